@@ -1,0 +1,49 @@
+# The two set-up commands of the README, plus benchmarks and fuzzing.
+#   make run    install what is missing, build Release, run velm-office (ARGS=...)
+#   make test   install what is missing, build with ASan+UBSan, run every test
+#   make bench  build and run the benchmarks
+#   make fuzz   run each fuzz target for FUZZ_SECONDS
+
+JOBS ?= $(shell nproc)
+ARGS ?= --version
+FUZZ_SECONDS ?= 60
+CMAKE_GEN := -G Ninja
+BUILD := build
+
+.PHONY: run test bench fuzz deps clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+run: deps
+	cmake -S . -B $(BUILD)/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD)/release --target velm-office -j $(JOBS)
+	./$(BUILD)/release/app/velm-office/velm-office $(ARGS)
+
+test: deps
+	@start=$$(date +%s); \
+	cmake -S . -B $(BUILD)/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
+	  -DVELM_TESTS=ON -DVELM_SANITIZE=ON >/dev/null && \
+	cmake --build $(BUILD)/test -j $(JOBS) && \
+	built=$$(date +%s) && echo "build time: $$((built - start)) s" && \
+	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS) --timeout 600; status=$$?; \
+	echo "test time: $$(( $$(date +%s) - built )) s"; exit $$status
+
+bench:
+	@bash scripts/install-deps.sh --bench
+	cmake -S . -B $(BUILD)/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DVELM_BENCH=ON
+	cmake --build $(BUILD)/bench -j $(JOBS)
+	@for b in $(BUILD)/bench/bench/bench-*; do [ -x "$$b" ] && echo "== $$b" && "$$b" || true; done
+
+fuzz:
+	@bash scripts/install-deps.sh --fuzz
+	CC=clang-16 CXX=clang++-16 cmake -S . -B $(BUILD)/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELM_FUZZ=ON
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	@for f in $(BUILD)/fuzz/fuzz/fuzz-*; do \
+	  [ -x "$$f" ] || continue; echo "== $$f"; mkdir -p $(BUILD)/fuzz/corpus/$$(basename $$f); \
+	  "$$f" -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $(BUILD)/fuzz/corpus/$$(basename $$f) || exit 1; \
+	done
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,182 @@
+#include "velm_base/number.hpp"
+
+#include <array>
+#include <charconv>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "velm_base/fatal.hpp"
+
+namespace velm_base {
+namespace {
+
+bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) noexcept {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+// Checks the decimal float grammar (after any sign); from_chars alone would
+// also take "nan(...)" and stop early on trailing text.
+bool is_decimal_float_body(std::string_view s) noexcept {
+  std::size_t i = 0;
+  std::size_t mantissa_digits = 0;
+  while (i < s.size() && is_digit(s[i])) ++i, ++mantissa_digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && is_digit(s[i])) ++i, ++mantissa_digits;
+  }
+  if (mantissa_digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t exponent_digits = 0;
+    while (i < s.size() && is_digit(s[i])) ++i, ++exponent_digits;
+    if (exponent_digits == 0) return false;
+  }
+  return i == s.size();
+}
+
+template <typename F>
+std::optional<F> parse_float(std::string_view text) noexcept {
+  bool negative = false;
+  std::string_view body = text;
+  if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
+    negative = body.front() == '-';
+    body.remove_prefix(1);
+  }
+  const F sign = negative ? F{-1} : F{1};
+  if (equals_ignoring_ascii_case(body, "inf") || equals_ignoring_ascii_case(body, "infinity")) {
+    return sign * std::numeric_limits<F>::infinity();
+  }
+  if (equals_ignoring_ascii_case(body, "nan")) {
+    return std::numeric_limits<F>::quiet_NaN();
+  }
+  if (!is_decimal_float_body(body)) return std::nullopt;
+  F value{};
+  const auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value);
+  if (error == std::errc::result_out_of_range) {
+    // Out of range means overflow or underflow; the exponent's sign tells which
+    // unless the mantissa itself is huge, so look at the magnitude instead.
+    long double wide = 0;
+    const auto wide_result = std::from_chars(body.data(), body.data() + body.size(), wide);
+    const bool overflow = wide_result.ec == std::errc{} ? wide > 1 : [&] {
+      const auto e = body.find_first_of("eE");
+      return e == std::string_view::npos || body[e + 1] != '-';
+    }();
+    return overflow ? sign * std::numeric_limits<F>::infinity() : sign * F{0};
+  }
+  if (error != std::errc{} || end != body.data() + body.size()) return std::nullopt;
+  return negative ? -value : value;
+}
+
+template <typename F>
+std::string shortest(F value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  std::array<char, 64> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return std::string(buffer.data(), result.ptr);
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> parse_unsigned_u64(std::string_view text) noexcept {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  for (const char c : text) {
+    if (!is_digit(c)) return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int64_t> parse_signed_i64(std::string_view text) noexcept {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  for (const char c : text) {
+    if (!is_digit(c)) return std::nullopt;
+  }
+  std::uint64_t magnitude = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  constexpr auto max_positive = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (negative) {
+    if (magnitude > max_positive + 1) return std::nullopt;
+    if (magnitude == max_positive + 1) return std::numeric_limits<std::int64_t>::min();
+    return -static_cast<std::int64_t>(magnitude);
+  }
+  if (magnitude > max_positive) return std::nullopt;
+  return static_cast<std::int64_t>(magnitude);
+}
+
+std::uint32_t parse_u32_clamped(std::string_view text, std::uint32_t fallback, std::uint32_t minimum,
+                                std::uint32_t maximum) {
+  if (minimum > maximum) fatal(fmt::format("min > max. min = {}, max = {}", minimum, maximum));
+  const std::uint32_t value = parse_unsigned<std::uint32_t>(text).value_or(fallback);
+  return value < minimum ? minimum : (value > maximum ? maximum : value);
+}
+
+std::optional<double> parse_f64(std::string_view text) noexcept { return parse_float<double>(text); }
+std::optional<float> parse_f32(std::string_view text) noexcept { return parse_float<float>(text); }
+
+std::string format_shortest(double value) { return shortest(value); }
+std::string format_shortest(float value) { return shortest(value); }
+
+std::string format_plain(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  // Scientific shortest form gives the exact digits and the exponent; lay
+  // them out positionally.
+  std::array<char, 64> buffer{};
+  const auto result =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
+  std::string_view sci(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+  std::string out;
+  if (sci.front() == '-') {
+    out.push_back('-');
+    sci.remove_prefix(1);
+  }
+  const auto e = sci.find('e');
+  std::string digits;
+  for (const char c : sci.substr(0, e)) {
+    if (c != '.') digits.push_back(c);
+  }
+  const int exponent = static_cast<int>(*parse_signed<std::int32_t>(sci.substr(e + 1)));
+  if (digits == "0") {
+    out = "0";
+    return out;
+  }
+  const int point = exponent + 1;  // digits before the decimal point
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (static_cast<std::size_t>(point) >= digits.size()) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point) - digits.size(), '0');
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(point));
+    out.push_back('.');
+    out += digits.substr(static_cast<std::size_t>(point));
+  }
+  return out;
+}
+
+std::string format_integer(std::int64_t value) { return fmt::format("{}", value); }
+std::string format_integer(std::uint64_t value) { return fmt::format("{}", value); }
+
+}  // namespace velm_base

@@ -1,0 +1,115 @@
+#include "velm_base/number.hpp"
+
+#include <clocale>
+#include <cmath>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+namespace velm_base {
+namespace {
+
+TEST(ParseUnsigned, AcceptsOnlyPlusAndDigits) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint32_t> expected;
+  };
+  const Case cases[] = {
+      {"0", 0u},          {"+7", 7u},        {"4294967295", 4294967295u}, {"4294967296", std::nullopt},
+      {"", std::nullopt}, {"+", std::nullopt}, {"-", std::nullopt},        {"-1", std::nullopt},
+      {" 1", std::nullopt}, {"1 ", std::nullopt}, {"1.0", std::nullopt},   {"++1", std::nullopt},
+      {"007", 7u},        {"0x10", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_unsigned<std::uint32_t>(c.text), c.expected) << c.text;
+  }
+  EXPECT_EQ(parse_unsigned<std::uint8_t>("255"), 255);
+  EXPECT_EQ(parse_unsigned<std::uint8_t>("256"), std::nullopt);
+  EXPECT_EQ(parse_unsigned_u64("18446744073709551615"), 18446744073709551615ull);
+  EXPECT_EQ(parse_unsigned_u64("18446744073709551616"), std::nullopt);
+}
+
+TEST(ParseSigned, BoundsAndSigns) {
+  EXPECT_EQ(parse_signed<std::int32_t>("-2147483648"), -2147483648);
+  EXPECT_EQ(parse_signed<std::int32_t>("2147483648"), std::nullopt);
+  EXPECT_EQ(parse_signed<std::int32_t>("+12"), 12);
+  EXPECT_EQ(parse_signed<std::int32_t>("-"), std::nullopt);
+  EXPECT_EQ(parse_signed<std::int32_t>("--1"), std::nullopt);
+  EXPECT_EQ(parse_signed_i64("-9223372036854775808"), std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(parse_signed_i64("9223372036854775808"), std::nullopt);
+}
+
+TEST(ParseU32Clamped, FallbackThenClamp) {
+  EXPECT_EQ(parse_u32_clamped("x", 5, 1, 10), 5u);
+  EXPECT_EQ(parse_u32_clamped("0", 5, 1, 10), 1u);
+  EXPECT_EQ(parse_u32_clamped("+99", 5, 1, 10), 10u);
+  EXPECT_DEATH(parse_u32_clamped("1", 1, 3, 2), "min > max. min = 3, max = 2");
+}
+
+TEST(ParseFloat, GrammarOfAPlainLiteral) {
+  struct Case {
+    const char* text;
+    std::optional<double> expected;
+  };
+  const Case cases[] = {
+      {"1e3", 1000.0}, {".5", 0.5},    {"5.", 5.0},       {"+3", 3.0},          {"-0.25", -0.25},
+      {"1E-2", 0.01},  {"", std::nullopt}, {".", std::nullopt}, {"e5", std::nullopt}, {"1e", std::nullopt},
+      {"1e+", std::nullopt}, {" 1", std::nullopt}, {"1,5", std::nullopt}, {"0x1p3", std::nullopt},
+      {"nan(1)", std::nullopt}, {"1.2.3", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_f64(c.text), c.expected) << c.text;
+  }
+  EXPECT_TRUE(std::isinf(*parse_f64("inf")));
+  EXPECT_TRUE(std::isinf(*parse_f64("-Infinity")));
+  EXPECT_TRUE(std::isnan(*parse_f64("NaN")));
+  EXPECT_EQ(parse_f64("1e999"), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(parse_f64("-1e999"), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(parse_f64("1e-999"), 0.0);
+  EXPECT_EQ(parse_f32("1e39"), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(parse_f32("1e38"), 1e38f);
+}
+
+TEST(ParseFloat, IgnoresTheProcessLocale) {
+  // A comma-decimal locale must not change readings or texts; skip quietly
+  // where the locale is not installed.
+  if (std::setlocale(LC_ALL, "vi_VN.UTF-8") == nullptr) GTEST_SKIP() << "vi_VN.UTF-8 not installed";
+  EXPECT_EQ(parse_f64("1.5"), 1.5);
+  EXPECT_EQ(parse_f64("1,5"), std::nullopt);
+  EXPECT_EQ(format_shortest(1.5), "1.5");
+  EXPECT_EQ(format_plain(1234.5), "1234.5");
+  std::setlocale(LC_ALL, "C");
+}
+
+TEST(FormatNumbers, ShortestAndPlain) {
+  EXPECT_EQ(format_shortest(0.1), "0.1");
+  EXPECT_EQ(format_shortest(100.0), "100");
+  EXPECT_EQ(format_shortest(std::nan("")), "NaN");
+  EXPECT_EQ(format_shortest(-std::numeric_limits<double>::infinity()), "-inf");
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.0, "0"},         {-0.0, "-0"},      {1e21, "1000000000000000000000"}, {1e-7, "0.0000001"},
+      {123.456, "123.456"}, {-2.5, "-2.5"},  {0.30000000000000004, "0.30000000000000004"}, {42.0, "42"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(format_plain(c.value), c.text) << c.value;
+  }
+}
+
+TEST(Rounding, HalfAwayFromZeroAndSaturation) {
+  EXPECT_EQ(round_half_away(2.5), 3.0);
+  EXPECT_EQ(round_half_away(-2.5), -3.0);
+  EXPECT_EQ(round_half_away(0.49999999999999994), 0.0);
+  EXPECT_EQ(saturating_cast<std::int32_t>(1e20), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(saturating_cast<std::int32_t>(-1e20), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(saturating_cast<std::uint8_t>(std::nan("")), 0);
+  EXPECT_EQ(saturating_cast<std::uint16_t>(-5), 0);
+  EXPECT_EQ(saturating_cast<std::int8_t>(1000L), 127);
+  EXPECT_EQ(round_to<std::int32_t>(-0.5), -1);
+}
+
+}  // namespace
+}  // namespace velm_base

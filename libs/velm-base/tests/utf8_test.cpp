@@ -1,0 +1,45 @@
+#include "velm_base/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+namespace velm_base {
+namespace {
+
+TEST(Utf8, RejectsIllFormedSequences) {
+  struct Case {
+    std::string_view bytes;
+    std::optional<std::size_t> first_bad;
+  };
+  const Case cases[] = {
+      {"plain", std::nullopt},
+      {"Vi\xe1\xbb\x87t", std::nullopt},      // "Việt"
+      {"\xf0\x9f\x98\x80", std::nullopt},     // U+1F600
+      {"a\xc0\x80", 1},                       // overlong NUL
+      {"ab\xed\xa0\x80", 2},                  // surrogate
+      {"\xf4\x90\x80\x80", 0},                // past U+10FFFF
+      {"x\xe1\x80", 1},                       // truncated
+      {"\x80", 0},                            // lone continuation
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(first_invalid_utf8(c.bytes), c.first_bad);
+    EXPECT_EQ(is_valid_utf8(c.bytes), !c.first_bad.has_value());
+  }
+}
+
+TEST(Utf8, EncodeDecodeRoundTrip) {
+  for (const char32_t c : {U'a', U'\u00e9', U'\u1ec7', U'\U0001F600', U'\uFFFD'}) {
+    std::string s;
+    append_utf8(s, c);
+    const auto decoded = decode_utf8_at(s, 0);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->value, c);
+    EXPECT_EQ(decoded->length, s.size());
+  }
+  std::string s;
+  append_utf8(s, 0xD800);
+  EXPECT_EQ(s, "\xef\xbf\xbd");
+  EXPECT_EQ(count_scalars("Vi\xe1\xbb\x87t"), 4u);
+}
+
+}  // namespace
+}  // namespace velm_base

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Installs, with apt, whatever the build and the tests need that is missing.
+# Safe to run again: it only installs packages that are not installed yet.
+#   scripts/install-deps.sh           build and test needs
+#   scripts/install-deps.sh --bench   also what the benchmarks compare against
+#   scripts/install-deps.sh --fuzz    also the fuzzing tool chain
+set -euo pipefail
+
+packages=(
+  # tool chain
+  build-essential cmake ninja-build ccache pkg-config git
+  # test and benchmark frameworks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # libraries
+  libfmt-dev zlib1g-dev libarchive-dev nlohmann-json3-dev libtomlplusplus-dev
+  libcurl4-openssl-dev libsodium-dev libicu-dev libpng-dev libjpeg62-turbo-dev
+  libfreetype-dev libharfbuzz-dev libcairo2-dev libsdl2-dev libdbus-1-dev
+  # fonts: the embedded interface faces and the fixed set the tests rely on
+  fonts-inter fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
+  # test helpers: fixtures, archive checks, a spreadsheet program to cross-check against, locales
+  python3 python3-docx python3-openpyxl unzip gnumeric locales
+)
+
+for arg in "$@"; do
+  case "$arg" in
+    --bench) packages+=(libpugixml-dev) ;;
+    --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
+    *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Number formatting must not depend on the process locale; the tests prove it
+# by running under a Vietnamese locale, which has to exist for that.
+if ! locale -a 2>/dev/null | grep -qi '^vi_VN\.utf-\?8$'; then
+  if ! grep -q '^vi_VN.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo 'vi_VN.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  fi
+  "${sudo_cmd[@]}" locale-gen >/dev/null
+fi
