@@ -157,7 +157,7 @@ std::string format_plain(double value) {
   }
   const int exponent = static_cast<int>(*parse_signed<std::int32_t>(sci.substr(e + 1)));
   if (digits == "0") {
-    out = "0";
+    out += "0";  // keeps the sign of -0, as float display does
     return out;
   }
   const int point = exponent + 1;  // digits before the decimal point
