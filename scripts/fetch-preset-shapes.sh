@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Produces the preset shape definitions of ECMA-376 Part 1
+# (presetShapeDefinitions.xml, root spelled "presetShapeDefinitons") at the
+# path given, taken from Debian's libapache-poi-java package, which ships the
+# standard's file inside poi.jar. The package is downloaded once (not
+# installed) and cached, so later builds work without a network.
+#   scripts/fetch-preset-shapes.sh OUTPUT
+set -euo pipefail
+
+out=${1:?usage: fetch-preset-shapes.sh OUTPUT}
+expected_size=538970
+expected_sha256=4a762444d8d85876881c02a5b1dedf6f73006fcd8acb7b4e393435615b37c780
+
+cache=${VELM_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/velm-zovuze}
+cached="$cache/presetShapeDefinitions.xml"
+
+check() {
+  [ -f "$1" ] && [ "$(stat -c %s "$1")" = "$expected_size" ] &&
+    [ "$(sha256sum "$1" | cut -d' ' -f1)" = "$expected_sha256" ]
+}
+
+if ! check "$cached"; then
+  mkdir -p "$cache"
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  (cd "$work" && apt-get download libapache-poi-java >/dev/null 2>&1) || {
+    echo "fetch-preset-shapes: cannot download libapache-poi-java (run 'apt-get update'?)" >&2
+    exit 1
+  }
+  dpkg-deb -x "$work"/libapache-poi-java_*.deb "$work/x"
+  unzip -p "$work/x/usr/share/java/poi.jar" org/apache/poi/sl/draw/geom/presetShapeDefinitions.xml \
+    > "$work/raw.xml"
+  # The packaged copy has a CR after the XML declaration that the standard's
+  # file does not; drop exactly that one byte.
+  python3 - "$work/raw.xml" "$work/clean.xml" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+end = data.index(b'?>') + 2
+if data[end:end + 1] == b'\r':
+    data = data[:end] + data[end + 1:]
+open(sys.argv[2], 'wb').write(data)
+PY
+  if ! check "$work/clean.xml"; then
+    echo "fetch-preset-shapes: extracted file has size $(stat -c %s "$work/clean.xml"), expected $expected_size with SHA-256 $expected_sha256" >&2
+    exit 1
+  fi
+  mv "$work/clean.xml" "$cached"
+fi
+
+mkdir -p "$(dirname "$out")"
+cp "$cached" "$out.tmp"
+mv "$out.tmp" "$out"
