@@ -1,0 +1,185 @@
+#pragma once
+// The in-memory workbook: sheets of stored cells in row-major order, the
+// string pool, the styles, the opened package and the undo history.
+//
+// Every cell read from a worksheet part remembers its `c` element, so unedited
+// cells (and whole unedited sheets) are written back byte for byte.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "zuzi_dez/addr.hpp"
+#include "zuzi_dez/errors.hpp"
+#include "zuzi_dez/styles.hpp"
+#include "zuzi_dez/theme.hpp"
+#include "zuzi_dez/value.hpp"
+
+namespace zuzi_dez {
+
+using NodeId = std::uint32_t;
+
+inline constexpr std::size_t kMaxPoolTexts = 2000000;
+inline constexpr std::size_t kMaxInternedTextBytes = 131072;
+inline constexpr std::size_t kMaxCellsPerSheet = 4000000;
+inline constexpr std::size_t kMaxSheets = 4096;
+
+// Hashes texts so the pool's index can be searched with a string_view.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
+// Every text held by a cell. The first `sst_count` entries are the shared
+// strings of the file in file order, duplicates included; later texts are
+// appended once each. Never shrinks while the workbook is open.
+struct StringPool {
+  std::vector<std::string> texts;
+  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>>
+      index;  // first position of each text
+  std::uint32_t sst_count = 0;
+};
+
+// The `t` of a formula element.
+struct FormulaKind {
+  enum class Tag : std::uint8_t { Normal, Shared, Array, Other };
+
+  Tag tag = Tag::Normal;
+  std::uint32_t si = 0;            // Shared only
+  std::optional<std::string> ref;  // Shared and Array
+  std::string other;               // Other only: the `t` text
+
+  [[nodiscard]] static FormulaKind normal() { return {}; }
+  [[nodiscard]] static FormulaKind shared(std::uint32_t si, std::optional<std::string> ref) {
+    return {Tag::Shared, si, std::move(ref), {}};
+  }
+  [[nodiscard]] static FormulaKind array(std::optional<std::string> ref) {
+    return {Tag::Array, 0, std::move(ref), {}};
+  }
+  [[nodiscard]] static FormulaKind other_kind(std::string t) {
+    return {Tag::Other, 0, std::nullopt, std::move(t)};
+  }
+
+  // Compares only the fields the tag uses.
+  friend bool operator==(const FormulaKind& a, const FormulaKind& b);
+};
+
+struct CellFormula {
+  std::string text;  // without a leading "="; empty for members of a shared group
+  FormulaKind kind;
+
+  friend bool operator==(const CellFormula&, const CellFormula&) = default;
+};
+
+struct StoredCell {
+  std::optional<CellFormula> formula;
+  StoredValue value;
+  std::optional<NodeId> source;  // the `c` element read from the file; none once edited
+  std::uint32_t style = 0;       // index into the cell formats
+};
+
+struct SheetFormat {
+  std::optional<double> default_column_width;
+  std::optional<std::uint32_t> base_column_width;  // never 0
+  std::optional<double> default_row_height;
+  bool custom_height = false;
+  bool zero_height = false;
+};
+
+struct ColumnInfo {
+  std::optional<double> width;
+  std::optional<std::uint32_t> style;
+  std::uint32_t first = 0;  // zero-based, first <= last
+  std::uint32_t last = 0;
+  bool hidden = false;
+};
+
+struct RowInfo {
+  std::optional<double> height;  // points
+  std::optional<std::uint32_t> style;
+  bool hidden = false;
+};
+
+struct SheetPane {
+  double x_split = 0;
+  double y_split = 0;
+  std::optional<CellKey> top_left;
+  std::string state = "split";
+};
+
+struct Worksheet {
+  std::string name;
+  std::string part_name;  // without a leading '/'
+  std::optional<NodeId> sheet_data;
+  std::string sheet_data_prefix;  // "x:" or empty; generated elements use it
+  std::optional<std::string> dimension;
+  SheetFormat format;
+  std::vector<ColumnInfo> cols;
+  std::vector<std::pair<CellKey, CellKey>> merges;
+  bool show_grid_lines = true;
+  std::optional<SheetPane> pane;
+  std::map<CellKey, StoredCell> cells;
+  std::map<std::uint32_t, RowInfo> rows;
+  std::map<std::uint32_t, NodeId> row_nodes;
+  // Cells without a source element; the sheet is rewritten on save exactly
+  // when this is not zero.
+  std::uint64_t unsourced_cells = 0;
+  // Every address changed since loading (edits, undo and redo); never shrinks.
+  std::set<CellKey> dirty_cells;
+};
+
+struct CellUndoEntry {
+  std::optional<StoredCell> previous;  // none: the address holds no cell
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+};
+
+struct CellUndoStep {
+  std::vector<CellUndoEntry> entries;  // in the order they were changed
+  std::size_t sheet = 0;
+};
+
+struct Workbook {
+  std::vector<Worksheet> sheets;
+  StringPool pool;
+  WorkbookStyles styles;
+  ThemeColors theme_colors = default_theme_colors();
+  std::vector<CellUndoStep> undo;
+  std::vector<CellUndoStep> redo;
+  std::uint64_t generation = 0;
+};
+
+[[nodiscard]] const StoredCell* cell_at(const Worksheet& sheet, std::uint32_t row, std::uint32_t col);
+
+struct UsedRange {
+  std::uint32_t first_row = 0;
+  std::uint32_t first_col = 0;
+  std::uint32_t last_row = 0;
+  std::uint32_t last_col = 0;
+
+  friend bool operator==(const UsedRange&, const UsedRange&) = default;
+};
+
+// The rectangle of every stored cell, styled blanks included.
+[[nodiscard]] std::optional<UsedRange> used_range(const Worksheet& sheet);
+
+// A shared-string index outside the pool resolves to "#VELM_POOL_MISS(i)".
+[[nodiscard]] CellValue resolve_stored_value(const StoredValue& value, const StringPool& pool);
+
+// The pool index of the text, adding it when new; none for a text over
+// 131072 bytes or a new text when the pool is full.
+[[nodiscard]] std::optional<std::uint32_t> intern_text(StringPool& pool, std::string_view text);
+
+// The one mutation of a cell map: stores `cell` (or removes the address) and
+// returns what was there, keeping `unsourced_cells` and `dirty_cells`.
+std::optional<StoredCell> set_cell(Worksheet& sheet, std::uint32_t row, std::uint32_t col,
+                                   std::optional<StoredCell> cell);
+
+}  // namespace zuzi_dez

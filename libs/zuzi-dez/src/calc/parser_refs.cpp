@@ -1,0 +1,110 @@
+// Which identifiers and number pairs of a formula are cell references.
+
+#include <cmath>
+
+#include "zuzi_dez/calc/parser.hpp"
+
+namespace zuzi_dez::calc {
+namespace {
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> column_index_from_letters(std::string_view letters) {
+  if (letters.empty() || letters.size() > 3) return std::nullopt;
+  std::uint32_t value = 0;
+  for (const char c : letters) {
+    if (!is_ascii_letter(c)) return std::nullopt;
+    const char upper = c >= 'a' ? static_cast<char>(c - 32) : c;
+    value = value * 26 + static_cast<std::uint32_t>(upper - 'A' + 1);
+  }
+  if (value - 1 > kMaxCol) return std::nullopt;
+  return value - 1;
+}
+
+std::string column_letters(std::uint32_t index) {
+  std::string out;
+  std::uint64_t n = static_cast<std::uint64_t>(index) + 1;
+  while (n > 0) {
+    const auto rem = (n - 1) % 26;
+    out.insert(out.begin(), static_cast<char>('A' + rem));
+    n = (n - 1) / 26;
+  }
+  return out;
+}
+
+std::optional<CellCoords> parse_ref_cell(std::string_view text) {
+  std::size_t i = 0;
+  CellCoords coords;
+  if (i < text.size() && text[i] == '$') {
+    coords.col.absolute = true;
+    ++i;
+  }
+  const std::size_t letters_start = i;
+  while (i < text.size() && is_ascii_letter(text[i])) ++i;
+  const auto column = column_index_from_letters(text.substr(letters_start, i - letters_start));
+  if (!column) return std::nullopt;
+  coords.col.index = *column;
+  if (i < text.size() && text[i] == '$') {
+    coords.row.absolute = true;
+    ++i;
+  }
+  if (i == text.size()) return std::nullopt;
+  std::uint64_t row = 0;
+  for (; i < text.size(); ++i) {
+    if (!is_ascii_digit(text[i])) return std::nullopt;
+    row = row * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    if (row > kMaxRow + 1) return std::nullopt;
+  }
+  if (row == 0) return std::nullopt;
+  coords.row.index = static_cast<std::uint32_t>(row - 1);
+  return coords;
+}
+
+IdentClass classify_identifier(std::string_view text) {
+  IdentClass result;
+  if (equals_ignoring_ascii_case(text, "true") || equals_ignoring_ascii_case(text, "false")) {
+    result.kind = IdentClassKind::Boolean;
+    result.boolean = text.size() == 4;
+    return result;
+  }
+  if (const auto cell = parse_ref_cell(text)) {
+    result.kind = IdentClassKind::Cell;
+    result.row = cell->row;
+    result.col = cell->col;
+    return result;
+  }
+  std::string_view letters = text;
+  bool absolute = false;
+  if (!letters.empty() && letters.front() == '$') {
+    absolute = true;
+    letters.remove_prefix(1);
+  }
+  if (const auto column = column_index_from_letters(letters)) {
+    result.kind = IdentClassKind::Column;
+    result.col = RefCoord{*column, absolute};
+    return result;
+  }
+  return result;
+}
+
+std::optional<Expr> row_range(double first, double second, const SheetRef& sheet) {
+  const auto whole_row = [](double n) { return std::trunc(n) == n && n >= 1.0 && n <= 1048576.0; };
+  if (!whole_row(first) || !whole_row(second)) return std::nullopt;
+  return Expr::make_ref(sheet, RefCoord{static_cast<std::uint32_t>(first) - 1, false}, std::nullopt,
+                        RefCoord{static_cast<std::uint32_t>(second) - 1, false}, std::nullopt);
+}
+
+}  // namespace zuzi_dez::calc
