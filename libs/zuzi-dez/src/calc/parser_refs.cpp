@@ -30,19 +30,8 @@ std::optional<std::uint32_t> column_index_from_letters(std::string_view letters)
     const char upper = c >= 'a' ? static_cast<char>(c - 32) : c;
     value = value * 26 + static_cast<std::uint32_t>(upper - 'A' + 1);
   }
-  if (value - 1 > kMaxCol) return std::nullopt;
+  if (value - 1 > kLastColumn) return std::nullopt;
   return value - 1;
-}
-
-std::string column_letters(std::uint32_t index) {
-  std::string out;
-  std::uint64_t n = static_cast<std::uint64_t>(index) + 1;
-  while (n > 0) {
-    const auto rem = (n - 1) % 26;
-    out.insert(out.begin(), static_cast<char>('A' + rem));
-    n = (n - 1) / 26;
-  }
-  return out;
 }
 
 std::optional<CellCoords> parse_ref_cell(std::string_view text) {
@@ -66,7 +55,7 @@ std::optional<CellCoords> parse_ref_cell(std::string_view text) {
   for (; i < text.size(); ++i) {
     if (!is_ascii_digit(text[i])) return std::nullopt;
     row = row * 10 + static_cast<std::uint64_t>(text[i] - '0');
-    if (row > kMaxRow + 1) return std::nullopt;
+    if (row > kLastRow + 1) return std::nullopt;
   }
   if (row == 0) return std::nullopt;
   coords.row.index = static_cast<std::uint32_t>(row - 1);

@@ -8,14 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "zuzi_dez/addr.hpp"
 #include "zuzi_dez/calc/lexer.hpp"
 
 namespace zuzi_dez::calc {
 
 inline constexpr std::size_t kMaxFormulaChars = 8192;
 inline constexpr std::uint32_t kMaxParseNesting = 256;
-inline constexpr std::uint32_t kMaxRow = 1048575;
-inline constexpr std::uint32_t kMaxCol = 16383;
 
 struct RefCoord {
   std::uint32_t index = 0;
@@ -115,6 +114,5 @@ IdentClass classify_identifier(std::string_view text);
 std::optional<Expr> row_range(double first, double second, const SheetRef& sheet);
 // "A" -> 0, "XFD" -> 16383; none for 0 or more than 3 letters or beyond XFD.
 std::optional<std::uint32_t> column_index_from_letters(std::string_view letters);
-std::string column_letters(std::uint32_t index);
 
 }  // namespace zuzi_dez::calc

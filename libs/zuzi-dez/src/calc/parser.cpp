@@ -1,0 +1,534 @@
+#include "zuzi_dez/calc/parser.hpp"
+
+#include <array>
+
+#include <fmt/format.h>
+
+#include "calc/tree_walk.hpp"
+#include "velm_base/utf8.hpp"
+
+namespace zuzi_dez::calc {
+
+Expr::~Expr() {
+  if (children.empty()) return;
+  // Tear the tree down with an explicit stack: a left spine thousands of nodes
+  // long would otherwise nest one destructor call per node.
+  std::vector<Expr> pending = std::move(children);
+  while (!pending.empty()) {
+    Expr node = std::move(pending.back());
+    pending.pop_back();
+    for (Expr& child : node.children) pending.push_back(std::move(child));
+    node.children.clear();
+  }
+}
+
+Expr Expr::make_number(double value) {
+  Expr e;
+  e.kind = ExprKind::Number;
+  e.number = value;
+  return e;
+}
+Expr Expr::make_str(std::string text) {
+  Expr e;
+  e.kind = ExprKind::Str;
+  e.text = std::move(text);
+  return e;
+}
+Expr Expr::make_bool(bool value) {
+  Expr e;
+  e.kind = ExprKind::Bool;
+  e.flag = value;
+  return e;
+}
+Expr Expr::make_error(std::string text) {
+  Expr e;
+  e.kind = ExprKind::Error;
+  e.text = std::move(text);
+  return e;
+}
+Expr Expr::make_name(std::string text) {
+  Expr e;
+  e.kind = ExprKind::Name;
+  e.text = std::move(text);
+  return e;
+}
+Expr Expr::make_missing() { return Expr{}; }
+Expr Expr::make_unary(bool plus, Expr operand) {
+  Expr e;
+  e.kind = ExprKind::Unary;
+  e.flag = plus;
+  e.children.reserve(1);
+  e.children.push_back(std::move(operand));
+  return e;
+}
+Expr Expr::make_percent(Expr operand) {
+  Expr e;
+  e.kind = ExprKind::Percent;
+  e.children.reserve(1);
+  e.children.push_back(std::move(operand));
+  return e;
+}
+Expr Expr::make_binary(BinOp op, Expr lhs, Expr rhs) {
+  Expr e;
+  e.kind = ExprKind::Binary;
+  e.op = op;
+  e.children.reserve(2);
+  e.children.push_back(std::move(lhs));
+  e.children.push_back(std::move(rhs));
+  return e;
+}
+Expr Expr::make_call(std::string name, std::vector<Expr> args) {
+  Expr e;
+  e.kind = ExprKind::Call;
+  e.text = std::move(name);
+  e.children = std::move(args);
+  return e;
+}
+Expr Expr::make_ref(SheetRef sheet, std::optional<RefCoord> start_row, std::optional<RefCoord> start_col,
+                    std::optional<RefCoord> end_row, std::optional<RefCoord> end_col) {
+  Expr e;
+  e.kind = ExprKind::Ref;
+  e.sheet = std::move(sheet);
+  e.start_row = start_row;
+  e.start_col = start_col;
+  e.end_row = end_row;
+  e.end_col = end_col;
+  return e;
+}
+
+std::string describe(const ParseError& error) {
+  switch (error.kind) {
+    case ParseErrorKind::Lex: return fmt::format("{} (vị trí {})", error.message, error.position);
+    case ParseErrorKind::Syntax: return error.message;
+    case ParseErrorKind::NestingTooDeep: return fmt::format("lồng quá sâu (giới hạn {})", kMaxParseNesting);
+    case ParseErrorKind::FormulaTooLong: return fmt::format("công thức quá dài (giới hạn {} ký tự)", kMaxFormulaChars);
+  }
+  return error.message;
+}
+
+namespace {
+
+struct OperatorInfo {
+  BinOp op;
+  int precedence;
+};
+
+std::optional<OperatorInfo> binary_operator(TokenKind kind) {
+  switch (kind) {
+    case TokenKind::Plus: return OperatorInfo{BinOp::Add, 6};
+    case TokenKind::Minus: return OperatorInfo{BinOp::Sub, 6};
+    case TokenKind::Star: return OperatorInfo{BinOp::Mul, 8};
+    case TokenKind::Slash: return OperatorInfo{BinOp::Div, 8};
+    case TokenKind::Caret: return OperatorInfo{BinOp::Pow, 10};
+    case TokenKind::Amp: return OperatorInfo{BinOp::Concat, 4};
+    case TokenKind::Eq: return OperatorInfo{BinOp::Eq, 2};
+    case TokenKind::Ne: return OperatorInfo{BinOp::Ne, 2};
+    case TokenKind::Lt: return OperatorInfo{BinOp::Lt, 2};
+    case TokenKind::Gt: return OperatorInfo{BinOp::Gt, 2};
+    case TokenKind::Le: return OperatorInfo{BinOp::Le, 2};
+    case TokenKind::Ge: return OperatorInfo{BinOp::Ge, 2};
+    case TokenKind::Colon: return OperatorInfo{BinOp::Range, 16};
+    default: return std::nullopt;
+  }
+}
+
+bool begins_operand(TokenKind kind) {
+  switch (kind) {
+    case TokenKind::Num:
+    case TokenKind::Str:
+    case TokenKind::Err:
+    case TokenKind::Ident:
+    case TokenKind::Sheet:
+    case TokenKind::LParen:
+    case TokenKind::LBrace: return true;
+    default: return false;
+  }
+}
+
+std::string upper_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return out;
+}
+
+using ParseResult = std::expected<Expr, ParseError>;
+
+std::unexpected<ParseError> syntax(std::string message) {
+  return std::unexpected(ParseError{ParseErrorKind::Syntax, std::move(message), 0});
+}
+
+class Parser {
+ public:
+  explicit Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
+
+  ParseResult parse_all() {
+    auto expr = parse_binary(0);
+    if (!expr) return expr;
+    while (at(TokenKind::Space)) ++pos_;
+    if (pos_ < tokens_.size()) {
+      return syntax(fmt::format("còn thừa token từ vị trí {} ({})", pos_, optional_token_debug_text(&tokens_[pos_])));
+    }
+    return expr;
+  }
+
+ private:
+  // Every entry to parse_binary and parse_operand costs one level.
+  class NestingGuard {
+   public:
+    explicit NestingGuard(Parser& parser) : parser_(parser) { ++parser_.nesting_; }
+    ~NestingGuard() { --parser_.nesting_; }
+    bool too_deep() const { return parser_.nesting_ > kMaxParseNesting; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+   private:
+    Parser& parser_;
+  };
+
+  static std::unexpected<ParseError> too_deep() {
+    return std::unexpected(ParseError{ParseErrorKind::NestingTooDeep, {}, 0});
+  }
+
+  bool at(TokenKind kind) const { return pos_ < tokens_.size() && tokens_[pos_].kind == kind; }
+  const Token* current() const { return pos_ < tokens_.size() ? &tokens_[pos_] : nullptr; }
+  void skip_spaces() {
+    while (at(TokenKind::Space)) ++pos_;
+  }
+
+  ParseResult parse_binary(int minimum) {
+    const NestingGuard guard(*this);
+    if (guard.too_deep()) return too_deep();
+    auto left = parse_operand();
+    if (!left) return left;
+    Expr lhs = std::move(*left);
+    for (;;) {
+      if (minimum < 13 && at(TokenKind::Percent)) {
+        ++pos_;
+        lhs = Expr::make_percent(std::move(lhs));
+        continue;
+      }
+      if (pos_ >= tokens_.size()) break;
+      if (at(TokenKind::Space)) {
+        if (pos_ + 1 < tokens_.size() && begins_operand(tokens_[pos_ + 1].kind)) {
+          if (minimum >= 14) break;
+          ++pos_;
+          auto rhs = parse_binary(15);
+          if (!rhs) return rhs;
+          lhs = Expr::make_binary(BinOp::Intersect, std::move(lhs), std::move(*rhs));
+          continue;
+        }
+        ++pos_;
+        continue;
+      }
+      const auto info = binary_operator(tokens_[pos_].kind);
+      if (!info || info->precedence <= minimum) break;
+      ++pos_;
+      auto rhs = parse_binary(info->precedence + 1);
+      if (!rhs) return rhs;
+      lhs = Expr::make_binary(info->op, std::move(lhs), std::move(*rhs));
+    }
+    return lhs;
+  }
+
+  std::optional<Expr> try_range(const Token& x, const SheetRef& sheet) {
+    if (!at(TokenKind::Colon) || pos_ + 1 >= tokens_.size()) return std::nullopt;
+    const Token& y = tokens_[pos_ + 1];
+    std::optional<Expr> result;
+    if (x.kind == TokenKind::Num && y.kind == TokenKind::Num) {
+      result = row_range(x.number, y.number, sheet);
+    } else if (x.kind == TokenKind::Ident && y.kind == TokenKind::Ident) {
+      const IdentClass a = classify_identifier(x.text);
+      const IdentClass b = classify_identifier(y.text);
+      if (a.kind == IdentClassKind::Cell && b.kind == IdentClassKind::Cell) {
+        result = Expr::make_ref(sheet, a.row, a.col, b.row, b.col);
+      } else if (a.kind == IdentClassKind::Column && b.kind == IdentClassKind::Column) {
+        result = Expr::make_ref(sheet, std::nullopt, a.col, std::nullopt, b.col);
+      }
+    }
+    if (result) pos_ += 2;
+    return result;
+  }
+
+  ParseResult parse_operand() {
+    const NestingGuard guard(*this);
+    if (guard.too_deep()) return too_deep();
+    skip_spaces();
+    if (pos_ >= tokens_.size()) return syntax("hết token");
+    SheetRef sheet;
+    if (at(TokenKind::Sheet)) {
+      sheet = tokens_[pos_].sheet;
+      ++pos_;
+      if (pos_ >= tokens_.size()) return syntax("hết token");
+    }
+    const Token& token = tokens_[pos_];
+    ++pos_;
+    switch (token.kind) {
+      case TokenKind::Num:
+        if (auto range = try_range(token, sheet)) return std::move(*range);
+        return Expr::make_number(token.number);
+      case TokenKind::Str: return Expr::make_str(token.text);
+      case TokenKind::Err: return Expr::make_error(token.text);
+      case TokenKind::Ident: {
+        if (at(TokenKind::LParen)) {
+          ++pos_;
+          auto args = parse_arguments();
+          if (!args) return std::unexpected(std::move(args.error()));
+          return Expr::make_call(upper_ascii(token.text), std::move(*args));
+        }
+        if (auto range = try_range(token, sheet)) return std::move(*range);
+        const IdentClass cls = classify_identifier(token.text);
+        switch (cls.kind) {
+          case IdentClassKind::Cell: return Expr::make_ref(sheet, cls.row, cls.col, cls.row, cls.col);
+          case IdentClassKind::Boolean: return Expr::make_bool(cls.boolean);
+          default: return Expr::make_name(token.text);
+        }
+      }
+      case TokenKind::LParen: {
+        auto inner = parse_binary(0);
+        if (!inner) return inner;
+        Expr group = std::move(*inner);
+        for (;;) {
+          skip_spaces();
+          if (at(TokenKind::Comma)) {
+            ++pos_;
+            auto member = parse_binary(0);
+            if (!member) return member;
+            group = Expr::make_binary(BinOp::Union, std::move(group), std::move(*member));
+          } else if (at(TokenKind::RParen)) {
+            ++pos_;
+            return group;
+          } else {
+            return syntax(fmt::format("thiếu {} (thấy {})", "`)` đóng ngoặc", optional_token_debug_text(current())));
+          }
+        }
+      }
+      case TokenKind::LBrace: return parse_array();
+      case TokenKind::Plus:
+      case TokenKind::Minus: {
+        const bool plus = token.kind == TokenKind::Plus;
+        auto operand = parse_binary(12);
+        if (!operand) return operand;
+        return Expr::make_unary(plus, std::move(*operand));
+      }
+      default: return syntax(fmt::format("không mở đầu được: {}", token_debug_text(token)));
+    }
+  }
+
+  ParseResult parse_array() {
+    Expr array;
+    array.kind = ExprKind::Array;
+    skip_spaces();
+    if (at(TokenKind::RBrace)) {
+      ++pos_;
+      return array;
+    }
+    std::uint32_t row_length = 0;
+    for (;;) {
+      skip_spaces();
+      auto element = parse_binary(0);
+      if (!element) return element;
+      array.children.push_back(std::move(*element));
+      ++row_length;
+      skip_spaces();
+      if (at(TokenKind::Comma)) {
+        ++pos_;
+      } else if (at(TokenKind::Semi)) {
+        ++pos_;
+        array.row_lengths.push_back(row_length);
+        row_length = 0;
+      } else if (at(TokenKind::RBrace)) {
+        ++pos_;
+        array.row_lengths.push_back(row_length);
+        return array;
+      } else {
+        return syntax(fmt::format("thiếu {} (thấy {})", "`}` đóng hằng mảng", optional_token_debug_text(current())));
+      }
+    }
+  }
+
+  std::expected<std::vector<Expr>, ParseError> parse_arguments() {
+    std::vector<Expr> args;
+    skip_spaces();
+    if (at(TokenKind::RParen)) {
+      ++pos_;
+      return args;
+    }
+    for (;;) {
+      skip_spaces();
+      if (at(TokenKind::Comma) || at(TokenKind::RParen)) {
+        args.push_back(Expr::make_missing());
+      } else {
+        auto arg = parse_binary(0);
+        if (!arg) return std::unexpected(std::move(arg.error()));
+        args.push_back(std::move(*arg));
+      }
+      skip_spaces();
+      if (at(TokenKind::Comma)) {
+        ++pos_;
+      } else if (at(TokenKind::RParen)) {
+        ++pos_;
+        return args;
+      } else {
+        return syntax(fmt::format("thiếu {} (thấy {})", "`)` đóng lời gọi hàm", optional_token_debug_text(current())));
+      }
+    }
+  }
+
+  std::vector<Token> tokens_;
+  std::size_t pos_ = 0;
+  std::uint32_t nesting_ = 0;
+};
+
+constexpr std::array<std::string_view, 15> kBinOpNames = {"Add", "Sub", "Mul",   "Div",   "Pow",
+                                                           "Concat", "Eq", "Ne", "Lt", "Gt",
+                                                           "Le",  "Ge",  "Range", "Intersect", "Union"};
+
+std::string coord_text(const std::optional<RefCoord>& row, const std::optional<RefCoord>& col) {
+  std::string out;
+  if (col) out += (col->absolute ? "$" : "") + column_letters(col->index);
+  if (row) out += (row->absolute ? "$" : "") + std::to_string(static_cast<std::uint64_t>(row->index) + 1);
+  return out;
+}
+
+std::string leaf_debug_text(const Expr& e);
+
+}  // namespace
+
+std::expected<Expr, ParseError> parse_formula(std::string_view formula) {
+  if (!formula.empty() && formula.front() == '=') formula.remove_prefix(1);
+  // Count scalars without decoding invalid bytes twice: every byte that is not
+  // a continuation byte starts one character.
+  std::size_t chars = 0;
+  for (const char c : formula) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  if (chars > kMaxFormulaChars) return std::unexpected(ParseError{ParseErrorKind::FormulaTooLong, {}, 0});
+  auto tokens = tokenize(formula);
+  if (!tokens) {
+    return std::unexpected(ParseError{ParseErrorKind::Lex, std::move(tokens.error().message), tokens.error().position});
+  }
+  return Parser(std::move(*tokens)).parse_all();
+}
+
+Expr clone_expr(const Expr& expr) {
+  return transform_tree(expr, [](const Expr& ref) { return shallow_copy(ref); });
+}
+
+Expr shallow_copy(const Expr& e) {
+  Expr out;
+  out.kind = e.kind;
+  out.op = e.op;
+  out.flag = e.flag;
+  out.number = e.number;
+  out.text = e.text;
+  out.sheet = e.sheet;
+  out.start_row = e.start_row;
+  out.start_col = e.start_col;
+  out.end_row = e.end_row;
+  out.end_col = e.end_col;
+  out.row_lengths = e.row_lengths;
+  return out;
+}
+
+bool same_node_fields(const Expr& a, const Expr& b) {
+  if (a.kind != b.kind || a.children.size() != b.children.size()) return false;
+  switch (a.kind) {
+    case ExprKind::Number: return a.number == b.number;
+    case ExprKind::Str:
+    case ExprKind::Error:
+    case ExprKind::Name:
+    case ExprKind::Call: return a.text == b.text;
+    case ExprKind::Bool:
+    case ExprKind::Unary: return a.flag == b.flag;
+    case ExprKind::Binary: return a.op == b.op;
+    case ExprKind::Array: return a.row_lengths == b.row_lengths;
+    case ExprKind::Ref:
+      return a.sheet.kind == b.sheet.kind && a.sheet.name == b.sheet.name && a.start_row == b.start_row &&
+             a.start_col == b.start_col && a.end_row == b.end_row && a.end_col == b.end_col;
+    default: return true;
+  }
+}
+
+bool expr_eq(const Expr& a, const Expr& b) {
+  std::vector<std::pair<const Expr*, const Expr*>> pending{{&a, &b}};
+  while (!pending.empty()) {
+    const auto [x, y] = pending.back();
+    pending.pop_back();
+    if (!same_node_fields(*x, *y)) return false;
+    for (std::size_t i = 0; i < x->children.size(); ++i) pending.emplace_back(&x->children[i], &y->children[i]);
+  }
+  return true;
+}
+
+std::string ref_debug_text(const Expr& e) {
+  std::string out = "Ref(";
+  if (e.sheet.kind == SheetRefKind::Named) out += e.sheet.name + "!";
+  if (e.sheet.kind == SheetRefKind::Unresolvable) out += "?!";
+  const std::string start = coord_text(e.start_row, e.start_col);
+  const std::string end = coord_text(e.end_row, e.end_col);
+  out += start;
+  if (end != start || !e.start_row || !e.start_col) out += ":" + end;
+  return out + ")";
+}
+
+namespace {
+
+std::string leaf_debug_text(const Expr& e) {
+  switch (e.kind) {
+    case ExprKind::Number: return number_debug_text(e.number);
+    case ExprKind::Str: return quoted_debug_text(e.text);
+    case ExprKind::Bool: return e.flag ? "TRUE" : "FALSE";
+    case ExprKind::Error: return e.text;
+    case ExprKind::Name: return "Name(" + e.text + ")";
+    case ExprKind::Missing: return "Missing";
+    case ExprKind::Ref: return ref_debug_text(e);
+    case ExprKind::Call: {
+      std::string out = "Call(" + e.text;
+      for (const Expr& arg : e.children) out += ", " + expr_debug_text(arg);
+      return out + ")";
+    }
+    case ExprKind::Array: {
+      std::string out = "Array[";
+      std::size_t index = 0;
+      for (std::size_t r = 0; r < e.row_lengths.size(); ++r) {
+        out += r == 0 ? "[" : ", [";
+        for (std::uint32_t c = 0; c < e.row_lengths[r] && index < e.children.size(); ++c, ++index) {
+          if (c > 0) out += ", ";
+          out += expr_debug_text(e.children[index]);
+        }
+        out += "]";
+      }
+      return out + "]";
+    }
+    default: return "?";
+  }
+}
+
+}  // namespace
+
+std::string expr_debug_text(const Expr& expr) {
+  std::vector<const Expr*> spine;
+  const Expr* leaf = &expr;
+  while (is_spine_node(*leaf)) {
+    spine.push_back(leaf);
+    leaf = &leaf->children[0];
+  }
+  std::string out;
+  for (const Expr* node : spine) {
+    if (node->kind == ExprKind::Binary) {
+      out += std::string(kBinOpNames[static_cast<std::size_t>(node->op)]) + "(";
+    } else if (node->kind == ExprKind::Percent) {
+      out += "Percent(";
+    } else {
+      out += node->flag ? "Plus(" : "Neg(";
+    }
+  }
+  out += leaf_debug_text(*leaf);
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+    if ((*it)->kind == ExprKind::Binary) out += ", " + expr_debug_text((*it)->children[1]);
+    out += ")";
+  }
+  return out;
+}
+
+}  // namespace zuzi_dez::calc
