@@ -1,0 +1,107 @@
+#include "codec.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "velm_base/fatal.hpp"
+
+namespace velm_opc::detail {
+namespace {
+
+// zlib counts in `uInt`; larger buffers are fed in slices of this size.
+constexpr std::uint64_t kSlice = UINT_MAX;
+
+// Deflate can expand by at most about 1032 to 1: a first allocation larger than
+// that bound for the input at hand would only be wasted memory.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+
+}  // namespace
+
+std::optional<Bytes> inflate_raw(std::span<const std::uint8_t> input, std::uint64_t expected_size,
+                                 std::uint64_t cap) {
+  z_stream stream{};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return std::nullopt;
+  struct Guard {
+    z_stream* stream;
+    ~Guard() { inflateEnd(stream); }
+  } guard{&stream};
+
+  // One byte past the cap tells "exactly at the cap" from "beyond it".
+  const std::uint64_t limit = cap + 1;
+  const std::uint64_t plausible = input.size() * kMaxDeflateRatio + 1024;
+  std::uint64_t capacity = std::max<std::uint64_t>(std::min({expected_size, plausible, limit}), 64);
+  capacity = std::min(capacity, limit);
+  Bytes out(static_cast<std::size_t>(capacity));
+
+  std::uint64_t consumed = 0;
+  std::uint64_t produced = 0;
+  for (;;) {
+    if (stream.avail_in == 0 && consumed < input.size()) {
+      const std::uint64_t slice = std::min<std::uint64_t>(kSlice, input.size() - consumed);
+      stream.next_in = const_cast<Bytef*>(input.data() + consumed);
+      stream.avail_in = static_cast<uInt>(slice);
+      consumed += slice;
+    }
+    if (produced == out.size()) {
+      if (out.size() >= limit) return std::nullopt;  // more output than the cap allows
+      const std::uint64_t grown =
+          std::min<std::uint64_t>(limit, std::max<std::uint64_t>(out.size() * 2, 4096));
+      out.resize(static_cast<std::size_t>(grown));
+    }
+    const std::uint64_t room = std::min<std::uint64_t>(kSlice, out.size() - produced);
+    stream.next_out = out.data() + produced;
+    stream.avail_out = static_cast<uInt>(room);
+    const int status = inflate(&stream, Z_NO_FLUSH);
+    produced += room - stream.avail_out;
+    if (status == Z_STREAM_END) break;
+    if (status == Z_BUF_ERROR) {
+      // No progress possible: either the input ran out before the stream's
+      // end, or the output is full (handled at the top of the loop).
+      if (stream.avail_in == 0 && consumed == input.size()) return std::nullopt;
+      if (stream.avail_out != 0) return std::nullopt;
+      continue;
+    }
+    if (status != Z_OK) return std::nullopt;
+  }
+  if (produced > cap) return std::nullopt;
+  out.resize(static_cast<std::size_t>(produced));
+  return out;
+}
+
+Bytes deflate_raw(std::span<const std::uint8_t> input) {
+  z_stream stream{};
+  if (deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    velm_base::fatal("deflateInit2 failed: zlib cannot start a level-6 raw stream");
+  }
+  struct Guard {
+    z_stream* stream;
+    ~Guard() { deflateEnd(stream); }
+  } guard{&stream};
+
+  Bytes out(static_cast<std::size_t>(deflateBound(&stream, static_cast<uLong>(input.size())) + 16));
+  std::uint64_t consumed = 0;
+  std::uint64_t produced = 0;
+  for (;;) {
+    if (stream.avail_in == 0 && consumed < input.size()) {
+      const std::uint64_t slice = std::min<std::uint64_t>(kSlice, input.size() - consumed);
+      stream.next_in = const_cast<Bytef*>(input.data() + consumed);
+      stream.avail_in = static_cast<uInt>(slice);
+      consumed += slice;
+    }
+    if (produced == out.size()) out.resize(out.size() * 2 + 64);
+    const std::uint64_t room = std::min<std::uint64_t>(kSlice, out.size() - produced);
+    stream.next_out = out.data() + produced;
+    stream.avail_out = static_cast<uInt>(room);
+    const int flush = consumed == input.size() ? Z_FINISH : Z_NO_FLUSH;
+    const int status = deflate(&stream, flush);
+    produced += room - stream.avail_out;
+    if (status == Z_STREAM_END) break;
+    if (status != Z_OK && status != Z_BUF_ERROR) velm_base::fatal("deflate failed on in-memory input");
+  }
+  out.resize(static_cast<std::size_t>(produced));
+  return out;
+}
+
+}  // namespace velm_opc::detail
