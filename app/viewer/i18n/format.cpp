@@ -1,0 +1,226 @@
+#include "viewer/i18n/format.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include <fmt/format.h>
+
+#include "velm_base/number.hpp"
+
+namespace viewer::i18n {
+namespace {
+
+char group_separator(Lang lang) { return lang == Lang::En ? ',' : '.'; }
+char decimal_mark(Lang lang) { return lang == Lang::En ? '.' : ','; }
+
+struct CivilDate {
+  std::int64_t year;
+  unsigned month;  // 1 to 12
+  unsigned day;    // 1 to 31
+};
+
+// Proleptic Gregorian date of a day count from 1970-01-01 (the well-known
+// era-based conversion; exact for every 64-bit day count we can meet).
+CivilDate civil_from_days(std::int64_t days) {
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const auto day_of_era = static_cast<std::uint64_t>(days - era * 146097);
+  const std::uint64_t year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const std::uint64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const std::uint64_t month_index = (5 * day_of_year + 2) / 153;
+  const auto day = static_cast<unsigned>(day_of_year - (153 * month_index + 2) / 5 + 1);
+  const auto month = static_cast<unsigned>(month_index < 10 ? month_index + 3 : month_index - 9);
+  const std::int64_t year = static_cast<std::int64_t>(year_of_era) + era * 400 + (month <= 2 ? 1 : 0);
+  return {year, month, day};
+}
+
+}  // namespace
+
+std::string fill_template(std::string_view text, std::span<const TemplateArg> args) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  while (true) {
+    const std::size_t open = text.find('{');
+    if (open == std::string_view::npos) {
+      out.append(text);
+      return out;
+    }
+    out.append(text.substr(0, open));
+    const std::size_t close = text.find('}', open + 1);
+    if (close == std::string_view::npos) {
+      out.append(text.substr(open));
+      return out;
+    }
+    const std::string_view name = text.substr(open + 1, close - open - 1);
+    const auto arg =
+        std::find_if(args.begin(), args.end(), [&](const TemplateArg& pair) { return pair.name == name; });
+    out.append(arg != args.end() ? arg->value : text.substr(open, close - open + 1));
+    text.remove_prefix(close + 1);
+  }
+}
+
+std::string fill_template(std::string_view text, std::initializer_list<TemplateArg> args) {
+  return fill_template(text, std::span<const TemplateArg>(args.begin(), args.size()));
+}
+
+std::string format_grouped_int(std::int64_t value, Lang lang) {
+  // The magnitude in unsigned arithmetic, so the most negative value has one.
+  const std::uint64_t magnitude =
+      value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  char digits[20];
+  std::size_t count = 0;
+  std::uint64_t rest = magnitude;
+  do {
+    digits[count++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+
+  std::string out;
+  out.reserve((value < 0 ? 1 : 0) + count + (count - 1) / 3);
+  if (value < 0) out.push_back('-');
+  const char separator = group_separator(lang);
+  for (std::size_t left = count; left > 0; --left) {
+    if (left != count && left % 3 == 0) out.push_back(separator);
+    out.push_back(digits[left - 1]);
+  }
+  return out;
+}
+
+std::string format_grouped_decimal(float value, Lang lang) {
+  if (!std::isfinite(value)) return {};
+  const float whole = std::trunc(value);
+  const auto integer_part = velm_base::saturating_cast<std::int64_t>(whole);
+  // Hundredths of the fraction, all in single precision as the figures on
+  // screen were computed.
+  const float hundredths = std::round(std::fabs(value - whole) * 100.0f);
+  const auto cents = velm_base::saturating_cast<std::uint32_t>(hundredths);
+  if (cents == 0) return format_grouped_int(integer_part, lang);
+
+  const unsigned shown = std::min(cents, 99u);
+  std::string fraction{static_cast<char>('0' + shown / 10), static_cast<char>('0' + shown % 10)};
+  if (fraction.back() == '0') fraction.pop_back();
+
+  std::string out;
+  if (value < 0 && integer_part == 0) out.push_back('-');
+  out += format_grouped_int(integer_part, lang);
+  out.push_back(decimal_mark(lang));
+  out += fraction;
+  return out;
+}
+
+std::string format_time_ago(std::uint64_t then, std::uint64_t now, Lang lang, const TimeMsg& time) {
+  const std::uint64_t elapsed = then > now ? 0 : now - then;
+  if (elapsed < 60) return time.just_now;
+  if (elapsed < 86400) {
+    const bool minutes = elapsed < 3600;
+    const std::uint64_t n = minutes ? elapsed / 60 : elapsed / 3600;
+    const Plural& plural = minutes ? time.minutes_ago : time.hours_ago;
+    const std::string count = format_grouped_int(static_cast<std::int64_t>(n), lang);
+    return fill_template(plural_form(plural, lang, n), {{"n", count}});
+  }
+  const CivilDate date = civil_from_days(static_cast<std::int64_t>(then / 86400));
+  const std::string day = fmt::format("{}", date.day);
+  const std::string month = fmt::format("{}", date.month);
+  const std::string year = fmt::format("{}", date.year);
+  return fill_template(time.date, {{"day", day}, {"month", month}, {"year", year}});
+}
+
+const std::string& err_text(const ErrMsg& err, PackageErrorKind kind) noexcept {
+  switch (kind) {
+    case PackageErrorKind::MultiDisk:
+    case PackageErrorKind::Zip64:
+    case PackageErrorKind::UnsupportedMethod:
+      return err.zip_unsupported;
+    case PackageErrorKind::PartNotFound:
+      return err.part_missing;
+    case PackageErrorKind::SaveRefused:
+      return err.save_refused;
+    case PackageErrorKind::Truncated:
+    case PackageErrorKind::NoEocd:
+    case PackageErrorKind::BadSignature:
+    case PackageErrorKind::Overlap:
+    case PackageErrorKind::Inflate:
+    case PackageErrorKind::SizeMismatch:
+    case PackageErrorKind::CrcMismatch:
+    case PackageErrorKind::Arithmetic:
+      break;
+  }
+  return err.zip_broken;
+}
+
+const std::string& err_text(const ErrMsg& err, XmlErrorKind kind) noexcept {
+  switch (kind) {
+    case XmlErrorKind::TooDeep:
+      return err.too_complex;
+    case XmlErrorKind::NotWmlDocument:
+      return err.zip_broken;
+    case XmlErrorKind::Xml:
+    case XmlErrorKind::Unclosed:
+    case XmlErrorKind::UnmatchedEnd:
+    case XmlErrorKind::Mce:
+      break;
+  }
+  return err.xml_invalid;
+}
+
+const std::string& err_text(const ErrMsg& err, WorkbookErrorKind kind) noexcept {
+  switch (kind) {
+    case WorkbookErrorKind::Opc:
+      return err.zip_broken;
+    case WorkbookErrorKind::NotAWorkbook:
+      return err.not_a_workbook;
+    case WorkbookErrorKind::TooLarge:
+      return err.too_complex;
+    case WorkbookErrorKind::SaveRefused:
+      return err.save_refused;
+    case WorkbookErrorKind::Xml:
+    case WorkbookErrorKind::NoSuchSheet:
+    case WorkbookErrorKind::CellOutsideGrid:
+    case WorkbookErrorKind::UnencodableCharacter:
+      break;
+  }
+  return err.xml_invalid;
+}
+
+std::string format_error_detail(const SaveFailure& failure, const Strings& strings) {
+  const std::string* template_text = &strings.save.failed;
+  std::string_view detail = failure.own_text;
+  switch (failure.kind) {
+    case SaveErrorKind::Build:
+    case SaveErrorKind::ReadBack:
+    case SaveErrorKind::VerifyPartMissing:
+      detail = err_text(strings.err, failure.package);
+      break;
+    case SaveErrorKind::VerifyMismatch:
+    case SaveErrorKind::VerifyNamespace:
+      detail = strings.err.save_refused;
+      break;
+    case SaveErrorKind::Staging:
+    case SaveErrorKind::StagingNameTaken:
+      break;
+    case SaveErrorKind::Overwrite:
+      template_text = &strings.save.failed_after_overwrite;
+      break;
+  }
+  return fill_template(*template_text, {{"detail", detail}});
+}
+
+std::string format_error_detail(const SaveFailure& failure) {
+  return format_error_detail(failure, strings_for(current_lang()));
+}
+
+std::string sheet_save_error_text(SheetSaveErrorKind kind, std::string_view text) {
+  switch (kind) {
+    case SheetSaveErrorKind::Rebuild:
+      return fmt::format("cannot rebuild the workbook: {}", text);
+    case SheetSaveErrorKind::ReadBackWrong:
+      return fmt::format("the workbook just built reads back wrong: {}", text);
+    case SheetSaveErrorKind::StagedWrite:
+      break;
+  }
+  return std::string(text);
+}
+
+}  // namespace viewer::i18n

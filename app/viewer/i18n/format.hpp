@@ -1,0 +1,112 @@
+#pragma once
+// Message formatting: named placeholders, numbers written in the style of
+// the language, relative times of recent files and the messages of failed
+// saves. Every function here is pure (format_error_detail without a record
+// also reads the current language) and none fails.
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "viewer/i18n/strings.hpp"
+
+namespace viewer::i18n {
+
+// One named value for a template.
+struct TemplateArg {
+  std::string_view name;
+  std::string_view value;
+};
+
+// Fills the {name} placeholders of a template in one left-to-right pass. The
+// first pair with an equal name (byte for byte) wins; a placeholder without a
+// pair stays as written; a brace with no closing brace after it is copied
+// with the rest; inserted values are never searched again.
+std::string fill_template(std::string_view template_text, std::span<const TemplateArg> args);
+std::string fill_template(std::string_view template_text, std::initializer_list<TemplateArg> args);
+
+// Decimal digits grouped by three: "1.234.567" in Vietnamese, "1,234,567"
+// in English, with a leading "-" for negative values.
+std::string format_grouped_int(std::int64_t value, Lang lang);
+
+// A grouped integer part and at most two decimals, trailing zeros removed,
+// with the language's decimal mark ("1.234,5" / "1,234.5"); the fraction
+// never carries into the integer part. Empty for infinities and NaN.
+std::string format_grouped_decimal(float value, Lang lang);
+
+// The relative time of an event (both times in Unix seconds): just now,
+// minutes, hours, or the UTC calendar date from one day on.
+std::string format_time_ago(std::uint64_t then, std::uint64_t now, Lang lang, const TimeMsg& time);
+
+// The kinds of the failures whose messages come from the `err` section, in
+// the order of the error types that carry them. Callers convert their error
+// value to its kind; the texts depend on nothing else.
+enum class PackageErrorKind : std::uint8_t {
+  Truncated,
+  NoEocd,
+  BadSignature,
+  MultiDisk,
+  Zip64,
+  Overlap,
+  UnsupportedMethod,
+  Inflate,
+  SizeMismatch,
+  CrcMismatch,
+  PartNotFound,
+  Arithmetic,
+  SaveRefused,
+};
+
+enum class XmlErrorKind : std::uint8_t { Xml, Unclosed, UnmatchedEnd, TooDeep, NotWmlDocument, Mce };
+
+enum class WorkbookErrorKind : std::uint8_t {
+  Opc,
+  Xml,
+  NotAWorkbook,
+  TooLarge,
+  NoSuchSheet,
+  CellOutsideGrid,
+  SaveRefused,
+  UnencodableCharacter,
+};
+
+// The `err` text that tells a failure of each kind.
+const std::string& err_text(const ErrMsg& err, PackageErrorKind kind) noexcept;
+const std::string& err_text(const ErrMsg& err, XmlErrorKind kind) noexcept;
+const std::string& err_text(const ErrMsg& err, WorkbookErrorKind kind) noexcept;
+
+// A failed document save as the message needs it: the variant of the save
+// error, the package error kind it holds (for `Build`, `ReadBack` and
+// `VerifyPartMissing`) and its own one-line English text.
+enum class SaveErrorKind : std::uint8_t {
+  Build,
+  ReadBack,
+  VerifyPartMissing,
+  VerifyMismatch,
+  VerifyNamespace,
+  Staging,
+  StagingNameTaken,
+  Overwrite,
+};
+
+struct SaveFailure {
+  SaveErrorKind kind = SaveErrorKind::Build;
+  PackageErrorKind package = PackageErrorKind::Truncated;
+  std::string_view own_text;
+};
+
+// The message of a failed save in the language of `strings`, or of the
+// current language.
+std::string format_error_detail(const SaveFailure& failure, const Strings& strings);
+std::string format_error_detail(const SaveFailure& failure);
+
+// A failed spreadsheet save and its one-line English text.
+enum class SheetSaveErrorKind : std::uint8_t { StagedWrite, Rebuild, ReadBackWrong };
+
+// `text` is the save error's own text for `StagedWrite`, else the failure's
+// detail.
+std::string sheet_save_error_text(SheetSaveErrorKind kind, std::string_view text);
+
+}  // namespace viewer::i18n
