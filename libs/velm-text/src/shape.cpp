@@ -1,0 +1,157 @@
+#include "velm_text/shape.hpp"
+
+#include <hb.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "fonts/font_reader.hpp"
+#include "velm_base/fatal.hpp"
+#include "velm_base/number.hpp"
+
+namespace velm_text {
+
+struct ShapingFaceAccess {
+  static hb_font_t* font(const ShapingFace& face) { return face.hb_font_; }
+};
+
+namespace {
+
+// HarfBuzz would otherwise take the language from the process locale, so
+// the same document could shape differently on two machines.
+hb_language_t fixed_language() {
+  static const hb_language_t language = hb_language_from_string("en", -1);
+  return language;
+}
+
+struct BufferOwner {
+  hb_buffer_t* buffer = hb_buffer_create();
+  ~BufferOwner() { hb_buffer_destroy(buffer); }
+};
+
+ShapedRun empty_run(std::uint32_t size) {
+  ShapedRun run;
+  run.size = size;
+  return run;
+}
+
+}  // namespace
+
+ShapingFace::ShapingFace(ShapingFace&& other) noexcept
+    : face_(std::move(other.face_)),
+      hb_face_(std::exchange(other.hb_face_, nullptr)),
+      hb_font_(std::exchange(other.hb_font_, nullptr)) {}
+
+ShapingFace& ShapingFace::operator=(ShapingFace&& other) noexcept {
+  if (this != &other) {
+    release();
+    hb_face_ = std::exchange(other.hb_face_, nullptr);
+    hb_font_ = std::exchange(other.hb_font_, nullptr);
+    face_ = std::move(other.face_);
+  }
+  return *this;
+}
+
+ShapingFace::~ShapingFace() { release(); }
+
+void ShapingFace::release() noexcept {
+  if (hb_font_ != nullptr) hb_font_destroy(hb_font_);
+  if (hb_face_ != nullptr) hb_face_destroy(hb_face_);
+  hb_font_ = nullptr;
+  hb_face_ = nullptr;
+}
+
+std::optional<ShapingFace> new_shaping_face(fonts::SharedFontFace face) {
+  if (!face || !face->data || face->units_per_em == 0) return std::nullopt;
+  const std::vector<std::uint8_t>& bytes = *face->data;
+  if (bytes.size() > static_cast<std::size_t>(UINT_MAX)) return std::nullopt;
+  if (!fonts::ParsedFace::parse(bytes, face->info.index)) return std::nullopt;
+  // The blob borrows the shared bytes, which the ShapingFace keeps alive
+  // for as long as the shaper objects exist.
+  hb_blob_t* blob =
+      hb_blob_create(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned int>(bytes.size()),
+                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  hb_face_t* hb_face = hb_face_create(blob, face->info.index);
+  hb_blob_destroy(blob);
+  hb_face_set_upem(hb_face, face->units_per_em);
+  hb_face_make_immutable(hb_face);
+  hb_font_t* hb_font = hb_font_create(hb_face);
+  // Positions in font units, unhinted.
+  hb_font_set_scale(hb_font, face->units_per_em, face->units_per_em);
+  hb_font_make_immutable(hb_font);
+  return ShapingFace(std::move(face), hb_face, hb_font);
+}
+
+std::variant<std::string_view, std::string> replace_soft_hyphens(std::string_view text) {
+  // U+00AD is C2 AD in UTF-8; memchr for the lead byte is the vectorised scan.
+  const char* first = static_cast<const char*>(std::memchr(text.data(), '\xC2', text.size()));
+  std::size_t at = first == nullptr ? std::string_view::npos : static_cast<std::size_t>(first - text.data());
+  while (at != std::string_view::npos && !(at + 1 < text.size() && text[at + 1] == '\xAD')) {
+    at = text.find('\xC2', at + 1);
+  }
+  if (at == std::string_view::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t from = 0;
+  while (at != std::string_view::npos) {
+    out.append(text.substr(from, at - from));
+    out.push_back('-');
+    from = at + 2;
+    at = text.find("\xC2\xAD", from);
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
+ShapedRun shape_run(const ShapingFace& face, std::string_view text, std::uint32_t size_half_points,
+                    const std::vector<FeatureSetting>& features) {
+  hb_font_t* font = ShapingFaceAccess::font(face);
+  if (font == nullptr || face.units_per_em() == 0) return empty_run(size_half_points);
+  const auto replaced = replace_soft_hyphens(text);
+  const std::string_view shaped_text = text_of(replaced);
+  if (shaped_text.size() > static_cast<std::size_t>(INT_MAX)) return empty_run(size_half_points);
+
+  BufferOwner owner;
+  hb_buffer_t* buffer = owner.buffer;
+  const int length = static_cast<int>(shaped_text.size());
+  hb_buffer_add_utf8(buffer, shaped_text.data(), length, 0, length);
+  hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_GRAPHEMES);
+  hb_buffer_set_language(buffer, fixed_language());
+  hb_buffer_guess_segment_properties(buffer);
+  if (hb_buffer_get_direction(buffer) == HB_DIRECTION_INVALID) {
+    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+  }
+
+  std::vector<hb_feature_t> hb_features;
+  hb_features.reserve(features.size());
+  for (const FeatureSetting& f : features) {
+    hb_features.push_back(hb_feature_t{HB_TAG(f.tag[0], f.tag[1], f.tag[2], f.tag[3]), f.value,
+                                       f.first_cluster, f.last_cluster});
+  }
+  hb_shape(font, buffer, hb_features.data(), static_cast<unsigned int>(hb_features.size()));
+
+  unsigned int info_count = 0;
+  unsigned int position_count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &info_count);
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &position_count);
+  if (info_count != position_count)
+    velm_base::fatal("shaper returned glyph infos and positions of different lengths");
+
+  ShapedRun run;
+  run.size = size_half_points;
+  run.glyphs.reserve(info_count);
+  for (unsigned int i = 0; i < info_count; ++i) {
+    run.glyphs.push_back(ShapedGlyph{infos[i].codepoint, infos[i].cluster, positions[i].x_advance,
+                                     positions[i].x_offset, positions[i].y_offset});
+    run.total_advance += positions[i].x_advance;
+  }
+  const double exact =
+      font_units_to_twips(static_cast<double>(run.total_advance), size_half_points, face.units_per_em());
+  run.exact_width = std::isnan(exact) ? 0.0f : static_cast<float>(exact);
+  run.width = velm_base::round_to<std::int32_t>(exact);
+  return run;
+}
+
+}  // namespace velm_text
