@@ -1,0 +1,369 @@
+#include "velm_xmltree/reader.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "node_internal.hpp"
+
+namespace velm_xmltree {
+namespace {
+
+constexpr bool is_space(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Offset of the first `c` in input[from, to), or `to`.
+std::size_t find_byte(std::string_view input, std::size_t from, std::size_t to, char c) noexcept {
+  if (from >= to) return to;
+  const void* hit = std::memchr(input.data() + from, c, to - from);
+  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - input.data()) : to;
+}
+
+std::size_t find_text(std::string_view input, std::size_t from, std::string_view needle) noexcept {
+  const std::size_t at = input.find(needle, from);
+  return at == std::string_view::npos ? input.size() : at;
+}
+
+// Name of a tag: bytes up to white space, "/", ">" (and "?" for targets).
+std::size_t name_end(std::string_view input, std::size_t from, bool stop_at_question) noexcept {
+  std::size_t i = from;
+  while (i < input.size()) {
+    const char c = input[i];
+    if (is_space(c) || c == '/' || c == '>' || (stop_at_question && c == '?')) break;
+    ++i;
+  }
+  return i;
+}
+
+}  // namespace
+
+PullReader::PullReader(std::string_view input, std::size_t start, ReaderOptions options)
+    : input_(input), pos_(std::min(start, input.size())), options_(options) {}
+
+std::expected<XmlEvent, ReaderError> PullReader::fail(std::size_t at, std::string message) {
+  failed_ = ReaderError{at, std::move(message)};
+  return std::unexpected(*failed_);
+}
+
+std::expected<XmlEvent, ReaderError> PullReader::next() {
+  if (failed_) return std::unexpected(*failed_);
+  const std::size_t size = input_.size();
+  if (pos_ >= size) return XmlEvent{XmlEventKind::Eof, size, size, {}, {}, 0};
+  const char c = input_[pos_];
+  if (c == '<') return read_markup();
+  if (c == '&') return read_reference();
+  const std::size_t lt = find_byte(input_, pos_ + 1, size, '<');
+  const std::size_t end = find_byte(input_, pos_ + 1, lt, '&');
+  XmlEvent event{XmlEventKind::Text, pos_, end, {}, {}, 0};
+  pos_ = end;
+  return event;
+}
+
+std::expected<XmlEvent, ReaderError> PullReader::read_reference() {
+  const std::size_t start = pos_;
+  std::size_t i = start + 1;
+  while (i < input_.size()) {
+    const char c = input_[i];
+    if (c == ';' || c == '<' || c == '&' || is_space(c)) break;
+    ++i;
+  }
+  if (i >= input_.size() || input_[i] != ';') return fail(start, "reference without a closing \";\"");
+  if (i == start + 1) return fail(start, "empty reference \"&;\"");
+  pos_ = i + 1;
+  return XmlEvent{XmlEventKind::Reference, start, pos_, input_.substr(start + 1, i - start - 1), {}, 0};
+}
+
+std::expected<XmlEvent, ReaderError> PullReader::read_markup() {
+  if (pos_ + 1 >= input_.size()) return fail(pos_, "input ends after \"<\"");
+  switch (input_[pos_ + 1]) {
+    case '/':
+      return read_end_tag();
+    case '!':
+      return read_bang();
+    case '?':
+      return read_question();
+    default:
+      return read_tag();
+  }
+}
+
+std::expected<XmlEvent, ReaderError> PullReader::read_tag() {
+  const std::size_t start = pos_;
+  const std::size_t size = input_.size();
+  const std::size_t after_name = name_end(input_, start + 1, false);
+  if (after_name == start + 1) return fail(start, "tag without a name");
+  // The closing ">" is the first one outside quoted attribute values.
+  std::size_t i = after_name;
+  std::size_t gt = size;
+  while (true) {
+    gt = find_byte(input_, i, size, '>');
+    if (gt >= size) return fail(start, "unclosed tag");
+    const std::size_t dq = find_byte(input_, i, gt, '"');
+    const std::size_t sq = find_byte(input_, i, std::min(dq, gt), '\'');
+    const std::size_t quote = std::min(dq, sq);
+    if (quote >= gt) break;
+    const std::size_t close = find_byte(input_, quote + 1, size, input_[quote]);
+    if (close >= size) return fail(quote, "attribute value without its closing quote");
+    i = close + 1;
+  }
+  const bool empty = gt > after_name && input_[gt - 1] == '/';
+  const std::size_t attrs_end = empty ? gt - 1 : gt;
+  XmlEvent event{empty ? XmlEventKind::EmptyTag : XmlEventKind::StartTag,
+                 start,
+                 gt + 1,
+                 input_.substr(start + 1, after_name - start - 1),
+                 input_.substr(after_name, attrs_end - after_name),
+                 after_name};
+  if (!empty && options_.check_end_names) {
+    open_.push_back(
+        {static_cast<std::uint32_t>(start + 1), static_cast<std::uint32_t>(after_name - start - 1)});
+  }
+  pos_ = gt + 1;
+  return event;
+}
+
+std::expected<XmlEvent, ReaderError> PullReader::read_end_tag() {
+  const std::size_t start = pos_;
+  const std::size_t size = input_.size();
+  std::size_t i = start + 2;
+  while (i < size && !is_space(input_[i]) && input_[i] != '>') ++i;
+  const std::string_view name = input_.substr(start + 2, i - start - 2);
+  if (name.empty()) return fail(start, i >= size ? "unclosed end tag" : "end tag without a name");
+  while (i < size && is_space(input_[i])) ++i;
+  if (i >= size) return fail(start, "unclosed end tag");
+  if (input_[i] != '>') return fail(i, "unexpected character in end tag");
+  if (options_.check_end_names) {
+    if (open_.empty()) return fail(start, fmt::format("end tag </{}> without an open element", name));
+    const OpenName top = open_.back();
+    const std::string_view expected = input_.substr(top.offset, top.length);
+    if (expected != name) {
+      return fail(start, fmt::format("end tag </{}> does not match the open element <{}>", name, expected));
+    }
+    open_.pop_back();
+  }
+  pos_ = i + 1;
+  return XmlEvent{XmlEventKind::EndTag, start, pos_, name, {}, 0};
+}
+
+std::expected<XmlEvent, ReaderError> PullReader::read_bang() {
+  const std::size_t start = pos_;
+  const std::size_t size = input_.size();
+  const std::string_view rest = input_.substr(start);
+  if (rest.starts_with("<!--")) {
+    const std::size_t close = find_text(input_, start + 4, "-->");
+    if (close >= size) return fail(start, "unclosed comment");
+    pos_ = close + 3;
+    return XmlEvent{XmlEventKind::Comment, start, pos_, {}, {}, 0};
+  }
+  if (rest.starts_with("<![CDATA[")) {
+    const std::size_t close = find_text(input_, start + 9, "]]>");
+    if (close >= size) return fail(start, "unclosed CDATA section");
+    pos_ = close + 3;
+    return XmlEvent{XmlEventKind::CData, start, pos_, {}, {}, 0};
+  }
+  if (rest.starts_with("<!DOCTYPE")) {
+    // Skipped whole: quoted literals, the internal subset in brackets and
+    // comments inside it may all hold ">".
+    std::size_t i = start + 9;
+    std::size_t brackets = 0;
+    while (i < size) {
+      const char c = input_[i];
+      if (c == '"' || c == '\'') {
+        const std::size_t close = find_byte(input_, i + 1, size, c);
+        if (close >= size) break;
+        i = close + 1;
+        continue;
+      }
+      if (c == '<' && input_.substr(i).starts_with("<!--")) {
+        const std::size_t close = find_text(input_, i + 4, "-->");
+        if (close >= size) break;
+        i = close + 3;
+        continue;
+      }
+      if (c == '[') {
+        ++brackets;
+      } else if (c == ']' && brackets > 0) {
+        --brackets;
+      } else if (c == '>' && brackets == 0) {
+        pos_ = i + 1;
+        return XmlEvent{XmlEventKind::DocType, start, pos_, {}, {}, 0};
+      }
+      ++i;
+    }
+    return fail(start, "unclosed document type declaration");
+  }
+  return fail(start, "unknown markup after \"<!\"");
+}
+
+std::expected<XmlEvent, ReaderError> PullReader::read_question() {
+  const std::size_t start = pos_;
+  const std::size_t close = find_text(input_, start + 2, "?>");
+  if (close >= input_.size()) return fail(start, "unclosed processing instruction");
+  const std::size_t target_end = std::min(name_end(input_, start + 2, true), close);
+  if (target_end == start + 2) return fail(start, "processing instruction without a target");
+  const std::string_view target = input_.substr(start + 2, target_end - start - 2);
+  pos_ = close + 2;
+  return XmlEvent{target == "xml" ? XmlEventKind::Declaration : XmlEventKind::ProcessingInstruction,
+                  start,
+                  pos_,
+                  target,
+                  {},
+                  0};
+}
+
+// ---------------------------------------------------------------------------
+
+std::string describe(const AttrEntry& entry) {
+  switch (entry.problem) {
+    case AttrEntry::Problem::None:
+      return fmt::format("attribute {} at {}", entry.name, entry.offset);
+    case AttrEntry::Problem::Duplicate:
+      return fmt::format("duplicate attribute {} at {}", entry.name, entry.offset);
+    case AttrEntry::Problem::NoValue:
+      return fmt::format("attribute {} without a value at {}", entry.name, entry.offset);
+    case AttrEntry::Problem::Unquoted:
+      return fmt::format("attribute {} with an unquoted value at {}", entry.name, entry.offset);
+    case AttrEntry::Problem::Unterminated:
+      return fmt::format("attribute {} with an unterminated value at {}", entry.name, entry.offset);
+    case AttrEntry::Problem::BadName:
+      return fmt::format("malformed attribute {} at {}", entry.name, entry.offset);
+  }
+  return {};
+}
+
+bool AttrIterator::seen_before(std::string_view name) const {
+  for (std::size_t k = 0; k < inline_count_; ++k) {
+    if (inline_names_[k] == name) return true;
+  }
+  if (more_names_.empty()) return false;
+  return std::find(more_names_.begin(), more_names_.end(), name) != more_names_.end();
+}
+
+bool AttrIterator::next(AttrEntry& entry) {
+  const std::size_t size = text_.size();
+  while (pos_ < size && is_space(text_[pos_])) ++pos_;
+  if (pos_ >= size) return false;
+  const std::size_t start = pos_;
+  entry = AttrEntry{};
+  entry.offset = base_ + start;
+
+  // Skips to the next white space outside quotes; used to step over junk.
+  const auto skip_token = [&] {
+    while (pos_ < size && !is_space(text_[pos_])) {
+      const char c = text_[pos_];
+      if (c == '"' || c == '\'') {
+        const std::size_t close = text_.find(c, pos_ + 1);
+        pos_ = close == std::string_view::npos ? size : close + 1;
+      } else {
+        ++pos_;
+      }
+    }
+  };
+
+  while (pos_ < size) {
+    const char c = text_[pos_];
+    if (is_space(c) || c == '=' || c == '"' || c == '\'') break;
+    ++pos_;
+  }
+  entry.name = text_.substr(start, pos_ - start);
+  if (entry.name.empty() || (pos_ < size && (text_[pos_] == '"' || text_[pos_] == '\''))) {
+    skip_token();
+    entry.name = text_.substr(start, pos_ - start);
+    entry.problem = AttrEntry::Problem::BadName;
+    return true;
+  }
+  const std::size_t after_name = pos_;
+  while (pos_ < size && is_space(text_[pos_])) ++pos_;
+  if (pos_ >= size || text_[pos_] != '=') {
+    pos_ = after_name;
+    entry.problem = AttrEntry::Problem::NoValue;
+    return true;
+  }
+  ++pos_;
+  while (pos_ < size && is_space(text_[pos_])) ++pos_;
+  if (pos_ >= size || (text_[pos_] != '"' && text_[pos_] != '\'')) {
+    skip_token();
+    entry.problem = AttrEntry::Problem::Unquoted;
+    return true;
+  }
+  const char quote = text_[pos_];
+  const std::size_t close = text_.find(quote, pos_ + 1);
+  if (close == std::string_view::npos) {
+    entry.value = text_.substr(pos_ + 1);
+    pos_ = size;
+    entry.problem = AttrEntry::Problem::Unterminated;
+    return true;
+  }
+  entry.value = text_.substr(pos_ + 1, close - pos_ - 1);
+  pos_ = close + 1;
+  if (seen_before(entry.name)) {
+    entry.problem = AttrEntry::Problem::Duplicate;
+    return true;
+  }
+  if (inline_count_ < inline_names_.size()) {
+    inline_names_[inline_count_++] = entry.name;
+  } else {
+    more_names_.push_back(entry.name);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+
+NamespaceBindings::NamespaceBindings() {
+  bindings_.push_back({"xml", std::string(xml_namespace_uri)});
+  bindings_.push_back({"xmlns", std::string(xmlns_namespace_uri)});
+}
+
+std::expected<void, ReaderError> NamespaceBindings::push_element(const XmlEvent& tag) {
+  scope_starts_.push_back(bindings_.size());
+  if (tag.attributes.find("xmlns") == std::string_view::npos) return {};
+  std::optional<ReaderError> problem;
+  AttrIterator attrs(tag.attributes, tag.attributes_offset);
+  AttrEntry entry;
+  while (attrs.next(entry)) {
+    if (entry.problem != AttrEntry::Problem::None) continue;
+    std::string_view prefix;
+    if (entry.name == "xmlns") {
+      prefix = {};
+    } else if (entry.name.starts_with("xmlns:")) {
+      prefix = entry.name.substr(6);
+      if (prefix.empty()) {
+        if (!problem) problem = ReaderError{entry.offset, "namespace declaration with an empty prefix"};
+        continue;
+      }
+    } else {
+      continue;
+    }
+    std::string uri = detail::decode_value_lossy(entry.value);
+    if (!problem) {
+      if (prefix == "xmlns") {
+        problem = ReaderError{entry.offset, "the prefix xmlns cannot be declared"};
+      } else if (prefix == "xml" && uri != xml_namespace_uri) {
+        problem = ReaderError{entry.offset, fmt::format("the prefix xml bound to {}", uri)};
+      } else if (prefix != "xml" && (uri == xml_namespace_uri || uri == xmlns_namespace_uri)) {
+        problem = ReaderError{entry.offset, fmt::format("the prefix {} bound to the reserved namespace {}",
+                                                        prefix.empty() ? "(default)" : prefix, uri)};
+      }
+    }
+    bindings_.push_back({std::string(prefix), std::move(uri)});
+  }
+  if (problem) return std::unexpected(std::move(*problem));
+  return {};
+}
+
+void NamespaceBindings::pop_element() {
+  if (scope_starts_.empty()) return;
+  bindings_.resize(scope_starts_.back());
+  scope_starts_.pop_back();
+}
+
+std::optional<std::string_view> NamespaceBindings::resolve(std::string_view prefix) const {
+  for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
+    if (it->prefix == prefix) return std::string_view(it->uri);
+  }
+  return std::nullopt;
+}
+
+}  // namespace velm_xmltree

@@ -1,0 +1,310 @@
+// Writing a tree back: untouched ranges are copied as they stand, adjacent
+// ranges of the source in one piece, so an unedited part is a few copies.
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "node_internal.hpp"
+#include "velm_base/fatal.hpp"
+#include "velm_base/utf8.hpp"
+#include "velm_xmltree/node.hpp"
+#include "velm_xmltree/tree.hpp"
+
+namespace velm_xmltree {
+namespace {
+
+const NodeOverrides& no_overrides() {
+  static const NodeOverrides empty;
+  return empty;
+}
+
+// Appends source ranges lazily so that touching ranges become one append.
+class SpanWriter {
+ public:
+  SpanWriter(const XmlTree& tree, std::string& out, const NodeOverrides& overrides)
+      : tree_(tree), source_(tree.source), out_(out), overrides_(overrides) {}
+  SpanWriter(const SpanWriter&) = delete;
+  SpanWriter& operator=(const SpanWriter&) = delete;
+  ~SpanWriter() { flush(); }
+
+  void range(std::uint32_t start, std::uint32_t end) {
+    if (start > end || end > source_.size()) {
+      velm_base::fatal(fmt::format("span {}..{} outside a source of {} bytes", start, end, source_.size()));
+    }
+    if (start == end) return;
+    if (pending_end_ == start && pending_start_ != pending_end_) {
+      pending_end_ = end;
+      return;
+    }
+    flush();
+    pending_start_ = start;
+    pending_end_ = end;
+  }
+
+  void text(std::string_view text) {
+    flush();
+    out_.append(text);
+  }
+
+  void tag(const TagText& tag) {
+    if (tag.is_owned()) {
+      text(tag.owned_text());
+    } else {
+      const SourceSpan span = tag.source_span();
+      range(span.start, span.end);
+    }
+  }
+
+  void child(const XmlChild& child) {
+    if (child.is_span()) {
+      range(child.start, child.end);
+      return;
+    }
+    element(child.node);
+  }
+
+  void element(NodeId id) {
+    const XmlNode& node = tree_.node(id);
+    if (!overrides_.empty()) {
+      if (const std::string* replacement = override_text(overrides_, id)) {
+        text(*replacement);
+        return;
+      }
+    }
+    tag(node.start);
+    for (const XmlChild& c : tree_.children_of(id)) child(c);
+    if (node.end) tag(*node.end);
+  }
+
+  void flush() {
+    if (pending_start_ != pending_end_)
+      out_.append(source_.substr(pending_start_, pending_end_ - pending_start_));
+    pending_start_ = pending_end_ = 0;
+  }
+
+  const NodeOverrides& overrides() const { return overrides_; }
+
+ private:
+  const XmlTree& tree_;
+  std::string_view source_;
+  std::string& out_;
+  const NodeOverrides& overrides_;
+  std::uint32_t pending_start_ = 0;
+  std::uint32_t pending_end_ = 0;
+};
+
+std::string optional_node_debug(const std::optional<NodeId>& id) {
+  return id ? fmt::format("Some({})", *id) : std::string("None");
+}
+
+}  // namespace
+
+const std::string* override_text(const NodeOverrides& overrides, NodeId id) {
+  const auto it = overrides.find(id);
+  return it == overrides.end() ? nullptr : &it->second;
+}
+
+void write_node(const XmlTree& tree, const XmlChild& child, std::string& out,
+                const NodeOverrides& overrides) {
+  SpanWriter writer(tree, out, overrides);
+  writer.child(child);
+}
+
+void write_node(const XmlTree& tree, const XmlChild& child, std::string& out) {
+  write_node(tree, child, out, no_overrides());
+}
+
+void write_tree(const XmlTree& tree, std::string& out, const NodeOverrides& overrides) {
+  SpanWriter writer(tree, out, overrides);
+  for (const XmlChild& child : tree.children) writer.child(child);
+}
+
+std::string write_tree(const XmlTree& tree) {
+  std::string out;
+  out.reserve(tree.source.size());
+  write_tree(tree, out, no_overrides());
+  return out;
+}
+
+TagTexts tag_texts(const XmlTree& tree, NodeId id) {
+  const XmlNode& node = tree.node(id);
+  TagTexts texts;
+  texts.start = std::string(tree.tag_text(node.start));
+  if (node.end) texts.end = std::string(tree.tag_text(*node.end));
+  return texts;
+}
+
+std::optional<std::string_view> inner_source(const XmlTree& tree, NodeId id) {
+  const XmlNode& node = tree.node(id);
+  if (node.start.is_owned()) return std::nullopt;
+  const SourceSpan start = node.start.source_span();
+  if (!node.end)
+    return std::string_view(tree.source).substr(std::min<std::size_t>(start.end, tree.source.size()), 0);
+  if (node.end->is_owned()) return std::nullopt;
+  const SourceSpan end = node.end->source_span();
+  if (start.end > end.start || end.start > tree.source.size()) {
+    velm_base::fatal(fmt::format("inner range {}..{} of {} is not a source range", start.end, end.start, id));
+  }
+  return std::string_view(tree.source).substr(start.end, end.start - start.end);
+}
+
+void write_children_ordered(const XmlTree& tree, NodeId id, std::string& out, const NodeOverrides& overrides,
+                            std::span<const NamedInsert> inserts, CanonicalOrder order) {
+  constexpr unsigned last = std::numeric_limits<unsigned>::max();
+  const auto rank = [&](std::string_view local_name) -> unsigned {
+    if (!order) return last;
+    return order(local_name).value_or(last);
+  };
+  struct Keyed {
+    unsigned key;
+    std::string_view text;
+  };
+  std::vector<Keyed> sorted;
+  sorted.reserve(inserts.size());
+  for (const NamedInsert& insert : inserts) sorted.push_back({rank(insert.name), insert.text});
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+
+  SpanWriter writer(tree, out, overrides);
+  std::size_t cursor = 0;
+  for (const XmlChild& child : tree.children_of(id)) {
+    if (child.is_element()) {
+      const auto name = detail::start_tag_name(tree.tag_text(tree.node(child.node).start));
+      const unsigned key = name ? rank(local_part(*name)) : last;
+      while (cursor < sorted.size() && sorted[cursor].key < key) writer.text(sorted[cursor++].text);
+    }
+    writer.child(child);
+  }
+  while (cursor < sorted.size()) writer.text(sorted[cursor++].text);
+}
+
+void write_children_with_inserts(const XmlTree& tree, NodeId id, std::string& out,
+                                 const NodeOverrides& overrides, std::span<const AnchoredInsert> inserts) {
+  const std::span<const XmlChild> children = tree.children_of(id);
+  // Inserts by anchor, list order kept among equal anchors.
+  std::vector<std::pair<NodeId, std::size_t>> anchored;
+  for (std::size_t k = 0; k < inserts.size(); ++k) {
+    if (inserts[k].anchor) anchored.emplace_back(*inserts[k].anchor, k);
+  }
+  std::stable_sort(anchored.begin(), anchored.end(),
+                   [](const auto& a, const auto& b) { return a.first.value < b.first.value; });
+  if (!anchored.empty()) {
+    std::vector<NodeId> element_children;
+    for (const XmlChild& child : children) {
+      if (child.is_element()) element_children.push_back(child.node);
+    }
+    std::sort(element_children.begin(), element_children.end());
+    for (const auto& [anchor, index] : anchored) {
+      if (!std::binary_search(element_children.begin(), element_children.end(), anchor)) {
+        velm_base::fatal(fmt::format("anchor {} không phải con trực tiếp của {} — lỗi ở người gọi",
+                                     optional_node_debug(inserts[index].anchor), id));
+      }
+    }
+  }
+
+  SpanWriter writer(tree, out, overrides);
+  for (const XmlChild& child : children) {
+    if (child.is_element() && !anchored.empty()) {
+      auto it =
+          std::lower_bound(anchored.begin(), anchored.end(), child.node,
+                           [](const auto& entry, NodeId value) { return entry.first.value < value.value; });
+      for (; it != anchored.end() && it->first == child.node; ++it) writer.text(inserts[it->second].text);
+    }
+    writer.child(child);
+  }
+  for (const AnchoredInsert& insert : inserts) {
+    if (!insert.anchor) writer.text(insert.text);
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+std::string display(const EscapeError& error) {
+  if (error.invalid_utf8) return fmt::format("invalid UTF-8 at {}", error.offset);
+  return fmt::format("character XML cannot carry: U+{:04X} at {}", static_cast<std::uint32_t>(error.scalar),
+                     error.offset);
+}
+
+namespace {
+
+// Escapes with `reference(byte)` giving the replacement of an ASCII byte
+// (empty to copy it); checks every character on the way.
+template <typename Reference>
+std::expected<void, EscapeError> escape_into(std::string_view text, std::string& out, Reference reference) {
+  const std::size_t original = out.size();
+  out.reserve(out.size() + text.size());
+  std::size_t copied = 0;  // text[copied, i) is still to be appended
+  std::size_t i = 0;
+  const auto refuse = [&](EscapeError error) -> std::expected<void, EscapeError> {
+    out.resize(original);
+    return std::unexpected(error);
+  };
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x80) {
+      const auto decoded = velm_base::decode_utf8_at(text, i);
+      if (!decoded) return refuse(EscapeError{i, byte, true});
+      if (!is_xml_char(decoded->value)) return refuse(EscapeError{i, decoded->value, false});
+      i += decoded->length;
+      continue;
+    }
+    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
+      return refuse(EscapeError{i, byte, false});
+    const std::string_view replacement = reference(byte);
+    if (!replacement.empty()) {
+      out.append(text.substr(copied, i - copied));
+      out.append(replacement);
+      copied = i + 1;
+    }
+    ++i;
+  }
+  out.append(text.substr(copied));
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, EscapeError> escape_attr(std::string_view text, std::string& out) {
+  return escape_into(text, out, [](unsigned char c) -> std::string_view {
+    switch (c) {
+      case '&':
+        return "&amp;";
+      case '<':
+        return "&lt;";
+      case '>':
+        return "&gt;";
+      case '"':
+        return "&quot;";
+      case '\t':
+        return "&#9;";
+      case '\n':
+        return "&#10;";
+      case '\r':
+        return "&#13;";
+      default:
+        return {};
+    }
+  });
+}
+
+std::expected<void, EscapeError> escape_text(std::string_view text, std::string& out) {
+  return escape_into(text, out, [](unsigned char c) -> std::string_view {
+    switch (c) {
+      case '&':
+        return "&amp;";
+      case '<':
+        return "&lt;";
+      case '>':
+        return "&gt;";
+      case '\r':
+        return "&#13;";
+      default:
+        return {};
+    }
+  });
+}
+
+}  // namespace velm_xmltree
