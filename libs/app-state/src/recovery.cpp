@@ -1,0 +1,186 @@
+#include "app_state/recovery.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fmt/format.h>
+#include <unicode/uchar.h>
+
+#include "app_state/state_dir.hpp"
+#include "raw_fs.hpp"
+#include "velm_base/utf8.hpp"
+
+namespace app_state {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::u32string decode_lossy(std::string_view text) {
+  std::u32string out;
+  std::size_t offset = 0;
+  while (offset < text.size()) {
+    if (const auto scalar = velm_base::decode_utf8_at(text, offset)) {
+      out.push_back(scalar->value);
+      offset += scalar->length;
+    } else {
+      out.push_back(U'\uFFFD');
+      ++offset;
+    }
+  }
+  return out;
+}
+
+std::string encode(std::u32string_view scalars) {
+  std::string out;
+  for (const char32_t c : scalars) velm_base::append_utf8(out, c);
+  return out;
+}
+
+bool is_white_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
+
+bool is_alphanumeric(char32_t c) {
+  const auto code = static_cast<UChar32>(c);
+  if (u_hasBinaryProperty(code, UCHAR_ALPHABETIC)) return true;
+  const auto type = u_charType(code);
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+template <class Predicate>
+std::u32string_view trim(std::u32string_view text, Predicate drop) {
+  while (!text.empty() && drop(text.front())) text.remove_prefix(1);
+  while (!text.empty() && drop(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// True when the file name has the extension "docx" in any ASCII case. The
+// extension follows the last "."; a name whose only dot is its first
+// character, and "..", have none.
+bool has_docx_extension(std::string_view name) {
+  if (name == "..") return false;
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view extension = name.substr(dot + 1);
+  if (extension.size() != 4) return false;
+  for (std::size_t i = 0; i < 4; ++i) {
+    char c = extension[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != "docx"[i]) return false;
+  }
+  return true;
+}
+
+std::string lossy_text(std::string_view bytes) { return encode(decode_lossy(bytes)); }
+
+}  // namespace
+
+std::string recovery_stem(std::string_view display_name) {
+  const std::u32string decoded = decode_lossy(display_name);
+  std::u32string safe;
+  for (const char32_t c : trim(std::u32string_view(decoded), is_white_space)) {
+    const bool kept = is_alphanumeric(c) || c == U' ' || c == U'-' || c == U'.' || c == U'_';
+    safe.push_back(kept ? c : U'_');
+  }
+  // ".." anywhere could climb out of the folder in other tools' hands.
+  std::u32string collapsed;
+  for (std::size_t i = 0; i < safe.size(); ++i) {
+    if (safe[i] == U'.' && i + 1 < safe.size() && safe[i + 1] == U'.') {
+      collapsed.push_back(U'_');
+      ++i;
+    } else {
+      collapsed.push_back(safe[i]);
+    }
+  }
+  std::u32string_view stem =
+      trim(std::u32string_view(collapsed), [](char32_t c) { return c == U'.' || c == U' '; });
+  if (stem.empty()) return "document";
+  if (stem.ends_with(U".docx")) {
+    stem.remove_suffix(5);
+    while (!stem.empty() && is_white_space(stem.back())) stem.remove_suffix(1);
+  }
+  if (stem.size() > kRecoveryStemMaxChars) stem = stem.substr(0, kRecoveryStemMaxChars);
+  return encode(stem);
+}
+
+std::optional<fs::path> write_recovery(std::string_view display_name) {
+  const auto folder = state_subdir("recovery");
+  if (!folder) return std::nullopt;
+  const int dir_fd = detail::open_private_dir(folder->c_str());
+  if (dir_fd < 0) return std::nullopt;
+  const std::string stem = recovery_stem(display_name);
+  std::optional<fs::path> reserved;
+  for (unsigned number = 0; number <= kRecoveryNumberedNames; ++number) {
+    const std::string name =
+        number == 0 ? fmt::format("{}.docx", stem) : fmt::format("{}-{}.docx", stem, number);
+    // Claimed by creating it as new: never tested first, never reused.
+    const int fd = ::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      detail::close_quietly(fd);
+      reserved = *folder / name;
+      break;
+    }
+    if (errno != EEXIST) break;
+  }
+  detail::close_quietly(dir_fd);
+  return reserved;
+}
+
+std::vector<RecoveryCopy> list_recovery_copies() {
+  const auto folder = state_subdir("recovery");
+  if (!folder) return {};
+  // Listing and pruning go through the checked folder itself, so a link
+  // planted in its place never makes us delete files elsewhere.
+  const int dir_fd = detail::open_private_dir(folder->c_str());
+  if (dir_fd < 0) return {};
+  const int list_fd = ::dup(dir_fd);
+  DIR* listing = list_fd >= 0 ? ::fdopendir(list_fd) : nullptr;
+  if (listing == nullptr) {
+    detail::close_quietly(list_fd);
+    detail::close_quietly(dir_fd);
+    return {};
+  }
+  struct Found {
+    RecoveryCopy copy;
+    std::string raw_name;
+  };
+  std::vector<Found> found;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view raw(entry->d_name);
+    if (!has_docx_extension(raw)) continue;
+    Found item;
+    item.raw_name = std::string(raw);
+    item.copy.path = *folder / item.raw_name;
+    item.copy.name = lossy_text(raw);
+    struct stat st {};
+    if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_mtim.tv_sec > 0) {
+      item.copy.modified_secs = static_cast<std::uint64_t>(st.st_mtim.tv_sec);
+    }
+    found.push_back(std::move(item));
+  }
+  ::closedir(listing);
+
+  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return a.copy.modified_secs > b.copy.modified_secs;
+  });
+  const std::uint64_t now = detail::now_secs();
+  std::vector<RecoveryCopy> kept;
+  for (auto& item : found) {
+    const std::uint64_t modified = item.copy.modified_secs;
+    const bool too_many = kept.size() >= kRecoveryKeep;
+    const bool too_old = now != 0 && modified != 0 && now > modified && now - modified > kRecoveryMaxAgeSecs;
+    if (too_many || too_old) {
+      (void)::unlinkat(dir_fd, item.raw_name.c_str(), 0);
+      continue;
+    }
+    kept.push_back(std::move(item.copy));
+  }
+  detail::close_quietly(dir_fd);
+  return kept;
+}
+
+}  // namespace app_state
