@@ -1,0 +1,107 @@
+#include "viewer/layout/font_resolution.hpp"
+
+namespace viewer::layout {
+namespace {
+
+// Whether a face can show a script class, and the family to ask for when
+// it cannot.
+bool covers(const fonts::FontFace& face, ScriptClass script) {
+  switch (script) {
+    case ScriptClass::Korean:
+      return face.has_hangul;
+    case ScriptClass::Japanese:
+      return face.has_kana;
+    case ScriptClass::Chinese:
+      return face.has_han;
+    case ScriptClass::Other:
+    case ScriptClass::Emoji:
+      return true;
+  }
+  return true;
+}
+
+std::string_view east_asian_fallback(const fonts::FontFace& face, ScriptClass script) {
+  switch (script) {
+    case ScriptClass::Korean:
+      return face.sans ? kKoreanSansFallback : kKoreanSerifFallback;
+    case ScriptClass::Japanese:
+      return kJapaneseFallback;
+    case ScriptClass::Chinese:
+      return kChineseFallback;
+    case ScriptClass::Other:
+    case ScriptClass::Emoji:
+      break;
+  }
+  return {};
+}
+
+fonts::SharedFontFace choose_face(fonts::FontDb& db, const RunProps& request) {
+  switch (request.script) {
+    case ScriptClass::Emoji: {
+      fonts::SharedFontFace emoji = fonts::face_for_family(db, kEmojiFamily, false, false);
+      if (emoji && !emoji->requested) return emoji;
+      return fonts::face_for_family(db, request.family, request.bold, request.italic);
+    }
+    case ScriptClass::Other:
+      return fonts::face_for_family(db, request.family, request.bold, request.italic);
+    case ScriptClass::Korean:
+    case ScriptClass::Japanese:
+    case ScriptClass::Chinese: {
+      fonts::SharedFontFace face = fonts::face_for_family(db, request.family, request.bold, request.italic);
+      if (!face || covers(*face, request.script)) return face;
+      fonts::SharedFontFace fallback = fonts::face_for_family(db, east_asian_fallback(*face, request.script),
+                                                              request.bold, request.italic);
+      if (fallback && !fallback->requested) return fallback;
+      return face;
+    }
+  }
+  return nullptr;
+}
+
+FontRequestKey key_of(const RunProps& request) {
+  return FontRequestKey{request.family, request.bold, request.italic, request.script};
+}
+
+}  // namespace
+
+LayoutFonts load_layout_fonts() {
+  LayoutFonts fonts;
+  const auto dirs = fonts::default_font_dirs();
+  fonts.font_db = fonts::load_font_files(dirs);
+  return fonts;
+}
+
+const velm_text::ShapingFace* resolve_font_with_fallback(LayoutFonts& fonts, const RunProps& request) {
+  FontRequestKey key = key_of(request);
+  auto cached = fonts.font_resolution_cache.find(key);
+  if (cached == fonts.font_resolution_cache.end()) {
+    fonts::SharedFontFace face = choose_face(fonts.font_db, request);
+    if (!face) return nullptr;
+    // Face keys are unique per file and face index, so an existing shaping
+    // face under the key was built from this very face.
+    const std::string& face_key = face->info.face_key;
+    if (!fonts.shaping_faces.contains(face_key)) {
+      std::optional<velm_text::ShapingFace> shaping = velm_text::new_shaping_face(face);
+      if (!shaping) return nullptr;
+      fonts.shaping_faces.emplace(face_key, std::move(*shaping));
+    }
+    fonts.font_faces.insert_or_assign(face_key, face);
+    cached = fonts.font_resolution_cache.emplace(std::move(key), face_key).first;
+  }
+  auto shaping = fonts.shaping_faces.find(cached->second);
+  return shaping == fonts.shaping_faces.end() ? nullptr : &shaping->second;
+}
+
+std::string resolved_font_key(const LayoutFonts& fonts, const RunProps& request) {
+  auto cached = fonts.font_resolution_cache.find(key_of(request));
+  return cached == fonts.font_resolution_cache.end() ? std::string() : cached->second;
+}
+
+std::unordered_map<std::string, fonts::SharedFontFace> snapshot_font_faces(const LayoutFonts& fonts) {
+  std::unordered_map<std::string, fonts::SharedFontFace> copy;
+  copy.reserve(fonts.font_faces.size());
+  for (const auto& [key, face] : fonts.font_faces) copy.emplace(key, face);
+  return copy;
+}
+
+}  // namespace viewer::layout

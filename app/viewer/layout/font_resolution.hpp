@@ -1,0 +1,63 @@
+#pragma once
+// Font resolution with script fallback: a run's family, style and script
+// class become a prepared shaping face, chosen once per distinct request.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include "fonts/font_db.hpp"
+#include "velm_text/shape.hpp"
+#include "viewer/layout/run_props.hpp"
+
+namespace viewer::layout {
+
+struct FontRequestKey {
+  std::string family;  // exactly as requested
+  bool bold = false;
+  bool italic = false;
+  ScriptClass script = ScriptClass::Other;
+  bool operator==(const FontRequestKey&) const = default;
+};
+
+struct FontRequestKeyHash {
+  std::size_t operator()(const FontRequestKey& k) const noexcept {
+    return std::hash<std::string>{}(k.family) ^ (static_cast<std::size_t>(k.bold) << 1) ^
+           (static_cast<std::size_t>(k.italic) << 2) ^ (static_cast<std::size_t>(k.script) << 3);
+  }
+};
+
+// The font state of one layout context: the database and the three caches
+// that layout passes fill (shaping faces and faces by face key, and the
+// resolved face key per request). Caches only grow, except that a style
+// reload empties `font_resolution_cache`.
+struct LayoutFonts {
+  fonts::FontDb font_db;
+  std::unordered_map<std::string, velm_text::ShapingFace> shaping_faces;
+  std::unordered_map<FontRequestKey, std::string, FontRequestKeyHash> font_resolution_cache;
+  std::unordered_map<std::string, fonts::SharedFontFace> font_faces;
+};
+
+// Font state over the system font folders (and the embedded interface faces).
+LayoutFonts load_layout_fonts();
+
+// Well-known families asked for when a face lacks an East-Asian script.
+inline constexpr std::string_view kKoreanSansFallback = "Malgun Gothic";
+inline constexpr std::string_view kKoreanSerifFallback = "Batang";
+inline constexpr std::string_view kJapaneseFallback = "MS Mincho";
+inline constexpr std::string_view kChineseFallback = "SimSun";
+inline constexpr std::string_view kEmojiFamily = "Apple Color Emoji";
+
+// The shaping face for the request's family, bold, italic and script class,
+// or null when no face could be found or prepared (the text then measures
+// as empty). The pointer stays valid while the entry stays in the map.
+const velm_text::ShapingFace* resolve_font_with_fallback(LayoutFonts& fonts, const RunProps& request);
+
+// The face key a request resolved to, or the empty string when it never did.
+std::string resolved_font_key(const LayoutFonts& fonts, const RunProps& request);
+
+// A copy of the face map for the renderers (faces shared, keys copied).
+std::unordered_map<std::string, fonts::SharedFontFace> snapshot_font_faces(const LayoutFonts& fonts);
+
+}  // namespace viewer::layout

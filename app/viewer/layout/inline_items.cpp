@@ -1,0 +1,153 @@
+#include "viewer/layout/inline_items.hpp"
+
+#include "velm_base/utf8.hpp"
+
+namespace viewer::layout {
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+constexpr double kEmuPerTwip = 635.0;
+
+struct Decoded {
+  char32_t value;
+  std::size_t length;
+};
+
+// An undecodable byte stays in the text as one character of its own.
+Decoded decode_at(std::string_view text, std::size_t at) {
+  if (auto scalar = velm_base::decode_utf8_at(text, at)) return {scalar->value, scalar->length};
+  return {U'\uFFFD', 1};
+}
+
+void push_float(InlineOutputs& out, const SourceDrawing& drawing) {
+  out.floats.push_back(InlineFloat{drawing, out.position});
+  out.items.push_back(InlineFloatMarker{out.floats.size() - 1});
+}
+
+void collect_run(const SourceRun& run, InlineOutputs& out) {
+  std::optional<RunProps> east_asian;
+  if (run.props.east_asian_family && *run.props.east_asian_family != run.props.family) {
+    east_asian = run.props;
+    east_asian->family = *run.props.east_asian_family;
+  }
+  for (const SourceRunItem& item : run.items) {
+    std::visit(Overloaded{
+                   [&](const SourceText& text) {
+                     out.position =
+                         push_text_pieces(run.props, east_asian, out.items, out.position, text.text);
+                   },
+                   [&](const SourceBreak& brk) {
+                     if (brk.type == "page") {
+                       out.items.push_back(InlinePageBreak{out.position++});
+                     } else {
+                       out.items.push_back(InlineLineBreak{out.position++});
+                     }
+                   },
+                   [&](const SourceLineEnd&) { out.items.push_back(InlineLineBreak{out.position++}); },
+                   [&](const SourceTab&) { out.items.push_back(InlineTab{out.position++}); },
+                   [&](const SourceRunDrawing& drawing) {
+                     if (!drawing.drawing) return;
+                     const SourceDrawing& d = *drawing.drawing;
+                     if (d.is_inline && d.width_emu != 0) {
+                       out.items.push_back(
+                           InlineImage{static_cast<float>(static_cast<double>(d.width_emu) / kEmuPerTwip),
+                                       static_cast<float>(static_cast<double>(d.height_emu) / kEmuPerTwip),
+                                       out.position, d.drawing_id});
+                     } else {
+                       push_float(out, d);
+                     }
+                   },
+                   [&](const SourceFootnoteRef& ref) {
+                     if (ref.id) out.note_refs.push_back(NoteReference{*ref.id, out.position});
+                   },
+                   [&](const SourceKeptElement& kept) {
+                     if (kept.anchored && !kept.anchored->is_inline) push_float(out, *kept.anchored);
+                   },
+               },
+               item);
+  }
+}
+
+}  // namespace
+
+std::uint8_t inline_kind(const InlineItem& item) {
+  if (const auto* text = std::get_if<InlineText>(&item)) return text->space ? 1 : 0;
+  return static_cast<std::uint8_t>(item.index() + 1);
+}
+
+void push_text_piece(const RunProps& props, const std::optional<RunProps>& east_asian,
+                     std::vector<InlineItem>& items, std::uint32_t position, bool space, ScriptClass script,
+                     std::string text) {
+  const bool east_asian_class =
+      script == ScriptClass::Korean || script == ScriptClass::Chinese || script == ScriptClass::Japanese;
+  RunProps piece_props = east_asian_class && east_asian ? *east_asian : props;
+  piece_props.script = script;
+  items.push_back(InlineText{space, position, std::move(text), std::move(piece_props)});
+}
+
+std::uint32_t push_text_pieces(const RunProps& props, const std::optional<RunProps>& east_asian,
+                               std::vector<InlineItem>& items, std::uint32_t position,
+                               std::string_view text) {
+  std::size_t at = 0;
+  std::size_t piece_start = 0;
+  std::uint32_t piece_position = position;
+  bool piece_space = false;
+  ScriptClass piece_class = ScriptClass::Other;
+  bool have_piece = false;
+  while (at < text.size()) {
+    const Decoded c = decode_at(text, at);
+    bool space = false;
+    ScriptClass script = ScriptClass::Other;
+    if (c.value == U' ') {
+      space = true;
+    } else {
+      const char32_t next = at + c.length < text.size() ? decode_at(text, at + c.length).value : 0;
+      script = script_class_of(c.value, next);
+    }
+    if (!have_piece || space != piece_space || script != piece_class) {
+      if (have_piece) {
+        push_text_piece(props, east_asian, items, piece_position, piece_space, piece_class,
+                        std::string(text.substr(piece_start, at - piece_start)));
+      }
+      have_piece = true;
+      piece_start = at;
+      piece_position = position;
+      piece_space = space;
+      piece_class = script;
+    }
+    at += c.length;
+    ++position;
+  }
+  if (have_piece) {
+    push_text_piece(props, east_asian, items, piece_position, piece_space, piece_class,
+                    std::string(text.substr(piece_start)));
+  }
+  return position;
+}
+
+void collect_inline_items(const std::vector<SourceInline>& content, InlineOutputs& out,
+                          std::uint32_t checkbox_size_half_points, PackedRgb checkbox_color) {
+  for (const SourceInline& item : content) {
+    std::visit(Overloaded{
+                   [&](const SourceRun& run) { collect_run(run, out); },
+                   [&](const SourceContainer& container) {
+                     collect_inline_items(container.content, out, checkbox_size_half_points, checkbox_color);
+                   },
+                   [&](const SourceCheckBox& box) {
+                     out.items.push_back(InlineCheckBox{checkbox_color, box.checked,
+                                                        static_cast<float>(checkbox_size_half_points) * 10.0f,
+                                                        out.position, out.checkbox_ordinal++});
+                   },
+                   [&](const SourceOther&) {},
+               },
+               static_cast<const SourceInline::variant&>(item));
+  }
+}
+
+}  // namespace viewer::layout

@@ -1,0 +1,244 @@
+#include "viewer/layout/run_shaping.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fonts/font_db.hpp"
+#include "velm_base/number.hpp"
+
+namespace viewer::layout {
+namespace {
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+RunProps text_request(std::string_view family, bool bold, bool italic, std::uint32_t size, PackedRgb color) {
+  RunProps request;
+  request.family = std::string(family);
+  request.render_size = size;
+  request.nominal_size = size;
+  request.bold = bold;
+  request.italic = italic;
+  request.script = ScriptClass::Other;
+  request.color = color;
+  return request;
+}
+
+constexpr std::uint32_t kMinLabelSize = 2;
+constexpr std::uint32_t kMaxLabelSize = 3276;
+constexpr float kDefaultTabInterval = 720.0f;
+
+}  // namespace
+
+PackedRgb hex_color_or_black(std::string_view text) {
+  if (text.size() != 6) return 0;
+  PackedRgb packed = 0;
+  for (int channel = 0; channel < 3; ++channel) {
+    const int high = hex_digit(text[2 * channel]);
+    const int low = hex_digit(text[2 * channel + 1]);
+    if (high < 0 || low < 0) return 0;
+    packed |= static_cast<PackedRgb>(high * 16 + low) << (8 * channel);
+  }
+  return packed;
+}
+
+PositionedRun position_glyphs(const velm_text::ShapedRun& shaped, std::string_view face_key,
+                              std::uint16_t units_per_em, std::uint32_t size_half_points, PackedRgb color) {
+  PositionedRun run;
+  const double scale = units_per_em == 0
+                           ? 0.0
+                           : static_cast<double>(size_half_points) * 10.0 / static_cast<double>(units_per_em);
+  float pen = 0.0f;
+  run.glyphs.reserve(shaped.glyphs.size());
+  for (const velm_text::ShapedGlyph& glyph : shaped.glyphs) {
+    PositionedGlyph out;
+    out.face_key = std::string(face_key);
+    out.glyph_id = glyph.glyph_id;
+    out.x = static_cast<float>(static_cast<double>(glyph.x_offset) * scale) + pen;
+    out.y = -static_cast<float>(static_cast<double>(glyph.y_offset) * scale);
+    out.size_half_pt = size_half_points;
+    out.color = color;
+    run.glyphs.push_back(std::move(out));
+    pen = pen + static_cast<float>(static_cast<double>(glyph.x_advance) * scale);
+  }
+  run.width = pen;
+  return run;
+}
+
+std::optional<PositionedRun> shape_with_face_key(const LayoutFonts& fonts, std::string_view face_key,
+                                                 std::string_view text, std::uint32_t size_half_points,
+                                                 PackedRgb color) {
+  auto found = fonts.shaping_faces.find(std::string(face_key));
+  if (found == fonts.shaping_faces.end()) return std::nullopt;
+  const velm_text::ShapingFace& face = found->second;
+  const velm_text::ShapedRun shaped =
+      velm_text::shape_run(face, text, size_half_points, {velm_text::kKernOn});
+  return position_glyphs(shaped, face_key, face.units_per_em(), size_half_points, color);
+}
+
+std::optional<PositionedRun> shape_text_with_font(LayoutFonts& fonts, std::string_view family, bool bold,
+                                                  bool italic, std::string_view text,
+                                                  std::uint32_t size_half_points, PackedRgb color) {
+  const RunProps request = text_request(family, bold, italic, size_half_points, color);
+  if (resolve_font_with_fallback(fonts, request) == nullptr) return std::nullopt;
+  return shape_with_face_key(fonts, resolved_font_key(fonts, request), text, size_half_points, color);
+}
+
+PositionedRun shape_ui_text(LayoutFonts& fonts, std::string_view text, std::uint32_t size_half_points,
+                            bool medium, PackedRgb color) {
+  const RunProps request = text_request(fonts::kInterfaceFamily, false, false, size_half_points, color);
+  if (resolve_font_with_fallback(fonts, request) == nullptr) return {};
+  std::string key;
+  if (medium) {
+    fonts::SharedFontFace face = fonts::lookup_family(fonts.font_db, fonts::kInterfaceMediumName);
+    if (face && !face->requested) {
+      const std::string& medium_key = face->info.face_key;
+      bool ready = fonts.shaping_faces.contains(medium_key);
+      if (!ready) {
+        if (auto shaping = velm_text::new_shaping_face(face)) {
+          fonts.shaping_faces.emplace(medium_key, std::move(*shaping));
+          ready = true;
+        }
+      }
+      if (ready) {
+        fonts.font_faces.insert_or_assign(medium_key, face);
+        key = medium_key;
+      }
+    }
+  }
+  if (key.empty()) key = resolved_font_key(fonts, request);
+  std::optional<PositionedRun> run = shape_with_face_key(fonts, key, text, size_half_points, color);
+  return run ? std::move(*run) : PositionedRun{};
+}
+
+RunProps label_run_props(const LabelInputs& inputs) {
+  RunProps props = inputs.mark_props;
+  if (inputs.mark_color && !equals_ignoring_ascii_case(*inputs.mark_color, "auto")) {
+    props.color = hex_color_or_black(*inputs.mark_color);
+  }
+  if (inputs.mark_highlight) {
+    props.highlight = *inputs.mark_highlight;
+  } else if (inputs.mark_shading_fill && !equals_ignoring_ascii_case(*inputs.mark_shading_fill, "auto")) {
+    props.highlight = hex_color_or_black(*inputs.mark_shading_fill);
+  }
+  if (inputs.level) {
+    const LevelRunProps& level = *inputs.level;
+    if (level.ascii_font) props.family = *level.ascii_font;
+    if (level.bold) props.bold = *level.bold;
+    if (level.italic) props.italic = *level.italic;
+    if (level.strike) props.strike = *level.strike;
+    if (level.size) {
+      if (auto size = velm_base::parse_unsigned<std::uint64_t>(*level.size)) {
+        const auto clamped =
+            static_cast<std::uint32_t>(std::clamp<std::uint64_t>(*size, kMinLabelSize, kMaxLabelSize));
+        props.render_size = clamped;
+        props.nominal_size = clamped;
+      }
+    }
+    if (level.color) props.color = hex_color_or_black(*level.color);
+  }
+  return props;
+}
+
+LabelGeometry label_geometry(const LabelInputs& inputs, float width, float space_width) {
+  LabelGeometry g;
+  const float start =
+      inputs.ind_left + std::max(inputs.ind_first_line, 0.0f) - std::max(inputs.ind_hanging, 0.0f);
+  switch (inputs.jc) {
+    case LabelJc::Left:
+      g.x = start;
+      break;
+    case LabelJc::Right:
+      g.x = start - width;
+      break;
+    case LabelJc::Center:
+      g.x = start - width / 2;
+      break;
+  }
+  g.end = g.x + width;
+  switch (inputs.suffix) {
+    case LabelSuffix::Nothing:
+      g.text_start = g.end;
+      break;
+    case LabelSuffix::Space:
+      g.text_start = g.end + space_width;
+      break;
+    case LabelSuffix::Tab: {
+      std::vector<TabStop> stops = inputs.tabs;
+      stops.push_back(TabStop{inputs.ind_left, TabKind::Left});
+      std::stable_sort(stops.begin(), stops.end(),
+                       [](const TabStop& a, const TabStop& b) { return a.position < b.position; });
+      float target = std::nanf("");
+      for (const TabStop& stop : stops) {
+        if (stop.kind != TabKind::Bar && g.end + 1 < stop.position) {
+          target = stop.position;
+          break;
+        }
+      }
+      if (std::isnan(target)) {
+        const float interval = inputs.default_tab_stop > 0 ? inputs.default_tab_stop : kDefaultTabInterval;
+        target = (std::floor(g.end / interval) + 1) * interval;
+      }
+      g.text_start = std::isnan(target) ? g.end : std::max(g.end, target);
+      break;
+    }
+  }
+  return g;
+}
+
+std::optional<LabelRun> build_label_run(LayoutFonts& fonts, const LabelInputs& inputs) {
+  if (inputs.text.empty()) return std::nullopt;
+  const RunProps props = label_run_props(inputs);
+  std::optional<PositionedRun> shaped = shape_text_with_font(fonts, props.family, props.bold, props.italic,
+                                                             inputs.text, props.render_size, props.color);
+  if (!shaped) return std::nullopt;
+  float space_width = 0;
+  if (inputs.suffix == LabelSuffix::Space) {
+    if (auto space = shape_text_with_font(fonts, props.family, props.bold, props.italic, " ",
+                                          props.render_size, props.color)) {
+      space_width = space->width;
+    }
+  }
+  const LabelGeometry g = label_geometry(inputs, shaped->width, space_width);
+  LabelRun label;
+  label.text = inputs.text;
+  label.glyphs = std::move(shaped->glyphs);
+  label.family = props.family;
+  label.highlight = props.highlight;
+  label.x = g.x;
+  label.end = g.end;
+  label.text_start = g.text_start;
+  return label;
+}
+
+PlacedLabel place_label_run(const LabelRun& label, std::vector<PositionedGlyph>& page_glyphs,
+                            std::vector<FillRect>& page_rects, float origin_x, float top, float baseline,
+                            float line_height) {
+  const float x0 = origin_x + label.x;
+  if (label.highlight && label.end - label.x > 0) {
+    page_rects.push_back(
+        FillRect{1, *label.highlight, x0, top, label.end - label.x, std::max(line_height, 1.0f), 1});
+  }
+  for (const PositionedGlyph& glyph : label.glyphs) {
+    PositionedGlyph placed = glyph;
+    placed.x += x0;
+    placed.y += baseline;
+    page_glyphs.push_back(std::move(placed));
+  }
+  return PlacedLabel{
+      label.text, label.family, label.highlight, x0, origin_x + label.end, origin_x + label.text_start,
+      top,        baseline};
+}
+
+}  // namespace viewer::layout
