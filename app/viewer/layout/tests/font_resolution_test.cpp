@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "layout_fonts_fixture.hpp"
+#include "viewer/layout/font_resolution.hpp"
+
+namespace {
+
+using namespace viewer::layout;
+using layout_test::request;
+
+#define REQUIRE_FAMILIES(...)                                                        \
+  for (std::string_view family : {__VA_ARGS__}) {                                    \
+    if (!layout_test::installed(family)) GTEST_SKIP() << family << " not installed"; \
+  }
+
+std::string family_of_key(const LayoutFonts& fonts, const std::string& key) {
+  auto it = fonts.font_faces.find(key);
+  return it == fonts.font_faces.end() ? std::string() : it->second->info.family;
+}
+
+TEST(FontResolution, EastAsianTextStaysInTheFaceWhenNoFallbackFamilyIsInstalled) {
+  REQUIRE_FAMILIES("Liberation Serif", "Liberation Sans");
+  LayoutFonts fonts = layout_test::system_fonts();
+  for (ScriptClass script : {ScriptClass::Korean, ScriptClass::Japanese, ScriptClass::Chinese}) {
+    for (const char* family : {"Liberation Serif", "Liberation Sans"}) {
+      const RunProps r = request(family, script);
+      const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, r);
+      ASSERT_NE(face, nullptr);
+      EXPECT_EQ(face->face()->info.family, family);
+      EXPECT_EQ(family_of_key(fonts, resolved_font_key(fonts, r)), family);
+    }
+  }
+}
+
+TEST(FontResolution, EastAsianFallbackFamiliesByScriptAndSerifStyle) {
+  REQUIRE_FAMILIES("Liberation Serif", "Liberation Sans", "DejaVu Sans");
+  LayoutFonts fonts = layout_test::system_fonts();
+  // Stand-ins registered under the well-known names; none of the installed
+  // faces covers the scripts, so only the names decide.
+  const std::vector<std::uint8_t> stand_in = layout_test::installed_bytes("DejaVu Sans");
+  ASSERT_TRUE(fonts::add_embedded_font_named(fonts.font_db, stand_in, "Batang", "Batang"));
+  ASSERT_TRUE(fonts::add_embedded_font_named(fonts.font_db, stand_in, "Malgun Gothic", "MalgunGothic"));
+  ASSERT_TRUE(fonts::add_embedded_font_named(fonts.font_db, stand_in, "MS Mincho", "MS-Mincho"));
+  ASSERT_TRUE(fonts::add_embedded_font_named(fonts.font_db, stand_in, "SimSun", "SimSun"));
+  struct Case {
+    const char* family;
+    ScriptClass script;
+    const char* expected_key;
+  };
+  const Case cases[] = {
+      {"Liberation Serif", ScriptClass::Korean, "Batang"},       // serif: Batang
+      {"Liberation Sans", ScriptClass::Korean, "MalgunGothic"},  // sans per PANOSE: Malgun Gothic
+      {"Liberation Serif", ScriptClass::Japanese, "MS-Mincho"},
+      {"Liberation Sans", ScriptClass::Chinese, "SimSun"},
+      {"Liberation Sans", ScriptClass::Other, "LiberationSans"},
+  };
+  for (const Case& c : cases) {
+    const RunProps r = request(c.family, c.script);
+    ASSERT_NE(resolve_font_with_fallback(fonts, r), nullptr) << c.family;
+    EXPECT_EQ(resolved_font_key(fonts, r), c.expected_key) << c.family << " " << static_cast<int>(c.script);
+  }
+  // Asking for a fallback family itself ends at that family.
+  const RunProps sim = request("SimSun", ScriptClass::Chinese);
+  ASSERT_NE(resolve_font_with_fallback(fonts, sim), nullptr);
+  EXPECT_EQ(resolved_font_key(fonts, sim), "SimSun");
+}
+
+TEST(FontResolution, EmojiUsesTheEmojiFamilyOnlyWhereItExists) {
+  REQUIRE_FAMILIES("DejaVu Sans");
+  LayoutFonts fonts = layout_test::system_fonts();
+  const RunProps emoji = request("DejaVu Sans", ScriptClass::Emoji);
+  const RunProps other = request("DejaVu Sans", ScriptClass::Other);
+  ASSERT_NE(resolve_font_with_fallback(fonts, emoji), nullptr);
+  ASSERT_NE(resolve_font_with_fallback(fonts, other), nullptr);
+  EXPECT_EQ(resolved_font_key(fonts, emoji), "DejaVuSans");
+  EXPECT_EQ(fonts.font_resolution_cache.size(), 2u);  // separate entries per class
+
+  LayoutFonts with_emoji = layout_test::system_fonts();
+  ASSERT_TRUE(fonts::add_embedded_font_named(with_emoji.font_db, layout_test::installed_bytes("DejaVu Sans"),
+                                             "Apple Color Emoji", "AppleColorEmoji"));
+  ASSERT_NE(resolve_font_with_fallback(with_emoji, emoji), nullptr);
+  EXPECT_EQ(resolved_font_key(with_emoji, emoji), "AppleColorEmoji");
+  ASSERT_NE(resolve_font_with_fallback(with_emoji, other), nullptr);
+  EXPECT_EQ(resolved_font_key(with_emoji, other), "DejaVuSans");
+}
+
+TEST(FontResolution, BoldAndRegularResolveToTwoFaces) {
+  REQUIRE_FAMILIES("DejaVu Sans");
+  LayoutFonts fonts = layout_test::system_fonts();
+  const RunProps regular = request("DejaVu Sans");
+  const RunProps bold = request("DejaVu Sans", ScriptClass::Other, true);
+  EXPECT_EQ(resolved_font_key(fonts, regular), "");
+  ASSERT_NE(resolve_font_with_fallback(fonts, regular), nullptr);
+  ASSERT_NE(resolve_font_with_fallback(fonts, bold), nullptr);
+  EXPECT_EQ(resolved_font_key(fonts, regular), "DejaVuSans");
+  EXPECT_EQ(resolved_font_key(fonts, bold), "DejaVuSans-Bold");
+  EXPECT_EQ(fonts.shaping_faces.size(), 2u);
+  // The second request is served from the cache with the same face.
+  const velm_text::ShapingFace* again = resolve_font_with_fallback(fonts, regular);
+  EXPECT_EQ(again, &fonts.shaping_faces.at("DejaVuSans"));
+}
+
+TEST(FontResolution, UninstalledFamilyFallsToTheChain) {
+  REQUIRE_FAMILIES("Liberation Serif");
+  LayoutFonts fonts = layout_test::system_fonts();
+  if (fonts::find_face(fonts.font_db, "Times New Roman", false, false) ||
+      fonts::find_face(fonts.font_db, "Arial", false, false) ||
+      fonts::find_face(fonts.font_db, "Helvetica", false, false)) {
+    GTEST_SKIP() << "an earlier fallback family is installed";
+  }
+  const RunProps r = request("Garamond Imaginary");
+  ASSERT_NE(resolve_font_with_fallback(fonts, r), nullptr);
+  const std::string key = resolved_font_key(fonts, r);
+  EXPECT_EQ(key, "LiberationSerif");
+  const fonts::SharedFontFace& face = fonts.font_faces.at(key);
+  EXPECT_EQ(face->requested, std::optional<std::string>("Garamond Imaginary"));
+  const std::size_t substitutions = fonts.font_db.substitutions.size();
+  resolve_font_with_fallback(fonts, r);  // cached: no new substitution
+  EXPECT_EQ(fonts.font_db.substitutions.size(), substitutions);
+}
+
+TEST(FontResolution, OnePostScriptNameNeverMixesTwoFiles) {
+  REQUIRE_FAMILIES("Liberation Serif", "DejaVu Sans");
+  LayoutFonts fonts = layout_test::system_fonts();
+  // A second face claiming the PostScript name of an installed one.
+  ASSERT_TRUE(fonts::add_embedded_font_named(fonts.font_db, layout_test::installed_bytes("DejaVu Sans"),
+                                             "Impostor", "LiberationSerif"));
+  const RunProps real = request("Liberation Serif");
+  const RunProps impostor = request("Impostor");
+  const velm_text::ShapingFace* real_face = resolve_font_with_fallback(fonts, real);
+  const velm_text::ShapingFace* impostor_face = resolve_font_with_fallback(fonts, impostor);
+  ASSERT_TRUE(real_face && impostor_face);
+  const std::string real_key = resolved_font_key(fonts, real);
+  const std::string impostor_key = resolved_font_key(fonts, impostor);
+  EXPECT_NE(real_key, impostor_key);
+  for (const std::string& key : {real_key, impostor_key}) {
+    // The painted face and the shaping face are the same file and index.
+    EXPECT_EQ(fonts.font_faces.at(key)->data.get(), fonts.shaping_faces.at(key).face()->data.get());
+    EXPECT_EQ(fonts.font_faces.at(key)->info.index, fonts.shaping_faces.at(key).face()->info.index);
+  }
+  EXPECT_EQ(fonts.font_faces.at(real_key)->info.family, "Liberation Serif");
+  EXPECT_EQ(fonts.font_faces.at(impostor_key)->info.family, "Impostor");
+}
+
+TEST(FontResolution, LastResortIsTheEmbeddedInterfaceFace) {
+  LayoutFonts fonts;
+  fonts.font_db = fonts::load_font_files({});
+  testing::internal::CaptureStderr();
+  const RunProps r = request("Nothing Installed");
+  const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, r);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(resolved_font_key(fonts, r), "Inter18pt-Regular");
+  EXPECT_NE(err.find("Nothing Installed"), std::string::npos);
+  const auto snapshot = snapshot_font_faces(fonts);
+  ASSERT_EQ(snapshot.size(), 1u);
+  EXPECT_EQ(snapshot.at("Inter18pt-Regular").get(), fonts.font_faces.at("Inter18pt-Regular").get());
+}
+
+TEST(FontResolution, EmptyDatabaseResolvesNothingAndCachesNothing) {
+  LayoutFonts fonts;  // not even the interface faces
+  const RunProps r = request("Anything");
+  EXPECT_EQ(resolve_font_with_fallback(fonts, r), nullptr);
+  EXPECT_TRUE(fonts.font_resolution_cache.empty());
+  EXPECT_EQ(resolved_font_key(fonts, r), "");
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include "layout_fonts_fixture.hpp"
+#include "viewer/layout/run_shaping.hpp"
+
+namespace {
+
+using namespace viewer::layout;
+
+velm_text::ShapedRun shaped_of(std::vector<velm_text::ShapedGlyph> glyphs) {
+  velm_text::ShapedRun run;
+  run.glyphs = std::move(glyphs);
+  return run;
+}
+
+TEST(PositionGlyphs, TwipsFromFontUnits) {
+  // 24 half-points at 2048 units per em: 1229 units are 144.0234375 twips.
+  const PositionedRun run =
+      position_glyphs(shaped_of({{5, 0, 1229, 0, 0}, {6, 1, 1229, 100, 300}, {7, 2, 0, -50, -20}}), "Face",
+                      2048, 24, 0x00FF00);
+  ASSERT_EQ(run.glyphs.size(), 3u);
+  EXPECT_EQ(run.glyphs[0], (PositionedGlyph{"Face", 5, 0.0f, 0.0f, 24, 0x00FF00}));
+  EXPECT_EQ(run.glyphs[1].x, 144.0234375f + 11.71875f);
+  EXPECT_EQ(run.glyphs[1].y, -35.15625f);  // a raised mark moves up
+  EXPECT_EQ(run.glyphs[2].x, 288.046875f - 5.859375f);
+  EXPECT_EQ(run.glyphs[2].y, 2.34375f);
+  EXPECT_EQ(run.width, 288.046875f);
+  EXPECT_EQ(position_glyphs(shaped_of({}), "F", 2048, 24, 0).width, 0.0f);
+}
+
+TEST(RunShaping, ShapeWithFaceKeyNeedsAPreparedFace) {
+  LayoutFonts fonts = layout_test::system_fonts();
+  EXPECT_FALSE(shape_with_face_key(fonts, "", "abc", 24, 0));
+  EXPECT_FALSE(shape_with_face_key(fonts, "DejaVuSans", "abc", 24, 0));
+}
+
+TEST(RunShaping, DocumentTextInAResolvedFace) {
+  if (!layout_test::installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans not installed";
+  LayoutFonts fonts = layout_test::system_fonts();
+  std::optional<PositionedRun> run =
+      shape_text_with_font(fonts, "DejaVu Sans", false, false, "Hello world", 24, 0x0000FF);
+  ASSERT_TRUE(run);
+  ASSERT_EQ(run->glyphs.size(), 11u);
+  EXPECT_EQ(run->glyphs[0].face_key, "DejaVuSans");
+  EXPECT_EQ(run->glyphs[0].x, 0.0f);
+  EXPECT_EQ(run->glyphs[1].x, 180.46875f);  // H advances 1540 units
+  EXPECT_EQ(run->glyphs[0].color, 0x0000FFu);
+  EXPECT_NEAR(run->width, 1345.43f, 15.0f);  // kerning may move it a little
+  EXPECT_TRUE(fonts.font_faces.contains("DejaVuSans"));
+  std::optional<PositionedRun> empty = shape_text_with_font(fonts, "DejaVu Sans", false, false, "", 24, 0);
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->glyphs.empty());
+  EXPECT_EQ(empty->width, 0.0f);
+}
+
+TEST(RunShaping, InterfaceTextInTheEmbeddedFaces) {
+  LayoutFonts fonts;
+  fonts.font_db = fonts::load_font_files({});
+  const PositionedRun regular = shape_ui_text(fonts, "Open", 28, false, 0);
+  const PositionedRun medium = shape_ui_text(fonts, "Open", 28, true, 0);
+  ASSERT_EQ(regular.glyphs.size(), 4u);
+  ASSERT_EQ(medium.glyphs.size(), 4u);
+  EXPECT_EQ(regular.glyphs[0].face_key, "Inter18pt-Regular");
+  EXPECT_EQ(medium.glyphs[0].face_key, "Inter18pt-Medium");
+  EXPECT_GT(medium.width, regular.width);
+  EXPECT_TRUE(fonts.font_faces.contains("Inter18pt-Medium"));
+  EXPECT_TRUE(fonts.font_db.substitutions.empty());
+  const PositionedRun empty = shape_ui_text(fonts, "", 28, false, 0);
+  EXPECT_TRUE(empty.glyphs.empty());
+  EXPECT_EQ(empty.width, 0.0f);
+}
+
+TEST(RunShaping, MediumFallsBackToRegularWithoutTheMediumFace) {
+  LayoutFonts fonts;
+  ASSERT_TRUE(fonts::add_embedded_font_named(fonts.font_db, fonts::interface_regular_bytes(),
+                                             fonts::kInterfaceFamily, fonts::kInterfaceRegularName));
+  const PositionedRun medium = shape_ui_text(fonts, "Open", 28, true, 0);
+  ASSERT_FALSE(medium.glyphs.empty());
+  EXPECT_EQ(medium.glyphs[0].face_key, "Inter18pt-Regular");
+  // Without the flag the medium face is never looked up.
+  LayoutFonts plain;
+  plain.font_db = fonts::load_font_files({});
+  shape_ui_text(plain, "Open", 28, false, 0);
+  EXPECT_FALSE(plain.font_faces.contains("Inter18pt-Medium"));
+  // With no face at all the run is empty.
+  LayoutFonts none;
+  EXPECT_TRUE(shape_ui_text(none, "Open", 28, true, 0).glyphs.empty());
+}
+
+LabelInputs label_inputs(float width_hint_ind_left, float hanging) {
+  LabelInputs in;
+  in.text = "1.";
+  in.ind_left = width_hint_ind_left;
+  in.ind_hanging = hanging;
+  return in;
+}
+
+TEST(LabelGeometry, Table) {
+  struct Case {
+    LabelJc jc;
+    LabelSuffix suffix;
+    float ind_left, ind_first_line, ind_hanging;
+    std::vector<TabStop> tabs;
+    float default_tab;
+    float x, end, text_start;
+  };
+  const Case cases[] = {
+      // The implicit stop at the left indent.
+      {LabelJc::Left, LabelSuffix::Tab, 720, 0, 360, {}, 720, 360, 560, 720},
+      // No stop beyond the label: the next default stop.
+      {LabelJc::Left, LabelSuffix::Tab, 720, 0, 0, {}, 720, 720, 920, 1440},
+      {LabelJc::Left, LabelSuffix::Tab, 720, 0, 0, {}, 0, 720, 920, 1440},  // no default: 720
+      {LabelJc::Left, LabelSuffix::Tab, 720, 0, 0, {}, 500, 720, 920, 1000},
+      // Bar stops and stops within a twip of the end are passed over.
+      {LabelJc::Left,
+       LabelSuffix::Tab,
+       0,
+       0,
+       0,
+       {{150, TabKind::Bar}, {200.5f, TabKind::Left}, {900, TabKind::Right}},
+       720,
+       0,
+       200,
+       900},
+      // Stops are taken in position order whatever their document order.
+      {LabelJc::Left,
+       LabelSuffix::Tab,
+       0,
+       0,
+       0,
+       {{1200, TabKind::Left}, {400, TabKind::Center}},
+       720,
+       0,
+       200,
+       400},
+      {LabelJc::Right, LabelSuffix::Nothing, 720, 0, 360, {}, 720, 160, 360, 360},
+      {LabelJc::Center, LabelSuffix::Nothing, 720, 0, 360, {}, 720, 260, 460, 460},
+      {LabelJc::Left, LabelSuffix::Space, 720, 100, 0, {}, 720, 820, 1020, 1020 + 57.5f},
+      // A negative first-line indent does not move the start.
+      {LabelJc::Left, LabelSuffix::Nothing, 720, -200, 0, {}, 720, 720, 920, 920},
+  };
+  for (const Case& c : cases) {
+    LabelInputs in;
+    in.jc = c.jc;
+    in.suffix = c.suffix;
+    in.ind_left = c.ind_left;
+    in.ind_first_line = c.ind_first_line;
+    in.ind_hanging = c.ind_hanging;
+    in.tabs = c.tabs;
+    in.default_tab_stop = c.default_tab;
+    const LabelGeometry g = label_geometry(in, 200, 57.5f);
+    EXPECT_EQ(g.x, c.x);
+    EXPECT_EQ(g.end, c.end);
+    EXPECT_EQ(g.text_start, c.text_start) << static_cast<int>(c.jc) << " " << static_cast<int>(c.suffix);
+  }
+}
+
+TEST(LabelFormatting, MarkThenLevelProperties) {
+  LabelInputs in;
+  in.mark_props.family = "Mark Font";
+  in.mark_props.render_size = 22;
+  in.mark_props.nominal_size = 22;
+  in.mark_props.color = 0x123456;
+  in.mark_color = "AUTO";  // ignored on the mark
+  RunProps p = label_run_props(in);
+  EXPECT_EQ(p.color, 0x123456u);
+  EXPECT_FALSE(p.highlight);
+
+  in.mark_color = "FF8000";
+  in.mark_shading_fill = "00FF00";
+  p = label_run_props(in);
+  EXPECT_EQ(p.color, 0x0080FFu);  // red in the low byte
+  EXPECT_EQ(p.highlight, std::optional<PackedRgb>(0x00FF00u));
+  in.mark_highlight = 0x00FFFF;  // a known highlight wins over shading
+  EXPECT_EQ(label_run_props(in).highlight, std::optional<PackedRgb>(0x00FFFFu));
+  in.mark_highlight.reset();
+  in.mark_shading_fill = "auto";
+  EXPECT_FALSE(label_run_props(in).highlight);
+  in.mark_shading_fill = "red";
+  EXPECT_EQ(label_run_props(in).highlight, std::optional<PackedRgb>(0u));
+
+  const std::pair<std::string, std::uint32_t> sizes[] = {
+      {"1", 2},  {"5000", 3276}, {"12pt", 22}, {"+30", 30},
+      {"+", 22}, {"", 22},       {"-4", 22},   {"99999999999999", 3276}};
+  for (const auto& [text, size] : sizes) {
+    in.level = LevelRunProps{};
+    in.level->size = text;
+    p = label_run_props(in);
+    EXPECT_EQ(p.render_size, size) << text;
+    EXPECT_EQ(p.nominal_size, size) << text;
+  }
+  in.level =
+      LevelRunProps{std::string("Symbol"), true, std::nullopt, true, std::nullopt, std::string("auto")};
+  p = label_run_props(in);
+  EXPECT_EQ(p.family, "Symbol");
+  EXPECT_TRUE(p.bold);
+  EXPECT_FALSE(p.italic);
+  EXPECT_TRUE(p.strike);
+  EXPECT_EQ(p.color, 0u);  // "auto" on the level is black
+}
+
+TEST(LabelRunTest, BuildAndPlace) {
+  if (!layout_test::installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans not installed";
+  LayoutFonts fonts = layout_test::system_fonts();
+  LabelInputs in = label_inputs(720, 360);
+  in.mark_props.family = "DejaVu Sans";
+  in.mark_props.render_size = 24;
+  in.mark_props.nominal_size = 24;
+  in.mark_shading_fill = "FFFF00";
+  std::optional<LabelRun> label = build_label_run(fonts, in);
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->text, "1.");
+  EXPECT_EQ(label->family, "DejaVu Sans");
+  ASSERT_EQ(label->glyphs.size(), 2u);
+  // "1" (1303 units) and "." (651 units) at 24 half-points.
+  const float width = 152.695312f + 76.2890625f;
+  EXPECT_FLOAT_EQ(label->end - label->x, width);
+  EXPECT_EQ(label->x, 360.0f);
+  EXPECT_EQ(label->text_start, 720.0f);
+
+  std::vector<PositionedGlyph> glyphs;
+  std::vector<FillRect> rects;
+  const PlacedLabel placed = place_label_run(*label, glyphs, rects, 1440, 2000, 2200, 0.5f);
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_EQ(rects[0], (FillRect{1, 0x00FFFF, 1800, 2000, label->end - label->x, 1.0f, 1}));
+  ASSERT_EQ(glyphs.size(), 2u);
+  EXPECT_EQ(glyphs[0].x, 1800.0f);
+  EXPECT_EQ(glyphs[0].y, 2200.0f);
+  EXPECT_EQ(placed.x0, 1800.0f);
+  EXPECT_EQ(placed.x1, 1440 + label->end);
+  EXPECT_EQ(placed.text_start, 2160.0f);
+  EXPECT_EQ(placed.top, 2000.0f);
+  EXPECT_EQ(placed.baseline, 2200.0f);
+
+  in.text.clear();
+  EXPECT_FALSE(build_label_run(fonts, in));
+}
+
+}  // namespace
