@@ -113,8 +113,11 @@ ShapedRun shape_run(const ShapingFace& face, std::string_view text, std::uint32_
   const std::string_view shaped_text = text_of(replaced);
   if (shaped_text.size() > static_cast<std::size_t>(INT_MAX)) return empty_run(size_half_points);
 
-  BufferOwner owner;
+  // One scratch buffer per thread, emptied before each use: creating a
+  // buffer per call costs more than shaping a short word.
+  thread_local BufferOwner owner;
   hb_buffer_t* buffer = owner.buffer;
+  hb_buffer_reset(buffer);
   const int length = static_cast<int>(shaped_text.size());
   hb_buffer_add_utf8(buffer, shaped_text.data(), length, 0, length);
   hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_GRAPHEMES);
