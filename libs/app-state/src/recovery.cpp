@@ -12,6 +12,7 @@
 #include <unicode/uchar.h>
 
 #include "app_state/state_dir.hpp"
+#include "app_state/text.hpp"
 #include "raw_fs.hpp"
 #include "velm_base/utf8.hpp"
 
@@ -74,8 +75,6 @@ bool has_docx_extension(std::string_view name) {
   }
   return true;
 }
-
-std::string lossy_text(std::string_view bytes) { return encode(decode_lossy(bytes)); }
 
 }  // namespace
 
@@ -155,7 +154,7 @@ std::vector<RecoveryCopy> list_recovery_copies() {
     Found item;
     item.raw_name = std::string(raw);
     item.copy.path = *folder / item.raw_name;
-    item.copy.name = lossy_text(raw);
+    item.copy.name = lossy_utf8(raw);
     struct stat st {};
     if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_mtim.tv_sec > 0) {
       item.copy.modified_secs = static_cast<std::uint64_t>(st.st_mtim.tv_sec);
