@@ -1,0 +1,193 @@
+#include "zuzi_dez/calc/engine.hpp"
+
+#include <unordered_map>
+
+#include "zuzi_dez/calc/eval.hpp"
+#include "zuzi_dez/calc/graph.hpp"
+#include "zuzi_dez/calc/shared.hpp"
+#include "zuzi_dez/calc/values.hpp"
+
+namespace zuzi_dez::calc {
+namespace {
+
+struct FormulaEntry {
+  std::optional<Expr> tree;
+  std::uint64_t sheet = 0;
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+};
+
+struct PairHash {
+  std::size_t operator()(const std::pair<std::uint64_t, std::uint32_t>& key) const noexcept {
+    return std::hash<std::uint64_t>{}(key.first * 0x9E3779B97F4A7C15ULL ^ key.second);
+  }
+};
+
+enum class NodeState : std::uint8_t { Waiting, Running, Done };
+
+class Recalculation final : public RecalcServices {
+ public:
+  Recalculation(std::optional<std::int64_t> today, const Workbook& workbook, SharedMasterTable masters)
+      : today_(today), workbook_(workbook), masters_(std::move(masters)) {}
+
+  std::expected<std::vector<CellResult>, EngineError> run() {
+    if (auto error = collect_entries()) return std::unexpected(std::move(*error));
+    store_ = build_value_store(workbook_);
+    registry_ = build_function_registry();
+
+    std::vector<FormulaPosition> positions;
+    positions.reserve(entries_.size());
+    for (const FormulaEntry& e : entries_) positions.push_back({e.sheet, e.row, e.col});
+    index_ = index_formula_cells(workbook_.sheets.size(), positions);
+    refs_.resize(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].tree) collect_refs(*entries_[i].tree, entries_[i].sheet, workbook_, refs_[i]);
+    }
+    order_ = dependency_order(entries_.size(), refs_, index_);
+    state_.assign(entries_.size(), NodeState::Waiting);
+
+    for (const std::uint32_t node : order_.order) {
+      if (state_[node] != NodeState::Waiting) continue;
+      evaluate_node(node, 0);
+    }
+    return std::move(results_);
+  }
+
+  std::optional<CellValue> demand_areas(std::span<const Area> areas, std::uint32_t depth) override {
+    std::vector<std::uint32_t> nodes;
+    for (const Area& area : areas) {
+      if (area.sheet >= index_.size()) continue;
+      for (auto it = index_[area.sheet].by_row.lower_bound(CellKey{area.first_row, 0});
+           it != index_[area.sheet].by_row.end() && it->first.row <= area.last_row; ++it) {
+        if (it->first.col >= area.first_col && it->first.col <= area.last_col) nodes.push_back(it->second);
+        if (nodes.size() > kMaxDemandedCells) break;
+      }
+    }
+    for (const std::uint32_t node : nodes) {
+      if (state_[node] == NodeState::Running) return CellValue::err(std::string(kCircularErrorText));
+      if (state_[node] == NodeState::Waiting) demand_node(node, depth + 1);
+    }
+    return std::nullopt;
+  }
+
+  const SharedMasterTable& shared_masters() override { return masters_; }
+
+ private:
+  // On-demand evaluation stays within these bounds: INDIRECT chains nest no
+  // deeper than evaluation itself, and one INDIRECT computes at most this
+  // many target cells.
+  static constexpr std::size_t kMaxDemandedCells = 100000;
+
+  std::optional<EngineError> collect_entries() {
+    std::unordered_map<std::pair<std::uint64_t, std::uint32_t>, std::optional<Expr>, PairHash> parsed_masters;
+    for (std::size_t s = 0; s < workbook_.sheets.size(); ++s) {
+      for (const auto& [key, cell] : workbook_.sheets[s].cells) {
+        if (!cell.formula) continue;
+        if (entries_.size() >= kMaxFormulaCells) {
+          return EngineError{EngineError::TooLarge{"formula cells", kMaxFormulaCells, entries_.size() + 1}};
+        }
+        FormulaEntry entry;
+        entry.sheet = s;
+        entry.row = key.row;
+        entry.col = key.col;
+        const CellFormula& formula = *cell.formula;
+        switch (formula.kind.tag) {
+          case FormulaKind::Tag::Shared:
+            if (!is_blank_formula_text(formula.text)) {
+              entry.tree = parse_tree(formula.text);
+            } else {
+              const auto master = masters_[s].find(formula.kind.si);
+              if (master != masters_[s].end()) {
+                auto [it, inserted] = parsed_masters.try_emplace({s, formula.kind.si});
+                if (inserted) it->second = parse_tree(master->second.text);
+                if (it->second) {
+                  entry.tree = shift_expr(*it->second, static_cast<std::int64_t>(key.row) - master->second.row,
+                                          static_cast<std::int64_t>(key.col) - master->second.col);
+                }
+              }
+            }
+            break;
+          case FormulaKind::Tag::Normal:
+          case FormulaKind::Tag::Array: entry.tree = parse_tree(formula.text); break;
+          case FormulaKind::Tag::Other: break;
+        }
+        entries_.push_back(std::move(entry));
+      }
+    }
+    return std::nullopt;
+  }
+
+  static std::optional<Expr> parse_tree(const std::string& text) {
+    auto parsed = parse_formula(text);
+    if (!parsed) return std::nullopt;
+    return std::move(*parsed);
+  }
+
+  // Computes a cell out of turn, its own waiting dependencies first. A
+  // dependency that is being evaluated right now closes a cycle through
+  // INDIRECT: the cell then gets the circular error like any cycle member.
+  void demand_node(std::uint32_t node, std::uint32_t depth) {
+    if (order_.cyclic[node] || !entries_[node].tree || depth >= kMaxEvalDepth) {
+      evaluate_node(node, depth);
+      return;
+    }
+    state_[node] = NodeState::Running;
+    std::uint64_t visits = 0;
+    const auto neighbours = node_neighbours(node, refs_, index_, visits, kMaxDemandedCells);
+    for (const std::uint32_t n : neighbours) {
+      if (state_[n] == NodeState::Running) {
+        finish(node, CellValue::err(std::string(kCircularErrorText)));
+        return;
+      }
+      if (state_[n] == NodeState::Waiting) demand_node(n, depth + 1);
+    }
+    state_[node] = NodeState::Waiting;
+    evaluate_node(node, depth);
+  }
+
+  void evaluate_node(std::uint32_t node, std::uint32_t depth) {
+    FormulaEntry& entry = entries_[node];
+    if (order_.cyclic[node]) {
+      finish(node, CellValue::err(std::string(kCircularErrorText)));
+      return;
+    }
+    if (!entry.tree || depth >= kMaxEvalDepth) return;
+    state_[node] = NodeState::Running;
+    EvalContext ctx{today_, store_, registry_, workbook_, entry.sheet, depth, this};
+    EvalResult result = eval_formula_cell(ctx, *entry.tree);
+    if (result.kind == EvalResult::Kind::Value) {
+      finish(node, std::move(result.value));
+    } else {
+      state_[node] = NodeState::Waiting;
+    }
+  }
+
+  void finish(std::uint32_t node, CellValue value) {
+    const FormulaEntry& entry = entries_[node];
+    state_[node] = NodeState::Done;
+    store_value(store_, entry.sheet, entry.row, entry.col, value);
+    results_.push_back(CellResult{std::move(value), entry.sheet, entry.row, entry.col});
+  }
+
+  std::optional<std::int64_t> today_;
+  const Workbook& workbook_;
+  SharedMasterTable masters_;
+  std::vector<FormulaEntry> entries_;
+  ValueStore store_;
+  FunctionRegistry registry_;
+  FormulaCellIndex index_;
+  std::vector<RefList> refs_;
+  DependencyOrder order_;
+  std::vector<NodeState> state_;
+  std::vector<CellResult> results_;
+};
+
+}  // namespace
+
+std::expected<std::vector<CellResult>, EngineError> load_and_recalc(std::optional<std::int64_t> today,
+                                                                    const Workbook& workbook) {
+  Recalculation pass(today, workbook, expand_shared_formulas(workbook));
+  return pass.run();
+}
+
+}  // namespace zuzi_dez::calc

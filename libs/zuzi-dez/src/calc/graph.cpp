@@ -1,0 +1,198 @@
+#include "zuzi_dez/calc/graph.hpp"
+
+#include <algorithm>
+
+#include "calc/tree_walk.hpp"
+#include "velm_base/fatal.hpp"
+
+namespace zuzi_dez::calc {
+
+std::optional<std::uint64_t> resolve_sheet(const Workbook& workbook, const SheetRef& sheet, std::uint64_t current) {
+  switch (sheet.kind) {
+    case SheetRefKind::Current: return current;
+    case SheetRefKind::Unresolvable: return std::nullopt;
+    case SheetRefKind::Named: break;
+  }
+  for (std::size_t i = 0; i < workbook.sheets.size(); ++i) {
+    const std::string& name = workbook.sheets[i].name;
+    if (name.size() != sheet.name.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < name.size() && same; ++k) {
+      char a = name[k];
+      char b = sheet.name[k];
+      if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
+      if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
+      same = a == b;
+    }
+    if (same) return i;
+  }
+  return std::nullopt;
+}
+
+void collect_refs(const Expr& expr, std::uint64_t sheet, const Workbook& workbook, RefList& out) {
+  visit_refs(expr, [&](const Expr& ref) {
+    const auto index = resolve_sheet(workbook, ref.sheet, sheet);
+    if (!index) return;
+    RefItem item;
+    item.sheet = *index;
+    if (ref.start_row && ref.end_row) {
+      item.first_row = std::min(ref.start_row->index, ref.end_row->index);
+      item.last_row = std::max(ref.start_row->index, ref.end_row->index);
+    } else {
+      item.first_row = 0;
+      item.last_row = kLastRow;
+    }
+    if (ref.start_col && ref.end_col) {
+      item.first_col = std::min(ref.start_col->index, ref.end_col->index);
+      item.last_col = std::max(ref.start_col->index, ref.end_col->index);
+    } else {
+      item.first_col = 0;
+      item.last_col = kLastColumn;
+    }
+    item.is_range = !(ref.start_row && ref.end_row && ref.start_col && ref.end_col &&
+                      item.first_row == item.last_row && item.first_col == item.last_col);
+    out.push_back(item);
+  });
+}
+
+FormulaCellIndex index_formula_cells(std::size_t sheet_count, std::span<const FormulaPosition> entries) {
+  FormulaCellIndex index(sheet_count);
+  for (std::size_t node = 0; node < entries.size(); ++node) {
+    const FormulaPosition& e = entries[node];
+    if (e.sheet >= sheet_count) continue;
+    const CellKey key{e.row, e.col};
+    index[e.sheet].by_row.insert_or_assign(key, static_cast<std::uint32_t>(node));
+    index[e.sheet].by_column.insert_or_assign(key, static_cast<std::uint32_t>(node));
+  }
+  return index;
+}
+
+std::vector<std::uint32_t> node_neighbours(std::uint32_t node, std::span<const RefList> refs,
+                                           const FormulaCellIndex& index, std::uint64_t& visits,
+                                           std::uint64_t budget) {
+  std::vector<std::uint32_t> out;
+  for (const RefItem& item : refs[node]) {
+    if (item.sheet >= index.size()) continue;
+    const SheetFormulaIndex& sheet = index[item.sheet];
+    if (!item.is_range) {
+      const auto it = sheet.by_row.find(CellKey{item.first_row, item.first_col});
+      if (it != sheet.by_row.end()) out.push_back(it->second);
+      continue;
+    }
+    const std::uint64_t columns = static_cast<std::uint64_t>(item.last_col) - item.first_col + 1;
+    const std::uint64_t rows = static_cast<std::uint64_t>(item.last_row) - item.first_row + 1;
+    if (columns <= 32 && rows > 64) {
+      // Through the column index, then back into row-major order so the walk
+      // meets the neighbours in the same order either way.
+      std::vector<std::pair<CellKey, std::uint32_t>> found;
+      for (std::uint32_t c = item.first_col; visits <= budget; ++c) {
+        for (auto it = sheet.by_column.lower_bound(CellKey{item.first_row, c});
+             it != sheet.by_column.end() && it->first.col == c && it->first.row <= item.last_row; ++it) {
+          found.emplace_back(it->first, it->second);
+          if (++visits > budget) break;
+        }
+        if (c == item.last_col) break;
+      }
+      std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& [key, n] : found) out.push_back(n);
+    } else {
+      for (auto it = sheet.by_row.lower_bound(CellKey{item.first_row, 0});
+           it != sheet.by_row.end() && it->first.row <= item.last_row && visits <= budget; ++it) {
+        ++visits;
+        if (it->first.col >= item.first_col && it->first.col <= item.last_col) out.push_back(it->second);
+      }
+    }
+    if (visits > budget) break;
+  }
+  return out;
+}
+
+DependencyOrder dependency_order(std::size_t node_count, std::span<const RefList> refs,
+                                 const FormulaCellIndex& index, std::uint64_t budget) {
+  DependencyOrder result;
+  result.cyclic.assign(node_count, false);
+  result.order.reserve(node_count);
+  std::vector<std::uint8_t> state(node_count, 0);
+  // Stack position of every node on the stack, so a back edge finds its
+  // target at once; `unmarked_below` skips over stack entries already marked
+  // cyclic (union-find with path halving), so marking costs each node once.
+  std::vector<std::uint32_t> stack_pos(node_count, 0);
+  std::vector<std::uint32_t> unmarked_below;
+  struct Frame {
+    std::uint32_t node;
+    std::vector<std::uint32_t> neighbours;
+    std::size_t next = 0;
+  };
+  std::vector<Frame> stack;
+  std::uint64_t edges = 0;
+
+  constexpr std::uint32_t kNone = UINT32_MAX;
+  // Largest stack position <= p whose node is not yet marked, or -1.
+  const auto find_unmarked = [&](std::int64_t p) -> std::int64_t {
+    const auto step = [&](std::int64_t q) -> std::int64_t {
+      const std::uint32_t parent = unmarked_below[static_cast<std::size_t>(q)];
+      return parent == kNone ? -1 : static_cast<std::int64_t>(parent);
+    };
+    std::int64_t root = p;
+    while (root >= 0 && step(root) != root) root = step(root);
+    while (p >= 0 && p != root) {
+      const std::int64_t next = step(p);
+      unmarked_below[static_cast<std::size_t>(p)] = root < 0 ? kNone : static_cast<std::uint32_t>(root);
+      p = next;
+    }
+    return root;
+  };
+
+  const auto push = [&](std::uint32_t node) {
+    state[node] = 1;
+    stack_pos[node] = static_cast<std::uint32_t>(stack.size());
+    unmarked_below.push_back(static_cast<std::uint32_t>(stack.size()));
+    stack.push_back(Frame{node, node_neighbours(node, refs, index, edges, budget), 0});
+  };
+
+  bool stopped = false;
+  for (std::uint32_t root = 0; root < node_count && !stopped; ++root) {
+    if (state[root] != 0) continue;
+    push(root);
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      if (top.next < top.neighbours.size()) {
+        const std::uint32_t w = top.neighbours[top.next++];
+        if (w >= node_count) velm_base::fatal("số nút lấy từ chỉ mục phải nhỏ hơn số công thức");
+        if (++edges > budget) {
+          stopped = true;
+          break;
+        }
+        if (state[w] == 1) {
+          const std::int64_t target = stack_pos[w];
+          for (std::int64_t p = find_unmarked(static_cast<std::int64_t>(stack.size()) - 1); p >= target;
+               p = find_unmarked(p - 1)) {
+            result.cyclic[stack[static_cast<std::size_t>(p)].node] = true;
+            unmarked_below[static_cast<std::size_t>(p)] = p == 0 ? kNone : static_cast<std::uint32_t>(p - 1);
+          }
+        } else if (state[w] == 0) {
+          push(w);
+          if (edges > budget) {
+            stopped = true;
+            break;
+          }
+        }
+      } else {
+        state[top.node] = 2;
+        result.order.push_back(top.node);
+        stack.pop_back();
+        unmarked_below.pop_back();
+      }
+    }
+  }
+  if (stopped || edges > budget) {
+    result.budget_exhausted = true;
+    stack.clear();
+    for (std::uint32_t n = 0; n < node_count; ++n) {
+      if (state[n] != 2) result.order.push_back(n);
+    }
+  }
+  return result;
+}
+
+}  // namespace zuzi_dez::calc

@@ -1,0 +1,397 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "workbook_fixture.hpp"
+#include "zuzi_dez/calc/eval.hpp"
+#include "zuzi_dez/calc/graph.hpp"
+#include "zuzi_dez/calc/shared.hpp"
+#include "zuzi_dez/calc/store.hpp"
+
+namespace zuzi_dez::calc {
+namespace {
+
+using testing::Book;
+using testing::expect_formulas;
+using testing::shown;
+
+TEST(Evaluator, OperatorsAndSnapping) {
+  std::setlocale(LC_ALL, "vi_VN.UTF-8");
+  Book book;
+  book.text("A1", "3").text("A2", "abc").text("A3", "50%").text("A4", "x");
+  expect_formulas(book, {
+                            {"0.1+0.2-0.3", "0"},
+                            {"0.3-0.1-0.2", "0"},
+                            {"(0.1+0.2-0.3)*1", "0.00000000000000005551115123125783"},
+                            {"SUM(0.1+0.2-0.3)", "0.00000000000000005551115123125783"},
+                            {"1/0", "#DIV/0!"},
+                            {"0^-1", "#DIV/0!"},
+                            {"0^0", "1"},
+                            {"(-8)^(1/3)", "#NUM!"},
+                            {"1E308*10", "#NUM!"},
+                            {"1E-300/1E10", "0"},
+                            {"A1+4", "7"},
+                            {"A2+1", "#VALUE!"},
+                            {"-A2", "#VALUE!"},
+                            {"+A2", "\"abc\""},
+                            {"A3*2", "1"},
+                            {"TRUE+TRUE", "2"},
+                            {"-B99", "0"},
+                            {"1/0&A1", "#DIV/0!"},
+                            {"1&2", "\"12\""},
+                            {"B99", "0"},
+                            {"A4", "\"x\""},
+                            {"A1:A2", "#VALUE!"},
+                            {"A1:A2=1", "#VALUE!"},
+                            {"(A1,B1)", "#VALUE!"},
+                            {"A1:B2 C3:D4", "#NULL!"},
+                            {"A1:C3 B2:D4", "#VALUE!"},
+                            {"A1:C3 A1:A1", "\"3\""},
+                            {"NoSuchSheet!A1", "#REF!"},
+                            {"A1:INDEX(B1:B3,2)", "#REF!"},
+                            {"{1,\"t\";TRUE}", "1"},
+                            {"{}", "0"},
+                            {"-2^2", "4"},
+                            {"2^3^2", "64"},
+                            {"-5%", "-0.05"},
+                            {"\"a\"<\"B\"", "TRUE"},
+                            {"1<\"1\"", "TRUE"},
+                            {"0.1+0.2=0.3", "TRUE"},
+                            {"1.5&\"\"", "\"1,5\""},
+                            {"MyName", "none"},
+                            {"[1]S!A1", "none"},
+                            {"MyName+1/0", "none"},
+                            {"1/0+MyName", "#DIV/0!"},
+                            {"1E400", "#NUM!"},
+                        });
+  std::setlocale(LC_ALL, "C");
+}
+
+TEST(Evaluator, SheetNamesIgnoreAsciiCase) {
+  Book book({"Sheet1", "NoSuchSheet"});
+  book.num("A1", 5, 1);
+  book.formula("A1", "nosuchsheet!A1");
+  book.formula("A2", "SUM(NOSUCHSHEET!A:A)");
+  const auto r = book.recalc();
+  EXPECT_EQ(shown(r, "A1"), "5");
+  EXPECT_EQ(shown(r, "A2"), "5");
+}
+
+TEST(Evaluator, DepthLimitOnlyRefusesTheDeepPart) {
+  // Each "%" evaluates its operand one step deeper; the 128th step is refused
+  // with "#VALUE!" for that sub-expression only.
+  Book book;
+  book.formula("A1", "1" + std::string(127, '%'));
+  book.formula("A2", "1" + std::string(128, '%'));
+  book.formula("A3", "IFERROR(1" + std::string(128, '%') + ",7)");
+  const auto r = book.recalc();
+  EXPECT_NE(shown(r, "A1"), "#VALUE!");
+  EXPECT_EQ(shown(r, "A2"), "#VALUE!");
+  EXPECT_EQ(shown(r, "A3"), "7");
+}
+
+TEST(Evaluator, ConcatenationLimit) {
+  Book book;
+  book.text("A1", std::string(32766, 'a'));
+  book.formula("B1", "A1&\"b\"");
+  book.formula("B2", "A1&\"bc\"");
+  book.formula("B3", "LEN_OK&1");
+  const auto r = book.recalc();
+  EXPECT_EQ(shown(r, "B1").size(), 32769u);  // quotes around 32767 characters
+  EXPECT_EQ(shown(r, "B2"), "#VALUE!");
+}
+
+TEST(Evaluator, LongOperatorChainsNeedNoRecursion) {
+  std::string sum = "1";
+  while (sum.size() + 2 <= 8192) sum += "+1";
+  Book book;
+  book.formula("A1", sum);
+  book.formula("A2", "1" + std::string(8000, '%'));
+  std::string refs = "A1";
+  while (refs.size() + 3 <= 8192) refs += " A1";
+  book.formula("A3", refs);
+  const auto r = book.recalc();
+  EXPECT_EQ(shown(r, "A1"), "4096");
+  EXPECT_EQ(shown(r, "A2"), "#VALUE!");  // percent nests one step each: refused at 128
+  EXPECT_EQ(shown(r, "A3"), "#VALUE!");
+}
+
+TEST(Registry, NamesAndCallingModes) {
+  Book book;
+  book.num("A1", 1).error("A2", "#N/A").num("A3", 3);
+  book.formula("C1", "1+");  // never parses: stays pending
+  expect_formulas(book, {
+                            {"sum(1,2)", "3"},
+                            {"_xlfn.SUM(1,2)", "3"},
+                            {"FOO(1)", "#NAME?"},
+                            {"_XLFN._XLFN.SUM(1)", "#NAME?"},
+                            {"SUM(1,1/0,NoSheet!A1)", "#DIV/0!"},
+                            {"COUNT(1,1/0)", "1"},
+                            {"COUNTA(1,1/0)", "2"},
+                            {"SUM(A1:A3)", "#N/A"},
+                            {"SUM(1,,2)", "3"},
+                            {"IF(TRUE,1,1/0)", "1"},
+                            {"SUM(C1)", "none"},
+                            {"COUNT(C1,1)", "none"},
+                            {"IF(TRUE,1,C1)", "1"},
+                        });
+  EXPECT_EQ(normalize_function_name("_xlfn.EOMONTH"), "EOMONTH");
+  EXPECT_EQ(normalize_function_name("_XLFN._XLFN.SUM"), "_XLFN.SUM");
+  EXPECT_TRUE(is_known_function("_xlfn.irr"));
+  EXPECT_FALSE(is_known_function("LEN"));
+  const FunctionRegistry registry = build_function_registry();
+  EXPECT_EQ(registry.entries.size(), 32u);
+  EXPECT_EQ(lookup_function(registry, "indirect")->flag, CallFlag::FullResult);
+  EXPECT_EQ(lookup_function(registry, "countif")->flag, CallFlag::ErrorsAsValues);
+  EXPECT_EQ(lookup_function(registry, "iferror")->flag, CallFlag::Lazy);
+}
+
+TEST(Recalculation, EmptyWorkbooksAndStaleValues) {
+  Book none({});
+  EXPECT_TRUE(none.recalc().empty());
+  Book plain;
+  plain.num("A1", 1);
+  EXPECT_TRUE(plain.recalc().empty());
+}
+
+TEST(Recalculation, CyclesAndWhatReadsThem) {
+  Book book;
+  book.formula("A1", "B1+1").formula("B1", "A1+1").formula("C1", "A1*2");
+  book.formula("A2", "A2");
+  book.formula("B2", "SUM(B:B)");
+  book.formula("C2", "IFERROR(A1,5)");
+  const auto r = book.recalc();
+  for (const char* cell : {"A1", "B1", "C1", "A2", "B2"}) EXPECT_EQ(shown(r, cell), "#VELM_CIRCULAR!") << cell;
+  EXPECT_EQ(shown(r, "C2"), "5");
+}
+
+TEST(Recalculation, UnparsedAndUnavailableCellsGetNoResult) {
+  Book book;
+  book.formula("A1", "1+").num("A2", 4);
+  book.formula("B1", "A1").formula("C1", "SUM(A:A)").formula("D1", "A2");
+  book.other_kind("E1", "1+1");
+  book.formula("F1", "E1+1");
+  book.formula("G1", "TODAY()");
+  const auto r = book.recalc(12345);
+  for (const char* cell : {"A1", "B1", "C1", "E1", "F1"}) EXPECT_EQ(shown(r, cell), "none") << cell;
+  EXPECT_EQ(shown(r, "D1"), "4");
+  EXPECT_EQ(shown(r, "G1"), "12345");
+}
+
+TEST(Recalculation, OrderPutsDependenciesFirst) {
+  Book book;
+  book.formula("A1", "B1+1").formula("B1", "C1+1").formula("C1", "5");
+  const auto r = book.recalc();
+  EXPECT_EQ(book.order(), (std::vector<std::string>{"C1", "B1", "A1"}));
+  EXPECT_EQ(shown(r, "A1"), "7");
+}
+
+TEST(Recalculation, SharedFormulaGroups) {
+  Book book;
+  book.num("A1", 1).num("A2", 2).num("A3", 3);
+  book.shared("B1", "A1*2", 0).shared("B2", "", 0).shared("B3", "  ", 0);
+  book.shared("C1", "", 7);  // a group without a master
+  book.shared("D2", "", 1).shared("D3", "A3+$A$1", 1).shared("D4", "", 1);
+  const auto r = book.recalc();
+  EXPECT_EQ(shown(r, "B1"), "2");
+  EXPECT_EQ(shown(r, "B2"), "4");
+  EXPECT_EQ(shown(r, "B3"), "6");
+  EXPECT_EQ(shown(r, "C1"), "none");
+  EXPECT_EQ(shown(r, "D2"), "3");  // A2+$A$1, moved up from the master in D3
+  EXPECT_EQ(shown(r, "D4"), "1");  // A4 is empty
+}
+
+TEST(Recalculation, FormulaCellLimit) {
+  Book book;
+  Worksheet& sheet = book.workbook().sheets[0];
+  const StoredCell cell{CellFormula{"1", FormulaKind::normal()}, StoredValue::empty(), std::nullopt, 0};
+  for (std::uint32_t i = 0; i < 2000001; ++i) sheet.cells.emplace_hint(sheet.cells.end(), CellKey{i / 16, i % 16}, cell);
+  const auto result = load_and_recalc(1, book.workbook());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(display(result.error()), "too large: formula cells limit=2000000 saw=2000001");
+  // Many more cells still name the first one past the limit.
+  for (std::uint32_t i = 2000001; i < 2000100; ++i) sheet.cells.emplace_hint(sheet.cells.end(), CellKey{i / 16, i % 16}, cell);
+  EXPECT_EQ(display(load_and_recalc(1, book.workbook()).error()), "too large: formula cells limit=2000000 saw=2000001");
+}
+
+TEST(Recalculation, IndirectTargetsAreComputedOnDemand) {
+  Book book;
+  // A1 reads B5 through INDIRECT; B5 comes later in the order.
+  book.formula("A1", "INDIRECT(\"B5\")*10");
+  book.formula("B5", "C1+1");
+  book.num("C1", 2);
+  // A cycle through INDIRECT gives the circular error instead of a stale value.
+  book.formula("A2", "INDIRECT(\"B6\")");
+  book.formula("B6", "A2+1");
+  const auto r = book.recalc();
+  EXPECT_EQ(shown(r, "A1"), "30");
+  EXPECT_EQ(shown(r, "B5"), "3");
+  EXPECT_EQ(shown(r, "A2"), "#VELM_CIRCULAR!");
+}
+
+TEST(Recalculation, WorkbookIsNotChanged) {
+  Book book;
+  book.num("A1", 1).formula("B1", "A1+1");
+  const auto before = book.workbook().sheets[0].cells.at(CellKey{0, 1}).value;
+  book.recalc();
+  EXPECT_EQ(book.workbook().sheets[0].cells.at(CellKey{0, 1}).value, before);
+  EXPECT_EQ(book.workbook().sheets[0].cells.size(), 2u);
+}
+
+std::string debug(const Expr& e) { return expr_debug_text(e); }
+
+TEST(SharedFormulas, ShiftingReferences) {
+  const auto shifted = [](const char* text, std::int64_t dr, std::int64_t dc) {
+    return debug(shift_expr(*parse_formula(text), dr, dc));
+  };
+  EXPECT_EQ(shifted("A1+$B$1", 2, 0), "Add(Ref(A3), Ref($B$1))");
+  EXPECT_EQ(shifted("SUM(A$1:A1)", 3, 0), "Call(SUM, Ref(A$1:A4))");
+  EXPECT_EQ(shifted("B:B", 0, 1), "Ref(C:C)");
+  EXPECT_EQ(shifted("2:2", 3, 0), "Ref(5:5)");
+  EXPECT_EQ(shifted("A1", 0, -1), "#REF!");
+  EXPECT_EQ(shifted("A1+B1", 0, -1), "Add(#REF!, Ref(A1))");
+  EXPECT_EQ(shifted("$A1", 1, 1), "Ref($A2)");
+  EXPECT_EQ(shifted("A$1", 1, 1), "Ref(B$1)");
+  EXPECT_EQ(shifted("Sheet2!A1", 1, 0), "Ref(Sheet2!A2)");
+  EXPECT_EQ(shifted("A1048576", 1, 0), "#REF!");
+}
+
+TEST(SharedFormulas, MastersAreTheFirstCellsWithText) {
+  Book book({"One", "Two"});
+  book.shared("A1", " ", 0).shared("A2", "B1", 0).shared("A3", "C9", 0);
+  book.shared("A1", "D1", 0, 1);
+  const SharedMasterTable table = expand_shared_formulas(book.workbook());
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table[0].at(0).row, 1u);
+  EXPECT_EQ(table[0].at(0).text, "B1");
+  EXPECT_EQ(table[1].at(0).text, "D1");
+}
+
+TEST(DependencyGraph, CyclesThroughFinishedNodesAndRanges) {
+  // P=0 depends on Q and S, Q on R, R on P, S on R.
+  Workbook wb;
+  wb.sheets.emplace_back().name = "S";
+  std::vector<FormulaPosition> positions = {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}};
+  std::vector<RefList> refs(4);
+  const auto cell = [](std::uint32_t row) { return RefItem{false, 0, row, 0, row, 0}; };
+  refs[0] = {cell(1), cell(3)};
+  refs[1] = {cell(2)};
+  refs[2] = {cell(0)};
+  refs[3] = {cell(2)};
+  const auto index = index_formula_cells(1, positions);
+  const DependencyOrder order = dependency_order(4, refs, index);
+  EXPECT_EQ(order.cyclic, (std::vector<bool>{true, true, true, false}));
+  EXPECT_EQ(order.order, (std::vector<std::uint32_t>{2, 1, 3, 0}));
+
+  Book book;
+  book.formula("A1", "SUM(A2:A10)").formula("A5", "A1").formula("A7", "1");
+  const auto r = book.recalc();
+  EXPECT_EQ(shown(r, "A1"), "#VELM_CIRCULAR!");
+  EXPECT_EQ(shown(r, "A5"), "#VELM_CIRCULAR!");
+  EXPECT_EQ(shown(r, "A7"), "1");
+}
+
+TEST(DependencyGraph, BudgetKeepsFinishedNodesAndAppendsTheRest) {
+  std::vector<FormulaPosition> positions;
+  std::vector<RefList> refs(6);
+  for (std::uint32_t i = 0; i < 6; ++i) positions.push_back({0, i, 0});
+  // 0 -> 1 -> 2, then 3 -> 4 -> 5; a budget of three examinations.
+  refs[0] = {RefItem{false, 0, 1, 0, 1, 0}};
+  refs[1] = {RefItem{false, 0, 2, 0, 2, 0}};
+  refs[3] = {RefItem{false, 0, 4, 0, 4, 0}};
+  refs[4] = {RefItem{false, 0, 5, 0, 5, 0}};
+  const auto index = index_formula_cells(1, positions);
+  const DependencyOrder order = dependency_order(6, refs, index, 3);
+  EXPECT_TRUE(order.budget_exhausted);
+  EXPECT_EQ(order.order, (std::vector<std::uint32_t>{2, 1, 0, 3, 4, 5}));
+}
+
+TEST(DependencyGraph, LongChainsAndManyBackEdgesStayLinear) {
+  // 200000 nodes in one chain, each also pointing back at the first: the
+  // back edges all close loops through the whole stack.
+  const std::uint32_t n = 200000;
+  std::vector<FormulaPosition> positions;
+  std::vector<RefList> refs(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    positions.push_back({0, i, 0});
+    if (i + 1 < n) refs[i].push_back(RefItem{false, 0, i + 1, 0, i + 1, 0});
+    refs[i].push_back(RefItem{false, 0, 0, 0, 0, 0});
+  }
+  const auto index = index_formula_cells(1, positions);
+  const DependencyOrder order = dependency_order(n, refs, index);
+  EXPECT_EQ(order.order.size(), n);
+  for (std::uint32_t i = 0; i < n; ++i) ASSERT_TRUE(order.cyclic[i]) << i;
+}
+
+TEST(DependencyGraph, WholeColumnRangesVisitOnlyTheirColumn) {
+  // Many formula cells in column B; A1 reads A:A. Gathering the neighbours of
+  // A1 must not walk column B.
+  Workbook wb;
+  wb.sheets.emplace_back().name = "S";
+  std::vector<FormulaPosition> positions = {{0, 0, 0}};
+  for (std::uint32_t r = 0; r < 50000; ++r) positions.push_back({0, r, 1});
+  std::vector<RefList> refs(positions.size());
+  refs[0] = {RefItem{true, 0, 0, 0, kLastRow, 0}};
+  const auto index = index_formula_cells(1, positions);
+  std::uint64_t visits = 0;
+  const auto neighbours = node_neighbours(0, refs, index, visits);
+  EXPECT_EQ(neighbours, (std::vector<std::uint32_t>{0}));
+  EXPECT_EQ(visits, 1u);
+}
+
+TEST(ValueStore, ScalarViewsAndAreaReads) {
+  Book book;
+  book.num("B2", 1).num("C3", 2).num("A2", 9).num("D2", 9).num("B4", 9);
+  Workbook& wb = book.workbook();
+  wb.sheets[0].cells[CellKey{0, 5}] =
+      StoredCell{CellFormula{"1", FormulaKind::normal()}, StoredValue::num(7), std::nullopt, 0};
+  ValueStore store = build_value_store(wb);
+  const Area b2c3{0, 1, 1, 2, 2};
+  AreaCells cells(store, b2c3);
+  auto first = cells.next();
+  auto second = cells.next();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->row_offset, 0u);
+  EXPECT_EQ(second->row_offset, 1u);
+  EXPECT_EQ(second->col_offset, 1u);
+  EXPECT_FALSE(cells.next());
+  const Arg ref = Arg::of_ref({b2c3});
+  EXPECT_EQ(area_value_at(store, ref, 1, 1), CellValue::num(2));
+  EXPECT_FALSE(area_value_at(store, ref, 2, 0));
+  EXPECT_EQ(arg_values(store, ref).size(), 2u);
+  EXPECT_FALSE(to_scalar(store, EvalResult::of_ref({Area{0, 0, 5, 0, 5}})));  // pending formula
+  EXPECT_EQ(*to_scalar(store, EvalResult::of_ref({Area{0, 9, 9, 9, 9}})), CellValue::empty());
+  EXPECT_EQ(*to_scalar(store, EvalResult::of_array({})), CellValue::empty());
+  EXPECT_EQ(arg_scalar(store, Arg::missing()), CellValue::empty());
+  EXPECT_EQ(stored_value_at(store, 7, 0, 0), CellValue::empty());
+  AreaCells beyond(store, Area{5, 0, 0, 9, 9});
+  EXPECT_FALSE(beyond.next());
+  // Offsets of two areas, each relative to its own corner.
+  book.num("A2", 1).num("C5", 1);
+  store = build_value_store(wb);
+  const std::vector<Area> areas = {Area{0, 0, 0, 1, 0}, Area{0, 4, 2, 5, 2}};
+  AreaCellOffsets offsets(store, areas);
+  EXPECT_EQ(offsets.next(), std::make_pair(1u, 0u));
+  EXPECT_EQ(offsets.next(), std::make_pair(0u, 0u));
+  EXPECT_FALSE(offsets.next());
+}
+
+TEST(ValueStore, IntersectionsAndExactScan) {
+  const std::vector<Area> left = {Area{0, 0, 0, 2, 2}};
+  const std::vector<Area> right = {Area{0, 1, 1, 3, 3}, Area{1, 0, 0, 5, 5}, Area{0, 0, 0, 0, 0}};
+  IntersectAreas pairs(left, right);
+  EXPECT_EQ(pairs.next(), (Area{0, 1, 1, 2, 2}));
+  EXPECT_EQ(pairs.next(), (Area{0, 0, 0, 0, 0}));
+  EXPECT_FALSE(pairs.next());
+  Book book;
+  book.text("A1", "Banana").num("A2", 5).num("A3", 3.0000000000000004).text("A4", "ABC").num("A5", 3);
+  const ValueStore store = build_value_store(book.workbook());
+  const Area column{0, 0, 0, 9, 0};
+  EXPECT_EQ(exact_match_scan(store, column, CellValue::str("b*"), true, true), 0u);
+  EXPECT_FALSE(exact_match_scan(store, column, CellValue::str("x*"), true, true));
+  EXPECT_EQ(exact_match_scan(store, column, CellValue::num(3), false, true), 2u);
+  EXPECT_EQ(exact_match_scan(store, column, CellValue::str("abc"), false, true), 3u);
+}
+
+}  // namespace
+}  // namespace zuzi_dez::calc
