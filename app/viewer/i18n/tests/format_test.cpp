@@ -1,0 +1,265 @@
+// Message formatting: templates, grouped numbers, relative times and the
+// messages of failed saves, in both languages.
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "viewer/i18n/format.hpp"
+#include "viewer/i18n/strings.hpp"
+
+namespace viewer::i18n {
+namespace {
+
+TEST(FillTemplate, Placeholders) {
+  struct Case {
+    const char* text;
+    std::vector<TemplateArg> args;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"{a}-{b}", {{"a", "1"}}, "1-{b}"},
+      {"no braces here", {{"a", "1"}}, "no braces here"},
+      {"", {{"a", "1"}}, ""},
+      {"Total {n", {{"n", "5"}}, "Total {n"},
+      {"{}", {{"n", "5"}}, "{}"},
+      {"{}", {{"", "empty"}}, "empty"},
+      {"{{n}}", {{"n", "5"}}, "{{n}}"},
+      {"{{n}}", {{"{n", "x"}}, "x}"},
+      {"{n}", {{"n", "1"}, {"n", "2"}}, "1"},
+      {"{n}{n}", {{"n", "{n}"}}, "{n}{n}"},
+      {"{N}", {{"n", "1"}}, "{N}"},
+      {"{ n }", {{"n", "1"}}, "{ n }"},
+      {"a}b{c}d", {{"c", "C"}}, "a}bCd"},
+      {"{x}{y}{x}", {{"y", "Y"}, {"x", "X"}, {"z", "Z"}}, "XYX"},
+      {"{name} ({keys})", {{"name", "Bold"}, {"keys", "Ctrl+B"}}, "Bold (Ctrl+B)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fill_template(c.text, std::span<const TemplateArg>(c.args)), c.expected) << c.text;
+  }
+  EXPECT_EQ(fill_template("{n} pt", {{"n", "12,5"}}), "12,5 pt");
+  EXPECT_EQ(fill_template("{n}", {}), "{n}");
+}
+
+TEST(FillTemplate, TextsOfTheTables) {
+  const Strings& en = strings_en();
+  const Strings& vi = strings_vi();
+  EXPECT_EQ(fill_template(en.app.doc_title, {{"mark", ""},
+                                             {"name", "a.docx"},
+                                             {"page_label", en.app.page},
+                                             {"n", "3"},
+                                             {"total", "10"},
+                                             {"zoom", "100"}}),
+            "Velm Zovuze — a.docx · page 3/10 · 100%");
+  EXPECT_EQ(fill_template(en.app.doc_title, {{"mark", en.app.unsaved_mark},
+                                             {"name", "a.docx"},
+                                             {"page_label", en.app.page},
+                                             {"n", "3"},
+                                             {"total", "10"},
+                                             {"zoom", "100"}}),
+            "Velm Zovuze — •a.docx · page 3/10 · 100%");
+  const std::vector<TemplateArg> date = {{"day", "5"}, {"month", "3"}, {"year", "2025"}};
+  EXPECT_EQ(fill_template(en.time.date, date), "3/5/2025");
+  EXPECT_EQ(fill_template(vi.time.date, date), "5 thg 3, 2025");
+  EXPECT_EQ(fill_template(en.color.custom, {{"hex", "FF8800"}}), "Custom: type a hex code FF8800");
+  EXPECT_EQ(fill_template(vi.color.custom, {{"hex", "FF8800"}}), "Tuỳ chỉnh: gõ mã màu FF8800");
+  EXPECT_EQ(fill_template(en.home.confirm_delete_recent_body, {{"name", "a.docx"}}),
+            "\"a.docx\" will be moved to the Trash.");
+  EXPECT_EQ(fill_template(en.cmd.table.refused_too_many_cols, {{"max", "63"}}),
+            "The table already has the maximum of 63 columns");
+  EXPECT_EQ(
+      fill_template(vi.cmd.table.status_pos, {{"row", "2"}, {"rows", "5"}, {"col", "3"}, {"cols", "4"}}),
+      "Bảng · hàng 2/5 · cột 3/4");
+  EXPECT_EQ(fill_template(plural_form(en.tabs_dialog.more_rows, Lang::En, 16), {{"n", "16"}}),
+            "+16 more tab stops (use ↑/↓)");
+  for (const Strings* s : {&en, &vi}) {
+    const std::string failed = fill_template(s->update.install_failed, {{"step", "internal"}});
+    std::string expected = s->update.install_failed;
+    expected.replace(expected.find("{step}"), 6, "internal");
+    EXPECT_EQ(failed, expected);
+    EXPECT_TRUE(fill_template(s->update.install_fallback_linux, {{"path", "/tmp/{x} --y"}})
+                    .ends_with("sudo ./install.sh --system"));
+  }
+}
+
+TEST(GroupedNumbers, Integers) {
+  struct Case {
+    std::int64_t n;
+    const char* vi;
+    const char* en;
+  };
+  const Case cases[] = {
+      {0, "0", "0"},
+      {7, "7", "7"},
+      {999, "999", "999"},
+      {1000, "1.000", "1,000"},
+      {-1000, "-1.000", "-1,000"},
+      {12345, "12.345", "12,345"},
+      {999999, "999.999", "999,999"},
+      {-1234567, "-1.234.567", "-1,234,567"},
+      {std::numeric_limits<std::int64_t>::max(), "9.223.372.036.854.775.807", "9,223,372,036,854,775,807"},
+      {std::numeric_limits<std::int64_t>::min(), "-9.223.372.036.854.775.808", "-9,223,372,036,854,775,808"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(format_grouped_int(c.n, Lang::Vi), c.vi) << c.n;
+    EXPECT_EQ(format_grouped_int(c.n, Lang::En), c.en) << c.n;
+  }
+}
+
+TEST(GroupedNumbers, Decimals) {
+  struct Case {
+    float x;
+    const char* vi;
+    const char* en;
+  };
+  const Case cases[] = {
+      {3.0f, "3", "3"},
+      {0.0f, "0", "0"},
+      {-0.0f, "0", "0"},
+      {1234.5f, "1.234,5", "1,234.5"},
+      {1.05f, "1,05", "1.05"},
+      {12.125f, "12,13", "12.13"},
+      {0.999f, "0,99", "0.99"},
+      {3.004f, "3", "3"},
+      {-1.5f, "-1,5", "-1.5"},
+      {-0.5f, "-0,5", "-0.5"},
+      {-0.001f, "0", "0"},
+      {1.0e20f, "9.223.372.036.854.775.807", "9,223,372,036,854,775,807"},
+      {-1.0e20f, "-9.223.372.036.854.775.808", "-9,223,372,036,854,775,808"},
+      {1234567.0f, "1.234.567", "1,234,567"},
+      {0.1f, "0,1", "0.1"},
+      {2.5f, "2,5", "2.5"},
+      {-12.75f, "-12,75", "-12.75"},
+      {std::numeric_limits<float>::infinity(), "", ""},
+      {-std::numeric_limits<float>::infinity(), "", ""},
+      {std::numeric_limits<float>::quiet_NaN(), "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(format_grouped_decimal(c.x, Lang::Vi), c.vi) << c.x;
+    EXPECT_EQ(format_grouped_decimal(c.x, Lang::En), c.en) << c.x;
+  }
+}
+
+TEST(TimeAgo, RelativeTimesInBothLanguages) {
+  const Strings& en = strings_en();
+  const Strings& vi = strings_vi();
+  constexpr std::uint64_t then = 1700000000;
+  struct Case {
+    std::uint64_t elapsed;
+    const char* en;
+    const char* vi;
+  };
+  const Case cases[] = {
+      {0, "just now", "vừa xong"},
+      {59, "just now", "vừa xong"},
+      {60, "1 minute ago", "1 phút trước"},
+      {119, "1 minute ago", "1 phút trước"},
+      {120, "2 minutes ago", "2 phút trước"},
+      {3599, "59 minutes ago", "59 phút trước"},
+      {3600, "1 hour ago", "1 giờ trước"},
+      {7200, "2 hours ago", "2 giờ trước"},
+      {86399, "23 hours ago", "23 giờ trước"},
+      {86400, "11/14/2023", "14 thg 11, 2023"},
+      {86400 * 400, "11/14/2023", "14 thg 11, 2023"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(format_time_ago(then, then + c.elapsed, Lang::En, en.time), c.en) << c.elapsed;
+    EXPECT_EQ(format_time_ago(then, then + c.elapsed, Lang::Vi, vi.time), c.vi) << c.elapsed;
+  }
+  // An event in the future counts as just now.
+  EXPECT_EQ(format_time_ago(then + 500, then, Lang::En, en.time), "just now");
+  EXPECT_EQ(format_time_ago(then + 500, then, Lang::Vi, vi.time), "vừa xong");
+}
+
+TEST(TimeAgo, CalendarDatesAreUtc) {
+  const TimeMsg& en = strings_en().time;
+  const TimeMsg& vi = strings_vi().time;
+  EXPECT_EQ(format_time_ago(0, 86400, Lang::En, en), "1/1/1970");
+  EXPECT_EQ(format_time_ago(0, 1700000000, Lang::Vi, vi), "1 thg 1, 1970");
+  // 2024-02-29 23:30 UTC stays the 29th whatever the local zone.
+  constexpr std::uint64_t leap_evening = 1709249400;
+  EXPECT_EQ(format_time_ago(leap_evening, leap_evening + 2 * 86400, Lang::En, en), "2/29/2024");
+  EXPECT_EQ(format_time_ago(951782400, 1700000000, Lang::En, en), "2/29/2000");   // century leap day
+  EXPECT_EQ(format_time_ago(4107542399, 4200000000, Lang::En, en), "2/28/2100");  // 2100 is no leap year
+  EXPECT_EQ(format_time_ago(4107542400, 4200000000, Lang::En, en), "3/1/2100");
+  EXPECT_EQ(format_time_ago(253402300799, 253402400000, Lang::Vi, vi), "31 thg 12, 9999");
+  EXPECT_EQ(format_time_ago(253402300800, 253402400000, Lang::En, en), "1/1/10000");
+  // The last day a 64-bit second count reaches.
+  EXPECT_EQ(format_time_ago(std::numeric_limits<std::uint64_t>::max() - 86400,
+                            std::numeric_limits<std::uint64_t>::max(), Lang::En, en),
+            "11/8/584554051223");
+}
+
+TEST(ErrorTexts, KindsChooseTheirText) {
+  const ErrMsg& err = strings_en().err;
+  EXPECT_EQ(err_text(err, PackageErrorKind::CrcMismatch), err.zip_broken);
+  EXPECT_EQ(err_text(err, PackageErrorKind::Truncated), err.zip_broken);
+  EXPECT_EQ(err_text(err, PackageErrorKind::Arithmetic), err.zip_broken);
+  EXPECT_EQ(err_text(err, PackageErrorKind::Zip64), err.zip_unsupported);
+  EXPECT_EQ(err_text(err, PackageErrorKind::UnsupportedMethod), err.zip_unsupported);
+  EXPECT_EQ(err_text(err, PackageErrorKind::PartNotFound), err.part_missing);
+  EXPECT_EQ(err_text(err, PackageErrorKind::SaveRefused), err.save_refused);
+  EXPECT_EQ(err_text(err, XmlErrorKind::Xml), err.xml_invalid);
+  EXPECT_EQ(err_text(err, XmlErrorKind::Mce), err.xml_invalid);
+  EXPECT_EQ(err_text(err, XmlErrorKind::TooDeep), err.too_complex);
+  EXPECT_EQ(err_text(err, XmlErrorKind::NotWmlDocument), err.zip_broken);
+  EXPECT_EQ(err_text(err, WorkbookErrorKind::Opc), err.zip_broken);
+  EXPECT_EQ(err_text(err, WorkbookErrorKind::Xml), err.xml_invalid);
+  EXPECT_EQ(err_text(err, WorkbookErrorKind::NotAWorkbook), err.not_a_workbook);
+  EXPECT_EQ(err_text(err, WorkbookErrorKind::TooLarge), err.too_complex);
+  EXPECT_EQ(err_text(err, WorkbookErrorKind::NoSuchSheet), err.xml_invalid);
+  EXPECT_EQ(err_text(err, WorkbookErrorKind::CellOutsideGrid), err.xml_invalid);
+  EXPECT_EQ(err_text(err, WorkbookErrorKind::UnencodableCharacter), err.xml_invalid);
+  EXPECT_EQ(err_text(err, WorkbookErrorKind::SaveRefused), err.save_refused);
+}
+
+TEST(ErrorTexts, FailedSaveMessages) {
+  const Strings& en = strings_en();
+  const Strings& vi = strings_vi();
+  const SaveFailure crc{SaveErrorKind::Build, PackageErrorKind::CrcMismatch, "ignored"};
+  EXPECT_EQ(
+      format_error_detail(crc, en),
+      "NOT saved (the original file is untouched): This .docx file is damaged, or it is not a .docx file.");
+  EXPECT_EQ(format_error_detail(crc, vi),
+            "KHÔNG lưu được (file cũ giữ nguyên): Tệp .docx này hỏng hoặc không phải tệp .docx.");
+  const SaveFailure part{SaveErrorKind::VerifyPartMissing, PackageErrorKind::PartNotFound, "x"};
+  EXPECT_EQ(format_error_detail(part, en), fill_template(en.save.failed, {{"detail", en.err.part_missing}}));
+  const SaveFailure ns{SaveErrorKind::VerifyNamespace, PackageErrorKind::Truncated, "own"};
+  EXPECT_EQ(format_error_detail(ns, en), fill_template(en.save.failed, {{"detail", en.err.save_refused}}));
+  const SaveFailure taken{SaveErrorKind::StagingNameTaken, PackageErrorKind::Truncated,
+                          "cannot create a temporary file in /home/u"};
+  EXPECT_EQ(format_error_detail(taken, vi),
+            "KHÔNG lưu được (file cũ giữ nguyên): cannot create a temporary file in /home/u");
+  const SaveFailure overwrite{SaveErrorKind::Overwrite, PackageErrorKind::Truncated,
+                              "cannot overwrite /a.docx: disk full — the full copy is still at /b"};
+  EXPECT_EQ(format_error_detail(overwrite, en),
+            "NOT saved — the original file may be damaged. The full copy is at: cannot overwrite /a.docx: "
+            "disk full "
+            "— the full copy is still at /b");
+  // A detail holding braces is not filled again.
+  const SaveFailure braces{SaveErrorKind::Staging, PackageErrorKind::Truncated, "{detail}"};
+  EXPECT_EQ(format_error_detail(braces, en), "NOT saved (the original file is untouched): {detail}");
+}
+
+TEST(ErrorTexts, FailedSaveFollowsTheCurrentLanguage) {
+  const SaveFailure crc{SaveErrorKind::ReadBack, PackageErrorKind::Inflate, ""};
+  set_current_lang(Lang::En);
+  EXPECT_EQ(format_error_detail(crc), format_error_detail(crc, strings_en()));
+  set_current_lang(Lang::Vi);
+  EXPECT_EQ(format_error_detail(crc), format_error_detail(crc, strings_vi()));
+}
+
+TEST(ErrorTexts, SheetSaveFailures) {
+  EXPECT_EQ(sheet_save_error_text(SheetSaveErrorKind::Rebuild, "x"), "cannot rebuild the workbook: x");
+  EXPECT_EQ(sheet_save_error_text(SheetSaveErrorKind::ReadBackWrong, "x"),
+            "the workbook just built reads back wrong: x");
+  EXPECT_EQ(sheet_save_error_text(SheetSaveErrorKind::StagedWrite, "cannot write the full copy to /t: io"),
+            "cannot write the full copy to /t: io");
+}
+
+}  // namespace
+}  // namespace viewer::i18n
