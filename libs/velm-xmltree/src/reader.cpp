@@ -13,6 +13,47 @@ namespace {
 
 constexpr bool is_space(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// Byte classes for the scanning loops, one bit per question asked.
+enum : std::uint8_t {
+  kTextStop = 1,     // "<" and "&" end a run of character data
+  kTagStop = 2,      // ">" and quotes matter inside a tag
+  kNameStop = 4,     // white space, "/" and ">" end a tag name
+  kEndNameStop = 8,  // white space and ">" end an end tag's name
+};
+
+constexpr std::array<std::uint8_t, 256> byte_classes = [] {
+  std::array<std::uint8_t, 256> table{};
+  table['<'] |= kTextStop;
+  table['&'] |= kTextStop;
+  table['>'] |= kTagStop | kNameStop | kEndNameStop;
+  table['"'] |= kTagStop;
+  table['\''] |= kTagStop;
+  table['/'] |= kNameStop;
+  for (const char c : {' ', '\t', '\n', '\r'})
+    table[static_cast<unsigned char>(c)] |= kNameStop | kEndNameStop;
+  return table;
+}();
+
+inline bool has_class(char c, std::uint8_t cls) noexcept {
+  return (byte_classes[static_cast<unsigned char>(c)] & cls) != 0;
+}
+
+// Offset of the first byte of class `cls` in input[from, to), or `to`.
+inline std::size_t scan_until(std::string_view input, std::size_t from, std::size_t to,
+                              std::uint8_t cls) noexcept {
+  const char* data = input.data();
+  std::size_t i = from;
+  while (i + 4 <= to) {
+    if (has_class(data[i], cls)) return i;
+    if (has_class(data[i + 1], cls)) return i + 1;
+    if (has_class(data[i + 2], cls)) return i + 2;
+    if (has_class(data[i + 3], cls)) return i + 3;
+    i += 4;
+  }
+  while (i < to && !has_class(data[i], cls)) ++i;
+  return i;
+}
+
 // Offset of the first `c` in input[from, to), or `to`.
 std::size_t find_byte(std::string_view input, std::size_t from, std::size_t to, char c) noexcept {
   if (from >= to) return to;
@@ -27,10 +68,11 @@ std::size_t find_text(std::string_view input, std::size_t from, std::string_view
 
 // Name of a tag: bytes up to white space, "/", ">" (and "?" for targets).
 std::size_t name_end(std::string_view input, std::size_t from, bool stop_at_question) noexcept {
+  if (!stop_at_question) return scan_until(input, from, input.size(), kNameStop);
   std::size_t i = from;
   while (i < input.size()) {
     const char c = input[i];
-    if (is_space(c) || c == '/' || c == '>' || (stop_at_question && c == '?')) break;
+    if (has_class(c, kNameStop) || c == '?') break;
     ++i;
   }
   return i;
@@ -53,8 +95,7 @@ std::expected<XmlEvent, ReaderError> PullReader::next() {
   const char c = input_[pos_];
   if (c == '<') return read_markup();
   if (c == '&') return read_reference();
-  const std::size_t lt = find_byte(input_, pos_ + 1, size, '<');
-  const std::size_t end = find_byte(input_, pos_ + 1, lt, '&');
+  const std::size_t end = scan_until(input_, pos_ + 1, size, kTextStop);
   XmlEvent event{XmlEventKind::Text, pos_, end, {}, {}, 0};
   pos_ = end;
   return event;
@@ -94,18 +135,15 @@ std::expected<XmlEvent, ReaderError> PullReader::read_tag() {
   const std::size_t after_name = name_end(input_, start + 1, false);
   if (after_name == start + 1) return fail(start, "tag without a name");
   // The closing ">" is the first one outside quoted attribute values.
-  std::size_t i = after_name;
-  std::size_t gt = size;
+  std::size_t gt = after_name;
   while (true) {
-    gt = find_byte(input_, i, size, '>');
+    gt = scan_until(input_, gt, size, kTagStop);
     if (gt >= size) return fail(start, "unclosed tag");
-    const std::size_t dq = find_byte(input_, i, gt, '"');
-    const std::size_t sq = find_byte(input_, i, std::min(dq, gt), '\'');
-    const std::size_t quote = std::min(dq, sq);
-    if (quote >= gt) break;
-    const std::size_t close = find_byte(input_, quote + 1, size, input_[quote]);
-    if (close >= size) return fail(quote, "attribute value without its closing quote");
-    i = close + 1;
+    const char c = input_[gt];
+    if (c == '>') break;
+    const std::size_t close = find_byte(input_, gt + 1, size, c);
+    if (close >= size) return fail(gt, "attribute value without its closing quote");
+    gt = close + 1;
   }
   const bool empty = gt > after_name && input_[gt - 1] == '/';
   const std::size_t attrs_end = empty ? gt - 1 : gt;
@@ -126,8 +164,7 @@ std::expected<XmlEvent, ReaderError> PullReader::read_tag() {
 std::expected<XmlEvent, ReaderError> PullReader::read_end_tag() {
   const std::size_t start = pos_;
   const std::size_t size = input_.size();
-  std::size_t i = start + 2;
-  while (i < size && !is_space(input_[i]) && input_[i] != '>') ++i;
+  std::size_t i = scan_until(input_, start + 2, size, kEndNameStop);
   const std::string_view name = input_.substr(start + 2, i - start - 2);
   if (name.empty()) return fail(start, i >= size ? "unclosed end tag" : "end tag without a name");
   while (i < size && is_space(input_[i])) ++i;

@@ -1,5 +1,7 @@
 #include "velm_xmltree/tree.hpp"
 
+#include <cstring>
+
 #include <fmt/format.h>
 
 #include "velm_base/fatal.hpp"
@@ -185,6 +187,29 @@ std::string debug_form(const XmlError& error) {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Occurrences of `c`, eight bytes at a time.
+std::size_t count_byte(std::string_view text, char c) noexcept {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+  const std::uint64_t pattern = ones * static_cast<unsigned char>(c);
+  std::size_t count = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    const std::uint64_t x = word ^ pattern;  // zero bytes where text[i + k] == c
+    const std::uint64_t zero_high_bits = ~(((x & low7) + low7) | x | low7);
+    // One high bit per match; summing the bytes' low bits counts them.
+    count += static_cast<std::size_t>(((zero_high_bits >> 7) * ones) >> 56);
+  }
+  for (; i < text.size(); ++i) count += text[i] == c ? 1 : 0;
+  return count;
+}
+
+}  // namespace
+
 std::expected<XmlTree, XmlError> parse_xml(std::string bytes) {
   if (bytes.size() >= (std::uint64_t{1} << 32))
     return std::unexpected(XmlError::xml(0, "part larger than 4GiB"));
@@ -204,9 +229,14 @@ std::expected<XmlTree, XmlError> parse_xml(std::string bytes) {
   open.reserve(64);
   std::vector<XmlChild> pending;
   pending.reserve(256);
-  // Roughly one element per 40 bytes in real parts; a guess, not a limit.
-  tree.nodes.reserve(input.size() / 40 + 4);
-  tree.child_arena.reserve(input.size() / 20 + 4);
+  // Every element starts with "<" and every child is an element, a reference
+  // or the text before a "<" or "&", so these bounds hold; reserving them
+  // once avoids copying the arenas while they grow. Pages that stay unused
+  // are never touched.
+  const std::size_t angles = count_byte(input, '<');
+  const std::size_t ampersands = count_byte(input, '&');
+  tree.nodes.reserve(angles + 1);
+  tree.child_arena.reserve(2 * (angles + ampersands) + 2);
 
   const auto add = [&](XmlChild child) {
     pending.push_back(child);
