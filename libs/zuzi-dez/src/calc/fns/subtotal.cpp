@@ -110,6 +110,12 @@ bool names_nested_subtotal(std::string_view text) {
   return false;
 }
 
+}  // namespace
+
+bool names_nested_subtotal_for_test(std::string_view text) { return names_nested_subtotal(text); }
+
+namespace {
+
 struct Collected {
   std::vector<double> numbers;
   double count_all = 0;
