@@ -159,6 +159,9 @@ TEST_F(StateTest, HelperFatalErrorLeavesReportAndJournalLine) {
   EXPECT_NE(at.find("crash_helper.cpp:"), std::string::npos) << at;
   // file:line:column
   EXPECT_EQ(std::count(at.begin(), at.end(), ':'), 2) << at;
+  // Frames are named where the executable exports their symbols.
+  const std::string report = read_file(crash_files(state()).at(0));
+  EXPECT_NE(report.find("(main+0x"), std::string::npos) << report;
 }
 
 TEST_F(StateTest, HelperFatalSignalLeavesReport) {

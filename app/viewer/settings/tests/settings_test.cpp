@@ -171,6 +171,8 @@ TEST_F(SettingsTest, LenientReadsOfValidFiles) {
     return parsed.value_or(Settings{});
   };
   EXPECT_EQ(read("{\"renderer\": {\"gpu\": null}}").renderer, RendererPref::Gpu);
+  EXPECT_NE(settings_text(read("{\"renderer\": {\"gpu\": null}}")).find("\"renderer\": \"gpu\",\n"),
+            std::string::npos);
   EXPECT_EQ(read("{\"renderer\": \"gpu\"}").renderer, RendererPref::Gpu);
   EXPECT_EQ(read("{\"renderer\": {\"cpu\": null}}").renderer, RendererPref::Cpu);
   EXPECT_FALSE(read("{\"lang\": null}").lang);
