@@ -115,6 +115,18 @@ void BM_ShapeHundredPagesWarm(benchmark::State& state) {
   report(state, pass, glyphs);
 }
 
+// Building a database over the installed fonts, as every layout context does.
+void BM_LoadSystemFontDb(benchmark::State& state) {
+  std::size_t faces = 0;
+  for (auto _ : state) {
+    fonts::FontDb db = fonts::load_font_files(fonts::default_font_dirs());
+    faces = db.faces.size();
+    benchmark::DoNotOptimize(db.faces.data());
+  }
+  state.counters["faces"] = static_cast<double>(faces);
+}
+
+BENCHMARK(BM_LoadSystemFontDb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShapeHundredPagesCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShapeHundredPagesWarm)->Unit(benchmark::kMillisecond);
 

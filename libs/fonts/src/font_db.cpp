@@ -284,6 +284,7 @@ SharedFontFace new_font_face(const FaceInfo& info, FontData data, std::optional<
     face->typo_ascender = static_cast<float>(read_i16(os2, 68));
     face->typo_descender = magnitude(read_i16(os2, 70));
     face->typo_line_gap = static_cast<float>(read_i16(os2, 72));
+    face->use_typo_metrics = (read_u16(os2, 62) & (1u << 7)) != 0;
     const std::uint8_t family_type = os2[32];
     const std::uint8_t serif_style = os2[33];
     face->sans = family_type == 2 && serif_style >= 11 && serif_style <= 15;

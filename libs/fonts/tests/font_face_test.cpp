@@ -65,6 +65,23 @@ TEST(FontFace, EastAsianCodePageNeedsAVersionedLongEnoughTable) {
   EXPECT_FALSE(face->cjk_code_page);
 }
 
+TEST(FontFace, TypoMetricsFlagLeavesTheHheaLineMetrics) {
+  REQUIRE_FONT(caladea, "Caladea");
+  const std::size_t os2 = *fonts_test::table_offset(caladea, "OS/2");
+  std::vector<std::uint8_t> patched = caladea;
+  const auto fs_selection = static_cast<std::uint16_t>((patched[os2 + 62] << 8) | patched[os2 + 63]);
+  fonts_test::put16(patched, os2 + 62, static_cast<std::uint16_t>(fs_selection & ~(1u << 7)));
+  auto face = face_of(patched);
+  ASSERT_TRUE(face);
+  EXPECT_FALSE(face->use_typo_metrics);
+  fonts_test::put16(patched, os2 + 62, static_cast<std::uint16_t>(fs_selection | (1u << 7)));
+  face = face_of(patched);
+  ASSERT_TRUE(face);
+  EXPECT_TRUE(face->use_typo_metrics);
+  EXPECT_EQ(face->ascender, 900);  // hhea, whatever the flag says
+  EXPECT_EQ(face->win_ascent, 1050);
+}
+
 TEST(FontReader, StyleFromTheRawTables) {
   REQUIRE_FONT(caladea, "Caladea");
   const std::size_t os2 = *fonts_test::table_offset(caladea, "OS/2");

@@ -59,6 +59,8 @@ struct FontFace {
   float typo_ascender = 0;
   float typo_descender = 0;
   float typo_line_gap = 0;
+  // OS/2 fsSelection bit 7 (USE_TYPO_METRICS), for painters that follow it.
+  bool use_typo_metrics = false;
   std::uint16_t units_per_em = 0;
   bool cjk_code_page = false;
   bool has_hangul = false;
