@@ -205,7 +205,10 @@ std::string write_relationships(std::string_view part_text, std::string_view id,
 
 std::string write_content_types(std::string_view types_text, std::string_view part_name,
                                 std::string_view content_type) {
-  const std::string name = part_name.starts_with('/') ? std::string(part_name) : "/" + std::string(part_name);
+  std::string name;
+  name.reserve(part_name.size() + 1);
+  if (!part_name.starts_with('/')) name.push_back('/');
+  name.append(part_name);
   const auto edit = parse_root(types_text, "Types");
   if (!edit) {
     return std::string(types_text) + fmt::format("<Override PartName=\"{}\" ContentType=\"{}\"/>",
