@@ -127,6 +127,30 @@ std::string format_time_ago(std::uint64_t then, std::uint64_t now, Lang lang, co
   return fill_template(time.date, {{"day", day}, {"month", month}, {"year", year}});
 }
 
+std::string colour_dropdown_last_row(const Color& color, std::string_view typed) {
+  if (typed.empty()) return color.more;
+  std::string upper(typed);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return fill_template(color.custom, {{"hex", upper}});
+}
+
+TabListRows tab_list_rows(std::size_t whole_rows, std::size_t stops) noexcept {
+  const std::size_t capacity = std::clamp<std::size_t>(whole_rows, 3, 20);
+  if (stops <= capacity) return {stops, 0};
+  return {capacity - 1, stops - (capacity - 1)};
+}
+
+std::string tab_more_rows_text(const TabsDialog& tabs, Lang lang, std::size_t hidden) {
+  const std::string count = fmt::format("{}", hidden);
+  return fill_template(plural_form(tabs.more_rows, lang, hidden), {{"n", count}});
+}
+
+std::string tab_field_text(std::string_view label, const std::string* value) {
+  return fmt::format("{}: {}", label, value != nullptr ? std::string_view(*value) : std::string_view("—"));
+}
+
 const std::string& err_text(const ErrMsg& err, PackageErrorKind kind) noexcept {
   switch (kind) {
     case PackageErrorKind::MultiDisk:

@@ -4,6 +4,7 @@
 // saves. Every function here is pure (format_error_detail without a record
 // also reads the current language) and none fails.
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -39,6 +40,27 @@ std::string format_grouped_decimal(float value, Lang lang);
 // The relative time of an event (both times in Unix seconds): just now,
 // minutes, hours, or the UTC calendar date from one day on.
 std::string format_time_ago(std::uint64_t then, std::uint64_t now, Lang lang, const TimeMsg& time);
+
+// The last row of the colour drop-down: `custom` filled with the typed text
+// in upper case (ASCII letters only, whatever the text is) while something is
+// typed, else `more`.
+std::string colour_dropdown_last_row(const Color& color, std::string_view typed);
+
+// How the tab-stops dialog fills its list. `whole_rows` is how many rows the
+// list's height holds; capacity is that, kept within 3 to 20. When the stops
+// do not fit, capacity − 1 are listed and the last row tells how many are
+// hidden (`hidden` > 0).
+struct TabListRows {
+  std::size_t listed = 0;
+  std::size_t hidden = 0;
+};
+TabListRows tab_list_rows(std::size_t whole_rows, std::size_t stops) noexcept;
+
+// The closing row for `hidden` stops, the count in plain digits.
+std::string tab_more_rows_text(const TabsDialog& tabs, Lang lang, std::size_t hidden);
+
+// A dialog field line "label: value"; "label: —" when there is no value.
+std::string tab_field_text(std::string_view label, const std::string* value);
 
 // The kinds of the failures whose messages come from the `err` section, in
 // the order of the error types that carry them. Callers convert their error

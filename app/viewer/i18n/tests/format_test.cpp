@@ -194,6 +194,44 @@ TEST(TimeAgo, CalendarDatesAreUtc) {
             "11/8/584554051223");
 }
 
+TEST(SectionHelpers, ColourDropDownLastRow) {
+  const Color& en = strings_en().color;
+  const Color& vi = strings_vi().color;
+  EXPECT_EQ(colour_dropdown_last_row(en, "ff8800"), "Custom: type a hex code FF8800");
+  EXPECT_EQ(colour_dropdown_last_row(vi, "ff8800"), "Tuỳ chỉnh: gõ mã màu FF8800");
+  EXPECT_EQ(colour_dropdown_last_row(en, "abc"), "Custom: type a hex code ABC");
+  EXPECT_EQ(colour_dropdown_last_row(en, "#é{hex}z"), "Custom: type a hex code #é{HEX}Z");
+  EXPECT_EQ(colour_dropdown_last_row(en, ""), "More colours…");
+  EXPECT_EQ(colour_dropdown_last_row(vi, ""), "Màu khác…");
+}
+
+TEST(SectionHelpers, TabStopList) {
+  struct Case {
+    std::size_t rows, stops, listed, hidden;
+  };
+  const Case cases[] = {
+      {10, 25, 9, 16}, {10, 11, 9, 2},  {10, 10, 10, 0}, {1, 5, 2, 3},         {0, 0, 0, 0},
+      {1, 3, 3, 0},    {50, 21, 19, 2}, {50, 20, 20, 0}, {20, 1020, 19, 1001},
+  };
+  for (const Case& c : cases) {
+    const TabListRows rows = tab_list_rows(c.rows, c.stops);
+    EXPECT_EQ(rows.listed, c.listed) << c.rows << " " << c.stops;
+    EXPECT_EQ(rows.hidden, c.hidden) << c.rows << " " << c.stops;
+  }
+  const TabsDialog& en = strings_en().tabs_dialog;
+  const TabsDialog& vi = strings_vi().tabs_dialog;
+  EXPECT_EQ(tab_more_rows_text(en, Lang::En, 16), "+16 more tab stops (use ↑/↓)");
+  EXPECT_EQ(tab_more_rows_text(vi, Lang::Vi, 16), "+16 mốc khác (dùng ↑/↓)");
+  EXPECT_EQ(tab_more_rows_text(en, Lang::En, 1), "+1 more tab stop (use ↑/↓)");
+  EXPECT_EQ(tab_more_rows_text(en, Lang::En, 1000), "+1000 more tab stops (use ↑/↓)");
+  EXPECT_EQ(tab_field_text(en.kind_label, &tab_kind_text(en, 3)), "Alignment: Decimal");
+  EXPECT_EQ(tab_field_text(en.leader_label, &tab_leader_text(en, 1)), "Leader: ......");
+  EXPECT_EQ(tab_field_text(vi.kind_label, &tab_kind_text(vi, 3)), "Loại: Thập phân");
+  EXPECT_EQ(tab_field_text(vi.leader_label, &tab_leader_text(vi, 1)), "Đường dẫn: ......");
+  EXPECT_EQ(tab_field_text(en.kind_label, nullptr), "Alignment: —");
+  EXPECT_EQ(tab_field_text(en.leader_label, nullptr), "Leader: —");
+}
+
 TEST(ErrorTexts, KindsChooseTheirText) {
   const ErrMsg& err = strings_en().err;
   EXPECT_EQ(err_text(err, PackageErrorKind::CrcMismatch), err.zip_broken);
