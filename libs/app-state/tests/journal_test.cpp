@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "app_state/state_dir.hpp"
 #include "test_support.hpp"
@@ -102,6 +103,25 @@ TEST_F(StateTest, EventsAreAppendedOneLineEachWithMode0600) {
                           .substr(0, lines[0].size()));
   EXPECT_EQ(lines[1].rfind("{\"ev\":\"close_document\",\"ts\":", 0), 0u);
   EXPECT_EQ(read_file(journal).back(), '\n');
+}
+
+TEST_F(StateTest, ConcurrentEventsKeepWholeLines) {
+  ASSERT_TRUE(app_state::state_dir());
+  const std::string detail(300, 'd');
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 6; ++t) {
+    writers.emplace_back([t, &detail] {
+      for (int i = 0; i < 100; ++i)
+        app_state::log_event("tick", json{{"thread", t}, {"i", i}, {"detail", detail}});
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  const auto lines = lines_of(read_file(state() / "events.jsonl"));
+  ASSERT_EQ(lines.size(), 600u);
+  for (const auto& line : lines) {
+    const auto event = json::parse(line);
+    EXPECT_EQ(event.at("detail"), detail);
+  }
 }
 
 TEST_F(StateTest, JournalFailuresAreSilent) {

@@ -1,5 +1,7 @@
 #include "app_state/update_log.hpp"
 
+#include <thread>
+
 #include "app_state/state_dir.hpp"
 #include "test_support.hpp"
 
@@ -40,6 +42,20 @@ TEST_F(StateTest, UpdateLogRotatesOnceAboveItsLimit) {
   EXPECT_NE(fresh.find(" | past the limit\n"), std::string::npos);
   EXPECT_EQ(read_file(old).substr(0, 4), "xxxx");
   EXPECT_NE(read_file(old).find(" | at the limit\n"), std::string::npos);
+}
+
+TEST_F(StateTest, UpdateLogLinesFromThreadsStayWhole) {
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t) {
+    writers.emplace_back([t] {
+      for (int i = 0; i < 100; ++i)
+        app_state::update_log("download worker " + std::to_string(t) + " " + std::string(200, 'x'));
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  const auto lines = lines_of(read_file(state() / "update.log"));
+  ASSERT_EQ(lines.size(), 400u);
+  for (const auto& line : lines) EXPECT_TRUE(line.ends_with(std::string(200, 'x'))) << line;
 }
 
 TEST_F(StateTest, UpdateLogWithoutStateFolderLosesTheLine) {
