@@ -68,6 +68,20 @@ TEST(FontDirs, ScansFourLevelsAndHomeOnlyWhenSet) {
   EXPECT_EQ(with_home[6], tmp.path() / "home/.fonts/x");
 }
 
+TEST(FontDirs, DefaultRootsFollowHome) {
+  TempDir tmp;
+  fs::create_directories(tmp.path() / ".local/share/fonts/sub");
+  ::setenv("HOME", tmp.path().c_str(), 1);
+  auto dirs = fonts::default_font_dirs();
+  EXPECT_NE(std::find(dirs.begin(), dirs.end(), tmp.path() / ".local/share/fonts/sub"), dirs.end());
+  ::unsetenv("HOME");
+  dirs = fonts::default_font_dirs();
+  for (const fs::path& dir : dirs) {
+    const std::string text = dir.string();
+    EXPECT_TRUE(text.starts_with("/usr/share/fonts") || text.starts_with("/usr/local/share/fonts")) << text;
+  }
+}
+
 TEST(FontDb, IndexesByExtensionAndDepth) {
   REQUIRE_FONT(caladea, "Caladea");
   TempDir tmp;

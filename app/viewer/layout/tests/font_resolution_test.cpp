@@ -65,6 +65,28 @@ TEST(FontResolution, EastAsianFallbackFamiliesByScriptAndSerifStyle) {
   EXPECT_EQ(resolved_font_key(fonts, sim), "SimSun");
 }
 
+TEST(FontResolution, AFaceThatCoversTheScriptIsKept) {
+  REQUIRE_FAMILIES("Caladea", "DejaVu Sans");
+  LayoutFonts fonts = layout_test::system_fonts();
+  // A Japanese-named face with Han, Hangul and kana in its character map.
+  const std::vector<std::uint8_t> covering = layout_test::with_character_map(
+      layout_test::installed_bytes("Caladea"), {U'\u3042', U'\u4E00', U'\uAC00'});
+  ASSERT_TRUE(fonts::add_embedded_font_named(fonts.font_db, covering, "Covering Mincho", "CoveringMincho"));
+  const std::vector<std::uint8_t> stand_in = layout_test::installed_bytes("DejaVu Sans");
+  ASSERT_TRUE(fonts::add_embedded_font_named(fonts.font_db, stand_in, "SimSun", "SimSun"));
+  ASSERT_TRUE(fonts::add_embedded_font_named(fonts.font_db, stand_in, "Batang", "Batang"));
+  const fonts::SharedFontFace face = fonts::face_for_family(fonts.font_db, "Covering Mincho", false, false);
+  ASSERT_TRUE(face);
+  EXPECT_TRUE(face->has_han);
+  EXPECT_TRUE(face->has_hangul);
+  EXPECT_TRUE(face->has_kana);
+  for (ScriptClass script : {ScriptClass::Chinese, ScriptClass::Korean, ScriptClass::Japanese}) {
+    const RunProps r = request("Covering Mincho", script);
+    ASSERT_NE(resolve_font_with_fallback(fonts, r), nullptr);
+    EXPECT_EQ(resolved_font_key(fonts, r), "CoveringMincho") << static_cast<int>(script);
+  }
+}
+
 TEST(FontResolution, EmojiUsesTheEmojiFamilyOnlyWhereItExists) {
   REQUIRE_FAMILIES("DejaVu Sans");
   LayoutFonts fonts = layout_test::system_fonts();

@@ -46,3 +46,48 @@ inline viewer::layout::RunProps request(
 }
 
 }  // namespace layout_test
+
+namespace layout_test {
+
+inline void put_be(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// A copy of a single-face font whose character map is replaced by one that
+// maps only the given characters (to glyphs 1, 2, ...): a stand-in for a
+// face that covers East-Asian scripts, which the test machines lack.
+inline std::vector<std::uint8_t> with_character_map(std::vector<std::uint8_t> font,
+                                                    const std::vector<char32_t>& chars) {
+  std::vector<std::uint8_t> cmap;
+  put_be(cmap, 0, 2);   // version
+  put_be(cmap, 1, 2);   // one encoding record
+  put_be(cmap, 3, 2);   // Windows
+  put_be(cmap, 10, 2);  // full Unicode
+  put_be(cmap, 12, 4);  // subtable offset
+  put_be(cmap, 12, 2);  // format 12
+  put_be(cmap, 0, 2);
+  put_be(cmap, static_cast<std::uint32_t>(16 + 12 * chars.size()), 4);
+  put_be(cmap, 0, 4);  // language
+  put_be(cmap, static_cast<std::uint32_t>(chars.size()), 4);
+  std::uint32_t glyph = 1;
+  for (char32_t c : chars) {
+    put_be(cmap, c, 4);
+    put_be(cmap, c, 4);
+    put_be(cmap, glyph++, 4);
+  }
+  while (font.size() % 4 != 0) font.push_back(0);
+  const std::size_t at = font.size();
+  font.insert(font.end(), cmap.begin(), cmap.end());
+  const std::size_t count = (std::size_t{font[4]} << 8) | font[5];
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t rec = 12 + 16 * i;
+    if (std::string_view(reinterpret_cast<const char*>(&font[rec]), 4) != "cmap") continue;
+    for (int b = 0; b < 4; ++b) {
+      font[rec + 8 + b] = static_cast<std::uint8_t>(at >> (24 - 8 * b));
+      font[rec + 12 + b] = static_cast<std::uint8_t>(cmap.size() >> (24 - 8 * b));
+    }
+  }
+  return font;
+}
+
+}  // namespace layout_test
