@@ -163,13 +163,18 @@ Status assign(std::expected<V, std::string> result, V& target) {
   return {};
 }
 
-#define VELM_FIELD(Record, member, expr)                                                       \
-  Field<Record> {                                                                              \
-#member, [](const JsonDocument& doc, const json& value, Record& out) -> Status {             \
-      (void)doc;                                                                                \
-      return assign(expr, out.member);                                                          \
-    } \
+// One row of a record's field table: the key (the member's name) and a
+// reader that stores into the member.
+// clang-format off
+#define VELM_FIELD(Record, member, expr)                                      \
+  Field<Record> {                                                             \
+    #member,                                                                  \
+    [](const JsonDocument& doc, const json& value, Record& out) -> Status {   \
+      (void)doc;                                                              \
+      return assign(expr, out.member);                                        \
+    }                                                                         \
   }
+// clang-format on
 
 // HeadingChoice: "as_shared", "word_theme", {"as_shared": null},
 // {"word_theme": null} or {"value": "text"}.

@@ -67,11 +67,11 @@ int fsync_retrying(int fd) {
 }
 
 // A name for the temporary file beside `target` that no one else picks: the
-// process id and a per-process counter, created as new.
+// process id and a per-process counter, created as new. The target's own name
+// is left out so a long name cannot push this one past the file-name limit.
 fs::path temporary_sibling(const fs::path& target) {
   static std::atomic<unsigned> counter{0};
-  const auto name = fmt::format(".{}.tmp-{}-{}", target.filename().string(), ::getpid(), counter++);
-  return target.parent_path() / name;
+  return target.parent_path() / fmt::format(".velm-tmp-{}-{}", ::getpid(), counter++);
 }
 
 void sync_folder_of(const fs::path& target) {

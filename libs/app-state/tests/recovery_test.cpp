@@ -63,6 +63,16 @@ TEST_F(StateTest, ReservesFreshNamesUntilExhausted) {
   EXPECT_FALSE(app_state::write_recovery("Report"));  // all 16 names taken
 }
 
+TEST_F(StateTest, LongestNameCanStillBeRewritten) {
+  std::string name;
+  for (int i = 0; i < 70; ++i) name += "\U00020000";  // a letter of four bytes
+  const auto path = app_state::write_recovery(name);
+  ASSERT_TRUE(path);
+  EXPECT_EQ(path->filename().string().size(), 60u * 4 + 5);
+  EXPECT_TRUE(app_state::write_file_synced(*path, "PK"));
+  EXPECT_EQ(read_file(*path), "PK");
+}
+
 TEST_F(StateTest, ReservedCopyIsWrittenWholeAndRewritten) {
   const auto path = app_state::write_recovery("Tài liệu trống");
   ASSERT_TRUE(path);
