@@ -5,12 +5,12 @@
 #include <limits>
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
 
 #include "velm_base/diag.hpp"
 #include "velm_base/number.hpp"
-#include "velm_base/utf8.hpp"
 #include "velm_xmltree/node.hpp"
+
+#include "text_util.hpp"
 
 namespace velm_dml {
 namespace {
@@ -100,25 +100,7 @@ std::optional<std::uint8_t> hex_byte(std::string_view pair) {
   return static_cast<std::uint8_t>(value);
 }
 
-std::string_view trim_unicode_space(std::string_view text) {
-  const auto is_space_at = [&](std::size_t i, std::size_t& length) {
-    const auto d = velm_base::decode_utf8_at(text, i);
-    length = d ? d->length : 1;
-    return d && u_hasBinaryProperty(static_cast<UChar32>(d->value), UCHAR_WHITE_SPACE);
-  };
-  std::size_t begin = 0;
-  std::size_t length = 0;
-  while (begin < text.size() && is_space_at(begin, length)) begin += length;
-  std::size_t end = text.size();
-  while (end > begin) {
-    // Step back to the start of the last scalar.
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    if (!is_space_at(start, length)) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
-}
+using detail::trim_unicode_space;
 
 struct Hsl {
   double h = 0, s = 0, l = 0;
