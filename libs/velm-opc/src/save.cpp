@@ -328,13 +328,16 @@ std::optional<PackageError> write_central_directory(Writer& out, const ZipArchiv
     }
     records_end = entry.cd_end;
   }
+  // Added records follow the last kept record directly: a reader walks the
+  // records back to back, so bytes the directory holds after its records
+  // must come after the added ones too.
+  for (std::size_t i = 0; i < additions.size(); ++i) {
+    write_added_central_record(out, additions[i], layout.addition_offsets[i]);
+  }
   if (records_end < segment.end) {
     auto rest = reader.range(records_end, segment.end - records_end);
     if (!rest) return std::move(rest.error());
     out.append(*rest);
-  }
-  for (std::size_t i = 0; i < additions.size(); ++i) {
-    write_added_central_record(out, additions[i], layout.addition_offsets[i]);
   }
   return std::nullopt;
 }

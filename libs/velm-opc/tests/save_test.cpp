@@ -187,6 +187,25 @@ TEST(SavePackage, AddsPartsBeforeTheCentralDirectory) {
   expect_tools_accept("velm-opc-add", *saved);
 }
 
+// Bytes the directory holds after its records stay after every record, added
+// ones included, so a reader walking the records back to back finds them all.
+TEST(SavePackage, AddedRecordsPrecedeTheDirectoryTail) {
+  for (const auto& entries : {sample_entries(), std::vector<BuildEntry>{}}) {
+    SCOPED_TRACE(entries.size());
+    const std::string file = build_zip(entries, {.directory_tail = "left-over name bytes"});
+    const ZipArchive archive = open_ok(file);
+    EXPECT_EQ(to_string(*save_package(archive, {}, {})), file);
+    const PartEdit additions[] = {edit("word/header1.xml", "<w:hdr/>"), edit("word/footer1.xml", "<w:ftr/>")};
+    const auto saved = save_package(archive, {}, additions);
+    ASSERT_TRUE(saved) << display(saved.error());
+    const ZipArchive reopened = open_ok(to_string(*saved));
+    ASSERT_EQ(reopened.entries.size(), entries.size() + 2);
+    EXPECT_EQ(to_string(*read_part(reopened, "word/footer1.xml")), "<w:ftr/>");
+    const std::string tail = "left-over name bytes";
+    EXPECT_EQ(to_string(*saved).substr(saved->size() - 22 - tail.size(), tail.size()), tail);
+  }
+}
+
 TEST(SavePackage, RefusesEditsItCannotWriteSafely) {
   const ZipArchive archive = open_ok(build_zip(sample_entries()));
   struct Case {

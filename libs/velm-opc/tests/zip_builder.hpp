@@ -47,6 +47,7 @@ struct BuildOptions {
   bool zip64_end = false;
   std::optional<std::uint16_t> end_disk;
   std::optional<std::uint64_t> declared_total;  // entry count in the end records
+  std::string directory_tail;                   // bytes inside the central directory after its records
 };
 
 inline std::string raw_deflate(std::string_view data, int level = 6) {
@@ -171,6 +172,7 @@ inline std::string build_zip(const std::vector<BuildEntry>& entries, const Build
     out.text(extra);
     out.text(e.comment);
   }
+  out.text(options.directory_tail);
   const std::uint64_t cd_size = out.size() - cd_offset;
   const std::uint64_t total = options.declared_total ? *options.declared_total : entries.size();
   if (options.zip64_end) {
