@@ -147,10 +147,8 @@ SharedFontFace substitute(FontDb& db, std::string_view requested, bool bold, boo
 
 float magnitude(std::int16_t v) { return std::fabs(static_cast<float>(v)); }
 
-std::vector<FaceInfo> face_infos_or_named(std::span<const std::uint8_t> bytes) {
-  return read_face_infos(kEmbeddedPath, bytes);
-}
-
+// Registers faces of in-memory data: one shared copy of the bytes, every face
+// loaded at once and cached, so memory faces are never looked up by path.
 bool register_memory_faces(FontDb& db, std::span<const std::uint8_t> bytes, std::vector<FaceInfo> infos) {
   if (infos.empty()) return false;
   auto data = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
@@ -370,7 +368,7 @@ SharedFontFace lookup_family(FontDb& db, std::string_view name) {
 }
 
 bool add_embedded_font(FontDb& db, std::span<const std::uint8_t> bytes) {
-  return register_memory_faces(db, bytes, face_infos_or_named(bytes));
+  return register_memory_faces(db, bytes, read_face_infos(kEmbeddedPath, bytes));
 }
 
 bool add_embedded_font_named(FontDb& db, std::span<const std::uint8_t> bytes, std::string_view family,
