@@ -151,7 +151,8 @@ std::string tab_field_text(std::string_view label, const std::string* value) {
   return fmt::format("{}: {}", label, value != nullptr ? std::string_view(*value) : std::string_view("—"));
 }
 
-const std::string& err_text(const ErrMsg& err, PackageErrorKind kind) noexcept {
+const std::string& err_text(const ErrMsg& err, velm_opc::PackageErrorKind kind) noexcept {
+  using velm_opc::PackageErrorKind;
   switch (kind) {
     case PackageErrorKind::MultiDisk:
     case PackageErrorKind::Zip64:
@@ -161,6 +162,8 @@ const std::string& err_text(const ErrMsg& err, PackageErrorKind kind) noexcept {
       return err.part_missing;
     case PackageErrorKind::SaveRefused:
       return err.save_refused;
+    case PackageErrorKind::TooLarge:
+      return err.too_complex;
     case PackageErrorKind::Truncated:
     case PackageErrorKind::NoEocd:
     case PackageErrorKind::BadSignature:
@@ -174,7 +177,8 @@ const std::string& err_text(const ErrMsg& err, PackageErrorKind kind) noexcept {
   return err.zip_broken;
 }
 
-const std::string& err_text(const ErrMsg& err, XmlErrorKind kind) noexcept {
+const std::string& err_text(const ErrMsg& err, velm_xmltree::XmlError::Kind kind) noexcept {
+  using XmlErrorKind = velm_xmltree::XmlError::Kind;
   switch (kind) {
     case XmlErrorKind::TooDeep:
       return err.too_complex;

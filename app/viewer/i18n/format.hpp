@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "velm_opc/error.hpp"
+#include "velm_xmltree/tree.hpp"
 #include "viewer/i18n/strings.hpp"
 
 namespace viewer::i18n {
@@ -62,27 +64,8 @@ std::string tab_more_rows_text(const TabsDialog& tabs, Lang lang, std::size_t hi
 // A dialog field line "label: value"; "label: —" when there is no value.
 std::string tab_field_text(std::string_view label, const std::string* value);
 
-// The kinds of the failures whose messages come from the `err` section, in
-// the order of the error types that carry them. Callers convert their error
-// value to its kind; the texts depend on nothing else.
-enum class PackageErrorKind : std::uint8_t {
-  Truncated,
-  NoEocd,
-  BadSignature,
-  MultiDisk,
-  Zip64,
-  Overlap,
-  UnsupportedMethod,
-  Inflate,
-  SizeMismatch,
-  CrcMismatch,
-  PartNotFound,
-  Arithmetic,
-  SaveRefused,
-};
-
-enum class XmlErrorKind : std::uint8_t { Xml, Unclosed, UnmatchedEnd, TooDeep, NotWmlDocument, Mce };
-
+// The kinds of workbook failures, in the order of the workbook error's
+// variants (a caller passes the variant index).
 enum class WorkbookErrorKind : std::uint8_t {
   Opc,
   Xml,
@@ -95,8 +78,8 @@ enum class WorkbookErrorKind : std::uint8_t {
 };
 
 // The `err` text that tells a failure of each kind.
-const std::string& err_text(const ErrMsg& err, PackageErrorKind kind) noexcept;
-const std::string& err_text(const ErrMsg& err, XmlErrorKind kind) noexcept;
+const std::string& err_text(const ErrMsg& err, velm_opc::PackageErrorKind kind) noexcept;
+const std::string& err_text(const ErrMsg& err, velm_xmltree::XmlError::Kind kind) noexcept;
 const std::string& err_text(const ErrMsg& err, WorkbookErrorKind kind) noexcept;
 
 // A failed document save as the message needs it: the variant of the save
@@ -115,7 +98,7 @@ enum class SaveErrorKind : std::uint8_t {
 
 struct SaveFailure {
   SaveErrorKind kind = SaveErrorKind::Build;
-  PackageErrorKind package = PackageErrorKind::Truncated;
+  velm_opc::PackageErrorKind package = velm_opc::PackageErrorKind::Truncated;
   std::string_view own_text;
 };
 

@@ -15,6 +15,9 @@
 namespace viewer::i18n {
 namespace {
 
+using velm_opc::PackageErrorKind;
+using XmlErrorKind = velm_xmltree::XmlError::Kind;
+
 TEST(FillTemplate, Placeholders) {
   struct Case {
     const char* text;
@@ -241,6 +244,7 @@ TEST(ErrorTexts, KindsChooseTheirText) {
   EXPECT_EQ(err_text(err, PackageErrorKind::UnsupportedMethod), err.zip_unsupported);
   EXPECT_EQ(err_text(err, PackageErrorKind::PartNotFound), err.part_missing);
   EXPECT_EQ(err_text(err, PackageErrorKind::SaveRefused), err.save_refused);
+  EXPECT_EQ(err_text(err, PackageErrorKind::TooLarge), err.too_complex);
   EXPECT_EQ(err_text(err, XmlErrorKind::Xml), err.xml_invalid);
   EXPECT_EQ(err_text(err, XmlErrorKind::Mce), err.xml_invalid);
   EXPECT_EQ(err_text(err, XmlErrorKind::TooDeep), err.too_complex);
