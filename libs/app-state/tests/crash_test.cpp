@@ -88,15 +88,23 @@ TEST_F(StateTest, ReportWithoutStateFolderWritesNothing) {
   EXPECT_TRUE(fs::is_empty(root_));
 }
 
-TEST_F(StateTest, ReportFolderUnwritableStillJournals) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+// When no report file can be made (here: every name of these seconds is
+// taken) the journal event is still written, naming the plain file name.
+TEST_F(StateTest, ReportThatCannotBeCreatedIsStillJournalled) {
   ASSERT_TRUE(app_state::state_dir());
-  write_file(state() / "events.jsonl", "");
-  ::chmod(state().c_str(), 0500);
-  app_state::write_crash_report("x", "y:1:1");
-  ::chmod(state().c_str(), 0700);
-  EXPECT_TRUE(crash_files(state()).empty());
-  EXPECT_EQ(lines_of(read_file(state() / "events.jsonl")).size(), 1u);
+  const auto now = app_state::unix_now_secs();
+  for (std::uint64_t s = now; s < now + 3; ++s) {
+    write_file(state() / fmt_name(s), "earlier");
+    for (int counter = 1; counter <= 999; ++counter) {
+      write_file(state() / ("crash-" + std::to_string(s) + "-" + std::to_string(counter) + ".log"),
+                 "earlier");
+    }
+  }
+  app_state::write_crash_report("no room", "y:1:1");
+  for (const auto& file : crash_files(state())) ASSERT_EQ(read_file(file), "earlier") << file;
+  const auto line = json::parse(lines_of(read_file(state() / "events.jsonl")).at(0));
+  EXPECT_EQ(line.at("msg"), "no room");
+  EXPECT_EQ(line.at("log"), fmt_name(line.at("ts").get<std::uint64_t>()));
 }
 
 struct HelperRun {
