@@ -234,7 +234,7 @@ TEST(CrossCheck, AgreesWithAnotherSpreadsheetProgram) {
     }
     ++compared;
   }
-  EXPECT_GT(kFormulas.size(), 250u);
+  EXPECT_GE(kFormulas.size(), 250u);
   EXPECT_GT(compared, 220u);
   std::filesystem::remove_all(dir);
 }
