@@ -14,6 +14,8 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -177,8 +179,6 @@ struct Expectation {
   std::size_t flat_index;     // where its texts go
 };
 
-enum class Found : std::uint8_t { Text, Number, Literal, Object, Array };
-
 // Counts the bytes that the JSON lexer has taken so far, so that each SAX
 // event can be placed in the table.
 struct ReadTracker {
@@ -230,18 +230,14 @@ class TableReader {
       : text_(text), tracker_(tracker), texts_(kStringsTextCount) {}
 
   // SAX events. Returning false stops the parser; the error is then set.
-  bool null() { return scalar(Found::Literal, "null"); }
-  bool boolean(bool value) { return scalar(Found::Literal, value ? "boolean `true`" : "boolean `false`"); }
-  bool number_integer(number_integer_t value) {
-    return scalar(Found::Number, fmt::format("integer `{}`", value));
-  }
-  bool number_unsigned(number_unsigned_t value) {
-    return scalar(Found::Number, fmt::format("integer `{}`", value));
-  }
+  bool null() { return scalar(false, "null"); }
+  bool boolean(bool value) { return scalar(false, value ? "boolean `true`" : "boolean `false`"); }
+  bool number_integer(number_integer_t value) { return scalar(true, fmt::format("integer `{}`", value)); }
+  bool number_unsigned(number_unsigned_t value) { return scalar(true, fmt::format("integer `{}`", value)); }
   bool number_float(number_float_t value, const string_t& /*raw*/) {
     std::string digits = velm_base::format_shortest(value);
     if (digits.find_first_of(".eEinN") == std::string::npos) digits += ".0";
-    return scalar(Found::Number, fmt::format("floating point `{}`", digits));
+    return scalar(true, fmt::format("floating point `{}`", digits));
   }
   bool binary(binary_t& /*value*/) { return fail_here("unexpected binary value"); }
 
@@ -458,10 +454,10 @@ class TableReader {
   }
 
   // A number, boolean or null: never a field of the tables.
-  bool scalar(Found found, std::string description) {
+  bool scalar(bool is_number, std::string description) {
     std::optional<Expectation> want = next_expectation();
     if (!want) return false;
-    const std::size_t end = found == Found::Number ? number_end() : tracker_.taken;
+    const std::size_t end = is_number ? number_end() : tracker_.taken;
     const std::string expected =
         want->record == nullptr ? std::string("a string") : fmt::format("struct {}", want->record->name);
     return fail_at(end, fmt::format("invalid type: {}, expected {}", description, expected));
