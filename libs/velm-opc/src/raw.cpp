@@ -142,10 +142,11 @@ void apply_zip64_extra(std::span<const std::uint8_t> extra, ZipEntry& entry, boo
 
 std::expected<ZipEntry, PackageError> read_central_record(const ByteReader& reader, std::uint64_t start,
                                                           std::uint64_t cd_end, std::size_t index) {
-  if (auto error = reader.check(start, kCentralRecordSize)) return std::unexpected(std::move(*error));
-  const std::uint32_t signature = *reader.u32(start);
-  if (signature != kCentralSignature)
+  VELM_OPC_TRY(signature, reader.u32(start));
+  if (signature != kCentralSignature) {
     return fail(PackageError::BadSignature{start, kCentralSignature, signature});
+  }
+  if (auto error = reader.check(start, kCentralRecordSize)) return std::unexpected(std::move(*error));
   ZipEntry entry;
   entry.index = index;
   entry.cd_offset = start;
@@ -180,10 +181,12 @@ std::expected<ZipEntry, PackageError> read_central_record(const ByteReader& read
 
 std::optional<PackageError> read_local_header(const ByteReader& reader, ZipEntry& entry) {
   const std::uint64_t start = entry.local_header_offset;
+  const auto signature = reader.u32(start);
+  if (!signature) return signature.error();
+  if (*signature != kLocalSignature) {
+    return PackageError{PackageError::BadSignature{start, kLocalSignature, *signature}};
+  }
   if (auto error = reader.check(start, kLocalHeaderSize)) return error;
-  const std::uint32_t signature = *reader.u32(start);
-  if (signature != kLocalSignature)
-    return PackageError{PackageError::BadSignature{start, kLocalSignature, signature}};
   const std::uint16_t name_length = *reader.u16(start + 26);
   const std::uint16_t extra_length = *reader.u16(start + 28);
   const auto data_start = checked_add(start + kLocalHeaderSize, std::uint64_t{name_length} + extra_length);
