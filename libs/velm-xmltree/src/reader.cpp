@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "node_internal.hpp"
+#include "velm_base/fatal.hpp"
 
 namespace velm_xmltree {
 namespace {
@@ -83,25 +84,38 @@ std::size_t name_end(std::string_view input, std::size_t from, bool stop_at_ques
 PullReader::PullReader(std::string_view input, std::size_t start, ReaderOptions options)
     : input_(input), pos_(std::min(start, input.size())), options_(options) {}
 
-std::expected<XmlEvent, ReaderError> PullReader::fail(std::size_t at, std::string message) {
+bool PullReader::fail(std::size_t at, std::string message) {
   failed_ = ReaderError{at, std::move(message)};
-  return std::unexpected(*failed_);
+  return false;
+}
+
+const ReaderError& PullReader::error() const {
+  if (!failed_) velm_base::fatal("PullReader::error without an error");
+  return *failed_;
 }
 
 std::expected<XmlEvent, ReaderError> PullReader::next() {
-  if (failed_) return std::unexpected(*failed_);
+  if (!advance()) return std::unexpected(*failed_);
+  return event_;
+}
+
+bool PullReader::advance() {
+  if (failed_) return false;
   const std::size_t size = input_.size();
-  if (pos_ >= size) return XmlEvent{XmlEventKind::Eof, size, size, {}, {}, 0};
+  if (pos_ >= size) {
+    event_ = XmlEvent{XmlEventKind::Eof, size, size, {}, {}, 0};
+    return true;
+  }
   const char c = input_[pos_];
   if (c == '<') return read_markup();
   if (c == '&') return read_reference();
   const std::size_t end = scan_until(input_, pos_ + 1, size, kTextStop);
-  XmlEvent event{XmlEventKind::Text, pos_, end, {}, {}, 0};
+  event_ = XmlEvent{XmlEventKind::Text, pos_, end, {}, {}, 0};
   pos_ = end;
-  return event;
+  return true;
 }
 
-std::expected<XmlEvent, ReaderError> PullReader::read_reference() {
+bool PullReader::read_reference() {
   const std::size_t start = pos_;
   std::size_t i = start + 1;
   while (i < input_.size()) {
@@ -112,10 +126,11 @@ std::expected<XmlEvent, ReaderError> PullReader::read_reference() {
   if (i >= input_.size() || input_[i] != ';') return fail(start, "reference without a closing \";\"");
   if (i == start + 1) return fail(start, "empty reference \"&;\"");
   pos_ = i + 1;
-  return XmlEvent{XmlEventKind::Reference, start, pos_, input_.substr(start + 1, i - start - 1), {}, 0};
+  event_ = XmlEvent{XmlEventKind::Reference, start, pos_, input_.substr(start + 1, i - start - 1), {}, 0};
+  return true;
 }
 
-std::expected<XmlEvent, ReaderError> PullReader::read_markup() {
+bool PullReader::read_markup() {
   if (pos_ + 1 >= input_.size()) return fail(pos_, "input ends after \"<\"");
   switch (input_[pos_ + 1]) {
     case '/':
@@ -129,7 +144,7 @@ std::expected<XmlEvent, ReaderError> PullReader::read_markup() {
   }
 }
 
-std::expected<XmlEvent, ReaderError> PullReader::read_tag() {
+bool PullReader::read_tag() {
   const std::size_t start = pos_;
   const std::size_t size = input_.size();
   const std::size_t after_name = name_end(input_, start + 1, false);
@@ -147,21 +162,21 @@ std::expected<XmlEvent, ReaderError> PullReader::read_tag() {
   }
   const bool empty = gt > after_name && input_[gt - 1] == '/';
   const std::size_t attrs_end = empty ? gt - 1 : gt;
-  XmlEvent event{empty ? XmlEventKind::EmptyTag : XmlEventKind::StartTag,
-                 start,
-                 gt + 1,
-                 input_.substr(start + 1, after_name - start - 1),
-                 input_.substr(after_name, attrs_end - after_name),
-                 after_name};
+  event_ = XmlEvent{empty ? XmlEventKind::EmptyTag : XmlEventKind::StartTag,
+                    start,
+                    gt + 1,
+                    input_.substr(start + 1, after_name - start - 1),
+                    input_.substr(after_name, attrs_end - after_name),
+                    after_name};
   if (!empty && options_.check_end_names) {
     open_.push_back(
         {static_cast<std::uint32_t>(start + 1), static_cast<std::uint32_t>(after_name - start - 1)});
   }
   pos_ = gt + 1;
-  return event;
+  return true;
 }
 
-std::expected<XmlEvent, ReaderError> PullReader::read_end_tag() {
+bool PullReader::read_end_tag() {
   const std::size_t start = pos_;
   const std::size_t size = input_.size();
   std::size_t i = scan_until(input_, start + 2, size, kEndNameStop);
@@ -180,10 +195,11 @@ std::expected<XmlEvent, ReaderError> PullReader::read_end_tag() {
     open_.pop_back();
   }
   pos_ = i + 1;
-  return XmlEvent{XmlEventKind::EndTag, start, pos_, name, {}, 0};
+  event_ = XmlEvent{XmlEventKind::EndTag, start, pos_, name, {}, 0};
+  return true;
 }
 
-std::expected<XmlEvent, ReaderError> PullReader::read_bang() {
+bool PullReader::read_bang() {
   const std::size_t start = pos_;
   const std::size_t size = input_.size();
   const std::string_view rest = input_.substr(start);
@@ -191,13 +207,15 @@ std::expected<XmlEvent, ReaderError> PullReader::read_bang() {
     const std::size_t close = find_text(input_, start + 4, "-->");
     if (close >= size) return fail(start, "unclosed comment");
     pos_ = close + 3;
-    return XmlEvent{XmlEventKind::Comment, start, pos_, {}, {}, 0};
+    event_ = XmlEvent{XmlEventKind::Comment, start, pos_, {}, {}, 0};
+    return true;
   }
   if (rest.starts_with("<![CDATA[")) {
     const std::size_t close = find_text(input_, start + 9, "]]>");
     if (close >= size) return fail(start, "unclosed CDATA section");
     pos_ = close + 3;
-    return XmlEvent{XmlEventKind::CData, start, pos_, {}, {}, 0};
+    event_ = XmlEvent{XmlEventKind::CData, start, pos_, {}, {}, 0};
+    return true;
   }
   if (rest.starts_with("<!DOCTYPE")) {
     // Skipped whole: quoted literals, the internal subset in brackets and
@@ -224,7 +242,8 @@ std::expected<XmlEvent, ReaderError> PullReader::read_bang() {
         --brackets;
       } else if (c == '>' && brackets == 0) {
         pos_ = i + 1;
-        return XmlEvent{XmlEventKind::DocType, start, pos_, {}, {}, 0};
+        event_ = XmlEvent{XmlEventKind::DocType, start, pos_, {}, {}, 0};
+        return true;
       }
       ++i;
     }
@@ -233,7 +252,7 @@ std::expected<XmlEvent, ReaderError> PullReader::read_bang() {
   return fail(start, "unknown markup after \"<!\"");
 }
 
-std::expected<XmlEvent, ReaderError> PullReader::read_question() {
+bool PullReader::read_question() {
   const std::size_t start = pos_;
   const std::size_t close = find_text(input_, start + 2, "?>");
   if (close >= input_.size()) return fail(start, "unclosed processing instruction");
@@ -241,12 +260,13 @@ std::expected<XmlEvent, ReaderError> PullReader::read_question() {
   if (target_end == start + 2) return fail(start, "processing instruction without a target");
   const std::string_view target = input_.substr(start + 2, target_end - start - 2);
   pos_ = close + 2;
-  return XmlEvent{target == "xml" ? XmlEventKind::Declaration : XmlEventKind::ProcessingInstruction,
-                  start,
-                  pos_,
-                  target,
-                  {},
-                  0};
+  event_ = XmlEvent{target == "xml" ? XmlEventKind::Declaration : XmlEventKind::ProcessingInstruction,
+                    start,
+                    pos_,
+                    target,
+                    {},
+                    0};
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,10 @@
 #include "velm_xmltree/tree.hpp"
 
+#include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <fmt/format.h>
 
@@ -189,23 +193,42 @@ std::string debug_form(const XmlError& error) {
 
 namespace {
 
-// Occurrences of `c`, eight bytes at a time.
-std::size_t count_byte(std::string_view text, char c) noexcept {
-  constexpr std::uint64_t ones = 0x0101010101010101ull;
-  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
-  const std::uint64_t pattern = ones * static_cast<unsigned char>(c);
-  std::size_t count = 0;
+struct MarkupCounts {
+  std::size_t angles = 0;      // "<"
+  std::size_t ampersands = 0;  // "&"
+};
+
+// Counts "<" and "&" in one pass, sixteen bytes at a time where SSE2 is
+// there: byte-wise compare results accumulate in byte lanes, folded into
+// the totals before any lane can overflow.
+MarkupCounts count_markup(std::string_view text) noexcept {
+  MarkupCounts counts;
   std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    const std::uint64_t x = word ^ pattern;  // zero bytes where text[i + k] == c
-    const std::uint64_t zero_high_bits = ~(((x & low7) + low7) | x | low7);
-    // One high bit per match; summing the bytes' low bits counts them.
-    count += static_cast<std::size_t>(((zero_high_bits >> 7) * ones) >> 56);
+#if defined(__SSE2__)
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 16 <= text.size()) {
+    __m128i lt_lanes = zero;
+    __m128i amp_lanes = zero;
+    const std::size_t blocks = std::min<std::size_t>((text.size() - i) / 16, 255);
+    for (std::size_t b = 0; b < blocks; ++b, i += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      lt_lanes = _mm_sub_epi8(lt_lanes, _mm_cmpeq_epi8(chunk, lt));
+      amp_lanes = _mm_sub_epi8(amp_lanes, _mm_cmpeq_epi8(chunk, amp));
+    }
+    const __m128i lt_sums = _mm_sad_epu8(lt_lanes, zero);
+    const __m128i amp_sums = _mm_sad_epu8(amp_lanes, zero);
+    counts.angles += static_cast<std::size_t>(_mm_cvtsi128_si64(lt_sums) + _mm_extract_epi16(lt_sums, 4));
+    counts.ampersands +=
+        static_cast<std::size_t>(_mm_cvtsi128_si64(amp_sums) + _mm_extract_epi16(amp_sums, 4));
   }
-  for (; i < text.size(); ++i) count += text[i] == c ? 1 : 0;
-  return count;
+#endif
+  for (; i < text.size(); ++i) {
+    counts.angles += text[i] == '<' ? 1 : 0;
+    counts.ampersands += text[i] == '&' ? 1 : 0;
+  }
+  return counts;
 }
 
 }  // namespace
@@ -233,10 +256,9 @@ std::expected<XmlTree, XmlError> parse_xml(std::string bytes) {
   // or the text before a "<" or "&", so these bounds hold; reserving them
   // once avoids copying the arenas while they grow. Pages that stay unused
   // are never touched.
-  const std::size_t angles = count_byte(input, '<');
-  const std::size_t ampersands = count_byte(input, '&');
-  tree.nodes.reserve(angles + 1);
-  tree.child_arena.reserve(2 * (angles + ampersands) + 2);
+  const MarkupCounts counts = count_markup(input);
+  tree.nodes.reserve(counts.angles + 1);
+  tree.child_arena.reserve(2 * (counts.angles + counts.ampersands) + 2);
 
   const auto add = [&](XmlChild child) {
     pending.push_back(child);
@@ -251,9 +273,8 @@ std::expected<XmlTree, XmlError> parse_xml(std::string bytes) {
 
   PullReader reader(input, bom);
   while (true) {
-    auto event = reader.next();
-    if (!event) return std::unexpected(XmlError::xml(event.error().at, std::move(event.error().message)));
-    const XmlEvent& e = *event;
+    if (!reader.advance()) return std::unexpected(XmlError::xml(reader.error().at, reader.error().message));
+    const XmlEvent& e = reader.event();
     switch (e.kind) {
       case XmlEventKind::StartTag: {
         if (open.size() >= max_open_elements)

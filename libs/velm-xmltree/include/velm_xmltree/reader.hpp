@@ -66,18 +66,25 @@ class PullReader {
   // error the reader stays failed and repeats the error.
   std::expected<XmlEvent, ReaderError> next();
 
+  // The same without copies, for loops over large parts: true with the
+  // event in `event()`, false after an error, kept in `error()`.
+  bool advance();
+  const XmlEvent& event() const noexcept { return event_; }
+  // The error after `advance` returned false; stops the program otherwise.
+  const ReaderError& error() const;
+
   std::size_t position() const noexcept { return pos_; }
   // Elements open (tracked only while end names are checked).
   std::size_t open_elements() const noexcept { return open_.size(); }
 
  private:
-  std::expected<XmlEvent, ReaderError> fail(std::size_t at, std::string message);
-  std::expected<XmlEvent, ReaderError> read_markup();
-  std::expected<XmlEvent, ReaderError> read_tag();
-  std::expected<XmlEvent, ReaderError> read_end_tag();
-  std::expected<XmlEvent, ReaderError> read_bang();
-  std::expected<XmlEvent, ReaderError> read_question();
-  std::expected<XmlEvent, ReaderError> read_reference();
+  bool fail(std::size_t at, std::string message);
+  bool read_markup();
+  bool read_tag();
+  bool read_end_tag();
+  bool read_bang();
+  bool read_question();
+  bool read_reference();
 
   struct OpenName {
     std::uint32_t offset;
@@ -89,6 +96,7 @@ class PullReader {
   ReaderOptions options_;
   std::vector<OpenName> open_;
   std::optional<ReaderError> failed_;
+  XmlEvent event_;
 };
 
 // One attribute entry of a tag, as the checking attribute iterator reads it.
