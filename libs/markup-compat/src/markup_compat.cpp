@@ -102,10 +102,10 @@ std::expected<std::vector<AltContent>, MceError> resolve_markup_compat(std::stri
   std::optional<Branch> branch;
 
   while (true) {
-    auto event = reader.next();
-    if (!event)
-      return std::unexpected(MceError{MceError::Kind::Reader, event.error().at, event.error().message});
-    const XmlEvent& e = *event;
+    if (!reader.advance()) {
+      return std::unexpected(MceError{MceError::Kind::Reader, reader.error().at, reader.error().message});
+    }
+    const XmlEvent& e = reader.event();
     switch (e.kind) {
       case XmlEventKind::StartTag:
       case XmlEventKind::EmptyTag: {

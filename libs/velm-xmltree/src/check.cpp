@@ -66,9 +66,8 @@ std::optional<std::string> check_ns_wellformed(std::string_view bytes) {
   std::size_t depth = 0;
   bool seen_top_level_element = false;
   while (true) {
-    const auto event = reader.next();
-    if (!event) return reader_failure(event.error());
-    const XmlEvent& e = *event;
+    if (!reader.advance()) return reader_failure(reader.error());
+    const XmlEvent& e = reader.event();
     switch (e.kind) {
       case XmlEventKind::StartTag:
       case XmlEventKind::EmptyTag: {
