@@ -169,7 +169,26 @@ struct Layout {
   std::uint64_t total = 0;
 };
 
-std::expected<Layout, PackageError> lay_out(const ZipArchive& archive,
+// The order segments are written in: the archive's, except that an empty
+// central directory standing after the end records (an empty package whose
+// directory offset is the file's end) moves before them when parts are added,
+// so the added entries and records do not land after the end record.
+std::vector<ZipSegment> write_order(const ZipArchive& archive, bool adding) {
+  std::vector<ZipSegment> order = archive.segments;
+  if (!adding) return order;
+  const auto end_records = std::find_if(order.begin(), order.end(), [](const ZipSegment& segment) {
+    return segment.kind == SegmentKind::EndRecords;
+  });
+  const auto directory = std::find_if(order.begin(), order.end(), [](const ZipSegment& segment) {
+    return segment.kind == SegmentKind::CentralDirectory;
+  });
+  if (end_records != order.end() && directory != order.end() && directory > end_records) {
+    std::rotate(end_records, directory, directory + 1);
+  }
+  return order;
+}
+
+std::expected<Layout, PackageError> lay_out(const ZipArchive& archive, std::span<const ZipSegment> order,
                                             const std::vector<std::optional<Prepared>>& slots,
                                             const std::vector<Addition>& additions) {
   Layout layout;
@@ -181,7 +200,7 @@ std::expected<Layout, PackageError> lay_out(const ZipArchive& archive,
     if (next) running = *next;
     return next.has_value();
   };
-  for (const ZipSegment& segment : archive.segments) {
+  for (const ZipSegment& segment : order) {
     const std::uint64_t length = segment.end - segment.start;
     switch (segment.kind) {
       case SegmentKind::Entry: {
@@ -407,11 +426,12 @@ std::expected<Bytes, PackageError> save_package(const ZipArchive& archive,
     return save_refused(kEndRecordEntryText, save_refusal::kTooManyEntries);
   }
   if (auto error = check_archive(archive)) return std::unexpected(std::move(*error));
-  VELM_OPC_TRY(layout, lay_out(archive, slots, added));
+  const std::vector<ZipSegment> order = write_order(archive, !added.empty());
+  VELM_OPC_TRY(layout, lay_out(archive, order, slots, added));
 
   Writer out(layout.total);
   const ByteReader reader(archive.bytes);
-  for (const ZipSegment& segment : archive.segments) {
+  for (const ZipSegment& segment : order) {
     std::optional<PackageError> error;
     switch (segment.kind) {
       case SegmentKind::Entry:

@@ -206,6 +206,23 @@ TEST(SavePackage, AddedRecordsPrecedeTheDirectoryTail) {
   }
 }
 
+// An empty package may name the file's end as its directory offset; added
+// parts must still come before the end record.
+TEST(SavePackage, AddsToAnEmptyPackageWhoseDirectoryFollowsTheEndRecord) {
+  std::string file = build_zip({}, {.prefix = "stub"});
+  file[file.size() - 22 + 16] = static_cast<char>(file.size());  // directory offset = end of file
+  const ZipArchive archive = open_ok(file);
+  EXPECT_EQ(archive.segments.back(),
+            (ZipSegment{SegmentKind::CentralDirectory, 0, file.size(), file.size()}));
+  EXPECT_EQ(to_string(*save_package(archive, {}, {})), file);
+  const PartEdit additions[] = {edit("word/document.xml", "<w:document/>")};
+  const auto saved = save_package(archive, {}, additions);
+  ASSERT_TRUE(saved) << display(saved.error());
+  const ZipArchive reopened = open_ok(to_string(*saved));
+  EXPECT_EQ(to_string(*read_part(reopened, "word/document.xml")), "<w:document/>");
+  EXPECT_EQ(reopened.segments.back().kind, SegmentKind::EndRecords);
+}
+
 TEST(SavePackage, RefusesEditsItCannotWriteSafely) {
   const ZipArchive archive = open_ok(build_zip(sample_entries()));
   struct Case {
