@@ -325,17 +325,24 @@ TEST(OpenZip, PackageDeclaringTooMuchIsRefused) {
 }
 
 TEST(OpenZip, EncryptedEntryOpensButDoesNotRead) {
+  // Stored and encrypted: the bytes read are the cipher text, which fails the CRC.
+  const std::string cipher = "\x13\x37 cipher text";
   const auto archive = open_text(build_zip({
       {.name = "secret.xml",
        .content = "plain",
+       .method = 0,
        .flags = 0x0001,
-       .stored_bytes = "\x13\x37 encrypted bytes!"},
+       .stored_bytes = cipher,
+       .declared_size = cipher.size()},
   }));
   ASSERT_TRUE(archive) << display(archive.error());
   const auto read = read_entry(*archive, 0);
   ASSERT_FALSE(read);
-  EXPECT_TRUE(read.error().kind() == PackageErrorKind::Inflate ||
-              read.error().kind() == PackageErrorKind::CrcMismatch);
+  EXPECT_EQ(read.error(), (PackageError{PackageError::CrcMismatch{"secret.xml", testing::crc_of("plain"),
+                                                                  testing::crc_of(cipher)}}));
+  EXPECT_EQ(display(read.error()),
+            fmt::format("crc mismatch for secret.xml: expected 0x{:08x}, actual 0x{:08x}",
+                        testing::crc_of("plain"), testing::crc_of(cipher)));
 }
 
 TEST(PackageErrorText, DebugFormNamesFields) {
