@@ -219,3 +219,15 @@ TEST(Namespaces, TakeAttrRemovesTheFirstMatchOnly) {
 
 }  // namespace
 }  // namespace velm_xmltree
+
+namespace velm_xmltree {
+namespace {
+
+TEST(AttrReadersDeathTest, ReversedRangeIsACallersBug) {
+  const auto element = parse_start_tag("<e v=\"1\"/>");
+  ASSERT_TRUE(element);
+  EXPECT_DEATH((void)attr_u32(*element, "v", 0, 10, 5), "min > max");
+}
+
+}  // namespace
+}  // namespace velm_xmltree

@@ -209,3 +209,25 @@ TEST(Escape, EscapedTextReadsBack) {
 
 }  // namespace
 }  // namespace velm_xmltree
+
+namespace velm_xmltree {
+namespace {
+
+std::optional<unsigned> ab_rank(std::string_view name) {
+  if (name == "a") return 0;
+  if (name == "b") return 1;
+  return std::nullopt;
+}
+
+TEST(WriteChildrenOrdered, ChildWithoutAViewSortsLast) {
+  auto tree = parse_xml("<p><x/><b/></p>");
+  ASSERT_TRUE(tree);
+  tree->nodes[1].start = TagText::owned("not a tag");  // x no longer has a view
+  std::string out;
+  const NamedInsert inserts[] = {{"a", "<a/>"}};
+  write_children_ordered(*tree, NodeId{0}, out, {}, inserts, ab_rank);
+  EXPECT_EQ(out, "<a/>not a tag<b/>");
+}
+
+}  // namespace
+}  // namespace velm_xmltree
