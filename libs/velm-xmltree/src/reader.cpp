@@ -55,6 +55,15 @@ inline std::size_t scan_until(std::string_view input, std::size_t from, std::siz
   return i;
 }
 
+// Byte equality without a library call for the short names of tags.
+inline bool same_bytes(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (a[k] != b[k]) return false;
+  }
+  return true;
+}
+
 // Offset of the first `c` in input[from, to), or `to`.
 std::size_t find_byte(std::string_view input, std::size_t from, std::size_t to, char c) noexcept {
   if (from >= to) return to;
@@ -156,7 +165,9 @@ bool PullReader::read_tag() {
     if (gt >= size) return fail(start, "unclosed tag");
     const char c = input_[gt];
     if (c == '>') break;
-    const std::size_t close = find_byte(input_, gt + 1, size, c);
+    // Attribute values are short: a plain loop beats a library call.
+    std::size_t close = gt + 1;
+    while (close < size && input_[close] != c) ++close;
     if (close >= size) return fail(gt, "attribute value without its closing quote");
     gt = close + 1;
   }
@@ -189,7 +200,7 @@ bool PullReader::read_end_tag() {
     if (open_.empty()) return fail(start, fmt::format("end tag </{}> without an open element", name));
     const OpenName top = open_.back();
     const std::string_view expected = input_.substr(top.offset, top.length);
-    if (expected != name) {
+    if (!same_bytes(expected, name)) {
       return fail(start, fmt::format("end tag </{}> does not match the open element <{}>", name, expected));
     }
     open_.pop_back();
