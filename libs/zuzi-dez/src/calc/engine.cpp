@@ -35,6 +35,7 @@ class Recalculation final : public RecalcServices {
     store_ = build_value_store(workbook_);
     registry_ = build_function_registry();
 
+    results_.reserve(entries_.size());
     std::vector<FormulaPosition> positions;
     positions.reserve(entries_.size());
     for (const FormulaEntry& e : entries_) positions.push_back({e.sheet, e.row, e.col});
@@ -79,6 +80,11 @@ class Recalculation final : public RecalcServices {
   static constexpr std::size_t kMaxDemandedCells = 100000;
 
   std::optional<EngineError> collect_entries() {
+    std::size_t formula_cells = 0;
+    for (const Worksheet& sheet : workbook_.sheets) {
+      for (const auto& [key, cell] : sheet.cells) formula_cells += cell.formula ? 1 : 0;
+    }
+    entries_.reserve(std::min<std::size_t>(formula_cells, kMaxFormulaCells));
     std::unordered_map<std::pair<std::uint64_t, std::uint32_t>, std::optional<Expr>, PairHash> parsed_masters;
     for (std::size_t s = 0; s < workbook_.sheets.size(); ++s) {
       for (const auto& [key, cell] : workbook_.sheets[s].cells) {

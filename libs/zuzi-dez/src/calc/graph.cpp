@@ -62,7 +62,6 @@ FormulaCellIndex index_formula_cells(std::size_t sheet_count, std::span<const Fo
     if (e.sheet >= sheet_count) continue;
     const CellKey key{e.row, e.col};
     index[e.sheet].by_row.insert_or_assign(key, static_cast<std::uint32_t>(node));
-    index[e.sheet].by_column.insert_or_assign(key, static_cast<std::uint32_t>(node));
   }
   return index;
 }
@@ -81,13 +80,19 @@ std::vector<std::uint32_t> node_neighbours(std::uint32_t node, std::span<const R
     }
     const std::uint64_t columns = static_cast<std::uint64_t>(item.last_col) - item.first_col + 1;
     const std::uint64_t rows = static_cast<std::uint64_t>(item.last_row) - item.first_row + 1;
-    if (columns <= 32 && rows > 64) {
+    // Formula cells only, so the column index pays off for shorter ranges
+    // than it does for values.
+    if (columns <= kColumnIndexMaxColumns && rows > 64) {
+      if (!sheet.by_column) {
+        sheet.by_column = std::make_unique<std::map<CellKey, std::uint32_t, ColumnMajorLess>>(sheet.by_row.begin(),
+                                                                                              sheet.by_row.end());
+      }
       // Through the column index, then back into row-major order so the walk
       // meets the neighbours in the same order either way.
       std::vector<std::pair<CellKey, std::uint32_t>> found;
       for (std::uint32_t c = item.first_col; visits <= budget; ++c) {
-        for (auto it = sheet.by_column.lower_bound(CellKey{item.first_row, c});
-             it != sheet.by_column.end() && it->first.col == c && it->first.row <= item.last_row; ++it) {
+        for (auto it = sheet.by_column->lower_bound(CellKey{item.first_row, c});
+             it != sheet.by_column->end() && it->first.col == c && it->first.row <= item.last_row; ++it) {
           found.emplace_back(it->first, it->second);
           if (++visits > budget) break;
         }
@@ -124,7 +129,10 @@ DependencyOrder dependency_order(std::size_t node_count, std::span<const RefList
     std::size_t next = 0;
   };
   std::vector<Frame> stack;
+  // Neighbour examinations (the walk's own budget) and cells visited while
+  // gathering neighbours (bounded by the same number, counted apart).
   std::uint64_t edges = 0;
+  std::uint64_t visits = 0;
 
   constexpr std::uint32_t kNone = UINT32_MAX;
   // Largest stack position <= p whose node is not yet marked, or -1.
@@ -147,13 +155,17 @@ DependencyOrder dependency_order(std::size_t node_count, std::span<const RefList
     state[node] = 1;
     stack_pos[node] = static_cast<std::uint32_t>(stack.size());
     unmarked_below.push_back(static_cast<std::uint32_t>(stack.size()));
-    stack.push_back(Frame{node, node_neighbours(node, refs, index, edges, budget), 0});
+    stack.push_back(Frame{node, node_neighbours(node, refs, index, visits, budget), 0});
   };
 
   bool stopped = false;
   for (std::uint32_t root = 0; root < node_count && !stopped; ++root) {
     if (state[root] != 0) continue;
     push(root);
+    if (visits > budget) {
+      stopped = true;
+      break;
+    }
     while (!stack.empty()) {
       Frame& top = stack.back();
       if (top.next < top.neighbours.size()) {
@@ -172,7 +184,7 @@ DependencyOrder dependency_order(std::size_t node_count, std::span<const RefList
           }
         } else if (state[w] == 0) {
           push(w);
-          if (edges > budget) {
+          if (visits > budget) {
             stopped = true;
             break;
           }
@@ -185,7 +197,7 @@ DependencyOrder dependency_order(std::size_t node_count, std::span<const RefList
       }
     }
   }
-  if (stopped || edges > budget) {
+  if (stopped) {
     result.budget_exhausted = true;
     stack.clear();
     for (std::uint32_t n = 0; n < node_count; ++n) {

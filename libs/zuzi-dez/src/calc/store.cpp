@@ -8,15 +8,29 @@
 namespace zuzi_dez::calc {
 namespace {
 
-// Tall narrow areas go through the column index: a whole-column reference
-// then costs the cells of its columns, not of every column in its rows.
 bool read_by_column(const Area& area) {
-  const std::uint64_t columns = static_cast<std::uint64_t>(area.last_col) - area.first_col + 1;
-  const std::uint64_t rows = static_cast<std::uint64_t>(area.last_row) - area.first_row + 1;
-  return columns <= 32 && rows > 64;
+  return reads_by_column(area.first_row, area.first_col, area.last_row, area.last_col);
 }
 
 }  // namespace
+
+// Tall narrow areas go through the column index: a whole-column reference
+// then costs the cells of its columns, not of every column in its rows.
+bool reads_by_column(std::uint32_t first_row, std::uint32_t first_col, std::uint32_t last_row, std::uint32_t last_col) {
+  const std::uint64_t columns = static_cast<std::uint64_t>(last_col) - first_col + 1;
+  const std::uint64_t rows = static_cast<std::uint64_t>(last_row) - first_row + 1;
+  return columns <= kColumnIndexMaxColumns && rows > kColumnIndexMinRows;
+}
+
+const ColumnIndex& column_index(const SheetStore& sheet) {
+  if (!sheet.by_column) {
+    auto index = std::make_unique<ColumnIndex>();
+    for (const auto& [key, value] : sheet.values) index->values.emplace(key, &value);
+    index->pending.insert(sheet.pending.begin(), sheet.pending.end());
+    sheet.by_column = std::move(index);
+  }
+  return *sheet.by_column;
+}
 
 ValueStore build_value_store(const Workbook& workbook) {
   ValueStore store;
@@ -27,10 +41,8 @@ ValueStore build_value_store(const Workbook& workbook) {
     for (const auto& [key, cell] : workbook.sheets[s].cells) {
       if (cell.formula) {
         sheet.pending.insert(sheet.pending.end(), key);
-        sheet.pending_by_column.insert(key);
       } else if (!cell.value.is_empty()) {
-        const auto it = sheet.values.emplace_hint(sheet.values.end(), key, resolve_stored_value(cell.value, workbook.pool));
-        sheet.values_by_column.emplace(key, &it->second);
+        sheet.values.emplace_hint(sheet.values.end(), key, resolve_stored_value(cell.value, workbook.pool));
       }
     }
   }
@@ -42,9 +54,11 @@ void store_value(ValueStore& store, std::uint64_t sheet, std::uint32_t row, std:
   SheetStore& s = store.sheets[sheet];
   const CellKey key{row, col};
   auto [it, inserted] = s.values.insert_or_assign(key, std::move(value));
-  if (inserted) s.values_by_column.emplace(key, &it->second);
   s.pending.erase(key);
-  s.pending_by_column.erase(key);
+  if (s.by_column) {
+    if (inserted) s.by_column->values.emplace(key, &it->second);
+    s.by_column->pending.erase(key);
+  }
 }
 
 CellValue stored_value_at(const ValueStore& store, std::uint64_t sheet, std::uint32_t row, std::uint32_t col) {
@@ -68,9 +82,10 @@ bool touches_pending(const ValueStore& store, std::span<const Area> areas) {
       continue;
     }
     if (read_by_column(area)) {
+      const auto& pending = column_index(sheet).pending;
       for (std::uint32_t c = area.first_col;; ++c) {
-        const auto it = sheet.pending_by_column.lower_bound(CellKey{area.first_row, c});
-        if (it != sheet.pending_by_column.end() && it->col == c && it->row <= area.last_row) return true;
+        const auto it = pending.lower_bound(CellKey{area.first_row, c});
+        if (it != pending.end() && it->col == c && it->row <= area.last_row) return true;
         if (c == area.last_col) break;
       }
       continue;
@@ -92,9 +107,10 @@ AreaCells::AreaCells(const ValueStore& store, const Area& area) : area_(area) {
     end_ = sheet_->values.end();
     return;
   }
+  const auto& by_column = column_index(*sheet_).values;
   for (std::uint32_t c = area.first_col;; ++c) {
-    for (auto it = sheet_->values_by_column.lower_bound(CellKey{area.first_row, c});
-         it != sheet_->values_by_column.end() && it->first.col == c && it->first.row <= area.last_row; ++it) {
+    for (auto it = by_column.lower_bound(CellKey{area.first_row, c});
+         it != by_column.end() && it->first.col == c && it->first.row <= area.last_row; ++it) {
       gathered_.push_back(AreaCell{it->second, it->first.row, c, it->first.row - area.first_row, c - area.first_col});
     }
     if (c == area.last_col) break;

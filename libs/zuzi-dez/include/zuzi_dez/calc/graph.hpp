@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,7 +29,8 @@ using RefList = std::vector<RefItem>;
 
 struct SheetFormulaIndex {
   std::map<CellKey, std::uint32_t> by_row;
-  std::map<CellKey, std::uint32_t, ColumnMajorLess> by_column;
+  // Built on the first tall narrow range that needs it.
+  mutable std::unique_ptr<std::map<CellKey, std::uint32_t, ColumnMajorLess>> by_column;
 };
 using FormulaCellIndex = std::vector<SheetFormulaIndex>;
 

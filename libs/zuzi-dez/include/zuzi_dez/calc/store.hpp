@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -67,14 +68,26 @@ struct ColumnMajorLess {
   }
 };
 
+// The cells of a sheet by column, so a tall narrow area (A:A) visits only
+// its own cells however many other columns its rows hold.
+struct ColumnIndex {
+  std::map<CellKey, const CellValue*, ColumnMajorLess> values;
+  std::set<CellKey, ColumnMajorLess> pending;
+};
+
 struct SheetStore {
   std::map<CellKey, CellValue> values;
-  // The same cells by column, so a tall narrow area (A:A) visits only its
-  // own cells however many other columns the rows hold.
-  std::map<CellKey, const CellValue*, ColumnMajorLess> values_by_column;
   std::set<CellKey> pending;
-  std::set<CellKey, ColumnMajorLess> pending_by_column;
+  // Built on the first tall narrow read of the sheet, kept current after.
+  mutable std::unique_ptr<ColumnIndex> by_column;
 };
+
+// Areas at most this many columns wide and more than this many rows tall
+// are read through the column index.
+inline constexpr std::uint32_t kColumnIndexMaxColumns = 32;
+inline constexpr std::uint32_t kColumnIndexMinRows = 1024;
+bool reads_by_column(std::uint32_t first_row, std::uint32_t first_col, std::uint32_t last_row, std::uint32_t last_col);
+const ColumnIndex& column_index(const SheetStore& sheet);
 
 struct ValueStore {
   std::vector<SheetStore> sheets;

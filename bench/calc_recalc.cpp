@@ -1,0 +1,64 @@
+// deps: zuzi-dez
+// Full recalculation of a workbook holding a 1,000,000-cell dependency chain
+// (A1 = 1, A(r) = A(r-1)+1) and 100,000 SUM ranges of 100 cells each over
+// that chain, the workbook bench/calc_recalc_workbook.py writes as .xlsx for
+// comparing with another spreadsheet program. Smaller sizes show the scaling.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "zuzi_dez/calc/engine.hpp"
+#include "zuzi_dez/model.hpp"
+
+namespace {
+
+zuzi_dez::Workbook chain_workbook(std::uint32_t chain, std::uint32_t sums, std::uint32_t height) {
+  using namespace zuzi_dez;
+  Workbook workbook;
+  Worksheet sheet;
+  sheet.name = "Sheet1";
+  for (std::uint32_t r = 1; r <= chain; ++r) {
+    StoredCell a;
+    if (r == 1) {
+      a.value = StoredValue::num(1);
+    } else {
+      a.formula = CellFormula{"A" + std::to_string(r - 1) + "+1", FormulaKind::normal()};
+    }
+    sheet.cells.emplace_hint(sheet.cells.end(), CellKey{r - 1, 0}, std::move(a));
+    if (r <= sums) {
+      StoredCell b;
+      b.formula = CellFormula{"SUM(A" + std::to_string(r) + ":A" + std::to_string(r + height - 1) + ")",
+                              FormulaKind::normal()};
+      sheet.cells.emplace_hint(sheet.cells.end(), CellKey{r - 1, 1}, std::move(b));
+    }
+  }
+  workbook.sheets.push_back(std::move(sheet));
+  return workbook;
+}
+
+void BM_RecalcChainAndSums(benchmark::State& state) {
+  const auto chain = static_cast<std::uint32_t>(state.range(0));
+  const auto sums = static_cast<std::uint32_t>(state.range(1));
+  const zuzi_dez::Workbook workbook = chain_workbook(chain, sums, 100);
+  std::size_t results = 0;
+  for (auto _ : state) {
+    auto values = zuzi_dez::calc::load_and_recalc(45000, workbook);
+    results = values ? values->size() : 0;
+    benchmark::DoNotOptimize(results);
+  }
+  state.counters["formula_cells"] = static_cast<double>(results);
+}
+
+BENCHMARK(BM_RecalcChainAndSums)
+    ->Args({10000, 1000})
+    ->Args({100000, 10000})
+    ->Args({1000000, 100000})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();
