@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <fmt/format.h>
 
@@ -40,10 +43,7 @@ inline bool has_class(char c, std::uint8_t cls) noexcept {
 }
 
 // Offset of the first byte of class `cls` in input[from, to), or `to`.
-inline std::size_t scan_until(std::string_view input, std::size_t from, std::size_t to,
-                              std::uint8_t cls) noexcept {
-  const char* data = input.data();
-  std::size_t i = from;
+inline std::size_t scan_bytes(const char* data, std::size_t i, std::size_t to, std::uint8_t cls) noexcept {
   while (i + 4 <= to) {
     if (has_class(data[i], cls)) return i;
     if (has_class(data[i + 1], cls)) return i + 1;
@@ -52,6 +52,50 @@ inline std::size_t scan_until(std::string_view input, std::size_t from, std::siz
     i += 4;
   }
   while (i < to && !has_class(data[i], cls)) ++i;
+  return i;
+}
+
+#if defined(__SSE2__)
+// Offset of the first of the given bytes in data[i, to), sixteen bytes at a
+// time while a whole block fits, then byte by byte through the table.
+template <char... Stops>
+inline std::size_t scan_any(const char* data, std::size_t i, std::size_t to, std::uint8_t cls) noexcept {
+  while (i + 16 <= to) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    __m128i hits = _mm_setzero_si128();
+    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(Stops)))), ...);
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    i += 16;
+  }
+  return scan_bytes(data, i, to, cls);
+}
+#endif
+
+inline std::size_t scan_until(std::string_view input, std::size_t from, std::size_t to,
+                              std::uint8_t cls) noexcept {
+#if defined(__SSE2__)
+  // The two scans that run over long stretches: text, and the inside of tags.
+  if (cls == kTextStop) return scan_any<'<', '&'>(input.data(), from, to, cls);
+  if (cls == kTagStop) return scan_any<'>', '"', '\''>(input.data(), from, to, cls);
+#endif
+  return scan_bytes(input.data(), from, to, cls);
+}
+
+// Offset of `quote` in input[from, to), or `to`.
+inline std::size_t scan_quote(std::string_view input, std::size_t from, std::size_t to, char quote) noexcept {
+  const char* data = input.data();
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(quote);
+  while (i + 16 <= to) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    i += 16;
+  }
+#endif
+  while (i < to && data[i] != quote) ++i;
   return i;
 }
 
@@ -135,7 +179,7 @@ bool PullReader::read_reference() {
   if (i >= input_.size() || input_[i] != ';') return fail(start, "reference without a closing \";\"");
   if (i == start + 1) return fail(start, "empty reference \"&;\"");
   pos_ = i + 1;
-  event_ = XmlEvent{XmlEventKind::Reference, start, pos_, input_.substr(start + 1, i - start - 1), {}, 0};
+  event_ = XmlEvent{XmlEventKind::Reference, start, pos_, bytes_at(start + 1, i - start - 1), {}, 0};
   return true;
 }
 
@@ -165,9 +209,7 @@ bool PullReader::read_tag() {
     if (gt >= size) return fail(start, "unclosed tag");
     const char c = input_[gt];
     if (c == '>') break;
-    // Attribute values are short: a plain loop beats a library call.
-    std::size_t close = gt + 1;
-    while (close < size && input_[close] != c) ++close;
+    const std::size_t close = scan_quote(input_, gt + 1, size, c);
     if (close >= size) return fail(gt, "attribute value without its closing quote");
     gt = close + 1;
   }
@@ -176,8 +218,8 @@ bool PullReader::read_tag() {
   event_ = XmlEvent{empty ? XmlEventKind::EmptyTag : XmlEventKind::StartTag,
                     start,
                     gt + 1,
-                    input_.substr(start + 1, after_name - start - 1),
-                    input_.substr(after_name, attrs_end - after_name),
+                    bytes_at(start + 1, after_name - start - 1),
+                    bytes_at(after_name, attrs_end - after_name),
                     after_name};
   if (!empty && options_.check_end_names) {
     open_.push_back(
@@ -190,8 +232,20 @@ bool PullReader::read_tag() {
 bool PullReader::read_end_tag() {
   const std::size_t start = pos_;
   const std::size_t size = input_.size();
+  // The common case: exactly the innermost open name, then ">".
+  if (options_.check_end_names && !open_.empty()) {
+    const OpenName top = open_.back();
+    const std::size_t close = start + 2 + top.length;
+    if (close < size && input_[close] == '>' &&
+        same_bytes(bytes_at(top.offset, top.length), bytes_at(start + 2, top.length))) {
+      open_.pop_back();
+      pos_ = close + 1;
+      event_ = XmlEvent{XmlEventKind::EndTag, start, pos_, bytes_at(start + 2, top.length), {}, 0};
+      return true;
+    }
+  }
   std::size_t i = scan_until(input_, start + 2, size, kEndNameStop);
-  const std::string_view name = input_.substr(start + 2, i - start - 2);
+  const std::string_view name = bytes_at(start + 2, i - start - 2);
   if (name.empty()) return fail(start, i >= size ? "unclosed end tag" : "end tag without a name");
   while (i < size && is_space(input_[i])) ++i;
   if (i >= size) return fail(start, "unclosed end tag");
@@ -199,7 +253,7 @@ bool PullReader::read_end_tag() {
   if (options_.check_end_names) {
     if (open_.empty()) return fail(start, fmt::format("end tag </{}> without an open element", name));
     const OpenName top = open_.back();
-    const std::string_view expected = input_.substr(top.offset, top.length);
+    const std::string_view expected = bytes_at(top.offset, top.length);
     if (!same_bytes(expected, name)) {
       return fail(start, fmt::format("end tag </{}> does not match the open element <{}>", name, expected));
     }

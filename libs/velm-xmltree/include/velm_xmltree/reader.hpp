@@ -85,6 +85,10 @@ class PullReader {
   bool read_bang();
   bool read_question();
   bool read_reference();
+  // input_[offset, offset + length), already known to lie inside the input.
+  std::string_view bytes_at(std::size_t offset, std::size_t length) const noexcept {
+    return std::string_view(input_.data() + offset, length);
+  }
 
   struct OpenName {
     std::uint32_t offset;
