@@ -23,10 +23,17 @@ if ! check "$cached"; then
   mkdir -p "$cache"
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
-  (cd "$work" && apt-get download libapache-poi-java >/dev/null 2>&1) || {
-    echo "fetch-preset-shapes: cannot download libapache-poi-java (run 'apt-get update'?)" >&2
-    exit 1
-  }
+  download() { (cd "$work" && apt-get download libapache-poi-java >/dev/null 2>&1); }
+  if ! download; then
+    # The package lists may be missing or stale on a fresh machine.
+    sudo_cmd=()
+    if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+    "${sudo_cmd[@]}" apt-get update -qq >/dev/null 2>&1 || true
+    download || {
+      echo "fetch-preset-shapes: cannot download libapache-poi-java" >&2
+      exit 1
+    }
+  fi
   dpkg-deb -x "$work"/libapache-poi-java_*.deb "$work/x"
   unzip -p "$work/x/usr/share/java/poi.jar" org/apache/poi/sl/draw/geom/presetShapeDefinitions.xml \
     > "$work/raw.xml"
