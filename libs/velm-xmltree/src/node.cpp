@@ -221,10 +221,10 @@ ResolvedElement resolve_element(const XmlElement& element, const ScopeStack& sta
     } else if (colon == 0) {
       out.local = velm_base::to_utf8_lossy(name.substr(1));
     } else {
-      const std::string_view prefix = name.substr(0, colon);
-      out.prefix = velm_base::to_utf8_lossy(prefix);
+      out.prefix = velm_base::to_utf8_lossy(name.substr(0, colon));
       out.local = velm_base::to_utf8_lossy(name.substr(colon + 1));
-      if (const auto uri = lookup_ns(stack, prefix)) out.uri = std::string(*uri);
+      // Looked up in its repaired form, the form the declarations were stored in.
+      if (const auto uri = lookup_ns(stack, out.prefix)) out.uri = std::string(*uri);
     }
     resolved.attrs.push_back(std::move(out));
   }
