@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   (void)calc::format_cell_number(text, U',', U'.', 1234.5678);
   (void)calc::format_cell_number(text, U',', U'.', -0.25);
-  (void)calc::format_value(calc::FormatInput::of_number(45000.5), text, calc::FormatSeparators{U',', U'.', U',', U'.'});
+  (void)calc::format_value(calc::FormatInput::of_number(45000.5), text,
+                           calc::FormatSeparators{U',', U'.', U',', U'.'});
   return 0;
 }

@@ -107,15 +107,19 @@ class Recalculation final : public RecalcServices {
                 auto [it, inserted] = parsed_masters.try_emplace({s, formula.kind.si});
                 if (inserted) it->second = parse_tree(master->second.text);
                 if (it->second) {
-                  entry.tree = shift_expr(*it->second, static_cast<std::int64_t>(key.row) - master->second.row,
-                                          static_cast<std::int64_t>(key.col) - master->second.col);
+                  entry.tree =
+                      shift_expr(*it->second, static_cast<std::int64_t>(key.row) - master->second.row,
+                                 static_cast<std::int64_t>(key.col) - master->second.col);
                 }
               }
             }
             break;
           case FormulaKind::Tag::Normal:
-          case FormulaKind::Tag::Array: entry.tree = parse_tree(formula.text); break;
-          case FormulaKind::Tag::Other: break;
+          case FormulaKind::Tag::Array:
+            entry.tree = parse_tree(formula.text);
+            break;
+          case FormulaKind::Tag::Other:
+            break;
         }
         entries_.push_back(std::move(entry));
       }

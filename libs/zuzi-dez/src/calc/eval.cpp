@@ -21,10 +21,10 @@ double snapped_add(double sum, double x) {
 namespace {
 
 constexpr std::array<std::string_view, 32> kKnownFunctions = {
-    "SUM",      "COUNT", "COUNTA",  "COUNTIF",  "AVERAGE", "MAX",         "MIN",     "PRODUCT",
-    "ROUND",    "ROUNDDOWN", "SUMPRODUCT", "SUBTOTAL", "INDEX", "MATCH",  "VLOOKUP", "HLOOKUP",
-    "INDIRECT", "IF",    "IFERROR", "TYPE",     "AND",     "OR",          "CONCATENATE", "TEXT",
-    "DATE",     "YEAR",  "MONTH",   "DAY",      "TODAY",   "EOMONTH",     "NPV",     "IRR"};
+    "SUM",      "COUNT",     "COUNTA",     "COUNTIF",  "AVERAGE", "MAX",     "MIN",         "PRODUCT",
+    "ROUND",    "ROUNDDOWN", "SUMPRODUCT", "SUBTOTAL", "INDEX",   "MATCH",   "VLOOKUP",     "HLOOKUP",
+    "INDIRECT", "IF",        "IFERROR",    "TYPE",     "AND",     "OR",      "CONCATENATE", "TEXT",
+    "DATE",     "YEAR",      "MONTH",      "DAY",      "TODAY",   "EOMONTH", "NPV",         "IRR"};
 
 EvalResult nested(EvalContext& ctx, const Expr& expr) {
   if (ctx.depth >= kMaxEvalDepth) return EvalResult::of_error(value_error_text());
@@ -59,12 +59,15 @@ CellValue apply_operator(BinOp op, const CellValue& a, const CellValue& b, bool 
         case BinOp::Sub: {
           r = op == BinOp::Add ? *x + *y : *x - *y;
           if (snap && r != 0.0 && std::isfinite(r)) {
-            const double w = std::isnan(std::fabs(*x)) ? std::fabs(*y) : std::max(std::fabs(*x), std::fabs(*y));
+            const double w =
+                std::isnan(std::fabs(*x)) ? std::fabs(*y) : std::max(std::fabs(*x), std::fabs(*y));
             if (std::isfinite(w) && std::fabs(r) < w * 0x1p-50) r = 0.0;
           }
           break;
         }
-        case BinOp::Mul: r = *x * *y; break;
+        case BinOp::Mul:
+          r = *x * *y;
+          break;
         case BinOp::Div:
           if (*y == 0.0) return CellValue::err(div0_error_text());
           r = *x / *y;
@@ -91,12 +94,18 @@ CellValue apply_operator(BinOp op, const CellValue& a, const CellValue& b, bool 
       const auto order = compare_values(a, b);
       if (!order) return CellValue::err(order.error());
       switch (op) {
-        case BinOp::Eq: return CellValue::boolean(*order == Ordering::Equal);
-        case BinOp::Ne: return CellValue::boolean(*order != Ordering::Equal);
-        case BinOp::Lt: return CellValue::boolean(*order == Ordering::Less);
-        case BinOp::Gt: return CellValue::boolean(*order == Ordering::Greater);
-        case BinOp::Le: return CellValue::boolean(*order != Ordering::Greater);
-        default: return CellValue::boolean(*order != Ordering::Less);
+        case BinOp::Eq:
+          return CellValue::boolean(*order == Ordering::Equal);
+        case BinOp::Ne:
+          return CellValue::boolean(*order != Ordering::Equal);
+        case BinOp::Lt:
+          return CellValue::boolean(*order == Ordering::Less);
+        case BinOp::Gt:
+          return CellValue::boolean(*order == Ordering::Greater);
+        case BinOp::Le:
+          return CellValue::boolean(*order != Ordering::Greater);
+        default:
+          return CellValue::boolean(*order != Ordering::Less);
       }
     }
   }
@@ -158,12 +167,15 @@ EvalResult eval_reference_operator(EvalContext& ctx, const Expr& node) {
   ++ctx.depth;
   const auto check = [](EvalResult& r) -> std::optional<EvalResult> {
     switch (r.kind) {
-      case EvalResult::Kind::Ref: return std::nullopt;
-      case EvalResult::Kind::Unavailable: return EvalResult::unavailable();
+      case EvalResult::Kind::Ref:
+        return std::nullopt;
+      case EvalResult::Kind::Unavailable:
+        return EvalResult::unavailable();
       case EvalResult::Kind::Value:
         if (r.value.is_err()) return EvalResult::of_value(r.value);
         return EvalResult::of_error(value_error_text());
-      case EvalResult::Kind::Array: return EvalResult::of_error(value_error_text());
+      case EvalResult::Kind::Array:
+        return EvalResult::of_error(value_error_text());
     }
     return EvalResult::unavailable();
   };
@@ -245,26 +257,36 @@ std::variant<Area, CellError> resolve_ref(const EvalContext& ctx, const Expr& re
 
 EvalResult eval_expr(EvalContext& ctx, const Expr& expr) {
   switch (expr.kind) {
-    case ExprKind::Number: return EvalResult::of_value(finite_number(expr.number));
-    case ExprKind::Str: return EvalResult::of_value(CellValue::str(expr.text));
-    case ExprKind::Bool: return EvalResult::of_value(CellValue::boolean(expr.flag));
-    case ExprKind::Error: return EvalResult::of_value(CellValue::err(expr.text));
+    case ExprKind::Number:
+      return EvalResult::of_value(finite_number(expr.number));
+    case ExprKind::Str:
+      return EvalResult::of_value(CellValue::str(expr.text));
+    case ExprKind::Bool:
+      return EvalResult::of_value(CellValue::boolean(expr.flag));
+    case ExprKind::Error:
+      return EvalResult::of_value(CellValue::err(expr.text));
     case ExprKind::Ref: {
       if (expr.sheet.kind == SheetRefKind::Unresolvable) return EvalResult::unavailable();
       auto area = resolve_ref(ctx, expr);
       if (auto* error = std::get_if<CellError>(&area)) return EvalResult::of_error(std::move(*error));
       return EvalResult::of_ref({std::get<Area>(area)});
     }
-    case ExprKind::Name: return EvalResult::unavailable();
-    case ExprKind::Unary: return eval_unary(ctx, expr);
-    case ExprKind::Percent: return eval_percent(ctx, expr);
+    case ExprKind::Name:
+      return EvalResult::unavailable();
+    case ExprKind::Unary:
+      return eval_unary(ctx, expr);
+    case ExprKind::Percent:
+      return eval_percent(ctx, expr);
     case ExprKind::Binary:
       if (expr.op == BinOp::Range) return EvalResult::of_error(ref_error_text());
       if (expr.op == BinOp::Intersect || expr.op == BinOp::Union) return eval_reference_operator(ctx, expr);
       return eval_binary_chain(ctx, expr, false);
-    case ExprKind::Call: return eval_call(ctx, expr);
-    case ExprKind::Array: return eval_array(ctx, expr);
-    case ExprKind::Missing: return EvalResult::of_value(CellValue::empty());
+    case ExprKind::Call:
+      return eval_call(ctx, expr);
+    case ExprKind::Array:
+      return eval_array(ctx, expr);
+    case ExprKind::Missing:
+      return EvalResult::of_value(CellValue::empty());
   }
   return EvalResult::unavailable();
 }
@@ -292,8 +314,10 @@ ArgOrStop eval_arg(EvalContext& ctx, const Expr& expr) {
     case EvalResult::Kind::Ref:
       if (touches_pending(ctx.store, result.areas)) return EvalResult::unavailable();
       return Arg::of_ref(std::move(result.areas));
-    case EvalResult::Kind::Array: return Arg::of_array(std::move(result.rows));
-    case EvalResult::Kind::Unavailable: return result;
+    case EvalResult::Kind::Array:
+      return Arg::of_array(std::move(result.rows));
+    case EvalResult::Kind::Unavailable:
+      return result;
   }
   return EvalResult::unavailable();
 }

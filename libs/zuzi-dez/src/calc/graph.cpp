@@ -7,11 +7,15 @@
 
 namespace zuzi_dez::calc {
 
-std::optional<std::uint64_t> resolve_sheet(const Workbook& workbook, const SheetRef& sheet, std::uint64_t current) {
+std::optional<std::uint64_t> resolve_sheet(const Workbook& workbook, const SheetRef& sheet,
+                                           std::uint64_t current) {
   switch (sheet.kind) {
-    case SheetRefKind::Current: return current;
-    case SheetRefKind::Unresolvable: return std::nullopt;
-    case SheetRefKind::Named: break;
+    case SheetRefKind::Current:
+      return current;
+    case SheetRefKind::Unresolvable:
+      return std::nullopt;
+    case SheetRefKind::Named:
+      break;
   }
   for (std::size_t i = 0; i < workbook.sheets.size(); ++i) {
     const std::string& name = workbook.sheets[i].name;
@@ -84,8 +88,8 @@ std::vector<std::uint32_t> node_neighbours(std::uint32_t node, std::span<const R
     // than it does for values.
     if (columns <= kColumnIndexMaxColumns && rows > 64) {
       if (!sheet.by_column) {
-        sheet.by_column = std::make_unique<std::map<CellKey, std::uint32_t, ColumnMajorLess>>(sheet.by_row.begin(),
-                                                                                              sheet.by_row.end());
+        sheet.by_column = std::make_unique<std::map<CellKey, std::uint32_t, ColumnMajorLess>>(
+            sheet.by_row.begin(), sheet.by_row.end());
       }
       // Through the column index, then back into row-major order so the walk
       // meets the neighbours in the same order either way.

@@ -70,9 +70,9 @@ std::u32string unicode_upper(std::u32string_view text) {
   }
   std::u16string upper(utf16.size() * 3 + 8, u'\0');
   UErrorCode status = U_ZERO_ERROR;
-  const int32_t length = u_strToUpper(reinterpret_cast<UChar*>(upper.data()), static_cast<int32_t>(upper.size()),
-                                      reinterpret_cast<const UChar*>(utf16.data()),
-                                      static_cast<int32_t>(utf16.size()), "", &status);
+  const int32_t length = u_strToUpper(
+      reinterpret_cast<UChar*>(upper.data()), static_cast<int32_t>(upper.size()),
+      reinterpret_cast<const UChar*>(utf16.data()), static_cast<int32_t>(utf16.size()), "", &status);
   if (U_FAILURE(status)) {
     for (const char32_t c : text) out.push_back(static_cast<char32_t>(u_toupper(static_cast<UChar32>(c))));
     return out;
@@ -93,15 +93,15 @@ std::u32string unicode_upper(std::u32string_view text) {
 namespace {
 
 constexpr std::array<std::string_view, 26> kKindNames = {
-    "Num",   "Str",   "Err",   "Ident", "Sheet",   "LParen", "RParen", "LBrace", "RBrace",
-    "Comma", "Semi",  "Plus",  "Minus", "Star",    "Slash",  "Caret",  "Amp",    "Percent",
-    "Eq",    "Ne",    "Lt",    "Gt",    "Le",      "Ge",     "Colon",  "Space"};
+    "Num",   "Str",  "Err",  "Ident", "Sheet", "LParen", "RParen", "LBrace", "RBrace",
+    "Comma", "Semi", "Plus", "Minus", "Star",  "Slash",  "Caret",  "Amp",    "Percent",
+    "Eq",    "Ne",   "Lt",   "Gt",    "Le",    "Ge",     "Colon",  "Space"};
 
 bool is_non_printable(char32_t c) {
   const auto type = u_charType(static_cast<UChar32>(c));
-  return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR || type == U_SURROGATE || type == U_PRIVATE_USE_CHAR ||
-         type == U_UNASSIGNED || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR ||
-         (type == U_SPACE_SEPARATOR && c != U' ');
+  return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR || type == U_SURROGATE ||
+         type == U_PRIVATE_USE_CHAR || type == U_UNASSIGNED || type == U_LINE_SEPARATOR ||
+         type == U_PARAGRAPH_SEPARATOR || (type == U_SPACE_SEPARATOR && c != U' ');
 }
 
 bool is_combining_mark(char32_t c) {
@@ -109,7 +109,9 @@ bool is_combining_mark(char32_t c) {
   return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK;
 }
 
-void append_escaped_code(std::string& out, char32_t c) { out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c)); }
+void append_escaped_code(std::string& out, char32_t c) {
+  out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+}
 
 // The character-literal form in "ký tự lạ {}".
 std::string char_literal(char32_t c) {
@@ -144,7 +146,8 @@ bool starts_identifier(char32_t c) {
 }
 
 bool continues_identifier(char32_t c) {
-  if (c == U'$' || c == U'.' || c == U'\\' || c == U'_' || is_ascii_letter(c) || is_ascii_digit(c)) return true;
+  if (c == U'$' || c == U'.' || c == U'\\' || c == U'_' || is_ascii_letter(c) || is_ascii_digit(c))
+    return true;
   return c >= 0x80 && (is_unicode_alphabetic(c) || is_unicode_numeric(c));
 }
 
@@ -243,22 +246,38 @@ class Lexer {
 
   static std::optional<TokenKind> single_char_kind(char32_t c) {
     switch (c) {
-      case U'%': return TokenKind::Percent;
-      case U'&': return TokenKind::Amp;
-      case U'(': return TokenKind::LParen;
-      case U')': return TokenKind::RParen;
-      case U'*': return TokenKind::Star;
-      case U'+': return TokenKind::Plus;
-      case U',': return TokenKind::Comma;
-      case U'-': return TokenKind::Minus;
-      case U'/': return TokenKind::Slash;
-      case U':': return TokenKind::Colon;
-      case U';': return TokenKind::Semi;
-      case U'=': return TokenKind::Eq;
-      case U'^': return TokenKind::Caret;
-      case U'{': return TokenKind::LBrace;
-      case U'}': return TokenKind::RBrace;
-      default: return std::nullopt;
+      case U'%':
+        return TokenKind::Percent;
+      case U'&':
+        return TokenKind::Amp;
+      case U'(':
+        return TokenKind::LParen;
+      case U')':
+        return TokenKind::RParen;
+      case U'*':
+        return TokenKind::Star;
+      case U'+':
+        return TokenKind::Plus;
+      case U',':
+        return TokenKind::Comma;
+      case U'-':
+        return TokenKind::Minus;
+      case U'/':
+        return TokenKind::Slash;
+      case U':':
+        return TokenKind::Colon;
+      case U';':
+        return TokenKind::Semi;
+      case U'=':
+        return TokenKind::Eq;
+      case U'^':
+        return TokenKind::Caret;
+      case U'{':
+        return TokenKind::LBrace;
+      case U'}':
+        return TokenKind::RBrace;
+      default:
+        return std::nullopt;
     }
   }
 
@@ -309,7 +328,8 @@ class Lexer {
       return fail("tên sheet trong nháy đơn phải theo sau bằng `!`", pos_);
     }
     ++pos_;
-    if (!name->empty() && name->front() == '[') return Token{TokenKind::Sheet, 0.0, {}, SheetRef::unresolvable()};
+    if (!name->empty() && name->front() == '[')
+      return Token{TokenKind::Sheet, 0.0, {}, SheetRef::unresolvable()};
     return Token{TokenKind::Sheet, 0.0, {}, SheetRef::named(std::move(*name))};
   }
 
@@ -369,12 +389,24 @@ std::string quoted_debug_text(std::string_view text) {
   std::string out = "\"";
   for (const char32_t c : to_scalars(text)) {
     switch (c) {
-      case U'"': out += "\\\""; break;
-      case U'\\': out += "\\\\"; break;
-      case U'\n': out += "\\n"; break;
-      case U'\t': out += "\\t"; break;
-      case U'\r': out += "\\r"; break;
-      case 0: out += "\\0"; break;
+      case U'"':
+        out += "\\\"";
+        break;
+      case U'\\':
+        out += "\\\\";
+        break;
+      case U'\n':
+        out += "\\n";
+        break;
+      case U'\t':
+        out += "\\t";
+        break;
+      case U'\r':
+        out += "\\r";
+        break;
+      case 0:
+        out += "\\0";
+        break;
       default:
         if (is_non_printable(c)) {
           append_escaped_code(out, c);
@@ -393,12 +425,14 @@ std::string number_debug_text(double value) {
   const double magnitude = std::fabs(value);
   std::array<char, 64> buffer{};
   if (magnitude == 0.0 || (magnitude >= 1e-4 && magnitude < 1e16)) {
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
     std::string text(buffer.data(), result.ptr);
     if (text.find('.') == std::string::npos) text += ".0";
     return text;
   }
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
+  const auto result =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
   std::string text(buffer.data(), result.ptr);
   // to_chars writes "2.5e-07" and "1e+16"; the debug form has neither "+" nor
   // leading zeros in the exponent.
@@ -417,18 +451,25 @@ std::string number_debug_text(double value) {
 std::string token_debug_text(const Token& token) {
   const std::string_view name = kKindNames[static_cast<std::size_t>(token.kind)];
   switch (token.kind) {
-    case TokenKind::Num: return fmt::format("{}({})", name, number_debug_text(token.number));
+    case TokenKind::Num:
+      return fmt::format("{}({})", name, number_debug_text(token.number));
     case TokenKind::Str:
-    case TokenKind::Ident: return fmt::format("{}({})", name, quoted_debug_text(token.text));
-    case TokenKind::Err: return fmt::format("Err(CellError({}))", quoted_debug_text(token.text));
+    case TokenKind::Ident:
+      return fmt::format("{}({})", name, quoted_debug_text(token.text));
+    case TokenKind::Err:
+      return fmt::format("Err(CellError({}))", quoted_debug_text(token.text));
     case TokenKind::Sheet:
       switch (token.sheet.kind) {
-        case SheetRefKind::Current: return "Sheet(Current)";
-        case SheetRefKind::Unresolvable: return "Sheet(Unresolvable)";
-        case SheetRefKind::Named: return fmt::format("Sheet(Named({}))", quoted_debug_text(token.sheet.name));
+        case SheetRefKind::Current:
+          return "Sheet(Current)";
+        case SheetRefKind::Unresolvable:
+          return "Sheet(Unresolvable)";
+        case SheetRefKind::Named:
+          return fmt::format("Sheet(Named({}))", quoted_debug_text(token.sheet.name));
       }
       return "Sheet(Current)";
-    default: return std::string(name);
+    default:
+      return std::string(name);
   }
 }
 
@@ -440,13 +481,17 @@ std::string optional_token_debug_text(const Token* token) {
 bool token_eq(const Token& a, const Token& b) {
   if (a.kind != b.kind) return false;
   switch (a.kind) {
-    case TokenKind::Num: return a.number == b.number;
+    case TokenKind::Num:
+      return a.number == b.number;
     case TokenKind::Str:
     case TokenKind::Err:
-    case TokenKind::Ident: return a.text == b.text;
+    case TokenKind::Ident:
+      return a.text == b.text;
     case TokenKind::Sheet:
-      return a.sheet.kind == b.sheet.kind && (a.sheet.kind != SheetRefKind::Named || a.sheet.name == b.sheet.name);
-    default: return true;
+      return a.sheet.kind == b.sheet.kind &&
+             (a.sheet.kind != SheetRefKind::Named || a.sheet.name == b.sheet.name);
+    default:
+      return true;
   }
 }
 

@@ -98,10 +98,14 @@ Expr Expr::make_ref(SheetRef sheet, std::optional<RefCoord> start_row, std::opti
 
 std::string describe(const ParseError& error) {
   switch (error.kind) {
-    case ParseErrorKind::Lex: return fmt::format("{} (vị trí {})", error.message, error.position);
-    case ParseErrorKind::Syntax: return error.message;
-    case ParseErrorKind::NestingTooDeep: return fmt::format("lồng quá sâu (giới hạn {})", kMaxParseNesting);
-    case ParseErrorKind::FormulaTooLong: return fmt::format("công thức quá dài (giới hạn {} ký tự)", kMaxFormulaChars);
+    case ParseErrorKind::Lex:
+      return fmt::format("{} (vị trí {})", error.message, error.position);
+    case ParseErrorKind::Syntax:
+      return error.message;
+    case ParseErrorKind::NestingTooDeep:
+      return fmt::format("lồng quá sâu (giới hạn {})", kMaxParseNesting);
+    case ParseErrorKind::FormulaTooLong:
+      return fmt::format("công thức quá dài (giới hạn {} ký tự)", kMaxFormulaChars);
   }
   return error.message;
 }
@@ -115,20 +119,34 @@ struct OperatorInfo {
 
 std::optional<OperatorInfo> binary_operator(TokenKind kind) {
   switch (kind) {
-    case TokenKind::Plus: return OperatorInfo{BinOp::Add, 6};
-    case TokenKind::Minus: return OperatorInfo{BinOp::Sub, 6};
-    case TokenKind::Star: return OperatorInfo{BinOp::Mul, 8};
-    case TokenKind::Slash: return OperatorInfo{BinOp::Div, 8};
-    case TokenKind::Caret: return OperatorInfo{BinOp::Pow, 10};
-    case TokenKind::Amp: return OperatorInfo{BinOp::Concat, 4};
-    case TokenKind::Eq: return OperatorInfo{BinOp::Eq, 2};
-    case TokenKind::Ne: return OperatorInfo{BinOp::Ne, 2};
-    case TokenKind::Lt: return OperatorInfo{BinOp::Lt, 2};
-    case TokenKind::Gt: return OperatorInfo{BinOp::Gt, 2};
-    case TokenKind::Le: return OperatorInfo{BinOp::Le, 2};
-    case TokenKind::Ge: return OperatorInfo{BinOp::Ge, 2};
-    case TokenKind::Colon: return OperatorInfo{BinOp::Range, 16};
-    default: return std::nullopt;
+    case TokenKind::Plus:
+      return OperatorInfo{BinOp::Add, 6};
+    case TokenKind::Minus:
+      return OperatorInfo{BinOp::Sub, 6};
+    case TokenKind::Star:
+      return OperatorInfo{BinOp::Mul, 8};
+    case TokenKind::Slash:
+      return OperatorInfo{BinOp::Div, 8};
+    case TokenKind::Caret:
+      return OperatorInfo{BinOp::Pow, 10};
+    case TokenKind::Amp:
+      return OperatorInfo{BinOp::Concat, 4};
+    case TokenKind::Eq:
+      return OperatorInfo{BinOp::Eq, 2};
+    case TokenKind::Ne:
+      return OperatorInfo{BinOp::Ne, 2};
+    case TokenKind::Lt:
+      return OperatorInfo{BinOp::Lt, 2};
+    case TokenKind::Gt:
+      return OperatorInfo{BinOp::Gt, 2};
+    case TokenKind::Le:
+      return OperatorInfo{BinOp::Le, 2};
+    case TokenKind::Ge:
+      return OperatorInfo{BinOp::Ge, 2};
+    case TokenKind::Colon:
+      return OperatorInfo{BinOp::Range, 16};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -140,8 +158,10 @@ bool begins_operand(TokenKind kind) {
     case TokenKind::Ident:
     case TokenKind::Sheet:
     case TokenKind::LParen:
-    case TokenKind::LBrace: return true;
-    default: return false;
+    case TokenKind::LBrace:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -168,7 +188,8 @@ class Parser {
     if (!expr) return expr;
     while (at(TokenKind::Space)) ++pos_;
     if (pos_ < tokens_.size()) {
-      return syntax(fmt::format("còn thừa token từ vị trí {} ({})", pos_, optional_token_debug_text(&tokens_[pos_])));
+      return syntax(
+          fmt::format("còn thừa token từ vị trí {} ({})", pos_, optional_token_debug_text(&tokens_[pos_])));
     }
     return expr;
   }
@@ -268,8 +289,10 @@ class Parser {
       case TokenKind::Num:
         if (auto range = try_range(token, sheet)) return std::move(*range);
         return Expr::make_number(token.number);
-      case TokenKind::Str: return Expr::make_str(token.text);
-      case TokenKind::Err: return Expr::make_error(token.text);
+      case TokenKind::Str:
+        return Expr::make_str(token.text);
+      case TokenKind::Err:
+        return Expr::make_error(token.text);
       case TokenKind::Ident: {
         if (at(TokenKind::LParen)) {
           ++pos_;
@@ -280,9 +303,12 @@ class Parser {
         if (auto range = try_range(token, sheet)) return std::move(*range);
         const IdentClass cls = classify_identifier(token.text);
         switch (cls.kind) {
-          case IdentClassKind::Cell: return Expr::make_ref(sheet, cls.row, cls.col, cls.row, cls.col);
-          case IdentClassKind::Boolean: return Expr::make_bool(cls.boolean);
-          default: return Expr::make_name(token.text);
+          case IdentClassKind::Cell:
+            return Expr::make_ref(sheet, cls.row, cls.col, cls.row, cls.col);
+          case IdentClassKind::Boolean:
+            return Expr::make_bool(cls.boolean);
+          default:
+            return Expr::make_name(token.text);
         }
       }
       case TokenKind::LParen: {
@@ -300,11 +326,13 @@ class Parser {
             ++pos_;
             return group;
           } else {
-            return syntax(fmt::format("thiếu {} (thấy {})", "`)` đóng ngoặc", optional_token_debug_text(current())));
+            return syntax(
+                fmt::format("thiếu {} (thấy {})", "`)` đóng ngoặc", optional_token_debug_text(current())));
           }
         }
       }
-      case TokenKind::LBrace: return parse_array();
+      case TokenKind::LBrace:
+        return parse_array();
       case TokenKind::Plus:
       case TokenKind::Minus: {
         const bool plus = token.kind == TokenKind::Plus;
@@ -312,7 +340,8 @@ class Parser {
         if (!operand) return operand;
         return Expr::make_unary(plus, std::move(*operand));
       }
-      default: return syntax(fmt::format("không mở đầu được: {}", token_debug_text(token)));
+      default:
+        return syntax(fmt::format("không mở đầu được: {}", token_debug_text(token)));
     }
   }
 
@@ -343,7 +372,8 @@ class Parser {
         array.row_lengths.push_back(row_length);
         return array;
       } else {
-        return syntax(fmt::format("thiếu {} (thấy {})", "`}` đóng hằng mảng", optional_token_debug_text(current())));
+        return syntax(
+            fmt::format("thiếu {} (thấy {})", "`}` đóng hằng mảng", optional_token_debug_text(current())));
       }
     }
   }
@@ -371,7 +401,8 @@ class Parser {
         ++pos_;
         return args;
       } else {
-        return syntax(fmt::format("thiếu {} (thấy {})", "`)` đóng lời gọi hàm", optional_token_debug_text(current())));
+        return syntax(
+            fmt::format("thiếu {} (thấy {})", "`)` đóng lời gọi hàm", optional_token_debug_text(current())));
       }
     }
   }
@@ -381,9 +412,9 @@ class Parser {
   std::uint32_t nesting_ = 0;
 };
 
-constexpr std::array<std::string_view, 15> kBinOpNames = {"Add", "Sub", "Mul",   "Div",   "Pow",
-                                                           "Concat", "Eq", "Ne", "Lt", "Gt",
-                                                           "Le",  "Ge",  "Range", "Intersect", "Union"};
+constexpr std::array<std::string_view, 15> kBinOpNames = {"Add",    "Sub", "Mul",   "Div",       "Pow",
+                                                          "Concat", "Eq",  "Ne",    "Lt",        "Gt",
+                                                          "Le",     "Ge",  "Range", "Intersect", "Union"};
 
 std::string coord_text(const std::optional<RefCoord>& row, const std::optional<RefCoord>& col) {
   std::string out;
@@ -405,7 +436,8 @@ std::expected<Expr, ParseError> parse_formula(std::string_view formula) {
   if (chars > kMaxFormulaChars) return std::unexpected(ParseError{ParseErrorKind::FormulaTooLong, {}, 0});
   auto tokens = tokenize(formula);
   if (!tokens) {
-    return std::unexpected(ParseError{ParseErrorKind::Lex, std::move(tokens.error().message), tokens.error().position});
+    return std::unexpected(
+        ParseError{ParseErrorKind::Lex, std::move(tokens.error().message), tokens.error().position});
   }
   return Parser(std::move(*tokens)).parse_all();
 }
@@ -433,19 +465,25 @@ Expr shallow_copy(const Expr& e) {
 bool same_node_fields(const Expr& a, const Expr& b) {
   if (a.kind != b.kind || a.children.size() != b.children.size()) return false;
   switch (a.kind) {
-    case ExprKind::Number: return a.number == b.number;
+    case ExprKind::Number:
+      return a.number == b.number;
     case ExprKind::Str:
     case ExprKind::Error:
     case ExprKind::Name:
-    case ExprKind::Call: return a.text == b.text;
+    case ExprKind::Call:
+      return a.text == b.text;
     case ExprKind::Bool:
-    case ExprKind::Unary: return a.flag == b.flag;
-    case ExprKind::Binary: return a.op == b.op;
-    case ExprKind::Array: return a.row_lengths == b.row_lengths;
+    case ExprKind::Unary:
+      return a.flag == b.flag;
+    case ExprKind::Binary:
+      return a.op == b.op;
+    case ExprKind::Array:
+      return a.row_lengths == b.row_lengths;
     case ExprKind::Ref:
       return a.sheet.kind == b.sheet.kind && a.sheet.name == b.sheet.name && a.start_row == b.start_row &&
              a.start_col == b.start_col && a.end_row == b.end_row && a.end_col == b.end_col;
-    default: return true;
+    default:
+      return true;
   }
 }
 
@@ -455,7 +493,8 @@ bool expr_eq(const Expr& a, const Expr& b) {
     const auto [x, y] = pending.back();
     pending.pop_back();
     if (!same_node_fields(*x, *y)) return false;
-    for (std::size_t i = 0; i < x->children.size(); ++i) pending.emplace_back(&x->children[i], &y->children[i]);
+    for (std::size_t i = 0; i < x->children.size(); ++i)
+      pending.emplace_back(&x->children[i], &y->children[i]);
   }
   return true;
 }
@@ -475,13 +514,20 @@ namespace {
 
 std::string leaf_debug_text(const Expr& e) {
   switch (e.kind) {
-    case ExprKind::Number: return number_debug_text(e.number);
-    case ExprKind::Str: return quoted_debug_text(e.text);
-    case ExprKind::Bool: return e.flag ? "TRUE" : "FALSE";
-    case ExprKind::Error: return e.text;
-    case ExprKind::Name: return "Name(" + e.text + ")";
-    case ExprKind::Missing: return "Missing";
-    case ExprKind::Ref: return ref_debug_text(e);
+    case ExprKind::Number:
+      return number_debug_text(e.number);
+    case ExprKind::Str:
+      return quoted_debug_text(e.text);
+    case ExprKind::Bool:
+      return e.flag ? "TRUE" : "FALSE";
+    case ExprKind::Error:
+      return e.text;
+    case ExprKind::Name:
+      return "Name(" + e.text + ")";
+    case ExprKind::Missing:
+      return "Missing";
+    case ExprKind::Ref:
+      return ref_debug_text(e);
     case ExprKind::Call: {
       std::string out = "Call(" + e.text;
       for (const Expr& arg : e.children) out += ", " + expr_debug_text(arg);
@@ -500,7 +546,8 @@ std::string leaf_debug_text(const Expr& e) {
       }
       return out + "]";
     }
-    default: return "?";
+    default:
+      return "?";
   }
 }
 

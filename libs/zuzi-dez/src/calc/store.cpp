@@ -16,7 +16,8 @@ bool read_by_column(const Area& area) {
 
 // Tall narrow areas go through the column index: a whole-column reference
 // then costs the cells of its columns, not of every column in its rows.
-bool reads_by_column(std::uint32_t first_row, std::uint32_t first_col, std::uint32_t last_row, std::uint32_t last_col) {
+bool reads_by_column(std::uint32_t first_row, std::uint32_t first_col, std::uint32_t last_row,
+                     std::uint32_t last_col) {
   const std::uint64_t columns = static_cast<std::uint64_t>(last_col) - first_col + 1;
   const std::uint64_t rows = static_cast<std::uint64_t>(last_row) - first_row + 1;
   return columns <= kColumnIndexMaxColumns && rows > kColumnIndexMinRows;
@@ -49,7 +50,8 @@ ValueStore build_value_store(const Workbook& workbook) {
   return store;
 }
 
-void store_value(ValueStore& store, std::uint64_t sheet, std::uint32_t row, std::uint32_t col, CellValue value) {
+void store_value(ValueStore& store, std::uint64_t sheet, std::uint32_t row, std::uint32_t col,
+                 CellValue value) {
   if (sheet >= store.sheets.size()) return;
   SheetStore& s = store.sheets[sheet];
   const CellKey key{row, col};
@@ -61,7 +63,8 @@ void store_value(ValueStore& store, std::uint64_t sheet, std::uint32_t row, std:
   }
 }
 
-CellValue stored_value_at(const ValueStore& store, std::uint64_t sheet, std::uint32_t row, std::uint32_t col) {
+CellValue stored_value_at(const ValueStore& store, std::uint64_t sheet, std::uint32_t row,
+                          std::uint32_t col) {
   if (sheet >= store.sheets.size()) return CellValue::empty();
   const auto& values = store.sheets[sheet].values;
   const auto it = values.find(CellKey{row, col});
@@ -111,7 +114,8 @@ AreaCells::AreaCells(const ValueStore& store, const Area& area) : area_(area) {
   for (std::uint32_t c = area.first_col;; ++c) {
     for (auto it = by_column.lower_bound(CellKey{area.first_row, c});
          it != by_column.end() && it->first.col == c && it->first.row <= area.last_row; ++it) {
-      gathered_.push_back(AreaCell{it->second, it->first.row, c, it->first.row - area.first_row, c - area.first_col});
+      gathered_.push_back(
+          AreaCell{it->second, it->first.row, c, it->first.row - area.first_row, c - area.first_col});
     }
     if (c == area.last_col) break;
   }
@@ -178,15 +182,16 @@ std::optional<Area> IntersectAreas::next() {
   return std::nullopt;
 }
 
-std::optional<std::uint32_t> exact_match_scan(const ValueStore& store, const Area& area, const CellValue& value,
-                                              bool use_pattern, bool vertical) {
+std::optional<std::uint32_t> exact_match_scan(const ValueStore& store, const Area& area,
+                                              const CellValue& value, bool use_pattern, bool vertical) {
   std::u32string pattern;
   if (use_pattern) pattern = unicode_upper(to_scalars(value.text()));
   AreaCells cells(store, area);
   while (const auto cell = cells.next()) {
     bool match = false;
     if (use_pattern) {
-      match = cell->value->is_str() && wildcard_match(pattern, unicode_upper(to_scalars(cell->value->text())));
+      match =
+          cell->value->is_str() && wildcard_match(pattern, unicode_upper(to_scalars(cell->value->text())));
     } else {
       const auto order = compare_values(value, *cell->value);
       match = order && *order == Ordering::Equal;
@@ -198,7 +203,8 @@ std::optional<std::uint32_t> exact_match_scan(const ValueStore& store, const Are
 
 std::optional<CellValue> to_scalar(const ValueStore& store, const EvalResult& result) {
   switch (result.kind) {
-    case EvalResult::Kind::Value: return result.value;
+    case EvalResult::Kind::Value:
+      return result.value;
     case EvalResult::Kind::Ref:
       if (touches_pending(store, result.areas)) return std::nullopt;
       if (result.areas.size() == 1 && result.areas[0].is_single_cell()) {
@@ -209,15 +215,18 @@ std::optional<CellValue> to_scalar(const ValueStore& store, const EvalResult& re
     case EvalResult::Kind::Array:
       if (result.rows.empty() || result.rows[0].empty()) return CellValue::empty();
       return result.rows[0][0];
-    case EvalResult::Kind::Unavailable: return std::nullopt;
+    case EvalResult::Kind::Unavailable:
+      return std::nullopt;
   }
   return std::nullopt;
 }
 
 CellValue arg_scalar(const ValueStore& store, const Arg& arg) {
   switch (arg.kind) {
-    case Arg::Kind::Missing: return CellValue::empty();
-    case Arg::Kind::Value: return arg.value;
+    case Arg::Kind::Missing:
+      return CellValue::empty();
+    case Arg::Kind::Value:
+      return arg.value;
     case Arg::Kind::Ref:
       if (arg.areas.size() == 1 && arg.areas[0].is_single_cell()) {
         const Area& a = arg.areas[0];
@@ -244,8 +253,11 @@ std::optional<CellValue> area_value_at(const ValueStore& store, const Arg& arg, 
 std::vector<CellValue> arg_values(const ValueStore& store, const Arg& arg) {
   std::vector<CellValue> out;
   switch (arg.kind) {
-    case Arg::Kind::Missing: break;
-    case Arg::Kind::Value: out.push_back(arg.value); break;
+    case Arg::Kind::Missing:
+      break;
+    case Arg::Kind::Value:
+      out.push_back(arg.value);
+      break;
     case Arg::Kind::Ref:
       for_each_area_cell(store, arg.areas, [&](const AreaCell& cell) {
         out.push_back(*cell.value);

@@ -49,9 +49,11 @@ std::optional<double> read_decimal(std::u32string_view text) {
   if (i < text.size() && (text[i] == U'e' || text[i] == U'E')) {
     ascii.push_back('e');
     ++i;
-    if (i < text.size() && (text[i] == U'+' || text[i] == U'-')) ascii.push_back(static_cast<char>(text[i++]));
+    if (i < text.size() && (text[i] == U'+' || text[i] == U'-'))
+      ascii.push_back(static_cast<char>(text[i++]));
     std::size_t exponent_digits = 0;
-    while (i < text.size() && is_digit(text[i])) ascii.push_back(static_cast<char>(text[i++])), ++exponent_digits;
+    while (i < text.size() && is_digit(text[i]))
+      ascii.push_back(static_cast<char>(text[i++])), ++exponent_digits;
     if (exponent_digits == 0) return std::nullopt;
   }
   if (i != text.size()) return std::nullopt;
@@ -78,7 +80,8 @@ std::optional<double> text_to_number(std::string_view text) {
   bool has_letter = false;
   bool has_e = false;
   for (const char32_t c : rest) {
-    const bool letter = (c < 0x80) ? ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z')) : is_unicode_alphabetic(c);
+    const bool letter =
+        (c < 0x80) ? ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z')) : is_unicode_alphabetic(c);
     has_letter = has_letter || letter;
     has_e = has_e || c == U'e' || c == U'E';
   }
@@ -88,25 +91,34 @@ std::optional<double> text_to_number(std::string_view text) {
 
 std::expected<double, CellError> value_to_number(const CellValue& value) {
   switch (value.kind()) {
-    case CellValue::Kind::Empty: return 0.0;
-    case CellValue::Kind::Num: return value.number();
+    case CellValue::Kind::Empty:
+      return 0.0;
+    case CellValue::Kind::Num:
+      return value.number();
     case CellValue::Kind::Str: {
       if (const auto number = text_to_number(value.text())) return *number;
       return std::unexpected(value_error_text());
     }
-    case CellValue::Kind::Bool: return value.truth() ? 1.0 : 0.0;
-    case CellValue::Kind::Err: return std::unexpected(value.error());
+    case CellValue::Kind::Bool:
+      return value.truth() ? 1.0 : 0.0;
+    case CellValue::Kind::Err:
+      return std::unexpected(value.error());
   }
   return 0.0;
 }
 
 std::expected<std::string, CellError> value_to_text(const CellValue& value) {
   switch (value.kind()) {
-    case CellValue::Kind::Empty: return std::string();
-    case CellValue::Kind::Num: return number_to_text(value.number(), U',');
-    case CellValue::Kind::Str: return value.text();
-    case CellValue::Kind::Bool: return std::string(value.truth() ? "TRUE" : "FALSE");
-    case CellValue::Kind::Err: return std::unexpected(value.error());
+    case CellValue::Kind::Empty:
+      return std::string();
+    case CellValue::Kind::Num:
+      return number_to_text(value.number(), U',');
+    case CellValue::Kind::Str:
+      return value.text();
+    case CellValue::Kind::Bool:
+      return std::string(value.truth() ? "TRUE" : "FALSE");
+    case CellValue::Kind::Err:
+      return std::unexpected(value.error());
   }
   return std::string();
 }
@@ -127,14 +139,18 @@ bool equals_ascii_ignoring_case(std::string_view text, std::string_view lower) {
 
 std::expected<bool, CellError> value_to_bool(const CellValue& value) {
   switch (value.kind()) {
-    case CellValue::Kind::Empty: return false;
-    case CellValue::Kind::Num: return value.number() != 0.0;
+    case CellValue::Kind::Empty:
+      return false;
+    case CellValue::Kind::Num:
+      return value.number() != 0.0;
     case CellValue::Kind::Str:
       if (equals_ascii_ignoring_case(value.text(), "true")) return true;
       if (equals_ascii_ignoring_case(value.text(), "false")) return false;
       return std::unexpected(value_error_text());
-    case CellValue::Kind::Bool: return value.truth();
-    case CellValue::Kind::Err: return std::unexpected(value.error());
+    case CellValue::Kind::Bool:
+      return value.truth();
+    case CellValue::Kind::Err:
+      return std::unexpected(value.error());
   }
   return false;
 }
@@ -166,18 +182,25 @@ namespace {
 
 int type_rank(CellValue::Kind kind) {
   switch (kind) {
-    case CellValue::Kind::Num: return 0;
-    case CellValue::Kind::Str: return 1;
-    default: return 2;
+    case CellValue::Kind::Num:
+      return 0;
+    case CellValue::Kind::Str:
+      return 1;
+    default:
+      return 2;
   }
 }
 
 CellValue neutral_for(CellValue::Kind kind) {
   switch (kind) {
-    case CellValue::Kind::Num: return CellValue::num(0.0);
-    case CellValue::Kind::Str: return CellValue::str({});
-    case CellValue::Kind::Bool: return CellValue::boolean(false);
-    default: return CellValue::empty();
+    case CellValue::Kind::Num:
+      return CellValue::num(0.0);
+    case CellValue::Kind::Str:
+      return CellValue::str({});
+    case CellValue::Kind::Bool:
+      return CellValue::boolean(false);
+    default:
+      return CellValue::empty();
   }
 }
 
@@ -200,11 +223,13 @@ std::expected<Ordering, CellError> compare_values(const CellValue& a, const Cell
       if (x > y) return Ordering::Greater;
       return Ordering::Equal;
     }
-    case CellValue::Kind::Str: return compare_text(a.text(), b.text());
+    case CellValue::Kind::Str:
+      return compare_text(a.text(), b.text());
     case CellValue::Kind::Bool:
       if (a.truth() == b.truth()) return Ordering::Equal;
       return a.truth() ? Ordering::Greater : Ordering::Less;
-    default: return Ordering::Equal;
+    default:
+      return Ordering::Equal;
   }
 }
 

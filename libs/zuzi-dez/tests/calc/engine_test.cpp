@@ -161,7 +161,8 @@ TEST(Recalculation, CyclesAndWhatReadsThem) {
   book.formula("B2", "SUM(B:B)");
   book.formula("C2", "IFERROR(A1,5)");
   const auto r = book.recalc();
-  for (const char* cell : {"A1", "B1", "C1", "A2", "B2"}) EXPECT_EQ(shown(r, cell), "#VELM_CIRCULAR!") << cell;
+  for (const char* cell : {"A1", "B1", "C1", "A2", "B2"})
+    EXPECT_EQ(shown(r, cell), "#VELM_CIRCULAR!") << cell;
   EXPECT_EQ(shown(r, "C2"), "5");
 }
 
@@ -205,13 +206,16 @@ TEST(Recalculation, FormulaCellLimit) {
   Book book;
   Worksheet& sheet = book.workbook().sheets[0];
   const StoredCell cell{CellFormula{"1", FormulaKind::normal()}, StoredValue::empty(), std::nullopt, 0};
-  for (std::uint32_t i = 0; i < 2000001; ++i) sheet.cells.emplace_hint(sheet.cells.end(), CellKey{i / 16, i % 16}, cell);
+  for (std::uint32_t i = 0; i < 2000001; ++i)
+    sheet.cells.emplace_hint(sheet.cells.end(), CellKey{i / 16, i % 16}, cell);
   const auto result = load_and_recalc(1, book.workbook());
   ASSERT_FALSE(result);
   EXPECT_EQ(display(result.error()), "too large: formula cells limit=2000000 saw=2000001");
   // Many more cells still name the first one past the limit.
-  for (std::uint32_t i = 2000001; i < 2000100; ++i) sheet.cells.emplace_hint(sheet.cells.end(), CellKey{i / 16, i % 16}, cell);
-  EXPECT_EQ(display(load_and_recalc(1, book.workbook()).error()), "too large: formula cells limit=2000000 saw=2000001");
+  for (std::uint32_t i = 2000001; i < 2000100; ++i)
+    sheet.cells.emplace_hint(sheet.cells.end(), CellKey{i / 16, i % 16}, cell);
+  EXPECT_EQ(display(load_and_recalc(1, book.workbook()).error()),
+            "too large: formula cells limit=2000000 saw=2000001");
 }
 
 TEST(Recalculation, IndirectTargetsAreComputedOnDemand) {

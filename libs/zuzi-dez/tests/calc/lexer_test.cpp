@@ -64,7 +64,8 @@ TEST(Lexer, TokensAndErrors) {
       {"2019!A1", "Num(2019.0) error"},
       {"a<>b<=c>=d", "Ident(\"a\") Ne Ident(\"b\") Le Ident(\"c\") Ge Ident(\"d\")"},
       {"A1 \t B1", "Ident(\"A1\") Space Ident(\"B1\")"},
-      {"(){},;+-*/^&%=<>", "LParen RParen LBrace RBrace Comma Semi Plus Minus Star Slash Caret Amp Percent Eq Ne"},
+      {"(){},;+-*/^&%=<>",
+       "LParen RParen LBrace RBrace Comma Semi Plus Minus Star Slash Caret Amp Percent Eq Ne"},
       {"<", "Lt"},
       {">", "Gt"},
       {"?", "error ký tự lạ '?' @0"},
@@ -91,9 +92,9 @@ TEST(Lexer, PositionsCountCharactersNotBytes) {
 
 TEST(TokenText, DebugFormsOfNumbers) {
   const std::vector<std::pair<double, const char*>> cases = {
-      {1e16, "1e16"},  {2.5, "2.5"},        {0.0001, "0.0001"}, {0.00001, "1e-5"},
-      {0.0, "0.0"},    {-0.0, "-0.0"},      {2.5e-7, "2.5e-7"}, {-2.5e20, "-2.5e20"},
-      {2.0, "2.0"},    {1.0 / 0.0, "inf"},  {-1.0 / 0.0, "-inf"},
+      {1e16, "1e16"}, {2.5, "2.5"},       {0.0001, "0.0001"},   {0.00001, "1e-5"},
+      {0.0, "0.0"},   {-0.0, "-0.0"},     {2.5e-7, "2.5e-7"},   {-2.5e20, "-2.5e20"},
+      {2.0, "2.0"},   {1.0 / 0.0, "inf"}, {-1.0 / 0.0, "-inf"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(number_debug_text(value), text);
   EXPECT_EQ(number_debug_text(std::numeric_limits<double>::quiet_NaN()), "NaN");
@@ -105,9 +106,9 @@ TEST(TokenText, QuotedTextsAndOptionalTokens) {
   EXPECT_EQ(optional_token_debug_text(nullptr), "None");
   const Token comma = Token::simple(TokenKind::Comma);
   EXPECT_EQ(optional_token_debug_text(&comma), "Some(Comma)");
-  const std::vector<std::string> names = {"LParen", "RParen", "LBrace", "RBrace", "Comma", "Semi",  "Plus",
-                                          "Minus",  "Star",   "Slash",  "Caret",  "Amp",   "Percent", "Eq",
-                                          "Ne",     "Lt",     "Gt",     "Le",     "Ge",    "Colon", "Space"};
+  const std::vector<std::string> names = {
+      "LParen", "RParen",  "LBrace", "RBrace", "Comma", "Semi", "Plus", "Minus", "Star",  "Slash", "Caret",
+      "Amp",    "Percent", "Eq",     "Ne",     "Lt",    "Gt",   "Le",   "Ge",    "Colon", "Space"};
   for (std::size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(token_debug_text(Token::simple(static_cast<TokenKind>(i + 5))), names[i]);
   }

@@ -12,10 +12,14 @@ std::string parse_text(std::string_view formula) {
   auto expr = parse_formula(formula);
   if (!expr) {
     switch (expr.error().kind) {
-      case ParseErrorKind::NestingTooDeep: return "NestingTooDeep";
-      case ParseErrorKind::FormulaTooLong: return "FormulaTooLong";
-      case ParseErrorKind::Lex: return "Lex: " + expr.error().message;
-      case ParseErrorKind::Syntax: return "Syntax: " + expr.error().message;
+      case ParseErrorKind::NestingTooDeep:
+        return "NestingTooDeep";
+      case ParseErrorKind::FormulaTooLong:
+        return "FormulaTooLong";
+      case ParseErrorKind::Lex:
+        return "Lex: " + expr.error().message;
+      case ParseErrorKind::Syntax:
+        return "Syntax: " + expr.error().message;
     }
   }
   return expr_debug_text(*expr);
@@ -118,7 +122,7 @@ TEST(Parser, LengthLimitCountsCharactersAfterTheEquals) {
   ASSERT_TRUE(ok);
   EXPECT_EQ(parse_formula(formula + "1").error().kind, ParseErrorKind::FormulaTooLong);
   // A character that is not ASCII still counts once.
-  std::string wide = "=\"" + std::string() ;
+  std::string wide = "=\"" + std::string();
   for (int i = 0; i < 8190; ++i) wide += "\xC4\x91";
   wide += "\"";
   EXPECT_TRUE(parse_formula(wide));

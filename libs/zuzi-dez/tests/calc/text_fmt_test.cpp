@@ -90,13 +90,16 @@ TEST_F(NumberFormatCodes, TextBoolEmptyAndGeneral) {
   EXPECT_EQ(*format_value(FormatInput::of_number(5), "", seps), "");
   EXPECT_EQ(*format_value(FormatInput::of_number(1.5), "gEnErAl", seps), "1,5");
   EXPECT_EQ(format_cell_number("", U',', U'.', 1.5), "1,5");
+  EXPECT_EQ(format_cell_number(std::nullopt, {U',', U'.'}, 1234.5), "1234,5");
+  EXPECT_EQ(format_cell_number(std::optional<std::string_view>("#,##0"), {U',', U'.'}, 1234.5), "1.235");
   EXPECT_EQ(format_cell_number("General", U',', U'.', 1234.5), "1234,5");
   // A date code that cannot show the number falls back to General.
   EXPECT_EQ(format_cell_number("dd/mm/yyyy", U',', U'.', -1), "-1");
   EXPECT_EQ(format_cell_number("#,##0.00", U',', U'.', 1234567.891), "1.234.567,89");
   // TEXT's characters: "," marks the decimal and "." the grouping in the code.
-  EXPECT_EQ(*format_value(FormatInput::of_number(1234.5), "#.##0,00", FormatSeparators{U',', U'.', U',', U'.'}),
-            "1.234,50");
+  EXPECT_EQ(
+      *format_value(FormatInput::of_number(1234.5), "#.##0,00", FormatSeparators{U',', U'.', U',', U'.'}),
+      "1.234,50");
 }
 
 TEST_F(NumberFormatCodes, AbsurdCodesStayBounded) {
@@ -120,12 +123,23 @@ using GeneralFormat = VietnameseLocale;
 
 TEST_F(GeneralFormat, ElevenCharacterTexts) {
   const std::vector<std::pair<double, const char*>> cases = {
-      {1.0 / 3, "0,333333333"},        {123.456789012, "123,456789"}, {9.9999999999, "10"},
-      {1234567890.5, "1234567891"},    {12345678901, "12345678901"}, {99999999999.5, "100000000000"},
-      {123456789012, "1,23457E+11"},   {1e100, "1E+100"},            {0.00012345678912, "0,000123457"},
-      {5e-10, "0,000000001"},          {1e-10, "0"},                 {-1e-12, "-0"},
-      {0.0, "0"},                      {-0.0, "0"},                  {-2.5, "-2,5"},
-      {1e308, "1E+308"},               {1.5e-300, "0"},
+      {1.0 / 3, "0,333333333"},
+      {123.456789012, "123,456789"},
+      {9.9999999999, "10"},
+      {1234567890.5, "1234567891"},
+      {12345678901, "12345678901"},
+      {99999999999.5, "100000000000"},
+      {123456789012, "1,23457E+11"},
+      {1e100, "1E+100"},
+      {0.00012345678912, "0,000123457"},
+      {5e-10, "0,000000001"},
+      {1e-10, "0"},
+      {-1e-12, "-0"},
+      {0.0, "0"},
+      {-0.0, "0"},
+      {-2.5, "-2,5"},
+      {1e308, "1E+308"},
+      {1.5e-300, "0"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(format_general(value, U','), text) << value;
 }

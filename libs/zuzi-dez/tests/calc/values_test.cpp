@@ -25,16 +25,35 @@ TEST_F(Coercions, FiniteNumber) {
 
 TEST_F(Coercions, TextToNumber) {
   const std::vector<std::pair<const char*, std::optional<double>>> cases = {
-      {" 12 ", 12},      {"1e3", 1000},     {"1E-2", 0.01},  {".5", 0.5},     {"5.", 5},
-      {"+3", 3},         {"%", std::nullopt}, {"12%", 0.12}, {" 7.5 % ", 0.075}, {"inf", std::nullopt},
-      {"NaN", std::nullopt}, {"1e999", std::nullopt}, {"1,5", std::nullopt}, {"1 000", std::nullopt},
-      {"abc", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt}, {"1e-400", 0.0}, {"\xC2\xA0" "4", 4},
+      {" 12 ", 12},
+      {"1e3", 1000},
+      {"1E-2", 0.01},
+      {".5", 0.5},
+      {"5.", 5},
+      {"+3", 3},
+      {"%", std::nullopt},
+      {"12%", 0.12},
+      {" 7.5 % ", 0.075},
+      {"inf", std::nullopt},
+      {"NaN", std::nullopt},
+      {"1e999", std::nullopt},
+      {"1,5", std::nullopt},
+      {"1 000", std::nullopt},
+      {"abc", std::nullopt},
+      {"", std::nullopt},
+      {"-", std::nullopt},
+      {"1e-400", 0.0},
+      {"\xC2\xA0"
+       "4",
+       4},
       {"١", std::nullopt},
   };
   for (const auto& [text, expected] : cases) {
     const auto got = text_to_number(text);
     ASSERT_EQ(got.has_value(), expected.has_value()) << text;
-    if (got) EXPECT_DOUBLE_EQ(*got, *expected) << text;
+    if (got) {
+      EXPECT_DOUBLE_EQ(*got, *expected) << text;
+    }
   }
 }
 

@@ -50,13 +50,15 @@ class Book {
     return *this;
   }
   Book& shared(const char* a1, const std::string& text, std::uint32_t si, std::size_t sheet = 0) {
-    put(sheet, a1, StoredCell{CellFormula{text, FormulaKind::shared(si, std::nullopt)}, StoredValue::empty(),
-                              std::nullopt, 0});
+    put(sheet, a1,
+        StoredCell{CellFormula{text, FormulaKind::shared(si, std::nullopt)}, StoredValue::empty(),
+                   std::nullopt, 0});
     return *this;
   }
   Book& other_kind(const char* a1, const std::string& text, std::size_t sheet = 0) {
-    put(sheet, a1, StoredCell{CellFormula{text, FormulaKind::other_kind("dataTable")}, StoredValue::empty(),
-                              std::nullopt, 0});
+    put(sheet, a1,
+        StoredCell{CellFormula{text, FormulaKind::other_kind("dataTable")}, StoredValue::empty(),
+                   std::nullopt, 0});
     return *this;
   }
   Book& hide_row(std::uint32_t row_one_based, std::size_t sheet = 0) {
@@ -101,11 +103,16 @@ inline std::string shown(const std::map<std::string, CellValue>& results, const 
   if (it == results.end()) return "none";
   const CellValue& v = it->second;
   switch (v.kind()) {
-    case CellValue::Kind::Empty: return "empty";
-    case CellValue::Kind::Num: return number_text(v.number());
-    case CellValue::Kind::Str: return "\"" + v.text() + "\"";
-    case CellValue::Kind::Bool: return v.truth() ? "TRUE" : "FALSE";
-    case CellValue::Kind::Err: return v.error().text;
+    case CellValue::Kind::Empty:
+      return "empty";
+    case CellValue::Kind::Num:
+      return number_text(v.number());
+    case CellValue::Kind::Str:
+      return "\"" + v.text() + "\"";
+    case CellValue::Kind::Bool:
+      return v.truth() ? "TRUE" : "FALSE";
+    case CellValue::Kind::Err:
+      return v.error().text;
   }
   return "?";
 }

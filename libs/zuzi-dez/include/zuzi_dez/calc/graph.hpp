@@ -42,7 +42,8 @@ struct FormulaPosition {
 
 // The sheet a reference names: Current is the formula's own sheet, Named the
 // first sheet of the same byte length whose name matches ignoring ASCII case.
-std::optional<std::uint64_t> resolve_sheet(const Workbook& workbook, const SheetRef& sheet, std::uint64_t current);
+std::optional<std::uint64_t> resolve_sheet(const Workbook& workbook, const SheetRef& sheet,
+                                           std::uint64_t current);
 
 void collect_refs(const Expr& expr, std::uint64_t sheet, const Workbook& workbook, RefList& out);
 FormulaCellIndex index_formula_cells(std::size_t sheet_count, std::span<const FormulaPosition> entries);

@@ -25,8 +25,32 @@ struct SheetRef {
 
 // The 26 token kinds, in their fixed order (operator tables index by it).
 enum class TokenKind : std::uint8_t {
-  Num, Str, Err, Ident, Sheet, LParen, RParen, LBrace, RBrace, Comma, Semi, Plus, Minus,
-  Star, Slash, Caret, Amp, Percent, Eq, Ne, Lt, Gt, Le, Ge, Colon, Space,
+  Num,
+  Str,
+  Err,
+  Ident,
+  Sheet,
+  LParen,
+  RParen,
+  LBrace,
+  RBrace,
+  Comma,
+  Semi,
+  Plus,
+  Minus,
+  Star,
+  Slash,
+  Caret,
+  Amp,
+  Percent,
+  Eq,
+  Ne,
+  Lt,
+  Gt,
+  Le,
+  Ge,
+  Colon,
+  Space,
 };
 
 // One lexical unit. `number` is the payload of Num; `text` the payload of Str

@@ -23,11 +23,36 @@ struct RefCoord {
 };
 
 enum class BinOp : std::uint8_t {
-  Add, Sub, Mul, Div, Pow, Concat, Eq, Ne, Lt, Gt, Le, Ge, Range, Intersect, Union,
+  Add,
+  Sub,
+  Mul,
+  Div,
+  Pow,
+  Concat,
+  Eq,
+  Ne,
+  Lt,
+  Gt,
+  Le,
+  Ge,
+  Range,
+  Intersect,
+  Union,
 };
 
 enum class ExprKind : std::uint8_t {
-  Number, Str, Bool, Error, Ref, Name, Unary, Percent, Binary, Call, Array, Missing,
+  Number,
+  Str,
+  Bool,
+  Error,
+  Ref,
+  Name,
+  Unary,
+  Percent,
+  Binary,
+  Call,
+  Array,
+  Missing,
 };
 
 // One node of a formula tree. Which fields mean something depends on `kind`:

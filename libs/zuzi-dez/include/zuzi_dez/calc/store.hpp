@@ -86,7 +86,8 @@ struct SheetStore {
 // are read through the column index.
 inline constexpr std::uint32_t kColumnIndexMaxColumns = 32;
 inline constexpr std::uint32_t kColumnIndexMinRows = 1024;
-bool reads_by_column(std::uint32_t first_row, std::uint32_t first_col, std::uint32_t last_row, std::uint32_t last_col);
+bool reads_by_column(std::uint32_t first_row, std::uint32_t first_col, std::uint32_t last_row,
+                     std::uint32_t last_col);
 const ColumnIndex& column_index(const SheetStore& sheet);
 
 struct ValueStore {
@@ -95,7 +96,8 @@ struct ValueStore {
 };
 
 ValueStore build_value_store(const Workbook& workbook);
-void store_value(ValueStore& store, std::uint64_t sheet, std::uint32_t row, std::uint32_t col, CellValue value);
+void store_value(ValueStore& store, std::uint64_t sheet, std::uint32_t row, std::uint32_t col,
+                 CellValue value);
 CellValue stored_value_at(const ValueStore& store, std::uint64_t sheet, std::uint32_t row, std::uint32_t col);
 bool touches_pending(const ValueStore& store, std::span<const Area> areas);
 bool is_pending(const ValueStore& store, std::uint64_t sheet, std::uint32_t row, std::uint32_t col);
@@ -160,8 +162,8 @@ class IntersectAreas {
 // First stored cell of the area equal to the value (compare_values), or
 // matching the wildcard pattern (texts only, upper-cased) when one is given;
 // its offset along rows (vertical) or columns.
-std::optional<std::uint32_t> exact_match_scan(const ValueStore& store, const Area& area, const CellValue& value,
-                                              bool use_pattern, bool vertical);
+std::optional<std::uint32_t> exact_match_scan(const ValueStore& store, const Area& area,
+                                              const CellValue& value, bool use_pattern, bool vertical);
 
 // Scalar views of results and arguments.
 std::optional<CellValue> to_scalar(const ValueStore& store, const EvalResult& result);

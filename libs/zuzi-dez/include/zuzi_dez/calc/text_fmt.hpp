@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "zuzi_dez/value.hpp"
@@ -43,7 +45,12 @@ std::expected<std::string, CellError> format_value(const FormatInput& input, std
 
 // The grid's formatter: an empty code or "General" gives format_general; a
 // code that cannot be applied also falls back to format_general.
-std::string format_cell_number(std::string_view code, char32_t out_decimal, char32_t out_group, double number);
+std::string format_cell_number(std::string_view code, char32_t out_decimal, char32_t out_group,
+                               double number);
+// The same with an optional code and the (decimal, group) pair: no code is
+// General.
+std::string format_cell_number(std::optional<std::string_view> code, std::pair<char32_t, char32_t> separators,
+                               double number);
 
 // At most 11 characters of digits, 10 significant decimals, scientific from 1e11.
 std::string format_general(double value, char32_t decimal);

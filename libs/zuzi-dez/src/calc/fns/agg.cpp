@@ -41,7 +41,8 @@ template <typename Accumulate>
 std::optional<CellError> fold_numbers(const ValueStore& store, std::span<const Arg> args, Accumulate&& take) {
   for (const Arg& arg : args) {
     switch (arg.kind) {
-      case Arg::Kind::Missing: break;
+      case Arg::Kind::Missing:
+        break;
       case Arg::Kind::Value: {
         const auto n = value_to_number(arg.value);
         if (!n) return n.error();
@@ -151,7 +152,8 @@ CellValue counta_function(EvalContext& ctx, std::span<const Arg> args) {
 double power_of_ten_by_squaring(std::int32_t m) {
   double result = 1.0;
   double base = 10.0;
-  std::uint32_t e = m < 0 ? static_cast<std::uint32_t>(-(static_cast<std::int64_t>(m))) : static_cast<std::uint32_t>(m);
+  std::uint32_t e =
+      m < 0 ? static_cast<std::uint32_t>(-(static_cast<std::int64_t>(m))) : static_cast<std::uint32_t>(m);
   while (e > 0) {
     if (e & 1U) result *= base;
     base *= base;
@@ -182,7 +184,9 @@ CellValue round_to_digits(EvalContext& ctx, std::span<const Arg> args, bool near
   return finite_number(t / f);
 }
 
-CellValue round_function(EvalContext& ctx, std::span<const Arg> args) { return round_to_digits(ctx, args, true); }
+CellValue round_function(EvalContext& ctx, std::span<const Arg> args) {
+  return round_to_digits(ctx, args, true);
+}
 CellValue rounddown_function(EvalContext& ctx, std::span<const Arg> args) {
   return round_to_digits(ctx, args, false);
 }

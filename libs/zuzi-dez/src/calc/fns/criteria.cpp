@@ -89,7 +89,8 @@ bool criterion_matches(const Criterion& criterion, const CellValue& cell) {
     return false;
   }
   if (v.is_err()) return op == CriterionOp::Ne;
-  if ((op == CriterionOp::Eq || op == CriterionOp::Ne) && cell.is_str() && v.is_str() && has_wildcard(v.text())) {
+  if ((op == CriterionOp::Eq || op == CriterionOp::Ne) && cell.is_str() && v.is_str() &&
+      has_wildcard(v.text())) {
     const bool match = criterion_wildcard_match(v.text(), cell.text());
     return op == CriterionOp::Eq ? match : !match;
   }
@@ -107,19 +108,26 @@ bool criterion_matches(const Criterion& criterion, const CellValue& cell) {
   const auto order = compare_values(left, v);
   if (!order) return op == CriterionOp::Ne;
   switch (op) {
-    case CriterionOp::Eq: return *order == Ordering::Equal;
-    case CriterionOp::Ne: return *order != Ordering::Equal;
-    case CriterionOp::Gt: return *order == Ordering::Greater;
-    case CriterionOp::Lt: return *order == Ordering::Less;
-    case CriterionOp::Ge: return *order != Ordering::Less;
-    case CriterionOp::Le: return *order != Ordering::Greater;
+    case CriterionOp::Eq:
+      return *order == Ordering::Equal;
+    case CriterionOp::Ne:
+      return *order != Ordering::Equal;
+    case CriterionOp::Gt:
+      return *order == Ordering::Greater;
+    case CriterionOp::Lt:
+      return *order == Ordering::Less;
+    case CriterionOp::Ge:
+      return *order != Ordering::Less;
+    case CriterionOp::Le:
+      return *order != Ordering::Greater;
   }
   return false;
 }
 
 Criterion build_criterion(const CellValue& scalar) {
   switch (scalar.kind()) {
-    case CellValue::Kind::Empty: return {CriterionOp::Eq, CellValue::num(0.0)};
+    case CellValue::Kind::Empty:
+      return {CriterionOp::Eq, CellValue::num(0.0)};
     case CellValue::Kind::Str: {
       std::string_view text = scalar.text();
       CriterionOp op = CriterionOp::Eq;
@@ -143,7 +151,8 @@ Criterion build_criterion(const CellValue& scalar) {
       }
       return {op, parse_criterion_operand(text)};
     }
-    default: return {CriterionOp::Eq, scalar};
+    default:
+      return {CriterionOp::Eq, scalar};
   }
 }
 

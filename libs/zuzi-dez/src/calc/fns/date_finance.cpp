@@ -78,7 +78,8 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 }
 
 std::int64_t clamp_whole(double x) {
-  return std::clamp<std::int64_t>(velm_base::saturating_cast<std::int64_t>(std::trunc(x)), -1000000000, 1000000000);
+  return std::clamp<std::int64_t>(velm_base::saturating_cast<std::int64_t>(std::trunc(x)), -1000000000,
+                                  1000000000);
 }
 
 CellValue date_function(EvalContext& ctx, std::span<const Arg> args) {
@@ -110,22 +111,32 @@ CellValue date_part(EvalContext& ctx, std::span<const Arg> args, DatePart part) 
   if (!serial) return CellValue::err(serial.error());
   const CivilDate date = civil_from_serial(*serial);
   switch (part) {
-    case DatePart::Year: return CellValue::num(static_cast<double>(date.year));
-    case DatePart::Month: return CellValue::num(static_cast<double>(date.month));
-    case DatePart::Day: return CellValue::num(static_cast<double>(date.day));
+    case DatePart::Year:
+      return CellValue::num(static_cast<double>(date.year));
+    case DatePart::Month:
+      return CellValue::num(static_cast<double>(date.month));
+    case DatePart::Day:
+      return CellValue::num(static_cast<double>(date.day));
   }
   return CellValue::num(0);
 }
 
-CellValue year_function(EvalContext& ctx, std::span<const Arg> args) { return date_part(ctx, args, DatePart::Year); }
-CellValue month_function(EvalContext& ctx, std::span<const Arg> args) { return date_part(ctx, args, DatePart::Month); }
-CellValue day_function(EvalContext& ctx, std::span<const Arg> args) { return date_part(ctx, args, DatePart::Day); }
+CellValue year_function(EvalContext& ctx, std::span<const Arg> args) {
+  return date_part(ctx, args, DatePart::Year);
+}
+CellValue month_function(EvalContext& ctx, std::span<const Arg> args) {
+  return date_part(ctx, args, DatePart::Month);
+}
+CellValue day_function(EvalContext& ctx, std::span<const Arg> args) {
+  return date_part(ctx, args, DatePart::Day);
+}
 
 CellValue today_function(EvalContext& ctx, std::span<const Arg> args) {
   if (!args.empty()) return CellValue::err(value_error_text());
   if (ctx.today) return CellValue::num(static_cast<double>(*ctx.today));
   const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const std::int64_t seconds = std::max<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count(), 0);
+  const std::int64_t seconds =
+      std::max<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count(), 0);
   return CellValue::num(static_cast<double>(seconds / 86400 + 25569));
 }
 
@@ -146,7 +157,8 @@ CellValue eomonth_function(EvalContext& ctx, std::span<const Arg> args) {
   return CellValue::num(static_cast<double>(*last));
 }
 
-std::expected<std::vector<double>, CellError> collect_numbers(const ValueStore& store, std::span<const Arg> args) {
+std::expected<std::vector<double>, CellError> collect_numbers(const ValueStore& store,
+                                                              std::span<const Arg> args) {
   std::vector<double> flows;
   for (const Arg& arg : args) {
     if (arg.kind == Arg::Kind::Missing) continue;
@@ -226,7 +238,8 @@ CellValue irr_function(EvalContext& ctx, std::span<const Arg> args) {
   };
   const auto df = [&](double r) {
     double sum = 0.0;
-    for (std::size_t i = 1; i < c.size(); ++i) sum += -static_cast<double>(i) * c[i] / integer_power(1.0 + r, i + 1);
+    for (std::size_t i = 1; i < c.size(); ++i)
+      sum += -static_cast<double>(i) * c[i] / integer_power(1.0 + r, i + 1);
     return sum;
   };
   const double tol = largest * 1e-7;

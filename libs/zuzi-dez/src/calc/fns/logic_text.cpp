@@ -58,10 +58,14 @@ EvalResult type_function(EvalContext& ctx, std::span<const Expr> args) {
   }
   switch (scalar.kind()) {
     case CellValue::Kind::Empty:
-    case CellValue::Kind::Num: return EvalResult::of_value(CellValue::num(1));
-    case CellValue::Kind::Str: return EvalResult::of_value(CellValue::num(2));
-    case CellValue::Kind::Bool: return EvalResult::of_value(CellValue::num(4));
-    case CellValue::Kind::Err: return EvalResult::of_value(CellValue::num(16));
+    case CellValue::Kind::Num:
+      return EvalResult::of_value(CellValue::num(1));
+    case CellValue::Kind::Str:
+      return EvalResult::of_value(CellValue::num(2));
+    case CellValue::Kind::Bool:
+      return EvalResult::of_value(CellValue::num(4));
+    case CellValue::Kind::Err:
+      return EvalResult::of_value(CellValue::num(16));
   }
   return EvalResult::of_value(CellValue::num(1));
 }
@@ -87,7 +91,9 @@ CellValue and_or(EvalContext& ctx, std::span<const Arg> args, bool all) {
   };
   for (const Arg& arg : args) {
     switch (arg.kind) {
-      case Arg::Kind::Missing: collect(false); break;
+      case Arg::Kind::Missing:
+        collect(false);
+        break;
       case Arg::Kind::Value: {
         const CellValue& v = arg.value;
         if (v.is_num()) {
@@ -144,7 +150,9 @@ CellValue text_function(EvalContext& ctx, std::span<const Arg> args) {
   const CellValue value = arg_scalar(ctx.store, args[0]);
   FormatInput input;
   switch (value.kind()) {
-    case CellValue::Kind::Num: input = FormatInput::of_number(value.number()); break;
+    case CellValue::Kind::Num:
+      input = FormatInput::of_number(value.number());
+      break;
     case CellValue::Kind::Str:
       if (const auto n = text_to_number(value.text())) {
         input = FormatInput::of_number(*n);
@@ -152,9 +160,14 @@ CellValue text_function(EvalContext& ctx, std::span<const Arg> args) {
         input = FormatInput::of_text(value.text());
       }
       break;
-    case CellValue::Kind::Bool: input = FormatInput::of_bool(value.truth()); break;
-    case CellValue::Kind::Empty: input = FormatInput::of_number(0.0); break;
-    case CellValue::Kind::Err: return value;
+    case CellValue::Kind::Bool:
+      input = FormatInput::of_bool(value.truth());
+      break;
+    case CellValue::Kind::Empty:
+      input = FormatInput::of_number(0.0);
+      break;
+    case CellValue::Kind::Err:
+      return value;
   }
   auto text = format_value(input, *code, FormatSeparators{U',', U'.', U',', U'.'});
   if (!text) return CellValue::err(text.error());

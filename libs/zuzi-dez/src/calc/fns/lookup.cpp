@@ -25,8 +25,8 @@ CellValue vector_element(const ValueStore& store, const LookupVector& v, std::ui
   return stored_value_at(store, v.area.sheet, v.area.first_row, v.area.first_col + position);
 }
 
-std::optional<std::uint32_t> ordered_search(const ValueStore& store, const LookupVector& v, const CellValue& value,
-                                            bool ascending) {
+std::optional<std::uint32_t> ordered_search(const ValueStore& store, const LookupVector& v,
+                                            const CellValue& value, bool ascending) {
   const CellValue first = vector_element(store, v, 0);
   if (first.is_empty()) return std::nullopt;
   const auto c = compare_values(first, value);
@@ -55,8 +55,8 @@ std::optional<std::uint32_t> ordered_search(const ValueStore& store, const Looku
   return found;
 }
 
-std::optional<std::uint32_t> lookup_position(const ValueStore& store, const LookupVector& v, const CellValue& value,
-                                             std::int64_t match_type) {
+std::optional<std::uint32_t> lookup_position(const ValueStore& store, const LookupVector& v,
+                                             const CellValue& value, std::int64_t match_type) {
   if (match_type > 0) return ordered_search(store, v, value, true);
   if (match_type < 0) return ordered_search(store, v, value, false);
   const bool wildcard = value.is_str() && has_wildcard(value.text());
@@ -102,7 +102,8 @@ CellValue table_lookup(EvalContext& ctx, std::span<const Arg> args, bool vertica
   } else {
     key_area.last_row = table.first_row;
   }
-  LookupVector key{key_area, vertical ? table.last_row - table.first_row + 1 : table.last_col - table.first_col + 1,
+  LookupVector key{key_area,
+                   vertical ? table.last_row - table.first_row + 1 : table.last_col - table.first_col + 1,
                    vertical};
   const auto position = lookup_position(ctx.store, key, value, approximate ? 1 : 0);
   if (!position) return CellValue::err(na_error_text());
@@ -115,11 +116,16 @@ CellValue table_lookup(EvalContext& ctx, std::span<const Arg> args, bool vertica
   return cell.value_or(CellValue::empty());
 }
 
-CellValue vlookup_function(EvalContext& ctx, std::span<const Arg> args) { return table_lookup(ctx, args, true); }
-CellValue hlookup_function(EvalContext& ctx, std::span<const Arg> args) { return table_lookup(ctx, args, false); }
+CellValue vlookup_function(EvalContext& ctx, std::span<const Arg> args) {
+  return table_lookup(ctx, args, true);
+}
+CellValue hlookup_function(EvalContext& ctx, std::span<const Arg> args) {
+  return table_lookup(ctx, args, false);
+}
 
 CellValue index_function(EvalContext& ctx, std::span<const Arg> args) {
-  if (args.size() < 2 || args.size() > 4 || args[0].kind != Arg::Kind::Ref) return CellValue::err(value_error_text());
+  if (args.size() < 2 || args.size() > 4 || args[0].kind != Arg::Kind::Ref)
+    return CellValue::err(value_error_text());
   std::int64_t area_number = 1;
   if (args.size() == 4) {
     const auto n = to_integer_arg(ctx.store, args[3]);
@@ -154,7 +160,8 @@ CellValue index_function(EvalContext& ctx, std::span<const Arg> args) {
     col = 1;
   }
   Arg chosen = Arg::of_ref({area});
-  return area_value_at(ctx.store, chosen, static_cast<std::uint32_t>(row - 1), static_cast<std::uint32_t>(col - 1))
+  return area_value_at(ctx.store, chosen, static_cast<std::uint32_t>(row - 1),
+                       static_cast<std::uint32_t>(col - 1))
       .value_or(CellValue::empty());
 }
 
@@ -180,7 +187,8 @@ EvalResult indirect_function(EvalContext& ctx, std::span<const Arg> args) {
   // The target is no dependency of this formula, so it may still be waiting
   // for its turn: compute it now rather than read a stale or missing value.
   if (ctx.services != nullptr && touches_pending(ctx.store, areas)) {
-    if (auto error = ctx.services->demand_areas(areas, ctx.depth)) return EvalResult::of_value(std::move(*error));
+    if (auto error = ctx.services->demand_areas(areas, ctx.depth))
+      return EvalResult::of_value(std::move(*error));
   }
   return EvalResult::of_ref(std::move(areas));
 }

@@ -11,7 +11,8 @@ namespace {
 std::pair<std::uint64_t, std::uint64_t> shape_of(const Arg& arg) {
   switch (arg.kind) {
     case Arg::Kind::Missing:
-    case Arg::Kind::Value: return {1, 1};
+    case Arg::Kind::Value:
+      return {1, 1};
     case Arg::Kind::Ref:
       if (arg.areas.empty()) return {0, 0};
       return {static_cast<std::uint64_t>(arg.areas[0].last_row) - arg.areas[0].first_row + 1,
@@ -80,7 +81,9 @@ CellValue sumproduct_function(EvalContext& ctx, std::span<const Arg> args) {
             p = 0.0;
           }
           break;
-        case Arg::Kind::Missing: p = 0.0; break;
+        case Arg::Kind::Missing:
+          p = 0.0;
+          break;
       }
     }
     sum = snapped_add(sum, p);
@@ -123,12 +126,16 @@ struct Collected {
 
   void take(const CellValue& v) {
     switch (v.kind()) {
-      case CellValue::Kind::Empty: return;
-      case CellValue::Kind::Num: numbers.push_back(v.number()); break;
+      case CellValue::Kind::Empty:
+        return;
+      case CellValue::Kind::Num:
+        numbers.push_back(v.number());
+        break;
       case CellValue::Kind::Err:
         if (!first_error) first_error = v.error();
         break;
-      default: break;
+      default:
+        break;
     }
     ++count_all;
   }
@@ -155,8 +162,11 @@ CellValue subtotal_function(EvalContext& ctx, std::span<const Arg> args) {
   Collected collected;
   for (const Arg& arg : args.subspan(1)) {
     switch (arg.kind) {
-      case Arg::Kind::Missing: break;
-      case Arg::Kind::Value: collected.take(arg.value); break;
+      case Arg::Kind::Missing:
+        break;
+      case Arg::Kind::Value:
+        collected.take(arg.value);
+        break;
       case Arg::Kind::Array:
         for (const auto& row : arg.rows) {
           for (const CellValue& v : row) collected.take(v);
@@ -164,7 +174,8 @@ CellValue subtotal_function(EvalContext& ctx, std::span<const Arg> args) {
         break;
       case Arg::Kind::Ref:
         for (const Area& area : arg.areas) {
-          const Worksheet* sheet = area.sheet < ctx.workbook.sheets.size() ? &ctx.workbook.sheets[area.sheet] : nullptr;
+          const Worksheet* sheet =
+              area.sheet < ctx.workbook.sheets.size() ? &ctx.workbook.sheets[area.sheet] : nullptr;
           AreaCells cells(ctx.store, area);
           while (const auto cell = cells.next()) {
             if (sheet != nullptr) {
@@ -213,8 +224,10 @@ CellValue subtotal_function(EvalContext& ctx, std::span<const Arg> args) {
     case 1:
       if (xs.empty()) return CellValue::err(div0_error_text());
       return finite_number(snapped_sum() / static_cast<double>(xs.size()));
-    case 2: return CellValue::num(static_cast<double>(xs.size()));
-    case 3: return CellValue::num(collected.count_all);
+    case 2:
+      return CellValue::num(static_cast<double>(xs.size()));
+    case 3:
+      return CellValue::num(collected.count_all);
     case 4:
     case 5: {
       if (xs.empty()) return CellValue::num(0.0);
@@ -228,7 +241,8 @@ CellValue subtotal_function(EvalContext& ctx, std::span<const Arg> args) {
       for (const double x : xs) product *= x;
       return finite_number(product);
     }
-    case 9: return finite_number(snapped_sum());
+    case 9:
+      return finite_number(snapped_sum());
     default: {
       const std::size_t n = xs.size();
       if (n == 0) return CellValue::err(div0_error_text());

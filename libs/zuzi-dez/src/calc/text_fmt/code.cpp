@@ -162,8 +162,8 @@ std::string render_scientific(TokenSpan section, std::size_t e, const FormatSepa
   const Runs mantissa = split_runs(section.subspan(0, e), seps);
   const bool plus = section[e + 1].is(U'+');
   const TokenSpan exponent_part = section.subspan(e + 2);
-  const std::int64_t n = static_cast<std::int64_t>(std::max<std::size_t>(
-      std::min(count_placeholders(mantissa.integer), kMaxFormatPlaceholders), 1));
+  const std::int64_t n = static_cast<std::int64_t>(
+      std::max<std::size_t>(std::min(count_placeholders(mantissa.integer), kMaxFormatPlaceholders), 1));
   std::int64_t p = 0;
   if (x != 0.0) {
     const std::int64_t k = decimal_exponent(x);
@@ -219,7 +219,8 @@ std::expected<std::string, CellError> format_section(TokenSpan section, double x
 
   const std::string sign = minus ? "-" : "";
   for (std::size_t i = 0; i + 1 < section.size(); ++i) {
-    if ((section[i].is(U'E') || section[i].is(U'e')) && (section[i + 1].is(U'+') || section[i + 1].is(U'-'))) {
+    if ((section[i].is(U'E') || section[i].is(U'e')) &&
+        (section[i + 1].is(U'+') || section[i + 1].is(U'-'))) {
       return sign + render_scientific(section, i, seps, scaled);
     }
   }
@@ -231,9 +232,12 @@ std::expected<std::string, CellError> format_section(TokenSpan section, double x
 std::expected<std::string, CellError> format_value(const FormatInput& input, std::string_view code,
                                                    const FormatSeparators& seps) {
   switch (input.kind) {
-    case FormatInput::Kind::Text: return input.text;
-    case FormatInput::Kind::Bool: return std::string(input.truth ? "TRUE" : "FALSE");
-    case FormatInput::Kind::Number: break;
+    case FormatInput::Kind::Text:
+      return input.text;
+    case FormatInput::Kind::Bool:
+      return std::string(input.truth ? "TRUE" : "FALSE");
+    case FormatInput::Kind::Number:
+      break;
   }
   const double x = input.number;
   if (code.empty()) return std::string();
@@ -264,12 +268,22 @@ std::expected<std::string, CellError> format_value(const FormatInput& input, std
   return format_section(section, x, minus, seps);
 }
 
-std::string format_cell_number(std::string_view code, char32_t out_decimal, char32_t out_group, double number) {
+std::string format_cell_number(std::string_view code, char32_t out_decimal, char32_t out_group,
+                               double number) {
   if (code.empty() || is_general_code(code)) return format_general(number, out_decimal);
   const FormatSeparators seps{U'.', U',', out_decimal, out_group};
   auto text = format_value(FormatInput::of_number(number), code, seps);
   if (!text) return format_general(number, out_decimal);
   return std::move(*text);
+}
+
+}  // namespace zuzi_dez::calc
+
+namespace zuzi_dez::calc {
+
+std::string format_cell_number(std::optional<std::string_view> code, std::pair<char32_t, char32_t> separators,
+                               double number) {
+  return format_cell_number(code.value_or(std::string_view()), separators.first, separators.second, number);
 }
 
 }  // namespace zuzi_dez::calc

@@ -17,9 +17,9 @@ constexpr std::array<std::string_view, 7> kDayFull = {"Sunday",   "Monday", "Tue
                                                       "Thursday", "Friday", "Saturday"};
 constexpr std::array<std::string_view, 12> kMonthShort = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr std::array<std::string_view, 12> kMonthFull = {"January", "February", "March",     "April",
-                                                         "May",     "June",     "July",      "August",
-                                                         "September", "October", "November", "December"};
+constexpr std::array<std::string_view, 12> kMonthFull = {"January",   "February", "March",    "April",
+                                                         "May",       "June",     "July",     "August",
+                                                         "September", "October",  "November", "December"};
 
 bool is_ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 char32_t lower(char32_t c) { return (c >= U'A' && c <= U'Z') ? c + 32 : c; }
@@ -78,7 +78,8 @@ std::expected<std::string, CellError> format_date_section(std::span<const CodeTo
         if (length <= 2) {
           out += two_digit_or_plain(date.day, length);
         } else {
-          out += length == 3 ? kDayShort[static_cast<std::size_t>(weekday)] : kDayFull[static_cast<std::size_t>(weekday)];
+          out += length == 3 ? kDayShort[static_cast<std::size_t>(weekday)]
+                             : kDayFull[static_cast<std::size_t>(weekday)];
         }
         break;
       case U'm': {
@@ -93,8 +94,12 @@ std::expected<std::string, CellError> format_date_section(std::span<const CodeTo
         }
         break;
       }
-      case U'h': out += two_digit_or_plain(hour, length); break;
-      case U's': out += two_digit_or_plain(second, length); break;
+      case U'h':
+        out += two_digit_or_plain(hour, length);
+        break;
+      case U's':
+        out += two_digit_or_plain(second, length);
+        break;
       case U'y':
         if (length <= 2) {
           out += two_digit_or_plain(date.year % 100, 2);
