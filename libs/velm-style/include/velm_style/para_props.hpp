@@ -1,0 +1,106 @@
+#pragma once
+// Paragraph formatting as layers: every property of a layer is absent or set,
+// and later layers override earlier ones property by property (document
+// defaults, the basedOn chain, a list level's indentation, the paragraph's
+// own properties). This header holds the layer and its two readers: one for
+// `pPr` elements of the styles part, one for body paragraphs of the typed
+// document model.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <velm_wml/model.hpp>
+#include <velm_xmltree/tree.hpp>
+
+namespace velm_style {
+
+using velm_xmltree::NodeId;
+using velm_xmltree::XmlTree;
+
+// The largest indentation, spacing and tab position a layer accepts, in
+// twips (22 inches).
+inline constexpr float kMaxParaTwips = 31680.0f;
+
+// From a border's `val`, compared exactly. `None` ("none", "nil") is kept in
+// layers so that it can override an inherited border; resolution drops it.
+enum class BorderStyle : std::uint8_t { Single, Double, Dotted, Wave, ThinThickThinMediumGap, Other, None };
+
+struct BorderSpec {
+  std::optional<std::string> color;  // as written; none for "auto" in any case
+  float width = 0.0f;                // twips: sz (eighths of a point, at most 1584) x 2.5
+  float space = 0.0f;                // twips: space (points, at most 31) x 20
+  BorderStyle style = BorderStyle::Single;
+  friend bool operator==(const BorderSpec&, const BorderSpec&) = default;
+};
+
+enum class BorderSide : std::uint8_t { Top, Left, Bottom, Right, Between, Bar };
+inline constexpr std::array<BorderSide, 6> kBorderSides{BorderSide::Top,     BorderSide::Left,
+                                                        BorderSide::Bottom,  BorderSide::Right,
+                                                        BorderSide::Between, BorderSide::Bar};
+
+struct ParaBorders {
+  std::optional<BorderSpec> top, left, bottom, right, between, bar;
+
+  std::optional<BorderSpec>& slot(BorderSide side) noexcept;
+  const std::optional<BorderSpec>& slot(BorderSide side) const noexcept;
+  bool any() const noexcept;
+  friend bool operator==(const ParaBorders&, const ParaBorders&) = default;
+};
+
+struct TabStopDef {
+  std::string kind;                   // `val` as written: "left", "center", "clear" ...
+  std::optional<std::string> leader;  // as written
+  float pos = 0.0f;                   // twips, |pos| <= 31680
+  friend bool operator==(const TabStopDef&, const TabStopDef&) = default;
+};
+
+struct PPrLayer {
+  std::optional<std::int64_t> num_id;
+  std::optional<std::int64_t> ilvl;
+  std::optional<std::string> jc;
+  std::optional<std::vector<TabStopDef>> tabs;  // reading order; "clear" entries kept
+  std::optional<std::string> line_rule;         // only ever set together with `line`
+  std::optional<ParaBorders> borders;
+  std::optional<float> ind_left, ind_right;          // |v| <= 31680
+  std::optional<float> ind_first_line, ind_hanging;  // 0 to 31680
+  std::optional<float> space_before, space_after;    // 0 to 31680
+  std::optional<float> line;                         // twips, or 240ths of a line under "auto"
+  std::optional<bool> before_autospacing, after_autospacing;
+  std::optional<bool> page_break_before, widow_control, contextual_spacing;
+  friend bool operator==(const PPrLayer&, const PPrLayer&) = default;
+};
+
+// A body paragraph's own layer and its paragraph style id (`pStyle`).
+struct DirectParaProps {
+  PPrLayer layer;
+  std::optional<std::string> style_id;
+  friend bool operator==(const DirectParaProps&, const DirectParaProps&) = default;
+};
+
+// Reads a `pPr` element of the styles part (or any `pPr` held only as XML).
+// Never fails: unreadable or out-of-range values leave properties as they were.
+PPrLayer parse_ppr_element(const XmlTree& tree, NodeId ppr);
+
+// The layer of a body paragraph from the model's typed properties, then the
+// `pPr` children the model keeps verbatim (which override the typed values).
+DirectParaProps parse_paragraph_props(const XmlTree& tree, const velm_wml::WmlParagraph& paragraph);
+
+// The same for a caller that holds only the paragraph's `pPr` element: the
+// element read as `parse_ppr_element` reads it, plus its `pStyle`.
+DirectParaProps parse_paragraph_props(const XmlTree& tree, NodeId ppr);
+
+// The six edges of a `pBdr` element; a later edge of the same name wins.
+ParaBorders read_para_borders(const XmlTree& tree, NodeId pbdr);
+ParaBorders borders_from_model(const velm_wml::WmlParaBorders& borders);
+// None when the border has no `val`.
+std::optional<BorderSpec> convert_border(const velm_wml::WmlBorder& border);
+// Every slot present in `source` replaces the same slot of `target`.
+void merge_borders(ParaBorders& target, const ParaBorders& source);
+
+BorderStyle border_style_from_val(std::string_view val) noexcept;
+
+}  // namespace velm_style

@@ -1,0 +1,79 @@
+#pragma once
+// Character formatting as layers (document defaults, the paragraph style's
+// and the character style's basedOn chains, the run's own properties), the
+// run style accumulated over them, and theme-font resolution of the four
+// font slots.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <velm_dml/theme.hpp>
+#include <velm_wml/model.hpp>
+#include <velm_xmltree/tree.hpp>
+
+namespace velm_style {
+
+using velm_xmltree::NodeId;
+using velm_xmltree::XmlTree;
+
+inline constexpr std::uint32_t kMinFontHalfPoints = 1;
+inline constexpr std::uint32_t kMaxFontHalfPoints = 3276;
+
+struct RPrLayer {
+  std::optional<std::string> ascii, h_ansi, east_asia, cs;                          // rFonts family names
+  std::optional<std::string> ascii_theme, h_ansi_theme, east_asia_theme, cs_theme;  // "minorHAnsi" ...
+  std::optional<std::string> color;                                                 // `color` val as written
+  std::optional<std::string> underline;   // `u` val; "single" when `u` has none
+  std::optional<std::string> vert_align;  // "superscript", "subscript", "baseline" ...
+  std::optional<std::string> shd_fill;
+  std::optional<std::string> highlight;
+  std::optional<std::uint32_t> sz;    // half-points, 1 to 3276
+  std::optional<float> char_spacing;  // twips, -31680 to 31680
+  std::optional<float> char_scale;    // percent, 1 to 600
+  std::optional<bool> bold, italic, strike;
+  friend bool operator==(const RPrLayer&, const RPrLayer&) = default;
+};
+
+// Run formatting accumulated over layers.
+struct ResolvedRunStyle {
+  std::optional<std::string> font_ascii, font_h_ansi, font_east_asia, font_cs;
+  std::optional<std::string> color;
+  std::optional<std::string> vert_align;
+  std::optional<std::string> shd_fill;
+  std::optional<std::string> highlight;
+  std::optional<std::string> underline;
+  std::optional<std::uint32_t> sz;
+  float char_spacing = 0.0f;
+  float char_scale = 0.0f;  // 0 means that no layer set it
+  bool bold = false, italic = false, strike = false;
+  friend bool operator==(const ResolvedRunStyle&, const ResolvedRunStyle&) = default;
+};
+
+// A body run's own layer and its character style id (`rStyle`).
+struct DirectRunProps {
+  RPrLayer layer;
+  std::optional<std::string> style_id;
+  friend bool operator==(const DirectRunProps&, const DirectRunProps&) = default;
+};
+
+// Reads an `rPr` element of the styles part. Never fails.
+RPrLayer parse_rpr_element(const XmlTree& tree, NodeId rpr);
+
+// The layer of a body run: the model's typed run properties, then the `rPr`
+// children the model keeps verbatim (which override them, and are the only
+// source of theme fonts, `w` and `spacing`), then `rStyle`.
+DirectRunProps parse_run_props(const XmlTree& tree, const velm_wml::WmlRun& run);
+
+// The same for a caller that holds only the run's `rPr` element.
+DirectRunProps parse_run_props(const XmlTree& tree, NodeId rpr);
+
+// Lays one layer over `style`: font slots through the theme (a theme
+// attribute wins over an explicit name of the same layer; a theme name the
+// theme cannot resolve falls back to it), then size, texts, spacing and
+// scale. The three toggles are left to the callers that combine layers.
+void resolve_run_fonts(ResolvedRunStyle& style, const RPrLayer& layer,
+                       const velm_dml::ThemeFonts* theme_fonts, std::optional<std::string_view> theme_script);
+
+}  // namespace velm_style

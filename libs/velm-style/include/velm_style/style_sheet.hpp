@@ -1,0 +1,67 @@
+#pragma once
+// The style sheet: the typed form of the styles part as layout and the
+// formatting commands need it. It only stores values; resolution.hpp holds
+// the rules that combine them.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include <velm_dml/theme.hpp>
+#include <velm_xmltree/tree.hpp>
+
+#include "velm_style/para_props.hpp"
+#include "velm_style/run_props.hpp"
+
+namespace velm_style {
+
+struct StyleDef {
+  std::string style_type;  // `type` as written; empty when absent
+  PPrLayer ppr;
+  RPrLayer rpr;
+  std::optional<std::string> based_on;
+  std::optional<float> cell_margin_left;   // twips, from tblPr/tblCellMar left or start
+  std::optional<float> cell_margin_right;  // twips, from tblPr/tblCellMar right or end
+  friend bool operator==(const StyleDef&, const StyleDef&) = default;
+};
+
+// (paragraph style id, character style id) as passed to `resolve_style`.
+using RunStyleKey = std::pair<std::optional<std::string>, std::optional<std::string>>;
+
+struct RunStyleKeyHash {
+  std::size_t operator()(const RunStyleKey& key) const noexcept;
+};
+
+// Owned by one document's layout context (or the tool that built it); moved,
+// never shared between threads: `run_style_cache` is written through const
+// access without a lock.
+struct StyleSheet {
+  PPrLayer doc_ppr;
+  std::optional<std::string> default_paragraph_style;
+  std::optional<std::string> default_table_style;
+  RPrLayer doc_rpr;
+  std::optional<velm_dml::ThemeFonts> theme_fonts;
+  std::unordered_map<std::string, StyleDef> styles;
+  std::optional<std::string> theme_script;  // "Viet" for a Vietnamese theme-font language
+  mutable std::unordered_map<RunStyleKey, ResolvedRunStyle, RunStyleKeyHash> run_style_cache;
+
+  const StyleDef* find(std::string_view style_id) const;
+};
+
+// Builds the style sheet from the styles part's bytes (empty when the package
+// has none). Never fails: bytes that do not parse, or a part without a root
+// element, give empty defaults and no styles (and one diagnostic line, unless
+// the bytes are empty). The theme fonts are kept either way.
+StyleSheet parse_styles(std::string_view bytes, std::optional<velm_dml::ThemeFonts> theme_fonts,
+                        std::optional<std::string_view> theme_font_lang);
+
+// Sets `doc_ppr` and `doc_rpr` from one `docDefaults` element; a layer the
+// element does not supply is left as it was.
+void parse_doc_defaults(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId doc_defaults,
+                        StyleSheet& sheet);
+
+}  // namespace velm_style

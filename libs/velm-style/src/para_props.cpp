@@ -1,0 +1,280 @@
+#include "velm_style/para_props.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include <velm_base/number.hpp>
+#include <velm_xmltree/node.hpp>
+
+#include "read_util.hpp"
+
+namespace velm_style {
+
+namespace xt = velm_xmltree;
+
+std::optional<BorderSpec>& ParaBorders::slot(BorderSide side) noexcept {
+  switch (side) {
+    case BorderSide::Top:
+      return top;
+    case BorderSide::Left:
+      return left;
+    case BorderSide::Bottom:
+      return bottom;
+    case BorderSide::Right:
+      return right;
+    case BorderSide::Between:
+      return between;
+    case BorderSide::Bar:
+      return bar;
+  }
+  return bar;
+}
+
+const std::optional<BorderSpec>& ParaBorders::slot(BorderSide side) const noexcept {
+  return const_cast<ParaBorders*>(this)->slot(side);
+}
+
+bool ParaBorders::any() const noexcept {
+  return std::ranges::any_of(kBorderSides, [&](BorderSide side) { return slot(side).has_value(); });
+}
+
+BorderStyle border_style_from_val(std::string_view val) noexcept {
+  if (val == "single") return BorderStyle::Single;
+  if (val == "double") return BorderStyle::Double;
+  if (val == "dotted") return BorderStyle::Dotted;
+  if (val == "wave") return BorderStyle::Wave;
+  if (val == "thinThickThinMediumGap") return BorderStyle::ThinThickThinMediumGap;
+  if (val == "none" || val == "nil") return BorderStyle::None;
+  return BorderStyle::Other;
+}
+
+namespace {
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+// An unsigned count capped at `cap`; 0 when absent or not a number.
+std::uint64_t capped_count(const std::optional<std::string>& text, std::uint64_t cap) {
+  if (!text) return 0;
+  return std::min(velm_base::parse_unsigned_u64(*text).value_or(0), cap);
+}
+
+std::optional<BorderSide> border_side_from_name(std::string_view local) noexcept {
+  if (local == "top") return BorderSide::Top;
+  if (local == "left") return BorderSide::Left;
+  if (local == "bottom") return BorderSide::Bottom;
+  if (local == "right") return BorderSide::Right;
+  if (local == "between") return BorderSide::Between;
+  if (local == "bar") return BorderSide::Bar;
+  return std::nullopt;
+}
+
+void read_ind(const xt::XmlElement& e, PPrLayer& layer) {
+  // "start" and "end" are the bidi-neutral spellings; the physical side wins
+  // only when it reads.
+  if (auto v = detail::attr_float_in_range(e, "left", -kMaxParaTwips, kMaxParaTwips)) {
+    layer.ind_left = v;
+  } else if (auto start = detail::attr_float_in_range(e, "start", -kMaxParaTwips, kMaxParaTwips)) {
+    layer.ind_left = start;
+  }
+  if (auto v = detail::attr_float_in_range(e, "right", -kMaxParaTwips, kMaxParaTwips)) {
+    layer.ind_right = v;
+  } else if (auto end = detail::attr_float_in_range(e, "end", -kMaxParaTwips, kMaxParaTwips)) {
+    layer.ind_right = end;
+  }
+  if (auto v = detail::attr_float_in_range(e, "firstLine", 0.0f, kMaxParaTwips)) layer.ind_first_line = v;
+  if (auto v = detail::attr_float_in_range(e, "hanging", 0.0f, kMaxParaTwips)) layer.ind_hanging = v;
+}
+
+// The spacing rules shared by the element reader and the typed model values.
+struct SpacingTexts {
+  std::optional<std::string> before, after, before_autospacing, after_autospacing, line, line_rule;
+};
+
+void apply_spacing(const SpacingTexts& s, PPrLayer& layer) {
+  if (s.before) {
+    if (auto v = detail::float_in_range(*s.before, 0.0f, kMaxParaTwips)) layer.space_before = v;
+  }
+  if (s.after) {
+    if (auto v = detail::float_in_range(*s.after, 0.0f, kMaxParaTwips)) layer.space_after = v;
+  }
+  if (s.before_autospacing) layer.before_autospacing = detail::is_true_text(*s.before_autospacing);
+  if (s.after_autospacing) layer.after_autospacing = detail::is_true_text(*s.after_autospacing);
+  if (s.line) {
+    if (auto v = detail::float_in_range(*s.line, 0.0f, kMaxParaTwips)) {
+      layer.line = v;
+      // A rule without a readable line means nothing on its own.
+      if (s.line_rule) layer.line_rule = s.line_rule;
+    }
+  }
+}
+
+void append_tab(PPrLayer& layer, std::optional<std::string> val, const std::optional<std::string>& pos,
+                std::optional<std::string> leader) {
+  if (!val || !pos) return;
+  const auto position = detail::float_in_range(*pos, -kMaxParaTwips, kMaxParaTwips);
+  if (!position) return;
+  layer.tabs->push_back(TabStopDef{std::move(*val), std::move(leader), *position});
+}
+
+// One child of a `pPr`. `read_jc` is false for the verbatim children of a
+// body paragraph, whose `jc` the model has already typed.
+void apply_ppr_child(const XmlTree& tree, NodeId id, const xt::XmlElement& e, std::string_view local,
+                     PPrLayer& layer, bool read_jc) {
+  if (local == "jc") {
+    if (!read_jc) return;
+    if (auto val = xt::attr_value(e, "val")) layer.jc = std::move(val);
+  } else if (local == "ind") {
+    read_ind(e, layer);
+  } else if (local == "pBdr") {
+    auto borders = read_para_borders(tree, id);
+    if (layer.borders) {
+      merge_borders(*layer.borders, borders);
+    } else {
+      layer.borders = std::move(borders);
+    }
+  } else if (local == "tabs") {
+    if (!layer.tabs) layer.tabs.emplace();
+    detail::for_each_child_element(tree, id, [&](NodeId, const xt::XmlElement& tab, std::string_view name) {
+      if (name != "tab") return;
+      append_tab(layer, xt::attr_value(tab, "val"), xt::attr_value(tab, "pos"),
+                 xt::attr_value(tab, "leader"));
+    });
+  } else if (local == "numPr") {
+    detail::for_each_child_element(tree, id, [&](NodeId, const xt::XmlElement& item, std::string_view name) {
+      if (name != "ilvl" && name != "numId") return;
+      const auto val = xt::attr_value(item, "val");
+      if (!val) return;
+      const auto number = velm_base::parse_signed_i64(*val);
+      if (!number) return;
+      (name == "ilvl" ? layer.ilvl : layer.num_id) = *number;
+    });
+  } else if (local == "spacing") {
+    apply_spacing(SpacingTexts{xt::attr_value(e, "before"), xt::attr_value(e, "after"),
+                               xt::attr_value(e, "beforeAutospacing"), xt::attr_value(e, "afterAutospacing"),
+                               xt::attr_value(e, "line"), xt::attr_value(e, "lineRule")},
+                  layer);
+  } else if (local == "widowControl") {
+    layer.widow_control = detail::element_toggle(e);
+  } else if (local == "pageBreakBefore") {
+    layer.page_break_before = detail::element_toggle(e);
+  } else if (local == "contextualSpacing") {
+    layer.contextual_spacing = detail::element_toggle(e);
+  }
+}
+
+// The model's numbering reference: an unsigned number capped at `cap`, 0
+// when it does not read as one of 32 bits.
+std::int64_t typed_num_value(std::string_view text, std::uint32_t cap) {
+  return std::min(velm_base::parse_unsigned<std::uint32_t>(text).value_or(0), cap);
+}
+
+}  // namespace
+
+std::optional<BorderSpec> convert_border(const velm_wml::WmlBorder& border) {
+  if (!border.val) return std::nullopt;
+  BorderSpec spec;
+  spec.style = border_style_from_val(*border.val);
+  spec.width = static_cast<float>(capped_count(border.sz, 1584)) * 2.5f;
+  spec.space = static_cast<float>(capped_count(border.space, 31)) * 20.0f;
+  if (border.color && !equals_ignoring_ascii_case(*border.color, "auto")) spec.color = border.color;
+  return spec;
+}
+
+void merge_borders(ParaBorders& target, const ParaBorders& source) {
+  for (const auto side : kBorderSides) {
+    if (source.slot(side)) target.slot(side) = source.slot(side);
+  }
+}
+
+ParaBorders read_para_borders(const XmlTree& tree, NodeId pbdr) {
+  ParaBorders borders;
+  detail::for_each_child_element(tree, pbdr, [&](NodeId, const xt::XmlElement& e, std::string_view local) {
+    const auto side = border_side_from_name(local);
+    if (!side) return;
+    if (auto spec = convert_border(velm_wml::read_border(e))) borders.slot(*side) = std::move(spec);
+  });
+  return borders;
+}
+
+ParaBorders borders_from_model(const velm_wml::WmlParaBorders& model) {
+  ParaBorders borders;
+  const std::optional<velm_wml::WmlBorder>* edges[] = {&model.top,   &model.left,    &model.bottom,
+                                                       &model.right, &model.between, &model.bar};
+  for (std::size_t i = 0; i < kBorderSides.size(); ++i) {
+    if (*edges[i]) borders.slot(kBorderSides[i]) = convert_border(**edges[i]);
+  }
+  return borders;
+}
+
+PPrLayer parse_ppr_element(const XmlTree& tree, NodeId ppr) {
+  PPrLayer layer;
+  detail::for_each_child_element(tree, ppr, [&](NodeId id, const xt::XmlElement& e, std::string_view local) {
+    apply_ppr_child(tree, id, e, local, layer, true);
+  });
+  return layer;
+}
+
+DirectParaProps parse_paragraph_props(const XmlTree& tree, NodeId ppr) {
+  DirectParaProps result;
+  detail::for_each_child_element(tree, ppr, [&](NodeId id, const xt::XmlElement& e, std::string_view local) {
+    if (local == "pStyle") {
+      if (auto val = xt::attr_value(e, "val")) result.style_id = std::move(val);
+      return;
+    }
+    apply_ppr_child(tree, id, e, local, result.layer, true);
+  });
+  return result;
+}
+
+DirectParaProps parse_paragraph_props(const XmlTree& tree, const velm_wml::WmlParagraph& paragraph) {
+  DirectParaProps result;
+  if (!paragraph.ppr) return result;
+  const velm_wml::WmlPPr& ppr = *paragraph.ppr;
+  PPrLayer& layer = result.layer;
+  result.style_id = ppr.pStyle;
+  layer.jc = ppr.jc;
+  if (ppr.spacing) {
+    const auto& s = *ppr.spacing;
+    apply_spacing(
+        SpacingTexts{s.before, s.after, s.beforeAutospacing, s.afterAutospacing, s.line, s.lineRule}, layer);
+  }
+  if (ppr.ind) {
+    const auto& ind = *ppr.ind;
+    const auto take = [](const std::optional<std::string>& text, float minimum) -> std::optional<float> {
+      return text ? detail::float_in_range(*text, minimum, kMaxParaTwips) : std::nullopt;
+    };
+    if (auto v = take(ind.left, -kMaxParaTwips)) layer.ind_left = v;
+    if (auto v = take(ind.right, -kMaxParaTwips)) layer.ind_right = v;
+    if (auto v = take(ind.firstLine, 0.0f)) layer.ind_first_line = v;
+    if (auto v = take(ind.hanging, 0.0f)) layer.ind_hanging = v;
+  }
+  if (ppr.tabs) {
+    layer.tabs.emplace();
+    for (const auto& tab : *ppr.tabs) append_tab(layer, tab.val, tab.pos, tab.leader);
+  }
+  if (ppr.pBdr) layer.borders = borders_from_model(*ppr.pBdr);
+  if (ppr.numPr) {
+    if (ppr.numPr->numId) layer.num_id = typed_num_value(*ppr.numPr->numId, 2147483647u);
+    if (ppr.numPr->ilvl) layer.ilvl = typed_num_value(*ppr.numPr->ilvl, 8u);
+  }
+  // Children the model did not type (repeated or unusual elements) are read
+  // from the tree and override the typed values.
+  for (const auto& kept : ppr.kept) {
+    if (kept.node.value >= tree.nodes.size()) continue;
+    const auto view = xt::element_view(tree, kept.node);
+    if (!view) continue;
+    const auto local = xt::element_local_name(*view);
+    static constexpr std::string_view kRead[] = {
+        "numPr", "tabs", "pBdr", "ind", "pageBreakBefore", "widowControl", "contextualSpacing", "spacing"};
+    if (std::ranges::find(kRead, local) == std::end(kRead)) continue;
+    apply_ppr_child(tree, kept.node, *view, local, layer, false);
+  }
+  return result;
+}
+
+}  // namespace velm_style

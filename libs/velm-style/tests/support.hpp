@@ -1,0 +1,107 @@
+#pragma once
+// Fixtures of the style tests: parsing XML snippets, reading one body
+// paragraph through the document model, and corpus packages.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <velm_opc/raw.hpp>
+#include <velm_wml/model.hpp>
+#include <velm_xmltree/node.hpp>
+#include <velm_xmltree/tree.hpp>
+
+namespace style_test {
+
+inline constexpr std::string_view kNsW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+inline velm_xmltree::XmlTree parse(std::string text) {
+  auto tree = velm_xmltree::parse_xml(std::move(text));
+  if (!tree) ADD_FAILURE() << "fixture does not parse: " << velm_xmltree::display(tree.error());
+  return tree ? std::move(*tree) : velm_xmltree::XmlTree{};
+}
+
+// A tree whose root is `inner` with the w prefix declared.
+inline velm_xmltree::XmlTree parse_w(std::string_view inner) {
+  std::string text(inner);
+  const auto end_of_name = text.find_first_of(" />", 1);
+  text.insert(end_of_name, std::string(" xmlns:w=\"") + std::string(kNsW) + "\"");
+  return parse(std::move(text));
+}
+
+inline std::string styles_xml(std::string_view children) {
+  return std::string("<w:styles xmlns:w=\"") + std::string(kNsW) + "\">" + std::string(children) +
+         "</w:styles>";
+}
+
+// One body paragraph read through the document model, with its tree.
+struct LoadedParagraph {
+  velm_xmltree::XmlTree tree;
+  velm_wml::WmlDocument doc;
+
+  const velm_wml::WmlParagraph& paragraph() const {
+    for (const auto& [position, block] : doc.body->blocks) {
+      if (const auto* p = std::get_if<velm_wml::WmlParagraph>(&block)) return *p;
+    }
+    ADD_FAILURE() << "no paragraph";
+    static const velm_wml::WmlParagraph empty;
+    return empty;
+  }
+  const velm_wml::WmlRun& first_run() const {
+    for (const auto& [position, item] : paragraph().items) {
+      if (const auto* r = std::get_if<velm_wml::WmlRun>(&item)) return *r;
+    }
+    ADD_FAILURE() << "no run";
+    static const velm_wml::WmlRun empty;
+    return empty;
+  }
+};
+
+inline std::unique_ptr<LoadedParagraph> load_paragraph(std::string_view paragraph_xml) {
+  auto loaded = std::make_unique<LoadedParagraph>();
+  loaded->tree = parse(std::string("<w:document xmlns:w=\"") + std::string(kNsW) + "\"><w:body>" +
+                       std::string(paragraph_xml) + "</w:body></w:document>");
+  auto doc = velm_wml::wml_read_document(loaded->tree);
+  if (!doc) {
+    ADD_FAILURE() << "document does not read";
+    return loaded;
+  }
+  loaded->doc = std::move(*doc);
+  return loaded;
+}
+
+inline std::vector<std::filesystem::path> corpus_docx() {
+  std::vector<std::filesystem::path> files;
+  const std::filesystem::path dir = std::filesystem::path(VELM_CORPUS_DIR) / "docx";
+  std::error_code error;
+  if (!std::filesystem::is_directory(dir, error)) return files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    if (entry.path().extension() == ".docx") files.push_back(entry.path());
+  }
+  std::ranges::sort(files);
+  return files;
+}
+
+inline std::optional<velm_opc::ZipArchive> open_package(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  velm_opc::Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+  auto archive = velm_opc::open_zip(std::move(bytes));
+  if (!archive) return std::nullopt;
+  return std::move(*archive);
+}
+
+// A part's text, or none when the package lacks it or it does not read.
+inline std::optional<std::string> part_text(const velm_opc::ZipArchive& archive, std::string_view name) {
+  const auto bytes = velm_opc::read_part(archive, name);
+  if (!bytes) return std::nullopt;
+  return std::string(velm_opc::as_text(*bytes));
+}
+
+}  // namespace style_test
