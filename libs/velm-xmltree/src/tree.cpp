@@ -254,11 +254,13 @@ std::expected<XmlTree, XmlError> parse_xml(std::string bytes) {
   pending.reserve(256);
   // Every element starts with "<" and every child is an element, a reference
   // or the text before a "<" or "&", so these bounds hold; reserving them
-  // once avoids copying the arenas while they grow. Pages that stay unused
-  // are never touched.
+  // once avoids copying the arenas while they grow, and pages that stay
+  // unused are never touched. A start tag takes at least three bytes and a
+  // child at least one, which keeps the reservation for hostile input (all
+  // "<" or "&") in proportion to the input.
   const MarkupCounts counts = count_markup(input);
-  tree.nodes.reserve(counts.angles + 1);
-  tree.child_arena.reserve(2 * (counts.angles + counts.ampersands) + 2);
+  tree.nodes.reserve(std::min(counts.angles, input.size() / 3) + 1);
+  tree.child_arena.reserve(std::min(2 * (counts.angles + counts.ampersands), input.size()) + 2);
 
   const auto add = [&](XmlChild child) {
     pending.push_back(child);
