@@ -55,15 +55,16 @@ class Recalculation final : public RecalcServices {
   }
 
   std::optional<CellValue> demand_areas(std::span<const Area> areas, std::uint32_t depth) override {
-    std::vector<std::uint32_t> nodes;
+    // The formula cells inside the areas, gathered like a formula's
+    // neighbours: through the column index for tall narrow areas, and never
+    // more than a bounded number of visits.
+    std::vector<RefList> probe(1);
     for (const Area& area : areas) {
-      if (area.sheet >= index_.size()) continue;
-      for (auto it = index_[area.sheet].by_row.lower_bound(CellKey{area.first_row, 0});
-           it != index_[area.sheet].by_row.end() && it->first.row <= area.last_row; ++it) {
-        if (it->first.col >= area.first_col && it->first.col <= area.last_col) nodes.push_back(it->second);
-        if (nodes.size() > kMaxDemandedCells) break;
-      }
+      probe[0].push_back(
+          RefItem{true, area.sheet, area.first_row, area.first_col, area.last_row, area.last_col});
     }
+    std::uint64_t visits = 0;
+    const std::vector<std::uint32_t> nodes = node_neighbours(0, probe, index_, visits, kMaxDemandedCells);
     for (const std::uint32_t node : nodes) {
       if (state_[node] == NodeState::Running) return CellValue::err(std::string(kCircularErrorText));
       if (state_[node] == NodeState::Waiting) demand_node(node, depth + 1);

@@ -410,14 +410,14 @@ TEST(CrossCheck, AgreesWithAnotherSpreadsheetProgram) {
   const std::string script =
       (std::filesystem::path(__FILE__).parent_path() / "data" / "crosscheck.py").string();
   const std::string quiet = " >/dev/null 2>&1";
-  ASSERT_EQ(run_capture(kOtherLocale + "/usr/bin/python3 " + script + " make " + (dir / "cells.tsv").string() + " " +
-                        (dir / "in.xlsx").string() + quiet),
+  ASSERT_EQ(run_capture(kOtherLocale + "/usr/bin/python3 " + script + " make " +
+                        (dir / "cells.tsv").string() + " " + (dir / "in.xlsx").string() + quiet),
             "");
   ASSERT_EQ(run_capture(kOtherLocale + "ssconvert --recalc " + (dir / "in.xlsx").string() + " " +
                         (dir / "out.xlsx").string() + quiet),
             "");
-  ASSERT_EQ(run_capture(kOtherLocale + "/usr/bin/python3 " + script + " dump " + (dir / "out.xlsx").string() + " " +
-                        (dir / "values.tsv").string() + quiet),
+  ASSERT_EQ(run_capture(kOtherLocale + "/usr/bin/python3 " + script + " dump " + (dir / "out.xlsx").string() +
+                        " " + (dir / "values.tsv").string() + quiet),
             "");
   const auto theirs = read_values(dir / "values.tsv");
   const auto ours = book.recalc(45000);

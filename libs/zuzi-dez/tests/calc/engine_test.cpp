@@ -227,7 +227,12 @@ TEST(Recalculation, IndirectTargetsAreComputedOnDemand) {
   // A cycle through INDIRECT gives the circular error instead of a stale value.
   book.formula("A2", "INDIRECT(\"B6\")");
   book.formula("B6", "A2+1");
+  // A whole-column target computes the column's waiting formula cells.
+  book.formula("D1", "SUM(INDIRECT(\"E:E\"))");
+  book.formula("E5", "C1*3");
+  book.formula("E9", "E5+1");
   const auto r = book.recalc();
+  EXPECT_EQ(shown(r, "D1"), "13");
   EXPECT_EQ(shown(r, "A1"), "30");
   EXPECT_EQ(shown(r, "B5"), "3");
   EXPECT_EQ(shown(r, "A2"), "#VELM_CIRCULAR!");

@@ -84,6 +84,10 @@ TEST_F(Functions, TextFunctions) {
                             {"TEXT(45000,\"dd/mm/yyyy\")", "\"15/03/2023\""},
                             {"TEXT(1)", "#VALUE!"},
                         });
+  Book long_code;
+  long_code.text("C1", std::string(40000, 'a'));
+  long_code.formula("D1", "TEXT(1,C1)");
+  EXPECT_EQ(shown(long_code.recalc(), "D1"), "#VALUE!");
   Book exact;
   exact.text("C1", std::string(32766, 'a'));
   exact.formula("D1", "CONCATENATE(C1,\"b\")");
