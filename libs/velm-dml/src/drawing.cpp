@@ -109,21 +109,22 @@ DmlLine read_line(DmlReadContext& context, NodeId node) {
   line.width = e.take_i64("w", 0, 20116800);
   line.cap = e.take("cap");
   line.cmpd = e.take("cmpd");
-  for_each_element_child(context.tree, node, [&](std::uint32_t position, NodeId child, const std::string& name) {
-    if (auto fill = read_fill(context.tree, child)) {
-      line.fill = std::move(*fill);
-      return;
-    }
-    if (name == "headEnd" || name == "tailEnd" || name == "prstDash") {
-      auto read = read_child_attr(context, child, name == "prstDash" ? "val" : "type");
-      if (!read) return;
-      auto& field = name == "headEnd" ? line.head_end : (name == "tailEnd" ? line.tail_end : line.dash);
-      field = std::move(read->first);
-      append_attrs(e.element(), std::move(read->second));
-      return;
-    }
-    line.other_children.emplace_back(position, child);
-  });
+  for_each_element_child(
+      context.tree, node, [&](std::uint32_t position, NodeId child, const std::string& name) {
+        if (auto fill = read_fill(context.tree, child)) {
+          line.fill = std::move(*fill);
+          return;
+        }
+        if (name == "headEnd" || name == "tailEnd" || name == "prstDash") {
+          auto read = read_child_attr(context, child, name == "prstDash" ? "val" : "type");
+          if (!read) return;
+          auto& field = name == "headEnd" ? line.head_end : (name == "tailEnd" ? line.tail_end : line.dash);
+          field = std::move(read->first);
+          append_attrs(e.element(), std::move(read->second));
+          return;
+        }
+        line.other_children.emplace_back(position, child);
+      });
   line.element = std::move(e.element());
   return line;
 }
@@ -151,23 +152,24 @@ DmlBodyProps read_body_props(DmlReadContext& context, NodeId node) {
   body.wrap = e.take("wrap") != std::optional<std::string>("none");
   body.vert = e.take("vert");
   body.upright = e.take_bool("upright");
-  for_each_element_child(context.tree, node, [&](std::uint32_t position, NodeId child, const std::string& name) {
-    if (name == "noAutofit" || name == "normAutofit" || name == "spAutoFit") {
-      Entered fit(context, child);
-      Autofit autofit;
-      if (name == "normAutofit") {
-        autofit.kind = Autofit::Kind::Normal;
-        autofit.font_scale = fit.take_i64("fontScale", 1000, 100000).value_or(100000);
-        autofit.line_spacing_reduction = fit.take_i64("lnSpcReduction", 0, 13200000).value_or(0);
-      } else if (name == "spAutoFit") {
-        autofit.kind = Autofit::Kind::Shape;
-      }
-      body.autofit = autofit;
-      append_attrs(e.element(), std::move(fit.element().attrs));
-      return;
-    }
-    body.other_children.emplace_back(position, child);
-  });
+  for_each_element_child(
+      context.tree, node, [&](std::uint32_t position, NodeId child, const std::string& name) {
+        if (name == "noAutofit" || name == "normAutofit" || name == "spAutoFit") {
+          Entered fit(context, child);
+          Autofit autofit;
+          if (name == "normAutofit") {
+            autofit.kind = Autofit::Kind::Normal;
+            autofit.font_scale = fit.take_i64("fontScale", 1000, 100000).value_or(100000);
+            autofit.line_spacing_reduction = fit.take_i64("lnSpcReduction", 0, 13200000).value_or(0);
+          } else if (name == "spAutoFit") {
+            autofit.kind = Autofit::Kind::Shape;
+          }
+          body.autofit = autofit;
+          append_attrs(e.element(), std::move(fit.element().attrs));
+          return;
+        }
+        body.other_children.emplace_back(position, child);
+      });
   body.element = std::move(e.element());
   return body;
 }
@@ -184,7 +186,8 @@ DmlStyleRefs read_style(DmlReadContext& context, NodeId node, xt::ResolvedElemen
       style.font_ref = FontRef{ref.take("idx"), std::move(color)};
     } else {
       StyleRef value;
-      if (const auto idx = ref.take("idx")) value.idx = velm_base::parse_unsigned<std::uint32_t>(*idx).value_or(0);
+      if (const auto idx = ref.take("idx"))
+        value.idx = velm_base::parse_unsigned<std::uint32_t>(*idx).value_or(0);
       if (name == "effectRef") {
         style.effect_ref = value;
       } else {
@@ -253,26 +256,30 @@ std::optional<DmlXfrm> read_xfrm(DmlReadContext& context, NodeId node) {
   xfrm.rot = static_cast<std::int32_t>(e.take_i64("rot", kI32Min, kI32Max).value_or(0));
   xfrm.flip_h = e.take_bool("flipH");
   xfrm.flip_v = e.take_bool("flipV");
-  for_each_element_child(context.tree, node, [&](std::uint32_t position, NodeId child, const std::string& name) {
-    if (name == "off" || name == "chOff") {
-      Entered c(context, child);
-      const DmlPoint p{c.take_i64("x", kCoordMin, kCoordMax).value_or(0), c.take_i64("y", kCoordMin, kCoordMax).value_or(0)};
-      (name == "off" ? xfrm.off : xfrm.ch_off.emplace()) = p;
-      append_attrs(e.element(), std::move(c.element().attrs));
-    } else if (name == "ext" || name == "chExt") {
-      Entered c(context, child);
-      const DmlSize s{c.take_i64("cx", 0, kCoordMax).value_or(0), c.take_i64("cy", 0, kCoordMax).value_or(0)};
-      (name == "ext" ? xfrm.ext : xfrm.ch_ext.emplace()) = s;
-      append_attrs(e.element(), std::move(c.element().attrs));
-    } else {
-      xfrm.other_children.emplace_back(position, child);
-    }
-  });
+  for_each_element_child(context.tree, node,
+                         [&](std::uint32_t position, NodeId child, const std::string& name) {
+                           if (name == "off" || name == "chOff") {
+                             Entered c(context, child);
+                             const DmlPoint p{c.take_i64("x", kCoordMin, kCoordMax).value_or(0),
+                                              c.take_i64("y", kCoordMin, kCoordMax).value_or(0)};
+                             (name == "off" ? xfrm.off : xfrm.ch_off.emplace()) = p;
+                             append_attrs(e.element(), std::move(c.element().attrs));
+                           } else if (name == "ext" || name == "chExt") {
+                             Entered c(context, child);
+                             const DmlSize s{c.take_i64("cx", 0, kCoordMax).value_or(0),
+                                             c.take_i64("cy", 0, kCoordMax).value_or(0)};
+                             (name == "ext" ? xfrm.ext : xfrm.ch_ext.emplace()) = s;
+                             append_attrs(e.element(), std::move(c.element().attrs));
+                           } else {
+                             xfrm.other_children.emplace_back(position, child);
+                           }
+                         });
   xfrm.element = std::move(e.element());
   return xfrm;
 }
 
-std::pair<PresetGeometry, std::vector<xt::ResolvedAttr>> read_prst_geom(DmlReadContext& context, NodeId node) {
+std::pair<PresetGeometry, std::vector<xt::ResolvedAttr>> read_prst_geom(DmlReadContext& context,
+                                                                        NodeId node) {
   PresetGeometry geometry;
   Entered e(context, node);
   if (!e.ok()) return {geometry, {}};
@@ -303,7 +310,8 @@ std::optional<geom::ShapeDef> read_cust_geom(const xt::XmlTree& tree, NodeId nod
   const auto start = element.start.source_span();
   const auto end = element.end ? element.end->source_span() : start;
   if (start.start > end.end || end.end > tree.source.size()) return std::nullopt;
-  auto def = geom::parse_cust_geom_text(std::string_view(tree.source).substr(start.start, end.end - start.start));
+  auto def =
+      geom::parse_cust_geom_text(std::string_view(tree.source).substr(start.start, end.end - start.start));
   if (!def) return std::nullopt;
   return std::move(*def);
 }
@@ -313,29 +321,30 @@ DmlShapeProps read_shape_props(DmlReadContext& context, NodeId node) {
   Entered e(context, node);
   if (!e.ok()) return props;
   props.node = node;
-  for_each_element_child(context.tree, node, [&](std::uint32_t position, NodeId child, const std::string& name) {
-    if (name == "xfrm") {
-      props.xfrm = read_xfrm(context, child);
-    } else if (name == "prstGeom") {
-      auto [geometry, rest] = read_prst_geom(context, child);
-      props.geometry = std::move(geometry);
-      append_attrs(e.element(), std::move(rest));
-    } else if (name == "custGeom") {
-      auto def = read_cust_geom(context.tree, child);
-      if (def) {
-        props.geometry = std::move(*def);
-      } else {
-        props.geometry.reset();
-        props.other_children.emplace_back(position, child);
-      }
-    } else if (name == "ln") {
-      props.line = read_line(context, child);
-    } else if (auto fill = read_fill(context.tree, child)) {
-      props.fill = std::move(*fill);
-    } else {
-      props.other_children.emplace_back(position, child);
-    }
-  });
+  for_each_element_child(context.tree, node,
+                         [&](std::uint32_t position, NodeId child, const std::string& name) {
+                           if (name == "xfrm") {
+                             props.xfrm = read_xfrm(context, child);
+                           } else if (name == "prstGeom") {
+                             auto [geometry, rest] = read_prst_geom(context, child);
+                             props.geometry = std::move(geometry);
+                             append_attrs(e.element(), std::move(rest));
+                           } else if (name == "custGeom") {
+                             auto def = read_cust_geom(context.tree, child);
+                             if (def) {
+                               props.geometry = std::move(*def);
+                             } else {
+                               props.geometry.reset();
+                               props.other_children.emplace_back(position, child);
+                             }
+                           } else if (name == "ln") {
+                             props.line = read_line(context, child);
+                           } else if (auto fill = read_fill(context.tree, child)) {
+                             props.fill = std::move(*fill);
+                           } else {
+                             props.other_children.emplace_back(position, child);
+                           }
+                         });
   props.element = std::move(e.element());
   return props;
 }
@@ -345,35 +354,37 @@ DmlPicture read_picture(DmlReadContext& context, NodeId node) {
   Entered e(context, node);
   if (!e.ok()) return picture;
   picture.node = node;
-  for_each_element_child(context.tree, node, [&](std::uint32_t position, NodeId child, const std::string& name) {
-    if (name == "blipFill") {
-      // A later blipFill replaces what an earlier one set.
-      picture.embed.reset();
-      picture.link.reset();
-      picture.src_rect.reset();
-      Entered fill(context, child);
-      for_each_element_child(context.tree, child, [&](std::uint32_t, NodeId part, const std::string& part_name) {
-        if (part_name == "srcRect") {
-          Entered rect(context, part);
-          const auto edge = [&](std::string_view local) {
-            return static_cast<std::int32_t>(rect.take_i64(local, kI32Min, kI32Max).value_or(0));
-          };
-          picture.src_rect = SrcRect{edge("l"), edge("t"), edge("r"), edge("b")};
-          append_attrs(fill.element(), std::move(rect.element().attrs));
-        } else if (part_name == "blip") {
-          Entered blip(context, part);
-          picture.embed = blip.take("embed");
-          picture.link = blip.take("link");
-          append_attrs(fill.element(), std::move(blip.element().attrs));
+  for_each_element_child(
+      context.tree, node, [&](std::uint32_t position, NodeId child, const std::string& name) {
+        if (name == "blipFill") {
+          // A later blipFill replaces what an earlier one set.
+          picture.embed.reset();
+          picture.link.reset();
+          picture.src_rect.reset();
+          Entered fill(context, child);
+          for_each_element_child(
+              context.tree, child, [&](std::uint32_t, NodeId part, const std::string& part_name) {
+                if (part_name == "srcRect") {
+                  Entered rect(context, part);
+                  const auto edge = [&](std::string_view local) {
+                    return static_cast<std::int32_t>(rect.take_i64(local, kI32Min, kI32Max).value_or(0));
+                  };
+                  picture.src_rect = SrcRect{edge("l"), edge("t"), edge("r"), edge("b")};
+                  append_attrs(fill.element(), std::move(rect.element().attrs));
+                } else if (part_name == "blip") {
+                  Entered blip(context, part);
+                  picture.embed = blip.take("embed");
+                  picture.link = blip.take("link");
+                  append_attrs(fill.element(), std::move(blip.element().attrs));
+                }
+              });
+          append_attrs(e.element(), std::move(fill.element().attrs));
+        } else if (name == "spPr") {
+          picture.props = read_shape_props(context, child);
+        } else {
+          picture.other_children.emplace_back(position, child);
         }
       });
-      append_attrs(e.element(), std::move(fill.element().attrs));
-    } else if (name == "spPr") {
-      picture.props = read_shape_props(context, child);
-    } else {
-      picture.other_children.emplace_back(position, child);
-    }
-  });
   picture.element = std::move(e.element());
   return picture;
 }
@@ -384,28 +395,30 @@ DmlShape read_wps_shape(DmlReadContext& context, NodeId node) {
   if (!e.ok()) return shape;
   shape.node = node;
   std::optional<NodeId> text_content;
-  for_each_element_child(context.tree, node, [&](std::uint32_t position, NodeId child, const std::string& name) {
-    if (name == "bodyPr") {
-      shape.body = read_body_props(context, child);
-    } else if (name == "style") {
-      shape.style = read_style(context, child, e.element());
-    } else if (name == "spPr") {
-      shape.props = read_shape_props(context, child);
-    } else if (name == "txbx") {
-      std::optional<NodeId> content;
-      for_each_element_child(context.tree, child, [&](std::uint32_t, NodeId inner, const std::string& inner_name) {
-        if (!content && inner_name == "txbxContent") content = inner;
+  for_each_element_child(
+      context.tree, node, [&](std::uint32_t position, NodeId child, const std::string& name) {
+        if (name == "bodyPr") {
+          shape.body = read_body_props(context, child);
+        } else if (name == "style") {
+          shape.style = read_style(context, child, e.element());
+        } else if (name == "spPr") {
+          shape.props = read_shape_props(context, child);
+        } else if (name == "txbx") {
+          std::optional<NodeId> content;
+          for_each_element_child(context.tree, child,
+                                 [&](std::uint32_t, NodeId inner, const std::string& inner_name) {
+                                   if (!content && inner_name == "txbxContent") content = inner;
+                                 });
+          if (content) {
+            text_content = content;
+          } else {
+            shape.other_children.emplace_back(position, child);
+            text_content.reset();
+          }
+        } else {
+          shape.other_children.emplace_back(position, child);
+        }
       });
-      if (content) {
-        text_content = content;
-      } else {
-        shape.other_children.emplace_back(position, child);
-        text_content.reset();
-      }
-    } else {
-      shape.other_children.emplace_back(position, child);
-    }
-  });
   if (text_content) shape.text_box = text_box_from(shape.body, *text_content);
   shape.element = std::move(e.element());
   return shape;
@@ -416,33 +429,35 @@ DmlGroup read_group(DmlReadContext& context, NodeId node, std::uint32_t depth) {
   Entered e(context, node);
   if (!e.ok()) return group;
   group.node = node;
-  for_each_element_child(context.tree, node, [&](std::uint32_t position, NodeId child, const std::string& name) {
-    if (name == "grpSpPr") {
-      Entered props(context, child);
-      group.xfrm.reset();
-      bool found = false;
-      for_each_element_child(context.tree, child, [&](std::uint32_t, NodeId inner, const std::string& inner_name) {
-        if (found || inner_name != "xfrm") return;
-        found = true;
-        group.xfrm = read_xfrm(context, inner);
+  for_each_element_child(
+      context.tree, node, [&](std::uint32_t position, NodeId child, const std::string& name) {
+        if (name == "grpSpPr") {
+          Entered props(context, child);
+          group.xfrm.reset();
+          bool found = false;
+          for_each_element_child(context.tree, child,
+                                 [&](std::uint32_t, NodeId inner, const std::string& inner_name) {
+                                   if (found || inner_name != "xfrm") return;
+                                   found = true;
+                                   group.xfrm = read_xfrm(context, inner);
+                                 });
+          append_attrs(e.element(), std::move(props.element().attrs));
+        } else if (name == "wsp") {
+          group.children.emplace_back(read_wps_shape(context, child));
+        } else if (name == "pic") {
+          group.children.emplace_back(read_picture(context, child));
+        } else if (name == "grpSp" || name == "wgp") {
+          if (depth + 1 < kMaxGroupLevels) {
+            group.children.emplace_back(Boxed<DmlGroup>(read_group(context, child, depth + 1)));
+          } else {
+            group.children.emplace_back(OpaqueMember{child});
+          }
+        } else if (name == "graphicFrame") {
+          group.children.emplace_back(OpaqueMember{child});
+        } else {
+          group.other_children.emplace_back(position, child);
+        }
       });
-      append_attrs(e.element(), std::move(props.element().attrs));
-    } else if (name == "wsp") {
-      group.children.emplace_back(read_wps_shape(context, child));
-    } else if (name == "pic") {
-      group.children.emplace_back(read_picture(context, child));
-    } else if (name == "grpSp" || name == "wgp") {
-      if (depth + 1 < kMaxGroupLevels) {
-        group.children.emplace_back(Boxed<DmlGroup>(read_group(context, child, depth + 1)));
-      } else {
-        group.children.emplace_back(OpaqueMember{child});
-      }
-    } else if (name == "graphicFrame") {
-      group.children.emplace_back(OpaqueMember{child});
-    } else {
-      group.other_children.emplace_back(position, child);
-    }
-  });
   group.element = std::move(e.element());
   return group;
 }

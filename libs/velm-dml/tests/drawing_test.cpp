@@ -31,8 +31,8 @@ struct Parsed {
 };
 
 Parsed read(std::string_view inner, std::string_view graphic_attrs = "") {
-  std::string text =
-      "<a:graphic" + std::string(kDecls) + std::string(graphic_attrs) + ">" + std::string(inner) + "</a:graphic>";
+  std::string text = "<a:graphic" + std::string(kDecls) + std::string(graphic_attrs) + ">" +
+                     std::string(inner) + "</a:graphic>";
   auto tree = xt::parse_xml(std::move(text));
   EXPECT_TRUE(tree) << (tree ? "" : display(tree.error()));
   Parsed parsed{std::move(*tree), {}};
@@ -132,7 +132,8 @@ TEST(ReadDrawing, PictureWithBlipAndSourceRectangle) {
 }
 
 TEST(ReadDrawing, ShapeBodyStyleAndTextBox) {
-  const DmlShape shape = shape_of(R"(<wps:cNvSpPr/><wps:spPr><a:solidFill><a:scrgbClr r="0" g="0" b="0"/></a:solidFill></wps:spPr>
+  const DmlShape shape = shape_of(
+      R"(<wps:cNvSpPr/><wps:spPr><a:solidFill><a:scrgbClr r="0" g="0" b="0"/></a:solidFill></wps:spPr>
       <wps:style><a:lnRef idx="x"><a:schemeClr val="accent1"/></a:lnRef><a:fillRef idx="2"/><a:effectRef idx="0"><a:srgbClr val="000000"/></a:effectRef>
       <a:fontRef idx="minor"><a:schemeClr val="lt1"/></a:fontRef></wps:style>
       <wps:txbx><w:txbxContent><w:p/></w:txbxContent></wps:txbx>
@@ -162,8 +163,8 @@ TEST(ReadDrawing, ShapeBodyStyleAndTextBox) {
 TEST(ReadDrawing, TextBoxDefaultsAndRemoval) {
   const DmlShape plain = shape_of("<wps:txbx><w:txbxContent/></wps:txbx>");
   ASSERT_TRUE(plain.text_box);
-  EXPECT_EQ(*plain.text_box, (DmlTextBox{91440, 45720, 91440, 45720, TextAnchor::Top, false, true, std::nullopt,
-                                         false, Autofit{}, plain.text_box->content}));
+  EXPECT_EQ(*plain.text_box, (DmlTextBox{91440, 45720, 91440, 45720, TextAnchor::Top, false, true,
+                                         std::nullopt, false, Autofit{}, plain.text_box->content}));
   EXPECT_FALSE(shape_of("<wps:txbx><w:txbxContent/></wps:txbx><wps:txbx/>").text_box);
   EXPECT_FALSE(shape_of("<wps:bodyPr/>").text_box);
   EXPECT_FALSE(shape_of(R"(<wps:bodyPr wrap="none"/>)").body->wrap);
@@ -173,7 +174,8 @@ TEST(ReadDrawing, TextBoxDefaultsAndRemoval) {
 }
 
 TEST(ReadDrawing, CustomGeometryFromTheSource) {
-  const DmlShape shape = shape_of(R"(<wps:spPr><a:custGeom><a:pathLst><a:path w="10" h="10"><a:moveTo><a:pt x="0" y="0"/></a:moveTo>
+  const DmlShape shape = shape_of(
+      R"(<wps:spPr><a:custGeom><a:pathLst><a:path w="10" h="10"><a:moveTo><a:pt x="0" y="0"/></a:moveTo>
       </a:path></a:pathLst></a:custGeom></wps:spPr>)");
   const auto* def = std::get_if<geom::ShapeDef>(&*shape.props.geometry);
   ASSERT_NE(def, nullptr);
@@ -189,8 +191,10 @@ TEST(ReadDrawing, GroupsNestToTheirLimit) {
   for (int i = 0; i < 33; ++i) nested += "<wpg:grpSp>";
   nested += "<wps:wsp/>";
   for (int i = 0; i < 33; ++i) nested += "</wpg:grpSp>";
-  auto parsed = read(graphic_data(kGroupUri, R"(<wpg:wgp><wpg:grpSpPr bwMode="auto"><a:xfrm><a:chOff x="1" y="2"/></a:xfrm>
-      </wpg:grpSpPr><pic:pic/><wpg:graphicFrame/><wpg:cNvGrpSpPr/>)" + nested + "</wpg:wgp>"));
+  auto parsed = read(
+      graphic_data(kGroupUri, R"(<wpg:wgp><wpg:grpSpPr bwMode="auto"><a:xfrm><a:chOff x="1" y="2"/></a:xfrm>
+      </wpg:grpSpPr><pic:pic/><wpg:graphicFrame/><wpg:cNvGrpSpPr/>)" +
+                                  nested + "</wpg:wgp>"));
   const auto& top = std::get<DmlGroup>(parsed.drawing.content);
   EXPECT_EQ(top.xfrm->ch_off, (DmlPoint{1, 2}));
   ASSERT_EQ(top.children.size(), 3u);
@@ -233,7 +237,8 @@ TEST(ReadDrawing, CorpusDrawingsAreClassified) {
       const Drawing drawing = read_drawing(*tree, xt::NodeId{i});
       EXPECT_EQ(drawing.node, xt::NodeId{i});
       ++drawings;
-      if (const auto* shape = std::get_if<DmlShape>(&drawing.content); shape && shape->text_box) ++shapes_with_text;
+      if (const auto* shape = std::get_if<DmlShape>(&drawing.content); shape && shape->text_box)
+        ++shapes_with_text;
       if (const auto* other = std::get_if<OtherGraphic>(&drawing.content)) {
         EXPECT_FALSE(other->uri == kPictureUri || other->uri == kShapeUri) << file.path();
       }

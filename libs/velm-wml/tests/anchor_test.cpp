@@ -28,8 +28,10 @@ wml_test::Loaded drawing(std::string_view inner) {
 TEST(WmlAnchorRead, InlineDrawing) {
   auto loaded = drawing(
       "<wp:inline><wp:extent cx=\"100\" cy=\"-1\"/><wp:docPr id=\"1\" name=\"Pic\"/>"
-      "<wp:wrapSquare/><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-      "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"/></a:graphicData></a:graphic>"
+      "<wp:wrapSquare/><a:graphic><a:graphicData "
+      "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+      "<pic:pic "
+      "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"/></a:graphicData></a:graphic>"
       "</wp:inline><wp:anchor/>");
   const auto& anchor = anchor_of(loaded);
   EXPECT_TRUE(anchor.inline_);
@@ -100,11 +102,12 @@ TEST(WmlAnchorRead, PositionOffsetsAndRelativeFrom) {
     std::optional<std::int64_t> offset;
   };
   const Case cases[] = {
-      {"<wp:positionH relativeFrom=\"paragraph\"><wp:posOffset>-3</wp:posOffset></wp:positionH>", RelFrom::Paragraph,
-       -3},
-      {"<wp:positionH relativeFrom=\"Page\"><wp:posOffset>2147483648</wp:posOffset></wp:positionH>", RelFrom::Column,
-       std::nullopt},
-      {"<wp:positionH relativeFrom=\"leftMargin\"><wp:posOffset>1</wp:posOffset><wp:posOffset>x</wp:posOffset>"
+      {"<wp:positionH relativeFrom=\"paragraph\"><wp:posOffset>-3</wp:posOffset></wp:positionH>",
+       RelFrom::Paragraph, -3},
+      {"<wp:positionH relativeFrom=\"Page\"><wp:posOffset>2147483648</wp:posOffset></wp:positionH>",
+       RelFrom::Column, std::nullopt},
+      {"<wp:positionH "
+       "relativeFrom=\"leftMargin\"><wp:posOffset>1</wp:posOffset><wp:posOffset>x</wp:posOffset>"
        "</wp:positionH>",
        RelFrom::LeftMargin, std::nullopt},
   };
@@ -151,8 +154,8 @@ TEST(WmlAnchorRead, DrawingSearchDepth) {
       open += "<x:g xmlns:x=\"urn:x\">";
       close = "</x:g>" + close;
     }
-    return "<mc:AlternateContent><mc:Choice Requires=\"w\">" + open + "<w:drawing><wp:inline/></w:drawing>" + close +
-           "</mc:Choice></mc:AlternateContent>";
+    return "<mc:AlternateContent><mc:Choice Requires=\"w\">" + open + "<w:drawing><wp:inline/></w:drawing>" +
+           close + "</mc:Choice></mc:AlternateContent>";
   };
   for (int levels : {8, 9}) {
     auto loaded = load(document("<w:p>" + nested(levels) + "</w:p>"));

@@ -28,8 +28,10 @@ using velm_xmltree::ResolvedElement;
 
 // The graphicData uri values that name the kinds we recognise.
 inline constexpr std::string_view kPictureUri = "http://schemas.openxmlformats.org/drawingml/2006/picture";
-inline constexpr std::string_view kShapeUri = "http://schemas.microsoft.com/office/word/2010/wordprocessingShape";
-inline constexpr std::string_view kGroupUri = "http://schemas.microsoft.com/office/word/2010/wordprocessingGroup";
+inline constexpr std::string_view kShapeUri =
+    "http://schemas.microsoft.com/office/word/2010/wordprocessingShape";
+inline constexpr std::string_view kGroupUri =
+    "http://schemas.microsoft.com/office/word/2010/wordprocessingGroup";
 inline constexpr std::string_view kChartUri = "http://schemas.openxmlformats.org/drawingml/2006/chart";
 inline constexpr std::string_view kDiagramUri = "http://schemas.openxmlformats.org/drawingml/2006/diagram";
 
@@ -128,8 +130,8 @@ enum class TextAnchor : std::uint8_t { Top, Center, Bottom, Justified, Distribut
 struct Autofit {
   enum class Kind : std::uint8_t { None, Normal, Shape };
   Kind kind = Kind::None;
-  std::int64_t font_scale = 100000;          // Normal only
-  std::int64_t line_spacing_reduction = 0;   // Normal only
+  std::int64_t font_scale = 100000;         // Normal only
+  std::int64_t line_spacing_reduction = 0;  // Normal only
   friend bool operator==(const Autofit&, const Autofit&) = default;
 };
 

@@ -1,0 +1,106 @@
+// deps: velm-wml archive
+// Reading the largest main document part of the corpus into the model, next
+// to the XML parse alone of the same bytes. The model should cost no more
+// than the parse again. Both cases copy the part first (the tree takes its
+// bytes by value); bytes_per_second gives the rate per MB.
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include <velm_wml/model.hpp>
+#include <velm_xmltree/tree.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string document_part(const fs::path& file) {
+  std::string bytes;
+  archive* a = archive_read_new();
+  archive_read_support_format_zip_seekable(a);
+  if (archive_read_open_filename(a, file.c_str(), 1 << 16) == ARCHIVE_OK) {
+    archive_entry* entry = nullptr;
+    while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
+      if (std::string_view(archive_entry_pathname(entry)) != "word/document.xml") {
+        archive_read_data_skip(a);
+        continue;
+      }
+      char buffer[1 << 16];
+      la_ssize_t got = 0;
+      while ((got = archive_read_data(a, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, static_cast<std::size_t>(got));
+      break;
+    }
+  }
+  archive_read_free(a);
+  return bytes;
+}
+
+// The largest main document part that reads as a document.
+const std::string& largest_part() {
+  static const std::string part = [] {
+    std::string best;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fs::path(VELM_CORPUS_DIR) / "docx", error)) {
+      std::string bytes = document_part(entry.path());
+      if (bytes.size() <= best.size()) continue;
+      auto tree = velm_xmltree::parse_xml(bytes);
+      if (tree && velm_wml::wml_read_document(*tree)) best = std::move(bytes);
+    }
+    return best;
+  }();
+  return part;
+}
+
+void BM_ParseOnly(benchmark::State& state) {
+  const std::string& part = largest_part();
+  if (part.empty()) {
+    state.SkipWithError("corpus not present");
+    return;
+  }
+  for (auto _ : state) {
+    auto tree = velm_xmltree::parse_xml(part);
+    benchmark::DoNotOptimize(tree);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * part.size()));
+}
+
+void BM_ParseAndReadModel(benchmark::State& state) {
+  const std::string& part = largest_part();
+  if (part.empty()) {
+    state.SkipWithError("corpus not present");
+    return;
+  }
+  for (auto _ : state) {
+    auto tree = velm_xmltree::parse_xml(part);
+    auto doc = velm_wml::wml_read_document(*tree);
+    benchmark::DoNotOptimize(doc);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * part.size()));
+}
+
+void BM_ReadModelOnly(benchmark::State& state) {
+  const std::string& part = largest_part();
+  if (part.empty()) {
+    state.SkipWithError("corpus not present");
+    return;
+  }
+  auto tree = velm_xmltree::parse_xml(part);
+  for (auto _ : state) {
+    auto doc = velm_wml::wml_read_document(*tree);
+    benchmark::DoNotOptimize(doc);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * part.size()));
+}
+
+BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseAndReadModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadModelOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,656 @@
+#pragma once
+// The typed model of a WordprocessingML main document part, read beside its
+// XmlTree. Records hold attribute texts as written (references resolved) and
+// refer to their elements only by NodeId; every child they do not type is kept
+// by (child position, NodeId) and written back from the tree, so an unedited
+// part comes back byte for byte.
+//
+// Child position: the zero-based index of a child among all children of its
+// parent (elements, text and verbatim markup alike).
+
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <markup_compat/markup_compat.hpp>
+#include <velm_dml/drawing.hpp>
+#include <velm_xmltree/node.hpp>
+#include <velm_xmltree/tree.hpp>
+
+namespace velm_wml {
+
+using velm_xmltree::NodeId;
+using velm_xmltree::ResolvedAttr;
+using velm_xmltree::ResolvedElement;
+using velm_xmltree::XmlError;
+using velm_xmltree::XmlTree;
+
+// The NodeId of a record the editor makes: it names no element.
+inline constexpr NodeId kNoNode = NodeId::none();
+
+inline constexpr std::string_view kNsW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+inline constexpr std::string_view kNsR =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr std::string_view kNsMc = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+inline constexpr std::string_view kNsXml = "http://www.w3.org/XML/1998/namespace";
+inline constexpr std::string_view kNsW14 = "http://schemas.microsoft.com/office/word/2010/wordml";
+inline constexpr std::string_view kNsW15 = "http://schemas.microsoft.com/office/word/2012/wordml";
+inline constexpr std::string_view kNsW16cid = "http://schemas.microsoft.com/office/word/2016/wordml/cid";
+
+// The namespaces whose markup-compatibility requirements we understand, in
+// the order they are registered.
+inline constexpr std::string_view kUnderstoodNamespaces[] = {
+    kNsW,
+    kNsR,
+    "http://schemas.openxmlformats.org/drawingml/2006/main",
+    "http://schemas.openxmlformats.org/drawingml/2006/picture",
+    "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing",
+    "http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing",
+    "http://schemas.microsoft.com/office/word/2010/wordprocessingShape",
+    "http://schemas.microsoft.com/office/word/2010/wordprocessingGroup",
+};
+
+// A child element left unread: written back from the tree.
+struct KeptChild {
+  std::uint32_t position = 0;
+  NodeId node{};
+};
+
+// (child position, kind code) of one typed child read from the source.
+struct OrderEntry {
+  std::uint32_t position = 0;
+  std::uint8_t kind = 0;
+};
+
+// A copyable box for a record held in its own allocation.
+template <class T>
+class Boxed {
+ public:
+  Boxed() : ptr_(std::make_unique<T>()) {}
+  explicit Boxed(T value) : ptr_(std::make_unique<T>(std::move(value))) {}
+  Boxed(const Boxed& other) : ptr_(std::make_unique<T>(*other.ptr_)) {}
+  Boxed(Boxed&&) noexcept = default;
+  Boxed& operator=(const Boxed& other) {
+    if (this != &other) ptr_ = std::make_unique<T>(*other.ptr_);
+    return *this;
+  }
+  Boxed& operator=(Boxed&&) noexcept = default;
+  T& operator*() { return *ptr_; }
+  const T& operator*() const { return *ptr_; }
+  T* operator->() { return ptr_.get(); }
+  const T* operator->() const { return ptr_.get(); }
+
+ private:
+  std::unique_ptr<T> ptr_;
+};
+
+// ---------------------------------------------------------------------------
+// Reader context
+
+enum class AltKind : std::uint8_t { Choice, Fallback, None };
+
+// Which branch of one `mc:AlternateContent` applies; the branch's content is
+// not read into the model.
+struct AltSelection {
+  AltKind kind = AltKind::None;
+  std::uint64_t choice = 0;
+  std::uint64_t choice_count = 0;
+  NodeId node{};
+  bool has_fallback = false;
+};
+
+struct SpanKeyHash {
+  std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& key) const noexcept {
+    return std::hash<std::uint64_t>{}(key.first * 0x9E3779B97F4A7C15ull ^ key.second);
+  }
+};
+
+// The reading context of one part; lives for one reading call.
+struct WmlReader {
+  velm_xmltree::ScopeStack scopes;
+  std::vector<markup_compat::AltContent> alt_contents;
+  const XmlTree* tree = nullptr;
+  std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t, SpanKeyHash> alt_index;
+  markup_compat::NamespaceSet understood;
+  std::uint64_t table_depth = 0;
+  // Namespace URIs met so far; entered elements refer to them by view, so
+  // resolving a name copies nothing.
+  std::deque<std::string> interned;
+};
+
+struct EnteredElement {
+  std::string_view namespace_uri;  // empty when the prefix is not bound
+  std::string local;
+  std::string prefix;
+  ResolvedElement rest;
+};
+
+// ---------------------------------------------------------------------------
+// Borders, shading, widths and margins
+
+struct WmlBorder {
+  std::optional<std::string> val, sz, space, color, themeColor, themeTint, themeShade, shadow, frame;
+};
+
+// Eight sides: 0 top, 1 left, 2 bottom, 3 right, 4 insideH, 5 insideV,
+// 6 tl2br, 7 tr2bl.
+struct WmlBorderGroup {
+  std::vector<OrderEntry> order;  // kind = side code
+  std::optional<WmlBorder> top, left, bottom, right, insideH, insideV, tl2br, tr2bl;
+  std::optional<WmlBorder>& side(std::uint8_t code);
+  const std::optional<WmlBorder>& side(std::uint8_t code) const;
+};
+
+struct WmlShading {
+  std::optional<std::string> val, color, fill, themeFill, themeFillTint, themeFillShade;
+};
+
+struct WmlWidth {
+  std::optional<std::string> w, type;
+};
+
+// Four sides: 0 top, 1 left, 2 bottom, 3 right.
+struct WmlMargins {
+  std::vector<OrderEntry> order;
+  std::optional<WmlWidth> top, left, bottom, right;
+  std::optional<WmlWidth>& side(std::uint8_t code);
+  const std::optional<WmlWidth>& side(std::uint8_t code) const;
+};
+
+// ---------------------------------------------------------------------------
+// Run properties
+
+struct WmlRFonts {
+  std::optional<std::string> ascii, hAnsi, eastAsia, cs, hint;
+};
+
+struct WmlRunShading {
+  std::optional<std::string> val, color, fill;
+};
+
+// Kind codes: 0 rFonts, 1 b, 2 i, 3 strike, 4 color, 5 sz, 6 szCs, 7 u,
+// 8 vertAlign, 9 shd, 10 highlight.
+struct WmlRPr {
+  std::vector<OrderEntry> order;
+  std::optional<WmlRFonts> rFonts;
+  std::optional<bool> b, i, strike;
+  std::optional<std::string> color, sz, szCs, u, vertAlign;
+  std::optional<WmlRunShading> shd;
+  std::optional<std::string> highlight;
+  std::vector<KeptChild> kept;
+  ResolvedElement rest;
+  NodeId node = kNoNode;
+};
+
+struct RprFontSize {
+  bool size_set = false;
+  std::uint32_t size = 0;  // half-points, 1 to 3276
+  std::optional<std::string> font;
+};
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+// ---------------------------------------------------------------------------
+// Section properties
+
+struct WmlPgSz {
+  std::optional<std::string> w, h, orient, code;
+};
+
+struct WmlPgMar {
+  std::optional<std::string> top, right, bottom, left, header, footer, gutter;
+};
+
+// Kind codes: 0 pgSz, 1 pgMar.
+struct WmlSection {
+  std::vector<OrderEntry> order;
+  std::optional<WmlPgSz> pg_sz;
+  std::optional<WmlPgMar> pg_mar;
+  std::vector<KeptChild> kept;
+  ResolvedElement rest;
+  NodeId node = kNoNode;
+};
+
+// ---------------------------------------------------------------------------
+// Paragraph properties
+
+struct WmlSpacing {
+  std::optional<std::string> before, beforeLines, beforeAutospacing, after, afterLines, afterAutospacing,
+      line, lineRule;
+};
+
+struct WmlInd {
+  std::optional<std::string> left, leftChars, right, rightChars, hanging, hangingChars, firstLine,
+      firstLineChars;
+};
+
+struct WmlNumPr {
+  std::optional<std::string> ilvl, numId;
+  std::optional<NodeId> numberingChange, ins;
+};
+
+struct WmlTabStop {
+  std::uint32_t position = 0;
+  std::string val;
+  std::string pos;
+  std::optional<std::string> leader;
+};
+
+// Six sides: 0 top, 1 left, 2 bottom, 3 right, 4 between, 5 bar.
+struct WmlParaBorders {
+  std::vector<OrderEntry> order;
+  std::optional<WmlBorder> top, left, bottom, right, between, bar;
+  std::optional<WmlBorder>& side(std::uint8_t code);
+  const std::optional<WmlBorder>& side(std::uint8_t code) const;
+};
+
+// Kind codes: 0 pStyle, 1 jc, 2 spacing, 3 ind, 4 sectPr, 5 numPr, 6 tabs,
+// 7 pBdr, 8 rPr.
+struct WmlPPr {
+  std::vector<OrderEntry> order;
+  std::optional<std::string> pStyle, jc;
+  std::optional<WmlSpacing> spacing;
+  std::optional<WmlInd> ind;
+  std::optional<WmlSection> sectPr;
+  std::optional<WmlNumPr> numPr;
+  std::optional<std::vector<WmlTabStop>> tabs;
+  std::optional<WmlParaBorders> pBdr;
+  std::optional<WmlRPr> rPr;
+  std::vector<KeptChild> kept;
+  ResolvedElement rest;
+  NodeId node = kNoNode;
+};
+
+// ---------------------------------------------------------------------------
+// Anchored drawings
+
+enum class RelFrom : std::uint8_t {
+  Character = 0,
+  Column = 1,
+  InsideMargin = 2,
+  LeftMargin = 3,
+  Margin = 4,
+  OutsideMargin = 5,
+  Page = 6,
+  RightMargin = 7,
+  BottomMargin = 8,
+  Line = 9,
+  Paragraph = 10,
+  TopMargin = 11,
+};
+
+enum class WrapText : std::uint8_t { BothSides = 0, Left = 1, Right = 2, Largest = 3 };
+
+struct WmlPosition {
+  RelFrom relativeFrom = RelFrom::Column;
+  std::optional<std::int64_t> posOffset;
+  std::optional<std::string> align;
+  bool operator==(const WmlPosition&) const = default;
+};
+
+struct WrapNone {
+  bool operator==(const WrapNone&) const = default;
+};
+struct WrapSquare {
+  WrapText wrapText = WrapText::BothSides;
+  std::uint32_t distT = 0, distB = 0, distL = 0, distR = 0;
+  bool operator==(const WrapSquare&) const = default;
+};
+struct WrapTight {
+  WrapText wrapText = WrapText::BothSides;
+  std::uint32_t distL = 0, distR = 0;
+  bool operator==(const WrapTight&) const = default;
+};
+struct WrapThrough {
+  WrapText wrapText = WrapText::BothSides;
+  std::uint32_t distL = 0, distR = 0;
+  bool operator==(const WrapThrough&) const = default;
+};
+struct WrapTopAndBottom {
+  std::uint32_t distT = 0, distB = 0;
+  bool operator==(const WrapTopAndBottom&) const = default;
+};
+using WmlWrap = std::variant<WrapNone, WrapSquare, WrapTight, WrapThrough, WrapTopAndBottom>;
+
+struct WmlEffectExtent {
+  std::int64_t l = 0, t = 0, r = 0, b = 0;
+  bool operator==(const WmlEffectExtent&) const = default;
+};
+
+struct WmlPlacement {
+  WmlPosition positionH{RelFrom::Column, std::nullopt, std::nullopt};
+  WmlPosition positionV{RelFrom::Paragraph, std::nullopt, std::nullopt};
+  std::uint32_t distT = 0, distB = 0, distL = 0, distR = 0;
+  WmlEffectExtent effectExtent;
+  WmlWrap wrap = WrapNone{};
+  std::uint32_t relativeHeight = 0;
+  bool behindDoc = false, locked = false, layoutInCell = false, allowOverlap = false, hidden = false;
+  bool operator==(const WmlPlacement&) const = default;
+};
+
+struct WmlAnchor {
+  std::optional<WmlPlacement> placement;
+  std::optional<velm_dml::Drawing> drawing;
+  std::optional<std::string> name;
+  std::int64_t cx = 0, cy = 0;
+  NodeId node{};
+  bool inline_ = false;  // `inline` in the format's terms
+  bool operator==(const WmlAnchor&) const = default;
+};
+
+// ---------------------------------------------------------------------------
+// Check boxes
+
+struct FormCheckbox {
+  std::vector<NodeId> runs;
+  std::optional<NodeId> checked_node;
+  NodeId checkbox{};
+  bool checked = false;
+  bool initial_checked = false;
+};
+
+struct SdtCheckbox {
+  std::optional<NodeId> glyph_text;
+  std::optional<std::uint32_t> identity;
+  char32_t checked_char = 0x2612;
+  char32_t unchecked_char = 0x2610;
+  NodeId sdt = kNoNode;
+  NodeId checked_node = kNoNode;
+  bool checked = false;
+  bool initial_checked = false;
+};
+
+// ---------------------------------------------------------------------------
+// Runs, hyperlinks, paragraphs
+
+struct RunBreak {
+  std::optional<std::string> break_type;
+  std::optional<std::string> clear;
+};
+struct RunText {
+  std::string text;
+  bool preserve = false;
+};
+struct RunCarriageReturn {};
+struct RunContinuationSeparator {};
+struct RunTab {};
+struct RunDrawing {
+  Boxed<WmlAnchor> anchor;
+};
+struct RunFootnoteReference {
+  std::optional<std::int64_t> id;
+  NodeId node{};
+};
+
+using WmlRunItemBase = std::variant<RunBreak, RunText, RunCarriageReturn, RunContinuationSeparator, RunTab,
+                                    RunDrawing, RunFootnoteReference, AltSelection>;
+struct WmlRunItem : WmlRunItemBase {
+  using WmlRunItemBase::WmlRunItemBase;
+};
+
+struct WmlRun {
+  std::vector<std::pair<std::uint32_t, WmlRunItem>> items;
+  std::optional<WmlRPr> rpr;
+  std::vector<KeptChild> kept;
+  ResolvedElement rest;
+  NodeId node = kNoNode;
+};
+
+struct WmlInline;
+
+struct WmlHyperlink {
+  std::vector<std::pair<std::uint32_t, WmlInline>> items;
+  std::optional<std::string> id;
+  std::optional<std::string> anchor;
+  std::optional<bool> history;
+  std::vector<KeptChild> kept;
+  ResolvedElement rest;
+  NodeId node = kNoNode;
+};
+
+using WmlInlineBase = std::variant<WmlRun, WmlHyperlink, AltSelection, FormCheckbox, SdtCheckbox>;
+struct WmlInline : WmlInlineBase {
+  using WmlInlineBase::WmlInlineBase;
+};
+
+struct WmlParagraph {
+  std::vector<std::pair<std::uint32_t, WmlInline>> items;
+  std::optional<WmlPPr> ppr;
+  std::vector<KeptChild> kept;
+  ResolvedElement rest;
+  NodeId node = kNoNode;
+};
+
+// ---------------------------------------------------------------------------
+// Tables
+
+struct WmlTblpPr {
+  std::optional<std::string> leftFromText, rightFromText, bottomFromText, vertAnchor, horzAnchor, tblpXSpec,
+      tblpX, tblpYSpec, tblpY;
+};
+
+struct WmlTblLook {
+  std::optional<std::string> val, firstRow, lastRow, firstColumn, lastColumn, noHBand, noVBand;
+};
+
+// Kind codes: 0 tblStyle, 1 tblpPr, 2 tblOverlap, 3 tblW, 4 jc,
+// 5 tblCellSpacing, 6 tblInd, 7 tblBorders, 8 shd, 9 tblLayout,
+// 10 tblCellMar, 11 tblLook.
+struct WmlTblPr {
+  std::vector<OrderEntry> order;
+  std::optional<std::string> tblStyle;
+  std::optional<WmlTblpPr> tblpPr;
+  std::optional<std::string> tblOverlap;
+  std::optional<WmlWidth> tblW;
+  std::optional<std::string> jc;
+  std::optional<WmlWidth> tblCellSpacing, tblInd;
+  std::optional<WmlBorderGroup> tblBorders;
+  std::optional<WmlShading> shd;
+  std::optional<std::string> tblLayout;
+  std::optional<WmlMargins> tblCellMar;
+  std::optional<WmlTblLook> tblLook;
+  std::vector<KeptChild> kept;
+  ResolvedElement rest;
+  NodeId node = kNoNode;
+};
+
+struct WmlTrHeight {
+  std::optional<std::string> val, hRule;
+};
+
+// Kind codes: 0 trHeight, 1 cantSplit, 2 tblHeader, 3 jc, 4 gridBefore,
+// 5 gridAfter, 6 wBefore, 7 wAfter, 8 tblCellSpacing.
+struct WmlTrPr {
+  std::vector<OrderEntry> order;
+  std::optional<WmlTrHeight> trHeight;
+  std::optional<std::string> cantSplit, tblHeader, jc, gridBefore, gridAfter;
+  std::optional<WmlWidth> wBefore, wAfter, tblCellSpacing;
+  std::vector<KeptChild> kept;
+  ResolvedElement rest;
+  NodeId node = kNoNode;
+};
+
+// Kind codes: 0 tcW, 1 gridSpan, 2 vMerge, 3 tcBorders, 4 shd, 5 noWrap,
+// 6 tcMar, 7 textDirection, 8 vAlign, 9 hideMark.
+struct WmlTcPr {
+  std::vector<OrderEntry> order;
+  std::optional<WmlWidth> tcW;
+  std::optional<std::string> gridSpan, vMerge;
+  std::optional<WmlBorderGroup> tcBorders;
+  std::optional<WmlShading> shd;
+  std::optional<std::string> noWrap;
+  std::optional<WmlMargins> tcMar;
+  std::optional<std::string> textDirection, vAlign, hideMark;
+  std::vector<KeptChild> kept;
+  ResolvedElement rest;
+  NodeId node = kNoNode;
+};
+
+struct WmlGridCol {
+  std::uint32_t position = 0;
+  std::optional<std::string> w;
+};
+
+struct WmlTblGrid {
+  std::vector<WmlGridCol> cols;
+  std::vector<KeptChild> kept;
+  ResolvedElement rest;
+  NodeId node = kNoNode;
+};
+
+struct WmlBlock;
+
+struct WmlCell {
+  std::vector<std::pair<std::uint32_t, WmlBlock>> blocks;
+  std::optional<WmlTcPr> tc_pr;
+  std::vector<KeptChild> kept;
+  ResolvedElement rest;
+  NodeId node = kNoNode;
+};
+
+struct WmlRow {
+  std::vector<std::pair<std::uint32_t, WmlCell>> cells;
+  std::optional<WmlTrPr> tr_pr;
+  std::optional<NodeId> tbl_pr_ex;
+  std::vector<KeptChild> kept;
+  ResolvedElement rest;
+  NodeId node = kNoNode;
+};
+
+inline constexpr std::uint64_t kMaxOpenTables = 32;
+
+struct WmlTable {
+  std::vector<std::pair<std::uint32_t, WmlRow>> rows;
+  std::optional<WmlTblPr> tbl_pr;
+  std::optional<WmlTblGrid> grid;
+  std::vector<KeptChild> kept;
+  ResolvedElement rest;
+  NodeId node = kNoNode;
+};
+
+using WmlBlockBase = std::variant<WmlParagraph, WmlTable, WmlSection, AltSelection>;
+struct WmlBlock : WmlBlockBase {
+  using WmlBlockBase::WmlBlockBase;
+};
+
+// ---------------------------------------------------------------------------
+// The document
+
+struct WmlBody {
+  std::vector<std::pair<std::uint32_t, WmlBlock>> blocks;
+  std::vector<KeptChild> kept;
+  ResolvedElement rest;
+  NodeId node{};
+};
+
+struct WmlDocument {
+  NodeId root{};
+  ResolvedElement root_rest;
+  std::vector<KeptChild> root_kept;
+  std::optional<WmlBody> body;
+};
+
+// ---------------------------------------------------------------------------
+// Readers
+
+// Reads the main document part. Fails only on the root element and on the
+// markup-compatibility pass.
+std::expected<WmlDocument, XmlError> wml_read_document(const XmlTree& tree);
+
+// A reader context over `tree` with no markup-compatibility records and no
+// understood namespaces (text boxes, the numbering part).
+WmlReader make_plain_reader(const XmlTree& tree);
+
+// Pushes the element's namespace scope and resolves it; nothing (and no scope
+// pushed) when its start tag cannot be lexed.
+std::optional<EnteredElement> enter_element(WmlReader& ctx, NodeId node);
+void leave_element(WmlReader& ctx);
+
+struct BlockList {
+  std::vector<std::pair<std::uint32_t, WmlBlock>> blocks;
+  std::vector<KeptChild> kept;
+};
+BlockList read_blocks(WmlReader& ctx, NodeId container, bool allow_sect_pr);
+std::optional<WmlBlock> read_block(WmlReader& ctx, NodeId node, bool allow_sect_pr);
+std::optional<AltSelection> alt_selection(WmlReader& ctx, NodeId node);
+
+WmlParagraph read_paragraph(WmlReader& ctx, NodeId node, ResolvedElement rest);
+std::optional<WmlInline> read_inline(WmlReader& ctx, NodeId node, const EnteredElement& entered);
+WmlHyperlink read_hyperlink(WmlReader& ctx, NodeId node, ResolvedElement rest);
+WmlRun read_run(WmlReader& ctx, NodeId node, ResolvedElement rest);
+
+// The plain text of inline items: texts, a line feed for breaks, carriage
+// returns and continuation separators, a tab for tabs; hyperlinks recursively.
+void inline_plain_text(const std::vector<std::pair<std::uint32_t, WmlInline>>& items, std::string& out);
+
+// On/off text: "1", "true", "on" give true; "0", "false", "off" false;
+// anything else unset.
+std::optional<bool> parse_on_off(std::string_view text);
+
+// The text content of a text-only element, references resolved; none when it
+// holds markup or its tags were edited.
+std::optional<std::string> element_text(const XmlTree& tree, NodeId node);
+
+WmlPPr read_ppr(WmlReader& ctx, NodeId node, ResolvedElement rest);
+WmlRPr read_rpr(WmlReader& ctx, NodeId node, ResolvedElement rest);
+WmlSection read_sect_pr(WmlReader& ctx, NodeId node, ResolvedElement rest);
+
+std::optional<WmlBorder> take_border(ResolvedElement& rest);
+std::optional<WmlWidth> take_width(ResolvedElement& rest);
+std::optional<WmlShading> take_shading(ResolvedElement& rest);
+WmlBorder read_border(const velm_xmltree::XmlElement& element);
+
+// The run properties of the paragraph mark, typed or (from a kept `rPr`)
+// as kept children only.
+std::optional<WmlRPr> paragraph_mark_rpr(const WmlPPr& ppr, const XmlTree& tree);
+RprFontSize rpr_font_and_size(const XmlTree& tree, const WmlRPr& rpr);
+std::optional<Rgb> highlight_rgb(std::string_view name);
+
+// Check boxes.
+struct FormCheckboxMatch {
+  FormCheckbox checkbox;
+  std::size_t last_index = 0;
+};
+std::optional<FormCheckboxMatch> match_form_checkbox(const XmlTree& tree,
+                                                     std::span<const velm_xmltree::XmlChild> children,
+                                                     std::size_t index);
+std::optional<SdtCheckbox> match_sdt_checkbox(const XmlTree& tree, NodeId sdt);
+
+// Anchored drawings.
+WmlAnchor read_anchor(const XmlTree& tree, NodeId drawing);
+WmlPosition read_position(const XmlTree& tree, NodeId node, const velm_xmltree::XmlElement& view,
+                          RelFrom default_from);
+WrapText parse_wrap_text(const std::optional<std::string>& value);
+std::optional<WmlAnchor> wml_read_choice_drawing(const XmlTree& tree, const AltSelection& selection);
+bool is_choice(const XmlTree& tree, NodeId node);
+std::optional<NodeId> find_drawing(const XmlTree& tree, NodeId node, std::uint32_t depth);
+std::optional<std::vector<NodeId>> find_path(const XmlTree& tree, NodeId start, NodeId target,
+                                             std::uint32_t depth);
+std::vector<WmlParagraph> wml_read_blocks_at(const XmlTree& tree, NodeId start, NodeId container);
+
+// Tables.
+WmlTable read_table(WmlReader& ctx, NodeId node, ResolvedElement rest);
+WmlTblPr read_tbl_pr(WmlReader& ctx, NodeId node, ResolvedElement rest);
+WmlTrPr read_tr_pr(WmlReader& ctx, NodeId node, ResolvedElement rest);
+WmlTcPr read_tc_pr(WmlReader& ctx, NodeId node, ResolvedElement rest);
+std::optional<WmlBorderGroup> read_border_group(WmlReader& ctx, NodeId node, ResolvedElement rest);
+std::optional<WmlMargins> read_margins(WmlReader& ctx, NodeId node, ResolvedElement rest);
+
+// The `gridSpan` of cell properties as a count: 1 when missing or unreadable,
+// at most 63.
+std::uint64_t grid_span(const std::optional<WmlTcPr>& tc_pr);
+
+}  // namespace velm_wml

@@ -1,0 +1,507 @@
+// Readers of paragraph, run and section properties and of the small shared
+// groups (borders, shading, widths).
+
+#include <velm_base/number.hpp>
+
+#include "access.hpp"
+
+namespace velm_wml {
+
+namespace xt = velm_xmltree;
+using detail::child_element;
+using detail::children_of;
+using detail::has_leftover;
+using detail::take_w;
+
+// ---------------------------------------------------------------------------
+// Side accessors
+
+std::optional<WmlBorder>& WmlBorderGroup::side(std::uint8_t code) {
+  switch (code) {
+    case 0:
+      return top;
+    case 1:
+      return left;
+    case 2:
+      return bottom;
+    case 3:
+      return right;
+    case 4:
+      return insideH;
+    case 5:
+      return insideV;
+    case 6:
+      return tl2br;
+    default:
+      return tr2bl;
+  }
+}
+const std::optional<WmlBorder>& WmlBorderGroup::side(std::uint8_t code) const {
+  return const_cast<WmlBorderGroup*>(this)->side(code);
+}
+
+std::optional<WmlWidth>& WmlMargins::side(std::uint8_t code) {
+  switch (code) {
+    case 0:
+      return top;
+    case 1:
+      return left;
+    case 2:
+      return bottom;
+    default:
+      return right;
+  }
+}
+const std::optional<WmlWidth>& WmlMargins::side(std::uint8_t code) const {
+  return const_cast<WmlMargins*>(this)->side(code);
+}
+
+std::optional<WmlBorder>& WmlParaBorders::side(std::uint8_t code) {
+  switch (code) {
+    case 0:
+      return top;
+    case 1:
+      return left;
+    case 2:
+      return bottom;
+    case 3:
+      return right;
+    case 4:
+      return between;
+    default:
+      return bar;
+  }
+}
+const std::optional<WmlBorder>& WmlParaBorders::side(std::uint8_t code) const {
+  return const_cast<WmlParaBorders*>(this)->side(code);
+}
+
+// ---------------------------------------------------------------------------
+// Shared groups
+
+std::optional<WmlBorder> take_border(ResolvedElement& rest) {
+  WmlBorder border;
+  border.val = take_w(rest, "val");
+  border.sz = take_w(rest, "sz");
+  border.space = take_w(rest, "space");
+  border.color = take_w(rest, "color");
+  border.themeColor = take_w(rest, "themeColor");
+  border.themeTint = take_w(rest, "themeTint");
+  border.themeShade = take_w(rest, "themeShade");
+  border.shadow = take_w(rest, "shadow");
+  border.frame = take_w(rest, "frame");
+  if (has_leftover(rest)) return std::nullopt;
+  return border;
+}
+
+std::optional<WmlWidth> take_width(ResolvedElement& rest) {
+  WmlWidth width;
+  width.w = take_w(rest, "w");
+  width.type = take_w(rest, "type");
+  if (has_leftover(rest)) return std::nullopt;
+  return width;
+}
+
+std::optional<WmlShading> take_shading(ResolvedElement& rest) {
+  WmlShading shading;
+  shading.val = take_w(rest, "val");
+  shading.color = take_w(rest, "color");
+  shading.fill = take_w(rest, "fill");
+  shading.themeFill = take_w(rest, "themeFill");
+  shading.themeFillTint = take_w(rest, "themeFillTint");
+  shading.themeFillShade = take_w(rest, "themeFillShade");
+  if (has_leftover(rest)) return std::nullopt;
+  return shading;
+}
+
+WmlBorder read_border(const xt::XmlElement& element) {
+  WmlBorder border;
+  border.val = xt::attr_value(element, "val");
+  border.sz = xt::attr_value(element, "sz");
+  border.space = xt::attr_value(element, "space");
+  border.color = xt::attr_value(element, "color");
+  border.themeColor = xt::attr_value(element, "themeColor");
+  border.themeTint = xt::attr_value(element, "themeTint");
+  border.themeShade = xt::attr_value(element, "themeShade");
+  border.shadow = xt::attr_value(element, "shadow");
+  border.frame = xt::attr_value(element, "frame");
+  return border;
+}
+
+namespace {
+
+// The shared walk of a property element: every element child is entered,
+// offered to `typed` (which returns its kind code when it typed the child),
+// and otherwise kept; its scope is popped afterwards.
+template <class Record, class TypeChild>
+void walk_property_children(WmlReader& ctx, NodeId node, Record& record, TypeChild&& typed) {
+  const auto children = children_of(*ctx.tree, node);
+  for (std::uint32_t position = 0; position < children.size(); ++position) {
+    const auto child = child_element(children[position]);
+    if (!child) continue;
+    auto entered = enter_element(ctx, *child);
+    if (!entered) {
+      record.kept.push_back({position, *child});
+      continue;
+    }
+    std::optional<std::uint8_t> kind;
+    if (entered->namespace_uri == kNsW) kind = typed(*child, *entered);
+    leave_element(ctx);
+    if (kind) {
+      record.order.push_back({position, *kind});
+    } else {
+      record.kept.push_back({position, *child});
+    }
+  }
+}
+
+// A child whose only attribute is a required w:val.
+std::optional<std::string> take_required_val(EnteredElement& entered, std::string_view name = "val") {
+  auto value = take_w(entered.rest, name);
+  if (!value || has_leftover(entered.rest)) return std::nullopt;
+  return value;
+}
+
+std::optional<bool> on_off_value(EnteredElement& entered) {
+  auto value = take_w(entered.rest, "val");
+  if (has_leftover(entered.rest)) return std::nullopt;
+  if (!value) return true;
+  return parse_on_off(*value);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Run properties
+
+WmlRPr read_rpr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
+  WmlRPr rpr;
+  rpr.rest = std::move(rest);
+  rpr.node = node;
+  walk_property_children(ctx, node, rpr, [&](NodeId, EnteredElement& entered) -> std::optional<std::uint8_t> {
+    const std::string& local = entered.local;
+    auto text_kind = [&](std::optional<std::string>& field,
+                         std::uint8_t kind) -> std::optional<std::uint8_t> {
+      if (field) return std::nullopt;
+      auto value = take_required_val(entered);
+      if (!value) return std::nullopt;
+      field = std::move(value);
+      return kind;
+    };
+    auto toggle_kind = [&](std::optional<bool>& field, std::uint8_t kind) -> std::optional<std::uint8_t> {
+      if (field) return std::nullopt;
+      auto value = on_off_value(entered);
+      if (!value) return std::nullopt;
+      field = value;
+      return kind;
+    };
+    if (local == "rFonts") {
+      if (rpr.rFonts) return std::nullopt;
+      WmlRFonts fonts;
+      fonts.ascii = take_w(entered.rest, "ascii");
+      fonts.hAnsi = take_w(entered.rest, "hAnsi");
+      fonts.eastAsia = take_w(entered.rest, "eastAsia");
+      fonts.cs = take_w(entered.rest, "cs");
+      fonts.hint = take_w(entered.rest, "hint");
+      if (has_leftover(entered.rest)) return std::nullopt;
+      rpr.rFonts = std::move(fonts);
+      return 0;
+    }
+    if (local == "b") return toggle_kind(rpr.b, 1);
+    if (local == "i") return toggle_kind(rpr.i, 2);
+    if (local == "strike") return toggle_kind(rpr.strike, 3);
+    if (local == "color") return text_kind(rpr.color, 4);
+    if (local == "sz") return text_kind(rpr.sz, 5);
+    if (local == "szCs") return text_kind(rpr.szCs, 6);
+    if (local == "u") return text_kind(rpr.u, 7);
+    if (local == "vertAlign") return text_kind(rpr.vertAlign, 8);
+    if (local == "shd") {
+      if (rpr.shd) return std::nullopt;
+      WmlRunShading shading;
+      shading.val = take_w(entered.rest, "val");
+      shading.color = take_w(entered.rest, "color");
+      shading.fill = take_w(entered.rest, "fill");
+      if (has_leftover(entered.rest)) return std::nullopt;
+      rpr.shd = std::move(shading);
+      return 9;
+    }
+    if (local == "highlight") return text_kind(rpr.highlight, 10);
+    return std::nullopt;
+  });
+  return rpr;
+}
+
+namespace {
+
+std::uint32_t size_from_text(std::string_view text) {
+  const auto value = velm_base::parse_unsigned<std::uint32_t>(text).value_or(1);
+  return std::clamp<std::uint32_t>(value, 1, 3276);
+}
+
+}  // namespace
+
+RprFontSize rpr_font_and_size(const XmlTree& tree, const WmlRPr& rpr) {
+  RprFontSize result;
+  if (rpr.sz) {
+    result.size_set = true;
+    result.size = size_from_text(*rpr.sz);
+  }
+  if (rpr.rFonts && rpr.rFonts->ascii) result.font = rpr.rFonts->ascii;
+  for (const auto& kept : rpr.kept) {
+    if (!detail::is_node(tree, kept.node)) continue;
+    auto view = xt::element_view(tree, kept.node);
+    if (!view) continue;
+    const auto local = xt::element_local_name(*view);
+    if (local == "rFonts") {
+      if (auto ascii = xt::attr_value(*view, "ascii")) result.font = std::move(ascii);
+    } else if (local == "sz") {
+      if (auto val = xt::attr_value(*view, "val")) {
+        result.size_set = true;
+        result.size = size_from_text(*val);
+      }
+    }
+  }
+  return result;
+}
+
+std::optional<Rgb> highlight_rgb(std::string_view name) {
+  struct Entry {
+    std::string_view name;
+    Rgb rgb;
+  };
+  static constexpr Entry kPalette[] = {
+      {"black", {0x00, 0x00, 0x00}},     {"blue", {0x00, 0x00, 0xFF}},
+      {"cyan", {0x00, 0xFF, 0xFF}},      {"green", {0x00, 0xFF, 0x00}},
+      {"magenta", {0xFF, 0x00, 0xFF}},   {"red", {0xFF, 0x00, 0x00}},
+      {"yellow", {0xFF, 0xFF, 0x00}},    {"white", {0xFF, 0xFF, 0xFF}},
+      {"darkBlue", {0x00, 0x00, 0x80}},  {"darkCyan", {0x00, 0x80, 0x80}},
+      {"darkGreen", {0x00, 0x80, 0x00}}, {"darkMagenta", {0x80, 0x00, 0x80}},
+      {"darkRed", {0x80, 0x00, 0x00}},   {"darkYellow", {0x80, 0x80, 0x00}},
+      {"darkGray", {0x80, 0x80, 0x80}},  {"lightGray", {0xC0, 0xC0, 0xC0}},
+  };
+  for (const auto& entry : kPalette) {
+    if (entry.name == name) return entry.rgb;
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// Section properties
+
+WmlSection read_sect_pr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
+  WmlSection section;
+  section.rest = std::move(rest);
+  section.node = node;
+  walk_property_children(ctx, node, section,
+                         [&](NodeId, EnteredElement& entered) -> std::optional<std::uint8_t> {
+                           if (entered.local == "pgSz" && !section.pg_sz) {
+                             WmlPgSz size;
+                             size.w = take_w(entered.rest, "w");
+                             size.h = take_w(entered.rest, "h");
+                             size.orient = take_w(entered.rest, "orient");
+                             size.code = take_w(entered.rest, "code");
+                             if (has_leftover(entered.rest)) return std::nullopt;
+                             section.pg_sz = std::move(size);
+                             return 0;
+                           }
+                           if (entered.local == "pgMar" && !section.pg_mar) {
+                             WmlPgMar margins;
+                             margins.top = take_w(entered.rest, "top");
+                             margins.right = take_w(entered.rest, "right");
+                             margins.bottom = take_w(entered.rest, "bottom");
+                             margins.left = take_w(entered.rest, "left");
+                             margins.header = take_w(entered.rest, "header");
+                             margins.footer = take_w(entered.rest, "footer");
+                             margins.gutter = take_w(entered.rest, "gutter");
+                             if (has_leftover(entered.rest)) return std::nullopt;
+                             section.pg_mar = std::move(margins);
+                             return 1;
+                           }
+                           return std::nullopt;
+                         });
+  return section;
+}
+
+// ---------------------------------------------------------------------------
+// Paragraph properties
+
+namespace {
+
+// Walks the element children of an entered group element, calling `each`
+// with (child, position, entered child) and popping each child's scope;
+// false as soon as `each` refuses or a child cannot be entered.
+template <class Each>
+bool walk_group(WmlReader& ctx, NodeId node, Each&& each) {
+  const auto children = children_of(*ctx.tree, node);
+  for (std::uint32_t position = 0; position < children.size(); ++position) {
+    const auto child = child_element(children[position]);
+    if (!child) continue;
+    auto entered = enter_element(ctx, *child);
+    if (!entered) return false;
+    const bool ok = entered->namespace_uri == kNsW && each(*child, position, *entered);
+    leave_element(ctx);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::optional<WmlNumPr> read_num_pr(WmlReader& ctx, NodeId node) {
+  WmlNumPr num_pr;
+  int last_rank = -1;
+  const bool ok = walk_group(ctx, node, [&](NodeId child, std::uint32_t, EnteredElement& entered) {
+    int rank = -1;
+    if (entered.local == "ilvl") rank = 0;
+    if (entered.local == "numId") rank = 1;
+    if (entered.local == "numberingChange") rank = 2;
+    if (entered.local == "ins") rank = 3;
+    if (rank < 0 || rank <= last_rank) return false;  // unknown, repeated or out of order
+    last_rank = rank;
+    if (rank == 0 || rank == 1) {
+      auto value = take_required_val(entered);
+      if (!value) return false;
+      (rank == 0 ? num_pr.ilvl : num_pr.numId) = std::move(value);
+    } else {
+      (rank == 2 ? num_pr.numberingChange : num_pr.ins) = child;
+    }
+    return true;
+  });
+  if (!ok) return std::nullopt;
+  return num_pr;
+}
+
+std::optional<std::vector<WmlTabStop>> read_tabs(WmlReader& ctx, NodeId node) {
+  std::vector<WmlTabStop> tabs;
+  const bool ok = walk_group(ctx, node, [&](NodeId, std::uint32_t position, EnteredElement& entered) {
+    if (entered.local != "tab") return false;
+    auto val = take_w(entered.rest, "val");
+    auto pos = take_w(entered.rest, "pos");
+    auto leader = take_w(entered.rest, "leader");
+    if (!val || !pos || has_leftover(entered.rest)) return false;
+    tabs.push_back({position, std::move(*val), std::move(*pos), std::move(leader)});
+    return true;
+  });
+  if (!ok) return std::nullopt;
+  return tabs;
+}
+
+std::optional<std::uint8_t> para_border_side(std::string_view local) {
+  static constexpr std::string_view kSides[] = {"top", "left", "bottom", "right", "between", "bar"};
+  for (std::uint8_t i = 0; i < 6; ++i) {
+    if (kSides[i] == local) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<WmlParaBorders> read_para_borders(WmlReader& ctx, NodeId node) {
+  WmlParaBorders borders;
+  const bool ok = walk_group(ctx, node, [&](NodeId, std::uint32_t position, EnteredElement& entered) {
+    const auto side = para_border_side(entered.local);
+    if (!side || borders.side(*side)) return false;
+    auto border = take_border(entered.rest);
+    if (!border || !border->val) return false;
+    borders.side(*side) = std::move(border);
+    borders.order.push_back({position, *side});
+    return true;
+  });
+  if (!ok) return std::nullopt;
+  return borders;
+}
+
+}  // namespace
+
+WmlPPr read_ppr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
+  WmlPPr ppr;
+  ppr.rest = std::move(rest);
+  ppr.node = node;
+  walk_property_children(ctx, node, ppr,
+                         [&](NodeId child, EnteredElement& entered) -> std::optional<std::uint8_t> {
+                           const std::string& local = entered.local;
+                           const bool bare = !has_leftover(entered.rest);
+                           if (local == "pStyle" || local == "jc") {
+                             auto& field = local == "pStyle" ? ppr.pStyle : ppr.jc;
+                             if (field) return std::nullopt;
+                             auto value = take_required_val(entered);
+                             if (!value) return std::nullopt;
+                             field = std::move(value);
+                             return local == "pStyle" ? 0 : 1;
+                           }
+                           if (local == "spacing") {
+                             if (ppr.spacing) return std::nullopt;
+                             WmlSpacing spacing;
+                             spacing.before = take_w(entered.rest, "before");
+                             spacing.beforeLines = take_w(entered.rest, "beforeLines");
+                             spacing.beforeAutospacing = take_w(entered.rest, "beforeAutospacing");
+                             spacing.after = take_w(entered.rest, "after");
+                             spacing.afterLines = take_w(entered.rest, "afterLines");
+                             spacing.afterAutospacing = take_w(entered.rest, "afterAutospacing");
+                             spacing.line = take_w(entered.rest, "line");
+                             spacing.lineRule = take_w(entered.rest, "lineRule");
+                             if (has_leftover(entered.rest)) return std::nullopt;
+                             ppr.spacing = std::move(spacing);
+                             return 2;
+                           }
+                           if (local == "ind") {
+                             if (ppr.ind) return std::nullopt;
+                             WmlInd ind;
+                             ind.left = take_w(entered.rest, "left");
+                             ind.leftChars = take_w(entered.rest, "leftChars");
+                             ind.right = take_w(entered.rest, "right");
+                             ind.rightChars = take_w(entered.rest, "rightChars");
+                             ind.hanging = take_w(entered.rest, "hanging");
+                             ind.hangingChars = take_w(entered.rest, "hangingChars");
+                             ind.firstLine = take_w(entered.rest, "firstLine");
+                             ind.firstLineChars = take_w(entered.rest, "firstLineChars");
+                             if (has_leftover(entered.rest)) return std::nullopt;
+                             ppr.ind = std::move(ind);
+                             return 3;
+                           }
+                           if (local == "sectPr") {
+                             if (ppr.sectPr) return std::nullopt;
+                             ppr.sectPr = read_sect_pr(ctx, child, std::move(entered.rest));
+                             return 4;
+                           }
+                           if (local == "numPr") {
+                             if (ppr.numPr || !bare) return std::nullopt;
+                             ppr.numPr = read_num_pr(ctx, child);
+                             if (!ppr.numPr) return std::nullopt;
+                             return 5;
+                           }
+                           if (local == "tabs") {
+                             if (ppr.tabs || !bare) return std::nullopt;
+                             ppr.tabs = read_tabs(ctx, child);
+                             if (!ppr.tabs) return std::nullopt;
+                             return 6;
+                           }
+                           if (local == "pBdr") {
+                             if (ppr.pBdr || !bare) return std::nullopt;
+                             ppr.pBdr = read_para_borders(ctx, child);
+                             if (!ppr.pBdr) return std::nullopt;
+                             return 7;
+                           }
+                           if (local == "rPr") {
+                             if (ppr.rPr) return std::nullopt;
+                             ppr.rPr = read_rpr(ctx, child, std::move(entered.rest));
+                             return 8;
+                           }
+                           return std::nullopt;
+                         });
+  return ppr;
+}
+
+std::optional<WmlRPr> paragraph_mark_rpr(const WmlPPr& ppr, const XmlTree& tree) {
+  if (ppr.rPr) return ppr.rPr;
+  for (const auto& kept : ppr.kept) {
+    auto local = detail::element_local(tree, kept.node);
+    if (!local || *local != "rPr") continue;
+    WmlRPr rpr;
+    rpr.node = kept.node;
+    std::uint32_t index = 0;
+    for (const auto& child : children_of(tree, kept.node)) {
+      if (const auto element = child_element(child)) rpr.kept.push_back({index++, *element});
+    }
+    return rpr;
+  }
+  return std::nullopt;
+}
+
+}  // namespace velm_wml

@@ -1,0 +1,354 @@
+// Paragraph, run and section properties: typed or kept, and the canonical
+// merge when they are written back.
+
+#include "support.hpp"
+
+namespace {
+
+using namespace velm_wml;
+namespace xt = velm_xmltree;
+using wml_test::document;
+using wml_test::first_paragraph;
+using wml_test::load;
+
+struct PprFixture {
+  wml_test::Loaded loaded;
+  WmlPPr ppr;
+};
+
+PprFixture ppr_of(std::string_view ppr_xml) {
+  PprFixture fixture{load(document("<w:p>" + std::string(ppr_xml) + "</w:p>")), {}};
+  const auto& paragraph = first_paragraph(fixture.loaded);
+  if (paragraph.ppr) fixture.ppr = *paragraph.ppr;
+  return fixture;
+}
+
+std::string written(const PprFixture& fixture) {
+  std::string out;
+  write_ppr(fixture.loaded.tree, fixture.ppr, out);
+  return out;
+}
+
+struct RprFixture {
+  wml_test::Loaded loaded;
+  WmlRPr rpr;
+};
+
+RprFixture rpr_of(std::string_view rpr_xml) {
+  RprFixture fixture{load(document("<w:p><w:r>" + std::string(rpr_xml) + "</w:r></w:p>")), {}};
+  const auto& run = std::get<WmlRun>(first_paragraph(fixture.loaded).items.at(0).second);
+  if (run.rpr) fixture.rpr = *run.rpr;
+  return fixture;
+}
+
+std::string written(const RprFixture& fixture) {
+  std::string out;
+  write_rpr(fixture.loaded.tree, fixture.rpr, out);
+  return out;
+}
+
+TEST(WmlRunProperties, TypedOrKept) {
+  auto f = rpr_of(
+      "<w:rPr><w:rStyle w:val=\"S\"/><w:b/><w:b w:val=\"0\"/><w:i w:val=\"false\"/><w:strike w:val=\"yes\"/>"
+      "<w:color w:val=\"FF0000\" w:themeColor=\"accent1\"/><w:sz w:val=\"abc\"/><w:szCs/>"
+      "<w:u w:val=\"single\" w:color=\"00FF00\"/><w:rFonts w:asciiTheme=\"minorHAnsi\"/>"
+      "<w:shd w:fill=\"auto\"/><x:b xmlns:x=\"urn:x\"/><w:highlight w:val=\"yellow\" xmlns:q=\"urn:q\"/>"
+      "<w:vertAlign val=\"superscript\"/></w:rPr>");
+  const auto& rpr = f.rpr;
+  EXPECT_EQ(rpr.b, true);
+  EXPECT_EQ(rpr.i, false);
+  EXPECT_FALSE(rpr.strike);
+  EXPECT_FALSE(rpr.color);
+  EXPECT_EQ(rpr.sz, "abc");
+  EXPECT_FALSE(rpr.szCs);
+  EXPECT_FALSE(rpr.u);
+  EXPECT_FALSE(rpr.rFonts);
+  ASSERT_TRUE(rpr.shd);
+  EXPECT_EQ(rpr.shd->fill, "auto");
+  EXPECT_FALSE(rpr.highlight);
+  EXPECT_FALSE(rpr.vertAlign);
+  EXPECT_EQ(rpr.order.size(), 4u);  // b, i, sz, shd
+  EXPECT_EQ(rpr.kept.size(), 10u);
+  EXPECT_EQ(rpr_font_and_size(f.loaded.tree, rpr).size, 1u);
+}
+
+TEST(WmlRunProperties, WrittenBackInPlace) {
+  auto f = rpr_of(
+      "<w:rPr><w:b w:val=\"false\"/> <!--c--><w:rFonts w:hAnsi=\"B\" w:eastAsia=\"C\" "
+      "w:ascii=\"A\"/></w:rPr>");
+  EXPECT_EQ(written(f),
+            "<w:rPr><w:b w:val=\"0\"/><w:rFonts w:ascii=\"A\" w:eastAsia=\"C\" w:hAnsi=\"B\"/></w:rPr>");
+}
+
+TEST(WmlRunProperties, CanonicalInsertion) {
+  struct Case {
+    std::string source;
+    std::function<void(WmlRPr&)> edit;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"<w:rPr><w:rStyle w:val=\"S\"/><w:sz w:val=\"20\"/></w:rPr>", [](WmlRPr& r) { r.b = true; },
+       "<w:rPr><w:rStyle w:val=\"S\"/><w:b/><w:sz w:val=\"20\"/></w:rPr>"},
+      {"<w:rPr/>",
+       [](WmlRPr& r) {
+         r.sz = "24";
+         r.b = true;
+       },
+       "<w:rPr><w:b/><w:sz w:val=\"24\"/></w:rPr>"},
+      {"<w:rPr><x:zz xmlns:x=\"urn:x\"/></w:rPr>", [](WmlRPr& r) { r.b = true; },
+       "<w:rPr><x:zz xmlns:x=\"urn:x\"/><w:b/></w:rPr>"},
+      {"<w:rPr><x:shadow xmlns:x=\"urn:x\"/></w:rPr>", [](WmlRPr& r) { r.b = true; },
+       "<w:rPr><w:b/><x:shadow xmlns:x=\"urn:x\"/></w:rPr>"},
+      // A value set where the source kept an element of the same name for
+      // an attribute the model does not type replaces that element.
+      {"<w:rPr><w:color w:val=\"FF0000\" w:themeColor=\"accent1\"/><w:sz w:val=\"20\"/></w:rPr>",
+       [](WmlRPr& r) { r.color = "00FF00"; },
+       "<w:rPr><w:color w:val=\"00FF00\"/><w:sz w:val=\"20\"/></w:rPr>"},
+      {"<w:rPr><w:rFonts w:asciiTheme=\"minorHAnsi\"/></w:rPr>",
+       [](WmlRPr& r) {
+         r.rFonts = WmlRFonts{"Arial", {}, {}, {}, {}};
+       },
+       "<w:rPr><w:rFonts w:ascii=\"Arial\"/></w:rPr>"},
+      {"<w:rPr><w:b/><w:sz w:val=\"20\"/></w:rPr>",
+       [](WmlRPr& r) {
+         r.b.reset();
+         r.sz.reset();
+       },
+       "<w:rPr/>"},
+      {"<w:rPr><w:sz w:val=\"20\"/></w:rPr>", [](WmlRPr& r) { r.sz = "a\"<&'"; },
+       "<w:rPr><w:sz w:val=\"a&quot;&lt;&amp;'\"/></w:rPr>"},
+      {"<rPr xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>",
+       [](WmlRPr& r) { r.i = false; },
+       "<rPr xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:i "
+       "w:val=\"0\"/></rPr>"},
+  };
+  for (const auto& c : cases) {
+    auto f = rpr_of(c.source);
+    c.edit(f.rpr);
+    EXPECT_EQ(written(f), c.expected) << c.source;
+  }
+}
+
+TEST(WmlRunProperties, FontAndSize) {
+  struct Case {
+    std::string source;
+    bool size_set;
+    std::uint32_t size;
+    std::optional<std::string> font;
+  };
+  const Case cases[] = {
+      {"<w:rPr><w:sz w:val=\"0\"/></w:rPr>", true, 1, {}},
+      {"<w:rPr><w:sz w:val=\"5000\"/></w:rPr>", true, 3276, {}},
+      {"<w:rPr><w:sz w:val=\"+24\"/></w:rPr>", true, 24, {}},
+      {"<w:rPr><w:sz w:val=\"-2\"/></w:rPr>", true, 1, {}},
+      {"<w:rPr><w:sz w:val=\"20\"/><w:sz w:val=\"40\"/></w:rPr>", true, 40, {}},
+      {"<w:rPr><w:rFonts w:ascii=\"A\"/><w:rFonts w:ascii=\"B\"/></w:rPr>", false, 0, "B"},
+      {"<w:rPr/>", false, 0, {}},
+  };
+  for (const auto& c : cases) {
+    auto f = rpr_of(c.source);
+    const auto result = rpr_font_and_size(f.loaded.tree, f.rpr);
+    EXPECT_EQ(result.size_set, c.size_set) << c.source;
+    if (c.size_set) {
+      EXPECT_EQ(result.size, c.size) << c.source;
+    }
+    EXPECT_EQ(result.font, c.font) << c.source;
+  }
+  EXPECT_EQ(highlight_rgb("darkYellow"), (Rgb{0x80, 0x80, 0x00}));
+  EXPECT_FALSE(highlight_rgb("Yellow"));
+  EXPECT_FALSE(highlight_rgb("none"));
+}
+
+TEST(WmlParagraphProperties, TypedOrKept) {
+  auto f = ppr_of(
+      "<w:pPr><w:pStyle w:val=\"A\"/><w:pStyle w:val=\"B\"/><w:jc/><w:spacing/><w:ind w:start=\"5\"/>"
+      "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"3\"/><w:ins w:id=\"1\"/></w:numPr>"
+      "<w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs><w:keepNext/>"
+      "<w:pBdr><w:top w:val=\"single\"/><w:top w:val=\"single\"/></w:pBdr><w:rPr><w:b/></w:rPr></w:pPr>");
+  const auto& ppr = f.ppr;
+  EXPECT_EQ(ppr.pStyle, "A");
+  EXPECT_FALSE(ppr.jc);
+  ASSERT_TRUE(ppr.spacing);
+  EXPECT_FALSE(ppr.spacing->before);
+  EXPECT_FALSE(ppr.ind);
+  ASSERT_TRUE(ppr.numPr);
+  EXPECT_EQ(ppr.numPr->numId, "3");
+  EXPECT_TRUE(ppr.numPr->ins);
+  ASSERT_TRUE(ppr.tabs);
+  EXPECT_EQ(ppr.tabs->at(0).pos, "720");
+  EXPECT_FALSE(ppr.pBdr);
+  ASSERT_TRUE(ppr.rPr);
+  EXPECT_EQ(ppr.rPr->b, true);
+  EXPECT_EQ(ppr.kept.size(), 5u);  // second pStyle, jc, ind, keepNext, pBdr
+  // Unedited, the rewritten element comes back with the same children.
+  EXPECT_EQ(
+      written(f),
+      "<w:pPr><w:pStyle w:val=\"A\"/><w:pStyle w:val=\"B\"/><w:jc/><w:spacing/><w:ind w:start=\"5\"/>"
+      "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"3\"/><w:ins w:id=\"1\"/></w:numPr>"
+      "<w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs><w:keepNext/>"
+      "<w:pBdr><w:top w:val=\"single\"/><w:top w:val=\"single\"/></w:pBdr><w:rPr><w:b/></w:rPr></w:pPr>");
+}
+
+TEST(WmlParagraphProperties, NumPrAndTabsRefusals) {
+  auto f = ppr_of(
+      "<w:pPr><w:numPr><w:numId w:val=\"1\"/><w:ilvl w:val=\"0\"/></w:numPr>"
+      "<w:tabs><w:tab w:val=\"left\"/></w:tabs></w:pPr>");
+  EXPECT_FALSE(f.ppr.numPr);
+  EXPECT_FALSE(f.ppr.tabs);
+  auto g = ppr_of("<w:pPr><w:tabs></w:tabs></w:pPr>");
+  ASSERT_TRUE(g.ppr.tabs);
+  EXPECT_EQ(written(g), "<w:pPr><w:tabs></w:tabs></w:pPr>");
+}
+
+TEST(WmlParagraphProperties, CanonicalInsertion) {
+  struct Case {
+    std::string source;
+    std::function<void(WmlPPr&)> edit;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"<w:pPr><w:pStyle w:val=\"A\"/><w:keepNext/><w:spacing w:after=\"0\"/><w:jc w:val=\"left\"/></w:pPr>",
+       [](WmlPPr& p) { p.ind = WmlInd{.left = "720"}; },
+       "<w:pPr><w:pStyle w:val=\"A\"/><w:keepNext/><w:spacing w:after=\"0\"/><w:ind w:left=\"720\"/>"
+       "<w:jc w:val=\"left\"/></w:pPr>"},
+      {"<w:pPr/>",
+       [](WmlPPr& p) {
+         p.numPr = WmlNumPr{"0", "1", {}, {}};
+         p.pStyle = "L";
+       },
+       "<w:pPr><w:pStyle w:val=\"L\"/><w:numPr><w:ilvl w:val=\"0\"/><w:numId "
+       "w:val=\"1\"/></w:numPr></w:pPr>"},
+      // Section properties are written only where the source had them.
+      {"<w:pPr/>", [](WmlPPr& p) { p.sectPr = WmlSection{}; }, "<w:pPr></w:pPr>"},
+      {"<pPr xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>",
+       [](WmlPPr& p) { p.jc = "center"; },
+       "<pPr xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:jc "
+       "w:val=\"center\"/></pPr>"},
+      // A jc kept for an attribute we do not type is replaced, not doubled.
+      {"<w:pPr><w:jc w:val=\"left\" w:x=\"1\"/><w:rPr/></w:pPr>", [](WmlPPr& p) { p.jc = "right"; },
+       "<w:pPr><w:jc w:val=\"right\"/><w:rPr/></w:pPr>"},
+      {"<w:pPr><w:jc w:val=\"left\"/></w:pPr>", [](WmlPPr& p) { p.jc.reset(); }, "<w:pPr/>"},
+      // Sides added later go to their schema place.
+      {"<w:pPr><w:pBdr><w:bottom w:val=\"single\"/></w:pBdr></w:pPr>",
+       [](WmlPPr& p) { p.pBdr->top = WmlBorder{.val = "double"}; },
+       "<w:pPr><w:pBdr><w:top w:val=\"double\"/><w:bottom w:val=\"single\"/></w:pBdr></w:pPr>"},
+      {"<w:pPr><w:pBdr><w:bottom w:val=\"single\"/><w:top w:val=\"single\"/></w:pBdr></w:pPr>",
+       [](WmlPPr& p) {
+         p.pBdr->left = WmlBorder{.val = "x"};
+         p.pBdr->bar = WmlBorder{.val = "y"};
+       },
+       "<w:pPr><w:pBdr><w:left w:val=\"x\"/><w:bottom w:val=\"single\"/><w:top w:val=\"single\"/>"
+       "<w:bar w:val=\"y\"/></w:pBdr></w:pPr>"},
+      {"<w:pPr><w:pBdr><w:top w:val=\"single\"/></w:pBdr></w:pPr>", [](WmlPPr& p) { p.pBdr->top.reset(); },
+       "<w:pPr><w:pBdr/></w:pPr>"},
+      {"<w:pPr><w:spacing/></w:pPr>",
+       [](WmlPPr& p) {
+         p.spacing =
+             WmlSpacing{.before = "1", .beforeLines = "2", .after = "3", .line = "4", .lineRule = "auto"};
+       },
+       "<w:pPr><w:spacing w:beforeLines=\"2\" w:before=\"1\" w:after=\"3\" w:line=\"4\" w:lineRule=\"auto\"/>"
+       "</w:pPr>"},
+  };
+  for (const auto& c : cases) {
+    auto f = ppr_of(c.source);
+    c.edit(f.ppr);
+    EXPECT_EQ(written(f), c.expected) << c.source;
+  }
+}
+
+TEST(WmlParagraphProperties, MarkRunPropertiesFromAKeptElement) {
+  auto f = ppr_of("<w:pPr><w:rPr w:x=\"1\"><w:b/> <w:sz w:val=\"30\"/></w:rPr></w:pPr>");
+  ASSERT_TRUE(f.ppr.rPr);  // typed: the reader keeps what it does not understand
+  auto mark = paragraph_mark_rpr(f.ppr, f.loaded.tree);
+  ASSERT_TRUE(mark);
+  EXPECT_EQ(rpr_font_and_size(f.loaded.tree, *mark).size, 30u);
+
+  f.ppr.kept.push_back({9, f.ppr.rPr->node});
+  f.ppr.rPr.reset();
+  mark = paragraph_mark_rpr(f.ppr, f.loaded.tree);
+  ASSERT_TRUE(mark);
+  ASSERT_EQ(mark->kept.size(), 2u);
+  EXPECT_EQ(mark->kept[1].position, 1u);
+  EXPECT_EQ(rpr_font_and_size(f.loaded.tree, *mark).size, 30u);
+}
+
+TEST(WmlSectionProperties, ReadAndWrite) {
+  struct Case {
+    std::string source;
+    std::function<void(WmlSection&)> edit;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"<w:sectPr><w:headerReference r:id=\"a\"/><w:pgSz w:h=\"2\" w:w=\"1\"/><w:pgMar w:top=\"1\" "
+       "w:left=\"2\"/>"
+       "<w:cols/><w:docGrid/></w:sectPr>",
+       [](WmlSection&) {},
+       "<w:sectPr><w:headerReference r:id=\"a\"/><w:pgSz w:w=\"1\" w:h=\"2\"/><w:pgMar w:top=\"1\" "
+       "w:left=\"2\"/>"
+       "<w:cols/><w:docGrid/></w:sectPr>"},
+      {"<w:sectPr><w:headerReference r:id=\"a\"/><w:footerReference r:id=\"b\"/><w:pgSz w:w=\"1\"/><w:cols/>"
+       "<w:docGrid/></w:sectPr>",
+       [](WmlSection& s) { s.pg_mar = WmlPgMar{.top = "5"}; },
+       "<w:sectPr><w:headerReference r:id=\"a\"/><w:footerReference r:id=\"b\"/><w:pgSz w:w=\"1\"/>"
+       "<w:pgMar w:top=\"5\"/><w:cols/><w:docGrid/></w:sectPr>"},
+      {"<w:sectPr><w:headerReference r:id=\"a\"/></w:sectPr>",
+       [](WmlSection& s) { s.pg_sz = WmlPgSz{.w = "9"}; },
+       "<w:sectPr><w:headerReference r:id=\"a\"/><w:pgSz w:w=\"9\"/></w:sectPr>"},
+      {"<w:sectPr><w:pgMar w:top=\"1\"/><w:cols/></w:sectPr>", [](WmlSection& s) { s.pg_mar.reset(); },
+       "<w:sectPr><w:cols/></w:sectPr>"},
+      {"<w:sectPr w:rsidR=\"1\"/>", [](WmlSection&) {}, "<w:sectPr w:rsidR=\"1\"/>"},
+      {"<w:sectPr><w:pgSz w:w=\"1\" x:y=\"2\" xmlns:x=\"urn:x\"/><w:pgMar/><w:pgMar w:top=\"3\"/></w:sectPr>",
+       [](WmlSection& s) {
+         EXPECT_FALSE(s.pg_sz);
+         EXPECT_EQ(s.kept.size(), 2u);
+       },
+       "<w:sectPr><w:pgSz w:w=\"1\" x:y=\"2\" xmlns:x=\"urn:x\"/><w:pgMar/><w:pgMar "
+       "w:top=\"3\"/></w:sectPr>"},
+  };
+  for (const auto& c : cases) {
+    auto loaded = load(document(c.source));
+    auto section = std::get<WmlSection>(wml_test::blocks(loaded).at(0).second);
+    c.edit(section);
+    std::string out;
+    write_sect_pr(loaded.tree, section, out);
+    EXPECT_EQ(out, c.expected) << c.source;
+  }
+}
+
+TEST(WmlSharedGroups, TakeAndWrite) {
+  auto loaded = load(document("<w:p><w:pPr><w:pBdr><w:top w:color=\"FF0000\"/></w:pBdr></w:pPr></w:p>"));
+  // A border without val is not a paragraph border side.
+  EXPECT_FALSE(first_paragraph(loaded).ppr->pBdr);
+
+  std::string out;
+  write_val_element("w", "noWrap", "", out);
+  write_val_element("w", "gridSpan", "0", out);
+  write_width("w", "tcW", WmlWidth{{}, "auto"}, out);
+  write_shading("w", WmlShading{.val = "clear", .fill = "auto"}, out);
+  EXPECT_EQ(
+      out,
+      "<w:noWrap/><w:gridSpan w:val=\"0\"/><w:tcW w:type=\"auto\"/><w:shd w:val=\"clear\" w:fill=\"auto\"/>");
+
+  WmlBorderGroup group;
+  group.order = {{0, 2}, {1, 0}};
+  group.bottom = WmlBorder{.val = "b"};
+  group.top = WmlBorder{.val = "t"};
+  group.left = WmlBorder{.val = "l"};
+  out.clear();
+  write_border_group("w", "tblBorders", group, out);
+  EXPECT_EQ(out,
+            "<w:tblBorders><w:left w:val=\"l\"/><w:bottom w:val=\"b\"/><w:top w:val=\"t\"/></w:tblBorders>");
+  group.top.reset();
+  group.bottom.reset();
+  group.left.reset();
+  out.clear();
+  write_border_group("w", "tblBorders", group, out);
+  EXPECT_EQ(out, "<w:tblBorders/>");
+
+  auto tree = wml_test::parse("<x:top xmlns:x=\"urn:x\" x:val=\"single\" x:sz=\"4\" other=\"1\"/>");
+  const auto border = read_border(*xt::element_view(tree, *tree.root));
+  EXPECT_EQ(border.val, "single");
+  EXPECT_EQ(border.sz, "4");
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#pragma once
+// Shared helpers of the model tests: corpus entries read through libarchive,
+// parsing and reading fixtures, and the invariant check of a model.
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <velm_wml/model.hpp>
+#include <velm_wml/serialize.hpp>
+#include <velm_xmltree/node.hpp>
+#include <velm_xmltree/tree.hpp>
+
+namespace wml_test {
+
+inline std::optional<std::string> read_zip_entry(const std::filesystem::path& file, std::string_view name) {
+  archive* zip = archive_read_new();
+  archive_read_support_format_zip_seekable(zip);
+  std::optional<std::string> result;
+  if (archive_read_open_filename(zip, file.c_str(), 1 << 16) == ARCHIVE_OK) {
+    archive_entry* entry = nullptr;
+    while (archive_read_next_header(zip, &entry) == ARCHIVE_OK) {
+      if (name == archive_entry_pathname(entry)) {
+        std::string bytes;
+        char buffer[1 << 15];
+        la_ssize_t got = 0;
+        while ((got = archive_read_data(zip, buffer, sizeof buffer)) > 0)
+          bytes.append(buffer, static_cast<std::size_t>(got));
+        if (got == 0) result = std::move(bytes);
+        break;
+      }
+      archive_read_data_skip(zip);
+    }
+  }
+  archive_read_free(zip);
+  return result;
+}
+
+inline std::vector<std::filesystem::path> corpus_docx() {
+  std::vector<std::filesystem::path> files;
+  const std::filesystem::path dir = std::filesystem::path(VELM_CORPUS_DIR) / "docx";
+  std::error_code error;
+  if (!std::filesystem::is_directory(dir, error)) return files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    if (entry.path().extension() == ".docx") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+inline velm_xmltree::XmlTree parse(std::string text) {
+  auto tree = velm_xmltree::parse_xml(std::move(text));
+  if (!tree) ADD_FAILURE() << "fixture does not parse: " << velm_xmltree::display(tree.error());
+  return tree ? std::move(*tree) : velm_xmltree::XmlTree{};
+}
+
+inline constexpr std::string_view kDocOpen =
+    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+    "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" "
+    "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><w:body>";
+inline constexpr std::string_view kDocClose = "</w:body></w:document>";
+
+// A document whose body holds `body`.
+inline std::string document(std::string_view body) {
+  return std::string(kDocOpen) + std::string(body) + std::string(kDocClose);
+}
+
+struct Loaded {
+  velm_xmltree::XmlTree tree;
+  velm_wml::WmlDocument doc;
+};
+
+inline Loaded load(std::string text) {
+  Loaded loaded{parse(std::move(text)), {}};
+  auto doc = velm_wml::wml_read_document(loaded.tree);
+  if (!doc) {
+    ADD_FAILURE() << "document does not read: " << velm_xmltree::display(doc.error());
+  } else {
+    loaded.doc = std::move(*doc);
+  }
+  return loaded;
+}
+
+// The blocks of a body fixture.
+inline const std::vector<std::pair<std::uint32_t, velm_wml::WmlBlock>>& blocks(const Loaded& loaded) {
+  static const std::vector<std::pair<std::uint32_t, velm_wml::WmlBlock>> none;
+  return loaded.doc.body ? loaded.doc.body->blocks : none;
+}
+
+// The first paragraph of the body.
+inline const velm_wml::WmlParagraph& first_paragraph(const Loaded& loaded) {
+  for (const auto& [position, block] : blocks(loaded)) {
+    if (const auto* paragraph = std::get_if<velm_wml::WmlParagraph>(&block)) return *paragraph;
+  }
+  static const velm_wml::WmlParagraph empty;
+  ADD_FAILURE() << "no paragraph in the body";
+  return empty;
+}
+
+// Writes the document with `node` replaced by `text`.
+inline std::string replaced(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId node, std::string text) {
+  velm_xmltree::NodeOverrides overrides;
+  overrides.emplace(node, std::move(text));
+  std::string out;
+  velm_xmltree::write_tree(tree, out, overrides);
+  return out;
+}
+
+}  // namespace wml_test

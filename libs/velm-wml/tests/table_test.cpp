@@ -1,0 +1,255 @@
+// Tables: reading grids, rows, cells and their property records, nesting to
+// the limit, and writing the property records by canonical merge.
+
+#include "support.hpp"
+
+namespace {
+
+using namespace velm_wml;
+namespace xt = velm_xmltree;
+using wml_test::document;
+using wml_test::load;
+
+const WmlTable& first_table(const wml_test::Loaded& loaded) {
+  for (const auto& [position, block] : wml_test::blocks(loaded)) {
+    if (const auto* table = std::get_if<WmlTable>(&block)) return *table;
+  }
+  static const WmlTable none;
+  ADD_FAILURE() << "no table";
+  return none;
+}
+
+TEST(WmlTableRead, StructureAndFirstOccurrences) {
+  auto loaded = load(document(
+      "<w:tbl>\n<w:tblPr><w:tblStyle w:val=\"T\"/></w:tblPr><w:tblPr/>\n"
+      "<w:tr><w:tblPrEx/><w:tblPrEx/><w:trPr/><w:trPr/><w:tc><w:tcPr/><w:tcPr/><w:p/><w:sectPr/></w:tc>"
+      "<w:tc><w:tcPr><w:cnfStyle w:val=\"1\"/><w:hideMark/></w:tcPr></w:tc></w:tr>\n"
+      "<w:tblGrid><w:gridCol w:w=\"10\"/><w:gridCol/><w:gridCol w:w=\"5\" w:x=\"1\"/></w:tblGrid><w:tblGrid/>"
+      "<w:sdt><w:sdtContent><w:tr/></w:sdtContent></w:sdt><x:tr xmlns:x=\"urn:x\"/></w:tbl>"));
+  const auto& table = first_table(loaded);
+  ASSERT_TRUE(table.tbl_pr);
+  EXPECT_EQ(table.tbl_pr->tblStyle, "T");
+  ASSERT_TRUE(table.grid);
+  ASSERT_EQ(table.grid->cols.size(), 2u);
+  EXPECT_EQ(table.grid->cols[0].w, "10");
+  EXPECT_FALSE(table.grid->cols[1].w);
+  EXPECT_EQ(table.grid->kept.size(), 1u);
+  ASSERT_EQ(table.rows.size(), 1u);
+  EXPECT_EQ(table.rows[0].first, 4u);  // whitespace counts
+  EXPECT_EQ(table.kept.size(), 4u);    // second tblPr, second tblGrid, sdt, x:tr
+  const auto& row = table.rows[0].second;
+  EXPECT_TRUE(row.tbl_pr_ex);
+  EXPECT_TRUE(row.tr_pr);
+  EXPECT_EQ(row.kept.size(), 2u);
+  ASSERT_EQ(row.cells.size(), 2u);
+  const auto& cell = row.cells[0].second;
+  EXPECT_EQ(cell.blocks.size(), 1u);
+  EXPECT_EQ(cell.kept.size(), 2u);  // the second tcPr and the section properties
+  const auto& second = row.cells[1].second;
+  ASSERT_TRUE(second.tc_pr);
+  EXPECT_EQ(second.tc_pr->hideMark, "");
+  EXPECT_EQ(second.tc_pr->kept.size(), 1u);
+  EXPECT_TRUE(second.blocks.empty());
+}
+
+std::string detail_name(const xt::XmlTree& tree, NodeId node) { return xt::element_view(tree, node)->name; }
+
+std::string nested_tables(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<w:tbl><w:tr><w:tc><w:p/>";
+  for (int i = 0; i < depth; ++i) text += "</w:tc></w:tr></w:tbl>";
+  return text;
+}
+
+TEST(WmlTableRead, NestingToTheLimitAndOneDeeperKept) {
+  for (const int depth : {32, 33}) {
+    auto loaded = load(document(nested_tables(depth)));
+    const WmlTable* table = &first_table(loaded);
+    int typed = 1;
+    while (true) {
+      const auto& cell = table->rows.at(0).second.cells.at(0).second;
+      const WmlTable* inner = nullptr;
+      for (const auto& [position, block] : cell.blocks) {
+        if (const auto* t = std::get_if<WmlTable>(&block)) inner = t;
+      }
+      if (!inner) {
+        if (depth == 33) {
+          ASSERT_EQ(cell.kept.size(), 1u);
+          EXPECT_EQ(detail_name(loaded.tree, cell.kept[0].node), "w:tbl");
+        }
+        break;
+      }
+      table = inner;
+      ++typed;
+    }
+    EXPECT_EQ(typed, 32) << depth;
+  }
+}
+
+TEST(WmlTableRead, PropertyRecords) {
+  auto loaded = load(document(
+      "<w:tbl><w:tblPr><w:jc/><w:jc w:val=\"center\"/><w:jc w:val=\"left\"/><w:tblLayout w:val=\"fixed\"/>"
+      "<w:tblpPr w:topFromText=\"1\"/><w:tblBorders/><w:tblCellMar><w:left w:w=\"1\" "
+      "w:x=\"2\"/></w:tblCellMar>"
+      "<w:tblLook w:val=\"04A0\" w:firstRow=\"1\"/><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr>"
+      "<w:tr><w:trPr><w:trHeight w:val=\"400\" w:hRule=\"exact\"/><w:cantSplit/></w:trPr>"
+      "<w:tc><w:tcPr><w:gridSpan w:val=\"2\" w:x=\"1\"/><w:vMerge/><w:tcBorders><w:start/></w:tcBorders>"
+      "<w:tcMar><w:top w:w=\"5\" w:type=\"dxa\"/></w:tcMar></w:tcPr><w:p/></w:tc>"
+      "<w:tc><w:tcPr><w:vMerge "
+      "w:val=\"continue\"/><w:tcBorders><w:top/><w:top/></w:tcBorders></w:tcPr><w:p/></w:tc>"
+      "</w:tr></w:tbl>"));
+  const auto& table = first_table(loaded);
+  const auto& pr = *table.tbl_pr;
+  EXPECT_EQ(pr.jc, "center");
+  EXPECT_FALSE(pr.tblLayout);
+  EXPECT_FALSE(pr.tblpPr);
+  ASSERT_TRUE(pr.tblBorders);
+  EXPECT_FALSE(pr.tblBorders->top);
+  EXPECT_FALSE(pr.tblCellMar);
+  EXPECT_EQ(pr.tblLook->firstRow, "1");
+  EXPECT_EQ(pr.tblW->type, "auto");
+  EXPECT_EQ(pr.kept.size(), 5u);
+  const auto& row = table.rows[0].second;
+  EXPECT_EQ(row.tr_pr->trHeight->val, "400");
+  EXPECT_EQ(row.tr_pr->trHeight->hRule, "exact");
+  EXPECT_EQ(row.tr_pr->cantSplit, "");
+  const auto& first = *row.cells[0].second.tc_pr;
+  EXPECT_FALSE(first.gridSpan);
+  EXPECT_EQ(first.vMerge, "");
+  EXPECT_FALSE(first.tcBorders);
+  EXPECT_EQ(first.tcMar->top->w, "5");
+  const auto& second = *row.cells[1].second.tc_pr;
+  EXPECT_EQ(second.vMerge, "continue");
+  EXPECT_FALSE(second.tcBorders);
+  EXPECT_EQ(grid_span(first), 1u);
+}
+
+TEST(WmlTableRead, GridSpanCount) {
+  struct Case {
+    std::optional<std::string> value;
+    std::uint64_t span;
+  };
+  const Case cases[] = {{std::nullopt, 1}, {"", 1},   {"+", 1},   {"0", 1},
+                        {"3", 3},          {"+4", 4}, {"64", 63}, {"99999999999999999999999", 1},
+                        {"2x", 1}};
+  for (const auto& c : cases) {
+    WmlTcPr pr;
+    pr.gridSpan = c.value;
+    EXPECT_EQ(grid_span(pr), c.span) << c.value.value_or("(none)");
+  }
+  EXPECT_EQ(grid_span(std::nullopt), 1u);
+}
+
+struct TblPrFixture {
+  wml_test::Loaded loaded;
+  WmlTblPr pr;
+};
+
+TblPrFixture tbl_pr_of(std::string_view xml) {
+  TblPrFixture f{load(document("<w:tbl>" + std::string(xml) + "</w:tbl>")), {}};
+  const auto& table = first_table(f.loaded);
+  if (table.tbl_pr) f.pr = *table.tbl_pr;
+  return f;
+}
+
+TEST(WmlTableWrite, CanonicalInsertion) {
+  struct Case {
+    std::string source;
+    std::function<void(WmlTblPr&)> edit;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"<w:tblPr><w:tblStyle w:val=\"T\"/><w:jc w:val=\"center\"/><w:tblLook w:val=\"1\"/></w:tblPr>",
+       [](WmlTblPr& p) {
+         p.tblW = WmlWidth{"5000", "pct"};
+         p.tblInd = WmlWidth{"0", "dxa"};
+       },
+       "<w:tblPr><w:tblStyle w:val=\"T\"/><w:tblW w:w=\"5000\" w:type=\"pct\"/><w:jc w:val=\"center\"/>"
+       "<w:tblInd w:w=\"0\" w:type=\"dxa\"/><w:tblLook w:val=\"1\"/></w:tblPr>"},
+      {"<w:tblPr><w:tblLook w:val=\"1\"/><w:tblStyle w:val=\"T\"/></w:tblPr>",
+       [](WmlTblPr& p) {
+         p.tblW = WmlWidth{"1", {}};
+       },
+       "<w:tblPr><w:tblW w:w=\"1\"/><w:tblLook w:val=\"1\"/><w:tblStyle w:val=\"T\"/></w:tblPr>"},
+      {"<w:tblPr><w:tblStyle w:val=\"T\"/><x:q xmlns:x=\"urn:x\"/><w:tblLook w:val=\"1\"/></w:tblPr>",
+       [](WmlTblPr& p) { p.jc = "left"; },
+       "<w:tblPr><w:tblStyle w:val=\"T\"/><x:q xmlns:x=\"urn:x\"/><w:jc w:val=\"left\"/><w:tblLook "
+       "w:val=\"1\"/>"
+       "</w:tblPr>"},
+      {"<w:tblPr><x:jc xmlns:x=\"urn:x\"/></w:tblPr>",
+       [](WmlTblPr& p) {
+         p.tblStyle = "S";
+         p.shd = WmlShading{};
+       },
+       "<w:tblPr><w:tblStyle w:val=\"S\"/><x:jc xmlns:x=\"urn:x\"/><w:shd/></w:tblPr>"},
+      {"<x:tblPr xmlns:x=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>",
+       [](WmlTblPr& p) { p.jc = "a&\"<'"; },
+       "<x:tblPr xmlns:x=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+       "<x:jc x:val=\"a&amp;&quot;&lt;'\"/></x:tblPr>"},
+      {"<w:tblPr><w:tblStyle w:val=\"T\"/><w:tblBorders><w:bottom "
+       "w:val=\"single\"/></w:tblBorders></w:tblPr>",
+       [](WmlTblPr& p) {
+         p.tblStyle.reset();
+         p.tblBorders->insideH = WmlBorder{.val = "none"};
+         p.tblBorders->top = WmlBorder{.val = "single", .sz = "4"};
+       },
+       "<w:tblPr><w:tblBorders><w:top w:val=\"single\" w:sz=\"4\"/><w:bottom w:val=\"single\"/>"
+       "<w:insideH w:val=\"none\"/></w:tblBorders></w:tblPr>"},
+  };
+  for (const auto& c : cases) {
+    auto f = tbl_pr_of(c.source);
+    c.edit(f.pr);
+    std::string out;
+    write_tbl_pr(f.loaded.tree, f.pr, out);
+    EXPECT_EQ(out, c.expected) << c.source;
+  }
+}
+
+TEST(WmlTableWrite, NewRecordsAndRowAndCellOrders) {
+  const auto tree = wml_test::parse("<x/>");
+  WmlTrPr row;
+  row.trHeight = WmlTrHeight{{}, "atLeast"};
+  row.cantSplit = "";
+  std::string out;
+  write_tr_pr(tree, row, out);
+  EXPECT_EQ(out, "<w:trPr><w:cantSplit/><w:trHeight w:hRule=\"atLeast\"/></w:trPr>");
+
+  WmlTcPr cell;
+  cell.tcW = WmlWidth{"100", "dxa"};
+  out.clear();
+  write_tc_pr(tree, cell, out);
+  EXPECT_EQ(out, "<w:tcPr><w:tcW w:w=\"100\" w:type=\"dxa\"/></w:tcPr>");
+  cell = WmlTcPr{};
+  out.clear();
+  write_tc_pr(tree, cell, out);
+  EXPECT_EQ(out, "<w:tcPr/>");
+
+  WmlTblGrid grid;
+  out.clear();
+  write_tbl_grid(tree, grid, out);
+  EXPECT_EQ(out, "<w:tblGrid/>");
+}
+
+TEST(WmlTableWrite, GridKeepsUntypedColumnsInPlace) {
+  auto loaded =
+      load(document("<w:tbl><w:tblGrid><w:gridCol w:w=\"1\"/><w:gridCol w:w=\"2\" "
+                    "w14:x=\"1\"/><w:gridCol/></w:tblGrid></w:tbl>"));
+  auto grid = *first_table(loaded).grid;
+  grid.cols[0].w = "7";
+  std::string out;
+  write_tbl_grid(loaded.tree, grid, out);
+  EXPECT_EQ(out,
+            "<w:tblGrid><w:gridCol w:w=\"7\"/><w:gridCol w:w=\"2\" w14:x=\"1\"/><w:gridCol/></w:tblGrid>");
+}
+
+TEST(WmlTableWrite, TableRowAndCellShapes) {
+  auto loaded = load(document("<w:tbl><w:tr><w:tc/></w:tr></w:tbl><w:tbl/>"));
+  std::string out;
+  write_table(loaded.tree, first_table(loaded), out);
+  EXPECT_EQ(out, "<w:tbl><w:tr><w:tc></w:tc></w:tr></w:tbl>");
+  out.clear();
+  write_block(loaded.tree, wml_test::blocks(loaded).at(1).second, out);
+  EXPECT_EQ(out, "<w:tbl></w:tbl>");
+}
+
+}  // namespace
