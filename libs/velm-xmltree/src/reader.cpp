@@ -358,8 +358,7 @@ bool AttrIterator::seen_before(std::string_view name) const {
   for (std::size_t k = 0; k < inline_count_; ++k) {
     if (inline_names_[k] == name) return true;
   }
-  if (more_names_.empty()) return false;
-  return std::find(more_names_.begin(), more_names_.end(), name) != more_names_.end();
+  return !more_names_.empty() && more_names_.contains(name);
 }
 
 bool AttrIterator::next(AttrEntry& entry) {
@@ -426,7 +425,7 @@ bool AttrIterator::next(AttrEntry& entry) {
   if (inline_count_ < inline_names_.size()) {
     inline_names_[inline_count_++] = entry.name;
   } else {
-    more_names_.push_back(entry.name);
+    more_names_.insert(entry.name);
   }
   return true;
 }
@@ -434,8 +433,15 @@ bool AttrIterator::next(AttrEntry& entry) {
 // ---------------------------------------------------------------------------
 
 NamespaceBindings::NamespaceBindings() {
-  bindings_.push_back({"xml", std::string(xml_namespace_uri)});
-  bindings_.push_back({"xmlns", std::string(xmlns_namespace_uri)});
+  add("xml", std::string(xml_namespace_uri));
+  add("xmlns", std::string(xmlns_namespace_uri));
+}
+
+void NamespaceBindings::add(std::string prefix, std::string uri) {
+  auto it = by_prefix_.find(std::string_view(prefix));
+  if (it == by_prefix_.end()) it = by_prefix_.emplace(prefix, std::vector<std::size_t>{}).first;
+  it->second.push_back(bindings_.size());
+  bindings_.push_back({std::move(prefix), std::move(uri)});
 }
 
 std::expected<void, ReaderError> NamespaceBindings::push_element(const XmlEvent& tag) {
@@ -469,7 +475,7 @@ std::expected<void, ReaderError> NamespaceBindings::push_element(const XmlEvent&
                                                         prefix.empty() ? "(default)" : prefix, uri)};
       }
     }
-    bindings_.push_back({std::string(prefix), std::move(uri)});
+    add(std::string(prefix), std::move(uri));
   }
   if (problem) return std::unexpected(std::move(*problem));
   return {};
@@ -477,15 +483,22 @@ std::expected<void, ReaderError> NamespaceBindings::push_element(const XmlEvent&
 
 void NamespaceBindings::pop_element() {
   if (scope_starts_.empty()) return;
-  bindings_.resize(scope_starts_.back());
+  const std::size_t keep = scope_starts_.back();
   scope_starts_.pop_back();
+  while (bindings_.size() > keep) {
+    const auto it = by_prefix_.find(std::string_view(bindings_.back().prefix));
+    if (it != by_prefix_.end()) {
+      it->second.pop_back();
+      if (it->second.empty()) by_prefix_.erase(it);
+    }
+    bindings_.pop_back();
+  }
 }
 
 std::optional<std::string_view> NamespaceBindings::resolve(std::string_view prefix) const {
-  for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
-    if (it->prefix == prefix) return std::string_view(it->uri);
-  }
-  return std::nullopt;
+  const auto it = by_prefix_.find(prefix);
+  if (it == by_prefix_.end() || it->second.empty()) return std::nullopt;
+  return std::string_view(bindings_[it->second.back()].uri);
 }
 
 }  // namespace velm_xmltree

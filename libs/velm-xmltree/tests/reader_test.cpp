@@ -133,3 +133,33 @@ TEST(NamespaceBindings, ScopesFollowElements) {
 
 }  // namespace
 }  // namespace velm_xmltree
+
+namespace velm_xmltree {
+namespace {
+
+// Tags and scopes far larger than real parts have stay linear to read.
+TEST(PullReader, HugeTagsAndManyDeclarations) {
+  std::string tag = "<r";
+  for (int k = 0; k < 50000; ++k)
+    tag += " xmlns:p" + std::to_string(k) + "=\"urn:" + std::to_string(k) + "\"";
+  tag += " xmlns:p7=\"again\">";
+  std::string text = tag;
+  for (int k = 0; k < 20000; ++k) text += "<p0:e/>";
+  text += "</r>";
+
+  PullReader reader(text);
+  ASSERT_TRUE(reader.advance());
+  NamespaceBindings bindings;
+  ASSERT_TRUE(bindings.push_element(reader.event()));
+  EXPECT_EQ(bindings.resolve("p49999"), "urn:49999");
+  EXPECT_EQ(bindings.resolve("p7"), "urn:7");  // the repeat is rejected as a duplicate
+
+  AttrIterator attrs(reader.event().attributes);
+  AttrEntry entry;
+  std::size_t duplicates = 0;
+  while (attrs.next(entry)) duplicates += entry.problem == AttrEntry::Problem::Duplicate ? 1 : 0;
+  EXPECT_EQ(duplicates, 1u);
+}
+
+}  // namespace
+}  // namespace velm_xmltree

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace velm_xmltree {
@@ -138,10 +140,11 @@ class AttrIterator {
   std::string_view text_;
   std::size_t base_;
   std::size_t pos_ = 0;
-  // Names accepted so far; the first ones inline, the rest on the heap.
+  // Names accepted so far: the first ones inline, searched linearly; the
+  // rest, which only hostile tags have, hashed so a huge tag stays linear.
   std::array<std::string_view, 24> inline_names_{};
   std::size_t inline_count_ = 0;
-  std::vector<std::string_view> more_names_;
+  std::unordered_set<std::string_view> more_names_;
 };
 
 inline constexpr std::string_view xml_namespace_uri = "http://www.w3.org/XML/1998/namespace";
@@ -171,8 +174,20 @@ class NamespaceBindings {
     std::string prefix;
     std::string uri;
   };
+  struct PrefixHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+  void add(std::string prefix, std::string uri);
+
   std::vector<Binding> bindings_;
   std::vector<std::size_t> scope_starts_;
+  // Positions in `bindings_` of each prefix's bindings, innermost last, so a
+  // lookup does not scan every declaration in scope (a hostile part may hold
+  // thousands).
+  std::unordered_map<std::string, std::vector<std::size_t>, PrefixHash, std::equal_to<>> by_prefix_;
 };
 
 }  // namespace velm_xmltree
