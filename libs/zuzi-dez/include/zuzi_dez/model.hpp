@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,6 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "velm_opc/raw.hpp"
+#include "velm_xmltree/tree.hpp"
 #include "zuzi_dez/addr.hpp"
 #include "zuzi_dez/errors.hpp"
 #include "zuzi_dez/styles.hpp"
@@ -24,7 +27,7 @@
 
 namespace zuzi_dez {
 
-using NodeId = std::uint32_t;
+using velm_xmltree::NodeId;
 
 inline constexpr std::size_t kMaxPoolTexts = 2000000;
 inline constexpr std::size_t kMaxInternedTextBytes = 131072;
@@ -117,6 +120,9 @@ struct SheetPane {
 struct Worksheet {
   std::string name;
   std::string part_name;  // without a leading '/'
+  // The parsed worksheet part, kept whole for saving. Sheets that name the
+  // same part share one tree; it is never changed once read.
+  std::shared_ptr<const velm_xmltree::XmlTree> tree;
   std::optional<NodeId> sheet_data;
   std::string sheet_data_prefix;  // "x:" or empty; generated elements use it
   std::optional<std::string> dimension;
@@ -151,6 +157,8 @@ struct Workbook {
   StringPool pool;
   WorkbookStyles styles;
   ThemeColors theme_colors = default_theme_colors();
+  // The package as opened; every part that is not rewritten is copied from it.
+  velm_opc::ZipArchive package;
   std::vector<CellUndoStep> undo;
   std::vector<CellUndoStep> redo;
   std::uint64_t generation = 0;

@@ -1,0 +1,54 @@
+#pragma once
+// The budgets one load of a workbook spends across all its parts.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "velm_xmltree/tree.hpp"
+#include "zuzi_dez/errors.hpp"
+#include "zuzi_dez/limits.hpp"
+
+namespace zuzi_dez::xlsx {
+
+struct LoadBudget {
+  LoadLimits limits;
+  std::uint64_t inflated_bytes = 0;
+  std::uint64_t xml_elements = 0;
+  std::uint64_t cells = 0;
+
+  // Counts a part's bytes against the workbook's budget.
+  [[nodiscard]] std::expected<void, WorkbookError> spend_bytes(std::uint64_t bytes);
+  [[nodiscard]] std::expected<void, WorkbookError> spend_elements(std::uint64_t elements);
+  [[nodiscard]] std::expected<void, WorkbookError> spend_cells(std::uint64_t cells);
+};
+
+// The given limits, none looser than the workbook's own.
+LoadLimits tightened(const LoadLimits& limits) noexcept;
+
+// An upper bound of the elements a part can hold: its start and empty-element
+// tags (markup inside comments and CDATA may add to the count, never hide one).
+std::uint64_t count_start_tags(std::string_view bytes) noexcept;
+
+// `read_xml_part` with the element count checked against the budget's
+// limits and spent from it.
+[[nodiscard]] std::expected<velm_xmltree::XmlTree, WorkbookError> read_xml_part_budgeted(
+    std::string bytes, std::string_view part_name, LoadBudget& budget);
+
+}  // namespace zuzi_dez::xlsx
+
+#include "zuzi_dez/model.hpp"
+
+namespace zuzi_dez::xlsx {
+
+// `read_worksheet` spending its elements and cells from a workbook budget.
+[[nodiscard]] std::expected<Worksheet, WorkbookError> read_worksheet_budgeted(
+    std::string name, std::string part_name, std::string bytes, StringPool& pool, LoadBudget& budget);
+
+// The day serial (1900 date system, fraction for the time of day) of an
+// ISO 8601 date or date-time text; none when it does not read or lies
+// outside 1900-01-01 to 9999-12-31.
+std::optional<double> iso8601_serial(std::string_view text) noexcept;
+
+}  // namespace zuzi_dez::xlsx

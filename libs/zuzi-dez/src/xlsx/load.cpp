@@ -1,0 +1,294 @@
+// Loading a whole package: shared strings, theme colours, styles, the
+// workbook part with its relationships, and every reachable worksheet.
+
+#include <map>
+
+#include "velm_opc/error.hpp"
+#include "velm_xmltree/node.hpp"
+#include "velm_xmltree/reader.hpp"
+#include "xlsx/budget.hpp"
+#include "xlsx/tag_scan.hpp"
+#include "zuzi_dez/limits.hpp"
+#include "zuzi_dez/xlsx.hpp"
+
+namespace zuzi_dez {
+namespace {
+
+using velm_xmltree::NodeId;
+using velm_xmltree::XmlTree;
+
+template <typename T>
+using Result = std::expected<T, WorkbookError>;
+
+WorkbookError package_error(const velm_opc::PackageError& error) {
+  return opc_error(velm_opc::display(error));
+}
+
+// Entries are matched by their exact full name: no leading "/" and no case
+// folding, so "/xl/workbook.xml" or "XL/workbook.xml" do not count.
+std::optional<std::size_t> exact_entry(const velm_opc::ZipArchive& archive, std::string_view name) {
+  for (const auto& entry : archive.entries) {
+    if (entry.name == name ||
+        (entry.name.size() == name.size() && velm_opc::entry_text(entry.name) == name)) {
+      return entry.index;
+    }
+  }
+  return std::nullopt;
+}
+
+Result<std::string> read_entry_text(const velm_opc::ZipArchive& archive, std::size_t index,
+                                    xlsx::LoadBudget& budget) {
+  auto bytes = velm_opc::read_entry(archive, index);
+  if (!bytes) return std::unexpected(package_error(bytes.error()));
+  if (auto spent = budget.spend_bytes(bytes->size()); !spent) return std::unexpected(spent.error());
+  return std::string(velm_opc::as_text(*bytes));
+}
+
+struct WorkbookRelationship {
+  std::string id;
+  std::string target;
+  bool external = false;
+};
+
+// The relationships of the workbook part, read leniently: malformed XML ends
+// the list where the reader stops. Attribute values stay as written.
+std::vector<WorkbookRelationship> parse_relationships(std::string_view text) {
+  std::vector<WorkbookRelationship> found;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  velm_xmltree::PullReader reader(text, 0, velm_xmltree::ReaderOptions{false});
+  while (true) {
+    const auto event = reader.next();
+    if (!event || event->kind == velm_xmltree::XmlEventKind::Eof) break;
+    if (event->kind != velm_xmltree::XmlEventKind::StartTag &&
+        event->kind != velm_xmltree::XmlEventKind::EmptyTag) {
+      continue;
+    }
+    const auto colon = event->name.find(':');
+    const std::string_view local =
+        colon == std::string_view::npos ? event->name : event->name.substr(colon + 1);
+    if (local != "Relationship") continue;
+    WorkbookRelationship relationship;
+    velm_xmltree::AttrIterator attributes(event->attributes);
+    velm_xmltree::AttrEntry entry;
+    while (attributes.next(entry)) {
+      if (entry.problem != velm_xmltree::AttrEntry::Problem::None) continue;
+      const auto attr_colon = entry.name.find(':');
+      const std::string_view name =
+          attr_colon == std::string_view::npos ? entry.name : entry.name.substr(attr_colon + 1);
+      if (name == "Id") {
+        relationship.id = std::string(entry.value);
+      } else if (name == "Target") {
+        relationship.target = std::string(entry.value);
+      } else if (name == "TargetMode") {
+        relationship.external = entry.value == "External";
+      }
+    }
+    found.push_back(std::move(relationship));
+  }
+  return found;
+}
+
+Result<void> load_shared_strings(const velm_opc::ZipArchive& archive, StringPool& pool,
+                                 xlsx::LoadBudget& budget) {
+  constexpr std::string_view kPart = "xl/sharedStrings.xml";
+  const auto index = exact_entry(archive, kPart);
+  if (!index) return {};
+  auto text = read_entry_text(archive, *index, budget);
+  if (!text) return std::unexpected(text.error());
+  auto tree = xlsx::read_xml_part_budgeted(std::move(*text), kPart, budget);
+  if (!tree) return std::unexpected(tree.error());
+  if (tree->root) {
+    for (const auto& child : tree->children_of(*tree->root)) {
+      if (!child.is_element() || xlsx::element_local_name(*tree, child.node) != "si") continue;
+      if (pool.texts.size() >= limits::kSharedStrings) {
+        return std::unexpected(WorkbookError::TooLarge{limits::kSharedStringsWhat, limits::kSharedStrings,
+                                                       pool.texts.size() + 1});
+      }
+      std::string item;
+      collect_text(*tree, child.node, item);
+      const auto position = static_cast<std::uint32_t>(pool.texts.size());
+      pool.texts.push_back(std::move(item));
+      pool.index.try_emplace(pool.texts.back(), position);
+    }
+  }
+  pool.sst_count = static_cast<std::uint32_t>(pool.texts.size());
+  return {};
+}
+
+ThemeColors load_theme(const velm_opc::ZipArchive& archive, xlsx::LoadBudget& budget) {
+  const velm_opc::ZipEntry* chosen = nullptr;
+  for (const auto& entry : archive.entries) {
+    const std::string_view name = entry.name;
+    if (name.size() < 9 || !name.starts_with("xl/theme/") || !name.ends_with(".xml")) continue;
+    if (chosen == nullptr || name < std::string_view(chosen->name)) chosen = &entry;
+  }
+  if (chosen == nullptr) return default_theme_colors();
+  auto text = read_entry_text(archive, chosen->index, budget);
+  if (!text) return default_theme_colors();
+  auto tree = xlsx::read_xml_part_budgeted(std::move(*text), chosen->name, budget);
+  if (!tree) return default_theme_colors();
+  return parse_theme_colors(*tree).value_or(default_theme_colors());
+}
+
+Result<WorkbookStyles> load_styles(const velm_opc::ZipArchive& archive, const ThemeColors& theme,
+                                   xlsx::LoadBudget& budget) {
+  constexpr std::string_view kPart = "xl/styles.xml";
+  const auto index = exact_entry(archive, kPart);
+  if (!index) return WorkbookStyles{};
+  auto text = read_entry_text(archive, *index, budget);
+  if (!text) return std::unexpected(text.error());
+  auto tree = xlsx::read_xml_part_budgeted(std::move(*text), kPart, budget);
+  if (!tree) return std::unexpected(tree.error());
+  return read_styles(*tree, theme);
+}
+
+Result<std::vector<WorkbookRelationship>> load_relationships(const velm_opc::ZipArchive& archive,
+                                                             xlsx::LoadBudget& budget) {
+  const auto index = exact_entry(archive, "xl/_rels/workbook.xml.rels");
+  if (!index) return std::vector<WorkbookRelationship>{};
+  auto text = read_entry_text(archive, *index, budget);
+  if (!text) return std::unexpected(text.error());
+  return parse_relationships(*text);
+}
+
+Result<void> load_sheets(Workbook& workbook, xlsx::LoadBudget& budget) {
+  constexpr std::string_view kPart = "xl/workbook.xml";
+  const auto& archive = workbook.package;
+  const auto index = exact_entry(archive, kPart);
+  if (!index) return std::unexpected(WorkbookError::NotAWorkbook{});
+  auto text = read_entry_text(archive, *index, budget);
+  if (!text) return std::unexpected(text.error());
+  const auto tree = xlsx::read_xml_part_budgeted(std::move(*text), kPart, budget);
+  if (!tree) return std::unexpected(tree.error());
+  if (!tree->root) return {};
+  const auto relationships = load_relationships(archive, budget);
+  if (!relationships) return std::unexpected(relationships.error());
+  const auto sheets = child_by_name(*tree, *tree->root, "sheets");
+  if (!sheets) return {};
+
+  // A part named by several sheets is read once; later sheets copy its cells
+  // and share its tree, their cells still counted against the budget.
+  std::map<std::string, std::size_t, std::less<>> first_sheet_of_part;
+  for (const auto& child : tree->children_of(*sheets)) {
+    if (!child.is_element()) continue;
+    const auto tag = xlsx::element_tag(*tree, child.node);
+    if (!tag || xlsx::local_name(tag->name) != "sheet") continue;
+    if (workbook.sheets.size() >= limits::kSheets) {
+      return std::unexpected(
+          WorkbookError::TooLarge{limits::kSheetsWhat, limits::kSheets, workbook.sheets.size() + 1});
+    }
+    std::string name = xlsx::attr_text(*tag, "name").value_or("Sheet");
+    const auto id = xlsx::attr_text(*tag, "id");
+    if (!id) continue;
+    const WorkbookRelationship* relationship = nullptr;
+    for (const auto& candidate : *relationships) {
+      if (candidate.id == *id) {
+        relationship = &candidate;
+        break;
+      }
+    }
+    if (relationship == nullptr || relationship->external) continue;
+    std::string part_name = resolve_part_target(relationship->target);
+    if (const auto seen = first_sheet_of_part.find(part_name); seen != first_sheet_of_part.end()) {
+      Worksheet copy = workbook.sheets[seen->second];
+      if (auto spent = budget.spend_cells(copy.cells.size()); !spent) return std::unexpected(spent.error());
+      copy.name = std::move(name);
+      workbook.sheets.push_back(std::move(copy));
+      continue;
+    }
+    const auto part_index = exact_entry(archive, part_name);
+    if (!part_index) continue;
+    auto part_text = read_entry_text(archive, *part_index, budget);
+    if (!part_text) return std::unexpected(part_text.error());
+    auto sheet = xlsx::read_worksheet_budgeted(std::move(name), part_name, std::move(*part_text),
+                                               workbook.pool, budget);
+    if (!sheet) return std::unexpected(sheet.error());
+    first_sheet_of_part.emplace(std::move(part_name), workbook.sheets.size());
+    workbook.sheets.push_back(std::move(*sheet));
+  }
+  return {};
+}
+
+void append_percent_decoded(std::string& out, std::string_view text) {
+  const auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int high = hex(text[i + 1]);
+      const int low = hex(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+}
+
+}  // namespace
+
+std::string resolve_part_target(std::string_view target) {
+  const auto is_space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  };
+  while (!target.empty() && is_space(target.front())) target.remove_prefix(1);
+  while (!target.empty() && is_space(target.back())) target.remove_suffix(1);
+  // Relationship targets are URIs inside XML attributes: references first,
+  // then percent-escapes ("sheet%201.xml" names the part "sheet 1.xml").
+  std::string decoded_reference;
+  if (target.find('&') != std::string_view::npos) {
+    if (auto unescaped = velm_xmltree::unescape_text(target)) {
+      decoded_reference = std::move(*unescaped);
+      target = decoded_reference;
+    }
+  }
+  std::string decoded;
+  append_percent_decoded(decoded, target);
+  const std::string_view text = decoded;
+  if (text.starts_with('/')) return std::string(text.substr(1));
+  std::vector<std::string_view> segments{"xl"};
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    auto slash = text.find('/', start);
+    if (slash == std::string_view::npos) slash = text.size();
+    const std::string_view segment = text.substr(start, slash - start);
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      segments.push_back(segment);
+    }
+    start = slash + 1;
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (i > 0) joined.push_back('/');
+    joined.append(segments[i]);
+  }
+  return joined;
+}
+
+std::expected<Workbook, WorkbookError> load_workbook(velm_opc::Bytes bytes, const LoadLimits& limits) {
+  auto archive = velm_opc::open_zip(std::move(bytes));
+  if (!archive) return std::unexpected(package_error(archive.error()));
+  Workbook workbook;
+  workbook.package = std::move(*archive);
+  if (!exact_entry(workbook.package, "xl/workbook.xml"))
+    return std::unexpected(WorkbookError::NotAWorkbook{});
+  xlsx::LoadBudget budget{xlsx::tightened(limits)};
+  if (auto loaded = load_shared_strings(workbook.package, workbook.pool, budget); !loaded) {
+    return std::unexpected(loaded.error());
+  }
+  workbook.theme_colors = load_theme(workbook.package, budget);
+  auto styles = load_styles(workbook.package, workbook.theme_colors, budget);
+  if (!styles) return std::unexpected(styles.error());
+  workbook.styles = std::move(*styles);
+  if (auto loaded = load_sheets(workbook, budget); !loaded) return std::unexpected(loaded.error());
+  return workbook;
+}
+
+}  // namespace zuzi_dez

@@ -1,0 +1,208 @@
+// The routines every workbook reader parses and walks its parts with.
+
+#include <algorithm>
+#include <cstring>
+
+#include "velm_base/utf8.hpp"
+#include "velm_xmltree/node.hpp"
+#include "xlsx/budget.hpp"
+#include "xlsx/tag_scan.hpp"
+#include "zuzi_dez/xlsx.hpp"
+
+namespace zuzi_dez {
+namespace xlsx {
+
+std::expected<void, WorkbookError> LoadBudget::spend_bytes(std::uint64_t bytes) {
+  inflated_bytes += bytes;
+  if (inflated_bytes > limits.inflated_bytes_per_workbook) {
+    return std::unexpected(WorkbookError::TooLarge{limits::kInflatedBytesWhat,
+                                                   limits.inflated_bytes_per_workbook, inflated_bytes});
+  }
+  return {};
+}
+
+std::expected<void, WorkbookError> LoadBudget::spend_elements(std::uint64_t elements) {
+  xml_elements += elements;
+  if (xml_elements > limits.xml_elements_per_workbook) {
+    return std::unexpected(WorkbookError::TooLarge{limits::kXmlElementsPerWorkbookWhat,
+                                                   limits.xml_elements_per_workbook, xml_elements});
+  }
+  return {};
+}
+
+std::expected<void, WorkbookError> LoadBudget::spend_cells(std::uint64_t count) {
+  cells += count;
+  if (cells > limits.cells_per_workbook) {
+    return std::unexpected(
+        WorkbookError::TooLarge{limits::kCellsPerWorkbookWhat, limits.cells_per_workbook, cells});
+  }
+  return {};
+}
+
+LoadLimits tightened(const LoadLimits& limits) noexcept {
+  const LoadLimits defaults;
+  return LoadLimits{
+      std::min(limits.cells_per_sheet, defaults.cells_per_sheet),
+      std::min(limits.cells_per_workbook, defaults.cells_per_workbook),
+      std::min(limits.xml_elements_per_part, defaults.xml_elements_per_part),
+      std::min(limits.xml_elements_per_workbook, defaults.xml_elements_per_workbook),
+      std::min(limits.inflated_bytes_per_workbook, defaults.inflated_bytes_per_workbook),
+  };
+}
+
+std::uint64_t count_start_tags(std::string_view bytes) noexcept {
+  std::uint64_t count = 0;
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    const void* found = std::memchr(p, '<', static_cast<std::size_t>(end - p));
+    if (found == nullptr) break;
+    p = static_cast<const char*>(found) + 1;
+    if (p < end && *p != '/' && *p != '!' && *p != '?') ++count;
+  }
+  return count;
+}
+
+std::expected<velm_xmltree::XmlTree, WorkbookError> read_xml_part_budgeted(std::string bytes,
+                                                                           std::string_view part_name,
+                                                                           LoadBudget& budget) {
+  if (bytes.size() > limits::kXmlPartBytes) {
+    return std::unexpected(
+        WorkbookError::TooLarge{limits::kXmlPartBytesWhat, limits::kXmlPartBytes, bytes.size()});
+  }
+  const std::uint64_t elements = count_start_tags(bytes);
+  if (elements > budget.limits.xml_elements_per_part) {
+    return std::unexpected(WorkbookError::TooLarge{limits::kXmlElementsPerPartWhat,
+                                                   budget.limits.xml_elements_per_part, elements});
+  }
+  if (auto spent = budget.spend_elements(elements); !spent) return std::unexpected(spent.error());
+  auto tree = velm_xmltree::parse_xml(std::move(bytes));
+  if (!tree)
+    return std::unexpected(WorkbookError::Xml{std::string(part_name), velm_xmltree::display(tree.error())});
+  return std::move(*tree);
+}
+
+}  // namespace xlsx
+
+namespace {
+
+constexpr std::string_view kCdataOpen = "<![CDATA[";
+constexpr std::string_view kCdataClose = "]]>";
+
+// Appends as much of `piece` as fits under the collected-text limit, cutting
+// at a character boundary.
+void append_limited(std::string& buffer, std::string_view piece) {
+  const std::size_t limit = limits::kCollectedTextBytes;
+  if (buffer.size() >= limit) return;
+  const std::size_t room = limit - buffer.size();
+  if (piece.size() <= room) {
+    buffer.append(piece);
+    return;
+  }
+  std::size_t cut = room;
+  // Step back over continuation bytes so a character is never split.
+  while (cut > 0 && (static_cast<unsigned char>(piece[cut]) & 0xC0) == 0x80) --cut;
+  buffer.append(piece.substr(0, cut));
+}
+
+// XML reads a line break written as CR LF or a lone CR as LF; the tree keeps
+// the bytes as written, so the text is normalised here (a CR written as a
+// character reference stays a CR).
+std::string_view normalise_line_ends(std::string_view span, std::string& scratch) {
+  if (span.find('\r') == std::string_view::npos) return span;
+  scratch.clear();
+  for (std::size_t i = 0; i < span.size(); ++i) {
+    if (span[i] != '\r') {
+      scratch.push_back(span[i]);
+      continue;
+    }
+    scratch.push_back('\n');
+    if (i + 1 < span.size() && span[i + 1] == '\n') ++i;
+  }
+  return scratch;
+}
+
+void append_text_span(std::string& buffer, std::string_view span) {
+  std::string scratch;
+  if (span.starts_with(kCdataOpen) && span.ends_with(kCdataClose)) {
+    span = span.substr(kCdataOpen.size(), span.size() - kCdataOpen.size() - kCdataClose.size());
+    append_limited(buffer, normalise_line_ends(span, scratch));
+    return;
+  }
+  span = normalise_line_ends(span, scratch);
+  if (span.find('&') == std::string_view::npos) {
+    append_limited(buffer, span);
+    return;
+  }
+  if (const auto decoded = velm_xmltree::unescape_text(span)) append_limited(buffer, *decoded);
+}
+
+bool is_xml_space_only(std::string_view text) {
+  for (const char c : text) {
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+  }
+  return true;
+}
+
+void collect_into(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId element, std::string& buffer,
+                  std::size_t depth) {
+  // The parser bounds nesting; the guard only keeps a damaged tree finite.
+  if (depth > velm_xmltree::max_open_elements) return;
+  const auto children = tree.children_of(element);
+  // In an element that holds elements (a rich-text item, a run), white space
+  // between them is layout of the file, not text: the text is in `t`.
+  bool holds_elements = false;
+  for (const auto& child : children) holds_elements = holds_elements || child.is_element();
+  for (const auto& child : children) {
+    if (buffer.size() >= limits::kCollectedTextBytes) return;
+    switch (child.kind) {
+      case velm_xmltree::XmlChild::Kind::Text: {
+        const std::string_view span = tree.span_text(child);
+        if (holds_elements && is_xml_space_only(span)) break;
+        append_text_span(buffer, span);
+        break;
+      }
+      case velm_xmltree::XmlChild::Kind::Verbatim:
+        break;
+      case velm_xmltree::XmlChild::Kind::Element:
+        if (xlsx::element_local_name(tree, child.node) != "rPh")
+          collect_into(tree, child.node, buffer, depth + 1);
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+std::expected<velm_xmltree::XmlTree, WorkbookError> read_xml_part(std::string bytes,
+                                                                  std::string_view part_name) {
+  xlsx::LoadBudget budget;
+  return xlsx::read_xml_part_budgeted(std::move(bytes), part_name, budget);
+}
+
+void collect_text(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId element, std::string& buffer) {
+  if (element.value >= tree.nodes.size()) return;
+  collect_into(tree, element, buffer, 0);
+}
+
+std::optional<velm_xmltree::NodeId> child_by_name(const velm_xmltree::XmlTree& tree,
+                                                  velm_xmltree::NodeId element, std::string_view local_name) {
+  if (element.value >= tree.nodes.size()) return std::nullopt;
+  for (const auto& child : tree.children_of(element)) {
+    if (child.is_element() && xlsx::element_local_name(tree, child.node) == local_name) return child.node;
+  }
+  return std::nullopt;
+}
+
+std::vector<velm_xmltree::NodeId> children_named(const velm_xmltree::XmlTree& tree,
+                                                 velm_xmltree::NodeId element, std::string_view local_name) {
+  std::vector<velm_xmltree::NodeId> found;
+  if (element.value >= tree.nodes.size()) return found;
+  for (const auto& child : tree.children_of(element)) {
+    if (child.is_element() && xlsx::element_local_name(tree, child.node) == local_name)
+      found.push_back(child.node);
+  }
+  return found;
+}
+
+}  // namespace zuzi_dez

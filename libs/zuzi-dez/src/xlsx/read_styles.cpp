@@ -1,0 +1,288 @@
+// "xl/styles.xml": number formats, fonts, borders and cell formats, with
+// colours resolved against the theme; and the theme part's colour scheme.
+
+#include <array>
+
+#include "velm_base/number.hpp"
+#include "xlsx/tag_scan.hpp"
+#include "zuzi_dez/limits.hpp"
+#include "zuzi_dez/xlsx.hpp"
+
+namespace zuzi_dez {
+namespace {
+
+using velm_xmltree::NodeId;
+using velm_xmltree::XmlTree;
+
+std::optional<xlsx::TagView> tag_of(const XmlTree& tree, NodeId id) { return xlsx::element_tag(tree, id); }
+
+std::optional<std::uint8_t> hex_pair(char high, char low) {
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  const int h = digit(high);
+  const int l = digit(low);
+  if (h < 0 || l < 0) return std::nullopt;
+  return static_cast<std::uint8_t>(h * 16 + l);
+}
+
+std::optional<Rgb> rgb_from_hex6(std::string_view text) {
+  if (text.size() != 6) return std::nullopt;
+  const auto red = hex_pair(text[0], text[1]);
+  const auto green = hex_pair(text[2], text[3]);
+  const auto blue = hex_pair(text[4], text[5]);
+  if (!red || !green || !blue) return std::nullopt;
+  return Rgb{*red, *green, *blue};
+}
+
+// `rgb`: six or eight ASCII characters; with eight the alpha pair is dropped.
+std::optional<Rgb> rgb_attribute(std::string_view value) {
+  for (const char c : value) {
+    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+  }
+  if (value.size() == 8) return rgb_from_hex6(value.substr(2));
+  if (value.size() == 6) return rgb_from_hex6(value);
+  return std::nullopt;
+}
+
+template <typename Record>
+std::expected<void, WorkbookError> check_record_limit(const std::vector<Record>& records,
+                                                      std::string_view what) {
+  if (records.size() >= limits::kStyleRecords) {
+    return std::unexpected(WorkbookError::TooLarge{what, limits::kStyleRecords, records.size() + 1});
+  }
+  return {};
+}
+
+// A `b` or `i` child: present means on unless its `val` is exactly "0" or "false".
+bool flag_child(const XmlTree& tree, NodeId font, std::string_view name) {
+  const auto child = child_by_name(tree, font, name);
+  if (!child) return false;
+  const auto tag = tag_of(tree, *child);
+  if (!tag) return true;
+  const auto value = xlsx::attr_text(*tag, "val");
+  return !(value && (*value == "0" || *value == "false"));
+}
+
+CellFont read_font(const XmlTree& tree, NodeId font, const ThemeColors& theme) {
+  CellFont result;
+  if (const auto name = child_by_name(tree, font, "name")) {
+    if (const auto tag = tag_of(tree, *name)) {
+      if (auto value = xlsx::attr_text(*tag, "val"); value && !value->empty())
+        result.family = std::move(*value);
+    }
+  }
+  if (const auto size = child_by_name(tree, font, "sz")) {
+    if (const auto tag = tag_of(tree, *size)) {
+      if (const auto points = xlsx::attr_f32_in_range(*tag, "val", 1.0f, 409.0f)) result.size = *points;
+    }
+  }
+  result.bold = flag_child(tree, font, "b");
+  result.italic = flag_child(tree, font, "i");
+  if (const auto underline = child_by_name(tree, font, "u")) {
+    const auto tag = tag_of(tree, *underline);
+    const auto value = tag ? xlsx::attr_text(*tag, "val") : std::nullopt;
+    result.underline = !(value && *value == "none");
+  }
+  if (const auto color = child_by_name(tree, font, "color")) result.color = read_color(tree, *color, theme);
+  return result;
+}
+
+CellXf read_cell_format(const XmlTree& tree, NodeId xf) {
+  CellXf result;
+  const auto tag = tag_of(tree, xf);
+  if (!tag) return result;
+  result.num_fmt_id = xlsx::attr_u32(*tag, "numFmtId", 0, 0, 65535).value_or(0);
+  result.apply_number_format = xlsx::attr_bool(*tag, "applyNumberFormat").value_or(false);
+  result.font_id = xlsx::attr_u32(*tag, "fontId", 0, 0, 200000).value_or(0);
+  result.border_id = xlsx::attr_u32(*tag, "borderId", 0, 0, 200000).value_or(0);
+  const auto alignment = child_by_name(tree, xf, "alignment");
+  if (!alignment) return result;
+  const auto align = tag_of(tree, *alignment);
+  if (!align) return result;
+  const auto horizontal = xlsx::attr_text(*align, "horizontal").value_or("");
+  if (horizontal == "left" || horizontal == "fill" || horizontal == "justify" ||
+      horizontal == "distributed") {
+    result.horizontal = HorizontalAlign::Left;
+  } else if (horizontal == "center" || horizontal == "centerContinuous") {
+    result.horizontal = HorizontalAlign::Center;
+  } else if (horizontal == "right") {
+    result.horizontal = HorizontalAlign::Right;
+  }
+  const auto vertical = xlsx::attr_text(*align, "vertical").value_or("");
+  if (vertical == "top" || vertical == "justify" || vertical == "distributed") {
+    result.vertical = VerticalAlign::Top;
+  } else if (vertical == "center") {
+    result.vertical = VerticalAlign::Center;
+  } else {
+    result.vertical = VerticalAlign::Bottom;
+  }
+  result.wrap_text = xlsx::attr_bool(*align, "wrapText").value_or(false);
+  result.indent = xlsx::attr_u32(*align, "indent", 0, 0, 250).value_or(0);
+  return result;
+}
+
+std::expected<void, WorkbookError> read_number_formats(const XmlTree& tree, NodeId section,
+                                                       WorkbookStyles& styles) {
+  for (const NodeId record : children_named(tree, section, "numFmt")) {
+    if (styles.custom_number_formats.size() >= limits::kStyleRecords) {
+      return std::unexpected(WorkbookError::TooLarge{limits::kNumFmtWhat, limits::kStyleRecords,
+                                                     styles.custom_number_formats.size() + 1});
+    }
+    const auto tag = tag_of(tree, record);
+    if (!tag) continue;
+    const auto id_text = xlsx::attr_text(*tag, "numFmtId");
+    if (!id_text) continue;
+    const auto id = velm_base::parse_unsigned<std::uint32_t>(*id_text);
+    if (!id) continue;
+    auto code = xlsx::attr_text(*tag, "formatCode");
+    if (!code) continue;
+    styles.custom_number_formats[std::min<std::uint32_t>(*id, 65535)] = std::move(*code);
+  }
+  return {};
+}
+
+// Walks the theme in document order for the last colour scheme, not
+// descending into schemes themselves.
+void find_color_scheme(const XmlTree& tree, NodeId element, std::optional<NodeId>& found, std::size_t depth) {
+  if (depth > velm_xmltree::max_open_elements) return;
+  for (const auto& child : tree.children_of(element)) {
+    if (!child.is_element()) continue;
+    const auto name = xlsx::element_local_name(tree, child.node);
+    if (name == "clrScheme") {
+      found = child.node;
+    } else if (name != "fontScheme") {
+      find_color_scheme(tree, child.node, found, depth + 1);
+    }
+  }
+}
+
+std::optional<Rgb> scheme_entry_color(const XmlTree& tree, NodeId entry) {
+  for (const auto& child : tree.children_of(entry)) {
+    if (!child.is_element()) continue;
+    const auto tag = tag_of(tree, child.node);
+    if (!tag) continue;
+    const auto name = xlsx::local_name(tag->name);
+    if (name == "srgbClr") {
+      const auto value = xlsx::attr_text(*tag, "val");
+      return value ? rgb_from_hex6(xlsx::trim_xml_space(*value)) : std::nullopt;
+    }
+    if (name == "sysClr") {
+      const auto value = xlsx::attr_text(*tag, "lastClr");
+      return value ? rgb_from_hex6(xlsx::trim_xml_space(*value)) : std::nullopt;
+    }
+    if (name == "schemeClr" || name == "prstClr") return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Rgb> read_color(const XmlTree& tree, NodeId element, const ThemeColors& theme) {
+  const auto tag = tag_of(tree, element);
+  if (!tag) return std::nullopt;
+  if (const auto rgb = xlsx::attr_text(*tag, "rgb")) {
+    if (const auto color = rgb_attribute(*rgb)) return color;
+  }
+  if (const auto theme_index = xlsx::attr_text(*tag, "theme")) {
+    const auto index = velm_base::parse_unsigned<std::uint32_t>(*theme_index);
+    if (!index) return std::nullopt;
+    const double tint = xlsx::attr_f32_in_range(*tag, "tint", -1.0f, 1.0f).value_or(0.0);
+    return theme_slot_rgb(theme, *index, tint);
+  }
+  if (const auto indexed = xlsx::attr_text(*tag, "indexed")) {
+    const auto index = velm_base::parse_unsigned<std::uint32_t>(*indexed);
+    return index ? indexed_palette_rgb(*index) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<BorderSide> read_border_side(const XmlTree& tree, NodeId border, std::string_view side,
+                                           const ThemeColors& theme) {
+  const auto element = child_by_name(tree, border, side);
+  if (!element) return std::nullopt;
+  const auto tag = tag_of(tree, *element);
+  if (!tag) return std::nullopt;
+  const auto style_name = xlsx::attr_text(*tag, "style");
+  if (!style_name) return std::nullopt;
+  const auto style = border_style_from_name(*style_name);
+  if (!style) return std::nullopt;
+  BorderSide result{*style, std::nullopt};
+  if (const auto color = child_by_name(tree, *element, "color"))
+    result.color = read_color(tree, *color, theme);
+  return result;
+}
+
+std::expected<WorkbookStyles, WorkbookError> read_styles(const XmlTree& tree, const ThemeColors& theme) {
+  WorkbookStyles styles;
+  if (!tree.root) return styles;
+  const NodeId root = *tree.root;
+  if (const auto section = child_by_name(tree, root, "numFmts")) {
+    if (auto read = read_number_formats(tree, *section, styles); !read) return std::unexpected(read.error());
+  }
+  if (const auto section = child_by_name(tree, root, "fonts")) {
+    for (const NodeId font : children_named(tree, *section, "font")) {
+      if (auto room = check_record_limit(styles.fonts, limits::kFontWhat); !room)
+        return std::unexpected(room.error());
+      styles.fonts.push_back(read_font(tree, font, theme));
+    }
+  }
+  if (const auto section = child_by_name(tree, root, "borders")) {
+    for (const NodeId border : children_named(tree, *section, "border")) {
+      if (auto room = check_record_limit(styles.borders, limits::kBorderWhat); !room) {
+        return std::unexpected(room.error());
+      }
+      styles.borders.push_back(CellBorder{
+          read_border_side(tree, border, "left", theme), read_border_side(tree, border, "right", theme),
+          read_border_side(tree, border, "top", theme), read_border_side(tree, border, "bottom", theme)});
+    }
+  }
+  if (const auto section = child_by_name(tree, root, "cellXfs")) {
+    for (const NodeId xf : children_named(tree, *section, "xf")) {
+      if (auto room = check_record_limit(styles.cell_formats, limits::kCellXfsWhat); !room) {
+        return std::unexpected(room.error());
+      }
+      styles.cell_formats.push_back(read_cell_format(tree, xf));
+    }
+  }
+  return styles;
+}
+
+std::optional<ThemeColors> parse_theme_colors(const XmlTree& tree) {
+  if (!tree.root) return std::nullopt;
+  std::optional<NodeId> scheme;
+  if (xlsx::element_local_name(tree, *tree.root) == "clrScheme") {
+    scheme = *tree.root;
+  } else {
+    find_color_scheme(tree, *tree.root, scheme, 0);
+  }
+  if (!scheme) return std::nullopt;
+  static constexpr std::array<std::string_view, 12> kSlotNames{"dk1",     "lt1",     "dk2",     "lt2",
+                                                               "accent1", "accent2", "accent3", "accent4",
+                                                               "accent5", "accent6", "hlink",   "folHlink"};
+  std::array<std::optional<Rgb>, 12> slots{};
+  for (const auto& child : tree.children_of(*scheme)) {
+    if (!child.is_element()) continue;
+    const auto name = xlsx::element_local_name(tree, child.node);
+    for (std::size_t i = 0; i < kSlotNames.size(); ++i) {
+      if (kSlotNames[i] == name) slots[i] = scheme_entry_color(tree, child.node);
+    }
+  }
+  ThemeColors colors;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (!slots[i]) return std::nullopt;
+    colors.slots[i] = *slots[i];
+  }
+  return colors;
+}
+
+ThemeColors load_theme_colors(std::string bytes, std::string_view part_name) {
+  const auto tree = read_xml_part(std::move(bytes), part_name);
+  if (!tree) return default_theme_colors();
+  return parse_theme_colors(*tree).value_or(default_theme_colors());
+}
+
+}  // namespace zuzi_dez

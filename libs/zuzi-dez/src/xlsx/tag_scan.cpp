@@ -1,0 +1,117 @@
+#include "xlsx/tag_scan.hpp"
+
+#include <cmath>
+
+#include "velm_xmltree/node.hpp"
+
+namespace zuzi_dez::xlsx {
+namespace {
+
+bool is_space(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool is_namespace_declaration(std::string_view name) noexcept { return name.starts_with("xmlns"); }
+
+}  // namespace
+
+std::optional<TagView> scan_tag(std::string_view text) noexcept {
+  if (text.size() < 3 || text.front() != '<' || text.back() != '>') return std::nullopt;
+  if (text[1] == '/' || text[1] == '!' || text[1] == '?') return std::nullopt;
+  std::size_t end = text.size() - 1;
+  if (text[end - 1] == '/') --end;
+  std::size_t i = 1;
+  while (i < end && !is_space(text[i])) ++i;
+  if (i == 1) return std::nullopt;
+  return TagView{text.substr(1, i - 1), text.substr(i, end - i)};
+}
+
+std::string_view local_name(std::string_view qualified) noexcept {
+  const auto colon = qualified.rfind(':');
+  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+std::string_view name_prefix(std::string_view qualified) noexcept {
+  const auto colon = qualified.rfind(':');
+  return colon == std::string_view::npos ? std::string_view{} : qualified.substr(0, colon + 1);
+}
+
+std::optional<std::string_view> raw_attr(const TagView& tag, std::string_view local) noexcept {
+  const std::string_view text = tag.attributes;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && is_space(text[i])) ++i;
+    const std::size_t name_start = i;
+    while (i < text.size() && text[i] != '=' && !is_space(text[i])) ++i;
+    const std::string_view name = text.substr(name_start, i - name_start);
+    while (i < text.size() && is_space(text[i])) ++i;
+    if (i >= text.size() || text[i] != '=')
+      return std::nullopt;  // the parser accepted the tag; be safe anyway
+    ++i;
+    while (i < text.size() && is_space(text[i])) ++i;
+    if (i >= text.size() || (text[i] != '"' && text[i] != '\'')) return std::nullopt;
+    const char quote = text[i++];
+    const std::size_t value_start = i;
+    const auto close = text.find(quote, i);
+    if (close == std::string_view::npos) return std::nullopt;
+    i = close + 1;
+    if (!name.empty() && !is_namespace_declaration(name) && local_name(name) == local) {
+      return text.substr(value_start, close - value_start);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> attr_text(const TagView& tag, std::string_view local) {
+  const auto raw = raw_attr(tag, local);
+  if (!raw) return std::nullopt;
+  if (raw->find('&') == std::string_view::npos) return std::string(*raw);
+  return velm_xmltree::unescape_text(*raw);
+}
+
+std::optional<TagView> element_tag(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId id) {
+  if (id.value >= tree.nodes.size()) return std::nullopt;
+  return scan_tag(tree.tag_text(tree.nodes[id.value].start));
+}
+
+std::string_view element_local_name(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId id) {
+  const auto tag = element_tag(tree, id);
+  return tag ? local_name(tag->name) : std::string_view{};
+}
+
+}  // namespace zuzi_dez::xlsx
+
+#include "velm_base/number.hpp"
+
+namespace zuzi_dez::xlsx {
+
+std::optional<std::uint32_t> attr_u32(const TagView& tag, std::string_view local, std::uint32_t fallback,
+                                      std::uint32_t minimum, std::uint32_t maximum) {
+  const auto value = attr_text(tag, local);
+  if (!value) return std::nullopt;
+  return velm_base::parse_u32_clamped(*value, fallback, minimum, maximum);
+}
+
+std::optional<double> attr_f32_in_range(const TagView& tag, std::string_view local, float minimum,
+                                        float maximum) {
+  const auto value = attr_text(tag, local);
+  if (!value) return std::nullopt;
+  const auto number = velm_base::parse_f32(*value);
+  if (!number || !std::isfinite(*number) || *number < minimum || *number > maximum) return std::nullopt;
+  return static_cast<double>(*number);
+}
+
+std::string_view trim_xml_space(std::string_view text) noexcept {
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<bool> attr_bool(const TagView& tag, std::string_view local) {
+  const auto value = attr_text(tag, local);
+  if (!value) return std::nullopt;
+  const std::string_view trimmed = trim_xml_space(*value);
+  if (trimmed == "1" || trimmed == "true") return true;
+  if (trimmed == "0" || trimmed == "false") return false;
+  return std::nullopt;
+}
+
+}  // namespace zuzi_dez::xlsx

@@ -1,0 +1,64 @@
+#pragma once
+// Allocation-free reading of names and attributes straight from a tag's text.
+// Worksheet parts hold millions of small elements; copying every start tag
+// into an element view would cost more than the rest of loading together.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "velm_xmltree/tree.hpp"
+
+namespace zuzi_dez::xlsx {
+
+// The qualified name and the attribute bytes of a start or empty-element tag.
+struct TagView {
+  std::string_view name;
+  std::string_view attributes;  // after the name, before ">" or "/>"
+};
+
+// None when the text is not a start or empty-element tag.
+std::optional<TagView> scan_tag(std::string_view tag_text) noexcept;
+
+// The text after the last ':' of a qualified name.
+std::string_view local_name(std::string_view qualified) noexcept;
+
+// The prefix of a qualified name including its ':', or empty.
+std::string_view name_prefix(std::string_view qualified) noexcept;
+
+// The raw (still escaped) value of the first attribute whose local name is
+// `local`; namespace declarations never match.
+std::optional<std::string_view> raw_attr(const TagView& tag, std::string_view local) noexcept;
+
+// The decoded value: raw when it holds no reference, otherwise unescaped;
+// a value whose references do not resolve counts as absent.
+std::optional<std::string> attr_text(const TagView& tag, std::string_view local);
+
+// The tag view of an element of the tree (none for a broken tag).
+std::optional<TagView> element_tag(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId id);
+
+// The local name of an element of the tree; empty when unreadable.
+std::string_view element_local_name(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId id);
+
+}  // namespace zuzi_dez::xlsx
+
+namespace zuzi_dez::xlsx {
+
+// None when absent; else the value read as an unsigned decimal (optional
+// "+"), `fallback` when it does not read, clamped to [minimum, maximum].
+std::optional<std::uint32_t> attr_u32(const TagView& tag, std::string_view local, std::uint32_t fallback,
+                                      std::uint32_t minimum, std::uint32_t maximum);
+
+// The value as a 32-bit float, only when it reads, is finite and lies in
+// [minimum, maximum]; widened to 64 bits.
+std::optional<double> attr_f32_in_range(const TagView& tag, std::string_view local, float minimum,
+                                        float maximum);
+
+// Trimmed value: "1"/"true" true, "0"/"false" false, anything else none.
+std::optional<bool> attr_bool(const TagView& tag, std::string_view local);
+
+// White space at both ends removed (the four XML white-space characters).
+std::string_view trim_xml_space(std::string_view text) noexcept;
+
+}  // namespace zuzi_dez::xlsx

@@ -1,0 +1,106 @@
+#include "zuzi_dez/model.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zuzi_dez {
+namespace {
+
+StoredCell sourced(std::uint32_t node) {
+  StoredCell cell;
+  cell.source = velm_xmltree::NodeId{node};
+  cell.value = StoredValue::num(1);
+  return cell;
+}
+
+TEST(UsedRange, FromFirstAndLastKeysAndAllColumns) {
+  Worksheet sheet;
+  EXPECT_FALSE(used_range(sheet).has_value());
+  sheet.cells[*parse_a1("C5")] = StoredCell{};  // a styled blank counts
+  EXPECT_EQ(used_range(sheet), (UsedRange{4, 2, 4, 2}));
+  sheet.cells.clear();
+  sheet.cells[*parse_a1("B2")] = StoredCell{};
+  sheet.cells[*parse_a1("D1")] = StoredCell{};
+  EXPECT_EQ(used_range(sheet), (UsedRange{0, 1, 1, 3}));
+}
+
+TEST(ResolveStoredValue, EveryKindAndAPoolMiss) {
+  StringPool pool;
+  ASSERT_EQ(intern_text(pool, "hello"), 0u);
+  EXPECT_EQ(resolve_stored_value(StoredValue::empty(), pool), CellValue::empty());
+  EXPECT_EQ(resolve_stored_value(StoredValue::num(2.5), pool), CellValue::num(2.5));
+  EXPECT_EQ(resolve_stored_value(StoredValue::boolean(true), pool), CellValue::boolean(true));
+  EXPECT_EQ(resolve_stored_value(StoredValue::err("#DIV/0!"), pool), CellValue::err("#DIV/0!"));
+  EXPECT_EQ(resolve_stored_value(StoredValue::shared_string(0), pool), CellValue::str("hello"));
+  EXPECT_EQ(resolve_stored_value(StoredValue::shared_string(1), pool), CellValue::err("#VELM_POOL_MISS(1)"));
+}
+
+TEST(InternText, ReusesAndRefusesAtTheLimits) {
+  StringPool pool;
+  EXPECT_EQ(intern_text(pool, "a"), 0u);
+  EXPECT_EQ(intern_text(pool, "A"), 1u);  // byte comparison
+  EXPECT_EQ(intern_text(pool, "a"), 0u);
+  EXPECT_EQ(pool.texts.size(), 2u);
+  EXPECT_TRUE(intern_text(pool, std::string(131072, 'x')).has_value());
+  EXPECT_FALSE(intern_text(pool, std::string(131073, 'x')).has_value());
+  EXPECT_EQ(pool.texts.size(), 3u);
+}
+
+TEST(InternText, FullPoolStillFindsPooledTexts) {
+  StringPool pool;
+  pool.texts.resize(kMaxPoolTexts);  // empty texts, then one named one at the end
+  pool.texts.back() = "known";
+  pool.index.emplace("", 0);
+  pool.index.emplace("known", static_cast<std::uint32_t>(kMaxPoolTexts - 1));
+  EXPECT_FALSE(intern_text(pool, "new text").has_value());
+  EXPECT_EQ(intern_text(pool, "known"), kMaxPoolTexts - 1);
+  EXPECT_EQ(intern_text(pool, ""), 0u);
+  EXPECT_EQ(pool.texts.size(), kMaxPoolTexts);
+}
+
+TEST(SetCell, KeepsUnsourcedCountAndDirtySet) {
+  Worksheet sheet;
+  set_cell(sheet, 0, 0, sourced(7));
+  EXPECT_EQ(sheet.unsourced_cells, 0u);
+  StoredCell edited;
+  edited.value = StoredValue::num(5);
+  const auto previous = set_cell(sheet, 0, 0, edited);
+  ASSERT_TRUE(previous.has_value());
+  EXPECT_EQ(previous->source, velm_xmltree::NodeId{7});
+  EXPECT_EQ(sheet.unsourced_cells, 1u);
+  set_cell(sheet, 0, 0, previous);
+  EXPECT_EQ(sheet.unsourced_cells, 0u);
+  EXPECT_EQ(sheet.dirty_cells.size(), 1u);
+
+  // Removing an empty address returns none and still marks it dirty.
+  EXPECT_FALSE(set_cell(sheet, 3, 3, std::nullopt).has_value());
+  EXPECT_EQ(sheet.unsourced_cells, 0u);
+  EXPECT_TRUE(sheet.dirty_cells.contains(CellKey{3, 3}));
+
+  // A new unsourced cell removed again brings the count back.
+  set_cell(sheet, 1, 1, edited);
+  EXPECT_EQ(sheet.unsourced_cells, 1u);
+  set_cell(sheet, 1, 1, std::nullopt);
+  EXPECT_EQ(sheet.unsourced_cells, 0u);
+}
+
+TEST(FormulaKindEquality, ComparesOnlyTheFieldsOfItsTag) {
+  EXPECT_EQ(FormulaKind::shared(0, "B1:B3"), FormulaKind::shared(0, "B1:B3"));
+  EXPECT_NE(FormulaKind::shared(0, "B1:B3"), FormulaKind::shared(0, std::nullopt));
+  EXPECT_NE(FormulaKind::shared(0, std::nullopt), FormulaKind::shared(1, std::nullopt));
+  EXPECT_NE(FormulaKind::normal(), FormulaKind::array(std::nullopt));
+  EXPECT_EQ(FormulaKind::other_kind("dataTable"), FormulaKind::other_kind("dataTable"));
+}
+
+TEST(CellValueKinds, DebugNames) {
+  EXPECT_EQ(kind_name(CellValue::num(1).kind()), "Num");
+  EXPECT_EQ(kind_name(CellValue::empty().kind()), "Empty");
+  EXPECT_EQ(kind_name(CellValue::str("x").kind()), "Str");
+  EXPECT_EQ(kind_name(CellValue::boolean(false).kind()), "Bool");
+  EXPECT_EQ(kind_name(CellValue::err("#N/A").kind()), "Err");
+  EXPECT_NE(CellValue::num(0), CellValue::boolean(false));
+}
+
+}  // namespace
+}  // namespace zuzi_dez

@@ -1,0 +1,144 @@
+#pragma once
+// Builds small stored (uncompressed) zip packages in memory, so tests can
+// craft workbooks part by part.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "velm_opc/raw.hpp"
+
+namespace zuzi_dez::testing {
+
+class ZipBuilder {
+ public:
+  ZipBuilder& add(std::string name, std::string content) {
+    parts_.emplace_back(std::move(name), std::move(content));
+    return *this;
+  }
+
+  velm_opc::Bytes build() const {
+    velm_opc::Bytes out;
+    std::vector<std::uint32_t> offsets;
+    for (const auto& [name, content] : parts_) {
+      offsets.push_back(static_cast<std::uint32_t>(out.size()));
+      const std::uint32_t crc = velm_opc::zip_crc32(velm_opc::as_bytes(content));
+      put32(out, 0x04034b50);
+      put16(out, 20);    // version needed
+      put16(out, 0);     // flags
+      put16(out, 0);     // stored
+      put16(out, 0);     // time
+      put16(out, 0x21);  // date
+      put32(out, crc);
+      put32(out, static_cast<std::uint32_t>(content.size()));
+      put32(out, static_cast<std::uint32_t>(content.size()));
+      put16(out, static_cast<std::uint16_t>(name.size()));
+      put16(out, 0);
+      out.insert(out.end(), name.begin(), name.end());
+      out.insert(out.end(), content.begin(), content.end());
+    }
+    const auto directory_start = static_cast<std::uint32_t>(out.size());
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+      const auto& [name, content] = parts_[i];
+      const std::uint32_t crc = velm_opc::zip_crc32(velm_opc::as_bytes(content));
+      put32(out, 0x02014b50);
+      put16(out, 20);  // made by
+      put16(out, 20);  // needed
+      put16(out, 0);
+      put16(out, 0);
+      put16(out, 0);
+      put16(out, 0x21);
+      put32(out, crc);
+      put32(out, static_cast<std::uint32_t>(content.size()));
+      put32(out, static_cast<std::uint32_t>(content.size()));
+      put16(out, static_cast<std::uint16_t>(name.size()));
+      put16(out, 0);  // extra
+      put16(out, 0);  // comment
+      put16(out, 0);  // disk
+      put16(out, 0);  // internal attributes
+      put32(out, 0);  // external attributes
+      put32(out, offsets[i]);
+      out.insert(out.end(), name.begin(), name.end());
+    }
+    const auto directory_size = static_cast<std::uint32_t>(out.size()) - directory_start;
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, static_cast<std::uint16_t>(parts_.size()));
+    put16(out, static_cast<std::uint16_t>(parts_.size()));
+    put32(out, directory_size);
+    put32(out, directory_start);
+    put16(out, 0);
+    return out;
+  }
+
+ private:
+  static void put16(velm_opc::Bytes& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  }
+  static void put32(velm_opc::Bytes& out, std::uint32_t v) {
+    put16(out, static_cast<std::uint16_t>(v));
+    put16(out, static_cast<std::uint16_t>(v >> 16));
+  }
+
+  std::vector<std::pair<std::string, std::string>> parts_;
+};
+
+// A minimal workbook: the workbook part, its relationships and the given
+// sheets ("xl/worksheets/sheetN.xml" for the Nth, relationship "rIdN").
+struct WorkbookParts {
+  std::vector<std::pair<std::string, std::string>> sheets;  // name, sheetData inner XML
+  std::string shared_strings;                               // `si` items, empty for no part
+  std::string styles;                                       // whole styles part, empty for none
+};
+
+inline std::string worksheet_xml(std::string_view sheet_data) {
+  return std::string(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)") +
+         R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+         R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)" +
+         "<sheetData>" + std::string(sheet_data) + "</sheetData></worksheet>";
+}
+
+inline ZipBuilder workbook_zip(const WorkbookParts& parts) {
+  ZipBuilder zip;
+  std::string sheets;
+  std::string relationships;
+  for (std::size_t i = 0; i < parts.sheets.size(); ++i) {
+    const auto n = std::to_string(i + 1);
+    sheets +=
+        R"(<sheet name=")" + parts.sheets[i].first + R"(" sheetId=")" + n + R"(" r:id="rId)" + n + R"("/>)";
+    relationships +=
+        R"(<Relationship Id="rId)" + n +
+        R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" )"
+        R"(Target="worksheets/sheet)" +
+        n + R"(.xml"/>)";
+  }
+  zip.add(
+      "[Content_Types].xml",
+      R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>)");
+  zip.add(
+      "xl/workbook.xml",
+      R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+      R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)" +
+          sheets + "</sheets></workbook>");
+  zip.add(
+      "xl/_rels/workbook.xml.rels",
+      R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)" +
+          relationships + "</Relationships>");
+  if (!parts.shared_strings.empty()) {
+    zip.add(
+        "xl/sharedStrings.xml",
+        R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" +
+            parts.shared_strings + "</sst>");
+  }
+  if (!parts.styles.empty()) zip.add("xl/styles.xml", parts.styles);
+  for (std::size_t i = 0; i < parts.sheets.size(); ++i) {
+    zip.add("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", worksheet_xml(parts.sheets[i].second));
+  }
+  return zip;
+}
+
+}  // namespace zuzi_dez::testing

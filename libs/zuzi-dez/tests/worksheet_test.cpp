@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/zip_builder.hpp"
+#include "zuzi_dez/xlsx.hpp"
+
+namespace zuzi_dez {
+namespace {
+
+struct SheetFixture {
+  StringPool pool;
+  Worksheet sheet;
+};
+
+// Reads a worksheet whose sheetData holds `rows`, with `shared` shared strings.
+SheetFixture read_rows(const std::string& rows, std::uint32_t shared = 0, const std::string& before_data = "",
+                       const std::string& after_data = "") {
+  SheetFixture fixture;
+  for (std::uint32_t i = 0; i < shared; ++i) fixture.pool.texts.push_back("s" + std::to_string(i));
+  for (std::uint32_t i = 0; i < shared; ++i) fixture.pool.index.emplace(fixture.pool.texts[i], i);
+  fixture.pool.sst_count = shared;
+  const std::string xml = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" +
+                          before_data + "<sheetData>" + rows + "</sheetData>" + after_data + "</worksheet>";
+  auto sheet = read_worksheet("S", "xl/worksheets/sheet1.xml", xml, fixture.pool);
+  EXPECT_TRUE(sheet.has_value()) << (sheet ? "" : display(sheet.error()));
+  if (sheet) fixture.sheet = std::move(*sheet);
+  return fixture;
+}
+
+const StoredCell& cell(const SheetFixture& f, std::string_view a1) {
+  static const StoredCell missing;
+  const StoredCell* found = cell_at(f.sheet, parse_a1(a1)->row, parse_a1(a1)->col);
+  EXPECT_NE(found, nullptr) << a1;
+  return found != nullptr ? *found : missing;
+}
+
+TEST(ReadWorksheet, ValueTyping) {
+  const auto f = read_rows(
+      R"(<row r="1"><c r="A1" t="s"><v>3</v></c><c r="B1" t="s"><v> 2 </v></c><c r="C1" t="s"><v>+1</v></c>)"
+      R"(<c r="D1" t="b"><v>false</v></c><c r="E1" t="b"><v> 0 </v></c><c r="F1" t="b"><v>1</v></c>)"
+      R"(<c r="G1" t="b"><v>true</v></c><c r="H1" t="b"/><c r="I1" t="e"><v>#N/A</v></c></row>)"
+      R"(<row r="2"><c r="A2"><v>1e400</v></c><c r="B2"><v>-0</v></c><c r="C2"><v>1E-320</v></c>)"
+      R"(<c r="D2"><v>abc</v></c><c r="E2"><v></v></c><c r="F2"><v> 42.5 </v></c><c r="G2" t="S"><v>7</v></c>)"
+      R"(<c r="H2" t="n"><v>nan</v></c><c r="I2" t="n"><v>inf</v></c></row>)"
+      R"(<row r="3"><c r="A3" t="str"><v>s1</v></c><c r="B3" t="inlineStr"><is><r><t>a</t></r><r><t>b</t></r><rPh><t>x</t></rPh></is></c>)"
+      R"(<c r="C3" t="inlineStr"/><c r="D3" t="str"><v>fresh</v></c><c r="E3" t="d"><v>2024-03-01</v></c>)"
+      R"(<c r="F3" t="d"><v>1900-01-01</v></c><c r="G3" t="d"><v>1900-03-01T12:00:00Z</v></c>)"
+      R"(<c r="H3" t="d"><v>not a date</v></c><c r="I3" t="d"><v>45000</v></c></row>)",
+      3);
+  EXPECT_EQ(cell(f, "A1").value, StoredValue::empty());  // index not below sst_count
+  EXPECT_EQ(cell(f, "B1").value, StoredValue::shared_string(2));
+  EXPECT_EQ(cell(f, "C1").value, StoredValue::shared_string(1));
+  EXPECT_EQ(cell(f, "D1").value, StoredValue::boolean(false));
+  EXPECT_EQ(cell(f, "E1").value, StoredValue::boolean(false));
+  EXPECT_EQ(cell(f, "F1").value, StoredValue::boolean(true));
+  EXPECT_EQ(cell(f, "G1").value, StoredValue::boolean(true));
+  EXPECT_EQ(cell(f, "H1").value, StoredValue::empty());
+  EXPECT_EQ(cell(f, "I1").value, StoredValue::err("#N/A"));
+  EXPECT_EQ(cell(f, "A2").value, StoredValue::empty());
+  EXPECT_EQ(cell(f, "B2").value, StoredValue::num(0.0));
+  EXPECT_FALSE(std::signbit(cell(f, "B2").value.number()));
+  EXPECT_EQ(cell(f, "C2").value, StoredValue::num(0.0));
+  EXPECT_EQ(cell(f, "D2").value, StoredValue::empty());
+  EXPECT_EQ(cell(f, "E2").value, StoredValue::empty());
+  EXPECT_EQ(cell(f, "F2").value, StoredValue::num(42.5));
+  EXPECT_EQ(cell(f, "G2").value, StoredValue::num(7));
+  EXPECT_EQ(cell(f, "H2").value, StoredValue::empty());
+  EXPECT_EQ(cell(f, "I2").value, StoredValue::empty());
+  EXPECT_EQ(cell(f, "A3").value, StoredValue::shared_string(1));  // "s1" is already pooled
+  EXPECT_EQ(resolve_stored_value(cell(f, "B3").value, f.pool), CellValue::str("ab"));
+  EXPECT_EQ(cell(f, "C3").value, StoredValue::empty());
+  EXPECT_EQ(resolve_stored_value(cell(f, "D3").value, f.pool), CellValue::str("fresh"));
+  EXPECT_EQ(cell(f, "E3").value, StoredValue::num(45352));
+  EXPECT_EQ(cell(f, "F3").value, StoredValue::num(1));
+  EXPECT_EQ(cell(f, "G3").value, StoredValue::num(61.5));
+  EXPECT_EQ(cell(f, "H3").value, StoredValue::empty());
+  EXPECT_EQ(cell(f, "I3").value, StoredValue::num(45000));
+}
+
+TEST(ReadWorksheet, InlineStringReusesASharedString) {
+  const auto f = read_rows(R"(<row><c r="A1" t="inlineStr"><is><t>s0</t></is></c></row>)", 1);
+  EXPECT_EQ(cell(f, "A1").value, StoredValue::shared_string(0));
+  EXPECT_EQ(f.pool.texts.size(), 1u);
+}
+
+TEST(ReadWorksheet, OversizedInlineStringLoadsEmpty) {
+  const auto f = read_rows(R"(<row><c r="A1" t="inlineStr"><is><t>)" + std::string(131073, 'x') +
+                           R"(</t></is></c><c r="B1" t="inlineStr"><is><t>)" + std::string(131072, 'y') +
+                           "</t></is></c></row>");
+  EXPECT_EQ(cell(f, "A1").value, StoredValue::empty());
+  EXPECT_EQ(resolve_stored_value(cell(f, "B1").value, f.pool).text().size(), 131072u);
+}
+
+TEST(ReadWorksheet, RowAndColumnPositions) {
+  const auto f = read_rows(
+      R"(<row r="5"><c><v>1</v></c></row><row><c><v>2</v></c><c><v>3</v></c><c r="D6"><v>4</v></c><c><v>5</v></c>)"
+      R"(<c r="A0"><v>6</v></c><c r="XFE6"><v>7</v></c><c><v>8</v></c><c r="B9"><v>9</v></c></row>)"
+      R"(<row r="2"><c r="C2"><v>10</v></c><c r="C2"><v>11</v></c></row>)");
+  EXPECT_EQ(cell(f, "A5").value, StoredValue::num(1));
+  EXPECT_EQ(cell(f, "A6").value, StoredValue::num(2));
+  EXPECT_EQ(cell(f, "B6").value, StoredValue::num(3));
+  EXPECT_EQ(cell(f, "D6").value, StoredValue::num(4));
+  EXPECT_EQ(cell(f, "E6").value, StoredValue::num(5));
+  EXPECT_EQ(cell(f, "F6").value, StoredValue::num(8));   // bad r skipped, next column unmoved
+  EXPECT_EQ(cell(f, "B9").value, StoredValue::num(9));   // the row of r wins
+  EXPECT_EQ(cell(f, "C2").value, StoredValue::num(11));  // the later cell wins
+  EXPECT_EQ(f.sheet.cells.size(), 8u);
+  // Cells are kept row-major whatever the order of the rows.
+  EXPECT_EQ(f.sheet.cells.begin()->first, (CellKey{1, 2}));
+  EXPECT_EQ(f.sheet.row_nodes.size(), 3u);
+  EXPECT_TRUE(f.sheet.row_nodes.contains(4));
+  EXPECT_TRUE(f.sheet.row_nodes.contains(5));
+  EXPECT_EQ(f.sheet.unsourced_cells, 0u);
+  for (const auto& [key, stored] : f.sheet.cells) EXPECT_TRUE(stored.source.has_value());
+}
+
+TEST(ReadWorksheet, ColumnsPastTheLastAreSkipped) {
+  std::string row = "<row>";
+  for (int i = 0; i < 16386; ++i) row += "<c/>";
+  const auto f = read_rows(row + "</row>");
+  EXPECT_EQ(f.sheet.cells.size(), 16384u);
+  EXPECT_EQ(f.sheet.cells.rbegin()->first, (CellKey{0, 16383}));
+}
+
+TEST(ReadWorksheet, RowSettings) {
+  const auto f = read_rows(
+      R"(<row r="1" s="3"/><row r="2" s="3" customFormat="1"/><row r="3" ht="20.5" hidden="true"/><row r="4" ht="500"/>)");
+  EXPECT_FALSE(f.sheet.rows.contains(0));
+  EXPECT_EQ(f.sheet.rows.at(1).style, 3u);
+  EXPECT_EQ(f.sheet.rows.at(2).height, 20.5);
+  EXPECT_TRUE(f.sheet.rows.at(2).hidden);
+  EXPECT_FALSE(f.sheet.rows.contains(3));
+  EXPECT_EQ(f.sheet.row_nodes.size(), 4u);
+}
+
+TEST(ReadWorksheet, Formulas) {
+  const auto f = read_rows(
+      R"(<row><c r="B1"><f t="shared" ref="B1:B3" si="0">A1*2</f><v>2</v></c></row>)"
+      R"(<row><c r="B2"><f t="shared" si="0"/><v>4</v></c><c r="C2"><f>SUM(A1:A2) &amp; "x"</f></c>)"
+      R"(<c r="D2"><f t="dataTable" ref="D2:D3"/></c><c r="E2"><f t="array" ref="E2:E3">{1,2}</f></c>)"
+      R"(<c r="F2"><f t="">1</f></c><c r="G2"><f t="normal">1+1</f></c></row>)");
+  ASSERT_TRUE(cell(f, "B1").formula.has_value());
+  EXPECT_EQ(*cell(f, "B1").formula, (CellFormula{"A1*2", FormulaKind::shared(0, "B1:B3")}));
+  EXPECT_EQ(cell(f, "B1").value, StoredValue::num(2));
+  EXPECT_EQ(*cell(f, "B2").formula, (CellFormula{"", FormulaKind::shared(0, std::nullopt)}));
+  EXPECT_EQ(*cell(f, "C2").formula, (CellFormula{"SUM(A1:A2) & \"x\"", FormulaKind::normal()}));
+  EXPECT_EQ(cell(f, "D2").formula->kind, FormulaKind::other_kind("dataTable"));
+  EXPECT_EQ(*cell(f, "E2").formula, (CellFormula{"{1,2}", FormulaKind::array("E2:E3")}));
+  EXPECT_EQ(cell(f, "F2").formula->kind, FormulaKind::other_kind(""));
+  EXPECT_EQ(cell(f, "G2").formula->kind, FormulaKind::normal());
+  const auto cells = f.sheet.cells.size();
+  EXPECT_EQ(cells, 7u);
+}
+
+TEST(ReadWorksheet, SheetSettings) {
+  const auto f = read_rows(
+      "", 0,
+      R"(<dimension ref="A1:C3"/><sheetViews><sheetView showGridLines="FALSE"><pane xSplit="20000" ySplit="2" )"
+      R"(topLeftCell="A3"/></sheetView></sheetViews><sheetFormatPr defaultRowHeight="15" baseColWidth="x" )"
+      R"(defaultColWidth="300" customHeight="true"/><cols><col min="0" max="3"/><col min="5" max="3"/>)"
+      R"(<col min="1" max="20000" width="9.5" hidden="1" style="4"/><col min="2"/></cols>)",
+      R"(<mergeCells><mergeCell ref="A1"/><mergeCell ref="B2:A1"/><mergeCell ref="A1:B2"/><mergeCell ref=" C3 : D4 "/></mergeCells>)");
+  EXPECT_EQ(f.sheet.dimension, "A1:C3");
+  EXPECT_FALSE(f.sheet.show_grid_lines);
+  ASSERT_TRUE(f.sheet.pane.has_value());
+  EXPECT_EQ(f.sheet.pane->x_split, 0.0);
+  EXPECT_EQ(f.sheet.pane->y_split, 2.0);
+  EXPECT_EQ(f.sheet.pane->top_left, (CellKey{2, 0}));
+  EXPECT_EQ(f.sheet.pane->state, "split");
+  EXPECT_EQ(f.sheet.format.default_row_height, 15.0);
+  EXPECT_FALSE(f.sheet.format.base_column_width.has_value());
+  EXPECT_FALSE(f.sheet.format.default_column_width.has_value());
+  EXPECT_TRUE(f.sheet.format.custom_height);
+  ASSERT_EQ(f.sheet.cols.size(), 1u);
+  EXPECT_EQ(f.sheet.cols[0].first, 0u);
+  EXPECT_EQ(f.sheet.cols[0].last, 16383u);
+  EXPECT_EQ(f.sheet.cols[0].width, 9.5);
+  EXPECT_TRUE(f.sheet.cols[0].hidden);
+  EXPECT_EQ(f.sheet.cols[0].style, 4u);
+  ASSERT_EQ(f.sheet.merges.size(), 2u);
+  EXPECT_EQ(f.sheet.merges[0], (std::pair{CellKey{0, 0}, CellKey{1, 1}}));
+  EXPECT_EQ(f.sheet.merges[1], (std::pair{CellKey{2, 2}, CellKey{3, 3}}));
+}
+
+TEST(ReadWorksheet, GridLinesStayOnForOtherValues) {
+  const auto f = read_rows("", 0, R"(<sheetViews><sheetView showGridLines="no"/></sheetViews>)");
+  EXPECT_TRUE(f.sheet.show_grid_lines);
+  EXPECT_FALSE(f.sheet.pane.has_value());
+}
+
+TEST(ReadWorksheet, PrefixedElementsAndNoRoot) {
+  StringPool pool;
+  const auto sheet = read_worksheet(
+      "S", "xl/worksheets/sheet1.xml",
+      R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData>)"
+      R"(<x:row r="2"><x:c r="B2" x:t="b"><x:v>1</x:v></x:c></x:row></x:sheetData></x:worksheet>)",
+      pool);
+  ASSERT_TRUE(sheet.has_value());
+  EXPECT_EQ(sheet->sheet_data_prefix, "x:");
+  EXPECT_EQ(cell_at(*sheet, 1, 1)->value, StoredValue::boolean(true));
+
+  const auto empty = read_worksheet("S", "xl/worksheets/sheet1.xml", "<!-- nothing -->", pool);
+  ASSERT_FALSE(empty.has_value());
+  EXPECT_EQ(display(empty.error()), "xml in xl/worksheets/sheet1.xml: worksheet part has no root element");
+}
+
+TEST(ReadWorksheet, CellLimit) {
+  // Loading under a tighter limit shows the check without four million cells.
+  const std::string rows = "<row><c/><c/></row><row><c/><c/><c/></row>";
+  LoadLimits limits;
+  limits.cells_per_sheet = 5;
+  StringPool pool;
+  const auto full = read_worksheet(
+      "S", "p", "<worksheet><sheetData>" + rows + "<row/></sheetData></worksheet>", pool, limits);
+  ASSERT_TRUE(full.has_value());
+  EXPECT_EQ(full->cells.size(), 5u);
+  const auto over = read_worksheet(
+      "S", "p", "<worksheet><sheetData>" + rows + "<row><c/></row></sheetData></worksheet>", pool, limits);
+  ASSERT_FALSE(over.has_value());
+  EXPECT_EQ(display(over.error()), "too large: cells in one sheet limit=5 saw=6");
+  EXPECT_EQ(LoadLimits{}.cells_per_sheet, 4000000u);
+}
+
+TEST(ParseRangeRef, Table) {
+  EXPECT_EQ(parse_range_ref("A1:B2"), (std::pair{CellKey{0, 0}, CellKey{1, 1}}));
+  EXPECT_EQ(parse_range_ref("B2:B2"), (std::pair{CellKey{1, 1}, CellKey{1, 1}}));
+  EXPECT_EQ(parse_range_ref("A1"), std::nullopt);
+  EXPECT_EQ(parse_range_ref("B2:A1"), std::nullopt);
+  EXPECT_EQ(parse_range_ref("A2:B1"), std::nullopt);
+  EXPECT_EQ(parse_range_ref("A1:XFE1"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zuzi_dez
