@@ -85,7 +85,12 @@ class Recalculation final : public RecalcServices {
     for (const Worksheet& sheet : workbook_.sheets) {
       for (const auto& [key, cell] : sheet.cells) formula_cells += cell.formula ? 1 : 0;
     }
-    entries_.reserve(std::min<std::size_t>(formula_cells, kMaxFormulaCells));
+    // Refused before anything is parsed: the count alone decides, and the
+    // report names the first cell past the limit as the collection would.
+    if (formula_cells > kMaxFormulaCells) {
+      return EngineError{EngineError::TooLarge{"formula cells", kMaxFormulaCells, kMaxFormulaCells + 1}};
+    }
+    entries_.reserve(formula_cells);
     std::unordered_map<std::pair<std::uint64_t, std::uint32_t>, std::optional<Expr>, PairHash> parsed_masters;
     for (std::size_t s = 0; s < workbook_.sheets.size(); ++s) {
       for (const auto& [key, cell] : workbook_.sheets[s].cells) {

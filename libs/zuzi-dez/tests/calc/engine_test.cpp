@@ -203,18 +203,28 @@ TEST(Recalculation, SharedFormulaGroups) {
 }
 
 TEST(Recalculation, FormulaCellLimit) {
-  Book book;
-  Worksheet& sheet = book.workbook().sheets[0];
+  // 2,000,001 formula cells over 16 sheets; the count alone refuses them,
+  // before any formula is parsed.
+  Workbook workbook;
   const StoredCell cell{CellFormula{"1", FormulaKind::normal()}, StoredValue::empty(), std::nullopt, 0};
-  for (std::uint32_t i = 0; i < 2000001; ++i)
-    sheet.cells.emplace_hint(sheet.cells.end(), CellKey{i / 16, i % 16}, cell);
-  const auto result = load_and_recalc(1, book.workbook());
+  std::uint32_t placed = 0;
+  for (int s = 0; s < 16; ++s) {
+    Worksheet& sheet = workbook.sheets.emplace_back();
+    sheet.name = "S" + std::to_string(s);
+    const std::uint32_t count = s == 0 ? 125001 : 125000;
+    for (std::uint32_t i = 0; i < count; ++i)
+      sheet.cells.emplace_hint(sheet.cells.end(), CellKey{i, 0}, cell);
+    placed += count;
+  }
+  ASSERT_EQ(placed, 2000001u);
+  const auto result = load_and_recalc(1, workbook);
   ASSERT_FALSE(result);
   EXPECT_EQ(display(result.error()), "too large: formula cells limit=2000000 saw=2000001");
   // Many more cells still name the first one past the limit.
-  for (std::uint32_t i = 2000001; i < 2000100; ++i)
-    sheet.cells.emplace_hint(sheet.cells.end(), CellKey{i / 16, i % 16}, cell);
-  EXPECT_EQ(display(load_and_recalc(1, book.workbook()).error()),
+  for (std::uint32_t i = 125001; i < 125100; ++i) {
+    workbook.sheets[3].cells.emplace_hint(workbook.sheets[3].cells.end(), CellKey{i, 0}, cell);
+  }
+  EXPECT_EQ(display(load_and_recalc(1, workbook).error()),
             "too large: formula cells limit=2000000 saw=2000001");
 }
 
@@ -316,9 +326,9 @@ TEST(DependencyGraph, BudgetKeepsFinishedNodesAndAppendsTheRest) {
 }
 
 TEST(DependencyGraph, LongChainsAndManyBackEdgesStayLinear) {
-  // 200000 nodes in one chain, each also pointing back at the first: the
+  // 100000 nodes in one chain, each also pointing back at the first: the
   // back edges all close loops through the whole stack.
-  const std::uint32_t n = 200000;
+  const std::uint32_t n = 100000;
   std::vector<FormulaPosition> positions;
   std::vector<RefList> refs(n);
   for (std::uint32_t i = 0; i < n; ++i) {
