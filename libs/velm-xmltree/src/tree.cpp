@@ -262,9 +262,15 @@ std::expected<XmlTree, XmlError> parse_xml(std::string bytes) {
   tree.nodes.reserve(std::min(counts.angles, input.size() / 3) + 1);
   tree.child_arena.reserve(std::min(2 * (counts.angles + counts.ampersands), input.size()) + 2);
 
-  const auto add = [&](XmlChild child) {
-    pending.push_back(child);
-    if (open.empty() && child.is_element() && !tree.root) tree.root = child.node;
+  const auto add_element = [&](NodeId id) {
+    pending.push_back(XmlChild::element(id));
+    if (open.empty() && !tree.root) tree.root = id;
+  };
+  const auto new_node = [&](const XmlEvent& e) {
+    const NodeId id{offset(tree.nodes.size())};
+    XmlNode& node = tree.nodes.emplace_back();
+    node.start = TagText::span(offset(e.start), offset(e.end));
+    return id;
   };
 
   std::size_t bom = 0;
@@ -281,9 +287,7 @@ std::expected<XmlTree, XmlError> parse_xml(std::string bytes) {
       case XmlEventKind::StartTag: {
         if (open.size() >= max_open_elements)
           return std::unexpected(XmlError::too_deep(e.start, open.size()));
-        const NodeId id{offset(tree.nodes.size())};
-        tree.nodes.push_back(XmlNode{{}, TagText::span(offset(e.start), offset(e.end)), std::nullopt});
-        open.push_back({id, pending.size()});
+        open.push_back({new_node(e), pending.size()});
         break;
       }
       case XmlEventKind::EndTag: {
@@ -293,29 +297,33 @@ std::expected<XmlTree, XmlError> parse_xml(std::string bytes) {
         XmlNode& node = tree.nodes[top.id.value];
         node.end = TagText::span(offset(e.start), offset(e.end));
         node.children = ChildRange{offset(tree.child_arena.size()), offset(pending.size() - top.first_child)};
-        tree.child_arena.insert(tree.child_arena.end(),
-                                pending.begin() + static_cast<std::ptrdiff_t>(top.first_child),
-                                pending.end());
+        // Most elements hold one or two children; a loop beats a library copy.
+        if (pending.size() - top.first_child <= 4) {
+          for (std::size_t k = top.first_child; k < pending.size(); ++k)
+            tree.child_arena.push_back(pending[k]);
+        } else {
+          tree.child_arena.insert(tree.child_arena.end(),
+                                  pending.begin() + static_cast<std::ptrdiff_t>(top.first_child),
+                                  pending.end());
+        }
         pending.resize(top.first_child);
-        add(XmlChild::element(top.id));
+        add_element(top.id);
         break;
       }
       case XmlEventKind::EmptyTag: {
-        const NodeId id{offset(tree.nodes.size())};
-        tree.nodes.push_back(XmlNode{{}, TagText::span(offset(e.start), offset(e.end)), std::nullopt});
-        add(XmlChild::element(id));
+        add_element(new_node(e));
         break;
       }
       case XmlEventKind::Text:
       case XmlEventKind::CData:
       case XmlEventKind::Reference:
-        add(XmlChild::text(offset(e.start), offset(e.end)));
+        pending.push_back(XmlChild::text(offset(e.start), offset(e.end)));
         break;
       case XmlEventKind::Comment:
       case XmlEventKind::Declaration:
       case XmlEventKind::ProcessingInstruction:
       case XmlEventKind::DocType:
-        add(XmlChild::verbatim_span(offset(e.start), offset(e.end)));
+        pending.push_back(XmlChild::verbatim_span(offset(e.start), offset(e.end)));
         break;
       case XmlEventKind::Eof:
         if (!open.empty()) {
