@@ -1,0 +1,125 @@
+// deps: zuzi-dez
+// Loading a generated workbook of 1,000,000 numeric cells and 100,000 shared
+// strings (one sheet, 10,000 rows of 100 numbers plus 10 texts), next to
+// python3-openpyxl in read-only mode loading the same file, run here too.
+// Peak memory of each is measured in a child process of its own.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "../libs/zuzi-dez/tests/support/zip_builder.hpp"
+#include "zuzi_dez/xlsx.hpp"
+
+namespace {
+
+constexpr int kRows = 10000;
+constexpr int kNumbersPerRow = 100;
+constexpr int kTextsPerRow = 10;  // 100,000 shared strings in all
+
+const std::string& workbook_path() {
+  static const std::string path = [] {
+    std::string strings;
+    for (int i = 0; i < kRows * kTextsPerRow; ++i)
+      strings += "<si><t>text " + std::to_string(i) + "</t></si>";
+    std::string rows;
+    rows.reserve(64u * 1024 * 1024);
+    int text = 0;
+    for (int r = 1; r <= kRows; ++r) {
+      rows += "<row r=\"" + std::to_string(r) + "\">";
+      for (int c = 0; c < kNumbersPerRow; ++c) {
+        rows += "<c><v>" + std::to_string(r * 0.5 + c) + "</v></c>";
+      }
+      for (int c = 0; c < kTextsPerRow; ++c) rows += "<c t=\"s\"><v>" + std::to_string(text++) + "</v></c>";
+      rows += "</row>";
+    }
+    zuzi_dez::testing::WorkbookParts parts;
+    parts.sheets = {{"Data", rows}};
+    parts.shared_strings = strings;
+    const auto bytes = zuzi_dez::testing::workbook_zip(parts).build();
+    const std::string file = "/tmp/velm-sheet-load-bench.xlsx";
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return file;
+  }();
+  return path;
+}
+
+velm_opc::Bytes read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return velm_opc::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void BM_LoadWorkbook(benchmark::State& state) {
+  const auto bytes = read_file(workbook_path());
+  for (auto _ : state) {
+    auto workbook = zuzi_dez::load_workbook(bytes);
+    if (!workbook) state.SkipWithError(zuzi_dez::display(workbook.error()).c_str());
+    benchmark::DoNotOptimize(workbook);
+  }
+  // Peak resident memory of a process that only reads the file and loads it.
+  int pipe_ends[2];
+  if (pipe(pipe_ends) == 0) {
+    const pid_t child = fork();
+    if (child == 0) {
+      {
+        auto workbook = zuzi_dez::load_workbook(read_file(workbook_path()));
+        benchmark::DoNotOptimize(workbook);
+      }
+      rusage usage{};
+      getrusage(RUSAGE_SELF, &usage);
+      const long peak_kib = usage.ru_maxrss;
+      [[maybe_unused]] const auto written = write(pipe_ends[1], &peak_kib, sizeof peak_kib);
+      _exit(0);
+    }
+    long peak_kib = 0;
+    [[maybe_unused]] const auto got = read(pipe_ends[0], &peak_kib, sizeof peak_kib);
+    waitpid(child, nullptr, 0);
+    state.counters["peak_MiB"] = static_cast<double>(peak_kib) / 1024.0;
+  }
+}
+BENCHMARK(BM_LoadWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// openpyxl in read-only mode, reading every cell value once.
+void BM_OpenpyxlReadOnly(benchmark::State& state) {
+  const std::string script =
+      "import resource, time, openpyxl\n"
+      "t = time.perf_counter()\n"
+      "wb = openpyxl.load_workbook('" +
+      workbook_path() +
+      "', read_only=True)\n"
+      "n = sum(1 for ws in wb.worksheets for row in ws.iter_rows(values_only=True) for v in row)\n"
+      "print(time.perf_counter() - t, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss, n)\n";
+  const std::string command = "/usr/bin/python3 -c \"" + script + "\" 2>/dev/null";
+  for (auto _ : state) {
+    FILE* pipe_stream = popen(command.c_str(), "r");
+    if (pipe_stream == nullptr) {
+      state.SkipWithError("cannot run python3");
+      return;
+    }
+    double seconds = 0;
+    long peak_kib = 0;
+    long cells = 0;
+    const int read_count = std::fscanf(pipe_stream, "%lf %ld %ld", &seconds, &peak_kib, &cells);
+    pclose(pipe_stream);
+    if (read_count != 3) {
+      state.SkipWithError("python3-openpyxl not available");
+      return;
+    }
+    state.SetIterationTime(seconds);
+    state.counters["peak_MiB"] = static_cast<double>(peak_kib) / 1024.0;
+    state.counters["cells"] = static_cast<double>(cells);
+  }
+}
+BENCHMARK(BM_OpenpyxlReadOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
