@@ -392,9 +392,9 @@ TEST(CrossCheck, AgreesWithAnotherSpreadsheetProgram) {
   std::filesystem::create_directories(dir);
   Book book;
   {
-    std::ofstream spec(dir / "cells.tsv");
+    std::ofstream cell_list(dir / "cells.tsv");
     for (const DataCell& cell : kData) {
-      spec << cell.a1 << '\t' << cell.kind << '\t' << cell.payload << '\n';
+      cell_list << cell.a1 << '\t' << cell.kind << '\t' << cell.payload << '\n';
       const std::string kind = cell.kind;
       if (kind == "num") book.num(cell.a1, *velm_base::parse_f64(cell.payload));
       if (kind == "str") book.text(cell.a1, cell.payload);
@@ -403,7 +403,7 @@ TEST(CrossCheck, AgreesWithAnotherSpreadsheetProgram) {
     }
     for (std::size_t i = 0; i < kFormulas.size(); ++i) {
       const std::string a1 = "Z" + std::to_string(i + 1);
-      spec << a1 << "\tformula\t" << kFormulas[i] << '\n';
+      cell_list << a1 << "\tformula\t" << kFormulas[i] << '\n';
       book.formula(a1.c_str(), kFormulas[i]);
     }
   }

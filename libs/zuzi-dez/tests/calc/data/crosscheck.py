@@ -14,12 +14,12 @@ import openpyxl
 from openpyxl.utils.datetime import to_excel
 
 
-def make(spec_path, out_path):
+def make(cells_path, out_path):
     book = openpyxl.Workbook()
     sheet = book.active
     sheet.title = "Sheet1"
-    with open(spec_path, encoding="utf-8") as spec:
-        for line in spec:
+    with open(cells_path, encoding="utf-8") as cell_list:
+        for line in cell_list:
             line = line.rstrip("\n")
             if not line:
                 continue
