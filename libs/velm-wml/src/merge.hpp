@@ -21,6 +21,21 @@ void append_attr_value(std::string_view text, std::string& out);
 // The same for element content.
 void append_text_content(std::string_view text, std::string& out);
 
+// The qualified name of a new attribute of the main namespace on an element
+// whose prefix is `prefix`: under an unprefixed element (main namespace as the
+// default) the attribute still needs a prefix, and "w" is used (declared on
+// the regenerated element when the document does not bind it).
+std::string attr_name(std::string_view prefix, std::string_view local);
+// The qualified name of a new child element: unprefixed under an unprefixed
+// parent.
+std::string element_name(std::string_view prefix, std::string_view local);
+// The first non-empty prefix the root element binds to `uri`.
+std::optional<std::string> root_prefix_for(const XmlTree& tree, std::string_view uri);
+// Whether the root element binds `prefix` to exactly `uri`.
+bool root_binds(const XmlTree& tree, std::string_view prefix, std::string_view uri);
+// Bytes as UTF-8, invalid sequences replaced by U+FFFD.
+std::string repaired_utf8(std::string_view bytes);
+
 using RankFn = std::optional<std::uint32_t> (*)(std::string_view);
 using KindNameFn = std::string_view (*)(std::uint8_t);
 

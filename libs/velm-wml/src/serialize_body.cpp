@@ -67,18 +67,24 @@ void write_items(const XmlTree& tree, std::vector<WriteItem> items, std::string&
   }
 }
 
-template <class Item>
 void push_kept(std::vector<WriteItem>& items, const std::vector<KeptChild>& kept) {
   for (const auto& child : kept) items.push_back({child.position, child.node});
 }
 
+// Leading, trailing or repeated white space survives only with
+// xml:space="preserve".
+bool needs_preserve(std::string_view text) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  if (text.empty()) return false;
+  if (space(text.front()) || space(text.back())) return true;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (space(text[i]) && space(text[i - 1])) return true;
+  }
+  return false;
+}
+
 void write_run_item(const XmlTree& tree, const WmlRunItem& item, std::string_view prefix, std::string& out) {
-  auto element = [&](std::string_view local) {
-    std::string name(prefix);
-    name += ':';
-    name += local;
-    return name;
-  };
+  auto element = [&](std::string_view local) { return detail::element_name(prefix, local); };
   std::visit(
       [&](const auto& value) {
         using T = std::decay_t<decltype(value)>;
@@ -88,14 +94,14 @@ void write_run_item(const XmlTree& tree, const WmlRunItem& item, std::string_vie
             return;
           }
           out += '<' + element("t");
-          if (value.preserve) out += " xml:space=\"preserve\"";
+          if (value.preserve || needs_preserve(value.text)) out += " xml:space=\"preserve\"";
           out += '>';
           detail::append_text_content(value.text, out);
           write_end_tag(element("t"), out);
         } else if constexpr (std::is_same_v<T, RunBreak>) {
           std::vector<NewAttr> attrs;
-          if (value.break_type) attrs.push_back({element("type"), *value.break_type});
-          if (value.clear) attrs.push_back({element("clear"), *value.clear});
+          if (value.break_type) attrs.push_back({detail::attr_name(prefix, "type"), *value.break_type});
+          if (value.clear) attrs.push_back({detail::attr_name(prefix, "clear"), *value.clear});
           write_empty_element(prefix, "br", attrs, out);
         } else if constexpr (std::is_same_v<T, RunCarriageReturn>) {
           write_empty_element(prefix, "cr", {}, out);
@@ -120,7 +126,7 @@ void write_row(const XmlTree& tree, const WmlRow& row, std::string& out) {
   if (row.tr_pr) write_tr_pr(tree, *row.tr_pr, out);
   std::vector<WriteItem> items;
   for (const auto& [position, cell] : row.cells) items.push_back({position, &cell});
-  push_kept<void>(items, row.kept);
+  push_kept(items, row.kept);
   write_items(tree, std::move(items), out);
   write_end_tag(name, out);
 }
@@ -130,7 +136,7 @@ void write_cell(const XmlTree& tree, const WmlCell& cell, std::string& out) {
   if (cell.tc_pr) write_tc_pr(tree, *cell.tc_pr, out);
   std::vector<WriteItem> items;
   for (const auto& [position, block] : cell.blocks) items.push_back({position, &block});
-  push_kept<void>(items, cell.kept);
+  push_kept(items, cell.kept);
   write_items(tree, std::move(items), out);
   write_end_tag(name, out);
 }
@@ -160,7 +166,7 @@ void write_table(const XmlTree& tree, const WmlTable& table, std::string& out) {
   if (table.grid) write_tbl_grid(tree, *table.grid, out);
   std::vector<WriteItem> items;
   for (const auto& [position, row] : table.rows) items.push_back({position, &row});
-  push_kept<void>(items, table.kept);
+  push_kept(items, table.kept);
   write_items(tree, std::move(items), out);
   write_end_tag(name, out);
 }
@@ -169,15 +175,26 @@ void write_hyperlink(const XmlTree& tree, const WmlHyperlink& link, std::string&
   const std::string name = tag_name_or(tree, link.node, "w:hyperlink");
   const std::string prefix = prefix_of(name);
   std::vector<NewAttr> attrs;
-  if (link.id) attrs.push_back({"r:id", *link.id});
-  if (link.anchor) attrs.push_back({prefix + ":anchor", *link.anchor});
-  if (link.history) attrs.push_back({prefix + ":history", *link.history ? "1" : "0"});
+  if (link.id) {
+    // The relationship id goes under the prefix the document binds to the
+    // relationships namespace, declared here when it binds none.
+    std::string r_prefix = "r";
+    if (auto bound = detail::root_prefix_for(tree, kNsR)) {
+      r_prefix = *bound;
+    } else if (std::none_of(link.rest.decls.begin(), link.rest.decls.end(),
+                            [](const auto& d) { return d.prefix == "r" && d.uri == kNsR; })) {
+      attrs.push_back({"xmlns:r", std::string(kNsR)});
+    }
+    attrs.push_back({r_prefix + ":id", *link.id});
+  }
+  if (link.anchor) attrs.push_back({detail::attr_name(prefix, "anchor"), *link.anchor});
+  if (link.history) attrs.push_back({detail::attr_name(prefix, "history"), *link.history ? "1" : "0"});
   const bool empty = link.items.empty() && link.kept.empty();
   write_start_tag(tree, link.node, "w:hyperlink", link.rest, empty, out, attrs);
   if (empty) return;
   std::vector<WriteItem> items;
   for (const auto& [position, item] : link.items) items.push_back({position, &item});
-  push_kept<void>(items, link.kept);
+  push_kept(items, link.kept);
   write_items(tree, std::move(items), out);
   write_end_tag(name, out);
 }
@@ -191,7 +208,7 @@ void write_paragraph(const XmlTree& tree, const WmlParagraph& paragraph, std::st
   if (paragraph.ppr) write_ppr(tree, *paragraph.ppr, out);
   std::vector<WriteItem> items;
   for (const auto& [position, item] : paragraph.items) items.push_back({position, &item});
-  push_kept<void>(items, paragraph.kept);
+  push_kept(items, paragraph.kept);
   write_items(tree, std::move(items), out);
   write_end_tag(name, out);
 }
@@ -206,7 +223,7 @@ void write_run(const XmlTree& tree, const WmlRun& run, std::string& out) {
   const std::string prefix = prefix_of(name);
   std::vector<WriteItem> items;
   for (const auto& [position, item] : run.items) items.push_back({position, RunItemRef{&item, prefix}});
-  push_kept<void>(items, run.kept);
+  push_kept(items, run.kept);
   write_items(tree, std::move(items), out);
   write_end_tag(name, out);
 }
@@ -228,6 +245,9 @@ std::optional<std::string> checked_val_text(const XmlTree& tree, NodeId node, bo
     if (!found && !attr.name.starts_with("xmlns") && detail::local_of(attr.name) == "val") {
       text += state;
       found = true;
+    } else if (auto decoded = xt::unescape_text(attr.value)) {
+      // Re-escaped: a value written in apostrophes may hold a double quote.
+      detail::append_attr_value(*decoded, text);
     } else {
       text += attr.value;
     }
@@ -250,18 +270,35 @@ std::optional<std::string> checked_val_text(const XmlTree& tree, NodeId node, bo
 
 void write_checkbox(const XmlTree& tree, const SdtCheckbox& checkbox, std::string& out) {
   if (checkbox.identity) {
+    // The prefixes are the ones the document binds to the main and the Word
+    // 2010 namespaces; those it does not bind are declared on the control.
+    std::string decls;
+    auto bound = [&](std::string_view uri, std::string_view usual) {
+      if (auto prefix = detail::root_prefix_for(tree, uri)) return *prefix;
+      decls += " xmlns:" + std::string(usual) + "=\"" + std::string(uri) + "\"";
+      return std::string(usual);
+    };
+    const std::string w = bound(kNsW, "w");
+    const std::string w14 = bound(kNsW14, "w14");
     const bool on = checkbox.checked;
-    out += "<w:sdt><w:sdtPr><w:id w:val=\"";
+    auto tag = [](const std::string& prefix, std::string_view local) {
+      return prefix + ":" + std::string(local);
+    };
+    out += "<" + tag(w, "sdt") + decls + "><" + tag(w, "sdtPr") + "><" + tag(w, "id") + " " + tag(w, "val") +
+           "=\"";
     out += std::to_string(*checkbox.identity);
-    out += "\"/><w14:checkbox><w14:checked w14:val=\"";
+    out += "\"/><" + tag(w14, "checkbox") + "><" + tag(w14, "checked") + " " + tag(w14, "val") + "=\"";
     out += on ? "1" : "0";
-    out +=
-        "\"/><w14:checkedState w14:val=\"2612\" w14:font=\"MS Gothic\"/>"
-        "<w14:uncheckedState w14:val=\"2610\" w14:font=\"MS Gothic\"/></w14:checkbox></w:sdtPr>"
-        "<w:sdtContent><w:r><w:rPr><w:rFonts w:ascii=\"MS Gothic\" w:eastAsia=\"MS Gothic\" "
-        "w:hAnsi=\"MS Gothic\" w:hint=\"eastAsia\"/></w:rPr><w:t>";
+    out += "\"/><" + tag(w14, "checkedState") + " " + tag(w14, "val") + "=\"2612\" " + tag(w14, "font") +
+           "=\"MS Gothic\"/><" + tag(w14, "uncheckedState") + " " + tag(w14, "val") + "=\"2610\" " +
+           tag(w14, "font") + "=\"MS Gothic\"/></" + tag(w14, "checkbox") + "></" + tag(w, "sdtPr") + "><" +
+           tag(w, "sdtContent") + "><" + tag(w, "r") + "><" + tag(w, "rPr") + "><" + tag(w, "rFonts") + " " +
+           tag(w, "ascii") + "=\"MS Gothic\" " + tag(w, "eastAsia") + "=\"MS Gothic\" " + tag(w, "hAnsi") +
+           "=\"MS Gothic\" " + tag(w, "hint") + "=\"eastAsia\"/></" + tag(w, "rPr") + "><" + tag(w, "t") +
+           ">";
     velm_base::append_utf8(out, on ? U'\u2612' : U'\u2610');
-    out += "</w:t></w:r></w:sdtContent></w:sdt>";
+    out +=
+        "</" + tag(w, "t") + "></" + tag(w, "r") + "></" + tag(w, "sdtContent") + "></" + tag(w, "sdt") + ">";
     return;
   }
   if (checkbox.checked == checkbox.initial_checked) {

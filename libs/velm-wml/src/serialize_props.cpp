@@ -8,10 +8,7 @@ namespace velm_wml {
 namespace {
 
 std::string qualified(std::string_view prefix, std::string_view local) {
-  std::string name(prefix);
-  name += ':';
-  name += local;
-  return name;
+  return detail::attr_name(prefix, local);
 }
 
 // Appends (prefix:name, value) when the value is set.
@@ -340,24 +337,24 @@ void write_ppr_child(const WmlPPr& ppr, std::string_view prefix, const XmlTree& 
     case 5:
       if (ppr.numPr) {
         const auto& num = *ppr.numPr;
-        out += '<' + qualified(prefix, "numPr") + '>';
+        out += '<' + detail::element_name(prefix, "numPr") + '>';
         if (num.ilvl) write_empty_element(prefix, "ilvl", {{qualified(prefix, "val"), *num.ilvl}}, out);
         if (num.numId) write_empty_element(prefix, "numId", {{qualified(prefix, "val"), *num.numId}}, out);
         if (num.numberingChange) write_kept_node(tree, *num.numberingChange, out);
         if (num.ins) write_kept_node(tree, *num.ins, out);
-        write_end_tag(qualified(prefix, "numPr"), out);
+        write_end_tag(detail::element_name(prefix, "numPr"), out);
       }
       break;
     case 6:
       if (ppr.tabs) {
-        out += '<' + qualified(prefix, "tabs") + '>';
+        out += '<' + detail::element_name(prefix, "tabs") + '>';
         for (const auto& tab : *ppr.tabs) {
           std::vector<NewAttr> tab_attrs{{qualified(prefix, "val"), tab.val}};
           add_attr(tab_attrs, prefix, "leader", tab.leader);
           tab_attrs.push_back({qualified(prefix, "pos"), tab.pos});
           write_empty_element(prefix, "tab", tab_attrs, out);
         }
-        write_end_tag(qualified(prefix, "tabs"), out);
+        write_end_tag(detail::element_name(prefix, "tabs"), out);
       }
       break;
     case 7:

@@ -10,10 +10,7 @@ namespace velm_wml {
 namespace {
 
 std::string qualified(std::string_view prefix, std::string_view local) {
-  std::string name(prefix);
-  name += ':';
-  name += local;
-  return name;
+  return detail::attr_name(prefix, local);
 }
 
 void add_attr(std::vector<NewAttr>& attrs, std::string_view prefix, std::string_view name,

@@ -45,6 +45,63 @@ void append_text_content(std::string_view text, std::string& out) {
   (void)xt::escape_text(sanitized(text), out);
 }
 
+std::string attr_name(std::string_view prefix, std::string_view local) {
+  std::string name(prefix.empty() ? std::string_view("w") : prefix);
+  name += ':';
+  name += local;
+  return name;
+}
+
+std::string element_name(std::string_view prefix, std::string_view local) {
+  if (prefix.empty()) return std::string(local);
+  std::string name(prefix);
+  name += ':';
+  name += local;
+  return name;
+}
+
+namespace {
+
+std::vector<xt::NsDecl> root_decls(const XmlTree& tree) {
+  if (!tree.root) return {};
+  auto view = xt::element_view(tree, *tree.root);
+  if (!view) return {};
+  return xt::collect_ns_decls(*view);
+}
+
+}  // namespace
+
+std::optional<std::string> root_prefix_for(const XmlTree& tree, std::string_view uri) {
+  for (auto& decl : root_decls(tree)) {
+    if (!decl.prefix.empty() && decl.uri == uri) return std::move(decl.prefix);
+  }
+  return std::nullopt;
+}
+
+bool root_binds(const XmlTree& tree, std::string_view prefix, std::string_view uri) {
+  bool bound = false;
+  for (const auto& decl : root_decls(tree)) {
+    if (decl.prefix == prefix) bound = decl.uri == uri;  // the last declaration counts
+  }
+  return bound;
+}
+
+std::string repaired_utf8(std::string_view bytes) {
+  if (velm_base::is_valid_utf8(bytes)) return std::string(bytes);
+  std::string out;
+  std::size_t offset = 0;
+  while (offset < bytes.size()) {
+    if (auto scalar = velm_base::decode_utf8_at(bytes, offset)) {
+      out.append(bytes.substr(offset, scalar->length));
+      offset += scalar->length;
+    } else {
+      velm_base::append_utf8(out, U'\uFFFD');
+      ++offset;
+    }
+  }
+  return out;
+}
+
 void canonical_merge(const XmlTree& tree, NodeId node, const ResolvedElement& rest,
                      std::span<const OrderEntry> order, std::span<const KeptChild> kept, bool any_typed,
                      const MergeSpec& spec, std::string& out) {
@@ -159,11 +216,7 @@ void write_side_group(std::string_view prefix, std::string_view name, std::span<
     write_empty_element(prefix, name, {}, out);
     return;
   }
-  out += '<';
-  out += prefix;
-  out += ':';
-  out += name;
-  out += '>';
+  out += '<' + element_name(prefix, name) + '>';
   // Sides added later go before the first recorded side of a greater code,
   // which is their schema place when the recorded sides are in schema order.
   std::vector<bool> recorded(side_count, false);
@@ -193,11 +246,7 @@ void write_side_group(std::string_view prefix, std::string_view name, std::span<
     if (i == order.size()) break;
     if (order[i].kind < side_count && side_set(order[i].kind)) write_side(order[i].kind);
   }
-  out += "</";
-  out += prefix;
-  out += ':';
-  out += name;
-  out += '>';
+  write_end_tag(element_name(prefix, name), out);
 }
 
 }  // namespace detail
@@ -211,7 +260,7 @@ std::string tag_name_or(const XmlTree& tree, NodeId node, std::string_view fallb
 
 std::string prefix_of(std::string_view tag_name) {
   const auto colon = tag_name.find(':');
-  if (colon == std::string_view::npos) return "w";
+  if (colon == std::string_view::npos) return {};
   return std::string(tag_name.substr(0, colon));
 }
 
@@ -233,8 +282,15 @@ std::string write_start_tag(const XmlTree& tree, NodeId node, std::string_view f
   std::string name = tag_name_or(tree, node, fallback);
   out += '<';
   out += name;
+  bool declares_w = false;
   for (const auto& decl : rest.decls) {
     write_attr(decl.prefix.empty() ? std::string("xmlns") : "xmlns:" + decl.prefix, decl.uri, out);
+    declares_w = declares_w || decl.prefix == "w";
+  }
+  // An unprefixed element gets new attributes under "w"; declare it here
+  // when the document does not bind it to the main namespace.
+  if (name.find(':') == std::string::npos && !declares_w && !detail::root_binds(tree, "w", kNsW)) {
+    write_attr("xmlns:w", kNsW, out);
   }
   for (const auto& attr : new_attrs) write_attr(attr.name, attr.value, out);
   for (const auto& attr : rest.attrs) {
@@ -258,11 +314,7 @@ void write_kept_node(const XmlTree& tree, NodeId node, std::string& out) {
 void write_empty_element(std::string_view prefix, std::string_view local, const std::vector<NewAttr>& attrs,
                          std::string& out) {
   out += '<';
-  if (!prefix.empty()) {
-    out += prefix;
-    out += ':';
-  }
-  out += local;
+  out += detail::element_name(prefix, local);
   for (const auto& attr : attrs) write_attr(attr.name, attr.value, out);
   out += "/>";
 }

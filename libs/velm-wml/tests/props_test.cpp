@@ -119,7 +119,9 @@ TEST(WmlRunProperties, CanonicalInsertion) {
        "<w:rPr><w:sz w:val=\"a&quot;&lt;&amp;'\"/></w:rPr>"},
       {"<rPr xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>",
        [](WmlRPr& r) { r.i = false; },
-       "<rPr xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:i "
+       // Under a default-namespace parent new children are unprefixed; their
+       // attributes take the prefix the root binds to the main namespace.
+       "<rPr xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><i "
        "w:val=\"0\"/></rPr>"},
   };
   for (const auto& c : cases) {
@@ -222,7 +224,7 @@ TEST(WmlParagraphProperties, CanonicalInsertion) {
       {"<w:pPr/>", [](WmlPPr& p) { p.sectPr = WmlSection{}; }, "<w:pPr></w:pPr>"},
       {"<pPr xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>",
        [](WmlPPr& p) { p.jc = "center"; },
-       "<pPr xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:jc "
+       "<pPr xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><jc "
        "w:val=\"center\"/></pPr>"},
       // A jc kept for an attribute we do not type is replaced, not doubled.
       {"<w:pPr><w:jc w:val=\"left\" w:x=\"1\"/><w:rPr/></w:pPr>", [](WmlPPr& p) { p.jc = "right"; },
