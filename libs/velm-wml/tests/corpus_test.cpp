@@ -8,6 +8,7 @@
 #include <set>
 
 #include <velm_base/utf8.hpp>
+#include <velm_wml/numbering.hpp>
 
 #include <velm_xmltree/check.hpp>
 
@@ -341,5 +342,33 @@ TEST_P(WmlCorpusFile, RegeneratedBlocksReadBackToTheSameRecords) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, WmlCorpusFile, testing::ValuesIn(corpus_docx()), test_name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WmlCorpusFile);
+
+}  // namespace
+
+namespace {
+
+// Damaged and hostile packages: whatever their main part holds, reading and
+// writing it back never stops the program.
+TEST(WmlHostileCorpus, ReadingAndWritingNeverStop) {
+  const std::filesystem::path dir = std::filesystem::path(VELM_CORPUS_DIR) / "hostile";
+  std::error_code error;
+  if (!std::filesystem::is_directory(dir, error)) GTEST_SKIP() << "corpus not present";
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    if (entry.path().extension() != ".docx") continue;
+    for (const char* name : {"word/document.xml", "word/numbering.xml"}) {
+      auto bytes = wml_test::read_zip_entry(entry.path(), name);
+      if (!bytes) continue;
+      auto tree = velm_xmltree::parse_xml(*bytes);
+      if (!tree) continue;
+      if (auto doc = velm_wml::wml_read_document(*tree); doc && doc->body) {
+        std::string out;
+        for (const auto& [position, block] : doc->body->blocks) velm_wml::write_block(*tree, block, out);
+      }
+      if (auto part = velm_wml::wml_read_numbering(*bytes)) {
+        EXPECT_FALSE(velm_wml::write_numbering(part->tree, part->numbering).empty());
+      }
+    }
+  }
+}
 
 }  // namespace
