@@ -8,6 +8,11 @@ JOBS ?= $(shell nproc)
 ARGS ?= --version
 FUZZ_SECONDS ?= 60
 CMAKE_GEN := -G Ninja
+
+# Let ccache share results between clones in other folders (CI builds a
+# fresh clone elsewhere on the same machine).
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 BUILD := build
 
 .PHONY: run test bench fuzz deps clean
