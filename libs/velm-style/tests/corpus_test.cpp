@@ -12,6 +12,14 @@
 namespace velm_style {
 namespace {
 
+// A paragraph-properties start tag, told from its text without building a
+// view of every element of a large part.
+bool is_ppr_tag(std::string_view tag) {
+  if (!tag.starts_with("<w:pPr")) return false;
+  const char next = tag.size() > 6 ? tag[6] : '>';
+  return next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\n' || next == '\r';
+}
+
 struct Counts {
   std::size_t paragraphs = 0;
   std::size_t runs = 0;
@@ -73,8 +81,7 @@ void check_tree_paragraphs(const StyleSheet& sheet, const velm_xmltree::XmlTree&
                            const std::string& where, Counts& counts) {
   for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
     const velm_xmltree::NodeId id{i};
-    const auto view = velm_xmltree::element_view(tree, id);
-    if (!view || velm_xmltree::element_local_name(*view) != "pPr") continue;
+    if (!is_ppr_tag(tree.tag_text(tree.nodes[i].start))) continue;
     ++counts.paragraphs;
     const auto props = parse_paragraph_props(tree, id);
     check_style_id(sheet, props.style_id, where, counts);
