@@ -1,7 +1,8 @@
 // deps: zuzi-dez
 // Loading a generated workbook of 1,000,000 numeric cells and 100,000 shared
 // strings (one sheet, 10,000 rows of 100 numbers plus 10 texts), next to
-// python3-openpyxl in read-only mode loading the same file, run here too.
+// python3-openpyxl in read-only mode loading the same file, run here too;
+// and editing 10,000 of its cells, then saving.
 // Peak memory of each is measured in a child process of its own.
 
 #include <benchmark/benchmark.h>
@@ -16,6 +17,8 @@
 #include <string>
 
 #include "../libs/zuzi-dez/tests/support/zip_builder.hpp"
+#include "zuzi_dez/edit.hpp"
+#include "zuzi_dez/save.hpp"
 #include "zuzi_dez/xlsx.hpp"
 
 namespace {
@@ -86,6 +89,39 @@ void BM_LoadWorkbook(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 10,000 cell edits spread over the sheet (every hundredth row, numbers,
+// texts and formulas), then one save; the load is not timed.
+void BM_EditAndSave(benchmark::State& state) {
+  const auto bytes = read_file(workbook_path());
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto workbook = zuzi_dez::load_workbook(bytes);
+    if (!workbook) {
+      state.SkipWithError(zuzi_dez::display(workbook.error()).c_str());
+      return;
+    }
+    state.ResumeTiming();
+    for (std::uint32_t i = 0; i < 10000; ++i) {
+      const std::uint32_t row = (i * 100) % kRows + i / (kRows / 100);
+      const std::uint32_t col = i % 7;
+      zuzi_dez::CellEdit edit = zuzi_dez::CellEdit::Number{i * 1.5};
+      if (i % 3 == 1) edit = zuzi_dez::CellEdit::Text{"edited " + std::to_string(i)};
+      if (i % 3 == 2) edit = zuzi_dez::CellEdit::Formula{"A1+" + std::to_string(i)};
+      if (!zuzi_dez::apply_cell_edit(*workbook, 0, row, col, std::move(edit))) {
+        state.SkipWithError("edit refused");
+        return;
+      }
+    }
+    auto saved = zuzi_dez::write_workbook(*workbook);
+    if (!saved) state.SkipWithError(zuzi_dez::display(saved.error()).c_str());
+    benchmark::DoNotOptimize(saved);
+    state.PauseTiming();
+    *workbook = zuzi_dez::Workbook{};  // freeing the model is not part of the edit
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_EditAndSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // openpyxl in read-only mode, reading every cell value once.
 void BM_OpenpyxlReadOnly(benchmark::State& state) {
