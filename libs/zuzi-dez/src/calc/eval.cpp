@@ -234,7 +234,7 @@ EvalResult eval_call(EvalContext& ctx, const Expr& node) {
 }  // namespace
 
 std::variant<Area, CellError> resolve_ref(const EvalContext& ctx, const Expr& ref) {
-  const auto sheet = resolve_sheet(ctx.workbook, ref.sheet, ctx.sheet);
+  const auto sheet = resolve_ref_sheet(ctx.workbook, ref, ctx.sheet);
   if (!sheet) return ref_error_text();
   Area area;
   area.sheet = *sheet;
@@ -266,7 +266,7 @@ EvalResult eval_expr(EvalContext& ctx, const Expr& expr) {
     case ExprKind::Error:
       return EvalResult::of_value(CellValue::err(expr.text));
     case ExprKind::Ref: {
-      if (expr.sheet.kind == SheetRefKind::Unresolvable) return EvalResult::unavailable();
+      if (expr.sheet_kind == SheetRefKind::Unresolvable) return EvalResult::unavailable();
       auto area = resolve_ref(ctx, expr);
       if (auto* error = std::get_if<CellError>(&area)) return EvalResult::of_error(std::move(*error));
       return EvalResult::of_ref({std::get<Area>(area)});

@@ -7,9 +7,14 @@
 
 namespace zuzi_dez::calc {
 
-std::optional<std::uint64_t> resolve_sheet(const Workbook& workbook, const SheetRef& sheet,
-                                           std::uint64_t current) {
-  switch (sheet.kind) {
+std::optional<std::uint64_t> resolve_ref_sheet(const Workbook& workbook, const Expr& ref,
+                                               std::uint64_t current) {
+  return resolve_sheet(workbook, ref.sheet_kind, ref.text, current);
+}
+
+std::optional<std::uint64_t> resolve_sheet(const Workbook& workbook, SheetRefKind kind,
+                                           std::string_view wanted, std::uint64_t current) {
+  switch (kind) {
     case SheetRefKind::Current:
       return current;
     case SheetRefKind::Unresolvable:
@@ -19,11 +24,11 @@ std::optional<std::uint64_t> resolve_sheet(const Workbook& workbook, const Sheet
   }
   for (std::size_t i = 0; i < workbook.sheets.size(); ++i) {
     const std::string& name = workbook.sheets[i].name;
-    if (name.size() != sheet.name.size()) continue;
+    if (name.size() != wanted.size()) continue;
     bool same = true;
     for (std::size_t k = 0; k < name.size() && same; ++k) {
       char a = name[k];
-      char b = sheet.name[k];
+      char b = wanted[k];
       if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
       if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
       same = a == b;
@@ -35,7 +40,7 @@ std::optional<std::uint64_t> resolve_sheet(const Workbook& workbook, const Sheet
 
 void collect_refs(const Expr& expr, std::uint64_t sheet, const Workbook& workbook, RefList& out) {
   visit_refs(expr, [&](const Expr& ref) {
-    const auto index = resolve_sheet(workbook, ref.sheet, sheet);
+    const auto index = resolve_ref_sheet(workbook, ref, sheet);
     if (!index) return;
     RefItem item;
     item.sheet = *index;

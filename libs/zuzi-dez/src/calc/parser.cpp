@@ -88,7 +88,8 @@ Expr Expr::make_ref(SheetRef sheet, std::optional<RefCoord> start_row, std::opti
                     std::optional<RefCoord> end_row, std::optional<RefCoord> end_col) {
   Expr e;
   e.kind = ExprKind::Ref;
-  e.sheet = std::move(sheet);
+  e.sheet_kind = sheet.kind;
+  if (sheet.kind == SheetRefKind::Named) e.text = std::move(sheet.name);
   e.start_row = start_row;
   e.start_col = start_col;
   e.end_row = end_row;
@@ -453,7 +454,7 @@ Expr shallow_copy(const Expr& e) {
   out.flag = e.flag;
   out.number = e.number;
   out.text = e.text;
-  out.sheet = e.sheet;
+  out.sheet_kind = e.sheet_kind;
   out.start_row = e.start_row;
   out.start_col = e.start_col;
   out.end_row = e.end_row;
@@ -480,7 +481,7 @@ bool same_node_fields(const Expr& a, const Expr& b) {
     case ExprKind::Array:
       return a.row_lengths == b.row_lengths;
     case ExprKind::Ref:
-      return a.sheet.kind == b.sheet.kind && a.sheet.name == b.sheet.name && a.start_row == b.start_row &&
+      return a.sheet_kind == b.sheet_kind && a.text == b.text && a.start_row == b.start_row &&
              a.start_col == b.start_col && a.end_row == b.end_row && a.end_col == b.end_col;
     default:
       return true;
@@ -501,8 +502,8 @@ bool expr_eq(const Expr& a, const Expr& b) {
 
 std::string ref_debug_text(const Expr& e) {
   std::string out = "Ref(";
-  if (e.sheet.kind == SheetRefKind::Named) out += e.sheet.name + "!";
-  if (e.sheet.kind == SheetRefKind::Unresolvable) out += "?!";
+  if (e.sheet_kind == SheetRefKind::Named) out += e.text + "!";
+  if (e.sheet_kind == SheetRefKind::Unresolvable) out += "?!";
   const std::string start = coord_text(e.start_row, e.start_col);
   const std::string end = coord_text(e.end_row, e.end_col);
   out += start;

@@ -151,8 +151,8 @@ TEST(Parser, CloneIsIndependent) {
   ASSERT_TRUE(parsed);
   Expr copy = clone_expr(*parsed);
   ASSERT_TRUE(expr_eq(copy, *parsed));
-  copy.children[0].sheet.name = "Changed";
-  EXPECT_EQ(parsed->children[0].sheet.name, "Sheet2");
+  copy.children[0].text = "Changed";
+  EXPECT_EQ(parsed->children[0].sheet().name, "Sheet2");
   EXPECT_FALSE(expr_eq(copy, *parsed));
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "zuzi_dez/calc/parser.hpp"
@@ -42,8 +43,11 @@ struct FormulaPosition {
 
 // The sheet a reference names: Current is the formula's own sheet, Named the
 // first sheet of the same byte length whose name matches ignoring ASCII case.
-std::optional<std::uint64_t> resolve_sheet(const Workbook& workbook, const SheetRef& sheet,
+std::optional<std::uint64_t> resolve_sheet(const Workbook& workbook, SheetRefKind kind, std::string_view name,
                                            std::uint64_t current);
+// The sheet of a Ref node.
+std::optional<std::uint64_t> resolve_ref_sheet(const Workbook& workbook, const Expr& ref,
+                                               std::uint64_t current);
 
 void collect_refs(const Expr& expr, std::uint64_t sheet, const Workbook& workbook, RefList& out);
 FormulaCellIndex index_formula_cells(std::size_t sheet_count, std::span<const FormulaPosition> entries);

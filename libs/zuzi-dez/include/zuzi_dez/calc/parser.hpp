@@ -59,16 +59,18 @@ enum class ExprKind : std::uint8_t {
 //   Number: number.  Str, Name: text.  Error: text (the error text).
 //   Bool: flag.  Unary: flag (true for "+"), children[0].  Percent: children[0].
 //   Binary: op, children[0] (lhs), children[1] (rhs).  Call: text (name), children (args).
-//   Array: children (elements row by row), row_lengths.  Ref: sheet and the four coords.
+//   Array: children (elements row by row), row_lengths.
+//   Ref: sheet_kind, the sheet name in text (Named only) and the four coords;
+//   sheet() gives them as a SheetRef.
 // Trees can be thousands of levels deep along their left spine (1+1+...), so
 // destruction is iterative and every walk follows the spine in a loop.
 struct Expr {
   ExprKind kind = ExprKind::Missing;
   BinOp op = BinOp::Add;
   bool flag = false;
+  SheetRefKind sheet_kind = SheetRefKind::Current;
   double number = 0.0;
   std::string text;
-  SheetRef sheet;
   std::optional<RefCoord> start_row, start_col, end_row, end_col;
   std::vector<Expr> children;
   std::vector<std::uint32_t> row_lengths;
@@ -93,6 +95,9 @@ struct Expr {
   static Expr make_ref(SheetRef sheet, std::optional<RefCoord> start_row, std::optional<RefCoord> start_col,
                        std::optional<RefCoord> end_row, std::optional<RefCoord> end_col);
 
+  SheetRef sheet() const {
+    return SheetRef{sheet_kind, sheet_kind == SheetRefKind::Named ? text : std::string()};
+  }
   const Expr& lhs() const { return children[0]; }
   const Expr& rhs() const { return children[1]; }
   const Expr& operand() const { return children[0]; }

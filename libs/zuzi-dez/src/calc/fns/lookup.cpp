@@ -178,7 +178,7 @@ EvalResult indirect_function(EvalContext& ctx, std::span<const Arg> args) {
   const auto parsed = parse_formula(*text);
   if (!parsed) return EvalResult::of_error(ref_error_text());
   if (parsed->kind == ExprKind::Name) return EvalResult::unavailable();
-  if (parsed->kind != ExprKind::Ref || parsed->sheet.kind == SheetRefKind::Unresolvable) {
+  if (parsed->kind != ExprKind::Ref || parsed->sheet_kind == SheetRefKind::Unresolvable) {
     return EvalResult::of_error(ref_error_text());
   }
   auto area = resolve_ref(ctx, *parsed);
