@@ -4,8 +4,8 @@
 #include <map>
 
 #include "velm_opc/error.hpp"
+#include "velm_opc/package.hpp"
 #include "velm_xmltree/node.hpp"
-#include "velm_xmltree/reader.hpp"
 #include "xlsx/budget.hpp"
 #include "xlsx/tag_scan.hpp"
 #include "zuzi_dez/limits.hpp"
@@ -42,50 +42,6 @@ Result<std::string> read_entry_text(const velm_opc::ZipArchive& archive, std::si
   if (!bytes) return std::unexpected(package_error(bytes.error()));
   if (auto spent = budget.spend_bytes(bytes->size()); !spent) return std::unexpected(spent.error());
   return std::string(velm_opc::as_text(*bytes));
-}
-
-struct WorkbookRelationship {
-  std::string id;
-  std::string target;
-  bool external = false;
-};
-
-// The relationships of the workbook part, read leniently: malformed XML ends
-// the list where the reader stops. Attribute values stay as written.
-std::vector<WorkbookRelationship> parse_relationships(std::string_view text) {
-  std::vector<WorkbookRelationship> found;
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  velm_xmltree::PullReader reader(text, 0, velm_xmltree::ReaderOptions{false});
-  while (true) {
-    const auto event = reader.next();
-    if (!event || event->kind == velm_xmltree::XmlEventKind::Eof) break;
-    if (event->kind != velm_xmltree::XmlEventKind::StartTag &&
-        event->kind != velm_xmltree::XmlEventKind::EmptyTag) {
-      continue;
-    }
-    const auto colon = event->name.find(':');
-    const std::string_view local =
-        colon == std::string_view::npos ? event->name : event->name.substr(colon + 1);
-    if (local != "Relationship") continue;
-    WorkbookRelationship relationship;
-    velm_xmltree::AttrIterator attributes(event->attributes);
-    velm_xmltree::AttrEntry entry;
-    while (attributes.next(entry)) {
-      if (entry.problem != velm_xmltree::AttrEntry::Problem::None) continue;
-      const auto attr_colon = entry.name.find(':');
-      const std::string_view name =
-          attr_colon == std::string_view::npos ? entry.name : entry.name.substr(attr_colon + 1);
-      if (name == "Id") {
-        relationship.id = std::string(entry.value);
-      } else if (name == "Target") {
-        relationship.target = std::string(entry.value);
-      } else if (name == "TargetMode") {
-        relationship.external = entry.value == "External";
-      }
-    }
-    found.push_back(std::move(relationship));
-  }
-  return found;
 }
 
 Result<void> load_shared_strings(const velm_opc::ZipArchive& archive, StringPool& pool,
@@ -142,13 +98,18 @@ Result<WorkbookStyles> load_styles(const velm_opc::ZipArchive& archive, const Th
   return read_styles(*tree, theme);
 }
 
-Result<std::vector<WorkbookRelationship>> load_relationships(const velm_opc::ZipArchive& archive,
-                                                             xlsx::LoadBudget& budget) {
-  const auto index = exact_entry(archive, "xl/_rels/workbook.xml.rels");
-  if (!index) return std::vector<WorkbookRelationship>{};
-  auto text = read_entry_text(archive, *index, budget);
-  if (!text) return std::unexpected(text.error());
-  return parse_relationships(*text);
+Result<std::vector<velm_opc::Relationship>> load_relationships(const velm_opc::ZipArchive& archive,
+                                                               xlsx::LoadBudget& budget) {
+  constexpr std::string_view kPart = "xl/_rels/workbook.xml.rels";
+  const auto index = exact_entry(archive, kPart);
+  if (!index) return std::vector<velm_opc::Relationship>{};
+  // The declared size stands for the bytes read: the package reader checks it.
+  if (auto spent = budget.spend_bytes(archive.entries[*index].uncompressed_size); !spent) {
+    return std::unexpected(spent.error());
+  }
+  auto relationships = velm_opc::read_relationships(archive, kPart);
+  if (!relationships) return std::unexpected(package_error(relationships.error()));
+  return std::move(*relationships);
 }
 
 Result<void> load_sheets(Workbook& workbook, xlsx::LoadBudget& budget) {
@@ -180,7 +141,7 @@ Result<void> load_sheets(Workbook& workbook, xlsx::LoadBudget& budget) {
     std::string name = xlsx::attr_text(*tag, "name").value_or("Sheet");
     const auto id = xlsx::attr_text(*tag, "id");
     if (!id) continue;
-    const WorkbookRelationship* relationship = nullptr;
+    const velm_opc::Relationship* relationship = nullptr;
     for (const auto& candidate : *relationships) {
       if (candidate.id == *id) {
         relationship = &candidate;
