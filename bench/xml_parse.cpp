@@ -1,4 +1,4 @@
-// deps: velm-xmltree pugixml archive
+// deps: velm-xmltree markup-compat pugixml archive
 // Parse and write-back speed of the span tree on the largest XML parts of the
 // corpus and on a generated 50 MB document part, next to pugixml's in-place
 // parse of the same bytes. Every case copies the part first (the span tree
@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "markup_compat/markup_compat.hpp"
+#include "velm_xmltree/check.hpp"
 #include "velm_xmltree/tree.hpp"
 
 namespace {
@@ -136,6 +138,24 @@ void velm_write(benchmark::State& state, const std::string* bytes) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes->size()));
 }
 
+// The namespace check every saved part goes through.
+void velm_check(benchmark::State& state, const std::string* bytes) {
+  for (auto _ : state) {
+    auto problem = velm_xmltree::check_ns_wellformed(*bytes);
+    benchmark::DoNotOptimize(problem);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes->size()));
+}
+
+// The markup-compatibility pre-pass run when a document opens.
+void velm_markup_compat(benchmark::State& state, const std::string* bytes) {
+  for (auto _ : state) {
+    auto records = markup_compat::resolve_markup_compat(*bytes);
+    benchmark::DoNotOptimize(records);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes->size()));
+}
+
 void pugi_parse_in_place(benchmark::State& state, const std::string* bytes, unsigned options) {
   for (auto _ : state) {
     std::string copy = *bytes;
@@ -166,6 +186,10 @@ void register_all() {
     benchmark::RegisterBenchmark(("velm_write" + suffix).c_str(), velm_write, bytes)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("velm_parse_write" + suffix).c_str(), velm_parse_write, bytes)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("velm_check_ns" + suffix).c_str(), velm_check, bytes)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("velm_markup_compat" + suffix).c_str(), velm_markup_compat, bytes)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("pugixml_inplace_default" + suffix).c_str(), pugi_parse_in_place, bytes,
                                  pugi::parse_default)

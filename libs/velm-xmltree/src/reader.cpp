@@ -356,7 +356,8 @@ std::string describe(const AttrEntry& entry) {
 
 bool AttrIterator::seen_before(std::string_view name) const {
   for (std::size_t k = 0; k < inline_count_; ++k) {
-    if (inline_names_[k] == name) return true;
+    const NameSlot slot = inline_names_[k];
+    if (slot.length == name.size() && same_bytes(text_.substr(slot.offset, slot.length), name)) return true;
   }
   return !more_names_.empty() && more_names_.contains(name);
 }
@@ -423,7 +424,8 @@ bool AttrIterator::next(AttrEntry& entry) {
     return true;
   }
   if (inline_count_ < inline_names_.size()) {
-    inline_names_[inline_count_++] = entry.name;
+    inline_names_[inline_count_++] = NameSlot{static_cast<std::uint32_t>(entry.name.data() - text_.data()),
+                                              static_cast<std::uint32_t>(entry.name.size())};
   } else {
     more_names_.insert(entry.name);
   }

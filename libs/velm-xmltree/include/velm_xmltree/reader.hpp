@@ -142,7 +142,12 @@ class AttrIterator {
   std::size_t pos_ = 0;
   // Names accepted so far: the first ones inline, searched linearly; the
   // rest, which only hostile tags have, hashed so a huge tag stays linear.
-  std::array<std::string_view, 24> inline_names_{};
+  struct NameSlot {
+    std::uint32_t offset;  // in `text_`
+    std::uint32_t length;
+  };
+  // Left uninitialised: only the first `inline_count_` slots are ever read.
+  std::array<NameSlot, 24> inline_names_;
   std::size_t inline_count_ = 0;
   std::unordered_set<std::string_view> more_names_;
 };
