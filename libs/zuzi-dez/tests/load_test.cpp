@@ -220,6 +220,16 @@ TEST(LoadWorkbook, ErrorsInStepOrder) {
   EXPECT_TRUE(display(sheet_broken.error()).starts_with("xml in xl/worksheets/sheet1.xml: "));
 }
 
+TEST(LoadWorkbook, AWorkbookPartOneByteOverTheLimit) {
+  std::string part = "<workbook>";
+  part.append(67108865 - part.size() - 11, ' ');
+  part += "</workbook>";
+  ASSERT_EQ(part.size(), 67108865u);
+  const auto refused = load_workbook(ZipBuilder().add("xl/workbook.xml", std::move(part)).build());
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(display(refused.error()), "too large: xml part bytes limit=67108864 saw=67108865");
+}
+
 TEST(LoadWorkbook, WorkbookPartWithoutSheets) {
   const auto bytes = ZipBuilder().add("xl/workbook.xml", "<workbook/>").build();
   EXPECT_TRUE(load_ok(bytes).sheets.empty());

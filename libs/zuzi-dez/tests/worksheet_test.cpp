@@ -78,6 +78,13 @@ TEST(ReadWorksheet, ValueTyping) {
   EXPECT_EQ(cell(f, "I3").value, StoredValue::num(45000));
 }
 
+TEST(ReadWorksheet, NamespaceDeclarationsAreNeverAttributes) {
+  const auto f =
+      read_rows(R"(<row><c xmlns:r="urn:x" r="B2"><v>1</v></c><c xmlns:t="s" t="n"><v>2</v></c></row>)");
+  EXPECT_EQ(cell(f, "B2").value, StoredValue::num(1));
+  EXPECT_EQ(cell(f, "C1").value, StoredValue::num(2));  // the row element's row, next column
+}
+
 TEST(ReadWorksheet, InlineStringReusesASharedString) {
   const auto f = read_rows(R"(<row><c r="A1" t="inlineStr"><is><t>s0</t></is></c></row>)", 1);
   EXPECT_EQ(cell(f, "A1").value, StoredValue::shared_string(0));
