@@ -69,8 +69,8 @@ std::optional<std::string> ssconvert_csv(const velm_opc::Bytes& package, const s
     out.write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
   }
   // The program writes numbers in its locale; the check reads them in C.
-  const std::string command = "LC_ALL=C.UTF-8 ssconvert --export-type=Gnumeric_stf:stf_csv '" + xlsx.string() + "' '" +
-                              csv.string() + "' >/dev/null 2>&1";
+  const std::string command = "LC_ALL=C.UTF-8 ssconvert --export-type=Gnumeric_stf:stf_csv '" +
+                              xlsx.string() + "' '" + csv.string() + "' >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   std::optional<std::string> text;
   if (status == 0) {
