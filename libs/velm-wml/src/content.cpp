@@ -13,6 +13,13 @@ using detail::has_leftover;
 using detail::is_w;
 namespace xt = velm_xmltree;
 
+WmlHyperlink::WmlHyperlink() = default;
+WmlHyperlink::WmlHyperlink(const WmlHyperlink&) = default;
+WmlHyperlink::WmlHyperlink(WmlHyperlink&&) noexcept = default;
+WmlHyperlink& WmlHyperlink::operator=(const WmlHyperlink&) = default;
+WmlHyperlink& WmlHyperlink::operator=(WmlHyperlink&&) noexcept = default;
+WmlHyperlink::~WmlHyperlink() = default;
+
 std::optional<bool> parse_on_off(std::string_view text) {
   if (text == "1" || text == "true" || text == "on") return true;
   if (text == "0" || text == "false" || text == "off") return false;

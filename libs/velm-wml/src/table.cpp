@@ -240,6 +240,13 @@ WmlTcPr read_tc_pr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
   return pr;
 }
 
+WmlCell::WmlCell() = default;
+WmlCell::WmlCell(const WmlCell&) = default;
+WmlCell::WmlCell(WmlCell&&) noexcept = default;
+WmlCell& WmlCell::operator=(const WmlCell&) = default;
+WmlCell& WmlCell::operator=(WmlCell&&) noexcept = default;
+WmlCell::~WmlCell() = default;
+
 std::uint64_t grid_span(const std::optional<WmlTcPr>& tc_pr) {
   if (!tc_pr || !tc_pr->gridSpan) return 1;
   const auto value = velm_base::parse_unsigned_u64(*tc_pr->gridSpan);

@@ -419,6 +419,15 @@ struct WmlHyperlink {
   std::vector<KeptChild> kept;
   ResolvedElement rest;
   NodeId node = kNoNode;
+  // Declared here and defined where the nested item type is complete, so
+  // that the variant holding this record can be checked while that type is
+  // still being defined.
+  WmlHyperlink();
+  WmlHyperlink(const WmlHyperlink&);
+  WmlHyperlink(WmlHyperlink&&) noexcept;
+  WmlHyperlink& operator=(const WmlHyperlink&);
+  WmlHyperlink& operator=(WmlHyperlink&&) noexcept;
+  ~WmlHyperlink();
 };
 
 using WmlInlineBase = std::variant<WmlRun, WmlHyperlink, AltSelection, FormCheckbox, SdtCheckbox>;
@@ -519,6 +528,15 @@ struct WmlCell {
   std::vector<KeptChild> kept;
   ResolvedElement rest;
   NodeId node = kNoNode;
+  // Declared here and defined where the nested item type is complete, so
+  // that the variant holding this record can be checked while that type is
+  // still being defined.
+  WmlCell();
+  WmlCell(const WmlCell&);
+  WmlCell(WmlCell&&) noexcept;
+  WmlCell& operator=(const WmlCell&);
+  WmlCell& operator=(WmlCell&&) noexcept;
+  ~WmlCell();
 };
 
 struct WmlRow {
