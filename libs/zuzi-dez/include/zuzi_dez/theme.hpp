@@ -1,9 +1,9 @@
 #pragma once
 // Theme colours as the workbook needs them: the twelve slots of a theme's
 // colour scheme and the spreadsheet tint.
-//
-// The document side of the program reads themes fully; until that reader is
-// shared, the workbook keeps this small one of its own.
+// Theme parts are read, and tints computed, by the shared DrawingML theme
+// code; this header keeps the workbook's own colour record and its default
+// scheme, which differs from the word processor's.
 
 #include <array>
 #include <compare>

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "velm_base/number.hpp"
+#include "velm_dml/theme.hpp"
 #include "xlsx/tag_scan.hpp"
 #include "zuzi_dez/limits.hpp"
 #include "zuzi_dez/xlsx.hpp"
@@ -147,38 +148,6 @@ std::expected<void, WorkbookError> read_number_formats(const XmlTree& tree, Node
 
 // Walks the theme in document order for the last colour scheme, not
 // descending into schemes themselves.
-void find_color_scheme(const XmlTree& tree, NodeId element, std::optional<NodeId>& found, std::size_t depth) {
-  if (depth > velm_xmltree::max_open_elements) return;
-  for (const auto& child : tree.children_of(element)) {
-    if (!child.is_element()) continue;
-    const auto name = xlsx::element_local_name(tree, child.node);
-    if (name == "clrScheme") {
-      found = child.node;
-    } else if (name != "fontScheme") {
-      find_color_scheme(tree, child.node, found, depth + 1);
-    }
-  }
-}
-
-std::optional<Rgb> scheme_entry_color(const XmlTree& tree, NodeId entry) {
-  for (const auto& child : tree.children_of(entry)) {
-    if (!child.is_element()) continue;
-    const auto tag = tag_of(tree, child.node);
-    if (!tag) continue;
-    const auto name = xlsx::local_name(tag->name);
-    if (name == "srgbClr") {
-      const auto value = xlsx::attr_text(*tag, "val");
-      return value ? rgb_from_hex6(xlsx::trim_xml_space(*value)) : std::nullopt;
-    }
-    if (name == "sysClr") {
-      const auto value = xlsx::attr_text(*tag, "lastClr");
-      return value ? rgb_from_hex6(xlsx::trim_xml_space(*value)) : std::nullopt;
-    }
-    if (name == "schemeClr" || name == "prstClr") return std::nullopt;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<Rgb> read_color(const XmlTree& tree, NodeId element, const ThemeColors& theme) {
@@ -252,29 +221,13 @@ std::expected<WorkbookStyles, WorkbookError> read_styles(const XmlTree& tree, co
 }
 
 std::optional<ThemeColors> parse_theme_colors(const XmlTree& tree) {
-  if (!tree.root) return std::nullopt;
-  std::optional<NodeId> scheme;
-  if (xlsx::element_local_name(tree, *tree.root) == "clrScheme") {
-    scheme = *tree.root;
-  } else {
-    find_color_scheme(tree, *tree.root, scheme, 0);
-  }
-  if (!scheme) return std::nullopt;
-  static constexpr std::array<std::string_view, 12> kSlotNames{"dk1",     "lt1",     "dk2",     "lt2",
-                                                               "accent1", "accent2", "accent3", "accent4",
-                                                               "accent5", "accent6", "hlink",   "folHlink"};
-  std::array<std::optional<Rgb>, 12> slots{};
-  for (const auto& child : tree.children_of(*scheme)) {
-    if (!child.is_element()) continue;
-    const auto name = xlsx::element_local_name(tree, child.node);
-    for (std::size_t i = 0; i < kSlotNames.size(); ++i) {
-      if (kSlotNames[i] == name) slots[i] = scheme_entry_color(tree, child.node);
-    }
-  }
+  // One theme reader serves documents and workbooks alike.
+  const auto theme = velm_dml::parse_theme_colors(tree);
+  if (!theme) return std::nullopt;
   ThemeColors colors;
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    if (!slots[i]) return std::nullopt;
-    colors.slots[i] = *slots[i];
+  for (std::size_t i = 0; i < colors.slots.size(); ++i) {
+    const auto& slot = theme->colors.slots[i];
+    colors.slots[i] = Rgb{slot[0], slot[1], slot[2]};
   }
   return colors;
 }
