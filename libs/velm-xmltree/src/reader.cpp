@@ -419,6 +419,12 @@ bool AttrIterator::next(AttrEntry& entry) {
   }
   entry.value = text_.substr(pos_ + 1, close - pos_ - 1);
   pos_ = close + 1;
+  // Markup characters cannot be part of a name ("<a <b='1'>" is not a tag
+  // with an attribute "<b").
+  if (entry.name.find_first_of("<>&/") != std::string_view::npos) {
+    entry.problem = AttrEntry::Problem::BadName;
+    return true;
+  }
   if (seen_before(entry.name)) {
     entry.problem = AttrEntry::Problem::Duplicate;
     return true;

@@ -5,6 +5,9 @@
 // keep spans instead of copies. Entity and character references in text are
 // events of their own and are never decoded here. There is no DTD processing
 // of any kind: a document type declaration is skipped as one opaque event.
+// Names are not checked against XML's Name production (the tree keeps any
+// bytes); inside a tag only quoting and the closing ">" matter here, and the
+// attribute iterator refuses entries whose names hold markup characters.
 
 #include <array>
 #include <cstddef>
