@@ -12,7 +12,7 @@ endif()
 if(VELM_FUZZ)
   # clang 16 compiles libstdc++ 12's <expected> only when it believes it has
   # the newer concepts feature level.
-  add_compile_options(-D__cpp_concepts=202002L -Wno-builtin-macro-redefined
+  add_compile_options(-D__cpp_concepts=202002L -Wno-builtin-macro-redefined -Wno-macro-redefined
                       -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
