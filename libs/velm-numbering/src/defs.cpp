@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <fmt/format.h>
+#include <velm_base/debug_text.hpp>
 #include <velm_base/number.hpp>
 #include <velm_xmltree/node.hpp>
 
@@ -55,37 +56,7 @@ std::string_view kind_name(NumFmt::Kind kind) noexcept {
 
 std::string debug_form(const NumFmt& format) {
   if (format.kind != NumFmt::Kind::Other) return std::string(kind_name(format.kind));
-  std::string out = "Other(\"";
-  for (const char c : format.other) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += "\")";
-  return out;
+  return "Other(" + velm_base::debug_quoted(format.other) + ")";
 }
 
 std::uint64_t identifier_rule(std::string_view text) noexcept {

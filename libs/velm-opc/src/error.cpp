@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "velm_base/debug_text.hpp"
+
 #include "velm_base/limits.hpp"
 
 namespace velm_opc {
@@ -17,36 +19,7 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 std::string range_text(const ByteRange& range) { return fmt::format("({}, {})", range.first, range.second); }
 
 // A quoted, escaped text as the debug form shows it.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  out.push_back('"');
-  return out;
-}
+std::string quoted(std::string_view text) { return velm_base::debug_quoted(text); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 
+#include "velm_base/debug_text.hpp"
 #include "velm_base/number.hpp"
 #include "velm_base/utf8.hpp"
 
@@ -153,18 +154,7 @@ std::string debug_text(const GuideFormula& formula) {
   out.push_back('(');
   for (std::size_t i = 0; i < operand_count(formula.op); ++i) {
     if (i > 0) out += ", ";
-    out.push_back('"');
-    for (const char c : formula.operands[i]) {
-      if (c == '"' || c == '\\') {
-        out.push_back('\\');
-        out.push_back(c);
-      } else if (static_cast<unsigned char>(c) < 0x20) {
-        out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-      } else {
-        out.push_back(c);
-      }
-    }
-    out.push_back('"');
+    out += velm_base::debug_quoted(formula.operands[i]);
   }
   out.push_back(')');
   return out;

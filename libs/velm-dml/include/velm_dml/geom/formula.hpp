@@ -52,7 +52,8 @@ struct GuideFormula {
   friend bool operator==(const GuideFormula&, const GuideFormula&) = default;
 };
 
-// Debug text: MulDiv("w", "adj1", "100000").
+// Debug text: MulDiv("w", "adj1", "100000"), operands quoted as
+// velm_base::debug_quoted writes them.
 std::string debug_text(const GuideFormula& formula);
 
 struct Guide {
