@@ -408,7 +408,7 @@ TEST(CrossCheck, AgreesWithAnotherSpreadsheetProgram) {
     }
   }
   const std::string script =
-      (std::filesystem::path(__FILE__).parent_path() / "data" / "crosscheck.py").string();
+      (std::filesystem::path(VELM_TEST_DATA_DIR).parent_path() / "calc" / "data" / "crosscheck.py").string();
   const std::string quiet = " >/dev/null 2>&1";
   ASSERT_EQ(run_capture(kOtherLocale + "/usr/bin/python3 " + script + " make " +
                         (dir / "cells.tsv").string() + " " + (dir / "in.xlsx").string() + quiet),
