@@ -24,6 +24,24 @@ Frame frame_start(std::optional<WidgetId> focused) {
   return frame;
 }
 
+void frame_restart(Frame& frame, std::optional<WidgetId> focused) {
+  frame.overlay_mark.reset();
+  frame.focused = focused;
+  frame.regions.clear();
+  frame.commands.clear();
+  frame.panels.clear();
+  frame.scroll_areas.clear();
+  frame.content_heights.clear();
+  frame.content_widths.clear();
+  frame.scroll_thumbs.clear();
+  frame.combo_codes.clear();
+  frame.tooltips.clear();
+  frame.icon_controls.clear();
+  frame.notice_area = {};
+  frame.content_area = {};
+  frame.focus_ring_drawn = false;
+}
+
 void frame_push_fill(Frame& frame, const Rect& rect, ThemeToken token, float radius) {
   frame.commands.emplace_back(cmd::Rect{rect, token, radius});
 }

@@ -138,6 +138,10 @@ struct Frame {
 
 // An empty frame whose focus is the application's current focus.
 Frame frame_start(std::optional<WidgetId> focused);
+// Empties a frame for the next redraw but keeps its lists' storage, so an
+// application that alternates two frames (one being built, the last one
+// answering hit tests) allocates nothing once both have grown.
+void frame_restart(Frame& frame, std::optional<WidgetId> focused);
 
 void frame_push_fill(Frame& frame, const Rect& rect, ThemeToken token, float radius);
 void frame_push_stroke(Frame& frame, const Rect& rect, ThemeToken token, float width, float radius);
