@@ -151,5 +151,34 @@ TEST(FrameStyle, FontSizesStateOpacitiesAndDocumentSizes) {
   EXPECT_EQ(doc_font_half_points(std::numeric_limits<float>::quiet_NaN()), 22u);
 }
 
+TEST(FrameRestart, EmptiesEveryListAndTakesTheNewFocus) {
+  Frame frame = frame_start(WidgetId::plain(WidgetKind::ConfirmOk));
+  frame_push_hit(frame, {0, 0, 10, 10}, WidgetId::plain(WidgetKind::ConfirmOk));
+  frame_begin_overlay(frame);
+  frame_push_shadow(frame, {0, 0, 5, 5}, 2);
+  frame_push_scroll_area(frame, ScrollId::Grid, {0, 0, 5, 5});
+  frame_push_scroll_viewport(frame, ScrollId::Grid, ScrollAxis::Vertical, {4, 0, 5, 2});
+  frame.content_heights.emplace_back(ScrollId::Grid, 9.0f);
+  frame.content_widths.emplace_back(ScrollId::Grid, 9.0f);
+  frame.combo_codes.push_back(3);
+  frame.icon_controls.emplace_back(WidgetId::plain(WidgetKind::ConfirmOk), false);
+  frame.notice_area = {0, 0, 1, 1};
+  frame.content_area = {0, 0, 1, 1};
+  const std::size_t capacity = frame.commands.capacity();
+
+  frame_restart(frame, WidgetId::plain(WidgetKind::ConfirmCancel));
+  EXPECT_FALSE(frame.overlay_mark);
+  EXPECT_EQ(frame.focused, WidgetId::plain(WidgetKind::ConfirmCancel));
+  EXPECT_TRUE(frame.regions.empty() && frame.commands.empty() && frame.panels.empty());
+  EXPECT_TRUE(frame.scroll_areas.empty() && frame.scroll_thumbs.empty() && frame.content_heights.empty());
+  EXPECT_TRUE(frame.content_widths.empty() && frame.combo_codes.empty() && frame.icon_controls.empty());
+  EXPECT_FALSE(rect_is_valid(frame.notice_area) || rect_is_valid(frame.content_area));
+  EXPECT_FALSE(frame.focus_ring_drawn);
+  EXPECT_EQ(frame.commands.capacity(), capacity);
+  // The new focus gets its ring again.
+  frame_push_hit(frame, {0, 0, 10, 10}, WidgetId::plain(WidgetKind::ConfirmCancel));
+  EXPECT_EQ(frame.commands.size(), 1u);
+}
+
 }  // namespace
 }  // namespace dozu_du

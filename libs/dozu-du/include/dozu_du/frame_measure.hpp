@@ -2,7 +2,8 @@
 // How widgets measure text and scale lengths. The application's painter
 // answers with shaped runs; `NullMeasure` answers 0 (hit-region layout
 // only) and `FixedMeasure` gives every character the same advance
-// (headless layout and tests).
+// (headless layout and tests); a document run is half its font size wide
+// per character.
 
 #include <string>
 #include <string_view>
