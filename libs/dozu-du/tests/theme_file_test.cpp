@@ -154,6 +154,10 @@ TEST(ThemeFileParse, StructureErrorsRefuseTheFile) {
        "accent"},
       {"name = \"X\n", "line 1"},
       {"this is not toml", "line 1"},
+      // Letters outside the ASCII range where white space or a key may stand.
+      {"name = \"X\"\n\xC3\xA9 = 1\n", "line 2"},
+      {"a\xC2\xA1= 1\n", "line 1"},
+      {"name = \"X\"\xE2\x80\x83\xE2\x80\xA8\n", "line 1"},
   };
   for (const Case& c : cases) {
     auto parsed = parse_theme_file(c.text);
