@@ -7,6 +7,7 @@ namespace dozu_du {
 namespace {
 
 std::uint8_t channel_byte(double unit) {
+  if (std::isnan(unit)) return 0;
   const double scaled = std::round(unit * 255.0);
   return static_cast<std::uint8_t>(std::clamp(scaled, 0.0, 255.0));
 }

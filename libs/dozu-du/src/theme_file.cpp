@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -139,9 +140,16 @@ std::expected<std::string, ThemeWarning> theme_read_file(const std::filesystem::
   if (::fstat(file.get(), &info) != 0) return std::unexpected(ThemeWarning::read(shown, system_text(errno)));
   if (auto refusal = refuse_by_metadata(info)) return std::unexpected(ThemeWarning::read(shown, *refusal));
 
-  std::string bytes(kThemeFileCap + 1, '\0');
+  // One byte past the cap tells a file that grew since the check; the buffer
+  // starts at the size the metadata gave and grows only for such a file.
+  constexpr std::size_t kReadLimit = kThemeFileCap + 1;
+  std::string bytes(std::min<std::size_t>(static_cast<std::size_t>(info.st_size) + 1, kReadLimit), '\0');
   std::size_t filled = 0;
-  while (filled < bytes.size()) {
+  while (true) {
+    if (filled == bytes.size()) {
+      if (bytes.size() == kReadLimit) break;
+      bytes.resize(std::min(bytes.size() * 2, kReadLimit));
+    }
     const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;

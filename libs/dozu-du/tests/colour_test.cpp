@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace dozu_du {
 namespace {
 
@@ -21,6 +23,15 @@ TEST(Colour, HslToRgbSectorsWrapAndClamp) {
   for (const Case& c : cases) {
     EXPECT_EQ(hsl_to_rgb(c.h, c.s, c.l), c.expected) << c.h << " " << c.s << " " << c.l;
   }
+}
+
+TEST(Colour, HslToRgbSurvivesNonFiniteInput) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(hsl_to_rgb(nan, 100, 50), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(hsl_to_rgb(inf, 100, 50), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(hsl_to_rgb(0, nan, nan), (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(hsl_to_rgb(0, inf, inf), (Rgba{255, 255, 255, 255}));
 }
 
 TEST(Colour, RgbToHslReadsChannelsAndIgnoresAlpha) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -154,6 +155,10 @@ TEST(ThemeFileParse, StructureErrorsRefuseTheFile) {
        "accent"},
       {"name = \"X\n", "line 1"},
       {"this is not toml", "line 1"},
+      // Letters outside the ASCII range where white space or a key may stand.
+      {"name = \"X\"\n\xC3\xA9 = 1\n", "line 2"},
+      {"a\xC2\xA1= 1\n", "line 1"},
+      {"name = \"X\"\xE2\x80\x83\xE2\x80\xA8\n", "line 1"},
   };
   for (const Case& c : cases) {
     auto parsed = parse_theme_file(c.text);
@@ -231,6 +236,23 @@ TEST(ThemeReadFile, SizeCapIsExact) {
   auto big = theme_read_file(folder / "big.toml");
   ASSERT_FALSE(big.has_value());
   EXPECT_EQ(big.error().message, "file too large (1048577 bytes, cap 1048576 bytes)");
+}
+
+// Kernel files claim size 0 and then deliver more: the read itself must stop
+// one byte past the cap.
+TEST(ThemeReadFile, FileLargerThanItsMetadataSaysStopsAtTheCap) {
+  // The kernel's symbol list runs to megabytes.
+  const char* const symbols = "/proc/kallsyms";
+  if (::access(symbols, R_OK) != 0) GTEST_SKIP() << symbols << " is not readable here";
+  auto read = theme_read_file(symbols);
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error().kind, ThemeWarningKind::Read);
+  EXPECT_EQ(read.error().message, "file grew past the cap while reading");
+
+  // A small kernel file is read whole although its size reads as 0.
+  auto status = theme_read_file("/proc/self/status");
+  ASSERT_TRUE(status.has_value());
+  EXPECT_NE(status->find("Name:"), std::string::npos);
 }
 
 // A FIFO has no writer here: reading it must be refused, not waited on.
