@@ -216,28 +216,28 @@ std::optional<VectorPath> icon_path_from_svg(std::string_view d, const ViewBox& 
     return std::nullopt;
   }
   const std::optional<std::vector<SvgSegment>> segments = parse_svg_path(d);
-  if (!segments || segments->empty() || segments->front().kind != SvgSegmentKind::Move) return std::nullopt;
+  if (!segments || segments->empty() || segments->front().kind != PathVerb::Move) return std::nullopt;
   PathBuilder builder;
   for (const SvgSegment& segment : *segments) {
     std::array<PathPoint, 3> p{};
-    for (std::size_t i = 0; i < svg_segment_points(segment.kind); ++i) {
+    for (std::size_t i = 0; i < path_verb_points(segment.kind); ++i) {
       p[i] = {static_cast<float>(segment.points[i].x), static_cast<float>(segment.points[i].y)};
       if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y)) return std::nullopt;
     }
     switch (segment.kind) {
-      case SvgSegmentKind::Move:
+      case PathVerb::Move:
         builder.move_to(p[0]);
         break;
-      case SvgSegmentKind::Line:
+      case PathVerb::Line:
         builder.line_to(p[0]);
         break;
-      case SvgSegmentKind::Quad:
+      case PathVerb::Quad:
         builder.quad_to(p[0], p[1]);
         break;
-      case SvgSegmentKind::Cubic:
+      case PathVerb::Cubic:
         builder.cubic_to(p[0], p[1], p[2]);
         break;
-      case SvgSegmentKind::Close:
+      case PathVerb::Close:
         builder.close();
         break;
     }

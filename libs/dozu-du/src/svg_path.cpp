@@ -106,23 +106,23 @@ class SegmentWriter {
   std::optional<SvgPoint> last_quad_control;
 
   void move(SvgPoint p) {
-    segments.push_back({SvgSegmentKind::Move, {p}});
+    segments.push_back({PathVerb::Move, {p}});
     current = start = p;
   }
   void line(SvgPoint p) {
-    segments.push_back({SvgSegmentKind::Line, {p}});
+    segments.push_back({PathVerb::Line, {p}});
     current = p;
   }
   void quad(SvgPoint c, SvgPoint p) {
-    segments.push_back({SvgSegmentKind::Quad, {c, p}});
+    segments.push_back({PathVerb::Quad, {c, p}});
     current = p;
   }
   void cubic(SvgPoint c1, SvgPoint c2, SvgPoint p) {
-    segments.push_back({SvgSegmentKind::Cubic, {c1, c2, p}});
+    segments.push_back({PathVerb::Cubic, {c1, c2, p}});
     current = p;
   }
   void close() {
-    segments.push_back({SvgSegmentKind::Close, {}});
+    segments.push_back({PathVerb::Close, {}});
     current = start;
   }
   void arc(double rx, double ry, double rotation_deg, bool large, bool sweep, SvgPoint to);

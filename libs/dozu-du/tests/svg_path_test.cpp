@@ -7,7 +7,7 @@
 namespace dozu_du {
 namespace {
 
-using K = SvgSegmentKind;
+using K = PathVerb;
 
 std::vector<SvgSegment> parsed(std::string_view data) {
   auto out = parse_svg_path(data);
@@ -15,7 +15,7 @@ std::vector<SvgSegment> parsed(std::string_view data) {
   return out.value_or(std::vector<SvgSegment>{});
 }
 
-SvgPoint end_of(const SvgSegment& s) { return s.points[svg_segment_points(s.kind) - 1]; }
+SvgPoint end_of(const SvgSegment& s) { return s.points[path_verb_points(s.kind) - 1]; }
 
 TEST(SvgPath, RelativeAndAbsoluteLinesMeetTheSamePoints) {
   const auto a = parsed("M2 4L2 20L22 20L22 4Z");

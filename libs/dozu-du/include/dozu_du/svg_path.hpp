@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace dozu_du {
+#include "dozu_du/vector_path.hpp"
 
-enum class SvgSegmentKind : std::uint8_t { Move, Line, Quad, Cubic, Close };
+namespace dozu_du {
 
 struct SvgPoint {
   double x = 0.0;
@@ -20,27 +20,13 @@ struct SvgPoint {
   bool operator==(const SvgPoint&) const = default;
 };
 
+// One segment in the outline's verbs, in double precision.
 struct SvgSegment {
-  SvgSegmentKind kind = SvgSegmentKind::Move;
+  PathVerb kind = PathVerb::Move;
   // Control points first, end point last; only the first
-  // `svg_segment_points(kind)` are used.
+  // `path_verb_points(kind)` are used.
   std::array<SvgPoint, 3> points{};
 };
-
-constexpr std::size_t svg_segment_points(SvgSegmentKind kind) noexcept {
-  switch (kind) {
-    case SvgSegmentKind::Move:
-    case SvgSegmentKind::Line:
-      return 1;
-    case SvgSegmentKind::Quad:
-      return 2;
-    case SvgSegmentKind::Cubic:
-      return 3;
-    case SvgSegmentKind::Close:
-      return 0;
-  }
-  return 0;
-}
 
 // None when the data breaks the path grammar anywhere (an unknown command, a
 // missing or malformed number, data before the first move). Empty data gives
