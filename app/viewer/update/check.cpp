@@ -75,7 +75,8 @@ CheckResult run_update_check(const HttpSettings& settings) {
     return reject(std::move(*error));
   } else {
     const auto& info = std::get<UpdateInfo>(result);
-    app_state::update_log(fmt::format("manifest ok version={} size={}", version_text(info.version), info.size));
+    app_state::update_log(
+        fmt::format("manifest ok version={} size={}", version_text(info.version), info.size));
   }
   return result;
 }

@@ -199,9 +199,9 @@ void remove_stale_part_files(const fs::path& folder, std::chrono::system_clock::
     if (dot == std::string::npos || dot == 0 || name.substr(dot + 1) != "part") continue;
     struct stat st {};
     if (::lstat(it->path().c_str(), &st) != 0) continue;
-    const auto modified = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(st.st_mtim.tv_sec) +
-                                                                        std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    const auto modified =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
     if (now - modified > kStalePartAge) {
       std::error_code remove_error;
       fs::remove(it->path(), remove_error);
@@ -261,7 +261,8 @@ DownloadResult run_download(const UpdateInfo& info, const HttpSettings& settings
   app_state::remove_file_quiet(partial.path());
   app_state::update_log(fmt::format("download {} -> {}", info.url, partial.path().string()));
   if (auto fetched = fetch_into(partial, info, settings); !fetched) return std::move(fetched.error());
-  if (::rename(partial.path().c_str(), final_path.c_str()) != 0) return UpdateError::io(last_error().display());
+  if (::rename(partial.path().c_str(), final_path.c_str()) != 0)
+    return UpdateError::io(last_error().display());
   partial.keep();
   app_state::update_log(fmt::format("ready {} ({} bytes, sha ok)", final_path.string(), info.size));
   return final_path;

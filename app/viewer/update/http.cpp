@@ -132,10 +132,13 @@ std::expected<void, UpdateError> http_get(std::string_view url, const BodySink& 
   if (code == CURLE_HTTP_RETURNED_ERROR) {
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 400) return std::unexpected(UpdateError::http(static_cast<std::uint16_t>(status > 65535 ? 65535 : status)));
+    if (status >= 400)
+      return std::unexpected(UpdateError::http(static_cast<std::uint16_t>(status > 65535 ? 65535 : status)));
   }
-  if (code == CURLE_WRITE_ERROR && transfer.stopped) return std::unexpected(UpdateError::network("body refused by the receiver"));
-  std::string message = error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(code));
+  if (code == CURLE_WRITE_ERROR && transfer.stopped)
+    return std::unexpected(UpdateError::network("body refused by the receiver"));
+  std::string message =
+      error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(code));
   return std::unexpected(UpdateError::network(velm_base::to_utf8_lossy(message)));
 }
 

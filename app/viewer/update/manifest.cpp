@@ -70,7 +70,8 @@ std::vector<std::string> read_release_notes(const json& root, std::string_view l
   if (list == nullptr || !list->is_array()) return notes;
   for (const auto& element : *list) {
     if (notes.size() == kMaxNotes) break;
-    if (element.is_string()) notes.push_back(first_chars(element.get_ref<const std::string&>(), kMaxNoteChars));
+    if (element.is_string())
+      notes.push_back(first_chars(element.get_ref<const std::string&>(), kMaxNoteChars));
   }
   return notes;
 }

@@ -38,7 +38,9 @@ struct UpdateError {
 
   static UpdateError of(UpdateErrorKind kind) { return UpdateError{kind, 0, {}}; }
   static UpdateError http(std::uint16_t status) { return UpdateError{UpdateErrorKind::Http, status, {}}; }
-  static UpdateError network(std::string text) { return UpdateError{UpdateErrorKind::Network, 0, std::move(text)}; }
+  static UpdateError network(std::string text) {
+    return UpdateError{UpdateErrorKind::Network, 0, std::move(text)};
+  }
   static UpdateError io(std::string text) { return UpdateError{UpdateErrorKind::Io, 0, std::move(text)}; }
 
   bool operator==(const UpdateError&) const = default;
@@ -73,7 +75,8 @@ using DownloadResult = std::variant<std::filesystem::path, UpdateError>;
 
 // One step of an installation that stopped, and why.
 struct InstallFailure {
-  std::string step;  // "internal", "recovery", "locate", "unpack", "postcondition", "install_sh", "spawn", "relaunch"
+  std::string
+      step;  // "internal", "recovery", "locate", "unpack", "postcondition", "install_sh", "spawn", "relaunch"
   std::string detail;
 
   bool operator==(const InstallFailure&) const = default;

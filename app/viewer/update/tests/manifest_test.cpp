@@ -105,7 +105,8 @@ TEST(UpdateManifest, FieldRefusals) {
     return "{\"schema\":1,\"version\":\"0.1.8\",\"platforms\":{\"linux-x64\":{" + std::string(fields) + "}}}";
   };
   const auto good_fields = [&](std::string_view sha_text, std::string_view size) {
-    return "\"url\":\"" + url + "\",\"sha256\":\"" + std::string(sha_text) + "\",\"size\":" + std::string(size);
+    return "\"url\":\"" + url + "\",\"sha256\":\"" + std::string(sha_text) +
+           "\",\"size\":" + std::string(size);
   };
   const std::pair<std::string, UpdateErrorKind> cases[] = {
       {"{\"schema\":1} x", UpdateErrorKind::NotJson},
@@ -145,9 +146,11 @@ TEST(UpdateManifest, FieldRefusals) {
       read_manifest("{\"schema\":1,\"version\":\"0.1.8\",\"platforms\":{\"mac\":{}}}", authority)));
   EXPECT_TRUE(std::holds_alternative<NoPlatformEntry>(
       read_manifest("{\"schema\":1,\"version\":\"0.1.8\",\"platforms\":[1]}", authority)));
-  EXPECT_TRUE(std::holds_alternative<NoPlatformEntry>(read_manifest("{\"schema\":1,\"version\":\"0.1.8\"}", authority)));
+  EXPECT_TRUE(std::holds_alternative<NoPlatformEntry>(
+      read_manifest("{\"schema\":1,\"version\":\"0.1.8\"}", authority)));
 
-  const auto largest = read_manifest(entry(good_fields(std::string(64, 'A'), "524288000")) + " \r\n\t", authority);
+  const auto largest =
+      read_manifest(entry(good_fields(std::string(64, 'A'), "524288000")) + " \r\n\t", authority);
   const auto* info = std::get_if<UpdateInfo>(&largest);
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->size, kMaxPackageBytes);

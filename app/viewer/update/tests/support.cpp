@@ -7,8 +7,8 @@
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sodium.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -55,7 +55,9 @@ std::vector<std::string> update_log_messages(const fs::path& state) {
   return messages;
 }
 
-std::vector<std::string> journal_lines(const fs::path& state) { return lines_of(read_file(state / "events.jsonl")); }
+std::vector<std::string> journal_lines(const fs::path& state) {
+  return lines_of(read_file(state / "events.jsonl"));
+}
 
 CommandResult run_command(const std::vector<std::string>& argv, std::chrono::seconds limit) {
   CommandResult result;
@@ -82,7 +84,8 @@ CommandResult run_command(const std::vector<std::string>& argv, std::chrono::sec
   bool timed_out = false;
   char buffer[4096];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       timed_out = true;
       break;
@@ -138,13 +141,31 @@ TestPki::TestPki(const fs::path& folder)
   const fs::path extensions = folder / "server.ext";
   write_file(extensions,
              "basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n");
-  must_run({openssl, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-            "-keyout", ca_key.string(), "-out", ca_cert.string(), "-days", "2", "-subj", "/CN=Velm update test CA",
-            "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
+  must_run({openssl,
+            "req",
+            "-x509",
+            "-newkey",
+            "ec",
+            "-pkeyopt",
+            "ec_paramgen_curve:prime256v1",
+            "-nodes",
+            "-keyout",
+            ca_key.string(),
+            "-out",
+            ca_cert.string(),
+            "-days",
+            "2",
+            "-subj",
+            "/CN=Velm update test CA",
+            "-addext",
+            "basicConstraints=critical,CA:TRUE",
+            "-addext",
+            "keyUsage=critical,keyCertSign,cRLSign"});
   must_run({openssl, "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
             server_key.string(), "-out", request.string(), "-subj", "/CN=127.0.0.1"});
-  must_run({openssl, "x509", "-req", "-in", request.string(), "-CA", ca_cert.string(), "-CAkey", ca_key.string(),
-            "-CAcreateserial", "-out", server_cert.string(), "-days", "2", "-extfile", extensions.string()});
+  must_run({openssl, "x509", "-req", "-in", request.string(), "-CA", ca_cert.string(), "-CAkey",
+            ca_key.string(), "-CAcreateserial", "-out", server_cert.string(), "-days", "2", "-extfile",
+            extensions.string()});
 }
 
 TestSigner::TestSigner(const fs::path& folder)
@@ -160,8 +181,9 @@ std::string TestSigner::sign(std::string_view bytes, bool legacy) const {
   const fs::path message = folder_ / "message";
   const fs::path signature = folder_ / "message.minisig";
   write_file(message, bytes);
-  std::vector<std::string> argv = {VELM_MINISIGN, "-S", "-s", secret_key_.string(), "-m", message.string(),
-                                   "-x", signature.string(), "-t", "test manifest"};
+  std::vector<std::string> argv = {
+      VELM_MINISIGN,      "-S", "-s",           secret_key_.string(), "-m", message.string(), "-x",
+      signature.string(), "-t", "test manifest"};
   if (legacy) argv.insert(argv.begin() + 2, "-l");
   must_run(argv);
   return read_file(signature);
@@ -244,8 +266,9 @@ void TestServer::handle(int client) {
   };
   const auto send_all = [&](std::string_view bytes) {
     while (!bytes.empty()) {
-      const int sent = ssl != nullptr ? SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size()))
-                                      : static_cast<int>(::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL));
+      const int sent = ssl != nullptr
+                           ? SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size()))
+                           : static_cast<int>(::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL));
       if (sent <= 0) return;
       bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
