@@ -123,6 +123,7 @@ class UpdateTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   fs::path state() const { return home_->path() / ".velm-trial"; }
+  fs::path state_dir() const { return state(); }
   fs::path home() const { return home_->path(); }
 
   std::unique_ptr<TempDir> home_;
