@@ -35,6 +35,7 @@ class FakeHost : public viewer::update::UpdateHost {
   int prepares = 0;
   int install_commands = 0;
   int recovery_calls = 0;
+  std::size_t installs_at_recovery = 0;
   std::optional<int> exit_code;
   std::deque<viewer::update::UpdateMsg> inbox;
 
@@ -66,6 +67,7 @@ class FakeHost : public viewer::update::UpdateHost {
   void queue_install_command() override { ++install_commands; }
   bool write_recovery_copies() override {
     ++recovery_calls;
+    installs_at_recovery = installs.size();
     return recovery_ok;
   }
   void end_process(int code) override { exit_code = code; }
