@@ -28,24 +28,6 @@ app_state::SystemError last_error() { return app_state::SystemError{errno}; }
 
 std::string error_text(int code) { return app_state::SystemError{code}.display(); }
 
-bool write_whole(int fd, const char* data, std::size_t size, int& error) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return false;
-    }
-    if (written == 0) {
-      error = 0;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 bool sync_file(int fd) {
   while (::fsync(fd) != 0) {
     if (errno != EINTR) return false;
@@ -130,9 +112,9 @@ std::expected<void, UpdateError> fetch_into(PartialFile& partial, const UpdateIn
       stopped = UpdateError::of(UpdateErrorKind::SizeMismatch);
       return false;
     }
-    int write_error = 0;
-    if (!write_whole(partial.fd(), piece.data(), piece.size(), write_error)) {
-      stopped = UpdateError::io(error_text(write_error));
+    if (auto written = app_state::write_all(partial.fd(), std::string_view(piece.data(), piece.size()));
+        !written) {
+      stopped = UpdateError::io(written.error().display());
       return false;
     }
     return true;
