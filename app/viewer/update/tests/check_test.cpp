@@ -213,6 +213,32 @@ TEST_F(ServedUpdateTest, PlainHttpOnlyToTheLoopbackAddress) {
   EXPECT_EQ(plain.requests("/update/manifest.json"), before);
 }
 
+TEST_F(ServedUpdateTest, ClientSettings) {
+  server_->serve("/final", {200, "arrived"});
+  server_->serve("/r1", {302, "", "/final"});
+  server_->serve("/r2", {302, "", "/r1"});
+  server_->serve("/r3", {302, "", "/r2"});
+  server_->serve("/r4", {302, "", "/r3"});
+  EXPECT_EQ(http_get_limited(server_->url("/r3"), 100, http()), "arrived");
+  const auto too_many = http_get_limited(server_->url("/r4"), 100, http());
+  ASSERT_FALSE(too_many);
+  EXPECT_EQ(too_many.error().kind, UpdateErrorKind::Network);
+
+  const std::string head = server_->last_head("/final");
+  EXPECT_NE(head.find("\r\nUser-Agent: VELM-Zovuze/0.1.7 (linux)\r\n"), std::string::npos) << head;
+
+  // Without an override a redirect to plain HTTP is not followed, even to 127.0.0.1.
+  TestServer plain(nullptr);
+  plain.serve("/final", {200, "plain"});
+  server_->serve("/to-plain", {302, "", plain.url("/final")});
+  EXPECT_EQ(http_get_limited(server_->url("/to-plain"), 100, http()), "plain");  // override in force
+  ::unsetenv("VELM_UPDATE_URL");
+  const auto refused = http_get_limited(server_->url("/to-plain"), 100, http());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, UpdateErrorKind::Network);
+  EXPECT_EQ(plain.requests("/final"), 1);
+}
+
 TEST_F(ServedUpdateTest, UntrustedCertificateIsANetworkError) {
   publish("{}");
   const auto result = http_get_limited(server_->url("/update/manifest.json"), 100, HttpSettings{});

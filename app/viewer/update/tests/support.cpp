@@ -237,6 +237,12 @@ int TestServer::requests(const std::string& path) const {
   return found == counts_.end() ? 0 : found->second;
 }
 
+std::string TestServer::last_head(const std::string& path) const {
+  const std::lock_guard lock(mutex_);
+  const auto found = heads_.find(path);
+  return found == heads_.end() ? std::string() : found->second;
+}
+
 void TestServer::run() {
   while (!stop_) {
     pollfd waiting{listener_, POLLIN, 0};
@@ -286,10 +292,12 @@ void TestServer::handle(int client) {
   {
     const std::lock_guard lock(mutex_);
     ++counts_[path];
+    heads_[path] = head;
     if (const auto found = routes_.find(path); found != routes_.end()) response = found->second;
   }
-  send_all(fmt::format("HTTP/1.1 {} Test\r\nContent-Length: {}\r\nConnection: close\r\n\r\n", response.status,
-                       response.body.size()));
+  const std::string location = response.location.empty() ? "" : "Location: " + response.location + "\r\n";
+  send_all(fmt::format("HTTP/1.1 {} Test\r\n{}Content-Length: {}\r\nConnection: close\r\n\r\n",
+                       response.status, location, response.body.size()));
   send_all(response.body);
   if (ssl != nullptr) {
     SSL_shutdown(ssl);

@@ -82,6 +82,7 @@ class TestSigner {
 struct Response {
   int status = 200;
   std::string body;
+  std::string location;  // sent as a Location header when not empty
 };
 
 // Serves fixed responses by path on 127.0.0.1 (a free port picked by the
@@ -101,6 +102,8 @@ class TestServer {
   std::string url(std::string_view path) const;  // scheme, authority, path
   // GET requests seen for a path.
   int requests(const std::string& path) const;
+  // The head of the last request for a path.
+  std::string last_head(const std::string& path) const;
 
  private:
   void run();
@@ -114,6 +117,7 @@ class TestServer {
   mutable std::mutex mutex_;
   std::map<std::string, Response> routes_;
   std::map<std::string, int> counts_;
+  std::map<std::string, std::string> heads_;
   std::thread thread_;
 };
 
