@@ -55,7 +55,7 @@ class ReleaseLock {
   UniqueFd fd_;  // closing the descriptor releases the lock
 };
 
-// The partial file, removed on every exit unless it was renamed.
+// The partial file, removed on every exit once created, unless it was renamed.
 class PartialFile {
  public:
   explicit PartialFile(fs::path path) : path_(std::move(path)) {}
@@ -63,13 +63,14 @@ class PartialFile {
   PartialFile& operator=(const PartialFile&) = delete;
   ~PartialFile() {
     fd_.reset();
-    if (!kept_) app_state::remove_file_quiet(path_);
+    if (created_ && !kept_) app_state::remove_file_quiet(path_);
   }
 
   bool create(int& error) {
     fd_ = UniqueFd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd_) error = errno;
-    return static_cast<bool>(fd_);
+    created_ = static_cast<bool>(fd_);
+    return created_;
   }
   int fd() const noexcept { return fd_.get(); }
   const fs::path& path() const noexcept { return path_; }
@@ -79,6 +80,7 @@ class PartialFile {
  private:
   fs::path path_;
   UniqueFd fd_;
+  bool created_ = false;  // a file we did not create is never removed
   bool kept_ = false;
 };
 
@@ -104,8 +106,6 @@ std::expected<void, UpdateError> fetch_into(PartialFile& partial, const UpdateIn
   const std::uint64_t limit = std::min(info.size, kMaxPackageBytes);
   std::uint64_t total = 0;
   std::optional<UpdateError> stopped;
-  std::vector<char> buffer;
-  buffer.reserve(kChunkBytes);
   const BodySink sink = [&](std::span<const char> piece) {
     total += piece.size();
     if (total > limit) {
