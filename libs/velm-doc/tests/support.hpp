@@ -66,3 +66,28 @@ inline std::optional<std::string> main_part(const std::filesystem::path& file) {
 }
 
 }  // namespace doc_test
+
+namespace doc_test {
+
+// The saved body's content, between the body tags.
+inline std::string saved_body(const velm_doc::Doc& doc);
+
+// Occurrences of `needle` in `text`.
+inline std::size_t count_of(std::string_view text, std::string_view needle) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1))
+    ++count;
+  return count;
+}
+
+}  // namespace doc_test
+
+#include <velm_doc/serialize.hpp>
+
+inline std::string doc_test::saved_body(const velm_doc::Doc& doc) {
+  const std::string text = velm_doc::doc_to_xml(doc);
+  const auto open = text.find("<w:body>");
+  const auto close = text.rfind("</w:body>");
+  if (open == std::string::npos || close == std::string::npos) return text;
+  return text.substr(open + 8, close - open - 8);
+}
