@@ -129,7 +129,9 @@ TEST(Corpus, ViewNumbersEveryParagraphOnce) {
     }
     for (const auto& [key, cell] : view.cells) {
       paras += cell.count;
-      if (cell.count > 0) EXPECT_EQ(&cell.paras->front(), para_at(*doc, cell.first)) << entry.name;
+      if (cell.count > 0) {
+        EXPECT_EQ(&cell.paras->front(), para_at(*doc, cell.first)) << entry.name;
+      }
     }
     EXPECT_EQ(paras, para_count(*doc)) << entry.name;
   }
