@@ -2,6 +2,7 @@
 // Small reads of the model and the overlay shared by the structure walks.
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include <velm_doc/doc.hpp>
@@ -25,5 +26,8 @@ inline const std::vector<std::pair<std::uint32_t, velm_wml::WmlBlock>>& body_blo
 std::vector<ChildRef> rows_of(const Doc& doc, NodeRef table, const velm_wml::WmlTable* src);
 std::vector<ChildRef> cells_of(const Doc& doc, const ChildRef& row);
 std::vector<BlockRef> blocks_of(const Doc& doc, const ChildRef& cell);
+
+// The XML text of a slot's paragraphs, one after another.
+std::string slot_text(const Doc& doc, const Slot& slot);
 
 }  // namespace velm_doc::detail

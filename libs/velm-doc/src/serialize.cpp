@@ -14,6 +14,8 @@
 #include <velm_xmltree/node.hpp>
 #include <velm_xmltree/nsdecl.hpp>
 
+#include "model_access.hpp"
+
 namespace velm_doc {
 
 namespace {
@@ -29,12 +31,6 @@ void write_slot_paras(const Doc& doc, NodeRef key, std::string& out) {
   if (const Slot* slot = slot_with_key(doc, key)) {
     for (const auto& para : slot->paras) velm_wml::write_paragraph(doc.xml, para, out);
   }
-}
-
-std::string slot_text(const Doc& doc, const Slot& slot) {
-  std::string text;
-  for (const auto& para : slot.paras) velm_wml::write_paragraph(doc.xml, para, text);
-  return text;
 }
 
 // The children of a loaded container in document order, as node references.
@@ -137,6 +133,12 @@ std::optional<std::string> root_start_tag(const Doc& doc, const velm_xmltree::No
 
 }  // namespace
 
+std::string detail::slot_text(const Doc& doc, const Slot& slot) {
+  std::string text;
+  for (const auto& para : slot.paras) velm_wml::write_paragraph(doc.xml, para, text);
+  return text;
+}
+
 void write_src_node(const Doc& doc, NodeId node, std::string& out) {
   velm_xmltree::write_node(doc.xml, velm_xmltree::XmlChild::element(node), out);
 }
@@ -235,7 +237,7 @@ std::string doc_to_xml(const Doc& doc) {
     if (index >= doc.slots.size())
       velm_base::fatal(fmt::format("dirty slot {} outside the slot list", index));
     const Slot& slot = doc.slots[index];
-    if (!slot.src_node.is_none()) map[slot.src_node] = slot_text(doc, slot);
+    if (!slot.src_node.is_none()) map[slot.src_node] = detail::slot_text(doc, slot);
   }
   // Containers of new nodes and rows rewritten whole, deepest first, so
   // that an enclosing container is written with its inner containers' new

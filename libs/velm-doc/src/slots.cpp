@@ -6,7 +6,6 @@
 #include <unordered_map>
 
 #include <velm_doc/structure.hpp>
-#include <velm_wml/serialize.hpp>
 
 #include "model_access.hpp"
 
@@ -72,12 +71,6 @@ class SlotBuilder {
   std::vector<CellPos> cell_path_;
   std::vector<CellRefs> cell_uids_;
 };
-
-std::string slot_text(const Doc& doc, const Slot& slot) {
-  std::string text;
-  for (const auto& para : slot.paras) velm_wml::write_paragraph(doc.xml, para, text);
-  return text;
-}
 
 std::optional<ParaLocation> locate(const Doc& doc, std::size_t para) { return locate_para(doc, para); }
 
@@ -153,7 +146,7 @@ void rebuild_slots(Doc& doc) {
     if (index >= doc.slots.size()) continue;
     const Slot& slot = doc.slots[index];
     if (slot.src_node.is_none()) continue;
-    doc.replacements[slot.src_node] = slot_text(doc, slot);
+    doc.replacements[slot.src_node] = detail::slot_text(doc, slot);
   }
   doc.dirty_slots.clear();
 

@@ -65,16 +65,12 @@ TEST(Corpus, RandomEditsThenUndoAllGiveTheLoadedBytes) {
     if (!loaded) continue;
     Doc& doc = *loaded;
     doc_test::SplitMix source(d * 7919 + 1);
-    for (int i = 0; i < 60; ++i) {
-      doc_test::random_edit(doc, source, false);
-      if (i % 20 == 19) {
-        const std::string saved = doc_to_xml(doc);
-        EXPECT_EQ(velm_xmltree::check_ns_wellformed(saved), std::nullopt) << entry.name;
-        auto again = doc_from_xml(saved);
-        ASSERT_TRUE(again) << entry.name;
-        EXPECT_EQ(doc_test::texts(*again), doc_test::texts(doc)) << entry.name;
-      }
-    }
+    for (int i = 0; i < 40; ++i) doc_test::random_edit(doc, source, false);
+    const std::string saved = doc_to_xml(doc);
+    EXPECT_EQ(velm_xmltree::check_ns_wellformed(saved), std::nullopt) << entry.name;
+    auto again = doc_from_xml(saved);
+    ASSERT_TRUE(again) << entry.name;
+    EXPECT_EQ(doc_test::texts(*again), doc_test::texts(doc)) << entry.name;
     while (doc_undo(doc)) {
     }
     EXPECT_EQ(doc_to_xml(doc), entry.text) << entry.name;

@@ -147,6 +147,25 @@ TEST(Splice, SplittingARunGivesEachKeptChildToOneHalf) {
   }
 }
 
+TEST(Splice, SplittingAParagraphGivesEachKeptChildToOneSide) {
+  constexpr std::string_view kBody =
+      "<w:p><w:r><w:t>ab</w:t></w:r><w:bookmarkStart w:id=\"5\" w:name=\"m\"/><w:r><w:t>cd</w:t></w:r></w:p>";
+  const struct {
+    std::uint32_t offset;
+    bool in_first;
+  } cases[] = {{0, false}, {1, false}, {2, false}, {3, true}, {4, true}};
+  for (const auto& c : cases) {
+    auto doc = load(kBody);
+    ASSERT_TRUE(split_para(doc, 0, c.offset));
+    std::string first;
+    std::string second;
+    velm_wml::write_paragraph(doc.xml, *para_at(doc, 0), first);
+    velm_wml::write_paragraph(doc.xml, *para_at(doc, 1), second);
+    EXPECT_EQ(count_of(first + second, "bookmarkStart"), 1u) << c.offset;
+    EXPECT_EQ(count_of(first, "bookmarkStart") == 1, c.in_first) << c.offset;
+  }
+}
+
 TEST(Splice, SplitCopiesCarryNoSourceIdentity) {
   auto doc = load(
       "<w:p w14:paraId=\"1A2B3C4D\" w14:textId=\"77777777\" w:rsidR=\"00AA\"><w:r w:rsidR=\"00BB\">"
