@@ -124,7 +124,24 @@ std::optional<DirtyRange> take_dirty(Doc& doc) {
   if (!taken || !doc.wml.body) return std::nullopt;
   const Dirty& dirty = *taken;
 
-  std::vector<std::pair<BlockKey, std::size_t>> entries;
+  // One pass over the layout blocks in document order, accumulating the
+  // range; blocks past the record's last key cannot change it.
+  DirtyRange range;
+  bool min_found = false;
+  bool past_max = false;
+  const auto visit = [&](BlockKey key, std::size_t count) {
+    if (key < dirty.min) {
+      range.first += count;
+    } else if (key <= dirty.max) {
+      const auto recorded = dirty.blocks.find(key);
+      range.old_count += recorded != dirty.blocks.end() ? recorded->second : count;
+      range.new_count += count;
+    } else {
+      past_max = true;
+    }
+    min_found = min_found || key == dirty.min;
+  };
+
   std::vector<BodySpan> new_spans;
   if (!doc.new_nodes.empty()) {
     for (const BodySpan& span : slot_spans(doc)) {
@@ -134,12 +151,12 @@ std::optional<DirtyRange> take_dirty(Doc& doc) {
   const auto& blocks = doc.wml.body->blocks;
   std::size_t cursor = 0;
   std::size_t next_new = 0;
-  for (std::size_t e = 0; e <= blocks.size(); ++e) {
+  for (std::size_t e = 0; e <= blocks.size() && !past_max; ++e) {
     for (; next_new < new_spans.size() && new_spans[next_new].elem == e; ++next_new) {
       const BodySpan& span = new_spans[next_new];
       const BlockKey key{e, span.order};
       if (span.kind == SpanKind::NewTable) {
-        entries.emplace_back(key, 1);
+        visit(key, 1);
         while (cursor < doc.slots.size() && !doc.slots[cursor].cell_uids.empty() &&
                doc.slots[cursor].cell_uids.front().table == span.node) {
           ++cursor;
@@ -150,14 +167,14 @@ std::optional<DirtyRange> take_dirty(Doc& doc) {
           count = doc.slots[cursor].paras.size();
           ++cursor;
         }
-        entries.emplace_back(key, count);
+        visit(key, count);
       }
     }
     if (e == blocks.size()) break;
     const auto& block = blocks[e].second;
     const BlockKey key{e, kBodyElementKind};
     if (std::holds_alternative<velm_wml::WmlParagraph>(detail::base(block))) {
-      entries.emplace_back(key, cursor < doc.slots.size() ? doc.slots[cursor].paras.size() : 0);
+      visit(key, cursor < doc.slots.size() ? doc.slots[cursor].paras.size() : 0);
       ++cursor;
       continue;
     }
@@ -167,21 +184,9 @@ std::optional<DirtyRange> take_dirty(Doc& doc) {
     }
     const bool removable = !std::holds_alternative<velm_wml::WmlSection>(detail::base(block));
     const bool removed = removable && doc.removed.contains(detail::block_node(block).value);
-    entries.emplace_back(key, removed ? 0 : 1);
+    visit(key, removed ? 0 : 1);
   }
 
-  DirtyRange range;
-  bool min_found = false;
-  for (const auto& [key, count] : entries) {
-    if (key < dirty.min) {
-      range.first += count;
-    } else if (key <= dirty.max) {
-      const auto recorded = dirty.blocks.find(key);
-      range.old_count += recorded != dirty.blocks.end() ? recorded->second : count;
-      range.new_count += count;
-    }
-    min_found = min_found || key == dirty.min;
-  }
   if (!min_found) {
     doc.needs_full_relayout = true;
     return std::nullopt;

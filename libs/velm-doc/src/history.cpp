@@ -19,15 +19,17 @@ namespace {
 
 using velm_wml::WmlParagraph;
 
-// A rough measure of what a value holds; it decides when the history drops
-// old steps, so it must grow with the content, not be exact.
+// A rough measure of what a value holds: the records themselves (property
+// records are stored inline, so a paragraph costs a few kilobytes however
+// short) and their texts. It decides when the history drops old steps, so it
+// must grow with the content, not be exact.
 std::size_t items_bytes(const InlineItems& items) {
   std::size_t total = items.capacity() * sizeof(InlineItems::value_type);
   for (const auto& [key, item] : items) {
     const velm_wml::WmlInlineBase& value = item;
     if (const auto* run = std::get_if<velm_wml::WmlRun>(&value)) {
       total += run->items.capacity() * sizeof(RunContent::value_type) +
-               run->kept.capacity() * sizeof(velm_wml::KeptChild) + (run->rpr ? sizeof(velm_wml::WmlRPr) : 0);
+               run->kept.capacity() * sizeof(velm_wml::KeptChild);
       for (const auto& [content_key, content] : run->items) {
         if (const auto* text =
                 std::get_if<velm_wml::RunText>(&static_cast<const velm_wml::WmlRunItemBase&>(content))) {
@@ -43,8 +45,7 @@ std::size_t items_bytes(const InlineItems& items) {
 
 std::size_t paragraph_bytes(const WmlParagraph& paragraph) {
   return sizeof(WmlParagraph) + items_bytes(paragraph.items) +
-         paragraph.kept.capacity() * sizeof(velm_wml::KeptChild) +
-         (paragraph.ppr ? sizeof(velm_wml::WmlPPr) : 0);
+         paragraph.kept.capacity() * sizeof(velm_wml::KeptChild);
 }
 
 std::size_t paragraphs_bytes(const std::vector<WmlParagraph>& paragraphs) {

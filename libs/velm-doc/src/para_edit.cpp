@@ -84,6 +84,8 @@ template <class Item, class Len, class SplitOne>
 std::pair<Entries<Item>, Entries<Item>> split_entries(Entries<Item>&& entries, std::uint32_t offset, Len len,
                                                       SplitOne split_one) {
   std::pair<Entries<Item>, Entries<Item>> out;
+  out.first.reserve(entries.size() + 1);
+  out.second.reserve(entries.size() + 1);
   std::uint32_t remaining = offset;
   bool examining = true;
   for (auto& entry : entries) {
@@ -282,6 +284,36 @@ TextItemInsert insert_in_items(InlineItems& items, std::uint32_t& remaining, std
   return TextItemInsert::NotReached;
 }
 
+// Removes [start, end) in place when it lies inside one text item that keeps
+// at least one character; none of the restructuring of a general cut is
+// needed then, and the runs stay as they were.
+bool cut_inside_text_item(InlineItems& items, std::uint32_t& start, std::uint32_t end) {
+  for (auto& [key, item] : items) {
+    if (auto* run = std::get_if<WmlRun>(&base(item))) {
+      for (auto& [content_key, content] : run->items) {
+        const std::uint32_t n = run_content_char_len(content);
+        if (start >= n) {
+          start -= n;
+          end -= n;
+          continue;
+        }
+        auto* text = std::get_if<velm_wml::RunText>(&base(content));
+        if (!text || end > n || end - start >= n) return false;
+        const std::size_t from = detail::byte_offset_of_char(text->text, start);
+        const std::size_t to = detail::byte_offset_of_char(text->text, end);
+        text->text.erase(from, to - from);
+        return true;
+      }
+    } else if (auto* link = std::get_if<WmlHyperlink>(&base(item))) {
+      const std::uint32_t n = run_item_char_len(item);
+      if (start < n) return cut_inside_text_item(link->items, start, end);
+      start -= n;
+      end -= n;
+    }
+  }
+  return false;
+}
+
 void collect_runs_into(const InlineItems& items, std::vector<const WmlRun*>& out) {
   for (const auto& [key, item] : items) {
     if (const auto* run = std::get_if<WmlRun>(&base(item))) {
@@ -417,7 +449,9 @@ void para_insert_str(WmlParagraph& paragraph, std::uint32_t offset, std::string_
 }
 
 void para_cut_range(WmlParagraph& paragraph, std::uint32_t start, std::uint32_t end) {
-  if (end < start) end = start;
+  if (end <= start) return;
+  std::uint32_t local_start = start;
+  if (cut_inside_text_item(paragraph.items, local_start, end)) return;
   auto [head, rest] = split_inline_entries(merge_children(paragraph.items, paragraph.kept), start);
   auto [middle, tail] = split_inline_entries(std::move(rest), end - start);
   for (auto& entry : keep_zero_width(std::move(middle))) head.push_back(std::move(entry));
