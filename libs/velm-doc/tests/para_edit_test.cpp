@@ -89,6 +89,19 @@ TEST(Splice, CutKeepsZeroWidthItemsAndDropsEmptiedHyperlinks) {
   }
 }
 
+TEST(Splice, DeletingInsideOneTextKeepsItsRun) {
+  auto doc = load("<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>abcdef</w:t></w:r></w:p>");
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(delete_text(doc, 0, 2, 3));
+  EXPECT_EQ(para_text(doc, 0), "abf");
+  EXPECT_EQ(runs_in(first_para(doc)), 1u);
+  ASSERT_TRUE(delete_text(doc, 0, 0, 3));
+  EXPECT_EQ(para_text(doc, 0), "");
+  // Emptying a formatted run leaves it in front, so the next typed text keeps
+  // its formatting.
+  ASSERT_EQ(runs_in(first_para(doc)), 1u);
+  EXPECT_EQ(run_props_at_offset(doc.xml, first_para(doc), 0)->b, std::optional<bool>(true));
+}
+
 TEST(Splice, CuttingAcrossAFieldLeavesItClosed) {
   auto doc = load(
       "<w:p><w:r><w:t>a</w:t></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
