@@ -379,6 +379,13 @@ const velm_wml::WmlTblPr* table_props_record(const Doc& doc, NodeRef table) {
   return found && found->tbl_pr ? &*found->tbl_pr : nullptr;
 }
 
+std::optional<TableRecords> table_grid_and_props(const Doc& doc, NodeRef table) {
+  const auto* grid = table_grid_record(doc, table);
+  const auto* props = table_props_record(doc, table);
+  if (!grid || !props) return std::nullopt;
+  return TableRecords{grid, props};
+}
+
 std::optional<std::vector<std::uint32_t>> grid_widths(const Doc& doc, NodeRef table) {
   const velm_wml::WmlTblGrid* grid = table_grid_record(doc, table);
   if (!grid) return std::nullopt;

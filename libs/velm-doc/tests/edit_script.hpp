@@ -17,9 +17,11 @@ namespace doc_test {
 class ByteSource {
  public:
   ByteSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  // As few bytes as the bound needs, so that short inputs make long scripts.
   std::uint32_t next(std::uint32_t bound) {
+    const int bytes = bound <= 0x100 ? 1 : bound <= 0x10000 ? 2 : 4;
     std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value = (value << 8) | (at_ < size_ ? data_[at_++] : 0);
+    for (int i = 0; i < bytes; ++i) value = (value << 8) | (at_ < size_ ? data_[at_++] : 0);
     return bound == 0 ? 0 : value % bound;
   }
   bool done() const { return at_ >= size_; }

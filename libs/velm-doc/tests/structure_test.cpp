@@ -101,6 +101,15 @@ TEST(Structure, SlotsOfNestedTablesCarryTheirCellPaths) {
   EXPECT_EQ(uniform_table(doc, NodeRef::src(table_node(doc)), 3).error().kind,
             TableEditErrorKind::MalformedTable);
   EXPECT_TRUE(uniform_table(doc, NodeRef::src(table_node(doc)), 2));
+  // The table has a grid but no properties element; a patch gives it both.
+  EXPECT_FALSE(table_grid_and_props(doc, NodeRef::src(table_node(doc))));
+  velm_wml::WmlTblGrid patched;
+  patched.cols.push_back({0, std::string("40000")});
+  patched.cols.push_back({1, std::string("-5")});
+  patched.cols.push_back({2, std::string("")});
+  doc.table_patches[table_node(doc).value] = TableOverride{patched, velm_wml::WmlTblPr{}};
+  EXPECT_TRUE(table_grid_and_props(doc, NodeRef::src(table_node(doc))));
+  EXPECT_EQ(grid_widths(doc, NodeRef::src(table_node(doc))), (std::vector<std::uint32_t>{31680, 0, 0}));
 }
 
 TEST(Structure, RemovedRowLeavesListsSlotsViewAndSave) {

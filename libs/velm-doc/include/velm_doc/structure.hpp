@@ -61,6 +61,12 @@ bool table_contains(const velm_wml::WmlTable& table, Uid uid);
 // The grid and properties records of a table (patched ones first).
 const velm_wml::WmlTblGrid* table_grid_record(const Doc& doc, NodeRef table);
 const velm_wml::WmlTblPr* table_props_record(const Doc& doc, NodeRef table);
+struct TableRecords {
+  const velm_wml::WmlTblGrid* grid = nullptr;
+  const velm_wml::WmlTblPr* props = nullptr;
+};
+// Both records, or none when either is missing.
+std::optional<TableRecords> table_grid_and_props(const Doc& doc, NodeRef table);
 // One width per grid column in twips, at most 31680; none without a grid.
 std::optional<std::vector<std::uint32_t>> grid_widths(const Doc& doc, NodeRef table);
 
