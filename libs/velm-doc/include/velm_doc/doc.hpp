@@ -1,0 +1,223 @@
+#pragma once
+// The editable word-processing document. The parsed main part and its typed
+// model are never changed while the document is open: the live paragraphs sit
+// in slots, structural edits in an overlay (removed loaded nodes, new nodes,
+// table and row patches), and saving writes the parsed tree again with
+// replacement texts for what changed, so untouched bytes come back as read.
+//
+// Vocabulary. A slot stands for one paragraph element of the loaded part or
+// of a block an edit made; the structure code calls its fields by other
+// names, used in its comments: `elem` is the body index, `kind` the order
+// byte, `index_in_container` the block index, `cell_uids` the uid path, `id`
+// the slot key and `src_node` the source uid. A text position is (global
+// paragraph index, offset in Unicode scalar values of the paragraph's plain
+// text), the index counting the paragraphs of the visible slots in order.
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <velm_doc/node_ref.hpp>
+#include <velm_doc/step.hpp>
+#include <velm_wml/model.hpp>
+#include <velm_xmltree/tree.hpp>
+
+namespace velm_doc {
+
+// The order byte of a slot or block that is a body element itself (or lies
+// in one); 0 to 254 rank the new blocks placed in front of a body element.
+inline constexpr std::uint8_t kBodyElementKind = 255;
+
+// One level of table nesting around a paragraph: the top-level table's body
+// element index and kind, and the row and cell index in the structure's
+// lists (removed rows and cells not counted, new ones counted).
+struct CellPos {
+  std::size_t elem = 0;
+  std::uint8_t kind = kBodyElementKind;
+  std::size_t row = 0;
+  std::size_t col = 0;
+  friend bool operator==(const CellPos&, const CellPos&) = default;
+};
+
+// The identities of one level's table, row and cell.
+struct CellRefs {
+  NodeRef table;
+  NodeRef row;
+  NodeRef cell;
+  friend bool operator==(const CellRefs&, const CellRefs&) = default;
+};
+
+// One editable run of paragraphs, standing for one paragraph of the
+// structure. Splitting adds paragraphs to it, joining takes them away; an
+// empty list means the paragraph is gone.
+struct Slot {
+  std::vector<velm_wml::WmlParagraph> paras;
+  std::vector<CellPos> cell_path;  // outermost table first; empty outside tables
+  std::size_t index_in_container = 0;
+  std::size_t elem = 0;
+  std::uint8_t kind = kBodyElementKind;
+  std::vector<CellRefs> cell_uids;  // parallel to cell_path
+  NodeRef id;
+  // The element written back through `replacements`; none for a paragraph
+  // an edit made.
+  NodeId src_node = velm_wml::kNoNode;
+};
+
+// (body element index, kind): the order of layout blocks.
+struct BlockKey {
+  std::size_t elem = 0;
+  std::uint8_t kind = kBodyElementKind;
+  friend bool operator==(const BlockKey&, const BlockKey&) = default;
+  friend auto operator<=>(const BlockKey&, const BlockKey&) = default;
+};
+
+// Paragraphs start .. start + old_count - 1 of one block were replaced by
+// start .. start + new_count - 1.
+struct DirtyDetail {
+  std::size_t start = 0;
+  std::size_t old_count = 0;
+  std::size_t new_count = 0;
+  friend bool operator==(const DirtyDetail&, const DirtyDetail&) = default;
+};
+
+// What changed since layout last asked.
+struct Dirty {
+  bool single = false;  // one block, every change a paragraph range: `detail` holds
+  BlockKey last;
+  DirtyDetail detail;
+  std::map<BlockKey, std::size_t> blocks;  // layout blocks each key had before its first change
+  BlockKey min;
+  BlockKey max;
+};
+
+// The layout blocks to lay out again: from `first`, `old_count` blocks were
+// replaced by `new_count`.
+struct DirtyRange {
+  std::size_t first = 0;
+  std::size_t old_count = 0;
+  std::size_t new_count = 0;
+  friend bool operator==(const DirtyRange&, const DirtyRange&) = default;
+};
+
+struct DocStatsCache {
+  bool valid = false;
+  std::uint64_t generation = 0;
+  std::uint64_t words = 0;
+  std::uint64_t paras = 0;
+};
+
+struct SelStatsCache {
+  bool valid = false;
+  std::size_t start_para = 0;
+  std::uint32_t start_offset = 0;
+  std::size_t end_para = 0;
+  std::uint32_t end_offset = 0;
+  std::uint64_t generation = 0;
+  std::uint64_t words = 0;
+};
+
+// Word counts per paragraph of the visible slots, kept current edit by edit.
+struct ParaWords {
+  std::vector<std::uint32_t> counts;
+  std::uint64_t total_words = 0;
+  std::uint64_t content_paras = 0;  // entries that are not 0
+};
+
+struct WordCounts {
+  DocStatsCache doc_stats_cache;
+  SelStatsCache sel_stats_cache;
+  std::optional<ParaWords> para_words;
+  bool para_words_in_use = false;  // the use guard of `para_words`
+};
+
+// The current grid and table properties of a loaded table a table command
+// changed; consulted before the model.
+struct TableOverride {
+  velm_wml::WmlTblGrid grid;
+  velm_wml::WmlTblPr props;
+};
+
+struct Doc {
+  // Model: the parsed main part and the typed model read from it.
+  velm_xmltree::XmlTree xml;
+  velm_wml::WmlDocument wml;
+  NodeId body_node = velm_wml::kNoNode;
+  NodeId root_node = velm_wml::kNoNode;
+
+  // Slots and the structure overlay.
+  std::vector<Slot> slots;
+  std::vector<NewNode> new_nodes;
+  std::vector<ParkedParas> parked;
+  std::unordered_set<Uid> removed;  // loaded tables, rows, cells, body-level alternate content
+  Uid next_uid = 0;                 // incremented before each use
+  std::unordered_map<Uid, TableOverride> table_patches;
+  std::unordered_map<Uid, velm_wml::WmlTrPr> row_patches;
+  std::unordered_set<Uid> patched_rows;  // loaded rows without a w:trPr, written whole
+  std::optional<velm_wml::WmlSection> body_sect;
+
+  // Saving: element texts written in place of loaded elements, and the
+  // slots edited since the last slot rebuild.
+  velm_xmltree::NodeOverrides replacements;
+  std::set<std::size_t> dirty_slots;
+
+  // History and change tracking.
+  std::deque<Step> undo;
+  std::deque<Step> redo;
+  std::size_t history_bytes = 0;  // what `undo` and `redo` hold together
+  bool keep_redo = false;
+  std::uint64_t generation = 0;
+  std::optional<Dirty> dirty;
+  bool needs_full_relayout = false;
+  WordCounts words;
+};
+
+// A text position: global paragraph index and character offset.
+struct TextPos {
+  std::size_t para = 0;
+  std::uint32_t offset = 0;
+  friend bool operator==(const TextPos&, const TextPos&) = default;
+  friend auto operator<=>(const TextPos&, const TextPos&) = default;
+};
+
+// Where a global paragraph index lies.
+struct ParaLocation {
+  std::size_t slot = 0;
+  std::size_t index = 0;  // within the slot
+  friend bool operator==(const ParaLocation&, const ParaLocation&) = default;
+};
+
+// Parses the text of the main document part and builds its slots.
+std::expected<Doc, velm_xmltree::XmlError> doc_from_xml(std::string text);
+
+// Whether body element `elem` is a table or body-level alternate content an
+// edit removed.
+bool is_block_removed(const Doc& doc, std::size_t elem);
+// A slot is invisible when it lies in a cell of a removed body table; such
+// slots last only until the next slot rebuild.
+bool slot_is_visible(const Doc& doc, const Slot& slot);
+
+std::size_t para_count(const Doc& doc);
+std::optional<ParaLocation> locate_para(const Doc& doc, std::size_t para);
+// The paragraph at a global index, or null.
+const velm_wml::WmlParagraph* para_at(const Doc& doc, std::size_t para);
+// Length in characters; none when the index is not a paragraph.
+std::optional<std::uint32_t> para_char_len(const Doc& doc, std::size_t para);
+std::optional<std::string> para_text(const Doc& doc, std::size_t para);
+// Texts of paragraphs first .. last inclusive (only first when last < first),
+// ending early at the end of the document.
+std::vector<std::string> para_texts_range(const Doc& doc, std::size_t first, std::size_t last);
+
+// Whether the last paragraph of slot a and the first of slot b are
+// neighbours in one container, so that they may be joined.
+bool slots_share_container(const Doc& doc, std::size_t a, std::size_t b);
+
+}  // namespace velm_doc

@@ -1,0 +1,63 @@
+#pragma once
+// The undo and redo history. Every recorded edit declares the paragraph
+// ranges it will touch, snapshots them, mutates the slots and commits: one
+// `Step` on `undo`, `redo` emptied (unless `keep_redo`), the generation
+// raised. The history holds at most `kHistoryByteCap` bytes of steps and
+// drops its oldest steps beyond that.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <velm_doc/doc.hpp>
+
+namespace velm_doc {
+
+inline constexpr std::size_t kHistoryByteCap = std::size_t{64} << 20;
+
+// One declared range: paragraphs first .. first + count - 1 of a slot.
+struct DeclaredRange {
+  std::size_t slot = 0;
+  std::size_t first = 0;
+  std::size_t count = 0;
+  friend bool operator==(const DeclaredRange&, const DeclaredRange&) = default;
+};
+
+// The ops of an edit in progress, with each slot's length before it.
+struct PendingOps {
+  std::vector<DeclaredRange> ranges;
+  std::vector<ParaOp> ops;
+  std::vector<std::size_t> lengths_before;
+};
+
+// The ranges an edit from (first slot, first paragraph) to (last slot, last
+// paragraph) touches, one per slot.
+std::vector<DeclaredRange> declare_ranges(const Doc& doc, std::size_t first_slot, std::size_t first_para,
+                                          std::size_t last_slot, std::size_t last_para);
+PendingOps snapshot_ranges(const Doc& doc, std::vector<DeclaredRange> ranges);
+// After the mutation: fixes each op's count, marks the slots dirty, reports
+// the ops to change tracking and pushes the step.
+void commit_ops(Doc& doc, PendingOps pending);
+// Pushes a built step: `redo` emptied unless `keep_redo`, the generation
+// raised, the oldest steps dropped beyond the byte cap.
+void push_step(Doc& doc, Step step);
+
+void restore_op(Doc& doc, ParaOp& op, bool undoing);
+
+std::optional<Step> doc_undo_step(Doc& doc);
+bool doc_undo(Doc& doc);
+bool doc_undo_discard(Doc& doc);
+bool doc_redo(Doc& doc);
+
+void set_replacement(velm_xmltree::NodeOverrides& replacements, NodeId node,
+                     const std::optional<std::string>& text);
+
+// Sets a loaded node removed or back, with its replacement text and the
+// change record.
+void apply_block_removal(Doc& doc, std::size_t elem, Uid uid, bool removed);
+
+// What a step holds, roughly, in bytes.
+std::size_t step_bytes(const Step& step);
+
+}  // namespace velm_doc

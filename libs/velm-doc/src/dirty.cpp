@@ -1,0 +1,200 @@
+// Change tracking for relayout.
+
+#include <velm_doc/dirty.hpp>
+
+#include <algorithm>
+
+#include <velm_doc/slots.hpp>
+#include <velm_doc/word_stats.hpp>
+
+#include "model_access.hpp"
+#include "use_guard.hpp"
+
+namespace velm_doc {
+
+namespace {
+
+std::size_t visible_paras_before(const Doc& doc, std::size_t slot) {
+  std::size_t base = 0;
+  for (std::size_t s = 0; s < slot; ++s) {
+    if (slot_is_visible(doc, doc.slots[s])) base += doc.slots[s].paras.size();
+  }
+  return base;
+}
+
+void update_para_words(Doc& doc, std::size_t slot, std::size_t first, std::size_t old_count,
+                       std::size_t new_count) {
+  detail::ParaWordsUse use(doc.words);
+  auto& words = doc.words.para_words;
+  if (!words) return;
+  const std::size_t g0 = visible_paras_before(doc, slot) + first;
+  const std::size_t g1 = g0 + old_count;
+  if (words->counts.size() < g1) {
+    words.reset();
+    return;
+  }
+  std::uint64_t old_words = 0;
+  std::uint64_t old_content = 0;
+  for (std::size_t g = g0; g < g1; ++g) {
+    old_words += words->counts[g];
+    old_content += words->counts[g] != 0 ? 1 : 0;
+  }
+  std::vector<std::uint32_t> fresh;
+  const Slot& edited = doc.slots[slot];
+  for (std::size_t i = 0; i < new_count && first + i < edited.paras.size(); ++i) {
+    fresh.push_back(paragraph_words(edited.paras[first + i]));
+  }
+  std::uint64_t new_words = 0;
+  std::uint64_t new_content = 0;
+  for (const auto count : fresh) {
+    new_words += count;
+    new_content += count != 0 ? 1 : 0;
+  }
+  const auto at = words->counts.begin() + static_cast<std::ptrdiff_t>(g0);
+  words->counts.erase(at, at + static_cast<std::ptrdiff_t>(old_count));
+  words->counts.insert(words->counts.begin() + static_cast<std::ptrdiff_t>(g0), fresh.begin(), fresh.end());
+  words->total_words = words->total_words - old_words + new_words;
+  words->content_paras = words->content_paras - old_content + new_content;
+}
+
+}  // namespace
+
+std::map<BlockKey, std::size_t> dirty_new(BlockKey key, std::size_t block_count) {
+  return {{key, block_count}};
+}
+
+void note_para_edit(Doc& doc, std::size_t slot, std::size_t first, std::size_t old_count,
+                    std::size_t new_count, std::size_t length_before) {
+  if (slot >= doc.slots.size()) return;
+  update_para_words(doc, slot, first, old_count, new_count);
+  const Slot& edited = doc.slots[slot];
+  const BlockKey key{edited.elem, edited.kind};
+  if (!edited.cell_path.empty()) {
+    mark_block_dirty(doc, key, 1, std::nullopt);
+  } else {
+    mark_block_dirty(doc, key, length_before, DirtyDetail{first, old_count, new_count});
+  }
+}
+
+void mark_block_dirty(Doc& doc, BlockKey key, std::size_t block_count, std::optional<DirtyDetail> detail) {
+  if (!doc.dirty) {
+    Dirty dirty;
+    dirty.blocks = dirty_new(key, block_count);
+    dirty.single = detail.has_value();
+    dirty.last = key;
+    dirty.detail = detail.value_or(DirtyDetail{});
+    dirty.min = key;
+    dirty.max = key;
+    doc.dirty = std::move(dirty);
+    return;
+  }
+  Dirty& dirty = *doc.dirty;
+  if (dirty.single && detail && key == dirty.last && key == dirty.min && key == dirty.max) {
+    const DirtyDetail had = dirty.detail;
+    const std::size_t start = std::min(had.start, detail->start);
+    const std::size_t span = std::max(had.start + had.new_count, detail->start + detail->old_count) - start;
+    dirty.detail = {start, span + had.old_count - had.new_count,
+                    detail->new_count + span - detail->old_count};
+  } else {
+    dirty.single = false;
+  }
+  dirty.last = key;
+  dirty.min = std::min(dirty.min, key);
+  dirty.max = std::max(dirty.max, key);
+  dirty.blocks.emplace(key, block_count);
+}
+
+std::size_t block_units(const Doc& doc, std::size_t elem) {
+  const auto& blocks = detail::body_blocks(doc);
+  if (elem >= blocks.size()) return 0;
+  const auto& block = blocks[elem].second;
+  if (std::holds_alternative<velm_wml::WmlParagraph>(detail::base(block))) {
+    for (const Slot& slot : doc.slots) {
+      if (slot.kind == kBodyElementKind && slot.elem == elem) return slot.paras.size();
+    }
+    return 0;
+  }
+  if (std::holds_alternative<velm_wml::WmlSection>(detail::base(block))) return 1;
+  return doc.removed.contains(detail::block_node(block).value) ? 0 : 1;
+}
+
+std::optional<DirtyRange> take_dirty(Doc& doc) {
+  std::optional<Dirty> taken = std::move(doc.dirty);
+  doc.dirty.reset();
+  if (!taken || !doc.wml.body) return std::nullopt;
+  const Dirty& dirty = *taken;
+
+  // One pass over the layout blocks in document order, accumulating the
+  // range; blocks past the record's last key cannot change it.
+  DirtyRange range;
+  bool min_found = false;
+  bool past_max = false;
+  const auto visit = [&](BlockKey key, std::size_t count) {
+    if (key < dirty.min) {
+      range.first += count;
+    } else if (key <= dirty.max) {
+      const auto recorded = dirty.blocks.find(key);
+      range.old_count += recorded != dirty.blocks.end() ? recorded->second : count;
+      range.new_count += count;
+    } else {
+      past_max = true;
+    }
+    min_found = min_found || key == dirty.min;
+  };
+
+  std::vector<BodySpan> new_spans;
+  if (!doc.new_nodes.empty()) {
+    for (const BodySpan& span : slot_spans(doc)) {
+      if (span.node.is_new()) new_spans.push_back(span);
+    }
+  }
+  const auto& blocks = doc.wml.body->blocks;
+  std::size_t cursor = 0;
+  std::size_t next_new = 0;
+  for (std::size_t e = 0; e <= blocks.size() && !past_max; ++e) {
+    for (; next_new < new_spans.size() && new_spans[next_new].elem == e; ++next_new) {
+      const BodySpan& span = new_spans[next_new];
+      const BlockKey key{e, span.order};
+      if (span.kind == SpanKind::NewTable) {
+        visit(key, 1);
+        while (cursor < doc.slots.size() && !doc.slots[cursor].cell_uids.empty() &&
+               doc.slots[cursor].cell_uids.front().table == span.node) {
+          ++cursor;
+        }
+      } else {
+        std::size_t count = 0;
+        if (cursor < doc.slots.size() && doc.slots[cursor].id == span.node) {
+          count = doc.slots[cursor].paras.size();
+          ++cursor;
+        }
+        visit(key, count);
+      }
+    }
+    if (e == blocks.size()) break;
+    const auto& block = blocks[e].second;
+    const BlockKey key{e, kBodyElementKind};
+    if (std::holds_alternative<velm_wml::WmlParagraph>(detail::base(block))) {
+      visit(key, cursor < doc.slots.size() ? doc.slots[cursor].paras.size() : 0);
+      ++cursor;
+      continue;
+    }
+    while (cursor < doc.slots.size() && doc.slots[cursor].elem == e &&
+           doc.slots[cursor].kind == kBodyElementKind) {
+      ++cursor;
+    }
+    const bool removable = !std::holds_alternative<velm_wml::WmlSection>(detail::base(block));
+    const bool removed = removable && doc.removed.contains(detail::block_node(block).value);
+    visit(key, removed ? 0 : 1);
+  }
+
+  if (!min_found) {
+    doc.needs_full_relayout = true;
+    return std::nullopt;
+  }
+  if (dirty.single) {
+    return DirtyRange{range.first + dirty.detail.start, dirty.detail.old_count, dirty.detail.new_count};
+  }
+  return range;
+}
+
+}  // namespace velm_doc

@@ -1,0 +1,435 @@
+// Child lists through the overlay and the model searches.
+
+#include <velm_doc/structure.hpp>
+
+#include <algorithm>
+
+#include "model_access.hpp"
+
+namespace velm_doc {
+
+namespace {
+
+using velm_wml::WmlBlock;
+using velm_wml::WmlCell;
+using velm_wml::WmlParagraph;
+using velm_wml::WmlRow;
+using velm_wml::WmlTable;
+
+template <class Body>
+const Body* body_of(const NewNode& record) {
+  return std::get_if<Body>(&record.body);
+}
+
+// Places the new children of `container` before their anchors, in record
+// order, so that siblings with one anchor keep their creation order.
+template <class Entry, class Fits, class Make>
+void merge_new_children(const Doc& doc, NodeRef container, std::vector<Entry>& list, Fits fits, Make make) {
+  for (const NewNode& record : doc.new_nodes) {
+    if (record.parent != container || !fits(record)) continue;
+    auto at = list.end();
+    if (record.anchor) {
+      at = std::find_if(list.begin(), list.end(),
+                        [&](const Entry& entry) { return entry.ref == *record.anchor; });
+    }
+    list.insert(at, make(record));
+  }
+}
+
+std::vector<ChildRef> merged_rows(const Doc& doc, NodeRef table, std::vector<ChildRef> list) {
+  merge_new_children(
+      doc, table, list, [](const NewNode& record) { return body_of<NewRow>(record) != nullptr; },
+      [](const NewNode& record) {
+        return ChildRef{NodeRef::new_node(record.uid), &body_of<NewRow>(record)->row, nullptr};
+      });
+  return list;
+}
+
+std::vector<ChildRef> merged_cells(const Doc& doc, NodeRef row, std::vector<ChildRef> list) {
+  merge_new_children(
+      doc, row, list, [](const NewNode& record) { return body_of<NewCell>(record) != nullptr; },
+      [](const NewNode& record) {
+        return ChildRef{NodeRef::new_node(record.uid), nullptr, &body_of<NewCell>(record)->cell};
+      });
+  return list;
+}
+
+std::vector<BlockRef> merged_blocks(const Doc& doc, NodeRef cell, std::vector<BlockRef> list) {
+  merge_new_children(
+      doc, cell, list,
+      [](const NewNode& record) {
+        return body_of<NewTable>(record) != nullptr || body_of<NewBlock>(record) != nullptr;
+      },
+      [](const NewNode& record) {
+        if (const auto* block = body_of<NewBlock>(record)) {
+          return BlockRef{NodeRef::new_node(record.uid), BlockKind::Para, &block->para, nullptr};
+        }
+        return BlockRef{NodeRef::new_node(record.uid), BlockKind::NewTable, nullptr, nullptr};
+      });
+  return list;
+}
+
+// One depth-first, document-order search of the model's tables, rows and
+// cells with the stack of enclosing Uids.
+enum class Looking : std::uint8_t { Table, Row, Cell, Any };
+
+struct Hit {
+  const WmlTable* table = nullptr;
+  const WmlRow* row = nullptr;
+  const WmlCell* cell = nullptr;
+  std::optional<NodeRef> parent;
+  std::size_t level = 0;
+  bool removed_ancestor = false;
+};
+
+class ModelSearch {
+ public:
+  ModelSearch(const Doc& doc, Uid uid, Looking looking) : doc_(doc), uid_(uid), looking_(looking) {}
+
+  std::optional<Hit> run() {
+    for (const auto& [position, block] : detail::body_blocks(doc_)) {
+      if (const auto* table = std::get_if<WmlTable>(&detail::base(block))) {
+        if (visit_table(*table, 0)) break;
+      }
+    }
+    return hit_;
+  }
+
+ private:
+  bool wants(Looking kind, NodeId node) const {
+    return (looking_ == kind || looking_ == Looking::Any) && node.value == uid_ && !node.is_none();
+  }
+
+  void found(Hit hit) {
+    hit.removed_ancestor =
+        std::any_of(stack_.begin(), stack_.end(), [&](Uid uid) { return doc_.removed.contains(uid); });
+    hit_ = hit;
+  }
+
+  bool visit_table(const WmlTable& table, std::size_t nesting) {
+    if (nesting >= kMaxTableNesting) return false;
+    const std::size_t base_level = 3 * nesting;
+    if (wants(Looking::Table, table.node)) {
+      found({&table, nullptr, nullptr, std::nullopt, base_level + 1});
+      return true;
+    }
+    stack_.push_back(table.node.value);
+    for (const auto& [row_position, row] : table.rows) {
+      if (wants(Looking::Row, row.node)) {
+        found({nullptr, &row, nullptr, NodeRef::src(table.node), base_level + 2});
+        return true;
+      }
+      stack_.push_back(row.node.value);
+      for (const auto& [cell_position, cell] : row.cells) {
+        if (wants(Looking::Cell, cell.node)) {
+          found({nullptr, nullptr, &cell, NodeRef::src(row.node), base_level + 3});
+          return true;
+        }
+        stack_.push_back(cell.node.value);
+        for (const auto& [block_position, block] : cell.blocks) {
+          if (const auto* nested = std::get_if<WmlTable>(&detail::base(block))) {
+            if (visit_table(*nested, nesting + 1)) return true;
+          }
+        }
+        stack_.pop_back();
+      }
+      stack_.pop_back();
+    }
+    stack_.pop_back();
+    return false;
+  }
+
+  const Doc& doc_;
+  Uid uid_;
+  Looking looking_;
+  std::vector<Uid> stack_;
+  std::optional<Hit> hit_;
+};
+
+std::optional<Hit> search(const Doc& doc, Uid uid, Looking looking) {
+  if (!doc.wml.body) return std::nullopt;
+  return ModelSearch(doc, uid, looking).run();
+}
+
+bool table_touches_at(const std::unordered_set<Uid>& set, const WmlTable& table, std::size_t nesting) {
+  if (nesting >= kMaxTableNesting) return false;
+  if (set.contains(table.node.value)) return true;
+  for (const auto& [row_position, row] : table.rows) {
+    if (set.contains(row.node.value)) return true;
+    for (const auto& [cell_position, cell] : row.cells) {
+      if (set.contains(cell.node.value)) return true;
+      for (const auto& [block_position, block] : cell.blocks) {
+        const auto* nested = std::get_if<WmlTable>(&detail::base(block));
+        if (nested && table_touches_at(set, *nested, nesting + 1)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Parses a grid column width: digits with an optional "+"; anything else, or
+// an overflow, gives 0; capped at 22 inches.
+std::uint32_t grid_width_value(const std::optional<std::string>& text) {
+  constexpr std::uint32_t kMaxGridWidth = 31680;
+  if (!text) return 0;
+  std::string_view digits = *text;
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.empty()) return 0;
+  std::uint64_t value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > 0xFFFFFFFFull) return 0;
+  }
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, kMaxGridWidth));
+}
+
+bool slot_in_node(const Slot& slot, NodeRef node) {
+  if (slot.id == node) return true;
+  return std::any_of(slot.cell_uids.begin(), slot.cell_uids.end(), [&](const CellRefs& refs) {
+    return refs.table == node || refs.row == node || refs.cell == node;
+  });
+}
+
+}  // namespace
+
+namespace detail {
+
+std::vector<ChildRef> rows_of(const Doc& doc, NodeRef table, const WmlTable* src) {
+  if (src) return src_table_rows(doc, *src);
+  return merged_rows(doc, table, {});
+}
+
+std::vector<ChildRef> cells_of(const Doc& doc, const ChildRef& row) {
+  if (row.ref.is_src() && row.row) return src_row_cells(doc, *row.row);
+  return merged_cells(doc, row.ref, {});
+}
+
+std::vector<BlockRef> blocks_of(const Doc& doc, const ChildRef& cell) {
+  if (cell.ref.is_src() && cell.cell) return src_cell_blocks(doc, *cell.cell);
+  std::vector<BlockRef> own;
+  if (const NewNode* record = find_new_node(doc, cell.ref.uid)) {
+    if (const auto* body = body_of<NewCell>(*record)) {
+      for (const auto& [uid, para] : body->paras) {
+        own.push_back({NodeRef::new_node(uid), BlockKind::Para, &para, nullptr});
+      }
+    }
+  }
+  return merged_blocks(doc, cell.ref, std::move(own));
+}
+
+}  // namespace detail
+
+const NewNode* find_new_node(const Doc& doc, Uid uid) {
+  for (const NewNode& record : doc.new_nodes) {
+    if (record.uid == uid) return &record;
+  }
+  return nullptr;
+}
+
+std::vector<ChildRef> src_table_rows(const Doc& doc, const WmlTable& table) {
+  std::vector<ChildRef> list;
+  for (const auto& [position, row] : table.rows) {
+    if (!doc.removed.contains(row.node.value)) list.push_back({NodeRef::src(row.node), &row, nullptr});
+  }
+  return merged_rows(doc, NodeRef::src(table.node), std::move(list));
+}
+
+std::vector<ChildRef> src_row_cells(const Doc& doc, const WmlRow& row) {
+  std::vector<ChildRef> list;
+  for (const auto& [position, cell] : row.cells) {
+    if (!doc.removed.contains(cell.node.value)) list.push_back({NodeRef::src(cell.node), nullptr, &cell});
+  }
+  return merged_cells(doc, NodeRef::src(row.node), std::move(list));
+}
+
+std::vector<BlockRef> src_cell_blocks(const Doc& doc, const WmlCell& cell) {
+  std::vector<BlockRef> list;
+  for (const auto& [position, block] : cell.blocks) {
+    if (const auto* para = std::get_if<WmlParagraph>(&detail::base(block))) {
+      list.push_back({NodeRef::src(para->node), BlockKind::Para, para, nullptr});
+    } else if (const auto* table = std::get_if<WmlTable>(&detail::base(block))) {
+      if (!doc.removed.contains(table->node.value)) {
+        list.push_back({NodeRef::src(table->node), BlockKind::Table, nullptr, table});
+      }
+    }
+  }
+  return merged_blocks(doc, NodeRef::src(cell.node), std::move(list));
+}
+
+std::optional<std::vector<ChildRef>> table_rows_at(const Doc& doc, NodeRef table) {
+  if (table.is_src()) {
+    const WmlTable* found = find_table(doc, table.uid);
+    if (!found) return std::nullopt;
+    return src_table_rows(doc, *found);
+  }
+  const NewNode* record = find_new_node(doc, table.uid);
+  if (!record || !body_of<NewTable>(*record)) return std::nullopt;
+  return merged_rows(doc, table, {});
+}
+
+std::optional<std::vector<ChildRef>> row_cells_at(const Doc& doc, NodeRef row) {
+  if (row.is_src()) {
+    const WmlRow* found = find_row(doc, row.uid);
+    if (!found) return std::nullopt;
+    return src_row_cells(doc, *found);
+  }
+  const NewNode* record = find_new_node(doc, row.uid);
+  if (!record || !body_of<NewRow>(*record)) return std::nullopt;
+  return merged_cells(doc, row, {});
+}
+
+std::optional<std::vector<BlockRef>> cell_blocks_at(const Doc& doc, NodeRef cell) {
+  if (cell.is_src()) {
+    const WmlCell* found = find_cell(doc, cell.uid);
+    if (!found) return std::nullopt;
+    return src_cell_blocks(doc, *found);
+  }
+  const NewNode* record = find_new_node(doc, cell.uid);
+  if (!record || !body_of<NewCell>(*record)) return std::nullopt;
+  return detail::blocks_of(doc, ChildRef{cell, nullptr, nullptr});
+}
+
+std::optional<NodeRef> parent_of_cell(const Doc& doc, NodeRef cell) {
+  if (cell.is_new()) {
+    const NewNode* record = find_new_node(doc, cell.uid);
+    return record ? std::optional<NodeRef>(record->parent) : std::nullopt;
+  }
+  return find_cell_parent(doc, cell.uid);
+}
+
+std::optional<NodeRef> parent_of_row(const Doc& doc, NodeRef row) {
+  if (row.is_new()) {
+    const NewNode* record = find_new_node(doc, row.uid);
+    return record ? std::optional<NodeRef>(record->parent) : std::nullopt;
+  }
+  return find_row_parent(doc, row.uid);
+}
+
+bool uid_is_removed(const Doc& doc, Uid uid) {
+  if (doc.removed.contains(uid)) return true;
+  return has_removed_ancestor(doc, uid) == RemovedAncestor::Removed;
+}
+
+bool table_touches(const std::unordered_set<Uid>& set, const WmlTable& table) {
+  return table_touches_at(set, table, 0);
+}
+
+const WmlTable* find_table(const Doc& doc, Uid uid) {
+  auto hit = search(doc, uid, Looking::Table);
+  return hit ? hit->table : nullptr;
+}
+
+const WmlRow* find_row(const Doc& doc, Uid uid) {
+  auto hit = search(doc, uid, Looking::Row);
+  return hit ? hit->row : nullptr;
+}
+
+const WmlCell* find_cell(const Doc& doc, Uid uid) {
+  auto hit = search(doc, uid, Looking::Cell);
+  return hit ? hit->cell : nullptr;
+}
+
+std::optional<NodeRef> find_cell_parent(const Doc& doc, Uid cell) {
+  auto hit = search(doc, cell, Looking::Cell);
+  return hit ? hit->parent : std::nullopt;
+}
+
+std::optional<NodeRef> find_row_parent(const Doc& doc, Uid row) {
+  auto hit = search(doc, row, Looking::Row);
+  return hit ? hit->parent : std::nullopt;
+}
+
+std::optional<std::size_t> node_level(const Doc& doc, Uid uid) {
+  auto hit = search(doc, uid, Looking::Any);
+  return hit ? std::optional<std::size_t>(hit->level) : std::nullopt;
+}
+
+RemovedAncestor has_removed_ancestor(const Doc& doc, Uid uid) {
+  auto hit = search(doc, uid, Looking::Any);
+  if (!hit) return RemovedAncestor::NotFound;
+  return hit->removed_ancestor ? RemovedAncestor::Removed : RemovedAncestor::None;
+}
+
+bool table_contains(const WmlTable& table, Uid uid) { return table_touches_at({uid}, table, 0); }
+
+const velm_wml::WmlTblGrid* table_grid_record(const Doc& doc, NodeRef table) {
+  if (table.is_new()) {
+    const NewNode* record = find_new_node(doc, table.uid);
+    const auto* body = record ? body_of<NewTable>(*record) : nullptr;
+    return body && body->table.grid ? &*body->table.grid : nullptr;
+  }
+  if (auto patched = doc.table_patches.find(table.uid); patched != doc.table_patches.end()) {
+    return &patched->second.grid;
+  }
+  const WmlTable* found = find_table(doc, table.uid);
+  return found && found->grid ? &*found->grid : nullptr;
+}
+
+const velm_wml::WmlTblPr* table_props_record(const Doc& doc, NodeRef table) {
+  if (table.is_new()) {
+    const NewNode* record = find_new_node(doc, table.uid);
+    const auto* body = record ? body_of<NewTable>(*record) : nullptr;
+    return body && body->table.tbl_pr ? &*body->table.tbl_pr : nullptr;
+  }
+  if (auto patched = doc.table_patches.find(table.uid); patched != doc.table_patches.end()) {
+    return &patched->second.props;
+  }
+  const WmlTable* found = find_table(doc, table.uid);
+  return found && found->tbl_pr ? &*found->tbl_pr : nullptr;
+}
+
+std::optional<TableRecords> table_grid_and_props(const Doc& doc, NodeRef table) {
+  const auto* grid = table_grid_record(doc, table);
+  const auto* props = table_props_record(doc, table);
+  if (!grid || !props) return std::nullopt;
+  return TableRecords{grid, props};
+}
+
+std::optional<std::vector<std::uint32_t>> grid_widths(const Doc& doc, NodeRef table) {
+  const velm_wml::WmlTblGrid* grid = table_grid_record(doc, table);
+  if (!grid) return std::nullopt;
+  std::vector<std::uint32_t> widths;
+  widths.reserve(grid->cols.size());
+  for (const auto& col : grid->cols) widths.push_back(grid_width_value(col.w));
+  return widths;
+}
+
+std::expected<UniformTable, TableEditError> uniform_table(const Doc& doc, NodeRef table,
+                                                          std::size_t columns) {
+  const TableEditError malformed{TableEditErrorKind::MalformedTable, 0};
+  auto widths = grid_widths(doc, table);
+  if (!widths || widths->size() != columns) return std::unexpected(malformed);
+  auto rows = table_rows_at(doc, table);
+  if (!rows) return std::unexpected(TableEditError{TableEditErrorKind::NotInCell, 0});
+  UniformTable out;
+  out.widths = std::move(*widths);
+  for (const ChildRef& row : *rows) {
+    auto cells = row_cells_at(doc, row.ref);
+    if (!cells || cells->size() != columns) return std::unexpected(malformed);
+    out.rows.push_back(row.ref);
+    auto& refs = out.cells.emplace_back();
+    for (const ChildRef& cell : *cells) refs.push_back(cell.ref);
+  }
+  return out;
+}
+
+std::optional<std::size_t> first_para_of_node(const Doc& doc, NodeRef node) {
+  std::size_t sum = 0;
+  for (const Slot& slot : doc.slots) {
+    if (slot_in_node(slot, node)) return sum;
+    sum += slot.paras.size();
+  }
+  return std::nullopt;
+}
+
+const WmlParagraph* first_para_of_cell(const std::vector<Slot>& slots, NodeRef cell) {
+  for (const Slot& slot : slots) {
+    if (!slot.cell_uids.empty() && slot.cell_uids.back().cell == cell) {
+      return slot.paras.empty() ? nullptr : &slot.paras.front();
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace velm_doc

@@ -1,0 +1,289 @@
+// The document view projection.
+
+#include <velm_doc/view.hpp>
+
+#include <fmt/format.h>
+
+#include <velm_base/fatal.hpp>
+#include <velm_doc/para_edit.hpp>
+#include <velm_doc/slots.hpp>
+#include <velm_doc/structure.hpp>
+
+#include "model_access.hpp"
+
+namespace velm_doc {
+
+namespace {
+
+using velm_wml::WmlBlock;
+using velm_wml::WmlCell;
+using velm_wml::WmlParagraph;
+using velm_wml::WmlRow;
+using velm_wml::WmlTable;
+using CellMap = std::unordered_map<std::uint32_t, CellParas>;
+
+const Slot& next_visible_slot(const Doc& doc, ViewCursor& cursor) {
+  while (cursor.slot < doc.slots.size() && !slot_is_visible(doc, doc.slots[cursor.slot])) ++cursor.slot;
+  if (cursor.slot >= doc.slots.size()) {
+    velm_base::fatal(fmt::format("view walk ran past the slots ({})", doc.slots.size()));
+  }
+  return doc.slots[cursor.slot];
+}
+
+// Takes the next slot for a cell paragraph and records its live paragraphs.
+void link_cell_para(const Doc& doc, NodeRef ref, bool record, ViewCursor& cursor, CellMap& cells) {
+  const Slot& slot = next_visible_slot(doc, cursor);
+  if (record) cells[link_key(ref)] = CellParas{cursor.para, &slot.paras, slot.paras.size()};
+  cursor.para += slot.paras.size();
+  ++cursor.slot;
+}
+
+void number_rows(const Doc& doc, const WmlTable& table, ViewCursor& cursor, CellMap& cells,
+                 std::size_t nesting) {
+  if (nesting >= kMaxTableNesting) return;
+  for (const ChildRef& row : src_table_rows(doc, table)) {
+    for (const ChildRef& cell : detail::cells_of(doc, row)) {
+      for (const BlockRef& block : detail::blocks_of(doc, cell)) {
+        if (block.kind == BlockKind::Para) {
+          link_cell_para(doc, block.ref, block.ref.is_src(), cursor, cells);
+        } else if (block.kind == BlockKind::Table && block.table) {
+          number_rows(doc, *block.table, cursor, cells, nesting + 1);
+        } else {
+          materialize_new_table(doc, block.ref.uid, cursor, cells);
+        }
+      }
+    }
+  }
+}
+
+class Materializer {
+ public:
+  Materializer(const Doc& doc, ViewCursor& cursor, CellMap& cells)
+      : doc_(doc), cursor_(cursor), cells_(cells) {}
+
+  WmlTable src_table(const WmlTable& table, std::size_t nesting) {
+    WmlTable out;
+    out.tbl_pr = table.tbl_pr;
+    out.grid = table.grid;
+    out.rest = table.rest;
+    out.node = table.node;
+    if (auto patched = doc_.table_patches.find(table.node.value); patched != doc_.table_patches.end()) {
+      out.grid = patched->second.grid;
+      out.tbl_pr = patched->second.props;
+    }
+    if (nesting >= kMaxTableNesting) return out;
+    std::uint32_t index = 0;
+    for (const ChildRef& row : src_table_rows(doc_, table)) {
+      out.rows.emplace_back(index++, this->row(row, nesting));
+    }
+    return out;
+  }
+
+  WmlTable new_table(Uid uid, std::size_t nesting) {
+    WmlTable out;
+    const NewNode* record = find_new_node(doc_, uid);
+    if (const auto* body = record ? std::get_if<NewTable>(&record->body) : nullptr) {
+      out.tbl_pr = body->table.tbl_pr;
+      out.grid = body->table.grid;
+    }
+    if (nesting >= kMaxTableNesting) return out;
+    std::uint32_t index = 0;
+    for (const ChildRef& row :
+         table_rows_at(doc_, NodeRef::new_node(uid)).value_or(std::vector<ChildRef>{})) {
+      out.rows.emplace_back(index++, this->row(row, nesting));
+    }
+    return out;
+  }
+
+ private:
+  WmlRow row(const ChildRef& ref, std::size_t nesting) {
+    WmlRow out;
+    if (ref.row) {
+      out.tr_pr = ref.row->tr_pr;
+      out.tbl_pr_ex = ref.row->tbl_pr_ex;
+      out.node = ref.row->node;
+    }
+    if (ref.ref.is_src()) {
+      if (auto patched = doc_.row_patches.find(ref.ref.uid); patched != doc_.row_patches.end()) {
+        out.tr_pr = patched->second;
+      }
+    }
+    std::uint32_t index = 0;
+    for (const ChildRef& cell : detail::cells_of(doc_, ref))
+      out.cells.emplace_back(index++, this->cell(cell, nesting));
+    return out;
+  }
+
+  WmlCell cell(const ChildRef& ref, std::size_t nesting) {
+    WmlCell out;
+    if (ref.cell) {
+      out.tc_pr = ref.cell->tc_pr;
+      out.node = ref.cell->node;
+    }
+    std::uint32_t index = 0;
+    for (const BlockRef& block : detail::blocks_of(doc_, ref)) {
+      switch (block.kind) {
+        case BlockKind::Table:
+          if (block.table) out.blocks.emplace_back(index++, WmlBlock(src_table(*block.table, nesting + 1)));
+          break;
+        case BlockKind::NewTable:
+          out.blocks.emplace_back(index++, WmlBlock(new_table(block.ref.uid, nesting + 1)));
+          break;
+        case BlockKind::Para: {
+          link_cell_para(doc_, block.ref, true, cursor_, cells_);
+          WmlParagraph para = block.para ? *block.para : WmlParagraph{};
+          para.node = NodeId{link_key(block.ref)};
+          out.blocks.emplace_back(index++, WmlBlock(std::move(para)));
+          break;
+        }
+      }
+    }
+    return out;
+  }
+
+  const Doc& doc_;
+  ViewCursor& cursor_;
+  CellMap& cells_;
+};
+
+std::unordered_set<Uid> touched_ids(const Doc& doc) {
+  std::unordered_set<Uid> set(doc.removed.begin(), doc.removed.end());
+  for (const NewNode& record : doc.new_nodes) {
+    if (record.parent.is_src()) set.insert(record.parent.uid);
+  }
+  for (const auto& [uid, patch] : doc.table_patches) set.insert(uid);
+  for (const auto& [uid, patch] : doc.row_patches) set.insert(uid);
+  return set;
+}
+
+}  // namespace
+
+std::uint32_t link_key(NodeRef para) {
+  if (para.is_src()) return para.uid;
+  return para.uid == 0xFFFFFFFFu ? 0u : 0xFFFFFFFEu - para.uid;
+}
+
+void number_table_paras(const Doc& doc, const WmlTable& table, ViewCursor& cursor, CellMap& cells) {
+  number_rows(doc, table, cursor, cells, 0);
+}
+
+WmlTable materialize_src_table(const Doc& doc, const WmlTable& table, ViewCursor& cursor, CellMap& cells) {
+  return Materializer(doc, cursor, cells).src_table(table, 0);
+}
+
+WmlTable materialize_new_table(const Doc& doc, Uid uid, ViewCursor& cursor, CellMap& cells) {
+  return Materializer(doc, cursor, cells).new_table(uid, 0);
+}
+
+DocView build_view(const Doc& doc) {
+  DocView view;
+  const bool any_touch = !doc.removed.empty() || !doc.new_nodes.empty() || !doc.table_patches.empty() ||
+                         !doc.row_patches.empty();
+  const std::unordered_set<Uid> touched = any_touch ? touched_ids(doc) : std::unordered_set<Uid>{};
+  ViewCursor cursor;
+  for (const BodySpan& span : slot_spans(doc)) {
+    switch (span.kind) {
+      case SpanKind::Para:
+      case SpanKind::NewBlock: {
+        const Slot& slot = next_visible_slot(doc, cursor);
+        for (const auto& para : slot.paras) {
+          ViewItem item;
+          item.kind = ViewItemKind::ParaRef;
+          item.para = cursor.para++;
+          item.paragraph = &para;
+          view.items.push_back(std::move(item));
+        }
+        ++cursor.slot;
+        break;
+      }
+      case SpanKind::Table: {
+        const auto& table = std::get<WmlTable>(detail::base(*span.block));
+        ViewItem item;
+        item.para = cursor.para;
+        if (any_touch && table_touches(touched, table)) {
+          item.kind = ViewItemKind::TableOwned;
+          item.owned = std::make_unique<WmlTable>(materialize_src_table(doc, table, cursor, view.cells));
+          item.table = item.owned.get();
+        } else {
+          item.kind = ViewItemKind::TableRef;
+          item.table = &table;
+          number_table_paras(doc, table, cursor, view.cells);
+        }
+        view.items.push_back(std::move(item));
+        break;
+      }
+      case SpanKind::NewTable: {
+        ViewItem item;
+        item.kind = ViewItemKind::TableOwned;
+        item.para = cursor.para;
+        item.owned =
+            std::make_unique<WmlTable>(materialize_new_table(doc, span.node.uid, cursor, view.cells));
+        item.table = item.owned.get();
+        view.items.push_back(std::move(item));
+        break;
+      }
+      case SpanKind::SectPr: {
+        const auto& section = std::get<velm_wml::WmlSection>(detail::base(*span.block));
+        ViewItem item;
+        item.kind = ViewItemKind::SectionRef;
+        item.para = cursor.para;
+        item.section = doc.body_sect && doc.body_sect->node == section.node ? &*doc.body_sect : &section;
+        view.items.push_back(std::move(item));
+        break;
+      }
+      case SpanKind::AltContent: {
+        ViewItem item;
+        item.kind = ViewItemKind::AltBlockRef;
+        item.para = cursor.para;
+        item.alt = &std::get<velm_wml::AltSelection>(detail::base(*span.block));
+        view.items.push_back(std::move(item));
+        break;
+      }
+    }
+  }
+  return view;
+}
+
+ParaAlign jc_value_code(std::string_view keyword) {
+  if (keyword == "left" || keyword == "start") return ParaAlign::Left;
+  if (keyword == "center") return ParaAlign::Center;
+  if (keyword == "right" || keyword == "end") return ParaAlign::Right;
+  if (keyword == "both" || keyword == "distribute") return ParaAlign::Both;
+  return ParaAlign::None;
+}
+
+std::optional<ResolvedRange> resolve_range(const Doc& doc, TextPos a, TextPos b) {
+  if (b < a) std::swap(a, b);
+  const auto first = locate_para(doc, a.para);
+  const auto last = locate_para(doc, b.para);
+  if (!first || !last) return std::nullopt;
+  const auto first_length = para_char_len(doc, a.para);
+  const auto last_length = para_char_len(doc, b.para);
+  if (a.offset > first_length.value_or(0) || b.offset > last_length.value_or(0)) return std::nullopt;
+  if (first->slot != last->slot && !slots_share_container(doc, first->slot, last->slot)) return std::nullopt;
+  return ResolvedRange{*first, *last};
+}
+
+std::vector<ParaLocation> range_paras(const Doc& doc, const ResolvedRange& range) {
+  std::vector<ParaLocation> out;
+  for (std::size_t s = range.first.slot; s <= range.last.slot && s < doc.slots.size(); ++s) {
+    const Slot& slot = doc.slots[s];
+    if (!slot_is_visible(doc, slot)) continue;
+    const std::size_t length = slot.paras.size();
+    const std::size_t from = s == range.first.slot ? std::min(range.first.index, length) : 0;
+    const std::size_t to = s == range.last.slot ? std::min(range.last.index + 1, length) : length;
+    for (std::size_t p = from; p < to; ++p) out.push_back({s, p});
+  }
+  return out;
+}
+
+std::vector<std::uint32_t> range_para_spans(const Doc& doc, const std::optional<ResolvedRange>& range) {
+  std::vector<std::uint32_t> out;
+  if (!range) return out;
+  for (const ParaLocation& at : range_paras(doc, *range)) {
+    out.push_back(runs_char_len(doc.slots[at.slot].paras[at.index].items));
+  }
+  return out;
+}
+
+}  // namespace velm_doc

@@ -1,0 +1,129 @@
+// Change tracking: the ranges of layout blocks edits hand to relayout.
+
+#include <velm_doc/dirty.hpp>
+#include <velm_doc/edit_ops.hpp>
+#include <velm_doc/history.hpp>
+
+#include "edit_script.hpp"
+#include "support.hpp"
+
+namespace {
+
+using namespace velm_doc;
+using doc_test::load;
+
+constexpr std::string_view kFive =
+    "<w:p><w:r><w:t>p0</w:t></w:r></w:p><w:p><w:r><w:t>p1</w:t></w:r></w:p><w:p><w:r><w:t>p2</w:t></w:r></"
+    "w:p>"
+    "<w:p><w:r><w:t>p3</w:t></w:r></w:p><w:p><w:r><w:t>p4</w:t></w:r></w:p>";
+
+constexpr std::string_view kWithTable =
+    "<w:p><w:r><w:t>p0</w:t></w:r></w:p>"
+    "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>b</w:t></w:r></w:p></"
+    "w:tc>"
+    "</w:tr></w:tbl><w:p><w:r><w:t>p2</w:t></w:r></w:p><w:sectPr/>";
+
+struct DirtyCase {
+  const char* name;
+  std::string_view body;
+  void (*edits)(Doc&);
+  DirtyRange expected;
+};
+
+TEST(Dirty, RangesOfEdits) {
+  const DirtyCase cases[] = {
+      {"type into the third of five",
+       kFive,
+       [](Doc& d) { ASSERT_TRUE(insert_text(d, 2, 1, "x")); },
+       {2, 1, 1}},
+      {"split the third", kFive, [](Doc& d) { ASSERT_TRUE(split_para(d, 2, 1)); }, {2, 1, 2}},
+      {"join the third to the second",
+       kFive,
+       [](Doc& d) { ASSERT_TRUE(join_para_with_prev(d, 2)); },
+       {1, 2, 1}},
+      {"type twice in one paragraph",
+       kFive,
+       [](Doc& d) {
+         ASSERT_TRUE(insert_text(d, 0, 1, "x"));
+         ASSERT_TRUE(insert_text(d, 0, 2, "y"));
+       },
+       {0, 1, 1}},
+      {"split then type into the new paragraph",
+       kFive,
+       [](Doc& d) {
+         ASSERT_TRUE(split_para(d, 0, 1));
+         ASSERT_TRUE(insert_text(d, 1, 0, "y"));
+       },
+       {0, 1, 2}},
+      {"edits in two paragraphs",
+       kFive,
+       [](Doc& d) {
+         ASSERT_TRUE(insert_text(d, 1, 0, "x"));
+         ASSERT_TRUE(split_para(d, 4, 1));
+       },
+       {1, 4, 5}},
+      {"type into a cell of the second block",
+       kWithTable,
+       [](Doc& d) { ASSERT_TRUE(insert_text(d, 2, 0, "x")); },
+       {1, 1, 1}},
+      {"type after the table", kWithTable, [](Doc& d) { ASSERT_TRUE(insert_text(d, 3, 0, "x")); }, {2, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    auto doc = load(c.body);
+    c.edits(doc);
+    EXPECT_EQ(take_dirty(doc), std::optional<DirtyRange>(c.expected)) << c.name;
+    EXPECT_FALSE(take_dirty(doc)) << c.name;
+    EXPECT_FALSE(doc.needs_full_relayout) << c.name;
+  }
+}
+
+TEST(Dirty, FreshDocumentHasNothing) {
+  auto doc = load(kFive);
+  EXPECT_FALSE(take_dirty(doc));
+  EXPECT_FALSE(doc.needs_full_relayout);
+}
+
+TEST(Dirty, UndoAndRedoReportTheirChange) {
+  auto doc = load(kFive);
+  ASSERT_TRUE(split_para(doc, 3, 1));
+  take_dirty(doc);
+  ASSERT_TRUE(doc_undo(doc));
+  EXPECT_EQ(take_dirty(doc), std::optional<DirtyRange>({3, 2, 1}));
+  ASSERT_TRUE(doc_redo(doc));
+  EXPECT_EQ(take_dirty(doc), std::optional<DirtyRange>({3, 1, 2}));
+}
+
+TEST(Dirty, ARecordThatNoLongerFitsAsksForAFullRelayout) {
+  auto doc = load(kFive);
+  mark_block_dirty(doc, BlockKey{40, kBodyElementKind}, 1, std::nullopt);
+  EXPECT_FALSE(take_dirty(doc));
+  EXPECT_TRUE(doc.needs_full_relayout);
+}
+
+TEST(Dirty, BlockUnitsPerElement) {
+  auto doc = load(kWithTable);
+  ASSERT_TRUE(split_para(doc, 0, 1));
+  EXPECT_EQ(block_units(doc, 0), 2u);
+  EXPECT_EQ(block_units(doc, 1), 1u);
+  EXPECT_EQ(block_units(doc, 3), 1u);
+  EXPECT_EQ(block_units(doc, 4), 0u);
+  apply_block_removal(doc, 1, doc.slots[1].cell_uids.front().table.uid, true);
+  EXPECT_EQ(block_units(doc, 1), 0u);
+}
+
+TEST(Dirty, EveryTextEditGivesARange) {
+  auto doc = load(kWithTable);
+  doc_test::SplitMix source(5);
+  for (int i = 0; i < 200; ++i) {
+    const auto [kind, made] = doc_test::random_edit(doc, source);
+    const auto range = take_dirty(doc);
+    if (made) {
+      EXPECT_TRUE(range) << i;
+    } else {
+      EXPECT_FALSE(range) << i;
+    }
+  }
+  EXPECT_FALSE(doc.needs_full_relayout);
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// Run-level splicing: where typed text goes, what a cut keeps, how a split
+// shares runs and kept children, and that copies carry no source identity.
+
+#include <velm_doc/edit_ops.hpp>
+#include <velm_doc/para_edit.hpp>
+#include <velm_wml/serialize.hpp>
+
+#include "support.hpp"
+
+namespace {
+
+using namespace velm_doc;
+using doc_test::count_of;
+using doc_test::load;
+using doc_test::saved_body;
+
+const velm_wml::WmlParagraph& first_para(const Doc& doc) { return *para_at(doc, 0); }
+
+std::size_t runs_in(const velm_wml::WmlParagraph& paragraph) { return collect_runs(paragraph.items).size(); }
+
+constexpr std::string_view kTwoRuns =
+    "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>ab</w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:t>cd</w:t></w:r></w:p>";
+
+TEST(Splice, RunPropsAtOffsetPickTheRunBeforeTheOffset) {
+  auto doc = load(kTwoRuns);
+  const struct {
+    std::uint32_t offset;
+    bool bold;
+  } cases[] = {{0, true}, {1, true}, {2, true}, {3, false}, {4, false}};
+  for (const auto& c : cases) {
+    auto props = run_props_at_offset(doc.xml, first_para(doc), c.offset);
+    ASSERT_TRUE(props) << c.offset;
+    EXPECT_EQ(props->b == std::optional<bool>(true), c.bold) << c.offset;
+  }
+}
+
+TEST(Splice, TypingAtARunBoundaryExtendsTheEarlierText) {
+  auto doc = load(kTwoRuns);
+  ASSERT_TRUE(insert_text(doc, 0, 2, "X"));
+  EXPECT_EQ(para_text(doc, 0), "abXcd");
+  EXPECT_EQ(runs_in(first_para(doc)), 2u);
+}
+
+TEST(Splice, TextWithATabBecomesANewRunEvenInsideAText) {
+  auto doc = load("<w:p><w:r><w:t>abcd</w:t></w:r></w:p>");
+  ASSERT_TRUE(insert_text(doc, 0, 2, "a\tb"));
+  EXPECT_EQ(para_text(doc, 0), "aba\tbcd");
+  EXPECT_EQ(runs_in(first_para(doc)), 3u);
+  EXPECT_EQ(para_char_len(doc, 0), 7u);
+}
+
+TEST(Splice, CharModelCountsTabsAndBreaksButNotDrawings) {
+  auto doc = load(
+      "<w:p><w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/><w:cr/></w:r>"
+      "<w:r><w:drawing><wp:inline/></w:drawing></w:r></w:p>");
+  EXPECT_EQ(para_char_len(doc, 0), 5u);
+  EXPECT_EQ(para_text(doc, 0), "a\tb\n\n");
+}
+
+TEST(Splice, CutKeepsZeroWidthItemsAndDropsEmptiedHyperlinks) {
+  const struct {
+    const char* body;
+    std::uint32_t start, end;
+    const char* text;
+    const char* kept;  // survives in the saved body
+    const char* gone;  // must be gone
+  } cases[] = {
+      {"<w:p><w:r><w:t>ab</w:t></w:r><w:r><w:drawing><wp:inline/></w:drawing></w:r><w:r><w:t>cd</w:t></w:r></"
+       "w:p>",
+       1, 3, "ad", "<w:drawing>", nullptr},
+      {"<w:p><w:r><w:t>a</w:t></w:r><w:hyperlink w:anchor=\"x\"><w:r><w:t>bc</w:t></w:r></w:hyperlink>"
+       "<w:r><w:t>d</w:t></w:r></w:p>",
+       1, 3, "ad", nullptr, "hyperlink"},
+      {"<w:p><w:r><w:t>a</w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"m\"/><w:r><w:t>bc</w:t></w:r>"
+       "<w:bookmarkEnd w:id=\"1\"/><w:r><w:t>d</w:t></w:r></w:p>",
+       1, 3, "ad", "<w:bookmarkStart w:id=\"1\" w:name=\"m\"/><w:bookmarkEnd w:id=\"1\"/>", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto doc = load(c.body);
+    ASSERT_TRUE(delete_text(doc, 0, c.start, c.end)) << c.body;
+    EXPECT_EQ(para_text(doc, 0), c.text) << c.body;
+    const std::string saved = saved_body(doc);
+    if (c.kept) {
+      EXPECT_NE(saved.find(c.kept), std::string::npos) << saved;
+    }
+    if (c.gone) {
+      EXPECT_EQ(saved.find(c.gone), std::string::npos) << saved;
+    }
+  }
+}
+
+TEST(Splice, DeletingInsideOneTextKeepsItsRun) {
+  auto doc = load("<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>abcdef</w:t></w:r></w:p>");
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(delete_text(doc, 0, 2, 3));
+  EXPECT_EQ(para_text(doc, 0), "abf");
+  EXPECT_EQ(runs_in(first_para(doc)), 1u);
+  ASSERT_TRUE(delete_text(doc, 0, 0, 3));
+  EXPECT_EQ(para_text(doc, 0), "");
+  // Emptying a formatted run leaves it in front, so the next typed text keeps
+  // its formatting.
+  ASSERT_EQ(runs_in(first_para(doc)), 1u);
+  EXPECT_EQ(run_props_at_offset(doc.xml, first_para(doc), 0)->b, std::optional<bool>(true));
+}
+
+TEST(Splice, CuttingAcrossAFieldLeavesItClosed) {
+  auto doc = load(
+      "<w:p><w:r><w:t>a</w:t></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+      "<w:r><w:instrText xml:space=\"preserve\"> PAGE </w:instrText></w:r>"
+      "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t></w:r>"
+      "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:t>b</w:t></w:r></w:p>");
+  ASSERT_EQ(para_text(doc, 0), "a1b");
+  ASSERT_TRUE(delete_text(doc, 0, 0, 3));
+  const std::string saved = saved_body(doc);
+  EXPECT_EQ(count_of(saved, "w:fldCharType=\"begin\""), 1u) << saved;
+  EXPECT_EQ(count_of(saved, "w:fldCharType=\"separate\""), 1u) << saved;
+  EXPECT_EQ(count_of(saved, "w:fldCharType=\"end\""), 1u) << saved;
+  EXPECT_EQ(count_of(saved, "PAGE"), 1u) << saved;
+  EXPECT_LT(saved.find("begin"), saved.find("PAGE"));
+  EXPECT_LT(saved.find("PAGE"), saved.find("end"));
+}
+
+TEST(Splice, KeptChildrenKeepTheirPlaceAmongTheRuns) {
+  auto doc = load(
+      "<w:p><w:r><w:t>ab</w:t></w:r><w:bookmarkStart w:id=\"0\" w:name=\"x\"/><w:r><w:t>cd</w:t></w:r>"
+      "<w:bookmarkEnd w:id=\"0\"/><w:r><w:t>ef</w:t></w:r></w:p>");
+  ASSERT_TRUE(insert_text(doc, 0, 3, "\t"));
+  ASSERT_TRUE(delete_text(doc, 0, 6, 7));
+  EXPECT_EQ(para_text(doc, 0), "abc\tde");
+  const std::string saved = saved_body(doc);
+  const auto start = saved.find("bookmarkStart");
+  const auto end = saved.find("bookmarkEnd");
+  ASSERT_NE(start, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_LT(saved.find(">ab<"), start) << saved;
+  EXPECT_LT(start, saved.find(">c<")) << saved;
+  EXPECT_LT(saved.find("<w:tab/>"), end) << saved;
+  EXPECT_LT(end, saved.find(">e<")) << saved;
+}
+
+TEST(Splice, SplittingARunGivesEachKeptChildToOneHalf) {
+  // The symbol is a kept child of the run between its two texts.
+  constexpr std::string_view kBody =
+      "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>ab</w:t><w:sym w:font=\"Symbol\" w:char=\"F0B7\"/>"
+      "<w:t>cd</w:t></w:r></w:p>";
+  const struct {
+    std::uint32_t offset;
+    bool symbol_in_first;
+  } cases[] = {{0, false}, {1, false}, {2, false}, {3, true}, {4, true}};
+  for (const auto& c : cases) {
+    auto doc = load(kBody);
+    ASSERT_TRUE(split_para(doc, 0, c.offset)) << c.offset;
+    ASSERT_EQ(para_count(doc), 2u);
+    std::string first;
+    std::string second;
+    velm_wml::write_paragraph(doc.xml, *para_at(doc, 0), first);
+    velm_wml::write_paragraph(doc.xml, *para_at(doc, 1), second);
+    EXPECT_EQ(count_of(first, "w:sym") + count_of(second, "w:sym"), 1u) << c.offset;
+    EXPECT_EQ(count_of(first, "w:sym") == 1, c.symbol_in_first) << c.offset << ": " << first;
+    EXPECT_EQ(*para_text(doc, 0) + *para_text(doc, 1), "abcd");
+  }
+}
+
+TEST(Splice, SplittingAParagraphGivesEachKeptChildToOneSide) {
+  constexpr std::string_view kBody =
+      "<w:p><w:r><w:t>ab</w:t></w:r><w:bookmarkStart w:id=\"5\" w:name=\"m\"/><w:r><w:t>cd</w:t></w:r></w:p>";
+  const struct {
+    std::uint32_t offset;
+    bool in_first;
+  } cases[] = {{0, false}, {1, false}, {2, false}, {3, true}, {4, true}};
+  for (const auto& c : cases) {
+    auto doc = load(kBody);
+    ASSERT_TRUE(split_para(doc, 0, c.offset));
+    std::string first;
+    std::string second;
+    velm_wml::write_paragraph(doc.xml, *para_at(doc, 0), first);
+    velm_wml::write_paragraph(doc.xml, *para_at(doc, 1), second);
+    EXPECT_EQ(count_of(first + second, "bookmarkStart"), 1u) << c.offset;
+    EXPECT_EQ(count_of(first, "bookmarkStart") == 1, c.in_first) << c.offset;
+  }
+}
+
+TEST(Splice, SplitCopiesCarryNoSourceIdentity) {
+  auto doc = load(
+      "<w:p w14:paraId=\"1A2B3C4D\" w14:textId=\"77777777\" w:rsidR=\"00AA\"><w:r w:rsidR=\"00BB\">"
+      "<w:t>abcd</w:t></w:r></w:p>");
+  ASSERT_TRUE(split_para(doc, 0, 2));
+  ASSERT_TRUE(split_para(doc, 1, 1));
+  const std::string saved = saved_body(doc);
+  EXPECT_EQ(count_of(saved, "w14:paraId=\"1A2B3C4D\""), 1u) << saved;
+  EXPECT_EQ(count_of(saved, "w14:textId=\"77777777\""), 1u) << saved;
+  EXPECT_EQ(count_of(saved, "<w:p "), 3u) << saved;
+  EXPECT_TRUE(para_at(doc, 0)->node.is_none());
+  EXPECT_TRUE(collect_runs(para_at(doc, 0)->items).front()->node.is_none());
+  EXPECT_FALSE(para_at(doc, 2)->node.is_none());
+}
+
+TEST(Splice, SplitAtTheEdgesKeepsTheFormatting) {
+  auto at_start = load("<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>abc</w:t></w:r></w:p>");
+  ASSERT_TRUE(split_para(at_start, 0, 0));
+  EXPECT_EQ(para_text(at_start, 0), "");
+  EXPECT_EQ(para_text(at_start, 1), "abc");
+  auto front = collect_runs(para_at(at_start, 0)->items);
+  ASSERT_EQ(front.size(), 1u);
+  ASSERT_TRUE(front[0]->rpr);
+  EXPECT_EQ(front[0]->rpr->b, std::optional<bool>(true));
+
+  auto at_end = load("<w:p><w:r><w:rPr><w:i/></w:rPr><w:t>abc</w:t></w:r></w:p>");
+  ASSERT_TRUE(split_para(at_end, 0, 3));
+  auto back = collect_runs(para_at(at_end, 1)->items);
+  ASSERT_EQ(back.size(), 1u);
+  ASSERT_TRUE(back[0]->rpr);
+  EXPECT_EQ(back[0]->rpr->i, std::optional<bool>(true));
+  ASSERT_TRUE(insert_text(at_end, 1, 0, "z"));
+  EXPECT_EQ(run_props_at_offset(at_end.xml, *para_at(at_end, 1), 1)->i, std::optional<bool>(true));
+}
+
+TEST(Splice, SectionBreakStaysWithTheSecondParagraph) {
+  auto doc = load(
+      "<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr></w:pPr>"
+      "<w:r><w:t>ab</w:t></w:r></w:p>");
+  ASSERT_TRUE(split_para(doc, 0, 1));
+  EXPECT_TRUE(para_sect_ids(doc.xml, *para_at(doc, 0)).empty());
+  EXPECT_EQ(para_sect_ids(doc.xml, *para_at(doc, 1)).size(), 1u);
+  EXPECT_EQ(count_of(saved_body(doc), "<w:sectPr"), 1u);
+}
+
+TEST(Splice, JoinKeepsTheFirstParagraphsPropertiesAndBothParagraphsKeptChildren) {
+  auto doc = load(
+      "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:t>ab</w:t></w:r><w:bookmarkEnd w:id=\"3\"/></w:p>"
+      "<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr><w:bookmarkStart w:id=\"4\" w:name=\"n\"/>"
+      "<w:r><w:t>cd</w:t></w:r></w:p>");
+  ASSERT_TRUE(join_para_with_prev(doc, 1));
+  EXPECT_EQ(para_text(doc, 0), "abcd");
+  const std::string saved = saved_body(doc);
+  EXPECT_EQ(count_of(saved, "center"), 1u);
+  EXPECT_EQ(count_of(saved, "right"), 0u);
+  EXPECT_LT(saved.find("bookmarkEnd"), saved.find("bookmarkStart")) << saved;
+  EXPECT_LT(saved.find("bookmarkStart"), saved.find(">cd<")) << saved;
+}
+
+TEST(Splice, RefusedCharactersRefuseTheWholeText) {
+  const struct {
+    const char* text;
+    bool accepted;
+  } cases[] = {
+      {"plain", true},     {"a\tb", true},          {"\xE2\x80\x8D", true},  {"a\nb", false},
+      {"\r", false},       {"\xE2\x80\xA8", false}, {"\xEF\xBB\xBF", false}, {"\x01", false},
+      {"\xC2\x85", false}, {"\xEF\xBF\xBE", false}, {"\xEF\xBF\xBF", false}, {"\xED\xA0\x80", false},
+      {"\xC3", false},     {"\xE2\x80\x8B", false}, {"\xE2\x81\xA6", false}, {"", false},
+  };
+  for (const auto& c : cases) {
+    auto doc = load("<w:p><w:r><w:t>x</w:t></w:r></w:p>");
+    EXPECT_EQ(insert_text(doc, 0, 1, c.text), c.accepted) << testing::PrintToString(std::string(c.text));
+    EXPECT_EQ(doc.generation, c.accepted ? 1u : 0u);
+    EXPECT_EQ(doc.undo.size(), c.accepted ? 1u : 0u);
+  }
+}
+
+TEST(Splice, TypedSpacesArePreserved) {
+  auto doc = load("<w:p><w:r><w:t>ab</w:t></w:r></w:p>");
+  ASSERT_TRUE(insert_text(doc, 0, 2, " "));
+  EXPECT_NE(saved_body(doc).find("xml:space=\"preserve\">ab </w:t>"), std::string::npos) << saved_body(doc);
+}
+
+}  // namespace

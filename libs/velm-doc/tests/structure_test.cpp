@@ -1,0 +1,292 @@
+// The structure overlay: child lists with removed and new nodes, the model
+// searches, slots rebuilt from the overlay, the saved body and the view.
+
+#include <velm_doc/dirty.hpp>
+#include <velm_doc/edit_ops.hpp>
+#include <velm_doc/history.hpp>
+#include <velm_doc/para_edit.hpp>
+#include <velm_doc/serialize.hpp>
+#include <velm_doc/slots.hpp>
+#include <velm_doc/structure.hpp>
+#include <velm_doc/view.hpp>
+#include <velm_xmltree/check.hpp>
+
+#include "support.hpp"
+
+namespace {
+
+using namespace velm_doc;
+using doc_test::count_of;
+using doc_test::load;
+using doc_test::saved_body;
+using doc_test::texts;
+
+std::string cell(std::string_view text) {
+  return "<w:tc><w:p><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p></w:tc>";
+}
+
+// Two rows of two cells, the second cell of the first row holding a nested
+// one-cell table.
+const std::string kNested =
+    "<w:p><w:r><w:t>top</w:t></w:r></w:p><w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol "
+    "w:w=\"+3000\"/>"
+    "</w:tblGrid><w:tr>" +
+    cell("a") + "<w:tc><w:tbl><w:tr>" + cell("inner") + "</w:tr></w:tbl><w:p/></w:tc></w:tr><w:tr>" +
+    cell("c") + cell("d") + "</w:tr></w:tbl><w:p><w:r><w:t>end</w:t></w:r></w:p><w:sectPr/>";
+
+velm_wml::WmlParagraph new_para(std::string_view text) {
+  velm_wml::WmlParagraph para;
+  para_insert_str(para, 0, text, std::nullopt);
+  return para;
+}
+
+Uid add_node(Doc& doc, NodeRef parent, std::optional<NodeRef> anchor, NewNodeBody body) {
+  const Uid uid = ++doc.next_uid;
+  doc.new_nodes.push_back({uid, parent, anchor, std::move(body)});
+  return uid;
+}
+
+// A new one-cell table holding `text`, placed in `parent` before `anchor`.
+Uid add_table(Doc& doc, NodeRef parent, std::optional<NodeRef> anchor, std::string_view text) {
+  const Uid table = add_node(doc, parent, anchor, NewTable{});
+  const Uid row = add_node(doc, NodeRef::new_node(table), std::nullopt, NewRow{});
+  NewCell body;
+  body.paras.emplace_back(++doc.next_uid, new_para(text));
+  add_node(doc, NodeRef::new_node(row), std::nullopt, std::move(body));
+  return table;
+}
+
+NodeId table_node(const Doc& doc) {
+  return std::get<velm_wml::WmlTable>(doc.wml.body->blocks[1].second).node;
+}
+
+TEST(Structure, ModelSearchesAndLevels) {
+  auto doc = load(kNested);
+  const auto& outer = std::get<velm_wml::WmlTable>(doc.wml.body->blocks[1].second);
+  const auto& first_row = outer.rows[0].second;
+  const auto& nested_cell = first_row.cells[1].second;
+  const auto& inner = std::get<velm_wml::WmlTable>(nested_cell.blocks[0].second);
+  const auto& inner_row = inner.rows[0].second;
+  const auto& inner_cell = inner_row.cells[0].second;
+  EXPECT_EQ(node_level(doc, outer.node.value), 1u);
+  EXPECT_EQ(node_level(doc, first_row.node.value), 2u);
+  EXPECT_EQ(node_level(doc, inner.node.value), 4u);
+  EXPECT_EQ(node_level(doc, inner_cell.node.value), 6u);
+  EXPECT_EQ(find_cell_parent(doc, inner_cell.node.value), NodeRef::src(inner_row.node));
+  EXPECT_EQ(find_row_parent(doc, inner_row.node.value), NodeRef::src(inner.node));
+  EXPECT_EQ(parent_of_row(doc, NodeRef::src(first_row.node)), NodeRef::src(outer.node));
+  EXPECT_FALSE(node_level(doc, 999999));
+  EXPECT_TRUE(table_contains(outer, inner_cell.node.value));
+  EXPECT_EQ(has_removed_ancestor(doc, inner_cell.node.value), RemovedAncestor::None);
+  doc.removed.insert(first_row.node.value);
+  EXPECT_EQ(has_removed_ancestor(doc, inner_cell.node.value), RemovedAncestor::Removed);
+  EXPECT_TRUE(uid_is_removed(doc, inner.node.value));
+  EXPECT_EQ(has_removed_ancestor(doc, 999999), RemovedAncestor::NotFound);
+}
+
+TEST(Structure, SlotsOfNestedTablesCarryTheirCellPaths) {
+  auto doc = load(kNested);
+  EXPECT_EQ(texts(doc), (std::vector<std::string>{"top", "a", "inner", "", "c", "d", "end"}));
+  EXPECT_FALSE(cell_of_para(doc, 0));
+  const auto inner = cell_of_para(doc, 2);
+  ASSERT_TRUE(inner);
+  ASSERT_EQ(inner->size(), 2u);
+  EXPECT_EQ((*inner)[0].table, NodeRef::src(table_node(doc)));
+  EXPECT_EQ((*inner)[0].row, 0u);
+  EXPECT_EQ((*inner)[0].col, 1u);
+  EXPECT_EQ((*inner)[1].row, 0u);
+  EXPECT_TRUE(para_is_top_level(doc, 6));
+  EXPECT_FALSE(para_is_top_level(doc, 1));
+  EXPECT_EQ(grid_widths(doc, NodeRef::src(table_node(doc))), (std::vector<std::uint32_t>{2000, 3000}));
+  EXPECT_EQ(uniform_table(doc, NodeRef::src(table_node(doc)), 3).error().kind,
+            TableEditErrorKind::MalformedTable);
+  EXPECT_TRUE(uniform_table(doc, NodeRef::src(table_node(doc)), 2));
+  // The table has a grid but no properties element; a patch gives it both.
+  EXPECT_FALSE(table_grid_and_props(doc, NodeRef::src(table_node(doc))));
+  velm_wml::WmlTblGrid patched;
+  patched.cols.push_back({0, std::string("40000")});
+  patched.cols.push_back({1, std::string("-5")});
+  patched.cols.push_back({2, std::string("")});
+  doc.table_patches[table_node(doc).value] = TableOverride{patched, velm_wml::WmlTblPr{}};
+  EXPECT_TRUE(table_grid_and_props(doc, NodeRef::src(table_node(doc))));
+  EXPECT_EQ(grid_widths(doc, NodeRef::src(table_node(doc))), (std::vector<std::uint32_t>{31680, 0, 0}));
+}
+
+TEST(Structure, RemovedRowLeavesListsSlotsViewAndSave) {
+  auto doc = load(kNested);
+  const auto& outer = std::get<velm_wml::WmlTable>(doc.wml.body->blocks[1].second);
+  const NodeId second_row = outer.rows[1].second.node;
+  ASSERT_TRUE(insert_text(doc, 1, 1, "!"));
+  doc.removed.insert(second_row.value);
+  rebuild_slots(doc);
+  EXPECT_EQ(table_rows_at(doc, NodeRef::src(outer.node))->size(), 1u);
+  EXPECT_EQ(texts(doc), (std::vector<std::string>{"top", "a!", "inner", "", "end"}));
+  const DocView view = build_view(doc);
+  ASSERT_EQ(view.items.size(), 4u);
+  EXPECT_EQ(view.items[1].kind, ViewItemKind::TableOwned);
+  EXPECT_EQ(view.items[1].table->rows.size(), 1u);
+  EXPECT_EQ(view.items[2].para, 4u);
+  doc.replacements[second_row] = "";
+  const std::string saved = saved_body(doc);
+  EXPECT_EQ(count_of(saved, ">c<"), 0u);
+  EXPECT_EQ(count_of(saved, "a!"), 1u);
+}
+
+TEST(Structure, NewRowsComeBeforeTheirAnchorsInCreationOrder) {
+  auto doc = load(kNested);
+  const auto& outer = std::get<velm_wml::WmlTable>(doc.wml.body->blocks[1].second);
+  const NodeRef table = NodeRef::src(outer.node);
+  const NodeRef second = NodeRef::src(outer.rows[1].second.node);
+  const Uid r1 = add_node(doc, table, second, NewRow{});
+  const Uid r2 = add_node(doc, table, second, NewRow{});
+  const Uid r3 = add_node(doc, table, std::nullopt, NewRow{});
+  const Uid r4 = add_node(doc, table, NodeRef::src(NodeId{424242}), NewRow{});
+  const auto rows = table_rows_at(doc, table);
+  ASSERT_TRUE(rows);
+  std::vector<NodeRef> refs;
+  for (const auto& row : *rows) refs.push_back(row.ref);
+  EXPECT_EQ(refs, (std::vector<NodeRef>{NodeRef::src(outer.rows[0].second.node), NodeRef::new_node(r1),
+                                        NodeRef::new_node(r2), second, NodeRef::new_node(r3),
+                                        NodeRef::new_node(r4)}));
+  EXPECT_EQ(parent_of_row(doc, NodeRef::new_node(r1)), table);
+}
+
+TEST(Structure, NewTableAtTheEndIsSavedBeforeTheSectionProperties) {
+  auto doc = load(kNested);
+  const NodeId sect = std::get<velm_wml::WmlSection>(doc.wml.body->blocks[3].second).node;
+  const Uid table = add_table(doc, NodeRef::src(doc.body_node), NodeRef::src(sect), "new cell");
+  const Uid block =
+      add_node(doc, NodeRef::src(doc.body_node), NodeRef::src(sect), NewBlock{new_para("after")});
+  rebuild_slots(doc);
+  EXPECT_EQ(texts(doc).back(), "after");
+  const auto spans = slot_spans(doc);
+  ASSERT_EQ(spans.size(), 6u);
+  EXPECT_EQ(spans[3].node, NodeRef::new_node(table));
+  EXPECT_EQ(spans[3].elem, 3u);
+  EXPECT_EQ(spans[3].order, 0u);
+  EXPECT_EQ(spans[4].node, NodeRef::new_node(block));
+  EXPECT_EQ(spans[4].order, 1u);
+  const std::string saved = doc_to_xml(doc);
+  EXPECT_EQ(velm_xmltree::check_ns_wellformed(saved), std::nullopt);
+  const auto table_at = saved.find("new cell");
+  EXPECT_LT(saved.find(">end<"), table_at);
+  EXPECT_LT(table_at, saved.find(">after<"));
+  EXPECT_LT(saved.find(">after<"), saved.find("<w:sectPr"));
+  auto again = doc_from_xml(saved);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(texts(*again), texts(doc));
+  // Layout blocks: top, the loaded table, end, the new table, after.
+  ASSERT_TRUE(insert_text(doc, 7, 0, "x"));
+  EXPECT_EQ(take_dirty(doc), std::optional<DirtyRange>({3, 1, 1}));
+  ASSERT_TRUE(split_para(doc, 8, 1));
+  EXPECT_EQ(take_dirty(doc), std::optional<DirtyRange>({4, 1, 2}));
+  const DocView view = build_view(doc);
+  EXPECT_EQ(view.items[3].kind, ViewItemKind::TableOwned);
+  EXPECT_EQ(view.items[3].para, 7u);
+  EXPECT_EQ(view.items[4].para, 8u);
+  EXPECT_EQ(view.items[5].para, 9u);
+}
+
+TEST(Structure, NewTableInASourceCellRewritesOnlyItsContainers) {
+  auto doc = load(kNested);
+  const auto& outer = std::get<velm_wml::WmlTable>(doc.wml.body->blocks[1].second);
+  const auto& target = outer.rows[1].second.cells[0].second;
+  const auto& anchor = std::get<velm_wml::WmlParagraph>(target.blocks[0].second);
+  add_table(doc, NodeRef::src(target.node), NodeRef::src(anchor.node), "nested new");
+  rebuild_slots(doc);
+  EXPECT_EQ(texts(doc), (std::vector<std::string>{"top", "a", "inner", "", "nested new", "c", "d", "end"}));
+  const std::string saved = doc_to_xml(doc);
+  EXPECT_EQ(velm_xmltree::check_ns_wellformed(saved), std::nullopt);
+  EXPECT_LT(saved.find("nested new"), saved.find(">c<"));
+  EXPECT_GT(saved.find("nested new"), saved.find("inner"));
+  const DocView view = build_view(doc);
+  EXPECT_EQ(view.items[1].kind, ViewItemKind::TableOwned);
+  EXPECT_EQ(view.items[2].para, 7u);
+  std::size_t cell_paras = 0;
+  for (const auto& [key, entry] : view.cells) cell_paras += entry.count;
+  EXPECT_EQ(cell_paras, 6u);
+}
+
+TEST(Structure, CheckBoxTextDeclaresTheWord2010PrefixOnTheRoot) {
+  auto loaded = doc_from_xml(
+      "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+      "<w:p><w:r><w:t>x</w:t></w:r></w:p></w:body></w:document>");
+  ASSERT_TRUE(loaded);
+  Doc& doc = *loaded;
+  velm_wml::WmlParagraph para;
+  velm_wml::SdtCheckbox box;
+  box.identity = 7;
+  para.items.emplace_back(0, velm_wml::WmlInline(box));
+  doc.slots[0].paras.push_back(std::move(para));
+  doc.dirty_slots.insert(0);
+  const std::string saved = doc_to_xml(doc);
+  EXPECT_EQ(velm_xmltree::check_ns_wellformed(saved), std::nullopt) << saved;
+  const std::string root = saved.substr(0, saved.find('>'));
+  EXPECT_NE(root.find("xmlns:w14="), std::string::npos) << root;
+  EXPECT_NE(root.find("Ignorable=\"w14\""), std::string::npos) << root;
+}
+
+TEST(Structure, UndoOfATableRemovalBringsItsCellsBack) {
+  auto doc = load(kNested);
+  ASSERT_TRUE(insert_text(doc, 1, 0, "edited "));
+  rebuild_slots(doc);
+  const Uid table = table_node(doc).value;
+  Step step;
+  SrcRemoved change;
+  for (const Slot& slot : doc.slots) {
+    if (!slot.cell_path.empty()) change.parked.push_back({slot.id, slot.paras});
+  }
+  change.elem = 1;
+  change.uid = table;
+  step.struct_changes.push_back(change);
+  apply_block_removal(doc, 1, table, true);
+  EXPECT_EQ(para_count(doc), 2u);
+  rebuild_slots(doc);
+  push_step(doc, std::move(step));
+  EXPECT_EQ(count_of(saved_body(doc), "<w:tbl"), 0u);
+  ASSERT_TRUE(doc_undo(doc));
+  EXPECT_TRUE(doc.needs_full_relayout);
+  EXPECT_EQ(texts(doc), (std::vector<std::string>{"top", "edited a", "inner", "", "c", "d", "end"}));
+  ASSERT_TRUE(doc_redo(doc));
+  EXPECT_EQ(texts(doc), (std::vector<std::string>{"top", "end"}));
+}
+
+TEST(Structure, NoBodyMeansNoSlotsAndNoAnswers) {
+  auto loaded =
+      doc_from_xml("<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>");
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(loaded->slots.empty());
+  EXPECT_TRUE(slot_spans(*loaded).empty());
+  EXPECT_FALSE(body_uid_list(*loaded));
+  EXPECT_FALSE(locate_para(*loaded, 0));
+  EXPECT_TRUE(para_texts_range(*loaded, 0, 4).empty());
+  EXPECT_FALSE(cell_ref_of_para(*loaded, 0));
+  EXPECT_TRUE(build_view(*loaded).items.empty());
+}
+
+TEST(Structure, LoadErrorsGiveNoDocument) {
+  EXPECT_FALSE(doc_from_xml("not xml at all <"));
+  const auto wrong_root = doc_from_xml("<root/>");
+  ASSERT_FALSE(wrong_root);
+  EXPECT_EQ(wrong_root.error().kind, velm_xmltree::XmlError::Kind::NotWmlDocument);
+}
+
+TEST(Structure, RangesAcrossContainersAreRefused) {
+  auto doc = load(kNested);
+  EXPECT_TRUE(resolve_range(doc, {0, 0}, {0, 3}));
+  EXPECT_EQ(resolve_range(doc, {0, 3}, {0, 0}), resolve_range(doc, {0, 0}, {0, 3}));
+  EXPECT_FALSE(resolve_range(doc, {0, 0}, {0, 4}));
+  EXPECT_FALSE(resolve_range(doc, {0, 0}, {1, 1}));
+  EXPECT_FALSE(resolve_range(doc, {4, 0}, {5, 1}));
+  ASSERT_TRUE(split_para(doc, 6, 1));
+  const auto range = resolve_range(doc, {6, 0}, {7, 2});
+  ASSERT_TRUE(range);
+  EXPECT_EQ(range_para_spans(doc, range), (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(jc_value_code("start"), ParaAlign::Left);
+  EXPECT_EQ(jc_value_code("end"), ParaAlign::Right);
+  EXPECT_EQ(jc_value_code("distribute"), ParaAlign::Both);
+  EXPECT_EQ(jc_value_code("Center"), ParaAlign::None);
+  EXPECT_EQ(jc_value_code("justify"), ParaAlign::None);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#pragma once
+// Shared helpers of the editing document tests: fixture documents, corpus
+// packages and a plain dump of the slots.
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <velm_doc/doc.hpp>
+#include <velm_opc/package.hpp>
+
+namespace doc_test {
+
+inline constexpr std::string_view kDocOpen =
+    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+    "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\"><w:body>";
+inline constexpr std::string_view kDocClose = "</w:body></w:document>";
+
+inline std::string document(std::string_view body) {
+  return std::string(kDocOpen) + std::string(body) + std::string(kDocClose);
+}
+
+inline velm_doc::Doc load(std::string_view body) {
+  auto doc = velm_doc::doc_from_xml(document(body));
+  if (!doc) {
+    ADD_FAILURE() << "fixture does not load: " << velm_xmltree::display(doc.error());
+    return velm_doc::Doc{};
+  }
+  return std::move(*doc);
+}
+
+// Texts of every paragraph in order.
+inline std::vector<std::string> texts(const velm_doc::Doc& doc) {
+  const std::size_t n = velm_doc::para_count(doc);
+  return n == 0 ? std::vector<std::string>{} : velm_doc::para_texts_range(doc, 0, n - 1);
+}
+
+inline std::vector<std::filesystem::path> corpus_docx() {
+  std::vector<std::filesystem::path> files;
+  const std::filesystem::path dir = std::filesystem::path(VELM_CORPUS_DIR) / "docx";
+  std::error_code error;
+  if (!std::filesystem::is_directory(dir, error)) return files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    if (entry.path().extension() == ".docx") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The main document part of a corpus package, or none.
+inline std::optional<std::string> main_part(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  velm_opc::Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+  auto archive = velm_opc::open_zip(std::move(bytes));
+  if (!archive) return std::nullopt;
+  auto part = velm_opc::read_part(*archive, "word/document.xml");
+  if (!part) return std::nullopt;
+  return std::string(velm_opc::as_text(*part));
+}
+
+}  // namespace doc_test
+
+namespace doc_test {
+
+// The saved body's content, between the body tags.
+inline std::string saved_body(const velm_doc::Doc& doc);
+
+// Occurrences of `needle` in `text`.
+inline std::size_t count_of(std::string_view text, std::string_view needle) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1))
+    ++count;
+  return count;
+}
+
+}  // namespace doc_test
+
+#include <velm_doc/serialize.hpp>
+
+inline std::string doc_test::saved_body(const velm_doc::Doc& doc) {
+  const std::string text = velm_doc::doc_to_xml(doc);
+  const auto open = text.find("<w:body>");
+  const auto close = text.rfind("</w:body>");
+  if (open == std::string::npos || close == std::string::npos) return text;
+  return text.substr(open + 8, close - open - 8);
+}
