@@ -35,7 +35,7 @@ using namespace viewer::layout;
 constexpr std::string_view kNs = R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
 constexpr float kColumnWidth = 9026.0f;  // A4 with one-inch margins
 constexpr float kPageBody = 13958.0f;    // A4 height less two inches
-constexpr int kParagraphs = 1150;
+constexpr int kParagraphs = 960;
 
 const char* const kWords[] = {
     "the",
@@ -228,17 +228,19 @@ PassResult break_all(Prepared& state) {
   return result;
 }
 
-// What line building spends in the shaper: every text item's face resolved
-// and its text shaped once.
+// What line building spends on shaping: every text item's face resolved and
+// its text shaped through the same cache of shaped words.
 void shape_all(Prepared& state) {
+  velm_text::ShapedRun uncached;
   for (const PreparedParagraph& p : state.paragraphs) {
     for (const InlineItem& item : p.items) {
       const auto* text = std::get_if<InlineText>(&item);
       if (text == nullptr) continue;
       const velm_text::ShapingFace* face = resolve_font_with_fallback(state.fonts, text->props);
       if (face == nullptr) continue;
-      velm_text::ShapedRun shaped =
-          velm_text::shape_run(*face, text->text, text->props.render_size, {velm_text::kKernOn});
+      const velm_text::ShapedRun& shaped =
+          shape_cached(state.fonts.shaped_texts, *face, resolved_font_key(state.fonts, text->props),
+                       text->text, text->props.render_size, uncached);
       benchmark::DoNotOptimize(shaped.glyphs.data());
     }
   }
@@ -252,7 +254,9 @@ double seconds_of(auto&& work) {
 
 void BM_BreakHundredPages(benchmark::State& bench) {
   Prepared& state = prepared();
-  PassResult last = break_all(state);  // faces resolved and prepared outside the timing
+  // The first pass prepares faces and fills the cache of shaped words.
+  PassResult last;
+  const double cold = seconds_of([&] { last = break_all(state); });
   for (auto _ : bench) last = break_all(state);
   bench.counters["lines"] = static_cast<double>(last.lines);
   bench.counters["pages"] = static_cast<double>(last.height / kPageBody);
@@ -266,6 +270,8 @@ void BM_BreakHundredPages(benchmark::State& bench) {
     total += seconds_of([&] { break_all(state); });
   }
   bench.counters["shaping_share"] = shaping / total;
+  bench.counters["cold_pass_ms"] = cold * 1000.0;
+  bench.counters["shape_ms"] = shaping * 1000.0 / kShareRounds;
 }
 BENCHMARK(BM_BreakHundredPages)->Unit(benchmark::kMillisecond);
 

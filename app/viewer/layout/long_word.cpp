@@ -69,7 +69,7 @@ void Builder::split_long_word(const InlineText& item, MeasuredText& m, float ava
   if (cut_counting_on()) {
     (m.width > segment().width ? true_long_cuts : fits_full_line_cuts).fetch_add(1);
   }
-  const std::vector<velm_text::ShapedGlyph>& shaped = m.shaped.glyphs;
+  const std::vector<velm_text::ShapedGlyph>& shaped = m.shaped->glyphs;
   const std::vector<WordChar> chars = word_chars(item.text);
   const std::size_t n = chars.size();
 
