@@ -284,6 +284,12 @@ std::int32_t para_space_after_value(const velm_style::StyleSheet& sheet, const v
   return whole(own_para_props(sheet, tree, paragraph).space_after);
 }
 
+std::int32_t para_space_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+                              const velm_wml::WmlParagraph& paragraph, SpaceSide side) {
+  return side == SpaceSide::Before ? para_space_before_value(sheet, tree, paragraph)
+                                   : para_space_after_value(sheet, tree, paragraph);
+}
+
 std::int32_t para_first_line_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
                                    const velm_wml::WmlParagraph& paragraph) {
   const velm_style::ResolvedPPr ppr = own_para_props(sheet, tree, paragraph);
