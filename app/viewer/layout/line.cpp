@@ -7,18 +7,12 @@
 
 #include "velm_base/utf8.hpp"
 #include "viewer/layout/line_builder.hpp"
+#include "viewer/layout/overloaded.hpp"
 #include "viewer/layout/row_metrics.hpp"
 
 namespace viewer::layout {
 namespace line_detail {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 constexpr float kDefaultNaturalHeight = 240.0f;
 constexpr float kSqueezeSpaceShare = 0.25f;
