@@ -14,10 +14,9 @@ namespace {
 std::atomic<std::uint64_t> true_long_cuts{0};
 std::atomic<std::uint64_t> fits_full_line_cuts{0};
 
-bool cut_counting_on() {
-  static const bool on = std::getenv("VELM_CUT_DBG") != nullptr;
-  return on;
-}
+// Read at every cut (cuts are rare), so the switch can be turned on while
+// the process runs.
+bool cut_counting_on() { return std::getenv("VELM_CUT_DBG") != nullptr; }
 
 bool is_dash(char32_t c) { return c == U'-' || c == U'\u2013' || c == U'\u2014'; }
 
