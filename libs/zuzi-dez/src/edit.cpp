@@ -8,23 +8,12 @@
 #include <fmt/format.h>
 
 #include "velm_base/utf8.hpp"
-#include "velm_xmltree/tree.hpp"
+#include "xml_chars.hpp"
 #include "zuzi_dez/limits.hpp"
 #include "zuzi_dez/xlsx.hpp"
 
 namespace zuzi_dez {
 namespace {
-
-std::optional<char32_t> first_bad_xml_char(std::string_view text) {
-  std::size_t offset = 0;
-  while (offset < text.size()) {
-    const auto decoded = velm_base::decode_utf8_at(text, offset);
-    if (!decoded) return U'\uFFFD';
-    if (!velm_xmltree::is_xml_char(decoded->value)) return decoded->value;
-    offset += decoded->length;
-  }
-  return std::nullopt;
-}
 
 bool blank(std::string_view text) {
   for (const char c : text) {
@@ -73,16 +62,17 @@ bool operator==(const CellEdit& a, const CellEdit& b) {
 }
 
 std::expected<void, WorkbookError> apply_cell_edit(Workbook& workbook, std::size_t sheet_index,
-                                                   std::uint32_t row, std::uint32_t col, CellEdit edit) {
+                                                   std::uint32_t row, std::uint32_t col, CellEdit edit,
+                                                   const EditLimits& edit_limits) {
   if (sheet_index >= workbook.sheets.size()) {
     return std::unexpected(WorkbookError::NoSuchSheet{fmt::format("index {}", sheet_index)});
   }
   Worksheet& sheet = workbook.sheets[sheet_index];
   const StoredCell* current = cell_at(sheet, row, col);
   const std::uint64_t new_count = sheet.cells.size() + (current == nullptr ? 1 : 0);
-  if (new_count > limits::kCellsPerSheet) {
-    return std::unexpected(
-        WorkbookError::TooLarge{limits::kCellsPerSheetWhat, limits::kCellsPerSheet, new_count});
+  const std::uint64_t cell_limit = std::min(edit_limits.cells_per_sheet, limits::kCellsPerSheet);
+  if (new_count > cell_limit) {
+    return std::unexpected(WorkbookError::TooLarge{limits::kCellsPerSheetWhat, cell_limit, new_count});
   }
   if (const auto* text = edit.get_if<CellEdit::Text>()) {
     if (const auto bad = first_bad_xml_char(text->text))

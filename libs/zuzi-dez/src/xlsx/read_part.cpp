@@ -165,7 +165,7 @@ void collect_into(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId elemen
       case velm_xmltree::XmlChild::Kind::Verbatim:
         break;
       case velm_xmltree::XmlChild::Kind::Element:
-        if (xlsx::element_local_name(tree, child.node) != "rPh")
+        if (!xlsx::holds_no_text(xlsx::element_local_name(tree, child.node)))
           collect_into(tree, child.node, buffer, depth + 1);
         break;
     }

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "velm_base/ascii.hpp"
 #include "velm_base/number.hpp"
 #include "xlsx/budget.hpp"
 #include "xlsx/tag_scan.hpp"
@@ -74,16 +75,6 @@ void read_merges(const XmlTree& tree, NodeId root, std::vector<std::pair<CellKey
   }
 }
 
-bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
 void read_view(const XmlTree& tree, NodeId root, Worksheet& sheet) {
   const auto views = child_by_name(tree, root, "sheetViews");
   if (!views) return;
@@ -91,7 +82,7 @@ void read_view(const XmlTree& tree, NodeId root, Worksheet& sheet) {
   if (!view) return;
   if (const auto tag = tag_of(tree, *view)) {
     if (const auto grid = attr(*tag, "showGridLines")) {
-      sheet.show_grid_lines = !(*grid == "0" || equals_ignoring_ascii_case(*grid, "false"));
+      sheet.show_grid_lines = !(*grid == "0" || velm_base::ascii_iequals(*grid, "false"));
     }
   }
   const auto pane = child_by_name(tree, *view, "pane");

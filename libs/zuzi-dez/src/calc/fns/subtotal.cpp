@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "calc/fns/common.hpp"
+#include "velm_base/ascii.hpp"
 #include "zuzi_dez/calc/lexer.hpp"
 
 namespace zuzi_dez::calc {
@@ -96,10 +97,7 @@ namespace {
 // Whether a formula text calls SUBTOTAL: "SUBTOTAL" (ASCII letters compared
 // upper-cased) followed, after any white space, by "(".
 bool names_nested_subtotal(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  const std::string upper = velm_base::ascii_uppered(text);
   std::size_t from = 0;
   while ((from = upper.find("SUBTOTAL", from)) != std::string::npos) {
     from += 8;
