@@ -330,6 +330,34 @@ std::expected<Bytes, PackageError> read_entry(const ZipArchive& archive, std::si
   return content;
 }
 
+std::expected<std::string, PackageError> read_entry_text(const ZipArchive& archive, std::size_t index) {
+  if (index >= archive.entries.size()) {
+    velm_base::fatal(
+        fmt::format("read_entry_text: entry {} of {} — lỗi ở người gọi", index, archive.entries.size()));
+  }
+  const ZipEntry& entry = archive.entries[index];
+  const ByteReader reader(archive.bytes);
+  VELM_OPC_TRY(stored, reader.range(entry.data_start, entry.compressed_size));
+  std::string content;
+  if (entry.method == 0) {
+    content.assign(reinterpret_cast<const char*>(stored.data()), stored.size());
+  } else if (entry.method == 8) {
+    auto inflated =
+        detail::inflate_raw_text(stored, entry.uncompressed_size, inflate_cap(entry.uncompressed_size));
+    if (!inflated) return fail(PackageError::Inflate{entry_text(entry.name)});
+    content = std::move(*inflated);
+  } else {
+    return fail(PackageError::UnsupportedMethod{entry_text(entry.name), entry.method});
+  }
+  if (content.size() != entry.uncompressed_size) {
+    return fail(PackageError::SizeMismatch{entry_text(entry.name), entry.uncompressed_size, content.size()});
+  }
+  const std::uint32_t crc =
+      zip_crc32(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
+  if (crc != entry.crc32) return fail(PackageError::CrcMismatch{entry_text(entry.name), entry.crc32, crc});
+  return content;
+}
+
 std::string_view strip_leading_slash(std::string_view name) noexcept {
   if (!name.empty() && name.front() == '/') name.remove_prefix(1);
   return name;

@@ -57,7 +57,7 @@ TEST(ApplyCellEdit, ValuesStylesAndCounters) {
   ASSERT_TRUE(apply_cell_edit(workbook, 0, 0, 0, CellEdit::Number{-0.0}));
   EXPECT_FALSE(std::signbit(cell_at(workbook.sheets[0], 0, 0)->value.number()));
   ASSERT_TRUE(apply_cell_edit(workbook, 0, 0, 0, CellEdit::Formula{"SUM(A2:A3)"}));
-  const StoredCell* formula = cell_at(workbook.sheets[0], 0, 0);
+  const std::optional<StoredCell> formula = cell_at(workbook.sheets[0], 0, 0);
   EXPECT_EQ(formula->formula, (CellFormula{"SUM(A2:A3)", FormulaKind::normal()}));
   EXPECT_TRUE(formula->value.is_empty());
   ASSERT_TRUE(apply_cell_edit(workbook, 0, 2, 2, CellEdit::Text{""}));
@@ -90,7 +90,7 @@ TEST(ApplyCellEdit, UndoRedoRestoresTheSourceCell) {
   EXPECT_TRUE(workbook.redo.empty());
   // Undoing the first edit of an empty address removes it again.
   ASSERT_TRUE(undo_cell_edit(workbook));
-  EXPECT_EQ(cell_at(workbook.sheets[0], 9, 9), nullptr);
+  EXPECT_FALSE(cell_at(workbook.sheets[0], 9, 9).has_value());
   // Redoing it stores nothing again (the edit of an empty address to empty),
   // puts the step back on the undo stack, and leaves nothing more to redo.
   const std::size_t undo_depth = workbook.undo.size();
@@ -111,7 +111,7 @@ TEST(ApplyCellEdit, CellLimitCountsNewAddressesOnly) {
   const auto refused = apply_cell_edit(workbook, 0, 1000000, 0, CellEdit::Empty{}, limits);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(display(refused.error()), "too large: cells in one sheet limit=3 saw=4");
-  EXPECT_EQ(cell_at(workbook.sheets[0], 1000000, 0), nullptr);
+  EXPECT_FALSE(cell_at(workbook.sheets[0], 1000000, 0).has_value());
   // A limit looser than the workbook's own counts as the workbook's.
   const auto loose =
       apply_cell_edit(workbook, 0, 5, 0, CellEdit::Number{1}, EditLimits{limits::kCellsPerSheet * 2});

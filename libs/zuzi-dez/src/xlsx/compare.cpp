@@ -76,12 +76,13 @@ std::optional<std::string> compare_workbooks(const Workbook& saved, const Workbo
       return fmt::format("sheet {}: cells {} != {}", i, b.cells.size(), a.cells.size());
     }
     for (auto ai = a.cells.begin(), bi = b.cells.begin(); ai != a.cells.end(); ++ai, ++bi) {
-      if (ai->first != bi->first) {
-        return fmt::format("sheet {}: cell {} read back as {}", i, format_a1(ai->first),
-                           format_a1(bi->first));
+      const CellKey a_key = ai.view().key();
+      const CellKey b_key = bi.view().key();
+      if (a_key != b_key) {
+        return fmt::format("sheet {}: cell {} read back as {}", i, format_a1(a_key), format_a1(b_key));
       }
-      if (!same_cell(ai->second, saved.pool, bi->second, read_back.pool)) {
-        return fmt::format("sheet {}: cell {} differs", i, format_a1(ai->first));
+      if (!same_cell((*ai).second, saved.pool, (*bi).second, read_back.pool)) {
+        return fmt::format("sheet {}: cell {} differs", i, format_a1(a_key));
       }
     }
     // A member of a shared group is only a formula while its master exists.

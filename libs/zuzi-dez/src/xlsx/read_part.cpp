@@ -6,6 +6,7 @@
 #include "velm_base/utf8.hpp"
 #include "velm_xmltree/node.hpp"
 #include "xlsx/budget.hpp"
+#include "xlsx/sheet_data.hpp"
 #include "xlsx/tag_scan.hpp"
 #include "zuzi_dez/xlsx.hpp"
 
@@ -122,7 +123,9 @@ std::string_view normalise_line_ends(std::string_view span, std::string& scratch
   return scratch;
 }
 
-void append_text_span(std::string& buffer, std::string_view span) {
+}  // namespace
+
+void xlsx::append_text_span(std::string& buffer, std::string_view span) {
   std::string scratch;
   if (span.starts_with(kCdataOpen) && span.ends_with(kCdataClose)) {
     span = span.substr(kCdataOpen.size(), span.size() - kCdataOpen.size() - kCdataClose.size());
@@ -136,6 +139,8 @@ void append_text_span(std::string& buffer, std::string_view span) {
   }
   if (const auto decoded = velm_xmltree::unescape_text(span)) append_limited(buffer, *decoded);
 }
+
+namespace {
 
 bool is_xml_space_only(std::string_view text) {
   for (const char c : text) {
@@ -159,7 +164,7 @@ void collect_into(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId elemen
       case velm_xmltree::XmlChild::Kind::Text: {
         const std::string_view span = tree.span_text(child);
         if (holds_elements && is_xml_space_only(span)) break;
-        append_text_span(buffer, span);
+        xlsx::append_text_span(buffer, span);
         break;
       }
       case velm_xmltree::XmlChild::Kind::Verbatim:

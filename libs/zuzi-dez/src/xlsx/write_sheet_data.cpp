@@ -3,8 +3,6 @@
 
 #include <fmt/format.h>
 
-#include <set>
-
 #include "velm_base/utf8.hpp"
 #include "xlsx/tag_scan.hpp"
 #include "xlsx/write_parts.hpp"
@@ -15,10 +13,6 @@
 
 namespace zuzi_dez::xlsx {
 namespace {
-
-using velm_xmltree::NodeId;
-using velm_xmltree::XmlChild;
-using velm_xmltree::XmlTree;
 
 constexpr std::string_view kPoolMiss = "#VELM_POOL_MISS";
 
@@ -136,8 +130,7 @@ std::expected<void, WorkbookError> write_new_cell(std::string& out, std::string_
 }
 
 // A copied row start tag, made an ordinary start tag when it was empty.
-std::string_view open_row_tag(const XmlTree& tree, NodeId row, std::string& scratch) {
-  std::string_view tag = tree.tag_text(tree.nodes[row.value].start);
+std::string_view open_row_tag(std::string_view tag, std::string& scratch) {
   if (!tag.ends_with("/>")) return tag;
   scratch.assign(tag.substr(0, tag.size() - 2));
   while (!scratch.empty() && (scratch.back() == ' ' || scratch.back() == '\t' || scratch.back() == '\n' ||
@@ -148,60 +141,51 @@ std::string_view open_row_tag(const XmlTree& tree, NodeId row, std::string& scra
   return scratch;
 }
 
-bool holds_cells(const XmlTree& tree, NodeId row) {
-  for (const auto& child : tree.children_of(row)) {
-    if (child.is_element() && xlsx::element_local_name(tree, child.node) == "c") return true;
-  }
-  return false;
-}
-
-std::string end_tag_name(std::string_view prefix, std::string_view local) {
-  return fmt::format("</{}{}>", prefix, local);
+std::string_view span_of(std::string_view part, SourceSpan span) {
+  return part.substr(span.offset, span.length);
 }
 
 }  // namespace
 
 std::expected<std::string, WorkbookError> build_sheet_data(const Worksheet& sheet, const StringPool& pool) {
-  const XmlTree& tree = *sheet.tree;
+  const std::string_view part = sheet.part ? std::string_view(*sheet.part) : std::string_view{};
   const std::string& p = sheet.sheet_data_prefix;
+  const std::string row_end = fmt::format("</{}row>", p);
   std::string out;
-  out.reserve(tree.source.size());
+  out.reserve(part.size());
   out += fmt::format("<{}sheetData>", p);
-  std::set<std::uint32_t> row_indexes;
-  for (const auto& [key, cell] : sheet.cells) row_indexes.insert(key.row);
-  for (const auto& [row, node] : sheet.row_nodes) row_indexes.insert(row);
   std::string scratch;
-  for (const std::uint32_t r : row_indexes) {
-    const auto first = sheet.cells.lower_bound(CellKey{r, 0});
-    const auto last = sheet.cells.upper_bound(CellKey{r, kLastColumn});
-    const auto node = sheet.row_nodes.find(r);
-    const bool has_node = node != sheet.row_nodes.end();
-    if (first == last) {
+  std::optional<WorkbookError> failed;
+  sheet.cells.for_each_row([&](const CellStore::RowView& row) {
+    if (failed) return;
+    if (row.cells.empty()) {
       // A row that only exists as an element. Its `c` children, if any, name
       // other rows and are written there; copying them here would write them twice.
-      if (holds_cells(tree, node->second)) {
-        out += open_row_tag(tree, node->second, scratch);
-        out += end_tag_name(p, "row");
+      if (row.source->holds_cells) {
+        out += open_row_tag(span_of(part, row.source->start_tag), scratch);
+        out += row_end;
       } else {
-        velm_xmltree::write_node(tree, XmlChild::element(node->second), out);
+        out += span_of(part, row.source->element);
       }
-      continue;
+      return;
     }
-    if (has_node) {
-      out += open_row_tag(tree, node->second, scratch);
+    if (row.source != nullptr) {
+      out += open_row_tag(span_of(part, row.source->start_tag), scratch);
     } else {
-      out += fmt::format("<{}row r=\"{}\">", p, static_cast<std::uint64_t>(r) + 1);
+      out += fmt::format("<{}row r=\"{}\">", p, static_cast<std::uint64_t>(row.row) + 1);
     }
-    for (auto it = first; it != last; ++it) {
-      if (it->second.source) {
-        velm_xmltree::write_node(tree, XmlChild::element(*it->second.source), out);
-      } else if (auto written = write_new_cell(out, p, it->first, it->second, pool); !written) {
-        return std::unexpected(written.error());
+    for (const CellStore::CellView& cell : row.cells) {
+      if (const auto source = cell.source()) {
+        out += span_of(part, *source);
+      } else if (auto written = write_new_cell(out, p, cell.key(), cell.cell(), pool); !written) {
+        failed = written.error();
+        return;
       }
     }
-    out += end_tag_name(p, "row");
-  }
-  out += end_tag_name(p, "sheetData");
+    out += row_end;
+  });
+  if (failed) return std::unexpected(*failed);
+  out += fmt::format("</{}sheetData>", p);
   return out;
 }
 

@@ -181,8 +181,8 @@ CellValue subtotal_function(EvalContext& ctx, std::span<const Arg> args) {
                 const auto row = sheet->rows.find(cell->row);
                 if (row != sheet->rows.end() && row->second.hidden) continue;
               }
-              const StoredCell* stored = cell_at(*sheet, cell->row, cell->col);
-              if (stored != nullptr && stored->formula) {
+              const std::optional<StoredCell> stored = cell_at(*sheet, cell->row, cell->col);
+              if (stored && stored->formula) {
                 std::string_view text = stored->formula->text;
                 const bool blank = is_blank_formula_text(text);
                 if (blank && stored->formula->kind.tag == FormulaKind::Tag::Shared) {
