@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sheet.cells.put(CellKey{5, 0}, formula_cell("", FormulaKind::shared(0, std::nullopt)));
   sheet.cells.put(CellKey{2, 1}, formula_cell("INDIRECT(A3)+B2", FormulaKind::normal()));
   sheet.cells.put(CellKey{3, 1}, formula_cell("SUBTOTAL(9,A1:C9)", FormulaKind::normal()));
-  workbook.sheets[1].cells[CellKey{0, 0}] = formula_cell(text, FormulaKind::normal());
+  workbook.sheets[1].cells.put(CellKey{0, 0}, formula_cell(text, FormulaKind::normal()));
   (void)calc::load_and_recalc(45000, workbook);
 
   (void)calc::format_cell_number(text, U',', U'.', 1234.5678);
