@@ -7,6 +7,7 @@
 #include <string>
 
 #include "velm_base/fatal.hpp"
+#include "velm_base/huge_pages.hpp"
 
 namespace velm_opc::detail {
 namespace {
@@ -88,7 +89,10 @@ std::optional<std::string> inflate_raw_text(std::span<const std::uint8_t> input,
   // Growing keeps the bytes inflated so far and leaves the new room as it is:
   // inflate writes every byte of it that survives.
   const auto grow = [](std::string& buffer, std::size_t size) {
+    const bool larger = size > buffer.capacity();
     buffer.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
+    // A large part is written once, start to end, right after this.
+    if (larger) velm_base::advise_huge_pages(buffer.data(), buffer.capacity());
   };
   if (!inflate_into(input, expected_size, cap, out, grow)) return std::nullopt;
   return out;

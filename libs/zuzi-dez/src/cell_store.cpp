@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "velm_base/fatal.hpp"
+#include "velm_base/huge_pages.hpp"
 
 namespace zuzi_dez {
 
@@ -335,6 +336,11 @@ std::size_t CellStore::row_source_count() const noexcept {
 bool CellStore::has_row_source(std::uint32_t row) const noexcept {
   const std::size_t slot = lower_row(row);
   return slot < rows_.size() && rows_[slot].row == row && rows_[slot].has_source;
+}
+
+void CellStore::reserve(std::size_t cells) {
+  arena_.reserve(arena_.size() + cells);
+  velm_base::advise_huge_pages(arena_.data(), arena_.capacity() * sizeof(Record));
 }
 
 void CellStore::set_row_source(std::uint32_t row, const RowSource& source) {

@@ -198,7 +198,7 @@ class CellStore {
   void clear() noexcept { *this = CellStore{}; }
 
   // Room for about this many cells more, so a load appends without copying.
-  void reserve(std::size_t cells) { arena_.reserve(arena_.size() + cells); }
+  void reserve(std::size_t cells);
 
  private:
   struct Record {

@@ -64,9 +64,7 @@ std::uint64_t count_start_tags(std::string_view bytes) noexcept {
   return count;
 }
 
-std::expected<velm_xmltree::XmlTree, WorkbookError> read_xml_part_budgeted(std::string bytes,
-                                                                           std::string_view part_name,
-                                                                           LoadBudget& budget) {
+std::expected<std::uint64_t, WorkbookError> spend_part(std::string_view bytes, LoadBudget& budget) {
   if (bytes.size() > limits::kXmlPartBytes) {
     return std::unexpected(
         WorkbookError::TooLarge{limits::kXmlPartBytesWhat, limits::kXmlPartBytes, bytes.size()});
@@ -77,6 +75,13 @@ std::expected<velm_xmltree::XmlTree, WorkbookError> read_xml_part_budgeted(std::
                                                    budget.limits.xml_elements_per_part, elements});
   }
   if (auto spent = budget.spend_elements(elements); !spent) return std::unexpected(spent.error());
+  return elements;
+}
+
+std::expected<velm_xmltree::XmlTree, WorkbookError> read_xml_part_budgeted(std::string bytes,
+                                                                           std::string_view part_name,
+                                                                           LoadBudget& budget) {
+  if (auto spent = spend_part(bytes, budget); !spent) return std::unexpected(spent.error());
   auto tree = velm_xmltree::parse_xml(std::move(bytes));
   if (!tree)
     return std::unexpected(WorkbookError::Xml{std::string(part_name), velm_xmltree::display(tree.error())});

@@ -140,7 +140,8 @@ class SheetDataReader {
   static std::size_t bom(std::string_view part) { return part.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
 
   std::unexpected<WorkbookError> fail(const XmlError& error) {
-    return std::unexpected(WorkbookError(WorkbookError::Xml{std::string(part_name_), velm_xmltree::display(error)}));
+    return std::unexpected(
+        WorkbookError(WorkbookError::Xml{std::string(part_name_), velm_xmltree::display(error)}));
   }
 
   bool next() {
@@ -148,6 +149,12 @@ class SheetDataReader {
     failure_ =
         WorkbookError::Xml{std::string(part_name_),
                            velm_xmltree::display(XmlError::xml(reader_.error().at, reader_.error().message))};
+    return false;
+  }
+
+  bool fail_unclosed() {
+    failure_ = WorkbookError::Xml{std::string(part_name_),
+                                  velm_xmltree::display(XmlError::unclosed(open_starts_.front()))};
     return false;
   }
 
@@ -175,9 +182,7 @@ class SheetDataReader {
         --depth_;
         open_starts_.pop_back();
       } else if (e.kind == XmlEventKind::Eof) {
-        failure_ = WorkbookError::Xml{std::string(part_name_),
-                                      velm_xmltree::display(XmlError::unclosed(open_starts_.front()))};
-        return false;
+        return fail_unclosed();
       }
     }
     return true;
@@ -235,9 +240,7 @@ class SheetDataReader {
           break;
         }
         case XmlEventKind::Eof:
-          failure_ = WorkbookError::Xml{std::string(part_name_),
-                                        velm_xmltree::display(XmlError::unclosed(open_starts_.front()))};
-          return false;
+          return fail_unclosed();
         default:
           break;
       }
@@ -252,30 +255,35 @@ class SheetDataReader {
     return true;
   }
 
-  bool read_rows() {
-    std::uint32_t running = 0;
+  // Reads the children of the element just opened up to its end tag:
+  // `visit(child, empty)` is called for each child element, opened (unless
+  // empty), and must consume it; other content is passed over.
+  template <typename Visit>
+  bool read_children(Visit&& visit) {
+    const std::size_t own_depth = depth_;
     while (true) {
       if (!next()) return false;
-      const XmlEvent& e = reader_.event();
-      if (e.kind == XmlEventKind::EndTag) {
+      const XmlEvent& child = reader_.event();
+      if (child.kind == XmlEventKind::EndTag) {
         --depth_;
         open_starts_.pop_back();
-        return true;
-      }
-      if (e.kind == XmlEventKind::Eof) {
-        failure_ = WorkbookError::Xml{std::string(part_name_),
-                                      velm_xmltree::display(XmlError::unclosed(open_starts_.front()))};
-        return false;
-      }
-      if (e.kind != XmlEventKind::StartTag && e.kind != XmlEventKind::EmptyTag) continue;
-      const bool empty = e.kind == XmlEventKind::EmptyTag;
-      if (!empty && !open_element(e.start)) return false;
-      if (local_name(e.name) != "row") {
-        if (!empty && !skip_element()) return false;
+        if (depth_ < own_depth) return true;
         continue;
       }
-      if (!read_row(e, empty, running)) return false;
+      if (child.kind == XmlEventKind::Eof) return fail_unclosed();
+      if (child.kind != XmlEventKind::StartTag && child.kind != XmlEventKind::EmptyTag) continue;
+      const bool empty = child.kind == XmlEventKind::EmptyTag;
+      if (!empty && !open_element(child.start)) return false;
+      if (!visit(child, empty)) return false;
     }
+  }
+
+  bool read_rows() {
+    std::uint32_t running = 0;
+    return read_children([&](const XmlEvent& e, bool empty) {
+      if (local_name(e.name) != "row") return empty || skip_element();
+      return read_row(e, empty, running);
+    });
   }
 
   bool read_row(const XmlEvent& e, bool empty, std::uint32_t& running) {
@@ -295,37 +303,17 @@ class SheetDataReader {
     if (info.height || info.hidden || info.style) sheet_.rows[row_index] = info;
 
     bool holds_cells = false;
-    if (!empty) {
-      std::uint32_t next_column = 0;
-      const std::size_t row_depth = depth_;
-      while (true) {
-        if (!next()) return false;
-        const XmlEvent& child = reader_.event();
-        if (child.kind == XmlEventKind::EndTag) {
-          --depth_;
-          open_starts_.pop_back();
-          if (depth_ < row_depth) break;
-          continue;
-        }
-        if (child.kind == XmlEventKind::Eof) {
-          failure_ = WorkbookError::Xml{std::string(part_name_),
-                                        velm_xmltree::display(XmlError::unclosed(open_starts_.front()))};
-          return false;
-        }
-        if (child.kind != XmlEventKind::StartTag && child.kind != XmlEventKind::EmptyTag) continue;
-        const bool child_empty = child.kind == XmlEventKind::EmptyTag;
-        if (!child_empty && !open_element(child.start)) return false;
-        if (local_name(child.name) != "c") {
-          if (!child_empty && !skip_element()) return false;
-          continue;
-        }
-        holds_cells = true;
-        if (!read_cell(child, child_empty, row_index, next_column)) return false;
-      }
-    }
+    std::uint32_t next_column = 0;
+    const auto read_child = [&](const XmlEvent& child, bool child_empty) {
+      if (local_name(child.name) != "c") return child_empty || skip_element();
+      holds_cells = true;
+      return read_cell(child, child_empty, row_index, next_column);
+    };
+    if (!empty && !read_children(read_child)) return false;
     const std::size_t end = reader_.event().end;
     sheet_.cells.set_row_source(
-        row_index, RowSource{start_tag, SourceSpan{start_tag.offset, offset32(end - row_start)}, holds_cells});
+        row_index,
+        RowSource{start_tag, SourceSpan{start_tag.offset, offset32(end - row_start)}, holds_cells});
     running = row_index + 1;
     return true;
   }
@@ -345,58 +333,41 @@ class SheetDataReader {
     FormulaKind::Tag formula_tag = FormulaKind::Tag::Normal;
     std::uint32_t formula_si = 0;
     std::optional<std::string> formula_extra;
-    if (!empty) {
-      const std::size_t cell_depth = depth_;
-      while (true) {
-        if (!next()) return false;
-        const XmlEvent& child = reader_.event();
-        if (child.kind == XmlEventKind::EndTag) {
-          --depth_;
-          open_starts_.pop_back();
-          if (depth_ < cell_depth) break;
-          continue;
+    const auto read_child = [&](const XmlEvent& child, bool child_empty) {
+      const std::string_view name = local_name(child.name);
+      if (name == "f" && !has_formula) {
+        has_formula = true;
+        const TagView tag{child.name, child.attributes};
+        const auto t = attr_text(tag, "t");
+        if (!t || *t == "normal") {
+          formula_tag = FormulaKind::Tag::Normal;
+        } else if (*t == "shared") {
+          formula_tag = FormulaKind::Tag::Shared;
+          formula_si = attr_u32(tag, "si", 0, 0, kMaxStyleIndex).value_or(0);
+          formula_extra = attr_text(tag, "ref");
+        } else if (*t == "array") {
+          formula_tag = FormulaKind::Tag::Array;
+          formula_extra = attr_text(tag, "ref");
+        } else {
+          formula_tag = FormulaKind::Tag::Other;
+          formula_extra = *t;
         }
-        if (child.kind == XmlEventKind::Eof) {
-          failure_ = WorkbookError::Xml{std::string(part_name_),
-                                        velm_xmltree::display(XmlError::unclosed(open_starts_.front()))};
-          return false;
-        }
-        if (child.kind != XmlEventKind::StartTag && child.kind != XmlEventKind::EmptyTag) continue;
-        const bool child_empty = child.kind == XmlEventKind::EmptyTag;
-        if (!child_empty && !open_element(child.start)) return false;
-        const std::string_view name = local_name(child.name);
-        if (name == "f" && !has_formula) {
-          has_formula = true;
-          const TagView tag{child.name, child.attributes};
-          const auto t = attr_text(tag, "t");
-          if (!t || *t == "normal") {
-            formula_tag = FormulaKind::Tag::Normal;
-          } else if (*t == "shared") {
-            formula_tag = FormulaKind::Tag::Shared;
-            formula_si = attr_u32(tag, "si", 0, 0, kMaxStyleIndex).value_or(0);
-            formula_extra = attr_text(tag, "ref");
-          } else if (*t == "array") {
-            formula_tag = FormulaKind::Tag::Array;
-            formula_extra = attr_text(tag, "ref");
-          } else {
-            formula_tag = FormulaKind::Tag::Other;
-            formula_extra = *t;
-          }
-          formula_text_.clear();
-          if (!child_empty && !collect_element_text(child.start, formula_text_)) return false;
-        } else if (name == "v" && !has_value) {
-          has_value = true;
-          value_text_.clear();
-          if (!child_empty && !collect_element_text(child.start, value_text_)) return false;
-        } else if (name == "is" && !has_inline) {
-          has_inline = true;
-          inline_text_.clear();
-          if (!child_empty && !collect_element_text(child.start, inline_text_)) return false;
-        } else if (!child_empty && !skip_element()) {
-          return false;
-        }
+        formula_text_.clear();
+        if (!child_empty && !collect_element_text(child.start, formula_text_)) return false;
+      } else if (name == "v" && !has_value) {
+        has_value = true;
+        value_text_.clear();
+        if (!child_empty && !collect_element_text(child.start, value_text_)) return false;
+      } else if (name == "is" && !has_inline) {
+        has_inline = true;
+        inline_text_.clear();
+        if (!child_empty && !collect_element_text(child.start, inline_text_)) return false;
+      } else if (!child_empty && !skip_element()) {
+        return false;
       }
-    }
+      return true;
+    };
+    if (!empty && !read_children(read_child)) return false;
     const std::size_t end = reader_.event().end;
 
     CellKey key{row_index, next_column};

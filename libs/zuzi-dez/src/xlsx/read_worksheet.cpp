@@ -115,19 +115,8 @@ namespace xlsx {
 std::expected<Worksheet, WorkbookError> read_worksheet_budgeted(std::string name, std::string part_name,
                                                                 std::string bytes, StringPool& pool,
                                                                 LoadBudget& budget) {
-  if (bytes.size() > limits::kXmlPartBytes) {
-    return std::unexpected(
-        WorkbookError::TooLarge{limits::kXmlPartBytesWhat, limits::kXmlPartBytes, bytes.size()});
-  }
-  const std::uint64_t elements = count_start_tags(bytes);
-  if (elements > budget.limits.xml_elements_per_part) {
-    return std::unexpected(WorkbookError::TooLarge{limits::kXmlElementsPerPartWhat,
-                                                   budget.limits.xml_elements_per_part, elements});
-  }
-  if (auto spent = budget.spend_elements(elements); !spent) return std::unexpected(spent.error());
-  if (bytes.size() >= (std::uint64_t{1} << 32)) {
-    return std::unexpected(WorkbookError::Xml{std::move(part_name), "part larger than 4GiB"});
-  }
+  const auto elements = spend_part(bytes, budget);
+  if (!elements) return std::unexpected(elements.error());
   auto part = std::make_shared<const std::string>(std::move(bytes));
 
   Worksheet sheet;
@@ -135,7 +124,7 @@ std::expected<Worksheet, WorkbookError> read_worksheet_budgeted(std::string name
   sheet.part_name = std::move(part_name);
   // A cell takes at least two elements (`c` and its value); pages reserved
   // beyond the cells a part holds are never touched.
-  sheet.cells.reserve(static_cast<std::size_t>(elements / 2));
+  sheet.cells.reserve(static_cast<std::size_t>(*elements / 2));
   const auto span = read_sheet_data(*part, sheet.part_name, sheet, pool, budget);
   if (!span) return std::unexpected(span.error());
   if (!span->has_root) {
