@@ -31,12 +31,12 @@ zuzi_dez::Workbook chain_workbook(std::uint32_t chain, std::uint32_t sums, std::
     } else {
       a.formula = CellFormula{"A" + std::to_string(r - 1) + "+1", FormulaKind::normal()};
     }
-    sheet.cells.emplace_hint(sheet.cells.end(), CellKey{r - 1, 0}, std::move(a));
+    sheet.cells.put(CellKey{r - 1, 0}, a);
     if (r <= sums) {
       StoredCell b;
       b.formula = CellFormula{"SUM(A" + std::to_string(r) + ":A" + std::to_string(r + height - 1) + ")",
                               FormulaKind::normal()};
-      sheet.cells.emplace_hint(sheet.cells.end(), CellKey{r - 1, 1}, std::move(b));
+      sheet.cells.put(CellKey{r - 1, 1}, b);
     }
   }
   workbook.sheets.push_back(std::move(sheet));

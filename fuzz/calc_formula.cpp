@@ -44,17 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   workbook.pool.texts = {"3", "abc", "B2"};
   Worksheet& sheet = workbook.sheets[0];
-  sheet.cells[CellKey{0, 0}] = StoredCell{std::nullopt, StoredValue::num(2.5), std::nullopt, 0};
-  sheet.cells[CellKey{1, 0}] = StoredCell{std::nullopt, StoredValue::shared_string(0), std::nullopt, 0};
-  sheet.cells[CellKey{2, 0}] = StoredCell{std::nullopt, StoredValue::shared_string(2), std::nullopt, 0};
-  sheet.cells[CellKey{3, 0}] = StoredCell{std::nullopt, StoredValue::err("#N/A"), std::nullopt, 0};
-  sheet.cells[CellKey{1, 1}] = formula_cell(text, FormulaKind::normal());
-  sheet.cells[CellKey{0, 2}] = formula_cell(text, FormulaKind::shared(0, std::nullopt));
-  sheet.cells[CellKey{1, 2}] = formula_cell("", FormulaKind::shared(0, std::nullopt));
-  sheet.cells[CellKey{5, 0}] = formula_cell("", FormulaKind::shared(0, std::nullopt));
-  sheet.cells[CellKey{2, 1}] = formula_cell("INDIRECT(A3)+B2", FormulaKind::normal());
-  sheet.cells[CellKey{3, 1}] = formula_cell("SUBTOTAL(9,A1:C9)", FormulaKind::normal());
-  workbook.sheets[1].cells[CellKey{0, 0}] = formula_cell(text, FormulaKind::normal());
+  sheet.cells.put(CellKey{0, 0}, StoredCell{std::nullopt, StoredValue::num(2.5), std::nullopt, 0});
+  sheet.cells.put(CellKey{1, 0}, StoredCell{std::nullopt, StoredValue::shared_string(0), std::nullopt, 0});
+  sheet.cells.put(CellKey{2, 0}, StoredCell{std::nullopt, StoredValue::shared_string(2), std::nullopt, 0});
+  sheet.cells.put(CellKey{3, 0}, StoredCell{std::nullopt, StoredValue::err("#N/A"), std::nullopt, 0});
+  sheet.cells.put(CellKey{1, 1}, formula_cell(text, FormulaKind::normal()));
+  sheet.cells.put(CellKey{0, 2}, formula_cell(text, FormulaKind::shared(0, std::nullopt)));
+  sheet.cells.put(CellKey{1, 2}, formula_cell("", FormulaKind::shared(0, std::nullopt)));
+  sheet.cells.put(CellKey{5, 0}, formula_cell("", FormulaKind::shared(0, std::nullopt)));
+  sheet.cells.put(CellKey{2, 1}, formula_cell("INDIRECT(A3)+B2", FormulaKind::normal()));
+  sheet.cells.put(CellKey{3, 1}, formula_cell("SUBTOTAL(9,A1:C9)", FormulaKind::normal()));
+  workbook.sheets[1].cells.put(CellKey{0, 0}, formula_cell(text, FormulaKind::normal()));
   (void)calc::load_and_recalc(45000, workbook);
 
   (void)calc::format_cell_number(text, U',', U'.', 1234.5678);

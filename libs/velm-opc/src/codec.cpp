@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 
 #include "velm_base/fatal.hpp"
+#include "velm_base/huge_pages.hpp"
 
 namespace velm_opc::detail {
 namespace {
@@ -17,12 +19,13 @@ constexpr std::uint64_t kSlice = UINT_MAX;
 // that bound for the input at hand would only be wasted memory.
 constexpr std::uint64_t kMaxDeflateRatio = 1032;
 
-}  // namespace
-
-std::optional<Bytes> inflate_raw(std::span<const std::uint8_t> input, std::uint64_t expected_size,
-                                 std::uint64_t cap) {
+// The inflate loop over any growable byte buffer; `grow` resizes it keeping
+// what it holds.
+template <typename Buffer, typename Grow>
+bool inflate_into(std::span<const std::uint8_t> input, std::uint64_t expected_size, std::uint64_t cap,
+                  Buffer& out, Grow grow) {
   z_stream stream{};
-  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return std::nullopt;
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
   struct Guard {
     z_stream* stream;
     ~Guard() { inflateEnd(stream); }
@@ -33,7 +36,7 @@ std::optional<Bytes> inflate_raw(std::span<const std::uint8_t> input, std::uint6
   const std::uint64_t plausible = input.size() * kMaxDeflateRatio + 1024;
   std::uint64_t capacity = std::max<std::uint64_t>(std::min({expected_size, plausible, limit}), 64);
   capacity = std::min(capacity, limit);
-  Bytes out(static_cast<std::size_t>(capacity));
+  grow(out, static_cast<std::size_t>(capacity));
 
   std::uint64_t consumed = 0;
   std::uint64_t produced = 0;
@@ -45,13 +48,13 @@ std::optional<Bytes> inflate_raw(std::span<const std::uint8_t> input, std::uint6
       consumed += slice;
     }
     if (produced == out.size()) {
-      if (out.size() >= limit) return std::nullopt;  // more output than the cap allows
+      if (out.size() >= limit) return false;  // more output than the cap allows
       const std::uint64_t grown =
           std::min<std::uint64_t>(limit, std::max<std::uint64_t>(out.size() * 2, 4096));
-      out.resize(static_cast<std::size_t>(grown));
+      grow(out, static_cast<std::size_t>(grown));
     }
     const std::uint64_t room = std::min<std::uint64_t>(kSlice, out.size() - produced);
-    stream.next_out = out.data() + produced;
+    stream.next_out = reinterpret_cast<Bytef*>(out.data()) + produced;
     stream.avail_out = static_cast<uInt>(room);
     const int status = inflate(&stream, Z_NO_FLUSH);
     produced += room - stream.avail_out;
@@ -59,14 +62,39 @@ std::optional<Bytes> inflate_raw(std::span<const std::uint8_t> input, std::uint6
     if (status == Z_BUF_ERROR) {
       // No progress possible: either the input ran out before the stream's
       // end, or the output is full (handled at the top of the loop).
-      if (stream.avail_in == 0 && consumed == input.size()) return std::nullopt;
-      if (stream.avail_out != 0) return std::nullopt;
+      if (stream.avail_in == 0 && consumed == input.size()) return false;
+      if (stream.avail_out != 0) return false;
       continue;
     }
-    if (status != Z_OK) return std::nullopt;
+    if (status != Z_OK) return false;
   }
-  if (produced > cap) return std::nullopt;
-  out.resize(static_cast<std::size_t>(produced));
+  if (produced > cap) return false;
+  grow(out, static_cast<std::size_t>(produced));
+  return true;
+}
+
+}  // namespace
+
+std::optional<Bytes> inflate_raw(std::span<const std::uint8_t> input, std::uint64_t expected_size,
+                                 std::uint64_t cap) {
+  Bytes out;
+  const auto grow = [](Bytes& buffer, std::size_t size) { buffer.resize(size); };
+  if (!inflate_into(input, expected_size, cap, out, grow)) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> inflate_raw_text(std::span<const std::uint8_t> input, std::uint64_t expected_size,
+                                            std::uint64_t cap) {
+  std::string out;
+  // Growing keeps the bytes inflated so far and leaves the new room as it is:
+  // inflate writes every byte of it that survives.
+  const auto grow = [](std::string& buffer, std::size_t size) {
+    const bool larger = size > buffer.capacity();
+    buffer.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
+    // A large part is written once, start to end, right after this.
+    if (larger) velm_base::advise_huge_pages(buffer.data(), buffer.capacity());
+  };
+  if (!inflate_into(input, expected_size, cap, out, grow)) return std::nullopt;
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "velm_opc/raw.hpp"
 
@@ -14,6 +15,10 @@ namespace velm_opc::detail {
 // `expected_size` only sizes the first allocation.
 std::optional<Bytes> inflate_raw(std::span<const std::uint8_t> input, std::uint64_t expected_size,
                                  std::uint64_t cap);
+
+// The same, inflated straight into text: no zero-filled buffer, no copy.
+std::optional<std::string> inflate_raw_text(std::span<const std::uint8_t> input, std::uint64_t expected_size,
+                                            std::uint64_t cap);
 
 // Deflates at level 6 into a raw deflate stream.
 Bytes deflate_raw(std::span<const std::uint8_t> input);

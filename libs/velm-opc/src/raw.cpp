@@ -303,7 +303,13 @@ std::uint64_t inflate_cap(std::uint64_t declared) noexcept {
 
 std::expected<ZipArchive, PackageError> open_zip(Bytes bytes) { return open_checked(bytes); }
 
-std::expected<Bytes, PackageError> read_entry(const ZipArchive& archive, std::size_t index) {
+namespace {
+
+// The content of an entry in `Content` (bytes or text), inflated by `inflate`
+// straight into it; size and CRC-32 checked.
+template <typename Content, typename Inflate>
+std::expected<Content, PackageError> read_entry_as(const ZipArchive& archive, std::size_t index,
+                                                   Inflate inflate) {
   if (index >= archive.entries.size()) {
     velm_base::fatal(
         fmt::format("read_entry: entry {} of {} — lỗi ở người gọi", index, archive.entries.size()));
@@ -311,12 +317,12 @@ std::expected<Bytes, PackageError> read_entry(const ZipArchive& archive, std::si
   const ZipEntry& entry = archive.entries[index];
   const ByteReader reader(archive.bytes);
   VELM_OPC_TRY(stored, reader.range(entry.data_start, entry.compressed_size));
-  Bytes content;
+  Content content;
   if (entry.method == 0) {
-    content.assign(stored.begin(), stored.end());
+    const auto* first = reinterpret_cast<const typename Content::value_type*>(stored.data());
+    content.assign(first, first + stored.size());
   } else if (entry.method == 8) {
-    auto inflated =
-        detail::inflate_raw(stored, entry.uncompressed_size, inflate_cap(entry.uncompressed_size));
+    auto inflated = inflate(stored, entry.uncompressed_size, inflate_cap(entry.uncompressed_size));
     if (!inflated) return fail(PackageError::Inflate{entry_text(entry.name)});
     content = std::move(*inflated);
   } else {
@@ -325,9 +331,20 @@ std::expected<Bytes, PackageError> read_entry(const ZipArchive& archive, std::si
   if (content.size() != entry.uncompressed_size) {
     return fail(PackageError::SizeMismatch{entry_text(entry.name), entry.uncompressed_size, content.size()});
   }
-  const std::uint32_t crc = zip_crc32(content);
+  const std::uint32_t crc =
+      zip_crc32(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
   if (crc != entry.crc32) return fail(PackageError::CrcMismatch{entry_text(entry.name), entry.crc32, crc});
   return content;
+}
+
+}  // namespace
+
+std::expected<Bytes, PackageError> read_entry(const ZipArchive& archive, std::size_t index) {
+  return read_entry_as<Bytes>(archive, index, detail::inflate_raw);
+}
+
+std::expected<std::string, PackageError> read_entry_text(const ZipArchive& archive, std::size_t index) {
+  return read_entry_as<std::string>(archive, index, detail::inflate_raw_text);
 }
 
 std::string_view strip_leading_slash(std::string_view name) noexcept {

@@ -47,7 +47,10 @@ void check_round_trip(const fs::path& path) {
   EXPECT_EQ(concat_segments(*archive), file);
   for (const ZipEntry& entry : archive->entries) {
     const auto content = read_entry(*archive, entry.index);
-    EXPECT_TRUE(content) << entry.name << ": " << display(content.error());
+    ASSERT_TRUE(content) << entry.name << ": " << display(content.error());
+    const auto text = read_entry_text(*archive, entry.index);
+    ASSERT_TRUE(text) << entry.name;
+    EXPECT_EQ(*text, std::string(content->begin(), content->end())) << entry.name;
   }
   const auto saved = save_package(*archive, {}, {});
   ASSERT_TRUE(saved) << display(saved.error());

@@ -53,6 +53,9 @@ TEST(OpenZip, ReadsStoredAndDeflatedEntries) {
   EXPECT_EQ(doc.entry_end, doc.data_end);
 
   EXPECT_EQ(to_string(*read_entry(*archive, 0)), "<Types/>");
+  // As text, stored and deflated alike, the same bytes.
+  EXPECT_EQ(read_entry_text(*archive, 0), "<Types/>");
+  EXPECT_EQ(read_entry_text(*archive, 1), std::string(3000, 'x') + "<w:document/>");
   const auto by_slash = read_part(*archive, "/word/document.xml");
   ASSERT_TRUE(by_slash);
   EXPECT_EQ(to_string(*by_slash), std::string(3000, 'x') + "<w:document/>");

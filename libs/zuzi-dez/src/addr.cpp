@@ -63,8 +63,9 @@ std::string format_a1(CellKey key) {
 std::vector<std::pair<std::uint64_t, CellKey>> formula_cells(const Workbook& workbook) {
   std::vector<std::pair<std::uint64_t, CellKey>> result;
   for (std::size_t s = 0; s < workbook.sheets.size(); ++s) {
-    for (const auto& [key, cell] : workbook.sheets[s].cells) {
-      if (cell.formula) result.emplace_back(s, key);
+    const CellStore& cells = workbook.sheets[s].cells;
+    for (auto it = cells.begin(), end = cells.end(); it != end; ++it) {
+      if (it.view().has_formula()) result.emplace_back(s, it.view().key());
     }
   }
   return result;

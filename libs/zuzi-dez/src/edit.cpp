@@ -8,23 +8,12 @@
 #include <fmt/format.h>
 
 #include "velm_base/utf8.hpp"
-#include "velm_xmltree/tree.hpp"
+#include "xml_chars.hpp"
 #include "zuzi_dez/limits.hpp"
 #include "zuzi_dez/xlsx.hpp"
 
 namespace zuzi_dez {
 namespace {
-
-std::optional<char32_t> first_bad_xml_char(std::string_view text) {
-  std::size_t offset = 0;
-  while (offset < text.size()) {
-    const auto decoded = velm_base::decode_utf8_at(text, offset);
-    if (!decoded) return U'\uFFFD';
-    if (!velm_xmltree::is_xml_char(decoded->value)) return decoded->value;
-    offset += decoded->length;
-  }
-  return std::nullopt;
-}
 
 bool blank(std::string_view text) {
   for (const char c : text) {
@@ -33,8 +22,8 @@ bool blank(std::string_view text) {
   return true;
 }
 
-bool is_shared_master(const StoredCell* cell) {
-  return cell != nullptr && cell->formula && cell->formula->kind.tag == FormulaKind::Tag::Shared &&
+bool is_shared_master(const std::optional<StoredCell>& cell) {
+  return cell.has_value() && cell->formula && cell->formula->kind.tag == FormulaKind::Tag::Shared &&
          !blank(cell->formula->text);
 }
 
@@ -43,21 +32,20 @@ bool is_shared_master(const StoredCell* cell) {
 std::vector<CellKey> shared_members(const Worksheet& sheet, CellKey master_key, const StoredCell& master) {
   std::vector<CellKey> members;
   const std::uint32_t si = master.formula->kind.si;
-  auto first = sheet.cells.begin();
-  auto last = sheet.cells.end();
+  CellKey first{0, 0};
+  CellKey last{kLastRow, kLastColumn};
   if (master.formula->kind.ref) {
     if (const auto range = parse_range_ref(*master.formula->kind.ref)) {
-      first = sheet.cells.lower_bound(CellKey{range->first.row, 0});
-      last = sheet.cells.upper_bound(CellKey{range->second.row, kLastColumn});
+      first = CellKey{range->first.row, 0};
+      last = CellKey{range->second.row, kLastColumn};
     }
   }
-  for (auto it = first; it != last; ++it) {
-    const auto& formula = it->second.formula;
-    if (it->first != master_key && formula && formula->kind.tag == FormulaKind::Tag::Shared &&
-        formula->kind.si == si && blank(formula->text)) {
-      members.push_back(it->first);
+  sheet.cells.for_each_between(first, last, [&](const CellStore::CellView& cell) {
+    if (cell.key() != master_key && cell.has_formula() && cell.formula_tag() == FormulaKind::Tag::Shared &&
+        cell.formula_si() == si && blank(cell.formula_text())) {
+      members.push_back(cell.key());
     }
-  }
+  });
   return members;
 }
 
@@ -73,16 +61,17 @@ bool operator==(const CellEdit& a, const CellEdit& b) {
 }
 
 std::expected<void, WorkbookError> apply_cell_edit(Workbook& workbook, std::size_t sheet_index,
-                                                   std::uint32_t row, std::uint32_t col, CellEdit edit) {
+                                                   std::uint32_t row, std::uint32_t col, CellEdit edit,
+                                                   const EditLimits& edit_limits) {
   if (sheet_index >= workbook.sheets.size()) {
     return std::unexpected(WorkbookError::NoSuchSheet{fmt::format("index {}", sheet_index)});
   }
   Worksheet& sheet = workbook.sheets[sheet_index];
-  const StoredCell* current = cell_at(sheet, row, col);
-  const std::uint64_t new_count = sheet.cells.size() + (current == nullptr ? 1 : 0);
-  if (new_count > limits::kCellsPerSheet) {
-    return std::unexpected(
-        WorkbookError::TooLarge{limits::kCellsPerSheetWhat, limits::kCellsPerSheet, new_count});
+  const std::optional<StoredCell> current = cell_at(sheet, row, col);
+  const std::uint64_t new_count = sheet.cells.size() + (current ? 0 : 1);
+  const std::uint64_t cell_limit = std::min(edit_limits.cells_per_sheet, limits::kCellsPerSheet);
+  if (new_count > cell_limit) {
+    return std::unexpected(WorkbookError::TooLarge{limits::kCellsPerSheetWhat, cell_limit, new_count});
   }
   if (const auto* text = edit.get_if<CellEdit::Text>()) {
     if (const auto bad = first_bad_xml_char(text->text))
@@ -93,7 +82,7 @@ std::expected<void, WorkbookError> apply_cell_edit(Workbook& workbook, std::size
   }
 
   StoredCell cell;
-  cell.style = current != nullptr ? current->style : 0;
+  cell.style = current ? current->style : 0;
   std::visit(
       [&](auto& payload) {
         using T = std::decay_t<decltype(payload)>;

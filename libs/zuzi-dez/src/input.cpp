@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "velm_base/ascii.hpp"
 #include "velm_base/number.hpp"
 #include "velm_base/utf8.hpp"
 #include "zuzi_dez/calc/text_fmt.hpp"
@@ -39,16 +40,6 @@ std::string_view trim_white_space(std::string_view text) {
     end = start;
   }
   return text.substr(begin, end - begin);
-}
-
-bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
 }
 
 std::string utf8_of(char32_t c) {
@@ -238,8 +229,8 @@ CellEdit parse_cell_input(std::string_view typed, char32_t decimal_separator, ch
     if (scalar_count(formula) > 8192) return CellEdit::Text{std::string(typed)};
     return CellEdit::Formula{std::string(formula)};
   }
-  if (equals_ignoring_ascii_case(trimmed, "true")) return CellEdit::Bool{true};
-  if (equals_ignoring_ascii_case(trimmed, "false")) return CellEdit::Bool{false};
+  if (velm_base::ascii_iequals(trimmed, "true")) return CellEdit::Bool{true};
+  if (velm_base::ascii_iequals(trimmed, "false")) return CellEdit::Bool{false};
   if (const auto number = parse_typed_number(trimmed, decimal_separator, group_separator)) {
     return CellEdit::Number{*number};
   }
@@ -285,16 +276,8 @@ std::optional<FontMetrics> font_metrics_for(std::string_view family, double size
       {".VnTime", 14, {7, 18}},
   }};
   for (const auto& row : kTable) {
-    if (row.family.size() != family.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < family.size() && same; ++i) {
-      char a = row.family[i];
-      char b = family[i];
-      if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-      if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-      same = a == b;
-    }
-    if (same && std::fabs(size_points - row.size) < 0.5) return row.metrics;
+    if (velm_base::ascii_iequals(row.family, family) && std::fabs(size_points - row.size) < 0.5)
+      return row.metrics;
   }
   return std::nullopt;
 }

@@ -4,38 +4,18 @@
 
 namespace zuzi_dez {
 
-bool operator==(const FormulaKind& a, const FormulaKind& b) {
-  if (a.tag != b.tag) return false;
-  switch (a.tag) {
-    case FormulaKind::Tag::Normal:
-      return true;
-    case FormulaKind::Tag::Shared:
-      return a.si == b.si && a.ref == b.ref;
-    case FormulaKind::Tag::Array:
-      return a.ref == b.ref;
-    case FormulaKind::Tag::Other:
-      return a.other == b.other;
-  }
-  return false;
-}
-
-const StoredCell* cell_at(const Worksheet& sheet, std::uint32_t row, std::uint32_t col) {
+std::optional<StoredCell> cell_at(const Worksheet& sheet, std::uint32_t row, std::uint32_t col) {
   const auto found = sheet.cells.find(CellKey{row, col});
-  return found == sheet.cells.end() ? nullptr : &found->second;
+  if (!found) return std::nullopt;
+  return found->cell();
 }
 
 std::optional<UsedRange> used_range(const Worksheet& sheet) {
-  if (sheet.cells.empty()) return std::nullopt;
-  UsedRange range;
-  range.first_row = sheet.cells.begin()->first.row;
-  range.last_row = sheet.cells.rbegin()->first.row;
-  range.first_col = sheet.cells.begin()->first.col;
-  range.last_col = range.first_col;
-  for (const auto& [key, cell] : sheet.cells) {
-    range.first_col = std::min(range.first_col, key.col);
-    range.last_col = std::max(range.last_col, key.col);
-  }
-  return range;
+  const auto first = sheet.cells.first_key();
+  const auto last = sheet.cells.last_key();
+  if (!first || !last) return std::nullopt;
+  const auto [low, high] = sheet.cells.column_bounds();
+  return UsedRange{first->row, low, last->row, high};
 }
 
 CellValue resolve_stored_value(const StoredValue& value, const StringPool& pool) {
@@ -73,12 +53,9 @@ std::optional<StoredCell> set_cell(Worksheet& sheet, std::uint32_t row, std::uin
   std::optional<StoredCell> previous;
   if (cell) {
     if (!cell->source) ++sheet.unsourced_cells;
-    auto [position, inserted] = sheet.cells.try_emplace(key);
-    if (!inserted) previous = std::move(position->second);
-    position->second = std::move(*cell);
-  } else if (auto found = sheet.cells.find(key); found != sheet.cells.end()) {
-    previous = std::move(found->second);
-    sheet.cells.erase(found);
+    previous = sheet.cells.put(key, *cell);
+  } else {
+    previous = sheet.cells.erase(key);
   }
   if (previous && !previous->source) --sheet.unsourced_cells;
   sheet.dirty_cells.insert(key);

@@ -87,10 +87,10 @@ TEST(FormulaCells, SheetBySheetRowMajor) {
   workbook.sheets.resize(2);
   StoredCell with_formula;
   with_formula.formula = CellFormula{"1+1", FormulaKind::normal()};
-  workbook.sheets[0].cells[*parse_a1("B5")] = with_formula;
-  workbook.sheets[0].cells[*parse_a1("A1")] = StoredCell{};
-  workbook.sheets[1].cells[*parse_a1("A2")] = with_formula;
-  workbook.sheets[1].cells[*parse_a1("C1")] = with_formula;
+  workbook.sheets[0].cells.put(*parse_a1("B5"), with_formula);
+  workbook.sheets[0].cells.put(*parse_a1("A1"), StoredCell{});
+  workbook.sheets[1].cells.put(*parse_a1("A2"), with_formula);
+  workbook.sheets[1].cells.put(*parse_a1("C1"), with_formula);
   const auto cells = formula_cells(workbook);
   ASSERT_EQ(cells.size(), 3u);
   EXPECT_EQ(cells[0], (std::pair<std::uint64_t, CellKey>{0, *parse_a1("B5")}));

@@ -57,7 +57,7 @@ TEST(ApplyCellEdit, ValuesStylesAndCounters) {
   ASSERT_TRUE(apply_cell_edit(workbook, 0, 0, 0, CellEdit::Number{-0.0}));
   EXPECT_FALSE(std::signbit(cell_at(workbook.sheets[0], 0, 0)->value.number()));
   ASSERT_TRUE(apply_cell_edit(workbook, 0, 0, 0, CellEdit::Formula{"SUM(A2:A3)"}));
-  const StoredCell* formula = cell_at(workbook.sheets[0], 0, 0);
+  const std::optional<StoredCell> formula = cell_at(workbook.sheets[0], 0, 0);
   EXPECT_EQ(formula->formula, (CellFormula{"SUM(A2:A3)", FormulaKind::normal()}));
   EXPECT_TRUE(formula->value.is_empty());
   ASSERT_TRUE(apply_cell_edit(workbook, 0, 2, 2, CellEdit::Text{""}));
@@ -90,22 +90,32 @@ TEST(ApplyCellEdit, UndoRedoRestoresTheSourceCell) {
   EXPECT_TRUE(workbook.redo.empty());
   // Undoing the first edit of an empty address removes it again.
   ASSERT_TRUE(undo_cell_edit(workbook));
-  EXPECT_EQ(cell_at(workbook.sheets[0], 9, 9), nullptr);
-  EXPECT_FALSE(redo_cell_edit(workbook) && false);
+  EXPECT_FALSE(cell_at(workbook.sheets[0], 9, 9).has_value());
+  // Redoing it stores nothing again (the edit of an empty address to empty),
+  // puts the step back on the undo stack, and leaves nothing more to redo.
+  const std::size_t undo_depth = workbook.undo.size();
+  ASSERT_TRUE(redo_cell_edit(workbook));
+  EXPECT_EQ(workbook.undo.size(), undo_depth + 1);
+  EXPECT_TRUE(workbook.redo.empty());
+  EXPECT_FALSE(redo_cell_edit(workbook));
 }
 
-// Four million map nodes take long under the sanitizers: run with
-// --gtest_also_run_disabled_tests.
-TEST(ApplyCellEdit, DISABLED_CellLimitCountsNewAddressesOnly) {
+TEST(ApplyCellEdit, CellLimitCountsNewAddressesOnly) {
   Workbook workbook;
   workbook.sheets.resize(1);
-  auto& cells = workbook.sheets[0].cells;
-  for (std::uint32_t i = 0; i < kMaxCellsPerSheet; ++i)
-    cells.emplace_hint(cells.end(), CellKey{i / 16384, i % 16384}, StoredCell{});
-  EXPECT_TRUE(apply_cell_edit(workbook, 0, 0, 0, CellEdit::Number{1}).has_value());
-  const auto refused = apply_cell_edit(workbook, 0, 1000000, 0, CellEdit::Empty{});
+  const EditLimits limits{3};
+  for (std::uint32_t i = 0; i < 3; ++i)
+    ASSERT_TRUE(apply_cell_edit(workbook, 0, i, 0, CellEdit::Number{1}, limits));
+  // A full sheet still takes edits of the cells it holds.
+  EXPECT_TRUE(apply_cell_edit(workbook, 0, 0, 0, CellEdit::Number{2}, limits).has_value());
+  const auto refused = apply_cell_edit(workbook, 0, 1000000, 0, CellEdit::Empty{}, limits);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(display(refused.error()), "too large: cells in one sheet limit=4000000 saw=4000001");
+  EXPECT_EQ(display(refused.error()), "too large: cells in one sheet limit=3 saw=4");
+  EXPECT_FALSE(cell_at(workbook.sheets[0], 1000000, 0).has_value());
+  // A limit looser than the workbook's own counts as the workbook's.
+  const auto loose =
+      apply_cell_edit(workbook, 0, 5, 0, CellEdit::Number{1}, EditLimits{limits::kCellsPerSheet * 2});
+  EXPECT_TRUE(loose.has_value());
 }
 
 TEST(ApplyCellEdit, OverwritingASharedMasterKeepsItsMembers) {

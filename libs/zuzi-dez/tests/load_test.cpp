@@ -63,6 +63,25 @@ TEST(LoadWorkbook, SharedStringsWithDuplicatesAndRichText) {
   EXPECT_TRUE(workbook.undo.empty());
 }
 
+// Writers that pretty-print leave line breaks and indentation inside empty
+// run properties; that is layout, not text of the string.
+TEST(LoadWorkbook, WhiteSpaceInsideRunPropertiesIsNotText) {
+  WorkbookParts parts;
+  parts.shared_strings =
+      "<si><r><rPr>\n       </rPr><t>Category</t></r></si>"
+      "<si>\n  <r>\n    <rPr>\r\n\t</rPr>\n    <t xml:space=\"preserve\"> kept </t>\n  </r>\n</si>";
+  parts.sheets = {{"One",
+                   "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
+                   "<c r=\"B1\" t=\"inlineStr\"><is><r><rPr>\n   </rPr><t>Inline</t></r></is></c></row>"}};
+  const Workbook workbook = load_ok(testing::workbook_zip(parts).build());
+  ASSERT_GE(workbook.pool.texts.size(), 3u);
+  EXPECT_EQ(workbook.pool.texts[0], "Category");
+  EXPECT_EQ(workbook.pool.texts[1], " kept ");  // white space inside `t` is text
+  const auto& sheet = workbook.sheets.at(0);
+  EXPECT_EQ(resolve_stored_value(cell_at(sheet, 0, 0)->value, workbook.pool), CellValue::str("Category"));
+  EXPECT_EQ(resolve_stored_value(cell_at(sheet, 0, 1)->value, workbook.pool), CellValue::str("Inline"));
+}
+
 TEST(LoadWorkbook, LongSharedStringIsCut) {
   WorkbookParts parts;
   parts.shared_strings = "<si><t>" + std::string(1048575, 'a') + "\xC3\xA9</t></si>";

@@ -9,7 +9,7 @@ namespace {
 
 StoredCell sourced(std::uint32_t node) {
   StoredCell cell;
-  cell.source = velm_xmltree::NodeId{node};
+  cell.source = SourceSpan{node, 4};
   cell.value = StoredValue::num(1);
   return cell;
 }
@@ -17,11 +17,11 @@ StoredCell sourced(std::uint32_t node) {
 TEST(UsedRange, FromFirstAndLastKeysAndAllColumns) {
   Worksheet sheet;
   EXPECT_FALSE(used_range(sheet).has_value());
-  sheet.cells[*parse_a1("C5")] = StoredCell{};  // a styled blank counts
+  sheet.cells.put(*parse_a1("C5"), StoredCell{});  // a styled blank counts
   EXPECT_EQ(used_range(sheet), (UsedRange{4, 2, 4, 2}));
   sheet.cells.clear();
-  sheet.cells[*parse_a1("B2")] = StoredCell{};
-  sheet.cells[*parse_a1("D1")] = StoredCell{};
+  sheet.cells.put(*parse_a1("B2"), StoredCell{});
+  sheet.cells.put(*parse_a1("D1"), StoredCell{});
   EXPECT_EQ(used_range(sheet), (UsedRange{0, 1, 1, 3}));
 }
 
@@ -67,7 +67,7 @@ TEST(SetCell, KeepsUnsourcedCountAndDirtySet) {
   edited.value = StoredValue::num(5);
   const auto previous = set_cell(sheet, 0, 0, edited);
   ASSERT_TRUE(previous.has_value());
-  EXPECT_EQ(previous->source, velm_xmltree::NodeId{7});
+  EXPECT_EQ(previous->source, (SourceSpan{7, 4}));
   EXPECT_EQ(sheet.unsourced_cells, 1u);
   set_cell(sheet, 0, 0, previous);
   EXPECT_EQ(sheet.unsourced_cells, 0u);

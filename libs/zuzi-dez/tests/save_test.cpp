@@ -48,7 +48,8 @@ TEST(WriteWorksheet, KeepsSourceCellsAndGeneratesEditedOnes) {
   parts.sheets = {
       {"S", R"(<row r="1" spans="1:3" ht="20" customHeight="1"><c r="A1" s="1" t="s"><v>0</v></c>)"
             R"(<c r="B1"  x="keep" ><v>1</v></c></row><row r="4" ht="30" customHeight="1"/>)"
-            R"(<row r="5"><c r="C5" t="inlineStr"><is><r><t>ri</t></r><r><t>ch</t></r></is></c></row>)"}};
+            R"(<row r="5"><c r="C5" t="inlineStr"><is><r><t>ri</t></r><r><t>ch</t></r></is></c></row>)"
+            R"(<row r="9" ht="12" customHeight="1"> <!-- kept --> </row>)"}};
   Workbook workbook = load_parts(parts);
   ASSERT_TRUE(apply_cell_edit(workbook, 0, 0, 2, CellEdit::Text{"shared"}));
   ASSERT_TRUE(apply_cell_edit(workbook, 0, 6, 1, CellEdit::Text{" new "}));
@@ -69,6 +70,10 @@ TEST(WriteWorksheet, KeepsSourceCellsAndGeneratesEditedOnes) {
       << part;
   EXPECT_NE(part.find(R"(<c r="C5" t="inlineStr"><is><r><t>ri</t></r><r><t>ch</t></r></is></c>)"),
             std::string::npos);
+  // A row element without cells is copied whole, content and end tag included.
+  EXPECT_NE(part.find(R"(</row><row r="9" ht="12" customHeight="1"> <!-- kept --> </row></sheetData>)"),
+            std::string::npos)
+      << part;
   EXPECT_NE(
       part.find(R"(<row r="7"><c r="B7" t="inlineStr"><is><t xml:space="preserve"> new </t></is></c>)"
                 R"(<c r="C7" t="inlineStr"><is><t></t></is></c><c r="D7" t="b"><v>1</v></c>)"

@@ -28,11 +28,10 @@ SheetFixture read_rows(const std::string& rows, std::uint32_t shared = 0, const 
   return fixture;
 }
 
-const StoredCell& cell(const SheetFixture& f, std::string_view a1) {
-  static const StoredCell missing;
-  const StoredCell* found = cell_at(f.sheet, parse_a1(a1)->row, parse_a1(a1)->col);
-  EXPECT_NE(found, nullptr) << a1;
-  return found != nullptr ? *found : missing;
+StoredCell cell(const SheetFixture& f, std::string_view a1) {
+  const std::optional<StoredCell> found = cell_at(f.sheet, parse_a1(a1)->row, parse_a1(a1)->col);
+  EXPECT_TRUE(found.has_value()) << a1;
+  return found.value_or(StoredCell{});
 }
 
 TEST(ReadWorksheet, ValueTyping) {
@@ -114,10 +113,10 @@ TEST(ReadWorksheet, RowAndColumnPositions) {
   EXPECT_EQ(cell(f, "C2").value, StoredValue::num(11));  // the later cell wins
   EXPECT_EQ(f.sheet.cells.size(), 8u);
   // Cells are kept row-major whatever the order of the rows.
-  EXPECT_EQ(f.sheet.cells.begin()->first, (CellKey{1, 2}));
-  EXPECT_EQ(f.sheet.row_nodes.size(), 3u);
-  EXPECT_TRUE(f.sheet.row_nodes.contains(4));
-  EXPECT_TRUE(f.sheet.row_nodes.contains(5));
+  EXPECT_EQ(f.sheet.cells.first_key(), (CellKey{1, 2}));
+  EXPECT_EQ(f.sheet.cells.row_source_count(), 3u);
+  EXPECT_TRUE(f.sheet.cells.has_row_source(4));
+  EXPECT_TRUE(f.sheet.cells.has_row_source(5));
   EXPECT_EQ(f.sheet.unsourced_cells, 0u);
   for (const auto& [key, stored] : f.sheet.cells) EXPECT_TRUE(stored.source.has_value());
 }
@@ -127,7 +126,7 @@ TEST(ReadWorksheet, ColumnsPastTheLastAreSkipped) {
   for (int i = 0; i < 16386; ++i) row += "<c/>";
   const auto f = read_rows(row + "</row>");
   EXPECT_EQ(f.sheet.cells.size(), 16384u);
-  EXPECT_EQ(f.sheet.cells.rbegin()->first, (CellKey{0, 16383}));
+  EXPECT_EQ(f.sheet.cells.last_key(), (CellKey{0, 16383}));
 }
 
 TEST(ReadWorksheet, RowSettings) {
@@ -138,7 +137,7 @@ TEST(ReadWorksheet, RowSettings) {
   EXPECT_EQ(f.sheet.rows.at(2).height, 20.5);
   EXPECT_TRUE(f.sheet.rows.at(2).hidden);
   EXPECT_FALSE(f.sheet.rows.contains(3));
-  EXPECT_EQ(f.sheet.row_nodes.size(), 4u);
+  EXPECT_EQ(f.sheet.cells.row_source_count(), 4u);
 }
 
 TEST(ReadWorksheet, Formulas) {

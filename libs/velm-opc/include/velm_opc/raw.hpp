@@ -75,6 +75,9 @@ std::expected<ZipArchive, PackageError> open_zip(Bytes bytes);
 // CRC-32 checked. An index past the entries stops the program.
 std::expected<Bytes, PackageError> read_entry(const ZipArchive& archive, std::size_t index);
 
+// The same content as text, inflated straight into its final buffer.
+std::expected<std::string, PackageError> read_entry_text(const ZipArchive& archive, std::size_t index);
+
 // The first entry whose name equals `name` (one leading "/" ignored) byte for byte.
 std::optional<std::size_t> find_entry(const ZipArchive& archive, std::string_view name) noexcept;
 

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "zuzi_dez/errors.hpp"
+#include "zuzi_dez/limits.hpp"
 #include "zuzi_dez/model.hpp"
 
 namespace zuzi_dez {
@@ -45,13 +46,20 @@ struct CellEdit {
   friend bool operator==(const CellEdit& a, const CellEdit& b);
 };
 
+// The limits edits work under; the defaults are the workbook's limits. Hosts
+// and tests may edit under tighter ones, never looser.
+struct EditLimits {
+  std::uint64_t cells_per_sheet = limits::kCellsPerSheet;
+};
+
 // Applies one edit, records its undo step and empties the redo stack. On error
 // nothing changes. Overwriting the master of a shared formula first turns its
 // members into formulas of their own (recorded in the same step), so no
 // member is left without its formula.
 [[nodiscard]] std::expected<void, WorkbookError> apply_cell_edit(Workbook& workbook, std::size_t sheet,
                                                                  std::uint32_t row, std::uint32_t col,
-                                                                 CellEdit edit);
+                                                                 CellEdit edit,
+                                                                 const EditLimits& limits = {});
 
 // Puts the step's cells back, last entry first; returns the step that undoes this.
 [[nodiscard]] CellUndoStep apply_undo_step(std::vector<Worksheet>& sheets, CellUndoStep step);

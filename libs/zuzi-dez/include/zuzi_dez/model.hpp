@@ -2,8 +2,9 @@
 // The in-memory workbook: sheets of stored cells in row-major order, the
 // string pool, the styles, the opened package and the undo history.
 //
-// Every cell read from a worksheet part remembers its `c` element, so unedited
-// cells (and whole unedited sheets) are written back byte for byte.
+// Every cell read from a worksheet part remembers where its `c` element lies
+// in the part's bytes, so unedited cells (and whole unedited sheets) are
+// written back byte for byte.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "velm_opc/raw.hpp"
 #include "velm_xmltree/tree.hpp"
 #include "zuzi_dez/addr.hpp"
+#include "zuzi_dez/cell_store.hpp"
 #include "zuzi_dez/errors.hpp"
 #include "zuzi_dez/styles.hpp"
 #include "zuzi_dez/theme.hpp"
@@ -48,44 +50,6 @@ struct StringPool {
   std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>>
       index;  // first position of each text
   std::uint32_t sst_count = 0;
-};
-
-// The `t` of a formula element.
-struct FormulaKind {
-  enum class Tag : std::uint8_t { Normal, Shared, Array, Other };
-
-  Tag tag = Tag::Normal;
-  std::uint32_t si = 0;            // Shared only
-  std::optional<std::string> ref;  // Shared and Array
-  std::string other;               // Other only: the `t` text
-
-  [[nodiscard]] static FormulaKind normal() { return {}; }
-  [[nodiscard]] static FormulaKind shared(std::uint32_t si, std::optional<std::string> ref) {
-    return {Tag::Shared, si, std::move(ref), {}};
-  }
-  [[nodiscard]] static FormulaKind array(std::optional<std::string> ref) {
-    return {Tag::Array, 0, std::move(ref), {}};
-  }
-  [[nodiscard]] static FormulaKind other_kind(std::string t) {
-    return {Tag::Other, 0, std::nullopt, std::move(t)};
-  }
-
-  // Compares only the fields the tag uses.
-  friend bool operator==(const FormulaKind& a, const FormulaKind& b);
-};
-
-struct CellFormula {
-  std::string text;  // without a leading "="; empty for members of a shared group
-  FormulaKind kind;
-
-  friend bool operator==(const CellFormula&, const CellFormula&) = default;
-};
-
-struct StoredCell {
-  std::optional<CellFormula> formula;
-  StoredValue value;
-  std::optional<NodeId> source;  // the `c` element read from the file; none once edited
-  std::uint32_t style = 0;       // index into the cell formats
 };
 
 struct SheetFormat {
@@ -120,8 +84,11 @@ struct SheetPane {
 struct Worksheet {
   std::string name;
   std::string part_name;  // without a leading '/'
-  // The parsed worksheet part, kept whole for saving. Sheets that name the
-  // same part share one tree; it is never changed once read.
+  // The part's bytes as read; the cells and rows of `sheetData` are spans of
+  // them. Sheets that name the same part share them; never changed once read.
+  std::shared_ptr<const std::string> part;
+  // The part without the content of `sheetData` (its elements outside the
+  // rows), parsed; saving writes it with a new `sheetData`.
   std::shared_ptr<const velm_xmltree::XmlTree> tree;
   std::optional<NodeId> sheet_data;
   std::string sheet_data_prefix;  // "x:" or empty; generated elements use it
@@ -131,9 +98,9 @@ struct Worksheet {
   std::vector<std::pair<CellKey, CellKey>> merges;
   bool show_grid_lines = true;
   std::optional<SheetPane> pane;
-  std::map<CellKey, StoredCell> cells;
+  // The cells, and the `row` elements read (by row index).
+  CellStore cells;
   std::map<std::uint32_t, RowInfo> rows;
-  std::map<std::uint32_t, NodeId> row_nodes;
   // Cells without a source element; the sheet is rewritten on save exactly
   // when this is not zero.
   std::uint64_t unsourced_cells = 0;
@@ -164,7 +131,7 @@ struct Workbook {
   std::uint64_t generation = 0;
 };
 
-[[nodiscard]] const StoredCell* cell_at(const Worksheet& sheet, std::uint32_t row, std::uint32_t col);
+[[nodiscard]] std::optional<StoredCell> cell_at(const Worksheet& sheet, std::uint32_t row, std::uint32_t col);
 
 struct UsedRange {
   std::uint32_t first_row = 0;

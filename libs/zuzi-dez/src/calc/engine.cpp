@@ -83,7 +83,8 @@ class Recalculation final : public RecalcServices {
   std::optional<EngineError> collect_entries() {
     std::size_t formula_cells = 0;
     for (const Worksheet& sheet : workbook_.sheets) {
-      for (const auto& [key, cell] : sheet.cells) formula_cells += cell.formula ? 1 : 0;
+      for (auto it = sheet.cells.begin(), end = sheet.cells.end(); it != end; ++it)
+        formula_cells += it.view().has_formula() ? 1 : 0;
     }
     // Refused before anything is parsed: the count alone decides, and the
     // report names the first cell past the limit as the collection would.
@@ -93,8 +94,11 @@ class Recalculation final : public RecalcServices {
     entries_.reserve(formula_cells);
     std::unordered_map<std::pair<std::uint64_t, std::uint32_t>, std::optional<Expr>, PairHash> parsed_masters;
     for (std::size_t s = 0; s < workbook_.sheets.size(); ++s) {
-      for (const auto& [key, cell] : workbook_.sheets[s].cells) {
-        if (!cell.formula) continue;
+      const CellStore& cells = workbook_.sheets[s].cells;
+      for (auto it = cells.begin(), end = cells.end(); it != end; ++it) {
+        const CellStore::CellView cell = it.view();
+        if (!cell.has_formula()) continue;
+        const CellKey key = cell.key();
         if (entries_.size() >= kMaxFormulaCells) {
           return EngineError{EngineError::TooLarge{"formula cells", kMaxFormulaCells, entries_.size() + 1}};
         }
@@ -102,15 +106,15 @@ class Recalculation final : public RecalcServices {
         entry.sheet = s;
         entry.row = key.row;
         entry.col = key.col;
-        const CellFormula& formula = *cell.formula;
-        switch (formula.kind.tag) {
+        const std::string_view formula_text = cell.formula_text();
+        switch (cell.formula_tag()) {
           case FormulaKind::Tag::Shared:
-            if (!is_blank_formula_text(formula.text)) {
-              entry.tree = parse_tree(formula.text);
+            if (!is_blank_formula_text(formula_text)) {
+              entry.tree = parse_tree(formula_text);
             } else {
-              const auto master = masters_[s].find(formula.kind.si);
+              const auto master = masters_[s].find(cell.formula_si());
               if (master != masters_[s].end()) {
-                auto [it, inserted] = parsed_masters.try_emplace({s, formula.kind.si});
+                auto [it, inserted] = parsed_masters.try_emplace({s, cell.formula_si()});
                 if (inserted) it->second = parse_tree(master->second.text);
                 if (it->second) {
                   entry.tree =
@@ -122,7 +126,7 @@ class Recalculation final : public RecalcServices {
             break;
           case FormulaKind::Tag::Normal:
           case FormulaKind::Tag::Array:
-            entry.tree = parse_tree(formula.text);
+            entry.tree = parse_tree(formula_text);
             break;
           case FormulaKind::Tag::Other:
             break;
@@ -133,7 +137,7 @@ class Recalculation final : public RecalcServices {
     return std::nullopt;
   }
 
-  static std::optional<Expr> parse_tree(const std::string& text) {
+  static std::optional<Expr> parse_tree(std::string_view text) {
     auto parsed = parse_formula(text);
     if (!parsed) return std::nullopt;
     return std::move(*parsed);

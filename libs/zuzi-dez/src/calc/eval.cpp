@@ -1,6 +1,7 @@
 // The expression evaluator and the call protocol of the function registry.
 
 #include "zuzi_dez/calc/eval.hpp"
+#include "velm_base/ascii.hpp"
 
 #include <array>
 #include <cmath>
@@ -234,25 +235,8 @@ EvalResult eval_call(EvalContext& ctx, const Expr& node) {
 }  // namespace
 
 std::variant<Area, CellError> resolve_ref(const EvalContext& ctx, const Expr& ref) {
-  const auto sheet = resolve_ref_sheet(ctx.workbook, ref, ctx.sheet);
-  if (!sheet) return ref_error_text();
-  Area area;
-  area.sheet = *sheet;
-  if (ref.start_row && ref.end_row) {
-    area.first_row = std::min(ref.start_row->index, ref.end_row->index);
-    area.last_row = std::max(ref.start_row->index, ref.end_row->index);
-  } else {
-    area.first_row = 0;
-    area.last_row = kLastRow;
-  }
-  if (ref.start_col && ref.end_col) {
-    area.first_col = std::min(ref.start_col->index, ref.end_col->index);
-    area.last_col = std::max(ref.start_col->index, ref.end_col->index);
-  } else {
-    area.first_col = 0;
-    area.last_col = kLastColumn;
-  }
-  return area;
+  if (auto area = area_of_ref(ctx.workbook, ref, ctx.sheet)) return *area;
+  return ref_error_text();
 }
 
 EvalResult eval_expr(EvalContext& ctx, const Expr& expr) {
@@ -346,10 +330,7 @@ void register_function(FunctionRegistry& registry, std::string_view name, CallFl
 }
 
 std::string normalize_function_name(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  std::string out = velm_base::ascii_uppered(name);
   if (out.starts_with("_XLFN.")) out.erase(0, 6);
   return out;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "calc/tree_walk.hpp"
+#include "velm_base/ascii.hpp"
 #include "velm_base/fatal.hpp"
 
 namespace zuzi_dez::calc {
@@ -23,41 +24,43 @@ std::optional<std::uint64_t> resolve_sheet(const Workbook& workbook, SheetRefKin
       break;
   }
   for (std::size_t i = 0; i < workbook.sheets.size(); ++i) {
-    const std::string& name = workbook.sheets[i].name;
-    if (name.size() != wanted.size()) continue;
-    bool same = true;
-    for (std::size_t k = 0; k < name.size() && same; ++k) {
-      char a = name[k];
-      char b = wanted[k];
-      if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
-      if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
-      same = a == b;
-    }
-    if (same) return i;
+    if (velm_base::ascii_iequals(workbook.sheets[i].name, wanted)) return i;
   }
   return std::nullopt;
 }
 
+std::optional<Area> area_of_ref(const Workbook& workbook, const Expr& ref, std::uint64_t current) {
+  const auto sheet = resolve_ref_sheet(workbook, ref, current);
+  if (!sheet) return std::nullopt;
+  Area area;
+  area.sheet = *sheet;
+  if (ref.start_row && ref.end_row) {
+    area.first_row = std::min(ref.start_row->index, ref.end_row->index);
+    area.last_row = std::max(ref.start_row->index, ref.end_row->index);
+  } else {
+    area.first_row = 0;
+    area.last_row = kLastRow;
+  }
+  if (ref.start_col && ref.end_col) {
+    area.first_col = std::min(ref.start_col->index, ref.end_col->index);
+    area.last_col = std::max(ref.start_col->index, ref.end_col->index);
+  } else {
+    area.first_col = 0;
+    area.last_col = kLastColumn;
+  }
+  return area;
+}
+
 void collect_refs(const Expr& expr, std::uint64_t sheet, const Workbook& workbook, RefList& out) {
   visit_refs(expr, [&](const Expr& ref) {
-    const auto index = resolve_ref_sheet(workbook, ref, sheet);
-    if (!index) return;
+    const auto area = area_of_ref(workbook, ref, sheet);
+    if (!area) return;
     RefItem item;
-    item.sheet = *index;
-    if (ref.start_row && ref.end_row) {
-      item.first_row = std::min(ref.start_row->index, ref.end_row->index);
-      item.last_row = std::max(ref.start_row->index, ref.end_row->index);
-    } else {
-      item.first_row = 0;
-      item.last_row = kLastRow;
-    }
-    if (ref.start_col && ref.end_col) {
-      item.first_col = std::min(ref.start_col->index, ref.end_col->index);
-      item.last_col = std::max(ref.start_col->index, ref.end_col->index);
-    } else {
-      item.first_col = 0;
-      item.last_col = kLastColumn;
-    }
+    item.sheet = area->sheet;
+    item.first_row = area->first_row;
+    item.last_row = area->last_row;
+    item.first_col = area->first_col;
+    item.last_col = area->last_col;
     item.is_range = !(ref.start_row && ref.end_row && ref.start_col && ref.end_col &&
                       item.first_row == item.last_row && item.first_col == item.last_col);
     out.push_back(item);

@@ -5,97 +5,10 @@
 #include <fmt/format.h>
 
 #include "calc/tree_walk.hpp"
+#include "velm_base/ascii.hpp"
 #include "velm_base/utf8.hpp"
 
 namespace zuzi_dez::calc {
-
-Expr::~Expr() {
-  if (children.empty()) return;
-  // Tear the tree down with an explicit stack: a left spine thousands of nodes
-  // long would otherwise nest one destructor call per node.
-  std::vector<Expr> pending = std::move(children);
-  while (!pending.empty()) {
-    Expr node = std::move(pending.back());
-    pending.pop_back();
-    for (Expr& child : node.children) pending.push_back(std::move(child));
-    node.children.clear();
-  }
-}
-
-Expr Expr::make_number(double value) {
-  Expr e;
-  e.kind = ExprKind::Number;
-  e.number = value;
-  return e;
-}
-Expr Expr::make_str(std::string text) {
-  Expr e;
-  e.kind = ExprKind::Str;
-  e.text = std::move(text);
-  return e;
-}
-Expr Expr::make_bool(bool value) {
-  Expr e;
-  e.kind = ExprKind::Bool;
-  e.flag = value;
-  return e;
-}
-Expr Expr::make_error(std::string text) {
-  Expr e;
-  e.kind = ExprKind::Error;
-  e.text = std::move(text);
-  return e;
-}
-Expr Expr::make_name(std::string text) {
-  Expr e;
-  e.kind = ExprKind::Name;
-  e.text = std::move(text);
-  return e;
-}
-Expr Expr::make_missing() { return Expr{}; }
-Expr Expr::make_unary(bool plus, Expr operand) {
-  Expr e;
-  e.kind = ExprKind::Unary;
-  e.flag = plus;
-  e.children.reserve(1);
-  e.children.push_back(std::move(operand));
-  return e;
-}
-Expr Expr::make_percent(Expr operand) {
-  Expr e;
-  e.kind = ExprKind::Percent;
-  e.children.reserve(1);
-  e.children.push_back(std::move(operand));
-  return e;
-}
-Expr Expr::make_binary(BinOp op, Expr lhs, Expr rhs) {
-  Expr e;
-  e.kind = ExprKind::Binary;
-  e.op = op;
-  e.children.reserve(2);
-  e.children.push_back(std::move(lhs));
-  e.children.push_back(std::move(rhs));
-  return e;
-}
-Expr Expr::make_call(std::string name, std::vector<Expr> args) {
-  Expr e;
-  e.kind = ExprKind::Call;
-  e.text = std::move(name);
-  e.children = std::move(args);
-  return e;
-}
-Expr Expr::make_ref(SheetRef sheet, std::optional<RefCoord> start_row, std::optional<RefCoord> start_col,
-                    std::optional<RefCoord> end_row, std::optional<RefCoord> end_col) {
-  Expr e;
-  e.kind = ExprKind::Ref;
-  e.sheet_kind = sheet.kind;
-  if (sheet.kind == SheetRefKind::Named) e.text = std::move(sheet.name);
-  e.start_row = start_row;
-  e.start_col = start_col;
-  e.end_row = end_row;
-  e.end_col = end_col;
-  return e;
-}
 
 std::string describe(const ParseError& error) {
   switch (error.kind) {
@@ -164,14 +77,6 @@ bool begins_operand(TokenKind kind) {
     default:
       return false;
   }
-}
-
-std::string upper_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return out;
 }
 
 using ParseResult = std::expected<Expr, ParseError>;
@@ -299,7 +204,7 @@ class Parser {
           ++pos_;
           auto args = parse_arguments();
           if (!args) return std::unexpected(std::move(args.error()));
-          return Expr::make_call(upper_ascii(token.text), std::move(*args));
+          return Expr::make_call(velm_base::ascii_uppered(token.text), std::move(*args));
         }
         if (auto range = try_range(token, sheet)) return std::move(*range);
         const IdentClass cls = classify_identifier(token.text);
@@ -413,19 +318,6 @@ class Parser {
   std::uint32_t nesting_ = 0;
 };
 
-constexpr std::array<std::string_view, 15> kBinOpNames = {"Add",    "Sub", "Mul",   "Div",       "Pow",
-                                                          "Concat", "Eq",  "Ne",    "Lt",        "Gt",
-                                                          "Le",     "Ge",  "Range", "Intersect", "Union"};
-
-std::string coord_text(const std::optional<RefCoord>& row, const std::optional<RefCoord>& col) {
-  std::string out;
-  if (col) out += (col->absolute ? "$" : "") + column_letters(col->index);
-  if (row) out += (row->absolute ? "$" : "") + std::to_string(static_cast<std::uint64_t>(row->index) + 1);
-  return out;
-}
-
-std::string leaf_debug_text(const Expr& e);
-
 }  // namespace
 
 std::expected<Expr, ParseError> parse_formula(std::string_view formula) {
@@ -441,142 +333,6 @@ std::expected<Expr, ParseError> parse_formula(std::string_view formula) {
         ParseError{ParseErrorKind::Lex, std::move(tokens.error().message), tokens.error().position});
   }
   return Parser(std::move(*tokens)).parse_all();
-}
-
-Expr clone_expr(const Expr& expr) {
-  return transform_tree(expr, [](const Expr& ref) { return shallow_copy(ref); });
-}
-
-Expr shallow_copy(const Expr& e) {
-  Expr out;
-  out.kind = e.kind;
-  out.op = e.op;
-  out.flag = e.flag;
-  out.number = e.number;
-  out.text = e.text;
-  out.sheet_kind = e.sheet_kind;
-  out.start_row = e.start_row;
-  out.start_col = e.start_col;
-  out.end_row = e.end_row;
-  out.end_col = e.end_col;
-  out.row_lengths = e.row_lengths;
-  return out;
-}
-
-bool same_node_fields(const Expr& a, const Expr& b) {
-  if (a.kind != b.kind || a.children.size() != b.children.size()) return false;
-  switch (a.kind) {
-    case ExprKind::Number:
-      return a.number == b.number;
-    case ExprKind::Str:
-    case ExprKind::Error:
-    case ExprKind::Name:
-    case ExprKind::Call:
-      return a.text == b.text;
-    case ExprKind::Bool:
-    case ExprKind::Unary:
-      return a.flag == b.flag;
-    case ExprKind::Binary:
-      return a.op == b.op;
-    case ExprKind::Array:
-      return a.row_lengths == b.row_lengths;
-    case ExprKind::Ref:
-      return a.sheet_kind == b.sheet_kind && a.text == b.text && a.start_row == b.start_row &&
-             a.start_col == b.start_col && a.end_row == b.end_row && a.end_col == b.end_col;
-    default:
-      return true;
-  }
-}
-
-bool expr_eq(const Expr& a, const Expr& b) {
-  std::vector<std::pair<const Expr*, const Expr*>> pending{{&a, &b}};
-  while (!pending.empty()) {
-    const auto [x, y] = pending.back();
-    pending.pop_back();
-    if (!same_node_fields(*x, *y)) return false;
-    for (std::size_t i = 0; i < x->children.size(); ++i)
-      pending.emplace_back(&x->children[i], &y->children[i]);
-  }
-  return true;
-}
-
-std::string ref_debug_text(const Expr& e) {
-  std::string out = "Ref(";
-  if (e.sheet_kind == SheetRefKind::Named) out += e.text + "!";
-  if (e.sheet_kind == SheetRefKind::Unresolvable) out += "?!";
-  const std::string start = coord_text(e.start_row, e.start_col);
-  const std::string end = coord_text(e.end_row, e.end_col);
-  out += start;
-  if (end != start || !e.start_row || !e.start_col) out += ":" + end;
-  return out + ")";
-}
-
-namespace {
-
-std::string leaf_debug_text(const Expr& e) {
-  switch (e.kind) {
-    case ExprKind::Number:
-      return number_debug_text(e.number);
-    case ExprKind::Str:
-      return quoted_debug_text(e.text);
-    case ExprKind::Bool:
-      return e.flag ? "TRUE" : "FALSE";
-    case ExprKind::Error:
-      return e.text;
-    case ExprKind::Name:
-      return "Name(" + e.text + ")";
-    case ExprKind::Missing:
-      return "Missing";
-    case ExprKind::Ref:
-      return ref_debug_text(e);
-    case ExprKind::Call: {
-      std::string out = "Call(" + e.text;
-      for (const Expr& arg : e.children) out += ", " + expr_debug_text(arg);
-      return out + ")";
-    }
-    case ExprKind::Array: {
-      std::string out = "Array[";
-      std::size_t index = 0;
-      for (std::size_t r = 0; r < e.row_lengths.size(); ++r) {
-        out += r == 0 ? "[" : ", [";
-        for (std::uint32_t c = 0; c < e.row_lengths[r] && index < e.children.size(); ++c, ++index) {
-          if (c > 0) out += ", ";
-          out += expr_debug_text(e.children[index]);
-        }
-        out += "]";
-      }
-      return out + "]";
-    }
-    default:
-      return "?";
-  }
-}
-
-}  // namespace
-
-std::string expr_debug_text(const Expr& expr) {
-  std::vector<const Expr*> spine;
-  const Expr* leaf = &expr;
-  while (is_spine_node(*leaf)) {
-    spine.push_back(leaf);
-    leaf = &leaf->children[0];
-  }
-  std::string out;
-  for (const Expr* node : spine) {
-    if (node->kind == ExprKind::Binary) {
-      out += std::string(kBinOpNames[static_cast<std::size_t>(node->op)]) + "(";
-    } else if (node->kind == ExprKind::Percent) {
-      out += "Percent(";
-    } else {
-      out += node->flag ? "Plus(" : "Neg(";
-    }
-  }
-  out += leaf_debug_text(*leaf);
-  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
-    if ((*it)->kind == ExprKind::Binary) out += ", " + expr_debug_text((*it)->children[1]);
-    out += ")";
-  }
-  return out;
 }
 
 }  // namespace zuzi_dez::calc

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "velm_base/ascii.hpp"
 #include "zuzi_dez/calc/parser.hpp"
 
 namespace zuzi_dez::calc {
@@ -10,16 +11,6 @@ namespace {
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::uint32_t> column_index_from_letters(std::string_view letters) {
@@ -27,7 +18,7 @@ std::optional<std::uint32_t> column_index_from_letters(std::string_view letters)
   std::uint32_t value = 0;
   for (const char c : letters) {
     if (!is_ascii_letter(c)) return std::nullopt;
-    const char upper = c >= 'a' ? static_cast<char>(c - 32) : c;
+    const char upper = velm_base::ascii_upper(c);
     value = value * 26 + static_cast<std::uint32_t>(upper - 'A' + 1);
   }
   if (value - 1 > kLastColumn) return std::nullopt;
@@ -64,7 +55,7 @@ std::optional<CellCoords> parse_ref_cell(std::string_view text) {
 
 IdentClass classify_identifier(std::string_view text) {
   IdentClass result;
-  if (equals_ignoring_ascii_case(text, "true") || equals_ignoring_ascii_case(text, "false")) {
+  if (velm_base::ascii_iequals(text, "true") || velm_base::ascii_iequals(text, "false")) {
     result.kind = IdentClassKind::Boolean;
     result.boolean = text.size() == 4;
     return result;

@@ -15,10 +15,13 @@ bool is_blank_formula_text(std::string_view text) {
 SharedMasterTable expand_shared_formulas(const Workbook& workbook) {
   SharedMasterTable table(workbook.sheets.size());
   for (std::size_t s = 0; s < workbook.sheets.size(); ++s) {
-    for (const auto& [key, cell] : workbook.sheets[s].cells) {
-      if (!cell.formula || cell.formula->kind.tag != FormulaKind::Tag::Shared) continue;
-      if (is_blank_formula_text(cell.formula->text)) continue;
-      table[s].try_emplace(cell.formula->kind.si, SharedMaster{key.row, key.col, cell.formula->text});
+    const CellStore& cells = workbook.sheets[s].cells;
+    for (auto it = cells.begin(), end = cells.end(); it != end; ++it) {
+      const CellStore::CellView cell = it.view();
+      if (!cell.has_formula() || cell.formula_tag() != FormulaKind::Tag::Shared) continue;
+      if (is_blank_formula_text(cell.formula_text())) continue;
+      table[s].try_emplace(cell.formula_si(),
+                           SharedMaster{cell.key().row, cell.key().col, std::string(cell.formula_text())});
     }
   }
   return table;

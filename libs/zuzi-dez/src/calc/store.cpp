@@ -39,11 +39,14 @@ ValueStore build_value_store(const Workbook& workbook) {
   store.sheets.resize(workbook.sheets.size());
   for (std::size_t s = 0; s < workbook.sheets.size(); ++s) {
     SheetStore& sheet = store.sheets[s];
-    for (const auto& [key, cell] : workbook.sheets[s].cells) {
-      if (cell.formula) {
-        sheet.pending.insert(sheet.pending.end(), key);
-      } else if (!cell.value.is_empty()) {
-        sheet.values.emplace_hint(sheet.values.end(), key, resolve_stored_value(cell.value, workbook.pool));
+    const CellStore& cells = workbook.sheets[s].cells;
+    for (auto it = cells.begin(), end = cells.end(); it != end; ++it) {
+      const CellStore::CellView cell = it.view();
+      if (cell.has_formula()) {
+        sheet.pending.insert(sheet.pending.end(), cell.key());
+      } else if (cell.value_kind() != StoredValue::Kind::Empty) {
+        sheet.values.emplace_hint(sheet.values.end(), cell.key(),
+                                  resolve_stored_value(cell.value(), workbook.pool));
       }
     }
   }

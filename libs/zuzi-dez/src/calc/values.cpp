@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "velm_base/ascii.hpp"
 #include "velm_base/number.hpp"
 #include "zuzi_dez/calc/lexer.hpp"
 #include "zuzi_dez/calc/text_fmt.hpp"
@@ -123,19 +124,7 @@ std::expected<std::string, CellError> value_to_text(const CellValue& value) {
   return std::string();
 }
 
-namespace {
-
-bool equals_ascii_ignoring_case(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::expected<bool, CellError> value_to_bool(const CellValue& value) {
   switch (value.kind()) {
@@ -144,8 +133,8 @@ std::expected<bool, CellError> value_to_bool(const CellValue& value) {
     case CellValue::Kind::Num:
       return value.number() != 0.0;
     case CellValue::Kind::Str:
-      if (equals_ascii_ignoring_case(value.text(), "true")) return true;
-      if (equals_ascii_ignoring_case(value.text(), "false")) return false;
+      if (velm_base::ascii_iequals(value.text(), "true")) return true;
+      if (velm_base::ascii_iequals(value.text(), "false")) return false;
       return std::unexpected(value_error_text());
     case CellValue::Kind::Bool:
       return value.truth();
@@ -162,10 +151,8 @@ Ordering compare_text(std::string_view a, std::string_view b) {
   if (ascii) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-      char x = a[i];
-      char y = b[i];
-      if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-      if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+      const char x = velm_base::ascii_upper(a[i]);
+      const char y = velm_base::ascii_upper(b[i]);
       if (x != y) return x < y ? Ordering::Less : Ordering::Greater;
     }
     if (a.size() == b.size()) return Ordering::Equal;

@@ -31,6 +31,11 @@ LoadLimits tightened(const LoadLimits& limits) noexcept;
 // tags (markup inside comments and CDATA may add to the count, never hide one).
 std::uint64_t count_start_tags(std::string_view bytes) noexcept;
 
+// Checks a part's size and element count against the limits and spends its
+// elements from the budget; the element count.
+[[nodiscard]] std::expected<std::uint64_t, WorkbookError> spend_part(std::string_view bytes,
+                                                                     LoadBudget& budget);
+
 // `read_xml_part` with the element count checked against the budget's
 // limits and spent from it.
 [[nodiscard]] std::expected<velm_xmltree::XmlTree, WorkbookError> read_xml_part_budgeted(

@@ -38,10 +38,10 @@ std::optional<std::size_t> exact_entry(const velm_opc::ZipArchive& archive, std:
 
 Result<std::string> read_entry_text(const velm_opc::ZipArchive& archive, std::size_t index,
                                     xlsx::LoadBudget& budget) {
-  auto bytes = velm_opc::read_entry(archive, index);
-  if (!bytes) return std::unexpected(package_error(bytes.error()));
-  if (auto spent = budget.spend_bytes(bytes->size()); !spent) return std::unexpected(spent.error());
-  return std::string(velm_opc::as_text(*bytes));
+  auto text = velm_opc::read_entry_text(archive, index);
+  if (!text) return std::unexpected(package_error(text.error()));
+  if (auto spent = budget.spend_bytes(text->size()); !spent) return std::unexpected(spent.error());
+  return std::move(*text);
 }
 
 Result<void> load_shared_strings(const velm_opc::ZipArchive& archive, StringPool& pool,

@@ -6,6 +6,7 @@
 #include "velm_base/utf8.hpp"
 #include "velm_xmltree/node.hpp"
 #include "xlsx/budget.hpp"
+#include "xlsx/sheet_data.hpp"
 #include "xlsx/tag_scan.hpp"
 #include "zuzi_dez/xlsx.hpp"
 
@@ -63,9 +64,7 @@ std::uint64_t count_start_tags(std::string_view bytes) noexcept {
   return count;
 }
 
-std::expected<velm_xmltree::XmlTree, WorkbookError> read_xml_part_budgeted(std::string bytes,
-                                                                           std::string_view part_name,
-                                                                           LoadBudget& budget) {
+std::expected<std::uint64_t, WorkbookError> spend_part(std::string_view bytes, LoadBudget& budget) {
   if (bytes.size() > limits::kXmlPartBytes) {
     return std::unexpected(
         WorkbookError::TooLarge{limits::kXmlPartBytesWhat, limits::kXmlPartBytes, bytes.size()});
@@ -76,6 +75,13 @@ std::expected<velm_xmltree::XmlTree, WorkbookError> read_xml_part_budgeted(std::
                                                    budget.limits.xml_elements_per_part, elements});
   }
   if (auto spent = budget.spend_elements(elements); !spent) return std::unexpected(spent.error());
+  return elements;
+}
+
+std::expected<velm_xmltree::XmlTree, WorkbookError> read_xml_part_budgeted(std::string bytes,
+                                                                           std::string_view part_name,
+                                                                           LoadBudget& budget) {
+  if (auto spent = spend_part(bytes, budget); !spent) return std::unexpected(spent.error());
   auto tree = velm_xmltree::parse_xml(std::move(bytes));
   if (!tree)
     return std::unexpected(WorkbookError::Xml{std::string(part_name), velm_xmltree::display(tree.error())});
@@ -122,7 +128,9 @@ std::string_view normalise_line_ends(std::string_view span, std::string& scratch
   return scratch;
 }
 
-void append_text_span(std::string& buffer, std::string_view span) {
+}  // namespace
+
+void xlsx::append_text_span(std::string& buffer, std::string_view span) {
   std::string scratch;
   if (span.starts_with(kCdataOpen) && span.ends_with(kCdataClose)) {
     span = span.substr(kCdataOpen.size(), span.size() - kCdataOpen.size() - kCdataClose.size());
@@ -136,6 +144,8 @@ void append_text_span(std::string& buffer, std::string_view span) {
   }
   if (const auto decoded = velm_xmltree::unescape_text(span)) append_limited(buffer, *decoded);
 }
+
+namespace {
 
 bool is_xml_space_only(std::string_view text) {
   for (const char c : text) {
@@ -159,13 +169,13 @@ void collect_into(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId elemen
       case velm_xmltree::XmlChild::Kind::Text: {
         const std::string_view span = tree.span_text(child);
         if (holds_elements && is_xml_space_only(span)) break;
-        append_text_span(buffer, span);
+        xlsx::append_text_span(buffer, span);
         break;
       }
       case velm_xmltree::XmlChild::Kind::Verbatim:
         break;
       case velm_xmltree::XmlChild::Kind::Element:
-        if (xlsx::element_local_name(tree, child.node) != "rPh")
+        if (!xlsx::holds_no_text(xlsx::element_local_name(tree, child.node)))
           collect_into(tree, child.node, buffer, depth + 1);
         break;
     }

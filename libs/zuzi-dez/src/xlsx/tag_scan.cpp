@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "velm_xmltree/node.hpp"
+#include "velm_xmltree/reader.hpp"
 
 namespace zuzi_dez::xlsx {
 namespace {
@@ -34,28 +35,14 @@ std::string_view name_prefix(std::string_view qualified) noexcept {
   return colon == std::string_view::npos ? std::string_view{} : qualified.substr(0, colon + 1);
 }
 
-std::optional<std::string_view> raw_attr(const TagView& tag, std::string_view local) noexcept {
-  const std::string_view text = tag.attributes;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && is_space(text[i])) ++i;
-    const std::size_t name_start = i;
-    while (i < text.size() && text[i] != '=' && !is_space(text[i])) ++i;
-    const std::string_view name = text.substr(name_start, i - name_start);
-    while (i < text.size() && is_space(text[i])) ++i;
-    if (i >= text.size() || text[i] != '=')
-      return std::nullopt;  // the parser accepted the tag; be safe anyway
-    ++i;
-    while (i < text.size() && is_space(text[i])) ++i;
-    if (i >= text.size() || (text[i] != '"' && text[i] != '\'')) return std::nullopt;
-    const char quote = text[i++];
-    const std::size_t value_start = i;
-    const auto close = text.find(quote, i);
-    if (close == std::string_view::npos) return std::nullopt;
-    i = close + 1;
-    if (!name.empty() && !is_namespace_declaration(name) && local_name(name) == local) {
-      return text.substr(value_start, close - value_start);
-    }
+std::optional<std::string_view> raw_attr(const TagView& tag, std::string_view local) {
+  velm_xmltree::AttrIterator attrs(tag.attributes);
+  velm_xmltree::AttrEntry entry;
+  while (attrs.next(entry)) {
+    // The parser accepted the tag; a broken entry is refused anyway.
+    if (entry.problem == velm_xmltree::AttrEntry::Problem::Duplicate) continue;
+    if (entry.problem != velm_xmltree::AttrEntry::Problem::None) return std::nullopt;
+    if (!is_namespace_declaration(entry.name) && local_name(entry.name) == local) return entry.value;
   }
   return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Allocation-free reading of names and attributes straight from a tag's text.
+// Allocation-free reading of names and attributes straight from a tag's text
+// (attributes through the XML reader's own attribute iterator).
 // Worksheet parts hold millions of small elements; copying every start tag
 // into an element view would cost more than the rest of loading together.
 
@@ -29,7 +30,7 @@ std::string_view name_prefix(std::string_view qualified) noexcept;
 
 // The raw (still escaped) value of the first attribute whose local name is
 // `local`; namespace declarations never match.
-std::optional<std::string_view> raw_attr(const TagView& tag, std::string_view local) noexcept;
+std::optional<std::string_view> raw_attr(const TagView& tag, std::string_view local);
 
 // The decoded value: raw when it holds no reference, otherwise unescaped;
 // a value whose references do not resolve counts as absent.
@@ -57,6 +58,10 @@ std::optional<double> attr_f32_in_range(const TagView& tag, std::string_view loc
 
 // Trimmed value: "1"/"true" true, "0"/"false" false, anything else none.
 std::optional<bool> attr_bool(const TagView& tag, std::string_view local);
+
+// Elements inside a text item that hold no text of it: phonetic runs, and run
+// properties (whose white space, when pretty-printed, is only layout).
+inline bool holds_no_text(std::string_view local) noexcept { return local == "rPh" || local == "rPr"; }
 
 // White space at both ends removed (the four XML white-space characters).
 std::string_view trim_xml_space(std::string_view text) noexcept;

@@ -382,14 +382,29 @@ bool numbers_agree(const std::string& a, const std::string& b) {
   return std::fabs(*x - *y) <= 1e-9 * std::max({1.0, std::fabs(*x), std::fabs(*y)});
 }
 
+// A folder removed when the test ends, failed assertions included.
+struct TemporaryFolder {
+  std::filesystem::path path;
+  explicit TemporaryFolder(std::filesystem::path where) : path(std::move(where)) {
+    std::filesystem::create_directories(path);
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
 TEST(CrossCheck, AgreesWithAnotherSpreadsheetProgram) {
   if (std::system("command -v ssconvert >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "ssconvert (gnumeric) not installed";
   if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "python3-openpyxl not installed";
   }
-  const auto dir = std::filesystem::temp_directory_path() / ("velm-crosscheck-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const TemporaryFolder folder(std::filesystem::temp_directory_path() /
+                               ("velm-crosscheck-" + std::to_string(::getpid())));
+  const std::filesystem::path& dir = folder.path;
   Book book;
   {
     std::ofstream cell_list(dir / "cells.tsv");
@@ -442,7 +457,6 @@ TEST(CrossCheck, AgreesWithAnotherSpreadsheetProgram) {
   }
   EXPECT_GE(kFormulas.size(), 250u);
   EXPECT_GT(compared, 220u);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -212,8 +212,7 @@ TEST(Recalculation, FormulaCellLimit) {
     Worksheet& sheet = workbook.sheets.emplace_back();
     sheet.name = "S" + std::to_string(s);
     const std::uint32_t count = s == 0 ? 125001 : 125000;
-    for (std::uint32_t i = 0; i < count; ++i)
-      sheet.cells.emplace_hint(sheet.cells.end(), CellKey{i, 0}, cell);
+    for (std::uint32_t i = 0; i < count; ++i) sheet.cells.put(CellKey{i, 0}, cell);
     placed += count;
   }
   ASSERT_EQ(placed, 2000001u);
@@ -222,7 +221,7 @@ TEST(Recalculation, FormulaCellLimit) {
   EXPECT_EQ(display(result.error()), "too large: formula cells limit=2000000 saw=2000001");
   // Many more cells still name the first one past the limit.
   for (std::uint32_t i = 125001; i < 125100; ++i) {
-    workbook.sheets[3].cells.emplace_hint(workbook.sheets[3].cells.end(), CellKey{i, 0}, cell);
+    workbook.sheets[3].cells.put(CellKey{i, 0}, cell);
   }
   EXPECT_EQ(display(load_and_recalc(1, workbook).error()),
             "too large: formula cells limit=2000000 saw=2000001");
@@ -362,8 +361,8 @@ TEST(ValueStore, ScalarViewsAndAreaReads) {
   Book book;
   book.num("B2", 1).num("C3", 2).num("A2", 9).num("D2", 9).num("B4", 9);
   Workbook& wb = book.workbook();
-  wb.sheets[0].cells[CellKey{0, 5}] =
-      StoredCell{CellFormula{"1", FormulaKind::normal()}, StoredValue::num(7), std::nullopt, 0};
+  wb.sheets[0].cells.put(CellKey{0, 5}, StoredCell{CellFormula{"1", FormulaKind::normal()},
+                                                   StoredValue::num(7), std::nullopt, 0});
   ValueStore store = build_value_store(wb);
   const Area b2c3{0, 1, 1, 2, 2};
   AreaCells cells(store, b2c3);

@@ -90,7 +90,7 @@ class Book {
   void put(std::size_t sheet, const char* a1, StoredCell cell) {
     const auto key = parse_a1(a1);
     ASSERT_TRUE(key.has_value()) << a1;
-    workbook_.sheets[sheet].cells[*key] = std::move(cell);
+    workbook_.sheets[sheet].cells.put(*key, cell);
   }
 
   Workbook workbook_;

@@ -48,6 +48,9 @@ std::optional<std::uint64_t> resolve_sheet(const Workbook& workbook, SheetRefKin
 // The sheet of a Ref node.
 std::optional<std::uint64_t> resolve_ref_sheet(const Workbook& workbook, const Expr& ref,
                                                std::uint64_t current);
+// The rectangle a reference names (a whole row or column when a bound is
+// missing; corners in any order), or none when its sheet does not resolve.
+std::optional<Area> area_of_ref(const Workbook& workbook, const Expr& ref, std::uint64_t current);
 
 void collect_refs(const Expr& expr, std::uint64_t sheet, const Workbook& workbook, RefList& out);
 FormulaCellIndex index_formula_cells(std::size_t sheet_count, std::span<const FormulaPosition> entries);

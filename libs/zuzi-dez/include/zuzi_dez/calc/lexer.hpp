@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zuzi_dez/unicode_text.hpp"
+
 namespace zuzi_dez::calc {
 
 // The sheet part of a reference or of a `Sheet` token.
@@ -83,14 +85,5 @@ std::string quoted_debug_text(std::string_view text);
 
 bool token_eq(const Token& a, const Token& b);
 Token clone_token(const Token& token);
-
-// Character classes the lexer and the text comparisons share.
-bool is_unicode_white_space(char32_t c);
-bool is_unicode_alphabetic(char32_t c);
-bool is_unicode_numeric(char32_t c);  // general categories Nd, Nl, No
-// Full Unicode upper-casing (one character may become several).
-std::u32string unicode_upper(std::u32string_view text);
-std::u32string to_scalars(std::string_view utf8);
-std::string to_utf8(std::u32string_view scalars);
 
 }  // namespace zuzi_dez::calc

@@ -1,6 +1,7 @@
 // COUNTIF and its criterion language.
 
 #include "calc/fns/common.hpp"
+#include "velm_base/ascii.hpp"
 #include "zuzi_dez/calc/lexer.hpp"
 
 namespace zuzi_dez::calc {
@@ -12,25 +13,13 @@ struct Criterion {
   CellValue operand;
 };
 
-namespace {
-
-bool equals_ascii_ignoring_case(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 CellValue parse_criterion_operand(std::string_view text) {
   if (text.empty()) return CellValue::str({});
   if (const auto number = text_to_number(text)) return CellValue::num(*number);
-  if (equals_ascii_ignoring_case(text, "true")) return CellValue::boolean(true);
-  if (equals_ascii_ignoring_case(text, "false")) return CellValue::boolean(false);
+  if (velm_base::ascii_iequals(text, "true")) return CellValue::boolean(true);
+  if (velm_base::ascii_iequals(text, "false")) return CellValue::boolean(false);
   return CellValue::str(std::string(text));
 }
 

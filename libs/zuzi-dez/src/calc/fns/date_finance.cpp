@@ -7,9 +7,9 @@
 
 #include "calc/fns/common.hpp"
 #include "velm_base/number.hpp"
-#include "zuzi_dez/calc/date.hpp"
 #include "zuzi_dez/calc/lexer.hpp"
 #include "zuzi_dez/number_text.hpp"
+#include "zuzi_dez/serial_date.hpp"
 
 namespace zuzi_dez::calc {
 

@@ -1,6 +1,7 @@
 // IF, IFERROR, TYPE, AND, OR, CONCATENATE and TEXT.
 
 #include "calc/fns/common.hpp"
+#include "velm_base/ascii.hpp"
 #include "zuzi_dez/calc/text_fmt.hpp"
 
 namespace zuzi_dez::calc {
@@ -70,16 +71,6 @@ EvalResult type_function(EvalContext& ctx, std::span<const Expr> args) {
   return EvalResult::of_value(CellValue::num(1));
 }
 
-bool equals_ascii_ignoring_case(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
 CellValue and_or(EvalContext& ctx, std::span<const Arg> args, bool all) {
   bool any_collected = false;
   bool all_true = true;
@@ -101,8 +92,8 @@ CellValue and_or(EvalContext& ctx, std::span<const Arg> args, bool all) {
         } else if (v.is_bool()) {
           collect(v.truth());
         } else if (v.is_str()) {
-          if (equals_ascii_ignoring_case(v.text(), "true")) collect(true);
-          if (equals_ascii_ignoring_case(v.text(), "false")) collect(false);
+          if (velm_base::ascii_iequals(v.text(), "true")) collect(true);
+          if (velm_base::ascii_iequals(v.text(), "false")) collect(false);
         }
         break;
       }

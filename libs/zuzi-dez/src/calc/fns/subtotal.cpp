@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "calc/fns/common.hpp"
+#include "velm_base/ascii.hpp"
 #include "zuzi_dez/calc/lexer.hpp"
 
 namespace zuzi_dez::calc {
@@ -96,10 +97,7 @@ namespace {
 // Whether a formula text calls SUBTOTAL: "SUBTOTAL" (ASCII letters compared
 // upper-cased) followed, after any white space, by "(".
 bool names_nested_subtotal(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  const std::string upper = velm_base::ascii_uppered(text);
   std::size_t from = 0;
   while ((from = upper.find("SUBTOTAL", from)) != std::string::npos) {
     from += 8;
@@ -183,8 +181,8 @@ CellValue subtotal_function(EvalContext& ctx, std::span<const Arg> args) {
                 const auto row = sheet->rows.find(cell->row);
                 if (row != sheet->rows.end() && row->second.hidden) continue;
               }
-              const StoredCell* stored = cell_at(*sheet, cell->row, cell->col);
-              if (stored != nullptr && stored->formula) {
+              const std::optional<StoredCell> stored = cell_at(*sheet, cell->row, cell->col);
+              if (stored && stored->formula) {
                 std::string_view text = stored->formula->text;
                 const bool blank = is_blank_formula_text(text);
                 if (blank && stored->formula->kind.tag == FormulaKind::Tag::Shared) {

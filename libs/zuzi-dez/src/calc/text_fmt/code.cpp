@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "calc/text_fmt/code_token.hpp"
+#include "velm_base/ascii.hpp"
 #include "velm_base/utf8.hpp"
 #include "zuzi_dez/calc/lexer.hpp"
 #include "zuzi_dez/calc/text_fmt.hpp"
@@ -15,16 +16,7 @@ namespace {
 
 using TokenSpan = std::span<const CodeToken>;
 
-bool is_general_code(std::string_view code) {
-  static constexpr std::string_view kGeneral = "general";
-  if (code.size() != kGeneral.size()) return false;
-  for (std::size_t i = 0; i < code.size(); ++i) {
-    char c = code[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != kGeneral[i]) return false;
-  }
-  return true;
-}
+bool is_general_code(std::string_view code) { return velm_base::ascii_iequals(code, "general"); }
 
 std::vector<CodeToken> code_tokens(std::string_view code) {
   const std::u32string chars = to_scalars(code);

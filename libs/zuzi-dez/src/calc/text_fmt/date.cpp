@@ -6,8 +6,8 @@
 
 #include "calc/text_fmt/code_token.hpp"
 #include "velm_base/utf8.hpp"
-#include "zuzi_dez/calc/date.hpp"
 #include "zuzi_dez/calc/values.hpp"
+#include "zuzi_dez/serial_date.hpp"
 
 namespace zuzi_dez::calc {
 namespace {

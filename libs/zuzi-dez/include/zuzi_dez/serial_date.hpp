@@ -1,11 +1,12 @@
 #pragma once
-// Day serials of the 1900 date system: serial 1 is 1 January 1900, serial 60
+// The calendar of the workbook, used by cell reading and the formula engine:
+// day serials of the 1900 date system, serial 1 is 1 January 1900, serial 60
 // the fictitious 29 February 1900, 2958465 is 31 December 9999.
 
 #include <cstdint>
 #include <optional>
 
-namespace zuzi_dez::calc {
+namespace zuzi_dez {
 
 inline constexpr std::int64_t kMaxDaySerial = 2958465;
 
@@ -27,4 +28,4 @@ std::int64_t days_in_month(std::int64_t year, std::int64_t month);
 // 0 Sunday .. 6 Saturday.
 int weekday_of_serial(std::int64_t serial);
 
-}  // namespace zuzi_dez::calc
+}  // namespace zuzi_dez

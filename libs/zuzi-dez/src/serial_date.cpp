@@ -1,6 +1,6 @@
-#include "zuzi_dez/calc/date.hpp"
+#include "zuzi_dez/serial_date.hpp"
 
-namespace zuzi_dez::calc {
+namespace zuzi_dez {
 namespace {
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {
@@ -66,4 +66,4 @@ int weekday_of_serial(std::int64_t serial) {
   return static_cast<int>(w < 0 ? w + 7 : w);
 }
 
-}  // namespace zuzi_dez::calc
+}  // namespace zuzi_dez

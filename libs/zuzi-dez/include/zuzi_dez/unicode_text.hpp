@@ -1,0 +1,18 @@
+#pragma once
+// The Unicode questions of the workbook: character classes (formula lexing,
+// text comparison, saved texts' white space) and upper-casing.
+
+#include <string>
+#include <string_view>
+
+namespace zuzi_dez {
+
+bool is_unicode_white_space(char32_t c);
+bool is_unicode_alphabetic(char32_t c);
+bool is_unicode_numeric(char32_t c);  // general categories Nd, Nl, No
+// Full Unicode upper-casing (one character may become several).
+std::u32string unicode_upper(std::u32string_view text);
+std::u32string to_scalars(std::string_view utf8);
+std::string to_utf8(std::u32string_view scalars);
+
+}  // namespace zuzi_dez

@@ -1,0 +1,475 @@
+// The worksheet part read in one streaming pass: the part is checked as the
+// tree parser checks it, and the rows and cells of its `sheetData` go
+// straight into the sheet's store, each `c` start tag scanned once. What
+// lies outside `sheetData` is returned for the settings reader.
+
+#include <cfloat>
+#include <cmath>
+
+#include "velm_base/number.hpp"
+#include "velm_xmltree/node.hpp"
+#include "velm_xmltree/reader.hpp"
+#include "xlsx/budget.hpp"
+#include "xlsx/sheet_data.hpp"
+#include "xlsx/tag_scan.hpp"
+#include "zuzi_dez/limits.hpp"
+#include "zuzi_dez/xlsx.hpp"
+
+namespace zuzi_dez::xlsx {
+namespace {
+
+using velm_xmltree::PullReader;
+using velm_xmltree::XmlError;
+using velm_xmltree::XmlEvent;
+using velm_xmltree::XmlEventKind;
+
+constexpr std::uint32_t kMaxStyleIndex = 2147483647;
+
+std::uint32_t offset32(std::size_t value) { return static_cast<std::uint32_t>(value); }
+
+bool is_xml_space_only(std::string_view text) {
+  for (const char c : text) {
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+  }
+  return true;
+}
+
+// A number of type "n": Empty when it does not read or is not finite; zero,
+// subnormals and negative zero become 0.
+StoredValue number_value(std::string_view text) {
+  text = trim_xml_space(text);
+  if (text.empty()) return StoredValue::empty();
+  const auto number = velm_base::parse_f64(text);
+  if (!number || !std::isfinite(*number)) return StoredValue::empty();
+  if (std::fabs(*number) < DBL_MIN) return StoredValue::num(0.0);
+  return StoredValue::num(*number);
+}
+
+// The attributes of a `c` start tag that reading uses, found in one pass;
+// the first occurrence of each counts.
+struct CellAttributes {
+  std::optional<std::string_view> r;
+  std::optional<std::string_view> s;
+  std::optional<std::string_view> t;
+};
+
+CellAttributes cell_attributes(std::string_view attributes) {
+  CellAttributes found;
+  velm_xmltree::AttrIterator it(attributes);
+  velm_xmltree::AttrEntry entry;
+  while (it.next(entry)) {
+    if (entry.problem == velm_xmltree::AttrEntry::Problem::Duplicate) continue;
+    if (entry.problem != velm_xmltree::AttrEntry::Problem::None) break;
+    const std::string_view name = local_name(entry.name);
+    if (name.size() != 1 || entry.name.starts_with("xmlns")) continue;
+    if (name == "r" && !found.r) found.r = entry.value;
+    if (name == "s" && !found.s) found.s = entry.value;
+    if (name == "t" && !found.t) found.t = entry.value;
+  }
+  return found;
+}
+
+// A raw attribute value decoded when it holds a reference; none when the
+// reference does not decode.
+std::optional<std::string> decoded(std::string_view raw) {
+  if (raw.find('&') == std::string_view::npos) return std::string(raw);
+  return velm_xmltree::unescape_text(raw);
+}
+
+class SheetDataReader {
+ public:
+  SheetDataReader(std::string_view part, std::string_view part_name, Worksheet& sheet, StringPool& pool,
+                  LoadBudget& budget)
+      : part_(part),
+        part_name_(part_name),
+        sheet_(sheet),
+        pool_(pool),
+        budget_(budget),
+        reader_(part, bom(part)) {}
+
+  std::expected<SheetDataSpan, WorkbookError> run() {
+    SheetDataSpan result;
+    bool root_seen = false;
+    bool in_root = false;
+    bool sheet_data_seen = false;
+    while (true) {
+      if (!next()) return std::unexpected(failure_);
+      const XmlEvent& e = reader_.event();
+      switch (e.kind) {
+        case XmlEventKind::StartTag:
+          if (in_root && depth_ == 1 && !sheet_data_seen && local_name(e.name) == "sheetData") {
+            sheet_data_seen = true;
+            result.found = true;
+            result.inner_begin = e.end;
+            if (!open_element(e.start)) return std::unexpected(failure_);
+            if (!read_rows()) return std::unexpected(failure_);
+            result.inner_end = reader_.event().start;
+            break;
+          }
+          if (!open_element(e.start)) return std::unexpected(failure_);
+          if (depth_ == 1 && !root_seen) {
+            root_seen = true;
+            in_root = true;
+          }
+          break;
+        case XmlEventKind::EmptyTag:
+          if (in_root && depth_ == 1 && !sheet_data_seen && local_name(e.name) == "sheetData") {
+            sheet_data_seen = true;
+            result.found = true;
+            result.inner_begin = result.inner_end = e.end;
+          }
+          if (depth_ == 0) root_seen = true;
+          break;
+        case XmlEventKind::EndTag:
+          if (depth_ == 0) return fail(XmlError::unmatched_end(e.start));
+          --depth_;
+          open_starts_.pop_back();
+          if (depth_ == 0) in_root = false;
+          break;
+        case XmlEventKind::Eof:
+          if (depth_ != 0) return fail(XmlError::unclosed(open_starts_.front()));
+          result.has_root = root_seen;
+          return result;
+        default:
+          break;
+      }
+    }
+  }
+
+ private:
+  static std::size_t bom(std::string_view part) { return part.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
+
+  std::unexpected<WorkbookError> fail(const XmlError& error) {
+    return std::unexpected(
+        WorkbookError(WorkbookError::Xml{std::string(part_name_), velm_xmltree::display(error)}));
+  }
+
+  bool next() {
+    if (reader_.advance()) return true;
+    failure_ =
+        WorkbookError::Xml{std::string(part_name_),
+                           velm_xmltree::display(XmlError::xml(reader_.error().at, reader_.error().message))};
+    return false;
+  }
+
+  bool fail_unclosed() {
+    failure_ = WorkbookError::Xml{std::string(part_name_),
+                                  velm_xmltree::display(XmlError::unclosed(open_starts_.front()))};
+    return false;
+  }
+
+  bool open_element(std::size_t start) {
+    if (depth_ >= velm_xmltree::max_open_elements) {
+      failure_ = WorkbookError::Xml{std::string(part_name_),
+                                    velm_xmltree::display(XmlError::too_deep(start, depth_))};
+      return false;
+    }
+    ++depth_;
+    open_starts_.push_back(start);
+    return true;
+  }
+
+  // Consumes events up to the end tag of the element just opened; false on
+  // an error. With `into`, text is collected as a text item reads it.
+  bool skip_element() {
+    const std::size_t target = depth_ - 1;
+    while (depth_ > target) {
+      if (!next()) return false;
+      const XmlEvent& e = reader_.event();
+      if (e.kind == XmlEventKind::StartTag) {
+        if (!open_element(e.start)) return false;
+      } else if (e.kind == XmlEventKind::EndTag) {
+        --depth_;
+        open_starts_.pop_back();
+      } else if (e.kind == XmlEventKind::Eof) {
+        return fail_unclosed();
+      }
+    }
+    return true;
+  }
+
+  // The text of the element just opened (started at `start`), as
+  // `collect_text` reads it: white space between child elements is layout,
+  // phonetic runs and run properties hold none of it.
+  bool collect_element_text(std::size_t start, std::string& out) {
+    out.clear();
+    std::vector<Frame>& frames = frames_;
+    frames.clear();
+    frames.push_back(Frame{0, false, {}});
+    bool exact = true;
+    const std::size_t target = depth_ - 1;
+    while (depth_ > target) {
+      if (!next()) return false;
+      const XmlEvent& e = reader_.event();
+      switch (e.kind) {
+        case XmlEventKind::StartTag:
+        case XmlEventKind::EmptyTag: {
+          Frame& parent = frames.back();
+          if (!parent.holds_elements) {
+            parent.holds_elements = true;
+            // Its white-space-only text so far was layout after all.
+            for (auto it = parent.blank_spans.rbegin(); it != parent.blank_spans.rend(); ++it)
+              out.erase(it->first, it->second - it->first);
+            parent.blank_spans.clear();
+          }
+          if (e.kind == XmlEventKind::EmptyTag) break;
+          if (!open_element(e.start)) return false;
+          if (holds_no_text(local_name(e.name))) {
+            if (!skip_element()) return false;
+            break;
+          }
+          frames.push_back(Frame{out.size(), false, {}});
+          break;
+        }
+        case XmlEventKind::EndTag:
+          --depth_;
+          open_starts_.pop_back();
+          frames.pop_back();
+          break;
+        case XmlEventKind::Text:
+        case XmlEventKind::CData:
+        case XmlEventKind::Reference: {
+          const std::string_view span = part_.substr(e.start, e.end - e.start);
+          Frame& frame = frames.back();
+          const bool blank = is_xml_space_only(span);
+          if (frame.holds_elements && blank) break;
+          const std::size_t before = out.size();
+          append_text_span(out, span);
+          if (blank) frame.blank_spans.emplace_back(before, out.size());
+          if (out.size() >= limits::kCollectedTextBytes) exact = false;
+          break;
+        }
+        case XmlEventKind::Eof:
+          return fail_unclosed();
+        default:
+          break;
+      }
+    }
+    if (!exact) {
+      // At the length limit the order of cutting matters: read it as a tree.
+      const std::size_t end = reader_.event().end;
+      auto tree = velm_xmltree::parse_xml(std::string(part_.substr(start, end - start)));
+      out.clear();
+      if (tree && tree->root) collect_text(*tree, *tree->root, out);
+    }
+    return true;
+  }
+
+  // Reads the children of the element just opened up to its end tag:
+  // `visit(child, empty)` is called for each child element, opened (unless
+  // empty), and must consume it; other content is passed over.
+  template <typename Visit>
+  bool read_children(Visit&& visit) {
+    const std::size_t own_depth = depth_;
+    while (true) {
+      if (!next()) return false;
+      const XmlEvent& child = reader_.event();
+      if (child.kind == XmlEventKind::EndTag) {
+        --depth_;
+        open_starts_.pop_back();
+        if (depth_ < own_depth) return true;
+        continue;
+      }
+      if (child.kind == XmlEventKind::Eof) return fail_unclosed();
+      if (child.kind != XmlEventKind::StartTag && child.kind != XmlEventKind::EmptyTag) continue;
+      const bool empty = child.kind == XmlEventKind::EmptyTag;
+      if (!empty && !open_element(child.start)) return false;
+      if (!visit(child, empty)) return false;
+    }
+  }
+
+  bool read_rows() {
+    std::uint32_t running = 0;
+    return read_children([&](const XmlEvent& e, bool empty) {
+      if (local_name(e.name) != "row") return empty || skip_element();
+      return read_row(e, empty, running);
+    });
+  }
+
+  bool read_row(const XmlEvent& e, bool empty, std::uint32_t& running) {
+    // `e` is the reader's current event, which reading the row's content
+    // replaces: what is needed of it is taken first.
+    const TagView tag{e.name, e.attributes};
+    const std::size_t row_start = e.start;
+    const SourceSpan start_tag{offset32(e.start), offset32(e.end - e.start)};
+    const std::uint32_t r = attr_u32(tag, "r", 0, 0, kRowCount).value_or(0);
+    const std::uint64_t index = r == 0 ? running : r - 1;
+    RowInfo info;
+    info.height = attr_f32_in_range(tag, "ht", 0.0f, 409.0f);
+    info.hidden = attr_bool(tag, "hidden").value_or(false);
+    if (attr_bool(tag, "customFormat").value_or(false)) info.style = attr_u32(tag, "s", 0, 0, kMaxStyleIndex);
+    if (index > kLastRow) return empty || skip_element();
+    const auto row_index = static_cast<std::uint32_t>(index);
+    if (info.height || info.hidden || info.style) sheet_.rows[row_index] = info;
+
+    bool holds_cells = false;
+    std::uint32_t next_column = 0;
+    const auto read_child = [&](const XmlEvent& child, bool child_empty) {
+      if (local_name(child.name) != "c") return child_empty || skip_element();
+      holds_cells = true;
+      return read_cell(child, child_empty, row_index, next_column);
+    };
+    if (!empty && !read_children(read_child)) return false;
+    const std::size_t end = reader_.event().end;
+    sheet_.cells.set_row_source(
+        row_index,
+        RowSource{start_tag, SourceSpan{start_tag.offset, offset32(end - row_start)}, holds_cells});
+    running = row_index + 1;
+    return true;
+  }
+
+  bool read_cell(const XmlEvent& e, bool empty, std::uint32_t row_index, std::uint32_t& next_column) {
+    if (sheet_.cells.size() >= budget_.limits.cells_per_sheet) {
+      failure_ = WorkbookError::TooLarge{limits::kCellsPerSheetWhat, budget_.limits.cells_per_sheet,
+                                         sheet_.cells.size() + 1};
+      return false;
+    }
+    const std::size_t start = e.start;
+    const CellAttributes attributes = cell_attributes(e.attributes);
+    // The cell's content is read (and checked) even when the cell is skipped.
+    bool has_formula = false;
+    bool has_value = false;
+    bool has_inline = false;
+    FormulaKind::Tag formula_tag = FormulaKind::Tag::Normal;
+    std::uint32_t formula_si = 0;
+    std::optional<std::string> formula_extra;
+    const auto read_child = [&](const XmlEvent& child, bool child_empty) {
+      const std::string_view name = local_name(child.name);
+      if (name == "f" && !has_formula) {
+        has_formula = true;
+        const TagView tag{child.name, child.attributes};
+        const auto t = attr_text(tag, "t");
+        if (!t || *t == "normal") {
+          formula_tag = FormulaKind::Tag::Normal;
+        } else if (*t == "shared") {
+          formula_tag = FormulaKind::Tag::Shared;
+          formula_si = attr_u32(tag, "si", 0, 0, kMaxStyleIndex).value_or(0);
+          formula_extra = attr_text(tag, "ref");
+        } else if (*t == "array") {
+          formula_tag = FormulaKind::Tag::Array;
+          formula_extra = attr_text(tag, "ref");
+        } else {
+          formula_tag = FormulaKind::Tag::Other;
+          formula_extra = *t;
+        }
+        formula_text_.clear();
+        if (!child_empty && !collect_element_text(child.start, formula_text_)) return false;
+      } else if (name == "v" && !has_value) {
+        has_value = true;
+        value_text_.clear();
+        if (!child_empty && !collect_element_text(child.start, value_text_)) return false;
+      } else if (name == "is" && !has_inline) {
+        has_inline = true;
+        inline_text_.clear();
+        if (!child_empty && !collect_element_text(child.start, inline_text_)) return false;
+      } else if (!child_empty && !skip_element()) {
+        return false;
+      }
+      return true;
+    };
+    if (!empty && !read_children(read_child)) return false;
+    const std::size_t end = reader_.event().end;
+
+    CellKey key{row_index, next_column};
+    if (attributes.r) {
+      const auto parsed = parse_a1(*attributes.r);
+      if (!parsed) return true;
+      key = *parsed;
+    } else if (next_column > kLastColumn) {
+      return true;
+    }
+    next_column = key.col + 1;
+
+    std::uint32_t style = 0;
+    if (attributes.s) {
+      const auto text = decoded(*attributes.s);
+      if (text) style = velm_base::parse_u32_clamped(*text, 0, 0, kMaxStyleIndex);
+    }
+    std::string type_decoded;
+    std::string_view type = "n";
+    if (attributes.t) {
+      type = *attributes.t;
+      if (type.find('&') != std::string_view::npos) {
+        type_decoded = decoded(type).value_or("");
+        type = type_decoded;
+      }
+    }
+    const StoredValue value = cell_value(type, has_value, has_inline);
+    std::optional<CellStore::FormulaView> formula;
+    if (has_formula) {
+      formula = CellStore::FormulaView{
+          formula_text_, formula_tag, formula_si,
+          formula_extra ? std::optional<std::string_view>(*formula_extra) : std::nullopt};
+    }
+    const auto previous = sheet_.cells.put_view(key, value, formula ? &*formula : nullptr, style,
+                                                SourceSpan{offset32(start), offset32(end - start)});
+    if (!previous) {
+      if (auto spent = budget_.spend_cells(1); !spent) {
+        failure_ = spent.error();
+        return false;
+      }
+    }
+    return true;
+  }
+
+  StoredValue cell_value(std::string_view type, bool has_value, bool has_inline) {
+    if (type == "inlineStr") {
+      if (!has_inline) return StoredValue::empty();
+      const auto index = intern_text(pool_, inline_text_);
+      return index ? StoredValue::shared_string(*index) : StoredValue::empty();
+    }
+    if (!has_value) return StoredValue::empty();
+    const std::string& text = value_text_;
+    if (type == "b") {
+      // "false" is what some writers put for FALSE; everything else but "0" is TRUE.
+      const auto trimmed = trim_xml_space(text);
+      return StoredValue::boolean(!(trimmed == "0" || trimmed == "false"));
+    }
+    if (type == "e") return StoredValue::err(text);
+    if (type == "s") {
+      const auto index = velm_base::parse_unsigned<std::uint32_t>(trim_xml_space(text));
+      if (!index || *index >= pool_.sst_count) return StoredValue::empty();
+      return StoredValue::shared_string(*index);
+    }
+    if (type == "str") {
+      const auto index = intern_text(pool_, text);
+      return index ? StoredValue::shared_string(*index) : StoredValue::empty();
+    }
+    if (type == "d") {
+      // An ISO 8601 date becomes its day serial, as dates are stored everywhere else.
+      const auto serial = iso8601_serial(trim_xml_space(text));
+      return serial ? StoredValue::num(*serial) : number_value(text);
+    }
+    return number_value(text);
+  }
+
+  std::string_view part_;
+  std::string_view part_name_;
+  Worksheet& sheet_;
+  StringPool& pool_;
+  LoadBudget& budget_;
+  PullReader reader_;
+  std::size_t depth_ = 0;
+  std::vector<std::size_t> open_starts_;
+  WorkbookError failure_ = WorkbookError::NotAWorkbook{};
+  std::string formula_text_;
+  std::string value_text_;
+  std::string inline_text_;
+  struct Frame {
+    std::size_t out_start;  // where the element's text began in the collected text
+    bool holds_elements;
+    std::vector<std::pair<std::size_t, std::size_t>> blank_spans;  // before its first child element
+  };
+  std::vector<Frame> frames_;
+};
+
+}  // namespace
+
+std::expected<SheetDataSpan, WorkbookError> read_sheet_data(std::string_view part, std::string_view part_name,
+                                                            Worksheet& sheet, StringPool& pool,
+                                                            LoadBudget& budget) {
+  SheetDataReader reader(part, part_name, sheet, pool, budget);
+  return reader.run();
+}
+
+}  // namespace zuzi_dez::xlsx
