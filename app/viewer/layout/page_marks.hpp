@@ -1,9 +1,11 @@
 #pragma once
-// The marks a laid-out page is drawn from that run shaping produces:
-// positioned glyphs and filled rectangles, in twips.
+// The marks a laid-out page is drawn from (positioned glyphs, filled
+// rectangles, placed pictures) and the line and run boxes the caret and hit
+// tests read, in twips.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "viewer/layout/run_props.hpp"
 
@@ -28,6 +30,55 @@ struct FillRect {
   float h = 0;
   std::uint8_t dark_adapt = 0;
   bool operator==(const FillRect&) const = default;
+};
+
+// A picture placed on a page: the caller's drawing handle (which leads to
+// the image data and its placement properties) and its destination.
+struct PlacedImage {
+  std::uint64_t drawing_id = 0;
+  float x = 0;
+  float y = 0;
+  float w = 0;
+  float h = 0;
+  bool operator==(const PlacedImage&) const = default;
+};
+
+struct LayoutPage {
+  std::vector<PositionedGlyph> glyphs;
+  std::vector<FillRect> rects;
+  std::vector<PlacedImage> images;
+  bool operator==(const LayoutPage&) const = default;
+};
+
+// What a check-box run box holds in its state byte.
+enum class CheckBoxState : std::uint8_t { Unticked = 0, Ticked = 1, NotACheckBox = 2 };
+
+struct RunBox {
+  std::string face_key;
+  std::string text;
+  std::uint64_t checkbox_id = 0;
+  CheckBoxState checkbox = CheckBoxState::NotACheckBox;
+  std::uint32_t size_half_pt = 0;
+  std::uint32_t first_char = 0;
+  std::uint32_t end_char = 0;
+  float x = 0;
+  float width = 0;
+  bool operator==(const RunBox&) const = default;
+};
+
+struct LineBox {
+  std::vector<RunBox> runs;  // left to right
+  std::uint64_t para_key = 0;
+  std::uint64_t page = 0;
+  float x0 = 0;
+  float x1 = 0;
+  float top = 0;
+  float height = 0;
+  float baseline = 0;  // from top
+  float empty_caret_x = 0;
+  std::uint32_t first_char = 0;
+  std::uint32_t end_char = 0;  // exclusive
+  bool operator==(const LineBox&) const = default;
 };
 
 }  // namespace viewer::layout

@@ -1,0 +1,368 @@
+#include "viewer/layout/line.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+
+#include "velm_base/utf8.hpp"
+#include "viewer/layout/line_builder.hpp"
+#include "viewer/layout/row_metrics.hpp"
+
+namespace viewer::layout {
+namespace line_detail {
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+constexpr float kDefaultNaturalHeight = 240.0f;
+constexpr float kSqueezeSpaceShare = 0.25f;
+constexpr float kSqueezeWordShare = 0.3455f;
+constexpr float kSegmentTolerance = 0.5f;
+
+// A band step from a line rule: not-a-number, negative and infinite
+// heights do not move the band (a row is still placed).
+float band_step(float height) { return std::isfinite(height) && height > 0 ? height : 0.0f; }
+
+}  // namespace
+
+float run_scale(const RunProps& props) {
+  return props.scale >= 1 ? static_cast<float>(props.scale) / 100.0f : 1.0f;
+}
+
+double units_to_twips(double value, std::uint32_t size, std::uint16_t units_per_em) {
+  // A face without units per em is refused by the font reader; the check
+  // keeps positions finite should one ever get here.
+  if (units_per_em == 0) return 0.0;
+  return value * static_cast<double>(size) * 10.0 / static_cast<double>(units_per_em);
+}
+
+MeasuredText measure_text(const velm_text::ShapingFace& face, std::string font_key, std::string_view text,
+                          const RunProps& props) {
+  MeasuredText m;
+  m.face = &face;
+  m.font_key = std::move(font_key);
+  m.shaped = velm_text::shape_run(face, text, props.render_size, {velm_text::kKernOn});
+  m.scale = run_scale(props);
+  m.spacing = static_cast<float>(props.char_spacing);
+  m.characters = velm_base::count_scalars(text);
+  const std::uint16_t upem = face.units_per_em();
+  float p = 0;
+  m.glyphs.reserve(m.shaped.glyphs.size());
+  for (const velm_text::ShapedGlyph& g : m.shaped.glyphs) {
+    m.glyphs.push_back(
+        PieceGlyph{g.glyph_id, static_cast<float>(units_to_twips(g.x_offset, props.render_size, upem)) + p});
+    p += static_cast<float>(units_to_twips(g.x_advance, props.render_size, upem) * m.scale) + m.spacing;
+  }
+  m.glyph_pen = p;
+  const float shaped_width = upem == 0 ? 0.0f : m.shaped.exact_width;
+  m.width = shaped_width * m.scale + m.spacing * static_cast<float>(m.characters);
+  return m;
+}
+
+float measured_width(LayoutFonts& fonts, std::string_view text, const RunProps& props) {
+  const float spacing =
+      static_cast<float>(props.char_spacing) * static_cast<float>(velm_base::count_scalars(text));
+  const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, props);
+  if (face == nullptr || face->units_per_em() == 0) return spacing;
+  const velm_text::ShapedRun shaped =
+      velm_text::shape_run(*face, text, props.render_size, {velm_text::kKernOn});
+  return shaped.exact_width * run_scale(props) + spacing;
+}
+
+Builder::Builder(LineContext context, const LineParagraph& paragraph, const LineFrame& line_frame,
+                 std::vector<FloatAnchorPos>& anchor_list)
+    : ctx(context), para(paragraph), frame(line_frame), anchors(anchor_list) {
+  default_face = resolve_font_with_fallback(ctx.fonts, para.defaults);
+  if (default_face != nullptr) {
+    default_natural = font_line_height(*default_face->face(), para.defaults.render_size);
+    default_ascent = font_ascent(*default_face->face(), para.defaults.render_size);
+  }
+  const float natural = default_face != nullptr ? default_natural : kDefaultNaturalHeight;
+  first_band_height = apply_rule(natural, 0);
+  band.frame = &frame;
+  band.y = frame.top;
+  band.height = first_band_height;
+  find_line_band(band);
+}
+
+float Builder::apply_rule(float natural, float inline_height) const {
+  return frame.line_rule ? frame.line_rule(natural, inline_height) : natural;
+}
+
+std::vector<LineRow> Builder::run() {
+  const std::span<const InlineItem> items = para.items;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::visit(Overloaded{
+                   [&](const InlineText& text) { text_item(text); },
+                   [&](const InlineTab& tab) { tab_item(i, tab); },
+                   [&](const InlineLineBreak& brk) { break_item(brk.position, false); },
+                   [&](const InlinePageBreak& brk) { break_item(brk.position, true); },
+                   [&](const InlineImage& image) {
+                     RowPiece piece;
+                     piece.image = RowImage{image.drawing_id, image.width, image.height};
+                     piece.width = image.width;
+                     piece.first_char = piece.end_char = image.position;
+                     piece.inline_height = image.height;
+                     object_item(std::move(piece));
+                   },
+                   [&](const InlineCheckBox& box) {
+                     RowPiece piece;
+                     piece.check_box = RowCheckBox{box.ordinal, box.checked};
+                     piece.width = box.size;
+                     piece.first_char = piece.end_char = box.position;
+                     piece.color = box.color;
+                     object_item(std::move(piece));
+                   },
+                   [&](const InlineFloatMarker& marker) { float_marker(marker); },
+               },
+               items[i]);
+  }
+  close_row();
+  rows.back().last_row = true;
+  equalise_bands();
+  return std::move(rows);
+}
+
+void Builder::text_item(const InlineText& item) {
+  const velm_text::ShapingFace* face = resolve_font_with_fallback(ctx.fonts, item.props);
+  if (face == nullptr) return;
+  MeasuredText m = measure_text(*face, resolved_font_key(ctx.fonts, item.props), item.text, item.props);
+  const float w = m.width;
+  if (item.space) {
+    place_text(item, m, true);
+    return;
+  }
+  float allowance = 0;
+  if (para.squeeze) {
+    const float by_space = kSqueezeSpaceShare * space_width;
+    const float by_word = kSqueezeWordShare * (w + gap_width);
+    allowance = std::isnan(by_space) ? by_word : std::min(by_space, by_word);
+  }
+  if (pen + w > segment().width + allowance && open_has_word) close_at_wrap();
+  if (open_has_word) {
+    place_text(item, m, false);
+    return;
+  }
+  if (!open.empty()) {
+    // Only spaces on the row so far.
+    if (w <= segment().width - pen) {
+      place_text(item, m, false);
+      return;
+    }
+    const float full = full_width();
+    if (segment().width >= w || (segment().width < full - kSegmentTolerance && w <= full)) {
+      close_at_wrap();
+      narrowed_segment_search(w);
+    }
+  } else {
+    narrowed_segment_search(w);
+  }
+  const float remaining = std::max(segment().width - pen, 0.0f);
+  if (w > remaining && !open_has_word && m.characters >= 2) {
+    split_long_word(item, m, remaining);
+  } else {
+    place_text(item, m, false);
+  }
+}
+
+void Builder::narrowed_segment_search(float w) {
+  const float full = full_width();
+  if (!(w <= full && segment().width < w && segment().width < full - kSegmentTolerance)) return;
+  bool moved_band = false;
+  for (int step = 0; step < kMaxBandMoves; ++step) {
+    if (band.current + 1 < band.segments.size()) {
+      ++band.current;
+    } else {
+      ++band.line_counter;
+      band.y += band_step(first_band_height);
+      band.position.reset();
+      find_line_band(band);
+      if (!band.position) band.position = RowPosition{frame.page, band.y};
+      moved_band = true;
+    }
+    if (segment().width >= w || segment().width >= full_width() - kSegmentTolerance) break;
+  }
+  if (rows.size() > band_start) rows.back().same_band_next = !moved_band;
+  if (moved_band) band_start = rows.size();
+}
+
+void Builder::place_text(const InlineText& item, MeasuredText& m, bool space) {
+  if (space) {
+    space_width += m.width;
+    gap_width += m.width;
+  } else {
+    gap_width = 0;
+  }
+  RowPiece piece;
+  piece.font_key = std::move(m.font_key);
+  piece.glyphs = std::move(m.glyphs);
+  piece.text = item.text;
+  piece.highlight = item.props.highlight;
+  piece.render_size = item.props.render_size;
+  piece.baseline_shift = item.props.baseline_shift;
+  piece.nominal_size = item.props.nominal_size;
+  piece.width = m.width;
+  piece.first_char = item.position;
+  piece.end_char = item.position + static_cast<std::uint32_t>(m.characters);
+  piece.underline = item.props.underline;
+  piece.strike = item.props.strike;
+  piece.is_space = space;
+  piece.color = item.props.color;
+  pen += m.width;
+  push_piece(std::move(piece));
+}
+
+void Builder::break_item(std::uint32_t position, bool page_break) {
+  close_row();
+  LineRow& row = rows.back();
+  row.end_char = std::max(row.first_char, position);
+  if (page_break) band.ignore_floats = true;
+  close_band();
+  if (page_break) band.position.reset();
+  running_char = position + 1;
+  reset_pen();
+}
+
+void Builder::object_item(RowPiece piece) {
+  piece.render_size = para.defaults.render_size;
+  piece.nominal_size = para.defaults.render_size;
+  if (pen + piece.width > segment().width && open_has_word) close_at_wrap();
+  pen += piece.width;
+  gap_width = 0;
+  push_piece(std::move(piece));
+}
+
+void Builder::float_marker(const InlineFloatMarker& marker) {
+  float x = pen;
+  if (!open.empty() && !open.back().glyphs.empty()) {
+    x = pen - open.back().width + open.back().glyphs.back().x;
+  }
+  anchors.push_back(FloatAnchorPos{marker.float_index, band.y, frame.left + segment().x + x});
+}
+
+void Builder::push_piece(RowPiece piece) {
+  if (!piece.is_space) open_has_word = true;
+  open.push_back(std::move(piece));
+}
+
+void Builder::reset_pen() {
+  pen = 0;
+  space_width = 0;
+  gap_width = 0;
+}
+
+void Builder::close_row() {
+  LineRow row;
+  float natural = 0;
+  float ascent = 0;
+  float inline_height = 0;
+  const fonts::FontFace* last_face = nullptr;
+  std::string_view last_key;
+  for (const RowPiece& piece : open) {
+    inline_height = std::max(inline_height, piece.inline_height);
+    if (piece.font_key.empty()) continue;
+    if (last_face == nullptr || piece.font_key != last_key) {
+      auto found = ctx.fonts.shaping_faces.find(piece.font_key);
+      if (found == ctx.fonts.shaping_faces.end()) continue;
+      last_face = found->second.face().get();
+      last_key = piece.font_key;
+    }
+    natural = std::max(natural, font_line_height(*last_face, piece.nominal_size));
+    ascent = std::max(ascent, font_ascent(*last_face, piece.nominal_size));
+  }
+  if (natural == 0) {
+    natural = default_natural;
+    ascent = default_ascent;
+  }
+  std::size_t last_word = open.size();
+  for (std::size_t i = open.size(); i-- > 0;) {
+    if (!open[i].is_space) {
+      last_word = i;
+      break;
+    }
+  }
+  if (last_word < open.size()) {
+    for (std::size_t i = 0; i <= last_word; ++i) row.content_width += open[i].width;
+  }
+  if (open.empty()) {
+    row.first_char = row.end_char = running_char;
+  } else {
+    row.first_char = open.front().first_char;
+    row.end_char = open.front().end_char;
+    for (const RowPiece& piece : open) {
+      row.first_char = std::min(row.first_char, piece.first_char);
+      row.end_char = std::max(row.end_char, piece.end_char);
+    }
+  }
+  row.position = band.position;
+  band.position.reset();
+  row.pieces = std::move(open);
+  open.clear();
+  open_has_word = false;
+  row.natural_height = natural;
+  row.ascent = std::max(ascent, inline_height);
+  row.inline_height = inline_height;
+  row.segment = segment();
+  rows.push_back(std::move(row));
+}
+
+void Builder::close_at_wrap() {
+  close_row();
+  if (band.current + 1 < band.segments.size()) {
+    rows.back().same_band_next = true;
+    ++band.current;
+  } else {
+    close_band();
+  }
+  reset_pen();
+}
+
+void Builder::close_band() {
+  float natural = 0;
+  float inline_height = 0;
+  for (std::size_t i = band_start; i < rows.size(); ++i) {
+    natural = std::max(natural, rows[i].natural_height);
+    inline_height = std::max(inline_height, rows[i].inline_height);
+  }
+  band.y += band_step(apply_rule(natural, inline_height));
+  ++band.line_counter;
+  find_line_band(band);
+  band_start = rows.size();
+}
+
+void Builder::equalise_bands() {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].same_band_next && i + 1 < rows.size()) continue;
+    float natural = 0;
+    float ascent = 0;
+    float inline_height = 0;
+    for (std::size_t k = start; k <= i; ++k) {
+      natural = std::max(natural, rows[k].natural_height);
+      ascent = std::max(ascent, rows[k].ascent);
+      inline_height = std::max(inline_height, rows[k].inline_height);
+    }
+    for (std::size_t k = start; k <= i; ++k) {
+      rows[k].natural_height = natural;
+      rows[k].ascent = ascent;
+      rows[k].inline_height = inline_height;
+    }
+    start = i + 1;
+  }
+}
+
+}  // namespace line_detail
+
+std::vector<LineRow> build_lines(LineContext ctx, const LineParagraph& paragraph, const LineFrame& frame,
+                                 std::vector<FloatAnchorPos>& anchors) {
+  line_detail::Builder builder(ctx, paragraph, frame, anchors);
+  return builder.run();
+}
+
+}  // namespace viewer::layout

@@ -1,0 +1,143 @@
+#pragma once
+// Line building: a paragraph's inline items broken into rows of shaped
+// pieces, each row filling one free segment of a line band, with its
+// character range and unruled vertical metrics. Nothing is positioned on
+// the page here; row placement does that.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "viewer/layout/float_area.hpp"
+#include "viewer/layout/font_resolution.hpp"
+#include "viewer/layout/inline_items.hpp"
+#include "viewer/layout/run_props.hpp"
+#include "viewer/layout/tab_stop.hpp"
+
+namespace viewer::layout {
+
+// (natural height, inline height) to a line height, in twips.
+using LineRuleFn = std::function<float(float natural, float inline_height)>;
+
+// The paragraph geometry line building works in. Lengths in twips.
+struct LineFrame {
+  LineRuleFn line_rule;  // empty: the natural height
+  std::uint64_t page = 0;
+  const std::vector<FloatArea>* floats = nullptr;  // the page flow's floats; none when null
+  float width = 0;                                 // every line after the first
+  float first_width = 0;                           // the first line
+  float first_offset = 0;                          // x of the first line from the text area's left edge
+  float left = 0;                                  // page x of the text area's left edge
+  float top = 0;                                   // page y of the first line
+};
+
+struct PieceGlyph {
+  std::uint32_t glyph_id = 0;
+  float x = 0;  // from the piece's start
+  bool operator==(const PieceGlyph&) const = default;
+};
+
+struct RowImage {
+  std::uint64_t drawing_id = 0;  // the caller's handle for the picture
+  float width = 0;
+  float height = 0;
+  bool operator==(const RowImage&) const = default;
+};
+
+struct RowCheckBox {
+  std::uint64_t ordinal = 0;
+  bool checked = false;
+  bool operator==(const RowCheckBox&) const = default;
+};
+
+struct RowPiece {
+  std::string font_key;  // empty for tabs, images and check boxes
+  std::vector<PieceGlyph> glyphs;
+  std::string text;  // "\t" for a tab
+  std::optional<RowImage> image;
+  std::optional<RowCheckBox> check_box;
+  std::optional<PackedRgb> highlight;
+  std::uint32_t render_size = 0;  // half-points, as shaped
+  std::int32_t baseline_shift = 0;
+  std::uint32_t nominal_size = 0;  // half-points, for line metrics
+  float width = 0;
+  std::uint32_t first_char = 0;
+  std::uint32_t end_char = 0;
+  float inline_height = 0;
+  bool underline = false;
+  bool strike = false;
+  bool is_space = false;  // space text and tabs
+  PackedRgb color = 0;
+  bool operator==(const RowPiece&) const = default;
+};
+
+struct RowPosition {
+  std::uint64_t page = 0;
+  float y = 0;
+  bool operator==(const RowPosition&) const = default;
+};
+
+// A free stretch of a line band, x from the text area's left edge.
+struct Segment {
+  float x = 0;
+  float width = 0;
+  bool operator==(const Segment&) const = default;
+};
+
+struct LineRow {
+  // Set on the first row after the band was moved down past floats.
+  std::optional<RowPosition> position;
+  std::vector<RowPiece> pieces;
+  std::uint32_t first_char = 0;
+  std::uint32_t end_char = 0;
+  float content_width = 0;  // trailing spaces and tabs excluded
+  float natural_height = 0;
+  float ascent = 0;
+  float inline_height = 0;
+  Segment segment;
+  bool last_row = false;
+  bool same_band_next = false;  // the next row lies in the same band
+  bool operator==(const LineRow&) const = default;
+};
+
+struct FloatAnchorPos {
+  std::uint64_t float_index = 0;  // into the paragraph's float list
+  float y = 0;                    // the band's top
+  float x = 0;                    // page x
+  bool operator==(const FloatAnchorPos&) const = default;
+};
+
+// What line building reads of the document besides the paragraph: the font
+// state (filled as faces are first used) and the default tab interval.
+struct LineContext {
+  LayoutFonts& fonts;
+  float default_tab_stop = 720;
+};
+
+struct LineParagraph {
+  std::span<const InlineItem> items;
+  RunProps defaults;     // the paragraph's default run: its font and size
+  float tab_origin = 0;  // tab-stop coordinate of pen x 0
+  float tab_limit = 0;   // tab-stop coordinate centred text must not pass
+  std::span<const TabStop> tabs;
+  bool squeeze = false;  // justified paragraph of a newer document
+};
+
+// Breaks the paragraph into rows in reading order and appends the position
+// of every float marker to `anchors`. Never fails: text whose face cannot be
+// resolved is skipped.
+std::vector<LineRow> build_lines(LineContext ctx, const LineParagraph& paragraph, const LineFrame& frame,
+                                 std::vector<FloatAnchorPos>& anchors);
+
+// The two process-wide long-word cut counters, counted only while the
+// `VELM_CUT_DBG` environment switch is set.
+struct LongWordCutCounts {
+  std::uint64_t true_long = 0;       // wider than the whole segment
+  std::uint64_t fits_full_line = 0;  // the segment was wide enough, the rest of it was not
+};
+LongWordCutCounts long_word_cut_counts();
+
+}  // namespace viewer::layout

@@ -1,0 +1,94 @@
+#pragma once
+// The line builder's working state, shared by the files that carry its
+// steps (the item walk, tabs, long words, row closing). Not part of the
+// module's public face.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "velm_text/shape.hpp"
+#include "viewer/layout/line.hpp"
+#include "viewer/layout/line_band.hpp"
+
+namespace viewer::layout::line_detail {
+
+// A text item shaped and measured as line building takes it.
+struct MeasuredText {
+  const velm_text::ShapingFace* face = nullptr;
+  std::string font_key;
+  velm_text::ShapedRun shaped;
+  std::vector<PieceGlyph> glyphs;  // x from the text's start
+  float glyph_pen = 0;             // the pen after the last glyph
+  float width = 0;
+  float scale = 1;
+  float spacing = 0;
+  std::size_t characters = 0;
+};
+
+// The horizontal scale factor of a run (percent; 1 when unset).
+float run_scale(const RunProps& props);
+
+// Twips of a font-unit quantity; 0 for a face without units per em.
+double units_to_twips(double value, std::uint32_t size, std::uint16_t units_per_em);
+
+// Shapes `text` in `face` at the run's render size (kerning on) and
+// measures it: glyph x positions, width with scale and spacing.
+MeasuredText measure_text(const velm_text::ShapingFace& face, std::string font_key, std::string_view text,
+                          const RunProps& props);
+
+// The width a text adds after a tab, 0 for the shaped part when no face
+// resolves.
+float measured_width(LayoutFonts& fonts, std::string_view text, const RunProps& props);
+
+struct Builder {
+  Builder(LineContext context, const LineParagraph& paragraph, const LineFrame& frame,
+          std::vector<FloatAnchorPos>& anchors);
+
+  std::vector<LineRow> run();
+
+  // Item steps.
+  void text_item(const InlineText& item);
+  void tab_item(std::size_t index, const InlineTab& item);
+  void break_item(std::uint32_t position, bool page_break);
+  void object_item(RowPiece piece);
+  void float_marker(const InlineFloatMarker& marker);
+  void narrowed_segment_search(float w);
+  void place_text(const InlineText& item, MeasuredText& measured, bool space);
+  void split_long_word(const InlineText& item, MeasuredText& measured, float available);
+
+  // Row closing.
+  void close_row();
+  void close_at_wrap();
+  void close_band();
+  void equalise_bands();
+  void push_piece(RowPiece piece);
+  void reset_pen();
+
+  const Segment& segment() const { return band.segments[band.current]; }
+  float full_width() const { return band.line_counter == 0 ? frame.first_width : frame.width; }
+  float apply_rule(float natural, float inline_height) const;
+
+  LineContext ctx;
+  const LineParagraph& para;
+  const LineFrame& frame;
+  std::vector<FloatAnchorPos>& anchors;
+
+  const velm_text::ShapingFace* default_face = nullptr;
+  float default_natural = 0;
+  float default_ascent = 0;
+  float first_band_height = 0;  // H0
+
+  LineBand band;
+  std::vector<RowPiece> open;
+  bool open_has_word = false;  // a piece whose is-space flag is 0
+  float pen = 0;
+  float space_width = 0;  // S
+  float gap_width = 0;    // g
+  std::uint32_t running_char = 0;
+  std::size_t band_start = 0;
+  std::vector<LineRow> rows;
+};
+
+}  // namespace viewer::layout::line_detail

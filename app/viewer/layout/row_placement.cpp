@@ -1,0 +1,220 @@
+#include "viewer/layout/row_placement.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "velm_base/number.hpp"
+
+namespace viewer::layout {
+namespace {
+
+constexpr float kUnderlineOffset = 0.109f;
+constexpr float kStrikeOffset = 0.225f;
+constexpr float kDecorationThickness = 0.049f;
+
+bool is_tab(const RowPiece& piece) { return piece.text == "\t"; }
+
+// The colour a piece draws decoration `kind` in, or none without it.
+std::optional<PackedRgb> decoration_colour(DecorationKind kind, const RowPiece& piece) {
+  switch (kind) {
+    case DecorationKind::Underline:
+      if (piece.underline) return piece.color;
+      return std::nullopt;
+    case DecorationKind::Strike:
+      if (piece.strike) return piece.color;
+      return std::nullopt;
+    case DecorationKind::Highlight:
+      return piece.highlight;
+    case DecorationKind::NoDecoration:
+      break;
+  }
+  return std::nullopt;
+}
+
+void draw_check_box(LayoutPage& page, const RowPiece& piece, float x, float w, float baseline) {
+  const float th = std::min(std::max(w / 12.0f, 15.0f), w / 2.0f);
+  const float top = baseline - w;
+  auto square = [&](float rx, float ry, float rw, float rh) {
+    page.rects.push_back(FillRect{1, piece.color, rx, ry, rw, rh, 0});
+  };
+  square(x, top, w, th);
+  square(x, baseline - th, w, th);
+  square(x, top, th, w);
+  square(x + w - th, top, th, w);
+  if (!piece.check_box->checked) return;
+  const float ix = x + 0.2f * w;
+  const float iy = top + 0.2f * w;
+  const float iw = 0.6f * w;
+  const float ih = 0.6f * w;
+  const float sx = 0.35f * iw;
+  const std::array<std::array<float, 2>, 10> tick{{
+      {ix, iy + 0.5f * ih},
+      {ix + sx / 3.0f, iy + 2.0f / 3.0f * ih},
+      {ix + 2.0f / 3.0f * sx, iy + 5.0f / 6.0f * ih},
+      {ix + sx, iy + ih},
+      {ix + sx, iy + ih},
+      {ix + 0.48f * iw, iy + 0.8f * ih},
+      {ix + 0.61f * iw, iy + 0.6f * ih},
+      {ix + 0.74f * iw, iy + 0.4f * ih},
+      {ix + 0.87f * iw, iy + 0.2f * ih},
+      {ix + iw, iy},
+  }};
+  for (const auto& point : tick) square(point[0], point[1], th, th);
+}
+
+}  // namespace
+
+void close_decoration(DecorationSpan& span, const DecorationRow& row, LayoutPage& page) {
+  if (span.kind == DecorationKind::NoDecoration) return;
+  const float width = span.x1 - span.x0;
+  if (width > 0) {
+    const float size = static_cast<float>(span.size) * 10.0f;
+    const float shift = static_cast<float>(velm_base::saturating_cast<std::int32_t>(span.shift));
+    const float thickness = std::max(kDecorationThickness * size, 1.0f);
+    switch (span.kind) {
+      case DecorationKind::Underline:
+        page.rects.push_back(FillRect{1, span.colour, span.x0,
+                                      span.baseline - shift + kUnderlineOffset * size, width, thickness, 0});
+        break;
+      case DecorationKind::Strike:
+        page.rects.push_back(FillRect{1, span.colour, span.x0, span.baseline - shift - kStrikeOffset * size,
+                                      width, thickness, 0});
+        break;
+      case DecorationKind::Highlight:
+        page.rects.push_back(
+            FillRect{1, span.colour, span.x0, row.top, width, std::max(row.natural_height, 1.0f), 1});
+        break;
+      case DecorationKind::NoDecoration:
+        break;
+    }
+  }
+  span.kind = DecorationKind::NoDecoration;
+}
+
+void extend_decoration(DecorationSpan& span, DecorationKind kind, const RowPiece& piece,
+                       const DecorationRow& row, LayoutPage& page, float x, float width) {
+  const std::optional<PackedRgb> colour = decoration_colour(kind, piece);
+  if (!colour) {
+    close_decoration(span, row, page);
+    return;
+  }
+  const float shift = static_cast<float>(piece.baseline_shift);
+  if (span.kind != DecorationKind::NoDecoration && span.size == piece.render_size && span.colour == *colour &&
+      span.baseline == row.baseline && span.shift == shift) {
+    span.x1 = x + width;
+    return;
+  }
+  close_decoration(span, row, page);
+  span = DecorationSpan{x, x + width, piece.render_size, row.baseline, shift, *colour, kind};
+}
+
+void place_row(const LineRow& row, std::string_view jc, LayoutPage& page, const LineRecordTarget& record,
+               const RowGeometry& geometry) {
+  const float free = geometry.width - row.content_width;
+  const float slack = std::max(free, 0.0f);
+  std::size_t placed = 0;
+  for (std::size_t i = row.pieces.size(); i-- > 0;) {
+    if (!row.pieces[i].is_space) {
+      placed = i + 1;
+      break;
+    }
+  }
+  float x = geometry.x;
+  float stretch = 1.0f;
+  if (jc == "end" || jc == "right") {
+    x += slack;
+  } else if (jc == "center") {
+    x += slack / 2.0f;
+  } else if (jc == "both" || jc == "distribute") {
+    if (!(row.last_row && free >= 0)) {
+      float spaces = 0;
+      for (std::size_t i = 0; i < placed; ++i) {
+        if (row.pieces[i].is_space && !is_tab(row.pieces[i])) spaces += row.pieces[i].width;
+      }
+      if (spaces > 0) stretch = free / spaces + 1.0f;
+    }
+  }
+  auto effective = [&](const RowPiece& piece) {
+    return piece.is_space && !is_tab(piece) ? piece.width * stretch : piece.width;
+  };
+  const float start_x = x;
+  const float baseline = geometry.top + row.ascent;
+  const DecorationRow deco_row{geometry.top, baseline, row.natural_height};
+
+  DecorationSpan highlight;
+  float hx = x;
+  for (std::size_t i = 0; i < placed; ++i) {
+    const float w = effective(row.pieces[i]);
+    extend_decoration(highlight, DecorationKind::Highlight, row.pieces[i], deco_row, page, hx, w);
+    hx += w;
+  }
+  close_decoration(highlight, deco_row, page);
+
+  std::vector<RunBox> runs;
+  DecorationSpan underline;
+  DecorationSpan strike;
+  for (std::size_t i = 0; i < placed; ++i) {
+    const RowPiece& piece = row.pieces[i];
+    const float w = effective(piece);
+    for (const PieceGlyph& glyph : piece.glyphs) {
+      page.glyphs.push_back(PositionedGlyph{piece.font_key, glyph.glyph_id, x + glyph.x,
+                                            baseline - static_cast<float>(piece.baseline_shift),
+                                            piece.render_size, piece.color});
+    }
+    if (piece.check_box) draw_check_box(page, piece, x, w, baseline);
+    if (piece.image) {
+      page.images.push_back(PlacedImage{piece.image->drawing_id, x, baseline - piece.inline_height,
+                                        piece.width, piece.inline_height});
+    }
+    extend_decoration(underline, DecorationKind::Underline, piece, deco_row, page, x, w);
+    extend_decoration(strike, DecorationKind::Strike, piece, deco_row, page, x, w);
+    if (record.lines != nullptr) {
+      RunBox box;
+      box.face_key = piece.font_key;
+      box.text = piece.text;
+      if (piece.check_box) {
+        box.checkbox_id = piece.check_box->ordinal;
+        box.checkbox = piece.check_box->checked ? CheckBoxState::Ticked : CheckBoxState::Unticked;
+      }
+      box.size_half_pt = piece.render_size;
+      box.first_char = piece.first_char;
+      box.end_char = piece.end_char;
+      box.x = x;
+      box.width = w;
+      runs.push_back(std::move(box));
+    }
+    x += w;
+  }
+  close_decoration(underline, deco_row, page);
+  close_decoration(strike, deco_row, page);
+
+  if (record.lines == nullptr) return;
+  for (std::size_t i = placed; i < row.pieces.size(); ++i) {
+    const RowPiece& piece = row.pieces[i];
+    RunBox box;
+    box.face_key = piece.font_key;
+    box.text = piece.text;
+    box.size_half_pt = piece.render_size;
+    box.first_char = piece.first_char;
+    box.end_char = piece.end_char;
+    box.x = x;
+    box.width = piece.width;
+    runs.push_back(std::move(box));
+    x += piece.width;
+  }
+  LineBox line;
+  line.runs = std::move(runs);
+  line.para_key = record.para_key;
+  line.page = record.page;
+  line.x0 = geometry.box_x0;
+  line.x1 = geometry.box_x1;
+  line.top = geometry.top;
+  line.height = row.natural_height;
+  line.baseline = row.ascent;
+  line.empty_caret_x = start_x;
+  line.first_char = row.first_char;
+  line.end_char = row.end_char;
+  record.lines->push_back(std::move(line));
+}
+
+}  // namespace viewer::layout

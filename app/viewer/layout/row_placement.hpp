@@ -1,0 +1,65 @@
+#pragma once
+// Row placement: one built row put onto its page, aligned or justified,
+// with its glyphs, decorations (underline, strike, highlight), check boxes,
+// inline pictures, and the line and run boxes the caret and hit tests use.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "viewer/layout/line.hpp"
+#include "viewer/layout/page_marks.hpp"
+
+namespace viewer::layout {
+
+enum class DecorationKind : std::uint8_t { Underline = 0, Strike = 1, Highlight = 2, NoDecoration = 3 };
+
+// The open span of one decoration kind while a row is walked.
+struct DecorationSpan {
+  float x0 = 0;
+  float x1 = 0;
+  std::uint32_t size = 0;  // half-points
+  float baseline = 0;
+  float shift = 0;  // twips, positive upwards
+  PackedRgb colour = 0;
+  DecorationKind kind = DecorationKind::NoDecoration;
+  bool operator==(const DecorationSpan&) const = default;
+};
+
+// Where a row's line geometry goes: none recorded when `lines` is null.
+struct LineRecordTarget {
+  std::uint64_t para_key = 0;
+  std::uint64_t page = 0;
+  std::vector<LineBox>* lines = nullptr;
+};
+
+struct RowGeometry {
+  float x = 0;      // page x of the row's segment
+  float width = 0;  // the segment's width
+  float top = 0;
+  float box_x0 = 0;  // the line box's extent
+  float box_x1 = 0;
+};
+
+// Places `row` with the paragraph alignment keyword `jc` ("right", "end",
+// "center", "both", "distribute"; anything else is left-aligned).
+void place_row(const LineRow& row, std::string_view jc, LayoutPage& page, const LineRecordTarget& record,
+               const RowGeometry& geometry);
+
+// The row a decoration is drawn against.
+struct DecorationRow {
+  float top = 0;
+  float baseline = 0;
+  float natural_height = 0;
+};
+
+// Extends the open span of `kind` over the piece, or closes it into a
+// rectangle (and opens a new one when the piece carries the decoration).
+void extend_decoration(DecorationSpan& span, DecorationKind kind, const RowPiece& piece,
+                       const DecorationRow& row, LayoutPage& page, float x, float width);
+
+// Appends the open span's rectangle (when it has a width) and closes it.
+void close_decoration(DecorationSpan& span, const DecorationRow& row, LayoutPage& page);
+
+}  // namespace viewer::layout

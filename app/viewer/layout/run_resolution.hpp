@@ -1,0 +1,74 @@
+#pragma once
+// Run formatting for layout: a WordprocessingML run's formatting resolved
+// through its styles, the document defaults and the theme into the flat
+// `RunProps` line building measures with; the paragraph mark's formatting;
+// a paragraph's content turned into inline items; and `RunFacts`, the small
+// answer painting and the formatting state of a selection read.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <velm_style/style_sheet.hpp>
+#include <velm_wml/model.hpp>
+#include <velm_xmltree/tree.hpp>
+
+#include "viewer/layout/inline_items.hpp"
+#include "viewer/layout/run_props.hpp"
+
+namespace viewer::layout {
+
+// The size a run without one is drawn at, in half-points.
+inline constexpr std::uint32_t kDefaultRunSize = 28;
+
+// The run's own properties over its character style, the paragraph style
+// and the document defaults. Never fails.
+RunProps resolve_run_props(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+                           std::optional<std::string_view> paragraph_style_id, const velm_wml::WmlRun& run);
+
+// The formatting of the paragraph mark (what an empty paragraph is measured
+// with). Never fails.
+RunProps resolve_mark_run_props(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+                                const velm_wml::WmlParagraph& paragraph,
+                                std::optional<std::string_view> paragraph_style_id);
+
+// The paragraph's content as inline items, note references and floats, its
+// check boxes drawn in the size and colour of its first run with visible
+// text (or of its mark).
+InlineOutputs paragraph_inline_items(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+                                     std::optional<std::string_view> paragraph_style_id,
+                                     const velm_wml::WmlParagraph& paragraph);
+
+struct RunFacts {
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  bool strike = false;
+  bool superscript = false;
+  bool subscript = false;
+  std::optional<std::uint32_t> sz_half_pt;
+  std::optional<std::string> font;
+  std::optional<std::string> color;  // as written, "auto" kept
+  std::optional<std::string> shd_fill;
+  bool operator==(const RunFacts&) const = default;
+};
+
+RunFacts resolve_run_facts(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+                           std::optional<std::string_view> paragraph_style_id, const velm_wml::WmlRun& run);
+
+// Paragraph values for the paragraph commands, from the paragraph's own
+// properties over its styles (list indentation left out), rounded half away
+// from zero and saturated.
+std::int32_t para_line_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+                             const velm_wml::WmlParagraph& paragraph);
+std::int32_t para_space_before_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+                                     const velm_wml::WmlParagraph& paragraph);
+std::int32_t para_space_after_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+                                    const velm_wml::WmlParagraph& paragraph);
+std::int32_t para_first_line_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+                                   const velm_wml::WmlParagraph& paragraph);
+std::int32_t para_left_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+                             const velm_wml::WmlParagraph& paragraph);
+
+}  // namespace viewer::layout
