@@ -14,6 +14,7 @@
 #include <velm_wml/model.hpp>
 
 #include "viewer/layout/inline_items.hpp"
+#include "viewer/layout/layout_context.hpp"
 #include "viewer/layout/page_marks.hpp"
 
 namespace viewer::layout {
@@ -46,6 +47,26 @@ class CellParagraphFlow {
   // The paragraph's inline items as line building takes them.
   virtual std::vector<InlineItem> paragraph_inline_items(const velm_xmltree::XmlTree& tree,
                                                          const velm_wml::WmlParagraph& paragraph) = 0;
+};
+
+// Paragraph flow in a box over the document's formatting: the paragraph's
+// properties and list label, its indents and first line, the spacing
+// collapsed with the previous paragraph of the box, then its lines built
+// and placed one under the other. No page breaks, floats or borders.
+class BoxParagraphFlow final : public CellParagraphFlow {
+ public:
+  explicit BoxParagraphFlow(LayoutContext& ctx) : ctx_(ctx) {}
+
+  float flow_paragraph_in_box(const velm_xmltree::XmlTree& tree, const velm_wml::WmlParagraph& paragraph,
+                              LayoutPage& out, PrevParaSpacing& spacing,
+                              std::optional<std::uint64_t> para_key, float x, float width, float y,
+                              std::vector<LineBox>& lines, velm_numbering::ListCounters& counters) override;
+
+  std::vector<InlineItem> paragraph_inline_items(const velm_xmltree::XmlTree& tree,
+                                                 const velm_wml::WmlParagraph& paragraph) override;
+
+ private:
+  LayoutContext& ctx_;
 };
 
 }  // namespace viewer::layout
