@@ -91,7 +91,7 @@ TEST_F(BoxFlow, TableColumnsFitTheirTextAndGlyphsStayInTheirCells) {
                         cell("", "<w:p><w:r><w:t>A considerably longer cell text</w:t></w:r></w:p>"))));
   BoxParagraphFlow flow(ctx);
   auto cursor = cursor_on_page(1440, 15000);
-  flow_table_on_page(cursor, TableFlowEnv{ctx, flow, body->tree}, body->table(), 0);
+  flow_table_on_page(cursor, TableFlowEnv{ctx, flow, body->tree}, table_in(*body), 0);
   const auto& boxes = cursor.cell_boxes;
   ASSERT_EQ(boxes.size(), 2u);
   const float first = boxes[0].x1 - boxes[0].x0;
@@ -121,7 +121,7 @@ TEST_F(BoxFlow, NarrowFixedColumnWrapsItsTextOntoMoreLines) {
   const auto height = [&](const LoadedBody& body) {
     BoxParagraphFlow flow(ctx);
     auto cursor = cursor_on_page(0, 100000);
-    flow_table_on_page(cursor, TableFlowEnv{ctx, flow, body.tree}, body.table(), 0);
+    flow_table_on_page(cursor, TableFlowEnv{ctx, flow, body.tree}, table_in(body), 0);
     return cursor.cell_boxes.at(0).y1 - cursor.cell_boxes.at(0).y0;
   };
   EXPECT_GT(height(*narrow), 3 * height(*wide));

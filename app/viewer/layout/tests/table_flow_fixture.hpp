@@ -13,46 +13,30 @@
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
 
+#include "document_fixture.hpp"
 #include "viewer/layout/box_flow.hpp"
 #include "viewer/layout/table_flow.hpp"
 
 namespace table_flow_test {
 
-inline constexpr std::string_view kNsW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 inline constexpr float kLine = 276.0f;
 
-struct LoadedBody {
-  velm_xmltree::XmlTree tree;
-  velm_wml::WmlDocument doc;
-
-  const velm_wml::WmlTable& table(std::size_t which = 0) const {
-    for (const auto& [position, block] : doc.body->blocks) {
-      if (const auto* t = std::get_if<velm_wml::WmlTable>(&block)) {
-        if (which-- == 0) return *t;
-      }
-    }
-    ADD_FAILURE() << "no table";
-    static const velm_wml::WmlTable empty;
-    return empty;
-  }
-};
+using LoadedBody = layout_test::Document;
 
 inline std::unique_ptr<LoadedBody> load_body(std::string_view body) {
-  auto loaded = std::make_unique<LoadedBody>();
-  auto tree = velm_xmltree::parse_xml(std::string("<w:document xmlns:w=\"") + std::string(kNsW) +
-                                      "\"><w:body>" + std::string(body) + "</w:body></w:document>");
-  if (!tree) {
-    ADD_FAILURE() << "fixture does not parse: " << velm_xmltree::display(tree.error());
-    return loaded;
+  return layout_test::load_document(body);
+}
+
+// The body's table number `which`.
+inline const velm_wml::WmlTable& table_in(const LoadedBody& body, std::size_t which = 0) {
+  for (const auto& [position, block] : body.doc.body->blocks) {
+    if (const auto* t = std::get_if<velm_wml::WmlTable>(&block)) {
+      if (which-- == 0) return *t;
+    }
   }
-  loaded->tree = std::move(*tree);
-  auto doc = velm_wml::wml_read_document(loaded->tree);
-  if (!doc || !doc->body) {
-    ADD_FAILURE() << "document does not read";
-    return loaded;
-  }
-  loaded->doc = std::move(*doc);
-  return loaded;
+  ADD_FAILURE() << "no table";
+  static const velm_wml::WmlTable empty;
+  return empty;
 }
 
 // A paragraph whose plain text has `lines` lines ("x" separated by breaks).

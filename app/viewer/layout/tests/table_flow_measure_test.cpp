@@ -52,7 +52,7 @@ class Measure : public testing::Test {
       rows_xml += row("", cells);
     }
     body = load_body(table("", "", rows_xml));
-    const auto& t = body->table();
+    const auto& t = table_in(*body);
     for (std::size_t r = 0; r < rows.size(); ++r) {
       for (std::size_t k = 0; k < rows[r].size(); ++k) {
         const auto& p = std::get<velm_wml::WmlParagraph>(t.rows[r].second.cells[k].second.blocks[0].second);
@@ -122,10 +122,10 @@ TEST_F(Measure, CellsBeyondTheColumnCountAreNotMeasured) {
   const auto columns = measure({{{"", {word("a")}}, {"", {word("b")}}, {"", {word("c")}}}});
   ASSERT_EQ(columns.size(), 3u);
   // The same row against a model that counts two columns.
-  auto model = velm_layout::build_table_model(body->tree, body->table(), nullptr);
+  auto model = velm_layout::build_table_model(body->tree, table_in(*body), nullptr);
   model.rows[0].cells.pop_back();
   const auto counted =
-      measure_column_content(TableFlowEnv{ctx, flow, body->tree}, body->table().rows, model.rows);
+      measure_column_content(TableFlowEnv{ctx, flow, body->tree}, table_in(*body).rows, model.rows);
   ASSERT_EQ(counted.size(), 2u);
   EXPECT_FLOAT_EQ(counted[1].max, width("b"));
 }
@@ -148,17 +148,17 @@ TEST_F(Measure, MappedParagraphsAreMeasuredInstead) {
   const auto plain = measure({{{"", {word("own")}}}});
   EXPECT_FLOAT_EQ(plain[0].max, width("own"));
   const auto& p =
-      std::get<velm_wml::WmlParagraph>(body->table().rows[0].second.cells[0].second.blocks[0].second);
+      std::get<velm_wml::WmlParagraph>(table_in(*body).rows[0].second.cells[0].second.blocks[0].second);
   CellParagraphMap map;
   map[p.node] = CellParagraphReplacement{1, listed};
   flow.items.erase(flow.items.begin() + 2, flow.items.end());
-  const auto model = velm_layout::build_table_model(body->tree, body->table(), nullptr);
+  const auto model = velm_layout::build_table_model(body->tree, table_in(*body), nullptr);
   const auto columns =
-      measure_column_content(TableFlowEnv{ctx, flow, body->tree, &map}, body->table().rows, model.rows);
+      measure_column_content(TableFlowEnv{ctx, flow, body->tree, &map}, table_in(*body).rows, model.rows);
   EXPECT_FLOAT_EQ(columns[0].max, width("replacement"));
   map[p.node].paragraphs.clear();
   const auto hidden =
-      measure_column_content(TableFlowEnv{ctx, flow, body->tree, &map}, body->table().rows, model.rows);
+      measure_column_content(TableFlowEnv{ctx, flow, body->tree, &map}, table_in(*body).rows, model.rows);
   EXPECT_EQ(hidden[0].max, 0);
 }
 

@@ -27,7 +27,7 @@ std::unique_ptr<Flowed> flow_first_table(const LoadedBody& body, float top, floa
   flowed->cursor = cursor_on_page(top, bottom);
   LayoutContext ctx;
   const TableFlowEnv env{ctx, flowed->flow, body.tree, map};
-  flow_table_on_page(flowed->cursor, env, body.table(), 42);
+  flow_table_on_page(flowed->cursor, env, table_in(body), 42);
   return flowed;
 }
 
@@ -224,7 +224,7 @@ TEST(TableFlow, CellParagraphMapReplacesParagraphsWithKeys) {
     if (const auto* p = std::get_if<velm_wml::WmlParagraph>(&block)) listed.push_back(*p);
   }
   ASSERT_EQ(listed.size(), 2u);
-  const auto& cells = body->table().rows[0].second.cells;
+  const auto& cells = table_in(*body).rows[0].second.cells;
   const auto node_of = [&](std::size_t k) {
     return std::get<velm_wml::WmlParagraph>(cells[k].second.blocks[0].second).node;
   };
@@ -272,7 +272,7 @@ TEST(TableFlow, PendingSpaceBeforeTheTable) {
     cursor.prev_style.pending_after = c.pending;
     StandInFlow flow;
     LayoutContext ctx;
-    flow_table_on_page(cursor, TableFlowEnv{ctx, flow, body->tree}, body->table(), 0);
+    flow_table_on_page(cursor, TableFlowEnv{ctx, flow, body->tree}, table_in(*body), 0);
     ASSERT_EQ(cursor.cell_boxes.size(), 1u) << c.name;
     EXPECT_EQ(cursor.cell_boxes[0].page, c.page) << c.name;
     EXPECT_EQ(cursor.cell_boxes[0].y0, c.top) << c.name;
