@@ -204,6 +204,29 @@ TEST(TableFlow, NestedTableLaysOutInsideItsCellContentBox) {
   EXPECT_EQ(flowed->cursor.cell_boxes.size(), 1u);
 }
 
+TEST(TableFlow, NestedTableLineBoxesMoveWithItButStayOutOfTheCellKeys) {
+  const std::string nested = table("", R"(<w:gridCol w:w="1500"/>)", row("", cell("", para(1))));
+  const auto body =
+      load_body(table("", R"(<w:gridCol w:w="4000"/>)", row("", cell("", para(2) + nested))) + para(1));
+  const auto& outer_cell = table_in(*body).rows[0].second.cells[0].second;
+  const auto& inner = std::get<velm_wml::WmlTable>(outer_cell.blocks[1].second);
+  const auto inner_node =
+      std::get<velm_wml::WmlParagraph>(inner.rows[0].second.cells[0].second.blocks[0].second).node;
+  CellParagraphMap map;
+  map[inner_node] = CellParagraphReplacement{5, {*body->paragraphs().at(0)}};
+  const auto flowed = flow_first_table(*body, 700, 100000, &map);
+  const auto& lines = flowed->cursor.lines;
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].para_key, 5u);
+  EXPECT_EQ(lines[0].x0, 1450 + 10);
+  EXPECT_EQ(lines[0].x1, 1450 + 10 + 1480);
+  EXPECT_EQ(lines[0].empty_caret_x, 1460);
+  EXPECT_EQ(lines[0].top, 700 + 2 * kLine);
+  ASSERT_EQ(flowed->cursor.cell_boxes.size(), 1u);
+  EXPECT_EQ(flowed->cursor.cell_boxes[0].has_lines, 0u);
+  EXPECT_EQ(flowed->cursor.cell_boxes[0].has_table, 1);
+}
+
 TEST(TableFlow, WithoutCellParagraphMapNoLineBoxes) {
   const auto body = load_body(one_column_rows({2, 1}));
   const auto flowed = flow_first_table(*body, 0, 100000);
