@@ -10,6 +10,7 @@
 #include "fonts/font_db.hpp"
 #include "velm_text/shape.hpp"
 #include "viewer/layout/run_props.hpp"
+#include "viewer/layout/shaped_text_cache.hpp"
 
 namespace viewer::layout {
 
@@ -37,6 +38,9 @@ struct LayoutFonts {
   std::unordered_map<std::string, velm_text::ShapingFace> shaping_faces;
   std::unordered_map<FontRequestKey, std::string, FontRequestKeyHash> font_resolution_cache;
   std::unordered_map<std::string, fonts::SharedFontFace> font_faces;
+  // Line building's shaped words; keyed by face key, so a style reload
+  // leaves it valid.
+  ShapedTextCache shaped_texts;
 };
 
 // Font state over the system font folders (and the embedded interface faces).

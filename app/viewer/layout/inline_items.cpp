@@ -1,16 +1,10 @@
 #include "viewer/layout/inline_items.hpp"
 
 #include "velm_base/utf8.hpp"
+#include "viewer/layout/overloaded.hpp"
 
 namespace viewer::layout {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 constexpr double kEmuPerTwip = 635.0;
 

@@ -7,18 +7,12 @@
 
 #include "velm_base/utf8.hpp"
 #include "viewer/layout/line_builder.hpp"
+#include "viewer/layout/overloaded.hpp"
 #include "viewer/layout/row_metrics.hpp"
 
 namespace viewer::layout {
 namespace line_detail {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 constexpr float kDefaultNaturalHeight = 240.0f;
 constexpr float kSqueezeSpaceShare = 0.25f;
@@ -42,25 +36,25 @@ double units_to_twips(double value, std::uint32_t size, std::uint16_t units_per_
   return value * static_cast<double>(size) * 10.0 / static_cast<double>(units_per_em);
 }
 
-MeasuredText measure_text(const velm_text::ShapingFace& face, std::string font_key, std::string_view text,
-                          const RunProps& props) {
+MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face, std::string font_key,
+                          std::string_view text, const RunProps& props) {
   MeasuredText m;
   m.face = &face;
   m.font_key = std::move(font_key);
-  m.shaped = velm_text::shape_run(face, text, props.render_size, {velm_text::kKernOn});
+  m.shaped = &shape_cached(fonts.shaped_texts, face, m.font_key, text, props.render_size, m.uncached);
   m.scale = run_scale(props);
   m.spacing = static_cast<float>(props.char_spacing);
   m.characters = velm_base::count_scalars(text);
   const std::uint16_t upem = face.units_per_em();
   float p = 0;
-  m.glyphs.reserve(m.shaped.glyphs.size());
-  for (const velm_text::ShapedGlyph& g : m.shaped.glyphs) {
+  m.glyphs.reserve(m.shaped->glyphs.size());
+  for (const velm_text::ShapedGlyph& g : m.shaped->glyphs) {
     m.glyphs.push_back(
         PieceGlyph{g.glyph_id, static_cast<float>(units_to_twips(g.x_offset, props.render_size, upem)) + p});
     p += static_cast<float>(units_to_twips(g.x_advance, props.render_size, upem) * m.scale) + m.spacing;
   }
   m.glyph_pen = p;
-  const float shaped_width = upem == 0 ? 0.0f : m.shaped.exact_width;
+  const float shaped_width = upem == 0 ? 0.0f : m.shaped->exact_width;
   m.width = shaped_width * m.scale + m.spacing * static_cast<float>(m.characters);
   return m;
 }
@@ -132,7 +126,8 @@ std::vector<LineRow> Builder::run() {
 void Builder::text_item(const InlineText& item) {
   const velm_text::ShapingFace* face = resolve_font_with_fallback(ctx.fonts, item.props);
   if (face == nullptr) return;
-  MeasuredText m = measure_text(*face, resolved_font_key(ctx.fonts, item.props), item.text, item.props);
+  MeasuredText m =
+      measure_text(ctx.fonts, *face, resolved_font_key(ctx.fonts, item.props), item.text, item.props);
   const float w = m.width;
   if (item.space) {
     place_text(item, m, true);

@@ -18,7 +18,8 @@ namespace viewer::layout::line_detail {
 struct MeasuredText {
   const velm_text::ShapingFace* face = nullptr;
   std::string font_key;
-  velm_text::ShapedRun shaped;
+  const velm_text::ShapedRun* shaped = nullptr;  // valid while the item is handled
+  velm_text::ShapedRun uncached;
   std::vector<PieceGlyph> glyphs;  // x from the text's start
   float glyph_pen = 0;             // the pen after the last glyph
   float width = 0;
@@ -35,8 +36,8 @@ double units_to_twips(double value, std::uint32_t size, std::uint16_t units_per_
 
 // Shapes `text` in `face` at the run's render size (kerning on) and
 // measures it: glyph x positions, width with scale and spacing.
-MeasuredText measure_text(const velm_text::ShapingFace& face, std::string font_key, std::string_view text,
-                          const RunProps& props);
+MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face, std::string font_key,
+                          std::string_view text, const RunProps& props);
 
 // The width a text adds after a tab, 0 for the shaped part when no face
 // resolves.

@@ -4,6 +4,7 @@
 
 #include "velm_base/ascii.hpp"
 #include "viewer/layout/para_props.hpp"
+#include "viewer/layout/run_resolution.hpp"
 
 namespace viewer::layout {
 namespace {
@@ -80,8 +81,7 @@ LabelInputs label_inputs(const ListLabel& label, const velm_style::ResolvedPPr& 
     inputs.mark_color = mark_rpr->color;
     if (mark_rpr->highlight && !velm_base::ascii_iequals(*mark_rpr->highlight, "none")) {
       if (std::optional<velm_wml::Rgb> rgb = velm_wml::highlight_rgb(*mark_rpr->highlight)) {
-        inputs.mark_highlight = static_cast<PackedRgb>(rgb->r) | (static_cast<PackedRgb>(rgb->g) << 8) |
-                                (static_cast<PackedRgb>(rgb->b) << 16);
+        inputs.mark_highlight = packed_rgb(*rgb);
       }
     }
     if (mark_rpr->shd) inputs.mark_shading_fill = mark_rpr->shd->fill;

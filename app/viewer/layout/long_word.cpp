@@ -14,10 +14,9 @@ namespace {
 std::atomic<std::uint64_t> true_long_cuts{0};
 std::atomic<std::uint64_t> fits_full_line_cuts{0};
 
-bool cut_counting_on() {
-  static const bool on = std::getenv("VELM_CUT_DBG") != nullptr;
-  return on;
-}
+// Read at every cut (cuts are rare), so the switch can be turned on while
+// the process runs.
+bool cut_counting_on() { return std::getenv("VELM_CUT_DBG") != nullptr; }
 
 bool is_dash(char32_t c) { return c == U'-' || c == U'\u2013' || c == U'\u2014'; }
 
@@ -69,7 +68,7 @@ void Builder::split_long_word(const InlineText& item, MeasuredText& m, float ava
   if (cut_counting_on()) {
     (m.width > segment().width ? true_long_cuts : fits_full_line_cuts).fetch_add(1);
   }
-  const std::vector<velm_text::ShapedGlyph>& shaped = m.shaped.glyphs;
+  const std::vector<velm_text::ShapedGlyph>& shaped = m.shaped->glyphs;
   const std::vector<WordChar> chars = word_chars(item.text);
   const std::size_t n = chars.size();
 

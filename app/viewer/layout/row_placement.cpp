@@ -62,6 +62,22 @@ void draw_check_box(LayoutPage& page, const RowPiece& piece, float x, float w, f
   for (const auto& point : tick) square(point[0], point[1], th, th);
 }
 
+RunBox run_box_of(const RowPiece& piece, float x, float width) {
+  RunBox box;
+  box.face_key = piece.font_key;
+  box.text = piece.text;
+  if (piece.check_box) {
+    box.checkbox_id = piece.check_box->ordinal;
+    box.checkbox = piece.check_box->checked ? CheckBoxState::Ticked : CheckBoxState::Unticked;
+  }
+  box.size_half_pt = piece.render_size;
+  box.first_char = piece.first_char;
+  box.end_char = piece.end_char;
+  box.x = x;
+  box.width = width;
+  return box;
+}
+
 }  // namespace
 
 void close_decoration(DecorationSpan& span, const DecorationRow& row, LayoutPage& page) {
@@ -168,21 +184,7 @@ void place_row(const LineRow& row, std::string_view jc, LayoutPage& page, const 
     }
     extend_decoration(underline, DecorationKind::Underline, piece, deco_row, page, x, w);
     extend_decoration(strike, DecorationKind::Strike, piece, deco_row, page, x, w);
-    if (record.lines != nullptr) {
-      RunBox box;
-      box.face_key = piece.font_key;
-      box.text = piece.text;
-      if (piece.check_box) {
-        box.checkbox_id = piece.check_box->ordinal;
-        box.checkbox = piece.check_box->checked ? CheckBoxState::Ticked : CheckBoxState::Unticked;
-      }
-      box.size_half_pt = piece.render_size;
-      box.first_char = piece.first_char;
-      box.end_char = piece.end_char;
-      box.x = x;
-      box.width = w;
-      runs.push_back(std::move(box));
-    }
+    if (record.lines != nullptr) runs.push_back(run_box_of(piece, x, w));
     x += w;
   }
   close_decoration(underline, deco_row, page);
@@ -191,15 +193,7 @@ void place_row(const LineRow& row, std::string_view jc, LayoutPage& page, const 
   if (record.lines == nullptr) return;
   for (std::size_t i = placed; i < row.pieces.size(); ++i) {
     const RowPiece& piece = row.pieces[i];
-    RunBox box;
-    box.face_key = piece.font_key;
-    box.text = piece.text;
-    box.size_half_pt = piece.render_size;
-    box.first_char = piece.first_char;
-    box.end_char = piece.end_char;
-    box.x = x;
-    box.width = piece.width;
-    runs.push_back(std::move(box));
+    runs.push_back(run_box_of(piece, x, piece.width));
     x += piece.width;
   }
   LineBox line;

@@ -7,27 +7,16 @@
 
 #include "velm_base/ascii.hpp"
 #include "velm_base/number.hpp"
+#include "viewer/layout/overloaded.hpp"
 #include "viewer/layout/run_shaping.hpp"
 
 namespace viewer::layout {
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
 constexpr std::string_view kDefaultFamily = "Times New Roman";
 constexpr float kRaisedSize = 0.65f;
 constexpr float kSuperscriptShift = 0.35f;
 constexpr float kSubscriptShift = 0.076f;
-
-PackedRgb packed(const velm_wml::Rgb& rgb) {
-  return static_cast<PackedRgb>(rgb.r) | (static_cast<PackedRgb>(rgb.g) << 8) |
-         (static_cast<PackedRgb>(rgb.b) << 16);
-}
 
 // The run's direct layer over its styles, theme fonts resolved, with the
 // three toggles taken from the direct layer when it sets them.
@@ -68,7 +57,7 @@ RunProps common_props(const velm_style::ResolvedRunStyle& style) {
 
 std::optional<PackedRgb> background(const velm_style::ResolvedRunStyle& style) {
   if (style.highlight && !velm_base::ascii_iequals(*style.highlight, "none")) {
-    if (std::optional<velm_wml::Rgb> rgb = velm_wml::highlight_rgb(*style.highlight)) return packed(*rgb);
+    if (std::optional<velm_wml::Rgb> rgb = velm_wml::highlight_rgb(*style.highlight)) return packed_rgb(*rgb);
   }
   if (style.shd_fill && !style.shd_fill->empty() && !velm_base::ascii_iequals(*style.shd_fill, "auto")) {
     return hex_color_or_black(*style.shd_fill);
@@ -161,6 +150,11 @@ std::vector<SourceInline> source_content(
 }
 
 }  // namespace
+
+PackedRgb packed_rgb(const velm_wml::Rgb& rgb) {
+  return static_cast<PackedRgb>(rgb.r) | (static_cast<PackedRgb>(rgb.g) << 8) |
+         (static_cast<PackedRgb>(rgb.b) << 16);
+}
 
 RunProps resolve_run_props(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
                            std::optional<std::string_view> paragraph_style_id, const velm_wml::WmlRun& run) {
@@ -282,6 +276,12 @@ std::int32_t para_space_before_value(const velm_style::StyleSheet& sheet, const 
 std::int32_t para_space_after_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
                                     const velm_wml::WmlParagraph& paragraph) {
   return whole(own_para_props(sheet, tree, paragraph).space_after);
+}
+
+std::int32_t para_space_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+                              const velm_wml::WmlParagraph& paragraph, SpaceSide side) {
+  return side == SpaceSide::Before ? para_space_before_value(sheet, tree, paragraph)
+                                   : para_space_after_value(sheet, tree, paragraph);
 }
 
 std::int32_t para_first_line_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,

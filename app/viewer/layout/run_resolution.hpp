@@ -19,6 +19,9 @@
 
 namespace viewer::layout {
 
+// A colour of the document model packed as layout keeps colours.
+PackedRgb packed_rgb(const velm_wml::Rgb& rgb);
+
 // The size a run without one is drawn at, in half-points.
 inline constexpr std::uint32_t kDefaultRunSize = 28;
 
@@ -57,6 +60,16 @@ struct RunFacts {
 RunFacts resolve_run_facts(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
                            std::optional<std::string_view> paragraph_style_id, const velm_wml::WmlRun& run);
 
+// `resolve_run_facts` over one borrowed style sheet and document tree, for
+// callers that ask run after run.
+struct RunFactsLookup {
+  const velm_style::StyleSheet& sheet;
+  const velm_xmltree::XmlTree& tree;
+  RunFacts operator()(std::optional<std::string_view> paragraph_style_id, const velm_wml::WmlRun& run) const {
+    return resolve_run_facts(sheet, tree, paragraph_style_id, run);
+  }
+};
+
 // Paragraph values for the paragraph commands, from the paragraph's own
 // properties over its styles (list indentation left out), rounded half away
 // from zero and saturated.
@@ -66,6 +79,10 @@ std::int32_t para_space_before_value(const velm_style::StyleSheet& sheet, const 
                                      const velm_wml::WmlParagraph& paragraph);
 std::int32_t para_space_after_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
                                     const velm_wml::WmlParagraph& paragraph);
+// Spacing before or after, by the side asked for.
+enum class SpaceSide : std::uint8_t { Before = 0, After = 1 };
+std::int32_t para_space_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+                              const velm_wml::WmlParagraph& paragraph, SpaceSide side);
 std::int32_t para_first_line_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
                                    const velm_wml::WmlParagraph& paragraph);
 std::int32_t para_left_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,

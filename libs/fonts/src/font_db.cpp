@@ -141,7 +141,10 @@ SharedFontFace substitute(FontDb& db, std::string_view requested, bool bold, boo
   } else {
     return nullptr;
   }
-  db.substitutions.emplace_back(std::string(requested), std::string(used_family));
+  std::string key = std::string(requested) + '\0' + std::string(used_family);
+  if (db.substitution_keys.insert(std::move(key)).second) {
+    db.substitutions.emplace_back(std::string(requested), std::string(used_family));
+  }
   return face_by_index(db, *index, std::string(requested));
 }
 

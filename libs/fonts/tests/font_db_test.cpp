@@ -217,7 +217,7 @@ TEST(FontDb, LookupFamilyTriesPostScriptNamesThenStyleWords) {
   EXPECT_TRUE(db.substitutions.empty());
 }
 
-TEST(FontDb, UnknownFamilyFallsThroughTheChainAndIsRecordedEachTime) {
+TEST(FontDb, UnknownFamilyFallsThroughTheChainAndIsRecordedOnce) {
   REQUIRE_FONT(serif, "Liberation Serif");
   TempDir tmp;
   write_file(tmp.path() / "LiberationSerif-Regular.ttf", serif);
@@ -229,8 +229,9 @@ TEST(FontDb, UnknownFamilyFallsThroughTheChainAndIsRecordedEachTime) {
   EXPECT_EQ(*face->requested, "No Such Family");
   ASSERT_EQ(db.substitutions.size(), 1u);
   EXPECT_EQ(db.substitutions[0], (std::pair<std::string, std::string>{"No Such Family", "Liberation Serif"}));
-  fonts::face_for_family(db, "No Such Family", false, false);
-  EXPECT_EQ(db.substitutions.size(), 2u);
+  // Asking again (every run of a document that lacks the face) adds nothing.
+  for (int i = 0; i < 3; ++i) fonts::face_for_family(db, "No Such Family", false, false);
+  EXPECT_EQ(db.substitutions.size(), 1u);
   // A whole font name that misses is recorded as given.
   auto by_name = fonts::lookup_family(db, "Missing-Bold");
   ASSERT_TRUE(by_name);
@@ -309,7 +310,7 @@ TEST(FontDb, LastResortIsTheEmbeddedInterfaceFace) {
   ASSERT_TRUE(face && again);
   EXPECT_EQ(face->info.postscript_name, "Inter18pt-Regular");
   EXPECT_EQ(face->requested, std::optional<std::string>("Wingdings"));
-  EXPECT_EQ(db.substitutions.size(), 2u);
+  EXPECT_EQ(db.substitutions.size(), 1u);  // the same pair for both styles
   EXPECT_EQ(db.substitutions[0].second, "Inter 18pt");
   ASSERT_EQ(db.diagnostics.size(), 1u);  // reported once per requested name
   EXPECT_NE(err.find("Wingdings"), std::string::npos);

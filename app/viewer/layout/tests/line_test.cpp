@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "line_fixture.hpp"
 #include "viewer/layout/line_band.hpp"
@@ -140,6 +141,24 @@ TEST(BuildLines, LongWordPiecesFillEachLineWithWholeCharacters) {
   }
   EXPECT_EQ(joined, word);
   EXPECT_EQ(rows[0].pieces[0].text, "abcde");
+}
+
+TEST(BuildLines, CutCountersCountOnlyWhileTheSwitchIsOn) {
+  REQUIRE_LINE_FONT();
+  Lines lines;
+  const float room = lines.width_of("abcde") + 2;
+  ::unsetenv("VELM_CUT_DBG");
+  const LongWordCutCounts before = long_word_cut_counts();
+  lines.build(text_items("abcdefghijklmnopqrstuvwxyz"), frame_of(room));
+  EXPECT_EQ(long_word_cut_counts().true_long, before.true_long);
+  ::setenv("VELM_CUT_DBG", "1", 1);
+  lines.build(text_items("abcdefghijklmnopqrstuvwxyz"), frame_of(room));
+  // A word that moves to a fresh row after leading spaces is not cut.
+  lines.build(text_items("  abcd"), frame_of(lines.width_of("abcd") + 2));
+  ::unsetenv("VELM_CUT_DBG");
+  const LongWordCutCounts after = long_word_cut_counts();
+  EXPECT_EQ(after.true_long, before.true_long + 1);
+  EXPECT_EQ(after.fits_full_line, before.fits_full_line);
 }
 
 TEST(BuildLines, LongWordCutsAfterTheLastDashThatFits) {

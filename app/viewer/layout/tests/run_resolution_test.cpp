@@ -139,6 +139,7 @@ TEST(RunFacts, ResolvedFacts) {
   expected.color = "auto";
   expected.shd_fill = "FFEE00";
   EXPECT_EQ(resolve_run_facts(doc->sheet, doc->tree, std::nullopt, doc->run()), expected);
+  EXPECT_EQ((RunFactsLookup{doc->sheet, doc->tree})(std::nullopt, doc->run()), expected);
   const auto bare = load_document(run_with(R"(<w:shd w:val="clear" w:fill="Auto"/>)"));
   const RunFacts facts = resolve_run_facts(bare->sheet, bare->tree, std::nullopt, bare->run());
   EXPECT_EQ(facts.sz_half_pt, std::nullopt);
@@ -155,6 +156,8 @@ TEST(ParagraphValues, RoundedFromTheParagraphAndItsStyles) {
   EXPECT_EQ(para_line_value(doc->sheet, doc->tree, doc->paragraph(1)), 277);
   EXPECT_EQ(para_space_before_value(doc->sheet, doc->tree, doc->paragraph(1)), 101);
   EXPECT_EQ(para_space_after_value(doc->sheet, doc->tree, doc->paragraph(1)), 30);
+  EXPECT_EQ(para_space_value(doc->sheet, doc->tree, doc->paragraph(1), SpaceSide::Before), 101);
+  EXPECT_EQ(para_space_value(doc->sheet, doc->tree, doc->paragraph(1), SpaceSide::After), 30);
   EXPECT_EQ(para_first_line_value(doc->sheet, doc->tree, doc->paragraph(1)), -360);
   EXPECT_EQ(para_left_value(doc->sheet, doc->tree, doc->paragraph(1)), -200);
 }

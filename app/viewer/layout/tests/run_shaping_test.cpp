@@ -237,3 +237,39 @@ TEST(LabelRunTest, BuildAndPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShapedTextCache, GivesWhatShapingGivesAndStaysBounded) {
+  if (!layout_test::installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans not installed";
+  using namespace viewer::layout;
+  LayoutFonts fonts = layout_test::system_fonts();
+  const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, layout_test::request("DejaVu Sans"));
+  ASSERT_NE(face, nullptr);
+  const velm_text::ShapedRun direct = velm_text::shape_run(*face, "Tiếng", 24, {velm_text::kKernOn});
+  velm_text::ShapedRun uncached;
+  const velm_text::ShapedRun& first =
+      shape_cached(fonts.shaped_texts, *face, "DejaVuSans", "Tiếng", 24, uncached);
+  EXPECT_EQ(first.glyphs, direct.glyphs);
+  EXPECT_EQ(first.exact_width, direct.exact_width);
+  EXPECT_EQ(fonts.shaped_texts.entries.size(), 1u);
+  // The same text at another size is another entry; the same again is not.
+  EXPECT_NE(shape_cached(fonts.shaped_texts, *face, "DejaVuSans", "Tiếng", 48, uncached).exact_width,
+            direct.exact_width);
+  shape_cached(fonts.shaped_texts, *face, "DejaVuSans", "Tiếng", 24, uncached);
+  EXPECT_EQ(fonts.shaped_texts.entries.size(), 2u);
+  // Long texts are shaped into the caller's storage and not kept.
+  const std::string long_text(kShapeCacheMaxText + 1, 'x');
+  const velm_text::ShapedRun& long_run =
+      shape_cached(fonts.shaped_texts, *face, "DejaVuSans", long_text, 24, uncached);
+  EXPECT_EQ(&long_run, &uncached);
+  EXPECT_EQ(long_run.glyphs.size(), long_text.size());
+  EXPECT_EQ(fonts.shaped_texts.entries.size(), 2u);
+  // A cache full of distinct texts starts afresh instead of growing.
+  for (std::size_t i = 0; i <= kShapeCacheMaxEntries; ++i) {
+    shape_cached(fonts.shaped_texts, *face, "DejaVuSans", std::to_string(i), 24, uncached);
+  }
+  EXPECT_LE(fonts.shaped_texts.entries.size(), kShapeCacheMaxEntries);
+}
+
+}  // namespace

@@ -91,8 +91,11 @@ struct FontDb {
   std::vector<FaceInfo> faces;
   // Font files named directly to `load_font_files`, read on the first miss.
   std::vector<std::filesystem::path> pending;
-  // (requested name, family used), one entry per fallback-chain substitution.
+  // (requested name, family used) of every distinct fallback-chain
+  // substitution, in the order first made: a document that misses one face
+  // on every run records it once.
   std::vector<std::pair<std::string, std::string>> substitutions;
+  std::unordered_set<std::string> substitution_keys;
   // Lines written when even the fallback chain found nothing and the
   // embedded interface face stood in.
   std::vector<std::string> diagnostics;
