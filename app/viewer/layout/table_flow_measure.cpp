@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "viewer/layout/line_builder.hpp"
+#include "viewer/layout/overloaded.hpp"
 #include "viewer/layout/table_flow.hpp"
 
 namespace viewer::layout {
@@ -36,27 +37,30 @@ void measure_paragraph(const TableFlowEnv& env, const velm_wml::WmlParagraph& pa
                        velm_layout::ColumnContentWidths& column) {
   const auto items = env.paragraphs.paragraph_inline_items(env.tree, paragraph);
   float line = 0;
+  const auto unbreakable = [&](float width) {
+    line += width;
+    raise(column.min, width);
+  };
+  const auto end_line = [&] {
+    raise(column.max, line);
+    line = 0;
+  };
   for (const auto& item : items) {
-    std::visit(
-        [&](const auto& piece) {
-          using T = std::decay_t<decltype(piece)>;
-          if constexpr (std::is_same_v<T, InlineText>) {
-            const float width = line_detail::measured_width(env.ctx.fonts, piece.text, piece.props);
-            line += width;
-            if (!piece.space) raise(column.min, width);
-          } else if constexpr (std::is_same_v<T, InlineImage>) {
-            line += piece.width;
-            raise(column.min, piece.width);
-          } else if constexpr (std::is_same_v<T, InlineCheckBox>) {
-            line += piece.size;
-            raise(column.min, piece.size);
-          } else if constexpr (std::is_same_v<T, InlineLineBreak> || std::is_same_v<T, InlinePageBreak>) {
-            raise(column.max, line);
-            line = 0;
-          }
-          // Tabs and float markers add no width.
-        },
-        item);
+    std::visit(Overloaded{
+                   [&](const InlineText& text) {
+                     const float width = line_detail::measured_width(env.ctx.fonts, text.text, text.props);
+                     line += width;
+                     if (!text.space) raise(column.min, width);
+                   },
+                   [&](const InlineImage& image) { unbreakable(image.width); },
+                   [&](const InlineCheckBox& box) { unbreakable(box.size); },
+                   [&](const InlineLineBreak&) { end_line(); },
+                   [&](const InlinePageBreak&) { end_line(); },
+                   // Tabs and float markers add no width.
+                   [](const InlineTab&) {},
+                   [](const InlineFloatMarker&) {},
+               },
+               item);
   }
   raise(column.max, line);
 }
