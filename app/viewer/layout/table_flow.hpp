@@ -1,0 +1,101 @@
+#pragma once
+// Tables on pages: the model is built, the columns measured and fitted, the
+// cell paragraphs flowed row by row into a buffer, and each row placed whole
+// on the page where it fits (a row never splits; one taller than a page runs
+// past its bottom). Border lines are filled rectangles centred on the cell
+// edges; every placed cell of a top-level table gets a CellBox. A table
+// inside a cell is laid out into a box and gives only its height.
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include <velm_layout/table.hpp>
+#include <velm_numbering/state.hpp>
+#include <velm_wml/model.hpp>
+#include <velm_xmltree/tree.hpp>
+
+#include "viewer/layout/box_flow.hpp"
+#include "viewer/layout/cursor_page.hpp"
+#include "viewer/layout/layout_context.hpp"
+#include "viewer/layout/page_marks.hpp"
+
+namespace viewer::layout {
+
+// Tables nested deeper than this inside cells are not laid out: the cell
+// stays empty and one diagnostic line says so. The document reader keeps
+// no deeper tables either.
+inline constexpr std::uint64_t kMaxNestedTableDepth = velm_wml::kMaxOpenTables;
+
+// The editing document's paragraphs in place of a cell paragraph: the key
+// of the first, then one more for each; an empty list hides the paragraph.
+struct CellParagraphReplacement {
+  std::uint64_t first_key = 0;
+  std::vector<velm_wml::WmlParagraph> paragraphs;
+};
+
+struct NodeIdHash {
+  std::size_t operator()(velm_xmltree::NodeId id) const noexcept {
+    return std::hash<std::uint32_t>{}(id.value);
+  }
+};
+
+using CellParagraphMap = std::unordered_map<velm_xmltree::NodeId, CellParagraphReplacement, NodeIdHash>;
+
+// Whether a cell's own paragraphs produced line boxes, and the smallest and
+// largest paragraph key among them (meaningless without lines).
+struct CellLines {
+  bool has_lines = false;
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+  bool operator==(const CellLines&) const = default;
+};
+
+// One laid-out row: x absolute, y from the row's top.
+struct TableRowLayout {
+  LayoutPage content;
+  std::vector<LineBox> lines;
+  std::vector<CellLines> cell_lines;  // one per placed cell
+  std::vector<bool> cell_has_table;   // one per placed cell
+  float height = 0;                   // the tallest laid-out cell, at least 0
+};
+
+// What the flows of one table share.
+struct TableFlowEnv {
+  LayoutContext& ctx;
+  CellParagraphFlow& paragraphs;
+  const velm_xmltree::XmlTree& tree;
+  const CellParagraphMap* cell_map = nullptr;
+  std::uint64_t depth = 0;  // tables around the one being laid out
+};
+
+// The table step of block flow: lays `table` out onto the cursor's pages.
+void flow_table_on_page(PageCursor& cursor, const TableFlowEnv& env, const velm_wml::WmlTable& table,
+                        std::uint64_t table_para_no);
+
+// Lays `table` out into `out` from (0, 0) at `width`; returns its height.
+float layout_nested_table(const TableFlowEnv& env, const velm_wml::WmlTable& table, LayoutPage& out,
+                          std::vector<LineBox>& out_lines, float width,
+                          velm_numbering::ListCounters& counters);
+
+// Lays one row's cells out, paired with its placed cells by position.
+TableRowLayout layout_table_row(const TableFlowEnv& env, const velm_wml::WmlRow& row,
+                                const std::vector<velm_layout::PlacedCell>& placed,
+                                velm_numbering::ListCounters& counters);
+
+// Appends the border rectangles of row `row` (top `y`, height `h`).
+void emit_row_borders(LayoutPage& page, const velm_layout::TableModel& model,
+                      const velm_layout::PlacedTable& placed, std::size_t row, bool last_row, float y,
+                      float h);
+
+// Appends the source's glyphs, rectangles and images moved by (dx, dy).
+void append_page_content(LayoutPage& destination, const LayoutPage& source, float dx, float dy);
+
+// Per grid column, the widest line of its unspanned cells' content laid out
+// unbroken and the widest unbreakable piece, both without cell margins.
+std::vector<velm_layout::ColumnContentWidths> measure_column_content(
+    const TableFlowEnv& env, const std::vector<std::pair<std::uint32_t, velm_wml::WmlRow>>& rows,
+    const std::vector<velm_layout::TableRowModel>& model_rows);
+
+}  // namespace viewer::layout

@@ -1,0 +1,133 @@
+// One table row laid out into its own buffer, cell by cell, so that its
+// height is known before it is placed on a page.
+
+#include <algorithm>
+#include <variant>
+
+#include <fmt/format.h>
+#include <velm_base/diag.hpp>
+
+#include "viewer/layout/table_flow.hpp"
+
+namespace viewer::layout {
+
+namespace {
+
+void take_in_keys(CellLines& cell, const std::vector<LineBox>& lines, std::size_t from) {
+  for (std::size_t i = from; i < lines.size(); ++i) {
+    const std::uint64_t key = lines[i].para_key;
+    if (!cell.has_lines) {
+      cell = CellLines{true, key, key};
+    } else {
+      cell.first = std::min(cell.first, key);
+      cell.last = std::max(cell.last, key);
+    }
+  }
+}
+
+void move_line(LineBox& line, float dx, float dy) {
+  line.x0 += dx;
+  line.x1 += dx;
+  line.empty_caret_x += dx;
+  for (auto& run : line.runs) run.x += dx;
+  line.top += dy;
+}
+
+bool holds_table(const velm_wml::WmlCell& cell) {
+  return std::ranges::any_of(cell.blocks, [](const auto& entry) {
+    return std::holds_alternative<velm_wml::WmlTable>(entry.second);
+  });
+}
+
+struct CellFlow {
+  const TableFlowEnv& env;
+  const velm_layout::PlacedCell& placed;
+  TableRowLayout& row;
+  velm_numbering::ListCounters& counters;
+  CellLines& lines;
+  PrevParaSpacing spacing;
+  float y = 0;
+
+  void paragraph(const velm_wml::WmlParagraph& paragraph, std::optional<std::uint64_t> key) {
+    const std::size_t before = row.lines.size();
+    y = env.paragraphs.flow_paragraph_in_box(env.tree, paragraph, row.content, spacing, key, placed.content_x,
+                                             placed.content_width, y, row.lines, counters);
+    if (key) take_in_keys(lines, row.lines, before);
+  }
+
+  void table(const velm_wml::WmlTable& table) {
+    if (env.depth + 1 >= kMaxNestedTableDepth) {
+      velm_base::diag_line(
+          fmt::format("table nested {} deep left empty (limit {})", env.depth + 2, kMaxNestedTableDepth));
+      return;
+    }
+    TableFlowEnv inner = env;
+    inner.depth = env.depth + 1;
+    LayoutPage buffer;
+    std::vector<LineBox> nested_lines;
+    const float height =
+        layout_nested_table(inner, table, buffer, nested_lines, placed.content_width, counters);
+    append_page_content(row.content, buffer, placed.content_x, y);
+    for (auto& line : nested_lines) {
+      move_line(line, placed.content_x, y);
+      row.lines.push_back(std::move(line));
+    }
+    y += height;
+  }
+};
+
+}  // namespace
+
+void append_page_content(LayoutPage& destination, const LayoutPage& source, float dx, float dy) {
+  destination.glyphs.reserve(destination.glyphs.size() + source.glyphs.size());
+  for (auto glyph : source.glyphs) {
+    glyph.x += dx;
+    glyph.y += dy;
+    destination.glyphs.push_back(std::move(glyph));
+  }
+  for (auto rect : source.rects) {
+    rect.x += dx;
+    rect.y += dy;
+    destination.rects.push_back(rect);
+  }
+  for (auto image : source.images) {
+    image.x += dx;
+    image.y += dy;
+    destination.images.push_back(image);
+  }
+}
+
+TableRowLayout layout_table_row(const TableFlowEnv& env, const velm_wml::WmlRow& row,
+                                const std::vector<velm_layout::PlacedCell>& placed,
+                                velm_numbering::ListCounters& counters) {
+  TableRowLayout layout;
+  layout.cell_lines.resize(placed.size());
+  layout.cell_has_table.resize(placed.size(), false);
+  for (std::size_t k = 0; k < row.cells.size() && k < placed.size(); ++k) {
+    const auto& cell = row.cells[k].second;
+    const auto& box = placed[k];
+    // The first row of a vertical merge holds its content; the cells it
+    // covers stay empty and do not size their rows.
+    if (box.vmerge == velm_layout::VMerge::Continue) continue;
+    layout.cell_has_table[k] = holds_table(cell);
+    CellFlow flow{env, box, layout, counters, layout.cell_lines[k], {}, box.margin_top};
+    for (const auto& [position, block] : cell.blocks) {
+      if (const auto* paragraph = std::get_if<velm_wml::WmlParagraph>(&block)) {
+        const auto replaced =
+            env.cell_map ? env.cell_map->find(paragraph->node) : CellParagraphMap::const_iterator{};
+        if (env.cell_map && replaced != env.cell_map->end()) {
+          std::uint64_t key = replaced->second.first_key;
+          for (const auto& listed : replaced->second.paragraphs) flow.paragraph(listed, key++);
+        } else {
+          flow.paragraph(*paragraph, std::nullopt);
+        }
+      } else if (const auto* table = std::get_if<velm_wml::WmlTable>(&block)) {
+        flow.table(*table);
+      }
+    }
+    layout.height = std::max(layout.height, flow.y + box.margin_bottom);
+  }
+  return layout;
+}
+
+}  // namespace viewer::layout

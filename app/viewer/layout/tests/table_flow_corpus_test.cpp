@@ -1,0 +1,115 @@
+// Real documents: every top-level table of every corpus document lays out
+// onto pages with real fonts, its cells placed in finite boxes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <velm_numbering/defs.hpp>
+#include <velm_numbering/state.hpp>
+#include <velm_opc/raw.hpp>
+#include <velm_wml/numbering.hpp>
+
+#include "layout_fonts_fixture.hpp"
+#include "viewer/layout/box_flow.hpp"
+#include "viewer/layout/table_flow.hpp"
+
+namespace viewer::layout {
+namespace {
+
+std::vector<std::filesystem::path> corpus_docx() {
+  std::vector<std::filesystem::path> files;
+  const std::filesystem::path dir = std::filesystem::path(VELM_CORPUS_DIR) / "docx";
+  std::error_code error;
+  if (!std::filesystem::is_directory(dir, error)) return files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    if (entry.path().extension() == ".docx") files.push_back(entry.path());
+  }
+  std::ranges::sort(files);
+  return files;
+}
+
+std::optional<std::string> part_text(const velm_opc::ZipArchive& archive, std::string_view name) {
+  const auto bytes = velm_opc::read_part(archive, name);
+  if (!bytes) return std::nullopt;
+  return std::string(velm_opc::as_text(*bytes));
+}
+
+constexpr std::size_t kShards = 4;
+
+class TableFlowCorpus : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(TableFlowCorpus, EveryTableLaysOut) {
+  const auto files = corpus_docx();
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
+  // One context for the shard, so faces are prepared once; styles and
+  // numbering are replaced per document.
+  LayoutContext ctx;
+  ctx.fonts = layout_test::system_fonts();
+  std::size_t tables = 0;
+  for (std::size_t index = GetParam(); index < files.size(); index += kShards) {
+    const auto& file = files[index];
+    const std::string where = file.filename().string();
+    std::ifstream in(file, std::ios::binary);
+    velm_opc::Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+    const auto archive = velm_opc::open_zip(std::move(bytes));
+    if (!archive) continue;
+    const auto document = part_text(*archive, "word/document.xml");
+    if (!document) continue;
+    auto tree = velm_xmltree::parse_xml(*document);
+    if (!tree || !tree->root) continue;
+    const auto doc = velm_wml::wml_read_document(*tree);
+    if (!doc || !doc->body) continue;
+
+    ctx.styles = velm_style::parse_styles(part_text(*archive, "word/styles.xml").value_or(""), std::nullopt,
+                                          std::nullopt);
+    ctx.numbering_state = velm_numbering::build_numbering_state("");
+    ctx.numbering_defs.clear();
+    if (const auto numbering = part_text(*archive, "word/numbering.xml")) {
+      ctx.numbering_state = velm_numbering::build_numbering_state(*numbering);
+      if (const auto part = velm_wml::wml_read_numbering(*numbering)) {
+        ctx.numbering_defs = velm_numbering::parse_numbering(*part);
+      }
+    }
+    BoxParagraphFlow flow(ctx);
+    PageCursor cursor;
+    cursor.pages.emplace_back();
+    cursor.geometry.top = cursor.geometry.y = 1440;
+    cursor.geometry.bottom = cursor.geometry.base_bottom = 14400;
+    cursor.text_left = 1440;
+    cursor.text_width = 9360;
+    std::uint64_t para_no = 0;
+    for (const auto& [position, block] : doc->body->blocks) {
+      const auto* table = std::get_if<velm_wml::WmlTable>(&block);
+      if (!table) continue;
+      ++tables;
+      const std::size_t boxes_before = cursor.cell_boxes.size();
+      flow_table_on_page(cursor, TableFlowEnv{ctx, flow, *tree}, *table, para_no++);
+      std::size_t cells = 0;
+      for (const auto& [row_position, row] : table->rows) cells += row.cells.size();
+      EXPECT_EQ(cursor.cell_boxes.size() - boxes_before, cells) << where;
+      for (std::size_t i = boxes_before; i < cursor.cell_boxes.size(); ++i) {
+        const auto& box = cursor.cell_boxes[i];
+        EXPECT_TRUE(std::isfinite(box.x0) && std::isfinite(box.x1) && std::isfinite(box.y0) &&
+                    std::isfinite(box.y1))
+            << where;
+        EXPECT_LE(box.y0, box.y1) << where;
+        EXPECT_LT(box.page, cursor.pages.size()) << where;
+        EXPECT_GE(box.row_span, 1u) << where;
+      }
+    }
+  }
+  if (GetParam() == 0) {
+    EXPECT_GT(tables, 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, TableFlowCorpus, testing::Range<std::size_t>(0, kShards));
+
+}  // namespace
+}  // namespace viewer::layout

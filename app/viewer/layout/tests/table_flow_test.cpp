@@ -1,0 +1,368 @@
+// Table flow: rows stacked and moved whole to the next page, overflow of a
+// row taller than a page, vertical merges, row height rules, border lines,
+// nested tables, cell paragraph replacement and the nesting limit.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "table_flow_fixture.hpp"
+#include "viewer/layout/table_flow.hpp"
+
+namespace viewer::layout {
+namespace {
+
+using namespace table_flow_test;
+
+struct Flowed {
+  PageCursor cursor;
+  StandInFlow flow;
+};
+
+// Lays the first table of `body` onto a page whose body runs from `top` to
+// `bottom`.
+std::unique_ptr<Flowed> flow_first_table(const LoadedBody& body, float top, float bottom,
+                                         const CellParagraphMap* map = nullptr) {
+  auto flowed = std::make_unique<Flowed>();
+  flowed->cursor = cursor_on_page(top, bottom);
+  LayoutContext ctx;
+  const TableFlowEnv env{ctx, flowed->flow, body.tree, map};
+  flow_table_on_page(flowed->cursor, env, table_in(body), 42);
+  return flowed;
+}
+
+std::string one_column_rows(std::initializer_list<int> lines) {
+  std::string rows;
+  for (int count : lines) rows += row("", cell("", para(count)));
+  return table("", R"(<w:gridCol w:w="3000"/>)", rows);
+}
+
+TEST(TableFlow, RowThatDoesNotFitMovesWholeToTheNextPage) {
+  const auto body = load_body(one_column_rows({1, 2, 3}));
+  const auto flowed = flow_first_table(*body, 1000, 2000);
+  const auto& boxes = flowed->cursor.cell_boxes;
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].page, 0u);
+  EXPECT_EQ(boxes[0].y0, 1000);
+  EXPECT_EQ(boxes[1].page, 0u);
+  EXPECT_EQ(boxes[1].y0, 1000 + kLine);
+  EXPECT_EQ(boxes[1].y1, 1000 + 3 * kLine);
+  EXPECT_EQ(boxes[2].page, 1u);
+  EXPECT_EQ(boxes[2].y0, 1000);
+  EXPECT_EQ(boxes[2].y1, 1000 + 3 * kLine);
+  ASSERT_EQ(flowed->cursor.pages.size(), 2u);
+  EXPECT_EQ(content_rects(flowed->cursor.pages[0]).size(), 3u);
+  const auto second = content_rects(flowed->cursor.pages[1]);
+  ASSERT_EQ(second.size(), 3u);
+  EXPECT_EQ(second[0].y, 1000);
+  EXPECT_EQ(second[2].y, 1000 + 2 * kLine);
+  EXPECT_EQ(flowed->cursor.geometry.page, 1u);
+  EXPECT_EQ(flowed->cursor.geometry.y, 1000 + 3 * kLine);
+}
+
+TEST(TableFlow, RowTallerThanAPageOverflowsAndTheNextRowStartsANewPage) {
+  // The first row starts at the page top: it stays, though it runs past the
+  // bottom; so does the tall row after a short one, on a page of its own.
+  const auto body = load_body(one_column_rows({10, 1, 10, 1}));
+  const auto flowed = flow_first_table(*body, 1000, 2000);
+  const auto& boxes = flowed->cursor.cell_boxes;
+  ASSERT_EQ(boxes.size(), 4u);
+  const std::uint64_t pages[] = {0, 1, 2, 3};
+  const float tops[] = {1000, 1000, 1000, 1000};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(boxes[i].page, pages[i]) << i;
+    EXPECT_EQ(boxes[i].y0, tops[i]) << i;
+  }
+  EXPECT_EQ(boxes[0].y1, 1000 + 10 * kLine);
+  EXPECT_EQ(flowed->cursor.pages.size(), 4u);
+}
+
+TEST(TableFlow, VerticallyMergedCellIsOneGroupAndItsFirstRowGrows) {
+  const auto body =
+      load_body(table("", R"(<w:gridCol w:w="2000"/><w:gridCol w:w="2000"/>)",
+                      row("", cell(R"(<w:vMerge w:val="restart"/>)", para(5)) + cell("", para(1))) +
+                          row("", cell("<w:vMerge/>", para(1)) + cell("", para(1))) +
+                          row("", cell("<w:vMerge/>", para(1)) + cell("", para(2)))));
+  const auto flowed = flow_first_table(*body, 0, 100000);
+  const auto& boxes = flowed->cursor.cell_boxes;
+  ASSERT_EQ(boxes.size(), 6u);
+  for (std::size_t r = 0; r < 3; ++r) {
+    const auto& merged = boxes[2 * r];
+    EXPECT_EQ(merged.col, 0u);
+    EXPECT_EQ(merged.row, 0u) << r;
+    EXPECT_EQ(merged.row_span, 3u) << r;
+    const auto& plain = boxes[2 * r + 1];
+    EXPECT_EQ(plain.row, r);
+    EXPECT_EQ(plain.row_span, 1u);
+  }
+  EXPECT_EQ(boxes[0].y1 - boxes[0].y0, 5 * kLine);
+  EXPECT_EQ(boxes[2].y1 - boxes[2].y0, kLine);
+  EXPECT_EQ(boxes[4].y1 - boxes[4].y0, 2 * kLine);
+  // The covered cells are never laid out.
+  EXPECT_EQ(flowed->flow.calls.size(), 4u);
+}
+
+TEST(TableFlow, MergeContinuationWithoutAStartStartsItsOwnGroup) {
+  const auto body = load_body(table("", R"(<w:gridCol w:w="2000"/>)",
+                                    row("", cell("<w:vMerge/>", para(1))) +
+                                        row("", cell("<w:vMerge/>", para(1))) + row("", cell("", para(1)))));
+  const auto flowed = flow_first_table(*body, 0, 100000);
+  const auto& boxes = flowed->cursor.cell_boxes;
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].row, 0u);
+  EXPECT_EQ(boxes[0].row_span, 2u);
+  EXPECT_EQ(boxes[1].row, 0u);
+  EXPECT_EQ(boxes[2].row, 2u);
+  EXPECT_EQ(boxes[2].row_span, 1u);
+}
+
+TEST(TableFlow, RowHeightRulesAndBorderThickness) {
+  struct Case {
+    const char* tr_pr;
+    int lines;
+    float height;
+  };
+  const Case cases[] = {
+      {R"(<w:trHeight w:val="400"/>)", 1, 410},
+      {R"(<w:trHeight w:val="400"/>)", 2, 2 * kLine + 10},
+      {R"(<w:trHeight w:val="400" w:hRule="exact"/>)", 4, 410},
+      {R"(<w:trHeight w:val="400" w:hRule="auto"/>)", 1, kLine + 10},
+  };
+  for (const auto& c : cases) {
+    const auto body = load_body(table(R"(<w:tblBorders><w:top w:val="single" w:sz="4"/></w:tblBorders>)",
+                                      R"(<w:gridCol w:w="2000"/>)", row(c.tr_pr, cell("", para(c.lines)))));
+    const auto flowed = flow_first_table(*body, 0, 100000);
+    ASSERT_EQ(flowed->cursor.cell_boxes.size(), 1u);
+    const auto& box = flowed->cursor.cell_boxes[0];
+    EXPECT_EQ(box.y1 - box.y0, c.height) << c.tr_pr << " lines " << c.lines;
+    EXPECT_EQ(flowed->cursor.geometry.y, c.height);
+  }
+}
+
+TEST(TableFlow, BordersAreRectanglesCentredOnCellEdges) {
+  const auto body = load_body(
+      table(R"(<w:tblBorders><w:top w:val="single" w:sz="4"/><w:left w:val="single" w:sz="4"/>)"
+            R"(<w:bottom w:val="single" w:sz="4"/><w:right w:val="single" w:sz="4"/>)"
+            R"(<w:insideH w:val="single" w:sz="4"/><w:insideV w:val="single" w:sz="4"/></w:tblBorders>)",
+            R"(<w:gridCol w:w="2000"/><w:gridCol w:w="3000"/>)",
+            row("", cell("", para(1)) + cell("", para(1))) + row("", cell("", para(1)) + cell("", para(1)))));
+  const auto flowed = flow_first_table(*body, 0, 100000);
+  const auto borders = border_rects(flowed->cursor.pages[0]);
+  const float x = 1440 + 5;  // half the left border
+  const float h = kLine + 10;
+  const std::vector<FillRect> expected = {
+      // Row 0: left line of each cell, the right edge, the line at the row top.
+      {0, 0, x - 5, 0, 10, h, 0},
+      {0, 0, x + 2000 - 5, 0, 10, h, 0},
+      {0, 0, x + 5000 - 5, 0, 10, h, 0},
+      {0, 0, x - 5, -5, 5010, 10, 0},
+      // Row 1, and the line under the last row.
+      {0, 0, x - 5, h, 10, h, 0},
+      {0, 0, x + 2000 - 5, h, 10, h, 0},
+      {0, 0, x + 5000 - 5, h, 10, h, 0},
+      {0, 0, x - 5, h - 5, 5010, 10, 0},
+      {0, 0, x - 5, 2 * h - 5, 5010, 10, 0},
+  };
+  EXPECT_EQ(borders, expected);
+}
+
+TEST(TableFlow, CellWithNilLeftBorderHasNoLineOnItsLeftEdge) {
+  const auto body = load_body(
+      table(R"(<w:tblBorders><w:insideV w:val="single" w:sz="8"/></w:tblBorders>)",
+            R"(<w:gridCol w:w="2000"/><w:gridCol w:w="2000"/><w:gridCol w:w="2000"/>)",
+            row("", cell("", para(1)) + cell(R"(<w:tcBorders><w:left w:val="nil"/></w:tcBorders>)", para(1)) +
+                        cell("", para(1)))));
+  const auto flowed = flow_first_table(*body, 0, 100000);
+  const auto borders = border_rects(flowed->cursor.pages[0]);
+  ASSERT_EQ(borders.size(), 1u);
+  EXPECT_EQ(borders[0].x, 1440 + 4000 - 10);
+  EXPECT_EQ(borders[0].w, 20);
+}
+
+TEST(TableFlow, NestedTableLaysOutInsideItsCellContentBox) {
+  const std::string nested = table("", R"(<w:gridCol w:w="1500"/>)", row("", cell("", para(2))));
+  const auto body =
+      load_body(table("", R"(<w:gridCol w:w="4000"/>)", row("", cell("", para(1) + nested + para(1)))));
+  const auto flowed = flow_first_table(*body, 500, 100000);
+  const auto& boxes = flowed->cursor.cell_boxes;
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].y1 - boxes[0].y0, 4 * kLine);
+  EXPECT_EQ(boxes[0].has_table, 1);
+  const auto rects = content_rects(flowed->cursor.pages[0]);
+  ASSERT_EQ(rects.size(), 4u);
+  // Outer content box: x 1440 + 10, width 4000 - 20; the nested cell's
+  // content box lies 10 further in, 1500 - 20 wide, below the first line.
+  EXPECT_EQ(rects[0].x, 1450);
+  EXPECT_EQ(rects[0].w, 3980);
+  const std::vector<std::pair<float, float>> nested_lines = {{rects[1].x, rects[1].y},
+                                                             {rects[2].x, rects[2].y}};
+  EXPECT_EQ(nested_lines,
+            (std::vector<std::pair<float, float>>{{1460, 500 + kLine}, {1460, 500 + 2 * kLine}}));
+  EXPECT_EQ(rects[1].w, 1480);
+  EXPECT_EQ(rects[3].y, 500 + 3 * kLine);
+  // Nested tables give no cell boxes of their own.
+  EXPECT_EQ(flowed->cursor.cell_boxes.size(), 1u);
+}
+
+TEST(TableFlow, NestedTableLineBoxesMoveWithItButStayOutOfTheCellKeys) {
+  const std::string nested = table("", R"(<w:gridCol w:w="1500"/>)", row("", cell("", para(1))));
+  const auto body =
+      load_body(table("", R"(<w:gridCol w:w="4000"/>)", row("", cell("", para(2) + nested))) + para(1));
+  const auto& outer_cell = table_in(*body).rows[0].second.cells[0].second;
+  const auto& inner = std::get<velm_wml::WmlTable>(outer_cell.blocks[1].second);
+  const auto inner_node =
+      std::get<velm_wml::WmlParagraph>(inner.rows[0].second.cells[0].second.blocks[0].second).node;
+  CellParagraphMap map;
+  map[inner_node] = CellParagraphReplacement{5, {*body->paragraphs().at(0)}};
+  const auto flowed = flow_first_table(*body, 700, 100000, &map);
+  const auto& lines = flowed->cursor.lines;
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].para_key, 5u);
+  EXPECT_EQ(lines[0].x0, 1450 + 10);
+  EXPECT_EQ(lines[0].x1, 1450 + 10 + 1480);
+  EXPECT_EQ(lines[0].empty_caret_x, 1460);
+  EXPECT_EQ(lines[0].top, 700 + 2 * kLine);
+  ASSERT_EQ(flowed->cursor.cell_boxes.size(), 1u);
+  EXPECT_EQ(flowed->cursor.cell_boxes[0].has_lines, 0u);
+  EXPECT_EQ(flowed->cursor.cell_boxes[0].has_table, 1);
+}
+
+TEST(TableFlow, WithoutCellParagraphMapNoLineBoxes) {
+  const auto body = load_body(one_column_rows({2, 1}));
+  const auto flowed = flow_first_table(*body, 0, 100000);
+  EXPECT_TRUE(flowed->cursor.lines.empty());
+  for (const auto& box : flowed->cursor.cell_boxes) {
+    EXPECT_EQ(box.has_lines, 0u);
+    EXPECT_EQ(box.table_key, 42u);
+  }
+}
+
+TEST(TableFlow, CellParagraphMapReplacesParagraphsWithKeys) {
+  const auto body =
+      load_body(table("", R"(<w:gridCol w:w="2000"/><w:gridCol w:w="2000"/><w:gridCol w:w="2000"/>)",
+                      row("", cell("", para(1)) + cell("", para(1)) + cell("", para(3)))) +
+                para(2) + para(1));
+  std::vector<velm_wml::WmlParagraph> listed;
+  for (const auto& [position, block] : body->doc.body->blocks) {
+    if (const auto* p = std::get_if<velm_wml::WmlParagraph>(&block)) listed.push_back(*p);
+  }
+  ASSERT_EQ(listed.size(), 2u);
+  const auto& cells = table_in(*body).rows[0].second.cells;
+  const auto node_of = [&](std::size_t k) {
+    return std::get<velm_wml::WmlParagraph>(cells[k].second.blocks[0].second).node;
+  };
+  CellParagraphMap map;
+  map[node_of(0)] = CellParagraphReplacement{7, listed};
+  map[node_of(1)] = CellParagraphReplacement{20, {}};
+  const auto flowed = flow_first_table(*body, 300, 100000, &map);
+  const auto& boxes = flowed->cursor.cell_boxes;
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].has_lines, 1u);
+  EXPECT_EQ(boxes[0].first_para_key, 7u);
+  EXPECT_EQ(boxes[0].last_para_key, 8u);
+  EXPECT_EQ(boxes[1].has_lines, 0u);
+  EXPECT_EQ(boxes[2].has_lines, 0u);
+  // The hidden paragraph adds nothing; the row is as tall as its tallest cell.
+  EXPECT_EQ(boxes[0].y1 - boxes[0].y0, 3 * kLine);
+  const auto& lines = flowed->cursor.lines;
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].para_key, 7u);
+  EXPECT_EQ(lines[2].para_key, 8u);
+  EXPECT_EQ(lines[0].top, 300);
+  EXPECT_EQ(lines[2].top, 300 + 2 * kLine);
+}
+
+TEST(TableFlow, PendingSpaceBeforeTheTable) {
+  struct Case {
+    const char* name;
+    bool mandatory;
+    float y;
+    float pending;
+    std::uint64_t page;
+    float top;
+  };
+  const Case cases[] = {
+      {"mandatory at the page top", true, 1000, 200, 0, 1200},
+      {"dropped at the page top", false, 1000, 200, 0, 1000},
+      {"added below content", false, 1500, 200, 0, 1700},
+      {"moves to the next page instead", false, 1900, 200, 1, 1000},
+  };
+  const auto body = load_body(one_column_rows({1}));
+  for (const auto& c : cases) {
+    auto cursor = cursor_on_page(1000, 2000);
+    cursor.geometry.y = c.y;
+    cursor.pending_mandatory = c.mandatory;
+    cursor.prev_style.pending_after = c.pending;
+    StandInFlow flow;
+    LayoutContext ctx;
+    flow_table_on_page(cursor, TableFlowEnv{ctx, flow, body->tree}, table_in(*body), 0);
+    ASSERT_EQ(cursor.cell_boxes.size(), 1u) << c.name;
+    EXPECT_EQ(cursor.cell_boxes[0].page, c.page) << c.name;
+    EXPECT_EQ(cursor.cell_boxes[0].y0, c.top) << c.name;
+    EXPECT_FALSE(cursor.pending_mandatory) << c.name;
+    EXPECT_EQ(cursor.prev_style.pending_after, 0) << c.name;
+  }
+}
+
+velm_wml::WmlTable nested_tables(std::size_t depth) {
+  velm_wml::WmlTable table;
+  table.rows.emplace_back();
+  auto& row = table.rows.back().second;
+  row.cells.emplace_back();
+  auto& cell = row.cells.back().second;
+  cell.blocks.emplace_back(0, velm_wml::WmlBlock{velm_wml::WmlParagraph{}});
+  if (depth > 1) cell.blocks.emplace_back(1, velm_wml::WmlBlock{nested_tables(depth - 1)});
+  return table;
+}
+
+TEST(TableFlow, TablesNestedPastTheLimitAreLeftEmptyWithOneDiagnostic) {
+  const auto table = nested_tables(kMaxNestedTableDepth + 8);
+  const velm_xmltree::XmlTree tree;
+  auto cursor = cursor_on_page(0, 1e9f);
+  StandInFlow flow;
+  LayoutContext ctx;
+  testing::internal::CaptureStderr();
+  flow_table_on_page(cursor, TableFlowEnv{ctx, flow, tree}, table, 0);
+  const std::string diagnostics = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(cursor.cell_boxes.size(), 1u);
+  EXPECT_EQ(cursor.cell_boxes[0].y1, static_cast<float>(kMaxNestedTableDepth) * kLine);
+  EXPECT_EQ(flow.calls.size(), kMaxNestedTableDepth);
+  std::size_t count = 0;
+  for (std::size_t at = diagnostics.find("nested"); at != std::string::npos;
+       at = diagnostics.find("nested", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 1u) << diagnostics;
+}
+
+TEST(TableFlow, AppendPageContentMovesPositionsOnly) {
+  LayoutPage source;
+  source.glyphs.push_back(PositionedGlyph{"Face", 7, 10, 20, 24, 0xFF});
+  source.rects.push_back(FillRect{1, 0xAB, 1, 2, 30, 40, 1});
+  source.images.push_back(PlacedImage{9, 5, 6, 70, 80});
+  LayoutPage destination;
+  destination.rects.push_back(FillRect{});
+  append_page_content(destination, source, 100, 1000);
+  EXPECT_EQ(destination.glyphs, (std::vector<PositionedGlyph>{{"Face", 7, 110, 1020, 24, 0xFF}}));
+  EXPECT_EQ(destination.rects.back(), (FillRect{1, 0xAB, 101, 1002, 30, 40, 1}));
+  EXPECT_EQ(destination.images, (std::vector<PlacedImage>{{9, 105, 1006, 70, 80}}));
+  EXPECT_EQ(destination.rects.size(), 2u);
+}
+
+TEST(TableFlow, NewPageTakesCarriedSpace) {
+  PageGeometry g{
+      .page = 0, .y = 1500, .top = 1000, .bottom = 1800, .base_bottom = 2000, .reserved = 200, .carry = 1500};
+  std::vector<LayoutPage> pages(1);
+  new_page(g, pages);
+  EXPECT_EQ(pages.size(), 2u);
+  EXPECT_EQ(g, (PageGeometry{.page = 1,
+                             .y = 1000,
+                             .top = 1000,
+                             .bottom = 1000,
+                             .base_bottom = 2000,
+                             .reserved = 1000,
+                             .carry = 500}));
+}
+
+}  // namespace
+}  // namespace viewer::layout

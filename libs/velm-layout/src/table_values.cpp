@@ -1,0 +1,101 @@
+// Number, border and margin readings of the table model.
+
+#include "table_values.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <velm_base/number.hpp>
+
+namespace velm_layout::detail {
+
+namespace xt = velm_xmltree;
+
+std::optional<float> finite_length(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  const auto value = velm_base::parse_f32(*text);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return std::clamp(*value, -kMaxTableLengthTwips, kMaxTableLengthTwips);
+}
+
+float length_or_zero(const std::optional<std::string>& text) { return finite_length(text).value_or(0.0f); }
+
+bool is_dxa_or_untyped(const std::optional<std::string>& type) { return !type || *type == "dxa"; }
+
+std::uint32_t grid_span_of(const std::optional<std::string>& text) {
+  if (!text) return 1;
+  const auto value = velm_base::parse_unsigned_u64(*text);
+  if (!value || *value == 0) return 1;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(*value, kMaxGridSpan));
+}
+
+namespace {
+
+float border_width(const std::optional<std::string>& val, const std::optional<std::string>& sz) {
+  const float single = length_or_zero(sz) * 2.5f;
+  if (!val) return single;
+  if (*val == "nil" || *val == "none") return 0.0f;
+  if (*val == "double") return single * 3.0f;
+  return single;
+}
+
+}  // namespace
+
+float border_width_from_model(const velm_wml::WmlBorder& border) {
+  return border_width(border.val, border.sz);
+}
+
+float border_width_xml(const xt::XmlElement& element) {
+  return border_width(xt::attr_value(element, "val"), xt::attr_value(element, "sz"));
+}
+
+namespace {
+
+std::optional<float> margin_side(const std::optional<std::string>& w,
+                                 const std::optional<std::string>& type) {
+  if (!is_dxa_or_untyped(type)) return std::nullopt;
+  return finite_length(w);
+}
+
+std::optional<float> margin_side(const std::optional<velm_wml::WmlWidth>& width) {
+  if (!width) return std::nullopt;
+  return margin_side(width->w, width->type);
+}
+
+}  // namespace
+
+CellMargins cell_margins_from_model(const velm_wml::WmlMargins& margins) {
+  return CellMargins{.left = margin_side(margins.left),
+                     .right = margin_side(margins.right),
+                     .top = margin_side(margins.top),
+                     .bottom = margin_side(margins.bottom)};
+}
+
+CellMargins read_cell_margins_xml(const xt::XmlTree& tree, xt::NodeId element) {
+  CellMargins margins;
+  for_each_element_child(tree, element, [&](xt::NodeId, const xt::XmlElement& view, std::string_view local) {
+    std::optional<float>* side = nullptr;
+    if (local == "left" || local == "start") side = &margins.left;
+    if (local == "right" || local == "end") side = &margins.right;
+    if (local == "top") side = &margins.top;
+    if (local == "bottom") side = &margins.bottom;
+    if (!side) return;
+    const auto value = margin_side(xt::attr_value(view, "w"), xt::attr_value(view, "type"));
+    if (value) *side = value;
+  });
+  return margins;
+}
+
+HeightRule height_rule_of(const std::optional<std::string>& h_rule) {
+  if (h_rule && *h_rule == "auto") return HeightRule::Auto;
+  if (h_rule && *h_rule == "exact") return HeightRule::Exact;
+  return HeightRule::AtLeast;
+}
+
+VMerge vmerge_of(const std::optional<std::string>& val) {
+  if (!val || val->empty() || *val == "continue") return VMerge::Continue;
+  if (*val == "restart") return VMerge::Restart;
+  return VMerge::None;
+}
+
+}  // namespace velm_layout::detail
