@@ -17,5 +17,15 @@ TEST(Cli, VersionAnywhereWins) {
   }
 }
 
+TEST(Cli, DeriveThemeIsTriedAfterTheVersion) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run(std::vector<std::string>{"--derive-theme", "#3366CC"}), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "--derive-theme cần '#RRGGBB' <out.json>\n");
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run(std::vector<std::string>{"--derive-theme", "#3366CC", "--version"}), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "0.1.7\n");
+}
+
 }  // namespace
 }  // namespace viewer
