@@ -1,7 +1,7 @@
 // deps: viewer-layout velm-layout velm-wml velm-xmltree velm-opc
 // Page layout of whole documents: a generated document of about 100 pages
 // (headings, numbered and bulleted lists, tables, Vietnamese text) and the
-// largest corpus document, laid out in full; then a one-character edit in
+// largest corpus document (by main part), laid out in full; then a one-character edit in
 // the middle of the generated document laid out again incrementally. Set
 // VELM_BENCH_DUMP_DIR to write the generated document's parts there (for
 // packaging as a .docx and converting with other programs).
@@ -24,7 +24,7 @@ namespace {
 using namespace viewer::layout;
 
 constexpr std::string_view kNs = R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
-constexpr int kChapters = 50;
+constexpr int kChapters = 104;
 
 const char* const kVietnamese =
     "Tiếng Việt là ngôn ngữ chính thức của Việt Nam, được viết bằng chữ Quốc ngữ với các dấu thanh "
@@ -174,11 +174,18 @@ void BM_FullLayoutLargestCorpusDocument(benchmark::State& state) {
     state.SkipWithError("no corpus");
     return;
   }
-  const auto largest = *std::ranges::max_element(
-      files, {}, [](const std::filesystem::path& p) { return std::filesystem::file_size(p); });
-  auto package = layout_test::load_package(largest);
+  // The largest main document part: the most body to lay out.
+  std::unique_ptr<layout_test::Package> package;
+  std::filesystem::path largest;
+  for (const auto& file : files) {
+    auto candidate = layout_test::load_package(file);
+    if (candidate && (!package || candidate->tree.source.size() > package->tree.source.size())) {
+      package = std::move(candidate);
+      largest = file;
+    }
+  }
   if (!package) {
-    state.SkipWithError("largest corpus document does not read");
+    state.SkipWithError("no corpus document reads");
     return;
   }
   state.SetLabel(largest.filename().string());
