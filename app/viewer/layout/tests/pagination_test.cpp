@@ -287,6 +287,15 @@ TEST(Pagination, EmptySectionMarkIsRecognised) {
   EXPECT_FALSE(is_empty_section_mark(*paragraphs[3].paragraph));
 }
 
+TEST(Pagination, AnyCheckBoxRunMarksTheLayout) {
+  const std::string box =
+      R"(<w:p><w:sdt><w:sdtPr><w14:checkbox xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml">)"
+      R"(<w14:checked w14:val="1"/><w14:checkedState w14:val="2612"/><w14:uncheckedState w14:val="2610"/>)"
+      R"(</w14:checkbox></w:sdtPr><w:sdtContent><w:r><w:t>X</w:t></w:r></w:sdtContent></w:sdt></w:p>)";
+  EXPECT_FALSE(lay_out(paragraph("plain")).has_checkboxes);
+  EXPECT_TRUE(lay_out(paragraph("plain") + box).has_checkboxes);
+}
+
 TEST(Pagination, PageLengthsConvertBySaturatingTruncation) {
   EXPECT_EQ(page_length_i32(std::nanf("")), 0);
   EXPECT_EQ(page_length_i32(1e12f), std::numeric_limits<std::int32_t>::max());
