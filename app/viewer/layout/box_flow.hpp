@@ -16,20 +16,9 @@
 #include "viewer/layout/inline_items.hpp"
 #include "viewer/layout/layout_context.hpp"
 #include "viewer/layout/page_marks.hpp"
+#include "viewer/layout/prev_para_spacing.hpp"
 
 namespace viewer::layout {
-
-// What one paragraph of a box leaves for the next: created empty for every
-// box (`present` false before its first paragraph).
-struct PrevParaSpacing {
-  std::optional<std::string> style_id;
-  float space_after = 0;
-  bool contextual = false;
-  bool present = false;
-  bool after_autospacing = false;
-  bool numbered = false;
-  bool operator==(const PrevParaSpacing&) const = default;
-};
 
 class CellParagraphFlow {
  public:

@@ -1,10 +1,20 @@
 #pragma once
 // What laying out one document needs besides its body: the style sheet, the
-// font state, the numbering views and the settings values. Built once per
-// opened document and borrowed mutably by every pass; never shared between
-// threads. Only the fields the flows read so far are here; the page engine
-// adds the rest (theme, media, footnote heights) where it builds the context.
+// font state, the theme, the numbering views, the media of the package, the
+// settings values and the footnote heights of the last full pass. Built once
+// per opened document and borrowed mutably by every pass; never shared
+// between threads.
 
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <velm_dml/theme.hpp>
 #include <velm_numbering/defs.hpp>
 #include <velm_numbering/state.hpp>
 #include <velm_style/style_sheet.hpp>
@@ -13,13 +23,57 @@
 
 namespace viewer::layout {
 
+// The package's media by relationship id, shared with the caller.
+using MediaMap = std::unordered_map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>>;
+using SharedMediaMap = std::shared_ptr<const MediaMap>;
+
 struct LayoutContext {
   velm_style::StyleSheet styles;
-  LayoutFonts fonts;
+  std::optional<std::uint64_t> numbering_synced_rev;
+  LayoutFonts fonts;  // the font database and the shaping caches
+  std::optional<std::string> theme_part;
+  std::optional<std::string> theme_font_lang;
   velm_numbering::NumberingState numbering_state;
   velm_numbering::NumberingDefs numbering_defs;
+  std::unordered_map<std::int64_t, float> footnote_heights;  // twips by footnote id
+  float footnote_sep = 0;                                    // space of the separator line
+  SharedMediaMap media = std::make_shared<const MediaMap>();
   float default_tab_stop = 720.0f;
   bool compat15 = false;
+  std::optional<velm_dml::ThemeColors> theme_colors;
 };
+
+// The bytes of the four parts a context is built from, each absent when the
+// package has no such part.
+struct ContextPartBytes {
+  std::optional<std::string_view> styles;
+  std::optional<std::string_view> theme;
+  std::optional<std::string_view> numbering;
+  std::optional<std::string_view> settings;
+};
+
+// The scheme used where a document has no theme colours (dk1 to folHlink).
+velm_dml::ThemeColors default_theme_colors();
+
+// Builds the context over the installed fonts. Never fails: a missing part
+// gives the defaults; a malformed one gives them too and one line on the
+// diagnostic channel.
+LayoutContext prepare_layout_context(const ContextPartBytes& parts);
+
+// The same over a font state already loaded (a font database is costly to
+// scan, so callers that lay out many documents share one).
+LayoutContext prepare_layout_context(const ContextPartBytes& parts, LayoutFonts fonts);
+
+// The numbering part of an edited document at one revision; absent when
+// the document has none (it was removed).
+struct NumberingRevision {
+  std::optional<std::string_view> bytes;
+  std::uint64_t revision = 0;
+};
+
+// Brings both numbering views up to date with the edited numbering part.
+// Unchanged revisions read nothing; a removed part resets the definitions
+// and counters' source to empty views.
+void sync_numbering(LayoutContext& ctx, const NumberingRevision& numbering);
 
 }  // namespace viewer::layout

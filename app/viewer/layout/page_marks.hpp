@@ -43,10 +43,24 @@ struct PlacedImage {
   bool operator==(const PlacedImage&) const = default;
 };
 
+// A DrawingML shape placed on a page: the caller's drawing handle (which
+// leads to its outline, fill and line) and its box. Shapes behind the text
+// are painted before the pictures, the others after the glyphs.
+struct PlacedShape {
+  std::uint64_t drawing_id = 0;
+  float x = 0;
+  float y = 0;
+  float w = 0;
+  float h = 0;
+  bool behind_text = false;
+  bool operator==(const PlacedShape&) const = default;
+};
+
 struct LayoutPage {
   std::vector<PositionedGlyph> glyphs;
   std::vector<FillRect> rects;
   std::vector<PlacedImage> images;
+  std::vector<PlacedShape> shapes;
   bool operator==(const LayoutPage&) const = default;
 };
 

@@ -87,7 +87,7 @@ std::vector<std::vector<MergeSpan>> merge_spans(const velm_layout::PlacedTable& 
 
 void settle_pending_space(PageCursor& cursor) {
   auto& g = cursor.geometry;
-  const float pending = cursor.prev_style.pending_after;
+  const float pending = cursor.prev_style.space_after;
   if (cursor.pending_mandatory) {
     cursor.pending_mandatory = false;
     if (pending > 0) g.y += pending;
@@ -98,7 +98,7 @@ void settle_pending_space(PageCursor& cursor) {
       g.y += pending;
     }
   }
-  cursor.prev_style.pending_after = 0;
+  cursor.prev_style.space_after = 0;
 }
 
 }  // namespace
@@ -152,7 +152,7 @@ void flow_table_on_page(PageCursor& cursor, const TableFlowEnv& env, const velm_
     }
     emit_row_borders(page, model, placed, i, i + 1 == table.rows.size(), top, h);
   }
-  cursor.prev_style.pending_after = 0;
+  cursor.prev_style.space_after = 0;
 }
 
 float layout_nested_table(const TableFlowEnv& env, const velm_wml::WmlTable& table, LayoutPage& out,

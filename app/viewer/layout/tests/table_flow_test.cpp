@@ -292,7 +292,7 @@ TEST(TableFlow, PendingSpaceBeforeTheTable) {
     auto cursor = cursor_on_page(1000, 2000);
     cursor.geometry.y = c.y;
     cursor.pending_mandatory = c.mandatory;
-    cursor.prev_style.pending_after = c.pending;
+    cursor.prev_style.space_after = c.pending;
     StandInFlow flow;
     LayoutContext ctx;
     flow_table_on_page(cursor, TableFlowEnv{ctx, flow, body->tree}, table_in(*body), 0);
@@ -300,7 +300,7 @@ TEST(TableFlow, PendingSpaceBeforeTheTable) {
     EXPECT_EQ(cursor.cell_boxes[0].page, c.page) << c.name;
     EXPECT_EQ(cursor.cell_boxes[0].y0, c.top) << c.name;
     EXPECT_FALSE(cursor.pending_mandatory) << c.name;
-    EXPECT_EQ(cursor.prev_style.pending_after, 0) << c.name;
+    EXPECT_EQ(cursor.prev_style.space_after, 0) << c.name;
   }
 }
 

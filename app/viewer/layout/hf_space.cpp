@@ -1,0 +1,233 @@
+// Sections, header and footer parts, footnote heights and the first page's
+// body area, claimed before a pass.
+
+#include "viewer/layout/hf_space.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include <velm_base/number.hpp>
+#include <velm_base/text_repair.hpp>
+#include <velm_xmltree/node.hpp>
+
+#include "viewer/layout/hf_measure.hpp"
+#include "viewer/layout/run_resolution.hpp"
+
+namespace viewer::layout {
+namespace {
+
+constexpr std::string_view kWordNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+constexpr float kMaxSectionLength = 31680;  // 22 inches
+constexpr float kMinPageLength = 144;
+
+enum class LengthFloor : std::uint8_t { Zero, Page };
+
+// A section length from its text: finite and at most 22 inches, else the
+// previous value stays.
+void take_length(float& slot, std::optional<std::string_view> text, LengthFloor floor) {
+  if (!text) return;
+  const auto value = velm_base::parse_f32(velm_base::trim_unicode_white_space(*text));
+  if (!value || !std::isfinite(*value) || *value > kMaxSectionLength) return;
+  slot = floor == LengthFloor::Page ? std::max(*value, kMinPageLength) : std::max(*value, 0.0f);
+}
+
+std::optional<std::string_view> view(const std::optional<std::string>& text) {
+  return text ? std::optional<std::string_view>(*text) : std::nullopt;
+}
+
+bool has_type_default(const velm_xmltree::XmlElement& element) {
+  const auto type = velm_xmltree::attr_value(element, "type");
+  return type && *type == "default";
+}
+
+SharedPartBytes part_with_id(const std::vector<HeaderFooterPart>& parts, const std::string& id) {
+  for (const HeaderFooterPart& part : parts) {
+    if (std::ranges::find(part.rel_ids, id) != part.rel_ids.end()) return part.xml;
+  }
+  return nullptr;
+}
+
+float part_height(LayoutContext& ctx, const SharedPartBytes& part, float width) {
+  return part ? header_footer_height(ctx, *part, width) : 0.0f;
+}
+
+std::vector<SectionLayout> sections_of(const velm_xmltree::XmlTree& tree,
+                                       const std::vector<LayoutBlock>& blocks) {
+  std::vector<SectionLayout> sections;
+  for (std::size_t l = 0; l < blocks.size(); ++l) {
+    const LayoutBlock& block = blocks[l];
+    std::optional<SectionLayout> found;
+    if (block.kind == BlockKind::Paragraph && block.paragraph->ppr) {
+      const velm_wml::WmlPPr& ppr = *block.paragraph->ppr;
+      if (ppr.sectPr) {
+        found = read_section(tree, *ppr.sectPr);
+      } else {
+        for (const velm_wml::KeptChild& kept : ppr.kept) {
+          const auto element = velm_xmltree::element_view(tree, kept.node);
+          if (element && velm_xmltree::name_local_is(*element, "sectPr"))
+            found = read_section_xml(tree, kept.node);
+        }
+      }
+    } else if (block.kind == BlockKind::SectionProperties) {
+      found = read_section(tree, *block.section);
+    }
+    if (found) {
+      found->last_block = l;
+      sections.push_back(std::move(*found));
+    }
+  }
+  if (sections.empty()) sections.emplace_back();
+  return sections;
+}
+
+// Footnote ids read as signed decimals; 0 when missing or unreadable.
+std::int64_t footnote_id(const velm_xmltree::XmlElement& element) {
+  const auto text = velm_xmltree::attr_value(element, "id");
+  if (!text) return 0;
+  return velm_base::parse_signed_i64(*text).value_or(0);
+}
+
+}  // namespace
+
+float section_text_width(const SectionLayout& section) {
+  return section.page_w - section.margin_left - section.margin_right;
+}
+
+BodyArea section_body_area(LayoutContext& ctx, const SectionLayout& section, const SectionParts& parts) {
+  const float width = section_text_width(section);
+  BodyArea area;
+  area.header_height = part_height(ctx, parts.header, width);
+  area.footer_height = part_height(ctx, parts.footer, width);
+  area.top = section.margin_top;
+  if (area.header_height > 0) area.top = std::max(area.top, section.header_dist + area.header_height);
+  area.bottom = section.page_h - section.margin_bottom;
+  if (area.footer_height > 0) {
+    area.bottom = std::min(area.bottom, section.page_h - section.footer_dist - area.footer_height);
+  }
+  return area;
+}
+
+SectionLayout read_section_xml(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId sect_pr) {
+  SectionLayout section;
+  for (const velm_xmltree::XmlChild& child : tree.children_of(sect_pr)) {
+    if (!child.is_element()) continue;
+    const auto element = velm_xmltree::element_view(tree, child.node);
+    if (!element) continue;
+    const std::string_view local = velm_xmltree::element_local_name(*element);
+    const auto attr = [&](std::string_view name) { return velm_xmltree::attr_value(*element, name); };
+    if (local == "headerReference" || local == "footerReference") {
+      if (!has_type_default(*element)) continue;
+      auto id = attr("id");
+      if (!id) continue;
+      (local == "headerReference" ? section.header_rel : section.footer_rel) = std::move(*id);
+    } else if (local == "pgMar") {
+      take_length(section.margin_top, view(attr("top")), LengthFloor::Zero);
+      take_length(section.margin_right, view(attr("right")), LengthFloor::Zero);
+      take_length(section.margin_bottom, view(attr("bottom")), LengthFloor::Zero);
+      take_length(section.margin_left, view(attr("left")), LengthFloor::Zero);
+      take_length(section.header_dist, view(attr("header")), LengthFloor::Zero);
+      take_length(section.footer_dist, view(attr("footer")), LengthFloor::Zero);
+    } else if (local == "pgSz") {
+      take_length(section.page_w, view(attr("w")), LengthFloor::Page);
+      take_length(section.page_h, view(attr("h")), LengthFloor::Page);
+    } else if (local == "type") {
+      section.continuous = attr("val") == std::optional<std::string>("continuous");
+    }
+  }
+  return section;
+}
+
+SectionLayout read_section(const velm_xmltree::XmlTree& tree, const velm_wml::WmlSection& typed) {
+  SectionLayout section =
+      typed.node == velm_wml::kNoNode ? SectionLayout{} : read_section_xml(tree, typed.node);
+  if (typed.pg_sz) {
+    take_length(section.page_w, view(typed.pg_sz->w), LengthFloor::Page);
+    take_length(section.page_h, view(typed.pg_sz->h), LengthFloor::Page);
+  }
+  if (typed.pg_mar) {
+    take_length(section.margin_top, view(typed.pg_mar->top), LengthFloor::Zero);
+    take_length(section.margin_right, view(typed.pg_mar->right), LengthFloor::Zero);
+    take_length(section.margin_bottom, view(typed.pg_mar->bottom), LengthFloor::Zero);
+    take_length(section.margin_left, view(typed.pg_mar->left), LengthFloor::Zero);
+    take_length(section.header_dist, view(typed.pg_mar->header), LengthFloor::Zero);
+    take_length(section.footer_dist, view(typed.pg_mar->footer), LengthFloor::Zero);
+  }
+  return section;
+}
+
+void measure_footnotes_part(LayoutContext& ctx, std::optional<std::string_view> footnotes, float width) {
+  ctx.footnote_heights.clear();
+  ctx.footnote_sep = 0;
+  if (!footnotes) return;
+  auto tree = velm_xmltree::parse_xml(std::string(*footnotes));
+  if (!tree || !tree->root) return;
+  velm_wml::WmlReader reader = velm_wml::make_plain_reader(*tree);
+  const auto root = velm_wml::enter_element(reader, *tree->root);
+  if (!root) return;
+  if (root->namespace_uri == kWordNamespace && root->local == "footnotes") {
+    for (const velm_xmltree::XmlChild& child : tree->children_of(*tree->root)) {
+      if (!child.is_element()) continue;
+      const auto note = velm_wml::enter_element(reader, child.node);
+      if (!note) continue;
+      if (note->namespace_uri == kWordNamespace && note->local == "footnote") {
+        const auto element = velm_xmltree::element_view(*tree, child.node);
+        const auto type = element ? velm_xmltree::attr_value(*element, "type") : std::nullopt;
+        if (element && (!type || *type == "normal")) {
+          const velm_wml::BlockList blocks = velm_wml::read_blocks(reader, child.node, false);
+          const BoxContentHeight h = measure_box_blocks(ctx, *tree, blocks.blocks, width);
+          ctx.footnote_heights.insert_or_assign(footnote_id(*element), h.content + h.trailing);
+        }
+      }
+      velm_wml::leave_element(reader);
+    }
+    // The separator line takes the space of one empty paragraph.
+    std::vector<std::pair<std::uint32_t, velm_wml::WmlBlock>> empty;
+    empty.emplace_back(0, velm_wml::WmlBlock{velm_wml::WmlParagraph{}});
+    ctx.footnote_sep = measure_box_blocks(ctx, *tree, empty, width).content;
+  }
+  velm_wml::leave_element(reader);
+}
+
+HfClaim claim_header_footer_space(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
+                                  const std::vector<LayoutBlock>& blocks,
+                                  const CellParagraphMap* cell_paragraphs, const LayoutParts& parts,
+                                  std::optional<std::string_view> footnotes, bool measure_footnotes) {
+  HfClaim claim;
+  claim.sections = sections_of(tree, blocks);
+  SectionParts current;
+  for (const SectionLayout& section : claim.sections) {
+    if (section.header_rel) {
+      if (auto part = part_with_id(parts.headers, *section.header_rel)) current.header = std::move(part);
+    }
+    if (section.footer_rel) {
+      if (auto part = part_with_id(parts.footers, *section.footer_rel)) current.footer = std::move(part);
+    }
+    claim.hf_content.push_back(current);
+  }
+  claim.default_run = resolve_mark_run_props(ctx.styles, tree, velm_wml::WmlParagraph{}, std::nullopt);
+  claim.cell_paragraphs = cell_paragraphs;
+
+  const SectionLayout& first = claim.sections.front();
+  const float width = section_text_width(first);
+  if (measure_footnotes) measure_footnotes_part(ctx, footnotes, width);
+  const BodyArea area = section_body_area(ctx, first, claim.hf_content.front());
+  claim.page_w = first.page_w;
+  claim.page_h = first.page_h;
+  claim.text_left = first.margin_left;
+  claim.text_width = width;
+  claim.body_top = area.top;
+  claim.body_bottom = area.bottom;
+  if (std::getenv("O5_DBG_HF") != nullptr) {
+    fmt::print(
+        stderr,
+        "HF hdr_h={:.0f} ftr_h={:.0f} hd={} fd={} mt={} mb={} → top={:.0f} bottom={:.0f} (ph−mb={:.0f})\n",
+        area.header_height, area.footer_height, first.header_dist, first.footer_dist, first.margin_top,
+        first.margin_bottom, area.top, area.bottom, first.page_h - first.margin_bottom);
+  }
+  return claim;
+}
+
+}  // namespace viewer::layout

@@ -1,0 +1,47 @@
+#pragma once
+// Incremental relayout: after an edit, the body is laid out again from the
+// checkpoint of the first changed block until the page cursor is in the
+// state it had before the same (shifted) block last time; the rest of the
+// previous layout is then spliced back, shifted by the pages and paragraphs
+// the edit added. Whatever the shortcut relies on that does not hold falls
+// back to a full pagination.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <velm_xmltree/tree.hpp>
+
+#include "viewer/layout/block_list.hpp"
+#include "viewer/layout/doc_layout.hpp"
+#include "viewer/layout/hf_space.hpp"
+#include "viewer/layout/layout_context.hpp"
+
+namespace viewer::layout {
+
+// The blocks an edit replaced: from `first`, `old_count` blocks of the
+// previous layout became `new_count` blocks; the blocks after are the same.
+struct ChangedBlocks {
+  std::uint64_t first = 0;
+  std::uint64_t old_count = 0;
+  std::uint64_t new_count = 0;
+};
+
+struct RelayoutResult {
+  DocLayout layout;
+  bool incremental = false;  // false when a full pagination produced it
+};
+
+RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
+                                    const std::vector<LayoutBlock>& blocks,
+                                    const CellParagraphMap* cell_paragraphs,
+                                    std::optional<ChangedBlocks> changed, DocLayout previous,
+                                    const LayoutParts& parts, std::optional<std::string_view> footnotes);
+
+// Same number of floats, each of equal geometry at the same distance from
+// its current page.
+bool floats_converged(const std::vector<FloatArea>& now, std::uint64_t now_page,
+                      const std::vector<FloatArea>& old, std::uint64_t old_page);
+
+}  // namespace viewer::layout

@@ -1,0 +1,96 @@
+// Building a layout context from the package's part bytes.
+
+#include "viewer/layout/layout_context.hpp"
+
+#include <fmt/format.h>
+
+#include <velm_base/diag.hpp>
+#include <velm_style/settings.hpp>
+#include <velm_xmltree/tree.hpp>
+
+namespace viewer::layout {
+namespace {
+
+constexpr std::uint32_t kFirstCompat15Mode = 15;
+
+std::optional<velm_dml::ThemeColors> read_theme_colors(std::string_view theme) {
+  auto tree = velm_xmltree::parse_xml(std::string(theme));
+  if (!tree) return std::nullopt;  // the theme-font reader already said so
+  auto parsed = velm_dml::parse_theme_colors(*tree);
+  if (!parsed) return std::nullopt;
+  return parsed->colors;
+}
+
+// Settings that do not parse say so once here; the value readers would
+// each say it again.
+bool settings_readable(std::string_view settings) {
+  if (settings.empty()) return false;
+  auto tree = velm_xmltree::parse_xml(std::string(settings));
+  if (!tree) {
+    velm_base::diag_line(
+        fmt::format("settings part unreadable, defaults used: {}", velm_xmltree::display(tree.error())));
+    return false;
+  }
+  return true;
+}
+
+void set_numbering(LayoutContext& ctx, std::string_view bytes) {
+  velm_numbering::NumberingViews views = velm_numbering::read_numbering_views(bytes);
+  ctx.numbering_state = std::move(views.state);
+  ctx.numbering_defs = std::move(views.defs);
+}
+
+}  // namespace
+
+velm_dml::ThemeColors default_theme_colors() {
+  constexpr std::array<std::uint32_t, 12> hex{0x000000, 0xFFFFFF, 0x44546A, 0xE7E6E6, 0x4472C4, 0xED7D31,
+                                              0xA5A5A5, 0xFFC000, 0x5B9BD5, 0x70AD47, 0x0563C1, 0x954F72};
+  velm_dml::ThemeColors colors;
+  for (std::size_t i = 0; i < hex.size(); ++i) {
+    colors.slots[i] = {static_cast<std::uint8_t>(hex[i] >> 16), static_cast<std::uint8_t>(hex[i] >> 8),
+                       static_cast<std::uint8_t>(hex[i])};
+  }
+  return colors;
+}
+
+LayoutContext prepare_layout_context(const ContextPartBytes& parts) {
+  return prepare_layout_context(parts, load_layout_fonts());
+}
+
+LayoutContext prepare_layout_context(const ContextPartBytes& parts, LayoutFonts fonts) {
+  LayoutContext ctx;
+  std::optional<velm_dml::ThemeFonts> theme_fonts;
+  if (parts.theme) {
+    theme_fonts = velm_dml::parse_theme_fonts(*parts.theme);
+    ctx.theme_colors = read_theme_colors(*parts.theme);
+  }
+  const bool settings_ok = parts.settings && settings_readable(*parts.settings);
+  if (settings_ok) ctx.theme_font_lang = velm_style::read_theme_font_lang(*parts.settings);
+  ctx.fonts = std::move(fonts);
+  ctx.styles = velm_style::parse_styles(
+      parts.styles.value_or(std::string_view{}), std::move(theme_fonts),
+      ctx.theme_font_lang ? std::optional<std::string_view>(*ctx.theme_font_lang) : std::nullopt);
+  set_numbering(ctx, parts.numbering.value_or(std::string_view{}));
+  if (settings_ok) {
+    ctx.default_tab_stop = velm_style::read_default_tab_stop(*parts.settings);
+    const auto mode = velm_style::read_compatibility_mode(*parts.settings);
+    ctx.compat15 = mode && *mode >= kFirstCompat15Mode;
+  }
+  if (parts.theme) ctx.theme_part = std::string(*parts.theme);
+  return ctx;
+}
+
+void sync_numbering(LayoutContext& ctx, const NumberingRevision& numbering) {
+  if (!numbering.bytes) {
+    if (!ctx.numbering_synced_rev) return;
+    // The part was removed: no list definitions remain to number from.
+    set_numbering(ctx, {});
+    ctx.numbering_synced_rev.reset();
+    return;
+  }
+  if (ctx.numbering_synced_rev == numbering.revision) return;
+  set_numbering(ctx, *numbering.bytes);
+  ctx.numbering_synced_rev = numbering.revision;
+}
+
+}  // namespace viewer::layout

@@ -1,0 +1,36 @@
+#pragma once
+// Paragraph flow on pages: lays one body paragraph out onto the page cursor.
+// Block flow calls it for every paragraph block; everything the paragraph
+// leaves for the next block lives in the cursor (position, previous-paragraph
+// spacing, border group, floats, placed footnotes, list counters).
+
+#include <optional>
+
+#include <velm_wml/model.hpp>
+#include <velm_xmltree/tree.hpp>
+
+#include "viewer/layout/cursor_page.hpp"
+#include "viewer/layout/doc_layout.hpp"
+#include "viewer/layout/float_area.hpp"
+#include "viewer/layout/layout_context.hpp"
+
+namespace viewer::layout {
+
+// What paragraph flow may ask of the pagination driver after a paragraph: a
+// float (its `key` and `page`) that must be known from the start of that
+// page, so the blocks from there are laid out again around it. The driver
+// appends it to the active floats with `carried` set.
+using RestartRequest = FloatArea;
+
+// Lays `paragraph` out onto the cursor's pages in the cursor's text area
+// (`text_left`, `text_width`) under the key `cursor.para_no`: appends to the
+// cursor's pages, lines and list markers, advances its geometry (calling
+// `new_page`), and updates its previous-paragraph spacing, border group,
+// floats, placed footnotes and list counters. `section` is the current
+// section (page size and margins). `is_section_mark`: the paragraph is the
+// empty one that carries its section's properties.
+std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
+                                             const velm_wml::WmlParagraph& paragraph, PageCursor& cursor,
+                                             const SectionLayout& section, bool is_section_mark);
+
+}  // namespace viewer::layout

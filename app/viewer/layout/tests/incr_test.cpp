@@ -1,0 +1,317 @@
+// Incremental relayout: after edits made on the document model (text typed,
+// paragraphs split and joined), resuming from the first changed block and
+// splicing the old tail gives exactly what a full layout gives; section
+// changes fall back to the full layout.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "corpus_fixture.hpp"
+#include "page_fixture.hpp"
+#include "viewer/layout/incr.hpp"
+#include "viewer/layout/pagination.hpp"
+
+namespace viewer::layout {
+namespace {
+
+using layout_test::paragraph;
+
+// Names the first list of the output model in which two layouts differ.
+std::string first_difference(const DocLayout& a, const DocLayout& b) {
+  std::ostringstream out;
+  if (a.pages.size() != b.pages.size()) out << "pages " << a.pages.size() << " vs " << b.pages.size() << "; ";
+  for (std::size_t i = 0; i < std::min(a.pages.size(), b.pages.size()); ++i) {
+    if (!(a.pages[i] == b.pages[i])) {
+      out << "page " << i << " content; ";
+      break;
+    }
+  }
+  if (a.lines != b.lines) out << "lines " << a.lines.size() << " vs " << b.lines.size() << "; ";
+  if (a.list_markers != b.list_markers) out << "markers; ";
+  if (a.cell_boxes != b.cell_boxes) out << "cells; ";
+  if (a.blocks.size() != b.blocks.size()) {
+    out << "blocks " << a.blocks.size() << " vs " << b.blocks.size() << "; ";
+  } else {
+    for (std::size_t i = 0; i < a.blocks.size(); ++i) {
+      if (!(a.blocks[i] == b.blocks[i])) {
+        out << "block " << i << "; ";
+        break;
+      }
+    }
+  }
+  if (a.section_first_pages != b.section_first_pages) out << "section first pages; ";
+  if (a.sections != b.sections) out << "sections; ";
+  if (a.has_checkboxes != b.has_checkboxes || a.page_width != b.page_width ||
+      a.page_height != b.page_height) {
+    out << "page size or check boxes; ";
+  }
+  return out.str();
+}
+
+velm_wml::RunText* first_text(velm_wml::WmlParagraph& p) {
+  for (auto& [position, item] : p.items) {
+    auto* run = std::get_if<velm_wml::WmlRun>(&item);
+    if (!run) continue;
+    for (auto& [at, content] : run->items) {
+      if (auto* text = std::get_if<velm_wml::RunText>(&content)) return text;
+    }
+  }
+  return nullptr;
+}
+
+bool carries_section(const velm_wml::WmlParagraph& p) {
+  if (!p.ppr) return false;
+  if (p.ppr->sectPr) return true;
+  return !p.ppr->kept.empty();  // a kept child may be a section; leave such paragraphs alone
+}
+
+enum class EditKind : std::uint8_t { Type, Split, Join };
+
+// One random edit of the body's paragraphs; the blocks it replaced, or none
+// when the body has nothing this edit can change.
+std::optional<ChangedBlocks> random_edit(velm_wml::WmlBody& body, std::mt19937& random) {
+  auto& blocks = body.blocks;
+  std::vector<std::size_t> paragraphs;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const auto* p = std::get_if<velm_wml::WmlParagraph>(&blocks[i].second);
+    if (p && !carries_section(*p)) paragraphs.push_back(i);
+  }
+  if (paragraphs.empty()) return std::nullopt;
+  const std::size_t i = paragraphs[random() % paragraphs.size()];
+  auto& p = std::get<velm_wml::WmlParagraph>(blocks[i].second);
+  const auto kind = static_cast<EditKind>(random() % 3);
+  if (kind == EditKind::Type) {
+    static const char* const kTyped[] = {"a", " ", "ệ", "Tiếng Việt ", "word "};
+    const std::string typed = kTyped[random() % std::size(kTyped)];
+    if (auto* text = first_text(p)) {
+      text->text = random() % 2 ? typed + text->text : text->text + typed;
+    } else {
+      velm_wml::WmlRun run;
+      run.items.emplace_back(0, velm_wml::WmlRunItem{velm_wml::RunText{typed, true}});
+      p.items.emplace_back(static_cast<std::uint32_t>(p.items.size()), velm_wml::WmlInline{std::move(run)});
+    }
+    return ChangedBlocks{i, 1, 1};
+  }
+  if (kind == EditKind::Split) {
+    velm_wml::WmlParagraph tail = p;
+    const std::size_t at = p.items.empty() ? 0 : random() % (p.items.size() + 1);
+    tail.items.erase(tail.items.begin(), tail.items.begin() + static_cast<std::ptrdiff_t>(at));
+    p.items.resize(at);
+    blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                  std::pair{blocks[i].first, velm_wml::WmlBlock{std::move(tail)}});
+    return ChangedBlocks{i, 1, 2};
+  }
+  if (i + 1 >= blocks.size()) return std::nullopt;
+  auto* next = std::get_if<velm_wml::WmlParagraph>(&blocks[i + 1].second);
+  if (!next || carries_section(*next)) return std::nullopt;
+  for (auto& item : next->items) p.items.push_back(std::move(item));
+  blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+  return ChangedBlocks{i, 2, 1};
+}
+
+struct Outcome {
+  bool equal = false;
+  bool incremental = false;
+  std::string difference;
+};
+
+// Relays the edited body out both ways and compares.
+Outcome relayout_and_compare(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
+                             const velm_wml::WmlDocument& doc, DocLayout& previous, ChangedBlocks changed,
+                             const LayoutParts& parts, std::optional<std::string_view> footnotes) {
+  const std::vector<LayoutBlock> blocks = blocks_from_body(doc);
+  RelayoutResult result =
+      relayout_incremental(ctx, tree, blocks, nullptr, changed, std::move(previous), parts, footnotes);
+  const DocLayout full = paginate_blocks(ctx, tree, blocks, nullptr, parts, footnotes);
+  Outcome outcome{result.layout == full, result.incremental, first_difference(result.layout, full)};
+  previous = std::move(result.layout);
+  return outcome;
+}
+
+TEST(IncrementalRelayout, WithoutAChangeTheOldLayoutComesBack) {
+  auto body = layout_test::load_body(paragraph("one") + paragraph("two"));
+  LayoutContext ctx = layout_test::context();
+  DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
+  const DocLayout copy = layout;
+  const RelayoutResult result = relayout_incremental(ctx, body->tree, blocks_from_body(body->doc), nullptr,
+                                                     std::nullopt, std::move(layout), {}, std::nullopt);
+  EXPECT_TRUE(result.incremental);
+  EXPECT_EQ(result.layout, copy);
+}
+
+std::string long_body(int paragraphs) {
+  std::string body;
+  for (int i = 0; i < paragraphs; ++i) {
+    body += paragraph("Paragraph " + std::to_string(i) +
+                      " has enough words in it to wrap across more than one line of the page, "
+                      "so that an edit changes how many lines it takes and moves the pages after it.");
+  }
+  return body;
+}
+
+struct EditCase {
+  const char* name;
+  std::size_t block;
+  EditKind kind;
+};
+
+TEST(IncrementalRelayout, EditsEqualAFullLayoutAndConverge) {
+  const EditCase cases[] = {
+      {"type in the last paragraph", 59, EditKind::Type},
+      {"type in the middle", 30, EditKind::Type},
+      {"split in the middle", 30, EditKind::Split},
+      {"join in the middle", 30, EditKind::Join},
+      {"split the first", 0, EditKind::Split},
+  };
+  for (const auto& c : cases) {
+    auto body = layout_test::load_body(long_body(60));
+    LayoutContext ctx = layout_test::context();
+    DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
+    const std::size_t pages_before = layout.pages.size();
+    auto& blocks = body->doc.body->blocks;
+    auto& p = std::get<velm_wml::WmlParagraph>(blocks[c.block].second);
+    ChangedBlocks changed{c.block, 1, 1};
+    if (c.kind == EditKind::Type) {
+      // Enough text for two more lines, so the tail moves.
+      first_text(p)->text += std::string(300, 'x') + " tail";
+    } else if (c.kind == EditKind::Split) {
+      auto tail = p;
+      blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(c.block) + 1, {0, velm_wml::WmlBlock{tail}});
+      changed = {c.block, 1, 2};
+    } else {
+      auto& next = std::get<velm_wml::WmlParagraph>(blocks[c.block + 1].second);
+      for (auto& item : next.items) p.items.push_back(item);
+      blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(c.block) + 1);
+      changed = {c.block, 2, 1};
+    }
+    const Outcome outcome =
+        relayout_and_compare(ctx, body->tree, body->doc, layout, changed, {}, std::nullopt);
+    EXPECT_TRUE(outcome.incremental) << c.name;
+    EXPECT_TRUE(outcome.equal) << c.name << ": " << outcome.difference;
+    EXPECT_GE(layout.pages.size(), pages_before - 1) << c.name;
+  }
+}
+
+TEST(IncrementalRelayout, AddedParagraphRaisesTheKeysOfTheTail) {
+  auto body = layout_test::load_body(long_body(40));
+  LayoutContext ctx = layout_test::context();
+  DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
+  const LineBox last_before = layout.lines.back();
+  auto& blocks = body->doc.body->blocks;
+  blocks.insert(blocks.begin() + 5, {0, blocks[5].second});
+  const Outcome outcome =
+      relayout_and_compare(ctx, body->tree, body->doc, layout, ChangedBlocks{5, 1, 2}, {}, std::nullopt);
+  EXPECT_TRUE(outcome.incremental);
+  EXPECT_TRUE(outcome.equal) << outcome.difference;
+  EXPECT_EQ(layout.lines.back().para_key, last_before.para_key + 1);
+}
+
+struct SectionEdit {
+  const char* name;
+  void (*edit)(velm_wml::WmlSection&);
+};
+
+TEST(IncrementalRelayout, SectionChangesFallBackToAFullLayout) {
+  const SectionEdit edits[] = {
+      {"margin", [](velm_wml::WmlSection& s) { s.pg_mar->top = "2000"; }},
+      {"page size", [](velm_wml::WmlSection& s) { s.pg_sz->h = "12000"; }},
+  };
+  for (const auto& e : edits) {
+    auto body =
+        layout_test::load_body(long_body(20) +
+                               "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" "
+                               "w:bottom=\"1440\" w:left=\"1440\" w:right=\"1440\"/></w:sectPr>");
+    LayoutContext ctx = layout_test::context();
+    DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
+    auto& blocks = body->doc.body->blocks;
+    e.edit(std::get<velm_wml::WmlSection>(blocks.back().second));
+    const Outcome outcome = relayout_and_compare(ctx, body->tree, body->doc, layout,
+                                                 ChangedBlocks{blocks.size() - 1, 1, 1}, {}, std::nullopt);
+    EXPECT_FALSE(outcome.incremental) << e.name;
+    EXPECT_TRUE(outcome.equal) << e.name << ": " << outcome.difference;
+  }
+
+  // A new section break inside the body changes the section list.
+  auto body = layout_test::load_body(long_body(20));
+  LayoutContext ctx = layout_test::context();
+  DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
+  auto& p = std::get<velm_wml::WmlParagraph>(body->doc.body->blocks[10].second);
+  p.ppr.emplace();
+  p.ppr->sectPr.emplace();
+  p.ppr->sectPr->pg_mar = velm_wml::WmlPgMar{.top = "3000"};
+  const Outcome outcome =
+      relayout_and_compare(ctx, body->tree, body->doc, layout, ChangedBlocks{10, 1, 1}, {}, std::nullopt);
+  EXPECT_FALSE(outcome.incremental);
+  EXPECT_TRUE(outcome.equal) << outcome.difference;
+}
+
+TEST(IncrementalRelayout, BlockCountsThatDoNotAddUpFallBack) {
+  auto body = layout_test::load_body(long_body(10));
+  LayoutContext ctx = layout_test::context();
+  DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
+  const Outcome outcome =
+      relayout_and_compare(ctx, body->tree, body->doc, layout, ChangedBlocks{3, 1, 2}, {}, std::nullopt);
+  EXPECT_FALSE(outcome.incremental);
+  EXPECT_TRUE(outcome.equal) << outcome.difference;
+}
+
+TEST(IncrementalRelayout, FootnoteHeightsOutliveAnIncrementalPass) {
+  auto body = layout_test::load_body(long_body(5));
+  LayoutContext ctx = layout_test::context();
+  const std::string notes = layout_test::part("footnotes",
+                                              "<w:footnote w:id=\"1\"><w:p><w:r><w:t>N</w:t>"
+                                              "</w:r></w:p></w:footnote>");
+  DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, notes);
+  ASSERT_EQ(ctx.footnote_heights.size(), 1u);
+  first_text(std::get<velm_wml::WmlParagraph>(body->doc.body->blocks[2].second))->text += "x";
+  const RelayoutResult result =
+      relayout_incremental(ctx, body->tree, blocks_from_body(body->doc), nullptr, ChangedBlocks{2, 1, 1},
+                           std::move(layout), {}, std::nullopt);
+  EXPECT_TRUE(result.incremental);
+  EXPECT_EQ(ctx.footnote_heights.size(), 1u);
+}
+
+constexpr std::size_t kShards = 4;
+constexpr std::size_t kEditsPerDocument = 6;
+// Larger bodies take long under the sanitizers; the smaller ones cover the
+// same paths.
+constexpr std::size_t kMaxBodyBytes = 60000;
+
+class IncrementalCorpus : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(IncrementalCorpus, RandomEditsRelayOutAsAFullLayoutWould) {
+  const auto files = layout_test::corpus_documents();
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
+  std::mt19937 random(static_cast<std::uint32_t>(20261214 + GetParam()));
+  std::size_t edits = 0;
+  std::size_t resumed = 0;
+  for (std::size_t index = GetParam(); index < files.size(); index += kShards) {
+    auto package = layout_test::load_package(files[index]);
+    if (!package || package->tree.source.size() > kMaxBodyBytes) continue;
+    const std::string where = files[index].filename().string();
+    LayoutContext ctx = prepare_layout_context(package->context_parts(), layout_test::system_fonts());
+    DocLayout layout =
+        layout_parsed_body(package->doc, package->tree, ctx, package->parts, package->footnotes_view());
+    for (std::size_t e = 0; e < kEditsPerDocument; ++e) {
+      const auto changed = random_edit(*package->doc.body, random);
+      if (!changed) continue;
+      ++edits;
+      const Outcome outcome = relayout_and_compare(ctx, package->tree, package->doc, layout, *changed,
+                                                   package->parts, package->footnotes_view());
+      resumed += outcome.incremental;
+      EXPECT_TRUE(outcome.equal) << where << " edit " << e << ": " << outcome.difference;
+    }
+  }
+  std::printf("[incr] shard %zu: %zu edits, %zu resumed\n", GetParam(), edits, resumed);
+  if (GetParam() == 0) {
+    EXPECT_GT(edits, 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, IncrementalCorpus, testing::Range<std::size_t>(0, kShards));
+
+}  // namespace
+}  // namespace viewer::layout

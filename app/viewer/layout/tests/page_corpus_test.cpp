@@ -1,0 +1,58 @@
+// Real documents: every corpus document lays out through the page engine
+// with its headers, footers and footnotes, and the output holds together.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "corpus_fixture.hpp"
+#include "layout_fonts_fixture.hpp"
+#include "viewer/layout/pagination.hpp"
+
+namespace viewer::layout {
+namespace {
+
+constexpr std::size_t kShards = 8;
+
+class PageLayoutCorpus : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(PageLayoutCorpus, EveryDocumentLaysOut) {
+  const auto files = layout_test::corpus_documents();
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
+  std::string slowest;
+  double slowest_ms = 0;
+  for (std::size_t index = GetParam(); index < files.size(); index += kShards) {
+    auto package = layout_test::load_package(files[index]);
+    if (!package) continue;
+    const std::string where = files[index].filename().string();
+    LayoutContext ctx = prepare_layout_context(package->context_parts(), layout_test::system_fonts());
+    const auto start = std::chrono::steady_clock::now();
+    const DocLayout layout =
+        layout_parsed_body(package->doc, package->tree, ctx, package->parts, package->footnotes_view());
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (ms > slowest_ms) {
+      slowest_ms = ms;
+      slowest = where;
+    }
+    EXPECT_FALSE(layout.pages.empty()) << where;
+    EXPECT_EQ(layout.blocks.size(), blocks_from_body(package->doc).size()) << where;
+    EXPECT_EQ(layout.sections.size(), layout.section_first_pages.size()) << where;
+    EXPECT_TRUE(std::ranges::is_sorted(layout.section_first_pages)) << where;
+    for (const LineBox& line : layout.lines) {
+      ASSERT_LT(line.page, layout.pages.size()) << where;
+      ASSERT_TRUE(std::isfinite(line.top) && std::isfinite(line.height)) << where;
+    }
+    for (std::size_t i = 1; i < layout.lines.size(); ++i) {
+      ASSERT_LE(layout.lines[i - 1].para_key, layout.lines[i].para_key) << where;
+    }
+    for (const CellBox& cell : layout.cell_boxes) ASSERT_LT(cell.page, layout.pages.size()) << where;
+  }
+  std::printf("[pages] shard %zu slowest: %s %.0f ms\n", GetParam(), slowest.c_str(), slowest_ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, PageLayoutCorpus, testing::Range<std::size_t>(0, kShards));
+
+}  // namespace
+}  // namespace viewer::layout
