@@ -199,18 +199,7 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, const DocLayout& old, std::s
     cursor.section_first_pages.push_back(shifted(old.section_first_pages[s], d.pages));
   }
 
-  DocLayout layout;
-  layout.has_checkboxes = any_checkbox(cursor.lines);
-  layout.pages = std::move(cursor.pages);
-  layout.lines = std::move(cursor.lines);
-  layout.list_markers = std::move(cursor.list_markers);
-  layout.blocks = std::move(checkpoints);
-  layout.sections = claim.sections;
-  layout.section_first_pages = std::move(cursor.section_first_pages);
-  layout.cell_boxes = std::move(cursor.cell_boxes);
-  layout.page_width = page_length_i32(claim.page_w);
-  layout.page_height = page_length_i32(claim.page_h);
-  return layout;
+  return take_layout(cursor, claim, std::move(checkpoints));
 }
 
 }  // namespace

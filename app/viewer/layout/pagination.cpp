@@ -26,6 +26,10 @@ PageCursor start_cursor(const HfClaim& claim) {
 
 DocLayout finish_layout(PageCursor& cursor, const HfClaim& claim, std::vector<BlockLayout> checkpoints) {
   close_border_group(cursor.border_group, cursor.geometry, cursor.pages);
+  return take_layout(cursor, claim, std::move(checkpoints));
+}
+
+DocLayout take_layout(PageCursor& cursor, const HfClaim& claim, std::vector<BlockLayout> checkpoints) {
   DocLayout layout;
   layout.has_checkboxes = any_checkbox(cursor.lines);
   layout.pages = std::move(cursor.pages);

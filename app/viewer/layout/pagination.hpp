@@ -51,4 +51,8 @@ PageCursor start_cursor(const HfClaim& claim);
 // Ends a pass: closes the open border group and moves the lists out.
 DocLayout finish_layout(PageCursor& cursor, const HfClaim& claim, std::vector<BlockLayout> checkpoints);
 
+// Moves the cursor's lists, the checkpoints and the claim's sections and
+// page size into a layout.
+DocLayout take_layout(PageCursor& cursor, const HfClaim& claim, std::vector<BlockLayout> checkpoints);
+
 }  // namespace viewer::layout

@@ -15,6 +15,7 @@
 #include <velm_opc/raw.hpp>
 #include <velm_wml/numbering.hpp>
 
+#include "corpus_fixture.hpp"
 #include "layout_fonts_fixture.hpp"
 #include "viewer/layout/box_flow.hpp"
 #include "viewer/layout/table_flow.hpp"
@@ -22,30 +23,12 @@
 namespace viewer::layout {
 namespace {
 
-std::vector<std::filesystem::path> corpus_docx() {
-  std::vector<std::filesystem::path> files;
-  const std::filesystem::path dir = std::filesystem::path(VELM_CORPUS_DIR) / "docx";
-  std::error_code error;
-  if (!std::filesystem::is_directory(dir, error)) return files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    if (entry.path().extension() == ".docx") files.push_back(entry.path());
-  }
-  std::ranges::sort(files);
-  return files;
-}
-
-std::optional<std::string> part_text(const velm_opc::ZipArchive& archive, std::string_view name) {
-  const auto bytes = velm_opc::read_part(archive, name);
-  if (!bytes) return std::nullopt;
-  return std::string(velm_opc::as_text(*bytes));
-}
-
 constexpr std::size_t kShards = 4;
 
 class TableFlowCorpus : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(TableFlowCorpus, EveryTableLaysOut) {
-  const auto files = corpus_docx();
+  const auto files = layout_test::corpus_documents();
   if (files.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
   // One context for the shard, so faces are prepared once; styles and
   // numbering are replaced per document.
@@ -59,18 +42,18 @@ TEST_P(TableFlowCorpus, EveryTableLaysOut) {
     velm_opc::Bytes bytes((std::istreambuf_iterator<char>(in)), {});
     const auto archive = velm_opc::open_zip(std::move(bytes));
     if (!archive) continue;
-    const auto document = part_text(*archive, "word/document.xml");
+    const auto document = layout_test::package_part(*archive, "word/document.xml");
     if (!document) continue;
     auto tree = velm_xmltree::parse_xml(*document);
     if (!tree || !tree->root) continue;
     const auto doc = velm_wml::wml_read_document(*tree);
     if (!doc || !doc->body) continue;
 
-    ctx.styles = velm_style::parse_styles(part_text(*archive, "word/styles.xml").value_or(""), std::nullopt,
+    ctx.styles = velm_style::parse_styles(layout_test::package_part(*archive, "word/styles.xml").value_or(""), std::nullopt,
                                           std::nullopt);
     ctx.numbering_state = velm_numbering::build_numbering_state("");
     ctx.numbering_defs.clear();
-    if (const auto numbering = part_text(*archive, "word/numbering.xml")) {
+    if (const auto numbering = layout_test::package_part(*archive, "word/numbering.xml")) {
       ctx.numbering_state = velm_numbering::build_numbering_state(*numbering);
       if (const auto part = velm_wml::wml_read_numbering(*numbering)) {
         ctx.numbering_defs = velm_numbering::parse_numbering(*part);

@@ -1,0 +1,209 @@
+// deps: viewer-layout velm-layout velm-wml velm-xmltree velm-opc
+// Page layout of whole documents: a generated document of about 100 pages
+// (headings, numbered and bulleted lists, tables, Vietnamese text) and the
+// largest corpus document (by main part), laid out in full; then a one-character edit in
+// the middle of the generated document laid out again incrementally. Set
+// VELM_BENCH_DUMP_DIR to write the generated document's parts there (for
+// packaging as a .docx and converting with other programs).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "../app/viewer/layout/tests/corpus_fixture.hpp"
+#include "viewer/layout/incr.hpp"
+#include "viewer/layout/pagination.hpp"
+
+namespace {
+
+using namespace viewer::layout;
+
+constexpr std::string_view kNs = R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
+constexpr int kChapters = 104;
+
+const char* const kVietnamese =
+    "Tiếng Việt là ngôn ngữ chính thức của Việt Nam, được viết bằng chữ Quốc ngữ với các dấu thanh "
+    "như sắc, huyền, hỏi, ngã và nặng. Người học thường luyện đọc những câu dài để quen với nhịp điệu "
+    "của ngôn ngữ và cách ngắt dòng trên trang giấy.";
+
+std::string run(std::string_view text) {
+  return fmt::format(R"(<w:r><w:t xml:space="preserve">{}</w:t></w:r>)", text);
+}
+
+std::string generated_body() {
+  std::string xml;
+  for (int c = 0; c < kChapters; ++c) {
+    xml += fmt::format(R"(<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr>{}</w:p>)",
+                       run(fmt::format("Chương {}: Bố cục trang", c + 1)));
+    for (int p = 0; p < 6; ++p) {
+      xml += fmt::format("<w:p>{}{}</w:p>", run(kVietnamese), run(fmt::format(" Đoạn {}.{}.", c + 1, p + 1)));
+    }
+    for (int i = 0; i < 5; ++i) {
+      xml += fmt::format(
+          R"(<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="{}"/></w:numPr></w:pPr>{}</w:p>)",
+          1 + c % 2, run(fmt::format("Mục danh sách {} của chương {} với vài từ thêm", i + 1, c + 1)));
+    }
+    xml +=
+        R"(<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/><w:tblBorders><w:top w:val="single" w:sz="4"/>)"
+        R"(<w:left w:val="single" w:sz="4"/><w:bottom w:val="single" w:sz="4"/><w:right w:val="single" w:sz="4"/>)"
+        R"(<w:insideH w:val="single" w:sz="4"/><w:insideV w:val="single" w:sz="4"/></w:tblBorders></w:tblPr>)"
+        R"(<w:tblGrid><w:gridCol w:w="3120"/><w:gridCol w:w="3120"/><w:gridCol w:w="3120"/></w:tblGrid>)";
+    for (int r = 0; r < 4; ++r) {
+      xml += "<w:tr>";
+      for (int k = 0; k < 3; ++k) {
+        xml += fmt::format(R"(<w:tc><w:tcPr><w:tcW w:w="3120" w:type="dxa"/></w:tcPr><w:p>{}</w:p></w:tc>)",
+                           run(fmt::format("Ô {}.{} bảng {}", r + 1, k + 1, c + 1)));
+      }
+      xml += "</w:tr>";
+    }
+    xml += "</w:tbl>";
+  }
+  xml += R"(<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" )"
+         R"(w:left="1440" w:header="720" w:footer="720"/></w:sectPr>)";
+  return fmt::format("<w:document {}><w:body>{}</w:body></w:document>", kNs, xml);
+}
+
+std::string generated_styles() {
+  return fmt::format(
+      R"(<w:styles {}><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="DejaVu Serif" w:hAnsi="DejaVu Serif"/>)"
+      R"(<w:sz w:val="24"/></w:rPr></w:rPrDefault><w:pPrDefault><w:pPr><w:spacing w:after="160" w:line="259" )"
+      R"(w:lineRule="auto"/></w:pPr></w:pPrDefault></w:docDefaults>)"
+      R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>)"
+      R"(<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/><w:basedOn w:val="Normal"/>)"
+      R"(<w:pPr><w:keepNext/><w:spacing w:before="480" w:after="240"/></w:pPr><w:rPr><w:b/><w:sz w:val="36"/></w:rPr>)"
+      R"(</w:style></w:styles>)",
+      kNs);
+}
+
+std::string generated_numbering() {
+  return fmt::format(
+      R"(<w:numbering {}><w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:start w:val="1"/>)"
+      R"(<w:numFmt w:val="decimal"/><w:lvlText w:val="%1."/><w:lvlJc w:val="left"/><w:pPr><w:ind w:left="720" )"
+      R"(w:hanging="360"/></w:pPr></w:lvl></w:abstractNum><w:abstractNum w:abstractNumId="1"><w:lvl w:ilvl="0">)"
+      R"(<w:start w:val="1"/><w:numFmt w:val="bullet"/><w:lvlText w:val="•"/><w:lvlJc w:val="left"/><w:pPr>)"
+      R"(<w:ind w:left="720" w:hanging="360"/></w:pPr></w:lvl></w:abstractNum><w:num w:numId="1">)"
+      R"(<w:abstractNumId w:val="0"/></w:num><w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num></w:numbering>)",
+      kNs);
+}
+
+struct Generated {
+  velm_xmltree::XmlTree tree;
+  velm_wml::WmlDocument doc;
+  std::string styles = generated_styles();
+  std::string numbering = generated_numbering();
+};
+
+std::unique_ptr<Generated> load_generated() {
+  auto g = std::make_unique<Generated>();
+  const std::string body = generated_body();
+  if (const char* dir = std::getenv("VELM_BENCH_DUMP_DIR")) {
+    std::filesystem::create_directories(dir);
+    std::ofstream(std::filesystem::path(dir) / "document.xml") << body;
+    std::ofstream(std::filesystem::path(dir) / "styles.xml") << g->styles;
+    std::ofstream(std::filesystem::path(dir) / "numbering.xml") << g->numbering;
+  }
+  auto tree = velm_xmltree::parse_xml(body);
+  if (!tree) return nullptr;
+  g->tree = std::move(*tree);
+  auto doc = velm_wml::wml_read_document(g->tree);
+  if (!doc || !doc->body) return nullptr;
+  g->doc = std::move(*doc);
+  return g;
+}
+
+void BM_FullLayoutGenerated(benchmark::State& state) {
+  auto g = load_generated();
+  if (!g) {
+    state.SkipWithError("generated document does not read");
+    return;
+  }
+  LayoutContext ctx =
+      prepare_layout_context(ContextPartBytes{g->styles, std::nullopt, g->numbering, std::nullopt});
+  std::size_t pages = 0;
+  for (auto _ : state) {
+    const DocLayout layout = layout_parsed_body(g->doc, g->tree, ctx, {}, std::nullopt);
+    pages = layout.pages.size();
+    benchmark::DoNotOptimize(layout.lines.data());
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+}
+
+void BM_OneCharacterRelayoutGenerated(benchmark::State& state) {
+  auto g = load_generated();
+  if (!g) {
+    state.SkipWithError("generated document does not read");
+    return;
+  }
+  LayoutContext ctx =
+      prepare_layout_context(ContextPartBytes{g->styles, std::nullopt, g->numbering, std::nullopt});
+  DocLayout layout = layout_parsed_body(g->doc, g->tree, ctx, {}, std::nullopt);
+  auto& blocks = g->doc.body->blocks;
+  std::size_t middle = blocks.size() / 2;
+  while (!std::holds_alternative<velm_wml::WmlParagraph>(blocks[middle].second)) ++middle;
+  auto& paragraph = std::get<velm_wml::WmlParagraph>(blocks[middle].second);
+  auto& run = std::get<velm_wml::WmlRun>(paragraph.items.front().second);
+  auto& text = std::get<velm_wml::RunText>(run.items.front().second).text;
+  std::size_t resumed = 0;
+  std::size_t runs = 0;
+  for (auto _ : state) {
+    // Typing and deleting one character in turn keeps the document the same size.
+    if (runs % 2 == 0) {
+      text.insert(text.begin() + 10, 'a');
+    } else {
+      text.erase(text.begin() + 10);
+    }
+    RelayoutResult result =
+        relayout_incremental(ctx, g->tree, blocks_from_body(g->doc), nullptr, ChangedBlocks{middle, 1, 1},
+                             std::move(layout), {}, std::nullopt);
+    resumed += result.incremental;
+    ++runs;
+    layout = std::move(result.layout);
+  }
+  state.counters["resumed"] =
+      static_cast<double>(resumed) / static_cast<double>(std::max<std::size_t>(runs, 1));
+}
+
+void BM_FullLayoutLargestCorpusDocument(benchmark::State& state) {
+  const auto files = layout_test::corpus_documents();
+  if (files.empty()) {
+    state.SkipWithError("no corpus");
+    return;
+  }
+  // The largest main document part: the most body to lay out.
+  std::unique_ptr<layout_test::Package> package;
+  std::filesystem::path largest;
+  for (const auto& file : files) {
+    auto candidate = layout_test::load_package(file);
+    if (candidate && (!package || candidate->tree.source.size() > package->tree.source.size())) {
+      package = std::move(candidate);
+      largest = file;
+    }
+  }
+  if (!package) {
+    state.SkipWithError("no corpus document reads");
+    return;
+  }
+  state.SetLabel(largest.filename().string());
+  LayoutContext ctx = prepare_layout_context(package->context_parts());
+  std::size_t pages = 0;
+  for (auto _ : state) {
+    const DocLayout layout =
+        layout_parsed_body(package->doc, package->tree, ctx, package->parts, package->footnotes_view());
+    pages = layout.pages.size();
+    benchmark::DoNotOptimize(layout.lines.data());
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+}
+
+BENCHMARK(BM_FullLayoutGenerated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneCharacterRelayoutGenerated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullLayoutLargestCorpusDocument)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
