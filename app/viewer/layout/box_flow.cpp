@@ -8,6 +8,7 @@
 
 #include "viewer/layout/line.hpp"
 #include "viewer/layout/list_label.hpp"
+#include "viewer/layout/para_flow.hpp"
 #include "viewer/layout/para_props.hpp"
 #include "viewer/layout/row_placement.hpp"
 #include "viewer/layout/run_resolution.hpp"
@@ -30,23 +31,6 @@ struct FirstLine {
   float offset = 0;
   float width = 0;
 };
-
-// The gap before the first line: this paragraph's space before collapsed
-// with the previous paragraph's space after.
-float gap_before(const velm_style::ResolvedPPr& ppr, const std::optional<std::string>& style_id,
-                 bool numbered, const PrevParaSpacing& previous) {
-  float before = ppr.before_autospacing ? (previous.present ? kAutoSpacing : 0.0f) : ppr.space_before;
-  float after = previous.space_after;
-  if (numbered && previous.numbered) {
-    if (previous.after_autospacing) after = 0;
-    if (ppr.before_autospacing && previous.present) before = 0;
-  }
-  const bool same_style = previous.present && style_id == previous.style_id;
-  if (same_style && ppr.contextual_spacing && previous.contextual) return 0;
-  if (same_style && ppr.contextual_spacing) return after;
-  if (same_style && previous.contextual) return std::max(before - after, 0.0f);
-  return std::max(before, after);
-}
 
 }  // namespace
 
@@ -90,7 +74,11 @@ float BoxParagraphFlow::flow_paragraph_in_box(const velm_xmltree::XmlTree& tree,
     first.offset = text_width - first.width;
   }
 
-  y += gap_before(ppr, recorded_style, numbered, spacing);
+  // A box's first paragraph is at its top: no automatic space before it.
+  y += paragraph_gap(
+      spacing, recorded_style,
+      ParagraphSpacingIn{ppr.space_before, ppr.before_autospacing, ppr.contextual_spacing, numbered},
+      !spacing.present);
 
   const LineSpacing line_spacing = line_spacing_of(ppr);
   const InlineOutputs inline_items =

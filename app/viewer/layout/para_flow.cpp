@@ -1,77 +1,407 @@
-// Paragraph flow on pages: the paragraph is laid out as in a box of the text
-// width, then its lines are dealt onto pages, each line moving with the
-// glyphs, rules and pictures drawn in its band.
+// Paragraph flow on pages: the paragraph's properties, its border group, the
+// spacing collapsed with the previous paragraph, its lines built at the spot
+// they will start from, then placed page by page with widow and orphan
+// control and the footnote space their references need.
 
 #include "viewer/layout/para_flow.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
-#include "viewer/layout/box_flow.hpp"
+#include <fmt/format.h>
+
+#include <velm_style/para_props.hpp>
+
+#include "viewer/layout/line.hpp"
+#include "viewer/layout/list_label.hpp"
+#include "viewer/layout/para_props.hpp"
+#include "viewer/layout/row_placement.hpp"
+#include "viewer/layout/run_resolution.hpp"
 
 namespace viewer::layout {
 namespace {
 
-struct Band {
-  float start = 0;  // in the box
-  std::uint64_t page = 0;
-  float dy = 0;  // box y to page y
+// Lines are never narrower than this, however narrow the column.
+constexpr float kMinLineWidth = 60.0f;
+// What autospacing puts before or after a paragraph.
+constexpr float kAutoSpacing = 280.0f;
+// Room a border box keeps beside the text besides the edge itself.
+constexpr float kBorderPad = 28.8f;
+
+float side_extent(const std::optional<velm_style::BorderSpec>& edge) {
+  return edge ? adjusted_edge_width(*edge) + edge->space + kBorderPad : kBorderPad;
+}
+
+struct LineHeights {
+  float advance = 0;  // what the line moves the cursor by
+  float needed = 0;   // what must fit above the bottom
 };
 
-std::size_t band_of(const std::vector<Band>& bands, float y) {
-  const auto it = std::upper_bound(bands.begin(), bands.end(), y,
-                                   [](float value, const Band& band) { return value < band.start; });
-  return it == bands.begin() ? 0 : static_cast<std::size_t>(it - bands.begin()) - 1;
+LineHeights line_heights(const LineSpacing& spacing, const LineRow& row) {
+  LineHeights h;
+  h.advance = apply_line_rule(spacing, row.natural_height, row.inline_height);
+  const bool exact = spacing.rule && *spacing.rule == "exact" && spacing.line && *spacing.line > 0;
+  h.needed = exact ? h.advance : std::min(h.advance, std::max(row.natural_height, row.inline_height));
+  return h;
+}
+
+struct RowFacts {
+  LineHeights heights;
+  bool page_break_after = false;
+  bool exempt = false;  // never moved on for lack of room
+  float footnotes = 0;  // footnote space its references ask for
+};
+
+// Whether a border group goes on with the paragraph.
+bool joins_group(const BorderGroup& group, const velm_style::ParaBorders& borders,
+                 const velm_style::ResolvedPPr& ppr, float x_left, float x_right) {
+  return borders.top == group.borders.top && borders.left == group.borders.left &&
+         borders.bottom == group.borders.bottom && borders.right == group.borders.right &&
+         ppr.ind_left == group.ind_left && ppr.ind_right == group.ind_right && x_left == group.x_left &&
+         x_right == group.x_right && group.auto_color == 0;
+}
+
+// Draws the open side segment down to y on its page and restarts it there.
+void restart_segment(BorderGroup& group, PageGeometry& g, std::vector<LayoutPage>& pages) {
+  if (group.page == g.page && g.page < pages.size()) {
+    draw_side_rules(pages[g.page], group, group.auto_color, group.x_left, group.x_right, group.seg_top, g.y);
+  }
+  group.page = g.page;
+  group.seg_top = g.y;
+}
+
+void continue_or_close_group(PageCursor& cursor, const velm_style::ResolvedPPr& ppr, float x_left,
+                             float x_right) {
+  if (!cursor.border_group) return;
+  BorderGroup& group = *cursor.border_group;
+  PageGeometry& g = cursor.geometry;
+  if (!joins_group(group, ppr.borders, ppr, x_left, x_right)) {
+    close_border_group(cursor.border_group, g, cursor.pages);
+    return;
+  }
+  restart_segment(group, g, cursor.pages);
+  if (group.between && ppr.borders.between) {
+    const velm_style::BorderSpec& edge = *ppr.borders.between;
+    g.y += edge.space;
+    restart_segment(group, g, cursor.pages);
+    const float thickness =
+        g.page < cursor.pages.size()
+            ? draw_edge_rule(cursor.pages[g.page], edge, group.auto_color, group.x_left, group.x_right, g.y)
+            : adjusted_edge_width(edge);
+    g.y += edge.space + thickness;
+    restart_segment(group, g, cursor.pages);
+  }
+  group.between = ppr.borders.between;
+}
+
+void open_group(PageCursor& cursor, const velm_style::ResolvedPPr& ppr, float x_left, float x_right) {
+  if (cursor.border_group || !ppr.borders.any()) return;
+  PageGeometry& g = cursor.geometry;
+  BorderGroup group;
+  group.borders = ppr.borders;
+  group.ind_left = ppr.ind_left;
+  group.ind_right = ppr.ind_right;
+  group.between = ppr.borders.between;
+  group.x_left = x_left;
+  group.x_right = x_right;
+  group.page = g.page;
+  group.seg_top = g.y;
+  if (const auto& top = ppr.borders.top) {
+    const float thickness = g.page < cursor.pages.size()
+                                ? draw_edge_rule(cursor.pages[g.page], *top, 0, x_left, x_right, g.y)
+                                : adjusted_edge_width(*top);
+    group.seg_top = g.y + thickness;
+    g.y = group.seg_top + top->space;
+  }
+  cursor.border_group = std::move(group);
+}
+
+std::string optional_text(const std::optional<float>& value) {
+  return value ? fmt::format("Some({})", *value) : std::string("None");
+}
+std::string optional_text(const std::optional<std::string>& value) {
+  return value ? fmt::format("Some(\"{}\")", *value) : std::string("None");
+}
+
+// Takes a line's footnote demand from the bottom of the page.
+void take_footnotes(float demand, float y, float& bottom, float& used, float separator) {
+  if (!(demand > 0)) return;
+  const float take = std::min(demand + (used <= 0 ? separator : 0.0f), std::max(bottom - y, 0.0f));
+  bottom -= take;
+  used += take;
 }
 
 }  // namespace
 
+float paragraph_gap(const PrevParaSpacing& previous, const std::optional<std::string>& style_id,
+                    const ParagraphSpacingIn& own, bool at_top) {
+  float before = own.before_autospacing ? (at_top ? 0.0f : kAutoSpacing) : own.space_before;
+  float after = previous.space_after;
+  if (previous.present && previous.numbered && own.numbered) {
+    if (previous.after_autospacing) after = 0;
+    if (own.before_autospacing) before = 0;
+  }
+  const bool same_style = previous.present && style_id == previous.style_id;
+  return (own.contextual && same_style ? 0.0f : std::max(before - after, 0.0f)) +
+         (previous.contextual && same_style ? 0.0f : after);
+}
+
+std::size_t lines_to_place(std::size_t fitting, std::size_t left, bool widow_control, bool& new_page_first) {
+  new_page_first = false;
+  if (fitting >= left) return left;
+  if (!widow_control) {
+    if (fitting == 0) new_page_first = true;
+    return fitting;
+  }
+  std::size_t count = fitting;
+  if (left - count == 1 && count > 0) count -= 1;
+  if (count <= 1) new_page_first = true;
+  return count;
+}
+
 std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                                              const velm_wml::WmlParagraph& paragraph, PageCursor& cursor,
                                              const SectionLayout& /*section*/, bool is_section_mark) {
-  BoxParagraphFlow box(ctx);
-  LayoutPage buffer;
-  std::vector<LineBox> lines;
-  const float end =
-      box.flow_paragraph_in_box(tree, paragraph, buffer, cursor.prev_style, cursor.para_no, cursor.text_left,
-                                cursor.text_width, 0, lines, cursor.list_counters);
-  cursor.pending_mandatory = false;
-
-  // One band per line, from the line's top (the first from the box top, so
-  // the space before travels with it) to the next line's top.
-  std::vector<float> starts{0};
-  for (std::size_t i = 1; i < lines.size(); ++i) starts.push_back(std::max(lines[i].top, starts.back()));
-  std::vector<Band> bands;
+  const ResolvedParaProps props = resolve_para_props(ctx.numbering_state, ctx.styles, tree, paragraph);
+  const velm_style::ResolvedPPr& ppr = props.ppr;
+  const std::optional<std::string_view> own_style =
+      props.style_id ? std::optional<std::string_view>(*props.style_id) : std::nullopt;
+  const std::optional<std::string> style_id =
+      props.style_id ? props.style_id : ctx.styles.default_paragraph_style;
+  const std::string jc = ppr.jc.value_or("left");
+  const RunProps mark = resolve_mark_run_props(ctx.styles, tree, paragraph, own_style);
+  const bool numbered = ppr.num_id.has_value();
   PageGeometry& g = cursor.geometry;
-  for (std::size_t i = 0; i < starts.size(); ++i) {
-    const float height = (i + 1 < starts.size() ? starts[i + 1] : std::max(end, starts[i])) - starts[i];
-    // The first line on a page always stays, so a page too small for any
-    // line still takes one and the flow moves on.
-    if (!is_section_mark && g.y > g.top && g.y + height > g.bottom) new_page(g, cursor.pages);
-    bands.push_back(Band{starts[i], g.page, g.y - starts[i]});
-    g.y += height;
+  while (g.page >= cursor.pages.size()) cursor.pages.emplace_back();
+
+  // Indents, widths and the border box.
+  const float x0 = cursor.text_left;
+  const float width = cursor.text_width;
+  const float available = std::max(width - kMinLineWidth, 0.0f);
+  const float left = std::min(std::max(ppr.ind_left, 0.0f), available);
+  const float right = std::min(std::max(ppr.ind_right, 0.0f), available - left);
+  const float text_x = x0 + left;
+  const float text_width = std::max(width - left - right, kMinLineWidth);
+  const float box_left = text_x - std::max(ppr.ind_hanging, 0.0f) - side_extent(ppr.borders.left);
+  const float box_right = text_x + text_width + side_extent(ppr.borders.right);
+
+  continue_or_close_group(cursor, ppr, box_left, box_right);
+  const float top_extent = !cursor.border_group && ppr.borders.top
+                               ? adjusted_edge_width(*ppr.borders.top) + ppr.borders.top->space
+                               : 0.0f;
+
+  // The first line and the list label.
+  std::optional<LabelRun> label;
+  if (numbered) {
+    if (const auto list_label = list_label_for_paragraph(ctx.numbering_defs, cursor.list_counters, ppr)) {
+      const auto mark_rpr = paragraph.ppr ? velm_wml::paragraph_mark_rpr(*paragraph.ppr, tree)
+                                          : std::optional<velm_wml::WmlRPr>{};
+      label =
+          build_label_run(ctx.fonts, label_inputs(*list_label, ppr, mark, mark_rpr, ctx.default_tab_stop));
+    }
+  }
+  float first_offset = 0;
+  float first_width = text_width;
+  if (label) {
+    first_offset = std::max(label->text_start - left, 0.0f);
+    first_width = std::max(text_width - first_offset, kMinLineWidth);
+  } else if (!numbered) {
+    first_width =
+        std::max(text_width + (ppr.ind_hanging > 0 ? ppr.ind_hanging : -ppr.ind_first_line), kMinLineWidth);
+    first_offset = text_width - first_width;
   }
 
-  for (auto& glyph : buffer.glyphs) {
-    const Band& b = bands[band_of(bands, glyph.y)];
-    glyph.y += b.dy;
-    cursor.pages[b.page].glyphs.push_back(std::move(glyph));
+  const InlineOutputs inline_items =
+      viewer::layout::paragraph_inline_items(ctx.styles, tree, own_style, paragraph);
+  const bool squeeze = ctx.compat15 && (jc == "both" || jc == "distribute");
+
+  const ParagraphSpacingIn own{ppr.space_before, ppr.before_autospacing, ppr.contextual_spacing, numbered};
+  const float gap = paragraph_gap(cursor.prev_style, style_id, own, cursor.pending_mandatory);
+
+  // Where the first line will start, so lines are built around the floats
+  // that are there.
+  std::uint64_t first_page = g.page;
+  float first_y = g.y;
+  const float ahead = top_extent + gap;
+  if (ppr.page_break_before && g.y > g.top) {
+    first_page = g.page + 1;
+    first_y = g.top;
+  } else if (cursor.pending_mandatory) {
+    first_y = g.y + std::max(ahead, 0.0f);
+  } else if (ahead > 0 && g.y > g.top) {
+    first_y = g.y + ahead;
+    if (!is_section_mark && first_y > g.bottom) {
+      first_page = g.page + 1;
+      first_y = g.top;
+    }
   }
-  for (auto& rect : buffer.rects) {
-    const Band& b = bands[band_of(bands, rect.y + rect.h / 2)];
-    rect.y += b.dy;
-    cursor.pages[b.page].rects.push_back(rect);
+
+  const LineSpacing spacing = line_spacing_of(ppr);
+  const std::vector<TabStop> tabs = layout_tab_stops(ppr.tabs);
+  LineFrame frame;
+  frame.line_rule = [&spacing](float natural, float inline_height) {
+    return apply_line_rule(spacing, natural, inline_height);
+  };
+  frame.page = first_page;
+  frame.floats = &cursor.floats;
+  frame.width = text_width;
+  frame.first_width = first_width;
+  frame.first_offset = first_offset;
+  frame.left = text_x;
+  frame.top = first_y;
+  std::vector<FloatAnchorPos> anchors;
+  const std::vector<LineRow> rows =
+      build_lines(LineContext{ctx.fonts, ctx.default_tab_stop},
+                  LineParagraph{inline_items.items, mark, left, width, tabs, squeeze}, frame, anchors);
+
+  // What each line needs: its heights, its page break, its footnotes.
+  std::vector<RowFacts> facts(rows.size());
+  std::vector<std::uint32_t> breaks;
+  for (const InlineItem& item : inline_items.items) {
+    if (const auto* brk = std::get_if<InlinePageBreak>(&item)) breaks.push_back(brk->position);
   }
-  for (auto& image : buffer.images) {
-    const Band& b = bands[band_of(bands, image.y + image.h / 2)];
-    image.y += b.dy;
-    cursor.pages[b.page].images.push_back(image);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const LineRow& row = rows[i];
+    facts[i].heights = line_heights(spacing, row);
+    facts[i].page_break_after = std::any_of(breaks.begin(), breaks.end(), [&](std::uint32_t p) {
+      return p >= row.first_char && p < row.end_char;
+    });
+    const bool blank = std::all_of(row.pieces.begin(), row.pieces.end(), [](const RowPiece& piece) {
+      return piece.is_space && piece.text != "\t" && piece.width == 0;
+    });
+    facts[i].exempt = is_section_mark || (facts[i].page_break_after && blank);
   }
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const Band& b = bands[std::min(i, bands.size() - 1)];
-    lines[i].top += b.dy;
-    lines[i].page = b.page;
-    cursor.lines.push_back(std::move(lines[i]));
+  for (const NoteReference& ref : inline_items.note_refs) {
+    const auto id = static_cast<std::int64_t>(ref.id);
+    if (!cursor.placed_footnotes.insert(id).second || rows.empty()) continue;
+    std::size_t line = rows.size() - 1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].end_char >= ref.position) {
+        line = i;
+        break;
+      }
+    }
+    const auto it = ctx.footnote_heights.find(id);
+    facts[line].footnotes += it == ctx.footnote_heights.end() ? 0.0f : it->second;
   }
+
+  if (ppr.page_break_before) {
+    if (g.y > g.top) new_page(g, cursor.pages);
+    cursor.prev_style = PrevParaSpacing{};
+  }
+
+  if (std::getenv("O5_DBG_FLOW") != nullptr) {
+    std::fputs(fmt::format("FLOW p=Some({}) y={:.0f} gap={:.0f} lines={} befe={:.0f} aft={:.0f} line={}/{}\n",
+                           cursor.para_no, g.y, gap, rows.size(), ppr.space_before, ppr.space_after,
+                           optional_text(ppr.line), optional_text(ppr.line_rule))
+                   .c_str(),
+               stderr);
+  }
+
+  // The space before.
+  if (cursor.pending_mandatory) {
+    cursor.pending_mandatory = false;
+    if (gap > 0) g.y += gap;
+  } else if (gap > 0 && g.y > g.top) {
+    if (is_section_mark || g.y + gap <= g.bottom) {
+      g.y += gap;
+    } else {
+      new_page(g, cursor.pages);
+    }
+  }
+  open_group(cursor, ppr, box_left, box_right);
+
+  // Placing rounds: each deals the lines that fit onto the current page.
+  const std::size_t n = rows.size();
+  std::size_t next = 0;
+  const bool debug_images = std::getenv("O5_DBG_IMG") != nullptr;
+  for (std::size_t round = 0; round < 2 * n + 4 && next < n; ++round) {
+    float y = g.y;
+    float bottom = g.bottom;
+    float used = g.reserved;
+    std::size_t fitting = 0;
+    for (std::size_t i = next; i < n; ++i) {
+      const LineRow& row = rows[i];
+      const bool continues = i > 0 && rows[i - 1].same_band_next;
+      if (continues) {
+        ++fitting;
+        continue;
+      }
+      if (row.position && row.position->page == g.page) y = std::max(y, row.position->y);
+      if (!facts[i].exempt && y + facts[i].heights.needed > bottom && y > g.top) break;
+      y += facts[i].heights.advance;
+      take_footnotes(facts[i].footnotes, y, bottom, used, ctx.footnote_sep);
+      ++fitting;
+      if (facts[i].page_break_after) break;
+    }
+    bool page_first = false;
+    std::size_t count = lines_to_place(fitting, n - next, ppr.widow_control, page_first);
+    if (page_first) {
+      if (g.y > g.top) {
+        new_page(g, cursor.pages);
+        continue;
+      }
+      count = std::max<std::size_t>(count, 1);
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t i = next + k;
+      const LineRow& row = rows[i];
+      const bool continues = i > 0 && rows[i - 1].same_band_next;
+      float top = g.y;
+      if (continues && !cursor.lines.empty()) {
+        top = cursor.lines.back().top;
+      } else {
+        if (row.position && row.position->page == g.page) g.y = std::max(g.y, row.position->y);
+        if (!facts[i].exempt && g.y + facts[i].heights.needed > g.bottom && g.y > g.top) {
+          new_page(g, cursor.pages);
+        }
+        top = g.y;
+        g.y = top + facts[i].heights.advance;
+      }
+      if (debug_images && row.inline_height > 0) {
+        std::fputs(fmt::format("\tIMG page={} y={:.0f} adv={:.0f} img_h={:.0f} limit={:.0f} top={:.0f}\n",
+                               g.page + 1, top, facts[i].heights.advance, row.inline_height, g.bottom, g.top)
+                       .c_str(),
+                   stderr);
+      }
+      place_row(row, jc, cursor.pages[g.page], LineRecordTarget{cursor.para_no, g.page, &cursor.lines},
+                RowGeometry{text_x + row.segment.x, row.segment.width, top, x0, x0 + width});
+      if (i == 0 && label) {
+        const PlacedLabel placed =
+            place_label_run(*label, cursor.pages[g.page].glyphs, cursor.pages[g.page].rects, x0, top,
+                            top + row.ascent, row.natural_height);
+        cursor.list_markers.push_back(ListMarkerBox{cursor.para_no, g.page, placed.text, placed.family,
+                                                    placed.highlight, placed.x0, placed.x1, placed.text_start,
+                                                    placed.top, placed.baseline});
+      }
+      take_footnotes(facts[i].footnotes, g.y, g.bottom, g.reserved, ctx.footnote_sep);
+      if (facts[i].page_break_after && g.y > g.top) new_page(g, cursor.pages);
+    }
+    next += count;
+  }
+  // Lines no round could place still go out, one per page, so no text is lost.
+  if (next < n) {
+    std::fputs(fmt::format("para_flow: paragraph {} placed {} leftover lines one per page\n", cursor.para_no,
+                           n - next)
+                   .c_str(),
+               stderr);
+    for (; next < n; ++next) {
+      if (g.y > g.top) new_page(g, cursor.pages);
+      const LineRow& row = rows[next];
+      place_row(row, jc, cursor.pages[g.page], LineRecordTarget{cursor.para_no, g.page, &cursor.lines},
+                RowGeometry{text_x + row.segment.x, row.segment.width, g.y, x0, x0 + width});
+      g.y += facts[next].heights.advance;
+    }
+  }
+
+  cursor.prev_style.style_id = style_id;
+  cursor.prev_style.space_after = ppr.after_autospacing ? kAutoSpacing : ppr.space_after;
+  cursor.prev_style.contextual = ppr.contextual_spacing;
+  cursor.prev_style.present = true;
+  cursor.prev_style.after_autospacing = ppr.after_autospacing;
+  cursor.prev_style.numbered = numbered;
   return std::nullopt;
 }
 

@@ -4,7 +4,9 @@
 // leaves for the next block lives in the cursor (position, previous-paragraph
 // spacing, border group, floats, placed footnotes, list counters).
 
+#include <cstddef>
 #include <optional>
+#include <string>
 
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
@@ -29,6 +31,26 @@ using RestartRequest = FloatArea;
 // floats, placed footnotes and list counters. `section` is the current
 // section (page size and margins). `is_section_mark`: the paragraph is the
 // empty one that carries its section's properties.
+// This paragraph's side of the spacing collapse.
+struct ParagraphSpacingIn {
+  float space_before = 0;
+  bool before_autospacing = false;
+  bool contextual = false;
+  bool numbered = false;
+};
+
+// The space between the previous paragraph and this one: normally the
+// larger of the two spacings; contextual spacing between paragraphs of one
+// style drops one side or both. `at_top`: the flow asks for the space even
+// at a page top, where automatic spacing before is none.
+float paragraph_gap(const PrevParaSpacing& previous, const std::optional<std::string>& style_id,
+                    const ParagraphSpacingIn& own, bool at_top);
+
+// How many of `left` lines to place when `fitting` fit on the page: with
+// widow control one line is never left alone on either side.
+// `new_page_first` asks to move on before placing (when below the top).
+std::size_t lines_to_place(std::size_t fitting, std::size_t left, bool widow_control, bool& new_page_first);
+
 std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                                              const velm_wml::WmlParagraph& paragraph, PageCursor& cursor,
                                              const SectionLayout& section, bool is_section_mark);

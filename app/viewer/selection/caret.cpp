@@ -1,0 +1,89 @@
+// Caret stops by shaping each run again and reading its clusters.
+
+#include "viewer/selection/caret.hpp"
+
+#include <cmath>
+#include <string>
+
+#include <velm_base/utf8.hpp>
+#include <velm_text/shape.hpp>
+
+namespace viewer::selection {
+namespace {
+
+float scaled(double units, std::uint32_t size, std::uint16_t units_per_em) {
+  return static_cast<float>(velm_text::font_units_to_twips(units, size, units_per_em));
+}
+
+// Kerning stays off, as layout shaped the text.
+const velm_text::FeatureSetting kKernOff{{'k', 'e', 'r', 'n'}, 0, 0, 0xFFFFFFFFu};
+
+}  // namespace
+
+std::vector<float> caret_stops(const layout::LayoutFonts& fonts, const layout::RunBox& run) {
+  const auto replaced = velm_text::replace_soft_hyphens(run.text);
+  const std::string_view text = velm_text::text_of(replaced);
+  // Character index of every byte of the shaping text; the end maps to n.
+  std::vector<std::uint32_t> char_of_byte;
+  char_of_byte.reserve(text.size() + 1);
+  std::uint32_t n = 0;
+  for (std::size_t offset = 0; offset < text.size();) {
+    const auto decoded = velm_base::decode_utf8_at(text, offset);
+    const std::size_t length = decoded ? decoded->length : 1;
+    for (std::size_t b = 0; b < length && offset + b < text.size(); ++b) char_of_byte.push_back(n);
+    offset += length;
+    ++n;
+  }
+  char_of_byte.push_back(n);
+  std::vector<float> stops(n + 1, run.x);
+  const auto face = fonts.shaping_faces.find(run.face_key);
+  if (face == fonts.shaping_faces.end()) return stops;
+  const std::uint16_t upem = face->second.units_per_em();
+  const velm_text::ShapedRun shaped = velm_text::shape_run(face->second, text, run.size_half_pt, {kKernOff});
+  std::int64_t advance = 0;
+  for (const velm_text::ShapedGlyph& glyph : shaped.glyphs) {
+    const std::uint32_t c = glyph.cluster >= text.size() ? n : std::min(n, char_of_byte[glyph.cluster]);
+    const float x = run.x + scaled(static_cast<double>(advance), run.size_half_pt, upem);
+    for (std::uint32_t k = c; k < n; ++k) stops[k] = x;
+    advance += glyph.x_advance;
+  }
+  stops[n] = run.x + scaled(static_cast<double>(advance), run.size_half_pt, upem);
+  return stops;
+}
+
+float caret_x(const layout::LayoutFonts& fonts, const layout::LineBox& line, std::uint32_t index) {
+  if (line.runs.empty() || index < line.runs.front().first_char) return line.empty_caret_x;
+  float edge = line.empty_caret_x;
+  for (const layout::RunBox& run : line.runs) {
+    if (run.first_char > index) break;
+    if (index < run.end_char) {
+      const auto stops = caret_stops(fonts, run);
+      const std::uint32_t i = index - run.first_char;
+      return i < stops.size() ? stops[i] : run.x + run.width;
+    }
+    edge = run.x + run.width;
+  }
+  return edge;
+}
+
+std::uint32_t char_index_at_x(const layout::LayoutFonts& fonts, const layout::LineBox& line, float x) {
+  if (line.runs.empty()) return line.first_char;
+  std::uint32_t best = line.first_char;
+  float best_distance = std::fabs(caret_x(fonts, line, line.first_char) - x);
+  const auto consider = [&](std::uint32_t index, float at) {
+    const float distance = std::fabs(at - x);
+    if (distance < best_distance) {
+      best = index;
+      best_distance = distance;
+    }
+  };
+  for (const layout::RunBox& run : line.runs) {
+    const auto stops = caret_stops(fonts, run);
+    for (std::size_t i = 0; i < stops.size(); ++i)
+      consider(run.first_char + static_cast<std::uint32_t>(i), stops[i]);
+  }
+  consider(line.end_char, caret_x(fonts, line, line.end_char));
+  return best;
+}
+
+}  // namespace viewer::selection

@@ -1,0 +1,72 @@
+// Real documents: the caret stops of every laid-out line run left to right
+// in left-to-right text, and a click on a caret stop comes back to a
+// character at that stop.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <velm_base/utf8.hpp>
+
+#include "../../layout/tests/corpus_fixture.hpp"
+#include "../../layout/tests/layout_fonts_fixture.hpp"
+#include "viewer/layout/pagination.hpp"
+#include "viewer/selection/caret.hpp"
+#include "viewer/selection/hit_test.hpp"
+
+namespace viewer::selection {
+namespace {
+
+constexpr std::size_t kShards = 4;
+// Hit tests shape every run of a line per click; every seventh line keeps
+// the run short while still reaching every document.
+constexpr std::size_t kHitTestEvery = 7;
+
+bool right_to_left(const std::string& text) {
+  // Hebrew through Arabic presentation forms start with these lead bytes.
+  return std::ranges::any_of(text, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0xD6 && byte <= 0xDF;
+  });
+}
+
+class CaretCorpus : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(CaretCorpus, StopsAreOrderedAndHitBackToThemselves) {
+  const auto files = layout_test::corpus_documents();
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
+  for (std::size_t index = GetParam(); index < files.size(); index += kShards) {
+    auto package = layout_test::load_package(files[index]);
+    if (!package) continue;
+    const std::string where = files[index].filename().string();
+    layout::LayoutContext ctx =
+        layout::prepare_layout_context(package->context_parts(), layout_test::system_fonts());
+    const layout::DocLayout doc = layout::layout_parsed_body(package->doc, package->tree, ctx, package->parts,
+                                                             package->footnotes_view());
+    for (std::size_t l = 0; l < doc.lines.size(); ++l) {
+      const layout::LineBox& line = doc.lines[l];
+      for (const layout::RunBox& run : line.runs) {
+        const auto stops = caret_stops(ctx.fonts, run);
+        ASSERT_EQ(stops.size(), velm_base::count_scalars(run.text) + 1) << where << " line " << l;
+        if (!right_to_left(run.text)) {
+          EXPECT_TRUE(std::ranges::is_sorted(stops)) << where << " line " << l << " run " << run.text;
+        }
+      }
+      if (l % kHitTestEvery != 0) continue;
+      for (std::uint32_t k = line.first_char; k <= line.end_char; ++k) {
+        const float x = caret_x(ctx.fonts, line, k);
+        const std::uint32_t back = char_index_at_x(ctx.fonts, line, x);
+        ASSERT_EQ(caret_x(ctx.fonts, line, back), x) << where << " line " << l << " char " << k;
+      }
+      const auto hit = hit_test_lines(doc.lines, ctx.fonts, line.page, (line.x0 + line.x1) / 2,
+                                      line.top + line.height / 2);
+      ASSERT_TRUE(hit.has_value()) << where;
+      EXPECT_EQ(doc.lines[*hit].page, line.page) << where;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CaretCorpus, testing::Range<std::size_t>(0, kShards));
+
+}  // namespace
+}  // namespace viewer::selection

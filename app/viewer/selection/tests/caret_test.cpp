@@ -1,0 +1,149 @@
+// Caret stops and hit tests over line records built by hand, measured with
+// an installed face: stop counts, ligatures, soft hyphens, ties, empty
+// lines, overlapping lines and pages without lines.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <velm_base/utf8.hpp>
+#include <velm_text/shape.hpp>
+
+#include "../../layout/tests/layout_fonts_fixture.hpp"
+#include "viewer/selection/caret.hpp"
+#include "viewer/selection/hit_test.hpp"
+
+namespace viewer::selection {
+namespace {
+
+using layout::LineBox;
+using layout::RunBox;
+
+struct Faces {
+  layout::LayoutFonts fonts = layout_test::system_fonts();
+  std::string key;
+};
+
+// A face for `family` in the shaping map and its key; empty key when absent.
+Faces faces(std::string family) {
+  Faces f;
+  const auto props = layout_test::request(family);
+  if (layout::resolve_font_with_fallback(f.fonts, props) != nullptr)
+    f.key = layout::resolved_font_key(f.fonts, props);
+  return f;
+}
+
+RunBox run(const std::string& key, std::string text, float x, std::uint32_t first = 0) {
+  RunBox r;
+  r.face_key = key;
+  r.text = std::move(text);
+  r.size_half_pt = 24;
+  r.x = x;
+  r.first_char = first;
+  r.end_char = first + static_cast<std::uint32_t>(velm_base::count_scalars(r.text));
+  return r;
+}
+
+LineBox line_of(std::vector<RunBox> runs, float top, std::uint64_t page = 0) {
+  LineBox line;
+  line.page = page;
+  line.x0 = 1440;
+  line.x1 = 10440;
+  line.top = top;
+  line.height = 276;
+  line.empty_caret_x = 1440;
+  if (!runs.empty()) {
+    line.first_char = runs.front().first_char;
+    line.end_char = runs.back().end_char;
+  }
+  line.runs = std::move(runs);
+  return line;
+}
+
+TEST(CaretStops, OneStopPerCaretPositionAndUnknownFacesStayAtTheRunStart) {
+  Faces f = faces("DejaVu Sans");
+  ASSERT_FALSE(f.key.empty()) << "DejaVu Sans is not installed";
+  const auto stops = caret_stops(f.fonts, run(f.key, "abc", 100));
+  ASSERT_EQ(stops.size(), 4u);
+  EXPECT_EQ(stops[0], 100);
+  EXPECT_LT(stops[0], stops[1]);
+  EXPECT_LT(stops[1], stops[2]);
+  EXPECT_LT(stops[2], stops[3]);
+  EXPECT_EQ(caret_stops(f.fonts, run(f.key, "", 100)), std::vector<float>{100});
+  EXPECT_EQ(caret_stops(f.fonts, run("no such face", "abc", 7)), (std::vector<float>{7, 7, 7, 7}));
+}
+
+TEST(CaretStops, LigatureCharactersShareTheClusterStart) {
+  Faces f = faces("DejaVu Sans");
+  ASSERT_FALSE(f.key.empty()) << "DejaVu Sans is not installed";
+  const auto& face = f.fonts.shaping_faces.at(f.key);
+  const auto shaped = velm_text::shape_run(face, "fi", 24, {});
+  if (shaped.glyphs.size() != 1) GTEST_SKIP() << "the installed DejaVu Sans forms no fi ligature";
+  const auto stops = caret_stops(f.fonts, run(f.key, "fi", 0));
+  ASSERT_EQ(stops.size(), 3u);
+  EXPECT_EQ(stops[0], 0);
+  EXPECT_EQ(stops[1], 0);
+  EXPECT_GT(stops[2], 0);
+}
+
+TEST(CaretStops, SoftHyphenMeasuresAsAHyphenAndCountsOnce) {
+  Faces f = faces("DejaVu Sans");
+  ASSERT_FALSE(f.key.empty()) << "DejaVu Sans is not installed";
+  const auto soft = caret_stops(f.fonts, run(f.key, "a\u00ADb", 0));
+  const auto hard = caret_stops(f.fonts, run(f.key, "a-b", 0));
+  EXPECT_EQ(soft.size(), 4u);
+  EXPECT_EQ(soft, hard);
+}
+
+TEST(CharIndexAtX, NearestStopWithTiesToTheEarlierAndLineEnds) {
+  Faces f = faces("DejaVu Sans");
+  ASSERT_FALSE(f.key.empty()) << "DejaVu Sans is not installed";
+  const LineBox line = line_of({run(f.key, "abcd", 2000, 5)}, 0);
+  const auto stops = caret_stops(f.fonts, line.runs[0]);
+  EXPECT_EQ(char_index_at_x(f.fonts, line, (stops[1] + stops[2]) / 2), 6u);
+  EXPECT_EQ(char_index_at_x(f.fonts, line, stops[2] + 0.1f), 7u);
+  EXPECT_EQ(char_index_at_x(f.fonts, line, 0), 5u);
+  EXPECT_EQ(char_index_at_x(f.fonts, line, 20000), 9u);
+  LineBox empty = line_of({}, 0);
+  empty.first_char = 12;
+  empty.end_char = 12;
+  EXPECT_EQ(char_index_at_x(f.fonts, empty, 5000), 12u);
+  EXPECT_EQ(caret_x(f.fonts, empty, 12), 1440);
+}
+
+TEST(HitTestLines, ContainingLinesRankByCaretThenMiddleThenOrder) {
+  Faces f = faces("DejaVu Sans");
+  ASSERT_FALSE(f.key.empty()) << "DejaVu Sans is not installed";
+  EXPECT_FALSE(hit_test_lines({}, f.fonts, 0, 0, 0).has_value());
+  // Two lines over one another: the one with a stop nearer to x wins.
+  const LineBox body = line_of({run(f.key, "wwww", 1440)}, 1000);
+  LineBox box = line_of({run(f.key, "iiii", 1440)}, 1000);
+  const float x = caret_stops(f.fonts, box.runs[0])[2];
+  const auto body_key = line_hit_key(f.fonts, x, 1100, body);
+  const auto box_key = line_hit_key(f.fonts, x, 1100, box);
+  ASSERT_NE(body_key.first, box_key.first);
+  const std::size_t nearer = box_key.first < body_key.first ? 1 : 0;
+  EXPECT_EQ(hit_test_lines({body, box}, f.fonts, 0, x, 1100), nearer);
+  // Same caret distance: the middle nearer to y, then the earlier line.
+  LineBox lower = body;
+  lower.top = 1100;
+  EXPECT_EQ(hit_test_lines({body, lower}, f.fonts, 0, 1440, 1240), 1u);
+  EXPECT_EQ(hit_test_lines({body, body}, f.fonts, 0, 1440, 1100), 0u);
+}
+
+TEST(HitTestLines, NearestLineOnThePageOrOnTheNearestPage) {
+  Faces f = faces("DejaVu Sans");
+  const std::vector<LineBox> lines = {line_of({run(f.key, "one", 1440)}, 1440, 0),
+                                      line_of({run(f.key, "two", 1440)}, 1716, 0),
+                                      line_of({run(f.key, "three", 1440)}, 1440, 2)};
+  // Below the last line of page 0, inside the column.
+  EXPECT_EQ(hit_test_lines(lines, f.fonts, 0, 3000, 9000), 1u);
+  // Page 1 has no lines: pages 0 and 2 are equally far; distances decide, then order.
+  EXPECT_EQ(hit_test_lines(lines, f.fonts, 1, 1500, 1500), 0u);
+  EXPECT_EQ(hit_test_lines(lines, f.fonts, 5, 1500, 1500), 2u);
+  EXPECT_GT(compare_line_distance(1500, 1800, lines[0], lines[1]), 0);
+  EXPECT_LT(compare_line_distance(1500, 1450, lines[0], lines[1]), 0);
+}
+
+}  // namespace
+}  // namespace viewer::selection
