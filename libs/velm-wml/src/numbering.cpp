@@ -39,9 +39,7 @@ void walk(WmlReader& ctx, NodeId node, std::vector<KeptChild>& kept, Each&& each
       kept.push_back({position, *child});
       continue;
     }
-    const bool typed = each(*child, position, *entered);
-    leave_element(ctx);
-    if (!typed) kept.push_back({position, *child});
+    if (!each(*child, position, *entered)) kept.push_back({position, *child});
   }
 }
 
@@ -52,7 +50,7 @@ bool read_lvl_text(ResolvedElement rest, WmlLevel& level, std::uint32_t position
   auto value = take_w(rest, "val");
   if (!value || has_leftover(rest)) return false;
   level.lvlText = std::optional<std::string>(std::move(*value));
-  level.order.push_back({position, 6});
+  level.order.push_back({position, LevelKind::LvlText});
   return true;
 }
 
@@ -68,27 +66,27 @@ std::optional<WmlLevel> read_level(WmlReader& ctx, NodeId node, ResolvedElement 
   walk(ctx, node, level.kept, [&](NodeId child, std::uint32_t position, EnteredElement& entered) {
     if (entered.namespace_uri != kNsW) return false;
     const std::string& local = entered.local;
-    auto single = [&](std::optional<std::string>& field, std::uint8_t kind) {
+    auto single = [&](std::optional<std::string>& field, LevelKind kind) {
       if (!take_single(entered, field)) return false;
       level.order.push_back({position, kind});
       return true;
     };
-    if (local == "start") return single(level.start, 0);
-    if (local == "numFmt") return single(level.numFmt, 1);
-    if (local == "lvlRestart") return single(level.lvlRestart, 2);
-    if (local == "pStyle") return single(level.pStyle, 3);
-    if (local == "isLgl") return single(level.isLgl, 4);
-    if (local == "suff") return single(level.suff, 5);
+    if (local == "start") return single(level.start, LevelKind::Start);
+    if (local == "numFmt") return single(level.numFmt, LevelKind::NumFmt);
+    if (local == "lvlRestart") return single(level.lvlRestart, LevelKind::LvlRestart);
+    if (local == "pStyle") return single(level.pStyle, LevelKind::PStyle);
+    if (local == "isLgl") return single(level.isLgl, LevelKind::IsLgl);
+    if (local == "suff") return single(level.suff, LevelKind::Suff);
     if (local == "lvlText") return read_lvl_text(std::move(entered.rest), level, position);
-    if (local == "lvlJc") return single(level.lvlJc, 7);
+    if (local == "lvlJc") return single(level.lvlJc, LevelKind::LvlJc);
     if (local == "pPr" && !level.pPr) {
       level.pPr = read_ppr(ctx, child, std::move(entered.rest));
-      level.order.push_back({position, 8});
+      level.order.push_back({position, LevelKind::PPr});
       return true;
     }
     if (local == "rPr" && !level.rPr) {
       level.rPr = read_rpr(ctx, child, std::move(entered.rest));
-      level.order.push_back({position, 9});
+      level.order.push_back({position, LevelKind::RPr});
       return true;
     }
     return false;
@@ -111,16 +109,17 @@ WmlAbstractNum read_abstract_num(WmlReader& ctx, NodeId node, ResolvedElement re
       abstract_num.levels.emplace_back(position, std::move(*level));
       return true;
     }
-    auto single = [&](std::optional<std::string>& field, std::uint8_t kind) {
+    auto single = [&](std::optional<std::string>& field, AbstractNumKind kind) {
       if (!take_single(entered, field)) return false;
       abstract_num.order.push_back({position, kind});
       return true;
     };
-    if (local == "nsid") return single(abstract_num.nsid, 0);
-    if (local == "multiLevelType") return single(abstract_num.multiLevelType, 1);
-    if (local == "tmpl") return single(abstract_num.tmpl, 2);
-    if (local == "styleLink") return single(abstract_num.styleLink, 3);
-    if (local == "numStyleLink") return single(abstract_num.numStyleLink, 4);
+    if (local == "nsid") return single(abstract_num.nsid, AbstractNumKind::Nsid);
+    if (local == "multiLevelType")
+      return single(abstract_num.multiLevelType, AbstractNumKind::MultiLevelType);
+    if (local == "tmpl") return single(abstract_num.tmpl, AbstractNumKind::Tmpl);
+    if (local == "styleLink") return single(abstract_num.styleLink, AbstractNumKind::StyleLink);
+    if (local == "numStyleLink") return single(abstract_num.numStyleLink, AbstractNumKind::NumStyleLink);
     return false;
   });
   return abstract_num;
@@ -180,7 +179,6 @@ std::expected<WmlNumbering, XmlError> read_numbering_root(const XmlTree& tree) {
   auto entered = enter_element(ctx, *tree.root);
   if (!entered) return std::unexpected(XmlError::not_wml_document("(unlexable tag)"));
   if (!is_w(*entered, "numbering")) {
-    leave_element(ctx);
     return std::unexpected(
         XmlError::not_wml_document("{" + std::string(entered->namespace_uri) + "}" + entered->local));
   }
@@ -198,7 +196,6 @@ std::expected<WmlNumbering, XmlError> read_numbering_root(const XmlTree& tree) {
     }
     return false;
   });
-  leave_element(ctx);
   return numbering;
 }
 
