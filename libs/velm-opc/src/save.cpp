@@ -7,6 +7,7 @@
 
 #include "byte_reader.hpp"
 #include "codec.hpp"
+#include "velm_base/ascii.hpp"
 #include "velm_base/utf8.hpp"
 
 namespace velm_opc {
@@ -54,10 +55,7 @@ struct Addition {
 
 // ASCII case folding: part names are equal when they differ only in ASCII case.
 bool same_part_name(std::string_view a, std::string_view b) noexcept {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-           return fold(x) == fold(y);
-         });
+  return velm_base::ascii_iequals(a, b);
 }
 
 bool needs_utf8_flag(std::string_view name) noexcept {
