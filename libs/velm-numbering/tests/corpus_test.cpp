@@ -34,11 +34,7 @@ std::optional<std::string> part_text(const velm_opc::ZipArchive& archive, std::s
 
 // A paragraph-properties start tag, told from its text without building a
 // view of every element of a large part.
-bool is_ppr_tag(std::string_view tag) {
-  if (!tag.starts_with("<w:pPr")) return false;
-  const char next = tag.size() > 6 ? tag[6] : '>';
-  return next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\n' || next == '\r';
-}
+bool is_ppr_tag(std::string_view tag) { return velm_test_support::is_start_tag_named(tag, "w:pPr"); }
 
 struct Counts {
   std::size_t parts = 0;

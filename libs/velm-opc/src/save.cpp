@@ -9,6 +9,7 @@
 #include "codec.hpp"
 #include "velm_base/ascii.hpp"
 #include "velm_base/utf8.hpp"
+#include "zip_format.hpp"
 
 namespace velm_opc {
 namespace {
@@ -16,9 +17,6 @@ namespace {
 using detail::ByteReader;
 using detail::checked_add;
 
-constexpr std::uint32_t kLocalSignature = 0x04034b50;
-constexpr std::uint32_t kCentralSignature = 0x02014b50;
-constexpr std::uint32_t kEndSignature = 0x06054b50;
 constexpr std::uint64_t kMax32 = 0xFFFFFFFE;  // largest size or offset written without zip64
 constexpr std::uint64_t kMaxEntries = 0xFFFE;
 constexpr std::uint16_t kStreamedFlag = 0x0008;

@@ -20,10 +20,18 @@ std::vector<fs::path> corpus_files(std::string_view folder, std::vector<std::str
   if (!fs::is_directory(dir, error)) return files;
   for (const auto& entry : fs::directory_iterator(dir, error)) {
     const std::string extension = entry.path().extension().string();
-    if (std::ranges::find(extensions, extension) != extensions.end()) files.push_back(entry.path());
+    const bool wanted = extensions.empty() ? entry.is_regular_file(error)
+                                           : std::ranges::find(extensions, extension) != extensions.end();
+    if (wanted) files.push_back(entry.path());
   }
   std::ranges::sort(files);
   return files;
+}
+
+bool is_start_tag_named(std::string_view tag, std::string_view name) {
+  if (tag.size() < name.size() + 1 || tag[0] != '<' || tag.substr(1, name.size()) != name) return false;
+  const char next = tag.size() > name.size() + 1 ? tag[name.size() + 1] : '>';
+  return next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\n' || next == '\r';
 }
 
 namespace {

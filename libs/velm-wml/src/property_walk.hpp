@@ -9,29 +9,36 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "access.hpp"
 
 namespace velm_wml::detail {
 
-// Every element child of a property element is entered and offered to
-// `typed`, which returns the record's kind for a child it typed; the rest are
-// kept. Children outside the main namespace are always kept.
-template <class Kind, class Record, class TypeChild>
-void walk_property_children(WmlReader& ctx, NodeId node, Record& record, TypeChild&& typed) {
+// Enters every element child of `node` in turn and hands it to `each`
+// (child, position, entered element), which returns whether it read the
+// child; the others, and children that cannot be entered, are kept.
+template <class Each>
+void read_children(WmlReader& ctx, NodeId node, std::vector<KeptChild>& kept, Each&& each) {
   const auto children = children_of(*ctx.tree, node);
   for (std::uint32_t position = 0; position < children.size(); ++position) {
     const auto child = child_element(children[position]);
     if (!child) continue;
     auto entered = enter_element(ctx, *child);
-    std::optional<Kind> kind;
-    if (entered && entered->namespace_uri == kNsW) kind = typed(*child, *entered);
-    if (kind) {
-      record.order.push_back({position, *kind});
-    } else {
-      record.kept.push_back({position, *child});
-    }
+    if (!entered || !each(*child, position, *entered)) kept.push_back({position, *child});
   }
+}
+
+// The children of a property element: `typed` returns the record's kind for
+// a child it typed; children outside the main namespace are always kept.
+template <class Kind, class Record, class TypeChild>
+void walk_property_children(WmlReader& ctx, NodeId node, Record& record, TypeChild&& typed) {
+  read_children(ctx, node, record.kept, [&](NodeId child, std::uint32_t position, EnteredElement& entered) {
+    if (entered.namespace_uri != kNsW) return false;
+    const std::optional<Kind> kind = typed(child, entered);
+    if (kind) record.order.push_back({position, *kind});
+    return kind.has_value();
+  });
 }
 
 // A child whose only attribute is a required `attr`.

@@ -14,6 +14,7 @@ using detail::children_of;
 using detail::flag_text;
 using detail::has_leftover;
 using detail::is_w;
+using detail::read_children;
 using detail::required_text;
 using detail::take_w;
 using detail::walk_property_children;
@@ -180,25 +181,13 @@ WmlTblGrid read_grid(WmlReader& ctx, NodeId node, ResolvedElement rest) {
   WmlTblGrid grid;
   grid.rest = std::move(rest);
   grid.node = node;
-  const auto children = children_of(*ctx.tree, node);
-  for (std::uint32_t position = 0; position < children.size(); ++position) {
-    const auto child = child_element(children[position]);
-    if (!child) continue;
-    auto entered = enter_element(ctx, *child);
-    if (!entered) {
-      grid.kept.push_back({position, *child});
-      continue;
-    }
-    bool typed = false;
-    if (is_w(*entered, "gridCol")) {
-      auto w = take_w(entered->rest, "w");
-      if (!has_leftover(entered->rest)) {
-        grid.cols.push_back({position, std::move(w)});
-        typed = true;
-      }
-    }
-    if (!typed) grid.kept.push_back({position, *child});
-  }
+  read_children(ctx, node, grid.kept, [&](NodeId, std::uint32_t position, EnteredElement& entered) {
+    if (!is_w(entered, "gridCol")) return false;
+    auto w = take_w(entered.rest, "w");
+    if (has_leftover(entered.rest)) return false;
+    grid.cols.push_back({position, std::move(w)});
+    return true;
+  });
   return grid;
 }
 
@@ -206,31 +195,18 @@ WmlCell read_cell(WmlReader& ctx, NodeId node, ResolvedElement rest) {
   WmlCell cell;
   cell.rest = std::move(rest);
   cell.node = node;
-  const auto children = children_of(*ctx.tree, node);
-  for (std::uint32_t position = 0; position < children.size(); ++position) {
-    const auto child = child_element(children[position]);
-    if (!child) continue;
-    auto entered = enter_element(ctx, *child);
-    if (!entered) {
-      cell.kept.push_back({position, *child});
-      continue;
+  read_children(ctx, node, cell.kept, [&](NodeId child, std::uint32_t position, EnteredElement& entered) {
+    if (is_w(entered, "tcPr") && !cell.tc_pr) {
+      cell.tc_pr = read_tc_pr(ctx, child, std::move(entered.rest));
+      return true;
     }
-    if (is_w(*entered, "tcPr") && !cell.tc_pr) {
-      cell.tc_pr = read_tc_pr(ctx, *child, std::move(entered->rest));
-      continue;
-    }
-    const bool too_deep = is_w(*entered, "tbl") && ctx.table_depth >= kMaxOpenTables;
-    entered.reset();  // read_block enters the element itself
-    if (too_deep) {
-      cell.kept.push_back({position, *child});
-      continue;
-    }
-    if (auto block = read_block(ctx, *child, false)) {
-      cell.blocks.emplace_back(position, std::move(*block));
-    } else {
-      cell.kept.push_back({position, *child});
-    }
-  }
+    if (is_w(entered, "tbl") && ctx.table_depth >= kMaxOpenTables) return false;
+    entered.scope.pop();  // read_block enters the element itself
+    auto block = read_block(ctx, child, false);
+    if (!block) return false;
+    cell.blocks.emplace_back(position, std::move(*block));
+    return true;
+  });
   return cell;
 }
 
@@ -238,25 +214,18 @@ WmlRow read_row(WmlReader& ctx, NodeId node, ResolvedElement rest) {
   WmlRow row;
   row.rest = std::move(rest);
   row.node = node;
-  const auto children = children_of(*ctx.tree, node);
-  for (std::uint32_t position = 0; position < children.size(); ++position) {
-    const auto child = child_element(children[position]);
-    if (!child) continue;
-    auto entered = enter_element(ctx, *child);
-    if (!entered) {
-      row.kept.push_back({position, *child});
-      continue;
-    }
-    if (is_w(*entered, "tc")) {
-      row.cells.emplace_back(position, read_cell(ctx, *child, std::move(entered->rest)));
-    } else if (is_w(*entered, "trPr") && !row.tr_pr) {
-      row.tr_pr = read_tr_pr(ctx, *child, std::move(entered->rest));
-    } else if (is_w(*entered, "tblPrEx") && !row.tbl_pr_ex) {
-      row.tbl_pr_ex = *child;
+  read_children(ctx, node, row.kept, [&](NodeId child, std::uint32_t position, EnteredElement& entered) {
+    if (is_w(entered, "tc")) {
+      row.cells.emplace_back(position, read_cell(ctx, child, std::move(entered.rest)));
+    } else if (is_w(entered, "trPr") && !row.tr_pr) {
+      row.tr_pr = read_tr_pr(ctx, child, std::move(entered.rest));
+    } else if (is_w(entered, "tblPrEx") && !row.tbl_pr_ex) {
+      row.tbl_pr_ex = child;
     } else {
-      row.kept.push_back({position, *child});
+      return false;
     }
-  }
+    return true;
+  });
   return row;
 }
 
@@ -266,25 +235,18 @@ WmlTable read_table(WmlReader& ctx, NodeId node, ResolvedElement rest) {
   WmlTable table;
   table.rest = std::move(rest);
   table.node = node;
-  const auto children = children_of(*ctx.tree, node);
-  for (std::uint32_t position = 0; position < children.size(); ++position) {
-    const auto child = child_element(children[position]);
-    if (!child) continue;
-    auto entered = enter_element(ctx, *child);
-    if (!entered) {
-      table.kept.push_back({position, *child});
-      continue;
-    }
-    if (is_w(*entered, "tr")) {
-      table.rows.emplace_back(position, read_row(ctx, *child, std::move(entered->rest)));
-    } else if (is_w(*entered, "tblPr") && !table.tbl_pr) {
-      table.tbl_pr = read_tbl_pr(ctx, *child, std::move(entered->rest));
-    } else if (is_w(*entered, "tblGrid") && !table.grid) {
-      table.grid = read_grid(ctx, *child, std::move(entered->rest));
+  read_children(ctx, node, table.kept, [&](NodeId child, std::uint32_t position, EnteredElement& entered) {
+    if (is_w(entered, "tr")) {
+      table.rows.emplace_back(position, read_row(ctx, child, std::move(entered.rest)));
+    } else if (is_w(entered, "tblPr") && !table.tbl_pr) {
+      table.tbl_pr = read_tbl_pr(ctx, child, std::move(entered.rest));
+    } else if (is_w(entered, "tblGrid") && !table.grid) {
+      table.grid = read_grid(ctx, child, std::move(entered.rest));
     } else {
-      table.kept.push_back({position, *child});
+      return false;
     }
-  }
+    return true;
+  });
   return table;
 }
 

@@ -14,6 +14,7 @@
 #include <velm_wml/numbering.hpp>
 
 #include <velm_xmltree/check.hpp>
+#include <velm_xmltree/format.hpp>
 
 #include "support.hpp"
 

@@ -16,9 +16,14 @@ namespace velm_test_support {
 std::filesystem::path corpus_dir();
 
 // The files of the corpus subfolder `folder` ("docx", "xlsx", ...) whose
-// extension is one of `extensions` (".docx"), sorted; empty when the folder
-// is absent.
+// extension is one of `extensions` (".docx"), or every regular file when
+// `extensions` is empty; sorted; empty when the folder is absent.
 std::vector<std::filesystem::path> corpus_files(std::string_view folder, std::vector<std::string> extensions);
+
+// Whether a start tag's text begins with `<` and exactly the qualified name
+// `name` (so "<w:pPrChange" is not "w:pPr"): tells tags apart in large parts
+// without building views.
+bool is_start_tag_named(std::string_view tag, std::string_view name);
 
 struct ZipEntry {
   std::string name;
