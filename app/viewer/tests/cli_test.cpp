@@ -1,7 +1,7 @@
 #include "viewer/cli.hpp"
 
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,8 +16,19 @@ TEST(Cli, VersionAnywhereWins) {
     EXPECT_EQ(run(args), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(kVersion) + "\n");
   }
-  // The version is the project's, three dotted numbers.
-  EXPECT_TRUE(std::regex_match(kVersion, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+"))) << kVersion;
+  // The version is the project's: three numbers joined by dots.
+  int numbers = 0;
+  bool digit_before = false;
+  for (const char c : std::string_view(kVersion)) {
+    if (c >= '0' && c <= '9') {
+      numbers += digit_before ? 0 : 1;
+      digit_before = true;
+    } else {
+      EXPECT_TRUE(c == '.' && digit_before) << kVersion;
+      digit_before = false;
+    }
+  }
+  EXPECT_TRUE(numbers == 3 && digit_before) << kVersion;
 }
 
 }  // namespace

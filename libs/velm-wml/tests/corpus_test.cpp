@@ -218,10 +218,17 @@ std::string json_escape(std::string_view text) {
   return out + "\"";
 }
 
-// The lines of the independent extraction for one file: the hash of the
-// part it read, then one JSON text per paragraph; or why it did not run.
-// The script sits beside this file in tools/.
-std::expected<std::vector<std::string>, std::string> independent_texts(const std::filesystem::path& file) {
+// The independent extraction of one file: the hash of the part it read, then
+// one JSON text per paragraph; or the script's reason for not reading the
+// file.
+struct Extraction {
+  std::optional<std::string> refused;
+  std::vector<std::string> texts;
+};
+
+// The extraction, or why the script did not run. The script sits beside
+// this file in tools/.
+std::expected<Extraction, std::string> independent_texts(const std::filesystem::path& file) {
   const std::filesystem::path script =
       std::filesystem::path(VELM_TEST_DATA_DIR).parent_path() / "tools" / "plain_text.py";
   if (!std::filesystem::is_regular_file(script)) return std::unexpected("no script at " + script.string());
@@ -236,7 +243,7 @@ std::expected<std::vector<std::string>, std::string> independent_texts(const std
   if (status != 0 || output.empty()) {
     return std::unexpected(command + " failed with status " + std::to_string(status));
   }
-  std::vector<std::string> texts;
+  Extraction extraction;
   std::size_t start = 0;
   while (start < output.size()) {
     const auto end = output.find('\n', start);
@@ -245,9 +252,13 @@ std::expected<std::vector<std::string>, std::string> independent_texts(const std
     start = end == std::string::npos ? output.size() : end + 1;
     const auto tab1 = line.find('\t');
     const auto tab2 = line.find('\t', tab1 + 1);
-    texts.emplace_back(line.substr(tab2 + 1));
+    if (line.substr(tab1 + 1, tab2 - tab1 - 1) == "-2") {
+      extraction.refused = std::string(line.substr(tab2 + 1));
+    } else {
+      extraction.texts.emplace_back(line.substr(tab2 + 1));
+    }
   }
-  return texts;
+  return extraction;
 }
 
 // Whether python3 runs here; the cross-check is a failure, not a skip, once
@@ -298,8 +309,11 @@ TEST_P(WmlCorpusFile, PlainTextMatchesAnIndependentExtraction) {
   CorpusDoc entry;
   if (!load(entry)) GTEST_SKIP() << "part not readable as XML";
   if (!python_installed()) GTEST_SKIP() << "python3 is not installed";
-  const auto expected = independent_texts(GetParam());
-  ASSERT_TRUE(expected) << expected.error();
+  const auto extraction = independent_texts(GetParam());
+  ASSERT_TRUE(extraction) << extraction.error();
+  if (extraction->refused) GTEST_SKIP() << "the independent reader cannot read it: " << *extraction->refused;
+  const std::vector<std::string>* expected = &extraction->texts;
+  ASSERT_FALSE(expected->empty());
   // A package holding two copies of the part may give the two readers
   // different bytes; such a file says nothing about the model.
   std::uint64_t hash = 0xCBF29CE484222325ull;

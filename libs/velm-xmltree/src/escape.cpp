@@ -72,44 +72,41 @@ std::expected<void, EscapeError> escape_into(std::string_view text, std::string&
 
 }  // namespace
 
+namespace {
+
+// The reference an ASCII byte becomes, or empty to copy it. Attribute values
+// also escape the double quote, and tab and line feed, which attribute-value
+// normalisation would turn into spaces.
+template <bool kAttribute>
+std::string_view reference_for(unsigned char c) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '\r':
+      return "&#13;";
+    case '"':
+      return kAttribute ? "&quot;" : "";
+    case '\t':
+      return kAttribute ? "&#9;" : "";
+    case '\n':
+      return kAttribute ? "&#10;" : "";
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
 std::expected<void, EscapeError> escape_attr(std::string_view text, std::string& out) {
-  return escape_into(text, out, [](unsigned char c) -> std::string_view {
-    switch (c) {
-      case '&':
-        return "&amp;";
-      case '<':
-        return "&lt;";
-      case '>':
-        return "&gt;";
-      case '"':
-        return "&quot;";
-      case '\t':
-        return "&#9;";
-      case '\n':
-        return "&#10;";
-      case '\r':
-        return "&#13;";
-      default:
-        return {};
-    }
-  });
+  return escape_into(text, out, reference_for<true>);
 }
 
 std::expected<void, EscapeError> escape_text(std::string_view text, std::string& out) {
-  return escape_into(text, out, [](unsigned char c) -> std::string_view {
-    switch (c) {
-      case '&':
-        return "&amp;";
-      case '<':
-        return "&lt;";
-      case '>':
-        return "&gt;";
-      case '\r':
-        return "&#13;";
-      default:
-        return {};
-    }
-  });
+  return escape_into(text, out, reference_for<false>);
 }
 
 namespace {
