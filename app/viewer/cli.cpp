@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "viewer/theme_cli/derive_theme_cli.hpp"
+
 namespace viewer {
 
 int run(std::span<const std::string> args) {
@@ -12,6 +14,7 @@ int run(std::span<const std::string> args) {
     std::printf("%s\n", kVersion);
     return 0;
   }
+  if (const ToolOutcome derived = derive_theme_cli(args); derived.handled) return derived.exit_code;
   std::fprintf(stderr, "velm-office %s: the window and the headless tools are not built yet; try --version\n",
                kVersion);
   return 1;

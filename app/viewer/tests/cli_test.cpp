@@ -31,5 +31,15 @@ TEST(Cli, VersionAnywhereWins) {
   EXPECT_TRUE(numbers == 3 && digit_before) << kVersion;
 }
 
+TEST(Cli, DeriveThemeIsTriedAfterTheVersion) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run(std::vector<std::string>{"--derive-theme", "#3366CC"}), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "--derive-theme cần '#RRGGBB' <out.json>\n");
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run(std::vector<std::string>{"--derive-theme", "#3366CC", "--version"}), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(kVersion) + "\n");
+}
+
 }  // namespace
 }  // namespace viewer

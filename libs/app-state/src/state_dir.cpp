@@ -23,6 +23,11 @@ std::string SystemError::display() const {
   return fmt::format("{} (os error {})", text, code);
 }
 
+std::expected<void, SystemError> write_all(int fd, std::string_view bytes) {
+  if (detail::write_all(fd, bytes.data(), bytes.size())) return {};
+  return std::unexpected(SystemError{errno});
+}
+
 std::optional<fs::path> state_dir() {
   detail::PathBuffer dir;
   if (!detail::resolve_state_dir(dir)) return std::nullopt;

@@ -49,6 +49,11 @@ std::expected<void, SystemError> write_file_synced(const std::filesystem::path& 
 // existing one keeps its permission bits and must be writable.
 std::expected<void, SystemError> replace_file(const std::filesystem::path& path, std::string_view bytes);
 
+// Writes all of `bytes` to the open file `fd`, continuing after partial
+// writes and interrupted calls; a write that accepts nothing is the error
+// with code 0.
+std::expected<void, SystemError> write_all(int fd, std::string_view bytes);
+
 // Deletes a file, ignoring every error.
 void remove_file_quiet(const std::filesystem::path& path);
 

@@ -1,0 +1,46 @@
+#pragma once
+// Colour values and the colour arithmetic shared by the themes and the
+// toolkit: HSL conversion and the WCAG luminance and contrast measures.
+
+#include <cstdint>
+
+namespace dozu_du {
+
+// One colour of four 8-bit channels; alpha is straight (the colour channels
+// are not multiplied by it) and 255 is opaque.
+struct Rgba {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  std::uint8_t a = 255;
+
+  bool operator==(const Rgba&) const = default;
+};
+
+// Hue in degrees [0, 360), saturation and lightness in percent (0 to 100).
+struct Hsl {
+  double hue = 0.0;
+  double saturation = 0.0;
+  double lightness = 0.0;
+};
+
+// The opaque colour of an HSL triple. The hue wraps into [0, 360); saturation
+// and lightness are clamped to [0, 100]; channels round half away from zero.
+Rgba hsl_to_rgb(double hue, double saturation, double lightness);
+
+// The HSL triple of the colour's 8-bit channels; alpha is ignored. Greys have
+// hue 0 and saturation 0; a tie between red and green takes red's formula.
+Hsl rgb_to_hsl(Rgba colour);
+
+// WCAG relative luminance in [0, 1] (linearisation threshold 0.03928); alpha
+// is ignored.
+double relative_luminance(Rgba colour);
+
+// WCAG contrast ratio (Lmax + 0.05) / (Lmin + 0.05), in [1, 21]; symmetric.
+double contrast_ratio(Rgba first, Rgba second);
+
+// Opaque white when white contrasts with the colour at least as well as
+// black does (ties give white), otherwise opaque black.
+Rgba black_or_white_text(Rgba background);
+
+}  // namespace dozu_du
