@@ -23,13 +23,15 @@ deps:
 run: deps
 	cmake -S . -B $(BUILD)/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD)/release --target velm-office -j $(JOBS)
-	./$(BUILD)/release/app/velm-office/velm-office $(ARGS)
+	@# The program's own answer (an error or "not built yet") is the last line;
+	@# make adds no error line of its own for it.
+	@./$(BUILD)/release/app/velm-office/velm-office $(ARGS) || echo "velm-office: exit status $$?"
 
 test: deps
 	@start=$$(date +%s); \
 	cmake -S . -B $(BUILD)/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
-	  -DVELM_TESTS=ON -DVELM_SANITIZE=ON >/dev/null && \
+	  -DVELM_TESTS=ON -DVELM_SANITIZE=ON -DVELM_WERROR=ON >/dev/null && \
 	cmake --build $(BUILD)/test -j $(JOBS) && \
 	built=$$(date +%s) && echo "build time: $$((built - start)) s" && \
 	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS) --timeout 600; status=$$?; \

@@ -1,16 +1,15 @@
-// deps: velm-wml archive
+// deps: velm-wml velm-test-support
 // Reading the largest main document part of the corpus into the model, next
 // to the XML parse alone of the same bytes. The model should cost no more
 // than the parse again. Both cases copy the part first (the tree takes its
 // bytes by value); bytes_per_second gives the rate per MB.
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
 
+#include <velm_test_support/corpus.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
 
@@ -19,25 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string document_part(const fs::path& file) {
-  std::string bytes;
-  archive* a = archive_read_new();
-  archive_read_support_format_zip_seekable(a);
-  if (archive_read_open_filename(a, file.c_str(), 1 << 16) == ARCHIVE_OK) {
-    archive_entry* entry = nullptr;
-    while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
-      if (std::string_view(archive_entry_pathname(entry)) != "word/document.xml") {
-        archive_read_data_skip(a);
-        continue;
-      }
-      char buffer[1 << 16];
-      la_ssize_t got = 0;
-      while ((got = archive_read_data(a, buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, static_cast<std::size_t>(got));
-      break;
-    }
-  }
-  archive_read_free(a);
-  return bytes;
+  return velm_test_support::read_zip_entry(file, "word/document.xml").value_or(std::string());
 }
 
 // The largest main document part that reads as a document.

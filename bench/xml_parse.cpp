@@ -1,12 +1,10 @@
-// deps: velm-xmltree markup-compat pugixml archive
+// deps: velm-xmltree markup-compat pugixml velm-test-support
 // Parse and write-back speed of the span tree on the largest XML parts of the
 // corpus and on a generated 50 MB document part, next to pugixml's in-place
 // parse of the same bytes. Every case copies the part first (the span tree
 // takes its bytes by value, an in-place parse overwrites them), so a copy
 // case is reported as the floor.
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "markup_compat/markup_compat.hpp"
+#include "velm_test_support/corpus.hpp"
 #include "velm_xmltree/check.hpp"
 #include "velm_xmltree/tree.hpp"
 
@@ -31,23 +30,10 @@ struct Sample {
 };
 
 void collect_parts(const fs::path& file, std::vector<Sample>& out) {
-  struct archive* a = archive_read_new();
-  archive_read_support_format_zip(a);
-  if (archive_read_open_filename(a, file.c_str(), 1 << 16) == ARCHIVE_OK) {
-    struct archive_entry* entry = nullptr;
-    while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
-      const std::string name = archive_entry_pathname(entry);
-      if (!name.ends_with(".xml")) continue;
-      std::string bytes;
-      char buffer[1 << 16];
-      la_ssize_t n = 0;
-      while ((n = archive_read_data(a, buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, static_cast<std::size_t>(n));
-      if (n < 0) break;
-      out.push_back({file.filename().string() + ":" + name, std::move(bytes)});
-    }
-  }
-  archive_read_free(a);
+  std::vector<velm_test_support::ZipEntry> parts;
+  velm_test_support::read_zip_entries(
+      file, [](std::string_view name) { return name.ends_with(".xml"); }, parts);
+  for (auto& part : parts) out.push_back({file.filename().string() + ":" + part.name, std::move(part.bytes)});
 }
 
 // The three largest parts of the .docx corpus and the three largest of the

@@ -3,6 +3,9 @@
 # layout stay the same across the tree.
 
 set(VELM_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+if(VELM_WERROR)
+  list(APPEND VELM_WARNINGS -Werror)
+endif()
 
 if(VELM_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
-# Produces the preset shape definitions of ECMA-376 Part 1
-# (presetShapeDefinitions.xml, root spelled "presetShapeDefinitons") at the
-# path given, taken from Debian's libapache-poi-java package, which ships the
-# standard's file inside poi.jar. The package is downloaded once (not
-# installed) and cached, so later builds work without a network.
-#   scripts/fetch-preset-shapes.sh OUTPUT
+# The preset shape definitions of ECMA-376 Part 1 (presetShapeDefinitions.xml,
+# root spelled "presetShapeDefinitons"), taken from Debian's
+# libapache-poi-java package, which ships the standard's file inside poi.jar.
+# The package is downloaded (not installed) by install-deps.sh and the file
+# kept in a cache; the build only copies the checked file from there, so it
+# never needs the network.
+#   scripts/fetch-preset-shapes.sh                     download into the cache when missing
+#   scripts/fetch-preset-shapes.sh --from-cache OUTPUT copy the cached file (the build's step)
 set -euo pipefail
 
-out=${1:?usage: fetch-preset-shapes.sh OUTPUT}
+from_cache=false
+out=
+case "${1:-}" in
+  --from-cache)
+    from_cache=true
+    out=${2:?usage: fetch-preset-shapes.sh --from-cache OUTPUT}
+    ;;
+  "") ;;
+  *) echo "usage: fetch-preset-shapes.sh [--from-cache OUTPUT]" >&2; exit 2 ;;
+esac
 expected_size=538970
 expected_sha256=4a762444d8d85876881c02a5b1dedf6f73006fcd8acb7b4e393435615b37c780
 
@@ -20,6 +31,10 @@ check() {
 }
 
 if ! check "$cached"; then
+  if $from_cache; then
+    echo "fetch-preset-shapes: $cached is missing or damaged; run scripts/install-deps.sh (it downloads it once)" >&2
+    exit 1
+  fi
   mkdir -p "$cache"
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
@@ -54,6 +69,8 @@ PY
   mv "$work/clean.xml" "$cached"
 fi
 
-mkdir -p "$(dirname "$out")"
-cp "$cached" "$out.tmp"
-mv "$out.tmp" "$out"
+if [ -n "$out" ]; then
+  mkdir -p "$(dirname "$out")"
+  cp "$cached" "$out.tmp"
+  mv "$out.tmp" "$out"
+fi

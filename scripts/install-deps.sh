@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs, with apt, whatever the build and the tests need that is missing.
-# Safe to run again: it only installs packages that are not installed yet.
+# Installs, with apt, whatever the build and the tests need that is missing,
+# and downloads the one data file the build embeds. Every download of the
+# set-up happens here; the build itself runs offline. Safe to run again: with
+# nothing missing it returns at once.
 #   scripts/install-deps.sh           build and test needs
 #   scripts/install-deps.sh --bench   also what the benchmarks compare against
 #   scripts/install-deps.sh --fuzz    also the fuzzing tool chain
@@ -31,11 +33,14 @@ for arg in "$@"; do
   esac
 done
 
+# One query for every package; names dpkg does not know print nothing here.
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = "install ok installed" ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
-    missing+=("$p")
-  fi
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 sudo_cmd=()
@@ -55,3 +60,7 @@ if ! locale -a 2>/dev/null | grep -qi '^vi_VN\.utf-\?8$'; then
   fi
   "${sudo_cmd[@]}" locale-gen >/dev/null
 fi
+
+# The preset shape table the drawing library embeds: downloaded here, once,
+# so that the build runs offline.
+bash "$(dirname "$0")/fetch-preset-shapes.sh"

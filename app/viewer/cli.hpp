@@ -6,8 +6,9 @@
 
 namespace viewer {
 
-// The program's version, printed by -V / --version.
-inline constexpr const char* kVersion = "0.1.7";
+// The program's version, printed by -V / --version: the project version the
+// build defines.
+inline constexpr const char* kVersion = VELM_VERSION;
 
 // Runs the program with its arguments (without the program name), all valid
 // UTF-8; the result is the process exit code.

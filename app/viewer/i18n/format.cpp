@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "velm_base/ascii.hpp"
 #include "velm_base/number.hpp"
 
 namespace viewer::i18n {
@@ -129,11 +130,7 @@ std::string format_time_ago(std::uint64_t then, std::uint64_t now, Lang lang, co
 
 std::string colour_dropdown_last_row(const Color& color, std::string_view typed) {
   if (typed.empty()) return color.more;
-  std::string upper(typed);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return fill_template(color.custom, {{"hex", upper}});
+  return fill_template(color.custom, {{"hex", velm_base::ascii_uppered(typed)}});
 }
 
 TabListRows tab_list_rows(std::size_t whole_rows, std::size_t stops) noexcept {

@@ -2,10 +2,6 @@
 
 namespace viewer::i18n {
 
-AnchorPoint menu_anchor_centre(float width, float height) noexcept { return {width * 0.5f, height * 0.5f}; }
-AnchorPoint menu_anchor_top(float width, float /*height*/) noexcept { return {width * 0.5f, 4.0f}; }
-AnchorPoint menu_anchor_corner(float width, float height) noexcept { return {width - 2.0f, height - 2.0f}; }
-
 namespace label {
 namespace {
 

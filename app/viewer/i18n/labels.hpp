@@ -19,19 +19,6 @@ using LabelFn = std::string_view (*)(const Strings& strings) noexcept;
 // other byte English. Loads that record on first use.
 using LangLabelFn = std::string_view (*)(std::uint8_t lang);
 
-// A point in window pixels.
-struct AnchorPoint {
-  float x = 0;
-  float y = 0;
-  friend bool operator==(const AnchorPoint&, const AnchorPoint&) = default;
-};
-
-// Where the UI state sweep opens its context-menu cases, from the window
-// size: the centre, the middle of the top edge, the bottom-right corner.
-AnchorPoint menu_anchor_centre(float width, float height) noexcept;
-AnchorPoint menu_anchor_top(float width, float height) noexcept;
-AnchorPoint menu_anchor_corner(float width, float height) noexcept;
-
 namespace label {
 
 // `menu`

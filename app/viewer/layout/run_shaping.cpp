@@ -4,17 +4,11 @@
 #include <cmath>
 
 #include "fonts/font_db.hpp"
+#include "velm_base/ascii.hpp"
 #include "velm_base/number.hpp"
 
 namespace viewer::layout {
 namespace {
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -124,12 +118,12 @@ PositionedRun shape_ui_text(LayoutFonts& fonts, std::string_view text, std::uint
 
 RunProps label_run_props(const LabelInputs& inputs) {
   RunProps props = inputs.mark_props;
-  if (inputs.mark_color && !equals_ignoring_ascii_case(*inputs.mark_color, "auto")) {
+  if (inputs.mark_color && !velm_base::ascii_iequals(*inputs.mark_color, "auto")) {
     props.color = hex_color_or_black(*inputs.mark_color);
   }
   if (inputs.mark_highlight) {
     props.highlight = *inputs.mark_highlight;
-  } else if (inputs.mark_shading_fill && !equals_ignoring_ascii_case(*inputs.mark_shading_fill, "auto")) {
+  } else if (inputs.mark_shading_fill && !velm_base::ascii_iequals(*inputs.mark_shading_fill, "auto")) {
     props.highlight = hex_color_or_black(*inputs.mark_shading_fill);
   }
   if (inputs.level) {

@@ -1,5 +1,7 @@
 #include "viewer/settings/doc_defaults.hpp"
 
+#include <velm_base/ascii.hpp>
+
 namespace viewer::settings {
 
 namespace {
@@ -40,21 +42,12 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-bool equals_ascii_case_insensitive(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 template <class Presets>
 std::size_t find_preset(const Presets& presets, std::string_view word, bool ignore_case) {
   const std::string_view trimmed = trim(word);
   for (std::size_t i = 0; i < presets.size(); ++i) {
     const bool same =
-        ignore_case ? equals_ascii_case_insensitive(trimmed, presets[i].word) : trimmed == presets[i].word;
+        ignore_case ? velm_base::ascii_iequals(trimmed, presets[i].word) : trimmed == presets[i].word;
     if (same) return i;
   }
   return 0;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app_state/text.hpp"
+#include "velm_base/ascii.hpp"
 #include "velm_base/utf8.hpp"
 #include "viewer/settings/settings.hpp"
 
@@ -83,8 +84,7 @@ bool path_has_extension(std::string_view path, std::span<const std::string_view>
   const std::string_view extension = name.substr(dot + 1);
   if (!velm_base::is_valid_utf8(extension)) return false;
   std::string wanted = ".";
-  for (const char c : extension)
-    wanted.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  for (const char c : extension) wanted.push_back(velm_base::ascii_lower(c));
   return std::find(extensions.begin(), extensions.end(), wanted) != extensions.end();
 }
 

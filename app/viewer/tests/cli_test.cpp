@@ -1,6 +1,7 @@
 #include "viewer/cli.hpp"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,8 +14,21 @@ TEST(Cli, VersionAnywhereWins) {
        {std::vector<std::string>{"-V"}, {"--version"}, {"--theme", "dark", "--version"}}) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(run(args), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "0.1.7\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(kVersion) + "\n");
   }
+  // The version is the project's: three numbers joined by dots.
+  int numbers = 0;
+  bool digit_before = false;
+  for (const char c : std::string_view(kVersion)) {
+    if (c >= '0' && c <= '9') {
+      numbers += digit_before ? 0 : 1;
+      digit_before = true;
+    } else {
+      EXPECT_TRUE(c == '.' && digit_before) << kVersion;
+      digit_before = false;
+    }
+  }
+  EXPECT_TRUE(numbers == 3 && digit_before) << kVersion;
 }
 
 TEST(Cli, DeriveThemeIsTriedAfterTheVersion) {
@@ -24,7 +38,7 @@ TEST(Cli, DeriveThemeIsTriedAfterTheVersion) {
 
   testing::internal::CaptureStdout();
   EXPECT_EQ(run(std::vector<std::string>{"--derive-theme", "#3366CC", "--version"}), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "0.1.7\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(kVersion) + "\n");
 }
 
 }  // namespace

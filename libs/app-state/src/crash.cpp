@@ -66,6 +66,10 @@ void write_backtrace(int fd, void* const* frames, int count) noexcept {
 }  // namespace
 
 void write_crash_report(std::string_view message, std::string_view location) noexcept {
+  write_crash_report_at(message, location, detail::now_secs());
+}
+
+void write_crash_report_at(std::string_view message, std::string_view location, std::uint64_t secs) noexcept {
   const int saved_errno = errno;
   void* frames[kMaxFrames];
   const int frame_count = ::backtrace(frames, kMaxFrames);
@@ -75,7 +79,6 @@ void write_crash_report(std::string_view message, std::string_view location) noe
     errno = saved_errno;
     return;
   }
-  const std::uint64_t secs = detail::now_secs();
   auto report_name = [secs](unsigned counter) {
     FixedText<64> name;
     name.put(std::string_view("crash-"));

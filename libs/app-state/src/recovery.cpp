@@ -14,6 +14,7 @@
 #include "app_state/state_dir.hpp"
 #include "app_state/text.hpp"
 #include "raw_fs.hpp"
+#include "velm_base/ascii.hpp"
 #include "velm_base/utf8.hpp"
 
 namespace app_state {
@@ -67,13 +68,7 @@ bool has_docx_extension(std::string_view name) {
   const auto dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
   const std::string_view extension = name.substr(dot + 1);
-  if (extension.size() != 4) return false;
-  for (std::size_t i = 0; i < 4; ++i) {
-    char c = extension[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != "docx"[i]) return false;
-  }
-  return true;
+  return velm_base::ascii_iequals(extension, "docx");
 }
 
 }  // namespace

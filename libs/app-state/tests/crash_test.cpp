@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <nlohmann/json.hpp>
 
 #include "app_state/journal.hpp"
 #include "app_state/state_dir.hpp"
@@ -66,18 +67,16 @@ TEST_F(StateTest, ReportFileAndJournalLine) {
 
 TEST_F(StateTest, ReportsOfTheSameSecondNeverOverwriteEachOther) {
   ASSERT_TRUE(app_state::state_dir());
-  const auto now = app_state::unix_now_secs();
-  // Every plain name the next seconds could give is taken already.
-  for (std::uint64_t s = now; s < now + 4; ++s) write_file(state() / fmt_name(s), "earlier");
-  app_state::write_crash_report("second crash", "a.cpp:1:1");
+  constexpr std::uint64_t kSecond = 1700000000;
+  write_file(state() / fmt_name(kSecond), "earlier");  // the plain name is taken
+  app_state::write_crash_report_at("second crash", "a.cpp:1:1", kSecond);
   std::string fresh;
   for (const auto& file : crash_files(state())) {
     if (read_file(file) == "earlier") continue;
     ASSERT_TRUE(fresh.empty());
     fresh = file.filename().string();
   }
-  ASSERT_FALSE(fresh.empty());
-  EXPECT_TRUE(fresh.ends_with("-1.log")) << fresh;
+  EXPECT_EQ(fresh, "crash-1700000000-1.log");
   const auto line = json::parse(lines_of(read_file(state() / "events.jsonl")).at(0));
   EXPECT_EQ(line.at("log"), fresh);
 }
@@ -92,22 +91,19 @@ TEST_F(StateTest, ReportWithoutStateFolderWritesNothing) {
 // taken) the journal event is still written, naming the plain file name.
 TEST_F(StateTest, ReportThatCannotBeCreatedIsStillJournalled) {
   ASSERT_TRUE(app_state::state_dir());
-  const auto now = app_state::unix_now_secs();
-  for (std::uint64_t s = now; s < now + 3; ++s) {
-    write_file(state() / fmt_name(s), "earlier");
-    for (int counter = 1; counter <= 999; ++counter) {
-      write_file(state() / ("crash-" + std::to_string(s) + "-" + std::to_string(counter) + ".log"),
-                 "earlier");
-    }
+  constexpr std::uint64_t kSecond = 1700000000;
+  write_file(state() / fmt_name(kSecond), "earlier");
+  for (int counter = 1; counter <= 999; ++counter) {
+    write_file(state() / ("crash-" + std::to_string(kSecond) + "-" + std::to_string(counter) + ".log"),
+               "earlier");
   }
-  app_state::write_crash_report("no room", "y:1:1");
+  app_state::write_crash_report_at("no room", "y:1:1", kSecond);
   const auto line = json::parse(lines_of(read_file(state() / "events.jsonl")).at(0));
-  // Filling thousands of names can outlast the prepared seconds on a busy
-  // machine; the check only means something inside them.
-  if (line.at("ts").get<std::uint64_t>() >= now + 3) GTEST_SKIP() << "the clock passed the prepared names";
   for (const auto& file : crash_files(state())) ASSERT_EQ(read_file(file), "earlier") << file;
+  EXPECT_EQ(crash_files(state()).size(), 1000u);
   EXPECT_EQ(line.at("msg"), "no room");
-  EXPECT_EQ(line.at("log"), fmt_name(line.at("ts").get<std::uint64_t>()));
+  EXPECT_EQ(line.at("ts"), kSecond);
+  EXPECT_EQ(line.at("log"), fmt_name(kSecond));
 }
 
 struct HelperRun {

@@ -12,6 +12,7 @@
 
 #include "fonts/font_file.hpp"
 #include "fonts/font_reader.hpp"
+#include "velm_base/ascii.hpp"
 #include "velm_base/utf8.hpp"
 
 extern "C" const unsigned char velm_inter_regular_otf[];
@@ -34,11 +35,8 @@ bool has_font_extension(const fs::path& file_name) {
   if (dot == std::string::npos || dot == 0) return false;
   const std::string_view extension = std::string_view(name).substr(dot + 1);
   if (!velm_base::is_valid_utf8(extension) || extension.size() != 3) return false;
-  std::string lower(extension);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower == "ttf" || lower == "otf" || lower == "ttc";
+  return velm_base::ascii_iequals(extension, "ttf") || velm_base::ascii_iequals(extension, "otf") ||
+         velm_base::ascii_iequals(extension, "ttc");
 }
 
 std::vector<fs::path> sorted_entries(const fs::path& dir, bool& readable) {
@@ -183,7 +181,7 @@ std::string family_key(std::string_view name) {
   if (ascii) {
     for (char c : name) {
       if (is_key_separator(c)) continue;
-      out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+      out.push_back(velm_base::ascii_lower(c));
     }
     return out;
   }
@@ -359,10 +357,7 @@ SharedFontFace lookup_family(FontDb& db, std::string_view name) {
   if (by_postscript != db.postscript_index.end())
     return face_by_index(db, by_postscript->second, std::nullopt);
 
-  std::string lower(name);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = velm_base::ascii_lowered(name);
   const bool bold = lower.find("bold") != std::string::npos;
   const bool italic = lower.find("italic") != std::string::npos || lower.find("oblique") != std::string::npos;
   const std::string_view base = name.substr(0, name.find('-'));

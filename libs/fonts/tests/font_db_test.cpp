@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -323,9 +322,9 @@ TEST(FontFile, OnlyRegularFilesUpToTheCapAreRead) {
   const fs::path huge = tmp.path() / "huge.ttf";
   { std::ofstream touch(huge); }
   fs::resize_file(huge, fonts::kMaxFontFileBytes + 1);  // sparse: costs no disk
-  const auto start = std::chrono::steady_clock::now();
+  // Neither the pipe (a read would wait for a writer forever) nor the huge
+  // file is read: the scan returns with only the two real faces.
   const fonts::FontDb db = db_over(tmp.path());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_EQ(db.faces.size(), 2u);
 
   auto pipe = fonts::read_font_file(fifo);

@@ -1,13 +1,13 @@
 // On the real documents of the corpus, the pass succeeds on every word part
 // and each recorded span is exactly an element of the parsed tree.
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+
+#include <velm_test_support/corpus.hpp>
 
 #include "markup_compat/markup_compat.hpp"
 #include "velm_xmltree/tree.hpp"
@@ -17,25 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::pair<std::string, std::string>> word_parts(const fs::path& file) {
-  std::vector<std::pair<std::string, std::string>> parts;
-  struct archive* a = archive_read_new();
-  archive_read_support_format_zip(a);
-  if (archive_read_open_filename(a, file.c_str(), 1 << 16) == ARCHIVE_OK) {
-    struct archive_entry* entry = nullptr;
-    while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
-      const std::string name = archive_entry_pathname(entry);
-      if (!name.starts_with("word/") || !name.ends_with(".xml")) continue;
-      std::string bytes;
-      char buffer[1 << 16];
-      la_ssize_t n = 0;
-      while ((n = archive_read_data(a, buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, static_cast<std::size_t>(n));
-      if (n < 0) break;
-      parts.emplace_back(name, std::move(bytes));
-    }
-  }
-  archive_read_free(a);
+std::vector<velm_test_support::ZipEntry> word_parts(const fs::path& file) {
+  std::vector<velm_test_support::ZipEntry> parts;
+  velm_test_support::read_zip_entries(
+      file, [](std::string_view name) { return name.starts_with("word/") && name.ends_with(".xml"); }, parts);
   return parts;
 }
 

@@ -1,5 +1,6 @@
 #include "markup_compat/markup_compat.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "velm_xmltree/node.hpp"

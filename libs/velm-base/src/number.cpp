@@ -4,6 +4,8 @@
 #include <charconv>
 #include <system_error>
 
+#include "velm_base/ascii.hpp"
+
 #include <fmt/format.h>
 
 #include "velm_base/fatal.hpp"
@@ -12,16 +14,6 @@ namespace velm_base {
 namespace {
 
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
-
-bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) noexcept {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
 
 // Checks the decimal float grammar (after any sign); from_chars alone would
 // also take "nan(...)" and stop early on trailing text.
@@ -53,10 +45,10 @@ std::optional<F> parse_float(std::string_view text) noexcept {
     body.remove_prefix(1);
   }
   const F sign = negative ? F{-1} : F{1};
-  if (equals_ignoring_ascii_case(body, "inf") || equals_ignoring_ascii_case(body, "infinity")) {
+  if (ascii_iequals(body, "inf") || ascii_iequals(body, "infinity")) {
     return sign * std::numeric_limits<F>::infinity();
   }
-  if (equals_ignoring_ascii_case(body, "nan")) {
+  if (ascii_iequals(body, "nan")) {
     return std::numeric_limits<F>::quiet_NaN();
   }
   if (!is_decimal_float_body(body)) return std::nullopt;

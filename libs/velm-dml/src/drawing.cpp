@@ -27,22 +27,16 @@ constexpr std::int64_t kI32Max = 2147483647LL;
 // for writing back) and its scope, popped when the reading ends.
 class Entered {
  public:
-  Entered(DmlReadContext& context, NodeId node) : context_(context) {
+  Entered(DmlReadContext& context, NodeId node) {
     if (node.value >= context.tree.nodes.size()) return;
     auto view = xt::element_view(context.tree, node);
     if (!view) return;
-    xt::push_ns_scope(context.scopes, xt::collect_ns_decls(*view));
+    scope_ = xt::NsScope(context.scopes, xt::collect_ns_decls(*view));
     element_ = xt::resolve_element(*view, context.scopes);
     local_ = std::string(xt::element_local_name(*view));
-    pushed_ = true;
-  }
-  Entered(const Entered&) = delete;
-  Entered& operator=(const Entered&) = delete;
-  ~Entered() {
-    if (pushed_) xt::pop_ns_scope(context_.scopes);
   }
 
-  bool ok() const { return pushed_; }
+  bool ok() const { return scope_.active(); }
   const std::string& local() const { return local_; }
   xt::ResolvedElement& element() { return element_; }
 
@@ -74,10 +68,9 @@ class Entered {
   }
 
  private:
-  DmlReadContext& context_;
   xt::ResolvedElement element_;
   std::string local_;
-  bool pushed_ = false;
+  xt::NsScope scope_;
 };
 
 std::string local_name_of(const xt::XmlTree& tree, NodeId node) {

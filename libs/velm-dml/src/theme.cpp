@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "velm_base/ascii.hpp"
 #include "velm_base/diag.hpp"
 #include "velm_base/number.hpp"
 #include "velm_xmltree/node.hpp"
@@ -20,7 +21,9 @@ using velm_xmltree::XmlElement;
 
 constexpr double kEpsilon = 2.220446049250313e-16;
 
-std::optional<XmlElement> view(const XmlTree& tree, NodeId id) { return velm_xmltree::element_view(tree, id); }
+std::optional<XmlElement> view(const XmlTree& tree, NodeId id) {
+  return velm_xmltree::element_view(tree, id);
+}
 
 std::string_view local_of(const XmlElement& e) { return velm_xmltree::element_local_name(e); }
 
@@ -141,9 +144,12 @@ struct TransformName {
   std::int64_t minimum, maximum;
 };
 constexpr TransformName kTransforms[] = {
-    {"lumMod", ColorTransform::Kind::LumMod, 0, 100000000}, {"lumOff", ColorTransform::Kind::LumOff, -100000, 100000},
-    {"tint", ColorTransform::Kind::Tint, 0, 100000},        {"shade", ColorTransform::Kind::Shade, 0, 100000},
-    {"alpha", ColorTransform::Kind::Alpha, 0, 100000},      {"satMod", ColorTransform::Kind::SatMod, 0, 100000000},
+    {"lumMod", ColorTransform::Kind::LumMod, 0, 100000000},
+    {"lumOff", ColorTransform::Kind::LumOff, -100000, 100000},
+    {"tint", ColorTransform::Kind::Tint, 0, 100000},
+    {"shade", ColorTransform::Kind::Shade, 0, 100000},
+    {"alpha", ColorTransform::Kind::Alpha, 0, 100000},
+    {"satMod", ColorTransform::Kind::SatMod, 0, 100000000},
 };
 
 }  // namespace
@@ -154,7 +160,8 @@ ThemeFonts parse_theme_fonts(std::string_view bytes) {
   ThemeFonts fonts;
   auto tree = velm_xmltree::parse_xml(std::string(bytes));
   if (!tree) {
-    velm_base::diag_line(fmt::format("theme part unreadable, theme fonts left empty: {}", display(tree.error())));
+    velm_base::diag_line(
+        fmt::format("theme part unreadable, theme fonts left empty: {}", display(tree.error())));
     return fonts;
   }
   if (tree->root) read_font_scheme(*tree, *tree->root, fonts);
@@ -174,7 +181,8 @@ void read_font_scheme(const XmlTree& tree, NodeId node, ThemeFonts& fonts) {
 
 std::optional<std::string> theme_font_typeface(const ThemeFonts& fonts, std::string_view name,
                                                std::optional<std::string_view> script) {
-  const auto by_script = [&](const auto& list, const std::optional<std::string>& latin) -> std::optional<std::string> {
+  const auto by_script = [&](const auto& list,
+                             const std::optional<std::string>& latin) -> std::optional<std::string> {
     if (script) {
       for (const auto& [entry_script, typeface] : list) {
         if (entry_script == *script) return typeface;
@@ -192,10 +200,7 @@ std::optional<std::string> theme_font_typeface(const ThemeFonts& fonts, std::str
 }
 
 std::optional<std::string> theme_script_for_lang(std::string_view tag) {
-  std::string lower(tag);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = velm_base::ascii_lowered(tag);
   if (lower == "vi" || (lower.size() >= 3 && lower.starts_with("vi-"))) return "Viet";
   return std::nullopt;
 }
@@ -228,13 +233,13 @@ std::optional<Rgb> preset_color_rgb(std::string_view name) {
     Rgb rgb;
   };
   static constexpr Named kNamed[] = {
-      {"red", {0xFF, 0, 0}},          {"lime", {0, 0xFF, 0}},          {"blue", {0, 0, 0xFF}},
-      {"aqua", {0, 0xFF, 0xFF}},      {"cyan", {0, 0xFF, 0xFF}},       {"gray", {0x80, 0x80, 0x80}},
-      {"grey", {0x80, 0x80, 0x80}},   {"teal", {0, 0x80, 0x80}},       {"navy", {0, 0, 0x80}},
-      {"black", {0, 0, 0}},           {"white", {0xFF, 0xFF, 0xFF}},   {"green", {0, 0x80, 0}},
-      {"olive", {0x80, 0x80, 0}},     {"yellow", {0xFF, 0xFF, 0}},     {"silver", {0xC0, 0xC0, 0xC0}},
-      {"maroon", {0x80, 0, 0}},       {"purple", {0x80, 0, 0x80}},     {"orange", {0xFF, 0xA5, 0}},
-      {"fuchsia", {0xFF, 0, 0xFF}},   {"magenta", {0xFF, 0, 0xFF}},
+      {"red", {0xFF, 0, 0}},        {"lime", {0, 0xFF, 0}},        {"blue", {0, 0, 0xFF}},
+      {"aqua", {0, 0xFF, 0xFF}},    {"cyan", {0, 0xFF, 0xFF}},     {"gray", {0x80, 0x80, 0x80}},
+      {"grey", {0x80, 0x80, 0x80}}, {"teal", {0, 0x80, 0x80}},     {"navy", {0, 0, 0x80}},
+      {"black", {0, 0, 0}},         {"white", {0xFF, 0xFF, 0xFF}}, {"green", {0, 0x80, 0}},
+      {"olive", {0x80, 0x80, 0}},   {"yellow", {0xFF, 0xFF, 0}},   {"silver", {0xC0, 0xC0, 0xC0}},
+      {"maroon", {0x80, 0, 0}},     {"purple", {0x80, 0, 0x80}},   {"orange", {0xFF, 0xA5, 0}},
+      {"fuchsia", {0xFF, 0, 0xFF}}, {"magenta", {0xFF, 0, 0xFF}},
   };
   for (const auto& n : kNamed) {
     if (n.name == name) return n.rgb;
@@ -243,9 +248,9 @@ std::optional<Rgb> preset_color_rgb(std::string_view name) {
 }
 
 std::optional<SchemeColor> scheme_color_from_name(std::string_view name) {
-  static constexpr std::string_view kNames[] = {"dk1",     "lt1",     "dk2",     "lt2",   "accent1", "accent2",
-                                                "accent3", "accent4", "accent5", "accent6", "hlink", "folHlink",
-                                                "bg1",     "tx1",     "bg2",     "tx2",   "phClr"};
+  static constexpr std::string_view kNames[] = {
+      "dk1",     "lt1",   "dk2",      "lt2", "accent1", "accent2", "accent3", "accent4", "accent5",
+      "accent6", "hlink", "folHlink", "bg1", "tx1",     "bg2",     "tx2",     "phClr"};
   for (std::size_t i = 0; i < std::size(kNames); ++i) {
     if (kNames[i] == name) return static_cast<SchemeColor>(i);
   }
@@ -315,7 +320,8 @@ PackedColor dml_hsl_to_rgb(double h, double l, double s) {
     if (t < 2.0 / 3.0) return p + (q - p) * (2.0 / 3.0 - t) * 6;
     return p;
   };
-  return pack_rgb({channel_byte(channel(h + 1.0 / 3.0)), channel_byte(channel(h)), channel_byte(channel(h - 1.0 / 3.0))});
+  return pack_rgb(
+      {channel_byte(channel(h + 1.0 / 3.0)), channel_byte(channel(h)), channel_byte(channel(h - 1.0 / 3.0))});
 }
 
 PackedColor apply_color_transforms(PackedColor color, const std::vector<ColorTransform>& transforms) {

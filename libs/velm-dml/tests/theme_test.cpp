@@ -56,7 +56,8 @@ TEST(ThemeFonts, ReadsBothGroupsAndResolvesNames) {
 }
 
 TEST(ThemeFonts, ScriptForLanguage) {
-  for (const char* viet : {"vi", "VI", "vi-VN", "Vi-vn"}) EXPECT_EQ(theme_script_for_lang(viet), "Viet") << viet;
+  for (const char* viet : {"vi", "VI", "vi-VN", "Vi-vn"})
+    EXPECT_EQ(theme_script_for_lang(viet), "Viet") << viet;
   for (const char* other : {"vie", "vi_VN", "en-US", "", "v"}) {
     EXPECT_EQ(theme_script_for_lang(other), std::nullopt) << other;
   }
@@ -74,8 +75,15 @@ TEST(ThemeColors, ReadsACompleteSchemeWithFonts) {
   scheme_dk2.replace(scheme_dk2.find(R"(<a:srgbClr val="44546A"/>)"), 25, R"(<a:schemeClr val="dk1"/>)");
   EXPECT_FALSE(parse_theme_colors(parse(scheme_dk2)).has_value());
 
+  // Real themes name dk1 and lt1 by system colour without the last value
+  // seen; such a scheme is not complete and callers fall back to defaults.
+  std::string system_only(kTheme);
+  system_only.replace(system_only.find(R"( lastClr="000000")"), 17, "");
+  EXPECT_FALSE(parse_theme_colors(parse(system_only)).has_value());
+
   std::string no_fonts(kTheme);
-  no_fonts.erase(no_fonts.find("<a:fontScheme"), no_fonts.find("</a:fontScheme>") + 15 - no_fonts.find("<a:fontScheme"));
+  no_fonts.erase(no_fonts.find("<a:fontScheme"),
+                 no_fonts.find("</a:fontScheme>") + 15 - no_fonts.find("<a:fontScheme"));
   const auto without = parse_theme_colors(parse(no_fonts));
   ASSERT_TRUE(without);
   EXPECT_EQ(without->fonts, ThemeFonts{});
@@ -146,13 +154,30 @@ TEST(ColorTransforms, TintsAndThemeSlots) {
   EXPECT_EQ(theme_color_by_index(colors, 16), 0u);
   EXPECT_EQ(theme_color_by_index(colors, 99), 0u);
   // A map pointing back into the map resolves to black instead of looping.
-  const std::array<SchemeColor, 4> loop{SchemeColor::tx1, SchemeColor::bg1, SchemeColor::lt2, SchemeColor::dk2};
+  const std::array<SchemeColor, 4> loop{SchemeColor::tx1, SchemeColor::bg1, SchemeColor::lt2,
+                                        SchemeColor::dk2};
   EXPECT_EQ(theme_color_by_index(colors, 12, loop), 0u);
+}
+
+// Whether a slot of the theme's colour scheme has no colour a reader can
+// take: a system colour without its last value, a scheme colour, or nothing.
+bool has_unreadable_slot(const velm_xmltree::XmlTree& tree) {
+  if (!tree.root) return true;
+  const auto schemes = find_theme_schemes(tree, *tree.root);
+  if (!schemes.color_scheme) return true;
+  std::size_t readable = 0;
+  for (const auto& child : tree.children_of(*schemes.color_scheme)) {
+    if (!child.is_element()) continue;
+    const auto color = read_color(tree, child.node);
+    if (color && color->kind != DmlColor::Kind::Scheme) ++readable;
+  }
+  return readable < 12;
 }
 
 TEST(ThemeColors, CorpusThemesParse) {
   // Every theme part of the real documents and workbooks gives a complete
-  // colour scheme and a minor latin font.
+  // colour scheme and a minor latin font, unless a slot of its scheme holds
+  // no colour the reader can take (then callers use the default colours).
   const std::filesystem::path corpus(VELM_CORPUS_DIR);
   if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
   std::size_t themes = 0;
@@ -165,14 +190,17 @@ TEST(ThemeColors, CorpusThemesParse) {
       if (!archive) continue;
       for (std::size_t i = 0; i < archive->entries.size(); ++i) {
         const std::string& name = archive->entries[i].name;
-        if (!(name.starts_with("word/theme/") || name.starts_with("xl/theme/")) || !name.ends_with(".xml")) continue;
+        if (!(name.starts_with("word/theme/") || name.starts_with("xl/theme/")) || !name.ends_with(".xml"))
+          continue;
         const auto part = velm_opc::read_entry(*archive, i);
         ASSERT_TRUE(part) << file.path() << " " << name;
         auto tree = velm_xmltree::parse_xml(std::string(velm_opc::as_text(*part)));
         ASSERT_TRUE(tree) << file.path() << " " << name;
         const auto theme = parse_theme_colors(*tree);
-        EXPECT_TRUE(theme.has_value()) << file.path() << " " << name;
-        if (theme) EXPECT_TRUE(theme->fonts.minor_latin.has_value()) << file.path() << " " << name;
+        EXPECT_TRUE(theme.has_value() || has_unreadable_slot(*tree)) << file.path() << " " << name;
+        if (theme) {
+          EXPECT_TRUE(theme->fonts.minor_latin.has_value()) << file.path() << " " << name;
+        }
         ++themes;
       }
     }

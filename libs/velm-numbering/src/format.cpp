@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include <fmt/format.h>
+#include <velm_base/ascii.hpp>
 #include <velm_base/diag.hpp>
 #include <velm_base/utf8.hpp>
 
@@ -37,13 +38,6 @@ constexpr std::array<RomanPair, 13> kRoman{{{1000, "M"},
                                             {5, "V"},
                                             {4, "IV"},
                                             {1, "I"}}};
-
-std::string ascii_lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 void warn_decimal_fallback_once(const NumFmt& format) {
   static std::once_flag once;
@@ -177,7 +171,7 @@ std::string format_number(const NumFmt& format, std::uint32_t value) {
     case Kind::UpperRoman:
       return value == 0 ? "0" : roman_numeral(value);
     case Kind::LowerRoman:
-      return value == 0 ? "0" : ascii_lower(roman_numeral(value));
+      return value == 0 ? "0" : velm_base::ascii_lowered(roman_numeral(value));
     case Kind::UpperLetter:
       return repeat_letter(value, true);
     case Kind::LowerLetter:

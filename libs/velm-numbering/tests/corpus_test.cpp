@@ -12,6 +12,7 @@
 #include <velm_style/resolve.hpp>
 #include <velm_style/settings.hpp>
 #include <velm_style/style_sheet.hpp>
+#include <velm_test_support/corpus.hpp>
 #include <velm_xmltree/node.hpp>
 
 #include "velm_numbering/defs.hpp"
@@ -22,15 +23,7 @@ namespace velm_numbering {
 namespace {
 
 std::vector<std::filesystem::path> corpus_docx() {
-  std::vector<std::filesystem::path> files;
-  const std::filesystem::path dir = std::filesystem::path(VELM_CORPUS_DIR) / "docx";
-  std::error_code error;
-  if (!std::filesystem::is_directory(dir, error)) return files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    if (entry.path().extension() == ".docx") files.push_back(entry.path());
-  }
-  std::ranges::sort(files);
-  return files;
+  return velm_test_support::corpus_files("docx", {".docx"});
 }
 
 std::optional<std::string> part_text(const velm_opc::ZipArchive& archive, std::string_view name) {
@@ -41,11 +34,7 @@ std::optional<std::string> part_text(const velm_opc::ZipArchive& archive, std::s
 
 // A paragraph-properties start tag, told from its text without building a
 // view of every element of a large part.
-bool is_ppr_tag(std::string_view tag) {
-  if (!tag.starts_with("<w:pPr")) return false;
-  const char next = tag.size() > 6 ? tag[6] : '>';
-  return next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\n' || next == '\r';
-}
+bool is_ppr_tag(std::string_view tag) { return velm_test_support::is_start_tag_named(tag, "w:pPr"); }
 
 struct Counts {
   std::size_t parts = 0;

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "velm_base/ascii.hpp"
+#include "velm_base/fatal.hpp"
 #include "velm_base/number.hpp"
 #include "velm_base/utf8.hpp"
 #include "velm_xmltree/node.hpp"
@@ -37,60 +39,12 @@ std::string decoded_value(std::string_view raw) {
   return entry_text(raw);
 }
 
-// Attribute text for a value between double quotes: markup characters and
-// the white space that attribute normalisation would flatten become
-// references; what XML cannot carry becomes U+FFFD.
+// Attribute text for a value between double quotes; what XML cannot carry
+// becomes U+FFFD.
 std::string escape_for_attr(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto decoded = velm_base::decode_utf8_at(text, i);
-    if (!decoded) {
-      velm_base::append_utf8(out, 0xFFFD);
-      ++i;
-      continue;
-    }
-    const char32_t c = decoded->value;
-    switch (c) {
-      case '"':
-        out += "&quot;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '\t':
-        out += "&#9;";
-        break;
-      case '\n':
-        out += "&#10;";
-        break;
-      case '\r':
-        out += "&#13;";
-        break;
-      default:
-        if (xml::is_xml_char(c)) {
-          out.append(text.substr(i, decoded->length));
-        } else {
-          velm_base::append_utf8(out, 0xFFFD);
-        }
-    }
-    i += decoded->length;
-  }
+  xml::escape_attr_replacing(text, out);
   return out;
-}
-
-bool same_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-           return fold(x) == fold(y);
-         });
 }
 
 // The part text with `element` as the last child of the root, when the text
@@ -138,6 +92,12 @@ std::string append_to_root(const RootEdit& edit, std::string_view element) {
   overrides.emplace(edit.root, std::move(replacement));
   std::string out;
   xml::write_tree(tree, out, overrides);
+  // The text parsed and only a child was added: output that does not parse
+  // is a fault of this edit, never of the input.
+  if (const auto check = xml::parse_xml(out); !check) {
+    velm_base::fatal(
+        fmt::format("part edited into text that does not parse: {}", xml::display(check.error())));
+  }
   return out;
 }
 
@@ -219,7 +179,7 @@ std::string write_content_types(std::string_view types_text, std::string_view pa
     const auto view = xml::element_view(edit->tree, child.node);
     if (!view || after_first_colon(view->name) != "Override") continue;
     const auto registered = xml::attr_value(*view, "PartName");
-    if (registered && same_ignoring_ascii_case(*registered, name)) return std::string(types_text);
+    if (registered && velm_base::ascii_iequals(*registered, name)) return std::string(types_text);
   }
   return append_to_root(*edit, fmt::format("<{}Override PartName=\"{}\" ContentType=\"{}\"/>", edit->prefix,
                                            escape_for_attr(name), escape_for_attr(content_type)));

@@ -11,6 +11,7 @@
 #include "codec.hpp"
 #include "velm_base/fatal.hpp"
 #include "velm_base/utf8.hpp"
+#include "zip_format.hpp"
 
 namespace velm_opc {
 namespace {
@@ -18,17 +19,7 @@ namespace {
 using detail::ByteReader;
 using detail::checked_add;
 
-constexpr std::uint32_t kLocalSignature = 0x04034b50;
-constexpr std::uint32_t kCentralSignature = 0x02014b50;
-constexpr std::uint32_t kEndSignature = 0x06054b50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
-constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
-constexpr std::uint32_t kDescriptorSignature = 0x08074b50;
-
-constexpr std::uint64_t kEndRecordSize = 22;
 constexpr std::uint64_t kMaxCommentLength = 0xFFFF;
-constexpr std::uint64_t kCentralRecordSize = 46;
-constexpr std::uint64_t kLocalHeaderSize = 30;
 constexpr std::uint16_t kZip64ExtraId = 1;
 
 std::unexpected<PackageError> fail(PackageError::Detail detail) {

@@ -7,7 +7,9 @@
 
 #include "byte_reader.hpp"
 #include "codec.hpp"
+#include "velm_base/ascii.hpp"
 #include "velm_base/utf8.hpp"
+#include "zip_format.hpp"
 
 namespace velm_opc {
 namespace {
@@ -15,9 +17,6 @@ namespace {
 using detail::ByteReader;
 using detail::checked_add;
 
-constexpr std::uint32_t kLocalSignature = 0x04034b50;
-constexpr std::uint32_t kCentralSignature = 0x02014b50;
-constexpr std::uint32_t kEndSignature = 0x06054b50;
 constexpr std::uint64_t kMax32 = 0xFFFFFFFE;  // largest size or offset written without zip64
 constexpr std::uint64_t kMaxEntries = 0xFFFE;
 constexpr std::uint16_t kStreamedFlag = 0x0008;
@@ -54,10 +53,7 @@ struct Addition {
 
 // ASCII case folding: part names are equal when they differ only in ASCII case.
 bool same_part_name(std::string_view a, std::string_view b) noexcept {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-           return fold(x) == fold(y);
-         });
+  return velm_base::ascii_iequals(a, b);
 }
 
 bool needs_utf8_flag(std::string_view name) noexcept {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <velm_test_support/corpus.hpp>
 #include "external_tools.hpp"
 #include "velm_opc/package.hpp"
 #include "zip_builder.hpp"
@@ -23,15 +24,7 @@ constexpr std::string_view kHeaderContentType =
     "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml";
 
 std::vector<fs::path> corpus_files(std::string_view folder) {
-  std::vector<fs::path> files;
-  const fs::path dir = fs::path(VELM_CORPUS_DIR) / folder;
-  std::error_code error;
-  if (!fs::is_directory(dir, error)) return files;
-  for (const auto& item : fs::directory_iterator(dir, error)) {
-    if (item.is_regular_file()) files.push_back(item.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
+  return velm_test_support::corpus_files(folder, {});
 }
 
 Bytes read_file(const fs::path& path) {

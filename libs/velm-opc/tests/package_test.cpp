@@ -114,10 +114,32 @@ TEST(WriteRelationships, AppendsToTheRoot) {
        "Target=\"a&amp;b'c&quot;.xml\"/></pr:Relationships><!-- </Relationships> -->"},
       {"not a relationships part", "<Types/>",
        "<Types/><Relationship Id=\"rId9\" Type=\"t\" Target=\"a&amp;b'c&quot;.xml\"/>"},
+      // A stray "/" is not an empty root: the part does not read, so the
+      // element goes at its end and the check of written parts refuses it.
+      {"malformed root tag", "<Relationships xmlns=\"urn:r\"//>",
+       "<Relationships xmlns=\"urn:r\"//><Relationship Id=\"rId9\" Type=\"t\" "
+       "Target=\"a&amp;b'c&quot;.xml\"/>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(write_relationships(c.before, "rId9", "t", "a&b'c\".xml"), c.after);
+  }
+}
+
+TEST(WrittenParts, ParseWhenTheirInputDid) {
+  // Texts that a careless reader took for an empty root: what the writers
+  // return either parses with the new element inside the root, or does not
+  // parse at all (and the save refuses it); never a part whose root closed
+  // before the new element.
+  for (const std::string_view text : {"<Relationships//>", "<Relationships xmlns=\"urn:r\" / >",
+                                      "<Relationships <x/>", "<Types//>", "<Types xmlns=\"urn:t\"/ >"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(velm_xmltree::parse_xml(std::string(text)));
+    for (const std::string& written :
+         {write_relationships(text, "rId1", "t", "x.xml"), write_content_types(text, "/x.xml", "t")}) {
+      EXPECT_TRUE(written.starts_with(text)) << written;
+      EXPECT_FALSE(velm_xmltree::parse_xml(written)) << written;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include <velm_base/ascii.hpp>
 #include <velm_base/number.hpp>
 #include <velm_xmltree/node.hpp>
 
@@ -49,13 +50,6 @@ BorderStyle border_style_from_val(std::string_view val) noexcept {
 }
 
 namespace {
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
 
 // An unsigned count capped at `cap`; 0 when absent or not a number.
 std::uint64_t capped_count(const std::optional<std::string>& text, std::uint64_t cap) {
@@ -181,7 +175,7 @@ std::optional<BorderSpec> convert_border(const velm_wml::WmlBorder& border) {
   spec.style = border_style_from_val(*border.val);
   spec.width = static_cast<float>(capped_count(border.sz, 1584)) * 2.5f;
   spec.space = static_cast<float>(capped_count(border.space, 31)) * 20.0f;
-  if (border.color && !equals_ignoring_ascii_case(*border.color, "auto")) spec.color = border.color;
+  if (border.color && !velm_base::ascii_iequals(*border.color, "auto")) spec.color = border.color;
   return spec;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <velm_test_support/corpus.hpp>
 #include "support.hpp"
 #include "velm_style/resolve.hpp"
 #include "velm_style/settings.hpp"
@@ -14,11 +15,7 @@ namespace {
 
 // A paragraph-properties start tag, told from its text without building a
 // view of every element of a large part.
-bool is_ppr_tag(std::string_view tag) {
-  if (!tag.starts_with("<w:pPr")) return false;
-  const char next = tag.size() > 6 ? tag[6] : '>';
-  return next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\n' || next == '\r';
-}
+bool is_ppr_tag(std::string_view tag) { return velm_test_support::is_start_tag_named(tag, "w:pPr"); }
 
 struct Counts {
   std::size_t paragraphs = 0;

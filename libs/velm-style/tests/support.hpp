@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <velm_opc/raw.hpp>
+#include <velm_test_support/corpus.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/node.hpp>
 #include <velm_xmltree/tree.hpp>
@@ -78,15 +79,7 @@ inline std::unique_ptr<LoadedParagraph> load_paragraph(std::string_view paragrap
 }
 
 inline std::vector<std::filesystem::path> corpus_docx() {
-  std::vector<std::filesystem::path> files;
-  const std::filesystem::path dir = std::filesystem::path(VELM_CORPUS_DIR) / "docx";
-  std::error_code error;
-  if (!std::filesystem::is_directory(dir, error)) return files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    if (entry.path().extension() == ".docx") files.push_back(entry.path());
-  }
-  std::ranges::sort(files);
-  return files;
+  return velm_test_support::corpus_files("docx", {".docx"});
 }
 
 inline std::optional<velm_opc::ZipArchive> open_package(const std::filesystem::path& file) {

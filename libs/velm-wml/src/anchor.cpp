@@ -223,9 +223,17 @@ std::vector<WmlParagraph> wml_read_blocks_at(const XmlTree& tree, NodeId start, 
   const auto path = find_path(tree, start, container, 16);
   if (!path) return paragraphs;
   WmlReader ctx = make_plain_reader(tree);
-  if (!enter_element(ctx, *tree.root)) return paragraphs;
+  // The scopes of the root and of every element on the path stay open while
+  // the container is read.
+  std::vector<EnteredElement> open;
+  open.reserve(path->size() + 1);
+  auto root = enter_element(ctx, *tree.root);
+  if (!root) return paragraphs;
+  open.push_back(std::move(*root));
   for (const NodeId step : *path) {
-    if (!enter_element(ctx, step)) return paragraphs;
+    auto entered = enter_element(ctx, step);
+    if (!entered) return paragraphs;
+    open.push_back(std::move(*entered));
   }
   auto list = read_blocks(ctx, container, false);
   for (auto& [position, block] : list.blocks) {

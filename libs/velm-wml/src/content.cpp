@@ -124,10 +124,9 @@ WmlRun read_run(WmlReader& ctx, NodeId node, ResolvedElement rest) {
     }
     if (is_w(*entered, "rPr") && !run.rpr) {
       run.rpr = read_rpr(ctx, *child, std::move(entered->rest));
-      leave_element(ctx);
       continue;
     }
-    leave_element(ctx);
+    entered->scope.pop();  // an item reader enters the element itself
     if (auto item = read_run_item(ctx, *child, *entered)) {
       run.items.emplace_back(position, std::move(*item));
     } else {
@@ -163,7 +162,7 @@ WmlHyperlink read_hyperlink(WmlReader& ctx, NodeId node, ResolvedElement rest) {
       link.kept.push_back({position, *child});
       continue;
     }
-    leave_element(ctx);
+    entered->scope.pop();  // read_inline enters the element itself
     if (auto item = read_inline(ctx, *child, *entered)) {
       link.items.emplace_back(position, std::move(*item));
     } else {
@@ -183,15 +182,9 @@ std::optional<WmlInline> read_inline(WmlReader& ctx, NodeId node, const EnteredE
   if (entered.local == "hyperlink" || entered.local == "r") {
     // Enter again for the children: the element's own declarations, which
     // were resolved with the same scopes, become the innermost scope.
-    xt::push_ns_scope(ctx.scopes, entered.rest.decls);
-    std::optional<WmlInline> item;
-    if (entered.local == "r") {
-      item = WmlInline(read_run(ctx, node, entered.rest));
-    } else {
-      item = WmlInline(read_hyperlink(ctx, node, entered.rest));
-    }
-    leave_element(ctx);
-    return item;
+    const xt::NsScope scope(ctx.scopes, entered.rest.decls);
+    if (entered.local == "r") return WmlInline(read_run(ctx, node, entered.rest));
+    return WmlInline(read_hyperlink(ctx, node, entered.rest));
   }
   if (entered.local == "sdt") {
     if (auto checkbox = match_sdt_checkbox(*ctx.tree, node)) return WmlInline(std::move(*checkbox));
@@ -221,10 +214,9 @@ WmlParagraph read_paragraph(WmlReader& ctx, NodeId node, ResolvedElement rest) {
     }
     if (is_w(*entered, "pPr") && !paragraph.ppr) {
       paragraph.ppr = read_ppr(ctx, *child, std::move(entered->rest));
-      leave_element(ctx);
       continue;
     }
-    leave_element(ctx);
+    entered->scope.pop();  // read_inline enters the element itself
     if (auto item = read_inline(ctx, *child, *entered)) {
       paragraph.items.emplace_back(position, std::move(*item));
     } else {

@@ -3,6 +3,7 @@
 // from the source are rewritten at their places, kept children copied, and
 // children the source did not have inserted by the schema's order.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include <velm_wml/serialize.hpp>
+
+#include "access.hpp"
 
 namespace velm_wml::detail {
 
@@ -37,27 +40,184 @@ bool root_binds(const XmlTree& tree, std::string_view prefix, std::string_view u
 std::string repaired_utf8(std::string_view bytes);
 
 using RankFn = std::optional<std::uint32_t> (*)(std::string_view);
-using KindNameFn = std::string_view (*)(std::uint8_t);
 
+template <class Kind>
 struct MergeSpec {
   std::string_view fallback_name;  // "w:pPr" and the like
   RankFn rank;
-  KindNameFn kind_name;
-  std::span<const std::uint8_t> insert_kinds;
+  std::string_view (*kind_name)(Kind);
+  std::span<const Kind> insert_kinds;
   // Whether the typed value of a kind is set.
-  std::function<bool(std::uint8_t)> is_set;
+  std::function<bool(Kind)> is_set;
   // Writes one typed child (nothing when its value is absent).
-  std::function<void(std::uint8_t, std::string_view prefix, std::string&)> write_child;
+  std::function<void(Kind, std::string_view prefix, std::string&)> write_child;
 };
 
+// Writes a property record: typed children at their source places, kept
+// children copied, and values the source did not have inserted at their
+// schema places (or in place of a kept child of the same name).
+template <class Kind>
 void canonical_merge(const XmlTree& tree, NodeId node, const ResolvedElement& rest,
-                     std::span<const OrderEntry> order, std::span<const KeptChild> kept, bool any_typed,
-                     const MergeSpec& spec, std::string& out);
+                     std::span<const OrderEntry<Kind>> order, std::span<const KeptChild> kept, bool any_typed,
+                     const MergeSpec<Kind>& spec, std::string& out) {
+  if (!any_typed && kept.empty()) {
+    write_start_tag(tree, node, spec.fallback_name, rest, true, out);
+    return;
+  }
+  const std::string name = write_start_tag(tree, node, spec.fallback_name, rest, false, out);
+  const std::string prefix = prefix_of(name);
+  const auto colon = name.find(':');
+  const std::string_view own_prefix =
+      colon == std::string::npos ? std::string_view() : std::string_view(name).substr(0, colon);
+
+  struct Slot {
+    std::uint32_t position;
+    bool typed;
+    Kind kind;
+    NodeId node;
+    std::optional<std::uint32_t> rank;
+    std::string local;                // kept only
+    bool same_prefix = false;         // kept only: written with the record's own prefix
+    std::optional<Kind> replaced_by;  // kept only: a typed kind written in its place
+  };
+  std::vector<Slot> slots;
+  slots.reserve(order.size() + kept.size());
+  for (const auto& entry : order) {
+    slots.push_back(
+        {entry.position, true, entry.kind, NodeId{}, spec.rank(spec.kind_name(entry.kind)), {}, false, {}});
+  }
+  for (const auto& child : kept) {
+    Slot slot{child.position, false, Kind{}, child.node, std::nullopt, {}, false, {}};
+    if (is_node(tree, child.node)) {
+      if (auto view = xt::element_view(tree, child.node)) {
+        const std::string_view qualified = view->name;
+        slot.local = std::string(local_of(qualified));
+        slot.rank = spec.rank(slot.local);
+        const auto child_colon = qualified.find(':');
+        const std::string_view child_prefix =
+            child_colon == std::string_view::npos ? std::string_view() : qualified.substr(0, child_colon);
+        slot.same_prefix = child_prefix == own_prefix && child_colon == qualified.rfind(':');
+      }
+    }
+    slots.push_back(std::move(slot));
+  }
+  std::stable_sort(slots.begin(), slots.end(),
+                   [](const Slot& a, const Slot& b) { return a.position < b.position; });
+
+  struct Pending {
+    std::size_t index;
+    std::optional<std::uint32_t> rank;
+    Kind kind;
+  };
+  std::vector<Pending> pending;
+  for (const Kind kind : spec.insert_kinds) {
+    const bool has_slot =
+        std::any_of(order.begin(), order.end(), [&](const OrderEntry<Kind>& e) { return e.kind == kind; });
+    if (has_slot) continue;
+    // A value set where the source kept an element of the same name (for an
+    // attribute the model does not type) replaces that element rather than
+    // standing beside it as a second one.
+    if (spec.is_set(kind)) {
+      const std::string_view kind_local = spec.kind_name(kind);
+      auto replaced = std::find_if(slots.begin(), slots.end(), [&](const Slot& slot) {
+        return !slot.typed && slot.same_prefix && !slot.replaced_by && slot.local == kind_local;
+      });
+      if (replaced != slots.end()) {
+        replaced->replaced_by = kind;
+        continue;
+      }
+    }
+    const auto rank = spec.rank(spec.kind_name(kind));
+    std::size_t index = slots.size();
+    if (rank) {
+      for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i].rank && *slots[i].rank > *rank) {
+          index = i;
+          break;
+        }
+      }
+    }
+    pending.push_back({index, rank, kind});
+  }
+  std::stable_sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
+    if (a.index != b.index) return a.index < b.index;
+    if (a.rank.has_value() != b.rank.has_value()) return a.rank.has_value();
+    return a.rank.value_or(0) < b.rank.value_or(0);
+  });
+
+  std::size_t next = 0;
+  for (std::size_t i = 0; i <= slots.size(); ++i) {
+    while (next < pending.size() && pending[next].index == i)
+      spec.write_child(pending[next++].kind, prefix, out);
+    if (i == slots.size()) break;
+    const Slot& slot = slots[i];
+    if (slot.typed) {
+      spec.write_child(slot.kind, prefix, out);
+    } else if (slot.replaced_by) {
+      spec.write_child(*slot.replaced_by, prefix, out);
+    } else {
+      write_kept_node(tree, slot.node, out);
+    }
+  }
+  write_end_tag(name, out);
+}
+
+// Writes a property record (run, paragraph, section, table, row or cell
+// properties) by the canonical merge: `kinds` lists every typed child of the
+// record, `insert_kinds` those a writer may add, in the order to add them.
+template <class Kind, class Record, class IsSet, class WriteChild>
+void write_property_record(const XmlTree& tree, const Record& record, std::string_view fallback_name,
+                           RankFn rank, std::string_view (*kind_name)(Kind), std::span<const Kind> kinds,
+                           std::span<const Kind> insert_kinds, IsSet&& is_set, WriteChild&& write_child,
+                           std::string& out) {
+  const bool any_typed = std::any_of(kinds.begin(), kinds.end(), [&](Kind kind) { return is_set(kind); });
+  const MergeSpec<Kind> spec{fallback_name, rank, kind_name, insert_kinds, is_set, write_child};
+  canonical_merge<Kind>(tree, record.node, record.rest, record.order, record.kept, any_typed, spec, out);
+}
 
 // Writes a side group (borders or margins): sides read keep their source
-// order and sides added later go to their place by side code.
-void write_side_group(std::string_view prefix, std::string_view name, std::span<const OrderEntry> order,
-                      std::uint8_t side_count, const std::function<bool(std::uint8_t)>& side_set,
-                      const std::function<void(std::uint8_t)>& write_side, std::string& out);
+// order and sides added later go to their schema place; `sides` lists every
+// side in schema order.
+template <class Side, class SideSet, class WriteSide>
+void write_side_group(std::string_view prefix, std::string_view name, std::span<const OrderEntry<Side>> order,
+                      std::span<const Side> sides, SideSet&& side_set, WriteSide&& write_side,
+                      std::string& out) {
+  bool any = false;
+  for (const Side side : sides) any = any || side_set(side);
+  if (!any) {
+    write_empty_element(prefix, name, {}, out);
+    return;
+  }
+  out += '<' + element_name(prefix, name) + '>';
+  // Sides added later go before the first recorded side that comes after
+  // them, which is their schema place when the recorded sides are in schema
+  // order.
+  std::vector<std::pair<std::size_t, Side>> added;  // (insertion index, side)
+  for (const Side side : sides) {
+    const bool recorded = std::any_of(order.begin(), order.end(),
+                                      [&](const OrderEntry<Side>& entry) { return entry.kind == side; });
+    if (recorded) continue;
+    std::size_t index = order.size();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (order[i].kind > side) {
+        index = i;
+        break;
+      }
+    }
+    added.emplace_back(index, side);
+  }
+  std::stable_sort(added.begin(), added.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::size_t next = 0;
+  for (std::size_t i = 0; i <= order.size(); ++i) {
+    while (next < added.size() && added[next].first == i) {
+      if (side_set(added[next].second)) write_side(added[next].second);
+      ++next;
+    }
+    if (i == order.size()) break;
+    if (side_set(order[i].kind)) write_side(order[i].kind);
+  }
+  write_end_tag(element_name(prefix, name), out);
+}
 
 }  // namespace velm_wml::detail

@@ -2,7 +2,7 @@
 
 #include <velm_wml/numbering.hpp>
 
-#include "access.hpp"
+#include "property_walk.hpp"
 
 namespace velm_wml {
 
@@ -25,26 +25,6 @@ bool take_single(EnteredElement& entered, std::optional<std::string>& field) {
   return true;
 }
 
-// Walks the element children of `node`: each is entered, handed to `each`
-// (which returns whether it typed the child) and popped; untyped children are
-// appended to `kept`.
-template <class Each>
-void walk(WmlReader& ctx, NodeId node, std::vector<KeptChild>& kept, Each&& each) {
-  const auto children = children_of(*ctx.tree, node);
-  for (std::uint32_t position = 0; position < children.size(); ++position) {
-    const auto child = child_element(children[position]);
-    if (!child) continue;
-    auto entered = enter_element(ctx, *child);
-    if (!entered) {
-      kept.push_back({position, *child});
-      continue;
-    }
-    const bool typed = each(*child, position, *entered);
-    leave_element(ctx);
-    if (!typed) kept.push_back({position, *child});
-  }
-}
-
 }  // namespace
 
 bool read_lvl_text(ResolvedElement rest, WmlLevel& level, std::uint32_t position) {
@@ -52,7 +32,7 @@ bool read_lvl_text(ResolvedElement rest, WmlLevel& level, std::uint32_t position
   auto value = take_w(rest, "val");
   if (!value || has_leftover(rest)) return false;
   level.lvlText = std::optional<std::string>(std::move(*value));
-  level.order.push_back({position, 6});
+  level.order.push_back({position, LevelKind::LvlText});
   return true;
 }
 
@@ -65,34 +45,36 @@ std::optional<WmlLevel> read_level(WmlReader& ctx, NodeId node, ResolvedElement 
   level.tentative = take_w(rest, "tentative");
   if (has_leftover(rest)) return std::nullopt;
   level.node = node;
-  walk(ctx, node, level.kept, [&](NodeId child, std::uint32_t position, EnteredElement& entered) {
-    if (entered.namespace_uri != kNsW) return false;
-    const std::string& local = entered.local;
-    auto single = [&](std::optional<std::string>& field, std::uint8_t kind) {
-      if (!take_single(entered, field)) return false;
-      level.order.push_back({position, kind});
-      return true;
-    };
-    if (local == "start") return single(level.start, 0);
-    if (local == "numFmt") return single(level.numFmt, 1);
-    if (local == "lvlRestart") return single(level.lvlRestart, 2);
-    if (local == "pStyle") return single(level.pStyle, 3);
-    if (local == "isLgl") return single(level.isLgl, 4);
-    if (local == "suff") return single(level.suff, 5);
-    if (local == "lvlText") return read_lvl_text(std::move(entered.rest), level, position);
-    if (local == "lvlJc") return single(level.lvlJc, 7);
-    if (local == "pPr" && !level.pPr) {
-      level.pPr = read_ppr(ctx, child, std::move(entered.rest));
-      level.order.push_back({position, 8});
-      return true;
-    }
-    if (local == "rPr" && !level.rPr) {
-      level.rPr = read_rpr(ctx, child, std::move(entered.rest));
-      level.order.push_back({position, 9});
-      return true;
-    }
-    return false;
-  });
+  detail::read_children(ctx, node, level.kept,
+                        [&](NodeId child, std::uint32_t position, EnteredElement& entered) {
+                          if (entered.namespace_uri != kNsW) return false;
+                          const std::string& local = entered.local;
+                          auto single = [&](std::optional<std::string>& field, LevelKind kind) {
+                            if (!take_single(entered, field)) return false;
+                            level.order.push_back({position, kind});
+                            return true;
+                          };
+                          if (local == "start") return single(level.start, LevelKind::Start);
+                          if (local == "numFmt") return single(level.numFmt, LevelKind::NumFmt);
+                          if (local == "lvlRestart") return single(level.lvlRestart, LevelKind::LvlRestart);
+                          if (local == "pStyle") return single(level.pStyle, LevelKind::PStyle);
+                          if (local == "isLgl") return single(level.isLgl, LevelKind::IsLgl);
+                          if (local == "suff") return single(level.suff, LevelKind::Suff);
+                          if (local == "lvlText")
+                            return read_lvl_text(std::move(entered.rest), level, position);
+                          if (local == "lvlJc") return single(level.lvlJc, LevelKind::LvlJc);
+                          if (local == "pPr" && !level.pPr) {
+                            level.pPr = read_ppr(ctx, child, std::move(entered.rest));
+                            level.order.push_back({position, LevelKind::PPr});
+                            return true;
+                          }
+                          if (local == "rPr" && !level.rPr) {
+                            level.rPr = read_rpr(ctx, child, std::move(entered.rest));
+                            level.order.push_back({position, LevelKind::RPr});
+                            return true;
+                          }
+                          return false;
+                        });
   return level;
 }
 
@@ -102,27 +84,31 @@ WmlAbstractNum read_abstract_num(WmlReader& ctx, NodeId node, ResolvedElement re
   abstract_num.restartNumberingAfterBreak = xt::take_attr(rest, kNsW15, "restartNumberingAfterBreak");
   abstract_num.rest = std::move(rest);
   abstract_num.node = node;
-  walk(ctx, node, abstract_num.kept, [&](NodeId child, std::uint32_t position, EnteredElement& entered) {
-    if (entered.namespace_uri != kNsW) return false;
-    const std::string& local = entered.local;
-    if (local == "lvl") {
-      auto level = read_level(ctx, child, std::move(entered.rest));
-      if (!level) return false;
-      abstract_num.levels.emplace_back(position, std::move(*level));
-      return true;
-    }
-    auto single = [&](std::optional<std::string>& field, std::uint8_t kind) {
-      if (!take_single(entered, field)) return false;
-      abstract_num.order.push_back({position, kind});
-      return true;
-    };
-    if (local == "nsid") return single(abstract_num.nsid, 0);
-    if (local == "multiLevelType") return single(abstract_num.multiLevelType, 1);
-    if (local == "tmpl") return single(abstract_num.tmpl, 2);
-    if (local == "styleLink") return single(abstract_num.styleLink, 3);
-    if (local == "numStyleLink") return single(abstract_num.numStyleLink, 4);
-    return false;
-  });
+  detail::read_children(ctx, node, abstract_num.kept,
+                        [&](NodeId child, std::uint32_t position, EnteredElement& entered) {
+                          if (entered.namespace_uri != kNsW) return false;
+                          const std::string& local = entered.local;
+                          if (local == "lvl") {
+                            auto level = read_level(ctx, child, std::move(entered.rest));
+                            if (!level) return false;
+                            abstract_num.levels.emplace_back(position, std::move(*level));
+                            return true;
+                          }
+                          auto single = [&](std::optional<std::string>& field, AbstractNumKind kind) {
+                            if (!take_single(entered, field)) return false;
+                            abstract_num.order.push_back({position, kind});
+                            return true;
+                          };
+                          if (local == "nsid") return single(abstract_num.nsid, AbstractNumKind::Nsid);
+                          if (local == "multiLevelType")
+                            return single(abstract_num.multiLevelType, AbstractNumKind::MultiLevelType);
+                          if (local == "tmpl") return single(abstract_num.tmpl, AbstractNumKind::Tmpl);
+                          if (local == "styleLink")
+                            return single(abstract_num.styleLink, AbstractNumKind::StyleLink);
+                          if (local == "numStyleLink")
+                            return single(abstract_num.numStyleLink, AbstractNumKind::NumStyleLink);
+                          return false;
+                        });
   return abstract_num;
 }
 
@@ -133,7 +119,7 @@ WmlLvlOverride read_override(WmlReader& ctx, NodeId node, ResolvedElement rest) 
   entry.ilvl = take_w(rest, "ilvl").value_or("");
   entry.rest = std::move(rest);
   entry.node = node;
-  walk(ctx, node, entry.kept, [&](NodeId child, std::uint32_t, EnteredElement& entered) {
+  detail::read_children(ctx, node, entry.kept, [&](NodeId child, std::uint32_t, EnteredElement& entered) {
     if (entered.namespace_uri != kNsW) return false;
     if (entered.local == "lvl") {
       if (entry.lvl) return false;
@@ -156,21 +142,22 @@ WmlNum read_num(WmlReader& ctx, NodeId node, ResolvedElement rest) {
   num.durableId = xt::take_attr(rest, kNsW16cid, "durableId");
   num.rest = std::move(rest);
   num.node = node;
-  walk(ctx, node, num.kept, [&](NodeId child, std::uint32_t position, EnteredElement& entered) {
-    if (entered.namespace_uri != kNsW) return false;
-    if (entered.local == "abstractNumId" && num.abstractNumId.empty()) {
-      std::optional<std::string> value;
-      if (!take_single(entered, value)) return false;
-      num.abstractNumId = std::move(*value);
-      num.abstractNumId_position = position;
-      return true;
-    }
-    if (entered.local == "lvlOverride") {
-      num.overrides.emplace_back(position, read_override(ctx, child, std::move(entered.rest)));
-      return true;
-    }
-    return false;
-  });
+  detail::read_children(
+      ctx, node, num.kept, [&](NodeId child, std::uint32_t position, EnteredElement& entered) {
+        if (entered.namespace_uri != kNsW) return false;
+        if (entered.local == "abstractNumId" && num.abstractNumId.empty()) {
+          std::optional<std::string> value;
+          if (!take_single(entered, value)) return false;
+          num.abstractNumId = std::move(*value);
+          num.abstractNumId_position = position;
+          return true;
+        }
+        if (entered.local == "lvlOverride") {
+          num.overrides.emplace_back(position, read_override(ctx, child, std::move(entered.rest)));
+          return true;
+        }
+        return false;
+      });
   return num;
 }
 
@@ -180,25 +167,24 @@ std::expected<WmlNumbering, XmlError> read_numbering_root(const XmlTree& tree) {
   auto entered = enter_element(ctx, *tree.root);
   if (!entered) return std::unexpected(XmlError::not_wml_document("(unlexable tag)"));
   if (!is_w(*entered, "numbering")) {
-    leave_element(ctx);
     return std::unexpected(
         XmlError::not_wml_document("{" + std::string(entered->namespace_uri) + "}" + entered->local));
   }
   WmlNumbering numbering;
   numbering.root = *tree.root;
   numbering.root_rest = std::move(entered->rest);
-  walk(ctx, *tree.root, numbering.root_kept, [&](NodeId child, std::uint32_t position, EnteredElement& e) {
-    if (is_w(e, "abstractNum")) {
-      numbering.abstract_nums.emplace_back(position, read_abstract_num(ctx, child, std::move(e.rest)));
-      return true;
-    }
-    if (is_w(e, "num")) {
-      numbering.nums.emplace_back(position, read_num(ctx, child, std::move(e.rest)));
-      return true;
-    }
-    return false;
-  });
-  leave_element(ctx);
+  detail::read_children(
+      ctx, *tree.root, numbering.root_kept, [&](NodeId child, std::uint32_t position, EnteredElement& e) {
+        if (is_w(e, "abstractNum")) {
+          numbering.abstract_nums.emplace_back(position, read_abstract_num(ctx, child, std::move(e.rest)));
+          return true;
+        }
+        if (is_w(e, "num")) {
+          numbering.nums.emplace_back(position, read_num(ctx, child, std::move(e.rest)));
+          return true;
+        }
+        return false;
+      });
   return numbering;
 }
 

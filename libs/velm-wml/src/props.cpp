@@ -3,7 +3,9 @@
 
 #include <velm_base/number.hpp>
 
-#include "access.hpp"
+#include <velm_wml/serialize.hpp>
+
+#include "property_walk.hpp"
 
 namespace velm_wml {
 
@@ -11,69 +13,75 @@ namespace xt = velm_xmltree;
 using detail::child_element;
 using detail::children_of;
 using detail::has_leftover;
+using detail::required_text;
+using detail::take_required_val;
 using detail::take_w;
+using detail::walk_property_children;
 
 // ---------------------------------------------------------------------------
 // Side accessors
 
-std::optional<WmlBorder>& WmlBorderGroup::side(std::uint8_t code) {
-  switch (code) {
-    case 0:
+std::optional<WmlBorder>& WmlBorderGroup::side(BorderSide side) {
+  switch (side) {
+    case BorderSide::Top:
       return top;
-    case 1:
+    case BorderSide::Left:
       return left;
-    case 2:
+    case BorderSide::Bottom:
       return bottom;
-    case 3:
+    case BorderSide::Right:
       return right;
-    case 4:
+    case BorderSide::InsideH:
       return insideH;
-    case 5:
+    case BorderSide::InsideV:
       return insideV;
-    case 6:
+    case BorderSide::Tl2br:
       return tl2br;
-    default:
-      return tr2bl;
+    case BorderSide::Tr2bl:
+      break;
   }
+  return tr2bl;
 }
-const std::optional<WmlBorder>& WmlBorderGroup::side(std::uint8_t code) const {
-  return const_cast<WmlBorderGroup*>(this)->side(code);
+const std::optional<WmlBorder>& WmlBorderGroup::side(BorderSide side) const {
+  return const_cast<WmlBorderGroup*>(this)->side(side);
 }
 
-std::optional<WmlWidth>& WmlMargins::side(std::uint8_t code) {
-  switch (code) {
-    case 0:
+std::optional<WmlWidth>& WmlMargins::side(MarginSide side) {
+  switch (side) {
+    case MarginSide::Top:
       return top;
-    case 1:
+    case MarginSide::Left:
       return left;
-    case 2:
+    case MarginSide::Bottom:
       return bottom;
-    default:
-      return right;
+    case MarginSide::Right:
+      break;
   }
+  return right;
 }
-const std::optional<WmlWidth>& WmlMargins::side(std::uint8_t code) const {
-  return const_cast<WmlMargins*>(this)->side(code);
+const std::optional<WmlWidth>& WmlMargins::side(MarginSide side) const {
+  return const_cast<WmlMargins*>(this)->side(side);
 }
 
-std::optional<WmlBorder>& WmlParaBorders::side(std::uint8_t code) {
-  switch (code) {
-    case 0:
+std::optional<WmlBorder>& WmlParaBorders::side(ParaBorderSide side) {
+  switch (side) {
+    case ParaBorderSide::Top:
       return top;
-    case 1:
+    case ParaBorderSide::Left:
       return left;
-    case 2:
+    case ParaBorderSide::Bottom:
       return bottom;
-    case 3:
+    case ParaBorderSide::Right:
       return right;
-    case 4:
+    case ParaBorderSide::Between:
       return between;
-    default:
-      return bar;
+    case ParaBorderSide::Bar:
+      break;
   }
+  return bar;
 }
-const std::optional<WmlBorder>& WmlParaBorders::side(std::uint8_t code) const {
-  return const_cast<WmlParaBorders*>(this)->side(code);
+const std::optional<WmlBorder>& WmlParaBorders::side(ParaBorderSide side) const {
+  return const_cast<WmlParaBorders*>(this)->side(side);
 }
 
 // ---------------------------------------------------------------------------
@@ -130,38 +138,6 @@ WmlBorder read_border(const xt::XmlElement& element) {
 
 namespace {
 
-// The shared walk of a property element: every element child is entered,
-// offered to `typed` (which returns its kind code when it typed the child),
-// and otherwise kept; its scope is popped afterwards.
-template <class Record, class TypeChild>
-void walk_property_children(WmlReader& ctx, NodeId node, Record& record, TypeChild&& typed) {
-  const auto children = children_of(*ctx.tree, node);
-  for (std::uint32_t position = 0; position < children.size(); ++position) {
-    const auto child = child_element(children[position]);
-    if (!child) continue;
-    auto entered = enter_element(ctx, *child);
-    if (!entered) {
-      record.kept.push_back({position, *child});
-      continue;
-    }
-    std::optional<std::uint8_t> kind;
-    if (entered->namespace_uri == kNsW) kind = typed(*child, *entered);
-    leave_element(ctx);
-    if (kind) {
-      record.order.push_back({position, *kind});
-    } else {
-      record.kept.push_back({position, *child});
-    }
-  }
-}
-
-// A child whose only attribute is a required w:val.
-std::optional<std::string> take_required_val(EnteredElement& entered, std::string_view name = "val") {
-  auto value = take_w(entered.rest, name);
-  if (!value || has_leftover(entered.rest)) return std::nullopt;
-  return value;
-}
-
 std::optional<bool> on_off_value(EnteredElement& entered) {
   auto value = take_w(entered.rest, "val");
   if (has_leftover(entered.rest)) return std::nullopt;
@@ -178,56 +154,52 @@ WmlRPr read_rpr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
   WmlRPr rpr;
   rpr.rest = std::move(rest);
   rpr.node = node;
-  walk_property_children(ctx, node, rpr, [&](NodeId, EnteredElement& entered) -> std::optional<std::uint8_t> {
-    const std::string& local = entered.local;
-    auto text_kind = [&](std::optional<std::string>& field,
-                         std::uint8_t kind) -> std::optional<std::uint8_t> {
-      if (field) return std::nullopt;
-      auto value = take_required_val(entered);
-      if (!value) return std::nullopt;
-      field = std::move(value);
-      return kind;
-    };
-    auto toggle_kind = [&](std::optional<bool>& field, std::uint8_t kind) -> std::optional<std::uint8_t> {
-      if (field) return std::nullopt;
-      auto value = on_off_value(entered);
-      if (!value) return std::nullopt;
-      field = value;
-      return kind;
-    };
-    if (local == "rFonts") {
-      if (rpr.rFonts) return std::nullopt;
-      WmlRFonts fonts;
-      fonts.ascii = take_w(entered.rest, "ascii");
-      fonts.hAnsi = take_w(entered.rest, "hAnsi");
-      fonts.eastAsia = take_w(entered.rest, "eastAsia");
-      fonts.cs = take_w(entered.rest, "cs");
-      fonts.hint = take_w(entered.rest, "hint");
-      if (has_leftover(entered.rest)) return std::nullopt;
-      rpr.rFonts = std::move(fonts);
-      return 0;
-    }
-    if (local == "b") return toggle_kind(rpr.b, 1);
-    if (local == "i") return toggle_kind(rpr.i, 2);
-    if (local == "strike") return toggle_kind(rpr.strike, 3);
-    if (local == "color") return text_kind(rpr.color, 4);
-    if (local == "sz") return text_kind(rpr.sz, 5);
-    if (local == "szCs") return text_kind(rpr.szCs, 6);
-    if (local == "u") return text_kind(rpr.u, 7);
-    if (local == "vertAlign") return text_kind(rpr.vertAlign, 8);
-    if (local == "shd") {
-      if (rpr.shd) return std::nullopt;
-      WmlRunShading shading;
-      shading.val = take_w(entered.rest, "val");
-      shading.color = take_w(entered.rest, "color");
-      shading.fill = take_w(entered.rest, "fill");
-      if (has_leftover(entered.rest)) return std::nullopt;
-      rpr.shd = std::move(shading);
-      return 9;
-    }
-    if (local == "highlight") return text_kind(rpr.highlight, 10);
-    return std::nullopt;
-  });
+  walk_property_children<RPrKind>(
+      ctx, node, rpr, [&](NodeId, EnteredElement& entered) -> std::optional<RPrKind> {
+        const std::string& local = entered.local;
+        auto text_kind = [&](std::optional<std::string>& field, RPrKind kind) {
+          return required_text(entered, field, kind);
+        };
+        auto toggle_kind = [&](std::optional<bool>& field, RPrKind kind) -> std::optional<RPrKind> {
+          if (field) return std::nullopt;
+          auto value = on_off_value(entered);
+          if (!value) return std::nullopt;
+          field = value;
+          return kind;
+        };
+        if (local == "rFonts") {
+          if (rpr.rFonts) return std::nullopt;
+          WmlRFonts fonts;
+          fonts.ascii = take_w(entered.rest, "ascii");
+          fonts.hAnsi = take_w(entered.rest, "hAnsi");
+          fonts.eastAsia = take_w(entered.rest, "eastAsia");
+          fonts.cs = take_w(entered.rest, "cs");
+          fonts.hint = take_w(entered.rest, "hint");
+          if (has_leftover(entered.rest)) return std::nullopt;
+          rpr.rFonts = std::move(fonts);
+          return RPrKind::RFonts;
+        }
+        if (local == "b") return toggle_kind(rpr.b, RPrKind::B);
+        if (local == "i") return toggle_kind(rpr.i, RPrKind::I);
+        if (local == "strike") return toggle_kind(rpr.strike, RPrKind::Strike);
+        if (local == "color") return text_kind(rpr.color, RPrKind::Color);
+        if (local == "sz") return text_kind(rpr.sz, RPrKind::Sz);
+        if (local == "szCs") return text_kind(rpr.szCs, RPrKind::SzCs);
+        if (local == "u") return text_kind(rpr.u, RPrKind::U);
+        if (local == "vertAlign") return text_kind(rpr.vertAlign, RPrKind::VertAlign);
+        if (local == "shd") {
+          if (rpr.shd) return std::nullopt;
+          WmlRunShading shading;
+          shading.val = take_w(entered.rest, "val");
+          shading.color = take_w(entered.rest, "color");
+          shading.fill = take_w(entered.rest, "fill");
+          if (has_leftover(entered.rest)) return std::nullopt;
+          rpr.shd = std::move(shading);
+          return RPrKind::Shd;
+        }
+        if (local == "highlight") return text_kind(rpr.highlight, RPrKind::Highlight);
+        return std::nullopt;
+      });
   return rpr;
 }
 
@@ -292,33 +264,33 @@ WmlSection read_sect_pr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
   WmlSection section;
   section.rest = std::move(rest);
   section.node = node;
-  walk_property_children(ctx, node, section,
-                         [&](NodeId, EnteredElement& entered) -> std::optional<std::uint8_t> {
-                           if (entered.local == "pgSz" && !section.pg_sz) {
-                             WmlPgSz size;
-                             size.w = take_w(entered.rest, "w");
-                             size.h = take_w(entered.rest, "h");
-                             size.orient = take_w(entered.rest, "orient");
-                             size.code = take_w(entered.rest, "code");
-                             if (has_leftover(entered.rest)) return std::nullopt;
-                             section.pg_sz = std::move(size);
-                             return 0;
-                           }
-                           if (entered.local == "pgMar" && !section.pg_mar) {
-                             WmlPgMar margins;
-                             margins.top = take_w(entered.rest, "top");
-                             margins.right = take_w(entered.rest, "right");
-                             margins.bottom = take_w(entered.rest, "bottom");
-                             margins.left = take_w(entered.rest, "left");
-                             margins.header = take_w(entered.rest, "header");
-                             margins.footer = take_w(entered.rest, "footer");
-                             margins.gutter = take_w(entered.rest, "gutter");
-                             if (has_leftover(entered.rest)) return std::nullopt;
-                             section.pg_mar = std::move(margins);
-                             return 1;
-                           }
-                           return std::nullopt;
-                         });
+  walk_property_children<SectPrKind>(ctx, node, section,
+                                     [&](NodeId, EnteredElement& entered) -> std::optional<SectPrKind> {
+                                       if (entered.local == "pgSz" && !section.pg_sz) {
+                                         WmlPgSz size;
+                                         size.w = take_w(entered.rest, "w");
+                                         size.h = take_w(entered.rest, "h");
+                                         size.orient = take_w(entered.rest, "orient");
+                                         size.code = take_w(entered.rest, "code");
+                                         if (has_leftover(entered.rest)) return std::nullopt;
+                                         section.pg_sz = std::move(size);
+                                         return SectPrKind::PgSz;
+                                       }
+                                       if (entered.local == "pgMar" && !section.pg_mar) {
+                                         WmlPgMar margins;
+                                         margins.top = take_w(entered.rest, "top");
+                                         margins.right = take_w(entered.rest, "right");
+                                         margins.bottom = take_w(entered.rest, "bottom");
+                                         margins.left = take_w(entered.rest, "left");
+                                         margins.header = take_w(entered.rest, "header");
+                                         margins.footer = take_w(entered.rest, "footer");
+                                         margins.gutter = take_w(entered.rest, "gutter");
+                                         if (has_leftover(entered.rest)) return std::nullopt;
+                                         section.pg_mar = std::move(margins);
+                                         return SectPrKind::PgMar;
+                                       }
+                                       return std::nullopt;
+                                     });
   return section;
 }
 
@@ -328,8 +300,8 @@ WmlSection read_sect_pr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
 namespace {
 
 // Walks the element children of an entered group element, calling `each`
-// with (child, position, entered child) and popping each child's scope;
-// false as soon as `each` refuses or a child cannot be entered.
+// with (child, position, entered child); false as soon as `each` refuses or a
+// child cannot be entered or is outside the main namespace.
 template <class Each>
 bool walk_group(WmlReader& ctx, NodeId node, Each&& each) {
   const auto children = children_of(*ctx.tree, node);
@@ -337,10 +309,7 @@ bool walk_group(WmlReader& ctx, NodeId node, Each&& each) {
     const auto child = child_element(children[position]);
     if (!child) continue;
     auto entered = enter_element(ctx, *child);
-    if (!entered) return false;
-    const bool ok = entered->namespace_uri == kNsW && each(*child, position, *entered);
-    leave_element(ctx);
-    if (!ok) return false;
+    if (!entered || entered->namespace_uri != kNsW || !each(*child, position, *entered)) return false;
   }
   return true;
 }
@@ -384,27 +353,13 @@ std::optional<std::vector<WmlTabStop>> read_tabs(WmlReader& ctx, NodeId node) {
   return tabs;
 }
 
-std::optional<std::uint8_t> para_border_side(std::string_view local) {
-  static constexpr std::string_view kSides[] = {"top", "left", "bottom", "right", "between", "bar"};
-  for (std::uint8_t i = 0; i < 6; ++i) {
-    if (kSides[i] == local) return i;
-  }
-  return std::nullopt;
-}
-
-std::optional<WmlParaBorders> read_para_borders(WmlReader& ctx, NodeId node) {
-  WmlParaBorders borders;
-  const bool ok = walk_group(ctx, node, [&](NodeId, std::uint32_t position, EnteredElement& entered) {
-    const auto side = para_border_side(entered.local);
-    if (!side || borders.side(*side)) return false;
-    auto border = take_border(entered.rest);
-    if (!border || !border->val) return false;
-    borders.side(*side) = std::move(border);
-    borders.order.push_back({position, *side});
-    return true;
-  });
-  if (!ok) return std::nullopt;
-  return borders;
+std::optional<WmlParaBorders> read_para_borders(WmlReader& ctx, NodeId node, const ResolvedElement& rest) {
+  return detail::read_sides<WmlParaBorders, ParaBorderSide>(
+      ctx, node, rest, kParaBorderSides, para_border_side_name, [](ResolvedElement& attrs) {
+        auto border = take_border(attrs);
+        if (border && !border->val) border.reset();  // a paragraph border names its line
+        return border;
+      });
 }
 
 }  // namespace
@@ -413,78 +368,73 @@ WmlPPr read_ppr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
   WmlPPr ppr;
   ppr.rest = std::move(rest);
   ppr.node = node;
-  walk_property_children(ctx, node, ppr,
-                         [&](NodeId child, EnteredElement& entered) -> std::optional<std::uint8_t> {
-                           const std::string& local = entered.local;
-                           const bool bare = !has_leftover(entered.rest);
-                           if (local == "pStyle" || local == "jc") {
-                             auto& field = local == "pStyle" ? ppr.pStyle : ppr.jc;
-                             if (field) return std::nullopt;
-                             auto value = take_required_val(entered);
-                             if (!value) return std::nullopt;
-                             field = std::move(value);
-                             return local == "pStyle" ? 0 : 1;
-                           }
-                           if (local == "spacing") {
-                             if (ppr.spacing) return std::nullopt;
-                             WmlSpacing spacing;
-                             spacing.before = take_w(entered.rest, "before");
-                             spacing.beforeLines = take_w(entered.rest, "beforeLines");
-                             spacing.beforeAutospacing = take_w(entered.rest, "beforeAutospacing");
-                             spacing.after = take_w(entered.rest, "after");
-                             spacing.afterLines = take_w(entered.rest, "afterLines");
-                             spacing.afterAutospacing = take_w(entered.rest, "afterAutospacing");
-                             spacing.line = take_w(entered.rest, "line");
-                             spacing.lineRule = take_w(entered.rest, "lineRule");
-                             if (has_leftover(entered.rest)) return std::nullopt;
-                             ppr.spacing = std::move(spacing);
-                             return 2;
-                           }
-                           if (local == "ind") {
-                             if (ppr.ind) return std::nullopt;
-                             WmlInd ind;
-                             ind.left = take_w(entered.rest, "left");
-                             ind.leftChars = take_w(entered.rest, "leftChars");
-                             ind.right = take_w(entered.rest, "right");
-                             ind.rightChars = take_w(entered.rest, "rightChars");
-                             ind.hanging = take_w(entered.rest, "hanging");
-                             ind.hangingChars = take_w(entered.rest, "hangingChars");
-                             ind.firstLine = take_w(entered.rest, "firstLine");
-                             ind.firstLineChars = take_w(entered.rest, "firstLineChars");
-                             if (has_leftover(entered.rest)) return std::nullopt;
-                             ppr.ind = std::move(ind);
-                             return 3;
-                           }
-                           if (local == "sectPr") {
-                             if (ppr.sectPr) return std::nullopt;
-                             ppr.sectPr = read_sect_pr(ctx, child, std::move(entered.rest));
-                             return 4;
-                           }
-                           if (local == "numPr") {
-                             if (ppr.numPr || !bare) return std::nullopt;
-                             ppr.numPr = read_num_pr(ctx, child);
-                             if (!ppr.numPr) return std::nullopt;
-                             return 5;
-                           }
-                           if (local == "tabs") {
-                             if (ppr.tabs || !bare) return std::nullopt;
-                             ppr.tabs = read_tabs(ctx, child);
-                             if (!ppr.tabs) return std::nullopt;
-                             return 6;
-                           }
-                           if (local == "pBdr") {
-                             if (ppr.pBdr || !bare) return std::nullopt;
-                             ppr.pBdr = read_para_borders(ctx, child);
-                             if (!ppr.pBdr) return std::nullopt;
-                             return 7;
-                           }
-                           if (local == "rPr") {
-                             if (ppr.rPr) return std::nullopt;
-                             ppr.rPr = read_rpr(ctx, child, std::move(entered.rest));
-                             return 8;
-                           }
-                           return std::nullopt;
-                         });
+  walk_property_children<PPrKind>(ctx, node, ppr,
+                                  [&](NodeId child, EnteredElement& entered) -> std::optional<PPrKind> {
+                                    const std::string& local = entered.local;
+                                    const bool bare = !has_leftover(entered.rest);
+                                    if (local == "pStyle")
+                                      return required_text(entered, ppr.pStyle, PPrKind::PStyle);
+                                    if (local == "jc") return required_text(entered, ppr.jc, PPrKind::Jc);
+                                    if (local == "spacing") {
+                                      if (ppr.spacing) return std::nullopt;
+                                      WmlSpacing spacing;
+                                      spacing.before = take_w(entered.rest, "before");
+                                      spacing.beforeLines = take_w(entered.rest, "beforeLines");
+                                      spacing.beforeAutospacing = take_w(entered.rest, "beforeAutospacing");
+                                      spacing.after = take_w(entered.rest, "after");
+                                      spacing.afterLines = take_w(entered.rest, "afterLines");
+                                      spacing.afterAutospacing = take_w(entered.rest, "afterAutospacing");
+                                      spacing.line = take_w(entered.rest, "line");
+                                      spacing.lineRule = take_w(entered.rest, "lineRule");
+                                      if (has_leftover(entered.rest)) return std::nullopt;
+                                      ppr.spacing = std::move(spacing);
+                                      return PPrKind::Spacing;
+                                    }
+                                    if (local == "ind") {
+                                      if (ppr.ind) return std::nullopt;
+                                      WmlInd ind;
+                                      ind.left = take_w(entered.rest, "left");
+                                      ind.leftChars = take_w(entered.rest, "leftChars");
+                                      ind.right = take_w(entered.rest, "right");
+                                      ind.rightChars = take_w(entered.rest, "rightChars");
+                                      ind.hanging = take_w(entered.rest, "hanging");
+                                      ind.hangingChars = take_w(entered.rest, "hangingChars");
+                                      ind.firstLine = take_w(entered.rest, "firstLine");
+                                      ind.firstLineChars = take_w(entered.rest, "firstLineChars");
+                                      if (has_leftover(entered.rest)) return std::nullopt;
+                                      ppr.ind = std::move(ind);
+                                      return PPrKind::Ind;
+                                    }
+                                    if (local == "sectPr") {
+                                      if (ppr.sectPr) return std::nullopt;
+                                      ppr.sectPr = read_sect_pr(ctx, child, std::move(entered.rest));
+                                      return PPrKind::SectPr;
+                                    }
+                                    if (local == "numPr") {
+                                      if (ppr.numPr || !bare) return std::nullopt;
+                                      ppr.numPr = read_num_pr(ctx, child);
+                                      if (!ppr.numPr) return std::nullopt;
+                                      return PPrKind::NumPr;
+                                    }
+                                    if (local == "tabs") {
+                                      if (ppr.tabs || !bare) return std::nullopt;
+                                      ppr.tabs = read_tabs(ctx, child);
+                                      if (!ppr.tabs) return std::nullopt;
+                                      return PPrKind::Tabs;
+                                    }
+                                    if (local == "pBdr") {
+                                      if (ppr.pBdr) return std::nullopt;
+                                      ppr.pBdr = read_para_borders(ctx, child, entered.rest);
+                                      if (!ppr.pBdr) return std::nullopt;
+                                      return PPrKind::PBdr;
+                                    }
+                                    if (local == "rPr") {
+                                      if (ppr.rPr) return std::nullopt;
+                                      ppr.rPr = read_rpr(ctx, child, std::move(entered.rest));
+                                      return PPrKind::RPr;
+                                    }
+                                    return std::nullopt;
+                                  });
   return ppr;
 }
 

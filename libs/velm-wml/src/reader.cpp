@@ -49,10 +49,10 @@ std::optional<EnteredElement> enter_element(WmlReader& ctx, NodeId node) {
     view = xt::element_view(tree, node);
     if (!view) return std::nullopt;
     name = view->name;
-    xt::push_ns_scope(ctx.scopes, xt::collect_ns_decls(*view));
+    entered.scope = xt::NsScope(ctx.scopes, xt::collect_ns_decls(*view));
     entered.rest = xt::resolve_element(*view, ctx.scopes);
   } else {
-    xt::push_ns_scope(ctx.scopes, {});
+    entered.scope = xt::NsScope(ctx.scopes, {});
   }
   const auto colon = name.find(':');
   if (colon == std::string_view::npos) {
@@ -65,8 +65,6 @@ std::optional<EnteredElement> enter_element(WmlReader& ctx, NodeId node) {
   entered.namespace_uri = uri ? intern(ctx, *uri) : std::string_view();
   return entered;
 }
-
-void leave_element(WmlReader& ctx) { xt::pop_ns_scope(ctx.scopes); }
 
 std::expected<WmlDocument, XmlError> wml_read_document(const XmlTree& tree) {
   if (!tree.root) return std::unexpected(XmlError::not_wml_document("(no root element)"));
@@ -85,7 +83,6 @@ std::expected<WmlDocument, XmlError> wml_read_document(const XmlTree& tree) {
   auto entered = enter_element(ctx, root);
   if (!entered) return std::unexpected(XmlError::not_wml_document("(unlexable tag)"));
   if (!is_w(*entered, "document")) {
-    leave_element(ctx);
     return std::unexpected(
         XmlError::not_wml_document("{" + std::string(entered->namespace_uri) + "}" + entered->local));
   }
@@ -104,7 +101,6 @@ std::expected<WmlDocument, XmlError> wml_read_document(const XmlTree& tree) {
     }
     if (is_w(*child_entered, "body") && !doc.body) {
       auto list = read_blocks(ctx, *child, true);
-      leave_element(ctx);
       WmlBody body;
       body.blocks = std::move(list.blocks);
       body.kept = std::move(list.kept);
@@ -113,10 +109,8 @@ std::expected<WmlDocument, XmlError> wml_read_document(const XmlTree& tree) {
       doc.body = std::move(body);
       continue;
     }
-    leave_element(ctx);
     doc.root_kept.push_back({position, *child});
   }
-  leave_element(ctx);
   return doc;
 }
 
@@ -140,33 +134,26 @@ std::optional<WmlBlock> read_block(WmlReader& ctx, NodeId node, bool allow_sect_
   auto entered = enter_element(ctx, node);
   if (!entered) return std::nullopt;
   if (entered->namespace_uri == kNsMc && entered->local == "AlternateContent") {
-    leave_element(ctx);
+    entered.reset();
     auto selection = alt_selection(ctx, node);
     if (!selection) return std::nullopt;
     return WmlBlock(*selection);
   }
-  if (entered->namespace_uri != kNsW) {
-    leave_element(ctx);
-    return std::nullopt;
-  }
+  if (entered->namespace_uri != kNsW) return std::nullopt;
   if (entered->local == "tbl") {
     ++ctx.table_depth;
     auto table = read_table(ctx, node, std::move(entered->rest));
     --ctx.table_depth;
-    leave_element(ctx);
     return WmlBlock(std::move(table));
   }
   if (entered->local == "p") {
     auto paragraph = read_paragraph(ctx, node, std::move(entered->rest));
-    leave_element(ctx);
     return WmlBlock(std::move(paragraph));
   }
   if (entered->local == "sectPr" && allow_sect_pr) {
     auto section = read_sect_pr(ctx, node, std::move(entered->rest));
-    leave_element(ctx);
     return WmlBlock(std::move(section));
   }
-  leave_element(ctx);
   return std::nullopt;
 }
 

@@ -17,12 +17,31 @@ namespace {
 constexpr std::string_view kLevelRanks[] = {"start",  "numFmt", "lvlRestart", "pStyle",
                                             "isLgl",  "suff",   "lvlText",    "lvlPicBulletId",
                                             "legacy", "lvlJc",  "pPr",        "rPr"};
-constexpr std::string_view kLevelKinds[] = {"start", "numFmt",  "lvlRestart", "pStyle", "isLgl",
-                                            "suff",  "lvlText", "lvlJc",      "pPr",    "rPr"};
+constexpr LevelKind kLevelKinds[] = {
+    LevelKind::Start, LevelKind::NumFmt,  LevelKind::LvlRestart, LevelKind::PStyle, LevelKind::IsLgl,
+    LevelKind::Suff,  LevelKind::LvlText, LevelKind::LvlJc,      LevelKind::PPr,    LevelKind::RPr};
 // The children of w:abstractNum in schema order.
 constexpr std::string_view kAbstractRanks[] = {"nsid",      "multiLevelType", "tmpl", "name",
                                                "styleLink", "numStyleLink",   "lvl"};
-constexpr std::string_view kAbstractKinds[] = {"nsid", "multiLevelType", "tmpl", "styleLink", "numStyleLink"};
+constexpr AbstractNumKind kAbstractKinds[] = {AbstractNumKind::Nsid, AbstractNumKind::MultiLevelType,
+                                              AbstractNumKind::Tmpl, AbstractNumKind::StyleLink,
+                                              AbstractNumKind::NumStyleLink};
+
+std::string_view abstract_kind_name(AbstractNumKind kind) {
+  switch (kind) {
+    case AbstractNumKind::Nsid:
+      return "nsid";
+    case AbstractNumKind::MultiLevelType:
+      return "multiLevelType";
+    case AbstractNumKind::Tmpl:
+      return "tmpl";
+    case AbstractNumKind::StyleLink:
+      return "styleLink";
+    case AbstractNumKind::NumStyleLink:
+      return "numStyleLink";
+  }
+  return {};
+}
 
 template <std::size_t N>
 std::optional<std::uint32_t> rank_of(const std::string_view (&names)[N], std::string_view local) {
@@ -52,10 +71,12 @@ void extension_attr(const XmlTree& tree, std::string_view uri, std::string_view 
   attrs.push_back({prefix + ":" + std::string(local), value});
 }
 
+template <class Kind>
 struct Slot {
+  enum class Type : std::uint8_t { Typed, Level, Kept };
   std::uint32_t position;
-  int type;  // 0 typed kind, 1 level, 2 kept
-  std::uint8_t kind;
+  Type type;
+  Kind kind;
   const WmlLevel* level;
   NodeId node;
   std::optional<std::uint32_t> rank;
@@ -63,19 +84,19 @@ struct Slot {
 
 // Places the kinds that have no slot before the first slot of greater rank
 // and writes everything in order.
-template <class WriteKind, class RankFn>
-void merge_and_write(std::vector<Slot> slots, std::span<const std::uint8_t> missing, RankFn kind_rank,
+template <class Kind, class WriteKind, class RankFn>
+void merge_and_write(std::vector<Slot<Kind>> slots, std::span<const Kind> missing, RankFn kind_rank,
                      WriteKind&& write_kind, const XmlTree& tree, std::string& out,
                      const std::function<void(const WmlLevel&)>& write_lvl) {
   std::stable_sort(slots.begin(), slots.end(),
-                   [](const Slot& a, const Slot& b) { return a.position < b.position; });
+                   [](const Slot<Kind>& a, const Slot<Kind>& b) { return a.position < b.position; });
   struct Pending {
     std::size_t index;
     std::uint32_t rank;
-    std::uint8_t kind;
+    Kind kind;
   };
   std::vector<Pending> pending;
-  for (const std::uint8_t kind : missing) {
+  for (const Kind kind : missing) {
     const std::uint32_t rank = kind_rank(kind);
     std::size_t index = slots.size();
     for (std::size_t i = 0; i < slots.size(); ++i) {
@@ -93,10 +114,10 @@ void merge_and_write(std::vector<Slot> slots, std::span<const std::uint8_t> miss
   for (std::size_t i = 0; i <= slots.size(); ++i) {
     while (next < pending.size() && pending[next].index == i) write_kind(pending[next++].kind);
     if (i == slots.size()) break;
-    const Slot& slot = slots[i];
-    if (slot.type == 0) {
+    const Slot<Kind>& slot = slots[i];
+    if (slot.type == Slot<Kind>::Type::Typed) {
       write_kind(slot.kind);
-    } else if (slot.type == 1) {
+    } else if (slot.type == Slot<Kind>::Type::Level) {
       write_lvl(*slot.level);
     } else {
       write_kept_node(tree, slot.node, out);
@@ -118,32 +139,54 @@ std::optional<std::uint32_t> abstract_rank(std::string_view local) { return rank
 
 std::optional<std::uint32_t> level_child_rank(std::string_view local) { return rank_of(kLevelRanks, local); }
 
-std::string_view level_kind_name(std::uint8_t kind) {
-  return kind < 10 ? kLevelKinds[kind] : std::string_view();
+std::string_view level_kind_name(LevelKind kind) {
+  switch (kind) {
+    case LevelKind::Start:
+      return "start";
+    case LevelKind::NumFmt:
+      return "numFmt";
+    case LevelKind::LvlRestart:
+      return "lvlRestart";
+    case LevelKind::PStyle:
+      return "pStyle";
+    case LevelKind::IsLgl:
+      return "isLgl";
+    case LevelKind::Suff:
+      return "suff";
+    case LevelKind::LvlText:
+      return "lvlText";
+    case LevelKind::LvlJc:
+      return "lvlJc";
+    case LevelKind::PPr:
+      return "pPr";
+    case LevelKind::RPr:
+      return "rPr";
+  }
+  return {};
 }
 
-void write_level_child(const WmlLevel& level, std::string_view prefix, const XmlTree& tree, std::uint8_t kind,
+void write_level_child(const WmlLevel& level, std::string_view prefix, const XmlTree& tree, LevelKind kind,
                        std::string& out) {
   switch (kind) {
-    case 0:
+    case LevelKind::Start:
       single(prefix, "start", level.start, out);
       break;
-    case 1:
+    case LevelKind::NumFmt:
       single(prefix, "numFmt", level.numFmt, out);
       break;
-    case 2:
+    case LevelKind::LvlRestart:
       single(prefix, "lvlRestart", level.lvlRestart, out);
       break;
-    case 3:
+    case LevelKind::PStyle:
       single(prefix, "pStyle", level.pStyle, out);
       break;
-    case 4:
+    case LevelKind::IsLgl:
       single(prefix, "isLgl", level.isLgl, out);
       break;
-    case 5:
+    case LevelKind::Suff:
       single(prefix, "suff", level.suff, out);
       break;
-    case 6:
+    case LevelKind::LvlText:
       if (level.lvlText) {
         if (*level.lvlText) {
           single(prefix, "lvlText", *level.lvlText, out);
@@ -152,16 +195,14 @@ void write_level_child(const WmlLevel& level, std::string_view prefix, const Xml
         }
       }
       break;
-    case 7:
+    case LevelKind::LvlJc:
       single(prefix, "lvlJc", level.lvlJc, out);
       break;
-    case 8:
+    case LevelKind::PPr:
       if (level.pPr) write_ppr(tree, *level.pPr, out);
       break;
-    case 9:
+    case LevelKind::RPr:
       if (level.rPr) write_rpr(tree, *level.rPr, out);
-      break;
-    default:
       break;
   }
 }
@@ -178,23 +219,25 @@ void write_level(const XmlTree& tree, const WmlLevel& level, std::string& out) {
   write_start_tag(tree, level.node, "w:lvl", level.rest, empty, out, attrs);
   if (empty) return;
 
-  std::vector<Slot> slots;
+  using LevelSlot = Slot<LevelKind>;
+  std::vector<LevelSlot> slots;
   for (const auto& entry : level.order) {
-    slots.push_back(
-        {entry.position, 0, entry.kind, nullptr, NodeId{}, level_child_rank(level_kind_name(entry.kind))});
+    slots.push_back({entry.position, LevelSlot::Type::Typed, entry.kind, nullptr, NodeId{},
+                     level_child_rank(level_kind_name(entry.kind))});
   }
   for (const auto& kept : level.kept) {
-    slots.push_back({kept.position, 2, 0, nullptr, kept.node, kept_rank(tree, kept.node, level_child_rank)});
+    slots.push_back({kept.position, LevelSlot::Type::Kept, LevelKind{}, nullptr, kept.node,
+                     kept_rank(tree, kept.node, level_child_rank)});
   }
-  std::vector<std::uint8_t> missing;
-  for (std::uint8_t kind = 0; kind < 10; ++kind) {
+  std::vector<LevelKind> missing;
+  for (const LevelKind kind : kLevelKinds) {
     const bool has = std::any_of(level.order.begin(), level.order.end(),
-                                 [&](const OrderEntry& e) { return e.kind == kind; });
+                                 [&](const OrderEntry<LevelKind>& e) { return e.kind == kind; });
     if (!has) missing.push_back(kind);
   }
-  merge_and_write(
-      std::move(slots), missing, [](std::uint8_t kind) { return *level_child_rank(level_kind_name(kind)); },
-      [&](std::uint8_t kind) { write_level_child(level, prefix, tree, kind, out); }, tree, out,
+  merge_and_write<LevelKind>(
+      std::move(slots), missing, [](LevelKind kind) { return *level_child_rank(level_kind_name(kind)); },
+      [&](LevelKind kind) { write_level_child(level, prefix, tree, kind, out); }, tree, out,
       [](const WmlLevel&) {});
   write_end_tag(name, out);
 }
@@ -215,42 +258,47 @@ void write_abstract_num(const XmlTree& tree, const WmlAbstractNum& abstract_num,
   write_start_tag(tree, abstract_num.node, "w:abstractNum", abstract_num.rest, empty, out, decls);
   if (empty) return;
 
-  auto value = [&](std::uint8_t kind) -> const std::optional<std::string>& {
+  auto value = [&](AbstractNumKind kind) -> const std::optional<std::string>& {
     switch (kind) {
-      case 0:
+      case AbstractNumKind::Nsid:
         return abstract_num.nsid;
-      case 1:
+      case AbstractNumKind::MultiLevelType:
         return abstract_num.multiLevelType;
-      case 2:
+      case AbstractNumKind::Tmpl:
         return abstract_num.tmpl;
-      case 3:
+      case AbstractNumKind::StyleLink:
         return abstract_num.styleLink;
-      default:
-        return abstract_num.numStyleLink;
+      case AbstractNumKind::NumStyleLink:
+        break;
     }
+    return abstract_num.numStyleLink;
   };
-  std::vector<Slot> slots;
+  using AbstractSlot = Slot<AbstractNumKind>;
+  std::vector<AbstractSlot> slots;
   for (const auto& entry : abstract_num.order) {
-    slots.push_back(
-        {entry.position, 0, entry.kind, nullptr, NodeId{}, abstract_rank(kAbstractKinds[entry.kind])});
+    slots.push_back({entry.position, AbstractSlot::Type::Typed, entry.kind, nullptr, NodeId{},
+                     abstract_rank(abstract_kind_name(entry.kind))});
   }
   for (const auto& [position, level] : abstract_num.levels) {
-    slots.push_back({position, 1, 0, &level, NodeId{}, abstract_rank("lvl")});
+    slots.push_back(
+        {position, AbstractSlot::Type::Level, AbstractNumKind{}, &level, NodeId{}, abstract_rank("lvl")});
   }
   for (const auto& kept : abstract_num.kept) {
-    slots.push_back({kept.position, 2, 0, nullptr, kept.node, kept_rank(tree, kept.node, abstract_rank)});
+    slots.push_back({kept.position, AbstractSlot::Type::Kept, AbstractNumKind{}, nullptr, kept.node,
+                     kept_rank(tree, kept.node, abstract_rank)});
   }
   // Values set without a source element are placed by their schema rank, as
   // the level writer does.
-  std::vector<std::uint8_t> missing;
-  for (std::uint8_t kind = 0; kind < 5; ++kind) {
+  std::vector<AbstractNumKind> missing;
+  for (const AbstractNumKind kind : kAbstractKinds) {
     const bool has = std::any_of(abstract_num.order.begin(), abstract_num.order.end(),
-                                 [&](const OrderEntry& e) { return e.kind == kind; });
+                                 [&](const OrderEntry<AbstractNumKind>& e) { return e.kind == kind; });
     if (!has && value(kind)) missing.push_back(kind);
   }
-  merge_and_write(
-      std::move(slots), missing, [](std::uint8_t kind) { return *abstract_rank(kAbstractKinds[kind]); },
-      [&](std::uint8_t kind) { single(prefix, kAbstractKinds[kind], value(kind), out); }, tree, out,
+  merge_and_write<AbstractNumKind>(
+      std::move(slots), missing,
+      [](AbstractNumKind kind) { return *abstract_rank(abstract_kind_name(kind)); },
+      [&](AbstractNumKind kind) { single(prefix, abstract_kind_name(kind), value(kind), out); }, tree, out,
       [&](const WmlLevel& level) { write_level(tree, level, out); });
   write_end_tag(name, out);
 }

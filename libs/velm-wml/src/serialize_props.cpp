@@ -17,10 +17,14 @@ void add_attr(std::vector<NewAttr>& attrs, std::string_view prefix, std::string_
   if (value) attrs.push_back({qualified(prefix, name), *value});
 }
 
-constexpr std::uint8_t kAllRprKinds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-constexpr std::uint8_t kPprInsertKinds[] = {0, 5, 7, 6,
-                                            2, 3, 1, 8};  // pStyle numPr pBdr tabs spacing ind jc rPr
-constexpr std::uint8_t kSectprInsertKinds[] = {0, 1};
+// Paragraph children a writer may add, in schema order; a section is never
+// added to paragraph properties.
+constexpr PPrKind kPprInsertKinds[] = {PPrKind::PStyle,  PPrKind::NumPr, PPrKind::PBdr, PPrKind::Tabs,
+                                       PPrKind::Spacing, PPrKind::Ind,   PPrKind::Jc,   PPrKind::RPr};
+constexpr PPrKind kPprKinds[] = {PPrKind::PStyle, PPrKind::Jc,     PPrKind::Spacing,
+                                 PPrKind::Ind,    PPrKind::SectPr, PPrKind::NumPr,
+                                 PPrKind::Tabs,   PPrKind::PBdr,   PPrKind::RPr};
+constexpr SectPrKind kSectprKinds[] = {SectPrKind::PgSz, SectPrKind::PgMar};
 
 }  // namespace
 
@@ -41,26 +45,16 @@ void write_border(std::string_view prefix, std::string_view name, const WmlBorde
   write_empty_element(prefix, name, attrs, out);
 }
 
-namespace {
-
-constexpr std::string_view kGroupSides[] = {"top",     "left",    "bottom", "right",
-                                            "insideH", "insideV", "tl2br",  "tr2bl"};
-constexpr std::string_view kMarginSides[] = {"top", "left", "bottom", "right"};
-constexpr std::string_view kParaSides[] = {"top", "left", "bottom", "right", "between", "bar"};
-
-}  // namespace
-
-void write_border_side(std::string_view prefix, std::uint8_t side, const WmlBorderGroup& group,
+void write_border_side(std::string_view prefix, BorderSide side, const WmlBorderGroup& group,
                        std::string& out) {
-  if (side >= 8) return;
-  if (const auto& border = group.side(side)) write_border(prefix, kGroupSides[side], *border, out);
+  if (const auto& border = group.side(side)) write_border(prefix, border_side_name(side), *border, out);
 }
 
 void write_border_group(std::string_view prefix, std::string_view name, const WmlBorderGroup& group,
                         std::string& out) {
-  detail::write_side_group(
-      prefix, name, group.order, 8, [&](std::uint8_t side) { return group.side(side).has_value(); },
-      [&](std::uint8_t side) { write_border_side(prefix, side, group, out); }, out);
+  detail::write_side_group<BorderSide>(
+      prefix, name, group.order, kBorderSides, [&](BorderSide side) { return group.side(side).has_value(); },
+      [&](BorderSide side) { write_border_side(prefix, side, group, out); }, out);
 }
 
 void write_width(std::string_view prefix, std::string_view name, const WmlWidth& width, std::string& out) {
@@ -70,17 +64,17 @@ void write_width(std::string_view prefix, std::string_view name, const WmlWidth&
   write_empty_element(prefix, name, attrs, out);
 }
 
-void write_margin_side(std::string_view prefix, std::uint8_t side, const WmlMargins& margins,
+void write_margin_side(std::string_view prefix, MarginSide side, const WmlMargins& margins,
                        std::string& out) {
-  if (side >= 4) return;
-  if (const auto& width = margins.side(side)) write_width(prefix, kMarginSides[side], *width, out);
+  if (const auto& width = margins.side(side)) write_width(prefix, margin_side_name(side), *width, out);
 }
 
 void write_margins(std::string_view prefix, std::string_view name, const WmlMargins& margins,
                    std::string& out) {
-  detail::write_side_group(
-      prefix, name, margins.order, 4, [&](std::uint8_t side) { return margins.side(side).has_value(); },
-      [&](std::uint8_t side) { write_margin_side(prefix, side, margins, out); }, out);
+  detail::write_side_group<MarginSide>(
+      prefix, name, margins.order, kMarginSides,
+      [&](MarginSide side) { return margins.side(side).has_value(); },
+      [&](MarginSide side) { write_margin_side(prefix, side, margins, out); }, out);
 }
 
 void write_shading(std::string_view prefix, const WmlShading& shading, std::string& out) {
@@ -112,50 +106,42 @@ void write_on_off(std::string_view prefix, std::string_view name, bool value, st
 
 namespace {
 
-bool rpr_kind_set(const WmlRPr& rpr, std::uint8_t kind) {
+bool rpr_kind_set(const WmlRPr& rpr, RPrKind kind) {
   switch (kind) {
-    case 0:
+    case RPrKind::RFonts:
       return rpr.rFonts.has_value();
-    case 1:
+    case RPrKind::B:
       return rpr.b.has_value();
-    case 2:
+    case RPrKind::I:
       return rpr.i.has_value();
-    case 3:
+    case RPrKind::Strike:
       return rpr.strike.has_value();
-    case 4:
+    case RPrKind::Color:
       return rpr.color.has_value();
-    case 5:
+    case RPrKind::Sz:
       return rpr.sz.has_value();
-    case 6:
+    case RPrKind::SzCs:
       return rpr.szCs.has_value();
-    case 7:
+    case RPrKind::U:
       return rpr.u.has_value();
-    case 8:
+    case RPrKind::VertAlign:
       return rpr.vertAlign.has_value();
-    case 9:
+    case RPrKind::Shd:
       return rpr.shd.has_value();
-    case 10:
+    case RPrKind::Highlight:
       return rpr.highlight.has_value();
-    default:
-      return false;
-  }
-}
-
-bool rpr_any_set(const WmlRPr& rpr) {
-  for (const auto kind : kAllRprKinds) {
-    if (rpr_kind_set(rpr, kind)) return true;
   }
   return false;
 }
 
 }  // namespace
 
-void write_rpr_child(const WmlRPr& rpr, std::string_view prefix, std::uint8_t kind, std::string& out) {
+void write_rpr_child(const WmlRPr& rpr, std::string_view prefix, RPrKind kind, std::string& out) {
   auto val_child = [&](const std::optional<std::string>& value) {
     if (value) write_empty_element(prefix, rpr_kind_name(kind), {{qualified(prefix, "val"), *value}}, out);
   };
   switch (kind) {
-    case 0:
+    case RPrKind::RFonts:
       if (rpr.rFonts) {
         std::vector<NewAttr> attrs;
         add_attr(attrs, prefix, "ascii", rpr.rFonts->ascii);
@@ -166,31 +152,31 @@ void write_rpr_child(const WmlRPr& rpr, std::string_view prefix, std::uint8_t ki
         write_empty_element(prefix, "rFonts", attrs, out);
       }
       break;
-    case 1:
+    case RPrKind::B:
       if (rpr.b) write_on_off(prefix, "b", *rpr.b, out);
       break;
-    case 2:
+    case RPrKind::I:
       if (rpr.i) write_on_off(prefix, "i", *rpr.i, out);
       break;
-    case 3:
+    case RPrKind::Strike:
       if (rpr.strike) write_on_off(prefix, "strike", *rpr.strike, out);
       break;
-    case 4:
+    case RPrKind::Color:
       val_child(rpr.color);
       break;
-    case 5:
+    case RPrKind::Sz:
       val_child(rpr.sz);
       break;
-    case 6:
+    case RPrKind::SzCs:
       val_child(rpr.szCs);
       break;
-    case 7:
+    case RPrKind::U:
       val_child(rpr.u);
       break;
-    case 8:
+    case RPrKind::VertAlign:
       val_child(rpr.vertAlign);
       break;
-    case 9:
+    case RPrKind::Shd:
       if (rpr.shd) {
         std::vector<NewAttr> attrs;
         add_attr(attrs, prefix, "val", rpr.shd->val);
@@ -199,40 +185,36 @@ void write_rpr_child(const WmlRPr& rpr, std::string_view prefix, std::uint8_t ki
         write_empty_element(prefix, "shd", attrs, out);
       }
       break;
-    case 10:
+    case RPrKind::Highlight:
       val_child(rpr.highlight);
-      break;
-    default:
       break;
   }
 }
 
 void write_rpr(const XmlTree& tree, const WmlRPr& rpr, std::string& out) {
-  detail::MergeSpec spec{"w:rPr",
-                         rpr_rank,
-                         rpr_kind_name,
-                         kAllRprKinds,
-                         [&](std::uint8_t kind) { return rpr_kind_set(rpr, kind); },
-                         [&](std::uint8_t kind, std::string_view prefix, std::string& sink) {
-                           write_rpr_child(rpr, prefix, kind, sink);
-                         }};
-  detail::canonical_merge(tree, rpr.node, rpr.rest, rpr.order, rpr.kept, rpr_any_set(rpr), spec, out);
+  detail::write_property_record<RPrKind>(
+      tree, rpr, "w:rPr", rpr_rank, rpr_kind_name, kRPrKinds, kRPrKinds,
+      [&](RPrKind kind) { return rpr_kind_set(rpr, kind); },
+      [&](RPrKind kind, std::string_view prefix, std::string& sink) {
+        write_rpr_child(rpr, prefix, kind, sink);
+      },
+      out);
 }
 
 // ---------------------------------------------------------------------------
 // Section properties
 
-void write_sect_pr_child(const WmlSection& section, std::string_view prefix, std::uint8_t kind,
+void write_sect_pr_child(const WmlSection& section, std::string_view prefix, SectPrKind kind,
                          std::string& out) {
   std::vector<NewAttr> attrs;
-  if (kind == 0 && section.pg_sz) {
+  if (kind == SectPrKind::PgSz && section.pg_sz) {
     const auto& size = *section.pg_sz;
     add_attr(attrs, prefix, "w", size.w);
     add_attr(attrs, prefix, "h", size.h);
     add_attr(attrs, prefix, "orient", size.orient);
     add_attr(attrs, prefix, "code", size.code);
     write_empty_element(prefix, "pgSz", attrs, out);
-  } else if (kind == 1 && section.pg_mar) {
+  } else if (kind == SectPrKind::PgMar && section.pg_mar) {
     const auto& margins = *section.pg_mar;
     add_attr(attrs, prefix, "top", margins.top);
     add_attr(attrs, prefix, "right", margins.right);
@@ -246,19 +228,15 @@ void write_sect_pr_child(const WmlSection& section, std::string_view prefix, std
 }
 
 void write_sect_pr(const XmlTree& tree, const WmlSection& section, std::string& out) {
-  auto is_set = [&](std::uint8_t kind) {
-    return kind == 0 ? section.pg_sz.has_value() : section.pg_mar.has_value();
-  };
-  detail::MergeSpec spec{"w:sectPr",
-                         sectpr_rank,
-                         sectpr_kind_name,
-                         kSectprInsertKinds,
-                         is_set,
-                         [&](std::uint8_t kind, std::string_view prefix, std::string& sink) {
-                           write_sect_pr_child(section, prefix, kind, sink);
-                         }};
-  detail::canonical_merge(tree, section.node, section.rest, section.order, section.kept,
-                          section.pg_sz.has_value() || section.pg_mar.has_value(), spec, out);
+  detail::write_property_record<SectPrKind>(
+      tree, section, "w:sectPr", sectpr_rank, sectpr_kind_name, kSectprKinds, kSectprKinds,
+      [&](SectPrKind kind) {
+        return kind == SectPrKind::PgSz ? section.pg_sz.has_value() : section.pg_mar.has_value();
+      },
+      [&](SectPrKind kind, std::string_view prefix, std::string& sink) {
+        write_sect_pr_child(section, prefix, kind, sink);
+      },
+      out);
 }
 
 // ---------------------------------------------------------------------------
@@ -266,44 +244,43 @@ void write_sect_pr(const XmlTree& tree, const WmlSection& section, std::string& 
 
 namespace {
 
-bool ppr_kind_set(const WmlPPr& ppr, std::uint8_t kind) {
+bool ppr_kind_set(const WmlPPr& ppr, PPrKind kind) {
   switch (kind) {
-    case 0:
+    case PPrKind::PStyle:
       return ppr.pStyle.has_value();
-    case 1:
+    case PPrKind::Jc:
       return ppr.jc.has_value();
-    case 2:
+    case PPrKind::Spacing:
       return ppr.spacing.has_value();
-    case 3:
+    case PPrKind::Ind:
       return ppr.ind.has_value();
-    case 4:
+    case PPrKind::SectPr:
       return ppr.sectPr.has_value();
-    case 5:
+    case PPrKind::NumPr:
       return ppr.numPr.has_value();
-    case 6:
+    case PPrKind::Tabs:
       return ppr.tabs.has_value();
-    case 7:
+    case PPrKind::PBdr:
       return ppr.pBdr.has_value();
-    case 8:
+    case PPrKind::RPr:
       return ppr.rPr.has_value();
-    default:
-      return false;
   }
+  return false;
 }
 
 }  // namespace
 
-void write_ppr_child(const WmlPPr& ppr, std::string_view prefix, const XmlTree& tree, std::uint8_t kind,
+void write_ppr_child(const WmlPPr& ppr, std::string_view prefix, const XmlTree& tree, PPrKind kind,
                      std::string& out) {
   std::vector<NewAttr> attrs;
   switch (kind) {
-    case 0:
+    case PPrKind::PStyle:
       if (ppr.pStyle) write_empty_element(prefix, "pStyle", {{qualified(prefix, "val"), *ppr.pStyle}}, out);
       break;
-    case 1:
+    case PPrKind::Jc:
       if (ppr.jc) write_empty_element(prefix, "jc", {{qualified(prefix, "val"), *ppr.jc}}, out);
       break;
-    case 2:
+    case PPrKind::Spacing:
       if (ppr.spacing) {
         const auto& s = *ppr.spacing;
         add_attr(attrs, prefix, "beforeLines", s.beforeLines);
@@ -317,7 +294,7 @@ void write_ppr_child(const WmlPPr& ppr, std::string_view prefix, const XmlTree& 
         write_empty_element(prefix, "spacing", attrs, out);
       }
       break;
-    case 3:
+    case PPrKind::Ind:
       if (ppr.ind) {
         const auto& s = *ppr.ind;
         add_attr(attrs, prefix, "leftChars", s.leftChars);
@@ -331,10 +308,10 @@ void write_ppr_child(const WmlPPr& ppr, std::string_view prefix, const XmlTree& 
         write_empty_element(prefix, "ind", attrs, out);
       }
       break;
-    case 4:
+    case PPrKind::SectPr:
       if (ppr.sectPr) write_sect_pr(tree, *ppr.sectPr, out);
       break;
-    case 5:
+    case PPrKind::NumPr:
       if (ppr.numPr) {
         const auto& num = *ppr.numPr;
         out += '<' + detail::element_name(prefix, "numPr") + '>';
@@ -345,7 +322,7 @@ void write_ppr_child(const WmlPPr& ppr, std::string_view prefix, const XmlTree& 
         write_end_tag(detail::element_name(prefix, "numPr"), out);
       }
       break;
-    case 6:
+    case PPrKind::Tabs:
       if (ppr.tabs) {
         out += '<' + detail::element_name(prefix, "tabs") + '>';
         for (const auto& tab : *ppr.tabs) {
@@ -357,36 +334,32 @@ void write_ppr_child(const WmlPPr& ppr, std::string_view prefix, const XmlTree& 
         write_end_tag(detail::element_name(prefix, "tabs"), out);
       }
       break;
-    case 7:
+    case PPrKind::PBdr:
       if (ppr.pBdr) {
         const auto& borders = *ppr.pBdr;
-        detail::write_side_group(
-            prefix, "pBdr", borders.order, 6,
-            [&](std::uint8_t side) { return borders.side(side).has_value(); },
-            [&](std::uint8_t side) { write_border(prefix, kParaSides[side], *borders.side(side), out); },
+        detail::write_side_group<ParaBorderSide>(
+            prefix, "pBdr", borders.order, kParaBorderSides,
+            [&](ParaBorderSide side) { return borders.side(side).has_value(); },
+            [&](ParaBorderSide side) {
+              write_border(prefix, para_border_side_name(side), *borders.side(side), out);
+            },
             out);
       }
       break;
-    case 8:
+    case PPrKind::RPr:
       if (ppr.rPr) write_rpr(tree, *ppr.rPr, out);
-      break;
-    default:
       break;
   }
 }
 
 void write_ppr(const XmlTree& tree, const WmlPPr& ppr, std::string& out) {
-  bool any = false;
-  for (std::uint8_t kind = 0; kind < 9; ++kind) any = any || ppr_kind_set(ppr, kind);
-  detail::MergeSpec spec{"w:pPr",
-                         ppr_rank,
-                         ppr_kind_name,
-                         kPprInsertKinds,
-                         [&](std::uint8_t kind) { return ppr_kind_set(ppr, kind); },
-                         [&](std::uint8_t kind, std::string_view prefix, std::string& sink) {
-                           write_ppr_child(ppr, prefix, tree, kind, sink);
-                         }};
-  detail::canonical_merge(tree, ppr.node, ppr.rest, ppr.order, ppr.kept, any, spec, out);
+  detail::write_property_record<PPrKind>(
+      tree, ppr, "w:pPr", ppr_rank, ppr_kind_name, kPprKinds, kPprInsertKinds,
+      [&](PPrKind kind) { return ppr_kind_set(ppr, kind); },
+      [&](PPrKind kind, std::string_view prefix, std::string& sink) {
+        write_ppr_child(ppr, prefix, tree, kind, sink);
+      },
+      out);
 }
 
 }  // namespace velm_wml

@@ -34,107 +34,106 @@ void width(std::string_view prefix, std::string_view name, const std::optional<W
   if (value) write_width(prefix, name, *value, out);
 }
 
-constexpr std::uint8_t kTblPrKinds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-constexpr std::uint8_t kTrPrKinds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
-constexpr std::uint8_t kTcPrKinds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+constexpr TblPrKind kTblPrKinds[] = {TblPrKind::TblStyle,  TblPrKind::TblpPr,     TblPrKind::TblOverlap,
+                                     TblPrKind::TblW,      TblPrKind::Jc,         TblPrKind::TblCellSpacing,
+                                     TblPrKind::TblInd,    TblPrKind::TblBorders, TblPrKind::Shd,
+                                     TblPrKind::TblLayout, TblPrKind::TblCellMar, TblPrKind::TblLook};
+constexpr TrPrKind kTrPrKinds[] = {TrPrKind::TrHeight, TrPrKind::CantSplit,  TrPrKind::TblHeader,
+                                   TrPrKind::Jc,       TrPrKind::GridBefore, TrPrKind::GridAfter,
+                                   TrPrKind::WBefore,  TrPrKind::WAfter,     TrPrKind::TblCellSpacing};
+constexpr TcPrKind kTcPrKinds[] = {
+    TcPrKind::TcW,    TcPrKind::GridSpan, TcPrKind::VMerge,        TcPrKind::TcBorders, TcPrKind::Shd,
+    TcPrKind::NoWrap, TcPrKind::TcMar,    TcPrKind::TextDirection, TcPrKind::VAlign,    TcPrKind::HideMark};
 
-bool tbl_pr_set(const WmlTblPr& pr, std::uint8_t kind) {
+bool tbl_pr_set(const WmlTblPr& pr, TblPrKind kind) {
   switch (kind) {
-    case 0:
+    case TblPrKind::TblStyle:
       return pr.tblStyle.has_value();
-    case 1:
+    case TblPrKind::TblpPr:
       return pr.tblpPr.has_value();
-    case 2:
+    case TblPrKind::TblOverlap:
       return pr.tblOverlap.has_value();
-    case 3:
+    case TblPrKind::TblW:
       return pr.tblW.has_value();
-    case 4:
+    case TblPrKind::Jc:
       return pr.jc.has_value();
-    case 5:
+    case TblPrKind::TblCellSpacing:
       return pr.tblCellSpacing.has_value();
-    case 6:
+    case TblPrKind::TblInd:
       return pr.tblInd.has_value();
-    case 7:
+    case TblPrKind::TblBorders:
       return pr.tblBorders.has_value();
-    case 8:
+    case TblPrKind::Shd:
       return pr.shd.has_value();
-    case 9:
+    case TblPrKind::TblLayout:
       return pr.tblLayout.has_value();
-    case 10:
+    case TblPrKind::TblCellMar:
       return pr.tblCellMar.has_value();
-    case 11:
+    case TblPrKind::TblLook:
       return pr.tblLook.has_value();
-    default:
-      return false;
   }
+  return false;
 }
 
-bool tr_pr_set(const WmlTrPr& pr, std::uint8_t kind) {
+bool tr_pr_set(const WmlTrPr& pr, TrPrKind kind) {
   switch (kind) {
-    case 0:
+    case TrPrKind::TrHeight:
       return pr.trHeight.has_value();
-    case 1:
+    case TrPrKind::CantSplit:
       return pr.cantSplit.has_value();
-    case 2:
+    case TrPrKind::TblHeader:
       return pr.tblHeader.has_value();
-    case 3:
+    case TrPrKind::Jc:
       return pr.jc.has_value();
-    case 4:
+    case TrPrKind::GridBefore:
       return pr.gridBefore.has_value();
-    case 5:
+    case TrPrKind::GridAfter:
       return pr.gridAfter.has_value();
-    case 6:
+    case TrPrKind::WBefore:
       return pr.wBefore.has_value();
-    case 7:
+    case TrPrKind::WAfter:
       return pr.wAfter.has_value();
-    case 8:
+    case TrPrKind::TblCellSpacing:
       return pr.tblCellSpacing.has_value();
-    default:
-      return false;
   }
+  return false;
 }
 
-bool tc_pr_set(const WmlTcPr& pr, std::uint8_t kind) {
+bool tc_pr_set(const WmlTcPr& pr, TcPrKind kind) {
   switch (kind) {
-    case 0:
+    case TcPrKind::TcW:
       return pr.tcW.has_value();
-    case 1:
+    case TcPrKind::GridSpan:
       return pr.gridSpan.has_value();
-    case 2:
+    case TcPrKind::VMerge:
       return pr.vMerge.has_value();
-    case 3:
+    case TcPrKind::TcBorders:
       return pr.tcBorders.has_value();
-    case 4:
+    case TcPrKind::Shd:
       return pr.shd.has_value();
-    case 5:
+    case TcPrKind::NoWrap:
       return pr.noWrap.has_value();
-    case 6:
+    case TcPrKind::TcMar:
       return pr.tcMar.has_value();
-    case 7:
+    case TcPrKind::TextDirection:
       return pr.textDirection.has_value();
-    case 8:
+    case TcPrKind::VAlign:
       return pr.vAlign.has_value();
-    case 9:
+    case TcPrKind::HideMark:
       return pr.hideMark.has_value();
-    default:
-      return false;
   }
-}
-
-template <class Pr, class SetFn>
-bool any_set(const Pr& pr, std::span<const std::uint8_t> kinds, SetFn set) {
-  return std::any_of(kinds.begin(), kinds.end(), [&](std::uint8_t kind) { return set(pr, kind); });
+  return false;
 }
 
 }  // namespace
 
-void write_tbl_pr_child(const WmlTblPr& pr, std::string_view prefix, std::uint8_t kind, std::string& out) {
+void write_tbl_pr_child(const WmlTblPr& pr, std::string_view prefix, TblPrKind kind, std::string& out) {
   std::vector<NewAttr> attrs;
   switch (kind) {
-    case 0:
+    case TblPrKind::TblStyle:
       required_val(prefix, "tblStyle", pr.tblStyle, out);
       break;
-    case 1:
+    case TblPrKind::TblpPr:
       if (pr.tblpPr) {
         const auto& p = *pr.tblpPr;
         add_attr(attrs, prefix, "leftFromText", p.leftFromText);
@@ -149,34 +148,34 @@ void write_tbl_pr_child(const WmlTblPr& pr, std::string_view prefix, std::uint8_
         write_empty_element(prefix, "tblpPr", attrs, out);
       }
       break;
-    case 2:
+    case TblPrKind::TblOverlap:
       required_val(prefix, "tblOverlap", pr.tblOverlap, out);
       break;
-    case 3:
+    case TblPrKind::TblW:
       width(prefix, "tblW", pr.tblW, out);
       break;
-    case 4:
+    case TblPrKind::Jc:
       required_val(prefix, "jc", pr.jc, out);
       break;
-    case 5:
+    case TblPrKind::TblCellSpacing:
       width(prefix, "tblCellSpacing", pr.tblCellSpacing, out);
       break;
-    case 6:
+    case TblPrKind::TblInd:
       width(prefix, "tblInd", pr.tblInd, out);
       break;
-    case 7:
+    case TblPrKind::TblBorders:
       if (pr.tblBorders) write_border_group(prefix, "tblBorders", *pr.tblBorders, out);
       break;
-    case 8:
+    case TblPrKind::Shd:
       if (pr.shd) write_shading(prefix, *pr.shd, out);
       break;
-    case 9:
+    case TblPrKind::TblLayout:
       required_val(prefix, "tblLayout", pr.tblLayout, out, "type");
       break;
-    case 10:
+    case TblPrKind::TblCellMar:
       if (pr.tblCellMar) write_margins(prefix, "tblCellMar", *pr.tblCellMar, out);
       break;
-    case 11:
+    case TblPrKind::TblLook:
       if (pr.tblLook) {
         const auto& look = *pr.tblLook;
         add_attr(attrs, prefix, "val", look.val);
@@ -189,14 +188,12 @@ void write_tbl_pr_child(const WmlTblPr& pr, std::string_view prefix, std::uint8_
         write_empty_element(prefix, "tblLook", attrs, out);
       }
       break;
-    default:
-      break;
   }
 }
 
-void write_tr_pr_child(const WmlTrPr& pr, std::string_view prefix, std::uint8_t kind, std::string& out) {
+void write_tr_pr_child(const WmlTrPr& pr, std::string_view prefix, TrPrKind kind, std::string& out) {
   switch (kind) {
-    case 0:
+    case TrPrKind::TrHeight:
       if (pr.trHeight) {
         std::vector<NewAttr> attrs;
         add_attr(attrs, prefix, "val", pr.trHeight->val);
@@ -204,109 +201,96 @@ void write_tr_pr_child(const WmlTrPr& pr, std::string_view prefix, std::uint8_t 
         write_empty_element(prefix, "trHeight", attrs, out);
       }
       break;
-    case 1:
+    case TrPrKind::CantSplit:
       flag(prefix, "cantSplit", pr.cantSplit, out);
       break;
-    case 2:
+    case TrPrKind::TblHeader:
       flag(prefix, "tblHeader", pr.tblHeader, out);
       break;
-    case 3:
+    case TrPrKind::Jc:
       required_val(prefix, "jc", pr.jc, out);
       break;
-    case 4:
+    case TrPrKind::GridBefore:
       required_val(prefix, "gridBefore", pr.gridBefore, out);
       break;
-    case 5:
+    case TrPrKind::GridAfter:
       required_val(prefix, "gridAfter", pr.gridAfter, out);
       break;
-    case 6:
+    case TrPrKind::WBefore:
       width(prefix, "wBefore", pr.wBefore, out);
       break;
-    case 7:
+    case TrPrKind::WAfter:
       width(prefix, "wAfter", pr.wAfter, out);
       break;
-    case 8:
+    case TrPrKind::TblCellSpacing:
       width(prefix, "tblCellSpacing", pr.tblCellSpacing, out);
-      break;
-    default:
       break;
   }
 }
 
-void write_tc_pr_child(const WmlTcPr& pr, std::string_view prefix, std::uint8_t kind, std::string& out) {
+void write_tc_pr_child(const WmlTcPr& pr, std::string_view prefix, TcPrKind kind, std::string& out) {
   switch (kind) {
-    case 0:
+    case TcPrKind::TcW:
       width(prefix, "tcW", pr.tcW, out);
       break;
-    case 1:
+    case TcPrKind::GridSpan:
       required_val(prefix, "gridSpan", pr.gridSpan, out);
       break;
-    case 2:
+    case TcPrKind::VMerge:
       flag(prefix, "vMerge", pr.vMerge, out);
       break;
-    case 3:
+    case TcPrKind::TcBorders:
       if (pr.tcBorders) write_border_group(prefix, "tcBorders", *pr.tcBorders, out);
       break;
-    case 4:
+    case TcPrKind::Shd:
       if (pr.shd) write_shading(prefix, *pr.shd, out);
       break;
-    case 5:
+    case TcPrKind::NoWrap:
       flag(prefix, "noWrap", pr.noWrap, out);
       break;
-    case 6:
+    case TcPrKind::TcMar:
       if (pr.tcMar) write_margins(prefix, "tcMar", *pr.tcMar, out);
       break;
-    case 7:
+    case TcPrKind::TextDirection:
       required_val(prefix, "textDirection", pr.textDirection, out);
       break;
-    case 8:
+    case TcPrKind::VAlign:
       required_val(prefix, "vAlign", pr.vAlign, out);
       break;
-    case 9:
+    case TcPrKind::HideMark:
       flag(prefix, "hideMark", pr.hideMark, out);
-      break;
-    default:
       break;
   }
 }
 
 void write_tbl_pr(const XmlTree& tree, const WmlTblPr& pr, std::string& out) {
-  detail::MergeSpec spec{"w:tblPr",
-                         tblpr_rank,
-                         tblpr_kind_name,
-                         kTblPrKinds,
-                         [&](std::uint8_t kind) { return tbl_pr_set(pr, kind); },
-                         [&](std::uint8_t kind, std::string_view prefix, std::string& sink) {
-                           write_tbl_pr_child(pr, prefix, kind, sink);
-                         }};
-  detail::canonical_merge(tree, pr.node, pr.rest, pr.order, pr.kept, any_set(pr, kTblPrKinds, tbl_pr_set),
-                          spec, out);
+  detail::write_property_record<TblPrKind>(
+      tree, pr, "w:tblPr", tblpr_rank, tblpr_kind_name, kTblPrKinds, kTblPrKinds,
+      [&](TblPrKind kind) { return tbl_pr_set(pr, kind); },
+      [&](TblPrKind kind, std::string_view prefix, std::string& sink) {
+        write_tbl_pr_child(pr, prefix, kind, sink);
+      },
+      out);
 }
 
 void write_tr_pr(const XmlTree& tree, const WmlTrPr& pr, std::string& out) {
-  detail::MergeSpec spec{"w:trPr",
-                         trpr_rank,
-                         trpr_kind_name,
-                         kTrPrKinds,
-                         [&](std::uint8_t kind) { return tr_pr_set(pr, kind); },
-                         [&](std::uint8_t kind, std::string_view prefix, std::string& sink) {
-                           write_tr_pr_child(pr, prefix, kind, sink);
-                         }};
-  detail::canonical_merge(tree, pr.node, pr.rest, pr.order, pr.kept, any_set(pr, kTrPrKinds, tr_pr_set), spec,
-                          out);
+  detail::write_property_record<TrPrKind>(
+      tree, pr, "w:trPr", trpr_rank, trpr_kind_name, kTrPrKinds, kTrPrKinds,
+      [&](TrPrKind kind) { return tr_pr_set(pr, kind); },
+      [&](TrPrKind kind, std::string_view prefix, std::string& sink) {
+        write_tr_pr_child(pr, prefix, kind, sink);
+      },
+      out);
 }
 
 void write_tc_pr(const XmlTree& tree, const WmlTcPr& pr, std::string& out) {
-  detail::MergeSpec spec{"w:tcPr",
-                         tcpr_rank,
-                         tcpr_kind_name,
-                         kTcPrKinds,
-                         [&](std::uint8_t kind) { return tc_pr_set(pr, kind); },
-                         [&](std::uint8_t kind, std::string_view prefix, std::string& sink) {
-                           write_tc_pr_child(pr, prefix, kind, sink);
-                         }};
-  detail::canonical_merge(tree, pr.node, pr.rest, pr.order, pr.kept, any_set(pr, kTcPrKinds, tc_pr_set), spec,
-                          out);
+  detail::write_property_record<TcPrKind>(
+      tree, pr, "w:tcPr", tcpr_rank, tcpr_kind_name, kTcPrKinds, kTcPrKinds,
+      [&](TcPrKind kind) { return tc_pr_set(pr, kind); },
+      [&](TcPrKind kind, std::string_view prefix, std::string& sink) {
+        write_tc_pr_child(pr, prefix, kind, sink);
+      },
+      out);
 }
 
 void write_tbl_grid(const XmlTree& tree, const WmlTblGrid& grid, std::string& out) {

@@ -1,4 +1,5 @@
-// Tag writing, the canonical merge and the rank tables.
+// Tag writing, the helpers of the canonical merge, the rank tables and the
+// element names of the typed children.
 
 #include <algorithm>
 
@@ -13,37 +14,9 @@ namespace xt = velm_xmltree;
 
 namespace detail {
 
-namespace {
+void append_attr_value(std::string_view text, std::string& out) { xt::escape_attr_replacing(text, out); }
 
-// Replaces what XML cannot carry (bytes that are not UTF-8, control
-// characters) by U+FFFD.
-std::string sanitized(std::string_view text) {
-  std::string clean;
-  std::size_t offset = 0;
-  while (offset < text.size()) {
-    auto scalar = velm_base::decode_utf8_at(text, offset);
-    if (scalar && xt::is_xml_char(scalar->value)) {
-      clean.append(text.substr(offset, scalar->length));
-      offset += scalar->length;
-    } else {
-      velm_base::append_utf8(clean, U'\uFFFD');
-      offset += scalar ? scalar->length : 1;
-    }
-  }
-  return clean;
-}
-
-}  // namespace
-
-void append_attr_value(std::string_view text, std::string& out) {
-  if (xt::escape_attr(text, out)) return;
-  (void)xt::escape_attr(sanitized(text), out);
-}
-
-void append_text_content(std::string_view text, std::string& out) {
-  if (xt::escape_text(text, out)) return;
-  (void)xt::escape_text(sanitized(text), out);
-}
+void append_text_content(std::string_view text, std::string& out) { xt::escape_text_replacing(text, out); }
 
 std::string attr_name(std::string_view prefix, std::string_view local) {
   std::string name(prefix.empty() ? std::string_view("w") : prefix);
@@ -100,153 +73,6 @@ std::string repaired_utf8(std::string_view bytes) {
     }
   }
   return out;
-}
-
-void canonical_merge(const XmlTree& tree, NodeId node, const ResolvedElement& rest,
-                     std::span<const OrderEntry> order, std::span<const KeptChild> kept, bool any_typed,
-                     const MergeSpec& spec, std::string& out) {
-  if (!any_typed && kept.empty()) {
-    write_start_tag(tree, node, spec.fallback_name, rest, true, out);
-    return;
-  }
-  const std::string name = write_start_tag(tree, node, spec.fallback_name, rest, false, out);
-  const std::string prefix = prefix_of(name);
-  const auto colon = name.find(':');
-  const std::string_view own_prefix =
-      colon == std::string::npos ? std::string_view() : std::string_view(name).substr(0, colon);
-
-  struct Slot {
-    std::uint32_t position;
-    bool typed;
-    std::uint8_t kind;
-    NodeId node;
-    std::optional<std::uint32_t> rank;
-    std::string local;                        // kept only
-    bool same_prefix = false;                 // kept only: written with the record's own prefix
-    std::optional<std::uint8_t> replaced_by;  // kept only: a typed kind written in its place
-  };
-  std::vector<Slot> slots;
-  slots.reserve(order.size() + kept.size());
-  for (const auto& entry : order) {
-    slots.push_back(
-        {entry.position, true, entry.kind, NodeId{}, spec.rank(spec.kind_name(entry.kind)), {}, false, {}});
-  }
-  for (const auto& child : kept) {
-    Slot slot{child.position, false, 0, child.node, std::nullopt, {}, false, {}};
-    if (is_node(tree, child.node)) {
-      if (auto view = xt::element_view(tree, child.node)) {
-        const std::string_view qualified = view->name;
-        slot.local = std::string(local_of(qualified));
-        slot.rank = spec.rank(slot.local);
-        const auto child_colon = qualified.find(':');
-        const std::string_view child_prefix =
-            child_colon == std::string_view::npos ? std::string_view() : qualified.substr(0, child_colon);
-        slot.same_prefix = child_prefix == own_prefix && child_colon == qualified.rfind(':');
-      }
-    }
-    slots.push_back(std::move(slot));
-  }
-  std::stable_sort(slots.begin(), slots.end(),
-                   [](const Slot& a, const Slot& b) { return a.position < b.position; });
-
-  struct Pending {
-    std::size_t index;
-    std::optional<std::uint32_t> rank;
-    std::uint8_t kind;
-  };
-  std::vector<Pending> pending;
-  for (const std::uint8_t kind : spec.insert_kinds) {
-    const bool has_slot =
-        std::any_of(order.begin(), order.end(), [&](const OrderEntry& e) { return e.kind == kind; });
-    if (has_slot) continue;
-    // A value set where the source kept an element of the same name (for an
-    // attribute the model does not type) replaces that element rather than
-    // standing beside it as a second one.
-    if (spec.is_set(kind)) {
-      const std::string_view kind_local = spec.kind_name(kind);
-      auto replaced = std::find_if(slots.begin(), slots.end(), [&](const Slot& slot) {
-        return !slot.typed && slot.same_prefix && !slot.replaced_by && slot.local == kind_local;
-      });
-      if (replaced != slots.end()) {
-        replaced->replaced_by = kind;
-        continue;
-      }
-    }
-    const auto rank = spec.rank(spec.kind_name(kind));
-    std::size_t index = slots.size();
-    if (rank) {
-      for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (slots[i].rank && *slots[i].rank > *rank) {
-          index = i;
-          break;
-        }
-      }
-    }
-    pending.push_back({index, rank, kind});
-  }
-  std::stable_sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
-    if (a.index != b.index) return a.index < b.index;
-    if (a.rank.has_value() != b.rank.has_value()) return a.rank.has_value();
-    return a.rank.value_or(0) < b.rank.value_or(0);
-  });
-
-  std::size_t next = 0;
-  for (std::size_t i = 0; i <= slots.size(); ++i) {
-    while (next < pending.size() && pending[next].index == i)
-      spec.write_child(pending[next++].kind, prefix, out);
-    if (i == slots.size()) break;
-    const Slot& slot = slots[i];
-    if (slot.typed) {
-      spec.write_child(slot.kind, prefix, out);
-    } else if (slot.replaced_by) {
-      spec.write_child(*slot.replaced_by, prefix, out);
-    } else {
-      write_kept_node(tree, slot.node, out);
-    }
-  }
-  write_end_tag(name, out);
-}
-
-void write_side_group(std::string_view prefix, std::string_view name, std::span<const OrderEntry> order,
-                      std::uint8_t side_count, const std::function<bool(std::uint8_t)>& side_set,
-                      const std::function<void(std::uint8_t)>& write_side, std::string& out) {
-  bool any = false;
-  for (std::uint8_t side = 0; side < side_count; ++side) any = any || side_set(side);
-  if (!any) {
-    write_empty_element(prefix, name, {}, out);
-    return;
-  }
-  out += '<' + element_name(prefix, name) + '>';
-  // Sides added later go before the first recorded side of a greater code,
-  // which is their schema place when the recorded sides are in schema order.
-  std::vector<bool> recorded(side_count, false);
-  for (const auto& entry : order) {
-    if (entry.kind < side_count) recorded[entry.kind] = true;
-  }
-  std::vector<std::pair<std::size_t, std::uint8_t>> added;  // (insertion index, side)
-  for (std::uint8_t side = 0; side < side_count; ++side) {
-    if (recorded[side]) continue;
-    std::size_t index = order.size();
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      if (order[i].kind > side) {
-        index = i;
-        break;
-      }
-    }
-    added.emplace_back(index, side);
-  }
-  std::stable_sort(added.begin(), added.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::size_t next = 0;
-  for (std::size_t i = 0; i <= order.size(); ++i) {
-    while (next < added.size() && added[next].first == i) {
-      if (side_set(added[next].second)) write_side(added[next].second);
-      ++next;
-    }
-    if (i == order.size()) break;
-    if (order[i].kind < side_count && side_set(order[i].kind)) write_side(order[i].kind);
-  }
-  write_end_tag(element_name(prefix, name), out);
 }
 
 }  // namespace detail
@@ -428,25 +254,6 @@ constexpr std::string_view kTcprOrder[] = {"cnfStyle",  "tcW",       "gridSpan",
                                            "tcFitText", "vAlign",    "hideMark",  "headers", "cellIns",
                                            "cellDel",   "cellMerge", "tcPrChange"};
 
-template <std::size_t N>
-std::string_view name_of(const std::string_view (&names)[N], std::uint8_t kind) {
-  return kind < N ? names[kind] : std::string_view();
-}
-
-constexpr std::string_view kPprKinds[] = {"pStyle", "jc",   "spacing", "ind", "sectPr",
-                                          "numPr",  "tabs", "pBdr",    "rPr"};
-constexpr std::string_view kRprKinds[] = {"rFonts", "b", "i",         "strike", "color",    "sz",
-                                          "szCs",   "u", "vertAlign", "shd",    "highlight"};
-constexpr std::string_view kSectprKinds[] = {"pgSz", "pgMar"};
-constexpr std::string_view kTblprKinds[] = {"tblStyle", "tblpPr",         "tblOverlap", "tblW",
-                                            "jc",       "tblCellSpacing", "tblInd",     "tblBorders",
-                                            "shd",      "tblLayout",      "tblCellMar", "tblLook"};
-constexpr std::string_view kTrprKinds[] = {"trHeight", "cantSplit",  "tblHeader",
-                                           "jc",       "gridBefore", "gridAfter",
-                                           "wBefore",  "wAfter",     "tblCellSpacing"};
-constexpr std::string_view kTcprKinds[] = {"tcW",    "gridSpan", "vMerge",        "tcBorders", "shd",
-                                           "noWrap", "tcMar",    "textDirection", "vAlign",    "hideMark"};
-
 }  // namespace
 
 std::optional<std::uint32_t> ppr_rank(std::string_view local) { return rank_in(kPprOrder, local); }
@@ -456,11 +263,200 @@ std::optional<std::uint32_t> tblpr_rank(std::string_view local) { return rank_in
 std::optional<std::uint32_t> trpr_rank(std::string_view local) { return rank_in(kTrprOrder, local); }
 std::optional<std::uint32_t> tcpr_rank(std::string_view local) { return rank_in(kTcprOrder, local); }
 
-std::string_view ppr_kind_name(std::uint8_t kind) { return name_of(kPprKinds, kind); }
-std::string_view rpr_kind_name(std::uint8_t kind) { return name_of(kRprKinds, kind); }
-std::string_view sectpr_kind_name(std::uint8_t kind) { return name_of(kSectprKinds, kind); }
-std::string_view tblpr_kind_name(std::uint8_t kind) { return name_of(kTblprKinds, kind); }
-std::string_view trpr_kind_name(std::uint8_t kind) { return name_of(kTrprKinds, kind); }
-std::string_view tcpr_kind_name(std::uint8_t kind) { return name_of(kTcprKinds, kind); }
+std::string_view ppr_kind_name(PPrKind kind) {
+  switch (kind) {
+    case PPrKind::PStyle:
+      return "pStyle";
+    case PPrKind::Jc:
+      return "jc";
+    case PPrKind::Spacing:
+      return "spacing";
+    case PPrKind::Ind:
+      return "ind";
+    case PPrKind::SectPr:
+      return "sectPr";
+    case PPrKind::NumPr:
+      return "numPr";
+    case PPrKind::Tabs:
+      return "tabs";
+    case PPrKind::PBdr:
+      return "pBdr";
+    case PPrKind::RPr:
+      return "rPr";
+  }
+  return {};
+}
+
+std::string_view rpr_kind_name(RPrKind kind) {
+  switch (kind) {
+    case RPrKind::RFonts:
+      return "rFonts";
+    case RPrKind::B:
+      return "b";
+    case RPrKind::I:
+      return "i";
+    case RPrKind::Strike:
+      return "strike";
+    case RPrKind::Color:
+      return "color";
+    case RPrKind::Sz:
+      return "sz";
+    case RPrKind::SzCs:
+      return "szCs";
+    case RPrKind::U:
+      return "u";
+    case RPrKind::VertAlign:
+      return "vertAlign";
+    case RPrKind::Shd:
+      return "shd";
+    case RPrKind::Highlight:
+      return "highlight";
+  }
+  return {};
+}
+
+std::string_view sectpr_kind_name(SectPrKind kind) {
+  switch (kind) {
+    case SectPrKind::PgSz:
+      return "pgSz";
+    case SectPrKind::PgMar:
+      return "pgMar";
+  }
+  return {};
+}
+
+std::string_view tblpr_kind_name(TblPrKind kind) {
+  switch (kind) {
+    case TblPrKind::TblStyle:
+      return "tblStyle";
+    case TblPrKind::TblpPr:
+      return "tblpPr";
+    case TblPrKind::TblOverlap:
+      return "tblOverlap";
+    case TblPrKind::TblW:
+      return "tblW";
+    case TblPrKind::Jc:
+      return "jc";
+    case TblPrKind::TblCellSpacing:
+      return "tblCellSpacing";
+    case TblPrKind::TblInd:
+      return "tblInd";
+    case TblPrKind::TblBorders:
+      return "tblBorders";
+    case TblPrKind::Shd:
+      return "shd";
+    case TblPrKind::TblLayout:
+      return "tblLayout";
+    case TblPrKind::TblCellMar:
+      return "tblCellMar";
+    case TblPrKind::TblLook:
+      return "tblLook";
+  }
+  return {};
+}
+
+std::string_view trpr_kind_name(TrPrKind kind) {
+  switch (kind) {
+    case TrPrKind::TrHeight:
+      return "trHeight";
+    case TrPrKind::CantSplit:
+      return "cantSplit";
+    case TrPrKind::TblHeader:
+      return "tblHeader";
+    case TrPrKind::Jc:
+      return "jc";
+    case TrPrKind::GridBefore:
+      return "gridBefore";
+    case TrPrKind::GridAfter:
+      return "gridAfter";
+    case TrPrKind::WBefore:
+      return "wBefore";
+    case TrPrKind::WAfter:
+      return "wAfter";
+    case TrPrKind::TblCellSpacing:
+      return "tblCellSpacing";
+  }
+  return {};
+}
+
+std::string_view tcpr_kind_name(TcPrKind kind) {
+  switch (kind) {
+    case TcPrKind::TcW:
+      return "tcW";
+    case TcPrKind::GridSpan:
+      return "gridSpan";
+    case TcPrKind::VMerge:
+      return "vMerge";
+    case TcPrKind::TcBorders:
+      return "tcBorders";
+    case TcPrKind::Shd:
+      return "shd";
+    case TcPrKind::NoWrap:
+      return "noWrap";
+    case TcPrKind::TcMar:
+      return "tcMar";
+    case TcPrKind::TextDirection:
+      return "textDirection";
+    case TcPrKind::VAlign:
+      return "vAlign";
+    case TcPrKind::HideMark:
+      return "hideMark";
+  }
+  return {};
+}
+
+std::string_view border_side_name(BorderSide side) {
+  switch (side) {
+    case BorderSide::Top:
+      return "top";
+    case BorderSide::Left:
+      return "left";
+    case BorderSide::Bottom:
+      return "bottom";
+    case BorderSide::Right:
+      return "right";
+    case BorderSide::InsideH:
+      return "insideH";
+    case BorderSide::InsideV:
+      return "insideV";
+    case BorderSide::Tl2br:
+      return "tl2br";
+    case BorderSide::Tr2bl:
+      return "tr2bl";
+  }
+  return {};
+}
+
+std::string_view margin_side_name(MarginSide side) {
+  switch (side) {
+    case MarginSide::Top:
+      return "top";
+    case MarginSide::Left:
+      return "left";
+    case MarginSide::Bottom:
+      return "bottom";
+    case MarginSide::Right:
+      return "right";
+  }
+  return {};
+}
+
+std::string_view para_border_side_name(ParaBorderSide side) {
+  switch (side) {
+    case ParaBorderSide::Top:
+      return "top";
+    case ParaBorderSide::Left:
+      return "left";
+    case ParaBorderSide::Bottom:
+      return "bottom";
+    case ParaBorderSide::Right:
+      return "right";
+    case ParaBorderSide::Between:
+      return "between";
+    case ParaBorderSide::Bar:
+      return "bar";
+  }
+  return {};
+}
 
 }  // namespace velm_wml

@@ -4,13 +4,17 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <expected>
 #include <map>
 #include <set>
 
+#include <fmt/format.h>
 #include <velm_base/utf8.hpp>
 #include <velm_wml/numbering.hpp>
 
 #include <velm_xmltree/check.hpp>
+#include <velm_xmltree/format.hpp>
 
 #include "support.hpp"
 
@@ -214,20 +218,32 @@ std::string json_escape(std::string_view text) {
   return out + "\"";
 }
 
-// The lines of the independent extraction for one file: the hash of the
-// part it read, then one JSON text per paragraph. None when python3 is
-// missing or the script could not read the file.
-std::optional<std::vector<std::string>> independent_texts(const std::filesystem::path& file) {
-  const std::string script = std::string(VELM_TEST_DATA_DIR) + "/../tools/plain_text.py";
-  const std::string command = "python3 '" + script + "' '" + file.string() + "' 2>/dev/null";
+// The independent extraction of one file: the hash of the part it read, then
+// one JSON text per paragraph; or the script's reason for not reading the
+// file.
+struct Extraction {
+  std::optional<std::string> refused;
+  std::vector<std::string> texts;
+};
+
+// The extraction, or why the script did not run. The script sits beside
+// this file in tools/.
+std::expected<Extraction, std::string> independent_texts(const std::filesystem::path& file) {
+  const std::filesystem::path script =
+      std::filesystem::path(VELM_TEST_DATA_DIR).parent_path() / "tools" / "plain_text.py";
+  if (!std::filesystem::is_regular_file(script)) return std::unexpected("no script at " + script.string());
+  const std::string command = "python3 '" + script.string() + "' '" + file.string() + "'";
   FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return std::nullopt;
+  if (!pipe) return std::unexpected(std::string("cannot start: ") + command);
   std::string output;
   char buffer[1 << 15];
   std::size_t got = 0;
   while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  if (pclose(pipe) != 0 || output.empty()) return std::nullopt;
-  std::vector<std::string> texts;
+  const int status = pclose(pipe);
+  if (status != 0 || output.empty()) {
+    return std::unexpected(command + " failed with status " + std::to_string(status));
+  }
+  Extraction extraction;
   std::size_t start = 0;
   while (start < output.size()) {
     const auto end = output.find('\n', start);
@@ -236,9 +252,20 @@ std::optional<std::vector<std::string>> independent_texts(const std::filesystem:
     start = end == std::string::npos ? output.size() : end + 1;
     const auto tab1 = line.find('\t');
     const auto tab2 = line.find('\t', tab1 + 1);
-    texts.emplace_back(line.substr(tab2 + 1));
+    if (line.substr(tab1 + 1, tab2 - tab1 - 1) == "-2") {
+      extraction.refused = std::string(line.substr(tab2 + 1));
+    } else {
+      extraction.texts.emplace_back(line.substr(tab2 + 1));
+    }
   }
-  return texts;
+  return extraction;
+}
+
+// Whether python3 runs here; the cross-check is a failure, not a skip, once
+// it does (CI installs it).
+bool python_installed() {
+  static const bool installed = std::system("python3 -c '' >/dev/null 2>&1") == 0;
+  return installed;
 }
 
 std::string test_name(const testing::TestParamInfo<std::filesystem::path>& info) {
@@ -281,8 +308,12 @@ TEST_P(WmlCorpusFile, ReadsAndKeepsItsInvariants) {
 TEST_P(WmlCorpusFile, PlainTextMatchesAnIndependentExtraction) {
   CorpusDoc entry;
   if (!load(entry)) GTEST_SKIP() << "part not readable as XML";
-  const auto expected = independent_texts(GetParam());
-  if (!expected) GTEST_SKIP() << "python3 extraction did not run";
+  if (!python_installed()) GTEST_SKIP() << "python3 is not installed";
+  const auto extraction = independent_texts(GetParam());
+  ASSERT_TRUE(extraction) << extraction.error();
+  if (extraction->refused) GTEST_SKIP() << "the independent reader cannot read it: " << *extraction->refused;
+  const std::vector<std::string>* expected = &extraction->texts;
+  ASSERT_FALSE(expected->empty());
   // A package holding two copies of the part may give the two readers
   // different bytes; such a file says nothing about the model.
   std::uint64_t hash = 0xCBF29CE484222325ull;

@@ -332,7 +332,7 @@ TEST(WmlSharedGroups, TakeAndWrite) {
       "<w:noWrap/><w:gridSpan w:val=\"0\"/><w:tcW w:type=\"auto\"/><w:shd w:val=\"clear\" w:fill=\"auto\"/>");
 
   WmlBorderGroup group;
-  group.order = {{0, 2}, {1, 0}};
+  group.order = {{0, BorderSide::Bottom}, {1, BorderSide::Top}};
   group.bottom = WmlBorder{.val = "b"};
   group.top = WmlBorder{.val = "t"};
   group.left = WmlBorder{.val = "l"};

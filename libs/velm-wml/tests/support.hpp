@@ -1,9 +1,6 @@
 #pragma once
-// Shared helpers of the model tests: corpus entries read through libarchive,
+// Shared helpers of the model tests: corpus entries (read through libarchive),
 // parsing and reading fixtures, and the invariant check of a model.
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <velm_test_support/corpus.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_wml/serialize.hpp>
 #include <velm_xmltree/node.hpp>
@@ -19,39 +17,10 @@
 
 namespace wml_test {
 
-inline std::optional<std::string> read_zip_entry(const std::filesystem::path& file, std::string_view name) {
-  archive* zip = archive_read_new();
-  archive_read_support_format_zip_seekable(zip);
-  std::optional<std::string> result;
-  if (archive_read_open_filename(zip, file.c_str(), 1 << 16) == ARCHIVE_OK) {
-    archive_entry* entry = nullptr;
-    while (archive_read_next_header(zip, &entry) == ARCHIVE_OK) {
-      if (name == archive_entry_pathname(entry)) {
-        std::string bytes;
-        char buffer[1 << 15];
-        la_ssize_t got = 0;
-        while ((got = archive_read_data(zip, buffer, sizeof buffer)) > 0)
-          bytes.append(buffer, static_cast<std::size_t>(got));
-        if (got == 0) result = std::move(bytes);
-        break;
-      }
-      archive_read_data_skip(zip);
-    }
-  }
-  archive_read_free(zip);
-  return result;
-}
+using velm_test_support::read_zip_entry;
 
 inline std::vector<std::filesystem::path> corpus_docx() {
-  std::vector<std::filesystem::path> files;
-  const std::filesystem::path dir = std::filesystem::path(VELM_CORPUS_DIR) / "docx";
-  std::error_code error;
-  if (!std::filesystem::is_directory(dir, error)) return files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    if (entry.path().extension() == ".docx") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
+  return velm_test_support::corpus_files("docx", {".docx"});
 }
 
 inline velm_xmltree::XmlTree parse(std::string text) {

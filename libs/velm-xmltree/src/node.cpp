@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "node_internal.hpp"
+#include "velm_base/fatal.hpp"
 #include "velm_base/number.hpp"
 #include "velm_base/text_repair.hpp"
 #include "velm_base/utf8.hpp"
@@ -197,6 +198,21 @@ void pop_ns_scope(ScopeStack& stack) {
   if (stack.scope_starts.empty()) return;
   stack.decls.resize(stack.scope_starts.back());
   stack.scope_starts.pop_back();
+}
+
+NsScope::NsScope(ScopeStack& stack, std::vector<NsDecl> scope) : stack_(&stack) {
+  push_ns_scope(stack, std::move(scope));
+}
+
+NsScope& NsScope::operator=(NsScope&& other) noexcept {
+  if (this == &other) return *this;
+  if (stack_ != nullptr) velm_base::fatal("namespace scope replaced while still open");
+  stack_ = std::exchange(other.stack_, nullptr);
+  return *this;
+}
+
+void NsScope::pop() noexcept {
+  if (stack_ != nullptr) pop_ns_scope(*std::exchange(stack_, nullptr));
 }
 
 std::optional<std::string_view> lookup_ns(const ScopeStack& stack, std::string_view prefix) {

@@ -202,12 +202,23 @@ bool PullReader::read_tag() {
   const std::size_t size = input_.size();
   const std::size_t after_name = name_end(input_, start + 1, false);
   if (after_name == start + 1) return fail(start, "tag without a name");
-  // The closing ">" is the first one outside quoted attribute values.
+  // The closing ">" is the first one outside quoted attribute values. Outside
+  // those values a "<", or a "/" other than the one closing an empty-element
+  // tag, is refused: read as an empty root, "<Relationships//>" would make
+  // writers append after its first "/>" and produce a part nobody can read.
   std::size_t gt = after_name;
   while (true) {
+    const std::size_t unquoted = gt;
     gt = scan_until(input_, gt, size, kTagStop);
     if (gt >= size) return fail(start, "unclosed tag");
     const char c = input_[gt];
+    const bool closes_empty = c == '>' && gt > after_name && input_[gt - 1] == '/';
+    for (std::size_t i = unquoted; i < (closes_empty ? gt - 1 : gt); ++i) {
+      if (input_[i] == '<' || input_[i] == '/') {
+        return fail(i, fmt::format("stray \"{}\" in the start tag <{}>", input_[i],
+                                   bytes_at(start + 1, after_name - start - 1)));
+      }
+    }
     if (c == '>') break;
     const std::size_t close = scan_quote(input_, gt + 1, size, c);
     if (close >= size) return fail(gt, "attribute value without its closing quote");

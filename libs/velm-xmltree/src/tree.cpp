@@ -1,5 +1,7 @@
 #include "velm_xmltree/tree.hpp"
 
+#include "velm_xmltree/format.hpp"
+
 #include <algorithm>
 #include <cstring>
 #if defined(__SSE2__)

@@ -10,6 +10,7 @@
 #include "node_internal.hpp"
 #include "velm_base/fatal.hpp"
 #include "velm_base/utf8.hpp"
+#include "velm_xmltree/format.hpp"
 #include "velm_xmltree/node.hpp"
 #include "velm_xmltree/tree.hpp"
 
@@ -218,93 +219,6 @@ void write_children_with_inserts(const XmlTree& tree, NodeId id, std::string& ou
   for (const AnchoredInsert& insert : inserts) {
     if (!insert.anchor) writer.text(insert.text);
   }
-}
-
-// ---------------------------------------------------------------------------
-
-std::string display(const EscapeError& error) {
-  if (error.invalid_utf8) return fmt::format("invalid UTF-8 at {}", error.offset);
-  return fmt::format("character XML cannot carry: U+{:04X} at {}", static_cast<std::uint32_t>(error.scalar),
-                     error.offset);
-}
-
-namespace {
-
-// Escapes with `reference(byte)` giving the replacement of an ASCII byte
-// (empty to copy it); checks every character on the way.
-template <typename Reference>
-std::expected<void, EscapeError> escape_into(std::string_view text, std::string& out, Reference reference) {
-  const std::size_t original = out.size();
-  out.reserve(out.size() + text.size());
-  std::size_t copied = 0;  // text[copied, i) is still to be appended
-  std::size_t i = 0;
-  const auto refuse = [&](EscapeError error) -> std::expected<void, EscapeError> {
-    out.resize(original);
-    return std::unexpected(error);
-  };
-  while (i < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x80) {
-      const auto decoded = velm_base::decode_utf8_at(text, i);
-      if (!decoded) return refuse(EscapeError{i, byte, true});
-      if (!is_xml_char(decoded->value)) return refuse(EscapeError{i, decoded->value, false});
-      i += decoded->length;
-      continue;
-    }
-    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
-      return refuse(EscapeError{i, byte, false});
-    const std::string_view replacement = reference(byte);
-    if (!replacement.empty()) {
-      out.append(text.substr(copied, i - copied));
-      out.append(replacement);
-      copied = i + 1;
-    }
-    ++i;
-  }
-  out.append(text.substr(copied));
-  return {};
-}
-
-}  // namespace
-
-std::expected<void, EscapeError> escape_attr(std::string_view text, std::string& out) {
-  return escape_into(text, out, [](unsigned char c) -> std::string_view {
-    switch (c) {
-      case '&':
-        return "&amp;";
-      case '<':
-        return "&lt;";
-      case '>':
-        return "&gt;";
-      case '"':
-        return "&quot;";
-      case '\t':
-        return "&#9;";
-      case '\n':
-        return "&#10;";
-      case '\r':
-        return "&#13;";
-      default:
-        return {};
-    }
-  });
-}
-
-std::expected<void, EscapeError> escape_text(std::string_view text, std::string& out) {
-  return escape_into(text, out, [](unsigned char c) -> std::string_view {
-    switch (c) {
-      case '&':
-        return "&amp;";
-      case '<':
-        return "&lt;";
-      case '>':
-        return "&gt;";
-      case '\r':
-        return "&#13;";
-      default:
-        return {};
-    }
-  });
 }
 
 }  // namespace velm_xmltree

@@ -46,7 +46,8 @@ TEST(CheckNsWellformed, Messages) {
       {"<r xmlns:p=\"http://www.w3.org/2000/xmlns/\"/>",
        "XML không parse được: the prefix p bound to the reserved namespace http://www.w3.org/2000/xmlns/ at "
        "3"},
-      {"<r <b=\"1\"/>", "attribute lỗi (vd trùng tên): malformed attribute <b at 3"},
+      // Markup inside a tag is refused by the reader before any attribute is read.
+      {"<r <b=\"1\"/>", "XML không parse được: stray \"<\" in the start tag <r> at 3"},
       {"<r\xff:x/>", "phần tử <r\xEF\xBF\xBD:x> (prefix r\xEF\xBF\xBD chưa khai)"},
   };
   for (const Case& c : cases) EXPECT_EQ(check_ns_wellformed(c.text), std::string(c.message)) << c.text;

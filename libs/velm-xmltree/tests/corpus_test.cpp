@@ -2,14 +2,16 @@
 // byte for byte. The zip entries are read with libarchive so that this test
 // stands apart from the package library built on top of the tree.
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
+
+#include <velm_test_support/corpus.hpp>
+#include <velm_test_support/files.hpp>
 
 #include "velm_xmltree/check.hpp"
 #include "velm_xmltree/node.hpp"
@@ -20,10 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Part {
-  std::string name;
-  std::string bytes;
-};
+using Part = velm_test_support::ZipEntry;
 
 bool is_xml_part(std::string_view name) {
   return name.ends_with(".xml") || name.ends_with(".rels") || name.ends_with(".vml");
@@ -31,45 +30,11 @@ bool is_xml_part(std::string_view name) {
 
 // The XML entries of a zip file; false when the file is not a readable zip.
 bool read_xml_parts(const fs::path& path, std::vector<Part>& parts) {
-  struct archive* a = archive_read_new();
-  archive_read_support_format_zip(a);
-  bool ok = archive_read_open_filename(a, path.c_str(), 1 << 16) == ARCHIVE_OK;
-  struct archive_entry* entry = nullptr;
-  while (ok) {
-    const int status = archive_read_next_header(a, &entry);
-    if (status == ARCHIVE_EOF) break;
-    if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-      ok = false;
-      break;
-    }
-    const char* name = archive_entry_pathname(entry);
-    if (!name || !is_xml_part(name)) continue;
-    Part part{name, {}};
-    char buffer[1 << 16];
-    la_ssize_t n = 0;
-    while ((n = archive_read_data(a, buffer, sizeof buffer)) > 0)
-      part.bytes.append(buffer, static_cast<std::size_t>(n));
-    if (n < 0) {
-      ok = false;
-      break;
-    }
-    parts.push_back(std::move(part));
-  }
-  archive_read_free(a);
-  return ok;
+  return velm_test_support::read_zip_entries(path, is_xml_part, parts);
 }
 
 std::vector<fs::path> corpus_files(std::string_view folder) {
-  std::vector<fs::path> files;
-  const fs::path dir = fs::path(VELM_CORPUS_DIR) / folder;
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return files;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    const auto ext = entry.path().extension();
-    if (ext == ".docx" || ext == ".xlsx") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
+  return velm_test_support::corpus_files(folder, {".docx", ".xlsx"});
 }
 
 // Walks every element of a tree the way readers do: views, local names and
@@ -85,11 +50,22 @@ std::size_t visit_views(const XmlTree& tree) {
   return viewed;
 }
 
+// Legacy VML drawing parts come from an HTML-like format and may hold markup
+// that is not XML (an HTML "<br>" without an end tag): they are round-tripped
+// when they parse and reported otherwise. Every other part must parse.
+bool may_be_non_xml(std::string_view part_name) { return part_name.ends_with(".vml"); }
+
 struct Tally {
   std::size_t files = 0;
   std::size_t parts = 0;
   std::size_t bytes = 0;
+  std::vector<std::string> not_xml;  // "file part: error" of the parts that do not parse
 };
+
+void report_not_xml(const Tally& tally) {
+  for (const auto& line : tally.not_xml)
+    std::cout << "[   NOTE   ] not XML, not round-tripped: " << line << "\n";
+}
 
 // Files of the folder whose index is `shard` modulo `shards`, so that one
 // test case stays short under the sanitizers.
@@ -104,8 +80,11 @@ void round_trip_folder(std::string_view folder, bool real_documents, Tally& tall
     for (const Part& part : parts) {
       auto tree = parse_xml(part.bytes);
       if (!tree) {
-        // Only the deliberately broken files may hold malformed parts.
-        EXPECT_FALSE(real_documents) << file.filename() << " " << part.name << ": " << display(tree.error());
+        // Only the deliberately broken files and legacy drawings may hold
+        // malformed parts.
+        const std::string what = file.filename().string() + " " + part.name + ": " + display(tree.error());
+        EXPECT_TRUE(!real_documents || may_be_non_xml(part.name)) << what;
+        tally.not_xml.push_back(what);
         continue;
       }
       ++tally.parts;
@@ -129,6 +108,7 @@ class CorpusDocx : public testing::TestWithParam<std::size_t> {};
 TEST_P(CorpusDocx, PartsWriteBackByteForByte) {
   Tally tally;
   round_trip_folder("docx", true, tally, GetParam(), 2);
+  report_not_xml(tally);
   if (tally.files == 0) GTEST_SKIP() << "no .docx corpus at " << VELM_CORPUS_DIR;
   EXPECT_GT(tally.parts, tally.files);
 }
@@ -140,11 +120,25 @@ class CorpusXlsx : public testing::TestWithParam<std::size_t> {};
 TEST_P(CorpusXlsx, PartsWriteBackByteForByte) {
   Tally tally;
   round_trip_folder("xlsx", true, tally, GetParam(), 3);
+  report_not_xml(tally);
   if (tally.files == 0) GTEST_SKIP() << "no .xlsx corpus at " << VELM_CORPUS_DIR;
   EXPECT_GT(tally.parts, tally.files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shard, CorpusXlsx, testing::Values(0u, 1u, 2u));
+
+TEST(Corpus, LegacyDrawingWithHtmlBreakIsReportedNotRoundTripped) {
+  // A legacy VML drawing as real files carry it: an HTML line break without
+  // an end tag inside a text box.
+  const std::string vml =
+      velm_test_support::read_file(fs::path(VELM_TEST_DATA_DIR) / "legacy_drawing_br.vml");
+  ASSERT_FALSE(vml.empty());
+  const auto tree = parse_xml(vml);
+  ASSERT_FALSE(tree.has_value());
+  EXPECT_GT(tree.error().at, vml.find("<br>"));
+  EXPECT_TRUE(may_be_non_xml("xl/drawings/vmlDrawing1.vml"));
+  EXPECT_FALSE(may_be_non_xml("xl/drawings/drawing1.xml"));
+}
 
 TEST(Corpus, HostileFilesParseOrFailCleanly) {
   Tally tally;

@@ -207,6 +207,30 @@ TEST(Namespaces, InnermostDeclarationWins) {
   EXPECT_EQ(stack.depth(), 2u);
 }
 
+TEST(Namespaces, ScopeObjectsPopOnEveryExitInnermostFirst) {
+  ScopeStack stack;
+  {
+    NsScope outer(stack, {{"p", "outer"}});
+    {
+      NsScope inner(stack, {{"p", "inner"}});
+      EXPECT_EQ(lookup_ns(stack, "p"), "inner");
+      NsScope moved = std::move(inner);  // the scope travels with the object
+      EXPECT_FALSE(inner.active());
+      EXPECT_TRUE(moved.active());
+      EXPECT_EQ(stack.depth(), 2u);
+    }
+    EXPECT_EQ(lookup_ns(stack, "p"), "outer");
+    outer.pop();
+    outer.pop();  // already popped: no effect
+    EXPECT_TRUE(stack.empty());
+  }
+  EXPECT_TRUE(stack.empty());
+  NsScope later;  // an empty object may take a scope over
+  later = NsScope(stack, {{"b", "2"}});
+  EXPECT_EQ(lookup_ns(stack, "b"), "2");
+  EXPECT_EQ(stack.depth(), 1u);
+}
+
 TEST(Namespaces, TakeAttrRemovesTheFirstMatchOnly) {
   ResolvedElement element;
   element.attrs = {{"u", "val", "w", "1"}, {"u", "x", "w", "2"}, {"u", "val", "v", "3"}};

@@ -53,6 +53,27 @@ TEST(PullReader, TagAttributesRegion) {
   EXPECT_EQ(e.attributes_offset, 4u);
 }
 
+TEST(PullReader, StrayMarkupInAStartTagIsRefusedAtItsOffset) {
+  struct Case {
+    std::string_view input;
+    std::size_t at;
+  };
+  for (const Case& c : {Case{"<Relationships//>", 14}, Case{"<r a=\"1\" / >", 9}, Case{"<r <x/>", 3},
+                        Case{"<r/ >", 2}, Case{"<r a='1'/b>", 8}}) {
+    PullReader reader(c.input);
+    EXPECT_FALSE(reader.advance()) << c.input;
+    EXPECT_EQ(reader.error().at, c.at) << c.input << ": " << reader.error().message;
+    EXPECT_NE(reader.error().message.find("stray"), std::string::npos) << reader.error().message;
+  }
+  // Slashes and angle brackets inside quoted values, and the one closing an
+  // empty-element tag, are fine.
+  for (std::string_view fine : {"<r a=\"/<\"/>", "<r/>", "<r a='x'/>", "<r\n/>"}) {
+    PullReader reader(fine);
+    EXPECT_TRUE(reader.advance()) << fine;
+    EXPECT_EQ(reader.event().kind, XmlEventKind::EmptyTag) << fine;
+  }
+}
+
 TEST(PullReader, EndNameChecksCanBeTurnedOff) {
   EXPECT_EQ(events("<a></b></c>", ReaderOptions{.check_end_names = false}).size(), 3u);
   PullReader checked("<a></b>");

@@ -1,4 +1,5 @@
 #include "velm_xmltree/tree.hpp"
+#include "velm_xmltree/format.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // journal event "crash", written by a process-wide hook when the program stops
 // on a broken invariant, an uncaught exception or a fatal signal.
 
+#include <cstdint>
 #include <string_view>
 
 namespace app_state {
@@ -20,5 +21,9 @@ void install_crash_hook();
 // the name is taken) and the journal event "crash" with `at`, `log`, `msg`.
 // Allocates nothing, so a signal handler may call it. Every failure is ignored.
 void write_crash_report(std::string_view message, std::string_view location) noexcept;
+
+// The same for a crash at the unix second `secs` (the report's name and the
+// journal's `ts`), so that callers can say which second it was.
+void write_crash_report_at(std::string_view message, std::string_view location, std::uint64_t secs) noexcept;
 
 }  // namespace app_state

@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+// Callers build payloads with <nlohmann/json.hpp>; the forward declaration
+// keeps the full library out of everything else that includes this header.
+#include <nlohmann/json_fwd.hpp>
 
 namespace app_state {
 

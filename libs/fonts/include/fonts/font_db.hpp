@@ -126,7 +126,8 @@ std::string family_key(std::string_view name);
 // Every readable folder from the system and user font roots down to four
 // levels below them, each folder before its subfolders.
 std::vector<std::filesystem::path> default_font_dirs();
-// The same over explicit roots and an optional home folder (for tests).
+// The same over explicit roots and an optional home folder (null for none);
+// default_font_dirs passes the system roots and HOME.
 std::vector<std::filesystem::path> font_dirs_under(std::span<const std::filesystem::path> roots,
                                                    const char* home);
 // The folders listed under `path` to `depth` levels, `path` first.

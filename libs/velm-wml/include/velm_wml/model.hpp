@@ -66,10 +66,13 @@ struct KeptChild {
   NodeId node{};
 };
 
-// (child position, kind code) of one typed child read from the source.
+// One typed child read from the source: its child position and which field
+// of its record it filled. `Kind` is the record's own enum (RPrKind, ...), so
+// the reader, the writers and the rank tables name the same children.
+template <class Kind>
 struct OrderEntry {
   std::uint32_t position = 0;
-  std::uint8_t kind = 0;
+  Kind kind{};
 };
 
 // A copyable box for a record held in its own allocation.
@@ -128,11 +131,14 @@ struct WmlReader {
   std::deque<std::string> interned;
 };
 
+// An element being read: its name resolved, its attributes left to take, and
+// its namespace scope, which ends with the object (or at `scope.pop()`).
 struct EnteredElement {
   std::string_view namespace_uri;  // empty when the prefix is not bound
   std::string local;
   std::string prefix;
   ResolvedElement rest;
+  velm_xmltree::NsScope scope;
 };
 
 // ---------------------------------------------------------------------------
@@ -142,13 +148,17 @@ struct WmlBorder {
   std::optional<std::string> val, sz, space, color, themeColor, themeTint, themeShade, shadow, frame;
 };
 
-// Eight sides: 0 top, 1 left, 2 bottom, 3 right, 4 insideH, 5 insideV,
-// 6 tl2br, 7 tr2bl.
+// The sides of a table or cell border group, in schema order.
+enum class BorderSide : std::uint8_t { Top, Left, Bottom, Right, InsideH, InsideV, Tl2br, Tr2bl };
+inline constexpr BorderSide kBorderSides[] = {BorderSide::Top,   BorderSide::Left,    BorderSide::Bottom,
+                                              BorderSide::Right, BorderSide::InsideH, BorderSide::InsideV,
+                                              BorderSide::Tl2br, BorderSide::Tr2bl};
+
 struct WmlBorderGroup {
-  std::vector<OrderEntry> order;  // kind = side code
+  std::vector<OrderEntry<BorderSide>> order;
   std::optional<WmlBorder> top, left, bottom, right, insideH, insideV, tl2br, tr2bl;
-  std::optional<WmlBorder>& side(std::uint8_t code);
-  const std::optional<WmlBorder>& side(std::uint8_t code) const;
+  std::optional<WmlBorder>& side(BorderSide side);
+  const std::optional<WmlBorder>& side(BorderSide side) const;
 };
 
 struct WmlShading {
@@ -159,12 +169,16 @@ struct WmlWidth {
   std::optional<std::string> w, type;
 };
 
-// Four sides: 0 top, 1 left, 2 bottom, 3 right.
+// The sides of table and cell margins, in schema order.
+enum class MarginSide : std::uint8_t { Top, Left, Bottom, Right };
+inline constexpr MarginSide kMarginSides[] = {MarginSide::Top, MarginSide::Left, MarginSide::Bottom,
+                                              MarginSide::Right};
+
 struct WmlMargins {
-  std::vector<OrderEntry> order;
+  std::vector<OrderEntry<MarginSide>> order;
   std::optional<WmlWidth> top, left, bottom, right;
-  std::optional<WmlWidth>& side(std::uint8_t code);
-  const std::optional<WmlWidth>& side(std::uint8_t code) const;
+  std::optional<WmlWidth>& side(MarginSide side);
+  const std::optional<WmlWidth>& side(MarginSide side) const;
 };
 
 // ---------------------------------------------------------------------------
@@ -178,10 +192,14 @@ struct WmlRunShading {
   std::optional<std::string> val, color, fill;
 };
 
-// Kind codes: 0 rFonts, 1 b, 2 i, 3 strike, 4 color, 5 sz, 6 szCs, 7 u,
-// 8 vertAlign, 9 shd, 10 highlight.
+// The typed children of run properties.
+enum class RPrKind : std::uint8_t { RFonts, B, I, Strike, Color, Sz, SzCs, U, VertAlign, Shd, Highlight };
+inline constexpr RPrKind kRPrKinds[] = {RPrKind::RFonts,    RPrKind::B,   RPrKind::I,        RPrKind::Strike,
+                                        RPrKind::Color,     RPrKind::Sz,  RPrKind::SzCs,     RPrKind::U,
+                                        RPrKind::VertAlign, RPrKind::Shd, RPrKind::Highlight};
+
 struct WmlRPr {
-  std::vector<OrderEntry> order;
+  std::vector<OrderEntry<RPrKind>> order;
   std::optional<WmlRFonts> rFonts;
   std::optional<bool> b, i, strike;
   std::optional<std::string> color, sz, szCs, u, vertAlign;
@@ -214,9 +232,11 @@ struct WmlPgMar {
   std::optional<std::string> top, right, bottom, left, header, footer, gutter;
 };
 
-// Kind codes: 0 pgSz, 1 pgMar.
+// The typed children of section properties.
+enum class SectPrKind : std::uint8_t { PgSz, PgMar };
+
 struct WmlSection {
-  std::vector<OrderEntry> order;
+  std::vector<OrderEntry<SectPrKind>> order;
   std::optional<WmlPgSz> pg_sz;
   std::optional<WmlPgMar> pg_mar;
   std::vector<KeptChild> kept;
@@ -249,18 +269,24 @@ struct WmlTabStop {
   std::optional<std::string> leader;
 };
 
-// Six sides: 0 top, 1 left, 2 bottom, 3 right, 4 between, 5 bar.
+// The sides of paragraph borders, in schema order.
+enum class ParaBorderSide : std::uint8_t { Top, Left, Bottom, Right, Between, Bar };
+inline constexpr ParaBorderSide kParaBorderSides[] = {ParaBorderSide::Top,     ParaBorderSide::Left,
+                                                      ParaBorderSide::Bottom,  ParaBorderSide::Right,
+                                                      ParaBorderSide::Between, ParaBorderSide::Bar};
+
 struct WmlParaBorders {
-  std::vector<OrderEntry> order;
+  std::vector<OrderEntry<ParaBorderSide>> order;
   std::optional<WmlBorder> top, left, bottom, right, between, bar;
-  std::optional<WmlBorder>& side(std::uint8_t code);
-  const std::optional<WmlBorder>& side(std::uint8_t code) const;
+  std::optional<WmlBorder>& side(ParaBorderSide side);
+  const std::optional<WmlBorder>& side(ParaBorderSide side) const;
 };
 
-// Kind codes: 0 pStyle, 1 jc, 2 spacing, 3 ind, 4 sectPr, 5 numPr, 6 tabs,
-// 7 pBdr, 8 rPr.
+// The typed children of paragraph properties.
+enum class PPrKind : std::uint8_t { PStyle, Jc, Spacing, Ind, SectPr, NumPr, Tabs, PBdr, RPr };
+
 struct WmlPPr {
-  std::vector<OrderEntry> order;
+  std::vector<OrderEntry<PPrKind>> order;
   std::optional<std::string> pStyle, jc;
   std::optional<WmlSpacing> spacing;
   std::optional<WmlInd> ind;
@@ -455,11 +481,24 @@ struct WmlTblLook {
   std::optional<std::string> val, firstRow, lastRow, firstColumn, lastColumn, noHBand, noVBand;
 };
 
-// Kind codes: 0 tblStyle, 1 tblpPr, 2 tblOverlap, 3 tblW, 4 jc,
-// 5 tblCellSpacing, 6 tblInd, 7 tblBorders, 8 shd, 9 tblLayout,
-// 10 tblCellMar, 11 tblLook.
+// The typed children of table properties.
+enum class TblPrKind : std::uint8_t {
+  TblStyle,
+  TblpPr,
+  TblOverlap,
+  TblW,
+  Jc,
+  TblCellSpacing,
+  TblInd,
+  TblBorders,
+  Shd,
+  TblLayout,
+  TblCellMar,
+  TblLook
+};
+
 struct WmlTblPr {
-  std::vector<OrderEntry> order;
+  std::vector<OrderEntry<TblPrKind>> order;
   std::optional<std::string> tblStyle;
   std::optional<WmlTblpPr> tblpPr;
   std::optional<std::string> tblOverlap;
@@ -480,10 +519,21 @@ struct WmlTrHeight {
   std::optional<std::string> val, hRule;
 };
 
-// Kind codes: 0 trHeight, 1 cantSplit, 2 tblHeader, 3 jc, 4 gridBefore,
-// 5 gridAfter, 6 wBefore, 7 wAfter, 8 tblCellSpacing.
+// The typed children of row properties.
+enum class TrPrKind : std::uint8_t {
+  TrHeight,
+  CantSplit,
+  TblHeader,
+  Jc,
+  GridBefore,
+  GridAfter,
+  WBefore,
+  WAfter,
+  TblCellSpacing
+};
+
 struct WmlTrPr {
-  std::vector<OrderEntry> order;
+  std::vector<OrderEntry<TrPrKind>> order;
   std::optional<WmlTrHeight> trHeight;
   std::optional<std::string> cantSplit, tblHeader, jc, gridBefore, gridAfter;
   std::optional<WmlWidth> wBefore, wAfter, tblCellSpacing;
@@ -492,10 +542,22 @@ struct WmlTrPr {
   NodeId node = kNoNode;
 };
 
-// Kind codes: 0 tcW, 1 gridSpan, 2 vMerge, 3 tcBorders, 4 shd, 5 noWrap,
-// 6 tcMar, 7 textDirection, 8 vAlign, 9 hideMark.
+// The typed children of cell properties.
+enum class TcPrKind : std::uint8_t {
+  TcW,
+  GridSpan,
+  VMerge,
+  TcBorders,
+  Shd,
+  NoWrap,
+  TcMar,
+  TextDirection,
+  VAlign,
+  HideMark
+};
+
 struct WmlTcPr {
-  std::vector<OrderEntry> order;
+  std::vector<OrderEntry<TcPrKind>> order;
   std::optional<WmlWidth> tcW;
   std::optional<std::string> gridSpan, vMerge;
   std::optional<WmlBorderGroup> tcBorders;
@@ -593,9 +655,9 @@ std::expected<WmlDocument, XmlError> wml_read_document(const XmlTree& tree);
 WmlReader make_plain_reader(const XmlTree& tree);
 
 // Pushes the element's namespace scope and resolves it; nothing (and no scope
-// pushed) when its start tag cannot be lexed.
+// pushed) when its start tag cannot be lexed. The scope ends with the
+// returned element.
 std::optional<EnteredElement> enter_element(WmlReader& ctx, NodeId node);
-void leave_element(WmlReader& ctx);
 
 struct BlockList {
   std::vector<std::pair<std::uint32_t, WmlBlock>> blocks;

@@ -16,12 +16,24 @@
 
 namespace velm_wml {
 
-// Kind codes: 0 start, 1 numFmt, 2 lvlRestart, 3 pStyle, 4 isLgl, 5 suff,
-// 6 lvlText, 7 lvlJc, 8 pPr, 9 rPr.
+// The typed children of a numbering level, in schema order.
+enum class LevelKind : std::uint8_t {
+  Start,
+  NumFmt,
+  LvlRestart,
+  PStyle,
+  IsLgl,
+  Suff,
+  LvlText,
+  LvlJc,
+  PPr,
+  RPr
+};
+
 struct WmlLevel {
   std::string ilvl;
   std::optional<std::string> tplc, tentative;
-  std::vector<OrderEntry> order;
+  std::vector<OrderEntry<LevelKind>> order;
   std::optional<std::string> start, numFmt, lvlRestart, pStyle, isLgl, suff;
   // Absent; present without a value (an empty element); present with a value.
   std::optional<std::optional<std::string>> lvlText;
@@ -33,11 +45,13 @@ struct WmlLevel {
   NodeId node = kNoNode;
 };
 
-// Kind codes: 0 nsid, 1 multiLevelType, 2 tmpl, 3 styleLink, 4 numStyleLink.
+// The typed children of an abstract numbering definition, in schema order.
+enum class AbstractNumKind : std::uint8_t { Nsid, MultiLevelType, Tmpl, StyleLink, NumStyleLink };
+
 struct WmlAbstractNum {
   std::string abstractNumId;
   std::optional<std::string> restartNumberingAfterBreak;
-  std::vector<OrderEntry> order;
+  std::vector<OrderEntry<AbstractNumKind>> order;
   std::optional<std::string> nsid, multiLevelType, tmpl, styleLink, numStyleLink;
   std::vector<std::pair<std::uint32_t, WmlLevel>> levels;
   std::vector<KeptChild> kept;
@@ -92,10 +106,10 @@ bool read_lvl_text(ResolvedElement rest, WmlLevel& level, std::uint32_t position
 std::string write_numbering(const XmlTree& tree, const WmlNumbering& numbering);
 void write_abstract_num(const XmlTree& tree, const WmlAbstractNum& abstract_num, std::string& out);
 void write_level(const XmlTree& tree, const WmlLevel& level, std::string& out);
-void write_level_child(const WmlLevel& level, std::string_view prefix, const XmlTree& tree, std::uint8_t kind,
+void write_level_child(const WmlLevel& level, std::string_view prefix, const XmlTree& tree, LevelKind kind,
                        std::string& out);
 void write_num(const XmlTree& tree, const WmlNum& num, std::string& out);
 std::optional<std::uint32_t> level_child_rank(std::string_view local);
-std::string_view level_kind_name(std::uint8_t kind);
+std::string_view level_kind_name(LevelKind kind);
 
 }  // namespace velm_wml

@@ -4,7 +4,9 @@
 For every .docx given (or every .docx in a given folder), prints one line per
 body paragraph (table cells included, in document order):
     <file name> TAB <paragraph index> TAB <text as a JSON string>
-after a first line per file: <file name> TAB -1 TAB <FNV-1a 64 of word/document.xml>
+after a first line per file: <file name> TAB -1 TAB <FNV-1a 64 of word/document.xml>,
+or only <file name> TAB -2 TAB <why, as a JSON string> for a file this reader
+cannot read (Python's XML parser refuses entity declarations, for one)
 following the same reading rules as the model: only typed runs and
 hyperlinks contribute; a w:t with any attribute besides xml:space, or with
 anything but text inside, contributes nothing; w:br (only w:type and w:clear
@@ -154,7 +156,9 @@ def main(args):
     for path in files:
         try:
             texts = extract(path)
-        except Exception:  # unreadable files are compared by the C++ side only
+        except Exception as error:  # compared by the C++ side only; say why
+            reason = "%s: %s" % (type(error).__name__, error)
+            sys.stdout.write("%s\t-2\t%s\n" % (os.path.basename(path), json.dumps(reason, ensure_ascii=True)))
             continue
         name = os.path.basename(path)
         # The first line of a file gives the FNV-1a hash of the part read, so

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "velm_xmltree/tree.hpp"
@@ -94,6 +95,29 @@ struct ScopeStack {
 void push_ns_scope(ScopeStack& stack, std::vector<NsDecl> scope);
 // Removes the innermost scope; nothing when the stack is empty.
 void pop_ns_scope(ScopeStack& stack);
+
+// One scope pushed for an element being read and popped when the object
+// goes (or at `pop`), so that no exit path of a reader can leave it behind.
+// Scopes must end innermost first, as C++ scopes do.
+class NsScope {
+ public:
+  NsScope() = default;
+  NsScope(ScopeStack& stack, std::vector<NsDecl> scope);
+  NsScope(NsScope&& other) noexcept : stack_(std::exchange(other.stack_, nullptr)) {}
+  // Takes over a scope into an empty object; replacing an open scope would
+  // end one that is not the innermost, which stops the program.
+  NsScope& operator=(NsScope&& other) noexcept;
+  NsScope(const NsScope&) = delete;
+  NsScope& operator=(const NsScope&) = delete;
+  ~NsScope() { pop(); }
+
+  // Pops the scope now; nothing when it is already popped.
+  void pop() noexcept;
+  bool active() const noexcept { return stack_ != nullptr; }
+
+ private:
+  ScopeStack* stack_ = nullptr;
+};
 
 // The URI of the innermost declaration of `prefix` (the empty prefix is the
 // default namespace); an empty text for a declaration with an empty URI;

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
+#include "velm_xmltree/escape.hpp"  // IWYU pragma: export
 
 namespace velm_xmltree {
 
@@ -224,58 +224,11 @@ void write_children_ordered(const XmlTree& tree, NodeId id, std::string& out, co
 void write_children_with_inserts(const XmlTree& tree, NodeId id, std::string& out,
                                  const NodeOverrides& overrides, std::span<const AnchoredInsert> inserts);
 
-// A character that XML 1.0 cannot carry in any form (U+0000-U+0008, U+000B,
-// U+000C, U+000E-U+001F, U+FFFE, U+FFFF), or bytes that are not UTF-8.
-struct EscapeError {
-  std::size_t offset = 0;     // byte offset in the escaped text
-  char32_t scalar = 0;        // the character, or the first bad byte
-  bool invalid_utf8 = false;  // the bytes at `offset` are not UTF-8
-  friend bool operator==(const EscapeError&, const EscapeError&) = default;
-};
-// "character XML cannot carry: U+0001 at 3" or "invalid UTF-8 at 3".
-std::string display(const EscapeError& error);
-
-// Appends `text` escaped for an attribute value between double quotes: "&",
-// "<", ">" and '"' become references; tab, line feed and carriage return
-// become character references so that attribute-value normalisation cannot
-// turn them into spaces. Nothing is appended on error.
-[[nodiscard]] std::expected<void, EscapeError> escape_attr(std::string_view text, std::string& out);
-
-// Appends `text` escaped for element content: "&", "<" and ">" become
-// references and a carriage return becomes "&#13;" (a bare one would read
-// back as a line feed). Nothing is appended on error.
-[[nodiscard]] std::expected<void, EscapeError> escape_text(std::string_view text, std::string& out);
-
-// True for the characters XML 1.0 documents may contain.
-constexpr bool is_xml_char(char32_t c) noexcept {
-  if (c < 0x20) return c == 0x09 || c == 0x0A || c == 0x0D;
-  if (c >= 0xD800 && c <= 0xDFFF) return false;
-  return c != 0xFFFE && c != 0xFFFF && c <= 0x10FFFF;
-}
-
 }  // namespace velm_xmltree
 
 template <>
 struct std::hash<velm_xmltree::NodeId> {
   std::size_t operator()(velm_xmltree::NodeId id) const noexcept {
     return std::hash<std::uint32_t>{}(id.value);
-  }
-};
-
-// Debug form "NodeId(5)".
-template <>
-struct fmt::formatter<velm_xmltree::NodeId> : fmt::formatter<std::string_view> {
-  template <typename Context>
-  auto format(velm_xmltree::NodeId id, Context& ctx) const {
-    return fmt::format_to(ctx.out(), "NodeId({})", id.value);
-  }
-};
-
-// Display form of an error.
-template <>
-struct fmt::formatter<velm_xmltree::XmlError> : fmt::formatter<std::string_view> {
-  template <typename Context>
-  auto format(const velm_xmltree::XmlError& error, Context& ctx) const {
-    return fmt::formatter<std::string_view>::format(velm_xmltree::display(error), ctx);
   }
 };
