@@ -50,7 +50,6 @@ float header_footer_height(LayoutContext& ctx, std::string_view part_bytes, floa
     const velm_wml::BlockList blocks = velm_wml::read_blocks(reader, *tree->root, false);
     height = measure_box_blocks(ctx, *tree, blocks.blocks, width).content;
   }
-  velm_wml::leave_element(reader);
   return height;
 }
 

@@ -181,14 +181,12 @@ void measure_footnotes_part(LayoutContext& ctx, std::optional<std::string_view> 
           ctx.footnote_heights.insert_or_assign(footnote_id(*element), h.content + h.trailing);
         }
       }
-      velm_wml::leave_element(reader);
     }
     // The separator line takes the space of one empty paragraph.
     std::vector<std::pair<std::uint32_t, velm_wml::WmlBlock>> empty;
     empty.emplace_back(0, velm_wml::WmlBlock{velm_wml::WmlParagraph{}});
     ctx.footnote_sep = measure_box_blocks(ctx, *tree, empty, width).content;
   }
-  velm_wml::leave_element(reader);
 }
 
 HfClaim claim_header_footer_space(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,

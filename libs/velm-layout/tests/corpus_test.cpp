@@ -27,7 +27,9 @@ void check_model(const TableModel& model, const std::string& where) {
     for (const auto& cell : row.cells) {
       EXPECT_GE(cell.grid_span, 1u) << where;
       EXPECT_LE(cell.grid_span, kMaxGridSpan) << where;
-      if (cell.pref_width) EXPECT_GT(*cell.pref_width, 0.0f) << where;
+      if (cell.pref_width) {
+        EXPECT_GT(*cell.pref_width, 0.0f) << where;
+      }
     }
   }
 }

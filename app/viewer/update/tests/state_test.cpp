@@ -86,7 +86,9 @@ TEST_F(UpdateStateTest, CheckResults) {
     EXPECT_EQ(host_.infos.size(), static_cast<std::size_t>(c.infos)) << c.what;
     EXPECT_EQ(host_.errors.size(), static_cast<std::size_t>(c.errors)) << c.what;
     EXPECT_EQ(host_.downloads.size(), c.downloads ? 1u : 0u) << c.what;
-    if (c.downloads) EXPECT_EQ(host_.downloads[0].second, state.check_cycle);
+    if (c.downloads) {
+      EXPECT_EQ(host_.downloads[0].second, state.check_cycle);
+    }
   }
 }
 
@@ -203,7 +205,9 @@ TEST_F(UpdateStateTest, AutomaticSchedule) {
     EXPECT_EQ(host_.checks.size(), step.checks) << step.at.count();
     const auto deadline = automatic_check_deadline(state);
     EXPECT_EQ(deadline.has_value(), step.deadline.has_value()) << step.at.count();
-    if (deadline && step.deadline) EXPECT_EQ(*deadline, start + *step.deadline) << step.at.count();
+    if (deadline && step.deadline) {
+      EXPECT_EQ(*deadline, start + *step.deadline) << step.at.count();
+    }
   }
   // Once a result arrived, the next check comes 14400 s after the last start.
   handle_update_msg(state, host_, CheckedMsg{state.check_cycle, NoPlatformEntry{}});
@@ -278,7 +282,9 @@ TEST_F(UpdateStateTest, CheckForUpdatesNow) {
     EXPECT_EQ(host_.infos,
               starts ? std::vector<std::string>{"Checking for updates…"} : std::vector<std::string>{});
     EXPECT_EQ(state.update_panel.has_value(), std::holds_alternative<status::Ready>(initial));
-    if (starts) EXPECT_TRUE(state.check_is_manual);
+    if (starts) {
+      EXPECT_TRUE(state.check_is_manual);
+    }
   }
 }
 
@@ -389,7 +395,9 @@ TEST_F(UpdateStateTest, PanelTransitions) {
     EXPECT_EQ(status_kind(state.status), c.status_after) << c.what;
     const auto snooze = viewer::settings::load_ui_settings().update_snooze;
     EXPECT_EQ(snooze.has_value(), c.snooze_saved) << c.what;
-    if (c.snooze_saved) EXPECT_EQ(*snooze, (viewer::settings::Snooze{"0.1.8", host_.unix + 86400})) << c.what;
+    if (c.snooze_saved) {
+      EXPECT_EQ(*snooze, (viewer::settings::Snooze{"0.1.8", host_.unix + 86400})) << c.what;
+    }
     if (c.status_after == Kind::Installing && c.input == Input::Primary && c.shown == offer) {
       EXPECT_EQ(host_.install_commands, 1);
       ASSERT_TRUE(state.pending_install);
