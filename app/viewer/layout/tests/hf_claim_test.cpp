@@ -15,11 +15,12 @@ namespace {
 
 using layout_test::part;
 
-constexpr std::string_view kLine = "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"300\" w:lineRule=\"exact\"/>";
+constexpr std::string_view kLine =
+    "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"300\" w:lineRule=\"exact\"/>";
 
 std::string line_paragraph(std::string_view text, std::string_view more_ppr = "") {
-  return "<w:p><w:pPr>" + std::string(more_ppr) + std::string(kLine) + "</w:pPr><w:r><w:t>" + std::string(text) +
-         "</w:t></w:r></w:p>";
+  return "<w:p><w:pPr>" + std::string(more_ppr) + std::string(kLine) + "</w:pPr><w:r><w:t>" +
+         std::string(text) + "</w:t></w:r></w:p>";
 }
 
 float height(std::string_view bytes, float width = 9000) {
@@ -50,22 +51,23 @@ TEST(HfClaim, ContentControlsAreOpened) {
                               line_paragraph("x") + "</w:sdtContent></w:sdt>";
   EXPECT_EQ(height(part("hdr", wrapped)), plain);
   // Nested controls, and a prefix before the root.
-  const std::string nested = "<w:sdt><w:sdtContent>" + wrapped + line_paragraph("y") + "</w:sdtContent></w:sdt>";
+  const std::string nested =
+      "<w:sdt><w:sdtContent>" + wrapped + line_paragraph("y") + "</w:sdtContent></w:sdt>";
   EXPECT_EQ(height("<?xml version=\"1.0\"?><!-- a footer -->" + part("ftr", nested)), 600);
   // Text that merely looks like a control inside a run is text.
   EXPECT_EQ(height(part("hdr", line_paragraph("&lt;w:sdt&gt;"))), 300);
 }
 
 TEST(HfClaim, TrailingSpaceOfTheLastBlock) {
-  const std::string table =
-      "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" + line_paragraph("c") +
-      "</w:tc></w:tr></w:tbl>";
+  const std::string table = "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" +
+                            line_paragraph("c") + "</w:tc></w:tr></w:tbl>";
   const BoxContentHeight after_table = measured(part("ftr", line_paragraph("a") + table));
   EXPECT_EQ(after_table.trailing, 0);
   EXPECT_GT(after_table.content, 300);
   const BoxContentHeight auto_after =
-      measured(part("ftr", "<w:p><w:pPr><w:spacing w:after=\"100\" w:afterAutospacing=\"1\" w:line=\"300\" "
-                           "w:lineRule=\"exact\"/></w:pPr><w:r><w:t>z</w:t></w:r></w:p>"));
+      measured(part("ftr",
+                    "<w:p><w:pPr><w:spacing w:after=\"100\" w:afterAutospacing=\"1\" w:line=\"300\" "
+                    "w:lineRule=\"exact\"/></w:pPr><w:r><w:t>z</w:t></w:r></w:p>"));
   EXPECT_EQ(auto_after.trailing, 280);
   EXPECT_EQ(auto_after.content, 300);
   EXPECT_EQ(measured(part("ftr", "")).trailing, 0);
