@@ -232,6 +232,28 @@ TEST(AnchoredDrawing, FloatAboveItsParagraphReflowsTheEarlierBlocks) {
   EXPECT_EQ(laid.layout.pages[0].images.size(), 1u);
 }
 
+TEST(AnchoredDrawing, RewindsForFloatsAboveTheirParagraphsAreBounded) {
+  // Every paragraph places a float above itself, each asking the driver to
+  // lay the page out again; past the cap the requests are let go.
+  std::string body;
+  const std::size_t n = kMaxFloatRestarts + 6;
+  for (std::size_t i = 0; i < n; ++i) {
+    Anchor a;
+    a.extent = "cx=\"6350\" cy=\"6350\"";
+    a.h = "<wp:positionH relativeFrom=\"page\"><wp:posOffset>" + std::to_string(635 * (100 + 20 * i)) +
+          "</wp:posOffset></wp:positionH>";
+    a.v = "<wp:positionV relativeFrom=\"page\"><wp:posOffset>63500</wp:posOffset></wp:positionV>";
+    body += para(drawing_run(a) + text_run("p" + std::to_string(i)));
+  }
+  body += para(text_run("end"));
+  const Laid laid = lay_out(body);
+  std::size_t images = 0;
+  for (const LayoutPage& page : laid.layout.pages) images += page.images.size();
+  EXPECT_EQ(images, n);  // each drawn once, however often its page was laid out
+  EXPECT_EQ(laid.layout.lines.size(), n + 1);
+  for (const FloatArea& f : floats_after(laid.layout)) EXPECT_EQ(f.carried, 0);
+}
+
 TEST(AnchoredDrawing, InlineDrawingWithoutWidthIsNeverAFloat) {
   const std::string inline_drawing =
       "<w:r><w:drawing><wp:inline><wp:extent cx=\"0\" cy=\"914400\"/><wp:docPr id=\"2\" name=\"I\"/>" +
