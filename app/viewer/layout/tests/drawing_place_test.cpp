@@ -11,6 +11,7 @@
 #include "page_fixture.hpp"
 #include "viewer/layout/drawing_place.hpp"
 #include "viewer/layout/pagination.hpp"
+#include "viewer/layout/text_box.hpp"
 
 namespace viewer::layout {
 namespace {
@@ -378,6 +379,26 @@ TEST(TextBox, VerticalTextDrawsThePlainShape) {
   const PlacedShape& shape = only_shape(laid);
   EXPECT_TRUE(shape.outline);
   EXPECT_FALSE(shape.text);
+}
+
+TEST(TextBox, BoxesNestedPastTheLimitStayEmptyWithOneDiagnostic) {
+  Anchor a;
+  a.graphic = shape_graphic("<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>", "",
+                            text_box(para(text_run("deep"))), "<wps:bodyPr/>");
+  const Laid laid = lay_out(para(drawing_run(a) + text_run("x")));
+  const auto& paragraph = std::get<velm_wml::WmlParagraph>(laid.body->doc.body->blocks.at(0).second);
+  const ParagraphAnchors anchors = paragraph_anchors(paragraph);
+  ASSERT_EQ(anchors.size(), 1u);
+  const velm_wml::WmlAnchor& anchor = *anchors.begin()->second;
+  ASSERT_TRUE(anchor.drawing);
+  const auto& shape = std::get<velm_dml::DmlShape>(anchor.drawing->content);
+  LayoutContext ctx = layout_test::context();
+  const FloatRect box{0, 0, 2880, 1440};
+  EXPECT_TRUE(layout_text_box(ctx, laid.body->tree, shape, box, kMaxBoxDepth - 1).content);
+  testing::internal::CaptureStderr();
+  const TextBoxLayout deep = layout_text_box(ctx, laid.body->tree, shape, box, kMaxBoxDepth);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "text box nested 17 deep left empty (limit 16)\n");
+  EXPECT_FALSE(deep.content);
 }
 
 }  // namespace
