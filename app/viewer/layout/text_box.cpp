@@ -161,30 +161,13 @@ TextBoxLayout layout_text_box(LayoutContext& ctx, const velm_xmltree::XmlTree& t
 
   const float dx = box.x0 + l;
   const float dy = box.y0 + t + offset + kSpaceAbove;
+  LayoutPage moved;
+  append_page_content(moved, scratch, dx, dy);
+  for (LineBox& line : lines) move_line(line, dx, dy);
   TextBoxContent content;
-  content.glyphs.reserve(scratch.glyphs.size());
-  for (PositionedGlyph glyph : scratch.glyphs) {
-    glyph.x += dx;
-    glyph.y += dy;
-    content.glyphs.push_back(std::move(glyph));
-  }
-  for (FillRect rect : scratch.rects) {
-    rect.x += dx;
-    rect.y += dy;
-    content.rects.push_back(rect);
-  }
-  for (PlacedImage image : scratch.images) {
-    image.x += dx;
-    image.y += dy;
-    out.images.push_back(image);
-  }
-  for (LineBox& line : lines) {
-    line.top += dy;
-    line.empty_caret_x += dx;
-    line.x0 += dx;
-    line.x1 += dx;
-    for (RunBox& run : line.runs) run.x += dx;
-  }
+  content.glyphs = std::move(moved.glyphs);
+  content.rects = std::move(moved.rects);
+  out.images = std::move(moved.images);
   content.lines = std::move(lines);
   content.box_width = bw;
   content.box_height = bh;

@@ -89,6 +89,37 @@ TEST(DocRelayout, EditsRelayOutAsAFullLayoutWould) {
   EXPECT_FALSE(relayout_document(ctx, doc, std::move(full.layout), {}, std::nullopt).full);
 }
 
+TEST(DocRelayout, FootnoteSpaceIsReservedOnceAcrossAnIncrementalPass) {
+  // Paragraphs referring to footnotes 1 and 2 again and again: each id
+  // takes its space once, on the page of its first reference, whatever
+  // block the relayout resumes from.
+  std::string body;
+  for (int i = 0; i < 60; ++i) {
+    body += "<w:p><w:r><w:t xml:space=\"preserve\">Text " + std::to_string(i) +
+            " that refers to a note and runs on for a while to fill the line </w:t></w:r>"
+            "<w:r><w:footnoteReference w:id=\"" +
+            std::to_string(1 + i % 2) + "\"/></w:r></w:p>";
+  }
+  const std::string notes = layout_test::part(
+      "footnotes",
+      "<w:footnote w:id=\"1\"><w:p><w:r><w:t>One</w:t></w:r></w:p></w:footnote>"
+      "<w:footnote w:id=\"2\"><w:p><w:r><w:t>Two</w:t></w:r></w:p><w:p><w:r><w:t>more</w:t></w:r></w:p>"
+      "</w:footnote>");
+  velm_doc::Doc doc = doc_of(body);
+  LayoutContext ctx = layout_test::context();
+  DocLayout layout = layout_document(ctx, doc, {}, notes);
+  ASSERT_EQ(ctx.footnote_heights.size(), 2u);
+  EXPECT_EQ(layout.blocks.back().placed_footnotes, (FootnoteIds{1, 2}));
+  for (const std::size_t para : {std::size_t{0}, std::size_t{1}, std::size_t{40}}) {
+    ASSERT_TRUE(velm_doc::insert_text(doc, para, 0, "Một câu mới được thêm vào đầu đoạn văn này. "));
+    DocRelayout result = relayout_document(ctx, doc, std::move(layout), {}, notes);
+    EXPECT_FALSE(result.full);
+    const DocLayout full = layout_document(ctx, doc, {}, notes);
+    EXPECT_EQ(first_difference(result.layout, full), "") << "edit in paragraph " << para;
+    layout = std::move(result.layout);
+  }
+}
+
 constexpr std::size_t kShards = 4;
 constexpr std::size_t kEditsPerDocument = 5;
 constexpr std::size_t kMaxBodyBytes = 60000;
