@@ -1,4 +1,4 @@
-// Typed cell input, moving formula text, display text and font metrics.
+// Typed cell input, moving formula text and font metrics.
 
 #include <array>
 #include <charconv>
@@ -8,7 +8,6 @@
 #include "velm_base/ascii.hpp"
 #include "velm_base/number.hpp"
 #include "velm_base/utf8.hpp"
-#include "zuzi_dez/calc/text_fmt.hpp"
 #include "zuzi_dez/edit.hpp"
 
 namespace zuzi_dez {
@@ -235,27 +234,6 @@ CellEdit parse_cell_input(std::string_view typed, char32_t decimal_separator, ch
     return CellEdit::Number{*number};
   }
   return CellEdit::Text{std::string(typed)};
-}
-
-std::optional<DisplayText> value_display_text(const CellValue& value,
-                                              std::optional<std::string_view> format_code,
-                                              char32_t decimal_separator, char32_t group_separator) {
-  switch (value.kind()) {
-    case CellValue::Kind::Empty:
-      return std::nullopt;
-    case CellValue::Kind::Str:
-      if (value.text().empty()) return std::nullopt;
-      return DisplayText{value.text(), DisplayClass::Text};
-    case CellValue::Kind::Num:
-      return DisplayText{
-          calc::format_cell_number(format_code, {decimal_separator, group_separator}, value.number()),
-          DisplayClass::Number};
-    case CellValue::Kind::Bool:
-      return DisplayText{value.truth() ? "TRUE" : "FALSE", DisplayClass::Other};
-    case CellValue::Kind::Err:
-      return DisplayText{value.error().text, DisplayClass::Other};
-  }
-  return std::nullopt;
 }
 
 std::optional<FontMetrics> font_metrics_for(std::string_view family, double size_points) {
