@@ -169,13 +169,19 @@ TEST_P(CellsAgreeWithOpenpyxl, Shard) {
   }
   const fs::path out = fs::temp_directory_path() / ("zuzi-dez-openpyxl-" + std::to_string(::getpid()) + "-" +
                                                     std::to_string(shard) + ".json");
+  struct RemoveOnExit {
+    fs::path path;
+    ~RemoveOnExit() {
+      std::error_code ignored;
+      fs::remove(path, ignored);
+    }
+  } remove_dump{out};
   const std::string command = python + " '" VELM_TEST_DATA_DIR "/openpyxl_dump.py' '" +
                               (velm_test_support::corpus_dir() / "xlsx").string() + "' '" + out.string() + "' " +
                               std::to_string(shard) + " " + std::to_string(kShards);
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   std::ifstream in(out);
   const auto dump = nlohmann::json::parse(in);
-  fs::remove(out);
   std::size_t compared = 0;
   for (const auto& path : files) {
     const auto name = path.filename().string();
