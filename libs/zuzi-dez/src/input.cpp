@@ -9,25 +9,20 @@
 #include "velm_base/number.hpp"
 #include "velm_base/utf8.hpp"
 #include "zuzi_dez/edit.hpp"
+#include "zuzi_dez/unicode_text.hpp"
 
 namespace zuzi_dez {
 namespace {
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+using velm_base::is_ascii_digit;
+using velm_base::is_ascii_letter;
 
 // The text without Unicode white space at both ends.
 std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     const auto decoded = velm_base::decode_utf8_at(text, begin);
-    if (!decoded || !is_white_space(decoded->value)) break;
+    if (!decoded || !is_unicode_white_space(decoded->value)) break;
     begin += decoded->length;
   }
   std::size_t end = text.size();
@@ -35,7 +30,7 @@ std::string_view trim_white_space(std::string_view text) {
     std::size_t start = end - 1;
     while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
     const auto decoded = velm_base::decode_utf8_at(text, start);
-    if (!decoded || !is_white_space(decoded->value)) break;
+    if (!decoded || !is_unicode_white_space(decoded->value)) break;
     end = start;
   }
   return text.substr(begin, end - begin);
