@@ -9,6 +9,9 @@
 
 namespace viewer::layout {
 
+// The tree tag of the main document part.
+inline constexpr std::uint32_t kMainPartTree = 0;
+
 // Where text may go beside the area.
 enum class WrapSide : std::uint8_t {
   None = 0,          // excludes nothing
@@ -40,8 +43,9 @@ struct FloatArea {
   float gap_left = 0;   // taken off and added to the polygon's horizontal extent
   float gap_right = 0;
   std::uint64_t page = 0;
-  std::uint32_t key = 0;
-  FloatRect box_rect;  // the drawing itself; its top and bottom carry a band into polygon space
+  std::uint32_t key = 0;   // the drawing element's node
+  std::uint32_t tree = 0;  // which parsed part `key` belongs to (node numbers are per part)
+  FloatRect box_rect;      // the drawing itself; its top and bottom carry a band into polygon space
   std::uint8_t carried = 0;
   WrapSide side = WrapSide::None;
   bool operator==(const FloatArea&) const = default;

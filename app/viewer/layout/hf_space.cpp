@@ -13,7 +13,7 @@
 #include <velm_base/text_repair.hpp>
 #include <velm_xmltree/node.hpp>
 
-#include "viewer/layout/hf_measure.hpp"
+#include "viewer/layout/hf_claim.hpp"
 #include "viewer/layout/run_resolution.hpp"
 
 namespace viewer::layout {
@@ -51,7 +51,7 @@ SharedPartBytes part_with_id(const std::vector<HeaderFooterPart>& parts, const s
 }
 
 float part_height(LayoutContext& ctx, const SharedPartBytes& part, float width) {
-  return part ? header_footer_height(ctx, *part, width) : 0.0f;
+  return part ? hf_part_height(ctx, *part, width) : 0.0f;
 }
 
 std::vector<SectionLayout> sections_of(const velm_xmltree::XmlTree& tree,
@@ -177,7 +177,7 @@ void measure_footnotes_part(LayoutContext& ctx, std::optional<std::string_view> 
         const auto type = element ? velm_xmltree::attr_value(*element, "type") : std::nullopt;
         if (element && (!type || *type == "normal")) {
           const velm_wml::BlockList blocks = velm_wml::read_blocks(reader, child.node, false);
-          const BoxContentHeight h = measure_box_blocks(ctx, *tree, blocks.blocks, width);
+          const BoxContentHeight h = measure_hf_blocks(ctx, *tree, blocks.blocks, width);
           ctx.footnote_heights.insert_or_assign(footnote_id(*element), h.content + h.trailing);
         }
       }
@@ -185,7 +185,7 @@ void measure_footnotes_part(LayoutContext& ctx, std::optional<std::string_view> 
     // The separator line takes the space of one empty paragraph.
     std::vector<std::pair<std::uint32_t, velm_wml::WmlBlock>> empty;
     empty.emplace_back(0, velm_wml::WmlBlock{velm_wml::WmlParagraph{}});
-    ctx.footnote_sep = measure_box_blocks(ctx, *tree, empty, width).content;
+    ctx.footnote_sep = measure_hf_blocks(ctx, *tree, empty, width).content;
   }
 }
 

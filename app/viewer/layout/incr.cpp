@@ -17,9 +17,10 @@ bool same_geometry_apart_from_page(const PageGeometry& a, const PageGeometry& b)
          a.reserved == b.reserved && a.carry == b.carry;
 }
 
+// The gaps follow from the rectangles and take no part.
 bool float_geometry_eq(const FloatArea& a, const FloatArea& b) {
-  return a.polygon == b.polygon && a.wrap_rect == b.wrap_rect && a.gap_left == b.gap_left &&
-         a.gap_right == b.gap_right && a.key == b.key && a.box_rect == b.box_rect && a.side == b.side;
+  return a.polygon == b.polygon && a.wrap_rect == b.wrap_rect && a.key == b.key && a.tree == b.tree &&
+         a.box_rect == b.box_rect && a.carried == b.carried && a.side == b.side;
 }
 
 // The new sections must be the old ones, with the blocks after the edit
@@ -45,7 +46,7 @@ bool converged(const PageCursor& cursor, const BlockLayout& old, std::size_t old
          cursor.border_group == old.border_group && cursor.section == old.section &&
          cursor.text_left == old.text_left && cursor.text_width == old.text_width &&
          cursor.placed_footnotes == old.placed_footnotes && cursor.list_counters == old.list_counters &&
-         floats_converged(cursor.floats, cursor.geometry.page, old.floats, old.geometry.page) &&
+         float_areas_eq(cursor.floats, cursor.geometry.page, old.floats, old.geometry.page) &&
          old.section < old_section_pages;
 }
 
@@ -204,8 +205,8 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, const DocLayout& old, std::s
 
 }  // namespace
 
-bool floats_converged(const std::vector<FloatArea>& now, std::uint64_t now_page,
-                      const std::vector<FloatArea>& old, std::uint64_t old_page) {
+bool float_areas_eq(const std::vector<FloatArea>& now, std::uint64_t now_page,
+                    const std::vector<FloatArea>& old, std::uint64_t old_page) {
   if (now.size() != old.size()) return false;
   for (std::size_t i = 0; i < now.size(); ++i) {
     if (!float_geometry_eq(now[i], old[i])) return false;

@@ -41,7 +41,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
 
 // Same number of floats, each of equal geometry at the same distance from
 // its current page.
-bool floats_converged(const std::vector<FloatArea>& now, std::uint64_t now_page,
-                      const std::vector<FloatArea>& old, std::uint64_t old_page);
+bool float_areas_eq(const std::vector<FloatArea>& now, std::uint64_t now_page,
+                    const std::vector<FloatArea>& old, std::uint64_t old_page);
 
 }  // namespace viewer::layout

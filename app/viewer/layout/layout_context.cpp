@@ -38,6 +38,7 @@ void set_numbering(LayoutContext& ctx, std::string_view bytes) {
   velm_numbering::NumberingViews views = velm_numbering::read_numbering_views(bytes);
   ctx.numbering_state = std::move(views.state);
   ctx.numbering_defs = std::move(views.defs);
+  ctx.hf_heights.clear();
 }
 
 }  // namespace

@@ -41,6 +41,9 @@ struct LayoutContext {
   float default_tab_stop = 720.0f;
   bool compat15 = false;
   std::optional<velm_dml::ThemeColors> theme_colors;
+  // Header and footer heights by width and part text; whatever changes the
+  // formatting they were measured with (styles, numbering) empties it.
+  std::unordered_map<std::string, float> hf_heights;
 };
 
 // The bytes of the four parts a context is built from, each absent when the

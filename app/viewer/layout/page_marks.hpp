@@ -3,7 +3,9 @@
 // rectangles, placed pictures) and the line and run boxes the caret and hit
 // tests read, in twips.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,28 +42,8 @@ struct PlacedImage {
   float y = 0;
   float w = 0;
   float h = 0;
+  std::uint32_t z_order = 0;  // floating pictures: their relative height; inline ones 0
   bool operator==(const PlacedImage&) const = default;
-};
-
-// A DrawingML shape placed on a page: the caller's drawing handle (which
-// leads to its outline, fill and line) and its box. Shapes behind the text
-// are painted before the pictures, the others after the glyphs.
-struct PlacedShape {
-  std::uint64_t drawing_id = 0;
-  float x = 0;
-  float y = 0;
-  float w = 0;
-  float h = 0;
-  bool behind_text = false;
-  bool operator==(const PlacedShape&) const = default;
-};
-
-struct LayoutPage {
-  std::vector<PositionedGlyph> glyphs;
-  std::vector<FillRect> rects;
-  std::vector<PlacedImage> images;
-  std::vector<PlacedShape> shapes;
-  bool operator==(const LayoutPage&) const = default;
 };
 
 // What a check-box run box holds in its state byte.
@@ -93,6 +75,57 @@ struct LineBox {
   std::uint32_t first_char = 0;
   std::uint32_t end_char = 0;  // exclusive
   bool operator==(const LineBox&) const = default;
+};
+
+// One step of a shape's outline in page twips: a move, a line, a quadratic
+// or cubic curve (its control points, then its end), or a close.
+enum class PathOp : std::uint8_t { Move, Line, Quad, Cubic, Close };
+struct OutlineStep {
+  PathOp op = PathOp::Move;
+  std::uint8_t count = 0;  // points used: 1 move/line, 2 quad, 3 cubic, 0 close
+  std::array<float, 3> x{};
+  std::array<float, 3> y{};
+  bool operator==(const OutlineStep&) const = default;
+};
+using ShapeOutline = std::vector<OutlineStep>;
+
+// What a text box holds once laid out, already moved onto the page.
+struct TextBoxContent {
+  std::vector<PositionedGlyph> glyphs;
+  std::vector<FillRect> rects;
+  std::vector<LineBox> lines;
+  float box_width = 0;  // after growth
+  float box_height = 0;
+  float content_height = 0;
+  bool operator==(const TextBoxContent&) const = default;
+};
+
+// A DrawingML shape placed on a page: the caller's drawing handle, its box,
+// its outline, fill and line, and its text box content. Shapes behind the
+// text are painted before the page's text, the others after it, each set in
+// rising z order.
+struct PlacedShape {
+  std::uint64_t drawing_id = 0;
+  float x = 0;
+  float y = 0;
+  float w = 0;
+  float h = 0;
+  bool behind_text = false;
+  std::optional<ShapeOutline> outline;
+  std::optional<PackedRgb> fill;
+  std::optional<PackedRgb> line;
+  float line_width = 0;  // twips
+  std::uint32_t z_order = 0;
+  std::optional<TextBoxContent> text;
+  bool operator==(const PlacedShape&) const = default;
+};
+
+struct LayoutPage {
+  std::vector<PositionedGlyph> glyphs;
+  std::vector<FillRect> rects;
+  std::vector<PlacedImage> images;
+  std::vector<PlacedShape> shapes;
+  bool operator==(const LayoutPage&) const = default;
 };
 
 }  // namespace viewer::layout

@@ -7,6 +7,7 @@
 
 #include "viewer/layout/block_flow.hpp"
 #include "viewer/layout/border_group.hpp"
+#include "viewer/layout/floats.hpp"
 
 namespace viewer::layout {
 
@@ -51,14 +52,14 @@ DocLayout paginate_blocks(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
   PageCursor cursor = start_cursor(claim);
   std::vector<BlockLayout> checkpoints;
   checkpoints.reserve(blocks.size());
-  std::set<std::uint32_t> restarted_keys;
+  std::set<std::pair<std::uint32_t, std::uint32_t>> restarted_keys;  // (tree, key)
   std::size_t l = 0;
   while (l < blocks.size()) {
     cursor.para_no = blocks[l].para_no;
     checkpoints.push_back(take_checkpoint(cursor));
     std::optional<RestartRequest> request = flow_block_on_page(cursor, ctx, tree, claim, l, blocks[l]);
     if (!request || restarted_keys.size() >= kMaxFloatRestarts ||
-        !restarted_keys.insert(request->key).second) {
+        !restarted_keys.insert({request->tree, request->key}).second) {
       ++l;
       continue;
     }
@@ -71,7 +72,7 @@ DocLayout paginate_blocks(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
     const auto i = static_cast<std::size_t>(it - checkpoints.begin());
     restore_checkpoint(cursor, *it);
     request->carried = 1;
-    cursor.floats.push_back(std::move(*request));
+    upsert_float_area(cursor.floats, std::move(*request));
     checkpoints.resize(i);
     l = i;
   }

@@ -14,6 +14,7 @@
 
 #include <velm_style/para_props.hpp>
 
+#include "viewer/layout/drawing_place.hpp"
 #include "viewer/layout/line.hpp"
 #include "viewer/layout/list_label.hpp"
 #include "viewer/layout/para_props.hpp"
@@ -163,7 +164,7 @@ std::size_t lines_to_place(std::size_t fitting, std::size_t left, bool widow_con
 
 std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                                              const velm_wml::WmlParagraph& paragraph, PageCursor& cursor,
-                                             const SectionLayout& /*section*/, bool is_section_mark) {
+                                             const SectionLayout& section, bool is_section_mark) {
   const ResolvedParaProps props = resolve_para_props(ctx.numbering_state, ctx.styles, tree, paragraph);
   const velm_style::ResolvedPPr& ppr = props.ppr;
   const std::optional<std::string_view> own_style =
@@ -252,9 +253,28 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
   frame.left = text_x;
   frame.top = first_y;
   std::vector<FloatAnchorPos> anchors;
-  const std::vector<LineRow> rows =
-      build_lines(LineContext{ctx.fonts, ctx.default_tab_stop},
-                  LineParagraph{inline_items.items, mark, left, width, tabs, squeeze}, frame, anchors);
+  const LineParagraph line_paragraph{inline_items.items, mark, left, width, tabs, squeeze};
+  std::vector<LineRow> rows =
+      build_lines(LineContext{ctx.fonts, ctx.default_tab_stop}, line_paragraph, frame, anchors);
+
+  // Anchored drawings, placed where their anchors fell; lines are built once
+  // more around the areas they take.
+  DrawingOutcome drawn;
+  if (!anchors.empty()) {
+    AnchorFrame anchor_frame;
+    anchor_frame.section = &section;
+    anchor_frame.column_x = x0;
+    anchor_frame.column_width = width;
+    anchor_frame.first_page = first_page;
+    anchor_frame.first_y = first_y;
+    anchor_frame.first_line_height = rows.empty() ? 0.0f : line_heights(spacing, rows.front()).advance;
+    drawn = place_anchored_drawings(ctx, tree, inline_items.floats, paragraph_anchors(paragraph), anchors,
+                                    anchor_frame, cursor);
+    if (drawn.rebuild_lines) {
+      std::vector<FloatAnchorPos> again;
+      rows = build_lines(LineContext{ctx.fonts, ctx.default_tab_stop}, line_paragraph, frame, again);
+    }
+  }
 
   // What each line needs: its heights, its page break, its footnotes.
   std::vector<RowFacts> facts(rows.size());
@@ -402,7 +422,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
   cursor.prev_style.present = true;
   cursor.prev_style.after_autospacing = ppr.after_autospacing;
   cursor.prev_style.numbered = numbered;
-  return std::nullopt;
+  return drawn.restart;
 }
 
 }  // namespace viewer::layout

@@ -180,7 +180,7 @@ void place_row(const LineRow& row, std::string_view jc, LayoutPage& page, const 
     if (piece.check_box) draw_check_box(page, piece, x, w, baseline);
     if (piece.image) {
       page.images.push_back(PlacedImage{piece.image->drawing_id, x, baseline - piece.inline_height,
-                                        piece.width, piece.inline_height});
+                                        piece.width, piece.inline_height, 0});
     }
     extend_decoration(underline, DecorationKind::Underline, piece, deco_row, page, x, w);
     extend_decoration(strike, DecorationKind::Strike, piece, deco_row, page, x, w);

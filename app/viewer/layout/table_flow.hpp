@@ -89,6 +89,9 @@ void emit_row_borders(LayoutPage& page, const velm_layout::TableModel& model,
                       const velm_layout::PlacedTable& placed, std::size_t row, bool last_row, float y,
                       float h);
 
+// Moves a line box and its runs by (dx, dy).
+void move_line(LineBox& line, float dx, float dy);
+
 // Appends the source's glyphs, rectangles and images moved by (dx, dy).
 void append_page_content(LayoutPage& destination, const LayoutPage& source, float dx, float dy);
 

@@ -25,14 +25,6 @@ void take_in_keys(CellLines& cell, const std::vector<LineBox>& lines, std::size_
   }
 }
 
-void move_line(LineBox& line, float dx, float dy) {
-  line.x0 += dx;
-  line.x1 += dx;
-  line.empty_caret_x += dx;
-  for (auto& run : line.runs) run.x += dx;
-  line.top += dy;
-}
-
 bool holds_table(const velm_wml::WmlCell& cell) {
   return std::ranges::any_of(cell.blocks, [](const auto& entry) {
     return std::holds_alternative<velm_wml::WmlTable>(entry.second);
@@ -77,6 +69,14 @@ struct CellFlow {
 };
 
 }  // namespace
+
+void move_line(LineBox& line, float dx, float dy) {
+  line.x0 += dx;
+  line.x1 += dx;
+  line.empty_caret_x += dx;
+  for (auto& run : line.runs) run.x += dx;
+  line.top += dy;
+}
 
 void append_page_content(LayoutPage& destination, const LayoutPage& source, float dx, float dy) {
   destination.glyphs.reserve(destination.glyphs.size() + source.glyphs.size());

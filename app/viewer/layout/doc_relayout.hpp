@@ -1,0 +1,45 @@
+#pragma once
+// Layout of the editing document: its view as layout blocks, the whole
+// document laid out, and the relayout after a change, incremental from the
+// first changed block unless the document asks for a full one.
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <velm_doc/doc.hpp>
+#include <velm_doc/view.hpp>
+
+#include "viewer/layout/block_list.hpp"
+#include "viewer/layout/doc_layout.hpp"
+#include "viewer/layout/hf_space.hpp"
+#include "viewer/layout/layout_context.hpp"
+#include "viewer/layout/table_flow.hpp"
+
+namespace viewer::layout {
+
+// The document's view with the blocks and cell paragraphs made from it;
+// the blocks borrow from the view and the document.
+struct DocBlocks {
+  velm_doc::DocView view;
+  std::vector<LayoutBlock> blocks;
+  CellParagraphMap cells;
+};
+DocBlocks doc_blocks(const velm_doc::Doc& doc);
+
+DocLayout layout_document(LayoutContext& ctx, const velm_doc::Doc& doc, const LayoutParts& parts,
+                          std::optional<std::string_view> footnotes);
+
+struct DocRelayout {
+  DocLayout layout;
+  bool full = false;  // the whole document was laid out again
+  double elapsed_ms = 0;
+};
+
+// Takes the document's change record and request, then lays the document
+// out again: wholly when it asks for it (or the change record cannot be
+// used), else from the first changed block of `previous`.
+DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous,
+                              const LayoutParts& parts, std::optional<std::string_view> footnotes);
+
+}  // namespace viewer::layout

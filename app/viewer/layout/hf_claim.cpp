@@ -1,0 +1,127 @@
+// Height of header, footer and footnote content.
+
+#include "viewer/layout/hf_claim.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <fmt/format.h>
+
+#include <velm_xmltree/node.hpp>
+
+#include "viewer/layout/box_flow.hpp"
+#include "viewer/layout/table_flow.hpp"
+
+namespace viewer::layout {
+namespace {
+
+constexpr std::string_view kWordNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+constexpr float kAutoSpacing = 280.0f;
+// Content controls nested deeper than this are not opened.
+constexpr std::uint32_t kMaxControlDepth = 64;
+
+bool framed(const velm_xmltree::XmlTree& tree, const velm_wml::WmlParagraph& paragraph) {
+  if (!paragraph.ppr) return false;
+  return std::ranges::any_of(paragraph.ppr->kept, [&](const velm_wml::KeptChild& kept) {
+    const auto view = velm_xmltree::element_view(tree, kept.node);
+    return view && velm_xmltree::element_local_name(*view) == "framePr";
+  });
+}
+
+// Reads the blocks of `container`, opening block-level content controls
+// (their content stands where they stand).
+void read_unwrapped(velm_wml::WmlReader& reader, velm_xmltree::NodeId container, std::uint32_t depth,
+                    std::vector<std::pair<std::uint32_t, velm_wml::WmlBlock>>& out) {
+  const auto children = reader.tree->children_of(container);
+  for (std::uint32_t position = 0; position < children.size(); ++position) {
+    if (!children[position].is_element()) continue;
+    const velm_xmltree::NodeId child = children[position].node;
+    const auto view = velm_xmltree::element_view(*reader.tree, child);
+    if (view && velm_xmltree::element_local_name(*view) == "sdt") {
+      const auto entered = velm_wml::enter_element(reader, child);
+      if (!entered || entered->namespace_uri != kWordNamespace || depth >= kMaxControlDepth) continue;
+      for (const velm_xmltree::XmlChild& part : reader.tree->children_of(child)) {
+        if (!part.is_element()) continue;
+        const auto content = velm_wml::enter_element(reader, part.node);
+        if (content && content->namespace_uri == kWordNamespace && content->local == "sdtContent") {
+          read_unwrapped(reader, part.node, depth + 1, out);
+        }
+      }
+      continue;
+    }
+    if (auto block = velm_wml::read_block(reader, child, false))
+      out.emplace_back(position, std::move(*block));
+  }
+}
+
+// Bytes of the part text and the width, as one cache key.
+std::string cache_key(std::string_view part_bytes, float width) {
+  std::string key(reinterpret_cast<const char*>(&width), sizeof width);
+  key.append(part_bytes);
+  return key;
+}
+
+}  // namespace
+
+BoxContentHeight measure_hf_blocks(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
+                                   const std::vector<std::pair<std::uint32_t, velm_wml::WmlBlock>>& blocks,
+                                   float width) {
+  BoxParagraphFlow paragraphs(ctx);
+  const TableFlowEnv env{ctx, paragraphs, tree};
+  const bool trace = std::getenv("O5_DBG_HF") != nullptr;
+  LayoutPage scratch;
+  std::vector<LineBox> lines;
+  velm_numbering::ListCounters counters;
+  PrevParaSpacing spacing;
+  float y = 0;
+  bool last_was_table = false;
+  for (const auto& [position, block] : blocks) {
+    if (const auto* p = std::get_if<velm_wml::WmlParagraph>(&block)) {
+      if (framed(tree, *p)) continue;
+      const float before = y;
+      y = paragraphs.flow_paragraph_in_box(tree, *p, scratch, spacing, std::nullopt, 0, width, y, lines,
+                                           counters);
+      last_was_table = false;
+      if (trace) std::fputs(fmt::format("  HFPARA Δ={:.0f} (y={:.0f})\n", y - before, y).c_str(), stderr);
+    } else if (const auto* t = std::get_if<velm_wml::WmlTable>(&block)) {
+      if (spacing.space_after > 0) y += spacing.space_after;
+      spacing = PrevParaSpacing{};
+      y += layout_nested_table(env, *t, scratch, lines, width, counters);
+      last_was_table = true;
+      if (trace) std::fputs(fmt::format("  HFTBL Δ→ (y={:.0f})\n", y).c_str(), stderr);
+    }
+    scratch = LayoutPage{};
+    lines.clear();
+  }
+  float trailing = spacing.after_autospacing ? kAutoSpacing : spacing.space_after;
+  if (last_was_table || !spacing.present) trailing = 0;
+  return BoxContentHeight{std::max(y, 0.0f), trailing};
+}
+
+std::optional<HfPartBlocks> read_hf_part(std::string_view part_bytes) {
+  auto tree = velm_xmltree::parse_xml(std::string(part_bytes));
+  if (!tree || !tree->root) return std::nullopt;
+  HfPartBlocks part{std::move(*tree), {}};
+  velm_wml::WmlReader reader = velm_wml::make_plain_reader(part.tree);
+  const auto root = velm_wml::enter_element(reader, *part.tree.root);
+  if (!root || root->namespace_uri != kWordNamespace || (root->local != "hdr" && root->local != "ftr")) {
+    return std::nullopt;
+  }
+  read_unwrapped(reader, *part.tree.root, 0, part.blocks);
+  return part;
+}
+
+float hf_part_height(LayoutContext& ctx, std::string_view part_bytes, float width) {
+  std::string key = cache_key(part_bytes, width);
+  if (const auto found = ctx.hf_heights.find(key); found != ctx.hf_heights.end()) return found->second;
+  float height = 0;
+  if (const std::optional<HfPartBlocks> part = read_hf_part(part_bytes)) {
+    height = measure_hf_blocks(ctx, part->tree, part->blocks, width).content;
+  }
+  ctx.hf_heights.emplace(std::move(key), height);
+  return height;
+}
+
+}  // namespace viewer::layout

@@ -1,0 +1,184 @@
+// The editing document laid out and laid out again after its edits: the
+// relayout equals a full layout of the edited document, on small bodies and
+// after random edits of the corpus documents.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include <velm_doc/edit_ops.hpp>
+
+#include "corpus_fixture.hpp"
+#include "page_fixture.hpp"
+#include "viewer/layout/doc_relayout.hpp"
+
+namespace viewer::layout {
+namespace {
+
+std::string first_difference(const DocLayout& a, const DocLayout& b) {
+  if (a.pages.size() != b.pages.size()) return "page count";
+  for (std::size_t i = 0; i < a.pages.size(); ++i) {
+    if (!(a.pages[i] == b.pages[i])) return "page " + std::to_string(i);
+  }
+  if (a.lines != b.lines) return "lines";
+  if (a.list_markers != b.list_markers) return "list markers";
+  if (a.cell_boxes != b.cell_boxes) return "cell boxes";
+  if (a.blocks != b.blocks) return "checkpoints";
+  if (a.sections != b.sections || a.section_first_pages != b.section_first_pages) return "sections";
+  return a == b ? "" : "other fields";
+}
+
+velm_doc::Doc doc_of(std::string_view children) {
+  auto doc = velm_doc::doc_from_xml("<w:document " + std::string(layout_test::kWordNamespaceDecl) +
+                                    "><w:body>" + std::string(children) + "</w:body></w:document>");
+  EXPECT_TRUE(doc);
+  return doc ? std::move(*doc) : velm_doc::Doc{};
+}
+
+std::string long_body(int paragraphs) {
+  std::string body;
+  for (int i = 0; i < paragraphs; ++i) {
+    body +=
+        layout_test::paragraph("Paragraph " + std::to_string(i) +
+                               " with enough words to wrap onto a second line of the page, more or less.");
+  }
+  return body;
+}
+
+TEST(DocRelayout, EditsRelayOutAsAFullLayoutWould) {
+  velm_doc::Doc doc = doc_of(long_body(80));
+  LayoutContext ctx = layout_test::context();
+  DocLayout layout = layout_document(ctx, doc, {}, std::nullopt);
+  ASSERT_GT(layout.pages.size(), 1u);
+
+  // Nothing changed: the layout comes back as it was.
+  const DocLayout before = layout;
+  DocRelayout again = relayout_document(ctx, doc, std::move(layout), {}, std::nullopt);
+  EXPECT_FALSE(again.full);
+  EXPECT_EQ(again.layout, before);
+  layout = std::move(again.layout);
+
+  struct Edit {
+    const char* name;
+    bool (*apply)(velm_doc::Doc&);
+  };
+  const Edit edits[] = {
+      {"typing", [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 40, 3, "thêm chữ "); }},
+      {"deleting", [](velm_doc::Doc& d) { return velm_doc::delete_text(d, 10, 0, 20); }},
+      {"splitting", [](velm_doc::Doc& d) { return velm_doc::split_para(d, 30, 12); }},
+      {"a long insertion",
+       [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 2, 0, std::string(900, 'w')); }},
+  };
+  for (const Edit& edit : edits) {
+    ASSERT_TRUE(edit.apply(doc)) << edit.name;
+    DocRelayout result = relayout_document(ctx, doc, std::move(layout), {}, std::nullopt);
+    EXPECT_FALSE(result.full) << edit.name;
+    EXPECT_GE(result.elapsed_ms, 0.0);
+    const DocLayout full = layout_document(ctx, doc, {}, std::nullopt);
+    EXPECT_EQ(first_difference(result.layout, full), "") << edit.name;
+    layout = std::move(result.layout);
+  }
+
+  // A request for a full relayout is honoured once.
+  doc.needs_full_relayout = true;
+  DocRelayout full = relayout_document(ctx, doc, std::move(layout), {}, std::nullopt);
+  EXPECT_TRUE(full.full);
+  EXPECT_FALSE(doc.needs_full_relayout);
+  EXPECT_FALSE(relayout_document(ctx, doc, std::move(full.layout), {}, std::nullopt).full);
+}
+
+TEST(DocRelayout, FootnoteSpaceIsReservedOnceAcrossAnIncrementalPass) {
+  // Paragraphs referring to footnotes 1 and 2 again and again: each id
+  // takes its space once, on the page of its first reference, whatever
+  // block the relayout resumes from.
+  std::string body;
+  for (int i = 0; i < 60; ++i) {
+    body += "<w:p><w:r><w:t xml:space=\"preserve\">Text " + std::to_string(i) +
+            " that refers to a note and runs on for a while to fill the line </w:t></w:r>"
+            "<w:r><w:footnoteReference w:id=\"" +
+            std::to_string(1 + i % 2) + "\"/></w:r></w:p>";
+  }
+  const std::string notes = layout_test::part(
+      "footnotes",
+      "<w:footnote w:id=\"1\"><w:p><w:r><w:t>One</w:t></w:r></w:p></w:footnote>"
+      "<w:footnote w:id=\"2\"><w:p><w:r><w:t>Two</w:t></w:r></w:p><w:p><w:r><w:t>more</w:t></w:r></w:p>"
+      "</w:footnote>");
+  velm_doc::Doc doc = doc_of(body);
+  LayoutContext ctx = layout_test::context();
+  DocLayout layout = layout_document(ctx, doc, {}, notes);
+  ASSERT_EQ(ctx.footnote_heights.size(), 2u);
+  EXPECT_EQ(layout.blocks.back().placed_footnotes, (FootnoteIds{1, 2}));
+  for (const std::size_t para : {std::size_t{0}, std::size_t{1}, std::size_t{40}}) {
+    ASSERT_TRUE(velm_doc::insert_text(doc, para, 0, "Một câu mới được thêm vào đầu đoạn văn này. "));
+    DocRelayout result = relayout_document(ctx, doc, std::move(layout), {}, notes);
+    EXPECT_FALSE(result.full);
+    const DocLayout full = layout_document(ctx, doc, {}, notes);
+    EXPECT_EQ(first_difference(result.layout, full), "") << "edit in paragraph " << para;
+    layout = std::move(result.layout);
+  }
+}
+
+constexpr std::size_t kShards = 4;
+constexpr std::size_t kEditsPerDocument = 5;
+constexpr std::size_t kMaxBodyBytes = 60000;
+
+// One random text edit somewhere in the document; false when refused.
+bool random_edit(velm_doc::Doc& doc, std::mt19937& random) {
+  const std::size_t paragraphs = velm_doc::para_count(doc);
+  if (paragraphs == 0) return false;
+  const std::size_t para = std::uniform_int_distribution<std::size_t>(0, paragraphs - 1)(random);
+  const std::uint32_t length = velm_doc::para_char_len(doc, para).value_or(0);
+  const std::uint32_t at = std::uniform_int_distribution<std::uint32_t>(0, length)(random);
+  switch (std::uniform_int_distribution<int>(0, 3)(random)) {
+    case 0:
+      return velm_doc::insert_text(doc, para, at, "chữ Việt ");
+    case 1:
+      return velm_doc::insert_text(doc, para, at, std::string(200, 'x'));
+    case 2:
+      return length > 0 &&
+             velm_doc::delete_text(doc, para, at == length ? at - 1 : at, std::min(length, at + 30));
+    default:
+      return velm_doc::split_para(doc, para, at);
+  }
+}
+
+class DocRelayoutCorpus : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(DocRelayoutCorpus, RandomEditsRelayOutAsAFullLayoutWould) {
+  const auto files = layout_test::corpus_documents();
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
+  std::mt19937 random(static_cast<std::uint32_t>(77 + GetParam()));
+  std::size_t edits = 0;
+  std::size_t incremental = 0;
+  for (std::size_t index = GetParam(); index < files.size(); index += kShards) {
+    auto package = layout_test::load_package(files[index]);
+    if (!package || package->tree.source.size() > kMaxBodyBytes) continue;
+    auto loaded = velm_doc::doc_from_xml(std::string(package->tree.source));
+    if (!loaded) continue;
+    velm_doc::Doc& doc = *loaded;
+    const std::string where = files[index].filename().string();
+    LayoutContext ctx = prepare_layout_context(package->context_parts(), layout_test::system_fonts());
+    DocLayout layout = layout_document(ctx, doc, package->parts, package->footnotes_view());
+    for (std::size_t e = 0; e < kEditsPerDocument; ++e) {
+      if (!random_edit(doc, random)) continue;
+      ++edits;
+      DocRelayout result =
+          relayout_document(ctx, doc, std::move(layout), package->parts, package->footnotes_view());
+      incremental += !result.full;
+      const DocLayout full = layout_document(ctx, doc, package->parts, package->footnotes_view());
+      EXPECT_EQ(first_difference(result.layout, full), "") << where << " edit " << e;
+      layout = std::move(result.layout);
+    }
+  }
+  std::printf("[doc-relayout] shard %zu: %zu edits, %zu incremental\n", GetParam(), edits, incremental);
+  if (GetParam() == 0) {
+    EXPECT_GT(edits, 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, DocRelayoutCorpus, testing::Range<std::size_t>(0, kShards));
+
+}  // namespace
+}  // namespace viewer::layout
