@@ -146,13 +146,12 @@ void patch_styles(const DocStyles& styles, const DefaultsRequest& request, bool 
         work.replaced[node] = merge_element(styles.tree, node, styles.prefix, "style", style);
     }
   }
-  const std::optional<std::uint32_t> body_size =
-      request.size_half_pt ? request.size_half_pt
-                           : (fallback_has_size ? std::optional<std::uint32_t>(fallback_size) : std::nullopt);
+  // The body size the new heading styles compare their own sizes with.
+  const bool has_body_size = request.size_half_pt.has_value() || fallback_has_size;
+  const std::uint32_t body_size = request.size_half_pt ? *request.size_half_pt : fallback_size;
   for (const HeadingDefaults* heading : missing) {
-    for (auto& def :
-         heading_style_defs(styles, heading->level, body_size.has_value(),
-                            velm_base::saturating_cast<std::int32_t>(body_size.value_or(0)), *heading)) {
+    for (auto& def : heading_style_defs(styles, heading->level, has_body_size,
+                                        velm_base::saturating_cast<std::int32_t>(body_size), *heading)) {
       const auto same = std::find_if(work.new_styles.begin(), work.new_styles.end(),
                                      [&](const StyleDef& entry) { return entry.first == def.first; });
       if (same != work.new_styles.end()) {
