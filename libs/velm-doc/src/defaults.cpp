@@ -177,6 +177,14 @@ std::optional<std::string> entry_of(const Doc& doc, NodeId node) {
 
 bool rebuild_doc_defaults(Doc& doc, const DefaultsRequest& request, bool fallback_has_size,
                           std::uint32_t fallback_size) {
+  const auto writable = [](const std::optional<std::string>& text) {
+    return !text || !velm_xmltree::find_non_xml_char(*text).has_value();
+  };
+  if (!writable(request.font)) return false;
+  for (const HeadingDefaults& heading : request.headings) {
+    if (heading.level < 1 || heading.level > 6 || !writable(heading.font) || !writable(heading.color))
+      return false;
+  }
   const bool run_or_para = request.font || request.size_half_pt || request.line || request.first_line;
   if (!run_or_para && !request.page && request.headings.empty()) return false;
   std::optional<WmlSection> old_final;

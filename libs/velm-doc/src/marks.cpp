@@ -140,6 +140,13 @@ void mark_part(WmlParagraph& paragraph, std::uint32_t start, std::uint32_t end, 
 
 }  // namespace
 
+bool marks_writable(const RunMarks& marks) {
+  const auto writable = [](const std::optional<std::string>& text) {
+    return !text || !velm_xmltree::find_non_xml_char(*text).has_value();
+  };
+  return writable(marks.font) && writable(marks.color) && writable(marks.fill);
+}
+
 bool marks_empty(const RunMarks& marks) {
   return marks.bold == Toggle::Unchanged && marks.italic == Toggle::Unchanged &&
          marks.underline == Toggle::Unchanged && marks.strike == Toggle::Unchanged &&
@@ -253,7 +260,7 @@ MarkReplacements gather_mark_replacements(const Doc& doc, const ResolvedRange& r
 
 bool set_range_marks(Doc& doc, TextPos a, TextPos b, const RunMarks& marks) {
   if (b < a) std::swap(a, b);
-  if (marks_empty(marks)) return false;
+  if (marks_empty(marks) || !marks_writable(marks)) return false;
   if (a == b) {
     const auto at = locate_para(doc, a.para);
     if (a.offset != 0 || !at || runs_char_len(doc.slots[at->slot].paras[at->index].items) != 0) return false;
@@ -282,6 +289,7 @@ bool set_range_marks(Doc& doc, TextPos a, TextPos b, const RunMarks& marks) {
 bool insert_text_marked(Doc& doc, TextPos at, std::string_view text, const RunMarks& marks) {
   if (text.empty() || !text_is_insertable(text)) return false;
   if (marks_empty(marks)) return insert_text(doc, at.para, at.offset, text);
+  if (!marks_writable(marks)) return false;
   const auto place = locate_para(doc, at.para);
   if (!place) return false;
   WmlParagraph& paragraph = doc.slots[place->slot].paras[place->index];

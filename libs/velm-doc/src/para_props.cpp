@@ -391,6 +391,8 @@ bool apply_para_props(Doc& doc, TextPos a, TextPos b, const ParaPropsEdit& edit,
   if (!range) return false;
   std::optional<std::string> style_id;
   const bool heading = edit.style_edit && edit.style_edit->kind == StyleEdit::Kind::Heading;
+  // Outline levels run 0 to 8, so heading levels 1 to 9.
+  if (heading && (edit.style_edit->level < 1 || edit.style_edit->level > 9)) return false;
   if (heading) {
     style_id = doc.styles ? heading_style_id(*doc.styles, edit.style_edit->level)
                           : fmt::format("Heading{}", edit.style_edit->level);

@@ -108,7 +108,7 @@ bool set_tabs(Doc& doc, TextPos a, TextPos b, std::vector<TabSpec> tabs) {
   std::vector<WmlTabStop> requested;
   for (TabSpec& spec : tabs) {
     const auto text = tab_kind_text(spec.kind);
-    if (!text) return false;
+    if (!text || (spec.leader && velm_xmltree::find_non_xml_char(*spec.leader))) return false;
     requested.push_back(WmlTabStop{0, std::string(*text), fmt::format("{}", clamp_twips(spec.position)),
                                    std::move(spec.leader)});
   }

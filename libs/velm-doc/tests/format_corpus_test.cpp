@@ -72,7 +72,8 @@ TEST(FormatCorpus, EditedPartsStaySoundAndUndoGivesTheBytesBack) {
     request.font = "Arial";
     request.size_half_pt = 22;
     request.line = LineSpacing::automatic(1.15f);
-    request.headings = {HeadingDefaults{1, "Arial", "FF0000", 32}, HeadingDefaults{5, std::nullopt, "00FF00", {}}};
+    request.headings = {HeadingDefaults{1, "Arial", "FF0000", 32},
+                        HeadingDefaults{5, std::nullopt, "00FF00", {}}};
     request.page = PageSetup{9, 11906, 16838, {1134, 1134, 1134, 1134}, false};
     (void)rebuild_doc_defaults(doc, request, false, 0);
     (void)edit_selection(doc, {0, 0}, {std::min<std::size_t>(last, 2), 0}, SelectionInsert::of_text("é"));

@@ -117,6 +117,19 @@ TEST(Marks, FontKeepsEastAsiaAndColourReplacesKeptChild) {
   EXPECT_NE(body.find("w:ascii=\"Verdana\""), std::string::npos) << body;
 }
 
+TEST(Marks, TextsXmlCannotCarryAreRefused) {
+  Doc doc = load("<w:p><w:r><w:t>abcd</w:t></w:r></w:p>");
+  RunMarks marks;
+  marks.font = std::string("Bad\x01Font");
+  EXPECT_FALSE(set_range_marks(doc, {0, 0}, {0, 4}, marks));
+  EXPECT_FALSE(insert_text_marked(doc, {0, 0}, "x", marks));
+  marks.font.reset();
+  marks.color = "\xFF\xFE";
+  EXPECT_FALSE(set_range_marks(doc, {0, 0}, {0, 4}, marks));
+  EXPECT_TRUE(doc.undo.empty());
+  EXPECT_EQ(doc.generation, 0u);
+}
+
 TEST(Marks, TypedTextWithMarksGetsARunOfItsOwn) {
   Doc doc = load("<w:p><w:r><w:t>abcd</w:t></w:r></w:p>");
   EXPECT_FALSE(insert_text_marked(doc, {0, 2}, "", bold_on()));

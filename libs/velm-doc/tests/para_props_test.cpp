@@ -173,6 +173,9 @@ TEST(ParaProps, HeadingStyleIsCreatedAndUndone) {
   EXPECT_TRUE(doc.pending_styles.empty());
   ASSERT_TRUE(doc_undo(doc));
   EXPECT_TRUE(doc.styles->pending.new_styles.empty());
+  ParaPropsEdit level_zero;
+  level_zero.style_edit = StyleEdit{StyleEdit::Kind::Heading, 0};
+  EXPECT_FALSE(apply_para_props(doc, {0, 0}, {0, 0}, level_zero, 0, 0));
   ASSERT_TRUE(doc_redo(doc));
   EXPECT_EQ(doc.styles->pending.new_styles.size(), 3u);
 }
@@ -227,6 +230,7 @@ TEST(Tabs, InheritedStopsAreClearedExplicitly) {
   EXPECT_EQ(ppr_of(doc, 1).tabs->back().pos, "31680");
   EXPECT_EQ(ppr_of(doc, 1).tabs->back().leader, "dot");
   EXPECT_FALSE(set_tabs(doc, {1, 0}, {1, 0}, {TabSpec{static_cast<TabKind>(7), 10, std::nullopt}}));
+  EXPECT_FALSE(set_tabs(doc, {1, 0}, {1, 0}, {TabSpec{TabKind::Left, 10, std::string("\x01")}}));
 }
 
 TEST(Tabs, EmptyRequests) {

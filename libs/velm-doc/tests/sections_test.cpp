@@ -200,6 +200,15 @@ TEST(Defaults, Refusals) {
   page.page = PageSetup{std::nullopt, 12240, 15840, {1440, 1440, 1440, 1440}, false};
   EXPECT_FALSE(rebuild_doc_defaults(no_body_sect, page, false, 0));
   EXPECT_TRUE(no_body_sect.undo.empty());
+  Doc styled = load("<w:p/><w:sectPr/>");
+  ASSERT_TRUE(read_styles_xml(styled, std::string(kStylesOpen) + "</w:styles>").value());
+  DefaultsRequest bad_font;
+  bad_font.font = std::string("A\x02");
+  EXPECT_FALSE(rebuild_doc_defaults(styled, bad_font, false, 0));
+  DefaultsRequest bad_level;
+  bad_level.headings = {HeadingDefaults{7, "Arial", std::nullopt, std::nullopt}};
+  EXPECT_FALSE(rebuild_doc_defaults(styled, bad_level, false, 0));
+  EXPECT_FALSE(styles_part_xml(styled));
 }
 
 TEST(Defaults, HeadingLevelOfStyle) {

@@ -37,6 +37,9 @@ struct RunMarks {
 };
 
 bool marks_empty(const RunMarks& marks);
+// Whether every text the marks carry can be written as XML; edits refuse
+// marks that cannot.
+bool marks_writable(const RunMarks& marks);
 
 // Kept run-property children the marks replace, and the eastAsia and hint
 // values of kept rFonts children.
