@@ -82,6 +82,18 @@ TEST(SelectionSpan, CrossingRecordsEdgesAndWholeBlocks) {
   EXPECT_EQ(std::get<CrossingSpan>(to_end).end.kind, SpanEdgeKind::WholeTable);
 }
 
+TEST(SelectionSpan, ARemovedTableLeavesAFlatSpan) {
+  Doc doc = load(p("a") + table("x", "y") + p("b"));
+  ASSERT_TRUE(std::holds_alternative<CrossingSpan>(selection_span(doc, 0, 1, 3, 0)));
+  const auto& block = doc.wml.body->blocks[1].second;
+  const NodeId node = std::get<velm_wml::WmlTable>(static_cast<const velm_wml::WmlBlockBase&>(block)).node;
+  apply_block_removal(doc, 1, node.value, true);
+  ASSERT_EQ(para_count(doc), 2u);
+  EXPECT_TRUE(std::holds_alternative<FlatSpan>(selection_span(doc, 0, 1, 1, 0)));
+  ASSERT_TRUE(edit_selection(doc, {0, 1}, {1, 0}, SelectionInsert::nothing()));
+  EXPECT_EQ(texts(doc), (std::vector<std::string>{"ab"}));
+}
+
 TEST(SelectionSpan, EditableAndLineRules) {
   const Doc doc = load(p("a") + table("x", "y") + p("b"));
   EXPECT_TRUE(selection_is_editable(doc, {0, 9}, {0, 9}));
