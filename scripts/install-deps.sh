@@ -21,6 +21,8 @@ packages=(
   fonts-inter fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   # test helpers: fixtures, archive checks, a spreadsheet program to cross-check against, locales
   python3 python3-docx python3-openpyxl unzip gnumeric locales
+  # saved documents opened by the office suite's headless conversion, and the PDF's text layer
+  libreoffice-writer-nogui poppler-utils
   # updater tests: a test certificate authority and TLS server, manifests signed with a test key
   openssl libssl-dev minisign
 )

@@ -3,11 +3,13 @@
 #include <velm_doc/history.hpp>
 
 #include <algorithm>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include <velm_base/fatal.hpp>
 #include <velm_doc/dirty.hpp>
+#include <velm_doc/format_history.hpp>
 #include <velm_doc/para_edit.hpp>
 #include <velm_doc/slots.hpp>
 #include <velm_doc/structure.hpp>
@@ -215,6 +217,7 @@ std::size_t step_bytes(const Step& step) {
       total += node_bytes(taken->node) + parked_bytes(taken->parked);
     }
   }
+  total += format_changes_bytes(step);
   return total;
 }
 
@@ -280,6 +283,8 @@ void commit_ops(Doc& doc, PendingOps pending) {
   }
   Step step;
   step.ops = std::move(pending.ops);
+  // The style definitions this edit added leave with its step.
+  step.styles_added = std::exchange(doc.pending_styles, {});
   push_step(doc, std::move(step));
 }
 
@@ -333,6 +338,7 @@ std::optional<Step> doc_undo_step(Doc& doc) {
     rebuild_slots(doc);
     doc.needs_full_relayout = true;
   }
+  undo_format_changes(doc, step);
   remeasure(doc, step);
   ++doc.generation;
   return step;
@@ -362,6 +368,7 @@ bool doc_redo(Doc& doc) {
     rebuild_slots(doc);
     doc.needs_full_relayout = true;
   }
+  redo_format_changes(doc, step);
   remeasure(doc, step);
   doc.undo.push_back(std::move(step));
   enforce_cap(doc);

@@ -178,6 +178,15 @@ struct Doc {
   std::optional<Dirty> dirty;
   bool needs_full_relayout = false;
   WordCounts words;
+
+  // Formatting edits: the styles part table, header and footer texts (as
+  // now and as opened), the style definitions the next step takes, and the
+  // check boxes whose strike-through came from checking them.
+  std::optional<DocStyles> styles;
+  HfParts hf_parts;
+  HfParts hf_parts_loaded;
+  std::vector<StyleDef> pending_styles;
+  std::unordered_set<NodeRef> kept_strike_boxes;
 };
 
 // A text position: global paragraph index and character offset.

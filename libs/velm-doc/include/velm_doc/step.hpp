@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include <velm_doc/format_state.hpp>
 #include <velm_doc/node_ref.hpp>
 #include <velm_wml/model.hpp>
 
@@ -81,6 +82,13 @@ using StructChange = std::variant<SrcRemoved, NewAdded, NewRemoved, TablePatched
 struct Step {
   std::vector<ParaOp> ops;
   std::vector<StructChange> struct_changes;
+  // Formatting edits: style definitions the step added, the outside parts
+  // before and after it, and section changes.
+  std::vector<StyleDef> styles_added;
+  std::optional<PartsSnapshot> parts_before;
+  std::optional<PartsSnapshot> parts_after;
+  std::vector<SectChange> sect_changes;
+  std::optional<BodySectChange> body_sect_change;
   // What the step holds, counted once when it is recorded, for the history
   // cap.
   std::size_t bytes = 0;

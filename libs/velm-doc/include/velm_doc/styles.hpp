@@ -1,0 +1,58 @@
+#pragma once
+// The document's own table of the styles part: read once, queried by the
+// formatting edits, and written back with its pending edits.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <velm_doc/doc.hpp>
+
+namespace velm_doc {
+
+// Replaces the document's style table; false (table absent) when the part
+// has no styles root. A parse failure leaves the old table.
+std::expected<bool, velm_xmltree::XmlError> read_styles_xml(Doc& doc, std::string bytes);
+
+// Off exactly for "false", "off" and "0".
+bool parse_on_off(std::string_view value);
+
+std::vector<NodeId> style_get(const DocStyles& styles, std::string_view id);
+bool style_exists(const DocStyles& styles, std::string_view id);
+std::string heading_style_id(const DocStyles& styles, std::uint8_t level);
+
+// The font, colour and size a heading level should get.
+struct HeadingDefaults {
+  std::uint8_t level = 1;
+  std::optional<std::string> font;
+  std::optional<std::string> color;
+  std::optional<std::uint32_t> size_half_pt;
+};
+
+std::vector<StyleDef> heading_style_defs(const DocStyles& styles, std::uint8_t level, bool has_body_size,
+                                         std::int32_t body_size,
+                                         const std::optional<HeadingDefaults>& heading);
+void table_style_fallback(DocStyles& styles);
+std::string styles_apply_xml(const DocStyles& styles);
+
+std::optional<NodeId> child_element_named(const DocStyles& styles, NodeId node, std::string_view local);
+std::optional<std::string> child_val_attr(const DocStyles& styles, NodeId node, std::string_view local);
+
+struct StyleTabStop {
+  std::string val;
+  std::int32_t position = 0;
+  friend bool operator==(const StyleTabStop&, const StyleTabStop&) = default;
+};
+std::vector<StyleTabStop> style_tab_stops(const DocStyles& styles, NodeId style);
+
+std::optional<unsigned> styles_root_child_rank(std::string_view local);
+std::optional<std::uint8_t> heading_level_of_name(const DocStyles& styles, NodeId style);
+
+// "prefix:name", or the name alone for an empty prefix.
+std::string qualified_name(std::string_view prefix, std::string_view name);
+
+}  // namespace velm_doc

@@ -1,0 +1,394 @@
+// The styles part table: reading, queries and writing back.
+
+#include <velm_doc/styles.hpp>
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include <velm_base/ascii.hpp>
+#include <velm_base/fatal.hpp>
+#include <velm_base/number.hpp>
+#include <velm_base/text_repair.hpp>
+#include <velm_xmltree/node.hpp>
+
+namespace velm_doc {
+
+namespace {
+
+using velm_xmltree::XmlElement;
+
+std::optional<XmlElement> view_of(const DocStyles& styles, NodeId node) {
+  if (node.is_none() || node.value >= styles.tree.nodes.size())
+    velm_base::fatal(fmt::format("node {} outside the styles tree", node.value));
+  return velm_xmltree::element_view(styles.tree, node);
+}
+
+// The element children of a node, with their views.
+template <class Fn>
+void for_each_child_element(const DocStyles& styles, NodeId node, Fn&& fn) {
+  for (const auto& child : styles.tree.children_of(node)) {
+    if (!child.is_element()) continue;
+    const auto view = velm_xmltree::element_view(styles.tree, child.node);
+    if (view && !fn(child.node, *view)) return;
+  }
+}
+
+// The prefix of the root's qualified name, read from its start tag text.
+std::string root_prefix(const velm_xmltree::XmlTree& tree, NodeId root) {
+  std::string_view tag = tree.tag_text(tree.node(root).start);
+  if (!tag.empty() && tag.front() == '<') tag.remove_prefix(1);
+  const auto end = tag.find_first_of("\t\n\f\r />");
+  const std::string_view name = tag.substr(0, end);
+  const auto colon = name.find(':');
+  return colon == std::string_view::npos ? std::string() : std::string(name.substr(0, colon));
+}
+
+// Unsigned 8-bit decimal with an optional "+".
+std::optional<std::uint8_t> read_u8(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 255) return std::nullopt;
+  }
+  return static_cast<std::uint8_t>(value);
+}
+
+void append_escaped(std::string_view text, std::string& out) {
+  velm_xmltree::escape_attr_replacing(text, out);
+}
+
+// A small writer of new styles-part markup with the table's prefix.
+class MarkupWriter {
+ public:
+  explicit MarkupWriter(std::string_view prefix) : prefix_(prefix) {}
+  using Attrs = std::initializer_list<std::pair<std::string_view, std::string_view>>;
+  void open(std::string_view name, Attrs attrs = {}) { tag(name, attrs, false); }
+  void empty(std::string_view name, Attrs attrs = {}) { tag(name, attrs, true); }
+  void val(std::string_view name, std::string_view value) { empty(name, {{"val", value}}); }
+  void close(std::string_view name) { out_ += "</" + qualified_name(prefix_, name) + ">"; }
+  void raw(std::string_view text) { out_ += text; }
+  std::string take() { return std::move(out_); }
+
+ private:
+  void tag(std::string_view name, Attrs attrs, bool is_empty) {
+    out_ += "<" + qualified_name(prefix_, name);
+    for (const auto& [attr, value] : attrs) {
+      out_ += " " + qualified_name(prefix_, attr) + "=\"";
+      append_escaped(value, out_);
+      out_ += "\"";
+    }
+    out_ += is_empty ? "/>" : ">";
+  }
+  std::string prefix_;
+  std::string out_;
+};
+
+struct HeadingRow {
+  std::string_view color;
+  std::string_view shade;
+  std::optional<std::int32_t> size;
+  std::string_view before;
+  bool italic;
+};
+
+HeadingRow heading_row(std::uint8_t level) {
+  switch (level) {
+    case 1:
+      return {"2F5496", "BF", 32, "240", false};
+    case 2:
+      return {"2F5496", "BF", 26, "40", false};
+    case 3:
+      return {"1F3763", "7F", 24, "40", false};
+    case 4:
+      return {"2F5496", "BF", std::nullopt, "40", true};
+    case 5:
+      return {"2F5496", "BF", std::nullopt, "40", false};
+    default:
+      return {"1F3763", "7F", std::nullopt, "40", false};
+  }
+}
+
+std::string heading_rpr(std::string_view prefix, std::uint8_t level, bool has_body_size,
+                        std::int32_t body_size, const std::optional<HeadingDefaults>& heading) {
+  const HeadingRow row = heading_row(level);
+  MarkupWriter w(prefix);
+  w.open("rPr");
+  if (heading && heading->font) {
+    const std::string& font = *heading->font;
+    w.empty("rFonts", {{"ascii", font}, {"eastAsia", font}, {"hAnsi", font}, {"cs", font}});
+  } else {
+    w.empty("rFonts", {{"asciiTheme", "majorHAnsi"},
+                       {"eastAsiaTheme", "majorEastAsia"},
+                       {"hAnsiTheme", "majorHAnsi"},
+                       {"cstheme", "majorBidi"}});
+  }
+  if (level == 4) {
+    w.empty("i");
+    w.empty("iCs");
+  }
+  if (heading && heading->color) {
+    w.val("color", *heading->color);
+  } else {
+    w.empty("color", {{"val", row.color}, {"themeColor", "accent1"}, {"themeShade", row.shade}});
+  }
+  std::optional<std::string> size;
+  if (heading && heading->size_half_pt) {
+    size = fmt::format("{}", *heading->size_half_pt);
+  } else if (row.size && !(has_body_size && *row.size == body_size)) {
+    size = fmt::format("{}", *row.size);
+  }
+  if (size) {
+    w.val("sz", *size);
+    w.val("szCs", *size);
+  }
+  w.close("rPr");
+  return w.take();
+}
+
+}  // namespace
+
+std::string qualified_name(std::string_view prefix, std::string_view name) {
+  if (prefix.empty()) return std::string(name);
+  return std::string(prefix) + ":" + std::string(name);
+}
+
+bool parse_on_off(std::string_view value) { return value != "false" && value != "off" && value != "0"; }
+
+std::optional<NodeId> child_element_named(const DocStyles& styles, NodeId node, std::string_view local) {
+  view_of(styles, node);
+  std::optional<NodeId> found;
+  for_each_child_element(styles, node, [&](NodeId child, const XmlElement& view) {
+    if (velm_xmltree::element_local_name(view) != local) return true;
+    found = child;
+    return false;
+  });
+  return found;
+}
+
+std::optional<std::string> child_val_attr(const DocStyles& styles, NodeId node, std::string_view local) {
+  view_of(styles, node);
+  std::optional<std::string> found;
+  for_each_child_element(styles, node, [&](NodeId, const XmlElement& view) {
+    if (velm_xmltree::element_local_name(view) != local) return true;
+    found = velm_xmltree::attr_value(view, "val");
+    return !found;
+  });
+  return found;
+}
+
+std::optional<std::uint8_t> heading_level_of_name(const DocStyles& styles, NodeId style) {
+  view_of(styles, style);
+  std::optional<std::uint8_t> level;
+  for_each_child_element(styles, style, [&](NodeId, const XmlElement& view) {
+    if (velm_xmltree::element_local_name(view) != "name") return true;
+    // Only ASCII letters can spell "heading ", so ASCII lowering decides
+    // the same as full Unicode lowering; the rest must be digits.
+    const std::string name = velm_base::ascii_lowered(velm_xmltree::attr_value(view, "val").value_or(""));
+    constexpr std::string_view kWord = "heading ";
+    if (name.starts_with(kWord)) {
+      const auto number =
+          read_u8(velm_base::trim_unicode_white_space(std::string_view(name).substr(kWord.size())));
+      if (number && *number >= 1 && *number <= 6) level = *number;
+    }
+    return false;
+  });
+  return level;
+}
+
+std::expected<bool, velm_xmltree::XmlError> read_styles_xml(Doc& doc, std::string bytes) {
+  auto parsed = velm_xmltree::parse_xml(std::move(bytes));
+  if (!parsed) return std::unexpected(parsed.error());
+  DocStyles table;
+  table.tree = std::move(*parsed);
+  if (!table.tree.root) {
+    doc.styles.reset();
+    return false;
+  }
+  const auto root_view = velm_xmltree::element_view(table.tree, *table.tree.root);
+  if (!root_view || velm_xmltree::element_local_name(*root_view) != "styles") {
+    doc.styles.reset();
+    return false;
+  }
+  table.root = *table.tree.root;
+  table.prefix = root_prefix(table.tree, table.root);
+  for_each_child_element(table, table.root, [&](NodeId child, const XmlElement& view) {
+    const std::string_view local = velm_xmltree::element_local_name(view);
+    if (local == "docDefaults") {
+      table.doc_defaults = child;
+      return true;
+    }
+    if (local != "style") return true;
+    const auto id = velm_xmltree::attr_value(view, "styleId");
+    if (!id) return true;
+    const auto type = velm_xmltree::attr_value(view, "type");
+    const auto is_default = velm_xmltree::attr_value(view, "default");
+    const bool marked_default = is_default && parse_on_off(*is_default);
+    if (type == "paragraph" && marked_default) table.default_para_style = *id;
+    if (type == "table" && marked_default) table.has_default_table_style = true;
+    if (type == "paragraph") {
+      if (const auto level = heading_level_of_name(table, child))
+        table.heading_styles.try_emplace(*level, *id);
+    }
+    if (const auto link = child_val_attr(table, child, "link")) table.links.try_emplace(*id, *link);
+    table.style_nodes[*id].push_back(child);
+    table.style_ids.insert(*id);
+    return true;
+  });
+  doc.styles = std::move(table);
+  return true;
+}
+
+std::vector<NodeId> style_get(const DocStyles& styles, std::string_view id) {
+  const auto it = styles.style_nodes.find(std::string(id));
+  return it == styles.style_nodes.end() ? std::vector<NodeId>{} : it->second;
+}
+
+bool style_exists(const DocStyles& styles, std::string_view id) {
+  if (styles.style_ids.contains(std::string(id))) return true;
+  for (const auto& [style_id, text] : styles.pending.new_styles) {
+    if (style_id == id) return true;
+  }
+  return false;
+}
+
+std::string heading_style_id(const DocStyles& styles, std::uint8_t level) {
+  const auto it = styles.heading_styles.find(level);
+  if (it != styles.heading_styles.end()) return it->second;
+  return fmt::format("Heading{}", level);
+}
+
+std::vector<StyleDef> heading_style_defs(const DocStyles& styles, std::uint8_t level, bool has_body_size,
+                                         std::int32_t body_size,
+                                         const std::optional<HeadingDefaults>& heading) {
+  const std::string base = styles.default_para_style.value_or("Normal");
+  const std::string rpr = heading_rpr(styles.prefix, level, has_body_size, body_size, heading);
+  const std::string id = fmt::format("Heading{}", level);
+  const std::string n = fmt::format("{}", level);
+  std::vector<StyleDef> defs;
+  {
+    MarkupWriter w(styles.prefix);
+    w.open("style", {{"type", "paragraph"}, {"styleId", id}});
+    w.val("name", "heading " + n);
+    w.val("basedOn", base);
+    w.val("next", base);
+    w.val("link", id + "Char");
+    w.val("uiPriority", "9");
+    if (level != 1) w.empty("unhideWhenUsed");
+    w.empty("qFormat");
+    w.open("pPr");
+    w.empty("keepNext");
+    w.empty("keepLines");
+    w.empty("spacing", {{"before", heading_row(level).before}});
+    w.val("outlineLvl", fmt::format("{}", static_cast<int>(level) - 1));
+    w.close("pPr");
+    w.raw(rpr);
+    w.close("style");
+    defs.emplace_back(id, w.take());
+  }
+  if (!style_exists(styles, "DefaultParagraphFont")) {
+    MarkupWriter w(styles.prefix);
+    w.open("style", {{"type", "character"}, {"default", "1"}, {"styleId", "DefaultParagraphFont"}});
+    w.val("name", "Default Paragraph Font");
+    w.val("uiPriority", "1");
+    w.empty("semiHidden");
+    w.empty("unhideWhenUsed");
+    w.close("style");
+    defs.emplace_back("DefaultParagraphFont", w.take());
+  }
+  {
+    MarkupWriter w(styles.prefix);
+    w.open("style", {{"type", "character"}, {"customStyle", "1"}, {"styleId", id + "Char"}});
+    w.val("name", "Heading " + n + " Char");
+    w.val("basedOn", "DefaultParagraphFont");
+    w.val("link", id);
+    w.val("uiPriority", "9");
+    w.raw(rpr);
+    w.close("style");
+    defs.emplace_back(id + "Char", w.take());
+  }
+  return defs;
+}
+
+void table_style_fallback(DocStyles& styles) {
+  if (styles.has_default_table_style || style_exists(styles, "TableNormal")) return;
+  MarkupWriter w(styles.prefix);
+  w.open("style", {{"type", "table"}, {"default", "1"}, {"styleId", "TableNormal"}});
+  w.val("name", "Normal Table");
+  w.val("uiPriority", "99");
+  w.empty("semiHidden");
+  w.empty("unhideWhenUsed");
+  w.open("tblPr");
+  w.empty("tblInd", {{"w", "0"}, {"type", "dxa"}});
+  w.open("tblCellMar");
+  w.empty("top", {{"w", "0"}, {"type", "dxa"}});
+  w.empty("left", {{"w", "108"}, {"type", "dxa"}});
+  w.empty("bottom", {{"w", "0"}, {"type", "dxa"}});
+  w.empty("right", {{"w", "108"}, {"type", "dxa"}});
+  w.close("tblCellMar");
+  w.close("tblPr");
+  w.close("style");
+  styles.pending.new_styles.emplace_back("TableNormal", w.take());
+}
+
+std::optional<unsigned> styles_root_child_rank(std::string_view local) {
+  if (local == "docDefaults") return 0;
+  if (local == "latentStyles") return 1;
+  if (local == "style") return 2;
+  return std::nullopt;
+}
+
+std::string styles_apply_xml(const DocStyles& styles) {
+  const velm_xmltree::XmlTree& tree = styles.tree;
+  if (styles.pending == StylesEdit{}) return velm_xmltree::write_tree(tree);
+  velm_xmltree::NodeOverrides replaced(styles.pending.replaced.begin(), styles.pending.replaced.end());
+  std::string root;
+  std::string start(tree.tag_text(tree.node(styles.root).start));
+  std::string end;
+  if (const auto& end_tag = tree.node(styles.root).end) {
+    end = std::string(tree.tag_text(*end_tag));
+  } else {
+    // A root written as an empty element gets a proper end tag, so that
+    // the new children land inside it.
+    const auto close = start.rfind("/>");
+    if (close != std::string::npos) start.erase(close, 1);
+    std::string_view name = std::string_view(start).substr(1);
+    name = name.substr(0, name.find_first_of("\t\n\f\r />"));
+    end = "</" + std::string(name) + ">";
+  }
+  root += start;
+  std::vector<velm_xmltree::NamedInsert> inserts;
+  for (const auto& [name, text] : styles.pending.new_root_children) inserts.push_back({name, text});
+  velm_xmltree::write_children_ordered(tree, styles.root, root, replaced, inserts, &styles_root_child_rank);
+  for (const auto& [id, text] : styles.pending.new_styles) root += text;
+  root += end;
+  velm_xmltree::NodeOverrides top;
+  top[styles.root] = std::move(root);
+  std::string out;
+  velm_xmltree::write_tree(tree, out, top);
+  return out;
+}
+
+std::vector<StyleTabStop> style_tab_stops(const DocStyles& styles, NodeId style) {
+  std::vector<StyleTabStop> stops;
+  const auto ppr = child_element_named(styles, style, "pPr");
+  if (!ppr) return stops;
+  const auto tabs = child_element_named(styles, *ppr, "tabs");
+  if (!tabs) return stops;
+  for_each_child_element(styles, *tabs, [&](NodeId, const XmlElement& view) {
+    if (velm_xmltree::element_local_name(view) != "tab") return true;
+    const auto val = velm_xmltree::attr_value(view, "val");
+    const auto pos = velm_xmltree::attr_value(view, "pos");
+    if (!val || !pos) return true;
+    const auto number = velm_base::parse_f64(*pos);
+    if (!number || !std::isfinite(*number) || *number < -31680 || *number > 31680) return true;
+    stops.push_back({*val, velm_base::round_to<std::int32_t>(*number)});
+    return true;
+  });
+  return stops;
+}
+
+}  // namespace velm_doc

@@ -1,0 +1,139 @@
+// Tab stops.
+
+#include <velm_doc/tabs.hpp>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include <velm_doc/history.hpp>
+#include <velm_doc/para_props.hpp>
+#include <velm_doc/styles.hpp>
+#include <velm_doc/view.hpp>
+#include <velm_xmltree/node.hpp>
+
+namespace velm_doc {
+
+namespace {
+
+using velm_wml::WmlTabStop;
+
+void fold(std::set<std::int32_t>& stops, const std::vector<StyleTabStop>& entries) {
+  for (const StyleTabStop& entry : entries) {
+    if (entry.val == "clear") {
+      stops.erase(entry.position);
+    } else {
+      stops.insert(entry.position);
+    }
+  }
+}
+
+// The tab entries of a pPr directly under `node` (docDefaults' pPrDefault).
+std::vector<StyleTabStop> default_tab_stops(const DocStyles& styles) {
+  if (!styles.doc_defaults) return {};
+  const auto ppr_default = child_element_named(styles, *styles.doc_defaults, "pPrDefault");
+  if (!ppr_default) return {};
+  return style_tab_stops(styles, *ppr_default);
+}
+
+struct Plan {
+  std::vector<WmlTabStop> entries;
+  std::unordered_set<NodeId> drop;
+};
+
+bool same_entries(const std::vector<WmlTabStop>& a, const std::vector<WmlTabStop>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+           return x.val == y.val && x.pos == y.pos && x.leader == y.leader;
+         });
+}
+
+Plan para_tabs_plan(const Doc& doc, const velm_wml::WmlParagraph& paragraph,
+                    const std::vector<WmlTabStop>& requested, bool& changed) {
+  Plan plan;
+  const std::set<std::int32_t> inherited = inherited_tab_stops(doc, paragraph);
+  std::set<std::string> wanted;
+  for (const WmlTabStop& entry : requested) wanted.insert(entry.pos);
+  for (const std::int32_t position : inherited) {
+    const std::string pos = fmt::format("{}", position);
+    if (!wanted.contains(pos)) plan.entries.push_back(WmlTabStop{0, "clear", pos, std::nullopt});
+  }
+  plan.entries.insert(plan.entries.end(), requested.begin(), requested.end());
+  const auto& ppr = paragraph.ppr;
+  if (!ppr || !ppr->tabs) {
+    if (!plan.entries.empty()) changed = true;
+  } else if (!same_entries(*ppr->tabs, plan.entries)) {
+    changed = true;
+  }
+  if (ppr) {
+    for (const auto& child : ppr->kept) {
+      const auto view = velm_xmltree::element_view(doc.xml, child.node);
+      if (view && velm_xmltree::local_part(view->name) == "tabs") plan.drop.insert(child.node);
+    }
+  }
+  return plan;
+}
+
+}  // namespace
+
+std::optional<std::string_view> tab_kind_text(TabKind kind) {
+  static constexpr std::string_view kTexts[] = {"left", "center", "right", "decimal", "bar"};
+  const auto index = static_cast<std::size_t>(kind);
+  if (index >= std::size(kTexts)) return std::nullopt;
+  return kTexts[index];
+}
+
+std::set<std::int32_t> inherited_tab_stops(const Doc& doc, const velm_wml::WmlParagraph& paragraph) {
+  std::set<std::int32_t> stops;
+  if (!doc.styles) return stops;
+  const DocStyles& styles = *doc.styles;
+  fold(stops, default_tab_stops(styles));
+  std::optional<std::string> id =
+      paragraph.ppr && paragraph.ppr->pStyle ? paragraph.ppr->pStyle : styles.default_para_style;
+  std::vector<NodeId> chain;
+  std::set<std::string> visited;
+  while (id && visited.insert(*id).second) {
+    const auto nodes = style_get(styles, *id);
+    if (nodes.empty()) break;
+    chain.push_back(nodes.back());
+    id = child_val_attr(styles, nodes.back(), "basedOn");
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) fold(stops, style_tab_stops(styles, *it));
+  return stops;
+}
+
+bool set_tabs(Doc& doc, TextPos a, TextPos b, std::vector<TabSpec> tabs) {
+  const auto range = resolve_range(doc, a, b);
+  if (!range) return false;
+  std::vector<WmlTabStop> requested;
+  for (TabSpec& spec : tabs) {
+    const auto text = tab_kind_text(spec.kind);
+    if (!text || (spec.leader && velm_xmltree::find_non_xml_char(*spec.leader))) return false;
+    requested.push_back(WmlTabStop{0, std::string(*text), fmt::format("{}", clamp_twips(spec.position)),
+                                   std::move(spec.leader)});
+  }
+  const auto places = range_paras(doc, *range);
+  bool changed = false;
+  std::vector<Plan> plans;
+  for (const ParaLocation& at : places)
+    plans.push_back(para_tabs_plan(doc, doc.slots[at.slot].paras[at.index], requested, changed));
+  if (!changed) return false;
+  auto pending = snapshot_ranges(
+      doc, declare_ranges(doc, range->first.slot, range->first.index, range->last.slot, range->last.index));
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    auto& ppr = doc.slots[places[i].slot].paras[places[i].index].ppr;
+    if (!ppr) ppr.emplace();
+    std::erase_if(ppr->kept,
+                  [&](const velm_wml::KeptChild& child) { return plans[i].drop.contains(child.node); });
+    if (!plans[i].entries.empty()) {
+      ppr->tabs = std::move(plans[i].entries);
+    } else {
+      ppr->tabs.reset();
+      std::erase_if(ppr->order, [](const auto& entry) { return entry.kind == velm_wml::PPrKind::Tabs; });
+    }
+  }
+  commit_ops(doc, std::move(pending));
+  return true;
+}
+
+}  // namespace velm_doc
