@@ -26,7 +26,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include <velm_doc/hf_parts.hpp>
+#include <velm_doc/list_types.hpp>
 #include <velm_doc/node_ref.hpp>
+#include <velm_doc/numbering_part.hpp>
 #include <velm_doc/step.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
@@ -178,6 +181,17 @@ struct Doc {
   std::optional<Dirty> dirty;
   bool needs_full_relayout = false;
   WordCounts words;
+
+  // Lists and find-and-replace: the numbering part as edited (absent until
+  // read or created), the lists paragraph styles carry, the header and
+  // footer part texts, and the numbering and part-map changes of the edit in
+  // progress, which the next step takes.
+  std::optional<NumberingPartEdit> numbering;
+  bool numbering_unreadable = false;
+  std::unordered_map<std::string, ListInfo> style_lists;
+  HfParts hf_parts;
+  std::optional<NumberingDelta> pending_numbering;
+  std::optional<HfPartsChange> pending_hf_parts;
 };
 
 // A text position: global paragraph index and character offset.

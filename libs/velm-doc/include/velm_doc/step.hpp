@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include <velm_doc/hf_parts.hpp>
+#include <velm_doc/list_types.hpp>
 #include <velm_doc/node_ref.hpp>
 #include <velm_wml/model.hpp>
 
@@ -81,6 +83,10 @@ using StructChange = std::variant<SrcRemoved, NewAdded, NewRemoved, TablePatched
 struct Step {
   std::vector<ParaOp> ops;
   std::vector<StructChange> struct_changes;
+  // Lists and find-and-replace: the definitions the step appended to the
+  // numbering part, and the header and footer part maps around it.
+  std::optional<NumberingDelta> numbering;
+  std::optional<HfPartsChange> hf_parts;
   // What the step holds, counted once when it is recorded, for the history
   // cap.
   std::size_t bytes = 0;
