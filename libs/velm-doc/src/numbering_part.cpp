@@ -83,7 +83,9 @@ std::int64_t numbering_id_value(std::string_view text) noexcept {
 
 std::string NumberingPartEdit::serialize() const {
   const velm_xmltree::XmlTree& tree = model.tree;
-  if (added_abstracts.empty() && added_nums.empty()) return velm_wml::write_numbering(tree, model.numbering);
+  // The model is never changed, so the tree as read is the part: comments
+  // and white space between definitions stay as they were.
+  if (added_abstracts.empty() && added_nums.empty()) return velm_xmltree::write_tree(tree);
   const NodeId root = model.numbering.root;
   auto tags = velm_xmltree::tag_texts(tree, root);
   const bool empty_element = !tree.node(root).end.has_value();
