@@ -30,7 +30,8 @@ TEST(ListTemplates, EveryTemplateOfTheFamiliesReads) {
 }
 
 TEST(ListTemplates, IndexesOutsideTheirFamilyNameNothing) {
-  const TemplateChoice outside[] = {numbered(0), numbered(9), bullets(0), bullets(8), multilevel(0), multilevel(4)};
+  const TemplateChoice outside[] = {numbered(0), numbered(9),   bullets(0),
+                                    bullets(8),  multilevel(0), multilevel(4)};
   for (const TemplateChoice choice : outside) {
     EXPECT_EQ(template_text(choice), std::nullopt);
     EXPECT_EQ(template_defs(choice), std::nullopt);
@@ -138,7 +139,8 @@ TEST(ListTemplates, RestartAttributeOnlyWhereTheTemplateHasIt) {
            {numbered(2), true}, {bullets(1), false}, {bullets(3), true}, {multilevel(3), true}}) {
     auto doc = load("<w:p/>");
     ASSERT_TRUE(ensure_list_num(doc, choice));
-    EXPECT_EQ(count_of(doc.numbering->added_abstracts.front().xml, "restartNumberingAfterBreak"), restart ? 1u : 0u);
+    EXPECT_EQ(count_of(doc.numbering->added_abstracts.front().xml, "restartNumberingAfterBreak"),
+              restart ? 1u : 0u);
   }
 }
 

@@ -58,7 +58,8 @@ TEST(ListMembership, DirectRawAndStyleListsAsATable) {
       {"no level", "<w:numPr><w:numId w:val=\"1\"/></w:numPr>", ListInfo{1, 0}},
       {"level capped", num_pr("12", "1"), ListInfo{1, 8}},
       {"id capped", num_pr("0", "4294967295"), ListInfo{2147483647, 0}},
-      {"raw (out of order)", "<w:numPr><w:numId w:val=\"1\"/><w:ilvl w:val=\"4\"/></w:numPr>", ListInfo{1, 4}},
+      {"raw (out of order)", "<w:numPr><w:numId w:val=\"1\"/><w:ilvl w:val=\"4\"/></w:numPr>",
+       ListInfo{1, 4}},
       {"style", "<w:pStyle w:val=\"ListPara\"/>", ListInfo{5, 2}},
       {"zero over style", "<w:pStyle w:val=\"ListPara\"/>" + num_pr("0", "0"), std::nullopt},
       {"plain style", "<w:pStyle w:val=\"Plain\"/>", std::nullopt},
@@ -73,7 +74,8 @@ TEST(ListMembership, DirectRawAndStyleListsAsATable) {
 }
 
 TEST(ApplyNumbering, WritesTheLevelAndNumberAndDropsTheIndentation) {
-  auto doc = load(para("<w:ind w:left=\"900\" w:hanging=\"200\"/>", "one") + para("<w:ind w:start=\"5\"/>", "two"));
+  auto doc =
+      load(para("<w:ind w:left=\"900\" w:hanging=\"200\"/>", "one") + para("<w:ind w:start=\"5\"/>", "two"));
   ASSERT_TRUE(apply_numbering(doc, at(1, 2), at(0, 1), kNumbered1, 12));
   EXPECT_EQ(list_info_at(doc, 0), (ListInfo{1, 8}));
   EXPECT_EQ(list_info_at(doc, 1), (ListInfo{1, 8}));
@@ -94,7 +96,8 @@ TEST(ApplyNumbering, WritesTheLevelAndNumberAndDropsTheIndentation) {
   ASSERT_TRUE(doc_undo(doc));
   ASSERT_TRUE(doc_undo(doc));
   EXPECT_FALSE(doc.numbering);
-  EXPECT_EQ(saved_body(doc), para("<w:ind w:left=\"900\" w:hanging=\"200\"/>", "one") + para("<w:ind w:start=\"5\"/>", "two"));
+  EXPECT_EQ(saved_body(doc),
+            para("<w:ind w:left=\"900\" w:hanging=\"200\"/>", "one") + para("<w:ind w:start=\"5\"/>", "two"));
 }
 
 TEST(ApplyNumbering, ReplacesARawNumberingChildWithTheTypedValue) {

@@ -17,7 +17,8 @@ using doc_test::load;
 constexpr std::string_view kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
 std::string part(std::string_view body, std::string_view extra_decls = "") {
-  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<w:numbering xmlns:w=\"") +
+  return std::string(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<w:numbering xmlns:w=\"") +
          std::string(kW) + "\"" + std::string(extra_decls) + ">" + std::string(body) + "</w:numbering>";
 }
 
@@ -39,7 +40,8 @@ TEST(NumberingPart, IdsCountAsUnsignedDecimalsCappedAtTheSignedMaximum) {
     std::string_view id;
     std::int64_t value;
   };
-  const Case cases[] = {{"007", 7}, {"+5", 5}, {"-1", 0}, {"abc", 0}, {"99999999999", 0}, {"4294967295", 2147483647}};
+  const Case cases[] = {{"007", 7}, {"+5", 5},          {"-1", 0},
+                        {"abc", 0}, {"99999999999", 0}, {"4294967295", 2147483647}};
   for (const Case& c : cases) {
     auto doc = load("<w:p/>");
     ASSERT_TRUE(read_numbering_part(doc, part(abstract_num(c.id) + num(c.id, c.id))));
@@ -65,8 +67,8 @@ TEST(NumberingPart, AnEmptyPartGivesTheFirstIdsAndAnEmptyRootOpens) {
 }
 
 TEST(NumberingPart, UnknownMarkupInsideTheRootSurvivesAdditionsByteForByte) {
-  const std::string inner = "\r\n  <!-- keep me -->" + abstract_num("3") + "\n<w:foo w:bar=\"1\"/>" + num("4", "3") +
-                            "\n  <w:numIdMacAtCleanup w:val=\"2\"/>\n";
+  const std::string inner = "\r\n  <!-- keep me -->" + abstract_num("3") + "\n<w:foo w:bar=\"1\"/>" +
+                            num("4", "3") + "\n  <w:numIdMacAtCleanup w:val=\"2\"/>\n";
   auto doc = load("<w:p/>");
   ASSERT_TRUE(read_numbering_part(doc, part(inner)));
   EXPECT_EQ(doc.numbering->serialize(), part(inner));  // nothing added: as read
@@ -78,7 +80,8 @@ TEST(NumberingPart, UnknownMarkupInsideTheRootSurvivesAdditionsByteForByte) {
 
 TEST(NumberingPart, DeclaresTheExtensionPrefixOnlyWhenAFragmentUsesIt) {
   auto doc = load("<w:p/>");
-  const std::string mc = " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" mc:Ignorable=\"w14\"";
+  const std::string mc =
+      " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" mc:Ignorable=\"w14\"";
   ASSERT_TRUE(read_numbering_part(doc, part("", mc)));
   // Bullets 1 carries no restart attribute, so no w15 prefix is needed.
   ASSERT_TRUE(ensure_list_num(doc, TemplateChoice{ListFamily::Bullets, 1}));
@@ -97,7 +100,8 @@ TEST(NumberingPart, ACreatedPartDeclaresItsExtensionsIgnorable) {
   const auto created = numbering_part_xml(doc);
   ASSERT_TRUE(created);
   EXPECT_EQ(created->name, "word/numbering.xml");
-  EXPECT_EQ(created->content_type, "application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml");
+  EXPECT_EQ(created->content_type,
+            "application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml");
   EXPECT_NE(created->xml.find("xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""),
             std::string::npos);
   EXPECT_NE(created->xml.find("mc:Ignorable=\"w15 w16cid\""), std::string::npos);
