@@ -4,6 +4,7 @@
 #include <velm_doc/edit_ops.hpp>
 #include <velm_doc/find.hpp>
 
+#include "find_support.hpp"
 #include "support.hpp"
 
 namespace {
@@ -12,22 +13,9 @@ using namespace velm_doc;
 using doc_test::load;
 using velm_find::FindQuery;
 
-constexpr std::string_view kHeaderOpen =
-    "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">";
-
-std::string header(std::string_view body) {
-  return std::string(kHeaderOpen) + std::string(body) + "</w:hdr>";
-}
-
-std::string p(std::string_view text) { return "<w:p><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>"; }
-
-FindQuery query(std::string needle, bool ignore_marks = false) {
-  FindQuery q;
-  q.needle = std::move(needle);
-  q.ignore_marks = ignore_marks;
-  return q;
-}
+using doc_test::header;
+using doc_test::p;
+using doc_test::query;
 
 TEST(DocFind, FindsVietnameseWithAndWithoutDiacriticsInEveryParagraph) {
   const auto doc = load(p("Việt Nam") + p("viet nam, VIỆT") + "<w:tbl><w:tr><w:tc>" + p("người Việt") +

@@ -5,6 +5,7 @@
 #include <velm_doc/find.hpp>
 #include <velm_doc/history.hpp>
 
+#include "find_support.hpp"
 #include "support.hpp"
 
 namespace {
@@ -16,21 +17,9 @@ using doc_test::saved_body;
 using doc_test::texts;
 using velm_find::FindQuery;
 
-constexpr std::string_view kHeaderOpen =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
-    "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">";
-
-std::string header(std::string_view body) {
-  return std::string(kHeaderOpen) + std::string(body) + "</w:hdr>";
-}
-std::string p(std::string_view text) { return "<w:p><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>"; }
-
-FindQuery query(std::string needle, bool ignore_marks = false) {
-  FindQuery q;
-  q.needle = std::move(needle);
-  q.ignore_marks = ignore_marks;
-  return q;
-}
+using doc_test::header;
+using doc_test::p;
+using doc_test::query;
 
 void set_part(Doc& doc, std::string name, std::string text) {
   doc.hf_parts[std::move(name)] = std::make_shared<const std::string>(std::move(text));

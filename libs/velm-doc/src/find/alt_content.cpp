@@ -7,6 +7,8 @@
 #include <velm_find/fold.hpp>
 #include <velm_xmltree/node.hpp>
 
+#include "part_matches.hpp"
+
 namespace velm_doc {
 
 namespace {
@@ -118,6 +120,27 @@ constexpr std::size_t kContextChars = 30;
 
 }  // namespace
 
+namespace detail {
+
+std::vector<ParagraphMatches> part_matches(const XmlTree& tree, const velm_find::FindMatcher& matcher) {
+  std::vector<ParagraphMatches> out;
+  if (!tree.root) return out;
+  std::vector<NodeId> paragraphs;
+  collect_para_nodes(tree, *tree.root, paragraphs);
+  for (const NodeId paragraph : paragraphs) {
+    std::string text;
+    ParagraphMatches found;
+    part_para_text(tree, paragraph, text, found.sources);
+    found.matches = velm_find::find_matches(matcher, text);
+    if (found.matches.empty()) continue;
+    found.chars = velm_find::decode_chars(text);
+    out.push_back(std::move(found));
+  }
+  return out;
+}
+
+}  // namespace detail
+
 void collect_para_nodes(const XmlTree& tree, NodeId node, std::vector<NodeId>& out) {
   for (const auto& child : tree.children_of(node)) {
     if (!child.is_element()) continue;
@@ -142,16 +165,8 @@ std::vector<AltHit> find_in_alt_content(const std::vector<PartTextEntry>& parts,
   if (!matcher) return hits;
   for (const PartTextEntry& part : parts) {
     const auto tree = velm_xmltree::parse_xml(part.xml);
-    if (!tree || !tree->root) continue;
-    std::vector<NodeId> paragraphs;
-    collect_para_nodes(*tree, *tree->root, paragraphs);
-    for (const NodeId paragraph : paragraphs) {
-      std::string text;
-      std::vector<CharSource> sources;
-      part_para_text(*tree, paragraph, text, sources);
-      const auto matches = velm_find::find_matches(*matcher, text);
-      if (matches.empty()) continue;
-      const auto chars = velm_find::decode_chars(text);
+    if (!tree) continue;
+    for (const auto& [chars, sources, matches] : detail::part_matches(*tree, *matcher)) {
       for (const auto& match : matches) {
         const std::size_t from = match.start > kContextChars ? match.start - kContextChars : 0;
         const std::size_t to = std::min<std::size_t>(chars.size(), std::size_t{match.end} + kContextChars);

@@ -2,6 +2,8 @@
 
 #include "hf_replace.hpp"
 
+#include "part_matches.hpp"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -94,15 +96,7 @@ HfReplacePass replace_in_parts(const HfParts& parts, const velm_find::FindQuery&
     std::size_t skipped = 0;
     std::vector<TextEdit> edits;
     std::unordered_set<NodeId> touched;
-    std::vector<NodeId> paragraphs;
-    collect_para_nodes(*tree, *tree->root, paragraphs);
-    for (const NodeId paragraph : paragraphs) {
-      std::string text;
-      std::vector<CharSource> sources;
-      part_para_text(*tree, paragraph, text, sources);
-      const auto matches = velm_find::find_matches(*matcher, text);
-      if (matches.empty()) continue;
-      const auto chars = velm_find::decode_chars(text);
+    for (const auto& [chars, sources, matches] : part_matches(*tree, *matcher)) {
       for (const auto& match : matches) {
         const std::size_t start = match.start;
         const std::size_t end = std::min<std::size_t>(match.end, chars.size());
