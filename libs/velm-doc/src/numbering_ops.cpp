@@ -3,6 +3,7 @@
 #include <velm_doc/numbering_ops.hpp>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -223,13 +224,18 @@ bool change_list_level(Doc& doc, TextPos a, TextPos b, std::int8_t delta) {
   if (!range) return false;
   const auto paras = range_paras(doc, *range);
   std::vector<ListInfo> noted;
+  // Lists are few and paragraphs many: each list is matched once.
+  std::unordered_map<std::uint32_t, bool> template_lists;
+  std::optional<velm_numbering::NumberingDefs> defs;
   for (const ParaLocation& at : paras) {
     const auto info = detail::list_info_of(doc, doc.slots[at.slot].paras[at.index]);
     if (!info) return false;
     const int target = std::clamp(static_cast<int>(info->level) + delta, 0, 8);
     const ListInfo next{info->num_id, static_cast<std::uint8_t>(target)};
-    if (template_of_num(doc, info->num_id)) {
-      const auto defs = numbering_defs(doc);
+    auto [known, inserted] = template_lists.try_emplace(info->num_id, false);
+    if (inserted) known->second = template_of_num(doc, info->num_id).has_value();
+    if (known->second) {
+      if (!defs) defs = numbering_defs(doc);
       if (defs && level_is_empty(*defs, next.num_id, next.level)) return false;
     }
     noted.push_back(next);

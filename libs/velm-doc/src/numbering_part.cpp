@@ -199,9 +199,11 @@ std::optional<std::int64_t> append_list_definition(Doc& doc, const velm_wml::Xml
   edit.added_nums.push_back(
       {n, fmt::format("<w:num w:numId=\"{}\"><w:abstractNumId w:val=\"{}\"/></w:num>", n, a)});
 
-  // The saver writes exactly this text, so it must read back; if it does not,
-  // the command is refused and the part stays as it was.
-  if (!velm_wml::wml_read_numbering(edit.serialize())) {
+  // The saver writes exactly this text, so it must read back with the new
+  // list in it (a root binding "w" to another namespace would hide it); if
+  // it does not, the command is refused and the part stays as it was.
+  const auto reread = defs_of_text(edit.serialize());
+  if (!reread || !reread->contains(static_cast<std::uint64_t>(n))) {
     edit.added_abstracts.pop_back();
     edit.added_nums.pop_back();
     edit.last_abstract_id = saved_abstract;

@@ -124,6 +124,20 @@ TEST(NumberingPart, AnUnreadablePartRefusesNewLists) {
   EXPECT_FALSE(doc.pending_numbering);
 }
 
+TEST(NumberingPart, AdditionsThatDoNotReadBackAreRefused) {
+  // The root binds "w" to another namespace, so appended w: elements would
+  // not be numbering definitions at all.
+  const std::string text = "<n:numbering xmlns:n=\"" + std::string(kW) + "\" xmlns:w=\"urn:example:other\"/>";
+  auto doc = load("<w:p/>");
+  ASSERT_TRUE(read_numbering_part(doc, text));
+  EXPECT_EQ(ensure_list_num(doc, kNumbered1), std::nullopt);
+  EXPECT_TRUE(doc.numbering->added_abstracts.empty());
+  EXPECT_TRUE(doc.numbering->added_nums.empty());
+  EXPECT_EQ(doc.numbering->last_num_id, 0);
+  EXPECT_FALSE(doc.pending_numbering);
+  EXPECT_EQ(doc.numbering->serialize(), text);
+}
+
 TEST(NumberingPart, DefinitionsAreCachedUntilTheAdditionsChange) {
   auto doc = load("<w:p/>");
   EXPECT_EQ(numbering_defs(doc), std::nullopt);
