@@ -20,7 +20,10 @@ std::optional<std::size_t> slot_index(const Doc& doc, NodeRef key) {
 
 void apply_parts(Doc& doc, const std::optional<PartsSnapshot>& parts) {
   if (!parts) return;
-  if (parts->hf) doc.hf_parts = *parts->hf;
+  if (parts->hf) {
+    doc.hf_parts = *parts->hf;
+    doc.needs_full_relayout = true;
+  }
   if (parts->styles && doc.styles) doc.styles->pending = *parts->styles;
   doc.needs_full_relayout = true;
 }

@@ -15,6 +15,8 @@
 #include <velm_doc/structure.hpp>
 #include <velm_wml/serialize.hpp>
 
+#include "part_history.hpp"
+
 namespace velm_doc {
 
 namespace {
@@ -218,6 +220,7 @@ std::size_t step_bytes(const Step& step) {
     }
   }
   total += format_changes_bytes(step);
+  total += part_changes_bytes(step);
   return total;
 }
 
@@ -289,6 +292,7 @@ void commit_ops(Doc& doc, PendingOps pending) {
 }
 
 void push_step(Doc& doc, Step step) {
+  take_pending_part_changes(doc, step);
   step.bytes = step_bytes(step);
   doc.history_bytes += step.bytes;
   doc.undo.push_back(std::move(step));
@@ -332,6 +336,7 @@ std::optional<Step> doc_undo_step(Doc& doc) {
   Step step = std::move(doc.undo.back());
   doc.undo.pop_back();
   for (ParaOp& op : step.ops) restore_op(doc, op, true);
+  revert_part_changes(doc, step);
   if (!step.struct_changes.empty()) {
     for (auto it = step.struct_changes.rbegin(); it != step.struct_changes.rend(); ++it)
       revert_change(doc, *it);
@@ -363,6 +368,7 @@ bool doc_redo(Doc& doc) {
   Step step = std::move(doc.redo.back());
   doc.redo.pop_back();
   for (ParaOp& op : step.ops) restore_op(doc, op, false);
+  reapply_part_changes(doc, step);
   if (!step.struct_changes.empty()) {
     for (const StructChange& change : step.struct_changes) reapply_change(doc, change);
     rebuild_slots(doc);

@@ -26,7 +26,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include <velm_doc/list_types.hpp>
 #include <velm_doc/node_ref.hpp>
+#include <velm_doc/numbering_part.hpp>
 #include <velm_doc/step.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
@@ -187,6 +189,14 @@ struct Doc {
   HfParts hf_parts_loaded;
   std::vector<StyleDef> pending_styles;
   std::unordered_set<NodeRef> kept_strike_boxes;
+  // Lists and find-and-replace: the numbering part as edited (absent until
+  // read or created), the lists paragraph styles carry, and the numbering and header/footer
+  // part-map changes of the edit in progress, which the next step takes.
+  std::optional<NumberingPartEdit> numbering;
+  bool numbering_unreadable = false;
+  std::unordered_map<std::string, ListInfo> style_lists;
+  std::optional<NumberingDelta> pending_numbering;
+  std::optional<HfPartsChange> pending_hf_parts;
 };
 
 // A text position: global paragraph index and character offset.

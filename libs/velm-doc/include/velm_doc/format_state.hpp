@@ -50,7 +50,15 @@ struct DocStyles {
 
 // Header and footer part texts by part name; texts are shared and never
 // changed in place.
-using HfParts = std::map<std::string, std::shared_ptr<const std::string>>;
+using SharedPartText = std::shared_ptr<const std::string>;
+using HfParts = std::map<std::string, SharedPartText, std::less<>>;
+
+// The part map before and after an edit in progress (replace all), which the
+// step that records the edit takes.
+struct HfPartsChange {
+  HfParts before;
+  HfParts after;
+};
 
 // What a step saved of the parts outside the main part: the header and
 // footer texts, or the pending edits of the styles part.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <velm_doc/format_state.hpp>
+#include <velm_doc/list_types.hpp>
 #include <velm_doc/node_ref.hpp>
 #include <velm_wml/model.hpp>
 
@@ -89,6 +90,8 @@ struct Step {
   std::optional<PartsSnapshot> parts_after;
   std::vector<SectChange> sect_changes;
   std::optional<BodySectChange> body_sect_change;
+  // Lists: the definitions the step appended to the numbering part.
+  std::optional<NumberingDelta> numbering;
   // What the step holds, counted once when it is recorded, for the history
   // cap.
   std::size_t bytes = 0;
