@@ -369,6 +369,9 @@ bool doc_redo(Doc& doc) {
   return true;
 }
 
+void revert_struct_change(Doc& doc, const StructChange& change) { revert_change(doc, change); }
+void reapply_struct_change(Doc& doc, const StructChange& change) { reapply_change(doc, change); }
+
 void set_replacement(velm_xmltree::NodeOverrides& replacements, NodeId node,
                      const std::optional<std::string>& text) {
   if (text) {

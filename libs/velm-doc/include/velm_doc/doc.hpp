@@ -26,6 +26,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <velm_doc/checkbox_key.hpp>
 #include <velm_doc/node_ref.hpp>
 #include <velm_doc/step.hpp>
 #include <velm_wml/model.hpp>
@@ -178,6 +179,11 @@ struct Doc {
   std::optional<Dirty> dirty;
   bool needs_full_relayout = false;
   WordCounts words;
+
+  // Check boxes: the boxes whose paragraph was already struck through when
+  // they were last checked, so unchecking leaves the strike alone. Not part
+  // of the history.
+  std::unordered_set<CheckBoxKey, CheckBoxKeyHash> prestruck_boxes;
 };
 
 // A text position: global paragraph index and character offset.
