@@ -70,6 +70,7 @@ TablePatch make_table_patch(const Doc& doc, NodeRef table, velm_wml::WmlTblGrid 
     const auto* old_props = table_props_record(doc, table);
     patch.grid_before = old_grid ? *old_grid : grid;
     patch.props_before = old_props ? *old_props : props;
+    patch.before_from_file = !doc.table_patches.contains(table.uid);
   }
   patch.grid_after = std::move(grid);
   patch.props_after = std::move(props);
@@ -171,6 +172,7 @@ TableCmdResult set_row_height(Doc& doc, NodeRef table, std::uint64_t row, std::u
     const bool had = target.row && target.row->tr_pr && !target.row->tr_pr->node.is_none();
     patch.had_element = had;
     if (had) patch.tr_pr_node = target.row->tr_pr->node;
+    patch.before_from_file = !doc.row_patches.contains(target.ref.uid);
   }
   reapply_row_patch(doc, patch);
   commit_step(doc, {}, {RowPatched{std::move(patch)}});
