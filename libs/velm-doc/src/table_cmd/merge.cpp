@@ -12,6 +12,7 @@
 #include "../model_access.hpp"
 #include "caret.hpp"
 #include "cells.hpp"
+#include "common.hpp"
 
 namespace velm_doc {
 
@@ -20,8 +21,6 @@ namespace {
 using velm_wml::WmlBlock;
 using velm_wml::WmlCell;
 using velm_wml::WmlParagraph;
-
-TableEditError error(TableEditErrorKind kind) { return {kind, 0}; }
 
 // Content of a loaded cell the replacement cells could not carry over.
 bool holds_untyped_content(const WmlCell& cell) {
@@ -125,23 +124,23 @@ std::vector<std::vector<WmlParagraph>> distribute_paragraphs(std::vector<WmlPara
 
 TableCmdResult merge_cells(Doc& doc, NodeRef table, GridPos anchor, std::uint64_t nr, std::uint64_t nc) {
   if (nr == 0 || nc == 0 || (nr == 1 && nc == 1))
-    return std::unexpected(error(TableEditErrorKind::InvalidRegion));
+    return std::unexpected(detail::table_error(TableEditErrorKind::InvalidRegion));
   const auto widths = grid_widths(doc, table);
-  if (!widths) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+  if (!widths) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   const std::uint64_t c0 = anchor.col;
   const std::uint64_t r0 = anchor.row;
   if (c0 > widths->size() || nc > widths->size() - c0)
-    return std::unexpected(error(TableEditErrorKind::InvalidRegion));
+    return std::unexpected(detail::table_error(TableEditErrorKind::InvalidRegion));
   const auto rows = table_rows_at(doc, table);
-  if (!rows) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+  if (!rows) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   if (r0 > rows->size() || nr > rows->size() - r0)
-    return std::unexpected(error(TableEditErrorKind::InvalidRegion));
+    return std::unexpected(detail::table_error(TableEditErrorKind::InvalidRegion));
 
   std::vector<RegionRow> region;
   std::vector<WmlParagraph> paragraphs;
   for (std::uint64_t r = r0; r < r0 + nr; ++r) {
     const auto cells = row_cells_at(doc, (*rows)[r].ref);
-    if (!cells) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+    if (!cells) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
     RegionRow entry;
     entry.row = (*rows)[r].ref;
     bool starts = false;
@@ -153,7 +152,7 @@ TableCmdResult merge_cells(Doc& doc, NodeRef table, GridPos anchor, std::uint64_
       const std::uint64_t end = start + span;
       if (end > c0 && start < c0 + nc) {
         if (cell.cell && cell.cell->tc_pr && cell.cell->tc_pr->vMerge)
-          return std::unexpected(error(TableEditErrorKind::InvalidRegion));
+          return std::unexpected(detail::table_error(TableEditErrorKind::InvalidRegion));
         if (entry.cells.empty()) entry.tc_pr = cell.cell ? cell.cell->tc_pr : std::nullopt;
         entry.cells.push_back(cell.ref);
         starts = starts || start == c0;
@@ -164,14 +163,14 @@ TableCmdResult merge_cells(Doc& doc, NodeRef table, GridPos anchor, std::uint64_
       start = end;
     }
     if (entry.cells.empty() || !starts || !ends)
-      return std::unexpected(error(TableEditErrorKind::InvalidRegion));
+      return std::unexpected(detail::table_error(TableEditErrorKind::InvalidRegion));
     region.push_back(std::move(entry));
   }
   for (RegionRow& entry : region) {
     entry.ppr = detail::first_para_props(doc, entry.cells.front());
     for (const NodeRef cell : entry.cells) {
       auto own = cell_paragraphs(doc, cell);
-      if (!own) return std::unexpected(error(TableEditErrorKind::InvalidRegion));
+      if (!own) return std::unexpected(detail::table_error(TableEditErrorKind::InvalidRegion));
       for (WmlParagraph& paragraph : *own) paragraphs.push_back(std::move(paragraph));
     }
   }
@@ -180,16 +179,11 @@ TableCmdResult merge_cells(Doc& doc, NodeRef table, GridPos anchor, std::uint64_
   const auto total_width =
       static_cast<std::uint32_t>(std::min<std::uint64_t>(total, std::numeric_limits<std::uint32_t>::max()));
 
-  std::vector<StructChange> changes;
-  auto fail = [&]() -> TableCmdResult {
-    discard_changes(doc, changes);
-    return std::unexpected(error(TableEditErrorKind::MalformedTable));
-  };
+  detail::ChangeBatch changes(doc);
+  const auto malformed = std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   for (const RegionRow& entry : region) {
     for (const NodeRef cell : entry.cells) {
-      auto removed = remove_node(doc, cell);
-      if (!removed) return fail();
-      for (auto& change : *removed) changes.push_back(std::move(change));
+      if (!changes.remove(cell)) return malformed;
     }
   }
   std::optional<Uid> caret_cell;
@@ -202,14 +196,12 @@ TableCmdResult merge_cells(Doc& doc, NodeRef table, GridPos anchor, std::uint64_
     } else {
       content.push_back(detail::empty_paragraph(entry.ppr));
     }
-    auto inserted =
-        insert_new_node(doc, entry.row, entry.after,
-                        merged_cell(entry.tc_pr, total_width, nc, nr, first_row, std::move(content)));
-    if (!inserted) return fail();
-    if (first_row) caret_cell = inserted->top_uid;
-    for (auto& change : inserted->changes) changes.push_back(std::move(change));
+    const auto inserted = changes.insert(
+        entry.row, entry.after, merged_cell(entry.tc_pr, total_width, nc, nr, first_row, std::move(content)));
+    if (!inserted) return malformed;
+    if (first_row) caret_cell = inserted;
   }
-  commit_step(doc, {}, std::move(changes));
+  changes.commit();
   return detail::caret_in(doc, NodeRef::new_node(*caret_cell), first_para_of_node(doc, table).value_or(0));
 }
 

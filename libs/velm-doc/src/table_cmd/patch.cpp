@@ -12,6 +12,7 @@
 #include <velm_doc/insert.hpp>
 
 #include "../model_access.hpp"
+#include "common.hpp"
 
 namespace velm_doc {
 
@@ -20,16 +21,8 @@ namespace {
 constexpr std::uint32_t kMinColumnWidth = 581;
 constexpr std::uint32_t kDefaultTextWidth = 9071;
 
-TableEditError error(TableEditErrorKind kind) { return {kind, 0}; }
-
 void renumber(velm_wml::WmlTblGrid& grid) {
   for (std::size_t i = 0; i < grid.cols.size(); ++i) grid.cols[i].position = static_cast<std::uint32_t>(i);
-}
-
-std::uint32_t saturating_sum(const std::vector<std::uint32_t>& widths) {
-  std::uint64_t sum = 0;
-  for (const std::uint32_t width : widths) sum += width;
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
 }
 
 // The section properties that end the document: edited ones first.
@@ -81,7 +74,7 @@ std::expected<TablePatch, TableEditError> column_grid_patch(const Doc& doc, Node
                                                             const std::vector<std::uint32_t>& widths,
                                                             ColumnChange change, bool force_dxa) {
   const auto records = table_grid_and_props(doc, table);
-  if (!records) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+  if (!records) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   velm_wml::WmlTblGrid grid = *records->grid;
   if (const auto* insert = std::get_if<ColumnInsert>(&change)) {
     const std::size_t at = std::min(insert->index, grid.cols.size());
@@ -94,7 +87,7 @@ std::expected<TablePatch, TableEditError> column_grid_patch(const Doc& doc, Node
   renumber(grid);
   velm_wml::WmlTblPr props = *records->props;
   if (force_dxa || (props.tblW && props.tblW->type == "dxa")) {
-    props.tblW = velm_wml::WmlWidth{std::to_string(saturating_sum(widths)), "dxa"};
+    props.tblW = velm_wml::WmlWidth{std::to_string(detail::saturating_sum(widths)), "dxa"};
   }
   return make_table_patch(doc, table, std::move(grid), std::move(props));
 }
@@ -121,15 +114,16 @@ std::uint32_t text_width(const Doc& doc) {
 
 TableCmdResult set_col_width(Doc& doc, NodeRef table, std::uint64_t col, std::uint32_t twips,
                              std::size_t para) {
-  if (twips == 0) return std::unexpected(error(TableEditErrorKind::ColumnTooNarrow));
+  if (twips == 0) return std::unexpected(detail::table_error(TableEditErrorKind::ColumnTooNarrow));
   const auto widths = grid_widths(doc, table);
-  if (!widths) return std::unexpected(error(TableEditErrorKind::MalformedTable));
-  if (col >= widths->size()) return std::unexpected(error(TableEditErrorKind::InvalidRegion));
+  if (!widths) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
+  if (col >= widths->size()) return std::unexpected(detail::table_error(TableEditErrorKind::InvalidRegion));
   const std::uint32_t width = std::max(twips, kMinColumnWidth);
   const auto records = table_grid_and_props(doc, table);
-  if (!records) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+  if (!records) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   velm_wml::WmlTblGrid grid = *records->grid;
-  if (col >= grid.cols.size()) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+  if (col >= grid.cols.size())
+    return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   grid.cols[col].w = std::to_string(width);
   renumber(grid);
   TablePatch patch = make_table_patch(doc, table, std::move(grid), *records->props);
@@ -140,12 +134,13 @@ TableCmdResult set_col_width(Doc& doc, NodeRef table, std::uint64_t col, std::ui
 
 TableCmdResult set_row_height(Doc& doc, NodeRef table, std::uint64_t row, std::uint32_t twips,
                               HeightRule rule, std::size_t para) {
-  if (twips == 0) return std::unexpected(error(TableEditErrorKind::InvalidRegion));
+  if (twips == 0) return std::unexpected(detail::table_error(TableEditErrorKind::InvalidRegion));
   const auto rows = table_rows_at(doc, table);
-  if (!rows) return std::unexpected(error(TableEditErrorKind::MalformedTable));
-  if (row >= rows->size()) return std::unexpected(error(TableEditErrorKind::InvalidRegion));
+  if (!rows) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
+  if (row >= rows->size()) return std::unexpected(detail::table_error(TableEditErrorKind::InvalidRegion));
   const ChildRef& target = (*rows)[row];
-  if (target.row && target.row->tbl_pr_ex) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+  if (target.row && target.row->tbl_pr_ex)
+    return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   std::optional<velm_wml::WmlTrPr> current;
   if (auto patched = doc.row_patches.find(target.ref.uid);
       target.ref.is_src() && patched != doc.row_patches.end()) {

@@ -12,6 +12,7 @@
 #include "../model_access.hpp"
 #include "caret.hpp"
 #include "cells.hpp"
+#include "common.hpp"
 
 namespace velm_doc {
 
@@ -21,33 +22,17 @@ using velm_wml::WmlBlock;
 using velm_wml::WmlCell;
 using velm_wml::WmlParagraph;
 
-TableEditError error(TableEditErrorKind kind) { return {kind, 0}; }
-
-template <class List>
-std::optional<std::size_t> index_of(const List& list, NodeRef ref) {
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (list[i].ref == ref) return i;
-  }
-  return std::nullopt;
-}
-
-std::uint32_t saturating_sum(const std::vector<std::uint32_t>& widths) {
-  std::uint64_t sum = 0;
-  for (const std::uint32_t width : widths) sum += width;
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
-}
-
 }  // namespace
 
 TableCmdResult insert_row(Doc& doc, NodeRef table, NodeRef row, RowSide side) {
   const auto rows = table_rows_at(doc, table);
-  if (!rows) return std::unexpected(error(TableEditErrorKind::NotInCell));
-  const auto i = index_of(*rows, row);
-  if (!i) return std::unexpected(error(TableEditErrorKind::NotInCell));
+  if (!rows) return std::unexpected(detail::table_error(TableEditErrorKind::NotInCell));
+  const auto i = detail::index_of(*rows, row);
+  if (!i) return std::unexpected(detail::table_error(TableEditErrorKind::NotInCell));
   velm_wml::WmlRow fresh;
   if ((*rows)[*i].row) fresh.tr_pr = (*rows)[*i].row->tr_pr;
   const auto cells = row_cells_at(doc, row);
-  if (!cells) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+  if (!cells) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   for (std::size_t c = 0; c < cells->size(); ++c) {
     const ChildRef& source = (*cells)[c];
     WmlCell cell;
@@ -59,18 +44,19 @@ TableCmdResult insert_row(Doc& doc, NodeRef table, NodeRef row, RowSide side) {
   }
   const std::size_t at = side == RowSide::Above ? *i : *i + 1;
   const auto span = insert_row_node(doc, table, at, std::move(fresh));
-  if (!span) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+  if (!span) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   return span->first;
 }
 
 TableCmdResult delete_row(Doc& doc, NodeRef table, NodeRef row) {
   const auto rows = table_rows_at(doc, table);
-  if (!rows) return std::unexpected(error(TableEditErrorKind::NotInCell));
-  const auto j = index_of(*rows, row);
-  if (!j) return std::unexpected(error(TableEditErrorKind::NotInCell));
+  if (!rows) return std::unexpected(detail::table_error(TableEditErrorKind::NotInCell));
+  const auto j = detail::index_of(*rows, row);
+  if (!j) return std::unexpected(detail::table_error(TableEditErrorKind::NotInCell));
   if (rows->size() == 1) return delete_table(doc, table, first_para_of_node(doc, row).value_or(0));
   const std::size_t caret = first_para_of_node(doc, row).value_or(0);
-  if (!remove_row_node(doc, row)) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+  if (!remove_row_node(doc, row))
+    return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   const auto now = table_rows_at(doc, table);
   if (!now || now->empty()) return detail::caret_after_commit(doc, caret);
   const auto cells = row_cells_at(doc, (*now)[std::min(*j, now->size() - 1)].ref);
@@ -80,9 +66,9 @@ TableCmdResult delete_row(Doc& doc, NodeRef table, NodeRef row) {
 
 TableCmdResult insert_col(Doc& doc, NodeRef table, NodeRef row, NodeRef cell, ColSide side) {
   const auto cells = row_cells_at(doc, row);
-  if (!cells) return std::unexpected(error(TableEditErrorKind::NotInCell));
-  const auto j = index_of(*cells, cell);
-  if (!j) return std::unexpected(error(TableEditErrorKind::NotInCell));
+  if (!cells) return std::unexpected(detail::table_error(TableEditErrorKind::NotInCell));
+  const auto j = detail::index_of(*cells, cell);
+  if (!j) return std::unexpected(detail::table_error(TableEditErrorKind::NotInCell));
   const std::size_t n = cells->size();
   if (n >= kMaxTableColumns)
     return std::unexpected(TableEditError{TableEditErrorKind::TooManyCols, kMaxTableColumns});
@@ -94,67 +80,49 @@ TableCmdResult insert_col(Doc& doc, NodeRef table, NodeRef row, NodeRef cell, Co
       side == ColSide::Left ? widths[*j] : (*j + 1 < widths.size() ? widths[*j + 1] : widths[*j]);
   const std::size_t caret = first_para_of_node(doc, cell).value_or(0);
 
-  std::vector<StructChange> changes;
+  detail::ChangeBatch changes(doc);
   std::optional<Uid> caret_cell;
   for (std::size_t r = 0; r < uniform->rows.size(); ++r) {
     const auto& row_cells = uniform->cells[r];
     const std::optional<NodeRef> anchor = at < row_cells.size() ? std::optional(row_cells[at]) : std::nullopt;
-    auto inserted = insert_new_node(doc, uniform->rows[r], anchor, new_table_cell(width));
-    if (!inserted) {
-      discard_changes(doc, changes);
-      return std::unexpected(error(TableEditErrorKind::MalformedTable));
-    }
-    if (uniform->rows[r] == row) caret_cell = inserted->top_uid;
-    for (auto& change : inserted->changes) changes.push_back(std::move(change));
+    const auto inserted = changes.insert(uniform->rows[r], anchor, new_table_cell(width));
+    if (!inserted) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
+    if (uniform->rows[r] == row) caret_cell = inserted;
   }
-  if (!caret_cell) {
-    discard_changes(doc, changes);
-    return std::unexpected(error(TableEditErrorKind::MalformedTable));
-  }
+  if (!caret_cell) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   std::vector<std::uint32_t> new_widths = widths;
   new_widths.insert(new_widths.begin() + static_cast<std::ptrdiff_t>(at), width);
-  const bool force_dxa = saturating_sum(widths) >= text_width(doc);
+  const bool force_dxa = detail::saturating_sum(widths) >= text_width(doc);
   auto patch = column_grid_patch(doc, table, new_widths, ColumnInsert{width, at}, force_dxa);
-  if (!patch) {
-    discard_changes(doc, changes);
-    return std::unexpected(patch.error());
-  }
-  reapply_table_patch(doc, *patch);
-  changes.emplace_back(TablePatched{std::move(*patch)});
-  commit_step(doc, {}, std::move(changes));
+  if (!patch) return std::unexpected(patch.error());
+  changes.patch(std::move(*patch));
+  changes.commit();
   return detail::caret_in(doc, NodeRef::new_node(*caret_cell), caret);
 }
 
 TableCmdResult delete_col(Doc& doc, NodeRef table, NodeRef row, NodeRef cell) {
   const auto cells = row_cells_at(doc, row);
-  if (!cells) return std::unexpected(error(TableEditErrorKind::NotInCell));
-  const auto j = index_of(*cells, cell);
-  if (!j) return std::unexpected(error(TableEditErrorKind::NotInCell));
+  if (!cells) return std::unexpected(detail::table_error(TableEditErrorKind::NotInCell));
+  const auto j = detail::index_of(*cells, cell);
+  if (!j) return std::unexpected(detail::table_error(TableEditErrorKind::NotInCell));
   const auto uniform = uniform_table(doc, table, cells->size());
   if (!uniform) return std::unexpected(uniform.error());
-  if (*j >= uniform->widths.size()) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+  if (*j >= uniform->widths.size())
+    return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   const std::size_t caret = first_para_of_node(doc, cell).value_or(0);
   if (cells->size() == 1) return delete_table(doc, table, caret);
 
-  std::vector<StructChange> changes;
+  detail::ChangeBatch changes(doc);
   for (const auto& row_cells : uniform->cells) {
-    auto removed = remove_node(doc, row_cells[*j]);
-    if (!removed) {
-      discard_changes(doc, changes);
-      return std::unexpected(error(TableEditErrorKind::MalformedTable));
-    }
-    for (auto& change : *removed) changes.push_back(std::move(change));
+    if (!changes.remove(row_cells[*j]))
+      return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   }
   std::vector<std::uint32_t> new_widths = uniform->widths;
   new_widths.erase(new_widths.begin() + static_cast<std::ptrdiff_t>(*j));
   auto patch = column_grid_patch(doc, table, new_widths, ColumnRemove{*j}, false);
-  if (!patch) {
-    discard_changes(doc, changes);
-    return std::unexpected(patch.error());
-  }
-  reapply_table_patch(doc, *patch);
-  changes.emplace_back(TablePatched{std::move(*patch)});
-  commit_step(doc, {}, std::move(changes));
+  if (!patch) return std::unexpected(patch.error());
+  changes.patch(std::move(*patch));
+  changes.commit();
   const auto now = row_cells_at(doc, row);
   if (!now || now->empty()) return detail::caret_after_commit(doc, caret);
   return detail::caret_in(doc, (*now)[std::min(*j, now->size() - 1)].ref, caret);
@@ -166,12 +134,13 @@ std::expected<std::vector<NodeRef>, TableEditError> table_siblings(const Doc& do
   if (levels && levels->size() >= 2 && levels->back().table == table) {
     const CellAt& outer = (*levels)[levels->size() - 2];
     const auto rows = table_rows_at(doc, outer.table);
-    if (!rows || outer.row >= rows->size()) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+    if (!rows || outer.row >= rows->size())
+      return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
     const auto cells = row_cells_at(doc, (*rows)[outer.row].ref);
     if (!cells || outer.col >= cells->size())
-      return std::unexpected(error(TableEditErrorKind::MalformedTable));
+      return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
     const auto blocks = cell_blocks_at(doc, (*cells)[outer.col].ref);
-    if (!blocks) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+    if (!blocks) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
     std::vector<NodeRef> out;
     for (const BlockRef& block : *blocks) out.push_back(block.ref);
     return out;
@@ -188,12 +157,13 @@ TableCmdResult delete_table(Doc& doc, NodeRef table, std::size_t para) {
   if (!siblings) return std::unexpected(siblings.error());
   const auto found = std::find(siblings->begin(), siblings->end(), table);
   if (found == siblings->end() || siblings->size() == 1)
-    return std::unexpected(error(TableEditErrorKind::MalformedTable));
+    return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   const auto i = static_cast<std::size_t>(found - siblings->begin());
   // Read before the removal: the caret paragraph may lie in the table.
   const auto levels = cell_of_para(doc, para);
   const bool nested = levels && levels->size() >= 2 && levels->back().table == table;
-  if (!remove_table_node(doc, table)) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+  if (!remove_table_node(doc, table))
+    return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   std::vector<NodeRef> now;
   if (nested) {
     // The table was nested: its container is the enclosing cell, found again

@@ -10,6 +10,7 @@
 
 #include "caret.hpp"
 #include "cells.hpp"
+#include "common.hpp"
 
 namespace velm_doc {
 
@@ -17,57 +18,10 @@ namespace {
 
 using velm_wml::WmlParagraph;
 
-TableEditError error(TableEditErrorKind kind) { return {kind, 0}; }
-
 bool has_vmerge(const ChildRef& cell) { return cell.cell && cell.cell->tc_pr && cell.cell->tc_pr->vMerge; }
 
 std::optional<velm_wml::WmlTcPr> tc_pr_of(const ChildRef& cell) {
   return cell.cell ? cell.cell->tc_pr : std::nullopt;
-}
-
-// Collects changes and takes them all back when a step of the command fails.
-class Changes {
- public:
-  explicit Changes(Doc& doc) : doc_(doc) {}
-  Changes(const Changes&) = delete;
-  Changes& operator=(const Changes&) = delete;
-  ~Changes() {
-    if (!committed_) discard_changes(doc_, list_);
-  }
-
-  bool remove(NodeRef node) {
-    auto removed = remove_node(doc_, node);
-    if (!removed) return false;
-    append(*removed);
-    return true;
-  }
-  std::optional<Uid> insert(NodeRef parent, std::optional<NodeRef> anchor, InsertPayload payload) {
-    auto inserted = insert_new_node(doc_, parent, anchor, std::move(payload));
-    if (!inserted) return std::nullopt;
-    append(inserted->changes);
-    return inserted->top_uid;
-  }
-  void add(StructChange change) { list_.push_back(std::move(change)); }
-  void commit() {
-    committed_ = true;
-    commit_step(doc_, {}, std::move(list_));
-  }
-
- private:
-  void append(std::vector<StructChange>& changes) {
-    for (auto& change : changes) list_.push_back(std::move(change));
-  }
-
-  Doc& doc_;
-  std::vector<StructChange> list_;
-  bool committed_ = false;
-};
-
-std::optional<std::size_t> index_of(const std::vector<ChildRef>& list, NodeRef ref) {
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (list[i].ref == ref) return i;
-  }
-  return std::nullopt;
 }
 
 std::optional<NodeRef> after(const std::vector<ChildRef>& list, std::size_t index) {
@@ -76,9 +30,9 @@ std::optional<NodeRef> after(const std::vector<ChildRef>& list, std::size_t inde
 
 TableCmdResult split_columns(Doc& doc, NodeRef table, NodeRef row, NodeRef cell, std::uint64_t k) {
   const auto cells = row_cells_at(doc, row);
-  if (!cells) return std::unexpected(error(TableEditErrorKind::MalformedTable));
-  const auto index = index_of(*cells, cell);
-  if (!index) return std::unexpected(error(TableEditErrorKind::NotInCell));
+  if (!cells) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
+  const auto index = detail::index_of(*cells, cell);
+  if (!index) return std::unexpected(detail::table_error(TableEditErrorKind::NotInCell));
   // Copied now: the records the list points into move when nodes are added.
   const ChildRef target = (*cells)[*index];
   const auto target_props = tc_pr_of(target);
@@ -86,38 +40,39 @@ TableCmdResult split_columns(Doc& doc, NodeRef table, NodeRef row, NodeRef cell,
   for (std::size_t i = 0; i < *index; ++i)
     g += (*cells)[i].cell ? velm_wml::grid_span((*cells)[i].cell->tc_pr) : 1;
   const std::uint64_t s = target.cell ? velm_wml::grid_span(target.cell->tc_pr) : 1;
-  if (has_vmerge(target)) return std::unexpected(error(TableEditErrorKind::InvalidRegion));
+  if (has_vmerge(target)) return std::unexpected(detail::table_error(TableEditErrorKind::InvalidRegion));
   const auto widths = grid_widths(doc, table);
-  if (!widths) return std::unexpected(error(TableEditErrorKind::MalformedTable));
-  if (g + s > widths->size()) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+  if (!widths) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
+  if (g + s > widths->size()) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   auto paragraphs = cell_paragraphs(doc, cell);
-  if (!paragraphs) return std::unexpected(error(TableEditErrorKind::InvalidRegion));
+  if (!paragraphs) return std::unexpected(detail::table_error(TableEditErrorKind::InvalidRegion));
   auto groups = distribute_paragraphs(std::move(*paragraphs), k);
   const std::optional<NodeRef> follower = after(*cells, *index);
   const std::size_t caret = first_para_of_node(doc, cell).value_or(0);
 
   if (s == k) {
-    Changes changes(doc);
-    if (!changes.remove(cell)) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+    detail::ChangeBatch changes(doc);
+    if (!changes.remove(cell))
+      return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
     std::optional<Uid> first;
     for (std::uint64_t i = 0; i < k; ++i) {
       auto uid = changes.insert(
           row, follower,
           split_part_cell(target_props, true, (*widths)[g + i], false, 1, std::move(groups[i])));
-      if (!uid) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+      if (!uid) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
       if (!first) first = uid;
     }
     changes.commit();
     return detail::caret_in(doc, NodeRef::new_node(*first), caret);
   }
-  if (s != 1) return std::unexpected(error(TableEditErrorKind::InvalidRegion));
+  if (s != 1) return std::unexpected(detail::table_error(TableEditErrorKind::InvalidRegion));
 
   const auto parts = split_width((*widths)[g], k);
   const auto records = table_grid_and_props(doc, table);
   if (!records || records->grid->cols.size() <= g)
-    return std::unexpected(error(TableEditErrorKind::MalformedTable));
+    return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   const auto rows = table_rows_at(doc, table);
-  if (!rows) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+  if (!rows) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   struct Covering {
     NodeRef row;
     detail::CoveringCell cell;
@@ -128,13 +83,13 @@ TableCmdResult split_columns(Doc& doc, NodeRef table, NodeRef row, NodeRef cell,
   for (const ChildRef& other : *rows) {
     if (other.ref == row) continue;
     const auto other_cells = row_cells_at(doc, other.ref);
-    if (!other_cells) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+    if (!other_cells) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
     auto covering = detail::cell_covering_column(*other_cells, g);
-    if (!covering) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+    if (!covering) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
     if (covering->tc_pr && covering->tc_pr->vMerge)
-      return std::unexpected(error(TableEditErrorKind::InvalidRegion));
+      return std::unexpected(detail::table_error(TableEditErrorKind::InvalidRegion));
     auto own = cell_paragraphs(doc, covering->ref);
-    if (!own) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+    if (!own) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
     const auto next = after(*other_cells, covering->index);
     others.push_back({other.ref, std::move(*covering), next, std::move(*own)});
   }
@@ -148,23 +103,23 @@ TableCmdResult split_columns(Doc& doc, NodeRef table, NodeRef row, NodeRef cell,
   for (std::size_t i = 0; i < grid.cols.size(); ++i) grid.cols[i].position = static_cast<std::uint32_t>(i);
   TablePatch patch = make_table_patch(doc, table, std::move(grid), *records->props);
 
-  Changes changes(doc);
-  reapply_table_patch(doc, patch);
-  changes.add(TablePatched{std::move(patch)});
+  detail::ChangeBatch changes(doc);
+  changes.patch(std::move(patch));
   for (Covering& other : others) {
-    if (!changes.remove(other.cell.ref)) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+    if (!changes.remove(other.cell.ref))
+      return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
     if (!changes.insert(other.row, other.follower,
                         split_part_cell(other.cell.tc_pr, false, 0, true, other.cell.span + k - 1,
                                         std::move(other.paras)))) {
-      return std::unexpected(error(TableEditErrorKind::MalformedTable));
+      return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
     }
   }
-  if (!changes.remove(cell)) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+  if (!changes.remove(cell)) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   std::optional<Uid> first;
   for (std::uint64_t i = 0; i < k; ++i) {
     auto uid = changes.insert(row, follower,
                               split_part_cell(target_props, true, parts[i], false, 1, std::move(groups[i])));
-    if (!uid) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+    if (!uid) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
     if (!first) first = uid;
   }
   changes.commit();
@@ -173,16 +128,16 @@ TableCmdResult split_columns(Doc& doc, NodeRef table, NodeRef row, NodeRef cell,
 
 TableCmdResult split_rows(Doc& doc, NodeRef table, NodeRef row, NodeRef cell, std::uint64_t r) {
   const auto cells = row_cells_at(doc, row);
-  if (!cells) return std::unexpected(error(TableEditErrorKind::MalformedTable));
-  const auto index = index_of(*cells, cell);
-  if (!index) return std::unexpected(error(TableEditErrorKind::NotInCell));
+  if (!cells) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
+  const auto index = detail::index_of(*cells, cell);
+  if (!index) return std::unexpected(detail::table_error(TableEditErrorKind::NotInCell));
   const ChildRef target = (*cells)[*index];
   if ((target.cell ? velm_wml::grid_span(target.cell->tc_pr) : 1) != 1)
-    return std::unexpected(error(TableEditErrorKind::InvalidRegion));
+    return std::unexpected(detail::table_error(TableEditErrorKind::InvalidRegion));
   if (std::any_of(cells->begin(), cells->end(), has_vmerge))
-    return std::unexpected(error(TableEditErrorKind::InvalidRegion));
+    return std::unexpected(detail::table_error(TableEditErrorKind::InvalidRegion));
   auto paragraphs = cell_paragraphs(doc, cell);
-  if (!paragraphs) return std::unexpected(error(TableEditErrorKind::InvalidRegion));
+  if (!paragraphs) return std::unexpected(detail::table_error(TableEditErrorKind::InvalidRegion));
   auto groups = distribute_paragraphs(std::move(*paragraphs), r);
   struct Other {
     NodeRef ref;
@@ -196,35 +151,36 @@ TableCmdResult split_rows(Doc& doc, NodeRef table, NodeRef row, NodeRef cell, st
     others[i].tc_pr = tc_pr_of((*cells)[i]);
     if (i == *index) continue;
     auto own = cell_paragraphs(doc, (*cells)[i].ref);
-    if (!own) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+    if (!own) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
     others[i].ppr = detail::first_para_props(doc, (*cells)[i].ref);
     others[i].paras = std::move(*own);
   }
   const std::size_t caret = first_para_of_node(doc, cell).value_or(0);
 
-  Changes changes(doc);
+  detail::ChangeBatch changes(doc);
   std::optional<Uid> replacement;
   for (std::size_t i = 0; i < others.size(); ++i) {
     const std::optional<NodeRef> follower =
         i + 1 < others.size() ? std::optional(others[i + 1].ref) : std::nullopt;
-    if (!changes.remove(others[i].ref)) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+    if (!changes.remove(others[i].ref))
+      return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
     if (i == *index) {
       replacement = changes.insert(
           row, follower, split_part_cell(others[i].tc_pr, false, 0, false, 1, std::move(groups[0])));
-      if (!replacement) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+      if (!replacement) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
     } else {
       velm_wml::WmlTcPr props = others[i].tc_pr.value_or(velm_wml::WmlTcPr{});
       props.node = velm_wml::kNoNode;
       props.vMerge = "restart";
       if (!changes.insert(row, follower,
                           detail::cell_with_blocks(std::move(props), std::move(others[i].paras))))
-        return std::unexpected(error(TableEditErrorKind::MalformedTable));
+        return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
     }
   }
   const auto rows = table_rows_at(doc, table);
-  if (!rows) return std::unexpected(error(TableEditErrorKind::MalformedTable));
-  const auto row_index = index_of(*rows, row);
-  if (!row_index) return std::unexpected(error(TableEditErrorKind::MalformedTable));
+  if (!rows) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
+  const auto row_index = detail::index_of(*rows, row);
+  if (!row_index) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   const std::optional<NodeRef> next_row = after(*rows, *row_index);
   for (std::uint64_t g = 1; g < r; ++g) {
     velm_wml::WmlRow fresh;
@@ -241,7 +197,7 @@ TableCmdResult split_rows(Doc& doc, NodeRef table, NodeRef row, NodeRef cell, st
       fresh.cells.emplace_back(static_cast<std::uint32_t>(i), std::move(made));
     }
     if (!changes.insert(table, next_row, std::move(fresh)))
-      return std::unexpected(error(TableEditErrorKind::MalformedTable));
+      return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   }
   changes.commit();
   return detail::caret_in(doc, NodeRef::new_node(*replacement), caret);
@@ -267,7 +223,7 @@ TableCmdResult split_cell(Doc& doc, NodeRef table, NodeRef row, NodeRef cell, st
   const std::uint64_t r = std::min<std::uint64_t>(rows, kMaxTableColumns);
   const std::uint64_t k = std::min<std::uint64_t>(cols, kMaxTableColumns);
   if (r == 0 || k == 0 || (r == 1 && k == 1) || (r >= 2 && k >= 2))
-    return std::unexpected(error(TableEditErrorKind::InvalidRegion));
+    return std::unexpected(detail::table_error(TableEditErrorKind::InvalidRegion));
   if (k >= 2) return split_columns(doc, table, row, cell, k);
   return split_rows(doc, table, row, cell, r);
 }
