@@ -479,6 +479,10 @@ TEST(TableCmd, RowHeights) {
   // The view shows the patched row before any save.
   const DocView view = build_view(doc);
   ASSERT_FALSE(view.items.empty());
+  ASSERT_NE(view.items.front().table, nullptr);
+  const auto& viewed = view.items.front().table->rows.at(1).second;
+  ASSERT_TRUE(viewed.tr_pr && viewed.tr_pr->trHeight);
+  EXPECT_EQ(viewed.tr_pr->trHeight->val, "700");
   ASSERT_TRUE(doc_undo(doc));
   EXPECT_TRUE(doc.row_patches.size() == 1 && !doc.patched_rows.contains(doc.slots[1].cell_uids[0].row.uid));
   ASSERT_TRUE(doc_undo(doc));
