@@ -20,6 +20,7 @@ using doc_test::count_of;
 using doc_test::grid_table;
 using doc_test::load;
 using doc_test::para_xml;
+using doc_test::saved_and_checked;
 using doc_test::saved_body;
 using doc_test::texts;
 
@@ -37,17 +38,6 @@ velm_wml::WmlCell cell_of(std::vector<velm_wml::WmlBlock> blocks) {
 }
 
 NodeRef body(const Doc& doc) { return NodeRef::src(doc.body_node); }
-
-std::string saved_and_checked(const Doc& doc) {
-  const std::string saved = doc_to_xml(doc);
-  EXPECT_EQ(velm_xmltree::check_ns_wellformed(saved), std::nullopt) << saved;
-  auto again = doc_from_xml(saved);
-  EXPECT_TRUE(again) << saved;
-  if (again) {
-    EXPECT_EQ(texts(*again), texts(doc));
-  }
-  return saved;
-}
 
 TEST(InsertNode, TableRecordsInDepthFirstOrderUndoneAndRedoneWithTheirUids) {
   auto doc = load(para_xml("a") + "<w:sectPr/>");

@@ -21,21 +21,11 @@ using doc_test::count_of;
 using doc_test::grid_table;
 using doc_test::load;
 using doc_test::para_xml;
+using doc_test::saved_and_checked;
 using doc_test::saved_body;
 using doc_test::texts;
 
 const std::string kBold = "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>bold</w:t></w:r></w:p>";
-
-std::string saved_and_checked(const Doc& doc) {
-  const std::string saved = doc_to_xml(doc);
-  EXPECT_EQ(velm_xmltree::check_ns_wellformed(saved), std::nullopt) << saved;
-  auto again = doc_from_xml(saved);
-  EXPECT_TRUE(again) << saved;
-  if (again) {
-    EXPECT_EQ(texts(*again), texts(doc));
-  }
-  return saved;
-}
 
 const velm_wml::WmlParagraph& paragraph(const Doc& doc, std::size_t index) { return *para_at(doc, index); }
 

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include <velm_doc/doc.hpp>
+#include <velm_doc/serialize.hpp>
 #include <velm_wml/model.hpp>
+#include <velm_xmltree/check.hpp>
 
 #include "support.hpp"
 
@@ -74,6 +76,19 @@ inline std::size_t ragged_tables(const std::vector<std::pair<std::uint32_t, velm
 
 inline std::size_t ragged_tables(const velm_doc::Doc& doc) {
   return doc.wml.body ? ragged_tables(doc.wml.body->blocks) : 0;
+}
+
+// Saves, checks the part is namespace well-formed and re-parses to the same
+// paragraph texts; returns the saved text.
+inline std::string saved_and_checked(const velm_doc::Doc& doc) {
+  const std::string saved = velm_doc::doc_to_xml(doc);
+  EXPECT_EQ(velm_xmltree::check_ns_wellformed(saved), std::nullopt) << saved;
+  auto again = velm_doc::doc_from_xml(saved);
+  EXPECT_TRUE(again) << saved;
+  if (again) {
+    EXPECT_EQ(texts(*again), texts(doc));
+  }
+  return saved;
 }
 
 }  // namespace doc_test
