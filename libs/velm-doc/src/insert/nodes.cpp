@@ -69,18 +69,18 @@ std::optional<ContainerKind> container_kind(const Doc& doc, NodeRef parent) {
       at = up->parent;
     }
   }
-  if (doc.removed.contains(at.uid) || uid_is_removed(doc, at.uid)) return std::nullopt;
+  if (doc.removed.contains(at.uid)) return std::nullopt;
   std::optional<ContainerKind> src_kind;
   if (!doc.body_node.is_none() && at.uid == doc.body_node.value) {
     src_kind = ContainerKind::Body;
-  } else if (find_table(doc, at.uid)) {
-    src_kind = ContainerKind::Table;
-  } else if (find_row(doc, at.uid)) {
-    src_kind = ContainerKind::Row;
-  } else if (find_cell(doc, at.uid)) {
-    src_kind = ContainerKind::Cell;
+  } else {
+    // One search for the kind (a table, row or cell at some nesting depth)
+    // and one for a removed ancestor: long tables take many insertions.
+    const auto level = node_level(doc, at.uid);
+    if (!level || has_removed_ancestor(doc, at.uid) != RemovedAncestor::None) return std::nullopt;
+    constexpr ContainerKind kKinds[] = {ContainerKind::Cell, ContainerKind::Table, ContainerKind::Row};
+    src_kind = kKinds[*level % 3];
   }
-  if (!src_kind) return std::nullopt;
   return parent.is_new() ? kind : src_kind;
 }
 
