@@ -164,9 +164,14 @@ void revert_change(Doc& doc, const StructChange& change) {
           for (const auto& entry : value.parked) doc.parked.push_back(entry);
           insert_new_node_at(doc, value.index, value.node);
         } else if constexpr (std::is_same_v<T, TablePatched>) {
-          apply_table_side(doc, value.patch, value.patch.grid_before, value.patch.props_before);
+          if (value.patch.before_from_file && !value.patch.is_new) {
+            apply_table_side(doc, value.patch, std::nullopt, std::nullopt);
+          } else {
+            apply_table_side(doc, value.patch, value.patch.grid_before, value.patch.props_before);
+          }
         } else {
-          apply_row_side(doc, value.patch, value.patch.before);
+          apply_row_side(doc, value.patch,
+                         value.patch.before_from_file && !value.patch.is_new ? std::nullopt : value.patch.before);
         }
       },
       change);
@@ -381,6 +386,9 @@ bool doc_redo(Doc& doc) {
   ++doc.generation;
   return true;
 }
+
+void revert_struct_change(Doc& doc, const StructChange& change) { revert_change(doc, change); }
+void reapply_struct_change(Doc& doc, const StructChange& change) { reapply_change(doc, change); }
 
 void set_replacement(velm_xmltree::NodeOverrides& replacements, NodeId node,
                      const std::optional<std::string>& text) {

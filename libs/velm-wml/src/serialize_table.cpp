@@ -196,8 +196,10 @@ void write_tr_pr_child(const WmlTrPr& pr, std::string_view prefix, TrPrKind kind
     case TrPrKind::TrHeight:
       if (pr.trHeight) {
         std::vector<NewAttr> attrs;
-        add_attr(attrs, prefix, "val", pr.trHeight->val);
+        // The rule comes first, as the writer table of the format orders
+        // this element's attributes.
         add_attr(attrs, prefix, "hRule", pr.trHeight->hRule);
+        add_attr(attrs, prefix, "val", pr.trHeight->val);
         write_empty_element(prefix, "trHeight", attrs, out);
       }
       break;

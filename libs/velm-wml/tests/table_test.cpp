@@ -213,6 +213,12 @@ TEST(WmlTableWrite, NewRecordsAndRowAndCellOrders) {
   std::string out;
   write_tr_pr(tree, row, out);
   EXPECT_EQ(out, "<w:trPr><w:cantSplit/><w:trHeight w:hRule=\"atLeast\"/></w:trPr>");
+  // A height written anew puts its rule before its value.
+  row = WmlTrPr{};
+  row.trHeight = WmlTrHeight{"400", "exact"};
+  out.clear();
+  write_tr_pr(tree, row, out);
+  EXPECT_EQ(out, "<w:trPr><w:trHeight w:hRule=\"exact\" w:val=\"400\"/></w:trPr>");
 
   WmlTcPr cell;
   cell.tcW = WmlWidth{"100", "dxa"};

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include <velm_doc/list_types.hpp>
+#include <velm_doc/checkbox_key.hpp>
 #include <velm_doc/node_ref.hpp>
 #include <velm_doc/numbering_part.hpp>
 #include <velm_doc/step.hpp>
@@ -197,6 +198,10 @@ struct Doc {
   std::unordered_map<std::string, ListInfo> style_lists;
   std::optional<NumberingDelta> pending_numbering;
   std::optional<HfPartsChange> pending_hf_parts;
+  // Check boxes: the boxes whose paragraph was already struck through when
+  // they were last checked, so unchecking leaves the strike alone. Not part
+  // of the history.
+  std::unordered_set<CheckBoxKey, CheckBoxKeyHash> prestruck_boxes;
 };
 
 // A text position: global paragraph index and character offset.

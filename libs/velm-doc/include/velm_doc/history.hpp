@@ -57,6 +57,13 @@ void set_replacement(velm_xmltree::NodeOverrides& replacements, NodeId node,
 // change record.
 void apply_block_removal(Doc& doc, std::size_t elem, Uid uid, bool removed);
 
+// Structural commands that fail part-way: reverts one change as undo
+// would, without touching the stacks or rebuilding the slots.
+void revert_struct_change(Doc& doc, const StructChange& change);
+// Applies one change's after side as redo would (table and row patches are
+// applied this way by the commands that make them).
+void reapply_struct_change(Doc& doc, const StructChange& change);
+
 // What a step holds, roughly, in bytes.
 std::size_t step_bytes(const Step& step);
 

@@ -39,6 +39,9 @@ struct TablePatch {
   velm_wml::WmlTblGrid grid_after;
   std::optional<velm_wml::WmlTblPr> props_before;
   velm_wml::WmlTblPr props_after;
+  // A loaded table's before side is what the file holds: undo then drops
+  // the patch and writes the elements from the file again.
+  bool before_from_file = false;
 };
 
 // The row properties of one row before and after a table command.
@@ -49,6 +52,8 @@ struct RowPatch {
   velm_wml::WmlTrPr after;
   bool had_element = false;  // the loaded row has a w:trPr of its own
   NodeId tr_pr_node = velm_wml::kNoNode;
+  // As for tables: undo drops the patch and writes the row from the file.
+  bool before_from_file = false;
 };
 
 // A loaded node's removal state changed.

@@ -1,0 +1,142 @@
+// The table command entry: finds the caret's cell, row and table and hands
+// the command to its routine; the read-only queries of the table menu.
+
+#include <velm_doc/table_cmd.hpp>
+
+#include <velm_base/number.hpp>
+#include <velm_doc/new_table.hpp>
+
+namespace velm_doc {
+
+namespace {
+
+struct CaretCell {
+  NodeRef table;
+  NodeRef row;
+  NodeRef cell;
+};
+
+std::optional<CaretCell> caret_cell(const Doc& doc, std::size_t para) {
+  const auto at = locate_para(doc, para);
+  if (!at) return std::nullopt;
+  const Slot& slot = doc.slots[at->slot];
+  if (slot.cell_uids.empty()) return std::nullopt;
+  const NodeRef cell = slot.cell_uids.back().cell;
+  const auto row = parent_of_cell(doc, cell);
+  if (!row) return std::nullopt;
+  const auto table = parent_of_row(doc, *row);
+  if (!table) return std::nullopt;
+  return CaretCell{*table, *row, cell};
+}
+
+// A `gridSpan` text as a count: digits with an optional "+", 0 and anything
+// unreadable count 1, at most 63.
+std::uint64_t span_count(const std::optional<velm_wml::WmlTcPr>& tc_pr) {
+  if (!tc_pr || !tc_pr->gridSpan) return 1;
+  const auto value = velm_base::parse_unsigned_u64(*tc_pr->gridSpan);
+  if (!value || *value == 0) return 1;
+  return std::min<std::uint64_t>(*value, kMaxTableColumns);
+}
+
+bool structural(const TableCmd& cmd) { return cmd.index() <= 4; }
+
+}  // namespace
+
+std::string_view message_key(const TableEditError& error) {
+  switch (error.kind) {
+    case TableEditErrorKind::NotInCell:
+      return "refused_not_in_cell";
+    case TableEditErrorKind::MergedCells:
+      return "refused_merged_cells";
+    case TableEditErrorKind::TooManyCols:
+      return "refused_too_many_cols";
+    case TableEditErrorKind::MalformedTable:
+      return "refused_malformed";
+    case TableEditErrorKind::InvalidRegion:
+      return "refused_invalid_region";
+    case TableEditErrorKind::ColumnTooNarrow:
+      return "refused_column_too_narrow";
+  }
+  return "refused_malformed";
+}
+
+std::expected<void, TableEditError> check_no_merged_cells(const Doc& doc, NodeRef table) {
+  const auto rows = table_rows_at(doc, table);
+  if (!rows) return {};
+  for (const ChildRef& row : *rows) {
+    const auto cells = row_cells_at(doc, row.ref);
+    if (!cells) continue;
+    for (const ChildRef& cell : *cells) {
+      if (cell.cell && cell.cell->tc_pr && (cell.cell->tc_pr->gridSpan || cell.cell->tc_pr->vMerge))
+        return std::unexpected(TableEditError{TableEditErrorKind::MergedCells, 0});
+    }
+  }
+  return {};
+}
+
+TableCmdResult table_cmd(Doc& doc, std::size_t para, const TableCmd& cmd) {
+  const auto at = caret_cell(doc, para);
+  if (!at) return std::unexpected(TableEditError{TableEditErrorKind::NotInCell, 0});
+  if (structural(cmd)) {
+    if (auto checked = check_no_merged_cells(doc, at->table); !checked)
+      return std::unexpected(checked.error());
+  }
+  return std::visit(
+      [&](const auto& value) -> TableCmdResult {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, table_cmds::InsertRow>) {
+          return insert_row(doc, at->table, at->row, value.side);
+        } else if constexpr (std::is_same_v<T, table_cmds::InsertCol>) {
+          return insert_col(doc, at->table, at->row, at->cell, value.side);
+        } else if constexpr (std::is_same_v<T, table_cmds::DeleteRow>) {
+          return delete_row(doc, at->table, at->row);
+        } else if constexpr (std::is_same_v<T, table_cmds::DeleteCol>) {
+          return delete_col(doc, at->table, at->row, at->cell);
+        } else if constexpr (std::is_same_v<T, table_cmds::DeleteTable>) {
+          return delete_table(doc, at->table, para);
+        } else if constexpr (std::is_same_v<T, table_cmds::MergeCells>) {
+          return merge_cells(doc, at->table, value.anchor, value.rows, value.cols);
+        } else if constexpr (std::is_same_v<T, table_cmds::SplitCell>) {
+          return split_cell(doc, at->table, at->row, at->cell, value.rows, value.cols);
+        } else if constexpr (std::is_same_v<T, table_cmds::SetColWidth>) {
+          return set_col_width(doc, at->table, value.col, value.twips, para);
+        } else {
+          return set_row_height(doc, at->table, value.row, value.twips, value.rule, para);
+        }
+      },
+      cmd);
+}
+
+TableState table_state_at(const Doc& doc, std::size_t para) {
+  const auto at = caret_cell(doc, para);
+  if (!at) return TableState::NotInTable;
+  const auto widths = grid_widths(doc, at->table);
+  if (!widths) return TableState::NotInTable;
+  const auto rows = table_rows_at(doc, at->table);
+  if (!rows) return TableState::Ragged;
+  for (const ChildRef& row : *rows) {
+    const auto cells = row_cells_at(doc, row.ref);
+    if (!cells) return TableState::Ragged;
+    std::uint64_t sum = 0;
+    for (const ChildRef& cell : *cells) sum += span_count(cell.cell ? cell.cell->tc_pr : std::nullopt);
+    if (sum != widths->size()) return TableState::Ragged;
+  }
+  return TableState::Rectangular;
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> merged_cell_span_at(const Doc& doc, std::size_t para) {
+  const auto at = caret_cell(doc, para);
+  if (!at) return std::nullopt;
+  const auto cells = row_cells_at(doc, at->row);
+  if (!cells) return std::nullopt;
+  for (const ChildRef& cell : *cells) {
+    if (cell.ref != at->cell) continue;
+    if (!cell.cell || !cell.cell->tc_pr || cell.cell->tc_pr->vMerge) return std::nullopt;
+    const std::uint64_t span = span_count(cell.cell->tc_pr);
+    if (span < 2) return std::nullopt;
+    return std::make_pair(std::uint64_t{1}, span);
+  }
+  return std::nullopt;
+}
+
+}  // namespace velm_doc

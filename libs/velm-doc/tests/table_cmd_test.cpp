@@ -1,0 +1,529 @@
+// The table commands: dispatch and queries, rows, columns, whole tables,
+// merging and splitting, widths and heights, and their undo.
+
+#include <velm_doc/history.hpp>
+#include <velm_doc/new_table.hpp>
+#include <velm_doc/serialize.hpp>
+#include <velm_doc/slots.hpp>
+#include <velm_doc/structure.hpp>
+#include <velm_doc/table_cmd.hpp>
+#include <velm_doc/view.hpp>
+#include <velm_xmltree/check.hpp>
+
+#include "support.hpp"
+#include "table_support.hpp"
+
+namespace {
+
+using namespace velm_doc;
+using namespace velm_doc::table_cmds;
+using doc_test::count_of;
+using doc_test::grid_table;
+using doc_test::load;
+using doc_test::para_xml;
+using doc_test::saved_body;
+using doc_test::texts;
+
+constexpr std::string_view kEnd = "<w:p/><w:sectPr/>";
+
+TableEditError err(TableEditErrorKind kind, std::uint64_t max = 0) { return {kind, max}; }
+
+// Saves, checks the part re-parses with every table's grid consistent, and
+// checks that undo then redo gives the same bytes.
+Doc reparsed(const Doc& doc) {
+  const std::string saved = doc_to_xml(doc);
+  EXPECT_EQ(velm_xmltree::check_ns_wellformed(saved), std::nullopt) << saved;
+  auto again = doc_from_xml(saved);
+  EXPECT_TRUE(again) << saved;
+  if (!again) return Doc{};
+  EXPECT_EQ(texts(*again), texts(doc));
+  EXPECT_EQ(doc_test::ragged_tables(*again), 0u) << saved;
+  return std::move(*again);
+}
+
+void expect_undo_redo_round_trip(Doc& doc, std::string_view before) {
+  const std::string after = doc_to_xml(doc);
+  ASSERT_TRUE(doc_undo(doc));
+  EXPECT_EQ(doc_to_xml(doc), before);
+  ASSERT_TRUE(doc_redo(doc));
+  EXPECT_EQ(doc_to_xml(doc), after);
+}
+
+// The cells of row `r` of the saved first table.
+std::vector<velm_wml::WmlCell> saved_row(const Doc& doc, std::size_t r) {
+  const auto& table = std::get<velm_wml::WmlTable>(
+      static_cast<const velm_wml::WmlBlockBase&>(doc.wml.body->blocks.front().second));
+  std::vector<velm_wml::WmlCell> cells;
+  for (const auto& [position, cell] : table.rows.at(r).second.cells) cells.push_back(cell);
+  return cells;
+}
+
+const velm_wml::WmlTable& first_table(const Doc& doc) {
+  for (const auto& [position, block] : doc.wml.body->blocks) {
+    if (const auto* table =
+            std::get_if<velm_wml::WmlTable>(&static_cast<const velm_wml::WmlBlockBase&>(block)))
+      return *table;
+  }
+  static const velm_wml::WmlTable none;
+  return none;
+}
+
+std::vector<std::string> grid_of(const velm_wml::WmlTable& table) {
+  std::vector<std::string> out;
+  if (table.grid) {
+    for (const auto& col : table.grid->cols) out.push_back(col.w.value_or("?"));
+  }
+  return out;
+}
+
+std::string cell_with(std::string_view tc_pr, std::string_view text) {
+  return "<w:tc><w:tcPr>" + std::string(tc_pr) + "</w:tcPr>" + para_xml(text) + "</w:tc>";
+}
+
+TEST(TableCmd, OutsideATableEveryCommandIsNotInCell) {
+  auto doc = load(para_xml("top") + grid_table(1, 1) + std::string(kEnd));
+  const TableCmd all[] = {InsertRow{},     InsertCol{},         DeleteRow{},
+                          DeleteCol{},     DeleteTable{},       MergeCells{{0, 0}, 1, 2},
+                          SplitCell{1, 2}, SetColWidth{0, 900}, SetRowHeight{0, 300}};
+  for (const TableCmd& cmd : all) {
+    const auto result = table_cmd(doc, 0, cmd);
+    ASSERT_FALSE(result) << cmd.index();
+    EXPECT_EQ(result.error(), err(TableEditErrorKind::NotInCell)) << cmd.index();
+  }
+  EXPECT_EQ(table_state_at(doc, 0), TableState::NotInTable);
+  EXPECT_EQ(table_state_at(doc, 1), TableState::Rectangular);
+  EXPECT_FALSE(merged_cell_span_at(doc, 0));
+  EXPECT_TRUE(doc.undo.empty());
+  EXPECT_EQ(message_key(err(TableEditErrorKind::TooManyCols, 63)), "refused_too_many_cols");
+}
+
+TEST(TableCmd, MergedCellsBlockStructuralCommandsButNotWidths) {
+  const std::string table =
+      "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol w:w=\"3000\"/>"
+      "</w:tblGrid><w:tr>" +
+      cell_with("<w:gridSpan w:val=\"1\"/>", "a") + cell_with("", "b") + "</w:tr></w:tbl>";
+  auto doc = load(table + std::string(kEnd));
+  for (const TableCmd& cmd : {TableCmd{InsertRow{}}, TableCmd{DeleteCol{}}, TableCmd{DeleteTable{}}}) {
+    const auto result = table_cmd(doc, 0, cmd);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), err(TableEditErrorKind::MergedCells));
+  }
+  ASSERT_TRUE(table_cmd(doc, 0, SetColWidth{1, 2000}));
+  EXPECT_EQ(grid_of(first_table(reparsed(doc))), (std::vector<std::string>{"3000", "2000"}));
+}
+
+TEST(TableCmd, RectangularityAndTheSplitShape) {
+  struct Case {
+    const char* name;
+    std::string second_row;
+    TableState state;
+  };
+  const Case cases[] = {
+      {"two cells in three columns", cell_with("", "a") + cell_with("", "b"), TableState::Ragged},
+      {"span +2", cell_with("<w:gridSpan w:val=\"+2\"/>", "a") + cell_with("", "b"), TableState::Rectangular},
+      {"span abc counts 1", cell_with("<w:gridSpan w:val=\"abc\"/>", "a") + cell_with("", "b"),
+       TableState::Ragged},
+      {"span 0 counts 1",
+       cell_with("<w:gridSpan w:val=\"0\"/>", "a") + cell_with("", "b") + cell_with("", "c"),
+       TableState::Rectangular},
+  };
+  for (const Case& c : cases) {
+    auto doc =
+        load(grid_table(1, 3) + "<w:tbl><w:tblGrid><w:gridCol/><w:gridCol/><w:gridCol/></w:tblGrid><w:tr>" +
+             c.second_row + "</w:tr></w:tbl>" + std::string(kEnd));
+    EXPECT_EQ(table_state_at(doc, 3), c.state) << c.name;
+  }
+  auto wide = load("<w:tbl><w:tblGrid><w:gridCol/></w:tblGrid><w:tr>" +
+                   cell_with("<w:gridSpan w:val=\"99\"/>", "a") + "</w:tr></w:tbl>" + std::string(kEnd));
+  EXPECT_EQ(merged_cell_span_at(wide, 0), std::make_pair(std::uint64_t{1}, std::uint64_t{63}));
+  auto span2 =
+      load("<w:tbl><w:tr>" + cell_with("<w:gridSpan w:val=\"2\"/>", "a") +
+           cell_with("<w:gridSpan w:val=\"2\"/><w:vMerge/>", "b") + "</w:tr></w:tbl>" + std::string(kEnd));
+  EXPECT_EQ(merged_cell_span_at(span2, 0), std::make_pair(std::uint64_t{1}, std::uint64_t{2}));
+  EXPECT_FALSE(merged_cell_span_at(span2, 1));
+  EXPECT_EQ(table_state_at(span2, 0), TableState::NotInTable);  // no grid
+}
+
+TEST(TableCmd, InsertRowBelowTheLastRowCopiesTheRowsProperties) {
+  const std::string table =
+      "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr><w:trPr><w:cantSplit/></w:trPr>"
+      "<w:tc><w:tcPr><w:shd w:val=\"clear\" w:fill=\"FF0000\"/></w:tcPr><w:p><w:pPr><w:jc w:val=\"center\"/>"
+      "</w:pPr><w:r><w:t>a</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
+  auto doc = load(table + std::string(kEnd));
+  const std::string before = doc_to_xml(doc);
+  const auto caret = table_cmd(doc, 0, InsertRow{RowSide::Below});
+  ASSERT_TRUE(caret);
+  EXPECT_EQ(*caret, 1u);
+  EXPECT_EQ(texts(doc), (std::vector<std::string>{"a", "", ""}));
+  const std::string body = saved_body(doc);
+  EXPECT_EQ(count_of(body, "<w:cantSplit/>"), 2u);
+  EXPECT_EQ(count_of(body, "w:fill=\"FF0000\""), 2u);
+  EXPECT_EQ(count_of(body, "<w:jc w:val=\"center\"/>"), 2u);
+  reparsed(doc);
+  expect_undo_redo_round_trip(doc, before);
+  ASSERT_TRUE(table_cmd(doc, 0, InsertRow{RowSide::Above}));
+  EXPECT_EQ(texts(doc), (std::vector<std::string>{"", "a", "", ""}));
+}
+
+TEST(TableCmd, DeleteRowMovesTheCaretAndDeletesALastRowsTable) {
+  auto doc = load(grid_table(3, 2) + std::string(kEnd));
+  const std::string before = doc_to_xml(doc);
+  const auto caret = table_cmd(doc, 4, DeleteRow{});
+  ASSERT_TRUE(caret);
+  EXPECT_EQ(*caret, 2u);  // the first cell of the new last row
+  EXPECT_EQ(texts(doc), (std::vector<std::string>{"r0c0", "r0c1", "r1c0", "r1c1", ""}));
+  reparsed(doc);
+  expect_undo_redo_round_trip(doc, before);
+
+  auto single = load(para_xml("x") + grid_table(1, 2) + std::string(kEnd));
+  ASSERT_TRUE(table_cmd(single, 1, DeleteRow{}));
+  EXPECT_EQ(texts(single), (std::vector<std::string>{"x", ""}));
+
+  // The only row of a table that is its cell's only block.
+  auto nested = load("<w:tbl><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr><w:tc>" +
+                     grid_table(1, 1) + "</w:tc></w:tr></w:tbl>" + std::string(kEnd));
+  const auto refused = table_cmd(nested, 0, DeleteRow{});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), err(TableEditErrorKind::MalformedTable));
+}
+
+TEST(TableCmd, InsertColumnWidthsAndTheColumnLimit) {
+  const std::string widths =
+      "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"1000\"/><w:gridCol w:w=\"2000\"/>"
+      "</w:tblGrid><w:tr>" +
+      cell_with("", "a") + cell_with("", "b") + "</w:tr></w:tbl>";
+  struct Case {
+    std::size_t para;
+    ColSide side;
+    std::vector<std::string> grid;
+    std::size_t caret;
+  };
+  const Case cases[] = {
+      {1, ColSide::Right, {"1000", "2000", "2000"}, 2},
+      {0, ColSide::Left, {"1000", "1000", "2000"}, 0},
+      {0, ColSide::Right, {"1000", "2000", "2000"}, 1},
+  };
+  for (const Case& c : cases) {
+    auto doc = load(widths + std::string(kEnd));
+    const std::string before = doc_to_xml(doc);
+    const auto caret = table_cmd(doc, c.para, InsertCol{c.side});
+    ASSERT_TRUE(caret);
+    EXPECT_EQ(*caret, c.caret);
+    EXPECT_EQ(grid_of(first_table(reparsed(doc))), c.grid);
+    expect_undo_redo_round_trip(doc, before);
+  }
+  auto full = load(grid_table(1, 63, "100") + std::string(kEnd));
+  const auto refused = table_cmd(full, 0, InsertCol{});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), err(TableEditErrorKind::TooManyCols, 63));
+  auto almost = load(grid_table(1, 62, "100") + std::string(kEnd));
+  ASSERT_TRUE(table_cmd(almost, 0, InsertCol{}));
+  EXPECT_EQ(first_table(reparsed(almost)).grid->cols.size(), 63u);
+}
+
+TEST(TableCmd, ColumnCommandsWidenThePreferredWidthOnlyWhenItFillsTheText) {
+  const std::string section =
+      "<w:sectPr><w:pgSz w:w=\"11906\"/><w:pgMar w:left=\"1440\" w:right=\"1440\"/></w:sectPr>";
+  struct Case {
+    const char* name;
+    std::string width;
+    std::string tbl_w;
+    TableCmd cmd;
+    std::optional<velm_wml::WmlWidth> expected;
+  };
+  const Case cases[] = {
+      {"narrow insert", "3000", "<w:tblW w:w=\"0\" w:type=\"auto\"/>", InsertCol{},
+       velm_wml::WmlWidth{"0", "auto"}},
+      {"wide insert", "3009", "<w:tblW w:w=\"0\" w:type=\"auto\"/>", InsertCol{},
+       velm_wml::WmlWidth{"12036", "dxa"}},
+      {"auto delete", "3000", "<w:tblW w:w=\"0\" w:type=\"auto\"/>", DeleteCol{},
+       velm_wml::WmlWidth{"0", "auto"}},
+      {"dxa delete", "3000", "<w:tblW w:w=\"9000\" w:type=\"dxa\"/>", DeleteCol{},
+       velm_wml::WmlWidth{"6000", "dxa"}},
+  };
+  for (const Case& c : cases) {
+    auto doc = load(grid_table(1, 3, c.width, c.tbl_w) + "<w:p/>" + section);
+    EXPECT_EQ(text_width(doc), 9026u);
+    ASSERT_TRUE(table_cmd(doc, 0, c.cmd)) << c.name;
+    const Doc saved = reparsed(doc);
+    const auto& props = first_table(saved).tbl_pr;
+    ASSERT_TRUE(props && props->tblW) << c.name;
+    EXPECT_EQ(props->tblW->w, c.expected->w) << c.name;
+    EXPECT_EQ(props->tblW->type, c.expected->type) << c.name;
+  }
+  EXPECT_EQ(text_width(load("<w:p/>")), 9071u);
+}
+
+TEST(TableCmd, DeletingTheLastColumnOrTheOnlyBlock) {
+  auto one = load(para_xml("x") + grid_table(2, 1) + std::string(kEnd));
+  ASSERT_TRUE(table_cmd(one, 1, DeleteCol{}));
+  EXPECT_EQ(texts(one), (std::vector<std::string>{"x", ""}));
+
+  auto doc = load(grid_table(2, 3) + std::string(kEnd));
+  const std::string before = doc_to_xml(doc);
+  const auto caret = table_cmd(doc, 2, DeleteCol{});  // r0c2, the last column
+  ASSERT_TRUE(caret);
+  EXPECT_EQ(*caret, 1u);
+  EXPECT_EQ(texts(doc), (std::vector<std::string>{"r0c0", "r0c1", "r1c0", "r1c1", ""}));
+  EXPECT_EQ(grid_of(first_table(reparsed(doc))), (std::vector<std::string>{"3000", "3000"}));
+  expect_undo_redo_round_trip(doc, before);
+
+  auto only = load(grid_table(1, 1));
+  const auto refused = table_cmd(only, 0, DeleteTable{});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), err(TableEditErrorKind::MalformedTable));
+}
+
+TEST(TableCmd, DeletingANestedTableMovesTheCaretIntoItsCell) {
+  auto doc = load("<w:tbl><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr><w:tc>" + para_xml("outer") +
+                  grid_table(1, 1) + para_xml("tail") + "</w:tc></w:tr></w:tbl>" + std::string(kEnd));
+  const auto caret = table_cmd(doc, 1, DeleteTable{});
+  ASSERT_TRUE(caret);
+  EXPECT_EQ(*caret, 1u);
+  EXPECT_EQ(texts(doc), (std::vector<std::string>{"outer", "tail", ""}));
+  reparsed(doc);
+}
+
+TEST(TableCmd, MergingARegion) {
+  auto doc = load(grid_table(3, 3) + std::string(kEnd));
+  const std::string before = doc_to_xml(doc);
+  const auto caret = table_cmd(doc, 4, MergeCells{{0, 0}, 2, 2});
+  ASSERT_TRUE(caret);
+  EXPECT_EQ(*caret, 0u);
+  EXPECT_EQ(texts(doc), (std::vector<std::string>{"r0c0", "r0c1", "r1c0", "r1c1", "r0c2", "", "r1c2", "r2c0",
+                                                  "r2c1", "r2c2", ""}));
+  const Doc saved = reparsed(doc);
+  const auto top = saved_row(saved, 0);
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_EQ(top[0].tc_pr->tcW->w, "6000");
+  EXPECT_EQ(top[0].tc_pr->tcW->type, "dxa");
+  EXPECT_EQ(top[0].tc_pr->gridSpan, "2");
+  EXPECT_EQ(top[0].tc_pr->vMerge, "restart");
+  EXPECT_EQ(top[0].blocks.size(), 4u);
+  const auto below = saved_row(saved, 1);
+  ASSERT_EQ(below.size(), 2u);
+  EXPECT_EQ(below[0].tc_pr->gridSpan, "2");
+  EXPECT_EQ(below[0].tc_pr->vMerge, "");
+  EXPECT_EQ(below[0].blocks.size(), 1u);
+  expect_undo_redo_round_trip(doc, before);
+}
+
+TEST(TableCmd, MergeRefusals) {
+  const std::string spanned =
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"1\"/><w:gridCol w:w=\"1\"/><w:gridCol "
+      "w:w=\"1\"/></w:tblGrid><w:tr>" +
+      cell_with("<w:gridSpan w:val=\"2\"/>", "a") + cell_with("", "b") + "</w:tr><w:tr>" +
+      cell_with("", "c") + cell_with("<w:vMerge/>", "d") + cell_with("", "e") + "</w:tr></w:tbl>";
+  const std::string nested =
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"1\"/><w:gridCol w:w=\"1\"/></w:tblGrid><w:tr>"
+      "<w:tc>" +
+      para_xml("a") + grid_table(1, 1) + "<w:p/></w:tc>" + cell_with("", "b") + "</w:tr></w:tbl>";
+  const std::string kept =
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"1\"/><w:gridCol w:w=\"1\"/></w:tblGrid><w:tr>"
+      "<w:tc><w:bookmarkStart w:id=\"0\" w:name=\"m\"/>" +
+      para_xml("a") + "<w:bookmarkEnd w:id=\"0\"/></w:tc>" + cell_with("", "b") + "</w:tr></w:tbl>";
+  struct Case {
+    const char* name;
+    std::string table;
+    MergeCells cmd;
+    TableEditErrorKind error;
+  };
+  const Case cases[] = {
+      {"one cell", grid_table(2, 2), {{0, 0}, 1, 1}, TableEditErrorKind::InvalidRegion},
+      {"no rows", grid_table(2, 2), {{0, 0}, 0, 2}, TableEditErrorKind::InvalidRegion},
+      {"past the grid", grid_table(2, 2), {{0, 1}, 1, 2}, TableEditErrorKind::InvalidRegion},
+      {"past the rows", grid_table(2, 2), {{1, 0}, 2, 1}, TableEditErrorKind::InvalidRegion},
+      {"edge inside a spanned cell", spanned, {{0, 1}, 1, 2}, TableEditErrorKind::InvalidRegion},
+      {"continuation cell inside", spanned, {{1, 0}, 1, 2}, TableEditErrorKind::InvalidRegion},
+      {"nested table", nested, {{0, 0}, 1, 2}, TableEditErrorKind::InvalidRegion},
+      {"untyped cell content", kept, {{0, 0}, 1, 2}, TableEditErrorKind::InvalidRegion},
+  };
+  for (const Case& c : cases) {
+    auto doc = load(c.table + std::string(kEnd));
+    const std::string before = doc_to_xml(doc);
+    const auto result = table_cmd(doc, 0, c.cmd);
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_EQ(result.error().kind, c.error) << c.name;
+    EXPECT_EQ(doc_to_xml(doc), before) << c.name;
+    EXPECT_TRUE(doc.undo.empty()) << c.name;
+  }
+}
+
+TEST(TableCmd, SplittingAMergedCellIntoItsColumns) {
+  const std::string table =
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"1000\"/><w:gridCol w:w=\"2000\"/><w:gridCol "
+      "w:w=\"3000\"/></w:tblGrid><w:tr>" +
+      cell_with("<w:gridSpan w:val=\"3\"/>", "a") + "</w:tr><w:tr>" + cell_with("", "x") +
+      cell_with("", "y") + cell_with("", "z") + "</w:tr></w:tbl>";
+  auto doc = load(table + std::string(kEnd));
+  const std::string before = doc_to_xml(doc);
+  EXPECT_EQ(table_cmd(doc, 0, SplitCell{2, 2}).error().kind, TableEditErrorKind::InvalidRegion);
+  EXPECT_EQ(table_cmd(doc, 0, SplitCell{1, 2}).error().kind, TableEditErrorKind::InvalidRegion);
+  ASSERT_TRUE(table_cmd(doc, 0, SplitCell{1, 3}));
+  const auto row = saved_row(reparsed(doc), 0);
+  ASSERT_EQ(row.size(), 3u);
+  const char* widths[] = {"1000", "2000", "3000"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(row[i].tc_pr->tcW->w, widths[i]);
+    EXPECT_FALSE(row[i].tc_pr->gridSpan);
+  }
+  EXPECT_EQ(texts(doc), (std::vector<std::string>{"a", "", "", "x", "y", "z", ""}));
+  expect_undo_redo_round_trip(doc, before);
+}
+
+TEST(TableCmd, SplittingAOneColumnCellAddsGridColumns) {
+  const std::string table =
+      "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"3001\"/><w:gridCol w:w=\"+1440\"/>"
+      "</w:tblGrid><w:tr><w:tc>" +
+      para_xml("1") + para_xml("2") + para_xml("3") + para_xml("4") + para_xml("5") + "</w:tc>" +
+      cell_with("", "b") + "</w:tr><w:tr>" + cell_with("", "c") + cell_with("", "d") + "</w:tr></w:tbl>";
+  auto doc = load(table + std::string(kEnd));
+  const std::string before = doc_to_xml(doc);
+  ASSERT_TRUE(table_cmd(doc, 0, SplitCell{1, 2}));
+  const Doc saved = reparsed(doc);
+  EXPECT_EQ(grid_of(first_table(saved)), (std::vector<std::string>{"1500", "1501", "+1440"}));
+  EXPECT_EQ(saved_row(saved, 1)[0].tc_pr->gridSpan, "2");
+  EXPECT_EQ(texts(doc), (std::vector<std::string>{"1", "2", "3", "4", "5", "b", "c", "d", ""}));
+  EXPECT_EQ(saved_row(saved, 0)[0].blocks.size(), 3u);
+  EXPECT_EQ(saved_row(saved, 0)[1].blocks.size(), 2u);
+  expect_undo_redo_round_trip(doc, before);
+
+  auto three = load(table + std::string(kEnd));
+  ASSERT_TRUE(table_cmd(three, 0, SplitCell{1, 3}));
+  const Doc split = reparsed(three);
+  EXPECT_EQ(saved_row(split, 0)[0].blocks.size(), 2u);
+  EXPECT_EQ(saved_row(split, 0)[2].blocks.size(), 1u);
+  EXPECT_EQ(split_width(3001, 3), (std::vector<std::uint32_t>{1000, 1000, 1001}));
+}
+
+TEST(TableCmd, SplittingACellIntoRows) {
+  auto doc = load(grid_table(1, 3) + std::string(kEnd));
+  const std::string before = doc_to_xml(doc);
+  ASSERT_TRUE(table_cmd(doc, 1, SplitCell{3, 1}));
+  const Doc saved = reparsed(doc);
+  const auto first = saved_row(saved, 0);
+  EXPECT_EQ(first[0].tc_pr->vMerge, "restart");
+  EXPECT_FALSE(first[1].tc_pr->vMerge);
+  EXPECT_EQ(first[2].tc_pr->vMerge, "restart");
+  for (std::size_t r = 1; r < 3; ++r) {
+    const auto row = saved_row(saved, r);
+    ASSERT_EQ(row.size(), 3u);
+    EXPECT_EQ(row[0].tc_pr->vMerge, "");
+    EXPECT_FALSE(row[1].tc_pr->vMerge);
+    EXPECT_EQ(row[2].tc_pr->vMerge, "");
+  }
+  EXPECT_EQ(count_of(saved_body(doc), "<w:trPr"), 0u);
+  expect_undo_redo_round_trip(doc, before);
+}
+
+TEST(TableCmd, ColumnWidths) {
+  struct Case {
+    std::uint32_t twips;
+    std::uint64_t col;
+    std::optional<std::string> width;
+    std::optional<TableEditErrorKind> error;
+  };
+  const Case cases[] = {
+      {0, 0, std::nullopt, TableEditErrorKind::ColumnTooNarrow},
+      {100, 0, "581", std::nullopt},
+      {581, 1, "581", std::nullopt},
+      {900, 2, std::nullopt, TableEditErrorKind::InvalidRegion},
+  };
+  for (const Case& c : cases) {
+    auto doc = load(grid_table(1, 2, "3000", "<w:tblW w:w=\"6000\" w:type=\"dxa\"/>") + std::string(kEnd));
+    const std::string before = doc_to_xml(doc);
+    const auto result = table_cmd(doc, 1, SetColWidth{c.col, c.twips});
+    if (c.error) {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().kind, *c.error);
+      continue;
+    }
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, 1u);
+    const Doc saved = reparsed(doc);
+    EXPECT_EQ(first_table(saved).grid->cols[c.col].w, *c.width);
+    EXPECT_EQ(first_table(saved).tbl_pr->tblW->w, "6000");
+    EXPECT_EQ(count_of(saved_body(doc), "<w:tcW w:w=\"3000\""), 2u);
+    expect_undo_redo_round_trip(doc, before);
+  }
+}
+
+TEST(TableCmd, RowHeights) {
+  const std::string rows =
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid>"
+      "<w:tr><w:trPr><w:cantSplit/><w:trHeight w:val=\"400\" w:hRule=\"exact\"/><w:tblHeader/>"
+      "</w:trPr>" +
+      cell_with("", "a") + "</w:tr><w:tr>" + cell_with("", "b") +
+      "</w:tr><w:tr><w:tblPrEx><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPrEx>" + cell_with("", "c") +
+      "</w:tr></w:tbl>";
+  auto doc = load(rows + std::string(kEnd));
+  const std::string before = doc_to_xml(doc);
+  EXPECT_EQ(table_cmd(doc, 0, SetRowHeight{0, 0}).error().kind, TableEditErrorKind::InvalidRegion);
+  EXPECT_EQ(table_cmd(doc, 0, SetRowHeight{3, 200}).error().kind, TableEditErrorKind::InvalidRegion);
+  EXPECT_EQ(table_cmd(doc, 0, SetRowHeight{2, 200}).error().kind, TableEditErrorKind::MalformedTable);
+
+  ASSERT_TRUE(table_cmd(doc, 0, SetRowHeight{0, 500, HeightRule::AtLeast}));
+  EXPECT_NE(saved_body(doc).find("<w:trPr><w:cantSplit/><w:trHeight w:val=\"500\"/><w:tblHeader/></w:trPr>"),
+            std::string::npos);
+  const std::string first = doc_to_xml(doc);
+  ASSERT_TRUE(table_cmd(doc, 0, SetRowHeight{0, 600, HeightRule::Exact}));
+  EXPECT_NE(saved_body(doc).find("<w:trHeight w:hRule=\"exact\" w:val=\"600\"/><w:tblHeader/>"),
+            std::string::npos);
+  ASSERT_TRUE(doc_undo(doc));
+  EXPECT_EQ(doc_to_xml(doc), first);
+
+  ASSERT_TRUE(table_cmd(doc, 1, SetRowHeight{1, 700, HeightRule::Exact}));
+  EXPECT_NE(saved_body(doc).find("<w:tr><w:trPr><w:trHeight w:hRule=\"exact\" w:val=\"700\"/></w:trPr>"),
+            std::string::npos);
+  reparsed(doc);
+  // The view shows the patched row before any save.
+  const DocView view = build_view(doc);
+  ASSERT_FALSE(view.items.empty());
+  ASSERT_NE(view.items.front().table, nullptr);
+  const auto& viewed = view.items.front().table->rows.at(1).second;
+  ASSERT_TRUE(viewed.tr_pr && viewed.tr_pr->trHeight);
+  EXPECT_EQ(viewed.tr_pr->trHeight->val, "700");
+  ASSERT_TRUE(doc_undo(doc));
+  EXPECT_TRUE(doc.row_patches.size() == 1 && !doc.patched_rows.contains(doc.slots[1].cell_uids[0].row.uid));
+  ASSERT_TRUE(doc_undo(doc));
+  EXPECT_EQ(doc_to_xml(doc), before);
+}
+
+TEST(TableCmd, NewTablesTakeEveryCommand) {
+  auto doc = load(para_xml("x") + "<w:sectPr/>");
+  const std::string before = doc_to_xml(doc);
+  std::size_t steps = 0;
+  ASSERT_TRUE(insert_table_at(doc, 0, 1, false, NewTableSpec{.rows = 3, .cols = 3, .width_twips = 9000}));
+  ++steps;
+  const TableCmd script[] = {InsertRow{RowSide::Above},
+                             InsertCol{ColSide::Left},
+                             SetColWidth{0, 1200},
+                             SetRowHeight{1, 400, HeightRule::Exact},
+                             DeleteCol{},
+                             DeleteRow{},
+                             MergeCells{{0, 1}, 1, 2},
+                             SplitCell{1, 2},
+                             SplitCell{2, 1},
+                             MergeCells{{2, 0}, 2, 2}};
+  std::size_t caret = 1;
+  for (const TableCmd& cmd : script) {
+    const auto result = table_cmd(doc, caret, cmd);
+    ASSERT_TRUE(result) << cmd.index() << " " << static_cast<int>(result.error().kind);
+    caret = *result;
+    ++steps;
+    reparsed(doc);
+  }
+  EXPECT_EQ(doc.undo.size(), steps);
+  std::vector<std::string> saves;
+  for (std::size_t i = 0; i < steps; ++i) {
+    saves.push_back(doc_to_xml(doc));
+    ASSERT_TRUE(doc_undo(doc));
+  }
+  EXPECT_EQ(doc_to_xml(doc), before);
+  for (std::size_t i = steps; i-- > 0;) {
+    ASSERT_TRUE(doc_redo(doc));
+    EXPECT_EQ(doc_to_xml(doc), saves[i]);
+  }
+}
+
+}  // namespace
