@@ -181,11 +181,15 @@ void textline_drag_to(LineEdit& edit, std::uint32_t index) {
     detail::set_selection(edit, edit.anchor, p);
     return;
   }
+  // A cancelled composition keeps the mode but may have shortened the text
+  // under the word the double click chose.
+  const CharSpan anchor_word{snap_down(bounds, edit.anchor_word.start),
+                             snap_down(bounds, edit.anchor_word.end)};
   const CharSpan word = textline_word_range_at(edit.text, p);
-  if (p < edit.anchor_word.start) {
-    detail::set_selection(edit, edit.anchor_word.end, word.start);
+  if (p < anchor_word.start) {
+    detail::set_selection(edit, anchor_word.end, word.start);
   } else {
-    detail::set_selection(edit, edit.anchor_word.start, std::max(word.end, edit.anchor_word.end));
+    detail::set_selection(edit, anchor_word.start, std::max(word.end, anchor_word.end));
   }
 }
 

@@ -329,6 +329,18 @@ TEST(LineEditPointer, DoubleClickThenDragSelectsWholeWords) {
   EXPECT_EQ(edit.selection(), (CharSpan{4, 8}));
   EXPECT_EQ(edit.select_mode, SelectMode::Char);
 
+  // A word chosen inside a composition that is then cancelled no longer
+  // exists; dragging stays inside the text.
+  LineEdit composing = textline_new("x");
+  textline_set_preedit(composing, "hello world", 11);
+  textline_click_at(composing, 9, 1);
+  textline_insert_text(composing, "");
+  EXPECT_EQ(composing.text, "x");
+  EXPECT_EQ(composing.select_mode, SelectMode::Word);
+  textline_drag_to(composing, 5);
+  EXPECT_LE(composing.caret, 1u);
+  EXPECT_LE(composing.anchor, 1u);
+
   LineEdit empty = textline_new("");
   textline_click_at(empty, 0, 1);
   EXPECT_FALSE(empty.has_selection());
