@@ -4,6 +4,7 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +18,26 @@ namespace {
 
 bool is_continuation(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// Non-continuation bytes among eight, read as one word: a continuation byte
+// has its top bit set and the next one clear.
+int chars_in_word(const char* bytes) noexcept {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  const std::uint64_t continuation = (word & ~(word << 1) & 0x8080808080808080ull) >> 7;
+  // One bit per byte: the multiplication sums the bytes into the top one.
+  return 8 - static_cast<int>((continuation * 0x0101010101010101ull) >> 56);
+}
+
+std::uint32_t count_chars(std::string_view text) noexcept {
+  std::size_t count = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) count += static_cast<std::size_t>(chars_in_word(text.data() + at));
+  for (; at < text.size(); ++at) {
+    if (!is_continuation(text[at])) ++count;
+  }
+  return static_cast<std::uint32_t>(count);
+}
+
 struct BreakIteratorClose {
   void operator()(UBreakIterator* it) const noexcept { ubrk_close(it); }
 };
@@ -26,6 +47,10 @@ struct UTextClose {
   void operator()(UText* text) const noexcept { utext_close(text); }
 };
 
+[[noreturn]] void icu_failure(const char* what, UErrorCode status) {
+  velm_base::fatal(std::string("grapheme clusters: ") + what + ": " + u_errorName(status));
+}
+
 // Opening a character break iterator loads its rules; cloning the one opened
 // at first use is far cheaper, which matters to per-frame layout.
 BreakIteratorPtr clone_cluster_iterator() {
@@ -34,63 +59,127 @@ BreakIteratorPtr clone_cluster_iterator() {
   std::call_once(once, [] {
     UErrorCode status = U_ZERO_ERROR;
     prototype = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
-    if (U_FAILURE(status)) velm_base::fatal(std::string("grapheme cluster iterator: ") + u_errorName(status));
+    if (U_FAILURE(status)) icu_failure("open", status);
   });
   UErrorCode status = U_ZERO_ERROR;
   BreakIteratorPtr clone(ubrk_clone(prototype, &status));
-  if (U_FAILURE(status))
-    velm_base::fatal(std::string("grapheme cluster iterator clone: ") + u_errorName(status));
+  if (U_FAILURE(status)) icu_failure("clone", status);
   return clone;
 }
 
-std::vector<std::uint32_t> clusters_of_valid(std::string_view text) {
-  std::vector<std::uint32_t> out;
+// A cluster iterator over well-formed UTF-8 whose positions are byte offsets.
+class ClusterCursor {
+ public:
+  explicit ClusterCursor(std::string_view text) : iterator_(clone_cluster_iterator()) {
+    UErrorCode status = U_ZERO_ERROR;
+    text_.reset(utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status));
+    if (U_FAILURE(status)) icu_failure("text", status);
+    ubrk_setUText(iterator_.get(), text_.get(), &status);
+    if (U_FAILURE(status)) icu_failure("text", status);
+  }
+  UBreakIterator* get() const noexcept { return iterator_.get(); }
+
+ private:
+  BreakIteratorPtr iterator_;
+  std::unique_ptr<UText, UTextClose> text_;
+};
+
+void clusters_of_valid(std::string_view text, std::vector<std::uint32_t>& out) {
+  out.clear();
   out.push_back(0);
-  if (text.empty()) return out;
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UText, UTextClose> utext(
-      utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status));
-  if (U_FAILURE(status)) velm_base::fatal(std::string("grapheme clusters: ") + u_errorName(status));
-  BreakIteratorPtr it = clone_cluster_iterator();
-  ubrk_setUText(it.get(), utext.get(), &status);
-  if (U_FAILURE(status)) velm_base::fatal(std::string("grapheme clusters: ") + u_errorName(status));
+  if (text.empty()) return;
+  const ClusterCursor cursor(text);
   // Boundaries come as byte offsets; count chars between them as we go.
   std::size_t byte = 0;
   std::uint32_t chars = 0;
-  for (std::int32_t next = ubrk_next(it.get()); next != UBRK_DONE; next = ubrk_next(it.get())) {
+  for (std::int32_t next = ubrk_next(cursor.get()); next != UBRK_DONE; next = ubrk_next(cursor.get())) {
     const auto stop = static_cast<std::size_t>(next);
-    for (; byte < stop; ++byte) {
-      if (!is_continuation(text[byte])) ++chars;
-    }
+    chars += count_chars(text.substr(byte, stop - byte));
+    byte = stop;
     if (chars > out.back()) out.push_back(chars);
   }
-  return out;
+}
+
+// Where char `index` starts, clamped to the end: (byte offset, char index).
+std::pair<std::size_t, std::uint32_t> locate(std::string_view text, std::uint32_t index) noexcept {
+  const std::size_t byte = textline_byte_offset(text, index);
+  if (byte < text.size()) return {byte, index};
+  return {text.size(), count_chars(text)};
+}
+
+std::uint32_t chars_between(std::string_view text, std::size_t from, std::size_t to) noexcept {
+  return count_chars(text.substr(from, to - from));
 }
 
 }  // namespace
 
-std::vector<std::uint32_t> grapheme_clusters(std::string_view text) {
-  if (velm_base::is_valid_utf8(text)) return clusters_of_valid(text);
-  return clusters_of_valid(velm_base::to_utf8_lossy(text));
+void grapheme_clusters_into(std::string_view text, std::vector<std::uint32_t>& out) {
+  if (velm_base::is_valid_utf8(text)) {
+    clusters_of_valid(text, out);
+  } else {
+    clusters_of_valid(velm_base::to_utf8_lossy(text), out);
+  }
 }
 
-std::uint32_t textline_char_count(std::string_view text) noexcept {
-  std::uint32_t n = 0;
-  for (const char c : text) {
-    if (!is_continuation(c)) ++n;
-  }
-  return n;
+std::vector<std::uint32_t> grapheme_clusters(std::string_view text) {
+  std::vector<std::uint32_t> out;
+  grapheme_clusters_into(text, out);
+  return out;
 }
+
+std::uint32_t textline_char_count(std::string_view text) noexcept { return count_chars(text); }
 
 std::size_t textline_byte_offset(std::string_view text, std::uint32_t index) noexcept {
   std::uint32_t chars = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
+  std::size_t at = 0;
+  // Whole words that end before the wanted char are skipped at once.
+  while (at + 8 <= text.size()) {
+    const auto in_word = static_cast<std::uint32_t>(chars_in_word(text.data() + at));
+    if (chars + in_word > index) break;
+    chars += in_word;
+    at += 8;
+  }
+  for (; at < text.size(); ++at) {
     if (!is_continuation(text[at])) {
       if (chars == index) return at;
       ++chars;
     }
   }
   return text.size();
+}
+
+std::uint32_t cluster_snap_down(std::string_view text, std::uint32_t index) {
+  const auto [byte, at] = locate(text, index);
+  if (byte == 0 || byte == text.size()) return at;
+  const ClusterCursor cursor(text);
+  if (ubrk_isBoundary(cursor.get(), static_cast<std::int32_t>(byte))) return at;
+  const std::int32_t before = ubrk_preceding(cursor.get(), static_cast<std::int32_t>(byte));
+  return at - chars_between(text, static_cast<std::size_t>(before), byte);
+}
+
+std::uint32_t cluster_snap_up(std::string_view text, std::uint32_t index) {
+  const auto [byte, at] = locate(text, index);
+  if (byte == 0 || byte == text.size()) return at;
+  const ClusterCursor cursor(text);
+  if (ubrk_isBoundary(cursor.get(), static_cast<std::int32_t>(byte))) return at;
+  const std::int32_t after = ubrk_following(cursor.get(), static_cast<std::int32_t>(byte));
+  return at + chars_between(text, byte, static_cast<std::size_t>(after));
+}
+
+std::uint32_t cluster_before(std::string_view text, std::uint32_t index) {
+  const auto [byte, at] = locate(text, index);
+  if (byte == 0) return 0;
+  const ClusterCursor cursor(text);
+  const std::int32_t before = ubrk_preceding(cursor.get(), static_cast<std::int32_t>(byte));
+  return at - chars_between(text, static_cast<std::size_t>(before), byte);
+}
+
+std::uint32_t cluster_after(std::string_view text, std::uint32_t index) {
+  const auto [byte, at] = locate(text, index);
+  if (byte == text.size()) return at;
+  const ClusterCursor cursor(text);
+  const std::int32_t after = ubrk_following(cursor.get(), static_cast<std::int32_t>(byte));
+  return at + chars_between(text, byte, static_cast<std::size_t>(after));
 }
 
 std::string textline_char_range(std::string_view text, std::uint32_t start, std::uint32_t end) {

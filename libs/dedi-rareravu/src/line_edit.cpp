@@ -56,12 +56,18 @@ std::string cut_to_chars(std::string_view text, std::uint32_t room) {
   return std::string(text.substr(0, textline_byte_offset(text, snap_down(bounds, room))));
 }
 
+void replace_chars(std::string& text, std::uint32_t start, std::uint32_t end, std::string_view insert) {
+  const std::size_t from = textline_byte_offset(text, start);
+  const std::size_t to = from + textline_byte_offset(std::string_view(text).substr(from), end - start);
+  text.replace(from, to - from, insert);
+}
+
 // Drops the composition, giving back what it replaced when it began over a
 // selection, which is then selected again.
 void cancel_preedit(LineEdit& edit) {
   const CharSpan span = *edit.preedit;
   const std::uint32_t restored = textline_char_count(edit.preedit_replaced);
-  edit.text = textline_splice(edit.text, span.start, span.end, edit.preedit_replaced);
+  replace_chars(edit.text, span.start, span.end, edit.preedit_replaced);
   edit.preedit.reset();
   edit.preedit_replaced.clear();
   ++edit.revision;
@@ -116,18 +122,19 @@ void record_replace(LineEdit& edit, std::uint32_t a, std::uint32_t b, std::strin
   auto [kept, cut] = textline_limit_insert(edit.max_chars, edit.text, lo, hi, admitted);
   edit.truncated = cut;
 
-  std::string next = textline_splice(edit.text, lo, hi, kept);
-  const std::vector<std::uint32_t> bounds = grapheme_clusters(next);
-  const std::uint32_t caret = snap_down(bounds, lo + textline_char_count(kept));
-
   // The recorded state is compared too: a composition kept as typed text
   // leaves text and caret where they were but still has to reach history.
   const bool recorded = edit.undo.back().text == edit.text;
-  if (next == edit.text && caret == edit.caret && edit.anchor == edit.caret && recorded) return;
-
   const bool joins_deletion = run != DeleteRun::None && edit.delete_run == run && edit.undo.size() >= 2 &&
                               recorded && !edit.has_selection() && edit.undo.back().caret == edit.caret;
-  edit.text = std::move(next);
+  // The text is changed in place: a long field is not copied per keystroke.
+  const std::size_t from = textline_byte_offset(edit.text, lo);
+  const std::size_t to = from + textline_byte_offset(std::string_view(edit.text).substr(from), hi - lo);
+  const bool same_text = std::string_view(edit.text).substr(from, to - from) == kept;
+  if (!same_text) edit.text.replace(from, to - from, kept);
+  const std::uint32_t caret = cluster_snap_down(edit.text, lo + textline_char_count(kept));
+  if (same_text && caret == edit.caret && edit.anchor == edit.caret && recorded) return;
+
   edit.anchor = caret;
   edit.caret = caret;
   edit.preedit.reset();
@@ -140,7 +147,8 @@ void record_replace(LineEdit& edit, std::uint32_t a, std::uint32_t b, std::strin
                             elapsed(*time_ms, edit.last_edit_ms) <= kTypingPauseMs &&
                             elapsed(*time_ms, edit.group_start_ms) <= kTypingGroupMs && edit.undo.size() >= 2;
   if (joins_typing || joins_deletion) {
-    edit.undo.back() = EditSnapshot{edit.text, caret};
+    edit.undo.back().text.assign(edit.text);
+    edit.undo.back().caret = caret;
   } else {
     edit.undo.push_back(EditSnapshot{edit.text, caret});
     edit.group_open = time_ms.has_value();
@@ -196,10 +204,10 @@ void textline_set_preedit(LineEdit& edit, std::string_view composition, std::uin
     return;
   }
   if (!edit.preedit) edit.preedit_replaced = textline_char_range(edit.text, lo, hi);
-  edit.text = textline_splice(edit.text, lo, hi, kept);
+  replace_chars(edit.text, lo, hi, kept);
   const std::uint32_t n = textline_char_count(kept);
   edit.preedit = CharSpan{lo, lo + n};
-  const std::uint32_t at = snap_down(grapheme_clusters(edit.text), lo + std::min(n, cursor));
+  const std::uint32_t at = cluster_snap_down(edit.text, lo + std::min(n, cursor));
   edit.anchor = at;
   edit.caret = at;
   edit.select_mode = SelectMode::Char;

@@ -1,5 +1,6 @@
 // Caret movement, pointer selection, word ranges and deletion.
 #include <algorithm>
+#include <optional>
 
 #include "dedi_rareravu/cluster.hpp"
 #include "dedi_rareravu/line_edit.hpp"
@@ -14,33 +15,38 @@ namespace {
 using velm_text::WordKind;
 using velm_text::WordSegment;
 
-std::uint32_t boundary_before(const std::vector<std::uint32_t>& bounds, std::uint32_t caret) {
-  const auto it = std::lower_bound(bounds.begin(), bounds.end(), caret);
-  return it == bounds.begin() ? 0 : *(it - 1);
-}
-
-std::uint32_t boundary_after(const std::vector<std::uint32_t>& bounds, std::uint32_t caret) {
-  const auto it = std::upper_bound(bounds.begin(), bounds.end(), caret);
-  return it == bounds.end() ? bounds.back() : *it;
-}
+// Segment starts depend only on the two chars either side, so they can be
+// read from a window of the text around the caret: a start inside a window
+// (not at its first char) is a start of the whole text. Windows grow until
+// they find one or reach the text's edge.
+constexpr std::uint32_t kWordWindow = 64;
 
 // Start of the last segment starting before the caret (0 if none).
 std::uint32_t word_start_before(std::string_view text, std::uint32_t caret) {
-  std::uint32_t target = 0;
-  for (const WordSegment& segment : velm_text::find_word_boundaries(text)) {
-    if (segment.start >= caret) break;
-    target = segment.start;
+  for (std::uint32_t window = kWordWindow;; window *= 2) {
+    const std::uint32_t from = caret > window ? caret - window : 0;
+    const std::string part = textline_char_range(text, from, caret);
+    std::optional<std::uint32_t> found;
+    for (const WordSegment& segment : velm_text::find_word_boundaries(part)) {
+      if (segment.start > 0 || from == 0) found = from + segment.start;
+    }
+    if (found) return *found;
+    if (from == 0) return 0;
   }
-  return target;
 }
 
 // End, trailing whitespace included, of the first segment ending after the
-// caret (the char count if none).
-std::uint32_t word_end_after(std::string_view text, std::uint32_t caret, std::uint32_t count) {
-  for (const WordSegment& segment : velm_text::find_word_boundaries(text)) {
-    if (segment.end > caret) return segment.end;
+// caret: the first segment start after it (the char count if none).
+std::uint32_t word_end_after(std::string_view text, std::uint32_t caret) {
+  const std::uint32_t from = caret > 0 ? caret - 1 : 0;
+  for (std::uint32_t window = kWordWindow;; window *= 2) {
+    const std::string part = textline_char_range(text, from, caret + window);
+    const std::uint32_t part_count = textline_char_count(part);
+    for (const WordSegment& segment : velm_text::find_word_boundaries(part)) {
+      if (segment.start > 0 && from + segment.start > caret) return from + segment.start;
+    }
+    if (part_count < caret + window - from) return from + part_count;
   }
-  return count;
 }
 
 std::vector<char32_t> decode(std::string_view text) {
@@ -104,27 +110,26 @@ CharSpan textline_word_range_at(std::string_view text, std::uint32_t index) {
 }
 
 void textline_move_caret(LineEdit& edit, CaretMove unit, bool extend) {
-  const std::vector<std::uint32_t> bounds = grapheme_clusters(edit.text);
-  const std::uint32_t count = bounds.back();
+  const std::string_view text = edit.text;
+  const std::uint32_t count = textline_char_count(text);
   const std::uint32_t caret = std::min(edit.caret, count);
   const CharSpan selection = edit.selection();
+  const bool collapse = edit.has_selection() && !extend;
   std::uint32_t position = 0;
   switch (unit) {
     case CaretMove::Left:
-      position = edit.has_selection() && !extend ? snap_down(bounds, selection.start)
-                                                 : boundary_before(bounds, caret);
+      position = collapse ? cluster_snap_down(text, selection.start) : cluster_before(text, caret);
       break;
     case CaretMove::Right:
-      position =
-          edit.has_selection() && !extend ? snap_up(bounds, selection.end) : boundary_after(bounds, caret);
+      position = collapse ? cluster_snap_up(text, selection.end) : cluster_after(text, caret);
       break;
     case CaretMove::WordLeft:
-      position = snap_down(bounds, word_start_before(edit.text, caret));
+      position = cluster_snap_down(text, word_start_before(text, caret));
       break;
     case CaretMove::WordRight:
       // Rightward targets round up so that a word ending inside a cluster
       // still moves the caret.
-      position = snap_up(bounds, word_end_after(edit.text, caret, count));
+      position = cluster_snap_up(text, word_end_after(text, caret));
       break;
     case CaretMove::Home:
       position = 0;
@@ -137,8 +142,7 @@ void textline_move_caret(LineEdit& edit, CaretMove unit, bool extend) {
 }
 
 void textline_move_caret_to(LineEdit& edit, std::uint32_t index, bool extend) {
-  const std::vector<std::uint32_t> bounds = grapheme_clusters(edit.text);
-  move_to(edit, snap_down(bounds, index), extend);
+  move_to(edit, cluster_snap_down(edit.text, index), extend);
 }
 
 void textline_set_caret(LineEdit& edit, std::uint32_t index) { textline_move_caret_to(edit, index, false); }
@@ -175,16 +179,15 @@ void textline_click_at(LineEdit& edit, std::uint32_t index, std::uint8_t clicks)
 
 void textline_drag_to(LineEdit& edit, std::uint32_t index) {
   if (edit.select_mode == SelectMode::All) return;
-  const std::vector<std::uint32_t> bounds = grapheme_clusters(edit.text);
-  const std::uint32_t p = snap_down(bounds, index);
+  const std::uint32_t p = cluster_snap_down(edit.text, index);
   if (edit.select_mode == SelectMode::Char) {
     detail::set_selection(edit, edit.anchor, p);
     return;
   }
   // A cancelled composition keeps the mode but may have shortened the text
   // under the word the double click chose.
-  const CharSpan anchor_word{snap_down(bounds, edit.anchor_word.start),
-                             snap_down(bounds, edit.anchor_word.end)};
+  const CharSpan anchor_word{cluster_snap_down(edit.text, edit.anchor_word.start),
+                             cluster_snap_down(edit.text, edit.anchor_word.end)};
   const CharSpan word = textline_word_range_at(edit.text, p);
   if (p < anchor_word.start) {
     detail::set_selection(edit, anchor_word.end, word.start);
@@ -200,10 +203,9 @@ void textline_delete_backward(LineEdit& edit, bool by_word) {
     textline_replace_range(edit, selection.start, selection.end, "");
     return;
   }
-  const std::vector<std::uint32_t> bounds = grapheme_clusters(edit.text);
-  const std::uint32_t caret = std::min(edit.caret, bounds.back());
-  const std::uint32_t from =
-      by_word ? snap_down(bounds, word_start_before(edit.text, caret)) : boundary_before(bounds, caret);
+  const std::uint32_t caret = std::min(edit.caret, textline_char_count(edit.text));
+  const std::uint32_t from = by_word ? cluster_snap_down(edit.text, word_start_before(edit.text, caret))
+                                     : cluster_before(edit.text, caret);
   detail::record_replace(edit, from, caret, "", std::nullopt, DeleteRun::Backward);
 }
 
@@ -214,11 +216,9 @@ void textline_delete_forward(LineEdit& edit, bool by_word) {
     textline_replace_range(edit, selection.start, selection.end, "");
     return;
   }
-  const std::vector<std::uint32_t> bounds = grapheme_clusters(edit.text);
-  const std::uint32_t count = bounds.back();
-  const std::uint32_t caret = std::min(edit.caret, count);
-  const std::uint32_t to =
-      by_word ? snap_up(bounds, word_end_after(edit.text, caret, count)) : boundary_after(bounds, caret);
+  const std::uint32_t caret = std::min(edit.caret, textline_char_count(edit.text));
+  const std::uint32_t to = by_word ? cluster_snap_up(edit.text, word_end_after(edit.text, caret))
+                                   : cluster_after(edit.text, caret);
   detail::record_replace(edit, caret, to, "", std::nullopt, DeleteRun::Forward);
 }
 

@@ -58,3 +58,49 @@ TEST(CharIndexes, SnapGoesToTheNeighbouringBoundary) {
 
 }  // namespace
 }  // namespace dedi_rareravu
+
+namespace dedi_rareravu {
+namespace {
+
+// The single-boundary look-ups agree with the full list at every index.
+TEST(GraphemeClusters, LocalLookupsAgreeWithTheFullList) {
+  const std::vector<std::string> texts = {
+      "",
+      "abc",
+      "vi\u0065\u0323\u0302t nam",
+      "a\U0001F468\u200D\U0001F469\u200D\U0001F467b\U0001F1FB\U0001F1F3\U0001F1FB\U0001F1F3x",
+      "\u0301\u0301a\r\n\r\nb\u1100\u1161\u11A8c",
+      std::string(40, 'q') + "\u0065\u0323\u0302" + std::string(13, ' ') + "\u0915\u094D\u0937",
+  };
+  for (const std::string& text : texts) {
+    const std::vector<std::uint32_t> bounds = grapheme_clusters(text);
+    const std::uint32_t count = textline_char_count(text);
+    for (std::uint32_t i = 0; i <= count + 2; ++i) {
+      const std::uint32_t clamped = std::min(i, count);
+      auto before = [&] {
+        std::uint32_t out = 0;
+        for (const std::uint32_t b : bounds) {
+          if (b < clamped) out = b;
+        }
+        return out;
+      };
+      auto after = [&] {
+        for (const std::uint32_t b : bounds) {
+          if (b > clamped) return b;
+        }
+        return count;
+      };
+      EXPECT_EQ(cluster_snap_down(text, i), snap_down(bounds, clamped)) << text << " @" << i;
+      EXPECT_EQ(cluster_snap_up(text, i), snap_up(bounds, clamped)) << text << " @" << i;
+      EXPECT_EQ(cluster_before(text, i), before()) << text << " @" << i;
+      EXPECT_EQ(cluster_after(text, i), after()) << text << " @" << i;
+    }
+    for (std::uint32_t i = 0; i <= count + 1; ++i) {
+      EXPECT_EQ(textline_byte_offset(text, i),
+                i < count ? textline_char_range(text, 0, i).size() : text.size());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dedi_rareravu

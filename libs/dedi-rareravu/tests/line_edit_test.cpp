@@ -429,3 +429,45 @@ TEST(LineEditPreedit, EditsWhileComposingEndTheCompositionFirst) {
 
 }  // namespace
 }  // namespace dedi_rareravu
+
+#include "velm_text/word.hpp"
+
+namespace dedi_rareravu {
+namespace {
+
+// Word moves read segments from a window around the caret; they must land
+// where the segments of the whole text say, also across long runs and tabs.
+TEST(LineEditMove, WordMovesMatchTheWholeTextSegments) {
+  const std::vector<std::string> texts = {
+      std::string(200, 'x') + " " + std::string(150, 'y') + "  z",
+      "\t\t  " + std::string(70, ' ') + "ab,,," + std::string(90, '.') + "\tc d",
+      "xin ch\u00E0o, th\u1EBF gi\u1EDBi! " + std::string(65, '-') + "vi\u0065\u0323\u0302t",
+  };
+  for (const std::string& text : texts) {
+    const std::vector<velm_text::WordSegment> segments = velm_text::find_word_boundaries(text);
+    const std::uint32_t count = textline_char_count(text);
+    for (std::uint32_t caret = 0; caret <= count; ++caret) {
+      std::uint32_t left = 0;
+      for (const auto& s : segments) {
+        if (s.start < caret) left = s.start;
+      }
+      std::uint32_t right = count;
+      for (const auto& s : segments) {
+        if (s.end > caret) {
+          right = s.end;
+          break;
+        }
+      }
+      LineEdit edit = textline_new(text);
+      edit.caret = edit.anchor = caret;
+      textline_move_caret(edit, CaretMove::WordLeft, false);
+      EXPECT_EQ(edit.caret, cluster_snap_down(text, left)) << caret;
+      edit.caret = edit.anchor = caret;
+      textline_move_caret(edit, CaretMove::WordRight, false);
+      EXPECT_EQ(edit.caret, cluster_snap_up(text, right)) << caret;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dedi_rareravu

@@ -90,8 +90,17 @@ TextFieldPaint text_field_paint(const TextFieldView& view, Frame& frame, const R
     push_run(frame, options.placeholder, area.x0, area.y0 + ascent, ThemeToken::TextMuted, view.style);
   }
   const dedi_rareravu::CharSpan selection = edit.selection();
+  // Lines are visited in order; each one's text is found from the previous
+  // one's place instead of from the start of a long text.
+  std::string_view rest = edit.text;
+  std::uint32_t rest_start = 0;
   for (std::uint32_t i = placed.first_line; i < placed.end_visible; ++i) {
     const VisualLine& line = layout.lines[i];
+    rest.remove_prefix(dedi_rareravu::textline_byte_offset(rest, line.start - rest_start));
+    rest_start = line.start;
+    auto chars = [&](std::uint32_t from, std::uint32_t to) {
+      return dedi_rareravu::textline_char_range(rest, from - rest_start, to - rest_start);
+    };
     const float y = area.y0 + static_cast<float>(i - placed.first_line) * layout.line_height;
     const float baseline = y + ascent;
     const std::uint32_t lo = std::max(selection.start, line.start);
@@ -109,8 +118,8 @@ TextFieldPaint text_field_paint(const TextFieldView& view, Frame& frame, const R
       push_run(frame, dedi_rareravu::textline_char_range(text, hi, line.end), area.x0 + layout_x_at(line, hi),
                baseline, ThemeToken::ControlForeground, view.style);
     } else {
-      push_run(frame, dedi_rareravu::textline_char_range(edit.text, line.start, line.end), area.x0, baseline,
-               ThemeToken::ControlForeground, view.style);
+      push_run(frame, chars(line.start, line.end), area.x0, baseline, ThemeToken::ControlForeground,
+               view.style);
     }
     if (edit.preedit) {
       const auto underline =

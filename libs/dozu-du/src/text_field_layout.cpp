@@ -15,6 +15,8 @@ namespace {
 // consists of white space only, in one walk over the (well-formed) text.
 void cluster_facts(std::string_view text, const std::vector<std::uint32_t>& bounds,
                    std::vector<std::size_t>& byte_ends, std::vector<bool>& white) {
+  byte_ends.clear();
+  white.clear();
   byte_ends.reserve(bounds.size());
   white.reserve(bounds.size());
   std::size_t at = 0;
@@ -22,10 +24,15 @@ void cluster_facts(std::string_view text, const std::vector<std::uint32_t>& boun
   for (std::size_t k = 1; k < bounds.size(); ++k) {
     bool all_white = true;
     while (chars < bounds[k] && at < text.size()) {
-      const auto scalar = velm_base::decode_utf8_at(text, at);
-      const char32_t c = scalar ? scalar->value : U'\uFFFD';
-      if (!velm_base::is_unicode_white_space(c)) all_white = false;
-      at += scalar ? scalar->length : 1;
+      const unsigned char lead = static_cast<unsigned char>(text[at]);
+      if (lead < 0x80) {
+        if (!velm_base::is_unicode_white_space(lead)) all_white = false;
+        ++at;
+      } else {
+        const auto scalar = velm_base::decode_utf8_at(text, at);
+        if (!scalar || !velm_base::is_unicode_white_space(scalar->value)) all_white = false;
+        at += scalar ? scalar->length : 1;
+      }
       ++chars;
     }
     byte_ends.push_back(at);
@@ -33,43 +40,54 @@ void cluster_facts(std::string_view text, const std::vector<std::uint32_t>& boun
   }
 }
 
-VisualLine make_line(const std::vector<std::uint32_t>& bounds, const std::vector<float>& prefix,
-                     std::size_t first, std::size_t last) {
-  VisualLine line;
+void fill_line(VisualLine& line, const std::vector<std::uint32_t>& bounds, const std::vector<float>& prefix,
+               std::size_t first, std::size_t last) {
   line.start = bounds[first];
   line.end = bounds[last];
   line.stops.assign(bounds.begin() + static_cast<std::ptrdiff_t>(first),
                     bounds.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-  line.xs.reserve(last - first + 1);
-  for (std::size_t k = first; k <= last; ++k) line.xs.push_back(prefix[k] - prefix[first]);
-  return line;
+  line.xs.resize(last - first + 1);
+  for (std::size_t k = first; k <= last; ++k) line.xs[k - first] = prefix[k] - prefix[first];
 }
 
-}  // namespace
+struct Scratch {
+  std::vector<std::uint32_t>& bounds;
+  std::vector<std::size_t>& byte_ends;
+  std::vector<float>& prefix;
+  std::vector<bool>& white;
+};
 
-TextFieldLayout text_field_layout(std::string_view text, TextStyle style, const TextMeasure& measure,
-                                  float wrap_width) {
-  TextFieldLayout layout;
+// Lays the text out into `layout`, reusing the storage of its lines and of
+// the working lists.
+void layout_into(TextFieldLayout& layout, const Scratch& scratch, std::string_view text, TextStyle style,
+                 const TextMeasure& measure, float wrap_width) {
   layout.line_height = measure.ui_font_px(style);
   const std::string repaired =
       velm_base::is_valid_utf8(text) ? std::string() : velm_base::to_utf8_lossy(text);
   const std::string_view source = repaired.empty() ? text : std::string_view(repaired);
-  const std::vector<std::uint32_t> bounds = dedi_rareravu::grapheme_clusters(source);
-  std::vector<std::size_t> byte_ends;
-  std::vector<bool> white;
-  cluster_facts(source, bounds, byte_ends, white);
+  std::vector<std::uint32_t>& bounds = scratch.bounds;
+  dedi_rareravu::grapheme_clusters_into(source, bounds);
+  cluster_facts(source, bounds, scratch.byte_ends, scratch.white);
   // prefix[k]: width of the text up to boundary k, from one measurement.
-  std::vector<float> prefix;
+  std::vector<float>& prefix = scratch.prefix;
+  prefix.clear();
   prefix.reserve(bounds.size());
   prefix.push_back(0.0f);
-  measure.ui_prefix_widths(source, style, byte_ends, prefix);
+  measure.ui_prefix_widths(source, style, scratch.byte_ends, prefix);
   prefix.resize(bounds.size(), prefix.back());
 
+  std::size_t used = 0;
+  auto next_line = [&]() -> VisualLine& {
+    if (used == layout.lines.size()) layout.lines.emplace_back();
+    return layout.lines[used++];
+  };
   const std::size_t last_bound = bounds.size() - 1;
   if (!(wrap_width > 0.0f)) {
-    layout.lines.push_back(make_line(bounds, prefix, 0, last_bound));
-    return layout;
+    fill_line(next_line(), bounds, prefix, 0, last_bound);
+    layout.lines.resize(used);
+    return;
   }
+  const std::vector<bool>& white = scratch.white;
   std::size_t first = 0;
   do {
     std::size_t accepted = first;
@@ -85,9 +103,22 @@ TextFieldLayout text_field_layout(std::string_view text, TextStyle style, const 
       previous_white = cluster_white;
     }
     const std::size_t end = accepted < last_bound && after_white ? *after_white : accepted;
-    layout.lines.push_back(make_line(bounds, prefix, first, end));
+    fill_line(next_line(), bounds, prefix, first, end);
     first = end;
   } while (first < last_bound);
+  layout.lines.resize(used);
+}
+
+}  // namespace
+
+TextFieldLayout text_field_layout(std::string_view text, TextStyle style, const TextMeasure& measure,
+                                  float wrap_width) {
+  std::vector<std::uint32_t> bounds;
+  std::vector<std::size_t> byte_ends;
+  std::vector<float> prefix;
+  std::vector<bool> white;
+  TextFieldLayout layout;
+  layout_into(layout, {bounds, byte_ends, prefix, white}, text, style, measure, wrap_width);
   return layout;
 }
 
@@ -105,8 +136,10 @@ const TextFieldLayout& text_field_layout_for(const TextFieldView& view, const Te
                     cache->wrap_width == wrap && cache->font_px == font_px && cache->scale == scale &&
                     cache->text == view.edit.text;
   if (!same) {
-    cache->layout = text_field_layout(view.edit.text, view.style, measure, wrap);
-    cache->text = view.edit.text;
+    if (!cache->layout) cache->layout.emplace();
+    layout_into(*cache->layout, {cache->bounds, cache->byte_ends, cache->prefix, cache->white},
+                view.edit.text, view.style, measure, wrap);
+    cache->text.assign(view.edit.text);
     cache->style = view.style;
     cache->wrap_width = wrap;
     cache->font_px = font_px;

@@ -30,6 +30,21 @@ std::string textline_char_range(std::string_view text, std::uint32_t start, std:
 std::string textline_splice(std::string_view text, std::uint32_t start, std::uint32_t end,
                             std::string_view insert);
 
+// The same boundaries appended to `out` after clearing it, reusing its
+// storage (for layouts redone every frame).
+void grapheme_clusters_into(std::string_view text, std::vector<std::uint32_t>& out);
+
+// Single boundaries found near an index without walking the whole text; the
+// text must be well-formed UTF-8. Indexes past the end count as the end.
+// The largest boundary at most `index`.
+std::uint32_t cluster_snap_down(std::string_view text, std::uint32_t index);
+// The smallest boundary at least `index`.
+std::uint32_t cluster_snap_up(std::string_view text, std::uint32_t index);
+// The last boundary before `index` (0 when none).
+std::uint32_t cluster_before(std::string_view text, std::uint32_t index);
+// The first boundary after `index` (the char count when none).
+std::uint32_t cluster_after(std::string_view text, std::uint32_t index);
+
 // The largest boundary at most `index`, in an ascending boundary list that
 // starts at 0.
 std::uint32_t snap_down(const std::vector<std::uint32_t>& boundaries, std::uint32_t index) noexcept;

@@ -43,6 +43,12 @@ struct TextFieldCache {
   float scale = 0.0f;
   const TextMeasure* measure = nullptr;
   std::optional<TextFieldLayout> layout;
+  // Working lists kept between layouts so that a new layout of a long text
+  // reuses their storage.
+  std::vector<std::uint32_t> bounds;
+  std::vector<std::size_t> byte_ends;
+  std::vector<float> prefix;
+  std::vector<bool> white;
 };
 
 struct TextFieldView {
