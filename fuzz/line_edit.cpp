@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t op = in.byte();
     const std::uint32_t index = in.byte() % 40;
     now += in.byte() * 16u;
-    switch (op % 15) {
+    switch (op % 16) {
       case 0: {
         const CharSpan selection = edit.selection();
         textline_replace_range(edit, selection.start, selection.end, in.bytes(in.byte() % 6), now);
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         textline_move_caret(edit, static_cast<CaretMove>(index % 6), (op & 0x80) != 0);
         break;
       case 8:
-        textline_move_caret_to(edit, index, (op & 0x80) != 0);
+        textline_move_caret_to(edit, index * 9, (op & 0x80) != 0);
         break;
       case 9:
         textline_click_at(edit, index, static_cast<std::uint8_t>(op >> 6));
@@ -112,8 +112,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 13:
         textline_select_all_or_end(edit, (op & 0x80) != 0);
         break;
+      case 14: {
+        // Long runs, so that word look-ups around the caret must widen.
+        const std::string_view piece = in.bytes(1 + in.byte() % 3);
+        std::string run;
+        for (std::uint32_t k = 0; k < index * 8; ++k) run += piece;
+        textline_insert_text(edit, run);
+        break;
+      }
       default:
-        textline_set_caret(edit, index);
+        textline_set_caret(edit, index * 9);
         break;
     }
     check(edit);
