@@ -49,19 +49,46 @@ std::uint32_t word_end_after(std::string_view text, std::uint32_t caret) {
   }
 }
 
-std::vector<char32_t> decode(std::string_view text) {
-  std::vector<char32_t> out;
-  out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    if (const auto scalar = velm_base::decode_utf8_at(text, at)) {
-      out.push_back(scalar->value);
-      at += scalar->length;
-    } else {
-      out.push_back(U'\uFFFD');
-      ++at;
-    }
+bool white_at(std::string_view text, std::size_t byte) {
+  const auto scalar = velm_base::decode_utf8_at(text, byte);
+  return scalar && velm_base::is_unicode_white_space(scalar->value);
+}
+
+std::size_t previous_char(std::string_view text, std::size_t byte) {
+  do {
+    --byte;
+  } while (byte > 0 && (static_cast<unsigned char>(text[byte]) & 0xC0) == 0x80);
+  return byte;
+}
+
+std::size_t next_char(std::string_view text, std::size_t byte) {
+  const auto scalar = velm_base::decode_utf8_at(text, byte);
+  return byte + (scalar ? scalar->length : 1);
+}
+
+// The run of white space around char `i` (or the one ending just before
+// it); (i, i) when neither char is white space.
+CharSpan white_run_at(std::string_view text, std::uint32_t i) {
+  std::size_t byte = textline_byte_offset(text, i);
+  std::uint32_t at = i;
+  if (!white_at(text, byte)) {
+    if (i == 0 || !white_at(text, previous_char(text, byte))) return {i, i};
+    byte = previous_char(text, byte);
+    at = i - 1;
   }
-  return out;
+  std::size_t start_byte = byte;
+  std::uint32_t start = at;
+  while (start > 0 && white_at(text, previous_char(text, start_byte))) {
+    start_byte = previous_char(text, start_byte);
+    --start;
+  }
+  std::size_t end_byte = next_char(text, byte);
+  std::uint32_t end = at + 1;
+  while (end_byte < text.size() && white_at(text, end_byte)) {
+    end_byte = next_char(text, end_byte);
+    ++end;
+  }
+  return {start, end};
 }
 
 CharSpan word_segment_at(std::string_view text, std::uint32_t index) {
@@ -75,22 +102,7 @@ CharSpan word_segment_at(std::string_view text, std::uint32_t index) {
       segment.word_end > segment.start) {
     return {segment.start, segment.word_end};
   }
-  const std::vector<char32_t> chars = decode(text);
-  const auto n = static_cast<std::uint32_t>(chars.size());
-  auto white = [&](std::uint32_t at) { return at < n && velm_base::is_unicode_white_space(chars[at]); };
-  std::uint32_t at = 0;
-  if (white(i)) {
-    at = i;
-  } else if (i > 0 && white(i - 1)) {
-    at = i - 1;
-  } else {
-    return {i, i};
-  }
-  std::uint32_t start = at;
-  while (start > 0 && white(start - 1)) --start;
-  std::uint32_t end = at + 1;
-  while (white(end)) ++end;
-  return {start, end};
+  return white_run_at(text, i);
 }
 
 void move_to(LineEdit& edit, std::uint32_t position, bool extend) {
@@ -196,30 +208,33 @@ void textline_drag_to(LineEdit& edit, std::uint32_t index) {
   }
 }
 
-void textline_delete_backward(LineEdit& edit, bool by_word) {
+namespace {
+
+// The selection, else one cluster or one word on the given side of the caret.
+void delete_at_caret(LineEdit& edit, bool by_word, bool forward) {
   if (edit.preedit) textline_end_preedit(edit);
   if (edit.has_selection()) {
     const CharSpan selection = edit.selection();
     textline_replace_range(edit, selection.start, selection.end, "");
     return;
   }
-  const std::uint32_t caret = std::min(edit.caret, textline_char_count(edit.text));
-  const std::uint32_t from = by_word ? cluster_snap_down(edit.text, word_start_before(edit.text, caret))
-                                     : cluster_before(edit.text, caret);
-  detail::record_replace(edit, from, caret, "", std::nullopt, DeleteRun::Backward);
+  const std::string_view text = edit.text;
+  const std::uint32_t caret = std::min(edit.caret, textline_char_count(text));
+  if (forward) {
+    const std::uint32_t to =
+        by_word ? cluster_snap_up(text, word_end_after(text, caret)) : cluster_after(text, caret);
+    detail::record_replace(edit, caret, to, "", std::nullopt, DeleteRun::Forward);
+  } else {
+    const std::uint32_t from =
+        by_word ? cluster_snap_down(text, word_start_before(text, caret)) : cluster_before(text, caret);
+    detail::record_replace(edit, from, caret, "", std::nullopt, DeleteRun::Backward);
+  }
 }
 
-void textline_delete_forward(LineEdit& edit, bool by_word) {
-  if (edit.preedit) textline_end_preedit(edit);
-  if (edit.has_selection()) {
-    const CharSpan selection = edit.selection();
-    textline_replace_range(edit, selection.start, selection.end, "");
-    return;
-  }
-  const std::uint32_t caret = std::min(edit.caret, textline_char_count(edit.text));
-  const std::uint32_t to = by_word ? cluster_snap_up(edit.text, word_end_after(edit.text, caret))
-                                   : cluster_after(edit.text, caret);
-  detail::record_replace(edit, caret, to, "", std::nullopt, DeleteRun::Forward);
-}
+}  // namespace
+
+void textline_delete_backward(LineEdit& edit, bool by_word) { delete_at_caret(edit, by_word, false); }
+
+void textline_delete_forward(LineEdit& edit, bool by_word) { delete_at_caret(edit, by_word, true); }
 
 }  // namespace dedi_rareravu

@@ -22,10 +22,6 @@ double reduced_hue(float hue) noexcept {
   return h >= 360.0 ? 0.0 : h;
 }
 
-std::uint8_t channel(double value) noexcept {
-  return static_cast<std::uint8_t>(std::clamp(velm_base::round_half_away(value * 255.0), 0.0, 255.0));
-}
-
 bool has_area(const Rect& rect) noexcept { return rect.width() > 0.0f && rect.height() > 0.0f; }
 
 // Ignoring a leading "#" and ASCII case.
@@ -64,37 +60,9 @@ void plain_sample(Frame& frame, const Rect& rect, Rgba colour) {
 }  // namespace
 
 Rgba hsv_to_rgb(const Hsv& hsv) noexcept {
-  const double h = reduced_hue(hsv.h) / 60.0;
-  const double s = unit(hsv.s);
   const double v = unit(hsv.v);
-  const double c = v * s;
-  double f = std::fmod(h, 2.0);
-  if (f < 0.0) f += 2.0;
-  const double x = c * (1.0 - std::fabs(f - 1.0));
-  const double m = v - c;
-  const int sector = std::min(static_cast<int>(std::floor(h)), 5);
-  double r = 0.0, g = 0.0, b = 0.0;
-  switch (sector) {
-    case 0:
-      r = c, g = x;
-      break;
-    case 1:
-      r = x, g = c;
-      break;
-    case 2:
-      g = c, b = x;
-      break;
-    case 3:
-      g = x, b = c;
-      break;
-    case 4:
-      r = x, b = c;
-      break;
-    default:
-      r = c, b = x;
-      break;
-  }
-  return Rgba{channel(r + m), channel(g + m), channel(b + m), 255};
+  const double c = v * unit(hsv.s);
+  return hue_chroma_to_rgb(reduced_hue(hsv.h) / 60.0, c, v - c);
 }
 
 std::pair<float, float> palette_point_to_sv(const Rect& square, float x, float y) noexcept {
