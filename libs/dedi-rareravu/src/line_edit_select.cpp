@@ -91,16 +91,36 @@ CharSpan white_run_at(std::string_view text, std::uint32_t i) {
   return {start, end};
 }
 
+// The segment holding char `i` (the last one when `i` is the end), read from
+// a window around it that grows until the segment lies inside, away from the
+// window's edges where a segment could be cut.
+std::optional<WordSegment> segment_at(std::string_view text, std::uint32_t i, std::uint32_t count) {
+  for (std::uint32_t window = kWordWindow;; window *= 2) {
+    const std::uint32_t from = i > window ? i - window : 0;
+    const std::uint32_t to = count - i > window ? i + window : count;
+    const std::vector<WordSegment> segments =
+        velm_text::find_word_boundaries(textline_char_range(text, from, to));
+    if (segments.empty()) return std::nullopt;
+    const std::uint32_t at = i - from;
+    const auto holder = std::find_if(segments.begin(), segments.end(),
+                                     [&](const WordSegment& s) { return s.start <= at && at < s.end; });
+    const WordSegment& segment = holder == segments.end() ? segments.back() : *holder;
+    const bool whole_start = segment.start > 0 || from == 0;
+    const bool whole_end = segment.end < to - from || to == count;
+    if (whole_start && whole_end) {
+      return WordSegment{from + segment.start, from + segment.word_end, from + segment.end, segment.kind};
+    }
+  }
+}
+
 CharSpan word_segment_at(std::string_view text, std::uint32_t index) {
-  const std::vector<WordSegment> segments = velm_text::find_word_boundaries(text);
-  if (segments.empty()) return {0, 0};
-  const std::uint32_t i = std::min(index, segments.back().end);
-  const auto holder = std::find_if(segments.begin(), segments.end(),
-                                   [&](const WordSegment& s) { return s.start <= i && i < s.end; });
-  const WordSegment& segment = holder == segments.end() ? segments.back() : *holder;
-  if ((segment.kind == WordKind::Word || segment.kind == WordKind::Punct) && i <= segment.word_end &&
-      segment.word_end > segment.start) {
-    return {segment.start, segment.word_end};
+  const std::uint32_t count = textline_char_count(text);
+  const std::uint32_t i = std::min(index, count);
+  const std::optional<WordSegment> segment = segment_at(text, i, count);
+  if (!segment) return {0, 0};
+  if ((segment->kind == WordKind::Word || segment->kind == WordKind::Punct) && i <= segment->word_end &&
+      segment->word_end > segment->start) {
+    return {segment->start, segment->word_end};
   }
   return white_run_at(text, i);
 }
@@ -117,8 +137,7 @@ CharSpan textline_word_range_at(std::string_view text, std::uint32_t index) {
   const CharSpan word = word_segment_at(valid, index);
   // Word segments can end inside a cluster (a letter before a variation
   // selector); the selection keeps to whole clusters.
-  const std::vector<std::uint32_t> bounds = grapheme_clusters(valid);
-  return {snap_down(bounds, word.start), snap_up(bounds, word.end)};
+  return {cluster_snap_down(valid, word.start), cluster_snap_up(valid, word.end)};
 }
 
 void textline_move_caret(LineEdit& edit, CaretMove unit, bool extend) {

@@ -471,3 +471,49 @@ TEST(LineEditMove, WordMovesMatchTheWholeTextSegments) {
 
 }  // namespace
 }  // namespace dedi_rareravu
+
+namespace dedi_rareravu {
+namespace {
+
+// Word ranges read from a window must be those the whole text's segments give.
+TEST(LineEditWord, RangeMatchesTheWholeTextSegments) {
+  const std::vector<std::string> texts = {
+      std::string(200, 'x') + "   " + std::string(150, 'y') + "  z" + std::string(90, ' '),
+      "\t\t  " + std::string(70, ' ') + "ab,,," + std::string(90, '.') + "\tc d",
+      std::string(130, ' ') + "w",
+  };
+  for (const std::string& text : texts) {
+    const std::vector<velm_text::WordSegment> segments = velm_text::find_word_boundaries(text);
+    const std::uint32_t count = textline_char_count(text);
+    for (std::uint32_t index = 0; index <= count; ++index) {
+      const velm_text::WordSegment* holder = &segments.back();
+      for (const auto& s : segments) {
+        if (s.start <= index && index < s.end) {
+          holder = &s;
+          break;
+        }
+      }
+      CharSpan expected{index, index};
+      const bool wordlike =
+          holder->kind == velm_text::WordKind::Word || holder->kind == velm_text::WordKind::Punct;
+      if (wordlike && index <= holder->word_end && holder->word_end > holder->start) {
+        expected = {holder->start, holder->word_end};
+      } else {
+        auto white = [&](std::uint32_t at) { return at < count && (text[at] == ' ' || text[at] == '\t'); };
+        std::uint32_t at = index;
+        if (!white(at) && index > 0 && white(index - 1)) at = index - 1;
+        if (white(at)) {
+          std::uint32_t start = at;
+          while (start > 0 && white(start - 1)) --start;
+          std::uint32_t end = at + 1;
+          while (white(end)) ++end;
+          expected = {start, end};
+        }
+      }
+      EXPECT_EQ(textline_word_range_at(text, index), expected) << index;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dedi_rareravu
