@@ -116,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Long runs, so that word look-ups around the caret must widen.
         const std::string_view piece = in.bytes(1 + in.byte() % 3);
         std::string run;
-        for (std::uint32_t k = 0; k < index * 8; ++k) run += piece;
+        // Kept to a few thousand bytes: every step checks the whole text.
+        for (std::uint32_t k = 0; k < index * 8 && edit.text.size() < 4000; ++k) run += piece;
         textline_insert_text(edit, run);
         break;
       }
