@@ -26,9 +26,13 @@ Rgba hsl_to_rgb(double hue, double saturation, double lightness) {
   const double s = std::clamp(saturation / 100.0, 0.0, 1.0);
   const double l = std::clamp(lightness / 100.0, 0.0, 1.0);
   const double c = (1.0 - std::abs(2.0 * l - 1.0)) * s;
-  const double sector_position = h / 60.0;
+  return hue_chroma_to_rgb(h / 60.0, c, l - c / 2.0);
+}
+
+Rgba hue_chroma_to_rgb(double sector_position, double chroma, double offset) {
+  const double c = chroma;
   const double x = c * (1.0 - std::abs(std::fmod(sector_position, 2.0) - 1.0));
-  const double m = l - c / 2.0;
+  const double m = offset;
   double r = 0.0;
   double g = 0.0;
   double b = 0.0;

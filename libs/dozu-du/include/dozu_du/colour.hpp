@@ -28,6 +28,13 @@ struct Hsl {
 // and lightness are clamped to [0, 100]; channels round half away from zero.
 Rgba hsl_to_rgb(double hue, double saturation, double lightness);
 
+// The opaque colour of a point of the hue hexagon, shared by the HSL and HSV
+// conversions: `sector_position` is the hue in sixths of a turn, [0, 6)
+// (6 and above count as the last sixth), `chroma` the colourfulness and
+// `offset` what every channel gets added, all on 0 to 1; channels round half
+// away from zero.
+Rgba hue_chroma_to_rgb(double sector_position, double chroma, double offset);
+
 // The HSL triple of the colour's 8-bit channels; alpha is ignored. Greys have
 // hue 0 and saturation 0; a tie between red and green takes red's formula.
 Hsl rgb_to_hsl(Rgba colour);
