@@ -5,8 +5,11 @@
 // (headless layout and tests); a document run is half its font size wide
 // per character.
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dozu_du/frame_style.hpp"
 
@@ -24,6 +27,14 @@ class TextMeasure {
   virtual float doc_text_width(std::string_view text, const DocFont& font) const = 0;
   virtual float doc_line_height(const DocFont& font) const = 0;
   virtual float doc_ascent(const DocFont& font) const = 0;
+  // Widths of the text's prefixes ending at each of `byte_ends` (ascending
+  // offsets on character starts, at most the text's size), appended to
+  // `widths`. A painter that shapes text overrides this with one shaping of
+  // the whole text; the default measures the pieces between the offsets and
+  // adds them up, exact for measurers without kerning across them. Either
+  // way the cost is linear in the text, which keeps long fields responsive.
+  virtual void ui_prefix_widths(std::string_view text, TextStyle style,
+                                std::span<const std::size_t> byte_ends, std::vector<float>& widths) const;
 
  protected:
   TextMeasure() = default;
