@@ -138,13 +138,13 @@ GridPane grid_pane_at(const GridGeometry& geometry, const Rect& area, float x, f
   return static_cast<GridPane>(row_part * 2 + column_part);
 }
 
-std::optional<GridCell> grid_hit_test(const GridGeometry& geometry, const Rect& area, float x, float y) {
+std::optional<CellAddr> grid_hit_test(const GridGeometry& geometry, const Rect& area, float x, float y) {
   if (grid_pane_at(geometry, area, x, y) == GridPane::Outside) return std::nullopt;
   const auto col = axis_view_index_at(grid_column_view(geometry, area), x);
   const auto row = axis_view_index_at(grid_row_view(geometry, area), y);
   if (!col || !row) return std::nullopt;
-  if (const auto m = geometry.merges.lookup(col->second, row->second)) return GridCell{m->c0, m->r0};
-  return GridCell{col->second, row->second};
+  if (const auto m = geometry.merges.lookup(col->second, row->second)) return CellAddr{m->c0, m->r0};
+  return CellAddr{col->second, row->second};
 }
 
 std::optional<Rect> grid_range_rect(const GridGeometry& geometry, const Rect& area, std::uint32_t c0,

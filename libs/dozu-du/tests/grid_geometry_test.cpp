@@ -26,17 +26,17 @@ TEST(GridGeometry, PanesAndHitsWithFrozenColumnsAndScroll) {
   struct Case {
     float x, y;
     GridPane pane;
-    std::optional<GridCell> cell;
+    std::optional<CellAddr> cell;
   };
   const Case cases[] = {
       {99.0f, 60.0f, GridPane::Outside, std::nullopt},  // header band
       {110.0f, 49.0f, GridPane::Outside, std::nullopt},
-      {110.0f, 55.0f, GridPane::TopLeft, GridCell{0, 0}},
-      {227.9f, 55.0f, GridPane::TopLeft, GridCell{1, 0}},
+      {110.0f, 55.0f, GridPane::TopLeft, CellAddr{0, 0}},
+      {227.9f, 55.0f, GridPane::TopLeft, CellAddr{1, 0}},
       // Just right of the boundary (228): content 500 + 128 → column 9.
-      {228.0f, 55.0f, GridPane::TopRight, GridCell{9, 0}},
-      {110.0f, 70.0f, GridPane::BottomLeft, GridCell{0, 1}},
-      {300.0f, 75.0f, GridPane::BottomRight, GridCell{10, 1}},
+      {228.0f, 55.0f, GridPane::TopRight, CellAddr{9, 0}},
+      {110.0f, 70.0f, GridPane::BottomLeft, CellAddr{0, 1}},
+      {300.0f, 75.0f, GridPane::BottomRight, CellAddr{10, 1}},
       {740.0f, 75.0f, GridPane::Outside, std::nullopt},
       {std::nanf(""), 75.0f, GridPane::Outside, std::nullopt},
   };
@@ -49,9 +49,9 @@ TEST(GridGeometry, PanesAndHitsWithFrozenColumnsAndScroll) {
 TEST(GridGeometry, MergedRangesAnswerTheirTopLeftCell) {
   GridGeometry g = sheet();
   g.merges.assign({{1, 1, 3, 4}});  // B2:D5
-  EXPECT_EQ(grid_hit_test(g, kArea, 100.0f + 64.0f * 2.5f, 50.0f + 20.0f * 3.5f), (GridCell{1, 1}));
-  EXPECT_EQ(grid_hit_test(g, kArea, 100.0f + 64.0f * 1.5f, 50.0f + 20.0f * 1.5f), (GridCell{1, 1}));
-  EXPECT_EQ(grid_hit_test(g, kArea, 100.0f + 64.0f * 4.5f, 50.0f + 20.0f * 1.5f), (GridCell{4, 1}));
+  EXPECT_EQ(grid_hit_test(g, kArea, 100.0f + 64.0f * 2.5f, 50.0f + 20.0f * 3.5f), (CellAddr{1, 1}));
+  EXPECT_EQ(grid_hit_test(g, kArea, 100.0f + 64.0f * 1.5f, 50.0f + 20.0f * 1.5f), (CellAddr{1, 1}));
+  EXPECT_EQ(grid_hit_test(g, kArea, 100.0f + 64.0f * 4.5f, 50.0f + 20.0f * 1.5f), (CellAddr{4, 1}));
   const Rect whole{164.0f, 70.0f, 356.0f, 150.0f};
   EXPECT_EQ(grid_merged_cell_rect(g, kArea, 2, 3), whole);
   EXPECT_EQ(grid_cell_rect_merged(g, kArea, 3, 4), whole);

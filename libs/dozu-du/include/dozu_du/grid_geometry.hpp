@@ -87,14 +87,15 @@ enum class GridPane : std::uint8_t {
   Outside = 4
 };
 
-struct GridCell {
+// A cell of the user interface: column, then row, both zero-based.
+struct CellAddr {
   std::uint32_t col = 0;
   std::uint32_t row = 0;
-  bool operator==(const GridCell&) const = default;
+  bool operator==(const CellAddr&) const = default;
 };
 
 GridPane grid_pane_at(const GridGeometry& geometry, const Rect& area, float x, float y) noexcept;
-std::optional<GridCell> grid_hit_test(const GridGeometry& geometry, const Rect& area, float x, float y);
+std::optional<CellAddr> grid_hit_test(const GridGeometry& geometry, const Rect& area, float x, float y);
 std::optional<Rect> grid_merged_cell_rect(const GridGeometry& geometry, const Rect& area, std::uint32_t col,
                                           std::uint32_t row);
 std::optional<Rect> grid_cell_rect_merged(const GridGeometry& geometry, const Rect& area, std::uint32_t col,
