@@ -1,5 +1,7 @@
 #include "dozu_du/grid_geometry.hpp"
 
+#include "grid_cell_rects.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -105,12 +107,20 @@ std::optional<CellRange> GridMerges::lookup(std::uint32_t col, std::uint32_t row
 
 std::vector<CellRange> GridMerges::in_block(std::uint32_t first_col, std::uint32_t last_col,
                                             std::uint32_t first_row, std::uint32_t last_row) const {
+  const CellRange block{first_col, first_row, last_col, last_row};
+  return in_blocks(std::span<const CellRange>(&block, 1));
+}
+
+std::vector<CellRange> GridMerges::in_blocks(std::span<const CellRange> blocks) const {
   std::vector<std::uint32_t> numbers;
-  visit_rows(first_row, last_row, [&](std::uint32_t number) {
-    const CellRange& m = ranges_[number];
-    if (m.c1 >= first_col && m.c0 <= last_col) numbers.push_back(number);
-  });
+  for (const CellRange& block : blocks) {
+    visit_rows(block.r0, block.r1, [&](std::uint32_t number) {
+      const CellRange& m = ranges_[number];
+      if (m.c1 >= block.c0 && m.c0 <= block.c1) numbers.push_back(number);
+    });
+  }
   std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
   std::vector<CellRange> out;
   out.reserve(numbers.size());
   for (const std::uint32_t number : numbers) out.push_back(ranges_[number]);
@@ -155,31 +165,53 @@ std::optional<Rect> grid_range_rect(const GridGeometry& geometry, const Rect& ar
   return rect_from(*xs, *ys);
 }
 
-std::optional<Rect> grid_merged_cell_rect(const GridGeometry& geometry, const Rect& area, std::uint32_t col,
-                                          std::uint32_t row) {
-  if (const auto m = geometry.merges.lookup(col, row))
-    return grid_range_rect(geometry, area, m->c0, m->r0, m->c1, m->r1);
+std::optional<Rect> detail::merged_cell_rect(const GridGeometry& geometry, const Rect& area,
+                                             std::uint32_t col, std::uint32_t row, const CellRange* merge) {
+  if (merge != nullptr) return grid_range_rect(geometry, area, merge->c0, merge->r0, merge->c1, merge->r1);
   const auto xs = axis_view_span(grid_column_view(geometry, area), col);
   const auto ys = axis_view_span(grid_row_view(geometry, area), row);
   if (!xs || !ys) return std::nullopt;
   return rect_from(*xs, *ys);
 }
 
-std::optional<Rect> grid_cell_rect_merged(const GridGeometry& geometry, const Rect& area, std::uint32_t col,
-                                          std::uint32_t row) {
+std::optional<Rect> detail::full_cell_rect(const GridGeometry& geometry, const Rect& area, std::uint32_t col,
+                                           std::uint32_t row, const CellRange* merge) {
   const AxisView columns = grid_column_view(geometry, area);
   const AxisView rows = grid_row_view(geometry, area);
   std::optional<AxisSpan> xs;
   std::optional<AxisSpan> ys;
-  if (const auto m = geometry.merges.lookup(col, row)) {
-    xs = axis_view_range_extent(columns, m->c0, m->c1);
-    ys = axis_view_range_extent(rows, m->r0, m->r1);
+  if (merge != nullptr) {
+    xs = axis_view_range_extent(columns, merge->c0, merge->c1);
+    ys = axis_view_range_extent(rows, merge->r0, merge->r1);
   } else {
     xs = axis_view_extent(columns, col);
     ys = axis_view_extent(rows, row);
   }
   if (!xs || !ys) return std::nullopt;
   return rect_from(*xs, *ys);
+}
+
+const CellRange* detail::region_merge(std::span<const MergeRegion> regions, std::uint32_t col,
+                                      std::uint32_t row) {
+  const CellRange* holding = nullptr;
+  for (const MergeRegion& region : regions) {
+    const CellRange& m = region.range;
+    if (m.c0 == col && m.r0 == row) return &m;
+    if (holding == nullptr && contains(m, col, row)) holding = &m;
+  }
+  return holding;
+}
+
+std::optional<Rect> grid_merged_cell_rect(const GridGeometry& geometry, const Rect& area, std::uint32_t col,
+                                          std::uint32_t row) {
+  const auto m = geometry.merges.lookup(col, row);
+  return detail::merged_cell_rect(geometry, area, col, row, m ? &*m : nullptr);
+}
+
+std::optional<Rect> grid_cell_rect_merged(const GridGeometry& geometry, const Rect& area, std::uint32_t col,
+                                          std::uint32_t row) {
+  const auto m = geometry.merges.lookup(col, row);
+  return detail::full_cell_rect(geometry, area, col, row, m ? &*m : nullptr);
 }
 
 std::vector<CellRange> grid_merges_in(const GridMerges& merges, std::uint32_t first_col,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dozu_du/grid.hpp"
+#include "grid_cell_rects.hpp"
 
 namespace dozu_du {
 namespace {
@@ -15,10 +16,6 @@ bool non_empty(const Rect& r) noexcept { return r.x0 < r.x1 && r.y0 < r.y1; }
 Rect clip_to(const Rect& r, const Rect& bounds) noexcept {
   return {std::max(r.x0, bounds.x0), std::max(r.y0, bounds.y0), std::min(r.x1, bounds.x1),
           std::min(r.y1, bounds.y1)};
-}
-
-bool covers(const CellRange& m, std::uint32_t col, std::uint32_t row) noexcept {
-  return m.c0 <= col && col <= m.c1 && m.r0 <= row && row <= m.r1;
 }
 
 // Everything one call of `grid_paint` shares between its passes.
@@ -40,10 +37,8 @@ struct GridPainter {
 
   // A cell covered by a merge region it does not start.
   bool hidden_by_merge(std::uint32_t col, std::uint32_t row) const {
-    for (const MergeRegion& region : regions) {
-      if (covers(region.range, col, row)) return !(region.range.c0 == col && region.range.r0 == row);
-    }
-    return false;
+    const CellRange* merge = detail::region_merge(regions, col, row);
+    return merge != nullptr && !(merge->c0 == col && merge->r0 == row);
   }
 
   void paint_grid_lines() {
@@ -95,7 +90,8 @@ struct GridPainter {
         if (hidden_by_merge(c, r)) continue;
         const auto borders = in.source.cell_borders(c, r);
         if (!borders) continue;
-        const auto rect = grid_merged_cell_rect(geometry(), cells, c, r);
+        const auto rect =
+            detail::merged_cell_rect(geometry(), cells, c, r, detail::region_merge(regions, c, r));
         if (!rect) continue;
         const Rect& q = *rect;
         if (const auto& e = borders->top) {
@@ -428,12 +424,22 @@ Rect grid_paint(const GridPaintInput& input, Frame& frame, const Rect& grid_rect
   painter.visible_columns = axis_visible_indices(painter.columns);
   painter.visible_rows = axis_visible_indices(painter.rows);
   if (!painter.visible_columns.empty() && !painter.visible_rows.empty() && !input.geometry.merges.empty()) {
-    const auto [first_col, last_col] =
-        std::minmax_element(painter.visible_columns.begin(), painter.visible_columns.end());
-    const auto [first_row, last_row] =
-        std::minmax_element(painter.visible_rows.begin(), painter.visible_rows.end());
-    for (const CellRange& range :
-         grid_merges_in(input.geometry.merges, *first_col, *last_col, *first_row, *last_row)) {
+    // The visible block is asked for pane by pane: the entries scrolled away
+    // under a frozen pane lie between its parts and hold nothing visible.
+    const auto parts = [](const std::vector<std::uint32_t>& visible, std::uint32_t frozen) {
+      std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+      const auto split =
+          std::partition_point(visible.begin(), visible.end(), [&](std::uint32_t i) { return i < frozen; });
+      if (split != visible.begin()) out.emplace_back(visible.front(), *(split - 1));
+      if (split != visible.end()) out.emplace_back(*split, visible.back());
+      return out;
+    };
+    std::vector<CellRange> blocks;
+    for (const auto& [c0, c1] : parts(painter.visible_columns, painter.columns.frozen)) {
+      for (const auto& [r0, r1] : parts(painter.visible_rows, painter.rows.frozen))
+        blocks.push_back({c0, r0, c1, r1});
+    }
+    for (const CellRange& range : input.geometry.merges.in_blocks(blocks)) {
       if (const auto rect = grid_range_rect(input.geometry, cells, range.c0, range.r0, range.c1, range.r1)) {
         painter.regions.push_back({range, *rect});
       }

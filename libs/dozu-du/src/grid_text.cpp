@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "dozu_du/grid.hpp"
+#include "grid_cell_rects.hpp"
 #include "text_fit.hpp"
 
 namespace dozu_du {
@@ -14,14 +15,6 @@ namespace {
 
 constexpr float kTolerance = 0.01f;
 constexpr std::string_view kEllipsis = "…";
-
-const MergeRegion* region_of(std::span<const MergeRegion> regions, std::uint32_t col, std::uint32_t row) {
-  for (const MergeRegion& region : regions) {
-    const CellRange& m = region.range;
-    if (m.c0 <= col && col <= m.c1 && m.r0 <= row && row <= m.r1) return &region;
-  }
-  return nullptr;
-}
 
 bool has_text(const CellSource& source, std::uint32_t col, std::uint32_t row) {
   const auto view = source.cell_view(col, row);
@@ -51,7 +44,7 @@ struct CellText {
     for (std::size_t j = at + 1; j < pass.columns.size(); ++j) {
       const std::uint32_t next = pass.columns[j];
       if ((next < frozen_cols) != (col < frozen_cols)) break;
-      if (region_of(pass.regions, next, row)) break;
+      if (detail::region_merge(pass.regions, next, row) != nullptr) break;
       if (has_text(pass.input.source, next, row)) break;
       const auto span = axis_view_span(columns, next);
       if (!span || std::fabs(span->first - right) > kTolerance) break;
@@ -62,13 +55,13 @@ struct CellText {
 
   void paint(std::size_t at, std::uint32_t row) {
     const std::uint32_t col = pass.columns[at];
-    const MergeRegion* region = region_of(pass.regions, col, row);
-    if (region && !(region->range.c0 == col && region->range.r0 == row)) return;
+    const CellRange* merge = detail::region_merge(pass.regions, col, row);
+    if (merge != nullptr && !(merge->c0 == col && merge->r0 == row)) return;
     const auto view = pass.input.source.cell_view(col, row);
     if (!view || view->text.empty()) return;
     const GridGeometry& geometry = pass.input.geometry;
-    const auto visible = grid_merged_cell_rect(geometry, pass.cells_area, col, row);
-    const auto full = grid_cell_rect_merged(geometry, pass.cells_area, col, row);
+    const auto visible = detail::merged_cell_rect(geometry, pass.cells_area, col, row, merge);
+    const auto full = detail::full_cell_rect(geometry, pass.cells_area, col, row, merge);
     if (!visible || !full) return;
     const Rect& a = *visible;
     const Rect& f = *full;
@@ -79,7 +72,7 @@ struct CellText {
 
     const float left = a.x0;
     float right = a.x1;
-    if (!view->wrap) right = region ? f.x1 : overflow_right(at, row, right);
+    if (!view->wrap) right = merge != nullptr ? f.x1 : overflow_right(at, row, right);
     switch (view->halign) {
       case HAlign::Left:
         if (a.x0 != f.x0) return;

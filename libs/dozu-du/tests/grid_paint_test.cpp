@@ -137,6 +137,27 @@ TEST(GridPaint, MergedRangeCutsInnerLinesAndDrawsBordersAndTextOnce) {
             1);
 }
 
+// A merge running from the frozen rows into the scrolled ones is found by
+// the pane-by-pane search and cuts its inner line in both panes; one wholly
+// scrolled away under the frozen rows draws nothing.
+TEST(GridPaint, MergesAcrossTheFrozenBoundaryCutLinesInBothPanes) {
+  GridGeometry g = small_sheet(50.0f, 20.0f, 8, 2000);
+  g.frozen_rows = 1;
+  g.scroll_y = 20.0f * 500.0f;
+  g.merges.assign({{0, 0, 1, 999}, {2, 2, 3, 3}});
+  MapSource source;
+  source.put(2, 2, "gone");
+  const Painted p = paint(g, source, {0.0f, 0.0f, 230.0f, 100.0f}, {.selection = {std::nullopt, 7, 7}});
+  const auto commands = commands_text(p.frame);
+  for (const std::string& c : commands) {
+    EXPECT_FALSE(c.starts_with("Rect [79 ") && c.ends_with("GridLine r=0")) << c;
+    EXPECT_FALSE(c.starts_with("DocText")) << c;
+  }
+  // Column C's line is whole: the merge C3:D4 is not on screen.
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "Rect [179 20 180 100] GridLine r=0"),
+            commands.end());
+}
+
 TEST(GridPaint, BorderClassesWidthsAndDoubleLines) {
   const GridGeometry g = small_sheet(50.0f, 20.0f, 4, 4);
   MapSource source;

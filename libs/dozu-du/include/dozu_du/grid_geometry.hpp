@@ -44,6 +44,8 @@ class GridMerges {
   // first_row..=last_row, in list order.
   std::vector<CellRange> in_block(std::uint32_t first_col, std::uint32_t last_col, std::uint32_t first_row,
                                   std::uint32_t last_row) const;
+  // Every range meeting any of the blocks, once each, in list order.
+  std::vector<CellRange> in_blocks(std::span<const CellRange> blocks) const;
 
   bool operator==(const GridMerges& other) const { return ranges_ == other.ranges_; }
 
