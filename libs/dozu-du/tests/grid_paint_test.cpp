@@ -99,6 +99,11 @@ TEST(GridPaint, SmallGridDrawsItsCommandsInPaintOrder) {
       "5:0 [0 37 30 43]",          "5:1 [0 57 30 60]",
   };
   EXPECT_EQ(region_texts(p.frame), regions);
+  // A grip wins over both header cells beside its boundary.
+  EXPECT_EQ(frame_topmost_hit(p.frame, 78.0f, 10.0f), WidgetId::grid({GridHitKind::ColEdge, 0}));
+  EXPECT_EQ(frame_topmost_hit(p.frame, 82.5f, 10.0f), WidgetId::grid({GridHitKind::ColEdge, 0}));
+  EXPECT_EQ(frame_topmost_hit(p.frame, 83.0f, 10.0f), WidgetId::grid({GridHitKind::ColHeader, 1}));
+  EXPECT_EQ(frame_topmost_hit(p.frame, 100.0f, 30.0f), WidgetId::grid({GridHitKind::Cell, 0}));
   ASSERT_EQ(p.frame.scroll_areas.size(), 1u);
   EXPECT_EQ(p.frame.scroll_areas[0].first, ScrollId::Grid);
   // Content 150 × 40 fits the view: the extents are the view.
@@ -262,6 +267,15 @@ TEST(GridPaint, OverlayScrollbarsNeedRoomAndLegacyBandsAreReserved) {
     const Painted p = paint(g, source, {0.0f, 0.0f, 500.0f, 520.0f});
     EXPECT_TRUE(p.frame.scroll_thumbs.empty());
     EXPECT_EQ(p.frame.content_heights.size(), 1u);
+  }
+  // Content shorter than the view: tracks but no thumbs.
+  {
+    const Painted p =
+        paint(small_sheet(50.0f, 20.0f, 2, 2), source, {0.0f, 0.0f, 500.0f, 520.0f}, {.legacy = true});
+    EXPECT_TRUE(p.frame.scroll_thumbs.empty());
+    const auto commands = commands_text(p.frame);
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "Rect [490 20 500 510] SurfaceBackground r=0"),
+              commands.end());
   }
   // Legacy with a cells area 25 wide: no band (3 × 10 ≥ 25).
   {
