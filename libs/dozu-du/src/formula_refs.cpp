@@ -5,10 +5,14 @@
 #include <unicode/uchar.h>
 
 #include "dozu_du/formula_field.hpp"
+#include "velm_base/ascii.hpp"
 #include "velm_base/utf8.hpp"
 
 namespace dozu_du {
 namespace {
+
+using velm_base::is_ascii_digit;
+using velm_base::is_ascii_letter;
 
 constexpr std::uint32_t kMaxColumn = 16384;
 constexpr std::uint32_t kMaxRow = 1048576;
@@ -21,9 +25,6 @@ bool is_numeric(char32_t c) {
 }
 
 bool is_alphanumeric(char32_t c) { return is_alphabetic(c) || is_numeric(c); }
-
-bool is_ascii_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
 bool continues_name(char32_t c) { return is_alphanumeric(c) || c == '$' || c == '.' || c == '_'; }
 
