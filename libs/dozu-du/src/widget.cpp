@@ -2,21 +2,10 @@
 
 #include <algorithm>
 
-#include "velm_base/utf8.hpp"
+#include "text_fit.hpp"
 
 namespace dozu_du {
 namespace {
-
-// Byte offsets at which characters begin; a broken byte counts as one.
-std::vector<std::size_t> character_starts(std::string_view text) {
-  std::vector<std::size_t> starts;
-  for (std::size_t at = 0; at < text.size();) {
-    starts.push_back(at);
-    const auto decoded = velm_base::decode_utf8_at(text, at);
-    at += decoded ? decoded->length : 1;
-  }
-  return starts;
-}
 
 // The label of a switch, checkbox or radio button after its mark.
 void paint_mark_label(Frame& frame, std::string_view label, const Rect& rect, float mark_right, bool enabled,
@@ -52,23 +41,9 @@ Rect centred_square(const Rect& rect, float fraction) {
 std::string fit_text(std::string_view text, TextStyle style, std::string_view suffix, float max_width,
                      const TextMeasure& measure) {
   if (measure.ui_text_width(text, style) <= max_width) return std::string(text);
-  const std::vector<std::size_t> starts = character_starts(text);
-  const auto candidate = [&](std::size_t characters) {
-    std::string out(text.substr(0, characters < starts.size() ? starts[characters] : text.size()));
-    out += suffix;
-    return out;
-  };
-  std::size_t lo = 0;
-  std::size_t hi = starts.size();
-  while (lo + 1 < hi) {
-    const std::size_t mid = (lo + hi) / 2;
-    if (measure.ui_text_width(candidate(mid), style) <= max_width) {
-      lo = mid;
-    } else {
-      hi = mid;
-    }
-  }
-  return candidate(lo);
+  return detail::fit_prefix_with_suffix(text, suffix, max_width, [&](const std::string& candidate) {
+    return measure.ui_text_width(candidate, style);
+  });
 }
 
 void frame_push_text(Frame& frame, const TextLabel& label, const Rect& rect, float x,
