@@ -1,0 +1,75 @@
+// Exact-byte arithmetic: compiled without floating-point contraction.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "dozu_du/texture.hpp"
+#include "texture_canvas.hpp"
+#include "texture_painters.hpp"
+
+namespace dozu_du {
+
+namespace {
+
+constexpr std::uint32_t kFineStream = 0xAE9EB5C4u;
+constexpr std::uint32_t kStretchedStream = 0x9CFC58FAu;
+
+std::int32_t saturating_i32(float v) noexcept {
+  if (std::isnan(v)) return 0;
+  if (v <= static_cast<float>(std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min();
+  if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(v);
+}
+
+std::uint8_t premultiply(int channel, std::uint32_t alpha) noexcept {
+  return static_cast<std::uint8_t>((alpha * static_cast<std::uint32_t>(channel) + 127) / 255);
+}
+
+}  // namespace
+
+// Hand-made paper: a grain of two value-noise layers, strongest away from the
+// page column. No shapes, so every byte is the same on every machine.
+Pixmap paint_do_paper(std::uint32_t width, std::uint32_t height, std::uint32_t base, float page_left,
+                      float page_width, float scale) {
+  const float s = sanitize_scale(scale);
+  Pixmap pixmap;
+  pixmap.width = texture_side(width);
+  pixmap.height = texture_side(height);
+  pixmap.rgba.assign(static_cast<std::size_t>(pixmap.width) * pixmap.height * 4, 0);
+  const int r = static_cast<int>(base & 0xFF);
+  const int g = static_cast<int>((base >> 8) & 0xFF);
+  const int b = static_cast<int>((base >> 16) & 0xFF);
+  const std::uint32_t a = base >> 24;
+  const float fade = std::max(140.0f * s, 1.0f);
+  const float page_right = page_left + page_width;
+  std::uint8_t* p = pixmap.rgba.data();
+  for (std::uint32_t y = 0; y < pixmap.height; ++y) {
+    const float v = static_cast<float>(y) / s;
+    for (std::uint32_t x = 0; x < pixmap.width; ++x, p += 4) {
+      const float fx = static_cast<float>(x);
+      float d = 0.0f;
+      if (fx < page_left) {
+        d = page_left - fx;
+      } else if (fx > page_right) {
+        d = fx - page_right;
+      }
+      const float t = std::clamp(d / fade, 0.0f, 1.0f);
+      int k = 0;
+      if (t > 0.0f) {
+        const float u = fx / s;
+        const float grain1 = value_noise(u / 9.0f, v / 9.0f, kFineStream);
+        const float grain2 = value_noise(u * 0.08f / 5.0f, v / 5.0f, kStretchedStream);
+        const float m = (0.45f * grain1 + 0.55f * grain2) - 0.5f;
+        k = saturating_i32(std::round((m + m) * 7.0f * t));
+      }
+      p[0] = premultiply(std::clamp(r + k, 0, 255), a);
+      p[1] = premultiply(std::clamp(g + k, 0, 255), a);
+      p[2] = premultiply(std::clamp(b + k, 0, 255), a);
+      p[3] = static_cast<std::uint8_t>(a);
+    }
+  }
+  return pixmap;
+}
+
+}  // namespace dozu_du
