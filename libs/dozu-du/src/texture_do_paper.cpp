@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "velm_base/number.hpp"
+
 #include "dozu_du/texture.hpp"
 #include "texture_canvas.hpp"
 #include "texture_painters.hpp"
@@ -13,14 +15,6 @@ namespace {
 
 constexpr std::uint32_t kFineStream = 0xAE9EB5C4u;
 constexpr std::uint32_t kStretchedStream = 0x9CFC58FAu;
-
-std::int32_t saturating_i32(float v) noexcept {
-  if (std::isnan(v)) return 0;
-  if (v <= static_cast<float>(std::numeric_limits<std::int32_t>::min()))
-    return std::numeric_limits<std::int32_t>::min();
-  if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(v);
-}
 
 std::uint8_t premultiply(int channel, std::uint32_t alpha) noexcept {
   return static_cast<std::uint8_t>((alpha * static_cast<std::uint32_t>(channel) + 127) / 255);
@@ -61,7 +55,7 @@ Pixmap paint_do_paper(std::uint32_t width, std::uint32_t height, std::uint32_t b
         const float grain1 = value_noise(u / 9.0f, v / 9.0f, kFineStream);
         const float grain2 = value_noise(u * 0.08f / 5.0f, v / 5.0f, kStretchedStream);
         const float m = (0.45f * grain1 + 0.55f * grain2) - 0.5f;
-        k = saturating_i32(std::round((m + m) * 7.0f * t));
+        k = velm_base::round_to<std::int32_t>((m + m) * 7.0f * t);
       }
       p[0] = premultiply(std::clamp(r + k, 0, 255), a);
       p[1] = premultiply(std::clamp(g + k, 0, 255), a);

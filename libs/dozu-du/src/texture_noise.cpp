@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dozu_du/texture.hpp"
+#include "velm_base/number.hpp"
 
 namespace dozu_du {
 
@@ -23,21 +24,11 @@ float rand01(std::uint32_t x, std::uint32_t y, std::uint32_t stream) noexcept {
   return static_cast<float>(lattice_hash(x, y, stream)) * 2.3283064e-10f;
 }
 
-namespace {
-
-std::uint32_t saturating_u32(float v) noexcept {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 4294967296.0f) return 0xFFFFFFFFu;
-  return static_cast<std::uint32_t>(v);
-}
-
-}  // namespace
-
 float value_noise(float p, float q, std::uint32_t stream) noexcept {
   const float fp = std::floor(p);
   const float fq = std::floor(q);
-  const std::uint32_t ix = saturating_u32(fp);
-  const std::uint32_t iy = saturating_u32(fq);
+  const std::uint32_t ix = velm_base::saturating_cast<std::uint32_t>(fp);
+  const std::uint32_t iy = velm_base::saturating_cast<std::uint32_t>(fq);
   const float fx = std::clamp(p - fp, 0.0f, 1.0f);
   const float fy = std::clamp(q - fq, 0.0f, 1.0f);
   const float sx = fx * fx * (3.0f - 2.0f * fx);
