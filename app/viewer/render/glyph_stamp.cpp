@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -76,14 +77,35 @@ Paint rgb_paint(StampRgb rgb) {
           static_cast<float>(rgb.b) / 255.0f, 1.0f};
 }
 
-std::optional<std::size_t> run_stamp(std::vector<GlyphStamp>& stamps,
-                                     const std::vector<layout::PositionedGlyph>& glyphs, float run_width,
-                                     const FaceMap& faces, const StampKey& key, StampRgb rgb,
-                                     std::uint32_t size, float k) {
-  for (std::size_t i = 0; i < stamps.size(); ++i) {
-    if (stamps[i].key == key) return i;
+std::vector<GlyphStamp>& stamps_of(TextEngine& engine, ui::painter::RunList list, std::size_t run) {
+  return list == ui::painter::RunList::Ui ? engine.ui_runs[run].stamps : engine.doc_runs[run].stamps;
+}
+
+// Drops the oldest stamps until the engine's stamps fit its budget; the
+// newest is kept even when it alone exceeds it.
+void keep_stamps_within_budget(TextEngine& engine) {
+  while (engine.stamp_bytes > engine.stamp_budget && engine.stamp_order.size() > 1) {
+    const ui::painter::StampRef oldest = engine.stamp_order.front();
+    engine.stamp_order.pop_front();
+    engine.stamp_bytes -= std::min(engine.stamp_bytes, oldest.bytes);
+    std::erase_if(stamps_of(engine, oldest.list, oldest.run),
+                  [&](const GlyphStamp& stamp) { return stamp.key == oldest.key; });
   }
-  if (stamps.size() >= ui::painter::kMaxStampsPerRun) return std::nullopt;
+}
+
+std::optional<std::size_t> run_stamp(TextEngine& engine, ui::painter::RunList list, std::size_t run,
+                                     const StampKey& key, StampRgb rgb, std::uint32_t size, float k) {
+  {
+    const std::vector<GlyphStamp>& stamps = stamps_of(engine, list, run);
+    for (std::size_t i = 0; i < stamps.size(); ++i) {
+      if (stamps[i].key == key) return i;
+    }
+    if (stamps.size() >= ui::painter::kMaxStampsPerRun) return std::nullopt;
+  }
+  const bool ui = list == ui::painter::RunList::Ui;
+  const std::vector<layout::PositionedGlyph>& glyphs =
+      ui ? engine.ui_runs[run].glyphs : engine.doc_runs[run].glyphs;
+  const float run_width = ui ? engine.ui_runs[run].width : engine.doc_runs[run].width;
   const std::optional<StampGeometry> geometry = stamp_geometry(run_width, size, k);
   if (!geometry) return std::nullopt;
   SpritePixels image;
@@ -95,7 +117,7 @@ std::optional<std::size_t> run_stamp(std::vector<GlyphStamp>& stamps,
     const CairoHandle cr(cairo_create(surface.get()));
     const Paint paint = rgb_paint(rgb);
     for (const layout::PositionedGlyph& glyph : glyphs) {
-      fill_glyph(cr.get(), faces, glyph, paint, k, static_cast<float>(geometry->pad_left),
+      fill_glyph(cr.get(), engine.faces, glyph, paint, k, static_cast<float>(geometry->pad_left),
                  static_cast<float>(geometry->baseline));
     }
     cairo_surface_flush(surface.get());
@@ -108,22 +130,32 @@ std::optional<std::size_t> run_stamp(std::vector<GlyphStamp>& stamps,
     stamp.left = static_cast<std::int32_t>(crop->x) - static_cast<std::int32_t>(geometry->pad_left);
     stamp.top = static_cast<std::int32_t>(crop->y) - static_cast<std::int32_t>(geometry->baseline);
   }
+  const std::size_t bytes = stamp.pixels ? stamp.pixels->byte_size() : 0;
+  std::vector<GlyphStamp>& stamps = stamps_of(engine, list, run);
   stamps.push_back(std::move(stamp));
-  return stamps.size() - 1;
+  if (bytes > 0) {
+    engine.stamp_order.push_back({list, run, key, bytes});
+    engine.stamp_bytes += bytes;
+    keep_stamps_within_budget(engine);
+  }
+  // The new stamp is the newest, so it survived; find it again in case an
+  // older one of the same run went before it.
+  for (std::size_t i = 0; i < stamps.size(); ++i) {
+    if (stamps[i].key == key) return i;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<std::size_t> ui_run_stamp(TextEngine& engine, std::size_t run, dozu_du::ThemeToken token,
                                         StampRgb rgb, std::uint32_t size, float k) {
-  ui::painter::UiRun& r = engine.ui_runs[run];
-  return run_stamp(r.stamps, r.glyphs, r.width, engine.faces, StampKey{token}, rgb, size, k);
+  return run_stamp(engine, ui::painter::RunList::Ui, run, StampKey{token}, rgb, size, k);
 }
 
 std::optional<std::size_t> doc_run_stamp(TextEngine& engine, std::size_t run, StampRgb rgb,
                                          std::uint32_t size, float k) {
-  ui::painter::DocRun& r = engine.doc_runs[run];
-  return run_stamp(r.stamps, r.glyphs, r.width, engine.faces, StampKey{rgb}, rgb, size, k);
+  return run_stamp(engine, ui::painter::RunList::Doc, run, StampKey{rgb}, rgb, size, k);
 }
 
 namespace {

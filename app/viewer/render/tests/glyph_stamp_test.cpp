@@ -130,6 +130,43 @@ TEST(UiText, StampsLandOnWholePixels) {
   EXPECT_EQ(ink_box(empty), InkBox{});
 }
 
+TEST(UiText, StampMemoryIsBoundedDroppingTheOldest) {
+  const auto painter = interface_painter();
+  FramePixmap target = frame(300, 60);
+  paint(target, painter, {cmd::Text{{4.0f, 40.0f}, "First label", ThemeToken::Text, TextStyle::TitleLarge}});
+  std::size_t one = 0;
+  {
+    auto engine = painter.engine().borrow_mut();
+    one = engine->stamp_bytes;
+    ASSERT_GT(one, 0u);
+    // Room for about two stamps of this size.
+    engine->stamp_budget = one * 5 / 2;
+  }
+  paint(target, painter,
+        {cmd::Text{{4.0f, 40.0f}, "Second label", ThemeToken::Text, TextStyle::TitleLarge},
+         cmd::Text{{4.0f, 40.0f}, "Third label", ThemeToken::Text, TextStyle::TitleLarge}});
+  {
+    auto engine = painter.engine().borrow();
+    EXPECT_LE(engine->stamp_bytes, engine->stamp_budget);
+    EXPECT_EQ(engine->stamp_order.size(), 2u);
+    EXPECT_TRUE(engine->ui_runs[0].stamps.empty());
+    EXPECT_EQ(engine->ui_runs[2].stamps.size(), 1u);
+    std::size_t total = 0;
+    for (const auto& run : engine->ui_runs) {
+      for (const auto& stamp : run.stamps) total += stamp.pixels ? stamp.pixels->byte_size() : 0;
+    }
+    EXPECT_EQ(total, engine->stamp_bytes);
+  }
+  // Painted again, the first label gets a new stamp and the same pixels.
+  FramePixmap again = frame(300, 60);
+  paint(again, painter, {cmd::Text{{4.0f, 40.0f}, "First label", ThemeToken::Text, TextStyle::TitleLarge}});
+  EXPECT_EQ(painter.engine().borrow()->ui_runs[0].stamps.size(), 1u);
+  FramePixmap fresh = frame(300, 60);
+  paint(fresh, interface_painter(),
+        {cmd::Text{{4.0f, 40.0f}, "First label", ThemeToken::Text, TextStyle::TitleLarge}});
+  EXPECT_EQ(again.words(), fresh.words());
+}
+
 TEST(DocText, UnderlineLiesOneThicknessBelowTheBaseline) {
   const auto painter = interface_painter();
   FramePixmap target = frame(200, 60);

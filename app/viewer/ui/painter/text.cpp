@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 
 #include "viewer/layout/run_shaping.hpp"
@@ -36,12 +37,21 @@ UiFontKey ui_font_key(dozu_du::TextStyle style) noexcept {
 
 float ui_line_twips(dozu_du::TextStyle style) noexcept { return style_row(style).line_twips; }
 
+void forget_stamps(TextEngine& engine, RunList list) {
+  std::erase_if(engine.stamp_order, [&](const StampRef& ref) {
+    if (ref.list != list) return false;
+    engine.stamp_bytes -= std::min(engine.stamp_bytes, ref.bytes);
+    return true;
+  });
+}
+
 std::size_t shape_ui_run(TextEngine& engine, std::string_view text, dozu_du::TextStyle style) {
   const UiFontKey key = ui_font_key(style);
   if (const auto inner = engine.ui_index.find(key); inner != engine.ui_index.end()) {
     if (const auto hit = inner->second.find(text); hit != inner->second.end()) return hit->second;
   }
   if (engine.ui_runs.size() >= kMaxUiRuns) {
+    forget_stamps(engine, RunList::Ui);
     engine.ui_runs.clear();
     engine.ui_index.clear();
   }

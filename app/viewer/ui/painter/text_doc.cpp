@@ -58,6 +58,7 @@ std::optional<std::size_t> shape_doc_run(TextEngine& engine, std::string_view te
     if (const auto hit = inner->second.find(text); hit != inner->second.end()) return hit->second;
   }
   if (engine.doc_runs.size() >= kMaxDocRuns) {
+    forget_stamps(engine, RunList::Doc);
     engine.doc_runs.clear();
     engine.doc_index.clear();
   }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ namespace viewer::ui::painter {
 inline constexpr std::size_t kMaxUiRuns = 512;
 inline constexpr std::size_t kMaxDocRuns = 4096;
 inline constexpr std::size_t kMaxStampsPerRun = 4;
+// All stamps together: beyond this the oldest are dropped (and made again
+// when next painted), so thousands of runs of large text stay bounded.
+inline constexpr std::size_t kStampBudgetBytes = 67'108'864;
 
 // Pixels per twip at a UI scale (15 twips per pixel at scale 1).
 inline float pixels_per_twip(float scale) noexcept { return scale * 0.06666667f; }
@@ -111,6 +115,16 @@ struct DocMetrics {
   float ascent = 0;
 };
 
+enum class RunList : std::uint8_t { Ui, Doc };
+
+// A stamp in the order stamps were made, for dropping the oldest.
+struct StampRef {
+  RunList list = RunList::Ui;
+  std::size_t run = 0;
+  StampKey key;
+  std::size_t bytes = 0;
+};
+
 struct TextEngine {
   layout::LayoutFonts fonts;
   std::vector<UiRun> ui_runs;
@@ -121,7 +135,14 @@ struct TextEngine {
   std::unordered_map<DocFontKey, RunIndex, DocFontKeyHash> doc_index;
   std::unordered_map<DocFontKey, DocMetrics, DocFontKeyHash> doc_metrics;
   std::unordered_set<DocFontKey, DocFontKeyHash> reported_fonts;
+  // Stamps with pixels, oldest first, and their total bytes.
+  std::deque<StampRef> stamp_order;
+  std::size_t stamp_bytes = 0;
+  std::size_t stamp_budget = kStampBudgetBytes;
 };
+
+// Forgets the stamps of one run list (it is being emptied).
+void forget_stamps(TextEngine& engine, RunList list);
 
 // Never fails: text that cannot be shaped gives a run without glyphs.
 std::size_t shape_ui_run(TextEngine& engine, std::string_view text, dozu_du::TextStyle style);
