@@ -117,12 +117,7 @@ Pixmap TextureCanvas::finish() && {
   for (std::uint32_t y = 0; y < pixmap_.height; ++y) {
     for (std::uint32_t x = 0; x < pixmap_.width; ++x, p += 4) {
       const float fx = static_cast<float>(x);
-      float d = 0.0f;
-      if (fx < page_left_) {
-        d = page_left_ - fx;
-      } else if (fx > page_right) {
-        d = fx - page_right;
-      }
+      const float d = distance_from_column(fx, page_left_, page_right);
       const float t = std::clamp(d / (fx < page_left_ ? fl : fr), 0.0f, 1.0f);
       std::uint32_t word;
       std::memcpy(&word, p, 4);

@@ -23,6 +23,13 @@ float sanitize_scale(float scale) noexcept;
 // A requested side clamped to 1..16384.
 std::uint32_t texture_side(std::uint32_t side) noexcept;
 
+// How far a pixel column lies outside the page column: 0 within it.
+inline float distance_from_column(float x, float page_left, float page_right) noexcept {
+  if (x < page_left) return page_left - x;
+  if (x > page_right) return x - page_right;
+  return 0.0f;
+}
+
 enum class StrokeCap : std::uint8_t { Butt, Round };
 
 class TextureCanvas {

@@ -42,12 +42,7 @@ Pixmap paint_do_paper(std::uint32_t width, std::uint32_t height, std::uint32_t b
     const float v = static_cast<float>(y) / s;
     for (std::uint32_t x = 0; x < pixmap.width; ++x, p += 4) {
       const float fx = static_cast<float>(x);
-      float d = 0.0f;
-      if (fx < page_left) {
-        d = page_left - fx;
-      } else if (fx > page_right) {
-        d = fx - page_right;
-      }
+      const float d = distance_from_column(fx, page_left, page_right);
       const float t = std::clamp(d / fade, 0.0f, 1.0f);
       int k = 0;
       if (t > 0.0f) {

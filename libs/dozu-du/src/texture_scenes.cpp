@@ -147,14 +147,8 @@ Pixmap paint_hanoi_autumn(std::uint32_t width, std::uint32_t height, std::uint32
   const ToneRgb leaf2 = c.tone(63, 110, 146);
 
   c.fill_band(lake, 0.82f * lh, ml, lh - 0.82f * lh);
-  {
-    const float b = lh * 0.905f;
-    PathBuilder p;
-    p.move_to({ml * 0.04f, b});
-    p.quad_to({(ml * 0.04f + 0.94f * ml) * 0.5f, b - std::max(0.01f * b, 1.0f)},
-              {0.94f * ml, b + std::max(0.002f * b, 0.5f)});
-    c.stroke(std::move(p).finish(), ripple, std::max(std::max(ml, 1.0f) * 0.003f, 0.5f), StrokeCap::Round);
-  }
+  c.stroke(swell_path(ml * 0.04f, 0.94f * ml, lh * 0.905f), ripple, std::max(std::max(ml, 1.0f) * 0.003f, 0.5f),
+           StrokeCap::Round);
   const float kl = size_factor(ml, lh);
   const float u = 96.0f * kl;
   const float cx = 0.12f * ml;
@@ -184,7 +178,7 @@ Pixmap paint_hanoi_autumn(std::uint32_t width, std::uint32_t height, std::uint32
   c.fill(arch_path(cx, y0, 0.1f * u, 0.28f * u), c.base());
   c.fill(arch_path(cx, y1, 0.06f * u, 0.16f * u), c.base());
 
-  const float kr = std::sqrt(std::max((lh / 1000.0f) * (mr / 500.0f), 0.0f));
+  const float kr = size_factor(mr, lh);
   {
     const float t = lh - 40.0f * kr;
     PathBuilder p;
@@ -237,7 +231,7 @@ Pixmap paint_lotus(std::uint32_t width, std::uint32_t height, std::uint32_t base
   const float ml = c.ml();
   const float mr = c.mr();
   const float kl = size_factor(ml, lh);
-  const float kr = std::sqrt(std::max((lh / 1000.0f) * (mr / 500.0f), 0.0f));
+  const float kr = size_factor(mr, lh);
   const ToneRgb pale = c.tone(30, 25, 34);
   const ToneRgb dark = c.tone(120, 113, 120);
   const ToneRgb outer = c.tone(-2, 88, 26);
