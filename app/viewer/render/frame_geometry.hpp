@@ -1,0 +1,49 @@
+#pragma once
+// The shapes the frame painters share: whole-pixel snapping, rounded
+// rectangles filled and stroked inside their bounds, and the dots of a
+// dotted strip. The GPU scene builds the same shapes from these.
+
+#include <optional>
+#include <vector>
+
+#include "dozu_du/frame_rect.hpp"
+#include "dozu_du/theme.hpp"
+#include "dozu_du/vector_path.hpp"
+
+struct _cairo;
+
+namespace viewer::render {
+
+// A solid colour, straight alpha, each channel 0..1.
+struct Paint {
+  float r = 0.0f;
+  float g = 0.0f;
+  float b = 0.0f;
+  float a = 1.0f;
+};
+
+Paint paint_of(dozu_du::Rgba colour) noexcept;
+
+// Each finite coordinate rounded to the nearest whole pixel, halves away
+// from zero; others left as they are (and then fail validity).
+dozu_du::Rect snap_rect(const dozu_du::Rect& rect) noexcept;
+
+// A quarter circle per corner, each one cubic; none when the path cannot be
+// bounded (non-finite coordinates).
+std::optional<dozu_du::VectorPath> rounded_rect_path(const dozu_du::Rect& rect, float radius);
+
+void fill_rounded_rect(_cairo* cr, const dozu_du::Rect& rect, const Paint& paint, float radius);
+// The stroke stays inside the rectangle: its centre line is the rectangle
+// inset by half the width, with the radius reduced to match.
+void stroke_rounded_rect(_cairo* cr, const dozu_du::Rect& rect, const Paint& paint, float width,
+                         float radius);
+
+// The dots of a dotted strip; nothing for an invalid rectangle or one whose
+// dots would be too many to be anything but a degenerate strip.
+std::vector<dozu_du::Rect> pattern_cells(const dozu_du::Rect& rect);
+
+// Fills the path with the non-zero rule in the paint under cairo's current
+// transform.
+void fill_path(_cairo* cr, const dozu_du::VectorPath& path, const Paint& paint);
+
+}  // namespace viewer::render

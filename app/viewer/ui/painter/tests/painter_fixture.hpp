@@ -1,0 +1,26 @@
+#pragma once
+// Painters over font states the tests control: the embedded interface faces
+// only, or no font at all.
+
+#include "dozu_du/theme.hpp"
+#include "fonts/font_db.hpp"
+#include "viewer/ui/painter/painter.hpp"
+
+namespace viewer::ui::painter::testing {
+
+inline layout::LayoutFonts interface_fonts() {
+  layout::LayoutFonts fonts;
+  fonts.font_db = fonts::load_font_files({});
+  return fonts;
+}
+
+inline Painter interface_painter(float scale = 1.0f,
+                                 const dozu_du::Theme& theme = dozu_du::defaults().light) {
+  return Painter(theme, scale, interface_fonts());
+}
+
+inline Painter fontless_painter(float scale = 1.0f) {
+  return Painter(dozu_du::defaults().light, scale, layout::LayoutFonts{});
+}
+
+}  // namespace viewer::ui::painter::testing
