@@ -46,7 +46,7 @@ PageDrawings collect_page_drawings(const XmlTree& tree, const layout::MediaMap& 
     const auto element = velm_xmltree::element_view(tree, NodeId{id});
     if (!element) continue;
     const std::string_view local = velm_xmltree::element_local_name(*element);
-    if (local != "inline" && local != "anchor") continue;
+    if (local != "drawing") continue;
     std::optional<std::string> embed;
     std::optional<ImageCrop> crop;
     find_picture(tree, NodeId{id}, 0, embed, crop);
