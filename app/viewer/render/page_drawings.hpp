@@ -30,7 +30,8 @@ struct PageDrawings {
   std::unordered_map<std::uint64_t, PageShape> shapes;
 };
 
-// The pictures of every `w:drawing` element of the part whose blip names an embedded relationship found in `media`.
+// The pictures of every `w:drawing` element of the part whose blip names an embedded relationship found in
+// `media`.
 PageDrawings collect_page_drawings(const velm_xmltree::XmlTree& tree, const layout::MediaMap& media);
 
 // The page's placed pictures with their bytes; pictures whose drawing is

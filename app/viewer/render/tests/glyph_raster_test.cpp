@@ -52,8 +52,8 @@ TEST(GlyphRaster, EmboldeningWidths) {
     float cap;
     float width;
   };
-  for (const Case& c : {Case{24, 0.15f, 0.15f}, Case{54, 0.15f, 0.075f}, Case{72, 0.15f, 0}, Case{100, 0.15f, 0},
-                        Case{5, 0.15f, 0.09f}, Case{24, 0, 0}, Case{24, 1.0f, 0.432f}}) {
+  for (const Case& c : {Case{24, 0.15f, 0.15f}, Case{54, 0.15f, 0.075f}, Case{72, 0.15f, 0},
+                        Case{100, 0.15f, 0}, Case{5, 0.15f, 0.09f}, Case{24, 0, 0}, Case{24, 1.0f, 0.432f}}) {
     EXPECT_NEAR(emboldening_width(c.px, c.cap), c.width, 1e-6f) << c.px << " cap " << c.cap;
   }
 }
@@ -96,8 +96,9 @@ TEST(GlyphRaster, GlyphsThatCannotBeDrawnLeaveNoMark) {
   fonts::FaceInfo info;
   info.face_key = "Broken";
   FaceMap broken;
-  broken.emplace("Broken", fonts::new_font_face(
-                               info, std::make_shared<const std::vector<std::uint8_t>>(100, 7), std::nullopt));
+  broken.emplace(
+      "Broken",
+      fonts::new_font_face(info, std::make_shared<const std::vector<std::uint8_t>>(100, 7), std::nullopt));
   Pixmap pixmap = white(60, 60);
   rasterize_glyph(pixmap, broken, layout::PositionedGlyph{"Broken", 43, 50, 500, 72, 0}, context, 0.1f, 0, 0);
   EXPECT_EQ(coverage(pixmap, {}).touched, 0u);

@@ -63,7 +63,8 @@ TEST(PageImages, RefusesOtherFormatsAndOversizedPictures) {
 }
 
 TEST(PageImages, CropBounds) {
-  EXPECT_EQ(crop_bounds(ImageCrop{60000, 0, 50000, 0}, 640, 480), (std::array<std::int64_t, 4>{384, 0, 320, 480}));
+  EXPECT_EQ(crop_bounds(ImageCrop{60000, 0, 50000, 0}, 640, 480),
+            (std::array<std::int64_t, 4>{384, 0, 320, 480}));
   EXPECT_EQ(crop_bounds(ImageCrop{25000, 10000, 25000, -5000}, 100, 50),
             (std::array<std::int64_t, 4>{25, 5, 75, 50}));
   EXPECT_EQ(crop_bounds(ImageCrop{200000, 0, 0, 0}, 100, 50), (std::array<std::int64_t, 4>{100, 0, 100, 50}));

@@ -75,7 +75,8 @@ TEST(PageRaster, MarksFarBeyondTheFixedPointRangeDoNotWrap) {
   const float far = 8589934592.0f;
   doc.pages[0].rects.push_back(layout::FillRect{1, 0x0000FF, far, 0, 2000, 2000, 0});
   doc.pages[0].rects.push_back(layout::FillRect{1, 0x0000FF, 0, far, 2000, 2000, 0});
-  doc.pages[0].rects.push_back(layout::FillRect{1, 0x0000FF, std::numeric_limits<float>::infinity(), 0, 5, 5, 0});
+  doc.pages[0].rects.push_back(
+      layout::FillRect{1, 0x0000FF, std::numeric_limits<float>::infinity(), 0, 5, 5, 0});
   const Pixmap pixmap = render(doc, 0.1f);
   for (std::uint8_t byte : pixmap.premultiplied_rgba()) ASSERT_EQ(byte, 255);
 }

@@ -8,7 +8,9 @@
 namespace viewer::render {
 namespace {
 
-layout::PackedRgb rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return velm_dml::pack_rgb({r, g, b}); }
+layout::PackedRgb rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return velm_dml::pack_rgb({r, g, b});
+}
 
 layout::FillRect shading(layout::PackedRgb colour, float x, float y, float w, float h) {
   return layout::FillRect{1, colour, x, y, w, h, 1};
@@ -23,7 +25,8 @@ dozu_du::DarkPaper dark_on() {
 }
 
 RgbaF opaque(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f, 1.0f};
+  return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f,
+          1.0f};
 }
 
 TEST(PaperColours, DarkPaperOffDrawsStoredColours) {
@@ -54,7 +57,8 @@ TEST(PaperColours, LightGreyShadingTakesTheDarkPageAndBecomesTheBackdrop) {
   EXPECT_EQ(glyph_colour({0, 0, 0, 255}, 450, 50, context), dark.text);
   EXPECT_EQ(glyph_colour({0, 0, 0, 255}, 5000, 5000, context), dark.text);
   // An underline without colour stays grey.
-  EXPECT_EQ(rect_paint(kDefaultRectPaint, layout::FillRect{0, 0, 0, 0, 10, 1, 0}, context), kDefaultRectPaint);
+  EXPECT_EQ(rect_paint(kDefaultRectPaint, layout::FillRect{0, 0, 0, 0, 10, 1, 0}, context),
+            kDefaultRectPaint);
 }
 
 TEST(PaperColours, BackdropLookupTakesTheLastAndIncludesEdges) {
