@@ -3,6 +3,7 @@
 // at the glyph's pixel size, filled in its (dark-paper adapted) colour, and
 // at small sizes stroked lightly so thin text keeps its weight.
 
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -35,5 +36,9 @@ void rasterize_glyph(Pixmap& pixmap, const FaceMap& faces, const layout::Positio
 // The same into an existing cairo context (the page raster keeps one).
 void rasterize_glyph(cairo_t* cr, const FaceMap& faces, const layout::PositionedGlyph& glyph,
                      const PaperContext& context, float scale, float offset_x, float offset_y);
+
+// The glyphs in list order, as `rasterize_glyph` one by one would draw them.
+void rasterize_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const layout::PositionedGlyph> glyphs,
+                      const PaperContext& context, float scale, float offset_x, float offset_y);
 
 }  // namespace viewer::render

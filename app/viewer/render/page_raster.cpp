@@ -38,9 +38,7 @@ void paint_page_layers(cairo_t* cr, const layout::LayoutPage& page, const FaceMa
   draw_page_paths(cr, faces, shapes, true, scale, offset_x, offset_y);
   const std::vector<PageImage> images = page_images(page, drawings);
   draw_page_images(cr, images, scale, offset_x, offset_y);
-  for (const layout::PositionedGlyph& glyph : page.glyphs) {
-    rasterize_glyph(cr, faces, glyph, context, scale, offset_x, offset_y);
-  }
+  rasterize_glyphs(cr, faces, page.glyphs, context, scale, offset_x, offset_y);
   draw_page_paths(cr, faces, shapes, false, scale, offset_x, offset_y);
 }
 

@@ -77,9 +77,7 @@ void paint_shape(cairo_t* cr, const FaceMap& faces, const PageShape& shape, floa
     }
   }
   const PaperContext plain = plain_paper_context();
-  for (const layout::PositionedGlyph& glyph : shape.glyphs) {
-    rasterize_glyph(cr, faces, glyph, plain, scale, offset_x, offset_y);
-  }
+  rasterize_glyphs(cr, faces, shape.glyphs, plain, scale, offset_x, offset_y);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ std::expected<Pixmap, std::string> Pixmap::create(std::uint32_t width, std::uint
 
 CairoContext Pixmap::context() const {
   CairoContext cr(cairo_create(surface_.get()));
-  cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_GRAY);
+  cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_DEFAULT);
   cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
   return cr;
 }
