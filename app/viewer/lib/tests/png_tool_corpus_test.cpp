@@ -1,0 +1,57 @@
+// Every corpus document through the page-to-PNG tool: each either gives its
+// first page as a PNG or fails with a message and exit code 1, never a crash.
+// Four shards so the cases run side by side.
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "viewer/lib/png_tool.hpp"
+
+namespace viewer::lib {
+namespace {
+
+std::vector<std::filesystem::path> corpus_documents() {
+  std::vector<std::filesystem::path> files;
+  const std::filesystem::path dir = std::filesystem::path(VELM_CORPUS_DIR) / "docx";
+  std::error_code error;
+  if (!std::filesystem::is_directory(dir, error)) return files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    if (entry.path().extension() == ".docx") files.push_back(entry.path());
+  }
+  std::ranges::sort(files);
+  return files;
+}
+
+void render_shard(std::size_t shard) {
+  const auto files = corpus_documents();
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
+  const std::string out = ::testing::TempDir() + "/corpus-page-" + std::to_string(shard) + ".png";
+  for (std::size_t i = shard; i < files.size(); i += 4) {
+    std::filesystem::remove(out);
+    const std::vector<std::string> args{"--png", out, "--file", files[i].string(), "--dpi", "24"};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const std::uint8_t code = run_png_tool(args);
+    const std::string stdout_text = testing::internal::GetCapturedStdout();
+    const std::string stderr_text = testing::internal::GetCapturedStderr();
+    if (code == 0) {
+      EXPECT_TRUE(std::filesystem::file_size(out) > 0) << files[i];
+      EXPECT_TRUE(stdout_text.starts_with("trang 1/")) << files[i] << ": " << stdout_text;
+    } else {
+      EXPECT_EQ(code, 1) << files[i];
+      EXPECT_FALSE(stderr_text.empty()) << files[i];
+    }
+  }
+}
+
+TEST(PngToolCorpus, Shard0) { render_shard(0); }
+TEST(PngToolCorpus, Shard1) { render_shard(1); }
+TEST(PngToolCorpus, Shard2) { render_shard(2); }
+TEST(PngToolCorpus, Shard3) { render_shard(3); }
+
+}  // namespace
+}  // namespace viewer::lib
