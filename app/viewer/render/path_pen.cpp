@@ -35,22 +35,8 @@ bool PathPen::empty() const noexcept {
 }
 
 bool PathPen::all_finite() const noexcept {
-  const auto count = [](PathVerb verb) {
-    switch (verb) {
-      case PathVerb::Move:
-      case PathVerb::Line:
-        return 1;
-      case PathVerb::Quad:
-        return 2;
-      case PathVerb::Cubic:
-        return 3;
-      case PathVerb::Close:
-        return 0;
-    }
-    return 0;
-  };
   return std::ranges::all_of(commands_, [&](const PathCommand& c) {
-    for (int i = 0; i < count(c.verb); ++i) {
+    for (std::size_t i = 0; i < dozu_du::path_verb_points(c.verb); ++i) {
       if (!std::isfinite(c.p[i].x) || !std::isfinite(c.p[i].y)) return false;
     }
     return true;

@@ -7,14 +7,12 @@
 
 #include <cairo.h>
 
+#include <dozu_du/vector_path.hpp>
+
 namespace viewer::render {
 
-enum class PathVerb : std::uint8_t { Move, Line, Quad, Cubic, Close };
-
-struct PathPoint {
-  float x = 0;
-  float y = 0;
-};
+using dozu_du::PathPoint;
+using dozu_du::PathVerb;
 
 struct PathCommand {
   PathVerb verb = PathVerb::Move;

@@ -2,32 +2,21 @@
 // first page as a PNG or fails with a message and exit code 1, never a crash.
 // Four shards so the cases run side by side.
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <velm_test_support/corpus.hpp>
+
 #include "viewer/lib/png_tool.hpp"
 
 namespace viewer::lib {
 namespace {
 
-std::vector<std::filesystem::path> corpus_documents() {
-  std::vector<std::filesystem::path> files;
-  const std::filesystem::path dir = std::filesystem::path(VELM_CORPUS_DIR) / "docx";
-  std::error_code error;
-  if (!std::filesystem::is_directory(dir, error)) return files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    if (entry.path().extension() == ".docx") files.push_back(entry.path());
-  }
-  std::ranges::sort(files);
-  return files;
-}
-
 void render_shard(std::size_t shard) {
-  const auto files = corpus_documents();
+  const auto files = velm_test_support::corpus_files("docx", {".docx"});
   if (files.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
   const std::string out = ::testing::TempDir() + "/corpus-page-" + std::to_string(shard) + ".png";
   for (std::size_t i = shard; i < files.size(); i += 4) {
