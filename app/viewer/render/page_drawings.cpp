@@ -17,7 +17,8 @@ std::int32_t inset(const velm_xmltree::XmlElement& element, std::string_view nam
       velm_xmltree::attr_i64(element, name, -2147483648LL, 2147483647LL).value_or(0));
 }
 
-// The first blip under a drawing and the crop beside it.
+// The picture of the first `blipFill` under a drawing: its blip's embedded
+// relationship and the crop beside it.
 void find_picture(const XmlTree& tree, NodeId node, int depth, std::optional<std::string>& embed,
                   std::optional<ImageCrop>& crop) {
   if (depth > kMaxDrawingDepth || embed) return;
@@ -25,16 +26,24 @@ void find_picture(const XmlTree& tree, NodeId node, int depth, std::optional<std
     if (!child.is_element()) continue;
     const auto element = velm_xmltree::element_view(tree, child.node);
     if (!element) continue;
-    const std::string_view local = velm_xmltree::element_local_name(*element);
-    if (local == "blip") {
-      embed = velm_xmltree::attr_value(*element, "embed");
-    } else if (local == "srcRect" && !crop) {
-      crop =
-          ImageCrop{inset(*element, "l"), inset(*element, "t"), inset(*element, "r"), inset(*element, "b")};
-    } else {
+    if (velm_xmltree::element_local_name(*element) != "blipFill") {
       find_picture(tree, child.node, depth + 1, embed, crop);
+      if (embed) return;
+      continue;
+    }
+    for (const velm_xmltree::XmlChild& part : tree.children_of(child.node)) {
+      if (!part.is_element()) continue;
+      const auto inner = velm_xmltree::element_view(tree, part.node);
+      if (!inner) continue;
+      const std::string_view local = velm_xmltree::element_local_name(*inner);
+      if (local == "blip" && !embed) {
+        embed = velm_xmltree::attr_value(*inner, "embed");
+      } else if (local == "srcRect" && !crop) {
+        crop = ImageCrop{inset(*inner, "l"), inset(*inner, "t"), inset(*inner, "r"), inset(*inner, "b")};
+      }
     }
     if (embed) return;
+    crop.reset();
   }
 }
 

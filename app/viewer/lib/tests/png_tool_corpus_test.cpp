@@ -1,6 +1,6 @@
 // Every corpus document through the page-to-PNG tool: each either gives its
 // first page as a PNG or fails with a message and exit code 1, never a crash.
-// Four shards so the cases run side by side.
+// Four shards so the cases run side by side; the hostile files in one case.
 
 #include <filesystem>
 #include <string>
@@ -35,6 +35,29 @@ void render_shard(std::size_t shard) {
       EXPECT_FALSE(stderr_text.empty()) << files[i];
     }
   }
+}
+
+// Encrypted, truncated and fuzzed packages: refused with a message, or (a
+// fuzzed package that still reads) rendered.
+TEST(PngToolCorpus, HostileFilesAreRefusedWithAMessage) {
+  const auto files = velm_test_support::corpus_files("hostile", {});
+  if (files.empty()) GTEST_SKIP() << "no hostile corpus at " << VELM_CORPUS_DIR;
+  const std::string out = ::testing::TempDir() + "/hostile-page.png";
+  std::size_t refused = 0;
+  for (const auto& file : files) {
+    const std::vector<std::string> args{"--png", out, "--file", file.string(), "--dpi", "24"};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const std::uint8_t code = run_png_tool(args);
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_LE(code, 1) << file;
+    if (code == 1) {
+      ++refused;
+      EXPECT_FALSE(err.empty()) << file;
+    }
+  }
+  EXPECT_GT(refused, 0u);
 }
 
 TEST(PngToolCorpus, Shard0) { render_shard(0); }

@@ -1,10 +1,13 @@
 #include "viewer/render/page_images.hpp"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include <gtest/gtest.h>
+
+#include <velm_test_support/corpus.hpp>
 
 #include "viewer/render/image_decode.hpp"
 
@@ -134,6 +137,28 @@ TEST(PageImages, HigherZOrderIsDrawnLater) {
                                       PageImage{red, std::nullopt, 0, 0, 200, 200, -3}};
   draw_page_images(*pixmap, images, 0.1f, 0, 0);
   EXPECT_EQ(pixmap->pixel(10, 10), (PixelRgba{0, 255, 0, 255}));
+}
+
+}  // namespace
+}  // namespace viewer::render
+
+namespace viewer::render {
+namespace {
+
+// A JPEG made by another program, read in place from a corpus document.
+TEST(PageImages, DecodesCorpusJpegAndRefusesItTruncated) {
+  const auto jpeg = velm_test_support::read_zip_entry(
+      std::filesystem::path(VELM_CORPUS_DIR) / "docx" / "poi_document_VariousPictures.docx",
+      "word/media/image5.jpeg");
+  if (!jpeg) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
+  const std::vector<std::uint8_t> bytes(jpeg->begin(), jpeg->end());
+  const auto decoded = decode_image(bytes);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded->width(), 192u);
+  EXPECT_EQ(decoded->height(), 176u);
+  EXPECT_EQ(decoded->pixel(0, 0)[3], 255);  // JPEG has no alpha
+  const std::vector<std::uint8_t> header_only(bytes.begin(), bytes.begin() + 200);
+  EXPECT_FALSE(decode_image(header_only));
 }
 
 }  // namespace
