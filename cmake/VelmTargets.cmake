@@ -38,7 +38,8 @@ function(velm_tests owner)
   target_link_libraries(${test_target} PRIVATE ${owner} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${test_target} PRIVATE
     VELM_CORPUS_DIR="${VELM_CORPUS_DIR}"
-    VELM_TEST_DATA_DIR="${ARG_DIR}/data")
+    VELM_TEST_DATA_DIR="${ARG_DIR}/data"
+    VELM_TEST_CACHE_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   gtest_discover_tests(${test_target}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${ARG_DIR}"

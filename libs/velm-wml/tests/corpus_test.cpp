@@ -2,10 +2,16 @@
 // hold, its plain text matches an independent extraction, and its records
 // written through their writers read back to the same records.
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <expected>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -17,6 +23,7 @@
 #include <velm_xmltree/format.hpp>
 
 #include "support.hpp"
+#include "velm_test_support/files.hpp"
 
 namespace {
 
@@ -226,25 +233,57 @@ struct Extraction {
   std::vector<std::string> texts;
 };
 
-// The extraction, or why the script did not run. The script sits beside
-// this file in tools/.
-std::expected<Extraction, std::string> independent_texts(const std::filesystem::path& file) {
-  const std::filesystem::path script =
-      std::filesystem::path(VELM_TEST_DATA_DIR).parent_path() / "tools" / "plain_text.py";
-  if (!std::filesystem::is_regular_file(script)) return std::unexpected("no script at " + script.string());
-  const std::string command = "python3 '" + script.string() + "' '" + file.string() + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return std::unexpected(std::string("cannot start: ") + command);
-  std::string output;
-  char buffer[1 << 15];
-  std::size_t got = 0;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  const int status = pclose(pipe);
-  if (status != 0 || output.empty()) {
-    return std::unexpected(command + " failed with status " + std::to_string(status));
+// The extractions of every corpus file, by file name, or why the script did
+// not run. ctest runs each case in a process of its own and one python start
+// costs more than most readings, so the first process to get here runs the
+// script once over the whole corpus and leaves the table in the build folder
+// (under a lock, keyed by the script and the files' names, sizes and times);
+// the others read that table. The script sits beside this file in tools/.
+std::expected<std::map<std::string, Extraction>, std::string> all_extractions() {
+  namespace fs = std::filesystem;
+  const fs::path script = fs::path(VELM_TEST_DATA_DIR).parent_path() / "tools" / "plain_text.py";
+  if (!fs::is_regular_file(script)) return std::unexpected("no script at " + script.string());
+  const auto files = corpus_docx();
+  std::string key = velm_test_support::read_file(script);
+  for (const auto& file : files) {
+    std::error_code error;
+    const auto size = fs::file_size(file, error);
+    const auto time = fs::last_write_time(file, error).time_since_epoch().count();
+    key += fmt::format("\n{}\t{}\t{}", file.string(), size, time);
   }
-  Extraction extraction;
-  std::size_t start = 0;
+  const std::string key_line = fmt::format("key\t{:016x}", std::hash<std::string>{}(key));
+
+  const fs::path table = fs::path(VELM_TEST_CACHE_DIR) / "plain_text_extraction.tsv";
+  const fs::path lock_path = fs::path(VELM_TEST_CACHE_DIR) / "plain_text_extraction.lock";
+  const int lock = ::open(lock_path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+  if (lock < 0) return std::unexpected("cannot open " + lock_path.string());
+  struct Unlock {
+    int fd;
+    ~Unlock() { ::close(fd); }  // closing releases the lock
+  } unlock{lock};
+  if (::flock(lock, LOCK_EX) != 0) return std::unexpected("cannot lock " + lock_path.string());
+
+  std::string output;
+  if (fs::is_regular_file(table)) output = velm_test_support::read_file(table);
+  if (!output.starts_with(key_line + "\n")) {
+    std::string command = "python3 '" + script.string() + "'";
+    for (const auto& file : files) command += " '" + file.string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return std::unexpected("cannot start python3 on " + script.string());
+    output = key_line + "\n";
+    char buffer[1 << 15];
+    std::size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    const int status = pclose(pipe);
+    if (status != 0)
+      return std::unexpected(script.string() + " failed with status " + std::to_string(status));
+    const fs::path partial = table.string() + ".partial";
+    velm_test_support::write_file(partial, output);
+    fs::rename(partial, table);
+  }
+
+  std::map<std::string, Extraction> extractions;
+  std::size_t start = key_line.size() + 1;
   while (start < output.size()) {
     const auto end = output.find('\n', start);
     const std::string_view line(output.data() + start,
@@ -252,13 +291,24 @@ std::expected<Extraction, std::string> independent_texts(const std::filesystem::
     start = end == std::string::npos ? output.size() : end + 1;
     const auto tab1 = line.find('\t');
     const auto tab2 = line.find('\t', tab1 + 1);
+    if (tab1 == std::string_view::npos || tab2 == std::string_view::npos) continue;
+    Extraction& extraction = extractions[std::string(line.substr(0, tab1))];
     if (line.substr(tab1 + 1, tab2 - tab1 - 1) == "-2") {
       extraction.refused = std::string(line.substr(tab2 + 1));
     } else {
       extraction.texts.emplace_back(line.substr(tab2 + 1));
     }
   }
-  return extraction;
+  return extractions;
+}
+
+// One file's extraction, or why there is none.
+std::expected<Extraction, std::string> independent_texts(const std::filesystem::path& file) {
+  static const auto extractions = all_extractions();
+  if (!extractions) return std::unexpected(extractions.error());
+  const auto found = extractions->find(file.filename().string());
+  if (found == extractions->end()) return std::unexpected("the script gave nothing for " + file.string());
+  return found->second;
 }
 
 // Whether python3 runs here; the cross-check is a failure, not a skip, once

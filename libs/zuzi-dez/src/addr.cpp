@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "velm_base/ascii.hpp"
 #include "zuzi_dez/model.hpp"
 
 namespace zuzi_dez {
 namespace {
 
-bool is_ascii_letter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_ascii_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+using velm_base::is_ascii_digit;
+using velm_base::is_ascii_letter;
 
 }  // namespace
 

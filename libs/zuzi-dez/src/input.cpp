@@ -1,4 +1,4 @@
-// Typed cell input, moving formula text, display text and font metrics.
+// Typed cell input, moving formula text and font metrics.
 
 #include <array>
 #include <charconv>
@@ -8,27 +8,21 @@
 #include "velm_base/ascii.hpp"
 #include "velm_base/number.hpp"
 #include "velm_base/utf8.hpp"
-#include "zuzi_dez/calc/text_fmt.hpp"
 #include "zuzi_dez/edit.hpp"
+#include "zuzi_dez/unicode_text.hpp"
 
 namespace zuzi_dez {
 namespace {
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+using velm_base::is_ascii_digit;
+using velm_base::is_ascii_letter;
 
 // The text without Unicode white space at both ends.
 std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     const auto decoded = velm_base::decode_utf8_at(text, begin);
-    if (!decoded || !is_white_space(decoded->value)) break;
+    if (!decoded || !is_unicode_white_space(decoded->value)) break;
     begin += decoded->length;
   }
   std::size_t end = text.size();
@@ -36,7 +30,7 @@ std::string_view trim_white_space(std::string_view text) {
     std::size_t start = end - 1;
     while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
     const auto decoded = velm_base::decode_utf8_at(text, start);
-    if (!decoded || !is_white_space(decoded->value)) break;
+    if (!decoded || !is_unicode_white_space(decoded->value)) break;
     end = start;
   }
   return text.substr(begin, end - begin);
@@ -235,27 +229,6 @@ CellEdit parse_cell_input(std::string_view typed, char32_t decimal_separator, ch
     return CellEdit::Number{*number};
   }
   return CellEdit::Text{std::string(typed)};
-}
-
-std::optional<DisplayText> value_display_text(const CellValue& value,
-                                              std::optional<std::string_view> format_code,
-                                              char32_t decimal_separator, char32_t group_separator) {
-  switch (value.kind()) {
-    case CellValue::Kind::Empty:
-      return std::nullopt;
-    case CellValue::Kind::Str:
-      if (value.text().empty()) return std::nullopt;
-      return DisplayText{value.text(), DisplayClass::Text};
-    case CellValue::Kind::Num:
-      return DisplayText{
-          calc::format_cell_number(format_code, {decimal_separator, group_separator}, value.number()),
-          DisplayClass::Number};
-    case CellValue::Kind::Bool:
-      return DisplayText{value.truth() ? "TRUE" : "FALSE", DisplayClass::Other};
-    case CellValue::Kind::Err:
-      return DisplayText{value.error().text, DisplayClass::Other};
-  }
-  return std::nullopt;
 }
 
 std::optional<FontMetrics> font_metrics_for(std::string_view family, double size_points) {

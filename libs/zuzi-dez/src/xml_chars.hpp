@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "velm_xmltree/tree.hpp"
+#include "velm_xmltree/escape.hpp"
 #include "zuzi_dez/errors.hpp"
 
 namespace zuzi_dez {
@@ -36,8 +36,7 @@ inline std::expected<void, WorkbookError> append_escaped_attr(std::string& out, 
 
 // The first character of `text` XML cannot carry, or none.
 inline std::optional<char32_t> first_bad_xml_char(std::string_view text) {
-  std::string scratch;
-  if (auto ok = velm_xmltree::escape_text(text, scratch); !ok) return reported_char(ok.error());
+  if (const auto bad = velm_xmltree::find_non_xml_char(text)) return reported_char(*bad);
   return std::nullopt;
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "velm_test_support/corpus.hpp"
+#include "velm_test_support/files.hpp"
 #include "zuzi_dez/edit.hpp"
 #include "zuzi_dez/save.hpp"
 #include "zuzi_dez/xlsx.hpp"
@@ -23,21 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> corpus_workbooks() {
-  std::vector<fs::path> files;
-  const fs::path dir = fs::path(VELM_CORPUS_DIR) / "xlsx";
-  std::error_code error;
-  if (!fs::is_directory(dir, error)) return files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".xlsx") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 velm_opc::Bytes read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return velm_opc::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::string bytes = velm_test_support::read_file(path);
+  return velm_opc::Bytes(bytes.begin(), bytes.end());
 }
 
 // The first sheet that has cell data to edit, and a free cell below its data.
@@ -86,7 +76,7 @@ constexpr int kShards = 8;
 class CorpusSave : public ::testing::TestWithParam<int> {};
 
 TEST_P(CorpusSave, RoundTrips) {
-  const auto files = corpus_workbooks();
+  const auto files = velm_test_support::corpus_files("xlsx", {".xlsx"});
   if (files.empty()) GTEST_SKIP() << "no corpus";
   int converted = 0;
   for (std::size_t i = static_cast<std::size_t>(GetParam()); i < files.size(); i += kShards) {

@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include "velm_test_support/corpus.hpp"
+#include "velm_test_support/files.hpp"
 #include "zuzi_dez/xlsx.hpp"
 
 namespace zuzi_dez {
@@ -25,28 +27,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> corpus_files(std::string_view folder) {
-  std::vector<fs::path> files;
-  const fs::path dir = fs::path(VELM_CORPUS_DIR) / folder;
-  std::error_code error;
-  if (!fs::is_directory(dir, error)) return files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".xlsx") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 velm_opc::Bytes read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return velm_opc::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::string bytes = velm_test_support::read_file(path);
+  return velm_opc::Bytes(bytes.begin(), bytes.end());
 }
 
 // Every workbook loads; in shards so that they load in parallel.
 class EveryWorkbookLoads : public ::testing::TestWithParam<int> {};
 
 TEST_P(EveryWorkbookLoads, Shard) {
-  const auto files = corpus_files("xlsx");
+  const auto files = velm_test_support::corpus_files("xlsx", {".xlsx"});
   if (files.empty()) GTEST_SKIP() << "no corpus";
   for (std::size_t i = static_cast<std::size_t>(GetParam()); i < files.size(); i += 6) {
     const auto& path = files[i];
@@ -62,7 +52,7 @@ TEST_P(EveryWorkbookLoads, Shard) {
 INSTANTIATE_TEST_SUITE_P(CorpusLoad, EveryWorkbookLoads, ::testing::Range(0, 6));
 
 TEST(CorpusLoad, HostileFilesAreRefusedOrLoadCleanly) {
-  const auto files = corpus_files("hostile");
+  const auto files = velm_test_support::corpus_files("hostile", {".xlsx"});
   if (files.empty()) GTEST_SKIP() << "no corpus";
   for (const auto& path : files) {
     const auto workbook = load_workbook(read_file(path));
@@ -169,7 +159,7 @@ class CellsAgreeWithOpenpyxl : public ::testing::TestWithParam<int> {};
 
 TEST_P(CellsAgreeWithOpenpyxl, Shard) {
   const int shard = GetParam();
-  const auto all_files = corpus_files("xlsx");
+  const auto all_files = velm_test_support::corpus_files("xlsx", {".xlsx"});
   if (all_files.empty()) GTEST_SKIP() << "no corpus";
   const std::string python = openpyxl_python();
   if (python.empty()) GTEST_SKIP() << "python3-openpyxl not installed";
@@ -179,13 +169,19 @@ TEST_P(CellsAgreeWithOpenpyxl, Shard) {
   }
   const fs::path out = fs::temp_directory_path() / ("zuzi-dez-openpyxl-" + std::to_string(::getpid()) + "-" +
                                                     std::to_string(shard) + ".json");
+  struct RemoveOnExit {
+    fs::path path;
+    ~RemoveOnExit() {
+      std::error_code ignored;
+      fs::remove(path, ignored);
+    }
+  } remove_dump{out};
   const std::string command = python + " '" VELM_TEST_DATA_DIR "/openpyxl_dump.py' '" +
-                              (fs::path(VELM_CORPUS_DIR) / "xlsx").string() + "' '" + out.string() + "' " +
+                              (velm_test_support::corpus_dir() / "xlsx").string() + "' '" + out.string() + "' " +
                               std::to_string(shard) + " " + std::to_string(kShards);
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   std::ifstream in(out);
   const auto dump = nlohmann::json::parse(in);
-  fs::remove(out);
   std::size_t compared = 0;
   for (const auto& path : files) {
     const auto name = path.filename().string();

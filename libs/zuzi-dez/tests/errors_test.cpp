@@ -1,4 +1,5 @@
 #include "zuzi_dez/errors.hpp"
+#include "zuzi_dez/errors_format.hpp"
 
 #include <gtest/gtest.h>
 

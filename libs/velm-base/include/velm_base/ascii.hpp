@@ -8,6 +8,14 @@
 
 namespace velm_base {
 
+// Character classes of ASCII alone, for grammars that define them so (cell
+// references, number text). A char above 0x7F converts to a scalar beyond
+// 'z' and is neither.
+constexpr bool is_ascii_digit(char32_t c) noexcept { return c >= U'0' && c <= U'9'; }
+constexpr bool is_ascii_letter(char32_t c) noexcept {
+  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+}
+
 constexpr char ascii_lower(char c) noexcept {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }

@@ -77,21 +77,6 @@ bool redo_cell_edit(Workbook& workbook);
 [[nodiscard]] CellEdit parse_cell_input(std::string_view typed, char32_t decimal_separator,
                                         char32_t group_separator);
 
-enum class DisplayClass : std::uint8_t { Text, Number, Other };
-
-struct DisplayText {
-  std::string text;
-  DisplayClass display_class = DisplayClass::Text;
-
-  friend bool operator==(const DisplayText&, const DisplayText&) = default;
-};
-
-// The grid's text for a value; none for an empty value or an empty text.
-[[nodiscard]] std::optional<DisplayText> value_display_text(const CellValue& value,
-                                                            std::optional<std::string_view> format_code,
-                                                            char32_t decimal_separator,
-                                                            char32_t group_separator);
-
 struct FontMetrics {
   std::uint32_t digit_width = 0;  // pixels
   std::uint32_t row_height = 0;   // pixels

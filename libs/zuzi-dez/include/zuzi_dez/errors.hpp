@@ -9,8 +9,6 @@
 #include <utility>
 #include <variant>
 
-#include <fmt/format.h>
-
 namespace zuzi_dez {
 
 struct WorkbookError {
@@ -106,17 +104,3 @@ void write_display(const EngineError& error, std::string& out);
 [[nodiscard]] WorkbookError opc_error(std::string package_message);
 
 }  // namespace zuzi_dez
-
-template <>
-struct fmt::formatter<zuzi_dez::WorkbookError> : fmt::formatter<std::string_view> {
-  auto format(const zuzi_dez::WorkbookError& error, fmt::format_context& ctx) const {
-    return fmt::formatter<std::string_view>::format(zuzi_dez::display(error), ctx);
-  }
-};
-
-template <>
-struct fmt::formatter<zuzi_dez::EngineError> : fmt::formatter<std::string_view> {
-  auto format(const zuzi_dez::EngineError& error, fmt::format_context& ctx) const {
-    return fmt::formatter<std::string_view>::format(zuzi_dez::display(error), ctx);
-  }
-};

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "calc/tree_walk.hpp"
+#include "tree_walk.hpp"
 #include "zuzi_dez/calc/parser.hpp"
 
 namespace zuzi_dez::calc {

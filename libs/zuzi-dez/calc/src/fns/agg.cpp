@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "calc/fns/common.hpp"
+#include "fns/common.hpp"
 #include "velm_base/number.hpp"
 #include "zuzi_dez/number_text.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "calc/fns/common.hpp"
+#include "fns/common.hpp"
 #include "velm_base/ascii.hpp"
 #include "zuzi_dez/calc/lexer.hpp"
 

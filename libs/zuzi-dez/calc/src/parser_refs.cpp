@@ -8,8 +8,8 @@
 namespace zuzi_dez::calc {
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+using velm_base::is_ascii_digit;
+using velm_base::is_ascii_letter;
 
 }  // namespace
 

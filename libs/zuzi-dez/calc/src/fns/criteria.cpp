@@ -1,6 +1,6 @@
 // COUNTIF and its criterion language.
 
-#include "calc/fns/common.hpp"
+#include "fns/common.hpp"
 #include "velm_base/ascii.hpp"
 #include "zuzi_dez/calc/lexer.hpp"
 

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "calc/tree_walk.hpp"
+#include "tree_walk.hpp"
 #include "zuzi_dez/calc/parser.hpp"
 
 namespace zuzi_dez::calc {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "calc/tree_walk.hpp"
+#include "tree_walk.hpp"
 #include "velm_base/ascii.hpp"
 #include "velm_base/fatal.hpp"
 

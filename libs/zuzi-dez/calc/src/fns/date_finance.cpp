@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "calc/fns/common.hpp"
+#include "fns/common.hpp"
 #include "velm_base/number.hpp"
 #include "zuzi_dez/calc/lexer.hpp"
 #include "zuzi_dez/number_text.hpp"

@@ -1,6 +1,6 @@
 // Building and copying formula syntax trees.
 
-#include "calc/tree_walk.hpp"
+#include "tree_walk.hpp"
 #include "zuzi_dez/calc/parser.hpp"
 
 namespace zuzi_dez::calc {

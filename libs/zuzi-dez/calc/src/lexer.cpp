@@ -8,12 +8,16 @@
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 
+#include "velm_base/ascii.hpp"
 #include "velm_base/number.hpp"
 #include "velm_base/utf8.hpp"
 
 namespace zuzi_dez::calc {
 
 namespace {
+
+using velm_base::is_ascii_digit;
+using velm_base::is_ascii_letter;
 
 constexpr std::array<std::string_view, 26> kKindNames = {
     "Num",   "Str",  "Err",  "Ident", "Sheet", "LParen", "RParen", "LBrace", "RBrace",
@@ -59,9 +63,6 @@ std::string char_literal(char32_t c) {
   out += "'";
   return out;
 }
-
-bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
-bool is_ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 
 bool starts_identifier(char32_t c) {
   if (c == U'$' || c == U'\\' || c == U'_' || is_ascii_letter(c)) return true;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <optional>
 
-#include "calc/text_fmt/code_token.hpp"
+#include "text_fmt/code_token.hpp"
 #include "velm_base/ascii.hpp"
 #include "velm_base/utf8.hpp"
 #include "zuzi_dez/calc/lexer.hpp"

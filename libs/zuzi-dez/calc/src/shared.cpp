@@ -1,6 +1,6 @@
 #include "zuzi_dez/calc/shared.hpp"
 
-#include "calc/tree_walk.hpp"
+#include "tree_walk.hpp"
 #include "zuzi_dez/calc/lexer.hpp"
 
 namespace zuzi_dez::calc {

@@ -4,13 +4,16 @@
 #include <cmath>
 #include <optional>
 
-#include "calc/text_fmt/code_token.hpp"
+#include "text_fmt/code_token.hpp"
+#include "velm_base/ascii.hpp"
 #include "velm_base/utf8.hpp"
 #include "zuzi_dez/calc/values.hpp"
 #include "zuzi_dez/serial_date.hpp"
 
 namespace zuzi_dez::calc {
 namespace {
+
+using velm_base::is_ascii_letter;
 
 constexpr std::array<std::string_view, 7> kDayShort = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr std::array<std::string_view, 7> kDayFull = {"Sunday",   "Monday", "Tuesday", "Wednesday",
@@ -21,7 +24,6 @@ constexpr std::array<std::string_view, 12> kMonthFull = {"January",   "February"
                                                          "May",       "June",     "July",     "August",
                                                          "September", "October",  "November", "December"};
 
-bool is_ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 char32_t lower(char32_t c) { return (c >= U'A' && c <= U'Z') ? c + 32 : c; }
 
 std::string two_digit_or_plain(std::int64_t value, std::size_t run_length) {

@@ -1,6 +1,6 @@
 // INDEX, MATCH, VLOOKUP, HLOOKUP and INDIRECT.
 
-#include "calc/fns/common.hpp"
+#include "fns/common.hpp"
 #include "zuzi_dez/calc/parser.hpp"
 #include "zuzi_dez/calc/values.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "calc/tree_walk.hpp"
+#include "tree_walk.hpp"
 #include "velm_base/ascii.hpp"
 #include "velm_base/utf8.hpp"
 

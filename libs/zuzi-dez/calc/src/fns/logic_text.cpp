@@ -1,6 +1,6 @@
 // IF, IFERROR, TYPE, AND, OR, CONCATENATE and TEXT.
 
-#include "calc/fns/common.hpp"
+#include "fns/common.hpp"
 #include "velm_base/ascii.hpp"
 #include "zuzi_dez/calc/text_fmt.hpp"
 
