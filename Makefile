@@ -1,11 +1,13 @@
 # The two set-up commands of the README, plus benchmarks and fuzzing.
-#   make run    install what is missing, build Release, run velm-office (ARGS=...)
+#   make run    install what is missing, build Release, render page 1 of the
+#               sample document to a PNG (or run velm-office with ARGS=...)
 #   make test   install what is missing, build with ASan+UBSan, run every test
 #   make bench  build and run the benchmarks
 #   make fuzz   run each fuzz target for FUZZ_SECONDS
 
 JOBS ?= $(shell nproc)
-ARGS ?= --version
+SAMPLE_DOCX := app/viewer/lib/tests/data/sample.docx
+ARGS ?= --png $(BUILD)/sample-page-1.png --file $(SAMPLE_DOCX)
 FUZZ_SECONDS ?= 60
 CMAKE_GEN := -G Ninja
 
@@ -23,8 +25,8 @@ deps:
 run: deps
 	cmake -S . -B $(BUILD)/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD)/release --target velm-office -j $(JOBS)
-	@# The program's own answer (an error or "not built yet") is the last line;
-	@# make adds no error line of its own for it.
+	@# The program's own answer (where the page went, or an error) is the last
+	@# line; make adds no error line of its own for it.
 	@./$(BUILD)/release/app/velm-office/velm-office $(ARGS) || echo "velm-office: exit status $$?"
 
 test: deps

@@ -5,6 +5,7 @@
 # nothing missing it returns at once.
 #   scripts/install-deps.sh           build and test needs
 #   scripts/install-deps.sh --bench   also what the benchmarks compare against
+#                                     (an office suite's headless converter)
 #   scripts/install-deps.sh --fuzz    also the fuzzing tool chain
 set -euo pipefail
 
@@ -29,7 +30,7 @@ packages=(
 
 for arg in "$@"; do
   case "$arg" in
-    --bench) packages+=(libpugixml-dev) ;;
+    --bench) packages+=(libpugixml-dev libreoffice-writer-nogui) ;;
     --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
     *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
   esac

@@ -6,7 +6,7 @@
 
 #include "velm_base/fatal.hpp"
 #include "velm_base/utf8.hpp"
-#include "viewer/cli.hpp"
+#include "viewer/lib/run.hpp"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
@@ -18,5 +18,5 @@ int main(int argc, char** argv) {
     }
     args.push_back(std::move(arg));
   }
-  return viewer::run(args);
+  return viewer::lib::run(viewer::lib::AppKind::Document, args);
 }

@@ -49,8 +49,8 @@ TEST_P(TableFlowCorpus, EveryTableLaysOut) {
     const auto doc = velm_wml::wml_read_document(*tree);
     if (!doc || !doc->body) continue;
 
-    ctx.styles = velm_style::parse_styles(layout_test::package_part(*archive, "word/styles.xml").value_or(""), std::nullopt,
-                                          std::nullopt);
+    ctx.styles = velm_style::parse_styles(layout_test::package_part(*archive, "word/styles.xml").value_or(""),
+                                          std::nullopt, std::nullopt);
     ctx.numbering_state = velm_numbering::build_numbering_state("");
     ctx.numbering_defs.clear();
     if (const auto numbering = layout_test::package_part(*archive, "word/numbering.xml")) {

@@ -1,0 +1,158 @@
+#include "viewer/lib/docx_file.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include <fmt/format.h>
+#include <velm_opc/error.hpp>
+#include <velm_opc/package.hpp>
+#include <velm_opc/raw.hpp>
+
+namespace viewer::lib {
+
+namespace {
+
+bool rel_is(const velm_opc::Relationship& rel, std::string_view kind) {
+  return rel.rel_type.size() > kind.size() && rel.rel_type.ends_with(kind) &&
+         rel.rel_type[rel.rel_type.size() - kind.size() - 1] == '/';
+}
+
+// A relationship target as a part name: absolute targets from the package
+// root, the others from the source part's folder, with "." and ".." steps.
+std::string resolve_target(std::string_view source_folder, std::string_view target) {
+  std::string joined =
+      target.starts_with('/') ? std::string(target.substr(1)) : fmt::format("{}{}", source_folder, target);
+  std::vector<std::string> steps;
+  std::size_t start = 0;
+  while (start <= joined.size()) {
+    const std::size_t end = std::min(joined.find('/', start), joined.size());
+    const std::string step = joined.substr(start, end - start);
+    if (step == "..") {
+      if (!steps.empty()) steps.pop_back();
+    } else if (!step.empty() && step != ".") {
+      steps.push_back(step);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  for (const std::string& step : steps) out += out.empty() ? step : "/" + step;
+  return out;
+}
+
+std::optional<std::string> text_part(const velm_opc::ZipArchive& archive, const std::string& name) {
+  auto bytes = velm_opc::read_part(archive, name);
+  if (!bytes) return std::nullopt;
+  return std::string(velm_opc::as_text(*bytes));
+}
+
+std::expected<velm_opc::Bytes, DocxLoadError> read_file(const std::filesystem::path& path) {
+  const std::string shown = path.string();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    return std::unexpected(DocxLoadError{DocxLoadErrorKind::Io, shown,
+                                         error ? error.message() : std::string("not a regular file")});
+  }
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return std::unexpected(DocxLoadError{DocxLoadErrorKind::Io, shown, error.message()});
+  if (size > kMaxDocxFileBytes) {
+    return std::unexpected(DocxLoadError{DocxLoadErrorKind::TooLarge, shown,
+                                         fmt::format("{} bytes, at most {}", size, kMaxDocxFileBytes)});
+  }
+  std::ifstream in(path, std::ios::binary);
+  velm_opc::Bytes bytes(static_cast<std::size_t>(size));
+  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+    return std::unexpected(DocxLoadError{DocxLoadErrorKind::Io, shown, std::strerror(errno)});
+  }
+  return bytes;
+}
+
+}  // namespace
+
+layout::ContextPartBytes DocxFile::context_parts() const {
+  const auto view = [](const std::optional<std::string>& s) {
+    return s ? std::optional<std::string_view>(*s) : std::nullopt;
+  };
+  return {view(styles), view(theme), view(numbering), view(settings)};
+}
+
+std::optional<std::string_view> DocxFile::footnotes_view() const {
+  return footnotes ? std::optional<std::string_view>(*footnotes) : std::nullopt;
+}
+
+std::string display(const DocxLoadError& error) {
+  switch (error.kind) {
+    case DocxLoadErrorKind::Io:
+      return fmt::format("io: {}: {}", error.path, error.detail);
+    case DocxLoadErrorKind::TooLarge:
+      return fmt::format("{}: file too large ({})", error.path, error.detail);
+    case DocxLoadErrorKind::Package:
+      return fmt::format("package: {}: {}", error.path, error.detail);
+    case DocxLoadErrorKind::NoMainPart:
+      return fmt::format("package: {}: no main document part ({})", error.path, error.detail);
+  }
+  return error.detail;
+}
+
+std::expected<DocxFile, DocxLoadError> load_docx_file(const std::filesystem::path& path) {
+  auto bytes = read_file(path);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto archive = velm_opc::open_zip(std::move(*bytes));
+  if (!archive) {
+    return std::unexpected(
+        DocxLoadError{DocxLoadErrorKind::Package, path.string(), velm_opc::display(archive.error())});
+  }
+  std::string main_name = "word/document.xml";
+  if (const auto rels = velm_opc::read_relationships(*archive, "_rels/.rels")) {
+    for (const velm_opc::Relationship& rel : *rels) {
+      if (!rel.external && rel_is(rel, "officeDocument")) {
+        main_name = resolve_target("", rel.target);
+        break;
+      }
+    }
+  }
+  DocxFile file;
+  auto main = velm_opc::read_part(*archive, main_name);
+  if (!main) {
+    return std::unexpected(
+        DocxLoadError{DocxLoadErrorKind::NoMainPart, path.string(), velm_opc::display(main.error())});
+  }
+  file.document = std::string(velm_opc::as_text(*main));
+  const std::size_t slash = main_name.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : main_name.substr(0, slash + 1);
+  const std::string rels_name = fmt::format(
+      "{}_rels/{}.rels", folder, slash == std::string::npos ? main_name : main_name.substr(slash + 1));
+  auto media = std::make_shared<layout::MediaMap>();
+  if (const auto rels = velm_opc::read_relationships(*archive, rels_name)) {
+    for (const velm_opc::Relationship& rel : *rels) {
+      if (rel.external) continue;
+      const std::string name = resolve_target(folder, rel.target);
+      if (rel_is(rel, "styles")) {
+        file.styles = text_part(*archive, name);
+      } else if (rel_is(rel, "numbering")) {
+        file.numbering = text_part(*archive, name);
+      } else if (rel_is(rel, "settings")) {
+        file.settings = text_part(*archive, name);
+      } else if (rel_is(rel, "theme")) {
+        file.theme = text_part(*archive, name);
+      } else if (rel_is(rel, "footnotes")) {
+        file.footnotes = text_part(*archive, name);
+      } else if (rel_is(rel, "header") || rel_is(rel, "footer")) {
+        if (auto text = text_part(*archive, name)) {
+          auto& list = rel_is(rel, "header") ? file.parts.headers : file.parts.footers;
+          list.push_back({name, {rel.id}, std::make_shared<const std::string>(std::move(*text))});
+        }
+      } else if (rel_is(rel, "image")) {
+        if (auto data = velm_opc::read_part(*archive, name)) {
+          media->emplace(rel.id, std::make_shared<const std::vector<std::uint8_t>>(std::move(*data)));
+        }
+      }
+    }
+  }
+  file.parts.media = std::move(media);
+  return file;
+}
+
+}  // namespace viewer::lib

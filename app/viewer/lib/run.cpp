@@ -1,0 +1,67 @@
+#include "viewer/lib/run.hpp"
+
+#include <array>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "viewer/cli.hpp"
+#include "viewer/cli/launch_options.hpp"
+#include "viewer/lib/flags.hpp"
+#include "viewer/lib/png_tool.hpp"
+#include "viewer/lib/ui_language.hpp"
+#include "viewer/theme_cli/derive_theme_cli.hpp"
+
+namespace viewer::lib {
+
+namespace {
+
+// The verification modes the dispatcher will take, first present wins.
+constexpr std::array<std::string_view, 14> kVerificationModes{
+    "--o5",          "--para-border-oracle", "--incr-oracle",     "--save-emit",  "--save-oracle",
+    "--fmt-emit",    "--defaults-emit",      "--defaults-oracle", "--fmt-oracle", "--sel-oracle",
+    "--find-oracle", "--ruler-oracle",       "--float-oracle",    "--num-oracle"};
+
+std::uint8_t not_built(std::string_view what) {
+  fmt::print(stderr, "velm-office: {} is not built yet\n", what);
+  return 1;
+}
+
+}  // namespace
+
+std::uint8_t run(AppKind kind, std::span<const std::string> args) {
+  fix_ui_language();
+  if (has_flag(args, "-V") || has_flag(args, "--version")) {
+    fmt::print("{}\n", kVersion);
+    return 0;
+  }
+  const bool cpu_present = has_flag(args, "--cpu-present");
+  for (const std::string_view mode : kVerificationModes) {
+    if (has_flag(args, mode)) return not_built(mode);
+  }
+  // The tool modes in their fixed order; the first selected runs.
+  if (flag_value(args, "--perf-probe")) return not_built("--perf-probe");
+  if (flag_value(args, "--sheet-save-probe")) return not_built("--sheet-save-probe");
+  if (has_flag(args, "--sheet-edit-oracle")) return not_built("--sheet-edit-oracle");
+  if (has_flag(args, "--sheet-open-oracle")) return not_built("--sheet-open-oracle");
+  if (has_flag(args, "--ui-oracle")) return not_built("--ui-oracle");
+  if (has_flag(args, "--gpu-probe-init")) return not_built("--gpu-probe-init");
+  if (flag_value(args, "--ui-png")) return not_built("--ui-png");
+  if (flag_value(args, "--icon-sheet")) return not_built("--icon-sheet");
+  if (flag_value(args, "--widget-sheet")) return not_built("--widget-sheet");
+  if (const ToolOutcome derived = derive_theme_cli(args); derived.handled) {
+    return static_cast<std::uint8_t>(derived.exit_code);
+  }
+  if (flag_value(args, "--png")) return run_png_tool(args);
+
+  const cli::LaunchOptions options = cli::parse_launch_options(args);
+  (void)kind;
+  (void)cpu_present;
+  (void)options;
+  // The window comes with the window shell; until then a start without a
+  // tool flag shows how to use the tools.
+  fmt::print(stderr, "{}", png_tool_usage());
+  return 1;
+}
+
+}  // namespace viewer::lib

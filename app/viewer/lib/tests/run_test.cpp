@@ -1,0 +1,168 @@
+#include "viewer/lib/run.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "viewer/cli.hpp"
+
+namespace viewer::lib {
+namespace {
+
+const std::string kSample = std::string(VELM_TEST_DATA_DIR) + "/sample.docx";
+
+struct Outcome {
+  int code = 0;
+  std::string out;
+  std::string err;
+};
+
+Outcome run_captured(const std::vector<std::string>& args) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  Outcome o;
+  o.code = run(AppKind::Document, args);
+  o.out = testing::internal::GetCapturedStdout();
+  o.err = testing::internal::GetCapturedStderr();
+  return o;
+}
+
+std::string temp_png(std::string_view name) { return ::testing::TempDir() + "/" + std::string(name); }
+
+TEST(Run, VersionAnywhereWins) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-V"},
+                                               {"--version"},
+                                               {"--theme", "dark", "--version"},
+                                               {"--version", "--perf-probe", "scroll", "x.docx"},
+                                               {"--png", "x.png", "--version"}}) {
+    const Outcome o = run_captured(args);
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.out, std::string(kVersion) + "\n");
+  }
+  // "-v" is not the version flag.
+  EXPECT_NE(run_captured({"-v"}).out, std::string(kVersion) + "\n");
+}
+
+TEST(Run, DeriveThemeIsTriedAfterTheVersion) {
+  const Outcome o = run_captured({"--derive-theme", "#3366CC"});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.err, "--derive-theme cần '#RRGGBB' <out.json>\n");
+}
+
+TEST(Run, ToolModesInTheirOrder) {
+  // The performance probe comes before the spreadsheet edit oracle.
+  EXPECT_EQ(run_captured({"--sheet-edit-oracle", "--perf-probe", "zoom", "x.docx"}).err,
+            "velm-office: --perf-probe is not built yet\n");
+  // A value flag that is the last argument selects nothing.
+  const Outcome last = run_captured({"--ui-png"});
+  EXPECT_EQ(last.code, 1);
+  EXPECT_EQ(last.err.find("--ui-png"), std::string::npos);
+  // --derive-theme comes before --png.
+  EXPECT_EQ(run_captured({"--png", "x.png", "--derive-theme", "#3366CC"}).err,
+            "--derive-theme cần '#RRGGBB' <out.json>\n");
+}
+
+TEST(PngTool, MissingFileShowsTheUsage) {
+  const Outcome o = run_captured({"--png", "out.png"});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.err,
+            "cần --file <docx> --png out.png [--page N] [--dpi N] | --o5 [--root DIR] | [--file X] (cửa sổ) "
+            "[--cpu-present]\n");
+  EXPECT_TRUE(o.out.empty());
+}
+
+TEST(PngTool, UnreadableAndMalformedFiles) {
+  const Outcome missing = run_captured({"--png", temp_png("m.png"), "--file", "/nonexistent/x.docx"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_TRUE(missing.err.starts_with("io: /nonexistent/x.docx")) << missing.err;
+
+  const Outcome not_zip = run_captured({"--png", temp_png("m.png"), "--file", VELM_TEST_DATA_DIR});
+  EXPECT_EQ(not_zip.code, 1);
+
+  const Outcome broken = run_captured(
+      {"--png", temp_png("b.png"), "--file", std::string(VELM_TEST_DATA_DIR) + "/broken_xml.docx"});
+  EXPECT_EQ(broken.code, 1);
+  EXPECT_TRUE(broken.err.starts_with("wml: ")) << broken.err;
+  EXPECT_FALSE(std::filesystem::exists(temp_png("b.png")));
+}
+
+TEST(PngTool, WritesThePageAtTheRequestedResolution) {
+  struct Case {
+    std::vector<std::string> extra;
+    std::uint32_t width;
+    std::uint32_t height;
+  };
+  // The sample is a US Letter page: 12240 × 15840 twips. At 96 dpi the
+  // single-precision scale (96 / 1440 rounds up) puts the width a hair past
+  // a whole pixel.
+  for (const Case& c : {Case{{}, 1224, 1584}, Case{{"--dpi", "96"}, 817, 1056},
+                        Case{{"--dpi", "72"}, 612, 792}, Case{{"--dpi", "many"}, 1224, 1584}}) {
+    const std::string out = temp_png("page.png");
+    std::filesystem::remove(out);
+    std::vector<std::string> args{"--png", out, "--file", kSample};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const Outcome o = run_captured(args);
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out, "trang 1/1 → " + out + "\n");
+    EXPECT_TRUE(o.err.starts_with("layout: 1 trang trong ")) << o.err;
+    // The PNG header holds the size: width at bytes 16..19, height at 20..23.
+    std::ifstream in(out, std::ios::binary);
+    std::vector<unsigned char> head(24);
+    in.read(reinterpret_cast<char*>(head.data()), 24);
+    const auto be = [&](std::size_t at) {
+      return (std::uint32_t{head[at]} << 24) | (std::uint32_t{head[at + 1]} << 16) |
+             (std::uint32_t{head[at + 2]} << 8) | head[at + 3];
+    };
+    EXPECT_EQ(be(16), c.width);
+    EXPECT_EQ(be(20), c.height);
+  }
+}
+
+TEST(PngTool, PageIndexIsClampedAndAbsurdDpiRefused) {
+  const std::string out = temp_png("clamped.png");
+  EXPECT_EQ(run_captured({"--png", out, "--file", kSample, "--page", "99"}).out, "trang 1/1 → " + out + "\n");
+  EXPECT_EQ(run_captured({"--png", out, "--file", kSample, "--page", "0"}).out, "trang 1/1 → " + out + "\n");
+  for (const std::string dpi : {"0", "-96", "nan", "inf", "1e9"}) {
+    const Outcome o = run_captured({"--png", out, "--file", kSample, "--dpi", dpi});
+    EXPECT_EQ(o.code, 1) << dpi;
+    EXPECT_EQ(o.err, "--dpi không hợp lệ: " + dpi + " (0 < dpi ≤ 4800)\n");
+  }
+}
+
+TEST(PngTool, UnwritableImageIsAnError) {
+  const Outcome o = run_captured({"--png", "/nonexistent/dir/out.png", "--file", kSample});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_TRUE(o.err.find("png: /nonexistent/dir/out.png") != std::string::npos) << o.err;
+}
+
+TEST(PngTool, TypingDemonstrationAndBenchmark) {
+  const std::string out = temp_png("typed.png");
+  const Outcome typed = run_captured({"--png", out, "--file", kSample, "--type", "Hi", "--type-para", "500"});
+  EXPECT_EQ(typed.code, 0) << typed.err;
+  EXPECT_NE(typed.err.find("type-demo: chèn vào đoạn "), std::string::npos) << typed.err;
+  EXPECT_NE(typed.err.find(" → true\n"), std::string::npos) << typed.err;
+
+  const Outcome bench = run_captured({"--png", "x", "--file", kSample, "--bench-type", "0"});
+  ASSERT_EQ(bench.code, 0) << bench.err;
+  EXPECT_TRUE(bench.out.starts_with("bench-type: n=1 pages=1 para=")) << bench.out;
+  EXPECT_TRUE(bench.err.find("bench-stages (tb/phím): edit+dirty=") != std::string::npos) << bench.err;
+  EXPECT_TRUE(bench.err.find(" · incremental ") != std::string::npos) << bench.err;
+  EXPECT_FALSE(std::filesystem::exists("x"));
+
+  const Outcome many =
+      run_captured({"--png", "x", "--file", kSample, "--bench-type", "5", "--bench-para", "1"});
+  ASSERT_EQ(many.code, 0) << many.err;
+  EXPECT_TRUE(many.out.starts_with("bench-type: n=5 pages=1 para=1 p50=")) << many.out;
+
+  // A count that is not a number renders the page instead.
+  const std::string rendered = temp_png("not-bench.png");
+  EXPECT_EQ(run_captured({"--png", rendered, "--file", kSample, "--bench-type", "lots"}).out,
+            "trang 1/1 → " + rendered + "\n");
+}
+
+}  // namespace
+}  // namespace viewer::lib

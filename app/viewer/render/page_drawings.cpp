@@ -1,0 +1,108 @@
+#include "viewer/render/page_drawings.hpp"
+
+#include <velm_xmltree/node.hpp>
+
+namespace viewer::render {
+
+namespace {
+
+using velm_xmltree::NodeId;
+using velm_xmltree::XmlTree;
+
+// Drawings nest groups inside groups; the walk stops at this depth.
+constexpr int kMaxDrawingDepth = 64;
+
+std::int32_t inset(const velm_xmltree::XmlElement& element, std::string_view name) {
+  return static_cast<std::int32_t>(
+      velm_xmltree::attr_i64(element, name, -2147483648LL, 2147483647LL).value_or(0));
+}
+
+// The picture of the first `blipFill` under a drawing: its blip's embedded
+// relationship and the crop beside it.
+void find_picture(const XmlTree& tree, NodeId node, int depth, std::optional<std::string>& embed,
+                  std::optional<ImageCrop>& crop) {
+  if (depth > kMaxDrawingDepth || embed) return;
+  for (const velm_xmltree::XmlChild& child : tree.children_of(node)) {
+    if (!child.is_element()) continue;
+    const auto element = velm_xmltree::element_view(tree, child.node);
+    if (!element) continue;
+    if (velm_xmltree::element_local_name(*element) != "blipFill") {
+      find_picture(tree, child.node, depth + 1, embed, crop);
+      if (embed) return;
+      continue;
+    }
+    for (const velm_xmltree::XmlChild& part : tree.children_of(child.node)) {
+      if (!part.is_element()) continue;
+      const auto inner = velm_xmltree::element_view(tree, part.node);
+      if (!inner) continue;
+      const std::string_view local = velm_xmltree::element_local_name(*inner);
+      if (local == "blip" && !embed) {
+        embed = velm_xmltree::attr_value(*inner, "embed");
+      } else if (local == "srcRect" && !crop) {
+        crop = ImageCrop{inset(*inner, "l"), inset(*inner, "t"), inset(*inner, "r"), inset(*inner, "b")};
+      }
+    }
+    if (embed) return;
+    crop.reset();
+  }
+}
+
+}  // namespace
+
+PageDrawings collect_page_drawings(const XmlTree& tree, const layout::MediaMap& media) {
+  PageDrawings drawings;
+  for (std::uint32_t id = 0; id < tree.nodes.size(); ++id) {
+    const auto element = velm_xmltree::element_view(tree, NodeId{id});
+    if (!element) continue;
+    const std::string_view local = velm_xmltree::element_local_name(*element);
+    if (local != "drawing") continue;
+    std::optional<std::string> embed;
+    std::optional<ImageCrop> crop;
+    find_picture(tree, NodeId{id}, 0, embed, crop);
+    if (!embed) continue;
+    const auto bytes = media.find(*embed);
+    if (bytes == media.end() || !bytes->second) continue;
+    drawings.pictures.emplace(id, DrawingPicture{bytes->second, crop});
+  }
+  return drawings;
+}
+
+std::vector<PageImage> page_images(const layout::LayoutPage& page, const PageDrawings& drawings) {
+  std::vector<PageImage> images;
+  images.reserve(page.images.size());
+  for (const layout::PlacedImage& placed : page.images) {
+    const auto found = drawings.pictures.find(placed.drawing_id);
+    if (found == drawings.pictures.end()) continue;
+    images.push_back(
+        PageImage{found->second.bytes, found->second.crop, placed.x, placed.y, placed.w, placed.h, 0});
+  }
+  return images;
+}
+
+std::vector<PageShape> page_shapes(const layout::LayoutPage& page, const PageDrawings& drawings) {
+  std::vector<PageShape> shapes;
+  for (const layout::PlacedShape& placed : page.shapes) {
+    const auto found = drawings.shapes.find(placed.drawing_id);
+    if (found == drawings.shapes.end()) continue;
+    PageShape shape = found->second;
+    for (ShapePathStep& step : shape.outline) {
+      for (auto& point : step.points) {
+        point[0] += placed.x;
+        point[1] += placed.y;
+      }
+    }
+    for (layout::FillRect& rect : shape.rects) {
+      rect.x += placed.x;
+      rect.y += placed.y;
+    }
+    for (layout::PositionedGlyph& glyph : shape.glyphs) {
+      glyph.x += placed.x;
+      glyph.y += placed.y;
+    }
+    shape.behind_text = placed.behind_text;
+    shapes.push_back(std::move(shape));
+  }
+  return shapes;
+}
+
+}  // namespace viewer::render

@@ -1,0 +1,76 @@
+#include "viewer/render/page_drawings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <velm_xmltree/node.hpp>
+
+namespace viewer::render {
+namespace {
+
+constexpr const char* kPart =
+    R"(<w:document xmlns:w="w" xmlns:wp="wp" xmlns:a="a" xmlns:pic="pic" xmlns:r="r"><w:body><w:p><w:r>)"
+    R"(<w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed="rId5"/>)"
+    R"(<a:srcRect l="10000" t="0" r="-200" b="5000"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>)"
+    R"(</wp:inline></w:drawing><w:drawing><wp:anchor><a:graphic><a:graphicData><pic:pic><pic:blipFill>)"
+    R"(<a:blip r:embed="rId9"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:anchor></w:drawing>)"
+    R"(<w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed="rId6"/>)"
+    R"(</pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p></w:body></w:document>)";
+
+std::vector<std::uint32_t> drawing_ids(const velm_xmltree::XmlTree& tree) {
+  std::vector<std::uint32_t> ids;
+  for (std::uint32_t id = 0; id < tree.nodes.size(); ++id) {
+    const auto element = velm_xmltree::element_view(tree, velm_xmltree::NodeId{id});
+    if (element && velm_xmltree::element_local_name(*element) == "drawing") ids.push_back(id);
+  }
+  return ids;
+}
+
+TEST(PageDrawings, PicturesByDrawingElementWithTheirCrop) {
+  auto tree = velm_xmltree::parse_xml(kPart);
+  ASSERT_TRUE(tree);
+  const auto ids = drawing_ids(*tree);
+  ASSERT_EQ(ids.size(), 3u);
+  layout::MediaMap media;
+  const auto five = std::make_shared<const std::vector<std::uint8_t>>(5, 1);
+  const auto six = std::make_shared<const std::vector<std::uint8_t>>(6, 2);
+  media.emplace("rId5", five);
+  media.emplace("rId6", six);  // rId9 is missing from the package
+  const PageDrawings drawings = collect_page_drawings(*tree, media);
+  ASSERT_EQ(drawings.pictures.size(), 2u);
+  EXPECT_EQ(drawings.pictures.at(ids[0]).bytes, five);
+  EXPECT_EQ(drawings.pictures.at(ids[0]).crop, (ImageCrop{10000, 0, -200, 5000}));
+  EXPECT_EQ(drawings.pictures.at(ids[2]).bytes, six);
+  EXPECT_FALSE(drawings.pictures.at(ids[2]).crop.has_value());
+
+  layout::LayoutPage page;
+  page.images = {layout::PlacedImage{ids[2], 10, 20, 30, 40}, layout::PlacedImage{ids[1], 0, 0, 5, 5},
+                 layout::PlacedImage{ids[0], 1, 2, 3, 4}};
+  const std::vector<PageImage> images = page_images(page, drawings);
+  ASSERT_EQ(images.size(), 2u);  // the drawing without bytes is left out
+  EXPECT_EQ(images[0].bytes, six);
+  EXPECT_EQ(images[0].x, 10);
+  EXPECT_EQ(images[0].height, 40);
+  EXPECT_EQ(images[1].bytes, five);
+}
+
+TEST(PageDrawings, ShapesMoveToTheirBoxes) {
+  PageDrawings drawings;
+  PageShape shape;
+  ShapePathStep move;
+  move.points[0] = {10, 20};
+  shape.outline = {move};
+  shape.rects = {layout::FillRect{1, 0, 1, 2, 3, 4, 0}};
+  shape.glyphs = {layout::PositionedGlyph{"F", 1, 5, 6, 24, 0}};
+  drawings.shapes.emplace(7, shape);
+  layout::LayoutPage page;
+  page.shapes = {layout::PlacedShape{7, 100, 200, 50, 50, true}, layout::PlacedShape{8, 0, 0, 1, 1, false}};
+  const std::vector<PageShape> placed = page_shapes(page, drawings);
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].outline[0].points[0], (std::array<double, 2>{110, 220}));
+  EXPECT_EQ(placed[0].rects[0].x, 101);
+  EXPECT_EQ(placed[0].glyphs[0].y, 206);
+  EXPECT_TRUE(placed[0].behind_text);
+}
+
+}  // namespace
+}  // namespace viewer::render
