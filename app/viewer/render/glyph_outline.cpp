@@ -1,5 +1,7 @@
 #include "viewer/render/glyph_outline.hpp"
 
+#include "viewer/render/glyph_raster.hpp"
+
 #include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -16,24 +18,6 @@
 #include "velm_base/text_repair.hpp"
 
 namespace viewer::render {
-
-float emboldening_cap() {
-  static const float cap = [] {
-    const char* text = std::getenv("VELM_FAT_PX");
-    if (text == nullptr) return 0.15f;
-    const std::optional<float> value = velm_base::parse_f32(velm_base::trim_unicode_white_space(text));
-    if (!value || !std::isfinite(*value) || *value < 0.0f || *value > 2.0f) return 0.15f;
-    return *value;
-  }();
-  return cap;
-}
-
-float emboldening_width(float px, float cap) noexcept {
-  if (!(px < 72.0f) || !(cap > 0.0f)) return 0.0f;
-  float w = std::min(0.018f * px, cap);
-  if (px > 36.0f) w = (72.0f - px) * w / 36.0f;
-  return w > 0.0f ? w : 0.0f;
-}
 
 namespace {
 

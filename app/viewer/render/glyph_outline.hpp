@@ -18,13 +18,7 @@ namespace viewer::render {
 
 using FaceMap = std::unordered_map<std::string, fonts::SharedFontFace>;
 
-// The emboldening cap in pixels: `VELM_FAT_PX` when it reads as a number in
-// 0..2, else 0.15; read once per process.
-float emboldening_cap();
-
-// The stroke width that thickens a glyph of `px` pixels per em; 0 for none.
-float emboldening_width(float px, float cap) noexcept;
-
+// Thin text is thickened as the page raster does (`emboldening_width`).
 // `scale` is pixels per twip; the glyph's baseline origin lands at
 // (offset_x + scale × glyph.x, offset_y + scale × glyph.y).
 void fill_glyph(_cairo* cr, const FaceMap& faces, const layout::PositionedGlyph& glyph, const Paint& paint,
