@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 
 #include "corpus_fixture.hpp"
@@ -20,22 +19,13 @@ class PageLayoutCorpus : public testing::TestWithParam<std::size_t> {};
 TEST_P(PageLayoutCorpus, EveryDocumentLaysOut) {
   const auto files = layout_test::corpus_documents();
   if (files.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
-  std::string slowest;
-  double slowest_ms = 0;
   for (std::size_t index = GetParam(); index < files.size(); index += kShards) {
     auto package = layout_test::load_package(files[index]);
     if (!package) continue;
     const std::string where = files[index].filename().string();
     LayoutContext ctx = prepare_layout_context(package->context_parts(), layout_test::system_fonts());
-    const auto start = std::chrono::steady_clock::now();
     const DocLayout layout =
         layout_parsed_body(package->doc, package->tree, ctx, package->parts, package->footnotes_view());
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (ms > slowest_ms) {
-      slowest_ms = ms;
-      slowest = where;
-    }
     EXPECT_FALSE(layout.pages.empty()) << where;
     EXPECT_EQ(layout.blocks.size(), blocks_from_body(package->doc).size()) << where;
     EXPECT_EQ(layout.sections.size(), layout.section_first_pages.size()) << where;
@@ -49,7 +39,6 @@ TEST_P(PageLayoutCorpus, EveryDocumentLaysOut) {
     }
     for (const CellBox& cell : layout.cell_boxes) ASSERT_LT(cell.page, layout.pages.size()) << where;
   }
-  std::printf("[pages] shard %zu slowest: %s %.0f ms\n", GetParam(), slowest.c_str(), slowest_ms);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, PageLayoutCorpus, testing::Range<std::size_t>(0, kShards));
