@@ -217,6 +217,7 @@ void Builder::break_item(std::uint32_t position, bool page_break) {
   close_row();
   LineRow& row = rows.back();
   row.end_char = std::max(row.first_char, position);
+  row.page_break_after = page_break;
   if (page_break) band.ignore_floats = true;
   close_band();
   if (page_break) band.position.reset();

@@ -104,6 +104,22 @@ TEST(BuildLines, BreaksCloseRowsWithTheirOwnCharacterIndex) {
   EXPECT_EQ(rows[2].first_char, 4u);
   EXPECT_EQ(rows[2].end_char, 4u);
   EXPECT_TRUE(rows[2].last_row);
+  for (const LineRow& row : rows) EXPECT_FALSE(row.page_break_after);
+}
+
+TEST(BuildLines, APageBreakMarksOnlyTheRowItEnds) {
+  REQUIRE_LINE_FONT();
+  Lines lines;
+  std::vector<InlineItem> items;
+  add_text(items, "ab", 0);
+  items.push_back(InlinePageBreak{2});
+  const auto rows = lines.build(items, frame_of(5000));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(rows[0].page_break_after);
+  EXPECT_EQ(rows[0].end_char, 2u);
+  EXPECT_FALSE(rows[1].page_break_after);
+  EXPECT_TRUE(rows[1].pieces.empty());
+  EXPECT_TRUE(rows[1].last_row);
 }
 
 TEST(BuildLines, AWordMadeOfTwoRunsCanWrapBetweenThem) {
