@@ -34,7 +34,7 @@ void paint_page_layers(cairo_t* cr, const layout::LayoutPage& page, const FaceMa
       fill_pixel_box(cr, *box, rect_paint(kDefaultRectPaint, rect, context));
     }
   }
-  const std::vector<PageShape> shapes = page_shapes(page, drawings);
+  const std::vector<PageShape> shapes = page_shapes(page);
   draw_page_paths(cr, faces, shapes, true, scale, offset_x, offset_y);
   const std::vector<PageImage> images = page_images(page, drawings);
   draw_page_images(cr, images, scale, offset_x, offset_y);
