@@ -12,6 +12,7 @@
 #include <velm_xmltree/tree.hpp>
 
 #include "viewer/layout/layout_context.hpp"
+#include "viewer/layout/page_marks.hpp"
 
 namespace viewer::layout {
 
@@ -21,10 +22,12 @@ struct BoxContentHeight {
 };
 
 // Stacks `blocks` (paragraphs and tables) in a box of `width` from y 0.
-// Framed paragraphs take no room; `O5_DBG_HF` traces every block.
+// Framed paragraphs take no room; `O5_DBG_HF` traces every block. With
+// `marks`, what the blocks draw is kept there, from the box's top-left
+// corner, so painting shows exactly what was measured.
 BoxContentHeight measure_hf_blocks(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                                    const std::vector<std::pair<std::uint32_t, velm_wml::WmlBlock>>& blocks,
-                                   float width);
+                                   float width, LayoutPage* marks = nullptr);
 
 // The blocks of a header or footer part, content controls unwrapped; none
 // when the part does not read or its root is not a WordprocessingML header
