@@ -6,17 +6,64 @@
 #include <map>
 #include <utility>
 
+#include "viewer/layout/drawing_place.hpp"
+#include "viewer/layout/floats.hpp"
 #include "viewer/layout/hf_claim.hpp"
 #include "viewer/layout/table_flow.hpp"
 
 namespace viewer::layout {
 namespace {
 
+constexpr std::uint32_t kMaxHfZOrder = 2147483647u;
+
 const HeaderFooterPart* part_with_rel(const std::vector<HeaderFooterPart>& parts, const std::string& id) {
   const auto found = std::ranges::find_if(parts, [&](const HeaderFooterPart& part) {
     return std::ranges::find(part.rel_ids, id) != part.rel_ids.end();
   });
   return found == parts.end() ? nullptr : &*found;
+}
+
+// The floating pictures of the part's paragraphs whose image the part holds.
+std::vector<HfAnchoredPicture> anchored_pictures(const HfPartBlocks& part,
+                                                 const std::vector<float>& block_tops,
+                                                 const MediaMap& media) {
+  std::vector<HfAnchoredPicture> out;
+  for (std::size_t i = 0; i < part.blocks.size() && i < block_tops.size(); ++i) {
+    const auto* paragraph = std::get_if<velm_wml::WmlParagraph>(&part.blocks[i].second);
+    if (paragraph == nullptr) continue;
+    std::vector<const velm_wml::WmlAnchor*> found;
+    for (const auto& [node, anchor] : paragraph_anchors(*paragraph)) {
+      if (anchor->inline_ || !anchor->placement || !anchor->drawing) continue;
+      if (find_picture(*anchor->drawing, media)) found.push_back(anchor);
+    }
+    // The map's order is no order: keep the document's.
+    std::ranges::sort(found, {}, [](const velm_wml::WmlAnchor* a) { return a->node.value; });
+    for (const velm_wml::WmlAnchor* anchor : found) out.push_back(HfAnchoredPicture{anchor, block_tops[i]});
+  }
+  return out;
+}
+
+// The box's floating pictures on a page of `section`, the box at `box_y`.
+std::vector<PlacedImage> place_anchored(const HfBox& box, const SectionLayout& section, std::uint64_t page,
+                                        float box_y) {
+  std::vector<PlacedImage> placed;
+  placed.reserve(box.anchored.size());
+  for (const HfAnchoredPicture& picture : box.anchored) {
+    const velm_wml::WmlAnchor& anchor = *picture.anchor;
+    const float w = std::max(emu_to_twips(anchor.cx), 0.0f);
+    const float h = std::max(emu_to_twips(anchor.cy), 0.0f);
+    AnchorFrame frame;
+    frame.section = &section;
+    frame.column_x = section.margin_left;
+    frame.column_width = section_text_width(section);
+    frame.first_page = page;
+    frame.first_y = box_y + picture.paragraph_top;
+    const FloatPoint origin =
+        anchored_box_origin(*anchor.placement, frame, FloatPoint{frame.column_x, frame.first_y}, w, h);
+    placed.push_back(PlacedImage{anchor.node.value, origin.x, origin.y, w, h,
+                                 std::min(anchor.placement->relativeHeight, kMaxHfZOrder)});
+  }
+  return placed;
 }
 
 // The laid-out boxes by part and width: a part shared by many sections of
@@ -39,10 +86,17 @@ class HfBoxCache {
     std::optional<HfPartBlocks> blocks = read_hf_part(*part.xml);
     if (!blocks) return nullptr;
     auto box = std::make_shared<HfBox>();
-    box->height = measure_hf_blocks(ctx_, blocks->tree, blocks->blocks, width, &box->marks).content;
-    box->tree = std::make_shared<const velm_xmltree::XmlTree>(std::move(blocks->tree));
+    auto kept = std::make_shared<const HfPartBlocks>(std::move(*blocks));
+    BoxContentMarks content;
+    box->height = measure_hf_blocks(ctx_, kept->tree, kept->blocks, width, &content).content;
+    box->marks = std::move(content.marks);
     box->media = part.media;
-    if (box->marks.glyphs.empty() && box->marks.rects.empty() && box->marks.images.empty()) return nullptr;
+    if (box->media) box->anchored = anchored_pictures(*kept, content.block_tops, *box->media);
+    box->part = std::move(kept);
+    if (box->marks.glyphs.empty() && box->marks.rects.empty() && box->marks.images.empty() &&
+        box->anchored.empty()) {
+      return nullptr;
+    }
     return box;
   }
 
@@ -99,14 +153,17 @@ PageHeaderFooters layout_header_footers(LayoutContext& ctx, const DocLayout& lay
     const float width = section_text_width(section);
     if (in_force[index].header != nullptr) {
       if (auto box = cache.box(*in_force[index].header, width)) {
-        pages[page].push_back(
-            PlacedHfBox{std::move(box), HfKind::Header, section.margin_left, section.header_dist});
+        std::vector<PlacedImage> anchored = place_anchored(*box, section, page, section.header_dist);
+        pages[page].push_back(PlacedHfBox{std::move(box), HfKind::Header, section.margin_left,
+                                          section.header_dist, std::move(anchored)});
       }
     }
     if (in_force[index].footer != nullptr) {
       if (auto box = cache.box(*in_force[index].footer, width)) {
         const float top = section.page_h - section.footer_dist - box->height;
-        pages[page].push_back(PlacedHfBox{std::move(box), HfKind::Footer, section.margin_left, top});
+        std::vector<PlacedImage> anchored = place_anchored(*box, section, page, top);
+        pages[page].push_back(
+            PlacedHfBox{std::move(box), HfKind::Footer, section.margin_left, top, std::move(anchored)});
       }
     }
   }
@@ -116,6 +173,7 @@ PageHeaderFooters layout_header_footers(LayoutContext& ctx, const DocLayout& lay
 LayoutPage placed_marks(const PlacedHfBox& placed) {
   LayoutPage page;
   if (placed.box) append_page_content(page, placed.box->marks, placed.x, placed.y);
+  page.images.insert(page.images.end(), placed.anchored.begin(), placed.anchored.end());
   return page;
 }
 

@@ -11,8 +11,8 @@ void paint_header_footer(cairo_t* cr, std::span<const layout::PlacedHfBox> boxes
   for (const layout::PlacedHfBox& placed : boxes) {
     if (!placed.box) continue;
     const layout::LayoutPage page = layout::placed_marks(placed);
-    const PageDrawings drawings = placed.box->tree && placed.box->media
-                                      ? collect_page_drawings(*placed.box->tree, *placed.box->media)
+    const PageDrawings drawings = placed.box->part && placed.box->media
+                                      ? collect_page_drawings(placed.box->part->tree, *placed.box->media)
                                       : PageDrawings{};
     const PaperContext context = build_paper_context(dark, paper, page.rects);
     paint_page_layers(cr, page, faces, drawings, context, scale, offset_x, offset_y);

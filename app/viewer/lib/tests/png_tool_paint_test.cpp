@@ -1,5 +1,6 @@
 // What the page-to-PNG tool paints, read back from its PNG: headers and
-// footers in their bands (a header's picture from its own relationships),
+// footers in their bands (a header's pictures, inline and floating, from
+// its own relationships),
 // nothing there on a page without them, and anchored shapes with their
 // fill, outline and text box.
 
@@ -56,11 +57,16 @@ TEST(PngToolPaint, HeaderAndFooterShowInTheirBands) {
   // The header's 20-point line starts at the header distance, at the left
   // margin; nothing of it reaches left of the margin or above the distance.
   EXPECT_GT(ink(page, 72, 36, 300, 62), 200u);
-  EXPECT_EQ(ink(page, 0, 0, 596, 36), 0u);
+  EXPECT_EQ(ink(page, 0, 0, 596, 20), 0u);
+  EXPECT_EQ(ink(page, 0, 20, 400, 36), 0u);
   EXPECT_EQ(ink(page, 0, 36, 70, 842), 0u);
   // Its picture is the header part's own (8 x 4 green, in a 72 x 36 box
   // under the line), not the main part's.
   EXPECT_EQ(page.pixel(100, 78), (render::PixelRgba{0, 200, 0, 255}));
+  // Its floating picture is placed on the page: 400, 20 to 440, 40.
+  EXPECT_EQ(page.pixel(420, 30), (render::PixelRgba{0, 200, 0, 255}));
+  EXPECT_EQ(ink(page, 400, 20, 440, 40), 800u);
+  EXPECT_EQ(ink(page, 440, 0, 596, 120), 0u);
   // The footer's line ends above the footer distance.
   EXPECT_GT(ink(page, 72, 780, 300, 806), 200u);
   EXPECT_EQ(ink(page, 0, 807, 596, 842), 0u);
