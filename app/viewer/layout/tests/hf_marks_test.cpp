@@ -88,6 +88,63 @@ TEST(HfMarks, BoxesPlacedAtTheDistancesAndSharedAcrossPages) {
   EXPECT_EQ(moved.glyphs[0].y, header.box->marks.glyphs[0].y + 500);
 }
 
+// A floating picture at the margin's left edge, 400 twips below its
+// paragraph's top, 800 x 400 twips.
+std::string floating_picture_part(std::string_view embed) {
+  return "<w:hdr " + std::string(layout_test::kWordNamespaceDecl) +
+         " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+         " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+         " xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">" +
+         line_paragraph("Head") +
+         "<w:p><w:r><w:drawing><wp:anchor simplePos=\"0\" relativeHeight=\"7\" behindDoc=\"0\" locked=\"0\" "
+         "layoutInCell=\"1\" allowOverlap=\"1\"><wp:simplePos x=\"0\" y=\"0\"/>"
+         "<wp:positionH relativeFrom=\"margin\"><wp:posOffset>0</wp:posOffset></wp:positionH>"
+         "<wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>254000</wp:posOffset></wp:positionV>"
+         "<wp:extent cx=\"508000\" cy=\"254000\"/><wp:wrapNone/><wp:docPr id=\"1\" name=\"P\"/><a:graphic>"
+         "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
+         "<pic:blipFill><a:blip r:embed=\"" +
+         std::string(embed) +
+         "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r></w:p></"
+         "w:hdr>";
+}
+
+TEST(HfMarks, FloatingPicturesArePlacedForEachSection) {
+  auto media = std::make_shared<MediaMap>();
+  media->emplace("rIdPic", std::make_shared<const std::vector<std::uint8_t>>(4, 0));
+  LayoutParts parts;
+  parts.headers = {
+      HeaderFooterPart{
+          "hdr", {"rIdH"}, std::make_shared<const std::string>(floating_picture_part("rIdPic")), media},
+      HeaderFooterPart{"hdr",
+                       {"rIdUnknownPicture"},
+                       std::make_shared<const std::string>(floating_picture_part("rIdGone")),
+                       media}};
+  DocLayout layout;
+  layout.pages.resize(3);
+  // Same text width, other margins: one box, the picture placed for each.
+  layout.sections = {section("rIdH", std::nullopt), section(std::nullopt, std::nullopt, 2000),
+                     section("rIdUnknownPicture", std::nullopt)};
+  layout.sections[1].margin_right = 880;
+  layout.section_first_pages = {0, 1, 2};
+  LayoutContext ctx = layout_test::context();
+  const PageHeaderFooters pages = layout_header_footers(ctx, layout, parts);
+  ASSERT_EQ(pages[0].size(), 1u);
+  ASSERT_EQ(pages[1].size(), 1u);
+  EXPECT_EQ(pages[0][0].box, pages[1][0].box);
+  ASSERT_EQ(pages[0][0].anchored.size(), 1u);
+  const PlacedImage& first = pages[0][0].anchored[0];
+  // The picture's paragraph starts 300 twips into the box, at 500.
+  EXPECT_EQ(first, (PlacedImage{first.drawing_id, 1440, 500 + 300 + 400, 800, 400, 7}));
+  ASSERT_EQ(pages[1][0].anchored.size(), 1u);
+  EXPECT_EQ(pages[1][0].anchored[0].x, 2000);
+  const LayoutPage moved = placed_marks(pages[0][0]);
+  ASSERT_EQ(moved.images.size(), 1u);
+  EXPECT_EQ(moved.images[0], first);
+  // A picture the part's relationships do not hold is left out.
+  ASSERT_EQ(pages[2].size(), 1u);
+  EXPECT_TRUE(pages[2][0].anchored.empty());
+}
+
 TEST(HfMarks, PagesWithoutPartsGetNoBoxes) {
   DocLayout layout;
   layout.pages.resize(2);
