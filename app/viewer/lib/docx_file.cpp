@@ -65,7 +65,7 @@ layout::SharedMediaMap part_media(const velm_opc::ZipArchive& archive, const std
   auto media = std::make_shared<layout::MediaMap>();
   for (const velm_opc::Relationship& rel : *rels) {
     if (rel.external || !rel_is(rel, "image")) continue;
-    if (auto data = velm_opc::read_part(archive, resolve_target(folder, rel.target))) {
+    if (auto data = velm_opc::read_part(archive, velm_opc::join_part_name(folder, rel.target))) {
       media->emplace(rel.id, std::make_shared<const std::vector<std::uint8_t>>(std::move(*data)));
     }
   }
