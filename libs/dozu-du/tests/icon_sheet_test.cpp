@@ -3,6 +3,7 @@
 // the test temporary folder as a PNG for looking at by eye.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <velm_test_support/files.hpp>
 
 #include <memory>
 #include <string>
@@ -93,7 +94,7 @@ TEST(IconSheet, EveryIconInksItsCellWithoutFloodingIt) {
     EXPECT_GT(share, 0.02) << icon_name(static_cast<IconId>(i));
     EXPECT_LT(share, 0.6) << icon_name(static_cast<IconId>(i));
   }
-  const std::string out = ::testing::TempDir() + "velm-icon-sheet.png";
+  const std::string out = velm_test_support::temp_path("velm-icon-sheet.png").string();
   EXPECT_EQ(cairo_surface_write_to_png(surface.get(), out.c_str()), CAIRO_STATUS_SUCCESS) << out;
 }
 

@@ -2,6 +2,7 @@
 // painter contract every texture keeps, and pictures to look at.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <velm_test_support/files.hpp>
 
 #include <cmath>
 #include <cstring>
@@ -47,7 +48,7 @@ void write_png(const Pixmap& pixmap, const std::string& name) {
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
       native.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(pixmap.width), static_cast<int>(pixmap.height),
       static_cast<int>(pixmap.width * 4));
-  const std::string path = ::testing::TempDir() + name;
+  const std::string path = velm_test_support::temp_path(name).string();
   EXPECT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS) << path;
   cairo_surface_destroy(surface);
 }

@@ -16,6 +16,7 @@
 #include <velm_numbering/format.hpp>
 #include <velm_opc/package.hpp>
 #include <velm_opc/save.hpp>
+#include <velm_test_support/files.hpp>
 #include <velm_xmltree/check.hpp>
 
 #include "support.hpp"
@@ -72,7 +73,7 @@ Saved save_numbered_fixture() {
   EXPECT_TRUE(change_list_level(*doc, TextPos{2, 0}, TextPos{2, 0}, 1));
   Saved saved;
   saved.bytes = save_with_lists(*archive, *doc);
-  saved.file = fs::path(testing::TempDir()) / "velm-lists-package.docx";
+  saved.file = velm_test_support::temp_path("velm-lists-package.docx");
   std::ofstream(saved.file, std::ios::binary)
       .write(reinterpret_cast<const char*>(saved.bytes.data()),
              static_cast<std::streamsize>(saved.bytes.size()));
@@ -113,8 +114,8 @@ TEST(ListsPackage, TheOfficeSuiteReadsTheListNumbers) {
   if (!office) GTEST_SKIP() << "no office suite installed";
   const Saved saved = save_numbered_fixture();
   ASSERT_FALSE(saved.bytes.empty());
-  const fs::path out_dir = fs::path(testing::TempDir()) / "velm-lists-office";
-  const fs::path profile = fs::path(testing::TempDir()) / "velm-lists-office-profile";
+  const fs::path out_dir = velm_test_support::temp_path("velm-lists-office");
+  const fs::path profile = velm_test_support::temp_path("velm-lists-office-profile");
   fs::create_directories(out_dir);
   // Every path is one this test made; each is quoted for the shell.
   const std::string command = "'" + office->string() + "' -env:UserInstallation=file://" + profile.string() +

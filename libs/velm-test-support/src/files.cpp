@@ -1,7 +1,9 @@
 #include "velm_test_support/files.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +14,18 @@ std::string read_file(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::filesystem::path temp_path(std::string_view name) {
+  std::filesystem::path folder = "/tmp";
+  for (const char* variable : {"TEST_TMPDIR", "TMPDIR"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      folder = value;
+      break;
+    }
+  }
+  return folder / (std::to_string(::getpid()) + "-" + std::string(name));
 }
 
 void write_file(const std::filesystem::path& path, std::string_view bytes) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <velm_test_support/files.hpp>
+
 #include <velm_test_support/corpus.hpp>
 
 #include "viewer/lib/png_tool.hpp"
@@ -18,7 +20,8 @@ namespace {
 void render_shard(std::size_t shard) {
   const auto files = velm_test_support::corpus_files("docx", {".docx"});
   if (files.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
-  const std::string out = ::testing::TempDir() + "/corpus-page-" + std::to_string(shard) + ".png";
+  const std::string out =
+      velm_test_support::temp_path("corpus-page-" + std::to_string(shard) + ".png").string();
   for (std::size_t i = shard; i < files.size(); i += 4) {
     std::filesystem::remove(out);
     const std::vector<std::string> args{"--png", out, "--file", files[i].string(), "--dpi", "24"};
@@ -42,7 +45,7 @@ void render_shard(std::size_t shard) {
 TEST(PngToolCorpus, HostileFilesAreRefusedWithAMessage) {
   const auto files = velm_test_support::corpus_files("hostile", {});
   if (files.empty()) GTEST_SKIP() << "no hostile corpus at " << VELM_CORPUS_DIR;
-  const std::string out = ::testing::TempDir() + "/hostile-page.png";
+  const std::string out = velm_test_support::temp_path("hostile-page.png").string();
   std::size_t refused = 0;
   for (const auto& file : files) {
     const std::vector<std::string> args{"--png", out, "--file", file.string(), "--dpi", "24"};

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <velm_test_support/files.hpp>
+
 #include "viewer/cli.hpp"
 
 namespace viewer::lib {
@@ -31,7 +33,7 @@ Outcome run_captured(const std::vector<std::string>& args) {
   return o;
 }
 
-std::string temp_png(std::string_view name) { return ::testing::TempDir() + "/" + std::string(name); }
+std::string temp_png(std::string_view name) { return velm_test_support::temp_path(name).string(); }
 
 TEST(Run, VersionAnywhereWins) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"-V"},

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <velm_test_support/files.hpp>
+
 #include "velm_dml/geom/geom.hpp"
 #include "velm_dml/geom/preset.hpp"
 
@@ -82,7 +84,7 @@ TEST(PresetSheet, DrawsEveryPreset) {
     }
   }
   cairo_destroy(cr);
-  const std::string out = testing::TempDir() + "preset_sheet.png";
+  const std::string out = velm_test_support::temp_path("preset_sheet.png").string();
   EXPECT_EQ(cairo_surface_write_to_png(surface, out.c_str()), CAIRO_STATUS_SUCCESS);
   std::printf("preset sheet: %s\n", out.c_str());
   cairo_surface_destroy(surface);

@@ -10,6 +10,10 @@ namespace velm_test_support {
 
 // The file's bytes; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
+// A path in the temporary folder ($TEST_TMPDIR, else $TMPDIR, else /tmp)
+// whose name carries this process's id, so test runs of several clones
+// side by side never write the same file.
+std::filesystem::path temp_path(std::string_view name);
 // Replaces the file's bytes.
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 // The permission bits of the entry itself (links not followed); 0xFFFF when
