@@ -89,37 +89,10 @@ void BM_FullLayout(benchmark::State& state) {
   state.counters["pages"] = static_cast<double>(pages);
 }
 
-void BM_OneCharacterEditRelayout(benchmark::State& state) {
-  auto doc = velm_doc::doc_from_xml(generated_document());
-  if (!doc) {
-    state.SkipWithError("generated document does not read");
-    return;
-  }
-  LayoutContext ctx = prepare_layout_context(ContextPartBytes{});
-  const LayoutParts parts = parts_with_picture();
-  DocLayout layout = layout_document(ctx, *doc, parts, std::nullopt);
-  const std::size_t middle = velm_doc::para_count(*doc) / 2 + 3;
-  std::size_t runs = 0;
-  std::size_t full = 0;
-  for (auto _ : state) {
-    // Typing and deleting one character in turn keeps the document the same size.
-    const bool done = runs % 2 == 0 ? velm_doc::insert_text(*doc, middle, 10, "a")
-                                    : velm_doc::delete_text(*doc, middle, 10, 11);
-    if (!done) {
-      state.SkipWithError("edit refused");
-      return;
-    }
-    DocRelayout result = relayout_document(ctx, *doc, std::move(layout), parts, std::nullopt);
-    full += result.full;
-    layout = std::move(result.layout);
-    ++runs;
-  }
-  state.counters["full"] = static_cast<double>(full);
-}
-
-// The same with the document's blocks kept between edits, as the open
-// document keeps them.
-void BM_OneCharacterEditRelayoutKeptBlocks(benchmark::State& state) {
+// Typing and deleting one character in turn keeps the document the same
+// size; with `keep_blocks` the document's blocks are kept between edits, as
+// the open document keeps them, else made anew for each relayout.
+void one_character_edits(benchmark::State& state, bool keep_blocks) {
   auto doc = velm_doc::doc_from_xml(generated_document());
   if (!doc) {
     state.SkipWithError("generated document does not read");
@@ -139,13 +112,18 @@ void BM_OneCharacterEditRelayoutKeptBlocks(benchmark::State& state) {
       state.SkipWithError("edit refused");
       return;
     }
-    DocRelayout result = relayout_document(ctx, *doc, std::move(layout), blocks, parts, std::nullopt);
+    DocRelayout result = keep_blocks
+                             ? relayout_document(ctx, *doc, std::move(layout), blocks, parts, std::nullopt)
+                             : relayout_document(ctx, *doc, std::move(layout), parts, std::nullopt);
     full += result.full;
     layout = std::move(result.layout);
     ++runs;
   }
   state.counters["full"] = static_cast<double>(full);
 }
+
+void BM_OneCharacterEditRelayout(benchmark::State& state) { one_character_edits(state, false); }
+void BM_OneCharacterEditRelayoutKeptBlocks(benchmark::State& state) { one_character_edits(state, true); }
 
 }  // namespace
 
