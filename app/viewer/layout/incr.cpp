@@ -203,10 +203,15 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
   // blocks, plus the new ones.
   const auto old_from = tail.lines.cbegin();
   const auto old_to = tail.lines.cbegin() + static_cast<std::ptrdiff_t>(c.n_lines - tail.first_line);
-  const std::uint64_t checkbox_lines =
-      checkbox_lines_before - lines_with_checkbox(old_from, old_to) +
-      lines_with_checkbox(cursor.lines.cbegin() + static_cast<std::ptrdiff_t>(tail.first_line),
-                          cursor.lines.cend());
+  // A previous layout whose count does not cover its lines (one not made
+  // by a pass) is counted whole instead.
+  const std::uint64_t dropped = lines_with_checkbox(old_from, old_to);
+  std::optional<std::uint64_t> checkbox_lines;
+  if (dropped <= checkbox_lines_before) {
+    checkbox_lines = checkbox_lines_before - dropped +
+                     lines_with_checkbox(cursor.lines.cbegin() + static_cast<std::ptrdiff_t>(tail.first_line),
+                                         cursor.lines.cend());
+  }
 
   // The page C was taken on: its marks from C's counts on go onto the new
   // last page; the pages after it come whole.
