@@ -3,7 +3,8 @@
 // (Vietnamese paragraphs, lists, and a square-wrapped anchored picture per
 // chapter that the text flows around) laid out in full, and the same
 // document laid out again after typing or deleting one character in its
-// middle, incrementally from the change record.
+// middle, incrementally from the change record (with the blocks made anew,
+// and kept from edit to edit).
 
 #include <benchmark/benchmark.h>
 
@@ -88,7 +89,10 @@ void BM_FullLayout(benchmark::State& state) {
   state.counters["pages"] = static_cast<double>(pages);
 }
 
-void BM_OneCharacterEditRelayout(benchmark::State& state) {
+// Typing and deleting one character in turn keeps the document the same
+// size; with `keep_blocks` the document's blocks are kept between edits, as
+// the open document keeps them, else made anew for each relayout.
+void one_character_edits(benchmark::State& state, bool keep_blocks) {
   auto doc = velm_doc::doc_from_xml(generated_document());
   if (!doc) {
     state.SkipWithError("generated document does not read");
@@ -96,19 +100,21 @@ void BM_OneCharacterEditRelayout(benchmark::State& state) {
   }
   LayoutContext ctx = prepare_layout_context(ContextPartBytes{});
   const LayoutParts parts = parts_with_picture();
-  DocLayout layout = layout_document(ctx, *doc, parts, std::nullopt);
+  DocBlocks blocks = doc_blocks(*doc);
+  DocLayout layout = layout_doc_blocks(ctx, *doc, blocks, parts, std::nullopt);
   const std::size_t middle = velm_doc::para_count(*doc) / 2 + 3;
   std::size_t runs = 0;
   std::size_t full = 0;
   for (auto _ : state) {
-    // Typing and deleting one character in turn keeps the document the same size.
     const bool done = runs % 2 == 0 ? velm_doc::insert_text(*doc, middle, 10, "a")
                                     : velm_doc::delete_text(*doc, middle, 10, 11);
     if (!done) {
       state.SkipWithError("edit refused");
       return;
     }
-    DocRelayout result = relayout_document(ctx, *doc, std::move(layout), parts, std::nullopt);
+    DocRelayout result = keep_blocks
+                             ? relayout_document(ctx, *doc, std::move(layout), blocks, parts, std::nullopt)
+                             : relayout_document(ctx, *doc, std::move(layout), parts, std::nullopt);
     full += result.full;
     layout = std::move(result.layout);
     ++runs;
@@ -116,8 +122,12 @@ void BM_OneCharacterEditRelayout(benchmark::State& state) {
   state.counters["full"] = static_cast<double>(full);
 }
 
+void BM_OneCharacterEditRelayout(benchmark::State& state) { one_character_edits(state, false); }
+void BM_OneCharacterEditRelayoutKeptBlocks(benchmark::State& state) { one_character_edits(state, true); }
+
 }  // namespace
 
 BENCHMARK(BM_FullLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneCharacterEditRelayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneCharacterEditRelayoutKeptBlocks)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

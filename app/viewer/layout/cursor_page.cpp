@@ -94,11 +94,11 @@ std::int32_t page_length_i32(float twips) {
   return static_cast<std::int32_t>(twips);
 }
 
-bool any_checkbox(const std::vector<LineBox>& lines) {
-  return std::ranges::any_of(lines, [](const LineBox& line) {
-    return std::ranges::any_of(line.runs,
-                               [](const RunBox& run) { return run.checkbox != CheckBoxState::NotACheckBox; });
-  });
+bool line_has_checkbox(const LineBox& line) {
+  return std::ranges::any_of(line.runs,
+                             [](const RunBox& run) { return run.checkbox != CheckBoxState::NotACheckBox; });
 }
+
+bool any_checkbox(const std::vector<LineBox>& lines) { return std::ranges::any_of(lines, line_has_checkbox); }
 
 }  // namespace viewer::layout

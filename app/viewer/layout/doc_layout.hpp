@@ -105,6 +105,7 @@ struct DocLayout {
   std::int32_t page_width = 0;  // of the first section
   std::int32_t page_height = 0;
   bool has_checkboxes = false;
+  std::uint64_t checkbox_lines = 0;  // lines with a check box; kept so a relayout need not count them all
   bool operator==(const DocLayout&) const = default;
 };
 
@@ -114,5 +115,6 @@ std::int32_t page_length_i32(float twips);
 
 // True when some run box of some line is a check box.
 bool any_checkbox(const std::vector<LineBox>& lines);
+bool line_has_checkbox(const LineBox& line);
 
 }  // namespace viewer::layout

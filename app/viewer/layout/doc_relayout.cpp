@@ -2,7 +2,9 @@
 
 #include "viewer/layout/doc_relayout.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 #include <velm_doc/dirty.hpp>
 
@@ -10,12 +12,12 @@
 #include "viewer/layout/pagination.hpp"
 
 namespace viewer::layout {
+namespace {
 
-DocBlocks doc_blocks(const velm_doc::Doc& doc) {
-  DocBlocks out;
-  out.view = velm_doc::build_view(doc);
-  out.blocks.reserve(out.view.items.size());
-  for (const velm_doc::ViewItem& item : out.view.items) {
+std::vector<LayoutBlock> blocks_of_view(const velm_doc::DocView& view) {
+  std::vector<LayoutBlock> blocks;
+  blocks.reserve(view.items.size());
+  for (const velm_doc::ViewItem& item : view.items) {
     LayoutBlock block;
     block.para_no = item.para;
     switch (item.kind) {
@@ -36,30 +38,44 @@ DocBlocks doc_blocks(const velm_doc::Doc& doc) {
         block.kind = BlockKind::Other;
         break;
     }
-    out.blocks.push_back(block);
+    blocks.push_back(block);
   }
-  for (const auto& [key, cell] : out.view.cells) {
-    CellParagraphReplacement replacement;
-    replacement.first_key = cell.first;
-    if (cell.paras != nullptr) {
-      replacement.paragraphs.assign(
-          cell.paras->begin(),
-          cell.paras->begin() + static_cast<std::ptrdiff_t>(std::min(cell.count, cell.paras->size())));
-    }
-    out.cells.emplace(velm_xmltree::NodeId{key}, std::move(replacement));
-  }
-  return out;
+  return blocks;
 }
 
-DocLayout layout_document(LayoutContext& ctx, const velm_doc::Doc& doc, const LayoutParts& parts,
-                          std::optional<std::string_view> footnotes) {
-  ctx.media = parts.media;
-  const DocBlocks blocks = doc_blocks(doc);
-  return paginate_blocks(ctx, doc.xml, blocks.blocks, &blocks.cells, parts, footnotes);
+CellParagraphReplacement replacement_of(const velm_doc::CellParas& cell) {
+  CellParagraphReplacement replacement;
+  replacement.first_key = cell.first;
+  if (cell.paras != nullptr) {
+    replacement.paragraphs.assign(
+        cell.paras->begin(),
+        cell.paras->begin() + static_cast<std::ptrdiff_t>(std::min(cell.count, cell.paras->size())));
+  }
+  return replacement;
 }
 
-DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous,
-                              const LayoutParts& parts, std::optional<std::string_view> footnotes) {
+CellParagraphMap cells_of_view(const velm_doc::DocView& view) {
+  CellParagraphMap cells;
+  cells.reserve(view.cells.size());
+  for (const auto& [key, cell] : view.cells) cells.emplace(velm_xmltree::NodeId{key}, replacement_of(cell));
+  return cells;
+}
+
+// The paragraph numbers of the blocks the change replaced, as now.
+struct ParaSpan {
+  std::size_t from = 0;
+  std::size_t to = 0;
+};
+ParaSpan changed_paras(const std::vector<LayoutBlock>& blocks, const velm_doc::DirtyRange& range) {
+  const std::size_t end = range.first + range.new_count;
+  ParaSpan span;
+  span.from = range.first < blocks.size() ? blocks[range.first].para_no : SIZE_MAX;
+  span.to = end < blocks.size() ? blocks[end].para_no : SIZE_MAX;
+  return span;
+}
+
+DocRelayout relayout_with(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous, DocBlocks* kept,
+                          const LayoutParts& parts, std::optional<std::string_view> footnotes) {
   const auto start = std::chrono::steady_clock::now();
   // Taking the range may itself raise the request, so it is read after.
   const std::optional<velm_doc::DirtyRange> dirty = velm_doc::take_dirty(doc);
@@ -67,12 +83,18 @@ DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout 
   doc.needs_full_relayout = false;
   DocRelayout out;
   out.full = full;
+  DocBlocks fresh;
+  DocBlocks& blocks = kept ? *kept : fresh;
+  if (full || !kept) {
+    blocks = doc_blocks(doc);
+  } else {
+    refresh_doc_blocks(blocks, doc, dirty);
+  }
   if (full) {
-    out.layout = layout_document(ctx, doc, parts, footnotes);
+    out.layout = layout_doc_blocks(ctx, doc, blocks, parts, footnotes);
   } else {
     std::optional<ChangedBlocks> changed;
     if (dirty) changed = ChangedBlocks{dirty->first, dirty->old_count, dirty->new_count};
-    const DocBlocks blocks = doc_blocks(doc);
     out.layout = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, changed,
                                       std::move(previous), parts, footnotes)
                      .layout;
@@ -80,6 +102,65 @@ DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout 
   const auto end = std::chrono::steady_clock::now();
   out.elapsed_ms = end < start ? 0.0 : std::chrono::duration<double, std::milli>(end - start).count();
   return out;
+}
+
+}  // namespace
+
+DocBlocks doc_blocks(const velm_doc::Doc& doc) {
+  DocBlocks out;
+  out.view = velm_doc::build_view(doc);
+  out.blocks = blocks_of_view(out.view);
+  out.cells = cells_of_view(out.view);
+  return out;
+}
+
+void refresh_doc_blocks(DocBlocks& blocks, const velm_doc::Doc& doc,
+                        std::optional<velm_doc::DirtyRange> dirty) {
+  blocks.view = velm_doc::build_view(doc);
+  blocks.blocks = blocks_of_view(blocks.view);
+  // Cells outside the changed blocks hold the paragraphs they held: only
+  // their first key can have moved. Those of changed tables are copied
+  // again; a cell that came or went makes the whole map again.
+  const ParaSpan changed = dirty ? changed_paras(blocks.blocks, *dirty) : ParaSpan{};
+  if (blocks.cells.size() != blocks.view.cells.size()) {
+    blocks.cells = cells_of_view(blocks.view);
+    return;
+  }
+  for (const auto& [key, cell] : blocks.view.cells) {
+    const auto kept = blocks.cells.find(velm_xmltree::NodeId{key});
+    if (kept == blocks.cells.end()) {
+      blocks.cells = cells_of_view(blocks.view);
+      return;
+    }
+    const bool in_change = cell.first >= changed.from && cell.first < changed.to;
+    if (in_change || cell.count != kept->second.paragraphs.size()) {
+      kept->second = replacement_of(cell);
+    } else {
+      kept->second.first_key = cell.first;
+    }
+  }
+}
+
+DocLayout layout_doc_blocks(LayoutContext& ctx, const velm_doc::Doc& doc, const DocBlocks& blocks,
+                            const LayoutParts& parts, std::optional<std::string_view> footnotes) {
+  ctx.media = parts.media;
+  return paginate_blocks(ctx, doc.xml, blocks.blocks, &blocks.cells, parts, footnotes);
+}
+
+DocLayout layout_document(LayoutContext& ctx, const velm_doc::Doc& doc, const LayoutParts& parts,
+                          std::optional<std::string_view> footnotes) {
+  const DocBlocks blocks = doc_blocks(doc);
+  return layout_doc_blocks(ctx, doc, blocks, parts, footnotes);
+}
+
+DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous,
+                              const LayoutParts& parts, std::optional<std::string_view> footnotes) {
+  return relayout_with(ctx, doc, std::move(previous), nullptr, parts, footnotes);
+}
+
+DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous, DocBlocks& blocks,
+                              const LayoutParts& parts, std::optional<std::string_view> footnotes) {
+  return relayout_with(ctx, doc, std::move(previous), &blocks, parts, footnotes);
 }
 
 }  // namespace viewer::layout

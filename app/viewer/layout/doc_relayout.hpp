@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include <velm_doc/dirty.hpp>
 #include <velm_doc/doc.hpp>
 #include <velm_doc/view.hpp>
 
@@ -27,8 +28,18 @@ struct DocBlocks {
 };
 DocBlocks doc_blocks(const velm_doc::Doc& doc);
 
+// Brings blocks made for the document as it was when `dirty` was last
+// taken up to date with the document now: the view and block list are
+// made again (cheap: they borrow), the cell paragraphs are copied again
+// only for the tables inside the changed blocks.
+void refresh_doc_blocks(DocBlocks& blocks, const velm_doc::Doc& doc,
+                        std::optional<velm_doc::DirtyRange> dirty);
+
 DocLayout layout_document(LayoutContext& ctx, const velm_doc::Doc& doc, const LayoutParts& parts,
                           std::optional<std::string_view> footnotes);
+// The same over blocks already made for the document.
+DocLayout layout_doc_blocks(LayoutContext& ctx, const velm_doc::Doc& doc, const DocBlocks& blocks,
+                            const LayoutParts& parts, std::optional<std::string_view> footnotes);
 
 struct DocRelayout {
   DocLayout layout;
@@ -40,6 +51,11 @@ struct DocRelayout {
 // out again: wholly when it asks for it (or the change record cannot be
 // used), else from the first changed block of `previous`.
 DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous,
+                              const LayoutParts& parts, std::optional<std::string_view> footnotes);
+// The same keeping the blocks between relayouts: `blocks` belongs to
+// `previous` (made by `doc_blocks` for the first layout and only ever
+// updated here) and is brought up to date instead of made anew.
+DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous, DocBlocks& blocks,
                               const LayoutParts& parts, std::optional<std::string_view> footnotes);
 
 }  // namespace viewer::layout

@@ -68,6 +68,11 @@ std::uint64_t shifted(std::uint64_t value, std::int64_t delta) {
   return static_cast<std::uint64_t>(static_cast<std::int64_t>(value) + delta);
 }
 
+std::uint64_t lines_with_checkbox(std::vector<LineBox>::const_iterator from,
+                                  std::vector<LineBox>::const_iterator to) {
+  return static_cast<std::uint64_t>(std::count_if(from, to, line_has_checkbox));
+}
+
 // The previous layout's lists from the resume checkpoint on, held for the
 // splice; `first_page` is the old index of the tail's first page.
 struct OldTail {
@@ -81,8 +86,9 @@ struct OldTail {
   std::uint64_t first_cell = 0;
 };
 
-// Moves the previous layout's lists into a cursor restored at `c`, the
-// part past the checkpoint into `tail`.
+// Moves the previous layout's page, line, marker and cell lists into a
+// cursor restored at `c`, the part past the checkpoint into `tail`; the
+// checkpoints and section first pages stay in `old` for the splice.
 PageCursor resume_cursor(DocLayout& old, const BlockLayout& c, OldTail& tail) {
   PageCursor cursor;
   tail.first_page = c.n_pages == 0 ? 0 : c.n_pages - 1;
@@ -116,7 +122,6 @@ PageCursor resume_cursor(DocLayout& old, const BlockLayout& c, OldTail& tail) {
 }
 
 struct Shifts {
-  std::int64_t blocks = 0;
   std::int64_t pages = 0;
   std::int64_t paras = 0;
   std::int64_t lines = 0;
@@ -128,8 +133,59 @@ struct Shifts {
   std::int64_t shapes = 0;
 };
 
-DocLayout splice(PageCursor& cursor, OldTail& tail, const DocLayout& old, std::size_t j, const HfClaim& claim,
-                 std::vector<BlockLayout> checkpoints, std::uint64_t new_para_no) {
+// Puts the checkpoints of the re-flowed blocks in place of the old ones
+// from `first` to `converged` (exclusive), moving elements rather than
+// copying them; returns where the old tail now starts.
+std::size_t replace_checkpoints(std::vector<BlockLayout>& blocks, std::size_t first, std::size_t converged,
+                                std::vector<BlockLayout>& fresh) {
+  const std::size_t old_span = converged - first;
+  const std::size_t common = std::min(old_span, fresh.size());
+  std::move(fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(common),
+            blocks.begin() + static_cast<std::ptrdiff_t>(first));
+  const auto at = blocks.begin() + static_cast<std::ptrdiff_t>(first + common);
+  if (fresh.size() > old_span) {
+    blocks.insert(at, std::make_move_iterator(fresh.begin() + static_cast<std::ptrdiff_t>(common)),
+                  std::make_move_iterator(fresh.end()));
+  } else if (old_span > fresh.size()) {
+    blocks.erase(at, at + static_cast<std::ptrdiff_t>(old_span - fresh.size()));
+  }
+  return first + fresh.size();
+}
+
+// Shifts the spliced checkpoints from `from` on. The four last-page counts
+// move only in the checkpoints taken on the converged page, which come
+// first (page counts never fall along a pass); when nothing else moved,
+// the loop stops after them.
+void shift_checkpoints(std::vector<BlockLayout>& blocks, std::size_t from, std::uint64_t c_page,
+                       const Shifts& d) {
+  const bool others_move = d.pages != 0 || d.paras != 0 || d.lines != 0 || d.markers != 0 || d.cells != 0;
+  for (std::size_t k = from; k < blocks.size(); ++k) {
+    BlockLayout& b = blocks[k];
+    const bool same_page = b.n_pages == c_page;
+    if (!same_page && !others_move) break;
+    if (same_page) {
+      b.n_glyphs = shifted(b.n_glyphs, d.glyphs);
+      b.n_rects = shifted(b.n_rects, d.rects);
+      b.n_images = shifted(b.n_images, d.images);
+      b.n_shapes = shifted(b.n_shapes, d.shapes);
+    }
+    if (!others_move) continue;
+    b.geometry.page = shifted(b.geometry.page, d.pages);
+    b.n_pages = shifted(b.n_pages, d.pages);
+    b.para_no = shifted(b.para_no, d.paras);
+    b.n_lines = shifted(b.n_lines, d.lines);
+    b.n_markers = shifted(b.n_markers, d.markers);
+    b.n_cells = shifted(b.n_cells, d.cells);
+    for (FloatArea& f : b.floats) f.page = shifted(f.page, d.pages);
+  }
+}
+
+// `old` holds the previous layout's checkpoints and section first pages
+// (its other lists are in the cursor and `tail`); `j` is the old block the
+// cursor converged on, `fresh` the checkpoints of the re-flowed blocks.
+DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t first, std::size_t j,
+                 const HfClaim& claim, std::vector<BlockLayout>& fresh, std::uint64_t new_para_no,
+                 std::uint64_t checkbox_lines_before) {
   const BlockLayout& c = old.blocks[j];
   const LayoutPage& last_now = cursor.pages.back();
   Shifts d;
@@ -143,6 +199,20 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, const DocLayout& old, std::s
   d.images = static_cast<std::int64_t>(last_now.images.size()) - static_cast<std::int64_t>(c.n_images);
   d.shapes = static_cast<std::int64_t>(last_now.shapes.size()) - static_cast<std::int64_t>(c.n_shapes);
 
+  // Check-box lines: the old count, less the old lines of the re-flowed
+  // blocks, plus the new ones.
+  const auto old_from = tail.lines.cbegin();
+  const auto old_to = tail.lines.cbegin() + static_cast<std::ptrdiff_t>(c.n_lines - tail.first_line);
+  // A previous layout whose count does not cover its lines (one not made
+  // by a pass) is counted whole instead.
+  const std::uint64_t dropped = lines_with_checkbox(old_from, old_to);
+  std::optional<std::uint64_t> checkbox_lines;
+  if (dropped <= checkbox_lines_before) {
+    checkbox_lines = checkbox_lines_before - dropped +
+                     lines_with_checkbox(cursor.lines.cbegin() + static_cast<std::ptrdiff_t>(tail.first_line),
+                                         cursor.lines.cend());
+  }
+
   // The page C was taken on: its marks from C's counts on go onto the new
   // last page; the pages after it come whole.
   const std::uint64_t at = c.n_pages - 1 - tail.first_page;
@@ -154,22 +224,23 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, const DocLayout& old, std::s
   append_from(to.shapes, from.shapes, c.n_shapes);
   append_from(cursor.pages, tail.pages, at + 1);
 
+  const bool keys_move = d.pages != 0 || d.paras != 0;
   const std::size_t line_from = cursor.lines.size();
   append_from(cursor.lines, tail.lines, c.n_lines - tail.first_line);
-  for (std::size_t i = line_from; i < cursor.lines.size(); ++i) {
+  for (std::size_t i = line_from; keys_move && i < cursor.lines.size(); ++i) {
     cursor.lines[i].page = shifted(cursor.lines[i].page, d.pages);
     cursor.lines[i].para_key = shifted(cursor.lines[i].para_key, d.paras);
   }
   const std::size_t marker_from = cursor.list_markers.size();
   append_from(cursor.list_markers, tail.markers, c.n_markers - tail.first_marker);
-  for (std::size_t i = marker_from; i < cursor.list_markers.size(); ++i) {
+  for (std::size_t i = marker_from; keys_move && i < cursor.list_markers.size(); ++i) {
     ListMarkerBox& m = cursor.list_markers[i];
     m.page = shifted(m.page, d.pages);
     if (m.para_key != kNoLastBlock) m.para_key = shifted(m.para_key, d.paras);
   }
   const std::size_t cell_from = cursor.cell_boxes.size();
   append_from(cursor.cell_boxes, tail.cells, c.n_cells - tail.first_cell);
-  for (std::size_t i = cell_from; i < cursor.cell_boxes.size(); ++i) {
+  for (std::size_t i = cell_from; keys_move && i < cursor.cell_boxes.size(); ++i) {
     CellBox& b = cursor.cell_boxes[i];
     b.page = shifted(b.page, d.pages);
     b.first_para_key = shifted(b.first_para_key, d.paras);
@@ -178,29 +249,14 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, const DocLayout& old, std::s
   }
 
   const std::uint64_t c_page = c.n_pages;
-  for (std::size_t k = j; k < old.blocks.size(); ++k) {
-    BlockLayout b = old.blocks[k];
-    const bool same_page = b.n_pages == c_page;
-    b.geometry.page = shifted(b.geometry.page, d.pages);
-    b.n_pages = shifted(b.n_pages, d.pages);
-    b.para_no = shifted(b.para_no, d.paras);
-    b.n_lines = shifted(b.n_lines, d.lines);
-    b.n_markers = shifted(b.n_markers, d.markers);
-    b.n_cells = shifted(b.n_cells, d.cells);
-    for (FloatArea& f : b.floats) f.page = shifted(f.page, d.pages);
-    if (same_page) {
-      b.n_glyphs = shifted(b.n_glyphs, d.glyphs);
-      b.n_rects = shifted(b.n_rects, d.rects);
-      b.n_images = shifted(b.n_images, d.images);
-      b.n_shapes = shifted(b.n_shapes, d.shapes);
-    }
-    checkpoints.push_back(std::move(b));
-  }
-  for (std::size_t s = c.section + 1; s < old.section_first_pages.size(); ++s) {
+  const std::uint64_t c_section = c.section;
+  const std::size_t tail_from = replace_checkpoints(old.blocks, first, j, fresh);
+  shift_checkpoints(old.blocks, tail_from, c_page, d);
+  for (std::size_t s = c_section + 1; s < old.section_first_pages.size(); ++s) {
     cursor.section_first_pages.push_back(shifted(old.section_first_pages[s], d.pages));
   }
 
-  return take_layout(cursor, claim, std::move(checkpoints));
+  return take_layout(cursor, claim, std::move(old.blocks), checkbox_lines);
 }
 
 }  // namespace
@@ -242,30 +298,32 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   if (std::ranges::any_of(start.floats, [](const FloatArea& f) { return f.carried != 0; })) return full();
 
   OldTail tail;
-  std::vector<BlockLayout> old_blocks = std::move(previous.blocks);
-  const std::vector<std::uint64_t> old_section_pages = previous.section_first_pages;
+  const std::uint64_t checkbox_lines_before = previous.checkbox_lines;
   PageCursor cursor = resume_cursor(previous, start, tail);
-  std::vector<BlockLayout> checkpoints(old_blocks.begin(),
-                                       old_blocks.begin() + static_cast<std::ptrdiff_t>(r.first));
-  DocLayout old_view;  // checkpoints and section pages, for the splice
-  old_view.blocks = std::move(old_blocks);
-  old_view.section_first_pages = old_section_pages;
+  const std::size_t old_section_count = previous.section_first_pages.size();
+  // Checkpoints of the re-flowed blocks; the old ones stay in `previous`
+  // for the convergence test and the splice.
+  std::vector<BlockLayout> fresh;
 
   const auto db = static_cast<std::int64_t>(r.new_count) - static_cast<std::int64_t>(r.old_count);
   for (std::size_t i = r.first; i < blocks.size(); ++i) {
     cursor.para_no = blocks[i].para_no;
     if (i >= r.first + r.new_count) {
       const auto j = static_cast<std::int64_t>(i) - db;
-      if (j >= 0 && static_cast<std::size_t>(j) < old_view.blocks.size() &&
-          converged(cursor, old_view.blocks[static_cast<std::size_t>(j)], old_section_pages.size())) {
-        return RelayoutResult{splice(cursor, tail, old_view, static_cast<std::size_t>(j), claim,
-                                     std::move(checkpoints), blocks[i].para_no),
+      if (j >= 0 && static_cast<std::size_t>(j) < previous.blocks.size() &&
+          converged(cursor, previous.blocks[static_cast<std::size_t>(j)], old_section_count)) {
+        return RelayoutResult{splice(cursor, tail, previous, r.first, static_cast<std::size_t>(j), claim,
+                                     fresh, blocks[i].para_no, checkbox_lines_before),
                               true};
       }
     }
-    checkpoints.push_back(take_checkpoint(cursor));
+    fresh.push_back(take_checkpoint(cursor));
     if (flow_block_on_page(cursor, ctx, tree, claim, i, blocks[i])) return full();
   }
+  std::vector<BlockLayout> checkpoints = std::move(previous.blocks);
+  checkpoints.erase(checkpoints.begin() + static_cast<std::ptrdiff_t>(r.first), checkpoints.end());
+  checkpoints.insert(checkpoints.end(), std::make_move_iterator(fresh.begin()),
+                     std::make_move_iterator(fresh.end()));
   return RelayoutResult{finish_layout(cursor, claim, std::move(checkpoints)), true};
 }
 

@@ -30,9 +30,13 @@ DocLayout finish_layout(PageCursor& cursor, const HfClaim& claim, std::vector<Bl
   return take_layout(cursor, claim, std::move(checkpoints));
 }
 
-DocLayout take_layout(PageCursor& cursor, const HfClaim& claim, std::vector<BlockLayout> checkpoints) {
+DocLayout take_layout(PageCursor& cursor, const HfClaim& claim, std::vector<BlockLayout> checkpoints,
+                      std::optional<std::uint64_t> checkbox_lines) {
   DocLayout layout;
-  layout.has_checkboxes = any_checkbox(cursor.lines);
+  layout.checkbox_lines =
+      checkbox_lines ? *checkbox_lines
+                     : static_cast<std::uint64_t>(std::ranges::count_if(cursor.lines, line_has_checkbox));
+  layout.has_checkboxes = layout.checkbox_lines > 0;
   layout.pages = std::move(cursor.pages);
   layout.lines = std::move(cursor.lines);
   layout.list_markers = std::move(cursor.list_markers);

@@ -52,7 +52,9 @@ PageCursor start_cursor(const HfClaim& claim);
 DocLayout finish_layout(PageCursor& cursor, const HfClaim& claim, std::vector<BlockLayout> checkpoints);
 
 // Moves the cursor's lists, the checkpoints and the claim's sections and
-// page size into a layout.
-DocLayout take_layout(PageCursor& cursor, const HfClaim& claim, std::vector<BlockLayout> checkpoints);
+// page size into a layout; the lines with a check box are counted unless
+// the caller knows their number.
+DocLayout take_layout(PageCursor& cursor, const HfClaim& claim, std::vector<BlockLayout> checkpoints,
+                      std::optional<std::uint64_t> checkbox_lines = std::nullopt);
 
 }  // namespace viewer::layout

@@ -15,10 +15,10 @@
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
 
+#include "viewer/layout/doc_relayout.hpp"
 #include "viewer/layout/hf_marks.hpp"
 #include "viewer/layout/incr.hpp"
 #include "viewer/layout/pagination.hpp"
-#include "viewer/lib/doc_blocks.hpp"
 #include "viewer/lib/docx_file.hpp"
 #include "viewer/lib/duration_text.hpp"
 #include "viewer/render/image_decode.hpp"
@@ -59,9 +59,10 @@ std::uint8_t type_bench(Args args, std::uint64_t keystrokes, const DocxFile& fil
   const std::size_t count = velm_doc::para_count(*doc);
   const std::size_t para = clamp_para(flag_u64(args, "--bench-para").value_or(count / 2), count);
   layout::LayoutContext ctx = layout::prepare_layout_context(file.context_parts());
-  auto view = velm_doc::build_view(*doc);
-  layout::DocLayout current = layout::paginate_blocks(ctx, doc->xml, blocks_from_view(view), nullptr,
-                                                      file.parts, file.footnotes_view());
+  // The blocks are kept from keystroke to keystroke and brought up to date
+  // from each change record, as the relayout of the open document keeps them.
+  layout::DocBlocks blocks = layout::doc_blocks(*doc);
+  layout::DocLayout current = layout::layout_doc_blocks(ctx, *doc, blocks, file.parts, file.footnotes_view());
 
   const std::uint64_t n = std::max<std::uint64_t>(keystrokes, 1);
   std::vector<std::chrono::nanoseconds> samples;
@@ -82,9 +83,9 @@ std::uint8_t type_bench(Args args, std::uint64_t keystrokes, const DocxFile& fil
     }
     edit_total += Clock::now() - t0;
     const auto t1 = Clock::now();
-    view = velm_doc::build_view(*doc);
+    layout::refresh_doc_blocks(blocks, *doc, dirty);
     layout::RelayoutResult result =
-        layout::relayout_incremental(ctx, doc->xml, blocks_from_view(view), nullptr,
+        layout::relayout_incremental(ctx, doc->xml, blocks.blocks, &blocks.cells,
                                      layout::ChangedBlocks{dirty->first, dirty->old_count, dirty->new_count},
                                      std::move(current), file.parts, file.footnotes_view());
     current = std::move(result.layout);

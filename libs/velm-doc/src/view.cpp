@@ -146,6 +146,23 @@ class Materializer {
   CellMap& cells_;
 };
 
+// With no structure overlay, a loaded table's cell paragraphs are the run
+// of slots built for it, in the order the table walk would take them: the
+// slots whose outermost cell lies in body element `elem`. Walking that run
+// gives what `number_table_paras` gives without reading the table again.
+void number_pristine_table_paras(const Doc& doc, std::size_t elem, ViewCursor& cursor, CellMap& cells) {
+  while (cursor.slot < doc.slots.size()) {
+    const Slot& slot = doc.slots[cursor.slot];
+    if (slot.cell_path.empty() || slot.cell_path.front().elem != elem ||
+        slot.cell_path.front().kind != kBodyElementKind) {
+      break;
+    }
+    cells[link_key(slot.id)] = CellParas{cursor.para, &slot.paras, slot.paras.size()};
+    cursor.para += slot.paras.size();
+    ++cursor.slot;
+  }
+}
+
 std::unordered_set<Uid> touched_ids(const Doc& doc) {
   std::unordered_set<Uid> set(doc.removed.begin(), doc.removed.end());
   for (const NewNode& record : doc.new_nodes) {
@@ -181,7 +198,9 @@ DocView build_view(const Doc& doc) {
                          !doc.row_patches.empty();
   const std::unordered_set<Uid> touched = any_touch ? touched_ids(doc) : std::unordered_set<Uid>{};
   ViewCursor cursor;
-  for (const BodySpan& span : slot_spans(doc)) {
+  const std::vector<BodySpan> spans = slot_spans(doc);
+  view.items.reserve(spans.size());
+  for (const BodySpan& span : spans) {
     switch (span.kind) {
       case SpanKind::Para:
       case SpanKind::NewBlock: {
@@ -207,7 +226,11 @@ DocView build_view(const Doc& doc) {
         } else {
           item.kind = ViewItemKind::TableRef;
           item.table = &table;
-          number_table_paras(doc, table, cursor, view.cells);
+          if (any_touch) {
+            number_table_paras(doc, table, cursor, view.cells);
+          } else {
+            number_pristine_table_paras(doc, span.elem, cursor, view.cells);
+          }
         }
         view.items.push_back(std::move(item));
         break;

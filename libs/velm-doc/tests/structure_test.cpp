@@ -1,6 +1,8 @@
 // The structure overlay: child lists with removed and new nodes, the model
 // searches, slots rebuilt from the overlay, the saved body and the view.
 
+#include <unordered_map>
+
 #include <velm_doc/dirty.hpp>
 #include <velm_doc/edit_ops.hpp>
 #include <velm_doc/history.hpp>
@@ -185,6 +187,47 @@ TEST(Structure, NewTableAtTheEndIsSavedBeforeTheSectionProperties) {
   EXPECT_EQ(view.items[3].para, 7u);
   EXPECT_EQ(view.items[4].para, 8u);
   EXPECT_EQ(view.items[5].para, 9u);
+}
+
+// Without a structure overlay the view numbers a loaded table's cell
+// paragraphs from the run of slots built for it; that must give what the
+// walk over the table's rows and cells gives, also once cell paragraphs
+// were split and joined.
+TEST(Structure, UntouchedTablesAreNumberedAsTheTableWalkNumbersThem) {
+  // The two tables in one body with one section at its end.
+  auto doc = load(kNested.substr(0, kNested.size() - std::string_view("<w:sectPr/>").size()) + kNested);
+  ASSERT_TRUE(split_para(doc, 1, 1));  // "a" of the first table becomes two paragraphs
+  ASSERT_TRUE(split_para(doc, 0, 1));  // a body paragraph before the tables
+  ASSERT_TRUE(insert_text(doc, 3, 0, "inner "));
+  ASSERT_TRUE(split_para(doc, 11, 0));
+  ASSERT_TRUE(doc.removed.empty() && doc.new_nodes.empty());
+  const DocView view = build_view(doc);
+  const auto& body = doc.wml.body->blocks;
+  std::size_t tables = 0;
+  for (const ViewItem& item : view.items) {
+    if (item.kind != ViewItemKind::TableRef) continue;
+    ++tables;
+    std::size_t elem = 0;
+    while (elem < body.size() && std::get_if<velm_wml::WmlTable>(&body[elem].second) != item.table) ++elem;
+    ASSERT_LT(elem, body.size());
+    ViewCursor cursor{0, item.para};
+    while (doc.slots[cursor.slot].cell_path.empty() ||
+           doc.slots[cursor.slot].cell_path.front().elem != elem) {
+      ++cursor.slot;
+    }
+    std::unordered_map<std::uint32_t, CellParas> walked;
+    number_table_paras(doc, *item.table, cursor, walked);
+    ASSERT_EQ(walked.size(), 5u);
+    for (const auto& [key, entry] : walked) {
+      const auto found = view.cells.find(key);
+      ASSERT_NE(found, view.cells.end());
+      EXPECT_EQ(found->second.first, entry.first);
+      EXPECT_EQ(found->second.paras, entry.paras);
+      EXPECT_EQ(found->second.count, entry.count);
+    }
+  }
+  EXPECT_EQ(tables, 2u);
+  EXPECT_EQ(view.cells.size(), 10u);
 }
 
 TEST(Structure, NewTableInASourceCellRewritesOnlyItsContainers) {

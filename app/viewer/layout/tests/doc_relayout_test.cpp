@@ -120,6 +120,68 @@ TEST(DocRelayout, FootnoteSpaceIsReservedOnceAcrossAnIncrementalPass) {
   }
 }
 
+std::string table_of_cells(int table, int rows) {
+  std::string xml = "<w:tbl><w:tblGrid><w:gridCol w:w=\"4000\"/><w:gridCol w:w=\"4000\"/></w:tblGrid>";
+  for (int r = 0; r < rows; ++r) {
+    xml += "<w:tr>";
+    for (int c = 0; c < 2; ++c) {
+      xml += "<w:tc>" +
+             layout_test::paragraph("Cell " + std::to_string(r) + "." + std::to_string(c) + " of table " +
+                                    std::to_string(table) + " with a few words more") +
+             "</w:tc>";
+    }
+    xml += "</w:tr>";
+  }
+  return xml + "</w:tbl>";
+}
+
+TEST(DocRelayout, KeptBlocksFollowEditsInAndAroundTables) {
+  std::string body;
+  for (int t = 0; t < 6; ++t) body += long_body(6) + table_of_cells(t, 3);
+  velm_doc::Doc doc = doc_of(body);
+  LayoutContext ctx = layout_test::context();
+  DocBlocks blocks = doc_blocks(doc);
+  DocLayout layout = layout_doc_blocks(ctx, doc, blocks, {}, std::nullopt);
+  ASSERT_EQ(layout, layout_document(ctx, doc, {}, std::nullopt));
+  ASSERT_GT(layout.pages.size(), 1u);
+
+  // Global paragraph indexes: each group is six body paragraphs, then the
+  // table's six cell paragraphs.
+  struct Edit {
+    const char* name;
+    bool (*apply)(velm_doc::Doc&);
+  };
+  const Edit edits[] = {
+      {"typing in a body paragraph before the tables",
+       [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 2, 0, "thêm "); }},
+      {"typing in a cell", [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 20, 4, " chữ trong ô"); }},
+      {"splitting a cell paragraph", [](velm_doc::Doc& d) { return velm_doc::split_para(d, 21, 5); }},
+      {"splitting a body paragraph before later tables",
+       [](velm_doc::Doc& d) { return velm_doc::split_para(d, 13, 10); }},
+      {"typing in the new cell paragraph",
+       [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 23, 0, std::string(120, 'o') + " "); }},
+      {"joining body paragraphs", [](velm_doc::Doc& d) { return velm_doc::join_para_with_prev(d, 1); }},
+      {"typing in the last table",
+       [](velm_doc::Doc& d) { return velm_doc::insert_text(d, velm_doc::para_count(d) - 1, 0, "cuối "); }},
+  };
+  for (const Edit& edit : edits) {
+    ASSERT_TRUE(edit.apply(doc)) << edit.name;
+    DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, {}, std::nullopt);
+    EXPECT_FALSE(result.full) << edit.name;
+    const DocBlocks fresh = doc_blocks(doc);
+    ASSERT_EQ(blocks.cells.size(), fresh.cells.size()) << edit.name;
+    for (const auto& [key, cell] : fresh.cells) {
+      const auto kept = blocks.cells.find(key);
+      ASSERT_NE(kept, blocks.cells.end()) << edit.name;
+      EXPECT_EQ(kept->second.first_key, cell.first_key) << edit.name;
+      EXPECT_EQ(kept->second.paragraphs.size(), cell.paragraphs.size()) << edit.name;
+    }
+    const DocLayout full = layout_doc_blocks(ctx, doc, fresh, {}, std::nullopt);
+    EXPECT_EQ(first_difference(result.layout, full), "") << edit.name;
+    layout = std::move(result.layout);
+  }
+}
+
 constexpr std::size_t kShards = 4;
 constexpr std::size_t kEditsPerDocument = 5;
 constexpr std::size_t kMaxBodyBytes = 60000;
@@ -160,12 +222,14 @@ TEST_P(DocRelayoutCorpus, RandomEditsRelayOutAsAFullLayoutWould) {
     velm_doc::Doc& doc = *loaded;
     const std::string where = files[index].filename().string();
     LayoutContext ctx = prepare_layout_context(package->context_parts(), layout_test::system_fonts());
-    DocLayout layout = layout_document(ctx, doc, package->parts, package->footnotes_view());
+    // The blocks are kept from edit to edit, as the open document keeps them.
+    DocBlocks blocks = doc_blocks(doc);
+    DocLayout layout = layout_doc_blocks(ctx, doc, blocks, package->parts, package->footnotes_view());
     for (std::size_t e = 0; e < kEditsPerDocument; ++e) {
       if (!random_edit(doc, random)) continue;
       ++edits;
       DocRelayout result =
-          relayout_document(ctx, doc, std::move(layout), package->parts, package->footnotes_view());
+          relayout_document(ctx, doc, std::move(layout), blocks, package->parts, package->footnotes_view());
       incremental += !result.full;
       const DocLayout full = layout_document(ctx, doc, package->parts, package->footnotes_view());
       EXPECT_EQ(first_difference(result.layout, full), "") << where << " edit " << e;

@@ -209,6 +209,43 @@ TEST(IncrementalRelayout, AddedParagraphRaisesTheKeysOfTheTail) {
   EXPECT_EQ(layout.lines.back().para_key, last_before.para_key + 1);
 }
 
+TEST(IncrementalRelayout, CheckBoxLinesAreCountedAcrossTheSplice) {
+  const std::string box =
+      R"(<w:p><w:sdt><w:sdtPr><w14:checkbox xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml">)"
+      R"(<w14:checked w14:val="1"/><w14:checkedState w14:val="2612"/><w14:uncheckedState w14:val="2610"/>)"
+      R"(</w14:checkbox></w:sdtPr><w:sdtContent><w:r><w:t>X</w:t></w:r></w:sdtContent></w:sdt></w:p>)";
+  auto body = layout_test::load_body(long_body(10) + box + long_body(10) + box + long_body(10));
+  LayoutContext ctx = layout_test::context();
+  DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
+  EXPECT_EQ(layout.checkbox_lines, 2u);
+  auto& blocks = body->doc.body->blocks;
+  const auto plain = blocks[0];
+
+  // A check box paragraph removed, then one made plain, then one added back.
+  blocks.erase(blocks.begin() + 10);
+  Outcome outcome =
+      relayout_and_compare(ctx, body->tree, body->doc, layout, ChangedBlocks{10, 1, 0}, {}, std::nullopt);
+  EXPECT_TRUE(outcome.incremental);
+  EXPECT_TRUE(outcome.equal) << outcome.difference;
+  EXPECT_EQ(layout.checkbox_lines, 1u);
+  EXPECT_TRUE(layout.has_checkboxes);
+
+  const auto checkbox = blocks[20];
+  blocks[20] = plain;
+  outcome =
+      relayout_and_compare(ctx, body->tree, body->doc, layout, ChangedBlocks{20, 1, 1}, {}, std::nullopt);
+  EXPECT_TRUE(outcome.incremental);
+  EXPECT_TRUE(outcome.equal) << outcome.difference;
+  EXPECT_FALSE(layout.has_checkboxes);
+
+  blocks.insert(blocks.begin() + 3, checkbox);
+  outcome =
+      relayout_and_compare(ctx, body->tree, body->doc, layout, ChangedBlocks{3, 0, 1}, {}, std::nullopt);
+  EXPECT_TRUE(outcome.incremental);
+  EXPECT_TRUE(outcome.equal) << outcome.difference;
+  EXPECT_EQ(layout.checkbox_lines, 1u);
+}
+
 struct SectionEdit {
   const char* name;
   void (*edit)(velm_wml::WmlSection&);
