@@ -30,7 +30,7 @@ CellValue resolve_stored_value(const StoredValue& value, const StringPool& pool)
       return CellValue::err(value.error_text());
     case StoredValue::Kind::SharedString: {
       const std::uint32_t index = value.string_index();
-      if (index < pool.texts.size()) return CellValue::str(pool.texts[index]);
+      if (index < pool.texts.size()) return CellValue::str(std::string(pool.texts[index]));
       return CellValue::err(fmt::format("#VELM_POOL_MISS({})", index));
     }
   }
@@ -39,11 +39,11 @@ CellValue resolve_stored_value(const StoredValue& value, const StringPool& pool)
 
 std::optional<std::uint32_t> intern_text(StringPool& pool, std::string_view text) {
   if (text.size() > kMaxInternedTextBytes) return std::nullopt;
-  if (const auto found = pool.index.find(text); found != pool.index.end()) return found->second;
+  if (const auto found = pool.find(text)) return found;
   if (pool.texts.size() >= kMaxPoolTexts) return std::nullopt;
   const auto position = static_cast<std::uint32_t>(pool.texts.size());
   pool.texts.emplace_back(text);
-  pool.index.emplace(pool.texts.back(), position);
+  pool.index.insert(pool.texts, position);
   return position;
 }
 

@@ -197,8 +197,10 @@ class CellStore {
   [[nodiscard]] bool has_row_source(std::uint32_t row) const noexcept;
   void clear() noexcept { *this = CellStore{}; }
 
-  // Room for about this many cells more, so a load appends without copying.
+  // Room for about this many cells (and rows) more, so a load appends
+  // without copying.
   void reserve(std::size_t cells);
+  void reserve(std::size_t cells, std::size_t rows);
 
  private:
   struct Record {

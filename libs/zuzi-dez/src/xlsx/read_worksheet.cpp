@@ -115,16 +115,18 @@ namespace xlsx {
 std::expected<Worksheet, WorkbookError> read_worksheet_budgeted(std::string name, std::string part_name,
                                                                 std::string bytes, StringPool& pool,
                                                                 LoadBudget& budget) {
-  const auto elements = spend_part(bytes, budget);
-  if (!elements) return std::unexpected(elements.error());
+  const auto counts = spend_part(bytes, budget);
+  if (!counts) return std::unexpected(counts.error());
   auto part = std::make_shared<const std::string>(std::move(bytes));
 
   Worksheet sheet;
   sheet.name = std::move(name);
   sheet.part_name = std::move(part_name);
-  // A cell takes at least two elements (`c` and its value); pages reserved
-  // beyond the cells a part holds are never touched.
-  sheet.cells.reserve(static_cast<std::size_t>(*elements / 2));
+  // Sized from the tags counted, so the stores never move what they hold
+  // while the rows stream in. The counts are estimates (a prefixed `x:c` is
+  // not counted, a `c` outside the rows is); stores still grow past them.
+  sheet.cells.reserve(static_cast<std::size_t>(counts->cells), static_cast<std::size_t>(counts->rows));
+  pool.index.reserve(pool.index.size() + static_cast<std::size_t>(counts->inline_strings));
   const auto span = read_sheet_data(*part, sheet.part_name, sheet, pool, budget);
   if (!span) return std::unexpected(span.error());
   if (!span->has_root) {
