@@ -351,9 +351,14 @@ void CellStore::reserve(std::size_t cells) {
   velm_base::advise_huge_pages(arena_.data(), arena_.capacity() * sizeof(Record));
 }
 
-void CellStore::reserve(std::size_t cells, std::size_t rows) {
+std::pair<void*, std::size_t> CellStore::spare_room() noexcept {
+  return {arena_.data() + arena_.size(), (arena_.capacity() - arena_.size()) * sizeof(Record)};
+}
+
+void CellStore::reserve(std::size_t cells, std::size_t rows, std::size_t formulas) {
   reserve(cells);
   rows_.reserve(rows_.size() + rows);
+  formulas_.reserve(formulas_.size() + formulas);
 }
 
 void CellStore::set_row_source(std::uint32_t row, const RowSource& source) {

@@ -30,11 +30,12 @@ LoadLimits tightened(const LoadLimits& limits) noexcept;
 // The start and empty-element tags of a part: an upper bound of the elements
 // it can hold (markup inside comments and CDATA may add to the count, never
 // hide one). Among them, estimates of the worksheet elements a reader sizes
-// its stores by: unprefixed `row`, `c` and `is` tags.
+// its stores by: unprefixed `row`, `c`, `f` and `is` tags.
 struct TagCounts {
   std::uint64_t elements = 0;
   std::uint64_t rows = 0;
   std::uint64_t cells = 0;
+  std::uint64_t formulas = 0;
   std::uint64_t inline_strings = 0;
 };
 TagCounts count_start_tags(std::string_view bytes) noexcept;

@@ -67,6 +67,8 @@ TagCounts count_start_tags(std::string_view bytes) noexcept {
     ++counts.elements;
     if (*p == 'c') {
       if (name_ends(p + 1)) ++counts.cells;
+    } else if (*p == 'f') {
+      if (name_ends(p + 1)) ++counts.formulas;
     } else if (*p == 'r') {
       if (end - p > 3 && p[1] == 'o' && p[2] == 'w' && name_ends(p + 3)) ++counts.rows;
     } else if (*p == 'i') {
