@@ -1,6 +1,7 @@
 #include "zuzi_dez/pool_texts.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "velm_base/fatal.hpp"
 
@@ -16,6 +17,23 @@ constexpr std::size_t kLargestBlockBytes = std::size_t{1} << 20;
 
 PoolTexts::PoolTexts(std::initializer_list<std::string_view> texts) {
   for (const std::string_view text : texts) push_back(text);
+}
+
+PoolTexts::PoolTexts(PoolTexts&& other) noexcept
+    : chunks_(std::move(other.chunks_)),
+      blocks_(std::move(other.blocks_)),
+      count_(std::exchange(other.count_, 0)) {
+  other.chunks_.clear();
+  other.blocks_.clear();
+}
+
+PoolTexts& PoolTexts::operator=(PoolTexts&& other) noexcept {
+  if (this != &other) {
+    chunks_ = std::exchange(other.chunks_, {});
+    blocks_ = std::exchange(other.blocks_, {});
+    count_ = std::exchange(other.count_, 0);
+  }
+  return *this;
 }
 
 std::string_view PoolTexts::at(std::size_t position) const {

@@ -43,6 +43,20 @@ TextIndex::TextIndex(const TextIndex& other) : slot_count_(other.slot_count_), c
   std::memcpy(slots_.get(), other.slots_.get(), slot_count_ * sizeof(std::uint64_t));
 }
 
+TextIndex::TextIndex(TextIndex&& other) noexcept
+    : slots_(std::move(other.slots_)),
+      slot_count_(std::exchange(other.slot_count_, 0)),
+      count_(std::exchange(other.count_, 0)) {}
+
+TextIndex& TextIndex::operator=(TextIndex&& other) noexcept {
+  if (this != &other) {
+    slots_ = std::move(other.slots_);
+    slot_count_ = std::exchange(other.slot_count_, 0);
+    count_ = std::exchange(other.count_, 0);
+  }
+  return *this;
+}
+
 TextIndex& TextIndex::operator=(const TextIndex& other) {
   if (this != &other) *this = TextIndex(other);
   return *this;
@@ -78,6 +92,27 @@ bool TextIndex::insert(const PoolTexts& texts, std::uint32_t position) {
     if ((entry & ~kPositionMask) != tag) continue;
     const std::uint32_t other = position_of(entry);
     if (other < texts.size() && texts[other] == text) return false;
+  }
+}
+
+std::optional<std::uint32_t> TextIndex::find_or_append(PoolTexts& texts, std::string_view text,
+                                                       std::size_t max_texts) {
+  if ((count_ + 1) * 2 > slot_count_) grow(std::max<std::size_t>(16, slot_count_ * 2));
+  const std::uint64_t tag = tag_of(text);
+  const std::size_t mask = slot_count_ - 1;
+  for (std::size_t slot = first_slot(tag, mask);; slot = (slot + 1) & mask) {
+    const std::uint64_t entry = slots_[slot];
+    if (entry == 0) {
+      if (texts.size() >= max_texts || texts.size() >= kPositionMask) return std::nullopt;
+      const auto position = static_cast<std::uint32_t>(texts.size());
+      texts.push_back(text);
+      slots_[slot] = tag | (static_cast<std::uint64_t>(position) + 1);
+      ++count_;
+      return position;
+    }
+    if ((entry & ~kPositionMask) != tag) continue;
+    const std::uint32_t position = position_of(entry);
+    if (position < texts.size() && texts[position] == text) return position;
   }
 }
 

@@ -117,6 +117,17 @@ TEST(TextIndex, FindsEveryTextAcrossGrowthKeepingFirstPositions) {
   index.reserve(100000);                    // growing keeps every entry
   EXPECT_EQ(index.find(texts, "t2999"), 2999u);
   EXPECT_EQ(index.size(), 3000u);
+  EXPECT_EQ(index.find_or_append(texts, "t17", 10), 17u);  // found: no limit applies
+  EXPECT_FALSE(index.find_or_append(texts, "new", texts.size()).has_value());
+  EXPECT_EQ(index.find_or_append(texts, "new", texts.size() + 1), 5000u);
+  EXPECT_EQ(texts.size(), 5001u);
+  EXPECT_EQ(index.find(texts, "new"), 5000u);
+  const TextIndex copy = index;
+  TextIndex moved = std::move(index);
+  EXPECT_EQ(index.size(), 0u);  // NOLINT(bugprone-use-after-move): a moved-from index is empty
+  EXPECT_FALSE(index.find(texts, "t1").has_value());
+  EXPECT_EQ(moved.find(texts, "t1"), 1u);
+  EXPECT_EQ(copy.find(texts, "t2"), 2u);
 }
 
 TEST(PoolTexts, KeepsTextsAcrossBlocksCopiesAndReplacement) {
@@ -138,6 +149,10 @@ TEST(PoolTexts, KeepsTextsAcrossBlocksCopiesAndReplacement) {
   EXPECT_EQ(texts[3], "changed");
   EXPECT_EQ(texts.at(20000), "");
   EXPECT_EQ(texts.back(), "after");
+  PoolTexts moved = std::move(texts);
+  EXPECT_EQ(texts.size(), 0u);  // NOLINT(bugprone-use-after-move): a moved-from pool is empty
+  EXPECT_EQ(moved.at(20000), "");
+  texts = std::move(moved);
   texts.resize(2);
   EXPECT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts.back(), "text 1");

@@ -21,6 +21,11 @@ class PoolTexts {
  public:
   PoolTexts() = default;
   PoolTexts(std::initializer_list<std::string_view> texts);
+  PoolTexts(const PoolTexts&) = default;
+  PoolTexts& operator=(const PoolTexts&) = default;
+  // A moved-from sequence is empty.
+  PoolTexts(PoolTexts&& other) noexcept;
+  PoolTexts& operator=(PoolTexts&& other) noexcept;
 
   [[nodiscard]] std::size_t size() const noexcept { return count_; }
   [[nodiscard]] bool empty() const noexcept { return count_ == 0; }
@@ -66,8 +71,9 @@ class TextIndex {
   TextIndex() = default;
   TextIndex(const TextIndex& other);
   TextIndex& operator=(const TextIndex& other);
-  TextIndex(TextIndex&&) noexcept = default;
-  TextIndex& operator=(TextIndex&&) noexcept = default;
+  // A moved-from index is empty.
+  TextIndex(TextIndex&& other) noexcept;
+  TextIndex& operator=(TextIndex&& other) noexcept;
 
   // The position of `text` in `texts`, when indexed.
   [[nodiscard]] std::optional<std::uint32_t> find(const PoolTexts& texts,
@@ -75,6 +81,10 @@ class TextIndex {
   // Indexes `texts[position]` unless an equal text is indexed already (the
   // first position of a text stays); whether it was added.
   bool insert(const PoolTexts& texts, std::uint32_t position);
+  // The position of `text`; when it is not indexed, appends it to `texts`
+  // and indexes it there, unless `texts` holds `max_texts` already (then
+  // none). One hash and one probe either way.
+  std::optional<std::uint32_t> find_or_append(PoolTexts& texts, std::string_view text, std::size_t max_texts);
   // Room for this many texts without growing.
   void reserve(std::size_t texts);
   [[nodiscard]] std::size_t size() const noexcept { return count_; }
