@@ -173,8 +173,7 @@ std::optional<FloatArea> new_area(const velm_xmltree::XmlTree& tree, const wml::
   const float w = std::max(emu_to_twips(anchor.cx), 0.0f);
   const float h = std::max(emu_to_twips(anchor.cy), 0.0f);
   if (w <= 0 && h <= 0) return std::nullopt;
-  const float x0 = horizontal_position(placement.positionH, frame, spot.x, w);
-  const float y0 = vertical_position(placement.positionV, frame, spot.y, h);
+  const auto [x0, y0] = anchored_box_origin(placement, frame, FloatPoint{spot.x, spot.y}, w, h);
   const WrapFacts wrap = wrap_facts(placement);
   const float top = emu_distance_to_twips(wrap.dist_t);
   const float bottom = emu_distance_to_twips(wrap.dist_b);
@@ -294,6 +293,12 @@ void add_drawing(LayoutContext& ctx, const velm_xmltree::XmlTree& tree, const wm
 }
 
 }  // namespace
+
+FloatPoint anchored_box_origin(const velm_wml::WmlPlacement& placement, const AnchorFrame& frame,
+                               FloatPoint spot, float width, float height) {
+  return FloatPoint{horizontal_position(placement.positionH, frame, spot.x, width),
+                    vertical_position(placement.positionV, frame, spot.y, height)};
+}
 
 ParagraphAnchors paragraph_anchors(const velm_wml::WmlParagraph& paragraph) {
   ParagraphAnchors anchors;

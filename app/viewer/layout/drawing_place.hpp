@@ -40,6 +40,11 @@ struct DrawingOutcome {
   std::optional<FloatArea> restart;  // a wrapping float reaching above the first line
 };
 
+// The top-left corner of an anchored drawing of `width` x `height` placed
+// by `placement` in `frame`; `spot` is where its anchor stands in the text.
+FloatPoint anchored_box_origin(const velm_wml::WmlPlacement& placement, const AnchorFrame& frame,
+                               FloatPoint spot, float width, float height);
+
 // Places the drawings of `floats` at their `spots`, in spot order, onto the
 // cursor's pages and floats.
 DrawingOutcome place_anchored_drawings(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,

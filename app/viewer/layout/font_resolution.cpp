@@ -1,5 +1,7 @@
 #include "viewer/layout/font_resolution.hpp"
 
+#include <algorithm>
+
 namespace viewer::layout {
 namespace {
 
@@ -90,6 +92,38 @@ const velm_text::ShapingFace* resolve_font_with_fallback(LayoutFonts& fonts, con
   }
   auto shaping = fonts.shaping_faces.find(cached->second);
   return shaping == fonts.shaping_faces.end() ? nullptr : &shaping->second;
+}
+
+namespace {
+
+bool shows_every_character(LayoutFonts& fonts, const RunProps& request, std::string_view text) {
+  const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, request);
+  if (face == nullptr) return false;
+  velm_text::ShapedRun uncached;
+  const velm_text::ShapedRun& shaped = shape_cached(
+      fonts.shaped_texts, *face, resolved_font_key(fonts, request), text, request.render_size, uncached);
+  return std::none_of(shaped.glyphs.begin(), shaped.glyphs.end(),
+                      [](const velm_text::ShapedGlyph& glyph) { return glyph.glyph_id == 0; });
+}
+
+}  // namespace
+
+RunProps covering_request(LayoutFonts& fonts, const RunProps& request, std::string_view text) {
+  if (text.empty() || shows_every_character(fonts, request, text)) return request;
+  const velm_text::ShapingFace* own = resolve_font_with_fallback(fonts, request);
+  const bool sans = own != nullptr && own->face()->sans;
+  std::vector<std::string_view> families(std::begin(kCoverageFallbackFamilies),
+                                         std::end(kCoverageFallbackFamilies));
+  if (sans) std::swap(families[0], families[1]);
+  for (const std::string_view family : families) {
+    // Only installed faces: asking for a missing one would record a
+    // substitution the document never asked for.
+    if (!fonts::find_face(fonts.font_db, family, request.bold, request.italic)) continue;
+    RunProps fallback = request;
+    fallback.family = std::string(family);
+    if (shows_every_character(fonts, fallback, text)) return fallback;
+  }
+  return request;
 }
 
 std::string resolved_font_key(const LayoutFonts& fonts, const RunProps& request) {

@@ -58,6 +58,18 @@ inline constexpr std::string_view kEmojiFamily = "Apple Color Emoji";
 // as empty). The pointer stays valid while the entry stays in the map.
 const velm_text::ShapingFace* resolve_font_with_fallback(LayoutFonts& fonts, const RunProps& request);
 
+// Installed families tried, in order, for a text its own face cannot show
+// (a serif face tries the serif family before the sans one).
+inline constexpr std::string_view kCoverageFallbackFamilies[] = {
+    "DejaVu Serif", "DejaVu Sans",        "DejaVu Math TeX Gyre", "Noto Serif",
+    "Noto Sans",    "Noto Sans Symbols2", "Noto Sans Math",       "OpenSymbol"};
+
+// The request itself when its face has a glyph for every character of
+// `text`; otherwise the request with the family of the first installed
+// fallback face that has them all, or the request unchanged when none has.
+// A word in a script or symbol block its font lacks is then still seen.
+RunProps covering_request(LayoutFonts& fonts, const RunProps& request, std::string_view text);
+
 // The face key a request resolved to, or the empty string when it never did.
 std::string resolved_font_key(const LayoutFonts& fonts, const RunProps& request);
 

@@ -67,7 +67,7 @@ std::string cache_key(std::string_view part_bytes, float width) {
 
 BoxContentHeight measure_hf_blocks(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                                    const std::vector<std::pair<std::uint32_t, velm_wml::WmlBlock>>& blocks,
-                                   float width) {
+                                   float width, BoxContentMarks* marks) {
   BoxParagraphFlow paragraphs(ctx);
   const TableFlowEnv env{ctx, paragraphs, tree};
   const bool trace = std::getenv("O5_DBG_HF") != nullptr;
@@ -78,17 +78,21 @@ BoxContentHeight measure_hf_blocks(LayoutContext& ctx, const velm_xmltree::XmlTr
   float y = 0;
   bool last_was_table = false;
   for (const auto& [position, block] : blocks) {
+    if (marks != nullptr) marks->block_tops.push_back(y);
     if (const auto* p = std::get_if<velm_wml::WmlParagraph>(&block)) {
       if (framed(tree, *p)) continue;
       const float before = y;
       y = paragraphs.flow_paragraph_in_box(tree, *p, scratch, spacing, std::nullopt, 0, width, y, lines,
                                            counters);
+      if (marks != nullptr) append_page_content(marks->marks, scratch, 0, 0);
       last_was_table = false;
       if (trace) std::fputs(fmt::format("  HFPARA Δ={:.0f} (y={:.0f})\n", y - before, y).c_str(), stderr);
     } else if (const auto* t = std::get_if<velm_wml::WmlTable>(&block)) {
       if (spacing.space_after > 0) y += spacing.space_after;
       spacing = PrevParaSpacing{};
+      const float top = y;
       y += layout_nested_table(env, *t, scratch, lines, width, counters);
+      if (marks != nullptr) append_page_content(marks->marks, scratch, 0, top);
       last_was_table = true;
       if (trace) std::fputs(fmt::format("  HFTBL Δ→ (y={:.0f})\n", y).c_str(), stderr);
     }

@@ -12,6 +12,7 @@
 #include <velm_xmltree/tree.hpp>
 
 #include "viewer/layout/layout_context.hpp"
+#include "viewer/layout/page_marks.hpp"
 
 namespace viewer::layout {
 
@@ -20,11 +21,20 @@ struct BoxContentHeight {
   float trailing = 0;  // space after the last paragraph, not yet added
 };
 
+// What box content draws, from the box's top-left corner, and where each of
+// its blocks begins.
+struct BoxContentMarks {
+  LayoutPage marks;
+  std::vector<float> block_tops;  // one per block
+};
+
 // Stacks `blocks` (paragraphs and tables) in a box of `width` from y 0.
-// Framed paragraphs take no room; `O5_DBG_HF` traces every block.
+// Framed paragraphs take no room; `O5_DBG_HF` traces every block. With
+// `marks`, what the blocks draw is kept there, so painting shows exactly
+// what was measured.
 BoxContentHeight measure_hf_blocks(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                                    const std::vector<std::pair<std::uint32_t, velm_wml::WmlBlock>>& blocks,
-                                   float width);
+                                   float width, BoxContentMarks* marks = nullptr);
 
 // The blocks of a header or footer part, content controls unwrapped; none
 // when the part does not read or its root is not a WordprocessingML header

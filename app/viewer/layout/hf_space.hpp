@@ -28,6 +28,7 @@ struct HeaderFooterPart {
   std::string name;                  // not read by layout
   std::vector<std::string> rel_ids;  // ids by which the main document refers to it
   SharedPartBytes xml;
+  SharedMediaMap media;  // the part's own pictures by its relationship ids; none: no pictures
 };
 
 struct LayoutParts {

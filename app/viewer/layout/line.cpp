@@ -64,8 +64,17 @@ float measured_width(LayoutFonts& fonts, std::string_view text, const RunProps& 
       static_cast<float>(props.char_spacing) * static_cast<float>(velm_base::count_scalars(text));
   const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, props);
   if (face == nullptr || face->units_per_em() == 0) return spacing;
-  const velm_text::ShapedRun shaped =
-      velm_text::shape_run(*face, text, props.render_size, {velm_text::kKernOn});
+  velm_text::ShapedRun shaped = velm_text::shape_run(*face, text, props.render_size, {velm_text::kKernOn});
+  const bool missing = std::any_of(shaped.glyphs.begin(), shaped.glyphs.end(),
+                                   [](const velm_text::ShapedGlyph& glyph) { return glyph.glyph_id == 0; });
+  if (missing) {
+    // Measured in the face the text will be drawn in.
+    const RunProps covering = covering_request(fonts, props, text);
+    const velm_text::ShapingFace* covering_face = resolve_font_with_fallback(fonts, covering);
+    if (covering_face != nullptr && covering_face->units_per_em() != 0) {
+      shaped = velm_text::shape_run(*covering_face, text, props.render_size, {velm_text::kKernOn});
+    }
+  }
   return shaped.exact_width * run_scale(props) + spacing;
 }
 
@@ -128,6 +137,22 @@ void Builder::text_item(const InlineText& item) {
   if (face == nullptr) return;
   MeasuredText m =
       measure_text(ctx.fonts, *face, resolved_font_key(ctx.fonts, item.props), item.text, item.props);
+  const bool missing = std::any_of(m.glyphs.begin(), m.glyphs.end(),
+                                   [](const PieceGlyph& glyph) { return glyph.glyph_id == 0; });
+  if (missing && !item.space) {
+    const RunProps covering = covering_request(ctx.fonts, item.props, item.text);
+    const velm_text::ShapingFace* covering_face = resolve_font_with_fallback(ctx.fonts, covering);
+    if (covering.family != item.props.family && covering_face != nullptr) {
+      MeasuredText again = measure_text(ctx.fonts, *covering_face, resolved_font_key(ctx.fonts, covering),
+                                        item.text, covering);
+      measured_text_item(item, again);
+      return;
+    }
+  }
+  measured_text_item(item, m);
+}
+
+void Builder::measured_text_item(const InlineText& item, MeasuredText& m) {
   const float w = m.width;
   if (item.space) {
     place_text(item, m, true);
@@ -217,6 +242,7 @@ void Builder::break_item(std::uint32_t position, bool page_break) {
   close_row();
   LineRow& row = rows.back();
   row.end_char = std::max(row.first_char, position);
+  row.page_break_after = page_break;
   if (page_break) band.ignore_floats = true;
   close_band();
   if (page_break) band.position.reset();

@@ -99,7 +99,8 @@ struct LineRow {
   float inline_height = 0;
   Segment segment;
   bool last_row = false;
-  bool same_band_next = false;  // the next row lies in the same band
+  bool same_band_next = false;    // the next row lies in the same band
+  bool page_break_after = false;  // a page break ended the row
   bool operator==(const LineRow&) const = default;
 };
 

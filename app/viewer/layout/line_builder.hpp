@@ -51,6 +51,7 @@ struct Builder {
 
   // Item steps.
   void text_item(const InlineText& item);
+  void measured_text_item(const InlineText& item, MeasuredText& measured);
   void tab_item(std::size_t index, const InlineTab& item);
   void break_item(std::uint32_t position, bool page_break);
   void object_item(RowPiece piece);

@@ -74,6 +74,7 @@ LabelInputs label_inputs(const ListLabel& label, const velm_style::ResolvedPPr& 
                          float default_tab_stop) {
   LabelInputs inputs;
   inputs.text = label.label.text;
+  inputs.bullet = label.label.is_bullet;
   inputs.jc = label_jc(label.label.jc);
   inputs.suffix = label_suffix(label.label.suff);
   inputs.mark_props = mark_props;

@@ -278,16 +278,10 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
 
   // What each line needs: its heights, its page break, its footnotes.
   std::vector<RowFacts> facts(rows.size());
-  std::vector<std::uint32_t> breaks;
-  for (const InlineItem& item : inline_items.items) {
-    if (const auto* brk = std::get_if<InlinePageBreak>(&item)) breaks.push_back(brk->position);
-  }
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const LineRow& row = rows[i];
     facts[i].heights = line_heights(spacing, row);
-    facts[i].page_break_after = std::any_of(breaks.begin(), breaks.end(), [&](std::uint32_t p) {
-      return p >= row.first_char && p < row.end_char;
-    });
+    facts[i].page_break_after = row.page_break_after;
     const bool blank = std::all_of(row.pieces.begin(), row.pieces.end(), [](const RowPiece& piece) {
       return piece.is_space && piece.text != "\t" && piece.width == 0;
     });
@@ -342,6 +336,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
     float bottom = g.bottom;
     float used = g.reserved;
     std::size_t fitting = 0;
+    bool ended_by_break = false;
     for (std::size_t i = next; i < n; ++i) {
       const LineRow& row = rows[i];
       const bool continues = i > 0 && rows[i - 1].same_band_next;
@@ -354,10 +349,16 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
       y += facts[i].heights.advance;
       take_footnotes(facts[i].footnotes, y, bottom, used, ctx.footnote_sep);
       ++fitting;
-      if (facts[i].page_break_after) break;
+      if (facts[i].page_break_after) {
+        ended_by_break = true;
+        break;
+      }
     }
+    // Lines ended by a page break all stay: widow and orphan control is about
+    // lines the page has no room for, never about a break the author made.
     bool page_first = false;
-    std::size_t count = lines_to_place(fitting, n - next, ppr.widow_control, page_first);
+    std::size_t count =
+        ended_by_break ? fitting : lines_to_place(fitting, n - next, ppr.widow_control, page_first);
     if (page_first) {
       if (g.y > g.top) {
         new_page(g, cursor.pages);
@@ -370,7 +371,12 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
       const LineRow& row = rows[i];
       const bool continues = i > 0 && rows[i - 1].same_band_next;
       float top = g.y;
-      if (continues && !cursor.lines.empty()) {
+      const bool rest_after_break =
+          i > 0 && i + 1 == n && facts[i - 1].page_break_after && row.pieces.empty();
+      if (rest_after_break) {
+        // The empty rest of a paragraph after its page break only holds the
+        // caret: it takes no room on the new page.
+      } else if (continues && !cursor.lines.empty()) {
         top = cursor.lines.back().top;
       } else {
         if (row.position && row.position->page == g.page) g.y = std::max(g.y, row.position->y);

@@ -6,6 +6,8 @@
 #include "fonts/font_db.hpp"
 #include "velm_base/ascii.hpp"
 #include "velm_base/number.hpp"
+#include "velm_base/utf8.hpp"
+#include "velm_numbering/format.hpp"
 
 namespace viewer::layout {
 namespace {
@@ -27,6 +29,85 @@ RunProps text_request(std::string_view family, bool bold, bool italic, std::uint
   request.script = ScriptClass::Other;
   request.color = color;
   return request;
+}
+
+// Faces asked for, after the label's own and the paragraph mark's, when a
+// bullet written for a symbol font has to be shown as an ordinary symbol.
+constexpr std::string_view kBulletFallbackFamilies[] = {"DejaVu Sans", "Segoe UI Symbol", "OpenSymbol"};
+
+bool every_glyph_found(const PositionedRun& run) {
+  return std::none_of(run.glyphs.begin(), run.glyphs.end(),
+                      [](const PositionedGlyph& glyph) { return glyph.glyph_id == 0; });
+}
+
+// Symbol-font characters of the private-use block.
+constexpr char32_t kSymbolFontFirst = 0xF000;
+constexpr char32_t kSymbolFontLast = 0xF0FF;
+// Symbol's minus, the one common dash bullet.
+constexpr char32_t kSymbolFontMinus = 0xF02D;
+
+// A bullet's symbol-font characters that have no ordinary counterpart
+// become a plain bullet (Symbol's minus a minus), so the label still shows.
+std::string plain_bullet_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto decoded = velm_base::decode_utf8_at(text, at);
+    if (!decoded) {
+      out += text[at++];
+      continue;
+    }
+    char32_t c = decoded->value;
+    if (c == kSymbolFontMinus) {
+      c = U'\u2212';
+    } else if (c >= kSymbolFontFirst && c <= kSymbolFontLast) {
+      c = U'\u2022';
+    }
+    velm_base::append_utf8(out, c);
+    at += decoded->length;
+  }
+  return out;
+}
+
+struct ShapedLabelText {
+  PositionedRun run;
+  std::string text;
+  std::string family;
+};
+
+// The label as written when its face shows every character. A bullet
+// written in a symbol font's private-use characters that no installed face
+// shows becomes the ordinary symbol it stands for, in the first face that
+// has it: the label's, the paragraph mark's, then the fallbacks.
+std::optional<ShapedLabelText> shape_label_text(LayoutFonts& fonts, const LabelInputs& inputs,
+                                                const RunProps& props) {
+  std::optional<PositionedRun> as_written = shape_text_with_font(
+      fonts, props.family, props.bold, props.italic, inputs.text, props.render_size, props.color);
+  if (as_written && every_glyph_found(*as_written)) {
+    return ShapedLabelText{std::move(*as_written), inputs.text, props.family};
+  }
+  std::string mapped = velm_numbering::map_symbol_bullets(inputs.text);
+  if (inputs.bullet) mapped = plain_bullet_text(mapped);
+  if (mapped == inputs.text) {
+    if (!as_written) return std::nullopt;
+    return ShapedLabelText{std::move(*as_written), inputs.text, props.family};
+  }
+  std::vector<std::string_view> families{props.family, inputs.mark_props.family};
+  // Only installed fallbacks: asking for a missing one would record a
+  // substitution the document never asked for.
+  for (const std::string_view family : kBulletFallbackFamilies) {
+    if (fonts::find_face(fonts.font_db, family, props.bold, props.italic)) families.push_back(family);
+  }
+  std::optional<ShapedLabelText> first;
+  for (const std::string_view family : families) {
+    std::optional<PositionedRun> run =
+        shape_text_with_font(fonts, family, props.bold, props.italic, mapped, props.render_size, props.color);
+    if (!run) continue;
+    if (every_glyph_found(*run)) return ShapedLabelText{std::move(*run), mapped, std::string(family)};
+    if (!first) first = ShapedLabelText{std::move(*run), mapped, std::string(family)};
+  }
+  return first;
 }
 
 constexpr std::uint32_t kMinLabelSize = 2;
@@ -194,21 +275,20 @@ LabelGeometry label_geometry(const LabelInputs& inputs, float width, float space
 std::optional<LabelRun> build_label_run(LayoutFonts& fonts, const LabelInputs& inputs) {
   if (inputs.text.empty()) return std::nullopt;
   const RunProps props = label_run_props(inputs);
-  std::optional<PositionedRun> shaped = shape_text_with_font(fonts, props.family, props.bold, props.italic,
-                                                             inputs.text, props.render_size, props.color);
+  std::optional<ShapedLabelText> shaped = shape_label_text(fonts, inputs, props);
   if (!shaped) return std::nullopt;
   float space_width = 0;
   if (inputs.suffix == LabelSuffix::Space) {
-    if (auto space = shape_text_with_font(fonts, props.family, props.bold, props.italic, " ",
+    if (auto space = shape_text_with_font(fonts, shaped->family, props.bold, props.italic, " ",
                                           props.render_size, props.color)) {
       space_width = space->width;
     }
   }
-  const LabelGeometry g = label_geometry(inputs, shaped->width, space_width);
+  const LabelGeometry g = label_geometry(inputs, shaped->run.width, space_width);
   LabelRun label;
-  label.text = inputs.text;
-  label.glyphs = std::move(shaped->glyphs);
-  label.family = props.family;
+  label.text = std::move(shaped->text);
+  label.glyphs = std::move(shaped->run.glyphs);
+  label.family = std::move(shaped->family);
   label.highlight = props.highlight;
   label.x = g.x;
   label.end = g.end;

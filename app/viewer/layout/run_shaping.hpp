@@ -64,7 +64,8 @@ struct LevelRunProps {
 // What building a label needs of the paragraph, its mark, its list level
 // and the document settings, already read by the caller.
 struct LabelInputs {
-  std::string text;  // the label text
+  std::string text;     // the label text
+  bool bullet = false;  // the level's format is a bullet: the text is a symbol, not a number
   LabelJc jc = LabelJc::Left;
   LabelSuffix suffix = LabelSuffix::Tab;
   // The paragraph mark's resolved formatting for this paragraph and style.

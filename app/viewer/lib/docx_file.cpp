@@ -47,6 +47,32 @@ std::expected<velm_opc::Bytes, DocxLoadError> read_file(const std::filesystem::p
   return bytes;
 }
 
+// The relationships part of `part_name`, and the folder its targets start from.
+std::pair<std::string, std::string> rels_of(const std::string& part_name) {
+  const std::size_t slash = part_name.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : part_name.substr(0, slash + 1);
+  return {fmt::format("{}_rels/{}.rels", folder,
+                      slash == std::string::npos ? part_name : part_name.substr(slash + 1)),
+          folder};
+}
+
+// The pictures a part names by its own relationship ids (a header's logo is
+// not under the main document's ids); none when it names none.
+layout::SharedMediaMap part_media(const velm_opc::ZipArchive& archive, const std::string& part_name) {
+  const auto [rels_name, folder] = rels_of(part_name);
+  const auto rels = velm_opc::read_relationships(archive, rels_name);
+  if (!rels) return nullptr;
+  auto media = std::make_shared<layout::MediaMap>();
+  for (const velm_opc::Relationship& rel : *rels) {
+    if (rel.external || !rel_is(rel, "image")) continue;
+    if (auto data = velm_opc::read_part(archive, velm_opc::join_part_name(folder, rel.target))) {
+      media->emplace(rel.id, std::make_shared<const std::vector<std::uint8_t>>(std::move(*data)));
+    }
+  }
+  if (media->empty()) return nullptr;
+  return media;
+}
+
 }  // namespace
 
 layout::ContextPartBytes DocxFile::context_parts() const {
@@ -98,10 +124,7 @@ std::expected<DocxFile, DocxLoadError> load_docx_file(const std::filesystem::pat
         DocxLoadError{DocxLoadErrorKind::NoMainPart, path.string(), velm_opc::display(main.error())});
   }
   file.document = std::string(velm_opc::as_text(*main));
-  const std::size_t slash = main_name.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : main_name.substr(0, slash + 1);
-  const std::string rels_name = fmt::format(
-      "{}_rels/{}.rels", folder, slash == std::string::npos ? main_name : main_name.substr(slash + 1));
+  const auto [rels_name, folder] = rels_of(main_name);
   auto media = std::make_shared<layout::MediaMap>();
   if (const auto rels = velm_opc::read_relationships(*archive, rels_name)) {
     for (const velm_opc::Relationship& rel : *rels) {
@@ -120,7 +143,10 @@ std::expected<DocxFile, DocxLoadError> load_docx_file(const std::filesystem::pat
       } else if (rel_is(rel, "header") || rel_is(rel, "footer")) {
         if (auto text = text_part(*archive, name)) {
           auto& list = rel_is(rel, "header") ? file.parts.headers : file.parts.footers;
-          list.push_back({name, {rel.id}, std::make_shared<const std::string>(std::move(*text))});
+          list.push_back({name,
+                          {rel.id},
+                          std::make_shared<const std::string>(std::move(*text)),
+                          part_media(*archive, name)});
         }
       } else if (rel_is(rel, "image")) {
         if (auto data = velm_opc::read_part(*archive, name)) {

@@ -15,6 +15,7 @@
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
 
+#include "viewer/layout/hf_marks.hpp"
 #include "viewer/layout/incr.hpp"
 #include "viewer/layout/pagination.hpp"
 #include "viewer/lib/doc_blocks.hpp"
@@ -121,9 +122,10 @@ std::uint8_t render_page(Args args, const std::string& out_path, const DocxFile&
     return 1;
   }
   const auto t = Clock::now();
-  const layout::LayoutWithFaces laid =
-      layout::layout_with_context(*model, *tree, file.context_parts(), file.parts, file.footnotes_view());
-  const std::size_t pages = laid.layout.pages.size();
+  layout::LayoutContext ctx = layout::prepare_layout_context(file.context_parts());
+  const layout::DocLayout laid =
+      layout::layout_parsed_body(*model, *tree, ctx, file.parts, file.footnotes_view());
+  const std::size_t pages = laid.pages.size();
   fmt::print(stderr, "layout: {} trang trong {}\n", pages,
              duration_text(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t)));
   if (pages == 0) {
@@ -133,10 +135,13 @@ std::uint8_t render_page(Args args, const std::string& out_path, const DocxFile&
   const std::uint64_t page = flag_u64(args, "--page").value_or(1);
   const std::size_t index =
       static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(page, 1) - 1, pages - 1));
+  // Headers and footers shape with the same context, so their faces join
+  // the body's before the map is taken.
+  const layout::PageHeaderFooters header_footers = layout::layout_header_footers(ctx, laid, file.parts);
   const render::PageDrawings drawings = render::collect_page_drawings(*tree, *file.parts.media);
-  const render::FaceMap faces(laid.font_faces.begin(), laid.font_faces.end());
-  auto pixmap = render::render_page_pixmap(laid.layout, index, faces, drawings, render::RgbaF{1, 1, 1, 1},
-                                           dozu_du::DarkPaper{}, dpi / 1440.0f);
+  const render::FaceMap faces(ctx.fonts.font_faces.begin(), ctx.fonts.font_faces.end());
+  auto pixmap = render::render_page_pixmap(laid, index, faces, drawings, render::RgbaF{1, 1, 1, 1},
+                                           dozu_du::DarkPaper{}, dpi / 1440.0f, header_footers[index]);
   if (!pixmap) {
     fmt::print(stderr, "png: {}\n", pixmap.error());
     return 1;

@@ -1,6 +1,11 @@
 #include "viewer/render/page_drawings.hpp"
 
+#include <algorithm>
+
 #include <velm_xmltree/node.hpp>
+
+#include "velm_base/number.hpp"
+#include "viewer/render/paper_colours.hpp"
 
 namespace viewer::render {
 
@@ -47,6 +52,30 @@ void find_picture(const XmlTree& tree, NodeId node, int depth, std::optional<std
   }
 }
 
+ShapePathStep path_step(const layout::OutlineStep& step) {
+  ShapePathStep out;
+  switch (step.op) {
+    case layout::PathOp::Move:
+      out.kind = ShapePathKind::Move;
+      break;
+    case layout::PathOp::Line:
+      out.kind = ShapePathKind::Line;
+      break;
+    case layout::PathOp::Quad:
+      out.kind = ShapePathKind::Quad;
+      break;
+    case layout::PathOp::Cubic:
+      out.kind = ShapePathKind::Cubic;
+      break;
+    case layout::PathOp::Close:
+      out.kind = ShapePathKind::Close;
+      break;
+  }
+  const std::size_t count = std::min<std::size_t>(step.count, out.points.size());
+  for (std::size_t i = 0; i < count; ++i) out.points[i] = {step.x[i], step.y[i]};
+  return out;
+}
+
 }  // namespace
 
 PageDrawings collect_page_drawings(const XmlTree& tree, const layout::MediaMap& media) {
@@ -79,26 +108,22 @@ std::vector<PageImage> page_images(const layout::LayoutPage& page, const PageDra
   return images;
 }
 
-std::vector<PageShape> page_shapes(const layout::LayoutPage& page, const PageDrawings& drawings) {
+std::vector<PageShape> page_shapes(const layout::LayoutPage& page) {
   std::vector<PageShape> shapes;
+  shapes.reserve(page.shapes.size());
   for (const layout::PlacedShape& placed : page.shapes) {
-    const auto found = drawings.shapes.find(placed.drawing_id);
-    if (found == drawings.shapes.end()) continue;
-    PageShape shape = found->second;
-    for (ShapePathStep& step : shape.outline) {
-      for (auto& point : step.points) {
-        point[0] += placed.x;
-        point[1] += placed.y;
-      }
+    PageShape shape;
+    if (placed.outline) {
+      shape.outline.reserve(placed.outline->size());
+      for (const layout::OutlineStep& step : *placed.outline) shape.outline.push_back(path_step(step));
     }
-    for (layout::FillRect& rect : shape.rects) {
-      rect.x += placed.x;
-      rect.y += placed.y;
+    if (placed.fill) shape.fill = packed_to_rgba(*placed.fill);
+    if (placed.line) shape.stroke = ShapeStroke{packed_to_rgba(*placed.line), placed.line_width};
+    if (placed.text) {
+      shape.glyphs = placed.text->glyphs;
+      shape.rects = placed.text->rects;
     }
-    for (layout::PositionedGlyph& glyph : shape.glyphs) {
-      glyph.x += placed.x;
-      glyph.y += placed.y;
-    }
+    shape.z_order = velm_base::saturating_cast<std::int32_t>(placed.z_order);
     shape.behind_text = placed.behind_text;
     shapes.push_back(std::move(shape));
   }

@@ -1,8 +1,8 @@
 #pragma once
-// What a page's pictures and shapes are drawn from. Layout places drawings
-// by the id of their element in the main document part; this is the lookup
-// from that id to the picture's bytes and crop, or to the shape's outline,
-// made once per document.
+// What a page's pictures and shapes are drawn from. Layout places pictures
+// by the id of their drawing element in their part; this is the lookup from
+// that id to the picture's bytes and crop, made once per part. Shapes come
+// with their outline, colours and text already on the page.
 
 #include <cstdint>
 #include <optional>
@@ -25,9 +25,6 @@ struct DrawingPicture {
 
 struct PageDrawings {
   std::unordered_map<std::uint64_t, DrawingPicture> pictures;
-  // Shapes with their outline, text and rectangles relative to the top-left
-  // corner of their box (twips).
-  std::unordered_map<std::uint64_t, PageShape> shapes;
 };
 
 // The pictures of every `w:drawing` element of the part whose blip names an embedded relationship found in
@@ -38,7 +35,8 @@ PageDrawings collect_page_drawings(const velm_xmltree::XmlTree& tree, const layo
 // unknown are left out.
 std::vector<PageImage> page_images(const layout::LayoutPage& page, const PageDrawings& drawings);
 
-// The page's shapes moved to their boxes.
-std::vector<PageShape> page_shapes(const layout::LayoutPage& page, const PageDrawings& drawings);
+// The page's shapes as the raster paints them: outline, fill, stroke and
+// the text of their box, all in page twips as layout placed them.
+std::vector<PageShape> page_shapes(const layout::LayoutPage& page);
 
 }  // namespace viewer::render

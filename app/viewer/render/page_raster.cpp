@@ -7,6 +7,7 @@
 
 #include "velm_base/fatal.hpp"
 #include "velm_base/number.hpp"
+#include "viewer/render/page_header_footer.hpp"
 #include "viewer/render/page_images.hpp"
 #include "viewer/render/page_shapes.hpp"
 
@@ -34,7 +35,7 @@ void paint_page_layers(cairo_t* cr, const layout::LayoutPage& page, const FaceMa
       fill_pixel_box(cr, *box, rect_paint(kDefaultRectPaint, rect, context));
     }
   }
-  const std::vector<PageShape> shapes = page_shapes(page, drawings);
+  const std::vector<PageShape> shapes = page_shapes(page);
   draw_page_paths(cr, faces, shapes, true, scale, offset_x, offset_y);
   const std::vector<PageImage> images = page_images(page, drawings);
   draw_page_images(cr, images, scale, offset_x, offset_y);
@@ -45,7 +46,8 @@ void paint_page_layers(cairo_t* cr, const layout::LayoutPage& page, const FaceMa
 std::expected<Pixmap, std::string> render_page_pixmap(const layout::DocLayout& layout, std::size_t page_index,
                                                       const FaceMap& faces, const PageDrawings& drawings,
                                                       RgbaF paper, const dozu_du::DarkPaper& dark,
-                                                      float scale) {
+                                                      float scale,
+                                                      std::span<const layout::PlacedHfBox> header_footer) {
   if (page_index >= layout.pages.size()) {
     velm_base::fatal(fmt::format("page {} of a layout of {} pages", page_index, layout.pages.size()));
   }
@@ -57,6 +59,7 @@ std::expected<Pixmap, std::string> render_page_pixmap(const layout::DocLayout& l
   const layout::LayoutPage& page = layout.pages[page_index];
   const PaperContext context = build_paper_context(dark, paper_rgb, page.rects);
   const CairoContext cr = pixmap->context();
+  paint_header_footer(cr.get(), header_footer, faces, dark, paper_rgb, scale, 0, 0);
   paint_page_layers(cr.get(), page, faces, drawings, context, scale, 0, 0);
   cairo_surface_flush(pixmap->surface());
   return pixmap;

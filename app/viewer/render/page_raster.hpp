@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 
 #include <dozu_du/palette.hpp>
 
 #include "viewer/layout/doc_layout.hpp"
+#include "viewer/layout/hf_marks.hpp"
 #include "viewer/render/glyph_raster.hpp"
 #include "viewer/render/page_drawings.hpp"
 #include "viewer/render/pixmap.hpp"
@@ -20,12 +22,13 @@ namespace viewer::render {
 // within 1 to `kMaxPixmapSide`.
 std::uint32_t page_side_pixels(std::int32_t twips, float scale) noexcept;
 
-// The page's pixmap; `page_index` must be below the page count. The error
+// The page's pixmap; `page_index` must be below the page count. The page's
+// headers and footers, when given, are painted under its body. The error
 // is the pixmap's when its memory cannot be had.
-std::expected<Pixmap, std::string> render_page_pixmap(const layout::DocLayout& layout, std::size_t page_index,
-                                                      const FaceMap& faces, const PageDrawings& drawings,
-                                                      RgbaF paper, const dozu_du::DarkPaper& dark,
-                                                      float scale);
+std::expected<Pixmap, std::string> render_page_pixmap(
+    const layout::DocLayout& layout, std::size_t page_index, const FaceMap& faces,
+    const PageDrawings& drawings, RgbaF paper, const dozu_du::DarkPaper& dark, float scale,
+    std::span<const layout::PlacedHfBox> header_footer = {});
 
 // Paints the page's layers into a context whose origin is at the page's
 // top-left corner plus the offset (the window paints pages this way).

@@ -40,8 +40,14 @@ void set_table_width(TableModel& model, const std::optional<std::string>& w,
   }
 }
 
+// The border sides a table sets itself; the others come from its style.
+struct OwnBorderSides {
+  bool left = false, right = false, inside_v = false, top = false, bottom = false, inside_h = false;
+};
+
 // The typed tblPr values. Returns the table's style id.
-std::optional<std::string> read_typed_table_props(const velm_wml::WmlTblPr& pr, TableModel& model) {
+std::optional<std::string> read_typed_table_props(const velm_wml::WmlTblPr& pr, TableModel& model,
+                                                  OwnBorderSides& own) {
   model.jc = jc_of(pr.jc);
   if (pr.tblInd) model.indent = is_dxa_or_untyped(pr.tblInd->type) ? length_or_zero(pr.tblInd->w) : 0.0f;
   model.fixed = pr.tblLayout && *pr.tblLayout == "fixed";
@@ -61,26 +67,56 @@ std::optional<std::string> read_typed_table_props(const velm_wml::WmlTblPr& pr, 
       if (*side) horizontal = std::max(horizontal, border_width_from_model(**side));
     }
     model.border_h = horizontal;
+    own.left = borders.left.has_value();
+    own.right = borders.right.has_value();
+    own.inside_v = borders.insideV.has_value();
+    own.top = borders.top.has_value();
+    own.bottom = borders.bottom.has_value();
+    own.inside_h = borders.insideH.has_value();
   }
   return pr.tblStyle;
 }
 
-void read_kept_table_borders(const xt::XmlTree& tree, xt::NodeId element, TableModel& model) {
+void read_kept_table_borders(const xt::XmlTree& tree, xt::NodeId element, TableModel& model,
+                             OwnBorderSides& own) {
   for_each_element_child(tree, element, [&](xt::NodeId, const xt::XmlElement& view, std::string_view local) {
     if (local == "left" || local == "start") {
       model.border_left = border_width_xml(view);
+      own.left = true;
     } else if (local == "right" || local == "end") {
       model.border_right = border_width_xml(view);
+      own.right = true;
     } else if (local == "insideV") {
       model.border_inside_v = border_width_xml(view);
+      own.inside_v = true;
     } else if (local == "top" || local == "bottom" || local == "insideH") {
       model.border_h = std::max(model.border_h, border_width_xml(view));
+      (local == "top" ? own.top : local == "bottom" ? own.bottom : own.inside_h) = true;
     }
   });
 }
 
+// Each side the table leaves unset takes its style's: a "Table Grid" table
+// has its grid lines only there.
+void apply_style_borders(const velm_style::StyleSheet& styles, const std::optional<std::string>& style_id,
+                         const OwnBorderSides& own, TableModel& model) {
+  const velm_style::TableStyleBorders* borders = velm_style::table_style_borders(
+      styles, style_id ? std::optional<std::string_view>(*style_id) : std::nullopt);
+  if (!borders) return;
+  const auto width = [](const velm_style::TableStyleBorder& border) {
+    return border_width(border.val, border.sz);
+  };
+  if (!own.left && borders->left) model.border_left = width(*borders->left);
+  if (!own.right && borders->right) model.border_right = width(*borders->right);
+  if (!own.inside_v && borders->inside_v) model.border_inside_v = width(*borders->inside_v);
+  for (const auto& [set, side] : {std::pair{own.top, &borders->top}, std::pair{own.bottom, &borders->bottom},
+                                  std::pair{own.inside_h, &borders->inside_h}}) {
+    if (!set && *side) model.border_h = std::max(model.border_h, width(**side));
+  }
+}
+
 void read_kept_table_props(const xt::XmlTree& tree, const velm_wml::WmlTblPr& pr, TableModel& model,
-                           std::optional<std::string>& style_id) {
+                           std::optional<std::string>& style_id, OwnBorderSides& own) {
   for_each_kept_element(tree, pr.kept,
                         [&](xt::NodeId node, const xt::XmlElement& view, std::string_view local) {
                           if (local == "jc") {
@@ -96,7 +132,7 @@ void read_kept_table_props(const xt::XmlTree& tree, const velm_wml::WmlTblPr& pr
                           } else if (local == "tblCellMar") {
                             model.cell_margins = read_cell_margins_xml(tree, node);
                           } else if (local == "tblBorders") {
-                            read_kept_table_borders(tree, node, model);
+                            read_kept_table_borders(tree, node, model, own);
                           } else if (local == "tblStyle") {
                             style_id = xt::attr_value(view, "val");
                           }
@@ -206,11 +242,15 @@ TableModel build_table_model(const xt::XmlTree& tree, const velm_wml::WmlTable& 
                              const velm_style::StyleSheet* styles) {
   TableModel model;
   std::optional<std::string> style_id;
+  OwnBorderSides own;
   if (table.tbl_pr) {
-    style_id = read_typed_table_props(*table.tbl_pr, model);
-    read_kept_table_props(tree, *table.tbl_pr, model, style_id);
+    style_id = read_typed_table_props(*table.tbl_pr, model, own);
+    read_kept_table_props(tree, *table.tbl_pr, model, style_id, own);
   }
-  if (styles) apply_style_margins(*styles, style_id, model.cell_margins);
+  if (styles) {
+    apply_style_margins(*styles, style_id, model.cell_margins);
+    apply_style_borders(*styles, style_id, own, model);
+  }
   if (table.grid) model.grid = read_grid(tree, *table.grid);
   model.rows.reserve(table.rows.size());
   for (const auto& [position, row] : table.rows) model.rows.push_back(read_row(tree, row));

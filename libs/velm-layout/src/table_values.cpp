@@ -29,8 +29,6 @@ std::uint32_t grid_span_of(const std::optional<std::string>& text) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(*value, kMaxGridSpan));
 }
 
-namespace {
-
 float border_width(const std::optional<std::string>& val, const std::optional<std::string>& sz) {
   const float single = length_or_zero(sz) * 2.5f;
   if (!val) return single;
@@ -38,8 +36,6 @@ float border_width(const std::optional<std::string>& val, const std::optional<st
   if (*val == "double") return single * 3.0f;
   return single;
 }
-
-}  // namespace
 
 float border_width_from_model(const velm_wml::WmlBorder& border) {
   return border_width(border.val, border.sz);

@@ -178,6 +178,57 @@ TEST(TableModel, StyleGivesMissingLeftAndRightMargins) {
   EXPECT_EQ(own.cell_margins, (CellMargins{.left = 0, .right = 200, .top = {}, .bottom = {}}));
 }
 
+TEST(TableModel, BorderSidesATableLeavesUnsetComeFromTheNearestStyleWithBorders) {
+  const auto styles = velm_style::parse_styles(
+      std::string("<w:styles xmlns:w=\"") + std::string(table_test::kNsW) + "\">" +
+          R"(<w:style w:type="table" w:default="1" w:styleId="Normal"><w:tblPr><w:tblBorders>)"
+          R"(<w:top w:val="single" w:sz="2"/></w:tblBorders></w:tblPr></w:style>)"
+          R"(<w:style w:type="table" w:styleId="Grid"><w:basedOn w:val="Normal"/><w:tblPr><w:tblBorders>)"
+          R"(<w:top w:val="single" w:sz="4"/><w:start w:val="single" w:sz="4"/><w:bottom w:val="double" w:sz="4"/>)"
+          R"(<w:end w:val="nil"/><w:insideH w:val="single" w:sz="8"/><w:insideV w:val="single" w:sz="4"/>)"
+          R"(</w:tblBorders></w:tblPr></w:style>)"
+          R"(<w:style w:type="table" w:styleId="GridChild"><w:basedOn w:val="Grid"/></w:style>)"
+          R"(<w:style w:type="table" w:styleId="Plain"><w:tblPr><w:tblCellMar><w:left w:w="9"/></w:tblCellMar>)"
+          R"(</w:tblPr></w:style>)"
+          "</w:styles>",
+      std::nullopt, std::nullopt);
+  struct Case {
+    const char* name;
+    std::string tbl_pr;
+    const velm_style::StyleSheet* styles;
+    float left, right, inside_v, h;
+  };
+  const Case cases[] = {
+      {"the style's own", R"(<w:tblStyle w:val="Grid"/>)", &styles, 10, 0, 10, 30},
+      {"through basedOn", R"(<w:tblStyle w:val="GridChild"/>)", &styles, 10, 0, 10, 30},
+      {"default style when none is named", "", &styles, 0, 0, 0, 5},
+      {"a style chain without borders", R"(<w:tblStyle w:val="Plain"/>)", &styles, 0, 0, 0, 0},
+      {"no style sheet", R"(<w:tblStyle w:val="Grid"/>)", nullptr, 0, 0, 0, 0},
+      // The table's own sides win; the sides it leaves unset are the style's.
+      {"own left",
+       R"(<w:tblStyle w:val="Grid"/><w:tblBorders><w:left w:val="single" w:sz="16"/>)"
+       R"(</w:tblBorders>)",
+       &styles, 40, 0, 10, 30},
+      {"own sides all nil",
+       R"(<w:tblStyle w:val="Grid"/><w:tblBorders><w:top w:val="nil"/><w:left w:val="nil"/>)"
+       R"(<w:bottom w:val="nil"/><w:right w:val="nil"/><w:insideH w:val="nil"/>)"
+       R"(<w:insideV w:val="nil"/></w:tblBorders>)",
+       &styles, 0, 0, 0, 0},
+      {"own sides kept as XML",
+       R"(<w:tblStyle w:val="Grid"/><w:tblBorders/><w:tblBorders>)"
+       R"(<w:end w:val="single" w:sz="8"/><w:insideV w:val="none"/>)"
+       R"(<w:bottom w:val="single" w:sz="2"/></w:tblBorders>)",
+       &styles, 10, 20, 0, 20},
+  };
+  for (const Case& c : cases) {
+    const auto model = model_of(table_xml(c.tbl_pr, "", ""), c.styles);
+    EXPECT_EQ(model.border_left, c.left) << c.name;
+    EXPECT_EQ(model.border_right, c.right) << c.name;
+    EXPECT_EQ(model.border_inside_v, c.inside_v) << c.name;
+    EXPECT_EQ(model.border_h, c.h) << c.name;
+  }
+}
+
 TEST(TableModel, GridKeepsDocumentOrderOfTypedAndKeptColumns) {
   const auto model = model_of(table_xml(
       "",

@@ -199,4 +199,15 @@ CellMargins table_style_cell_margins(const StyleSheet& sheet,
   return margins;
 }
 
+const TableStyleBorders* table_style_borders(const StyleSheet& sheet,
+                                             std::optional<std::string_view> table_style_id) {
+  if (!table_style_id) table_style_id = sheet.default_table_style;
+  if (!table_style_id) return nullptr;
+  const std::vector<const StyleDef*> chain = style_chain(sheet, *table_style_id);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if ((*it)->table_borders) return &*(*it)->table_borders;
+  }
+  return nullptr;
+}
+
 }  // namespace velm_style

@@ -50,6 +50,26 @@ void read_table_cell_margins(const XmlTree& tree, NodeId tbl_pr, StyleDef& style
       });
 }
 
+void read_table_borders(const XmlTree& tree, NodeId tbl_pr, StyleDef& style) {
+  detail::for_each_child_element(
+      tree, tbl_pr, [&](NodeId group, const xt::XmlElement&, std::string_view local) {
+        if (local != "tblBorders") return;
+        TableStyleBorders borders;
+        detail::for_each_child_element(
+            tree, group, [&](NodeId, const xt::XmlElement& side, std::string_view name) {
+              std::optional<TableStyleBorder>* target = nullptr;
+              if (name == "top") target = &borders.top;
+              if (name == "left" || name == "start") target = &borders.left;
+              if (name == "bottom") target = &borders.bottom;
+              if (name == "right" || name == "end") target = &borders.right;
+              if (name == "insideH") target = &borders.inside_h;
+              if (name == "insideV") target = &borders.inside_v;
+              if (target) *target = TableStyleBorder{xt::attr_value(side, "val"), xt::attr_value(side, "sz")};
+            });
+        style.table_borders = std::move(borders);
+      });
+}
+
 StyleDef read_style(const XmlTree& tree, NodeId node, const xt::XmlElement& element) {
   StyleDef style;
   style.style_type = xt::attr_value(element, "type").value_or("");
@@ -62,6 +82,7 @@ StyleDef read_style(const XmlTree& tree, NodeId node, const xt::XmlElement& elem
       style.based_on = xt::attr_value(e, "val");
     } else if (local == "tblPr") {
       read_table_cell_margins(tree, id, style);
+      read_table_borders(tree, id, style);
     }
   });
   return style;

@@ -104,6 +104,22 @@ TEST(BuildLines, BreaksCloseRowsWithTheirOwnCharacterIndex) {
   EXPECT_EQ(rows[2].first_char, 4u);
   EXPECT_EQ(rows[2].end_char, 4u);
   EXPECT_TRUE(rows[2].last_row);
+  for (const LineRow& row : rows) EXPECT_FALSE(row.page_break_after);
+}
+
+TEST(BuildLines, APageBreakMarksOnlyTheRowItEnds) {
+  REQUIRE_LINE_FONT();
+  Lines lines;
+  std::vector<InlineItem> items;
+  add_text(items, "ab", 0);
+  items.push_back(InlinePageBreak{2});
+  const auto rows = lines.build(items, frame_of(5000));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(rows[0].page_break_after);
+  EXPECT_EQ(rows[0].end_char, 2u);
+  EXPECT_FALSE(rows[1].page_break_after);
+  EXPECT_TRUE(rows[1].pieces.empty());
+  EXPECT_TRUE(rows[1].last_row);
 }
 
 TEST(BuildLines, AWordMadeOfTwoRunsCanWrapBetweenThem) {
@@ -554,6 +570,38 @@ TEST(RowMetrics, EastAsianFacesTakeTheLargerLineFactor) {
   face.units_per_em = 0;  // never divides by zero
   EXPECT_EQ(font_line_height(face, 24), 0.0f);
   EXPECT_EQ(font_ascent(face, 24), 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BuildLines, AWordItsFaceCannotShowIsDrawnInAnInstalledFaceThatCan) {
+  REQUIRE_LINE_FONT();
+  Lines lines;
+  std::vector<std::uint8_t> dejavu = layout_test::installed_bytes(layout_test::kLineFamily);
+  // A face that has only "a" and "b".
+  const std::vector<std::uint8_t> narrow = layout_test::with_character_map(std::move(dejavu), {U'a', U'b'});
+  ASSERT_TRUE(fonts::add_embedded_font_named(lines.fonts.font_db, narrow, "Narrow Face", "NarrowFace"));
+  RunProps props = layout_test::line_props();
+  props.family = "Narrow Face";
+  struct Case {
+    const char* text;
+    bool own_face;
+  };
+  const Case cases[] = {{"ab", true}, {"abz", false}, {"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", false}};
+  for (const Case& c : cases) {
+    std::vector<InlineItem> items;
+    add_text(items, c.text, 0, props);
+    const auto rows = lines.build(items, frame_of(5000));
+    ASSERT_EQ(rows.size(), 1u) << c.text;
+    ASSERT_EQ(rows[0].pieces.size(), 1u) << c.text;
+    const RowPiece& piece = rows[0].pieces[0];
+    EXPECT_EQ(piece.font_key == "NarrowFace", c.own_face) << c.text;
+    EXPECT_FALSE(piece.glyphs.empty()) << c.text;
+    for (const PieceGlyph& glyph : piece.glyphs) EXPECT_NE(glyph.glyph_id, 0u) << c.text;
+    EXPECT_GT(piece.width, 0.0f) << c.text;
+  }
 }
 
 }  // namespace

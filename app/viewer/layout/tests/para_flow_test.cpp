@@ -164,6 +164,73 @@ TEST(ParaFlow, PageBreakBeforeAtThePageTopAddsNoPage) {
   EXPECT_EQ(below.lines[1].top, below.lines[0].top);
 }
 
+// Runs of one-line texts; "|" between two texts is a page break in a run of its own.
+std::string broken_paragraph(std::string_view texts, std::string_view ppr = exact(0, 0)) {
+  std::string runs;
+  std::string text;
+  const auto flush = [&] {
+    if (!text.empty()) runs += "<w:r><w:t>" + text + "</w:t></w:r>";
+    text.clear();
+  };
+  for (const char c : texts) {
+    if (c == '|') {
+      flush();
+      runs += "<w:r><w:br w:type=\"page\"/></w:r>";
+    } else {
+      text += c;
+    }
+  }
+  flush();
+  return "<w:p><w:pPr>" + std::string(ppr) + "</w:pPr>" + runs + "</w:p>";
+}
+
+TEST(ParaFlowPageBreaks, TextAfterAPageBreakStartsTheNextPageAtItsTop) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::size_t pages;
+  };
+  const Case cases[] = {
+      {"break between two runs", broken_paragraph("A|B"), 2},
+      {"break ends a paragraph", broken_paragraph("A|") + broken_paragraph("B"), 2},
+      {"break alone in a paragraph", broken_paragraph("A") + broken_paragraph("|") + broken_paragraph("B"),
+       2},
+      {"two breaks", broken_paragraph("A|X|B"), 3},
+      {"break in a widow-controlled paragraph", lines_paragraph(2, exact(0, 0)) + broken_paragraph("A|B"), 2},
+      {"break without widow control", broken_paragraph("A|B", exact(0, 0, "<w:widowControl w:val=\"0\"/>")),
+       2},
+  };
+  const float top = lay_out(broken_paragraph("A")).lines.at(0).top;
+  for (const Case& c : cases) {
+    const DocLayout layout = lay_out(c.body);
+    EXPECT_EQ(layout.pages.size(), c.pages) << c.name;
+    const LineBox* a = nullptr;
+    const LineBox* b = nullptr;
+    for (const LineBox& line : layout.lines) {
+      for (const RunBox& run : line.runs) {
+        if (run.text == "A") a = &line;
+        if (run.text == "B") b = &line;
+      }
+    }
+    ASSERT_TRUE(a != nullptr && b != nullptr) << c.name;
+    EXPECT_EQ(a->page, 0u) << c.name;
+    EXPECT_EQ(b->page, c.pages - 1) << c.name;
+    EXPECT_EQ(b->top, top) << c.name;
+  }
+}
+
+TEST(ParaFlowPageBreaks, PageBreakBeforeMovesAParagraphBelowTextToTheNextPage) {
+  const DocLayout layout =
+      lay_out(broken_paragraph("A") + broken_paragraph("B", exact(0, 0, "<w:pageBreakBefore/>")) +
+              broken_paragraph("C"));
+  ASSERT_EQ(layout.lines.size(), 3u);
+  EXPECT_EQ(layout.pages.size(), 2u);
+  EXPECT_EQ(layout.lines[1].page, 1u);
+  EXPECT_EQ(layout.lines[1].top, layout.lines[0].top);
+  EXPECT_EQ(layout.lines[2].page, 1u);
+  EXPECT_EQ(layout.lines[2].top, layout.lines[1].top + kLine);
+}
+
 TEST(ParaFlow, LineTallerThanThePageIsPlacedAndTheFlowGoesOn) {
   const std::string tall = "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"30000\" w:lineRule=\"exact\"/>";
   const DocLayout layout =

@@ -236,6 +236,60 @@ TEST(LabelRunTest, BuildAndPlace) {
   EXPECT_FALSE(build_label_run(fonts, in));
 }
 
+TEST(LabelRunTest, SymbolFontBulletsNoFaceShowsBecomeOrdinarySymbols) {
+  if (!layout_test::installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans not installed";
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  // U+F0B7, U+F0A7, U+F0D8, U+F0FC and U+F076 of the symbol fonts become their
+  // ordinary symbols; Symbol's minus U+F02D a minus, any other one (U+F06E) a
+  // plain bullet; plain text is left alone.
+  const Case cases[] = {
+      {"\xEF\x82\xB7", "\xE2\x80\xA2"}, {"\xEF\x82\xA7", "\xE2\x96\xAA"},
+      {"\xEF\x83\x98", "\xE2\x96\xB6"}, {"\xEF\x83\xBC", "\xE2\x9C\x93"},
+      {"\xEF\x81\xB6", "\xE2\x97\x86"}, {"\xEF\x80\xAD", "\xE2\x88\x92"},
+      {"\xEF\x81\xAE", "\xE2\x80\xA2"}, {"o", "o"},
+  };
+  for (const Case& c : cases) {
+    LayoutFonts fonts = layout_test::system_fonts();
+    LabelInputs in = label_inputs(720, 360);
+    in.bullet = true;
+    in.text = c.text;
+    in.mark_props.family = "DejaVu Sans";
+    in.mark_props.render_size = 24;
+    in.level = LevelRunProps{};
+    in.level->ascii_font = "Wingdings";
+    const std::optional<LabelRun> label = build_label_run(fonts, in);
+    ASSERT_TRUE(label) << c.text;
+    EXPECT_EQ(label->text, c.shown);
+    ASSERT_EQ(label->glyphs.size(), 1u) << c.shown;
+    EXPECT_NE(label->glyphs[0].glyph_id, 0u) << c.shown;
+    EXPECT_GT(label->end - label->x, 0.0f) << c.shown;
+  }
+}
+
+TEST(LabelRunTest, SymbolFontBulletStaysWhenAFaceOfThatNameShowsIt) {
+  std::vector<std::uint8_t> dejavu = layout_test::installed_bytes("DejaVu Sans");
+  if (dejavu.empty()) GTEST_SKIP() << "DejaVu Sans not installed";
+  LayoutFonts fonts = layout_test::system_fonts();
+  const std::vector<std::uint8_t> symbol = layout_test::with_character_map(std::move(dejavu), {U'\uF0B7'});
+  ASSERT_TRUE(fonts::add_embedded_font_named(fonts.font_db, symbol, "Symbol", "Symbol"));
+  LabelInputs in = label_inputs(720, 360);
+  in.text = "\xEF\x82\xB7";
+  in.mark_props.family = "DejaVu Sans";
+  in.mark_props.render_size = 24;
+  in.level = LevelRunProps{};
+  in.level->ascii_font = "Symbol";
+  const std::optional<LabelRun> label = build_label_run(fonts, in);
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->text, in.text);
+  EXPECT_EQ(label->family, "Symbol");
+  ASSERT_EQ(label->glyphs.size(), 1u);
+  EXPECT_EQ(label->glyphs[0].face_key, "Symbol");
+  EXPECT_EQ(label->glyphs[0].glyph_id, 1u);
+}
+
 }  // namespace
 
 namespace {

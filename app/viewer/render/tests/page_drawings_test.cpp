@@ -53,23 +53,47 @@ TEST(PageDrawings, PicturesByDrawingElementWithTheirCrop) {
   EXPECT_EQ(images[1].bytes, five);
 }
 
-TEST(PageDrawings, ShapesMoveToTheirBoxes) {
-  PageDrawings drawings;
-  PageShape shape;
-  ShapePathStep move;
-  move.points[0] = {10, 20};
-  shape.outline = {move};
-  shape.rects = {layout::FillRect{1, 0, 1, 2, 3, 4, 0}};
-  shape.glyphs = {layout::PositionedGlyph{"F", 1, 5, 6, 24, 0}};
-  drawings.shapes.emplace(7, shape);
+TEST(PageDrawings, ShapesCarryTheOutlineColoursAndTextLayoutGaveThem) {
+  layout::PlacedShape framed{7, 100, 200, 50, 50, true};
+  framed.outline = layout::ShapeOutline{
+      layout::OutlineStep{layout::PathOp::Move, 1, {100, 0, 0}, {200, 0, 0}},
+      layout::OutlineStep{layout::PathOp::Cubic, 3, {110, 120, 150}, {210, 220, 250}},
+      layout::OutlineStep{layout::PathOp::Close, 0, {}, {}},
+  };
+  framed.fill = 0x112233;
+  framed.line = 0x0000FF;
+  framed.line_width = 20;
+  framed.z_order = 4000000000u;  // beyond the painter's signed range
+  layout::TextBoxContent text;
+  text.rects = {layout::FillRect{1, 0, 101, 202, 3, 4, 0}};
+  text.glyphs = {layout::PositionedGlyph{"F", 1, 105, 206, 24, 0}};
+  framed.text = text;
+  layout::PlacedShape text_only{8, 0, 0, 1, 1, false};
+  text_only.text = text;
   layout::LayoutPage page;
-  page.shapes = {layout::PlacedShape{7, 100, 200, 50, 50, true}, layout::PlacedShape{8, 0, 0, 1, 1, false}};
-  const std::vector<PageShape> placed = page_shapes(page, drawings);
-  ASSERT_EQ(placed.size(), 1u);
-  EXPECT_EQ(placed[0].outline[0].points[0], (std::array<double, 2>{110, 220}));
-  EXPECT_EQ(placed[0].rects[0].x, 101);
-  EXPECT_EQ(placed[0].glyphs[0].y, 206);
-  EXPECT_TRUE(placed[0].behind_text);
+  page.shapes = {framed, text_only};
+
+  const std::vector<PageShape> shapes = page_shapes(page);
+  ASSERT_EQ(shapes.size(), 2u);
+  const PageShape& first = shapes[0];
+  ASSERT_EQ(first.outline.size(), 3u);
+  EXPECT_EQ(first.outline[0].kind, ShapePathKind::Move);
+  EXPECT_EQ(first.outline[0].points[0], (std::array<double, 2>{100, 200}));
+  EXPECT_EQ(first.outline[1].kind, ShapePathKind::Cubic);
+  EXPECT_EQ(first.outline[1].points[2], (std::array<double, 2>{150, 250}));
+  EXPECT_EQ(first.outline[2].kind, ShapePathKind::Close);
+  ASSERT_TRUE(first.fill);
+  EXPECT_EQ(*first.fill, (dozu_du::Rgba{0x33, 0x22, 0x11, 255}));
+  ASSERT_TRUE(first.stroke);
+  EXPECT_EQ(first.stroke->colour, (dozu_du::Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(first.stroke->width, 20);
+  EXPECT_EQ(first.z_order, 2147483647);
+  EXPECT_TRUE(first.behind_text);
+  EXPECT_EQ(first.rects, text.rects);  // already on the page: not moved again
+  EXPECT_EQ(first.glyphs, text.glyphs);
+  EXPECT_TRUE(shapes[1].outline.empty());
+  EXPECT_FALSE(shapes[1].fill || shapes[1].stroke);
+  EXPECT_EQ(shapes[1].rects.size(), 1u);
 }
 
 }  // namespace

@@ -100,6 +100,24 @@ TEST(PageRaster, OutlineBandIsThinnerForNarrowRectangles) {
   EXPECT_GT(left[0], 20);
 }
 
+TEST(PageRaster, HeaderAndFooterBoxesArePaintedUnderTheBody) {
+  layout::DocLayout doc = one_page(2000, 2000);
+  doc.pages[0].rects.push_back(layout::FillRect{1, 0xFF0000, 0, 0, 400, 400, 0});  // blue body mark
+  auto box = std::make_shared<layout::HfBox>();
+  box->marks.rects.push_back(layout::FillRect{1, 0x0000FF, 0, 0, 600, 200, 0});  // red, box-relative
+  box->height = 200;
+  const std::vector<layout::PlacedHfBox> boxes{{box, layout::HfKind::Header, 200, 300}};
+  auto pixmap = render_page_pixmap(doc, 0, {}, {}, RgbaF{1, 1, 1, 1}, {}, 0.1f, boxes);
+  ASSERT_TRUE(pixmap);
+  EXPECT_EQ(pixmap->pixel(30, 35), (PixelRgba{0, 0, 255, 255}));  // the body covers the header
+  EXPECT_EQ(pixmap->pixel(60, 35), (PixelRgba{255, 0, 0, 255}));  // moved to 200, 300
+  EXPECT_EQ(pixmap->pixel(60, 55), (PixelRgba{255, 255, 255, 255}));
+  EXPECT_EQ(pixmap->pixel(10, 45), (PixelRgba{255, 255, 255, 255}));
+  // Without boxes the page is the body alone.
+  const Pixmap plain = render(doc, 0.1f);
+  EXPECT_EQ(plain.pixel(60, 35), (PixelRgba{255, 255, 255, 255}));
+}
+
 TEST(PageRaster, PixmapSizeIsCheckedBeforeAllocation) {
   EXPECT_FALSE(Pixmap::create(0, 10));
   EXPECT_FALSE(Pixmap::create(16385, 10));

@@ -67,4 +67,10 @@ struct CellMargins {
 // The default table style's chain, then the table style's chain.
 CellMargins table_style_cell_margins(const StyleSheet& sheet, std::optional<std::string_view> table_style_id);
 
+// The borders of the nearest style with `tblBorders`, from the table's style
+// (the default table style when the table names none) up its basedOn chain;
+// null when no style on the way has any.
+const TableStyleBorders* table_style_borders(const StyleSheet& sheet,
+                                             std::optional<std::string_view> table_style_id);
+
 }  // namespace velm_style

@@ -19,13 +19,27 @@
 
 namespace velm_style {
 
+// One border line of a table style's `tblBorders`, as written; the table
+// model turns it into a line width.
+struct TableStyleBorder {
+  std::optional<std::string> val;
+  std::optional<std::string> sz;
+  friend bool operator==(const TableStyleBorder&, const TableStyleBorder&) = default;
+};
+
+struct TableStyleBorders {
+  std::optional<TableStyleBorder> top, left, bottom, right, inside_h, inside_v;
+  friend bool operator==(const TableStyleBorders&, const TableStyleBorders&) = default;
+};
+
 struct StyleDef {
   std::string style_type;  // `type` as written; empty when absent
   PPrLayer ppr;
   RPrLayer rpr;
   std::optional<std::string> based_on;
-  std::optional<float> cell_margin_left;   // twips, from tblPr/tblCellMar left or start
-  std::optional<float> cell_margin_right;  // twips, from tblPr/tblCellMar right or end
+  std::optional<float> cell_margin_left;           // twips, from tblPr/tblCellMar left or start
+  std::optional<float> cell_margin_right;          // twips, from tblPr/tblCellMar right or end
+  std::optional<TableStyleBorders> table_borders;  // tblPr/tblBorders
   friend bool operator==(const StyleDef&, const StyleDef&) = default;
 };
 
