@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -158,10 +157,17 @@ BENCHMARK(BM_MemoryPerSharedStringCell)->Unit(benchmark::kSecond)->UseManualTime
 void BM_MemoryPerFormulaCell(benchmark::State& state) { memory_per_cell(state, "formulas.xlsx"); }
 BENCHMARK(BM_MemoryPerFormulaCell)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
+// The file in one read of its size, as the peers read theirs: copying it a
+// character at a time through a stream iterator cost a tenth of the load.
 std::optional<velm_opc::Bytes> read_file(const char* path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
-  return velm_opc::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::streamoff size = in.tellg();
+  if (size < 0) return std::nullopt;
+  velm_opc::Bytes bytes(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
+  return bytes;
 }
 
 // The child: loads the file and touches every cell ("load"), or loads it and

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <string>
 
 #include "velm_base/fatal.hpp"
 #include "velm_base/huge_pages.hpp"
+#include "velm_base/prefault.hpp"
 
 namespace velm_opc::detail {
 namespace {
@@ -86,13 +88,19 @@ std::optional<Bytes> inflate_raw(std::span<const std::uint8_t> input, std::uint6
 std::optional<std::string> inflate_raw_text(std::span<const std::uint8_t> input, std::uint64_t expected_size,
                                             std::uint64_t cap) {
   std::string out;
+  std::optional<velm_base::PrefaultAhead> prefault;
   // Growing keeps the bytes inflated so far and leaves the new room as it is:
   // inflate writes every byte of it that survives.
-  const auto grow = [](std::string& buffer, std::size_t size) {
+  const auto grow = [&prefault](std::string& buffer, std::size_t size) {
     const bool larger = size > buffer.capacity();
+    const std::size_t kept = buffer.size();
+    if (larger) prefault.reset();  // the helper never outlives the buffer it maps
     buffer.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
-    // A large part is written once, start to end, right after this.
-    if (larger) velm_base::advise_huge_pages(buffer.data(), buffer.capacity());
+    if (larger) {
+      // A large part is written once, start to end, right after this.
+      velm_base::advise_huge_pages(buffer.data(), buffer.capacity());
+      prefault.emplace(buffer.data() + kept, buffer.size() - kept);
+    }
   };
   if (!inflate_into(input, expected_size, cap, out, grow)) return std::nullopt;
   return out;

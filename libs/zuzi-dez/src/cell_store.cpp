@@ -252,6 +252,14 @@ StoredCell CellStore::make_cell(const Record& record) const {
 }
 
 CellStore::Row& CellStore::row_slot(std::uint32_t row) {
+  // Loading meets rows in ascending order: the row is the last one or new.
+  if (rows_.empty() || rows_.back().row < row) {
+    Row& fresh = rows_.emplace_back();
+    fresh.row = row;
+    fresh.first = static_cast<std::uint32_t>(arena_.size());
+    return fresh;
+  }
+  if (rows_.back().row == row) return rows_.back();
   const std::size_t slot = lower_row(row);
   if (slot < rows_.size() && rows_[slot].row == row) return rows_[slot];
   Row fresh;
@@ -341,6 +349,16 @@ bool CellStore::has_row_source(std::uint32_t row) const noexcept {
 void CellStore::reserve(std::size_t cells) {
   arena_.reserve(arena_.size() + cells);
   velm_base::advise_huge_pages(arena_.data(), arena_.capacity() * sizeof(Record));
+}
+
+std::pair<void*, std::size_t> CellStore::spare_room() noexcept {
+  return {arena_.data() + arena_.size(), (arena_.capacity() - arena_.size()) * sizeof(Record)};
+}
+
+void CellStore::reserve(std::size_t cells, std::size_t rows, std::size_t formulas) {
+  reserve(cells);
+  rows_.reserve(rows_.size() + rows);
+  formulas_.reserve(formulas_.size() + formulas);
 }
 
 void CellStore::set_row_source(std::uint32_t row, const RowSource& source) {

@@ -30,7 +30,7 @@ CellValue resolve_stored_value(const StoredValue& value, const StringPool& pool)
       return CellValue::err(value.error_text());
     case StoredValue::Kind::SharedString: {
       const std::uint32_t index = value.string_index();
-      if (index < pool.texts.size()) return CellValue::str(pool.texts[index]);
+      if (index < pool.texts.size()) return CellValue::str(std::string(pool.texts[index]));
       return CellValue::err(fmt::format("#VELM_POOL_MISS({})", index));
     }
   }
@@ -39,12 +39,7 @@ CellValue resolve_stored_value(const StoredValue& value, const StringPool& pool)
 
 std::optional<std::uint32_t> intern_text(StringPool& pool, std::string_view text) {
   if (text.size() > kMaxInternedTextBytes) return std::nullopt;
-  if (const auto found = pool.index.find(text); found != pool.index.end()) return found->second;
-  if (pool.texts.size() >= kMaxPoolTexts) return std::nullopt;
-  const auto position = static_cast<std::uint32_t>(pool.texts.size());
-  pool.texts.emplace_back(text);
-  pool.index.emplace(pool.texts.back(), position);
-  return position;
+  return pool.index.find_or_append(pool.texts, text, kMaxPoolTexts);
 }
 
 std::optional<StoredCell> set_cell(Worksheet& sheet, std::uint32_t row, std::uint32_t col,

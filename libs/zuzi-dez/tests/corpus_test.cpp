@@ -103,9 +103,9 @@ std::string compare_cell(const Workbook& workbook, const StoredCell& cell, const
   static const std::string kNoText;
   const bool in_pool = cell.value.kind() == StoredValue::Kind::SharedString &&
                        cell.value.string_index() < workbook.pool.texts.size();
-  const std::string& pooled = in_pool ? workbook.pool.texts[cell.value.string_index()] : kNoText;
+  const std::string_view pooled = in_pool ? workbook.pool.texts[cell.value.string_index()] : kNoText;
   const CellValue ours = in_pool ? CellValue::str({}) : resolve_stored_value(cell.value, workbook.pool);
-  const auto text_of = [&]() -> const std::string& { return in_pool ? pooled : ours.text(); };
+  const auto text_of = [&]() -> std::string_view { return in_pool ? pooled : std::string_view(ours.text()); };
   const std::string kind = theirs.at("k");
   const auto& value = theirs.at("v");
   if (kind == "none") {
@@ -177,8 +177,8 @@ TEST_P(CellsAgreeWithOpenpyxl, Shard) {
     }
   } remove_dump{out};
   const std::string command = python + " '" VELM_TEST_DATA_DIR "/openpyxl_dump.py' '" +
-                              (velm_test_support::corpus_dir() / "xlsx").string() + "' '" + out.string() + "' " +
-                              std::to_string(shard) + " " + std::to_string(kShards);
+                              (velm_test_support::corpus_dir() / "xlsx").string() + "' '" + out.string() +
+                              "' " + std::to_string(shard) + " " + std::to_string(kShards);
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   std::ifstream in(out);
   const auto dump = nlohmann::json::parse(in);

@@ -51,7 +51,7 @@ TEST(LoadWorkbook, SharedStringsWithDuplicatesAndRichText) {
   EXPECT_EQ(workbook.pool.sst_count, 4u);
   EXPECT_EQ(workbook.pool.texts[0], "a");
   EXPECT_EQ(workbook.pool.texts[1], "a");
-  EXPECT_EQ(workbook.pool.index.at("a"), 0u);
+  EXPECT_EQ(workbook.pool.find("a"), 0u);
   EXPECT_EQ(workbook.pool.texts[2], "ab");
   EXPECT_EQ(workbook.pool.texts[3], "xy");  // layout white space between runs is not text
   const auto& sheet = workbook.sheets.at(0);

@@ -50,9 +50,9 @@ TEST(InternText, ReusesAndRefusesAtTheLimits) {
 TEST(InternText, FullPoolStillFindsPooledTexts) {
   StringPool pool;
   pool.texts.resize(kMaxPoolTexts);  // empty texts, then one named one at the end
-  pool.texts.back() = "known";
-  pool.index.emplace("", 0);
-  pool.index.emplace("known", static_cast<std::uint32_t>(kMaxPoolTexts - 1));
+  pool.texts.replace(kMaxPoolTexts - 1, "known");
+  pool.index.insert(pool.texts, 0);
+  pool.index.insert(pool.texts, static_cast<std::uint32_t>(kMaxPoolTexts - 1));
   EXPECT_FALSE(intern_text(pool, "new text").has_value());
   EXPECT_EQ(intern_text(pool, "known"), kMaxPoolTexts - 1);
   EXPECT_EQ(intern_text(pool, ""), 0u);
@@ -100,6 +100,64 @@ TEST(CellValueKinds, DebugNames) {
   EXPECT_EQ(kind_name(CellValue::boolean(false).kind()), "Bool");
   EXPECT_EQ(kind_name(CellValue::err("#N/A").kind()), "Err");
   EXPECT_NE(CellValue::num(0), CellValue::boolean(false));
+}
+
+TEST(TextIndex, FindsEveryTextAcrossGrowthKeepingFirstPositions) {
+  PoolTexts texts;
+  TextIndex index;
+  for (std::uint32_t i = 0; i < 5000; ++i) {
+    texts.push_back("t" + std::to_string(i % 3000));
+    EXPECT_EQ(index.insert(texts, i), i < 3000) << i;
+  }
+  EXPECT_EQ(index.size(), 3000u);
+  for (std::uint32_t i = 0; i < 3000; ++i) EXPECT_EQ(index.find(texts, "t" + std::to_string(i)), i);
+  EXPECT_FALSE(index.find(texts, "t3000").has_value());
+  EXPECT_FALSE(index.find(texts, "").has_value());
+  EXPECT_FALSE(index.insert(texts, 5000));  // no such position
+  index.reserve(100000);                    // growing keeps every entry
+  EXPECT_EQ(index.find(texts, "t2999"), 2999u);
+  EXPECT_EQ(index.size(), 3000u);
+  EXPECT_EQ(index.find_or_append(texts, "t17", 10), 17u);  // found: no limit applies
+  EXPECT_FALSE(index.find_or_append(texts, "new", texts.size()).has_value());
+  EXPECT_EQ(index.find_or_append(texts, "new", texts.size() + 1), 5000u);
+  EXPECT_EQ(texts.size(), 5001u);
+  EXPECT_EQ(index.find(texts, "new"), 5000u);
+  const TextIndex copy = index;
+  TextIndex moved = std::move(index);
+  EXPECT_EQ(index.size(), 0u);  // NOLINT(bugprone-use-after-move): a moved-from index is empty
+  EXPECT_FALSE(index.find(texts, "t1").has_value());
+  EXPECT_EQ(moved.find(texts, "t1"), 1u);
+  EXPECT_EQ(copy.find(texts, "t2"), 2u);
+}
+
+TEST(PoolTexts, KeepsTextsAcrossBlocksCopiesAndReplacement) {
+  PoolTexts texts;
+  const std::string long_text(3 << 20, 'x');  // longer than any shared block
+  for (std::uint32_t i = 0; i < 20000; ++i) texts.push_back(i == 7 ? long_text : "text " + std::to_string(i));
+  texts.push_back("");
+  ASSERT_EQ(texts.size(), 20001u);
+  const PoolTexts copy = texts;
+  texts.replace(3, "changed");
+  texts.push_back("after");
+  for (std::uint32_t i = 0; i < 20000; ++i) {
+    const std::string expected = i == 7 ? long_text : "text " + std::to_string(i);
+    EXPECT_EQ(copy[i], expected);
+    if (i != 3) {
+      EXPECT_EQ(texts[i], expected);
+    }
+  }
+  EXPECT_EQ(texts[3], "changed");
+  EXPECT_EQ(texts.at(20000), "");
+  EXPECT_EQ(texts.back(), "after");
+  PoolTexts moved = std::move(texts);
+  EXPECT_EQ(texts.size(), 0u);  // NOLINT(bugprone-use-after-move): a moved-from pool is empty
+  EXPECT_EQ(moved.at(20000), "");
+  texts = std::move(moved);
+  texts.resize(2);
+  EXPECT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts.back(), "text 1");
+  texts.resize(5);
+  EXPECT_EQ(texts.at(4), "");
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ TEST(CompareWorkbooks, ReportsTheFirstDifference) {
   set_cell(more.sheets[0], 5, 5, StoredCell{});
   EXPECT_EQ(compare_workbooks(a, more), "sheet 0: cells 2 != 1");
   Workbook other_text = load_parts(parts);
-  other_text.pool.texts[0] = "b";
+  other_text.pool.texts.replace(0, "b");
   EXPECT_EQ(compare_workbooks(a, other_text), "sheet 0: cell B2 differs");
 }
 

@@ -19,7 +19,7 @@ SheetFixture read_rows(const std::string& rows, std::uint32_t shared = 0, const 
                        const std::string& after_data = "") {
   SheetFixture fixture;
   for (std::uint32_t i = 0; i < shared; ++i) fixture.pool.texts.push_back("s" + std::to_string(i));
-  for (std::uint32_t i = 0; i < shared; ++i) fixture.pool.index.emplace(fixture.pool.texts[i], i);
+  for (std::uint32_t i = 0; i < shared; ++i) fixture.pool.index.insert(fixture.pool.texts, i);
   fixture.pool.sst_count = shared;
   const std::string xml = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" +
                           before_data + "<sheetData>" + rows + "</sheetData>" + after_data + "</worksheet>";

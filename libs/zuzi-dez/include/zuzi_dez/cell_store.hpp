@@ -197,8 +197,14 @@ class CellStore {
   [[nodiscard]] bool has_row_source(std::uint32_t row) const noexcept;
   void clear() noexcept { *this = CellStore{}; }
 
-  // Room for about this many cells more, so a load appends without copying.
+  // Room for about this many cells (and rows, formulas) more, so a load
+  // appends without copying.
   void reserve(std::size_t cells);
+  void reserve(std::size_t cells, std::size_t rows, std::size_t formulas = 0);
+  // The memory reserved for records beyond those stored, where a load
+  // appends next (for a loader preparing its pages); valid until the store
+  // next grows.
+  [[nodiscard]] std::pair<void*, std::size_t> spare_room() noexcept;
 
  private:
   struct Record {

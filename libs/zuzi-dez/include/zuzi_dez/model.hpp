@@ -23,6 +23,7 @@
 #include "zuzi_dez/addr.hpp"
 #include "zuzi_dez/cell_store.hpp"
 #include "zuzi_dez/errors.hpp"
+#include "zuzi_dez/pool_texts.hpp"
 #include "zuzi_dez/styles.hpp"
 #include "zuzi_dez/theme.hpp"
 #include "zuzi_dez/value.hpp"
@@ -36,20 +37,17 @@ inline constexpr std::size_t kMaxInternedTextBytes = 131072;
 inline constexpr std::size_t kMaxCellsPerSheet = 4000000;
 inline constexpr std::size_t kMaxSheets = 4096;
 
-// Hashes texts so the pool's index can be searched with a string_view.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-};
-
 // Every text held by a cell. The first `sst_count` entries are the shared
 // strings of the file in file order, duplicates included; later texts are
 // appended once each. Never shrinks while the workbook is open.
 struct StringPool {
-  std::vector<std::string> texts;
-  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>>
-      index;  // first position of each text
+  PoolTexts texts;
+  TextIndex index;  // first position of each text in `texts`
   std::uint32_t sst_count = 0;
+
+  [[nodiscard]] std::optional<std::uint32_t> find(std::string_view text) const noexcept {
+    return index.find(texts, text);
+  }
 };
 
 struct SheetFormat {

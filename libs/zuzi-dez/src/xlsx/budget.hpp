@@ -27,14 +27,22 @@ struct LoadBudget {
 // The given limits, none looser than the workbook's own.
 LoadLimits tightened(const LoadLimits& limits) noexcept;
 
-// An upper bound of the elements a part can hold: its start and empty-element
-// tags (markup inside comments and CDATA may add to the count, never hide one).
-std::uint64_t count_start_tags(std::string_view bytes) noexcept;
+// The start and empty-element tags of a part: an upper bound of the elements
+// it can hold (markup inside comments and CDATA may add to the count, never
+// hide one). Among them, estimates of the worksheet elements a reader sizes
+// its stores by: unprefixed `row`, `c`, `f` and `is` tags.
+struct TagCounts {
+  std::uint64_t elements = 0;
+  std::uint64_t rows = 0;
+  std::uint64_t cells = 0;
+  std::uint64_t formulas = 0;
+  std::uint64_t inline_strings = 0;
+};
+TagCounts count_start_tags(std::string_view bytes) noexcept;
 
 // Checks a part's size and element count against the limits and spends its
-// elements from the budget; the element count.
-[[nodiscard]] std::expected<std::uint64_t, WorkbookError> spend_part(std::string_view bytes,
-                                                                     LoadBudget& budget);
+// elements from the budget; the counts.
+[[nodiscard]] std::expected<TagCounts, WorkbookError> spend_part(std::string_view bytes, LoadBudget& budget);
 
 // `read_xml_part` with the element count checked against the budget's
 // limits and spent from it.

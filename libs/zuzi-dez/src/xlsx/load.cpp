@@ -63,8 +63,8 @@ Result<void> load_shared_strings(const velm_opc::ZipArchive& archive, StringPool
       std::string item;
       collect_text(*tree, child.node, item);
       const auto position = static_cast<std::uint32_t>(pool.texts.size());
-      pool.texts.push_back(std::move(item));
-      pool.index.try_emplace(pool.texts.back(), position);
+      pool.texts.push_back(item);
+      pool.index.insert(pool.texts, position);
     }
   }
   pool.sst_count = static_cast<std::uint32_t>(pool.texts.size());

@@ -51,31 +51,46 @@ LoadLimits tightened(const LoadLimits& limits) noexcept {
   };
 }
 
-std::uint64_t count_start_tags(std::string_view bytes) noexcept {
-  std::uint64_t count = 0;
+TagCounts count_start_tags(std::string_view bytes) noexcept {
+  TagCounts counts;
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
+  // Whether the name just read ends at `at` (white space, ">" or "/").
+  const auto name_ends = [end](const char* at) {
+    return at < end && (*at == ' ' || *at == '>' || *at == '/' || *at == '\t' || *at == '\n' || *at == '\r');
+  };
   while (p < end) {
     const void* found = std::memchr(p, '<', static_cast<std::size_t>(end - p));
     if (found == nullptr) break;
     p = static_cast<const char*>(found) + 1;
-    if (p < end && *p != '/' && *p != '!' && *p != '?') ++count;
+    if (p >= end || *p == '/' || *p == '!' || *p == '?') continue;
+    ++counts.elements;
+    if (*p == 'c') {
+      if (name_ends(p + 1)) ++counts.cells;
+    } else if (*p == 'f') {
+      if (name_ends(p + 1)) ++counts.formulas;
+    } else if (*p == 'r') {
+      if (end - p > 3 && p[1] == 'o' && p[2] == 'w' && name_ends(p + 3)) ++counts.rows;
+    } else if (*p == 'i') {
+      if (end - p > 2 && p[1] == 's' && name_ends(p + 2)) ++counts.inline_strings;
+    }
   }
-  return count;
+  return counts;
 }
 
-std::expected<std::uint64_t, WorkbookError> spend_part(std::string_view bytes, LoadBudget& budget) {
+std::expected<TagCounts, WorkbookError> spend_part(std::string_view bytes, LoadBudget& budget) {
   if (bytes.size() > limits::kXmlPartBytes) {
     return std::unexpected(
         WorkbookError::TooLarge{limits::kXmlPartBytesWhat, limits::kXmlPartBytes, bytes.size()});
   }
-  const std::uint64_t elements = count_start_tags(bytes);
+  const TagCounts counts = count_start_tags(bytes);
+  const std::uint64_t elements = counts.elements;
   if (elements > budget.limits.xml_elements_per_part) {
     return std::unexpected(WorkbookError::TooLarge{limits::kXmlElementsPerPartWhat,
                                                    budget.limits.xml_elements_per_part, elements});
   }
   if (auto spent = budget.spend_elements(elements); !spent) return std::unexpected(spent.error());
-  return elements;
+  return counts;
 }
 
 std::expected<velm_xmltree::XmlTree, WorkbookError> read_xml_part_budgeted(std::string bytes,

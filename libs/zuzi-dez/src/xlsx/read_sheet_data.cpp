@@ -24,6 +24,9 @@ using velm_xmltree::XmlEvent;
 using velm_xmltree::XmlEventKind;
 
 constexpr std::uint32_t kMaxStyleIndex = 2147483647;
+// The most a store grows by for one cell: a full row's run (16,384 records)
+// moving to room twice its size.
+constexpr std::size_t kLargestRunGrowth = std::size_t{1} << 20;
 
 std::uint32_t offset32(std::size_t value) { return static_cast<std::uint32_t>(value); }
 
@@ -79,12 +82,13 @@ std::optional<std::string> decoded(std::string_view raw) {
 class SheetDataReader {
  public:
   SheetDataReader(std::string_view part, std::string_view part_name, Worksheet& sheet, StringPool& pool,
-                  LoadBudget& budget)
+                  LoadBudget& budget, velm_base::PrefaultAhead* prefault)
       : part_(part),
         part_name_(part_name),
         sheet_(sheet),
         pool_(pool),
         budget_(budget),
+        prefault_(prefault),
         reader_(part, bom(part)) {}
 
   std::expected<SheetDataSpan, WorkbookError> run() {
@@ -401,6 +405,11 @@ class SheetDataReader {
           formula_text_, formula_tag, formula_si,
           formula_extra ? std::optional<std::string_view>(*formula_extra) : std::nullopt};
     }
+    if (prefault_ != nullptr && sheet_.cells.spare_room().second < kLargestRunGrowth) {
+      // The store may move with this cell: its pages' helper stops first.
+      prefault_->reset();
+      prefault_ = nullptr;
+    }
     const auto previous = sheet_.cells.put_view(key, value, formula ? &*formula : nullptr, style,
                                                 SourceSpan{offset32(start), offset32(end - start)});
     if (!previous) {
@@ -448,6 +457,7 @@ class SheetDataReader {
   Worksheet& sheet_;
   StringPool& pool_;
   LoadBudget& budget_;
+  velm_base::PrefaultAhead* prefault_;
   PullReader reader_;
   std::size_t depth_ = 0;
   std::vector<std::size_t> open_starts_;
@@ -467,8 +477,9 @@ class SheetDataReader {
 
 std::expected<SheetDataSpan, WorkbookError> read_sheet_data(std::string_view part, std::string_view part_name,
                                                             Worksheet& sheet, StringPool& pool,
-                                                            LoadBudget& budget) {
-  SheetDataReader reader(part, part_name, sheet, pool, budget);
+                                                            LoadBudget& budget,
+                                                            velm_base::PrefaultAhead* prefault) {
+  SheetDataReader reader(part, part_name, sheet, pool, budget, prefault);
   return reader.run();
 }
 

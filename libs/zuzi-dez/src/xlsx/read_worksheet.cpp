@@ -7,6 +7,7 @@
 
 #include "velm_base/ascii.hpp"
 #include "velm_base/number.hpp"
+#include "velm_base/prefault.hpp"
 #include "xlsx/budget.hpp"
 #include "xlsx/sheet_data.hpp"
 #include "xlsx/tag_scan.hpp"
@@ -115,17 +116,24 @@ namespace xlsx {
 std::expected<Worksheet, WorkbookError> read_worksheet_budgeted(std::string name, std::string part_name,
                                                                 std::string bytes, StringPool& pool,
                                                                 LoadBudget& budget) {
-  const auto elements = spend_part(bytes, budget);
-  if (!elements) return std::unexpected(elements.error());
+  const auto counts = spend_part(bytes, budget);
+  if (!counts) return std::unexpected(counts.error());
   auto part = std::make_shared<const std::string>(std::move(bytes));
 
   Worksheet sheet;
   sheet.name = std::move(name);
   sheet.part_name = std::move(part_name);
-  // A cell takes at least two elements (`c` and its value); pages reserved
-  // beyond the cells a part holds are never touched.
-  sheet.cells.reserve(static_cast<std::size_t>(*elements / 2));
-  const auto span = read_sheet_data(*part, sheet.part_name, sheet, pool, budget);
+  // Sized from the tags counted, so the stores never move what they hold
+  // while the rows stream in. The counts are estimates (a prefixed `x:c` is
+  // not counted, a `c` outside the rows is); stores still grow past them.
+  sheet.cells.reserve(static_cast<std::size_t>(counts->cells), static_cast<std::size_t>(counts->rows),
+                      static_cast<std::size_t>(counts->formulas));
+  pool.index.reserve(pool.index.size() + static_cast<std::size_t>(counts->inline_strings));
+  // The records' pages are mapped by a helper while the rows are read.
+  const auto [room, room_bytes] = sheet.cells.spare_room();
+  velm_base::PrefaultAhead prefault(room, room_bytes);
+  const auto span = read_sheet_data(*part, sheet.part_name, sheet, pool, budget, &prefault);
+  prefault.reset();
   if (!span) return std::unexpected(span.error());
   if (!span->has_root) {
     return std::unexpected(

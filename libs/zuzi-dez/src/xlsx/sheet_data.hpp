@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "velm_base/prefault.hpp"
 #include "xlsx/budget.hpp"
 #include "zuzi_dez/model.hpp"
 
@@ -22,9 +23,12 @@ struct SheetDataSpan {
 
 // Checks the whole part as the tree parser would and reads the rows and
 // cells of its `sheetData` into the sheet (cells, rows, row sources).
+// `prefault`, when given, maps the store's spare room; it is stopped before
+// the store could move.
 std::expected<SheetDataSpan, WorkbookError> read_sheet_data(std::string_view part, std::string_view part_name,
                                                             Worksheet& sheet, StringPool& pool,
-                                                            LoadBudget& budget);
+                                                            LoadBudget& budget,
+                                                            velm_base::PrefaultAhead* prefault = nullptr);
 
 // Appends one text span of an element as a text item reads it: CDATA
 // unwrapped, line ends normalised, references decoded, within the length

@@ -117,8 +117,7 @@ std::expected<void, WorkbookError> write_new_cell(std::string& out, std::string_
         out += fmt::format("<{0}v>{1}</{0}v>", p, index);
         break;
       }
-      const std::string_view text =
-          index < pool.texts.size() ? std::string_view(pool.texts[index]) : kPoolMiss;
+      const std::string_view text = index < pool.texts.size() ? pool.texts[index] : kPoolMiss;
       out += fmt::format("<{0}is><{0}t{1}>", p, needs_space_preserve(text) ? " xml:space=\"preserve\"" : "");
       if (auto ok = append_escaped_text(out, text, "cell text"); !ok) return ok;
       out += fmt::format("</{0}t></{0}is>", p);
