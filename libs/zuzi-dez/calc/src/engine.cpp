@@ -138,9 +138,17 @@ class Recalculation final : public RecalcServices {
             }
             break;
           case FormulaKind::Tag::Normal:
-          case FormulaKind::Tag::Array:
+          case FormulaKind::Tag::Array: {
+            const FormulaArena::Mark mark = arena_.mark();
             entry.root = parse_tree(formula_text);
+            if (entry.root == kNoNode) break;
+            if (const auto reuse = arena_.reuse_recent(mark, entry.root, key.row, key.col)) {
+              entry.root = reuse->root;
+              entry.row_delta = reuse->row_delta;
+              entry.col_delta = reuse->col_delta;
+            }
             break;
+          }
           case FormulaKind::Tag::Other:
             break;
         }

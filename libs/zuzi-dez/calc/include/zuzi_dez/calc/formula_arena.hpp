@@ -111,6 +111,18 @@ class FormulaArena {
   }
   void rollback(const Mark& mark);
 
+  // Fill-down formulas differ only in where they sit ("A1+1", "A2+1", ...):
+  // a formula just parsed (everything added since `mark`, rooted at `root`,
+  // written for the cell at `row`, `col`) that equals a recent one once
+  // relative references are measured from their own cells is dropped again,
+  // and the recent one's root comes back with the offset to evaluate it at.
+  struct Reuse {
+    NodeId root = kNoNode;
+    std::int32_t row_delta = 0;
+    std::int32_t col_delta = 0;
+  };
+  std::optional<Reuse> reuse_recent(const Mark& mark, NodeId root, std::uint32_t row, std::uint32_t col);
+
   // The tree of a node, for the callers that work on trees.
   [[nodiscard]] Expr to_expr(NodeId root) const;
 
@@ -125,6 +137,21 @@ class FormulaArena {
   std::vector<std::uint32_t> rows_;  // per array: its row count, then the lengths
   std::deque<std::string> texts_;    // a deque keeps the views of the index valid
   std::unordered_map<std::string_view, std::uint32_t> text_ids_;
+
+  // The recent formulas reuse_recent compares with, by hash (a small
+  // direct-mapped table: fill-down runs repeat the same few shapes).
+  struct Recent {
+    std::uint64_t hash = 0;
+    Mark start;
+    NodeId root = kNoNode;
+    std::uint32_t row = 0;
+    std::uint32_t col = 0;
+  };
+  static constexpr std::size_t kRecentSlots = 4096;
+  std::vector<Recent> recent_;
+  [[nodiscard]] std::uint64_t relative_hash(const Mark& start, std::uint32_t row, std::uint32_t col) const;
+  [[nodiscard]] bool same_relative(const Recent& a, const Mark& start, std::uint32_t row,
+                                   std::uint32_t col) const;
 };
 
 // Parses into the arena; on failure the arena is as before.
