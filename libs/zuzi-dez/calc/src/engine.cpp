@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "velm_base/huge_pages.hpp"
+
 #include "zuzi_dez/calc/eval.hpp"
 #include "zuzi_dez/calc/graph.hpp"
 #include "zuzi_dez/calc/shared.hpp"
@@ -30,6 +32,13 @@ struct PairHash {
 
 enum class NodeState : std::uint8_t { Waiting, Running, Done };
 
+// A vector about to be filled to its reserved size: huge pages spare most of
+// the first-touch page faults of tens of megabytes.
+template <typename T>
+void advise_capacity(const std::vector<T>& v) {
+  velm_base::advise_huge_pages(v.data(), v.capacity() * sizeof(T));
+}
+
 class Recalculation final : public RecalcServices {
  public:
   Recalculation(std::optional<std::int64_t> today, const Workbook& workbook, SharedMasterTable masters)
@@ -48,6 +57,7 @@ class Recalculation final : public RecalcServices {
     }
     refs_.begin.reserve(entries_.size() + 1);
     refs_.items.reserve(entries_.size());
+    advise_capacity(refs_.items);
     for (const FormulaEntry& e : entries_) {
       if (e.root != kNoNode)
         collect_refs(arena_, e.root, e.sheet, e.row_delta, e.col_delta, workbook_, refs_.items);
@@ -55,6 +65,7 @@ class Recalculation final : public RecalcServices {
     }
     order_ = dependency_order(refs_, index_);
     results_.reserve(entries_.size());
+    advise_capacity(results_);
     state_.assign(entries_.size(), NodeState::Waiting);
 
     for (const std::uint32_t node : order_.order) {
@@ -104,6 +115,7 @@ class Recalculation final : public RecalcServices {
       return EngineError{EngineError::TooLarge{"formula cells", kMaxFormulaCells, kMaxFormulaCells + 1}};
     }
     entries_.reserve(formula_cells);
+    advise_capacity(entries_);
     std::unordered_map<std::pair<std::uint64_t, std::uint32_t>, NodeId, PairHash> parsed_masters;
     for (std::size_t s = 0; s < workbook_.sheets.size(); ++s) {
       const CellStore& cells = workbook_.sheets[s].cells;

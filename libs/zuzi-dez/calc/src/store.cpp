@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "velm_base/huge_pages.hpp"
+
 #include "zuzi_dez/calc/lexer.hpp"
 #include "zuzi_dez/calc/values.hpp"
 
@@ -159,6 +161,8 @@ ValueStore build_value_store(const Workbook& workbook) {
     keys.reserve(cells.size());
     values.reserve(cells.size());
     pending.reserve(cells.size());
+    velm_base::advise_huge_pages(keys.data(), keys.capacity() * sizeof(CellKey));
+    velm_base::advise_huge_pages(values.data(), values.capacity() * sizeof(CellValue));
     for (auto it = cells.begin(), end = cells.end(); it != end; ++it) {
       const CellStore::CellView cell = it.view();
       if (cell.has_formula()) {
