@@ -88,7 +88,14 @@ std::unexpected<ParseError> syntax(std::string message) {
 
 class Parser {
  public:
-  Parser(std::vector<Token> tokens, FormulaArena& arena) : tokens_(std::move(tokens)), arena_(arena) {}
+  Parser(const std::vector<Token>& tokens, FormulaArena& arena)
+      : tokens_(tokens),
+        arena_(arena),
+        scratch_(arena.parse_scratch().nodes),
+        row_scratch_(arena.parse_scratch().rows) {
+    scratch_.clear();
+    row_scratch_.clear();
+  }
 
   ParseResult parse_all() {
     auto expr = parse_binary(0);
@@ -329,10 +336,10 @@ class Parser {
     }
   }
 
-  std::vector<Token> tokens_;
+  const std::vector<Token>& tokens_;
   FormulaArena& arena_;
-  std::vector<NodeId> scratch_;
-  std::vector<std::uint32_t> row_scratch_;
+  std::vector<NodeId>& scratch_;
+  std::vector<std::uint32_t>& row_scratch_;
   std::size_t pos_ = 0;
   std::uint32_t nesting_ = 0;
 };
@@ -346,13 +353,12 @@ std::expected<NodeId, ParseError> parse_formula_into(FormulaArena& arena, std::s
   std::size_t chars = 0;
   for (const char c : formula) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
   if (chars > kMaxFormulaChars) return std::unexpected(ParseError{ParseErrorKind::FormulaTooLong, {}, 0});
-  auto tokens = tokenize(formula);
-  if (!tokens) {
-    return std::unexpected(
-        ParseError{ParseErrorKind::Lex, std::move(tokens.error().message), tokens.error().position});
+  std::vector<Token>& tokens = arena.parse_scratch().tokens;
+  if (auto error = tokenize_into(formula, tokens)) {
+    return std::unexpected(ParseError{ParseErrorKind::Lex, std::move(error->message), error->position});
   }
   const FormulaArena::Mark mark = arena.mark();
-  auto root = Parser(std::move(*tokens), arena).parse_all();
+  auto root = Parser(tokens, arena).parse_all();
   if (!root) arena.rollback(mark);
   return root;
 }

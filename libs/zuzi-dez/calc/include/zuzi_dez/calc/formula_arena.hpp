@@ -123,6 +123,14 @@ class FormulaArena {
   };
   std::optional<Reuse> reuse_recent(const Mark& mark, NodeId root, std::uint32_t row, std::uint32_t col);
 
+  // Room the parser reuses from one formula to the next.
+  struct ParseScratch {
+    std::vector<Token> tokens;
+    std::vector<NodeId> nodes;
+    std::vector<std::uint32_t> rows;
+  };
+  [[nodiscard]] ParseScratch& parse_scratch() noexcept { return scratch_; }
+
   // The tree of a node, for the callers that work on trees.
   [[nodiscard]] Expr to_expr(NodeId root) const;
 
@@ -137,6 +145,7 @@ class FormulaArena {
   std::vector<std::uint32_t> rows_;  // per array: its row count, then the lengths
   std::deque<std::string> texts_;    // a deque keeps the views of the index valid
   std::unordered_map<std::string_view, std::uint32_t> text_ids_;
+  ParseScratch scratch_;
 
   // The recent formulas reuse_recent compares with, by hash (a small
   // direct-mapped table: fill-down runs repeat the same few shapes).
