@@ -20,28 +20,6 @@ bool rel_is(const velm_opc::Relationship& rel, std::string_view kind) {
          rel.rel_type[rel.rel_type.size() - kind.size() - 1] == '/';
 }
 
-// A relationship target as a part name: absolute targets from the package
-// root, the others from the source part's folder, with "." and ".." steps.
-std::string resolve_target(std::string_view source_folder, std::string_view target) {
-  std::string joined =
-      target.starts_with('/') ? std::string(target.substr(1)) : fmt::format("{}{}", source_folder, target);
-  std::vector<std::string> steps;
-  std::size_t start = 0;
-  while (start <= joined.size()) {
-    const std::size_t end = std::min(joined.find('/', start), joined.size());
-    const std::string step = joined.substr(start, end - start);
-    if (step == "..") {
-      if (!steps.empty()) steps.pop_back();
-    } else if (!step.empty() && step != ".") {
-      steps.push_back(step);
-    }
-    start = end + 1;
-  }
-  std::string out;
-  for (const std::string& step : steps) out += out.empty() ? step : "/" + step;
-  return out;
-}
-
 std::optional<std::string> text_part(const velm_opc::ZipArchive& archive, const std::string& name) {
   auto bytes = velm_opc::read_part(archive, name);
   if (!bytes) return std::nullopt;
@@ -108,7 +86,7 @@ std::expected<DocxFile, DocxLoadError> load_docx_file(const std::filesystem::pat
   if (const auto rels = velm_opc::read_relationships(*archive, "_rels/.rels")) {
     for (const velm_opc::Relationship& rel : *rels) {
       if (!rel.external && rel_is(rel, "officeDocument")) {
-        main_name = resolve_target("", rel.target);
+        main_name = velm_opc::join_part_name("", rel.target);
         break;
       }
     }
@@ -128,7 +106,7 @@ std::expected<DocxFile, DocxLoadError> load_docx_file(const std::filesystem::pat
   if (const auto rels = velm_opc::read_relationships(*archive, rels_name)) {
     for (const velm_opc::Relationship& rel : *rels) {
       if (rel.external) continue;
-      const std::string name = resolve_target(folder, rel.target);
+      const std::string name = velm_opc::join_part_name(folder, rel.target);
       if (rel_is(rel, "styles")) {
         file.styles = text_part(*archive, name);
       } else if (rel_is(rel, "numbering")) {

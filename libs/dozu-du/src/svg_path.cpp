@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "velm_base/ascii.hpp"
+
 namespace dozu_du {
 namespace {
 
@@ -48,12 +50,12 @@ class PathScanner {
     const std::size_t start = pos_;
     if (pos_ < data_.size() && (data_[pos_] == '+' || data_[pos_] == '-')) ++pos_;
     const std::size_t digits_start = pos_;
-    while (pos_ < data_.size() && is_digit(data_[pos_])) ++pos_;
+    while (pos_ < data_.size() && velm_base::is_ascii_digit(data_[pos_])) ++pos_;
     bool any_digits = pos_ > digits_start;
     if (pos_ < data_.size() && data_[pos_] == '.') {
       ++pos_;
       const std::size_t fraction_start = pos_;
-      while (pos_ < data_.size() && is_digit(data_[pos_])) ++pos_;
+      while (pos_ < data_.size() && velm_base::is_ascii_digit(data_[pos_])) ++pos_;
       any_digits = any_digits || pos_ > fraction_start;
     }
     if (!any_digits) return std::nullopt;
@@ -61,7 +63,7 @@ class PathScanner {
       std::size_t p = pos_ + 1;
       if (p < data_.size() && (data_[p] == '+' || data_[p] == '-')) ++p;
       const std::size_t exp_digits = p;
-      while (p < data_.size() && is_digit(data_[p])) ++p;
+      while (p < data_.size() && velm_base::is_ascii_digit(data_[p])) ++p;
       if (p > exp_digits) pos_ = p;  // an "e" without digits is not part of the number
     }
     std::string_view text = data_.substr(start, pos_ - start);
@@ -89,8 +91,6 @@ class PathScanner {
   }
 
  private:
-  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
   std::string_view data_;
   std::size_t pos_ = 0;
 };

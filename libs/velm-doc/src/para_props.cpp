@@ -437,15 +437,6 @@ std::optional<WmlBorder> hr_border_preset(std::uint8_t kind) {
   return border;
 }
 
-std::uint8_t rule_kind_of_text(std::string_view text) {
-  static constexpr std::string_view kChars = "-=_*~#";
-  if (text.size() < 3) return kNoRuleKind;
-  const auto kind = kChars.find(text.front());
-  if (kind == std::string_view::npos) return kNoRuleKind;
-  if (text.find_first_not_of(text.front()) != std::string_view::npos) return kNoRuleKind;
-  return static_cast<std::uint8_t>(kind);
-}
-
 std::optional<std::uint8_t> heading_level_of_id(std::string_view id) {
   constexpr std::string_view kHeading = "Heading";
   if (!id.starts_with(kHeading)) return std::nullopt;

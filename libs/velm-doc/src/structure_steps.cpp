@@ -2,6 +2,8 @@
 
 #include <velm_doc/structure_steps.hpp>
 
+#include <velm_doc/checkbox.hpp>
+
 namespace velm_doc {
 
 namespace {
@@ -42,8 +44,8 @@ std::optional<bool> checkbox_range_next(CheckboxRangeWalk& walk) {
                              ? std::get<velm_wml::FormCheckbox>(value).checked
                              : std::get<velm_wml::SdtCheckbox>(value).checked;
     if (!checked) return false;
-    if (walk.doc->kept_strike_boxes.empty()) return true;
-    return !walk.doc->kept_strike_boxes.contains(*identity);
+    if (walk.doc->prestruck_boxes.empty()) return true;
+    return !walk.doc->prestruck_boxes.contains(checkbox_key(item));
   }
   return false;
 }

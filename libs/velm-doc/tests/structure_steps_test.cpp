@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <velm_doc/checkbox.hpp>
 #include <velm_doc/sdt_id.hpp>
 #include <velm_doc/structure_steps.hpp>
 
@@ -33,8 +34,7 @@ TEST(StructureSteps, CheckboxFlags) {
   EXPECT_EQ(flags(doc, 2, true), (std::vector<bool>{true, false, false}));
   EXPECT_EQ(flags(doc, 2, false), (std::vector<bool>{false, false, false}));
   EXPECT_EQ(flags(doc, 0, true), (std::vector<bool>{true}));
-  const auto identity = checkbox_identity(para_at(doc, 0)->items.front().second).value();
-  doc.kept_strike_boxes.insert(identity);
+  doc.prestruck_boxes.insert(checkbox_key(para_at(doc, 0)->items.front().second));
   EXPECT_EQ(flags(doc, 0, true), (std::vector<bool>{false}));
   velm_wml::SdtCheckbox made;
   made.identity = 7;

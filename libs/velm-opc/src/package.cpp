@@ -231,4 +231,30 @@ std::expected<Bytes, PackageError> save_with_content_types(const ZipArchive& arc
   return save_package(archive, all_replacements, additions);
 }
 
+std::string join_part_name(std::string_view source_folder, std::string_view target) {
+  const bool absolute = target.starts_with('/');
+  std::vector<std::string_view> segments;
+  const auto walk = [&segments](std::string_view text) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      const std::size_t end = std::min(text.find('/', start), text.size());
+      const std::string_view segment = text.substr(start, end - start);
+      if (segment == "..") {
+        if (!segments.empty()) segments.pop_back();
+      } else if (!segment.empty() && segment != ".") {
+        segments.push_back(segment);
+      }
+      start = end + 1;
+    }
+  };
+  if (!absolute) walk(source_folder);
+  walk(target);
+  std::string joined;
+  for (const std::string_view segment : segments) {
+    if (!joined.empty()) joined.push_back('/');
+    joined.append(segment);
+  }
+  return joined;
+}
+
 }  // namespace velm_opc

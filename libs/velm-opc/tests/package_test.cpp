@@ -238,3 +238,25 @@ TEST(SaveWithContentTypes, FollowsTheSavePass) {
 
 }  // namespace
 }  // namespace velm_opc
+
+TEST(JoinPartName, ResolvesTargetsAgainstTheSourceFolder) {
+  struct Case {
+    std::string_view folder;
+    std::string_view target;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"", "word/document.xml", "word/document.xml"},
+      {"word/", "media/image1.png", "word/media/image1.png"},
+      {"xl/", "worksheets/../theme/theme1.xml", "xl/theme/theme1.xml"},
+      {"xl/worksheets/", "../drawings/./drawing1.xml", "xl/drawings/drawing1.xml"},
+      {"word/", "/customXml/item1.xml", "customXml/item1.xml"},
+      {"word/", "/word/../docProps/core.xml", "docProps/core.xml"},
+      {"", "../../a.xml", "a.xml"},
+      {"word/", "header1.xml", "word/header1.xml"},
+      {"word/", "a//b.xml", "word/a/b.xml"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(velm_opc::join_part_name(c.folder, c.target), c.expected) << c.folder << " + " << c.target;
+  }
+}

@@ -26,8 +26,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include <velm_doc/list_types.hpp>
 #include <velm_doc/checkbox_key.hpp>
+#include <velm_doc/list_types.hpp>
 #include <velm_doc/node_ref.hpp>
 #include <velm_doc/numbering_part.hpp>
 #include <velm_doc/step.hpp>
@@ -183,13 +183,11 @@ struct Doc {
   WordCounts words;
 
   // Formatting edits: the styles part table, header and footer texts (as
-  // now and as opened), the style definitions the next step takes, and the
-  // check boxes whose strike-through came from checking them.
+  // now and as opened), and the style definitions the next step takes.
   std::optional<DocStyles> styles;
   HfParts hf_parts;
   HfParts hf_parts_loaded;
   std::vector<StyleDef> pending_styles;
-  std::unordered_set<NodeRef> kept_strike_boxes;
   // Lists and find-and-replace: the numbering part as edited (absent until
   // read or created), the lists paragraph styles carry, and the numbering and header/footer
   // part-map changes of the edit in progress, which the next step takes.

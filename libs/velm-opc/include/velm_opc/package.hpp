@@ -43,6 +43,13 @@ inline constexpr std::string_view kRelationshipsNamespace =
 std::expected<std::vector<Relationship>, PackageError> read_relationships(const ZipArchive& archive,
                                                                           std::string_view part_name);
 
+// The part name a relationship target names, relative to `source_folder`
+// (the folder of the part owning the relationships, "" for the package
+// root, else ending in "/"): a leading "/" makes the target absolute, "."
+// and empty segments are dropped and ".." removes the segment before it (at
+// the root it removes nothing). The result has no leading "/".
+std::string join_part_name(std::string_view source_folder, std::string_view target);
+
 // The part text with one internal relationship added as the last child of
 // its root (an empty text gives a complete new part). Never fails; a text
 // that is not a relationships part gets the element appended at its end.

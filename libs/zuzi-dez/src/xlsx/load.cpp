@@ -211,26 +211,7 @@ std::string resolve_part_target(std::string_view target) {
   std::string decoded;
   append_percent_decoded(decoded, target);
   const std::string_view text = decoded;
-  if (text.starts_with('/')) return std::string(text.substr(1));
-  std::vector<std::string_view> segments{"xl"};
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    auto slash = text.find('/', start);
-    if (slash == std::string_view::npos) slash = text.size();
-    const std::string_view segment = text.substr(start, slash - start);
-    if (segment == "..") {
-      if (!segments.empty()) segments.pop_back();
-    } else if (!segment.empty() && segment != ".") {
-      segments.push_back(segment);
-    }
-    start = slash + 1;
-  }
-  std::string joined;
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    if (i > 0) joined.push_back('/');
-    joined.append(segments[i]);
-  }
-  return joined;
+  return velm_opc::join_part_name("xl/", text);
 }
 
 std::expected<Workbook, WorkbookError> load_workbook(velm_opc::Bytes bytes, const LoadLimits& limits) {
