@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "velm_base/huge_pages.hpp"
+
 #include "zuzi_dez/calc/eval.hpp"
 #include "zuzi_dez/calc/graph.hpp"
 #include "zuzi_dez/calc/shared.hpp"
@@ -10,11 +12,16 @@
 namespace zuzi_dez::calc {
 namespace {
 
+// A formula cell: the root of its tree in the arena (kNoNode when it has
+// none to evaluate) and how far the cell lies from where that tree's text
+// was written (non-zero for the members of a shared formula).
 struct FormulaEntry {
-  std::optional<Expr> tree;
-  std::uint64_t sheet = 0;
+  NodeId root = kNoNode;
+  std::uint32_t sheet = 0;
   std::uint32_t row = 0;
   std::uint32_t col = 0;
+  std::int32_t row_delta = 0;
+  std::int32_t col_delta = 0;
 };
 
 struct PairHash {
@@ -24,6 +31,13 @@ struct PairHash {
 };
 
 enum class NodeState : std::uint8_t { Waiting, Running, Done };
+
+// A vector about to be filled to its reserved size: huge pages spare most of
+// the first-touch page faults of tens of megabytes.
+template <typename T>
+void advise_capacity(const std::vector<T>& v) {
+  velm_base::advise_huge_pages(v.data(), v.capacity() * sizeof(T));
+}
 
 class Recalculation final : public RecalcServices {
  public:
@@ -35,16 +49,23 @@ class Recalculation final : public RecalcServices {
     store_ = build_value_store(workbook_);
     registry_ = build_function_registry();
 
-    results_.reserve(entries_.size());
-    std::vector<FormulaPosition> positions;
-    positions.reserve(entries_.size());
-    for (const FormulaEntry& e : entries_) positions.push_back({e.sheet, e.row, e.col});
-    index_ = index_formula_cells(workbook_.sheets.size(), positions);
-    refs_.resize(entries_.size());
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].tree) collect_refs(*entries_[i].tree, entries_[i].sheet, workbook_, refs_[i]);
+    {
+      std::vector<FormulaPosition> positions;
+      positions.reserve(entries_.size());
+      for (const FormulaEntry& e : entries_) positions.push_back({e.sheet, e.row, e.col});
+      index_ = index_formula_cells(workbook_.sheets.size(), positions);
     }
-    order_ = dependency_order(entries_.size(), refs_, index_);
+    refs_.begin.reserve(entries_.size() + 1);
+    refs_.items.reserve(entries_.size());
+    advise_capacity(refs_.items);
+    for (const FormulaEntry& e : entries_) {
+      if (e.root != kNoNode)
+        collect_refs(arena_, e.root, e.sheet, e.row_delta, e.col_delta, workbook_, refs_.items);
+      refs_.close_node();
+    }
+    order_ = dependency_order(refs_, index_);
+    results_.reserve(entries_.size());
+    advise_capacity(results_);
     state_.assign(entries_.size(), NodeState::Waiting);
 
     for (const std::uint32_t node : order_.order) {
@@ -58,13 +79,15 @@ class Recalculation final : public RecalcServices {
     // The formula cells inside the areas, gathered like a formula's
     // neighbours: through the column index for tall narrow areas, and never
     // more than a bounded number of visits.
-    std::vector<RefList> probe(1);
+    RefTable probe;
     for (const Area& area : areas) {
-      probe[0].push_back(
+      probe.items.push_back(
           RefItem{true, area.sheet, area.first_row, area.first_col, area.last_row, area.last_col});
     }
+    probe.close_node();
     std::uint64_t visits = 0;
-    const std::vector<std::uint32_t> nodes = node_neighbours(0, probe, index_, visits, kMaxDemandedCells);
+    std::vector<std::uint32_t> nodes;
+    node_neighbours(0, probe, index_, visits, kMaxDemandedCells, nodes);
     for (const std::uint32_t node : nodes) {
       if (state_[node] == NodeState::Running) return CellValue::err(std::string(kCircularErrorText));
       if (state_[node] == NodeState::Waiting) demand_node(node, depth + 1);
@@ -92,7 +115,8 @@ class Recalculation final : public RecalcServices {
       return EngineError{EngineError::TooLarge{"formula cells", kMaxFormulaCells, kMaxFormulaCells + 1}};
     }
     entries_.reserve(formula_cells);
-    std::unordered_map<std::pair<std::uint64_t, std::uint32_t>, std::optional<Expr>, PairHash> parsed_masters;
+    advise_capacity(entries_);
+    std::unordered_map<std::pair<std::uint64_t, std::uint32_t>, NodeId, PairHash> parsed_masters;
     for (std::size_t s = 0; s < workbook_.sheets.size(); ++s) {
       const CellStore& cells = workbook_.sheets[s].cells;
       for (auto it = cells.begin(), end = cells.end(); it != end; ++it) {
@@ -103,31 +127,40 @@ class Recalculation final : public RecalcServices {
           return EngineError{EngineError::TooLarge{"formula cells", kMaxFormulaCells, entries_.size() + 1}};
         }
         FormulaEntry entry;
-        entry.sheet = s;
+        entry.sheet = static_cast<std::uint32_t>(s);
         entry.row = key.row;
         entry.col = key.col;
         const std::string_view formula_text = cell.formula_text();
         switch (cell.formula_tag()) {
           case FormulaKind::Tag::Shared:
             if (!is_blank_formula_text(formula_text)) {
-              entry.tree = parse_tree(formula_text);
+              entry.root = parse_tree(formula_text);
             } else {
+              // Members share their master's tree, evaluated at their offset.
               const auto master = masters_[s].find(cell.formula_si());
               if (master != masters_[s].end()) {
-                auto [it, inserted] = parsed_masters.try_emplace({s, cell.formula_si()});
+                auto [it, inserted] = parsed_masters.try_emplace({s, cell.formula_si()}, kNoNode);
                 if (inserted) it->second = parse_tree(master->second.text);
-                if (it->second) {
-                  entry.tree =
-                      shift_expr(*it->second, static_cast<std::int64_t>(key.row) - master->second.row,
-                                 static_cast<std::int64_t>(key.col) - master->second.col);
-                }
+                entry.root = it->second;
+                entry.row_delta =
+                    static_cast<std::int32_t>(static_cast<std::int64_t>(key.row) - master->second.row);
+                entry.col_delta =
+                    static_cast<std::int32_t>(static_cast<std::int64_t>(key.col) - master->second.col);
               }
             }
             break;
           case FormulaKind::Tag::Normal:
-          case FormulaKind::Tag::Array:
-            entry.tree = parse_tree(formula_text);
+          case FormulaKind::Tag::Array: {
+            const FormulaArena::Mark mark = arena_.mark();
+            entry.root = parse_tree(formula_text);
+            if (entry.root == kNoNode) break;
+            if (const auto reuse = arena_.reuse_recent(mark, entry.root, key.row, key.col)) {
+              entry.root = reuse->root;
+              entry.row_delta = reuse->row_delta;
+              entry.col_delta = reuse->col_delta;
+            }
             break;
+          }
           case FormulaKind::Tag::Other:
             break;
         }
@@ -137,23 +170,23 @@ class Recalculation final : public RecalcServices {
     return std::nullopt;
   }
 
-  static std::optional<Expr> parse_tree(std::string_view text) {
-    auto parsed = parse_formula(text);
-    if (!parsed) return std::nullopt;
-    return std::move(*parsed);
+  NodeId parse_tree(std::string_view text) {
+    auto parsed = parse_formula_into(arena_, text);
+    return parsed ? *parsed : kNoNode;
   }
 
   // Computes a cell out of turn, its own waiting dependencies first. A
   // dependency that is being evaluated right now closes a cycle through
   // INDIRECT: the cell then gets the circular error like any cycle member.
   void demand_node(std::uint32_t node, std::uint32_t depth) {
-    if (order_.cyclic[node] || !entries_[node].tree || depth >= kMaxEvalDepth) {
+    if (order_.cyclic[node] || entries_[node].root == kNoNode || depth >= kMaxEvalDepth) {
       evaluate_node(node, depth);
       return;
     }
     state_[node] = NodeState::Running;
     std::uint64_t visits = 0;
-    const auto neighbours = node_neighbours(node, refs_, index_, visits, kMaxDemandedCells);
+    std::vector<std::uint32_t> neighbours;
+    node_neighbours(node, refs_, index_, visits, kMaxDemandedCells, neighbours);
     for (const std::uint32_t n : neighbours) {
       if (state_[n] == NodeState::Running) {
         finish(node, CellValue::err(std::string(kCircularErrorText)));
@@ -171,10 +204,11 @@ class Recalculation final : public RecalcServices {
       finish(node, CellValue::err(std::string(kCircularErrorText)));
       return;
     }
-    if (!entry.tree || depth >= kMaxEvalDepth) return;
+    if (entry.root == kNoNode || depth >= kMaxEvalDepth) return;
     state_[node] = NodeState::Running;
-    EvalContext ctx{today_, store_, registry_, workbook_, entry.sheet, depth, this};
-    EvalResult result = eval_formula_cell(ctx, *entry.tree);
+    EvalContext ctx{today_,          store_,          registry_, workbook_, arena_, entry.sheet,
+                    entry.row_delta, entry.col_delta, depth,     this,      &calls_};
+    EvalResult result = eval_formula_cell(ctx, entry.root);
     if (result.kind == EvalResult::Kind::Value) {
       finish(node, std::move(result.value));
     } else {
@@ -192,11 +226,13 @@ class Recalculation final : public RecalcServices {
   std::optional<std::int64_t> today_;
   const Workbook& workbook_;
   SharedMasterTable masters_;
+  FormulaArena arena_;
   std::vector<FormulaEntry> entries_;
   ValueStore store_;
   FunctionRegistry registry_;
+  CallTargets calls_;
   FormulaCellIndex index_;
-  std::vector<RefList> refs_;
+  RefTable refs_;
   DependencyOrder order_;
   std::vector<NodeState> state_;
   std::vector<CellResult> results_;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "zuzi_dez/calc/formula_arena.hpp"
 #include "zuzi_dez/calc/graph.hpp"
 #include "zuzi_dez/calc/values.hpp"
 
@@ -27,10 +28,10 @@ constexpr std::array<std::string_view, 32> kKnownFunctions = {
     "INDIRECT", "IF",        "IFERROR",    "TYPE",     "AND",     "OR",      "CONCATENATE", "TEXT",
     "DATE",     "YEAR",      "MONTH",      "DAY",      "TODAY",   "EOMONTH", "NPV",         "IRR"};
 
-EvalResult nested(EvalContext& ctx, const Expr& expr) {
+EvalResult nested(EvalContext& ctx, NodeId node) {
   if (ctx.depth >= kMaxEvalDepth) return EvalResult::of_error(value_error_text());
   ++ctx.depth;
-  EvalResult result = eval_expr(ctx, expr);
+  EvalResult result = eval_node(ctx, node);
   --ctx.depth;
   return result;
 }
@@ -112,23 +113,76 @@ CellValue apply_operator(BinOp op, const CellValue& a, const CellValue& b, bool 
   }
 }
 
-EvalResult eval_binary_chain(EvalContext& ctx, const Expr& node, bool top) {
-  std::vector<const Expr*> spine;
-  const Expr* leftmost = &node;
-  while (leftmost->kind == ExprKind::Binary && is_chain_operator(leftmost->op)) {
-    spine.push_back(leftmost);
-    leftmost = &leftmost->children[0];
+// The area a Ref node names where the formula is evaluated, or the result
+// that takes its place ("#REF!", or Unavailable for an unknown workbook).
+std::variant<Area, EvalResult> placed_area(const EvalContext& ctx, NodeId node) {
+  const PlacedRef placed =
+      place_ref(ctx.workbook, ctx.arena, ctx.arena.ref(node), ctx.sheet, ctx.row_delta, ctx.col_delta);
+  switch (placed.outcome) {
+    case PlacedRef::Outcome::Placed:
+      return placed.area;
+    case PlacedRef::Outcome::OffGrid:
+      return EvalResult::of_value(CellValue::err(std::string("#REF!")));
+    case PlacedRef::Outcome::Unresolvable:
+      return EvalResult::unavailable();
+    case PlacedRef::Outcome::NoSheet:
+      break;
   }
-  const auto first = to_scalar(ctx.store, nested(ctx, *leftmost));
+  return EvalResult::of_error(ref_error_text());
+}
+
+// The scalar of an operand, as to_scalar(nested(...)) gives it; numbers and
+// single-cell references are read without building a result.
+std::optional<CellValue> operand_scalar(EvalContext& ctx, NodeId id) {
+  if (ctx.depth < kMaxEvalDepth) {
+    const FormulaNode& node = ctx.arena.node(id);
+    if (node.kind == ExprKind::Number) return finite_number(node.number());
+    if (node.kind == ExprKind::Ref) {
+      auto area = placed_area(ctx, id);
+      if (const Area* a = std::get_if<Area>(&area); a != nullptr && a->is_single_cell()) {
+        if (a->sheet >= ctx.store.sheets.size()) return CellValue::empty();
+        const SheetStore& sheet = ctx.store.sheets[a->sheet];
+        const std::uint32_t at = sheet.find(CellKey{a->first_row, a->first_col});
+        if (at == SheetStore::kNone) return CellValue::empty();
+        if (sheet.pending(at)) return std::nullopt;
+        return sheet.value(at);
+      }
+    }
+  }
+  return to_scalar(ctx.store, nested(ctx, id));
+}
+
+EvalResult eval_binary_chain(EvalContext& ctx, NodeId node, bool top) {
+  // The spine from the top down; short chains stay off the heap.
+  NodeId inline_spine[16];
+  std::vector<NodeId> long_spine;
+  std::size_t length = 0;
+  NodeId leftmost = node;
+  for (;;) {
+    const FormulaNode& n = ctx.arena.node(leftmost);
+    if (n.kind != ExprKind::Binary || !is_chain_operator(n.op)) break;
+    if (length < std::size(inline_spine)) {
+      inline_spine[length] = leftmost;
+    } else {
+      if (long_spine.empty()) long_spine.assign(std::begin(inline_spine), std::end(inline_spine));
+      long_spine.push_back(leftmost);
+    }
+    ++length;
+    leftmost = ctx.arena.child(leftmost, 0);
+  }
+  const auto spine_at = [&](std::size_t i) {
+    return length <= std::size(inline_spine) ? inline_spine[i] : long_spine[i];
+  };
+  auto first = operand_scalar(ctx, leftmost);
   if (!first) return EvalResult::unavailable();
-  if (first->is_err()) return EvalResult::of_value(*first);
-  CellValue running = *first;
-  for (std::size_t i = spine.size(); i-- > 0;) {
-    const Expr& step = *spine[i];
-    const auto right = to_scalar(ctx.store, nested(ctx, step.children[1]));
+  if (first->is_err()) return EvalResult::of_value(std::move(*first));
+  CellValue running = std::move(*first);
+  for (std::size_t i = length; i-- > 0;) {
+    const NodeId step = spine_at(i);
+    const auto right = operand_scalar(ctx, ctx.arena.child(step, 1));
     if (!right) return EvalResult::unavailable();
     if (right->is_err()) return EvalResult::of_value(*right);
-    running = apply_operator(step.op, running, *right, top && i == 0);
+    running = apply_operator(ctx.arena.node(step).op, running, *right, top && i == 0);
     if (running.is_err()) return EvalResult::of_value(std::move(running));
   }
   return EvalResult::of_value(std::move(running));
@@ -143,18 +197,18 @@ std::optional<double> scalar_to_number_for_sign(const CellValue& v, CellError& e
   return *n;
 }
 
-EvalResult eval_unary(EvalContext& ctx, const Expr& node) {
-  const auto scalar = to_scalar(ctx.store, nested(ctx, node.children[0]));
+EvalResult eval_unary(EvalContext& ctx, NodeId node) {
+  const auto scalar = to_scalar(ctx.store, nested(ctx, ctx.arena.child(node, 0)));
   if (!scalar) return EvalResult::unavailable();
-  if (node.flag || scalar->is_err()) return EvalResult::of_value(*scalar);
+  if (ctx.arena.node(node).flag || scalar->is_err()) return EvalResult::of_value(*scalar);
   CellError error;
   const auto n = scalar_to_number_for_sign(*scalar, error);
   if (!n) return EvalResult::of_error(error);
   return EvalResult::of_value(finite_number(-*n));
 }
 
-EvalResult eval_percent(EvalContext& ctx, const Expr& node) {
-  const auto scalar = to_scalar(ctx.store, nested(ctx, node.children[0]));
+EvalResult eval_percent(EvalContext& ctx, NodeId node) {
+  const auto scalar = to_scalar(ctx.store, nested(ctx, ctx.arena.child(node, 0)));
   if (!scalar) return EvalResult::unavailable();
   if (scalar->is_err()) return EvalResult::of_value(*scalar);
   CellError error;
@@ -163,7 +217,7 @@ EvalResult eval_percent(EvalContext& ctx, const Expr& node) {
   return EvalResult::of_value(finite_number(*n / 100.0));
 }
 
-EvalResult eval_reference_operator(EvalContext& ctx, const Expr& node) {
+EvalResult eval_reference_operator(EvalContext& ctx, NodeId node) {
   if (ctx.depth >= kMaxEvalDepth) return EvalResult::of_error(value_error_text());
   ++ctx.depth;
   const auto check = [](EvalResult& r) -> std::optional<EvalResult> {
@@ -180,15 +234,15 @@ EvalResult eval_reference_operator(EvalContext& ctx, const Expr& node) {
     }
     return EvalResult::unavailable();
   };
-  EvalResult left = eval_expr(ctx, node.children[0]);
+  EvalResult left = eval_node(ctx, ctx.arena.child(node, 0));
   if (auto stop = check(left)) {
     --ctx.depth;
     return std::move(*stop);
   }
-  EvalResult right = eval_expr(ctx, node.children[1]);
+  EvalResult right = eval_node(ctx, ctx.arena.child(node, 1));
   --ctx.depth;
   if (auto stop = check(right)) return std::move(*stop);
-  if (node.op == BinOp::Union) {
+  if (ctx.arena.node(node).op == BinOp::Union) {
     left.areas.insert(left.areas.end(), right.areas.begin(), right.areas.end());
     return EvalResult::of_ref(std::move(left.areas));
   }
@@ -199,15 +253,17 @@ EvalResult eval_reference_operator(EvalContext& ctx, const Expr& node) {
   return EvalResult::of_ref(std::move(overlaps));
 }
 
-EvalResult eval_array(EvalContext& ctx, const Expr& node) {
+EvalResult eval_array(EvalContext& ctx, NodeId node) {
+  const auto lengths = ctx.arena.row_lengths(node);
+  const auto elements = ctx.arena.children(node);
   ValueRows rows;
-  rows.reserve(node.row_lengths.size());
+  rows.reserve(lengths.size());
   std::size_t index = 0;
-  for (const std::uint32_t length : node.row_lengths) {
+  for (const std::uint32_t length : lengths) {
     std::vector<CellValue> row;
     row.reserve(length);
-    for (std::uint32_t c = 0; c < length && index < node.children.size(); ++c, ++index) {
-      const auto scalar = to_scalar(ctx.store, nested(ctx, node.children[index]));
+    for (std::uint32_t c = 0; c < length && index < elements.size(); ++c, ++index) {
+      const auto scalar = to_scalar(ctx.store, nested(ctx, elements[index]));
       if (!scalar) return EvalResult::unavailable();
       row.push_back(*scalar);
     }
@@ -216,16 +272,20 @@ EvalResult eval_array(EvalContext& ctx, const Expr& node) {
   return EvalResult::of_array(std::move(rows));
 }
 
-EvalResult eval_call(EvalContext& ctx, const Expr& node) {
-  const RegistryEntry* entry = lookup_function(ctx.registry, node.text);
+EvalResult eval_call(EvalContext& ctx, NodeId node) {
+  const std::uint32_t name_id = ctx.arena.node(node).id();
+  const RegistryEntry* entry = ctx.calls != nullptr
+                                   ? ctx.calls->find(ctx.registry, ctx.arena, name_id)
+                                   : lookup_function(ctx.registry, ctx.arena.text_by_id(name_id));
   if (entry == nullptr) {
-    if (is_known_function(node.text)) return EvalResult::unavailable();
+    if (is_known_function(ctx.arena.text_by_id(name_id))) return EvalResult::unavailable();
     return EvalResult::of_error(name_error_text());
   }
+  const auto children = ctx.arena.children(node);
   if (entry->flag == CallFlag::Lazy) {
-    return std::get<LazyFunction>(entry->impl)(ctx, node.children);
+    return std::get<LazyFunction>(entry->impl)(ctx, children);
   }
-  auto args = eval_args(ctx, node.children, entry->flag == CallFlag::ErrorsAsValues);
+  auto args = eval_args(ctx, children, entry->flag == CallFlag::ErrorsAsValues);
   if (auto* stop = std::get_if<EvalResult>(&args)) return std::move(*stop);
   const auto& list = std::get<std::vector<Arg>>(args);
   if (entry->flag == CallFlag::FullResult) return std::get<FullFunction>(entry->impl)(ctx, list);
@@ -239,45 +299,46 @@ std::variant<Area, CellError> resolve_ref(const EvalContext& ctx, const Expr& re
   return ref_error_text();
 }
 
-EvalResult eval_expr(EvalContext& ctx, const Expr& expr) {
-  switch (expr.kind) {
+EvalResult eval_node(EvalContext& ctx, NodeId id) {
+  const FormulaNode& node = ctx.arena.node(id);
+  switch (node.kind) {
     case ExprKind::Number:
-      return EvalResult::of_value(finite_number(expr.number));
+      return EvalResult::of_value(finite_number(node.number()));
     case ExprKind::Str:
-      return EvalResult::of_value(CellValue::str(expr.text));
+      return EvalResult::of_value(CellValue::str(std::string(ctx.arena.text(id))));
     case ExprKind::Bool:
-      return EvalResult::of_value(CellValue::boolean(expr.flag));
+      return EvalResult::of_value(CellValue::boolean(node.flag));
     case ExprKind::Error:
-      return EvalResult::of_value(CellValue::err(expr.text));
+      return EvalResult::of_value(CellValue::err(std::string(ctx.arena.text(id))));
     case ExprKind::Ref: {
-      if (expr.sheet_kind == SheetRefKind::Unresolvable) return EvalResult::unavailable();
-      auto area = resolve_ref(ctx, expr);
-      if (auto* error = std::get_if<CellError>(&area)) return EvalResult::of_error(std::move(*error));
+      auto area = placed_area(ctx, id);
+      if (auto* stop = std::get_if<EvalResult>(&area)) return std::move(*stop);
       return EvalResult::of_ref({std::get<Area>(area)});
     }
     case ExprKind::Name:
       return EvalResult::unavailable();
     case ExprKind::Unary:
-      return eval_unary(ctx, expr);
+      return eval_unary(ctx, id);
     case ExprKind::Percent:
-      return eval_percent(ctx, expr);
+      return eval_percent(ctx, id);
     case ExprKind::Binary:
-      if (expr.op == BinOp::Range) return EvalResult::of_error(ref_error_text());
-      if (expr.op == BinOp::Intersect || expr.op == BinOp::Union) return eval_reference_operator(ctx, expr);
-      return eval_binary_chain(ctx, expr, false);
+      if (node.op == BinOp::Range) return EvalResult::of_error(ref_error_text());
+      if (node.op == BinOp::Intersect || node.op == BinOp::Union) return eval_reference_operator(ctx, id);
+      return eval_binary_chain(ctx, id, false);
     case ExprKind::Call:
-      return eval_call(ctx, expr);
+      return eval_call(ctx, id);
     case ExprKind::Array:
-      return eval_array(ctx, expr);
+      return eval_array(ctx, id);
     case ExprKind::Missing:
       return EvalResult::of_value(CellValue::empty());
   }
   return EvalResult::unavailable();
 }
 
-EvalResult eval_formula_cell(EvalContext& ctx, const Expr& root) {
+EvalResult eval_formula_cell(EvalContext& ctx, NodeId root) {
   EvalResult result;
-  if (root.kind == ExprKind::Binary && (root.op == BinOp::Add || root.op == BinOp::Sub)) {
+  const FormulaNode& node = ctx.arena.node(root);
+  if (node.kind == ExprKind::Binary && (node.op == BinOp::Add || node.op == BinOp::Sub)) {
     result = eval_binary_chain(ctx, root, true);
   } else {
     result = nested(ctx, root);
@@ -288,9 +349,9 @@ EvalResult eval_formula_cell(EvalContext& ctx, const Expr& root) {
   return EvalResult::of_value(std::move(*scalar));
 }
 
-ArgOrStop eval_arg(EvalContext& ctx, const Expr& expr) {
-  if (expr.kind == ExprKind::Missing) return Arg::missing();
-  EvalResult result = nested(ctx, expr);
+ArgOrStop eval_arg(EvalContext& ctx, NodeId node) {
+  if (ctx.arena.node(node).kind == ExprKind::Missing) return Arg::missing();
+  EvalResult result = nested(ctx, node);
   switch (result.kind) {
     case EvalResult::Kind::Value:
       if (result.value.is_err()) return result;
@@ -306,12 +367,12 @@ ArgOrStop eval_arg(EvalContext& ctx, const Expr& expr) {
   return EvalResult::unavailable();
 }
 
-std::variant<std::vector<Arg>, EvalResult> eval_args(EvalContext& ctx, std::span<const Expr> exprs,
+std::variant<std::vector<Arg>, EvalResult> eval_args(EvalContext& ctx, std::span<const NodeId> nodes,
                                                      bool errors_pass) {
   std::vector<Arg> args;
-  args.reserve(exprs.size());
-  for (const Expr& expr : exprs) {
-    ArgOrStop arg = eval_arg(ctx, expr);
+  args.reserve(nodes.size());
+  for (const NodeId node : nodes) {
+    ArgOrStop arg = eval_arg(ctx, node);
     if (auto* stop = std::get_if<EvalResult>(&arg)) {
       if (errors_pass && stop->is_error()) {
         args.push_back(Arg::of_value(std::move(stop->value)));
@@ -322,6 +383,20 @@ std::variant<std::vector<Arg>, EvalResult> eval_args(EvalContext& ctx, std::span
     args.push_back(std::move(std::get<Arg>(arg)));
   }
   return args;
+}
+
+const RegistryEntry* CallTargets::find(const FunctionRegistry& registry, const FormulaArena& arena,
+                                       std::uint32_t name_id) {
+  if (name_id >= looked_up_.size()) {
+    looked_up_.resize(arena.text_count(), false);
+    entries_.resize(arena.text_count(), nullptr);
+    if (name_id >= looked_up_.size()) return lookup_function(registry, arena.text_by_id(name_id));
+  }
+  if (!looked_up_[name_id]) {
+    entries_[name_id] = lookup_function(registry, arena.text_by_id(name_id));
+    looked_up_[name_id] = true;
+  }
+  return entries_[name_id];
 }
 
 void register_function(FunctionRegistry& registry, std::string_view name, CallFlag flag, FunctionImpl impl) {

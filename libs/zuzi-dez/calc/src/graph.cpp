@@ -67,65 +67,210 @@ void collect_refs(const Expr& expr, std::uint64_t sheet, const Workbook& workboo
   });
 }
 
+PlacedRef place_ref(const Workbook& workbook, const FormulaArena& arena, const PackedRef& ref,
+                    std::uint64_t current, std::int64_t row_delta, std::int64_t col_delta) {
+  PlacedRef placed;
+  const auto moved = [&](PackedCoord coord, std::int64_t delta, std::int64_t last) -> std::uint32_t {
+    if (coord.absolute() || delta == 0) return coord.index();
+    const std::int64_t index = static_cast<std::int64_t>(coord.index()) + delta;
+    if (index < 0 || index > last) {
+      placed.outcome = PlacedRef::Outcome::OffGrid;
+      return 0;
+    }
+    return static_cast<std::uint32_t>(index);
+  };
+  const bool has_rows = ref.start_row.present() && ref.end_row.present();
+  const bool has_cols = ref.start_col.present() && ref.end_col.present();
+  std::uint32_t r1 = 0, r2 = kLastRow, c1 = 0, c2 = kLastColumn;
+  // A bound that is present moves even when its partner is missing, as a
+  // moved tree's would, and may leave the grid.
+  const std::uint32_t sr = ref.start_row.present() ? moved(ref.start_row, row_delta, kLastRow) : 0;
+  const std::uint32_t er = ref.end_row.present() ? moved(ref.end_row, row_delta, kLastRow) : 0;
+  const std::uint32_t sc = ref.start_col.present() ? moved(ref.start_col, col_delta, kLastColumn) : 0;
+  const std::uint32_t ec = ref.end_col.present() ? moved(ref.end_col, col_delta, kLastColumn) : 0;
+  if (placed.outcome == PlacedRef::Outcome::OffGrid) return placed;
+  if (ref.sheet_kind == SheetRefKind::Unresolvable) {
+    placed.outcome = PlacedRef::Outcome::Unresolvable;
+    return placed;
+  }
+  const auto sheet = resolve_sheet(
+      workbook, ref.sheet_kind,
+      ref.sheet_kind == SheetRefKind::Named ? arena.text_by_id(ref.sheet_name) : std::string_view(), current);
+  if (!sheet) {
+    placed.outcome = PlacedRef::Outcome::NoSheet;
+    return placed;
+  }
+  if (has_rows) {
+    r1 = std::min(sr, er);
+    r2 = std::max(sr, er);
+  }
+  if (has_cols) {
+    c1 = std::min(sc, ec);
+    c2 = std::max(sc, ec);
+  }
+  placed.area = Area{*sheet, r1, c1, r2, c2};
+  placed.single_cell = has_rows && has_cols && r1 == r2 && c1 == c2;
+  return placed;
+}
+
+void collect_refs(const FormulaArena& arena, NodeId root, std::uint64_t sheet, std::int64_t row_delta,
+                  std::int64_t col_delta, const Workbook& workbook, std::vector<RefItem>& out) {
+  // Left to right, depth first, as the tree walk meets them; the explicit
+  // stack keeps long operator chains off the call stack.
+  NodeId inline_stack[32];
+  std::vector<NodeId> spill;
+  std::size_t depth = 0;
+  const auto push = [&](NodeId id) {
+    if (depth < std::size(inline_stack)) {
+      inline_stack[depth] = id;
+    } else {
+      spill.push_back(id);
+    }
+    ++depth;
+  };
+  const auto pop = [&]() {
+    --depth;
+    if (depth < std::size(inline_stack)) return inline_stack[depth];
+    const NodeId id = spill.back();
+    spill.pop_back();
+    return id;
+  };
+  push(root);
+  while (depth > 0) {
+    const NodeId id = pop();
+    const FormulaNode& node = arena.node(id);
+    if (node.kind == ExprKind::Ref) {
+      const PlacedRef placed = place_ref(workbook, arena, arena.ref(id), sheet, row_delta, col_delta);
+      if (placed.outcome != PlacedRef::Outcome::Placed) continue;
+      const Area& a = placed.area;
+      out.push_back(RefItem{!placed.single_cell, a.sheet, a.first_row, a.first_col, a.last_row, a.last_col});
+      continue;
+    }
+    const auto kids = arena.children(id);
+    for (std::size_t i = kids.size(); i-- > 0;) push(kids[i]);
+  }
+}
+
+RefTable RefTable::from_lists(std::span<const RefList> lists, std::size_t node_count) {
+  RefTable table;
+  table.begin.reserve(node_count + 1);
+  for (std::size_t n = 0; n < node_count; ++n) {
+    if (n < lists.size()) table.items.insert(table.items.end(), lists[n].begin(), lists[n].end());
+    table.close_node();
+  }
+  return table;
+}
+
+std::uint32_t SheetFormulaIndex::find(CellKey key) const noexcept {
+  const auto it = std::lower_bound(keys.begin(), keys.end(), key);
+  return it != keys.end() && *it == key ? nodes[static_cast<std::size_t>(it - keys.begin())] : kNone;
+}
+
 FormulaCellIndex index_formula_cells(std::size_t sheet_count, std::span<const FormulaPosition> entries) {
   FormulaCellIndex index(sheet_count);
+  bool sorted = true;
   for (std::size_t node = 0; node < entries.size(); ++node) {
     const FormulaPosition& e = entries[node];
     if (e.sheet >= sheet_count) continue;
+    SheetFormulaIndex& sheet = index[e.sheet];
     const CellKey key{e.row, e.col};
-    index[e.sheet].by_row.insert_or_assign(key, static_cast<std::uint32_t>(node));
+    if (!sheet.keys.empty() && !(sheet.keys.back() < key)) sorted = false;
+    sheet.keys.push_back(key);
+    sheet.nodes.push_back(static_cast<std::uint32_t>(node));
+  }
+  if (sorted) return index;
+  // Out of order or repeated keys: sort, and let the last node of a key win.
+  for (SheetFormulaIndex& sheet : index) {
+    std::vector<std::uint32_t> order(sheet.keys.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return sheet.keys[a] < sheet.keys[b]; });
+    SheetFormulaIndex unique;
+    for (const std::uint32_t i : order) {
+      if (!unique.keys.empty() && unique.keys.back() == sheet.keys[i]) {
+        unique.nodes.back() = sheet.nodes[i];
+      } else {
+        unique.keys.push_back(sheet.keys[i]);
+        unique.nodes.push_back(sheet.nodes[i]);
+      }
+    }
+    sheet = std::move(unique);
   }
   return index;
+}
+
+void node_neighbours(std::uint32_t node, const RefTable& refs, const FormulaCellIndex& index,
+                     std::uint64_t& visits, std::uint64_t budget, std::vector<std::uint32_t>& out) {
+  for (const RefItem& item : refs.of(node)) {
+    if (item.sheet >= index.size()) continue;
+    const SheetFormulaIndex& sheet = index[item.sheet];
+    if (!item.is_range) {
+      const std::uint32_t found = sheet.find(CellKey{item.first_row, item.first_col});
+      if (found != SheetFormulaIndex::kNone) out.push_back(found);
+      continue;
+    }
+    const std::uint64_t columns = static_cast<std::uint64_t>(item.last_col) - item.first_col + 1;
+    const std::uint64_t rows = static_cast<std::uint64_t>(item.last_row) - item.first_row + 1;
+    // Formula cells only, so the column order pays off for shorter ranges
+    // than it does for values.
+    if (columns <= kColumnIndexMaxColumns && rows > 64) {
+      if (sheet.by_column.size() != sheet.keys.size()) {
+        sheet.by_column.resize(sheet.keys.size());
+        for (std::uint32_t i = 0; i < sheet.by_column.size(); ++i) sheet.by_column[i] = i;
+        std::stable_sort(
+            sheet.by_column.begin(), sheet.by_column.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return sheet.keys[a].col < sheet.keys[b].col; });
+      }
+      // Through the column order, then back into row-major order so the walk
+      // meets the neighbours in the same order either way: positions in
+      // `keys` are row-major, so sorting them is enough.
+      const std::size_t found_start = out.size();
+      for (std::uint32_t c = item.first_col; visits <= budget; ++c) {
+        auto it = std::lower_bound(
+            sheet.by_column.begin(), sheet.by_column.end(), CellKey{item.first_row, c},
+            [&](std::uint32_t i, const CellKey& k) { return ColumnMajorLess{}(sheet.keys[i], k); });
+        for (; it != sheet.by_column.end(); ++it) {
+          const CellKey& k = sheet.keys[*it];
+          if (k.col != c || k.row > item.last_row) break;
+          out.push_back(*it);
+          if (++visits > budget) break;
+        }
+        if (c == item.last_col) break;
+      }
+      std::sort(out.begin() + static_cast<std::ptrdiff_t>(found_start), out.end());
+      for (std::size_t i = found_start; i < out.size(); ++i) out[i] = sheet.nodes[out[i]];
+    } else {
+      const auto first = std::lower_bound(sheet.keys.begin(), sheet.keys.end(), CellKey{item.first_row, 0});
+      for (auto it = first; it != sheet.keys.end() && it->row <= item.last_row && visits <= budget; ++it) {
+        ++visits;
+        if (it->col >= item.first_col && it->col <= item.last_col) {
+          out.push_back(sheet.nodes[static_cast<std::size_t>(it - sheet.keys.begin())]);
+        }
+      }
+    }
+    if (visits > budget) break;
+  }
 }
 
 std::vector<std::uint32_t> node_neighbours(std::uint32_t node, std::span<const RefList> refs,
                                            const FormulaCellIndex& index, std::uint64_t& visits,
                                            std::uint64_t budget) {
   std::vector<std::uint32_t> out;
-  for (const RefItem& item : refs[node]) {
-    if (item.sheet >= index.size()) continue;
-    const SheetFormulaIndex& sheet = index[item.sheet];
-    if (!item.is_range) {
-      const auto it = sheet.by_row.find(CellKey{item.first_row, item.first_col});
-      if (it != sheet.by_row.end()) out.push_back(it->second);
-      continue;
-    }
-    const std::uint64_t columns = static_cast<std::uint64_t>(item.last_col) - item.first_col + 1;
-    const std::uint64_t rows = static_cast<std::uint64_t>(item.last_row) - item.first_row + 1;
-    // Formula cells only, so the column index pays off for shorter ranges
-    // than it does for values.
-    if (columns <= kColumnIndexMaxColumns && rows > 64) {
-      if (!sheet.by_column) {
-        sheet.by_column = std::make_unique<std::map<CellKey, std::uint32_t, ColumnMajorLess>>(
-            sheet.by_row.begin(), sheet.by_row.end());
-      }
-      // Through the column index, then back into row-major order so the walk
-      // meets the neighbours in the same order either way.
-      std::vector<std::pair<CellKey, std::uint32_t>> found;
-      for (std::uint32_t c = item.first_col; visits <= budget; ++c) {
-        for (auto it = sheet.by_column->lower_bound(CellKey{item.first_row, c});
-             it != sheet.by_column->end() && it->first.col == c && it->first.row <= item.last_row; ++it) {
-          found.emplace_back(it->first, it->second);
-          if (++visits > budget) break;
-        }
-        if (c == item.last_col) break;
-      }
-      std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-      for (const auto& [key, n] : found) out.push_back(n);
-    } else {
-      for (auto it = sheet.by_row.lower_bound(CellKey{item.first_row, 0});
-           it != sheet.by_row.end() && it->first.row <= item.last_row && visits <= budget; ++it) {
-        ++visits;
-        if (it->first.col >= item.first_col && it->first.col <= item.last_col) out.push_back(it->second);
-      }
-    }
-    if (visits > budget) break;
-  }
+  if (node >= refs.size()) return out;
+  RefTable one;
+  one.items = refs[node];
+  one.close_node();
+  node_neighbours(0, one, index, visits, budget, out);
   return out;
 }
 
 DependencyOrder dependency_order(std::size_t node_count, std::span<const RefList> refs,
                                  const FormulaCellIndex& index, std::uint64_t budget) {
+  return dependency_order(RefTable::from_lists(refs, node_count), index, budget);
+}
+
+DependencyOrder dependency_order(const RefTable& refs, const FormulaCellIndex& index, std::uint64_t budget) {
+  const std::size_t node_count = refs.node_count();
   DependencyOrder result;
   result.cyclic.assign(node_count, false);
   result.order.reserve(node_count);
@@ -135,12 +280,17 @@ DependencyOrder dependency_order(std::size_t node_count, std::span<const RefList
   // cyclic (union-find with path halving), so marking costs each node once.
   std::vector<std::uint32_t> stack_pos(node_count, 0);
   std::vector<std::uint32_t> unmarked_below;
+  // The frames' neighbours live on one stack of their own: a frame owns the
+  // run it pushed and gives it back when popped, so the walk allocates
+  // nothing per node.
   struct Frame {
     std::uint32_t node;
-    std::vector<std::uint32_t> neighbours;
-    std::size_t next = 0;
+    std::size_t begin;
+    std::size_t end;
+    std::size_t next;
   };
   std::vector<Frame> stack;
+  std::vector<std::uint32_t> neighbours;
   // Neighbour examinations (the walk's own budget) and cells visited while
   // gathering neighbours (bounded by the same number, counted apart).
   std::uint64_t edges = 0;
@@ -167,7 +317,9 @@ DependencyOrder dependency_order(std::size_t node_count, std::span<const RefList
     state[node] = 1;
     stack_pos[node] = static_cast<std::uint32_t>(stack.size());
     unmarked_below.push_back(static_cast<std::uint32_t>(stack.size()));
-    stack.push_back(Frame{node, node_neighbours(node, refs, index, visits, budget), 0});
+    const std::size_t begin = neighbours.size();
+    node_neighbours(node, refs, index, visits, budget, neighbours);
+    stack.push_back(Frame{node, begin, neighbours.size(), begin});
   };
 
   bool stopped = false;
@@ -180,8 +332,8 @@ DependencyOrder dependency_order(std::size_t node_count, std::span<const RefList
     }
     while (!stack.empty()) {
       Frame& top = stack.back();
-      if (top.next < top.neighbours.size()) {
-        const std::uint32_t w = top.neighbours[top.next++];
+      if (top.next < top.end) {
+        const std::uint32_t w = neighbours[top.next++];
         if (w >= node_count) velm_base::fatal("số nút lấy từ chỉ mục phải nhỏ hơn số công thức");
         if (++edges > budget) {
           stopped = true;
@@ -204,6 +356,7 @@ DependencyOrder dependency_order(std::size_t node_count, std::span<const RefList
       } else {
         state[top.node] = 2;
         result.order.push_back(top.node);
+        neighbours.resize(top.begin);
         stack.pop_back();
         unmarked_below.pop_back();
       }

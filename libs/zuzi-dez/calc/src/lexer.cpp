@@ -101,10 +101,11 @@ std::string reduce_to_15_digits(std::u32string_view mantissa) {
 
 class Lexer {
  public:
-  explicit Lexer(std::u32string chars) : chars_(std::move(chars)) {}
+  Lexer(std::u32string chars, std::vector<Token>& tokens) : chars_(std::move(chars)), tokens_(tokens) {}
 
-  std::expected<std::vector<Token>, LexError> run() {
-    std::vector<Token> tokens;
+  std::expected<void, LexError> run() {
+    std::vector<Token>& tokens = tokens_;
+    tokens.clear();
     while (pos_ < chars_.size()) {
       const char32_t c = chars_[pos_];
       if (is_unicode_white_space(c)) {
@@ -160,7 +161,7 @@ class Lexer {
         return fail(fmt::format("ký tự lạ {}", char_literal(c)), pos_);
       }
     }
-    return tokens;
+    return {};
   }
 
  private:
@@ -300,13 +301,22 @@ class Lexer {
   }
 
   std::u32string chars_;
+  std::vector<Token>& tokens_;
   std::size_t pos_ = 0;
 };
 
 }  // namespace
 
 std::expected<std::vector<Token>, LexError> tokenize(std::string_view formula) {
-  return Lexer(to_scalars(formula)).run();
+  std::vector<Token> tokens;
+  if (auto error = tokenize_into(formula, tokens)) return std::unexpected(std::move(*error));
+  return tokens;
+}
+
+std::optional<LexError> tokenize_into(std::string_view formula, std::vector<Token>& tokens) {
+  auto done = Lexer(to_scalars(formula), tokens).run();
+  if (!done) return std::move(done.error());
+  return std::nullopt;
 }
 
 std::string quoted_debug_text(std::string_view text) {

@@ -7,6 +7,7 @@
 #include "tree_walk.hpp"
 #include "velm_base/ascii.hpp"
 #include "velm_base/utf8.hpp"
+#include "zuzi_dez/calc/formula_arena.hpp"
 
 namespace zuzi_dez::calc {
 
@@ -79,7 +80,7 @@ bool begins_operand(TokenKind kind) {
   }
 }
 
-using ParseResult = std::expected<Expr, ParseError>;
+using ParseResult = std::expected<NodeId, ParseError>;
 
 std::unexpected<ParseError> syntax(std::string message) {
   return std::unexpected(ParseError{ParseErrorKind::Syntax, std::move(message), 0});
@@ -87,7 +88,14 @@ std::unexpected<ParseError> syntax(std::string message) {
 
 class Parser {
  public:
-  explicit Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
+  Parser(const std::vector<Token>& tokens, FormulaArena& arena)
+      : tokens_(tokens),
+        arena_(arena),
+        scratch_(arena.parse_scratch().nodes),
+        row_scratch_(arena.parse_scratch().rows) {
+    scratch_.clear();
+    row_scratch_.clear();
+  }
 
   ParseResult parse_all() {
     auto expr = parse_binary(0);
@@ -129,11 +137,11 @@ class Parser {
     if (guard.too_deep()) return too_deep();
     auto left = parse_operand();
     if (!left) return left;
-    Expr lhs = std::move(*left);
+    NodeId lhs = *left;
     for (;;) {
       if (minimum < 13 && at(TokenKind::Percent)) {
         ++pos_;
-        lhs = Expr::make_percent(std::move(lhs));
+        lhs = arena_.add_percent(lhs);
         continue;
       }
       if (pos_ >= tokens_.size()) break;
@@ -143,7 +151,7 @@ class Parser {
           ++pos_;
           auto rhs = parse_binary(15);
           if (!rhs) return rhs;
-          lhs = Expr::make_binary(BinOp::Intersect, std::move(lhs), std::move(*rhs));
+          lhs = arena_.add_binary(BinOp::Intersect, lhs, *rhs);
           continue;
         }
         ++pos_;
@@ -154,24 +162,26 @@ class Parser {
       ++pos_;
       auto rhs = parse_binary(info->precedence + 1);
       if (!rhs) return rhs;
-      lhs = Expr::make_binary(info->op, std::move(lhs), std::move(*rhs));
+      lhs = arena_.add_binary(info->op, lhs, *rhs);
     }
     return lhs;
   }
 
-  std::optional<Expr> try_range(const Token& x, const SheetRef& sheet) {
+  std::optional<NodeId> try_range(const Token& x, const SheetRef& sheet) {
     if (!at(TokenKind::Colon) || pos_ + 1 >= tokens_.size()) return std::nullopt;
     const Token& y = tokens_[pos_ + 1];
-    std::optional<Expr> result;
+    std::optional<NodeId> result;
     if (x.kind == TokenKind::Num && y.kind == TokenKind::Num) {
-      result = row_range(x.number, y.number, sheet);
+      if (const auto rows = row_range_coords(x.number, y.number)) {
+        result = arena_.add_ref(sheet, rows->first, std::nullopt, rows->second, std::nullopt);
+      }
     } else if (x.kind == TokenKind::Ident && y.kind == TokenKind::Ident) {
       const IdentClass a = classify_identifier(x.text);
       const IdentClass b = classify_identifier(y.text);
       if (a.kind == IdentClassKind::Cell && b.kind == IdentClassKind::Cell) {
-        result = Expr::make_ref(sheet, a.row, a.col, b.row, b.col);
+        result = arena_.add_ref(sheet, a.row, a.col, b.row, b.col);
       } else if (a.kind == IdentClassKind::Column && b.kind == IdentClassKind::Column) {
-        result = Expr::make_ref(sheet, std::nullopt, a.col, std::nullopt, b.col);
+        result = arena_.add_ref(sheet, std::nullopt, a.col, std::nullopt, b.col);
       }
     }
     if (result) pos_ += 2;
@@ -193,41 +203,44 @@ class Parser {
     ++pos_;
     switch (token.kind) {
       case TokenKind::Num:
-        if (auto range = try_range(token, sheet)) return std::move(*range);
-        return Expr::make_number(token.number);
+        if (auto range = try_range(token, sheet)) return *range;
+        return arena_.add_number(token.number);
       case TokenKind::Str:
-        return Expr::make_str(token.text);
+        return arena_.add_text(ExprKind::Str, token.text);
       case TokenKind::Err:
-        return Expr::make_error(token.text);
+        return arena_.add_text(ExprKind::Error, token.text);
       case TokenKind::Ident: {
         if (at(TokenKind::LParen)) {
           ++pos_;
-          auto args = parse_arguments();
-          if (!args) return std::unexpected(std::move(args.error()));
-          return Expr::make_call(velm_base::ascii_uppered(token.text), std::move(*args));
+          const std::size_t args_start = scratch_.size();
+          if (auto error = parse_arguments()) return std::unexpected(std::move(*error));
+          const NodeId call = arena_.add_call(velm_base::ascii_uppered(token.text),
+                                              std::span<const NodeId>(scratch_).subspan(args_start));
+          scratch_.resize(args_start);
+          return call;
         }
-        if (auto range = try_range(token, sheet)) return std::move(*range);
+        if (auto range = try_range(token, sheet)) return *range;
         const IdentClass cls = classify_identifier(token.text);
         switch (cls.kind) {
           case IdentClassKind::Cell:
-            return Expr::make_ref(sheet, cls.row, cls.col, cls.row, cls.col);
+            return arena_.add_ref(sheet, cls.row, cls.col, cls.row, cls.col);
           case IdentClassKind::Boolean:
-            return Expr::make_bool(cls.boolean);
+            return arena_.add_bool(cls.boolean);
           default:
-            return Expr::make_name(token.text);
+            return arena_.add_text(ExprKind::Name, token.text);
         }
       }
       case TokenKind::LParen: {
         auto inner = parse_binary(0);
         if (!inner) return inner;
-        Expr group = std::move(*inner);
+        NodeId group = *inner;
         for (;;) {
           skip_spaces();
           if (at(TokenKind::Comma)) {
             ++pos_;
             auto member = parse_binary(0);
             if (!member) return member;
-            group = Expr::make_binary(BinOp::Union, std::move(group), std::move(*member));
+            group = arena_.add_binary(BinOp::Union, group, *member);
           } else if (at(TokenKind::RParen)) {
             ++pos_;
             return group;
@@ -244,39 +257,48 @@ class Parser {
         const bool plus = token.kind == TokenKind::Plus;
         auto operand = parse_binary(12);
         if (!operand) return operand;
-        return Expr::make_unary(plus, std::move(*operand));
+        return arena_.add_unary(plus, *operand);
       }
       default:
         return syntax(fmt::format("không mở đầu được: {}", token_debug_text(token)));
     }
   }
 
+  // Elements and arguments collect on one scratch stack: nested arrays and
+  // calls push above their parent's and give their room back when built.
   ParseResult parse_array() {
-    Expr array;
-    array.kind = ExprKind::Array;
+    const std::size_t elements_start = scratch_.size();
+    const std::size_t rows_start = row_scratch_.size();
+    const auto build = [&] {
+      const NodeId array = arena_.add_array(std::span<const NodeId>(scratch_).subspan(elements_start),
+                                            std::span<const std::uint32_t>(row_scratch_).subspan(rows_start));
+      scratch_.resize(elements_start);
+      row_scratch_.resize(rows_start);
+      return array;
+    };
     skip_spaces();
     if (at(TokenKind::RBrace)) {
       ++pos_;
-      return array;
+      return build();
     }
     std::uint32_t row_length = 0;
     for (;;) {
       skip_spaces();
       auto element = parse_binary(0);
       if (!element) return element;
-      array.children.push_back(std::move(*element));
+      scratch_.push_back(*element);
       ++row_length;
       skip_spaces();
       if (at(TokenKind::Comma)) {
         ++pos_;
       } else if (at(TokenKind::Semi)) {
         ++pos_;
-        array.row_lengths.push_back(row_length);
+        row_scratch_.push_back(row_length);
         row_length = 0;
       } else if (at(TokenKind::RBrace)) {
         ++pos_;
-        array.row_lengths.push_back(row_length);
-        return array;
+        row_scratch_.push_back(row_length);
+        return build();
       } else {
         return syntax(
             fmt::format("thiếu {} (thấy {})", "`}` đóng hằng mảng", optional_token_debug_text(current())));
@@ -284,55 +306,68 @@ class Parser {
     }
   }
 
-  std::expected<std::vector<Expr>, ParseError> parse_arguments() {
-    std::vector<Expr> args;
+  // The arguments go onto the scratch stack.
+  std::optional<ParseError> parse_arguments() {
     skip_spaces();
     if (at(TokenKind::RParen)) {
       ++pos_;
-      return args;
+      return std::nullopt;
     }
     for (;;) {
       skip_spaces();
       if (at(TokenKind::Comma) || at(TokenKind::RParen)) {
-        args.push_back(Expr::make_missing());
+        scratch_.push_back(arena_.add_missing());
       } else {
         auto arg = parse_binary(0);
-        if (!arg) return std::unexpected(std::move(arg.error()));
-        args.push_back(std::move(*arg));
+        if (!arg) return std::move(arg.error());
+        scratch_.push_back(*arg);
       }
       skip_spaces();
       if (at(TokenKind::Comma)) {
         ++pos_;
       } else if (at(TokenKind::RParen)) {
         ++pos_;
-        return args;
+        return std::nullopt;
       } else {
-        return syntax(
-            fmt::format("thiếu {} (thấy {})", "`)` đóng lời gọi hàm", optional_token_debug_text(current())));
+        return syntax(fmt::format("thiếu {} (thấy {})", "`)` đóng lời gọi hàm",
+                                  optional_token_debug_text(current())))
+            .error();
       }
     }
   }
 
-  std::vector<Token> tokens_;
+  const std::vector<Token>& tokens_;
+  FormulaArena& arena_;
+  std::vector<NodeId>& scratch_;
+  std::vector<std::uint32_t>& row_scratch_;
   std::size_t pos_ = 0;
   std::uint32_t nesting_ = 0;
 };
 
 }  // namespace
 
-std::expected<Expr, ParseError> parse_formula(std::string_view formula) {
+std::expected<NodeId, ParseError> parse_formula_into(FormulaArena& arena, std::string_view formula) {
   if (!formula.empty() && formula.front() == '=') formula.remove_prefix(1);
   // Count scalars without decoding invalid bytes twice: every byte that is not
   // a continuation byte starts one character.
   std::size_t chars = 0;
   for (const char c : formula) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
   if (chars > kMaxFormulaChars) return std::unexpected(ParseError{ParseErrorKind::FormulaTooLong, {}, 0});
-  auto tokens = tokenize(formula);
-  if (!tokens) {
-    return std::unexpected(
-        ParseError{ParseErrorKind::Lex, std::move(tokens.error().message), tokens.error().position});
+  std::vector<Token>& tokens = arena.parse_scratch().tokens;
+  if (auto error = tokenize_into(formula, tokens)) {
+    return std::unexpected(ParseError{ParseErrorKind::Lex, std::move(error->message), error->position});
   }
-  return Parser(std::move(*tokens)).parse_all();
+  const FormulaArena::Mark mark = arena.mark();
+  auto root = Parser(tokens, arena).parse_all();
+  if (!root) arena.rollback(mark);
+  return root;
+}
+
+std::expected<Expr, ParseError> parse_formula(std::string_view formula) {
+  FormulaArena arena;
+  auto root = parse_formula_into(arena, formula);
+  if (!root) return std::unexpected(std::move(root.error()));
+  return arena.to_expr(*root);
 }
 
 }  // namespace zuzi_dez::calc

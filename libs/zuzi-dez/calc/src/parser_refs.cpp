@@ -80,11 +80,17 @@ IdentClass classify_identifier(std::string_view text) {
   return result;
 }
 
-std::optional<Expr> row_range(double first, double second, const SheetRef& sheet) {
+std::optional<std::pair<RefCoord, RefCoord>> row_range_coords(double first, double second) {
   const auto whole_row = [](double n) { return std::trunc(n) == n && n >= 1.0 && n <= 1048576.0; };
   if (!whole_row(first) || !whole_row(second)) return std::nullopt;
-  return Expr::make_ref(sheet, RefCoord{static_cast<std::uint32_t>(first) - 1, false}, std::nullopt,
-                        RefCoord{static_cast<std::uint32_t>(second) - 1, false}, std::nullopt);
+  return std::make_pair(RefCoord{static_cast<std::uint32_t>(first) - 1, false},
+                        RefCoord{static_cast<std::uint32_t>(second) - 1, false});
+}
+
+std::optional<Expr> row_range(double first, double second, const SheetRef& sheet) {
+  const auto rows = row_range_coords(first, second);
+  if (!rows) return std::nullopt;
+  return Expr::make_ref(sheet, rows->first, std::nullopt, rows->second, std::nullopt);
 }
 
 }  // namespace zuzi_dez::calc

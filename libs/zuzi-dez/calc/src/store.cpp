@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "velm_base/huge_pages.hpp"
+
 #include "zuzi_dez/calc/lexer.hpp"
 #include "zuzi_dez/calc/values.hpp"
 
@@ -23,14 +25,128 @@ bool reads_by_column(std::uint32_t first_row, std::uint32_t first_col, std::uint
   return columns <= kColumnIndexMaxColumns && rows > kColumnIndexMinRows;
 }
 
-const ColumnIndex& column_index(const SheetStore& sheet) {
-  if (!sheet.by_column) {
-    auto index = std::make_unique<ColumnIndex>();
-    for (const auto& [key, value] : sheet.values) index->values.emplace(key, &value);
-    index->pending.insert(sheet.pending.begin(), sheet.pending.end());
-    sheet.by_column = std::move(index);
+void SheetStore::assign(std::vector<CellKey> keys, std::vector<CellValue> values,
+                        std::vector<std::uint8_t> pending) {
+  keys_ = std::move(keys);
+  values_ = std::move(values);
+  pending_ = std::move(pending);
+  pending_count_ = 0;
+  for (const std::uint8_t p : pending_) pending_count_ += p;
+  build_rows();
+}
+
+void SheetStore::build_rows() {
+  const auto n = static_cast<std::uint32_t>(keys_.size());
+  row_first_.clear();
+  // A directory of every row up to the last costs four bytes a row: worth
+  // it unless the rows are far sparser than the cells.
+  if (n > 0 && keys_.back().row <= 4 * static_cast<std::uint64_t>(n) + 1024) {
+    row_first_.assign(static_cast<std::size_t>(keys_.back().row) + 2, n);
+    for (std::uint32_t at = n; at-- > 0;) row_first_[keys_[at].row] = at;
+    for (std::size_t r = row_first_.size() - 1; r-- > 0;)
+      row_first_[r] = std::min(row_first_[r], row_first_[r + 1]);
   }
-  return *sheet.by_column;
+  pending_links_.resize(static_cast<std::size_t>(n) + 1);
+  for (std::uint32_t at = 0; at <= n; ++at) pending_links_[at] = at == n || pending_[at] != 0 ? at : at + 1;
+  by_column_.reset();
+}
+
+std::uint32_t SheetStore::row_begin(std::uint32_t row) const noexcept {
+  if (!row_first_.empty()) {
+    return row < row_first_.size() ? row_first_[row] : static_cast<std::uint32_t>(keys_.size());
+  }
+  const auto it = std::lower_bound(keys_.begin(), keys_.end(), CellKey{row, 0});
+  return static_cast<std::uint32_t>(it - keys_.begin());
+}
+
+std::uint32_t SheetStore::find(CellKey key) const noexcept {
+  const auto n = static_cast<std::uint32_t>(keys_.size());
+  std::uint32_t at = row_begin(key.row);
+  // Rows hold few cells as a rule; a wide row is searched.
+  const std::uint32_t end =
+      row_first_.empty() || key.row + 1 >= row_first_.size() ? n : row_first_[key.row + 1];
+  if (end - at > 16) {
+    const auto it = std::lower_bound(keys_.begin() + at, keys_.begin() + end, key);
+    at = static_cast<std::uint32_t>(it - keys_.begin());
+  } else {
+    while (at < end && keys_[at] < key) ++at;
+  }
+  return at < n && keys_[at] == key ? at : kNone;
+}
+
+std::uint32_t SheetStore::follow(std::vector<std::uint32_t>& links, std::uint32_t at) noexcept {
+  while (links[at] != at) {
+    links[at] = links[links[at]];
+    at = links[at];
+  }
+  return at;
+}
+
+std::uint32_t SheetStore::next_pending(std::uint32_t at) const noexcept {
+  if (pending_count_ == 0) return static_cast<std::uint32_t>(keys_.size());
+  return follow(pending_links_, std::min<std::uint32_t>(at, static_cast<std::uint32_t>(keys_.size())));
+}
+
+void SheetStore::store_at(std::uint32_t at, CellValue value) {
+  values_[at] = std::move(value);
+  if (pending_[at] == 0) return;
+  pending_[at] = 0;
+  --pending_count_;
+  pending_links_[at] = at + 1;
+  if (by_column_) {
+    const std::uint32_t rank = by_column_->rank[at];
+    by_column_->pending_links[rank] = rank + 1;
+  }
+}
+
+void SheetStore::store(CellKey key, CellValue value) {
+  std::uint32_t at = find(key);
+  if (at == kNone) {
+    // Not a cell of the sheet as built: insert it (never on the engine's path,
+    // which stores only formula cells).
+    const auto it = std::lower_bound(keys_.begin(), keys_.end(), key);
+    at = static_cast<std::uint32_t>(it - keys_.begin());
+    keys_.insert(it, key);
+    values_.insert(values_.begin() + at, CellValue::empty());
+    pending_.insert(pending_.begin() + at, std::uint8_t{0});
+    build_rows();
+  }
+  store_at(at, std::move(value));
+}
+
+std::span<const std::uint32_t> SheetStore::by_column() const {
+  if (!by_column_) {
+    auto order = std::make_unique<ColumnOrder>();
+    const auto n = static_cast<std::uint32_t>(keys_.size());
+    order->order.resize(n);
+    for (std::uint32_t at = 0; at < n; ++at) order->order[at] = at;
+    std::stable_sort(order->order.begin(), order->order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return keys_[a].col < keys_[b].col; });
+    order->rank.resize(n);
+    order->pending_links.resize(static_cast<std::size_t>(n) + 1);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      order->rank[order->order[i]] = i;
+      order->pending_links[i] = pending_[order->order[i]] != 0 ? i : i + 1;
+    }
+    order->pending_links[n] = n;
+    by_column_ = std::move(order);
+  }
+  return by_column_->order;
+}
+
+std::uint32_t SheetStore::column_begin(std::uint32_t col, std::uint32_t row) const {
+  const auto order = by_column();
+  const auto it =
+      std::lower_bound(order.begin(), order.end(), CellKey{row, col},
+                       [&](std::uint32_t at, const CellKey& k) { return ColumnMajorLess{}(keys_[at], k); });
+  return static_cast<std::uint32_t>(it - order.begin());
+}
+
+std::uint32_t SheetStore::next_pending_by_column(std::uint32_t at) const {
+  (void)by_column();
+  if (pending_count_ == 0) return static_cast<std::uint32_t>(keys_.size());
+  return follow(by_column_->pending_links,
+                std::min<std::uint32_t>(at, static_cast<std::uint32_t>(keys_.size())));
 }
 
 ValueStore build_value_store(const Workbook& workbook) {
@@ -38,17 +154,28 @@ ValueStore build_value_store(const Workbook& workbook) {
   store.workbook = &workbook;
   store.sheets.resize(workbook.sheets.size());
   for (std::size_t s = 0; s < workbook.sheets.size(); ++s) {
-    SheetStore& sheet = store.sheets[s];
     const CellStore& cells = workbook.sheets[s].cells;
+    std::vector<CellKey> keys;
+    std::vector<CellValue> values;
+    std::vector<std::uint8_t> pending;
+    keys.reserve(cells.size());
+    values.reserve(cells.size());
+    pending.reserve(cells.size());
+    velm_base::advise_huge_pages(keys.data(), keys.capacity() * sizeof(CellKey));
+    velm_base::advise_huge_pages(values.data(), values.capacity() * sizeof(CellValue));
     for (auto it = cells.begin(), end = cells.end(); it != end; ++it) {
       const CellStore::CellView cell = it.view();
       if (cell.has_formula()) {
-        sheet.pending.insert(sheet.pending.end(), cell.key());
+        keys.push_back(cell.key());
+        values.emplace_back();
+        pending.push_back(1);
       } else if (cell.value_kind() != StoredValue::Kind::Empty) {
-        sheet.values.emplace_hint(sheet.values.end(), cell.key(),
-                                  resolve_stored_value(cell.value(), workbook.pool));
+        keys.push_back(cell.key());
+        values.push_back(resolve_stored_value(cell.value(), workbook.pool));
+        pending.push_back(0);
       }
     }
+    store.sheets[s].assign(std::move(keys), std::move(values), std::move(pending));
   }
   return store;
 }
@@ -56,49 +183,51 @@ ValueStore build_value_store(const Workbook& workbook) {
 void store_value(ValueStore& store, std::uint64_t sheet, std::uint32_t row, std::uint32_t col,
                  CellValue value) {
   if (sheet >= store.sheets.size()) return;
-  SheetStore& s = store.sheets[sheet];
-  const CellKey key{row, col};
-  auto [it, inserted] = s.values.insert_or_assign(key, std::move(value));
-  s.pending.erase(key);
-  if (s.by_column) {
-    if (inserted) s.by_column->values.emplace(key, &it->second);
-    s.by_column->pending.erase(key);
-  }
+  store.sheets[sheet].store(CellKey{row, col}, std::move(value));
 }
 
 CellValue stored_value_at(const ValueStore& store, std::uint64_t sheet, std::uint32_t row,
                           std::uint32_t col) {
   if (sheet >= store.sheets.size()) return CellValue::empty();
-  const auto& values = store.sheets[sheet].values;
-  const auto it = values.find(CellKey{row, col});
-  return it == values.end() ? CellValue::empty() : it->second;
+  const SheetStore& s = store.sheets[sheet];
+  const std::uint32_t at = s.find(CellKey{row, col});
+  return at == SheetStore::kNone || s.pending(at) ? CellValue::empty() : s.value(at);
 }
 
 bool is_pending(const ValueStore& store, std::uint64_t sheet, std::uint32_t row, std::uint32_t col) {
-  return sheet < store.sheets.size() && store.sheets[sheet].pending.contains(CellKey{row, col});
+  if (sheet >= store.sheets.size()) return false;
+  const SheetStore& s = store.sheets[sheet];
+  const std::uint32_t at = s.find(CellKey{row, col});
+  return at != SheetStore::kNone && s.pending(at);
 }
 
 bool touches_pending(const ValueStore& store, std::span<const Area> areas) {
   for (const Area& area : areas) {
     if (area.sheet >= store.sheets.size()) continue;
     const SheetStore& sheet = store.sheets[area.sheet];
-    if (sheet.pending.empty()) continue;
+    if (sheet.pending_count() == 0) continue;
+    const auto n = static_cast<std::uint32_t>(sheet.size());
     if (area.is_single_cell()) {
-      if (sheet.pending.contains(CellKey{area.first_row, area.first_col})) return true;
+      const std::uint32_t at = sheet.find(CellKey{area.first_row, area.first_col});
+      if (at != SheetStore::kNone && sheet.pending(at)) return true;
       continue;
     }
     if (read_by_column(area)) {
-      const auto& pending = column_index(sheet).pending;
+      const auto order = sheet.by_column();
       for (std::uint32_t c = area.first_col;; ++c) {
-        const auto it = pending.lower_bound(CellKey{area.first_row, c});
-        if (it != pending.end() && it->col == c && it->row <= area.last_row) return true;
+        const std::uint32_t i = sheet.next_pending_by_column(sheet.column_begin(c, area.first_row));
+        if (i < n) {
+          const CellKey& k = sheet.key(order[i]);
+          if (k.col == c && k.row <= area.last_row) return true;
+        }
         if (c == area.last_col) break;
       }
       continue;
     }
-    for (auto it = sheet.pending.lower_bound(CellKey{area.first_row, 0});
-         it != sheet.pending.end() && it->row <= area.last_row; ++it) {
-      if (it->col >= area.first_col && it->col <= area.last_col) return true;
+    for (std::uint32_t at = sheet.next_pending(sheet.row_begin(area.first_row));
+         at < n && sheet.key(at).row <= area.last_row; at = sheet.next_pending(at + 1)) {
+      const std::uint32_t col = sheet.key(at).col;
+      if (col >= area.first_col && col <= area.last_col) return true;
     }
   }
   return false;
@@ -109,16 +238,19 @@ AreaCells::AreaCells(const ValueStore& store, const Area& area) : area_(area) {
   sheet_ = &store.sheets[area.sheet];
   by_column_ = read_by_column(area);
   if (!by_column_) {
-    it_ = sheet_->values.lower_bound(CellKey{area.first_row, 0});
-    end_ = sheet_->values.end();
+    at_ = sheet_->row_begin(area.first_row);
+    end_ = area.last_row == UINT32_MAX ? static_cast<std::uint32_t>(sheet_->size())
+                                       : sheet_->row_begin(area.last_row + 1);
     return;
   }
-  const auto& by_column = column_index(*sheet_).values;
+  const auto order = sheet_->by_column();
   for (std::uint32_t c = area.first_col;; ++c) {
-    for (auto it = by_column.lower_bound(CellKey{area.first_row, c});
-         it != by_column.end() && it->first.col == c && it->first.row <= area.last_row; ++it) {
-      gathered_.push_back(
-          AreaCell{it->second, it->first.row, c, it->first.row - area.first_row, c - area.first_col});
+    for (std::uint32_t i = sheet_->column_begin(c, area.first_row); i < order.size(); ++i) {
+      const std::uint32_t at = order[i];
+      const CellKey& k = sheet_->key(at);
+      if (k.col != c || k.row > area.last_row) break;
+      if (sheet_->pending(at)) continue;
+      gathered_.push_back(AreaCell{&sheet_->value(at), k.row, c, k.row - area.first_row, c - area.first_col});
     }
     if (c == area.last_col) break;
   }
@@ -133,11 +265,12 @@ std::optional<AreaCell> AreaCells::next() {
     if (gathered_pos_ >= gathered_.size()) return std::nullopt;
     return gathered_[gathered_pos_++];
   }
-  while (it_ != end_ && it_->first.row <= area_.last_row) {
-    const auto& [key, value] = *it_;
-    ++it_;
-    if (key.col < area_.first_col || key.col > area_.last_col) continue;
-    return AreaCell{&value, key.row, key.col, key.row - area_.first_row, key.col - area_.first_col};
+  while (at_ < end_) {
+    const std::uint32_t at = at_++;
+    const CellKey& key = sheet_->key(at);
+    if (key.col < area_.first_col || key.col > area_.last_col || sheet_->pending(at)) continue;
+    return AreaCell{&sheet_->value(at), key.row, key.col, key.row - area_.first_row,
+                    key.col - area_.first_col};
   }
   return std::nullopt;
 }

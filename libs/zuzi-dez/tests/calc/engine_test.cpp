@@ -202,6 +202,45 @@ TEST(Recalculation, SharedFormulaGroups) {
   EXPECT_EQ(shown(r, "D4"), "1");  // A4 is empty
 }
 
+TEST(Recalculation, RepeatedFormulaShapesKeepTheirOwnReferences) {
+  // Fill-down columns share one tree at an offset; texts that are equal but
+  // sit in other cells, or that differ only in an absolute reference, must
+  // still read their own cells.
+  Book book;
+  book.num("A1", 1).num("Z1", 100).num("Z2", 200);
+  double expected_a = 1;
+  double running_sum = 1;
+  std::map<std::string, std::string> expected;
+  for (int r = 2; r <= 40; ++r) {
+    const std::string row = std::to_string(r);
+    const std::string above = std::to_string(r - 1);
+    book.formula(("A" + row).c_str(), "A" + above + "*2+1");
+    book.formula(("B" + row).c_str(), "$A$1+A" + row);
+    book.formula(("C" + row).c_str(), "SUM(A$1:A" + row + ")");
+    book.formula(("D" + row).c_str(), "A2+1");  // the same text in every row
+    book.formula(("E" + row).c_str(), r % 2 == 0 ? "$Z$1+A" + row : "$Z$2+A" + row);
+    expected_a = expected_a * 2 + 1;
+    running_sum += expected_a;
+    const auto text = [](double v) { return std::to_string(static_cast<long long>(v)); };
+    expected["A" + row] = text(expected_a);
+    expected["B" + row] = text(1 + expected_a);
+    expected["C" + row] = text(running_sum);
+    expected["D" + row] = "4";
+    expected["E" + row] = text((r % 2 == 0 ? 100 : 200) + expected_a);
+  }
+  // One column over: the same shape with a column offset.
+  book.formula("G1", "A1+1").formula("H1", "B1+1").formula("H2", "B2+1");
+  // A shared member whose moved reference leaves the grid.
+  book.shared("F2", "E1+1", 3).shared("F1", "", 3);
+  const auto r = book.recalc();
+  for (const auto& [cell, value] : expected) EXPECT_EQ(shown(r, cell), value) << cell;
+  EXPECT_EQ(shown(r, "G1"), "2");
+  EXPECT_EQ(shown(r, "H1"), "1");  // B1 is empty
+  EXPECT_EQ(shown(r, "H2"), "5");  // B2 = $A$1 + A2 = 1 + 3
+  EXPECT_EQ(shown(r, "F2"), "1");
+  EXPECT_EQ(shown(r, "F1"), "#REF!");
+}
+
 TEST(Recalculation, FormulaCellLimit) {
   // 2,000,001 formula cells over 16 sheets; the count alone refuses them,
   // before any formula is parsed.
@@ -392,6 +431,36 @@ TEST(ValueStore, ScalarViewsAndAreaReads) {
   EXPECT_EQ(offsets.next(), std::make_pair(1u, 0u));
   EXPECT_EQ(offsets.next(), std::make_pair(0u, 0u));
   EXPECT_FALSE(offsets.next());
+}
+
+TEST(ValueStore, StoringEndsTheWaitInBothReadingOrders) {
+  // A tall narrow area reads through the column order, a wide one row by
+  // row; both must see a formula cell wait and then its stored value, and a
+  // value stored at a cell the store did not hold.
+  Book book;
+  for (int r = 1; r <= 3000; ++r) book.num(("A" + std::to_string(r)).c_str(), 1);
+  book.formula("B2500", "1").formula("C10", "1");
+  ValueStore store = build_value_store(book.workbook());
+  const std::vector<Area> tall = {Area{0, 0, 1, 2999, 1}};
+  const std::vector<Area> wide = {Area{0, 9, 0, 9, 40}};
+  EXPECT_TRUE(touches_pending(store, tall));
+  EXPECT_TRUE(touches_pending(store, wide));
+  EXPECT_FALSE(touches_pending(store, std::vector<Area>{Area{0, 0, 0, 2999, 0}}));
+  store_value(store, 0, 2499, 1, CellValue::num(5));
+  EXPECT_FALSE(touches_pending(store, tall));
+  EXPECT_TRUE(touches_pending(store, wide));
+  AreaCells column(store, tall[0]);
+  const auto only = column.next();
+  ASSERT_TRUE(only);
+  EXPECT_EQ(*only->value, CellValue::num(5));
+  EXPECT_EQ(only->row_offset, 2499u);
+  EXPECT_FALSE(column.next());
+  store_value(store, 0, 9, 2, CellValue::num(6));
+  EXPECT_FALSE(touches_pending(store, wide));
+  store_value(store, 0, 5, 7, CellValue::str("new"));
+  EXPECT_EQ(stored_value_at(store, 0, 5, 7), CellValue::str("new"));
+  EXPECT_EQ(stored_value_at(store, 0, 9, 2), CellValue::num(6));
+  EXPECT_EQ(stored_value_at(store, 0, 2999, 0), CellValue::num(1));
 }
 
 TEST(ValueStore, IntersectionsAndExactScan) {

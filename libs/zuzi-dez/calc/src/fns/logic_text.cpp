@@ -8,27 +8,27 @@ namespace zuzi_dez::calc {
 namespace {
 
 // The scalar of a lazily evaluated argument, or the stop.
-std::variant<CellValue, EvalResult> lazy_scalar(EvalContext& ctx, const Expr& expr) {
-  ArgOrStop arg = eval_arg(ctx, expr);
+std::variant<CellValue, EvalResult> lazy_scalar(EvalContext& ctx, NodeId node) {
+  ArgOrStop arg = eval_arg(ctx, node);
   if (auto* stop = std::get_if<EvalResult>(&arg)) return std::move(*stop);
   return arg_scalar(ctx.store, std::get<Arg>(arg));
 }
 
-EvalResult if_function(EvalContext& ctx, std::span<const Expr> args) {
+EvalResult if_function(EvalContext& ctx, std::span<const NodeId> args) {
   if (args.size() != 2 && args.size() != 3) return EvalResult::of_error(value_error_text());
   auto condition = lazy_scalar(ctx, args[0]);
   if (auto* stop = std::get_if<EvalResult>(&condition)) return std::move(*stop);
   const auto truth = value_to_bool(std::get<CellValue>(condition));
   if (!truth) return EvalResult::of_error(truth.error());
   if (!*truth && args.size() == 2) return EvalResult::of_value(CellValue::boolean(false));
-  const Expr& chosen = *truth ? args[1] : args[2];
-  if (chosen.kind == ExprKind::Missing) return EvalResult::of_value(CellValue::empty());
+  const NodeId chosen = *truth ? args[1] : args[2];
+  if (ctx.arena.node(chosen).kind == ExprKind::Missing) return EvalResult::of_value(CellValue::empty());
   auto value = lazy_scalar(ctx, chosen);
   if (auto* stop = std::get_if<EvalResult>(&value)) return std::move(*stop);
   return EvalResult::of_value(std::move(std::get<CellValue>(value)));
 }
 
-EvalResult iferror_function(EvalContext& ctx, std::span<const Expr> args) {
+EvalResult iferror_function(EvalContext& ctx, std::span<const NodeId> args) {
   if (args.size() != 2) return EvalResult::of_error(value_error_text());
   auto first = lazy_scalar(ctx, args[0]);
   CellValue value;
@@ -39,13 +39,13 @@ EvalResult iferror_function(EvalContext& ctx, std::span<const Expr> args) {
     value = std::move(std::get<CellValue>(first));
   }
   if (!value.is_err()) return EvalResult::of_value(std::move(value));
-  if (args[1].kind == ExprKind::Missing) return EvalResult::of_value(CellValue::empty());
+  if (ctx.arena.node(args[1]).kind == ExprKind::Missing) return EvalResult::of_value(CellValue::empty());
   auto second = lazy_scalar(ctx, args[1]);
   if (auto* stop = std::get_if<EvalResult>(&second)) return std::move(*stop);
   return EvalResult::of_value(std::move(std::get<CellValue>(second)));
 }
 
-EvalResult type_function(EvalContext& ctx, std::span<const Expr> args) {
+EvalResult type_function(EvalContext& ctx, std::span<const NodeId> args) {
   if (args.size() != 1) return EvalResult::of_error(value_error_text());
   ArgOrStop arg = eval_arg(ctx, args[0]);
   CellValue scalar;

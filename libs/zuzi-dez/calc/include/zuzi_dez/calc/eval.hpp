@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "zuzi_dez/calc/formula_arena.hpp"
 #include "zuzi_dez/calc/parser.hpp"
 #include "zuzi_dez/calc/shared.hpp"
 #include "zuzi_dez/calc/store.hpp"
@@ -27,7 +28,7 @@ enum class CallFlag : std::uint8_t { Strict = 0, ErrorsAsValues = 1, FullResult 
 
 using ValueFunction = CellValue (*)(EvalContext&, std::span<const Arg>);
 using FullFunction = EvalResult (*)(EvalContext&, std::span<const Arg>);
-using LazyFunction = EvalResult (*)(EvalContext&, std::span<const Expr>);
+using LazyFunction = EvalResult (*)(EvalContext&, std::span<const NodeId>);
 using FunctionImpl = std::variant<ValueFunction, FullFunction, LazyFunction>;
 
 struct RegistryEntry {
@@ -65,25 +66,43 @@ class RecalcServices {
   virtual const SharedMasterTable& shared_masters() = 0;
 };
 
+// The registry entry of each call name of an arena, looked up on its first
+// call rather than on every one.
+class CallTargets {
+ public:
+  const RegistryEntry* find(const FunctionRegistry& registry, const FormulaArena& arena,
+                            std::uint32_t name_id);
+
+ private:
+  std::vector<const RegistryEntry*> entries_;
+  std::vector<bool> looked_up_;
+};
+
 struct EvalContext {
   std::optional<std::int64_t> today;
   ValueStore& store;
   const FunctionRegistry& registry;
   const Workbook& workbook;
+  const FormulaArena& arena;
   std::uint64_t sheet = 0;
+  // How far the formula being evaluated lies from where its text was
+  // written (a shared formula's member from its master).
+  std::int64_t row_delta = 0;
+  std::int64_t col_delta = 0;
   std::uint32_t depth = 0;
   RecalcServices* services = nullptr;
+  CallTargets* calls = nullptr;
 };
 
-EvalResult eval_expr(EvalContext& ctx, const Expr& expr);
+EvalResult eval_node(EvalContext& ctx, NodeId node);
 // Value (never Empty) or Unavailable.
-EvalResult eval_formula_cell(EvalContext& ctx, const Expr& root);
+EvalResult eval_formula_cell(EvalContext& ctx, NodeId root);
 std::variant<Area, CellError> resolve_ref(const EvalContext& ctx, const Expr& ref);
 
 // An Arg, or the EvalResult that ends the call (an error value or Unavailable).
 using ArgOrStop = std::variant<Arg, EvalResult>;
-ArgOrStop eval_arg(EvalContext& ctx, const Expr& expr);
-std::variant<std::vector<Arg>, EvalResult> eval_args(EvalContext& ctx, std::span<const Expr> exprs,
+ArgOrStop eval_arg(EvalContext& ctx, NodeId node);
+std::variant<std::vector<Arg>, EvalResult> eval_args(EvalContext& ctx, std::span<const NodeId> nodes,
                                                      bool errors_pass);
 
 // Snapped running sum shared by SUM, AVERAGE, SUMPRODUCT and SUBTOTAL.

@@ -3,12 +3,12 @@
 // reference cycles.
 
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "zuzi_dez/calc/formula_arena.hpp"
 #include "zuzi_dez/calc/parser.hpp"
 #include "zuzi_dez/calc/store.hpp"
 #include "zuzi_dez/model.hpp"
@@ -28,10 +28,17 @@ struct RefItem {
 
 using RefList = std::vector<RefItem>;
 
+// The formula cells of one sheet, row-major, with the node of each; the
+// column order (indexes into `keys` by column, then row) is built on the
+// first tall narrow range that needs it.
 struct SheetFormulaIndex {
-  std::map<CellKey, std::uint32_t> by_row;
-  // Built on the first tall narrow range that needs it.
-  mutable std::unique_ptr<std::map<CellKey, std::uint32_t, ColumnMajorLess>> by_column;
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  std::vector<CellKey> keys;
+  std::vector<std::uint32_t> nodes;
+  mutable std::vector<std::uint32_t> by_column;
+
+  // The node at a key, or kNone.
+  [[nodiscard]] std::uint32_t find(CellKey key) const noexcept;
 };
 using FormulaCellIndex = std::vector<SheetFormulaIndex>;
 
@@ -39,6 +46,21 @@ struct FormulaPosition {
   std::uint64_t sheet = 0;
   std::uint32_t row = 0;
   std::uint32_t col = 0;
+};
+
+// The references of every node in two flat arrays: node n's are
+// items[begin[n]] up to items[begin[n + 1]].
+struct RefTable {
+  std::vector<std::uint32_t> begin{0};
+  std::vector<RefItem> items;
+
+  [[nodiscard]] std::size_t node_count() const noexcept { return begin.size() - 1; }
+  [[nodiscard]] std::span<const RefItem> of(std::uint32_t node) const noexcept {
+    return std::span<const RefItem>(items).subspan(begin[node], begin[node + 1] - begin[node]);
+  }
+  // Ends the references of the node being added.
+  void close_node() { begin.push_back(static_cast<std::uint32_t>(items.size())); }
+  static RefTable from_lists(std::span<const RefList> lists, std::size_t node_count);
 };
 
 // The sheet a reference names: Current is the formula's own sheet, Named the
@@ -52,12 +74,30 @@ std::optional<std::uint64_t> resolve_ref_sheet(const Workbook& workbook, const E
 // missing; corners in any order), or none when its sheet does not resolve.
 std::optional<Area> area_of_ref(const Workbook& workbook, const Expr& ref, std::uint64_t current);
 
+// A reference of the arena placed in a formula evaluated `row_delta` rows and
+// `col_delta` columns away from where it was written (a shared formula's
+// member): relative coordinates move, and one that leaves the grid makes the
+// reference "#REF!" as a moved copy of the tree would.
+struct PlacedRef {
+  enum class Outcome : std::uint8_t { Placed, OffGrid, Unresolvable, NoSheet };
+  Outcome outcome = Outcome::Placed;
+  Area area;
+  bool single_cell = false;  // written as one cell (not as a range of one)
+};
+PlacedRef place_ref(const Workbook& workbook, const FormulaArena& arena, const PackedRef& ref,
+                    std::uint64_t current, std::int64_t row_delta, std::int64_t col_delta);
+
 void collect_refs(const Expr& expr, std::uint64_t sheet, const Workbook& workbook, RefList& out);
+// The same for a formula of the arena placed with an offset, appended to `out`.
+void collect_refs(const FormulaArena& arena, NodeId root, std::uint64_t sheet, std::int64_t row_delta,
+                  std::int64_t col_delta, const Workbook& workbook, std::vector<RefItem>& out);
 FormulaCellIndex index_formula_cells(std::size_t sheet_count, std::span<const FormulaPosition> entries);
 
-// The nodes a node depends on, in reference order, repeats kept. Every cell
-// visited while gathering (inside the range or not) is charged to `visits`;
-// gathering stops once the budget is spent.
+// The nodes a node depends on, in reference order, repeats kept, appended to
+// `out`. Every cell visited while gathering (inside the range or not) is
+// charged to `visits`; gathering stops once the budget is spent.
+void node_neighbours(std::uint32_t node, const RefTable& refs, const FormulaCellIndex& index,
+                     std::uint64_t& visits, std::uint64_t budget, std::vector<std::uint32_t>& out);
 std::vector<std::uint32_t> node_neighbours(std::uint32_t node, std::span<const RefList> refs,
                                            const FormulaCellIndex& index, std::uint64_t& visits,
                                            std::uint64_t budget = kEdgeBudget);
@@ -68,6 +108,8 @@ struct DependencyOrder {
   bool budget_exhausted = false;
 };
 
+DependencyOrder dependency_order(const RefTable& refs, const FormulaCellIndex& index,
+                                 std::uint64_t budget = kEdgeBudget);
 DependencyOrder dependency_order(std::size_t node_count, std::span<const RefList> refs,
                                  const FormulaCellIndex& index, std::uint64_t budget = kEdgeBudget);
 

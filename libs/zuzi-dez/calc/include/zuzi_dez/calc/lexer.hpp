@@ -72,6 +72,8 @@ struct LexError {
 };
 
 std::expected<std::vector<Token>, LexError> tokenize(std::string_view formula);
+// The same into a vector that keeps its room from one formula to the next.
+std::optional<LexError> tokenize_into(std::string_view formula, std::vector<Token>& tokens);
 
 // The fixed diagnostic form that parse messages show: Num(1.0), Str("a"),
 // Err(CellError("#N/A")), Sheet(Named("Data")), Comma.

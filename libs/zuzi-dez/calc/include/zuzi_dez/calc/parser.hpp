@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zuzi_dez/addr.hpp"
@@ -142,6 +143,8 @@ struct CellCoords {
 std::optional<CellCoords> parse_ref_cell(std::string_view text);
 IdentClass classify_identifier(std::string_view text);
 std::optional<Expr> row_range(double first, double second, const SheetRef& sheet);
+// The rows of a "3:5" range: both whole numbers from 1 to 1048576.
+std::optional<std::pair<RefCoord, RefCoord>> row_range_coords(double first, double second);
 // "A" -> 0, "XFD" -> 16383; none for 0 or more than 3 letters or beyond XFD.
 std::optional<std::uint32_t> column_index_from_letters(std::string_view letters);
 

@@ -4,10 +4,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <span>
 #include <vector>
 
@@ -68,27 +66,69 @@ struct ColumnMajorLess {
   }
 };
 
-// The cells of a sheet by column, so a tall narrow area (A:A) visits only
-// its own cells however many other columns its rows hold.
-struct ColumnIndex {
-  std::map<CellKey, const CellValue*, ColumnMajorLess> values;
-  std::set<CellKey, ColumnMajorLess> pending;
-};
-
-struct SheetStore {
-  std::map<CellKey, CellValue> values;
-  std::set<CellKey> pending;
-  // Built on the first tall narrow read of the sheet, kept current after.
-  mutable std::unique_ptr<ColumnIndex> by_column;
-};
-
 // Areas at most this many columns wide and more than this many rows tall
-// are read through the column index.
+// are read through the column order.
 inline constexpr std::uint32_t kColumnIndexMaxColumns = 32;
 inline constexpr std::uint32_t kColumnIndexMinRows = 1024;
 bool reads_by_column(std::uint32_t first_row, std::uint32_t first_col, std::uint32_t last_row,
                      std::uint32_t last_col);
-const ColumnIndex& column_index(const SheetStore& sheet);
+
+// The values of one sheet in flat arrays, row-major: every cell with a value
+// and every formula cell, the latter pending until its value is stored.
+// Pending cells are found through "next pending" links (union-find with
+// path halving), so asking whether an area still waits costs the pending
+// cells of its rows, not its stored ones. The column order, a permutation,
+// is built on the first tall narrow read.
+class SheetStore {
+ public:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  // Cells in row-major order; a key may appear once.
+  void assign(std::vector<CellKey> keys, std::vector<CellValue> values, std::vector<std::uint8_t> pending);
+
+  [[nodiscard]] std::size_t size() const noexcept { return keys_.size(); }
+  [[nodiscard]] std::size_t pending_count() const noexcept { return pending_count_; }
+  [[nodiscard]] const CellKey& key(std::uint32_t at) const noexcept { return keys_[at]; }
+  [[nodiscard]] const CellValue& value(std::uint32_t at) const noexcept { return values_[at]; }
+  [[nodiscard]] bool pending(std::uint32_t at) const noexcept { return pending_[at] != 0; }
+  // The position of a key, or kNone.
+  [[nodiscard]] std::uint32_t find(CellKey key) const noexcept;
+  // The first position whose row is at least `row`.
+  [[nodiscard]] std::uint32_t row_begin(std::uint32_t row) const noexcept;
+  // The first pending position at or after `at` (size() when none).
+  [[nodiscard]] std::uint32_t next_pending(std::uint32_t at) const noexcept;
+
+  // Stores a value, ending the cell's wait; a key not held is inserted.
+  void store(CellKey key, CellValue value);
+  void store_at(std::uint32_t at, CellValue value);
+
+  // Column order: positions sorted by column, then row.
+  [[nodiscard]] std::span<const std::uint32_t> by_column() const;
+  // The first index into by_column() at or after (row, col).
+  [[nodiscard]] std::uint32_t column_begin(std::uint32_t col, std::uint32_t row) const;
+  // The first index into by_column() at or after `at` that is pending.
+  [[nodiscard]] std::uint32_t next_pending_by_column(std::uint32_t at) const;
+
+ private:
+  static std::uint32_t follow(std::vector<std::uint32_t>& links, std::uint32_t at) noexcept;
+  void build_rows();
+
+  std::vector<CellKey> keys_;
+  std::vector<CellValue> values_;
+  std::vector<std::uint8_t> pending_;
+  std::size_t pending_count_ = 0;
+  // Per row from 0 to the last, the first position of that row; empty when
+  // the rows are too sparse for it (binary search then).
+  std::vector<std::uint32_t> row_first_;
+  // next pending: a link to itself when pending, onwards otherwise.
+  mutable std::vector<std::uint32_t> pending_links_;
+  struct ColumnOrder {
+    std::vector<std::uint32_t> order;
+    std::vector<std::uint32_t> rank;  // position -> index into order
+    std::vector<std::uint32_t> pending_links;
+  };
+  mutable std::unique_ptr<ColumnOrder> by_column_;
+};
 
 struct ValueStore {
   std::vector<SheetStore> sheets;
@@ -122,7 +162,7 @@ class AreaCells {
   Area area_;
   const SheetStore* sheet_ = nullptr;
   bool by_column_ = false;
-  std::map<CellKey, CellValue>::const_iterator it_, end_;
+  std::uint32_t at_ = 0, end_ = 0;
   std::vector<AreaCell> gathered_;
   std::size_t gathered_pos_ = 0;
 };
