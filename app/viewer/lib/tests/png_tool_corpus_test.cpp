@@ -1,12 +1,15 @@
 // Every corpus document through the page-to-PNG tool: each either gives its
 // first page as a PNG or fails with a message and exit code 1, never a crash.
 // Four shards so the cases run side by side; the hostile files in one case.
+// Output names carry the process id: other checkouts on the machine run the
+// same tests into the same temporary folder at the same time.
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <velm_test_support/corpus.hpp>
 
@@ -18,7 +21,8 @@ namespace {
 void render_shard(std::size_t shard) {
   const auto files = velm_test_support::corpus_files("docx", {".docx"});
   if (files.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
-  const std::string out = ::testing::TempDir() + "/corpus-page-" + std::to_string(shard) + ".png";
+  const std::string out = ::testing::TempDir() + "/" + std::to_string(::getpid()) + "-corpus-page-" +
+                          std::to_string(shard) + ".png";
   for (std::size_t i = shard; i < files.size(); i += 4) {
     std::filesystem::remove(out);
     const std::vector<std::string> args{"--png", out, "--file", files[i].string(), "--dpi", "24"};
@@ -42,7 +46,7 @@ void render_shard(std::size_t shard) {
 TEST(PngToolCorpus, HostileFilesAreRefusedWithAMessage) {
   const auto files = velm_test_support::corpus_files("hostile", {});
   if (files.empty()) GTEST_SKIP() << "no hostile corpus at " << VELM_CORPUS_DIR;
-  const std::string out = ::testing::TempDir() + "/hostile-page.png";
+  const std::string out = ::testing::TempDir() + "/" + std::to_string(::getpid()) + "-hostile-page.png";
   std::size_t refused = 0;
   for (const auto& file : files) {
     const std::vector<std::string> args{"--png", out, "--file", file.string(), "--dpi", "24"};
