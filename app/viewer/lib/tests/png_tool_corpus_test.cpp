@@ -8,9 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <velm_test_support/files.hpp>
-
 #include <velm_test_support/corpus.hpp>
+#include <velm_test_support/files.hpp>
 
 #include "viewer/lib/png_tool.hpp"
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <velm_test_support/files.hpp>
 
 #include "viewer/lib/png_tool.hpp"
 #include "viewer/render/image_decode.hpp"
@@ -20,7 +21,7 @@ namespace viewer::lib {
 namespace {
 
 render::Pixmap page_at_72_dpi(const std::string& fixture) {
-  const std::string out = ::testing::TempDir() + "/paint-" + fixture + ".png";
+  const std::string out = velm_test_support::temp_path("paint-" + std::string(fixture) + ".png").string();
   const std::vector<std::string> args{"--png", out, "--file", std::string(VELM_TEST_DATA_DIR) + "/" + fixture,
                                       "--dpi", "72"};
   testing::internal::CaptureStdout();

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include <gtest/gtest.h>
+#include <velm_test_support/files.hpp>
 
 #include <velm_test_support/corpus.hpp>
 
@@ -20,7 +21,7 @@ ImageBytes png_bytes(std::uint32_t w, std::uint32_t h, RgbaF colour) {
   auto pixmap = Pixmap::create(w, h);
   EXPECT_TRUE(pixmap);
   pixmap->fill(colour);
-  const std::string path = ::testing::TempDir() + "/render_image_test.png";
+  const std::string path = velm_test_support::temp_path("render_image_test.png").string();
   EXPECT_TRUE(write_png(path, *pixmap));
   std::ifstream in(path, std::ios::binary);
   return std::make_shared<const std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
