@@ -125,7 +125,7 @@ TEST(ListsPackage, TheOfficeSuiteReadsTheListNumbers) {
   std::error_code ignored;
   fs::remove_all(profile, ignored);
   ASSERT_EQ(status, 0) << command;
-  std::ifstream in(out_dir / "velm-lists-package.txt");
+  std::ifstream in(out_dir / saved.file.filename().replace_extension(".txt"));
   std::stringstream text;
   text << in.rdbuf();
   const std::string converted = text.str();
