@@ -10,13 +10,12 @@
 
 #include "fonts/font_db.hpp"
 #include "viewer/layout/page_marks.hpp"
+#include "viewer/render/face_map.hpp"
 #include "viewer/render/frame_geometry.hpp"
 
 struct _cairo;
 
 namespace viewer::render {
-
-using FaceMap = std::unordered_map<std::string, fonts::SharedFontFace>;
 
 // Thin text is thickened as the page raster does (`emboldening_width`).
 // `scale` is pixels per twip; the glyph's baseline origin lands at

@@ -10,14 +10,13 @@
 #include <fonts/font_db.hpp>
 
 #include "viewer/layout/page_marks.hpp"
+#include "viewer/render/face_map.hpp"
 #include "viewer/render/paper_colours.hpp"
 #include "viewer/render/pixmap.hpp"
 
 namespace viewer::render {
 
 // Font key to face, as the layout reports the faces it used.
-using FaceMap = std::unordered_map<std::string, fonts::SharedFontFace>;
-
 // The emboldening cap from `VELM_FAT_PX`, read once per process: a decimal
 // in [0, 2] after trimming, else 0.15.
 float emboldening_cap();
