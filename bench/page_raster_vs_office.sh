@@ -45,13 +45,13 @@ python3 - "$work/ours.json" "$office_s" <<'RATIO'
 import json, sys
 runs = {b["name"].split("/")[0]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
 office = float(sys.argv[2])
-for name, label in (("BM_ReadLayoutRasterAllPages", "one thread"),
-                    ("BM_ReadLayoutRasterAllPagesThreaded", "pool")):
+for name in ("BM_ReadLayoutRasterAllPages", "BM_ReadLayoutRasterAllPagesThreaded"):
     if name in runs:
         run = runs[name]
         seconds = run["real_time"] / 1000.0
-        print(f"ratio, read + layout + raster ({label}, {int(run['threads'])} threads): "
-              f"{seconds:.2f} s / {office:.2f} s = {seconds / office:.3f}")
+        threads = int(run["threads"])
+        label = "one thread" if threads == 1 else f"{threads} threads"
+        print(f"ratio, read + layout + raster on {label}: {seconds:.2f} s / {office:.2f} s = {seconds / office:.3f}")
 RATIO
 
 echo "== typing: 200 keystrokes in the middle paragraph"
