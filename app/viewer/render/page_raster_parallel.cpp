@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 #include <fmt/format.h>
@@ -48,7 +49,15 @@ void render_pages_parallel(const PageRasterInputs& inputs, std::size_t first, st
   {
     std::vector<std::jthread> pool;
     pool.reserve(workers - 1);
-    for (unsigned i = 1; i < workers; ++i) pool.emplace_back(work);
+    for (unsigned i = 1; i < workers; ++i) {
+      // A thread the system refuses leaves its pages to the others: the
+      // calling thread alone still draws them all.
+      try {
+        pool.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
     work();
   }  // the pool joins here, before `next` and `work` go
 }
