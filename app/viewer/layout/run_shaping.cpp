@@ -76,10 +76,11 @@ struct ShapedLabelText {
   std::string family;
 };
 
-// The label as written when its face shows every character. A bullet
-// written in a symbol font's private-use characters that no installed face
-// shows becomes the ordinary symbol it stands for, in the first face that
-// has it: the label's, the paragraph mark's, then the fallbacks.
+// The label as written when its face shows every character. Otherwise it
+// goes to the first face that shows it all: the label's, the paragraph
+// mark's, then the fallbacks. A bullet written in a symbol font's private-use
+// characters becomes the ordinary symbol it stands for on the way; any other
+// label (a ballot box in a text face, say) keeps its characters.
 std::optional<ShapedLabelText> shape_label_text(LayoutFonts& fonts, const LabelInputs& inputs,
                                                 const RunProps& props) {
   std::optional<PositionedRun> as_written = shape_text_with_font(
@@ -89,16 +90,15 @@ std::optional<ShapedLabelText> shape_label_text(LayoutFonts& fonts, const LabelI
   }
   std::string mapped = velm_numbering::map_symbol_bullets(inputs.text);
   if (inputs.bullet) mapped = plain_bullet_text(mapped);
-  if (mapped == inputs.text) {
-    if (!as_written) return std::nullopt;
-    return ShapedLabelText{std::move(*as_written), inputs.text, props.family};
-  }
   std::vector<std::string_view> families{props.family, inputs.mark_props.family};
   // Only installed fallbacks: asking for a missing one would record a
   // substitution the document never asked for.
-  for (const std::string_view family : kBulletFallbackFamilies) {
+  const auto offer = [&](std::string_view family) {
+    if (std::find(families.begin(), families.end(), family) != families.end()) return;
     if (fonts::find_face(fonts.font_db, family, props.bold, props.italic)) families.push_back(family);
-  }
+  };
+  for (const std::string_view family : kBulletFallbackFamilies) offer(family);
+  for (const std::string_view family : kCoverageFallbackFamilies) offer(family);
   std::optional<ShapedLabelText> first;
   for (const std::string_view family : families) {
     std::optional<PositionedRun> run =

@@ -29,6 +29,11 @@ PreparedTable prepare_table(const TableFlowEnv& env, const velm_wml::WmlTable& t
   return prepared;
 }
 
+// The horizontal line thickness a row's height includes.
+float row_border(const velm_layout::TableModel& model, std::size_t row) {
+  return std::max(model.border_h, model.rows[row].border_h);
+}
+
 float row_height(const velm_layout::TableModel& model, std::size_t row, float content_height) {
   const auto& row_model = model.rows[row];
   float h = content_height;
@@ -42,7 +47,7 @@ float row_height(const velm_layout::TableModel& model, std::size_t row, float co
       h = row_model.height;
       break;
   }
-  return h + std::max(model.border_h, row_model.border_h);
+  return h + row_border(model, row);
 }
 
 // Per placed cell, the first row of its vertical merge group and the
@@ -115,14 +120,16 @@ void flow_table_on_page(PageCursor& cursor, const TableFlowEnv& env, const velm_
   const std::size_t rows = std::min(table.rows.size(), placed.rows.size());
   for (std::size_t i = 0; i < rows; ++i) {
     const auto& cells = placed.rows[i];
-    const auto row = layout_table_row(env, table.rows[i].second, cells, cursor.list_counters);
+    auto row = layout_table_row(env, table.rows[i].second, cells, cursor.list_counters);
     const float h = row_height(model, i, row.height);
+    align_cells_vertically(row, model.rows[i], cells, h - row_border(model, i));
     // A row that does not fit moves to the next page, unless it already
     // starts at a page top: then it stays and runs past the bottom.
     if (g.y + h > g.bottom && g.y > g.top) new_page(g, cursor.pages);
     const float top = g.y;
     g.y += h;
     LayoutPage& page = cursor.pages[g.page];
+    emit_row_shading(page, model, placed, i, top, h);
     append_page_content(page, row.content, 0, top);
     for (std::size_t k = 0; k < cells.size(); ++k) {
       const auto& cell = cells[k];
@@ -162,8 +169,11 @@ float layout_nested_table(const TableFlowEnv& env, const velm_wml::WmlTable& tab
   const std::size_t rows = std::min(table.rows.size(), prepared.placed.rows.size());
   float y = 0;
   for (std::size_t i = 0; i < rows; ++i) {
-    const auto row = layout_table_row(env, table.rows[i].second, prepared.placed.rows[i], counters);
+    auto row = layout_table_row(env, table.rows[i].second, prepared.placed.rows[i], counters);
     const float h = row_height(prepared.model, i, row.height);
+    align_cells_vertically(row, prepared.model.rows[i], prepared.placed.rows[i],
+                           h - row_border(prepared.model, i));
+    emit_row_shading(out, prepared.model, prepared.placed, i, y, h);
     append_page_content(out, row.content, 0, y);
     for (auto line : row.lines) {
       line.top += y;

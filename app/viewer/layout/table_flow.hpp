@@ -52,13 +52,23 @@ struct CellLines {
   bool operator==(const CellLines&) const = default;
 };
 
+// Where one cell's marks lie in its row's buffer, and how tall it is.
+struct CellContent {
+  std::size_t glyphs_begin = 0, glyphs_end = 0;
+  std::size_t rects_begin = 0, rects_end = 0;
+  std::size_t images_begin = 0, images_end = 0;
+  std::size_t lines_begin = 0, lines_end = 0;
+  float height = 0;  // content and both margins
+};
+
 // One laid-out row: x absolute, y from the row's top.
 struct TableRowLayout {
   LayoutPage content;
   std::vector<LineBox> lines;
-  std::vector<CellLines> cell_lines;  // one per placed cell
-  std::vector<bool> cell_has_table;   // one per placed cell
-  float height = 0;                   // the tallest laid-out cell, at least 0
+  std::vector<CellLines> cell_lines;      // one per placed cell
+  std::vector<bool> cell_has_table;       // one per placed cell
+  std::vector<CellContent> cell_content;  // one per placed cell
+  float height = 0;                       // the tallest laid-out cell, at least 0
 };
 
 // What the flows of one table share.
@@ -83,6 +93,17 @@ float layout_nested_table(const TableFlowEnv& env, const velm_wml::WmlTable& tab
 TableRowLayout layout_table_row(const TableFlowEnv& env, const velm_wml::WmlRow& row,
                                 const std::vector<velm_layout::PlacedCell>& placed,
                                 velm_numbering::ListCounters& counters);
+
+// Moves the content of the row's centre- and bottom-aligned cells down
+// within `inner_height`, the row's height without its border line. Cells of
+// a vertical merge stay on top: their height spans rows not yet placed.
+void align_cells_vertically(TableRowLayout& row, const velm_layout::TableRowModel& model_row,
+                            const std::vector<velm_layout::PlacedCell>& placed, float inner_height);
+
+// Appends the fill rectangles of row `row`'s shaded cells (top `y`, height
+// `h`); they go before the row's text and borders.
+void emit_row_shading(LayoutPage& page, const velm_layout::TableModel& model,
+                      const velm_layout::PlacedTable& placed, std::size_t row, float y, float h);
 
 // Appends the border rectangles of row `row` (top `y`, height `h`).
 void emit_row_borders(LayoutPage& page, const velm_layout::TableModel& model,

@@ -1,6 +1,6 @@
 // Table border lines: filled rectangles centred on the cell edges. The cell
 // on the right of a vertical edge decides its line; every horizontal line of
-// a row has one thickness.
+// a row has one thickness. Cell fills lie under both the text and the lines.
 
 #include <algorithm>
 
@@ -15,6 +15,27 @@ void add_rect(LayoutPage& page, float x, float y, float w, float h) {
 }
 
 }  // namespace
+
+void emit_row_shading(LayoutPage& page, const velm_layout::TableModel& model,
+                      const velm_layout::PlacedTable& placed, std::size_t row, float y, float h) {
+  if (row >= placed.rows.size() || row >= model.rows.size()) return;
+  const auto& cells = placed.rows[row];
+  const auto& model_cells = model.rows[row].cells;
+  for (std::size_t k = 0; k < cells.size() && k < model_cells.size(); ++k) {
+    const auto& fill = model_cells[k].shading;
+    if (!fill || !(cells[k].width > 0) || !(h > 0)) continue;
+    const PackedRgb color = static_cast<PackedRgb>(fill->r) | static_cast<PackedRgb>(fill->g) << 8 |
+                            static_cast<PackedRgb>(fill->b) << 16;
+    // A backdrop: dark paper adapts the text drawn on it.
+    page.rects.push_back(FillRect{.has_color = 1,
+                                  .color = color,
+                                  .x = cells[k].x,
+                                  .y = y,
+                                  .w = cells[k].width,
+                                  .h = h,
+                                  .dark_adapt = 1});
+  }
+}
 
 void emit_row_borders(LayoutPage& page, const velm_layout::TableModel& model,
                       const velm_layout::PlacedTable& placed, std::size_t row, bool last_row, float y,

@@ -103,9 +103,15 @@ TableRowLayout layout_table_row(const TableFlowEnv& env, const velm_wml::WmlRow&
   TableRowLayout layout;
   layout.cell_lines.resize(placed.size());
   layout.cell_has_table.resize(placed.size(), false);
+  layout.cell_content.resize(placed.size());
   for (std::size_t k = 0; k < row.cells.size() && k < placed.size(); ++k) {
     const auto& cell = row.cells[k].second;
     const auto& box = placed[k];
+    CellContent& marks = layout.cell_content[k];
+    marks.glyphs_begin = marks.glyphs_end = layout.content.glyphs.size();
+    marks.rects_begin = marks.rects_end = layout.content.rects.size();
+    marks.images_begin = marks.images_end = layout.content.images.size();
+    marks.lines_begin = marks.lines_end = layout.lines.size();
     // The first row of a vertical merge holds its content; the cells it
     // covers stay empty and do not size their rows.
     if (box.vmerge == velm_layout::VMerge::Continue) continue;
@@ -125,9 +131,32 @@ TableRowLayout layout_table_row(const TableFlowEnv& env, const velm_wml::WmlRow&
         flow.table(*table);
       }
     }
-    layout.height = std::max(layout.height, flow.y + box.margin_bottom);
+    marks.glyphs_end = layout.content.glyphs.size();
+    marks.rects_end = layout.content.rects.size();
+    marks.images_end = layout.content.images.size();
+    marks.lines_end = layout.lines.size();
+    marks.height = flow.y + box.margin_bottom;
+    layout.height = std::max(layout.height, marks.height);
   }
   return layout;
+}
+
+void align_cells_vertically(TableRowLayout& row, const velm_layout::TableRowModel& model_row,
+                            const std::vector<velm_layout::PlacedCell>& placed, float inner_height) {
+  for (std::size_t k = 0; k < placed.size() && k < model_row.cells.size() && k < row.cell_content.size();
+       ++k) {
+    if (placed[k].vmerge != velm_layout::VMerge::None) continue;
+    const velm_layout::CellVAlign align = model_row.cells[k].valign;
+    if (align == velm_layout::CellVAlign::Top) continue;
+    const CellContent& marks = row.cell_content[k];
+    const float free = inner_height - marks.height;
+    if (!(free > 0)) continue;
+    const float dy = align == velm_layout::CellVAlign::Center ? free / 2 : free;
+    for (std::size_t i = marks.glyphs_begin; i < marks.glyphs_end; ++i) row.content.glyphs[i].y += dy;
+    for (std::size_t i = marks.rects_begin; i < marks.rects_end; ++i) row.content.rects[i].y += dy;
+    for (std::size_t i = marks.images_begin; i < marks.images_end; ++i) row.content.images[i].y += dy;
+    for (std::size_t i = marks.lines_begin; i < marks.lines_end; ++i) move_line(row.lines[i], 0, dy);
+  }
 }
 
 }  // namespace viewer::layout

@@ -188,6 +188,8 @@ TableCellModel read_cell(const xt::XmlTree& tree, const velm_wml::WmlCell& cell,
   model.grid_span = grid_span_of(pr.gridSpan);
   model.vmerge = pr.vMerge ? vmerge_of(pr.vMerge) : VMerge::None;
   if (pr.tcMar) model.margins = cell_margins_from_model(*pr.tcMar);
+  model.valign = valign_of(pr.vAlign);
+  if (pr.shd) model.shading = shading_of(pr.shd->fill);
   if (pr.tcBorders) {
     if (pr.tcBorders->left) model.border_left = border_width_from_model(*pr.tcBorders->left);
     if (pr.tcBorders->top) raise(row.border_h, border_width_from_model(*pr.tcBorders->top));
@@ -204,6 +206,10 @@ TableCellModel read_cell(const xt::XmlTree& tree, const velm_wml::WmlCell& cell,
           model.vmerge = vmerge_of(xt::attr_value(view, "val"));
         } else if (local == "tcMar") {
           model.margins = read_cell_margins_xml(tree, node);
+        } else if (local == "vAlign") {
+          model.valign = valign_of(xt::attr_value(view, "val"));
+        } else if (local == "shd") {
+          model.shading = shading_of(xt::attr_value(view, "fill"));
         } else if (local == "tcBorders") {
           for_each_element_child(tree, node,
                                  [&](xt::NodeId, const xt::XmlElement& side, std::string_view name) {

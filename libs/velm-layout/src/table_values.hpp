@@ -41,6 +41,13 @@ CellMargins read_cell_margins_xml(const velm_xmltree::XmlTree& tree, velm_xmltre
 HeightRule height_rule_of(const std::optional<std::string>& h_rule);
 VMerge vmerge_of(const std::optional<std::string>& val);
 
+// `vAlign`: "center" and "bottom"; anything else keeps the content on top.
+CellVAlign valign_of(const std::optional<std::string>& val);
+
+// A shading `fill` of six hexadecimal digits; "auto", a missing or a
+// malformed one gives no fill.
+std::optional<CellShading> shading_of(const std::optional<std::string>& fill);
+
 // Calls `each(NodeId, const XmlElement&, std::string_view local)` for every
 // element child of `parent`; text and markup are skipped.
 template <class Each>

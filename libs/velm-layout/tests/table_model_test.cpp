@@ -322,6 +322,35 @@ TEST(TableModel, CellBordersAndMargins) {
   EXPECT_EQ(kept.margins, (CellMargins{.left = {}, .right = 70, .top = -20, .bottom = {}}));
 }
 
+TEST(TableModel, CellVerticalAlignmentAndFill) {
+  struct Case {
+    const char* xml;
+    CellVAlign valign;
+    std::optional<CellShading> shading;
+  };
+  const Case cases[] = {
+      {"", CellVAlign::Top, std::nullopt},
+      {R"(<w:vAlign w:val="center"/>)", CellVAlign::Center, std::nullopt},
+      {R"(<w:vAlign w:val="bottom"/>)", CellVAlign::Bottom, std::nullopt},
+      {R"(<w:vAlign w:val="top"/>)", CellVAlign::Top, std::nullopt},
+      {R"(<w:vAlign w:val="both"/>)", CellVAlign::Top, std::nullopt},
+      {R"(<w:vAlign w:val="center"/><w:vAlign w:val="bottom"/>)", CellVAlign::Bottom, std::nullopt},
+      {R"(<w:shd w:val="clear" w:color="auto" w:fill="606060"/>)", CellVAlign::Top,
+       CellShading{0x60, 0x60, 0x60}},
+      {R"(<w:shd w:val="clear" w:fill="d9E2f3"/>)", CellVAlign::Top, CellShading{0xD9, 0xE2, 0xF3}},
+      {R"(<w:shd w:val="clear" w:color="auto" w:fill="auto"/>)", CellVAlign::Top, std::nullopt},
+      {R"(<w:shd w:val="clear" w:color="FF0000"/>)", CellVAlign::Top, std::nullopt},
+      {R"(<w:shd w:fill="12345"/>)", CellVAlign::Top, std::nullopt},
+      {R"(<w:shd w:fill="GG0000"/>)", CellVAlign::Top, std::nullopt},
+      {R"(<w:shd w:fill="FF0000"/><w:shd w:fill="00FF00"/>)", CellVAlign::Top, CellShading{0, 0xFF, 0}},
+  };
+  for (const auto& c : cases) {
+    const TableCellModel cell = cell_with_props(c.xml);
+    EXPECT_EQ(cell.valign, c.valign) << c.xml;
+    EXPECT_EQ(cell.shading, c.shading) << c.xml;
+  }
+}
+
 TEST(TableModel, RowBorderThicknessFromEveryCell) {
   const auto model = model_of(table_xml(
       "", "",

@@ -269,6 +269,37 @@ TEST(LabelRunTest, SymbolFontBulletsNoFaceShowsBecomeOrdinarySymbols) {
   }
 }
 
+TEST(LabelRunTest, LabelCharactersItsFaceLacksAreDrawnAsWrittenInAFaceThatHasThem) {
+  std::vector<std::uint8_t> dejavu = layout_test::installed_bytes("DejaVu Sans");
+  if (dejavu.empty()) GTEST_SKIP() << "DejaVu Sans not installed";
+  struct Case {
+    const char* text;
+    bool bullet;
+  };
+  // Ballot boxes of task lists, a check mark and a numbered label with a
+  // star: none of them is in the text face, none of them is a symbol-font
+  // character, so each keeps its characters.
+  const Case cases[] = {
+      {"\xE2\x98\x90", true}, {"\xE2\x98\x92", true}, {"\xE2\x9C\x94", true}, {"1\xE2\x98\x85", false}};
+  for (const Case& c : cases) {
+    LayoutFonts fonts = layout_test::system_fonts();
+    const std::vector<std::uint8_t> text_face = layout_test::with_character_map(dejavu, {U'a', U'1'});
+    ASSERT_TRUE(fonts::add_embedded_font_named(fonts.font_db, text_face, "Text Only", "TextOnly"));
+    LabelInputs in = label_inputs(720, 360);
+    in.text = c.text;
+    in.bullet = c.bullet;
+    in.mark_props.family = "Text Only";
+    in.mark_props.render_size = 24;
+    const std::optional<LabelRun> label = build_label_run(fonts, in);
+    ASSERT_TRUE(label) << c.text;
+    EXPECT_EQ(label->text, c.text);
+    EXPECT_NE(label->family, "Text Only") << c.text;
+    ASSERT_FALSE(label->glyphs.empty()) << c.text;
+    for (const PositionedGlyph& glyph : label->glyphs) EXPECT_NE(glyph.glyph_id, 0u) << c.text;
+    EXPECT_GT(label->end - label->x, 0.0f) << c.text;
+  }
+}
+
 TEST(LabelRunTest, SymbolFontBulletStaysWhenAFaceOfThatNameShowsIt) {
   std::vector<std::uint8_t> dejavu = layout_test::installed_bytes("DejaVu Sans");
   if (dejavu.empty()) GTEST_SKIP() << "DejaVu Sans not installed";

@@ -139,6 +139,65 @@ TEST(TableFlow, RowHeightRulesAndBorderThickness) {
   }
 }
 
+TEST(TableFlow, CellContentSitsWhereItsVerticalAlignmentPutsIt) {
+  struct Case {
+    const char* tr_pr;
+    const char* tc_pr;
+    float content_y;  // of the one-line cell beside a three-line cell
+  };
+  const float tall = 3 * kLine;
+  const Case cases[] = {
+      {"", "", 0},
+      {"", R"(<w:vAlign w:val="center"/>)", (tall - kLine) / 2},
+      {"", R"(<w:vAlign w:val="bottom"/>)", tall - kLine},
+      {R"(<w:trHeight w:val="2000"/>)", R"(<w:vAlign w:val="bottom"/>)", 2000 - kLine},
+      {R"(<w:trHeight w:val="2000"/>)", R"(<w:vAlign w:val="center"/><w:tcMar><w:top w:w="100"/></w:tcMar>)",
+       100 + (2000 - kLine - 100) / 2},
+      // Content taller than an exact row stays at the top.
+      {R"(<w:trHeight w:val="100" w:hRule="exact"/>)", R"(<w:vAlign w:val="bottom"/>)", 0},
+      // A merged cell's height spans rows not yet placed: it stays on top.
+      {"", R"(<w:vMerge w:val="restart"/><w:vAlign w:val="bottom"/>)", 0},
+  };
+  for (const auto& c : cases) {
+    const auto body = load_body(
+        table(R"(<w:tblBorders><w:top w:val="single" w:sz="4"/></w:tblBorders>)",
+              R"(<w:gridCol w:w="2000"/><w:gridCol w:w="2000"/>)",
+              row(c.tr_pr, cell("", para(3)) + cell(c.tc_pr, R"(<w:p><w:r><w:t>one</w:t></w:r></w:p>)"))));
+    CellParagraphMap map;
+    std::uint64_t key = 0;
+    for (const auto& [position, cell] : table_in(*body).rows[0].second.cells) {
+      const auto& paragraph = std::get<velm_wml::WmlParagraph>(cell.blocks[0].second);
+      map.emplace(paragraph.node, CellParagraphReplacement{key++, {paragraph}});
+    }
+    const auto flowed = flow_first_table(*body, 0, 100000, &map);
+    const auto rects = content_rects(flowed->cursor.pages[0]);
+    ASSERT_EQ(rects.size(), 4u) << c.tc_pr;
+    EXPECT_EQ(rects[3].y, c.content_y) << c.tr_pr << c.tc_pr;
+    // The caret follows the text.
+    ASSERT_EQ(flowed->cursor.lines.size(), 4u);
+    EXPECT_EQ(flowed->cursor.lines[3].top, c.content_y) << c.tr_pr << c.tc_pr;
+    EXPECT_EQ(flowed->cursor.lines[0].top, 0) << c.tr_pr << c.tc_pr;
+  }
+}
+
+TEST(TableFlow, ShadedCellsFillTheirWholeBoxBelowTextAndBorders) {
+  const auto body = load_body(table(
+      R"(<w:tblBorders><w:top w:val="single" w:sz="4"/><w:insideV w:val="single" w:sz="4"/></w:tblBorders>)",
+      R"(<w:gridCol w:w="2000"/><w:gridCol w:w="3000"/><w:gridCol w:w="1000"/>)",
+      row("", cell(R"(<w:shd w:val="clear" w:color="auto" w:fill="606060"/>)", para(2)) +
+                  cell(R"(<w:shd w:val="clear" w:fill="auto"/>)", para(1)) +
+                  cell(R"(<w:shd w:fill="FF8000"/>)", para(1)))));
+  const auto flowed = flow_first_table(*body, 500, 100000);
+  const auto& rects = flowed->cursor.pages[0].rects;
+  const float h = 2 * kLine + 10;
+  // The fills come first, so the text and the lines are drawn over them;
+  // they adapt to dark paper like any background.
+  ASSERT_GE(rects.size(), 2u);
+  EXPECT_EQ(rects[0], (FillRect{1, 0x606060, 1440, 500, 2000, h, 1}));
+  EXPECT_EQ(rects[1], (FillRect{1, 0x0080FF, 1440 + 3000 + 2000, 500, 1000, h, 1}));
+  for (std::size_t i = 2; i < rects.size(); ++i) EXPECT_EQ(rects[i].dark_adapt, 0) << i;
+}
+
 TEST(TableFlow, BordersAreRectanglesCentredOnCellEdges) {
   const auto body = load_body(
       table(R"(<w:tblBorders><w:top w:val="single" w:sz="4"/><w:left w:val="single" w:sz="4"/>)"

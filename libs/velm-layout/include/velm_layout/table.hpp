@@ -46,6 +46,14 @@ enum class TableWidthKind : std::uint8_t { Dxa = 0, Pct = 1, Auto = 2 };
 enum class TableJc : std::uint8_t { Left = 0, Center = 1, Right = 2 };
 enum class HeightRule : std::uint8_t { Auto = 0, AtLeast = 1, Exact = 2 };
 enum class VMerge : std::uint8_t { None = 0, Restart = 1, Continue = 2 };
+// Where a cell's content sits when its row is taller than the content.
+enum class CellVAlign : std::uint8_t { Top = 0, Center = 1, Bottom = 2 };
+
+// A cell's background fill.
+struct CellShading {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const CellShading&, const CellShading&) = default;
+};
 
 struct TableCellModel {
   std::optional<float> pref_width;  // present only when above 0
@@ -53,6 +61,8 @@ struct TableCellModel {
   std::optional<float> border_left;  // present even when the line is 0 wide
   std::uint32_t grid_span = 1;       // 1 to kMaxGridSpan
   VMerge vmerge = VMerge::None;
+  CellVAlign valign = CellVAlign::Top;
+  std::optional<CellShading> shading;  // absent without a fill or with "auto"
   friend bool operator==(const TableCellModel&, const TableCellModel&) = default;
 };
 
