@@ -108,7 +108,10 @@ std::optional<HfPartBlocks> read_hf_part(std::string_view part_bytes) {
   auto tree = velm_xmltree::parse_xml(std::string(part_bytes));
   if (!tree || !tree->root) return std::nullopt;
   HfPartBlocks part{std::move(*tree), {}};
-  velm_wml::WmlReader reader = velm_wml::make_plain_reader(part.tree);
+  // Alternate content chooses as in the body, so the part's shapes are seen;
+  // a part whose markup-compatibility records do not read keeps its text.
+  auto compat = velm_wml::make_compat_reader(part.tree);
+  velm_wml::WmlReader reader = compat ? std::move(*compat) : velm_wml::make_plain_reader(part.tree);
   const auto root = velm_wml::enter_element(reader, *part.tree.root);
   if (!root || root->namespace_uri != kWordNamespace || (root->local != "hdr" && root->local != "ftr")) {
     return std::nullopt;

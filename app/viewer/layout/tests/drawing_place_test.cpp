@@ -387,7 +387,7 @@ TEST(TextBox, BoxesNestedPastTheLimitStayEmptyWithOneDiagnostic) {
                             text_box(para(text_run("deep"))), "<wps:bodyPr/>");
   const Laid laid = lay_out(para(drawing_run(a) + text_run("x")));
   const auto& paragraph = std::get<velm_wml::WmlParagraph>(laid.body->doc.body->blocks.at(0).second);
-  const ParagraphAnchors anchors = paragraph_anchors(paragraph);
+  const ParagraphAnchors anchors = paragraph_anchors(laid.body->tree, paragraph);
   ASSERT_EQ(anchors.size(), 1u);
   const velm_wml::WmlAnchor& anchor = *anchors.begin()->second;
   ASSERT_TRUE(anchor.drawing);
