@@ -5,9 +5,43 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <system_error>
 
 namespace velm_test_support {
+
+namespace {
+
+// Every scratch path handed out is removed when the test process ends, so
+// runs leave nothing behind in the shared temporary folder.
+class ScratchPaths {
+ public:
+  ScratchPaths() = default;
+  ScratchPaths(const ScratchPaths&) = delete;
+  ScratchPaths& operator=(const ScratchPaths&) = delete;
+  ~ScratchPaths() {
+    for (const auto& path : paths_) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  }
+  void add(const std::filesystem::path& path) {
+    const std::scoped_lock lock(mutex_);
+    paths_.push_back(path);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::filesystem::path> paths_;
+};
+
+ScratchPaths& scratch_paths() {
+  static ScratchPaths paths;
+  return paths;
+}
+
+}  // namespace
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -25,7 +59,9 @@ std::filesystem::path temp_path(std::string_view name) {
       break;
     }
   }
-  return folder / (std::to_string(::getpid()) + "-" + std::string(name));
+  auto path = folder / (std::to_string(::getpid()) + "-" + std::string(name));
+  scratch_paths().add(path);
+  return path;
 }
 
 void write_file(const std::filesystem::path& path, std::string_view bytes) {

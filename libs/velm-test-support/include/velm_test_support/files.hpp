@@ -12,7 +12,8 @@ namespace velm_test_support {
 std::string read_file(const std::filesystem::path& path);
 // A path in the temporary folder ($TEST_TMPDIR, else $TMPDIR, else /tmp)
 // whose name carries this process's id, so test runs of several clones
-// side by side never write the same file.
+// side by side never write the same file. Whatever stands at the path
+// (a file or a folder) is removed when the process ends.
 std::filesystem::path temp_path(std::string_view name);
 // Replaces the file's bytes.
 void write_file(const std::filesystem::path& path, std::string_view bytes);
