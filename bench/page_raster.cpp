@@ -2,17 +2,22 @@
 // Pages to pixels: a .docx (VELM_BENCH_DOCX, else the sample document of
 // the driver's tests) read, laid out and every page rasterised at 96 dpi,
 // as the page-to-PNG tool does for one page; and the raster alone over the
-// laid-out pages. bench/page_raster_vs_office.sh runs this beside an office
+// laid-out pages. Each on one thread, and with the pages spread over the
+// raster's thread pool (VELM_BENCH_THREADS, else one per usable core up to
+// its cap). bench/page_raster_vs_office.sh runs this beside an office
 // suite's conversion of the same file to PDF.
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
+#include "velm_base/number.hpp"
 #include "viewer/layout/pagination.hpp"
 #include "viewer/lib/docx_file.hpp"
 #include "viewer/render/page_raster.hpp"
+#include "viewer/render/page_raster_parallel.hpp"
 
 namespace {
 
@@ -49,19 +54,38 @@ bool lay_out(Laid& out) {
   return true;
 }
 
-std::size_t raster_all(const Laid& laid) {
-  std::size_t bytes = 0;
-  for (std::size_t page = 0; page < laid.laid.layout.pages.size(); ++page) {
-    auto pixmap = render::render_page_pixmap(laid.laid.layout, page, laid.faces, laid.drawings,
-                                             render::RgbaF{1, 1, 1, 1}, {}, kScale96Dpi);
-    if (pixmap) bytes += pixmap->byte_size();
+// The raster's threads: VELM_BENCH_THREADS (kept within the pool's cap)
+// when it reads as a whole number, else one per usable core up to the cap.
+unsigned bench_threads() {
+  if (const char* text = std::getenv("VELM_BENCH_THREADS")) {
+    return velm_base::parse_u32_clamped(text, render::raster_thread_count(), 1, render::kMaxRasterThreads);
   }
+  return render::raster_thread_count();
+}
+
+// Every page at 96 dpi on `threads` threads (1: the calling thread alone);
+// the pixmaps' bytes, so that nothing is optimised away.
+std::size_t raster_all(const Laid& laid, unsigned threads) {
+  std::atomic<std::size_t> bytes{0};
+  const render::PageRasterInputs inputs{
+      laid.laid.layout, laid.faces, laid.drawings, render::RgbaF{1, 1, 1, 1}, {}, kScale96Dpi, {}};
+  render::render_pages_parallel(inputs, 0, laid.laid.layout.pages.size(), threads,
+                                [&](std::size_t, render::PagePixmap pixmap) {
+                                  if (pixmap) bytes += pixmap->byte_size();
+                                });
   return bytes;
+}
+
+void count_pages(benchmark::State& state, std::size_t pages, unsigned threads) {
+  state.counters["pages"] = static_cast<double>(pages);
+  state.counters["threads"] = threads;
+  state.counters["pages_per_s"] = benchmark::Counter(
+      static_cast<double>(pages) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Reading, layout and raster of every page: what a conversion of the whole
 // file does.
-void BM_ReadLayoutRasterAllPages(benchmark::State& state) {
+void read_layout_raster(benchmark::State& state, unsigned threads) {
   std::size_t pages = 0;
   for (auto _ : state) {
     Laid laid;
@@ -69,29 +93,34 @@ void BM_ReadLayoutRasterAllPages(benchmark::State& state) {
       state.SkipWithError("the document does not read");
       return;
     }
-    benchmark::DoNotOptimize(raster_all(laid));
+    benchmark::DoNotOptimize(raster_all(laid, threads));
     pages = laid.laid.layout.pages.size();
   }
-  state.counters["pages"] = static_cast<double>(pages);
-  state.counters["pages_per_s"] = benchmark::Counter(
-      static_cast<double>(pages) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  count_pages(state, pages, threads);
 }
 
-void BM_RasterAllPages(benchmark::State& state) {
+void raster_only(benchmark::State& state, unsigned threads) {
   Laid laid;
   if (!lay_out(laid)) {
     state.SkipWithError("the document does not read");
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(raster_all(laid));
-  const double pages = static_cast<double>(laid.laid.layout.pages.size());
-  state.counters["pages"] = pages;
-  state.counters["pages_per_s"] =
-      benchmark::Counter(pages * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  for (auto _ : state) benchmark::DoNotOptimize(raster_all(laid, threads));
+  count_pages(state, laid.laid.layout.pages.size(), threads);
 }
+
+void BM_ReadLayoutRasterAllPages(benchmark::State& state) { read_layout_raster(state, 1); }
+void BM_RasterAllPages(benchmark::State& state) { raster_only(state, 1); }
+void BM_ReadLayoutRasterAllPagesThreaded(benchmark::State& state) {
+  read_layout_raster(state, bench_threads());
+}
+void BM_RasterAllPagesThreaded(benchmark::State& state) { raster_only(state, bench_threads()); }
 
 BENCHMARK(BM_ReadLayoutRasterAllPages)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RasterAllPages)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Wall time is what a conversion costs; CPU time would count one thread.
+BENCHMARK(BM_ReadLayoutRasterAllPagesThreaded)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_RasterAllPagesThreaded)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

@@ -26,8 +26,9 @@ VELM_BENCH_DUMP_DIR="$work/parts" "$build/bench/bench-page_layout" \
   --benchmark_filter=BM_FullLayoutGenerated --benchmark_min_time=0.01 >/dev/null
 python3 "$(dirname "$0")/page_layout_docx.py" "$work/parts" "$work/generated.docx"
 
-echo "== ours: read, lay out and rasterise every page at 96 dpi"
-VELM_BENCH_DOCX="$work/generated.docx" "$build/bench/bench-page_raster" --benchmark_counters_tabular=true
+echo "== ours: read, lay out and rasterise every page at 96 dpi, on one thread and on the raster's pool"
+VELM_BENCH_DOCX="$work/generated.docx" "$build/bench/bench-page_raster" --benchmark_counters_tabular=true \
+  --benchmark_out="$work/ours.json" --benchmark_out_format=json
 
 echo "== office suite: soffice --headless --convert-to pdf (after one warm-up run)"
 profile="file://$work/profile"
@@ -38,7 +39,20 @@ soffice -env:UserInstallation="$profile" --headless --convert-to pdf --outdir "$
   "$work/generated.docx" >/dev/null 2>&1
 end=$(date +%s.%N)
 pdf_pages=$(grep -a -c "/Type */Page[^s]" "$work/pdf/generated.pdf" || true)
-echo "soffice: $(python3 -c "print(f'{$end - $start:.2f}')") s for $pdf_pages pages"
+office_s=$(python3 -c "print(f'{$end - $start:.2f}')")
+echo "soffice: $office_s s for $pdf_pages pages"
+python3 - "$work/ours.json" "$office_s" <<'RATIO'
+import json, sys
+runs = {b["name"].split("/")[0]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
+office = float(sys.argv[2])
+for name in ("BM_ReadLayoutRasterAllPages", "BM_ReadLayoutRasterAllPagesThreaded"):
+    if name in runs:
+        run = runs[name]
+        seconds = run["real_time"] / 1000.0
+        threads = int(run["threads"])
+        label = "one thread" if threads == 1 else f"{threads} threads"
+        print(f"ratio, read + layout + raster on {label}: {seconds:.2f} s / {office:.2f} s = {seconds / office:.3f}")
+RATIO
 
 echo "== typing: 200 keystrokes in the middle paragraph"
 "$build/app/velm-office/velm-office" --png "$work/unused.png" --file "$work/generated.docx" --bench-type 200

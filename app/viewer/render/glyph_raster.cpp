@@ -121,16 +121,25 @@ class ThreadFaces {
   OpenFace* face(const fonts::FontFace& font) {
     if (library_ == nullptr || !font.data || font.data->empty()) return nullptr;
     const Key key{font.data.get(), font.info.index};
-    if (const auto it = faces_.find(key); it != faces_.end()) return &it->second;
+    // Glyphs come in long runs of one face: the last face found saves the
+    // map's search.
+    if (last_ != nullptr && last_key_ == key) return last_;
+    if (const auto it = faces_.find(key); it != faces_.end()) return remember(key, &it->second);
     if (faces_.size() >= kMaxOpenFaces) clear();
     FT_Face face = nullptr;
     if (FT_New_Memory_Face(library_, font.data->data(), static_cast<FT_Long>(font.data->size()),
                            static_cast<FT_Long>(font.info.index), &face) != 0) {
       face = nullptr;
     }
-    return &faces_.emplace(key, OpenFace{font.data, face, {}}).first->second;
+    return remember(key, &faces_.emplace(key, OpenFace{font.data, face, {}}).first->second);
+  }
+  OpenFace* remember(const Key& key, OpenFace* open) {
+    last_key_ = key;
+    last_ = open;
+    return open;
   }
   void clear() {
+    last_ = nullptr;
     for (auto& [key, open] : faces_) {
       if (open.face != nullptr) FT_Done_Face(open.face);
     }
@@ -138,6 +147,8 @@ class ThreadFaces {
   }
   FT_Library library_ = nullptr;
   std::map<Key, OpenFace> faces_;
+  Key last_key_{};
+  OpenFace* last_ = nullptr;
 };
 
 ThreadFaces& thread_faces() {
@@ -234,10 +245,28 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
-void add_glyph(GlyphBatch& batch, const FaceMap& faces, const layout::PositionedGlyph& glyph,
+// The face map's entry for a font key; the entry found last is kept, since
+// a page's glyphs come in long runs of one face.
+class FaceLookup {
+ public:
+  explicit FaceLookup(const FaceMap& faces) : faces_(faces) {}
+  const FaceMap::value_type* find(const std::string& key) {
+    if (last_ != nullptr && last_->first == key) return last_;
+    const auto found = faces_.find(key);
+    if (found == faces_.end()) return nullptr;
+    last_ = &*found;
+    return last_;
+  }
+
+ private:
+  const FaceMap& faces_;
+  const FaceMap::value_type* last_ = nullptr;
+};
+
+void add_glyph(GlyphBatch& batch, FaceLookup& faces, const layout::PositionedGlyph& glyph,
                const PaperContext& context, float scale, float offset_x, float offset_y) {
-  const auto found = faces.find(glyph.face_key);
-  if (found == faces.end() || !found->second) return;
+  const FaceMap::value_type* found = faces.find(glyph.face_key);
+  if (found == nullptr || !found->second) return;
   const float px = static_cast<float>(glyph.size_half_pt) * 0.5f * 20.0f * scale;
   if (!std::isfinite(px) || !(px > 0)) return;
   // Thin text gets a little weight: the outline grown by the width of a
@@ -278,7 +307,8 @@ void rasterize_glyph(cairo_t* cr, const FaceMap& faces, const layout::Positioned
   cairo_save(cr);
   {
     GlyphBatch batch(cr);
-    add_glyph(batch, faces, glyph, context, scale, offset_x, offset_y);
+    FaceLookup lookup(faces);
+    add_glyph(batch, lookup, glyph, context, scale, offset_x, offset_y);
   }
   cairo_restore(cr);
 }
@@ -288,8 +318,9 @@ void rasterize_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const layout:
   cairo_save(cr);
   {
     GlyphBatch batch(cr);
+    FaceLookup lookup(faces);
     for (const layout::PositionedGlyph& glyph : glyphs)
-      add_glyph(batch, faces, glyph, context, scale, offset_x, offset_y);
+      add_glyph(batch, lookup, glyph, context, scale, offset_x, offset_y);
   }
   cairo_restore(cr);
 }

@@ -25,11 +25,6 @@ std::uint8_t unpremultiply(std::uint8_t channel, std::uint8_t alpha) noexcept {
 
 }  // namespace
 
-float clamp_coordinate(float value) noexcept {
-  if (std::isnan(value)) return value;
-  return std::clamp(value, -kMaxCairoCoordinate, kMaxCairoCoordinate);
-}
-
 std::expected<Pixmap, std::string> Pixmap::create(std::uint32_t width, std::uint32_t height) {
   if (width == 0 || height == 0 || width > kMaxPixmapSide || height > kMaxPixmapSide) {
     return std::unexpected(

@@ -5,7 +5,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -44,8 +46,12 @@ using CairoSurface = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
 using CairoContext = std::unique_ptr<cairo_t, CairoContextDeleter>;
 
 // The clamp of one coordinate into cairo's safe range; NaN stays NaN so
-// callers that test finiteness still see it.
-float clamp_coordinate(float value) noexcept;
+// callers that test finiteness still see it. Inline: every point of every
+// glyph outline passes through it.
+inline float clamp_coordinate(float value) noexcept {
+  if (std::isnan(value)) return value;
+  return std::clamp(value, -kMaxCairoCoordinate, kMaxCairoCoordinate);
+}
 
 class Pixmap {
  public:
