@@ -27,17 +27,29 @@ constexpr std::int64_t kDefaultLineWidthEmu = 9525;
 constexpr float kStyleLineWidth = 15.0f;
 constexpr std::uint32_t kMaxZOrder = 2147483647u;
 
-void collect_anchors(const std::vector<std::pair<std::uint32_t, wml::WmlInline>>& items,
+void add_chosen(const velm_xmltree::XmlTree& tree, const wml::AltSelection& selection,
+                ParagraphAnchors& out) {
+  if (std::optional<wml::WmlAnchor> anchor = wml::wml_read_choice_drawing(tree, selection)) {
+    out.add_owned(std::move(*anchor));
+  }
+}
+
+void collect_anchors(const velm_xmltree::XmlTree& tree,
+                     const std::vector<std::pair<std::uint32_t, wml::WmlInline>>& items,
                      ParagraphAnchors& out) {
   for (const auto& [order, item] : items) {
     if (const auto* run = std::get_if<wml::WmlRun>(&item)) {
       for (const auto& [position, run_item] : run->items) {
         if (const auto* drawing = std::get_if<wml::RunDrawing>(&run_item)) {
-          out.emplace(drawing->anchor->node.value, &*drawing->anchor);
+          out.add(*drawing->anchor);
+        } else if (const auto* selection = std::get_if<wml::AltSelection>(&run_item)) {
+          add_chosen(tree, *selection, out);
         }
       }
     } else if (const auto* link = std::get_if<wml::WmlHyperlink>(&item)) {
-      collect_anchors(link->items, out);
+      collect_anchors(tree, link->items, out);
+    } else if (const auto* selection = std::get_if<wml::AltSelection>(&item)) {
+      add_chosen(tree, *selection, out);
     }
   }
 }
@@ -233,8 +245,10 @@ std::optional<ShapeOutline> outline_of(const dml::DmlShape& shape, const FloatRe
                     *shape.props.geometry);
 }
 
-void add_shape(LayoutContext& ctx, const velm_xmltree::XmlTree& tree, const dml::DmlShape& shape,
-               const wml::WmlAnchor& anchor, FloatArea& area, bool grow, LayoutPage& page) {
+}  // namespace
+
+void add_anchored_shape(LayoutContext& ctx, const velm_xmltree::XmlTree& tree, const dml::DmlShape& shape,
+                        const wml::WmlAnchor& anchor, FloatArea& area, bool grow, LayoutPage& page) {
   TextBoxLayout text = layout_text_box(ctx, tree, shape, area.box_rect);
   if (grow) {
     area.box_rect.x1 += text.grow_right;
@@ -278,13 +292,72 @@ void add_shape(LayoutContext& ctx, const velm_xmltree::XmlTree& tree, const dml:
   page.shapes.push_back(std::move(placed));
 }
 
+namespace {
+
+// A group's child coordinate space laid onto its box on the page.
+struct GroupSpace {
+  FloatRect box;
+  double child_x = 0;
+  double child_y = 0;
+  double scale_x = 1.0 / 635.0;  // twips per child unit
+  double scale_y = 1.0 / 635.0;
+};
+
+GroupSpace group_space(const dml::DmlGroup& group, const FloatRect& box) {
+  GroupSpace space;
+  space.box = box;
+  if (!group.xfrm) return space;
+  const dml::DmlXfrm& xfrm = *group.xfrm;
+  const dml::DmlPoint child_off = xfrm.ch_off.value_or(xfrm.off);
+  const dml::DmlSize child_ext = xfrm.ch_ext.value_or(xfrm.ext);
+  space.child_x = static_cast<double>(child_off.x);
+  space.child_y = static_cast<double>(child_off.y);
+  if (child_ext.cx > 0)
+    space.scale_x = static_cast<double>(box.x1 - box.x0) / static_cast<double>(child_ext.cx);
+  if (child_ext.cy > 0)
+    space.scale_y = static_cast<double>(box.y1 - box.y0) / static_cast<double>(child_ext.cy);
+  return space;
+}
+
+FloatRect member_box(const GroupSpace& space, const dml::DmlXfrm& xfrm) {
+  const auto x =
+      static_cast<float>(space.box.x0 + (static_cast<double>(xfrm.off.x) - space.child_x) * space.scale_x);
+  const auto y =
+      static_cast<float>(space.box.y0 + (static_cast<double>(xfrm.off.y) - space.child_y) * space.scale_y);
+  const auto w =
+      static_cast<float>(static_cast<double>(std::max<std::int64_t>(xfrm.ext.cx, 0)) * space.scale_x);
+  const auto h =
+      static_cast<float>(static_cast<double>(std::max<std::int64_t>(xfrm.ext.cy, 0)) * space.scale_y);
+  return FloatRect{x, y, x + w, y + h};
+}
+
+// Members keep the size the group gives them: a text box does not grow.
+void add_group(LayoutContext& ctx, const velm_xmltree::XmlTree& tree, const dml::DmlGroup& group,
+               const wml::WmlAnchor& anchor, const FloatRect& box, LayoutPage& page) {
+  const GroupSpace space = group_space(group, box);
+  for (const dml::GroupChild& child : group.children) {
+    std::visit(Overloaded{
+                   [&](const dml::DmlShape& shape) {
+                     if (!shape.props.xfrm) return;
+                     FloatArea member;
+                     member.box_rect = member_box(space, *shape.props.xfrm);
+                     add_anchored_shape(ctx, tree, shape, anchor, member, false, page);
+                   },
+                   [&](const dml::Boxed<dml::DmlGroup>& nested) {
+                     if (!nested->xfrm) return;
+                     add_group(ctx, tree, *nested, anchor, member_box(space, *nested->xfrm), page);
+                   },
+                   [](const dml::DmlPicture&) {},
+                   [](const dml::OpaqueMember&) {},
+               },
+               child);
+  }
+}
+
 void add_drawing(LayoutContext& ctx, const velm_xmltree::XmlTree& tree, const wml::WmlAnchor& anchor,
                  FloatArea& area, bool grow, LayoutPage& page) {
   if (!anchor.drawing) return;
-  if (const auto* shape = std::get_if<dml::DmlShape>(&anchor.drawing->content)) {
-    add_shape(ctx, tree, *shape, anchor, area, grow, page);
-    return;
-  }
+  if (add_anchored_shapes(ctx, tree, anchor, area, grow, page)) return;
   if (find_picture(*anchor.drawing, *ctx.media)) {
     const FloatRect& b = area.box_rect;
     page.images.push_back(PlacedImage{anchor.node.value, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0,
@@ -294,15 +367,46 @@ void add_drawing(LayoutContext& ctx, const velm_xmltree::XmlTree& tree, const wm
 
 }  // namespace
 
+bool add_anchored_shapes(LayoutContext& ctx, const velm_xmltree::XmlTree& tree, const wml::WmlAnchor& anchor,
+                         FloatArea& area, bool grow, LayoutPage& page) {
+  if (!anchor.drawing) return false;
+  if (const auto* shape = std::get_if<dml::DmlShape>(&anchor.drawing->content)) {
+    add_anchored_shape(ctx, tree, *shape, anchor, area, grow, page);
+    return true;
+  }
+  if (const auto* group = std::get_if<dml::DmlGroup>(&anchor.drawing->content)) {
+    add_group(ctx, tree, *group, anchor, area.box_rect, page);
+    return true;
+  }
+  return false;
+}
+
 FloatPoint anchored_box_origin(const velm_wml::WmlPlacement& placement, const AnchorFrame& frame,
                                FloatPoint spot, float width, float height) {
   return FloatPoint{horizontal_position(placement.positionH, frame, spot.x, width),
                     vertical_position(placement.positionV, frame, spot.y, height)};
 }
 
-ParagraphAnchors paragraph_anchors(const velm_wml::WmlParagraph& paragraph) {
+void ParagraphAnchors::add(const velm_wml::WmlAnchor& anchor) {
+  by_node_.emplace(anchor.node.value, &anchor);
+}
+
+void ParagraphAnchors::add_owned(velm_wml::WmlAnchor anchor) {
+  auto& kept = owned_.emplace_back(std::make_shared<const velm_wml::WmlAnchor>(std::move(anchor)));
+  by_node_.emplace(kept->node.value, kept.get());
+}
+
+std::shared_ptr<const velm_wml::WmlAnchor> ParagraphAnchors::shared(
+    const velm_wml::WmlAnchor* anchor, const std::shared_ptr<const void>& paragraph_owner) const {
+  const auto owned = std::ranges::find(owned_, anchor, &std::shared_ptr<const velm_wml::WmlAnchor>::get);
+  if (owned != owned_.end()) return *owned;
+  return std::shared_ptr<const velm_wml::WmlAnchor>(paragraph_owner, anchor);
+}
+
+ParagraphAnchors paragraph_anchors(const velm_xmltree::XmlTree& tree,
+                                   const velm_wml::WmlParagraph& paragraph) {
   ParagraphAnchors anchors;
-  collect_anchors(paragraph.items, anchors);
+  collect_anchors(tree, paragraph.items, anchors);
   return anchors;
 }
 

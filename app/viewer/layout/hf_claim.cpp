@@ -12,6 +12,7 @@
 #include <velm_xmltree/node.hpp>
 
 #include "viewer/layout/box_flow.hpp"
+#include "viewer/layout/control_blocks.hpp"
 #include "viewer/layout/table_flow.hpp"
 
 namespace viewer::layout {
@@ -19,8 +20,6 @@ namespace {
 
 constexpr std::string_view kWordNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 constexpr float kAutoSpacing = 280.0f;
-// Content controls nested deeper than this are not opened.
-constexpr std::uint32_t kMaxControlDepth = 64;
 
 bool framed(const velm_xmltree::XmlTree& tree, const velm_wml::WmlParagraph& paragraph) {
   if (!paragraph.ppr) return false;
@@ -28,32 +27,6 @@ bool framed(const velm_xmltree::XmlTree& tree, const velm_wml::WmlParagraph& par
     const auto view = velm_xmltree::element_view(tree, kept.node);
     return view && velm_xmltree::element_local_name(*view) == "framePr";
   });
-}
-
-// Reads the blocks of `container`, opening block-level content controls
-// (their content stands where they stand).
-void read_unwrapped(velm_wml::WmlReader& reader, velm_xmltree::NodeId container, std::uint32_t depth,
-                    std::vector<std::pair<std::uint32_t, velm_wml::WmlBlock>>& out) {
-  const auto children = reader.tree->children_of(container);
-  for (std::uint32_t position = 0; position < children.size(); ++position) {
-    if (!children[position].is_element()) continue;
-    const velm_xmltree::NodeId child = children[position].node;
-    const auto view = velm_xmltree::element_view(*reader.tree, child);
-    if (view && velm_xmltree::element_local_name(*view) == "sdt") {
-      const auto entered = velm_wml::enter_element(reader, child);
-      if (!entered || entered->namespace_uri != kWordNamespace || depth >= kMaxControlDepth) continue;
-      for (const velm_xmltree::XmlChild& part : reader.tree->children_of(child)) {
-        if (!part.is_element()) continue;
-        const auto content = velm_wml::enter_element(reader, part.node);
-        if (content && content->namespace_uri == kWordNamespace && content->local == "sdtContent") {
-          read_unwrapped(reader, part.node, depth + 1, out);
-        }
-      }
-      continue;
-    }
-    if (auto block = velm_wml::read_block(reader, child, false))
-      out.emplace_back(position, std::move(*block));
-  }
 }
 
 // Bytes of the part text and the width, as one cache key.
@@ -108,12 +81,15 @@ std::optional<HfPartBlocks> read_hf_part(std::string_view part_bytes) {
   auto tree = velm_xmltree::parse_xml(std::string(part_bytes));
   if (!tree || !tree->root) return std::nullopt;
   HfPartBlocks part{std::move(*tree), {}};
-  velm_wml::WmlReader reader = velm_wml::make_plain_reader(part.tree);
+  // Alternate content chooses as in the body, so the part's shapes are seen;
+  // a part whose markup-compatibility records do not read keeps its text.
+  auto compat = velm_wml::make_compat_reader(part.tree);
+  velm_wml::WmlReader reader = compat ? std::move(*compat) : velm_wml::make_plain_reader(part.tree);
   const auto root = velm_wml::enter_element(reader, *part.tree.root);
   if (!root || root->namespace_uri != kWordNamespace || (root->local != "hdr" && root->local != "ftr")) {
     return std::nullopt;
   }
-  read_unwrapped(reader, *part.tree.root, 0, part.blocks);
+  read_blocks_opening_controls(reader, *part.tree.root, part.blocks);
   return part;
 }
 

@@ -3,7 +3,9 @@
 #include "viewer/layout/hf_marks.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include "viewer/layout/drawing_place.hpp"
@@ -23,33 +25,43 @@ const HeaderFooterPart* part_with_rel(const std::vector<HeaderFooterPart>& parts
   return found == parts.end() ? nullptr : &*found;
 }
 
-// The floating pictures of the part's paragraphs whose image the part holds.
-std::vector<HfAnchoredPicture> anchored_pictures(const HfPartBlocks& part,
+// The floating drawings of the part's paragraphs: pictures whose image the
+// part holds, and shapes.
+std::vector<HfAnchoredDrawing> anchored_drawings(const std::shared_ptr<const HfPartBlocks>& part,
                                                  const std::vector<float>& block_tops,
-                                                 const MediaMap& media) {
-  std::vector<HfAnchoredPicture> out;
-  for (std::size_t i = 0; i < part.blocks.size() && i < block_tops.size(); ++i) {
-    const auto* paragraph = std::get_if<velm_wml::WmlParagraph>(&part.blocks[i].second);
+                                                 const MediaMap* media) {
+  std::vector<HfAnchoredDrawing> out;
+  for (std::size_t i = 0; i < part->blocks.size() && i < block_tops.size(); ++i) {
+    const auto* paragraph = std::get_if<velm_wml::WmlParagraph>(&part->blocks[i].second);
     if (paragraph == nullptr) continue;
+    const ParagraphAnchors anchors = paragraph_anchors(part->tree, *paragraph);
     std::vector<const velm_wml::WmlAnchor*> found;
-    for (const auto& [node, anchor] : paragraph_anchors(*paragraph)) {
+    for (const auto& [node, anchor] : anchors) {
       if (anchor->inline_ || !anchor->placement || !anchor->drawing) continue;
-      if (find_picture(*anchor->drawing, media)) found.push_back(anchor);
+      const bool shape = std::holds_alternative<velm_dml::DmlShape>(anchor->drawing->content) ||
+                         std::holds_alternative<velm_dml::DmlGroup>(anchor->drawing->content);
+      if (shape || (media != nullptr && find_picture(*anchor->drawing, *media))) found.push_back(anchor);
     }
     // The map's order is no order: keep the document's.
     std::ranges::sort(found, {}, [](const velm_wml::WmlAnchor* a) { return a->node.value; });
-    for (const velm_wml::WmlAnchor* anchor : found) out.push_back(HfAnchoredPicture{anchor, block_tops[i]});
+    for (const velm_wml::WmlAnchor* anchor : found) {
+      out.push_back(HfAnchoredDrawing{anchors.shared(anchor, part), block_tops[i]});
+    }
   }
   return out;
 }
 
-// The box's floating pictures on a page of `section`, the box at `box_y`.
-std::vector<PlacedImage> place_anchored(const HfBox& box, const SectionLayout& section, std::uint64_t page,
-                                        float box_y) {
-  std::vector<PlacedImage> placed;
-  placed.reserve(box.anchored.size());
-  for (const HfAnchoredPicture& picture : box.anchored) {
-    const velm_wml::WmlAnchor& anchor = *picture.anchor;
+struct PlacedAnchored {
+  std::vector<PlacedImage> images;
+  std::vector<PlacedShape> shapes;
+};
+
+// The box's floating drawings on a page of `section`, the box at `box_y`.
+PlacedAnchored place_anchored(LayoutContext& ctx, const HfBox& box, const SectionLayout& section,
+                              std::uint64_t page, float box_y) {
+  PlacedAnchored placed;
+  for (const HfAnchoredDrawing& drawing : box.anchored) {
+    const velm_wml::WmlAnchor& anchor = *drawing.anchor;
     const float w = std::max(emu_to_twips(anchor.cx), 0.0f);
     const float h = std::max(emu_to_twips(anchor.cy), 0.0f);
     AnchorFrame frame;
@@ -57,11 +69,19 @@ std::vector<PlacedImage> place_anchored(const HfBox& box, const SectionLayout& s
     frame.column_x = section.margin_left;
     frame.column_width = section_text_width(section);
     frame.first_page = page;
-    frame.first_y = box_y + picture.paragraph_top;
+    frame.first_y = box_y + drawing.paragraph_top;
     const FloatPoint origin =
         anchored_box_origin(*anchor.placement, frame, FloatPoint{frame.column_x, frame.first_y}, w, h);
-    placed.push_back(PlacedImage{anchor.node.value, origin.x, origin.y, w, h,
-                                 std::min(anchor.placement->relativeHeight, kMaxHfZOrder)});
+    FloatArea area;
+    area.box_rect = FloatRect{origin.x, origin.y, origin.x + w, origin.y + h};
+    LayoutPage scratch;
+    if (add_anchored_shapes(ctx, box.part->tree, anchor, area, true, scratch)) {
+      std::ranges::move(scratch.shapes, std::back_inserter(placed.shapes));
+      std::ranges::move(scratch.images, std::back_inserter(placed.images));
+      continue;
+    }
+    placed.images.push_back(PlacedImage{anchor.node.value, origin.x, origin.y, w, h,
+                                        std::min(anchor.placement->relativeHeight, kMaxHfZOrder)});
   }
   return placed;
 }
@@ -91,8 +111,8 @@ class HfBoxCache {
     box->height = measure_hf_blocks(ctx_, kept->tree, kept->blocks, width, &content).content;
     box->marks = std::move(content.marks);
     box->media = part.media;
-    if (box->media) box->anchored = anchored_pictures(*kept, content.block_tops, *box->media);
     box->part = std::move(kept);
+    box->anchored = anchored_drawings(box->part, content.block_tops, box->media.get());
     if (box->marks.glyphs.empty() && box->marks.rects.empty() && box->marks.images.empty() &&
         box->anchored.empty()) {
       return nullptr;
@@ -147,23 +167,34 @@ PageHeaderFooters layout_header_footers(LayoutContext& ctx, const DocLayout& lay
   if (layout.sections.empty() || (parts.headers.empty() && parts.footers.empty())) return pages;
   const std::vector<SectionHf> in_force = parts_by_section(layout.sections, parts);
   HfBoxCache cache(ctx);
+  // A box's drawings land alike on every page of a section: placed once.
+  std::map<std::tuple<const HfBox*, std::size_t, HfKind>, PlacedAnchored> placed;
+  const auto place = [&](const std::shared_ptr<const HfBox>& box, std::size_t index, HfKind kind,
+                         std::uint64_t page, float top) -> const PlacedAnchored& {
+    const auto key = std::make_tuple(box.get(), index, kind);
+    auto found = placed.find(key);
+    if (found == placed.end()) {
+      found = placed.emplace(key, place_anchored(ctx, *box, layout.sections[index], page, top)).first;
+    }
+    return found->second;
+  };
   for (std::size_t page = 0; page < pages.size(); ++page) {
     const std::size_t index = page_section(layout, page);
     const SectionLayout& section = layout.sections[index];
     const float width = section_text_width(section);
     if (in_force[index].header != nullptr) {
       if (auto box = cache.box(*in_force[index].header, width)) {
-        std::vector<PlacedImage> anchored = place_anchored(*box, section, page, section.header_dist);
+        const PlacedAnchored& drawings = place(box, index, HfKind::Header, page, section.header_dist);
         pages[page].push_back(PlacedHfBox{std::move(box), HfKind::Header, section.margin_left,
-                                          section.header_dist, std::move(anchored)});
+                                          section.header_dist, drawings.images, drawings.shapes});
       }
     }
     if (in_force[index].footer != nullptr) {
       if (auto box = cache.box(*in_force[index].footer, width)) {
         const float top = section.page_h - section.footer_dist - box->height;
-        std::vector<PlacedImage> anchored = place_anchored(*box, section, page, top);
-        pages[page].push_back(
-            PlacedHfBox{std::move(box), HfKind::Footer, section.margin_left, top, std::move(anchored)});
+        const PlacedAnchored& drawings = place(box, index, HfKind::Footer, page, top);
+        pages[page].push_back(PlacedHfBox{std::move(box), HfKind::Footer, section.margin_left, top,
+                                          drawings.images, drawings.shapes});
       }
     }
   }
@@ -174,6 +205,7 @@ LayoutPage placed_marks(const PlacedHfBox& placed) {
   LayoutPage page;
   if (placed.box) append_page_content(page, placed.box->marks, placed.x, placed.y);
   page.images.insert(page.images.end(), placed.anchored.begin(), placed.anchored.end());
+  page.shapes.insert(page.shapes.end(), placed.shapes.begin(), placed.shapes.end());
   return page;
 }
 

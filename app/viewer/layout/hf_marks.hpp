@@ -18,18 +18,18 @@
 
 namespace viewer::layout {
 
-// A floating picture of a header or footer paragraph: where it goes
-// depends on the page's section, so it is placed with each box.
-struct HfAnchoredPicture {
-  const velm_wml::WmlAnchor* anchor = nullptr;  // into the box's part
-  float paragraph_top = 0;                      // in the box
+// A floating picture or shape of a header or footer paragraph: where it
+// goes depends on the page's section, so it is placed with each box.
+struct HfAnchoredDrawing {
+  std::shared_ptr<const velm_wml::WmlAnchor> anchor;  // keeps the box's part alive
+  float paragraph_top = 0;                            // in the box
 };
 
 // One header or footer part laid out at one width.
 struct HfBox {
   LayoutPage marks;  // from the box's top-left corner
   float height = 0;  // of the content, as the space claim measured it
-  std::vector<HfAnchoredPicture> anchored;
+  std::vector<HfAnchoredDrawing> anchored;
   // The part's tree and blocks, and its pictures: its drawings are named by
   // node ids of this tree and their pictures by the part's relationship ids.
   std::shared_ptr<const HfPartBlocks> part;
@@ -39,13 +39,15 @@ struct HfBox {
 enum class HfKind : std::uint8_t { Header, Footer };
 
 // A header or footer box on one page: its top-left corner in page twips,
-// and its floating pictures placed on that page.
+// and its floating pictures and shapes placed on that page (the pictures
+// of the shapes' text boxes among the pictures).
 struct PlacedHfBox {
   std::shared_ptr<const HfBox> box;
   HfKind kind = HfKind::Header;
   float x = 0;
   float y = 0;
   std::vector<PlacedImage> anchored;
+  std::vector<PlacedShape> shapes;
 };
 
 // Per page of `layout`, its header then its footer (either may be absent).
@@ -60,7 +62,8 @@ PageHeaderFooters layout_header_footers(LayoutContext& ctx, const DocLayout& lay
 // on the page leaves the page to the section before it.
 std::size_t page_section(const DocLayout& layout, std::uint64_t page);
 
-// The box's marks moved onto the page, with its floating pictures.
+// The box's marks moved onto the page, with its floating pictures and
+// shapes.
 LayoutPage placed_marks(const PlacedHfBox& placed);
 
 }  // namespace viewer::layout

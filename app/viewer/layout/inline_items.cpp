@@ -24,6 +24,25 @@ void push_float(InlineOutputs& out, const SourceDrawing& drawing) {
   out.items.push_back(InlineFloatMarker{out.floats.size() - 1});
 }
 
+// A drawing in the text: an inline one with a width takes its place in the
+// line; a floating one, or an inline one of no width, goes to the floats.
+void collect_drawing(const SourceDrawing& d, InlineOutputs& out) {
+  if (d.is_inline && d.width_emu != 0) {
+    out.items.push_back(InlineImage{static_cast<float>(static_cast<double>(d.width_emu) / kEmuPerTwip),
+                                    static_cast<float>(static_cast<double>(d.height_emu) / kEmuPerTwip),
+                                    out.position, d.drawing_id});
+  } else {
+    push_float(out, d);
+  }
+}
+
+// Word wraps most shapes, and some pictures, in alternate content; the
+// drawing of the chosen branch counts as if it stood in the run itself, so
+// an inline one keeps its place in the line rather than vanishing.
+void collect_kept(const SourceKeptElement& kept, InlineOutputs& out) {
+  if (kept.anchored) collect_drawing(*kept.anchored, out);
+}
+
 void collect_run(const SourceRun& run, InlineOutputs& out) {
   std::optional<RunProps> east_asian;
   if (run.props.east_asian_family && *run.props.east_asian_family != run.props.family) {
@@ -46,23 +65,12 @@ void collect_run(const SourceRun& run, InlineOutputs& out) {
                    [&](const SourceLineEnd&) { out.items.push_back(InlineLineBreak{out.position++}); },
                    [&](const SourceTab&) { out.items.push_back(InlineTab{out.position++}); },
                    [&](const SourceRunDrawing& drawing) {
-                     if (!drawing.drawing) return;
-                     const SourceDrawing& d = *drawing.drawing;
-                     if (d.is_inline && d.width_emu != 0) {
-                       out.items.push_back(
-                           InlineImage{static_cast<float>(static_cast<double>(d.width_emu) / kEmuPerTwip),
-                                       static_cast<float>(static_cast<double>(d.height_emu) / kEmuPerTwip),
-                                       out.position, d.drawing_id});
-                     } else {
-                       push_float(out, d);
-                     }
+                     if (drawing.drawing) collect_drawing(*drawing.drawing, out);
                    },
                    [&](const SourceFootnoteRef& ref) {
                      if (ref.id) out.note_refs.push_back(NoteReference{*ref.id, out.position});
                    },
-                   [&](const SourceKeptElement& kept) {
-                     if (kept.anchored && !kept.anchored->is_inline) push_float(out, *kept.anchored);
-                   },
+                   [&](const SourceKeptElement& kept) { collect_kept(kept, out); },
                },
                item);
   }
@@ -138,6 +146,7 @@ void collect_inline_items(const std::vector<SourceInline>& content, InlineOutput
                                                         static_cast<float>(checkbox_size_half_points) * 10.0f,
                                                         out.position, out.checkbox_ordinal++});
                    },
+                   [&](const SourceKeptElement& kept) { collect_kept(kept, out); },
                    [&](const SourceOther&) {},
                },
                static_cast<const SourceInline::variant&>(item));

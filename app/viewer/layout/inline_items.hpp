@@ -40,8 +40,10 @@ struct SourceRunDrawing {
 struct SourceFootnoteRef {
   std::optional<std::uint64_t> id;
 };
+// A kept element (alternate content, in a run or directly in the
+// paragraph): the drawing of its chosen branch, when it has one.
 struct SourceKeptElement {
-  std::optional<SourceDrawing> anchored;  // an anchored drawing read from the kept element
+  std::optional<SourceDrawing> anchored;
 };
 
 using SourceRunItem = std::variant<SourceText, SourceBreak, SourceLineEnd, SourceTab, SourceRunDrawing,
@@ -61,7 +63,8 @@ struct SourceCheckBox {  // a form-field or content-control check box
 };
 struct SourceOther {};
 
-struct SourceInline : std::variant<SourceRun, SourceContainer, SourceCheckBox, SourceOther> {
+struct SourceInline
+    : std::variant<SourceRun, SourceContainer, SourceCheckBox, SourceKeptElement, SourceOther> {
   using variant::variant;
 };
 

@@ -268,8 +268,8 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
     anchor_frame.first_page = first_page;
     anchor_frame.first_y = first_y;
     anchor_frame.first_line_height = rows.empty() ? 0.0f : line_heights(spacing, rows.front()).advance;
-    drawn = place_anchored_drawings(ctx, tree, inline_items.floats, paragraph_anchors(paragraph), anchors,
-                                    anchor_frame, cursor);
+    drawn = place_anchored_drawings(ctx, tree, inline_items.floats, paragraph_anchors(tree, paragraph),
+                                    anchors, anchor_frame, cursor);
     if (drawn.rebuild_lines) {
       std::vector<FloatAnchorPos> again;
       rows = build_lines(LineContext{ctx.fonts, ctx.default_tab_stop}, line_paragraph, frame, again);

@@ -96,6 +96,14 @@ SourceDrawing source_drawing(const velm_wml::WmlAnchor& anchor) {
   return drawing;
 }
 
+SourceKeptElement source_kept(const velm_xmltree::XmlTree& tree, const velm_wml::AltSelection& selection) {
+  SourceKeptElement kept;
+  if (std::optional<velm_wml::WmlAnchor> anchor = velm_wml::wml_read_choice_drawing(tree, selection)) {
+    kept.anchored = source_drawing(*anchor);
+  }
+  return kept;
+}
+
 SourceRun source_run(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
                      std::optional<std::string_view> paragraph_style_id, const velm_wml::WmlRun& run) {
   SourceRun out;
@@ -117,7 +125,9 @@ SourceRun source_run(const velm_style::StyleSheet& sheet, const velm_xmltree::Xm
                      if (ref.id && *ref.id >= 0) id = static_cast<std::uint64_t>(*ref.id);
                      out.items.push_back(SourceFootnoteRef{id});
                    },
-                   [&](const velm_wml::AltSelection&) { out.items.push_back(SourceKeptElement{}); },
+                   [&](const velm_wml::AltSelection& selection) {
+                     out.items.push_back(source_kept(tree, selection));
+                   },
                },
                static_cast<const velm_wml::WmlRunItemBase&>(item));
   }
@@ -140,7 +150,9 @@ std::vector<SourceInline> source_content(
               content.emplace_back(
                   SourceContainer{source_content(sheet, tree, paragraph_style_id, link.items)});
             },
-            [&](const velm_wml::AltSelection&) { content.emplace_back(SourceOther{}); },
+            [&](const velm_wml::AltSelection& selection) {
+              content.emplace_back(source_kept(tree, selection));
+            },
             [&](const velm_wml::FormCheckbox& box) { content.emplace_back(SourceCheckBox{box.checked}); },
             [&](const velm_wml::SdtCheckbox& box) { content.emplace_back(SourceCheckBox{box.checked}); },
         },

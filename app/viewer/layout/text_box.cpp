@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "viewer/layout/box_flow.hpp"
+#include "viewer/layout/control_blocks.hpp"
 #include "viewer/layout/floats.hpp"
 #include "viewer/layout/line_builder.hpp"
 #include "viewer/layout/overloaded.hpp"
@@ -29,8 +30,9 @@ constexpr std::uint64_t kNoParagraph = std::numeric_limits<std::uint64_t>::max()
 
 float inset_twips(std::int64_t emu) { return std::max(emu_to_twips(emu), 0.0f); }
 
-// The blocks of the txbxContent element, tables included, read with the
-// namespace scopes of every element above it open.
+// The blocks of the txbxContent element, tables and the content of
+// content controls included, read with the namespace scopes of every
+// element above it open.
 velm_wml::BlockList read_text_box_blocks(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId content) {
   if (!tree.root) return {};
   const auto path = velm_wml::find_path(tree, *tree.root, content, 64);
@@ -47,7 +49,10 @@ velm_wml::BlockList read_text_box_blocks(const velm_xmltree::XmlTree& tree, velm
     if (!entered) return {};
     open.push_back(std::move(*entered));
   }
-  velm_wml::BlockList blocks = velm_wml::read_blocks(reader, content, false);
+  // Word fills text boxes of templates with content controls: their
+  // blocks show where the controls stand.
+  velm_wml::BlockList blocks;
+  read_blocks_opening_controls(reader, content, blocks.blocks);
   // Scopes end innermost first.
   while (!open.empty()) open.pop_back();
   return blocks;

@@ -55,6 +55,21 @@ std::optional<RelFrom> rel_from_text(std::string_view text) {
   return std::nullopt;
 }
 
+// The branch of an alternate-content child of an anchor to read positions
+// from: its fallback, else its first choice.
+std::optional<NodeId> position_branch(const XmlTree& tree, NodeId alternate) {
+  std::optional<NodeId> first_choice;
+  for (const auto& child : children_of(tree, alternate)) {
+    const auto element = child_element(child);
+    if (!element) continue;
+    auto local = detail::element_local(tree, *element);
+    if (!local) continue;
+    if (*local == "Fallback") return element;
+    if (*local == "Choice" && !first_choice) first_choice = element;
+  }
+  return first_choice;
+}
+
 }  // namespace
 
 WrapText parse_wrap_text(const std::optional<std::string>& value) {
@@ -127,25 +142,23 @@ WmlAnchor read_anchor(const XmlTree& tree, NodeId drawing) {
     anchor.placement = placement;
   }
 
-  for (const auto& child : children_of(tree, *frame)) {
-    const auto element = child_element(child);
-    if (!element) continue;
-    auto view = xt::element_view(tree, *element);
-    if (!view) continue;
+  const auto read_child = [&](NodeId node) {
+    auto view = xt::element_view(tree, node);
+    if (!view) return;
     const auto local = local_of(view->name);
     if (local == "docPr") {
       anchor.name = xt::attr_value(*view, "name");
     } else if (local == "graphic") {
-      anchor.drawing = velm_dml::read_drawing(tree, *element);
+      anchor.drawing = velm_dml::read_drawing(tree, node);
     } else if (local == "extent") {
       anchor.cx = xt::attr_i64(*view, "cx", 0, kMaxExtent).value_or(0);
       anchor.cy = xt::attr_i64(*view, "cy", 0, kMaxExtent).value_or(0);
     } else if (anchor.placement) {
       auto& placement = *anchor.placement;
       if (local == "positionH") {
-        placement.positionH = read_position(tree, *element, *view, RelFrom::Column);
+        placement.positionH = read_position(tree, node, *view, RelFrom::Column);
       } else if (local == "positionV") {
-        placement.positionV = read_position(tree, *element, *view, RelFrom::Paragraph);
+        placement.positionV = read_position(tree, node, *view, RelFrom::Paragraph);
       } else if (local == "effectExtent") {
         auto side = [&](std::string_view name) {
           return xt::attr_i64(*view, name, kMinEffectExtent, kMaxExtent).value_or(0);
@@ -167,6 +180,27 @@ WmlAnchor read_anchor(const XmlTree& tree, NodeId drawing) {
         placement.wrap = WrapTopAndBottom{u32_attr(*view, "distT"), u32_attr(*view, "distB")};
       }
     }
+  };
+  for (const auto& child : children_of(tree, *frame)) {
+    const auto element = child_element(child);
+    if (!element) continue;
+    // Word writes a position it expresses in newer markup (a percentage
+    // offset) inside alternate content, with a plain offset in the
+    // fallback: take the fallback's, else the first choice's.
+    if (auto local = detail::element_local(tree, *element); local && *local == "AlternateContent") {
+      if (const auto branch = position_branch(tree, *element)) {
+        for (const auto& inner : children_of(tree, *branch)) {
+          const auto inner_element = child_element(inner);
+          if (!inner_element) continue;
+          auto inner_local = detail::element_local(tree, *inner_element);
+          if (inner_local && (*inner_local == "positionH" || *inner_local == "positionV")) {
+            read_child(*inner_element);
+          }
+        }
+      }
+      continue;
+    }
+    read_child(*element);
   }
   return anchor;
 }

@@ -39,6 +39,18 @@ WmlReader base_reader(const XmlTree& tree) {
 
 WmlReader make_plain_reader(const XmlTree& tree) { return base_reader(tree); }
 
+std::expected<WmlReader, XmlError> make_compat_reader(const XmlTree& tree) {
+  auto pass = markup_compat::resolve_markup_compat(tree.source);
+  if (!pass) return std::unexpected(XmlError::mce(markup_compat::display(pass.error())));
+  WmlReader ctx = base_reader(tree);
+  ctx.alt_contents = std::move(*pass);
+  for (std::size_t i = 0; i < ctx.alt_contents.size(); ++i) {
+    ctx.alt_index[{ctx.alt_contents[i].start, ctx.alt_contents[i].end}] = i;
+  }
+  for (const auto uri : kUnderstoodNamespaces) ctx.understood.emplace(uri);
+  return ctx;
+}
+
 std::optional<EnteredElement> enter_element(WmlReader& ctx, NodeId node) {
   const XmlTree& tree = *ctx.tree;
   std::string_view name = detail::tag_qname(tree, node);
@@ -69,15 +81,9 @@ std::optional<EnteredElement> enter_element(WmlReader& ctx, NodeId node) {
 std::expected<WmlDocument, XmlError> wml_read_document(const XmlTree& tree) {
   if (!tree.root) return std::unexpected(XmlError::not_wml_document("(no root element)"));
 
-  auto pass = markup_compat::resolve_markup_compat(tree.source);
-  if (!pass) return std::unexpected(XmlError::mce(markup_compat::display(pass.error())));
-
-  WmlReader ctx = base_reader(tree);
-  ctx.alt_contents = std::move(*pass);
-  for (std::size_t i = 0; i < ctx.alt_contents.size(); ++i) {
-    ctx.alt_index[{ctx.alt_contents[i].start, ctx.alt_contents[i].end}] = i;
-  }
-  for (const auto uri : kUnderstoodNamespaces) ctx.understood.emplace(uri);
+  auto made = make_compat_reader(tree);
+  if (!made) return std::unexpected(std::move(made.error()));
+  WmlReader ctx = std::move(*made);
 
   const NodeId root = *tree.root;
   auto entered = enter_element(ctx, root);

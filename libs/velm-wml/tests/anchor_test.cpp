@@ -120,6 +120,39 @@ TEST(WmlAnchorRead, PositionOffsetsAndRelativeFrom) {
   EXPECT_EQ(parse_wrap_text(std::nullopt), WrapText::BothSides);
 }
 
+// Word writes a percentage position in alternate content with a plain
+// offset in the fallback; the plain offset places the drawing.
+TEST(WmlAnchorRead, PositionsInsideAlternateContent) {
+  struct Case {
+    std::string branches;
+    RelFrom from;
+    std::optional<std::int64_t> offset;
+  };
+  const std::string choice =
+      "<mc:Choice xmlns:wp14=\"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing\" "
+      "Requires=\"wp14\"><wp:positionH relativeFrom=\"page\"><wp14:pctPosHOffset>5900</wp14:pctPosHOffset>"
+      "</wp:positionH></mc:Choice>";
+  const Case cases[] = {
+      {choice + "<mc:Fallback><wp:positionH relativeFrom=\"page\"><wp:posOffset>458470</wp:posOffset>"
+                "</wp:positionH></mc:Fallback>",
+       RelFrom::Page, 458470},
+      {choice, RelFrom::Page, std::nullopt},
+      // Only positions are taken from a branch.
+      {"<mc:Fallback><wp:extent cx=\"9\" cy=\"9\"/><wp:positionH relativeFrom=\"margin\">"
+       "<wp:posOffset>7</wp:posOffset></wp:positionH></mc:Fallback>",
+       RelFrom::Margin, 7},
+  };
+  for (const auto& c : cases) {
+    auto loaded = drawing("<wp:anchor><mc:AlternateContent>" + c.branches +
+                          "</mc:AlternateContent><wp:extent cx=\"5\" cy=\"6\"/></wp:anchor>");
+    const auto& anchor = anchor_of(loaded);
+    ASSERT_TRUE(anchor.placement) << c.branches;
+    EXPECT_EQ(anchor.placement->positionH.relativeFrom, c.from) << c.branches;
+    EXPECT_EQ(anchor.placement->positionH.posOffset, c.offset) << c.branches;
+    EXPECT_EQ(anchor.cx, 5) << c.branches;
+  }
+}
+
 TEST(WmlAnchorRead, WordprocessingShapesAndTheirTextBoxes) {
   auto loaded = load(document(
       "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor><wp:wrapNone/>"

@@ -22,7 +22,8 @@ constexpr std::string_view kNamespaces =
     "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
     "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
     "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
-    "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"";
+    "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" "
+    "xmlns:wpg=\"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup\"";
 
 struct Anchor {
   std::string h = "<wp:positionH relativeFrom=\"column\"><wp:posOffset>0</wp:posOffset></wp:positionH>";
@@ -56,6 +57,24 @@ std::string drawing_run(const Anchor& a) {
          a.h + a.v + "<wp:extent " + a.extent + "/><wp:effectExtent " + a.effect + "/>" + a.wrap +
          "<wp:docPr id=\"1\" name=\"D\"/>" + (a.graphic.empty() ? picture_graphic() : a.graphic) +
          "</wp:anchor></w:drawing></w:r>";
+}
+
+// A group of 2880 x 1440 twips whose child space is twice as large: its
+// members are drawn at half their size in child units.
+std::string group_graphic(std::string_view members) {
+  return "<a:graphic><a:graphicData "
+         "uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup\">"
+         "<wpg:wgp><wpg:cNvGrpSpPr/><wpg:grpSpPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
+         "<a:ext cx=\"1828800\" cy=\"914400\"/><a:chOff x=\"100\" y=\"200\"/>"
+         "<a:chExt cx=\"3657600\" cy=\"1828800\"/></a:xfrm></wpg:grpSpPr>" +
+         std::string(members) + "</wpg:wgp></a:graphicData></a:graphic>";
+}
+
+std::string member(std::int64_t x, std::int64_t y, std::int64_t cx, std::int64_t cy, std::string_view fill) {
+  return "<wps:wsp><wps:cNvSpPr/><wps:spPr><a:xfrm><a:off x=\"" + std::to_string(x) + "\" y=\"" +
+         std::to_string(y) + "\"/><a:ext cx=\"" + std::to_string(cx) + "\" cy=\"" + std::to_string(cy) +
+         "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val=\"" +
+         std::string(fill) + "\"/></a:solidFill></wps:spPr><wps:bodyPr/></wps:wsp>";
 }
 
 std::string text_run(std::string_view text) { return "<w:r><w:t>" + std::string(text) + "</w:t></w:r>"; }
@@ -371,6 +390,57 @@ TEST(TextBox, UnwrappedTextWidensTheBox) {
   EXPECT_FLOAT_EQ(shape.w, right - (shape.x + 144) + 144 + 144 + 22);
 }
 
+TEST(AnchoredDrawing, GroupMembersAreMappedFromTheChildSpace) {
+  Anchor a;
+  a.h = "<wp:positionH relativeFrom=\"page\"><wp:posOffset>635000</wp:posOffset></wp:positionH>";
+  a.v = "<wp:positionV relativeFrom=\"page\"><wp:posOffset>1270000</wp:posOffset></wp:positionV>";
+  a.extent = "cx=\"1828800\" cy=\"914400\"";
+  a.wrap = "<wp:wrapNone/>";
+  // A nested group at the child space's far half, with its own child space
+  // equal to its extent.
+  const std::string nested =
+      "<wpg:grpSp><wpg:grpSpPr><a:xfrm><a:off x=\"1828900\" y=\"200\"/><a:ext cx=\"1828800\" "
+      "cy=\"1828800\"/><a:chOff x=\"0\" y=\"0\"/><a:chExt cx=\"1828800\" cy=\"1828800\"/></a:xfrm>"
+      "</wpg:grpSpPr>" +
+      member(0, 914400, 1828800, 914400, "0000FF") + "</wpg:grpSp>";
+  a.graphic = group_graphic(member(100, 200, 1828800, 1828800, "FF0000") + nested);
+  const Laid laid = lay_out(para(drawing_run(a) + text_run("x")));
+  const auto& shapes = laid.layout.pages[0].shapes;
+  ASSERT_EQ(shapes.size(), 2u);
+  // The group's box: 1000, 2000, 2880 x 1440 twips; child units scale by 1/1270.
+  EXPECT_FLOAT_EQ(shapes[0].x, 1000);
+  EXPECT_FLOAT_EQ(shapes[0].y, 2000);
+  EXPECT_FLOAT_EQ(shapes[0].w, 1440);
+  EXPECT_FLOAT_EQ(shapes[0].h, 1440);
+  EXPECT_EQ(shapes[0].fill, PackedRgb{0x0000FF});
+  EXPECT_FLOAT_EQ(shapes[1].x, 1000 + 1440);
+  EXPECT_FLOAT_EQ(shapes[1].y, 2000 + 720);
+  EXPECT_FLOAT_EQ(shapes[1].w, 1440);
+  EXPECT_FLOAT_EQ(shapes[1].h, 720);
+  EXPECT_EQ(shapes[1].fill, PackedRgb{0xFF0000});
+  EXPECT_EQ(shapes[1].z_order, 5u);
+}
+
+TEST(TextBox, ContentControlsShowTheirParagraphs) {
+  Anchor a;
+  a.wrap = "<wp:wrapNone/>";
+  const std::string controlled = "<w:sdt><w:sdtPr/><w:sdtContent>" + para(text_run("name")) +
+                                 "<w:sdt><w:sdtContent>" + para(text_run("title")) +
+                                 "</w:sdtContent></w:sdt></w:sdtContent></w:sdt>";
+  a.graphic = shape_graphic("<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>", "",
+                            text_box(controlled + para(text_run("plain"))), "<wps:bodyPr/>");
+  const Laid laid = lay_out(para(drawing_run(a) + text_run("x")));
+  const PlacedShape& shape = only_shape(laid);
+  ASSERT_TRUE(shape.text);
+  std::vector<std::string> lines;
+  for (const LineBox& line : shape.text->lines) {
+    std::string text;
+    for (const RunBox& run : line.runs) text += run.text;
+    lines.push_back(text);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"name", "title", "plain"}));
+}
+
 TEST(TextBox, VerticalTextDrawsThePlainShape) {
   Anchor a;
   a.graphic = shape_graphic("<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>", "",
@@ -387,7 +457,7 @@ TEST(TextBox, BoxesNestedPastTheLimitStayEmptyWithOneDiagnostic) {
                             text_box(para(text_run("deep"))), "<wps:bodyPr/>");
   const Laid laid = lay_out(para(drawing_run(a) + text_run("x")));
   const auto& paragraph = std::get<velm_wml::WmlParagraph>(laid.body->doc.body->blocks.at(0).second);
-  const ParagraphAnchors anchors = paragraph_anchors(paragraph);
+  const ParagraphAnchors anchors = paragraph_anchors(laid.body->tree, paragraph);
   ASSERT_EQ(anchors.size(), 1u);
   const velm_wml::WmlAnchor& anchor = *anchors.begin()->second;
   ASSERT_TRUE(anchor.drawing);

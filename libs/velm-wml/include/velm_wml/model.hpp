@@ -654,6 +654,11 @@ std::expected<WmlDocument, XmlError> wml_read_document(const XmlTree& tree);
 // understood namespaces (text boxes, the numbering part).
 WmlReader make_plain_reader(const XmlTree& tree);
 
+// A reader context over `tree` that chooses alternate content as the main
+// document does: the part's markup-compatibility records and the understood
+// namespaces (headers and footers). Fails on the markup-compatibility pass.
+std::expected<WmlReader, XmlError> make_compat_reader(const XmlTree& tree);
+
 // Pushes the element's namespace scope and resolves it; nothing (and no scope
 // pushed) when its start tag cannot be lexed. The scope ends with the
 // returned element.
