@@ -9,7 +9,11 @@ endif()
 
 if(VELM_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # Every sanitizer check site carries pointers to its source location and
+  # types; a position-independent executable relocates each of them (over a
+  # million in a large test program) at every start, and each test case is its
+  # own process.
+  add_link_options(-fsanitize=address,undefined -no-pie)
 endif()
 
 if(VELM_FUZZ)
@@ -35,6 +39,13 @@ function(velm_tests owner)
   set(test_target ${owner}-tests)
   add_executable(${test_target} ${test_sources})
   target_compile_options(${test_target} PRIVATE ${VELM_WARNINGS})
+  if(VELM_SANITIZE)
+    # The null-pointer checks nearly double the compile time of test files
+    # (every assertion macro binds references) and add little there: a null
+    # dereference in test code still stops under AddressSanitizer, and the
+    # code under test keeps every check.
+    target_compile_options(${test_target} PRIVATE -fno-sanitize=null)
+  endif()
   target_link_libraries(${test_target} PRIVATE ${owner} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${test_target} PRIVATE
     VELM_CORPUS_DIR="${VELM_CORPUS_DIR}"

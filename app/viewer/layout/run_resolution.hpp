@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include <velm_doc/marks.hpp>
 #include <velm_style/style_sheet.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
@@ -43,19 +44,9 @@ InlineOutputs paragraph_inline_items(const velm_style::StyleSheet& sheet, const 
                                      std::optional<std::string_view> paragraph_style_id,
                                      const velm_wml::WmlParagraph& paragraph);
 
-struct RunFacts {
-  bool bold = false;
-  bool italic = false;
-  bool underline = false;
-  bool strike = false;
-  bool superscript = false;
-  bool subscript = false;
-  std::optional<std::uint32_t> sz_half_pt;
-  std::optional<std::string> font;
-  std::optional<std::string> color;  // as written, "auto" kept
-  std::optional<std::string> shd_fill;
-  bool operator==(const RunFacts&) const = default;
-};
+// The editing core's record: the formatting commands summarise what layout
+// resolves here.
+using RunFacts = velm_doc::RunFacts;
 
 RunFacts resolve_run_facts(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
                            std::optional<std::string_view> paragraph_style_id, const velm_wml::WmlRun& run);

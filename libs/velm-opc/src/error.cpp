@@ -19,7 +19,7 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 std::string range_text(const ByteRange& range) { return fmt::format("({}, {})", range.first, range.second); }
 
 // A quoted, escaped text as the debug form shows it.
-std::string quoted(std::string_view text) { return velm_base::debug_quoted(text); }
+std::string quoted_text(std::string_view text) { return velm_base::debug_quoted(text); }
 
 }  // namespace
 
@@ -106,25 +106,27 @@ std::string debug_text(const PackageError& error) {
             return fmt::format("at: {}, expected: {}, found: {}", e.at, e.expected, e.found);
           },
           [](const E::MultiDisk&) { return std::string(); },
-          [](const E::Zip64& e) { return fmt::format("reason: {}", quoted(e.reason)); },
+          [](const E::Zip64& e) { return fmt::format("reason: {}", quoted_text(e.reason)); },
           [](const E::Overlap& e) { return fmt::format("a: {}, b: {}", range_text(e.a), range_text(e.b)); },
           [](const E::UnsupportedMethod& e) {
-            return fmt::format("entry: {}, method: {}", quoted(e.entry), e.method);
+            return fmt::format("entry: {}, method: {}", quoted_text(e.entry), e.method);
           },
-          [](const E::Inflate& e) { return fmt::format("entry: {}", quoted(e.entry)); },
+          [](const E::Inflate& e) { return fmt::format("entry: {}", quoted_text(e.entry)); },
           [](const E::SizeMismatch& e) {
-            return fmt::format("entry: {}, expected: {}, actual: {}", quoted(e.entry), e.expected, e.actual);
+            return fmt::format("entry: {}, expected: {}, actual: {}", quoted_text(e.entry), e.expected,
+                               e.actual);
           },
           [](const E::CrcMismatch& e) {
-            return fmt::format("entry: {}, expected: {}, actual: {}", quoted(e.entry), e.expected, e.actual);
+            return fmt::format("entry: {}, expected: {}, actual: {}", quoted_text(e.entry), e.expected,
+                               e.actual);
           },
-          [](const E::PartNotFound& e) { return fmt::format("name: {}", quoted(e.name)); },
+          [](const E::PartNotFound& e) { return fmt::format("name: {}", quoted_text(e.name)); },
           [](const E::Arithmetic&) { return std::string(); },
           [](const E::SaveRefused& e) {
-            return fmt::format("entry: {}, reason: {}", quoted(e.entry), quoted(e.reason));
+            return fmt::format("entry: {}, reason: {}", quoted_text(e.entry), quoted_text(e.reason));
           },
           [](const E::TooLarge& e) {
-            return fmt::format("what: {}, limit: {}, saw: {}", quoted(e.what), e.limit, e.saw);
+            return fmt::format("what: {}, limit: {}, saw: {}", quoted_text(e.what), e.limit, e.saw);
           },
       },
       error.detail);

@@ -62,8 +62,9 @@ struct RunFacts {
   bool subscript = false;
   std::optional<std::uint32_t> sz_half_pt;
   std::optional<std::string> font;
-  std::optional<std::string> color;
+  std::optional<std::string> color;  // as written, "auto" kept
   std::optional<std::string> shd_fill;
+  bool operator==(const RunFacts&) const = default;
 };
 using RunFactsResolver =
     std::function<RunFacts(const std::optional<std::string>& style_id, const velm_wml::WmlRun& run)>;
