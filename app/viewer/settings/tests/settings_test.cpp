@@ -1,8 +1,10 @@
 #include "viewer/settings/settings.hpp"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
@@ -331,13 +333,41 @@ TEST_F(SettingsTest, SaveFailureIsJournalled) {
   EXPECT_EQ(line.size(), 3u);
 }
 
+// Root writes read-only files, so a root run saves as the unprivileged
+// "nobody", to whom the temporary home is handed first.
+class AsNobody {
+ public:
+  static constexpr uid_t kNobody = 65534;
+  explicit AsNobody(const fs::path& home) {
+    for (const auto& entry : fs::recursive_directory_iterator(home)) {
+      ::lchown(entry.path().c_str(), kNobody, kNobody);
+    }
+    ::lchown(home.c_str(), kNobody, kNobody);
+    active_ = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
+  }
+  AsNobody(const AsNobody&) = delete;
+  AsNobody& operator=(const AsNobody&) = delete;
+  ~AsNobody() {
+    if (::seteuid(0) != 0 || ::setegid(0) != 0) std::abort();
+  }
+  bool active() const { return active_; }
+
+ private:
+  bool active_ = false;
+};
+
 TEST_F(SettingsTest, ReadOnlyFileIsLeftUnchanged) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
   settings_json(Settings{});
   ::chmod(ui_json().c_str(), 0444);
   Settings settings;
   settings.lang = "vi";
-  settings_json(settings);
+  if (::geteuid() == 0) {
+    const AsNobody nobody(root_);
+    ASSERT_TRUE(nobody.active());
+    settings_json(settings);
+  } else {
+    settings_json(settings);
+  }
   EXPECT_EQ(read_file(ui_json()), kDefaultFile);
   const auto line = nlohmann::json::parse(journal_lines().at(0));
   EXPECT_EQ(line.at("err"), "Permission denied (os error 13)");
