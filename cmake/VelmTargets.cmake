@@ -24,6 +24,12 @@ if(VELM_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Every test case runs as its own process selected by name. A name the
+# discovery found before the corpus (or anything else a test enumerates)
+# changed may select nothing now; gtest passes such a run, so it fails here.
+set(VELM_NO_TEST_RAN "Running 0 tests from 0 test suites")
+set(VELM_TEST_PROPERTIES FAIL_REGULAR_EXPRESSION "${VELM_NO_TEST_RAN}")
+
 # velm_tests(<target-under-test> DIR <folder> [DEPS ...])
 # One GoogleTest executable from every *.cpp in DIR; each test case becomes its
 # own CTest test, so cases that cache process-wide values stay independent.
@@ -54,7 +60,7 @@ function(velm_tests owner)
   gtest_discover_tests(${test_target}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${ARG_DIR}"
-    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+    PROPERTIES ${VELM_TEST_PROPERTIES} ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
 
 # velm_library(<name> [DEPS public-deps...] [PRIVATE_DEPS ...] [TEST_DEPS ...])

@@ -169,6 +169,7 @@ const std::string& err_text(const ErrMsg& err, velm_opc::PackageErrorKind kind) 
     case PackageErrorKind::SizeMismatch:
     case PackageErrorKind::CrcMismatch:
     case PackageErrorKind::Arithmetic:
+    case PackageErrorKind::NotAPackage:
       break;
   }
   return err.zip_broken;

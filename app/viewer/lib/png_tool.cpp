@@ -106,15 +106,16 @@ std::uint8_t type_bench(Args args, std::uint64_t keystrokes, const DocxFile& fil
   return 0;
 }
 
-std::uint8_t render_page(Args args, const std::string& out_path, const DocxFile& file) {
+std::uint8_t render_page(Args args, const std::string& out_path, std::string_view path,
+                         const DocxFile& file) {
   auto tree = velm_xmltree::parse_xml(file.document);
   if (!tree) {
-    fmt::print(stderr, "wml: {}\n", velm_xmltree::display(tree.error()));
+    fmt::print(stderr, "wml: {}: {}\n", path, velm_xmltree::display(tree.error()));
     return 1;
   }
   auto model = velm_wml::wml_read_document(*tree);
   if (!model) {
-    fmt::print(stderr, "model: {}\n", velm_xmltree::display(model.error()));
+    fmt::print(stderr, "model: {}: {}\n", path, velm_xmltree::display(model.error()));
     return 1;
   }
   const float dpi = parse_f32_arg(flag_value(args, "--dpi")).value_or(144.0f);
@@ -178,7 +179,7 @@ std::uint8_t run_png_tool(Args args) {
     if (const std::uint8_t code = type_demo(args, *text, *file); code != 0) return code;
   }
   if (const auto keystrokes = flag_u64(args, "--bench-type")) return type_bench(args, *keystrokes, *file);
-  return render_page(args, *out_path, *file);
+  return render_page(args, *out_path, *path, *file);
 }
 
 }  // namespace viewer::lib

@@ -33,6 +33,14 @@ struct ArchiveDeleter {
 
 std::string system_text() { return app_state::SystemError{errno}.display(); }
 
+// The archive library's text for its last error; it has none after some
+// failures (a broken compressed stream among them), so the call stands in.
+std::string archive_text(archive* reader, std::string_view call) {
+  const char* text = archive_error_string(reader);
+  if (text != nullptr && *text != '\0') return text;
+  return fmt::format("{} failed without a reason", call);
+}
+
 std::string quoted(std::string_view name) { return velm_base::debug_quoted(velm_base::to_utf8_lossy(name)); }
 
 // The path's components without leading slashes, empty and "." parts; none
@@ -208,9 +216,7 @@ class Extractor {
     for (;;) {
       const int status = archive_read_data_block(reader, &block, &size, &offset);
       if (status == ARCHIVE_EOF) break;
-      if (status != ARCHIVE_OK)
-        return std::unexpected(
-            std::string(archive_error_string(reader) ? archive_error_string(reader) : "archive read error"));
+      if (status != ARCHIVE_OK) return std::unexpected(archive_text(reader, "archive_read_data_block"));
       const auto end = static_cast<std::uint64_t>(offset) + size;
       if (end > limits_.max_total_bytes - total_) return too_large();
       const char* data = static_cast<const char*>(block);
@@ -257,16 +263,14 @@ std::expected<void, std::string> unpack_package(const fs::path& package, const f
   archive_read_support_filter_gzip(reader.get());
   archive_read_support_format_tar(reader.get());
   if (archive_read_open_filename(reader.get(), package.c_str(), 65536) != ARCHIVE_OK)
-    return std::unexpected(std::string(archive_error_string(reader.get())));
+    return std::unexpected(archive_text(reader.get(), "archive_read_open_filename"));
   Extractor extractor(root.get(), limits);
   for (;;) {
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(reader.get(), &entry);
     if (status == ARCHIVE_EOF) break;
-    if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-      const char* text = archive_error_string(reader.get());
-      return std::unexpected(std::string(text != nullptr ? text : "damaged archive"));
-    }
+    if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
+      return std::unexpected(archive_text(reader.get(), "archive_read_next_header"));
     if (auto extracted = extractor.extract(reader.get(), entry); !extracted) return extracted;
   }
   return extractor.finish();

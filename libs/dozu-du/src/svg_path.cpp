@@ -70,12 +70,9 @@ class PathScanner {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     double value = 0.0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    // A value out of the double range (either way) reads as an infinity,
-    // which the callers' finiteness checks refuse.
-    if (ec == std::errc::result_out_of_range)
-      value = HUGE_VAL;
-    else if (ec != std::errc{} || end != text.data() + text.size())
-      return std::nullopt;
+    // A value past the double range is a path error like any other
+    // malformed number: nothing non-finite reaches the geometry.
+    if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     skip_separator();
     return value;
   }
@@ -125,20 +122,23 @@ class SegmentWriter {
     segments.push_back({PathVerb::Close, {}});
     current = start;
   }
-  void arc(double rx, double ry, double rotation_deg, bool large, bool sweep, SvgPoint to);
+  // False when the arc's geometry leaves the double range.
+  [[nodiscard]] bool arc(double rx, double ry, double rotation_deg, bool large, bool sweep, SvgPoint to);
 };
+
+bool is_finite(SvgPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // Elliptical arc from the current point to `to`, by the endpoint-to-centre
 // conversion of the SVG implementation notes, as cubic pieces of at most a
 // quarter turn each.
-void SegmentWriter::arc(double rx, double ry, double rotation_deg, bool large, bool sweep, SvgPoint to) {
+bool SegmentWriter::arc(double rx, double ry, double rotation_deg, bool large, bool sweep, SvgPoint to) {
   const SvgPoint from = current;
-  if (from == to) return;
+  if (from == to) return true;
   rx = std::fabs(rx);
   ry = std::fabs(ry);
   if (rx == 0.0 || ry == 0.0) {
     line(to);
-    return;
+    return true;
   }
   const double phi = rotation_deg * std::numbers::pi / 180.0;
   const double cos_phi = std::cos(phi);
@@ -171,6 +171,11 @@ void SegmentWriter::arc(double rx, double ry, double rotation_deg, bool large, b
   constexpr double two_pi = 2.0 * std::numbers::pi;
   if (sweep && delta < 0.0) delta += two_pi;
   if (!sweep && delta > 0.0) delta -= two_pi;
+  // Finite numbers can still overflow here (radii whose squares pass the
+  // range); such an arc is refused before its angle becomes a piece count.
+  if (!std::isfinite(delta) || !std::isfinite(theta1) || !std::isfinite(cx) || !std::isfinite(cy) ||
+      !std::isfinite(rx) || !std::isfinite(ry))
+    return false;
 
   const int pieces =
       std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (std::numbers::pi / 2.0) - 1e-9)));
@@ -199,6 +204,7 @@ void SegmentWriter::arc(double rx, double ry, double rotation_deg, bool large, b
     p0 = p1;
     angle = next;
   }
+  return true;
 }
 
 }  // namespace
@@ -219,7 +225,10 @@ std::optional<std::vector<SvgSegment>> parse_svg_path(std::string_view data) {
       if (!x) return std::nullopt;
       const auto y = scan.number();
       if (!y) return std::nullopt;
-      return relative ? SvgPoint{out.current.x + *x, out.current.y + *y} : SvgPoint{*x, *y};
+      const SvgPoint p = relative ? SvgPoint{out.current.x + *x, out.current.y + *y} : SvgPoint{*x, *y};
+      // Relative steps may add up past the double range.
+      if (!is_finite(p)) return std::nullopt;
+      return p;
     };
     // Every command but Z takes one or more argument groups; the first is
     // required, the rest repeat while numbers follow.
@@ -249,13 +258,17 @@ std::optional<std::vector<SvgSegment>> parse_svg_path(std::string_view data) {
         case 'H': {
           const auto x = scan.number();
           if (!x) return std::nullopt;
-          out.line({relative ? out.current.x + *x : *x, out.current.y});
+          const SvgPoint p{relative ? out.current.x + *x : *x, out.current.y};
+          if (!is_finite(p)) return std::nullopt;
+          out.line(p);
           break;
         }
         case 'V': {
           const auto y = scan.number();
           if (!y) return std::nullopt;
-          out.line({out.current.x, relative ? out.current.y + *y : *y});
+          const SvgPoint p{out.current.x, relative ? out.current.y + *y : *y};
+          if (!is_finite(p)) return std::nullopt;
+          out.line(p);
           break;
         }
         case 'C': {
@@ -306,7 +319,7 @@ std::optional<std::vector<SvgSegment>> parse_svg_path(std::string_view data) {
           const auto sweep = large ? scan.flag() : std::nullopt;
           const auto p = sweep ? point() : std::nullopt;
           if (!p) return std::nullopt;
-          out.arc(*rx, *ry, *rotation, *large, *sweep, *p);
+          if (!out.arc(*rx, *ry, *rotation, *large, *sweep, *p)) return std::nullopt;
           break;
         }
         case 'Z':
@@ -319,6 +332,12 @@ std::optional<std::vector<SvgSegment>> parse_svg_path(std::string_view data) {
       out.last_quad_control = quad_control;
       first = false;
     } while (upper != 'Z' && scan.at_number_start());
+  }
+  // Reflected control points and the arcs' own pieces may still overflow.
+  for (const SvgSegment& segment : out.segments) {
+    for (std::size_t i = 0; i < path_verb_points(segment.kind); ++i) {
+      if (!is_finite(segment.points[i])) return std::nullopt;
+    }
   }
   return std::move(out.segments);
 }

@@ -105,5 +105,35 @@ TEST(SvgPath, MalformedDataIsRefused) {
   EXPECT_TRUE(parsed("   ").empty());
 }
 
+// Numbers past the double range, and coordinates that only overflow once
+// added up, are path errors: nothing non-finite reaches the arc maths or the
+// outline.
+TEST(SvgPath, NonFiniteNumbersAreRefused) {
+  for (const char* bad : {
+           "M.4-1a.6.8e466 0 1 0-.1-9-",  // an arc radius past the range
+           "M.4-1a.6.8e466 0 1 0-.1-9",
+           "M0 0A1 1 1e999 0 1 5 5",  // an arc rotation past the range
+           "M1e999 0L1 1",            // a coordinate past the range
+           "M-1e400 0",               // and below it
+           "M0 0H1e309",              // a line to one
+           "m1.7e308 0 1.7e308 0",    // relative steps that sum past it
+           "M0 0a1 1 0 0 1 1.7e308 0 1 1 0 0 1 1.7e308 0",
+           "M0 0a1e200 1e200 0 0 1 1e200 1e200",  // radii whose squares overflow
+       }) {
+    const auto path = parse_svg_path(bad);
+    if (!path) continue;
+    for (const SvgSegment& segment : *path) {
+      for (const SvgPoint& p : segment.points) {
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << bad;
+      }
+    }
+  }
+  for (const char* bad :
+       {"M.4-1a.6.8e466 0 1 0-.1-9", "M1e999 0L1 1", "M0 0H1e309", "m1.7e308 0 1.7e308 0"}) {
+    EXPECT_FALSE(parse_svg_path(bad).has_value()) << bad;
+  }
+  EXPECT_TRUE(parse_svg_path("M1e308 0L-1e308 0").has_value());  // large but finite
+}
+
 }  // namespace
 }  // namespace dozu_du

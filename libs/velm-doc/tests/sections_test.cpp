@@ -85,6 +85,48 @@ TEST(Sections, MarginsOnAFoldedParagraphSurviveSaving) {
   EXPECT_NE(doc_to_xml(doc).find("w:top=\"1440\""), std::string::npos);
 }
 
+// Undo of a margin edit gives back the bytes it found, however the file
+// ordered the margins' attributes, for a paragraph's section and the
+// body's, folded or not.
+TEST(Sections, UndoOfAMarginEditGivesBackTheBytesItFound) {
+  struct Case {
+    const char* name;
+    std::string margins;
+    bool body;
+    bool folded;
+  };
+  const std::string reordered =
+      "<w:pgMar w:left=\"1440\" w:gutter=\"0\" w:top=\"1440\" w:footer=\"709\" w:right=\"1440\" "
+      "w:header=\"708\" w:bottom=\"1440\"/>";
+  const Case cases[] = {
+      {"paragraph, reordered", reordered, false, false},
+      {"paragraph, reordered, folded", reordered, false, true},
+      {"paragraph, four sides only",
+       "<w:pgMar w:bottom=\"+1000\" w:top=\"1000\" w:left=\"900\" w:right=\"900\"/>", false, false},
+      {"paragraph, in the usual order", kMargins, false, false},
+      {"body, reordered", reordered, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Doc doc = c.body ? load("<w:p><w:r><w:t>a</w:t></w:r></w:p><w:sectPr>" + c.margins + "</w:sectPr>")
+                     : load(sect_para(c.margins) + "<w:p><w:r><w:t>b</w:t></w:r></w:p><w:sectPr/>");
+    if (c.folded) {
+      ASSERT_TRUE(insert_text(doc, 0, 0, "x"));
+      rebuild_slots(doc);
+    }
+    const std::string original = doc_to_xml(doc);
+    ASSERT_TRUE(set_sect_margins(doc, 0, PageMargins{720, 720, 720, 720}));
+    const std::string edited = doc_to_xml(doc);
+    EXPECT_NE(edited.find("w:top=\"720\""), std::string::npos) << edited;
+    ASSERT_TRUE(doc_undo(doc));
+    EXPECT_EQ(doc_to_xml(doc), original);
+    ASSERT_TRUE(doc_redo(doc));
+    EXPECT_EQ(doc_to_xml(doc), edited);
+    ASSERT_TRUE(doc_undo(doc));
+    EXPECT_EQ(doc_to_xml(doc), original);
+  }
+}
+
 TEST(Sections, PageSetupClampsAndDropsOrientation) {
   const Doc doc = load("<w:p/><w:sectPr><w:pgSz w:w=\"1\" w:h=\"2\" w:orient=\"landscape\"/></w:sectPr>");
   const auto section = final_section(doc).value();

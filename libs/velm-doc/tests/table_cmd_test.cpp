@@ -416,6 +416,85 @@ TEST(TableCmd, SplittingACellIntoRows) {
   expect_undo_redo_round_trip(doc, before);
 }
 
+// Rows that leave grid columns empty before or after their cells: every
+// command that makes rows or cells keeps the table's rows as wide as its
+// grid, and each undoes to the bytes it found.
+TEST(TableCmd, RowsWithEmptyGridColumnsStayAsWideAsTheGrid) {
+  const std::string table =
+      "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol w:w=\"3000\"/>"
+      "<w:gridCol w:w=\"3000\"/></w:tblGrid>"
+      "<w:tr><w:trPr><w:gridAfter w:val=\"1\"/><w:wAfter w:w=\"3000\" w:type=\"dxa\"/></w:trPr>" +
+      cell_with("", "a") + cell_with("", "b") + "</w:tr><w:tr><w:trPr><w:gridBefore w:val=\"1\"/></w:trPr>" +
+      cell_with("", "c") + cell_with("", "d") + "</w:tr></w:tbl>";
+  struct Case {
+    const char* name;
+    std::size_t para;
+    TableCmd cmd;
+    std::vector<std::string> grid;
+    std::vector<std::string> texts;
+    std::size_t grid_after;   // rows written with w:gridAfter
+    std::size_t grid_before;  // rows written with w:gridBefore
+  };
+  const std::vector<std::string> three{"3000", "3000", "3000"};
+  const Case cases[] = {
+      {"split a into two rows", 0, SplitCell{2, 1}, three, {"a", "b", "", "", "c", "d", ""}, 2, 1},
+      {"split c into three rows", 2, SplitCell{3, 1}, three, {"a", "b", "c", "d", "", "", "", "", ""}, 1, 3},
+      {"insert row above a", 0, InsertRow{RowSide::Above}, three, {"", "", "a", "b", "c", "d", ""}, 2, 1},
+      {"insert row below c", 2, InsertRow{RowSide::Below}, three, {"a", "b", "c", "d", "", "", ""}, 1, 2},
+      // The split column lies after the first row's cells and under the
+      // second row's cell "c".
+      {"split c into two columns",
+       2,
+       SplitCell{1, 2},
+       {"3000", "1500", "1500", "3000"},
+       {"a", "b", "c", "", "d", ""},
+       1,
+       1},
+      {"split d into two columns",
+       3,
+       SplitCell{1, 2},
+       {"3000", "3000", "1500", "1500"},
+       {"a", "b", "c", "d", "", ""},
+       1,
+       1},
+      {"split a into two columns",
+       0,
+       SplitCell{1, 2},
+       {"1500", "1500", "3000", "3000"},
+       {"a", "", "b", "c", "d", ""},
+       1,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = load(table + std::string(kEnd));
+    const std::string before = doc_to_xml(doc);
+    ASSERT_TRUE(table_cmd(doc, c.para, c.cmd));
+    EXPECT_EQ(texts(doc), c.texts);
+    const Doc saved = reparsed(doc);  // no ragged row
+    EXPECT_EQ(grid_of(first_table(saved)), c.grid);
+    const std::string body = saved_body(doc);
+    EXPECT_EQ(count_of(body, "<w:gridAfter "), c.grid_after) << body;
+    EXPECT_EQ(count_of(body, "<w:gridBefore "), c.grid_before) << body;
+    expect_undo_redo_round_trip(doc, before);
+  }
+  // The columns before a split column widen the stretch a row leaves empty.
+  auto doc = load(table + std::string(kEnd));
+  ASSERT_TRUE(table_cmd(doc, 0, SplitCell{1, 3}));
+  const std::string body = saved_body(doc);
+  EXPECT_NE(body.find("<w:gridBefore w:val=\"3\"/>"), std::string::npos) << body;
+  reparsed(doc);
+  // A height given to a row before it is split or copied goes with it.
+  auto tall = load(table + std::string(kEnd));
+  ASSERT_TRUE(table_cmd(tall, 0, SetRowHeight{0, 500}));
+  ASSERT_TRUE(table_cmd(tall, 0, InsertRow{RowSide::Below}));
+  ASSERT_TRUE(table_cmd(tall, 0, SplitCell{2, 1}));
+  const std::string tall_body = saved_body(tall);
+  EXPECT_EQ(count_of(tall_body, "<w:trHeight w:val=\"500\"/>"), 3u) << tall_body;
+  EXPECT_EQ(count_of(tall_body, "<w:gridAfter "), 3u) << tall_body;
+  reparsed(tall);
+}
+
 TEST(TableCmd, ColumnWidths) {
   struct Case {
     std::uint32_t twips;

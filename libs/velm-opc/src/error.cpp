@@ -53,6 +53,8 @@ std::string_view kind_name(PackageErrorKind kind) noexcept {
       return "SaveRefused";
     case PackageErrorKind::TooLarge:
       return "TooLarge";
+    case PackageErrorKind::NotAPackage:
+      return "NotAPackage";
   }
   return "Unknown";
 }
@@ -89,6 +91,7 @@ std::string display(const PackageError& error) {
           [](const E::Arithmetic&) { return std::string("offset arithmetic overflow"); },
           [](const E::SaveRefused& e) { return fmt::format("save refused for {}: {}", e.entry, e.reason); },
           [](const E::TooLarge& e) { return velm_base::too_large_text(e.what, e.limit, e.saw); },
+          [](const E::NotAPackage& e) { return fmt::format("not a zip package: {}", e.reason); },
       },
       error.detail);
 }
@@ -128,6 +131,7 @@ std::string debug_text(const PackageError& error) {
           [](const E::TooLarge& e) {
             return fmt::format("what: {}, limit: {}, saw: {}", quoted_text(e.what), e.limit, e.saw);
           },
+          [](const E::NotAPackage& e) { return fmt::format("reason: {}", quoted_text(e.reason)); },
       },
       error.detail);
   if (fields.empty()) return std::string(name);

@@ -3,7 +3,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -51,9 +53,26 @@ bool plausible_end_record(const ByteReader& reader, std::uint64_t pos) {
   return locator && *locator == kZip64LocatorSignature;
 }
 
+// Why bytes without an end record are no package: a compound file (whose
+// directory names an encrypted package's streams when the document has a
+// password) is said to be one; anything else has no end record.
+std::unexpected<PackageError> no_end_record(const ByteReader& reader) {
+  constexpr std::array<std::uint8_t, 8> kCompoundSignature{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  const auto head = reader.range(0, kCompoundSignature.size());
+  if (!head || !std::equal(head->begin(), head->end(), kCompoundSignature.begin()))
+    return fail(PackageError::NoEocd{});
+  // Directory entry names are UTF-16LE.
+  constexpr std::string_view kEncryptedStream = "E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0";
+  const auto all = reader.range(0, reader.size());
+  const std::string_view text(reinterpret_cast<const char*>(all->data()), all->size());
+  const bool encrypted = text.find(kEncryptedStream) != std::string_view::npos;
+  return fail(PackageError::NotAPackage{encrypted ? not_a_package_reason::kEncrypted
+                                                  : not_a_package_reason::kCompoundFile});
+}
+
 std::expected<std::uint64_t, PackageError> find_end_record(const ByteReader& reader) {
   const std::uint64_t length = reader.size();
-  if (length < kEndRecordSize) return fail(PackageError::NoEocd{});
+  if (length < kEndRecordSize) return no_end_record(reader);
   const std::uint64_t last = length - kEndRecordSize;
   const std::uint64_t window = kEndRecordSize + kMaxCommentLength;
   const std::uint64_t first = length >= window ? length - window : 0;
@@ -69,7 +88,7 @@ std::expected<std::uint64_t, PackageError> find_end_record(const ByteReader& rea
     if (!fallback && plausible_end_record(reader, pos)) fallback = pos;
   }
   if (fallback) return *fallback;
-  return fail(PackageError::NoEocd{});
+  return no_end_record(reader);
 }
 
 std::expected<EndRecord, PackageError> read_end_record(const ByteReader& reader) {

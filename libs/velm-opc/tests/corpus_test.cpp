@@ -161,8 +161,15 @@ TEST(Corpus, HostileFilesAreRefused) {
   if (files.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.filename().string());
-    auto archive = open_zip(read_file(path));
+    const Bytes bytes = read_file(path);
+    const bool compound =
+        bytes.size() >= 4 && bytes[0] == 0xD0 && bytes[1] == 0xCF && bytes[2] == 0x11 && bytes[3] == 0xE0;
+    auto archive = open_zip(bytes);
     if (!archive) {
+      // A compound file (an encrypted document among them) is said to be one.
+      if (compound) {
+        EXPECT_TRUE(display(archive.error()).starts_with("not a zip package: ")) << display(archive.error());
+      }
       EXPECT_FALSE(display(archive.error()).empty());
       continue;
     }

@@ -108,6 +108,42 @@ TEST(OpenZip, EndRecordSearchWindow) {
   EXPECT_TRUE(open_text(near));
 }
 
+// A compound file is not a zip package: the refusal says so, and says
+// "encrypted" when the compound file holds an encrypted package.
+TEST(OpenZip, CompoundFilesAreRefusedForWhatTheyAre) {
+  const std::string signature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  // Directory entry names are UTF-16LE.
+  const auto utf16 = [](std::string_view ascii) {
+    std::string out;
+    for (const char c : ascii) {
+      out += c;
+      out += '\0';
+    }
+    return out;
+  };
+  const std::string sector(512 - signature.size(), '\0');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"encrypted document", signature + sector + utf16("EncryptionInfo") + utf16("EncryptedPackage"),
+       "not a zip package: encrypted (password-protected) document"},
+      {"older binary document", signature + sector + utf16("WordDocument"),
+       "not a zip package: compound file of an older binary format"},
+      {"compound signature alone", signature, "not a zip package: compound file of an older binary format"},
+      {"four bytes of the signature", signature.substr(0, 4) + std::string(100, 'z'),
+       "no end-of-central-directory record"},
+      {"plain bytes", std::string(100, 'z'), "no end-of-central-directory record"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(display(open_error(c.bytes)), c.text) << c.name;
+  }
+  // A zip package with a compound file's first bytes stays a zip package.
+  EXPECT_TRUE(open_text(build_zip(two_parts(), {.prefix = signature})));
+}
+
 TEST(OpenZip, RecognisesDataDescriptors) {
   struct Case {
     Descriptor descriptor;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <mutex>
 
 namespace velm_test_support {
 
@@ -13,11 +15,28 @@ namespace fs = std::filesystem;
 
 fs::path corpus_dir() { return fs::path(VELM_CORPUS_DIR); }
 
+namespace {
+
+// Once per test program, so a run without the corpus cannot pass unnoticed
+// and a program of many corpus tests does not repeat it.
+void say_corpus_absent(const fs::path& dir) {
+  static std::once_flag said;
+  std::call_once(said, [&] {
+    std::fprintf(stderr, "\n*** corpus folder %s is missing: the tests that read it are skipped ***\n\n",
+                 dir.c_str());
+  });
+}
+
+}  // namespace
+
 std::vector<fs::path> corpus_files(std::string_view folder, std::vector<std::string> extensions) {
   std::vector<fs::path> files;
   const fs::path dir = corpus_dir() / folder;
   std::error_code error;
-  if (!fs::is_directory(dir, error)) return files;
+  if (!fs::is_directory(dir, error)) {
+    say_corpus_absent(dir);
+    return files;
+  }
   for (const auto& entry : fs::directory_iterator(dir, error)) {
     const std::string extension = entry.path().extension().string();
     const bool wanted = extensions.empty() ? entry.is_regular_file(error)
@@ -26,6 +45,21 @@ std::vector<fs::path> corpus_files(std::string_view folder, std::vector<std::str
   }
   std::ranges::sort(files);
   return files;
+}
+
+std::expected<fs::path, CorpusFileMissing> corpus_file(std::string_view folder, std::string_view name) {
+  const fs::path dir = corpus_dir() / folder;
+  std::error_code error;
+  if (!fs::is_directory(dir, error)) {
+    say_corpus_absent(dir);
+    return std::unexpected(CorpusFileMissing{true, "corpus folder " + dir.string() + " is missing"});
+  }
+  const fs::path file = dir / name;
+  if (!fs::is_regular_file(file, error)) {
+    return std::unexpected(
+        CorpusFileMissing{false, "corpus file " + file.string() + " is missing though its folder is there"});
+  }
+  return file;
 }
 
 bool is_start_tag_named(std::string_view tag, std::string_view name) {

@@ -318,34 +318,21 @@ bool python_installed() {
   return installed;
 }
 
-std::string test_name(const testing::TestParamInfo<std::filesystem::path>& info) {
-  std::string name = info.param.stem().string();
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return name + "_" + std::to_string(info.index);
+// Loads a file's main part; false when the package or its XML is not
+// readable, which other libraries' tests cover.
+bool load_corpus_doc(const std::filesystem::path& file, CorpusDoc& out) {
+  auto bytes = read_zip_entry(file, "word/document.xml");
+  if (!bytes) return false;
+  auto tree = xt::parse_xml(std::move(*bytes));
+  if (!tree) return false;
+  auto doc = wml_read_document(*tree);
+  EXPECT_TRUE(doc) << xt::display(doc.error());
+  if (!doc) return false;
+  out = {file.filename().string(), std::move(*tree), std::move(*doc)};
+  return true;
 }
 
-class WmlCorpusFile : public testing::TestWithParam<std::filesystem::path> {
- protected:
-  // Loads the file's main part; false (and the test skipped) when the
-  // package or its XML is not readable, which other libraries' tests cover.
-  bool load(CorpusDoc& out) {
-    auto bytes = read_zip_entry(GetParam(), "word/document.xml");
-    if (!bytes) return false;
-    auto tree = xt::parse_xml(std::move(*bytes));
-    if (!tree) return false;
-    auto doc = wml_read_document(*tree);
-    EXPECT_TRUE(doc) << xt::display(doc.error());
-    if (!doc) return false;
-    out = {GetParam().filename().string(), std::move(*tree), std::move(*doc)};
-    return true;
-  }
-};
-
-TEST_P(WmlCorpusFile, ReadsAndKeepsItsInvariants) {
-  CorpusDoc entry;
-  if (!load(entry)) GTEST_SKIP() << "part not readable as XML";
+void reads_and_keeps_its_invariants(const CorpusDoc& entry) {
   ASSERT_TRUE(entry.doc.body);
   Coverage coverage{entry.tree, {}};
   coverage.check(entry.doc.root, {}, entry.doc.root_kept, {entry.doc.body->node});
@@ -355,20 +342,17 @@ TEST_P(WmlCorpusFile, ReadsAndKeepsItsInvariants) {
   EXPECT_EQ(xt::write_tree(entry.tree), entry.tree.source);
 }
 
-TEST_P(WmlCorpusFile, PlainTextMatchesAnIndependentExtraction) {
-  CorpusDoc entry;
-  if (!load(entry)) GTEST_SKIP() << "part not readable as XML";
-  if (!python_installed()) GTEST_SKIP() << "python3 is not installed";
-  const auto extraction = independent_texts(GetParam());
+void plain_text_matches_an_independent_extraction(const std::filesystem::path& file, const CorpusDoc& entry) {
+  const auto extraction = independent_texts(file);
   ASSERT_TRUE(extraction) << extraction.error();
-  if (extraction->refused) GTEST_SKIP() << "the independent reader cannot read it: " << *extraction->refused;
+  if (extraction->refused) return;  // the independent reader cannot read it
   const std::vector<std::string>* expected = &extraction->texts;
   ASSERT_FALSE(expected->empty());
   // A package holding two copies of the part may give the two readers
   // different bytes; such a file says nothing about the model.
   std::uint64_t hash = 0xCBF29CE484222325ull;
   for (const unsigned char byte : entry.tree.source) hash = (hash ^ byte) * 0x100000001B3ull;
-  if (expected->front() != std::to_string(hash)) GTEST_SKIP() << "ambiguous package";
+  if (expected->front() != std::to_string(hash)) return;
   std::vector<const WmlParagraph*> paragraphs;
   collect_paragraphs(entry.doc.body->blocks, paragraphs);
   ASSERT_EQ(paragraphs.size() + 1, expected->size());
@@ -382,9 +366,7 @@ TEST_P(WmlCorpusFile, PlainTextMatchesAnIndependentExtraction) {
 // Every block forced through its writer: the document with the regenerated
 // body parses, passes the namespace check and reads back, and each re-read
 // block writes the same text again.
-TEST_P(WmlCorpusFile, RegeneratedBlocksReadBackToTheSameRecords) {
-  CorpusDoc entry;
-  if (!load(entry)) GTEST_SKIP() << "part not readable as XML";
+void regenerated_blocks_read_back_to_the_same_records(const CorpusDoc& entry) {
   const auto& body = *entry.doc.body;
   std::string regenerated;
   const std::string name = write_start_tag(entry.tree, body.node, "w:body", body.rest, false, regenerated);
@@ -405,8 +387,7 @@ TEST_P(WmlCorpusFile, RegeneratedBlocksReadBackToTheSameRecords) {
   write_end_tag(name, regenerated);
 
   const std::string part = wml_test::replaced(entry.tree, body.node, regenerated);
-  if (xt::check_ns_wellformed(entry.tree.source))
-    GTEST_SKIP() << "the source itself is not namespace well-formed";
+  if (xt::check_ns_wellformed(entry.tree.source)) return;  // the source itself is not well-formed
   ASSERT_EQ(xt::check_ns_wellformed(part), std::nullopt);
   auto tree = xt::parse_xml(part);
   ASSERT_TRUE(tree);
@@ -421,8 +402,32 @@ TEST_P(WmlCorpusFile, RegeneratedBlocksReadBackToTheSameRecords) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, WmlCorpusFile, testing::ValuesIn(corpus_docx()), test_name);
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WmlCorpusFile);
+// The files are enumerated when the test runs, a share of them per shard, so
+// a corpus that changed since the build is read as it is now.
+constexpr std::size_t kShards = 8;
+
+class WmlCorpusShard : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(WmlCorpusShard, EveryFileReadsWritesBackAndMatchesAnIndependentExtraction) {
+  const auto files = corpus_docx();
+  if (files.empty()) GTEST_SKIP() << "no .docx corpus in " << velm_test_support::corpus_dir() / "docx";
+  const bool python = python_installed();
+  std::size_t read = 0;
+  for (std::size_t i = GetParam(); i < files.size(); i += kShards) {
+    SCOPED_TRACE(files[i].filename().string());
+    CorpusDoc entry;
+    if (!load_corpus_doc(files[i], entry)) continue;
+    ++read;
+    reads_and_keeps_its_invariants(entry);
+    if (!entry.doc.body) continue;
+    if (python) plain_text_matches_an_independent_extraction(files[i], entry);
+    regenerated_blocks_read_back_to_the_same_records(entry);
+  }
+  // Some corpus documents fail to read by design, never a whole share.
+  EXPECT_GT(read, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, WmlCorpusShard, testing::Range<std::size_t>(0, kShards));
 
 }  // namespace
 

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "support/zip_builder.hpp"
+#include "zuzi_dez/display_text.hpp"
+#include "zuzi_dez/edit.hpp"
+#include "zuzi_dez/save.hpp"
 #include "zuzi_dez/xlsx.hpp"
 
 namespace zuzi_dez {
@@ -80,6 +86,81 @@ TEST(LoadWorkbook, WhiteSpaceInsideRunPropertiesIsNotText) {
   const auto& sheet = workbook.sheets.at(0);
   EXPECT_EQ(resolve_stored_value(cell_at(sheet, 0, 0)->value, workbook.pool), CellValue::str("Category"));
   EXPECT_EQ(resolve_stored_value(cell_at(sheet, 0, 1)->value, workbook.pool), CellValue::str("Inline"));
+}
+
+// An empty text is a text like any other, wherever it stands in the pool
+// (the first one once crashed the loader): it loads, shows as an empty cell,
+// saves back unchanged and is found again when a cell is set to it.
+TEST(LoadWorkbook, EmptySharedStringsLoadShowAndSaveBack) {
+  struct Case {
+    const char* name;
+    const char* items;
+    std::vector<std::string_view> texts;
+  };
+  const Case cases[] = {
+      {"empty first", "<si><t/></si><si><t>b</t></si>", {"", "b"}},
+      {"empty first, written open", "<si><t></t></si><si><t>b</t></si>", {"", "b"}},
+      {"empty without t", "<si/><si><t>b</t></si>", {"", "b"}},
+      {"empty in the middle", "<si><t>a</t></si><si><t/></si><si><t>b</t></si>", {"a", "", "b"}},
+      {"empty last", "<si><t>a</t></si><si><t>b</t></si><si><t/></si>", {"a", "b", ""}},
+      {"two empty first", "<si><t/></si><si><r><t></t></r></si><si><t>b</t></si>", {"", "", "b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkbookParts parts;
+    parts.shared_strings = c.items;
+    std::string row = R"(<row r="1">)";
+    for (std::size_t i = 0; i < c.texts.size(); ++i) {
+      row +=
+          fmt::format(R"(<c r="{}" t="s"><v>{}</v></c>)", format_a1({0, static_cast<std::uint32_t>(i)}), i);
+    }
+    parts.sheets = {{"S", row + "</row>"}};
+    const velm_opc::Bytes bytes = testing::workbook_zip(parts).build();
+    Workbook workbook = load_ok(bytes);
+    ASSERT_EQ(workbook.pool.texts.size(), c.texts.size());
+    const auto& sheet = workbook.sheets.at(0);
+    for (std::size_t i = 0; i < c.texts.size(); ++i) {
+      EXPECT_EQ(workbook.pool.texts[i], c.texts[i]);
+      const CellValue value =
+          resolve_stored_value(cell_at(sheet, 0, static_cast<std::uint32_t>(i))->value, workbook.pool);
+      EXPECT_EQ(value, CellValue::str(std::string(c.texts[i])));
+      const auto shown = value_display_text(value, std::nullopt, U'.', U',');
+      EXPECT_EQ(shown.has_value(), !c.texts[i].empty()) << i;
+    }
+    const auto unedited = write_workbook(workbook);
+    ASSERT_TRUE(unedited.has_value());
+    EXPECT_EQ(*unedited, bytes);
+    // A cell set to the empty text takes the file's empty item.
+    ASSERT_TRUE(apply_cell_edit(workbook, 0, 1, 0, CellEdit::Text{""}));
+    const auto saved = write_workbook(workbook);
+    ASSERT_TRUE(saved.has_value());
+    const auto again = load_workbook(*saved);
+    ASSERT_TRUE(again.has_value()) << display(again.error());
+    EXPECT_EQ(compare_workbooks(workbook, *again), std::nullopt);
+    EXPECT_EQ(resolve_stored_value(cell_at(again->sheets.at(0), 1, 0)->value, again->pool),
+              CellValue::str(""));
+  }
+}
+
+// Workbooks of the spreadsheet program's pre-release format name their
+// shared strings `sstItem`; every other element of that namespace reads by
+// its local name as the standard's do, and so do these.
+TEST(LoadWorkbook, PreReleaseSharedStringItemsAreRead) {
+  WorkbookParts parts;
+  parts.main_namespace = "http://schemas.microsoft.com/office/excel/2006/2";
+  parts.shared_strings = "<sstItem>Alpha</sstItem><sstItem><t>Beta</t></sstItem><sstItem/>";
+  parts.sheets = {{"S", R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c>)"
+                        R"(<c r="C1"><v>7</v></c><c r="D1" t="s"><v>2</v></c></row>)"}};
+  const velm_opc::Bytes bytes = testing::workbook_zip(parts).build();
+  const Workbook workbook = load_ok(bytes);
+  ASSERT_EQ(workbook.pool.texts.size(), 3u);
+  EXPECT_EQ(workbook.pool.sst_count, 3u);
+  const auto& sheet = workbook.sheets.at(0);
+  EXPECT_EQ(resolve_stored_value(cell_at(sheet, 0, 0)->value, workbook.pool), CellValue::str("Alpha"));
+  EXPECT_EQ(resolve_stored_value(cell_at(sheet, 0, 1)->value, workbook.pool), CellValue::str("Beta"));
+  EXPECT_EQ(resolve_stored_value(cell_at(sheet, 0, 2)->value, workbook.pool), CellValue::num(7));
+  EXPECT_EQ(resolve_stored_value(cell_at(sheet, 0, 3)->value, workbook.pool), CellValue::str(""));
+  EXPECT_EQ(*write_workbook(workbook), bytes);
 }
 
 TEST(LoadWorkbook, LongSharedStringIsCut) {

@@ -149,8 +149,11 @@ TEST(AlternateContentDrawings, CorpusShapesArePlaced) {
       {"poi_document_60316.docx"},
   };
   for (const Case& c : cases) {
-    const std::filesystem::path file = std::filesystem::path(VELM_CORPUS_DIR) / "docx" / c.file;
-    if (!std::filesystem::exists(file)) GTEST_SKIP() << "no corpus file " << file;
+    const std::filesystem::path folder = std::filesystem::path(VELM_CORPUS_DIR) / "docx";
+    if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "corpus folder " << folder << " is missing";
+    // With the corpus there, a file renamed or removed fails the test.
+    const std::filesystem::path file = folder / c.file;
+    ASSERT_TRUE(std::filesystem::exists(file)) << "corpus file " << file << " is missing";
     const Laid laid = lay_out(file);
     ASSERT_TRUE(laid.package) << c.file;
     ASSERT_FALSE(laid.layout.pages.empty()) << c.file;

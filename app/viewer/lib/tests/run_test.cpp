@@ -85,11 +85,38 @@ TEST(PngTool, UnreadableAndMalformedFiles) {
   const Outcome not_zip = run_captured({"--png", temp_png("m.png"), "--file", VELM_TEST_DATA_DIR});
   EXPECT_EQ(not_zip.code, 1);
 
-  const Outcome broken = run_captured(
-      {"--png", temp_png("b.png"), "--file", std::string(VELM_TEST_DATA_DIR) + "/broken_xml.docx"});
+  const std::string broken_path = std::string(VELM_TEST_DATA_DIR) + "/broken_xml.docx";
+  const Outcome broken = run_captured({"--png", temp_png("b.png"), "--file", broken_path});
   EXPECT_EQ(broken.code, 1);
-  EXPECT_TRUE(broken.err.starts_with("wml: ")) << broken.err;
+  EXPECT_TRUE(broken.err.starts_with("wml: " + broken_path + ": ")) << broken.err;
   EXPECT_FALSE(std::filesystem::exists(temp_png("b.png")));
+}
+
+// Each refusal says why and names the file: an encrypted document or another
+// compound file is no package, and a main part that is no document says so.
+TEST(PngTool, RefusalsNameTheFileAndTheReason) {
+  const std::string compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  std::string encrypted_name;
+  for (const char c : std::string_view("EncryptedPackage")) encrypted_name += std::string{c, '\0'};
+  const std::string encrypted = velm_test_support::temp_path("locked.docx").string();
+  std::ofstream(encrypted, std::ios::binary) << compound << std::string(504, '\0') << encrypted_name;
+  const std::string legacy = velm_test_support::temp_path("legacy.docx").string();
+  std::ofstream(legacy, std::ios::binary) << compound << std::string(504, '\0');
+  const std::string not_wml = std::string(VELM_TEST_DATA_DIR) + "/not_wml.docx";
+  struct Case {
+    std::string file;
+    std::string start;
+  };
+  const Case cases[] = {
+      {encrypted, "package: " + encrypted + ": not a zip package: encrypted (password-protected) document"},
+      {legacy, "package: " + legacy + ": not a zip package: compound file"},
+      {not_wml, "model: " + not_wml + ": "},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = run_captured({"--png", temp_png("r.png"), "--file", c.file});
+    EXPECT_EQ(o.code, 1) << c.file;
+    EXPECT_TRUE(o.err.starts_with(c.start)) << o.err;
+  }
 }
 
 TEST(PngTool, WritesThePageAtTheRequestedResolution) {

@@ -148,10 +148,11 @@ namespace {
 
 // A JPEG made by another program, read in place from a corpus document.
 TEST(PageImages, DecodesCorpusJpegAndRefusesItTruncated) {
-  const auto jpeg = velm_test_support::read_zip_entry(
-      std::filesystem::path(VELM_CORPUS_DIR) / "docx" / "poi_document_VariousPictures.docx",
-      "word/media/image5.jpeg");
-  if (!jpeg) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
+  const auto file = velm_test_support::corpus_file("docx", "poi_document_VariousPictures.docx");
+  if (!file && file.error().folder_absent) GTEST_SKIP() << file.error().text;
+  ASSERT_TRUE(file) << file.error().text;
+  const auto jpeg = velm_test_support::read_zip_entry(*file, "word/media/image5.jpeg");
+  ASSERT_TRUE(jpeg);
   const std::vector<std::uint8_t> bytes(jpeg->begin(), jpeg->end());
   const auto decoded = decode_image(bytes);
   ASSERT_TRUE(decoded) << decoded.error();

@@ -136,5 +136,29 @@ TEST_F(UnpackTest, DamagedPackages) {
   EXPECT_FALSE(unpack_package(package, out_));
 }
 
+// Broken compressed streams for which the archive library may give no
+// error text: each is refused with a sentence, never a crash.
+TEST_F(UnpackTest, BrokenCompressedStreamsAreRefusedWithAText) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"gzip header inside a gzip header",
+       std::string("\x1f\x8b\x08\x00\x13\x60\x20\x1f\x8b\x08\x6b\x02\x00", 13)},
+      {"gzip magic alone", std::string("\x1f\x8b", 2)},
+      {"gzip header without data", std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10)},
+      {"empty file", std::string()},
+  };
+  const fs::path package = dir_.path() / "package.tar.gz";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(package, c.bytes);
+    const auto unpacked = unpack_package(package, out_);
+    ASSERT_FALSE(unpacked);
+    EXPECT_FALSE(unpacked.error().empty());
+  }
+}
+
 }  // namespace
 }  // namespace update_test

@@ -25,4 +25,9 @@ struct CoveringCell {
 };
 std::optional<CoveringCell> cell_covering_column(const std::vector<ChildRef>& cells, std::uint64_t column);
 
+// The grid columns a row leaves empty before its first cell (`gridBefore`)
+// and after its last (`gridAfter`): 0 when missing or unreadable, at most 63.
+std::uint64_t grid_before(const std::optional<velm_wml::WmlTrPr>& tr_pr);
+std::uint64_t grid_after(const std::optional<velm_wml::WmlTrPr>& tr_pr);
+
 }  // namespace velm_doc::detail

@@ -10,6 +10,7 @@
 
 #include <velm_doc/insert.hpp>
 #include <velm_doc/structure.hpp>
+#include <velm_doc/table_cmd.hpp>
 
 namespace velm_doc::detail {
 
@@ -28,6 +29,12 @@ inline std::uint32_t saturating_sum(const std::vector<std::uint32_t>& widths) {
   for (const std::uint32_t width : widths) sum += width;
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
 }
+
+// A row's properties as the document has them now: an earlier command's
+// patch of a loaded row wins over the file's.
+std::optional<velm_wml::WmlTrPr> current_row_props(const Doc& doc, const ChildRef& row);
+// The patch that gives `row` the properties `after`.
+RowPatch row_props_patch(const Doc& doc, const ChildRef& row, velm_wml::WmlTrPr after);
 
 // Collects the changes of one command; unless committed, they are all taken
 // back when the batch ends, so a command that fails part-way leaves the
@@ -57,6 +64,11 @@ class ChangeBatch {
   void patch(TablePatch patch) {
     reapply_table_patch(doc_, patch);
     list_.emplace_back(TablePatched{std::move(patch)});
+  }
+  // A row-property patch: applied now, reverted with the batch.
+  void row_patch(RowPatch patch) {
+    reapply_row_patch(doc_, patch);
+    list_.emplace_back(RowPatched{std::move(patch)});
   }
   void commit() {
     committed_ = true;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include <velm_base/number.hpp>
 #include <velm_doc/insert.hpp>
 
 #include "../model_access.hpp"
@@ -86,6 +87,23 @@ std::optional<CoveringCell> cell_covering_column(const std::vector<ChildRef>& ce
     start += span;
   }
   return std::nullopt;
+}
+
+namespace {
+
+std::uint64_t skipped_columns(const std::optional<std::string>& text) {
+  if (!text) return 0;
+  return std::min<std::uint64_t>(velm_base::parse_unsigned_u64(*text).value_or(0), 63);
+}
+
+}  // namespace
+
+std::uint64_t grid_before(const std::optional<velm_wml::WmlTrPr>& tr_pr) {
+  return tr_pr ? skipped_columns(tr_pr->gridBefore) : 0;
+}
+
+std::uint64_t grid_after(const std::optional<velm_wml::WmlTrPr>& tr_pr) {
+  return tr_pr ? skipped_columns(tr_pr->gridAfter) : 0;
 }
 
 }  // namespace detail

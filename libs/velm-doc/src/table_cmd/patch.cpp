@@ -42,6 +42,34 @@ std::uint32_t margin(const std::optional<std::string>& text) {
 
 }  // namespace
 
+namespace detail {
+
+std::optional<velm_wml::WmlTrPr> current_row_props(const Doc& doc, const ChildRef& row) {
+  if (row.ref.is_src()) {
+    if (auto patched = doc.row_patches.find(row.ref.uid); patched != doc.row_patches.end())
+      return patched->second;
+  }
+  return row.row ? row.row->tr_pr : std::nullopt;
+}
+
+RowPatch row_props_patch(const Doc& doc, const ChildRef& row, velm_wml::WmlTrPr after) {
+  RowPatch patch;
+  patch.uid = row.ref.uid;
+  patch.before = current_row_props(doc, row);
+  patch.after = std::move(after);
+  if (row.ref.is_new()) {
+    patch.is_new = true;
+  } else {
+    const bool had = row.row && row.row->tr_pr && !row.row->tr_pr->node.is_none();
+    patch.had_element = had;
+    if (had) patch.tr_pr_node = row.row->tr_pr->node;
+    patch.before_from_file = !doc.row_patches.contains(row.ref.uid);
+  }
+  return patch;
+}
+
+}  // namespace detail
+
 TablePatch make_table_patch(const Doc& doc, NodeRef table, velm_wml::WmlTblGrid grid,
                             velm_wml::WmlTblPr props) {
   TablePatch patch;
@@ -141,14 +169,7 @@ TableCmdResult set_row_height(Doc& doc, NodeRef table, std::uint64_t row, std::u
   const ChildRef& target = (*rows)[row];
   if (target.row && target.row->tbl_pr_ex)
     return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
-  std::optional<velm_wml::WmlTrPr> current;
-  if (auto patched = doc.row_patches.find(target.ref.uid);
-      target.ref.is_src() && patched != doc.row_patches.end()) {
-    current = patched->second;
-  } else if (target.row) {
-    current = target.row->tr_pr;
-  }
-  velm_wml::WmlTrPr after = current.value_or(velm_wml::WmlTrPr{});
+  velm_wml::WmlTrPr after = detail::current_row_props(doc, target).value_or(velm_wml::WmlTrPr{});
   velm_wml::WmlTrHeight height = after.trHeight.value_or(velm_wml::WmlTrHeight{});
   height.val = std::to_string(twips);
   if (rule == HeightRule::Exact) {
@@ -157,18 +178,7 @@ TableCmdResult set_row_height(Doc& doc, NodeRef table, std::uint64_t row, std::u
     height.hRule.reset();
   }
   after.trHeight = std::move(height);
-  RowPatch patch;
-  patch.uid = target.ref.uid;
-  patch.before = current;
-  patch.after = std::move(after);
-  if (target.ref.is_new()) {
-    patch.is_new = true;
-  } else {
-    const bool had = target.row && target.row->tr_pr && !target.row->tr_pr->node.is_none();
-    patch.had_element = had;
-    if (had) patch.tr_pr_node = target.row->tr_pr->node;
-    patch.before_from_file = !doc.row_patches.contains(target.ref.uid);
-  }
+  RowPatch patch = detail::row_props_patch(doc, target, std::move(after));
   reapply_row_patch(doc, patch);
   commit_step(doc, {}, {RowPatched{std::move(patch)}});
   return para;

@@ -30,7 +30,9 @@ TableCmdResult insert_row(Doc& doc, NodeRef table, NodeRef row, RowSide side) {
   const auto i = detail::index_of(*rows, row);
   if (!i) return std::unexpected(detail::table_error(TableEditErrorKind::NotInCell));
   velm_wml::WmlRow fresh;
-  if ((*rows)[*i].row) fresh.tr_pr = (*rows)[*i].row->tr_pr;
+  // The new row keeps the grid columns the row leaves empty before and after
+  // its cells, or the table turns ragged.
+  fresh.tr_pr = detail::current_row_props(doc, (*rows)[*i]);
   const auto cells = row_cells_at(doc, row);
   if (!cells) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   for (std::size_t c = 0; c < cells->size(); ++c) {

@@ -36,7 +36,12 @@ TableCmdResult split_columns(Doc& doc, NodeRef table, NodeRef row, NodeRef cell,
   // Copied now: the records the list points into move when nodes are added.
   const ChildRef target = (*cells)[*index];
   const auto target_props = tc_pr_of(target);
-  std::uint64_t g = 0;
+  const auto rows = table_rows_at(doc, table);
+  if (!rows) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
+  const auto row_index = detail::index_of(*rows, row);
+  if (!row_index) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
+  // Grid columns the row leaves empty before its first cell come first.
+  std::uint64_t g = detail::grid_before(detail::current_row_props(doc, (*rows)[*row_index]));
   for (std::size_t i = 0; i < *index; ++i)
     g += (*cells)[i].cell ? velm_wml::grid_span((*cells)[i].cell->tc_pr) : 1;
   const std::uint64_t s = target.cell ? velm_wml::grid_span(target.cell->tc_pr) : 1;
@@ -71,8 +76,6 @@ TableCmdResult split_columns(Doc& doc, NodeRef table, NodeRef row, NodeRef cell,
   const auto records = table_grid_and_props(doc, table);
   if (!records || records->grid->cols.size() <= g)
     return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
-  const auto rows = table_rows_at(doc, table);
-  if (!rows) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   struct Covering {
     NodeRef row;
     detail::CoveringCell cell;
@@ -80,12 +83,29 @@ TableCmdResult split_columns(Doc& doc, NodeRef table, NodeRef row, NodeRef cell,
     std::vector<WmlParagraph> paras;
   };
   std::vector<Covering> others;
+  // Rows that leave the split column empty widen the empty stretch instead.
+  std::vector<RowPatch> widened;
   for (const ChildRef& other : *rows) {
     if (other.ref == row) continue;
     const auto other_cells = row_cells_at(doc, other.ref);
     if (!other_cells) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
-    auto covering = detail::cell_covering_column(*other_cells, g);
-    if (!covering) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
+    const auto other_props = detail::current_row_props(doc, other);
+    const std::uint64_t before = detail::grid_before(other_props);
+    auto covering = g < before ? std::nullopt : detail::cell_covering_column(*other_cells, g - before);
+    if (!covering) {
+      std::uint64_t spanned = before;
+      for (const ChildRef& c : *other_cells) spanned += c.cell ? velm_wml::grid_span(c.cell->tc_pr) : 1;
+      const bool in_before = g < before;
+      if (!in_before && g >= spanned + detail::grid_after(other_props))
+        return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
+      if (other.row && other.row->tbl_pr_ex)
+        return std::unexpected(detail::table_error(TableEditErrorKind::InvalidRegion));
+      velm_wml::WmlTrPr props = other_props.value_or(velm_wml::WmlTrPr{});
+      (in_before ? props.gridBefore : props.gridAfter) =
+          std::to_string((in_before ? before : detail::grid_after(other_props)) + k - 1);
+      widened.push_back(detail::row_props_patch(doc, other, std::move(props)));
+      continue;
+    }
     if (covering->tc_pr && covering->tc_pr->vMerge)
       return std::unexpected(detail::table_error(TableEditErrorKind::InvalidRegion));
     auto own = cell_paragraphs(doc, covering->ref);
@@ -105,6 +125,7 @@ TableCmdResult split_columns(Doc& doc, NodeRef table, NodeRef row, NodeRef cell,
 
   detail::ChangeBatch changes(doc);
   changes.patch(std::move(patch));
+  for (RowPatch& widen : widened) changes.row_patch(std::move(widen));
   for (Covering& other : others) {
     if (!changes.remove(other.cell.ref))
       return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
@@ -182,8 +203,12 @@ TableCmdResult split_rows(Doc& doc, NodeRef table, NodeRef row, NodeRef cell, st
   const auto row_index = detail::index_of(*rows, row);
   if (!row_index) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   const std::optional<NodeRef> next_row = after(*rows, *row_index);
+  // The new rows keep the row's properties, so the grid columns it leaves
+  // empty before and after its cells stay empty in them too.
+  const auto row_props = detail::current_row_props(doc, (*rows)[*row_index]);
   for (std::uint64_t g = 1; g < r; ++g) {
     velm_wml::WmlRow fresh;
+    fresh.tr_pr = row_props;
     for (std::size_t i = 0; i < others.size(); ++i) {
       velm_wml::WmlCell made;
       if (i == *index) {

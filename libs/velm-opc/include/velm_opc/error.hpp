@@ -26,6 +26,7 @@ enum class PackageErrorKind : std::uint8_t {
   Arithmetic,
   SaveRefused,
   TooLarge,
+  NotAPackage,
 };
 
 using ByteRange = std::pair<std::uint64_t, std::uint64_t>;  // start, exclusive end
@@ -101,9 +102,16 @@ struct PackageError {
     bool operator==(const TooLarge&) const = default;
   };
 
+  // Bytes that are some other kind of file; `reason` is always one of the
+  // static texts in `not_a_package_reason`.
+  struct NotAPackage {
+    std::string_view reason;
+    bool operator==(const NotAPackage&) const = default;
+  };
+
   using Detail =
       std::variant<Truncated, NoEocd, BadSignature, MultiDisk, Zip64, Overlap, UnsupportedMethod, Inflate,
-                   SizeMismatch, CrcMismatch, PartNotFound, Arithmetic, SaveRefused, TooLarge>;
+                   SizeMismatch, CrcMismatch, PartNotFound, Arithmetic, SaveRefused, TooLarge, NotAPackage>;
   Detail detail;
 
   PackageErrorKind kind() const noexcept { return static_cast<PackageErrorKind>(detail.index()); }
@@ -115,6 +123,13 @@ inline constexpr std::string_view kLocatorMissing = "locator missing";
 inline constexpr std::string_view kLocatorSignatureNotFound = "locator signature not found";
 inline constexpr std::string_view kEocd64SignatureNotFound = "eocd64 signature not found";
 }  // namespace zip64_reason
+
+namespace not_a_package_reason {
+// A password-protected document is a compound file holding the package
+// encrypted.
+inline constexpr std::string_view kEncrypted = "encrypted (password-protected) document";
+inline constexpr std::string_view kCompoundFile = "compound file of an older binary format";
+}  // namespace not_a_package_reason
 
 // The one-sentence text shown to people ("part not found: word/document.xml").
 std::string display(const PackageError& error);

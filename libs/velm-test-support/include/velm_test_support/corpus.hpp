@@ -3,6 +3,7 @@
 // checkout (tests skip their corpus cases when it is absent), and zip entries
 // read with libarchive.
 
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,8 +18,20 @@ std::filesystem::path corpus_dir();
 
 // The files of the corpus subfolder `folder` ("docx", "xlsx", ...) whose
 // extension is one of `extensions` (".docx"), or every regular file when
-// `extensions` is empty; sorted; empty when the folder is absent.
+// `extensions` is empty; sorted; read when called, so a corpus changed since
+// the build is seen as it is. Empty when the folder is absent, which is said
+// on the error stream, once per test program, naming the folder.
 std::vector<std::filesystem::path> corpus_files(std::string_view folder, std::vector<std::string> extensions);
+
+// Why a named corpus file is not there: the whole folder is absent (the
+// caller skips; said once as above), or the folder is there without the file
+// (renamed or removed: the caller fails rather than pass on nothing).
+struct CorpusFileMissing {
+  bool folder_absent = false;
+  std::string text;
+};
+std::expected<std::filesystem::path, CorpusFileMissing> corpus_file(std::string_view folder,
+                                                                    std::string_view name);
 
 // Whether a start tag's text begins with `<` and exactly the qualified name
 // `name` (so "<w:pPrChange" is not "w:pPr"): tells tags apart in large parts

@@ -31,6 +31,8 @@ class PoolTexts {
   [[nodiscard]] bool empty() const noexcept { return count_ == 0; }
   [[nodiscard]] std::string_view operator[](std::size_t position) const noexcept {
     const Entry& entry = chunks_[position >> kChunkShift][position & kChunkMask];
+    // An empty text names no block: none may exist yet when it is stored.
+    if (entry.length == 0) return {};
     return std::string_view(blocks_[entry.block].data() + entry.offset, entry.length);
   }
   // The text at `position`; asking past the end is a caller's bug and stops

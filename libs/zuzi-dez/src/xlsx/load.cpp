@@ -55,7 +55,11 @@ Result<void> load_shared_strings(const velm_opc::ZipArchive& archive, StringPool
   if (!tree) return std::unexpected(tree.error());
   if (tree->root) {
     for (const auto& child : tree->children_of(*tree->root)) {
-      if (!child.is_element() || xlsx::element_local_name(*tree, child.node) != "si") continue;
+      if (!child.is_element()) continue;
+      // The pre-release format names its items `sstItem`; its other
+      // elements read by local name as the standard's do.
+      const std::string_view name = xlsx::element_local_name(*tree, child.node);
+      if (name != "si" && name != "sstItem") continue;
       if (pool.texts.size() >= limits::kSharedStrings) {
         return std::unexpected(WorkbookError::TooLarge{limits::kSharedStringsWhat, limits::kSharedStrings,
                                                        pool.texts.size() + 1});

@@ -93,12 +93,16 @@ struct WorkbookParts {
   std::vector<std::pair<std::string, std::string>> sheets;  // name, sheetData inner XML
   std::string shared_strings;                               // `si` items, empty for no part
   std::string styles;                                       // whole styles part, empty for none
+  // The main namespace of the workbook, string and sheet parts.
+  std::string main_namespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 };
 
-inline std::string worksheet_xml(std::string_view sheet_data) {
-  return std::string(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)") +
-         R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
-         R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)" +
+inline std::string worksheet_xml(
+    std::string_view sheet_data,
+    std::string_view main_namespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main") {
+  return std::string(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)") + R"(<worksheet xmlns=")" +
+         std::string(main_namespace) +
+         R"(" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)" +
          "<sheetData>" + std::string(sheet_data) + "</sheetData></worksheet>";
 }
 
@@ -146,24 +150,22 @@ inline ZipBuilder workbook_zip(const WorkbookParts& parts) {
       R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
       R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>)"
       R"(</Relationships>)");
-  zip.add(
-      "xl/workbook.xml",
-      R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
-      R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)" +
-          sheets + "</sheets></workbook>");
+  zip.add("xl/workbook.xml",
+          R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns=")" + parts.main_namespace +
+              R"(" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)" +
+              sheets + "</sheets></workbook>");
   zip.add(
       "xl/_rels/workbook.xml.rels",
       R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)" +
           relationships + "</Relationships>");
   if (!parts.shared_strings.empty()) {
-    zip.add(
-        "xl/sharedStrings.xml",
-        R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" +
-            parts.shared_strings + "</sst>");
+    zip.add("xl/sharedStrings.xml", R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns=")" +
+                                        parts.main_namespace + R"(">)" + parts.shared_strings + "</sst>");
   }
   if (!parts.styles.empty()) zip.add("xl/styles.xml", parts.styles);
   for (std::size_t i = 0; i < parts.sheets.size(); ++i) {
-    zip.add("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", worksheet_xml(parts.sheets[i].second));
+    zip.add("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml",
+            worksheet_xml(parts.sheets[i].second, parts.main_namespace));
   }
   return zip;
 }
