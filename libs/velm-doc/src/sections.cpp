@@ -210,7 +210,15 @@ void set_para_sect_pr(Doc& doc, std::size_t slot, std::size_t para, const WmlSec
     if (local_is(doc.xml, child.node, "sectPr")) doc.replacements[child.node] = std::string();
   }
   ppr->sectPr = section;
-  doc.dirty_slots.insert(slot);
+  // A paragraph still written from the file takes its section through the
+  // replacement text of the sectPr element (the callers set it), so that
+  // taking the text away gives back the file's bytes; a paragraph written
+  // anew already, or folded into a replacement of its own, is written anew.
+  const Slot& at = doc.slots[slot];
+  const bool from_file = !section.node.is_none() && !at.src_node.is_none() &&
+                         !doc.dirty_slots.contains(slot) &&
+                         velm_xmltree::override_text(doc.replacements, at.src_node) == nullptr;
+  if (!from_file) doc.dirty_slots.insert(slot);
 }
 
 bool set_sect_margins(Doc& doc, std::size_t index, const PageMargins& margins) {

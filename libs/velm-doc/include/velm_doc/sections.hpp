@@ -50,8 +50,11 @@ velm_wml::WmlSection with_page_margins(const velm_xmltree::XmlTree& tree, const 
                                        const PageMargins& margins);
 velm_wml::WmlSection with_page_setup(const velm_xmltree::XmlTree& tree, const velm_wml::WmlSection& section,
                                      const PageSetup& setup);
-// Gives a paragraph new typed section properties; the slot becomes dirty so
-// that the paragraph is written anew even after a rebuild folded it.
+// Gives a paragraph new typed section properties. A paragraph written from
+// the file keeps its bytes and takes the section through the replacement
+// text the caller sets for the sectPr element; otherwise (no such element, or
+// the paragraph rewritten or folded by a rebuild) the slot becomes dirty so
+// that the paragraph is written anew.
 void set_para_sect_pr(Doc& doc, std::size_t slot, std::size_t para, const velm_wml::WmlSection& section);
 std::string sect_pr_text(const velm_xmltree::XmlTree& tree, const velm_wml::WmlSection& section);
 
