@@ -9,6 +9,8 @@ JOBS ?= $(shell nproc)
 SAMPLE_DOCX := app/viewer/lib/tests/data/sample.docx
 ARGS ?= --png $(BUILD)/sample-page-1.png --file $(SAMPLE_DOCX)
 FUZZ_SECONDS ?= 60
+# Real files the fuzz targets start from, read in place.
+CORPUS ?= ../shared/corpus
 CMAKE_GEN := -G Ninja
 
 # Let ccache share results between clones in other folders (CI builds a
@@ -49,9 +51,17 @@ fuzz:
 	@bash scripts/install-deps.sh --fuzz
 	CC=clang-16 CXX=clang++-16 cmake -S . -B $(BUILD)/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELM_FUZZ=ON
 	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	@python3 fuzz/seeds/make_seeds.py $(BUILD)/fuzz/seeds
 	@for f in $(BUILD)/fuzz/fuzz/fuzz-*; do \
-	  [ -x "$$f" ] || continue; echo "== $$f"; mkdir -p $(BUILD)/fuzz/corpus/$$(basename $$f); \
-	  "$$f" -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $(BUILD)/fuzz/corpus/$$(basename $$f) || exit 1; \
+	  [ -x "$$f" ] || continue; name=$$(basename $$f); echo "== $$f"; mkdir -p $(BUILD)/fuzz/corpus/$$name; \
+	  seeds=""; [ -d $(BUILD)/fuzz/seeds/$$name ] && seeds=$(BUILD)/fuzz/seeds/$$name; \
+	  case $$name in \
+	    fuzz-sheet_load) seeds="$$seeds $(CORPUS)/xlsx $(CORPUS)/hostile" ;; \
+	    fuzz-drawing_read|fuzz-opc_open) seeds="$$seeds $(CORPUS)/docx" ;; \
+	  esac; \
+	  for d in $$seeds; do [ -d "$$d" ] || echo "fuzz: seed folder $$d is missing"; done; \
+	  "$$f" -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $(BUILD)/fuzz/corpus/$$name \
+	    $$(for d in $$seeds; do [ -d "$$d" ] && echo "$$d"; done) || exit 1; \
 	done
 
 clean:

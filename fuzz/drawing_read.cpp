@@ -1,5 +1,6 @@
-// deps: velm-dml
-// Arbitrary text as a part holding drawings: every `graphic` element reads
+// deps: velm-dml velm-opc
+// Arbitrary text as a part holding drawings (or a package, whose XML parts
+// are each read so): every `graphic` element reads
 // without crashing, the text read as a custom geometry or a theme refuses or
 // accepts, and each shape's geometry (a preset with the file's adjust
 // values, or its custom one) evaluates at the shape's own size to finite
@@ -18,6 +19,7 @@
 #include "velm_dml/geom/geom.hpp"
 #include "velm_dml/geom/preset.hpp"
 #include "velm_dml/theme.hpp"
+#include "velm_opc/raw.hpp"
 #include "velm_xmltree/tree.hpp"
 
 namespace {
@@ -80,14 +82,11 @@ void check_group(const velm_dml::DmlGroup& group) {
   }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
+void read_part(std::string_view text) {
   (void)geom::parse_cust_geom_text(text);
   (void)velm_dml::parse_theme_fonts(text);
   auto tree = velm_xmltree::parse_xml(std::string(text));
-  if (!tree) return 0;
+  if (!tree) return;
   (void)velm_dml::parse_theme_colors(*tree);
   for (std::uint32_t i = 0; i < tree->nodes.size(); ++i) {
     const velm_xmltree::NodeId node{i};
@@ -98,6 +97,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto* picture = std::get_if<velm_dml::DmlPicture>(&drawing.content))
       check_props(picture->props);
     if (const auto* group = std::get_if<velm_dml::DmlGroup>(&drawing.content)) check_group(*group);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (!text.starts_with("PK\x03\x04")) {
+    read_part(text);
+    return 0;
+  }
+  // Real documents as seeds: each XML part of the package.
+  auto archive = velm_opc::open_zip(velm_opc::Bytes(data, data + size));
+  if (!archive) return 0;
+  for (const velm_opc::ZipEntry& entry : archive->entries) {
+    if (!entry.name.ends_with(".xml") || entry.uncompressed_size > (4u << 20)) continue;
+    if (auto bytes = velm_opc::read_entry(*archive, entry.index)) read_part(velm_opc::as_text(*bytes));
   }
   return 0;
 }
