@@ -58,6 +58,7 @@ fuzz:
 	  case $$name in \
 	    fuzz-sheet_load) seeds="$$seeds $(CORPUS)/xlsx $(CORPUS)/hostile" ;; \
 	    fuzz-drawing_read|fuzz-opc_open) seeds="$$seeds $(CORPUS)/docx" ;; \
+	    fuzz-icon_svg) seeds="$$seeds libs/dozu-du/icons" ;; \
 	  esac; \
 	  for d in $$seeds; do [ -d "$$d" ] || echo "fuzz: seed folder $$d is missing"; done; \
 	  "$$f" -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $(BUILD)/fuzz/corpus/$$name \
