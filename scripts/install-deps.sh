@@ -18,8 +18,12 @@ packages=(
   libfmt-dev zlib1g-dev libarchive-dev nlohmann-json3-dev libtomlplusplus-dev
   libcurl4-openssl-dev libsodium-dev libicu-dev libpng-dev libjpeg62-turbo-dev
   libfreetype-dev libharfbuzz-dev libcairo2-dev libsdl2-dev libdbus-1-dev
-  # fonts: the embedded interface faces and the fixed set the tests rely on
+  # fonts: the embedded interface faces and the fixed set the tests rely on; at
+  # run time also the metric-compatible stand-ins for Arial, Helvetica, Times New
+  # Roman, Courier New (Liberation), Calibri (Carlito) and Cambria (Caladea), and
+  # one face with Han, kana and Hangul (WenQuanYi Micro Hei, about 5 MB installed)
   fonts-inter fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
+  fonts-wqy-microhei
   # test helpers: fixtures, archive checks, a spreadsheet program to cross-check against, locales
   python3 python3-docx python3-openpyxl unzip gnumeric locales
   # saved documents opened by the office suite's headless conversion, and the PDF's text layer

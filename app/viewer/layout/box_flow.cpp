@@ -38,7 +38,8 @@ float BoxParagraphFlow::flow_paragraph_in_box(const velm_xmltree::XmlTree& tree,
                                               const velm_wml::WmlParagraph& paragraph, LayoutPage& out,
                                               PrevParaSpacing& spacing, std::optional<std::uint64_t> para_key,
                                               float x, float width, float y, std::vector<LineBox>& lines,
-                                              velm_numbering::ListCounters& counters) {
+                                              velm_numbering::ListCounters& counters,
+                                              std::vector<LineSpan>* spans) {
   const ResolvedParaProps props = resolve_para_props(ctx_.numbering_state, ctx_.styles, tree, paragraph);
   const velm_style::ResolvedPPr& ppr = props.ppr;
   const auto own_style = view_of(props.style_id);
@@ -98,6 +99,7 @@ float BoxParagraphFlow::flow_paragraph_in_box(const velm_xmltree::XmlTree& tree,
                   LineParagraph{inline_items.items, mark, left, width, tabs, squeeze}, frame, anchors);
 
   const LineRecordTarget record{para_key.value_or(0), 0, para_key ? &lines : nullptr};
+  float band_top = y;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const LineRow& row = rows[i];
     place_row(row, jc, out, record,
@@ -105,7 +107,11 @@ float BoxParagraphFlow::flow_paragraph_in_box(const velm_xmltree::XmlTree& tree,
     if (i == 0 && label) {
       place_label_run(*label, out.glyphs, out.rects, x, y, y + row.ascent, row.natural_height);
     }
-    if (!row.same_band_next) y += apply_line_rule(line_spacing, row.natural_height, row.inline_height);
+    if (!row.same_band_next) {
+      y += apply_line_rule(line_spacing, row.natural_height, row.inline_height);
+      if (spans != nullptr) spans->push_back(LineSpan{band_top, y});
+      band_top = y;
+    }
   }
 
   spacing.style_id = recorded_style;

@@ -20,18 +20,28 @@
 
 namespace viewer::layout {
 
+// The vertical extent of one line laid out in a box, in the box's y: where
+// the box's content may be cut between pages.
+struct LineSpan {
+  float top = 0;
+  float bottom = 0;
+  bool operator==(const LineSpan&) const = default;
+};
+
 class CellParagraphFlow {
  public:
   virtual ~CellParagraphFlow() = default;
 
   // Lays `paragraph` out in the box [x, x + width) from `y`: appends what it
-  // draws to `out` and, only when `para_key` is given, one LineBox per line
-  // carrying that key to `lines`. Returns the y below the paragraph.
+  // draws to `out`, only when `para_key` is given one LineBox per line
+  // carrying that key to `lines`, and, unless `spans` is null, every line's
+  // extent to `spans`. Returns the y below the paragraph.
   virtual float flow_paragraph_in_box(const velm_xmltree::XmlTree& tree,
                                       const velm_wml::WmlParagraph& paragraph, LayoutPage& out,
                                       PrevParaSpacing& spacing, std::optional<std::uint64_t> para_key,
                                       float x, float width, float y, std::vector<LineBox>& lines,
-                                      velm_numbering::ListCounters& counters) = 0;
+                                      velm_numbering::ListCounters& counters,
+                                      std::vector<LineSpan>* spans = nullptr) = 0;
 
   // The paragraph's inline items as line building takes them.
   virtual std::vector<InlineItem> paragraph_inline_items(const velm_xmltree::XmlTree& tree,
@@ -49,7 +59,8 @@ class BoxParagraphFlow final : public CellParagraphFlow {
   float flow_paragraph_in_box(const velm_xmltree::XmlTree& tree, const velm_wml::WmlParagraph& paragraph,
                               LayoutPage& out, PrevParaSpacing& spacing,
                               std::optional<std::uint64_t> para_key, float x, float width, float y,
-                              std::vector<LineBox>& lines, velm_numbering::ListCounters& counters) override;
+                              std::vector<LineBox>& lines, velm_numbering::ListCounters& counters,
+                              std::vector<LineSpan>* spans = nullptr) override;
 
   std::vector<InlineItem> paragraph_inline_items(const velm_xmltree::XmlTree& tree,
                                                  const velm_wml::WmlParagraph& paragraph) override;

@@ -1,6 +1,7 @@
 #include "viewer/layout/font_resolution.hpp"
 
 #include <algorithm>
+#include <span>
 
 namespace viewer::layout {
 namespace {
@@ -37,23 +38,60 @@ std::string_view east_asian_fallback(const fonts::FontFace& face, ScriptClass sc
   return {};
 }
 
-fonts::SharedFontFace choose_face(fonts::FontDb& db, const RunProps& request) {
+std::span<const std::string_view> installed_east_asian_families(ScriptClass script) {
+  switch (script) {
+    case ScriptClass::Korean:
+      return kInstalledKoreanFamilies;
+    case ScriptClass::Japanese:
+      return kInstalledJapaneseFamilies;
+    case ScriptClass::Chinese:
+      return kInstalledChineseFamilies;
+    case ScriptClass::Other:
+    case ScriptClass::Emoji:
+      break;
+  }
+  return {};
+}
+
+// The first installed face of the script's list that shows the script; only
+// installed ones are asked for, so no substitution is recorded for them.
+fonts::SharedFontFace installed_east_asian_face(fonts::FontDb& db, const RunProps& request) {
+  for (const std::string_view family : installed_east_asian_families(request.script)) {
+    const auto index = fonts::find_face(db, family, request.bold, request.italic);
+    if (!index) continue;
+    fonts::SharedFontFace face = fonts::face_by_index(db, *index, std::nullopt);
+    if (face && covers(*face, request.script)) return face;
+  }
+  return nullptr;
+}
+
+fonts::GenericFamily kind_of(const LayoutFonts& fonts, const std::string& family) {
+  if (fonts.family_kinds.empty()) return fonts::GenericFamily::Unknown;
+  const auto found = fonts.family_kinds.find(fonts::family_key(family));
+  return found == fonts.family_kinds.end() ? fonts::GenericFamily::Unknown : found->second;
+}
+
+fonts::SharedFontFace choose_face(LayoutFonts& fonts, const RunProps& request) {
+  fonts::FontDb& db = fonts.font_db;
+  const fonts::GenericFamily kind = kind_of(fonts, request.family);
   switch (request.script) {
     case ScriptClass::Emoji: {
       fonts::SharedFontFace emoji = fonts::face_for_family(db, kEmojiFamily, false, false);
       if (emoji && !emoji->requested) return emoji;
-      return fonts::face_for_family(db, request.family, request.bold, request.italic);
+      return fonts::face_for_family(db, request.family, request.bold, request.italic, kind);
     }
     case ScriptClass::Other:
-      return fonts::face_for_family(db, request.family, request.bold, request.italic);
+      return fonts::face_for_family(db, request.family, request.bold, request.italic, kind);
     case ScriptClass::Korean:
     case ScriptClass::Japanese:
     case ScriptClass::Chinese: {
-      fonts::SharedFontFace face = fonts::face_for_family(db, request.family, request.bold, request.italic);
+      fonts::SharedFontFace face =
+          fonts::face_for_family(db, request.family, request.bold, request.italic, kind);
       if (!face || covers(*face, request.script)) return face;
       fonts::SharedFontFace fallback = fonts::face_for_family(db, east_asian_fallback(*face, request.script),
                                                               request.bold, request.italic);
       if (fallback && !fallback->requested) return fallback;
+      if (fonts::SharedFontFace installed = installed_east_asian_face(db, request)) return installed;
       return face;
     }
   }
@@ -77,7 +115,7 @@ const velm_text::ShapingFace* resolve_font_with_fallback(LayoutFonts& fonts, con
   FontRequestKey key = key_of(request);
   auto cached = fonts.font_resolution_cache.find(key);
   if (cached == fonts.font_resolution_cache.end()) {
-    fonts::SharedFontFace face = choose_face(fonts.font_db, request);
+    fonts::SharedFontFace face = choose_face(fonts, request);
     if (!face) return nullptr;
     // Face keys are unique per file and face index, so an existing shaping
     // face under the key was built from this very face.
@@ -124,6 +162,38 @@ RunProps covering_request(LayoutFonts& fonts, const RunProps& request, std::stri
     if (shows_every_character(fonts, fallback, text)) return fallback;
   }
   return request;
+}
+
+fonts::GenericFamily generic_family_of(const velm_style::FontTableEntry& entry) {
+  using velm_style::FontFamilyClass;
+  using velm_style::FontPitch;
+  if (entry.pitch == FontPitch::Fixed) return fonts::GenericFamily::Monospace;
+  switch (entry.family) {
+    case FontFamilyClass::Modern:
+      return entry.pitch == FontPitch::Variable ? fonts::GenericFamily::Sans
+                                                : fonts::GenericFamily::Monospace;
+    case FontFamilyClass::Swiss:
+      return fonts::GenericFamily::Sans;
+    case FontFamilyClass::Roman:
+      return fonts::GenericFamily::Serif;
+    case FontFamilyClass::Auto:
+    case FontFamilyClass::Script:
+    case FontFamilyClass::Decorative:
+      break;
+  }
+  return fonts::GenericFamily::Unknown;
+}
+
+void set_family_kinds(LayoutFonts& fonts, const velm_style::FontTable& table) {
+  std::unordered_map<std::string, fonts::GenericFamily> kinds;
+  for (const velm_style::FontTableEntry& entry : table.fonts) {
+    const fonts::GenericFamily kind = generic_family_of(entry);
+    // The first entry for a name wins, as the first match does elsewhere.
+    if (kind != fonts::GenericFamily::Unknown) kinds.try_emplace(fonts::family_key(entry.name), kind);
+  }
+  if (kinds == fonts.family_kinds) return;
+  fonts.family_kinds = std::move(kinds);
+  fonts.font_resolution_cache.clear();
 }
 
 std::string resolved_font_key(const LayoutFonts& fonts, const RunProps& request) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_map>
 
+#include <velm_style/font_table.hpp>
+
 #include "fonts/font_db.hpp"
 #include "velm_text/shape.hpp"
 #include "viewer/layout/run_props.hpp"
@@ -41,7 +43,19 @@ struct LayoutFonts {
   // Line building's shaped words; keyed by face key, so a style reload
   // leaves it valid.
   ShapedTextCache shaped_texts;
+  // The kind of face the document's font table gives each family, by
+  // `fonts::family_key`: what stands in when the family is missing.
+  std::unordered_map<std::string, fonts::GenericFamily> family_kinds;
 };
+
+// Takes the kinds of face a document's font table gives; a change empties
+// the resolution cache, whose answers may rest on the old kinds.
+void set_family_kinds(LayoutFonts& fonts, const velm_style::FontTable& table);
+
+// The kind a font table entry describes: fixed pitch or the "modern" class
+// (unless its pitch is variable) is monospaced, "swiss" and a variable
+// "modern" are sans, "roman" is serif; anything else is unknown.
+fonts::GenericFamily generic_family_of(const velm_style::FontTableEntry& entry);
 
 // Font state over the system font folders (and the embedded interface faces).
 LayoutFonts load_layout_fonts();
@@ -52,6 +66,19 @@ inline constexpr std::string_view kKoreanSerifFallback = "Batang";
 inline constexpr std::string_view kJapaneseFallback = "MS Mincho";
 inline constexpr std::string_view kChineseFallback = "SimSun";
 inline constexpr std::string_view kEmojiFamily = "Apple Color Emoji";
+
+// Installed families tried, in order, when the well-known family for an
+// East-Asian script is missing too; each is taken only where it has the
+// script's characters.
+inline constexpr std::string_view kInstalledChineseFamilies[] = {"Noto Sans CJK SC", "Noto Serif CJK SC",
+                                                                 "WenQuanYi Micro Hei", "WenQuanYi Zen Hei",
+                                                                 "Droid Sans Fallback"};
+inline constexpr std::string_view kInstalledJapaneseFamilies[] = {"Noto Sans CJK JP", "Noto Serif CJK JP",
+                                                                  "WenQuanYi Micro Hei", "WenQuanYi Zen Hei",
+                                                                  "Droid Sans Fallback"};
+inline constexpr std::string_view kInstalledKoreanFamilies[] = {"Noto Sans CJK KR", "Noto Serif CJK KR",
+                                                                "WenQuanYi Micro Hei", "WenQuanYi Zen Hei",
+                                                                "Droid Sans Fallback"};
 
 // The shaping face for the request's family, bold, italic and script class,
 // or null when no face could be found or prepared (the text then measures

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <velm_base/diag.hpp>
+#include <velm_style/font_table.hpp>
 #include <velm_style/settings.hpp>
 #include <velm_xmltree/tree.hpp>
 
@@ -68,6 +69,7 @@ LayoutContext prepare_layout_context(const ContextPartBytes& parts, LayoutFonts 
   const bool settings_ok = parts.settings && settings_readable(*parts.settings);
   if (settings_ok) ctx.theme_font_lang = velm_style::read_theme_font_lang(*parts.settings);
   ctx.fonts = std::move(fonts);
+  set_family_kinds(ctx.fonts, velm_style::read_font_table(parts.font_table.value_or(std::string_view{})));
   ctx.styles = velm_style::parse_styles(
       parts.styles.value_or(std::string_view{}), std::move(theme_fonts),
       ctx.theme_font_lang ? std::optional<std::string_view>(*ctx.theme_font_lang) : std::nullopt);

@@ -46,13 +46,14 @@ struct LayoutContext {
   std::unordered_map<std::string, float> hf_heights;
 };
 
-// The bytes of the four parts a context is built from, each absent when the
+// The bytes of the five parts a context is built from, each absent when the
 // package has no such part.
 struct ContextPartBytes {
   std::optional<std::string_view> styles;
   std::optional<std::string_view> theme;
   std::optional<std::string_view> numbering;
   std::optional<std::string_view> settings;
+  std::optional<std::string_view> font_table;
 };
 
 // The scheme used where a document has no theme colours (dk1 to folHlink).

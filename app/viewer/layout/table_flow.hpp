@@ -1,10 +1,12 @@
 #pragma once
 // Tables on pages: the model is built, the columns measured and fitted, the
 // cell paragraphs flowed row by row into a buffer, and each row placed whole
-// on the page where it fits (a row never splits; one taller than a page runs
-// past its bottom). Border lines are filled rectangles centred on the cell
-// edges; every placed cell of a top-level table gets a CellBox. A table
-// inside a cell is laid out into a box and gives only its height.
+// on the page where it fits. Only a row taller than an empty page splits: at
+// line boundaries, each cell's content continuing in its own column on the
+// following pages. Border lines are filled rectangles centred on the cell
+// edges; every placed cell of a top-level table gets a CellBox (one per page
+// a split row touches). A table inside a cell is laid out into a box and
+// gives only its height.
 
 #include <cstdint>
 #include <optional>
@@ -58,6 +60,7 @@ struct CellContent {
   std::size_t rects_begin = 0, rects_end = 0;
   std::size_t images_begin = 0, images_end = 0;
   std::size_t lines_begin = 0, lines_end = 0;
+  std::size_t spans_begin = 0, spans_end = 0;
   float height = 0;  // content and both margins
 };
 
@@ -68,6 +71,7 @@ struct TableRowLayout {
   std::vector<CellLines> cell_lines;      // one per placed cell
   std::vector<bool> cell_has_table;       // one per placed cell
   std::vector<CellContent> cell_content;  // one per placed cell
+  std::vector<LineSpan> line_spans;       // every line of every cell, nested tables' included
   float height = 0;                       // the tallest laid-out cell, at least 0
 };
 
@@ -85,9 +89,10 @@ void flow_table_on_page(PageCursor& cursor, const TableFlowEnv& env, const velm_
                         std::uint64_t table_para_no);
 
 // Lays `table` out into `out` from (0, 0) at `width`; returns its height.
+// Unless `spans` is null, the extent of every line in it goes there.
 float layout_nested_table(const TableFlowEnv& env, const velm_wml::WmlTable& table, LayoutPage& out,
                           std::vector<LineBox>& out_lines, float width,
-                          velm_numbering::ListCounters& counters);
+                          velm_numbering::ListCounters& counters, std::vector<LineSpan>* spans = nullptr);
 
 // Lays one row's cells out, paired with its placed cells by position.
 TableRowLayout layout_table_row(const TableFlowEnv& env, const velm_wml::WmlRow& row,

@@ -43,7 +43,7 @@ struct CellFlow {
   void paragraph(const velm_wml::WmlParagraph& paragraph, std::optional<std::uint64_t> key) {
     const std::size_t before = row.lines.size();
     y = env.paragraphs.flow_paragraph_in_box(env.tree, paragraph, row.content, spacing, key, placed.content_x,
-                                             placed.content_width, y, row.lines, counters);
+                                             placed.content_width, y, row.lines, counters, &row.line_spans);
     if (key) take_in_keys(lines, row.lines, before);
   }
 
@@ -57,13 +57,15 @@ struct CellFlow {
     inner.depth = env.depth + 1;
     LayoutPage buffer;
     std::vector<LineBox> nested_lines;
-    const float height =
-        layout_nested_table(inner, table, buffer, nested_lines, placed.content_width, counters);
+    std::vector<LineSpan> nested_spans;
+    const float height = layout_nested_table(inner, table, buffer, nested_lines, placed.content_width,
+                                             counters, &nested_spans);
     append_page_content(row.content, buffer, placed.content_x, y);
     for (auto& line : nested_lines) {
       move_line(line, placed.content_x, y);
       row.lines.push_back(std::move(line));
     }
+    for (const LineSpan& span : nested_spans) row.line_spans.push_back({span.top + y, span.bottom + y});
     y += height;
   }
 };
@@ -112,6 +114,7 @@ TableRowLayout layout_table_row(const TableFlowEnv& env, const velm_wml::WmlRow&
     marks.rects_begin = marks.rects_end = layout.content.rects.size();
     marks.images_begin = marks.images_end = layout.content.images.size();
     marks.lines_begin = marks.lines_end = layout.lines.size();
+    marks.spans_begin = marks.spans_end = layout.line_spans.size();
     // The first row of a vertical merge holds its content; the cells it
     // covers stay empty and do not size their rows.
     if (box.vmerge == velm_layout::VMerge::Continue) continue;
@@ -135,6 +138,7 @@ TableRowLayout layout_table_row(const TableFlowEnv& env, const velm_wml::WmlRow&
     marks.rects_end = layout.content.rects.size();
     marks.images_end = layout.content.images.size();
     marks.lines_end = layout.lines.size();
+    marks.spans_end = layout.line_spans.size();
     marks.height = flow.y + box.margin_bottom;
     layout.height = std::max(layout.height, marks.height);
   }
@@ -156,6 +160,10 @@ void align_cells_vertically(TableRowLayout& row, const velm_layout::TableRowMode
     for (std::size_t i = marks.rects_begin; i < marks.rects_end; ++i) row.content.rects[i].y += dy;
     for (std::size_t i = marks.images_begin; i < marks.images_end; ++i) row.content.images[i].y += dy;
     for (std::size_t i = marks.lines_begin; i < marks.lines_end; ++i) move_line(row.lines[i], 0, dy);
+    for (std::size_t i = marks.spans_begin; i < marks.spans_end; ++i) {
+      row.line_spans[i].top += dy;
+      row.line_spans[i].bottom += dy;
+    }
   }
 }
 

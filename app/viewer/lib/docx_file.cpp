@@ -79,7 +79,7 @@ layout::ContextPartBytes DocxFile::context_parts() const {
   const auto view = [](const std::optional<std::string>& s) {
     return s ? std::optional<std::string_view>(*s) : std::nullopt;
   };
-  return {view(styles), view(theme), view(numbering), view(settings)};
+  return {view(styles), view(theme), view(numbering), view(settings), view(font_table)};
 }
 
 std::optional<std::string_view> DocxFile::footnotes_view() const {
@@ -138,6 +138,8 @@ std::expected<DocxFile, DocxLoadError> load_docx_file(const std::filesystem::pat
         file.settings = text_part(*archive, name);
       } else if (rel_is(rel, "theme")) {
         file.theme = text_part(*archive, name);
+      } else if (rel_is(rel, "fontTable")) {
+        file.font_table = text_part(*archive, name);
       } else if (rel_is(rel, "footnotes")) {
         file.footnotes = text_part(*archive, name);
       } else if (rel_is(rel, "header") || rel_is(rel, "footer")) {

@@ -23,6 +23,7 @@ struct DocxFile {
   std::optional<std::string> settings;
   std::optional<std::string> theme;
   std::optional<std::string> footnotes;
+  std::optional<std::string> font_table;
   layout::LayoutParts parts;  // headers, footers and media
 
   layout::ContextPartBytes context_parts() const;

@@ -117,12 +117,54 @@ std::optional<std::pair<std::string_view, std::size_t>> fallback_families(const 
   return std::nullopt;
 }
 
-// Substitution for a request nothing matched: the fallback chain, and when
-// even that misses, the embedded interface face, so text is never dropped.
-SharedFontFace substitute(FontDb& db, std::string_view requested, bool bold, bool italic) {
+std::optional<std::pair<std::string_view, std::size_t>> metric_substitute(const FontDb& db,
+                                                                          std::string_view family, bool bold,
+                                                                          bool italic) {
+  const std::string key = family_key(family);
+  for (const MetricSubstitute& entry : kMetricSubstitutes) {
+    if (family_key(entry.requested) != key) continue;
+    if (auto index = find_face(db, entry.installed, bold, italic)) return std::pair{entry.installed, *index};
+  }
+  return std::nullopt;
+}
+
+std::span<const std::string_view> families_of_kind(GenericFamily kind) {
+  switch (kind) {
+    case GenericFamily::Serif:
+      return kSerifFamilies;
+    case GenericFamily::Sans:
+      return kSansFamilies;
+    case GenericFamily::Monospace:
+      return kMonospaceFamilies;
+    case GenericFamily::Unknown:
+      break;
+  }
+  return {};
+}
+
+std::optional<std::pair<std::string_view, std::size_t>> kind_substitute(const FontDb& db, GenericFamily kind,
+                                                                        bool bold, bool italic) {
+  for (std::string_view family : families_of_kind(kind)) {
+    if (auto index = find_face(db, family, bold, italic)) return std::pair{family, *index};
+  }
+  return std::nullopt;
+}
+
+// Substitution for a request nothing matched (`requested` as asked, `family`
+// its family name): a face drawn to the same widths, then one of the kind
+// the document gave, then the fallback chain, and when even that misses,
+// the embedded interface face, so text is never dropped.
+SharedFontFace substitute(FontDb& db, std::string_view requested, std::string_view family, bool bold,
+                          bool italic, GenericFamily kind) {
   std::string_view used_family;
   std::optional<std::size_t> index;
-  if (auto hit = fallback_families(db, bold, italic)) {
+  if (auto metric = metric_substitute(db, family, bold, italic)) {
+    used_family = metric->first;
+    index = metric->second;
+  } else if (auto of_kind = kind_substitute(db, kind, bold, italic)) {
+    used_family = of_kind->first;
+    index = of_kind->second;
+  } else if (auto hit = fallback_families(db, bold, italic)) {
     used_family = hit->first;
     index = hit->second;
   } else if (auto inter = db.postscript_index.find(family_key(kInterfaceRegularName));
@@ -338,13 +380,14 @@ SharedFontFace face_by_index(FontDb& db, std::size_t index, const std::optional<
   return face;
 }
 
-SharedFontFace face_for_family(FontDb& db, std::string_view family, bool bold, bool italic) {
+SharedFontFace face_for_family(FontDb& db, std::string_view family, bool bold, bool italic,
+                               GenericFamily kind) {
   if (auto index = find_face(db, family, bold, italic)) return face_by_index(db, *index, std::nullopt);
   if (!db.pending.empty()) {
     load_pending_fonts(db);
     if (auto index = find_face(db, family, bold, italic)) return face_by_index(db, *index, std::nullopt);
   }
-  return substitute(db, family, bold, italic);
+  return substitute(db, family, family, bold, italic, kind);
 }
 
 SharedFontFace lookup_family(FontDb& db, std::string_view name) {
@@ -362,7 +405,7 @@ SharedFontFace lookup_family(FontDb& db, std::string_view name) {
   const bool italic = lower.find("italic") != std::string::npos || lower.find("oblique") != std::string::npos;
   const std::string_view base = name.substr(0, name.find('-'));
   if (auto index = find_face(db, base, bold, italic)) return face_by_index(db, *index, std::nullopt);
-  return substitute(db, name, bold, italic);
+  return substitute(db, name, base, bold, italic, GenericFamily::Unknown);
 }
 
 bool add_embedded_font(FontDb& db, std::span<const std::uint8_t> bytes) {

@@ -344,3 +344,68 @@ TEST(FontFile, OnlyRegularFilesUpToTheCapAreRead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FontDb, MissingFamilyTakesItsStandInThenItsKindThenTheChain) {
+  fonts::FontDb db = fonts_test::system_db();
+  for (std::string_view family :
+       {"Liberation Sans", "Liberation Serif", "Liberation Mono", "Carlito", "Caladea"}) {
+    if (!fonts::find_face(db, family, false, false)) GTEST_SKIP() << family << " not installed";
+  }
+  using Kind = fonts::GenericFamily;
+  struct Case {
+    std::string_view requested;
+    Kind kind;
+    bool bold;
+    std::string_view family;  // of the face used
+  };
+  const Case cases[] = {
+      // Drawn to the same widths, whatever kind the document says.
+      {"Arial", Kind::Unknown, false, "Liberation Sans"},
+      {"Helvetica", Kind::Serif, false, "Liberation Sans"},
+      {"arial", Kind::Unknown, true, "Liberation Sans"},
+      {"Times New Roman", Kind::Sans, false, "Liberation Serif"},
+      {"Courier New", Kind::Unknown, false, "Liberation Mono"},
+      {"Calibri", Kind::Monospace, false, "Carlito"},
+      {"Cambria", Kind::Unknown, true, "Caladea"},
+      // No stand-in: the kind picks.
+      {"Verdana", Kind::Sans, false, "Liberation Sans"},
+      {"Consolas", Kind::Monospace, true, "Liberation Mono"},
+      {"Garamond Imaginary", Kind::Serif, false, "Liberation Serif"},
+      // Neither: the fixed chain.
+      {"Garamond Unknown", Kind::Unknown, false, "Liberation Serif"},
+  };
+  for (const Case& c : cases) {
+    if (fonts::find_face(db, c.requested, c.bold, false)) continue;  // installed here after all
+    const fonts::SharedFontFace face = fonts::face_for_family(db, c.requested, c.bold, false, c.kind);
+    ASSERT_TRUE(face) << c.requested;
+    EXPECT_EQ(face->info.family, c.family) << c.requested;
+    EXPECT_EQ(face->info.bold, c.bold) << c.requested;
+    EXPECT_EQ(face->requested, std::optional<std::string>(c.requested)) << c.requested;
+    const std::pair<std::string, std::string> recorded{std::string(c.requested), std::string(c.family)};
+    EXPECT_NE(std::find(db.substitutions.begin(), db.substitutions.end(), recorded), db.substitutions.end())
+        << c.requested;
+  }
+  // A whole font name finds its family's stand-in too.
+  if (!fonts::find_face(db, "Arial", true, false)) {
+    const fonts::SharedFontFace by_name = fonts::lookup_family(db, "Arial-BoldMT");
+    ASSERT_TRUE(by_name);
+    EXPECT_EQ(by_name->info.postscript_name, "LiberationSans-Bold");
+  }
+}
+
+TEST(FontDb, StandInThatIsNotInstalledFallsToTheKindThenTheChain) {
+  REQUIRE_FONT(serif, "Liberation Serif");
+  TempDir tmp;
+  write_file(tmp.path() / "LiberationSerif-Regular.ttf", serif);
+  fonts::FontDb db = db_over(tmp.path());
+  // Carlito missing and no sans installed: the chain's serif.
+  const fonts::SharedFontFace calibri =
+      fonts::face_for_family(db, "Calibri", false, false, fonts::GenericFamily::Sans);
+  ASSERT_TRUE(calibri);
+  EXPECT_EQ(calibri->info.family, "Liberation Serif");
+  EXPECT_EQ(db.substitutions.back(), (std::pair<std::string, std::string>{"Calibri", "Liberation Serif"}));
+}
+
+}  // namespace

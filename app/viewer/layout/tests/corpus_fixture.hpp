@@ -1,6 +1,6 @@
 #pragma once
 // Corpus documents read in place as the page engine takes them: the body,
-// the four context parts, the header and footer parts by relationship id,
+// the five context parts, the header and footer parts by relationship id,
 // and the footnotes part. Tests skip when the corpus is absent.
 
 #include <algorithm>
@@ -37,14 +37,14 @@ inline std::vector<std::filesystem::path> corpus_documents() {
 struct Package {
   velm_xmltree::XmlTree tree;
   velm_wml::WmlDocument doc;
-  std::optional<std::string> styles, theme, numbering, settings, footnotes;
+  std::optional<std::string> styles, theme, numbering, settings, footnotes, font_table;
   viewer::layout::LayoutParts parts;
 
   viewer::layout::ContextPartBytes context_parts() const {
     const auto view = [](const std::optional<std::string>& s) {
       return s ? std::optional<std::string_view>(*s) : std::nullopt;
     };
-    return {view(styles), view(theme), view(numbering), view(settings)};
+    return {view(styles), view(theme), view(numbering), view(settings), view(font_table)};
   }
   std::optional<std::string_view> footnotes_view() const {
     return footnotes ? std::optional<std::string_view>(*footnotes) : std::nullopt;
@@ -97,6 +97,7 @@ inline std::unique_ptr<Package> load_package(const std::filesystem::path& file) 
   package->numbering = package_part(*archive, "word/numbering.xml");
   package->settings = package_part(*archive, "word/settings.xml");
   package->footnotes = package_part(*archive, "word/footnotes.xml");
+  package->font_table = package_part(*archive, "word/fontTable.xml");
   for (const auto& [id, name] : relationships(*archive, "/theme"))
     package->theme = package_part(*archive, name);
   for (const auto& [kind, list] :

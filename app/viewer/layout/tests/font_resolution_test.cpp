@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "layout_fonts_fixture.hpp"
 #include "viewer/layout/font_resolution.hpp"
 
@@ -18,9 +20,38 @@ std::string family_of_key(const LayoutFonts& fonts, const std::string& key) {
   return it == fonts.font_faces.end() ? std::string() : it->second->info.family;
 }
 
-TEST(FontResolution, EastAsianTextStaysInTheFaceWhenNoFallbackFamilyIsInstalled) {
+// Font state over only the given installed families' files.
+LayoutFonts fonts_of_families(std::initializer_list<std::string_view> families) {
+  LayoutFonts all = layout_test::system_fonts();
+  std::vector<std::filesystem::path> files;
+  for (std::string_view family : families) {
+    if (const auto index = fonts::find_face(all.font_db, family, false, false)) {
+      files.emplace_back(all.font_db.faces[*index].path);
+    }
+  }
+  LayoutFonts fonts;
+  fonts.font_db = fonts::load_font_files(files);
+  return fonts;
+}
+
+bool shows(const fonts::FontFace& face, ScriptClass script) {
+  switch (script) {
+    case ScriptClass::Korean:
+      return face.has_hangul;
+    case ScriptClass::Japanese:
+      return face.has_kana;
+    case ScriptClass::Chinese:
+      return face.has_han;
+    case ScriptClass::Other:
+    case ScriptClass::Emoji:
+      break;
+  }
+  return true;
+}
+
+TEST(FontResolution, EastAsianTextStaysInTheFaceWhenNoFaceShowsTheScript) {
   REQUIRE_FAMILIES("Liberation Serif", "Liberation Sans");
-  LayoutFonts fonts = layout_test::system_fonts();
+  LayoutFonts fonts = fonts_of_families({"Liberation Serif", "Liberation Sans"});
   for (ScriptClass script : {ScriptClass::Korean, ScriptClass::Japanese, ScriptClass::Chinese}) {
     for (const char* family : {"Liberation Serif", "Liberation Sans"}) {
       const RunProps r = request(family, script);
@@ -29,6 +60,97 @@ TEST(FontResolution, EastAsianTextStaysInTheFaceWhenNoFallbackFamilyIsInstalled)
       EXPECT_EQ(face->face()->info.family, family);
       EXPECT_EQ(family_of_key(fonts, resolved_font_key(fonts, r)), family);
     }
+  }
+}
+
+TEST(FontResolution, EastAsianTextReachesAnInstalledFaceThatShowsTheScript) {
+  REQUIRE_FAMILIES("Liberation Serif", "Liberation Sans", "WenQuanYi Micro Hei");
+  LayoutFonts fonts = layout_test::system_fonts();
+  for (ScriptClass script : {ScriptClass::Korean, ScriptClass::Japanese, ScriptClass::Chinese}) {
+    // Neither the document's face nor the well-known one for the script
+    // (Batang, MS Mincho, SimSun...) is installed.
+    for (const char* family : {"Liberation Serif", "Liberation Sans", "SimSun", "MS Mincho"}) {
+      const RunProps r = request(family, script);
+      const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, r);
+      ASSERT_NE(face, nullptr);
+      EXPECT_TRUE(shows(*face->face(), script)) << family << " " << static_cast<int>(script);
+      EXPECT_FALSE(face->face()->requested) << family;
+    }
+  }
+  // Latin text keeps its face; only the missing families were recorded.
+  const RunProps latin = request("Liberation Sans");
+  ASSERT_NE(resolve_font_with_fallback(fonts, latin), nullptr);
+  EXPECT_EQ(resolved_font_key(fonts, latin), "LiberationSans");
+  for (const auto& [asked, used] : fonts.font_db.substitutions) {
+    EXPECT_TRUE(asked == "SimSun" || asked == "MS Mincho" || asked == "Batang" || asked == "Malgun Gothic")
+        << asked;
+  }
+}
+
+TEST(FontResolution, TheFontTableKindPicksTheFaceOfAMissingFamily) {
+  REQUIRE_FAMILIES("Liberation Serif", "Liberation Sans", "Liberation Mono", "Carlito");
+  using velm_style::FontFamilyClass;
+  using velm_style::FontPitch;
+  LayoutFonts fonts = layout_test::system_fonts();
+  set_family_kinds(fonts, velm_style::FontTable{{
+                              {"Verdana Imaginary", FontFamilyClass::Swiss, FontPitch::Variable},
+                              {"Consolas Imaginary", FontFamilyClass::Modern, FontPitch::Fixed},
+                              {"Fixed Script", FontFamilyClass::Script, FontPitch::Fixed},
+                              {"Book Imaginary", FontFamilyClass::Roman, FontPitch::Variable},
+                              {"Calibri", FontFamilyClass::Roman, FontPitch::Variable},
+                              {"Wingdings Imaginary", FontFamilyClass::Auto, FontPitch::Variable},
+                          }});
+  struct Case {
+    const char* family;
+    const char* expected_key;
+  };
+  const Case cases[] = {
+      {"Verdana Imaginary", "LiberationSans"},
+      {"verdana-imaginary", "LiberationSans"},  // names match as families do
+      {"Consolas Imaginary", "LiberationMono"},
+      {"Fixed Script", "LiberationMono"},
+      {"Book Imaginary", "LiberationSerif"},
+      {"Calibri", "Carlito"},  // the stand-in comes before the kind
+      {"Wingdings Imaginary", "LiberationSerif"},
+      {"Not In The Table", "LiberationSerif"},
+  };
+  for (const Case& c : cases) {
+    const RunProps r = request(c.family);
+    ASSERT_NE(resolve_font_with_fallback(fonts, r), nullptr) << c.family;
+    EXPECT_EQ(resolved_font_key(fonts, r), c.expected_key) << c.family;
+  }
+  // Another document's table: answers resting on the old kinds are gone.
+  set_family_kinds(
+      fonts, velm_style::FontTable{{{"Verdana Imaginary", FontFamilyClass::Roman, FontPitch::Default}}});
+  const RunProps verdana = request("Verdana Imaginary");
+  ASSERT_NE(resolve_font_with_fallback(fonts, verdana), nullptr);
+  EXPECT_EQ(resolved_font_key(fonts, verdana), "LiberationSerif");
+}
+
+TEST(FontResolution, KindOfAFontTableEntry) {
+  using velm_style::FontFamilyClass;
+  using velm_style::FontPitch;
+  using Kind = fonts::GenericFamily;
+  struct Case {
+    FontFamilyClass family;
+    FontPitch pitch;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {FontFamilyClass::Swiss, FontPitch::Variable, Kind::Sans},
+      {FontFamilyClass::Swiss, FontPitch::Fixed, Kind::Monospace},
+      {FontFamilyClass::Roman, FontPitch::Default, Kind::Serif},
+      {FontFamilyClass::Modern, FontPitch::Default, Kind::Monospace},
+      {FontFamilyClass::Modern, FontPitch::Fixed, Kind::Monospace},
+      {FontFamilyClass::Modern, FontPitch::Variable, Kind::Sans},
+      {FontFamilyClass::Auto, FontPitch::Fixed, Kind::Monospace},
+      {FontFamilyClass::Auto, FontPitch::Variable, Kind::Unknown},
+      {FontFamilyClass::Script, FontPitch::Variable, Kind::Unknown},
+      {FontFamilyClass::Decorative, FontPitch::Default, Kind::Unknown},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(generic_family_of({"Face", c.family, c.pitch}), c.kind)
+        << static_cast<int>(c.family) << " " << static_cast<int>(c.pitch);
   }
 }
 

@@ -304,5 +304,42 @@ TEST(Pagination, PageLengthsConvertBySaturatingTruncation) {
   EXPECT_EQ(page_length_i32(-3.7f), -3);
 }
 
+TEST(Pagination, TableRowOfEightyLinesLosesNoTextAcrossPages) {
+  // One row, one cell, eighty paragraphs of one line each: more than an A4
+  // page holds, so the row goes on to the next page instead of being cut off
+  // at the bottom margin.
+  std::string cell;
+  std::size_t characters = 0;
+  for (int i = 1; i <= 80; ++i) {
+    const std::string text = "Line" + std::to_string(i);
+    characters += text.size();
+    cell += paragraph(text, R"(<w:spacing w:before="0" w:after="0"/>)");
+  }
+  const std::string body =
+      R"(<w:tbl><w:tblPr><w:tblBorders><w:top w:val="single" w:sz="4"/>)"
+      R"(<w:bottom w:val="single" w:sz="4"/></w:tblBorders></w:tblPr>)"
+      R"(<w:tblGrid><w:gridCol w:w="4000"/></w:tblGrid><w:tr><w:tc>)" +
+      cell + "</w:tc></w:tr></w:tbl>" +
+      R"(<w:sectPr><w:pgSz w:w="11906" w:h="16838"/>)"
+      R"(<w:pgMar w:top="1440" w:bottom="1440" w:left="1440" w:right="1440"/></w:sectPr>)";
+  const DocLayout layout = lay_out(body);
+  ASSERT_EQ(layout.pages.size(), 2u);
+  std::size_t glyphs = 0;
+  for (const LayoutPage& page : layout.pages) {
+    ASSERT_FALSE(page.glyphs.empty());
+    for (const PositionedGlyph& glyph : page.glyphs) {
+      ++glyphs;
+      EXPECT_GT(glyph.y, 1440);
+      EXPECT_LE(glyph.y, 16838 - 1440);
+    }
+    // The row's border closes at the bottom of the first piece and opens
+    // again at the top of the second.
+    std::size_t horizontal = 0;
+    for (const FillRect& rect : page.rects) horizontal += rect.w > 3000 && rect.h < 100 ? 1 : 0;
+    EXPECT_EQ(horizontal, 2u);
+  }
+  EXPECT_EQ(glyphs, characters);
+}
+
 }  // namespace
 }  // namespace viewer::layout

@@ -75,13 +75,16 @@ TEST_P(TableFlowCorpus, EveryTableLaysOut) {
       flow_table_on_page(cursor, TableFlowEnv{ctx, flow, *tree}, *table, para_no++);
       std::size_t cells = 0;
       for (const auto& [row_position, row] : table->rows) cells += row.cells.size();
-      EXPECT_EQ(cursor.cell_boxes.size() - boxes_before, cells) << where;
+      // A cell box per cell, one more per page a split row goes on to.
+      EXPECT_GE(cursor.cell_boxes.size() - boxes_before, cells) << where;
       for (std::size_t i = boxes_before; i < cursor.cell_boxes.size(); ++i) {
         const auto& box = cursor.cell_boxes[i];
         EXPECT_TRUE(std::isfinite(box.x0) && std::isfinite(box.x1) && std::isfinite(box.y0) &&
                     std::isfinite(box.y1))
             << where;
         EXPECT_LE(box.y0, box.y1) << where;
+        // No row runs past the page's bottom: what no page holds is split.
+        EXPECT_LE(box.y1, cursor.geometry.base_bottom + 0.5f) << where;
         EXPECT_LT(box.page, cursor.pages.size()) << where;
         EXPECT_GE(box.row_span, 1u) << where;
       }

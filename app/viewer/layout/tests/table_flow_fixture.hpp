@@ -82,8 +82,8 @@ class StandInFlow : public viewer::layout::CellParagraphFlow {
   float flow_paragraph_in_box(const velm_xmltree::XmlTree&, const velm_wml::WmlParagraph& paragraph,
                               viewer::layout::LayoutPage& out, viewer::layout::PrevParaSpacing& spacing,
                               std::optional<std::uint64_t> para_key, float x, float width, float y,
-                              std::vector<viewer::layout::LineBox>& lines,
-                              velm_numbering::ListCounters&) override {
+                              std::vector<viewer::layout::LineBox>& lines, velm_numbering::ListCounters&,
+                              std::vector<viewer::layout::LineSpan>* spans = nullptr) override {
     calls.push_back({x, width, y, para_key});
     spacing.present = true;
     const int count = lines_of(paragraph);
@@ -100,6 +100,7 @@ class StandInFlow : public viewer::layout::CellParagraphFlow {
         line.height = kLine;
         lines.push_back(line);
       }
+      if (spans != nullptr) spans->push_back({y, y + kLine});
       y += kLine;
     }
     return y;

@@ -1,5 +1,5 @@
-// Table flow: rows stacked and moved whole to the next page, overflow of a
-// row taller than a page, vertical merges, row height rules, border lines,
+// Table flow: rows stacked and moved whole to the next page, rows taller than
+// a page split across pages, vertical merges, row height rules, border lines,
 // nested tables, cell paragraph replacement and the nesting limit.
 
 #include <gtest/gtest.h>
@@ -60,21 +60,115 @@ TEST(TableFlow, RowThatDoesNotFitMovesWholeToTheNextPage) {
   EXPECT_EQ(flowed->cursor.geometry.y, 1000 + 3 * kLine);
 }
 
-TEST(TableFlow, RowTallerThanAPageOverflowsAndTheNextRowStartsANewPage) {
-  // The first row starts at the page top: it stays, though it runs past the
-  // bottom; so does the tall row after a short one, on a page of its own.
-  const auto body = load_body(one_column_rows({10, 1, 10, 1}));
-  const auto flowed = flow_first_table(*body, 1000, 2000);
-  const auto& boxes = flowed->cursor.cell_boxes;
-  ASSERT_EQ(boxes.size(), 4u);
-  const std::uint64_t pages[] = {0, 1, 2, 3};
-  const float tops[] = {1000, 1000, 1000, 1000};
-  for (std::size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(boxes[i].page, pages[i]) << i;
-    EXPECT_EQ(boxes[i].y0, tops[i]) << i;
+// Every line the stand-in drew, on whichever page: its page, top and x, in
+// page order then top to bottom.
+struct DrawnLine {
+  std::size_t page = 0;
+  float y = 0;
+  float x = 0;
+};
+
+std::vector<DrawnLine> drawn_lines(const PageCursor& cursor) {
+  std::vector<DrawnLine> drawn;
+  for (std::size_t p = 0; p < cursor.pages.size(); ++p) {
+    for (const auto& rect : content_rects(cursor.pages[p])) drawn.push_back({p, rect.y, rect.x});
   }
-  EXPECT_EQ(boxes[0].y1, 1000 + 10 * kLine);
-  EXPECT_EQ(flowed->cursor.pages.size(), 4u);
+  return drawn;
+}
+
+TEST(TableFlow, RowTallerThanAnEmptyPageSplitsAtLineBoundaries) {
+  // Pages from 1000 to 2000 hold three lines; rows of ten lines do not fit
+  // an empty page and split, the short rows between them move whole.
+  struct Case {
+    const char* name;
+    std::initializer_list<int> rows;
+    // Lines of the stand-in on each page, in order.
+    std::vector<std::size_t> lines_per_page;
+    std::uint64_t last_page;
+    float end_y;
+  };
+  const Case cases[] = {
+      // 3 + 3 + 3 + 1 of the first row, the short row after its last line.
+      {"tall row at the page top", {10, 1}, {3, 3, 3, 2}, 3, 1000 + 2 * kLine},
+      // Two lines fit below the short row, so the tall row starts there.
+      {"tall row below a short one", {1, 10}, {3, 3, 3, 2}, 3, 1000 + 2 * kLine},
+      // Below three lines not one more fits: the tall row starts a page.
+      {"tall row where not one line fits", {3, 10}, {3, 3, 3, 3, 1}, 4, 1000 + kLine},
+      {"two tall rows", {10, 1, 10, 1}, {3, 3, 3, 3, 3, 3, 3, 1}, 7, 1000 + kLine},
+  };
+  for (const Case& c : cases) {
+    const auto body = load_body(one_column_rows(c.rows));
+    const auto flowed = flow_first_table(*body, 1000, 2000);
+    const auto drawn = drawn_lines(flowed->cursor);
+    int total = 0;
+    for (int count : c.rows) total += count;
+    // Every line drawn once, inside the page body, in reading order.
+    ASSERT_EQ(drawn.size(), static_cast<std::size_t>(total)) << c.name;
+    std::vector<std::size_t> per_page(flowed->cursor.pages.size(), 0);
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+      ++per_page[drawn[i].page];
+      EXPECT_GE(drawn[i].y, 1000) << c.name << " line " << i;
+      EXPECT_LE(drawn[i].y + kLine, 2000) << c.name << " line " << i;
+      if (i > 0 && drawn[i].page == drawn[i - 1].page) {
+        EXPECT_EQ(drawn[i].y, drawn[i - 1].y + kLine) << c.name << " line " << i;
+      }
+    }
+    EXPECT_EQ(per_page, c.lines_per_page) << c.name;
+    EXPECT_EQ(flowed->cursor.geometry.page, c.last_page) << c.name;
+    EXPECT_EQ(flowed->cursor.geometry.y, c.end_y) << c.name;
+  }
+}
+
+TEST(TableFlow, RowOfEightyLinesContinuesInItsColumnsOnTheNextPage) {
+  // A letter page body holds 49 lines of the stand-in; the row's first cell
+  // has 80, its second 5: the first page takes 49 and 5, the next 31.
+  const auto body = load_body(table(
+      R"(<w:tblBorders><w:top w:val="single" w:sz="8"/><w:left w:val="single" w:sz="8"/>)"
+      R"(<w:bottom w:val="single" w:sz="8"/><w:right w:val="single" w:sz="8"/>)"
+      R"(<w:insideH w:val="single" w:sz="8"/><w:insideV w:val="single" w:sz="8"/></w:tblBorders>)",
+      R"(<w:gridCol w:w="3000"/><w:gridCol w:w="3000"/>)", row("", cell("", para(80)) + cell("", para(5)))));
+  const auto flowed = flow_first_table(*body, 1440, 15120);
+  const auto& cursor = flowed->cursor;
+  ASSERT_EQ(cursor.pages.size(), 2u);
+  const auto first = content_rects(cursor.pages[0]);
+  const auto second = content_rects(cursor.pages[1]);
+  ASSERT_EQ(first.size(), 49u + 5u);
+  ASSERT_EQ(second.size(), 31u);
+  const float left_column = first[0].x;
+  for (const auto& rect : second) {
+    EXPECT_EQ(rect.x, left_column);  // the long cell goes on in its own column
+    EXPECT_GE(rect.y, 1440);
+  }
+  EXPECT_LT(first[48].y + kLine, 15120.5f);
+  EXPECT_GT(first[49].x, left_column);  // the short cell, whole on the first page
+  EXPECT_EQ(second.back().y - second.front().y, 30 * kLine);
+  EXPECT_EQ(second.front().y, 1440);  // from the piece's top, where the cut line began
+
+  // One cell box per cell on each page: the first piece down to the body's
+  // bottom, the second as tall as what is left.
+  const auto& boxes = cursor.cell_boxes;
+  ASSERT_EQ(boxes.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(boxes[i].page, i / 2) << i;
+    EXPECT_EQ(boxes[i].row, 0u) << i;
+    EXPECT_EQ(boxes[i].y0, 1440) << i;
+  }
+  EXPECT_EQ(boxes[0].y1, 15120);
+  EXPECT_GT(boxes[2].y1, second.back().y + kLine - 1);
+  EXPECT_LT(boxes[2].y1, 15120);
+  EXPECT_EQ(cursor.geometry.y, boxes[2].y1);
+
+  // The borders close at the first page's bottom and reopen at the second's
+  // top: a full-width horizontal line at each edge of each piece.
+  for (std::size_t p = 0; p < 2; ++p) {
+    std::vector<float> horizontal;
+    for (const auto& rect : border_rects(cursor.pages[p])) {
+      if (rect.w > 5000) horizontal.push_back(rect.y + rect.h / 2);
+    }
+    ASSERT_EQ(horizontal.size(), 2u) << p;
+    EXPECT_EQ(horizontal[0], 1440) << p;
+    EXPECT_EQ(horizontal[1], boxes[2 * p].y1) << p;
+  }
 }
 
 TEST(TableFlow, VerticallyMergedCellIsOneGroupAndItsFirstRowGrows) {

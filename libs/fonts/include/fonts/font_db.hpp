@@ -47,8 +47,8 @@ struct FaceInfo {
 // and the painter.
 struct FontFace {
   FaceInfo info;
-  // The family or font name asked for when the fallback chain chose this
-  // face; none when the face matched the request itself.
+  // The family or font name asked for when a stand-in or the fallback chain
+  // chose this face; none when the face matched the request itself.
   std::optional<std::string> requested;
   // Font units; descender as a magnitude.
   float ascender = 0;
@@ -91,9 +91,9 @@ struct FontDb {
   std::vector<FaceInfo> faces;
   // Font files named directly to `load_font_files`, read on the first miss.
   std::vector<std::filesystem::path> pending;
-  // (requested name, family used) of every distinct fallback-chain
-  // substitution, in the order first made: a document that misses one face
-  // on every run records it once.
+  // (requested name, family used) of every distinct substitution, in the
+  // order first made: a document that misses one face on every run records
+  // it once.
   std::vector<std::pair<std::string, std::string>> substitutions;
   std::unordered_set<std::string> substitution_keys;
   // Lines written when even the fallback chain found nothing and the
@@ -115,9 +115,33 @@ inline constexpr std::string_view kInterfaceFamily = "Inter 18pt";
 inline constexpr std::string_view kInterfaceRegularName = "Inter18pt-Regular";
 inline constexpr std::string_view kInterfaceMediumName = "Inter18pt-Medium";
 
-// The families tried, in order, when a request matches nothing.
+// The families tried, in order, when a request matches nothing and neither
+// a metric-compatible stand-in nor the family's kind found a face.
 inline constexpr std::string_view kFallbackFamilies[] = {"Times New Roman", "Arial", "Helvetica",
                                                          "Liberation Serif", "DejaVu Serif"};
+
+// A family common in documents and a freely installable one drawn to the
+// same advance widths, so that lines break where the author saw them break.
+struct MetricSubstitute {
+  std::string_view requested;
+  std::string_view installed;
+};
+inline constexpr MetricSubstitute kMetricSubstitutes[] = {
+    {"Arial", "Liberation Sans"},
+    {"Helvetica", "Liberation Sans"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+    {"Calibri", "Carlito"},
+    {"Cambria", "Caladea"},
+};
+
+// What kind of face a missing family is, as the document describes it.
+enum class GenericFamily : std::uint8_t { Unknown, Serif, Sans, Monospace };
+
+// Installed families tried, in order, for a missing family of a known kind.
+inline constexpr std::string_view kSerifFamilies[] = {"Liberation Serif", "DejaVu Serif"};
+inline constexpr std::string_view kSansFamilies[] = {"Liberation Sans", "DejaVu Sans"};
+inline constexpr std::string_view kMonospaceFamilies[] = {"Liberation Mono", "DejaVu Sans Mono"};
 
 // Lower-cased (full Unicode case mapping) with spaces, hyphen-minus and low
 // line removed: "Times New Roman" and "times-new_roman" give "timesnewroman".
@@ -156,8 +180,10 @@ std::span<const std::uint8_t> interface_medium_bytes();
 SharedFontFace lookup_family(FontDb& db, std::string_view name);
 
 // A face by family and style, relaxing the style, then loading pending
-// files, then trying the fallback chain.
-SharedFontFace face_for_family(FontDb& db, std::string_view family, bool bold, bool italic);
+// files; for a family still missing, its metric-compatible stand-in, then
+// an installed family of its kind, then the fallback chain.
+SharedFontFace face_for_family(FontDb& db, std::string_view family, bool bold, bool italic,
+                               GenericFamily kind = GenericFamily::Unknown);
 
 // The database index for a family and style with style relaxation.
 std::optional<std::size_t> find_face(const FontDb& db, std::string_view name, bool bold, bool italic);
