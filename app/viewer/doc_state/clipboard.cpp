@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <velm_base/utf8.hpp>
+#include <velm_doc/edit_ops.hpp>
 #include <velm_doc/selection.hpp>
 
 #include "viewer/doc_state/cell_block.hpp"

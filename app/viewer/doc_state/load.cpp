@@ -68,8 +68,6 @@ std::string image_part_path(std::string_view target) {
   return out;
 }
 
-std::string as_string(const velm_opc::Bytes& bytes) { return std::string(velm_opc::as_text(bytes)); }
-
 // The running total of header, footer and optional part bytes.
 struct PartBudget {
   std::uint64_t limit = 0;
@@ -286,7 +284,7 @@ std::optional<velm_doc::Doc> doc_from_loaded(const LoadedDocx& loaded) {
       doc->hf_parts_loaded[part.path] = part.text;
     }
   }
-  return doc;
+  return std::move(*doc);
 }
 
 }  // namespace viewer::doc_state

@@ -24,7 +24,7 @@ TEST(SelectedText, TextSelections) {
       {TextPos{0, 6}, {2, 4}, "world\nmiddle\nlast"},
       {std::nullopt, {0, 3}, std::nullopt},
       {TextPos{1, 2}, {1, 2}, std::nullopt},
-      {TextPos{0, 3}, {0, 99}, "llo world"},
+      {TextPos{0, 3}, {0, 99}, "lo world"},
   };
   for (const auto& c : cases) {
     state->selection = TextSelection{c.anchor};

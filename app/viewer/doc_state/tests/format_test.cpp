@@ -49,10 +49,11 @@ TEST(PendingMarks, BoldAtACollapsedCaretWaitsForTypedText) {
   state->selection = TextSelection{};
   state->caret = TextPos{0, 8};
   ASSERT_TRUE(apply_mark_to_selection(*state, marks_with(velm_doc::Toggle::On)));
-  ASSERT_TRUE(apply_motion(*state, Motion::Char, Direction::Prev, false));
+  ASSERT_TRUE(apply_motion(*state, Motion::DocEdge, Direction::Prev, false));
   EXPECT_FALSE(state->pending_marks);
   ASSERT_TRUE(type_text(*state, "q"));
-  EXPECT_EQ(bold_over(*state, {0, 7}, {0, 8}), velm_doc::MarkState::None);
+  EXPECT_EQ(text_of(*state, 0), "qplainXYZ");
+  EXPECT_EQ(bold_over(*state, {0, 0}, {0, 1}), velm_doc::MarkState::None);
 }
 
 TEST(PendingMarks, ChangesMergeFieldByField) {

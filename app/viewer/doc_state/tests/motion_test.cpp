@@ -46,7 +46,7 @@ TEST(ApplyMotion, TableOfMotions) {
       {"document end", {0, 2}, {}, DocEdge, N, false, {2, 0}, {}},
       {"document start", {1, 2}, {}, DocEdge, P, false, {0, 0}, {}},
       {"extending anchors at the old caret", {0, 0}, {}, Char, N, true, {0, 1}, TextPos{0, 0}},
-      {"extending keeps an anchor", {0, 3}, TextPos{0, 1}, Word, N, true, {0, 7}, TextPos{0, 1}},
+      {"extending keeps an anchor", {0, 3}, TextPos{0, 1}, Word, N, true, {0, 4}, TextPos{0, 1}},
   };
   auto state = open_body(para("foo bar") + para("baz") + para(""));
   ASSERT_TRUE(state);

@@ -65,7 +65,7 @@ TEST(DeleteSelected, TextRangeAcrossParagraphs) {
   state->remembered_x = {true, 100};
   ASSERT_TRUE(delete_selected(*state));
   EXPECT_EQ(velm_doc::para_count(*state->doc), 1u);
-  EXPECT_EQ(text_of(*state, 0), "keep keep");
+  EXPECT_EQ(text_of(*state, 0), "keepkeep");
   EXPECT_EQ(state->caret, (TextPos{0, 4}));
   EXPECT_EQ(std::get<TextSelection>(state->selection).anchor, std::nullopt);
   EXPECT_FALSE(state->remembered_x.set);

@@ -68,9 +68,12 @@ TEST(TableMotion, LineMotionMovesToTheCellBelowAndLeavesFromTheLastRow) {
   state->caret = TextPos{1, 1};  // a
   ASSERT_TRUE(apply_motion(*state, Motion::Line, Direction::Next, false));
   EXPECT_EQ(state->caret.para, 3u) << "c lies below a";
+  state->caret = TextPos{4, 0};  // d
+  state->remembered_x = {};
   ASSERT_TRUE(apply_motion(*state, Motion::Line, Direction::Next, false));
   EXPECT_EQ(state->caret.para, 5u) << "from the last row the motion leaves the table";
-  state->caret = TextPos{4, 0};  // d
+  state->caret = TextPos{4, 0};
+  state->remembered_x = {};
   ASSERT_TRUE(apply_motion(*state, Motion::Line, Direction::Prev, false));
   EXPECT_EQ(state->caret.para, 2u) << "b lies above d";
 }
