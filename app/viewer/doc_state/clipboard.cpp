@@ -41,13 +41,15 @@ std::string block_text(const DocState& state, const CellBlock& block) {
   std::string out;
   for (std::uint64_t row = block.row0; row <= block.row1; ++row) {
     if (row > block.row0) out += '\n';
+    bool first_field = true;
     for (std::uint64_t col = block.col0; col <= block.col1; ++col) {
       const auto cell = std::ranges::find_if(state.layout.cell_boxes, [&](const layout::CellBox& box) {
         return box.table_key == block.table && box.row == row && box.col == col;
       });
       // A position covered by a merged cell gives no field of its own.
       if (cell == state.layout.cell_boxes.end()) continue;
-      if (col > block.col0) out += '\t';
+      if (!first_field) out += '\t';
+      first_field = false;
       out += cell_text(*state.doc, *cell);
     }
   }

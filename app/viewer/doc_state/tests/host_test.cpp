@@ -77,6 +77,25 @@ TEST(DocHost, SaveCheckStateHasNoFile) {
   EXPECT_FALSE(state->save_path());
 }
 
+TEST(DocHost, AMainPartThatDoesNotBuildOpensForReadingOnly) {
+  Package package;
+  package.body = para("x");
+  auto loaded = load_docx_for_view(package.bytes());
+  ASSERT_TRUE(loaded);
+  loaded->document =
+      "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
+  auto state = open_loaded(std::move(*loaded), "broken.docx", std::nullopt, layout_test::system_fonts());
+  ASSERT_TRUE(state);
+  EXPECT_FALSE(state->editable());
+  EXPECT_EQ(state->revision(), 0u);
+  EXPECT_FALSE(state->layout.pages.empty());
+  EXPECT_FALSE(type_text(*state, "x"));
+  EXPECT_FALSE(paste_text(*state, "x"));
+  EXPECT_FALSE(delete_selected(*state));
+  EXPECT_FALSE(undo_or_redo(*state, false));
+  EXPECT_EQ(selected_text(*state), std::nullopt);
+}
+
 HfPart part(std::string path, std::string text) {
   return HfPart{std::move(path), {"rId1"}, std::make_shared<const std::string>(std::move(text)), nullptr};
 }

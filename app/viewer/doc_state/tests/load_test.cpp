@@ -95,6 +95,20 @@ TEST(LoadDocx, TheSixtyFifthHeaderRelationshipIsCutWithOneWarning) {
   EXPECT_EQ(loaded.warnings[0], "cảnh báo: quá 64 ref header/footer — bỏ phần dư");
 }
 
+TEST(LoadDocx, TheImageIdAfter1024IsCutWithOneWarning) {
+  Package package;
+  package.body = para("x");
+  for (int i = 1; i <= 1030; ++i)
+    package.rels.push_back({fmt::format("rId{}", i), "image", "media/same.png"});
+  package.add("word/media/same.png", "PNG");
+  const LoadedDocx loaded = must_load(package);
+  EXPECT_EQ(loaded.media->size(), kMaxImageIds);
+  EXPECT_TRUE(loaded.media->contains("rId1024"));
+  EXPECT_FALSE(loaded.media->contains("rId1025"));
+  ASSERT_EQ(loaded.warnings.size(), 1u);
+  EXPECT_EQ(loaded.warnings[0], "cảnh báo: quá 1024 ref ảnh trong word/_rels/document.xml.rels — bỏ phần dư");
+}
+
 TEST(LoadDocx, ImagePathsAreNormalisedAndExternalOnesIgnored) {
   Package package;
   package.body = para("x");

@@ -100,6 +100,22 @@ TEST(CellBlockSelection, CopiesCellsWithTabsAndLineBreaks) {
   EXPECT_EQ(std::get<TextSelection>(state->selection).anchor, (TextPos{3, 0}));
 }
 
+TEST(CellBlockSelection, AHorizontallyMergedCellGivesOneField) {
+  const std::string cell = R"(<w:tc><w:tcPr><w:tcW w:w="2000" w:type="dxa"/>{}</w:tcPr>{}</w:tc>)";
+  const std::string body =
+      R"(<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/></w:tblPr><w:tblGrid><w:gridCol w:w="2000"/><w:gridCol w:w="2000"/></w:tblGrid>)"
+      "<w:tr>" +
+      fmt::format(fmt::runtime(cell), R"(<w:gridSpan w:val="2"/>)", para("wide")) + "</w:tr><w:tr>" +
+      fmt::format(fmt::runtime(cell), "", para("c")) + fmt::format(fmt::runtime(cell), "", para("d")) +
+      "</w:tr></w:tbl>" + para("after");
+  auto state = open_body(body);
+  ASSERT_TRUE(state);
+  select_cell_block(*state, CellBlock{table_key(*state), 0, 1, 0, 1});
+  EXPECT_EQ(selected_text(*state), "wide\nc\td");
+  select_cell_block(*state, CellBlock{table_key(*state), 0, 0, 1, 1});
+  EXPECT_EQ(selected_text(*state), "") << "a position covered by the merged cell";
+}
+
 TEST(CellBlockSelection, DeleteEmptiesTheCellsAsOneUndoableEdit) {
   auto state = two_by_two();
   ASSERT_TRUE(state);
