@@ -1,5 +1,7 @@
 #include "viewer/doc_state/doc_state.hpp"
 
+#include <velm_doc/styles.hpp>
+#include <velm_style/style_sheet.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
 
@@ -43,6 +45,19 @@ void sync_numbering_of(DocState& state) {
   layout::sync_numbering(state.ctx, layout::NumberingRevision{text, numbering.edit_count});
 }
 
+// A styles edit (a heading style added, or taken away by undo) changes
+// paragraphs anywhere: the sheet is read again and everything laid out.
+void sync_styles_of(DocState& state) {
+  if (!state.doc || !state.doc->styles || state.styles_synced == state.doc->styles->pending) return;
+  const std::string text = velm_doc::styles_apply_xml(*state.doc->styles);
+  state.ctx.styles = velm_style::parse_styles(
+      text, state.ctx.styles.theme_fonts,
+      state.ctx.theme_font_lang ? std::optional<std::string_view>(*state.ctx.theme_font_lang) : std::nullopt);
+  state.ctx.hf_heights.clear();
+  state.doc->needs_full_relayout = true;
+  state.styles_synced = state.doc->styles->pending;
+}
+
 }  // namespace
 
 std::optional<std::string> DocState::save_path() const {
@@ -75,6 +90,7 @@ std::unique_ptr<DocState> open_loaded(LoadedDocx loaded, std::string name,
   if (file_path) state->save_as = file_path->string();
   state->file_path = std::move(file_path);
   if (state->doc) {
+    if (state->doc->styles) state->styles_synced = state->doc->styles->pending;
     if (state->doc->numbering && loaded.numbering) {
       state->ctx.numbering_synced_rev = state->doc->numbering->edit_count;
     }
@@ -104,6 +120,7 @@ void relayout(DocState& state) {
   for (std::vector<HfPart>* list : {&state.headers, &state.footers}) {
     for (auto& [index, text] : changed_hf_parts(*list, *state.doc)) (*list)[index].text = std::move(text);
   }
+  sync_styles_of(state);
   sync_numbering_of(state);
   if (!state.blocks) state.blocks = layout::doc_blocks(*state.doc);
   layout::DocRelayout result =

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <velm_doc/doc.hpp>
+#include <velm_doc/format_state.hpp>
 #include <velm_doc/marks.hpp>
 #include <velm_opc/raw.hpp>
 
@@ -113,6 +114,8 @@ class DocState final : public DocHost {
   std::optional<std::filesystem::path> file_path;
   std::optional<std::string> save_as;  // the path a save writes to
   std::optional<SourceRecord> source;  // absent: cannot be saved
+  // The pending styles edit the layout's style sheet was last read with.
+  std::optional<velm_doc::StylesEdit> styles_synced;
   std::uint64_t saved_revision = 0;
   std::uint64_t layout_counter = 0;
   std::uint64_t serial = 0;
@@ -141,8 +144,9 @@ std::unique_ptr<DocState> open_loaded(LoadedDocx loaded, std::string name,
 std::unique_ptr<DocState> layout_for_save_check(velm_doc::Doc doc, std::optional<SourceRecord> source);
 
 // Lays the document out again after edits: header and footer parts whose
-// text an edit replaced are swapped in, the numbering views brought up to
-// date, then the caret and selection are brought back inside the document.
+// text an edit replaced are swapped in, the style sheet and numbering views
+// brought up to date, then the caret and selection are brought back inside
+// the document.
 void relayout(DocState& state);
 
 // The pairs (index into `parts`, the document's buffer) of the entries whose

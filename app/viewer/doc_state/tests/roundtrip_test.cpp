@@ -94,6 +94,22 @@ TEST(RoundTrip, EveryEditSavesReopensAndUndoes) {
          return apply_para_format_to_selection(s, change);
        },
        [](DocState& s) { EXPECT_FLOAT_EQ(paragraph_ruler_marks(s, 1, 9000)->left, 720); }},
+      {"heading style the styles part lacks",
+       [](DocState& s) {
+         s.caret = {1, 0};
+         velm_doc::ParaPropsEdit change;
+         change.style_edit = velm_doc::StyleEdit{velm_doc::StyleEdit::Kind::Heading, 1};
+         if (!apply_para_format_to_selection(s, change)) return false;
+         relayout(s);
+         // The layout reads the added style at once.
+         const auto id = velm_doc::para_props_at(*s.doc, 1)->style_id;
+         return id && s.ctx.styles.find(*id) != nullptr;
+       },
+       [](DocState& s) {
+         const auto id = velm_doc::para_props_at(*s.doc, 1)->style_id;
+         ASSERT_TRUE(id);
+         EXPECT_NE(s.ctx.styles.find(*id), nullptr);
+       }},
       {"tab stops",
        [](DocState& s) {
          s.caret = {1, 0};
