@@ -1,0 +1,146 @@
+#include "viewer/doc_state/doc_state.hpp"
+
+#include <velm_doc/styles.hpp>
+#include <velm_style/style_sheet.hpp>
+#include <velm_wml/model.hpp>
+#include <velm_xmltree/tree.hpp>
+
+#include "viewer/doc_state/editing.hpp"
+#include "viewer/layout/pagination.hpp"
+
+namespace viewer::doc_state {
+
+namespace {
+
+layout::HeaderFooterPart layout_part(const HfPart& part) {
+  return layout::HeaderFooterPart{part.path, part.ids, part.text, part.media};
+}
+
+std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
+  return text ? std::optional<std::string_view>(*text) : std::nullopt;
+}
+
+// The layout of a main part that did not become an editable document: laid
+// out from its parsed body when it parses at all, else one empty page.
+layout::DocLayout read_only_layout(DocState& state, const std::string& document) {
+  auto tree = velm_xmltree::parse_xml(document);
+  if (tree) {
+    if (auto model = velm_wml::wml_read_document(*tree)) {
+      return layout::layout_parsed_body(*model, *tree, state.ctx, state.layout_parts(),
+                                        view_of(state.footnotes));
+    }
+  }
+  layout::DocLayout empty;
+  empty.pages.emplace_back();
+  empty.page_width = 11906;
+  empty.page_height = 16838;
+  return empty;
+}
+
+void sync_numbering_of(DocState& state) {
+  if (!state.doc || !state.doc->numbering) return;
+  const velm_doc::NumberingPartEdit& numbering = *state.doc->numbering;
+  if (state.ctx.numbering_synced_rev == numbering.edit_count) return;
+  const std::string text = numbering.serialize();
+  layout::sync_numbering(state.ctx, layout::NumberingRevision{text, numbering.edit_count});
+}
+
+// A styles edit (a heading style added, or taken away by undo) changes
+// paragraphs anywhere: the sheet is read again and everything laid out.
+void sync_styles_of(DocState& state) {
+  if (!state.doc || !state.doc->styles || state.styles_synced == state.doc->styles->pending) return;
+  const std::string text = velm_doc::styles_apply_xml(*state.doc->styles);
+  state.ctx.styles = velm_style::parse_styles(
+      text, state.ctx.styles.theme_fonts,
+      state.ctx.theme_font_lang ? std::optional<std::string_view>(*state.ctx.theme_font_lang) : std::nullopt);
+  state.ctx.hf_heights.clear();
+  state.doc->needs_full_relayout = true;
+  state.styles_synced = state.doc->styles->pending;
+}
+
+}  // namespace
+
+std::optional<std::string> DocState::save_path() const {
+  if (!source || !save_as) return std::nullopt;
+  return save_as;
+}
+
+layout::LayoutParts DocState::layout_parts() const {
+  layout::LayoutParts parts;
+  for (const HfPart& part : headers) parts.headers.push_back(layout_part(part));
+  for (const HfPart& part : footers) parts.footers.push_back(layout_part(part));
+  parts.media = media ? media : std::make_shared<const layout::MediaMap>();
+  return parts;
+}
+
+std::unique_ptr<DocState> open_loaded(LoadedDocx loaded, std::string name,
+                                      std::optional<std::filesystem::path> file_path,
+                                      std::optional<layout::LayoutFonts> fonts) {
+  auto state = std::make_unique<DocState>();
+  const layout::ContextPartBytes context_parts{view_of(loaded.styles), view_of(loaded.theme),
+                                               view_of(loaded.numbering), view_of(loaded.settings)};
+  state->ctx = fonts ? layout::prepare_layout_context(context_parts, std::move(*fonts))
+                     : layout::prepare_layout_context(context_parts);
+  state->doc = doc_from_loaded(loaded);
+  state->headers = std::move(loaded.headers);
+  state->footers = std::move(loaded.footers);
+  state->media = loaded.media ? loaded.media : std::make_shared<const layout::MediaMap>();
+  state->footnotes = std::move(loaded.footnotes);
+  state->name = std::move(name);
+  if (file_path) state->save_as = file_path->string();
+  state->file_path = std::move(file_path);
+  if (state->doc) {
+    if (state->doc->styles) state->styles_synced = state->doc->styles->pending;
+    if (state->doc->numbering && loaded.numbering) {
+      state->ctx.numbering_synced_rev = state->doc->numbering->edit_count;
+    }
+    state->blocks = layout::doc_blocks(*state->doc);
+    state->layout = layout::layout_doc_blocks(state->ctx, *state->doc, *state->blocks, state->layout_parts(),
+                                              view_of(state->footnotes));
+  } else {
+    state->layout = read_only_layout(*state, loaded.document);
+  }
+  state->source = SourceRecord{std::move(loaded.package), state->name};
+  return state;
+}
+
+std::unique_ptr<DocState> layout_for_save_check(velm_doc::Doc doc, std::optional<SourceRecord> source) {
+  auto state = std::make_unique<DocState>();
+  state->ctx = layout::prepare_layout_context(layout::ContextPartBytes{});
+  state->doc = std::move(doc);
+  state->layout.page_width = 11906;
+  state->layout.page_height = 16838;
+  state->name = "t.docx";
+  state->source = std::move(source);
+  return state;
+}
+
+void relayout(DocState& state) {
+  if (!state.doc) return;
+  for (std::vector<HfPart>* list : {&state.headers, &state.footers}) {
+    for (auto& [index, text] : changed_hf_parts(*list, *state.doc)) (*list)[index].text = std::move(text);
+  }
+  sync_styles_of(state);
+  sync_numbering_of(state);
+  if (!state.blocks) state.blocks = layout::doc_blocks(*state.doc);
+  layout::DocRelayout result =
+      layout::relayout_document(state.ctx, *state.doc, std::move(state.layout), *state.blocks,
+                                state.layout_parts(), view_of(state.footnotes));
+  state.layout = std::move(result.layout);
+  ++state.layout_counter;
+  clamp_selection(state);
+}
+
+std::vector<std::pair<std::size_t, SharedBytes>> changed_hf_parts(const std::vector<HfPart>& parts,
+                                                                  const velm_doc::Doc& doc) {
+  std::vector<std::pair<std::size_t, SharedBytes>> changed;
+  if (parts.empty() || doc.hf_parts.empty()) return changed;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const auto current = doc.hf_parts.find(parts[i].path);
+    if (current == doc.hf_parts.end() || current->second == parts[i].text) continue;
+    changed.emplace_back(i, current->second);
+  }
+  return changed;
+}
+
+}  // namespace viewer::doc_state

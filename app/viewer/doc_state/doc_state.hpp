@@ -1,0 +1,158 @@
+#pragma once
+// The open word-processing document and the interface through which the
+// shell reaches it. `DocState` holds the editable document (absent when it
+// is shown for reading only), its layout, the caret and selection with the
+// small caches of caret motion, the pending typing marks, the header and
+// footer parts and pictures it is laid out with, and what saving needs.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <velm_doc/doc.hpp>
+#include <velm_doc/format_state.hpp>
+#include <velm_doc/marks.hpp>
+#include <velm_opc/raw.hpp>
+
+#include "viewer/doc_state/load.hpp"
+#include "viewer/layout/doc_layout.hpp"
+#include "viewer/layout/doc_relayout.hpp"
+#include "viewer/layout/hf_space.hpp"
+#include "viewer/layout/layout_context.hpp"
+
+namespace viewer::doc_state {
+
+using velm_doc::TextPos;
+
+// The identity of a type behind a `DocHost`: equal for all objects of one
+// type, different between types.
+using TypeId = const void*;
+template <class T>
+TypeId type_id_of() noexcept {
+  static const char tag = 0;
+  return &tag;
+}
+
+// A dynamically typed view of a host, borrowed for one operation.
+template <class Object>
+struct AnyView {
+  TypeId type = nullptr;
+  Object* object = nullptr;
+  template <class T>
+  auto* as() const noexcept {
+    using Out = std::conditional_t<std::is_const_v<Object>, const T, T>;
+    return type == type_id_of<T>() ? static_cast<Out*>(object) : nullptr;
+  }
+};
+
+class DocHost {
+ public:
+  virtual ~DocHost() = default;
+  virtual TypeId type_id() const = 0;
+  virtual std::optional<std::string> save_path() const = 0;
+  virtual std::uint64_t revision() const = 0;
+  virtual AnyView<const void> as_any() const = 0;
+  virtual AnyView<void> as_any_mut() = 0;
+};
+
+// A rectangular block of one table's cells, in the grid terms of the laid-out
+// cell boxes; bounds inclusive.
+struct CellBlock {
+  std::uint64_t table = 0;
+  std::uint64_t row0 = 0;
+  std::uint64_t row1 = 0;
+  std::uint64_t col0 = 0;
+  std::uint64_t col1 = 0;
+  friend bool operator==(const CellBlock&, const CellBlock&) = default;
+};
+
+// A text selection runs between its anchor and the caret; no anchor, or one
+// equal to the caret, selects nothing.
+struct TextSelection {
+  std::optional<TextPos> anchor;
+  friend bool operator==(const TextSelection&, const TextSelection&) = default;
+};
+using Selection = std::variant<TextSelection, CellBlock>;
+
+// The package a document was read from, with its display name.
+struct SourceRecord {
+  velm_opc::ZipArchive package;
+  std::string name;
+};
+
+struct CaretLineCache {
+  bool valid = false;
+  std::size_t line = 0;
+};
+
+struct RememberedX {
+  bool set = false;
+  float x = 0;
+};
+
+class DocState final : public DocHost {
+ public:
+  layout::LayoutContext ctx;
+  std::optional<velm_doc::Doc> doc;  // absent: shown for reading only
+  layout::DocLayout layout;
+  // Blocks kept between relayouts; they borrow from `doc`.
+  std::optional<layout::DocBlocks> blocks;
+  TextPos caret;
+  Selection selection = TextSelection{};
+  CaretLineCache caret_line;
+  RememberedX remembered_x;
+  std::optional<velm_doc::RunMarks> pending_marks;
+  std::vector<HfPart> headers;
+  std::vector<HfPart> footers;
+  layout::SharedMediaMap media = std::make_shared<const layout::MediaMap>();
+  std::optional<std::string> footnotes;
+  std::string name;
+  std::optional<std::filesystem::path> file_path;
+  std::optional<std::string> save_as;  // the path a save writes to
+  std::optional<SourceRecord> source;  // absent: cannot be saved
+  // The pending styles edit the layout's style sheet was last read with.
+  std::optional<velm_doc::StylesEdit> styles_synced;
+  std::uint64_t saved_revision = 0;
+  std::uint64_t layout_counter = 0;
+  std::uint64_t serial = 0;
+
+  TypeId type_id() const override { return type_id_of<DocState>(); }
+  std::optional<std::string> save_path() const override;
+  std::uint64_t revision() const override { return doc ? doc->generation : 0; }
+  AnyView<const void> as_any() const override { return {type_id_of<DocState>(), this}; }
+  AnyView<void> as_any_mut() override { return {type_id_of<DocState>(), this}; }
+
+  // What layout is given: the header and footer lists and the pictures.
+  layout::LayoutParts layout_parts() const;
+  bool editable() const noexcept { return doc.has_value(); }
+};
+
+// The document state of a loaded package: its layout context from the
+// styles, theme, numbering and settings parts, the editable document when
+// the main part builds, and the layout. `fonts`, when given, is a font state
+// already loaded (scanning the installed fonts is costly).
+std::unique_ptr<DocState> open_loaded(LoadedDocx loaded, std::string name,
+                                      std::optional<std::filesystem::path> file_path,
+                                      std::optional<layout::LayoutFonts> fonts = std::nullopt);
+
+// A document state around a document with no file behind it, for
+// verification runs: default context, empty A4 layout, no parts.
+std::unique_ptr<DocState> layout_for_save_check(velm_doc::Doc doc, std::optional<SourceRecord> source);
+
+// Lays the document out again after edits: header and footer parts whose
+// text an edit replaced are swapped in, the style sheet and numbering views
+// brought up to date, then the caret and selection are brought back inside
+// the document.
+void relayout(DocState& state);
+
+// The pairs (index into `parts`, the document's buffer) of the entries whose
+// current text in the document is another buffer than theirs. Buffers are
+// compared by identity: equal bytes in a new buffer still count as changed.
+std::vector<std::pair<std::size_t, SharedBytes>> changed_hf_parts(const std::vector<HfPart>& parts,
+                                                                  const velm_doc::Doc& doc);
+
+}  // namespace viewer::doc_state

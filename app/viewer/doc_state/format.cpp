@@ -1,0 +1,220 @@
+// Character and paragraph formatting of the selection, the pending typing
+// marks, typed text and the ruler marks of a paragraph.
+
+#include <algorithm>
+#include <memory>
+
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+#include <velm_base/utf8.hpp>
+#include <velm_doc/edit_ops.hpp>
+#include <velm_doc/selection.hpp>
+#include <velm_style/resolve.hpp>
+
+#include "viewer/doc_state/editing.hpp"
+#include "viewer/doc_state/state_util.hpp"
+#include "viewer/layout/para_props.hpp"
+#include "viewer/layout/run_resolution.hpp"
+
+namespace viewer::doc_state {
+
+namespace {
+
+// The range a command acts on: the text selection, else the caret.
+std::pair<TextPos, TextPos> command_range(const DocState& state) {
+  if (const auto range = text_range(state)) return *range;
+  return {state.caret, state.caret};
+}
+
+void merge_toggle(velm_doc::Toggle& pending, velm_doc::Toggle change) {
+  if (change != velm_doc::Toggle::Unchanged) pending = change;
+}
+
+void merge_marks(velm_doc::RunMarks& pending, const velm_doc::RunMarks& change) {
+  merge_toggle(pending.bold, change.bold);
+  merge_toggle(pending.italic, change.italic);
+  merge_toggle(pending.underline, change.underline);
+  if (change.strike != velm_doc::Toggle::Unchanged) {
+    pending.strike = change.strike;
+    pending.strike_off_removes = change.strike_off_removes;
+  }
+  if (change.vert_align != velm_doc::VertAlign::Unchanged) pending.vert_align = change.vert_align;
+  if (change.size) pending.size = change.size;
+  if (change.font) pending.font = change.font;
+  if (change.color) pending.color = change.color;
+  if (change.fill) pending.fill = change.fill;
+}
+
+velm_doc::MarkState shown(velm_doc::Toggle pending, velm_doc::MarkState state) {
+  switch (pending) {
+    case velm_doc::Toggle::On:
+      return velm_doc::MarkState::All;
+    case velm_doc::Toggle::Off:
+      return velm_doc::MarkState::None;
+    case velm_doc::Toggle::Unchanged:
+      break;
+  }
+  return state;
+}
+
+bool equals_auto(std::string_view text) {
+  return text.size() == 4 && std::ranges::equal(text, std::string_view("auto"), [](char a, char b) {
+           return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+         });
+}
+
+// What typing may not put into a paragraph: C0 controls but tab, DEL and
+// the C1 controls, and the invisible direction and separator marks.
+bool dropped_when_typed(char32_t c) {
+  return (c < 0x20 && c != U'\t') || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200B || c == 0x200E ||
+         c == 0x200F || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+}
+
+std::optional<std::string> typed_text_nfc(std::string_view text) {
+  if (!velm_base::is_valid_utf8(text)) return std::nullopt;
+  icu::UnicodeString filtered;
+  const icu::UnicodeString source =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  for (int32_t i = 0; i < source.length();) {
+    const UChar32 c = source.char32At(i);
+    if (!dropped_when_typed(static_cast<char32_t>(c))) filtered.append(c);
+    i += U16_LENGTH(c);
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status) || nfc == nullptr) return std::nullopt;
+  const icu::UnicodeString normal = nfc->normalize(filtered, status);
+  if (U_FAILURE(status)) return std::nullopt;
+  std::string out;
+  normal.toUTF8String(out);
+  return out;
+}
+
+std::optional<RulerTabKind> ruler_tab_kind(std::string_view value) {
+  const std::optional<layout::TabKind> kind = layout::parse_tab_alignment(value);
+  if (!kind) return std::nullopt;
+  switch (*kind) {
+    case layout::TabKind::Left:
+      return RulerTabKind::Left;
+    case layout::TabKind::Center:
+      return RulerTabKind::Center;
+    case layout::TabKind::Right:
+      return RulerTabKind::Right;
+    case layout::TabKind::Decimal:
+      return RulerTabKind::Decimal;
+    case layout::TabKind::Bar:
+      return RulerTabKind::Bar;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool apply_mark_to_selection(DocState& state, const velm_doc::RunMarks& change) {
+  if (is_cell_block(state) || !state.doc) return false;
+  if (const auto range = text_range(state)) {
+    return velm_doc::set_range_marks(*state.doc, range->first, range->second, change);
+  }
+  if (!state.pending_marks) state.pending_marks.emplace();
+  merge_marks(*state.pending_marks, change);
+  return true;
+}
+
+bool apply_para_format_to_selection(DocState& state, velm_doc::ParaPropsEdit change) {
+  if (is_cell_block(state) || !state.doc) return false;
+  const auto [from, to] = command_range(state);
+  const velm_style::ResolvedRunStyle body =
+      velm_style::resolve_style(state.ctx.styles, std::nullopt, std::nullopt);
+  return velm_doc::apply_para_props(*state.doc, from, to, change, body.sz ? 1u : 0u, body.sz.value_or(0));
+}
+
+bool apply_alignment(DocState& state, velm_doc::ParaAlign align) {
+  velm_doc::ParaPropsEdit change;
+  change.align = align;
+  return apply_para_format_to_selection(state, std::move(change));
+}
+
+bool set_tabs_on_selection(DocState& state, std::vector<velm_doc::TabSpec> tabs) {
+  if (is_cell_block(state) || !state.doc) return false;
+  const auto [from, to] = command_range(state);
+  return velm_doc::set_tabs(*state.doc, from, to, std::move(tabs));
+}
+
+std::optional<velm_doc::MarksSummary> selection_format_state(const DocState& state) {
+  if (!state.doc) return std::nullopt;
+  const auto [from, to] = command_range(state);
+  const layout::RunFactsLookup lookup{state.ctx.styles, state.doc->xml};
+  const velm_doc::RunFactsResolver resolver = [&lookup](const std::optional<std::string>& style_id,
+                                                        const velm_wml::WmlRun& run) {
+    return lookup(style_id ? std::optional<std::string_view>(*style_id) : std::nullopt, run);
+  };
+  velm_doc::MarksSummary summary = velm_doc::marks_in_range(*state.doc, from, to, resolver);
+  if (const auto& pending = state.pending_marks) {
+    summary.bold = shown(pending->bold, summary.bold);
+    summary.italic = shown(pending->italic, summary.italic);
+    summary.underline = shown(pending->underline, summary.underline);
+    if (pending->size) summary.size = pending->size;
+    if (pending->font) summary.font = pending->font;
+    if (pending->color) summary.color = pending->color;
+    if (pending->fill) {
+      summary.fill = equals_auto(*pending->fill)
+                         ? velm_doc::FillSummary{velm_doc::FillSummary::Kind::None, {}}
+                         : velm_doc::FillSummary{velm_doc::FillSummary::Kind::Value, *pending->fill};
+    }
+  }
+  return summary;
+}
+
+bool insert_text_nfc(velm_doc::Doc& doc, TextPos& caret, std::optional<TextPos>& anchor,
+                     std::string_view text, const std::optional<velm_doc::RunMarks>& marks) {
+  const std::optional<std::string> clean = typed_text_nfc(text);
+  if (!clean || clean->empty()) return false;
+  const auto inserted = static_cast<std::uint32_t>(velm_base::count_scalars(*clean));
+  bool done = false;
+  if (!anchor || *anchor == caret) {
+    done = marks ? velm_doc::insert_text_marked(doc, caret, *clean, *marks)
+                 : velm_doc::insert_text(doc, caret.para, caret.offset, *clean);
+    if (done) caret.offset += inserted;
+  } else {
+    const auto [from, to] = std::minmax(*anchor, caret);
+    done = velm_doc::edit_selection(doc, from, to, velm_doc::SelectionInsert::of_text(*clean));
+    if (done) caret = TextPos{from.para, from.offset + inserted};
+  }
+  anchor.reset();
+  return done;
+}
+
+bool type_text(DocState& state, std::string_view text) {
+  auto* selection = std::get_if<TextSelection>(&state.selection);
+  if (selection == nullptr || !state.doc) return false;
+  return insert_text_nfc(*state.doc, state.caret, selection->anchor, text, state.pending_marks);
+}
+
+std::optional<RulerMarks> paragraph_ruler_marks(const DocState& state, std::size_t para, float width) {
+  if (!state.doc) return std::nullopt;
+  const velm_wml::WmlParagraph* paragraph = velm_doc::para_at(*state.doc, para);
+  if (paragraph == nullptr) return std::nullopt;
+  const layout::ResolvedParaProps props =
+      layout::resolve_para_props(state.ctx.numbering_state, state.ctx.styles, state.doc->xml, *paragraph);
+  RulerMarks marks;
+  const float avail = std::max(width - 60.0f, 0.0f);
+  marks.left = std::min(std::max(props.ppr.ind_left, 0.0f), avail);
+  marks.right = std::min(avail - marks.left, std::max(props.ppr.ind_right, 0.0f));
+  marks.in_list = props.level_applied;
+  if (marks.in_list) {
+    marks.first_line = marks.left;
+  } else {
+    const float hang = props.ppr.ind_hanging > 0 ? props.ppr.ind_hanging : -props.ppr.ind_first_line;
+    const float body = std::max(width - marks.left - marks.right, 60.0f);
+    marks.first_line = marks.left + body - std::max(body + hang, 60.0f);
+  }
+  for (const velm_style::TabStopDef& tab : props.ppr.tabs) {
+    if (const std::optional<RulerTabKind> kind = ruler_tab_kind(tab.kind)) {
+      marks.tabs.push_back(RulerTab{tab.pos, *kind, tab.leader});
+    }
+  }
+  return marks;
+}
+
+}  // namespace viewer::doc_state

@@ -1,0 +1,85 @@
+#pragma once
+// A .docx package read for display: the main part, the optional parts found
+// by their fixed names, the header and footer parts with the relationship
+// ids that reach them, and the pictures by relationship id. Only a package
+// that does not open or lacks a readable main part fails; everything else
+// degrades, with a warning line where something was cut.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+#include <velm_doc/doc.hpp>
+#include <velm_opc/error.hpp>
+#include <velm_opc/raw.hpp>
+
+#include "viewer/layout/layout_context.hpp"
+
+namespace viewer::doc_state {
+
+using SharedBytes = std::shared_ptr<const std::string>;
+
+// One header or footer part.
+struct HfPart {
+  std::string path;              // the part name inside the package
+  std::vector<std::string> ids;  // relationship ids of the main part that reach it, in order
+  SharedBytes text;              // not checked for UTF-8 here
+  // The part's own pictures by its own relationship ids (a logo in a
+  // header is not reached through the main part); none when it has none.
+  layout::SharedMediaMap media;
+};
+
+struct LoadedDocx {
+  std::string document;
+  std::vector<HfPart> headers;  // one per distinct part, in order of first reference
+  std::vector<HfPart> footers;
+  layout::SharedMediaMap media;  // pictures of the main part by relationship id
+  velm_opc::ZipArchive package;
+  std::optional<std::string> styles;
+  std::optional<std::string> theme;
+  std::optional<std::string> numbering;
+  std::optional<std::string> settings;
+  std::optional<std::string> footnotes;
+  // The warning lines printed while loading, in order, without line breaks.
+  std::vector<std::string> warnings;
+};
+
+struct DocxLoadError {
+  std::variant<velm_opc::PackageError, std::error_code> error;  // Opc, Read
+  bool is_read() const noexcept { return error.index() == 1; }
+};
+// "opc: {}" around the package error's text, or "cannot read the file: {}".
+std::string display(const DocxLoadError& error);
+
+// Caps on what one load keeps; past each, one warning and the rest dropped.
+inline constexpr std::size_t kMaxHfRelationships = 64;
+inline constexpr std::size_t kMaxImageIds = 1024;
+inline constexpr std::uint64_t kImageByteBudget = 268435456;  // 256 MiB
+// Header, footer and optional parts share this budget besides their caps,
+// so that a package of many large parts cannot take unbounded memory.
+inline constexpr std::uint64_t kPartByteBudget = 268435456;  // 256 MiB
+
+struct LoadLimits {
+  std::uint64_t image_bytes = kImageByteBudget;
+  std::uint64_t part_bytes = kPartByteBudget;
+};
+
+std::expected<LoadedDocx, DocxLoadError> load_docx_for_view(velm_opc::Bytes bytes,
+                                                            const LoadLimits& limits = {});
+std::expected<LoadedDocx, DocxLoadError> load_docx_file(const std::filesystem::path& path);
+
+// The editable document built from a load; none when the main part does not
+// build (the document is then shown for reading only).
+std::optional<velm_doc::Doc> doc_from_loaded(const LoadedDocx& loaded);
+
+// A text from the package written on a warning line: control bytes escaped
+// so that a crafted name cannot forge or hide lines.
+std::string warning_safe(std::string_view text);
+
+}  // namespace viewer::doc_state

@@ -1,0 +1,230 @@
+// Loading packages for display: the two failures, header and footer parts
+// shared by several relationships, the caps on relationships and bytes with
+// their single warnings, image paths, and the editable document built from
+// a load.
+
+#include <gtest/gtest.h>
+
+#include <velm_doc/doc.hpp>
+
+#include "fixture.hpp"
+
+namespace viewer::doc_state {
+namespace {
+
+using doc_state_test::hf_xml;
+using doc_state_test::Package;
+using doc_state_test::para;
+using doc_state_test::Rel;
+
+LoadedDocx must_load(const Package& package, const LoadLimits& limits = {}) {
+  auto loaded = load_docx_for_view(package.bytes(), limits);
+  EXPECT_TRUE(loaded) << (loaded ? "" : display(loaded.error()));
+  return loaded ? std::move(*loaded) : LoadedDocx{};
+}
+
+TEST(LoadDocx, FailsOnlyWithoutPackageOrMainPart) {
+  Package no_main;
+  no_main.main_part = false;
+  auto missing = load_docx_for_view(no_main.bytes());
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(display(missing.error()), "opc: part not found: word/document.xml");
+  EXPECT_FALSE(missing.error().is_read());
+
+  const std::string not_zip = "this is not a zip file";
+  auto garbage = load_docx_for_view(velm_opc::Bytes(not_zip.begin(), not_zip.end()));
+  ASSERT_FALSE(garbage);
+  EXPECT_TRUE(display(garbage.error()).starts_with("opc: "));
+
+  auto unreadable = load_docx_file("/nonexistent/velm/doc.docx");
+  ASSERT_FALSE(unreadable);
+  EXPECT_TRUE(display(unreadable.error()).starts_with("cannot read the file: "));
+}
+
+TEST(LoadDocx, DocumentWithoutRelationshipsHasNoPartsOrImages) {
+  Package package;
+  package.body = para("x");
+  const LoadedDocx loaded = must_load(package);
+  EXPECT_TRUE(loaded.headers.empty());
+  EXPECT_TRUE(loaded.footers.empty());
+  EXPECT_TRUE(loaded.media->empty());
+  EXPECT_FALSE(loaded.styles);
+  EXPECT_TRUE(loaded.warnings.empty());
+}
+
+TEST(LoadDocx, RelationshipsToOnePartGiveOnePartWithEveryId) {
+  Package package;
+  package.body = para("x");
+  package.rels = {{"rId1", "header", "header1.xml"},
+                  {"rId2", "footer", "footer1.xml"},
+                  {"rId3", "header", "/word/header1.xml"},
+                  {"rId4", "header", "//word/header2.xml"},
+                  {"rId5", "header", "/word/header2.xml"}};
+  package.add("word/header1.xml", hf_xml("hdr", "one"))
+      .add("word/header2.xml", hf_xml("hdr", "two"))
+      .add("word/footer1.xml", hf_xml("ftr", "foot"));
+  const LoadedDocx loaded = must_load(package);
+  ASSERT_EQ(loaded.headers.size(), 2u);
+  EXPECT_EQ(loaded.headers[0].path, "word/header1.xml");
+  EXPECT_EQ(loaded.headers[0].ids, (std::vector<std::string>{"rId1", "rId3"}));
+  EXPECT_EQ(loaded.headers[1].path, "word/header2.xml");
+  EXPECT_EQ(loaded.headers[1].ids, (std::vector<std::string>{"rId4", "rId5"}));
+  ASSERT_EQ(loaded.footers.size(), 1u);
+  EXPECT_EQ(loaded.footers[0].ids, std::vector<std::string>{"rId2"});
+
+  // The editable document holds each part once, as the very buffer loaded.
+  const auto doc = doc_from_loaded(loaded);
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(doc->hf_parts.size(), 3u);
+  EXPECT_EQ(doc->hf_parts.at("word/header1.xml"), loaded.headers[0].text);
+  EXPECT_EQ(doc->hf_parts_loaded.at("word/footer1.xml"), loaded.footers[0].text);
+}
+
+TEST(LoadDocx, TheSixtyFifthHeaderRelationshipIsCutWithOneWarning) {
+  Package package;
+  package.body = para("x");
+  for (int i = 1; i <= 70; ++i) {
+    package.rels.push_back(
+        {fmt::format("rId{}", i), i % 2 == 0 ? "footer" : "header", fmt::format("p{}.xml", i)});
+    package.add(fmt::format("word/p{}.xml", i), hf_xml(i % 2 == 0 ? "ftr" : "hdr", fmt::format("{}", i)));
+  }
+  const LoadedDocx loaded = must_load(package);
+  EXPECT_EQ(loaded.headers.size() + loaded.footers.size(), 64u);
+  EXPECT_EQ(loaded.footers.back().path, "word/p64.xml");
+  ASSERT_EQ(loaded.warnings.size(), 1u);
+  EXPECT_EQ(loaded.warnings[0], "cảnh báo: quá 64 ref header/footer — bỏ phần dư");
+}
+
+TEST(LoadDocx, TheImageIdAfter1024IsCutWithOneWarning) {
+  Package package;
+  package.body = para("x");
+  for (int i = 1; i <= 1030; ++i)
+    package.rels.push_back({fmt::format("rId{}", i), "image", "media/same.png"});
+  package.add("word/media/same.png", "PNG");
+  const LoadedDocx loaded = must_load(package);
+  EXPECT_EQ(loaded.media->size(), kMaxImageIds);
+  EXPECT_TRUE(loaded.media->contains("rId1024"));
+  EXPECT_FALSE(loaded.media->contains("rId1025"));
+  ASSERT_EQ(loaded.warnings.size(), 1u);
+  EXPECT_EQ(loaded.warnings[0], "cảnh báo: quá 1024 ref ảnh trong word/_rels/document.xml.rels — bỏ phần dư");
+}
+
+TEST(LoadDocx, ImagePathsAreNormalisedAndExternalOnesIgnored) {
+  Package package;
+  package.body = para("x");
+  package.rels = {{"rId1", "image", "media/./a.png"},
+                  {"rId2", "image", "http://example.invalid/b.png", true},
+                  {"rId3", "image", "../media/x.png"},
+                  {"rId4", "image", "media/a.png"}};
+  package.add("word/media/a.png", "PNGDATA").add("media/x.png", "XDATA");
+  const LoadedDocx loaded = must_load(package);
+  ASSERT_EQ(loaded.media->size(), 3u);
+  EXPECT_EQ(*loaded.media->at("rId1"), (std::vector<std::uint8_t>{'P', 'N', 'G', 'D', 'A', 'T', 'A'}));
+  EXPECT_EQ(loaded.media->at("rId1"), loaded.media->at("rId4"));  // one buffer for one part
+  EXPECT_EQ(loaded.media->at("rId3")->size(), 5u);
+  EXPECT_FALSE(loaded.media->contains("rId2"));
+}
+
+// The image total: a budget filled exactly keeps every image; one byte more
+// drops that image and every image after it, with one warning.
+TEST(LoadDocx, ImagesPastTheByteBudgetAreDroppedWithOneWarning) {
+  struct Case {
+    std::uint64_t budget;
+    std::size_t kept;
+    std::size_t warnings;
+  };
+  for (const Case& c : {Case{30, 3, 0}, Case{29, 2, 1}}) {
+    Package package;
+    package.body = para("x");
+    for (int i = 1; i <= 4; ++i)
+      package.rels.push_back({fmt::format("rId{}", i), "image", fmt::format("media/{}.png", i)});
+    package.add("word/media/1.png", std::string(10, 'a'))
+        .add("word/media/2.png", std::string(10, 'b'))
+        .add("word/media/3.png", std::string(10, 'c'))
+        .add("word/media/4.png", "");
+    const LoadedDocx loaded = must_load(package, LoadLimits{c.budget, kPartByteBudget});
+    EXPECT_EQ(loaded.media->size(), c.kept + (c.warnings == 0 ? 1 : 0)) << c.budget;
+    EXPECT_EQ(loaded.warnings.size(), c.warnings) << c.budget;
+    if (c.warnings == 1) {
+      EXPECT_EQ(loaded.warnings[0], "cảnh báo: tổng ảnh vượt 0 MiB tại word/media/3.png — bỏ ảnh còn lại");
+      EXPECT_FALSE(loaded.media->contains("rId4"));
+    }
+  }
+}
+
+// The real budget: 256 MiB of images load, one byte more is dropped.
+TEST(LoadDocx, TheImageBudgetIs256MiB) {
+  Package package;
+  package.body = para("x");
+  package.rels = {{"rId1", "image", "media/big.bin"},
+                  {"rId2", "image", "media/one.bin"},
+                  {"rId3", "image", "media/two.bin"}};
+  package.add("word/media/big.bin", std::string(kImageByteBudget - 1, '\0'))
+      .add("word/media/one.bin", "1")
+      .add("word/media/two.bin", "2");
+  const LoadedDocx loaded = must_load(package);
+  EXPECT_TRUE(loaded.media->contains("rId1"));
+  EXPECT_TRUE(loaded.media->contains("rId2"));
+  EXPECT_FALSE(loaded.media->contains("rId3"));
+  ASSERT_EQ(loaded.warnings.size(), 1u);
+  EXPECT_EQ(loaded.warnings[0], "cảnh báo: tổng ảnh vượt 256 MiB tại word/media/two.bin — bỏ ảnh còn lại");
+}
+
+TEST(LoadDocx, HeaderAndOptionalPartsShareOneByteBudget) {
+  Package package;
+  package.body = para("x");
+  package.rels = {{"rId1", "header", "header1.xml"}};
+  const std::string header = hf_xml("hdr", "h");
+  const std::string styles =
+      "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>";
+  package.add("word/header1.xml", header).add("word/styles.xml", styles).add("word/settings.xml", "<x/>");
+  const std::uint64_t both = header.size() + styles.size();
+
+  const LoadedDocx fits = must_load(package, LoadLimits{kImageByteBudget, both + 4});
+  EXPECT_EQ(fits.headers.size(), 1u);
+  EXPECT_TRUE(fits.styles);
+  EXPECT_TRUE(fits.settings);
+  EXPECT_TRUE(fits.warnings.empty());
+
+  const LoadedDocx cut = must_load(package, LoadLimits{kImageByteBudget, both + 3});
+  EXPECT_EQ(cut.headers.size(), 1u);
+  EXPECT_TRUE(cut.styles);
+  EXPECT_FALSE(cut.settings);
+  ASSERT_EQ(cut.warnings.size(), 1u);
+  EXPECT_NE(cut.warnings[0].find("word/settings.xml"), std::string::npos);
+}
+
+TEST(LoadDocx, WarningLinesEscapeControlBytesFromThePackage) {
+  Package package;
+  package.body = para("x");
+  package.rels = {{"rId1", "image", "media/a&#10;b&#27;[2J.png"}};
+  package.add("word/media/a\nb\x1b[2J.png", "12345");
+  const LoadedDocx loaded = must_load(package, LoadLimits{4, kPartByteBudget});
+  ASSERT_EQ(loaded.warnings.size(), 1u);
+  EXPECT_EQ(loaded.warnings[0].find('\n'), std::string::npos);
+  EXPECT_EQ(loaded.warnings[0].find('\x1b'), std::string::npos);
+  EXPECT_NE(loaded.warnings[0].find("a\\nb"), std::string::npos);
+}
+
+TEST(LoadDocx, OptionalPartsAreFoundByTheirFixedNames) {
+  Package package;
+  package.body = para("x");
+  package.add("word/numbering.xml", "<n/>")
+      .add("word/theme/theme1.xml", "<t/>")
+      .add("word/Styles.xml", "<s/>");
+  const LoadedDocx loaded = must_load(package);
+  EXPECT_EQ(loaded.numbering, "<n/>");
+  EXPECT_EQ(loaded.theme, "<t/>");
+  EXPECT_FALSE(loaded.styles);
+}
+
+TEST(LoadDocx, AMainPartThatIsNotWordprocessingMlGivesNoDocument) {
+  Package package;
+  package.body = para("x");
+  LoadedDocx loaded = must_load(package);
+  loaded.document = "<html><body/></html>";
+  EXPECT_FALSE(doc_from_loaded(loaded));
+}
+
+}  // namespace
+}  // namespace viewer::doc_state

@@ -1,0 +1,105 @@
+// Caret and selection upkeep and the structural commands: select all,
+// clamping after undo, deleting a text selection, splitting, undo with an
+// empty history, the caret rectangle and hit tests.
+
+#include <gtest/gtest.h>
+
+#include "fixture.hpp"
+
+namespace viewer::doc_state {
+namespace {
+
+using doc_state_test::open_body;
+using doc_state_test::para;
+using doc_state_test::text_of;
+
+TEST(SelectAll, AnchorsAtTheStartAndEndsAtTheLastParagraph) {
+  auto state = open_body(para("one") + para("three"));
+  ASSERT_TRUE(state);
+  state->pending_marks.emplace();
+  select_whole_document(*state);
+  EXPECT_EQ(std::get<TextSelection>(state->selection).anchor, (TextPos{0, 0}));
+  EXPECT_EQ(state->caret, (TextPos{1, 5}));
+  EXPECT_FALSE(state->pending_marks);
+  EXPECT_EQ(selected_text(*state), "one\nthree");
+
+  auto empty = open_body(para(""));
+  ASSERT_TRUE(empty);
+  select_whole_document(*empty);
+  EXPECT_EQ(std::get<TextSelection>(empty->selection).anchor, (TextPos{0, 0}));
+  EXPECT_EQ(empty->caret, (TextPos{0, 0}));
+  EXPECT_FALSE(selected_text(*empty)) << "an empty selection";
+}
+
+TEST(ClampSelection, UndoRemovingParagraphsBringsCaretAndAnchorBack) {
+  auto state = open_body(para("abc"));
+  ASSERT_TRUE(state);
+  state->caret = TextPos{0, 3};
+  ASSERT_TRUE(paste_text(*state, "\nsecond\nthird line"));
+  EXPECT_EQ(state->caret, (TextPos{2, 10}));
+  state->selection = TextSelection{TextPos{1, 6}};
+  state->pending_marks.emplace();
+  ASSERT_TRUE(undo_or_redo(*state, false));
+  EXPECT_EQ(state->caret, (TextPos{0, 3}));
+  EXPECT_EQ(std::get<TextSelection>(state->selection).anchor, std::nullopt);
+  EXPECT_FALSE(state->pending_marks);
+}
+
+TEST(UndoOrRedo, EmptyHistoryStillClampsAndDropsPendingMarks) {
+  auto state = open_body(para("abc"));
+  ASSERT_TRUE(state);
+  state->caret = TextPos{4, 9};
+  state->pending_marks.emplace();
+  EXPECT_FALSE(undo_or_redo(*state, false));
+  EXPECT_FALSE(undo_or_redo(*state, true));
+  EXPECT_EQ(state->caret, (TextPos{0, 3}));
+  EXPECT_FALSE(state->pending_marks);
+}
+
+TEST(DeleteSelected, TextRangeAcrossParagraphs) {
+  auto state = open_body(para("keep gone") + para("gone too") + para("too keep"));
+  ASSERT_TRUE(state);
+  EXPECT_FALSE(delete_selected(*state)) << "nothing selected";
+  state->selection = TextSelection{TextPos{2, 4}};
+  state->caret = TextPos{0, 4};
+  state->remembered_x = {true, 100};
+  ASSERT_TRUE(delete_selected(*state));
+  EXPECT_EQ(velm_doc::para_count(*state->doc), 1u);
+  EXPECT_EQ(text_of(*state, 0), "keepkeep");
+  EXPECT_EQ(state->caret, (TextPos{0, 4}));
+  EXPECT_EQ(std::get<TextSelection>(state->selection).anchor, std::nullopt);
+  EXPECT_FALSE(state->remembered_x.set);
+}
+
+TEST(SplitAtCaret, MovesTheCaretToTheNewParagraph) {
+  auto state = open_body(para("headtail"));
+  ASSERT_TRUE(state);
+  state->caret = TextPos{0, 4};
+  ASSERT_TRUE(split_at_caret(*state));
+  EXPECT_EQ(text_of(*state, 0), "head");
+  EXPECT_EQ(text_of(*state, 1), "tail");
+  EXPECT_EQ(state->caret, (TextPos{1, 0}));
+  state->doc.reset();
+  EXPECT_FALSE(split_at_caret(*state));
+}
+
+TEST(CaretRect, HitTestsAndCaretAgree) {
+  auto state = open_body(para("first") + para("second line"));
+  ASSERT_TRUE(state);
+  state->caret = TextPos{1, 3};
+  const auto rect = caret_rect(*state);
+  ASSERT_TRUE(rect);
+  EXPECT_EQ(rect->page, 0u);
+  EXPECT_GT(rect->height, 0);
+  const auto hit = doc_position_at(*state, rect->page, rect->x + 1, rect->top + rect->height / 2);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->pos, (TextPos{1, 3}));
+  extend_selection_to(*state, TextPos{0, 2});
+  EXPECT_EQ(std::get<TextSelection>(state->selection).anchor, (TextPos{1, 3}));
+  EXPECT_EQ(state->caret, (TextPos{0, 2}));
+  extend_selection_to(*state, TextPos{0, 1});
+  EXPECT_EQ(std::get<TextSelection>(state->selection).anchor, (TextPos{1, 3})) << "the anchor stays";
+}
+
+}  // namespace
+}  // namespace viewer::doc_state

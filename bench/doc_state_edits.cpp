@@ -1,0 +1,127 @@
+// deps: viewer-doc_state
+// The open document edited as a person would, beside python-docx doing the
+// same on the same file: 1000 typed characters, each laid out again, 100
+// formatting commands and 20 table commands on a 100-page document, then a
+// save. Our time includes every relayout; python-docx lays nothing out. The
+// document and the peer's edits come from bench/doc_state_edits_peer.py.
+// Goal: ours under a quarter of the peer's time.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <velm_doc/serialize.hpp>
+#include <velm_doc/slots.hpp>
+#include <velm_doc/table_cmd.hpp>
+#include <velm_opc/save.hpp>
+
+#include "viewer/doc_state/doc_state.hpp"
+#include "viewer/doc_state/editing.hpp"
+#include "viewer/doc_state/load.hpp"
+
+namespace {
+
+namespace ds = viewer::doc_state;
+
+const std::string kScript =
+    (std::filesystem::path(VELM_SOURCE_DIR) / "bench" / "doc_state_edits_peer.py").string();
+
+const std::filesystem::path& document_path() {
+  static const std::filesystem::path path = [] {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "velm-doc-state-edits.docx";
+    const std::string command = "/usr/bin/python3 " + kScript + " make " + file.string();
+    if (std::system(command.c_str()) != 0)
+      std::fprintf(stderr, "cannot write the document (python3-docx?)\n");
+    return file;
+  }();
+  return path;
+}
+
+// The seconds the peer reports for its edits and save; negative on failure.
+double peer_seconds() {
+  const std::string out =
+      (std::filesystem::temp_directory_path() / "velm-doc-state-edits-peer.docx").string();
+  const std::string command = "/usr/bin/python3 " + kScript + " edit " + document_path().string() + " " + out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  double seconds = -1;
+  if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = -1;
+  return pclose(pipe) == 0 ? seconds : -1;
+}
+
+std::size_t last_cell_para(const velm_doc::Doc& doc) {
+  std::size_t last = 0;
+  for (std::size_t p = 0; p < velm_doc::para_count(doc); ++p) {
+    if (velm_doc::cell_ref_of_para(doc, p)) last = p;
+  }
+  return last;
+}
+
+bool edit_and_save(ds::DocState& state) {
+  state.caret = ds::TextPos{100, 0};
+  for (int i = 0; i < 1000; ++i) {
+    const char typed[2] = {static_cast<char>('a' + i % 10), 0};
+    if (!ds::type_text(state, typed)) return false;
+    ds::relayout(state);
+  }
+  for (int i = 0; i < 100; ++i) {
+    const std::size_t para = static_cast<std::size_t>(i * 5 + 1);
+    state.selection = ds::TextSelection{ds::TextPos{para, 0}};
+    state.caret = ds::TextPos{para, 20};
+    velm_doc::RunMarks marks;
+    marks.bold = i % 2 == 0 ? velm_doc::Toggle::On : velm_doc::Toggle::Off;
+    ds::apply_mark_to_selection(state, marks);
+    ds::relayout(state);
+  }
+  state.selection = ds::TextSelection{};
+  state.caret = ds::TextPos{last_cell_para(*state.doc), 0};
+  for (int i = 0; i < 20; ++i) {
+    const auto added =
+        velm_doc::table_cmd(*state.doc, state.caret.para,
+                            velm_doc::TableCmd{velm_doc::table_cmds::InsertRow{velm_doc::RowSide::Below}});
+    if (!added) return false;
+    state.caret = ds::TextPos{*added, 0};
+    ds::relayout(state);
+  }
+  const std::string document = velm_doc::doc_to_xml(*state.doc);
+  const velm_opc::PartEdit edits[] = {{"word/document.xml", velm_opc::as_bytes(document)}};
+  auto saved = velm_opc::save_package(state.source->package, edits, {});
+  if (!saved) return false;
+  benchmark::DoNotOptimize(saved->data());
+  return true;
+}
+
+void BM_EditsVsPythonDocx(benchmark::State& state) {
+  for (auto _ : state) {
+    auto loaded = ds::load_docx_file(document_path());
+    if (!loaded) {
+      state.SkipWithError("cannot load the document");
+      return;
+    }
+    auto doc = ds::open_loaded(std::move(*loaded), "edits.docx", document_path());
+    const auto start = std::chrono::steady_clock::now();
+    if (!edit_and_save(*doc)) {
+      state.SkipWithError("an edit was refused");
+      return;
+    }
+    const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double peer = peer_seconds();
+    if (peer <= 0) {
+      state.SkipWithError("the peer failed (is python3-docx installed?)");
+      return;
+    }
+    state.SetIterationTime(ours);
+    state.counters["ours_s"] = ours;
+    state.counters["peer_s"] = peer;
+    state.counters["ratio"] = ours / peer;
+  }
+}
+BENCHMARK(BM_EditsVsPythonDocx)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
