@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <velm_doc/doc.hpp>
+
 #include "viewer/keys/panel_action.hpp"
 #include "viewer/settings/numbering.hpp"
 
@@ -58,5 +60,30 @@ struct ListToggle {
 // reads.
 ListToggle toggle_list_kind(std::optional<bool> caret_list_is_bullet, bool bullets,
                             const settings::RecentLists& recent);
+
+}  // namespace viewer::ui
+
+namespace viewer::ui {
+
+// The list actions on an open document. `from` and `to` are the selection
+// range (ordered; both at the caret when the selection is empty or a cell
+// block); the caret paragraph gives the list level. True when the document
+// changed; the caller lays it out again.
+
+// Applies a library style at the caret's level and records it among the
+// recently used styles (in "ui.json").
+bool apply_list_style(velm_doc::Doc& doc, velm_doc::TextPos from, velm_doc::TextPos to,
+                      std::size_t caret_para, ListKind kind);
+bool remove_list_from_selection(velm_doc::Doc& doc, velm_doc::TextPos from, velm_doc::TextPos to);
+// The numbering (`bullets` false) or bullets button, with the recently used
+// styles of this process.
+bool toggle_list_kind(velm_doc::Doc& doc, velm_doc::TextPos from, velm_doc::TextPos to,
+                      std::size_t caret_para, bool bullets);
+
+// The library style of the caret paragraph's list.
+std::optional<ListKind> current_list_style(const velm_doc::Doc& doc, std::size_t caret_para);
+// Whether a list's level uses the bullet format; false for an unknown list
+// or level or a level above 8.
+bool list_level_is_bullet(const velm_doc::Doc& doc, std::uint64_t num_id, std::uint32_t level);
 
 }  // namespace viewer::ui

@@ -1,5 +1,6 @@
 #include "viewer/ui/menu_tree.hpp"
 
+#include <array>
 #include <string>
 
 #include "viewer/ui/colour_rows.hpp"

@@ -6,6 +6,7 @@
 #include <dozu_du/palette.hpp>
 #include <dozu_du/palette_picker.hpp>
 
+#include "viewer/i18n/format.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/ui/colour_rows.hpp"
 #include "viewer/ui/combo_rows.hpp"
@@ -111,7 +112,8 @@ TEST(ComboRows, SeventyOneColourRows) {
   EXPECT_EQ(rows[41].label,
             i18n::fill_template(en.color.shade_name,
                                 {{"base", en.color.grey_light}, {"step", en.color.darker}, {"n", "1"}}));
-  std::set<std::string> unique(labels(rows).begin(), labels(rows).end());
+  const auto all = labels(rows);
+  const std::set<std::string> unique(all.begin(), all.end());
   EXPECT_EQ(unique.size(), 71u);
   EXPECT_EQ(picker_row_hex(0), std::nullopt);
   EXPECT_EQ(picker_row_hex(1), "1F2328");

@@ -4,6 +4,8 @@
 
 #include <velm_test_support/temp_home.hpp>
 
+#include <velm_doc/numbering_ops.hpp>
+
 #include "viewer/settings/settings.hpp"
 
 namespace {
@@ -139,6 +141,44 @@ TEST(ListLibraries, EntriesFromTheListTemplates) {
   }
   EXPECT_EQ(bullets[0].markers, bullets[3].markers);
   EXPECT_EQ(bullets[1].markers[0], "o");
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::string_view kTwoParagraphs =
+    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+    "<w:p><w:r><w:t>one</w:t></w:r></w:p><w:p><w:r><w:t>two</w:t></w:r></w:p></w:body></w:document>";
+
+class ListActionsOnADocument : public velm_test_support::TempHomeTest {};
+
+TEST_F(ListActionsOnADocument, ApplyToggleAndRemember) {
+  auto loaded = velm_doc::doc_from_xml(std::string(kTwoParagraphs));
+  ASSERT_TRUE(loaded.has_value());
+  velm_doc::Doc& doc = *loaded;
+  const velm_doc::TextPos from{0, 0};
+  const velm_doc::TextPos to{1, 2};
+  EXPECT_EQ(current_list_style(doc, 0), std::nullopt);
+  ASSERT_TRUE(apply_list_style(doc, from, to, 0, {ListFamily::Bullets, 3}));
+  EXPECT_EQ(current_list_style(doc, 1), (ListKind{ListFamily::Bullets, 3}));
+  const auto info = velm_doc::list_info_at(doc, 0);
+  ASSERT_TRUE(info.has_value());
+  EXPECT_TRUE(list_level_is_bullet(doc, info->num_id, 0));
+  EXPECT_FALSE(list_level_is_bullet(doc, info->num_id, 9));
+  EXPECT_FALSE(list_level_is_bullet(doc, info->num_id + 100, 0));
+  EXPECT_EQ(settings::load_ui_settings().recent_lists.bullets.front(), "b3");
+
+  // The bullets button on a bullet list removes it; again, it applies the
+  // most recent bullet style.
+  ASSERT_TRUE(toggle_list_kind(doc, from, to, 0, true));
+  EXPECT_EQ(velm_doc::list_info_at(doc, 0), std::nullopt);
+  EXPECT_EQ(velm_doc::list_info_at(doc, 1), std::nullopt);
+  ASSERT_TRUE(toggle_list_kind(doc, from, to, 0, true));
+  EXPECT_EQ(current_list_style(doc, 0), (ListKind{ListFamily::Bullets, 3}));
+  // A style index outside its family changes nothing and is not remembered.
+  EXPECT_FALSE(apply_list_style(doc, from, to, 0, {ListFamily::Bullets, 0}));
+  EXPECT_EQ(settings::load_ui_settings().recent_lists.bullets, std::vector<std::string>{"b3"});
 }
 
 }  // namespace

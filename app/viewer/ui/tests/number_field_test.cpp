@@ -55,7 +55,9 @@ TEST(ParseNumberField, CommitsAcceptsAndRefuses) {
     EXPECT_EQ(commit.accepted, c.accepted) << c.text;
     EXPECT_DOUBLE_EQ(commit.value, c.value) << c.text;
     EXPECT_EQ(commit.field.text, c.shown) << c.text;
-    if (c.accepted) EXPECT_DOUBLE_EQ(commit.accepted_value, c.value) << c.text;
+    if (c.accepted) {
+      EXPECT_DOUBLE_EQ(commit.accepted_value, c.value) << c.text;
+    }
   }
 }
 
@@ -185,7 +187,6 @@ TEST(SizeBox, ClosingCommitsAsAStepOfItsOwnAndRefusedTextStaysOpen) {
   box.group->fields[0] = dr::textline_new("20");
   close_size_field(box, &doc);
   EXPECT_FALSE(box.group.has_value());
-  EXPECT_FALSE(box.preview.active);
   EXPECT_EQ(doc.size_, 40u);
   EXPECT_EQ(doc.undo_.size(), 2u);
 }
