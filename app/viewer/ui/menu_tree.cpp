@@ -384,11 +384,20 @@ bool command_enabled(const MenuAction& action, const Availability& facts) {
   return command_kind_enabled(std::get<Command>(action).kind, facts);
 }
 
+FieldFacts field_facts_of(const dedi_rareravu::LineEdit& field) {
+  return {field.has_selection(), !field.text.empty(), field.undo.size() >= 2, !field.redo.empty()};
+}
+
 MenuState menu_move_highlight(const MenuState& state, std::int32_t step, const Availability& facts) {
-  std::span<const MenuRow> level = menu_bar();
+  return menu_move_highlight(menu_bar(), state, step, facts);
+}
+
+MenuState menu_move_highlight(std::span<const MenuRow> top, const MenuState& state, std::int32_t step,
+                              const Availability& facts) {
+  std::span<const MenuRow> level = top;
   std::size_t depth = 1;
   if (state.open) {
-    const MenuRow* open = menu_item_at_path(menu_bar(), *state.open);
+    const MenuRow* open = menu_item_at_path(top, *state.open);
     if (open == nullptr || open->kind != MenuRowKind::Submenu || open->rows.empty()) return state;
     level = open->rows;
     depth = state.open->depth + 1U;
@@ -413,7 +422,7 @@ MenuState menu_move_highlight(const MenuState& state, std::int32_t step, const A
     MenuPath highlight = state.open.value_or(MenuPath{});
     highlight.idx[depth - 1] = static_cast<std::uint8_t>(i);
     highlight.depth = static_cast<std::uint8_t>(depth);
-    if (menu_item_at_path(menu_bar(), highlight) == nullptr) continue;
+    if (menu_item_at_path(top, highlight) == nullptr) continue;
     return MenuState{state.open, highlight};
   }
   return state;

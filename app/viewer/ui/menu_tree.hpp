@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include <dedi_rareravu/line_edit.hpp>
 #include <dozu_du/frame_ids.hpp>
 #include <dozu_du/icon.hpp>
 
@@ -54,6 +55,9 @@ struct FieldFacts {
   bool operator==(const FieldFacts&) const = default;
 };
 
+// The facts of the field that has the keyboard.
+FieldFacts field_facts_of(const dedi_rareravu::LineEdit& field);
+
 struct WorkbookFacts {
   bool can_undo = false;
   bool can_redo = false;
@@ -82,6 +86,9 @@ bool command_enabled(const keys::MenuAction& action, const Availability& facts);
 // Moves the highlight `step` rows within the open level of the word
 // processor's tree, skipping separators and disabled items.
 MenuState menu_move_highlight(const MenuState& state, std::int32_t step, const Availability& facts);
+// The same within another tree (the spreadsheet's, while a workbook is open).
+MenuState menu_move_highlight(std::span<const MenuRow> top, const MenuState& state, std::int32_t step,
+                              const Availability& facts);
 
 // The label of the first item carrying the action: the row itself, then its
 // rows depth first.

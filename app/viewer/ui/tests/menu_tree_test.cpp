@@ -242,3 +242,24 @@ TEST(ShortcutLabel, Table) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MenuHighlight, SpreadsheetTreeAndFieldFacts) {
+  // Sheet Help holds one row; the highlight walks the eight menus.
+  MenuState state = menu_move_highlight(sheet_menu_bar(), {}, -1, Availability{});
+  EXPECT_EQ(state.highlight, path({7}));
+  state.open = path({7});
+  state.highlight.reset();
+  EXPECT_EQ(menu_move_highlight(sheet_menu_bar(), state, 1, Availability{}).highlight, path({7, 0}));
+
+  dedi_rareravu::LineEdit field = dedi_rareravu::textline_new("ab");
+  EXPECT_EQ(field_facts_of(field), (FieldFacts{false, true, false, false}));
+  dedi_rareravu::textline_select_all(field);
+  dedi_rareravu::textline_insert_text(field, "c");
+  EXPECT_EQ(field_facts_of(field), (FieldFacts{false, true, true, false}));
+  dedi_rareravu::textline_undo(field);
+  EXPECT_TRUE(field_facts_of(field).can_redo);
+}
+
+}  // namespace
