@@ -88,9 +88,15 @@ endfunction()
 # tests/) form the library viewer-<module>; headers are included as
 # "viewer/<module>/x.hpp"; tests/**.cpp become viewer-<module>-tests.
 function(velm_viewer_module module)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "FLAT" "" "DEPS;TEST_DEPS" ${ARGN})
   set(name viewer-${module})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  # FLAT: the module's own folder only, for a module whose subfolders are
+  # modules of their own.
+  if(ARG_FLAT)
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  endif()
   list(FILTER sources EXCLUDE REGEX "/tests/")
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${VELM_APP_INCLUDE_DIR}")

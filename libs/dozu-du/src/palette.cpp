@@ -103,15 +103,13 @@ Rgba dark_paper_text_color(const DarkPaper& dark_paper, Rgba colour, Rgba backgr
 
 std::span<const ColourGridEntry> colour_grid_entries() {
   static const std::vector<ColourGridEntry> entries = [] {
-    static constexpr std::array<std::string_view, 10> kBase = {
-        "DADCE0", "5F6368", "D93025", "E8710A", "F9AB00", "188038", "12A4AF", "1A56C4", "8430CE", "D01884"};
     static constexpr std::array<float, 6> kFactor = {0.8f, 0.55f, 0.3f, 0.18f, 0.36f, 0.55f};
     std::vector<ColourGridEntry> out;
     out.reserve(60);
     for (std::size_t row = 0; row < 6; ++row) {
       const float f = kFactor[row];
-      for (std::size_t column = 0; column < kBase.size(); ++column) {
-        const Rgba base = parse_hex_color(kBase[column]).value_or(Rgba{});
+      for (std::size_t column = 0; column < kColourGridBases.size(); ++column) {
+        const Rgba base = parse_hex_color(kColourGridBases[column]).value_or(Rgba{});
         const auto channel = [&](std::uint8_t c) {
           const float value = static_cast<float>(c);
           const float mixed = row < 3 ? value + (255.0f - value) * f : value * (1.0f - f);

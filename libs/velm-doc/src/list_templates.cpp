@@ -170,6 +170,7 @@ std::optional<TemplateSpec> multilevel_template(ListFamily family, int index) {
 }
 
 std::optional<TemplateSpec> template_spec(TemplateChoice choice) {
+  if (choice.index < 1 || choice.index > template_family_size(choice.family)) return std::nullopt;
   const int index = choice.index;
   if (auto spec = multilevel_template(choice.family, index)) return spec;
   if (choice.family == ListFamily::Multilevel) return std::nullopt;

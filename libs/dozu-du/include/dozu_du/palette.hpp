@@ -4,6 +4,7 @@
 // tints and shades of the colour drop-downs, and the UI language codes. The
 // HSL and contrast arithmetic they use lives in colour.hpp.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -46,6 +47,11 @@ struct ColourGridEntry {
   std::size_t row = 0;
   bool operator==(const ColourGridEntry&) const = default;
 };
+
+// The ten base colours of the grid's columns: light grey, grey, then the
+// standard colours red to pink.
+inline constexpr std::array<std::string_view, 10> kColourGridBases = {
+    "DADCE0", "5F6368", "D93025", "E8710A", "F9AB00", "188038", "12A4AF", "1A56C4", "8430CE", "D01884"};
 
 // The 6 × 10 tints (rows 0-2) and shades (rows 3-5) of the ten base colours,
 // row-major; built once and shared.

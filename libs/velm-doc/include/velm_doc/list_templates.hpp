@@ -28,6 +28,20 @@ struct TemplatePreview {
 using LevelSignature =
     std::array<std::optional<std::pair<velm_numbering::NumFmt, std::string>>, velm_numbering::kListLevels>;
 
+// How many templates a family holds, numbered from 1: eight numbered, seven
+// bullet and three multilevel templates. The galleries list them by this.
+constexpr std::uint8_t template_family_size(ListFamily family) noexcept {
+  switch (family) {
+    case ListFamily::Numbered:
+      return 8;
+    case ListFamily::Bullets:
+      return 7;
+    case ListFamily::Multilevel:
+      return 3;
+  }
+  return 0;
+}
+
 // The constant text of a template (one w:abstractNum and one w:num, the
 // placeholders "{nsid}", "{tmpl}" and "{durable_id}" unfilled); none for an
 // index outside the family.

@@ -31,30 +31,42 @@ struct GridPos {
 namespace table_cmds {
 struct InsertRow {
   RowSide side = RowSide::Below;
+  friend bool operator==(const InsertRow&, const InsertRow&) = default;
 };
 struct InsertCol {
   ColSide side = ColSide::Right;
+  friend bool operator==(const InsertCol&, const InsertCol&) = default;
 };
-struct DeleteRow {};
-struct DeleteCol {};
-struct DeleteTable {};
+struct DeleteRow {
+  friend bool operator==(const DeleteRow&, const DeleteRow&) = default;
+};
+struct DeleteCol {
+  friend bool operator==(const DeleteCol&, const DeleteCol&) = default;
+};
+struct DeleteTable {
+  friend bool operator==(const DeleteTable&, const DeleteTable&) = default;
+};
 struct MergeCells {
   GridPos anchor;
   std::uint64_t rows = 0;
   std::uint64_t cols = 0;
+  friend bool operator==(const MergeCells&, const MergeCells&) = default;
 };
 struct SplitCell {
   std::uint64_t rows = 0;
   std::uint64_t cols = 0;
+  friend bool operator==(const SplitCell&, const SplitCell&) = default;
 };
 struct SetColWidth {
   std::uint64_t col = 0;
   std::uint32_t twips = 0;
+  friend bool operator==(const SetColWidth&, const SetColWidth&) = default;
 };
 struct SetRowHeight {
   std::uint64_t row = 0;
   std::uint32_t twips = 0;
   HeightRule rule = HeightRule::AtLeast;
+  friend bool operator==(const SetRowHeight&, const SetRowHeight&) = default;
 };
 }  // namespace table_cmds
 

@@ -1,0 +1,135 @@
+#include <array>
+
+#include "viewer/keys/command.hpp"
+#include "viewer/keys/panel_action.hpp"
+
+namespace viewer::keys {
+
+namespace {
+
+constexpr std::array<std::string_view, 39> kCommandNames = {
+    "Quit",
+    "OpenFile",
+    "InstallThemeFile",
+    "InstallUpdate",
+    "Save",
+    "SaveAs",
+    "NewDocument",
+    "CloseDocument",
+    "FindOpen",
+    "ZoomBy",
+    "ZoomTo",
+    "ZoomAuto",
+    "ScrollPages",
+    "Undo",
+    "Redo",
+    "Copy",
+    "Cut",
+    "Paste",
+    "SelectAll",
+    "ClearSelection",
+    "DeleteBack",
+    "DeleteForward",
+    "SplitPara",
+    "InsertFixed",
+    "ToggleMark",
+    "Align",
+    "SetParaStyle",
+    "SetLineSpacing",
+    "IndentStep",
+    "Outdent",
+    "ToggleParaSpace",
+    "SizeStep",
+    "ApplyDocDefaults",
+    "SetColor",
+    "Move",
+    "InsertPageBreak",
+    "InsertLineBreak",
+    "InsertHorizontalRule",
+    "MoveParagraph",
+};
+
+constexpr std::array<std::string_view, 24> kPanelNames = {
+    "SetAppearance",
+    "SetLang",
+    "ToggleSidebar",
+    "ToggleRuler",
+    "SetUnit",
+    "OpenCombo",
+    "OpenParaDialog",
+    "InstallTheme",
+    "ApplyDerivePreset",
+    "DeleteTheme",
+    "ToggleCanvasTexture",
+    "ToggleDarkPaper",
+    "SetRenderer",
+    "ShowAbout",
+    "ShowWhatsNew",
+    "CheckForUpdates",
+    "ToggleNumbering",
+    "ToggleBullets",
+    "ToggleCheckbox",
+    "ApplyList",
+    "ChangeLevel",
+    "MultilevelNotYet",
+    "Table",
+    "Sheet",
+};
+
+constexpr std::array<std::string_view, 41> kSheetNames = {
+    "New",
+    "Open",
+    "Save",
+    "SaveAs",
+    "Print",
+    "Close",
+    "Undo",
+    "Redo",
+    "Cut",
+    "Copy",
+    "Paste",
+    "FindReplace",
+    "ToggleFreeze",
+    "ToggleToolbar",
+    "ZoomIn",
+    "ZoomOut",
+    "Zoom100",
+    "InsertRowAbove",
+    "InsertRowBelow",
+    "InsertColLeft",
+    "InsertColRight",
+    "InsertSheet",
+    "InsertChart",
+    "InsertLink",
+    "InsertComment",
+    "NumberFormat",
+    "MoreCurrencies",
+    "CustomFormat",
+    "Bold",
+    "Italic",
+    "Strike",
+    "Align",
+    "Wrap",
+    "Merge",
+    "ClearFormat",
+    "SortAsc",
+    "SortDesc",
+    "CreateFilter",
+    "Options",
+    "About",
+    "Tool",
+};
+
+}  // namespace
+
+std::string_view command_kind_name(CommandKind kind) noexcept {
+  return kCommandNames[static_cast<std::size_t>(kind)];
+}
+std::string_view panel_kind_name(PanelKind kind) noexcept {
+  return kPanelNames[static_cast<std::size_t>(kind)];
+}
+std::string_view sheet_command_kind_name(SheetCommandKind kind) noexcept {
+  return kSheetNames[static_cast<std::size_t>(kind)];
+}
+
+}  // namespace viewer::keys

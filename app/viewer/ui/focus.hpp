@@ -1,0 +1,42 @@
+#pragma once
+// Keyboard focus and the stack of open overlays. Focus is a widget id kept
+// in the state and checked, every time it is read, against what is open.
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <dozu_du/frame_focus.hpp>
+#include <dozu_du/frame_rect.hpp>
+
+#include "viewer/ui/state.hpp"
+
+namespace viewer::ui {
+
+// The open overlays from bottom to top (menu, context menu, combo, recent
+// menu, colour picker) and the first open modal surface.
+dozu_du::OverlayStack open_overlays(const ChromeState& state);
+
+// The element that holds the keyboard now, if any.
+std::optional<dozu_du::WidgetId> focused_element(const ChromeState& state);
+
+// The focusable elements of the topmost open layer, in the order the last
+// frame painted them (empty without a frame).
+std::vector<dozu_du::WidgetId> focus_ring(const ChromeState& state,
+                                          std::span<const dozu_du::HitRegion> last_frame);
+
+// Tab (forward) and Shift+Tab over the ring in focus order, wrapping.
+void focus_step(ChromeState& state, std::span<const dozu_du::HitRegion> last_frame, bool backward);
+
+// Gives the keyboard to an element that may hold it now.
+void set_focus(ChromeState& state, const dozu_du::WidgetId& element, bool caret_at_end);
+// What leaving an element does to its field; none is the document.
+void leave_focus(ChromeState& state, const std::optional<dozu_du::WidgetId>& element, bool keep_selection);
+void clear_focus(ChromeState& state);
+
+// Closes every menu, combo, picker and dialog, drops a waiting command
+// (unless it installs an update) and removes every notice. Nothing typed is
+// committed.
+void close_all_overlays(ChromeState& state);
+
+}  // namespace viewer::ui
