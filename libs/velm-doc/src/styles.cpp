@@ -69,15 +69,22 @@ class MarkupWriter {
   void open(std::string_view name, Attrs attrs = {}) { tag(name, attrs, false); }
   void empty(std::string_view name, Attrs attrs = {}) { tag(name, attrs, true); }
   void val(std::string_view name, std::string_view value) { empty(name, {{"val", value}}); }
-  void close(std::string_view name) { out_ += "</" + qualified_name(prefix_, name) + ">"; }
+  void close(std::string_view name) {
+    out_ += "</";
+    out_ += qualified_name(prefix_, name);
+    out_ += '>';
+  }
   void raw(std::string_view text) { out_ += text; }
   std::string take() { return std::move(out_); }
 
  private:
   void tag(std::string_view name, Attrs attrs, bool is_empty) {
-    out_ += "<" + qualified_name(prefix_, name);
+    out_ += '<';
+    out_ += qualified_name(prefix_, name);
     for (const auto& [attr, value] : attrs) {
-      out_ += " " + qualified_name(prefix_, attr) + "=\"";
+      out_ += ' ';
+      out_ += qualified_name(prefix_, attr);
+      out_ += "=\"";
       append_escaped(value, out_);
       out_ += "\"";
     }

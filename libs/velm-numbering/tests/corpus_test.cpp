@@ -143,7 +143,9 @@ TEST(HostileCorpus, PartsDegradeToDefaults) {
       }
     }
   }
-  SUCCEED() << parts << " parts read";
+  // A hostile package of the corpus holds readable styles and settings: a
+  // count of zero means the readers above were never reached.
+  EXPECT_GT(parts, 0u) << "no part of the packages in " << dir << " was read";
 }
 
 }  // namespace

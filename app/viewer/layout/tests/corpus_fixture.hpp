@@ -3,16 +3,15 @@
 // the four context parts, the header and footer parts by relationship id,
 // and the footnotes part. Tests skip when the corpus is absent.
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <velm_opc/raw.hpp>
+#include <velm_test_support/corpus.hpp>
+#include <velm_test_support/files.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/node.hpp>
 #include <velm_xmltree/tree.hpp>
@@ -23,15 +22,15 @@
 namespace layout_test {
 
 inline std::vector<std::filesystem::path> corpus_documents() {
-  std::vector<std::filesystem::path> files;
-  const std::filesystem::path dir = std::filesystem::path(VELM_CORPUS_DIR) / "docx";
-  std::error_code error;
-  if (!std::filesystem::is_directory(dir, error)) return files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    if (entry.path().extension() == ".docx") files.push_back(entry.path());
-  }
-  std::ranges::sort(files);
-  return files;
+  return velm_test_support::corpus_files("docx", {".docx"});
+}
+
+// The package of a file, or none when it does not open as one.
+inline std::optional<velm_opc::ZipArchive> open_package(const std::filesystem::path& file) {
+  const std::string text = velm_test_support::read_file(file);
+  auto archive = velm_opc::open_zip(velm_opc::Bytes(text.begin(), text.end()));
+  if (!archive) return std::nullopt;
+  return std::move(*archive);
 }
 
 struct Package {
@@ -80,9 +79,7 @@ inline std::vector<std::pair<std::string, std::string>> relationships(const velm
 }
 
 inline std::unique_ptr<Package> load_package(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  velm_opc::Bytes bytes((std::istreambuf_iterator<char>(in)), {});
-  const auto archive = velm_opc::open_zip(std::move(bytes));
+  const auto archive = open_package(file);
   if (!archive) return nullptr;
   const auto document = package_part(*archive, "word/document.xml");
   if (!document) return nullptr;
