@@ -440,17 +440,9 @@ std::optional<WmlBorder> hr_border_preset(std::uint8_t kind) {
 std::optional<std::uint8_t> heading_level_of_id(std::string_view id) {
   constexpr std::string_view kHeading = "Heading";
   if (!id.starts_with(kHeading)) return std::nullopt;
-  std::string_view rest = id.substr(kHeading.size());
-  if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
-  if (rest.empty()) return std::nullopt;
-  unsigned value = 0;
-  for (const char c : rest) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-    if (value > 255) return std::nullopt;
-  }
-  if (value < 1 || value > 6) return std::nullopt;
-  return static_cast<std::uint8_t>(value);
+  const auto value = velm_base::parse_unsigned<std::uint8_t>(id.substr(kHeading.size()));
+  if (!value || *value < 1 || *value > 6) return std::nullopt;
+  return value;
 }
 
 }  // namespace velm_doc
