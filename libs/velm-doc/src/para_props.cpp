@@ -424,19 +424,6 @@ bool apply_para_props(Doc& doc, TextPos a, TextPos b, const ParaPropsEdit& edit,
   return true;
 }
 
-std::optional<WmlBorder> hr_border_preset(std::uint8_t kind) {
-  static constexpr std::string_view kVal[] = {"single", "double", "single",
-                                              "dotted", "wave",   "thinThickThinMediumGap"};
-  static constexpr std::string_view kSize[] = {"6", "6", "12", "24", "6", "18"};
-  if (kind >= std::size(kVal)) return std::nullopt;
-  WmlBorder border;
-  border.val = std::string(kVal[kind]);
-  border.sz = std::string(kSize[kind]);
-  border.space = "1";
-  border.color = "auto";
-  return border;
-}
-
 std::optional<std::uint8_t> heading_level_of_id(std::string_view id) {
   constexpr std::string_view kHeading = "Heading";
   if (!id.starts_with(kHeading)) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include <velm_base/number.hpp>
 #include <velm_doc/insert.hpp>
 #include <velm_doc/structure.hpp>
 
@@ -26,7 +27,7 @@ std::optional<std::size_t> index_of(const List& list, NodeRef ref) {
 inline std::uint32_t saturating_sum(const std::vector<std::uint32_t>& widths) {
   std::uint64_t sum = 0;
   for (const std::uint32_t width : widths) sum += width;
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
+  return velm_base::saturating_cast<std::uint32_t>(sum);
 }
 
 // Collects the changes of one command; unless committed, they are all taken
