@@ -41,7 +41,8 @@ bool paragraph_has_checkbox(const velm_wml::WmlParagraph& paragraph) {
 std::uint32_t paragraph_words(const velm_wml::WmlParagraph& paragraph) {
   std::string text;
   runs_plain_text(paragraph.items, text);
-  return velm_base::saturating_cast<std::uint32_t>(words_of(text) + (paragraph_has_checkbox(paragraph) ? 1 : 0));
+  return velm_base::saturating_cast<std::uint32_t>(words_of(text) +
+                                                   (paragraph_has_checkbox(paragraph) ? 1 : 0));
 }
 
 WordStats word_stats(Doc& doc) {
