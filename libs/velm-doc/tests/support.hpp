@@ -11,7 +11,7 @@
 #include <velm_doc/doc.hpp>
 #include <velm_opc/package.hpp>
 #include <velm_test_support/corpus.hpp>
-#include <velm_test_support/files.hpp>
+#include <velm_test_support/package.hpp>
 
 namespace doc_test {
 
@@ -47,22 +47,14 @@ inline std::vector<std::filesystem::path> corpus_docx() {
   return velm_test_support::corpus_files("docx", {".docx"});
 }
 
-// The package of a file, or none when it does not open as one.
-inline std::optional<velm_opc::ZipArchive> open_package(const std::filesystem::path& file) {
-  const std::string text = velm_test_support::read_file(file);
-  auto archive = velm_opc::open_zip(velm_opc::Bytes(text.begin(), text.end()));
-  if (!archive) return std::nullopt;
-  return std::move(*archive);
-}
+using velm_test_support::open_package;
 
 // A part's text, or none when the file is not a package, lacks the part or
 // the part does not read.
 inline std::optional<std::string> package_part(const std::filesystem::path& file, std::string_view name) {
   const auto archive = open_package(file);
   if (!archive) return std::nullopt;
-  auto part = velm_opc::read_part(*archive, name);
-  if (!part) return std::nullopt;
-  return std::string(velm_opc::as_text(*part));
+  return velm_test_support::package_part_text(*archive, name);
 }
 
 // The main document part of a corpus package, or none.

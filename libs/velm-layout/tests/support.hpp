@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <velm_opc/raw.hpp>
 #include <velm_test_support/corpus.hpp>
-#include <velm_test_support/files.hpp>
+#include <velm_test_support/package.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
 
@@ -67,12 +67,9 @@ inline std::vector<std::filesystem::path> corpus_docx() {
 // A part's text, or none when the file is not a package, lacks the part or
 // the part does not read.
 inline std::optional<std::string> package_part(const std::filesystem::path& file, std::string_view name) {
-  const std::string text = velm_test_support::read_file(file);
-  const auto archive = velm_opc::open_zip(velm_opc::Bytes(text.begin(), text.end()));
+  const auto archive = velm_test_support::open_package(file);
   if (!archive) return std::nullopt;
-  const auto part = velm_opc::read_part(*archive, name);
-  if (!part) return std::nullopt;
-  return std::string(velm_opc::as_text(*part));
+  return velm_test_support::package_part_text(*archive, name);
 }
 
 }  // namespace table_test

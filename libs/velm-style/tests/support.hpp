@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <velm_opc/raw.hpp>
 #include <velm_test_support/corpus.hpp>
-#include <velm_test_support/files.hpp>
+#include <velm_test_support/package.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/node.hpp>
 #include <velm_xmltree/tree.hpp>
@@ -80,18 +80,11 @@ inline std::vector<std::filesystem::path> corpus_docx() {
   return velm_test_support::corpus_files("docx", {".docx"});
 }
 
-inline std::optional<velm_opc::ZipArchive> open_package(const std::filesystem::path& file) {
-  const std::string text = velm_test_support::read_file(file);
-  auto archive = velm_opc::open_zip(velm_opc::Bytes(text.begin(), text.end()));
-  if (!archive) return std::nullopt;
-  return std::move(*archive);
-}
+using velm_test_support::open_package;
 
 // A part's text, or none when the package lacks it or it does not read.
 inline std::optional<std::string> part_text(const velm_opc::ZipArchive& archive, std::string_view name) {
-  const auto bytes = velm_opc::read_part(archive, name);
-  if (!bytes) return std::nullopt;
-  return std::string(velm_opc::as_text(*bytes));
+  return velm_test_support::package_part_text(archive, name);
 }
 
 }  // namespace style_test

@@ -11,7 +11,7 @@
 
 #include <velm_opc/raw.hpp>
 #include <velm_test_support/corpus.hpp>
-#include <velm_test_support/files.hpp>
+#include <velm_test_support/package.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/node.hpp>
 #include <velm_xmltree/tree.hpp>
@@ -25,13 +25,7 @@ inline std::vector<std::filesystem::path> corpus_documents() {
   return velm_test_support::corpus_files("docx", {".docx"});
 }
 
-// The package of a file, or none when it does not open as one.
-inline std::optional<velm_opc::ZipArchive> open_package(const std::filesystem::path& file) {
-  const std::string text = velm_test_support::read_file(file);
-  auto archive = velm_opc::open_zip(velm_opc::Bytes(text.begin(), text.end()));
-  if (!archive) return std::nullopt;
-  return std::move(*archive);
-}
+using velm_test_support::open_package;
 
 struct Package {
   velm_xmltree::XmlTree tree;
@@ -51,9 +45,7 @@ struct Package {
 };
 
 inline std::optional<std::string> package_part(const velm_opc::ZipArchive& archive, std::string_view name) {
-  const auto bytes = velm_opc::read_part(archive, name);
-  if (!bytes) return std::nullopt;
-  return std::string(velm_opc::as_text(*bytes));
+  return velm_test_support::package_part_text(archive, name);
 }
 
 // The main document's relationships whose type ends in `kind`: (id, part name).
