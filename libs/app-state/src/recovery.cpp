@@ -75,7 +75,7 @@ bool has_docx_extension(std::string_view name) {
 std::string recovery_stem(std::string_view display_name) {
   const std::u32string decoded = decode_lossy(display_name);
   std::u32string safe;
-  for (const char32_t c : trim(std::u32string_view(decoded), is_white_space)) {
+  for (const char32_t c : trim(std::u32string_view(decoded), velm_base::is_unicode_white_space)) {
     const bool kept = is_alphanumeric(c) || c == U' ' || c == U'-' || c == U'.' || c == U'_';
     safe.push_back(kept ? c : U'_');
   }

@@ -10,6 +10,7 @@
 #include "velm_base/diag.hpp"
 #include "velm_base/hex.hpp"
 #include "velm_base/number.hpp"
+#include "velm_base/text_repair.hpp"
 #include "velm_xmltree/node.hpp"
 
 #include "text_util.hpp"

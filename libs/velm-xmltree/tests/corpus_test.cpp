@@ -83,7 +83,9 @@ void round_trip_folder(std::string_view folder, bool real_documents, Tally& tall
         // Only the deliberately broken files and legacy drawings may hold
         // malformed parts.
         const std::string what = file.filename().string() + " " + part.name + ": " + display(tree.error());
-        if (real_documents) EXPECT_TRUE(may_be_non_xml(part.name)) << what;
+        if (real_documents) {
+          EXPECT_TRUE(may_be_non_xml(part.name)) << what;
+        }
         // However broken the part, the fault is placed inside it.
         EXPECT_LE(tree.error().at, part.bytes.size()) << what;
         tally.not_xml.push_back(what);
