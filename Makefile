@@ -1,7 +1,8 @@
 # The two set-up commands of the README, plus benchmarks and fuzzing.
-#   make run    install what is missing, build Release, render page 1 of the
-#               sample document to a PNG (or run velm-office with ARGS=...)
-#   make test   install what is missing, build with ASan+UBSan, run every test
+#   make run    install what building and running miss, build Release, render
+#               page 1 of the sample document to a PNG (or run velm-office with ARGS=...)
+#   make test   install what building and the tests miss, build with ASan+UBSan,
+#               run every test
 #   make bench  build and run the benchmarks
 #   make fuzz   run each fuzz target for FUZZ_SECONDS
 
@@ -19,10 +20,13 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 BUILD := build
 
-.PHONY: run test bench fuzz deps clean
+.PHONY: run test bench fuzz deps test-deps clean
 
 deps:
 	@bash scripts/install-deps.sh
+
+test-deps:
+	@bash scripts/install-deps.sh --test
 
 run: deps
 	cmake -S . -B $(BUILD)/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
@@ -31,7 +35,7 @@ run: deps
 	@# line; make adds no error line of its own for it.
 	@./$(BUILD)/release/app/velm-office/velm-office $(ARGS) || echo "velm-office: exit status $$?"
 
-test: deps
+test: test-deps
 	@start=$$(date +%s); \
 	cmake -S . -B $(BUILD)/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \

@@ -1,40 +1,51 @@
 #!/usr/bin/env bash
-# Installs, with apt, whatever the build and the tests need that is missing,
-# and downloads the one data file the build embeds. Every download of the
-# set-up happens here; the build itself runs offline. Safe to run again: with
-# nothing missing it returns at once.
-#   scripts/install-deps.sh           build and test needs
-#   scripts/install-deps.sh --bench   also what the benchmarks compare against
-#                                     (an office suite's headless converter)
+# Installs, with apt, whatever the build needs that is missing, and downloads
+# the one data file the build embeds. Every download of the set-up happens
+# here; the build itself runs offline. Safe to run again: with nothing missing
+# it returns at once.
+#   scripts/install-deps.sh           what building and running need
+#   scripts/install-deps.sh --test    also what the tests need (the test
+#                                     framework, the programs they cross-check
+#                                     against, python fixture libraries, the
+#                                     updater's signing tools, a Vietnamese locale)
+#   scripts/install-deps.sh --bench   also what the benchmarks need and compare
+#                                     against (an office suite's headless converter)
 #   scripts/install-deps.sh --fuzz    also the fuzzing tool chain
 set -euo pipefail
 
 packages=(
   # tool chain
   build-essential cmake ninja-build ccache pkg-config git
-  # test and benchmark frameworks
-  libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
   libfmt-dev zlib1g-dev libarchive-dev nlohmann-json3-dev libtomlplusplus-dev
   libcurl4-openssl-dev libsodium-dev libicu-dev libpng-dev libjpeg62-turbo-dev
   libfreetype-dev libharfbuzz-dev libcairo2-dev libsdl2-dev libdbus-1-dev
-  # fonts: the embedded interface faces and the fixed set the tests rely on; at
-  # run time also the metric-compatible stand-ins for Arial, Helvetica, Times New
-  # Roman, Courier New (Liberation), Calibri (Carlito) and Cambria (Caladea), and
-  # one face with Han, kana and Hangul (WenQuanYi Micro Hei, about 5 MB installed)
+  # fonts: the embedded interface faces and the document faces pages are set in;
+  # the metric-compatible stand-ins for Arial, Helvetica, Times New Roman, Courier
+  # New (Liberation), Calibri (Carlito) and Cambria (Caladea), and one face with
+  # Han, kana and Hangul (WenQuanYi Micro Hei, about 5 MB installed)
   fonts-inter fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   fonts-wqy-microhei
-  # test helpers: fixtures, archive checks, a spreadsheet program to cross-check against, locales
-  python3 python3-docx python3-openpyxl unzip gnumeric locales
+  # the preset shape fetch below unpacks a package and cleans its file
+  python3 unzip
+)
+
+test_packages=(
+  # the test framework
+  libgtest-dev libgmock-dev
+  # fixtures, a spreadsheet program to cross-check against, the locales
+  python3-docx python3-openpyxl gnumeric locales
   # saved documents opened by the office suite's headless conversion, and the PDF's text layer
   libreoffice-writer-nogui poppler-utils
   # updater tests: a test certificate authority and TLS server, manifests signed with a test key
   openssl libssl-dev minisign
 )
 
+with_tests=false
 for arg in "$@"; do
   case "$arg" in
-    --bench) packages+=(libpugixml-dev libreoffice-writer-nogui) ;;
+    --test) with_tests=true; packages+=("${test_packages[@]}") ;;
+    --bench) packages+=(libbenchmark-dev libpugixml-dev libreoffice-writer-nogui) ;;
     --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
     *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
   esac
@@ -61,7 +72,7 @@ fi
 
 # Number formatting must not depend on the process locale; the tests prove it
 # by running under a Vietnamese locale, which has to exist for that.
-if ! locale -a 2>/dev/null | grep -qi '^vi_VN\.utf-\?8$'; then
+if "$with_tests" && ! locale -a 2>/dev/null | grep -qi '^vi_VN\.utf-\?8$'; then
   if ! grep -q '^vi_VN.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
     echo 'vi_VN.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
   fi

@@ -75,8 +75,9 @@ ParaSpan changed_paras(const std::vector<LayoutBlock>& blocks, const velm_doc::D
 }
 
 DocRelayout relayout_with(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous, DocBlocks* kept,
-                          const LayoutParts& parts, std::optional<std::string_view> footnotes) {
-  const auto start = std::chrono::steady_clock::now();
+                          const LayoutParts& parts, std::optional<std::string_view> footnotes,
+                          RelayoutClock clock) {
+  const auto start = clock();
   // Taking the range may itself raise the request, so it is read after.
   const std::optional<velm_doc::DirtyRange> dirty = velm_doc::take_dirty(doc);
   const bool full = doc.needs_full_relayout;
@@ -99,7 +100,7 @@ DocRelayout relayout_with(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout prev
                                       std::move(previous), parts, footnotes)
                      .layout;
   }
-  const auto end = std::chrono::steady_clock::now();
+  const auto end = clock();
   out.elapsed_ms = end < start ? 0.0 : std::chrono::duration<double, std::milli>(end - start).count();
   return out;
 }
@@ -154,13 +155,15 @@ DocLayout layout_document(LayoutContext& ctx, const velm_doc::Doc& doc, const La
 }
 
 DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous,
-                              const LayoutParts& parts, std::optional<std::string_view> footnotes) {
-  return relayout_with(ctx, doc, std::move(previous), nullptr, parts, footnotes);
+                              const LayoutParts& parts, std::optional<std::string_view> footnotes,
+                              RelayoutClock clock) {
+  return relayout_with(ctx, doc, std::move(previous), nullptr, parts, footnotes, clock);
 }
 
 DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous, DocBlocks& blocks,
-                              const LayoutParts& parts, std::optional<std::string_view> footnotes) {
-  return relayout_with(ctx, doc, std::move(previous), &blocks, parts, footnotes);
+                              const LayoutParts& parts, std::optional<std::string_view> footnotes,
+                              RelayoutClock clock) {
+  return relayout_with(ctx, doc, std::move(previous), &blocks, parts, footnotes, clock);
 }
 
 }  // namespace viewer::layout

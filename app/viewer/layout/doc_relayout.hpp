@@ -3,6 +3,7 @@
 // document laid out, and the relayout after a change, incremental from the
 // first changed block unless the document asks for a full one.
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -47,15 +48,22 @@ struct DocRelayout {
   double elapsed_ms = 0;
 };
 
+// Where a relayout reads the time it measures itself with; tests pass
+// their own.
+using RelayoutClock = std::chrono::steady_clock::time_point (*)();
+inline std::chrono::steady_clock::time_point steady_now() { return std::chrono::steady_clock::now(); }
+
 // Takes the document's change record and request, then lays the document
 // out again: wholly when it asks for it (or the change record cannot be
 // used), else from the first changed block of `previous`.
 DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous,
-                              const LayoutParts& parts, std::optional<std::string_view> footnotes);
+                              const LayoutParts& parts, std::optional<std::string_view> footnotes,
+                              RelayoutClock clock = steady_now);
 // The same keeping the blocks between relayouts: `blocks` belongs to
 // `previous` (made by `doc_blocks` for the first layout and only ever
 // updated here) and is brought up to date instead of made anew.
 DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous, DocBlocks& blocks,
-                              const LayoutParts& parts, std::optional<std::string_view> footnotes);
+                              const LayoutParts& parts, std::optional<std::string_view> footnotes,
+                              RelayoutClock clock = steady_now);
 
 }  // namespace viewer::layout

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include <velm_wml/model.hpp>
 #include <velm_xmltree/node.hpp>
 
 #include "viewer/layout/box_flow.hpp"
@@ -18,7 +19,6 @@
 namespace viewer::layout {
 namespace {
 
-constexpr std::string_view kWordNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 constexpr float kAutoSpacing = 280.0f;
 
 bool framed(const velm_xmltree::XmlTree& tree, const velm_wml::WmlParagraph& paragraph) {
@@ -86,7 +86,7 @@ std::optional<HfPartBlocks> read_hf_part(std::string_view part_bytes) {
   auto compat = velm_wml::make_compat_reader(part.tree);
   velm_wml::WmlReader reader = compat ? std::move(*compat) : velm_wml::make_plain_reader(part.tree);
   const auto root = velm_wml::enter_element(reader, *part.tree.root);
-  if (!root || root->namespace_uri != kWordNamespace || (root->local != "hdr" && root->local != "ftr")) {
+  if (!root || root->namespace_uri != velm_wml::kNsW || (root->local != "hdr" && root->local != "ftr")) {
     return std::nullopt;
   }
   read_blocks_opening_controls(reader, *part.tree.root, part.blocks);

@@ -11,6 +11,7 @@
 
 #include <velm_base/number.hpp>
 #include <velm_base/text_repair.hpp>
+#include <velm_wml/model.hpp>
 #include <velm_xmltree/node.hpp>
 
 #include "viewer/layout/hf_claim.hpp"
@@ -19,7 +20,6 @@
 namespace viewer::layout {
 namespace {
 
-constexpr std::string_view kWordNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 constexpr float kMaxSectionLength = 31680;  // 22 inches
 constexpr float kMinPageLength = 144;
 
@@ -167,12 +167,12 @@ void measure_footnotes_part(LayoutContext& ctx, std::optional<std::string_view> 
   velm_wml::WmlReader reader = velm_wml::make_plain_reader(*tree);
   const auto root = velm_wml::enter_element(reader, *tree->root);
   if (!root) return;
-  if (root->namespace_uri == kWordNamespace && root->local == "footnotes") {
+  if (root->namespace_uri == velm_wml::kNsW && root->local == "footnotes") {
     for (const velm_xmltree::XmlChild& child : tree->children_of(*tree->root)) {
       if (!child.is_element()) continue;
       const auto note = velm_wml::enter_element(reader, child.node);
       if (!note) continue;
-      if (note->namespace_uri == kWordNamespace && note->local == "footnote") {
+      if (note->namespace_uri == velm_wml::kNsW && note->local == "footnote") {
         const auto element = velm_xmltree::element_view(*tree, child.node);
         const auto type = element ? velm_xmltree::attr_value(*element, "type") : std::nullopt;
         if (element && (!type || *type == "normal")) {

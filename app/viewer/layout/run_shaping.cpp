@@ -5,19 +5,13 @@
 
 #include "fonts/font_db.hpp"
 #include "velm_base/ascii.hpp"
+#include "velm_base/hex.hpp"
 #include "velm_base/number.hpp"
 #include "velm_base/utf8.hpp"
 #include "velm_numbering/format.hpp"
 
 namespace viewer::layout {
 namespace {
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 RunProps text_request(std::string_view family, bool bold, bool italic, std::uint32_t size, PackedRgb color) {
   RunProps request;
@@ -117,15 +111,10 @@ constexpr float kDefaultTabInterval = 720.0f;
 }  // namespace
 
 PackedRgb hex_color_or_black(std::string_view text) {
-  if (text.size() != 6) return 0;
-  PackedRgb packed = 0;
-  for (int channel = 0; channel < 3; ++channel) {
-    const int high = hex_digit(text[2 * channel]);
-    const int low = hex_digit(text[2 * channel + 1]);
-    if (high < 0 || low < 0) return 0;
-    packed |= static_cast<PackedRgb>(high * 16 + low) << (8 * channel);
-  }
-  return packed;
+  const auto rgb = velm_base::parse_hex_rgb6(text);
+  if (!rgb) return 0;
+  return static_cast<PackedRgb>((*rgb)[0]) | static_cast<PackedRgb>((*rgb)[1]) << 8 |
+         static_cast<PackedRgb>((*rgb)[2]) << 16;
 }
 
 PositionedRun position_glyphs(const velm_text::ShapedRun& shaped, std::string_view face_key,

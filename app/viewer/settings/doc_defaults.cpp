@@ -1,50 +1,15 @@
 #include "viewer/settings/doc_defaults.hpp"
 
 #include <velm_base/ascii.hpp>
+#include <velm_base/text_repair.hpp>
 
 namespace viewer::settings {
 
 namespace {
 
-// Unicode White_Space, as a trim of user text expects.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-// Decodes the scalar ending at `end` (exclusive) or starting at `begin`;
-// UTF-8 is self-synchronising, so a step back skips continuation bytes.
-char32_t decode_at(std::string_view text, std::size_t at, std::size_t& length) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t need = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  if (at + need > text.size()) need = 1;
-  char32_t value = need == 1 ? lead : need == 2 ? (lead & 0x1F) : need == 3 ? (lead & 0x0F) : (lead & 0x07);
-  for (std::size_t i = 1; i < need; ++i)
-    value = (value << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-  length = need;
-  return value;
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty()) {
-    std::size_t length = 0;
-    if (!is_white_space(decode_at(text, 0, length))) break;
-    text.remove_prefix(length);
-  }
-  while (!text.empty()) {
-    std::size_t start = text.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    std::size_t length = 0;
-    if (!is_white_space(decode_at(text, start, length))) break;
-    text.remove_suffix(text.size() - start);
-  }
-  return text;
-}
-
 template <class Presets>
 std::size_t find_preset(const Presets& presets, std::string_view word, bool ignore_case) {
-  const std::string_view trimmed = trim(word);
+  const std::string_view trimmed = velm_base::trim_unicode_white_space(word);
   for (std::size_t i = 0; i < presets.size(); ++i) {
     const bool same =
         ignore_case ? velm_base::ascii_iequals(trimmed, presets[i].word) : trimmed == presets[i].word;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "velm_base/ascii.hpp"
+#include "velm_base/hex.hpp"
 #include "velm_base/utf8.hpp"
 #include "viewer/settings/strict_json.hpp"
 
@@ -15,10 +16,6 @@ using nlohmann::json;
 bool is_file_name_char(char c) noexcept {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
          c == '_';
-}
-
-bool is_hex_digit(char c) noexcept {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // The first `max_chars` scalar values of valid UTF-8 text.
@@ -105,7 +102,7 @@ CheckResult read_manifest(std::string_view bytes, std::string_view expected_auth
   const auto& sha_text = sha->get_ref<const std::string&>();
   if (sha_text.size() != 64) return UpdateError::of(UpdateErrorKind::Sha);
   for (const char c : sha_text) {
-    if (!is_hex_digit(c)) return UpdateError::of(UpdateErrorKind::Sha);
+    if (!velm_base::is_hex_digit(c)) return UpdateError::of(UpdateErrorKind::Sha);
   }
 
   const json* size = member(*entry, "size");

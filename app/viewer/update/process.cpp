@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <thread>
 
 #include <fmt/format.h>
@@ -69,11 +70,18 @@ void reap_later(pid_t pid) {
   }).detach();
 }
 
+// How a bounded wait ended. A plain record: every field is set on every
+// path, where an expected of an optional leaves the optimiser guessing.
+struct WaitOutcome {
+  enum class Kind : std::uint8_t { Ended, TimedOut, Failed };
+  Kind kind = Kind::Ended;
+  int value = 0;  // the wait status when ended, the error code when failed
+};
+
 // Waits for `pid` without blocking, polling every `poll`, at most `limit`.
 // Also drains `output` (when open) so a chatty child never blocks on a full
-// pipe. None on timeout; the error code when asking failed.
-std::expected<std::optional<int>, int> wait_bounded(pid_t pid, const RunLimit& limit, int output,
-                                                    std::string* collected) {
+// pipe.
+WaitOutcome wait_bounded(pid_t pid, const RunLimit& limit, int output, std::string* collected) {
   const auto start = std::chrono::steady_clock::now();
   char buffer[4096];
   for (;;) {
@@ -86,9 +94,9 @@ std::expected<std::optional<int>, int> wait_bounded(pid_t pid, const RunLimit& l
     }
     int status = 0;
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) return std::optional<int>(status);
-    if (done < 0 && errno != EINTR) return std::unexpected(errno);
-    if (std::chrono::steady_clock::now() - start > limit.limit) return std::optional<int>();
+    if (done == pid) return {WaitOutcome::Kind::Ended, status};
+    if (done < 0 && errno != EINTR) return {WaitOutcome::Kind::Failed, errno};
+    if (std::chrono::steady_clock::now() - start > limit.limit) return {WaitOutcome::Kind::TimedOut, 0};
     std::this_thread::sleep_for(limit.poll);
   }
 }
@@ -133,16 +141,11 @@ std::expected<int, std::string> run_and_wait(const std::string& program, const s
   posix_spawn_file_actions_addchdir_np(setup.actions(), cwd.c_str());
   const auto pid = setup.spawn(program, args);
   if (!pid) return std::unexpected(error_text(pid.error()));
-  const auto waited = wait_bounded(*pid, limit, -1, nullptr);
-  if (!waited) {
-    kill_and_collect(*pid);
-    return std::unexpected(error_text(waited.error()));
-  }
-  if (!*waited) {
-    kill_and_collect(*pid);
-    return std::unexpected(std::string("timeout"));
-  }
-  return **waited;
+  const WaitOutcome waited = wait_bounded(*pid, limit, -1, nullptr);
+  if (waited.kind == WaitOutcome::Kind::Ended) return waited.value;
+  kill_and_collect(*pid);
+  if (waited.kind == WaitOutcome::Kind::Failed) return std::unexpected(error_text(waited.value));
+  return std::unexpected(std::string("timeout"));
 }
 
 std::optional<InstallFailure> check_installed_version(const std::filesystem::path& executable,
@@ -170,10 +173,10 @@ std::optional<InstallFailure> check_installed_version(const std::filesystem::pat
   if (spawned != 0) return failure(fmt::format("spawn {}: {}", program, error_text(spawned)));
 
   std::string output;
-  const auto waited = wait_bounded(pid, RunLimit{limit}, read_end.get(), &output);
-  if (!waited || !*waited) {
+  const WaitOutcome waited = wait_bounded(pid, RunLimit{limit}, read_end.get(), &output);
+  if (waited.kind != WaitOutcome::Kind::Ended) {
     kill_and_collect(pid);
-    if (!waited) return failure(error_text(waited.error()));
+    if (waited.kind == WaitOutcome::Kind::Failed) return failure(error_text(waited.value));
     return failure("timeout");
   }
   // What the child wrote just before it ended.

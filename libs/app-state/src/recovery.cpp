@@ -15,6 +15,7 @@
 #include "app_state/text.hpp"
 #include "raw_fs.hpp"
 #include "velm_base/ascii.hpp"
+#include "velm_base/text_repair.hpp"
 #include "velm_base/utf8.hpp"
 
 namespace app_state {
@@ -43,8 +44,6 @@ std::string encode(std::u32string_view scalars) {
   for (const char32_t c : scalars) velm_base::append_utf8(out, c);
   return out;
 }
-
-bool is_white_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
 
 bool is_alphanumeric(char32_t c) {
   const auto code = static_cast<UChar32>(c);
@@ -76,7 +75,7 @@ bool has_docx_extension(std::string_view name) {
 std::string recovery_stem(std::string_view display_name) {
   const std::u32string decoded = decode_lossy(display_name);
   std::u32string safe;
-  for (const char32_t c : trim(std::u32string_view(decoded), is_white_space)) {
+  for (const char32_t c : trim(std::u32string_view(decoded), velm_base::is_unicode_white_space)) {
     const bool kept = is_alphanumeric(c) || c == U' ' || c == U'-' || c == U'.' || c == U'_';
     safe.push_back(kept ? c : U'_');
   }
@@ -95,7 +94,7 @@ std::string recovery_stem(std::string_view display_name) {
   if (stem.empty()) return "document";
   if (stem.ends_with(U".docx")) {
     stem.remove_suffix(5);
-    while (!stem.empty() && is_white_space(stem.back())) stem.remove_suffix(1);
+    while (!stem.empty() && velm_base::is_unicode_white_space(stem.back())) stem.remove_suffix(1);
   }
   if (stem.size() > kRecoveryStemMaxChars) stem = stem.substr(0, kRecoveryStemMaxChars);
   return encode(stem);

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
 #include <nlohmann/json.hpp>
 
@@ -224,9 +225,17 @@ TEST_F(StateTest, PrivateFileLinkIsNotFollowed) {
 }
 
 TEST_F(StateTest, UnixNowIsCurrent) {
-  const auto now = app_state::unix_now_secs();
-  EXPECT_GT(now, 1700000000u);
-  EXPECT_LE(now, static_cast<std::uint64_t>(std::time(nullptr)) + 1);
+  // Whole seconds of the system clock, read between two readings of it.
+  const auto seconds = [] {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+  };
+  const std::uint64_t before = seconds();
+  const std::uint64_t now = app_state::unix_now_secs();
+  const std::uint64_t after = seconds();
+  EXPECT_LE(before, now);
+  EXPECT_LE(now, after);
 }
 
 }  // namespace

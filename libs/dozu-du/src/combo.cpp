@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "velm_base/hex.hpp"
 #include "velm_base/utf8.hpp"
 
 namespace dozu_du {
@@ -29,10 +30,6 @@ void drop_last_character(std::string& text) {
   while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
   const auto decoded = velm_base::decode_utf8_at(text, at);
   text.erase(decoded && at + decoded->length == text.size() ? at : text.size() - 1);
-}
-
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
 }  // namespace
@@ -121,7 +118,8 @@ TypeAhead type_ahead_backspace(const TypeAhead& state) {
 }
 
 std::optional<std::string> type_ahead_hex(const TypeAhead& state) {
-  if (state.lowered.size() != 6 || !std::ranges::all_of(state.lowered, is_hex_digit)) return std::nullopt;
+  if (state.lowered.size() != 6 || !std::ranges::all_of(state.lowered, velm_base::is_hex_digit))
+    return std::nullopt;
   std::string out = state.lowered;
   for (char& c : out) {
     if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');

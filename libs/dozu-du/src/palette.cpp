@@ -8,17 +8,11 @@
 #include <fmt/format.h>
 
 #include "velm_base/ascii.hpp"
+#include "velm_base/hex.hpp"
 #include "velm_base/text_repair.hpp"
 
 namespace dozu_du {
 namespace {
-
-std::optional<std::uint8_t> hex_digit(char c) noexcept {
-  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
-  return std::nullopt;
-}
 
 bool is_ascii_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -46,9 +40,9 @@ std::optional<Rgba> parse_hex_color(std::string_view text) noexcept {
   std::array<std::uint8_t, 6> digits{};
   if (text.size() != 3 && text.size() != 6) return std::nullopt;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto d = hex_digit(text[i]);
-    if (!d) return std::nullopt;
-    digits[i] = *d;
+    const int d = velm_base::hex_digit_value(text[i]);
+    if (d < 0) return std::nullopt;
+    digits[i] = static_cast<std::uint8_t>(d);
   }
   if (text.size() == 3) {
     return Rgba{static_cast<std::uint8_t>(digits[0] * 17), static_cast<std::uint8_t>(digits[1] * 17),

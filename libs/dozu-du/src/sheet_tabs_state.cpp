@@ -241,7 +241,7 @@ Result sheet_tabs_update(SheetTabsState state, const SheetTabsEvent& event) {
       [&](const auto& e) -> Result {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, tabs_event::Select>) {
-          return settle_then(std::move(state), [&](SheetTabsState s, Outcome settled) -> Result {
+          return settle_then(std::move(state), [&](SheetTabsState&& s, Outcome settled) -> Result {
             // A hidden sheet has no tab to select.
             if (e.index < tab_count(s) && !s.tabs[e.index].hidden) {
               s.active = e.index;
@@ -250,7 +250,7 @@ Result sheet_tabs_update(SheetTabsState state, const SheetTabsEvent& event) {
             return {std::move(s), std::move(settled)};
           });
         } else if constexpr (std::is_same_v<E, tabs_event::StartRename>) {
-          return settle_then(std::move(state), [&](SheetTabsState s, Outcome settled) -> Result {
+          return settle_then(std::move(state), [&](SheetTabsState&& s, Outcome settled) -> Result {
             if (e.index < tab_count(s)) {
               LineEdit edit = dedi_rareravu::textline_new(s.tabs[e.index].name);
               dedi_rareravu::textline_select_all_or_end(edit, false);
@@ -272,7 +272,7 @@ Result sheet_tabs_update(SheetTabsState state, const SheetTabsEvent& event) {
           if (std::holds_alternative<tabs_mode::Dragging>(state.mode)) state.mode = tabs_mode::Idle{};
           return unchanged(std::move(state));
         } else if constexpr (std::is_same_v<E, tabs_event::BeginDrag>) {
-          return settle_then(std::move(state), [&](SheetTabsState s, Outcome settled) -> Result {
+          return settle_then(std::move(state), [&](SheetTabsState&& s, Outcome settled) -> Result {
             if (e.index < tab_count(s)) s.mode = tabs_mode::Dragging{e.index, e.index, false};
             return {std::move(s), std::move(settled)};
           });
@@ -291,9 +291,9 @@ Result sheet_tabs_update(SheetTabsState state, const SheetTabsEvent& event) {
           return unchanged(std::move(state));
         } else if constexpr (std::is_same_v<E, tabs_event::AddSheet>) {
           return settle_then(std::move(state),
-                             [](SheetTabsState s, Outcome) { return add_sheet(std::move(s)); });
+                             [](SheetTabsState&& s, Outcome) { return add_sheet(std::move(s)); });
         } else if constexpr (std::is_same_v<E, tabs_event::DeleteSheet>) {
-          return settle_then(std::move(state), [&](SheetTabsState s, Outcome settled) {
+          return settle_then(std::move(state), [&](SheetTabsState&& s, Outcome settled) {
             return delete_sheet(std::move(s), e.index, std::move(settled));
           });
         } else if constexpr (std::is_same_v<E, tabs_event::ScrollPrev>) {

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "velm_base/hex.hpp"
+
 namespace dozu_du {
 namespace {
 
@@ -78,13 +80,6 @@ constexpr std::array<TokenRow, kThemeTokenCount> kTokens = {{
     {"DocumentRef6", "document.ref6", std::nullopt},
 }};
 
-int hex_digit_value(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::string_view token_name(ThemeToken token) noexcept { return kTokens[token_index(token)].name; }
@@ -115,10 +110,9 @@ std::optional<Rgba> theme_parse_color(std::string_view text) noexcept {
   if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return std::nullopt;
   std::array<std::uint8_t, 4> channels = {0, 0, 0, 255};
   for (std::size_t pair = 0; pair * 2 + 1 < text.size(); ++pair) {
-    const int high = hex_digit_value(text[1 + pair * 2]);
-    const int low = hex_digit_value(text[2 + pair * 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    channels[pair] = static_cast<std::uint8_t>(high * 16 + low);
+    const auto byte = velm_base::hex_pair_value(text[1 + pair * 2], text[2 + pair * 2]);
+    if (!byte) return std::nullopt;
+    channels[pair] = *byte;
   }
   return Rgba{channels[0], channels[1], channels[2], channels[3]};
 }

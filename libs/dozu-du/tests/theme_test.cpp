@@ -73,9 +73,14 @@ TEST(ThemeColorText, WritesAlphaOnlyWhenTranslucent) {
 }
 
 TEST(CanvasTextureIds, OnlyExactIdsAndTheListsOwnText) {
-  const auto lotus = canonical_texture_id(std::string("lotus"));
+  // The id comes back as text that outlives the caller's: the theme keeps it
+  // after the file's text is gone.
+  std::string id = "lotus";
+  const auto lotus = canonical_texture_id(id);
   ASSERT_TRUE(lotus.has_value());
-  EXPECT_EQ(lotus->data(), kCanvasTextureIds[4].data());
+  id.assign("xxxxx");
+  EXPECT_EQ(*lotus, "lotus");
+  EXPECT_EQ(*lotus, kCanvasTextureIds[4]);
   EXPECT_EQ(canonical_texture_id("do-paper"), kCanvasTextureIds[0]);
   for (const char* miss : {"Lotus", " lotus", "lotus ", "", "do_paper"}) {
     EXPECT_EQ(canonical_texture_id(miss), std::nullopt) << miss;

@@ -7,10 +7,8 @@
 
 namespace velm_dml::detail {
 
-// The text without Unicode white space at either end.
-std::string_view trim_unicode_space(std::string_view text);
-
 // Trimmed, read as a signed decimal, accepted only within [minimum, maximum].
-std::optional<std::int64_t> parse_i64_in_range(std::string_view text, std::int64_t minimum, std::int64_t maximum);
+std::optional<std::int64_t> parse_i64_in_range(std::string_view text, std::int64_t minimum,
+                                               std::int64_t maximum);
 
 }  // namespace velm_dml::detail

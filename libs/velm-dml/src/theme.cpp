@@ -8,7 +8,9 @@
 
 #include "velm_base/ascii.hpp"
 #include "velm_base/diag.hpp"
+#include "velm_base/hex.hpp"
 #include "velm_base/number.hpp"
+#include "velm_base/text_repair.hpp"
 #include "velm_xmltree/node.hpp"
 
 #include "text_util.hpp"
@@ -88,22 +90,12 @@ std::optional<std::uint8_t> hex_byte(std::string_view pair) {
   if (digits.front() == '+') digits.remove_prefix(1);
   unsigned value = 0;
   for (const char c : digits) {
-    unsigned d = 0;
-    if (c >= '0' && c <= '9') {
-      d = static_cast<unsigned>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      d = static_cast<unsigned>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      d = static_cast<unsigned>(c - 'A' + 10);
-    } else {
-      return std::nullopt;
-    }
-    value = value * 16 + d;
+    const int d = velm_base::hex_digit_value(c);
+    if (d < 0) return std::nullopt;
+    value = value * 16 + static_cast<unsigned>(d);
   }
   return static_cast<std::uint8_t>(value);
 }
-
-using detail::trim_unicode_space;
 
 struct Hsl {
   double h = 0, s = 0, l = 0;
@@ -212,7 +204,7 @@ bool is_color_element(std::string_view name) noexcept {
 }
 
 std::optional<Rgb> parse_hex_rgb(std::string_view text) {
-  const std::string_view trimmed = trim_unicode_space(text);
+  const std::string_view trimmed = velm_base::trim_unicode_white_space(text);
   if (trimmed.size() != 6) return std::nullopt;
   Rgb rgb{};
   for (std::size_t i = 0; i < 3; ++i) {

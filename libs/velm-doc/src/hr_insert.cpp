@@ -34,6 +34,14 @@ void apply_rule(velm_wml::WmlParagraph& paragraph, const velm_wml::WmlBorder& bo
 
 }  // namespace
 
+std::optional<velm_wml::WmlBorder> hr_border_preset(std::uint8_t kind) {
+  if (kind >= std::size(kPresets)) return std::nullopt;
+  return velm_wml::WmlBorder{.val = std::string(kPresets[kind].val),
+                             .sz = std::string(kPresets[kind].sz),
+                             .space = "1",
+                             .color = "auto"};
+}
+
 std::uint8_t hr_pattern_of_text(std::string_view text) {
   std::size_t count = 0;
   std::optional<char32_t> first;

@@ -10,6 +10,7 @@
 
 #include <velm_base/fatal.hpp>
 #include <velm_doc/doc.hpp>
+#include <velm_wml/model.hpp>
 #include <velm_xmltree/node.hpp>
 #include <velm_xmltree/nsdecl.hpp>
 
@@ -23,7 +24,7 @@ struct NamespacePair {
 };
 
 constexpr std::array<NamespacePair, 3> kRootNamespaces{{
-    {"w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main"},
+    {"w", velm_wml::kNsW},
     {"w15", "http://schemas.microsoft.com/office/word/2012/wordml"},
     {"w16cid", "http://schemas.microsoft.com/office/word/2016/wordml/cid"},
 }};

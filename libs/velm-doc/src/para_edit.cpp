@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include <velm_base/text_repair.hpp>
 #include <velm_base/utf8.hpp>
 #include <velm_xmltree/node.hpp>
 
@@ -229,13 +230,6 @@ Entries<WmlInline> keep_zero_width(Entries<WmlInline>&& entries) {
   return out;
 }
 
-// The Unicode White_Space property.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 std::optional<char32_t> first_scalar(std::string_view text) {
   if (auto decoded = velm_base::decode_utf8_at(text, 0)) return decoded->value;
   return std::nullopt;
@@ -256,7 +250,8 @@ std::optional<char32_t> last_scalar(std::string_view text) {
 bool edge_is_white_space(std::string_view text) {
   auto first = first_scalar(text);
   auto last = last_scalar(text);
-  return (first && is_white_space(*first)) || (last && is_white_space(*last));
+  return (first && velm_base::is_unicode_white_space(*first)) ||
+         (last && velm_base::is_unicode_white_space(*last));
 }
 
 TextItemInsert insert_in_items(InlineItems& items, std::uint32_t& remaining, std::string_view text) {

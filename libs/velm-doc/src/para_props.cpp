@@ -424,33 +424,12 @@ bool apply_para_props(Doc& doc, TextPos a, TextPos b, const ParaPropsEdit& edit,
   return true;
 }
 
-std::optional<WmlBorder> hr_border_preset(std::uint8_t kind) {
-  static constexpr std::string_view kVal[] = {"single", "double", "single",
-                                              "dotted", "wave",   "thinThickThinMediumGap"};
-  static constexpr std::string_view kSize[] = {"6", "6", "12", "24", "6", "18"};
-  if (kind >= std::size(kVal)) return std::nullopt;
-  WmlBorder border;
-  border.val = std::string(kVal[kind]);
-  border.sz = std::string(kSize[kind]);
-  border.space = "1";
-  border.color = "auto";
-  return border;
-}
-
 std::optional<std::uint8_t> heading_level_of_id(std::string_view id) {
   constexpr std::string_view kHeading = "Heading";
   if (!id.starts_with(kHeading)) return std::nullopt;
-  std::string_view rest = id.substr(kHeading.size());
-  if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
-  if (rest.empty()) return std::nullopt;
-  unsigned value = 0;
-  for (const char c : rest) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-    if (value > 255) return std::nullopt;
-  }
-  if (value < 1 || value > 6) return std::nullopt;
-  return static_cast<std::uint8_t>(value);
+  const auto value = velm_base::parse_unsigned<std::uint8_t>(id.substr(kHeading.size()));
+  if (!value || *value < 1 || *value > 6) return std::nullopt;
+  return value;
 }
 
 }  // namespace velm_doc

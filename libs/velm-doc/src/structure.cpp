@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <velm_base/number.hpp>
+
 #include "model_access.hpp"
 
 namespace velm_doc {
@@ -172,16 +174,8 @@ bool table_touches_at(const std::unordered_set<Uid>& set, const WmlTable& table,
 std::uint32_t grid_width_value(const std::optional<std::string>& text) {
   constexpr std::uint32_t kMaxGridWidth = 31680;
   if (!text) return 0;
-  std::string_view digits = *text;
-  if (digits.starts_with('+')) digits.remove_prefix(1);
-  if (digits.empty()) return 0;
-  std::uint64_t value = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > 0xFFFFFFFFull) return 0;
-  }
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, kMaxGridWidth));
+  const auto value = velm_base::parse_unsigned<std::uint32_t>(*text);
+  return value ? std::min(*value, kMaxGridWidth) : 0;
 }
 
 bool slot_in_node(const Slot& slot, NodeRef node) {

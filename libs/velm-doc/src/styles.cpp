@@ -44,19 +44,6 @@ std::string root_prefix(const velm_xmltree::XmlTree& tree, NodeId root) {
   return colon == std::string_view::npos ? std::string() : std::string(name.substr(0, colon));
 }
 
-// Unsigned 8-bit decimal with an optional "+".
-std::optional<std::uint8_t> read_u8(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  unsigned value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-    if (value > 255) return std::nullopt;
-  }
-  return static_cast<std::uint8_t>(value);
-}
-
 void append_escaped(std::string_view text, std::string& out) {
   velm_xmltree::escape_attr_replacing(text, out);
 }
@@ -69,15 +56,22 @@ class MarkupWriter {
   void open(std::string_view name, Attrs attrs = {}) { tag(name, attrs, false); }
   void empty(std::string_view name, Attrs attrs = {}) { tag(name, attrs, true); }
   void val(std::string_view name, std::string_view value) { empty(name, {{"val", value}}); }
-  void close(std::string_view name) { out_ += "</" + qualified_name(prefix_, name) + ">"; }
+  void close(std::string_view name) {
+    out_ += "</";
+    out_ += qualified_name(prefix_, name);
+    out_ += '>';
+  }
   void raw(std::string_view text) { out_ += text; }
   std::string take() { return std::move(out_); }
 
  private:
   void tag(std::string_view name, Attrs attrs, bool is_empty) {
-    out_ += "<" + qualified_name(prefix_, name);
+    out_ += '<';
+    out_ += qualified_name(prefix_, name);
     for (const auto& [attr, value] : attrs) {
-      out_ += " " + qualified_name(prefix_, attr) + "=\"";
+      out_ += ' ';
+      out_ += qualified_name(prefix_, attr);
+      out_ += "=\"";
       append_escaped(value, out_);
       out_ += "\"";
     }
@@ -190,8 +184,8 @@ std::optional<std::uint8_t> heading_level_of_name(const DocStyles& styles, NodeI
     const std::string name = velm_base::ascii_lowered(velm_xmltree::attr_value(view, "val").value_or(""));
     constexpr std::string_view kWord = "heading ";
     if (name.starts_with(kWord)) {
-      const auto number =
-          read_u8(velm_base::trim_unicode_white_space(std::string_view(name).substr(kWord.size())));
+      const auto number = velm_base::parse_unsigned<std::uint8_t>(
+          velm_base::trim_unicode_white_space(std::string_view(name).substr(kWord.size())));
       if (number && *number >= 1 && *number <= 6) level = *number;
     }
     return false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include <velm_base/number.hpp>
 #include <velm_doc/para_edit.hpp>
 #include <velm_text/word.hpp>
 
@@ -29,11 +30,6 @@ bool items_have_checkbox(const InlineItems& items) {
   return false;
 }
 
-std::uint32_t saturate(std::uint64_t value) {
-  return static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
-}
-
 std::uint64_t words_of(std::string_view text) { return velm_text::count_words(text); }
 
 }  // namespace
@@ -45,7 +41,8 @@ bool paragraph_has_checkbox(const velm_wml::WmlParagraph& paragraph) {
 std::uint32_t paragraph_words(const velm_wml::WmlParagraph& paragraph) {
   std::string text;
   runs_plain_text(paragraph.items, text);
-  return saturate(words_of(text) + (paragraph_has_checkbox(paragraph) ? 1 : 0));
+  return velm_base::saturating_cast<std::uint32_t>(words_of(text) +
+                                                   (paragraph_has_checkbox(paragraph) ? 1 : 0));
 }
 
 WordStats word_stats(Doc& doc) {

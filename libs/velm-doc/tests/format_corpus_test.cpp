@@ -1,8 +1,6 @@
 // Formatting edits over every corpus document: each saved part re-parses and
 // is namespace well-formed, and undoing everything gives the loaded bytes.
 
-#include <fstream>
-
 #include <gtest/gtest.h>
 
 #include <velm_doc/defaults.hpp>
@@ -21,15 +19,7 @@ namespace {
 
 using namespace velm_doc;
 
-std::optional<std::string> package_part(const std::filesystem::path& file, std::string_view name) {
-  std::ifstream in(file, std::ios::binary);
-  velm_opc::Bytes bytes((std::istreambuf_iterator<char>(in)), {});
-  auto archive = velm_opc::open_zip(std::move(bytes));
-  if (!archive) return std::nullopt;
-  auto part = velm_opc::read_part(*archive, name);
-  if (!part) return std::nullopt;
-  return std::string(velm_opc::as_text(*part));
-}
+using doc_test::package_part;
 
 void expect_sound(const std::string& text, const std::string& what) {
   EXPECT_TRUE(velm_xmltree::parse_xml(text).has_value()) << what;

@@ -2,8 +2,6 @@
 // numbering, document and header parts stay well-formed and readable, and
 // one undo gives back the loaded bytes of all of them.
 
-#include <fstream>
-
 #include <velm_doc/find.hpp>
 #include <velm_doc/history.hpp>
 #include <velm_doc/list_templates.hpp>
@@ -28,8 +26,7 @@ struct CorpusPackage {
 std::vector<CorpusPackage> corpus_packages() {
   std::vector<CorpusPackage> out;
   for (const auto& file : doc_test::corpus_docx()) {
-    std::ifstream in(file, std::ios::binary);
-    auto archive = velm_opc::open_zip(velm_opc::Bytes((std::istreambuf_iterator<char>(in)), {}));
+    auto archive = doc_test::open_package(file);
     if (!archive) continue;
     auto document = velm_opc::read_part(*archive, "word/document.xml");
     if (!document) continue;

@@ -3,7 +3,6 @@
 // packages and a plain dump of the slots.
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <velm_doc/doc.hpp>
 #include <velm_opc/package.hpp>
+#include <velm_test_support/corpus.hpp>
+#include <velm_test_support/package.hpp>
 
 namespace doc_test {
 
@@ -43,26 +44,22 @@ inline std::vector<std::string> texts(const velm_doc::Doc& doc) {
 }
 
 inline std::vector<std::filesystem::path> corpus_docx() {
-  std::vector<std::filesystem::path> files;
-  const std::filesystem::path dir = std::filesystem::path(VELM_CORPUS_DIR) / "docx";
-  std::error_code error;
-  if (!std::filesystem::is_directory(dir, error)) return files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    if (entry.path().extension() == ".docx") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
+  return velm_test_support::corpus_files("docx", {".docx"});
+}
+
+using velm_test_support::open_package;
+
+// A part's text, or none when the file is not a package, lacks the part or
+// the part does not read.
+inline std::optional<std::string> package_part(const std::filesystem::path& file, std::string_view name) {
+  const auto archive = open_package(file);
+  if (!archive) return std::nullopt;
+  return velm_test_support::package_part_text(*archive, name);
 }
 
 // The main document part of a corpus package, or none.
 inline std::optional<std::string> main_part(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  velm_opc::Bytes bytes((std::istreambuf_iterator<char>(in)), {});
-  auto archive = velm_opc::open_zip(std::move(bytes));
-  if (!archive) return std::nullopt;
-  auto part = velm_opc::read_part(*archive, "word/document.xml");
-  if (!part) return std::nullopt;
-  return std::string(velm_opc::as_text(*part));
+  return package_part(file, "word/document.xml");
 }
 
 }  // namespace doc_test

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <velm_base/hex.hpp>
 #include <velm_base/number.hpp>
 
 namespace velm_layout::detail {
@@ -101,21 +102,10 @@ CellVAlign valign_of(const std::optional<std::string>& val) {
 }
 
 std::optional<CellShading> shading_of(const std::optional<std::string>& fill) {
-  if (!fill || fill->size() != 6) return std::nullopt;
-  const auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::uint8_t channels[3] = {};
-  for (std::size_t i = 0; i < 3; ++i) {
-    const int high = digit((*fill)[2 * i]);
-    const int low = digit((*fill)[2 * i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    channels[i] = static_cast<std::uint8_t>(high * 16 + low);
-  }
-  return CellShading{channels[0], channels[1], channels[2]};
+  if (!fill) return std::nullopt;
+  const auto rgb = velm_base::parse_hex_rgb6(*fill);
+  if (!rgb) return std::nullopt;
+  return CellShading{(*rgb)[0], (*rgb)[1], (*rgb)[2]};
 }
 
 }  // namespace velm_layout::detail

@@ -2,10 +2,7 @@
 // Fixtures of the table tests: one body table read through the document
 // model, with its tree.
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,12 +11,14 @@
 
 #include <gtest/gtest.h>
 #include <velm_opc/raw.hpp>
+#include <velm_test_support/corpus.hpp>
+#include <velm_test_support/package.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
 
 namespace table_test {
 
-inline constexpr std::string_view kNsW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+using velm_wml::kNsW;
 
 struct LoadedTable {
   velm_xmltree::XmlTree tree;
@@ -62,27 +61,15 @@ inline std::string table_xml(std::string_view tbl_pr, std::string_view grid, std
 }
 
 inline std::vector<std::filesystem::path> corpus_docx() {
-  std::vector<std::filesystem::path> files;
-  const std::filesystem::path dir = std::filesystem::path(VELM_CORPUS_DIR) / "docx";
-  std::error_code error;
-  if (!std::filesystem::is_directory(dir, error)) return files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    if (entry.path().extension() == ".docx") files.push_back(entry.path());
-  }
-  std::ranges::sort(files);
-  return files;
+  return velm_test_support::corpus_files("docx", {".docx"});
 }
 
 // A part's text, or none when the file is not a package, lacks the part or
 // the part does not read.
 inline std::optional<std::string> package_part(const std::filesystem::path& file, std::string_view name) {
-  std::ifstream in(file, std::ios::binary);
-  velm_opc::Bytes bytes((std::istreambuf_iterator<char>(in)), {});
-  const auto archive = velm_opc::open_zip(std::move(bytes));
+  const auto archive = velm_test_support::open_package(file);
   if (!archive) return std::nullopt;
-  const auto part = velm_opc::read_part(*archive, name);
-  if (!part) return std::nullopt;
-  return std::string(velm_opc::as_text(*part));
+  return velm_test_support::package_part_text(*archive, name);
 }
 
 }  // namespace table_test

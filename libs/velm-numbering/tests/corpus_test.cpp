@@ -13,6 +13,7 @@
 #include <velm_style/settings.hpp>
 #include <velm_style/style_sheet.hpp>
 #include <velm_test_support/corpus.hpp>
+#include <velm_test_support/package.hpp>
 #include <velm_xmltree/node.hpp>
 
 #include "velm_numbering/defs.hpp"
@@ -27,9 +28,7 @@ std::vector<std::filesystem::path> corpus_docx() {
 }
 
 std::optional<std::string> part_text(const velm_opc::ZipArchive& archive, std::string_view name) {
-  const auto bytes = velm_opc::read_part(archive, name);
-  if (!bytes) return std::nullopt;
-  return std::string(velm_opc::as_text(*bytes));
+  return velm_test_support::package_part_text(archive, name);
 }
 
 // A paragraph-properties start tag, told from its text without building a
@@ -143,7 +142,9 @@ TEST(HostileCorpus, PartsDegradeToDefaults) {
       }
     }
   }
-  SUCCEED() << parts << " parts read";
+  // A hostile package of the corpus holds readable styles and settings: a
+  // count of zero means the readers above were never reached.
+  EXPECT_GT(parts, 0u) << "no part of the packages in " << dir << " was read";
 }
 
 }  // namespace

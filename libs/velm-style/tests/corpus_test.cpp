@@ -1,6 +1,7 @@
 // Real documents: their styles and settings parts parse, and every paragraph
 // of the body resolves through a style chain that never loops.
 
+#include <algorithm>
 #include <unordered_set>
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "velm_style/settings.hpp"
 
+#include <algorithm>
 #include <clocale>
 
 #include <gtest/gtest.h>

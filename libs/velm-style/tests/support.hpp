@@ -2,10 +2,7 @@
 // Fixtures of the style tests: parsing XML snippets, reading one body
 // paragraph through the document model, and corpus packages.
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,13 +12,14 @@
 #include <gtest/gtest.h>
 #include <velm_opc/raw.hpp>
 #include <velm_test_support/corpus.hpp>
+#include <velm_test_support/package.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/node.hpp>
 #include <velm_xmltree/tree.hpp>
 
 namespace style_test {
 
-inline constexpr std::string_view kNsW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+using velm_wml::kNsW;
 
 inline velm_xmltree::XmlTree parse(std::string text) {
   auto tree = velm_xmltree::parse_xml(std::move(text));
@@ -82,19 +80,11 @@ inline std::vector<std::filesystem::path> corpus_docx() {
   return velm_test_support::corpus_files("docx", {".docx"});
 }
 
-inline std::optional<velm_opc::ZipArchive> open_package(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  velm_opc::Bytes bytes((std::istreambuf_iterator<char>(in)), {});
-  auto archive = velm_opc::open_zip(std::move(bytes));
-  if (!archive) return std::nullopt;
-  return std::move(*archive);
-}
+using velm_test_support::open_package;
 
 // A part's text, or none when the package lacks it or it does not read.
 inline std::optional<std::string> part_text(const velm_opc::ZipArchive& archive, std::string_view name) {
-  const auto bytes = velm_opc::read_part(archive, name);
-  if (!bytes) return std::nullopt;
-  return std::string(velm_opc::as_text(*bytes));
+  return velm_test_support::package_part_text(archive, name);
 }
 
 }  // namespace style_test

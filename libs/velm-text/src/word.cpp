@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include "velm_base/text_repair.hpp"
 #include "velm_base/utf8.hpp"
 
 namespace velm_text {
@@ -23,10 +24,6 @@ std::vector<char32_t> decode(std::string_view text) {
   return out;
 }
 
-bool is_white_space(char32_t c) {
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
-}
-
 bool is_word_char(char32_t c) {
   if (c == U'\'' || c == U'\u2019') return true;
   if ((c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
@@ -41,7 +38,7 @@ bool is_word_char(char32_t c) {
 
 WordKind classify(char32_t c) {
   if (c == U'\t') return WordKind::Tab;
-  if (is_white_space(c)) return WordKind::Space;
+  if (velm_base::is_unicode_white_space(c)) return WordKind::Space;
   if (is_word_char(c)) return WordKind::Word;
   return WordKind::Punct;
 }
@@ -69,7 +66,7 @@ void for_each_word(std::string_view text, OnWord on_word) {
     } else {
       ++at;
     }
-    if (c == U'\t' || is_white_space(c)) {
+    if (c == U'\t' || velm_base::is_unicode_white_space(c)) {
       if (!close()) return;
       continue;
     }

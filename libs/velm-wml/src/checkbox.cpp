@@ -1,6 +1,8 @@
 // Recognition of the two check-box forms in a paragraph. Inside these shapes
 // names are matched by local name only, whatever the prefix.
 
+#include <velm_base/hex.hpp>
+
 #include "access.hpp"
 #include "checkbox_shape.hpp"
 
@@ -79,10 +81,7 @@ std::optional<char32_t> val_char(const XmlTree& tree, NodeId node) {
   if (text.empty()) return std::nullopt;
   std::uint64_t code = 0;
   for (const char c : text) {
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    const int digit = velm_base::hex_digit_value(c);
     if (digit < 0) return std::nullopt;
     code = code * 16 + static_cast<std::uint64_t>(digit);
     if (code > 0xFFFFFFFFull) return std::nullopt;

@@ -167,8 +167,11 @@ std::expected<WmlNumbering, XmlError> read_numbering_root(const XmlTree& tree) {
   auto entered = enter_element(ctx, *tree.root);
   if (!entered) return std::unexpected(XmlError::not_wml_document("(unlexable tag)"));
   if (!is_w(*entered, "numbering")) {
-    return std::unexpected(
-        XmlError::not_wml_document("{" + std::string(entered->namespace_uri) + "}" + entered->local));
+    std::string found = "{";
+    found += entered->namespace_uri;
+    found += '}';
+    found += entered->local;
+    return std::unexpected(XmlError::not_wml_document(std::move(found)));
   }
   WmlNumbering numbering;
   numbering.root = *tree.root;

@@ -4,6 +4,7 @@
 
 #include "node_internal.hpp"
 #include "velm_base/fatal.hpp"
+#include "velm_base/hex.hpp"
 #include "velm_base/number.hpp"
 #include "velm_base/text_repair.hpp"
 #include "velm_base/utf8.hpp"
@@ -35,17 +36,9 @@ bool append_char_reference(std::string_view digits, std::string& out) {
   if (digits.empty()) return false;
   std::uint32_t value = 0;
   for (const char c : digits) {
-    std::uint32_t digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<std::uint32_t>(c - '0');
-    } else if (base == 16 && c >= 'a' && c <= 'f') {
-      digit = static_cast<std::uint32_t>(c - 'a' + 10);
-    } else if (base == 16 && c >= 'A' && c <= 'F') {
-      digit = static_cast<std::uint32_t>(c - 'A' + 10);
-    } else {
-      return false;
-    }
-    value = value * base + digit;
+    const int digit = velm_base::hex_digit_value(c);
+    if (digit < 0 || static_cast<std::uint32_t>(digit) >= base) return false;
+    value = value * base + static_cast<std::uint32_t>(digit);
     if (value > 0x10FFFF) return false;
   }
   if (value == 0 || (value >= 0xD800 && value <= 0xDFFF)) return false;

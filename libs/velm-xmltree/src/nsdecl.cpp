@@ -5,11 +5,10 @@
 
 #include "velm_base/utf8.hpp"
 #include "velm_xmltree/reader.hpp"
+#include "velm_xmltree/space.hpp"
 
 namespace velm_xmltree {
 namespace {
-
-constexpr bool is_space(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Offset of the value (just past its opening quote) of the first
 // `Ignorable="` outside quoted values, or npos.
@@ -34,9 +33,9 @@ std::vector<std::string_view> split_tokens(std::string_view value) {
   std::vector<std::string_view> tokens;
   std::size_t i = 0;
   while (i < value.size()) {
-    while (i < value.size() && is_space(value[i])) ++i;
+    while (i < value.size() && is_xml_space(value[i])) ++i;
     const std::size_t start = i;
-    while (i < value.size() && !is_space(value[i])) ++i;
+    while (i < value.size() && !is_xml_space(value[i])) ++i;
     if (i > start) tokens.push_back(value.substr(start, i - start));
   }
   return tokens;

@@ -11,11 +11,10 @@
 
 #include "node_internal.hpp"
 #include "velm_base/fatal.hpp"
+#include "velm_xmltree/space.hpp"
 
 namespace velm_xmltree {
 namespace {
-
-constexpr bool is_space(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Byte classes for the scanning loops, one bit per question asked.
 enum : std::uint8_t {
@@ -173,7 +172,7 @@ bool PullReader::read_reference() {
   std::size_t i = start + 1;
   while (i < input_.size()) {
     const char c = input_[i];
-    if (c == ';' || c == '<' || c == '&' || is_space(c)) break;
+    if (c == ';' || c == '<' || c == '&' || is_xml_space(c)) break;
     ++i;
   }
   if (i >= input_.size() || input_[i] != ';') return fail(start, "reference without a closing \";\"");
@@ -258,7 +257,7 @@ bool PullReader::read_end_tag() {
   std::size_t i = scan_until(input_, start + 2, size, kEndNameStop);
   const std::string_view name = bytes_at(start + 2, i - start - 2);
   if (name.empty()) return fail(start, i >= size ? "unclosed end tag" : "end tag without a name");
-  while (i < size && is_space(input_[i])) ++i;
+  while (i < size && is_xml_space(input_[i])) ++i;
   if (i >= size) return fail(start, "unclosed end tag");
   if (input_[i] != '>') return fail(i, "unexpected character in end tag");
   if (options_.check_end_names) {
@@ -375,7 +374,7 @@ bool AttrIterator::seen_before(std::string_view name) const {
 
 bool AttrIterator::next(AttrEntry& entry) {
   const std::size_t size = text_.size();
-  while (pos_ < size && is_space(text_[pos_])) ++pos_;
+  while (pos_ < size && is_xml_space(text_[pos_])) ++pos_;
   if (pos_ >= size) return false;
   const std::size_t start = pos_;
   entry = AttrEntry{};
@@ -383,7 +382,7 @@ bool AttrIterator::next(AttrEntry& entry) {
 
   // Skips to the next white space outside quotes; used to step over junk.
   const auto skip_token = [&] {
-    while (pos_ < size && !is_space(text_[pos_])) {
+    while (pos_ < size && !is_xml_space(text_[pos_])) {
       const char c = text_[pos_];
       if (c == '"' || c == '\'') {
         const std::size_t close = text_.find(c, pos_ + 1);
@@ -396,7 +395,7 @@ bool AttrIterator::next(AttrEntry& entry) {
 
   while (pos_ < size) {
     const char c = text_[pos_];
-    if (is_space(c) || c == '=' || c == '"' || c == '\'') break;
+    if (is_xml_space(c) || c == '=' || c == '"' || c == '\'') break;
     ++pos_;
   }
   entry.name = text_.substr(start, pos_ - start);
@@ -407,14 +406,14 @@ bool AttrIterator::next(AttrEntry& entry) {
     return true;
   }
   const std::size_t after_name = pos_;
-  while (pos_ < size && is_space(text_[pos_])) ++pos_;
+  while (pos_ < size && is_xml_space(text_[pos_])) ++pos_;
   if (pos_ >= size || text_[pos_] != '=') {
     pos_ = after_name;
     entry.problem = AttrEntry::Problem::NoValue;
     return true;
   }
   ++pos_;
-  while (pos_ < size && is_space(text_[pos_])) ++pos_;
+  while (pos_ < size && is_xml_space(text_[pos_])) ++pos_;
   if (pos_ >= size || (text_[pos_] != '"' && text_[pos_] != '\'')) {
     skip_token();
     entry.problem = AttrEntry::Problem::Unquoted;

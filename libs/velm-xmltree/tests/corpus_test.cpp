@@ -83,7 +83,11 @@ void round_trip_folder(std::string_view folder, bool real_documents, Tally& tall
         // Only the deliberately broken files and legacy drawings may hold
         // malformed parts.
         const std::string what = file.filename().string() + " " + part.name + ": " + display(tree.error());
-        EXPECT_TRUE(!real_documents || may_be_non_xml(part.name)) << what;
+        if (real_documents) {
+          EXPECT_TRUE(may_be_non_xml(part.name)) << what;
+        }
+        // However broken the part, the fault is placed inside it.
+        EXPECT_LE(tree.error().at, part.bytes.size()) << what;
         tally.not_xml.push_back(what);
         continue;
       }
@@ -144,6 +148,9 @@ TEST(Corpus, HostileFilesParseOrFailCleanly) {
   Tally tally;
   round_trip_folder("hostile", false, tally);
   if (tally.files == 0) GTEST_SKIP() << "no hostile corpus at " << VELM_CORPUS_DIR;
+  // Some damaged packages still hold XML entries: none read means the
+  // parser was never given the hostile bytes.
+  EXPECT_GT(tally.parts + tally.not_xml.size(), 0u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "velm_base/ascii.hpp"
 #include "velm_base/number.hpp"
+#include "velm_base/text_repair.hpp"
 #include "velm_base/utf8.hpp"
 #include "zuzi_dez/edit.hpp"
 #include "zuzi_dez/unicode_text.hpp"
@@ -16,25 +17,6 @@ namespace {
 
 using velm_base::is_ascii_digit;
 using velm_base::is_ascii_letter;
-
-// The text without Unicode white space at both ends.
-std::string_view trim_white_space(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    const auto decoded = velm_base::decode_utf8_at(text, begin);
-    if (!decoded || !is_unicode_white_space(decoded->value)) break;
-    begin += decoded->length;
-  }
-  std::size_t end = text.size();
-  while (end > begin) {
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    const auto decoded = velm_base::decode_utf8_at(text, start);
-    if (!decoded || !is_unicode_white_space(decoded->value)) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
-}
 
 std::string utf8_of(char32_t c) {
   std::string out;
@@ -212,7 +194,7 @@ std::string shift_formula_text(std::string_view text, std::int64_t rows, std::in
 }
 
 CellEdit parse_cell_input(std::string_view typed, char32_t decimal_separator, char32_t group_separator) {
-  const std::string_view trimmed = trim_white_space(typed);
+  const std::string_view trimmed = velm_base::trim_unicode_white_space(typed);
   if (trimmed.empty()) return CellEdit::Empty{};
   if (trimmed.front() == '\'') {
     const std::size_t apostrophe = static_cast<std::size_t>(trimmed.data() - typed.data());

@@ -10,12 +10,6 @@
 
 namespace zuzi_dez {
 
-bool is_unicode_white_space(char32_t c) {
-  // Formulas are nearly all ASCII; ask ICU only beyond it.
-  if (c < 0x80) return c == U' ' || (c >= U'\t' && c <= U'\r');
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
-}
-
 bool is_unicode_alphabetic(char32_t c) {
   if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
   return u_isUAlphabetic(static_cast<UChar32>(c)) != 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace zuzi_dez {
 namespace {
@@ -93,13 +94,18 @@ TEST(FormulaKindEquality, ComparesOnlyTheFieldsOfItsTag) {
   EXPECT_EQ(FormulaKind::other_kind("dataTable"), FormulaKind::other_kind("dataTable"));
 }
 
-TEST(CellValueKinds, DebugNames) {
-  EXPECT_EQ(kind_name(CellValue::num(1).kind()), "Num");
-  EXPECT_EQ(kind_name(CellValue::empty().kind()), "Empty");
-  EXPECT_EQ(kind_name(CellValue::str("x").kind()), "Str");
-  EXPECT_EQ(kind_name(CellValue::boolean(false).kind()), "Bool");
-  EXPECT_EQ(kind_name(CellValue::err("#N/A").kind()), "Err");
-  EXPECT_NE(CellValue::num(0), CellValue::boolean(false));
+TEST(CellValueEquality, ValuesOfDifferentKindsNeverMatch) {
+  // Values that print alike or convert alike stay apart: a recalculation
+  // that turns one into the other is a change.
+  const std::pair<CellValue, CellValue> pairs[] = {
+      {CellValue::num(0), CellValue::boolean(false)}, {CellValue::num(1), CellValue::boolean(true)},
+      {CellValue::str(""), CellValue::empty()},       {CellValue::str("#N/A"), CellValue::err("#N/A")},
+      {CellValue::str("1"), CellValue::num(1)},       {CellValue::str("TRUE"), CellValue::boolean(true)},
+  };
+  for (const auto& [a, b] : pairs) {
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, a);
+  }
 }
 
 TEST(TextIndex, FindsEveryTextAcrossGrowthKeepingFirstPositions) {

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <velm_opc/raw.hpp>
+#include <velm_xmltree/tree.hpp>
+
 #include "viewer/i18n/format.hpp"
 #include "viewer/i18n/strings.hpp"
 
@@ -235,28 +238,36 @@ TEST(SectionHelpers, TabStopList) {
   EXPECT_EQ(tab_field_text(en.leader_label, nullptr), "Leader: —");
 }
 
-TEST(ErrorTexts, KindsChooseTheirText) {
+// The readers' own failures, as a user meets them, read as their cause.
+TEST(ErrorTexts, ReaderFailuresNameTheirCause) {
   const ErrMsg& err = strings_en().err;
-  EXPECT_EQ(err_text(err, PackageErrorKind::CrcMismatch), err.zip_broken);
-  EXPECT_EQ(err_text(err, PackageErrorKind::Truncated), err.zip_broken);
-  EXPECT_EQ(err_text(err, PackageErrorKind::Arithmetic), err.zip_broken);
-  EXPECT_EQ(err_text(err, PackageErrorKind::Zip64), err.zip_unsupported);
-  EXPECT_EQ(err_text(err, PackageErrorKind::UnsupportedMethod), err.zip_unsupported);
-  EXPECT_EQ(err_text(err, PackageErrorKind::PartNotFound), err.part_missing);
-  EXPECT_EQ(err_text(err, PackageErrorKind::SaveRefused), err.save_refused);
-  EXPECT_EQ(err_text(err, PackageErrorKind::TooLarge), err.too_complex);
-  EXPECT_EQ(err_text(err, XmlErrorKind::Xml), err.xml_invalid);
-  EXPECT_EQ(err_text(err, XmlErrorKind::Mce), err.xml_invalid);
-  EXPECT_EQ(err_text(err, XmlErrorKind::TooDeep), err.too_complex);
-  EXPECT_EQ(err_text(err, XmlErrorKind::NotWmlDocument), err.zip_broken);
-  EXPECT_EQ(err_text(err, WorkbookErrorKind::Opc), err.zip_broken);
-  EXPECT_EQ(err_text(err, WorkbookErrorKind::Xml), err.xml_invalid);
-  EXPECT_EQ(err_text(err, WorkbookErrorKind::NotAWorkbook), err.not_a_workbook);
-  EXPECT_EQ(err_text(err, WorkbookErrorKind::TooLarge), err.too_complex);
-  EXPECT_EQ(err_text(err, WorkbookErrorKind::NoSuchSheet), err.xml_invalid);
-  EXPECT_EQ(err_text(err, WorkbookErrorKind::CellOutsideGrid), err.xml_invalid);
-  EXPECT_EQ(err_text(err, WorkbookErrorKind::UnencodableCharacter), err.xml_invalid);
-  EXPECT_EQ(err_text(err, WorkbookErrorKind::SaveRefused), err.save_refused);
+  const std::string_view damaged = "This .docx file is damaged, or it is not a .docx file.";
+  const std::string_view invalid = "The contents of this .docx file are not valid.";
+  const std::string_view complex = "This .docx file is more complex than Velm Zovuze can handle.";
+
+  const std::string_view text = "plain text, not an archive";
+  const auto not_a_zip = velm_opc::open_zip(velm_opc::Bytes(text.begin(), text.end()));
+  ASSERT_FALSE(not_a_zip);
+  EXPECT_EQ(err_text(err, not_a_zip.error().kind()), damaged);
+
+  struct XmlCase {
+    const char* name;
+    std::string xml;
+    std::string_view message;
+  };
+  std::string deep;
+  for (std::size_t i = 0; i <= velm_xmltree::max_open_elements; ++i) deep += "<a>";
+  const XmlCase cases[] = {
+      {"unclosed", "<w:document><w:body>", invalid},
+      {"stray end tag", "<a></b>", invalid},
+      {"not markup", "<<<", invalid},
+      {"nested too deep", deep, complex},
+  };
+  for (const XmlCase& c : cases) {
+    const auto tree = velm_xmltree::parse_xml(c.xml);
+    ASSERT_FALSE(tree) << c.name;
+    EXPECT_EQ(err_text(err, tree.error().kind), c.message) << c.name;
+  }
 }
 
 TEST(ErrorTexts, FailedSaveMessages) {

@@ -3,16 +3,15 @@
 // the five context parts, the header and footer parts by relationship id,
 // and the footnotes part. Tests skip when the corpus is absent.
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <velm_opc/raw.hpp>
+#include <velm_test_support/corpus.hpp>
+#include <velm_test_support/package.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/node.hpp>
 #include <velm_xmltree/tree.hpp>
@@ -23,16 +22,10 @@
 namespace layout_test {
 
 inline std::vector<std::filesystem::path> corpus_documents() {
-  std::vector<std::filesystem::path> files;
-  const std::filesystem::path dir = std::filesystem::path(VELM_CORPUS_DIR) / "docx";
-  std::error_code error;
-  if (!std::filesystem::is_directory(dir, error)) return files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    if (entry.path().extension() == ".docx") files.push_back(entry.path());
-  }
-  std::ranges::sort(files);
-  return files;
+  return velm_test_support::corpus_files("docx", {".docx"});
 }
+
+using velm_test_support::open_package;
 
 struct Package {
   velm_xmltree::XmlTree tree;
@@ -52,9 +45,7 @@ struct Package {
 };
 
 inline std::optional<std::string> package_part(const velm_opc::ZipArchive& archive, std::string_view name) {
-  const auto bytes = velm_opc::read_part(archive, name);
-  if (!bytes) return std::nullopt;
-  return std::string(velm_opc::as_text(*bytes));
+  return velm_test_support::package_part_text(archive, name);
 }
 
 // The main document's relationships whose type ends in `kind`: (id, part name).
@@ -80,9 +71,7 @@ inline std::vector<std::pair<std::string, std::string>> relationships(const velm
 }
 
 inline std::unique_ptr<Package> load_package(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  velm_opc::Bytes bytes((std::istreambuf_iterator<char>(in)), {});
-  const auto archive = velm_opc::open_zip(std::move(bytes));
+  const auto archive = open_package(file);
   if (!archive) return nullptr;
   const auto document = package_part(*archive, "word/document.xml");
   if (!document) return nullptr;

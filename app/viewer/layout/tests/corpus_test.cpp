@@ -7,13 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <velm_dml/theme.hpp>
 #include <velm_opc/raw.hpp>
 #include <velm_style/settings.hpp>
 
+#include "corpus_fixture.hpp"
 #include "layout_fonts_fixture.hpp"
 #include "viewer/layout/line.hpp"
 #include "viewer/layout/list_label.hpp"
@@ -29,24 +28,6 @@ namespace fs = std::filesystem;
 // A text column of A4 with one-inch margins.
 constexpr float kColumnWidth = 9026.0f;
 constexpr float kMinLineWidth = 60.0f;
-
-std::vector<fs::path> corpus_docx() {
-  std::vector<fs::path> files;
-  const fs::path dir = fs::path(VELM_CORPUS_DIR) / "docx";
-  std::error_code error;
-  if (!fs::is_directory(dir, error)) return files;
-  for (const auto& entry : fs::directory_iterator(dir, error)) {
-    if (entry.path().extension() == ".docx") files.push_back(entry.path());
-  }
-  std::ranges::sort(files);
-  return files;
-}
-
-std::optional<std::string> part(const velm_opc::ZipArchive& archive, std::string_view name) {
-  auto bytes = velm_opc::read_part(archive, name);
-  if (!bytes) return std::nullopt;
-  return std::string(velm_opc::as_text(*bytes));
-}
 
 struct FileState {
   LayoutFonts& fonts;
@@ -173,17 +154,15 @@ constexpr std::size_t kShards = 8;
 class LinesCorpusShard : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(LinesCorpusShard, EveryParagraphBreaksIntoFiniteLines) {
-  const auto files = corpus_docx();
+  const auto files = layout_test::corpus_documents();
   if (files.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
   LayoutFonts fonts = layout_test::system_fonts();
   std::size_t documents = 0;
   for (std::size_t index = GetParam(); index < files.size(); index += kShards) {
     const fs::path& file = files[index];
-    std::ifstream in(file, std::ios::binary);
-    velm_opc::Bytes bytes((std::istreambuf_iterator<char>(in)), {});
-    auto archive = velm_opc::open_zip(std::move(bytes));
+    auto archive = layout_test::open_package(file);
     if (!archive) continue;  // broken packages belong to the package reader's tests
-    const auto document = part(*archive, "word/document.xml");
+    const auto document = layout_test::package_part(*archive, "word/document.xml");
     if (!document) continue;
     auto tree = velm_xmltree::parse_xml(*document);
     if (!tree || !tree->root) continue;
@@ -193,7 +172,7 @@ TEST_P(LinesCorpusShard, EveryParagraphBreaksIntoFiniteLines) {
 
     FileState state{fonts, *tree};
     state.where = file.filename().string();
-    const auto settings = part(*archive, "word/settings.xml");
+    const auto settings = layout_test::package_part(*archive, "word/settings.xml");
     std::optional<std::string> lang;
     if (settings) {
       const auto values = velm_style::read_settings_values(*settings);
@@ -202,11 +181,12 @@ TEST_P(LinesCorpusShard, EveryParagraphBreaksIntoFiniteLines) {
       lang = values.theme_font_lang;
     }
     std::optional<velm_dml::ThemeFonts> theme;
-    if (const auto theme_part = part(*archive, "word/theme/theme1.xml")) {
+    if (const auto theme_part = layout_test::package_part(*archive, "word/theme/theme1.xml")) {
       theme = velm_dml::parse_theme_fonts(*theme_part);
     }
-    state.sheet = velm_style::parse_styles(part(*archive, "word/styles.xml").value_or(""), theme, lang);
-    if (const auto numbering = part(*archive, "word/numbering.xml")) {
+    state.sheet = velm_style::parse_styles(
+        layout_test::package_part(*archive, "word/styles.xml").value_or(""), theme, lang);
+    if (const auto numbering = layout_test::package_part(*archive, "word/numbering.xml")) {
       state.numbering = velm_numbering::read_numbering_views(*numbering);
     }
     lay_out_blocks(state, doc->body->blocks, kColumnWidth);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -47,6 +48,19 @@ std::string long_body(int paragraphs) {
   return body;
 }
 
+// Clocks the relayout measures itself with: one moves on by 2.5 ms at each
+// reading, the other goes back by a second (a clock stepped back while it ran).
+std::chrono::steady_clock::time_point stepping_clock() {
+  static std::chrono::steady_clock::time_point now{};
+  now += std::chrono::microseconds(2500);
+  return now;
+}
+std::chrono::steady_clock::time_point backward_clock() {
+  static std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+  now -= std::chrono::seconds(1);
+  return now;
+}
+
 TEST(DocRelayout, EditsRelayOutAsAFullLayoutWould) {
   velm_doc::Doc doc = doc_of(long_body(80));
   LayoutContext ctx = layout_test::context();
@@ -73,9 +87,9 @@ TEST(DocRelayout, EditsRelayOutAsAFullLayoutWould) {
   };
   for (const Edit& edit : edits) {
     ASSERT_TRUE(edit.apply(doc)) << edit.name;
-    DocRelayout result = relayout_document(ctx, doc, std::move(layout), {}, std::nullopt);
+    DocRelayout result = relayout_document(ctx, doc, std::move(layout), {}, std::nullopt, stepping_clock);
     EXPECT_FALSE(result.full) << edit.name;
-    EXPECT_GE(result.elapsed_ms, 0.0);
+    EXPECT_DOUBLE_EQ(result.elapsed_ms, 2.5) << edit.name;
     const DocLayout full = layout_document(ctx, doc, {}, std::nullopt);
     EXPECT_EQ(first_difference(result.layout, full), "") << edit.name;
     layout = std::move(result.layout);
@@ -86,7 +100,10 @@ TEST(DocRelayout, EditsRelayOutAsAFullLayoutWould) {
   DocRelayout full = relayout_document(ctx, doc, std::move(layout), {}, std::nullopt);
   EXPECT_TRUE(full.full);
   EXPECT_FALSE(doc.needs_full_relayout);
-  EXPECT_FALSE(relayout_document(ctx, doc, std::move(full.layout), {}, std::nullopt).full);
+  const DocRelayout after =
+      relayout_document(ctx, doc, std::move(full.layout), {}, std::nullopt, backward_clock);
+  EXPECT_FALSE(after.full);
+  EXPECT_EQ(after.elapsed_ms, 0.0);
 }
 
 TEST(DocRelayout, FootnoteSpaceIsReservedOnceAcrossAnIncrementalPass) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "viewer/layout/floats.hpp"
 
@@ -102,6 +103,18 @@ TEST(FloatServices, SchemeColoursOverTheDefaultTheme) {
   accent1.scheme = velm_dml::SchemeColor::accent1;
   const std::uint32_t plain = shape_color_argb(accent1, std::nullopt);
   EXPECT_EQ(plain, 0xFFC47244u);  // 4472C4, opaque
+  // Without a theme part every slot takes the standard scheme's colour.
+  const std::pair<velm_dml::SchemeColor, std::uint32_t> defaults[] = {
+      {velm_dml::SchemeColor::tx1, 0xFF000000u},      {velm_dml::SchemeColor::bg1, 0xFFFFFFFFu},
+      {velm_dml::SchemeColor::tx2, 0xFF6A5444u},      {velm_dml::SchemeColor::accent6, 0xFF47AD70u},
+      {velm_dml::SchemeColor::folHlink, 0xFF724F95u},
+  };
+  for (const auto& [scheme, argb] : defaults) {
+    velm_dml::DmlColor color;
+    color.kind = velm_dml::DmlColor::Kind::Scheme;
+    color.scheme = scheme;
+    EXPECT_EQ(shape_color_argb(color, std::nullopt), argb) << static_cast<int>(scheme);
+  }
   accent1.transforms.push_back({velm_dml::ColorTransform::Kind::LumMod, 50000});
   const std::uint32_t dark = shape_color_argb(accent1, std::nullopt);
   EXPECT_EQ(dark >> 24, 0xFFu);

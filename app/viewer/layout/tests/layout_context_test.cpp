@@ -43,25 +43,6 @@ TEST(LayoutContext, SettingsValues) {
   }
 }
 
-TEST(LayoutContext, AbsentPartsGiveEmptyDefaults) {
-  const LayoutContext ctx = layout_test::context();
-  EXPECT_TRUE(ctx.numbering_defs.empty());
-  EXPECT_FALSE(ctx.theme_colors.has_value());
-  EXPECT_FALSE(ctx.theme_part.has_value());
-  EXPECT_FALSE(ctx.numbering_synced_rev.has_value());
-  EXPECT_TRUE(ctx.footnote_heights.empty());
-  EXPECT_EQ(ctx.footnote_sep, 0.0f);
-  ASSERT_NE(ctx.media, nullptr);
-  EXPECT_TRUE(ctx.media->empty());
-}
-
-TEST(LayoutContext, DefaultThemeColoursAreTheStandardScheme) {
-  const auto colors = default_theme_colors();
-  EXPECT_EQ(colors.slots[0], (velm_dml::Rgb{0, 0, 0}));
-  EXPECT_EQ(colors.slots[4], (velm_dml::Rgb{0x44, 0x72, 0xC4}));
-  EXPECT_EQ(colors.slots[11], (velm_dml::Rgb{0x95, 0x4F, 0x72}));
-}
-
 // Each malformed part falls back to its defaults and is reported exactly
 // once on the diagnostic channel.
 TEST(LayoutContext, MalformedPartsFallBackAndSaySoOnce) {

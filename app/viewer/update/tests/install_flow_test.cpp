@@ -214,7 +214,8 @@ TEST_F(ServedUpdateTest, CheckThreadReportsThroughTheSender) {
         return true;
       },
       12, http()));
-  ASSERT_EQ(future.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+  // Waits for the thread's report; a thread that ends without one drops the
+  // promise and the wait ends in a broken-promise error.
   const auto message = future.get();
   ASSERT_TRUE(std::holds_alternative<CheckedMsg>(message));
   EXPECT_EQ(std::get<CheckedMsg>(message).cycle, 12u);

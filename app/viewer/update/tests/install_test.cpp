@@ -1,6 +1,6 @@
 #include "viewer/update/install.hpp"
 
-#include <thread>
+#include <sys/stat.h>
 
 #include "package_support.hpp"
 #include "support.hpp"
@@ -26,7 +26,7 @@ std::string stub(std::string_view version_output) {
          "if [ \"$1\" = --version ]; then printf '" +
          std::string(version_output) +
          "'; exit 0; fi\n"
-         "touch \"$(dirname \"$0\")/../relaunched\"\n";
+         "echo relaunched > \"$(dirname \"$0\")/../relaunched\"\n";
 }
 
 class InstallTest : public UpdateTest {
@@ -81,6 +81,9 @@ class InstallTest : public UpdateTest {
 };
 
 TEST_F(InstallTest, InstallsIntoThePrefixAndRelaunches) {
+  // The relaunched build runs on its own: it says so through a pipe that the
+  // test reads to its end, however long the start takes.
+  ASSERT_EQ(::mkfifo((prefix_ / "relaunched").c_str(), 0600), 0);
   const auto outcome = run_install_job(standard_job());
   ASSERT_TRUE(std::holds_alternative<InstallInstalled>(outcome)) << failure_of(outcome).detail;
   EXPECT_EQ(installed_version(), "0.1.8\n");
@@ -92,10 +95,7 @@ TEST_F(InstallTest, InstallsIntoThePrefixAndRelaunches) {
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_NE(journal[0].find("\"ev\":\"update_installed\""), std::string::npos);
   EXPECT_NE(journal[0].find("\"version\":\"0.1.8\""), std::string::npos);
-  // The relaunched build runs on its own; give it a bounded while to show up.
-  for (int i = 0; i < 200 && !fs::exists(prefix_ / "relaunched"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(fs::exists(prefix_ / "relaunched"));
+  EXPECT_EQ(read_file(prefix_ / "relaunched"), "relaunched\n");
 }
 
 TEST_F(InstallTest, PackageChecksBeforeAnythingIsInstalled) {

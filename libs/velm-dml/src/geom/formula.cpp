@@ -6,10 +6,10 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
 
 #include "velm_base/debug_text.hpp"
 #include "velm_base/number.hpp"
+#include "velm_base/text_repair.hpp"
 #include "velm_base/utf8.hpp"
 
 namespace velm_dml::geom {
@@ -26,14 +26,22 @@ struct OpName {
 };
 
 constexpr std::array<OpName, 17> kOps{{
-    {"val", GuideOp::Val, "Val", 1},       {"*/", GuideOp::MulDiv, "MulDiv", 3},
-    {"+-", GuideOp::AddSub, "AddSub", 3},  {"+/", GuideOp::AddDiv, "AddDiv", 3},
-    {"?:", GuideOp::IfElse, "IfElse", 3},  {"abs", GuideOp::Abs, "Abs", 1},
-    {"at2", GuideOp::At2, "At2", 2},       {"cat2", GuideOp::Cat2, "Cat2", 3},
-    {"sat2", GuideOp::Sat2, "Sat2", 3},    {"cos", GuideOp::Cos, "Cos", 2},
-    {"sin", GuideOp::Sin, "Sin", 2},       {"tan", GuideOp::Tan, "Tan", 2},
-    {"max", GuideOp::Max, "Max", 2},       {"min", GuideOp::Min, "Min", 2},
-    {"mod", GuideOp::Mod, "Mod", 3},       {"pin", GuideOp::Pin, "Pin", 3},
+    {"val", GuideOp::Val, "Val", 1},
+    {"*/", GuideOp::MulDiv, "MulDiv", 3},
+    {"+-", GuideOp::AddSub, "AddSub", 3},
+    {"+/", GuideOp::AddDiv, "AddDiv", 3},
+    {"?:", GuideOp::IfElse, "IfElse", 3},
+    {"abs", GuideOp::Abs, "Abs", 1},
+    {"at2", GuideOp::At2, "At2", 2},
+    {"cat2", GuideOp::Cat2, "Cat2", 3},
+    {"sat2", GuideOp::Sat2, "Sat2", 3},
+    {"cos", GuideOp::Cos, "Cos", 2},
+    {"sin", GuideOp::Sin, "Sin", 2},
+    {"tan", GuideOp::Tan, "Tan", 2},
+    {"max", GuideOp::Max, "Max", 2},
+    {"min", GuideOp::Min, "Min", 2},
+    {"mod", GuideOp::Mod, "Mod", 3},
+    {"pin", GuideOp::Pin, "Pin", 3},
     {"sqrt", GuideOp::Sqrt, "Sqrt", 1},
 }};
 
@@ -50,7 +58,7 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
     bool space = false;
     if (const auto decoded = velm_base::decode_utf8_at(text, i)) {
       length = decoded->length;
-      space = u_hasBinaryProperty(static_cast<UChar32>(decoded->value), UCHAR_WHITE_SPACE);
+      space = velm_base::is_unicode_white_space(decoded->value);
     }
     if (space) {
       if (token_start != std::string_view::npos) tokens.push_back(text.substr(token_start, i - token_start));
@@ -73,13 +81,15 @@ bool all_ascii_digits(std::string_view s) {
 }
 
 // Reads a run of digits as a divisor or factor, checked against 2^53.
-std::expected<double, GeomError> pattern_number(const GuideEnv& env, std::string_view at, std::string_view digits) {
+std::expected<double, GeomError> pattern_number(const GuideEnv& env, std::string_view at,
+                                                std::string_view digits) {
   const double value = velm_base::parse_f64(digits).value_or(kInfinity);
   return check_bounded(env.shape, at, digits, value, kBound53);
 }
 
 // Rule 4 of operand resolution: "wd<n>", "hd<n>", "ssd<n>", "lsd<n>".
-std::optional<std::expected<double, GeomError>> divisor_pattern(const GuideEnv& env, std::string_view operand) {
+std::optional<std::expected<double, GeomError>> divisor_pattern(const GuideEnv& env,
+                                                                std::string_view operand) {
   struct Prefix {
     std::string_view text;
     double base;
@@ -128,7 +138,9 @@ GeomError GeomError::bad_formula(std::string shape, std::string guide) {
 GeomError GeomError::unknown_guide(std::string shape, std::string name) {
   return {Kind::UnknownGuide, std::move(shape), std::move(name), {}};
 }
-GeomError GeomError::unknown_preset(std::string name) { return {Kind::UnknownPreset, std::move(name), {}, {}}; }
+GeomError GeomError::unknown_preset(std::string name) {
+  return {Kind::UnknownPreset, std::move(name), {}, {}};
+}
 GeomError GeomError::out_of_range(std::string shape, std::string at, std::string expr) {
   return {Kind::OutOfRange, std::move(shape), std::move(at), std::move(expr)};
 }
@@ -163,7 +175,9 @@ std::string debug_text(const GuideFormula& formula) {
 std::expected<Guide, GeomError> parse_guide(std::string_view shape, std::string_view guide_name,
                                             std::string_view fmla) {
   const auto tokens = split_white_space(fmla);
-  const auto bad = [&] { return std::unexpected(GeomError::bad_formula(std::string(shape), std::string(guide_name))); };
+  const auto bad = [&] {
+    return std::unexpected(GeomError::bad_formula(std::string(shape), std::string(guide_name)));
+  };
   if (tokens.empty()) return bad();
   const OpName* found = nullptr;
   for (const auto& op : kOps) {
@@ -182,11 +196,11 @@ GuideEnv new_guide_env(double w, double h) {
   env.ss = std::fmin(w, h);
   env.ls = std::fmax(w, h);
   const std::pair<const char*, double> builtins[] = {
-      {"w", w},           {"h", h},           {"ss", env.ss},      {"ls", env.ls},     {"hd2", h * 0.5},
-      {"hd4", h * 0.25},  {"hd6", h / 6},     {"hd8", h * 0.125},  {"wd2", w * 0.5},   {"wd4", w * 0.25},
-      {"wd5", w / 5},     {"wd6", w / 6},     {"wd8", w * 0.125},  {"wd10", w / 10},   {"hc", w * 0.5},
-      {"vc", h * 0.5},    {"t", 0},           {"b", h},            {"l", 0},           {"r", w},
-      {"cd2", 10800000},  {"cd4", 5400000},   {"cd8", 2700000},    {"3cd4", 16200000}, {"3cd8", 8100000},
+      {"w", w},           {"h", h},           {"ss", env.ss},     {"ls", env.ls},     {"hd2", h * 0.5},
+      {"hd4", h * 0.25},  {"hd6", h / 6},     {"hd8", h * 0.125}, {"wd2", w * 0.5},   {"wd4", w * 0.25},
+      {"wd5", w / 5},     {"wd6", w / 6},     {"wd8", w * 0.125}, {"wd10", w / 10},   {"hc", w * 0.5},
+      {"vc", h * 0.5},    {"t", 0},           {"b", h},           {"l", 0},           {"r", w},
+      {"cd2", 10800000},  {"cd4", 5400000},   {"cd8", 2700000},   {"3cd4", 16200000}, {"3cd8", 8100000},
       {"5cd8", 13500000}, {"7cd8", 18900000},
   };
   env.builtins.reserve(std::size(builtins));
@@ -194,8 +208,8 @@ GuideEnv new_guide_env(double w, double h) {
   return env;
 }
 
-std::expected<double, GeomError> check_bounded(std::string_view shape, std::string_view at, std::string_view expr,
-                                               double value, double bound) {
+std::expected<double, GeomError> check_bounded(std::string_view shape, std::string_view at,
+                                               std::string_view expr, double value, double bound) {
   if (std::isfinite(value) && std::fabs(value) <= bound) return value;
   return std::unexpected(GeomError::out_of_range(std::string(shape), std::string(at), std::string(expr)));
 }
@@ -218,7 +232,8 @@ std::expected<double, GeomError> eval_operand(const GuideEnv& env, std::string_v
   return std::unexpected(GeomError::unknown_guide(env.shape, key));
 }
 
-std::expected<void, GeomError> eval_guide(GuideEnv& env, const Guide& guide, std::optional<double> override_value) {
+std::expected<void, GeomError> eval_guide(GuideEnv& env, const Guide& guide,
+                                          std::optional<double> override_value) {
   if (override_value) {
     env.computed[guide.name] = *override_value;
     return {};
@@ -243,23 +258,57 @@ std::expected<void, GeomError> eval_guide(GuideEnv& env, const Guide& guide, std
   const double x = v[0], y = v[1], z = v[2];
   double value = 0;
   switch (f.op) {
-    case GuideOp::Val: value = x; break;
-    case GuideOp::MulDiv: value = (x * y) / z; break;
-    case GuideOp::AddSub: value = (x + y) - z; break;
-    case GuideOp::AddDiv: value = (x + y) / z; break;
-    case GuideOp::IfElse: value = x > 0 ? y : z; break;
-    case GuideOp::Abs: value = std::fabs(x); break;
-    case GuideOp::At2: value = std::atan2(y, x) * 180.0 / kPi * 60000.0; break;
-    case GuideOp::Cat2: value = x * std::cos(std::atan2(z, y)); break;
-    case GuideOp::Sat2: value = x * std::sin(std::atan2(z, y)); break;
-    case GuideOp::Cos: value = x * std::cos(degrees_60000_to_radians(y)); break;
-    case GuideOp::Sin: value = x * std::sin(degrees_60000_to_radians(y)); break;
-    case GuideOp::Tan: value = x * std::tan(degrees_60000_to_radians(y)); break;
-    case GuideOp::Max: value = x > y ? x : y; break;
-    case GuideOp::Min: value = x < y ? x : y; break;
-    case GuideOp::Mod: value = std::sqrt((x * x + y * y) + z * z); break;
-    case GuideOp::Pin: value = std::fmin(std::fmax(x, y), z); break;
-    case GuideOp::Sqrt: value = std::sqrt(x); break;
+    case GuideOp::Val:
+      value = x;
+      break;
+    case GuideOp::MulDiv:
+      value = (x * y) / z;
+      break;
+    case GuideOp::AddSub:
+      value = (x + y) - z;
+      break;
+    case GuideOp::AddDiv:
+      value = (x + y) / z;
+      break;
+    case GuideOp::IfElse:
+      value = x > 0 ? y : z;
+      break;
+    case GuideOp::Abs:
+      value = std::fabs(x);
+      break;
+    case GuideOp::At2:
+      value = std::atan2(y, x) * 180.0 / kPi * 60000.0;
+      break;
+    case GuideOp::Cat2:
+      value = x * std::cos(std::atan2(z, y));
+      break;
+    case GuideOp::Sat2:
+      value = x * std::sin(std::atan2(z, y));
+      break;
+    case GuideOp::Cos:
+      value = x * std::cos(degrees_60000_to_radians(y));
+      break;
+    case GuideOp::Sin:
+      value = x * std::sin(degrees_60000_to_radians(y));
+      break;
+    case GuideOp::Tan:
+      value = x * std::tan(degrees_60000_to_radians(y));
+      break;
+    case GuideOp::Max:
+      value = x > y ? x : y;
+      break;
+    case GuideOp::Min:
+      value = x < y ? x : y;
+      break;
+    case GuideOp::Mod:
+      value = std::sqrt((x * x + y * y) + z * z);
+      break;
+    case GuideOp::Pin:
+      value = std::fmin(std::fmax(x, y), z);
+      break;
+    case GuideOp::Sqrt:
+      value = std::sqrt(x);
+      break;
   }
   const auto checked = check_bounded(env.shape, guide.name, debug_text(f), value, kInfinity);
   if (!checked) return std::unexpected(checked.error());

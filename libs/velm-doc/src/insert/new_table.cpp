@@ -127,12 +127,7 @@ std::vector<std::uint32_t> split_width(std::uint32_t width, std::uint64_t n) {
 }
 
 velm_wml::WmlBorder single_border() {
-  velm_wml::WmlBorder border;
-  border.val = "single";
-  border.sz = "4";
-  border.space = "0";
-  border.color = "auto";
-  return border;
+  return velm_wml::WmlBorder{.val = "single", .sz = "4", .space = "0", .color = "auto"};
 }
 
 WmlCell new_table_cell(std::uint32_t width) {

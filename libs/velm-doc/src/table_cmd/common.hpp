@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include <velm_base/number.hpp>
 #include <velm_doc/insert.hpp>
 #include <velm_doc/structure.hpp>
 #include <velm_doc/table_cmd.hpp>
@@ -27,7 +28,7 @@ std::optional<std::size_t> index_of(const List& list, NodeRef ref) {
 inline std::uint32_t saturating_sum(const std::vector<std::uint32_t>& widths) {
   std::uint64_t sum = 0;
   for (const std::uint32_t width : widths) sum += width;
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
+  return velm_base::saturating_cast<std::uint32_t>(sum);
 }
 
 // A row's properties as the document has them now: an earlier command's

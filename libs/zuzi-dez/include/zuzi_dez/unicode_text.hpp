@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "velm_base/text_repair.hpp"
+
 namespace zuzi_dez {
 
-bool is_unicode_white_space(char32_t c);
+using velm_base::is_unicode_white_space;
 bool is_unicode_alphabetic(char32_t c);
 bool is_unicode_numeric(char32_t c);  // general categories Nd, Nl, No
 // Full Unicode upper-casing (one character may become several).

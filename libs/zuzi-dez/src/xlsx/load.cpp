@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "velm_base/hex.hpp"
 #include "velm_opc/error.hpp"
 #include "velm_opc/package.hpp"
 #include "velm_xmltree/node.hpp"
@@ -175,18 +176,10 @@ Result<void> load_sheets(Workbook& workbook, xlsx::LoadBudget& budget) {
 }
 
 void append_percent_decoded(std::string& out, std::string_view text) {
-  const auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hex(text[i + 1]);
-      const int low = hex(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out.push_back(static_cast<char>(high * 16 + low));
+      if (const auto byte = velm_base::hex_pair_value(text[i + 1], text[i + 2])) {
+        out.push_back(static_cast<char>(*byte));
         i += 2;
         continue;
       }

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "velm_base/hex.hpp"
 #include "velm_base/number.hpp"
 #include "velm_dml/theme.hpp"
 #include "xlsx/tag_scan.hpp"
@@ -17,26 +18,10 @@ using velm_xmltree::XmlTree;
 
 std::optional<xlsx::TagView> tag_of(const XmlTree& tree, NodeId id) { return xlsx::element_tag(tree, id); }
 
-std::optional<std::uint8_t> hex_pair(char high, char low) {
-  const auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  const int h = digit(high);
-  const int l = digit(low);
-  if (h < 0 || l < 0) return std::nullopt;
-  return static_cast<std::uint8_t>(h * 16 + l);
-}
-
 std::optional<Rgb> rgb_from_hex6(std::string_view text) {
-  if (text.size() != 6) return std::nullopt;
-  const auto red = hex_pair(text[0], text[1]);
-  const auto green = hex_pair(text[2], text[3]);
-  const auto blue = hex_pair(text[4], text[5]);
-  if (!red || !green || !blue) return std::nullopt;
-  return Rgb{*red, *green, *blue};
+  const auto rgb = velm_base::parse_hex_rgb6(text);
+  if (!rgb) return std::nullopt;
+  return Rgb{(*rgb)[0], (*rgb)[1], (*rgb)[2]};
 }
 
 // `rgb`: six or eight ASCII characters; with eight the alpha pair is dropped.

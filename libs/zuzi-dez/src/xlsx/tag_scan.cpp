@@ -4,11 +4,12 @@
 
 #include "velm_xmltree/node.hpp"
 #include "velm_xmltree/reader.hpp"
+#include "velm_xmltree/space.hpp"
 
 namespace zuzi_dez::xlsx {
 namespace {
 
-bool is_space(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+using velm_xmltree::is_xml_space;
 
 bool is_namespace_declaration(std::string_view name) noexcept { return name.starts_with("xmlns"); }
 
@@ -20,7 +21,7 @@ std::optional<TagView> scan_tag(std::string_view text) noexcept {
   std::size_t end = text.size() - 1;
   if (text[end - 1] == '/') --end;
   std::size_t i = 1;
-  while (i < end && !is_space(text[i])) ++i;
+  while (i < end && !is_xml_space(text[i])) ++i;
   if (i == 1) return std::nullopt;
   return TagView{text.substr(1, i - 1), text.substr(i, end - i)};
 }
@@ -84,12 +85,6 @@ std::optional<double> attr_f32_in_range(const TagView& tag, std::string_view loc
   const auto number = velm_base::parse_f32(*value);
   if (!number || !std::isfinite(*number) || *number < minimum || *number > maximum) return std::nullopt;
   return static_cast<double>(*number);
-}
-
-std::string_view trim_xml_space(std::string_view text) noexcept {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 std::optional<bool> attr_bool(const TagView& tag, std::string_view local) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "velm_xmltree/space.hpp"
 #include "velm_xmltree/tree.hpp"
 
 namespace zuzi_dez::xlsx {
@@ -63,7 +64,6 @@ std::optional<bool> attr_bool(const TagView& tag, std::string_view local);
 // properties (whose white space, when pretty-printed, is only layout).
 inline bool holds_no_text(std::string_view local) noexcept { return local == "rPh" || local == "rPr"; }
 
-// White space at both ends removed (the four XML white-space characters).
-std::string_view trim_xml_space(std::string_view text) noexcept;
+using velm_xmltree::trim_xml_space;
 
 }  // namespace zuzi_dez::xlsx
