@@ -67,7 +67,9 @@ std::vector<std::string> parse_features_flag(Args args) {
   return oracles::split_feature_tags(*value);
 }
 
-std::optional<std::string> oracle_flag_value(Args args, std::string_view name) { return flag_value(args, name); }
+std::optional<std::string> oracle_flag_value(Args args, std::string_view name) {
+  return flag_value(args, name);
+}
 
 std::string default_root() { return "."; }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include <fmt/format.h>
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -28,12 +29,15 @@ namespace viewer::oracles {
 namespace {
 
 // The probe needles, composed: "và" is v and U+00E0.
-constexpr std::array<std::string_view, 12> kNeedles{
-    "v\u00e0", "c\u1ee7a", "\u0111", "\u0110", "1.5", "ho\u00e0", "hoa", "a", ",", "D\u00e0n \u00fd", " ", "zzqx"};
+constexpr std::array<std::string_view, 12> kNeedles{"v\u00e0", "c\u1ee7a",        "\u0111", "\u0110",
+                                                    "1.5",     "ho\u00e0",        "hoa",    "a",
+                                                    ",",       "D\u00e0n \u00fd", " ",      "zzqx"};
 constexpr std::string_view kVa = "v\u00e0";
 constexpr std::string_view kReplacement = "va";
 
-velm_find::FindQuery plain_query(std::string_view needle) { return {std::string(needle), false, false, false}; }
+velm_find::FindQuery plain_query(std::string_view needle) {
+  return {std::string(needle), false, false, false};
+}
 
 // Collects at most `kMaxFindFailureLines` lines; counters are unaffected.
 struct Failures {
@@ -70,7 +74,8 @@ bool is_combining(char32_t c) { return velm_find::is_mark(c); }
 std::string substring_chars(std::string_view text, std::uint32_t skip, std::uint32_t take) {
   const std::vector<char32_t> chars = velm_find::decode_chars(text);
   std::string out;
-  for (std::size_t i = skip; i < chars.size() && i < std::size_t{skip} + take; ++i) velm_base::append_utf8(out, chars[i]);
+  for (std::size_t i = skip; i < chars.size() && i < std::size_t{skip} + take; ++i)
+    velm_base::append_utf8(out, chars[i]);
   return out;
 }
 
@@ -120,14 +125,15 @@ void account_header_footer(const DocxView& view, FindReport& report, Failures& f
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     if (names.size() < list->size()) {
-      failures.add("[hf] {} entry cho {} part riêng biệt — part dùng chung bị quét nhiều lần (hit ĐÔI)", list->size(),
-                   names.size());
+      failures.add("[hf] {} entry cho {} part riêng biệt — part dùng chung bị quét nhiều lần (hit ĐÔI)",
+                   list->size(), names.size());
     }
   }
 }
 
 void probe_needles(const velm_doc::Doc& doc, const std::vector<std::string>& texts,
-                   const std::vector<std::vector<char32_t>>& naive_texts, FindReport& report, Failures& failures) {
+                   const std::vector<std::vector<char32_t>>& naive_texts, FindReport& report,
+                   Failures& failures) {
   for (const std::string_view needle : kNeedles) {
     const velm_doc::FindResults found = velm_doc::doc_find_all(doc, plain_query(needle), std::nullopt);
     const std::uint64_t engine = found.hits.size();
@@ -137,7 +143,8 @@ void probe_needles(const velm_doc::Doc& doc, const std::vector<std::string>& tex
     std::uint64_t naive = 0;
     for (const auto& text : naive_texts) naive += naive_count(text, naive_needle);
     if (engine != naive) {
-      failures.add("[đếm] needle {}: engine {} · mô hình ngây thơ {}", velm_base::debug_quoted(needle), engine, naive);
+      failures.add("[đếm] needle {}: engine {} · mô hình ngây thơ {}", velm_base::debug_quoted(needle),
+                   engine, naive);
     }
     for (const velm_doc::FindHit& hit : found.hits) {
       if (hit.para >= texts.size()) {
@@ -147,8 +154,9 @@ void probe_needles(const velm_doc::Doc& doc, const std::vector<std::string>& tex
       const std::uint32_t take = hit.end < hit.start ? 0 : hit.end - hit.start;
       const std::string under = substring_chars(texts[hit.para], hit.start, take);
       if (naive_chars(under) != naive_needle) {
-        failures.add("[danh tính] needle {} đoạn {} cp {}..{}: dưới hit là {}", velm_base::debug_quoted(needle),
-                     hit.para, hit.start, hit.end, velm_base::debug_quoted(under));
+        failures.add("[danh tính] needle {} đoạn {} cp {}..{}: dưới hit là {}",
+                     velm_base::debug_quoted(needle), hit.para, hit.start, hit.end,
+                     velm_base::debug_quoted(under));
       }
     }
   }
@@ -161,13 +169,14 @@ void body_round_trip(velm_doc::Doc& doc, FindReport& report, Failures& failures)
   const std::size_t va_count = velm_doc::doc_find_all(doc, query_va, std::nullopt).hits.size();
   const std::size_t plain_count = velm_doc::doc_find_all(doc, query_plain, std::nullopt).hits.size();
   if (va_count == 0) return;
-  const auto replaced = velm_doc::replace_all(doc, velm_doc::doc_find_all(doc, query_va, std::nullopt), kReplacement,
-                                              false, std::nullopt);
+  const auto replaced = velm_doc::replace_all(doc, velm_doc::doc_find_all(doc, query_va, std::nullopt),
+                                              kReplacement, false, std::nullopt);
   if (!replaced) {
     if (replaced.error() != velm_doc::ReplaceError::NoEditableHit) {
       failures.add("[vòng tròn] từ chối sai lý do: {}", refusal_name(replaced.error()));
     }
-    if (velm_doc::doc_to_xml(doc) != before) failures.add("[vòng tròn] replace_all từ chối mà vẫn sửa tài liệu");
+    if (velm_doc::doc_to_xml(doc) != before)
+      failures.add("[vòng tròn] replace_all từ chối mà vẫn sửa tài liệu");
     return;
   }
   report.round_trips += 1;
@@ -208,8 +217,8 @@ void header_footer_round_trip(const DocxView& view, FindReport& report, Failures
   const auto query_va = plain_query(kVa);
   const std::size_t found = velm_doc::find_in_alt_content(texts, query_va).size();
   if (found == 0) return;
-  const auto replaced = velm_doc::replace_all(doc, velm_doc::doc_find_all(doc, query_va, std::nullopt), kReplacement,
-                                              false, query_va);
+  const auto replaced = velm_doc::replace_all(doc, velm_doc::doc_find_all(doc, query_va, std::nullopt),
+                                              kReplacement, false, query_va);
   if (!replaced) {
     failures.add("[hf] từ chối cả lượt thay dù có {} hit", found);
     return;
@@ -218,7 +227,8 @@ void header_footer_round_trip(const DocxView& view, FindReport& report, Failures
   report.hf_replaced += replaced->hf_replaced;
   report.hf_skipped += replaced->hf_skipped;
   if (replaced->hf_replaced + replaced->hf_skipped != found) {
-    failures.add("[hf] tìm {} hit nhưng thay {} + bỏ qua {}", found, replaced->hf_replaced, replaced->hf_skipped);
+    failures.add("[hf] tìm {} hit nhưng thay {} + bỏ qua {}", found, replaced->hf_replaced,
+                 replaced->hf_skipped);
   }
   std::vector<velm_doc::PartTextEntry> after;
   for (const auto& [name, text] : doc.hf_parts) {
@@ -228,7 +238,8 @@ void header_footer_round_trip(const DocxView& view, FindReport& report, Failures
   }
   const std::size_t left = velm_doc::find_in_alt_content(after, query_va).size();
   if (left != replaced->hf_skipped) {
-    failures.add("[hf] sau khi thay còn {} lượt {}, chờ {}", left, velm_base::debug_quoted(kVa), replaced->hf_skipped);
+    failures.add("[hf] sau khi thay còn {} lượt {}, chờ {}", left, velm_base::debug_quoted(kVa),
+                 replaced->hf_skipped);
   }
   if (velm_doc::doc_undo(doc)) {
     for (const layout::HeaderFooterPart* part : listed) {
@@ -262,9 +273,8 @@ FindReport& FindReport::operator+=(const FindReport& other) {
 std::vector<char32_t> naive_chars(std::string_view text) {
   if (text.empty()) return {};
   UErrorCode status = U_ZERO_ERROR;
-  const icu::UnicodeString composed =
-      nfc().normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))),
-                      status);
+  const icu::UnicodeString composed = nfc().normalize(
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))), status);
   if (U_FAILURE(status)) velm_base::fatal("ICU could not compose a text");
   std::vector<char32_t> out;
   out.reserve(static_cast<std::size_t>(composed.length()));
@@ -282,8 +292,9 @@ std::uint64_t naive_count(const std::vector<char32_t>& text, const std::vector<c
   std::uint64_t count = 0;
   std::size_t i = 0;
   while (i + length <= text.size()) {
-    const bool match = std::equal(needle.begin(), needle.end(), text.begin() + static_cast<std::ptrdiff_t>(i)) &&
-                       !is_combining(text[i]) && (i + length == text.size() || !is_combining(text[i + length]));
+    const bool match =
+        std::equal(needle.begin(), needle.end(), text.begin() + static_cast<std::ptrdiff_t>(i)) &&
+        !is_combining(text[i]) && (i + length == text.size() || !is_combining(text[i + length]));
     if (match) {
       ++count;
       i += length;

@@ -24,11 +24,13 @@ std::optional<std::string> find_guard(const FindReport& total, const CorpusFilte
 
 }  // namespace
 
-FindReport find_oracle_job(const std::filesystem::path& root, const CorpusEntry& entry, const FindCheck& check) {
+FindReport find_oracle_job(const std::filesystem::path& root, const CorpusEntry& entry,
+                           const FindCheck& check) {
   if (!is_contained_corpus_path(entry.path)) {
     return find_report_with_line(fmt::format("{}: đường dẫn ra ngoài thư mục corpus — từ chối", entry.path));
   }
-  return run_contained(entry.path, [&] { return check(root, entry.path); }, find_report_with_line);
+  return run_contained(
+      entry.path, [&] { return check(root, entry.path); }, find_report_with_line);
 }
 
 bool run_find_oracle(const std::filesystem::path& root, const CorpusFilter& filter, std::size_t workers,
@@ -40,7 +42,8 @@ bool run_find_oracle(const std::filesystem::path& root, const CorpusFilter& filt
   for (const FindReport& report : *reports) total += report;
   for (const std::string& line : total.failures) fmt::print("{}\n", line);
   fmt::print(
-      "FIND-ORACLE: files {} (skip {}) · hits {} · và {} · vòng-tròn {} file · hf-bytes {} · hf-rel {} vs hf-part {} "
+      "FIND-ORACLE: files {} (skip {}) · hits {} · và {} · vòng-tròn {} file · hf-bytes {} · hf-rel {} vs "
+      "hf-part {} "
       "({} file rel>part) · hf-thay {} (bỏ qua {}) · hf-vòng-tròn {} file · FAIL {}\n",
       total.files, total.skip, total.hits, total.va_hits, total.round_trips, total.hf_bytes, total.hf_rels,
       total.hf_parts, total.rel_over_part_files, total.hf_replaced, total.hf_skipped, total.hf_round_trips,

@@ -16,7 +16,8 @@ using FindCheck = std::function<FindReport(const std::filesystem::path& root, st
 
 // One entry's job: refuses paths that leave the corpus folder and contains
 // a fault of the check as that file's "PANIC" line.
-FindReport find_oracle_job(const std::filesystem::path& root, const CorpusEntry& entry, const FindCheck& check);
+FindReport find_oracle_job(const std::filesystem::path& root, const CorpusEntry& entry,
+                           const FindCheck& check);
 
 // True when the mode failed. `check` is the per-file check (replaceable so
 // that the containment of faults can be shown).

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <iterator>
 
-#include <nlohmann/json.hpp>
 #include <unicode/uchar.h>
+#include <nlohmann/json.hpp>
 #include <velm_base/utf8.hpp>
 
 namespace viewer::oracles {
@@ -54,8 +54,8 @@ void for_each_comma_piece(std::string_view value, Visit&& visit) {
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = value.find(',', start);
-    const std::string_view piece =
-        trim_white_space(value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    const std::string_view piece = trim_white_space(
+        value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     if (!piece.empty()) visit(piece);
     if (comma == std::string_view::npos) return;
     start = comma + 1;
@@ -129,7 +129,8 @@ bool is_contained_corpus_path(std::string_view entry_path) {
   std::size_t start = 0;
   while (true) {
     const std::size_t slash = entry_path.find_first_of("/\\", start);
-    const std::string_view segment = entry_path.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    const std::string_view segment =
+        entry_path.substr(start, slash == std::string_view::npos ? slash : slash - start);
     if (segment == "..") return false;
     if (slash == std::string_view::npos) return true;
     start = slash + 1;
@@ -149,7 +150,8 @@ std::expected<std::vector<CorpusEntry>, IndexReadError> read_corpus_index(const 
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t feed = text.find('\n', start);
-    std::string_view line = std::string_view(text).substr(start, feed == std::string::npos ? feed : feed - start);
+    std::string_view line =
+        std::string_view(text).substr(start, feed == std::string::npos ? feed : feed - start);
     if (feed != std::string::npos && line.ends_with('\r')) line.remove_suffix(1);
     start = feed == std::string::npos ? text.size() : feed + 1;
     std::optional<CorpusEntry> entry = entry_of_line(line);

@@ -43,9 +43,9 @@ std::optional<DocState> load_and_layout(const std::filesystem::path& path, std::
   layout::LayoutContext context = layout::prepare_layout_context(view->context_parts());
   layout::DocLayout laid_out = layout::layout_document(context, *doc, view->parts, view->footnotes_view());
   auto faces = layout::snapshot_font_faces(context.fonts);
-  return DocState{std::move(context),         std::move(*doc), std::move(laid_out), std::move(faces),
-                  std::move(*view),           std::string(display_name), std::nullopt, velm_doc::TextPos{},
-                  std::nullopt};
+  return DocState{std::move(context), std::move(*doc),     std::move(laid_out),
+                  std::move(faces),   std::move(*view),    std::string(display_name),
+                  std::nullopt,       velm_doc::TextPos{}, std::nullopt};
 }
 
 bool table_is_unmerged(const velm_wml::WmlTable& table) {
@@ -60,7 +60,8 @@ bool table_is_unmerged(const velm_wml::WmlTable& table) {
 TablePick find_unmerged_table(const velm_doc::Doc& doc) {
   const velm_doc::DocView view = velm_doc::build_view(doc);
   for (const velm_doc::ViewItem& item : view.items) {
-    if (is_table_item(item) && item.table != nullptr && table_is_unmerged(*item.table)) return {true, item.para};
+    if (is_table_item(item) && item.table != nullptr && table_is_unmerged(*item.table))
+      return {true, item.para};
   }
   return {};
 }
@@ -72,12 +73,14 @@ NestedTablePick find_unmerged_nested_table(const velm_wml::WmlTable& table, std:
       for (const auto& [block_order, block] : cell.blocks) {
         const auto* nested = std::get_if<velm_wml::WmlTable>(&block);
         if (nested == nullptr) continue;
-        if (table_is_unmerged(*nested) && !nested->rows.empty() && !nested->rows.front().second.cells.empty()) {
+        if (table_is_unmerged(*nested) && !nested->rows.empty() &&
+            !nested->rows.front().second.cells.empty()) {
           if (const auto* paragraph = first_paragraph(nested->rows.front().second.cells.front().second)) {
             return {true, paragraph->node.value};
           }
         }
-        if (const NestedTablePick inner = find_unmerged_nested_table(*nested, depth + 1); inner.found) return inner;
+        if (const NestedTablePick inner = find_unmerged_nested_table(*nested, depth + 1); inner.found)
+          return inner;
       }
     }
   }

@@ -109,7 +109,8 @@ std::expected<DocxView, velm_opc::PackageError> load_docx_for_view(velm_opc::Byt
         view.footnotes = text_part(*archive, name);
       } else if (rel_is(rel, "header") || rel_is(rel, "footer")) {
         if (header_footer_rels++ >= kMaxHeaderFooterRelationships) continue;
-        add_header_footer(*archive, rel_is(rel, "header") ? view.parts.headers : view.parts.footers, name, rel.id);
+        add_header_footer(*archive, rel_is(rel, "header") ? view.parts.headers : view.parts.footers, name,
+                          rel.id);
       } else if (rel_is(rel, "image")) {
         if (auto data = velm_opc::read_part(*archive, name)) {
           media->emplace(rel.id, std::make_shared<const std::vector<std::uint8_t>>(std::move(*data)));

@@ -68,9 +68,11 @@ std::vector<Report> run_jobs(std::span<const CorpusEntry> entries, std::size_t w
   for (auto& list : received) {
     for (auto& pair : list) pairs.push_back(std::move(pair));
   }
-  std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   if (pairs.size() != count) {
-    velm_base::fatal("run_files: hàng đợi phải xử lý ĐỦ mọi entry — thiếu là bug ở runner, không phải ở per_file");
+    velm_base::fatal(
+        "run_files: hàng đợi phải xử lý ĐỦ mọi entry — thiếu là bug ở runner, không phải ở per_file");
   }
   for (auto& pair : pairs) results.push_back(std::move(pair.second));
   return results;

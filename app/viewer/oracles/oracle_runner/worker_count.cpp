@@ -24,7 +24,8 @@ std::optional<std::string> read_small_file(const std::filesystem::path& file) {
 
 std::string_view trim_ascii(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r')) {
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r')) {
     text.remove_suffix(1);
   }
   return text;
@@ -83,7 +84,8 @@ std::optional<std::size_t> cgroup_cpus(const CpuLimitSources& sources) {
 std::optional<std::uint64_t> parse_count_arg(std::string value) {
   std::string_view digits = value;
   if (digits.starts_with('+')) digits.remove_prefix(1);
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
   return decimal(digits);
@@ -96,7 +98,8 @@ std::optional<std::size_t> count_cpu_list(std::string_view list) {
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = list.find(',', start);
-    const std::string_view piece = list.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    const std::string_view piece =
+        list.substr(start, comma == std::string_view::npos ? comma : comma - start);
     const std::size_t dash = piece.find('-');
     const auto first = decimal(piece.substr(0, dash));
     const auto last = dash == std::string_view::npos ? first : decimal(piece.substr(dash + 1));

@@ -37,7 +37,8 @@ std::optional<velm_opc::Bytes> read_bytes(const std::filesystem::path& file) {
   return bytes;
 }
 
-std::span<const std::uint8_t> stored_data(const velm_opc::ZipArchive& archive, const velm_opc::ZipEntry& entry) {
+std::span<const std::uint8_t> stored_data(const velm_opc::ZipArchive& archive,
+                                          const velm_opc::ZipEntry& entry) {
   if (entry.data_end < entry.data_start || entry.data_end > archive.bytes.size()) {
     throw OracleFault(fmt::format("entry {}: vùng dữ liệu {}..{} ngoài {} byte", entry.name, entry.data_start,
                                   entry.data_end, archive.bytes.size()));
@@ -83,8 +84,9 @@ SaveReport& check_saved(SaveCheck check, const velm_opc::ZipArchive& source, vel
   report.edited_saved += 1;
   const std::string probe_only = velm_doc::doc_to_xml(doc);
   const bool margins_changed =
-      velm_doc::set_sect_margins(doc, 0, {static_cast<std::int32_t>(kProbeMargin), kProbeMargin,
-                                          static_cast<std::int32_t>(kProbeMargin), kProbeMargin});
+      velm_doc::set_sect_margins(doc, 0,
+                                 {static_cast<std::int32_t>(kProbeMargin), kProbeMargin,
+                                  static_cast<std::int32_t>(kProbeMargin), kProbeMargin});
   if (margins_changed) report.margins_applied += 1;
   if (sabotage == SaveSabotage::Margin && !margins_changed) {
     return check.fail("sabotage margin: set_sect_margins tra ve false (khong ghi duoc gi de co lap)");
@@ -116,7 +118,8 @@ SaveReport& check_saved(SaveCheck check, const velm_opc::ZipArchive& source, vel
   }
   for (std::size_t i = 0; i < source.entries.size(); ++i) {
     if (source.entries[i].name != reopened->entries[i].name) {
-      return check.fail(fmt::format("thứ tự entry đổi: {} → {}", source.entries[i].name, reopened->entries[i].name));
+      return check.fail(
+          fmt::format("thứ tự entry đổi: {} → {}", source.entries[i].name, reopened->entries[i].name));
     }
   }
   for (std::size_t i = 0; i < source.entries.size(); ++i) {
@@ -138,14 +141,17 @@ SaveReport& check_saved(SaveCheck check, const velm_opc::ZipArchive& source, vel
   }
   std::string expected = edited;
   if (sabotage == SaveSabotage::Insert) {
-    if (auto original = velm_opc::read_part(source, kMainPart)) expected = std::string(velm_opc::as_text(*original));
+    if (auto original = velm_opc::read_part(source, kMainPart))
+      expected = std::string(velm_opc::as_text(*original));
   }
   const std::string_view saved_text = velm_opc::as_text(*saved_main);
   if (saved_text != expected) {
-    return check.fail(fmt::format("document.xml đã lưu khác bản sửa ({} vs {} byte)", saved_text.size(), expected.size()));
+    return check.fail(
+        fmt::format("document.xml đã lưu khác bản sửa ({} vs {} byte)", saved_text.size(), expected.size()));
   }
   if (auto parsed = velm_xmltree::parse_xml(std::string(saved_text)); !parsed) {
-    return check.fail(fmt::format("document.xml đã lưu không well-formed: {}", velm_xmltree::display(parsed.error())));
+    return check.fail(
+        fmt::format("document.xml đã lưu không well-formed: {}", velm_xmltree::display(parsed.error())));
   }
   if (const auto complaint = velm_xmltree::check_ns_wellformed(saved_text)) {
     return check.fail(fmt::format("document.xml đã lưu mang prefix chưa khai: {}", *complaint));
@@ -153,7 +159,8 @@ SaveReport& check_saved(SaveCheck check, const velm_opc::ZipArchive& source, vel
   report.namespace_checked += 1;
   auto reloaded = velm_doc::doc_from_xml(std::string(saved_text));
   if (!reloaded) {
-    return check.fail(fmt::format("document.xml đã lưu không parse lại được: {}", velm_xmltree::display(reloaded.error())));
+    return check.fail(
+        fmt::format("document.xml đã lưu không parse lại được: {}", velm_xmltree::display(reloaded.error())));
   }
   const std::size_t reloaded_count = velm_doc::para_count(*reloaded);
   if (reloaded_count != paragraphs) {
@@ -207,7 +214,8 @@ SaveReport save_report_with_line(std::string line) {
   return report;
 }
 
-SaveReport save_oracle_check_file(const CorpusEntry& entry, const std::filesystem::path& root, SaveSabotage sabotage) {
+SaveReport save_oracle_check_file(const CorpusEntry& entry, const std::filesystem::path& root,
+                                  SaveSabotage sabotage) {
   SaveReport report;
   SaveCheck check{entry.path, report};
   auto bytes = read_bytes(corpus_file(root, entry.path));

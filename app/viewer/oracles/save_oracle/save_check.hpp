@@ -44,7 +44,8 @@ void push_file_failure(std::vector<std::string>& failures, std::string_view path
 // part whose stored data is not empty.
 void sabotage_flip_part_byte(velm_opc::Bytes& bytes, std::span<const velm_opc::ZipEntry> entries);
 
-SaveReport save_oracle_check_file(const CorpusEntry& entry, const std::filesystem::path& root, SaveSabotage sabotage);
+SaveReport save_oracle_check_file(const CorpusEntry& entry, const std::filesystem::path& root,
+                                  SaveSabotage sabotage);
 
 // The report of a file whose check faulted or was refused: that one line.
 SaveReport save_report_with_line(std::string line);

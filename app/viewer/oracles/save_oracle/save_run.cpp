@@ -68,9 +68,11 @@ ResaveStep resave_one(const std::filesystem::path& root, const CorpusEntry& entr
                   [](const velm_opc::ZipEntry& e) { return e.name == "word/numbering.xml"; })) {
     return ResaveStep::NextEntry;
   }
-  const auto fail = [&](std::string message) { push_resave_failure(totals.failures, entry.path, std::move(message)); };
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / resave_folder_name(static_cast<std::uint64_t>(::getpid()), entry.path);
+  const auto fail = [&](std::string message) {
+    push_resave_failure(totals.failures, entry.path, std::move(message));
+  };
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       resave_folder_name(static_cast<std::uint64_t>(::getpid()), entry.path);
   if (::mkdir(folder.c_str(), 0700) != 0) {
     fail("không tạo được thư mục tạm (đã tồn tại/symlink)");
     return ResaveStep::NextEntry;
@@ -109,7 +111,8 @@ ResaveStep resave_one(const std::filesystem::path& root, const CorpusEntry& entr
     return ResaveStep::NextEntry;
   }
   if (velm_doc::para_count(*doc) == 0 ||
-      !velm_doc::apply_numbering(*doc, {0, 0}, {0, 0}, velm_doc::TemplateChoice{velm_doc::ListFamily::Bullets, 1}, 0)) {
+      !velm_doc::apply_numbering(*doc, {0, 0}, {0, 0},
+                                 velm_doc::TemplateChoice{velm_doc::ListFamily::Bullets, 1}, 0)) {
     return ResaveStep::NextEntry;
   }
   totals.numbering_resave += 1;
@@ -123,7 +126,8 @@ ResaveStep resave_one(const std::filesystem::path& root, const CorpusEntry& entr
     if (velm_doc::insert_text(target.doc, i, 0, kSecondProbe)) break;
   }
   if (const SaveOutcome second = save_docx(target); second != SaveOutcome::Saved) {
-    fail(fmt::format("lưu LẦN 2 (không đụng numbering) bị từ chối: {}", save_outcome_debug(second, target.last_error)));
+    fail(fmt::format("lưu LẦN 2 (không đụng numbering) bị từ chối: {}",
+                     save_outcome_debug(second, target.last_error)));
   }
   return ResaveStep::Done;
 }
@@ -131,7 +135,8 @@ ResaveStep resave_one(const std::filesystem::path& root, const CorpusEntry& entr
 // The first guard whose measure is zero, as its line.
 std::optional<std::string_view> save_guard(const SaveReport& total, const CorpusFilter& filter) {
   if (total.edited_saved == 0) return "SAVE-ORACLE FAIL: không đo được file nào — kiểm --root/--only";
-  if (total.margins_applied == 0) return "SAVE-ORACLE FAIL: set_sect_margins không ghi được ở BẤT KỲ file nào";
+  if (total.margins_applied == 0)
+    return "SAVE-ORACLE FAIL: set_sect_margins không ghi được ở BẤT KỲ file nào";
   if (!filter.restricts() && total.numbering_resave == 0) {
     return "SAVE-ORACLE FAIL: không đo được ca THÊM+lưu-lại numbering.xml ở BẤT KỲ file nào";
   }
@@ -145,11 +150,13 @@ SaveReport save_check_with_env_sabotage(const CorpusEntry& entry, const std::fil
   return save_oracle_check_file(entry, root, save_sabotage_from_env());
 }
 
-SaveReport save_oracle_job(const std::filesystem::path& root, const CorpusEntry& entry, const SaveCheckFn& check) {
+SaveReport save_oracle_job(const std::filesystem::path& root, const CorpusEntry& entry,
+                           const SaveCheckFn& check) {
   if (!is_contained_corpus_path(entry.path)) {
     return save_report_with_line(fmt::format("{}: đường dẫn ra ngoài thư mục corpus — từ chối", entry.path));
   }
-  return run_contained(entry.path, [&] { return check(entry, root); }, save_report_with_line);
+  return run_contained(
+      entry.path, [&] { return check(entry, root); }, save_report_with_line);
 }
 
 void push_resave_failure(std::vector<std::string>& failures, std::string_view path, std::string message) {
@@ -197,9 +204,11 @@ bool run_save_oracle(const std::filesystem::path& root, const CorpusFilter& filt
     total.failures.insert(total.failures.end(), report.failures.begin(), report.failures.end());
   }
   for (const std::string& line : total.failures) fmt::print("{}\n", line);
-  fmt::print("SAVE-ORACLE: files {} (skip {}) · sửa+lưu {} · lề áp {} · numbering-resave {} · ns-checked {} · FAIL {}\n",
-             total.files, total.skip, total.edited_saved, total.margins_applied, total.numbering_resave,
-             total.namespace_checked, total.failures.size());
+  fmt::print(
+      "SAVE-ORACLE: files {} (skip {}) · sửa+lưu {} · lề áp {} · numbering-resave {} · ns-checked {} · FAIL "
+      "{}\n",
+      total.files, total.skip, total.edited_saved, total.margins_applied, total.numbering_resave,
+      total.namespace_checked, total.failures.size());
   if (const auto guard = save_guard(total, filter)) {
     fmt::print("{}\n", *guard);
     return true;

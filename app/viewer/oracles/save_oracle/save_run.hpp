@@ -22,7 +22,8 @@ SaveReport save_check_with_env_sabotage(const CorpusEntry& entry, const std::fil
 
 // One entry's job: refuses paths that leave the corpus folder and contains
 // a fault of the check as that file's "PANIC" line.
-SaveReport save_oracle_job(const std::filesystem::path& root, const CorpusEntry& entry, const SaveCheckFn& check);
+SaveReport save_oracle_job(const std::filesystem::path& root, const CorpusEntry& entry,
+                           const SaveCheckFn& check);
 
 // Appends "numbering-resave {path}: {message}".
 void push_resave_failure(std::vector<std::string>& failures, std::string_view path, std::string message);

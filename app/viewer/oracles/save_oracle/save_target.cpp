@@ -20,7 +20,8 @@ namespace viewer::oracles {
 namespace {
 
 constexpr std::string_view kMainRelationships = "word/_rels/document.xml.rels";
-constexpr std::string_view kRelationshipsContentType = "application/vnd.openxmlformats-package.relationships+xml";
+constexpr std::string_view kRelationshipsContentType =
+    "application/vnd.openxmlformats-package.relationships+xml";
 
 struct OwnedPart {
   std::string name;
@@ -34,11 +35,13 @@ std::optional<std::string> verify_written(const velm_opc::ZipArchive& saved, con
   auto read = velm_opc::read_part(saved, part.name);
   if (!read) return fmt::format("part {} missing after save", part.name);
   const std::string_view text = velm_opc::as_text(*read);
-  if (text != part.text) return fmt::format("part {} reads back {} bytes, {} written", part.name, text.size(), part.text.size());
+  if (text != part.text)
+    return fmt::format("part {} reads back {} bytes, {} written", part.name, text.size(), part.text.size());
   if (!is_xml_name(part.name) && part.content_type.find("xml") == std::string::npos) return std::nullopt;
   auto tree = velm_xmltree::parse_xml(std::string(text));
   if (!tree) return fmt::format("{}: cannot parse: {}", part.name, velm_xmltree::display(tree.error()));
-  if (auto complaint = velm_xmltree::check_ns_wellformed(text)) return fmt::format("{}: {}", part.name, *complaint);
+  if (auto complaint = velm_xmltree::check_ns_wellformed(text))
+    return fmt::format("{}: {}", part.name, *complaint);
   return std::nullopt;
 }
 
@@ -57,7 +60,8 @@ std::expected<velm_opc::ZipArchive, std::string> write_docx_package(const velm_d
       if (!existing) return std::unexpected(velm_opc::display(existing.error()));
       const std::string id = velm_opc::next_relationship_id(*existing, {});
       std::string rels_text;
-      if (auto bytes = velm_opc::read_part(package, kMainRelationships)) rels_text = velm_opc::as_text(*bytes);
+      if (auto bytes = velm_opc::read_part(package, kMainRelationships))
+        rels_text = velm_opc::as_text(*bytes);
       OwnedPart rels{std::string(kMainRelationships),
                      velm_opc::write_relationships(rels_text, id, velm_doc::kNumberingRelationshipType,
                                                    velm_doc::kNumberingRelationshipTarget),
@@ -70,7 +74,8 @@ std::expected<velm_opc::ZipArchive, std::string> write_docx_package(const velm_d
   std::vector<velm_opc::PartEdit> edits;
   for (const OwnedPart& part : replaced) edits.push_back({part.name, velm_opc::as_bytes(part.text)});
   std::vector<velm_opc::NewPart> news;
-  for (const OwnedPart& part : added) news.push_back({part.name, velm_opc::as_bytes(part.text), part.content_type});
+  for (const OwnedPart& part : added)
+    news.push_back({part.name, velm_opc::as_bytes(part.text), part.content_type});
   auto bytes = velm_opc::save_with_content_types(package, edits, news);
   if (!bytes) return std::unexpected(velm_opc::display(bytes.error()));
   auto saved = velm_opc::open_zip(std::move(*bytes));
@@ -80,12 +85,13 @@ std::expected<velm_opc::ZipArchive, std::string> write_docx_package(const velm_d
       if (auto problem = verify_written(*saved, part)) return std::unexpected(std::move(*problem));
     }
   }
-  return saved;
+  return std::move(*saved);
 }
 
 }  // namespace
 
-SaveTarget layout_for_save_check(velm_doc::Doc doc, velm_opc::ZipArchive package, std::filesystem::path path) {
+SaveTarget layout_for_save_check(velm_doc::Doc doc, velm_opc::ZipArchive package,
+                                 std::filesystem::path path) {
   return SaveTarget{std::move(doc), std::move(package), std::move(path), 0, {}};
 }
 
@@ -98,7 +104,8 @@ SaveOutcome save_docx(SaveTarget& target) {
     return SaveOutcome::Failed;
   }
   std::ofstream out(target.path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(saved->bytes.data()), static_cast<std::streamsize>(saved->bytes.size()));
+  out.write(reinterpret_cast<const char*>(saved->bytes.data()),
+            static_cast<std::streamsize>(saved->bytes.size()));
   out.close();
   if (!out) {
     target.last_error = fmt::format("cannot write {}", target.path.string());

@@ -9,6 +9,7 @@
 #include <velm_test_support/files.hpp>
 
 #include "viewer/oracles/find_oracle/find_run.hpp"
+#include "viewer/oracles/oracle_runner/fault.hpp"
 
 namespace viewer::oracles {
 namespace {
@@ -43,13 +44,13 @@ TEST(FindOracle, NaiveModel) {
   const Case cases[] = {
       {"Hà Nội và Huế", "v\u00e0", 1},
       {"VÀ và Và", "v\u00e0", 3},
-      {"hoa ho\u00e0", "hoa", 1},            // "hoa" is not counted inside "hoà"
-      {"hoa hoa\u0300", "hoa", 1},           // nor inside a decomposed "hoà"
-      {"hoa hoa\u0300", "ho\u00e0", 1},      // which composes to the needle
-      {"a\u00a0b", " ", 1},                  // a no-break space is a blank
-      {"q\u0301 q", "q", 1},                 // a match followed by a mark that does not compose
-      {"\u0111\u0110", "\u0110", 2},         // both sides lower-cased
-      {"aaaa", "aa", 2},                     // matches do not overlap
+      {"hoa ho\u00e0", "hoa", 1},        // "hoa" is not counted inside "hoà"
+      {"hoa hoa\u0300", "hoa", 1},       // nor inside a decomposed "hoà"
+      {"hoa hoa\u0300", "ho\u00e0", 1},  // which composes to the needle
+      {"a\u00a0b", " ", 1},              // a no-break space is a blank
+      {"q\u0301 q", "q", 1},             // a match followed by a mark that does not compose
+      {"\u0111\u0110", "\u0110", 2},     // both sides lower-cased
+      {"aaaa", "aa", 2},                 // matches do not overlap
       {"abc", "", 0},
       {"", "a", 0},
       {"zzq", "zzqx", 0},
@@ -122,8 +123,9 @@ TEST(FindOracle, AFaultingCheckGivesOneLineAndTheOtherFilesRun) {
 }
 
 TEST(FindOracle, GuardsAndTheFilterExemption) {
-  const auto root = corpus_root("find-guards", {"bang-2.docx", "van-ban-nhieu-muc.docx"},
-                                {"docx/bang-2.docx", "docx/van-ban-nhieu-muc.docx", "../outside.docx", "/abs.docx"});
+  const auto root =
+      corpus_root("find-guards", {"bang-2.docx", "van-ban-nhieu-muc.docx"},
+                  {"docx/bang-2.docx", "docx/van-ban-nhieu-muc.docx", "../outside.docx", "/abs.docx"});
   const RunOutput whole = run_captured(root, {}, 2);
   const auto lines = velm_test_support::lines_of(whole.out);
   ASSERT_EQ(lines.size(), 3u) << whole.out;

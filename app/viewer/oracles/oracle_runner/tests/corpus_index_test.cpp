@@ -48,8 +48,8 @@ TEST(CorpusIndex, OnlySelection) {
       {",", "a.docx", false},
       {"", "a.docx", false},
       {"a.b", "x/a.b.docx", true},
-      {"Table", "table.docx", false},  // case-sensitive
-      {"bảng", "docx/bảng.docx", true},  // a non-ASCII letter ends a name
+      {"Table", "table.docx", false},               // case-sensitive
+      {"bảng", "docx/bảng.docx", true},             // a non-ASCII letter ends a name
       {"tài liệu\u00a0", "x/tài liệu.docx", true},  // a no-break space is trimmed
       {"ba 2", "ba 2.docx", true},
   };
@@ -77,15 +77,16 @@ TEST(CorpusIndex, FeatureSelection) {
 }
 
 TEST(CorpusIndex, ReadsUsableLinesAndSkipsTheRest) {
-  const auto root = root_with_index("index-lines",
-                                    "{\"path\":\"a.docx\",\"sha256\":\"ab\",\"features\":[\"x\",1,null,\"y\"]}\r\n"
-                                    "\n"
-                                    "{\"path\":\"junk.docx\"} trailing\n"
-                                    "[\"array\"]\n"
-                                    "{\"sha256\":\"no path\"}\n"
-                                    "{\"path\":7}\n"
-                                    "{\"path\":\"b.docx\",\"sha256\":5,\"features\":\"tables\",\"extra\":true}\r\n"
-                                    "{\"path\":\"a.docx\"}");
+  const auto root =
+      root_with_index("index-lines",
+                      "{\"path\":\"a.docx\",\"sha256\":\"ab\",\"features\":[\"x\",1,null,\"y\"]}\r\n"
+                      "\n"
+                      "{\"path\":\"junk.docx\"} trailing\n"
+                      "[\"array\"]\n"
+                      "{\"sha256\":\"no path\"}\n"
+                      "{\"path\":7}\n"
+                      "{\"path\":\"b.docx\",\"sha256\":5,\"features\":\"tables\",\"extra\":true}\r\n"
+                      "{\"path\":\"a.docx\"}");
   const auto entries = read_corpus_index(root, {});
   ASSERT_TRUE(entries.has_value());
   ASSERT_EQ(paths_of(*entries), (std::vector<std::string>{"a.docx", "b.docx", "a.docx"}));
@@ -121,7 +122,8 @@ TEST(CorpusIndex, BothSelectionsMustPass) {
 
 TEST(CorpusIndex, UnreadableIndexIsAnError) {
   EXPECT_FALSE(read_corpus_index(velm_test_support::temp_path("index-missing"), {}).has_value());
-  EXPECT_FALSE(read_corpus_index(root_with_index("index-latin1", "{\"path\":\"caf\xe9.docx\"}\n"), {}).has_value());
+  EXPECT_FALSE(
+      read_corpus_index(root_with_index("index-latin1", "{\"path\":\"caf\xe9.docx\"}\n"), {}).has_value());
 }
 
 TEST(CorpusIndex, PathsMustStayInTheCorpus) {
@@ -130,9 +132,16 @@ TEST(CorpusIndex, PathsMustStayInTheCorpus) {
     bool contained;
   };
   const Case cases[] = {
-      {"docx/a.docx", true},   {"a..b.docx", true},       {"/etc/passwd", false}, {"../secret.docx", false},
-      {"docx/../../x", false}, {"docx\\..\\x", false},    {"", false},            {"..", false},
-      {"\\abs.docx", false},   {std::string_view("a\0b", 3), false},
+      {"docx/a.docx", true},
+      {"a..b.docx", true},
+      {"/etc/passwd", false},
+      {"../secret.docx", false},
+      {"docx/../../x", false},
+      {"docx\\..\\x", false},
+      {"", false},
+      {"..", false},
+      {"\\abs.docx", false},
+      {std::string_view("a\0b", 3), false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_contained_corpus_path(c.path), c.contained) << c.path;
 }

@@ -28,7 +28,7 @@ velm_doc::Doc doc_of(std::string_view body) {
 }
 
 const velm_wml::WmlTable& first_table(const velm_doc::Doc& doc) {
-  for (const auto& [order, block] : doc.wml.body.blocks) {
+  for (const auto& [order, block] : doc.wml.body->blocks) {
     if (const auto* table = std::get_if<velm_wml::WmlTable>(&block)) return *table;
   }
   throw std::logic_error("no table");
@@ -45,8 +45,10 @@ TEST(DocHelpers, TablePickers) {
   };
   const Case cases[] = {
       {"one spanned cell", p("a") + tbl(tr(tc(p("x"), span))) + p("b"), {false, 0}, {false, 1}},
-      {"merged then clean", p("a") + tbl(tr(tc(p("x"), span))) + p("b") + tbl(tr(tc(p("y")) + tc(p("z")))) + p("c"),
-       {true, 3}, {false, 1}},
+      {"merged then clean",
+       p("a") + tbl(tr(tc(p("x"), span))) + p("b") + tbl(tr(tc(p("y")) + tc(p("z")))) + p("c"),
+       {true, 3},
+       {false, 1}},
       {"properties without merge", tbl(tr(tc(p("x"), plain_props))) + p("b"), {true, 0}, {true, 0}},
       {"no table", p("a") + p("b"), {false, 0}, {false, 0}},
   };
@@ -54,10 +56,14 @@ TEST(DocHelpers, TablePickers) {
     const velm_doc::Doc doc = doc_of(c.body);
     const TablePick unmerged = find_unmerged_table(doc);
     EXPECT_EQ(unmerged.found, c.unmerged.found) << c.name;
-    if (c.unmerged.found) EXPECT_EQ(unmerged.para, c.unmerged.para) << c.name;
+    if (c.unmerged.found) {
+      EXPECT_EQ(unmerged.para, c.unmerged.para) << c.name;
+    }
     const TablePick first = first_table_is_unmerged(doc);
     EXPECT_EQ(first.found, c.first.found) << c.name;
-    if (c.name != "no table") EXPECT_EQ(first.para, c.first.para) << c.name;
+    if (c.name != "no table") {
+      EXPECT_EQ(first.para, c.first.para) << c.name;
+    }
   }
 }
 
@@ -71,13 +77,16 @@ TEST(DocHelpers, NestedPickerIgnoresTheOuterMergeAndSearchesDepthFirst) {
 
   // A nested table whose first cell holds only a table is not the hit; the
   // one inside it is.
-  const velm_doc::Doc deep = doc_of(tbl(tr(tc(tbl(tr(tc(tbl(tr(tc(p("deepest")))) + "<w:p/>"))) + p("x")))) + p("end"));
+  const velm_doc::Doc deep =
+      doc_of(tbl(tr(tc(tbl(tr(tc(tbl(tr(tc(p("deepest")))) + "<w:p/>"))) + p("x")))) + p("end"));
   const NestedTablePick hit = find_unmerged_nested_table(first_table(deep), 0);
   ASSERT_TRUE(hit.found);
   // Its paragraph is the innermost "deepest" one, not the empty one after the table.
-  const auto& level1 = std::get<velm_wml::WmlTable>(first_table(deep).rows[0].second.cells[0].second.blocks[0].second);
+  const auto& level1 =
+      std::get<velm_wml::WmlTable>(first_table(deep).rows[0].second.cells[0].second.blocks[0].second);
   const auto& level2 = std::get<velm_wml::WmlTable>(level1.rows[0].second.cells[0].second.blocks[0].second);
-  const auto& deepest = std::get<velm_wml::WmlParagraph>(level2.rows[0].second.cells[0].second.blocks[0].second);
+  const auto& deepest =
+      std::get<velm_wml::WmlParagraph>(level2.rows[0].second.cells[0].second.blocks[0].second);
   EXPECT_EQ(hit.uid, deepest.node.value);
 }
 

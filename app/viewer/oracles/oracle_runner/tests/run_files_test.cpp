@@ -16,7 +16,8 @@ namespace {
 
 std::vector<CorpusEntry> entries_named(std::size_t count) {
   std::vector<CorpusEntry> entries;
-  for (std::size_t i = 0; i < count; ++i) entries.push_back({"f" + std::to_string(i) + ".docx", std::nullopt, {}});
+  for (std::size_t i = 0; i < count; ++i)
+    entries.push_back({"f" + std::to_string(i) + ".docx", std::nullopt, {}});
   return entries;
 }
 
@@ -112,9 +113,8 @@ TEST(RunFiles, PanicMessages) {
 TEST(RunFiles, UnreadableIndexRunsNothing) {
   int calls = 0;
   testing::internal::CaptureStderr();
-  const auto results = run_files<int>(velm_test_support::temp_path("no-index"), {}, 4, [&](const CorpusEntry&) {
-    return ++calls;
-  });
+  const auto results = run_files<int>(velm_test_support::temp_path("no-index"), {}, 4,
+                                      [&](const CorpusEntry&) { return ++calls; });
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "không đọc được corpus/index.jsonl\n");
   EXPECT_FALSE(results.has_value());
   EXPECT_EQ(calls, 0);

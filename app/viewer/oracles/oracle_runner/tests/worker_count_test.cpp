@@ -21,8 +21,8 @@ CpuLimitSources fake_platform(std::string_view name, std::optional<std::string> 
   std::filesystem::create_directories(folder / "mount");
   CpuLimitSources sources{folder / "status", folder / "cgroup", folder / "mount"};
   if (cpus_allowed) {
-    velm_test_support::write_file(sources.proc_status,
-                                  "Name:\tvelm\nCpus_allowed:\tff\nCpus_allowed_list:\t" + *cpus_allowed + "\n");
+    velm_test_support::write_file(
+        sources.proc_status, "Name:\tvelm\nCpus_allowed:\tff\nCpus_allowed_list:\t" + *cpus_allowed + "\n");
   }
   if (cgroup_line) velm_test_support::write_file(sources.proc_cgroup, *cgroup_line);
   for (const auto& [relative, text] : cpu_max_files) {
@@ -71,7 +71,8 @@ TEST(WorkerCount, FlagValueOrTheProcessorCount) {
       {{"--workers", "18446744073709551616"}, 6},
       {{}, 6},
   };
-  for (const Case& c : cases) EXPECT_EQ(worker_count(c.args, six), c.workers) << testing::PrintToString(c.args);
+  for (const Case& c : cases)
+    EXPECT_EQ(worker_count(c.args, six), c.workers) << testing::PrintToString(c.args);
 }
 
 TEST(WorkerCount, AffinityAndQuotaFromPlatformFiles) {
@@ -88,7 +89,11 @@ TEST(WorkerCount, AffinityAndQuotaFromPlatformFiles) {
       // A quota of 1.5 processors rounds up to 2.
       {"quota-own", "0-7", "0::/app.slice/velm\n", {{"app.slice/velm", "150000 100000\n"}}, 2},
       // The tightest level on the way up wins, also above the process's own.
-      {"quota-parent", "0-7", "0::/app.slice/velm\n", {{"app.slice/velm", "max 100000\n"}, {"app.slice", "300000 100000\n"}}, 3},
+      {"quota-parent",
+       "0-7",
+       "0::/app.slice/velm\n",
+       {{"app.slice/velm", "max 100000\n"}, {"app.slice", "300000 100000\n"}},
+       3},
       {"quota-root", "0-7", "0::/\n", {{"", "100000 100000\n"}}, 1},
       // A quota above the affinity does not raise it.
       {"quota-wide", "0-1", "0::/a\n", {{"a", "800000 100000\n"}}, 2},
@@ -107,7 +112,8 @@ TEST(WorkerCount, AffinityAndQuotaFromPlatformFiles) {
 TEST(WorkerCount, UnreadableAffinityFallsBackButNeverBelowOne) {
   const CpuLimitSources none = fake_platform("aff-none", std::nullopt, std::nullopt, {});
   EXPECT_GE(available_parallelism(none), 1u);
-  const CpuLimitSources tight = fake_platform("aff-none-quota", std::nullopt, "0::/a\n", {{"a", "50000 100000\n"}});
+  const CpuLimitSources tight =
+      fake_platform("aff-none-quota", std::nullopt, "0::/a\n", {{"a", "50000 100000\n"}});
   EXPECT_EQ(available_parallelism(tight), 1u);
   EXPECT_EQ(count_cpu_list("3-1"), std::nullopt);
   EXPECT_EQ(count_cpu_list("a"), std::nullopt);

@@ -137,12 +137,13 @@ TEST(SaveOracle, RunWithTheNumberingResave) {
   for (const std::size_t workers : {1u, 4u}) {
     const RunOutput output = run_captured(root, {}, workers, unsabotaged);
     EXPECT_FALSE(output.failed) << output.out;
-    EXPECT_EQ(output.out,
-              "SAVE-ORACLE: files 2 (skip 0) · sửa+lưu 2 · lề áp 2 · numbering-resave 1 · ns-checked 2 · FAIL 0\n");
+    EXPECT_EQ(
+        output.out,
+        "SAVE-ORACLE: files 2 (skip 0) · sửa+lưu 2 · lề áp 2 · numbering-resave 1 · ns-checked 2 · FAIL 0\n");
   }
   for (const auto& item : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
-    EXPECT_FALSE(item.path().filename().string().starts_with(
-        "velm-save-oracle-numbering-" + std::to_string(::getpid()) + "-"))
+    EXPECT_FALSE(item.path().filename().string().starts_with("velm-save-oracle-numbering-" +
+                                                             std::to_string(::getpid()) + "-"))
         << item.path();
   }
 }
@@ -158,9 +159,10 @@ TEST(SaveOracle, NumberingGuardOnlyForAWholeCorpus) {
 
   const RunOutput empty = run_captured(root, {std::string("none"), {}}, 4, unsabotaged);
   EXPECT_TRUE(empty.failed);
-  EXPECT_EQ(empty.out,
-            "SAVE-ORACLE: files 0 (skip 0) · sửa+lưu 0 · lề áp 0 · numbering-resave 0 · ns-checked 0 · FAIL 0\n"
-            "SAVE-ORACLE FAIL: không đo được file nào — kiểm --root/--only\n");
+  EXPECT_EQ(
+      empty.out,
+      "SAVE-ORACLE: files 0 (skip 0) · sửa+lưu 0 · lề áp 0 · numbering-resave 0 · ns-checked 0 · FAIL 0\n"
+      "SAVE-ORACLE FAIL: không đo được file nào — kiểm --root/--only\n");
 }
 
 TEST(SaveOracle, AFaultingCheckGivesOneLineAndTheOtherFilesRun) {
@@ -173,9 +175,10 @@ TEST(SaveOracle, AFaultingCheckGivesOneLineAndTheOtherFilesRun) {
   const RunOutput output = run_captured(root, {}, 2, faulting);
   EXPECT_TRUE(output.failed);
   EXPECT_EQ(output.err, "PANIC docx/doan-van-trai.docx: hỏng giữa chừng\n");
-  EXPECT_EQ(output.out,
-            "PANIC docx/doan-van-trai.docx: hỏng giữa chừng\n"
-            "SAVE-ORACLE: files 2 (skip 0) · sửa+lưu 2 · lề áp 2 · numbering-resave 1 · ns-checked 2 · FAIL 1\n");
+  EXPECT_EQ(
+      output.out,
+      "PANIC docx/doan-van-trai.docx: hỏng giữa chừng\n"
+      "SAVE-ORACLE: files 2 (skip 0) · sửa+lưu 2 · lề áp 2 · numbering-resave 1 · ns-checked 2 · FAIL 1\n");
 }
 
 }  // namespace
