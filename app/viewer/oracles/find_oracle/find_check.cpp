@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include <fmt/format.h>
@@ -77,14 +75,6 @@ std::string substring_chars(std::string_view text, std::uint32_t skip, std::uint
   for (std::size_t i = skip; i < chars.size() && i < std::size_t{skip} + take; ++i)
     velm_base::append_utf8(out, chars[i]);
   return out;
-}
-
-std::optional<velm_opc::Bytes> read_bytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  velm_opc::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
 }
 
 std::size_t visible_para_count(const velm_doc::Doc& doc) {
@@ -314,7 +304,7 @@ FindReport find_report_with_line(std::string line) {
 FindReport find_oracle_check_file(const std::filesystem::path& root, std::string_view path) {
   FindReport report;
   Failures failures{report, path};
-  auto bytes = read_bytes(corpus_file(root, path));
+  auto bytes = read_file_bytes(corpus_file(root, path));
   if (!bytes) {
     report.skip += 1;
     return report;

@@ -1,7 +1,5 @@
 #include "viewer/oracles/oracle_runner/doc_helpers.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <variant>
 
 #include <velm_doc/view.hpp>
@@ -32,11 +30,9 @@ const velm_wml::WmlParagraph* first_paragraph(const velm_wml::WmlCell& cell) {
 }  // namespace
 
 std::optional<DocState> load_and_layout(const std::filesystem::path& path, std::string_view display_name) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  velm_opc::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  auto view = load_docx_for_view(std::move(bytes));
+  auto bytes = read_file_bytes(path);
+  if (!bytes) return std::nullopt;
+  auto view = load_docx_for_view(std::move(*bytes));
   if (!view) return std::nullopt;
   auto doc = velm_doc::doc_from_xml(view->document);
   if (!doc) return std::nullopt;

@@ -1,5 +1,7 @@
 #include "viewer/oracles/oracle_runner/docx_view.hpp"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -62,6 +64,14 @@ void add_header_footer(const velm_opc::ZipArchive& archive, std::vector<layout::
 }
 
 }  // namespace
+
+std::optional<velm_opc::Bytes> read_file_bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  velm_opc::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
 
 layout::ContextPartBytes DocxView::context_parts() const {
   const auto view = [](const std::optional<std::string>& s) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,9 @@ struct DocxView {
   layout::ContextPartBytes context_parts() const;
   std::optional<std::string_view> footnotes_view() const;
 };
+
+// A corpus file's whole bytes; none when it cannot be read.
+std::optional<velm_opc::Bytes> read_file_bytes(const std::filesystem::path& file);
 
 // The bytes are consumed; a `PackageError` when they are not a package or
 // the main part cannot be read.

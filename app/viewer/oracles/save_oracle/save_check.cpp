@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include <fmt/format.h>
@@ -18,6 +16,7 @@
 #include <velm_xmltree/check.hpp>
 #include <velm_xmltree/tree.hpp>
 
+#include "viewer/oracles/oracle_runner/docx_view.hpp"
 #include "viewer/oracles/oracle_runner/fault.hpp"
 
 namespace viewer::oracles {
@@ -28,14 +27,6 @@ constexpr std::string_view kMainPart = "word/document.xml";
 constexpr std::string_view kProbeText = "VELM";
 constexpr std::size_t kProbeParagraphs = 64;
 constexpr std::uint32_t kProbeMargin = 1080;
-
-std::optional<velm_opc::Bytes> read_bytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  velm_opc::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
 
 std::span<const std::uint8_t> stored_data(const velm_opc::ZipArchive& archive,
                                           const velm_opc::ZipEntry& entry) {
@@ -218,7 +209,7 @@ SaveReport save_oracle_check_file(const CorpusEntry& entry, const std::filesyste
                                   SaveSabotage sabotage) {
   SaveReport report;
   SaveCheck check{entry.path, report};
-  auto bytes = read_bytes(corpus_file(root, entry.path));
+  auto bytes = read_file_bytes(corpus_file(root, entry.path));
   if (!bytes) {
     report.skip += 1;
     return report;

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -16,6 +14,7 @@
 #include <velm_doc/numbering_ops.hpp>
 #include <velm_opc/error.hpp>
 
+#include "viewer/oracles/oracle_runner/docx_view.hpp"
 #include "viewer/oracles/oracle_runner/fault.hpp"
 #include "viewer/oracles/oracle_runner/run_files.hpp"
 #include "viewer/oracles/save_oracle/save_target.hpp"
@@ -39,14 +38,6 @@ std::uint64_t fnv1a(std::string_view text) {
   return hash;
 }
 
-std::optional<velm_opc::Bytes> read_bytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  velm_opc::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 // Removes the working folder whatever way the case ends; never follows a
 // symbolic link found inside it.
 struct FolderRemoval {
@@ -60,7 +51,7 @@ struct FolderRemoval {
 enum class ResaveStep : std::uint8_t { NextEntry, Done };
 
 ResaveStep resave_one(const std::filesystem::path& root, const CorpusEntry& entry, SaveReport& totals) {
-  auto bytes = read_bytes(corpus_file(root, entry.path));
+  auto bytes = read_file_bytes(corpus_file(root, entry.path));
   if (!bytes) return ResaveStep::NextEntry;
   auto source = velm_opc::open_zip(std::move(*bytes));
   if (!source) return ResaveStep::NextEntry;
@@ -85,7 +76,7 @@ ResaveStep resave_one(const std::filesystem::path& root, const CorpusEntry& entr
     fail(fmt::format("không chép bản tạm: {}", error.message()));
     return ResaveStep::NextEntry;
   }
-  auto copied = read_bytes(copy);
+  auto copied = read_file_bytes(copy);
   if (!copied) {
     fail(fmt::format("không đọc bản tạm: {}", std::strerror(errno)));
     return ResaveStep::NextEntry;

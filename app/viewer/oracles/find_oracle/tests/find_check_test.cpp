@@ -10,25 +10,16 @@
 
 #include "viewer/oracles/find_oracle/find_run.hpp"
 #include "viewer/oracles/oracle_runner/fault.hpp"
+#include "viewer/oracles/oracle_runner/tests/corpus_fixture.hpp"
 
 namespace viewer::oracles {
 namespace {
 
 const std::filesystem::path kData = VELM_TEST_DATA_DIR;
 
-// A root whose corpus holds copies of the named fixtures and lists `index`
-// entries (paths relative to the corpus folder).
 std::filesystem::path corpus_root(std::string_view name, const std::vector<std::string>& fixtures,
                                   const std::vector<std::string>& index) {
-  const std::filesystem::path root = velm_test_support::temp_path(name);
-  std::filesystem::create_directories(root / "corpus" / "docx");
-  for (const std::string& fixture : fixtures) {
-    std::filesystem::copy_file(kData / fixture, root / "corpus" / "docx" / fixture);
-  }
-  std::string lines;
-  for (const std::string& path : index) lines += "{\"path\":\"" + path + "\"}\n";
-  velm_test_support::write_file(root / "corpus" / "index.jsonl", lines);
-  return root;
+  return testing_corpus::corpus_root(kData, name, fixtures, index);
 }
 
 std::uint64_t count_in(std::string_view text, std::string_view needle) {

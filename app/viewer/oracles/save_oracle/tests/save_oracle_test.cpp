@@ -8,6 +8,7 @@
 #include <velm_test_support/files.hpp>
 
 #include "viewer/oracles/oracle_runner/fault.hpp"
+#include "viewer/oracles/oracle_runner/tests/corpus_fixture.hpp"
 #include "viewer/oracles/save_oracle/save_check.hpp"
 #include "viewer/oracles/save_oracle/save_run.hpp"
 
@@ -18,15 +19,7 @@ const std::filesystem::path kData = VELM_TEST_DATA_DIR;
 
 std::filesystem::path corpus_root(std::string_view name, const std::vector<std::string>& fixtures,
                                   const std::vector<std::string>& index) {
-  const std::filesystem::path root = velm_test_support::temp_path(name);
-  std::filesystem::create_directories(root / "corpus" / "docx");
-  for (const std::string& fixture : fixtures) {
-    std::filesystem::copy_file(kData / fixture, root / "corpus" / "docx" / fixture);
-  }
-  std::string lines;
-  for (const std::string& path : index) lines += "{\"path\":\"" + path + "\"}\n";
-  velm_test_support::write_file(root / "corpus" / "index.jsonl", lines);
-  return root;
+  return testing_corpus::corpus_root(kData, name, fixtures, index);
 }
 
 TEST(SaveOracle, SabotageSwitchValues) {
