@@ -91,15 +91,11 @@ TEST(DocHelpers, NestedPickerIgnoresTheOuterMergeAndSearchesDepthFirst) {
 }
 
 TEST(DocHelpers, NestingBeyondTheDepthLimitIsNotSearched) {
-  // 33 tables, each in the only cell of the one above, the innermost holding a paragraph.
-  std::string body = p("innermost");
-  for (int i = 0; i < 33; ++i) body = tbl(tr(tc(body)));
-  const velm_doc::Doc doc = doc_of(body + p("end"));
-  EXPECT_FALSE(find_unmerged_nested_table(first_table(doc), 0).found);
-  std::string shallow = p("innermost");
-  for (int i = 0; i < 32; ++i) shallow = tbl(tr(tc(shallow)));
-  const velm_doc::Doc found = doc_of(shallow + p("end"));
-  EXPECT_TRUE(find_unmerged_nested_table(first_table(found), 0).found);
+  // The clean table nested in the outer one is searched at depths 0 to 31
+  // of the call, not from 32 on.
+  const velm_doc::Doc doc = doc_of(tbl(tr(tc(tbl(tr(tc(p("inner")))) + p("x")))) + p("end"));
+  EXPECT_TRUE(find_unmerged_nested_table(first_table(doc), 31).found);
+  EXPECT_FALSE(find_unmerged_nested_table(first_table(doc), kMaxTableSearchDepth).found);
 }
 
 TEST(DocHelpers, LoadAndLayoutRefusesWhatIsNoPackage) {
