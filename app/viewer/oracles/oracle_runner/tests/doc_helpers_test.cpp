@@ -77,8 +77,7 @@ TEST(DocHelpers, NestedPickerIgnoresTheOuterMergeAndSearchesDepthFirst) {
 
   // A nested table whose first cell holds only a table is not the hit; the
   // one inside it is.
-  const velm_doc::Doc deep =
-      doc_of(tbl(tr(tc(tbl(tr(tc(tbl(tr(tc(p("deepest")))) + "<w:p/>"))) + p("x")))) + p("end"));
+  const velm_doc::Doc deep = doc_of(tbl(tr(tc(tbl(tr(tc(tbl(tr(tc(p("deepest"))))))) + p("x")))) + p("end"));
   const NestedTablePick hit = find_unmerged_nested_table(first_table(deep), 0);
   ASSERT_TRUE(hit.found);
   // Its paragraph is the innermost "deepest" one, not the empty one after the table.
