@@ -1,12 +1,12 @@
 #include "viewer/lib/run.hpp"
 
-#include <array>
 #include <string_view>
 
 #include <fmt/format.h>
 
 #include "viewer/cli.hpp"
 #include "viewer/cli/launch_options.hpp"
+#include "viewer/lib/dispatch_oracles.hpp"
 #include "viewer/lib/flags.hpp"
 #include "viewer/lib/png_tool.hpp"
 #include "viewer/lib/ui_language.hpp"
@@ -15,12 +15,6 @@
 namespace viewer::lib {
 
 namespace {
-
-// The verification modes the dispatcher will take, first present wins.
-constexpr std::array<std::string_view, 14> kVerificationModes{
-    "--o5",          "--para-border-oracle", "--incr-oracle",     "--save-emit",  "--save-oracle",
-    "--fmt-emit",    "--defaults-emit",      "--defaults-oracle", "--fmt-oracle", "--sel-oracle",
-    "--find-oracle", "--ruler-oracle",       "--float-oracle",    "--num-oracle"};
 
 std::uint8_t not_built(std::string_view what) {
   fmt::print(stderr, "velm-office: {} is not built yet\n", what);
@@ -36,9 +30,7 @@ std::uint8_t run(AppKind kind, std::span<const std::string> args) {
     return 0;
   }
   const bool cpu_present = has_flag(args, "--cpu-present");
-  for (const std::string_view mode : kVerificationModes) {
-    if (has_flag(args, mode)) return not_built(mode);
-  }
+  if (const auto code = dispatch_oracles(args)) return *code;
   // The tool modes in their fixed order; the first selected runs.
   if (flag_value(args, "--perf-probe")) return not_built("--perf-probe");
   if (flag_value(args, "--sheet-save-probe")) return not_built("--sheet-save-probe");

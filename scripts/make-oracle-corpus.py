@@ -1,0 +1,510 @@
+#!/usr/bin/env python3
+"""Writes the project's own verification corpus: a handful of small .docx and
+.xlsx packages, written by hand with the standard library's zip writer, that
+between them hold every kind of content the verification modes measure
+(Vietnamese text with "và" in the body, headers and footers; several
+sections; a document without a numbering part and one whose numbering root
+lacks the w15 namespace; margins other than 1080; clean and nested tables;
+check boxes; lists; tab stops in the first paragraphs; plain left-aligned
+paragraphs; workbooks with hidden rows and columns, merges, borders, fonts
+and formulas). The output is the same bytes on every run.
+
+    scripts/make-oracle-corpus.py ROOT
+
+writes ROOT/corpus/docx/*.docx, ROOT/corpus/xlsx/*.xlsx and, through
+scripts/build-corpus-index.py, ROOT/corpus/index.jsonl.
+"""
+
+import argparse
+import pathlib
+import subprocess
+import sys
+import zipfile
+from xml.sax.saxutils import escape
+
+W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
+R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+W14 = "http://schemas.microsoft.com/office/word/2010/wordml"
+W15 = "http://schemas.microsoft.com/office/word/2012/wordml"
+MC = "http://schemas.openxmlformats.org/markup-compatibility/2006"
+REL = "http://schemas.openxmlformats.org/package/2006/relationships"
+CT = "http://schemas.openxmlformats.org/package/2006/content-types"
+DOC_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+WML_CT = "application/vnd.openxmlformats-officedocument.wordprocessingml"
+SML = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+SML_CT = "application/vnd.openxmlformats-officedocument.spreadsheetml"
+
+FIXED_TIME = (2024, 1, 1, 0, 0, 0)
+
+
+def write_package(path, parts):
+    """parts: list of (name, text) in the order they are stored."""
+    path.parent.mkdir(parents=True, exist_ok=True)
+    with zipfile.ZipFile(path, "w") as archive:
+        for name, text in parts:
+            info = zipfile.ZipInfo(name, FIXED_TIME)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.external_attr = 0o644 << 16
+            archive.writestr(info, text.encode("utf-8"))
+
+
+# ---------------------------------------------------------------------------
+# WordprocessingML pieces
+
+
+def run(text, props=""):
+    rpr = f"<w:rPr>{props}</w:rPr>" if props else ""
+    return f'<w:r>{rpr}<w:t xml:space="preserve">{escape(text)}</w:t></w:r>'
+
+
+def para(*runs, ppr=""):
+    ppr_xml = f"<w:pPr>{ppr}</w:pPr>" if ppr else ""
+    return f"<w:p>{ppr_xml}{''.join(runs)}</w:p>"
+
+
+def text_para(text, ppr="", props=""):
+    return para(run(text, props), ppr=ppr)
+
+
+def tab_para(before, after, pos=2880, leader=None):
+    leader_attr = f' w:leader="{leader}"' if leader else ""
+    ppr = f'<w:tabs><w:tab w:val="left" w:pos="{pos}"{leader_attr}/></w:tabs><w:jc w:val="left"/>'
+    return para(run(before), "<w:r><w:tab/></w:r>", run(after), ppr=ppr)
+
+
+def list_para(text, num_id=1, level=0):
+    return text_para(text, ppr=f'<w:numPr><w:ilvl w:val="{level}"/><w:numId w:val="{num_id}"/></w:numPr>')
+
+
+def checkbox_para(text, checked):
+    mark = "\u2612" if checked else "\u2610"
+    box = (
+        "<w:sdt><w:sdtPr><w:id w:val=\"%d\"/><w14:checkbox><w14:checked w14:val=\"%d\"/>"
+        '<w14:checkedState w14:val="2612" w14:font="MS Gothic"/>'
+        '<w14:uncheckedState w14:val="2610" w14:font="MS Gothic"/></w14:checkbox></w:sdtPr>'
+        '<w:sdtContent><w:r><w:rPr><w:rFonts w:ascii="MS Gothic" w:hAnsi="MS Gothic"/></w:rPr>'
+        "<w:t>%s</w:t></w:r></w:sdtContent></w:sdt>"
+    ) % (1000 + len(text), 1 if checked else 0, mark)
+    return para(box, run(" " + text))
+
+
+def cell(content, width):
+    return f'<w:tc><w:tcPr><w:tcW w:w="{width}" w:type="dxa"/></w:tcPr>{content}</w:tc>'
+
+
+def table(rows, widths, style="TableGrid"):
+    grid = "".join(f'<w:gridCol w:w="{w}"/>' for w in widths)
+    body = ""
+    for row in rows:
+        body += "<w:tr>" + "".join(cell(c if c.startswith("<") else text_para(c), w) for c, w in zip(row, widths)) + "</w:tr>"
+    style_xml = f'<w:tblStyle w:val="{style}"/>' if style else ""
+    return (
+        f'<w:tbl><w:tblPr>{style_xml}<w:tblW w:w="{sum(widths)}" w:type="dxa"/>'
+        '<w:tblBorders><w:top w:val="single" w:sz="4" w:space="0" w:color="000000"/>'
+        '<w:left w:val="single" w:sz="4" w:space="0" w:color="000000"/>'
+        '<w:bottom w:val="single" w:sz="4" w:space="0" w:color="000000"/>'
+        '<w:right w:val="single" w:sz="4" w:space="0" w:color="000000"/>'
+        '<w:insideH w:val="single" w:sz="4" w:space="0" w:color="000000"/>'
+        '<w:insideV w:val="single" w:sz="4" w:space="0" w:color="000000"/></w:tblBorders>'
+        f'<w:tblLook w:val="04A0"/></w:tblPr><w:tblGrid>{grid}</w:tblGrid>{body}</w:tbl>'
+    )
+
+
+def merged_table():
+    """A table whose first row spans both columns: not a clean table."""
+    widths = [3000, 3000]
+    grid = "".join(f'<w:gridCol w:w="{w}"/>' for w in widths)
+    top = f'<w:tr><w:tc><w:tcPr><w:tcW w:w="6000" w:type="dxa"/><w:gridSpan w:val="2"/></w:tcPr>{text_para("Tiêu đề gộp và trải hai cột")}</w:tc></w:tr>'
+    rest = "<w:tr>" + cell(text_para("Trái"), 3000) + cell(text_para("Phải"), 3000) + "</w:tr>"
+    return f'<w:tbl><w:tblPr><w:tblStyle w:val="TableGrid"/><w:tblW w:w="6000" w:type="dxa"/></w:tblPr><w:tblGrid>{grid}</w:tblGrid>{top}{rest}</w:tbl>'
+
+
+def sect_pr(margins, header_ids=(), footer_ids=(), title_page=False, orient=False):
+    top, right, bottom, left = margins
+    refs = "".join(f'<w:headerReference w:type="{kind}" r:id="{rid}"/>' for kind, rid in header_ids)
+    refs += "".join(f'<w:footerReference w:type="{kind}" r:id="{rid}"/>' for kind, rid in footer_ids)
+    size = '<w:pgSz w:w="16838" w:h="11906" w:orient="landscape"/>' if orient else '<w:pgSz w:w="11906" w:h="16838"/>'
+    title = "<w:titlePg/>" if title_page else ""
+    return (
+        f"<w:sectPr>{refs}{size}"
+        f'<w:pgMar w:top="{top}" w:right="{right}" w:bottom="{bottom}" w:left="{left}" w:header="708" w:footer="708" w:gutter="0"/>'
+        f'<w:cols w:space="708"/>{title}</w:sectPr>'
+    )
+
+
+def section_break_para(text, sect):
+    return f'<w:p><w:pPr>{sect}</w:pPr>{run(text)}</w:p>'
+
+
+def document_xml(body_blocks, final_sect):
+    return (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        f'<w:document xmlns:w="{W}" xmlns:r="{R}" xmlns:w14="{W14}" xmlns:mc="{MC}" mc:Ignorable="w14">'
+        f"<w:body>{''.join(body_blocks)}{final_sect}</w:body></w:document>"
+    )
+
+
+def header_footer_xml(kind, text):
+    tag = "hdr" if kind == "header" else "ftr"
+    centred = text_para(text, ppr='<w:jc w:val="center"/>')
+    return (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        f'<w:{tag} xmlns:w="{W}" xmlns:r="{R}">{centred}</w:{tag}>'
+    )
+
+
+def styles_xml():
+    return (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        f'<w:styles xmlns:w="{W}">'
+        '<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Liberation Serif" w:hAnsi="Liberation Serif" w:cs="Liberation Serif"/>'
+        '<w:sz w:val="24"/><w:lang w:val="vi-VN"/></w:rPr></w:rPrDefault>'
+        '<w:pPrDefault><w:pPr><w:spacing w:after="120" w:line="276" w:lineRule="auto"/></w:pPr></w:pPrDefault></w:docDefaults>'
+        '<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/><w:qFormat/></w:style>'
+        '<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/><w:basedOn w:val="Normal"/>'
+        '<w:next w:val="Normal"/><w:pPr><w:keepNext/><w:spacing w:before="240"/><w:outlineLvl w:val="0"/></w:pPr>'
+        '<w:rPr><w:b/><w:sz w:val="32"/></w:rPr></w:style>'
+        '<w:style w:type="paragraph" w:styleId="ListParagraph"><w:name w:val="List Paragraph"/><w:basedOn w:val="Normal"/>'
+        '<w:pPr><w:ind w:left="720"/></w:pPr></w:style>'
+        '<w:style w:type="table" w:default="1" w:styleId="TableNormal"><w:name w:val="Normal Table"/>'
+        '<w:tblPr><w:tblInd w:w="0" w:type="dxa"/><w:tblCellMar><w:left w:w="108" w:type="dxa"/>'
+        '<w:right w:w="108" w:type="dxa"/></w:tblCellMar></w:tblPr></w:style>'
+        '<w:style w:type="table" w:styleId="TableGrid"><w:name w:val="Table Grid"/><w:basedOn w:val="TableNormal"/>'
+        '<w:tblPr><w:tblBorders><w:top w:val="single" w:sz="4" w:space="0" w:color="auto"/>'
+        '<w:bottom w:val="single" w:sz="4" w:space="0" w:color="auto"/></w:tblBorders></w:tblPr></w:style>'
+        "</w:styles>"
+    )
+
+
+def settings_xml():
+    return (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        f'<w:settings xmlns:w="{W}"><w:defaultTabStop w:val="720"/><w:compat>'
+        f'<w:compatSetting w:name="compatibilityMode" w:uri="http://schemas.microsoft.com/office/word" w:val="15"/>'
+        "</w:compat></w:settings>"
+    )
+
+
+def numbering_xml(with_w15):
+    """Bulleted and decimal lists; `with_w15` false leaves the w15 namespace
+    undeclared on the root, as some producers write it."""
+    w15 = f' xmlns:w15="{W15}"' if with_w15 else ""
+    levels_bullet = "".join(
+        f'<w:lvl w:ilvl="{i}"><w:start w:val="1"/><w:numFmt w:val="bullet"/><w:lvlText w:val="\u2022"/>'
+        f'<w:lvlJc w:val="left"/><w:pPr><w:ind w:left="{720 * (i + 1)}" w:hanging="360"/></w:pPr></w:lvl>'
+        for i in range(3)
+    )
+    levels_decimal = "".join(
+        f'<w:lvl w:ilvl="{i}"><w:start w:val="1"/><w:numFmt w:val="decimal"/><w:lvlText w:val="%{i + 1}."/>'
+        f'<w:lvlJc w:val="left"/><w:pPr><w:ind w:left="{720 * (i + 1)}" w:hanging="360"/></w:pPr></w:lvl>'
+        for i in range(3)
+    )
+    return (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        f'<w:numbering xmlns:w="{W}"{w15}>'
+        f'<w:abstractNum w:abstractNumId="0"><w:multiLevelType w:val="hybridMultilevel"/>{levels_bullet}</w:abstractNum>'
+        f'<w:abstractNum w:abstractNumId="1"><w:multiLevelType w:val="hybridMultilevel"/>{levels_decimal}</w:abstractNum>'
+        '<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num>'
+        '<w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num>'
+        "</w:numbering>"
+    )
+
+
+def docx(path, body_blocks, final_sect, headers=(), footers=(), numbering=None, extra_header_refs=()):
+    """headers/footers: lists of (rId, part file name, text)."""
+    overrides = [
+        ("/word/document.xml", f"{WML_CT}.document.main+xml"),
+        ("/word/styles.xml", f"{WML_CT}.styles+xml"),
+        ("/word/settings.xml", f"{WML_CT}.settings+xml"),
+    ]
+    rels = [
+        ("rId1", f"{DOC_REL}/styles", "styles.xml"),
+        ("rId2", f"{DOC_REL}/settings", "settings.xml"),
+    ]
+    parts = []
+    for rid, name, text in headers:
+        overrides.append((f"/word/{name}", f"{WML_CT}.header+xml"))
+        rels.append((rid, f"{DOC_REL}/header", name))
+        parts.append((f"word/{name}", header_footer_xml("header", text)))
+    for rid, name in extra_header_refs:  # a second relationship to a part already listed
+        rels.append((rid, f"{DOC_REL}/header", name))
+    for rid, name, text in footers:
+        overrides.append((f"/word/{name}", f"{WML_CT}.footer+xml"))
+        rels.append((rid, f"{DOC_REL}/footer", name))
+        parts.append((f"word/{name}", header_footer_xml("footer", text)))
+    if numbering is not None:
+        overrides.append(("/word/numbering.xml", f"{WML_CT}.numbering+xml"))
+        rels.append(("rId3", f"{DOC_REL}/numbering", "numbering.xml"))
+        parts.append(("word/numbering.xml", numbering))
+    content_types = (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        f'<Types xmlns="{CT}"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+        '<Default Extension="xml" ContentType="application/xml"/>'
+        + "".join(f'<Override PartName="{n}" ContentType="{t}"/>' for n, t in overrides)
+        + "</Types>"
+    )
+    package_rels = (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        f'<Relationships xmlns="{REL}"><Relationship Id="rId1" Type="{DOC_REL}/officeDocument" Target="word/document.xml"/></Relationships>'
+    )
+    document_rels = (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        f'<Relationships xmlns="{REL}">'
+        + "".join(f'<Relationship Id="{i}" Type="{t}" Target="{n}"/>' for i, t, n in rels)
+        + "</Relationships>"
+    )
+    write_package(
+        path,
+        [
+            ("[Content_Types].xml", content_types),
+            ("_rels/.rels", package_rels),
+            ("word/document.xml", document_xml(body_blocks, final_sect)),
+            ("word/_rels/document.xml.rels", document_rels),
+            ("word/styles.xml", styles_xml()),
+            ("word/settings.xml", settings_xml()),
+        ]
+        + parts,
+    )
+
+
+VI = [
+    "Hà Nội và Thành phố Hồ Chí Minh là hai đô thị lớn nhất của Việt Nam.",
+    "Mùa thu Hà Nội có hoa sữa và gió heo may, trời trong và mát.",
+    "Báo cáo này trình bày kế hoạch, ngân sách và tiến độ của dự án trong năm.",
+    "Đội ngũ kỹ sư và nhân viên hỗ trợ làm việc chăm chỉ, tỉ lệ hoàn thành đạt 1.5 lần chỉ tiêu.",
+    "Dàn ý: mở đầu, thân bài và kết luận; mỗi phần có đoạn văn ngắn gọn.",
+    "Đường phố đông đúc, xe máy và ô tô nối đuôi nhau vào giờ cao điểm.",
+]
+
+
+def make_documents(docx_dir):
+    # Several sections, headers and footers with "và", one header part named
+    # by two relationships, margins of 1440 and 720, no numbering part.
+    sections = [
+        text_para("Chương một: giới thiệu và bối cảnh", ppr='<w:pStyle w:val="Heading1"/>'),
+        tab_para("Mã số", "VN-2024-01"),
+        text_para(VI[0], ppr='<w:jc w:val="left"/>'),
+        text_para(VI[1]),
+        section_break_para(VI[2], sect_pr((1440, 1440, 1440, 1440), [("default", "rId10")], [("default", "rId20")])),
+        text_para("Chương hai: nội dung và phương pháp", ppr='<w:pStyle w:val="Heading1"/>'),
+        text_para(VI[3]),
+        text_para(VI[4]),
+        section_break_para(VI[5], sect_pr((720, 1080, 720, 1080), [("default", "rId11")], [("default", "rId20")], orient=True)),
+        text_para("Phần cuối: kết luận và kiến nghị."),
+    ]
+    docx(
+        docx_dir / "van-ban-nhieu-muc.docx",
+        sections,
+        sect_pr((1134, 850, 1134, 1701), [("default", "rId10"), ("first", "rId12")], [("default", "rId20")], title_page=True),
+        headers=[("rId10", "header1.xml", "Công ty Sông Hồng và Đối tác"), ("rId11", "header2.xml", "Phụ lục kỹ thuật và số liệu")],
+        footers=[("rId20", "footer1.xml", "Trang chân: lưu hành nội bộ và bảo mật")],
+        extra_header_refs=[("rId12", "header1.xml")],
+    )
+
+    # Lists through a numbering part whose root lacks the w15 namespace; tab
+    # stops in the first paragraphs.
+    lists = [
+        tab_para("Họ và tên", "Nguyễn Văn An", pos=2160, leader="dot"),
+        tab_para("Địa chỉ", "Số 12 phố Hàng Bài", pos=2160),
+        text_para("Danh sách việc cần làm và ghi chú:"),
+        list_para("Chuẩn bị tài liệu và bản thảo"),
+        list_para("Gửi thư mời đối tác", level=1),
+        list_para("Họp nhóm và phân công", num_id=2),
+        list_para("Tổng kết, báo cáo và lưu trữ", num_id=2),
+        text_para(VI[5], ppr='<w:jc w:val="left"/>'),
+    ]
+    docx(
+        docx_dir / "danh-sach-va-tab.docx",
+        lists,
+        sect_pr((1440, 1260, 1440, 1260), [("default", "rId10")], [("default", "rId20")]),
+        headers=[("rId10", "header1.xml", "Sổ tay công việc và lịch hẹn")],
+        footers=[("rId20", "footer1.xml", "Biên soạn và phát hành: phòng hành chính")],
+        numbering=numbering_xml(with_w15=False),
+    )
+
+    # Check boxes and a check list, with lists from a complete numbering part.
+    checks = [
+        tab_para("Phiếu kiểm tra", "Số 07", pos=4320),
+        checkbox_para("Đã đọc quy định và hướng dẫn", True),
+        checkbox_para("Đã ký biên bản bàn giao", False),
+        checkbox_para("Kiểm tra điện và nước", False),
+        list_para("Ghi chú thêm về thiết bị và vật tư", num_id=2),
+        text_para(VI[1], ppr='<w:jc w:val="left"/>'),
+    ]
+    docx(
+        docx_dir / "hop-kiem.docx",
+        checks,
+        sect_pr((1000, 1000, 1000, 1000), [("default", "rId10")], [("default", "rId20")]),
+        headers=[("rId10", "header1.xml", "Phiếu kiểm tra và xác nhận")],
+        footers=[("rId20", "footer1.xml", "Người lập và người duyệt")],
+        numbering=numbering_xml(with_w15=True),
+    )
+
+    # Five documents with clean tables, nested tables and, in some, a merged
+    # table before a clean one.
+    for n in range(1, 6):
+        inner = table([[f"Ô lồng {n}.1", "và"], ["2", "3"]], [1400, 1400])
+        blocks = [
+            tab_para(f"Bảng {n}", f"Trang {n}", pos=3600),
+            text_para(f"Bảng số liệu {n} về doanh thu và chi phí theo quý.", ppr='<w:jc w:val="left"/>'),
+        ]
+        if n % 2 == 0:
+            blocks += [merged_table(), text_para("Bảng gộp ở trên, bảng sạch ở dưới.")]
+        blocks += [
+            table(
+                [["Quý", "Doanh thu", "Chi phí và thuế"], ["I", "1.5 tỷ", "0,8 tỷ"], ["II", "2,1 tỷ", "1,1 tỷ"]],
+                [2000, 3000, 3000],
+            ),
+            text_para("Chi tiết trong bảng lồng:"),
+            table([["Nhóm và hạng mục", inner], ["Ghi chú", "Không có"]], [3000, 3200]),
+            text_para(VI[n % len(VI)]),
+        ]
+        docx(
+            docx_dir / f"bang-{n}.docx",
+            blocks,
+            sect_pr((1440 + 60 * n, 1200, 1440, 1200), [("default", "rId10")], [("default", "rId20")]),
+            headers=[("rId10", "header1.xml", f"Báo cáo tài chính {n} và phụ lục")],
+            footers=[("rId20", "footer1.xml", f"Kế toán trưởng và giám đốc ký {n}")],
+            numbering=numbering_xml(with_w15=(n % 2 == 1)),
+        )
+
+    # Plain left-aligned paragraphs only, no header, footer or numbering.
+    plain = [text_para(text, ppr='<w:jc w:val="left"/>') for text in VI]
+    plain.insert(0, tab_para("Ngày", "14 tháng 12", pos=1800))
+    docx(docx_dir / "doan-van-trai.docx", plain, sect_pr((1418, 1134, 1418, 1701)))
+
+
+# ---------------------------------------------------------------------------
+# SpreadsheetML
+
+
+def xlsx(path, sheets, styles):
+    """sheets: list of (name, sheet xml)."""
+    overrides = [("/xl/workbook.xml", f"{SML_CT}.sheet.main+xml"), ("/xl/styles.xml", f"{SML_CT}.styles+xml")]
+    overrides += [(f"/xl/worksheets/sheet{i + 1}.xml", f"{SML_CT}.worksheet+xml") for i in range(len(sheets))]
+    content_types = (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        f'<Types xmlns="{CT}"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+        '<Default Extension="xml" ContentType="application/xml"/>'
+        + "".join(f'<Override PartName="{n}" ContentType="{t}"/>' for n, t in overrides)
+        + "</Types>"
+    )
+    package_rels = (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        f'<Relationships xmlns="{REL}"><Relationship Id="rId1" Type="{DOC_REL}/officeDocument" Target="xl/workbook.xml"/></Relationships>'
+    )
+    workbook = (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        f'<workbook xmlns="{SML}" xmlns:r="{R}"><sheets>'
+        + "".join(f'<sheet name="{escape(name)}" sheetId="{i + 1}" r:id="rId{i + 1}"/>' for i, (name, _) in enumerate(sheets))
+        + "</sheets></workbook>"
+    )
+    workbook_rels = (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        f'<Relationships xmlns="{REL}">'
+        + "".join(
+            f'<Relationship Id="rId{i + 1}" Type="{DOC_REL}/worksheet" Target="worksheets/sheet{i + 1}.xml"/>'
+            for i in range(len(sheets))
+        )
+        + f'<Relationship Id="rId{len(sheets) + 1}" Type="{DOC_REL}/styles" Target="styles.xml"/></Relationships>'
+    )
+    parts = [
+        ("[Content_Types].xml", content_types),
+        ("_rels/.rels", package_rels),
+        ("xl/workbook.xml", workbook),
+        ("xl/_rels/workbook.xml.rels", workbook_rels),
+        ("xl/styles.xml", styles),
+    ]
+    parts += [(f"xl/worksheets/sheet{i + 1}.xml", xml) for i, (_, xml) in enumerate(sheets)]
+    write_package(path, parts)
+
+
+def sml_styles():
+    return (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        f'<styleSheet xmlns="{SML}">'
+        '<numFmts count="1"><numFmt numFmtId="164" formatCode="#,##0.00"/></numFmts>'
+        '<fonts count="3"><font><sz val="11"/><name val="Calibri"/></font>'
+        '<font><b/><sz val="14"/><color rgb="FF1F4E79"/><name val="Liberation Sans"/></font>'
+        '<font><i/><sz val="10"/><name val="Liberation Serif"/></font></fonts>'
+        '<fills count="3"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill>'
+        '<fill><patternFill patternType="solid"><fgColor rgb="FFDDEBF7"/><bgColor indexed="64"/></patternFill></fill></fills>'
+        '<borders count="2"><border><left/><right/><top/><bottom/><diagonal/></border>'
+        '<border><left style="thin"><color auto="1"/></left><right style="thin"><color auto="1"/></right>'
+        '<top style="medium"><color rgb="FF000000"/></top><bottom style="double"><color rgb="FF000000"/></bottom><diagonal/></border></borders>'
+        '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
+        '<cellXfs count="4"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>'
+        '<xf numFmtId="0" fontId="1" fillId="2" borderId="1" xfId="0" applyFont="1" applyFill="1" applyBorder="1"/>'
+        '<xf numFmtId="164" fontId="0" fillId="0" borderId="1" xfId="0" applyNumberFormat="1" applyBorder="1"/>'
+        '<xf numFmtId="14" fontId="2" fillId="0" borderId="0" xfId="0" applyNumberFormat="1" applyFont="1"/></cellXfs>'
+        '<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>'
+        "</styleSheet>"
+    )
+
+
+def inline(ref, text, style=0):
+    s = f' s="{style}"' if style else ""
+    return f'<c r="{ref}"{s} t="inlineStr"><is><t>{escape(text)}</t></is></c>'
+
+
+def number(ref, value, style=0):
+    s = f' s="{style}"' if style else ""
+    return f'<c r="{ref}"{s}><v>{value}</v></c>'
+
+
+def formula(ref, text, value, style=0):
+    s = f' s="{style}"' if style else ""
+    return f'<c r="{ref}"{s}><f>{escape(text)}</f><v>{value}</v></c>'
+
+
+def sheet_xml(rows, cols="", merges=(), extra_rows_attrs=None):
+    extra_rows_attrs = extra_rows_attrs or {}
+    body = "".join(f'<row r="{r}"{extra_rows_attrs.get(r, "")}>{"".join(cells)}</row>' for r, cells in rows)
+    merge_xml = f'<mergeCells count="{len(merges)}">' + "".join(f'<mergeCell ref="{m}"/>' for m in merges) + "</mergeCells>" if merges else ""
+    return (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        f'<worksheet xmlns="{SML}" xmlns:r="{R}">{cols}<sheetData>{body}</sheetData>{merge_xml}</worksheet>'
+    )
+
+
+def make_workbooks(xlsx_dir):
+    cols = '<cols><col min="1" max="1" width="24" customWidth="1"/><col min="3" max="3" width="9" hidden="1" customWidth="1"/></cols>'
+    rows = [
+        (1, [inline("A1", "Báo cáo doanh thu và chi phí", 1)]),
+        (2, [inline("A2", "Tháng"), inline("B2", "Doanh thu"), inline("C2", "Ẩn"), inline("D2", "Chi phí")]),
+        (3, [inline("A3", "Một"), number("B3", 1200.5, 2), number("C3", 7), number("D3", 800, 2)]),
+        (4, [inline("A4", "Hai"), number("B4", 1350.25, 2), number("C4", 8), number("D4", 910, 2)]),
+        (5, [inline("A5", "Ba"), number("B5", 990, 2), number("C5", 9), number("D5", 700.75, 2)]),
+        (6, [inline("A6", "Tổng"), formula("B6", "SUM(B3:B5)", 3540.75, 2), formula("D6", "SUM(D3:D5)", 2410.75, 2)]),
+        (7, [inline("A7", "Chênh lệch"), formula("B7", "B6-D6", 1130, 2), formula("D7", "IF(B7>0,\"lãi\",\"lỗ\")", "lãi")]),
+        (8, [inline("A8", "Ngày lập"), number("B8", 45292, 3)]),
+    ]
+    revenue = sheet_xml(rows, cols, merges=["A1:D1"], extra_rows_attrs={4: ' hidden="1"'})
+    summary_rows = [
+        (1, [inline("A1", "Tóm tắt", 1)]),
+        (2, [inline("A2", "Trung bình"), formula("B2", "AVERAGE('Doanh thu'!B3:B5)", 1180.25, 2)]),
+        (3, [inline("A3", "Lớn nhất"), formula("B3", "MAX('Doanh thu'!B3:B5)", 1350.25, 2)]),
+        (5, [inline("A5", "Ghi chú gộp ô và viền")]),
+    ]
+    summary = sheet_xml(
+        summary_rows,
+        '<cols><col min="2" max="2" width="14" customWidth="1"/><col min="4" max="5" hidden="1"/></cols>',
+        merges=["A5:C6"],
+        extra_rows_attrs={3: ' ht="24" customHeight="1"'},
+    )
+    xlsx(xlsx_dir / "so-lieu.xlsx", [("Doanh thu", revenue), ("Tóm tắt", summary)], sml_styles())
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("root", type=pathlib.Path, help="folder to write corpus/ into")
+    args = parser.parse_args()
+    corpus = args.root / "corpus"
+    make_documents(corpus / "docx")
+    make_workbooks(corpus / "xlsx")
+    index_builder = pathlib.Path(__file__).with_name("build-corpus-index.py")
+    subprocess.run([sys.executable, str(index_builder), str(corpus)], check=True)
+
+
+if __name__ == "__main__":
+    main()
