@@ -6,23 +6,7 @@
 namespace viewer::layout {
 namespace {
 
-// Whether a face can show a script class, and the family to ask for when
-// it cannot.
-bool covers(const fonts::FontFace& face, ScriptClass script) {
-  switch (script) {
-    case ScriptClass::Korean:
-      return face.has_hangul;
-    case ScriptClass::Japanese:
-      return face.has_kana;
-    case ScriptClass::Chinese:
-      return face.has_han;
-    case ScriptClass::Other:
-    case ScriptClass::Emoji:
-      return true;
-  }
-  return true;
-}
-
+// The family to ask for when a face cannot show a script class.
 std::string_view east_asian_fallback(const fonts::FontFace& face, ScriptClass script) {
   switch (script) {
     case ScriptClass::Korean:
@@ -60,7 +44,7 @@ fonts::SharedFontFace installed_east_asian_face(fonts::FontDb& db, const RunProp
     const auto index = fonts::find_face(db, family, request.bold, request.italic);
     if (!index) continue;
     fonts::SharedFontFace face = fonts::face_by_index(db, *index, std::nullopt);
-    if (face && covers(*face, request.script)) return face;
+    if (face && face_shows_script(*face, request.script)) return face;
   }
   return nullptr;
 }
@@ -87,7 +71,7 @@ fonts::SharedFontFace choose_face(LayoutFonts& fonts, const RunProps& request) {
     case ScriptClass::Chinese: {
       fonts::SharedFontFace face =
           fonts::face_for_family(db, request.family, request.bold, request.italic, kind);
-      if (!face || covers(*face, request.script)) return face;
+      if (!face || face_shows_script(*face, request.script)) return face;
       fonts::SharedFontFace fallback = fonts::face_for_family(db, east_asian_fallback(*face, request.script),
                                                               request.bold, request.italic);
       if (fallback && !fallback->requested) return fallback;
@@ -103,6 +87,21 @@ FontRequestKey key_of(const RunProps& request) {
 }
 
 }  // namespace
+
+bool face_shows_script(const fonts::FontFace& face, ScriptClass script) {
+  switch (script) {
+    case ScriptClass::Korean:
+      return face.has_hangul;
+    case ScriptClass::Japanese:
+      return face.has_kana;
+    case ScriptClass::Chinese:
+      return face.has_han;
+    case ScriptClass::Other:
+    case ScriptClass::Emoji:
+      return true;
+  }
+  return true;
+}
 
 LayoutFonts load_layout_fonts() {
   LayoutFonts fonts;

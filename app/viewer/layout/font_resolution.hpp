@@ -80,6 +80,10 @@ inline constexpr std::string_view kInstalledKoreanFamilies[] = {"Noto Sans CJK K
                                                                 "WenQuanYi Micro Hei", "WenQuanYi Zen Hei",
                                                                 "Droid Sans Fallback"};
 
+// Whether a face has the characters of a script class (Hangul, kana, Han;
+// any face for the others).
+bool face_shows_script(const fonts::FontFace& face, ScriptClass script);
+
 // The shaping face for the request's family, bold, italic and script class,
 // or null when no face could be found or prepared (the text then measures
 // as empty). The pointer stays valid while the entry stays in the map.

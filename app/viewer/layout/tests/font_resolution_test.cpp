@@ -34,21 +34,6 @@ LayoutFonts fonts_of_families(std::initializer_list<std::string_view> families) 
   return fonts;
 }
 
-bool shows(const fonts::FontFace& face, ScriptClass script) {
-  switch (script) {
-    case ScriptClass::Korean:
-      return face.has_hangul;
-    case ScriptClass::Japanese:
-      return face.has_kana;
-    case ScriptClass::Chinese:
-      return face.has_han;
-    case ScriptClass::Other:
-    case ScriptClass::Emoji:
-      break;
-  }
-  return true;
-}
-
 TEST(FontResolution, EastAsianTextStaysInTheFaceWhenNoFaceShowsTheScript) {
   REQUIRE_FAMILIES("Liberation Serif", "Liberation Sans");
   LayoutFonts fonts = fonts_of_families({"Liberation Serif", "Liberation Sans"});
@@ -73,7 +58,7 @@ TEST(FontResolution, EastAsianTextReachesAnInstalledFaceThatShowsTheScript) {
       const RunProps r = request(family, script);
       const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, r);
       ASSERT_NE(face, nullptr);
-      EXPECT_TRUE(shows(*face->face(), script)) << family << " " << static_cast<int>(script);
+      EXPECT_TRUE(face_shows_script(*face->face(), script)) << family << " " << static_cast<int>(script);
       EXPECT_FALSE(face->face()->requested) << family;
     }
   }
