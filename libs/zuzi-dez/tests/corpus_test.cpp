@@ -176,7 +176,7 @@ TEST_P(CellsAgreeWithOpenpyxl, Shard) {
       fs::remove(path, ignored);
     }
   } remove_dump{out};
-  const std::string command = python + " '" VELM_TEST_DATA_DIR "/openpyxl_dump.py' '" +
+  const std::string command = python + " '" + std::string(VELM_TEST_DATA_DIR) + "/openpyxl_dump.py' '" +
                               (velm_test_support::corpus_dir() / "xlsx").string() + "' '" + out.string() +
                               "' " + std::to_string(shard) + " " + std::to_string(kShards);
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
