@@ -221,6 +221,33 @@ std::string warning_safe(std::string_view text) {
   return quoted.substr(1, quoted.size() - 2);
 }
 
+namespace {
+
+std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
+  return text ? std::optional<std::string_view>(*text) : std::nullopt;
+}
+
+}  // namespace
+
+layout::ContextPartBytes LoadedDocx::context_parts() const {
+  return {view_of(styles), view_of(theme), view_of(numbering), view_of(settings), view_of(font_table)};
+}
+
+std::optional<std::string_view> LoadedDocx::footnotes_view() const { return view_of(footnotes); }
+
+layout::LayoutParts LoadedDocx::layout_parts() const { return layout_parts_of(headers, footers, media); }
+
+layout::LayoutParts layout_parts_of(const std::vector<HfPart>& headers, const std::vector<HfPart>& footers,
+                                    const layout::SharedMediaMap& media) {
+  layout::LayoutParts parts;
+  for (const std::vector<HfPart>* list : {&headers, &footers}) {
+    auto& into = list == &headers ? parts.headers : parts.footers;
+    for (const HfPart& part : *list) into.push_back({part.path, part.ids, part.text, part.media});
+  }
+  parts.media = media ? media : std::make_shared<const layout::MediaMap>();
+  return parts;
+}
+
 std::string display(const DocxLoadError& error) {
   if (const auto* read = std::get_if<std::error_code>(&error.error)) {
     return fmt::format("cannot read the file: {}", read->message());
@@ -260,15 +287,22 @@ std::expected<LoadedDocx, DocxLoadError> load_docx_for_view(velm_opc::Bytes byte
   out.numbering = optional_part(out, "word/numbering.xml", budget);
   out.settings = optional_part(out, "word/settings.xml", budget);
   out.footnotes = optional_part(out, "word/footnotes.xml", budget);
+  out.font_table = optional_part(out, "word/fontTable.xml", budget);
   return out;
 }
 
-std::expected<LoadedDocx, DocxLoadError> load_docx_file(const std::filesystem::path& path) {
+std::expected<velm_opc::Bytes, std::error_code> read_package_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected(DocxLoadError{std::error_code(errno, std::generic_category())});
+  if (!in) return std::unexpected(std::error_code(errno, std::generic_category()));
   velm_opc::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::unexpected(DocxLoadError{std::error_code(EIO, std::generic_category())});
-  return load_docx_for_view(std::move(bytes));
+  if (in.bad()) return std::unexpected(std::error_code(EIO, std::generic_category()));
+  return bytes;
+}
+
+std::expected<LoadedDocx, DocxLoadError> load_docx_file(const std::filesystem::path& path) {
+  auto bytes = read_package_bytes(path);
+  if (!bytes) return std::unexpected(DocxLoadError{bytes.error()});
+  return load_docx_for_view(std::move(*bytes));
 }
 
 std::optional<velm_doc::Doc> doc_from_loaded(const LoadedDocx& loaded) {
