@@ -16,7 +16,6 @@ namespace viewer::doc_state {
 namespace {
 
 constexpr std::string_view kMainPart = "word/document.xml";
-constexpr std::string_view kMainRels = "word/_rels/document.xml.rels";
 
 // Warnings go to standard error as they happen and stay in the record, so a
 // host can show them and a test can count them.
@@ -29,8 +28,30 @@ bool type_ends_with(std::string_view rel_type, std::string_view ending) {
   return rel_type.size() >= ending.size() && rel_type.ends_with(ending);
 }
 
-std::vector<velm_opc::Relationship> main_relationships(const velm_opc::ZipArchive& archive) {
-  auto rels = velm_opc::read_relationships(archive, kMainRels);
+// The main part the package relationships name, when it is there; else the
+// usual name.
+std::string main_part_name(const velm_opc::ZipArchive& archive) {
+  if (const auto rels = velm_opc::read_relationships(archive, "_rels/.rels")) {
+    for (const velm_opc::Relationship& rel : *rels) {
+      if (rel.external || !type_ends_with(rel.rel_type, "/officeDocument")) continue;
+      std::string name = velm_opc::join_part_name("", rel.target);
+      if (velm_opc::find_entry(archive, name)) return name;
+      break;
+    }
+  }
+  return std::string(kMainPart);
+}
+
+// "word/_rels/document.xml.rels" for "word/document.xml".
+std::string rels_name_of(std::string_view part) {
+  const std::size_t slash = part.rfind('/');
+  if (slash == std::string_view::npos) return fmt::format("_rels/{}.rels", part);
+  return fmt::format("{}_rels/{}.rels", part.substr(0, slash + 1), part.substr(slash + 1));
+}
+
+std::vector<velm_opc::Relationship> main_relationships(const velm_opc::ZipArchive& archive,
+                                                       const std::string& rels_name) {
+  auto rels = velm_opc::read_relationships(archive, rels_name);
   return rels ? std::move(*rels) : std::vector<velm_opc::Relationship>{};
 }
 
@@ -134,12 +155,14 @@ class ImagePass {
  public:
   ImagePass(LoadedDocx& out, std::uint64_t budget) : out_(out), budget_(budget) {}
 
-  layout::SharedMediaMap main_media(const std::vector<velm_opc::Relationship>& rels) {
+  layout::SharedMediaMap main_media(const std::vector<velm_opc::Relationship>& rels,
+                                    std::string_view rels_name) {
     auto media = std::make_shared<layout::MediaMap>();
     for (const velm_opc::Relationship& rel : rels) {
       if (rel.external || !type_ends_with(rel.rel_type, "/image")) continue;
       if (media->size() >= kMaxImageIds) {
-        warn(out_, fmt::format("cảnh báo: quá {} ref ảnh trong {} — bỏ phần dư", kMaxImageIds, kMainRels));
+        warn(out_, fmt::format("cảnh báo: quá {} ref ảnh trong {} — bỏ phần dư", kMaxImageIds,
+                               warning_safe(rels_name)));
         break;
       }
       const std::string path = image_part_path(rel.target);
@@ -260,25 +283,21 @@ std::expected<LoadedDocx, DocxLoadError> load_docx_for_view(velm_opc::Bytes byte
   if (!archive) return std::unexpected(DocxLoadError{archive.error()});
   LoadedDocx out;
   out.package = std::move(*archive);
-  std::optional<std::size_t> main;
-  for (const velm_opc::ZipEntry& entry : out.package.entries) {
-    if (entry.name == kMainPart) {
-      main = entry.index;
-      break;
-    }
-  }
+  const std::string main_name = main_part_name(out.package);
+  const std::optional<std::size_t> main = velm_opc::find_entry(out.package, main_name);
   if (!main) {
     return std::unexpected(
-        DocxLoadError{velm_opc::PackageError{velm_opc::PackageError::PartNotFound{std::string(kMainPart)}}});
+        DocxLoadError{velm_opc::PackageError{velm_opc::PackageError::PartNotFound{main_name}}});
   }
   auto document = velm_opc::read_entry_text(out.package, *main);
   if (!document) return std::unexpected(DocxLoadError{document.error()});
   out.document = std::move(*document);
 
   PartBudget budget{limits.part_bytes};
-  read_header_footer_parts(out, main_relationships(out.package), budget);
+  const std::string main_rels = rels_name_of(main_name);
+  read_header_footer_parts(out, main_relationships(out.package, main_rels), budget);
   ImagePass images(out, limits.image_bytes);
-  out.media = images.main_media(main_relationships(out.package));
+  out.media = images.main_media(main_relationships(out.package, main_rels), main_rels);
   for (std::vector<HfPart>* list : {&out.headers, &out.footers}) {
     for (HfPart& part : *list) part.media = images.part_media(part.path);
   }

@@ -56,6 +56,18 @@ TEST(LoadDocx, FailsOnlyWithoutPackageOrMainPart) {
   EXPECT_FALSE(plain_file.error().is_read());
 }
 
+TEST(LoadDocx, TheMainPartIsTheOneThePackageRelationshipsName) {
+  Package package;
+  package.main_file = "document2.xml";
+  package.body = para("moved");
+  package.rels = {{"rId4", "header", "header1.xml"}};
+  package.add("word/header1.xml", hf_xml("hdr", "top"));
+  const LoadedDocx loaded = must_load(package);
+  EXPECT_NE(loaded.document.find("moved"), std::string::npos);
+  ASSERT_EQ(loaded.headers.size(), 1u);
+  EXPECT_EQ(loaded.headers[0].ids, std::vector<std::string>{"rId4"});
+}
+
 TEST(LoadDocx, DocumentWithoutRelationshipsHasNoPartsOrImages) {
   Package package;
   package.body = para("x");
