@@ -12,10 +12,6 @@ namespace viewer::doc_state {
 
 namespace {
 
-layout::HeaderFooterPart layout_part(const HfPart& part) {
-  return layout::HeaderFooterPart{part.path, part.ids, part.text, part.media};
-}
-
 std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
   return text ? std::optional<std::string_view>(*text) : std::nullopt;
 }
@@ -65,20 +61,13 @@ std::optional<std::string> DocState::save_path() const {
   return save_as;
 }
 
-layout::LayoutParts DocState::layout_parts() const {
-  layout::LayoutParts parts;
-  for (const HfPart& part : headers) parts.headers.push_back(layout_part(part));
-  for (const HfPart& part : footers) parts.footers.push_back(layout_part(part));
-  parts.media = media ? media : std::make_shared<const layout::MediaMap>();
-  return parts;
-}
+layout::LayoutParts DocState::layout_parts() const { return layout_parts_of(headers, footers, media); }
 
 std::unique_ptr<DocState> open_loaded(LoadedDocx loaded, std::string name,
                                       std::optional<std::filesystem::path> file_path,
                                       std::optional<layout::LayoutFonts> fonts) {
   auto state = std::make_unique<DocState>();
-  const layout::ContextPartBytes context_parts{view_of(loaded.styles), view_of(loaded.theme),
-                                               view_of(loaded.numbering), view_of(loaded.settings)};
+  const layout::ContextPartBytes context_parts = loaded.context_parts();
   state->ctx = fonts ? layout::prepare_layout_context(context_parts, std::move(*fonts))
                      : layout::prepare_layout_context(context_parts);
   state->doc = doc_from_loaded(loaded);

@@ -117,6 +117,7 @@ class DocState final : public DocHost {
   // The pending styles edit the layout's style sheet was last read with.
   std::optional<velm_doc::StylesEdit> styles_synced;
   std::uint64_t saved_revision = 0;
+  std::string last_save_error;  // why the last save failed
   std::uint64_t layout_counter = 0;
   std::uint64_t serial = 0;
 

@@ -16,7 +16,6 @@ namespace viewer::doc_state {
 namespace {
 
 constexpr std::string_view kMainPart = "word/document.xml";
-constexpr std::string_view kMainRels = "word/_rels/document.xml.rels";
 
 // Warnings go to standard error as they happen and stay in the record, so a
 // host can show them and a test can count them.
@@ -29,8 +28,30 @@ bool type_ends_with(std::string_view rel_type, std::string_view ending) {
   return rel_type.size() >= ending.size() && rel_type.ends_with(ending);
 }
 
-std::vector<velm_opc::Relationship> main_relationships(const velm_opc::ZipArchive& archive) {
-  auto rels = velm_opc::read_relationships(archive, kMainRels);
+// The main part the package relationships name, when it is there; else the
+// usual name.
+std::string main_part_name(const velm_opc::ZipArchive& archive) {
+  if (const auto rels = velm_opc::read_relationships(archive, "_rels/.rels")) {
+    for (const velm_opc::Relationship& rel : *rels) {
+      if (rel.external || !type_ends_with(rel.rel_type, "/officeDocument")) continue;
+      std::string name = velm_opc::join_part_name("", rel.target);
+      if (velm_opc::find_entry(archive, name)) return name;
+      break;
+    }
+  }
+  return std::string(kMainPart);
+}
+
+// "word/_rels/document.xml.rels" for "word/document.xml".
+std::string rels_name_of(std::string_view part) {
+  const std::size_t slash = part.rfind('/');
+  if (slash == std::string_view::npos) return fmt::format("_rels/{}.rels", part);
+  return fmt::format("{}_rels/{}.rels", part.substr(0, slash + 1), part.substr(slash + 1));
+}
+
+std::vector<velm_opc::Relationship> main_relationships(const velm_opc::ZipArchive& archive,
+                                                       const std::string& rels_name) {
+  auto rels = velm_opc::read_relationships(archive, rels_name);
   return rels ? std::move(*rels) : std::vector<velm_opc::Relationship>{};
 }
 
@@ -134,12 +155,14 @@ class ImagePass {
  public:
   ImagePass(LoadedDocx& out, std::uint64_t budget) : out_(out), budget_(budget) {}
 
-  layout::SharedMediaMap main_media(const std::vector<velm_opc::Relationship>& rels) {
+  layout::SharedMediaMap main_media(const std::vector<velm_opc::Relationship>& rels,
+                                    std::string_view rels_name) {
     auto media = std::make_shared<layout::MediaMap>();
     for (const velm_opc::Relationship& rel : rels) {
       if (rel.external || !type_ends_with(rel.rel_type, "/image")) continue;
       if (media->size() >= kMaxImageIds) {
-        warn(out_, fmt::format("cảnh báo: quá {} ref ảnh trong {} — bỏ phần dư", kMaxImageIds, kMainRels));
+        warn(out_, fmt::format("cảnh báo: quá {} ref ảnh trong {} — bỏ phần dư", kMaxImageIds,
+                               warning_safe(rels_name)));
         break;
       }
       const std::string path = image_part_path(rel.target);
@@ -221,6 +244,33 @@ std::string warning_safe(std::string_view text) {
   return quoted.substr(1, quoted.size() - 2);
 }
 
+namespace {
+
+std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
+  return text ? std::optional<std::string_view>(*text) : std::nullopt;
+}
+
+}  // namespace
+
+layout::ContextPartBytes LoadedDocx::context_parts() const {
+  return {view_of(styles), view_of(theme), view_of(numbering), view_of(settings), view_of(font_table)};
+}
+
+std::optional<std::string_view> LoadedDocx::footnotes_view() const { return view_of(footnotes); }
+
+layout::LayoutParts LoadedDocx::layout_parts() const { return layout_parts_of(headers, footers, media); }
+
+layout::LayoutParts layout_parts_of(const std::vector<HfPart>& headers, const std::vector<HfPart>& footers,
+                                    const layout::SharedMediaMap& media) {
+  layout::LayoutParts parts;
+  for (const std::vector<HfPart>* list : {&headers, &footers}) {
+    auto& into = list == &headers ? parts.headers : parts.footers;
+    for (const HfPart& part : *list) into.push_back({part.path, part.ids, part.text, part.media});
+  }
+  parts.media = media ? media : std::make_shared<const layout::MediaMap>();
+  return parts;
+}
+
 std::string display(const DocxLoadError& error) {
   if (const auto* read = std::get_if<std::error_code>(&error.error)) {
     return fmt::format("cannot read the file: {}", read->message());
@@ -233,25 +283,21 @@ std::expected<LoadedDocx, DocxLoadError> load_docx_for_view(velm_opc::Bytes byte
   if (!archive) return std::unexpected(DocxLoadError{archive.error()});
   LoadedDocx out;
   out.package = std::move(*archive);
-  std::optional<std::size_t> main;
-  for (const velm_opc::ZipEntry& entry : out.package.entries) {
-    if (entry.name == kMainPart) {
-      main = entry.index;
-      break;
-    }
-  }
+  const std::string main_name = main_part_name(out.package);
+  const std::optional<std::size_t> main = velm_opc::find_entry(out.package, main_name);
   if (!main) {
     return std::unexpected(
-        DocxLoadError{velm_opc::PackageError{velm_opc::PackageError::PartNotFound{std::string(kMainPart)}}});
+        DocxLoadError{velm_opc::PackageError{velm_opc::PackageError::PartNotFound{main_name}}});
   }
   auto document = velm_opc::read_entry_text(out.package, *main);
   if (!document) return std::unexpected(DocxLoadError{document.error()});
   out.document = std::move(*document);
 
   PartBudget budget{limits.part_bytes};
-  read_header_footer_parts(out, main_relationships(out.package), budget);
+  const std::string main_rels = rels_name_of(main_name);
+  read_header_footer_parts(out, main_relationships(out.package, main_rels), budget);
   ImagePass images(out, limits.image_bytes);
-  out.media = images.main_media(main_relationships(out.package));
+  out.media = images.main_media(main_relationships(out.package, main_rels), main_rels);
   for (std::vector<HfPart>* list : {&out.headers, &out.footers}) {
     for (HfPart& part : *list) part.media = images.part_media(part.path);
   }
@@ -260,15 +306,22 @@ std::expected<LoadedDocx, DocxLoadError> load_docx_for_view(velm_opc::Bytes byte
   out.numbering = optional_part(out, "word/numbering.xml", budget);
   out.settings = optional_part(out, "word/settings.xml", budget);
   out.footnotes = optional_part(out, "word/footnotes.xml", budget);
+  out.font_table = optional_part(out, "word/fontTable.xml", budget);
   return out;
 }
 
-std::expected<LoadedDocx, DocxLoadError> load_docx_file(const std::filesystem::path& path) {
+std::expected<velm_opc::Bytes, std::error_code> read_package_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected(DocxLoadError{std::error_code(errno, std::generic_category())});
+  if (!in) return std::unexpected(std::error_code(errno, std::generic_category()));
   velm_opc::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::unexpected(DocxLoadError{std::error_code(EIO, std::generic_category())});
-  return load_docx_for_view(std::move(bytes));
+  if (in.bad()) return std::unexpected(std::error_code(EIO, std::generic_category()));
+  return bytes;
+}
+
+std::expected<LoadedDocx, DocxLoadError> load_docx_file(const std::filesystem::path& path) {
+  auto bytes = read_package_bytes(path);
+  if (!bytes) return std::unexpected(DocxLoadError{bytes.error()});
+  return load_docx_for_view(std::move(*bytes));
 }
 
 std::optional<velm_doc::Doc> doc_from_loaded(const LoadedDocx& loaded) {

@@ -19,6 +19,7 @@
 #include <velm_opc/error.hpp>
 #include <velm_opc/raw.hpp>
 
+#include "viewer/layout/hf_space.hpp"
 #include "viewer/layout/layout_context.hpp"
 
 namespace viewer::doc_state {
@@ -46,9 +47,19 @@ struct LoadedDocx {
   std::optional<std::string> numbering;
   std::optional<std::string> settings;
   std::optional<std::string> footnotes;
+  std::optional<std::string> font_table;
   // The warning lines printed while loading, in order, without line breaks.
   std::vector<std::string> warnings;
+
+  // What layout is given beside the main part.
+  layout::ContextPartBytes context_parts() const;
+  std::optional<std::string_view> footnotes_view() const;
+  layout::LayoutParts layout_parts() const;
 };
+
+// The header and footer lists and pictures as layout takes them.
+layout::LayoutParts layout_parts_of(const std::vector<HfPart>& headers, const std::vector<HfPart>& footers,
+                                    const layout::SharedMediaMap& media);
 
 struct DocxLoadError {
   std::variant<velm_opc::PackageError, std::error_code> error;  // Opc, Read
@@ -72,6 +83,8 @@ struct LoadLimits {
 
 std::expected<LoadedDocx, DocxLoadError> load_docx_for_view(velm_opc::Bytes bytes,
                                                             const LoadLimits& limits = {});
+// A package file's whole bytes.
+std::expected<velm_opc::Bytes, std::error_code> read_package_bytes(const std::filesystem::path& path);
 std::expected<LoadedDocx, DocxLoadError> load_docx_file(const std::filesystem::path& path);
 
 // The editable document built from a load; none when the main part does not

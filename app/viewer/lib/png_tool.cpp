@@ -1,8 +1,11 @@
 #include "viewer/lib/png_tool.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,14 +15,15 @@
 #include <velm_doc/edit_ops.hpp>
 #include <velm_doc/serialize.hpp>
 #include <velm_doc/view.hpp>
+#include <velm_opc/error.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
 
+#include "viewer/doc_state/load.hpp"
 #include "viewer/layout/doc_relayout.hpp"
 #include "viewer/layout/hf_marks.hpp"
 #include "viewer/layout/incr.hpp"
 #include "viewer/layout/pagination.hpp"
-#include "viewer/lib/docx_file.hpp"
 #include "viewer/lib/duration_text.hpp"
 #include "viewer/render/image_decode.hpp"
 #include "viewer/render/page_drawings.hpp"
@@ -31,13 +35,55 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A package file larger than this is refused before it is read.
+constexpr std::uint64_t kMaxDocxFileBytes = 1ULL << 30;
+
+// The file read whole, or one line naming it and what went wrong.
+std::expected<velm_opc::Bytes, std::string> read_docx_bytes(const std::filesystem::path& path) {
+  const std::string shown = path.string();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    return std::unexpected(
+        fmt::format("io: {}: {}", shown, error ? error.message() : std::string("not a regular file")));
+  }
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return std::unexpected(fmt::format("io: {}: {}", shown, error.message()));
+  if (size > kMaxDocxFileBytes) {
+    return std::unexpected(
+        fmt::format("{}: file too large ({} bytes, at most {})", shown, size, kMaxDocxFileBytes));
+  }
+  std::ifstream in(path, std::ios::binary);
+  velm_opc::Bytes bytes(static_cast<std::size_t>(size));
+  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+    return std::unexpected(fmt::format("io: {}: {}", shown, std::strerror(errno)));
+  }
+  return bytes;
+}
+
+// The package loaded for display as the window loads it, or one line
+// naming the file and what went wrong.
+std::expected<doc_state::LoadedDocx, std::string> load_for_png(const std::filesystem::path& path) {
+  auto bytes = read_docx_bytes(path);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  auto loaded = doc_state::load_docx_for_view(std::move(*bytes));
+  if (loaded) return std::move(*loaded);
+  const auto* package = std::get_if<velm_opc::PackageError>(&loaded.error().error);
+  if (package == nullptr)
+    return std::unexpected(fmt::format("io: {}: {}", path.string(), display(loaded.error())));
+  if (std::holds_alternative<velm_opc::PackageError::PartNotFound>(package->detail)) {
+    return std::unexpected(
+        fmt::format("package: {}: no main document part ({})", path.string(), velm_opc::display(*package)));
+  }
+  return std::unexpected(fmt::format("package: {}: {}", path.string(), velm_opc::display(*package)));
+}
+
 std::size_t clamp_para(std::uint64_t wanted, std::size_t count) {
   return static_cast<std::size_t>(std::min<std::uint64_t>(wanted, std::max<std::size_t>(count, 1) - 1));
 }
 
 // Inserts the text at the start of the chosen paragraph; the document's
 // serialisation becomes the main part whether or not the edit was taken.
-std::uint8_t type_demo(Args args, const std::string& text, DocxFile& file) {
+std::uint8_t type_demo(Args args, const std::string& text, doc_state::LoadedDocx& file) {
   auto doc = velm_doc::doc_from_xml(file.document);
   if (!doc) {
     fmt::print(stderr, "velm-doc: {}\n", velm_xmltree::display(doc.error()));
@@ -50,7 +96,7 @@ std::uint8_t type_demo(Args args, const std::string& text, DocxFile& file) {
   return 0;
 }
 
-std::uint8_t type_bench(Args args, std::uint64_t keystrokes, const DocxFile& file) {
+std::uint8_t type_bench(Args args, std::uint64_t keystrokes, const doc_state::LoadedDocx& file) {
   auto doc = velm_doc::doc_from_xml(file.document);
   if (!doc) {
     fmt::print(stderr, "velm-doc: {}\n", velm_xmltree::display(doc.error()));
@@ -59,10 +105,11 @@ std::uint8_t type_bench(Args args, std::uint64_t keystrokes, const DocxFile& fil
   const std::size_t count = velm_doc::para_count(*doc);
   const std::size_t para = clamp_para(flag_u64(args, "--bench-para").value_or(count / 2), count);
   layout::LayoutContext ctx = layout::prepare_layout_context(file.context_parts());
+  const layout::LayoutParts parts = file.layout_parts();
   // The blocks are kept from keystroke to keystroke and brought up to date
   // from each change record, as the relayout of the open document keeps them.
   layout::DocBlocks blocks = layout::doc_blocks(*doc);
-  layout::DocLayout current = layout::layout_doc_blocks(ctx, *doc, blocks, file.parts, file.footnotes_view());
+  layout::DocLayout current = layout::layout_doc_blocks(ctx, *doc, blocks, parts, file.footnotes_view());
 
   const std::uint64_t n = std::max<std::uint64_t>(keystrokes, 1);
   std::vector<std::chrono::nanoseconds> samples;
@@ -87,7 +134,7 @@ std::uint8_t type_bench(Args args, std::uint64_t keystrokes, const DocxFile& fil
     layout::RelayoutResult result =
         layout::relayout_incremental(ctx, doc->xml, blocks.blocks, &blocks.cells,
                                      layout::ChangedBlocks{dirty->first, dirty->old_count, dirty->new_count},
-                                     std::move(current), file.parts, file.footnotes_view());
+                                     std::move(current), parts, file.footnotes_view());
     current = std::move(result.layout);
     incremental += result.incremental ? 1 : 0;
     const auto end = Clock::now();
@@ -107,7 +154,7 @@ std::uint8_t type_bench(Args args, std::uint64_t keystrokes, const DocxFile& fil
 }
 
 std::uint8_t render_page(Args args, const std::string& out_path, std::string_view path,
-                         const DocxFile& file) {
+                         const doc_state::LoadedDocx& file) {
   auto tree = velm_xmltree::parse_xml(file.document);
   if (!tree) {
     fmt::print(stderr, "wml: {}: {}\n", path, velm_xmltree::display(tree.error()));
@@ -125,8 +172,8 @@ std::uint8_t render_page(Args args, const std::string& out_path, std::string_vie
   }
   const auto t = Clock::now();
   layout::LayoutContext ctx = layout::prepare_layout_context(file.context_parts());
-  const layout::DocLayout laid =
-      layout::layout_parsed_body(*model, *tree, ctx, file.parts, file.footnotes_view());
+  const layout::LayoutParts parts = file.layout_parts();
+  const layout::DocLayout laid = layout::layout_parsed_body(*model, *tree, ctx, parts, file.footnotes_view());
   const std::size_t pages = laid.pages.size();
   fmt::print(stderr, "layout: {} trang trong {}\n", pages,
              duration_text(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t)));
@@ -139,8 +186,8 @@ std::uint8_t render_page(Args args, const std::string& out_path, std::string_vie
       static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(page, 1) - 1, pages - 1));
   // Headers and footers shape with the same context, so their faces join
   // the body's before the map is taken.
-  const layout::PageHeaderFooters header_footers = layout::layout_header_footers(ctx, laid, file.parts);
-  const render::PageDrawings drawings = render::collect_page_drawings(*tree, *file.parts.media);
+  const layout::PageHeaderFooters header_footers = layout::layout_header_footers(ctx, laid, parts);
+  const render::PageDrawings drawings = render::collect_page_drawings(*tree, *file.media);
   const render::FaceMap faces(ctx.fonts.font_faces.begin(), ctx.fonts.font_faces.end());
   auto pixmap = render::render_page_pixmap(laid, index, faces, drawings, render::RgbaF{1, 1, 1, 1},
                                            dozu_du::DarkPaper{}, dpi / 1440.0f, header_footers[index]);
@@ -170,9 +217,9 @@ std::uint8_t run_png_tool(Args args) {
     fmt::print(stderr, "{}", png_tool_usage());
     return 1;
   }
-  auto file = load_docx_file(*path);
+  auto file = load_for_png(*path);
   if (!file) {
-    fmt::print(stderr, "{}\n", display(file.error()));
+    fmt::print(stderr, "{}\n", file.error());
     return 1;
   }
   if (const auto text = flag_value(args, "--type")) {

@@ -90,6 +90,8 @@ struct Package {
   std::vector<Rel> rels;
   std::vector<velm_opc::testing::BuildEntry> parts;  // beside the main part and its relationships
   bool main_part = true;
+  std::string main_folder = "word/";
+  std::string main_file = "document.xml";
 
   Package& add(std::string name, std::string content, std::uint16_t method = 8) {
     velm_opc::testing::BuildEntry entry;
@@ -113,9 +115,9 @@ struct Package {
         R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
         R"(<Default Extension="xml" ContentType="application/xml"/>)"
         R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)");
-    put("_rels/.rels", rels_xml({{"rId1", "officeDocument", "word/document.xml"}}));
-    if (main_part) put("word/document.xml", document_xml(body));
-    if (!rels.empty()) put("word/_rels/document.xml.rels", rels_xml(rels));
+    put("_rels/.rels", rels_xml({{"rId1", "officeDocument", main_folder + main_file}}));
+    if (main_part) put(main_folder + main_file, document_xml(body));
+    if (!rels.empty()) put(main_folder + "_rels/" + main_file + ".rels", rels_xml(rels));
     for (const auto& part : parts) entries.push_back(part);
     return velm_opc::testing::to_bytes(velm_opc::testing::build_zip(entries));
   }

@@ -3,6 +3,12 @@
 // their single warnings, image paths, and the editable document built from
 // a load.
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <velm_doc/doc.hpp>
@@ -39,6 +45,27 @@ TEST(LoadDocx, FailsOnlyWithoutPackageOrMainPart) {
   auto unreadable = load_docx_file("/nonexistent/velm/doc.docx");
   ASSERT_FALSE(unreadable);
   EXPECT_TRUE(display(unreadable.error()).starts_with("cannot read the file: "));
+
+  // A file that is there but is no package fails as a package, not a read.
+  const std::filesystem::path plain =
+      std::filesystem::temp_directory_path() / fmt::format("velm-doc_state-plain-{}.docx", ::getpid());
+  std::ofstream(plain) << not_zip;
+  auto plain_file = load_docx_file(plain);
+  std::filesystem::remove(plain);
+  ASSERT_FALSE(plain_file);
+  EXPECT_FALSE(plain_file.error().is_read());
+}
+
+TEST(LoadDocx, TheMainPartIsTheOneThePackageRelationshipsName) {
+  Package package;
+  package.main_file = "document2.xml";
+  package.body = para("moved");
+  package.rels = {{"rId4", "header", "header1.xml"}};
+  package.add("word/header1.xml", hf_xml("hdr", "top"));
+  const LoadedDocx loaded = must_load(package);
+  EXPECT_NE(loaded.document.find("moved"), std::string::npos);
+  ASSERT_EQ(loaded.headers.size(), 1u);
+  EXPECT_EQ(loaded.headers[0].ids, std::vector<std::string>{"rId4"});
 }
 
 TEST(LoadDocx, DocumentWithoutRelationshipsHasNoPartsOrImages) {

@@ -19,8 +19,8 @@
 #include <velm_find/fold.hpp>
 #include <velm_xmltree/tree.hpp>
 
+#include "viewer/doc_state/load.hpp"
 #include "viewer/oracles/oracle_runner/corpus_index.hpp"
-#include "viewer/oracles/oracle_runner/docx_view.hpp"
 
 namespace viewer::oracles {
 
@@ -97,21 +97,21 @@ std::string_view refusal_name(velm_doc::ReplaceError error) {
   return "?";
 }
 
-void account_header_footer(const DocxView& view, FindReport& report, Failures& failures) {
+void account_header_footer(const doc_state::LoadedDocx& view, FindReport& report, Failures& failures) {
   std::size_t rel_ids = 0;
-  for (const auto* list : {&view.parts.headers, &view.parts.footers}) {
-    for (const layout::HeaderFooterPart& part : *list) {
-      report.hf_bytes += part.xml ? part.xml->size() : 0;
-      rel_ids += part.rel_ids.size();
+  for (const auto* list : {&view.headers, &view.footers}) {
+    for (const doc_state::HfPart& part : *list) {
+      report.hf_bytes += part.text ? part.text->size() : 0;
+      rel_ids += part.ids.size();
     }
   }
-  const std::size_t entries = view.parts.headers.size() + view.parts.footers.size();
+  const std::size_t entries = view.headers.size() + view.footers.size();
   report.hf_rels += rel_ids;
   report.hf_parts += entries;
   if (entries < rel_ids) report.rel_over_part_files += 1;
-  for (const auto* list : {&view.parts.headers, &view.parts.footers}) {
+  for (const auto* list : {&view.headers, &view.footers}) {
     std::vector<std::string> names;
-    for (const layout::HeaderFooterPart& part : *list) names.push_back(part.name);
+    for (const doc_state::HfPart& part : *list) names.push_back(part.path);
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     if (names.size() < list->size()) {
@@ -185,11 +185,11 @@ void body_round_trip(velm_doc::Doc& doc, FindReport& report, Failures& failures)
   }
 }
 
-void header_footer_round_trip(const DocxView& view, FindReport& report, Failures& failures) {
-  std::vector<const layout::HeaderFooterPart*> listed;
-  for (const auto* list : {&view.parts.headers, &view.parts.footers}) {
-    for (const layout::HeaderFooterPart& part : *list) {
-      if (part.xml) listed.push_back(&part);
+void header_footer_round_trip(const doc_state::LoadedDocx& view, FindReport& report, Failures& failures) {
+  std::vector<const doc_state::HfPart*> listed;
+  for (const auto* list : {&view.headers, &view.footers}) {
+    for (const doc_state::HfPart& part : *list) {
+      if (part.text) listed.push_back(&part);
     }
   }
   if (listed.empty()) return;
@@ -198,9 +198,9 @@ void header_footer_round_trip(const DocxView& view, FindReport& report, Failures
   velm_doc::Doc& doc = *loaded;
   velm_doc::HfParts parts;
   std::vector<velm_doc::PartTextEntry> texts;
-  for (const layout::HeaderFooterPart* part : listed) {
-    parts.insert_or_assign(part->name, part->xml);
-    texts.push_back({part->name, *part->xml});
+  for (const doc_state::HfPart* part : listed) {
+    parts.insert_or_assign(part->path, part->text);
+    texts.push_back({part->path, *part->text});
   }
   doc.hf_parts = parts;
   doc.hf_parts_loaded = parts;
@@ -232,9 +232,9 @@ void header_footer_round_trip(const DocxView& view, FindReport& report, Failures
                  replaced->hf_skipped);
   }
   if (velm_doc::doc_undo(doc)) {
-    for (const layout::HeaderFooterPart* part : listed) {
-      const auto now = velm_doc::hf_part_get(doc, part->name);
-      if (!now || *now != *part->xml) failures.add("[hf] undo KHÔNG trả nguyên byte {}", part->name);
+    for (const doc_state::HfPart* part : listed) {
+      const auto now = velm_doc::hf_part_get(doc, part->path);
+      if (!now || *now != *part->text) failures.add("[hf] undo KHÔNG trả nguyên byte {}", part->path);
     }
   } else {
     failures.add("[hf] không hoàn tác được lượt thay");
@@ -304,12 +304,12 @@ FindReport find_report_with_line(std::string line) {
 FindReport find_oracle_check_file(const std::filesystem::path& root, std::string_view path) {
   FindReport report;
   Failures failures{report, path};
-  auto bytes = read_file_bytes(corpus_file(root, path));
+  auto bytes = doc_state::read_package_bytes(corpus_file(root, path));
   if (!bytes) {
     report.skip += 1;
     return report;
   }
-  auto view = load_docx_for_view(std::move(*bytes));
+  auto view = doc_state::load_docx_for_view(std::move(*bytes));
   if (!view) {
     report.skip += 1;
     return report;

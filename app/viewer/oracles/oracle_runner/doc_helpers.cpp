@@ -4,9 +4,6 @@
 
 #include <velm_doc/view.hpp>
 
-#include "viewer/layout/doc_relayout.hpp"
-#include "viewer/layout/font_resolution.hpp"
-
 namespace viewer::oracles {
 
 namespace {
@@ -28,21 +25,6 @@ const velm_wml::WmlParagraph* first_paragraph(const velm_wml::WmlCell& cell) {
 }
 
 }  // namespace
-
-std::optional<DocState> load_and_layout(const std::filesystem::path& path, std::string_view display_name) {
-  auto bytes = read_file_bytes(path);
-  if (!bytes) return std::nullopt;
-  auto view = load_docx_for_view(std::move(*bytes));
-  if (!view) return std::nullopt;
-  auto doc = velm_doc::doc_from_xml(view->document);
-  if (!doc) return std::nullopt;
-  layout::LayoutContext context = layout::prepare_layout_context(view->context_parts());
-  layout::DocLayout laid_out = layout::layout_document(context, *doc, view->parts, view->footnotes_view());
-  auto faces = layout::snapshot_font_faces(context.fonts);
-  return DocState{std::move(context), std::move(*doc),     std::move(laid_out),
-                  std::move(faces),   std::move(*view),    std::string(display_name),
-                  std::nullopt,       velm_doc::TextPos{}, std::nullopt};
-}
 
 bool table_is_unmerged(const velm_wml::WmlTable& table) {
   for (const auto& [row_order, row] : table.rows) {

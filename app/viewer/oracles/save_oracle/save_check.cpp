@@ -16,7 +16,7 @@
 #include <velm_xmltree/check.hpp>
 #include <velm_xmltree/tree.hpp>
 
-#include "viewer/oracles/oracle_runner/docx_view.hpp"
+#include "viewer/doc_state/load.hpp"
 #include "viewer/oracles/oracle_runner/fault.hpp"
 
 namespace viewer::oracles {
@@ -209,7 +209,7 @@ SaveReport save_oracle_check_file(const CorpusEntry& entry, const std::filesyste
                                   SaveSabotage sabotage) {
   SaveReport report;
   SaveCheck check{entry.path, report};
-  auto bytes = read_file_bytes(corpus_file(root, entry.path));
+  auto bytes = doc_state::read_package_bytes(corpus_file(root, entry.path));
   if (!bytes) {
     report.skip += 1;
     return report;

@@ -14,10 +14,10 @@
 #include <velm_doc/numbering_ops.hpp>
 #include <velm_opc/error.hpp>
 
-#include "viewer/oracles/oracle_runner/docx_view.hpp"
+#include "viewer/doc_state/load.hpp"
+#include "viewer/doc_state/save.hpp"
 #include "viewer/oracles/oracle_runner/fault.hpp"
 #include "viewer/oracles/oracle_runner/run_files.hpp"
-#include "viewer/oracles/save_oracle/save_target.hpp"
 
 namespace viewer::oracles {
 
@@ -51,7 +51,7 @@ struct FolderRemoval {
 enum class ResaveStep : std::uint8_t { NextEntry, Done };
 
 ResaveStep resave_one(const std::filesystem::path& root, const CorpusEntry& entry, SaveReport& totals) {
-  auto bytes = read_file_bytes(corpus_file(root, entry.path));
+  auto bytes = doc_state::read_package_bytes(corpus_file(root, entry.path));
   if (!bytes) return ResaveStep::NextEntry;
   auto source = velm_opc::open_zip(std::move(*bytes));
   if (!source) return ResaveStep::NextEntry;
@@ -76,9 +76,9 @@ ResaveStep resave_one(const std::filesystem::path& root, const CorpusEntry& entr
     fail(fmt::format("không chép bản tạm: {}", error.message()));
     return ResaveStep::NextEntry;
   }
-  auto copied = read_file_bytes(copy);
+  auto copied = doc_state::read_package_bytes(copy);
   if (!copied) {
-    fail(fmt::format("không đọc bản tạm: {}", std::strerror(errno)));
+    fail(fmt::format("không đọc bản tạm: {}", copied.error().message()));
     return ResaveStep::NextEntry;
   }
   auto package = velm_opc::open_zip(std::move(*copied));
@@ -107,18 +107,21 @@ ResaveStep resave_one(const std::filesystem::path& root, const CorpusEntry& entr
     return ResaveStep::NextEntry;
   }
   totals.numbering_resave += 1;
-  SaveTarget target = layout_for_save_check(std::move(*doc), std::move(*package), copy);
-  if (save_docx(target) != SaveOutcome::Saved) {
+  const std::unique_ptr<doc_state::DocState> target = doc_state::layout_for_save_check(
+      std::move(*doc), doc_state::SourceRecord{std::move(*package), "case.docx"});
+  target->save_as = copy.string();
+  if (doc_state::save_docx(*target) != doc_state::SaveOutcome::Saved) {
     fail("lưu LẦN 1 (THÊM word/numbering.xml) bị từ chối");
     return ResaveStep::Done;
   }
-  const std::size_t paragraphs = std::min(velm_doc::para_count(target.doc), kProbeParagraphs);
+  const std::size_t paragraphs = std::min(velm_doc::para_count(*target->doc), kProbeParagraphs);
   for (std::size_t i = 0; i < paragraphs; ++i) {
-    if (velm_doc::insert_text(target.doc, i, 0, kSecondProbe)) break;
+    if (velm_doc::insert_text(*target->doc, i, 0, kSecondProbe)) break;
   }
-  if (const SaveOutcome second = save_docx(target); second != SaveOutcome::Saved) {
+  if (const doc_state::SaveOutcome second = doc_state::save_docx(*target);
+      second != doc_state::SaveOutcome::Saved) {
     fail(fmt::format("lưu LẦN 2 (không đụng numbering) bị từ chối: {}",
-                     save_outcome_debug(second, target.last_error)));
+                     doc_state::save_outcome_debug(second, target->last_save_error)));
   }
   return ResaveStep::Done;
 }

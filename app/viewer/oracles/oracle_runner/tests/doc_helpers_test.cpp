@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <velm_test_support/files.hpp>
-
 namespace viewer::oracles {
 namespace {
 
@@ -95,13 +93,6 @@ TEST(DocHelpers, NestingBeyondTheDepthLimitIsNotSearched) {
   const velm_doc::Doc doc = doc_of(tbl(tr(tc(tbl(tr(tc(p("inner")))) + p("x")))) + p("end"));
   EXPECT_TRUE(find_unmerged_nested_table(first_table(doc), 31).found);
   EXPECT_FALSE(find_unmerged_nested_table(first_table(doc), kMaxTableSearchDepth).found);
-}
-
-TEST(DocHelpers, LoadAndLayoutRefusesWhatIsNoPackage) {
-  const auto not_zip = velm_test_support::temp_path("not-a-package.docx");
-  velm_test_support::write_file(not_zip, "plain text, not a zip");
-  EXPECT_FALSE(load_and_layout(not_zip, "x").has_value());
-  EXPECT_FALSE(load_and_layout(velm_test_support::temp_path("missing.docx"), "x").has_value());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "viewer/oracles/save_oracle/save_target.hpp"
+#include "viewer/doc_state/save.hpp"
 
 #include <expected>
 #include <fstream>
@@ -15,7 +15,7 @@
 #include <velm_xmltree/check.hpp>
 #include <velm_xmltree/tree.hpp>
 
-namespace viewer::oracles {
+namespace viewer::doc_state {
 
 namespace {
 
@@ -90,29 +90,26 @@ std::expected<velm_opc::ZipArchive, std::string> write_docx_package(const velm_d
 
 }  // namespace
 
-SaveTarget layout_for_save_check(velm_doc::Doc doc, velm_opc::ZipArchive package,
-                                 std::filesystem::path path) {
-  return SaveTarget{std::move(doc), std::move(package), std::move(path), 0, {}};
-}
-
-SaveOutcome save_docx(SaveTarget& target) {
-  if (target.path.empty()) return SaveOutcome::NeedsPath;
-  if (target.doc.generation == target.saved_generation) return SaveOutcome::NoChange;
-  auto saved = write_docx_package(target.doc, target.package);
+SaveOutcome save_docx(DocState& state) {
+  if (!state.doc || !state.source) return SaveOutcome::NotEditable;
+  const std::optional<std::string> path = state.save_path();
+  if (!path || path->empty()) return SaveOutcome::NeedsPath;
+  if (state.revision() == state.saved_revision) return SaveOutcome::NoChange;
+  auto saved = write_docx_package(*state.doc, state.source->package);
   if (!saved) {
-    target.last_error = std::move(saved.error());
+    state.last_save_error = std::move(saved.error());
     return SaveOutcome::Failed;
   }
-  std::ofstream out(target.path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(*path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(saved->bytes.data()),
             static_cast<std::streamsize>(saved->bytes.size()));
   out.close();
   if (!out) {
-    target.last_error = fmt::format("cannot write {}", target.path.string());
+    state.last_save_error = fmt::format("cannot write {}", *path);
     return SaveOutcome::Failed;
   }
-  target.package = std::move(*saved);
-  target.saved_generation = target.doc.generation;
+  state.source->package = std::move(*saved);
+  state.saved_revision = state.revision();
   return SaveOutcome::Saved;
 }
 
@@ -132,4 +129,4 @@ std::string save_outcome_debug(SaveOutcome outcome, std::string_view error) {
   return "?";
 }
 
-}  // namespace viewer::oracles
+}  // namespace viewer::doc_state
