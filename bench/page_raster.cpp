@@ -1,4 +1,4 @@
-// deps: viewer-lib viewer-render viewer-layout velm-wml velm-xmltree
+// deps: viewer-lib viewer-shell viewer-render viewer-layout velm-wml velm-xmltree
 // Pages to pixels: a .docx (VELM_BENCH_DOCX, else the sample document of
 // the driver's tests) read, laid out and every page rasterised at 96 dpi,
 // as the page-to-PNG tool does for one page; and the raster alone over the
@@ -15,7 +15,7 @@
 
 #include "velm_base/number.hpp"
 #include "viewer/layout/pagination.hpp"
-#include "viewer/lib/docx_file.hpp"
+#include "viewer/shell/docx_file.hpp"
 #include "viewer/render/page_raster.hpp"
 #include "viewer/render/page_raster_parallel.hpp"
 
@@ -31,7 +31,7 @@ std::string bench_docx() {
 }
 
 struct Laid {
-  lib::DocxFile file;
+  shell::DocxFile file;
   velm_xmltree::XmlTree tree;
   layout::LayoutWithFaces laid;
   render::PageDrawings drawings;
@@ -39,7 +39,7 @@ struct Laid {
 };
 
 bool lay_out(Laid& out) {
-  auto file = lib::load_docx_file(bench_docx());
+  auto file = shell::load_docx_file(bench_docx());
   if (!file) return false;
   out.file = std::move(*file);
   auto tree = velm_xmltree::parse_xml(out.file.document);

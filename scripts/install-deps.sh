@@ -22,6 +22,8 @@ packages=(
   fonts-inter fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   # test helpers: fixtures, archive checks, a spreadsheet program to cross-check against, locales
   python3 python3-docx python3-openpyxl unzip gnumeric locales
+  # window tests: a private X server, synthetic input, screenshots, window queries
+  xvfb xdotool imagemagick x11-utils
   # saved documents opened by the office suite's headless conversion, and the PDF's text layer
   libreoffice-writer-nogui poppler-utils
   # updater tests: a test certificate authority and TLS server, manifests signed with a test key

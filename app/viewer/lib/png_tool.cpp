@@ -19,13 +19,16 @@
 #include "viewer/layout/hf_marks.hpp"
 #include "viewer/layout/incr.hpp"
 #include "viewer/layout/pagination.hpp"
-#include "viewer/lib/docx_file.hpp"
 #include "viewer/lib/duration_text.hpp"
 #include "viewer/render/image_decode.hpp"
 #include "viewer/render/page_drawings.hpp"
 #include "viewer/render/page_raster.hpp"
+#include "viewer/shell/docx_file.hpp"
 
 namespace viewer::lib {
+
+using shell::DocxFile;
+using shell::load_docx_file;
 
 namespace {
 

@@ -1,9 +1,10 @@
-#include "viewer/lib/docx_file.hpp"
+#include "viewer/shell/docx_file.hpp"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <fmt/format.h>
@@ -11,7 +12,7 @@
 #include <velm_opc/package.hpp>
 #include <velm_opc/raw.hpp>
 
-namespace viewer::lib {
+namespace viewer::shell {
 
 namespace {
 
@@ -40,7 +41,14 @@ std::expected<velm_opc::Bytes, DocxLoadError> read_file(const std::filesystem::p
                                          fmt::format("{} bytes, at most {}", size, kMaxDocxFileBytes)});
   }
   std::ifstream in(path, std::ios::binary);
-  velm_opc::Bytes bytes(static_cast<std::size_t>(size));
+  velm_opc::Bytes bytes;
+  try {
+    bytes.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    // Memory that cannot be had refuses this file; the program goes on.
+    return std::unexpected(DocxLoadError{DocxLoadErrorKind::TooLarge, shown,
+                                         fmt::format("{} bytes could not be allocated", size)});
+  }
   if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
     return std::unexpected(DocxLoadError{DocxLoadErrorKind::Io, shown, std::strerror(errno)});
   }
@@ -105,8 +113,8 @@ std::expected<DocxFile, DocxLoadError> load_docx_file(const std::filesystem::pat
   if (!bytes) return std::unexpected(bytes.error());
   auto archive = velm_opc::open_zip(std::move(*bytes));
   if (!archive) {
-    return std::unexpected(
-        DocxLoadError{DocxLoadErrorKind::Package, path.string(), velm_opc::display(archive.error())});
+    return std::unexpected(DocxLoadError{DocxLoadErrorKind::Package, path.string(),
+                                         velm_opc::display(archive.error()), archive.error().kind()});
   }
   std::string main_name = "word/document.xml";
   if (const auto rels = velm_opc::read_relationships(*archive, "_rels/.rels")) {
@@ -120,9 +128,10 @@ std::expected<DocxFile, DocxLoadError> load_docx_file(const std::filesystem::pat
   DocxFile file;
   auto main = velm_opc::read_part(*archive, main_name);
   if (!main) {
-    return std::unexpected(
-        DocxLoadError{DocxLoadErrorKind::NoMainPart, path.string(), velm_opc::display(main.error())});
+    return std::unexpected(DocxLoadError{DocxLoadErrorKind::NoMainPart, path.string(),
+                                         velm_opc::display(main.error()), main.error().kind()});
   }
+  file.main_part_name = main_name;
   file.document = std::string(velm_opc::as_text(*main));
   const auto [rels_name, folder] = rels_of(main_name);
   auto media = std::make_shared<layout::MediaMap>();
@@ -156,7 +165,8 @@ std::expected<DocxFile, DocxLoadError> load_docx_file(const std::filesystem::pat
     }
   }
   file.parts.media = std::move(media);
+  file.package = std::make_shared<const velm_opc::ZipArchive>(std::move(*archive));
   return file;
 }
 
-}  // namespace viewer::lib
+}  // namespace viewer::shell
