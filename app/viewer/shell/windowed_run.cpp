@@ -163,10 +163,10 @@ KeyPressed key_of(SDL_Keycode sym) {
   return {Key::Other};
 }
 
-// Keeps `AppState::modifiers` in step with SDL's state before input that
-// depends on it (SDL reports modifiers with each event, not on their own).
-void sync_modifiers(AppState& app, Instant now) {
-  const std::uint16_t bits = modifiers_of(SDL_GetModState());
+// Keeps `AppState::modifiers` in step with the key events in their order:
+// SDL's global modifier state is already past the events still queued.
+void sync_modifiers(AppState& app, const SDL_KeyboardEvent& key, Instant now) {
+  const std::uint16_t bits = modifiers_of(static_cast<SDL_Keymod>(key.keysym.mod));
   if (bits != app.modifiers) on_window_event(app, ModifiersChanged{bits}, now);
 }
 
@@ -204,14 +204,13 @@ void handle_sdl_event(AppState& app, const SDL_Event& event, Instant now) {
       }
       break;
     case SDL_KEYDOWN:
-      sync_modifiers(app, now);
+      sync_modifiers(app, event.key, now);
       on_window_event(app, key_of(event.key.keysym.sym), now);
       break;
     case SDL_KEYUP:
-      sync_modifiers(app, now);
+      sync_modifiers(app, event.key, now);
       break;
     case SDL_TEXTINPUT:
-      sync_modifiers(app, now);
       on_window_event(app, TextCommitted{event.text.text}, now);
       break;
     case SDL_MOUSEMOTION:
@@ -219,7 +218,6 @@ void handle_sdl_event(AppState& app, const SDL_Event& event, Instant now) {
           app, PointerMoved{static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)}, now);
       break;
     case SDL_MOUSEWHEEL: {
-      sync_modifiers(app, now);
       const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
       // SDL's horizontal lines grow to the right; ours to the left, like vertical ones grow upward.
       on_window_event(app, MouseWheel{-event.wheel.preciseX * flip, event.wheel.preciseY * flip, false}, now);
