@@ -1,6 +1,8 @@
 # The two set-up commands of the README, plus benchmarks and fuzzing.
-#   make run    install what building and running miss, build Release, render
-#               page 1 of the sample document to a PNG (or run velm-office with ARGS=...)
+#   make run    install what building and running miss, build Release, open the
+#               sample document in the program's window when a display is there
+#               (DISPLAY or WAYLAND_DISPLAY), else render its page 1 to a PNG
+#               (or run velm-office with ARGS=...)
 #   make test   install what building and the tests miss, build with ASan+UBSan,
 #               run every test
 #   make bench  build and run the benchmarks
@@ -8,7 +10,8 @@
 
 JOBS ?= $(shell nproc)
 SAMPLE_DOCX := app/viewer/lib/tests/data/sample.docx
-ARGS ?= --png $(BUILD)/sample-page-1.png --file $(SAMPLE_DOCX)
+PNG_ARGS := --png $(BUILD)/sample-page-1.png --file $(SAMPLE_DOCX)
+WINDOW_ARGS := --file $(SAMPLE_DOCX)
 FUZZ_SECONDS ?= 60
 # Real files the fuzz targets start from, read in place.
 CORPUS ?= ../shared/corpus
@@ -33,7 +36,14 @@ run: deps
 	cmake --build $(BUILD)/release --target velm-office -j $(JOBS)
 	@# The program's own answer (where the page went, or an error) is the last
 	@# line; make adds no error line of its own for it.
-	@./$(BUILD)/release/app/velm-office/velm-office $(ARGS) || echo "velm-office: exit status $$?"
+	@if [ -n "$(ARGS)" ]; then \
+	  ./$(BUILD)/release/app/velm-office/velm-office $(ARGS) || echo "velm-office: exit status $$?"; \
+	elif [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  ./$(BUILD)/release/app/velm-office/velm-office $(WINDOW_ARGS) || echo "velm-office: exit status $$?"; \
+	else \
+	  echo "make run: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set): rendering page 1 to a PNG"; \
+	  ./$(BUILD)/release/app/velm-office/velm-office $(PNG_ARGS) || echo "velm-office: exit status $$?"; \
+	fi
 
 test: test-deps
 	@start=$$(date +%s); \

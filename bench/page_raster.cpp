@@ -1,4 +1,4 @@
-// deps: viewer-lib viewer-render viewer-layout velm-wml velm-xmltree
+// deps: viewer-lib viewer-doc_state viewer-render viewer-layout velm-wml velm-xmltree
 // Pages to pixels: a .docx (VELM_BENCH_DOCX, else the sample document of
 // the driver's tests) read, laid out and every page rasterised at 96 dpi,
 // as the page-to-PNG tool does for one page; and the raster alone over the
@@ -14,8 +14,8 @@
 #include <string>
 
 #include "velm_base/number.hpp"
+#include "viewer/doc_state/load.hpp"
 #include "viewer/layout/pagination.hpp"
-#include "viewer/lib/docx_file.hpp"
 #include "viewer/render/page_raster.hpp"
 #include "viewer/render/page_raster_parallel.hpp"
 
@@ -31,7 +31,7 @@ std::string bench_docx() {
 }
 
 struct Laid {
-  lib::DocxFile file;
+  doc_state::LoadedDocx file;
   velm_xmltree::XmlTree tree;
   layout::LayoutWithFaces laid;
   render::PageDrawings drawings;
@@ -39,7 +39,7 @@ struct Laid {
 };
 
 bool lay_out(Laid& out) {
-  auto file = lib::load_docx_file(bench_docx());
+  auto file = doc_state::load_docx_file(bench_docx());
   if (!file) return false;
   out.file = std::move(*file);
   auto tree = velm_xmltree::parse_xml(out.file.document);
@@ -47,9 +47,9 @@ bool lay_out(Laid& out) {
   out.tree = std::move(*tree);
   auto model = velm_wml::wml_read_document(out.tree);
   if (!model) return false;
-  out.laid = layout::layout_with_context(*model, out.tree, out.file.context_parts(), out.file.parts,
+  out.laid = layout::layout_with_context(*model, out.tree, out.file.context_parts(), out.file.layout_parts(),
                                          out.file.footnotes_view());
-  out.drawings = render::collect_page_drawings(out.tree, *out.file.parts.media);
+  out.drawings = render::collect_page_drawings(out.tree, *out.file.media);
   out.faces = render::FaceMap(out.laid.font_faces.begin(), out.laid.font_faces.end());
   return true;
 }

@@ -35,6 +35,8 @@ test_packages=(
   libgtest-dev libgmock-dev
   # fixtures, a spreadsheet program to cross-check against, the locales
   python3-docx python3-openpyxl gnumeric locales
+  # window tests: a private X server, synthetic input, screenshots, window queries
+  xvfb xdotool imagemagick x11-utils
   # saved documents opened by the office suite's headless conversion, and the PDF's text layer
   libreoffice-writer-nogui poppler-utils
   # updater tests: a test certificate authority and TLS server, manifests signed with a test key

@@ -10,6 +10,7 @@
 #include "viewer/lib/flags.hpp"
 #include "viewer/lib/png_tool.hpp"
 #include "viewer/lib/ui_language.hpp"
+#include "viewer/shell/windowed_run.hpp"
 #include "viewer/theme_cli/derive_theme_cli.hpp"
 
 namespace viewer::lib {
@@ -46,14 +47,15 @@ std::uint8_t run(AppKind kind, std::span<const std::string> args) {
   }
   if (flag_value(args, "--png")) return run_png_tool(args);
 
-  const cli::LaunchOptions options = cli::parse_launch_options(args);
-  (void)kind;
-  (void)cpu_present;
-  (void)options;
-  // The window comes with the window shell; until then a start without a
-  // tool flag shows how to use the tools.
-  fmt::print(stderr, "{}", png_tool_usage());
-  return 1;
+  cli::LaunchOptions options = cli::parse_launch_options(args);
+  shell::WindowedRunOptions windowed;
+  windowed.sheet_mode = kind == AppKind::Spreadsheet;
+  windowed.file = std::move(options.file);
+  if (options.theme) windowed.theme = shell::ThemePair{options.theme->light, options.theme->dark};
+  windowed.cpu_present = cpu_present;
+  windowed.launch_warnings = std::move(options.warnings);
+  windowed.scroller = options.scroller;
+  return static_cast<std::uint8_t>(shell::run_windowed_app(windowed));
 }
 
 }  // namespace viewer::lib

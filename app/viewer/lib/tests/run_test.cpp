@@ -1,5 +1,6 @@
 #include "viewer/lib/run.hpp"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,6 +25,12 @@ struct Outcome {
 };
 
 Outcome run_captured(const std::vector<std::string>& args) {
+  // Arguments that select no tool start the window: here it must fail at
+  // once (no video driver of that name) and journal into a scratch folder,
+  // never the user's own state or a display the test happens to have.
+  setenv("SDL_VIDEODRIVER", "velm-test-no-video", 1);
+  static const std::string state_dir = velm_test_support::temp_path("run-state").string();
+  setenv("VELM_STATE_DIR", state_dir.c_str(), 0);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   Outcome o;

@@ -1,0 +1,116 @@
+#include "viewer/present/presenter.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "app_state/journal.hpp"
+
+namespace viewer::present {
+
+namespace {
+
+std::atomic<bool> presenter_init_logged{false};
+std::atomic<bool> dead_notice_shown{false};
+
+}  // namespace
+
+void blit_frame(std::span<std::uint32_t> buffer, std::uint32_t width, std::uint32_t height,
+                std::size_t pitch_words, FrameView frame) {
+  if (width == 0 || height == 0 || pitch_words < width ||
+      buffer.size() < pitch_words * (height - 1) + width) {
+    return;
+  }
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::fill_n(buffer.data() + y * pitch_words, width, kPresentBackground);
+  }
+  if (frame.words == nullptr) return;
+  const std::uint32_t rows = std::min(height, frame.height);
+  const std::uint32_t columns = std::min(width, frame.width);
+  for (std::uint32_t y = 0; y < rows; ++y) {
+    const std::uint32_t* in = frame.words + y * frame.stride_words;
+    std::uint32_t* out = buffer.data() + y * pitch_words;
+    for (std::uint32_t x = 0; x < columns; ++x) out[x] = in[x] & 0x00FFFFFFu;
+  }
+}
+
+std::expected<CpuPresenter, std::string> CpuPresenter::create(SDL_Window* window) {
+  if (window == nullptr) return std::unexpected(std::string("no window"));
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) return std::unexpected(std::string(SDL_GetError()));
+  CpuPresenter presenter(window);
+  presenter.width_ = static_cast<std::uint32_t>(std::max(surface->w, 0));
+  presenter.height_ = static_cast<std::uint32_t>(std::max(surface->h, 0));
+  return presenter;
+}
+
+void CpuPresenter::resize(std::uint32_t width, std::uint32_t height) {
+  constexpr auto kLimit = static_cast<std::uint32_t>(std::numeric_limits<int>::max());
+  if (width == 0 || height == 0 || width > kLimit || height > kLimit) return;
+  width_ = width;
+  height_ = height;
+}
+
+void CpuPresenter::present(FrameView frame) {
+  // The surface is fetched again every frame: SDL replaces it when the
+  // window's size changes.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
+  const auto width = static_cast<std::uint32_t>(surface->w);
+  const auto height = static_cast<std::uint32_t>(surface->h);
+  const std::uint32_t format = surface->format->format;
+  const bool direct =
+      (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) && surface->pitch % 4 == 0;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  if (direct) {
+    const std::size_t pitch_words = static_cast<std::size_t>(surface->pitch) / 4;
+    blit_frame({static_cast<std::uint32_t*>(surface->pixels), pitch_words * height}, width, height,
+               pitch_words, frame);
+  } else {
+    // Any other framebuffer format gets the frame converted into it.
+    std::vector<std::uint32_t> staging(std::size_t{width} * height);
+    blit_frame(staging, width, height, width, frame);
+    SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGB888, staging.data(), surface->w * 4, format,
+                      surface->pixels, surface->pitch);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(window_);
+}
+
+void present(Presenter& presenter, FrameView frame) {
+  if (presenter.kind == PresentKind::Cpu && presenter.cpu) {
+    presenter.cpu->present(frame);
+    return;
+  }
+  dead_notice_once();
+}
+
+std::string presenter_line(const Presenter& presenter) {
+  return presenter.kind == PresentKind::Cpu ? "cpu-present" : "dead";
+}
+
+bool log_presenter_init_cpu(std::optional<std::string_view> note) {
+  if (presenter_init_logged.exchange(true)) return false;
+  nlohmann::json fields = {{"kind", "cpu-present"}, {"adapter", "cpu-present"}};
+  if (note) fields["note"] = std::string(*note);
+  app_state::log_event("presenter_init", std::move(fields));
+  return true;
+}
+
+bool dead_notice_once() {
+  if (dead_notice_shown.exchange(true)) return false;
+  fmt::print(
+      stderr,
+      "present: cả GPU lẫn CPU đều hỏng — cửa sổ sẽ KHÔNG vẽ lại (vĩnh viễn trong phiên này). Tài liệu vẫn "
+      "nguyên trong bộ nhớ: lưu lại rồi khởi động lại ứng dụng.\n");
+  return true;
+}
+
+}  // namespace viewer::present

@@ -1,0 +1,81 @@
+#pragma once
+// The presenter that shows the window's frames. Only the CPU path exists
+// here: frames painted on the CPU go into the window's framebuffer surface.
+// A presenter that cannot show anything any more is `Dead`.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct SDL_Window;
+
+namespace viewer::present {
+
+// What the framebuffer shows where the frame does not reach.
+inline constexpr std::uint32_t kPresentBackground = 0x00505050;
+
+// A frame painted on the CPU: one 32-bit word per pixel with red in bits
+// 16-23, green in 8-15 and blue in 0-7 (the top byte is ignored), rows
+// `stride_words` apart.
+struct FrameView {
+  const std::uint32_t* words = nullptr;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::size_t stride_words = 0;
+};
+
+// Fills the buffer (width × height words, rows `pitch_words` apart) with the
+// background and copies the top-left overlap of the frame into it, top byte
+// cleared: a smaller frame leaves grey at the right and bottom, a larger one
+// is cropped there.
+void blit_frame(std::span<std::uint32_t> buffer, std::uint32_t width, std::uint32_t height,
+                std::size_t pitch_words, FrameView frame);
+
+enum class PresentKind : std::uint8_t { Cpu, Dead };
+
+// The window's software framebuffer. It keeps no pixels of its own.
+class CpuPresenter {
+ public:
+  // Fails with SDL's text when the window has no framebuffer surface.
+  static std::expected<CpuPresenter, std::string> create(SDL_Window* window);
+  // The size frames are shown at; sizes the surface cannot have are refused
+  // and the previous size stays.
+  void resize(std::uint32_t width, std::uint32_t height);
+  // Shows the frame; failures of the surface drop this frame silently.
+  void present(FrameView frame);
+  std::uint32_t width() const noexcept { return width_; }
+  std::uint32_t height() const noexcept { return height_; }
+
+ private:
+  explicit CpuPresenter(SDL_Window* window) : window_(window) {}
+  SDL_Window* window_ = nullptr;
+  std::uint32_t width_ = 0;
+  std::uint32_t height_ = 0;
+};
+
+struct Presenter {
+  PresentKind kind = PresentKind::Dead;
+  std::optional<CpuPresenter> cpu;
+};
+
+// Shows a CPU frame through whatever the presenter is. A dead presenter
+// says once per process why nothing is drawn.
+void present(Presenter& presenter, FrameView frame);
+
+// The line naming the presenter in use: "cpu-present" or "dead".
+std::string presenter_line(const Presenter& presenter);
+
+// Writes the journal event "presenter_init" for the CPU presenter (adapter
+// "cpu-present", the note when given); only the first call of the process
+// writes. True when this call wrote it.
+bool log_presenter_init_cpu(std::optional<std::string_view> note);
+
+// The dead presenter's notice on standard error, first call only; true when
+// this call printed it.
+bool dead_notice_once();
+
+}  // namespace viewer::present

@@ -1,0 +1,66 @@
+#include "viewer/shell/app_state.hpp"
+
+#include <dozu_du/registry.hpp>
+
+#include "viewer/i18n/format.hpp"
+#include "viewer/i18n/strings.hpp"
+#include "viewer/settings/settings.hpp"
+#include "viewer/shell/open_document.hpp"
+#include "viewer/shell/redraw_cache.hpp"
+
+namespace viewer::shell {
+
+AppState::AppState() = default;
+AppState::~AppState() = default;
+
+std::unique_ptr<AppState> app_state_new(bool sheet_mode, bool cpu_present, Instant now) {
+  auto app = std::make_unique<AppState>();
+  app->sheet_mode = sheet_mode;
+  app->cpu_present = cpu_present;
+  const std::optional<std::filesystem::path> themes_folder = dozu_du::user_themes_folder();
+  const dozu_du::ThemeRegistry registry = dozu_du::theme_registry_load(themes_folder.value_or(""));
+  const settings::Settings prefs = settings::load_ui_settings();
+  const dozu_du::ResolvedTheme resolved = dozu_du::theme_resolve_id(
+      registry, prefs.theme_name ? std::optional<std::string_view>(*prefs.theme_name) : std::nullopt);
+  if (resolved.missing) {
+    const i18n::Strings& strings = i18n::strings_for(i18n::current_lang());
+    app->notices.push_back(i18n::fill_template(strings.prefs.theme_missing, {{"name", *resolved.missing}}));
+  }
+  if (resolved.index < registry.families.size()) {
+    app->theme_light = registry.families[resolved.index].light;
+    app->theme_dark = registry.families[resolved.index].dark;
+  } else {
+    app->theme_light = dozu_du::defaults().light;
+    app->theme_dark = dozu_du::defaults().dark;
+  }
+  app->dark_paper = prefs.dark_paper.value_or(false);
+  app->started_at = now;
+  app->recent_refreshed_at = now;
+  return app;
+}
+
+void request_redraw(AppState& app) {
+  if (app.window) app.window->request_redraw();
+}
+
+void show_error_toast(AppState& app, std::string text, Instant now) {
+  app.notices.clear();
+  app.info_toast.reset();
+  app.error_toast = Toast{std::move(text), now};
+  request_redraw(app);
+}
+
+void show_info_toast(AppState& app, std::string text, Instant now) {
+  app.notices.clear();
+  app.error_toast.reset();
+  app.info_toast = Toast{std::move(text), now};
+  request_redraw(app);
+}
+
+const dozu_du::Theme& active_theme(const AppState& app) {
+  // X11 never reports a dark system theme, so only an explicit dark
+  // preference would pick the dark one; that switch comes with the chrome.
+  return app.theme_light;
+}
+
+}  // namespace viewer::shell

@@ -1,0 +1,164 @@
+#pragma once
+// The one record every handler of the window's event loop reads and changes,
+// and the few services they all share: redraw requests and the two toasts.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <dozu_du/theme.hpp>
+#include <dozu_du/widget_scroll.hpp>
+
+#include "viewer/present/presenter.hpp"
+#include "viewer/shell/commands.hpp"
+
+namespace viewer::shell {
+
+using Instant = std::chrono::steady_clock::time_point;
+
+struct DocState;
+struct RedrawCache;
+
+// What the handlers need of the window; the platform adapter implements it
+// and tests use a recording stand-in.
+class WindowPort {
+ public:
+  virtual ~WindowPort() = default;
+  // Asks for one RedrawRequested event; requests before it are merged.
+  virtual void request_redraw() = 0;
+  // The inner size in physical pixels.
+  virtual std::pair<std::uint32_t, std::uint32_t> inner_size() const = 0;
+  virtual float scale_factor() const = 0;
+  virtual void set_title(std::string_view title) = 0;
+};
+
+struct Rect {
+  float x0 = 0;
+  float y0 = 0;
+  float x1 = 0;
+  float y1 = 0;
+  float width() const noexcept { return x1 - x0; }
+  float height() const noexcept { return y1 - y0; }
+  bool contains(float x, float y) const noexcept { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+  bool operator==(const Rect&) const = default;
+};
+
+// What the last painted frame left for pointer routing and the viewport.
+struct LastFrame {
+  Rect view_rect;  // the document view
+  Rect area_rect;  // the whole window
+};
+
+struct Toast {
+  std::string text;
+  Instant shown;
+};
+
+// Milliseconds since `started_at` of the first and the latest unsaved edit.
+struct RecoveryTimer {
+  std::uint64_t first = 0;
+  std::uint64_t latest = 0;
+};
+
+struct ResizeBurst {
+  Instant first;
+  Instant latest;
+};
+
+struct RelayoutTime {
+  double ms = 0;
+  bool pages_changed = false;
+};
+
+// Menu and toolbar commands wait here until a frame has shown the action
+// that queued them. Several may wait: none replaces another.
+struct QueuedCommand {
+  Command command = Command::None;
+  bool painted = false;
+};
+
+struct AppState {
+  AppState();
+  ~AppState();
+  AppState(const AppState&) = delete;
+  AppState& operator=(const AppState&) = delete;
+
+  // Launch and mode.
+  bool sheet_mode = false;
+  bool cpu_present = false;
+  dozu_du::ScrollerStyle scroller_style = dozu_du::ScrollerStyle::Overlay;
+  bool scroller_fixed = false;
+  bool theme_from_cli = false;
+  dozu_du::Theme theme_light;
+  dozu_du::Theme theme_dark;
+  bool dark_paper = false;
+
+  // Notices and toasts.
+  std::vector<std::string> notices;
+  std::optional<Toast> info_toast;
+  std::optional<Toast> error_toast;
+
+  // The open document.
+  std::unique_ptr<DocState> doc;
+  std::uint64_t document_counter = 0;
+  std::uint64_t last_revision_seen = 0;
+  std::optional<RecoveryTimer> recovery_timer;
+  std::optional<std::filesystem::path> recovery_path;
+  std::deque<QueuedCommand> queued_commands;
+  std::optional<RelayoutTime> relayout_ms;
+
+  // Window and frame.
+  std::shared_ptr<WindowPort> window;
+  std::optional<present::Presenter> presenter;
+  std::string presenter_line;
+  std::optional<LastFrame> last_frame;
+  float ui_scale = 1.0f;
+  bool first_frame_presented = false;
+  std::unique_ptr<RedrawCache> redraw_cache;  // page images and the frame, kept between redraws
+
+  // Zoom and scroll of the document view.
+  float zoom = 1.0f;
+  bool manual_zoom = false;
+  float scroll_x = 0;
+  float scroll_y = 0;
+
+  // Input.
+  std::uint16_t modifiers = 0;
+  float pointer_x = 0;
+  float pointer_y = 0;
+  bool pointer_inside = false;
+
+  // Timers.
+  Instant started_at;
+  Instant recent_refreshed_at;
+  std::optional<ResizeBurst> resize_burst;
+  bool resize_settled = false;
+  std::optional<Instant> scroll_activity_at;
+  bool scroll_recent = false;
+
+  // The loop ends after the current turn.
+  bool exit_requested = false;
+};
+
+// A fresh state: the theme family of the settings, every other field at its
+// initial value, `started_at` = now.
+std::unique_ptr<AppState> app_state_new(bool sheet_mode, bool cpu_present, Instant now);
+
+// Asks the window (when there is one) for a redraw.
+void request_redraw(AppState& app);
+
+// A toast replaces the other kind and the notices, and restarts its lifetime.
+void show_error_toast(AppState& app, std::string text, Instant now);
+void show_info_toast(AppState& app, std::string text, Instant now);
+
+// The theme the document view paints with.
+const dozu_du::Theme& active_theme(const AppState& app);
+
+}  // namespace viewer::shell

@@ -1,0 +1,48 @@
+#include "viewer/shell/clipboard.hpp"
+
+#include <SDL.h>
+
+#include <fmt/format.h>
+
+namespace viewer::shell {
+
+namespace {
+
+bool starts_character(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
+
+std::string clipboard_error(std::string_view detail) { return fmt::format("clipboard: {}", detail); }
+
+}  // namespace
+
+ClipboardText clipboard_limit(std::string text) {
+  if (text.size() <= kClipboardMaxChars) return {std::move(text), false};
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!starts_character(text[i])) continue;
+    if (characters == kClipboardMaxChars) {
+      text.resize(i);
+      return {std::move(text), true};
+    }
+    ++characters;
+  }
+  return {std::move(text), false};
+}
+
+std::expected<ClipboardText, std::string> clipboard_get_text() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return std::unexpected(clipboard_error("no window system"));
+  if (SDL_HasClipboardText() == SDL_FALSE) return ClipboardText{};
+  char* raw = SDL_GetClipboardText();
+  if (raw == nullptr) return std::unexpected(clipboard_error(SDL_GetError()));
+  std::string text(raw);
+  SDL_free(raw);
+  return clipboard_limit(std::move(text));
+}
+
+std::expected<void, std::string> clipboard_set_text(std::string_view text) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return std::unexpected(clipboard_error("no window system"));
+  const std::string owned(text);
+  if (SDL_SetClipboardText(owned.c_str()) != 0) return std::unexpected(clipboard_error(SDL_GetError()));
+  return {};
+}
+
+}  // namespace viewer::shell

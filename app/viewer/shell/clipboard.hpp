@@ -1,0 +1,29 @@
+#pragma once
+// Plain text to and from the desktop clipboard (X11's CLIPBOARD selection or
+// Wayland's), through the window shell's video subsystem.
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace viewer::shell {
+
+inline constexpr std::size_t kClipboardMaxChars = 5000000;
+// A text this long in bytes holds more characters than the limit allows.
+inline constexpr std::size_t kClipboardCountlessBytes = 20000000;
+
+struct ClipboardText {
+  std::string text;
+  bool truncated = false;
+};
+
+// The text whole, or its first `kClipboardMaxChars` characters with
+// `truncated` set; a character is never split.
+ClipboardText clipboard_limit(std::string text);
+
+// The clipboard's text (empty when it holds none), or "clipboard: {}".
+std::expected<ClipboardText, std::string> clipboard_get_text();
+std::expected<void, std::string> clipboard_set_text(std::string_view text);
+
+}  // namespace viewer::shell

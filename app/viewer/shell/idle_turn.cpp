@@ -1,0 +1,150 @@
+#include "viewer/shell/idle_turn.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "viewer/shell/open_document.hpp"
+#include "viewer/shell/viewport.hpp"
+
+namespace viewer::shell {
+
+namespace {
+
+std::uint64_t ms_since(Instant start, Instant now) {
+  if (now <= start) return 0;
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count());
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
+                                                           : a + b;
+}
+
+std::uint64_t recovery_due_ms(const RecoveryTimer& timer) {
+  return std::min(saturating_add(timer.first, kRecoveryAfterFirstMs),
+                  saturating_add(timer.latest, kRecoveryAfterLatestMs));
+}
+
+Instant resize_settles_at(const ResizeBurst& burst) {
+  return std::min(burst.first + kResizeSettleFirst, burst.latest + kResizeSettleLatest);
+}
+
+void close_document(AppState& app, Instant now) {
+  if (!app.doc) return;
+  keep_unsaved_before_leaving(app, now);
+  app.doc.reset();
+  app.manual_zoom = false;
+  app.scroll_x = 0;
+  app.scroll_y = 0;
+  app.recovery_timer.reset();
+  app.recovery_path.reset();
+  request_redraw(app);
+}
+
+}  // namespace
+
+std::optional<Deadline> next_deadline(const AppState& app, Instant now) {
+  std::optional<Deadline> earliest;
+  const auto consider = [&](TimerKind kind, Instant at) {
+    if (!earliest || at < earliest->at) earliest = Deadline{kind, at};
+  };
+  if (app.info_toast) consider(TimerKind::InfoToast, app.info_toast->shown + kInfoToastLife);
+  if (app.error_toast) consider(TimerKind::ErrorToast, app.error_toast->shown + kErrorToastLife);
+  if (app.recovery_timer) {
+    consider(TimerKind::Recovery,
+             app.started_at + std::chrono::milliseconds(recovery_due_ms(*app.recovery_timer)));
+  }
+  if (app.resize_burst) consider(TimerKind::ResizeSettle, resize_settles_at(*app.resize_burst));
+  if (!app.doc) consider(TimerKind::RecentRefresh, app.recent_refreshed_at + kRecentRefresh);
+  if (app.scroll_activity_at && now < *app.scroll_activity_at + kScrollActivity) {
+    consider(TimerKind::ScrollActivity, *app.scroll_activity_at + kScrollActivity);
+  }
+  return earliest;
+}
+
+void queue_command(AppState& app, Command command) {
+  if (command == Command::None) return;
+  app.queued_commands.push_back({command, false});
+}
+
+void mark_commands_painted(AppState& app) {
+  for (QueuedCommand& queued : app.queued_commands) queued.painted = true;
+}
+
+void run_command(AppState& app, Command command, Instant now) {
+  switch (command) {
+    case Command::None:
+      return;
+    case Command::Quit:
+      keep_unsaved_before_leaving(app, now);
+      app.exit_requested = true;
+      return;
+    case Command::CloseDocument:
+      close_document(app, now);
+      return;
+    case Command::ZoomIn:
+      set_zoom(app, effective_zoom(app) * 1.1f);
+      return;
+    case Command::ZoomOut:
+      set_zoom(app, effective_zoom(app) / 1.1f);
+      return;
+    case Command::ZoomFit:
+      app.manual_zoom = false;
+      request_redraw(app);
+      return;
+  }
+}
+
+WakeUp on_about_to_wait(AppState& app, Instant now) {
+  // Queued commands: only those whose frame was painted run, in order.
+  while (!app.queued_commands.empty() && app.queued_commands.front().painted && !app.exit_requested) {
+    const Command command = app.queued_commands.front().command;
+    app.queued_commands.pop_front();
+    run_command(app, command, now);
+    request_redraw(app);
+  }
+
+  // Edit tracking for the recovery copy of an untitled document.
+  if (app.doc) {
+    const std::uint64_t revision = app.doc->revision();
+    if (revision != app.last_revision_seen) {
+      app.last_revision_seen = revision;
+      if (!app.doc->file_path && app.doc->file.package && app.doc->unsaved()) {
+        const std::uint64_t m = ms_since(app.started_at, now);
+        if (app.recovery_timer) {
+          app.recovery_timer->latest = m;
+        } else {
+          app.recovery_timer = RecoveryTimer{m, m};
+        }
+      }
+    }
+  } else {
+    app.last_revision_seen = 0;
+  }
+  if (app.recovery_timer && ms_since(app.started_at, now) >= recovery_due_ms(*app.recovery_timer)) {
+    write_recovery_copy(app, RecoveryScope::Untitled);
+  }
+
+  bool redraw_due = false;
+  if (app.info_toast && now - app.info_toast->shown >= kInfoToastLife) redraw_due = true;
+  if (app.error_toast && now - app.error_toast->shown >= kErrorToastLife) redraw_due = true;
+  if (app.resize_burst && now >= resize_settles_at(*app.resize_burst)) {
+    app.resize_burst.reset();
+    app.resize_settled = true;
+    redraw_due = true;
+  }
+  if (!app.doc && now - app.recent_refreshed_at >= kRecentRefresh) app.recent_refreshed_at = now;
+  const bool recent = app.scroll_activity_at && (now < *app.scroll_activity_at + kScrollActivity);
+  if (recent != app.scroll_recent) {
+    app.scroll_recent = recent;
+    redraw_due = true;
+  }
+  if (redraw_due) request_redraw(app);
+
+  WakeUp wake;
+  if (const std::optional<Deadline> deadline = next_deadline(app, now)) wake.until = deadline->at;
+  return wake;
+}
+
+}  // namespace viewer::shell

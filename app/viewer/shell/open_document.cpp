@@ -1,0 +1,268 @@
+#include "viewer/shell/open_document.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+#include <velm_doc/serialize.hpp>
+#include <velm_opc/save.hpp>
+#include <velm_wml/model.hpp>
+
+#include "app_state/journal.hpp"
+#include "app_state/recovery.hpp"
+#include "app_state/state_dir.hpp"
+#include "velm_base/ascii.hpp"
+#include "viewer/i18n/format.hpp"
+#include "viewer/i18n/strings.hpp"
+#include "viewer/layout/doc_relayout.hpp"
+#include "viewer/layout/pagination.hpp"
+#include "viewer/selection/caret.hpp"
+#include "viewer/settings/recent.hpp"
+#include "viewer/shell/viewport.hpp"
+
+namespace viewer::shell {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::uint64_t whole_ms(Clock::duration elapsed) {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+const i18n::Strings& strings() { return i18n::strings_for(i18n::current_lang()); }
+
+std::string display_name_of(std::string_view path) {
+  const std::filesystem::path p(path);
+  const std::string name = p.filename().string();
+  return name.empty() ? std::string(path) : name;
+}
+
+// The faces the page painters read, and the headers and footers of every
+// page: both follow the layout.
+void refresh_page_inputs(DocState& state) {
+  state.header_footers = layout::layout_header_footers(state.ctx, state.layout, state.file.parts);
+  state.faces = render::FaceMap(state.ctx.fonts.font_faces.begin(), state.ctx.fonts.font_faces.end());
+}
+
+void reset_view_for_new_document(AppState& app) {
+  app.notices.clear();
+  app.manual_zoom = false;
+  app.scroll_x = 0;
+  app.scroll_y = 0;
+  app.recovery_timer.reset();
+  app.recovery_path.reset();
+}
+
+void open_workbook(AppState& app, std::string_view path) {
+  // The spreadsheet host is not part of this program yet: the file is
+  // refused the way an unreadable workbook is, and nothing open changes.
+  const std::uint64_t bytes = [&] {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(std::filesystem::path(path), error);
+    return error ? std::uint64_t{0} : static_cast<std::uint64_t>(size);
+  }();
+  report_open_failure(app, path, bytes, strings().err.not_a_workbook, "sml: workbooks cannot be opened yet");
+}
+
+}  // namespace
+
+EditorRoute choose_editor(std::string_view path, bool sheet_mode) {
+  const std::filesystem::path p(path);
+  const std::string name = p.filename().string();
+  std::string_view extension;
+  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
+    extension = std::string_view(name).substr(dot + 1);
+  }
+  const auto is = [&](std::string_view wanted) { return velm_base::ascii_iequals(extension, wanted); };
+  if (is("xlsx") || is("xlsm")) return EditorRoute::Workbook;
+  if (sheet_mode) return is("docx") ? EditorRoute::Document : EditorRoute::Workbook;
+  return EditorRoute::Document;
+}
+
+const std::string& open_failure_reason(const DocxLoadError& error) {
+  const i18n::ErrMsg& err = strings().err;
+  switch (error.kind) {
+    case DocxLoadErrorKind::Io:
+      return err.cannot_read_file;
+    case DocxLoadErrorKind::TooLarge:
+      return err.too_complex;
+    case DocxLoadErrorKind::Package:
+    case DocxLoadErrorKind::NoMainPart:
+      return error.package_kind ? i18n::err_text(err, *error.package_kind) : err.zip_broken;
+  }
+  return err.zip_broken;
+}
+
+void report_open_failure(AppState& app, std::string_view path, std::uint64_t bytes,
+                         std::optional<std::string_view> reason, std::string_view detail) {
+  app_state::log_event(
+      "open", {{"file", std::string(path)}, {"bytes", bytes}, {"ok", false}, {"err", std::string(detail)}});
+  fmt::print(stderr, "open failed: {}\n", detail);
+  app.notices.clear();
+  app.notices.push_back(strings().file.open_failed);
+  if (reason) app.notices.emplace_back(*reason);
+  app.notices.push_back(strings().file.open_failed_hint);
+  request_redraw(app);
+}
+
+void open_document_tab(AppState& app, std::string_view path, Instant now) {
+  if (choose_editor(path, app.sheet_mode) == EditorRoute::Workbook) {
+    open_workbook(app, path);
+    return;
+  }
+  std::uint64_t bytes = 0;
+  {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(std::filesystem::path(path), error);
+    if (!error) bytes = static_cast<std::uint64_t>(size);
+  }
+  const auto t0 = Clock::now();
+  auto file = load_docx_file(std::filesystem::path(path));
+  if (!file) {
+    const DocxLoadError& error = file.error();
+    const std::string detail =
+        error.kind == DocxLoadErrorKind::Io || error.kind == DocxLoadErrorKind::TooLarge
+            ? fmt::format("cannot read the file: {}", error.detail)
+            : fmt::format("opc: {}", error.detail);
+    report_open_failure(app, path, bytes, open_failure_reason(error), detail);
+    return;
+  }
+  const std::uint64_t load_ms = whole_ms(Clock::now() - t0);
+
+  const auto t1 = Clock::now();
+  auto tree = velm_xmltree::parse_xml(file->document);
+  if (!tree) {
+    report_open_failure(app, path, bytes, i18n::err_text(strings().err, tree.error().kind),
+                        fmt::format("wml: {}", velm_xmltree::display(tree.error())));
+    return;
+  }
+  auto model = velm_wml::wml_read_document(*tree);
+  if (!model) {
+    report_open_failure(app, path, bytes, i18n::err_text(strings().err, model.error().kind),
+                        fmt::format("model: {}", velm_xmltree::display(model.error())));
+    return;
+  }
+  auto state = std::make_unique<DocState>();
+  state->ctx = layout::prepare_layout_context(file->context_parts());
+  const std::uint64_t engine_ms = whole_ms(Clock::now() - t1);
+
+  const auto t2 = Clock::now();
+  if (auto doc = velm_doc::doc_from_xml(file->document)) {
+    state->doc = std::move(*doc);
+    state->layout = layout::layout_document(state->ctx, *state->doc, file->parts, file->footnotes_view());
+    state->drawings = render::collect_page_drawings(state->doc->xml, *file->parts.media);
+  } else {
+    state->layout =
+        layout::layout_parsed_body(*model, *tree, state->ctx, file->parts, file->footnotes_view());
+    state->drawings = render::collect_page_drawings(*tree, *file->parts.media);
+    state->parsed = std::move(*tree);
+  }
+  state->file = std::move(*file);
+  refresh_page_inputs(*state);
+  const std::uint64_t layout_ms = whole_ms(Clock::now() - t2);
+
+  app_state::log_event("open", {{"file", std::string(path)},
+                                {"bytes", bytes},
+                                {"ok", true},
+                                {"pages", state->layout.pages.size()},
+                                {"load_ms", load_ms},
+                                {"engine_ms", engine_ms},
+                                {"layout_ms", layout_ms},
+                                {"editable", state->editable()}});
+
+  // The new document loaded: only now may the one it replaces go, and its
+  // unsaved edits go to a recovery copy first.
+  keep_unsaved_before_leaving(app, now);
+  ++app.document_counter;
+  state->display_name = display_name_of(path);
+  state->file_path = std::string(path);
+  state->document_number = app.document_counter;
+  app.doc = std::move(state);
+  reset_view_for_new_document(app);
+  settings::add_recent_file(std::filesystem::path(path), app_state::unix_now_secs());
+  request_redraw(app);
+}
+
+void relayout_and_refresh(AppState& app) {
+  if (!app.doc || !app.doc->doc) return;
+  DocState& state = *app.doc;
+  layout::DocRelayout result = layout::relayout_document(state.ctx, *state.doc, std::move(state.layout),
+                                                         state.file.parts, state.file.footnotes_view());
+  const bool pages_changed = result.full || result.layout.pages.size() != state.page_count();
+  state.layout = std::move(result.layout);
+  ++state.layout_generation;
+  refresh_page_inputs(state);
+  if (app.relayout_ms) {
+    app.relayout_ms->ms += result.elapsed_ms;
+    app.relayout_ms->pages_changed = app.relayout_ms->pages_changed || pages_changed;
+  } else {
+    app.relayout_ms = RelayoutTime{result.elapsed_ms, pages_changed};
+  }
+  scroll_caret_into_view(app);
+  app.notices.clear();
+}
+
+std::optional<std::filesystem::path> write_recovery_copy(AppState& app, RecoveryScope scope) {
+  if (!app.doc || !app.doc->file.package || (scope == RecoveryScope::Untitled && app.doc->file_path)) {
+    app.recovery_timer.reset();
+    return std::nullopt;
+  }
+  DocState& state = *app.doc;
+  if (!state.unsaved()) {
+    app.recovery_timer.reset();
+    return std::nullopt;
+  }
+  const std::string xml = velm_doc::doc_to_xml(*state.doc);
+  const auto* data = reinterpret_cast<const std::uint8_t*>(xml.data());
+  const velm_opc::PartEdit edit{state.file.main_part_name, std::span<const std::uint8_t>(data, xml.size())};
+  auto package = velm_opc::save_package(*state.file.package, std::span(&edit, 1), {});
+  if (!package) {
+    app_state::log_event("recovery_failed", {{"err", velm_opc::display(package.error())}});
+    return std::nullopt;
+  }
+  if (!app.recovery_path) {
+    app.recovery_path = app_state::write_recovery(state.display_name);
+    if (!app.recovery_path) {
+      app_state::log_event("recovery_failed", {{"err", "cannot allocate a recovery file"}});
+      return std::nullopt;
+    }
+  }
+  const std::string_view text(reinterpret_cast<const char*>(package->data()), package->size());
+  if (auto written = app_state::write_file_synced(*app.recovery_path, text); !written) {
+    app_state::log_event("recovery_failed", {{"err", written.error().display()}});
+    return std::nullopt;
+  }
+  app_state::log_event("recovery_write", {{"bytes", package->size()}});
+  app.recovery_timer.reset();
+  return app.recovery_path;
+}
+
+void keep_unsaved_before_leaving(AppState& app, Instant now) {
+  const auto path = write_recovery_copy(app, RecoveryScope::Leaving);
+  if (!path) return;
+  const std::string where = path->string();
+  show_info_toast(app,
+                  i18n::current_lang() == i18n::Lang::Vi
+                      ? fmt::format("Các thay đổi chưa lưu đã được giữ trong bản khôi phục: {}", where)
+                      : fmt::format("Unsaved changes were kept in a recovery copy: {}", where),
+                  now);
+}
+
+std::optional<CaretRect> caret_rect(const DocState& doc) {
+  const std::vector<layout::LineBox>& lines = doc.layout.lines;
+  for (const layout::LineBox& line : lines) {
+    if (line.para_key != doc.caret.para || doc.caret.offset < line.first_char ||
+        doc.caret.offset > line.end_char) {
+      continue;
+    }
+    const float x =
+        line.runs.empty() ? line.empty_caret_x : selection::caret_x(doc.ctx.fonts, line, doc.caret.offset);
+    return CaretRect{line.page, x, line.top, line.height};
+  }
+  return std::nullopt;
+}
+
+}  // namespace viewer::shell

@@ -1,0 +1,29 @@
+#pragma once
+// A window that records what the handlers asked of it.
+
+#include <string>
+#include <utility>
+
+#include "viewer/shell/app_state.hpp"
+
+namespace viewer::shell {
+
+class FakeWindow final : public WindowPort {
+ public:
+  FakeWindow(std::uint32_t width, std::uint32_t height, float scale)
+      : width_(width), height_(height), scale_(scale) {}
+  void request_redraw() override { ++redraws; }
+  std::pair<std::uint32_t, std::uint32_t> inner_size() const override { return {width_, height_}; }
+  float scale_factor() const override { return scale_; }
+  void set_title(std::string_view title) override { this->title = std::string(title); }
+
+  int redraws = 0;
+  std::string title;
+
+ private:
+  std::uint32_t width_;
+  std::uint32_t height_;
+  float scale_;
+};
+
+}  // namespace viewer::shell

@@ -1,0 +1,149 @@
+#include "viewer/shell/idle_turn.hpp"
+
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fake_window.hpp"
+#include "viewer/shell/open_document.hpp"
+
+namespace viewer::shell {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+const Instant kStart = Instant{} + seconds(1000);
+
+struct DeadlineCase {
+  const char* name;
+  void (*arrange)(AppState&);
+  std::optional<TimerKind> kind;
+  milliseconds after_start;  // of the expected deadline
+};
+
+TEST(NextDeadline, EarliestTimerInTableOrder) {
+  const std::vector<DeadlineCase> cases = {
+      {"nothing pending (document open)", [](AppState& app) { app.doc = std::make_unique<DocState>(); },
+       std::nullopt, milliseconds(0)},
+      {"no document: the recent-files refresh", [](AppState&) {}, TimerKind::RecentRefresh,
+       milliseconds(60000)},
+      {"info toast 2 s after it was shown",
+       [](AppState& app) {
+         app.info_toast = Toast{"saved", kStart + milliseconds(500)};
+       },
+       TimerKind::InfoToast, milliseconds(2500)},
+      {"error toast 4 s",
+       [](AppState& app) {
+         app.doc = std::make_unique<DocState>();
+         app.error_toast = Toast{"failed", kStart};
+       },
+       TimerKind::ErrorToast, milliseconds(4000)},
+      {"recovery: latest + 30 s before first + 120 s",
+       [](AppState& app) {
+         app.doc = std::make_unique<DocState>();
+         app.recovery_timer = RecoveryTimer{1000, 5000};
+       },
+       TimerKind::Recovery, milliseconds(35000)},
+      {"recovery: first + 120 s when edits go on",
+       [](AppState& app) {
+         app.doc = std::make_unique<DocState>();
+         app.recovery_timer = RecoveryTimer{1000, 100000};
+       },
+       TimerKind::Recovery, milliseconds(121000)},
+      {"resize settles 80 ms after the latest resize",
+       [](AppState& app) {
+         app.doc = std::make_unique<DocState>();
+         app.resize_burst = ResizeBurst{kStart, kStart + milliseconds(100)};
+       },
+       TimerKind::ResizeSettle, milliseconds(180)},
+      {"resize settles 250 ms after the first under continuous resizing",
+       [](AppState& app) {
+         app.doc = std::make_unique<DocState>();
+         app.resize_burst = ResizeBurst{kStart, kStart + milliseconds(200)};
+       },
+       TimerKind::ResizeSettle, milliseconds(250)},
+      {"a tie goes to the earlier row of the table",
+       [](AppState& app) {
+         app.doc = std::make_unique<DocState>();
+         app.info_toast = Toast{"a", kStart + milliseconds(2000)};
+         app.error_toast = Toast{"b", kStart};
+       },
+       TimerKind::InfoToast, milliseconds(4000)},
+      {"scroll activity one second after the last scroll",
+       [](AppState& app) {
+         app.doc = std::make_unique<DocState>();
+         app.scroll_activity_at = kStart - milliseconds(300);
+       },
+       TimerKind::ScrollActivity, milliseconds(700)},
+  };
+  for (const DeadlineCase& c : cases) {
+    AppState app;
+    app.started_at = kStart;
+    app.recent_refreshed_at = kStart;
+    c.arrange(app);
+    const std::optional<Deadline> deadline = next_deadline(app, kStart);
+    ASSERT_EQ(deadline.has_value(), c.kind.has_value()) << c.name;
+    if (!deadline) continue;
+    EXPECT_EQ(deadline->kind, *c.kind) << c.name;
+    EXPECT_EQ(deadline->at, kStart + c.after_start) << c.name;
+  }
+}
+
+TEST(IdleTurn, QueuedCommandRunsOnlyAfterAPaintedFrame) {
+  AppState app;
+  app.started_at = kStart;
+  app.recent_refreshed_at = kStart;
+  queue_command(app, Command::ZoomIn);
+  queue_command(app, Command::Quit);
+  on_about_to_wait(app, kStart);
+  EXPECT_FALSE(app.manual_zoom) << "the turn right after queueing must not run it";
+  EXPECT_EQ(app.queued_commands.size(), 2u) << "a second command never replaces the first";
+  mark_commands_painted(app);
+  queue_command(app, Command::ZoomOut);  // queued after the frame: waits for the next one
+  on_about_to_wait(app, kStart + milliseconds(5));
+  EXPECT_TRUE(app.manual_zoom) << "zoom in ran";
+  EXPECT_TRUE(app.exit_requested) << "quit ran after it, in order";
+  ASSERT_EQ(app.queued_commands.size(), 1u);
+  EXPECT_EQ(app.queued_commands.front().command, Command::ZoomOut);
+  EXPECT_FALSE(app.queued_commands.front().painted);
+}
+
+TEST(IdleTurn, WakesAtTheEarliestDeadlineAndSettlesResizes) {
+  AppState app;
+  app.started_at = kStart;
+  app.recent_refreshed_at = kStart;
+  auto window = std::make_shared<FakeWindow>(800, 600, 1.0f);
+  app.window = window;
+  app.doc = std::make_unique<DocState>();
+  app.resize_burst = ResizeBurst{kStart, kStart + milliseconds(50)};
+  WakeUp wake = on_about_to_wait(app, kStart + milliseconds(60));
+  ASSERT_TRUE(wake.until.has_value());
+  EXPECT_EQ(*wake.until, kStart + milliseconds(130));
+  EXPECT_FALSE(app.resize_settled);
+  const int redraws = window->redraws;
+  wake = on_about_to_wait(app, kStart + milliseconds(130));
+  EXPECT_TRUE(app.resize_settled);
+  EXPECT_FALSE(app.resize_burst.has_value());
+  EXPECT_GT(window->redraws, redraws);
+  EXPECT_FALSE(wake.until.has_value()) << "nothing left: sleep until the next event";
+}
+
+TEST(IdleTurn, ScrollActivityComesAndGoesWithARedraw) {
+  AppState app;
+  app.started_at = kStart;
+  app.doc = std::make_unique<DocState>();
+  auto window = std::make_shared<FakeWindow>(800, 600, 1.0f);
+  app.window = window;
+  app.scroll_activity_at = kStart;
+  on_about_to_wait(app, kStart + milliseconds(10));
+  EXPECT_TRUE(app.scroll_recent);
+  EXPECT_EQ(window->redraws, 1);
+  on_about_to_wait(app, kStart + milliseconds(1000));
+  EXPECT_FALSE(app.scroll_recent);
+  EXPECT_EQ(window->redraws, 2);
+}
+
+}  // namespace
+}  // namespace viewer::shell

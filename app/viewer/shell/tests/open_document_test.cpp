@@ -1,0 +1,168 @@
+#include "viewer/shell/open_document.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <velm_test_support/files.hpp>
+#include <velm_test_support/temp_home.hpp>
+
+#include "fake_window.hpp"
+#include "viewer/i18n/strings.hpp"
+#include "viewer/shell/doc_editing.hpp"
+
+namespace viewer::shell {
+namespace {
+
+const std::string kData = VELM_TEST_DATA_DIR;
+const Instant kNow = Instant{} + std::chrono::seconds(50);
+
+TEST(ChooseEditor, ByExtensionAndEdition) {
+  struct RouteCase {
+    const char* path;
+    bool sheet_mode;
+    EditorRoute expected;
+  };
+  const std::vector<RouteCase> cases = {
+      {"a/report.docx", false, EditorRoute::Document},    {"a/book.XLSX", false, EditorRoute::Workbook},
+      {"book.xlsm", false, EditorRoute::Workbook},        {"/x/.xlsx", false, EditorRoute::Document},
+      {"notes.txt", false, EditorRoute::Document},        {"notes.txt", true, EditorRoute::Workbook},
+      {"no_extension", true, EditorRoute::Workbook},      {"Report.DOCX", true, EditorRoute::Document},
+      {"archive.tar.xlsx", false, EditorRoute::Workbook},
+  };
+  for (const RouteCase& c : cases) {
+    EXPECT_EQ(choose_editor(c.path, c.sheet_mode), c.expected) << c.path << " sheet " << c.sheet_mode;
+  }
+}
+
+class OpenDocument : public velm_test_support::TempHomeTest {
+ protected:
+  void SetUp() override {
+    TempHomeTest::SetUp();
+    i18n::set_current_lang(i18n::Lang::En);
+    app.started_at = kNow;
+    app.window = window;
+  }
+  std::string journal() const { return velm_test_support::read_file(state() / "events.jsonl"); }
+
+  AppState app;
+  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
+};
+
+TEST_F(OpenDocument, FailuresGiveTheReasonTheHintAndTheJournal) {
+  struct FailureCase {
+    std::string path;
+    std::string reason;
+    std::string detail_start;
+  };
+  const i18n::ErrMsg& err = i18n::strings_en().err;
+  const std::vector<FailureCase> cases = {
+      {"/nonexistent/missing.docx", err.cannot_read_file, "cannot read the file: "},
+      {kData + "/not_a_zip.docx", err.zip_broken, "opc: "},
+      {kData + "/no_main_part.docx", err.part_missing, "opc: "},
+      {kData, err.cannot_read_file, "cannot read the file: "},
+  };
+  for (const FailureCase& c : cases) {
+    testing::internal::CaptureStderr();
+    open_document_tab(app, c.path, kNow);
+    const std::string stderr_text = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(stderr_text.starts_with("open failed: " + c.detail_start)) << c.path << ": " << stderr_text;
+    EXPECT_EQ(app.notices,
+              (std::vector<std::string>{"Cannot open this file:", c.reason,
+                                        "Drop another .docx file here, or press Cmd+O to choose one."}))
+        << c.path;
+    EXPECT_EQ(app.doc, nullptr);
+  }
+  const std::string events = journal();
+  EXPECT_NE(events.find(R"("bytes":0,"err":"cannot read the file: )"), std::string::npos) << events;
+  EXPECT_NE(events.find(R"("ok":false)"), std::string::npos) << events;
+}
+
+TEST_F(OpenDocument, AFailedOpenLeavesTheOpenDocumentAlone) {
+  open_document_tab(app, kData + "/small.docx", kNow);
+  ASSERT_NE(app.doc, nullptr);
+  EXPECT_TRUE(app.doc->editable());
+  EXPECT_EQ(app.doc->display_name, "small.docx");
+  EXPECT_EQ(app.doc->document_number, 1u);
+  DocState* before = app.doc.get();
+  app.scroll_y = 300;
+  testing::internal::CaptureStderr();
+  open_document_tab(app, kData + "/not_a_zip.docx", kNow);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(app.doc.get(), before) << "the failed open replaced the document";
+  EXPECT_FLOAT_EQ(app.scroll_y, 300) << "the view of the open document stays";
+  EXPECT_EQ(app.notices.size(), 3u);
+  const std::string events = journal();
+  EXPECT_NE(events.find(R"("editable":true)"), std::string::npos) << events;
+  EXPECT_NE(events.find(R"("ev":"open")"), std::string::npos) << events;
+  EXPECT_NE(events.find(R"("pages":1)"), std::string::npos) << events;
+}
+
+TEST_F(OpenDocument, OpeningAnotherKeepsUnsavedEditsInARecoveryCopy) {
+  open_document_tab(app, kData + "/small.docx", kNow);
+  ASSERT_NE(app.doc, nullptr);
+  ASSERT_TRUE(type_text(*app.doc, "Edited "));
+  relayout_and_refresh(app);
+  EXPECT_TRUE(app.doc->unsaved());
+  open_document_tab(app, kData + "/pages.docx", kNow);
+  ASSERT_NE(app.doc, nullptr);
+  EXPECT_EQ(app.doc->display_name, "pages.docx");
+  EXPECT_EQ(app.doc->document_number, 2u);
+  ASSERT_TRUE(app.info_toast.has_value()) << "the user is told where the edits went";
+  const std::filesystem::path recovery = state() / "recovery";
+  std::vector<std::filesystem::path> copies;
+  for (const auto& entry : std::filesystem::directory_iterator(recovery)) copies.push_back(entry.path());
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(velm_test_support::mode_of(copies[0]) & 0777, 0600u);
+  EXPECT_NE(app.info_toast->text.find(copies[0].string()), std::string::npos) << app.info_toast->text;
+  // The copy is a package whose main part holds the edit.
+  auto reopened = load_docx_file(copies[0]);
+  ASSERT_TRUE(reopened.has_value());
+  EXPECT_NE(reopened->document.find("Edited Hello window shell."), std::string::npos);
+}
+
+TEST_F(OpenDocument, TypingRelaysOutAndMovesTheCaret) {
+  open_document_tab(app, kData + "/small.docx", kNow);
+  ASSERT_NE(app.doc, nullptr);
+  DocState& doc = *app.doc;
+  const std::uint64_t generation = doc.layout_generation;
+  ASSERT_TRUE(type_text(doc, "Xin chào "));
+  relayout_and_refresh(app);
+  EXPECT_EQ(doc.caret, (velm_doc::TextPos{0, 9}));
+  EXPECT_EQ(doc.layout_generation, generation + 1);
+  EXPECT_EQ(velm_doc::para_text(*doc.doc, 0).value_or(""), "Xin chào Hello window shell.");
+  ASSERT_TRUE(break_paragraph(doc));
+  relayout_and_refresh(app);
+  EXPECT_EQ(velm_doc::para_count(*doc.doc), 4u);
+  EXPECT_EQ(doc.caret, (velm_doc::TextPos{1, 0}));
+  ASSERT_TRUE(delete_backward(doc));
+  relayout_and_refresh(app);
+  EXPECT_EQ(doc.caret, (velm_doc::TextPos{0, 9}));
+  EXPECT_EQ(velm_doc::para_count(*doc.doc), 3u);
+  // Right at the end of a paragraph goes to the next one; Left at its start comes back.
+  doc.caret = {0, static_cast<std::uint32_t>(velm_doc::para_char_len(*doc.doc, 0).value_or(0))};
+  EXPECT_TRUE(move_caret(doc, CaretMove::Right));
+  EXPECT_EQ(doc.caret, (velm_doc::TextPos{1, 0}));
+  EXPECT_TRUE(move_caret(doc, CaretMove::Left));
+  EXPECT_EQ(doc.caret.para, 0u);
+  EXPECT_TRUE(move_caret(doc, CaretMove::Down));
+  EXPECT_EQ(doc.caret.para, 1u);
+  ASSERT_TRUE(caret_rect(doc).has_value());
+}
+
+TEST_F(OpenDocument, WorkbooksAreRefusedWithoutTouchingTheDocument) {
+  open_document_tab(app, kData + "/small.docx", kNow);
+  ASSERT_NE(app.doc, nullptr);
+  testing::internal::CaptureStderr();
+  open_document_tab(app, kData + "/book.xlsx", kNow);
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(app.doc, nullptr);
+  ASSERT_EQ(app.notices.size(), 3u);
+  EXPECT_EQ(app.notices[1], i18n::strings_en().err.not_a_workbook);
+}
+
+}  // namespace
+}  // namespace viewer::shell

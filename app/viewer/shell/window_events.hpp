@@ -1,0 +1,87 @@
+#pragma once
+// The window's events as the handlers see them, whatever platform delivered
+// them, and the handler that routes each one.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "viewer/shell/app_state.hpp"
+
+namespace viewer::shell {
+
+// Modifier bits of `AppState::modifiers`.
+inline constexpr std::uint16_t kModShift = 1;
+inline constexpr std::uint16_t kModCtrl = 2;
+inline constexpr std::uint16_t kModAlt = 4;
+inline constexpr std::uint16_t kModSuper = 8;
+
+// One wheel line scrolls this many pixels.
+inline constexpr float kWheelLinePixels = 48.0f;
+
+enum class Key : std::uint8_t {
+  Other,
+  Character,  // a printable key; its character is in `KeyPressed::character`
+  ArrowLeft,
+  ArrowRight,
+  ArrowUp,
+  ArrowDown,
+  PageUp,
+  PageDown,
+  Home,
+  End,
+  Backspace,
+  Delete,
+  Enter,
+  Escape,
+};
+
+struct Resized {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+struct CloseRequested {};
+struct DroppedFile {
+  std::string path;
+};
+struct FocusChanged {
+  bool focused = false;
+};
+struct KeyPressed {
+  Key key = Key::Other;
+  char32_t character = 0;  // lower case for letters
+};
+// Text the keyboard or the input method produced.
+struct TextCommitted {
+  std::string text;
+};
+struct ModifiersChanged {
+  std::uint16_t modifiers = 0;
+};
+struct PointerMoved {
+  float x = 0;
+  float y = 0;
+};
+struct PointerLeft {};
+struct MouseWheel {
+  float x = 0;  // lines, or pixels when `pixels`
+  float y = 0;  // positive: wheel up
+  bool pixels = false;
+};
+struct RedrawRequested {};
+
+using WindowEvent =
+    std::variant<Resized, CloseRequested, DroppedFile, FocusChanged, KeyPressed, TextCommitted,
+                 ModifiersChanged, PointerMoved, PointerLeft, MouseWheel, RedrawRequested>;
+
+void on_window_event(AppState& app, const WindowEvent& event, Instant now);
+
+// The wheel over the document: Ctrl zooms, otherwise it scrolls.
+void on_mouse_wheel(AppState& app, const MouseWheel& wheel, Instant now);
+
+// A key while the document has the keyboard: the few bindings of the
+// document view (caret moves, page scrolling, deleting, new paragraph) and
+// the shortcuts that queue commands.
+void dispatch_ui_input(AppState& app, const KeyPressed& key, Instant now);
+
+}  // namespace viewer::shell

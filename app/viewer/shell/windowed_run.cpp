@@ -1,0 +1,304 @@
+#include "viewer/shell/windowed_run.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "app_state/crash.hpp"
+#include "app_state/journal.hpp"
+#include "velm_base/fatal.hpp"
+#include "viewer/cli.hpp"
+#include "viewer/i18n/strings.hpp"
+#include "viewer/present/presenter.hpp"
+#include "viewer/settings/settings.hpp"
+#include "viewer/shell/idle_turn.hpp"
+#include "viewer/shell/open_document.hpp"
+#include "viewer/shell/window_events.hpp"
+#include "viewer/shell/window_icon.hpp"
+#include "viewer/shell/window_size.hpp"
+
+namespace viewer::shell {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The SDL window as the handlers see it. Redraw requests only set a flag;
+// the loop paints once after the events of a turn.
+class SdlWindow final : public WindowPort {
+ public:
+  explicit SdlWindow(SDL_Window* window) : window_(window) {}
+  ~SdlWindow() override { SDL_DestroyWindow(window_); }
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  void request_redraw() override { redraw_requested_ = true; }
+  std::pair<std::uint32_t, std::uint32_t> inner_size() const override {
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+    return {static_cast<std::uint32_t>(std::max(w, 0)), static_cast<std::uint32_t>(std::max(h, 0))};
+  }
+  float scale_factor() const override {
+    int logical = 0;
+    int unused = 0;
+    SDL_GetWindowSize(window_, &logical, &unused);
+    const auto [physical, height] = inner_size();
+    (void)height;
+    return logical > 0 ? static_cast<float>(physical) / static_cast<float>(logical) : 1.0f;
+  }
+  void set_title(std::string_view title) override {
+    if (title == title_) return;
+    title_ = std::string(title);
+    SDL_SetWindowTitle(window_, title_.c_str());
+  }
+  bool redraw_pending() const { return redraw_requested_; }
+  bool take_redraw_request() { return std::exchange(redraw_requested_, false); }
+  SDL_Window* sdl() const { return window_; }
+
+ private:
+  SDL_Window* window_;
+  bool redraw_requested_ = false;
+  std::string title_;
+};
+
+std::optional<MonitorInfo> primary_monitor() {
+  // Wayland names no monitor before the window exists.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::string_view(driver) == "wayland") return std::nullopt;
+  SDL_DisplayMode mode;
+  if (SDL_GetCurrentDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return std::nullopt;
+  return MonitorInfo{static_cast<std::uint32_t>(mode.w), static_cast<std::uint32_t>(mode.h), 1.0};
+}
+
+// Creates the window and the presenter on the first start of the loop.
+// False when no presenter can be built: the run then ends with code 1.
+bool on_resumed(AppState& app, std::shared_ptr<SdlWindow>& sdl_window) {
+  if (app.window) return true;
+  const i18n::Strings& strings = i18n::strings_for(i18n::current_lang());
+  const LogicalSize size = initial_inner_size(primary_monitor());
+  SDL_Window* window =
+      SDL_CreateWindow(strings.app.app_name.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                       static_cast<int>(size.width), static_cast<int>(size.height), SDL_WINDOW_RESIZABLE);
+  if (window == nullptr) velm_base::fatal(fmt::format("window: {}", SDL_GetError()));
+  set_window_icon(window);
+  SDL_StartTextInput();
+  sdl_window = std::make_shared<SdlWindow>(window);
+
+  // The choice of presenter: only the CPU one is built here, so every
+  // start says why it runs.
+  std::string note;
+  if (app.cpu_present) {
+    note = "cpu_present_flag";
+  } else if (settings::load_ui_settings().renderer == settings::RendererPref::Cpu &&
+             std::getenv("VELM_FORCE_GPU") == nullptr) {
+    note = "renderer_pref_cpu";
+  } else {
+    const std::string message = "no GPU presenter in this build";
+    fmt::print(stderr, "present: GPU init thất bại ({}) — rơi về --cpu-present\n", message);
+    note = fmt::format("gpu_init_failed: {}", message);
+  }
+  present::log_presenter_init_cpu(note);
+  auto cpu = present::CpuPresenter::create(window);
+  if (!cpu) {
+    fmt::print(stderr, "present: không dựng được surface nào (GPU lẫn --cpu-present: {}) — thoát\n",
+               cpu.error());
+    return false;
+  }
+  app.presenter = present::Presenter{present::PresentKind::Cpu, std::move(*cpu)};
+  app.presenter_line = present::presenter_line(*app.presenter);
+  app.window = sdl_window;
+  request_redraw(app);
+  return true;
+}
+
+std::uint16_t modifiers_of(SDL_Keymod mod) {
+  std::uint16_t bits = 0;
+  if ((mod & KMOD_SHIFT) != 0) bits |= kModShift;
+  if ((mod & KMOD_CTRL) != 0) bits |= kModCtrl;
+  if ((mod & KMOD_ALT) != 0) bits |= kModAlt;
+  if ((mod & KMOD_GUI) != 0) bits |= kModSuper;
+  return bits;
+}
+
+KeyPressed key_of(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_LEFT:
+      return {Key::ArrowLeft};
+    case SDLK_RIGHT:
+      return {Key::ArrowRight};
+    case SDLK_UP:
+      return {Key::ArrowUp};
+    case SDLK_DOWN:
+      return {Key::ArrowDown};
+    case SDLK_PAGEUP:
+      return {Key::PageUp};
+    case SDLK_PAGEDOWN:
+      return {Key::PageDown};
+    case SDLK_HOME:
+      return {Key::Home};
+    case SDLK_END:
+      return {Key::End};
+    case SDLK_BACKSPACE:
+      return {Key::Backspace};
+    case SDLK_DELETE:
+      return {Key::Delete};
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return {Key::Enter};
+    case SDLK_ESCAPE:
+      return {Key::Escape};
+    default:
+      break;
+  }
+  if (sym >= 0x20 && sym < 0x7F) return {Key::Character, static_cast<char32_t>(sym)};
+  return {Key::Other};
+}
+
+// Keeps `AppState::modifiers` in step with the key events in their order:
+// SDL's global modifier state is already past the events still queued.
+void sync_modifiers(AppState& app, const SDL_KeyboardEvent& key, Instant now) {
+  const std::uint16_t bits = modifiers_of(static_cast<SDL_Keymod>(key.keysym.mod));
+  if (bits != app.modifiers) on_window_event(app, ModifiersChanged{bits}, now);
+}
+
+// One SDL event through the handlers.
+void handle_sdl_event(AppState& app, const SDL_Event& event, Instant now) {
+  switch (event.type) {
+    case SDL_QUIT:
+      on_window_event(app, CloseRequested{}, now);
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          on_window_event(app,
+                          Resized{static_cast<std::uint32_t>(std::max(event.window.data1, 0)),
+                                  static_cast<std::uint32_t>(std::max(event.window.data2, 0))},
+                          now);
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          request_redraw(app);
+          break;
+        case SDL_WINDOWEVENT_CLOSE:
+          on_window_event(app, CloseRequested{}, now);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          on_window_event(app, FocusChanged{true}, now);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          on_window_event(app, FocusChanged{false}, now);
+          break;
+        case SDL_WINDOWEVENT_LEAVE:
+          on_window_event(app, PointerLeft{}, now);
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+      sync_modifiers(app, event.key, now);
+      on_window_event(app, key_of(event.key.keysym.sym), now);
+      break;
+    case SDL_KEYUP:
+      sync_modifiers(app, event.key, now);
+      break;
+    case SDL_TEXTINPUT:
+      on_window_event(app, TextCommitted{event.text.text}, now);
+      break;
+    case SDL_MOUSEMOTION:
+      on_window_event(
+          app, PointerMoved{static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)}, now);
+      break;
+    case SDL_MOUSEWHEEL: {
+      const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+      // SDL's horizontal lines grow to the right; ours to the left, like vertical ones grow upward.
+      on_window_event(app, MouseWheel{-event.wheel.preciseX * flip, event.wheel.preciseY * flip, false}, now);
+      break;
+    }
+    case SDL_DROPFILE:
+      if (event.drop.file != nullptr) {
+        const std::string path(event.drop.file);
+        SDL_free(event.drop.file);
+        on_window_event(app, DroppedFile{path}, now);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+int run_loop(AppState& app) {
+  std::shared_ptr<SdlWindow> window;
+  if (!on_resumed(app, window)) return 1;
+  WakeUp wake;
+  while (!app.exit_requested) {
+    SDL_Event event;
+    bool got = false;
+    if (window->redraw_pending()) {
+      got = SDL_PollEvent(&event) != 0;  // a frame is due: no sleeping
+    } else if (wake.until) {
+      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*wake.until - Clock::now()).count();
+      got = SDL_WaitEventTimeout(&event, static_cast<int>(std::clamp<long long>(wait, 0, 1 << 30))) != 0;
+    } else {
+      got = SDL_WaitEvent(&event) != 0;
+    }
+    if (got) {
+      handle_sdl_event(app, event, Clock::now());
+      while (!app.exit_requested && SDL_PollEvent(&event) != 0) handle_sdl_event(app, event, Clock::now());
+    }
+    if (app.exit_requested) break;
+    if (window->take_redraw_request()) on_window_event(app, RedrawRequested{}, Clock::now());
+    wake = on_about_to_wait(app, Clock::now());
+  }
+  // Loop exit: an untitled document's edits go to its recovery copy.
+  write_recovery_copy(app, RecoveryScope::Untitled);
+  app.presenter.reset();
+  app.window.reset();
+  return 0;
+}
+
+}  // namespace
+
+bool display_available() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+int run_windowed_app(const WindowedRunOptions& options) {
+  app_state::install_crash_hook();
+  app_state::log_event("app_start", {{"version", std::string(kVersion)},
+                                     {"app", options.sheet_mode ? "velm-sheet" : "velm-document"}});
+  const Instant started = Clock::now();
+  std::unique_ptr<AppState> app = app_state_new(options.sheet_mode, options.cpu_present, started);
+  if (options.scroller) {
+    app->scroller_style = *options.scroller;
+    app->scroller_fixed = true;
+  }
+  if (options.theme) {
+    app->theme_light = options.theme->light;
+    app->theme_dark = options.theme->dark;
+    app->theme_from_cli = true;
+  }
+  if (options.file) open_document_tab(*app, *options.file, started);
+  for (const std::string& warning : options.launch_warnings) app->notices.push_back(warning);
+
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    fmt::print(stderr, "event loop: {}\n", SDL_GetError());
+    return 1;
+  }
+  const int code = run_loop(*app);
+  app.reset();
+  SDL_Quit();
+  return code;
+}
+
+}  // namespace viewer::shell
