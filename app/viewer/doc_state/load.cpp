@@ -1,7 +1,10 @@
 #include "viewer/doc_state/load.hpp"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 
@@ -292,6 +295,7 @@ std::expected<LoadedDocx, DocxLoadError> load_docx_for_view(velm_opc::Bytes byte
   auto document = velm_opc::read_entry_text(out.package, *main);
   if (!document) return std::unexpected(DocxLoadError{document.error()});
   out.document = std::move(*document);
+  out.main_part = main_name;
 
   PartBudget budget{limits.part_bytes};
   const std::string main_rels = rels_name_of(main_name);
@@ -315,6 +319,31 @@ std::expected<velm_opc::Bytes, std::error_code> read_package_bytes(const std::fi
   if (!in) return std::unexpected(std::error_code(errno, std::generic_category()));
   velm_opc::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return std::unexpected(std::error_code(EIO, std::generic_category()));
+  return bytes;
+}
+
+std::expected<velm_opc::Bytes, PackageFileError> read_package_file(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    return std::unexpected(
+        PackageFileError{false, error ? error.message() : std::string("not a regular file")});
+  }
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return std::unexpected(PackageFileError{false, error.message()});
+  if (size > kMaxPackageFileBytes) {
+    return std::unexpected(
+        PackageFileError{true, fmt::format("{} bytes, at most {}", size, kMaxPackageFileBytes)});
+  }
+  std::ifstream in(path, std::ios::binary);
+  velm_opc::Bytes bytes;
+  try {
+    bytes.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(PackageFileError{true, fmt::format("{} bytes could not be allocated", size)});
+  }
+  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+    return std::unexpected(PackageFileError{false, std::strerror(errno)});
+  }
   return bytes;
 }
 

@@ -37,6 +37,7 @@ struct HfPart {
 };
 
 struct LoadedDocx {
+  std::string main_part;  // the main part's name inside the package
   std::string document;
   std::vector<HfPart> headers;  // one per distinct part, in order of first reference
   std::vector<HfPart> footers;
@@ -85,6 +86,18 @@ std::expected<LoadedDocx, DocxLoadError> load_docx_for_view(velm_opc::Bytes byte
                                                             const LoadLimits& limits = {});
 // A package file's whole bytes.
 std::expected<velm_opc::Bytes, std::error_code> read_package_bytes(const std::filesystem::path& path);
+
+// A package file larger than this is refused before it is read.
+inline constexpr std::uint64_t kMaxPackageFileBytes = 1ULL << 30;
+
+struct PackageFileError {
+  bool too_large = false;  // past the cap, or its memory could not be had
+  std::string detail;      // what went wrong, without the path
+};
+// A file opened by a person: its whole bytes, refused before reading when it
+// is not a regular file, is larger than the cap or its memory cannot be had,
+// so that a huge file never ends the program.
+std::expected<velm_opc::Bytes, PackageFileError> read_package_file(const std::filesystem::path& path);
 std::expected<LoadedDocx, DocxLoadError> load_docx_file(const std::filesystem::path& path);
 
 // The editable document built from a load; none when the main part does not

@@ -1,11 +1,8 @@
 #include "viewer/lib/png_tool.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,36 +32,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A package file larger than this is refused before it is read.
-constexpr std::uint64_t kMaxDocxFileBytes = 1ULL << 30;
-
-// The file read whole, or one line naming it and what went wrong.
-std::expected<velm_opc::Bytes, std::string> read_docx_bytes(const std::filesystem::path& path) {
-  const std::string shown = path.string();
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) {
-    return std::unexpected(
-        fmt::format("io: {}: {}", shown, error ? error.message() : std::string("not a regular file")));
-  }
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return std::unexpected(fmt::format("io: {}: {}", shown, error.message()));
-  if (size > kMaxDocxFileBytes) {
-    return std::unexpected(
-        fmt::format("{}: file too large ({} bytes, at most {})", shown, size, kMaxDocxFileBytes));
-  }
-  std::ifstream in(path, std::ios::binary);
-  velm_opc::Bytes bytes(static_cast<std::size_t>(size));
-  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-    return std::unexpected(fmt::format("io: {}: {}", shown, std::strerror(errno)));
-  }
-  return bytes;
-}
-
 // The package loaded for display as the window loads it, or one line
 // naming the file and what went wrong.
 std::expected<doc_state::LoadedDocx, std::string> load_for_png(const std::filesystem::path& path) {
-  auto bytes = read_docx_bytes(path);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  auto bytes = doc_state::read_package_file(path);
+  if (!bytes) {
+    const std::string shown = path.string();
+    return std::unexpected(bytes.error().too_large
+                               ? fmt::format("{}: file too large ({})", shown, bytes.error().detail)
+                               : fmt::format("io: {}: {}", shown, bytes.error().detail));
+  }
   auto loaded = doc_state::load_docx_for_view(std::move(*bytes));
   if (loaded) return std::move(*loaded);
   const auto* package = std::get_if<velm_opc::PackageError>(&loaded.error().error);

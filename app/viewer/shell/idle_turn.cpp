@@ -110,7 +110,7 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
     const std::uint64_t revision = app.doc->revision();
     if (revision != app.last_revision_seen) {
       app.last_revision_seen = revision;
-      if (!app.doc->file_path && app.doc->file.package && app.doc->unsaved()) {
+      if (!app.doc->file_path && app.doc->file && app.doc->unsaved()) {
         const std::uint64_t m = ms_since(app.started_at, now);
         if (app.recovery_timer) {
           app.recovery_timer->latest = m;

@@ -3,10 +3,12 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <variant>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <velm_doc/serialize.hpp>
+#include <velm_opc/raw.hpp>
 #include <velm_opc/save.hpp>
 #include <velm_wml/model.hpp>
 
@@ -43,7 +45,7 @@ std::string display_name_of(std::string_view path) {
 // The faces the page painters read, and the headers and footers of every
 // page: both follow the layout.
 void refresh_page_inputs(DocState& state) {
-  state.header_footers = layout::layout_header_footers(state.ctx, state.layout, state.file.parts);
+  state.header_footers = layout::layout_header_footers(state.ctx, state.layout, state.parts);
   state.faces = render::FaceMap(state.ctx.fonts.font_faces.begin(), state.ctx.fonts.font_faces.end());
 }
 
@@ -65,6 +67,26 @@ void open_workbook(AppState& app, std::string_view path) {
     return error ? std::uint64_t{0} : static_cast<std::uint64_t>(size);
   }();
   report_open_failure(app, path, bytes, strings().err.not_a_workbook, "sml: workbooks cannot be opened yet");
+}
+
+std::expected<doc_state::LoadedDocx, DocxLoadError> load_document_file(const std::filesystem::path& path) {
+  auto bytes = doc_state::read_package_file(path);
+  if (!bytes) {
+    return std::unexpected(
+        DocxLoadError{bytes.error().too_large ? DocxLoadErrorKind::TooLarge : DocxLoadErrorKind::Io,
+                      path.string(), std::move(bytes.error().detail)});
+  }
+  auto loaded = doc_state::load_docx_for_view(std::move(*bytes));
+  if (loaded) return std::move(*loaded);
+  const doc_state::DocxLoadError& error = loaded.error();
+  if (const auto* read = std::get_if<std::error_code>(&error.error)) {
+    return std::unexpected(DocxLoadError{DocxLoadErrorKind::Io, path.string(), read->message()});
+  }
+  const auto& package = std::get<velm_opc::PackageError>(error.error);
+  const DocxLoadErrorKind kind = package.kind() == velm_opc::PackageErrorKind::PartNotFound
+                                     ? DocxLoadErrorKind::NoMainPart
+                                     : DocxLoadErrorKind::Package;
+  return std::unexpected(DocxLoadError{kind, path.string(), velm_opc::display(package), package.kind()});
 }
 
 }  // namespace
@@ -120,7 +142,7 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
     if (!error) bytes = static_cast<std::uint64_t>(size);
   }
   const auto t0 = Clock::now();
-  auto file = load_docx_file(std::filesystem::path(path));
+  auto file = load_document_file(std::filesystem::path(path));
   if (!file) {
     const DocxLoadError& error = file.error();
     const std::string detail =
@@ -147,17 +169,18 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
   }
   auto state = std::make_unique<DocState>();
   state->ctx = layout::prepare_layout_context(file->context_parts());
+  state->parts = file->layout_parts();
   const std::uint64_t engine_ms = whole_ms(Clock::now() - t1);
 
   const auto t2 = Clock::now();
   if (auto doc = velm_doc::doc_from_xml(file->document)) {
     state->doc = std::move(*doc);
-    state->layout = layout::layout_document(state->ctx, *state->doc, file->parts, file->footnotes_view());
-    state->drawings = render::collect_page_drawings(state->doc->xml, *file->parts.media);
+    state->layout = layout::layout_document(state->ctx, *state->doc, state->parts, file->footnotes_view());
+    state->drawings = render::collect_page_drawings(state->doc->xml, *state->parts.media);
   } else {
     state->layout =
-        layout::layout_parsed_body(*model, *tree, state->ctx, file->parts, file->footnotes_view());
-    state->drawings = render::collect_page_drawings(*tree, *file->parts.media);
+        layout::layout_parsed_body(*model, *tree, state->ctx, state->parts, file->footnotes_view());
+    state->drawings = render::collect_page_drawings(*tree, *state->parts.media);
     state->parsed = std::move(*tree);
   }
   state->file = std::move(*file);
@@ -189,8 +212,9 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
 void relayout_and_refresh(AppState& app) {
   if (!app.doc || !app.doc->doc) return;
   DocState& state = *app.doc;
-  layout::DocRelayout result = layout::relayout_document(state.ctx, *state.doc, std::move(state.layout),
-                                                         state.file.parts, state.file.footnotes_view());
+  const std::optional<std::string_view> footnotes = state.file ? state.file->footnotes_view() : std::nullopt;
+  layout::DocRelayout result =
+      layout::relayout_document(state.ctx, *state.doc, std::move(state.layout), state.parts, footnotes);
   const bool pages_changed = result.full || result.layout.pages.size() != state.page_count();
   state.layout = std::move(result.layout);
   ++state.layout_generation;
@@ -206,7 +230,7 @@ void relayout_and_refresh(AppState& app) {
 }
 
 std::optional<std::filesystem::path> write_recovery_copy(AppState& app, RecoveryScope scope) {
-  if (!app.doc || !app.doc->file.package || (scope == RecoveryScope::Untitled && app.doc->file_path)) {
+  if (!app.doc || !app.doc->file || (scope == RecoveryScope::Untitled && app.doc->file_path)) {
     app.recovery_timer.reset();
     return std::nullopt;
   }
@@ -217,8 +241,8 @@ std::optional<std::filesystem::path> write_recovery_copy(AppState& app, Recovery
   }
   const std::string xml = velm_doc::doc_to_xml(*state.doc);
   const auto* data = reinterpret_cast<const std::uint8_t*>(xml.data());
-  const velm_opc::PartEdit edit{state.file.main_part_name, std::span<const std::uint8_t>(data, xml.size())};
-  auto package = velm_opc::save_package(*state.file.package, std::span(&edit, 1), {});
+  const velm_opc::PartEdit edit{state.file->main_part, std::span<const std::uint8_t>(data, xml.size())};
+  auto package = velm_opc::save_package(state.file->package, std::span(&edit, 1), {});
   if (!package) {
     app_state::log_event("recovery_failed", {{"err", velm_opc::display(package.error())}});
     return std::nullopt;

@@ -2,25 +2,30 @@
 // The open word-processing document and the one entry that opens a path.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include <velm_doc/doc.hpp>
+#include <velm_opc/error.hpp>
 #include <velm_xmltree/tree.hpp>
 
+#include "viewer/doc_state/load.hpp"
 #include "viewer/layout/doc_layout.hpp"
 #include "viewer/layout/hf_marks.hpp"
 #include "viewer/layout/layout_context.hpp"
 #include "viewer/render/face_map.hpp"
 #include "viewer/render/page_drawings.hpp"
 #include "viewer/shell/app_state.hpp"
-#include "viewer/shell/docx_file.hpp"
 
 namespace viewer::shell {
 
 struct DocState {
-  DocxFile file;  // the package and the parts layout reads
+  // The package and the parts layout reads; none for a document that did
+  // not come from a file.
+  std::optional<doc_state::LoadedDocx> file;
+  layout::LayoutParts parts;  // headers, footers and media as layout takes them
   layout::LayoutContext ctx;
   // The editing document; none when the body could not become one (the
   // document is then read-only and laid out from `parsed`).
@@ -43,6 +48,17 @@ struct DocState {
   std::int32_t page_width() const noexcept { return layout.page_width; }
   std::int32_t page_height() const noexcept { return layout.page_height; }
   std::size_t page_count() const noexcept { return layout.pages.size(); }
+};
+
+enum class DocxLoadErrorKind : std::uint8_t { Io, TooLarge, Package, NoMainPart };
+
+// Why a document file did not load.
+struct DocxLoadError {
+  DocxLoadErrorKind kind = DocxLoadErrorKind::Io;
+  std::string path;
+  std::string detail;
+  // What the package reader refused, for `Package` and `NoMainPart`.
+  std::optional<velm_opc::PackageErrorKind> package_kind;
 };
 
 enum class EditorRoute : std::uint8_t { Document, Workbook };

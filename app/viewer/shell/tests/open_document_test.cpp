@@ -11,6 +11,7 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "fake_window.hpp"
+#include "viewer/doc_state/load.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/shell/doc_editing.hpp"
 
@@ -119,7 +120,7 @@ TEST_F(OpenDocument, OpeningAnotherKeepsUnsavedEditsInARecoveryCopy) {
   EXPECT_EQ(velm_test_support::mode_of(copies[0]) & 0777, 0600u);
   EXPECT_NE(app.info_toast->text.find(copies[0].string()), std::string::npos) << app.info_toast->text;
   // The copy is a package whose main part holds the edit.
-  auto reopened = load_docx_file(copies[0]);
+  auto reopened = doc_state::load_docx_file(copies[0]);
   ASSERT_TRUE(reopened.has_value());
   EXPECT_NE(reopened->document.find("Edited Hello window shell."), std::string::npos);
 }

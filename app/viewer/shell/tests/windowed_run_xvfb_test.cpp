@@ -23,7 +23,7 @@
 #include <velm_test_support/files.hpp>
 #include <velm_test_support/temp_home.hpp>
 
-#include "viewer/shell/docx_file.hpp"
+#include "viewer/doc_state/load.hpp"
 
 extern char** environ;
 
@@ -188,7 +188,7 @@ TEST_F(WindowedRun, TypingScrollingZoomAndQuitKeepingTheEdits) {
   std::vector<fs::path> copies;
   for (const auto& entry : fs::directory_iterator(state() / "recovery")) copies.push_back(entry.path());
   ASSERT_EQ(copies.size(), 1u);
-  auto saved = load_docx_file(copies[0]);
+  auto saved = doc_state::load_docx_file(copies[0]);
   ASSERT_TRUE(saved.has_value());
   EXPECT_NE(saved->document.find("Typed Line 1 of a document"), std::string::npos);
 
