@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -56,6 +58,38 @@ TEST(LoadDocx, FailsOnlyWithoutPackageOrMainPart) {
   EXPECT_FALSE(plain_file.error().is_read());
 }
 
+// A file a person opens is refused before it is read when it is no regular
+// file or larger than the cap; a sparse file is past the cap at no disk cost.
+TEST(ReadPackageFile, RefusesWhatIsNoFileOrTooLargeBeforeReading) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  const std::filesystem::path huge = dir / fmt::format("velm-doc_state-huge-{}.docx", ::getpid());
+  const std::filesystem::path small = dir / fmt::format("velm-doc_state-small-{}.docx", ::getpid());
+  std::ofstream(huge).close();
+  std::filesystem::resize_file(huge, kMaxPackageFileBytes + 1);
+  std::ofstream(small) << "PK bytes";
+  struct Case {
+    std::filesystem::path path;
+    bool too_large;
+    std::string detail_start;
+  };
+  const std::vector<Case> cases = {
+      {"/nonexistent/velm/doc.docx", false, "No such file or directory"},
+      {dir, false, "not a regular file"},
+      {huge, true, fmt::format("{} bytes, at most {}", kMaxPackageFileBytes + 1, kMaxPackageFileBytes)},
+  };
+  for (const Case& c : cases) {
+    auto bytes = read_package_file(c.path);
+    ASSERT_FALSE(bytes) << c.path;
+    EXPECT_EQ(bytes.error().too_large, c.too_large) << c.path;
+    EXPECT_TRUE(bytes.error().detail.starts_with(c.detail_start)) << c.path << ": " << bytes.error().detail;
+  }
+  auto read = read_package_file(small);
+  std::filesystem::remove(huge);
+  std::filesystem::remove(small);
+  ASSERT_TRUE(read) << read.error().detail;
+  EXPECT_EQ(std::string(read->begin(), read->end()), "PK bytes");
+}
+
 TEST(LoadDocx, TheMainPartIsTheOneThePackageRelationshipsName) {
   Package package;
   package.main_file = "document2.xml";
@@ -64,6 +98,7 @@ TEST(LoadDocx, TheMainPartIsTheOneThePackageRelationshipsName) {
   package.add("word/header1.xml", hf_xml("hdr", "top"));
   const LoadedDocx loaded = must_load(package);
   EXPECT_NE(loaded.document.find("moved"), std::string::npos);
+  EXPECT_EQ(loaded.main_part, "word/document2.xml") << "saving writes the edit back to this part";
   ASSERT_EQ(loaded.headers.size(), 1u);
   EXPECT_EQ(loaded.headers[0].ids, std::vector<std::string>{"rId4"});
 }
