@@ -10,8 +10,8 @@
 
 JOBS ?= $(shell nproc)
 SAMPLE_DOCX := app/viewer/lib/tests/data/sample.docx
-PNG_ARGS := --png $(BUILD)/sample-page-1.png --file $(SAMPLE_DOCX)
-WINDOW_ARGS := --file $(SAMPLE_DOCX)
+PNG_ARGS = --png $(BUILD)/sample-page-1.png --file $(SAMPLE_DOCX)
+WINDOW_ARGS = --file $(SAMPLE_DOCX)
 FUZZ_SECONDS ?= 60
 # Real files the fuzz targets start from, read in place.
 CORPUS ?= ../shared/corpus
