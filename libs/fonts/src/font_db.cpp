@@ -117,13 +117,15 @@ std::optional<std::pair<std::string_view, std::size_t>> fallback_families(const 
   return std::nullopt;
 }
 
-std::optional<std::pair<std::string_view, std::size_t>> metric_substitute(const FontDb& db,
-                                                                          std::string_view family, bool bold,
-                                                                          bool italic) {
+std::optional<std::pair<std::string_view, std::size_t>> metric_substitute(FontDb& db, std::string_view family,
+                                                                          bool bold, bool italic) {
   const std::string key = family_key(family);
   for (const MetricSubstitute& entry : kMetricSubstitutes) {
     if (family_key(entry.requested) != key) continue;
-    if (auto index = find_face(db, entry.installed, bold, italic)) return std::pair{entry.installed, *index};
+    const auto index = find_face(db, entry.installed, bold, italic);
+    if (!index) continue;
+    const SharedFontFace face = face_by_index(db, *index, std::nullopt);
+    if (face && face->has_vietnamese) return std::pair{entry.installed, *index};
   }
   return std::nullopt;
 }
@@ -345,6 +347,8 @@ SharedFontFace new_font_face(const FaceInfo& info, FontData data, std::optional<
     face->has_hangul = parsed->glyph_for_char(U'\uAC00') != 0;
     face->has_han = parsed->glyph_for_char(U'\u4E00') != 0;
     face->has_kana = parsed->glyph_for_char(U'\u3042') != 0;
+    face->has_vietnamese = parsed->glyph_for_char(U'\u01A1') != 0 && parsed->glyph_for_char(U'\u01B0') != 0 &&
+                           parsed->glyph_for_char(U'\u1EA1') != 0 && parsed->glyph_for_char(U'\u1EE9') != 0;
   }
   face->data = std::move(data);
   return face;

@@ -368,7 +368,10 @@ TEST(FontDb, MissingFamilyTakesItsStandInThenItsKindThenTheChain) {
       {"Times New Roman", Kind::Sans, false, "Liberation Serif"},
       {"Courier New", Kind::Unknown, false, "Liberation Mono"},
       {"Calibri", Kind::Monospace, false, "Carlito"},
-      {"Cambria", Kind::Unknown, true, "Caladea"},
+      // Debian's Caladea has no Vietnamese letters: passed over for the kind,
+      // then the chain, so a Vietnamese paragraph stays in one face.
+      {"Cambria", Kind::Sans, true, "Liberation Sans"},
+      {"Cambria", Kind::Unknown, false, "Liberation Serif"},
       // No stand-in: the kind picks.
       {"Verdana", Kind::Sans, false, "Liberation Sans"},
       {"Consolas", Kind::Monospace, true, "Liberation Mono"},
@@ -376,10 +379,18 @@ TEST(FontDb, MissingFamilyTakesItsStandInThenItsKindThenTheChain) {
       // Neither: the fixed chain.
       {"Garamond Unknown", Kind::Unknown, false, "Liberation Serif"},
   };
+  const fonts::SharedFontFace caladea =
+      fonts::face_by_index(db, *fonts::find_face(db, "Caladea", false, false), std::nullopt);
+  ASSERT_TRUE(caladea);
   for (const Case& c : cases) {
     if (fonts::find_face(db, c.requested, c.bold, false)) continue;  // installed here after all
     const fonts::SharedFontFace face = fonts::face_for_family(db, c.requested, c.bold, false, c.kind);
     ASSERT_TRUE(face) << c.requested;
+    EXPECT_TRUE(face->has_vietnamese) << c.requested;
+    if (c.requested == "Cambria" && caladea->has_vietnamese) {
+      EXPECT_EQ(face->info.family, "Caladea");  // a newer Caladea with the letters
+      continue;
+    }
     EXPECT_EQ(face->info.family, c.family) << c.requested;
     EXPECT_EQ(face->info.bold, c.bold) << c.requested;
     EXPECT_EQ(face->requested, std::optional<std::string>(c.requested)) << c.requested;

@@ -18,16 +18,17 @@ struct MetricsCase {
   float ascender, descender, line_gap, win_ascent, win_descent, typo_ascender, typo_descender, typo_line_gap;
   std::uint16_t units_per_em;
   bool sans;
+  bool vietnamese;  // checked with fc-list's charset query
 };
 
 TEST(FontFace, MetricsAndFlagsComeFromTheRawTables) {
   // Values read from the fonts' hhea, OS/2 and head tables by hand.
   const MetricsCase cases[] = {
-      {"DejaVu Sans", 1901, 483, 0, 1901, 483, 1556, 492, 410, 2048, true},
-      {"DejaVu Serif", 1901, 483, 0, 1901, 483, 1556, 492, 410, 2048, false},
-      {"Liberation Sans", 1854, 434, 67, 1854, 434, 1491, 431, 307, 2048, true},
-      {"Caladea", 900, 250, 0, 1050, 250, 900, 250, 0, 1000, false},
-      {"Carlito", 1536, 512, 452, 1950, 550, 1536, 512, 452, 2048, true},
+      {"DejaVu Sans", 1901, 483, 0, 1901, 483, 1556, 492, 410, 2048, true, true},
+      {"DejaVu Serif", 1901, 483, 0, 1901, 483, 1556, 492, 410, 2048, false, true},
+      {"Liberation Sans", 1854, 434, 67, 1854, 434, 1491, 431, 307, 2048, true, true},
+      {"Caladea", 900, 250, 0, 1050, 250, 900, 250, 0, 1000, false, false},
+      {"Carlito", 1536, 512, 452, 1950, 550, 1536, 512, 452, 2048, true, true},
   };
   for (const MetricsCase& c : cases) {
     const auto bytes = fonts_test::installed_bytes(c.family);
@@ -45,6 +46,7 @@ TEST(FontFace, MetricsAndFlagsComeFromTheRawTables) {
     EXPECT_EQ(face->typo_line_gap, c.typo_line_gap);
     EXPECT_EQ(face->units_per_em, c.units_per_em);
     EXPECT_EQ(face->sans, c.sans);
+    EXPECT_EQ(face->has_vietnamese, c.vietnamese);
     EXPECT_FALSE(face->cjk_code_page);
     EXPECT_FALSE(face->has_hangul);
     EXPECT_FALSE(face->has_han);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "layout_fonts_fixture.hpp"
 #include "viewer/layout/font_resolution.hpp"
@@ -110,6 +111,24 @@ TEST(FontResolution, TheFontTableKindPicksTheFaceOfAMissingFamily) {
   const RunProps verdana = request("Verdana Imaginary");
   ASSERT_NE(resolve_font_with_fallback(fonts, verdana), nullptr);
   EXPECT_EQ(resolved_font_key(fonts, verdana), "LiberationSerif");
+}
+
+TEST(FontResolution, AVietnameseParagraphInAMissingFaceStaysInOneFace) {
+  REQUIRE_FAMILIES("Liberation Serif", "Caladea", "Carlito");
+  LayoutFonts fonts = layout_test::system_fonts();
+  if (fonts::find_face(fonts.font_db, "Cambria", false, false)) GTEST_SKIP() << "Cambria is installed here";
+  // Words with and without the letters Vietnamese adds: each is measured on
+  // its own, and all of them must come out of the same face.
+  for (const char* family : {"Cambria", "Calibri"}) {
+    std::set<std::string> keys;
+    for (const char* word :
+         {"\u0110o\u1EA1n", "v\u0103n", "ch\u1EEF", "M\u1EE5c", "th\u1EE9", "nh\u1EA5t", "The"}) {
+      const RunProps covering = covering_request(fonts, request(family), word);
+      ASSERT_NE(resolve_font_with_fallback(fonts, covering), nullptr) << word;
+      keys.insert(resolved_font_key(fonts, covering));
+    }
+    EXPECT_EQ(keys.size(), 1u) << family;
+  }
 }
 
 TEST(FontResolution, KindOfAFontTableEntry) {

@@ -66,6 +66,8 @@ struct FontFace {
   bool has_hangul = false;
   bool has_han = false;
   bool has_kana = false;
+  // The letters Vietnamese adds to Latin (U+01A1, U+01B0, U+1EA0..U+1EF9).
+  bool has_vietnamese = false;
   bool sans = false;
   FontData data;
 };
@@ -122,6 +124,9 @@ inline constexpr std::string_view kFallbackFamilies[] = {"Times New Roman", "Ari
 
 // A family common in documents and a freely installable one drawn to the
 // same advance widths, so that lines break where the author saw them break.
+// The named families all show Vietnamese letters; a stand-in that does not
+// is passed over, because the words needing them would be drawn in another
+// face than the rest of their paragraph.
 struct MetricSubstitute {
   std::string_view requested;
   std::string_view installed;
