@@ -63,7 +63,7 @@ void BM_LoadAndRecalcXlsx(benchmark::State& state) {
   const auto chain = std::to_string(state.range(0));
   const auto sums = std::to_string(state.range(1));
   const auto path = std::filesystem::temp_directory_path() / ("velm-calc-bench-" + chain + ".xlsx");
-  const auto script = std::filesystem::path(__FILE__).parent_path() / "calc_recalc_workbook.py";
+  const auto script = std::filesystem::path(VELM_SOURCE_DIR) / "bench" / "calc_recalc_workbook.py";
   if (!std::filesystem::exists(path)) {
     const std::string command =
         "/usr/bin/python3 " + script.string() + " " + path.string() + " " + chain + " " + sums + " 100";

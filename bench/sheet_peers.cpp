@@ -33,7 +33,7 @@ constexpr int kRuns = 5;
 const std::filesystem::path& folder() {
   static const std::filesystem::path path = [] {
     const std::filesystem::path where = std::filesystem::temp_directory_path() / "velm-sheet-peers";
-    const std::string script = std::filesystem::path(__FILE__).parent_path() / "sheet_peers_workbooks.py";
+    const std::string script = std::filesystem::path(VELM_SOURCE_DIR) / "bench" / "sheet_peers_workbooks.py";
     if (!std::filesystem::exists(where / "formulas.xlsx")) {
       const std::string command = "/usr/bin/python3 " + script + " " + where.string();
       if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cannot write the workbooks\n");

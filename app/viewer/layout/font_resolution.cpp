@@ -49,7 +49,13 @@ fonts::SharedFontFace installed_east_asian_face(fonts::FontDb& db, const RunProp
   return nullptr;
 }
 
+// What a well-known family is beats the document's font table, which some
+// writers fill with "roman" for every face they do not know; the table
+// speaks for the rest.
 fonts::GenericFamily kind_of(const LayoutFonts& fonts, const std::string& family) {
+  if (const fonts::GenericFamily known = fonts::known_kind(family); known != fonts::GenericFamily::Unknown) {
+    return known;
+  }
   if (fonts.family_kinds.empty()) return fonts::GenericFamily::Unknown;
   const auto found = fonts.family_kinds.find(fonts::family_key(family));
   return found == fonts.family_kinds.end() ? fonts::GenericFamily::Unknown : found->second;

@@ -37,13 +37,7 @@ struct CellParagraphReplacement {
   std::vector<velm_wml::WmlParagraph> paragraphs;
 };
 
-struct NodeIdHash {
-  std::size_t operator()(velm_xmltree::NodeId id) const noexcept {
-    return std::hash<std::uint32_t>{}(id.value);
-  }
-};
-
-using CellParagraphMap = std::unordered_map<velm_xmltree::NodeId, CellParagraphReplacement, NodeIdHash>;
+using CellParagraphMap = std::unordered_map<velm_xmltree::NodeId, CellParagraphReplacement>;
 
 // Whether a cell's own paragraphs produced line boxes, and the smallest and
 // largest paragraph key among them (meaningless without lines).

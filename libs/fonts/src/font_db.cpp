@@ -384,6 +384,14 @@ SharedFontFace face_by_index(FontDb& db, std::size_t index, const std::optional<
   return face;
 }
 
+GenericFamily known_kind(std::string_view family) {
+  const std::string key = family_key(family);
+  for (const KnownKind& entry : kKnownKinds) {
+    if (family_key(entry.family) == key) return entry.kind;
+  }
+  return GenericFamily::Unknown;
+}
+
 SharedFontFace face_for_family(FontDb& db, std::string_view family, bool bold, bool italic,
                                GenericFamily kind) {
   if (auto index = find_face(db, family, bold, italic)) return face_by_index(db, *index, std::nullopt);

@@ -85,6 +85,7 @@ TEST(FontResolution, TheFontTableKindPicksTheFaceOfAMissingFamily) {
                               {"Book Imaginary", FontFamilyClass::Roman, FontPitch::Variable},
                               {"Calibri", FontFamilyClass::Roman, FontPitch::Variable},
                               {"Wingdings Imaginary", FontFamilyClass::Auto, FontPitch::Variable},
+                              {"Tahoma", FontFamilyClass::Roman, FontPitch::Variable},
                           }});
   struct Case {
     const char* family;
@@ -99,6 +100,11 @@ TEST(FontResolution, TheFontTableKindPicksTheFaceOfAMissingFamily) {
       {"Calibri", "Carlito"},  // the stand-in comes before the kind
       {"Wingdings Imaginary", "LiberationSerif"},
       {"Not In The Table", "LiberationSerif"},
+      // Well-known families, listed or not, keep the kind they are.
+      {"Consolas", "LiberationMono"},
+      {"Segoe UI", "LiberationSans"},
+      {"Georgia", "LiberationSerif"},
+      {"Tahoma", "LiberationSans"},
   };
   for (const Case& c : cases) {
     const RunProps r = request(c.family);

@@ -143,6 +143,46 @@ inline constexpr MetricSubstitute kMetricSubstitutes[] = {
 // What kind of face a missing family is, as the document describes it.
 enum class GenericFamily : std::uint8_t { Unknown, Serif, Sans, Monospace };
 
+// The kind of families common in documents, for a document whose font table
+// says nothing of them (many writers list none, or "auto" for every face):
+// code in Consolas must not fall to the serif chain.
+struct KnownKind {
+  std::string_view family;
+  GenericFamily kind;
+};
+inline constexpr KnownKind kKnownKinds[] = {
+    {"Consolas", GenericFamily::Monospace},
+    {"Lucida Console", GenericFamily::Monospace},
+    {"Cascadia Code", GenericFamily::Monospace},
+    {"Cascadia Mono", GenericFamily::Monospace},
+    {"Menlo", GenericFamily::Monospace},
+    {"Monaco", GenericFamily::Monospace},
+    {"Source Code Pro", GenericFamily::Monospace},
+    {"Courier", GenericFamily::Monospace},
+    {"Verdana", GenericFamily::Sans},
+    {"Tahoma", GenericFamily::Sans},
+    {"Segoe UI", GenericFamily::Sans},
+    {"Trebuchet MS", GenericFamily::Sans},
+    {"Century Gothic", GenericFamily::Sans},
+    {"Gill Sans MT", GenericFamily::Sans},
+    {"Lucida Sans Unicode", GenericFamily::Sans},
+    {"Franklin Gothic Book", GenericFamily::Sans},
+    {"Aptos", GenericFamily::Sans},
+    {"Helvetica Neue", GenericFamily::Sans},
+    {"Arial Narrow", GenericFamily::Sans},
+    {"Calibri Light", GenericFamily::Sans},
+    {"Open Sans", GenericFamily::Sans},
+    {"Roboto", GenericFamily::Sans},
+    {"Georgia", GenericFamily::Serif},
+    {"Garamond", GenericFamily::Serif},
+    {"Book Antiqua", GenericFamily::Serif},
+    {"Palatino Linotype", GenericFamily::Serif},
+    {"Constantia", GenericFamily::Serif},
+    {"Century Schoolbook", GenericFamily::Serif},
+};
+// The kind kKnownKinds gives a family (matched as family keys), else Unknown.
+GenericFamily known_kind(std::string_view family);
+
 // Installed families tried, in order, for a missing family of a known kind.
 inline constexpr std::string_view kSerifFamilies[] = {"Liberation Serif", "DejaVu Serif"};
 inline constexpr std::string_view kSansFamilies[] = {"Liberation Sans", "DejaVu Sans"};
