@@ -1,5 +1,7 @@
 #include <array>
 
+#include <fmt/format.h>
+
 #include "viewer/keys/command.hpp"
 #include "viewer/keys/panel_action.hpp"
 
@@ -130,6 +132,24 @@ std::string_view panel_kind_name(PanelKind kind) noexcept {
 }
 std::string_view sheet_command_kind_name(SheetCommandKind kind) noexcept {
   return kSheetNames[static_cast<std::size_t>(kind)];
+}
+
+std::string sheet_command_text(const SheetCommand& command) {
+  static constexpr std::array<std::string_view, 10> kFormats{
+      "Auto",     "Plain",           "Number", "Percent", "Scientific",
+      "Currency", "CurrencyRounded", "Date",   "Time",    "DateTime"};
+  static constexpr std::array<std::string_view, 3> kAligns{"Left", "Center", "Right"};
+  const std::string_view name = sheet_command_kind_name(command.kind);
+  switch (command.kind) {
+    case SheetCommandKind::NumberFormat:
+      return fmt::format("{}({})", name, kFormats[static_cast<std::size_t>(command.number_format)]);
+    case SheetCommandKind::Align:
+      return fmt::format("{}({})", name, kAligns[static_cast<std::size_t>(command.align)]);
+    case SheetCommandKind::Tool:
+      return fmt::format("{}({})", name, dozu_du::tool_id_name(command.tool));
+    default:
+      return std::string(name);
+  }
 }
 
 }  // namespace viewer::keys

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "viewer/doc_state/editing.hpp"
 #include "viewer/render/page_raster.hpp"
 #include "viewer/render/pixmap.hpp"
 #include "viewer/shell/idle_turn.hpp"
@@ -34,19 +35,20 @@ void drop_expired_toasts(AppState& app, Instant now) {
   }
 }
 
-const render::Pixmap* page_image(RedrawCache& cache, const DocState& doc, std::size_t index, float p) {
-  if (cache.document_number != doc.document_number || cache.layout_generation != doc.layout_generation ||
+const render::Pixmap* page_image(RedrawCache& cache, const DocState& doc, const DocView& view,
+                                 std::size_t index, float p) {
+  if (cache.document_number != view.document_number || cache.layout_generation != doc.layout_counter ||
       cache.px_per_twip != p) {
     cache.pages.clear();
-    cache.document_number = doc.document_number;
-    cache.layout_generation = doc.layout_generation;
+    cache.document_number = view.document_number;
+    cache.layout_generation = doc.layout_counter;
     cache.px_per_twip = p;
   }
   if (const auto found = cache.pages.find(index); found != cache.pages.end()) return &found->second;
   const std::span<const layout::PlacedHfBox> header_footer =
-      index < doc.header_footers.size() ? std::span<const layout::PlacedHfBox>(doc.header_footers[index])
-                                        : std::span<const layout::PlacedHfBox>();
-  auto pixmap = render::render_page_pixmap(doc.layout, index, doc.faces, doc.drawings,
+      index < view.header_footers.size() ? std::span<const layout::PlacedHfBox>(view.header_footers[index])
+                                         : std::span<const layout::PlacedHfBox>();
+  auto pixmap = render::render_page_pixmap(doc.layout, index, view.faces, view.drawings,
                                            render::RgbaF{1, 1, 1, 1}, dozu_du::DarkPaper{}, p, header_footer);
   if (!pixmap) return nullptr;
   return &cache.pages.emplace(index, std::move(*pixmap)).first->second;
@@ -57,17 +59,17 @@ void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du:
   DocState& doc = *app.doc;
   const DocViewport viewport = doc_viewport(app, view.x0, view.x1, view.x0, view.x1);
   const float p = viewport.px_per_twip;
-  const float page_w = static_cast<float>(doc.page_width()) * p;
-  const float page_h = static_cast<float>(doc.page_height()) * p;
+  const float page_w = static_cast<float>(doc.layout.page_width) * p;
+  const float page_h = static_cast<float>(doc.layout.page_height) * p;
   const float column_left =
       view.width() >= page_w ? (view.width() - page_w) * 0.5f + viewport.column_shift : -viewport.scroll_x;
   RedrawCache& cache = cache_of(app);
   std::map<std::size_t, render::Pixmap> kept;
-  for (std::size_t i = 0; i < doc.page_count(); ++i) {
+  for (std::size_t i = 0; i < doc.layout.pages.size(); ++i) {
     const float top = static_cast<float>(i) * (page_h + kPageGap) + kPageGap - viewport.scroll_y;
     if (top + page_h < 0) continue;
     if (top > view.height()) break;
-    const render::Pixmap* image = page_image(cache, doc, i, p);
+    const render::Pixmap* image = page_image(cache, doc, *app.doc_view, i, p);
     if (image == nullptr) continue;
     const double x = std::round(view.x0 + column_left);
     const double y = std::round(view.y0 + top);
@@ -83,9 +85,9 @@ void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du:
   cache.pages = std::move(kept);
 
   if (!doc.editable()) return;
-  if (const std::optional<CaretRect> caret = caret_rect(doc)) {
+  if (const std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(doc)) {
     const double x = view.x0 + column_left + caret->x * p;
-    const double y = view.y0 + caret->y * p + (page_h + kPageGap) * static_cast<float>(caret->page) +
+    const double y = view.y0 + caret->top * p + (page_h + kPageGap) * static_cast<float>(caret->page) +
                      kPageGap - viewport.scroll_y;
     render::set_source(cr, to_rgba_f(theme.color(dozu_du::ThemeToken::DocumentCaret)));
     cairo_rectangle(cr, std::round(x), std::round(y), 2.0,
@@ -151,7 +153,7 @@ void redraw_window(AppState& app, Instant now) {
     render::set_source(cr.get(), to_rgba_f(theme.color(dozu_du::ThemeToken::DocumentCanvas)));
     cairo_paint(cr.get());
     cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
-    if (app.doc) paint_document(app, cr.get(), view, theme);
+    if (app.doc && app.doc_view) paint_document(app, cr.get(), view, theme);
     paint_messages(app, cr.get(), view, app.ui_scale);
   }
   cairo_surface_flush(cache.frame->surface());
