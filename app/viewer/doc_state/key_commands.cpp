@@ -523,6 +523,9 @@ std::optional<velm_doc::ListChoice> list_prefix_choice(std::string_view prefix) 
   if (last == '.' && all_of("ivx")) return numbered(7);
   if (body.size() != 1) return std::nullopt;
   const char letter = body.front();
+  // A lone roman letter counts as a roman numeral ("i." above); with a
+  // parenthesis it is no prefix at all.
+  if (std::string_view("ivxIVX").find(letter) != std::string_view::npos) return std::nullopt;
   if (letter >= 'A' && letter <= 'Z') return last == '.' ? std::optional(numbered(4)) : std::nullopt;
   if (letter >= 'a' && letter <= 'z') return numbered(last == ')' ? 5 : 6);
   return std::nullopt;
