@@ -7,6 +7,7 @@
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/render/page_raster.hpp"
 #include "viewer/render/pixmap.hpp"
+#include "viewer/render/selection_highlight.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/redraw_cache.hpp"
@@ -54,6 +55,37 @@ const render::Pixmap* page_image(RedrawCache& cache, const DocState& doc, const 
   return &cache.pages.emplace(index, std::move(*pixmap)).first->second;
 }
 
+// The selected text, tinted over the pages it lies on.
+void paint_text_selection(cairo_t* cr, const DocState& doc, const Rect& view, float column_left,
+                          float scroll_y, float p, float page_h) {
+  const auto range = doc_state::text_range(doc);
+  if (!range || doc.layout.pages.empty()) return;
+  render::SelectionState selection;
+  selection.anchor = render::TextPosition{range->first.para, range->first.offset};
+  selection.caret = render::TextPosition{range->second.para, range->second.offset};
+  selection.page_count = doc.layout.pages.size();
+  selection.page_width = doc.layout.page_width;
+  selection.page_height = doc.layout.page_height;
+  selection.lines = doc.layout.lines;
+  selection.fonts = &doc.ctx.fonts;
+  const auto first = static_cast<std::uint64_t>(std::max(0.0f, std::floor(scroll_y / (page_h + kPageGap))));
+  const std::uint64_t last = std::min<std::uint64_t>(
+      doc.layout.pages.size() - 1,
+      first + static_cast<std::uint64_t>(std::ceil(view.height() / std::max(page_h + kPageGap, 1.0f))) + 1);
+  if (first > last) return;
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+  cairo_set_source_rgb(cr, 0.70, 0.83, 1.0);
+  for (const render::SelectionRect& rect : render::text_selection_rects(selection, first, last)) {
+    const double x = view.x0 + column_left + rect.x * p;
+    const double y =
+        view.y0 + static_cast<float>(rect.page) * (page_h + kPageGap) + kPageGap - scroll_y + rect.y * p;
+    cairo_rectangle(cr, x, y, rect.width * p, rect.height * p);
+  }
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
 // The pages of the open document and the caret, painted into the frame.
 void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du::Theme& theme) {
   DocState& doc = *app.doc;
@@ -84,6 +116,7 @@ void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du:
   // Pages that left the screen give their memory back.
   cache.pages = std::move(kept);
 
+  paint_text_selection(cr, doc, view, column_left, viewport.scroll_y, p, page_h);
   if (!doc.editable()) return;
   if (const std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(doc)) {
     const double x = view.x0 + column_left + caret->x * p;
