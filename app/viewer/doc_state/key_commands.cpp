@@ -15,6 +15,7 @@
 #include <velm_doc/para_props.hpp>
 #include <velm_doc/selection.hpp>
 
+#include "viewer/doc_state/cell_block.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/state_util.hpp"
 #include "viewer/layout/para_props.hpp"
@@ -389,10 +390,48 @@ EditOutcome set_color(DocState& state, const keys::Command& command) {
   return apply_marks(state, change);
 }
 
+// Shift+Up or Shift+Down on a block of cells: the block takes the row above
+// its top or below its bottom.
+EditOutcome grow_cell_block(DocState& state, const CellBlock& block, bool down) {
+  const std::vector<layout::CellBox>& cells = state.layout.cell_boxes;
+  std::optional<std::uint64_t> first_row;
+  std::optional<std::uint64_t> last;
+  for (const layout::CellBox& cell : cells) {
+    if (cell.table_key != block.table) continue;
+    first_row = std::min(first_row.value_or(cell.row), cell.row);
+    last = std::max(last.value_or(last_row(cell)), last_row(cell));
+  }
+  if (!first_row || !last) return kUnchanged;
+  if (down ? block.row1 >= *last : block.row0 <= *first_row) return kUnchanged;
+  const std::uint64_t top = down ? block.row0 : block.row0 - 1;
+  const std::uint64_t bottom = down ? block.row1 + 1 : block.row1;
+  const layout::CellBox* top_cell = nullptr;
+  const layout::CellBox* bottom_cell = nullptr;
+  for (const layout::CellBox& cell : cells) {
+    if (cell.table_key != block.table) continue;
+    if (top_cell == nullptr && cell.row <= top && top <= last_row(cell) && cell.col <= block.col0 &&
+        block.col0 <= last_col(cell)) {
+      top_cell = &cell;
+    }
+    if (bottom_cell == nullptr && last_row(cell) == bottom &&
+        cell.col + std::max<std::uint64_t>(cell.col_span, 1) == block.col1 + 1) {
+      bottom_cell = &cell;
+    }
+  }
+  if (top_cell == nullptr || bottom_cell == nullptr) return kUnchanged;
+  const std::optional<CellBlock> grown = cell_block_of(cells, *top_cell, *bottom_cell);
+  if (!grown) return kUnchanged;
+  state.selection = *grown;
+  clear_motion_caches(state);
+  drop_pending_marks(state);
+  return kCaretMoved;
+}
+
 EditOutcome move_caret(DocState& state, const keys::Command& command) {
-  if (is_cell_block(state)) {
-    // Growing a block of cells by a row is not offered: the block ends and
-    // the caret moves.
+  if (const auto* block = std::get_if<CellBlock>(&state.selection)) {
+    if (command.motion.kind == keys::MotionKind::Line && command.flag) {
+      return grow_cell_block(state, *block, command.motion.dir == keys::Dir::Next);
+    }
     state.selection = TextSelection{};
     clear_motion_caches(state);
     drop_pending_marks(state);

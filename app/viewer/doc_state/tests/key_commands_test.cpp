@@ -251,6 +251,26 @@ TEST(TableKeys, TabInTheLastCellAddsARowAndShiftTabStopsAtTheFirst) {
   EXPECT_EQ(text_of(*state, 1), "\ta");
 }
 
+TEST(TableKeys, ShiftUpAndDownGrowACellBlockByARow) {
+  // Three rows of two cells; the block starts at the middle row's first cell.
+  auto state = open_body(para("before") + table({{"a", "b"}, {"c", "d"}, {"e", "f"}}) + para("after"));
+  ASSERT_TRUE(state);
+  ASSERT_FALSE(state->layout.cell_boxes.empty());
+  const std::uint64_t table_key = state->layout.cell_boxes.front().table_key;
+  state->selection = CellBlock{table_key, 1, 1, 0, 0};
+  const keys::Command down = keys::cmd::move({keys::MotionKind::Line, keys::Dir::Next}, true);
+  const keys::Command up = keys::cmd::move({keys::MotionKind::Line, keys::Dir::Prev}, true);
+  EXPECT_EQ(run(*state, down), kCaretMoved);
+  EXPECT_EQ(state->selection, (Selection{CellBlock{table_key, 1, 2, 0, 0}}));
+  EXPECT_EQ(run(*state, down), kUnchanged) << "the last row";
+  EXPECT_EQ(run(*state, up), kCaretMoved);
+  EXPECT_EQ(state->selection, (Selection{CellBlock{table_key, 0, 2, 0, 0}}));
+  EXPECT_EQ(run(*state, up), kUnchanged) << "the first row";
+  // Any other motion ends the block and moves the caret.
+  EXPECT_EQ(run(*state, keys::cmd::move({keys::MotionKind::Char, keys::Dir::Next}, false)), kCaretMoved);
+  EXPECT_TRUE(std::holds_alternative<TextSelection>(state->selection));
+}
+
 TEST(ListKeys, TabShiftTabBackspaceAndEnterAtAListStart) {
   auto state = with_empty_second_paragraph();
   ASSERT_TRUE(state);
