@@ -1,6 +1,7 @@
 #include "viewer/shell/dispatch.hpp"
 
 #include <fmt/format.h>
+#include <velm_base/utf8.hpp>
 #include <velm_doc/checkbox.hpp>
 #include <velm_doc/numbering_ops.hpp>
 #include <velm_doc/table_cmd.hpp>
@@ -19,26 +20,6 @@ namespace viewer::shell {
 namespace {
 
 using keys::PanelKind;
-
-std::string utf8_of(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
 
 // The selection range of the panel actions: empty at the caret without a
 // text selection.
@@ -177,8 +158,11 @@ std::optional<keys::LogicalKey> logical_key_of(const KeyPressed& key) {
   switch (key.key) {
     case Key::Other:
       return std::nullopt;
-    case Key::Character:
-      return LogicalKey::character(utf8_of(key.character));
+    case Key::Character: {
+      std::string text;
+      velm_base::append_utf8(text, key.character);
+      return LogicalKey::character(text);
+    }
     case Key::ArrowLeft:
       return LogicalKey::key(NamedKey::ArrowLeft);
     case Key::ArrowRight:

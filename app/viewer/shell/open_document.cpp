@@ -225,11 +225,7 @@ void close_document(AppState& app, Instant now) {
   keep_unsaved_before_leaving(app, now);
   app.doc.reset();
   app.doc_view.reset();
-  app.manual_zoom = false;
-  app.scroll_x = 0;
-  app.scroll_y = 0;
-  app.recovery_timer.reset();
-  app.recovery_path.reset();
+  reset_view_for_new_document(app);
   request_redraw(app);
 }
 
