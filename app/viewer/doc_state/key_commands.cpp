@@ -583,6 +583,38 @@ std::optional<std::int32_t> selection_uniform_value(const velm_doc::Doc& doc, Te
   return first;
 }
 
+std::optional<ParaDialogValues> para_dialog_values(const DocState& state) {
+  if (!state.doc) return std::nullopt;
+  const auto [from, to] = range_or_caret(state);
+  const auto uniform = [&](std::int32_t fallback,
+                           const std::function<float(const velm_style::ResolvedPPr&)>& of) {
+    return selection_uniform_value(
+               *state.doc, from, to,
+               [&](std::size_t para) { return rounded(of(resolved_props(state, para).ppr)); })
+        .value_or(fallback);
+  };
+  ParaDialogValues values;
+  values.line = uniform(240, [](const velm_style::ResolvedPPr& p) { return p.line.value_or(240.0f); });
+  values.before = uniform(0, [](const velm_style::ResolvedPPr& p) { return p.space_before; });
+  values.after = uniform(0, [](const velm_style::ResolvedPPr& p) { return p.space_after; });
+  values.indent =
+      uniform(0, [](const velm_style::ResolvedPPr& p) { return p.ind_first_line - p.ind_hanging; });
+  // The common rule: every paragraph has the same one.
+  const std::size_t count = velm_doc::para_count(*state.doc);
+  bool first = true;
+  for (std::size_t para = from.para; para <= to.para && para < count; ++para) {
+    const std::optional<std::string> rule = resolved_props(state, para).ppr.line_rule;
+    if (first) {
+      values.line_rule = rule;
+      first = false;
+    } else if (rule != values.line_rule) {
+      values.line_rule.reset();
+      break;
+    }
+  }
+  return values;
+}
+
 EditOutcome type_into_document(DocState* state, std::string_view text) {
   if (state == nullptr || !state->editable() || text.empty()) return kUnchanged;
   return type_text_outcome(*state, text);

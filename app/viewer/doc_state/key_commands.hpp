@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <velm_doc/list_types.hpp>
@@ -69,6 +70,21 @@ EditOutcome type_into_document(DocState* state, std::string_view text);
 // when two differ; `a` equal to `b` asks the one paragraph there.
 std::optional<std::int32_t> selection_uniform_value(const velm_doc::Doc& doc, TextPos a, TextPos b,
                                                     const std::function<std::int32_t(std::size_t)>& value);
+
+// What the paragraph dialog opens with over the selection (or the caret's
+// paragraph): the effective line value (240 without one), spacing before and
+// after, first-line indent less hanging indent, each rounded to whole twips
+// and the fallback when the paragraphs differ; and the line rule every
+// paragraph shares, if they share one.
+struct ParaDialogValues {
+  std::int32_t line = 240;
+  std::int32_t before = 0;
+  std::int32_t after = 0;
+  std::int32_t indent = 0;
+  std::optional<std::string> line_rule;
+  bool operator==(const ParaDialogValues&) const = default;
+};
+std::optional<ParaDialogValues> para_dialog_values(const DocState& state);
 
 // The list a typed prefix ("1.", "-", "a)", "iv." ...) asks for, or none.
 std::optional<velm_doc::ListChoice> list_prefix_choice(std::string_view prefix);

@@ -1,8 +1,11 @@
 #include "viewer/shell/dispatch.hpp"
 
+#include <array>
+
 #include <fmt/format.h>
 #include <velm_base/utf8.hpp>
 #include <velm_doc/checkbox.hpp>
+#include <velm_doc/history.hpp>
 #include <velm_doc/numbering_ops.hpp>
 #include <velm_doc/table_cmd.hpp>
 
@@ -14,6 +17,7 @@
 #include "viewer/shell/open_document.hpp"
 #include "viewer/ui/focus.hpp"
 #include "viewer/ui/list_actions.hpp"
+#include "viewer/ui/number_field.hpp"
 
 namespace viewer::shell {
 
@@ -113,6 +117,44 @@ void table_action(AppState& app, const keys::TableAction& action) {
   doc.selection = doc_state::TextSelection{};
   after_document_action(app, true);
 }
+
+// The paragraph dialog's four fields from the selected paragraphs.
+void open_para_dialog(AppState& app) {
+  if (!app.doc || !app.doc->doc) return;
+  const std::optional<doc_state::ParaDialogValues> values = doc_state::para_dialog_values(*app.doc);
+  if (!values) return;
+  constexpr double kTwipsPerCm = 566.9291338582677;
+  const std::array<double, 4> fields = {values->line / 240.0, values->before / 20.0, values->after / 20.0,
+                                        values->indent / kTwipsPerCm};
+  app.chrome.para_dialog =
+      ui::para_options_group(fields, ui::decimal_separator(i18n::current_lang() == i18n::Lang::En));
+  app.chrome.para_line_rule = values->line_rule;
+  request_redraw(app);
+}
+
+// The font-size box applies to the open document's selection, or to the
+// typing format at a caret, each application one undo step.
+class DocSizeTarget final : public ui::SizeTarget {
+ public:
+  explicit DocSizeTarget(AppState& app) : app_(app) {}
+  bool editable() const override { return app_.doc && app_.doc->editable(); }
+  std::uint64_t revision() const override { return app_.doc ? app_.doc->revision() : 0; }
+  void undo_discard() override {
+    if (app_.doc && app_.doc->doc) velm_doc::doc_undo_discard(*app_.doc->doc);
+  }
+  bool apply_size(std::uint32_t half_points) override {
+    if (!editable()) return false;
+    velm_doc::RunMarks change;
+    change.size = half_points;
+    const bool had_range = doc_state::text_range(*app_.doc).has_value();
+    if (!doc_state::apply_mark_to_selection(*app_.doc, change)) return false;
+    if (had_range) relayout_and_refresh(app_);
+    return true;
+  }
+
+ private:
+  AppState& app_;
+};
 
 void sheet_action(AppState& app, const keys::SheetCommand& command) {
   // Every command the workbook host carries out runs; only those it lacks
@@ -232,6 +274,11 @@ void run_command(AppState& app, const keys::Command& command, Instant now) {
 }
 
 void dispatch_command(AppState& app, const keys::MenuAction& action, Instant now) {
+  // A size typed into the open size box is applied before the action runs.
+  if (app.chrome.size_box.group) {
+    DocSizeTarget target(app);
+    ui::close_size_field(app.chrome.size_box, app.doc ? &target : nullptr);
+  }
   ui::close_all_overlays(app.chrome);
   if (const auto* command = std::get_if<keys::Command>(&action)) {
     run_command(app, *command, now);
@@ -307,7 +354,7 @@ void execute_command(AppState& app, const keys::PanelAction& action, Instant now
       not_in_this_build(app, "sidebar");
       return;
     case PanelKind::OpenParaDialog:
-      not_in_this_build(app, "para-dialog");
+      open_para_dialog(app);
       return;
     case PanelKind::ApplyDerivePreset:
     case PanelKind::DeleteTheme:

@@ -367,6 +367,41 @@ TEST(ParagraphKeys, SpacingToggleAndIndentSteps) {
   EXPECT_EQ(run(*state, keys::cmd::indent_step(false)), kUnchanged) << "no indent below zero";
 }
 
+TEST(ParaDialog, CommonValuesOfTheSelectedParagraphs) {
+  const auto with_ppr = [](std::string_view ppr) { return para("x", fmt::format("<w:pPr>{}</w:pPr>", ppr)); };
+  struct Case {
+    const char* what;
+    std::string body;
+    ParaDialogValues want;
+  };
+  const Case cases[] = {
+      {"different space before",
+       with_ppr(R"(<w:spacing w:before="120" w:after="60"/>)") +
+           with_ppr(R"(<w:spacing w:before="240" w:after="60"/>)"),
+       {240, 0, 60, 0, std::nullopt}},
+      {"exact 12 pt", with_ppr(R"(<w:spacing w:line="240" w:lineRule="exact"/>)"), {240, 0, 0, 0, "exact"}},
+      {"1.15 lines", with_ppr(R"(<w:spacing w:line="276" w:lineRule="auto"/>)"), {276, 0, 0, 0, "auto"}},
+      {"2 cm hanging",
+       with_ppr(R"(<w:ind w:left="1134" w:hanging="1134"/>)"),
+       {240, 0, 0, -1134, std::nullopt}},
+      {"rule on one of two",
+       with_ppr(R"(<w:spacing w:line="360" w:lineRule="auto"/>)") + with_ppr(""),
+       {240, 0, 0, 0, std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    auto state = open_body(c.body);
+    ASSERT_TRUE(state) << c.what;
+    run(*state, keys::cmd::plain(CommandKind::SelectAll));
+    const std::optional<ParaDialogValues> values = para_dialog_values(*state);
+    ASSERT_TRUE(values.has_value()) << c.what;
+    EXPECT_EQ(values->line, c.want.line) << c.what;
+    EXPECT_EQ(values->before, c.want.before) << c.what;
+    EXPECT_EQ(values->after, c.want.after) << c.what;
+    EXPECT_EQ(values->indent, c.want.indent) << c.what;
+    EXPECT_EQ(values->line_rule, c.want.line_rule) << c.what;
+  }
+}
+
 TEST(KeyOutcomes, WithoutAnEditableDocument) {
   struct Case {
     const char* what;

@@ -323,6 +323,12 @@ TEST_F(Dispatch, PanelActionsChangePreferencesListsAndTheDocument) {
   // The bullets button on a bulleted paragraph takes the list away.
   dispatch_command(app, keys::PanelAction{.kind = keys::PanelKind::ToggleBullets}, kNow);
   EXPECT_FALSE(velm_doc::list_info_at(*app.doc->doc, 0).has_value());
+  // The paragraph dialog opens on the caret paragraph's values.
+  dispatch_command(app, keys::PanelAction{.kind = keys::PanelKind::OpenParaDialog}, kNow);
+  ASSERT_TRUE(app.chrome.para_dialog.has_value());
+  EXPECT_EQ(app.chrome.para_dialog->fields.size(), 4u);
+  EXPECT_EQ(app.chrome.para_dialog->decimal_sep, '.');
+  EXPECT_EQ(app.chrome.para_dialog->fields[0].text, "1.15") << "the document defaults' 276";
   dispatch_command(app, keys::PanelAction{.kind = keys::PanelKind::MultilevelNotYet}, kNow);
   EXPECT_NE(journal().find(R"("what":"list-multilevel")"), std::string::npos);
   EXPECT_EQ(app.notices, std::vector<std::string>{i18n::strings_en().ui.not_in_this_build});
