@@ -6,11 +6,14 @@
 #include <velm_base/utf8.hpp>
 #include <velm_doc/checkbox.hpp>
 #include <velm_doc/history.hpp>
+#include <velm_doc/new_table.hpp>
 #include <velm_doc/numbering_ops.hpp>
 #include <velm_doc/table_cmd.hpp>
 
+#include "viewer/doc_state/cell_block.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/table_cells.hpp"
+#include "viewer/i18n/string_fields.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/deferred.hpp"
@@ -98,24 +101,71 @@ void list_action(AppState& app, const keys::PanelAction& action) {
   after_document_action(app, changed);
 }
 
-void table_action(AppState& app, const keys::TableAction& action) {
-  if (action.kind != keys::TableActionKind::Cmd) {
-    // New tables and merging or splitting cells are asked through the table
-    // dialog, which this build does not have.
-    not_in_this_build(app, action.kind == keys::TableActionKind::InsertNew ? "table-insert" : "table-cells");
-    return;
-  }
-  if (!app.doc || !app.doc->doc) return;
-  DocState& doc = *app.doc;
-  const velm_doc::TableCmdResult result = velm_doc::table_cmd(*doc.doc, doc.caret.para, action.cmd);
+// The text of a table refusal's message key.
+std::string table_refusal_text(std::string_view key) {
+  const i18n::Table& table = i18n::strings_for(i18n::current_lang()).cmd.table;
+#define VELM_TABLE_TEXT(name) \
+  if (key == #name) return table.name;
+#define VELM_TABLE_PLURAL(name)
+  VELM_I18N_TABLE_FIELDS(VELM_TABLE_TEXT, VELM_TABLE_PLURAL)
+#undef VELM_TABLE_TEXT
+#undef VELM_TABLE_PLURAL
+  return std::string(key);
+}
+
+// The table command's result: the caret goes where it says, or the refusal
+// is shown.
+void after_table_edit(AppState& app, const velm_doc::TableCmdResult& result) {
   if (!result) {
-    show_notice(app, std::string(velm_doc::message_key(result.error())));
+    show_notice(app, table_refusal_text(velm_doc::message_key(result.error())));
     request_redraw(app);
     return;
   }
-  doc.caret = velm_doc::TextPos{*result, 0};
-  doc.selection = doc_state::TextSelection{};
+  app.doc->caret = velm_doc::TextPos{*result, 0};
+  app.doc->selection = doc_state::TextSelection{};
   after_document_action(app, true);
+}
+
+void table_action(AppState& app, const keys::TableAction& action) {
+  if (!app.doc || !app.doc->doc) return;
+  DocState& doc = *app.doc;
+  switch (action.kind) {
+    case keys::TableActionKind::InsertNew: {
+      velm_doc::NewTableSpec spec;
+      spec.rows = std::max<std::uint64_t>(action.rows, 1);
+      spec.cols = std::max<std::uint64_t>(action.cols, 1);
+      const auto inserted = velm_doc::insert_table_at(*doc.doc, doc.caret.para, doc.caret.offset,
+                                                      doc_state::text_range(doc).has_value(), spec);
+      if (!inserted) {
+        show_notice(app, table_refusal_text(velm_doc::message_key(inserted.error())));
+        request_redraw(app);
+        return;
+      }
+      after_table_edit(app, *inserted);
+      return;
+    }
+    case keys::TableActionKind::Cmd:
+      after_table_edit(app, velm_doc::table_cmd(*doc.doc, doc.caret.para, action.cmd));
+      return;
+    case keys::TableActionKind::MergeCells: {
+      const auto* block = std::get_if<doc_state::CellBlock>(&doc.selection);
+      if (block == nullptr) return;
+      const auto cells = doc_state::cells_in_rect(doc.layout.cell_boxes, *block);
+      if (cells.empty()) return;
+      const velm_doc::table_cmds::MergeCells merge{velm_doc::GridPos{block->row0, block->col0},
+                                                   block->row1 - block->row0 + 1,
+                                                   block->col1 - block->col0 + 1};
+      after_table_edit(app, velm_doc::table_cmd(*doc.doc, cells.front().first, merge));
+      return;
+    }
+    case keys::TableActionKind::SplitCell: {
+      const auto span = velm_doc::merged_cell_span_at(*doc.doc, doc.caret.para);
+      if (!span) return;
+      after_table_edit(app, velm_doc::table_cmd(*doc.doc, doc.caret.para,
+                                                velm_doc::table_cmds::SplitCell{span->first, span->second}));
+      return;
+    }
+  }
 }
 
 // The paragraph dialog's four fields from the selected paragraphs.

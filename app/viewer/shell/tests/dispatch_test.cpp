@@ -334,5 +334,25 @@ TEST_F(Dispatch, PanelActionsChangePreferencesListsAndTheDocument) {
   EXPECT_EQ(app.notices, std::vector<std::string>{i18n::strings_en().ui.not_in_this_build});
 }
 
+TEST_F(Dispatch, TableActionsInsertEditAndRefuse) {
+  open_small();
+  const std::size_t before = velm_doc::para_count(*app.doc->doc);
+  app.doc->caret = velm_doc::TextPos{0, 19};
+  dispatch_command(app, keys::panel::table(keys::TableAction::insert_new(2, 3)), kNow);
+  EXPECT_EQ(velm_doc::para_count(*app.doc->doc), before + 6) << "six empty cells";
+  EXPECT_TRUE(availability(app).caret_in_table) << "the caret goes into the new table";
+  dispatch_command(app, keys::panel::table(keys::TableAction::command(velm_doc::table_cmds::DeleteRow{})),
+                   kNow);
+  EXPECT_EQ(velm_doc::para_count(*app.doc->doc), before + 3);
+  dispatch_command(app, keys::panel::table(keys::TableAction::command(velm_doc::table_cmds::DeleteTable{})),
+                   kNow);
+  EXPECT_EQ(velm_doc::para_count(*app.doc->doc), before);
+  // Outside a table a row cannot be added: the refusal is shown in words.
+  app.doc->caret = velm_doc::TextPos{0, 0};
+  dispatch_command(app, keys::panel::table(keys::TableAction::command(velm_doc::table_cmds::InsertRow{})),
+                   kNow);
+  EXPECT_EQ(app.notices, std::vector<std::string>{i18n::strings_en().cmd.table.refused_not_in_cell});
+}
+
 }  // namespace
 }  // namespace viewer::shell
