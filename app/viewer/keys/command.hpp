@@ -144,4 +144,10 @@ inline Command move_paragraph(ParaMoveDir dir) {
 
 std::string_view command_kind_name(CommandKind kind) noexcept;
 
+// The command as log lines name it: the kind alone without payload, the
+// payload in parentheses ("ZoomBy(1.15)", "ToggleMark(Bold)",
+// "InsertFixed(\"\\t\")"), a record's fields in braces
+// ("Move { motion: Char(Next), extend: true }").
+std::string command_text(const Command& command);
+
 }  // namespace viewer::keys

@@ -10,6 +10,7 @@
 #include <velm_doc/numbering_ops.hpp>
 #include <velm_doc/table_cmd.hpp>
 
+#include "app_state/update_log.hpp"
 #include "viewer/doc_state/cell_block.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/table_cells.hpp"
@@ -235,6 +236,24 @@ void activate_row(AppState& app, std::span<const ui::MenuRow> top, const ui::Men
   }
 }
 
+// An installing update, or a dialog holding the keyboard, holds commands
+// back; each one dropped is logged.
+bool command_blocked(const AppState& app, const keys::Command& command) {
+  if (app.update_installing && command.kind != keys::CommandKind::InstallUpdate) {
+    app_state::update_log(fmt::format("dropped {} while install pending", keys::command_text(command)));
+    return true;
+  }
+  if (app.chrome.para_dialog || app.chrome.page_dialog) {
+    app_state::update_log(fmt::format("dropped {} while a modal blocks input", keys::command_text(command)));
+    return true;
+  }
+  return false;
+}
+
+bool input_held(const AppState& app) {
+  return app.update_installing || app.chrome.para_dialog || app.chrome.page_dialog;
+}
+
 }  // namespace
 
 keys::Mods mods_of(std::uint16_t bits) {
@@ -318,7 +337,7 @@ std::span<const ui::MenuRow> active_menu_bar(const AppState& app) {
 }
 
 void run_command(AppState& app, const keys::Command& command, Instant now) {
-  if (app.update_installing && command.kind != keys::CommandKind::InstallUpdate) return;
+  if (command_blocked(app, command)) return;
   const doc_state::EditOutcome outcome = doc_state::run_key_command(app.doc.get(), command, key_options());
   run_deferred_action(app, outcome, now);
 }
@@ -338,6 +357,12 @@ void dispatch_command(AppState& app, const keys::MenuAction& action, Instant now
 }
 
 void execute_command(AppState& app, const keys::PanelAction& action, Instant now) {
+  const bool update_view = action.kind == PanelKind::ShowAbout || action.kind == PanelKind::ShowWhatsNew ||
+                           action.kind == PanelKind::CheckForUpdates;
+  if (update_view && app.update_installing) {
+    app_state::update_log(fmt::format("ignored {} while installing", keys::panel_kind_name(action.kind)));
+    return;
+  }
   switch (action.kind) {
     case PanelKind::SetAppearance:
       app.appearance = action.appearance;
@@ -379,7 +404,6 @@ void execute_command(AppState& app, const keys::PanelAction& action, Instant now
       run_command(app, keys::cmd::plain(keys::CommandKind::InstallThemeFile), now);
       return;
     case PanelKind::ShowAbout:
-      if (app.chrome.update_panel_open && app.update_installing) return;
       ui::close_all_overlays(app.chrome);
       app.chrome.update_panel_open = true;
       request_redraw(app);
@@ -491,6 +515,17 @@ void run_key(AppState& app, const KeyPressed& key, Instant now) {
   // A space's text arrives as typed text; it runs there, once.
   if (logical->named == keys::NamedKey::Space) return;
   const keys::Mods mods = mods_of(app.modifiers);
+  if (logical->named == keys::NamedKey::Escape && (app.chrome.para_dialog || app.chrome.page_dialog)) {
+    ui::close_all_overlays(app.chrome);
+    request_redraw(app);
+    return;
+  }
+  if (input_held(app)) {
+    // The command the key names is dropped (and logged); text waits for
+    // nothing either.
+    if (const auto command = keys::resolve_key_chord(true, *logical, mods)) command_blocked(app, *command);
+    return;
+  }
   const doc_state::EditOutcome outcome =
       doc_state::handle_doc_key(app.doc.get(), *logical, std::nullopt, mods, key_options());
   run_deferred_action(app, outcome, now);
@@ -498,7 +533,7 @@ void run_key(AppState& app, const KeyPressed& key, Instant now) {
 
 void run_text(AppState& app, std::string_view text, Instant now) {
   // Text typed with Ctrl or Super held is a shortcut, handled as a key.
-  if ((app.modifiers & (kModCtrl | kModSuper)) != 0 || text.empty()) return;
+  if ((app.modifiers & (kModCtrl | kModSuper)) != 0 || text.empty() || input_held(app)) return;
   doc_state::EditOutcome outcome;
   if (text == " ") {
     outcome = doc_state::handle_doc_key(app.doc.get(), keys::LogicalKey::key(keys::NamedKey::Space), text,

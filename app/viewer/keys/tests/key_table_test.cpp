@@ -298,4 +298,29 @@ TEST(KeyTable, RepeatedPressesGiveTheSameCommand) {
   }
 }
 
+TEST(CommandText, StructuralForms) {
+  const struct {
+    Command command;
+    const char* text;
+  } cases[] = {
+      {plain(CommandKind::Save), "Save"},
+      {cmd::zoom_by(1.15f), "ZoomBy(1.15)"},
+      {cmd::zoom_by(0.8695652f), "ZoomBy(0.8695652)"},
+      {cmd::zoom_to(1.0f), "ZoomTo(1.0)"},
+      {cmd::scroll_pages(-0.9f), "ScrollPages(-0.9)"},
+      {cmd::toggle_mark(MarkKind::Bold), "ToggleMark(Bold)"},
+      {cmd::set_para_style(FontRole::heading_level(2)), "SetParaStyle(Heading(HeadingLevel(2)))"},
+      {cmd::set_para_style(FontRole::body()), "SetParaStyle(Body)"},
+      {cmd::insert_fixed("\t"), "InsertFixed(\"\\t\")"},
+      {cmd::insert_fixed("a\"b\\"), "InsertFixed(\"a\\\"b\\\\\")"},
+      {move(MotionKind::Char, Dir::Next, true), "Move { motion: Char(Next), extend: true }"},
+      {cmd::set_color(ColorTarget::Highlight, std::nullopt), "SetColor { target: Highlight, hex: None }"},
+      {cmd::set_color(ColorTarget::Text, std::string("FF0000")),
+       "SetColor { target: Text, hex: Some(\"FF0000\") }"},
+      {cmd::size_step(true), "SizeStep(true)"},
+      {cmd::move_paragraph(ParaMoveDir::Down), "MoveParagraph(Down)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(command_text(c.command), c.text);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 #include <velm_doc/numbering_ops.hpp>
+#include <velm_doc/serialize.hpp>
 #include <velm_test_support/files.hpp>
 #include <velm_test_support/temp_home.hpp>
 
@@ -352,6 +353,26 @@ TEST_F(Dispatch, TableActionsInsertEditAndRefuse) {
   dispatch_command(app, keys::panel::table(keys::TableAction::command(velm_doc::table_cmds::InsertRow{})),
                    kNow);
   EXPECT_EQ(app.notices, std::vector<std::string>{i18n::strings_en().cmd.table.refused_not_in_cell});
+}
+
+TEST_F(Dispatch, CommandsWaitForAnInstallingUpdateAndAnOpenDialog) {
+  open_small();
+  app.update_installing = true;
+  app.modifiers = kModCtrl;
+  dispatch_ui_input(app, KeyPressed{Key::Character, U'q'}, kNow);
+  EXPECT_FALSE(app.exit_requested);
+  dispatch_command(app, keys::PanelAction{.kind = keys::PanelKind::ShowAbout}, kNow);
+  EXPECT_FALSE(app.chrome.update_panel_open);
+  app.update_installing = false;
+  app.chrome.para_dialog = ui::para_options_group({1, 0, 0, 0}, '.');
+  dispatch_ui_input(app, KeyPressed{Key::Character, U'b'}, kNow);
+  EXPECT_EQ(velm_doc::doc_to_xml(*app.doc->doc).find("<w:b/>"), std::string::npos);
+  dispatch_ui_input(app, KeyPressed{Key::Escape, 0}, kNow);
+  EXPECT_FALSE(app.chrome.para_dialog.has_value()) << "Escape closes the dialog";
+  const std::string log = velm_test_support::read_file(state() / "update.log");
+  EXPECT_NE(log.find("dropped Quit while install pending"), std::string::npos) << log;
+  EXPECT_NE(log.find("ignored ShowAbout while installing"), std::string::npos) << log;
+  EXPECT_NE(log.find("dropped ToggleMark(Bold) while a modal blocks input"), std::string::npos) << log;
 }
 
 }  // namespace
