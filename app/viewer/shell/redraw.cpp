@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "viewer/doc_state/cell_block.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/render/page_raster.hpp"
 #include "viewer/render/pixmap.hpp"
@@ -55,14 +56,17 @@ const render::Pixmap* page_image(RedrawCache& cache, const DocState& doc, const 
   return &cache.pages.emplace(index, std::move(*pixmap)).first->second;
 }
 
-// The selected text, tinted over the pages it lies on.
+// The selected text or block of cells, tinted over the pages it lies on.
 void paint_text_selection(cairo_t* cr, const DocState& doc, const Rect& view, float column_left,
                           float scroll_y, float p, float page_h) {
   const auto range = doc_state::text_range(doc);
-  if (!range || doc.layout.pages.empty()) return;
+  const auto* block = std::get_if<doc_state::CellBlock>(&doc.selection);
+  if ((!range && block == nullptr) || doc.layout.pages.empty()) return;
   render::SelectionState selection;
-  selection.anchor = render::TextPosition{range->first.para, range->first.offset};
-  selection.caret = render::TextPosition{range->second.para, range->second.offset};
+  if (range) {
+    selection.anchor = render::TextPosition{range->first.para, range->first.offset};
+    selection.caret = render::TextPosition{range->second.para, range->second.offset};
+  }
   selection.page_count = doc.layout.pages.size();
   selection.page_width = doc.layout.page_width;
   selection.page_height = doc.layout.page_height;
@@ -76,7 +80,15 @@ void paint_text_selection(cairo_t* cr, const DocState& doc, const Rect& view, fl
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
   cairo_set_source_rgb(cr, 0.70, 0.83, 1.0);
-  for (const render::SelectionRect& rect : render::text_selection_rects(selection, first, last)) {
+  std::vector<render::SelectionRect> rects;
+  if (block != nullptr) {
+    for (const doc_state::PageRect& cell :
+         doc_state::cell_block_rects(doc.layout.cell_boxes, *block, first, last))
+      rects.push_back({cell.page, cell.x, cell.y, cell.width, cell.height});
+  } else {
+    rects = render::text_selection_rects(selection, first, last);
+  }
+  for (const render::SelectionRect& rect : rects) {
     const double x = view.x0 + column_left + rect.x * p;
     const double y =
         view.y0 + static_cast<float>(rect.page) * (page_h + kPageGap) + kPageGap - scroll_y + rect.y * p;
