@@ -1,6 +1,7 @@
 #include <array>
 
 #include <fmt/format.h>
+#include <velm_base/debug_text.hpp>
 
 #include "viewer/keys/command.hpp"
 #include "viewer/keys/panel_action.hpp"
@@ -144,36 +145,6 @@ std::string float_text(float value) {
   return text;
 }
 
-std::string escaped_text(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
-
 std::string_view mark_name(MarkKind mark) {
   constexpr std::array<std::string_view, 6> kNames{"Bold",   "Italic",      "Underline",
                                                    "Strike", "Superscript", "Subscript"};
@@ -200,7 +171,7 @@ std::string command_text(const Command& command) {
     case CommandKind::ScrollPages:
       return with(float_text(command.amount));
     case CommandKind::InsertFixed:
-      return with(escaped_text(command.text));
+      return with(velm_base::debug_quoted(command.text));
     case CommandKind::ToggleMark:
       return with(mark_name(command.mark));
     case CommandKind::Align:
@@ -218,9 +189,9 @@ std::string command_text(const Command& command) {
     case CommandKind::MoveParagraph:
       return with(command.move_dir == ParaMoveDir::Up ? "Up" : "Down");
     case CommandKind::SetColor:
-      return fmt::format("{} {{ target: {}, hex: {} }}", name,
-                         command.target == ColorTarget::Text ? "Text" : "Highlight",
-                         command.hex ? fmt::format("Some({})", escaped_text(*command.hex)) : "None");
+      return fmt::format(
+          "{} {{ target: {}, hex: {} }}", name, command.target == ColorTarget::Text ? "Text" : "Highlight",
+          command.hex ? fmt::format("Some({})", velm_base::debug_quoted(*command.hex)) : "None");
     case CommandKind::Move:
       return fmt::format("{} {{ motion: {}, extend: {} }}", name, motion_text(command.motion),
                          command.flag ? "true" : "false");
