@@ -104,8 +104,8 @@ std::unique_ptr<DocState> layout_for_save_check(velm_doc::Doc doc, std::optional
   return state;
 }
 
-void relayout(DocState& state) {
-  if (!state.doc) return;
+RelayoutFacts relayout(DocState& state) {
+  if (!state.doc) return {};
   for (std::vector<HfPart>* list : {&state.headers, &state.footers}) {
     for (auto& [index, text] : changed_hf_parts(*list, *state.doc)) (*list)[index].text = std::move(text);
   }
@@ -118,6 +118,7 @@ void relayout(DocState& state) {
   state.layout = std::move(result.layout);
   ++state.layout_counter;
   clamp_selection(state);
+  return {result.elapsed_ms, result.full};
 }
 
 std::vector<std::pair<std::size_t, SharedBytes>> changed_hf_parts(const std::vector<HfPart>& parts,

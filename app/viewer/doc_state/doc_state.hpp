@@ -147,8 +147,12 @@ std::unique_ptr<DocState> layout_for_save_check(velm_doc::Doc doc, std::optional
 // Lays the document out again after edits: header and footer parts whose
 // text an edit replaced are swapped in, the style sheet and numbering views
 // brought up to date, then the caret and selection are brought back inside
-// the document.
-void relayout(DocState& state);
+// the document. Says how long it took and whether everything was laid out.
+struct RelayoutFacts {
+  double elapsed_ms = 0;
+  bool full = false;
+};
+RelayoutFacts relayout(DocState& state);
 
 // The pairs (index into `parts`, the document's buffer) of the entries whose
 // current text in the document is another buffer than theirs. Buffers are

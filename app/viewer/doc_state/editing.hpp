@@ -74,6 +74,10 @@ bool set_tabs_on_selection(DocState& state, std::vector<velm_doc::TabSpec> tabs)
 std::optional<velm_doc::MarksSummary> selection_format_state(const DocState& state);
 bool type_text(DocState& state, std::string_view text);
 
+// What typing may not put into a paragraph: C0 controls but tab, DEL and
+// the C1 controls, and the invisible direction and separator marks.
+bool dropped_when_typed(char32_t c);
+
 // Inserts typed or committed text at the caret, replacing a text selection:
 // characters no document may hold dropped, the rest normalised to NFC; the
 // anchor is cleared after any attempt.

@@ -64,13 +64,6 @@ bool equals_auto(std::string_view text) {
          });
 }
 
-// What typing may not put into a paragraph: C0 controls but tab, DEL and
-// the C1 controls, and the invisible direction and separator marks.
-bool dropped_when_typed(char32_t c) {
-  return (c < 0x20 && c != U'\t') || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200B || c == 0x200E ||
-         c == 0x200F || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
-}
-
 std::optional<std::string> typed_text_nfc(std::string_view text) {
   if (!velm_base::is_valid_utf8(text)) return std::nullopt;
   icu::UnicodeString filtered;
@@ -110,6 +103,11 @@ std::optional<RulerTabKind> ruler_tab_kind(std::string_view value) {
 }
 
 }  // namespace
+
+bool dropped_when_typed(char32_t c) {
+  return (c < 0x20 && c != U'\t') || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200B || c == 0x200E ||
+         c == 0x200F || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+}
 
 bool apply_mark_to_selection(DocState& state, const velm_doc::RunMarks& change) {
   if (is_cell_block(state) || !state.doc) return false;

@@ -100,6 +100,11 @@ struct Command {
   bool operator==(const Command&) const = default;
 };
 
+// The zoom steps of the keys and the View menu: 1.15 and 1/1.15, each the
+// nearest 32-bit float (dividing 1.0f by 1.15f lands one step above 1/1.15).
+inline constexpr float kZoomInFactor = 1.15f;
+inline constexpr float kZoomOutFactor = 0.8695652f;
+
 namespace cmd {
 // Kinds without payload.
 inline Command plain(CommandKind kind) { return Command{.kind = kind}; }
@@ -138,5 +143,11 @@ inline Command move_paragraph(ParaMoveDir dir) {
 }  // namespace cmd
 
 std::string_view command_kind_name(CommandKind kind) noexcept;
+
+// The command as log lines name it: the kind alone without payload, the
+// payload in parentheses ("ZoomBy(1.15)", "ToggleMark(Bold)",
+// "InsertFixed(\"\\t\")"), a record's fields in braces
+// ("Move { motion: Char(Next), extend: true }").
+std::string command_text(const Command& command);
 
 }  // namespace viewer::keys

@@ -146,7 +146,7 @@ std::optional<Command> character_chord(char key, bool alt, bool shift) {
     case '+':
       return cmd::zoom_by(1.15f);
     case '-':
-      return cmd::zoom_by(1.0f / 1.15f);
+      return cmd::zoom_by(kZoomOutFactor);
     case '0':
       return cmd::zoom_to(1.0f);
     case '9':

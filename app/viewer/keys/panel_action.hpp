@@ -242,5 +242,8 @@ using MenuAction = std::variant<PanelAction, Command>;
 
 std::string_view panel_kind_name(PanelKind kind) noexcept;
 std::string_view sheet_command_kind_name(SheetCommandKind kind) noexcept;
+// The command's text form: its name, with the payload's name in parentheses
+// for the kinds that carry one ("NumberFormat(Percent)", "Save").
+std::string sheet_command_text(const SheetCommand& command);
 
 }  // namespace viewer::keys

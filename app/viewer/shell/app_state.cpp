@@ -5,6 +5,7 @@
 #include "viewer/i18n/format.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/settings.hpp"
+#include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/redraw_cache.hpp"
 
@@ -34,6 +35,12 @@ std::unique_ptr<AppState> app_state_new(bool sheet_mode, bool cpu_present, Insta
     app->theme_dark = dozu_du::defaults().dark;
   }
   app->dark_paper = prefs.dark_paper.value_or(false);
+  app->ruler_visible = prefs.ruler_visible.value_or(true);
+  app->ruler_unit = settings::load_ruler_unit();
+  app->canvas_texture = prefs.canvas_texture.value_or(true);
+  app->renderer = prefs.renderer;
+  if (prefs.theme == "light") app->appearance = keys::Appearance::Light;
+  if (prefs.theme == "dark") app->appearance = keys::Appearance::Dark;
   app->started_at = now;
   app->recent_refreshed_at = now;
   return app;

@@ -16,15 +16,26 @@
 #include <dozu_du/theme.hpp>
 #include <dozu_du/widget_scroll.hpp>
 
+#include "viewer/keys/command.hpp"
+#include "viewer/keys/panel_action.hpp"
 #include "viewer/present/presenter.hpp"
-#include "viewer/shell/commands.hpp"
+#include "viewer/settings/settings.hpp"
+#include "viewer/ui/state.hpp"
+#include "viewer/ui/text_commands.hpp"
+
+namespace viewer::doc_state {
+class DocState;
+}
 
 namespace viewer::shell {
 
 using Instant = std::chrono::steady_clock::time_point;
 
-struct DocState;
+using DocState = doc_state::DocState;
+struct DocView;
 struct RedrawCache;
+class SheetHost;
+class FileChooser;
 
 // What the handlers need of the window; the platform adapter implements it
 // and tests use a recording stand-in.
@@ -80,7 +91,7 @@ struct RelayoutTime {
 // Menu and toolbar commands wait here until a frame has shown the action
 // that queued them. Several may wait: none replaces another.
 struct QueuedCommand {
-  Command command = Command::None;
+  keys::Command command;
   bool painted = false;
 };
 
@@ -105,8 +116,11 @@ struct AppState {
   std::optional<Toast> info_toast;
   std::optional<Toast> error_toast;
 
-  // The open document.
+  // The open document, and what the shell keeps beside it for painting.
   std::unique_ptr<DocState> doc;
+  std::unique_ptr<DocView> doc_view;
+  // The open workbook's commands; none while no workbook is open.
+  std::unique_ptr<SheetHost> sheet;
   std::uint64_t document_counter = 0;
   std::uint64_t last_revision_seen = 0;
   std::optional<RecoveryTimer> recovery_timer;
@@ -129,6 +143,20 @@ struct AppState {
   float scroll_x = 0;
   float scroll_y = 0;
 
+  // The chrome: menus, combos, dialogs and focus.
+  ui::ChromeState chrome;
+  // The desktop's clipboard.
+  std::shared_ptr<ui::Clipboard> clipboard;
+  // The desktop's file-open dialog; none where the platform offers none.
+  std::shared_ptr<FileChooser> file_chooser;
+
+  // Preferences the panel actions switch (also kept in "ui.json").
+  keys::Appearance appearance = keys::Appearance::System;
+  bool ruler_visible = true;
+  settings::RulerUnit ruler_unit = settings::RulerUnit::Cm;
+  bool canvas_texture = true;
+  settings::RendererPref renderer = settings::RendererPref::Cpu;
+
   // Input.
   std::uint16_t modifiers = 0;
   float pointer_x = 0;
@@ -142,6 +170,9 @@ struct AppState {
   bool resize_settled = false;
   std::optional<Instant> scroll_activity_at;
   bool scroll_recent = false;
+
+  // An update is being installed: commands wait for it.
+  bool update_installing = false;
 
   // The loop ends after the current turn.
   bool exit_requested = false;

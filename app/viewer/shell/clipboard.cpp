@@ -45,4 +45,21 @@ std::expected<void, std::string> clipboard_set_text(std::string_view text) {
   return {};
 }
 
+bool SdlClipboard::set_text(std::string_view text) {
+  auto done = clipboard_set_text(text);
+  error_ = done ? std::string() : std::move(done.error());
+  return done.has_value();
+}
+
+std::optional<std::string> SdlClipboard::get_text() {
+  auto read = clipboard_get_text();
+  if (!read) {
+    error_ = std::move(read.error());
+    return std::nullopt;
+  }
+  error_.clear();
+  if (read->text.empty()) return std::nullopt;
+  return std::move(read->text);
+}
+
 }  // namespace viewer::shell

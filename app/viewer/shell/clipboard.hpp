@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "viewer/ui/text_commands.hpp"
 
 namespace viewer::shell {
 
@@ -25,5 +28,16 @@ ClipboardText clipboard_limit(std::string text);
 // The clipboard's text (empty when it holds none), or "clipboard: {}".
 std::expected<ClipboardText, std::string> clipboard_get_text();
 std::expected<void, std::string> clipboard_set_text(std::string_view text);
+
+// The desktop clipboard for the document and the chrome's text fields.
+class SdlClipboard final : public ui::Clipboard {
+ public:
+  bool set_text(std::string_view text) override;
+  std::optional<std::string> get_text() override;
+  std::string last_error() const override { return error_; }
+
+ private:
+  std::string error_;
+};
 
 }  // namespace viewer::shell

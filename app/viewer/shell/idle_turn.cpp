@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/viewport.hpp"
 
@@ -30,18 +31,6 @@ Instant resize_settles_at(const ResizeBurst& burst) {
   return std::min(burst.first + kResizeSettleFirst, burst.latest + kResizeSettleLatest);
 }
 
-void close_document(AppState& app, Instant now) {
-  if (!app.doc) return;
-  keep_unsaved_before_leaving(app, now);
-  app.doc.reset();
-  app.manual_zoom = false;
-  app.scroll_x = 0;
-  app.scroll_y = 0;
-  app.recovery_timer.reset();
-  app.recovery_path.reset();
-  request_redraw(app);
-}
-
 }  // namespace
 
 std::optional<Deadline> next_deadline(const AppState& app, Instant now) {
@@ -63,43 +52,18 @@ std::optional<Deadline> next_deadline(const AppState& app, Instant now) {
   return earliest;
 }
 
-void queue_command(AppState& app, Command command) {
-  if (command == Command::None) return;
-  app.queued_commands.push_back({command, false});
+void queue_command(AppState& app, keys::Command command) {
+  app.queued_commands.push_back({std::move(command), false});
 }
 
 void mark_commands_painted(AppState& app) {
   for (QueuedCommand& queued : app.queued_commands) queued.painted = true;
 }
 
-void run_command(AppState& app, Command command, Instant now) {
-  switch (command) {
-    case Command::None:
-      return;
-    case Command::Quit:
-      keep_unsaved_before_leaving(app, now);
-      app.exit_requested = true;
-      return;
-    case Command::CloseDocument:
-      close_document(app, now);
-      return;
-    case Command::ZoomIn:
-      set_zoom(app, effective_zoom(app) * 1.1f);
-      return;
-    case Command::ZoomOut:
-      set_zoom(app, effective_zoom(app) / 1.1f);
-      return;
-    case Command::ZoomFit:
-      app.manual_zoom = false;
-      request_redraw(app);
-      return;
-  }
-}
-
 WakeUp on_about_to_wait(AppState& app, Instant now) {
   // Queued commands: only those whose frame was painted run, in order.
   while (!app.queued_commands.empty() && app.queued_commands.front().painted && !app.exit_requested) {
-    const Command command = app.queued_commands.front().command;
+    const keys::Command command = app.queued_commands.front().command;
     app.queued_commands.pop_front();
     run_command(app, command, now);
     request_redraw(app);
@@ -110,7 +74,7 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
     const std::uint64_t revision = app.doc->revision();
     if (revision != app.last_revision_seen) {
       app.last_revision_seen = revision;
-      if (!app.doc->file_path && app.doc->file && app.doc->unsaved()) {
+      if (!app.doc->file_path && app.doc->source && has_unsaved_edits(*app.doc)) {
         const std::uint64_t m = ms_since(app.started_at, now);
         if (app.recovery_timer) {
           app.recovery_timer->latest = m;

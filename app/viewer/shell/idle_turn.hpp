@@ -48,12 +48,9 @@ struct WakeUp {
 WakeUp on_about_to_wait(AppState& app, Instant now);
 
 // Puts a command at the back of the queue; it runs after the next painted frame.
-void queue_command(AppState& app, Command command);
+void queue_command(AppState& app, keys::Command command);
 
 // Marks every queued command as having had its frame painted.
 void mark_commands_painted(AppState& app);
-
-// Runs one command at once.
-void run_command(AppState& app, Command command, Instant now);
 
 }  // namespace viewer::shell

@@ -44,9 +44,9 @@ std::string display_name_of(std::string_view path) {
 
 // The faces the page painters read, and the headers and footers of every
 // page: both follow the layout.
-void refresh_page_inputs(DocState& state) {
-  state.header_footers = layout::layout_header_footers(state.ctx, state.layout, state.parts);
-  state.faces = render::FaceMap(state.ctx.fonts.font_faces.begin(), state.ctx.fonts.font_faces.end());
+void refresh_page_inputs(DocState& state, DocView& view) {
+  view.header_footers = layout::layout_header_footers(state.ctx, state.layout, state.layout_parts());
+  view.faces = render::FaceMap(state.ctx.fonts.font_faces.begin(), state.ctx.fonts.font_faces.end());
 }
 
 void reset_view_for_new_document(AppState& app) {
@@ -167,24 +167,17 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
                         fmt::format("model: {}", velm_xmltree::display(model.error())));
     return;
   }
-  auto state = std::make_unique<DocState>();
-  state->ctx = layout::prepare_layout_context(file->context_parts());
-  state->parts = file->layout_parts();
   const std::uint64_t engine_ms = whole_ms(Clock::now() - t1);
 
   const auto t2 = Clock::now();
-  if (auto doc = velm_doc::doc_from_xml(file->document)) {
-    state->doc = std::move(*doc);
-    state->layout = layout::layout_document(state->ctx, *state->doc, state->parts, file->footnotes_view());
-    state->drawings = render::collect_page_drawings(state->doc->xml, *state->parts.media);
-  } else {
-    state->layout =
-        layout::layout_parsed_body(*model, *tree, state->ctx, state->parts, file->footnotes_view());
-    state->drawings = render::collect_page_drawings(*tree, *state->parts.media);
-    state->parsed = std::move(*tree);
-  }
-  state->file = std::move(*file);
-  refresh_page_inputs(*state);
+  auto view = std::make_unique<DocView>();
+  view->main_part = file->main_part;
+  const layout::SharedMediaMap media = file->media ? file->media : std::make_shared<const layout::MediaMap>();
+  auto state = doc_state::open_loaded(std::move(*file), display_name_of(path), std::filesystem::path(path));
+  // Pictures are found in the tree the layout read: the editable document's,
+  // or the parsed body of one shown for reading only.
+  view->drawings = render::collect_page_drawings(state->doc ? state->doc->xml : *tree, *media);
+  refresh_page_inputs(*state, *view);
   const std::uint64_t layout_ms = whole_ms(Clock::now() - t2);
 
   app_state::log_event("open", {{"file", std::string(path)},
@@ -200,25 +193,23 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
   // unsaved edits go to a recovery copy first.
   keep_unsaved_before_leaving(app, now);
   ++app.document_counter;
-  state->display_name = display_name_of(path);
-  state->file_path = std::string(path);
-  state->document_number = app.document_counter;
+  view->document_number = app.document_counter;
   app.doc = std::move(state);
+  app.doc_view = std::move(view);
   reset_view_for_new_document(app);
   settings::add_recent_file(std::filesystem::path(path), app_state::unix_now_secs());
   request_redraw(app);
 }
 
+bool has_unsaved_edits(const DocState& doc) { return doc.editable() && doc.revision() != doc.saved_revision; }
+
 void relayout_and_refresh(AppState& app) {
   if (!app.doc || !app.doc->doc) return;
   DocState& state = *app.doc;
-  const std::optional<std::string_view> footnotes = state.file ? state.file->footnotes_view() : std::nullopt;
-  layout::DocRelayout result =
-      layout::relayout_document(state.ctx, *state.doc, std::move(state.layout), state.parts, footnotes);
-  const bool pages_changed = result.full || result.layout.pages.size() != state.page_count();
-  state.layout = std::move(result.layout);
-  ++state.layout_generation;
-  refresh_page_inputs(state);
+  const std::size_t pages_before = state.layout.pages.size();
+  const doc_state::RelayoutFacts result = doc_state::relayout(state);
+  const bool pages_changed = result.full || state.layout.pages.size() != pages_before;
+  if (app.doc_view) refresh_page_inputs(state, *app.doc_view);
   if (app.relayout_ms) {
     app.relayout_ms->ms += result.elapsed_ms;
     app.relayout_ms->pages_changed = app.relayout_ms->pages_changed || pages_changed;
@@ -229,26 +220,36 @@ void relayout_and_refresh(AppState& app) {
   app.notices.clear();
 }
 
+void close_document(AppState& app, Instant now) {
+  if (!app.doc) return;
+  keep_unsaved_before_leaving(app, now);
+  app.doc.reset();
+  app.doc_view.reset();
+  reset_view_for_new_document(app);
+  request_redraw(app);
+}
+
 std::optional<std::filesystem::path> write_recovery_copy(AppState& app, RecoveryScope scope) {
-  if (!app.doc || !app.doc->file || (scope == RecoveryScope::Untitled && app.doc->file_path)) {
+  if (!app.doc || !app.doc->source || (scope == RecoveryScope::Untitled && app.doc->file_path)) {
     app.recovery_timer.reset();
     return std::nullopt;
   }
   DocState& state = *app.doc;
-  if (!state.unsaved()) {
+  if (!has_unsaved_edits(state)) {
     app.recovery_timer.reset();
     return std::nullopt;
   }
   const std::string xml = velm_doc::doc_to_xml(*state.doc);
   const auto* data = reinterpret_cast<const std::uint8_t*>(xml.data());
-  const velm_opc::PartEdit edit{state.file->main_part, std::span<const std::uint8_t>(data, xml.size())};
-  auto package = velm_opc::save_package(state.file->package, std::span(&edit, 1), {});
+  const std::string main_part = app.doc_view ? app.doc_view->main_part : std::string("word/document.xml");
+  const velm_opc::PartEdit edit{main_part, std::span<const std::uint8_t>(data, xml.size())};
+  auto package = velm_opc::save_package(state.source->package, std::span(&edit, 1), {});
   if (!package) {
     app_state::log_event("recovery_failed", {{"err", velm_opc::display(package.error())}});
     return std::nullopt;
   }
   if (!app.recovery_path) {
-    app.recovery_path = app_state::write_recovery(state.display_name);
+    app.recovery_path = app_state::write_recovery(state.name);
     if (!app.recovery_path) {
       app_state::log_event("recovery_failed", {{"err", "cannot allocate a recovery file"}});
       return std::nullopt;
@@ -273,20 +274,6 @@ void keep_unsaved_before_leaving(AppState& app, Instant now) {
                       ? fmt::format("Các thay đổi chưa lưu đã được giữ trong bản khôi phục: {}", where)
                       : fmt::format("Unsaved changes were kept in a recovery copy: {}", where),
                   now);
-}
-
-std::optional<CaretRect> caret_rect(const DocState& doc) {
-  const std::vector<layout::LineBox>& lines = doc.layout.lines;
-  for (const layout::LineBox& line : lines) {
-    if (line.para_key != doc.caret.para || doc.caret.offset < line.first_char ||
-        doc.caret.offset > line.end_char) {
-      continue;
-    }
-    const float x =
-        line.runs.empty() ? line.empty_caret_x : selection::caret_x(doc.ctx.fonts, line, doc.caret.offset);
-    return CaretRect{line.page, x, line.top, line.height};
-  }
-  return std::nullopt;
 }
 
 }  // namespace viewer::shell

@@ -11,6 +11,7 @@
 #include <velm_opc/error.hpp>
 #include <velm_xmltree/tree.hpp>
 
+#include "viewer/doc_state/doc_state.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/layout/doc_layout.hpp"
 #include "viewer/layout/hf_marks.hpp"
@@ -21,34 +22,20 @@
 
 namespace viewer::shell {
 
-struct DocState {
-  // The package and the parts layout reads; none for a document that did
-  // not come from a file.
-  std::optional<doc_state::LoadedDocx> file;
-  layout::LayoutParts parts;  // headers, footers and media as layout takes them
-  layout::LayoutContext ctx;
-  // The editing document; none when the body could not become one (the
-  // document is then read-only and laid out from `parsed`).
-  std::optional<velm_doc::Doc> doc;
-  std::optional<velm_xmltree::XmlTree> parsed;
-  layout::DocLayout layout;
+// What the shell keeps beside the open document: the painters' inputs
+// (headers and footers of every page, pictures, font faces), which follow
+// the layout, the document's number among those opened in this run, and the
+// package's main part name for recovery copies.
+struct DocView {
   layout::PageHeaderFooters header_footers;
   render::PageDrawings drawings;
   render::FaceMap faces;
-  std::string display_name;
-  std::optional<std::string> file_path;  // as given to `open_document_tab`
-  std::uint64_t saved_revision = 0;
-  velm_doc::TextPos caret;
-  std::uint64_t layout_generation = 0;
   std::uint64_t document_number = 0;
-
-  std::uint64_t revision() const noexcept { return doc ? doc->generation : 0; }
-  bool editable() const noexcept { return doc.has_value(); }
-  bool unsaved() const noexcept { return editable() && revision() != saved_revision; }
-  std::int32_t page_width() const noexcept { return layout.page_width; }
-  std::int32_t page_height() const noexcept { return layout.page_height; }
-  std::size_t page_count() const noexcept { return layout.pages.size(); }
+  std::string main_part = "word/document.xml";
 };
+
+// Whether the document holds edits a save has not written.
+bool has_unsaved_edits(const DocState& doc);
 
 enum class DocxLoadErrorKind : std::uint8_t { Io, TooLarge, Package, NoMainPart };
 
@@ -94,13 +81,7 @@ std::optional<std::filesystem::path> write_recovery_copy(AppState& app, Recovery
 // copy and a notice says where.
 void keep_unsaved_before_leaving(AppState& app, Instant now);
 
-// The caret's page and place in twips, and its height; none without lines.
-struct CaretRect {
-  std::uint64_t page = 0;
-  float x = 0;
-  float y = 0;
-  float height = 0;
-};
-std::optional<CaretRect> caret_rect(const DocState& doc);
+// Closes the open document, keeping its unsaved edits in a recovery copy.
+void close_document(AppState& app, Instant now);
 
 }  // namespace viewer::shell

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <map>
 
+#include "viewer/doc_state/cell_block.hpp"
+#include "viewer/doc_state/editing.hpp"
 #include "viewer/render/page_raster.hpp"
 #include "viewer/render/pixmap.hpp"
+#include "viewer/render/selection_highlight.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/redraw_cache.hpp"
@@ -34,22 +37,65 @@ void drop_expired_toasts(AppState& app, Instant now) {
   }
 }
 
-const render::Pixmap* page_image(RedrawCache& cache, const DocState& doc, std::size_t index, float p) {
-  if (cache.document_number != doc.document_number || cache.layout_generation != doc.layout_generation ||
+const render::Pixmap* page_image(RedrawCache& cache, const DocState& doc, const DocView& view,
+                                 std::size_t index, float p) {
+  if (cache.document_number != view.document_number || cache.layout_generation != doc.layout_counter ||
       cache.px_per_twip != p) {
     cache.pages.clear();
-    cache.document_number = doc.document_number;
-    cache.layout_generation = doc.layout_generation;
+    cache.document_number = view.document_number;
+    cache.layout_generation = doc.layout_counter;
     cache.px_per_twip = p;
   }
   if (const auto found = cache.pages.find(index); found != cache.pages.end()) return &found->second;
   const std::span<const layout::PlacedHfBox> header_footer =
-      index < doc.header_footers.size() ? std::span<const layout::PlacedHfBox>(doc.header_footers[index])
-                                        : std::span<const layout::PlacedHfBox>();
-  auto pixmap = render::render_page_pixmap(doc.layout, index, doc.faces, doc.drawings,
+      index < view.header_footers.size() ? std::span<const layout::PlacedHfBox>(view.header_footers[index])
+                                         : std::span<const layout::PlacedHfBox>();
+  auto pixmap = render::render_page_pixmap(doc.layout, index, view.faces, view.drawings,
                                            render::RgbaF{1, 1, 1, 1}, dozu_du::DarkPaper{}, p, header_footer);
   if (!pixmap) return nullptr;
   return &cache.pages.emplace(index, std::move(*pixmap)).first->second;
+}
+
+// The selected text or block of cells, tinted over the pages it lies on.
+void paint_text_selection(cairo_t* cr, const DocState& doc, const Rect& view, float column_left,
+                          float scroll_y, float p, float page_h) {
+  const auto range = doc_state::text_range(doc);
+  const auto* block = std::get_if<doc_state::CellBlock>(&doc.selection);
+  if ((!range && block == nullptr) || doc.layout.pages.empty()) return;
+  render::SelectionState selection;
+  if (range) {
+    selection.anchor = render::TextPosition{range->first.para, range->first.offset};
+    selection.caret = render::TextPosition{range->second.para, range->second.offset};
+  }
+  selection.page_count = doc.layout.pages.size();
+  selection.page_width = doc.layout.page_width;
+  selection.page_height = doc.layout.page_height;
+  selection.lines = doc.layout.lines;
+  selection.fonts = &doc.ctx.fonts;
+  const auto first = static_cast<std::uint64_t>(std::max(0.0f, std::floor(scroll_y / (page_h + kPageGap))));
+  const std::uint64_t last = std::min<std::uint64_t>(
+      doc.layout.pages.size() - 1,
+      first + static_cast<std::uint64_t>(std::ceil(view.height() / std::max(page_h + kPageGap, 1.0f))) + 1);
+  if (first > last) return;
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+  cairo_set_source_rgb(cr, 0.70, 0.83, 1.0);
+  std::vector<render::SelectionRect> rects;
+  if (block != nullptr) {
+    for (const doc_state::PageRect& cell :
+         doc_state::cell_block_rects(doc.layout.cell_boxes, *block, first, last))
+      rects.push_back({cell.page, cell.x, cell.y, cell.width, cell.height});
+  } else {
+    rects = render::text_selection_rects(selection, first, last);
+  }
+  for (const render::SelectionRect& rect : rects) {
+    const double x = view.x0 + column_left + rect.x * p;
+    const double y =
+        view.y0 + static_cast<float>(rect.page) * (page_h + kPageGap) + kPageGap - scroll_y + rect.y * p;
+    cairo_rectangle(cr, x, y, rect.width * p, rect.height * p);
+  }
+  cairo_fill(cr);
+  cairo_restore(cr);
 }
 
 // The pages of the open document and the caret, painted into the frame.
@@ -57,17 +103,17 @@ void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du:
   DocState& doc = *app.doc;
   const DocViewport viewport = doc_viewport(app, view.x0, view.x1, view.x0, view.x1);
   const float p = viewport.px_per_twip;
-  const float page_w = static_cast<float>(doc.page_width()) * p;
-  const float page_h = static_cast<float>(doc.page_height()) * p;
+  const float page_w = static_cast<float>(doc.layout.page_width) * p;
+  const float page_h = static_cast<float>(doc.layout.page_height) * p;
   const float column_left =
       view.width() >= page_w ? (view.width() - page_w) * 0.5f + viewport.column_shift : -viewport.scroll_x;
   RedrawCache& cache = cache_of(app);
   std::map<std::size_t, render::Pixmap> kept;
-  for (std::size_t i = 0; i < doc.page_count(); ++i) {
+  for (std::size_t i = 0; i < doc.layout.pages.size(); ++i) {
     const float top = static_cast<float>(i) * (page_h + kPageGap) + kPageGap - viewport.scroll_y;
     if (top + page_h < 0) continue;
     if (top > view.height()) break;
-    const render::Pixmap* image = page_image(cache, doc, i, p);
+    const render::Pixmap* image = page_image(cache, doc, *app.doc_view, i, p);
     if (image == nullptr) continue;
     const double x = std::round(view.x0 + column_left);
     const double y = std::round(view.y0 + top);
@@ -82,10 +128,11 @@ void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du:
   // Pages that left the screen give their memory back.
   cache.pages = std::move(kept);
 
+  paint_text_selection(cr, doc, view, column_left, viewport.scroll_y, p, page_h);
   if (!doc.editable()) return;
-  if (const std::optional<CaretRect> caret = caret_rect(doc)) {
+  if (const std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(doc)) {
     const double x = view.x0 + column_left + caret->x * p;
-    const double y = view.y0 + caret->y * p + (page_h + kPageGap) * static_cast<float>(caret->page) +
+    const double y = view.y0 + caret->top * p + (page_h + kPageGap) * static_cast<float>(caret->page) +
                      kPageGap - viewport.scroll_y;
     render::set_source(cr, to_rgba_f(theme.color(dozu_du::ThemeToken::DocumentCaret)));
     cairo_rectangle(cr, std::round(x), std::round(y), 2.0,
@@ -151,7 +198,7 @@ void redraw_window(AppState& app, Instant now) {
     render::set_source(cr.get(), to_rgba_f(theme.color(dozu_du::ThemeToken::DocumentCanvas)));
     cairo_paint(cr.get());
     cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
-    if (app.doc) paint_document(app, cr.get(), view, theme);
+    if (app.doc && app.doc_view) paint_document(app, cr.get(), view, theme);
     paint_messages(app, cr.get(), view, app.ui_scale);
   }
   cairo_surface_flush(cache.frame->surface());

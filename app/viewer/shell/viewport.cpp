@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/format.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/shell/open_document.hpp"
@@ -53,7 +54,7 @@ float effective_zoom(const AppState& app) {
   } else if (app.window) {
     width = static_cast<float>(std::max<std::uint32_t>(app.window->inner_size().first, 1));
   }
-  return fit_zoom(width, app.doc->page_width(), effective_scale(app));
+  return fit_zoom(width, app.doc->layout.page_width, effective_scale(app));
 }
 
 DocViewport doc_viewport(const AppState& app, float view_left, float view_right, float area_left,
@@ -63,7 +64,7 @@ DocViewport doc_viewport(const AppState& app, float view_left, float view_right,
   if (app.manual_zoom) {
     zoom = app.zoom;
   } else if (has_word_document(app)) {
-    zoom = fit_zoom(view_right - view_left, app.doc->page_width(), s);
+    zoom = fit_zoom(view_right - view_left, app.doc->layout.page_width, s);
   }
   DocViewport viewport;
   viewport.px_per_twip = s / 15.0f * zoom;
@@ -72,7 +73,7 @@ DocViewport doc_viewport(const AppState& app, float view_left, float view_right,
   if (has_word_document(app)) {
     const float free_each_side = std::max(
         0.0f,
-        ((view_right - view_left) - page_width_or_one(app.doc->page_width()) * s / 15.0f * zoom) * 0.5f);
+        ((view_right - view_left) - page_width_or_one(app.doc->layout.page_width) * s / 15.0f * zoom) * 0.5f);
     const float to_centre = (area_left + area_right) / 2 - (view_left + view_right) / 2;
     if (std::isfinite(free_each_side) && std::isfinite(to_centre)) {
       viewport.column_shift = std::clamp(to_centre, -free_each_side, free_each_side);
@@ -104,17 +105,17 @@ void scroll_caret_into_view(AppState& app) {
   if (!has_word_document(app)) return;
   const Rect view = app.last_frame ? app.last_frame->view_rect : fallback_view(app);
   const Rect area = app.last_frame ? app.last_frame->area_rect : view;
-  const std::optional<CaretRect> caret = caret_rect(*app.doc);
+  const std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(*app.doc);
   if (!caret) return;
   const DocViewport viewport = doc_viewport(app, view.x0, view.x1, area.x0, area.x1);
   const float p = viewport.px_per_twip;
-  const float page_h = static_cast<float>(app.doc->page_height());
-  const float top = caret->y * p + (page_h * p + kPageGap) * static_cast<float>(caret->page) + kPageGap;
+  const float page_h = static_cast<float>(app.doc->layout.page_height);
+  const float top = caret->top * p + (page_h * p + kPageGap) * static_cast<float>(caret->page) + kPageGap;
   if (top < app.scroll_y + kPageGap ||
       top + std::max(2.0f, caret->height * p) > app.scroll_y + view.height() - kPageGap) {
     app.scroll_y = top - view.height() / 3;
   }
-  const float column = page_width_or_one(app.doc->page_width()) * p;
+  const float column = page_width_or_one(app.doc->layout.page_width) * p;
   if (view.width() < column) {
     const float x = caret->x * p;
     if (x < app.scroll_x + kPageGap || x > app.scroll_x + view.width() - kPageGap) {
@@ -126,11 +127,11 @@ void scroll_caret_into_view(AppState& app) {
 void clamp_scroll(AppState& app, const Rect& view, float zoom) {
   if (!has_word_document(app)) return;
   const float p = zoom * effective_scale(app) / 15.0f;
-  const auto pages = static_cast<float>(app.doc->page_count());
+  const auto pages = static_cast<float>(app.doc->layout.pages.size());
   const auto at_least_zero = [](float v) { return std::isnan(v) ? 0.0f : std::max(v, 0.0f); };
-  const float max_x = at_least_zero(static_cast<float>(app.doc->page_width()) * p - view.width());
-  const float max_y = at_least_zero((pages + 1) * kPageGap +
-                                    pages * static_cast<float>(app.doc->page_height()) * p - view.height());
+  const float max_x = at_least_zero(static_cast<float>(app.doc->layout.page_width) * p - view.width());
+  const float max_y = at_least_zero(
+      (pages + 1) * kPageGap + pages * static_cast<float>(app.doc->layout.page_height) * p - view.height());
   app.scroll_x = std::min(at_least_zero(app.scroll_x), max_x);
   app.scroll_y = std::min(at_least_zero(app.scroll_y), max_y);
 }
@@ -138,11 +139,11 @@ void clamp_scroll(AppState& app, const Rect& view, float zoom) {
 std::uint64_t page_shown(const AppState& app, float view_height) {
   if (!has_word_document(app)) return 1;
   const float pitch =
-      effective_scale(app) / 15.0f * effective_zoom(app) * static_cast<float>(app.doc->page_height()) +
+      effective_scale(app) / 15.0f * effective_zoom(app) * static_cast<float>(app.doc->layout.page_height) +
       kPageGap;
   if (!(pitch > 0)) return 1;
   const float position = std::max(0.0f, (view_height * 0.5f + app.scroll_y - kPageGap) / pitch);
-  const std::uint64_t count = std::max<std::uint64_t>(app.doc->page_count(), 1);
+  const std::uint64_t count = std::max<std::uint64_t>(app.doc->layout.pages.size(), 1);
   if (!std::isfinite(position)) return count;
   return std::min<std::uint64_t>(static_cast<std::uint64_t>(std::floor(position)) + 1, count);
 }
@@ -151,13 +152,13 @@ std::string window_title(const AppState& app, std::uint64_t page_number) {
   const i18n::Strings& strings = i18n::strings_for(i18n::current_lang());
   if (!app.doc) return app.sheet_mode ? strings.app.empty_title_sheet : strings.app.empty_title;
   const DocState& doc = *app.doc;
-  const bool marked = doc.editable() && doc.file_path && doc.unsaved();
+  const bool marked = doc.file_path && has_unsaved_edits(doc);
   const std::string n = fmt::format("{}", page_number);
-  const std::string total = fmt::format("{}", doc.page_count());
+  const std::string total = fmt::format("{}", doc.layout.pages.size());
   const std::string zoom =
       fmt::format("{}", static_cast<long long>(std::lround(effective_zoom(app) * 100.0f)));
   return i18n::fill_template(strings.app.doc_title,
-                             {{"name", doc.display_name},
+                             {{"name", doc.name},
                               {"mark", marked ? std::string_view(strings.app.unsaved_mark) : ""},
                               {"page_label", strings.app.page},
                               {"n", n},

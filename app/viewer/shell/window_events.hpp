@@ -34,6 +34,8 @@ enum class Key : std::uint8_t {
   Delete,
   Enter,
   Escape,
+  Tab,
+  Space,
 };
 
 struct Resized {
@@ -79,9 +81,8 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now);
 // The wheel over the document: Ctrl zooms, otherwise it scrolls.
 void on_mouse_wheel(AppState& app, const MouseWheel& wheel, Instant now);
 
-// A key while the document has the keyboard: the few bindings of the
-// document view (caret moves, page scrolling, deleting, new paragraph) and
-// the shortcuts that queue commands.
+// A key press: the open menu's keys, else the key table's command on the
+// open document and what it asks of the application.
 void dispatch_ui_input(AppState& app, const KeyPressed& key, Instant now);
 
 }  // namespace viewer::shell

@@ -19,6 +19,7 @@
 #include "viewer/i18n/strings.hpp"
 #include "viewer/present/presenter.hpp"
 #include "viewer/settings/settings.hpp"
+#include "viewer/shell/clipboard.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/window_events.hpp"
@@ -156,6 +157,10 @@ KeyPressed key_of(SDL_Keycode sym) {
       return {Key::Enter};
     case SDLK_ESCAPE:
       return {Key::Escape};
+    case SDLK_TAB:
+      return {Key::Tab};
+    case SDLK_SPACE:
+      return {Key::Space};
     default:
       break;
   }
@@ -279,6 +284,7 @@ int run_windowed_app(const WindowedRunOptions& options) {
                                      {"app", options.sheet_mode ? "velm-sheet" : "velm-document"}});
   const Instant started = Clock::now();
   std::unique_ptr<AppState> app = app_state_new(options.sheet_mode, options.cpu_present, started);
+  app->clipboard = std::make_shared<SdlClipboard>();
   if (options.scroller) {
     app->scroller_style = *options.scroller;
     app->scroller_fixed = true;

@@ -150,7 +150,7 @@ std::vector<MenuRow> build_menu_bar() {
       kNoIcon, l::menu_view,
       {sub(IconId::Zoom, l::menu_view_zoom,
            {item(IconId::ZoomIn, l::menu_view_zoom_in, cmd::zoom_by(1.15f)),
-            item(IconId::ZoomOut, l::menu_view_zoom_out, cmd::zoom_by(1.0f / 1.15f)),
+            item(IconId::ZoomOut, l::menu_view_zoom_out, cmd::zoom_by(keys::kZoomOutFactor)),
             item(IconId::Percent, l::menu_view_zoom_100, cmd::zoom_to(1.0f)),
             item(IconId::FitScreen, l::menu_view_fit_width, plain(CommandKind::ZoomAuto))}),
        separator(),

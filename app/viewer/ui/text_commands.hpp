@@ -31,6 +31,9 @@ class Clipboard {
   virtual ~Clipboard() = default;
   virtual bool set_text(std::string_view text) = 0;
   virtual std::optional<std::string> get_text() = 0;
+  // Why the last write or read failed; empty when it did not fail (an
+  // empty clipboard reads as none too).
+  virtual std::string last_error() const { return {}; }
 };
 
 // A character key held with the command modifier: a select-all, copy,

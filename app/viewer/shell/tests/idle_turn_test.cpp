@@ -95,18 +95,18 @@ TEST(IdleTurn, QueuedCommandRunsOnlyAfterAPaintedFrame) {
   AppState app;
   app.started_at = kStart;
   app.recent_refreshed_at = kStart;
-  queue_command(app, Command::ZoomIn);
-  queue_command(app, Command::Quit);
+  queue_command(app, keys::cmd::zoom_by(1.15f));
+  queue_command(app, keys::cmd::plain(keys::CommandKind::Quit));
   on_about_to_wait(app, kStart);
   EXPECT_FALSE(app.manual_zoom) << "the turn right after queueing must not run it";
   EXPECT_EQ(app.queued_commands.size(), 2u) << "a second command never replaces the first";
   mark_commands_painted(app);
-  queue_command(app, Command::ZoomOut);  // queued after the frame: waits for the next one
+  queue_command(app, keys::cmd::zoom_by(keys::kZoomOutFactor));  // queued after the frame: waits for the next one
   on_about_to_wait(app, kStart + milliseconds(5));
   EXPECT_TRUE(app.manual_zoom) << "zoom in ran";
   EXPECT_TRUE(app.exit_requested) << "quit ran after it, in order";
   ASSERT_EQ(app.queued_commands.size(), 1u);
-  EXPECT_EQ(app.queued_commands.front().command, Command::ZoomOut);
+  EXPECT_EQ(app.queued_commands.front().command, keys::cmd::zoom_by(keys::kZoomOutFactor));
   EXPECT_FALSE(app.queued_commands.front().painted);
 }
 

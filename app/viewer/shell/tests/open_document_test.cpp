@@ -11,9 +11,10 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "fake_window.hpp"
+#include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/i18n/strings.hpp"
-#include "viewer/shell/doc_editing.hpp"
+#include "viewer/shell/dispatch.hpp"
 
 namespace viewer::shell {
 namespace {
@@ -86,8 +87,8 @@ TEST_F(OpenDocument, AFailedOpenLeavesTheOpenDocumentAlone) {
   open_document_tab(app, kData + "/small.docx", kNow);
   ASSERT_NE(app.doc, nullptr);
   EXPECT_TRUE(app.doc->editable());
-  EXPECT_EQ(app.doc->display_name, "small.docx");
-  EXPECT_EQ(app.doc->document_number, 1u);
+  EXPECT_EQ(app.doc->name, "small.docx");
+  EXPECT_EQ(app.doc_view->document_number, 1u);
   DocState* before = app.doc.get();
   app.scroll_y = 300;
   testing::internal::CaptureStderr();
@@ -105,13 +106,13 @@ TEST_F(OpenDocument, AFailedOpenLeavesTheOpenDocumentAlone) {
 TEST_F(OpenDocument, OpeningAnotherKeepsUnsavedEditsInARecoveryCopy) {
   open_document_tab(app, kData + "/small.docx", kNow);
   ASSERT_NE(app.doc, nullptr);
-  ASSERT_TRUE(type_text(*app.doc, "Edited "));
+  ASSERT_TRUE(doc_state::type_text(*app.doc, "Edited "));
   relayout_and_refresh(app);
-  EXPECT_TRUE(app.doc->unsaved());
+  EXPECT_TRUE(has_unsaved_edits(*app.doc));
   open_document_tab(app, kData + "/pages.docx", kNow);
   ASSERT_NE(app.doc, nullptr);
-  EXPECT_EQ(app.doc->display_name, "pages.docx");
-  EXPECT_EQ(app.doc->document_number, 2u);
+  EXPECT_EQ(app.doc->name, "pages.docx");
+  EXPECT_EQ(app.doc_view->document_number, 2u);
   ASSERT_TRUE(app.info_toast.has_value()) << "the user is told where the edits went";
   const std::filesystem::path recovery = state() / "recovery";
   std::vector<std::filesystem::path> copies;
@@ -125,33 +126,38 @@ TEST_F(OpenDocument, OpeningAnotherKeepsUnsavedEditsInARecoveryCopy) {
   EXPECT_NE(reopened->document.find("Edited Hello window shell."), std::string::npos);
 }
 
-TEST_F(OpenDocument, TypingRelaysOutAndMovesTheCaret) {
+TEST_F(OpenDocument, KeysAndTypedTextEditRelayOutAndMoveTheCaret) {
   open_document_tab(app, kData + "/small.docx", kNow);
   ASSERT_NE(app.doc, nullptr);
   DocState& doc = *app.doc;
-  const std::uint64_t generation = doc.layout_generation;
-  ASSERT_TRUE(type_text(doc, "Xin chào "));
-  relayout_and_refresh(app);
+  const auto key = [&](Key k) { dispatch_ui_input(app, KeyPressed{k, 0}, kNow); };
+  const std::uint64_t generation = doc.layout_counter;
+  run_text(app, "Xin chào ", kNow);
   EXPECT_EQ(doc.caret, (velm_doc::TextPos{0, 9}));
-  EXPECT_EQ(doc.layout_generation, generation + 1);
+  EXPECT_EQ(doc.layout_counter, generation + 1) << "an edit lays the document out again";
   EXPECT_EQ(velm_doc::para_text(*doc.doc, 0).value_or(""), "Xin chào Hello window shell.");
-  ASSERT_TRUE(break_paragraph(doc));
-  relayout_and_refresh(app);
+  key(Key::Enter);
   EXPECT_EQ(velm_doc::para_count(*doc.doc), 4u);
   EXPECT_EQ(doc.caret, (velm_doc::TextPos{1, 0}));
-  ASSERT_TRUE(delete_backward(doc));
-  relayout_and_refresh(app);
+  key(Key::Backspace);
   EXPECT_EQ(doc.caret, (velm_doc::TextPos{0, 9}));
   EXPECT_EQ(velm_doc::para_count(*doc.doc), 3u);
   // Right at the end of a paragraph goes to the next one; Left at its start comes back.
-  doc.caret = {0, static_cast<std::uint32_t>(velm_doc::para_char_len(*doc.doc, 0).value_or(0))};
-  EXPECT_TRUE(move_caret(doc, CaretMove::Right));
+  key(Key::End);
+  EXPECT_EQ(doc.caret.offset, velm_doc::para_char_len(*doc.doc, 0).value_or(0));
+  key(Key::ArrowRight);
   EXPECT_EQ(doc.caret, (velm_doc::TextPos{1, 0}));
-  EXPECT_TRUE(move_caret(doc, CaretMove::Left));
+  key(Key::ArrowLeft);
   EXPECT_EQ(doc.caret.para, 0u);
-  EXPECT_TRUE(move_caret(doc, CaretMove::Down));
+  key(Key::ArrowDown);
   EXPECT_EQ(doc.caret.para, 1u);
-  ASSERT_TRUE(caret_rect(doc).has_value());
+  ASSERT_TRUE(doc_state::caret_rect(doc).has_value());
+  // Ctrl+Z takes the edits back one by one.
+  app.modifiers = kModCtrl;
+  dispatch_ui_input(app, KeyPressed{Key::Character, U'z'}, kNow);
+  dispatch_ui_input(app, KeyPressed{Key::Character, U'z'}, kNow);
+  dispatch_ui_input(app, KeyPressed{Key::Character, U'z'}, kNow);
+  EXPECT_EQ(velm_doc::para_text(*doc.doc, 0).value_or(""), "Hello window shell.");
 }
 
 TEST_F(OpenDocument, WorkbooksAreRefusedWithoutTouchingTheDocument) {

@@ -20,7 +20,7 @@ std::unique_ptr<DocState> fake_document(std::int32_t page_width, std::int32_t pa
   doc->layout.page_width = page_width;
   doc->layout.page_height = page_height;
   doc->layout.pages.resize(pages);
-  doc->display_name = "report.docx";
+  doc->name = "report.docx";
   return doc;
 }
 

@@ -205,7 +205,7 @@ TEST(MenuLabels, ForActions) {
             s.color.none);
   EXPECT_EQ(menu_label_for_action(keys::cmd::set_color(keys::ColorTarget::Text, std::string("d93025"))),
             nullptr);
-  EXPECT_EQ(menu_label_for_action(keys::cmd::zoom_by(1.0f / 1.15f))(s), s.menu.view_zoom_out);
+  EXPECT_EQ(menu_label_for_action(keys::cmd::zoom_by(keys::kZoomOutFactor))(s), s.menu.view_zoom_out);
   EXPECT_EQ(menu_label_for_action(keys::panel::change_level(-1))(s), s.menu.format_list_level_down);
 }
 

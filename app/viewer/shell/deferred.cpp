@@ -1,0 +1,254 @@
+#include "viewer/shell/deferred.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "app_state/journal.hpp"
+#include "viewer/doc_state/editing.hpp"
+#include "viewer/doc_state/save.hpp"
+#include "viewer/i18n/format.hpp"
+#include "viewer/i18n/strings.hpp"
+#include "viewer/shell/clipboard.hpp"
+#include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/open_document.hpp"
+#include "viewer/shell/viewport.hpp"
+
+namespace viewer::shell {
+
+namespace {
+
+using Code = doc_state::OutcomeCode;
+
+const i18n::Strings& strings() { return i18n::strings_for(i18n::current_lang()); }
+
+// The view's height for page-wise scrolling: the last painted frame's, else
+// the window's.
+float view_height(const AppState& app) {
+  if (app.last_frame) return app.last_frame->view_rect.height();
+  if (app.window) return static_cast<float>(app.window->inner_size().second);
+  return 1.0f;
+}
+
+void open_with_dialog(AppState& app, Instant now) {
+  if (!app.file_chooser) {
+    not_in_this_build(app, "open-dialog");
+    return;
+  }
+  FileChooserRequest request;
+  request.title = strings().file.choose_file_prompt;
+  request = add_file_filter(std::move(request), "Word (*.docx)", "docx");
+  if (const std::optional<std::filesystem::path> path = app.file_chooser->choose(request)) {
+    open_document_tab(app, path->string(), now);
+  }
+}
+
+void forget_recovery_copy(AppState& app) {
+  if (!app.recovery_path) return;
+  std::error_code ignored;
+  std::filesystem::remove(*app.recovery_path, ignored);
+  app.recovery_path.reset();
+  app.recovery_timer.reset();
+}
+
+void save_as(AppState& app) {
+  // Choosing a new name is the save dialog's; this build has none yet.
+  not_in_this_build(app, "save-as");
+}
+
+void save(AppState& app, Instant now) {
+  if (app.sheet) {
+    app.sheet->run(keys::SheetCommand::plain(keys::SheetCommandKind::Save));
+    return;
+  }
+  if (!app.doc) return;
+  DocState& doc = *app.doc;
+  const auto started = std::chrono::steady_clock::now();
+  const doc_state::SaveOutcome outcome = doc_state::save_docx(doc);
+  if (outcome == doc_state::SaveOutcome::NeedsPath) {
+    save_as(app);
+    return;
+  }
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  app_state::log_event("save", {{"file", doc.name},
+                                {"ms", static_cast<std::uint64_t>(ms.count())},
+                                {"result", doc_state::save_outcome_debug(outcome, doc.last_save_error)}});
+  switch (outcome) {
+    case doc_state::SaveOutcome::Saved:
+      forget_recovery_copy(app);
+      show_info_toast(app, strings().save.saved, now);
+      break;
+    case doc_state::SaveOutcome::NoChange:
+      show_info_toast(app, strings().save.no_change, now);
+      break;
+    case doc_state::SaveOutcome::NotEditable:
+      show_notice(app, strings().save.read_only_not_saved);
+      break;
+    case doc_state::SaveOutcome::Failed:
+      show_notice(app, i18n::fill_template(strings().save.failed, {{"detail", doc.last_save_error}}));
+      break;
+    case doc_state::SaveOutcome::NeedsPath:
+      break;
+  }
+  request_redraw(app);
+}
+
+void copy(AppState& app, bool cut) {
+  if (!app.doc) return;
+  const std::optional<std::string> text = doc_state::selected_text(*app.doc);
+  if (!text || text->empty()) return;
+  if (!app.clipboard || !app.clipboard->set_text(*text)) {
+    const std::string detail = app.clipboard ? app.clipboard->last_error() : "clipboard: no window system";
+    show_notice(app, i18n::fill_template(strings().edit.copy_failed, {{"detail", detail}}));
+    request_redraw(app);
+    return;
+  }
+  if (!cut) return;
+  if (doc_state::delete_selected(*app.doc)) {
+    app.doc->selection = doc_state::TextSelection{};
+    relayout_and_refresh(app);
+  } else {
+    show_notice(app, strings().edit.op_rejected_selection);
+  }
+  request_redraw(app);
+}
+
+void paste(AppState& app) {
+  if (!app.clipboard) {
+    show_notice(app, i18n::fill_template(strings().edit.clipboard_read_failed,
+                                         {{"detail", "clipboard: no window system"}}));
+    request_redraw(app);
+    return;
+  }
+  const std::optional<std::string> text = app.clipboard->get_text();
+  if (!text && !app.clipboard->last_error().empty()) {
+    show_notice(app, i18n::fill_template(strings().edit.clipboard_read_failed,
+                                         {{"detail", app.clipboard->last_error()}}));
+    request_redraw(app);
+    return;
+  }
+  if (!app.doc) return;
+  DocState& doc = *app.doc;
+  const bool empty_selection =
+      !doc_state::text_range(doc) && !std::holds_alternative<doc_state::CellBlock>(doc.selection);
+  if (doc_state::paste_text(doc, text.value_or(std::string()))) {
+    relayout_and_refresh(app);
+  } else if (!empty_selection) {
+    show_notice(app, strings().edit.op_rejected_selection);
+  }
+  request_redraw(app);
+}
+
+}  // namespace
+
+FileChooserRequest add_file_filter(FileChooserRequest request, std::string_view name,
+                                   std::string_view extension) {
+  request.filters.push_back(FileFilter{std::string(name), {std::string(extension)}});
+  return request;
+}
+
+void not_in_this_build(AppState& app, std::string_view what) {
+  app_state::log_event("not_in_this_build", {{"what", std::string(what)}});
+  show_notice(app, strings().ui.not_in_this_build);
+  request_redraw(app);
+}
+
+void show_notice(AppState& app, std::string text) {
+  app.notices.clear();
+  app.notices.push_back(std::move(text));
+}
+
+void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, Instant now) {
+  switch (outcome.code) {
+    case Code::Unchanged:
+    case Code::NotHandled:
+      return;
+    case Code::Edited:
+      relayout_and_refresh(app);
+      request_redraw(app);
+      return;
+    case Code::CaretMoved:
+      scroll_caret_into_view(app);
+      request_redraw(app);
+      return;
+    case Code::Quit:
+      keep_unsaved_before_leaving(app, now);
+      app.exit_requested = true;
+      return;
+    case Code::OpenFile:
+      open_with_dialog(app, now);
+      return;
+    case Code::FindOpen:
+      not_in_this_build(app, "find");
+      return;
+    case Code::InstallThemeFile:
+      not_in_this_build(app, "theme-install");
+      return;
+    case Code::InstallUpdate:
+      not_in_this_build(app, "install-update");
+      return;
+    case Code::Save:
+      save(app, now);
+      return;
+    case Code::SaveAs:
+      if (app.sheet) {
+        app.sheet->run(keys::SheetCommand::plain(keys::SheetCommandKind::SaveAs));
+        return;
+      }
+      save_as(app);
+      return;
+    case Code::NewDocument:
+      not_in_this_build(app, "new-document");
+      return;
+    case Code::CloseDocument:
+      close_document(app, now);
+      return;
+    case Code::ZoomBy:
+      set_zoom(app, effective_zoom(app) * outcome.value);
+      return;
+    case Code::ZoomTo:
+      set_zoom(app, outcome.value);
+      return;
+    case Code::ZoomAuto:
+      app.manual_zoom = false;
+      request_redraw(app);
+      return;
+    case Code::ScrollPages:
+      app.scroll_y += outcome.value * view_height(app);
+      app.scroll_activity_at = now;
+      request_redraw(app);
+      return;
+    case Code::ScrollToTop:
+      app.scroll_y = 0;
+      request_redraw(app);
+      return;
+    case Code::ScrollToBottom:
+      app.scroll_y = std::numeric_limits<float>::max();
+      request_redraw(app);
+      return;
+    case Code::Copy:
+      copy(app, outcome.flag);
+      return;
+    case Code::Paste:
+      paste(app);
+      return;
+    case Code::ApplyDocDefaults:
+      if (!app.doc || !app.doc->editable()) {
+        show_notice(app, strings().prefs.apply_refused);
+        request_redraw(app);
+        return;
+      }
+      not_in_this_build(app, "apply-doc-defaults");
+      return;
+    case Code::Refused:
+      show_notice(app, outcome.flag ? strings().edit.op_rejected_char : strings().edit.op_rejected_selection);
+      request_redraw(app);
+      return;
+  }
+}
+
+}  // namespace viewer::shell

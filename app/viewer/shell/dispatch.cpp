@@ -1,0 +1,547 @@
+#include "viewer/shell/dispatch.hpp"
+
+#include <array>
+
+#include <fmt/format.h>
+#include <velm_base/utf8.hpp>
+#include <velm_doc/checkbox.hpp>
+#include <velm_doc/history.hpp>
+#include <velm_doc/new_table.hpp>
+#include <velm_doc/numbering_ops.hpp>
+#include <velm_doc/table_cmd.hpp>
+
+#include "app_state/update_log.hpp"
+#include "viewer/doc_state/cell_block.hpp"
+#include "viewer/doc_state/editing.hpp"
+#include "viewer/doc_state/table_cells.hpp"
+#include "viewer/i18n/string_fields.hpp"
+#include "viewer/i18n/strings.hpp"
+#include "viewer/settings/settings.hpp"
+#include "viewer/shell/deferred.hpp"
+#include "viewer/shell/open_document.hpp"
+#include "viewer/ui/focus.hpp"
+#include "viewer/ui/list_actions.hpp"
+#include "viewer/ui/number_field.hpp"
+
+namespace viewer::shell {
+
+namespace {
+
+using keys::PanelKind;
+
+// The selection range of the panel actions: empty at the caret without a
+// text selection.
+std::pair<velm_doc::TextPos, velm_doc::TextPos> panel_range(const DocState& doc) {
+  if (const auto range = doc_state::text_range(doc)) return *range;
+  return {doc.caret, doc.caret};
+}
+
+// Loads "ui.json", changes one key, saves the whole record.
+template <class Change>
+void save_preference(Change change) {
+  settings::Settings saved = settings::load_ui_settings();
+  change(saved);
+  settings::settings_json(saved);
+}
+
+std::string_view appearance_text(keys::Appearance appearance) {
+  switch (appearance) {
+    case keys::Appearance::Light:
+      return "light";
+    case keys::Appearance::Dark:
+      return "dark";
+    case keys::Appearance::System:
+      return "system";
+  }
+  return "system";
+}
+
+std::string_view unit_text(settings::RulerUnit unit) {
+  switch (unit) {
+    case settings::RulerUnit::Cm:
+      return "cm";
+    case settings::RulerUnit::Inch:
+      return "inch";
+    case settings::RulerUnit::Pt:
+      return "pt";
+  }
+  return "cm";
+}
+
+// After a panel edit of the document: laid out again when it changed, and
+// painted in every case.
+void after_document_action(AppState& app, bool changed) {
+  if (changed) relayout_and_refresh(app);
+  request_redraw(app);
+}
+
+void list_action(AppState& app, const keys::PanelAction& action) {
+  if (!app.doc || !app.doc->doc) return;
+  DocState& doc = *app.doc;
+  const auto [from, to] = panel_range(doc);
+  bool changed = false;
+  switch (action.kind) {
+    case PanelKind::ToggleNumbering:
+      changed = ui::toggle_list_kind(*doc.doc, from, to, doc.caret.para, false);
+      break;
+    case PanelKind::ToggleBullets:
+      changed = ui::toggle_list_kind(*doc.doc, from, to, doc.caret.para, true);
+      break;
+    case PanelKind::ApplyList:
+      changed = ui::apply_list_style(*doc.doc, from, to, doc.caret.para, action.list);
+      break;
+    case PanelKind::ToggleCheckbox:
+      changed = velm_doc::toggle_checkboxes_in_range(*doc.doc, from, to);
+      break;
+    case PanelKind::ChangeLevel:
+      changed = velm_doc::change_list_level(*doc.doc, from, to, action.level_step);
+      break;
+    default:
+      break;
+  }
+  after_document_action(app, changed);
+}
+
+// The text of a table refusal's message key.
+std::string table_refusal_text(std::string_view key) {
+  const i18n::Table& table = i18n::strings_for(i18n::current_lang()).cmd.table;
+#define VELM_TABLE_TEXT(name) \
+  if (key == #name) return table.name;
+#define VELM_TABLE_PLURAL(name)
+  VELM_I18N_TABLE_FIELDS(VELM_TABLE_TEXT, VELM_TABLE_PLURAL)
+#undef VELM_TABLE_TEXT
+#undef VELM_TABLE_PLURAL
+  return std::string(key);
+}
+
+// The table command's result: the caret goes where it says, or the refusal
+// is shown.
+void after_table_edit(AppState& app, const velm_doc::TableCmdResult& result) {
+  if (!result) {
+    show_notice(app, table_refusal_text(velm_doc::message_key(result.error())));
+    request_redraw(app);
+    return;
+  }
+  app.doc->caret = velm_doc::TextPos{*result, 0};
+  app.doc->selection = doc_state::TextSelection{};
+  after_document_action(app, true);
+}
+
+void table_action(AppState& app, const keys::TableAction& action) {
+  if (!app.doc || !app.doc->doc) return;
+  DocState& doc = *app.doc;
+  switch (action.kind) {
+    case keys::TableActionKind::InsertNew: {
+      velm_doc::NewTableSpec spec;
+      spec.rows = std::max<std::uint64_t>(action.rows, 1);
+      spec.cols = std::max<std::uint64_t>(action.cols, 1);
+      const auto inserted = velm_doc::insert_table_at(*doc.doc, doc.caret.para, doc.caret.offset,
+                                                      doc_state::text_range(doc).has_value(), spec);
+      if (!inserted) {
+        show_notice(app, table_refusal_text(velm_doc::message_key(inserted.error())));
+        request_redraw(app);
+        return;
+      }
+      after_table_edit(app, *inserted);
+      return;
+    }
+    case keys::TableActionKind::Cmd:
+      after_table_edit(app, velm_doc::table_cmd(*doc.doc, doc.caret.para, action.cmd));
+      return;
+    case keys::TableActionKind::MergeCells: {
+      const auto* block = std::get_if<doc_state::CellBlock>(&doc.selection);
+      if (block == nullptr) return;
+      const auto cells = doc_state::cells_in_rect(doc.layout.cell_boxes, *block);
+      if (cells.empty()) return;
+      const velm_doc::table_cmds::MergeCells merge{velm_doc::GridPos{block->row0, block->col0},
+                                                   block->row1 - block->row0 + 1,
+                                                   block->col1 - block->col0 + 1};
+      after_table_edit(app, velm_doc::table_cmd(*doc.doc, cells.front().first, merge));
+      return;
+    }
+    case keys::TableActionKind::SplitCell: {
+      const auto span = velm_doc::merged_cell_span_at(*doc.doc, doc.caret.para);
+      if (!span) return;
+      after_table_edit(app, velm_doc::table_cmd(*doc.doc, doc.caret.para,
+                                                velm_doc::table_cmds::SplitCell{span->first, span->second}));
+      return;
+    }
+  }
+}
+
+// The paragraph dialog's four fields from the selected paragraphs.
+void open_para_dialog(AppState& app) {
+  if (!app.doc || !app.doc->doc) return;
+  const std::optional<doc_state::ParaDialogValues> values = doc_state::para_dialog_values(*app.doc);
+  if (!values) return;
+  constexpr double kTwipsPerCm = 566.9291338582677;
+  const std::array<double, 4> fields = {values->line / 240.0, values->before / 20.0, values->after / 20.0,
+                                        values->indent / kTwipsPerCm};
+  app.chrome.para_dialog =
+      ui::para_options_group(fields, ui::decimal_separator(i18n::current_lang() == i18n::Lang::En));
+  app.chrome.para_line_rule = values->line_rule;
+  request_redraw(app);
+}
+
+// The font-size box applies to the open document's selection, or to the
+// typing format at a caret, each application one undo step.
+class DocSizeTarget final : public ui::SizeTarget {
+ public:
+  explicit DocSizeTarget(AppState& app) : app_(app) {}
+  bool editable() const override { return app_.doc && app_.doc->editable(); }
+  std::uint64_t revision() const override { return app_.doc ? app_.doc->revision() : 0; }
+  void undo_discard() override {
+    if (app_.doc && app_.doc->doc) velm_doc::doc_undo_discard(*app_.doc->doc);
+  }
+  bool apply_size(std::uint32_t half_points) override {
+    if (!editable()) return false;
+    velm_doc::RunMarks change;
+    change.size = half_points;
+    const bool had_range = doc_state::text_range(*app_.doc).has_value();
+    if (!doc_state::apply_mark_to_selection(*app_.doc, change)) return false;
+    if (had_range) relayout_and_refresh(app_);
+    return true;
+  }
+
+ private:
+  AppState& app_;
+};
+
+void sheet_action(AppState& app, const keys::SheetCommand& command) {
+  // Every command the workbook host carries out runs; only those it lacks
+  // are reported as missing from this build.
+  if (app.sheet && app.sheet->has(command)) {
+    app.sheet->run(command);
+    request_redraw(app);
+    return;
+  }
+  not_in_this_build(app, fmt::format("sheet:{}", keys::sheet_command_text(command)));
+}
+
+void activate_row(AppState& app, std::span<const ui::MenuRow> top, const ui::MenuPath& path, Instant now) {
+  const ui::MenuRow* row = ui::menu_item_at_path(top, path);
+  if (row == nullptr) return;
+  switch (row->kind) {
+    case ui::MenuRowKind::Separator:
+      return;
+    case ui::MenuRowKind::Submenu:
+      app.chrome.menu.open = path;
+      app.chrome.menu.highlight = path;
+      return;
+    case ui::MenuRowKind::Item:
+      if (row->action && !ui::command_enabled(*row->action, availability(app))) return;
+      app.chrome.menu = {};
+      if (row->action) dispatch_command(app, *row->action, now);
+      return;
+  }
+}
+
+// An installing update, or a dialog holding the keyboard, holds commands
+// back; each one dropped is logged.
+bool command_blocked(const AppState& app, const keys::Command& command) {
+  if (app.update_installing && command.kind != keys::CommandKind::InstallUpdate) {
+    app_state::update_log(fmt::format("dropped {} while install pending", keys::command_text(command)));
+    return true;
+  }
+  if (app.chrome.para_dialog || app.chrome.page_dialog) {
+    app_state::update_log(fmt::format("dropped {} while a modal blocks input", keys::command_text(command)));
+    return true;
+  }
+  return false;
+}
+
+bool input_held(const AppState& app) {
+  return app.update_installing || app.chrome.para_dialog || app.chrome.page_dialog;
+}
+
+}  // namespace
+
+keys::Mods mods_of(std::uint16_t bits) {
+  return keys::Mods{.cmd = (bits & kModSuper) != 0,
+                    .ctrl = (bits & kModCtrl) != 0,
+                    .alt = (bits & kModAlt) != 0,
+                    .shift = (bits & kModShift) != 0};
+}
+
+std::optional<keys::LogicalKey> logical_key_of(const KeyPressed& key) {
+  using keys::LogicalKey;
+  using keys::NamedKey;
+  switch (key.key) {
+    case Key::Other:
+      return std::nullopt;
+    case Key::Character: {
+      std::string text;
+      velm_base::append_utf8(text, key.character);
+      return LogicalKey::character(text);
+    }
+    case Key::ArrowLeft:
+      return LogicalKey::key(NamedKey::ArrowLeft);
+    case Key::ArrowRight:
+      return LogicalKey::key(NamedKey::ArrowRight);
+    case Key::ArrowUp:
+      return LogicalKey::key(NamedKey::ArrowUp);
+    case Key::ArrowDown:
+      return LogicalKey::key(NamedKey::ArrowDown);
+    case Key::PageUp:
+      return LogicalKey::key(NamedKey::PageUp);
+    case Key::PageDown:
+      return LogicalKey::key(NamedKey::PageDown);
+    case Key::Home:
+      return LogicalKey::key(NamedKey::Home);
+    case Key::End:
+      return LogicalKey::key(NamedKey::End);
+    case Key::Backspace:
+      return LogicalKey::key(NamedKey::Backspace);
+    case Key::Delete:
+      return LogicalKey::key(NamedKey::Delete);
+    case Key::Enter:
+      return LogicalKey::key(NamedKey::Enter);
+    case Key::Escape:
+      return LogicalKey::key(NamedKey::Escape);
+    case Key::Tab:
+      return LogicalKey::key(NamedKey::Tab);
+    case Key::Space:
+      return LogicalKey::key(NamedKey::Space);
+  }
+  return std::nullopt;
+}
+
+doc_state::KeyOptions key_options() {
+  doc_state::KeyOptions options;
+  options.autoformat_lists = [] { return settings::load_ui_settings().autoformat_lists.value_or(true); };
+  return options;
+}
+
+ui::Availability availability(const AppState& app) {
+  ui::Availability facts;
+  if (app.doc) {
+    const DocState& doc = *app.doc;
+    facts.document = doc.editable() ? ui::DocumentState::Editable : ui::DocumentState::ReadOnly;
+    facts.selection = doc_state::text_range(doc).has_value();
+    if (doc.doc) {
+      facts.has_styles = doc.doc->styles.has_value();
+      facts.caret_in_table = doc_state::innermost_cell(*doc.doc, doc.caret.para).has_value();
+      facts.table_insertable = !facts.caret_in_table;
+      facts.cells_mergeable = std::holds_alternative<doc_state::CellBlock>(doc.selection);
+      facts.cell_splittable =
+          facts.caret_in_table && velm_doc::merged_cell_span_at(*doc.doc, doc.caret.para).has_value();
+    }
+  }
+  if (app.sheet) facts.workbook = app.sheet->facts();
+  facts.update_installing = app.update_installing;
+  return facts;
+}
+
+std::span<const ui::MenuRow> active_menu_bar(const AppState& app) {
+  return app.sheet ? ui::sheet_menu_bar() : ui::menu_bar();
+}
+
+void run_command(AppState& app, const keys::Command& command, Instant now) {
+  if (command_blocked(app, command)) return;
+  const doc_state::EditOutcome outcome = doc_state::run_key_command(app.doc.get(), command, key_options());
+  run_deferred_action(app, outcome, now);
+}
+
+void dispatch_command(AppState& app, const keys::MenuAction& action, Instant now) {
+  // A size typed into the open size box is applied before the action runs.
+  if (app.chrome.size_box.group) {
+    DocSizeTarget target(app);
+    ui::close_size_field(app.chrome.size_box, app.doc ? &target : nullptr);
+  }
+  ui::close_all_overlays(app.chrome);
+  if (const auto* command = std::get_if<keys::Command>(&action)) {
+    run_command(app, *command, now);
+  } else {
+    execute_command(app, std::get<keys::PanelAction>(action), now);
+  }
+}
+
+void execute_command(AppState& app, const keys::PanelAction& action, Instant now) {
+  const bool update_view = action.kind == PanelKind::ShowAbout || action.kind == PanelKind::ShowWhatsNew ||
+                           action.kind == PanelKind::CheckForUpdates;
+  if (update_view && app.update_installing) {
+    app_state::update_log(fmt::format("ignored {} while installing", keys::panel_kind_name(action.kind)));
+    return;
+  }
+  switch (action.kind) {
+    case PanelKind::SetAppearance:
+      app.appearance = action.appearance;
+      save_preference(
+          [&](settings::Settings& s) { s.theme = std::string(appearance_text(action.appearance)); });
+      return;
+    case PanelKind::SetLang: {
+      const bool english = action.lang == dozu_du::UiLang::En;
+      i18n::set_current_lang(english ? i18n::Lang::En : i18n::Lang::Vi);
+      save_preference([&](settings::Settings& s) { s.lang = english ? "en" : "vi"; });
+      return;
+    }
+    case PanelKind::ToggleRuler:
+      app.ruler_visible = !app.ruler_visible;
+      save_preference([&](settings::Settings& s) { s.ruler_visible = app.ruler_visible; });
+      return;
+    case PanelKind::SetUnit:
+      app.ruler_unit = action.unit;
+      save_preference([&](settings::Settings& s) { s.ruler_unit = std::string(unit_text(action.unit)); });
+      return;
+    case PanelKind::ToggleCanvasTexture:
+      app.canvas_texture = !app.canvas_texture;
+      save_preference([&](settings::Settings& s) { s.canvas_texture = app.canvas_texture; });
+      return;
+    case PanelKind::ToggleDarkPaper:
+      app.dark_paper = !app.dark_paper;
+      save_preference([&](settings::Settings& s) { s.dark_paper = app.dark_paper; });
+      return;
+    case PanelKind::SetRenderer:
+      app.renderer = action.renderer;
+      save_preference([&](settings::Settings& s) { s.renderer = action.renderer; });
+      return;
+    case PanelKind::OpenCombo:
+      app.chrome.combo.open = action.combo;
+      app.chrome.combo.highlight = 0;
+      request_redraw(app);
+      return;
+    case PanelKind::InstallTheme:
+      run_command(app, keys::cmd::plain(keys::CommandKind::InstallThemeFile), now);
+      return;
+    case PanelKind::ShowAbout:
+      ui::close_all_overlays(app.chrome);
+      app.chrome.update_panel_open = true;
+      request_redraw(app);
+      return;
+    case PanelKind::ToggleNumbering:
+    case PanelKind::ToggleBullets:
+    case PanelKind::ApplyList:
+    case PanelKind::ToggleCheckbox:
+    case PanelKind::ChangeLevel:
+      list_action(app, action);
+      return;
+    case PanelKind::MultilevelNotYet:
+      not_in_this_build(app, "list-multilevel");
+      return;
+    case PanelKind::Table:
+      table_action(app, action.table);
+      return;
+    case PanelKind::Sheet:
+      sheet_action(app, action.sheet);
+      return;
+    case PanelKind::ToggleSidebar:
+      not_in_this_build(app, "sidebar");
+      return;
+    case PanelKind::OpenParaDialog:
+      open_para_dialog(app);
+      return;
+    case PanelKind::ApplyDerivePreset:
+    case PanelKind::DeleteTheme:
+      not_in_this_build(app, "theme-derive");
+      return;
+    case PanelKind::ShowWhatsNew:
+    case PanelKind::CheckForUpdates:
+      not_in_this_build(app, "updates");
+      return;
+  }
+}
+
+bool menu_bar_press(AppState& app, const std::optional<dozu_du::WidgetId>& element, Instant now) {
+  ui::MenuState& menu = app.chrome.menu;
+  const std::span<const ui::MenuRow> top = active_menu_bar(app);
+  if (!element) {
+    if (!menu.open) return false;
+    menu = {};
+    return true;
+  }
+  switch (element->kind()) {
+    case dozu_du::WidgetKind::MenuTop: {
+      const auto index = static_cast<std::uint8_t>(element->index());
+      const bool same = menu.open && menu.open->depth >= 1 && menu.open->idx[0] == index;
+      menu = {};
+      if (!same) {
+        ui::MenuPath path;
+        path.depth = 1;
+        path.idx[0] = index;
+        if (ui::menu_item_at_path(top, path) != nullptr) menu.open = path;
+      }
+      return true;
+    }
+    case dozu_du::WidgetKind::MenuItem:
+      activate_row(app, top, element->menu_path(), now);
+      return true;
+    default:
+      if (!menu.open) return false;
+      menu = {};
+      return true;
+  }
+}
+
+bool menu_key(AppState& app, keys::NamedKey key, Instant now) {
+  ui::MenuState& menu = app.chrome.menu;
+  if (!menu.open) return false;
+  const std::span<const ui::MenuRow> top = active_menu_bar(app);
+  switch (key) {
+    case keys::NamedKey::Escape:
+      menu = {};
+      return true;
+    case keys::NamedKey::ArrowUp:
+    case keys::NamedKey::ArrowDown:
+      menu = ui::menu_move_highlight(top, menu, key == keys::NamedKey::ArrowDown ? 1 : -1, availability(app));
+      return true;
+    case keys::NamedKey::ArrowLeft:
+    case keys::NamedKey::ArrowRight: {
+      const auto count = static_cast<std::int32_t>(top.size());
+      if (count == 0) return true;
+      const std::int32_t step = key == keys::NamedKey::ArrowRight ? 1 : -1;
+      const std::int32_t next =
+          ((static_cast<std::int32_t>(menu.open->idx[0]) + step) % count + count) % count;
+      ui::MenuPath path;
+      path.depth = 1;
+      path.idx[0] = static_cast<std::uint8_t>(next);
+      menu = ui::MenuState{path, std::nullopt};
+      return true;
+    }
+    case keys::NamedKey::Enter:
+      if (menu.highlight) activate_row(app, top, *menu.highlight, now);
+      return true;
+    default:
+      return true;  // an open menu keeps the keyboard
+  }
+}
+
+void run_key(AppState& app, const KeyPressed& key, Instant now) {
+  const std::optional<keys::LogicalKey> logical = logical_key_of(key);
+  if (!logical) return;
+  if (app.chrome.menu.open && menu_key(app, logical->named, now)) {
+    request_redraw(app);
+    return;
+  }
+  // A space's text arrives as typed text; it runs there, once.
+  if (logical->named == keys::NamedKey::Space) return;
+  const keys::Mods mods = mods_of(app.modifiers);
+  if (logical->named == keys::NamedKey::Escape && (app.chrome.para_dialog || app.chrome.page_dialog)) {
+    ui::close_all_overlays(app.chrome);
+    request_redraw(app);
+    return;
+  }
+  if (input_held(app)) {
+    // The command the key names is dropped (and logged); text waits for
+    // nothing either.
+    if (const auto command = keys::resolve_key_chord(true, *logical, mods)) command_blocked(app, *command);
+    return;
+  }
+  const doc_state::EditOutcome outcome =
+      doc_state::handle_doc_key(app.doc.get(), *logical, std::nullopt, mods, key_options());
+  run_deferred_action(app, outcome, now);
+}
+
+void run_text(AppState& app, std::string_view text, Instant now) {
+  // Text typed with Ctrl or Super held is a shortcut, handled as a key.
+  if ((app.modifiers & (kModCtrl | kModSuper)) != 0 || text.empty() || input_held(app)) return;
+  doc_state::EditOutcome outcome;
+  if (text == " ") {
+    outcome = doc_state::handle_doc_key(app.doc.get(), keys::LogicalKey::key(keys::NamedKey::Space), text,
+                                        mods_of(app.modifiers), key_options());
+  } else {
+    outcome = doc_state::type_into_document(app.doc.get(), text);
+  }
+  run_deferred_action(app, outcome, now);
+}
+
+}  // namespace viewer::shell

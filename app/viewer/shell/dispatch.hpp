@@ -1,0 +1,74 @@
+#pragma once
+// The one way an action runs, whoever gives it: a key through the key table,
+// a menu row, a toolbar button, a combo or library row, a preference row or
+// the idle turn's queue. A `Command` goes to the open document and then to
+// the deferred action; a `PanelAction` changes preferences, panels, lists and
+// tables, or goes to the open workbook.
+
+#include <optional>
+#include <span>
+
+#include <dozu_du/frame_ids.hpp>
+
+#include "viewer/doc_state/key_commands.hpp"
+#include "viewer/keys/key_table.hpp"
+#include "viewer/keys/panel_action.hpp"
+#include "viewer/shell/app_state.hpp"
+#include "viewer/shell/window_events.hpp"
+#include "viewer/ui/menu_tree.hpp"
+
+namespace viewer::shell {
+
+// The open workbook's commands, as its host offers them.
+class SheetHost {
+ public:
+  virtual ~SheetHost() = default;
+  // Whether this build's workbook host carries out the command.
+  virtual bool has(const keys::SheetCommand& command) const = 0;
+  virtual void run(const keys::SheetCommand& command) = 0;
+  virtual ui::WorkbookFacts facts() const = 0;
+};
+
+// The key table's modifier set from the window's modifier bits.
+keys::Mods mods_of(std::uint16_t bits);
+// The logical key of a key press; none for keys the table never names.
+std::optional<keys::LogicalKey> logical_key_of(const KeyPressed& key);
+
+// The options of the document's key commands; the list setting is read
+// from "ui.json" each time it is asked.
+doc_state::KeyOptions key_options();
+
+// What decides, this moment, whether an action may run.
+ui::Availability availability(const AppState& app);
+
+// The menus in use: the spreadsheet's eight while a workbook is open, else
+// the word processor's seven.
+std::span<const ui::MenuRow> active_menu_bar(const AppState& app);
+
+// Runs a command on the open document, then what it asks of the application.
+// Refused while an update is being installed.
+void run_command(AppState& app, const keys::Command& command, Instant now);
+
+// Menus, the context menu, the toolbar and the combo panels: the focused
+// drop-down field is settled, every overlay closed, then the action runs.
+void dispatch_command(AppState& app, const keys::MenuAction& action, Instant now);
+
+// One panel action on the application state.
+void execute_command(AppState& app, const keys::PanelAction& action, Instant now);
+
+// A press over the menu bar or an open menu, given the element under the
+// pointer (none: an area without one). True when the menus took the press.
+bool menu_bar_press(AppState& app, const std::optional<dozu_du::WidgetId>& element, Instant now);
+
+// Keys while a menu is open: Up and Down move the highlight, Left and Right
+// go to the neighbouring menu (wrapping), Enter runs or opens the
+// highlighted row, Escape closes. True when the key was the menus'.
+bool menu_key(AppState& app, keys::NamedKey key, Instant now);
+
+// A key press: the menus when one is open, else the key table and the
+// document.
+void run_key(AppState& app, const KeyPressed& key, Instant now);
+// Typed or committed text for the document.
+void run_text(AppState& app, std::string_view text, Instant now);
+
+}  // namespace viewer::shell
