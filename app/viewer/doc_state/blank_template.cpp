@@ -9,6 +9,8 @@
 #include <velm_opc/save.hpp>
 #include <velm_xmltree/tree.hpp>
 
+#include "viewer/doc_state/load.hpp"
+
 extern "C" const unsigned char velm_blank_template_docx[];
 extern "C" const std::size_t velm_blank_template_docx_size;
 
@@ -70,6 +72,16 @@ std::expected<velm_opc::Bytes, std::string> apply_doc_defaults_to_package(
   auto saved = velm_opc::save_package(*package, edits, {});
   if (!saved) return std::unexpected(velm_opc::display(saved.error()));
   return std::move(*saved);
+}
+
+std::expected<std::unique_ptr<DocState>, std::string> new_document(const settings::DocDefaultsPrefs& prefs,
+                                                                   std::string name,
+                                                                   std::optional<layout::LayoutFonts> fonts) {
+  auto bytes = apply_doc_defaults_to_package(blank_template(), prefs);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  auto loaded = load_docx_for_view(std::move(*bytes));
+  if (!loaded) return std::unexpected(display(loaded.error()));
+  return open_loaded(std::move(*loaded), std::move(name), std::nullopt, std::move(fonts));
 }
 
 }  // namespace viewer::doc_state

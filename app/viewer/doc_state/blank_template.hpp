@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
 #include <velm_doc/defaults.hpp>
 #include <velm_opc/raw.hpp>
 
+#include "viewer/doc_state/doc_state.hpp"
 #include "viewer/settings/doc_defaults.hpp"
 
 namespace viewer::doc_state {
@@ -27,5 +30,12 @@ velm_doc::DefaultsRequest defaults_request(const settings::ResolvedDocDefaults& 
 // cannot be read or written gives the error's text.
 std::expected<velm_opc::Bytes, std::string> apply_doc_defaults_to_package(
     std::span<const std::uint8_t> bytes, const settings::DocDefaultsPrefs& prefs);
+
+// A new, untitled document: the blank template with the defaults applied,
+// opened with no file path (its first save asks where). The error text of a
+// template that cannot be made or read.
+std::expected<std::unique_ptr<DocState>, std::string> new_document(
+    const settings::DocDefaultsPrefs& prefs, std::string name,
+    std::optional<layout::LayoutFonts> fonts = std::nullopt);
 
 }  // namespace viewer::doc_state

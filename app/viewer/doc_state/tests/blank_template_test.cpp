@@ -8,10 +8,12 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <velm_doc/edit_ops.hpp>
 #include <velm_opc/package.hpp>
 #include <velm_test_support/files.hpp>
 
 #include "fixture.hpp"
+#include "viewer/doc_state/save.hpp"
 
 namespace viewer::doc_state {
 namespace {
@@ -162,6 +164,26 @@ TEST(ApplyDocDefaults, APackageThatDoesNotOpenGivesItsErrorText) {
   const auto applied = apply_doc_defaults_to_package(velm_opc::as_bytes(junk), prefs);
   ASSERT_FALSE(applied);
   EXPECT_FALSE(applied.error().empty());
+}
+
+TEST(NewDocument, TypedSavedAsAndReopened) {
+  DocDefaultsPrefs prefs;
+  prefs.landscape = true;
+  auto made = new_document(prefs, "Untitled", layout_test::system_fonts());
+  ASSERT_TRUE(made) << made.error();
+  DocState& state = **made;
+  EXPECT_FALSE(state.file_path);
+  EXPECT_EQ(page_of(state).width, 16838);
+  ASSERT_TRUE(velm_doc::insert_text(*state.doc, 0, 0, "Hello new document"));
+  EXPECT_EQ(save_docx(state), SaveOutcome::NeedsPath);
+  const auto path = velm_test_support::temp_path("new-document.docx");
+  ASSERT_EQ(save_docx_to(state, path), SaveOutcome::Saved) << state.last_save_error;
+  EXPECT_EQ(state.name, path.filename().string());
+  auto loaded = load_docx_file(path);
+  ASSERT_TRUE(loaded);
+  auto reopened = open_loaded(std::move(*loaded), "new-document.docx", path, layout_test::system_fonts());
+  EXPECT_EQ(velm_doc::para_text(*reopened->doc, 0).value_or(""), "Hello new document");
+  EXPECT_EQ(page_of(*reopened).width, 16838);
 }
 
 }  // namespace
