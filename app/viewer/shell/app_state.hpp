@@ -111,6 +111,7 @@ struct AppState {
   std::uint64_t last_revision_seen = 0;
   std::optional<RecoveryTimer> recovery_timer;
   std::optional<std::filesystem::path> recovery_path;
+  bool recovery_failure_shown = false;  // one notice until a copy is written again
   std::deque<QueuedCommand> queued_commands;
   std::optional<RelayoutTime> relayout_ms;
 
