@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 #include <app_state/journal.hpp>
@@ -12,6 +13,7 @@
 #include <app_state/text.hpp>
 #include <nlohmann/json.hpp>
 
+#include "viewer/files/stale_copies.hpp"
 #include "viewer/i18n/format.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/recent.hpp"
@@ -51,6 +53,27 @@ i18n::SaveErrorKind notice_kind(files::SaveError::Kind kind) {
 }
 
 std::string display_path(const fs::path& path) { return app_state::lossy_utf8(path.native()); }
+
+// Staged copies an earlier, interrupted save left beside the file may hold
+// the only whole copy of that save: they are named, never deleted.
+void report_stale_copies(AppState& app, const fs::path& saved, Instant now) {
+  const std::vector<fs::path> stale = files::stale_staged_copies(saved.parent_path());
+  if (stale.empty()) return;
+  nlohmann::json names = nlohmann::json::array();
+  std::string listed;
+  for (const fs::path& copy : stale) {
+    names.push_back(display_path(copy));
+    listed += (listed.empty() ? "" : ", ") + display_path(copy.filename());
+  }
+  app_state::log_event("save_stale_copies",
+                       nlohmann::json{{"dir", display_path(saved.parent_path())}, {"copies", names}});
+  const std::string& saved_text = i18n::strings_for(i18n::current_lang()).save.saved;
+  show_info_toast(
+      app,
+      english() ? fmt::format("{} — copies left by an interrupted save are beside it: {}", saved_text, listed)
+                : fmt::format("{} — bên cạnh còn bản lưu dở dang từ lần trước: {}", saved_text, listed),
+      now);
+}
 
 }  // namespace
 
@@ -135,6 +158,7 @@ void save_document(AppState& app, doc_state::DocState& doc, Instant now) {
     if (doc.file_path) settings::add_recent_file(*doc.file_path, app_state::unix_now_secs());
   }
   show_save_outcome(app, outcome, doc.last_save_failure, now);
+  if (outcome == SaveOutcome::Saved && doc.file_path) report_stale_copies(app, *doc.file_path, now);
 }
 
 void save_docx_as(AppState& app, doc_state::DocState& doc, Instant now) {
@@ -178,6 +202,7 @@ void save_docx_as(AppState& app, doc_state::DocState& doc, Instant now) {
     app.recent_refreshed_at = Instant{};
   }
   show_save_outcome(app, outcome, doc.last_save_failure, now);
+  if (outcome == SaveOutcome::Saved) report_stale_copies(app, chosen, now);
   if (fallback && outcome == SaveOutcome::Saved) {
     show_info_toast(app,
                     english()

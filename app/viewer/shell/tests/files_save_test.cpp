@@ -93,6 +93,18 @@ TEST_F(SaveFromWindow, SaveAsAddsTheExtensionAndRemembersTheFile) {
   EXPECT_EQ(app.info_toast->text, "No changes");
 }
 
+TEST_F(SaveFromWindow, StagedCopiesOfAnInterruptedSaveAreNamedNotDeleted) {
+  const fs::path stale = root_ / "velm-save-99999999-0-b.docx";
+  velm_test_support::write_file(stale, "the only whole copy");
+  if (!start_portal("uri:file://" + (root_ / "b.docx").string())) GTEST_SKIP() << "no private session bus";
+  save_docx_as(app, *doc, kNow);
+  ASSERT_TRUE(app.info_toast);
+  EXPECT_EQ(app.info_toast->text,
+            "Saved — copies left by an interrupted save are beside it: velm-save-99999999-0-b.docx");
+  EXPECT_EQ(velm_test_support::read_file(stale), "the only whole copy");
+  ASSERT_EQ(journal("save_stale_copies").size(), 1u);
+}
+
 TEST_F(SaveFromWindow, CancelIsSilentAndLeavesTheDocumentUnsaved) {
   if (!start_portal("cancel")) GTEST_SKIP() << "no private session bus (dbus-run-session)";
   save_docx_as(app, *doc, kNow);
