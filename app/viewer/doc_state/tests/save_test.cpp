@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <velm_doc/edit_ops.hpp>
 #include <velm_opc/package.hpp>
+#include <velm_test_support/file_size_limit.hpp>
 
 #include "fixture.hpp"
 #include "viewer/doc_state/save.hpp"
@@ -114,14 +115,12 @@ TEST(SaveDocxTo, AFailedSaveAsLeavesNoFileOfItsOwn) {
   const std::filesystem::path target = temp_file("cut-short.docx");
   std::filesystem::remove(target);
   // The file-size limit cuts the staged copy short, as a full disk would.
-  std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit old_limit {};
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 512;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const SaveOutcome outcome = save_docx_to(*state, target);
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  SaveOutcome outcome = SaveOutcome::Saved;
+  {
+    const velm_test_support::FileSizeLimit limit(512);
+    ASSERT_TRUE(limit.active());
+    outcome = save_docx_to(*state, target);
+  }
   EXPECT_EQ(outcome, SaveOutcome::Failed);
   EXPECT_FALSE(std::filesystem::exists(target));
   EXPECT_FALSE(state->save_as);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <velm_test_support/as_nobody.hpp>
+#include <velm_test_support/file_size_limit.hpp>
 #include <velm_test_support/files.hpp>
 #include <velm_test_support/temp_home.hpp>
 
@@ -165,14 +166,12 @@ TEST_F(StagedWriteTest, AStagedCopyCutShortIsRemovedAndTheTargetUntouched) {
   const fs::path target = docs_ / "big.docx";
   write_file(target, "original");
   const std::string big(64 * 1024, 'x');
-  std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit old_limit {};
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const auto result = write_staged(target, bytes_of(big));
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::expected<void, SaveError> result;
+  {
+    const velm_test_support::FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.active());
+    result = write_staged(target, bytes_of(big));
+  }
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, SaveError::Kind::Staging);
   EXPECT_EQ(display(result.error()),

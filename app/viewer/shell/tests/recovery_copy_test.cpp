@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <velm_opc/raw.hpp>
+#include <velm_test_support/file_size_limit.hpp>
 #include <velm_test_support/files.hpp>
 #include <velm_test_support/temp_home.hpp>
 
@@ -118,19 +119,16 @@ TEST_F(RecoveryCopy, AWriteCutShortKeepsTheLastGoodCopy) {
   const fs::path copy = copies().at(0);
   const std::string good_bytes = velm_test_support::read_file(copy);
 
-  std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit old_limit {};
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  struct rlimit small = old_limit;
-  // Below the new copy's size, above the journal's.
-  small.rlim_cur = good_bytes.size() - 1;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   const Instant second = first + seconds(40);
-  edit_at(second, "Lost? ");
-  on_about_to_wait(app, second + seconds(30));
-  app.error_toast.reset();  // the notice was shown; a retry must not show it again
-  on_about_to_wait(app, second + seconds(31));
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  {
+    // Below the new copy's size, above the journal's.
+    const velm_test_support::FileSizeLimit limit(good_bytes.size() - 1);
+    ASSERT_TRUE(limit.active());
+    edit_at(second, "Lost? ");
+    on_about_to_wait(app, second + seconds(30));
+    app.error_toast.reset();  // the notice was shown; a retry must not show it again
+    on_about_to_wait(app, second + seconds(31));
+  }
 
   EXPECT_EQ(velm_test_support::read_file(copy), good_bytes);
   EXPECT_EQ(copies(), std::vector<fs::path>{copy});  // no temporary file left beside it
@@ -144,16 +142,13 @@ TEST_F(RecoveryCopy, AWriteCutShortKeepsTheLastGoodCopy) {
 }
 
 TEST_F(RecoveryCopy, TheFirstFailureShowsANotice) {
-  std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit old_limit {};
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 512;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   const Instant first = kStart + seconds(1);
-  edit_at(first, "x");
-  on_about_to_wait(app, first + seconds(30));
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  {
+    const velm_test_support::FileSizeLimit limit(512);
+    ASSERT_TRUE(limit.active());
+    edit_at(first, "x");
+    on_about_to_wait(app, first + seconds(30));
+  }
   ASSERT_TRUE(app.error_toast);
   EXPECT_EQ(app.error_toast->text, "Could not write the recovery copy: File too large (os error 27)");
 }
