@@ -17,6 +17,7 @@
 #include "viewer/i18n/format.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/recent.hpp"
+#include "viewer/shell/start_screen.hpp"
 
 namespace viewer::shell {
 
@@ -199,7 +200,7 @@ void save_docx_as(AppState& app, doc_state::DocState& doc, Instant now) {
   if (outcome == SaveOutcome::Saved) {
     settings::add_recent_file(chosen, app_state::unix_now_secs());
     forget_recovery_copy(app);
-    app.recent_refreshed_at = Instant{};
+    refresh_recent_files(app, now);
   }
   show_save_outcome(app, outcome, doc.last_save_failure, now);
   if (outcome == SaveOutcome::Saved) report_stale_copies(app, chosen, now);

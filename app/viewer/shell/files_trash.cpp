@@ -8,6 +8,7 @@
 #include "viewer/i18n/format.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/recent.hpp"
+#include "viewer/shell/start_screen.hpp"
 
 namespace viewer::shell {
 
@@ -29,7 +30,7 @@ void carry_out_delete(AppState& app, const PendingDelete& pending, Instant now) 
         break;
       }
       settings::forget_recent_file(pending.path);
-      app.recent_refreshed_at = Instant{};  // the idle turn rebuilds the lists
+      refresh_recent_files(app, now);
       break;
     }
     case PendingDelete::Kind::Recovered: {
@@ -38,7 +39,7 @@ void carry_out_delete(AppState& app, const PendingDelete& pending, Instant now) 
         show_delete_failed(app, pending.name, now);
         break;
       }
-      app.recent_refreshed_at = Instant{};
+      refresh_recent_files(app, now);
       break;
     }
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <fmt/format.h>
+#include <app_state/state_dir.hpp>
 #include <app_state/text.hpp>
 
 #include "viewer/i18n/format.hpp"
@@ -84,6 +85,13 @@ std::shared_ptr<const HomeScreenState> build_home_screen(std::span<const std::st
                                 : std::string()});
   }
   return home;
+}
+
+void refresh_recent_files(AppState& app, Instant now) {
+  app.recent_refreshed_at = now;
+  app.home =
+      build_home_screen(app.sheet_mode ? sheet_extensions() : document_extensions(),
+                        app_state::unix_now_secs(), i18n::current_lang(), app.home ? app.home->page : 0);
 }
 
 }  // namespace viewer::shell

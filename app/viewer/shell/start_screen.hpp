@@ -58,4 +58,8 @@ std::shared_ptr<const HomeScreenState> build_home_screen(std::span<const std::st
                                                          std::uint64_t now_secs, i18n::Lang lang,
                                                          std::uint8_t page);
 
+// Rebuilds `app.home` for the edition, keeping the page shown, and notes the
+// instant of the refresh.
+void refresh_recent_files(AppState& app, Instant now);
+
 }  // namespace viewer::shell

@@ -83,6 +83,7 @@ UiState build_ui_state(const AppState& app, float view_height) {
   }
   if (app.error_toast) state.notices.push_back({app.error_toast->text, true});
   if (app.info_toast) state.notices.push_back({app.info_toast->text, false});
+  if (app.home) state.start_lists = app.home;
   state.dark_paper = app.dark_paper;
   state.first_frame_done = app.first_frame_presented;
   state.scroll_recent = app.scroll_recent;

@@ -72,6 +72,12 @@ TEST_F(StartScreen, RecentRowsWithLabelsAndMissingFilesAndDrafts) {
   EXPECT_EQ(home->drafts[0].path, *draft);
   EXPECT_EQ(home->page, 1);
 
+  AppState app;
+  refresh_recent_files(app, Instant{} + std::chrono::seconds(7));
+  ASSERT_TRUE(app.home);
+  EXPECT_EQ(app.home->recent.size(), 2u);
+  EXPECT_EQ(app.recent_refreshed_at, Instant{} + std::chrono::seconds(7));
+
   const auto sheets = build_home_screen(sheet_extensions(), now, i18n::Lang::En, 0);
   ASSERT_EQ(sheets->recent.size(), 1u);
   EXPECT_EQ(sheets->recent[0].name, "book.xlsx");
@@ -94,6 +100,8 @@ TEST_F(StartScreen, DeletingListedFiles) {
   EXPECT_EQ(velm_test_support::read_file(root_ / "data" / "Trash" / "files" / "old.docx"), "old");
   EXPECT_TRUE(std::filesystem::exists(root_ / "data" / "Trash" / "info" / "old.docx.trashinfo"));
   EXPECT_TRUE(settings::recent_entries(document_extensions()).empty());
+  ASSERT_TRUE(app.home);  // the lists were rebuilt at once
+  EXPECT_TRUE(app.home->recent.empty());
   EXPECT_FALSE(app.error_toast);
 
   const auto draft = app_state::write_recovery("Draft");
