@@ -155,6 +155,14 @@ TEST(ApplyDocDefaults, PreferencesThatChangeNothingGiveThePlainTemplate) {
   auto state = open_template_bytes(*applied);
   ASSERT_TRUE(state);
   EXPECT_EQ(page_of(*state), (Page{11906, 16838, 1134, 1134, 1134, 1701}));
+
+  // Preferences the editing core will not write (a font name with a control
+  // character) leave the template as it is.
+  DocDefaultsPrefs refused;
+  refused.font = std::string("Times\x02");
+  const auto plain = apply_doc_defaults_to_package(blank_template(), refused);
+  ASSERT_TRUE(plain) << plain.error();
+  EXPECT_TRUE(std::ranges::equal(*plain, blank_template()));
 }
 
 TEST(ApplyDocDefaults, APackageThatDoesNotOpenGivesItsErrorText) {

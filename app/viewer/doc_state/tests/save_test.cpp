@@ -2,10 +2,7 @@
 // written package read back with the edit, and a failed write that leaves
 // the state as it was.
 
-#include <sys/resource.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include <filesystem>
 

@@ -3,11 +3,9 @@
 
 #include "viewer/files/staged_write.hpp"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 

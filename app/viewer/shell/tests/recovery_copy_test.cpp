@@ -2,9 +2,6 @@
 // clock: written 30 s after the last edit or 120 s after the first, private,
 // and never lost to a write that is cut short.
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
