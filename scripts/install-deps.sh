@@ -20,6 +20,8 @@ packages=(
   libfmt-dev zlib1g-dev libarchive-dev nlohmann-json3-dev libtomlplusplus-dev
   libcurl4-openssl-dev libsodium-dev libicu-dev libpng-dev libjpeg62-turbo-dev
   libfreetype-dev libharfbuzz-dev libcairo2-dev libsdl2-dev libdbus-1-dev
+  # GIO: the desktop portal's file dialogs over D-Bus, the trash
+  libglib2.0-dev
   # fonts: the embedded interface faces and the document faces pages are set in;
   # the metric-compatible stand-ins for Arial, Helvetica, Times New Roman, Courier
   # New (Liberation), Calibri (Carlito) and Cambria (Caladea), and one face with
@@ -37,6 +39,8 @@ test_packages=(
   python3-docx python3-openpyxl gnumeric locales
   # window tests: a private X server, synthetic input, screenshots, window queries
   xvfb xdotool imagemagick x11-utils
+  # file dialog tests: a private session bus and a stand-in desktop portal written with GIO's bindings
+  dbus-daemon python3-gi gir1.2-glib-2.0
   # saved documents opened by the office suite's headless conversion, and the PDF's text layer
   libreoffice-writer-nogui poppler-utils
   # updater tests: a test certificate authority and TLS server, manifests signed with a test key

@@ -89,7 +89,7 @@ std::unique_ptr<DocState> open_loaded(LoadedDocx loaded, std::string name,
   } else {
     state->layout = read_only_layout(*state, loaded.document);
   }
-  state->source = SourceRecord{std::move(loaded.package), state->name};
+  state->source = SourceRecord{std::move(loaded.package), state->name, std::move(loaded.main_part)};
   return state;
 }
 

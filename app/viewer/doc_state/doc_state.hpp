@@ -16,9 +16,11 @@
 #include <velm_doc/doc.hpp>
 #include <velm_doc/format_state.hpp>
 #include <velm_doc/marks.hpp>
+#include <velm_opc/error.hpp>
 #include <velm_opc/raw.hpp>
 
 #include "viewer/doc_state/load.hpp"
+#include "viewer/files/staged_write.hpp"
 #include "viewer/layout/doc_layout.hpp"
 #include "viewer/layout/doc_relayout.hpp"
 #include "viewer/layout/hf_space.hpp"
@@ -82,6 +84,14 @@ using Selection = std::variant<TextSelection, CellBlock>;
 struct SourceRecord {
   velm_opc::ZipArchive package;
   std::string name;
+  std::string main_part = "word/document.xml";  // the part the package relationships name
+};
+
+// A failed save: the error and, for the errors of building and reading the
+// package, the package error's kind (the notice is chosen by it).
+struct SaveFailure {
+  files::SaveError error;
+  velm_opc::PackageErrorKind package = velm_opc::PackageErrorKind::SaveRefused;
 };
 
 struct CaretLineCache {
@@ -117,7 +127,8 @@ class DocState final : public DocHost {
   // The pending styles edit the layout's style sheet was last read with.
   std::optional<velm_doc::StylesEdit> styles_synced;
   std::uint64_t saved_revision = 0;
-  std::string last_save_error;  // why the last save failed
+  std::string last_save_error;  // why the last save failed, as text
+  std::optional<SaveFailure> last_save_failure;
   std::uint64_t layout_counter = 0;
   std::uint64_t serial = 0;
 

@@ -45,13 +45,6 @@ std::string main_part_name(const velm_opc::ZipArchive& archive) {
   return std::string(kMainPart);
 }
 
-// "word/_rels/document.xml.rels" for "word/document.xml".
-std::string rels_name_of(std::string_view part) {
-  const std::size_t slash = part.rfind('/');
-  if (slash == std::string_view::npos) return fmt::format("_rels/{}.rels", part);
-  return fmt::format("{}_rels/{}.rels", part.substr(0, slash + 1), part.substr(slash + 1));
-}
-
 std::vector<velm_opc::Relationship> main_relationships(const velm_opc::ZipArchive& archive,
                                                        const std::string& rels_name) {
   auto rels = velm_opc::read_relationships(archive, rels_name);
@@ -298,7 +291,7 @@ std::expected<LoadedDocx, DocxLoadError> load_docx_for_view(velm_opc::Bytes byte
   out.main_part = main_name;
 
   PartBudget budget{limits.part_bytes};
-  const std::string main_rels = rels_name_of(main_name);
+  const std::string main_rels = relationships_part_of(main_name);
   read_header_footer_parts(out, main_relationships(out.package, main_rels), budget);
   ImagePass images(out, limits.image_bytes);
   out.media = images.main_media(main_relationships(out.package, main_rels), main_rels);
@@ -367,6 +360,12 @@ std::optional<velm_doc::Doc> doc_from_loaded(const LoadedDocx& loaded) {
     }
   }
   return std::move(*doc);
+}
+
+std::string relationships_part_of(std::string_view part) {
+  const std::size_t slash = part.rfind('/');
+  if (slash == std::string_view::npos) return fmt::format("_rels/{}.rels", part);
+  return fmt::format("{}_rels/{}.rels", part.substr(0, slash + 1), part.substr(slash + 1));
 }
 
 }  // namespace viewer::doc_state

@@ -108,4 +108,8 @@ std::optional<velm_doc::Doc> doc_from_loaded(const LoadedDocx& loaded);
 // so that a crafted name cannot forge or hide lines.
 std::string warning_safe(std::string_view text);
 
+// The relationships part of a part: "word/_rels/document.xml.rels" for
+// "word/document.xml".
+std::string relationships_part_of(std::string_view part);
+
 }  // namespace viewer::doc_state

@@ -36,6 +36,7 @@ struct DocView;
 struct RedrawCache;
 class SheetHost;
 class FileChooser;
+struct HomeScreenState;
 
 // What the handlers need of the window; the platform adapter implements it
 // and tests use a recording stand-in.
@@ -125,6 +126,8 @@ struct AppState {
   std::uint64_t last_revision_seen = 0;
   std::optional<RecoveryTimer> recovery_timer;
   std::optional<std::filesystem::path> recovery_path;
+  bool recovery_failure_shown = false;          // one notice until a copy is written again
+  std::shared_ptr<const HomeScreenState> home;  // the start screen's rows, replaced whole
   std::deque<QueuedCommand> queued_commands;
   std::optional<RelayoutTime> relayout_ms;
 

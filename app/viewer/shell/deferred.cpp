@@ -8,12 +8,16 @@
 #include <nlohmann/json.hpp>
 
 #include "app_state/journal.hpp"
+#include "viewer/doc_state/blank_template.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/save.hpp"
 #include "viewer/i18n/format.hpp"
+#include "viewer/i18n/labels.hpp"
 #include "viewer/i18n/strings.hpp"
+#include "viewer/settings/settings.hpp"
 #include "viewer/shell/clipboard.hpp"
 #include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/files_save.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/viewport.hpp"
 
@@ -46,55 +50,34 @@ void open_with_dialog(AppState& app, Instant now) {
   }
 }
 
-void forget_recovery_copy(AppState& app) {
-  if (!app.recovery_path) return;
-  std::error_code ignored;
-  std::filesystem::remove(*app.recovery_path, ignored);
-  app.recovery_path.reset();
-  app.recovery_timer.reset();
-}
-
-void save_as(AppState& app) {
-  // Choosing a new name is the save dialog's; this build has none yet.
-  not_in_this_build(app, "save-as");
-}
-
 void save(AppState& app, Instant now) {
   if (app.sheet) {
     app.sheet->run(keys::SheetCommand::plain(keys::SheetCommandKind::Save));
     return;
   }
-  if (!app.doc) return;
-  DocState& doc = *app.doc;
-  const auto started = std::chrono::steady_clock::now();
-  const doc_state::SaveOutcome outcome = doc_state::save_docx(doc);
-  if (outcome == doc_state::SaveOutcome::NeedsPath) {
-    save_as(app);
+  if (app.doc) save_document(app, *app.doc, now);
+}
+
+void save_as(AppState& app, Instant now) {
+  if (app.sheet) {
+    app.sheet->run(keys::SheetCommand::plain(keys::SheetCommandKind::SaveAs));
     return;
   }
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  app_state::log_event("save", {{"file", doc.name},
-                                {"ms", static_cast<std::uint64_t>(ms.count())},
-                                {"result", doc_state::save_outcome_debug(outcome, doc.last_save_error)}});
-  switch (outcome) {
-    case doc_state::SaveOutcome::Saved:
-      forget_recovery_copy(app);
-      show_info_toast(app, strings().save.saved, now);
-      break;
-    case doc_state::SaveOutcome::NoChange:
-      show_info_toast(app, strings().save.no_change, now);
-      break;
-    case doc_state::SaveOutcome::NotEditable:
-      show_notice(app, strings().save.read_only_not_saved);
-      break;
-    case doc_state::SaveOutcome::Failed:
-      show_notice(app, i18n::fill_template(strings().save.failed, {{"detail", doc.last_save_error}}));
-      break;
-    case doc_state::SaveOutcome::NeedsPath:
-      break;
+  if (app.doc) save_docx_as(app, *app.doc, now);
+}
+
+// The blank template with the user's document defaults, opened untitled; the
+// document it replaces goes only after the new one was made.
+void new_document(AppState& app, Instant now) {
+  const std::string name(i18n::label::home_tpl_blank(strings()));
+  auto made = doc_state::new_document(settings::load_ui_settings().doc_defaults, name);
+  if (!made) {
+    app_state::log_event("new_document_failed", {{"err", made.error()}});
+    show_notice(app, i18n::fill_template(strings().save.failed, {{"detail", made.error()}}));
+    request_redraw(app);
+    return;
   }
-  request_redraw(app);
+  install_document(app, std::move(*made), now);
 }
 
 void copy(AppState& app, bool cut) {
@@ -195,14 +178,10 @@ void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, I
       save(app, now);
       return;
     case Code::SaveAs:
-      if (app.sheet) {
-        app.sheet->run(keys::SheetCommand::plain(keys::SheetCommandKind::SaveAs));
-        return;
-      }
-      save_as(app);
+      save_as(app, now);
       return;
     case Code::NewDocument:
-      not_in_this_build(app, "new-document");
+      new_document(app, now);
       return;
     case Code::CloseDocument:
       close_document(app, now);

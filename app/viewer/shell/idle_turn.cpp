@@ -5,6 +5,7 @@
 
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/start_screen.hpp"
 #include "viewer/shell/viewport.hpp"
 
 namespace viewer::shell {
@@ -98,7 +99,7 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
     app.resize_settled = true;
     redraw_due = true;
   }
-  if (!app.doc && now - app.recent_refreshed_at >= kRecentRefresh) app.recent_refreshed_at = now;
+  if (!app.doc && now - app.recent_refreshed_at >= kRecentRefresh) refresh_recent_files(app, now);
   const bool recent = app.scroll_activity_at && (now < *app.scroll_activity_at + kScrollActivity);
   if (recent != app.scroll_recent) {
     app.scroll_recent = recent;

@@ -16,6 +16,7 @@
 #include "app_state/recovery.hpp"
 #include "app_state/state_dir.hpp"
 #include "velm_base/ascii.hpp"
+#include "viewer/doc_state/save.hpp"
 #include "viewer/i18n/format.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/layout/doc_relayout.hpp"
@@ -201,6 +202,20 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
   request_redraw(app);
 }
 
+void install_document(AppState& app, std::unique_ptr<DocState> state, Instant now) {
+  auto view = std::make_unique<DocView>();
+  if (state->source) view->main_part = state->source->main_part;
+  if (state->doc) view->drawings = render::collect_page_drawings(state->doc->xml, *state->media);
+  refresh_page_inputs(*state, *view);
+  keep_unsaved_before_leaving(app, now);
+  ++app.document_counter;
+  view->document_number = app.document_counter;
+  app.doc = std::move(state);
+  app.doc_view = std::move(view);
+  reset_view_for_new_document(app);
+  request_redraw(app);
+}
+
 bool has_unsaved_edits(const DocState& doc) { return doc.editable() && doc.revision() != doc.saved_revision; }
 
 void relayout_and_refresh(AppState& app) {
@@ -229,6 +244,23 @@ void close_document(AppState& app, Instant now) {
   request_redraw(app);
 }
 
+namespace {
+
+// Journalled every time; shown once until a copy is written again, so a
+// retry every idle turn does not bury the window in notices.
+void recovery_failed(AppState& app, std::string_view error) {
+  app_state::log_event("recovery_failed", {{"err", error}});
+  if (app.recovery_failure_shown) return;
+  app.recovery_failure_shown = true;
+  show_error_toast(app,
+                   i18n::current_lang() == i18n::Lang::Vi
+                       ? fmt::format("Không ghi được bản khôi phục: {}", error)
+                       : fmt::format("Could not write the recovery copy: {}", error),
+                   std::chrono::steady_clock::now());
+}
+
+}  // namespace
+
 std::optional<std::filesystem::path> write_recovery_copy(AppState& app, RecoveryScope scope) {
   if (!app.doc || !app.doc->source || (scope == RecoveryScope::Untitled && app.doc->file_path)) {
     app.recovery_timer.reset();
@@ -239,29 +271,29 @@ std::optional<std::filesystem::path> write_recovery_copy(AppState& app, Recovery
     app.recovery_timer.reset();
     return std::nullopt;
   }
-  const std::string xml = velm_doc::doc_to_xml(*state.doc);
-  const auto* data = reinterpret_cast<const std::uint8_t*>(xml.data());
-  const std::string main_part = app.doc_view ? app.doc_view->main_part : std::string("word/document.xml");
-  const velm_opc::PartEdit edit{main_part, std::span<const std::uint8_t>(data, xml.size())};
-  auto package = velm_opc::save_package(state.source->package, std::span(&edit, 1), {});
-  if (!package) {
-    app_state::log_event("recovery_failed", {{"err", velm_opc::display(package.error())}});
+  // The same package a save would write: numbering, header and footer edits
+  // belong in the copy too.
+  auto built = doc_state::write_docx_package(*state.doc, state.source->package, state.source->main_part);
+  if (!built) {
+    recovery_failed(app, files::display(built.error().error));
     return std::nullopt;
   }
+  const velm_opc::Bytes& package = built->bytes;
   if (!app.recovery_path) {
     app.recovery_path = app_state::write_recovery(state.name);
     if (!app.recovery_path) {
-      app_state::log_event("recovery_failed", {{"err", "cannot allocate a recovery file"}});
+      recovery_failed(app, "cannot allocate a recovery file");
       return std::nullopt;
     }
   }
-  const std::string_view text(reinterpret_cast<const char*>(package->data()), package->size());
+  const std::string_view text(reinterpret_cast<const char*>(package.data()), package.size());
   if (auto written = app_state::write_file_synced(*app.recovery_path, text); !written) {
-    app_state::log_event("recovery_failed", {{"err", written.error().display()}});
+    recovery_failed(app, written.error().display());
     return std::nullopt;
   }
-  app_state::log_event("recovery_write", {{"bytes", package->size()}});
+  app_state::log_event("recovery_write", {{"bytes", package.size()}});
   app.recovery_timer.reset();
+  app.recovery_failure_shown = false;
   return app.recovery_path;
 }
 

@@ -66,6 +66,10 @@ void report_open_failure(AppState& app, std::string_view path, std::uint64_t byt
                          std::optional<std::string_view> reason, std::string_view detail);
 
 // After an edit: relayout, caret into view, notices cleared.
+// A document made here (a new one from the template) takes the window's
+// place of the open one, whose unsaved edits go to a recovery copy first.
+void install_document(AppState& app, std::unique_ptr<DocState> state, Instant now);
+
 void relayout_and_refresh(AppState& app);
 
 // Which documents get a recovery copy: the untitled one with unsaved edits

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <velm_doc/edit_ops.hpp>
 #include <velm_opc/package.hpp>
+#include <velm_test_support/file_size_limit.hpp>
 
 #include "fixture.hpp"
 #include "viewer/doc_state/save.hpp"
@@ -65,12 +66,105 @@ TEST(SaveDocx, AFailedWriteKeepsTheStateUnsaved) {
   auto state = open_body(para("alpha"));
   ASSERT_TRUE(state);
   const std::uint64_t before = state->saved_revision;
-  state->save_as = (temp_file("no-such-folder") / "out.docx").string();
+  const std::filesystem::path folder = temp_file("no-such-folder");
+  state->save_as = (folder / "out.docx").string();
   ASSERT_TRUE(velm_doc::insert_text(*state->doc, 0, 0, "x"));
   EXPECT_EQ(save_docx(*state), SaveOutcome::Failed);
-  EXPECT_EQ(state->last_save_error, fmt::format("cannot write {}", *state->save_as));
+  ASSERT_TRUE(state->last_save_failure);
+  const files::SaveError& error = state->last_save_failure->error;
+  EXPECT_EQ(error.kind, files::SaveError::Kind::Staging);
+  // The target does not exist, so the save first tries to create it there.
+  EXPECT_EQ(error.path, folder / "out.docx");
+  EXPECT_EQ(state->last_save_error,
+            fmt::format("cannot write the full copy to {}: No such file or directory (os error 2)",
+                        error.path.string()));
+  EXPECT_EQ(save_outcome_text(SaveOutcome::Failed, state->last_save_failure),
+            fmt::format("Failed(Staging {{ path: \"{}\", source: \"No such file or directory\" }})",
+                        error.path.string()));
   EXPECT_EQ(state->saved_revision, before);
   EXPECT_NE(state->revision(), before);
+}
+
+// The package relationships may name a main part other than
+// "word/document.xml": the save writes the edit there and adds nothing else.
+TEST(SaveDocx, WritesTheMainPartThePackageNames) {
+  doc_state_test::Package package;
+  package.body = para("alpha");
+  package.main_file = "document2.xml";
+  package.rels = {{"rId1", "styles", "styles.xml"}};
+  auto state = doc_state_test::open_bytes(package.bytes());
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->source->main_part, "word/document2.xml");
+  ASSERT_TRUE(velm_doc::insert_text(*state->doc, 0, 0, "new "));
+  auto built = write_docx_package(*state->doc, state->source->package, state->source->main_part);
+  ASSERT_TRUE(built) << files::display(built.error().error);
+  EXPECT_FALSE(velm_opc::has_part(*built, "word/document.xml"));
+  auto reloaded = load_docx_for_view(built->bytes);
+  ASSERT_TRUE(reloaded);
+  EXPECT_EQ(reloaded->main_part, "word/document2.xml");
+  EXPECT_NE(reloaded->document.find("new alpha"), std::string::npos);
+}
+
+TEST(SaveDocxTo, AFailedSaveAsLeavesNoFileOfItsOwn) {
+  auto state = open_body(para("alpha"));
+  ASSERT_TRUE(state);
+  ASSERT_TRUE(velm_doc::insert_text(*state->doc, 0, 0, "x"));
+  const std::filesystem::path target = temp_file("cut-short.docx");
+  std::filesystem::remove(target);
+  // The file-size limit cuts the staged copy short, as a full disk would.
+  SaveOutcome outcome = SaveOutcome::Saved;
+  {
+    const velm_test_support::FileSizeLimit limit(512);
+    ASSERT_TRUE(limit.active());
+    outcome = save_docx_to(*state, target);
+  }
+  EXPECT_EQ(outcome, SaveOutcome::Failed);
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_FALSE(state->save_as);
+
+  ASSERT_EQ(save_docx_to(*state, target), SaveOutcome::Saved) << state->last_save_error;
+  EXPECT_EQ(state->name, target.filename().string());
+  EXPECT_EQ(state->save_as, target.string());
+  EXPECT_EQ(state->saved_revision, state->revision());
+  EXPECT_EQ(save_docx(*state), SaveOutcome::NoChange);
+  auto loaded = load_docx_file(target);
+  std::filesystem::remove(target);
+  ASSERT_TRUE(loaded);
+  EXPECT_NE(loaded->document.find(">xalpha<"), std::string::npos);
+}
+
+TEST(EnsureDocxName, AddsTheExtensionOnlyWhenMissing) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"notes", "notes.docx"},
+      {"NOTES.DOCX", "NOTES.DOCX"},
+      {"a.txt", "a.txt.docx"},
+      {".docx", ".docx.docx"},
+      {"/d/r.Docx", "/d/r.Docx"},
+      {"/d.docx/x", "/d.docx/x.docx"},
+      {"report.docx.bak", "report.docx.bak.docx"},
+  };
+  for (const auto& [given, expected] : cases) EXPECT_EQ(ensure_docx_name(given).string(), expected) << given;
+}
+
+TEST(VerifyXmlPart, MissingUnparsableAndBadNamespaces) {
+  doc_state_test::Package package;
+  package.body = para("alpha");
+  package.add("word/bad.xml", "<a><b></a>");
+  package.add("word/prefix.xml", "<x:a/>");
+  auto archive = velm_opc::open_zip(package.bytes());
+  ASSERT_TRUE(archive);
+  EXPECT_TRUE(verify_xml_part(*archive, "word/document.xml"));
+  const auto missing = verify_xml_part(*archive, "word/none.xml");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, files::SaveError::Kind::VerifyPartMissing);
+  const auto bad = verify_xml_part(*archive, "word/bad.xml");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().kind, files::SaveError::Kind::VerifyNamespace);
+  EXPECT_TRUE(bad.error().reason.starts_with("cannot parse: ")) << bad.error().reason;
+  const auto prefix = verify_xml_part(*archive, "word/prefix.xml");
+  ASSERT_FALSE(prefix);
+  EXPECT_EQ(prefix.error().kind, files::SaveError::Kind::VerifyNamespace);
+  EXPECT_EQ(prefix.error().part, "word/prefix.xml");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <velm_test_support/as_nobody.hpp>
 #include "support.hpp"
 
 namespace settings_test {
@@ -333,28 +334,7 @@ TEST_F(SettingsTest, SaveFailureIsJournalled) {
   EXPECT_EQ(line.size(), 3u);
 }
 
-// Root writes read-only files, so a root run saves as the unprivileged
-// "nobody", to whom the temporary home is handed first.
-class AsNobody {
- public:
-  static constexpr uid_t kNobody = 65534;
-  explicit AsNobody(const fs::path& home) {
-    for (const auto& entry : fs::recursive_directory_iterator(home)) {
-      ::lchown(entry.path().c_str(), kNobody, kNobody);
-    }
-    ::lchown(home.c_str(), kNobody, kNobody);
-    active_ = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
-  }
-  AsNobody(const AsNobody&) = delete;
-  AsNobody& operator=(const AsNobody&) = delete;
-  ~AsNobody() {
-    if (::seteuid(0) != 0 || ::setegid(0) != 0) std::abort();
-  }
-  bool active() const { return active_; }
-
- private:
-  bool active_ = false;
-};
+using velm_test_support::AsNobody;
 
 TEST_F(SettingsTest, ReadOnlyFileIsLeftUnchanged) {
   settings_json(Settings{});

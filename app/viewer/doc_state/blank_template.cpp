@@ -1,0 +1,87 @@
+#include "viewer/doc_state/blank_template.hpp"
+
+#include <cstddef>
+
+#include <velm_doc/doc.hpp>
+#include <velm_doc/serialize.hpp>
+#include <velm_doc/styles.hpp>
+#include <velm_opc/error.hpp>
+#include <velm_opc/save.hpp>
+#include <velm_xmltree/tree.hpp>
+
+#include "viewer/doc_state/load.hpp"
+
+extern "C" const unsigned char velm_blank_template_docx[];
+extern "C" const std::size_t velm_blank_template_docx_size;
+
+namespace viewer::doc_state {
+
+namespace {
+
+constexpr std::string_view kMainPart = "word/document.xml";
+constexpr std::string_view kStylesPart = "word/styles.xml";
+
+}  // namespace
+
+std::span<const std::uint8_t> blank_template() {
+  return {velm_blank_template_docx, velm_blank_template_docx_size};
+}
+
+velm_doc::DefaultsRequest defaults_request(const settings::ResolvedDocDefaults& defaults) {
+  velm_doc::DefaultsRequest request;
+  for (const settings::HeadingLevelDefaults& level : defaults.headings)
+    request.headings.push_back({level.level, level.font, level.color, level.size_half_pt});
+  request.font = defaults.font;
+  request.size_half_pt = defaults.size_half_pt;
+  if (defaults.first_line) request.first_line = settings::kFirstLineIndentTwips;
+  request.line = velm_doc::LineSpacing::automatic(static_cast<float>(defaults.line_spacing));
+  request.page = velm_doc::PageSetup{
+      defaults.paper_code ? std::optional<std::uint32_t>(*defaults.paper_code) : std::nullopt,
+      defaults.page_width,
+      defaults.page_height,
+      {static_cast<std::int32_t>(defaults.margin_top), defaults.margin_right,
+       static_cast<std::int32_t>(defaults.margin_bottom), defaults.margin_left},
+      defaults.landscape};
+  return request;
+}
+
+std::expected<velm_opc::Bytes, std::string> apply_doc_defaults_to_package(
+    std::span<const std::uint8_t> bytes, const settings::DocDefaultsPrefs& prefs) {
+  const velm_opc::Bytes unchanged(bytes.begin(), bytes.end());
+  if (prefs == settings::default_doc_settings()) return unchanged;
+  auto package = velm_opc::open_zip(unchanged);
+  if (!package) return std::unexpected(velm_opc::display(package.error()));
+  auto main = velm_opc::read_part(*package, kMainPart);
+  if (!main) return std::unexpected(velm_opc::display(main.error()));
+  auto doc = velm_doc::doc_from_xml(std::string(velm_opc::as_text(*main)));
+  if (!doc) return std::unexpected(velm_xmltree::display(doc.error()));
+  if (auto styles = velm_opc::read_part(*package, kStylesPart)) {
+    if (auto read = velm_doc::read_styles_xml(*doc, std::string(velm_opc::as_text(*styles))); !read)
+      return std::unexpected(velm_xmltree::display(read.error()));
+  }
+  // Preferences that differ from the defaults yet change nothing here (a
+  // font the template already names, say) still make a new document: the
+  // plain template is already what they ask for.
+  if (!velm_doc::rebuild_doc_defaults(*doc, defaults_request(settings::resolve_doc_defaults(prefs)), false,
+                                      0))
+    return unchanged;
+  const std::string main_text = velm_doc::doc_to_xml(*doc);
+  const std::optional<std::string> styles_text = velm_doc::styles_part_xml(*doc);
+  std::vector<velm_opc::PartEdit> edits{{kMainPart, velm_opc::as_bytes(main_text)}};
+  if (styles_text) edits.push_back({kStylesPart, velm_opc::as_bytes(*styles_text)});
+  auto saved = velm_opc::save_package(*package, edits, {});
+  if (!saved) return std::unexpected(velm_opc::display(saved.error()));
+  return std::move(*saved);
+}
+
+std::expected<std::unique_ptr<DocState>, std::string> new_document(const settings::DocDefaultsPrefs& prefs,
+                                                                   std::string name,
+                                                                   std::optional<layout::LayoutFonts> fonts) {
+  auto bytes = apply_doc_defaults_to_package(blank_template(), prefs);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  auto loaded = load_docx_for_view(std::move(*bytes));
+  if (!loaded) return std::unexpected(display(loaded.error()));
+  return open_loaded(std::move(*loaded), std::move(name), std::nullopt, std::move(fonts));
+}
+
+}  // namespace viewer::doc_state

@@ -1,0 +1,74 @@
+#!/usr/bin/python3
+"""A stand-in desktop portal for the file dialog tests, run on a private bus:
+
+    dbus-run-session -- /usr/bin/python3 fake_portal.py MODE [LOG]
+
+MODE says how every FileChooser call is answered:
+  uri:URI   the chosen file is URI          cancel   the person cancels
+  vanish    the portal gives up its name    crash    the portal and its bus end
+  none      no portal on the bus at all
+Each call's method, title, current_name and filter patterns are appended to
+LOG as one JSON line. Once ready, prints "READY {bus address}".
+"""
+import json
+import os
+import sys
+
+from gi.repository import Gio, GLib
+
+NODE = """<node><interface name="org.freedesktop.portal.FileChooser">
+<method name="SaveFile"><arg type="s" direction="in"/><arg type="s" direction="in"/>
+<arg type="a{sv}" direction="in"/><arg type="o" direction="out"/></method>
+<method name="OpenFile"><arg type="s" direction="in"/><arg type="s" direction="in"/>
+<arg type="a{sv}" direction="in"/><arg type="o" direction="out"/></method>
+</interface></node>"""
+
+mode = sys.argv[1]
+log_path = sys.argv[2] if len(sys.argv) > 2 else None
+loop = GLib.MainLoop()
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+
+def ready():
+    print("READY", os.environ["DBUS_SESSION_BUS_ADDRESS"], flush=True)
+
+
+def on_call(connection, sender, path, interface, method, parameters, invocation):
+    _parent, title, options = parameters.unpack()
+    token = options.get("handle_token", "t")
+    handle = "/org/freedesktop/portal/desktop/request/%s/%s" % (sender[1:].replace(".", "_"), token)
+    if log_path:
+        with open(log_path, "a") as log:
+            log.write(json.dumps({
+                "method": method, "title": title, "current_name": options.get("current_name"),
+                "filters": options.get("filters"),
+            }) + "\n")
+    invocation.return_value(GLib.Variant("(o)", (handle,)))
+    if mode == "vanish":
+        GLib.idle_add(lambda: Gio.bus_unown_name(owner_id) and False)
+        return
+    if mode == "crash":
+        GLib.idle_add(loop.quit)
+        return
+
+    def answer():
+        if mode == "cancel":
+            body = GLib.Variant("(ua{sv})", (1, {}))
+        else:
+            uri = mode[len("uri:"):]
+            body = GLib.Variant("(ua{sv})", (0, {"uris": GLib.Variant("as", [uri])}))
+        connection.emit_signal(sender, handle, "org.freedesktop.portal.Request", "Response", body)
+        return False
+
+    GLib.idle_add(answer)
+
+
+if mode == "none":
+    ready()
+else:
+    info = Gio.DBusNodeInfo.new_for_xml(NODE)
+    bus.register_object("/org/freedesktop/portal/desktop", info.interfaces[0], on_call, None, None)
+    owner_id = Gio.bus_own_name_on_connection(bus, "org.freedesktop.portal.Desktop", Gio.BusNameOwnerFlags.NONE,
+                                              lambda *_: ready(), None)
+loop.run()
+bus.flush_sync(None)

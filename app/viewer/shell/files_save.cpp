@@ -1,0 +1,226 @@
+#include "viewer/shell/files_save.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+#include <app_state/journal.hpp>
+#include <app_state/state_dir.hpp>
+#include <app_state/text.hpp>
+#include <nlohmann/json.hpp>
+
+#include "viewer/files/stale_copies.hpp"
+#include "viewer/i18n/format.hpp"
+#include "viewer/i18n/strings.hpp"
+#include "viewer/settings/recent.hpp"
+#include "viewer/shell/start_screen.hpp"
+
+namespace viewer::shell {
+
+namespace {
+
+namespace fs = std::filesystem;
+using doc_state::SaveOutcome;
+
+constexpr int kFallbackNames = 100;
+
+bool english() { return i18n::current_lang() == i18n::Lang::En; }
+
+i18n::SaveErrorKind notice_kind(files::SaveError::Kind kind) {
+  using K = files::SaveError::Kind;
+  switch (kind) {
+    case K::Build:
+      return i18n::SaveErrorKind::Build;
+    case K::ReadBack:
+      return i18n::SaveErrorKind::ReadBack;
+    case K::VerifyPartMissing:
+      return i18n::SaveErrorKind::VerifyPartMissing;
+    case K::VerifyMismatch:
+      return i18n::SaveErrorKind::VerifyMismatch;
+    case K::VerifyNamespace:
+      return i18n::SaveErrorKind::VerifyNamespace;
+    case K::Staging:
+      return i18n::SaveErrorKind::Staging;
+    case K::StagingNameTaken:
+      return i18n::SaveErrorKind::StagingNameTaken;
+    case K::Overwrite:
+      return i18n::SaveErrorKind::Overwrite;
+  }
+  return i18n::SaveErrorKind::Build;
+}
+
+std::string display_path(const fs::path& path) { return app_state::lossy_utf8(path.native()); }
+
+// Staged copies an earlier, interrupted save left beside the file may hold
+// the only whole copy of that save: they are named, never deleted.
+void report_stale_copies(AppState& app, const fs::path& saved, Instant now) {
+  const std::vector<fs::path> stale = files::stale_staged_copies(saved.parent_path());
+  if (stale.empty()) return;
+  nlohmann::json names = nlohmann::json::array();
+  std::string listed;
+  for (const fs::path& copy : stale) {
+    names.push_back(display_path(copy));
+    listed += (listed.empty() ? "" : ", ") + display_path(copy.filename());
+  }
+  app_state::log_event("save_stale_copies",
+                       nlohmann::json{{"dir", display_path(saved.parent_path())}, {"copies", names}});
+  const std::string& saved_text = i18n::strings_for(i18n::current_lang()).save.saved;
+  show_info_toast(
+      app,
+      english() ? fmt::format("{} — copies left by an interrupted save are beside it: {}", saved_text, listed)
+                : fmt::format("{} — bên cạnh còn bản lưu dở dang từ lần trước: {}", saved_text, listed),
+      now);
+}
+
+}  // namespace
+
+std::optional<std::string> dialog_failure_notice(const files::DialogAnswer& answer) {
+  using Kind = files::DialogAnswer::Kind;
+  switch (answer.kind) {
+    case Kind::Chosen:
+    case Kind::Cancelled:
+      return std::nullopt;
+    case Kind::NoPortal:
+      return english() ? fmt::format("No file dialog is available ({}) — nothing was saved.", answer.detail)
+                       : fmt::format("Không có hộp thoại chọn file ({}) — chưa lưu gì.", answer.detail);
+    case Kind::BusError:
+      return english() ? fmt::format("The file dialog failed: {} — nothing was saved.", answer.detail)
+                       : fmt::format("Hộp thoại chọn file bị lỗi: {} — chưa lưu gì.", answer.detail);
+    case Kind::NotALocalFile:
+      return english()
+                 ? fmt::format("Only a file on this computer can be chosen, not {} — nothing was saved.",
+                               answer.detail)
+                 : fmt::format("Chỉ chọn được file trên máy này, không phải {} — chưa lưu gì.",
+                               answer.detail);
+  }
+  return std::nullopt;
+}
+
+std::optional<fs::path> fallback_save_path(std::string_view display_name) {
+  const auto folder = app_state::state_subdir("documents");
+  if (!folder) return std::nullopt;
+  const fs::path first = *folder / doc_state::ensure_docx_name(fs::path(display_name).filename());
+  for (int n = 1; n <= kFallbackNames; ++n) {
+    fs::path candidate = first;
+    if (n > 1) candidate.replace_filename(fmt::format("{} ({}).docx", first.stem().string(), n));
+    struct stat st {};
+    if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) return candidate;
+  }
+  return std::nullopt;
+}
+
+void forget_recovery_copy(AppState& app) {
+  app.recovery_timer.reset();
+  if (!app.recovery_path) return;
+  app_state::remove_file_quiet(*app.recovery_path);
+  app.recovery_path.reset();
+}
+
+void show_save_outcome(AppState& app, SaveOutcome outcome,
+                       const std::optional<doc_state::SaveFailure>& failure, Instant now) {
+  const i18n::Strings& strings = i18n::strings_for(i18n::current_lang());
+  switch (outcome) {
+    case SaveOutcome::Saved:
+      show_info_toast(app, strings.save.saved, now);
+      break;
+    case SaveOutcome::NoChange:
+      show_info_toast(app, strings.save.no_change, now);
+      break;
+    case SaveOutcome::NotEditable:
+      show_error_toast(app, strings.save.read_only_not_saved, now);
+      break;
+    case SaveOutcome::NeedsPath:
+      break;
+    case SaveOutcome::Failed:
+      if (failure) {
+        const std::string own = files::display(failure->error);
+        show_error_toast(
+            app,
+            i18n::format_error_detail(
+                i18n::SaveFailure{notice_kind(failure->error.kind), failure->package, own}, strings),
+            now);
+      }
+      break;
+  }
+  request_redraw(app);
+}
+
+void save_document(AppState& app, doc_state::DocState& doc, Instant now) {
+  const auto started = std::chrono::steady_clock::now();
+  const SaveOutcome outcome = doc_state::save_docx(doc);
+  if (outcome == SaveOutcome::NeedsPath) {
+    // A document without a path goes straight to Save As; only that
+    // attempt is journalled.
+    save_docx_as(app, doc, now);
+    return;
+  }
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  app_state::log_event(
+      "save", nlohmann::json{{"file", doc.name},
+                             {"ms", ms.count()},
+                             {"result", doc_state::save_outcome_text(outcome, doc.last_save_failure)}});
+  if (outcome == SaveOutcome::Saved) {
+    if (doc.file_path) settings::add_recent_file(*doc.file_path, app_state::unix_now_secs());
+    forget_recovery_copy(app);
+  }
+  show_save_outcome(app, outcome, doc.last_save_failure, now);
+  if (outcome == SaveOutcome::Saved && doc.file_path) report_stale_copies(app, *doc.file_path, now);
+}
+
+void save_docx_as(AppState& app, doc_state::DocState& doc, Instant now) {
+  const i18n::Strings& strings = i18n::strings_for(i18n::current_lang());
+  const std::string suggested = doc_state::ensure_docx_name(fs::path(doc.name)).string();
+  const files::FileFilter filters[] = {{"Word (*.docx)", "docx"}};
+  const files::DialogAnswer answer =
+      files::portal_save_dialog(strings.file.save_as_prompt, suggested, filters);
+
+  fs::path chosen;
+  bool fallback = false;
+  if (answer.kind == files::DialogAnswer::Kind::Chosen) {
+    chosen = doc_state::ensure_docx_name(answer.path);
+  } else if (answer.kind == files::DialogAnswer::Kind::NoPortal && !doc.file_path) {
+    // An untitled document must stay savable on a system without any file
+    // dialog: it goes to the state folder, and the notice says where.
+    const auto path = fallback_save_path(doc.name.empty() ? suggested : doc.name);
+    if (!path) {
+      show_error_toast(app, *dialog_failure_notice(answer), now);
+      request_redraw(app);
+      return;
+    }
+    chosen = *path;
+    fallback = true;
+  } else {
+    if (auto notice = dialog_failure_notice(answer)) show_error_toast(app, std::move(*notice), now);
+    request_redraw(app);
+    return;
+  }
+
+  const auto started = std::chrono::steady_clock::now();
+  const SaveOutcome outcome = doc_state::save_docx_to(doc, chosen);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  app_state::log_event(
+      "save_as", nlohmann::json{{"ms", ms.count()},
+                                {"result", doc_state::save_outcome_text(outcome, doc.last_save_failure)}});
+  if (outcome == SaveOutcome::Saved) {
+    settings::add_recent_file(chosen, app_state::unix_now_secs());
+    forget_recovery_copy(app);
+    refresh_recent_files(app, now);
+  }
+  show_save_outcome(app, outcome, doc.last_save_failure, now);
+  if (outcome == SaveOutcome::Saved) report_stale_copies(app, chosen, now);
+  if (fallback && outcome == SaveOutcome::Saved) {
+    show_info_toast(app,
+                    english()
+                        ? fmt::format("No file dialog is available — saved to {}", display_path(chosen))
+                        : fmt::format("Không có hộp thoại chọn file — đã lưu vào {}", display_path(chosen)),
+                    now);
+  }
+}
+
+}  // namespace viewer::shell

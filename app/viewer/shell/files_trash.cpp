@@ -1,0 +1,49 @@
+#include "viewer/shell/files_trash.hpp"
+
+#include <app_state/journal.hpp>
+#include <app_state/state_dir.hpp>
+#include <nlohmann/json.hpp>
+
+#include "viewer/files/trash.hpp"
+#include "viewer/i18n/format.hpp"
+#include "viewer/i18n/strings.hpp"
+#include "viewer/settings/recent.hpp"
+#include "viewer/shell/start_screen.hpp"
+
+namespace viewer::shell {
+
+namespace {
+
+void show_delete_failed(AppState& app, const std::string& name, Instant now) {
+  const i18n::Strings& strings = i18n::strings_for(i18n::current_lang());
+  show_error_toast(app, i18n::fill_template(strings.ui.recent_delete_failed_toast, {{"name", name}}), now);
+}
+
+}  // namespace
+
+void carry_out_delete(AppState& app, const PendingDelete& pending, Instant now) {
+  switch (pending.kind) {
+    case PendingDelete::Kind::Recent: {
+      if (auto moved = files::move_to_trash(pending.path); !moved) {
+        app_state::log_event("recent_delete_failed", nlohmann::json{{"err", files::display(moved.error())}});
+        show_delete_failed(app, pending.name, now);
+        break;
+      }
+      settings::forget_recent_file(pending.path);
+      refresh_recent_files(app, now);
+      break;
+    }
+    case PendingDelete::Kind::Recovered: {
+      if (auto removed = app_state::try_remove_file(pending.path); !removed) {
+        app_state::log_event("recovered_delete_failed", nlohmann::json{{"err", removed.error().display()}});
+        show_delete_failed(app, pending.name, now);
+        break;
+      }
+      refresh_recent_files(app, now);
+      break;
+    }
+  }
+  request_redraw(app);
+}
+
+}  // namespace viewer::shell

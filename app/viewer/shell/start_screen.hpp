@@ -1,0 +1,65 @@
+#pragma once
+// What the start screen lists when no document is open: the recent files of
+// the edition with their age and size, and the drafts (recovery copies of
+// documents that were never saved). The rows are rebuilt whole and shared
+// with the painters, never changed in place.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <app_state/recovery.hpp>
+
+#include "viewer/i18n/strings.hpp"
+#include "viewer/shell/app_state.hpp"
+
+namespace viewer::shell {
+
+struct RecentRow {
+  std::string name;  // the file name, or the whole path when it has none
+  std::string path;
+  std::string time_label;
+  std::string size_label;
+  bool missing = false;  // the file's metadata could not be read
+  bool pinned = false;
+  bool operator==(const RecentRow&) const = default;
+};
+
+struct DraftRow {
+  std::string name;
+  std::filesystem::path path;
+  std::string time_label;
+  bool operator==(const DraftRow&) const = default;
+};
+
+struct HomeScreenState {
+  std::vector<RecentRow> recent;
+  std::vector<DraftRow> drafts;
+  std::uint8_t page = 0;  // 0 the start page, 1 the preferences page
+};
+
+// The extensions each edition lists.
+std::span<const std::string_view> document_extensions();
+std::span<const std::string_view> sheet_extensions();
+
+// "1,023 B", "2 KB", "1.5 MB", "1.0 GB" (Vietnamese swaps the separators).
+std::string size_label(std::uint64_t bytes, i18n::Lang lang);
+
+// The recovery copies whose names end in one of the extensions, newest first.
+std::vector<app_state::RecoveryCopy> draft_list(std::span<const std::string_view> extensions);
+
+// The rows from the settings' recent files and the recovery folder, at the
+// Unix second `now_secs`, keeping the page shown.
+std::shared_ptr<const HomeScreenState> build_home_screen(std::span<const std::string_view> extensions,
+                                                         std::uint64_t now_secs, i18n::Lang lang,
+                                                         std::uint8_t page);
+
+// Rebuilds `app.home` for the edition, keeping the page shown, and notes the
+// instant of the refresh.
+void refresh_recent_files(AppState& app, Instant now);
+
+}  // namespace viewer::shell

@@ -1,0 +1,102 @@
+// The UI state snapshot: its defaults, what it takes from the application
+// state, and a clone that shares the large lists instead of copying them.
+
+#include "viewer/shell/ui_state.hpp"
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <velm_test_support/temp_home.hpp>
+
+#include "fake_window.hpp"
+#include "viewer/doc_state/editing.hpp"
+#include "viewer/shell/open_document.hpp"
+
+namespace viewer::shell {
+namespace {
+
+const std::string kData = VELM_TEST_DATA_DIR;
+const Instant kNow = Instant{} + std::chrono::seconds(50);
+
+TEST(UiStateDefault, EveryFieldAtItsDefault) {
+  const UiState state = ui_state_default();
+  EXPECT_FALSE(state.is_en);
+  EXPECT_FALSE(state.page_info);
+  EXPECT_FALSE(state.doc_name);
+  EXPECT_EQ(state.zoom_percent, 0u);
+  EXPECT_EQ(state.doc_access, DocAccess::None);
+  EXPECT_TRUE(state.notices.empty());
+  EXPECT_FALSE(state.pending_delete);
+  EXPECT_TRUE(state.ruler_visible);
+  EXPECT_TRUE(state.canvas_texture);
+  EXPECT_FALSE(state.first_frame_done);
+  ASSERT_TRUE(state.font_families && state.start_lists && state.doc_defaults && state.gpu_info);
+  EXPECT_TRUE(state.font_families->empty());
+  EXPECT_EQ(*state.doc_defaults, settings::DocDefaultsPrefs{});
+  EXPECT_EQ(state.profile, &document_profile());
+  ASSERT_EQ(state.profile->extensions.size(), 1u);
+  EXPECT_EQ(state.profile->extensions[0], ".docx");
+  EXPECT_EQ(state.profile->save_extension, ".docx");
+  EXPECT_EQ(state.profile->templates.size(), 4u);
+  EXPECT_TRUE(state.profile->templates[0].blank);
+  EXPECT_FALSE(state.profile->templates[0].bytes.empty());
+  EXPECT_EQ(state.profile->app_icon, 22);
+  EXPECT_EQ(sheet_profile().extensions.size(), 5u);
+  EXPECT_EQ(sheet_profile().save_extension, ".xlsx");
+  EXPECT_TRUE(sheet_profile().templates[0].blank);
+  EXPECT_EQ(sheet_profile().templates.size(), 5u);
+  // Label accessors read the snapshot's language.
+  EXPECT_EQ(document_profile().new_name_label(state.strings()),
+            i18n::strings_for(i18n::Lang::Vi).home.tpl_blank);
+}
+
+class UiStateBuild : public velm_test_support::TempHomeTest {
+ protected:
+  void SetUp() override {
+    TempHomeTest::SetUp();
+    i18n::set_current_lang(i18n::Lang::En);
+    app.started_at = kNow;
+    app.window = window;
+  }
+  AppState app;
+  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
+};
+
+TEST_F(UiStateBuild, FromTheApplicationStateAndCloned) {
+  UiState empty = build_ui_state(app, 600);
+  EXPECT_TRUE(empty.is_en);
+  EXPECT_EQ(empty.doc_access, DocAccess::None);
+
+  open_document_tab(app, kData + "/small.docx", kNow);
+  ASSERT_TRUE(app.doc);
+  UiState opened = build_ui_state(app, 600);
+  EXPECT_EQ(opened.doc_name, "small.docx");
+  EXPECT_EQ(opened.doc_access, DocAccess::Editable);
+  EXPECT_FALSE(opened.modified);
+  ASSERT_TRUE(opened.page_info);
+  EXPECT_EQ(opened.page_info->first, 1u);
+  EXPECT_GE(opened.zoom_percent, 1u);
+
+  ASSERT_TRUE(doc_state::type_text(*app.doc, "x"));
+  show_info_toast(app, "Saved", kNow);
+  show_error_toast(app, "NOT saved", kNow);
+  app.info_toast = Toast{"Saved", kNow};
+  const UiState edited = build_ui_state(app, 600);
+  EXPECT_TRUE(edited.modified);
+  ASSERT_EQ(edited.notices.size(), 2u);
+  EXPECT_EQ(edited.notices[0], (UiNotice{"NOT saved", true}));
+  EXPECT_EQ(edited.notices[1], (UiNotice{"Saved", false}));
+
+  // A clone shares the large lists and copies the rest.
+  const UiState clone = edited;
+  EXPECT_EQ(clone.start_lists, edited.start_lists);
+  EXPECT_EQ(clone.doc_defaults, edited.doc_defaults);
+  EXPECT_EQ(clone.doc_defaults.use_count(), 2);
+  EXPECT_EQ(clone.notices, edited.notices);
+  EXPECT_EQ(clone.page_info, edited.page_info);
+  EXPECT_EQ(clone.doc_name, edited.doc_name);
+}
+
+}  // namespace
+}  // namespace viewer::shell
