@@ -20,6 +20,10 @@ packages=(
   libfmt-dev zlib1g-dev libarchive-dev nlohmann-json3-dev libtomlplusplus-dev
   libcurl4-openssl-dev libsodium-dev libicu-dev libpng-dev libjpeg62-turbo-dev
   libfreetype-dev libharfbuzz-dev libcairo2-dev libsdl2-dev libdbus-1-dev
+  # the GPU presenter: Vulkan's headers (the loader is opened at run time, never
+  # linked), the loader itself, the shader compiler the build turns GLSL into
+  # SPIR-V with, and Mesa's drivers (lavapipe stands in for a GPU without one)
+  libvulkan-dev libvulkan1 glslang-tools mesa-vulkan-drivers
   # fonts: the embedded interface faces and the document faces pages are set in;
   # the metric-compatible stand-ins for Arial, Helvetica, Times New Roman, Courier
   # New (Liberation), Calibri (Carlito) and Cambria (Caladea), and one face with
