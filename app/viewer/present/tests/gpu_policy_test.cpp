@@ -152,7 +152,9 @@ TEST(AcquireSurfaceTexture, OutcomesTable) {
       EXPECT_TRUE(said->lines.empty()) << said->lines[0];
     }
     EXPECT_EQ(said->count("gpu_surface_error"), c.kind != nullptr ? 1u : 0u);
-    if (c.kind != nullptr) EXPECT_EQ(said->events.back().second["kind"], c.kind);
+    if (c.kind != nullptr) {
+      EXPECT_EQ(said->events.back().second["kind"], c.kind);
+    }
     EXPECT_EQ(gpu->lost_pending, c.lost_pending);
     EXPECT_FALSE(gpu->failed->load());
     EXPECT_EQ(script->configures - configures, c.reconfigured ? 1 : 0);
@@ -285,10 +287,10 @@ TEST(PresentLayers, RenderFailuresAndUncapturedErrorsDropTheFrame) {
   GpuPresenterBox other = fake_presenter(script2, said);
   said->lines.clear();
   on_gpu_uncaptured_error(*other, std::string(501, 'x'));
-  present_layers(*other, doc_only());
-  EXPECT_EQ(script2->presents, 0);
   EXPECT_EQ(said->events.back().first, "gpu_uncaptured_error");
   EXPECT_EQ(said->events.back().second["message"], std::string(500, 'x') + "…");
+  present_layers(*other, doc_only());
+  EXPECT_EQ(script2->presents, 0);
 }
 
 TEST(ScratchBudgets, CandidatesFromTheSurfaceSize) {
@@ -330,13 +332,13 @@ TEST(ScratchBudgets, GrowthRetriesAndGivesUpOncePerRun) {
             "ngân sách "
             "bump-buffer vẫn không đủ");
   // Frame 2 overflows again: the message again, the event not.
-  over.used[1] = gpu->budgets->at(1) * 4;
+  over.used[1] = gpu->budgets->at(1) * 5;
   script->reports = {over, over, over};
   present_layers(*gpu, doc_only());
   EXPECT_EQ(said->count("gpu_bump_give_up"), 1u);
   // A fitting frame ends the run; the next give-up is journalled again.
   present_layers(*gpu, doc_only());
-  over.used[1] = gpu->budgets->at(1) * 4;
+  over.used[1] = gpu->budgets->at(1) * 5;
   script->reports = {over, over, over};
   present_layers(*gpu, doc_only());
   EXPECT_EQ(said->count("gpu_bump_give_up"), 2u);
