@@ -213,8 +213,8 @@ struct VulkanGpu::State {
 
   ~State();
   std::expected<void, std::string> load_device_commands(bool with_swapchain);
-  std::expected<std::uint32_t, std::string> memory_type(std::uint32_t bits,
-                                                        VkMemoryPropertyFlags flags) const;
+  std::expected<VkDeviceMemory, std::string> allocate(const VkMemoryRequirements& needs,
+                                                      VkMemoryPropertyFlags flags) const;
   std::expected<Texture, std::string> make_texture(std::uint32_t width, std::uint32_t height, VkFormat format,
                                                    VkImageUsageFlags usage);
   void drop_texture(Texture& texture);
@@ -383,12 +383,22 @@ std::expected<void, std::string> VulkanGpu::State::load_device_commands(bool wit
   return {};
 }
 
-std::expected<std::uint32_t, std::string> VulkanGpu::State::memory_type(std::uint32_t bits,
-                                                                        VkMemoryPropertyFlags flags) const {
+std::expected<VkDeviceMemory, std::string> VulkanGpu::State::allocate(const VkMemoryRequirements& needs,
+                                                                      VkMemoryPropertyFlags flags) const {
   VkPhysicalDeviceMemoryProperties memory{};
   vkGetPhysicalDeviceMemoryProperties(physical, &memory);
   for (std::uint32_t i = 0; i < memory.memoryTypeCount; ++i) {
-    if ((bits & (1u << i)) != 0 && (memory.memoryTypes[i].propertyFlags & flags) == flags) return i;
+    if ((needs.memoryTypeBits & (1u << i)) == 0 || (memory.memoryTypes[i].propertyFlags & flags) != flags)
+      continue;
+    VkMemoryAllocateInfo alloc{};
+    alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+    alloc.allocationSize = needs.size;
+    alloc.memoryTypeIndex = i;
+    VkDeviceMemory made = VK_NULL_HANDLE;
+    if (const VkResult r = vkAllocateMemory(device, &alloc, nullptr, &made); r != VK_SUCCESS) {
+      return std::unexpected(failed_call("vkAllocateMemory", r));
+    }
+    return made;
   }
   return std::unexpected(std::string("no suitable memory type"));
 }
@@ -419,19 +429,12 @@ std::expected<Texture, std::string> VulkanGpu::State::make_texture(std::uint32_t
   }
   VkMemoryRequirements needs{};
   vkGetImageMemoryRequirements(device, t.image, &needs);
-  const auto type = memory_type(needs.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-  if (!type) {
+  auto memory = allocate(needs, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+  if (!memory) {
     drop_texture(t);
-    return std::unexpected(type.error());
+    return std::unexpected(memory.error());
   }
-  VkMemoryAllocateInfo alloc{};
-  alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-  alloc.allocationSize = needs.size;
-  alloc.memoryTypeIndex = *type;
-  if (const VkResult r = vkAllocateMemory(device, &alloc, nullptr, &t.memory); r != VK_SUCCESS) {
-    drop_texture(t);
-    return std::unexpected(failed_call("vkAllocateMemory", r));
-  }
+  t.memory = *memory;
   vkBindImageMemory(device, t.image, t.memory, 0);
   VkImageViewCreateInfo view{};
   view.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
@@ -467,20 +470,12 @@ std::expected<HostBuffer, std::string> VulkanGpu::State::make_buffer(VkDeviceSiz
   }
   VkMemoryRequirements needs{};
   vkGetBufferMemoryRequirements(device, b.buffer, &needs);
-  const auto type = memory_type(needs.memoryTypeBits,
-                                VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-  if (!type) {
+  auto memory = allocate(needs, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+  if (!memory) {
     drop_buffer(b);
-    return std::unexpected(type.error());
+    return std::unexpected(memory.error());
   }
-  VkMemoryAllocateInfo alloc{};
-  alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-  alloc.allocationSize = needs.size;
-  alloc.memoryTypeIndex = *type;
-  if (const VkResult r = vkAllocateMemory(device, &alloc, nullptr, &b.memory); r != VK_SUCCESS) {
-    drop_buffer(b);
-    return std::unexpected(failed_call("vkAllocateMemory", r));
-  }
+  b.memory = *memory;
   vkBindBufferMemory(device, b.buffer, b.memory, 0);
   if (const VkResult r = vkMapMemory(device, b.memory, 0, size, 0, &b.mapped); r != VK_SUCCESS) {
     drop_buffer(b);

@@ -25,9 +25,6 @@ using dozu_du::Rect;
 using dozu_du::ThemeToken;
 using ui::painter::Painter;
 
-// Coordinates beyond this are clamped, as the CPU painter does.
-constexpr float kCoordinateLimit = 1.0e7f;
-
 // Shadow sprites reach this far left of and above their rectangle (the
 // shadow falls two pixels low).
 constexpr auto kShadowLeft = static_cast<std::int32_t>(kShadowMargin);
@@ -40,8 +37,6 @@ bool finite_rect(const Rect& r) noexcept {
   return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
 }
 
-float clamp_coordinate(float v) noexcept { return std::clamp(v, -kCoordinateLimit, kCoordinateLimit); }
-
 SceneColour token_colour(const Painter& painter, ThemeToken token) {
   const dozu_du::Rgba c = painter.theme().color(token);
   return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
@@ -49,23 +44,11 @@ SceneColour token_colour(const Painter& painter, ThemeToken token) {
 
 SceneColour opaque(dozu_du::Rgba c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f}; }
 
-constexpr std::array<float, 4> kStateLayerPercent = {8.0f, 10.0f, 10.0f, 16.0f};
-
 void scene_stroke_rounded_rect(GpuScene& scene, const Rect& rect, SceneColour colour, float width,
                                float radius) {
-  Rect s = snap_rect(rect);
-  if (!finite_rect(s) || s.x0 >= s.x1 || s.y0 >= s.y1) return;
-  if (!std::isnormal(width) || width < 0.0f) return;
-  s = {clamp_coordinate(s.x0), clamp_coordinate(s.y0), clamp_coordinate(s.x1), clamp_coordinate(s.y1)};
-  const float u = width / 2.0f;
-  const float inner_w = std::max(0.0f, s.x1 - s.x0 - width);
-  const float inner_h = std::max(0.0f, s.y1 - s.y0 - width);
-  if (!(inner_w > 0.0f) || !(inner_h > 0.0f)) return;
-  const Rect inner{s.x0 + u, s.y0 + u, s.x0 + u + inner_w, s.y0 + u + inner_h};
-  const float e = std::isfinite(radius) && radius > 0.0f ? radius - u : 0.0f;
-  float r = 0.0f;
-  if (std::isfinite(e)) r = std::max(0.0f, std::min({e, inner_w / 2.0f, inner_h / 2.0f}));
-  scene.items.emplace_back(SceneRoundedRect{inner, r, width, colour});
+  if (const std::optional<RoundedRect> line = stroke_centre_line(rect, width, radius)) {
+    scene.items.emplace_back(SceneRoundedRect{line->r, line->radius, width, colour});
+  }
 }
 
 // An icon is a path the scene cannot draw: it is rasterised once with cairo
@@ -122,11 +105,9 @@ struct SceneEncoder {
   }
   void operator()(const dozu_du::cmd::StateLayer& c) const {
     const dozu_du::Rgba rgb = painter.theme().color(c.on);
-    const auto index =
-        std::min<std::size_t>(static_cast<std::size_t>(c.state), kStateLayerPercent.size() - 1);
-    const float alpha =
-        std::clamp(static_cast<float>(rgb.a) / 255.0f * kStateLayerPercent[index] / 100.0f, 0.0f, 1.0f);
-    scene_fill_rounded_rect(scene, c.r, {rgb.r / 255.0f, rgb.g / 255.0f, rgb.b / 255.0f, alpha}, c.radius);
+    scene_fill_rounded_rect(
+        scene, c.r, {rgb.r / 255.0f, rgb.g / 255.0f, rgb.b / 255.0f, state_layer_alpha(rgb.a, c.state)},
+        c.radius);
   }
   void operator()(const dozu_du::cmd::Text& c) const {
     if (!std::isfinite(c.at.x) || !std::isfinite(c.at.y) || c.s.empty()) return;
@@ -225,12 +206,9 @@ struct SceneEncoder {
 }  // namespace
 
 void scene_fill_rounded_rect(GpuScene& scene, const Rect& rect, SceneColour colour, float radius) {
-  Rect s = snap_rect(rect);
-  if (!finite_rect(s) || s.x1 <= s.x0 || s.y1 <= s.y0) return;
-  s = {clamp_coordinate(s.x0), clamp_coordinate(s.y0), clamp_coordinate(s.x1), clamp_coordinate(s.y1)};
-  const float r = std::isfinite(radius) ? std::max(0.0f, radius) : 0.0f;
-  scene.items.emplace_back(
-      SceneRoundedRect{s, std::min({r, (s.x1 - s.x0) / 2.0f, (s.y1 - s.y0) / 2.0f}), 0.0f, colour});
+  if (const std::optional<RoundedRect> shape = fill_shape(rect, radius)) {
+    scene.items.emplace_back(SceneRoundedRect{shape->r, shape->radius, 0.0f, colour});
+  }
 }
 
 void build_gpu_scene(GpuScene& scene, std::span<const dozu_du::DrawCmd> commands, const Painter& painter,
