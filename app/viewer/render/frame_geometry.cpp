@@ -94,6 +94,14 @@ std::optional<RoundedRect> stroke_centre_line(const Rect& rect, float width, flo
   return RoundedRect{inner, r};
 }
 
+SwatchMark swatch_mark(const dozu_du::cmd::Swatch& swatch, float scale) {
+  const dozu_du::SwatchMarker marker = dozu_du::swatch_marker(swatch);
+  Rect r = marker.r;
+  if (std::isnan(r.x1 - r.x0)) r.x1 = r.x0 + 1.0f;
+  if (std::isnan(r.y1 - r.y0)) r.y1 = r.y0 + 1.0f;
+  return {r, marker.col, kSwatchCorner * scale * 0.5f};
+}
+
 float state_layer_alpha(std::uint8_t alpha, dozu_du::InteractionState state) noexcept {
   // Percent opacity of a state layer's class.
   constexpr std::array<float, 4> kPercent = {8.0f, 10.0f, 10.0f, 16.0f};

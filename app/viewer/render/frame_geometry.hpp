@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "dozu_du/frame.hpp"
 #include "dozu_du/frame_rect.hpp"
 #include "dozu_du/frame_style.hpp"
 #include "dozu_du/theme.hpp"
@@ -47,6 +48,16 @@ std::optional<RoundedRect> fill_shape(const dozu_du::Rect& rect, float radius) n
 // The stroke's centre line (see `stroke_rounded_rect`); none when nothing
 // would be drawn.
 std::optional<RoundedRect> stroke_centre_line(const dozu_du::Rect& rect, float width, float radius) noexcept;
+
+// A selected swatch's mark: the toolkit's marker with a NaN size taken as
+// 1, drawn with corners of half the swatch's radius (4 × scale).
+struct SwatchMark {
+  dozu_du::Rect r;
+  dozu_du::ThemeToken token = dozu_du::ThemeToken::Text;
+  float radius = 0.0f;
+};
+inline constexpr float kSwatchCorner = 4.0f;
+SwatchMark swatch_mark(const dozu_du::cmd::Swatch& swatch, float scale);
 
 // The opacity of a state layer over a colour of this alpha (8, 10, 10 or 16
 // percent by state).

@@ -94,14 +94,10 @@ struct SceneEncoder {
     scene_stroke_rounded_rect(scene, c.r, token_colour(painter, c.col), c.w, c.radius);
   }
   void operator()(const dozu_du::cmd::Swatch& c) const {
-    const float corner = 4.0f * painter.scale();
-    if (c.rgb) scene_fill_rounded_rect(scene, c.r, opaque(*c.rgb), corner);
+    if (c.rgb) scene_fill_rounded_rect(scene, c.r, opaque(*c.rgb), kSwatchCorner * painter.scale());
     if (!c.selected) return;
-    const dozu_du::SwatchMarker marker = dozu_du::swatch_marker(c);
-    Rect r = marker.r;
-    if (std::isnan(r.x1 - r.x0)) r.x1 = r.x0 + 1.0f;
-    if (std::isnan(r.y1 - r.y0)) r.y1 = r.y0 + 1.0f;
-    scene_fill_rounded_rect(scene, r, token_colour(painter, marker.col), corner * 0.5f);
+    const SwatchMark mark = swatch_mark(c, painter.scale());
+    scene_fill_rounded_rect(scene, mark.r, token_colour(painter, mark.token), mark.radius);
   }
   void operator()(const dozu_du::cmd::StateLayer& c) const {
     const dozu_du::Rgba rgb = painter.theme().color(c.on);
