@@ -1,9 +1,10 @@
 #pragma once
-// A private X server (Xvfb) on the first free display number from :90 for
+// A private X server (Xvfb) on a display number of its own choosing for
 // tests that open real windows, with the small process helpers such tests
 // need. Header-only, like the other fixtures here.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -83,31 +84,36 @@ inline void stop_program(std::optional<pid_t>& pid) {
 }
 
 // The server lives as long as the object; DISPLAY names it meanwhile. An
-// empty `display()` means none could be started.
+// empty `display()` means none could be started. Xvfb picks the free display
+// number itself (`-displayfd`): two tests starting servers at the same
+// moment can never share one.
 class PrivateDisplay {
  public:
   PrivateDisplay() {
-    namespace fs = std::filesystem;
     if (!tool_exists("Xvfb")) return;
-    for (int n = 90; n < 190; ++n) {
-      const std::string number = std::to_string(n);
-      if (fs::exists("/tmp/.X" + number + "-lock") || fs::exists("/tmp/.X11-unix/X" + number)) continue;
-      server_ =
-          spawn_program({"Xvfb", ":" + number, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, true);
-      if (!server_) return;
-      const pid_t server = *server_;
-      const bool up = eventually([&] {
-        return fs::exists("/tmp/.X11-unix/X" + number) || ::waitpid(server, nullptr, WNOHANG) == server;
-      });
-      if (up && ::kill(server, 0) == 0 && ::waitpid(server, nullptr, WNOHANG) == 0) {
-        display_ = ":" + number;
-        ::setenv("DISPLAY", display_.c_str(), 1);
-        ::unsetenv("WAYLAND_DISPLAY");
-        ::setenv("SDL_VIDEODRIVER", "x11", 1);
-        return;
-      }
-      stop_program(server_);
+    std::array<int, 2> pipe_fds{};
+    if (::pipe(pipe_fds.data()) != 0) return;
+    ::fcntl(pipe_fds[0], F_SETFD, FD_CLOEXEC);
+    server_ = spawn_program({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
+                             "1280x1024x24", "-nolisten", "tcp"},
+                            true);
+    ::close(pipe_fds[1]);
+    std::string number;
+    if (server_) {
+      // The number and a line feed, once the server listens.
+      pollfd ready{pipe_fds[0], POLLIN, 0};
+      char c = 0;
+      while (::poll(&ready, 1, 180000) == 1 && ::read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
     }
+    ::close(pipe_fds[0]);
+    if (number.empty() || c_not_digit(number)) {
+      stop_program(server_);
+      return;
+    }
+    display_ = ":" + number;
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
   }
   ~PrivateDisplay() { stop_program(server_); }
   PrivateDisplay(const PrivateDisplay&) = delete;
@@ -116,6 +122,13 @@ class PrivateDisplay {
   const std::string& display() const { return display_; }
 
  private:
+  static bool c_not_digit(const std::string& text) {
+    for (const char c : text) {
+      if (c < '0' || c > '9') return true;
+    }
+    return false;
+  }
+
   std::optional<pid_t> server_;
   std::string display_;
 };
