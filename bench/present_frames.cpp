@@ -38,7 +38,8 @@ void paint_page(viewer::render::FramePixmap& frame, int offset) {
   cairo_set_font_size(cr, 14);
   for (int line = 0; line < 48; ++line) {
     cairo_move_to(cr, 300, 100 + line * 22 - offset);
-    cairo_show_text(cr, "Báo cáo quý: doanh thu tăng đều ở cả ba miền, chi phí vận hành giảm nhẹ so với năm trước.");
+    cairo_show_text(
+        cr, "Báo cáo quý: doanh thu tăng đều ở cả ba miền, chi phí vận hành giảm nhẹ so với năm trước.");
   }
   cairo_surface_flush(cairo_get_target(cr));
 }
