@@ -23,7 +23,6 @@ namespace viewer::present {
 
 namespace {
 
-constexpr const char* kLoaderName = "libvulkan.so.1";
 constexpr std::uint64_t kWaitNanos = 10'000'000'000ull;
 constexpr std::uint64_t kAcquireNanos = 1'000'000'000ull;
 constexpr std::uint32_t kAtlasSide = 2048;
@@ -536,25 +535,25 @@ void VulkanGpu::State::drop_swapchain(VkSwapchainKHR keep) {
 VulkanGpu::VulkanGpu() : state_(std::make_unique<State>()) {}
 VulkanGpu::~VulkanGpu() = default;
 
-std::expected<std::unique_ptr<VulkanGpu>, std::string> VulkanGpu::create_instance(SDL_Window* window) {
+std::expected<std::unique_ptr<VulkanGpu>, std::string> VulkanGpu::create_instance(SDL_Window* window,
+                                                                                  const char* loader) {
   std::unique_ptr<VulkanGpu> gpu(new VulkanGpu());
   State& s = *gpu->state_;
   s.window = window;
-  s.library = dlopen(kLoaderName, RTLD_NOW | RTLD_LOCAL);
+  s.library = dlopen(loader, RTLD_NOW | RTLD_LOCAL);
   if (s.library == nullptr) {
     const char* why = dlerror();
-    return std::unexpected(
-        fmt::format("vulkan: cannot open {} ({})", kLoaderName, why != nullptr ? why : "?"));
+    return std::unexpected(fmt::format("vulkan: cannot open {} ({})", loader, why != nullptr ? why : "?"));
   }
   s.get_instance_proc =
       reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(s.library, "vkGetInstanceProcAddr"));
   if (s.get_instance_proc == nullptr) {
-    return std::unexpected(fmt::format("vulkan: {} has no command vkGetInstanceProcAddr", kLoaderName));
+    return std::unexpected(fmt::format("vulkan: {} has no command vkGetInstanceProcAddr", loader));
   }
   s.vkCreateInstance =
       reinterpret_cast<PFN_vkCreateInstance>(s.get_instance_proc(VK_NULL_HANDLE, "vkCreateInstance"));
   if (s.vkCreateInstance == nullptr) {
-    return std::unexpected(fmt::format("vulkan: {} has no command vkCreateInstance", kLoaderName));
+    return std::unexpected(fmt::format("vulkan: {} has no command vkCreateInstance", loader));
   }
   std::vector<const char*> extensions;
   if (window != nullptr) {
@@ -579,7 +578,7 @@ std::expected<std::unique_ptr<VulkanGpu>, std::string> VulkanGpu::create_instanc
   }
 #define VELM_VK_LOAD_INSTANCE(name)                                              \
   s.name = reinterpret_cast<PFN_##name>(s.get_instance_proc(s.instance, #name)); \
-  if (s.name == nullptr) return std::unexpected(fmt::format("vulkan: {} has no command " #name, kLoaderName));
+  if (s.name == nullptr) return std::unexpected(fmt::format("vulkan: {} has no command " #name, loader));
   VELM_VK_INSTANCE_COMMANDS(VELM_VK_LOAD_INSTANCE)
   if (window != nullptr) {
     VELM_VK_SURFACE_COMMANDS(VELM_VK_LOAD_INSTANCE)

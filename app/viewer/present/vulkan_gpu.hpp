@@ -20,8 +20,10 @@ namespace viewer::present {
 class VulkanGpu final : public GpuBackend {
  public:
   // "instance": the loader and an instance with the window's surface
-  // extensions (none without a window: offscreen use).
-  static std::expected<std::unique_ptr<VulkanGpu>, std::string> create_instance(SDL_Window* window);
+  // extensions (none without a window: offscreen use). The loader's file
+  // name is Vulkan's own unless a test names another.
+  static std::expected<std::unique_ptr<VulkanGpu>, std::string> create_instance(
+      SDL_Window* window, const char* loader = "libvulkan.so.1");
   ~VulkanGpu() override;
 
   // "surface: {}" on failure.

@@ -157,3 +157,19 @@ TEST(VulkanFrame, TooManyPrimitivesForTheBudgetAreReportedNotOverrun) {
 
 }  // namespace
 }  // namespace viewer::present
+
+namespace viewer::present {
+namespace {
+
+TEST(VulkanLoader, AMissingLoaderOrCommandIsNamed) {
+  const auto absent = VulkanGpu::create_instance(nullptr, "libvulkan-absent.so.1");
+  ASSERT_FALSE(absent);
+  EXPECT_EQ(absent.error().find("vulkan: cannot open libvulkan-absent.so.1 ("), 0u) << absent.error();
+  // A library that is not a Vulkan loader lacks its first command.
+  const auto not_vulkan = VulkanGpu::create_instance(nullptr, "libz.so.1");
+  ASSERT_FALSE(not_vulkan);
+  EXPECT_EQ(not_vulkan.error(), "vulkan: libz.so.1 has no command vkGetInstanceProcAddr");
+}
+
+}  // namespace
+}  // namespace viewer::present
