@@ -22,6 +22,10 @@ packages=(
   libfreetype-dev libharfbuzz-dev libcairo2-dev libsdl2-dev libdbus-1-dev
   # GIO: the desktop portal's file dialogs over D-Bus, the trash
   libglib2.0-dev
+  # the GPU presenter: Vulkan's headers (the loader is opened at run time, never
+  # linked), the loader itself, the shader compiler the build turns GLSL into
+  # SPIR-V with, and Mesa's drivers (lavapipe stands in for a GPU without one)
+  libvulkan-dev libvulkan1 glslang-tools mesa-vulkan-drivers
   # fonts: the embedded interface faces and the document faces pages are set in;
   # the metric-compatible stand-ins for Arial, Helvetica, Times New Roman, Courier
   # New (Liberation), Calibri (Carlito) and Cambria (Caladea), and one face with

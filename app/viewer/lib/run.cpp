@@ -10,6 +10,7 @@
 #include "viewer/lib/flags.hpp"
 #include "viewer/lib/png_tool.hpp"
 #include "viewer/lib/ui_language.hpp"
+#include "viewer/present/gpu_start.hpp"
 #include "viewer/shell/windowed_run.hpp"
 #include "viewer/theme_cli/derive_theme_cli.hpp"
 
@@ -38,7 +39,7 @@ std::uint8_t run(AppKind kind, std::span<const std::string> args) {
   if (has_flag(args, "--sheet-edit-oracle")) return not_built("--sheet-edit-oracle");
   if (has_flag(args, "--sheet-open-oracle")) return not_built("--sheet-open-oracle");
   if (has_flag(args, "--ui-oracle")) return not_built("--ui-oracle");
-  if (has_flag(args, "--gpu-probe-init")) return not_built("--gpu-probe-init");
+  if (has_flag(args, "--gpu-probe-init")) return static_cast<std::uint8_t>(present::run_gpu_probe_init());
   if (flag_value(args, "--ui-png")) return not_built("--ui-png");
   if (flag_value(args, "--icon-sheet")) return not_built("--icon-sheet");
   if (flag_value(args, "--widget-sheet")) return not_built("--widget-sheet");

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_state/journal.hpp"
+#include "viewer/present/gpu_presenter.hpp"
 
 namespace viewer::present {
 
@@ -85,6 +86,14 @@ void CpuPresenter::present(FrameView frame) {
 }
 
 void present(Presenter& presenter, FrameView frame) {
+  if (presenter.kind == PresentKind::Gpu && presenter.gpu) {
+    // The frame is the whole window's picture: it goes up as the document
+    // image at the origin, over nothing else.
+    gpu_reconfigure(*presenter.gpu, frame.width, frame.height);
+    present_layers(*presenter.gpu, {.doc = frame, .doc_dirty = true});
+    present_fallback(presenter);
+    return;
+  }
   if (presenter.kind == PresentKind::Cpu && presenter.cpu) {
     presenter.cpu->present(frame);
     return;
@@ -93,15 +102,37 @@ void present(Presenter& presenter, FrameView frame) {
 }
 
 std::string presenter_line(const Presenter& presenter) {
-  return presenter.kind == PresentKind::Cpu ? "cpu-present" : "dead";
+  switch (presenter.kind) {
+    case PresentKind::Cpu:
+      return "cpu-present";
+    case PresentKind::Gpu:
+      return presenter.gpu ? gpu_adapter_line(presenter.gpu->facts) : "dead";
+    case PresentKind::Dead:
+      break;
+  }
+  return "dead";
 }
 
-bool log_presenter_init_cpu(std::optional<std::string_view> note) {
+bool log_presenter_init(PresentKind kind, const std::optional<AdapterFacts>& facts,
+                        std::optional<std::string_view> note) {
   if (presenter_init_logged.exchange(true)) return false;
-  nlohmann::json fields = {{"kind", "cpu-present"}, {"adapter", "cpu-present"}};
+  nlohmann::json fields;
+  if (kind == PresentKind::Gpu) {
+    fields = {{"kind", "gpu"}, {"adapter", facts ? gpu_adapter_line(*facts) : std::string("gpu")}};
+  } else {
+    fields = {
+        {"kind", "cpu-present"},
+        {"adapter", facts ? fmt::format("cpu-present (adapter từ chối: name={} backend={} device_type={})",
+                                        facts->name, facts->backend, facts->device_type)
+                          : std::string("cpu-present")}};
+  }
   if (note) fields["note"] = std::string(*note);
   app_state::log_event("presenter_init", std::move(fields));
   return true;
+}
+
+bool log_presenter_init_cpu(std::optional<std::string_view> note) {
+  return log_presenter_init(PresentKind::Cpu, std::nullopt, note);
 }
 
 bool dead_notice_once() {

@@ -1,11 +1,13 @@
 #pragma once
-// The presenter that shows the window's frames. Only the CPU path exists
-// here: frames painted on the CPU go into the window's framebuffer surface.
-// A presenter that cannot show anything any more is `Dead`.
+// The presenter that shows the window's frames: on the GPU (a Vulkan
+// surface, see gpu_presenter.hpp) or on the CPU (frames painted on the CPU go
+// into the window's framebuffer surface). A presenter that cannot show
+// anything any more is `Dead`.
 
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,7 +37,7 @@ struct FrameView {
 void blit_frame(std::span<std::uint32_t> buffer, std::uint32_t width, std::uint32_t height,
                 std::size_t pitch_words, FrameView frame);
 
-enum class PresentKind : std::uint8_t { Cpu, Dead };
+enum class PresentKind : std::uint8_t { Cpu, Gpu, Dead };
 
 // The window's software framebuffer. It keeps no pixels of its own.
 class CpuPresenter {
@@ -57,16 +59,25 @@ class CpuPresenter {
   std::uint32_t height_ = 0;
 };
 
+class GpuPresenter;
+struct GpuPresenterDeleter {
+  void operator()(GpuPresenter* presenter) const noexcept;
+};
+using GpuPresenterBox = std::unique_ptr<GpuPresenter, GpuPresenterDeleter>;
+
 struct Presenter {
   PresentKind kind = PresentKind::Dead;
   std::optional<CpuPresenter> cpu;
+  GpuPresenterBox gpu;
 };
 
-// Shows a CPU frame through whatever the presenter is. A dead presenter
-// says once per process why nothing is drawn.
+// Shows a CPU frame through whatever the presenter is: a GPU presenter
+// uploads it and presents it as a GPU frame (then applies the fallback
+// policy). A dead presenter says once per process why nothing is drawn.
 void present(Presenter& presenter, FrameView frame);
 
-// The line naming the presenter in use: "cpu-present" or "dead".
+// The line naming the presenter in use: "cpu-present", "gpu name={}
+// backend={} device_type={}" or "dead".
 std::string presenter_line(const Presenter& presenter);
 
 // Writes the journal event "presenter_init" for the CPU presenter (adapter

@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "dozu_du/frame.hpp"
@@ -67,36 +68,66 @@ void fill_path(cairo_t* cr, const dozu_du::VectorPath& path, const Paint& paint)
   cairo_fill(cr);
 }
 
-void fill_rounded_rect(cairo_t* cr, const Rect& rect, const Paint& paint, float radius) {
+std::optional<RoundedRect> fill_shape(const Rect& rect, float radius) noexcept {
   Rect s = snap_rect(rect);
-  if (!finite_rect(s) || s.x1 <= s.x0 || s.y1 <= s.y0) return;
+  if (!finite_rect(s) || s.x1 <= s.x0 || s.y1 <= s.y0) return std::nullopt;
   s = {clamp_coordinate(s.x0), clamp_coordinate(s.y0), clamp_coordinate(s.x1), clamp_coordinate(s.y1)};
   float r = 0.0f;
   if (std::isfinite(radius))
     r = std::max(0.0f, std::min({radius, (s.x1 - s.x0) / 2.0f, (s.y1 - s.y0) / 2.0f}));
-  if (r == 0.0f) {
+  return RoundedRect{s, r};
+}
+
+std::optional<RoundedRect> stroke_centre_line(const Rect& rect, float width, float radius) noexcept {
+  Rect s = snap_rect(rect);
+  if (!finite_rect(s) || s.x0 >= s.x1 || s.y0 >= s.y1) return std::nullopt;
+  if (!std::isnormal(width) || width < 0.0f) return std::nullopt;
+  s = {clamp_coordinate(s.x0), clamp_coordinate(s.y0), clamp_coordinate(s.x1), clamp_coordinate(s.y1)};
+  const float u = width / 2.0f;
+  const float inner_w = std::max(0.0f, s.x1 - s.x0 - width);
+  const float inner_h = std::max(0.0f, s.y1 - s.y0 - width);
+  if (!(inner_w > 0.0f) || !(inner_h > 0.0f)) return std::nullopt;
+  const Rect inner{s.x0 + u, s.y0 + u, s.x0 + u + inner_w, s.y0 + u + inner_h};
+  const float e = std::isfinite(radius) && radius > 0.0f ? radius - u : 0.0f;
+  float r = 0.0f;
+  if (std::isfinite(e)) r = std::max(0.0f, std::min({e, inner_w / 2.0f, inner_h / 2.0f}));
+  return RoundedRect{inner, r};
+}
+
+SwatchMark swatch_mark(const dozu_du::cmd::Swatch& swatch, float scale) {
+  const dozu_du::SwatchMarker marker = dozu_du::swatch_marker(swatch);
+  Rect r = marker.r;
+  if (std::isnan(r.x1 - r.x0)) r.x1 = r.x0 + 1.0f;
+  if (std::isnan(r.y1 - r.y0)) r.y1 = r.y0 + 1.0f;
+  return {r, marker.col, kSwatchCorner * scale * 0.5f};
+}
+
+float state_layer_alpha(std::uint8_t alpha, dozu_du::InteractionState state) noexcept {
+  // Percent opacity of a state layer's class.
+  constexpr std::array<float, 4> kPercent = {8.0f, 10.0f, 10.0f, 16.0f};
+  const auto index = std::min<std::size_t>(static_cast<std::size_t>(state), kPercent.size() - 1);
+  return std::clamp(static_cast<float>(alpha) / 255.0f * kPercent[index] / 100.0f, 0.0f, 1.0f);
+}
+
+void fill_rounded_rect(cairo_t* cr, const Rect& rect, const Paint& paint, float radius) {
+  const std::optional<RoundedRect> shape = fill_shape(rect, radius);
+  if (!shape) return;
+  const Rect& s = shape->r;
+  if (shape->radius == 0.0f) {
     cairo_new_path(cr);
     cairo_rectangle(cr, s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0);
     set_paint(cr, paint);
     cairo_fill(cr);
     return;
   }
-  if (const auto path = rounded_rect_path(s, r)) fill_path(cr, *path, paint);
+  if (const auto path = rounded_rect_path(s, shape->radius)) fill_path(cr, *path, paint);
 }
 
 void stroke_rounded_rect(cairo_t* cr, const Rect& rect, const Paint& paint, float width, float radius) {
-  Rect s = snap_rect(rect);
-  if (!finite_rect(s) || s.x0 >= s.x1 || s.y0 >= s.y1) return;
-  if (!std::isnormal(width) || width < 0.0f) return;
-  s = {clamp_coordinate(s.x0), clamp_coordinate(s.y0), clamp_coordinate(s.x1), clamp_coordinate(s.y1)};
-  const float u = width / 2.0f;
-  const float inner_w = std::max(0.0f, s.x1 - s.x0 - width);
-  const float inner_h = std::max(0.0f, s.y1 - s.y0 - width);
-  if (!(inner_w > 0.0f) || !(inner_h > 0.0f)) return;
-  const Rect inner{s.x0 + u, s.y0 + u, s.x0 + u + inner_w, s.y0 + u + inner_h};
-  const float e = std::isfinite(radius) && radius > 0.0f ? radius - u : 0.0f;
-  float r = 0.0f;
-  if (std::isfinite(e)) r = std::max(0.0f, std::min({e, inner_w / 2.0f, inner_h / 2.0f}));
+  const std::optional<RoundedRect> line = stroke_centre_line(rect, width, radius);
+  if (!line) return;
+  const Rect& inner = line->r;
+  const float r = line->radius;
   std::optional<dozu_du::VectorPath> path;
   if (r > 0.0f) {
     path = rounded_rect_path(inner, r);

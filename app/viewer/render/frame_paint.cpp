@@ -28,28 +28,18 @@ Paint token_paint(const Painter& painter, ThemeToken token) { return paint_of(pa
 
 Paint opaque(dozu_du::Rgba rgb) { return {rgb.r / 255.0f, rgb.g / 255.0f, rgb.b / 255.0f, 1.0f}; }
 
-// Percent opacity of a state layer's class.
-constexpr std::array<float, 4> kStateLayerPercent = {8.0f, 10.0f, 10.0f, 16.0f};
-
 void paint_swatch(cairo_t* cr, const Painter& painter, const dozu_du::cmd::Swatch& swatch) {
-  const float corner = 4.0f * painter.scale();
-  if (swatch.rgb) fill_rounded_rect(cr, swatch.r, opaque(*swatch.rgb), corner);
+  if (swatch.rgb) fill_rounded_rect(cr, swatch.r, opaque(*swatch.rgb), kSwatchCorner * painter.scale());
   if (!swatch.selected) return;
-  const dozu_du::SwatchMarker marker = dozu_du::swatch_marker(swatch);
-  Rect r = marker.r;
-  // A NaN size counts as 1.
-  if (std::isnan(r.x1 - r.x0)) r.x1 = r.x0 + 1.0f;
-  if (std::isnan(r.y1 - r.y0)) r.y1 = r.y0 + 1.0f;
-  fill_rounded_rect(cr, r, token_paint(painter, marker.col), corner * 0.5f);
+  const SwatchMark mark = swatch_mark(swatch, painter.scale());
+  fill_rounded_rect(cr, mark.r, token_paint(painter, mark.token), mark.radius);
 }
 
 void paint_state_layer(cairo_t* cr, const Painter& painter, const dozu_du::cmd::StateLayer& layer) {
   const dozu_du::Rgba c = painter.theme().color(layer.on);
-  const auto index =
-      std::min<std::size_t>(static_cast<std::size_t>(layer.state), kStateLayerPercent.size() - 1);
-  const float alpha =
-      std::clamp(static_cast<float>(c.a) / 255.0f * kStateLayerPercent[index] / 100.0f, 0.0f, 1.0f);
-  fill_rounded_rect(cr, layer.r, {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, alpha}, layer.radius);
+  fill_rounded_rect(cr, layer.r,
+                    {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, state_layer_alpha(c.a, layer.state)},
+                    layer.radius);
 }
 
 void paint_icon(cairo_t* cr, const Painter& painter, const dozu_du::cmd::Icon& icon) {

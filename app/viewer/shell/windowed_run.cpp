@@ -17,6 +17,7 @@
 #include "velm_base/fatal.hpp"
 #include "viewer/cli.hpp"
 #include "viewer/i18n/strings.hpp"
+#include "viewer/present/gpu_start.hpp"
 #include "viewer/present/presenter.hpp"
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/clipboard.hpp"
@@ -86,35 +87,25 @@ bool on_resumed(AppState& app, std::shared_ptr<SdlWindow>& sdl_window) {
   if (app.window) return true;
   const i18n::Strings& strings = i18n::strings_for(i18n::current_lang());
   const LogicalSize size = initial_inner_size(primary_monitor());
-  SDL_Window* window =
-      SDL_CreateWindow(strings.app.app_name.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                       static_cast<int>(size.width), static_cast<int>(size.height), SDL_WINDOW_RESIZABLE);
+  const bool pref_gpu = settings::load_ui_settings().renderer == settings::RendererPref::Gpu;
+  const bool try_gpu = present::gpu_wanted(app.cpu_present, pref_gpu);
+  const auto create = [&](Uint32 flags) {
+    return SDL_CreateWindow(strings.app.app_name.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                            static_cast<int>(size.width), static_cast<int>(size.height),
+                            SDL_WINDOW_RESIZABLE | flags);
+  };
+  // Without a Vulkan loader SDL refuses a Vulkan window: a plain one then
+  // shows the CPU presenter (the GPU start names the failure).
+  SDL_Window* window = try_gpu ? create(SDL_WINDOW_VULKAN) : nullptr;
+  if (window == nullptr) window = create(0);
   if (window == nullptr) velm_base::fatal(fmt::format("window: {}", SDL_GetError()));
   set_window_icon(window);
   SDL_StartTextInput();
   sdl_window = std::make_shared<SdlWindow>(window);
 
-  // The choice of presenter: only the CPU one is built here, so every
-  // start says why it runs.
-  std::string note;
-  if (app.cpu_present) {
-    note = "cpu_present_flag";
-  } else if (settings::load_ui_settings().renderer == settings::RendererPref::Cpu &&
-             std::getenv("VELM_FORCE_GPU") == nullptr) {
-    note = "renderer_pref_cpu";
-  } else {
-    const std::string message = "no GPU presenter in this build";
-    fmt::print(stderr, "present: GPU init thất bại ({}) — rơi về --cpu-present\n", message);
-    note = fmt::format("gpu_init_failed: {}", message);
-  }
-  present::log_presenter_init_cpu(note);
-  auto cpu = present::CpuPresenter::create(window);
-  if (!cpu) {
-    fmt::print(stderr, "present: không dựng được surface nào (GPU lẫn --cpu-present: {}) — thoát\n",
-               cpu.error());
-    return false;
-  }
-  app.presenter = present::Presenter{present::PresentKind::Cpu, std::move(*cpu)};
+  auto presenter = present::choose_presenter(window, app.cpu_present, pref_gpu);
+  if (!presenter) return false;
+  app.presenter = std::move(*presenter);
   app.presenter_line = present::presenter_line(*app.presenter);
   app.window = sdl_window;
   request_redraw(app);

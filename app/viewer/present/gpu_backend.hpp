@@ -1,0 +1,88 @@
+#pragma once
+// What the GPU presenter asks of a GPU: a surface to configure and acquire, a
+// source texture the scene is rendered into and copied onto the surface, and
+// a texture for the document picture. The Vulkan layer implements it; tests
+// put a scripted fake in its place.
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "viewer/present/presenter.hpp"
+#include "viewer/render/gpu_scene.hpp"
+
+namespace viewer::present {
+
+// The adapter as the presenter describes it.
+struct AdapterFacts {
+  std::string name;
+  std::string backend;      // "Vulkan" or "Gl"
+  std::string device_type;  // "Other", "IntegratedGpu", "DiscreteGpu", "VirtualGpu" or "Cpu"
+};
+
+// The renderer's scratch budgets, element counts in this order.
+inline constexpr std::size_t kBudgetCount = 7;
+using ScratchBudgets = std::array<std::uint32_t, kBudgetCount>;
+inline constexpr std::array<std::string_view, kBudgetCount> kBudgetNames = {
+    "bin_data", "tiles", "lines", "seg_counts", "segments", "blend_spill", "ptcl"};
+inline constexpr std::array<std::uint32_t, kBudgetCount> kBudgetElementBytes = {4, 8, 24, 8, 24, 4, 4};
+inline constexpr ScratchBudgets kBudgetCeilings = {262144,  2097152, 2097152, 2097152,
+                                                   2097152, 1048576, 8388608};
+
+// What a measured render used of each budget, and whether it ran out of room.
+struct ScratchReport {
+  ScratchBudgets used{};
+  std::uint32_t failed = 0;
+};
+
+enum class AcquireOutcome : std::uint8_t {
+  Success,
+  Suboptimal,
+  Timeout,
+  Occluded,
+  Outdated,
+  Lost,
+  Validation
+};
+
+// The name the renderer goes by in messages and in the probe's stage name.
+inline constexpr std::string_view kRendererName = "vkquad";
+
+// The document picture is an image of the renderer's atlas: no side beyond this.
+inline constexpr std::uint32_t kMaxDocOverrideDim = 8192;
+
+class GpuBackend {
+ public:
+  GpuBackend() = default;
+  GpuBackend(const GpuBackend&) = delete;
+  GpuBackend& operator=(const GpuBackend&) = delete;
+  virtual ~GpuBackend() = default;
+
+  // The device's 2D texture limit (0 is taken as 1 by the caller).
+  virtual std::uint32_t max_texture_dim() const = 0;
+  virtual std::expected<void, std::string> configure_surface(std::uint32_t width, std::uint32_t height,
+                                                             bool no_vsync) = 0;
+  virtual std::expected<void, std::string> ensure_source(std::uint32_t width, std::uint32_t height) = 0;
+  // Makes the document texture this size (a new image for the renderer).
+  virtual std::expected<void, std::string> ensure_doc_texture(std::uint32_t width, std::uint32_t height) = 0;
+  // Copies the top-left width × height pixels of the image into it.
+  virtual std::expected<void, std::string> upload_doc(FrameView image, std::uint32_t width,
+                                                      std::uint32_t height) = 0;
+  // Renders the scene over the base colour into the source texture; with a
+  // report, waits (at most 10 s) for what the scratch buffers held.
+  virtual std::expected<std::optional<ScratchReport>, std::string> render(const render::GpuScene& scene,
+                                                                          const ScratchBudgets& budgets,
+                                                                          render::SceneColour base,
+                                                                          bool with_report) = 0;
+  virtual AcquireOutcome acquire() = 0;
+  // Copies the source texture onto the acquired surface texture and shows it.
+  virtual std::expected<void, std::string> blit_and_present() = 0;
+  // The source texture as 0xAARRGGBB words (waits for the device).
+  virtual std::expected<std::vector<std::uint32_t>, std::string> read_source() = 0;
+};
+
+}  // namespace viewer::present

@@ -1,0 +1,175 @@
+// The Vulkan layer on whatever Vulkan device the machine has (lavapipe
+// where there is no GPU): a frame of every draw command kind rendered on the
+// GPU against the same frame painted on the CPU, offscreen. Skips when no
+// Vulkan device can be used.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "../../render/tests/render_fixture.hpp"
+#include "viewer/present/vulkan_gpu.hpp"
+
+// Mesa's drivers keep a few allocations for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libvulkan_lvp.so\nleak:libLLVM\nleak:libvulkan.so\nleak:libdbus-1.so\n";
+}
+
+namespace viewer::present {
+namespace {
+
+using dozu_du::Rect;
+using dozu_du::TextStyle;
+using dozu_du::ThemeToken;
+namespace cmd = dozu_du::cmd;
+
+// One device for the whole test program, never released: the loader would
+// otherwise unload the driver before its leftovers can be told apart.
+VulkanGpu* offscreen_gpu(std::string& why) {
+  static VulkanGpu* gpu = nullptr;
+  static std::string error;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    auto made = VulkanGpu::create_instance(nullptr);
+    if (!made) {
+      error = made.error();
+    } else if (auto facts = (*made)->pick_adapter(); !facts) {
+      error = facts.error();
+    } else if (auto device = (*made)->create_device(); !device) {
+      error = device.error();
+    } else if (auto blitter = (*made)->create_blitter(); !blitter) {
+      error = blitter.error();
+    } else if (auto renderer = (*made)->create_renderer(); !renderer) {
+      error = renderer.error();
+    } else {
+      gpu = made->release();
+    }
+  }
+  why = error;
+  return gpu;
+}
+
+std::vector<dozu_du::DrawCmd> sample_frame() {
+  return {
+      cmd::Rect{{0.0f, 0.0f, 220.0f, 300.0f}, ThemeToken::PanelBackground, 0.0f},
+      cmd::Text{{16.0f, 40.0f}, "Headings", ThemeToken::Text, TextStyle::TitleSmall},
+      cmd::StateLayer{{8.0f, 50.0f, 206.0f, 74.0f}, ThemeToken::Text, dozu_du::InteractionState::Hover, 4.0f},
+      cmd::DottedRule{{16.0f, 90.0f, 200.0f, 92.0f}, ThemeToken::BorderSubtle},
+      cmd::Rect{{230.5f, 8.0f, 630.0f, 48.0f}, ThemeToken::ElevatedSurfaceBackground, 8.0f},
+      cmd::Border{{230.0f, 8.0f, 630.0f, 48.0f}, ThemeToken::Border, 1.0f, 8.0f},
+      cmd::Icon{{238.0f, 14.0f, 266.0f, 42.0f}, dozu_du::IconId::Bold, ThemeToken::Text},
+      cmd::FocusRing{{238.0f, 14.0f, 266.0f, 42.0f}},
+      cmd::Swatch{{430.0f, 16.0f, 454.0f, 40.0f}, dozu_du::Rgba{255, 221, 0}, true},
+      cmd::Text{{530.0f, 34.0f}, "Save", ThemeToken::Accent, TextStyle::LabelLarge},
+      cmd::DocRect{{300.0f, 70.0f, 560.0f, 290.0f}, dozu_du::Rgba{255, 255, 255}},
+      cmd::DocText{{320.0f, 110.0f},
+                   "Quarterly total",
+                   dozu_du::DocFont{"Inter 18pt", 14.0f, true},
+                   std::nullopt,
+                   true},
+      cmd::Shadow{{420.0f, 150.0f, 620.0f, 280.0f}, 8.0f},
+      cmd::Rect{{420.0f, 150.0f, 620.0f, 280.0f}, ThemeToken::ElevatedSurfaceBackground, 8.0f},
+      cmd::Text{{436.0f, 180.0f}, "Copy", ThemeToken::Text, TextStyle::BodyMedium},
+  };
+}
+
+TEST(VulkanFrame, MatchesTheCpuPainterWithinAntiAliasing) {
+  std::string why;
+  VulkanGpu* gpu = offscreen_gpu(why);
+  if (gpu == nullptr) GTEST_SKIP() << "no usable Vulkan device: " << why;
+  constexpr std::uint32_t kW = 640;
+  constexpr std::uint32_t kH = 300;
+  const auto painter = render::testing::interface_painter(1.0f);
+  const std::vector<dozu_du::DrawCmd> commands = sample_frame();
+  const dozu_du::Rgba desk = painter.theme().color(ThemeToken::DocumentCanvas);
+
+  render::FramePixmap cpu = render::testing::frame(kW, kH);
+  cpu.clear(0xFF000000u | (std::uint32_t{desk.r} << 16) | (std::uint32_t{desk.g} << 8) | desk.b);
+  render::paint_frame_cpu(commands, cpu, painter);
+
+  render::GpuScene scene;
+  std::vector<dozu_du::DrawCmd> fallback;
+  render::build_gpu_scene(scene, commands, painter, fallback);
+  EXPECT_TRUE(fallback.empty());
+  ASSERT_TRUE(gpu->ensure_source(kW, kH));
+  const ScratchBudgets budgets = kBudgetCeilings;
+  const auto rendered =
+      gpu->render(scene, budgets, {desk.r / 255.0f, desk.g / 255.0f, desk.b / 255.0f, 1.0f}, true);
+  ASSERT_TRUE(rendered) << rendered.error();
+  ASSERT_TRUE(rendered->has_value());
+  EXPECT_EQ((*rendered)->used[4], scene.items.size()) << "one primitive per scene item";
+  EXPECT_EQ((*rendered)->failed, 0u);
+  const auto words = gpu->read_source();
+  ASSERT_TRUE(words) << words.error();
+
+  // Both pictures go to the test folder for looking at.
+  render::FramePixmap shown = render::testing::frame(kW, kH);
+  render::draw_sprite(shown.cairo(), ui::painter::SpritePixels{kW, kH, *words}, 0, 0);
+  render::testing::write_png(shown, "vulkan_frame_gpu.png");
+  render::testing::write_png(cpu, "vulkan_frame_cpu.png");
+  const std::vector<std::uint32_t>& reference = cpu.words();
+  std::size_t differing = 0;
+  std::uint32_t worst = 0;
+  for (std::size_t i = 0; i < reference.size(); ++i) {
+    std::uint32_t d = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int a = static_cast<int>((reference[i] >> shift) & 0xFF);
+      const int b = static_cast<int>(((*words)[i] >> shift) & 0xFF);
+      d = std::max<std::uint32_t>(d, static_cast<std::uint32_t>(std::abs(a - b)));
+    }
+    worst = std::max(worst, d);
+    if (d > 8) ++differing;
+  }
+  RecordProperty("differing_pixels", static_cast<int>(differing));
+  RecordProperty("worst_channel_difference", static_cast<int>(worst));
+  std::printf("GPU vs CPU: %zu of %zu pixels differ by more than 8 (worst %u)\n", differing, reference.size(),
+              worst);
+  // Shapes' edges and corners are estimated, not traced: a thin line of
+  // pixels around curves may differ; flat areas, images and text are equal.
+  EXPECT_LT(differing, reference.size() / 200) << "more than 0.5 % of the pixels differ";
+  EXPECT_EQ((*words)[std::size_t{200} * kW + 400], reference[std::size_t{200} * kW + 400]) << "page interior";
+  EXPECT_EQ((*words)[std::size_t{5} * kW + 5], reference[std::size_t{5} * kW + 5]) << "panel";
+}
+
+TEST(VulkanFrame, TooManyPrimitivesForTheBudgetAreReportedNotOverrun) {
+  std::string why;
+  VulkanGpu* gpu = offscreen_gpu(why);
+  if (gpu == nullptr) GTEST_SKIP() << "no usable Vulkan device: " << why;
+  ASSERT_TRUE(gpu->ensure_source(64, 64));
+  render::GpuScene scene;
+  for (int i = 0; i < 40; ++i) {
+    render::scene_fill_rounded_rect(scene, {static_cast<float>(i), 0.0f, static_cast<float>(i + 1), 64.0f},
+                                    {1.0f, 0.0f, 0.0f, 1.0f}, 0.0f);
+  }
+  ScratchBudgets budgets = kBudgetCeilings;
+  budgets[4] = 16;  // room for 16 primitives
+  const auto rendered = gpu->render(scene, budgets, {1.0f, 1.0f, 1.0f, 1.0f}, true);
+  ASSERT_TRUE(rendered) << rendered.error();
+  ASSERT_TRUE(rendered->has_value());
+  EXPECT_EQ((*rendered)->used[4], 40u);
+  const auto words = gpu->read_source();
+  ASSERT_TRUE(words);
+  EXPECT_EQ((*words)[10], 0xFFFF0000u) << "drawn within the budget";
+  EXPECT_EQ((*words)[30], 0xFFFFFFFFu) << "beyond the budget: left out, nothing overrun";
+}
+
+}  // namespace
+}  // namespace viewer::present
+
+namespace viewer::present {
+namespace {
+
+TEST(VulkanLoader, AMissingLoaderOrCommandIsNamed) {
+  const auto absent = VulkanGpu::create_instance(nullptr, "libvulkan-absent.so.1");
+  ASSERT_FALSE(absent);
+  EXPECT_EQ(absent.error().find("vulkan: cannot open libvulkan-absent.so.1 ("), 0u) << absent.error();
+  // A library that is not a Vulkan loader lacks its first command.
+  const auto not_vulkan = VulkanGpu::create_instance(nullptr, "libz.so.1");
+  ASSERT_FALSE(not_vulkan);
+  EXPECT_EQ(not_vulkan.error(), "vulkan: libz.so.1 has no command vkGetInstanceProcAddr");
+}
+
+}  // namespace
+}  // namespace viewer::present

@@ -1,0 +1,66 @@
+#pragma once
+// Our own small Vulkan layer: the loader opened at run time (nothing links
+// against it), every command looked up by name, one pipeline that draws
+// rounded rectangles in a fragment shader and images from an atlas, a source
+// texture rendered into and blitted onto the window's swapchain. Steps are
+// separate so the start-up probe can time each one.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "viewer/present/gpu_backend.hpp"
+
+struct SDL_Window;
+
+namespace viewer::present {
+
+class VulkanGpu final : public GpuBackend {
+ public:
+  // "instance": the loader and an instance with the window's surface
+  // extensions (none without a window: offscreen use). The loader's file
+  // name is Vulkan's own unless a test names another.
+  static std::expected<std::unique_ptr<VulkanGpu>, std::string> create_instance(
+      SDL_Window* window, const char* loader = "libvulkan.so.1");
+  ~VulkanGpu() override;
+
+  // "surface: {}" on failure.
+  std::expected<void, std::string> create_surface();
+  // "adapter: {}" on failure; hardware adapters before software ones.
+  std::expected<AdapterFacts, std::string> pick_adapter();
+  // "device: {}" on failure; also picks the surface format.
+  std::expected<void, std::string> create_device();
+  std::expected<void, std::string> create_blitter();
+  // "vkquad renderer: {}" on failure.
+  std::expected<void, std::string> create_renderer();
+  // Waits for all submitted work, at most `limit`.
+  std::expected<void, std::string> wait_idle(std::chrono::milliseconds limit);
+
+  std::uint32_t max_texture_dim() const override;
+  std::expected<void, std::string> configure_surface(std::uint32_t width, std::uint32_t height,
+                                                     bool no_vsync) override;
+  std::expected<void, std::string> ensure_source(std::uint32_t width, std::uint32_t height) override;
+  std::expected<void, std::string> ensure_doc_texture(std::uint32_t width, std::uint32_t height) override;
+  std::expected<void, std::string> upload_doc(FrameView image, std::uint32_t width,
+                                              std::uint32_t height) override;
+  std::expected<std::optional<ScratchReport>, std::string> render(const render::GpuScene& scene,
+                                                                  const ScratchBudgets& budgets,
+                                                                  render::SceneColour base,
+                                                                  bool with_report) override;
+  AcquireOutcome acquire() override;
+  std::expected<void, std::string> blit_and_present() override;
+  std::expected<std::vector<std::uint32_t>, std::string> read_source() override;
+
+  struct State;
+
+ private:
+  VulkanGpu();
+  std::unique_ptr<State> state_;
+};
+
+// The name of a Vulkan result code ("VK_ERROR_DEVICE_LOST"), or its number.
+std::string vk_result_name(int result);
+
+}  // namespace viewer::present

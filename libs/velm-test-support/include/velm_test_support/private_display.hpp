@@ -1,0 +1,136 @@
+#pragma once
+// A private X server (Xvfb) on a display number of its own choosing for
+// tests that open real windows, with the small process helpers such tests
+// need. Header-only, like the other fixtures here.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace velm_test_support {
+
+// Starts a program (looked up on PATH); with `quiet` its output is dropped.
+inline std::optional<pid_t> spawn_program(const std::vector<std::string>& argv, bool quiet) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (quiet) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return std::nullopt;
+  return pid;
+}
+
+// A shell command's standard output, trailing line feeds removed, and its
+// exit status.
+struct CommandResult {
+  std::string out;
+  int status = -1;
+};
+
+inline CommandResult run_command(const std::string& command) {
+  CommandResult result;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    std::array<char, 4096> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) result.out += buffer.data();
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  while (!result.out.empty() && result.out.back() == '\n') result.out.pop_back();
+  return result;
+}
+
+inline bool tool_exists(const char* name) {
+  return !run_command(std::string("command -v ") + name).out.empty();
+}
+
+// Polls until the predicate holds, at most three minutes (sanitizer builds on
+// a busy machine start slowly).
+template <typename Predicate>
+bool eventually(Predicate predicate) {
+  for (int i = 0; i < 3600; ++i) {
+    if (predicate()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+inline void stop_program(std::optional<pid_t>& pid) {
+  if (!pid) return;
+  ::kill(*pid, SIGTERM);
+  ::waitpid(*pid, nullptr, 0);
+  pid.reset();
+}
+
+// The server lives as long as the object; DISPLAY names it meanwhile. An
+// empty `display()` means none could be started. Xvfb picks the free display
+// number itself (`-displayfd`): two tests starting servers at the same
+// moment can never share one.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    if (!tool_exists("Xvfb")) return;
+    std::array<int, 2> pipe_fds{};
+    if (::pipe(pipe_fds.data()) != 0) return;
+    ::fcntl(pipe_fds[0], F_SETFD, FD_CLOEXEC);
+    server_ = spawn_program({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
+                             "1280x1024x24", "-nolisten", "tcp"},
+                            true);
+    ::close(pipe_fds[1]);
+    std::string number;
+    if (server_) {
+      // The number and a line feed, once the server listens.
+      pollfd ready{pipe_fds[0], POLLIN, 0};
+      char c = 0;
+      while (::poll(&ready, 1, 180000) == 1 && ::read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
+    }
+    ::close(pipe_fds[0]);
+    if (number.empty() || c_not_digit(number)) {
+      stop_program(server_);
+      return;
+    }
+    display_ = ":" + number;
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+  }
+  ~PrivateDisplay() { stop_program(server_); }
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+  const std::string& display() const { return display_; }
+
+ private:
+  static bool c_not_digit(const std::string& text) {
+    for (const char c : text) {
+      if (c < '0' || c > '9') return true;
+    }
+    return false;
+  }
+
+  std::optional<pid_t> server_;
+  std::string display_;
+};
+
+}  // namespace velm_test_support
