@@ -523,7 +523,8 @@ def analytic_numbering_xml():
 
 class Counters:
     """List counters as numbering defines them: a level counts up, the
-    levels below it start again."""
+    levels below it start again. A level text that names a level not counted
+    yet ("%1.%2." before any first-level item) gives no label."""
 
     def __init__(self):
         self.values = {}
@@ -538,8 +539,11 @@ class Counters:
             return "\u2022" if text == "\uf0b7" else text
         out = text
         for i in range(level + 1):
-            value = max(counts[i], 1)
-            out = out.replace(f"%{i + 1}", NUM_FORMATS[LIST_KINDS[num_id][i][0]](value))
+            if f"%{i + 1}" not in out:
+                continue
+            if counts[i] == 0:
+                return None
+            out = out.replace(f"%{i + 1}", NUM_FORMATS[LIST_KINDS[num_id][i][0]](counts[i]))
         return out
 
 
@@ -629,7 +633,8 @@ def analytic_list_documents(docx_dir):
             ppr = exact_ppr(pitch, before + num_pr, f'<w:ind w:left="{ind_left}" w:hanging="{hanging}"/><w:jc w:val="left"/>')
             blocks.append(text_para(text, ppr=ppr))
             marker = counters.next_marker(num_id, level)
-            runs.append({"page": page, "x": left + ind_left - hanging, "y": y, "text": marker})
+            if marker is not None:
+                runs.append({"page": page, "x": left + ind_left - hanging, "y": y, "text": marker})
             runs.append({"page": page, "x": left + ind_left, "y": y, "text": text})
         name = f"danh-so-{doc_no}.docx"
         docx(docx_dir / name, blocks, plain_sect(top, left), numbering=analytic_numbering_xml())

@@ -10,9 +10,9 @@
 #include "viewer/oracles/float_oracle/float_check.hpp"
 #include "viewer/oracles/num_oracle/num_run.hpp"
 #include "viewer/oracles/o5_oracle/o5_run.hpp"
-#include "viewer/oracles/para_border_oracle/para_border.hpp"
 #include "viewer/oracles/oracle_runner/corpus_index.hpp"
 #include "viewer/oracles/oracle_runner/worker_count.hpp"
+#include "viewer/oracles/para_border_oracle/para_border.hpp"
 #include "viewer/oracles/save_oracle/save_run.hpp"
 
 namespace viewer::lib {
@@ -49,18 +49,21 @@ float f32_option(Args args, std::string_view name, float fallback) {
   return velm_base::parse_f32(*value).value_or(fallback);
 }
 
-std::uint8_t run_o5(Args args, const std::string& root, const oracles::CorpusFilter& filter, std::size_t workers) {
+std::uint8_t run_o5(Args args, const std::string& root, const oracles::CorpusFilter& filter,
+                    std::size_t workers) {
   oracles::O5Options options;
   options.gate = f64_option(args, "--gate", oracles::kDefaultO5Gate);
   options.count_cuts = has_flag(args, "--count-cuts");
   return oracles::run_o5_oracle(root, filter, workers, options);
 }
 
-std::uint8_t run_num(Args args, const std::string& root, const oracles::CorpusFilter& filter, std::size_t workers) {
+std::uint8_t run_num(Args args, const std::string& root, const oracles::CorpusFilter& filter,
+                     std::size_t workers) {
   oracles::NumOptions options;
   options.min_text = f64_option(args, "--min-text", options.min_text);
   options.min_x = f64_option(args, "--min-x", options.min_x);
-  if (const auto dump = flag_value(args, "--dump")) options.dump = velm_base::parse_unsigned_u64(*dump).value_or(0);
+  if (const auto dump = flag_value(args, "--dump"))
+    options.dump = velm_base::parse_unsigned_u64(*dump).value_or(0);
   return oracles::run_num_oracle(root, filter, workers, options);
 }
 

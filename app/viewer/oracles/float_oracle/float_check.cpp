@@ -27,13 +27,9 @@ float json_float(const nlohmann::json& object, const char* key) {
   return found->get<float>();
 }
 
-std::string shortest(float value) {
-  std::string text = velm_base::format_shortest(value);
-  if (std::isfinite(value) && text.find_first_of(".eE") == std::string::npos) text += ".0";
-  return text;
+std::string pair_text(float a, float b) {
+  return fmt::format("({}, {})", float_debug_text(a), float_debug_text(b));
 }
-
-std::string pair_text(float a, float b) { return fmt::format("({}, {})", shortest(a), shortest(b)); }
 
 std::string signed_whole(float d) {
   if (std::isnan(d)) return "NaN";
@@ -59,9 +55,6 @@ struct Checks {
     items.push_back(fmt::format("{} {}tw>{:.0f}", name, signed_whole(d), tolerance));
   }
 };
-
-float min_ignoring_nan(float a, float b) { return std::isnan(a) ? b : (std::isnan(b) ? a : std::min(a, b)); }
-float max_ignoring_nan(float a, float b) { return std::isnan(a) ? b : (std::isnan(b) ? a : std::max(a, b)); }
 
 const layout::LayoutPage* first_page(const layout::DocLayout& layout) {
   return layout.pages.empty() ? nullptr : &layout.pages.front();
@@ -102,7 +95,8 @@ std::vector<EngineRow> engine_line_rows(const std::vector<layout::LineBox>& line
       x1 = extent ? std::max(x1, run.x + run.width) : run.x + run.width;
       extent = true;
     }
-    if (!rows.empty() && rows.back().para == line->para_key && std::fabs(rows.back().top - line->top) <= 1.0f) {
+    if (!rows.empty() && rows.back().para == line->para_key &&
+        std::fabs(rows.back().top - line->top) <= 1.0f) {
       EngineRow& row = rows.back();
       if (extent) {
         row.has_gap = true;
@@ -155,9 +149,11 @@ FloatCaseResult check_float_case(const nlohmann::json& c, const nlohmann::json* 
           checks.compare("box.h", shape->h - (box[3] - box[1]), 12);
       }
       std::uint64_t n_lines = 0;
-      if (const auto n = c.find("n_lines"); n != c.end() && n->is_number_unsigned()) n_lines = n->get<std::uint64_t>();
+      if (const auto n = c.find("n_lines"); n != c.end() && n->is_number_unsigned())
+        n_lines = n->get<std::uint64_t>();
       const auto& text_lines = shape->text->lines;
-      if (text_lines.size() != n_lines) checks.items.push_back(fmt::format("số dòng {} ≠ Word {}", text_lines.size(), n_lines));
+      if (text_lines.size() != n_lines)
+        checks.items.push_back(fmt::format("số dòng {} ≠ Word {}", text_lines.size(), n_lines));
       checks.compare("l0.top", text_lines.front().top - json_float(c, "first_top"), 12);
       float left = std::numeric_limits<float>::infinity();
       for (const layout::RunBox& run : text_lines.front().runs) {
@@ -205,7 +201,8 @@ FloatCaseResult check_float_case(const nlohmann::json& c, const nlohmann::json* 
           checks.compare("box.x0", s.x - box[0], options.tol);
           checks.compare("box.y0", s.y - box[1], options.edge_tol);
         }
-        if (rows.size() < w.size()) checks.items.push_back(fmt::format("số dòng {} < Word {}", rows.size(), w.size()));
+        if (rows.size() < w.size())
+          checks.items.push_back(fmt::format("số dòng {} < Word {}", rows.size(), w.size()));
         const std::size_t r = w.size() > 1 ? 1 : 0;
         const float w_ref = r < w.size() && !std::isnan(json_float(w[r], "y")) ? json_float(w[r], "y") : 0.0f;
         const float r_ref = r < rows.size() ? rows[r].top : 0.0f;
@@ -220,11 +217,11 @@ FloatCaseResult check_float_case(const nlohmann::json& c, const nlohmann::json* 
             checks.compare(fmt::format("l{}.gapL", i), rows[i].gap_left - gap[0], options.edge_tol);
             checks.compare(fmt::format("l{}.gapR", i), rows[i].gap_right - gap[1], options.edge_tol);
           } else if (rows[i].has_gap) {
-            checks.items.push_back(
-                fmt::format("l{}: engine có khe {}, Word không", i, pair_text(rows[i].gap_left, rows[i].gap_right)));
+            checks.items.push_back(fmt::format("l{}: engine có khe {}, Word không", i,
+                                               pair_text(rows[i].gap_left, rows[i].gap_right)));
           } else if (word_gap) {
-            checks.items.push_back(
-                fmt::format("l{}: Word có khe [{}, {}], engine không", i, shortest(gap[0]), shortest(gap[1])));
+            checks.items.push_back(fmt::format("l{}: Word có khe [{}, {}], engine không", i,
+                                               float_debug_text(gap[0]), float_debug_text(gap[1])));
           }
         }
       } else {
@@ -248,10 +245,11 @@ FloatCaseResult check_float_case(const nlohmann::json& c, const nlohmann::json* 
           const auto rgb = [](layout::PackedRgb c) {
             return fmt::format("({}, {}, {})", (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
           };
-          fmt::print("    shape bbox=[{}, {}, {}, {}] fill={} stroke={}\n", shortest(s.x), shortest(s.y),
-                     shortest(s.x + s.w), shortest(s.y + s.h),
-                     s.fill ? fmt::format("Some({})", rgb(*s.fill)) : "None",
-                     s.line ? fmt::format("Some(({}, {}))", rgb(*s.line), shortest(s.line_width)) : "None");
+          fmt::print(
+              "    shape bbox=[{}, {}, {}, {}] fill={} stroke={}\n", float_debug_text(s.x),
+              float_debug_text(s.y), float_debug_text(s.x + s.w), float_debug_text(s.y + s.h),
+              s.fill ? fmt::format("Some({})", rgb(*s.fill)) : "None",
+              s.line ? fmt::format("Some(({}, {}))", rgb(*s.line), float_debug_text(s.line_width)) : "None");
         }
       }
     }
@@ -300,10 +298,12 @@ std::uint8_t check_drawing_anchor_probes(const std::filesystem::path& root, cons
   }
   const float rate = graded == 0 ? 0.0f : static_cast<float>(graded_pass) / static_cast<float>(graded);
   std::vector<std::string> kinds;
-  for (const auto& [kind, counts] : tally) kinds.push_back(fmt::format("{} {}/{}", kind, counts.first, counts.second));
-  fmt::print("float-oracle: cases {} · PASS {}/{} ({:.1f}%) tol {}tw edge {}tw · {} · ngưỡng {:.0f}%\n", results.size(),
-             graded_pass, graded, 100.0f * rate, velm_base::format_shortest(options.tol),
-             velm_base::format_shortest(options.edge_tol), fmt::join(kinds, " · "), 100.0f * options.min_pass);
+  for (const auto& [kind, counts] : tally)
+    kinds.push_back(fmt::format("{} {}/{}", kind, counts.first, counts.second));
+  fmt::print("float-oracle: cases {} · PASS {}/{} ({:.1f}%) tol {}tw edge {}tw · {} · ngưỡng {:.0f}%\n",
+             results.size(), graded_pass, graded, 100.0f * rate, velm_base::format_shortest(options.tol),
+             velm_base::format_shortest(options.edge_tol), fmt::join(kinds, " · "),
+             100.0f * options.min_pass);
   return (graded == 0 || options.min_pass > rate) ? 1 : 0;
 }
 

@@ -25,31 +25,11 @@ constexpr float kXTolerance = 8.0f;
 constexpr std::size_t kShortFirstLine = 8;
 constexpr std::uint64_t kWindow = 150;
 
-std::vector<char32_t> scalars_of(std::string_view text) {
-  std::vector<char32_t> out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const auto scalar = velm_base::decode_utf8_at(text, at);
-    if (!scalar) {
-      out.push_back(U'\uFFFD');
-      ++at;
-      continue;
-    }
-    out.push_back(scalar->value);
-    at += scalar->length;
-  }
-  return out;
+std::size_t char_count(std::string_view text) { return utf8_scalars(text).size(); }
+
+std::string take_chars(std::string_view text, std::size_t count) {
+  return utf8_slice(utf8_scalars(text), 0, count);
 }
-
-std::string utf8_of(const std::vector<char32_t>& chars, std::size_t count = std::string::npos) {
-  std::string out;
-  for (std::size_t i = 0; i < chars.size() && i < count; ++i) velm_base::append_utf8(out, chars[i]);
-  return out;
-}
-
-std::size_t char_count(std::string_view text) { return scalars_of(text).size(); }
-
-std::string take_chars(std::string_view text, std::size_t count) { return utf8_of(scalars_of(text), count); }
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
 
@@ -72,12 +52,6 @@ struct ParaTexts {
   bool has_first = false;
 };
 
-std::string float_some(float value) {
-  std::string text = velm_base::format_shortest(value);
-  if (std::isfinite(value) && text.find_first_of(".eE") == std::string::npos) text += ".0";
-  return text;
-}
-
 std::string optional_page(std::optional<std::int64_t> page) {
   return page ? fmt::format("Some({})", *page) : std::string("None");
 }
@@ -97,8 +71,9 @@ float token_x_at(const std::vector<Token>& tokens, std::size_t offset) {
   return tokens.back().x;
 }
 
-std::optional<float> match_short(const std::vector<Token>& tokens, const std::string& all, const std::string& rest,
-                                 std::string_view a, std::string_view b, std::string_view mk) {
+std::optional<float> match_short(const std::vector<Token>& tokens, const std::string& all,
+                                 const std::string& rest, std::string_view a, std::string_view b,
+                                 std::string_view mk) {
   if (!all.empty() && (all == a || all == b)) return tokens[0].x;
   if (tokens.size() >= 2 && !rest.empty() && (rest == a || rest == b)) return tokens[1].x;
   if (all.size() > mk.size() && starts_with(all, mk)) {
@@ -108,8 +83,9 @@ std::optional<float> match_short(const std::vector<Token>& tokens, const std::st
   return std::nullopt;
 }
 
-std::optional<float> match_long(const std::vector<Token>& tokens, const std::string& all, const std::string& rest,
-                                std::string_view a, std::string_view needle, std::string_view mk) {
+std::optional<float> match_long(const std::vector<Token>& tokens, const std::string& all,
+                                const std::string& rest, std::string_view a, std::string_view needle,
+                                std::string_view mk) {
   if (const std::size_t at = all.find(needle); at != std::string::npos) return token_x_at(tokens, at);
   if (char_count(all) >= kShortFirstLine && starts_with(a, all)) return tokens[0].x;
   if (tokens.size() >= 2 && char_count(rest) >= kShortFirstLine && starts_with(a, rest)) return tokens[1].x;
@@ -233,9 +209,10 @@ NumFileReport check_markers(std::string_view path, const layout::DocLayout& layo
     std::string trimmed = m.text;
     while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t')) trimmed.pop_back();
     std::string normalized;
-    for (char32_t c : scalars_of(nfc_text(trimmed))) velm_base::append_utf8(normalized, symbol_font_char(m.font, c).value_or(c));
+    for (char32_t c : utf8_scalars(nfc_text(trimmed)))
+      velm_base::append_utf8(normalized, symbol_font_char(m.font, c).value_or(c));
     bool fallback = false;
-    for (char32_t c : scalars_of(m.text)) fallback = fallback || symbol_font_char(m.font, c).has_value();
+    for (char32_t c : utf8_scalars(m.text)) fallback = fallback || symbol_font_char(m.font, c).has_value();
 
     bool line_found = false;
     bool text_ok = false;
@@ -281,7 +258,8 @@ NumFileReport check_markers(std::string_view path, const layout::DocLayout& layo
                                     : match_long(line.tokens, all, rest, a, needle, mk);
             if (!xm) continue;
             const std::uint64_t index_distance = i > cursor ? i - cursor : cursor - i;
-            if (!best || page_distance < best_page || (page_distance == best_page && index_distance < best_index)) {
+            if (!best || page_distance < best_page ||
+                (page_distance == best_page && index_distance < best_index)) {
               best = Match{i, *xm};
               best_page = page_distance;
               best_index = index_distance;
@@ -338,27 +316,32 @@ NumFileReport check_markers(std::string_view path, const layout::DocLayout& layo
       ++report.text_ok;
       ++report.x_ok_all;
       ++report.x_ok_given_text;
-      report.ok_lines.push_back(fmt::format("OK {} p{} text={} x0={:.0f} y={:.0f}", path, page1, quoted, m.x0, m.top));
+      report.ok_lines.push_back(
+          fmt::format("OK {} p{} text={} x0={:.0f} y={:.0f}", path, page1, quoted, m.x0, m.top));
     } else if (text_ok) {
       ++report.text_ok;
-      report.miss_lines.push_back(fmt::format("XMISS {} p{} text={} font={} x0={:.0f} y={:.0f} dx={} golden_page={}",
-                                              path, page1, quoted, m.font, m.x0, m.top,
-                                              dx ? fmt::format("Some({})", float_some(*dx)) : std::string("None"),
-                                              optional_page(golden_page)));
-    } else {
-      if (line_found) ++report.line_found_text_wrong;
-      else ++report.no_golden_line_by_text;
-      if (x_ok) ++report.x_ok_all;
       report.miss_lines.push_back(fmt::format(
-          "MISS {} p{} text={} font={} x0={:.0f} y={:.0f} line_found={} text_ok={} x_ok_all={} golden_page={} "
-          "first_line={}",
-          path, page1, quoted, m.font, m.x0, m.top, line_found, text_ok, x_ok, optional_page(golden_page),
-          velm_base::debug_quoted(take_chars(b, 30))));
+          "XMISS {} p{} text={} font={} x0={:.0f} y={:.0f} dx={} golden_page={}", path, page1, quoted, m.font,
+          m.x0, m.top, dx ? fmt::format("Some({})", float_debug_text(*dx)) : std::string("None"),
+          optional_page(golden_page)));
+    } else {
+      if (line_found)
+        ++report.line_found_text_wrong;
+      else
+        ++report.no_golden_line_by_text;
+      if (x_ok) ++report.x_ok_all;
+      report.miss_lines.push_back(
+          fmt::format("MISS {} p{} text={} font={} x0={:.0f} y={:.0f} line_found={} text_ok={} x_ok_all={} "
+                      "golden_page={} "
+                      "first_line={}",
+                      path, page1, quoted, m.font, m.x0, m.top, line_found, text_ok, x_ok,
+                      optional_page(golden_page), velm_base::debug_quoted(take_chars(b, 30))));
     }
   }
   const std::uint64_t markers = layout.list_markers.size();
   if (file_text_ok < markers || file_x_ok < markers) {
-    report.miss_files.push_back(fmt::format("{} text={}/{} x={}/{}", path, file_text_ok, markers, file_x_ok, markers));
+    report.miss_files.push_back(
+        fmt::format("{} text={}/{} x={}/{}", path, file_text_ok, markers, file_x_ok, markers));
   }
   return report;
 }
@@ -407,8 +390,8 @@ std::optional<NumFileReport> num_oracle_check_file(const NumJobCtx& ctx, const C
   auto laid = layout_corpus_file(corpus_file(ctx.root, entry.path));
   if (!laid) return std::nullopt;
   const std::string& part = laid->loaded.document;
-  const bool has_numpr = velm_base::is_valid_utf8(part) &&
-                         (part.find("<w:numPr>") != std::string::npos || part.find("<w:numPr/>") != std::string::npos);
+  const bool has_numpr = velm_base::is_valid_utf8(part) && (part.find("<w:numPr>") != std::string::npos ||
+                                                            part.find("<w:numPr/>") != std::string::npos);
   if (laid->layout.list_markers.empty()) {
     NumFileReport report;
     (has_numpr ? report.cell_header_only : report.no_direct_numpr) = 1;
@@ -428,7 +411,8 @@ std::optional<NumFileReport> num_oracle_check_file(const NumJobCtx& ctx, const C
     }
   }
   const auto golden_text = read_utf8_file(ctx.root / fmt::format("golden/runs/{}.jsonl", *entry.sha256));
-  const std::vector<GoldenRun> golden = golden_text ? parse_golden_runs(*golden_text) : std::vector<GoldenRun>{};
+  const std::vector<GoldenRun> golden =
+      golden_text ? parse_golden_runs(*golden_text) : std::vector<GoldenRun>{};
   return check_markers(entry.path, laid->layout, golden);
 }
 

@@ -13,7 +13,8 @@
 
 namespace viewer::oracles {
 
-std::optional<NumFileReport> num_oracle_job(const NumJobCtx& ctx, const CorpusEntry& entry, const NumCheck& check) {
+std::optional<NumFileReport> num_oracle_job(const NumJobCtx& ctx, const CorpusEntry& entry,
+                                            const NumCheck& check) {
   const auto faulted = [](std::string line) -> std::optional<NumFileReport> {
     NumFileReport report;
     report.miss_files.push_back(std::move(line));
@@ -24,7 +25,8 @@ std::optional<NumFileReport> num_oracle_job(const NumJobCtx& ctx, const CorpusEn
   if (!is_contained_corpus_path(entry.path)) {
     return faulted(fmt::format("{}: đường dẫn ra ngoài thư mục corpus — từ chối", entry.path));
   }
-  return run_contained(entry.path, [&] { return check(ctx, entry); }, faulted);
+  return run_contained(
+      entry.path, [&] { return check(ctx, entry); }, faulted);
 }
 
 float sorted_percentile(const std::vector<float>& sorted, double q) {
@@ -33,8 +35,8 @@ float sorted_percentile(const std::vector<float>& sorted, double q) {
   return sorted[std::min(at, sorted.size() - 1)];
 }
 
-std::uint8_t run_num_oracle(const std::filesystem::path& root, const CorpusFilter& filter, std::size_t workers,
-                            const NumOptions& options, const NumCheck& check) {
+std::uint8_t run_num_oracle(const std::filesystem::path& root, const CorpusFilter& filter,
+                            std::size_t workers, const NumOptions& options, const NumCheck& check) {
   auto entries = read_corpus_index(root, filter);
   if (!entries) {
     fmt::print(stderr, "{}\n", kIndexUnreadableLine);
@@ -64,12 +66,14 @@ std::uint8_t run_num_oracle(const std::filesystem::path& root, const CorpusFilte
   };
   const double text_match = percent(total.text_ok, total.items);
   const double x_match = percent(total.x_ok_all, total.items);
-  fmt::print("files {}, items {}, text_ok {}, x_ok_all {} (mẫu số items), text_match {:.1f}%, x_match {:.1f}%, "
-             "fallback {}\n",
-             total.files, total.items, total.text_ok, total.x_ok_all, text_match, x_match, total.fallback);
+  fmt::print(
+      "files {}, items {}, text_ok {}, x_ok_all {} (mẫu số items), text_match {:.1f}%, x_match {:.1f}%, "
+      "fallback {}\n",
+      total.files, total.items, total.text_ok, total.x_ok_all, text_match, x_match, total.fallback);
   fmt::print("x_match_given_text (mẫu số text_ok_n, KHÔNG gác ngưỡng, chỉ pháp y): {}/{} = {:.1f}%\n",
              total.x_ok_given_text, total.text_ok, percent(total.x_ok_given_text, total.text_ok));
-  fmt::print("skipped: no-direct-numPr {}, cell/header-only {}\n", total.no_direct_numpr, total.cell_header_only);
+  fmt::print("skipped: no-direct-numPr {}, cell/header-only {}\n", total.no_direct_numpr,
+             total.cell_header_only);
   fmt::print("text-miss breakdown: no-golden-line-by-text {}, line-found-text-wrong {}\n",
              total.no_golden_line_by_text, total.line_found_text_wrong);
   std::vector<float> same_page;
@@ -78,15 +82,17 @@ std::uint8_t run_num_oracle(const std::filesystem::path& root, const CorpusFilte
   }
   const auto by_value = [](float a, float b) { return a < b; };
   std::sort(same_page.begin(), same_page.end(), by_value);
-  fmt::print("y-axis (thông tin, KHÔNG gác — trục O5): same-page {}/{}, dy(same-page) p10/p50/p90 = "
-             "{:.0f}/{:.0f}/{:.0f} tw\n",
-             same_page.size(), total.y_samples.size(), sorted_percentile(same_page, 0.1),
-             sorted_percentile(same_page, 0.5), sorted_percentile(same_page, 0.9));
+  fmt::print(
+      "y-axis (thông tin, KHÔNG gác — trục O5): same-page {}/{}, dy(same-page) p10/p50/p90 = "
+      "{:.0f}/{:.0f}/{:.0f} tw\n",
+      same_page.size(), total.y_samples.size(), sorted_percentile(same_page, 0.1),
+      sorted_percentile(same_page, 0.5), sorted_percentile(same_page, 0.9));
   std::vector<float> dx_abs;
   for (float dx : total.dx_samples) dx_abs.push_back(std::fabs(dx));
   std::sort(dx_abs.begin(), dx_abs.end(), by_value);
-  fmt::print("|dx| (token marker golden − x0 engine, n={}): p50/p90/p99 = {:.0f}/{:.0f}/{:.0f} tw\n", dx_abs.size(),
-             sorted_percentile(dx_abs, 0.5), sorted_percentile(dx_abs, 0.9), sorted_percentile(dx_abs, 0.99));
+  fmt::print("|dx| (token marker golden − x0 engine, n={}): p50/p90/p99 = {:.0f}/{:.0f}/{:.0f} tw\n",
+             dx_abs.size(), sorted_percentile(dx_abs, 0.5), sorted_percentile(dx_abs, 0.9),
+             sorted_percentile(dx_abs, 0.99));
   std::fflush(stdout);
   if (!total.miss_files.empty()) {
     fmt::print(stderr, "--- file có miss (text hoặc x < 100%) ---\n");
@@ -98,7 +104,8 @@ std::uint8_t run_num_oracle(const std::filesystem::path& root, const CorpusFilte
     code = 1;
   } else if (text_match < options.min_text || x_match < options.min_x) {
     fmt::print(stderr, "num-oracle: DƯỚI NGƯỠNG (text {:.1f}%<{} hoặc x {:.1f}%<{})\n", text_match,
-               velm_base::format_shortest(options.min_text), x_match, velm_base::format_shortest(options.min_x));
+               velm_base::format_shortest(options.min_text), x_match,
+               velm_base::format_shortest(options.min_x));
     code = 1;
   }
   if (trace) trace->close();

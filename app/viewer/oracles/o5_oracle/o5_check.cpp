@@ -43,41 +43,13 @@ std::int64_t page_switch() {
   return velm_base::parse_signed_i64(*value).value_or(-1);
 }
 
-std::string float_debug(float value) {
-  std::string text = velm_base::format_shortest(value);
-  if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos) text += ".0";
-  return text;
-}
-
 std::string lines_debug(const std::vector<EngineLine>& lines, std::size_t limit) {
   std::string out = "[";
   for (std::size_t i = 0; i < lines.size() && i < limit; ++i) {
     if (i > 0) out += ", ";
-    out += fmt::format("({}, {})", lines[i].page, float_debug(lines[i].top));
+    out += fmt::format("({}, {})", lines[i].page, float_debug_text(lines[i].top));
   }
   return out + "]";
-}
-
-std::vector<char32_t> scalars(std::string_view text) {
-  std::vector<char32_t> out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const auto scalar = velm_base::decode_utf8_at(text, at);
-    if (!scalar) {
-      out.push_back(U'\uFFFD');
-      ++at;
-      continue;
-    }
-    out.push_back(scalar->value);
-    at += scalar->length;
-  }
-  return out;
-}
-
-std::string slice_text(const std::vector<char32_t>& chars, std::size_t from, std::size_t count) {
-  std::string out;
-  for (std::size_t i = from; i < chars.size() && i < from + count; ++i) velm_base::append_utf8(out, chars[i]);
-  return out;
 }
 
 void print_text_debug(std::uint64_t n, const std::vector<std::string>& reference,
@@ -92,16 +64,17 @@ void print_text_debug(std::uint64_t n, const std::vector<std::string>& reference
     const EngineParagraph& p = paragraphs[i];
     const std::string norm = without_white_space(p.text);
     const std::string normeq = in_range ? fmt::format("Some({})", norm == golden_norm) : std::string("None");
-    fmt::print(stderr, "VTEXT[{}] len={} nlines={} normeq={} ys={}\n", i, p.text.size(), p.lines.size(), normeq,
-               lines_debug(p.lines, 7));
+    fmt::print(stderr, "VTEXT[{}] len={} nlines={} normeq={} ys={}\n", i, p.text.size(), p.lines.size(),
+               normeq, lines_debug(p.lines, 7));
     if (i == n && in_range) {
-      const auto g = scalars(golden_norm);
-      const auto v = scalars(norm);
+      const auto g = utf8_scalars(golden_norm);
+      const auto v = utf8_scalars(norm);
       std::size_t d = 0;
       while (d < g.size() && d < v.size() && g[d] == v[d]) ++d;
       const std::size_t from = d > 5 ? d - 5 : 0;
       fmt::print(stderr, "  norm len g={} v={} first-diff@{}: g={} v={}\n", g.size(), v.size(), d,
-                 velm_base::debug_quoted(slice_text(g, from, 20)), velm_base::debug_quoted(slice_text(v, from, 20)));
+                 velm_base::debug_quoted(utf8_slice(g, from, 20)),
+                 velm_base::debug_quoted(utf8_slice(v, from, 20)));
     }
   }
 }
@@ -123,9 +96,12 @@ std::optional<std::string> decode_reference(std::string_view entity) {
     if (digits.empty()) return std::nullopt;
     for (char c : digits) {
       int d = -1;
-      if (c >= '0' && c <= '9') d = c - '0';
-      else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      if (c >= '0' && c <= '9')
+        d = c - '0';
+      else if (base == 16 && c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+      else if (base == 16 && c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
       if (d < 0) return std::nullopt;
       value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
       if (value > 0x10FFFF) return std::nullopt;
@@ -178,9 +154,12 @@ std::vector<std::string> collect_reference_texts(std::string_view document_part)
     const std::string_view local = velm_xmltree::local_part(event.name);
     switch (event.kind) {
       case Kind::StartTag:
-        if (local == "p") open = std::string();
-        else if (local == "t") in_text = true;
-        else if (local == "tabs") in_tabs = true;
+        if (local == "p")
+          open = std::string();
+        else if (local == "t")
+          in_text = true;
+        else if (local == "tabs")
+          in_tabs = true;
         break;
       case Kind::EndTag:
         if (local == "p") {
@@ -300,8 +279,8 @@ O5FileReport grade_o5(std::string_view path, const std::vector<std::string>& ref
       const std::int64_t golden_delta = gold[0].y_x - boundary->golden_y;
       const float d = ours_delta - static_cast<float>(golden_delta);
       if (debug_switch("O5_DBG_BGAP") && std::fabs(d) > 200.0f) {
-        fmt::print(stderr, "BGAP {} para{}: ours Δ={:.0f} golden Δ={} (vy {:.0f}→{:.0f})\n", path, j, ours_delta,
-                   golden_delta, boundary->engine_top, ours[0].top);
+        fmt::print(stderr, "BGAP {} para{}: ours Δ={:.0f} golden Δ={} (vy {:.0f}→{:.0f})\n", path, j,
+                   ours_delta, golden_delta, boundary->engine_top, ours[0].top);
       }
       report.boundary_deltas.push_back(d);
     }
@@ -310,8 +289,9 @@ O5FileReport grade_o5(std::string_view path, const std::vector<std::string>& ref
       if (ours[k].page == gold[k].page) {
         ++report.page_hits;
       } else if (debug_switch("O5_DBG_FIRSTMISS")) {
-        first_miss_exit(fmt::format("FIRSTMISS {} para{} dòng{}: ours trang {} y={:.0f} · golden trang {} y={}\n",
-                                    path, j, k, ours[k].page, ours[k].top, gold[k].page, gold[k].y_x));
+        first_miss_exit(
+            fmt::format("FIRSTMISS {} para{} dòng{}: ours trang {} y={:.0f} · golden trang {} y={}\n", path,
+                        j, k, ours[k].page, ours[k].top, gold[k].page, gold[k].y_x));
       }
       if (y_page >= 1 && (y_page == ours[k].page || y_page == gold[k].page)) {
         fmt::print(stderr, "Y p{}.{}: ours {:.0f} golden {}\n", j, k, ours[k].top, gold[k].y_x);
@@ -330,10 +310,10 @@ O5FileReport grade_o5(std::string_view path, const std::vector<std::string>& ref
   const auto percent = [](std::uint64_t hits, std::uint64_t total) {
     return 100.0 * static_cast<double>(hits) / static_cast<double>(std::max<std::uint64_t>(total, 1));
   };
-  report.line = fmt::format("{}: page {}/{} ({:.0f}%) · gap {}/{} ({:.0f}%) · phủ {}/{}", path, report.page_hits,
-                            report.page_total, percent(report.page_hits, report.page_total), report.gap_hits,
-                            report.gap_total, percent(report.gap_hits, report.gap_total), report.page_total,
-                            report.engine_lines);
+  report.line = fmt::format("{}: page {}/{} ({:.0f}%) · gap {}/{} ({:.0f}%) · phủ {}/{}", path,
+                            report.page_hits, report.page_total, percent(report.page_hits, report.page_total),
+                            report.gap_hits, report.gap_total, percent(report.gap_hits, report.gap_total),
+                            report.page_total, report.engine_lines);
   return report;
 }
 

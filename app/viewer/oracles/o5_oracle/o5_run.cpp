@@ -44,7 +44,8 @@ std::optional<O5FileReport> o5_oracle_job(const std::filesystem::path& root, con
   if (!is_contained_corpus_path(entry.path)) {
     return faulted(fmt::format("{}: đường dẫn ra ngoài thư mục corpus — từ chối", entry.path));
   }
-  return run_contained(entry.path, [&] { return check(root, entry); }, faulted);
+  return run_contained(
+      entry.path, [&] { return check(root, entry); }, faulted);
 }
 
 BoundaryPercentiles boundary_percentiles(std::vector<float>& deltas) {

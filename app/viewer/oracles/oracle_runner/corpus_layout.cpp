@@ -16,8 +16,8 @@ std::optional<CorpusLayout> layout_corpus_file(const std::filesystem::path& file
   if (!tree) return std::nullopt;
   const auto document = velm_wml::wml_read_document(*tree);
   if (!document) return std::nullopt;
-  layout::LayoutWithFaces laid = layout::layout_with_context(*document, *tree, loaded->context_parts(),
-                                                             loaded->layout_parts(), loaded->footnotes_view());
+  layout::LayoutWithFaces laid = layout::layout_with_context(
+      *document, *tree, loaded->context_parts(), loaded->layout_parts(), loaded->footnotes_view());
   return CorpusLayout{std::move(*loaded), std::move(laid.layout)};
 }
 

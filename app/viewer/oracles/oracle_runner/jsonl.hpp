@@ -30,4 +30,18 @@ std::string without_white_space(std::string_view text);
 // `text` in Unicode canonical composition (NFC); invalid UTF-8 as it came.
 std::string nfc_text(std::string_view text);
 
+// The scalar values of `text`, each byte that is not UTF-8 as U+FFFD.
+std::vector<char32_t> utf8_scalars(std::string_view text);
+
+// At most `count` scalars from `from` on, as UTF-8.
+std::string utf8_slice(const std::vector<char32_t>& scalars, std::size_t from, std::size_t count);
+
+// A float as the debug lines and failure items write it: the shortest text
+// that reads back, a whole number with ".0".
+std::string float_debug_text(float value);
+
+// The smaller or larger of two values where a NaN yields to the other.
+float min_ignoring_nan(float a, float b);
+float max_ignoring_nan(float a, float b);
+
 }  // namespace viewer::oracles

@@ -17,9 +17,6 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-float min_ignoring_nan(float a, float b) { return std::isnan(a) ? b : (std::isnan(b) ? a : std::min(a, b)); }
-float max_ignoring_nan(float a, float b) { return std::isnan(a) ? b : (std::isnan(b) ? a : std::max(a, b)); }
-
 float edge(const nlohmann::json& object, const char* key) {
   if (!object.is_object()) return kNaN;
   const auto found = object.find(key);
@@ -45,8 +42,10 @@ bool provisional(std::string_view name) {
 std::vector<BorderBand> engine_bands(const layout::DocLayout& layout) {
   std::vector<BorderBand> bands;
   if (layout.pages.empty()) return bands;
-  for (const layout::FillRect& r : layout.pages.front().rects) bands.push_back({r.y, r.y + r.h, r.x, r.x + r.w});
-  std::stable_sort(bands.begin(), bands.end(), [](const BorderBand& a, const BorderBand& b) { return a.y0 < b.y0; });
+  for (const layout::FillRect& r : layout.pages.front().rects)
+    bands.push_back({r.y, r.y + r.h, r.x, r.x + r.w});
+  std::stable_sort(bands.begin(), bands.end(),
+                   [](const BorderBand& a, const BorderBand& b) { return a.y0 < b.y0; });
   std::vector<BorderBand> merged;
   for (const BorderBand& r : bands) {
     if (merged.empty()) {
@@ -72,10 +71,11 @@ std::vector<BorderBand> engine_bands(const layout::DocLayout& layout) {
   return merged;
 }
 
-std::vector<std::string> compare_bands(const std::vector<BorderBand>& engine, const std::vector<BorderBand>& golden,
-                                       float tol) {
+std::vector<std::string> compare_bands(const std::vector<BorderBand>& engine,
+                                       const std::vector<BorderBand>& golden, float tol) {
   std::vector<std::string> details;
-  if (engine.size() != golden.size()) details.push_back(fmt::format("số dải {} ≠ Word {}", engine.size(), golden.size()));
+  if (engine.size() != golden.size())
+    details.push_back(fmt::format("số dải {} ≠ Word {}", engine.size(), golden.size()));
   for (std::size_t i = 0; i < engine.size() && i < golden.size(); ++i) {
     const std::array<std::pair<const char*, float>, 4> edges{{{"y0", engine[i].y0 - golden[i].y0},
                                                               {"y1", engine[i].y1 - golden[i].y1},
@@ -83,7 +83,8 @@ std::vector<std::string> compare_bands(const std::vector<BorderBand>& engine, co
                                                               {"x1", engine[i].x1 - golden[i].x1}}};
     for (const auto& [name, points] : edges) {
       const float d = points * 20.0f;
-      if (!std::isfinite(d) || std::fabs(d) > tol) details.push_back(fmt::format("dải{}.{} {:+.1f}tw", i, name, d));
+      if (!std::isfinite(d) || std::fabs(d) > tol)
+        details.push_back(fmt::format("dải{}.{} {:+.1f}tw", i, name, d));
     }
   }
   return details;
@@ -129,7 +130,8 @@ std::uint8_t run_para_border_oracle(const std::filesystem::path& root, const Par
     }
     const bool is_prov = !options.strict && provisional(r.name);
     ++(is_prov ? prov : fail);
-    fmt::print("{} {:<24} dải {} · {}\n", is_prov ? "PROV" : "FAIL", r.name, r.bands, fmt::join(r.details, ", "));
+    fmt::print("{} {:<24} dải {} · {}\n", is_prov ? "PROV" : "FAIL", r.name, r.bands,
+               fmt::join(r.details, ", "));
   }
   if (!options.strict) {
     for (const char* name : kKnownProvisional) {
@@ -142,8 +144,8 @@ std::uint8_t run_para_border_oracle(const std::filesystem::path& root, const Par
       }
     }
   }
-  fmt::print("PARA-BORDER-ORACLE: ca {} · dải {} · FAIL {} · PROV {} (tol {}tw)\n", results.size(), band_total, fail,
-             prov, velm_base::format_shortest(options.tol));
+  fmt::print("PARA-BORDER-ORACLE: ca {} · dải {} · FAIL {} · PROV {} (tol {}tw)\n", results.size(),
+             band_total, fail, prov, velm_base::format_shortest(options.tol));
   std::fflush(stdout);
   if (results.empty()) {
     fmt::print(stderr, "0 ca — thước hỏng (rule ghi-de-file-nguoi-dung §D)\n");

@@ -40,8 +40,8 @@ inline constexpr std::array<const char*, 2> kKnownProvisional{"hr_tilde", "hr_st
 std::vector<BorderBand> engine_bands(const layout::DocLayout& layout);
 
 // The mismatch details of engine bands against golden ones.
-std::vector<std::string> compare_bands(const std::vector<BorderBand>& engine, const std::vector<BorderBand>& golden,
-                                       float tol);
+std::vector<std::string> compare_bands(const std::vector<BorderBand>& engine,
+                                       const std::vector<BorderBand>& golden, float tol);
 
 // The process exit code of the mode.
 std::uint8_t run_para_border_oracle(const std::filesystem::path& root, const ParaBorderOptions& options);

@@ -8,40 +8,17 @@ shifted on purpose; the first-miss debug exit, the cut counters and the
 numbering trace. Each case is one row; every failed row is reported.
 """
 
-import argparse
 import json
-import os
-import pathlib
 import re
 import shutil
-import subprocess
 import sys
+
+from cli_harness import Harness
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--scripts", required=True, type=pathlib.Path)
-    parser.add_argument("--work", required=True, type=pathlib.Path)
-    args = parser.parse_args()
-
-    root = args.work / "generated"
-    if args.work.exists():
-        shutil.rmtree(args.work)
-    subprocess.run([sys.executable, str(args.scripts / "make-oracle-corpus.py"), str(root)], check=True)
-
-    def velm(*flags, env_extra=None):
-        env = {k: v for k, v in os.environ.items() if not k.startswith(("O5_DBG_", "NUM_ORACLE_TRACE", "VELM_CUT_DBG"))}
-        env.update(env_extra or {})
-        done = subprocess.run([args.exe, *flags], capture_output=True, text=True, env=env, timeout=900)
-        return done.returncode, done.stdout, done.stderr
-
-    failures = []
-
-    def check(name, condition, detail=""):
-        print(("ok   " if condition else "FAIL ") + name)
-        if not condition:
-            failures.append(f"{name}: {detail}")
+    h = Harness(__doc__)
+    args, root, velm, check = h.args, h.root, h.velm, h.check
 
     def rate(pattern, text):
         found = re.search(pattern, text)
@@ -124,10 +101,7 @@ def main():
     code, out, err = velm("--o5", "--root", str(root), "--only", "bang-1", "--gate", "0")
     check("--o5 --gate 0 with nothing graded passes", code == 0, out + err)
 
-    if failures:
-        print("\n".join(["", "failed:"] + failures), file=sys.stderr)
-        return 1
-    return 0
+    return h.finish()
 
 
 if __name__ == "__main__":

@@ -7,45 +7,21 @@ index paths that leave the corpus refused, and the dispatcher's option
 checks. Each case is one row of a table; every failed row is reported.
 """
 
-import argparse
-import os
-import pathlib
 import re
 import shutil
-import subprocess
 import sys
+
+from cli_harness import Harness
 
 GUARD = re.compile(r"thước hỏng|SAVE-ORACLE FAIL")
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--scripts", required=True, type=pathlib.Path)
-    parser.add_argument("--work", required=True, type=pathlib.Path)
-    args = parser.parse_args()
-
-    root = args.work / "generated"
-    if args.work.exists():
-        shutil.rmtree(args.work)
-    subprocess.run([sys.executable, str(args.scripts / "make-oracle-corpus.py"), str(root)], check=True)
+    h = Harness(__doc__)
+    args, root, velm, check = h.args, h.root, h.velm, h.check
 
     # The number of documents the index lists (the generator adds to it).
     documents = sum(1 for line in (root / "corpus" / "index.jsonl").read_text(encoding="utf-8").splitlines() if line.strip())
-
-    def velm(*flags, env_extra=None):
-        env = dict(os.environ)
-        env.pop("VELM_SAVE_SABOTAGE", None)
-        env.update(env_extra or {})
-        done = subprocess.run([args.exe, *flags], capture_output=True, text=True, env=env, timeout=600)
-        return done.returncode, done.stdout, done.stderr
-
-    failures = []
-
-    def check(name, condition, detail=""):
-        print(("ok   " if condition else "FAIL ") + name)
-        if not condition:
-            failures.append(f"{name}: {detail}")
 
     # Both modes pass on the generated corpus, whatever the workers.
     for mode, summary in (("--save-oracle", f"SAVE-ORACLE: files {documents} (skip 0)"), ("--find-oracle", f"FIND-ORACLE: files {documents} (skip 0)")):
@@ -122,10 +98,7 @@ def main():
     code, out, err = velm("--find-oracle", "--root", str(args.work / "nowhere"))
     check("a root without an index fails", code == 1 and "không đọc được corpus/index.jsonl" in err, out + err)
 
-    if failures:
-        print("\n".join(["", "failed:"] + failures), file=sys.stderr)
-        return 1
-    return 0
+    return h.finish()
 
 
 if __name__ == "__main__":

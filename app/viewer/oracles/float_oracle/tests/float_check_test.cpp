@@ -9,7 +9,8 @@
 namespace viewer::oracles {
 namespace {
 
-layout::LineBox line_box(std::uint64_t para, float top, std::vector<layout::RunBox> runs, std::uint64_t page = 0) {
+layout::LineBox line_box(std::uint64_t para, float top, std::vector<layout::RunBox> runs,
+                         std::uint64_t page = 0) {
   layout::LineBox line;
   line.para_key = para;
   line.top = top;
@@ -89,18 +90,18 @@ TEST(CheckFloatCase, FormsAndTolerances) {
       {R"({"file":"a","pred_x0":2998,"pred_y0":4320})", "", false, "pos", ""},
       {R"({"file":"a","pred_x0":2964.6,"pred_y0":4320})", "", false, "pos", "x0 +35tw>2"},
       // Relative to paragraph 2's first or second line.
-      {R"({"file":"a","pred_x0":3000,"pred_y0":2880,"p2_l1_top":2160})", R"({"file":"a","pos_v":{"rel":"paragraph"}})",
-       false, "pos", "y0 +1440tw>2"},
-      {R"({"file":"a","pred_x0":3000,"pred_y0":4680,"p2_l2_top":2880})", R"({"file":"a","pos_v":{"rel":"line"}})",
-       false, "pos", ""},
+      {R"({"file":"a","pred_x0":3000,"pred_y0":2880,"p2_l1_top":2160})",
+       R"({"file":"a","pos_v":{"rel":"paragraph"}})", false, "pos", "y0 +1440tw>2"},
+      {R"({"file":"a","pred_x0":3000,"pred_y0":4680,"p2_l2_top":2880})",
+       R"({"file":"a","pos_v":{"rel":"line"}})", false, "pos", ""},
       {R"({"file":"a","pred_x0":3000})", "", false, "pos", "y0 NaNtw>2"},
       // Text boxes; the height check is skipped out of the model.
-      {R"({"file":"a","kind":"txbx","box":[3000,4320,5880,5760],"n_lines":1,"first_top":4392,"first_x0":3144})", "",
-       true, "txbx", ""},
+      {R"({"file":"a","kind":"txbx","box":[3000,4320,5880,5760],"n_lines":1,"first_top":4392,"first_x0":3144})",
+       "", true, "txbx", ""},
       {R"({"file":"a","kind":"txbx","box":[3000,4320,5880,5000],"out_of_model":true,"n_lines":2,"first_top":4392,"first_x0":3144})",
        "", true, "txbx", "số dòng 1 ≠ Word 2"},
-      {R"({"file":"a","kind":"txbx","box":[3000,4320,5880,5000],"n_lines":1,"first_x0":3144})", "", true, "txbx",
-       "box.h +760tw>12, l0.top NaNtw>12"},
+      {R"({"file":"a","kind":"txbx","box":[3000,4320,5880,5000],"n_lines":1,"first_x0":3144})", "", true,
+       "txbx", "box.h +760tw>12, l0.top NaNtw>12"},
       {R"({"file":"a","kind":"txbx"})", "", false, "txbx", "engine: không shape nào mang chữ trên trang 0"},
       // Preset shapes: the outline width only when both sides have one.
       {R"({"file":"a","box":[3000,4320],"ln_w":20})", "", false, "preset", ""},
@@ -115,8 +116,8 @@ TEST(CheckFloatCase, FormsAndTolerances) {
     EXPECT_EQ(result.failures, c.failures) << c.vector;
     EXPECT_EQ(result.pass, *c.failures == '\0') << c.vector;
   }
-  const auto failed = check_float_case(nlohmann::json::parse(R"({"file":"a","pred_x0":1})"), nullptr, std::nullopt,
-                                       "/p/a", options);
+  const auto failed = check_float_case(nlohmann::json::parse(R"({"file":"a","pred_x0":1})"), nullptr,
+                                       std::nullopt, "/p/a", options);
   EXPECT_EQ(failed.kind, "?");
   EXPECT_EQ(failed.failures, "không layout được /p/a");
 }

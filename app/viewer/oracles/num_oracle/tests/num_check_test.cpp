@@ -25,11 +25,18 @@ TEST(SymbolFontChar, PrivateUseByFont) {
     std::optional<char32_t> shown;
   };
   const Case cases[] = {
-      {"Symbol", 0xF0B7, U'\u2022'},      {"SYMBOL MT", 0xF041, U'A'},   {"Symbol", 0xF0A0, std::nullopt},
-      {"Wingdings", 0xF0B7, U'\u00B7'},   {"Webdings 2", 0xF020, U' '}, {"Marlett", 0xF01F, std::nullopt},
-      {"Liberation Serif", 0xF0B7, std::nullopt}, {"Symbol", U'\u2022', std::nullopt},
+      {"Symbol", 0xF0B7, U'\u2022'},
+      {"SYMBOL MT", 0xF041, U'A'},
+      {"Symbol", 0xF0A0, std::nullopt},
+      {"Wingdings", 0xF0B7, U'\u00B7'},
+      {"Webdings 2", 0xF020, U' '},
+      {"Marlett", 0xF01F, std::nullopt},
+      {"Liberation Serif", 0xF0B7, std::nullopt},
+      {"Symbol", U'\u2022', std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(symbol_font_char(c.font, c.c), c.shown) << c.font << " " << std::hex << static_cast<std::uint32_t>(c.c);
+  for (const Case& c : cases)
+    EXPECT_EQ(symbol_font_char(c.font, c.c), c.shown)
+        << c.font << " " << std::hex << static_cast<std::uint32_t>(c.c);
 }
 
 TEST(CompareKey, ComposedWithoutWhiteSpace) {
@@ -96,7 +103,8 @@ TEST(CheckMarkers, MarkerTokenLeftOfTheMatchedText) {
                                  {{1, 360, 1440, "1."}, {1, 720, 1440, "Item"}});
   EXPECT_EQ(off.x_ok_all, 0u);
   ASSERT_EQ(off.miss_lines.size(), 1u);
-  EXPECT_TRUE(off.miss_lines[0].starts_with("XMISS d.docx p1 text=\"1.\" font=Liberation Serif x0=352 y=1440 dx=Some(8.01"))
+  EXPECT_TRUE(off.miss_lines[0].starts_with(
+      "XMISS d.docx p1 text=\"1.\" font=Liberation Serif x0=352 y=1440 dx=Some(8.01"))
       << off.miss_lines[0];
   EXPECT_EQ(off.miss_files, std::vector<std::string>{"d.docx text=1/1 x=0/1"});
 }
@@ -111,7 +119,8 @@ TEST(CheckMarkers, GluedMarkerAndLongFirstLine) {
 }
 
 TEST(CheckMarkers, NoGoldenLineAndEmptyMarker) {
-  const auto layout = laid({{1, "First line of the item"}, {2, "x"}}, {marker(1, "a)", 360), marker(2, " \t", 360)});
+  const auto layout =
+      laid({{1, "First line of the item"}, {2, "x"}}, {marker(1, "a)", 360), marker(2, " \t", 360)});
   const auto report = check_markers("d", layout, {});
   EXPECT_EQ(report.items, 2u);
   EXPECT_EQ(report.no_golden_line_by_text, 2u);
@@ -125,13 +134,18 @@ TEST(CheckMarkers, NoGoldenLineAndEmptyMarker) {
 TEST(CheckMarkers, SymbolBulletsAndGoldenLineGrouping) {
   // Runs at y 100, 118 and 125: the first two form one line, the third
   // another (25 from the line's first run, though 7 from the second).
-  const auto layout = laid({{1, "alpha beta gamma"}, {2, "delta epsilon"}, {3, "zeta eta theta"}},
-                           {marker(1, "\uF0B7", 360, 100, "Symbol"), marker(2, "\uF0B7", 360, 500, "Wingdings"),
-                            marker(3, "\uF0B7", 360, 900, "Arial")});
+  const auto layout =
+      laid({{1, "alpha beta gamma"}, {2, "delta epsilon"}, {3, "zeta eta theta"}},
+           {marker(1, "\uF0B7", 360, 100, "Symbol"), marker(2, "\uF0B7", 360, 500, "Wingdings"),
+            marker(3, "\uF0B7", 360, 900, "Arial")});
   const auto report = check_markers("d", layout,
-                                    {{1, 360, 100, "\u2022"}, {1, 720, 118, "alpha beta gamma"},
-                                     {1, 720, 125, "tail"}, {1, 360, 500, "\u00B7"}, {1, 720, 500, "delta epsilon"},
-                                     {1, 360, 900, "\uF0B7"}, {1, 720, 900, "zeta eta theta"}});
+                                    {{1, 360, 100, "\u2022"},
+                                     {1, 720, 118, "alpha beta gamma"},
+                                     {1, 720, 125, "tail"},
+                                     {1, 360, 500, "\u00B7"},
+                                     {1, 720, 500, "delta epsilon"},
+                                     {1, 360, 900, "\uF0B7"},
+                                     {1, 720, 900, "zeta eta theta"}});
   EXPECT_EQ(report.fallback, 2u);  // a font without a symbol name maps nothing
   EXPECT_EQ(report.text_ok, 3u);
   EXPECT_EQ(report.x_ok_all, 3u);
@@ -145,9 +159,10 @@ TEST(NumTraceBlock, LinesThenMarkersWithSortedKeys) {
   const std::string block = num_trace_block("docx/x.docx", layout);
   const auto lines = velm_test_support::lines_of(block);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0],
-            "{\"baseline\":1440.0,\"cp0\":0,\"cp1\":0,\"file\":\"docx/x.docx\",\"height\":null,\"kind\":\"line\","
-            "\"page\":1,\"para\":3,\"text\":\"a\\\"b\",\"x0\":0.0,\"y\":1440.0}");
+  EXPECT_EQ(
+      lines[0],
+      "{\"baseline\":1440.0,\"cp0\":0,\"cp1\":0,\"file\":\"docx/x.docx\",\"height\":null,\"kind\":\"line\","
+      "\"page\":1,\"para\":3,\"text\":\"a\\\"b\",\"x0\":0.0,\"y\":1440.0}");
   EXPECT_EQ(nlohmann::json::parse(lines[1]).at("kind"), "marker");
 }
 
@@ -173,7 +188,8 @@ TEST(TraceSink, BrokenAfterAFailedWriteAndWholeBlocksOtherwise) {
       writers.emplace_back([&sink, w] {
         for (int i = 0; i < 50; ++i) {
           std::string block;
-          for (int k = 0; k < 3; ++k) block += "{\"w\":" + std::to_string(w) + ",\"i\":" + std::to_string(i) + "}\n";
+          for (int k = 0; k < 3; ++k)
+            block += "{\"w\":" + std::to_string(w) + ",\"i\":" + std::to_string(i) + "}\n";
           EXPECT_EQ(sink.write_block(block), TraceSink::Outcome::Written);
         }
       });
@@ -192,7 +208,8 @@ TEST(NumOracleJob, FaultIsOneItemFailingBoth) {
   const auto throwing = [](const NumJobCtx&, const CorpusEntry&) -> std::optional<NumFileReport> {
     throw std::runtime_error("vỡ");
   };
-  const auto report = num_oracle_job(NumJobCtx{"/nowhere", nullptr}, CorpusEntry{"docx/y.docx", "00", {}}, throwing);
+  const auto report =
+      num_oracle_job(NumJobCtx{"/nowhere", nullptr}, CorpusEntry{"docx/y.docx", "00", {}}, throwing);
   ASSERT_TRUE(report);
   EXPECT_EQ(report->miss_files, std::vector<std::string>{"PANIC docx/y.docx: vỡ"});
   EXPECT_EQ(report->files, 1u);

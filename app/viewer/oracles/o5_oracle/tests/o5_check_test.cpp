@@ -18,7 +18,8 @@ TEST(CollectReferenceTexts, ParagraphsInEndTagOrder) {
     std::vector<std::string> texts;
   };
   const Case cases[] = {
-      {"<w:body><w:p><w:r><w:t>a</w:t></w:r><w:r><w:t xml:space=\"preserve\"> b</w:t></w:r></w:p></w:body>", {"a b"}},
+      {"<w:body><w:p><w:r><w:t>a</w:t></w:r><w:r><w:t xml:space=\"preserve\"> b</w:t></w:r></w:p></w:body>",
+       {"a b"}},
       // An empty paragraph element is not listed.
       {"<w:body><w:p/><w:p><w:r><w:t>x</w:t></w:r></w:p></w:body>", {"x"}},
       // A paragraph holding a text box is replaced by the box's paragraphs.
@@ -67,7 +68,9 @@ TEST(ParseGoldenLines, KeysTypesAndOrder) {
   EXPECT_EQ(golden.at(5)[0].page, 0);
 }
 
-EngineParagraph engine(std::string text, std::vector<EngineLine> lines) { return {std::move(text), std::move(lines)}; }
+EngineParagraph engine(std::string text, std::vector<EngineLine> lines) {
+  return {std::move(text), std::move(lines)};
+}
 
 TEST(GradeO5, PairingGradingAndBoundaries) {
   const std::vector<std::string> reference{"ab", "c\td", "e", "f", "g"};
@@ -81,8 +84,8 @@ TEST(GradeO5, PairingGradingAndBoundaries) {
       engine("a b", {{1, 1440}}),
       engine("c d", {{1, 1830}, {1, 2215.5f}}),  // boundary +30; gap 385.5 vs 360: miss (25.5)
       engine("   ", {{1, 2400}}),                // never paired
-      engine("e", {{1, 2520}, {1, 2880}}),        // not graded: 2 lines against 3
-      engine("f", {{1, 3600}, {1, 3985}}),        // page miss on line 1 (ours 1, golden 2)
+      engine("e", {{1, 2520}, {1, 2880}}),       // not graded: 2 lines against 3
+      engine("f", {{1, 3600}, {1, 3985}}),       // page miss on line 1 (ours 1, golden 2)
       engine("g", {{2, 1800}}),
   };
   const O5FileReport report = grade_o5("docx/a.docx", reference, paragraphs, golden, 9);
@@ -101,8 +104,8 @@ TEST(GradeO5, GapToleranceAndRounding) {
   golden[0] = {{0, 1, 0}, {1, 1, 100}};
   golden[1] = {{0, 1, 1000}, {1, 1, 1100}};
   golden[2] = {{0, 3, 0}};
-  const std::vector<EngineParagraph> paragraphs{engine("x", {{1, 0}, {1, 125}}), engine("y", {{1, 1000}, {1, 1125.5f}}),
-                                                engine("z", {{1, 0}})};
+  const std::vector<EngineParagraph> paragraphs{
+      engine("x", {{1, 0}, {1, 125}}), engine("y", {{1, 1000}, {1, 1125.5f}}), engine("z", {{1, 0}})};
   const O5FileReport report = grade_o5("f", reference, paragraphs, golden, 5);
   EXPECT_EQ(report.gap_hits, 1u);  // exactly 25 is a hit, 25.5 a miss
   EXPECT_EQ(report.gap_total, 2u);
@@ -122,8 +125,9 @@ TEST(GradeO5, WindowOfFortyAndDuplicateTexts) {
   golden[1] = {{0, 1, 360}};
   golden[47] = {{0, 1, 720}};
   // The text that occurs twice pairs with the earlier reference, then the later one.
-  const O5FileReport report = grade_o5(
-      "f", reference, {engine("dup", {{1, 0}}), engine("dup", {{1, 360}}), engine("late", {{1, 720}})}, golden, 3);
+  const O5FileReport report =
+      grade_o5("f", reference,
+               {engine("dup", {{1, 0}}), engine("dup", {{1, 360}}), engine("late", {{1, 720}})}, golden, 3);
   EXPECT_EQ(report.page_total, 2u);  // "late" lies beyond the window of 40
   EXPECT_EQ(report.boundary_deltas, std::vector<float>{0.0f});
 }

@@ -49,12 +49,14 @@ TEST(CompareBands, DetailsInEdgeOrder) {
   // A rule drawn 10 twips lower than the golden one, tolerance 7.
   const std::vector<BorderBand> golden{{100, 101, 72, 500}};
   const std::vector<BorderBand> lower{{100.5f, 101.5f, 72, 500}};
-  EXPECT_EQ(compare_bands(lower, golden, 7), (std::vector<std::string>{"dải0.y0 +10.0tw", "dải0.y1 +10.0tw"}));
+  EXPECT_EQ(compare_bands(lower, golden, 7),
+            (std::vector<std::string>{"dải0.y0 +10.0tw", "dải0.y1 +10.0tw"}));
   EXPECT_TRUE(compare_bands(lower, golden, 10).empty());  // exactly the tolerance passes
   const std::vector<BorderBand> three{{100, 101, 72, 500}, {200, 201, 72, 500}, {300, 301, 72, 500}};
   const std::vector<BorderBand> two{{100, 101, 72, 500}, {200, 201, 72, std::nanf("")}};
-  EXPECT_EQ(compare_bands(three, two, 7), (std::vector<std::string>{"số dải 3 ≠ Word 2", "dải1.x1 +nan"
-                                                                                        "tw"}));
+  EXPECT_EQ(compare_bands(three, two, 7), (std::vector<std::string>{"số dải 3 ≠ Word 2",
+                                                                    "dải1.x1 +nan"
+                                                                    "tw"}));
 }
 
 // A probe folder written for the run: vectors, manifest, documents.
@@ -86,7 +88,8 @@ TEST(RunParaBorderOracle, ProvisionalCasesAndTheExitCode) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("PASS vien-duoi                dải 1\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PROV hr_star                  dải 0 · không layout được "), std::string::npos) << out;
-    EXPECT_NE(out.find("PARA-BORDER-ORACLE: ca 2 · dải 1 · FAIL 0 · PROV 1 (tol 7tw)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PARA-BORDER-ORACLE: ca 2 · dải 1 · FAIL 0 · PROV 1 (tol 7tw)\n"), std::string::npos)
+        << out;
     testing::internal::CaptureStdout();
     EXPECT_EQ(run_para_border_oracle(probe.root, {7, true, std::nullopt}), 1);  // strict
     EXPECT_NE(testing::internal::GetCapturedStdout().find("FAIL hr_star"), std::string::npos);
@@ -101,9 +104,10 @@ TEST(RunParaBorderOracle, ProvisionalCasesAndTheExitCode) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(run_para_border_oracle(probe.root, {7.5f, false, std::nullopt}), 1);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("PASS hr_tilde                 dải 0\nFAIL hr_tilde                 nay KHỚP — gỡ khỏi "
-                       "KNOWN_PROVISIONAL\n"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("PASS hr_tilde                 dải 0\nFAIL hr_tilde                 nay KHỚP — gỡ khỏi "
+                 "KNOWN_PROVISIONAL\n"),
+        std::string::npos)
         << out;
     EXPECT_NE(out.find("FAIL 1 · PROV 0 (tol 7.5tw)"), std::string::npos) << out;
   }
@@ -117,7 +121,8 @@ TEST(RunParaBorderOracle, ProvisionalCasesAndTheExitCode) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     EXPECT_EQ(run_para_border_oracle(probe.root / "nowhere", {}), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "PARA-BORDER-ORACLE: ca 0 · dải 0 · FAIL 0 · PROV 0 (tol 7tw)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "PARA-BORDER-ORACLE: ca 0 · dải 0 · FAIL 0 · PROV 0 (tol 7tw)\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "0 ca — thước hỏng (rule ghi-de-file-nguoi-dung §D)\n");
   }
 }
