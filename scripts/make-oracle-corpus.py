@@ -16,6 +16,8 @@ scripts/build-corpus-index.py, ROOT/corpus/index.jsonl.
 """
 
 import argparse
+import hashlib
+import json
 import pathlib
 import subprocess
 import sys
@@ -136,10 +138,10 @@ def section_break_para(text, sect):
     return f'<w:p><w:pPr>{sect}</w:pPr>{run(text)}</w:p>'
 
 
-def document_xml(body_blocks, final_sect):
+def document_xml(body_blocks, final_sect, extra_ns=""):
     return (
         '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-        f'<w:document xmlns:w="{W}" xmlns:r="{R}" xmlns:w14="{W14}" xmlns:mc="{MC}" mc:Ignorable="w14">'
+        f'<w:document xmlns:w="{W}" xmlns:r="{R}" xmlns:w14="{W14}" xmlns:mc="{MC}"{extra_ns} mc:Ignorable="w14">'
         f"<w:body>{''.join(body_blocks)}{final_sect}</w:body></w:document>"
     )
 
@@ -210,7 +212,7 @@ def numbering_xml(with_w15):
     )
 
 
-def docx(path, body_blocks, final_sect, headers=(), footers=(), numbering=None, extra_header_refs=()):
+def docx(path, body_blocks, final_sect, headers=(), footers=(), numbering=None, extra_header_refs=(), extra_ns=""):
     """headers/footers: lists of (rId, part file name, text)."""
     overrides = [
         ("/word/document.xml", f"{WML_CT}.document.main+xml"),
@@ -258,13 +260,37 @@ def docx(path, body_blocks, final_sect, headers=(), footers=(), numbering=None, 
         [
             ("[Content_Types].xml", content_types),
             ("_rels/.rels", package_rels),
-            ("word/document.xml", document_xml(body_blocks, final_sect)),
+            ("word/document.xml", document_xml(body_blocks, final_sect, extra_ns)),
             ("word/_rels/document.xml.rels", document_rels),
             ("word/styles.xml", styles_xml()),
             ("word/settings.xml", settings_xml()),
         ]
         + parts,
     )
+
+
+# One line of 12 pt Liberation Serif at single spacing: its ascender,
+# descender and line gap (1825 + 443 + 87 of 2048 units per em) times 240.
+SINGLE_LINE_12PT = (1825 + 443 + 87) / 2048 * 240
+# The default paragraph of styles_xml(): auto spacing 276/240, 120 after.
+AUTO_PITCH = SINGLE_LINE_12PT * 276 / 240 + 120
+
+
+def auto_list_runs(top, left, first, items):
+    """Golden runs of the one-line list paragraphs of a page of one-line
+    default paragraphs: item i is paragraph first + i; numbering_xml() puts
+    level n's text at 720 (n + 1) with a hanging indent of 360."""
+    runs, counts = [], {}
+    for i, (text, num_id, level) in enumerate(items):
+        y = round(top + (first + i) * AUTO_PITCH, 1)
+        levels = counts.setdefault(num_id, [0, 0, 0])
+        levels[level] += 1
+        for deeper in range(level + 1, 3):
+            levels[deeper] = 0
+        marker = "\u2022" if num_id == 1 else f"{levels[level]}."
+        runs.append({"page": 1, "x": left + 720 * (level + 1) - 360, "y": y, "text": marker})
+        runs.append({"page": 1, "x": left + 720 * (level + 1), "y": y, "text": text})
+    return [json.dumps(r, ensure_ascii=False, separators=(",", ":")) for r in runs]
 
 
 VI = [
@@ -303,16 +329,17 @@ def make_documents(docx_dir):
 
     # Lists through a numbering part whose root lacks the w15 namespace; tab
     # stops in the first paragraphs.
+    list_items = [("Chuẩn bị tài liệu và bản thảo", 1, 0), ("Gửi thư mời đối tác", 1, 1),
+                  ("Họp nhóm và phân công", 2, 0), ("Tổng kết, báo cáo và lưu trữ", 2, 0)]
     lists = [
         tab_para("Họ và tên", "Nguyễn Văn An", pos=2160, leader="dot"),
         tab_para("Địa chỉ", "Số 12 phố Hàng Bài", pos=2160),
         text_para("Danh sách việc cần làm và ghi chú:"),
-        list_para("Chuẩn bị tài liệu và bản thảo"),
-        list_para("Gửi thư mời đối tác", level=1),
-        list_para("Họp nhóm và phân công", num_id=2),
-        list_para("Tổng kết, báo cáo và lưu trữ", num_id=2),
+        *(list_para(text, num_id=num_id, level=level) for text, num_id, level in list_items),
         text_para(VI[5], ppr='<w:jc w:val="left"/>'),
     ]
+    runs = {}
+    runs["danh-sach-va-tab.docx"] = auto_list_runs(1440, 1260, 3, list_items)
     docx(
         docx_dir / "danh-sach-va-tab.docx",
         lists,
@@ -325,12 +352,13 @@ def make_documents(docx_dir):
     # Check boxes and a check list, with lists from a complete numbering part.
     checks = [
         tab_para("Phiếu kiểm tra", "Số 07", pos=4320),
+        list_para("Ghi chú thêm về thiết bị và vật tư", num_id=2),
         checkbox_para("Đã đọc quy định và hướng dẫn", True),
         checkbox_para("Đã ký biên bản bàn giao", False),
         checkbox_para("Kiểm tra điện và nước", False),
-        list_para("Ghi chú thêm về thiết bị và vật tư", num_id=2),
         text_para(VI[1], ppr='<w:jc w:val="left"/>'),
     ]
+    runs["hop-kiem.docx"] = auto_list_runs(1000, 1000, 1, [("Ghi chú thêm về thiết bị và vật tư", 2, 0)])
     docx(
         docx_dir / "hop-kiem.docx",
         checks,
@@ -372,6 +400,426 @@ def make_documents(docx_dir):
     plain = [text_para(text, ppr='<w:jc w:val="left"/>') for text in VI]
     plain.insert(0, tab_para("Ngày", "14 tháng 12", pos=1800))
     docx(docx_dir / "doan-van-trai.docx", plain, sect_pr((1418, 1134, 1418, 1701)))
+    return runs
+
+
+# ---------------------------------------------------------------------------
+# Analytic documents and their goldens
+#
+# The layout of these documents follows from their XML alone, and the golden
+# files are derived here by arithmetic on that XML, never by running a layout:
+# - every paragraph has exact line spacing P and no space before or after, so
+#   its k-th line on a page starts at the top margin plus k times P;
+# - lines are ended by explicit breaks (<w:br/>) or are short one-line texts,
+#   pages by pageBreakBefore, or, in one document, by the page being full:
+#   a page holds floor((page height - top - bottom margin) / P) lines;
+# - list paragraphs carry explicit left and hanging indents, so the marker
+#   starts at the left margin plus left minus hanging, and the text (after the
+#   tab that follows the marker) at the left margin plus left;
+# - anchors are placed relative to the page, the margin, a paragraph or a line
+#   with offsets in EMU (635 EMU to the twip);
+# - paragraph borders are bands whose edges follow from the border's width
+#   (sz eighths of a point) and spacing (space points) around the text.
+
+PAGE_W, PAGE_H = 11906, 16838
+EMU_PER_TWIP = 635
+
+
+def exact_ppr(pitch, extra_before="", extra_after=""):
+    """pPr content with exact spacing; `extra_before` goes before spacing
+    (pageBreakBefore, numPr, pBdr), `extra_after` after it (ind, jc)."""
+    return f'{extra_before}<w:spacing w:before="0" w:after="0" w:line="{pitch}" w:lineRule="exact"/>{extra_after}'
+
+
+def lines_para(lines, ppr):
+    """A paragraph whose lines are ended by explicit breaks."""
+    runs = []
+    for i, text in enumerate(lines):
+        if i:
+            runs.append("<w:r><w:br/></w:r>")
+        runs.append(run(text))
+    return para(*runs, ppr=ppr)
+
+
+def plain_sect(top, left, bottom=1440, right=1440):
+    return (
+        f'<w:sectPr><w:pgSz w:w="{PAGE_W}" w:h="{PAGE_H}"/>'
+        f'<w:pgMar w:top="{top}" w:right="{right}" w:bottom="{bottom}" w:left="{left}" w:header="708" w:footer="708" w:gutter="0"/>'
+        '<w:cols w:space="708"/></w:sectPr>'
+    )
+
+
+class Flow:
+    """Where the lines of a page-broken body land: page and top."""
+
+    def __init__(self, top, bottom, pitch):
+        self.top, self.bottom, self.pitch = top, bottom, pitch
+        self.page, self.line = 1, 0
+
+    def capacity(self):
+        return (PAGE_H - self.top - self.bottom) // self.pitch
+
+    def break_page(self):
+        self.page, self.line = self.page + 1, 0
+
+    def place(self):
+        if self.line >= self.capacity():
+            self.break_page()
+        spot = (self.page, self.top + self.line * self.pitch)
+        self.line += 1
+        return spot
+
+
+def golden_line(para_idx, line_idx, page, y):
+    return json.dumps({"para_idx": para_idx, "line_idx": line_idx, "page": page, "y_x": y}, separators=(",", ":"))
+
+
+def roman(n):
+    out = ""
+    for value, digits in ((1000, "m"), (900, "cm"), (500, "d"), (400, "cd"), (100, "c"), (90, "xc"), (50, "l"), (40, "xl"), (10, "x"), (9, "ix"), (5, "v"), (4, "iv"), (1, "i")):
+        while n >= value:
+            out, n = out + digits, n - value
+    return out
+
+
+def letters(n):
+    # a..z, then aa..zz, aaa..: the letter repeated once per round.
+    return chr(ord("a") + (n - 1) % 26) * ((n - 1) // 26 + 1)
+
+
+NUM_FORMATS = {
+    "decimal": str,
+    "lowerLetter": letters,
+    "upperLetter": lambda n: letters(n).upper(),
+    "lowerRoman": roman,
+    "upperRoman": lambda n: roman(n).upper(),
+}
+
+# Analytic list definitions: (format, level text, bullet font or None) per level.
+LIST_KINDS = {
+    10: [("decimal", "%1.", None), ("lowerLetter", "%2)", None), ("lowerRoman", "%3.", None)],
+    11: [("upperRoman", "%1.", None), ("decimal", "%1.%2.", None), ("upperLetter", "%3.", None)],
+    12: [("bullet", "\u2022", None), ("bullet", "\uf0b7", "Symbol"), ("bullet", "-", None)],
+}
+
+
+def analytic_numbering_xml():
+    abstracts, nums = "", ""
+    for num_id, levels in LIST_KINDS.items():
+        lvls = ""
+        for i, (fmt, text, font) in enumerate(levels):
+            rpr = f'<w:rPr><w:rFonts w:ascii="{font}" w:hAnsi="{font}" w:hint="default"/></w:rPr>' if font else ""
+            lvls += (
+                f'<w:lvl w:ilvl="{i}"><w:start w:val="1"/><w:numFmt w:val="{fmt}"/><w:lvlText w:val="{escape(text)}"/>'
+                f'<w:lvlJc w:val="left"/><w:pPr><w:ind w:left="{720 * (i + 1)}" w:hanging="360"/></w:pPr>{rpr}</w:lvl>'
+            )
+        abstracts += f'<w:abstractNum w:abstractNumId="{num_id}"><w:multiLevelType w:val="multilevel"/>{lvls}</w:abstractNum>'
+        nums += f'<w:num w:numId="{num_id}"><w:abstractNumId w:val="{num_id}"/></w:num>'
+    return (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        f'<w:numbering xmlns:w="{W}">{abstracts}{nums}</w:numbering>'
+    )
+
+
+class Counters:
+    """List counters as numbering defines them: a level counts up, the
+    levels below it start again. A level text that names a level not counted
+    yet ("%1.%2." before any first-level item) gives no label."""
+
+    def __init__(self):
+        self.values = {}
+
+    def next_marker(self, num_id, level):
+        counts = self.values.setdefault(num_id, [0, 0, 0])
+        counts[level] += 1
+        for deeper in range(level + 1, 3):
+            counts[deeper] = 0
+        fmt, text, _font = LIST_KINDS[num_id][level]
+        if fmt == "bullet":
+            return "\u2022" if text == "\uf0b7" else text
+        out = text
+        for i in range(level + 1):
+            if f"%{i + 1}" not in out:
+                continue
+            if counts[i] == 0:
+                return None
+            out = out.replace(f"%{i + 1}", NUM_FORMATS[LIST_KINDS[num_id][i][0]](counts[i]))
+        return out
+
+
+WORDS = ["Hà Nội", "và", "Huế", "Đà Nẵng", "hồ sơ", "kế hoạch", "ngân sách", "tiến độ", "báo cáo", "biên bản", "nhân sự", "vật tư"]
+
+
+def line_text(doc_no, para_no, line_no):
+    a = WORDS[(doc_no + para_no) % len(WORDS)]
+    b = WORDS[(para_no * 7 + line_no) % len(WORDS)]
+    return f"Mục {doc_no}.{para_no}.{line_no}: {a} và {b}"
+
+
+def analytic_line_documents(docx_dir):
+    """Exact-pitch documents. Returns {file name: golden line records}."""
+    goldens = {}
+    # Explicit page breaks and multi-line paragraphs.
+    for doc_no, (top, left, pitch, per_page) in enumerate(((1440, 1440, 360, 20), (1134, 1701, 300, 30), (2000, 1200, 420, 18)), start=1):
+        flow = Flow(top, 1440, pitch)
+        blocks, records = [], []
+        lines_on_page = 0
+        for p in range(70):
+            count = 1 + (p % 4 == 1) + 2 * (p % 7 == 3)
+            if lines_on_page + count > per_page:
+                flow.break_page()
+                lines_on_page = 0
+                before = "<w:pageBreakBefore/>"
+            else:
+                before = ""
+            texts = [line_text(doc_no, p, k) for k in range(count)]
+            blocks.append(lines_para(texts, exact_ppr(pitch, before, '<w:jc w:val="left"/>')))
+            for k in range(count):
+                page, y = flow.place()
+                records.append(golden_line(p, k, page, y))
+            lines_on_page += count
+        name = f"dong-chinh-xac-{doc_no}.docx"
+        docx(docx_dir / name, blocks, plain_sect(top, left))
+        goldens[name] = records
+    # Pages that end because they are full: one-line paragraphs only.
+    for doc_no, (top, bottom, pitch) in enumerate(((1440, 1440, 360), (1000, 1300, 300)), start=1):
+        flow = Flow(top, bottom, pitch)
+        blocks, records = [], []
+        for p in range(100):
+            blocks.append(text_para(line_text(10 + doc_no, p, 0), ppr=exact_ppr(pitch, "", '<w:jc w:val="left"/>')))
+            page, y = flow.place()
+            records.append(golden_line(p, 0, page, y))
+        name = f"trang-day-{doc_no}.docx"
+        docx(docx_dir / name, blocks, plain_sect(top, 1440, bottom))
+        goldens[name] = records
+    return goldens
+
+
+def analytic_list_documents(docx_dir):
+    """List documents. Returns ({name: golden line records}, {name: golden runs})."""
+    line_goldens, run_goldens = {}, {}
+    plans = (
+        (1, 1440, 1440, 360, 10),
+        (2, 1134, 1701, 360, 11),
+        (3, 1440, 1200, 400, 12),
+        (4, 1300, 1500, 360, None),  # the three lists interleaved
+    )
+    for doc_no, top, left, pitch, only_list in plans:
+        flow = Flow(top, 1440, pitch)
+        counters = Counters()
+        blocks, lines, runs = [], [], []
+        per_page = 30
+        on_page = 0
+        for p in range(160):
+            before = ""
+            if on_page == per_page:
+                flow.break_page()
+                on_page = 0
+                before = "<w:pageBreakBefore/>"
+            on_page += 1
+            text = line_text(20 + doc_no, p, 0)
+            page, y = flow.place()
+            lines.append(golden_line(p, 0, page, y))
+            if p % 9 == 0:
+                # A heading-like paragraph between the lists, without a marker.
+                blocks.append(text_para(text, ppr=exact_ppr(pitch, before, '<w:jc w:val="left"/>')))
+                runs.append({"page": page, "x": left, "y": y, "text": text})
+                continue
+            num_id = only_list if only_list else (10, 11, 12)[(p // 9) % 3]
+            level = (0, 1, 1, 2, 0, 1, 2, 2)[p % 8]
+            ind_left = 720 * (level + 1) + (doc_no - 1) * 90
+            hanging = 540 if level < 2 else 720
+            num_pr = f'<w:numPr><w:ilvl w:val="{level}"/><w:numId w:val="{num_id}"/></w:numPr>'
+            ppr = exact_ppr(pitch, before + num_pr, f'<w:ind w:left="{ind_left}" w:hanging="{hanging}"/><w:jc w:val="left"/>')
+            blocks.append(text_para(text, ppr=ppr))
+            marker = counters.next_marker(num_id, level)
+            if marker is not None:
+                runs.append({"page": page, "x": left + ind_left - hanging, "y": y, "text": marker})
+            runs.append({"page": page, "x": left + ind_left, "y": y, "text": text})
+        name = f"danh-so-{doc_no}.docx"
+        docx(docx_dir / name, blocks, plain_sect(top, left), numbering=analytic_numbering_xml())
+        line_goldens[name] = lines
+        run_goldens[name] = [json.dumps(r, ensure_ascii=False, separators=(",", ":")) for r in runs]
+    return line_goldens, run_goldens
+
+
+WP = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"
+A = "http://schemas.openxmlformats.org/drawingml/2006/main"
+WPS = "http://schemas.microsoft.com/office/word/2010/wordprocessingShape"
+DRAWING_NS = f' xmlns:wp="{WP}" xmlns:a="{A}" xmlns:wps="{WPS}"'
+
+
+def anchor_run(h_rel, h_off, v_rel, v_off, cx, cy, line_w=None, text=None, insets=(144, 72, 144, 72), wrap="<wp:wrapNone/>", ident=1):
+    """A rectangle anchored with offsets in EMU; optional outline width
+    (twips) and text (a text box with explicit insets, text at the top)."""
+    ln = f'<a:ln w="{line_w * EMU_PER_TWIP}"><a:solidFill><a:srgbClr val="000000"/></a:solidFill></a:ln>' if line_w else "<a:ln><a:noFill/></a:ln>"
+    box = ""
+    body = "<wps:bodyPr/>"
+    if text is not None:
+        box = f"<wps:txbx><w:txbxContent>{text_para(text, ppr=exact_ppr(300))}</w:txbxContent></wps:txbx>"
+        l, t, r, b = (v * EMU_PER_TWIP for v in insets)
+        body = f'<wps:bodyPr lIns="{l}" tIns="{t}" rIns="{r}" bIns="{b}" anchor="t"/>'
+    return (
+        '<w:r><w:drawing><wp:anchor distT="0" distB="0" distL="0" distR="0" simplePos="0" relativeHeight="5" behindDoc="0" '
+        'locked="0" layoutInCell="1" allowOverlap="1"><wp:simplePos x="0" y="0"/>'
+        f'<wp:positionH relativeFrom="{h_rel}"><wp:posOffset>{h_off}</wp:posOffset></wp:positionH>'
+        f'<wp:positionV relativeFrom="{v_rel}"><wp:posOffset>{v_off}</wp:posOffset></wp:positionV>'
+        f'<wp:extent cx="{cx}" cy="{cy}"/><wp:effectExtent l="0" t="0" r="0" b="0"/>{wrap}'
+        f'<wp:docPr id="{ident}" name="Hình {ident}"/>'
+        f'<a:graphic><a:graphicData uri="{WPS}"><wps:wsp><wps:cNvSpPr/><wps:spPr>'
+        f'<a:xfrm><a:off x="0" y="0"/><a:ext cx="{cx}" cy="{cy}"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom>'
+        f'<a:solidFill><a:srgbClr val="DDEBF7"/></a:solidFill>{ln}</wps:spPr>{box}{body}</wps:wsp></a:graphicData></a:graphic>'
+        "</wp:anchor></w:drawing></w:r>"
+    )
+
+
+def probe_docx(path, blocks, sect):
+    docx(path, blocks, sect, extra_ns=DRAWING_NS)
+
+
+def float_probes(folder):
+    """Anchored shapes and text boxes; writes the probe set under `folder`."""
+    files = folder / "root/corpus/files"
+    top, left, pitch = 1440, 1440, 360
+    vectors, manifest = [], []
+
+    def body(anchor_in, second_line_anchor=False):
+        paras = []
+        for p in range(6):
+            if p == 2:
+                # Paragraph 2 has two lines; a line-relative anchor sits in the second.
+                runs = [run(line_text(40, p, 0))]
+                if anchor_in is not None and not second_line_anchor:
+                    runs.insert(0, anchor_in)
+                runs.append("<w:r><w:br/></w:r>")
+                if anchor_in is not None and second_line_anchor:
+                    runs.append(anchor_in)
+                runs.append(run(line_text(40, p, 1)))
+                paras.append(para(*runs, ppr=exact_ppr(pitch)))
+            else:
+                paras.append(text_para(line_text(40, p, 0), ppr=exact_ppr(pitch)))
+        return paras
+
+    p2_l1_top = top + 2 * pitch
+    p2_l2_top = p2_l1_top + pitch
+    cases = []
+    for i, (x, y) in enumerate(((2880, 4320), (5000, 9000), (720, 13000), (7200, 2000))):
+        cases.append((f"vi-tri-trang-{i + 1}.docx", "page", x * EMU_PER_TWIP, "page", y * EMU_PER_TWIP, x, y, "page"))
+    for i, (x, y) in enumerate(((0, 0), (1800, 3600), (4000, 7000))):
+        cases.append((f"vi-tri-le-{i + 1}.docx", "margin", x * EMU_PER_TWIP, "margin", y * EMU_PER_TWIP, left + x, top + y, "margin"))
+    for i, dy in enumerate((0, 720, 1500)):
+        cases.append((f"vi-tri-doan-{i + 1}.docx", "page", 3000 * EMU_PER_TWIP, "paragraph", dy * EMU_PER_TWIP, 3000, p2_l1_top + dy, "paragraph"))
+    for i, dy in enumerate((0, 600)):
+        cases.append((f"vi-tri-dong-{i + 1}.docx", "page", 4000 * EMU_PER_TWIP, "line", dy * EMU_PER_TWIP, 4000, p2_l2_top + dy, "line"))
+    for name, h_rel, h_off, v_rel, v_off, x, y, rel in cases:
+        anchor = anchor_run(h_rel, h_off, v_rel, v_off, 1440 * EMU_PER_TWIP, 720 * EMU_PER_TWIP)
+        probe_docx(files / name, body(anchor, second_line_anchor=(rel == "line")), plain_sect(top, left))
+        vectors.append({"file": name, "pred_x0": x, "pred_y0": y, "p2_l1_top": p2_l1_top, "p2_l2_top": p2_l2_top})
+        manifest.append({"file": name, "pos_v": {"rel": rel}})
+    # Text boxes: one line of text at the top, insets given.
+    for i, (x, y, insets) in enumerate((((3000, 6000, (144, 72, 144, 72))), (6000, 3000, (288, 144, 288, 144)), (1000, 11000, (0, 0, 0, 0)))):
+        name = f"hop-chu-{i + 1}.docx"
+        cx, cy = 2880, 1440
+        anchor = anchor_run("page", x * EMU_PER_TWIP, "page", y * EMU_PER_TWIP, cx * EMU_PER_TWIP, cy * EMU_PER_TWIP, text="Hộp chữ và ghi chú", insets=insets)
+        probe_docx(files / name, body(anchor), plain_sect(top, left))
+        vectors.append({"file": name, "kind": "txbx", "box": [x, y, x + cx, y + cy], "out_of_model": False, "n_lines": 1, "first_top": y + insets[1], "first_x0": x + insets[0]})
+        manifest.append({"file": name, "pos_v": {"rel": "page"}})
+    # Preset shapes with an outline: position and outline width.
+    for i, (x, y, w) in enumerate(((2000, 5000, 20), (5000, 8000, 40))):
+        name = f"hinh-vien-{i + 1}.docx"
+        anchor = anchor_run("page", x * EMU_PER_TWIP, "page", y * EMU_PER_TWIP, 1440 * EMU_PER_TWIP, 1440 * EMU_PER_TWIP, line_w=w)
+        probe_docx(files / name, body(anchor), plain_sect(top, left))
+        vectors.append({"file": name, "box": [x, y, x + 1440, y + 1440], "ln_w": w})
+        manifest.append({"file": name, "pos_v": {"rel": "page"}})
+    write_jsonl(folder / "vectors.jsonl", vectors)
+    write_jsonl(folder / "manifest.jsonl", manifest)
+
+
+def border(side, sz, space, val="single"):
+    return f'<w:{side} w:val="{val}" w:sz="{sz}" w:space="{space}" w:color="000000"/>'
+
+
+def border_probes(folder):
+    """Paragraph borders. The border box of a paragraph stands 28.8 twips
+    (1.44 pt) outside its text column on each side, further by a side
+    border's width and spacing where there is one. Vertically: the top edge at
+    the paragraph top, then its spacing, the text, the bottom edge's spacing
+    and the bottom edge. Side edges run from under the top edge to the top of
+    the bottom edge, so a box is three bands that touch: top edge, sides,
+    bottom edge (bands merge only where rectangles overlap)."""
+    files = folder / "root/corpus/files"
+    top, left, right, pitch = 1440, 1440, 1440, 360
+    pad = 28.8
+    text_right = PAGE_W - right
+    vectors, manifest = [], []
+
+    def pt(v):
+        return round(v / 20, 4)
+
+    def band(y0, y1, x0, x1):
+        return {"y0": pt(y0), "y1": pt(y1), "x0": pt(x0), "x1": pt(x1)}
+
+    cases = []
+    # (case, [per paragraph: (pBdr, ind_left, ind_right) or None], expected bands in twips)
+    w12, w8, w4 = 12 * 20 / 8, 8 * 20 / 8, 4 * 20 / 8  # widths in twips: 30, 20, 10
+    x0, x1 = left - pad, text_right + pad
+    y1 = top + pitch  # paragraph 1 starts after paragraph 0's one line
+    cases.append(("vien-duoi", [None, (border("bottom", 12, 1), 0, 0), None],
+                  [band(y1 + pitch + 20, y1 + pitch + 20 + w12, x0, x1)]))
+    cases.append(("vien-tren", [None, (border("top", 8, 4), 0, 0), None],
+                  [band(y1, y1 + w8, x0, x1)]))
+    cases.append(("vien-tren-duoi", [None, (border("top", 8, 1) + border("bottom", 8, 1), 0, 0), None],
+                  [band(y1, y1 + w8, x0, x1), band(y1 + w8 + 20 + pitch + 20, y1 + w8 + 20 + pitch + 20 + w8, x0, x1)]))
+    group = border("top", 4, 1) + border("bottom", 4, 1)
+    cases.append(("vien-nhom", [None, (group, 0, 0), (group, 0, 0), None],
+                  [band(y1, y1 + w4, x0, x1), band(y1 + w4 + 20 + 2 * pitch + 20, y1 + w4 + 20 + 2 * pitch + 20 + w4, x0, x1)]))
+    cases.append(("vien-thut-le", [None, (border("bottom", 8, 2), 720, 360), None],
+                  [band(y1 + pitch + 40, y1 + pitch + 40 + w8, left + 720 - pad, text_right - 360 + pad)]))
+    box = border("top", 4, 1) + border("left", 4, 4) + border("bottom", 4, 1) + border("right", 4, 4)
+    bx0, bx1 = left - (w4 + 80 + pad), text_right + (w4 + 80 + pad)
+    sides_end = y1 + w4 + 20 + pitch + 20
+    cases.append(("vien-hop", [None, (box, 0, 0), None],
+                  [band(y1, y1 + w4, bx0, bx1), band(y1 + w4, sides_end, bx0, bx1), band(sides_end, sides_end + w4, bx0, bx1)]))
+    cases.append(("vien-duoi-day", [None, (border("bottom", 24, 3), 0, 0), None],
+                  [band(y1 + pitch + 60, y1 + pitch + 60 + 24 * 20 / 8, x0, x1)]))
+    for name, plan, bands in cases:
+        blocks = []
+        for p, spec in enumerate(plan):
+            text = line_text(50, p, 0)
+            if spec is None:
+                blocks.append(text_para(text, ppr=exact_ppr(pitch)))
+            else:
+                bdr, ind_l, ind_r = spec
+                blocks.append(text_para(text, ppr=exact_ppr(pitch, f"<w:pBdr>{bdr}</w:pBdr>", f'<w:ind w:left="{ind_l}" w:right="{ind_r}"/>')))
+        docx(files / f"{name}.docx", blocks, plain_sect(top, left, 1440, right))
+        vectors.append({"case": name, "borders_pt": bands})
+        manifest.append({"case": name, "path": f"files/{name}.docx"})
+    write_jsonl(folder / "vectors.jsonl", vectors)
+    write_jsonl(folder / "manifest.jsonl", manifest)
+
+
+def write_jsonl(path, records):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    lines = [r if isinstance(r, str) else json.dumps(r, ensure_ascii=False, separators=(",", ":")) for r in records]
+    path.write_text("".join(line + "\n" for line in lines), encoding="utf-8")
+
+
+def make_analytic(root, auto_runs):
+    docx_dir = root / "corpus" / "docx"
+    line_goldens = analytic_line_documents(docx_dir)
+    list_lines, list_runs = analytic_list_documents(docx_dir)
+    list_runs.update(auto_runs)
+    line_goldens.update(list_lines)
+
+    def sha(name):
+        return hashlib.sha256((docx_dir / name).read_bytes()).hexdigest()
+
+    for name, records in line_goldens.items():
+        write_jsonl(root / "golden" / "lines" / f"{sha(name)}.jsonl", records)
+    for name, records in list_runs.items():
+        write_jsonl(root / "golden" / "runs" / f"{sha(name)}.jsonl", records)
+    float_probes(root / "golden" / "probes" / "drawing-anchor")
+    border_probes(root / "golden" / "probes" / "hr")
 
 
 # ---------------------------------------------------------------------------
@@ -500,7 +948,8 @@ def main():
     parser.add_argument("root", type=pathlib.Path, help="folder to write corpus/ into")
     args = parser.parse_args()
     corpus = args.root / "corpus"
-    make_documents(corpus / "docx")
+    auto_runs = make_documents(corpus / "docx")
+    make_analytic(args.root, auto_runs)
     make_workbooks(corpus / "xlsx")
     index_builder = pathlib.Path(__file__).with_name("build-corpus-index.py")
     subprocess.run([sys.executable, str(index_builder), str(corpus)], check=True)

@@ -133,12 +133,15 @@ struct LineParagraph {
 std::vector<LineRow> build_lines(LineContext ctx, const LineParagraph& paragraph, const LineFrame& frame,
                                  std::vector<FloatAnchorPos>& anchors);
 
-// The two process-wide long-word cut counters, counted only while the
-// `VELM_CUT_DBG` environment switch is set.
+// The two process-wide long-word cut counters, counted only while cut
+// counting is on: from the start when the environment holds VELM_CUT_DBG=1,
+// or once a caller switched it on (before starting its threads).
 struct LongWordCutCounts {
   std::uint64_t true_long = 0;       // wider than the whole segment
   std::uint64_t fits_full_line = 0;  // the segment was wide enough, the rest of it was not
 };
 LongWordCutCounts long_word_cut_counts();
+void set_cut_counting(bool on);
+bool cut_counting();
 
 }  // namespace viewer::layout

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string_view>
 
 #include "velm_base/utf8.hpp"
 #include "viewer/layout/line_builder.hpp"
@@ -14,9 +15,15 @@ namespace {
 std::atomic<std::uint64_t> true_long_cuts{0};
 std::atomic<std::uint64_t> fits_full_line_cuts{0};
 
-// Read at every cut (cuts are rare), so the switch can be turned on while
-// the process runs.
-bool cut_counting_on() { return std::getenv("VELM_CUT_DBG") != nullptr; }
+// Read from the environment once, when the program starts and before any
+// thread runs; later the flag alone decides, so nothing reads the
+// environment while another thread might write it.
+std::atomic<bool> cut_counting_flag{[] {
+  const char* value = std::getenv("VELM_CUT_DBG");
+  return value != nullptr && std::string_view(value) == "1";
+}()};
+
+bool cut_counting_on() { return cut_counting_flag.load(std::memory_order_relaxed); }
 
 bool is_dash(char32_t c) { return c == U'-' || c == U'\u2013' || c == U'\u2014'; }
 
@@ -57,6 +64,10 @@ std::vector<WordChar> word_chars(std::string_view text) {
 }
 
 }  // namespace
+
+void set_cut_counting(bool on) { cut_counting_flag.store(on, std::memory_order_relaxed); }
+
+bool cut_counting() { return cut_counting_on(); }
 
 LongWordCutCounts long_word_cut_counts() {
   return LongWordCutCounts{true_long_cuts.load(), fits_full_line_cuts.load()};

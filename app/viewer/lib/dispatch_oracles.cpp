@@ -4,9 +4,15 @@
 
 #include <fmt/format.h>
 
+#include <velm_base/number.hpp>
+
 #include "viewer/oracles/find_oracle/find_run.hpp"
+#include "viewer/oracles/float_oracle/float_check.hpp"
+#include "viewer/oracles/num_oracle/num_run.hpp"
+#include "viewer/oracles/o5_oracle/o5_run.hpp"
 #include "viewer/oracles/oracle_runner/corpus_index.hpp"
 #include "viewer/oracles/oracle_runner/worker_count.hpp"
+#include "viewer/oracles/para_border_oracle/para_border.hpp"
 #include "viewer/oracles/save_oracle/save_run.hpp"
 
 namespace viewer::lib {
@@ -31,6 +37,54 @@ std::size_t selected_count(const std::string& root, const oracles::CorpusFilter&
 
 std::uint8_t exit_code(bool failed) { return failed ? 1 : 0; }
 
+// An option's number, or the fallback when it is absent or does not read.
+double f64_option(Args args, std::string_view name, double fallback) {
+  const auto value = flag_value(args, name);
+  if (!value) return fallback;
+  return velm_base::parse_f64(*value).value_or(fallback);
+}
+float f32_option(Args args, std::string_view name, float fallback) {
+  const auto value = flag_value(args, name);
+  if (!value) return fallback;
+  return velm_base::parse_f32(*value).value_or(fallback);
+}
+
+std::uint8_t run_o5(Args args, const std::string& root, const oracles::CorpusFilter& filter,
+                    std::size_t workers) {
+  oracles::O5Options options;
+  options.gate = f64_option(args, "--gate", oracles::kDefaultO5Gate);
+  options.count_cuts = has_flag(args, "--count-cuts");
+  return oracles::run_o5_oracle(root, filter, workers, options);
+}
+
+std::uint8_t run_num(Args args, const std::string& root, const oracles::CorpusFilter& filter,
+                     std::size_t workers) {
+  oracles::NumOptions options;
+  options.min_text = f64_option(args, "--min-text", options.min_text);
+  options.min_x = f64_option(args, "--min-x", options.min_x);
+  if (const auto dump = flag_value(args, "--dump"))
+    options.dump = velm_base::parse_unsigned_u64(*dump).value_or(0);
+  return oracles::run_num_oracle(root, filter, workers, options);
+}
+
+std::uint8_t run_float(Args args, const std::string& root) {
+  oracles::FloatOptions options;
+  options.only = flag_value(args, "--only");
+  options.dump = has_flag(args, "--dump");
+  options.tol = f32_option(args, "--tol", options.tol);
+  options.edge_tol = f32_option(args, "--edge-tol", options.edge_tol);
+  options.min_pass = f32_option(args, "--min-pass", options.min_pass);
+  return oracles::check_drawing_anchor_probes(root, options);
+}
+
+std::uint8_t run_para_border(Args args, const std::string& root) {
+  oracles::ParaBorderOptions options;
+  options.tol = f32_option(args, "--tol", options.tol);
+  options.strict = has_flag(args, "--strict");
+  options.only = flag_value(args, "--only");
+  return oracles::run_para_border_oracle(root, options);
+}
+
 std::uint8_t not_built(std::string_view mode) {
   fmt::print(stderr, "velm-office: {} is not built yet\n", mode);
   return 1;
@@ -43,7 +97,7 @@ struct ModeFlag {
   bool valued = false;
 };
 
-// The modes in their fixed order; the two built here are handled by name.
+// The modes in their fixed order; those built are handled by name.
 constexpr std::array<ModeFlag, 14> kModes{{{"--o5"},
                                            {"--para-border-oracle"},
                                            {"--incr-oracle"},
@@ -96,6 +150,10 @@ std::optional<std::uint8_t> dispatch_oracles(Args args) {
     if (!present) continue;
     if (mode.flag == "--save-oracle") return exit_code(oracles::run_save_oracle(root, filter, workers));
     if (mode.flag == "--find-oracle") return exit_code(oracles::run_find_oracle(root, filter, workers));
+    if (mode.flag == "--o5") return run_o5(args, root, filter, workers);
+    if (mode.flag == "--num-oracle") return run_num(args, root, filter, workers);
+    if (mode.flag == "--float-oracle") return run_float(args, root);
+    if (mode.flag == "--para-border-oracle") return run_para_border(args, root);
     return not_built(mode.flag);
   }
   return std::nullopt;

@@ -163,16 +163,22 @@ TEST(BuildLines, CutCountersCountOnlyWhileTheSwitchIsOn) {
   REQUIRE_LINE_FONT();
   Lines lines;
   const float room = lines.width_of("abcde") + 2;
-  ::unsetenv("VELM_CUT_DBG");
+  set_cut_counting(false);
   const LongWordCutCounts before = long_word_cut_counts();
   lines.build(text_items("abcdefghijklmnopqrstuvwxyz"), frame_of(room));
   EXPECT_EQ(long_word_cut_counts().true_long, before.true_long);
-  ::setenv("VELM_CUT_DBG", "1", 1);
+  set_cut_counting(true);
   lines.build(text_items("abcdefghijklmnopqrstuvwxyz"), frame_of(room));
   // A word that moves to a fresh row after leading spaces is not cut.
   lines.build(text_items("  abcd"), frame_of(lines.width_of("abcd") + 2));
-  ::unsetenv("VELM_CUT_DBG");
+  set_cut_counting(false);
   const LongWordCutCounts after = long_word_cut_counts();
+  // The environment is read once at start-up, never while layouts run.
+  ::setenv("VELM_CUT_DBG", "1", 1);
+  lines.build(text_items("abcdefghijklmnopqrstuvwxyz"), frame_of(room));
+  ::unsetenv("VELM_CUT_DBG");
+  EXPECT_EQ(long_word_cut_counts().true_long, after.true_long);
+  EXPECT_FALSE(cut_counting());
   EXPECT_EQ(after.true_long, before.true_long + 1);
   EXPECT_EQ(after.fits_full_line, before.fits_full_line);
 }

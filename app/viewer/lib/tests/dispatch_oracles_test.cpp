@@ -55,7 +55,18 @@ TEST(DispatchOracles, OptionsAndModeOrder) {
        "chọn 0/2 file theo features=images,maps\n",
        "--features images,maps: 0 file khớp — thước hỏng (rule ghi-de-file-nguoi-dung §D)\n"},
       // The first mode in the fixed order runs.
-      {{"--fmt-oracle", "--o5"}, 1, "", "velm-office: --o5 is not built yet\n"},
+      {{"--fmt-oracle", "--incr-oracle"}, 1, "", "velm-office: --incr-oracle is not built yet\n"},
+      {{"--fmt-oracle", "--o5", "--root", r + "/nowhere"}, 1, "", "không đọc được corpus/index.jsonl\n"},
+      {{"--num-oracle", "--root", r + "/nowhere"}, 1, "", "không đọc được corpus/index.jsonl\n"},
+      // The probe modes read their own folders, not the index.
+      {{"--float-oracle", "--root", r, "--tol", "abc"},
+       1,
+       "float-oracle: cases 0 · PASS 0/0 (0.0%) tol 2tw edge 6tw ·  · ngưỡng 90%\n",
+       ""},
+      {{"--para-border-oracle", "--root", r, "--tol", "3.5"},
+       1,
+       "PARA-BORDER-ORACLE: ca 0 · dải 0 · FAIL 0 · PROV 0 (tol 3.5tw)\n",
+       "0 ca — thước hỏng (rule ghi-de-file-nguoi-dung §D)\n"},
       // A valued mode flag in last place is no mode: the search goes on.
       {{"--root", r, "--find-oracle", "--save-emit"}, 1, "", ""},
   };

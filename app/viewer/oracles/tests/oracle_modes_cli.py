@@ -7,45 +7,24 @@ index paths that leave the corpus refused, and the dispatcher's option
 checks. Each case is one row of a table; every failed row is reported.
 """
 
-import argparse
-import os
-import pathlib
 import re
 import shutil
-import subprocess
 import sys
+
+from cli_harness import Harness
 
 GUARD = re.compile(r"thước hỏng|SAVE-ORACLE FAIL")
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--scripts", required=True, type=pathlib.Path)
-    parser.add_argument("--work", required=True, type=pathlib.Path)
-    args = parser.parse_args()
+    h = Harness(__doc__)
+    args, root, velm, check = h.args, h.root, h.velm, h.check
 
-    root = args.work / "generated"
-    if args.work.exists():
-        shutil.rmtree(args.work)
-    subprocess.run([sys.executable, str(args.scripts / "make-oracle-corpus.py"), str(root)], check=True)
-
-    def velm(*flags, env_extra=None):
-        env = dict(os.environ)
-        env.pop("VELM_SAVE_SABOTAGE", None)
-        env.update(env_extra or {})
-        done = subprocess.run([args.exe, *flags], capture_output=True, text=True, env=env, timeout=600)
-        return done.returncode, done.stdout, done.stderr
-
-    failures = []
-
-    def check(name, condition, detail=""):
-        print(("ok   " if condition else "FAIL ") + name)
-        if not condition:
-            failures.append(f"{name}: {detail}")
+    # The number of documents the index lists (the generator adds to it).
+    documents = sum(1 for line in (root / "corpus" / "index.jsonl").read_text(encoding="utf-8").splitlines() if line.strip())
 
     # Both modes pass on the generated corpus, whatever the workers.
-    for mode, summary in (("--save-oracle", "SAVE-ORACLE: files 9 (skip 0)"), ("--find-oracle", "FIND-ORACLE: files 9 (skip 0)")):
+    for mode, summary in (("--save-oracle", f"SAVE-ORACLE: files {documents} (skip 0)"), ("--find-oracle", f"FIND-ORACLE: files {documents} (skip 0)")):
         outputs = {}
         for workers in ("1", "4"):
             code, out, err = velm(mode, "--root", str(root), "--workers", workers)
@@ -71,7 +50,7 @@ def main():
         lines = out.splitlines()
         caught = [line for line in lines if re.match(pattern, line)]
         check(f"sabotage {value} exits 1", code == 1, out + err)
-        check(f"sabotage {value} fails every document with its line", len(caught) == 9, out)
+        check(f"sabotage {value} fails every document with its line", len(caught) == documents, out)
     # A value differing only in case changes nothing.
     code, out, err = velm("--save-oracle", "--root", str(root), env_extra={"VELM_SAVE_SABOTAGE": "Margin"})
     check("sabotage Margin (other case) has no effect", code == 0, out + err)
@@ -89,19 +68,19 @@ def main():
         code, out, err = velm(mode, "--root", str(hostile))
         refused = [l for l in out.splitlines() if l.endswith("đường dẫn ra ngoài thư mục corpus — từ chối")]
         check(f"{mode} refuses paths outside the corpus", code == 1 and len(refused) == 2, out + err)
-        check(f"{mode} still runs the other files", "files 9 (skip 0)" in out, out)
+        check(f"{mode} still runs the other files", f"files {documents} (skip 0)" in out, out)
 
     # Selections: --only and --features.
     code, out, err = velm("--find-oracle", "--root", str(root), "--only", "bang-1,bang-3", "--workers", "2")
     check("--only keeps two documents", code == 0 and "FIND-ORACLE: files 2 " in out, out + err)
     code, out, err = velm("--save-oracle", "--root", str(root), "--features", "checkbox, sections")
-    check("--features prints its selection", out.startswith("chọn 2/9 file theo features=checkbox,sections\n"), out)
+    check("--features prints its selection", out.startswith(f"chọn 2/{documents} file theo features=checkbox,sections\n"), out)
     check("--features run measures the selected files", code == 0 and "files 2 (skip 0)" in out, out + err)
     code, out, err = velm("--find-oracle", "--root", str(root), "--features", "no-such-tag")
     check(
         "--features matching nothing fails",
         code == 1
-        and out == "chọn 0/9 file theo features=no-such-tag\n"
+        and out == f"chọn 0/{documents} file theo features=no-such-tag\n"
         and err == "--features no-such-tag: 0 file khớp — thước hỏng (rule ghi-de-file-nguoi-dung §D)\n",
         out + err,
     )
@@ -119,10 +98,7 @@ def main():
     code, out, err = velm("--find-oracle", "--root", str(args.work / "nowhere"))
     check("a root without an index fails", code == 1 and "không đọc được corpus/index.jsonl" in err, out + err)
 
-    if failures:
-        print("\n".join(["", "failed:"] + failures), file=sys.stderr)
-        return 1
-    return 0
+    return h.finish()
 
 
 if __name__ == "__main__":
