@@ -34,6 +34,7 @@ std::unique_ptr<AppState> app_state_new(bool sheet_mode, bool cpu_present, Insta
     app->theme_dark = dozu_du::defaults().dark;
   }
   app->dark_paper = prefs.dark_paper.value_or(false);
+  app->dark_appearance = prefs.theme == "dark";
   app->started_at = now;
   app->recent_refreshed_at = now;
   return app;
@@ -59,8 +60,8 @@ void show_info_toast(AppState& app, std::string text, Instant now) {
 
 const dozu_du::Theme& active_theme(const AppState& app) {
   // X11 never reports a dark system theme, so only an explicit dark
-  // preference would pick the dark one; that switch comes with the chrome.
-  return app.theme_light;
+  // preference picks the dark one.
+  return app.dark_appearance ? app.theme_dark : app.theme_light;
 }
 
 }  // namespace viewer::shell

@@ -25,6 +25,7 @@ using Instant = std::chrono::steady_clock::time_point;
 
 struct DocState;
 struct RedrawCache;
+struct ChromeSession;
 
 // What the handlers need of the window; the platform adapter implements it
 // and tests use a recording stand-in.
@@ -99,6 +100,7 @@ struct AppState {
   dozu_du::Theme theme_light;
   dozu_du::Theme theme_dark;
   bool dark_paper = false;
+  bool dark_appearance = false;  // the appearance preference is "dark"
 
   // Notices and toasts.
   std::vector<std::string> notices;
@@ -122,6 +124,7 @@ struct AppState {
   float ui_scale = 1.0f;
   bool first_frame_presented = false;
   std::unique_ptr<RedrawCache> redraw_cache;  // page images and the frame, kept between redraws
+  std::shared_ptr<ChromeSession> chrome;      // menus, pop-ups and the last chrome frame
 
   // Zoom and scroll of the document view.
   float zoom = 1.0f;

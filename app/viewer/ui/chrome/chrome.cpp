@@ -162,8 +162,9 @@ std::optional<std::vector<std::pair<std::uint8_t, Rect>>> paint_menu_bar(Frame& 
       dozu_du::frame_push_fill(frame, title, ThemeToken::ElementHover, 8.0f * s);
     }
     dozu_du::frame_push_hit(frame, title, id);
-    dozu_du::paint_label_fitted(frame, {label, ThemeToken::Text, dozu_du::TextStyle::LabelLarge},
-                                {title.x0 + 12.0f * s, title.y0, title.x1 - 12.0f * s, title.y1}, "", m);
+    // The title is as wide as its label: drawn whole, never cut.
+    parts::text_at(frame, label, ThemeToken::Text, dozu_du::TextStyle::LabelLarge,
+                   {title.x0 + 12.0f * s, title.y0, title.x1 - 12.0f * s, title.y1}, title.x0 + 12.0f * s, m);
     titles.emplace_back(static_cast<std::uint8_t>(i), title);
     x = title.x1;
   }
