@@ -78,7 +78,7 @@ ui::UiState build_ui_state(const AppState& app, const ChromeSession& session) {
   s.zoom_percent = static_cast<std::uint32_t>(std::lround(effective_zoom(app) * 100.0f));
   s.combo.zoom_percent = s.zoom_percent;
   const float view_height = app.last_frame ? app.last_frame->view_rect.height() : 0.0f;
-  s.page = ui::PageInfo{page_shown(app, view_height), doc.page_count()};
+  if (doc.page_count() > 0) s.page = ui::PageInfo{page_shown(app, view_height), doc.page_count()};
   s.doc_name = ui::DocName{doc.display_name, doc.unsaved()};
   return s;
 }
