@@ -111,7 +111,10 @@ struct CommandPainter {
 
 void paint_frame_cpu(std::span<const dozu_du::DrawCmd> commands, FramePixmap& target,
                      const Painter& painter) {
-  cairo_t* cr = target.cairo();
+  paint_frame_cpu(commands, target.cairo(), painter);
+}
+
+void paint_frame_cpu(std::span<const dozu_du::DrawCmd> commands, cairo_t* cr, const Painter& painter) {
   cairo_save(cr);
   cairo_identity_matrix(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);

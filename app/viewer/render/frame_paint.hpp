@@ -14,5 +14,8 @@ namespace viewer::render {
 
 void paint_frame_cpu(std::span<const dozu_du::DrawCmd> commands, FramePixmap& target,
                      const ui::painter::Painter& painter);
+// The same onto any cairo context (the window shell's frame image).
+void paint_frame_cpu(std::span<const dozu_du::DrawCmd> commands, _cairo* cr,
+                     const ui::painter::Painter& painter);
 
 }  // namespace viewer::render

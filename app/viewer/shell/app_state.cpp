@@ -66,8 +66,8 @@ void show_info_toast(AppState& app, std::string text, Instant now) {
 
 const dozu_du::Theme& active_theme(const AppState& app) {
   // X11 never reports a dark system theme, so only an explicit dark
-  // preference would pick the dark one; that switch comes with the chrome.
-  return app.theme_light;
+  // preference picks the dark one.
+  return app.appearance == keys::Appearance::Dark ? app.theme_dark : app.theme_light;
 }
 
 }  // namespace viewer::shell

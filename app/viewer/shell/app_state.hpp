@@ -37,6 +37,7 @@ struct RedrawCache;
 class SheetHost;
 class FileChooser;
 struct HomeScreenState;
+struct ChromeSession;
 
 // What the handlers need of the window; the platform adapter implements it
 // and tests use a recording stand-in.
@@ -138,7 +139,8 @@ struct AppState {
   std::optional<LastFrame> last_frame;
   float ui_scale = 1.0f;
   bool first_frame_presented = false;
-  std::unique_ptr<RedrawCache> redraw_cache;  // page images and the frame, kept between redraws
+  std::unique_ptr<RedrawCache> redraw_cache;      // page images and the frame, kept between redraws
+  std::shared_ptr<ChromeSession> chrome_session;  // the context menu, hover, painter, last chrome frame
 
   // Zoom and scroll of the document view.
   float zoom = 1.0f;

@@ -9,6 +9,7 @@
 #include "viewer/render/page_raster.hpp"
 #include "viewer/render/pixmap.hpp"
 #include "viewer/render/selection_highlight.hpp"
+#include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/redraw_cache.hpp"
@@ -141,29 +142,6 @@ void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du:
   }
 }
 
-// Notices and toasts: a plain band of text lines at the top of the view,
-// until the chrome paints them in its own style.
-void paint_messages(const AppState& app, cairo_t* cr, const Rect& view, float scale) {
-  std::vector<std::string> lines = app.notices;
-  if (app.error_toast) lines.push_back(app.error_toast->text);
-  if (app.info_toast) lines.push_back(app.info_toast->text);
-  if (lines.empty()) return;
-  const double size = 15.0 * scale;
-  const double line_height = size * 1.5;
-  const double height = line_height * static_cast<double>(lines.size()) + size;
-  cairo_set_source_rgba(cr, 1, 1, 0.85, 0.95);
-  cairo_rectangle(cr, view.x0, view.y0, view.width(), height);
-  cairo_fill(cr);
-  cairo_set_source_rgb(cr, 0.12, 0.12, 0.12);
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, size);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    cairo_move_to(cr, view.x0 + size,
-                  view.y0 + size * 0.5 + line_height * static_cast<double>(i + 1) - size * 0.4);
-    cairo_show_text(cr, lines[i].c_str());
-  }
-}
-
 }  // namespace
 
 void redraw_window(AppState& app, Instant now) {
@@ -180,7 +158,8 @@ void redraw_window(AppState& app, Instant now) {
   app.ui_scale = effective_scale(app);
 
   const Rect area{0, 0, static_cast<float>(w), static_cast<float>(h)};
-  const Rect view = area;
+  // The chrome takes its bands; the pages go in what is left.
+  const Rect view = layout_window_chrome(app, area);
   app.last_frame = LastFrame{view, area};
   clamp_scroll(app, view, effective_zoom(app));
   const std::uint64_t page_number = page_shown(app, view.height());
@@ -194,12 +173,17 @@ void redraw_window(AppState& app, Instant now) {
   const dozu_du::Theme& theme = active_theme(app);
   {
     const render::CairoContext cr = cache.frame->context();
+    paint_window_chrome(app, cr.get(), ChromeLayer::Under);
+    cairo_save(cr.get());
+    cairo_rectangle(cr.get(), view.x0, view.y0, view.width(), view.height());
+    cairo_clip(cr.get());
     cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
     render::set_source(cr.get(), to_rgba_f(theme.color(dozu_du::ThemeToken::DocumentCanvas)));
     cairo_paint(cr.get());
     cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
     if (app.doc && app.doc_view) paint_document(app, cr.get(), view, theme);
-    paint_messages(app, cr.get(), view, app.ui_scale);
+    cairo_restore(cr.get());
+    paint_window_chrome(app, cr.get(), ChromeLayer::Over);
   }
   cairo_surface_flush(cache.frame->surface());
   app.window->set_title(window_title(app, page_number));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
@@ -64,8 +65,12 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           app.pointer_x = e.x;
           app.pointer_y = e.y;
           app.pointer_inside = true;
+          if (chrome_pointer_moved(app)) request_redraw(app);
         } else if constexpr (std::is_same_v<E, PointerLeft>) {
           app.pointer_inside = false;
+          if (chrome_pointer_moved(app)) request_redraw(app);
+        } else if constexpr (std::is_same_v<E, MousePressed>) {
+          chrome_press(app, e.x, e.y, e.right);
         } else if constexpr (std::is_same_v<E, MouseWheel>) {
           on_mouse_wheel(app, e, now);
         } else if constexpr (std::is_same_v<E, RedrawRequested>) {

@@ -65,6 +65,11 @@ struct PointerMoved {
   float y = 0;
 };
 struct PointerLeft {};
+struct MousePressed {
+  float x = 0;
+  float y = 0;
+  bool right = false;  // the right button, else the left
+};
 struct MouseWheel {
   float x = 0;  // lines, or pixels when `pixels`
   float y = 0;  // positive: wheel up
@@ -74,7 +79,7 @@ struct RedrawRequested {};
 
 using WindowEvent =
     std::variant<Resized, CloseRequested, DroppedFile, FocusChanged, KeyPressed, TextCommitted,
-                 ModifiersChanged, PointerMoved, PointerLeft, MouseWheel, RedrawRequested>;
+                 ModifiersChanged, PointerMoved, PointerLeft, MouseWheel, RedrawRequested, MousePressed>;
 
 void on_window_event(AppState& app, const WindowEvent& event, Instant now);
 

@@ -213,6 +213,14 @@ void handle_sdl_event(AppState& app, const SDL_Event& event, Instant now) {
       on_window_event(
           app, PointerMoved{static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)}, now);
       break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_RIGHT) {
+        on_window_event(app,
+                        MousePressed{static_cast<float>(event.button.x), static_cast<float>(event.button.y),
+                                     event.button.button == SDL_BUTTON_RIGHT},
+                        now);
+      }
+      break;
     case SDL_MOUSEWHEEL: {
       const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
       // SDL's horizontal lines grow to the right; ours to the left, like vertical ones grow upward.

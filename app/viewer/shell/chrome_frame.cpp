@@ -1,0 +1,123 @@
+#include "viewer/shell/chrome_frame.hpp"
+
+#include <chrono>
+#include <cmath>
+
+#include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/idle_turn.hpp"
+#include "viewer/shell/open_document.hpp"
+#include "viewer/shell/viewport.hpp"
+#include "viewer/ui/chrome/chrome.hpp"
+#include "viewer/ui/painter/painter.hpp"
+
+namespace viewer::shell {
+
+namespace {
+
+Rect from_ui(const dozu_du::Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+
+void close_menus(AppState& app, ChromeSession& session) {
+  app.chrome.menu = {};
+  session.context_menu = {};
+}
+
+}  // namespace
+
+ChromeSession::ChromeSession() = default;
+ChromeSession::~ChromeSession() = default;
+
+ChromeSession& chrome_session(AppState& app) {
+  if (!app.chrome_session) app.chrome_session = std::make_shared<ChromeSession>();
+  return *app.chrome_session;
+}
+
+ui::UiState build_ui_state(const AppState& app, const ChromeSession& session) {
+  ui::UiState s;
+  s.document_open = app.doc != nullptr;
+  s.chrome = app.chrome;
+  s.chrome.home_screen = !app.doc;
+  for (const std::string& notice : app.notices) s.chrome.notices.push_back({notice, false});
+  if (app.error_toast) s.chrome.notices.push_back({app.error_toast->text, true});
+  if (app.info_toast) s.chrome.notices.push_back({app.info_toast->text, false});
+  s.hovered = session.hovered;
+  s.context_menu = session.context_menu;
+  s.lang = i18n::current_lang();
+  s.combo.english = s.lang == i18n::Lang::En;
+  s.scroller = app.scroller_style;
+  s.recently_scrolled = app.scroll_recent;
+  s.appearance = app.appearance;
+  s.dark_paper = app.dark_paper;
+  s.caret_shown = true;
+  if (!app.doc) return s;
+  const DocState& doc = *app.doc;
+  s.facts.document = doc.editable() ? ui::DocumentState::Editable : ui::DocumentState::ReadOnly;
+  s.facts.has_styles = true;
+  s.facts.table_insertable = doc.editable();
+  s.read_only = !doc.editable();
+  s.zoom_percent = static_cast<std::uint32_t>(std::lround(effective_zoom(app) * 100.0f));
+  s.combo.zoom_percent = s.zoom_percent;
+  const float view_height = app.last_frame ? app.last_frame->view_rect.height() : 0.0f;
+  if (!doc.layout.pages.empty()) s.page = ui::PageInfo{page_shown(app, view_height), doc.layout.pages.size()};
+  s.doc_name = ui::DocName{doc.name, has_unsaved_edits(doc)};
+  return s;
+}
+
+bool chrome_press(AppState& app, float x, float y, bool right_button) {
+  ChromeSession& session = chrome_session(app);
+  const std::optional<dozu_du::WidgetId> hit = dozu_du::frame_topmost_hit(session.frame, x, y);
+  const bool was_open = app.chrome.menu.open.has_value() || session.context_menu.open;
+  request_redraw(app);
+  if (right_button) {
+    close_menus(app, session);
+    const Rect area = from_ui(session.frame.content_area);
+    if (app.doc && area.contains(x, y)) {
+      session.context_menu.open = true;
+      session.context_menu.x = x;
+      session.context_menu.y = y;
+      return true;
+    }
+    return was_open;
+  }
+  if (!hit) {
+    close_menus(app, session);
+    return was_open;
+  }
+  switch (hit->kind()) {
+    case dozu_du::WidgetKind::MenuTop:
+    case dozu_du::WidgetKind::MenuItem:
+      session.context_menu = {};
+      return menu_bar_press(app, hit, std::chrono::steady_clock::now());
+    case dozu_du::WidgetKind::ContextMenuItem:
+      close_menus(app, session);
+      return true;
+    default:
+      close_menus(app, session);
+      return was_open;
+  }
+}
+
+bool chrome_pointer_moved(AppState& app) {
+  ChromeSession& session = chrome_session(app);
+  std::optional<dozu_du::WidgetId> hit;
+  if (app.pointer_inside) hit = dozu_du::frame_topmost_hit(session.frame, app.pointer_x, app.pointer_y);
+  if (hit == session.hovered) return false;
+  session.hovered = hit;
+  auto& open = app.chrome.menu.open;
+  if (hit && open) {
+    if (hit->kind() == dozu_du::WidgetKind::MenuTop) {
+      open = ui::MenuPath{1, {static_cast<std::uint8_t>(hit->index()), 0, 0, 0}};
+    } else if (hit->kind() == dozu_du::WidgetKind::MenuItem) {
+      // Resting on a row opens its submenu, or closes the deeper ones.
+      ui::MenuPath path = hit->menu_path();
+      const ui::MenuRow* row = ui::menu_item_at_path(active_menu_bar(app), path);
+      if (row == nullptr || row->kind != ui::MenuRowKind::Submenu) {
+        path.depth = static_cast<std::uint8_t>(path.depth - 1);
+        for (std::size_t i = path.depth; i < path.idx.size(); ++i) path.idx[i] = 0;
+      }
+      open = path;
+    }
+  }
+  return true;
+}
+
+}  // namespace viewer::shell

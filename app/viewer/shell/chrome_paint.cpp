@@ -1,0 +1,45 @@
+#include "fonts/font_db.hpp"
+#include "viewer/render/frame_paint.hpp"
+#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/ui/chrome/chrome.hpp"
+#include "viewer/ui/painter/painter.hpp"
+
+namespace viewer::shell {
+
+namespace {
+
+dozu_du::Rect to_ui(const Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+Rect from_ui(const dozu_du::Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+
+const ui::painter::Painter& painter_of(AppState& app, ChromeSession& session) {
+  const dozu_du::Theme& theme = active_theme(app);
+  if (!session.painter || session.painter_theme != &theme || session.painter_scale != app.ui_scale) {
+    // The interface faces are embedded; the installed fonts are not needed
+    // for the chrome's labels.
+    layout::LayoutFonts fonts;
+    fonts.font_db = fonts::load_font_files({});
+    session.painter = std::make_unique<ui::painter::Painter>(theme, app.ui_scale, std::move(fonts));
+    session.painter_theme = &theme;
+    session.painter_scale = app.ui_scale;
+  }
+  return *session.painter;
+}
+
+}  // namespace
+
+Rect layout_window_chrome(AppState& app, const Rect& window) {
+  ChromeSession& session = chrome_session(app);
+  const ui::painter::Painter& painter = painter_of(app, session);
+  session.frame = ui::paint_chrome(build_ui_state(app, session), to_ui(window), painter);
+  return from_ui(session.frame.content_area);
+}
+
+void paint_window_chrome(AppState& app, _cairo* cr, ChromeLayer layer) {
+  ChromeSession& session = chrome_session(app);
+  const ui::painter::Painter& painter = painter_of(app, session);
+  render::paint_frame_cpu(layer == ChromeLayer::Under ? dozu_du::frame_base_commands(session.frame)
+                                                      : dozu_du::frame_overlay_commands(session.frame),
+                          cr, painter);
+}
+
+}  // namespace viewer::shell

@@ -1,0 +1,110 @@
+// Presses and pointer moves routed through the shell by the chrome's last
+// frame: each region's centre pressed, and what it did.
+
+#include <gtest/gtest.h>
+
+#include "fake_window.hpp"
+#include "viewer/i18n/strings.hpp"
+#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/open_document.hpp"
+#include "viewer/shell/viewport.hpp"
+#include "viewer/ui/chrome/chrome.hpp"
+#include "viewer/ui/painter/painter.hpp"
+
+namespace viewer::shell {
+namespace {
+
+using dozu_du::WidgetId;
+using dozu_du::WidgetKind;
+
+std::pair<float, float> centre_of(const ChromeSession& session, const WidgetId& id) {
+  for (const dozu_du::HitRegion& r : session.frame.regions) {
+    if (r.id == id) return {(r.rect.x0 + r.rect.x1) * 0.5f, (r.rect.y0 + r.rect.y1) * 0.5f};
+  }
+  ADD_FAILURE() << "no region " << dozu_du::widget_id_text(id);
+  return {-1.0f, -1.0f};
+}
+
+struct ChromeApp : ::testing::Test {
+  void SetUp() override {
+    i18n::set_current_lang(i18n::Lang::En);
+    app.window = window;
+    app.doc = std::make_unique<DocState>();
+    relayout();
+  }
+  void relayout() { view = layout_window_chrome(app, {0, 0, 1200, 800}); }
+  void press(const WidgetId& id, bool right = false) {
+    const auto [x, y] = centre_of(chrome_session(app), id);
+    chrome_press(app, x, y, right);
+    relayout();
+  }
+  AppState app;
+  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(1200, 800, 1.0f);
+  Rect view;
+};
+
+TEST_F(ChromeApp, PagesGoInTheDocumentViewport) {
+  const ui::UiState state = build_ui_state(app, chrome_session(app));
+  const dozu_du::Rect want =
+      ui::document_viewport_rect(state, {0, 0, 1200, 800}, *chrome_session(app).painter);
+  EXPECT_EQ(view, (Rect{want.x0, want.y0, want.x1, want.y1}));
+  EXPECT_GT(view.y0, 0.0f);
+  EXPECT_LT(view.y1, 800.0f);
+}
+
+TEST_F(ChromeApp, MenuTitlesOpenToggleAndSwitchOnHover) {
+  ChromeSession& session = chrome_session(app);
+  press(WidgetId::indexed(WidgetKind::MenuTop, 0));
+  ASSERT_TRUE(app.chrome.menu.open.has_value());
+  EXPECT_EQ(*app.chrome.menu.open, (ui::MenuPath{1, {0, 0, 0, 0}}));
+  EXPECT_FALSE(dozu_du::frame_overlay_regions(session.frame).empty());
+  // Resting on another title while a menu is open opens that one.
+  const auto [x, y] = centre_of(session, WidgetId::indexed(WidgetKind::MenuTop, 3));
+  app.pointer_x = x;
+  app.pointer_y = y;
+  app.pointer_inside = true;
+  EXPECT_TRUE(chrome_pointer_moved(app));
+  EXPECT_EQ(app.chrome.menu.open->idx[0], 3);
+  EXPECT_FALSE(chrome_pointer_moved(app)) << "nothing changed";
+  relayout();
+  // Resting on a submenu row opens it; pressing the title again closes all.
+  const auto [sx, sy] = centre_of(session, WidgetId::menu_item(ui::MenuPath{2, {3, 1, 0, 0}}));
+  app.pointer_x = sx;
+  app.pointer_y = sy;
+  EXPECT_TRUE(chrome_pointer_moved(app));
+  EXPECT_EQ(*app.chrome.menu.open, (ui::MenuPath{2, {3, 1, 0, 0}}));
+  relayout();
+  press(WidgetId::indexed(WidgetKind::MenuTop, 3));
+  EXPECT_FALSE(app.chrome.menu.open.has_value());
+}
+
+TEST_F(ChromeApp, AMenuItemRunsItsCommandAndClosesTheMenu) {
+  const float zoom_before = effective_zoom(app);
+  press(WidgetId::indexed(WidgetKind::MenuTop, 5));           // View
+  press(WidgetId::menu_item(ui::MenuPath{2, {5, 0, 0, 0}}));  // Zoom
+  press(WidgetId::menu_item(ui::MenuPath{3, {5, 0, 0, 0}}));  // Zoom in
+  EXPECT_FALSE(app.chrome.menu.open.has_value());
+  EXPECT_GT(effective_zoom(app), zoom_before);
+  EXPECT_FALSE(app.exit_requested);
+  press(WidgetId::indexed(WidgetKind::MenuTop, 0));           // File
+  press(WidgetId::menu_item(ui::MenuPath{2, {0, 5, 0, 0}}));  // Quit
+  EXPECT_TRUE(app.exit_requested);
+}
+
+TEST_F(ChromeApp, RightClickOnThePageOpensTheContextMenuAndAPressElsewhereClosesIt) {
+  ChromeSession& session = chrome_session(app);
+  chrome_press(app, (view.x0 + view.x1) * 0.5f, (view.y0 + view.y1) * 0.5f, true);
+  relayout();
+  EXPECT_TRUE(session.context_menu.open);
+  EXPECT_FALSE(dozu_du::frame_overlay_commands(session.frame).empty())
+      << "drawn, its rows disabled in a read-only document";
+  chrome_press(app, view.x0 + 5, view.y1 - 5, false);
+  relayout();
+  EXPECT_FALSE(session.context_menu.open);
+  // A right click on the menu bar opens nothing.
+  chrome_press(app, 5, 5, true);
+  EXPECT_FALSE(session.context_menu.open);
+}
+
+}  // namespace
+}  // namespace viewer::shell

@@ -1,0 +1,139 @@
+#pragma once
+// One redraw's snapshot of everything the chrome shows: the chrome's own
+// state (menus, combo, dialogs, notices, focus), the facts behind command
+// availability, the selection's formatting for the toolbar, the status
+// bar's values and the view settings. The shell fills one per redraw; the
+// painters only read it.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <dedi_rareravu/line_edit.hpp>
+#include <dozu_du/frame_ids.hpp>
+#include <dozu_du/palette_picker.hpp>
+#include <dozu_du/widget_scroll.hpp>
+
+#include "viewer/i18n/strings.hpp"
+#include "viewer/keys/panel_action.hpp"
+#include "viewer/settings/settings.hpp"
+#include "viewer/ui/combo_rows.hpp"
+#include "viewer/ui/menu_tree.hpp"
+#include "viewer/ui/state.hpp"
+
+namespace viewer::ui {
+
+// The formatting facts of the selection the toolbar shows.
+struct ToolbarState {
+  std::optional<std::string> font;
+  std::optional<std::string> style_name;
+  bool heading = false;
+  std::uint8_t heading_level = 0;
+  bool mixed_styles = false;
+  std::optional<std::uint32_t> size_half_points;
+  std::optional<std::string> line_spacing;
+  std::optional<std::string> text_color;
+  std::optional<std::string> highlight;
+  // Bold, italic, underline, strike, superscript, subscript: 0 the whole
+  // selection has the mark, 1 none of it, 2 mixed.
+  std::array<std::uint8_t, 6> marks{1, 1, 1, 1, 1, 1};
+  std::uint8_t align = 0xFF;      // 0 left, 1 centre, 2 right, 3 justified
+  std::uint8_t list_kind = 0xFF;  // 0 numbered, 1 bulleted
+  bool checkbox = false;
+};
+
+struct PageInfo {
+  std::uint64_t page = 0;
+  std::uint64_t total = 0;
+};
+
+struct DocName {
+  std::string name;
+  bool unsaved = false;
+};
+
+struct WordCounts {
+  std::uint64_t words = 0;
+  std::optional<std::uint64_t> paragraphs;
+  std::optional<std::uint64_t> selected;
+};
+
+struct CaretTablePos {
+  std::uint64_t row = 0;
+  std::uint64_t col = 0;
+  std::optional<std::uint64_t> rows;
+  std::optional<std::uint64_t> cols;
+};
+
+struct SidebarRecord {
+  float width = 280.0f;
+  bool visible = false;
+};
+
+// In pixels.
+struct ScrollExtents {
+  float content_height = 0.0f;
+  float content_width = 0.0f;
+  float offset_x = 0.0f;
+  float offset_y = 0.0f;
+};
+
+struct ContextMenuState {
+  bool open = false;
+  float x = 0.0f;
+  float y = 0.0f;
+  bool text_field = false;  // opened over a one-line text field
+  std::optional<std::size_t> highlight;
+};
+
+struct ColourPickerState {
+  dozu_du::Hsv hsv;
+  dedi_rareravu::LineEdit hex;
+  std::vector<std::string> recent;
+  dozu_du::WidgetId anchor = dozu_du::WidgetId::tool(dozu_du::ToolId::TextColor);
+};
+
+struct UiState {
+  bool document_open = false;
+  bool workbook_open = false;
+  ChromeState chrome;
+  std::optional<dozu_du::WidgetId> hovered;
+  std::optional<dozu_du::WidgetId> tooltip_target;
+  bool menu_bar_hidden = false;
+  i18n::Lang lang = i18n::Lang::En;
+  Availability facts;
+
+  bool ruler_visible = false;
+  SidebarRecord left;
+  SidebarRecord right;
+  dozu_du::ScrollerStyle scroller = dozu_du::ScrollerStyle::Overlay;
+  bool recently_scrolled = false;
+  std::optional<ScrollExtents> scroll;
+
+  std::optional<ToolbarState> toolbar;
+  std::optional<PageInfo> page;
+  std::optional<DocName> doc_name;
+  bool read_only = false;
+  std::optional<WordCounts> words;
+  std::optional<CaretTablePos> table_pos;
+  std::uint32_t zoom_percent = 0;
+
+  ContextMenuState context_menu;
+  std::optional<ColourPickerState> colour_picker;
+  bool caret_shown = false;
+  // What the combo rows read (fonts, prefs, themes, the selection summary).
+  ComboContext combo;
+
+  // What the menus tick.
+  keys::Appearance appearance = keys::Appearance::Light;
+  settings::RulerUnit ruler_unit = settings::RulerUnit::Cm;
+  bool canvas_texture = false;
+  bool dark_paper = false;
+  settings::RendererPref renderer = settings::RendererPref::Cpu;
+};
+
+const i18n::Strings& strings_of(const UiState& state);
+
+}  // namespace viewer::ui
