@@ -25,6 +25,7 @@ using Instant = std::chrono::steady_clock::time_point;
 
 struct DocState;
 struct RedrawCache;
+struct SheetWindow;
 
 // What the handlers need of the window; the platform adapter implements it
 // and tests use a recording stand-in.
@@ -107,6 +108,7 @@ struct AppState {
 
   // The open document.
   std::unique_ptr<DocState> doc;
+  std::unique_ptr<SheetWindow> sheet;  // the open workbook
   std::uint64_t document_counter = 0;
   std::uint64_t last_revision_seen = 0;
   std::optional<RecoveryTimer> recovery_timer;

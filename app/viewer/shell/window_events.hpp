@@ -34,6 +34,8 @@ enum class Key : std::uint8_t {
   Delete,
   Enter,
   Escape,
+  Tab,
+  F2,
 };
 
 struct Resized {

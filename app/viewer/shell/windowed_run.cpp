@@ -156,6 +156,10 @@ KeyPressed key_of(SDL_Keycode sym) {
       return {Key::Enter};
     case SDLK_ESCAPE:
       return {Key::Escape};
+    case SDLK_TAB:
+      return {Key::Tab};
+    case SDLK_F2:
+      return {Key::F2};
     default:
       break;
   }

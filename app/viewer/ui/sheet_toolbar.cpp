@@ -7,9 +7,12 @@ namespace {
 using dozu_du::IconId;
 using dozu_du::ToolId;
 
-constexpr SheetToolItem icon(ToolId slot, IconId face) { return SheetToolButton{slot, SheetToolFace::Icon, face, {}}; }
+constexpr SheetToolItem icon(ToolId slot, IconId face) {
+  return SheetToolButton{slot, SheetToolFace::Icon, face, {}};
+}
 constexpr SheetToolItem text(ToolId slot, std::string_view face, bool chevron = false) {
-  return SheetToolButton{slot, chevron ? SheetToolFace::TextWithChevron : SheetToolFace::Text, IconId::Bold, face};
+  return SheetToolButton{slot, chevron ? SheetToolFace::TextWithChevron : SheetToolFace::Text, IconId::Bold,
+                         face};
 }
 constexpr SheetToolItem separator() { return SheetToolSeparator{}; }
 
