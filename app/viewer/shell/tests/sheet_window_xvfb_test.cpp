@@ -12,7 +12,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::eventually;
 using testing::output_of;
-using testing::spawn;
 using testing::tool_exists;
 using testing::WindowedRun;
 
@@ -31,14 +30,8 @@ TEST_F(WindowedRun, WorkbookTypingEnterAndSaveReadBackByAnotherProgram) {
   const fs::path book = root_ / "book.xlsx";
   fs::copy_file(*source, book);
   const std::string before_bytes = velm_test_support::read_file(book);
-  ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-  program_ = spawn({VELM_OFFICE_BINARY, "--cpu-present", "--file", book.string()}, false);
-  ASSERT_TRUE(program_.has_value());
-  std::string window;
-  ASSERT_TRUE(eventually([&] {
-    window = output_of("xdotool search --name 'book.xlsx' 2>/dev/null | head -1");
-    return !window.empty();
-  })) << "no window titled after the workbook";
+  const std::string window = launch_on(book);
+  ASSERT_FALSE(window.empty()) << "no window titled after the workbook";
   EXPECT_NE(title(window).find("Sheet1"), std::string::npos) << title(window);
   const std::string saved_title = title(window);
   xdotool("windowfocus --sync " + window);

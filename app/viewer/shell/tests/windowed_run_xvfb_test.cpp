@@ -10,23 +10,13 @@ namespace {
 namespace fs = std::filesystem;
 using testing::eventually;
 using testing::output_of;
-using testing::spawn;
 using testing::WindowedRun;
 
 TEST_F(WindowedRun, TypingScrollingZoomAndQuitKeepingTheEdits) {
   const fs::path document = root_ / "pages.docx";
   fs::copy_file(fs::path(VELM_TEST_DATA_DIR) / "pages.docx", document);
-  // SDL loads parts of the X client libraries with dlopen and unloads them
-  // at exit, so their few kept allocations cannot even be named; leaks of
-  // the program's own code are the unit tests' to find.
-  ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-  program_ = spawn({VELM_OFFICE_BINARY, "--cpu-present", "--file", document.string()}, false);
-  ASSERT_TRUE(program_.has_value());
-  std::string window;
-  ASSERT_TRUE(eventually([&] {
-    window = output_of("xdotool search --name 'pages.docx' 2>/dev/null | head -1");
-    return !window.empty();
-  })) << "no window titled after the document";
+  const std::string window = launch_on(document);
+  ASSERT_FALSE(window.empty()) << "no window titled after the document";
   xdotool("windowfocus --sync " + window);
   ASSERT_TRUE(eventually([&] { return title(window).find("page 1/") != std::string::npos; }))
       << title(window);

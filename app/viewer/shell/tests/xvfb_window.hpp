@@ -130,6 +130,22 @@ class WindowedRun : public velm_test_support::TempHomeTest {
   std::string title(const std::string& window) const {
     return output_of("xprop -id " + window + " WM_NAME 2>/dev/null");
   }
+  // Starts the program on a file and answers its window (found by the file
+  // name in the title), or empty when none appeared.
+  std::string launch_on(const std::filesystem::path& file) {
+    // SDL loads parts of the X client libraries with dlopen and unloads them
+    // at exit, so their few kept allocations cannot even be named; leaks of
+    // the program's own code are the unit tests' to find.
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    program_ = spawn({VELM_OFFICE_BINARY, "--cpu-present", "--file", file.string()}, false);
+    if (!program_) return {};
+    std::string window;
+    eventually([&] {
+      window = output_of("xdotool search --name '" + file.filename().string() + "' 2>/dev/null | head -1");
+      return !window.empty();
+    });
+    return window;
+  }
   void xdotool(const std::string& args) const {
     // Failures show in the checks that follow.
     if (std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) != 0) return;
