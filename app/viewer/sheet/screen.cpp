@@ -10,6 +10,7 @@
 #include "viewer/i18n/format.hpp"
 #include "viewer/i18n/labels.hpp"
 #include "viewer/i18n/strings.hpp"
+#include "viewer/sheet/screen_parts.hpp"
 #include "viewer/ui/sheet_toolbar.hpp"
 
 namespace viewer::sheet {
@@ -222,6 +223,8 @@ SheetScreenResult paint_sheet_screen(dozu_du::Frame& frame, const SheetScreenInp
     }
   }
 
+  paint_chart_inspector(frame, area, input, strings, measure);
+
   if (dozu_du::rect_is_valid(area)) {
     const ModelCellSource source(model.cells);
     const dozu_du::GridSelection selection{std::nullopt, model.active.col, model.active.row};
@@ -249,8 +252,12 @@ SheetScreenResult paint_sheet_screen(dozu_du::Frame& frame, const SheetScreenInp
         input.recently_scrolled,
         model.show_grid_lines};
     const Rect cells = dozu_du::grid_paint(grid, frame, area, measure);
-    if (dozu_du::rect_is_valid(cells)) result.grid_viewport = cells;
+    if (dozu_du::rect_is_valid(cells)) {
+      result.grid_viewport = cells;
+      paint_floating_chart(frame, cells, input, measure);
+    }
   }
+  paint_sheet_popups(frame, window, input, strings, measure);
   return result;
 }
 

@@ -4,6 +4,7 @@
 // strip), the in-cell editor, and the one immutable screen model painted
 // from it. The model is never edited: every change builds a new one.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -133,6 +134,14 @@ struct SheetGridModel {
   std::optional<std::string> text_color;
   std::optional<std::string> fill_color;
   std::uint32_t number_preset = 0;
+  // The chart of the sheet as the inspector and the floating card show it.
+  std::string x_axis;
+  std::array<bool, 3> chart_checks{};  // aggregate, header row, label column
+  std::uint8_t series_colour = 0;
+  std::optional<CellAddr> chart_anchor;
+  float chart_width = 0.0f;  // unscaled
+  float chart_height = 0.0f;
+  std::vector<std::pair<float, std::string>> chart_bars;  // value in [0, 1], label
   bool inspector_open = false;
   bool toolbar_hidden = false;
   bool number_menu_open = false;
