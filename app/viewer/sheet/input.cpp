@@ -637,6 +637,54 @@ bool sheet_run_command(SheetApp& app, SheetHost& host, const keys::Command& comm
   return false;
 }
 
+void sync_sheet_scale(SheetSession& session, float scale) {
+  if (!(std::abs(scale - session.scale) >= 0.001f) || !(scale > 0.0f)) return;
+  const float ratio = scale / session.scale;
+  const std::size_t sheet = active_sheet(session);
+  session.geometry = build_sheet_axes(*session.load.workbook, sheet, scale);
+  session.view.scroll_x *= ratio;
+  session.view.scroll_y *= ratio;
+  std::tie(session.content_width, session.content_height) =
+      content_extent(*session.load.workbook, sheet, session.geometry);
+  session.scale = scale;
+  rebuild_sheet_grid(session);
+}
+
+void tab_strip_after_frame(SheetApp& app, SheetHost& host) {
+  if (!app.session) return;
+  SheetSession& session = *app.session;
+  SheetView& view = session.view;
+  if (view.tab_first != view.tab_first_drawn) {
+    view.tab_first_drawn = view.tab_first;
+    return;
+  }
+  view.tab_visible = tab_regions(app.last_frame);
+  if (!view.tab_follow) return;
+  const std::size_t sheet = active_sheet(session);
+  for (const dozu_du::HitRegion& region : app.last_frame.regions) {
+    if (region.id.kind() == WidgetKind::SheetTab &&
+        region.id.sheet_tab_id().kind == dozu_du::SheetTabKind::Tab &&
+        region.id.sheet_tab_id().index == sheet) {
+      view.tab_follow = false;
+      return;
+    }
+  }
+  dozu_du::SheetTabsState tabs =
+      sheet_tab_labels(session.load.workbook->sheets, sheet, view.tab_first, view.tab_visible);
+  tabs = dozu_du::sheet_tabs_update(
+             std::move(tabs),
+             dozu_du::tabs_event::Select{static_cast<std::uint16_t>(std::min<std::size_t>(sheet, 65535))})
+             .first;
+  if (tabs.scroll == view.tab_first) {
+    view.tab_follow = false;
+    return;
+  }
+  view.tab_first = tabs.scroll;
+  view.tab_first_drawn = tabs.scroll;
+  rebuild_sheet_grid(session);
+  host.request_redraw();
+}
+
 void close_workbook_session(SheetApp& app, SheetHost& host) {
   cancel_cell_edit(app, host);
   if (!app.session) return;

@@ -72,6 +72,13 @@ void close_sheet_list(SheetApp& app, SheetHost& host);
 void scroll_sheet_tabs(SheetApp& app, SheetHost& host, bool forward);
 void close_workbook_session(SheetApp& app, SheetHost& host);
 
+// Before a redraw: new axes when the window's scale moved by 0.001 or more
+// (the scroll follows in proportion).
+void sync_sheet_scale(SheetSession& session, float scale);
+// After a redraw: the tab strip's shown count, and the strip scrolled to the
+// active sheet's tab while `tab_follow` asks for it (another redraw then).
+void tab_strip_after_frame(SheetApp& app, SheetHost& host);
+
 // The text of the `err` section for a refused cell edit.
 std::string cell_edit_error_text(const zuzi_dez::WorkbookError& error);
 

@@ -3,6 +3,7 @@
 #include "viewer/i18n/strings.hpp"
 #include "viewer/render/frame_paint.hpp"
 #include "viewer/render/frame_pixmap.hpp"
+#include "viewer/sheet/input.hpp"
 #include "viewer/sheet/screen.hpp"
 #include "viewer/shell/sheet_window.hpp"
 #include "viewer/ui/painter/painter.hpp"
@@ -24,6 +25,7 @@ void paint_sheet_window(AppState& app, _cairo* cr, std::uint32_t width, std::uin
     window.painter_scale = scale;
     window.painter_dark = app.dark_paper;
   }
+  sheet::sync_sheet_scale(*sheet->session, scale);
   std::optional<render::FramePixmap> target = render::FramePixmap::make(width, height);
   if (!target) return;
   dozu_du::Frame frame = dozu_du::frame_start(std::nullopt);
@@ -44,6 +46,7 @@ void paint_sheet_window(AppState& app, _cairo* cr, std::uint32_t width, std::uin
   cairo_paint(cr);
   sheet->last_frame.regions = std::move(frame.regions);
   sheet->last_frame.grid_viewport = result.grid_viewport;
+  after_sheet_frame(app);
 }
 
 }  // namespace viewer::shell

@@ -185,6 +185,13 @@ bool sheet_window_wheel(AppState& app, const MouseWheel& wheel, Instant now) {
   return true;
 }
 
+void after_sheet_frame(AppState& app) {
+  sheet::SheetApp* sheet = open_sheet(app);
+  if (sheet == nullptr) return;
+  ShellSheetHost host(app, std::chrono::steady_clock::now());
+  sheet::tab_strip_after_frame(*sheet, host);
+}
+
 std::optional<std::string> sheet_window_title(const AppState& app) {
   if (!workbook_open(app)) return std::nullopt;
   const sheet::SheetSession& session = *app.sheet->sheet.session;

@@ -41,6 +41,9 @@ bool sheet_window_key(AppState& app, const KeyPressed& key, Instant now);
 bool sheet_window_text(AppState& app, std::string_view text, Instant now);
 bool sheet_window_wheel(AppState& app, const MouseWheel& wheel, Instant now);
 
+// The frame's bookkeeping of the tab strip, once the spreadsheet is painted.
+void after_sheet_frame(AppState& app);
+
 // Paints the spreadsheet screen over the whole window.
 void paint_sheet_window(AppState& app, _cairo* cr, std::uint32_t width, std::uint32_t height);
 

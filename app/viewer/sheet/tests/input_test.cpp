@@ -215,6 +215,36 @@ TEST(CellInput, PressesOnCellsTabsAndPartsNotBuilt) {
   EXPECT_FALSE(sheet_pointer_event(app, host, 900, 900));
 }
 
+TEST(SheetFrame, ScaleChangeRebuildsTheAxesAndScalesTheScroll) {
+  SheetApp app = empty_book();
+  SheetSession& session = *app.session;
+  session.view.scroll_x = 10.0f;
+  session.view.scroll_y = 20.0f;
+  sync_sheet_scale(session, 1.0005f);  // below the threshold: nothing
+  EXPECT_EQ(session.scale, 1.0f);
+  sync_sheet_scale(session, 2.0f);
+  EXPECT_EQ(session.scale, 2.0f);
+  EXPECT_EQ(session.geometry.columns.default_size, 106.0f);
+  EXPECT_EQ(session.view.scroll_x, 20.0f);
+  EXPECT_EQ(session.view.scroll_y, 40.0f);
+  EXPECT_EQ(session.grid->geometry.rows.default_size, 30.0f);
+}
+
+TEST(SheetFrame, TabFollowEndsOnceTheActiveTabIsShown) {
+  SheetApp app = empty_book();
+  RecordingHost host;
+  switch_sheet(app, host, 2);
+  SheetView& view = app.session->view;
+  ASSERT_TRUE(view.tab_follow);
+  view.tab_first_drawn = view.tab_first;
+  app.last_frame.regions = {
+      {{0, 0, 50, 20}, dozu_du::WidgetId::sheet_tab({dozu_du::SheetTabKind::Tab, 1})},
+      {{50, 0, 100, 20}, dozu_du::WidgetId::sheet_tab({dozu_du::SheetTabKind::Tab, 2})}};
+  tab_strip_after_frame(app, host);
+  EXPECT_FALSE(view.tab_follow);
+  EXPECT_EQ(view.tab_visible, 2u);
+}
+
 TEST(CellInput, ClosingWritesTheJournalAndDropsTheSession) {
   SheetApp app = empty_book();
   RecordingHost host;
