@@ -22,9 +22,6 @@ using dozu_du::TextStyle;
 using dozu_du::ThemeToken;
 using dozu_du::WidgetId;
 
-constexpr float kStyle2 = 280.0f / 15.0f;
-constexpr float kStyle4 = 252.0f / 15.0f;
-
 // A band cut from the top (or the bottom) of the area, filled, with its
 // separating line on the inner edge; none when the area is not taller.
 std::optional<Rect> cut_band(Rect& area, float thickness, bool bottom, ThemeToken fill, dozu_du::Frame& frame,

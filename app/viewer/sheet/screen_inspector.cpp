@@ -18,8 +18,6 @@ using dozu_du::TextStyle;
 using dozu_du::ThemeToken;
 using dozu_du::WidgetId;
 
-constexpr float kStyle4 = 252.0f / 15.0f;
-
 struct SeriesColour {
   const char* hex;
   dozu_du::LabelAccessor label;

@@ -10,6 +10,10 @@
 
 namespace viewer::sheet {
 
+// The heights of the text styles 2 and 4 at scale 1.
+inline constexpr float kStyle2 = 280.0f / 15.0f;
+inline constexpr float kStyle4 = 252.0f / 15.0f;
+
 // Paints the inspector at the right of `area` when open and the window
 // leaves room, and takes its width from `area`.
 void paint_chart_inspector(dozu_du::Frame& frame, dozu_du::Rect& area, const SheetScreenInput& input,

@@ -15,9 +15,6 @@ using dozu_du::TextStyle;
 using dozu_du::ThemeToken;
 using dozu_du::WidgetId;
 
-constexpr float kStyle2 = 280.0f / 15.0f;
-constexpr float kStyle4 = 252.0f / 15.0f;
-
 std::optional<Rect> anchor_of(const dozu_du::Frame& frame, WidgetId id) {
   for (const dozu_du::HitRegion& region : frame.regions) {
     if (region.id == id) return region.rect;
