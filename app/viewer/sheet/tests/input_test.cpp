@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "sheet_fixture.hpp"
+#include "velm_test_support/files.hpp"
+#include "velm_test_support/temp_home.hpp"
 
 namespace viewer::sheet {
 namespace {
@@ -245,11 +247,15 @@ TEST(SheetFrame, TabFollowEndsOnceTheActiveTabIsShown) {
   EXPECT_EQ(view.tab_visible, 2u);
 }
 
-TEST(CellInput, ClosingWritesTheJournalAndDropsTheSession) {
+class SheetClosing : public velm_test_support::TempHomeTest {};
+
+TEST_F(SheetClosing, ClosingWritesTheJournalAndDropsTheSession) {
   SheetApp app = empty_book();
   RecordingHost host;
   close_workbook_session(app, host);
   EXPECT_FALSE(app.session);
+  EXPECT_NE(velm_test_support::read_file(state() / "events.jsonl").find(R"("ev":"close_workbook")"),
+            std::string::npos);
   RecordingHost other;
   EXPECT_FALSE(sheet_key_press(app, other, SheetKey::Enter, {}));
 }
