@@ -1,5 +1,7 @@
 #include "viewer/shell/app_state.hpp"
 
+#include "viewer/shell/sheet_window.hpp"
+
 #include <dozu_du/registry.hpp>
 
 #include "viewer/i18n/format.hpp"

@@ -38,6 +38,7 @@ class SheetHost;
 class FileChooser;
 struct HomeScreenState;
 struct ChromeSession;
+struct SheetWindow;
 
 // What the handlers need of the window; the platform adapter implements it
 // and tests use a recording stand-in.
@@ -123,6 +124,7 @@ struct AppState {
   std::unique_ptr<DocView> doc_view;
   // The open workbook's commands; none while no workbook is open.
   std::unique_ptr<SheetHost> sheet;
+  std::unique_ptr<SheetWindow> sheet_window;  // the open workbook on screen
   std::uint64_t document_counter = 0;
   std::uint64_t last_revision_seen = 0;
   std::optional<RecoveryTimer> recovery_timer;

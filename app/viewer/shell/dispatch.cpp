@@ -268,6 +268,7 @@ std::optional<keys::LogicalKey> logical_key_of(const KeyPressed& key) {
   using keys::NamedKey;
   switch (key.key) {
     case Key::Other:
+    case Key::F2:  // the spreadsheet's own; the document's key table has none
       return std::nullopt;
     case Key::Character: {
       std::string text;

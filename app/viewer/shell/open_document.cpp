@@ -23,6 +23,7 @@
 #include "viewer/layout/pagination.hpp"
 #include "viewer/selection/caret.hpp"
 #include "viewer/settings/recent.hpp"
+#include "viewer/shell/sheet_window.hpp"
 #include "viewer/shell/viewport.hpp"
 
 namespace viewer::shell {
@@ -57,17 +58,6 @@ void reset_view_for_new_document(AppState& app) {
   app.scroll_y = 0;
   app.recovery_timer.reset();
   app.recovery_path.reset();
-}
-
-void open_workbook(AppState& app, std::string_view path) {
-  // The spreadsheet host is not part of this program yet: the file is
-  // refused the way an unreadable workbook is, and nothing open changes.
-  const std::uint64_t bytes = [&] {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(std::filesystem::path(path), error);
-    return error ? std::uint64_t{0} : static_cast<std::uint64_t>(size);
-  }();
-  report_open_failure(app, path, bytes, strings().err.not_a_workbook, "sml: workbooks cannot be opened yet");
 }
 
 std::expected<doc_state::LoadedDocx, DocxLoadError> load_document_file(const std::filesystem::path& path) {
@@ -133,7 +123,7 @@ void report_open_failure(AppState& app, std::string_view path, std::uint64_t byt
 
 void open_document_tab(AppState& app, std::string_view path, Instant now) {
   if (choose_editor(path, app.sheet_mode) == EditorRoute::Workbook) {
-    open_workbook(app, path);
+    open_workbook_file(app, path, now);
     return;
   }
   std::uint64_t bytes = 0;
@@ -193,6 +183,7 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
   // The new document loaded: only now may the one it replaces go, and its
   // unsaved edits go to a recovery copy first.
   keep_unsaved_before_leaving(app, now);
+  close_workbook(app);
   ++app.document_counter;
   view->document_number = app.document_counter;
   app.doc = std::move(state);

@@ -13,6 +13,7 @@
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/redraw_cache.hpp"
+#include "viewer/shell/sheet_window.hpp"
 #include "viewer/shell/viewport.hpp"
 
 namespace viewer::shell {
@@ -181,12 +182,17 @@ void redraw_window(AppState& app, Instant now) {
     render::set_source(cr.get(), to_rgba_f(theme.color(dozu_du::ThemeToken::DocumentCanvas)));
     cairo_paint(cr.get());
     cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
-    if (app.doc && app.doc_view) paint_document(app, cr.get(), view, theme);
+    if (!workbook_open(app) && app.doc && app.doc_view) paint_document(app, cr.get(), view, theme);
     cairo_restore(cr.get());
-    paint_window_chrome(app, cr.get(), ChromeLayer::Over);
+    // The spreadsheet screen is painted whole over the window.
+    if (workbook_open(app)) {
+      paint_sheet_window(app, cr.get(), w, h);
+    } else {
+      paint_window_chrome(app, cr.get(), ChromeLayer::Over);
+    }
   }
   cairo_surface_flush(cache.frame->surface());
-  app.window->set_title(window_title(app, page_number));
+  app.window->set_title(sheet_window_title(app).value_or(window_title(app, page_number)));
   if (app.presenter) {
     const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(cache.frame->surface())) / 4;
     present::present(*app.presenter, {cache.frame->row(0), w, h, stride});

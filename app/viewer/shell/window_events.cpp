@@ -7,6 +7,7 @@
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/redraw.hpp"
+#include "viewer/shell/sheet_window.hpp"
 #include "viewer/shell/viewport.hpp"
 
 namespace viewer::shell {
@@ -24,6 +25,7 @@ void scroll_document_by(AppState& app, float dx, float dy, Instant now) {
 
 void on_mouse_wheel(AppState& app, const MouseWheel& wheel, Instant now) {
   const float lines = wheel.pixels ? wheel.y / kWheelLinePixels : wheel.y;
+  if ((app.modifiers & kModCtrl) == 0 && sheet_window_wheel(app, wheel, now)) return;
   if ((app.modifiers & kModCtrl) != 0) {
     if (lines == 0 || !std::isfinite(lines)) return;
     set_zoom(app, effective_zoom(app) * std::pow(1.1f, lines));
@@ -37,7 +39,10 @@ void on_mouse_wheel(AppState& app, const MouseWheel& wheel, Instant now) {
   }
 }
 
-void dispatch_ui_input(AppState& app, const KeyPressed& key, Instant now) { run_key(app, key, now); }
+void dispatch_ui_input(AppState& app, const KeyPressed& key, Instant now) {
+  if (sheet_window_key(app, key, now)) return;
+  run_key(app, key, now);
+}
 
 void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
   std::visit(
@@ -58,6 +63,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
         } else if constexpr (std::is_same_v<E, KeyPressed>) {
           dispatch_ui_input(app, e, now);
         } else if constexpr (std::is_same_v<E, TextCommitted>) {
+          if (sheet_window_text(app, e.text, now)) return;
           run_text(app, e.text, now);
         } else if constexpr (std::is_same_v<E, ModifiersChanged>) {
           app.modifiers = e.modifiers;

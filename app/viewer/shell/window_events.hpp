@@ -36,6 +36,7 @@ enum class Key : std::uint8_t {
   Escape,
   Tab,
   Space,
+  F2,
 };
 
 struct Resized {

@@ -152,6 +152,8 @@ KeyPressed key_of(SDL_Keycode sym) {
       return {Key::Tab};
     case SDLK_SPACE:
       return {Key::Space};
+    case SDLK_F2:
+      return {Key::F2};
     default:
       break;
   }

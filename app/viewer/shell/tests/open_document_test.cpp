@@ -160,15 +160,19 @@ TEST_F(OpenDocument, KeysAndTypedTextEditRelayOutAndMoveTheCaret) {
   EXPECT_EQ(velm_doc::para_text(*doc.doc, 0).value_or(""), "Hello window shell.");
 }
 
-TEST_F(OpenDocument, WorkbooksAreRefusedWithoutTouchingTheDocument) {
+TEST_F(OpenDocument, AWorkbookThatDoesNotLoadLeavesTheDocument) {
   open_document_tab(app, kData + "/small.docx", kNow);
   ASSERT_NE(app.doc, nullptr);
+  std::filesystem::copy_file(kData + "/not_a_zip.docx", root_ / "broken.xlsx");
   testing::internal::CaptureStderr();
   open_document_tab(app, kData + "/book.xlsx", kNow);
-  testing::internal::GetCapturedStderr();
   EXPECT_NE(app.doc, nullptr);
   ASSERT_EQ(app.notices.size(), 3u);
-  EXPECT_EQ(app.notices[1], i18n::strings_en().err.not_a_workbook);
+  EXPECT_EQ(app.notices[1], i18n::strings_en().err.cannot_read_file);
+  open_document_tab(app, (root_ / "broken.xlsx").string(), kNow);
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(app.doc, nullptr);
+  EXPECT_EQ(app.notices.size(), 3u);
 }
 
 }  // namespace

@@ -1,0 +1,261 @@
+#include "viewer/sheet/screen.hpp"
+
+#include <fmt/format.h>
+
+#include <dozu_du/formula_field.hpp>
+#include <dozu_du/grid.hpp>
+#include <dozu_du/sheet_tabs.hpp>
+#include <dozu_du/widget.hpp>
+
+#include "viewer/i18n/format.hpp"
+#include "viewer/i18n/labels.hpp"
+#include "viewer/i18n/strings.hpp"
+#include "viewer/sheet/screen_parts.hpp"
+#include "viewer/ui/sheet_toolbar.hpp"
+
+namespace viewer::sheet {
+
+namespace {
+
+using dozu_du::Rect;
+using dozu_du::TextStyle;
+using dozu_du::ThemeToken;
+using dozu_du::WidgetId;
+
+// A band cut from the top (or the bottom) of the area, filled, with its
+// separating line on the inner edge; none when the area is not taller.
+std::optional<Rect> cut_band(Rect& area, float thickness, bool bottom, ThemeToken fill, dozu_du::Frame& frame,
+                             float s) {
+  if (!(thickness < area.height())) return std::nullopt;
+  Rect band = area;
+  if (bottom) {
+    band.y0 = area.y1 - thickness;
+    area.y1 = band.y0;
+  } else {
+    band.y1 = area.y0 + thickness;
+    area.y0 = band.y1;
+  }
+  if (!dozu_du::rect_is_valid(band)) return std::nullopt;
+  dozu_du::frame_push_fill(frame, band, fill, 0.0f);
+  const float line = std::min(s, band.height());
+  const Rect edge = bottom ? Rect{band.x0, band.y0, band.x1, band.y0 + line}
+                           : Rect{band.x0, band.y1 - line, band.x1, band.y1};
+  dozu_du::frame_push_fill(frame, edge, ThemeToken::BorderSubtle, 0.0f);
+  return bottom ? Rect{band.x0, band.y0 + line, band.x1, band.y1}
+                : Rect{band.x0, band.y0, band.x1, band.y1 - line};
+}
+
+Rect inset(const Rect& r, float left, float top, float right, float bottom) {
+  return {r.x0 + std::min(left, r.width()), r.y0 + std::min(top, r.height()), std::max(r.x0, r.x1 - right),
+          std::max(r.y0, r.y1 - bottom)};
+}
+
+std::string combo_text(const ui::SheetToolCombo& combo, const SheetGridModel& model,
+                       const i18n::Strings& strings) {
+  switch (combo.text) {
+    case ui::SheetComboText::Zoom:
+      return i18n::fill_template(strings.ui.status_zoom, {{"zoom", fmt::format("{}", model.zoom_percent)}});
+    case ui::SheetComboText::FontName:
+      return model.default_font;
+    case ui::SheetComboText::SizeText:
+      return model.default_size_text;
+  }
+  return {};
+}
+
+void paint_combo(dozu_du::Frame& frame, const Rect& rect, WidgetId id, std::string_view text, bool chevron,
+                 bool hovered, const dozu_du::TextMeasure& measure) {
+  const float s = measure.scale_px(1.0f);
+  dozu_du::frame_push_fill(frame, rect, hovered ? ThemeToken::ElementHover : ThemeToken::WindowBackground,
+                           4.0f * s);
+  dozu_du::frame_push_stroke(frame, rect, ThemeToken::Border, s, 4.0f * s);
+  Rect text_rect = inset(rect, 8.0f * s, 0.0f, 8.0f * s, 0.0f);
+  if (chevron) {
+    const Rect square{rect.x1 - rect.height(), rect.y0, rect.x1, rect.y1};
+    dozu_du::frame_push_icon(frame, dozu_du::centred_square(square, 0.65f), dozu_du::IconId::ChevronDown,
+                             ThemeToken::TextMuted);
+    text_rect.x1 = std::max(text_rect.x0, square.x0);
+  }
+  dozu_du::paint_label_fitted(frame, {text, ThemeToken::Text, TextStyle::LabelLarge}, text_rect, "…",
+                              measure);
+  dozu_du::frame_push_hit(frame, rect, id);
+}
+
+std::vector<dozu_du::ToolId> paint_toolbar(dozu_du::Frame& frame, const Rect& band,
+                                           const SheetScreenInput& input, const i18n::Strings& strings,
+                                           const dozu_du::TextMeasure& measure) {
+  const float s = measure.scale_px(1.0f);
+  const Rect inner = inset(band, 12.0f * s, 8.0f * s, 12.0f * s, 8.0f * s);
+  if (!dozu_du::rect_is_valid(inner)) return {};
+  const float side = inner.height();
+  const auto& items = ui::sheet_toolbar_items();
+  const auto width_of = [&](std::size_t i) {
+    const ui::SheetToolItem& item = items[i];
+    if (std::holds_alternative<ui::SheetToolSeparator>(item)) return s;
+    if (const auto* combo = std::get_if<ui::SheetToolCombo>(&item)) return combo->width * s;
+    const auto& button = std::get<ui::SheetToolButton>(item);
+    return button.face == ui::SheetToolFace::TextWithChevron
+               ? side + measure.ui_text_width(button.text, TextStyle::LabelLarge)
+               : side;
+  };
+  const ui::SheetToolbarFit fit = ui::fit_sheet_toolbar(inner.width(), side, s, width_of);
+  float x = inner.x0;
+  for (std::size_t i = 0; i < fit.visible; ++i) {
+    const float width = width_of(i);
+    const Rect rect{x, inner.y0, x + width, inner.y1};
+    const ui::SheetToolItem& item = items[i];
+    if (std::holds_alternative<ui::SheetToolSeparator>(item)) {
+      dozu_du::frame_push_fill(frame, inset(rect, 0.0f, 4.0f * s, 0.0f, 4.0f * s), ThemeToken::Border, 0.0f);
+      x += width + 8.0f * s;
+      continue;
+    }
+    if (const auto* combo = std::get_if<ui::SheetToolCombo>(&item)) {
+      const WidgetId id = WidgetId::tool(combo->slot);
+      paint_combo(frame, rect, id, combo_text(*combo, input.model, strings), combo->chevron,
+                  input.hovered == id, measure);
+      x += width + 4.0f * s;
+      continue;
+    }
+    const auto& button = std::get<ui::SheetToolButton>(item);
+    const WidgetId id = WidgetId::tool(button.slot);
+    const bool enabled = button.slot == dozu_du::ToolId::SheetUndo   ? input.model.can_undo
+                         : button.slot == dozu_du::ToolId::SheetRedo ? input.model.can_redo
+                                                                     : true;
+    dozu_du::ControlSpec spec;
+    spec.id = id;
+    spec.enabled = enabled;
+    spec.hovered = enabled && input.hovered == id;
+    spec.style = TextStyle::LabelLarge;
+    spec.tint = ThemeToken::ElementHover;
+    spec.centred = true;
+    if (button.slot == dozu_du::ToolId::SheetTextColor || button.slot == dozu_du::ToolId::SheetFillColor) {
+      const std::optional<std::string>& colour =
+          button.slot == dozu_du::ToolId::SheetTextColor ? input.model.text_color : input.model.fill_color;
+      spec.swatch = dozu_du::ControlSwatch{colour};
+    }
+    if (button.face == ui::SheetToolFace::Icon) {
+      spec.content = button.icon;
+    } else {
+      spec.content = button.text;
+      // The text keeps clear of the chevron's square.
+      if (button.face == ui::SheetToolFace::TextWithChevron)
+        spec.padding = dozu_du::ControlPadding{0.0f, side};
+    }
+    dozu_du::paint_control(frame, spec, rect, measure);
+    if (button.face == ui::SheetToolFace::TextWithChevron) {
+      const Rect square{rect.x1 - side, rect.y0, rect.x1, rect.y1};
+      dozu_du::frame_push_icon(frame, dozu_du::centred_square(square, 0.65f), dozu_du::IconId::ChevronDown,
+                               enabled ? ThemeToken::TextMuted : ThemeToken::TextDisabled);
+    }
+    x += width + 4.0f * s;
+  }
+  if (fit.overflow_button) {
+    const WidgetId id = WidgetId::tool(dozu_du::ToolId::Overflow);
+    dozu_du::ControlSpec spec;
+    spec.id = id;
+    spec.content = dozu_du::IconId::MoreHorizontal;
+    spec.hovered = input.hovered == id;
+    spec.style = TextStyle::LabelLarge;
+    spec.tint = ThemeToken::ElementHover;
+    dozu_du::paint_control(frame, spec, Rect{inner.x1 - side, inner.y0, inner.x1, inner.y1}, measure);
+  }
+  return fit.overflow;
+}
+
+}  // namespace
+
+SheetScreenResult paint_sheet_screen(dozu_du::Frame& frame, const SheetScreenInput& input, const Rect& window,
+                                     const dozu_du::TextMeasure& measure) {
+  SheetScreenResult result;
+  frame.focused = input.focused;
+  if (!dozu_du::rect_is_valid(window)) return result;
+  const float s = measure.scale_px(1.0f);
+  const i18n::Strings& strings = i18n::strings_for(input.english ? i18n::Lang::En : i18n::Lang::Vi);
+  const SheetGridModel& model = input.model;
+  dozu_du::frame_push_fill(frame, window, ThemeToken::WindowBackground, 0.0f);
+  Rect area = window;
+
+  if (!model.toolbar_hidden) {
+    const float thickness = kStyle2 * s + 2.0f * 5.0f * s + 2.0f * 8.0f * s;
+    if (const auto band = cut_band(area, thickness, false, ThemeToken::ToolbarBackground, frame, s)) {
+      result.overflow = paint_toolbar(frame, *band, input, strings, measure);
+    }
+  }
+
+  const std::uint32_t lines = model.formula.expanded ? 3 : 1;
+  const float formula_thickness = static_cast<float>(lines) * kStyle2 * s + 2.0f * 8.0f * s;
+  if (const auto band = cut_band(area, formula_thickness, false, ThemeToken::ToolbarBackground, frame, s)) {
+    const dozu_du::FormulaBarView view{
+        input.hovered,
+        model.name_box,
+        model.formula,
+        i18n::label::sheet_formula_expand,
+        i18n::label::sheet_formula_collapse,
+        input.caret_on && model.editor_cell.has_value(),
+        model.editor_cell ? dozu_du::FormulaFocus::Field : dozu_du::FormulaFocus::Neither};
+    dozu_du::formula_field_paint(view, frame, *band, measure);
+  }
+
+  const float bottom_thickness = kStyle2 * s + 2.0f * 8.0f * s;
+  if (const auto band = cut_band(area, bottom_thickness, true, ThemeToken::StatusBarBackground, frame, s)) {
+    const Rect strip = inset(*band, 12.0f * s, 0.0f, 12.0f * s, 0.0f);
+    const dozu_du::SheetTabsView tabs{input.hovered,
+                                      model.tabs,
+                                      i18n::label::sheet_add_sheet,
+                                      i18n::label::sheet_all_sheets,
+                                      i18n::label::sheet_tab_menu,
+                                      i18n::label::sheet_tabs_scroll_prev,
+                                      i18n::label::sheet_tabs_scroll_next,
+                                      false};
+    const Rect rest = dozu_du::sheet_tabs_paint(tabs, frame, strip, measure);
+    const Rect zoom = inset(rest, 0.0f, 4.0f * s, 0.0f, 4.0f * s);
+    if (dozu_du::rect_is_valid(zoom)) {
+      const std::string text =
+          i18n::fill_template(strings.ui.status_zoom, {{"zoom", fmt::format("{}", model.zoom_percent)}});
+      const float width = measure.ui_text_width(text, TextStyle::LabelSmall);
+      if (width < zoom.width()) {
+        dozu_du::frame_push_text(frame, {text, ThemeToken::TextMuted, TextStyle::LabelSmall}, zoom,
+                                 zoom.x1 - width, measure);
+      }
+    }
+  }
+
+  paint_chart_inspector(frame, area, input, strings, measure);
+
+  if (dozu_du::rect_is_valid(area)) {
+    const ModelCellSource source(model.cells);
+    const dozu_du::GridSelection selection{std::nullopt, model.active.col, model.active.row};
+    const dozu_du::DocFont editor_font =
+        model.editor_font
+            ? dozu_du::DocFont{model.editor_font->family, model.editor_font->size, model.editor_font->bold,
+                               model.editor_font->italic, model.editor_font->underline}
+            : dozu_du::DocFont{"Calibri", 11.0f};
+    std::optional<dozu_du::CellEditorView> editor;
+    if (model.editor_cell) {
+      editor.emplace(dozu_du::CellEditorView{model.formula.edit, editor_font, model.editor_cell->col,
+                                             model.editor_cell->row, input.caret_on});
+    }
+    const dozu_du::GridPaintInput grid{
+        editor,
+        source,
+        {},
+        model.geometry,
+        selection,
+        2.0f * 4.0f * s + measure.ui_text_width("99999", TextStyle::LabelSmall),
+        2.0f * 4.0f * s + kStyle4 * s,
+        model.content_width,
+        model.content_height,
+        input.legacy_scrollbars,
+        input.recently_scrolled,
+        model.show_grid_lines};
+    const Rect cells = dozu_du::grid_paint(grid, frame, area, measure);
+    if (dozu_du::rect_is_valid(cells)) {
+      result.grid_viewport = cells;
+      paint_floating_chart(frame, cells, input, measure);
+    }
+  }
+  paint_sheet_popups(frame, window, input, strings, measure);
+  return result;
+}
+
+}  // namespace viewer::sheet

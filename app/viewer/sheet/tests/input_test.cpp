@@ -1,0 +1,264 @@
+// Keys on the grid and in the cell editor, edits, recalculation and undo.
+#include <gtest/gtest.h>
+
+#include "sheet_fixture.hpp"
+#include "velm_test_support/files.hpp"
+#include "velm_test_support/temp_home.hpp"
+
+namespace viewer::sheet {
+namespace {
+
+using testing::LangScope;
+using testing::open_app;
+using testing::RecordingHost;
+using testing::shown;
+using testing::type;
+using testing::workbook_bytes;
+
+SheetApp empty_book() { return open_app(workbook_bytes({{"S", ""}, {"T", ""}, {"U", ""}})); }
+
+zuzi_dez::CellValue stored_value(const SheetApp& app, std::uint32_t row, std::uint32_t col) {
+  const zuzi_dez::Workbook& workbook = *app.session->load.workbook;
+  return zuzi_dez::resolve_stored_value(workbook.sheets[0].cells.at({row, col}).value, workbook.pool);
+}
+
+TEST(CellInput, TypedNumbersFollowTheInterfaceLanguage) {
+  struct Case {
+    i18n::Lang lang;
+    const char* typed;
+    zuzi_dez::CellValue want;
+  };
+  const Case cases[] = {
+      {i18n::Lang::Vi, "1,5", zuzi_dez::CellValue::num(1.5)},
+      {i18n::Lang::Vi, "3,14", zuzi_dez::CellValue::num(3.14)},
+      {i18n::Lang::En, "3.14", zuzi_dez::CellValue::num(3.14)},
+      {i18n::Lang::En, "1,234", zuzi_dez::CellValue::num(1234)},
+      {i18n::Lang::Vi, "5", zuzi_dez::CellValue::num(5)},
+      {i18n::Lang::Vi, "xin chào", zuzi_dez::CellValue::str("xin chào")},
+  };
+  for (const Case& c : cases) {
+    const LangScope lang(c.lang);
+    SheetApp app = empty_book();
+    RecordingHost host;
+    type(app, host, c.typed);
+    ASSERT_TRUE(app.session->editor) << c.typed;
+    EXPECT_TRUE(sheet_key_press(app, host, SheetKey::Enter, {}));
+    EXPECT_FALSE(app.session->editor);
+    EXPECT_EQ(stored_value(app, 0, 0), c.want) << c.typed;
+    EXPECT_EQ(app.session->view.active, (CellAddr{0, 1})) << c.typed;  // A2
+    EXPECT_TRUE(host.errors.empty());
+  }
+}
+
+TEST(CellInput, ShiftEnterOnTheFirstRowStays) {
+  SheetApp app = empty_book();
+  RecordingHost host;
+  type(app, host, "5");
+  app.mods.shift = true;
+  sheet_key_press(app, host, SheetKey::Enter, {});
+  EXPECT_EQ(app.session->view.active, (CellAddr{0, 0}));
+  EXPECT_EQ(shown(app, 0, 0), "5");
+}
+
+TEST(CellInput, F2KeepsTheFormulaAndArrowsMoveTheCaret) {
+  SheetApp app =
+      open_app(workbook_bytes({{"S", R"(<row r="1"><c r="A1"><f>SUM(B1:B2)</f><v>0</v></c></row>)"}}));
+  RecordingHost host;
+  EXPECT_TRUE(sheet_key_press(app, host, SheetKey::F2, {}));
+  ASSERT_TRUE(app.session->editor);
+  EXPECT_TRUE(app.session->editor->caret_mode);
+  const auto& edit = app.session->editor->field.edit;
+  EXPECT_EQ(edit.text, "=SUM(B1:B2)");
+  EXPECT_EQ(edit.caret, 11u);
+  sheet_key_press(app, host, SheetKey::ArrowLeft, {});
+  ASSERT_TRUE(app.session->editor);  // caret mode: no commit
+  EXPECT_EQ(app.session->editor->field.edit.caret, 10u);
+  EXPECT_EQ(app.session->grid->formula.edit.caret, 10u);
+}
+
+TEST(CellInput, EscapeRestoresAndTypingModeArrowsCommit) {
+  SheetApp app = open_app(workbook_bytes({{"S", R"(<row r="1"><c r="A1"><v>7</v></c></row>)"}}));
+  RecordingHost host;
+  type(app, host, "9");
+  EXPECT_EQ(app.session->grid->formula.edit.text, "9");
+  sheet_key_press(app, host, SheetKey::Escape, {});
+  EXPECT_FALSE(app.session->editor);
+  EXPECT_EQ(shown(app, 0, 0), "7");
+  EXPECT_EQ(app.session->load.workbook->generation, 0u);
+  EXPECT_TRUE(sheet_key_press(app, host, SheetKey::Escape, {}));  // nothing to cancel: taken, no effect
+
+  type(app, host, "8");
+  sheet_key_press(app, host, SheetKey::ArrowRight, {});
+  EXPECT_EQ(shown(app, 0, 0), "8");
+  EXPECT_EQ(app.session->view.active, (CellAddr{1, 0}));
+}
+
+TEST(CellInput, GridNavigation) {
+  SheetApp app = empty_book();
+  RecordingHost host;
+  set_active_cell(app, 3, 1048570);
+  sheet_key_press(app, host, SheetKey::PageDown, {});
+  EXPECT_EQ(app.session->view.active, (CellAddr{3, 1048575}));
+  set_active_cell(app, 3, 5);
+  sheet_key_press(app, host, SheetKey::PageUp, {});
+  EXPECT_EQ(app.session->view.active, (CellAddr{3, 0}));
+  sheet_key_press(app, host, SheetKey::Home, {});
+  EXPECT_EQ(app.session->view.active, (CellAddr{0, 0}));
+  EXPECT_FALSE(sheet_key_press(app, host, SheetKey::End, {}));
+  EXPECT_EQ(app.session->grid->name_box.text, "A1");
+
+  app.mods.ctrl = true;
+  EXPECT_TRUE(sheet_key_press(app, host, SheetKey::PageDown, {}));
+  EXPECT_TRUE(sheet_key_press(app, host, SheetKey::PageDown, {}));
+  EXPECT_EQ(app.session->view.sheet, 2u);
+  EXPECT_TRUE(sheet_key_press(app, host, SheetKey::PageDown, {}));  // the last sheet: nothing
+  EXPECT_EQ(app.session->view.sheet, 2u);
+  sheet_key_press(app, host, SheetKey::PageUp, {});
+  EXPECT_EQ(app.session->view.sheet, 1u);
+  EXPECT_EQ(app.session->grid->tabs.active, 1u);
+
+  host.modal = true;
+  app.mods.ctrl = false;
+  EXPECT_FALSE(sheet_key_press(app, host, SheetKey::ArrowDown, {}));
+}
+
+TEST(CellInput, UndoRightAfterOpenDoesNothing) {
+  SheetApp app = open_app(workbook_bytes({{"S", R"(<row r="1"><c r="A1"><v>7</v></c></row>)"}}));
+  RecordingHost host;
+  EXPECT_TRUE(sheet_undo_redo(app, host, false));
+  EXPECT_EQ(app.session->load.workbook->generation, 0u);
+  EXPECT_EQ(shown(app, 0, 0), "7");
+  EXPECT_FALSE(app.session->grid->can_undo);
+
+  // Delete on an empty cell creates no undo step either.
+  set_active_cell(app, 4, 4);
+  sheet_key_press(app, host, SheetKey::Delete, {});
+  EXPECT_TRUE(app.session->load.workbook->undo.empty());
+}
+
+TEST(CellInput, FormulasRecalculateTheirDependants) {
+  SheetApp app = empty_book();
+  RecordingHost host;
+  EXPECT_EQ(app.session->load.formulas, 0u);
+  type(app, host, "2");
+  sheet_key_press(app, host, SheetKey::Enter, {});
+  type(app, host, "=A1*3");
+  sheet_key_press(app, host, SheetKey::Enter, {});
+  EXPECT_EQ(app.session->load.formulas, 1u);
+  EXPECT_EQ(shown(app, 0, 1), "6");
+
+  set_active_cell(app, 0, 0);
+  type(app, host, "5");
+  sheet_key_press(app, host, SheetKey::Enter, {});
+  EXPECT_EQ(shown(app, 0, 1), "15");
+
+  sheet_undo_redo(app, host, false);
+  EXPECT_EQ(shown(app, 0, 0), "2");
+  EXPECT_EQ(shown(app, 0, 1), "6");
+  EXPECT_TRUE(app.session->grid->can_redo);
+  sheet_undo_redo(app, host, true);
+  EXPECT_EQ(shown(app, 0, 1), "15");
+}
+
+TEST(CellInput, PickingWritesReferencesIntoTheFormula) {
+  SheetApp app = empty_book();
+  RecordingHost host;
+  type(app, host, "=");
+  EXPECT_TRUE(editor_pick_cell(app, host, 1, 2));
+  EXPECT_EQ(app.session->editor->field.edit.text, "=B3");
+  editor_insert_text(app, host, "+");
+  EXPECT_TRUE(editor_pick_cell(app, host, 2, 0));
+  EXPECT_EQ(app.session->editor->field.edit.text, "=B3+C1");
+  editor_insert_text(app, host, "x");
+  // Not picking any more: a press commits and lets the press select.
+  EXPECT_FALSE(editor_pick_cell(app, host, 4, 4));
+  EXPECT_FALSE(app.session->editor);
+}
+
+TEST(CellInput, ARefusedCommitShowsTheSharedError) {
+  const LangScope lang(i18n::Lang::En);
+  SheetApp app = empty_book();
+  RecordingHost host;
+  const std::shared_ptr<const zuzi_dez::Workbook> holder = app.session->load.workbook;
+  type(app, host, "4");
+  sheet_key_press(app, host, SheetKey::Enter, {});
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0], i18n::strings_for(i18n::Lang::En).err.save_refused);
+  EXPECT_FALSE(app.session->editor);  // the text is gone, as on Enter
+  EXPECT_EQ(app.session->view.active, (CellAddr{0, 0}));
+}
+
+TEST(CellInput, WheelScrollsFortyEightPixelsPerLine) {
+  SheetApp app = empty_book();
+  RecordingHost host;
+  app.last_frame.regions.push_back({{0, 0, 800, 600}, dozu_du::WidgetId::grid({})});
+  app.last_frame.grid_viewport = dozu_du::Rect{40, 20, 800, 600};
+  EXPECT_TRUE(sheet_wheel_scroll(app, host, 0, -1, false));
+  EXPECT_EQ(app.session->view.scroll_y, 48.0f);
+  EXPECT_EQ(app.session->grid->geometry.scroll_y, 48.0f);
+}
+
+TEST(CellInput, PressesOnCellsTabsAndPartsNotBuilt) {
+  SheetApp app = empty_book();
+  RecordingHost host;
+  app.last_frame.regions.push_back({{0, 0, 800, 600}, dozu_du::WidgetId::grid({})});
+  app.last_frame.regions.push_back(
+      {{0, 0, 40, 20}, dozu_du::WidgetId::grid({dozu_du::GridHitKind::Corner, 0})});
+  app.last_frame.regions.push_back(
+      {{100, 600, 160, 620}, dozu_du::WidgetId::sheet_tab({dozu_du::SheetTabKind::Tab, 2})});
+  app.last_frame.grid_viewport = dozu_du::Rect{40, 20, 800, 600};
+  EXPECT_TRUE(sheet_pointer_event(app, host, 40 + 53 * 2 + 5, 20 + 15 * 3 + 5));
+  EXPECT_EQ(app.session->view.active, (CellAddr{2, 3}));
+  EXPECT_TRUE(sheet_pointer_event(app, host, 10, 10));
+  EXPECT_EQ(host.not_in_build, std::vector<std::string>{"sheet-interact"});
+  EXPECT_TRUE(sheet_pointer_event(app, host, 120, 610));
+  EXPECT_EQ(app.session->view.sheet, 2u);
+  EXPECT_TRUE(app.session->view.tab_follow);
+  EXPECT_FALSE(sheet_pointer_event(app, host, 900, 900));
+}
+
+TEST(SheetFrame, ScaleChangeRebuildsTheAxesAndScalesTheScroll) {
+  SheetApp app = empty_book();
+  SheetSession& session = *app.session;
+  session.view.scroll_x = 10.0f;
+  session.view.scroll_y = 20.0f;
+  sync_sheet_scale(session, 1.0005f);  // below the threshold: nothing
+  EXPECT_EQ(session.scale, 1.0f);
+  sync_sheet_scale(session, 2.0f);
+  EXPECT_EQ(session.scale, 2.0f);
+  EXPECT_EQ(session.geometry.columns.default_size, 106.0f);
+  EXPECT_EQ(session.view.scroll_x, 20.0f);
+  EXPECT_EQ(session.view.scroll_y, 40.0f);
+  EXPECT_EQ(session.grid->geometry.rows.default_size, 30.0f);
+}
+
+TEST(SheetFrame, TabFollowEndsOnceTheActiveTabIsShown) {
+  SheetApp app = empty_book();
+  RecordingHost host;
+  switch_sheet(app, host, 2);
+  SheetView& view = app.session->view;
+  ASSERT_TRUE(view.tab_follow);
+  view.tab_first_drawn = view.tab_first;
+  app.last_frame.regions = {
+      {{0, 0, 50, 20}, dozu_du::WidgetId::sheet_tab({dozu_du::SheetTabKind::Tab, 1})},
+      {{50, 0, 100, 20}, dozu_du::WidgetId::sheet_tab({dozu_du::SheetTabKind::Tab, 2})}};
+  tab_strip_after_frame(app, host);
+  EXPECT_FALSE(view.tab_follow);
+  EXPECT_EQ(view.tab_visible, 2u);
+}
+
+class SheetClosing : public velm_test_support::TempHomeTest {};
+
+TEST_F(SheetClosing, ClosingWritesTheJournalAndDropsTheSession) {
+  SheetApp app = empty_book();
+  RecordingHost host;
+  close_workbook_session(app, host);
+  EXPECT_FALSE(app.session);
+  EXPECT_NE(velm_test_support::read_file(state() / "events.jsonl").find(R"("ev":"close_workbook")"),
+            std::string::npos);
+  RecordingHost other;
+  EXPECT_FALSE(sheet_key_press(app, other, SheetKey::Enter, {}));
+}
+
+}  // namespace
+}  // namespace viewer::sheet

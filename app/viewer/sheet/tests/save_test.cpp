@@ -1,0 +1,162 @@
+// Saving a workbook: names, "No changes", the written file read back, the
+// package parts an edit did not touch, and failures that write nothing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "sheet_fixture.hpp"
+#include "velm_test_support/files.hpp"
+#include "velm_test_support/package.hpp"
+#include "velm_test_support/temp_home.hpp"
+#include "viewer/sheet/save.hpp"
+
+namespace viewer::sheet {
+namespace {
+
+using testing::LangScope;
+using testing::open_app;
+using testing::RecordingHost;
+using testing::shown;
+using testing::type;
+using testing::workbook_bytes;
+
+TEST(XlsxSaveName, AddsTheExtensionUnlessItIsThere) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Budget", "Budget.xlsx"},          {"report.XLSM", "report.XLSM"}, {"data.csv", "data.csv.xlsx"},
+      {"/tmp/a/b.xlsx", "/tmp/a/b.xlsx"}, {".xlsx", ".xlsx.xlsx"},        {"x.xlsxx", "x.xlsxx.xlsx"},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(xlsx_save_name(in).string(), want) << in;
+}
+
+class SheetSave : public velm_test_support::TempHomeTest {
+ protected:
+  std::filesystem::path dir() const { return std::filesystem::path(std::getenv("HOME")); }
+
+  SheetApp open_on_disk(const std::string& name = "book.xlsx") {
+    const auto path = dir() / name;
+    const velm_opc::Bytes bytes = workbook_bytes({{"S", R"(<row r="1"><c r="A1"><v>7</v></c></row>)"},
+                                                  {"T", R"(<row r="2"><c r="B2"><v>1</v></c></row>)"}});
+    velm_test_support::write_file(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return open_app(bytes, path);
+  }
+};
+
+TEST_F(SheetSave, NoChangesWritesNothing) {
+  const LangScope lang(i18n::Lang::En);
+  SheetApp app = open_on_disk();
+  RecordingHost host;
+  const std::string before = velm_test_support::read_file(dir() / "book.xlsx");
+  EXPECT_TRUE(save_sheet_file(app, host));
+  EXPECT_EQ(host.infos, std::vector<std::string>{"No changes"});
+  EXPECT_EQ(velm_test_support::read_file(dir() / "book.xlsx"), before);
+}
+
+TEST_F(SheetSave, AnOpenEditorIsCommittedThenSavedAndOtherPartsStayByteForByte) {
+  const LangScope lang(i18n::Lang::En);
+  SheetApp app = open_on_disk();
+  RecordingHost host;
+  const auto before = velm_test_support::open_package(dir() / "book.xlsx");
+  type(app, host, "42");
+  ASSERT_TRUE(app.session->editor);
+  EXPECT_TRUE(save_sheet_file(app, host));
+  EXPECT_FALSE(app.session->editor);
+  EXPECT_EQ(host.infos, std::vector<std::string>{"Saved"});
+  EXPECT_EQ(app.session->saved_generation, app.session->load.workbook->generation);
+
+  const auto bytes = velm_test_support::read_file(dir() / "book.xlsx");
+  SheetApp again = open_app(velm_opc::Bytes(bytes.begin(), bytes.end()));
+  EXPECT_EQ(shown(again, 0, 0), "42");
+  const auto after = velm_test_support::open_package(dir() / "book.xlsx");
+  ASSERT_TRUE(before && after);
+  for (const char* part : {"xl/worksheets/sheet2.xml", "[Content_Types].xml", "xl/_rels/workbook.xml.rels"}) {
+    EXPECT_EQ(velm_test_support::package_part_text(*before, part),
+              velm_test_support::package_part_text(*after, part))
+        << part;
+  }
+  // No staged copy is left beside the file.
+  for (const auto& entry : std::filesystem::directory_iterator(dir())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("velm-save-")) << entry.path();
+  }
+  host.infos.clear();
+  save_sheet_file(app, host);
+  EXPECT_EQ(host.infos, std::vector<std::string>{"No changes"});
+}
+
+TEST_F(SheetSave, ARefusedCommitStopsTheSaveAndKeepsTheEditor) {
+  const LangScope lang(i18n::Lang::En);
+  SheetApp app = open_on_disk();
+  RecordingHost host;
+  const std::string before = velm_test_support::read_file(dir() / "book.xlsx");
+  type(app, host, "99");
+  const std::shared_ptr<const zuzi_dez::Workbook> holder = app.session->load.workbook;
+  EXPECT_TRUE(save_sheet_file(app, host));
+  ASSERT_TRUE(app.session->editor);
+  EXPECT_EQ(app.session->editor->field.edit.text, "99");
+  EXPECT_EQ(host.errors.size(), 1u);
+  EXPECT_TRUE(host.infos.empty());  // never "Saved"
+  EXPECT_EQ(velm_test_support::read_file(dir() / "book.xlsx"), before);
+}
+
+TEST_F(SheetSave, SaveAsNamesAndRemembersTheNewFile) {
+  const LangScope lang(i18n::Lang::En);
+  SheetApp app = open_on_disk("Budget");
+  app.session->path.reset();
+  RecordingHost host;
+  type(app, host, "1");
+  sheet_key_press(app, host, SheetKey::Enter, {});
+  host.save_path = dir() / "copy";
+  EXPECT_TRUE(save_sheet_file(app, host));  // no path: Save As
+  EXPECT_EQ(host.suggestions, std::vector<std::string>{"Budget.xlsx"});
+  EXPECT_EQ(app.session->name, "copy.xlsx");
+  EXPECT_TRUE(std::filesystem::exists(dir() / "copy.xlsx"));
+  EXPECT_EQ(host.infos, std::vector<std::string>{"Saved"});
+
+  // A cancelled dialog changes nothing.
+  host.save_path.reset();
+  EXPECT_TRUE(save_workbook_as(app, host));
+  EXPECT_EQ(app.session->name, "copy.xlsx");
+}
+
+TEST_F(SheetSave, AFailedSaveAsLeavesNoFileOfItsOwn) {
+  const LangScope lang(i18n::Lang::En);
+  SheetApp app = open_on_disk();
+  RecordingHost host;
+  type(app, host, "1");
+  sheet_key_press(app, host, SheetKey::Enter, {});
+  // Every staged name is taken, so the staged write cannot start.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    velm_test_support::write_file(dir() / fmt::format("velm-save-{}-{}-new.xlsx", ::getpid(), attempt), "x");
+  }
+  host.save_path = dir() / "new.xlsx";
+  EXPECT_TRUE(save_workbook_as(app, host));
+  EXPECT_FALSE(std::filesystem::exists(dir() / "new.xlsx"));
+  ASSERT_EQ(host.notices.size(), 1u);
+  EXPECT_EQ(host.notices[0],
+            fmt::format("NOT saved (the original file is untouched): cannot create a temporary "
+                        "file in {}",
+                        std::filesystem::canonical(dir()).string()));
+  EXPECT_EQ(app.session->name, "book.xlsx");
+}
+
+TEST(SheetSaveError, Messages) {
+  const LangScope lang(i18n::Lang::En);
+  EXPECT_EQ(sheet_save_error_text(SheetSaveError{SheetSaveError::Rebuild{"no path"}}),
+            "NOT saved (the original file is untouched): cannot rebuild the workbook: no path");
+  EXPECT_EQ(display(SheetSaveError{SheetSaveError::ReadBack{"sheet 0: cell A1 differs"}}),
+            "the workbook just built reads back wrong: sheet 0: cell A1 differs");
+  files::SaveError overwrite{.kind = files::SaveError::Kind::Overwrite};
+  overwrite.path = "/x/a.xlsx";
+  overwrite.full_copy = "/x/velm-save-1-0-a.xlsx";
+  overwrite.source = std::make_error_code(std::errc::permission_denied);
+  EXPECT_EQ(sheet_save_error_text(SheetSaveError{overwrite}),
+            "NOT saved — the original file may be damaged. The full copy is at: cannot overwrite /x/a.xlsx: "
+            "Permission denied — the full copy is still at /x/velm-save-1-0-a.xlsx");
+  SheetApp none;
+  EXPECT_EQ(display(save_workbook_to(none, std::nullopt).error()),
+            "cannot rebuild the workbook: no workbook is open");
+}
+
+}  // namespace
+}  // namespace viewer::sheet

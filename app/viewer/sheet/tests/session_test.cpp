@@ -1,0 +1,143 @@
+// Opening a workbook into a session, the screen model and the text of cells.
+#include <gtest/gtest.h>
+
+#include "sheet_fixture.hpp"
+#include "viewer/sheet/cell_text.hpp"
+
+namespace viewer::sheet {
+namespace {
+
+using testing::open_app;
+using testing::shown;
+using testing::workbook_bytes;
+
+constexpr const char* kStyles =
+    R"(<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+    R"(<fonts count="2"><font><sz val="10.5"/><name val="Arial"/></font><font><b/><sz val="14"/><name val="Cambria"/></font></fonts>)"
+    R"(<borders count="2"><border/><border><left style="thin"/><bottom style="double"/></border></borders>)"
+    R"(<cellXfs count="3"><xf numFmtId="0" fontId="0"/><xf numFmtId="0" fontId="1" borderId="1" applyAlignment="1">)"
+    R"(<alignment horizontal="left" wrapText="1"/></xf><xf numFmtId="10" fontId="0"/></cellXfs></styleSheet>)";
+
+TEST(TodaySerial, DaysSinceTheLastDayOf1899) {
+  EXPECT_EQ(serial_of_date(2026, 12, 13), 46369);
+  EXPECT_EQ(serial_of_date(1900, 1, 1), 2);
+  EXPECT_EQ(serial_of_date(1900, 3, 1), 61);
+  EXPECT_GT(today_serial(), 46000);
+}
+
+TEST(CellDisplayText, TextAndAlignment) {
+  zuzi_dez::testing::WorkbookParts parts;
+  parts.sheets = {
+      {"S", R"(<row r="1"><c r="A1"><v>3.5</v></c><c r="B1" t="s"><v>0</v></c><c r="C1" t="b"><v>1</v></c>)"
+            R"(<c r="D1" t="b" s="1"><v>0</v></c><c r="E1" t="s"><v>1</v></c><c r="F1" s="2"><v>0.25</v></c>)"
+            R"(<c r="G1"><f>A1*2</f><v>1</v></c><c r="H1" t="e"><v>#DIV/0!</v></c></row>)"}};
+  parts.shared_strings = "<si><t>Tên</t></si><si><t></t></si>";
+  parts.styles = kStyles;
+  auto load = open_workbook_session(zuzi_dez::testing::workbook_zip(parts).build(), testing::kToday);
+  ASSERT_TRUE(load);
+  const ComputedValues none;
+  struct Case {
+    std::uint32_t col;
+    std::optional<CellText> want;
+  };
+  using zuzi_dez::DisplayClass;
+  const Case cases[] = {
+      {0, CellText{"3.5", TextAlign::Right, DisplayClass::Number}},
+      {1, CellText{"Tên", TextAlign::Left, DisplayClass::Text}},
+      {2, CellText{"TRUE", TextAlign::Centre, DisplayClass::Other}},
+      {3, CellText{"FALSE", TextAlign::Left, DisplayClass::Other}},  // the style says left
+      {4, std::nullopt},                                             // an empty text shows nothing
+      {5, CellText{"25.00%", TextAlign::Right, DisplayClass::Number}},
+      {7, CellText{"#DIV/0!", TextAlign::Centre, DisplayClass::Other}},
+      {9, std::nullopt},  // not stored
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cell_display_text(CellContext{*load->workbook, *load->values, 0}, 0, c.col), c.want) << c.col;
+  }
+  // A formula cell shows its computed value, else the cached one.
+  EXPECT_EQ(cell_display_text(CellContext{*load->workbook, *load->values, 0}, 0, 6)->text, "7");
+  EXPECT_EQ(cell_display_text(CellContext{*load->workbook, none, 0}, 0, 6)->text, "1");
+  EXPECT_FALSE(cell_display_text(CellContext{*load->workbook, none, 3}, 0, 0));
+}
+
+TEST(SheetSession, OpenBuildsTheModelOfSheetZero) {
+  zuzi_dez::testing::WorkbookParts parts;
+  parts.sheets = {{"Một", R"(<row r="5"><c r="C5"><f>1+1</f><v>2</v></c></row>)"}, {"Two", ""}};
+  parts.styles = kStyles;
+  SheetApp app = open_app(zuzi_dez::testing::workbook_zip(parts).build());
+  const SheetSession& session = *app.session;
+  EXPECT_EQ(session.name, "book.xlsx");
+  EXPECT_EQ(session.load.formulas, 1u);
+  EXPECT_EQ(session.load.computed, 1u);
+  EXPECT_FALSE(session.load.engine_error);
+  const SheetGridModel& model = *session.grid;
+  EXPECT_EQ(model.default_font, "Arial");
+  EXPECT_EQ(model.default_size_text, "10,5");
+  EXPECT_EQ(model.name_box.text, "A1");
+  EXPECT_EQ(model.tabs.tabs.size(), 2u);
+  EXPECT_EQ(model.tabs.tabs[0].name, "Một");
+  EXPECT_EQ(model.inspector_width, 280u);
+  EXPECT_FALSE(model.can_undo);
+  // Content extent: columns A..C, rows 1..5 on the axes.
+  EXPECT_EQ(session.content_width, dozu_du::axis_offset_of(session.geometry.columns, 3));
+  EXPECT_EQ(session.content_height, dozu_du::axis_offset_of(session.geometry.rows, 5));
+
+  SheetView view;
+  view.active = {2, 4};
+  const SheetGridModel at = sheet_grid_model_at(session.load.workbook, session.load.values, view, 1.0f);
+  EXPECT_EQ(at.name_box.text, "C5");
+  EXPECT_EQ(at.name_box.max_chars, 20u);
+  EXPECT_EQ(at.formula.edit.text, "=1+1");
+  view.sheet = 1;
+  const SheetGridModel empty = sheet_grid_model_at(session.load.workbook, session.load.values, view, 1.0f);
+  EXPECT_EQ(empty.content_width, 0.0f);
+  EXPECT_EQ(empty.content_height, 0.0f);
+}
+
+TEST(SheetSession, WithoutFontsCalibriElevenAndDefaultAxes) {
+  SheetApp app = open_app(workbook_bytes({{"S", R"(<row r="1"><c r="A1"><v>1</v></c></row>)"}}));
+  EXPECT_EQ(app.session->grid->default_font, "Calibri");
+  EXPECT_EQ(app.session->grid->default_size_text, "11");
+  EXPECT_EQ(app.session->geometry.columns.default_size, 53.0f);
+  EXPECT_EQ(app.session->geometry.rows.default_size, 15.0f);
+  const dozu_du::GridGeometry missing = build_sheet_axes(*app.session->load.workbook, 7, 2.0f);
+  EXPECT_EQ(missing.columns.default_size, 200.0f);
+  EXPECT_EQ(missing.rows.default_size, 48.0f);
+}
+
+TEST(SheetSession, AnEmptyFormulaShowsItsStoredValue) {
+  SheetApp app = open_app(workbook_bytes({{"S", R"(<row r="1"><c r="A1"><f></f><v>4</v></c></row>)"}}));
+  EXPECT_EQ(shown(app, 0, 0), "4");
+  EXPECT_EQ(app.session->grid->formula.edit.text, "4");  // an empty formula shows its value
+}
+
+TEST(SheetSession, CellDisplayCarriesFontWrapAndBorders) {
+  zuzi_dez::testing::WorkbookParts parts;
+  parts.sheets = {{"S", R"(<row r="1"><c r="A1" s="1" t="inlineStr"><is><t>x</t></is></c></row>)"}};
+  parts.styles = kStyles;
+  SheetApp app = open_app(zuzi_dez::testing::workbook_zip(parts).build());
+  const auto display = app.session->grid->cells.display_of(0, 0);
+  ASSERT_TRUE(display);
+  EXPECT_EQ(display->font_family, "Cambria");
+  EXPECT_EQ(display->font_size, 14.0f);
+  EXPECT_TRUE(display->bold);
+  EXPECT_TRUE(display->wrap);
+  EXPECT_EQ(display->h_align, zuzi_dez::HorizontalAlign::Left);
+  const auto borders = app.session->grid->cells.borders_of(0, 0);
+  ASSERT_TRUE(borders);
+  EXPECT_TRUE(borders->left);
+  EXPECT_FALSE(borders->top);
+  const ModelCellSource source(app.session->grid->cells);
+  EXPECT_EQ(source.cell_borders(0, 0)->bottom->style, dozu_du::BorderClass::Double);
+  EXPECT_EQ(source.cell_view(0, 0)->halign, dozu_du::HAlign::Left);
+}
+
+TEST(SheetSession, FirstWorksheetEntry) {
+  const std::vector<std::string> names = {"xl/workbook.xml", "xl/worksheets/_rels/sheet1.xml.rels",
+                                          "xl/worksheets/sheet2.xml", "xl/worksheets/sheet1.xml"};
+  EXPECT_EQ(first_worksheet_entry(names), "xl/worksheets/sheet2.xml");
+  EXPECT_FALSE(first_worksheet_entry(std::vector<std::string>{"xl/workbook.xml"}));
+}
+
+}  // namespace
+}  // namespace viewer::sheet

@@ -1,0 +1,52 @@
+#include <cairo.h>
+
+#include "viewer/i18n/strings.hpp"
+#include "viewer/render/frame_paint.hpp"
+#include "viewer/render/frame_pixmap.hpp"
+#include "viewer/sheet/input.hpp"
+#include "viewer/sheet/screen.hpp"
+#include "viewer/shell/sheet_window.hpp"
+#include "viewer/ui/painter/painter.hpp"
+
+// Kept apart from the page painting: the frame pixmap and the page pixmap
+// headers each name their own size limits.
+namespace viewer::shell {
+
+SheetWindow::SheetWindow() = default;
+SheetWindow::~SheetWindow() = default;
+
+void paint_sheet_window(AppState& app, _cairo* cr, std::uint32_t width, std::uint32_t height) {
+  if (!workbook_open(app)) return;
+  sheet::SheetApp* sheet = &app.sheet_window->sheet;
+  SheetWindow& window = *app.sheet_window;
+  const float scale = app.ui_scale;
+  if (!window.painter || window.painter_scale != scale || window.painter_dark != app.dark_paper) {
+    window.painter = std::make_unique<ui::painter::Painter>(active_theme(app), scale);
+    window.painter_scale = scale;
+    window.painter_dark = app.dark_paper;
+  }
+  sheet::sync_sheet_scale(*sheet->session, scale);
+  std::optional<render::FramePixmap> target = render::FramePixmap::make(width, height);
+  if (!target) return;
+  dozu_du::Frame frame = dozu_du::frame_start(std::nullopt);
+  const sheet::SheetScreenInput input{*sheet->session->grid,
+                                      std::nullopt,
+                                      std::nullopt,
+                                      i18n::current_lang() == i18n::Lang::En,
+                                      true,
+                                      app.scroller_style == dozu_du::ScrollerStyle::Legacy,
+                                      app.scroll_recent};
+  const dozu_du::Rect window_rect{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
+  const sheet::SheetScreenResult result =
+      sheet::paint_sheet_screen(frame, input, window_rect, *window.painter);
+  render::paint_frame_cpu(frame.commands, *target, *window.painter);
+  cairo_surface_t* surface = cairo_get_target(target->cairo());
+  cairo_surface_flush(surface);
+  cairo_set_source_surface(cr, surface, 0, 0);
+  cairo_paint(cr);
+  sheet->last_frame.regions = std::move(frame.regions);
+  sheet->last_frame.grid_viewport = result.grid_viewport;
+  after_sheet_frame(app);
+}
+
+}  // namespace viewer::shell

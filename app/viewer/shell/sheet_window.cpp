@@ -1,0 +1,209 @@
+#include "viewer/shell/sheet_window.hpp"
+
+#include <filesystem>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "app_state/journal.hpp"
+#include "app_state/state_dir.hpp"
+#include "viewer/doc_state/load.hpp"
+#include "viewer/i18n/format.hpp"
+#include "viewer/i18n/strings.hpp"
+#include "viewer/settings/recent.hpp"
+#include "viewer/sheet/input.hpp"
+#include "viewer/sheet/save.hpp"
+#include "viewer/shell/open_document.hpp"
+
+namespace viewer::shell {
+
+namespace {
+
+const i18n::Strings& strings() { return i18n::strings_for(i18n::current_lang()); }
+
+// The window's side of what the spreadsheet asks for.
+class ShellSheetHost final : public sheet::SheetHost {
+ public:
+  ShellSheetHost(AppState& app, Instant now) : app_(app), now_(now) {}
+  void request_redraw() override { shell::request_redraw(app_); }
+  void show_error_toast(std::string text) override { shell::show_error_toast(app_, std::move(text), now_); }
+  void show_info_toast(std::string text) override { shell::show_info_toast(app_, std::move(text), now_); }
+  void replace_notices(std::string text) override { app_.notices = {std::move(text)}; }
+  void restart_caret_blink() override {}
+  void report_not_in_build(std::string_view feature) override {
+    app_state::log_event("not_in_this_build", {{"feature", std::string(feature)}});
+    shell::show_info_toast(app_, strings().ui.not_in_this_build, now_);
+  }
+  bool modal_open() const override { return false; }
+  // There is no save dialog in the window yet: Save As of an untitled
+  // workbook is cancelled.
+  std::optional<std::filesystem::path> ask_save_path(const std::string&) override { return std::nullopt; }
+  void refresh_recent_files() override {}
+  void close_overlays_and_notices() override { app_.notices.clear(); }
+
+ private:
+  AppState& app_;
+  Instant now_;
+};
+
+sheet::SheetApp* open_sheet(AppState& app) {
+  return app.sheet_window && app.sheet_window->sheet.session ? &app.sheet_window->sheet : nullptr;
+}
+
+void sync_mods(AppState& app) {
+  sheet::Mods& mods = app.sheet_window->sheet.mods;
+  mods.shift = (app.modifiers & kModShift) != 0;
+  mods.ctrl = (app.modifiers & kModCtrl) != 0;
+  mods.alt = (app.modifiers & kModAlt) != 0;
+  mods.super = (app.modifiers & kModSuper) != 0;
+}
+
+std::optional<sheet::SheetKey> sheet_key_of(const KeyPressed& key) {
+  using sheet::SheetKey;
+  switch (key.key) {
+    case Key::Enter:
+      return SheetKey::Enter;
+    case Key::Tab:
+      return SheetKey::Tab;
+    case Key::F2:
+      return SheetKey::F2;
+    case Key::ArrowLeft:
+      return SheetKey::ArrowLeft;
+    case Key::ArrowRight:
+      return SheetKey::ArrowRight;
+    case Key::ArrowUp:
+      return SheetKey::ArrowUp;
+    case Key::ArrowDown:
+      return SheetKey::ArrowDown;
+    case Key::PageUp:
+      return SheetKey::PageUp;
+    case Key::PageDown:
+      return SheetKey::PageDown;
+    case Key::Home:
+      return SheetKey::Home;
+    case Key::End:
+      return SheetKey::End;
+    case Key::Backspace:
+      return SheetKey::Backspace;
+    case Key::Delete:
+      return SheetKey::Delete;
+    case Key::Escape:
+      return SheetKey::Escape;
+    case Key::Character:
+    case Key::Space:  // arrives as text too
+    case Key::Other:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool workbook_open(const AppState& app) {
+  return app.sheet_window && app.sheet_window->sheet.session.has_value();
+}
+
+void open_workbook_file(AppState& app, std::string_view path, Instant now) {
+  std::uint64_t size = 0;
+  {
+    std::error_code error;
+    const auto found = std::filesystem::file_size(std::filesystem::path(path), error);
+    if (!error) size = static_cast<std::uint64_t>(found);
+  }
+  auto bytes = doc_state::read_package_file(std::filesystem::path(path));
+  if (!bytes) {
+    report_open_failure(app, path, size,
+                        bytes.error().too_large ? strings().err.too_complex : strings().err.cannot_read_file,
+                        fmt::format("cannot read the file: {}", bytes.error().detail));
+    return;
+  }
+  auto load = sheet::open_workbook_session(std::move(*bytes), sheet::today_serial());
+  if (!load) {
+    report_open_failure(app, path, size, sheet::cell_edit_error_text(load.error()),
+                        fmt::format("sml: {}", zuzi_dez::display(load.error())));
+    return;
+  }
+  app_state::log_event("open", {{"file", std::string(path)},
+                                {"bytes", size},
+                                {"ok", true},
+                                {"parse_ms", load->load_ms},
+                                {"calc_ms", load->calc_ms},
+                                {"computed", load->computed},
+                                {"formulas", load->formulas},
+                                {"engine_error", load->engine_error.value_or("")},
+                                {"sheets", load->workbook->sheets.size()}});
+  // The workbook loaded: only now does what was open give way.
+  keep_unsaved_before_leaving(app, now);
+  app.doc.reset();
+  if (!app.sheet_window) app.sheet_window = std::make_unique<SheetWindow>();
+  app.sheet_window->sheet = sheet::SheetApp{};
+  app.sheet_window->sheet.session = sheet::sheet_session_new(std::move(*load), std::filesystem::path(path));
+  app.notices.clear();
+  settings::add_recent_file(std::filesystem::path(path), app_state::unix_now_secs());
+  request_redraw(app);
+}
+
+void close_workbook(AppState& app) {
+  if (app.sheet_window) app.sheet_window->sheet = sheet::SheetApp{};
+}
+
+bool sheet_window_key(AppState& app, const KeyPressed& key, Instant now) {
+  sheet::SheetApp* sheet = open_sheet(app);
+  if (sheet == nullptr) return false;
+  sync_mods(app);
+  ShellSheetHost host(app, now);
+  if (sheet->mods.ctrl && key.key == Key::Character) {
+    switch (key.character) {
+      case U's':
+        return sheet::save_sheet_file(*sheet, host);
+      case U'z':
+        return sheet::sheet_undo_redo(*sheet, host, sheet->mods.shift);
+      case U'y':
+        return sheet::sheet_undo_redo(*sheet, host, true);
+      default:
+        return false;
+    }
+  }
+  const std::optional<sheet::SheetKey> named = sheet_key_of(key);
+  if (!named) return key.key == Key::Character && !sheet->mods.ctrl;  // characters arrive as text
+  return sheet::sheet_key_press(*sheet, host, *named, {});
+}
+
+bool sheet_window_text(AppState& app, std::string_view text, Instant now) {
+  sheet::SheetApp* sheet = open_sheet(app);
+  if (sheet == nullptr) return false;
+  sync_mods(app);
+  if (sheet->mods.ctrl || sheet->mods.super) return true;
+  ShellSheetHost host(app, now);
+  sheet::sheet_key_press(*sheet, host, sheet::SheetKey::Character, text);
+  return true;
+}
+
+bool sheet_window_wheel(AppState& app, const MouseWheel& wheel, Instant now) {
+  sheet::SheetApp* sheet = open_sheet(app);
+  if (sheet == nullptr) return false;
+  ShellSheetHost host(app, now);
+  sheet::sheet_wheel_scroll(*sheet, host, wheel.x, wheel.y, wheel.pixels);
+  app.scroll_activity_at = now;
+  return true;
+}
+
+void after_sheet_frame(AppState& app) {
+  sheet::SheetApp* sheet = open_sheet(app);
+  if (sheet == nullptr) return;
+  ShellSheetHost host(app, std::chrono::steady_clock::now());
+  sheet::tab_strip_after_frame(*sheet, host);
+}
+
+std::optional<std::string> sheet_window_title(const AppState& app) {
+  if (!workbook_open(app)) return std::nullopt;
+  const sheet::SheetSession& session = *app.sheet_window->sheet.session;
+  const auto& sheets = session.load.workbook->sheets;
+  const std::string sheet_name = session.view.sheet < sheets.size() ? sheets[session.view.sheet].name : "";
+  const bool unsaved = session.load.workbook->generation != session.saved_generation;
+  return i18n::fill_template(
+      strings().app.sheet_title,
+      {{"mark", unsaved ? strings().app.unsaved_mark : ""}, {"name", session.name}, {"sheet", sheet_name}});
+}
+
+}  // namespace viewer::shell

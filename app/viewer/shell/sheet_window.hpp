@@ -1,0 +1,53 @@
+#pragma once
+// The open workbook in the window: opening an .xlsx into it, the keys and
+// text the spreadsheet takes, and its screen painted over the frame.
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "viewer/sheet/host.hpp"
+#include "viewer/shell/app_state.hpp"
+#include "viewer/shell/window_events.hpp"
+
+struct _cairo;
+
+namespace viewer::ui::painter {
+class Painter;
+}
+
+namespace viewer::shell {
+
+struct SheetWindow {
+  SheetWindow();
+  ~SheetWindow();
+  sheet::SheetApp sheet;
+  std::unique_ptr<ui::painter::Painter> painter;  // made once per theme and scale
+  float painter_scale = 0.0f;
+  bool painter_dark = false;
+};
+
+bool workbook_open(const AppState& app);
+
+// Opens the path as a workbook; a failure is reported and leaves whatever
+// was open as it was.
+void open_workbook_file(AppState& app, std::string_view path, Instant now);
+
+// Drops the open workbook (a document is about to take the window).
+void close_workbook(AppState& app);
+
+// True when the open workbook took the key or the text.
+bool sheet_window_key(AppState& app, const KeyPressed& key, Instant now);
+bool sheet_window_text(AppState& app, std::string_view text, Instant now);
+bool sheet_window_wheel(AppState& app, const MouseWheel& wheel, Instant now);
+
+// The frame's bookkeeping of the tab strip, once the spreadsheet is painted.
+void after_sheet_frame(AppState& app);
+
+// Paints the spreadsheet screen over the whole window.
+void paint_sheet_window(AppState& app, _cairo* cr, std::uint32_t width, std::uint32_t height);
+
+// The window title while a workbook is open.
+std::optional<std::string> sheet_window_title(const AppState& app);
+
+}  // namespace viewer::shell

@@ -1,0 +1,90 @@
+// An open workbook in the window: a failed open of anything else keeps it,
+// a document that opens replaces it, and its keys reach the sheet.
+#include "viewer/shell/sheet_window.hpp"
+
+#include <filesystem>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <velm_test_support/corpus.hpp>
+#include <velm_test_support/files.hpp>
+#include <velm_test_support/temp_home.hpp>
+
+#include "fake_window.hpp"
+#include "viewer/i18n/strings.hpp"
+#include "viewer/sheet/session.hpp"
+#include "viewer/shell/open_document.hpp"
+
+namespace viewer::shell {
+namespace {
+
+const Instant kNow = Instant{} + std::chrono::seconds(50);
+
+class SheetWindowTest : public velm_test_support::TempHomeTest {
+ protected:
+  void SetUp() override {
+    TempHomeTest::SetUp();
+    i18n::set_current_lang(i18n::Lang::En);
+    app.started_at = kNow;
+    app.window = window;
+    const auto source = velm_test_support::corpus_file("xlsx", "merge_range05.xlsx");
+    if (!source) {
+      if (source.error().folder_absent) GTEST_SKIP() << source.error().text;
+      FAIL() << source.error().text;
+    }
+    book = root_ / "book.xlsx";
+    std::filesystem::copy_file(*source, book);
+  }
+
+  AppState app;
+  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
+  std::filesystem::path book;
+};
+
+TEST_F(SheetWindowTest, AFailedOpenKeepsTheWorkbook) {
+  open_document_tab(app, book.string(), kNow);
+  ASSERT_TRUE(workbook_open(app));
+  EXPECT_EQ(sheet_window_title(app), "Velm Sheet — book.xlsx · Sheet1");
+
+  velm_test_support::write_file(root_ / "broken.xlsx", "not a zip");
+  for (const std::string& path : {(root_ / "missing.docx").string(), (root_ / "broken.xlsx").string()}) {
+    open_document_tab(app, path, kNow);
+    EXPECT_TRUE(workbook_open(app)) << path;
+    ASSERT_FALSE(app.notices.empty()) << path;
+    EXPECT_EQ(app.notices.front(), i18n::strings_for(i18n::Lang::En).file.open_failed) << path;
+  }
+  EXPECT_EQ(app.sheet_window->sheet.session->name, "book.xlsx");
+
+  // A document that opens takes the window.
+  open_document_tab(app, std::string(VELM_TEST_DATA_DIR) + "/pages.docx", kNow);
+  EXPECT_TRUE(app.doc);
+  EXPECT_FALSE(workbook_open(app));
+}
+
+TEST_F(SheetWindowTest, KeysTextAndSaveReachTheSheet) {
+  open_document_tab(app, book.string(), kNow);
+  ASSERT_TRUE(workbook_open(app));
+  const sheet::SheetSession& session = *app.sheet_window->sheet.session;
+  EXPECT_TRUE(sheet_window_key(app, KeyPressed{Key::Tab}, kNow));
+  EXPECT_EQ(session.view.active, (sheet::CellAddr{1, 0}));
+  // A character key waits for its text.
+  EXPECT_TRUE(sheet_window_key(app, KeyPressed{Key::Character, U'7'}, kNow));
+  EXPECT_FALSE(session.editor);
+  EXPECT_TRUE(sheet_window_text(app, "7", kNow));
+  ASSERT_TRUE(session.editor);
+  EXPECT_TRUE(sheet_window_key(app, KeyPressed{Key::Enter}, kNow));
+  EXPECT_EQ(session.view.active, (sheet::CellAddr{1, 1}));
+  EXPECT_EQ(sheet_window_title(app), "Velm Sheet — •book.xlsx · Sheet1");
+
+  app.modifiers = kModCtrl;
+  EXPECT_TRUE(sheet_window_key(app, KeyPressed{Key::Character, U's'}, kNow));
+  ASSERT_TRUE(app.info_toast);
+  EXPECT_EQ(app.info_toast->text, "Saved");
+  EXPECT_TRUE(sheet_window_key(app, KeyPressed{Key::Character, U's'}, kNow));
+  EXPECT_EQ(app.info_toast->text, "No changes");
+  EXPECT_FALSE(sheet_window_key(app, KeyPressed{Key::Character, U'q'}, kNow));  // the shell's own
+}
+
+}  // namespace
+}  // namespace viewer::shell

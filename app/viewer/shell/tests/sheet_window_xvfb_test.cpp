@@ -1,0 +1,78 @@
+// A workbook in a real window: typing into a cell, Enter and Ctrl+S write a
+// file that another spreadsheet program reads back with the new value, and
+// every part the edit did not touch stays byte for byte.
+#include <velm_test_support/corpus.hpp>
+#include <velm_test_support/package.hpp>
+
+#include "xvfb_window.hpp"
+
+namespace viewer::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::eventually;
+using testing::output_of;
+using testing::tool_exists;
+using testing::WindowedRun;
+
+// The raw (stored or compressed) bytes of an entry, as they lie in the file.
+std::string raw_entry(const velm_opc::ZipArchive& archive, const velm_opc::ZipEntry& entry) {
+  return std::string(archive.bytes.begin() + static_cast<std::ptrdiff_t>(entry.data_start),
+                     archive.bytes.begin() + static_cast<std::ptrdiff_t>(entry.data_end));
+}
+
+TEST_F(WindowedRun, WorkbookTypingEnterAndSaveReadBackByAnotherProgram) {
+  const auto source = velm_test_support::corpus_file("xlsx", "merge_range05.xlsx");
+  if (!source) {
+    if (source.error().folder_absent) GTEST_SKIP() << source.error().text;
+    FAIL() << source.error().text;
+  }
+  const fs::path book = root_ / "book.xlsx";
+  fs::copy_file(*source, book);
+  const std::string before_bytes = velm_test_support::read_file(book);
+  const std::string window = launch_on(book);
+  ASSERT_FALSE(window.empty()) << "no window titled after the workbook";
+  EXPECT_NE(title(window).find("Sheet1"), std::string::npos) << title(window);
+  const std::string saved_title = title(window);
+  xdotool("windowfocus --sync " + window);
+
+  // English interface: "." is the decimal mark.
+  xdotool("type --delay 40 '2.5'");
+  xdotool("key --delay 40 Return");
+  // The unsaved mark joins the title.
+  ASSERT_TRUE(eventually([&] { return title(window) != saved_title; })) << title(window);
+  xdotool("key ctrl+s");
+  ASSERT_TRUE(eventually([&] { return velm_test_support::read_file(book) != before_bytes; }))
+      << "Ctrl+S wrote nothing";
+  EXPECT_TRUE(eventually([&] { return title(window) == saved_title; })) << title(window);
+
+  const auto before = velm_test_support::open_package(*source);
+  const auto after = velm_test_support::open_package(book);
+  ASSERT_TRUE(before && after);
+  ASSERT_EQ(before->entries.size(), after->entries.size());
+  for (const velm_opc::ZipEntry& entry : before->entries) {
+    // The edited sheet and the workbook part (which asks for a recalculation
+    // on load) are the only parts rewritten.
+    if (entry.name == "xl/worksheets/sheet1.xml" || entry.name == "xl/workbook.xml") continue;
+    const auto match = std::find_if(after->entries.begin(), after->entries.end(),
+                                    [&](const velm_opc::ZipEntry& e) { return e.name == entry.name; });
+    ASSERT_NE(match, after->entries.end()) << entry.name;
+    EXPECT_EQ(raw_entry(*before, entry), raw_entry(*after, *match)) << entry.name;
+  }
+
+  if (!tool_exists("ssconvert")) {
+    GTEST_SKIP() << "ssconvert (Gnumeric) is not installed: scripts/install-deps.sh --test installs it";
+  }
+  const fs::path csv = root_ / "book.csv";
+  const std::string converted = output_of("ssconvert --export-type=Gnumeric_stf:stf_csv '" + book.string() +
+                                          "' '" + csv.string() + "' 2>&1");
+  const std::string text = velm_test_support::read_file(csv);
+  ASSERT_FALSE(text.empty()) << converted;
+  const std::vector<std::string> lines = velm_test_support::lines_of(text);
+  ASSERT_GE(lines.size(), 2u) << text;
+  EXPECT_EQ(lines[0].substr(0, 3), "2.5") << text;
+  EXPECT_NE(lines[1].find("123"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace viewer::shell
