@@ -152,7 +152,7 @@ TEST(SheetSaveError, Messages) {
   overwrite.source = std::make_error_code(std::errc::permission_denied);
   EXPECT_EQ(sheet_save_error_text(SheetSaveError{overwrite}),
             "NOT saved — the original file may be damaged. The full copy is at: cannot overwrite /x/a.xlsx: "
-            "Permission denied — the full copy is still at /x/velm-save-1-0-a.xlsx");
+            "Permission denied (os error 13) — the full copy is still at /x/velm-save-1-0-a.xlsx");
   SheetApp none;
   EXPECT_EQ(display(save_workbook_to(none, std::nullopt).error()),
             "cannot rebuild the workbook: no workbook is open");
