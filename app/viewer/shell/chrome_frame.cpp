@@ -8,7 +8,9 @@
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/viewport.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
+#include "viewer/ui/menu_tree.hpp"
 #include "viewer/ui/painter/painter.hpp"
+#include "viewer/ui/toolbar_slots.hpp"
 
 namespace viewer::shell {
 
@@ -87,6 +89,16 @@ bool chrome_press(AppState& app, float x, float y, bool right_button) {
     case dozu_du::WidgetKind::MenuItem:
       session.context_menu = {};
       return menu_bar_press(app, hit, std::chrono::steady_clock::now());
+    case dozu_du::WidgetKind::Tool: {
+      // A toolbar button runs what its menu row runs, through the same
+      // dispatch, and only when that row would be enabled.
+      close_menus(app, session);
+      const keys::MenuAction action = ui::toolbar_slot_command(hit->tool_id());
+      if (ui::command_enabled(action, availability(app))) {
+        dispatch_command(app, action, std::chrono::steady_clock::now());
+      }
+      return true;
+    }
     case dozu_du::WidgetKind::ContextMenuItem:
       close_menus(app, session);
       return true;

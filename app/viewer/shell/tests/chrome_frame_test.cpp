@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_window.hpp"
+#include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/open_document.hpp"
@@ -89,6 +90,18 @@ TEST_F(ChromeApp, AMenuItemRunsItsCommandAndClosesTheMenu) {
   press(WidgetId::indexed(WidgetKind::MenuTop, 0));           // File
   press(WidgetId::menu_item(ui::MenuPath{2, {0, 5, 0, 0}}));  // Quit
   EXPECT_TRUE(app.exit_requested);
+}
+
+TEST_F(ChromeApp, AToolbarButtonRunsItsCommandThroughTheDispatch) {
+  open_document_tab(app, std::string(VELM_TEST_DATA_DIR) + "/small.docx", Instant{});
+  ASSERT_NE(app.doc, nullptr);
+  relayout();
+  doc_state::select_whole_document(*app.doc);
+  press(WidgetId::tool(dozu_du::ToolId::Bold));
+  const auto marks = doc_state::selection_format_state(*app.doc);
+  ASSERT_TRUE(marks.has_value());
+  EXPECT_EQ(marks->bold, velm_doc::MarkState::All);
+  EXPECT_TRUE(has_unsaved_edits(*app.doc));
 }
 
 TEST_F(ChromeApp, RightClickOnThePageOpensTheContextMenuAndAPressElsewhereClosesIt) {
