@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "viewer/doc_state/editing.hpp"
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
@@ -61,6 +62,19 @@ ui::UiState build_ui_state(const AppState& app, const ChromeSession& session) {
   const float view_height = app.last_frame ? app.last_frame->view_rect.height() : 0.0f;
   if (!doc.layout.pages.empty()) s.page = ui::PageInfo{page_shown(app, view_height), doc.layout.pages.size()};
   s.doc_name = ui::DocName{doc.name, has_unsaved_edits(doc)};
+  if (const std::optional<velm_doc::MarksSummary> marks = doc_state::selection_format_state(doc)) {
+    ui::ToolbarState toolbar;
+    toolbar.font = marks->font;
+    toolbar.size_half_points = marks->size;
+    const velm_doc::MarkState states[] = {marks->bold,   marks->italic,      marks->underline,
+                                          marks->strike, marks->superscript, marks->subscript};
+    for (std::size_t i = 0; i < toolbar.marks.size(); ++i) {
+      // The toolbar's bytes: 0 all of the selection, 1 none, 2 mixed; a
+      // selection without runs shows the mark off.
+      toolbar.marks[i] = states[i] == velm_doc::MarkState::NoRuns ? 1 : static_cast<std::uint8_t>(states[i]);
+    }
+    s.toolbar = std::move(toolbar);
+  }
   return s;
 }
 

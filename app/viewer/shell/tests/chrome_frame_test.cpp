@@ -102,6 +102,11 @@ TEST_F(ChromeApp, AToolbarButtonRunsItsCommandThroughTheDispatch) {
   ASSERT_TRUE(marks.has_value());
   EXPECT_EQ(marks->bold, velm_doc::MarkState::All);
   EXPECT_TRUE(has_unsaved_edits(*app.doc));
+  // The toolbar shows the selection's marks: Bold on, Italic off.
+  const ui::UiState state = build_ui_state(app, chrome_session(app));
+  ASSERT_TRUE(state.toolbar.has_value());
+  EXPECT_EQ(state.toolbar->marks[0], 0);
+  EXPECT_EQ(state.toolbar->marks[1], 1);
 }
 
 TEST_F(ChromeApp, RightClickOnThePageOpensTheContextMenuAndAPressElsewhereClosesIt) {
