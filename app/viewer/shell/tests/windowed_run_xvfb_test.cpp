@@ -78,8 +78,9 @@ TEST_F(WindowedRun, KeyTableEditsReachTheSavedFile) {
   std::string window;
   ASSERT_TRUE(eventually([&] {
     window = output_of("xdotool search --name 'small.docx' 2>/dev/null | head -1");
-    return !window.empty();
-  })) << "no window titled after the document";
+    return !window.empty() || program_ended();
+  }));
+  ASSERT_FALSE(window.empty()) << "no window titled after the document";
   xdotool("windowfocus --sync " + window);
   ASSERT_TRUE(eventually([&] { return title(window).find("page 1/") != std::string::npos; }))
       << title(window);

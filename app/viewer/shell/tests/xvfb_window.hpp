@@ -50,6 +50,12 @@ class WindowedRun : public velm_test_support::TempHomeTest {
     TempHomeTest::TearDown();
   }
   static void stop(std::optional<pid_t>& pid) { velm_test_support::stop_program(pid); }
+  bool program_ended() {
+    int status = 0;
+    if (!program_ || ::waitpid(*program_, &status, WNOHANG) != *program_) return false;
+    program_.reset();
+    return true;
+  }
   // Waits for the program to end by itself; its exit status.
   std::optional<int> wait_program() {
     int status = 0;
@@ -74,7 +80,8 @@ class WindowedRun : public velm_test_support::TempHomeTest {
     std::string window;
     eventually([&] {
       window = output_of("xdotool search --name '" + file.filename().string() + "' 2>/dev/null | head -1");
-      return !window.empty();
+      // A program that ended will show no window: no use waiting for one.
+      return !window.empty() || program_ended();
     });
     return window;
   }
