@@ -35,7 +35,6 @@ using DocState = doc_state::DocState;
 struct DocView;
 struct RedrawCache;
 class SheetHost;
-class FileChooser;
 struct HomeScreenState;
 struct ChromeSession;
 struct SheetWindow;
@@ -154,8 +153,6 @@ struct AppState {
   ui::ChromeState chrome;
   // The desktop's clipboard.
   std::shared_ptr<ui::Clipboard> clipboard;
-  // The desktop's file-open dialog; none where the platform offers none.
-  std::shared_ptr<FileChooser> file_chooser;
 
   // Preferences the panel actions switch (also kept in "ui.json").
   keys::Appearance appearance = keys::Appearance::System;

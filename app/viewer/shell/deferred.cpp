@@ -38,15 +38,15 @@ float view_height(const AppState& app) {
 }
 
 void open_with_dialog(AppState& app, Instant now) {
-  if (!app.file_chooser) {
-    not_in_this_build(app, "open-dialog");
-    return;
-  }
-  FileChooserRequest request;
-  request.title = strings().file.choose_file_prompt;
-  request = add_file_filter(std::move(request), "Word (*.docx)", "docx");
-  if (const std::optional<std::filesystem::path> path = app.file_chooser->choose(request)) {
-    open_document_tab(app, path->string(), now);
+  // The desktop portal's open dialog; a person's cancel ends it silently,
+  // every other failure is a notice saying why.
+  const files::FileFilter filters[] = {{"Word (*.docx)", "docx"}};
+  const files::DialogAnswer answer = files::portal_open_dialog(strings().file.choose_file_prompt, filters);
+  if (answer.kind == files::DialogAnswer::Kind::Chosen) {
+    open_document_tab(app, answer.path.string(), now);
+  } else if (std::optional<std::string> notice = dialog_failure_notice(answer)) {
+    show_error_toast(app, std::move(*notice), now);
+    request_redraw(app);
   }
 }
 
@@ -127,12 +127,6 @@ void paste(AppState& app) {
 }
 
 }  // namespace
-
-FileChooserRequest add_file_filter(FileChooserRequest request, std::string_view name,
-                                   std::string_view extension) {
-  request.filters.push_back(FileFilter{std::string(name), {std::string(extension)}});
-  return request;
-}
 
 void not_in_this_build(AppState& app, std::string_view what) {
   app_state::log_event("not_in_this_build", {{"what", std::string(what)}});

@@ -2,6 +2,7 @@
 // private session bus answering each way a portal can.
 
 #include "viewer/shell/files_save.hpp"
+#include "viewer/shell/deferred.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -103,6 +104,25 @@ TEST_F(SaveFromWindow, StagedCopiesOfAnInterruptedSaveAreNamedNotDeleted) {
             "Saved — copies left by an interrupted save are beside it: velm-save-99999999-0-b.docx");
   EXPECT_EQ(velm_test_support::read_file(stale), "the only whole copy");
   ASSERT_EQ(journal("save_stale_copies").size(), 1u);
+}
+
+TEST_F(SaveFromWindow, OpenGoesThroughThePortal) {
+  const fs::path picked = root_ / "picked.docx";
+  fs::copy_file(fs::path(VELM_TEST_DATA_DIR) / "small.docx", picked);
+  if (!start_portal("uri:file://" + picked.string()))
+    GTEST_SKIP() << "no private session bus (dbus-run-session)";
+  run_deferred_action(app, doc_state::EditOutcome::of(doc_state::OutcomeCode::OpenFile), kNow);
+  ASSERT_NE(app.doc, nullptr);
+  EXPECT_EQ(app.doc->file_path, picked);
+  EXPECT_TRUE(app.notices.empty());
+}
+
+TEST_F(SaveFromWindow, ACancelledOpenOpensNothingAndSaysNothing) {
+  if (!start_portal("cancel")) GTEST_SKIP() << "no private session bus (dbus-run-session)";
+  run_deferred_action(app, doc_state::EditOutcome::of(doc_state::OutcomeCode::OpenFile), kNow);
+  EXPECT_EQ(app.doc, nullptr);
+  EXPECT_FALSE(app.error_toast.has_value());
+  EXPECT_TRUE(app.notices.empty());
 }
 
 TEST_F(SaveFromWindow, CancelIsSilentAndLeavesTheDocumentUnsaved) {
