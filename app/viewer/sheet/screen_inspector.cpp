@@ -81,9 +81,9 @@ bool inspector_check(Form& form, std::uint8_t index, std::string_view label, boo
   const auto row = form.take(24.0f * form.s);
   if (!row) return false;
   const WidgetId id = WidgetId::inspector({InspectorKind::Check, index});
-  dozu_du::CheckboxSpec spec{id, label, true, form.hovered(id),
-                             checked ? dozu_du::CheckState::On : dozu_du::CheckState::Off};
-  dozu_du::paint_checkbox(form.frame, spec, Rect{row->x0 + 14.0f * form.s, row->y0, row->x1, row->y1},
+  dozu_du::CheckboxSpec control{id, label, true, form.hovered(id),
+                                checked ? dozu_du::CheckState::On : dozu_du::CheckState::Off};
+  dozu_du::paint_checkbox(form.frame, control, Rect{row->x0 + 14.0f * form.s, row->y0, row->x1, row->y1},
                           form.measure);
   return true;
 }
@@ -95,12 +95,12 @@ bool add_series(Form& form, std::string_view label) {
   const float width = std::min(form.measure.ui_text_width(label, TextStyle::LabelLarge) + 2.0f * 8.0f * s,
                                row->width() - 14.0f * s);
   const WidgetId id = WidgetId::inspector({InspectorKind::AddSeries, 0});
-  dozu_du::ControlSpec spec;
-  spec.id = id;
-  spec.content = label;
-  spec.hovered = form.hovered(id);
-  spec.centred = true;
-  dozu_du::paint_control(form.frame, spec,
+  dozu_du::ControlSpec control;
+  control.id = id;
+  control.content = label;
+  control.hovered = form.hovered(id);
+  control.centred = true;
+  dozu_du::paint_control(form.frame, control,
                          Rect{row->x0 + 14.0f * s, row->y0, row->x0 + 14.0f * s + width, row->y1},
                          form.measure);
   return true;
@@ -115,13 +115,13 @@ bool swatches(Form& form, std::uint8_t selected) {
     if (x + 22.0f * s > row->x1) break;
     const Rect swatch{x, row->y0 + 3.0f * s, x + 22.0f * s, row->y0 + 3.0f * s + 22.0f * s};
     const WidgetId id = WidgetId::inspector({InspectorKind::Swatch, i});
-    dozu_du::ControlSpec spec;
-    spec.id = id;
-    spec.radius = 4.0f * s;
-    spec.tooltip = kSeriesColours[i].label;
-    spec.background = std::nullopt;
-    spec.hovered = form.hovered(id);
-    dozu_du::paint_control(form.frame, spec, swatch, form.measure);
+    dozu_du::ControlSpec control;
+    control.id = id;
+    control.radius = 4.0f * s;
+    control.tooltip = kSeriesColours[i].label;
+    control.background = std::nullopt;
+    control.hovered = form.hovered(id);
+    dozu_du::paint_control(form.frame, control, swatch, form.measure);
     dozu_du::frame_push_swatch(form.frame, swatch, kSeriesColours[i].hex, false, form.hovered(id),
                                form.measure);
     if (i == selected) {
@@ -218,12 +218,12 @@ void paint_chart_inspector(dozu_du::Frame& frame, Rect& area, const SheetScreenI
     const float top = header.y0 + (header.height() - side) / 2.0f;
     const Rect close{header.x1 - 8.0f * s - side, top, header.x1 - 8.0f * s, top + side};
     const WidgetId close_id = WidgetId::inspector({InspectorKind::Close, 0});
-    dozu_du::ControlSpec spec;
-    spec.id = close_id;
-    spec.content = dozu_du::IconId::Close;
-    spec.tooltip = i18n::label::sheet_inspector_close;
-    spec.hovered = input.hovered == close_id;
-    dozu_du::paint_control(frame, spec, close, measure);
+    dozu_du::ControlSpec control;
+    control.id = close_id;
+    control.content = dozu_du::IconId::Close;
+    control.tooltip = i18n::label::sheet_inspector_close;
+    control.hovered = input.hovered == close_id;
+    dozu_du::paint_control(frame, control, close, measure);
     dozu_du::paint_label_fitted(frame, {strings.sheet.chart_object, ThemeToken::Text, TextStyle::LabelLarge},
                                 Rect{header.x0 + 14.0f * s, header.y0, close.x0, header.y1}, "…", measure);
     content.y0 = header.y1;

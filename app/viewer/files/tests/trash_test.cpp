@@ -1,5 +1,5 @@
 // Moving a listed file to the trash of a temporary XDG_DATA_HOME: the file
-// and its ".trashinfo" land where the trash specification puts them.
+// and its ".trashinfo" land where the freedesktop trash layout puts them.
 
 #include "viewer/files/trash.hpp"
 

@@ -70,9 +70,16 @@ class GpuWindow : public velm_test_support::TempHomeTest {
       window = run_command("xdotool search --name 'pages.docx' 2>/dev/null | head -1").out;
       return !window.empty();
     })) << name;
-    // The first frame follows the title; give it time to reach the screen.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    run_command("import -window root " + png.string());
+    // The first frame follows the title: the screen is taken once two
+    // shots in a row agree and show more than the empty server.
+    const std::string again = png.string() + ".again.png";
+    EXPECT_TRUE(velm_test_support::eventually([&] {
+      run_command("import -window root " + png.string());
+      run_command("import -window root " + again);
+      const std::string first = velm_test_support::read_file(png);
+      return !first.empty() && first == velm_test_support::read_file(again) &&
+             run_command("convert " + png.string() + " -format '%k' info:").out != "1";
+    })) << name;
     run_command("xdotool key --window " + window + " ctrl+q");
     int status = 0;
     velm_test_support::eventually([&] { return ::waitpid(*program, &status, WNOHANG) == *program; });
