@@ -61,13 +61,24 @@ std::size_t last_cell_para(const velm_doc::Doc& doc) {
   return last;
 }
 
-bool edit_and_save(ds::DocState& state) {
+struct Phases {
+  double typing = 0, marks = 0, tables = 0, save = 0;
+};
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool edit_and_save(ds::DocState& state, Phases& phases) {
+  auto start = std::chrono::steady_clock::now();
   state.caret = ds::TextPos{100, 0};
   for (int i = 0; i < 1000; ++i) {
     const char typed[2] = {static_cast<char>('a' + i % 10), 0};
     if (!ds::type_text(state, typed)) return false;
     ds::relayout(state);
   }
+  phases.typing = seconds_since(start);
+  start = std::chrono::steady_clock::now();
   for (int i = 0; i < 100; ++i) {
     const std::size_t para = static_cast<std::size_t>(i * 5 + 1);
     state.selection = ds::TextSelection{ds::TextPos{para, 0}};
@@ -77,6 +88,8 @@ bool edit_and_save(ds::DocState& state) {
     ds::apply_mark_to_selection(state, marks);
     ds::relayout(state);
   }
+  phases.marks = seconds_since(start);
+  start = std::chrono::steady_clock::now();
   state.selection = ds::TextSelection{};
   state.caret = ds::TextPos{last_cell_para(*state.doc), 0};
   for (int i = 0; i < 20; ++i) {
@@ -87,11 +100,14 @@ bool edit_and_save(ds::DocState& state) {
     state.caret = ds::TextPos{*added, 0};
     ds::relayout(state);
   }
+  phases.tables = seconds_since(start);
+  start = std::chrono::steady_clock::now();
   const std::string document = velm_doc::doc_to_xml(*state.doc);
   const velm_opc::PartEdit edits[] = {{"word/document.xml", velm_opc::as_bytes(document)}};
   auto saved = velm_opc::save_package(state.source->package, edits, {});
   if (!saved) return false;
   benchmark::DoNotOptimize(saved->data());
+  phases.save = seconds_since(start);
   return true;
 }
 
@@ -104,7 +120,8 @@ void BM_EditsVsPythonDocx(benchmark::State& state) {
     }
     auto doc = ds::open_loaded(std::move(*loaded), "edits.docx", document_path());
     const auto start = std::chrono::steady_clock::now();
-    if (!edit_and_save(*doc)) {
+    Phases phases;
+    if (!edit_and_save(*doc, phases)) {
       state.SkipWithError("an edit was refused");
       return;
     }
@@ -118,6 +135,10 @@ void BM_EditsVsPythonDocx(benchmark::State& state) {
     state.counters["ours_s"] = ours;
     state.counters["peer_s"] = peer;
     state.counters["ratio"] = ours / peer;
+    state.counters["typing_s"] = phases.typing;
+    state.counters["marks_s"] = phases.marks;
+    state.counters["tables_s"] = phases.tables;
+    state.counters["save_s"] = phases.save;
   }
 }
 BENCHMARK(BM_EditsVsPythonDocx)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);

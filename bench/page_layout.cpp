@@ -1,4 +1,4 @@
-// deps: viewer-layout velm-layout velm-wml velm-xmltree velm-opc
+// deps: viewer-layout velm-layout velm-wml velm-xmltree velm-opc velm-test-support
 // Page layout of whole documents: a generated document of about 100 pages
 // (headings, numbered and bulleted lists, tables, Vietnamese text) and the
 // largest corpus document (by main part), laid out in full; then a one-character edit in
