@@ -9,13 +9,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <png.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "velm_base/number.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/layout/pagination.hpp"
+#include "viewer/render/image_decode.hpp"
 #include "viewer/render/page_raster.hpp"
 #include "viewer/render/page_raster_parallel.hpp"
 
@@ -116,6 +121,57 @@ void BM_ReadLayoutRasterAllPagesThreaded(benchmark::State& state) {
 }
 void BM_RasterAllPagesThreaded(benchmark::State& state) { raster_only(state, bench_threads()); }
 
+// Writing the first page as a PNG file at 96 dpi: ours, next to libpng's
+// simplified writer at its defaults on the same straight RGBA pixels.
+std::optional<render::Pixmap> first_page(const Laid& laid) {
+  std::optional<render::Pixmap> page;
+  const render::PageRasterInputs inputs{
+      laid.laid.layout, laid.faces, laid.drawings, render::RgbaF{1, 1, 1, 1}, {}, kScale96Dpi, {}};
+  render::render_pages_parallel(inputs, 0, 1, 1, [&](std::size_t, render::PagePixmap pixmap) {
+    if (pixmap) page = std::move(*pixmap);
+  });
+  return page;
+}
+
+const std::string kPngOut = (std::filesystem::temp_directory_path() / "velm-bench-page.png").string();
+
+void BM_WritePagePng(benchmark::State& state) {
+  Laid laid;
+  std::optional<render::Pixmap> page;
+  if (!lay_out(laid) || !(page = first_page(laid))) {
+    state.SkipWithError("the document does not read");
+    return;
+  }
+  for (auto _ : state) {
+    if (!render::write_png(kPngOut, *page)) state.SkipWithError("cannot write the PNG");
+  }
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(kPngOut));
+}
+
+void BM_WritePagePngLibpngDefaults(benchmark::State& state) {
+  Laid laid;
+  std::optional<render::Pixmap> page;
+  if (!lay_out(laid) || !(page = first_page(laid))) {
+    state.SkipWithError("the document does not read");
+    return;
+  }
+  for (auto _ : state) {
+    const std::vector<std::uint8_t> rgba = page->straight_rgba();
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = page->width();
+    image.height = page->height();
+    image.format = PNG_FORMAT_RGBA;
+    if (png_image_write_to_file(&image, kPngOut.c_str(), 0, rgba.data(), 0, nullptr) == 0) {
+      state.SkipWithError("cannot write the PNG");
+    }
+    png_image_free(&image);
+  }
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(kPngOut));
+}
+
+BENCHMARK(BM_WritePagePng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePagePngLibpngDefaults)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLayoutRasterAllPages)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RasterAllPages)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Wall time is what a conversion costs; CPU time would count one thread.

@@ -108,16 +108,4 @@ std::expected<Pixmap, std::string> decode_image(std::span<const std::uint8_t> by
   return std::unexpected(std::string("not a PNG or JPEG picture"));
 }
 
-std::expected<void, std::string> write_png(const std::string& path, const Pixmap& pixmap) {
-  const std::vector<std::uint8_t> rgba = pixmap.straight_rgba();
-  PngImage png;
-  png.image.width = pixmap.width();
-  png.image.height = pixmap.height();
-  png.image.format = PNG_FORMAT_RGBA;
-  if (png_image_write_to_file(&png.image, path.c_str(), 0, rgba.data(), 0, nullptr) == 0) {
-    return std::unexpected(fmt::format("{}: {}", path, png.image.message));
-  }
-  return {};
-}
-
 }  // namespace viewer::render

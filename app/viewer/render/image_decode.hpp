@@ -25,7 +25,8 @@ constexpr std::uint8_t premultiply_channel(std::uint8_t channel, std::uint8_t al
 // picture with a side of 0 decodes to an error too (callers draw nothing).
 std::expected<Pixmap, std::string> decode_image(std::span<const std::uint8_t> bytes);
 
-// Writes straight 8-bit RGBA rows as a PNG file.
+// Writes the pixmap as a PNG file with straight alpha: 8-bit RGB when every
+// pixel is opaque, RGBA otherwise. A failed write removes what it wrote.
 std::expected<void, std::string> write_png(const std::string& path, const Pixmap& pixmap);
 
 }  // namespace viewer::render

@@ -17,12 +17,6 @@ PixelRgba word_to_rgba(std::uint32_t word) noexcept {
           static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 24)};
 }
 
-std::uint8_t unpremultiply(std::uint8_t channel, std::uint8_t alpha) noexcept {
-  if (alpha == 0) return 0;
-  const unsigned value = (unsigned{channel} * 255 + alpha / 2) / alpha;
-  return static_cast<std::uint8_t>(std::min(value, 255u));
-}
-
 }  // namespace
 
 std::expected<Pixmap, std::string> Pixmap::create(std::uint32_t width, std::uint32_t height) {

@@ -48,6 +48,14 @@ using CairoContext = std::unique_ptr<cairo_t, CairoContextDeleter>;
 // The clamp of one coordinate into cairo's safe range; NaN stays NaN so
 // callers that test finiteness still see it. Inline: every point of every
 // glyph outline passes through it.
+// A premultiplied channel value brought back to straight alpha, rounded to
+// nearest; a fully transparent pixel has no colour left and gives 0.
+constexpr std::uint8_t unpremultiply(std::uint8_t channel, std::uint8_t alpha) noexcept {
+  if (alpha == 0) return 0;
+  const unsigned value = (unsigned{channel} * 255 + alpha / 2) / alpha;
+  return static_cast<std::uint8_t>(value < 255u ? value : 255u);
+}
+
 inline float clamp_coordinate(float value) noexcept {
   if (std::isnan(value)) return value;
   return std::clamp(value, -kMaxCairoCoordinate, kMaxCairoCoordinate);
