@@ -26,6 +26,9 @@
 namespace viewer::doc_state {
 class DocState;
 }
+namespace viewer::ui {
+struct HomeScreenState;
+}
 
 namespace viewer::shell {
 
@@ -35,7 +38,7 @@ using DocState = doc_state::DocState;
 struct DocView;
 struct RedrawCache;
 class SheetHost;
-struct HomeScreenState;
+using HomeScreenState = ui::HomeScreenState;
 struct ChromeSession;
 struct SheetWindow;
 
