@@ -98,7 +98,9 @@ TEST_F(ComboPanels, OpeningTogglesAndSwitches) {
     app.chrome.combo.type_ahead.typed = "ar";
     open_combo_panel(app, c.second);
     EXPECT_EQ(app.chrome.combo.open.has_value(), c.open_after);
-    if (c.open_after) EXPECT_EQ(*app.chrome.combo.open, c.second);
+    if (c.open_after) {
+      EXPECT_EQ(*app.chrome.combo.open, c.second);
+    }
     EXPECT_TRUE(app.chrome.combo.type_ahead.typed.empty());
   }
 }
@@ -182,10 +184,13 @@ TEST_F(ComboPanels, RowsChangeTheSelection) {
     EXPECT_FALSE(app.chrome.combo.open);
     const auto m = marks();
     ASSERT_TRUE(m);
-    if (c.size) EXPECT_EQ(m->size, c.size);
-    if (c.font) EXPECT_EQ(m->font, c.font);
-    if (c.colour && *c.colour != "auto") EXPECT_EQ(m->color, c.colour);
-    if (c.colour && *c.colour == "auto") EXPECT_NE(m->color, std::optional<std::string>("1F2328"));
+    EXPECT_TRUE(!c.size || m->size == c.size);
+    EXPECT_TRUE(!c.font || m->font == c.font);
+    if (c.colour) {
+      // "auto" takes the explicit colour away again.
+      EXPECT_EQ(m->color.value_or("auto") == "auto", *c.colour == "auto") << m->color.value_or("auto");
+      EXPECT_TRUE(*c.colour == "auto" || m->color == c.colour);
+    }
   }
 }
 
