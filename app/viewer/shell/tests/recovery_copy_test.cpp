@@ -15,8 +15,8 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "fake_window.hpp"
-#include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
+#include "viewer/doc_state/editing.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
 
