@@ -10,6 +10,7 @@
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/combo_panel.hpp"
+#include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/open_document.hpp"
 
 namespace viewer::shell {
@@ -211,6 +212,27 @@ bool picker_key(AppState& app, const keys::LogicalKey& key, bool shift) {
       return true;
   }
   store_picker_hex(app, std::move(field));
+  return true;
+}
+
+bool picker_key_press(AppState& app, const KeyPressed& key) {
+  if (!app.colour_picker) return false;
+  // Printable keys arrive again as text; only the named keys act here.
+  if (key.key == Key::Character) return true;
+  if (const std::optional<keys::LogicalKey> logical = logical_key_of(key))
+    picker_key(app, *logical, (app.modifiers & kModShift) != 0);
+  return true;
+}
+
+bool picker_text(AppState& app, std::string_view text) {
+  if (!app.colour_picker) return false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto scalar = velm_base::decode_utf8_at(text, at);
+    if (!scalar) break;
+    picker_key(app, keys::LogicalKey::character(text.substr(at, scalar->length)), false);
+    at += scalar->length;
+  }
   return true;
 }
 

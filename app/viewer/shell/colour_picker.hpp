@@ -14,6 +14,7 @@
 #include "viewer/keys/key_table.hpp"
 #include "viewer/keys/panel_action.hpp"
 #include "viewer/shell/app_state.hpp"
+#include "viewer/shell/window_events.hpp"
 
 namespace viewer::shell {
 
@@ -46,5 +47,10 @@ bool picker_press(AppState& app, float x, float y);
 
 // A key while the picker is open; true when the picker was open.
 bool picker_key(AppState& app, const keys::LogicalKey& key, bool shift);
+
+// The window's key and text events while the picker is open: true when the
+// picker took them (it takes every key while open).
+bool picker_key_press(AppState& app, const KeyPressed& key);
+bool picker_text(AppState& app, std::string_view text);
 
 }  // namespace viewer::shell

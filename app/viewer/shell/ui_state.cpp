@@ -6,6 +6,7 @@
 #include "viewer/doc_state/blank_template.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/colour_picker.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/start_screen.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -71,6 +72,7 @@ ui::UiState ui_state_default() {
   state.start_lists = std::make_shared<const HomeScreenState>();
   state.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>();
   state.gpu_info = std::make_shared<const std::string>();
+  state.theme_names = std::make_shared<const std::vector<std::string>>();
   return state;
 }
 
@@ -78,7 +80,11 @@ ui::UiState base_ui_state(const AppState& app) {
   ui::UiState state = ui_state_default();
   state.lang = i18n::current_lang();
   state.combo.english = state.lang == i18n::Lang::En;
-  state.combo.typed = app.chrome.combo_search;
+  state.combo.typed = app.chrome.combo.type_ahead.typed;
+  if (app.font_names) state.font_families = app.font_names;
+  state.combo.fonts = *state.font_families;
+  if (app.doc_defaults) state.doc_defaults = app.doc_defaults;
+  state.combo.prefs = *state.doc_defaults;
   return state;
 }
 
@@ -117,6 +123,21 @@ void fill_document_facts(const AppState& app, float view_height, ui::UiState& s)
   if (doc.editable()) fill_toolbar_facts(doc, s);
 }
 
+void fill_picker_and_themes(const AppState& app, ui::UiState& s) {
+  std::vector<std::string> names;
+  names.reserve(app.themes.families.size());
+  for (const dozu_du::ThemeFamily& family : app.themes.families) names.push_back(family.display_name);
+  s.theme_names = std::make_shared<const std::vector<std::string>>(std::move(names));
+  s.combo.theme_names = *s.theme_names;
+  s.combo.current_theme = app.theme_index;
+  s.combo.theme_from_flag = app.theme_from_cli;
+  if (!app.colour_picker) return;
+  const ColourPicker& picker = *app.colour_picker;
+  s.colour_picker = ui::ColourPickerState{
+      picker.hsv, picker.hex, app.recent_colours,
+      dozu_du::WidgetId::tool(picker.highlight ? dozu_du::ToolId::Highlight : dozu_du::ToolId::TextColor)};
+}
+
 }  // namespace
 
 ui::UiState build_ui_state(const AppState& app, float view_height) {
@@ -144,6 +165,7 @@ ui::UiState build_ui_state(const AppState& app, float view_height) {
   s.first_frame_done = app.first_frame_presented;
   s.facts.update_installing = app.update_installing;
   s.caret_shown = true;
+  fill_picker_and_themes(app, s);
   if (app.doc) fill_document_facts(app, view_height, s);
   return s;
 }

@@ -75,6 +75,14 @@ void show_about(AppState& app) {
   shell::request_redraw(app);
 }
 
+bool update_panel_key_press(AppState& app, const KeyPressed& key) {
+  if (!app.update.update_panel) return false;
+  update::update_panel_key(app.update, update_host(app), key.key == Key::Escape);
+  sync_update_flags(app);
+  shell::request_redraw(app);
+  return true;
+}
+
 void sync_update_flags(AppState& app) {
   app.chrome.update_panel_open = app.update.update_panel.has_value();
   app.update_installing = update::status_kind(app.update.status) == update::UpdateStatusKind::Installing;

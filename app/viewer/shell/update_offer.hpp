@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "viewer/shell/app_state.hpp"
+#include "viewer/shell/window_events.hpp"
 #include "viewer/update/update_state.hpp"
 
 namespace viewer::shell {
@@ -53,6 +54,10 @@ update::UpdateHost& update_host(AppState& app);
 void check_updates_now(AppState& app);
 void show_whats_new(AppState& app);
 void show_about(AppState& app);
+
+// A key while an update panel shows: the panel takes it (Escape is
+// "Later"); false when no panel shows.
+bool update_panel_key_press(AppState& app, const KeyPressed& key);
 
 // The update panel's mirror in the chrome and the installing flag follow
 // the update state.

@@ -11,6 +11,7 @@
 
 #include "fake_window.hpp"
 #include "viewer/doc_state/editing.hpp"
+#include "viewer/shell/colour_picker.hpp"
 #include "viewer/shell/open_document.hpp"
 
 namespace viewer::shell {
@@ -98,6 +99,37 @@ TEST_F(UiStateBuild, FromTheApplicationStateAndCloned) {
   EXPECT_EQ(clone.chrome.notices, edited.chrome.notices);
   EXPECT_EQ(clone.page->total, edited.page->total);
   EXPECT_EQ(clone.doc_name->name, edited.doc_name->name);
+}
+
+TEST_F(UiStateBuild, BaseStateAndTheSharedListsAndThePicker) {
+  app.font_names =
+      std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"Arial", "Tahoma"});
+  settings::DocDefaultsPrefs prefs;
+  prefs.paper = "letter";
+  app.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>(prefs);
+  app.chrome.combo.type_ahead.typed = "Ta";
+  const ui::UiState base = base_ui_state(app);
+  EXPECT_EQ(base.combo.typed, "Ta");
+  EXPECT_EQ(base.font_families, app.font_names) << "shared, not copied";
+  ASSERT_EQ(base.combo.fonts.size(), 2u);
+  EXPECT_EQ(base.combo.prefs.paper, "letter");
+  EXPECT_FALSE(base.doc_name);
+
+  app.themes = dozu_du::theme_registry_load("");
+  app.theme_index = 2;
+  app.recent_colours = {"123456"};
+  open_color_picker(app, keys::ComboKind::of(keys::Combo::Highlight));
+  const ui::UiState state = build_ui_state(app, 0);
+  ASSERT_TRUE(state.theme_names);
+  EXPECT_EQ(state.theme_names->size(), app.themes.families.size());
+  EXPECT_EQ(state.combo.current_theme, 2u);
+  ASSERT_TRUE(state.colour_picker);
+  EXPECT_EQ(state.colour_picker->hex.text, "000000");
+  EXPECT_EQ(state.colour_picker->recent, app.recent_colours);
+  EXPECT_EQ(state.colour_picker->anchor, dozu_du::WidgetId::tool(dozu_du::ToolId::Highlight));
+  // A kept snapshot does not follow the application.
+  app.colour_picker.reset();
+  EXPECT_TRUE(state.colour_picker);
 }
 
 }  // namespace

@@ -148,6 +148,7 @@ struct UiState {
   std::shared_ptr<const HomeScreenState> start_lists;
   std::shared_ptr<const settings::DocDefaultsPrefs> doc_defaults;
   std::shared_ptr<const std::string> gpu_info;
+  std::shared_ptr<const std::vector<std::string>> theme_names;  // the registry's families, in order
 };
 
 const i18n::Strings& strings_of(const UiState& state);
