@@ -14,6 +14,7 @@
 #include "viewer/oracles/oracle_runner/corpus_index.hpp"
 #include "viewer/oracles/oracle_runner/worker_count.hpp"
 #include "viewer/oracles/para_border_oracle/para_border.hpp"
+#include "viewer/oracles/ruler_oracle/ruler_check.hpp"
 #include "viewer/oracles/save_oracle/save_run.hpp"
 #include "viewer/oracles/sel_oracle/sel_run.hpp"
 
@@ -161,6 +162,7 @@ std::optional<std::uint8_t> dispatch_oracles(Args args) {
     if (mode.flag == "--save-oracle") return exit_code(oracles::run_save_oracle(root, filter, workers));
     if (mode.flag == "--find-oracle") return exit_code(oracles::run_find_oracle(root, filter, workers));
     if (mode.flag == "--incr-oracle") return exit_code(oracles::run_incr_oracle(root, filter, workers));
+    if (mode.flag == "--ruler-oracle") return static_cast<std::uint8_t>(oracles::run_ruler_oracle(args));
     if (mode.flag == "--sel-oracle") return run_sel(args, root, filter, workers);
     if (mode.flag == "--o5") return run_o5(args, root, filter, workers);
     if (mode.flag == "--num-oracle") return run_num(args, root, filter, workers);
