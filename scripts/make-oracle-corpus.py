@@ -13,6 +13,11 @@ and formulas). The output is the same bytes on every run.
 
 writes ROOT/corpus/docx/*.docx, ROOT/corpus/xlsx/*.xlsx and, through
 scripts/build-corpus-index.py, ROOT/corpus/index.jsonl.
+
+    scripts/make-oracle-corpus.py --fixtures DIR
+
+writes instead the small documents the oracle modules' own tests read (the
+two check-box documents of the selection mode among them) into DIR.
 """
 
 import argparse
@@ -943,10 +948,84 @@ def make_workbooks(xlsx_dir):
     xlsx(xlsx_dir / "so-lieu.xlsx", [("Doanh thu", revenue), ("Tóm tắt", summary)], sml_styles())
 
 
+# ---------------------------------------------------------------------------
+# Test fixtures of the oracle modules
+
+
+def form_checkbox_para(text, checked):
+    """A check box as a legacy form field (FORMCHECKBOX), the other common
+    way besides the w14 content control."""
+    field = (
+        '<w:r><w:fldChar w:fldCharType="begin"><w:ffData><w:name w:val="Check%d"/><w:enabled/>'
+        '<w:calcOnExit w:val="0"/><w:checkBox><w:sizeAuto/><w:default w:val="%d"/></w:checkBox>'
+        "</w:ffData></w:fldChar></w:r>"
+        '<w:r><w:instrText xml:space="preserve"> FORMCHECKBOX </w:instrText></w:r>'
+        '<w:r><w:fldChar w:fldCharType="end"/></w:r>'
+    ) % (len(text), 1 if checked else 0)
+    return para(field, run(" " + text))
+
+
+def sdt_checkbox(ident, checked):
+    mark = "\u2612" if checked else "\u2610"
+    return (
+        f'<w:sdt><w:sdtPr><w:id w:val="{ident}"/><w14:checkbox><w14:checked w14:val="{1 if checked else 0}"/>'
+        '<w14:checkedState w14:val="2612" w14:font="MS Gothic"/>'
+        '<w14:uncheckedState w14:val="2610" w14:font="MS Gothic"/></w14:checkbox></w:sdtPr>'
+        '<w:sdtContent><w:r><w:rPr><w:rFonts w:ascii="MS Gothic" w:hAnsi="MS Gothic"/></w:rPr>'
+        f"<w:t>{mark}</w:t></w:r></w:sdtContent></w:sdt>"
+    )
+
+
+def make_fixtures(folder):
+    sect = sect_pr((1440, 1440, 1440, 1440))
+    # The way this word processor writes check boxes: w14 content controls.
+    docx(
+        folder / "checkbox.docx",
+        [
+            text_para("Danh sách việc và hộp kiểm"),
+            checkbox_para("Mua giấy và mực", False),
+            checkbox_para("Gửi thư", True),
+            para(run("Hai ô: "), sdt_checkbox(2001, False), run(" và "), sdt_checkbox(2002, True)),
+            text_para("Hết danh sách"),
+        ],
+        sect,
+    )
+    docx(
+        folder / "checkbox-windows.docx",
+        [
+            text_para("Phiếu đánh dấu và ô kiểu cũ"),
+            form_checkbox_para("Đã đọc", False),
+            form_checkbox_para("Đã ký", True),
+            text_para("Hết phiếu"),
+        ],
+        sect,
+    )
+    # Text, a clean table with a clean nested table, a merged table, a list
+    # and a check box: every kind of edit of the incremental check has a target.
+    nested = table([["n1", "n2"], ["n3", "n4"]], [1400, 1400])
+    blocks = [text_para("Mở đầu và tiêu đề")]
+    for i in range(6):
+        blocks.append(text_para(f"Đoạn {i} có chữ và dấu cách để dòng đủ dài mà xuống dòng khi cột hẹp hơn"))
+    blocks.append(table([[text_para("a1") + nested, "b1"], ["a2", "b2"]], [3200, 3200]))
+    blocks.append(merged_table())
+    blocks.append(list_para("Mục một và hai"))
+    blocks.append(list_para("Mục con", level=1))
+    blocks.append(checkbox_para("Ô kiểm và chữ", False))
+    for i in range(6, 16):
+        blocks.append(text_para(f"Đoạn {i} tiếp theo và kết"))
+    docx(folder / "bang-long-nhau.docx", blocks, sect, numbering=numbering_xml(True))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("root", type=pathlib.Path, help="folder to write corpus/ into")
+    parser.add_argument("root", type=pathlib.Path, nargs="?", help="folder to write corpus/ into")
+    parser.add_argument("--fixtures", type=pathlib.Path, help="write the oracle tests' documents into this folder")
     args = parser.parse_args()
+    if args.fixtures is not None:
+        make_fixtures(args.fixtures)
+        return
+    if args.root is None:
+        parser.error("ROOT is required")
     corpus = args.root / "corpus"
     auto_runs = make_documents(corpus / "docx")
     make_analytic(args.root, auto_runs)

@@ -104,13 +104,18 @@ std::unique_ptr<DocState> layout_for_save_check(velm_doc::Doc doc, std::optional
   return state;
 }
 
-RelayoutFacts relayout(DocState& state) {
-  if (!state.doc) return {};
+void sync_for_relayout(DocState& state) {
+  if (!state.doc) return;
   for (std::vector<HfPart>* list : {&state.headers, &state.footers}) {
     for (auto& [index, text] : changed_hf_parts(*list, *state.doc)) (*list)[index].text = std::move(text);
   }
   sync_styles_of(state);
   sync_numbering_of(state);
+}
+
+RelayoutFacts relayout(DocState& state) {
+  if (!state.doc) return {};
+  sync_for_relayout(state);
   if (!state.blocks) state.blocks = layout::doc_blocks(*state.doc);
   layout::DocRelayout result =
       layout::relayout_document(state.ctx, *state.doc, std::move(state.layout), *state.blocks,

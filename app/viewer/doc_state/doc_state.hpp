@@ -164,6 +164,10 @@ struct RelayoutFacts {
   bool full = false;
 };
 RelayoutFacts relayout(DocState& state);
+// What `relayout` does before laying out: the changed header and footer
+// parts, style sheet and numbering brought into the layout context (a styles
+// change asks the document for a full relayout).
+void sync_for_relayout(DocState& state);
 
 // The pairs (index into `parts`, the document's buffer) of the entries whose
 // current text in the document is another buffer than theirs. Buffers are

@@ -8,12 +8,15 @@
 
 #include "viewer/oracles/find_oracle/find_run.hpp"
 #include "viewer/oracles/float_oracle/float_check.hpp"
+#include "viewer/oracles/incr_oracle/incr_check.hpp"
 #include "viewer/oracles/num_oracle/num_run.hpp"
 #include "viewer/oracles/o5_oracle/o5_run.hpp"
 #include "viewer/oracles/oracle_runner/corpus_index.hpp"
 #include "viewer/oracles/oracle_runner/worker_count.hpp"
 #include "viewer/oracles/para_border_oracle/para_border.hpp"
+#include "viewer/oracles/ruler_oracle/ruler_check.hpp"
 #include "viewer/oracles/save_oracle/save_run.hpp"
+#include "viewer/oracles/sel_oracle/sel_run.hpp"
 
 namespace viewer::lib {
 
@@ -85,6 +88,14 @@ std::uint8_t run_para_border(Args args, const std::string& root) {
   return oracles::run_para_border_oracle(root, options);
 }
 
+// `--ops`: the fuzz length, 400 when absent or not a whole number.
+std::uint8_t run_sel(Args args, const std::string& root, const oracles::CorpusFilter& filter,
+                     std::size_t workers) {
+  std::uint64_t ops = 400;
+  if (const auto value = flag_value(args, "--ops")) ops = velm_base::parse_unsigned_u64(*value).value_or(400);
+  return exit_code(oracles::run_sel_oracle(root, filter, workers, ops));
+}
+
 std::uint8_t not_built(std::string_view mode) {
   fmt::print(stderr, "velm-office: {} is not built yet\n", mode);
   return 1;
@@ -150,6 +161,9 @@ std::optional<std::uint8_t> dispatch_oracles(Args args) {
     if (!present) continue;
     if (mode.flag == "--save-oracle") return exit_code(oracles::run_save_oracle(root, filter, workers));
     if (mode.flag == "--find-oracle") return exit_code(oracles::run_find_oracle(root, filter, workers));
+    if (mode.flag == "--incr-oracle") return exit_code(oracles::run_incr_oracle(root, filter, workers));
+    if (mode.flag == "--ruler-oracle") return static_cast<std::uint8_t>(oracles::run_ruler_oracle(args));
+    if (mode.flag == "--sel-oracle") return run_sel(args, root, filter, workers);
     if (mode.flag == "--o5") return run_o5(args, root, filter, workers);
     if (mode.flag == "--num-oracle") return run_num(args, root, filter, workers);
     if (mode.flag == "--float-oracle") return run_float(args, root);

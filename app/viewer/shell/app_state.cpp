@@ -45,6 +45,10 @@ std::unique_ptr<AppState> app_state_new(bool sheet_mode, bool cpu_present, Insta
   if (prefs.theme == "dark") app->appearance = keys::Appearance::Dark;
   app->started_at = now;
   app->recent_refreshed_at = now;
+  app->doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>(prefs.doc_defaults);
+  app->theme_index = resolved.index;
+  app->themes = registry;
+  app->update.sheet_app = sheet_mode;
   return app;
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include <dozu_du/registry.hpp>
 #include <dozu_du/theme.hpp>
 #include <dozu_du/widget_scroll.hpp>
 
@@ -22,9 +23,13 @@
 #include "viewer/settings/settings.hpp"
 #include "viewer/ui/state.hpp"
 #include "viewer/ui/text_commands.hpp"
+#include "viewer/update/update_state.hpp"
 
 namespace viewer::doc_state {
 class DocState;
+}
+namespace viewer::ui {
+struct HomeScreenState;
 }
 
 namespace viewer::shell {
@@ -35,9 +40,10 @@ using DocState = doc_state::DocState;
 struct DocView;
 struct RedrawCache;
 class SheetHost;
-struct HomeScreenState;
+using HomeScreenState = ui::HomeScreenState;
 struct ChromeSession;
 struct SheetWindow;
+struct ColourPicker;
 
 // What the handlers need of the window; the platform adapter implements it
 // and tests use a recording stand-in.
@@ -180,6 +186,17 @@ struct AppState {
 
   // The loop ends after the current turn.
   bool exit_requested = false;
+
+  // Combo panels, the colour picker, themes and the update offer.
+  bool combo_has_current = false;
+  std::shared_ptr<const std::vector<std::string>> font_names;  // filled when a font list first opens
+  std::shared_ptr<const settings::DocDefaultsPrefs> doc_defaults;
+  std::shared_ptr<ColourPicker> colour_picker;  // none while the picker is closed
+  std::vector<std::string> recent_colours;      // most recent first
+  dozu_du::ThemeRegistry themes;
+  std::size_t theme_index = 0;
+  update::UpdateState update;
+  std::shared_ptr<update::UpdateHost> update_host;  // made on first use; the windowed run gives it threads
 };
 
 // A fresh state: the theme family of the settings, every other field at its

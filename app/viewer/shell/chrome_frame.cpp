@@ -3,11 +3,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "viewer/doc_state/editing.hpp"
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/idle_turn.hpp"
-#include "viewer/shell/open_document.hpp"
-#include "viewer/shell/viewport.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
 #include "viewer/ui/menu_tree.hpp"
 #include "viewer/ui/painter/painter.hpp"
@@ -32,50 +29,6 @@ ChromeSession::~ChromeSession() = default;
 ChromeSession& chrome_session(AppState& app) {
   if (!app.chrome_session) app.chrome_session = std::make_shared<ChromeSession>();
   return *app.chrome_session;
-}
-
-ui::UiState build_ui_state(const AppState& app, const ChromeSession& session) {
-  ui::UiState s;
-  s.document_open = app.doc != nullptr;
-  s.chrome = app.chrome;
-  s.chrome.home_screen = !app.doc;
-  for (const std::string& notice : app.notices) s.chrome.notices.push_back({notice, false});
-  if (app.error_toast) s.chrome.notices.push_back({app.error_toast->text, true});
-  if (app.info_toast) s.chrome.notices.push_back({app.info_toast->text, false});
-  s.hovered = session.hovered;
-  s.context_menu = session.context_menu;
-  s.lang = i18n::current_lang();
-  s.combo.english = s.lang == i18n::Lang::En;
-  s.scroller = app.scroller_style;
-  s.recently_scrolled = app.scroll_recent;
-  s.appearance = app.appearance;
-  s.dark_paper = app.dark_paper;
-  s.caret_shown = true;
-  if (!app.doc) return s;
-  const DocState& doc = *app.doc;
-  s.facts.document = doc.editable() ? ui::DocumentState::Editable : ui::DocumentState::ReadOnly;
-  s.facts.has_styles = true;
-  s.facts.table_insertable = doc.editable();
-  s.read_only = !doc.editable();
-  s.zoom_percent = static_cast<std::uint32_t>(std::lround(effective_zoom(app) * 100.0f));
-  s.combo.zoom_percent = s.zoom_percent;
-  const float view_height = app.last_frame ? app.last_frame->view_rect.height() : 0.0f;
-  if (!doc.layout.pages.empty()) s.page = ui::PageInfo{page_shown(app, view_height), doc.layout.pages.size()};
-  s.doc_name = ui::DocName{doc.name, has_unsaved_edits(doc)};
-  if (const std::optional<velm_doc::MarksSummary> marks = doc_state::selection_format_state(doc)) {
-    ui::ToolbarState toolbar;
-    toolbar.font = marks->font;
-    toolbar.size_half_points = marks->size;
-    const velm_doc::MarkState states[] = {marks->bold,   marks->italic,      marks->underline,
-                                          marks->strike, marks->superscript, marks->subscript};
-    for (std::size_t i = 0; i < toolbar.marks.size(); ++i) {
-      // The toolbar's bytes: 0 all of the selection, 1 none, 2 mixed; a
-      // selection without runs shows the mark off.
-      toolbar.marks[i] = states[i] == velm_doc::MarkState::NoRuns ? 1 : static_cast<std::uint8_t>(states[i]);
-    }
-    s.toolbar = std::move(toolbar);
-  }
-  return s;
 }
 
 bool chrome_press(AppState& app, float x, float y, bool right_button) {

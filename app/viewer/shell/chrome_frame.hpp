@@ -1,8 +1,7 @@
 #pragma once
-// The window's chrome: the redraw's `UiState` built from the application
-// state, the chrome frame painted around and over the pages, and the
-// pointer presses and moves that open and close its menus. The frame of the
-// last redraw answers the hit tests.
+// The window's chrome: the chrome frame painted around and over the pages,
+// and the pointer presses and moves that open and close its menus. The
+// frame of the last redraw answers the hit tests.
 
 #include <cstdint>
 #include <memory>
@@ -35,8 +34,6 @@ struct ChromeSession {
 };
 
 ChromeSession& chrome_session(AppState& app);
-
-ui::UiState build_ui_state(const AppState& app, const ChromeSession& session);
 
 // Paints the chrome's frame for this redraw (no pixels yet) and returns the
 // document area, where the pages go.

@@ -1,6 +1,7 @@
 #include "fonts/font_db.hpp"
 #include "viewer/render/frame_paint.hpp"
 #include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/ui_state.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
 #include "viewer/ui/painter/painter.hpp"
 
@@ -30,7 +31,9 @@ const ui::painter::Painter& painter_of(AppState& app, ChromeSession& session) {
 Rect layout_window_chrome(AppState& app, const Rect& window) {
   ChromeSession& session = chrome_session(app);
   const ui::painter::Painter& painter = painter_of(app, session);
-  session.frame = ui::paint_chrome(build_ui_state(app, session), to_ui(window), painter);
+  session.frame =
+      ui::paint_chrome(build_ui_state(app, app.last_frame ? app.last_frame->view_rect.height() : 0.0f),
+                       to_ui(window), painter);
   return from_ui(session.frame.content_area);
 }
 

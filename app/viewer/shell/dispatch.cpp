@@ -17,8 +17,11 @@
 #include "viewer/i18n/string_fields.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/settings.hpp"
+#include "viewer/shell/combo_panel.hpp"
 #include "viewer/shell/deferred.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/table_theme.hpp"
+#include "viewer/shell/update_offer.hpp"
 #include "viewer/ui/focus.hpp"
 #include "viewer/ui/list_actions.hpp"
 #include "viewer/ui/number_field.hpp"
@@ -132,9 +135,7 @@ void table_action(AppState& app, const keys::TableAction& action) {
   DocState& doc = *app.doc;
   switch (action.kind) {
     case keys::TableActionKind::InsertNew: {
-      velm_doc::NewTableSpec spec;
-      spec.rows = std::max<std::uint64_t>(action.rows, 1);
-      spec.cols = std::max<std::uint64_t>(action.cols, 1);
+      const velm_doc::NewTableSpec spec = new_table_spec(doc, action.rows, action.cols);
       const auto inserted = velm_doc::insert_table_at(*doc.doc, doc.caret.para, doc.caret.offset,
                                                       doc_state::text_range(doc).has_value(), spec);
       if (!inserted) {
@@ -182,30 +183,6 @@ void open_para_dialog(AppState& app) {
   app.chrome.para_line_rule = values->line_rule;
   request_redraw(app);
 }
-
-// The font-size box applies to the open document's selection, or to the
-// typing format at a caret, each application one undo step.
-class DocSizeTarget final : public ui::SizeTarget {
- public:
-  explicit DocSizeTarget(AppState& app) : app_(app) {}
-  bool editable() const override { return app_.doc && app_.doc->editable(); }
-  std::uint64_t revision() const override { return app_.doc ? app_.doc->revision() : 0; }
-  void undo_discard() override {
-    if (app_.doc && app_.doc->doc) velm_doc::doc_undo_discard(*app_.doc->doc);
-  }
-  bool apply_size(std::uint32_t half_points) override {
-    if (!editable()) return false;
-    velm_doc::RunMarks change;
-    change.size = half_points;
-    const bool had_range = doc_state::text_range(*app_.doc).has_value();
-    if (!doc_state::apply_mark_to_selection(*app_.doc, change)) return false;
-    if (had_range) relayout_and_refresh(app_);
-    return true;
-  }
-
- private:
-  AppState& app_;
-};
 
 void sheet_action(AppState& app, const keys::SheetCommand& command) {
   // Every command the workbook host carries out runs; only those it lacks
@@ -397,17 +374,13 @@ void execute_command(AppState& app, const keys::PanelAction& action, Instant now
       save_preference([&](settings::Settings& s) { s.renderer = action.renderer; });
       return;
     case PanelKind::OpenCombo:
-      app.chrome.combo.open = action.combo;
-      app.chrome.combo.highlight = 0;
-      request_redraw(app);
+      open_combo_panel(app, action.combo);
       return;
     case PanelKind::InstallTheme:
       run_command(app, keys::cmd::plain(keys::CommandKind::InstallThemeFile), now);
       return;
     case PanelKind::ShowAbout:
-      ui::close_all_overlays(app.chrome);
-      app.chrome.update_panel_open = true;
-      request_redraw(app);
+      show_about(app);
       return;
     case PanelKind::ToggleNumbering:
     case PanelKind::ToggleBullets:
@@ -432,12 +405,16 @@ void execute_command(AppState& app, const keys::PanelAction& action, Instant now
       open_para_dialog(app);
       return;
     case PanelKind::ApplyDerivePreset:
+      apply_derive_preset(app, action.preset);
+      return;
     case PanelKind::DeleteTheme:
-      not_in_this_build(app, "theme-derive");
+      delete_theme(app);
       return;
     case PanelKind::ShowWhatsNew:
+      show_whats_new(app);
+      return;
     case PanelKind::CheckForUpdates:
-      not_in_this_build(app, "updates");
+      check_updates_now(app);
       return;
   }
 }

@@ -16,31 +16,13 @@
 
 #include "viewer/i18n/strings.hpp"
 #include "viewer/shell/app_state.hpp"
+#include "viewer/ui/start_lists.hpp"
 
 namespace viewer::shell {
 
-struct RecentRow {
-  std::string name;  // the file name, or the whole path when it has none
-  std::string path;
-  std::string time_label;
-  std::string size_label;
-  bool missing = false;  // the file's metadata could not be read
-  bool pinned = false;
-  bool operator==(const RecentRow&) const = default;
-};
-
-struct DraftRow {
-  std::string name;
-  std::filesystem::path path;
-  std::string time_label;
-  bool operator==(const DraftRow&) const = default;
-};
-
-struct HomeScreenState {
-  std::vector<RecentRow> recent;
-  std::vector<DraftRow> drafts;
-  std::uint8_t page = 0;  // 0 the start page, 1 the preferences page
-};
+using RecentRow = ui::RecentRow;
+using DraftRow = ui::DraftRow;
+using HomeScreenState = ui::HomeScreenState;
 
 // The extensions each edition lists.
 std::span<const std::string_view> document_extensions();

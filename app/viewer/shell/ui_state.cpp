@@ -4,7 +4,11 @@
 #include <cmath>
 
 #include "viewer/doc_state/blank_template.hpp"
+#include "viewer/doc_state/editing.hpp"
+#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/colour_picker.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/start_screen.hpp"
 #include "viewer/shell/viewport.hpp"
 
 namespace viewer::shell {
@@ -57,37 +61,113 @@ const AppProfile& sheet_profile() {
   return profile;
 }
 
-UiState ui_state_default() {
-  UiState state;
+ui::UiState ui_state_default() {
+  ui::UiState state;
+  state.lang = i18n::Lang::Vi;
+  state.combo.english = false;
+  state.ruler_visible = true;
+  state.canvas_texture = true;
+  state.profile = &document_profile();
   state.font_families = std::make_shared<const std::vector<std::string>>();
   state.start_lists = std::make_shared<const HomeScreenState>();
   state.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>();
   state.gpu_info = std::make_shared<const std::string>();
+  state.theme_names = std::make_shared<const std::vector<std::string>>();
   return state;
 }
 
-UiState build_ui_state(const AppState& app, float view_height) {
-  UiState state = ui_state_default();
-  state.is_en = i18n::current_lang() == i18n::Lang::En;
-  state.profile = app.sheet_mode ? &sheet_profile() : &document_profile();
-  if (app.doc) {
-    const DocState& doc = *app.doc;
-    const std::uint64_t count = std::max<std::uint64_t>(doc.layout.pages.size(), 1);
-    state.page_info = std::pair{page_shown(app, view_height), count};
-    state.doc_name = doc.name;
-    state.zoom_percent = std::max<std::uint32_t>(
-        1, static_cast<std::uint32_t>(std::lround(static_cast<double>(effective_zoom(app)) * 100.0)));
-    state.modified = doc.file_path.has_value() && has_unsaved_edits(doc);
-    state.view_only = !doc.editable();
-    state.doc_access = doc.editable() ? DocAccess::Editable : DocAccess::ViewOnly;
-  }
-  if (app.error_toast) state.notices.push_back({app.error_toast->text, true});
-  if (app.info_toast) state.notices.push_back({app.info_toast->text, false});
-  if (app.home) state.start_lists = app.home;
-  state.dark_paper = app.dark_paper;
-  state.first_frame_done = app.first_frame_presented;
-  state.scroll_recent = app.scroll_recent;
+ui::UiState base_ui_state(const AppState& app) {
+  ui::UiState state = ui_state_default();
+  state.lang = i18n::current_lang();
+  state.combo.english = state.lang == i18n::Lang::En;
+  state.combo.typed = app.chrome.combo.type_ahead.typed;
+  if (app.font_names) state.font_families = app.font_names;
+  state.combo.fonts = *state.font_families;
+  if (app.doc_defaults) state.doc_defaults = app.doc_defaults;
+  state.combo.prefs = *state.doc_defaults;
   return state;
+}
+
+namespace {
+
+void fill_toolbar_facts(const DocState& doc, ui::UiState& s) {
+  const std::optional<velm_doc::MarksSummary> marks = doc_state::selection_format_state(doc);
+  if (!marks) return;
+  ui::ToolbarState toolbar;
+  toolbar.font = marks->font;
+  toolbar.size_half_points = marks->size;
+  const velm_doc::MarkState states[] = {marks->bold,   marks->italic,      marks->underline,
+                                        marks->strike, marks->superscript, marks->subscript};
+  for (std::size_t i = 0; i < toolbar.marks.size(); ++i) {
+    // The toolbar's bytes: 0 all of the selection, 1 none, 2 mixed; a
+    // selection without runs shows the mark off.
+    toolbar.marks[i] = states[i] == velm_doc::MarkState::NoRuns ? 1 : static_cast<std::uint8_t>(states[i]);
+  }
+  s.toolbar = std::move(toolbar);
+}
+
+void fill_document_facts(const AppState& app, float view_height, ui::UiState& s) {
+  const DocState& doc = *app.doc;
+  s.document_open = true;
+  const std::uint64_t count = std::max<std::uint64_t>(doc.layout.pages.size(), 1);
+  s.page = ui::PageInfo{std::min(page_shown(app, view_height), count), count};
+  s.doc_name = ui::DocName{doc.name, has_unsaved_edits(doc)};
+  s.zoom_percent = std::max<std::uint32_t>(
+      1, static_cast<std::uint32_t>(std::lround(static_cast<double>(effective_zoom(app)) * 100.0)));
+  s.combo.zoom_percent = s.zoom_percent;
+  s.read_only = !doc.editable();
+  s.modified = doc.file_path.has_value() && doc.editable() && has_unsaved_edits(doc);
+  s.facts.document = doc.editable() ? ui::DocumentState::Editable : ui::DocumentState::ReadOnly;
+  s.facts.has_styles = doc.editable();
+  s.facts.table_insertable = doc.editable();
+  if (doc.editable()) fill_toolbar_facts(doc, s);
+}
+
+void fill_picker_and_themes(const AppState& app, ui::UiState& s) {
+  std::vector<std::string> names;
+  names.reserve(app.themes.families.size());
+  for (const dozu_du::ThemeFamily& family : app.themes.families) names.push_back(family.display_name);
+  s.theme_names = std::make_shared<const std::vector<std::string>>(std::move(names));
+  s.combo.theme_names = *s.theme_names;
+  s.combo.current_theme = app.theme_index;
+  s.combo.theme_from_flag = app.theme_from_cli;
+  if (!app.colour_picker) return;
+  const ColourPicker& picker = *app.colour_picker;
+  s.colour_picker = ui::ColourPickerState{
+      picker.hsv, picker.hex, app.recent_colours,
+      dozu_du::WidgetId::tool(picker.highlight ? dozu_du::ToolId::Highlight : dozu_du::ToolId::TextColor)};
+}
+
+}  // namespace
+
+ui::UiState build_ui_state(const AppState& app, float view_height) {
+  ui::UiState s = base_ui_state(app);
+  s.profile = app.sheet_mode ? &sheet_profile() : &document_profile();
+  s.chrome = app.chrome;
+  s.chrome.home_screen = !app.doc;
+  // At most one toast shows; it replaces the notices while it lasts.
+  for (const std::string& notice : app.notices) s.chrome.notices.push_back({notice, false});
+  if (app.error_toast) s.chrome.notices.push_back({app.error_toast->text, true});
+  if (app.info_toast) s.chrome.notices.push_back({app.info_toast->text, false});
+  if (app.chrome_session) {
+    s.hovered = app.chrome_session->hovered;
+    s.context_menu = app.chrome_session->context_menu;
+  }
+  if (app.home) s.start_lists = app.home;
+  s.scroller = app.scroller_style;
+  s.recently_scrolled = app.scroll_recent;
+  s.appearance = app.appearance;
+  s.ruler_visible = app.ruler_visible;
+  s.ruler_unit = app.ruler_unit;
+  s.canvas_texture = app.canvas_texture;
+  s.dark_paper = app.dark_paper;
+  s.renderer = app.renderer;
+  s.first_frame_done = app.first_frame_presented;
+  s.facts.update_installing = app.update_installing;
+  s.caret_shown = true;
+  fill_picker_and_themes(app, s);
+  if (app.doc) fill_document_facts(app, view_height, s);
+  return s;
 }
 
 }  // namespace viewer::shell

@@ -3,11 +3,14 @@
 #include <cmath>
 
 #include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/colour_picker.hpp"
+#include "viewer/shell/combo_panel.hpp"
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/redraw.hpp"
 #include "viewer/shell/sheet_window.hpp"
+#include "viewer/shell/update_offer.hpp"
 #include "viewer/shell/viewport.hpp"
 
 namespace viewer::shell {
@@ -40,6 +43,7 @@ void on_mouse_wheel(AppState& app, const MouseWheel& wheel, Instant now) {
 }
 
 void dispatch_ui_input(AppState& app, const KeyPressed& key, Instant now) {
+  if (update_panel_key_press(app, key) || picker_key_press(app, key)) return;
   if (sheet_window_key(app, key, now)) return;
   run_key(app, key, now);
 }
@@ -63,7 +67,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
         } else if constexpr (std::is_same_v<E, KeyPressed>) {
           dispatch_ui_input(app, e, now);
         } else if constexpr (std::is_same_v<E, TextCommitted>) {
-          if (sheet_window_text(app, e.text, now)) return;
+          if (picker_text(app, e.text) || sheet_window_text(app, e.text, now)) return;
           run_text(app, e.text, now);
         } else if constexpr (std::is_same_v<E, ModifiersChanged>) {
           app.modifiers = e.modifiers;
@@ -76,6 +80,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           app.pointer_inside = false;
           if (chrome_pointer_moved(app)) request_redraw(app);
         } else if constexpr (std::is_same_v<E, MousePressed>) {
+          if (!e.right && (picker_press(app, e.x, e.y) || combo_panel_click(app, e.x, e.y))) return;
           chrome_press(app, e.x, e.y, e.right);
         } else if constexpr (std::is_same_v<E, MouseWheel>) {
           on_mouse_wheel(app, e, now);

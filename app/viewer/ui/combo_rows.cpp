@@ -30,15 +30,6 @@ const i18n::Strings& strings_of(const ComboContext& context) {
 }
 i18n::Lang lang_of(const ComboContext& context) { return context.english ? i18n::Lang::En : i18n::Lang::Vi; }
 
-// The font families that match the typed text, in the filter's order.
-std::vector<std::string_view> filtered_fonts(const ComboContext& context) {
-  std::vector<std::string_view> names(context.fonts.begin(), context.fonts.end());
-  std::vector<std::string_view> out;
-  for (const std::size_t index : dozu_du::combo_filter(names, dozu_du::combo_lower(context.typed)))
-    out.push_back(names[index]);
-  return out;
-}
-
 void push_fonts(std::vector<ComboRow>& rows, const ComboContext& context,
                 const std::optional<std::string>& current) {
   for (const std::string_view name : filtered_fonts(context))
@@ -227,6 +218,17 @@ std::vector<ComboRow> pref_choice_rows(const ComboContext& context, const PrefKi
   }
   return rows;
 }
+
+std::vector<std::string_view> filtered_fonts(const ComboContext& context) {
+  std::vector<std::string_view> names(context.fonts.begin(), context.fonts.end());
+  std::vector<std::string_view> out;
+  for (const std::size_t index : dozu_du::combo_filter(names, dozu_du::combo_lower(context.typed)))
+    out.push_back(names[index]);
+  return out;
+}
+
+std::span<const std::uint32_t> font_size_points() { return kSizes; }
+std::span<const std::uint32_t> zoom_presets() { return kZooms; }
 
 std::size_t combo_row_count(const ComboContext& context, const ComboKind& kind, std::size_t hidden_slots) {
   switch (kind.combo) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <dozu_du/combo.hpp>
@@ -52,6 +53,13 @@ struct ComboContext {
   bool theme_from_flag = false;               // the theme was given by --theme
   std::optional<SelectionSummary> selection;  // none without a document
 };
+
+// The font families that match the typed text, in the filter's order.
+std::vector<std::string_view> filtered_fonts(const ComboContext& context);
+// The 18 sizes of the size lists, in points.
+std::span<const std::uint32_t> font_size_points();
+// The zoom list's percentages.
+std::span<const std::uint32_t> zoom_presets();
 
 std::vector<ComboRow> combo_rows(const ComboContext& context, const ComboKind& kind,
                                  std::span<const keys::ToolbarSlot> hidden_slots);

@@ -4,6 +4,7 @@
 // shell owns one and hands it to the operations below and of focus.hpp.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,8 +27,10 @@ struct Notice {
 // Which confirmation is pending: a recent file, a recovered draft or a user
 // theme, with the name it shows.
 struct Confirmation {
+  static constexpr std::uint8_t kUserTheme = 2;
   std::uint8_t kind = 1;
   std::string name;
+  std::filesystem::path path;  // the file a user theme's deletion removes
   bool operator==(const Confirmation&) const = default;
 };
 

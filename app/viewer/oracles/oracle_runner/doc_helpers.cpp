@@ -65,6 +65,18 @@ NestedTablePick find_unmerged_nested_table(const velm_wml::WmlTable& table, std:
   return {};
 }
 
+std::unique_ptr<doc_state::DocState> load_and_layout(const std::filesystem::path& file, std::string name) {
+  auto bytes = doc_state::read_package_file(file);
+  if (!bytes) return nullptr;
+  auto loaded = doc_state::load_docx_for_view(std::move(*bytes));
+  if (!loaded) return nullptr;
+  auto state = doc_state::open_loaded(std::move(*loaded), std::move(name), std::nullopt);
+  if (!state->doc) return nullptr;
+  // Saving is no business of a verification run: no file behind the state.
+  state->save_as.reset();
+  return state;
+}
+
 TablePick first_table_is_unmerged(const velm_doc::Doc& doc) {
   const velm_doc::DocView view = velm_doc::build_view(doc);
   for (const velm_doc::ViewItem& item : view.items) {

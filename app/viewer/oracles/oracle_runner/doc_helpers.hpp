@@ -4,9 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
 
 #include <velm_doc/doc.hpp>
 #include <velm_wml/model.hpp>
+
+#include "viewer/doc_state/doc_state.hpp"
 
 namespace viewer::oracles {
 
@@ -33,5 +38,10 @@ TablePick find_unmerged_table(const velm_doc::Doc& doc);
 NestedTablePick find_unmerged_nested_table(const velm_wml::WmlTable& table, std::size_t depth);
 // Whether the first top-level table is unmerged, with its first paragraph.
 TablePick first_table_is_unmerged(const velm_doc::Doc& doc);
+
+// A document file opened and laid out as a freshly opened, unedited document
+// without a file path, under `name`; none when the file cannot be read, is no
+// loadable package or its main part builds no editable document.
+std::unique_ptr<doc_state::DocState> load_and_layout(const std::filesystem::path& file, std::string name);
 
 }  // namespace viewer::oracles

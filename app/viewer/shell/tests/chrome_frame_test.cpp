@@ -8,6 +8,7 @@
 #include "viewer/i18n/strings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/ui_state.hpp"
 #include "viewer/shell/viewport.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
 #include "viewer/ui/painter/painter.hpp"
@@ -45,7 +46,7 @@ struct ChromeApp : ::testing::Test {
 };
 
 TEST_F(ChromeApp, PagesGoInTheDocumentViewport) {
-  const ui::UiState state = build_ui_state(app, chrome_session(app));
+  const ui::UiState state = build_ui_state(app, 0);
   const dozu_du::Rect want =
       ui::document_viewport_rect(state, {0, 0, 1200, 800}, *chrome_session(app).painter);
   EXPECT_EQ(view, (Rect{want.x0, want.y0, want.x1, want.y1}));
@@ -103,7 +104,7 @@ TEST_F(ChromeApp, AToolbarButtonRunsItsCommandThroughTheDispatch) {
   EXPECT_EQ(marks->bold, velm_doc::MarkState::All);
   EXPECT_TRUE(has_unsaved_edits(*app.doc));
   // The toolbar shows the selection's marks: Bold on, Italic off.
-  const ui::UiState state = build_ui_state(app, chrome_session(app));
+  const ui::UiState state = build_ui_state(app, 0);
   ASSERT_TRUE(state.toolbar.has_value());
   EXPECT_EQ(state.toolbar->marks[0], 0);
   EXPECT_EQ(state.toolbar->marks[1], 1);

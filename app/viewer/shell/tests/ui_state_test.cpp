@@ -11,6 +11,7 @@
 
 #include "fake_window.hpp"
 #include "viewer/doc_state/editing.hpp"
+#include "viewer/shell/colour_picker.hpp"
 #include "viewer/shell/open_document.hpp"
 
 namespace viewer::shell {
@@ -20,14 +21,14 @@ const std::string kData = VELM_TEST_DATA_DIR;
 const Instant kNow = Instant{} + std::chrono::seconds(50);
 
 TEST(UiStateDefault, EveryFieldAtItsDefault) {
-  const UiState state = ui_state_default();
-  EXPECT_FALSE(state.is_en);
-  EXPECT_FALSE(state.page_info);
+  const ui::UiState state = ui_state_default();
+  EXPECT_EQ(state.lang, i18n::Lang::Vi);
+  EXPECT_FALSE(state.page);
   EXPECT_FALSE(state.doc_name);
   EXPECT_EQ(state.zoom_percent, 0u);
-  EXPECT_EQ(state.doc_access, DocAccess::None);
-  EXPECT_TRUE(state.notices.empty());
-  EXPECT_FALSE(state.pending_delete);
+  EXPECT_EQ(state.facts.document, ui::DocumentState::None);
+  EXPECT_TRUE(state.chrome.notices.empty());
+  EXPECT_FALSE(state.chrome.confirmation);
   EXPECT_TRUE(state.ruler_visible);
   EXPECT_TRUE(state.canvas_texture);
   EXPECT_FALSE(state.first_frame_done);
@@ -47,7 +48,7 @@ TEST(UiStateDefault, EveryFieldAtItsDefault) {
   EXPECT_TRUE(sheet_profile().templates[0].blank);
   EXPECT_EQ(sheet_profile().templates.size(), 5u);
   // Label accessors read the snapshot's language.
-  EXPECT_EQ(document_profile().new_name_label(state.strings()),
+  EXPECT_EQ(document_profile().new_name_label(ui::strings_of(state)),
             i18n::strings_for(i18n::Lang::Vi).home.tpl_blank);
 }
 
@@ -64,38 +65,71 @@ class UiStateBuild : public velm_test_support::TempHomeTest {
 };
 
 TEST_F(UiStateBuild, FromTheApplicationStateAndCloned) {
-  UiState empty = build_ui_state(app, 600);
-  EXPECT_TRUE(empty.is_en);
-  EXPECT_EQ(empty.doc_access, DocAccess::None);
+  ui::UiState empty = build_ui_state(app, 600);
+  EXPECT_EQ(empty.lang, i18n::Lang::En);
+  EXPECT_EQ(empty.facts.document, ui::DocumentState::None);
 
   open_document_tab(app, kData + "/small.docx", kNow);
   ASSERT_TRUE(app.doc);
-  UiState opened = build_ui_state(app, 600);
-  EXPECT_EQ(opened.doc_name, "small.docx");
-  EXPECT_EQ(opened.doc_access, DocAccess::Editable);
+  ui::UiState opened = build_ui_state(app, 600);
+  ASSERT_TRUE(opened.doc_name);
+  EXPECT_EQ(opened.doc_name->name, "small.docx");
+  EXPECT_EQ(opened.facts.document, ui::DocumentState::Editable);
   EXPECT_FALSE(opened.modified);
-  ASSERT_TRUE(opened.page_info);
-  EXPECT_EQ(opened.page_info->first, 1u);
+  ASSERT_TRUE(opened.page);
+  EXPECT_EQ(opened.page->page, 1u);
+  EXPECT_GE(opened.page->total, opened.page->page);
   EXPECT_GE(opened.zoom_percent, 1u);
 
   ASSERT_TRUE(doc_state::type_text(*app.doc, "x"));
   show_info_toast(app, "Saved", kNow);
   show_error_toast(app, "NOT saved", kNow);
   app.info_toast = Toast{"Saved", kNow};
-  const UiState edited = build_ui_state(app, 600);
+  const ui::UiState edited = build_ui_state(app, 600);
   EXPECT_TRUE(edited.modified);
-  ASSERT_EQ(edited.notices.size(), 2u);
-  EXPECT_EQ(edited.notices[0], (UiNotice{"NOT saved", true}));
-  EXPECT_EQ(edited.notices[1], (UiNotice{"Saved", false}));
+  ASSERT_EQ(edited.chrome.notices.size(), 2u);
+  EXPECT_EQ(edited.chrome.notices[0], (ui::Notice{"NOT saved", true}));
+  EXPECT_EQ(edited.chrome.notices[1], (ui::Notice{"Saved", false}));
 
   // A clone shares the large lists and copies the rest.
-  const UiState clone = edited;
+  const ui::UiState clone = edited;
   EXPECT_EQ(clone.start_lists, edited.start_lists);
   EXPECT_EQ(clone.doc_defaults, edited.doc_defaults);
   EXPECT_EQ(clone.doc_defaults.use_count(), 2);
-  EXPECT_EQ(clone.notices, edited.notices);
-  EXPECT_EQ(clone.page_info, edited.page_info);
-  EXPECT_EQ(clone.doc_name, edited.doc_name);
+  EXPECT_EQ(clone.chrome.notices, edited.chrome.notices);
+  EXPECT_EQ(clone.page->total, edited.page->total);
+  EXPECT_EQ(clone.doc_name->name, edited.doc_name->name);
+}
+
+TEST_F(UiStateBuild, BaseStateAndTheSharedListsAndThePicker) {
+  app.font_names =
+      std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"Arial", "Tahoma"});
+  settings::DocDefaultsPrefs prefs;
+  prefs.paper = "letter";
+  app.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>(prefs);
+  app.chrome.combo.type_ahead.typed = "Ta";
+  const ui::UiState base = base_ui_state(app);
+  EXPECT_EQ(base.combo.typed, "Ta");
+  EXPECT_EQ(base.font_families, app.font_names) << "shared, not copied";
+  ASSERT_EQ(base.combo.fonts.size(), 2u);
+  EXPECT_EQ(base.combo.prefs.paper, "letter");
+  EXPECT_FALSE(base.doc_name);
+
+  app.themes = dozu_du::theme_registry_load("");
+  app.theme_index = 2;
+  app.recent_colours = {"123456"};
+  open_color_picker(app, keys::ComboKind::of(keys::Combo::Highlight));
+  const ui::UiState state = build_ui_state(app, 0);
+  ASSERT_TRUE(state.theme_names);
+  EXPECT_EQ(state.theme_names->size(), app.themes.families.size());
+  EXPECT_EQ(state.combo.current_theme, 2u);
+  ASSERT_TRUE(state.colour_picker);
+  EXPECT_EQ(state.colour_picker->hex.text, "000000");
+  EXPECT_EQ(state.colour_picker->recent, app.recent_colours);
+  EXPECT_EQ(state.colour_picker->anchor, dozu_du::WidgetId::tool(dozu_du::ToolId::Highlight));
+  // A kept snapshot does not follow the application.
+  app.colour_picker.reset();
+  EXPECT_TRUE(state.colour_picker);
 }
 
 }  // namespace

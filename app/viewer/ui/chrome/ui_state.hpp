@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,9 +19,12 @@
 
 #include "viewer/i18n/strings.hpp"
 #include "viewer/keys/panel_action.hpp"
+#include "viewer/settings/doc_defaults.hpp"
 #include "viewer/settings/settings.hpp"
+#include "viewer/ui/app_profile.hpp"
 #include "viewer/ui/combo_rows.hpp"
 #include "viewer/ui/menu_tree.hpp"
+#include "viewer/ui/start_lists.hpp"
 #include "viewer/ui/state.hpp"
 
 namespace viewer::ui {
@@ -132,6 +136,19 @@ struct UiState {
   bool canvas_texture = false;
   bool dark_paper = false;
   settings::RendererPref renderer = settings::RendererPref::Cpu;
+
+  // Editor kind, start screen and the large lists, shared with the shell by
+  // reference count and never changed through the snapshot.
+  const AppProfile* profile = nullptr;  // none until the shell names the editor kind
+  bool modified = false;                // saved to a file, editable, and edited since
+  bool first_frame_done = false;
+  std::uint64_t recent_scroll = 0;
+  std::uint64_t recovered_scroll = 0;
+  std::shared_ptr<const std::vector<std::string>> font_families;
+  std::shared_ptr<const HomeScreenState> start_lists;
+  std::shared_ptr<const settings::DocDefaultsPrefs> doc_defaults;
+  std::shared_ptr<const std::string> gpu_info;
+  std::shared_ptr<const std::vector<std::string>> theme_names;  // the registry's families, in order
 };
 
 const i18n::Strings& strings_of(const UiState& state);

@@ -1,0 +1,66 @@
+#include "viewer/oracles/sel_oracle/sel_report.hpp"
+
+#include "viewer/selection/caret.hpp"
+
+namespace viewer::oracles {
+
+void push_failure(SelReport& report, std::string line) {
+  report.fail_count += 1;
+  if (report.failures.size() < kSelLinesPerFile) report.failures.push_back(std::move(line));
+}
+
+void add_counters(SelReport& into, const SelReport& from) {
+  into.round_trip_points += from.round_trip_points;
+  into.past_end_points += from.past_end_points;
+  into.fuzz_ops += from.fuzz_ops;
+  into.valid_refusals += from.valid_refusals;
+  into.overlapping_lines += from.overlapping_lines;
+  into.multiline_paste_across_table += from.multiline_paste_across_table;
+  into.break_identity_points += from.break_identity_points;
+  into.checkbox_tried += from.checkbox_tried;
+  into.checkbox_ok += from.checkbox_ok;
+  into.table_key_ops += from.table_key_ops;
+  into.cell_pairs += from.cell_pairs;
+  into.cell_centres += from.cell_centres;
+  into.fail_count += from.fail_count;
+  into.files += from.files;
+  into.skipped += from.skipped;
+  into.files_with_overlap += from.files_with_overlap;
+  into.identity_files += from.identity_files;
+}
+
+float caret_x_on_line(const doc_state::DocState& state, const layout::LineBox& line, std::uint32_t offset) {
+  if (line.runs.empty() || offset < line.runs.front().first_char) return line.empty_caret_x;
+  for (std::size_t i = 0; i < line.runs.size(); ++i) {
+    const layout::RunBox& run = line.runs[i];
+    if (run.end_char > offset) {
+      if (offset < run.first_char) return run.x;
+      const std::vector<float> stops = selection::caret_stops(state.ctx.fonts, run);
+      const std::size_t stop = offset - run.first_char;
+      return stop < stops.size() ? stops[stop] : run.x + run.width;
+    }
+    const bool next_continues = i + 1 < line.runs.size() && line.runs[i + 1].first_char <= offset;
+    if (!next_continues) return run.x + run.width;
+  }
+  return line.runs.back().x + line.runs.back().width;
+}
+
+std::optional<std::size_t> caret_line_of(const doc_state::DocState& state, std::size_t para, std::uint32_t offset) {
+  std::optional<std::size_t> last;
+  const auto& lines = state.layout.lines;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].para_key != para) continue;
+    if (lines[i].first_char <= offset && offset <= lines[i].end_char) return i;
+    last = i;
+  }
+  return last;
+}
+
+std::optional<CaretBox> caret_rect_at(const doc_state::DocState& state, std::size_t para, std::uint32_t offset) {
+  const auto index = caret_line_of(state, para, offset);
+  if (!index) return std::nullopt;
+  const layout::LineBox& line = state.layout.lines[*index];
+  return CaretBox{line.page, caret_x_on_line(state, line, offset), line.top, line.height};
+}
+
+}  // namespace viewer::oracles

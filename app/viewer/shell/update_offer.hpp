@@ -1,0 +1,66 @@
+#pragma once
+// The update offer inside the window: the update logic's host over the
+// application state (its clocks, toasts, redraws, overlays and the
+// install command's queue), and the menu actions that check now, show
+// what's new or open the about panel. The threads that check, download and
+// install are started through hooks the windowed run fills; without them a
+// check stays pending and nothing is fetched.
+
+#include <cstdint>
+#include <functional>
+
+#include "viewer/shell/app_state.hpp"
+#include "viewer/shell/window_events.hpp"
+#include "viewer/update/update_state.hpp"
+
+namespace viewer::shell {
+
+class ShellUpdateHost final : public update::UpdateHost {
+ public:
+  explicit ShellUpdateHost(AppState& app) : app_(app) {}
+
+  std::function<Instant()> monotonic = [] { return std::chrono::steady_clock::now(); };
+  std::function<std::uint64_t()> unix_seconds;  // none: the system clock
+  std::function<void(std::uint32_t)> start_check;
+  std::function<void(const update::UpdateInfo&, std::uint32_t)> start_download;
+  std::function<void(update::InstallJob, std::uint32_t)> start_install;
+  // Writes the recovery copies before an install; none refuses the install.
+  std::function<bool()> write_recovery;
+  std::function<void(int)> end;
+
+  Instant monotonic_now() override { return monotonic(); }
+  std::uint64_t unix_now() override;
+  i18n::Lang lang() override { return i18n::current_lang(); }
+  bool has_event_sender() override { return static_cast<bool>(start_check); }
+  void start_check_thread(std::uint32_t cycle) override;
+  void start_download_thread(const update::UpdateInfo& info, std::uint32_t cycle) override;
+  void start_install_thread(update::InstallJob job, std::uint32_t cycle) override;
+  void show_info_toast(std::string text) override;
+  void show_error_toast(std::string text) override;
+  void request_redraw() override;
+  void prepare_panel() override;
+  void queue_install_command() override;
+  bool write_recovery_copies() override { return write_recovery && write_recovery(); }
+  void end_process(int code) override;
+
+ private:
+  AppState& app_;
+};
+
+// The application's host, made on first use.
+update::UpdateHost& update_host(AppState& app);
+
+// The menu's update actions: check now, what's new, about.
+void check_updates_now(AppState& app);
+void show_whats_new(AppState& app);
+void show_about(AppState& app);
+
+// A key while an update panel shows: the panel takes it (Escape is
+// "Later"); false when no panel shows.
+bool update_panel_key_press(AppState& app, const KeyPressed& key);
+
+// The update panel's mirror in the chrome and the installing flag follow
+// the update state.
+void sync_update_flags(AppState& app);
+
+}  // namespace viewer::shell
