@@ -19,6 +19,7 @@
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/deferred.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/sheet_host.hpp"
 #include "viewer/ui/focus.hpp"
 #include "viewer/ui/list_actions.hpp"
 #include "viewer/ui/number_field.hpp"
@@ -212,6 +213,8 @@ void sheet_action(AppState& app, const keys::SheetCommand& command) {
   // are reported as missing from this build.
   if (app.sheet && app.sheet->has(command)) {
     app.sheet->run(command);
+    // Close and Open may have taken the workbook away or brought another.
+    sync_workbook_host(app);
     request_redraw(app);
     return;
   }
@@ -248,6 +251,16 @@ bool command_blocked(const AppState& app, const keys::Command& command) {
     return true;
   }
   return false;
+}
+
+// While a workbook is open, the editing and file commands are the
+// workbook's: they run on its host, or say they are missing from this build.
+bool run_on_workbook(AppState& app, const keys::Command& command) {
+  if (!app.sheet) return false;
+  const std::optional<keys::SheetCommand> on_sheet = workbook_command_of(command);
+  if (!on_sheet) return false;
+  sheet_action(app, *on_sheet);
+  return true;
 }
 
 bool input_held(const AppState& app) {
@@ -339,6 +352,7 @@ std::span<const ui::MenuRow> active_menu_bar(const AppState& app) {
 
 void run_command(AppState& app, const keys::Command& command, Instant now) {
   if (command_blocked(app, command)) return;
+  if (run_on_workbook(app, command)) return;
   const doc_state::EditOutcome outcome = doc_state::run_key_command(app.doc.get(), command, key_options());
   run_deferred_action(app, outcome, now);
 }
@@ -527,6 +541,11 @@ void run_key(AppState& app, const KeyPressed& key, Instant now) {
     if (const auto command = keys::resolve_key_chord(true, *logical, mods)) command_blocked(app, *command);
     return;
   }
+  if (app.sheet) {
+    if (const auto command = keys::resolve_key_chord(true, *logical, mods)) {
+      if (run_on_workbook(app, *command)) return;
+    }
+  }
   const doc_state::EditOutcome outcome =
       doc_state::handle_doc_key(app.doc.get(), *logical, std::nullopt, mods, key_options());
   run_deferred_action(app, outcome, now);
@@ -535,6 +554,7 @@ void run_key(AppState& app, const KeyPressed& key, Instant now) {
 void run_text(AppState& app, std::string_view text, Instant now) {
   // Text typed with Ctrl or Super held is a shortcut, handled as a key.
   if ((app.modifiers & (kModCtrl | kModSuper)) != 0 || text.empty() || input_held(app)) return;
+  if (app.chrome.menu.open) return;  // an open menu keeps the keyboard
   doc_state::EditOutcome outcome;
   if (text == " ") {
     outcome = doc_state::handle_doc_key(app.doc.get(), keys::LogicalKey::key(keys::NamedKey::Space), text,
