@@ -214,7 +214,9 @@ void sheet_action(AppState& app, const keys::SheetCommand& command) {
   if (app.sheet && app.sheet->has(command)) {
     app.sheet->run(command);
     // Close and Open may have taken the workbook away or brought another.
-    sync_workbook_host(app);
+    if (command.kind == keys::SheetCommandKind::Close || command.kind == keys::SheetCommandKind::Open) {
+      sync_workbook_host(app);
+    }
     request_redraw(app);
     return;
   }
