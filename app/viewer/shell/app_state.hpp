@@ -180,6 +180,10 @@ struct AppState {
 
   // The loop ends after the current turn.
   bool exit_requested = false;
+
+  // The sidebars shown; the panel action and the sidebar toggles flip them.
+  bool left_sidebar_visible = false;
+  bool right_sidebar_visible = false;
 };
 
 // A fresh state: the theme family of the settings, every other field at its

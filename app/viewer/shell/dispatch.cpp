@@ -3,6 +3,7 @@
 #include <array>
 
 #include <fmt/format.h>
+#include <dozu_du/palette.hpp>
 #include <velm_base/utf8.hpp>
 #include <velm_doc/checkbox.hpp>
 #include <velm_doc/history.hpp>
@@ -373,6 +374,24 @@ void dispatch_command(AppState& app, const keys::MenuAction& action, Instant now
   }
 }
 
+void toggle_sidebar(AppState& app, dozu_du::Side side) {
+  bool& visible = side == dozu_du::Side::Left ? app.left_sidebar_visible : app.right_sidebar_visible;
+  visible = !visible;
+  if (side == dozu_du::Side::Left && !visible && (app.chrome.focus || app.chrome.focus_resume)) {
+    ui::leave_focus(app.chrome, ui::focused_element(app.chrome), false);
+    app.chrome.focus.reset();
+    app.chrome.focus_resume.reset();
+  }
+  request_redraw(app);
+}
+
+std::optional<std::string> settled_hex_text(dedi_rareravu::LineEdit field) {
+  dedi_rareravu::textline_end_preedit(field);
+  const std::optional<dozu_du::Rgba> colour = dozu_du::parse_hex_color(field.text);
+  if (!colour) return std::nullopt;
+  return fmt::format("#{:02X}{:02X}{:02X}", colour->r, colour->g, colour->b);
+}
+
 void execute_command(AppState& app, const keys::PanelAction& action, Instant now) {
   const bool update_view = action.kind == PanelKind::ShowAbout || action.kind == PanelKind::ShowWhatsNew ||
                            action.kind == PanelKind::CheckForUpdates;
@@ -442,7 +461,7 @@ void execute_command(AppState& app, const keys::PanelAction& action, Instant now
       sheet_action(app, action.sheet);
       return;
     case PanelKind::ToggleSidebar:
-      not_in_this_build(app, "sidebar");
+      toggle_sidebar(app, action.side);
       return;
     case PanelKind::OpenParaDialog:
       open_para_dialog(app);
