@@ -197,6 +197,10 @@ struct AppState {
   std::size_t theme_index = 0;
   update::UpdateState update;
   std::shared_ptr<update::UpdateHost> update_host;  // made on first use; the windowed run gives it threads
+
+  // The sidebars shown; the panel action and the sidebar toggles flip them.
+  bool left_sidebar_visible = false;
+  bool right_sidebar_visible = false;
 };
 
 // A fresh state: the theme family of the settings, every other field at its

@@ -37,19 +37,6 @@ float view_height(const AppState& app) {
   return 1.0f;
 }
 
-void open_with_dialog(AppState& app, Instant now) {
-  // The desktop portal's open dialog; a person's cancel ends it silently,
-  // every other failure is a notice saying why.
-  const files::FileFilter filters[] = {{"Word (*.docx)", "docx"}};
-  const files::DialogAnswer answer = files::portal_open_dialog(strings().file.choose_file_prompt, filters);
-  if (answer.kind == files::DialogAnswer::Kind::Chosen) {
-    open_document_tab(app, answer.path.string(), now);
-  } else if (std::optional<std::string> notice = dialog_failure_notice(answer)) {
-    show_error_toast(app, std::move(*notice), now);
-    request_redraw(app);
-  }
-}
-
 void save(AppState& app, Instant now) {
   if (app.sheet) {
     app.sheet->run(keys::SheetCommand::plain(keys::SheetCommandKind::Save));
@@ -127,6 +114,23 @@ void paste(AppState& app) {
 }
 
 }  // namespace
+
+void open_with_dialog(AppState& app, Instant now) {
+  // The desktop portal's open dialog; a person's cancel ends it silently,
+  // every other failure is a notice saying why. Over a workbook, workbooks
+  // are offered first.
+  const files::FileFilter word{"Word (*.docx)", "docx"};
+  const files::FileFilter excel{"Excel (*.xlsx)", "xlsx"};
+  const std::vector<files::FileFilter> filters =
+      app.sheet ? std::vector<files::FileFilter>{excel, word} : std::vector<files::FileFilter>{word};
+  const files::DialogAnswer answer = files::portal_open_dialog(strings().file.choose_file_prompt, filters);
+  if (answer.kind == files::DialogAnswer::Kind::Chosen) {
+    open_document_tab(app, answer.path.string(), now);
+  } else if (std::optional<std::string> notice = dialog_failure_notice(answer)) {
+    show_error_toast(app, std::move(*notice), now);
+    request_redraw(app);
+  }
+}
 
 void not_in_this_build(AppState& app, std::string_view what) {
   app_state::log_event("not_in_this_build", {{"what", std::string(what)}});

@@ -18,6 +18,9 @@ namespace viewer::shell {
 // The journal event and the notice of a feature this build does not have.
 void not_in_this_build(AppState& app, std::string_view what);
 
+// The desktop's open dialog; the chosen file opens in the window.
+void open_with_dialog(AppState& app, Instant now);
+
 // The notice line that replaces the notices.
 void show_notice(AppState& app, std::string text);
 

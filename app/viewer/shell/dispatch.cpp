@@ -3,6 +3,7 @@
 #include <array>
 
 #include <fmt/format.h>
+#include <dozu_du/palette.hpp>
 #include <velm_base/utf8.hpp>
 #include <velm_doc/checkbox.hpp>
 #include <velm_doc/history.hpp>
@@ -20,6 +21,7 @@
 #include "viewer/shell/combo_panel.hpp"
 #include "viewer/shell/deferred.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/sheet_host.hpp"
 #include "viewer/shell/table_theme.hpp"
 #include "viewer/shell/update_offer.hpp"
 #include "viewer/ui/focus.hpp"
@@ -189,6 +191,10 @@ void sheet_action(AppState& app, const keys::SheetCommand& command) {
   // are reported as missing from this build.
   if (app.sheet && app.sheet->has(command)) {
     app.sheet->run(command);
+    // Close and Open may have taken the workbook away or brought another.
+    if (command.kind == keys::SheetCommandKind::Close || command.kind == keys::SheetCommandKind::Open) {
+      sync_workbook_host(app);
+    }
     request_redraw(app);
     return;
   }
@@ -225,6 +231,16 @@ bool command_blocked(const AppState& app, const keys::Command& command) {
     return true;
   }
   return false;
+}
+
+// While a workbook is open, the editing and file commands are the
+// workbook's: they run on its host, or say they are missing from this build.
+bool run_on_workbook(AppState& app, const keys::Command& command) {
+  if (!app.sheet) return false;
+  const std::optional<keys::SheetCommand> on_sheet = workbook_command_of(command);
+  if (!on_sheet) return false;
+  sheet_action(app, *on_sheet);
+  return true;
 }
 
 bool input_held(const AppState& app) {
@@ -316,6 +332,7 @@ std::span<const ui::MenuRow> active_menu_bar(const AppState& app) {
 
 void run_command(AppState& app, const keys::Command& command, Instant now) {
   if (command_blocked(app, command)) return;
+  if (run_on_workbook(app, command)) return;
   const doc_state::EditOutcome outcome = doc_state::run_key_command(app.doc.get(), command, key_options());
   run_deferred_action(app, outcome, now);
 }
@@ -332,6 +349,24 @@ void dispatch_command(AppState& app, const keys::MenuAction& action, Instant now
   } else {
     execute_command(app, std::get<keys::PanelAction>(action), now);
   }
+}
+
+void toggle_sidebar(AppState& app, dozu_du::Side side) {
+  bool& visible = side == dozu_du::Side::Left ? app.left_sidebar_visible : app.right_sidebar_visible;
+  visible = !visible;
+  if (side == dozu_du::Side::Left && !visible && (app.chrome.focus || app.chrome.focus_resume)) {
+    ui::leave_focus(app.chrome, ui::focused_element(app.chrome), false);
+    app.chrome.focus.reset();
+    app.chrome.focus_resume.reset();
+  }
+  request_redraw(app);
+}
+
+std::optional<std::string> settled_hex_text(dedi_rareravu::LineEdit field) {
+  dedi_rareravu::textline_end_preedit(field);
+  const std::optional<dozu_du::Rgba> colour = dozu_du::parse_hex_color(field.text);
+  if (!colour) return std::nullopt;
+  return fmt::format("#{:02X}{:02X}{:02X}", colour->r, colour->g, colour->b);
 }
 
 void execute_command(AppState& app, const keys::PanelAction& action, Instant now) {
@@ -399,7 +434,7 @@ void execute_command(AppState& app, const keys::PanelAction& action, Instant now
       sheet_action(app, action.sheet);
       return;
     case PanelKind::ToggleSidebar:
-      not_in_this_build(app, "sidebar");
+      toggle_sidebar(app, action.side);
       return;
     case PanelKind::OpenParaDialog:
       open_para_dialog(app);
@@ -504,6 +539,11 @@ void run_key(AppState& app, const KeyPressed& key, Instant now) {
     if (const auto command = keys::resolve_key_chord(true, *logical, mods)) command_blocked(app, *command);
     return;
   }
+  if (app.sheet) {
+    if (const auto command = keys::resolve_key_chord(true, *logical, mods)) {
+      if (run_on_workbook(app, *command)) return;
+    }
+  }
   const doc_state::EditOutcome outcome =
       doc_state::handle_doc_key(app.doc.get(), *logical, std::nullopt, mods, key_options());
   run_deferred_action(app, outcome, now);
@@ -512,6 +552,7 @@ void run_key(AppState& app, const KeyPressed& key, Instant now) {
 void run_text(AppState& app, std::string_view text, Instant now) {
   // Text typed with Ctrl or Super held is a shortcut, handled as a key.
   if ((app.modifiers & (kModCtrl | kModSuper)) != 0 || text.empty() || input_held(app)) return;
+  if (app.chrome.menu.open) return;  // an open menu keeps the keyboard
   doc_state::EditOutcome outcome;
   if (text == " ") {
     outcome = doc_state::handle_doc_key(app.doc.get(), keys::LogicalKey::key(keys::NamedKey::Space), text,

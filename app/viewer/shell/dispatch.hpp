@@ -7,7 +7,9 @@
 
 #include <optional>
 #include <span>
+#include <string>
 
+#include <dedi_rareravu/line_edit.hpp>
 #include <dozu_du/frame_ids.hpp>
 
 #include "viewer/doc_state/key_commands.hpp"
@@ -52,6 +54,15 @@ void run_command(AppState& app, const keys::Command& command, Instant now);
 // Menus, the context menu, the toolbar and the combo panels: the focused
 // drop-down field is settled, every overlay closed, then the action runs.
 void dispatch_command(AppState& app, const keys::MenuAction& action, Instant now);
+
+// Shows or hides a sidebar. Hiding the left one (the find panel's) takes
+// the keyboard from whatever element held it.
+void toggle_sidebar(AppState& app, dozu_du::Side side);
+
+// The colour picker's hex field settled as an action runs: its text (its
+// composition ended) as "#" and six upper-case digits, or none when it is no
+// colour ("1a2" gives "#11AA22").
+std::optional<std::string> settled_hex_text(dedi_rareravu::LineEdit field);
 
 // One panel action on the application state.
 void execute_command(AppState& app, const keys::PanelAction& action, Instant now);

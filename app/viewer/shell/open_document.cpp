@@ -23,6 +23,7 @@
 #include "viewer/layout/pagination.hpp"
 #include "viewer/selection/caret.hpp"
 #include "viewer/settings/recent.hpp"
+#include "viewer/shell/sheet_host.hpp"
 #include "viewer/shell/sheet_window.hpp"
 #include "viewer/shell/viewport.hpp"
 
@@ -124,6 +125,7 @@ void report_open_failure(AppState& app, std::string_view path, std::uint64_t byt
 void open_document_tab(AppState& app, std::string_view path, Instant now) {
   if (choose_editor(path, app.sheet_mode) == EditorRoute::Workbook) {
     open_workbook_file(app, path, now);
+    sync_workbook_host(app);
     return;
   }
   std::uint64_t bytes = 0;
@@ -184,6 +186,7 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
   // unsaved edits go to a recovery copy first.
   keep_unsaved_before_leaving(app, now);
   close_workbook(app);
+  sync_workbook_host(app);
   ++app.document_counter;
   view->document_number = app.document_counter;
   app.doc = std::move(state);

@@ -44,7 +44,8 @@ void on_mouse_wheel(AppState& app, const MouseWheel& wheel, Instant now) {
 
 void dispatch_ui_input(AppState& app, const KeyPressed& key, Instant now) {
   if (update_panel_key_press(app, key) || picker_key_press(app, key)) return;
-  if (sheet_window_key(app, key, now)) return;
+  // An open menu keeps the keyboard, over a workbook too.
+  if (!app.chrome.menu.open && sheet_window_key(app, key, now)) return;
   run_key(app, key, now);
 }
 
@@ -67,7 +68,8 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
         } else if constexpr (std::is_same_v<E, KeyPressed>) {
           dispatch_ui_input(app, e, now);
         } else if constexpr (std::is_same_v<E, TextCommitted>) {
-          if (picker_text(app, e.text) || sheet_window_text(app, e.text, now)) return;
+          if (picker_text(app, e.text)) return;
+          if (!app.chrome.menu.open && sheet_window_text(app, e.text, now)) return;
           run_text(app, e.text, now);
         } else if constexpr (std::is_same_v<E, ModifiersChanged>) {
           app.modifiers = e.modifiers;

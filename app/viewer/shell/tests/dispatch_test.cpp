@@ -375,5 +375,45 @@ TEST_F(Dispatch, CommandsWaitForAnInstallingUpdateAndAnOpenDialog) {
   EXPECT_NE(log.find("dropped ToggleMark(Bold) while a modal blocks input"), std::string::npos) << log;
 }
 
+TEST_F(Dispatch, SidebarsToggleAndHidingTheLeftOneTakesTheKeyboard) {
+  app.chrome.focus = dozu_du::WidgetId::indexed(dozu_du::WidgetKind::Find, 14);
+  dispatch_command(app, keys::panel::toggle_sidebar(dozu_du::Side::Left), kNow);
+  EXPECT_TRUE(app.left_sidebar_visible);
+  EXPECT_FALSE(app.right_sidebar_visible);
+  EXPECT_TRUE(app.chrome.focus.has_value()) << "showing it leaves the focus where it was";
+  dispatch_command(app, keys::panel::toggle_sidebar(dozu_du::Side::Right), kNow);
+  EXPECT_TRUE(app.right_sidebar_visible);
+  dispatch_command(app, keys::panel::toggle_sidebar(dozu_du::Side::Left), kNow);
+  EXPECT_FALSE(app.left_sidebar_visible);
+  EXPECT_FALSE(app.chrome.focus.has_value());
+  EXPECT_FALSE(app.chrome.focus_resume.has_value());
+  EXPECT_TRUE(app.right_sidebar_visible);
+  EXPECT_EQ(journal().find("not_in_this_build"), std::string::npos) << journal();
+}
+
+TEST(HexField, SettledTextOfThePickersField) {
+  struct Case {
+    std::string typed;
+    std::optional<std::string> composing;
+    std::optional<std::string> settled;
+  };
+  const Case cases[] = {
+      {"1a2", std::nullopt, "#11AA22"},
+      {"  #00ff7F ", std::nullopt, "#00FF7F"},
+      {"c0ffee", std::nullopt, "#C0FFEE"},
+      {"xyz", std::nullopt, std::nullopt},
+      {"12345", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+      // A composition still open counts as typed.
+      {"1a", "2", "#11AA22"},
+  };
+  for (const Case& c : cases) {
+    dedi_rareravu::LineEdit field = dedi_rareravu::textline_new(c.typed);
+    field.caret = field.anchor = static_cast<std::uint32_t>(c.typed.size());
+    if (c.composing) dedi_rareravu::textline_set_preedit(field, *c.composing, 1);
+    EXPECT_EQ(settled_hex_text(field), c.settled) << c.typed;
+  }
+}
+
 }  // namespace
 }  // namespace viewer::shell

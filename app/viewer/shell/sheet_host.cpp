@@ -1,0 +1,307 @@
+#include "viewer/shell/sheet_host.hpp"
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "app_state/journal.hpp"
+#include "viewer/files/portal.hpp"
+#include "viewer/i18n/format.hpp"
+#include "viewer/i18n/strings.hpp"
+#include "viewer/sheet/input.hpp"
+#include "viewer/sheet/save.hpp"
+#include "viewer/shell/deferred.hpp"
+#include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/files_save.hpp"
+#include "viewer/shell/sheet_window.hpp"
+#include "viewer/ui/focus.hpp"
+#include "viewer/ui/menu_tree.hpp"
+
+namespace viewer::shell {
+
+namespace {
+
+using keys::SheetCommand;
+using keys::SheetCommandKind;
+
+const i18n::Strings& strings() { return i18n::strings_for(i18n::current_lang()); }
+
+// What the spreadsheet asks of the window while a menu, toolbar or key
+// command runs on it.
+class WindowServices final : public sheet::SheetHost {
+ public:
+  WindowServices(AppState& app, Instant now) : app_(app), now_(now) {}
+  void request_redraw() override { shell::request_redraw(app_); }
+  void show_error_toast(std::string text) override { shell::show_error_toast(app_, std::move(text), now_); }
+  void show_info_toast(std::string text) override { shell::show_info_toast(app_, std::move(text), now_); }
+  void replace_notices(std::string text) override { show_notice(app_, std::move(text)); }
+  void restart_caret_blink() override {}
+  void report_not_in_build(std::string_view feature) override { not_in_this_build(app_, feature); }
+  bool modal_open() const override { return false; }
+  // The desktop's save dialog; a person's cancel ends Save As silently, any
+  // other failure says why.
+  std::optional<std::filesystem::path> ask_save_path(const std::string& suggested_name) override {
+    const files::FileFilter filters[] = {{"Excel (*.xlsx)", "xlsx"}};
+    const files::DialogAnswer answer =
+        files::portal_save_dialog(strings().file.save_as_prompt, suggested_name, filters);
+    if (answer.kind == files::DialogAnswer::Kind::Chosen) return answer.path;
+    if (std::optional<std::string> notice = dialog_failure_notice(answer)) {
+      shell::show_error_toast(app_, std::move(*notice), now_);
+    }
+    return std::nullopt;
+  }
+  void refresh_recent_files() override {}
+  void close_overlays_and_notices() override {
+    ui::close_all_overlays(app_.chrome);
+    app_.notices.clear();
+  }
+
+ private:
+  AppState& app_;
+  Instant now_;
+};
+
+// The first cell of a pasted text: up to its first tab or line break.
+std::string_view first_cell_of(std::string_view text) { return text.substr(0, text.find_first_of("\t\r\n")); }
+
+class WorkbookHost final : public SheetHost {
+ public:
+  explicit WorkbookHost(AppState& app) : app_(app) {}
+
+  bool has(const SheetCommand& command) const override { return workbook_has(command); }
+
+  void run(const SheetCommand& command) override {
+    if (!workbook_has(command) || !workbook_open(app_)) return;
+    const Instant now = std::chrono::steady_clock::now();
+    sheet::SheetApp& sheet = app_.sheet_window->sheet;
+    WindowServices services(app_, now);
+    switch (command.kind) {
+      case SheetCommandKind::Save:
+        sheet::save_sheet_file(sheet, services);
+        return;
+      case SheetCommandKind::SaveAs:
+        sheet::save_workbook_as(sheet, services);
+        return;
+      case SheetCommandKind::Undo:
+      case SheetCommandKind::Redo:
+        // In the cell editor they step its text; on the grid, the cell edits.
+        if (!editor_command(sheet, services, command.kind)) {
+          sheet::sheet_undo_redo(sheet, services, command.kind == SheetCommandKind::Redo);
+        }
+        return;
+      case SheetCommandKind::Copy:
+      case SheetCommandKind::Cut:
+        if (!editor_command(sheet, services, command.kind)) copy_cell(sheet, services, command.kind);
+        return;
+      case SheetCommandKind::Paste:
+        if (!editor_command(sheet, services, command.kind)) paste_cell(sheet, services);
+        return;
+      case SheetCommandKind::Close:
+        // The workbook goes as it is: a workbook keeps no recovery copy.
+        sheet::close_workbook_session(sheet, services);
+        return;
+      case SheetCommandKind::Open:
+        open_with_dialog(app_, now);
+        return;
+      case SheetCommandKind::About:
+        execute_command(app_, keys::panel::plain(keys::PanelKind::ShowAbout), now);
+        return;
+      default:
+        return;
+    }
+  }
+
+  ui::WorkbookFacts facts() const override {
+    ui::WorkbookFacts facts;
+    if (!workbook_open(app_)) return facts;
+    const sheet::SheetSession& session = *app_.sheet_window->sheet.session;
+    if (session.grid) {
+      facts.can_undo = session.grid->can_undo;
+      facts.can_redo = session.grid->can_redo;
+    }
+    // An open cell editor undoes and redoes its own typing.
+    if (session.editor) {
+      const ui::FieldFacts field = ui::field_facts_of(session.editor->field.edit);
+      facts.can_undo = field.can_undo;
+      facts.can_redo = field.can_redo;
+    }
+    return facts;
+  }
+
+ private:
+  // The cell editor's own handling of an editing command; false when no
+  // editor is open or it did not take the command.
+  bool editor_command(sheet::SheetApp& sheet, sheet::SheetHost& services, SheetCommandKind kind) {
+    if (!sheet.session || !sheet.session->editor) return false;
+    keys::CommandKind as;
+    switch (kind) {
+      case SheetCommandKind::Undo:
+        as = keys::CommandKind::Undo;
+        break;
+      case SheetCommandKind::Redo:
+        as = keys::CommandKind::Redo;
+        break;
+      case SheetCommandKind::Copy:
+        as = keys::CommandKind::Copy;
+        break;
+      case SheetCommandKind::Cut:
+        as = keys::CommandKind::Cut;
+        break;
+      default:
+        as = keys::CommandKind::Paste;
+        break;
+    }
+    if (!app_.clipboard) {
+      clipboard_missing(kind == SheetCommandKind::Paste);
+      return true;
+    }
+    sheet::sheet_run_command(sheet, services, keys::cmd::plain(as), *app_.clipboard);
+    return true;
+  }
+
+  void clipboard_missing(bool reading) {
+    const std::string& text = reading ? strings().edit.clipboard_read_failed : strings().edit.copy_failed;
+    show_notice(app_, i18n::fill_template(text, {{"detail", "clipboard: no window system"}}));
+    request_redraw(app_);
+  }
+
+  // The active cell's text as the grid shows it goes to the clipboard; Cut
+  // then empties the cell (one undo step).
+  void copy_cell(sheet::SheetApp& sheet, sheet::SheetHost& services, SheetCommandKind kind) {
+    const sheet::SheetSession& session = *sheet.session;
+    if (!session.grid) return;
+    const sheet::CellAddr at = session.view.active;
+    const std::optional<sheet::CellDisplay> shown = session.grid->cells.display_of(at.col, at.row);
+    if (!shown || shown->text.empty()) return;
+    if (!app_.clipboard) {
+      clipboard_missing(false);
+      return;
+    }
+    if (!app_.clipboard->set_text(shown->text)) {
+      show_notice(
+          app_, i18n::fill_template(strings().edit.copy_failed, {{"detail", app_.clipboard->last_error()}}));
+      request_redraw(app_);
+      return;
+    }
+    if (kind == SheetCommandKind::Cut) sheet::clear_active_cell(sheet, services);
+  }
+
+  // The clipboard's text goes into the active cell as if typed there and
+  // committed, the active cell staying where it is.
+  void paste_cell(sheet::SheetApp& sheet, sheet::SheetHost& services) {
+    if (!app_.clipboard) {
+      clipboard_missing(true);
+      return;
+    }
+    const std::optional<std::string> text = app_.clipboard->get_text();
+    if (!text) {
+      if (!app_.clipboard->last_error().empty()) {
+        show_notice(app_, i18n::fill_template(strings().edit.clipboard_read_failed,
+                                              {{"detail", app_.clipboard->last_error()}}));
+        request_redraw(app_);
+      }
+      return;
+    }
+    const std::string_view cell = first_cell_of(*text);
+    if (cell.empty()) return;
+    if (!sheet::start_cell_edit(sheet, services, false, cell)) return;
+    sheet::commit_cell_edit(sheet, services, sheet::MoveDir::Stay);
+  }
+
+  AppState& app_;
+};
+
+}  // namespace
+
+bool workbook_has(const SheetCommand& command) {
+  switch (command.kind) {
+    case SheetCommandKind::Open:
+    case SheetCommandKind::Save:
+    case SheetCommandKind::SaveAs:
+    case SheetCommandKind::Close:
+    case SheetCommandKind::Undo:
+    case SheetCommandKind::Redo:
+    case SheetCommandKind::Cut:
+    case SheetCommandKind::Copy:
+    case SheetCommandKind::Paste:
+    case SheetCommandKind::About:
+      return true;
+    case SheetCommandKind::Tool:
+      // The toolbar's own undo and redo slots carry their commands; no slot
+      // left as a bare tool has a counterpart in the session yet.
+      return false;
+    default:
+      return false;
+  }
+}
+
+std::unique_ptr<SheetHost> make_workbook_host(AppState& app) { return std::make_unique<WorkbookHost>(app); }
+
+void sync_workbook_host(AppState& app) {
+  if (!workbook_open(app)) {
+    app.sheet.reset();
+  } else if (!app.sheet) {
+    app.sheet = make_workbook_host(app);
+  }
+}
+
+std::optional<SheetCommand> workbook_command_of(const keys::Command& command) {
+  using keys::CommandKind;
+  const auto plain = [](SheetCommandKind kind) { return SheetCommand::plain(kind); };
+  switch (command.kind) {
+    case CommandKind::Save:
+      return plain(SheetCommandKind::Save);
+    case CommandKind::SaveAs:
+      return plain(SheetCommandKind::SaveAs);
+    case CommandKind::NewDocument:
+      return plain(SheetCommandKind::New);
+    case CommandKind::CloseDocument:
+      return plain(SheetCommandKind::Close);
+    case CommandKind::FindOpen:
+      return plain(SheetCommandKind::FindReplace);
+    case CommandKind::Undo:
+      return plain(SheetCommandKind::Undo);
+    case CommandKind::Redo:
+      return plain(SheetCommandKind::Redo);
+    case CommandKind::Copy:
+      return plain(SheetCommandKind::Copy);
+    case CommandKind::Cut:
+      return plain(SheetCommandKind::Cut);
+    case CommandKind::Paste:
+      return plain(SheetCommandKind::Paste);
+    case CommandKind::ZoomBy:
+      return plain(command.amount >= 1.0f ? SheetCommandKind::ZoomIn : SheetCommandKind::ZoomOut);
+    case CommandKind::ZoomTo:
+      if (command.amount == 1.0f) return plain(SheetCommandKind::Zoom100);
+      return std::nullopt;
+    case CommandKind::ToggleMark:
+      switch (command.mark) {
+        case keys::MarkKind::Bold:
+          return plain(SheetCommandKind::Bold);
+        case keys::MarkKind::Italic:
+          return plain(SheetCommandKind::Italic);
+        case keys::MarkKind::Strike:
+          return plain(SheetCommandKind::Strike);
+        default:
+          return std::nullopt;
+      }
+    case CommandKind::Align:
+      switch (command.align) {
+        case keys::ParaAlign::Left:
+          return SheetCommand::aligned(keys::HAlign::Left);
+        case keys::ParaAlign::Center:
+          return SheetCommand::aligned(keys::HAlign::Center);
+        case keys::ParaAlign::Right:
+          return SheetCommand::aligned(keys::HAlign::Right);
+        case keys::ParaAlign::Both:
+          return std::nullopt;
+      }
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace viewer::shell
