@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,7 @@ class SheetHost;
 struct HomeScreenState;
 struct ChromeSession;
 struct SheetWindow;
+struct PendingSaveAs;
 
 // What the handlers need of the window; the platform adapter implements it
 // and tests use a recording stand-in.
@@ -180,6 +182,13 @@ struct AppState {
 
   // The loop ends after the current turn.
   bool exit_requested = false;
+
+  // Files: the Save As dialog in flight, and how its thread wakes the loop
+  // (set by the windowed run; safe to call from any thread).
+  std::shared_ptr<PendingSaveAs> save_as_dialog;
+  std::function<void()> save_dialog_waker;
+  // The path the pending delete confirmation (`chrome.confirmation`) names.
+  std::string confirm_path;
 };
 
 // A fresh state: the theme family of the settings, every other field at its

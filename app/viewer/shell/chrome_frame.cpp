@@ -5,6 +5,7 @@
 
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/home_press.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -51,6 +52,7 @@ ui::UiState build_ui_state(const AppState& app, const ChromeSession& session) {
   s.appearance = app.appearance;
   s.dark_paper = app.dark_paper;
   s.caret_shown = true;
+  fill_home_view(app, s);
   if (!app.doc) return s;
   const DocState& doc = *app.doc;
   s.facts.document = doc.editable() ? ui::DocumentState::Editable : ui::DocumentState::ReadOnly;
@@ -82,6 +84,7 @@ bool chrome_press(AppState& app, float x, float y, bool right_button) {
   ChromeSession& session = chrome_session(app);
   const std::optional<dozu_du::WidgetId> hit = dozu_du::frame_topmost_hit(session.frame, x, y);
   const bool was_open = app.chrome.menu.open.has_value() || session.context_menu.open;
+  if (!right_button && !was_open && home_press(app, x, y, std::chrono::steady_clock::now())) return true;
   request_redraw(app);
   if (right_button) {
     close_menus(app, session);

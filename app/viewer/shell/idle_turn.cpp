@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/files_save.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/start_screen.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -69,6 +70,8 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
     run_command(app, command, now);
     request_redraw(app);
   }
+
+  collect_save_dialog(app, now);  // a Save As whose dialog has answered
 
   // Edit tracking for the recovery copy of an untitled document.
   if (app.doc) {

@@ -15,6 +15,7 @@
 #include <app_state/recovery.hpp>
 
 #include "viewer/i18n/strings.hpp"
+#include "viewer/settings/doc_defaults.hpp"
 #include "viewer/shell/app_state.hpp"
 
 namespace viewer::shell {
@@ -39,7 +40,10 @@ struct DraftRow {
 struct HomeScreenState {
   std::vector<RecentRow> recent;
   std::vector<DraftRow> drafts;
-  std::uint8_t page = 0;  // 0 the start page, 1 the preferences page
+  std::uint8_t page = 0;         // 0 the start page, 1 the preferences page
+  std::size_t recent_first = 0;  // the first visible row of each list
+  std::size_t draft_first = 0;
+  settings::DocDefaultsPrefs doc_defaults;  // what the preferences page shows
 };
 
 // The extensions each edition lists.
@@ -58,8 +62,9 @@ std::shared_ptr<const HomeScreenState> build_home_screen(std::span<const std::st
                                                          std::uint64_t now_secs, i18n::Lang lang,
                                                          std::uint8_t page);
 
-// Rebuilds `app.home` for the edition, keeping the page shown, and notes the
-// instant of the refresh.
+// Rebuilds `app.home` for the edition, keeping the page shown and the
+// lists' scroll, notes the instant of the refresh and asks for a redraw
+// while the start screen shows.
 void refresh_recent_files(AppState& app, Instant now);
 
 }  // namespace viewer::shell

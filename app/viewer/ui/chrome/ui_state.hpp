@@ -19,6 +19,7 @@
 #include "viewer/i18n/strings.hpp"
 #include "viewer/keys/panel_action.hpp"
 #include "viewer/settings/settings.hpp"
+#include "viewer/ui/chrome/home/home_view.hpp"
 #include "viewer/ui/combo_rows.hpp"
 #include "viewer/ui/menu_tree.hpp"
 #include "viewer/ui/state.hpp"
@@ -132,6 +133,9 @@ struct UiState {
   bool canvas_texture = false;
   bool dark_paper = false;
   settings::RendererPref renderer = settings::RendererPref::Cpu;
+
+  // home screen, preferences page, recent-row menu and update panel
+  HomeView home;
 };
 
 const i18n::Strings& strings_of(const UiState& state);
