@@ -102,7 +102,8 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
     app.resize_settled = true;
     redraw_due = true;
   }
-  if (!app.doc && now - app.recent_refreshed_at >= kRecentRefresh) refresh_recent_files(app, now);
+  if (!app.doc && (!app.home || now - app.recent_refreshed_at >= kRecentRefresh))
+    refresh_recent_files(app, now);
   const bool recent = app.scroll_activity_at && (now < *app.scroll_activity_at + kScrollActivity);
   if (recent != app.scroll_recent) {
     app.scroll_recent = recent;
