@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <optional>
+#include <stop_token>
 
 #include <fmt/format.h>
 
@@ -140,7 +142,8 @@ DialogAnswer answer_from(const Wait& wait) {
 // Runs one FileChooser method and waits for its Response on a private
 // connection and main context of its own.
 DialogAnswer run_dialog(const char* method, std::string_view title,
-                        std::optional<std::string_view> suggested_name, std::span<const FileFilter> filters) {
+                        std::optional<std::string_view> suggested_name, std::span<const FileFilter> filters,
+                        std::stop_token stop) {
   using Kind = DialogAnswer::Kind;
   ErrorHolder error;
   gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error.error);
@@ -172,14 +175,25 @@ DialogAnswer run_dialog(const char* method, std::string_view title,
       kPortalName, G_DBUS_SIGNAL_FLAGS_NONE, on_owner_changed, &wait, nullptr);
   const gulong closed_id = g_signal_connect(connection, "closed", G_CALLBACK(on_closed), &wait);
 
+  // A caller that gives up (the program ends) cancels the call and wakes
+  // the wait below; GCancellable and the context's wake-up may be used from
+  // any thread.
+  GCancellable* cancellable = g_cancellable_new();
+  std::optional<std::stop_callback<std::function<void()>>> on_stop;
+  on_stop.emplace(stop, [cancellable, context] {
+    g_cancellable_cancel(cancellable);
+    g_main_context_wakeup(context);
+  });
   const std::string title_text(title);
   GVariant* reply = g_dbus_connection_call_sync(
       connection, kPortalName, kPortalPath, kFileChooser, method,
       g_variant_new("(ss@a{sv})", "", title_text.c_str(), options_value(token, suggested_name, filters)),
-      G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error.error);
+      G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable, &error.error);
 
   DialogAnswer answer;
-  if (!reply) {
+  if (!reply && stop.stop_requested()) {
+    answer = {Kind::Cancelled, {}, "abandoned"};
+  } else if (!reply) {
     answer =
         means_no_portal(error.error)
             ? DialogAnswer{Kind::NoPortal, {}, "no file dialog service (desktop portal) on the session bus"}
@@ -190,8 +204,16 @@ DialogAnswer run_dialog(const char* method, std::string_view title,
     // Older portals choose their own request path.
     if (wait.handle != handle && !wait.answered) wait.handle = handle;
     g_variant_unref(reply);
-    while (!wait.answered && !wait.portal_left && !wait.closed) g_main_context_iteration(context, TRUE);
-    if (wait.answered) {
+    while (!wait.answered && !wait.portal_left && !wait.closed && !stop.stop_requested())
+      g_main_context_iteration(context, TRUE);
+    if (!wait.answered && stop.stop_requested()) {
+      // The portal closes the dialog it still shows.
+      GVariant* closed =
+          g_dbus_connection_call_sync(connection, kPortalName, wait.handle.c_str(), kRequest, "Close",
+                                      nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+      if (closed) g_variant_unref(closed);
+      answer = {Kind::Cancelled, {}, "abandoned"};
+    } else if (wait.answered) {
       answer = answer_from(wait);
     } else {
       answer = {
@@ -201,6 +223,8 @@ DialogAnswer run_dialog(const char* method, std::string_view title,
     }
   }
 
+  on_stop.reset();  // waits for a stop callback running on another thread
+  g_object_unref(cancellable);
   g_signal_handler_disconnect(connection, closed_id);
   g_dbus_connection_signal_unsubscribe(connection, owner_id);
   g_dbus_connection_signal_unsubscribe(connection, response_id);
@@ -217,12 +241,13 @@ DialogAnswer run_dialog(const char* method, std::string_view title,
 }  // namespace
 
 DialogAnswer portal_save_dialog(std::string_view title, std::string_view suggested_name,
-                                std::span<const FileFilter> filters) {
-  return run_dialog("SaveFile", title, suggested_name, filters);
+                                std::span<const FileFilter> filters, std::stop_token stop) {
+  return run_dialog("SaveFile", title, suggested_name, filters, std::move(stop));
 }
 
-DialogAnswer portal_open_dialog(std::string_view title, std::span<const FileFilter> filters) {
-  return run_dialog("OpenFile", title, std::nullopt, filters);
+DialogAnswer portal_open_dialog(std::string_view title, std::span<const FileFilter> filters,
+                                std::stop_token stop) {
+  return run_dialog("OpenFile", title, std::nullopt, filters, std::move(stop));
 }
 
 }  // namespace viewer::files

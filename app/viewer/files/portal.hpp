@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -34,11 +35,13 @@ struct DialogAnswer {
 };
 
 // The portal's save dialog with the suggested file name and the filters
-// (the first one current).
+// (the first one current). Waits for the answer; a stop request ends the
+// wait as a cancel ("abandoned") and asks the portal to close the dialog.
 DialogAnswer portal_save_dialog(std::string_view title, std::string_view suggested_name,
-                                std::span<const FileFilter> filters);
+                                std::span<const FileFilter> filters, std::stop_token stop = {});
 
 // The portal's open dialog for one file.
-DialogAnswer portal_open_dialog(std::string_view title, std::span<const FileFilter> filters);
+DialogAnswer portal_open_dialog(std::string_view title, std::span<const FileFilter> filters,
+                                std::stop_token stop = {});
 
 }  // namespace viewer::files

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,7 @@ using HomeScreenState = ui::HomeScreenState;
 struct ChromeSession;
 struct SheetWindow;
 struct ColourPicker;
+struct PendingSaveAs;
 
 // What the handlers need of the window; the platform adapter implements it
 // and tests use a recording stand-in.
@@ -201,6 +203,12 @@ struct AppState {
   // The sidebars shown; the panel action and the sidebar toggles flip them.
   bool left_sidebar_visible = false;
   bool right_sidebar_visible = false;
+  // Files: the Save As dialog in flight, and how its thread wakes the loop
+  // (set by the windowed run; safe to call from any thread).
+  std::shared_ptr<PendingSaveAs> save_as_dialog;
+  std::function<void()> save_dialog_waker;
+  // The path the pending delete confirmation (`chrome.confirmation`) names.
+  std::string confirm_path;
 };
 
 // A fresh state: the theme family of the settings, every other field at its

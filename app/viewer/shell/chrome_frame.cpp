@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/home_press.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
 #include "viewer/ui/menu_tree.hpp"
@@ -35,6 +36,7 @@ bool chrome_press(AppState& app, float x, float y, bool right_button) {
   ChromeSession& session = chrome_session(app);
   const std::optional<dozu_du::WidgetId> hit = dozu_du::frame_topmost_hit(session.frame, x, y);
   const bool was_open = app.chrome.menu.open.has_value() || session.context_menu.open;
+  if (!right_button && !was_open && home_press(app, x, y, std::chrono::steady_clock::now())) return true;
   request_redraw(app);
   if (right_button) {
     close_menus(app, session);

@@ -173,12 +173,49 @@ void save_document(AppState& app, doc_state::DocState& doc, Instant now) {
 }
 
 void save_docx_as(AppState& app, doc_state::DocState& doc, Instant now) {
+  (void)now;
+  // One dialog at a time: a second Save As while it is open does nothing.
+  if (save_dialog_open(app)) return;
   const i18n::Strings& strings = i18n::strings_for(i18n::current_lang());
   const std::string suggested = doc_state::ensure_docx_name(fs::path(doc.name)).string();
   const files::FileFilter filters[] = {{"Word (*.docx)", "docx"}};
-  const files::DialogAnswer answer =
-      files::portal_save_dialog(strings.file.save_as_prompt, suggested, filters);
+  auto pending = std::make_shared<PendingSaveAs>();
+  pending->document_number = app.document_counter;
+  pending->suggested = suggested;
+  pending->dialog = files::DialogThread::save(strings.file.save_as_prompt, suggested, filters,
+                                              [waker = app.save_dialog_waker] {
+                                                if (waker) waker();
+                                              });
+  app.save_as_dialog = std::move(pending);
+}
 
+bool save_dialog_open(const AppState& app) { return app.save_as_dialog != nullptr; }
+
+bool collect_save_dialog(AppState& app, Instant now) {
+  if (!app.save_as_dialog) return false;
+  std::optional<files::DialogAnswer> answer = app.save_as_dialog->dialog->take();
+  if (!answer) return false;
+  const std::shared_ptr<PendingSaveAs> pending = std::move(app.save_as_dialog);
+  // The document the dialog was asked for was closed or replaced meanwhile:
+  // nothing of it is left to save.
+  if (!app.doc || app.document_counter != pending->document_number) {
+    request_redraw(app);
+    return true;
+  }
+  save_to_answer(app, *app.doc, *answer, pending->suggested, now);
+  return true;
+}
+
+void wait_for_save_dialog(AppState& app, doc_state::DocState& doc, Instant now) {
+  if (!app.save_as_dialog) return;
+  const std::shared_ptr<PendingSaveAs> pending = std::move(app.save_as_dialog);
+  pending->dialog->wait();
+  if (std::optional<files::DialogAnswer> answer = pending->dialog->take())
+    save_to_answer(app, doc, *answer, pending->suggested, now);
+}
+
+void save_to_answer(AppState& app, doc_state::DocState& doc, const files::DialogAnswer& answer,
+                    const std::string& suggested, Instant now) {
   fs::path chosen;
   bool fallback = false;
   if (answer.kind == files::DialogAnswer::Kind::Chosen) {

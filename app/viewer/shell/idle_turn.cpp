@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/files_save.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/start_screen.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -70,6 +71,8 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
     request_redraw(app);
   }
 
+  collect_save_dialog(app, now);  // a Save As whose dialog has answered
+
   // Edit tracking for the recovery copy of an untitled document.
   if (app.doc) {
     const std::uint64_t revision = app.doc->revision();
@@ -99,7 +102,8 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
     app.resize_settled = true;
     redraw_due = true;
   }
-  if (!app.doc && now - app.recent_refreshed_at >= kRecentRefresh) refresh_recent_files(app, now);
+  if (!app.doc && (!app.home || now - app.recent_refreshed_at >= kRecentRefresh))
+    refresh_recent_files(app, now);
   const bool recent = app.scroll_activity_at && (now < *app.scroll_activity_at + kScrollActivity);
   if (recent != app.scroll_recent) {
     app.scroll_recent = recent;

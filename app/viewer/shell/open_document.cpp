@@ -25,7 +25,9 @@
 #include "viewer/settings/recent.hpp"
 #include "viewer/shell/sheet_host.hpp"
 #include "viewer/shell/sheet_window.hpp"
+#include "viewer/shell/start_screen.hpp"
 #include "viewer/shell/viewport.hpp"
+#include "viewer/ui/focus.hpp"
 
 namespace viewer::shell {
 
@@ -235,6 +237,10 @@ void close_document(AppState& app, Instant now) {
   app.doc.reset();
   app.doc_view.reset();
   reset_view_for_new_document(app);
+  // The start screen shows again: with the file just closed among its rows.
+  ui::close_all_overlays(app.chrome);
+  refresh_recent_files(app, now);
+  app_state::log_event("close_document", nlohmann::json::object());
   request_redraw(app);
 }
 

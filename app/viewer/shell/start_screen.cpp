@@ -10,6 +10,7 @@
 
 #include "viewer/i18n/format.hpp"
 #include "viewer/settings/recent.hpp"
+#include "viewer/settings/settings.hpp"
 
 namespace viewer::shell {
 
@@ -65,6 +66,7 @@ std::shared_ptr<const HomeScreenState> build_home_screen(std::span<const std::st
   const i18n::Strings& strings = i18n::strings_for(lang);
   auto home = std::make_shared<HomeScreenState>();
   home->page = page;
+  home->doc_defaults = settings::load_ui_settings().doc_defaults;
   for (const settings::RecentEntry& entry : settings::recent_entries(extensions)) {
     RecentRow row{name_of(entry.path), entry.path, {}, {}, false, entry.pinned};
     struct stat st {};
@@ -89,9 +91,16 @@ std::shared_ptr<const HomeScreenState> build_home_screen(std::span<const std::st
 
 void refresh_recent_files(AppState& app, Instant now) {
   app.recent_refreshed_at = now;
-  app.home =
+  auto home =
       build_home_screen(app.sheet_mode ? sheet_extensions() : document_extensions(),
                         app_state::unix_now_secs(), i18n::current_lang(), app.home ? app.home->page : 0);
+  if (app.home) {
+    auto kept = std::const_pointer_cast<HomeScreenState>(home);
+    kept->recent_first = app.home->recent_first;
+    kept->draft_first = app.home->draft_first;
+  }
+  app.home = std::move(home);
+  if (!app.doc) request_redraw(app);
 }
 
 }  // namespace viewer::shell

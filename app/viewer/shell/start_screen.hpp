@@ -15,6 +15,7 @@
 #include <app_state/recovery.hpp>
 
 #include "viewer/i18n/strings.hpp"
+#include "viewer/settings/doc_defaults.hpp"
 #include "viewer/shell/app_state.hpp"
 #include "viewer/ui/start_lists.hpp"
 
@@ -40,8 +41,9 @@ std::shared_ptr<const HomeScreenState> build_home_screen(std::span<const std::st
                                                          std::uint64_t now_secs, i18n::Lang lang,
                                                          std::uint8_t page);
 
-// Rebuilds `app.home` for the edition, keeping the page shown, and notes the
-// instant of the refresh.
+// Rebuilds `app.home` for the edition, keeping the page shown and the
+// lists' scroll, notes the instant of the refresh and asks for a redraw
+// while the start screen shows.
 void refresh_recent_files(AppState& app, Instant now);
 
 }  // namespace viewer::shell

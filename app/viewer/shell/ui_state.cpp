@@ -7,6 +7,7 @@
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/colour_picker.hpp"
+#include "viewer/shell/home_press.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/start_screen.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -166,6 +167,7 @@ ui::UiState build_ui_state(const AppState& app, float view_height) {
   s.facts.update_installing = app.update_installing;
   s.caret_shown = true;
   fill_picker_and_themes(app, s);
+  fill_home_view(app, s);
   if (app.doc) fill_document_facts(app, view_height, s);
   return s;
 }

@@ -6,6 +6,7 @@
 #include "viewer/shell/colour_picker.hpp"
 #include "viewer/shell/combo_panel.hpp"
 #include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/home_press.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/redraw.hpp"
@@ -34,6 +35,7 @@ void on_mouse_wheel(AppState& app, const MouseWheel& wheel, Instant now) {
     set_zoom(app, effective_zoom(app) * std::pow(1.1f, lines));
     return;
   }
+  if (!app.doc && scroll_home_list(app, lines)) return;
   if (!app.doc) return;
   if (wheel.pixels) {
     scroll_document_by(app, wheel.x, wheel.y, now);

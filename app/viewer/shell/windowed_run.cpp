@@ -286,6 +286,11 @@ int run_windowed_app(const WindowedRunOptions& options) {
   const Instant started = Clock::now();
   std::unique_ptr<AppState> app = app_state_new(options.sheet_mode, options.cpu_present, started);
   app->clipboard = std::make_shared<SdlClipboard>();
+  app->save_dialog_waker = [] {
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+  };
   if (options.scroller) {
     app->scroller_style = *options.scroller;
     app->scroller_fixed = true;

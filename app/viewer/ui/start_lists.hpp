@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "viewer/settings/doc_defaults.hpp"
+
 namespace viewer::ui {
 
 struct RecentRow {
@@ -31,7 +33,10 @@ struct DraftRow {
 struct HomeScreenState {
   std::vector<RecentRow> recent;
   std::vector<DraftRow> drafts;
-  std::uint8_t page = 0;  // 0 the start page, 1 the preferences page
+  std::uint8_t page = 0;         // 0 the start page, 1 the preferences page
+  std::size_t recent_first = 0;  // the first visible row of each list
+  std::size_t draft_first = 0;
+  settings::DocDefaultsPrefs doc_defaults;  // what the preferences page shows
 };
 
 }  // namespace viewer::ui

@@ -70,6 +70,7 @@ TEST_F(SaveFromWindow, SaveAsAddsTheExtensionAndRemembersTheFile) {
   if (!start_portal("uri:file://" + chosen.string()))
     GTEST_SKIP() << "no private session bus (dbus-run-session)";
   save_document(app, *doc, kNow);
+  wait_for_save_dialog(app, *doc, kNow);
   const fs::path written = root_ / "a.txt.docx";
   EXPECT_FALSE(fs::exists(chosen));
   EXPECT_NE(saved_text(written).find("Typed words"), std::string::npos);
@@ -99,6 +100,7 @@ TEST_F(SaveFromWindow, StagedCopiesOfAnInterruptedSaveAreNamedNotDeleted) {
   velm_test_support::write_file(stale, "the only whole copy");
   if (!start_portal("uri:file://" + (root_ / "b.docx").string())) GTEST_SKIP() << "no private session bus";
   save_docx_as(app, *doc, kNow);
+  wait_for_save_dialog(app, *doc, kNow);
   ASSERT_TRUE(app.info_toast);
   EXPECT_EQ(app.info_toast->text,
             "Saved — copies left by an interrupted save are beside it: velm-save-99999999-0-b.docx");
@@ -128,6 +130,7 @@ TEST_F(SaveFromWindow, ACancelledOpenOpensNothingAndSaysNothing) {
 TEST_F(SaveFromWindow, CancelIsSilentAndLeavesTheDocumentUnsaved) {
   if (!start_portal("cancel")) GTEST_SKIP() << "no private session bus (dbus-run-session)";
   save_docx_as(app, *doc, kNow);
+  wait_for_save_dialog(app, *doc, kNow);
   EXPECT_FALSE(app.info_toast);
   EXPECT_FALSE(app.error_toast);
   EXPECT_FALSE(doc->file_path);
@@ -151,6 +154,7 @@ TEST_F(SaveFromWindow, ABrokenDialogIsANoticeAndNothingIsWritten) {
       GTEST_SKIP() << "no private session bus";
     app.error_toast.reset();
     save_docx_as(app, *doc, kNow);
+    wait_for_save_dialog(app, *doc, kNow);
     ASSERT_TRUE(app.error_toast) << c.mode;
     EXPECT_TRUE(app.error_toast->text.starts_with(c.notice_start)) << app.error_toast->text;
     EXPECT_FALSE(doc->file_path);
@@ -165,6 +169,7 @@ TEST_F(SaveFromWindow, WithoutAPortalAnUntitledDocumentGoesToTheStateFolder) {
   fs::create_directories(state() / "documents");
   velm_test_support::write_file(state() / "documents" / "Untitled.docx", "someone else's");
   save_document(app, *doc, kNow);
+  wait_for_save_dialog(app, *doc, kNow);
   const fs::path written = state() / "documents" / "Untitled (2).docx";
   EXPECT_NE(saved_text(written).find("Typed words"), std::string::npos);
   EXPECT_EQ(velm_test_support::read_file(state() / "documents" / "Untitled.docx"), "someone else's");
@@ -177,6 +182,7 @@ TEST_F(SaveFromWindow, AFailedSaveShowsTheFailureNotice) {
   const fs::path folder = root_ / "missing";
   if (!start_portal("uri:file://" + (folder / "x.docx").string())) GTEST_SKIP() << "no private session bus";
   save_docx_as(app, *doc, kNow);
+  wait_for_save_dialog(app, *doc, kNow);
   ASSERT_TRUE(app.error_toast);
   EXPECT_EQ(app.error_toast->text,
             "NOT saved (the original file is untouched): cannot write the full copy to " +

@@ -1,4 +1,5 @@
 #include "viewer/ui/chrome/chrome.hpp"
+#include "viewer/ui/chrome/home/home_paint.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -202,6 +203,7 @@ Frame paint_chrome(const UiState& state, const Rect& window, const TextMeasure& 
   bool gutters = false;
   if (!state.document_open) {
     // The home screen's own painter takes this area; it leaves nothing.
+    if (!state.workbook_open) paint_home_screen(frame, area, state, m);
     area.x1 = area.x0;
     area.y1 = area.y0;
   } else {
@@ -226,6 +228,8 @@ Frame paint_chrome(const UiState& state, const Rect& window, const TextMeasure& 
   if (state.colour_picker && state.chrome.color_picker_open) {
     paint_colour_picker_dialog(frame, *state.colour_picker, state, m);
   }
+  paint_home_popups(frame, state, m);
+  paint_update_panel(frame, state, m);
   const i18n::Strings& strings = strings_of(state);
   if (state.chrome.para_dialog) {
     paint_number_dialog(frame, para_dialog_spec(strings), *state.chrome.para_dialog, state, m);

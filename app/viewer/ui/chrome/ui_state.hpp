@@ -22,6 +22,7 @@
 #include "viewer/settings/doc_defaults.hpp"
 #include "viewer/settings/settings.hpp"
 #include "viewer/ui/app_profile.hpp"
+#include "viewer/ui/chrome/home/home_view.hpp"
 #include "viewer/ui/combo_rows.hpp"
 #include "viewer/ui/menu_tree.hpp"
 #include "viewer/ui/start_lists.hpp"
@@ -149,6 +150,9 @@ struct UiState {
   std::shared_ptr<const settings::DocDefaultsPrefs> doc_defaults;
   std::shared_ptr<const std::string> gpu_info;
   std::shared_ptr<const std::vector<std::string>> theme_names;  // the registry's families, in order
+
+  // home screen, preferences page, recent-row menu and update panel
+  HomeView home;
 };
 
 const i18n::Strings& strings_of(const UiState& state);

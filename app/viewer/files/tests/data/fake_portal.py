@@ -7,6 +7,7 @@ MODE says how every FileChooser call is answered:
   uri:URI   the chosen file is URI          cancel   the person cancels
   vanish    the portal gives up its name    crash    the portal and its bus end
   none      no portal on the bus at all
+  hold      the dialog stays open until the caller closes its request
 Each call's method, title, current_name and filter patterns are appended to
 LOG as one JSON line. Once ready, prints "READY {bus address}".
 """
@@ -22,6 +23,19 @@ NODE = """<node><interface name="org.freedesktop.portal.FileChooser">
 <method name="OpenFile"><arg type="s" direction="in"/><arg type="s" direction="in"/>
 <arg type="a{sv}" direction="in"/><arg type="o" direction="out"/></method>
 </interface></node>"""
+REQUEST = """<node><interface name="org.freedesktop.portal.Request">
+<method name="Close"/></interface></node>"""
+
+
+def log_line(entry):
+    if log_path:
+        with open(log_path, "a") as log:
+            log.write(json.dumps(entry) + "\n")
+
+
+def on_request_call(connection, sender, path, interface, method, parameters, invocation):
+    log_line({"method": method, "path": path})
+    invocation.return_value(None)
 
 mode = sys.argv[1]
 log_path = sys.argv[2] if len(sys.argv) > 2 else None
@@ -43,7 +57,12 @@ def on_call(connection, sender, path, interface, method, parameters, invocation)
                 "method": method, "title": title, "current_name": options.get("current_name"),
                 "filters": options.get("filters"),
             }) + "\n")
+    if mode == "hold":
+        request = Gio.DBusNodeInfo.new_for_xml(REQUEST).interfaces[0]
+        connection.register_object(handle, request, on_request_call, None, None)
     invocation.return_value(GLib.Variant("(o)", (handle,)))
+    if mode == "hold":
+        return
     if mode == "vanish":
         GLib.idle_add(lambda: Gio.bus_unown_name(owner_id) and False)
         return

@@ -1,0 +1,379 @@
+#include "viewer/shell/home_press.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include <fmt/format.h>
+#include <app_state/journal.hpp>
+#include <app_state/text.hpp>
+#include <app_state/update_log.hpp>
+#include <nlohmann/json.hpp>
+
+#include "viewer/cli.hpp"
+#include "viewer/doc_state/blank_template.hpp"
+#include "viewer/doc_state/load.hpp"
+#include "viewer/files/open_folder.hpp"
+#include "viewer/i18n/strings.hpp"
+#include "viewer/settings/recent.hpp"
+#include "viewer/settings/settings.hpp"
+#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/deferred.hpp"
+#include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/files_trash.hpp"
+#include "viewer/shell/idle_turn.hpp"
+#include "viewer/shell/open_document.hpp"
+#include "viewer/shell/sheet_window.hpp"
+#include "viewer/shell/start_screen.hpp"
+
+namespace viewer::shell {
+
+namespace {
+
+using dozu_du::WidgetId;
+using dozu_du::WidgetKind;
+
+const i18n::Strings& strings() { return i18n::strings_for(i18n::current_lang()); }
+
+std::span<const std::string_view> extensions(const AppState& app) {
+  return app.sheet_mode ? sheet_extensions() : document_extensions();
+}
+
+// The element of the last frame under the point, the last painted first; a
+// region without an element ends the search.
+std::optional<WidgetId> hit_at(const AppState& app, float x, float y) {
+  if (!app.chrome_session) return std::nullopt;
+  return dozu_du::frame_topmost_hit(app.chrome_session->frame, x, y);
+}
+
+void replace_home(AppState& app, const std::function<void(HomeScreenState&)>& change) {
+  if (!app.home) refresh_recent_files(app, Instant{});
+  auto next = std::make_shared<HomeScreenState>(*app.home);
+  change(*next);
+  app.home = std::move(next);
+}
+
+// Commands from the start screen wait for a painted frame, like menu rows.
+void run_command_unless_modal(AppState& app, keys::CommandKind kind) {
+  if (app.chrome.confirmation || app.chrome.update_panel_open) {
+    app_state::update_log(fmt::format("dropped {} while a modal blocks input", static_cast<int>(kind)));
+    return;
+  }
+  queue_command(app, keys::cmd::plain(kind));
+  request_redraw(app);
+}
+
+bool confirmation_press(AppState& app, const std::optional<WidgetId>& hit, Instant now) {
+  if (!app.chrome.confirmation) return false;
+  // The confirmation is modal: every press is its own.
+  request_redraw(app);
+  if (!hit) return true;
+  if (hit->kind() == WidgetKind::ConfirmCancel) {
+    app.chrome.confirmation.reset();
+    app.confirm_path.clear();
+  } else if (hit->kind() == WidgetKind::ConfirmOk) {
+    const ui::Confirmation confirmation = *app.chrome.confirmation;
+    app.chrome.confirmation.reset();
+    const std::string path = std::exchange(app.confirm_path, {});
+    if (confirmation.kind == 1 || confirmation.kind == 2) {
+      carry_out_delete(
+          app,
+          PendingDelete{confirmation.kind == 1 ? PendingDelete::Kind::Recent : PendingDelete::Kind::Recovered,
+                        path, confirmation.name},
+          now);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string path_display_name(const std::filesystem::path& path) {
+  const std::filesystem::path name = path.filename();
+  if (name.empty() || name == "." || name == "..") return app_state::lossy_utf8(path.native());
+  return app_state::lossy_utf8(name.native());
+}
+
+void toggle_recent_pin(AppState& app, std::size_t row, std::string_view path, Instant now) {
+  const bool pinned = !(app.home && row < app.home->recent.size() && app.home->recent[row].pinned);
+  settings::store_recent_pinned(path, pinned);
+  refresh_recent_files(app, now);
+}
+
+bool recent_menu_press(AppState& app, float x, float y, Instant now) {
+  if (!app.chrome_session) return false;
+  const std::optional<WidgetId> hit = hit_at(app, x, y);
+  auto& menu = app.chrome.recent_menu;
+  if (hit && hit->kind() == WidgetKind::RecentMenuIcon) {
+    const auto row = static_cast<std::uint16_t>(hit->index());
+    menu = menu == row ? std::nullopt : std::optional<std::uint16_t>(row);
+    request_redraw(app);
+    return true;
+  }
+  if (!menu) return false;
+  request_redraw(app);
+  if (hit && hit->kind() == WidgetKind::RecentMenuItem) {
+    const std::uint32_t item = hit->index();
+    if (item == 1 || item > 4) return true;  // Share: not in this build; the menu stays
+    const std::size_t row = *menu;
+    menu.reset();
+    const std::optional<settings::RecentEntry> entry = settings::recent_entry_at(row, extensions(app));
+    if (!entry) return true;
+    switch (item) {
+      case 0:
+        toggle_recent_pin(app, row, entry->path, now);
+        break;
+      case 2:
+        if (auto opened = files::open_containing_folder(entry->path); !opened) {
+          app_state::log_event("open_folder_failed", {{"err", opened.error()}});
+          show_error_toast(app, strings().ui.open_folder_failed, now);
+        }
+        break;
+      case 3:
+        settings::forget_recent_file(entry->path);
+        refresh_recent_files(app, now);
+        break;
+      case 4: {
+        const std::string name = app.home && row < app.home->recent.size() ? app.home->recent[row].name
+                                                                           : path_display_name(entry->path);
+        app.chrome.confirmation = ui::Confirmation{1, name};
+        app.confirm_path = entry->path;
+        break;
+      }
+      default:
+        break;
+    }
+    return true;
+  }
+  menu.reset();
+  return true;
+}
+
+void set_home_page(AppState& app, std::uint8_t page) {
+  if (app.home && app.home->page == page) return;
+  replace_home(app, [&](HomeScreenState& home) { home.page = page; });
+  request_redraw(app);
+}
+
+void press_home_nav(AppState& app, dozu_du::NavId nav, Instant now) {
+  (void)now;
+  switch (nav) {
+    case dozu_du::NavId::Home:
+      set_home_page(app, 0);
+      return;
+    case dozu_du::NavId::New:
+      run_command_unless_modal(app, keys::CommandKind::NewDocument);
+      return;
+    case dozu_du::NavId::Open:
+      run_command_unless_modal(app, keys::CommandKind::OpenFile);
+      return;
+    case dozu_du::NavId::Prefs:
+      set_home_page(app, 1);
+      return;
+    case dozu_du::NavId::Account:
+      not_in_this_build(app, "nav-account");
+      return;
+    case dozu_du::NavId::Feedback:
+      not_in_this_build(app, "nav-feedback");
+      return;
+  }
+  set_home_page(app, 0);
+}
+
+void press_template(AppState& app, std::size_t index, Instant now) {
+  if (app.sheet_mode) {
+    not_in_this_build(app, "sheet-new");
+    return;
+  }
+  if (index == 0) {
+    run_deferred_action(app, doc_state::EditOutcome::of(doc_state::OutcomeCode::NewDocument), now);
+  } else if (index <= 3) {
+    not_in_this_build(app, fmt::format("template-{}", index));
+  }
+}
+
+void open_recent_entry(AppState& app, std::size_t index, Instant now) {
+  const std::optional<settings::RecentEntry> entry = settings::recent_entry_at(index, extensions(app));
+  if (!entry) return;
+  struct stat st {};
+  if (::stat(entry->path.c_str(), &st) != 0) {
+    settings::forget_recent_file(entry->path);
+    refresh_recent_files(app, now);
+    show_notice(app, strings().ui.file_missing);
+    request_redraw(app);
+    return;
+  }
+  open_document_tab(app, entry->path, now);
+}
+
+void open_draft(AppState& app, std::size_t index, Instant now) {
+  const std::vector<app_state::RecoveryCopy> drafts = draft_list(extensions(app));
+  if (index >= drafts.size()) return;
+  const app_state::RecoveryCopy& draft = drafts[index];
+  auto bytes = doc_state::read_package_file(draft.path);
+  if (!bytes) {
+    show_notice(app, strings().err.cannot_read_file);
+    request_redraw(app);
+    return;
+  }
+  const std::size_t size = bytes->size();
+  auto loaded = doc_state::load_docx_for_view(std::move(*bytes));
+  if (!loaded) {
+    app_state::log_event("new_document", {{"name", draft.name}, {"bytes", size}, {"ok", false}});
+    app.notices = {strings().file.open_failed, doc_state::display(loaded.error())};
+    request_redraw(app);
+    return;
+  }
+  install_document(app, doc_state::open_loaded(std::move(*loaded), draft.name, std::nullopt), now);
+  // Later copies overwrite the draft, and a save deletes it.
+  app.recovery_path = draft.path;
+  app_state::log_event("new_document", {{"name", draft.name}, {"bytes", size}, {"ok", true}});
+}
+
+void press_pref_row(AppState& app, const dozu_du::PrefId& pref, Instant now) {
+  using dozu_du::PrefKind;
+  std::optional<keys::PanelAction> action;
+  switch (pref.kind) {
+    case PrefKind::Pick:
+      action = keys::panel::open_combo(keys::ComboKind::pref_picker(pref.pick));
+      break;
+    case PrefKind::LangVi:
+      action = keys::panel::set_lang(dozu_du::UiLang::Vi);
+      break;
+    case PrefKind::LangEn:
+      action = keys::panel::set_lang(dozu_du::UiLang::En);
+      break;
+    case PrefKind::ThemeLight:
+      action = keys::panel::set_appearance(keys::Appearance::Light);
+      break;
+    case PrefKind::ThemeDark:
+      action = keys::panel::set_appearance(keys::Appearance::Dark);
+      break;
+    case PrefKind::ThemeSystem:
+      action = keys::panel::set_appearance(keys::Appearance::System);
+      break;
+    case PrefKind::ColorTheme:
+      action = keys::panel::open_combo(keys::ComboKind::of(keys::Combo::ColorTheme));
+      break;
+    case PrefKind::ThemeInstall:
+      action = keys::panel::plain(keys::PanelKind::InstallTheme);
+      break;
+    case PrefKind::ThemeDelete:
+      action = keys::panel::plain(keys::PanelKind::DeleteTheme);
+      break;
+    case PrefKind::DeriveSwatch:
+      action = keys::panel::apply_derive_preset(pref.swatch);
+      break;
+    case PrefKind::CanvasTexture:
+      action = keys::panel::plain(keys::PanelKind::ToggleCanvasTexture);
+      break;
+    case PrefKind::RendererCpu:
+      action = keys::panel::set_renderer(settings::RendererPref::Cpu);
+      break;
+    case PrefKind::RendererGpu:
+      action = keys::panel::set_renderer(settings::RendererPref::Gpu);
+      break;
+  }
+  if (action) execute_command(app, *action, now);
+  // A new language relabels the lists (ages and sizes) too.
+  refresh_recent_files(app, now);
+  request_redraw(app);
+}
+
+bool home_screen_click(AppState& app, float x, float y, Instant now) {
+  if (app.doc || workbook_open(app) || !app.first_frame_presented) return false;
+  const std::optional<WidgetId> hit = hit_at(app, x, y);
+  if (!hit) return false;
+  switch (hit->kind()) {
+    case WidgetKind::Nav:
+      press_home_nav(app, hit->nav_id(), now);
+      return true;
+    case WidgetKind::Search:
+      not_in_this_build(app, "search");
+      return true;
+    case WidgetKind::Template:
+      press_template(app, hit->index(), now);
+      return true;
+    case WidgetKind::Recent:
+      open_recent_entry(app, hit->index(), now);
+      return true;
+    case WidgetKind::RecoveredDelete: {
+      const std::vector<app_state::RecoveryCopy> drafts = draft_list(extensions(app));
+      if (hit->index() < drafts.size()) {
+        app.chrome.confirmation = ui::Confirmation{2, drafts[hit->index()].name};
+        app.confirm_path = drafts[hit->index()].path.string();
+        request_redraw(app);
+      }
+      return true;
+    }
+    case WidgetKind::Recovered:
+      open_draft(app, hit->index(), now);
+      return true;
+    case WidgetKind::Pref:
+      press_pref_row(app, hit->pref_id(), now);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool home_press(AppState& app, float x, float y, Instant now) {
+  if (app.doc || workbook_open(app)) return false;
+  if (confirmation_press(app, hit_at(app, x, y), now)) return true;
+  if (recent_menu_press(app, x, y, now)) return true;
+  return home_screen_click(app, x, y, now);
+}
+
+bool scroll_home_list(AppState& app, float lines) {
+  if (app.doc || workbook_open(app) || !app.chrome_session || !app.home || !app.pointer_inside) return false;
+  const dozu_du::Frame& frame = app.chrome_session->frame;
+  const std::optional<dozu_du::ScrollId> list =
+      dozu_du::scroll_area_at(frame.scroll_areas, app.pointer_x, app.pointer_y);
+  if (!list || (*list != dozu_du::ScrollId::HomeRecent && *list != dozu_du::ScrollId::HomeRecovered))
+    return false;
+  const bool recent = *list == dozu_du::ScrollId::HomeRecent;
+  const WidgetKind row_kind = recent ? WidgetKind::Recent : WidgetKind::Recovered;
+  std::size_t visible = 0;
+  for (const dozu_du::HitRegion& region : frame.regions)
+    if (region.id.kind() == row_kind) ++visible;
+  const std::size_t total = recent ? app.home->recent.size() : app.home->drafts.size();
+  const std::size_t largest = total > visible ? total - visible : 0;
+  const std::size_t old = recent ? app.home->recent_first : app.home->draft_first;
+  const float step = std::isfinite(lines) ? std::trunc(-lines) : 0.0f;
+  const double wanted = std::clamp(static_cast<double>(old) + step, 0.0, static_cast<double>(largest));
+  const auto next = static_cast<std::size_t>(wanted);
+  if (next != old) {
+    replace_home(app, [&](HomeScreenState& home) { (recent ? home.recent_first : home.draft_first) = next; });
+    request_redraw(app);
+  }
+  return true;
+}
+
+void fill_home_view(const AppState& app, ui::UiState& state) {
+  ui::HomeView& view = state.home;
+  view.sheet = app.sheet_mode;
+  view.renderer_info = app.presenter_line;
+  view.app_version = kVersion;
+  if (app.chrome.update_panel_open) view.update_panel = ui::UpdatePanelView{};
+  state.canvas_texture = app.canvas_texture;
+  state.renderer = app.renderer;
+  if (!app.home) return;
+  const HomeScreenState& home = *app.home;
+  view.prefs_page = home.page == 1;
+  view.recent_first = home.recent_first;
+  view.draft_first = home.draft_first;
+  for (const RecentRow& row : home.recent) {
+    view.recent.push_back({row.name, row.time_label.empty() ? std::nullopt : std::optional(row.time_label),
+                           row.size_label, row.missing, row.pinned});
+  }
+  for (const DraftRow& row : home.drafts) {
+    view.drafts.push_back(
+        {row.name, row.time_label.empty() ? std::nullopt : std::optional(row.time_label), {}, false, false});
+  }
+  state.combo.prefs = home.doc_defaults;
+}
+
+}  // namespace viewer::shell

@@ -1,0 +1,253 @@
+// Presses and the wheel on the start screen, routed by the last painted
+// frame exactly as the window routes them: the recent rows and their menu,
+// the delete confirmation, the drafts, the sidebar and every preference,
+// each checked on what it changed (the settings file read back).
+
+#include "viewer/shell/home_press.hpp"
+
+#include <gtest/gtest.h>
+#include <velm_test_support/files.hpp>
+#include <velm_test_support/temp_home.hpp>
+
+#include <app_state/recovery.hpp>
+#include <app_state/state_dir.hpp>
+
+#include "fake_window.hpp"
+#include "viewer/doc_state/blank_template.hpp"
+#include "viewer/settings/recent.hpp"
+#include "viewer/settings/settings.hpp"
+#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/start_screen.hpp"
+
+namespace viewer::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using dozu_du::WidgetId;
+using dozu_du::WidgetKind;
+
+const Instant kNow = Instant{} + std::chrono::seconds(100);
+
+class HomePress : public velm_test_support::TempHomeTest {
+ protected:
+  void SetUp() override {
+    TempHomeTest::SetUp();
+    ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+    i18n::set_current_lang(i18n::Lang::En);
+    app.window = window;
+    app.first_frame_presented = true;
+    for (const char* name : {"a.docx", "b.docx", "c.docx"}) {
+      fs::copy_file(fs::path(VELM_TEST_DATA_DIR) / "small.docx", root_ / name);
+    }
+    settings::add_recent_file(root_ / "c.docx", 100);
+    settings::add_recent_file(root_ / "b.docx", 200);
+    settings::add_recent_file(root_ / "a.docx", 300);  // the head: row 0
+    refresh_recent_files(app, kNow);
+    relayout();
+  }
+  void relayout() { layout_window_chrome(app, {0, 0, 1200, 900}); }
+  std::optional<std::pair<float, float>> centre_of(const WidgetId& id) {
+    for (const dozu_du::HitRegion& r : chrome_session(app).frame.regions) {
+      if (r.id == id) return std::pair{(r.rect.x0 + r.rect.x1) / 2, (r.rect.y0 + r.rect.y1) / 2};
+    }
+    return std::nullopt;
+  }
+  // Presses the element's centre as the window would; false when it is not painted.
+  bool press(const WidgetId& id) {
+    const auto at = centre_of(id);
+    if (!at) return false;
+    chrome_press(app, at->first, at->second, false);
+    relayout();
+    return true;
+  }
+  void hover(const WidgetId& id) {
+    const auto at = centre_of(id);
+    ASSERT_TRUE(at) << dozu_du::widget_id_text(id);
+    app.pointer_x = at->first;
+    app.pointer_y = at->second;
+    app.pointer_inside = true;
+    chrome_pointer_moved(app);
+    relayout();
+  }
+  WidgetId menu_icon(std::uint32_t row) { return WidgetId::indexed(WidgetKind::RecentMenuIcon, row); }
+  WidgetId menu_item(std::uint32_t item) { return WidgetId::indexed(WidgetKind::RecentMenuItem, item); }
+
+  AppState app;
+  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(1200, 900, 1.0f);
+};
+
+TEST_F(HomePress, TheRecentRowMenuOpensMovesClosesAndPins) {
+  ASSERT_TRUE(centre_of(WidgetId::indexed(WidgetKind::Recent, 2)));
+  hover(WidgetId::indexed(WidgetKind::Recent, 1));
+  ASSERT_TRUE(press(menu_icon(1)));
+  EXPECT_EQ(app.chrome.recent_menu, 1);
+  // Its own button closes it.
+  hover(menu_icon(1));
+  ASSERT_TRUE(press(menu_icon(1)));
+  EXPECT_FALSE(app.chrome.recent_menu);
+  // Another row's button moves it (a row above: the menu hangs below).
+  hover(WidgetId::indexed(WidgetKind::Recent, 2));
+  ASSERT_TRUE(press(menu_icon(2)));
+  EXPECT_EQ(app.chrome.recent_menu, 2);
+  hover(WidgetId::indexed(WidgetKind::Recent, 1));
+  ASSERT_TRUE(press(menu_icon(1)));
+  EXPECT_EQ(app.chrome.recent_menu, 1);
+  // Share keeps it open and does nothing else.
+  ASSERT_TRUE(press(menu_item(1)));
+  EXPECT_EQ(app.chrome.recent_menu, 1);
+  // Pin: stored in the settings, and the pinned row comes first.
+  ASSERT_TRUE(press(menu_item(0)));
+  EXPECT_FALSE(app.chrome.recent_menu);
+  const auto entries = settings::load_ui_settings().recent;
+  const auto pinned = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.pinned; });
+  ASSERT_NE(pinned, entries.end());
+  EXPECT_EQ(fs::path(pinned->path).filename(), "b.docx");
+  EXPECT_EQ(app.home->recent.front().name, "b.docx");
+  EXPECT_TRUE(app.home->recent.front().pinned);
+  // A press outside every region closes an open menu and is taken; with no
+  // menu open the same press is not the start screen's.
+  hover(WidgetId::indexed(WidgetKind::Recent, 0));
+  ASSERT_TRUE(press(menu_icon(0)));
+  EXPECT_TRUE(recent_menu_press(app, 1199, 899, kNow));
+  EXPECT_FALSE(app.chrome.recent_menu);
+  EXPECT_FALSE(recent_menu_press(app, 1199, 899, kNow));
+}
+
+TEST_F(HomePress, DeleteAsksFirstThenMovesTheFileToTheTrash) {
+  hover(WidgetId::indexed(WidgetKind::Recent, 0));
+  ASSERT_TRUE(press(menu_icon(0)));
+  ASSERT_TRUE(press(menu_item(4)));
+  ASSERT_TRUE(app.chrome.confirmation);
+  EXPECT_EQ(app.chrome.confirmation->kind, 1);
+  EXPECT_EQ(app.chrome.confirmation->name, "a.docx");
+  // Modal: the rows under it take no press; Cancel keeps the file.
+  EXPECT_FALSE(centre_of(WidgetId::indexed(WidgetKind::Template, 0)) &&
+               press(WidgetId::indexed(WidgetKind::Template, 0)) && app.doc);
+  ASSERT_TRUE(press(WidgetId::plain(WidgetKind::ConfirmCancel)));
+  EXPECT_FALSE(app.chrome.confirmation);
+  EXPECT_TRUE(fs::exists(root_ / "a.docx"));
+  // Delete for real.
+  hover(WidgetId::indexed(WidgetKind::Recent, 0));
+  ASSERT_TRUE(press(menu_icon(0)));
+  ASSERT_TRUE(press(menu_item(4)));
+  ASSERT_TRUE(press(WidgetId::plain(WidgetKind::ConfirmOk)));
+  EXPECT_FALSE(fs::exists(root_ / "a.docx"));
+  EXPECT_TRUE(fs::exists(root_ / "data" / "Trash" / "files" / "a.docx"));
+  EXPECT_EQ(app.home->recent.size(), 2u);
+}
+
+TEST_F(HomePress, PinningFlipsOnlyTheFirstOfDuplicatePaths) {
+  settings::Settings s = settings::load_ui_settings();
+  const std::string path = (root_ / "dup.docx").string();
+  s.recent = {{path, 10, false}, {path, 5, false}};
+  settings::settings_json(s);
+  refresh_recent_files(app, kNow);
+  toggle_recent_pin(app, 0, path, kNow);
+  const auto after = settings::load_ui_settings().recent;
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_TRUE(after[0].pinned);
+  EXPECT_FALSE(after[1].pinned);
+  ASSERT_TRUE(app.home->recent.front().pinned);
+  toggle_recent_pin(app, 0, path, kNow);  // the row now shows pinned: unpin
+  const auto again = settings::load_ui_settings().recent;
+  EXPECT_FALSE(again[0].pinned);
+  EXPECT_FALSE(again[1].pinned);
+}
+
+TEST_F(HomePress, ARecentRowOpensItsFileAndAMissingOneLeavesTheList) {
+  fs::remove(root_ / "b.docx");
+  ASSERT_TRUE(press(WidgetId::indexed(WidgetKind::Recent, 1)));
+  EXPECT_EQ(app.doc, nullptr);
+  ASSERT_EQ(app.notices.size(), 1u);
+  EXPECT_EQ(app.notices[0], i18n::strings_for(i18n::Lang::En).ui.file_missing);
+  EXPECT_EQ(app.home->recent.size(), 2u);
+  ASSERT_TRUE(press(WidgetId::indexed(WidgetKind::Recent, 0)));
+  ASSERT_NE(app.doc, nullptr);
+  EXPECT_EQ(app.doc->file_path, fs::canonical(root_ / "a.docx"));
+}
+
+TEST_F(HomePress, ADraftOpensUntitledAndKeepsItsRecoveryFile) {
+  const auto draft = app_state::write_recovery("Notes");
+  ASSERT_TRUE(draft);
+  const auto blank = doc_state::blank_template();
+  velm_test_support::write_file(*draft,
+                                std::string_view(reinterpret_cast<const char*>(blank.data()), blank.size()));
+  refresh_recent_files(app, kNow);
+  relayout();
+  ASSERT_EQ(app.home->drafts.size(), 1u);
+  ASSERT_TRUE(press(WidgetId::indexed(WidgetKind::Recovered, 0)));
+  ASSERT_NE(app.doc, nullptr);
+  EXPECT_FALSE(app.doc->file_path);
+  EXPECT_EQ(app.recovery_path, *draft);
+}
+
+TEST_F(HomePress, TheSidebarSwitchesPagesAndQueuesNew) {
+  ASSERT_TRUE(press(WidgetId::nav(dozu_du::NavId::Prefs)));
+  EXPECT_EQ(app.home->page, 1);
+  EXPECT_TRUE(centre_of(WidgetId::pref({dozu_du::PrefKind::LangEn, {}, 0})));
+  ASSERT_TRUE(press(WidgetId::nav(dozu_du::NavId::Home)));
+  EXPECT_EQ(app.home->page, 0);
+  ASSERT_TRUE(press(WidgetId::nav(dozu_du::NavId::New)));
+  ASSERT_EQ(app.queued_commands.size(), 1u);
+  EXPECT_EQ(app.queued_commands.front().command.kind, keys::CommandKind::NewDocument);
+}
+
+TEST_F(HomePress, EveryPreferenceRowChangesItsSettingAndSavesIt) {
+  using dozu_du::PrefKind;
+  ASSERT_TRUE(press(WidgetId::nav(dozu_du::NavId::Prefs)));
+  struct Case {
+    PrefKind kind;
+    std::function<bool(const settings::Settings&)> saved;
+  };
+  const std::vector<Case> cases = {
+      {PrefKind::LangVi, [](const auto& s) { return s.lang == "vi"; }},
+      {PrefKind::LangEn, [](const auto& s) { return s.lang == "en"; }},
+      {PrefKind::ThemeDark, [](const auto& s) { return s.theme == "dark"; }},
+      {PrefKind::ThemeLight, [](const auto& s) { return s.theme == "light"; }},
+      {PrefKind::ThemeSystem, [](const auto& s) { return s.theme == "system"; }},
+      {PrefKind::CanvasTexture, [&](const auto& s) { return s.canvas_texture == app.canvas_texture; }},
+      {PrefKind::RendererGpu, [](const auto& s) { return s.renderer == settings::RendererPref::Gpu; }},
+      {PrefKind::RendererCpu, [](const auto& s) { return s.renderer == settings::RendererPref::Cpu; }},
+  };
+  for (const Case& c : cases) {
+    const bool texture_before = app.canvas_texture;
+    ASSERT_TRUE(press(WidgetId::pref({c.kind, {}, 0}))) << static_cast<int>(c.kind);
+    EXPECT_TRUE(c.saved(settings::load_ui_settings())) << static_cast<int>(c.kind);
+    if (c.kind == PrefKind::CanvasTexture) {
+      EXPECT_NE(app.canvas_texture, texture_before);
+    }
+  }
+  EXPECT_EQ(i18n::current_lang(), i18n::Lang::En);
+  EXPECT_EQ(app.appearance, keys::Appearance::System);
+  // The fields open their pickers.
+  const dozu_du::DocDefaultsPick paper{dozu_du::DocDefaultsKind::Paper, 0};
+  ASSERT_TRUE(press(WidgetId::pref({PrefKind::Pick, paper, 0})));
+  ASSERT_TRUE(app.chrome.combo.open);
+  EXPECT_EQ(*app.chrome.combo.open, keys::ComboKind::pref_picker(paper));
+  const dozu_du::DocDefaultsPick level3{dozu_du::DocDefaultsKind::HeadingSize, 3};
+  app.chrome.combo = {};
+  relayout();
+  ASSERT_TRUE(press(WidgetId::pref({PrefKind::Pick, level3, 0})));
+  EXPECT_EQ(*app.chrome.combo.open, keys::ComboKind::pref_picker(level3));
+}
+
+TEST_F(HomePress, TheWheelTurnsTheListUnderThePointer) {
+  for (int i = 0; i < 30; ++i) {
+    const fs::path file = root_ / ("more" + std::to_string(i) + ".docx");
+    velm_test_support::write_file(file, "x");
+    settings::add_recent_file(file, 400 + i);
+  }
+  refresh_recent_files(app, kNow);
+  relayout();
+  hover(WidgetId::indexed(WidgetKind::Recent, 0));
+  EXPECT_TRUE(scroll_home_list(app, -3.0f));
+  EXPECT_EQ(app.home->recent_first, 3u);
+  EXPECT_TRUE(scroll_home_list(app, 100.0f));
+  EXPECT_EQ(app.home->recent_first, 0u);
+  app.pointer_x = 5;  // over the sidebar: not a list
+  app.pointer_y = 5;
+  EXPECT_FALSE(scroll_home_list(app, -3.0f));
+}
+
+}  // namespace
+}  // namespace viewer::shell

@@ -1,0 +1,186 @@
+// The program started without a file, in a real window on a private X
+// server: the start screen lists the recent files and opens one on a click;
+// a new document is typed, saved through the (stand-in) desktop portal's
+// dialog and opened again; the preferences page changes the language and
+// the theme at once. Where to click is found by laying out the same chrome
+// here, for the same settings and window size.
+
+#include <cstdio>
+
+#include "../../files/tests/fake_portal.hpp"
+#include "fake_window.hpp"
+#include "viewer/doc_state/load.hpp"
+#include "viewer/i18n/strings.hpp"
+#include "viewer/settings/recent.hpp"
+#include "viewer/settings/settings.hpp"
+#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/home_press.hpp"
+#include "viewer/shell/start_screen.hpp"
+#include "xvfb_window.hpp"
+
+namespace viewer::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using dozu_du::WidgetId;
+using dozu_du::WidgetKind;
+using testing::eventually;
+using testing::output_of;
+using testing::spawn;
+using testing::WindowedRun;
+
+class HomeWindow : public WindowedRun {
+ protected:
+  // Starts the program with no file and answers its window.
+  std::string launch_home() {
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    program_ = spawn({VELM_OFFICE_BINARY, "--cpu-present"}, false);
+    if (!program_) return {};
+    // The title the first frame sets (the window is created under the bare
+    // product name first).
+    std::string window;
+    eventually([&] {
+      window = output_of("xdotool search --name 'drop a .docx' 2>/dev/null | head -1");
+      return !window.empty() || program_ended();
+    });
+    if (!window.empty()) xdotool("windowfocus --sync " + window);
+    return window;
+  }
+  std::pair<std::uint32_t, std::uint32_t> size_of(const std::string& window) {
+    const std::string shell = output_of("xdotool getwindowgeometry --shell " + window);
+    const auto number = [&](std::string_view key) -> std::uint32_t {
+      const std::size_t at = shell.find(key);
+      return at == std::string::npos
+                 ? 0
+                 : static_cast<std::uint32_t>(std::strtoul(shell.c_str() + at + key.size(), nullptr, 10));
+    };
+    return {number("WIDTH="), number("HEIGHT=")};
+  }
+  // The centre of an element as the program paints it now.
+  std::optional<std::pair<int, int>> element_at(const std::string& window, const WidgetId& id,
+                                                std::uint8_t page, i18n::Lang lang) {
+    const auto [w, h] = size_of(window);
+    AppState probe;
+    probe.window = std::make_shared<FakeWindow>(w, h, 1.0f);
+    const i18n::Lang before = i18n::current_lang();
+    i18n::set_current_lang(lang);
+    refresh_recent_files(probe, Instant{});
+    set_home_page(probe, page);
+    layout_window_chrome(probe, {0, 0, static_cast<float>(w), static_cast<float>(h)});
+    i18n::set_current_lang(before);
+    for (const dozu_du::HitRegion& r : chrome_session(probe).frame.regions) {
+      if (r.id == id)
+        return std::pair{static_cast<int>((r.rect.x0 + r.rect.x1) / 2),
+                         static_cast<int>((r.rect.y0 + r.rect.y1) / 2)};
+    }
+    return std::nullopt;
+  }
+  void click(const std::string& window, std::pair<int, int> at) {
+    xdotool("mousemove --window " + window + " " + std::to_string(at.first) + " " +
+            std::to_string(at.second));
+    xdotool("click 1");
+  }
+  std::string pixel(const std::string& window, int x, int y) {
+    const std::string text = output_of("import -window " + window + " -crop 1x1+" + std::to_string(x) + "+" +
+                                       std::to_string(y) + " -depth 8 txt:- 2>/dev/null");
+    // "0,0: (255,255,255)  #FFFFFF  white": the hex colour.
+    const std::size_t hash = text.find('#');
+    return hash == std::string::npos ? std::string() : text.substr(hash, 7);
+  }
+};
+
+TEST_F(HomeWindow, TheStartScreenListsRecentFilesAndOpensOne) {
+  ::setenv("VELM_LANG", "en", 1);
+  for (const char* name : {"first.docx", "second.docx"}) {
+    fs::copy_file(fs::path(VELM_TEST_DATA_DIR) / "small.docx", root_ / name);
+  }
+  settings::add_recent_file(root_ / "first.docx", 100);
+  settings::add_recent_file(root_ / "second.docx", 200);
+  const std::string window = launch_home();
+  ASSERT_FALSE(window.empty()) << "no window with the empty title";
+  std::optional<std::pair<int, int>> row;
+  ASSERT_TRUE(eventually([&] {
+    row = element_at(window, WidgetId::indexed(WidgetKind::Recent, 1), 0, i18n::Lang::En);
+    return row.has_value();
+  }));
+  // The list is on screen: the row's name is drawn (not the window's background).
+  click(window, *row);
+  EXPECT_TRUE(eventually([&] { return title(window).find("first.docx") != std::string::npos; }))
+      << title(window);
+}
+
+TEST_F(HomeWindow, ANewDocumentIsTypedSavedThroughThePortalAndOpensAgain) {
+  ::setenv("VELM_LANG", "en", 1);
+  const fs::path chosen = root_ / "typed.docx";
+  files_test::FakePortal portal;
+  if (!portal.start(velm_fake_portal, "uri:file://" + chosen.string(), root_ / "portal.jsonl"))
+    GTEST_SKIP() << "no private session bus (dbus-run-session)";
+  const std::string window = launch_home();
+  ASSERT_FALSE(window.empty()) << "no window with the empty title";
+  const auto blank = element_at(window, WidgetId::indexed(WidgetKind::Template, 0), 0, i18n::Lang::En);
+  ASSERT_TRUE(blank);
+  click(window, *blank);
+  ASSERT_TRUE(eventually([&] { return title(window).find("page 1/") != std::string::npos; }))
+      << title(window);
+  xdotool("type --delay 40 'Typed on a new page'");
+  xdotool("key --delay 40 ctrl+s");
+  std::string saved;
+  ASSERT_TRUE(eventually([&] {
+    auto loaded = doc_state::load_docx_file(chosen);
+    if (!loaded) return false;
+    saved = loaded->document;
+    return saved.find("Typed on a new page") != std::string::npos;
+  })) << "the chosen file never held the typed text: "
+      << saved;
+  EXPECT_TRUE(eventually([&] { return title(window).find("typed.docx") != std::string::npos; }))
+      << title(window);
+  const std::string call = velm_test_support::read_file(root_ / "portal.jsonl");
+  EXPECT_NE(call.find(R"("method": "SaveFile")"), std::string::npos) << call;
+  EXPECT_NE(call.find(R"("title": "Save the document as")"), std::string::npos) << call;
+  xdotool("key ctrl+q");
+  ASSERT_TRUE(wait_program().has_value());
+
+  // Opened again: the file's name in the title, the text in it.
+  const std::string again = launch_on(chosen);
+  ASSERT_FALSE(again.empty()) << "the saved file did not open";
+  EXPECT_TRUE(eventually([&] { return title(again).find("page 1/") != std::string::npos; })) << title(again);
+}
+
+TEST_F(HomeWindow, PreferencesChangeTheLanguageAndTheThemeAtOnce) {
+  ::setenv("VELM_LANG", "en", 1);
+  const std::string window = launch_home();
+  ASSERT_FALSE(window.empty()) << "no window with the empty title";
+  const auto prefs = element_at(window, WidgetId::nav(dozu_du::NavId::Prefs), 0, i18n::Lang::En);
+  ASSERT_TRUE(prefs);
+  click(window, *prefs);
+  const auto vietnamese =
+      element_at(window, WidgetId::pref({dozu_du::PrefKind::LangVi, {}, 0}), 1, i18n::Lang::En);
+  ASSERT_TRUE(vietnamese);
+  click(window, *vietnamese);
+  // The window's title changes language at once (WM_NAME keeps only its
+  // ASCII parts readable: "file .docx v" is the Vietnamese one's).
+  EXPECT_TRUE(eventually([&] {
+    const std::string now = title(window);
+    return now.find("drop a") == std::string::npos && now.find("file .docx v") != std::string::npos;
+  })) << title(window);
+  EXPECT_TRUE(eventually([] { return settings::load_ui_settings().lang == "vi"; }));
+
+  const auto [w, h] = size_of(window);
+  const int bx = static_cast<int>(w) - 30;  // the main area's margin, away from every row
+  const int by = static_cast<int>(h) - 40;
+  const std::string light = pixel(window, bx, by);
+  const auto dark =
+      element_at(window, WidgetId::pref({dozu_du::PrefKind::ThemeDark, {}, 0}), 1, i18n::Lang::Vi);
+  ASSERT_TRUE(dark);
+  click(window, *dark);
+  std::string now;
+  EXPECT_TRUE(eventually([&] {
+    now = pixel(window, bx, by);
+    return !now.empty() && now != light;
+  })) << light
+      << " stayed";
+  EXPECT_TRUE(eventually([] { return settings::load_ui_settings().theme == "dark"; }));
+}
+
+}  // namespace
+}  // namespace viewer::shell

@@ -1,0 +1,26 @@
+#pragma once
+// The home screen's painters: the sidebar and the start page or the
+// preferences page in the window's content rectangle, the two pop-ups of
+// the home screen, and the update and about panel. Each only appends draw
+// commands and hit regions to the frame.
+
+#include <dozu_du/frame.hpp>
+#include <dozu_du/widget.hpp>
+
+#include "viewer/ui/chrome/ui_state.hpp"
+
+namespace viewer::ui {
+
+// Takes the whole rectangle: on return it is empty at its near corner.
+void paint_home_screen(dozu_du::Frame& frame, dozu_du::Rect& area, const UiState& state,
+                       const dozu_du::TextMeasure& painter);
+void paint_preferences_page(dozu_du::Frame& frame, const dozu_du::Rect& main, const UiState& state,
+                            const dozu_du::TextMeasure& painter);
+// The recent row's menu and the delete confirmation, only while the home
+// screen shows.
+void paint_home_popups(dozu_du::Frame& frame, const UiState& state, const dozu_du::TextMeasure& painter);
+void paint_recent_item_menu(dozu_du::Frame& frame, const UiState& state, const dozu_du::TextMeasure& painter);
+void paint_confirm_dialog(dozu_du::Frame& frame, const UiState& state, const dozu_du::TextMeasure& painter);
+void paint_update_panel(dozu_du::Frame& frame, const UiState& state, const dozu_du::TextMeasure& painter);
+
+}  // namespace viewer::ui

@@ -1,0 +1,281 @@
+// The home screen, its pop-ups and the update panel: the layout rules as
+// tables of figures, and the painted frames' regions.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "viewer/i18n/format.hpp"
+#include "viewer/ui/chrome/chrome.hpp"
+#include "viewer/ui/chrome/home/home_paint.hpp"
+#include "viewer/ui/chrome/home/home_view.hpp"
+
+namespace viewer::ui {
+namespace {
+
+using dozu_du::FixedMeasure;
+using dozu_du::HitRegion;
+using dozu_du::WidgetId;
+using dozu_du::WidgetKind;
+
+const FixedMeasure kMeasure(1.0f, 8.0f);
+constexpr float kRow = 20.0f + 280.0f / 15.0f;
+constexpr float kTitle = 24.0f + 336.0f / 15.0f + 8.0f;
+
+std::size_t count_of(const dozu_du::Frame& frame, WidgetKind kind) {
+  return static_cast<std::size_t>(std::count_if(frame.regions.begin(), frame.regions.end(),
+                                                [&](const HitRegion& r) { return r.id.kind() == kind; }));
+}
+
+UiState home_state(std::size_t recent, std::size_t drafts) {
+  UiState s;
+  s.lang = i18n::Lang::En;
+  for (std::size_t i = 0; i < recent; ++i)
+    s.home.recent.push_back({"file " + std::to_string(i) + ".docx", "2 days ago", "1.5 MB", false, i == 0});
+  for (std::size_t i = 0; i < drafts; ++i)
+    s.home.drafts.push_back({"Draft " + std::to_string(i), "now", "", false, false});
+  return s;
+}
+
+dozu_du::Frame paint(const UiState& state, float width, float height) {
+  dozu_du::Frame frame = dozu_du::frame_start(std::nullopt);
+  frame.notice_area = {0, 0, width, height};
+  Rect area{0, 0, width, height};
+  paint_home_screen(frame, area, state, kMeasure);
+  EXPECT_EQ(area.x1, area.x0);
+  EXPECT_EQ(area.y1, area.y0);
+  paint_home_popups(frame, state, kMeasure);
+  paint_update_panel(frame, state, kMeasure);
+  return frame;
+}
+
+TEST(HomeLayout, TheSidebarNeedsRoomForTheStartPageBesideIt) {
+  struct Case {
+    float width;
+    float scale;
+    float sidebar;
+  };
+  const Case cases[] = {{559.0f, 1.0f, 0.0f},
+                        {560.0f, 1.0f, 240.0f},
+                        {1600.0f, 1.0f, 240.0f},
+                        {1119.0f, 2.0f, 0.0f},
+                        {1120.0f, 2.0f, 480.0f}};
+  for (const Case& c : cases) EXPECT_EQ(home_sidebar_width(c.width, c.scale), c.sidebar) << c.width;
+  // Painted: no navigation entries below 560 px, all six above.
+  EXPECT_EQ(count_of(paint(home_state(2, 0), 559, 800), WidgetKind::Nav), 0u);
+  EXPECT_EQ(count_of(paint(home_state(2, 0), 560, 800), WidgetKind::Nav), 6u);
+}
+
+TEST(HomeLayout, DraftsAndRecentFilesShareTheHeight) {
+  const float drafts_full3 = 3 * kRow + 2 + kTitle + 252.0f / 15.0f;
+  const float drafts_min = 2 * kRow + 1 + kTitle + 252.0f / 15.0f;
+  const float recent_full20 = kTitle + kRow + 1 + 20 * kRow + 19;
+  const float recent_min = kTitle + kRow + 1 + 2 * kRow + 1;
+  struct Case {
+    const char* what;
+    float available;
+    std::size_t drafts;
+    std::size_t recent;
+    SectionHeights want;
+  };
+  const float rest = 400.0f - drafts_min - recent_min;
+  const float drafts_lack = drafts_full3 - drafts_min;
+  const float recent_lack = recent_full20 - recent_min;
+  const Case cases[] = {
+      {"nothing listed", 500, 0, 0, {0, kTitle + kRow}},
+      {"room for all", 5000, 3, 20, {drafts_full3, recent_full20}},
+      {"minimums, the rest by what each lacks",
+       400,
+       3,
+       20,
+       {drafts_min + rest * drafts_lack / (drafts_lack + recent_lack),
+        recent_min + rest * recent_lack / (drafts_lack + recent_lack)}},
+      {"below the minimums the recent list first", 100, 3, 20, {0, 100}},
+      {"the recent minimum, then what is left", 200, 3, 20, {200 - recent_min, recent_min}},
+  };
+  for (const Case& c : cases) {
+    const SectionHeights got = share_home_height(c.available, c.drafts, c.recent, 1.0f);
+    EXPECT_NEAR(got.drafts, c.want.drafts, 0.01f) << c.what;
+    EXPECT_NEAR(got.recent, c.want.recent, 0.01f) << c.what;
+  }
+  // Three drafts gain at most their one missing row.
+  const SectionHeights short_window = share_home_height(400, 3, 20, 1.0f);
+  EXPECT_LE(short_window.drafts, drafts_full3);
+  EXPECT_NEAR(short_window.drafts + short_window.recent, 400.0f, 0.01f);
+}
+
+TEST(HomeLayout, ConfirmationBodyBreaksAfterTheLastSpaceBeforeTheMiddle) {
+  struct Case {
+    std::string body;
+    float width;  // the body's measured width; the box is 100 wide
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"fits on one line", 90, {"fits on one line"}},
+      {"no_space_at_all_even_if_wide", 400, {"no_space_at_all_even_if_wide"}},
+      // 26 bytes, middle 13: the last space before it is at 9.
+      {"The draft aaaaaaaaa bbbbbb", 400, {"The draft", "aaaaaaaaa bbbbbb"}},
+      // No space before the middle: the first one at or after it.
+      {"Longwordwithoutspace tail", 400, {"Longwordwithoutspace", "tail"}},
+      // The middle inside a two-byte letter moves back to its start.
+      {"ab cd \xE1\xBB\x87\xE1\xBB\x87 ef gh", 400, {"ab cd", "\xE1\xBB\x87\xE1\xBB\x87 ef gh"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(confirm_body_lines(c.body, c.width, 100), c.lines) << c.body;
+}
+
+TEST(UpdatePanel, EachFaceItsTextsAndTheNotesShown) {
+  const i18n::Strings& en = i18n::strings_for(i18n::Lang::En);
+  std::vector<std::string> notes;
+  for (int i = 0; i < 25; ++i) notes.push_back("note " + std::to_string(i));
+  UpdatePanelView whats_new{UpdatePanelView::Kind::WhatsNew, "0.1.8", notes, 40};
+  UpdatePanelModel model = update_panel_model(whats_new, en, "0.1.7");
+  ASSERT_EQ(model.body.size(), 10u);
+  EXPECT_EQ(model.body.front(), "• note 15");
+  EXPECT_EQ(model.body.back(), "• note 24");
+  EXPECT_EQ(model.primary, en.update.close);
+  EXPECT_FALSE(model.secondary);
+  EXPECT_EQ(model.capacity, 10u);
+
+  whats_new.notes.resize(4);
+  EXPECT_EQ(update_panel_model(whats_new, en, "0.1.7").body.size(), 4u);
+
+  notes.resize(8);
+  model = update_panel_model({UpdatePanelView::Kind::Ready, "0.1.8", notes, 0}, en, "0.1.7");
+  EXPECT_EQ(model.body.size(), 6u);
+  EXPECT_EQ(model.body[4], "• note 4");
+  EXPECT_EQ(model.body[5], "…");
+  EXPECT_EQ(model.primary, "Install & restart");
+  EXPECT_EQ(model.secondary, "Later");
+
+  model = update_panel_model({UpdatePanelView::Kind::Installing, "0.1.8", {}, 0}, en, "0.1.7");
+  EXPECT_TRUE(model.body.empty());
+  EXPECT_FALSE(model.primary);
+
+  model = update_panel_model({}, en, "0.1.7");
+  ASSERT_EQ(model.body.size(), 2u);
+  EXPECT_NE(model.body[0].find("0.1.7"), std::string::npos);
+  EXPECT_EQ(model.primary, "Check for updates");
+  EXPECT_EQ(model.secondary, "Close");
+}
+
+TEST(PreferencesPage, FieldTextsFromTheDefaults) {
+  settings::DocDefaultsPrefs custom = settings::default_doc_settings();
+  custom.paper_custom = std::array<std::uint32_t, 2>{11906, 16838};
+  settings::DocDefaultsPrefs odd = settings::default_doc_settings();
+  odd.paper = "tabloid";
+  odd.margins = "huge";
+  odd.line = "triple";
+  odd.size_half_pt = 27;
+  struct Case {
+    PrefField field;
+    const settings::DocDefaultsPrefs* prefs;
+    i18n::Lang lang;
+    std::string value;
+  };
+  const i18n::Strings& en = i18n::strings_for(i18n::Lang::En);
+  const Case cases[] = {
+      {PrefField::Paper, &odd, i18n::Lang::En, en.prefs.paper_a4},
+      {PrefField::Margins, &odd, i18n::Lang::En, en.prefs.margin_nd30},
+      {PrefField::LineSpacing, &odd, i18n::Lang::En, "1"},
+      {PrefField::Size, &odd, i18n::Lang::En, "13.5"},
+      {PrefField::Size, &odd, i18n::Lang::Vi, "13,5"},
+      {PrefField::Size, &custom, i18n::Lang::En, "13"},
+      {PrefField::HeadingFont, &custom, i18n::Lang::En, en.prefs.heading_font_word},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pref_row_text(c.field, *c.prefs, c.lang).value, c.value) << static_cast<int>(c.field);
+  }
+  // A custom paper of 11906 × 16838 twips is 21 × 29.7 cm.
+  const std::string english = pref_row_text(PrefField::Paper, custom, i18n::Lang::En).value;
+  EXPECT_NE(english.find("29.7"), std::string::npos) << english;
+  EXPECT_NE(english.find("21"), std::string::npos) << english;
+  const std::string vi = pref_row_text(PrefField::Paper, custom, i18n::Lang::Vi).value;
+  EXPECT_NE(vi.find("29,7"), std::string::npos) << vi;
+}
+
+TEST(PreferencesPage, RendererRowShowsTheRunningBackend) {
+  const i18n::Strings& en = i18n::strings_for(i18n::Lang::En);
+  const auto with = [&](std::string_view label, std::string_view info) {
+    return i18n::fill_template(en.prefs.renderer_selected_with_info, {{"label", label}, {"info", info}});
+  };
+  EXPECT_EQ(renderer_row_label(true, "GPU", "wgpu backend=Vulkan adapter x", true, en),
+            with("GPU", "vulkan"));
+  EXPECT_EQ(renderer_row_label(true, "GPU", "wgpu backend=AVeryLongBackendName", true, en),
+            with("GPU", "averylongbac"));
+  EXPECT_EQ(renderer_row_label(false, "CPU", "cpu-present(softbuffer) 1x", true, en),
+            with("CPU", "cpu-present"));
+  EXPECT_EQ(renderer_row_label(false, "CPU", "cpu-present", false, en), "CPU");
+  EXPECT_EQ(renderer_row_label(true, "GPU", "", true, en), "GPU");
+}
+
+TEST(HomeScreenPaint, RowsTheirButtonsTheRowMenuAndTheConfirmation) {
+  UiState s = home_state(3, 2);
+  dozu_du::Frame frame = paint(s, 1200, 900);
+  EXPECT_EQ(count_of(frame, WidgetKind::Recent), 3u);
+  EXPECT_EQ(count_of(frame, WidgetKind::Recovered), 2u);
+  EXPECT_EQ(count_of(frame, WidgetKind::Template), 4u);
+  EXPECT_EQ(count_of(frame, WidgetKind::RecentMenuIcon), 0u);  // only while hovered or open
+
+  s.hovered = WidgetId::indexed(WidgetKind::Recent, 1);
+  frame = paint(s, 1200, 900);
+  ASSERT_EQ(count_of(frame, WidgetKind::RecentMenuIcon), 1u);
+
+  s.chrome.recent_menu = 1;
+  frame = paint(s, 1200, 900);
+  EXPECT_EQ(count_of(frame, WidgetKind::RecentMenuItem), 5u);
+  s.chrome.recent_menu = 3;  // the list shrank to three rows
+  EXPECT_EQ(count_of(paint(s, 1200, 900), WidgetKind::RecentMenuItem), 0u);
+
+  s.chrome.recent_menu.reset();
+  s.chrome.confirmation = Confirmation{2, "Draft 0"};
+  frame = paint(s, 1200, 900);
+  EXPECT_EQ(count_of(frame, WidgetKind::ConfirmOk), 1u);
+  EXPECT_EQ(count_of(frame, WidgetKind::ConfirmCancel), 1u);
+  s.document_open = true;  // with a document open no confirmation is drawn
+  dozu_du::Frame with_document = dozu_du::frame_start(std::nullopt);
+  with_document.notice_area = {0, 0, 1200, 900};
+  paint_home_popups(with_document, s, kMeasure);
+  EXPECT_EQ(count_of(with_document, WidgetKind::ConfirmOk), 0u);
+}
+
+TEST(HomeScreenPaint, AShortWindowScrollsTheRecentList) {
+  UiState s = home_state(40, 0);
+  dozu_du::Frame frame = paint(s, 1200, 700);
+  const std::size_t shown = count_of(frame, WidgetKind::Recent);
+  ASSERT_GT(shown, 0u);
+  ASSERT_LT(shown, 40u);
+  // Scrolled past its end: the last rows show.
+  s.home.recent_first = 100;
+  frame = paint(s, 1200, 700);
+  const auto last = std::find_if(frame.regions.rbegin(), frame.regions.rend(),
+                                 [](const HitRegion& r) { return r.id.kind() == WidgetKind::Recent; });
+  ASSERT_NE(last, frame.regions.rend());
+  EXPECT_EQ(last->id.index(), 39u);
+}
+
+TEST(PreferencesPage, EveryPreferenceHasItsRegion) {
+  UiState s = home_state(0, 0);
+  s.home.prefs_page = true;
+  const dozu_du::Frame frame = paint(s, 1400, 1100);
+  std::vector<dozu_du::PrefKind> kinds;
+  std::size_t picks = 0;
+  for (const HitRegion& r : frame.regions) {
+    if (r.id.kind() != WidgetKind::Pref) continue;
+    kinds.push_back(r.id.pref_id().kind);
+    if (r.id.pref_id().kind == dozu_du::PrefKind::Pick) ++picks;
+  }
+  for (const auto kind :
+       {dozu_du::PrefKind::LangVi, dozu_du::PrefKind::LangEn, dozu_du::PrefKind::ThemeLight,
+        dozu_du::PrefKind::ThemeDark, dozu_du::PrefKind::ThemeSystem, dozu_du::PrefKind::ColorTheme,
+        dozu_du::PrefKind::ThemeInstall, dozu_du::PrefKind::ThemeDelete, dozu_du::PrefKind::DeriveSwatch,
+        dozu_du::PrefKind::CanvasTexture, dozu_du::PrefKind::RendererCpu, dozu_du::PrefKind::RendererGpu}) {
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << static_cast<int>(kind);
+  }
+  // Nine plain fields and three per heading level.
+  EXPECT_EQ(picks, 9u + 6u * 3u);
+}
+
+}  // namespace
+}  // namespace viewer::ui
