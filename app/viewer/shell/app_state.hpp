@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,8 @@ class SheetHost;
 struct HomeScreenState;
 struct ChromeSession;
 struct SheetWindow;
+struct DocInput;
+struct FindPanel;
 
 // What the handlers need of the window; the platform adapter implements it
 // and tests use a recording stand-in.
@@ -180,6 +183,12 @@ struct AppState {
 
   // The loop ends after the current turn.
   bool exit_requested = false;
+
+  // Pointer on the document, input-method composition and the find panel.
+  std::shared_ptr<DocInput> input;
+  std::shared_ptr<FindPanel> find;
+  // Wakes the event loop from another thread (a background search that finished).
+  std::function<void()> wake_loop;
 };
 
 // A fresh state: the theme family of the settings, every other field at its

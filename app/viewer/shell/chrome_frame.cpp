@@ -5,6 +5,7 @@
 
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -51,6 +52,7 @@ ui::UiState build_ui_state(const AppState& app, const ChromeSession& session) {
   s.appearance = app.appearance;
   s.dark_paper = app.dark_paper;
   s.caret_shown = true;
+  fill_find_panel_facts(app, s);
   if (!app.doc) return s;
   const DocState& doc = *app.doc;
   s.facts.document = doc.editable() ? ui::DocumentState::Editable : ui::DocumentState::ReadOnly;

@@ -4,8 +4,10 @@
 
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/pointer.hpp"
 #include "viewer/shell/redraw.hpp"
 #include "viewer/shell/sheet_window.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -40,6 +42,7 @@ void on_mouse_wheel(AppState& app, const MouseWheel& wheel, Instant now) {
 }
 
 void dispatch_ui_input(AppState& app, const KeyPressed& key, Instant now) {
+  if (find_field_key(app, key, now)) return;
   if (sheet_window_key(app, key, now)) return;
   run_key(app, key, now);
 }
@@ -63,6 +66,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
         } else if constexpr (std::is_same_v<E, KeyPressed>) {
           dispatch_ui_input(app, e, now);
         } else if constexpr (std::is_same_v<E, TextCommitted>) {
+          if (find_field_text(app, e.text, now) || commit_text_of_composition(app, e.text)) return;
           if (sheet_window_text(app, e.text, now)) return;
           run_text(app, e.text, now);
         } else if constexpr (std::is_same_v<E, ModifiersChanged>) {
@@ -72,11 +76,17 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           app.pointer_y = e.y;
           app.pointer_inside = true;
           if (chrome_pointer_moved(app)) request_redraw(app);
+          drag_on_document(app, e.x, e.y);
         } else if constexpr (std::is_same_v<E, PointerLeft>) {
           app.pointer_inside = false;
+          end_document_drag(app);
           if (chrome_pointer_moved(app)) request_redraw(app);
         } else if constexpr (std::is_same_v<E, MousePressed>) {
-          chrome_press(app, e.x, e.y, e.right);
+          pointer_pressed(app, e, now);
+        } else if constexpr (std::is_same_v<E, MouseReleased>) {
+          end_document_drag(app);
+        } else if constexpr (std::is_same_v<E, InputMethod>) {
+          if (!find_field_ime(app, e.event, now)) document_ime_event(app, e.event);
         } else if constexpr (std::is_same_v<E, MouseWheel>) {
           on_mouse_wheel(app, e, now);
         } else if constexpr (std::is_same_v<E, RedrawRequested>) {

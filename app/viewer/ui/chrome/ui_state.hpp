@@ -20,6 +20,7 @@
 #include "viewer/keys/panel_action.hpp"
 #include "viewer/settings/settings.hpp"
 #include "viewer/ui/combo_rows.hpp"
+#include "viewer/ui/find_panel_state.hpp"
 #include "viewer/ui/menu_tree.hpp"
 #include "viewer/ui/state.hpp"
 
@@ -132,6 +133,9 @@ struct UiState {
   bool canvas_texture = false;
   bool dark_paper = false;
   settings::RendererPref renderer = settings::RendererPref::Cpu;
+
+  // find panel
+  std::optional<FindPanelState> find_panel;  // present while the panel is shown
 };
 
 const i18n::Strings& strings_of(const UiState& state);
