@@ -42,12 +42,6 @@ dr::LineEdit& field_of(FindPanel& panel, FindKind field) {
   return field == FindKind::ReplaceField ? panel.view.replace_field : panel.view.find_field;
 }
 
-// The counts a replacement reports: what was replaced of everything it was
-// asked to replace, headers and footers included.
-ui::ReplaceCounts report_of(std::size_t given, const velm_doc::ReplaceReport& report) {
-  return {report.body.replaced + report.hf_replaced, given + report.hf_replaced + report.hf_skipped};
-}
-
 std::optional<ReplaceTally> replace_hits(AppState& app, std::vector<velm_doc::FindHit> hits,
                                          const std::string& replacement, bool keep_case, bool with_headers) {
   FindPanel& panel = find_panel(app);
@@ -78,7 +72,7 @@ std::optional<ReplaceTally> replace_hits(AppState& app, std::vector<velm_doc::Fi
   relayout_and_refresh(app);
   run_find_now(app);
   // The search just started clears the report; this one is the replacement's.
-  panel.view.report = report_of(given, *outcome);
+  panel.view.report = replace_report_counts(given, *outcome);
   request_redraw(app);
   return ReplaceTally{outcome->body.replaced, outcome->body.skipped + outcome->hf_skipped};
 }
@@ -124,6 +118,10 @@ bool edited_into(AppState& app, FindKind field, const ui::TextEditResult& result
 }
 
 }  // namespace
+
+ui::ReplaceCounts replace_report_counts(std::size_t given, const velm_doc::ReplaceReport& report) {
+  return {report.body.replaced + report.hf_replaced, given + report.hf_replaced + report.hf_skipped};
+}
 
 FindPanel& find_panel(AppState& app) {
   if (!app.find) app.find = std::make_shared<FindPanel>();

@@ -82,6 +82,10 @@ struct ReplaceTally {
   std::size_t skipped = 0;
   bool operator==(const ReplaceTally&) const = default;
 };
+// The counts a replacement reports: what was replaced of everything it was
+// asked to replace (the body hits given), headers and footers included.
+ui::ReplaceCounts replace_report_counts(std::size_t given, const velm_doc::ReplaceReport& report);
+
 bool replace_one_hit(AppState& app, std::uint32_t index, const std::string& replacement, bool keep_case);
 std::optional<ReplaceTally> replace_all_hits(AppState& app, const std::string& replacement, bool keep_case,
                                              const std::vector<std::uint32_t>& excluded);
