@@ -3,6 +3,9 @@
 // Ctrl+F then typing a word highlights its hits on the pages of a document
 // from the corpus.
 #include <cstdlib>
+#include <fstream>
+
+#include "viewer/doc_state/load.hpp"
 
 #include "xvfb_window.hpp"
 
@@ -79,15 +82,16 @@ TEST_F(WindowedRun, CtrlFAndAWordHighlightItsHitsOnACorpusDocument) {
   const auto tinted_pixels = [&] {
     const std::string capture = "import -window root " + shot.string() + " >/dev/null 2>&1";
     if (std::system(capture.c_str()) != 0) return 0;
-    return std::atoi(output_of("convert " + shot.string() +
-                               " -depth 8 txt:- 2>/dev/null | grep -c -E '#FF(E5|E6)(59|5A)'")
-                         .c_str());
+    return std::atoi(
+        output_of("convert " + shot.string() + " -depth 8 txt:- 2>/dev/null | grep -c -E '#FF(E5|E6)(59|5A)'")
+            .c_str());
   };
   EXPECT_EQ(tinted_pixels(), 0) << "nothing tinted before a search";
   xdotool("key --delay 40 ctrl+f");
   xdotool("type --delay 60 Entry");
   EXPECT_TRUE(eventually([&] { return tinted_pixels() > 200; })) << "no hit tinted on the page";
-  if (const char* keep = std::getenv("VELM_FIND_SHOT")) fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
+  if (const char* keep = std::getenv("VELM_FIND_SHOT"))
+    fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
   // The word went into the find field, not into the document.
   EXPECT_EQ(title(window).find('*'), std::string::npos) << title(window);
   xdotool("key ctrl+q");
@@ -96,6 +100,53 @@ TEST_F(WindowedRun, CtrlFAndAWordHighlightItsHitsOnACorpusDocument) {
   EXPECT_EQ(*code, 0);
   EXPECT_FALSE(fs::exists(state() / "recovery") && !fs::is_empty(state() / "recovery"))
       << "the document was not edited";
+}
+
+// Vietnamese Telex through a real input method: "aa" shows "a" then "â" as
+// pre-edits and commits "â", which one Ctrl+Z takes away whole. Runs only
+// where ibus and its Unikey engine can be started on a private bus.
+TEST_F(WindowedRun, TelexThroughIbusCommitsOneUndoableLetter) {
+  for (const char* tool : {"dbus-run-session", "ibus-daemon", "ibus"}) {
+    if (!velm_test_support::tool_exists(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const fs::path document = root_ / "ime.docx";
+  fs::copy_file(fs::path(VELM_TEST_DATA_DIR) / "small.docx", document);
+  const fs::path script = root_ / "telex.sh";
+  const fs::path trace = root_ / "trace.log";
+  {
+    std::ofstream out(script);
+    out << "export XMODIFIERS=@im=ibus SDL_IM_MODULE=ibus VELM_IME_DBG=1 ASAN_OPTIONS=detect_leaks=0\n"
+        << "ibus-daemon -dr --panel=disable >/dev/null 2>&1\n"
+        << "for i in $(seq 50); do ibus engine Unikey >/dev/null 2>&1 && break; sleep 0.2; done\n"
+        << "[ \"$(ibus engine)\" = Unikey ] || { echo no-engine; ibus exit; exit 0; }\n"
+        << "'" << VELM_OFFICE_BINARY << "' --cpu-present --file '" << document.string() << "' 2>'"
+        << trace.string() << "' &\n"
+        << "for i in $(seq 100); do W=$(xdotool search --name ime.docx 2>/dev/null | head -1); [ -n \"$W\" ] "
+           "&& break; "
+           "sleep 0.2; done\n"
+        << "sleep 2; xdotool windowfocus --sync $W; ibus engine Unikey\n"
+        << "xdotool key --delay 100 End; xdotool type --delay 150 ' aa'; sleep 1\n"
+        << "xdotool key --delay 200 ctrl+s; sleep 2; cp '" << document.string() << "' '" << document.string()
+        << ".typed'\n"
+        << "xdotool key --delay 200 ctrl+z ctrl+s; sleep 2; xdotool key ctrl+q; wait\n"
+        << "ibus exit >/dev/null 2>&1\n";
+  }
+  const std::string result =
+      output_of("timeout 90 dbus-run-session -- sh '" + script.string() + "' 2>/dev/null");
+  if (result.find("no-engine") != std::string::npos) GTEST_SKIP() << "ibus did not start its Unikey engine";
+  const auto main_text = [](const fs::path& file) {
+    auto loaded = doc_state::load_docx_file(file);
+    return loaded ? loaded->document : std::string("<unreadable>");
+  };
+  const std::string typed = main_text(fs::path(document.string() + ".typed"));
+  EXPECT_NE(typed.find("Hello window shell. \u00e2<"), std::string::npos) << typed;
+  const std::string log = velm_test_support::read_file(trace);
+  EXPECT_NE(log.find("IME-PLACE \"a\""), std::string::npos) << log;
+  EXPECT_NE(log.find("IME-PLACE \"\u00e2\""), std::string::npos) << log;
+  EXPECT_NE(log.find("IME-COMMIT \"\u00e2\" changed=true"), std::string::npos) << log;
+  const std::string undone = main_text(document);
+  EXPECT_EQ(undone.find("\u00e2"), std::string::npos) << "one Ctrl+Z takes the whole letter: " << undone;
+  EXPECT_EQ(undone.find(">a<"), std::string::npos) << undone;
 }
 
 }  // namespace
