@@ -43,6 +43,8 @@ test_packages=(
   python3-docx python3-openpyxl gnumeric locales
   # window tests: a private X server, synthetic input, screenshots, window queries
   xvfb xdotool imagemagick x11-utils
+  # the X clipboard read back, and an input method (Vietnamese Telex) composing in the window
+  xclip ibus ibus-unikey
   # file dialog tests: a private session bus and a stand-in desktop portal written with GIO's bindings
   dbus-daemon python3-gi gir1.2-glib-2.0
   # saved documents opened by the office suite's headless conversion, and the PDF's text layer

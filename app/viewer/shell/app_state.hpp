@@ -46,6 +46,8 @@ struct ChromeSession;
 struct SheetWindow;
 struct ColourPicker;
 struct PendingSaveAs;
+struct DocInput;
+struct FindPanel;
 
 // What the handlers need of the window; the platform adapter implements it
 // and tests use a recording stand-in.
@@ -203,12 +205,17 @@ struct AppState {
   // The sidebars shown; the panel action and the sidebar toggles flip them.
   bool left_sidebar_visible = false;
   bool right_sidebar_visible = false;
-  // Files: the Save As dialog in flight, and how its thread wakes the loop
-  // (set by the windowed run; safe to call from any thread).
+  // Files: the Save As dialog in flight (its thread wakes the loop through
+  // `wake_loop`).
   std::shared_ptr<PendingSaveAs> save_as_dialog;
-  std::function<void()> save_dialog_waker;
   // The path the pending delete confirmation (`chrome.confirmation`) names.
   std::string confirm_path;
+  // Pointer on the document, input-method composition and the find panel.
+  std::shared_ptr<DocInput> input;
+  std::shared_ptr<FindPanel> find;
+  // Wakes the event loop from another thread (a background search or the
+  // Save As dialog that finished); set by the windowed run.
+  std::function<void()> wake_loop;
 };
 
 // A fresh state: the theme family of the settings, every other field at its

@@ -5,6 +5,7 @@
 
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/home_press.hpp"
+#include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
 #include "viewer/ui/menu_tree.hpp"

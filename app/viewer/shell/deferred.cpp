@@ -17,6 +17,7 @@
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/clipboard.hpp"
 #include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/files_save.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -164,7 +165,7 @@ void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, I
       open_with_dialog(app, now);
       return;
     case Code::FindOpen:
-      not_in_this_build(app, "find");
+      open_find_panel(app);
       return;
     case Code::InstallThemeFile:
       not_in_this_build(app, "theme-install");

@@ -183,7 +183,7 @@ void save_docx_as(AppState& app, doc_state::DocState& doc, Instant now) {
   pending->document_number = app.document_counter;
   pending->suggested = suggested;
   pending->dialog = files::DialogThread::save(strings.file.save_as_prompt, suggested, filters,
-                                              [waker = app.save_dialog_waker] {
+                                              [waker = app.wake_loop] {
                                                 if (waker) waker();
                                               });
   app.save_as_dialog = std::move(pending);

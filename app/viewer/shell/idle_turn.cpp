@@ -5,6 +5,7 @@
 
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/files_save.hpp"
+#include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/start_screen.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -51,6 +52,7 @@ std::optional<Deadline> next_deadline(const AppState& app, Instant now) {
   if (app.scroll_activity_at && now < *app.scroll_activity_at + kScrollActivity) {
     consider(TimerKind::ScrollActivity, *app.scroll_activity_at + kScrollActivity);
   }
+  if (const std::optional<Instant> find = find_deadline(app)) consider(TimerKind::FindSearch, *find);
   return earliest;
 }
 
@@ -109,6 +111,7 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
     app.scroll_recent = recent;
     redraw_due = true;
   }
+  if (find_idle_turn(app, now)) redraw_due = true;
   if (redraw_due) request_redraw(app);
 
   WakeUp wake;

@@ -10,6 +10,7 @@
 #include "viewer/render/pixmap.hpp"
 #include "viewer/render/selection_highlight.hpp"
 #include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/find_highlight.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/redraw_cache.hpp"
@@ -130,6 +131,7 @@ void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du:
   // Pages that left the screen give their memory back.
   cache.pages = std::move(kept);
 
+  paint_find_highlights(app, cr, {view, column_left, viewport.scroll_y, p, page_h});
   paint_text_selection(cr, doc, view, column_left, viewport.scroll_y, p, page_h);
   if (!doc.editable()) return;
   if (const std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(doc)) {

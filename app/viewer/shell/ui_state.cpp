@@ -7,6 +7,7 @@
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/colour_picker.hpp"
+#include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/home_press.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/start_screen.hpp"
@@ -168,6 +169,7 @@ ui::UiState build_ui_state(const AppState& app, float view_height) {
   s.caret_shown = true;
   fill_picker_and_themes(app, s);
   fill_home_view(app, s);
+  fill_find_panel_facts(app, s);
   if (app.doc) fill_document_facts(app, view_height, s);
   return s;
 }

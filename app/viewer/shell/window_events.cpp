@@ -7,8 +7,10 @@
 #include "viewer/shell/combo_panel.hpp"
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/home_press.hpp"
+#include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/pointer.hpp"
 #include "viewer/shell/redraw.hpp"
 #include "viewer/shell/sheet_window.hpp"
 #include "viewer/shell/update_offer.hpp"
@@ -46,6 +48,7 @@ void on_mouse_wheel(AppState& app, const MouseWheel& wheel, Instant now) {
 
 void dispatch_ui_input(AppState& app, const KeyPressed& key, Instant now) {
   if (update_panel_key_press(app, key) || picker_key_press(app, key)) return;
+  if (find_field_key(app, key, now)) return;
   // An open menu keeps the keyboard, over a workbook too.
   if (!app.chrome.menu.open && sheet_window_key(app, key, now)) return;
   run_key(app, key, now);
@@ -71,6 +74,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           dispatch_ui_input(app, e, now);
         } else if constexpr (std::is_same_v<E, TextCommitted>) {
           if (picker_text(app, e.text)) return;
+          if (find_field_text(app, e.text, now) || commit_text_of_composition(app, e.text)) return;
           if (!app.chrome.menu.open && sheet_window_text(app, e.text, now)) return;
           run_text(app, e.text, now);
         } else if constexpr (std::is_same_v<E, ModifiersChanged>) {
@@ -80,12 +84,18 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           app.pointer_y = e.y;
           app.pointer_inside = true;
           if (chrome_pointer_moved(app)) request_redraw(app);
+          drag_on_document(app, e.x, e.y);
         } else if constexpr (std::is_same_v<E, PointerLeft>) {
           app.pointer_inside = false;
+          end_document_drag(app);
           if (chrome_pointer_moved(app)) request_redraw(app);
         } else if constexpr (std::is_same_v<E, MousePressed>) {
           if (!e.right && (picker_press(app, e.x, e.y) || combo_panel_click(app, e.x, e.y))) return;
-          chrome_press(app, e.x, e.y, e.right);
+          pointer_pressed(app, e, now);
+        } else if constexpr (std::is_same_v<E, MouseReleased>) {
+          end_document_drag(app);
+        } else if constexpr (std::is_same_v<E, InputMethod>) {
+          if (!find_field_ime(app, e.event, now)) document_ime_event(app, e.event);
         } else if constexpr (std::is_same_v<E, MouseWheel>) {
           on_mouse_wheel(app, e, now);
         } else if constexpr (std::is_same_v<E, RedrawRequested>) {

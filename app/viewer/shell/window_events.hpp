@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "viewer/shell/app_state.hpp"
+#include "viewer/ui/text_commands.hpp"
 
 namespace viewer::shell {
 
@@ -71,6 +72,11 @@ struct MousePressed {
   float y = 0;
   bool right = false;  // the right button, else the left
 };
+struct MouseReleased {};  // the left button
+// A pre-edit, commit or the end of a composition of the input method.
+struct InputMethod {
+  ui::ImeEvent event;
+};
 struct MouseWheel {
   float x = 0;  // lines, or pixels when `pixels`
   float y = 0;  // positive: wheel up
@@ -80,7 +86,8 @@ struct RedrawRequested {};
 
 using WindowEvent =
     std::variant<Resized, CloseRequested, DroppedFile, FocusChanged, KeyPressed, TextCommitted,
-                 ModifiersChanged, PointerMoved, PointerLeft, MouseWheel, RedrawRequested, MousePressed>;
+                 ModifiersChanged, PointerMoved, PointerLeft, MouseWheel, RedrawRequested, MousePressed,
+                 MouseReleased, InputMethod>;
 
 void on_window_event(AppState& app, const WindowEvent& event, Instant now);
 

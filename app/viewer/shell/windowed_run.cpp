@@ -23,6 +23,8 @@
 #include "viewer/shell/clipboard.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/pointer.hpp"
+#include "viewer/shell/viewport.hpp"
 #include "viewer/shell/window_events.hpp"
 #include "viewer/shell/window_icon.hpp"
 #include "viewer/shell/window_size.hpp"
@@ -223,6 +225,12 @@ void handle_sdl_event(AppState& app, const SDL_Event& event, Instant now) {
                         now);
       }
       break;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.button == SDL_BUTTON_LEFT) on_window_event(app, MouseReleased{}, now);
+      break;
+    case SDL_TEXTEDITING:
+      on_window_event(app, InputMethod{ui::ImeComposition{event.edit.text, std::nullopt}}, now);
+      break;
     case SDL_MOUSEWHEEL: {
       const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
       // SDL's horizontal lines grow to the right; ours to the left, like vertical ones grow upward.
@@ -239,6 +247,24 @@ void handle_sdl_event(AppState& app, const SDL_Event& event, Instant now) {
     default:
       break;
   }
+}
+
+// Safe from any thread: SDL's event queue takes pushes from other threads.
+void wake_event_loop() {
+  SDL_Event event{};
+  event.type = SDL_USEREVENT;
+  SDL_PushEvent(&event);
+}
+
+// The input method's candidate window stands below the caret.
+void place_input_method_window(const AppState& app) {
+  const std::optional<Rect> caret = caret_window_rect(app);
+  if (!caret) return;
+  const float scale = std::max(effective_scale(app), 0.5f);
+  SDL_Rect rect{static_cast<int>(caret->x0 / scale), static_cast<int>(caret->y0 / scale),
+                std::max(1, static_cast<int>(caret->width() / scale)),
+                std::max(1, static_cast<int>(caret->height() / scale))};
+  SDL_SetTextInputRect(&rect);
 }
 
 int run_loop(AppState& app) {
@@ -261,7 +287,10 @@ int run_loop(AppState& app) {
       while (!app.exit_requested && SDL_PollEvent(&event) != 0) handle_sdl_event(app, event, Clock::now());
     }
     if (app.exit_requested) break;
-    if (window->take_redraw_request()) on_window_event(app, RedrawRequested{}, Clock::now());
+    if (window->take_redraw_request()) {
+      on_window_event(app, RedrawRequested{}, Clock::now());
+      place_input_method_window(app);
+    }
     wake = on_about_to_wait(app, Clock::now());
   }
   // Loop exit: an untitled document's edits go to its recovery copy.
@@ -286,11 +315,7 @@ int run_windowed_app(const WindowedRunOptions& options) {
   const Instant started = Clock::now();
   std::unique_ptr<AppState> app = app_state_new(options.sheet_mode, options.cpu_present, started);
   app->clipboard = std::make_shared<SdlClipboard>();
-  app->save_dialog_waker = [] {
-    SDL_Event wake{};
-    wake.type = SDL_USEREVENT;
-    SDL_PushEvent(&wake);
-  };
+  app->wake_loop = wake_event_loop;
   if (options.scroller) {
     app->scroller_style = *options.scroller;
     app->scroller_fixed = true;

@@ -24,6 +24,7 @@
 #include "viewer/ui/app_profile.hpp"
 #include "viewer/ui/chrome/home/home_view.hpp"
 #include "viewer/ui/combo_rows.hpp"
+#include "viewer/ui/find_panel_state.hpp"
 #include "viewer/ui/menu_tree.hpp"
 #include "viewer/ui/start_lists.hpp"
 #include "viewer/ui/state.hpp"
@@ -153,6 +154,9 @@ struct UiState {
 
   // home screen, preferences page, recent-row menu and update panel
   HomeView home;
+
+  // find panel
+  std::optional<FindPanelState> find_panel;  // present while the panel is shown
 };
 
 const i18n::Strings& strings_of(const UiState& state);

@@ -1,0 +1,475 @@
+#include "viewer/shell/find_panel.hpp"
+
+#include <algorithm>
+
+#include <dozu_du/frame.hpp>
+#include <dozu_du/text_field.hpp>
+#include <velm_base/utf8.hpp>
+
+#include "viewer/doc_state/editing.hpp"
+#include "viewer/doc_state/state_util.hpp"
+#include "viewer/i18n/strings.hpp"
+#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/open_document.hpp"
+#include "viewer/shell/pointer.hpp"
+#include "viewer/shell/viewport.hpp"
+#include "viewer/ui/focus.hpp"
+#include "viewer/ui/painter/painter.hpp"
+
+namespace viewer::shell {
+
+namespace {
+
+namespace dr = dedi_rareravu;
+using dozu_du::FindKind;
+using dozu_du::WidgetId;
+
+std::optional<std::uint64_t> open_document_number(const AppState& app) {
+  if (!app.doc || !app.doc_view) return std::nullopt;
+  return app.doc_view->document_number;
+}
+
+std::uint64_t ms_of(Instant now) {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
+}
+
+velm_find::FindQuery query_of(const ui::FindPanelState& view) {
+  return velm_find::FindQuery{view.needle, view.match_case, view.whole_word, view.marks};
+}
+
+dr::LineEdit& field_of(FindPanel& panel, FindKind field) {
+  return field == FindKind::ReplaceField ? panel.view.replace_field : panel.view.find_field;
+}
+
+std::optional<ReplaceTally> replace_hits(AppState& app, std::vector<velm_doc::FindHit> hits,
+                                         const std::string& replacement, bool keep_case, bool with_headers) {
+  FindPanel& panel = find_panel(app);
+  if (!app.doc || !app.doc->editable() || !panel.hits) return std::nullopt;
+  const std::size_t given = hits.size();
+  const velm_doc::FindResults results{std::move(hits), panel.hits->revision};
+  std::optional<velm_find::FindQuery> query;
+  if (with_headers && panel.view.scope != ui::FindScope::NoHeadersFooters) query = query_of(panel.view);
+  const auto outcome = velm_doc::replace_all(*app.doc->doc, results, replacement, keep_case, query);
+  if (!outcome) {
+    const i18n::Strings& strings = i18n::strings_for(i18n::current_lang());
+    switch (outcome.error()) {
+      case velm_doc::ReplaceError::StaleRevision:
+        app.notices = {strings.find.refused_stale};
+        run_find_now(app);
+        break;
+      case velm_doc::ReplaceError::DisallowedText:
+        app.notices = {strings.find.refused_char};
+        break;
+      case velm_doc::ReplaceError::NoEditableHit:
+        app.notices = {strings.find.refused_none};
+        break;
+    }
+    request_redraw(app);
+    return std::nullopt;
+  }
+  doc_state::clamp_selection(*app.doc);
+  relayout_and_refresh(app);
+  run_find_now(app);
+  // The search just started clears the report; this one is the replacement's.
+  panel.view.report = replace_report_counts(given, *outcome);
+  request_redraw(app);
+  return ReplaceTally{outcome->body.replaced, outcome->body.skipped + outcome->hf_skipped};
+}
+
+// Puts the keyboard in a find field.
+void focus_find_field(AppState& app, FindKind field) {
+  ui::set_focus(app.chrome, WidgetId::find({field, 0}), true);
+}
+
+void flip_group(FindPanel& panel, std::uint64_t page) {
+  auto content = std::make_shared<ui::FindResultsContent>(*panel.view.results);
+  for (ui::FindGroup& group : content->groups) {
+    if (group.page == page) group.expanded = !group.expanded;
+  }
+  panel.view.results = std::move(content);
+}
+
+void apply_search(AppState& app, velm_doc::FindResults hits) {
+  FindPanel& panel = find_panel(app);
+  panel.search.reset();
+  panel.view.searching = false;
+  if (!app.doc || open_document_number(app) != panel.search_document) return;
+  if (hits.revision != app.doc->revision()) {
+    // The document changed while the search ran: its hits would point at
+    // old text.
+    run_find_now(app);
+    return;
+  }
+  FindHostResult found =
+      find_host_rows(*panel.view.results, *app.doc, panel.search_query, panel.search_scope, std::move(hits));
+  panel.view.results = std::make_shared<const ui::FindResultsContent>(std::move(found.content));
+  panel.hits = std::move(found.hits);
+  if (panel.view.current_hit) select_find_hit(app, *panel.view.current_hit);
+  request_redraw(app);
+}
+
+bool edited_into(AppState& app, FindKind field, const ui::TextEditResult& result, Instant now) {
+  if (const auto* edited = std::get_if<ui::TextEdited>(&result)) {
+    edit_find_field(app, field, edited->field, now);
+    return true;
+  }
+  return !std::holds_alternative<ui::TextNotHandled>(result);
+}
+
+}  // namespace
+
+ui::ReplaceCounts replace_report_counts(std::size_t given, const velm_doc::ReplaceReport& report) {
+  return {report.body.replaced + report.hf_replaced, given + report.hf_replaced + report.hf_skipped};
+}
+
+FindPanel& find_panel(AppState& app) {
+  if (!app.find) app.find = std::make_shared<FindPanel>();
+  return *app.find;
+}
+
+const FindPanel* find_panel_if_any(const AppState& app) { return app.find.get(); }
+
+void edit_find_field(AppState& app, FindKind field, dr::LineEdit edited, Instant now) {
+  FindPanel& panel = find_panel(app);
+  if (field == FindKind::ReplaceField) {
+    panel.view.replacement = edited.text;
+    panel.view.replace_field = std::move(edited);
+  } else {
+    std::string needle = velm_find::expand_caret_escapes(edited.text);
+    panel.view.find_field = std::move(edited);
+    if (needle != panel.view.needle) {
+      panel.view.needle = std::move(needle);
+      if (!panel.first_edit) panel.first_edit = now;
+      panel.last_edit = now;
+      panel.deadline = std::min(*panel.first_edit + kFindAtLeastEvery, now + kFindQuiet);
+    }
+  }
+  request_redraw(app);
+}
+
+void refresh_find_hits(AppState& app) {
+  const std::optional<std::uint64_t> number = open_document_number(app);
+  FindPanel& panel = find_panel(app);
+  if (panel.doc_identity == number) return;
+  panel = FindPanel{};
+  panel.doc_identity = number;
+}
+
+void run_find_now(AppState& app) {
+  refresh_find_hits(app);
+  FindPanel& panel = find_panel(app);
+  panel.first_edit.reset();
+  panel.last_edit.reset();
+  panel.deadline.reset();
+  panel.search.reset();  // a running search gives way
+  panel.view.excluded.clear();
+  panel.view.report.reset();
+  panel.search_query = query_of(panel.view);
+  panel.search_scope = panel.view.scope;
+  panel.search_document = open_document_number(app).value_or(0);
+  if (!app.doc || !app.doc->editable() || panel.view.needle.empty()) {
+    panel.view.results = std::make_shared<const ui::FindResultsContent>();
+    panel.hits.reset();
+    panel.view.searching = false;
+  } else {
+    std::optional<velm_doc::FindSelection> range;
+    if (panel.view.scope == ui::FindScope::Selection) range = panel.view.scope_range;
+    panel.search = std::make_unique<BackgroundFind>(*app.doc->doc, panel.search_query, range, app.wake_loop);
+    panel.view.searching = true;
+  }
+  request_redraw(app);
+}
+
+bool poll_find_search(AppState& app) {
+  if (!app.find || !app.find->search) return false;
+  std::optional<velm_doc::FindResults> hits = app.find->search->take();
+  if (!hits) return false;
+  apply_search(app, std::move(*hits));
+  return true;
+}
+
+void await_find_search(AppState& app) {
+  while (app.find && app.find->search) apply_search(app, app.find->search->wait());
+}
+
+void select_find_hit(AppState& app, std::uint32_t index) {
+  FindPanel& panel = find_panel(app);
+  if (!panel.hits || index >= panel.hits->hits.size() || !app.doc) return;
+  const velm_doc::FindHit& hit = panel.hits->hits[index];
+  DocState& doc = *app.doc;
+  doc.selection = doc_state::TextSelection{doc_state::TextPos{hit.para, hit.start}};
+  doc.caret = doc_state::TextPos{hit.para, hit.end};
+  doc_state::clear_motion_caches(doc);
+  panel.view.current_hit = index;
+  scroll_caret_into_view(app);
+  request_redraw(app);
+}
+
+void step_find_hit(AppState& app, bool backward) {
+  FindPanel& panel = find_panel(app);
+  if (!panel.hits || panel.hits->hits.empty()) return;
+  const auto count = static_cast<std::uint32_t>(panel.hits->hits.size());
+  std::uint32_t next = backward ? count - 1 : 0;
+  if (const std::optional<std::uint32_t> current = panel.view.current_hit) {
+    next = backward ? (*current % count + count - 1) % count : (*current + 1) % count;
+  }
+  select_find_hit(app, next);
+}
+
+bool replace_one_hit(AppState& app, std::uint32_t index, const std::string& replacement, bool keep_case) {
+  FindPanel& panel = find_panel(app);
+  if (!panel.hits || index >= panel.hits->hits.size()) return false;
+  const std::optional<ReplaceTally> tally =
+      replace_hits(app, {panel.hits->hits[index]}, replacement, keep_case, false);
+  return tally && tally->replaced > 0;
+}
+
+std::optional<ReplaceTally> replace_all_hits(AppState& app, const std::string& replacement, bool keep_case,
+                                             const std::vector<std::uint32_t>& excluded) {
+  FindPanel& panel = find_panel(app);
+  if (!panel.hits) return std::nullopt;
+  std::vector<velm_doc::FindHit> hits;
+  for (std::size_t i = 0; i < panel.hits->hits.size(); ++i) {
+    if (std::ranges::find(excluded, static_cast<std::uint32_t>(i)) == excluded.end())
+      hits.push_back(panel.hits->hits[i]);
+  }
+  return replace_hits(app, std::move(hits), replacement, keep_case, true);
+}
+
+void open_find_panel(AppState& app) {
+  refresh_find_hits(app);
+  app.chrome.find_tab_shown = true;
+  focus_find_field(app, FindKind::FindField);
+  request_redraw(app);
+}
+
+bool find_element_press(AppState& app, const dozu_du::FindId& element,
+                        std::optional<std::uint32_t> caret_index, Instant now) {
+  FindPanel& panel = find_panel(app);
+  ui::FindPanelState& view = panel.view;
+  const auto expanded_replacement = [&] { return velm_find::expand_caret_escapes(view.replacement); };
+  switch (element.kind) {
+    case FindKind::FindField:
+    case FindKind::ReplaceField: {
+      DocPress& press = doc_input(app).press;
+      press.drag_mode = doc_state::DragMode::FindField;
+      panel.drag_field = element.kind;
+      focus_find_field(app, element.kind);
+      dr::LineEdit field = field_of(panel, element.kind);
+      const std::uint8_t clicks = count_clicks(app, app.pointer_x, app.pointer_y, now);
+      dr::textline_click_at(field, caret_index.value_or(static_cast<std::uint32_t>(field.text.size())),
+                            static_cast<std::uint8_t>(clicks - 1));
+      edit_find_field(app, element.kind, std::move(field), now);
+      return true;
+    }
+    case FindKind::Expand:
+      app.chrome.find_replace_open = !app.chrome.find_replace_open;
+      if (!app.chrome.find_replace_open) focus_find_field(app, FindKind::FindField);
+      break;
+    case FindKind::ToggleCase:
+      view.match_case = !view.match_case;
+      run_find_now(app);
+      break;
+    case FindKind::ToggleWord:
+      view.whole_word = !view.whole_word;
+      run_find_now(app);
+      break;
+    case FindKind::ToggleMarks:
+      view.marks = !view.marks;
+      run_find_now(app);
+      break;
+    case FindKind::ToggleKeepCase:
+      view.keep_case = !view.keep_case;
+      break;
+    case FindKind::ReplaceAll:
+      replace_all_hits(app, expanded_replacement(), view.keep_case,
+                       std::vector<std::uint32_t>(view.excluded));
+      break;
+    case FindKind::More:
+      app.chrome.find_advanced_open = !app.chrome.find_advanced_open;
+      break;
+    case FindKind::Group:
+      flip_group(panel, element.index);
+      break;
+    case FindKind::Hit:
+      select_find_hit(app, element.index);
+      break;
+    case FindKind::ReplaceHit:
+      replace_one_hit(app, element.index, expanded_replacement(), view.keep_case);
+      break;
+    case FindKind::ExcludeHit:
+      if (const auto found = std::ranges::find(view.excluded, element.index); found != view.excluded.end()) {
+        view.excluded.erase(found);
+      } else {
+        view.excluded.push_back(element.index);
+      }
+      break;
+    case FindKind::ScopeAll:
+      view.scope = ui::FindScope::All;
+      run_find_now(app);
+      break;
+    case FindKind::ScopeNoHf:
+      view.scope = ui::FindScope::NoHeadersFooters;
+      run_find_now(app);
+      break;
+    case FindKind::ScopeSelection: {
+      view.scope_range.reset();
+      const DocInput* input = doc_input_if_any(app);
+      if (app.doc && !(input != nullptr && input->ime.composing())) {
+        if (const auto range = doc_state::text_range(*app.doc)) view.scope_range = *range;
+      }
+      view.scope = ui::FindScope::Selection;
+      run_find_now(app);
+      break;
+    }
+  }
+  request_redraw(app);
+  return true;
+}
+
+bool find_panel_press(AppState& app, float x, float y, Instant now) {
+  ChromeSession& session = chrome_session(app);
+  const std::optional<WidgetId> hit = dozu_du::frame_topmost_hit(session.frame, x, y);
+  if (hit && hit->kind() == dozu_du::WidgetKind::SidebarTab) {
+    if (hit->sidebar_tab_id() == dozu_du::SidebarTabId::Find) {
+      open_find_panel(app);
+    } else {
+      app.chrome.find_tab_shown = false;
+      ui::clear_focus(app.chrome);
+    }
+    request_redraw(app);
+    return true;
+  }
+  if (hit && hit->kind() == dozu_du::WidgetKind::Find) {
+    std::optional<std::uint32_t> caret_index;
+    const dozu_du::FindId element = hit->find_id();
+    if ((element.kind == FindKind::FindField || element.kind == FindKind::ReplaceField) && session.painter) {
+      for (const dozu_du::HitRegion& region : session.frame.regions) {
+        if (region.id != *hit) continue;
+        const dr::LineEdit& field = field_of(find_panel(app), element.kind);
+        caret_index =
+            dozu_du::text_field_hit(dozu_du::TextFieldView{field}, region.rect, *session.painter, x, y);
+      }
+    }
+    return find_element_press(app, element, caret_index, now);
+  }
+  if (focused_find_field(app)) leave_find_field(app);
+  return false;
+}
+
+std::optional<FindKind> focused_find_field(const AppState& app) {
+  const std::optional<WidgetId> focus = ui::focused_element(app.chrome);
+  if (!focus || focus->kind() != dozu_du::WidgetKind::Find) return std::nullopt;
+  const FindKind kind = focus->find_id().kind;
+  if (kind != FindKind::FindField && kind != FindKind::ReplaceField) return std::nullopt;
+  return kind;
+}
+
+bool find_field_text(AppState& app, const std::string& text, Instant now) {
+  const std::optional<FindKind> field = focused_find_field(app);
+  if (!field || (app.modifiers & (kModCtrl | kModSuper)) != 0) return false;
+  dr::LineEdit edit = field_of(find_panel(app), *field);
+  const dr::CharSpan span = edit.selection();
+  dr::textline_replace_range(edit, span.start, span.end, text, ms_of(now));
+  edit_find_field(app, *field, std::move(edit), now);
+  return true;
+}
+
+bool find_field_ime(AppState& app, const ui::ImeEvent& event, Instant now) {
+  const std::optional<FindKind> field = focused_find_field(app);
+  if (!field) return false;
+  edited_into(app, *field, ui::apply_text_edit(field_of(find_panel(app), *field), event), now);
+  return true;
+}
+
+bool find_field_key(AppState& app, const KeyPressed& key, Instant now) {
+  const std::optional<FindKind> field = focused_find_field(app);
+  if (!field || (app.modifiers & kModCtrl) != 0) return false;
+  FindPanel& panel = find_panel(app);
+  dr::LineEdit edit = field_of(panel, *field);
+  const bool shift = (app.modifiers & kModShift) != 0;
+  const bool alt = (app.modifiers & kModAlt) != 0;
+  if ((app.modifiers & kModSuper) != 0) {
+    switch (key.key) {
+      case Key::ArrowRight:
+        dr::textline_move_caret(edit, dr::CaretMove::End, shift);
+        break;
+      case Key::ArrowLeft:
+        dr::textline_move_caret(edit, dr::CaretMove::Home, shift);
+        break;
+      case Key::Character: {
+        std::string text;
+        velm_base::append_utf8(text, key.character);
+        const std::optional<keys::Command> command = ui::text_field_shortcut(text, shift);
+        if (!command || !app.clipboard) return false;
+        return edited_into(app, *field, ui::text_line_key(edit, *command, true, *app.clipboard), now);
+      }
+      default:
+        return false;
+    }
+    edit_find_field(app, *field, std::move(edit), now);
+    return true;
+  }
+  switch (key.key) {
+    case Key::Character:
+      return false;  // its text arrives as typed text
+    case Key::Enter:
+      step_find_hit(app, shift);
+      return true;
+    case Key::Space:
+      return true;  // the space arrives as typed text
+    case Key::ArrowUp:
+    case Key::Home:
+      dr::textline_move_caret(edit, dr::CaretMove::Home, shift);
+      break;
+    case Key::ArrowDown:
+    case Key::End:
+      dr::textline_move_caret(edit, dr::CaretMove::End, shift);
+      break;
+    case Key::ArrowLeft:
+      dr::textline_move_caret(edit, alt ? dr::CaretMove::WordLeft : dr::CaretMove::Left, shift);
+      break;
+    case Key::ArrowRight:
+      dr::textline_move_caret(edit, alt ? dr::CaretMove::WordRight : dr::CaretMove::Right, shift);
+      break;
+    case Key::Backspace:
+      dr::textline_delete_backward(edit, alt);
+      break;
+    case Key::Delete:
+      dr::textline_delete_forward(edit, alt);
+      break;
+    case Key::Escape:
+      leave_find_field(app);
+      return true;
+    default:
+      return false;
+  }
+  edit_find_field(app, *field, std::move(edit), now);
+  return true;
+}
+
+void leave_find_field(AppState& app) {
+  ui::clear_focus(app.chrome);
+  if (app.find) app.find->drag_field.reset();
+  request_redraw(app);
+}
+
+std::optional<Instant> find_deadline(const AppState& app) {
+  return app.find ? app.find->deadline : std::nullopt;
+}
+
+bool find_idle_turn(AppState& app, Instant now) {
+  if (app.find && app.find->deadline && now >= *app.find->deadline) {
+    run_find_now(app);
+    return true;
+  }
+  return poll_find_search(app);
+}
+
+void fill_find_panel_facts(const AppState& app, ui::UiState& state) {
+  if (!app.chrome.find_tab_shown) return;
+  state.find_panel = app.find ? app.find->view : ui::find_panel_state_new();
+}
+
+}  // namespace viewer::shell

@@ -1,0 +1,299 @@
+#include "viewer/shell/pointer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "viewer/doc_state/cell_block.hpp"
+#include "viewer/doc_state/editing.hpp"
+#include "viewer/doc_state/state_util.hpp"
+#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/find_panel.hpp"
+#include "viewer/shell/open_document.hpp"
+#include "viewer/shell/sheet_window.hpp"
+#include "viewer/shell/viewport.hpp"
+#include "viewer/shell/window_events.hpp"
+
+namespace viewer::shell {
+
+namespace {
+
+using doc_state::PressUnit;
+using doc_state::TextSelection;
+
+// Click times count from one instant taken once for the whole process.
+Instant process_start() {
+  static const Instant start = std::chrono::steady_clock::now();
+  return start;
+}
+
+std::uint64_t ms_since_process_start(Instant now) {
+  const Instant start = process_start();
+  if (now <= start) return 0;
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count());
+}
+
+bool composing(const AppState& app) {
+  const DocInput* input = doc_input_if_any(app);
+  return input != nullptr && input->ime.composing();
+}
+
+// The view the pages are painted in: the last frame's, or the window.
+Rect document_view(const AppState& app) {
+  if (app.last_frame) return app.last_frame->view_rect;
+  float width = 1;
+  float height = 1;
+  if (app.window) {
+    const auto [w, h] = app.window->inner_size();
+    width = std::max(static_cast<float>(w), 1.0f);
+    height = std::max(static_cast<float>(h), 1.0f);
+  }
+  return Rect{0, 0, width, height};
+}
+
+std::optional<doc_state::DocHit> position_at(const AppState& app, float x, float y) {
+  const std::optional<DocPoint> point = window_point_to_doc(app, x, y);
+  if (!point) return std::nullopt;
+  return doc_state::doc_position_at(*app.doc, point->page, point->x, point->y);
+}
+
+// The caret goes to a position: no selection, no remembered column, no
+// pending typing format; the line hint is the line of the hit.
+void put_caret(DocState& doc, const doc_state::DocHit& hit) {
+  doc.caret = hit.pos;
+  doc.selection = TextSelection{};
+  doc_state::clear_motion_caches(doc);
+  doc_state::drop_pending_marks(doc);
+  doc.caret_line = {true, hit.line};
+}
+
+std::pair<float, float> logical(const AppState& app, float x, float y) {
+  const float scale = effective_scale(app);
+  return {x / scale, y / scale};
+}
+
+}  // namespace
+
+DocInput& doc_input(AppState& app) {
+  if (!app.input) app.input = std::make_shared<DocInput>();
+  return *app.input;
+}
+
+const DocInput* doc_input_if_any(const AppState& app) { return app.input.get(); }
+
+std::optional<DocPoint> window_point_to_doc(const AppState& app, float x, float y) {
+  if (!app.doc || app.doc->layout.pages.empty()) return std::nullopt;
+  const Rect view = document_view(app);
+  const DocViewport viewport = doc_viewport(app, view.x0, view.x1, view.x0, view.x1);
+  const float p = viewport.px_per_twip;
+  if (!(p > 0)) return std::nullopt;
+  const float cx = x - view.x0;
+  const float cy = y - view.y0;
+  const float page_w = static_cast<float>(app.doc->layout.page_width) * p;
+  const float page_h = static_cast<float>(app.doc->layout.page_height) * p;
+  const auto view_width = static_cast<float>(static_cast<std::uint32_t>(std::max(view.width(), 0.0f)));
+  const float column_left =
+      view_width >= page_w ? (view_width - page_w) / 2 + viewport.column_shift : -viewport.scroll_x;
+  const float row = std::floor(std::max(0.0f, cy + viewport.scroll_y - kPageGap) / (page_h + kPageGap));
+  const std::uint64_t last = app.doc->layout.pages.size() - 1;
+  const std::uint64_t page = std::min(static_cast<std::uint64_t>(std::max(row, 0.0f)), last);
+  const float top =
+      viewport.page_gap + static_cast<float>(page) * (page_h + viewport.page_gap) - viewport.scroll_y;
+  return DocPoint{page, (cx - column_left) / p, (cy - top) / p};
+}
+
+std::optional<layout::CellBox> hit_test_page_object(const AppState& app, float x, float y) {
+  const std::optional<DocPoint> point = window_point_to_doc(app, x, y);
+  if (!point) return std::nullopt;
+  return doc_state::innermost_cell_at(app.doc->layout.cell_boxes, point->page, point->x, point->y);
+}
+
+void place_caret_at_point(AppState& app, bool extend, float x, float y) {
+  if (composing(app) || !app.doc) return;
+  const std::optional<doc_state::DocHit> hit = position_at(app, x, y);
+  if (!hit) return;
+  if (extend) {
+    doc_state::extend_selection_to(*app.doc, hit->pos);
+    app.doc->caret_line = {true, hit->line};
+  } else {
+    put_caret(*app.doc, *hit);
+  }
+  request_redraw(app);
+}
+
+std::uint8_t count_clicks(AppState& app, float x, float y, Instant now) {
+  DocPress& press = doc_input(app).press;
+  const auto [lx, ly] = logical(app, x, y);
+  const std::uint64_t ms = ms_since_process_start(now);
+  const std::uint8_t count = doc_state::click_count_after(press.last, ms, lx, ly);
+  press.last = doc_state::LastPress{ms, lx, ly, count};
+  press.drag_moving = false;
+  press.press_point = std::pair{lx, ly};
+  return count;
+}
+
+void press_on_document(AppState& app, float x, float y, Instant now) {
+  if (!app.doc) return;
+  if (!composing(app)) {
+    if (const std::optional<DocPoint> point = window_point_to_doc(app, x, y)) {
+      if (doc_state::toggle_checkbox_at(*app.doc, point->page, point->x, point->y)) {
+        relayout_and_refresh(app);
+        request_redraw(app);
+        return;
+      }
+    }
+  }
+  DocPress& press = doc_input(app).press;
+  press.pending = true;
+  const std::uint8_t count = count_clicks(app, x, y, now);
+  press.drag_mode = DragMode::DocumentSelection;
+  if (count == 1) {
+    press.unit = PressUnit::Chars;
+    press.drag_origin.reset();
+    press.cell = hit_test_page_object(app, x, y);
+    place_caret_at_point(app, (app.modifiers & kModShift) != 0, x, y);
+    return;
+  }
+  press.unit = count == 2 ? PressUnit::Words : PressUnit::Paragraphs;
+  press.cell.reset();
+  if (composing(app)) return;
+  const std::optional<doc_state::DocHit> hit = position_at(app, x, y);
+  if (!hit) return;
+  DocState& doc = *app.doc;
+  const auto unit = count == 2 ? doc_state::SelectUnit::Word : doc_state::SelectUnit::Paragraph;
+  if (const auto range = doc_state::select_word_at(doc, unit, hit->pos)) {
+    doc.selection = TextSelection{range->first};
+    doc.caret = range->second;
+    doc_state::clear_motion_caches(doc);
+    doc_state::drop_pending_marks(doc);
+    press.drag_origin = *range;
+  } else {
+    put_caret(doc, *hit);
+    press.unit = PressUnit::Chars;
+  }
+  request_redraw(app);
+}
+
+bool drag_on_document(AppState& app, float x, float y) {
+  if (!app.input || !app.doc) return false;
+  DocPress& press = app.input->press;
+  if (press.drag_mode != DragMode::DocumentSelection || !press.pending) return false;
+  if (!press.drag_moving) {
+    const auto [lx, ly] = logical(app, x, y);
+    if (press.press_point && std::hypot(lx - press.press_point->first, ly - press.press_point->second) <=
+                                 doc_state::kDragThreshold) {
+      return false;
+    }
+    press.drag_moving = true;
+    press.press_point.reset();
+  }
+  if (composing(app)) return false;
+  DocState& doc = *app.doc;
+  if (press.unit == PressUnit::Chars) {
+    if (press.cell) {
+      const std::optional<layout::CellBox> under = hit_test_page_object(app, x, y);
+      if (under && *under != *press.cell) {
+        if (const auto block = doc_state::cell_block_of(doc.layout.cell_boxes, *press.cell, *under)) {
+          doc_state::select_cell_block(doc, *block);
+          doc_state::drop_pending_marks(doc);
+          request_redraw(app);
+          return true;
+        }
+      }
+    }
+    place_caret_at_point(app, true, x, y);
+    return true;
+  }
+  if (!press.drag_origin) return false;
+  const std::optional<doc_state::DocHit> hit = position_at(app, x, y);
+  if (!hit) return false;
+  const auto [anchor, caret] = doc_state::join_with_origin(doc, press.unit, *press.drag_origin, hit->pos);
+  doc.selection = TextSelection{anchor};
+  doc.caret = caret;
+  doc_state::clear_motion_caches(doc);
+  doc_state::drop_pending_marks(doc);
+  request_redraw(app);
+  return true;
+}
+
+void end_document_drag(AppState& app) {
+  if (!app.input) return;
+  app.input->press.pending = false;
+  app.input->press.drag_mode = DragMode::None;
+}
+
+bool document_ime_event(AppState& app, const ui::ImeEvent& event) {
+  DocInput& input = doc_input(app);
+  auto* selection = app.doc ? std::get_if<TextSelection>(&app.doc->selection) : nullptr;
+  if (workbook_open(app) || !app.doc || !app.doc->editable() || selection == nullptr) {
+    doc_state::ime_reset(input.ime);
+    return false;
+  }
+  DocState& doc = *app.doc;
+  bool changed = false;
+  if (const auto* preedit = std::get_if<ui::ImeComposition>(&event)) {
+    changed = doc_state::ime_place(input.ime, *doc.doc, doc.caret, selection->anchor, preedit->text,
+                                   doc.pending_marks);
+  } else if (const auto* commit = std::get_if<ui::ImeCommit>(&event)) {
+    changed = doc_state::ime_commit(input.ime, *doc.doc, doc.caret, selection->anchor, commit->text,
+                                    doc.pending_marks);
+  } else if (std::holds_alternative<ui::ImeDisabled>(event)) {
+    changed = doc_state::ime_cancel(input.ime, *doc.doc, doc.caret, selection->anchor);
+  }
+  if (changed) {
+    relayout_and_refresh(app);
+    scroll_caret_into_view(app);
+    request_redraw(app);
+  }
+  return changed;
+}
+
+void commit_composition(AppState& app) {
+  if (!app.input || !app.input->ime.composing()) return;
+  const std::string text = *app.input->ime.provisional;
+  document_ime_event(app, ui::ImeCommit{text});
+}
+
+bool commit_text_of_composition(AppState& app, const std::string& text) {
+  if (!app.input || !app.input->ime.composing()) return false;
+  document_ime_event(app, ui::ImeCommit{text});
+  return true;
+}
+
+bool is_over_chrome(AppState& app, float x, float y) {
+  if (!app.last_frame) return false;
+  if (dozu_du::frame_topmost_hit(chrome_session(app).frame, x, y)) return true;
+  const Rect& view = app.last_frame->view_rect;
+  return view.x0 >= view.x1 || !(view.height() > 0) || !view.contains(x, y);
+}
+
+void pointer_pressed(AppState& app, const MousePressed& press, Instant now) {
+  if (press.right) {
+    chrome_press(app, press.x, press.y, true);
+    return;
+  }
+  commit_composition(app);
+  if (chrome_press(app, press.x, press.y, false)) return;
+  if (find_panel_press(app, press.x, press.y, now)) return;
+  if (!workbook_open(app) && !is_over_chrome(app, press.x, press.y))
+    press_on_document(app, press.x, press.y, now);
+}
+
+std::optional<Rect> caret_window_rect(const AppState& app) {
+  if (!app.doc || !app.doc->editable() || app.doc->layout.pages.empty()) return std::nullopt;
+  const std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(*app.doc);
+  if (!caret) return std::nullopt;
+  const Rect view = document_view(app);
+  const DocViewport viewport = doc_viewport(app, view.x0, view.x1, view.x0, view.x1);
+  const float p = viewport.px_per_twip;
+  const float page_w = static_cast<float>(app.doc->layout.page_width) * p;
+  const float page_h = static_cast<float>(app.doc->layout.page_height) * p;
+  const float column_left =
+      view.width() >= page_w ? (view.width() - page_w) * 0.5f + viewport.column_shift : -viewport.scroll_x;
+  const float x = view.x0 + column_left + caret->x * p;
+  const float y = view.y0 + caret->top * p + (page_h + kPageGap) * static_cast<float>(caret->page) +
+                  kPageGap - viewport.scroll_y;
+  return Rect{x, y, x + 2, y + std::max(2.0f, caret->height * p)};
+}
+
+}  // namespace viewer::shell
