@@ -76,7 +76,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           app.pointer_inside = false;
           if (chrome_pointer_moved(app)) request_redraw(app);
         } else if constexpr (std::is_same_v<E, MousePressed>) {
-          chrome_press(app, e.x, e.y, e.right);
+          if (!sheet_window_press(app, e, now)) chrome_press(app, e.x, e.y, e.right);
         } else if constexpr (std::is_same_v<E, MouseWheel>) {
           on_mouse_wheel(app, e, now);
         } else if constexpr (std::is_same_v<E, RedrawRequested>) {
