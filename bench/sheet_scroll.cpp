@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fonts/font_db.hpp"
+#include "viewer/layout/font_resolution.hpp"
 #include "viewer/render/frame_paint.hpp"
 #include "viewer/render/frame_pixmap.hpp"
 #include "viewer/sheet/input.hpp"
@@ -67,13 +68,25 @@ class NoHost final : public viewer::sheet::SheetHost {
 
 // One frame as the window paints it: the screen into draw commands, then
 // the commands into pixels. The frame's regions stay for the next wheel step.
+struct Parts {
+  std::vector<double> model;
+  std::vector<double> screen;
+  std::vector<double> raster;
+};
+
 void paint(viewer::sheet::SheetApp& app, viewer::render::FramePixmap& target,
-           const viewer::ui::painter::Painter& painter) {
+           const viewer::ui::painter::Painter& painter, Parts* parts = nullptr) {
+  const Clock::time_point start = Clock::now();
   dozu_du::Frame frame = dozu_du::frame_start(std::nullopt);
   const viewer::sheet::SheetScreenInput input{*app.session->grid, std::nullopt, std::nullopt, true};
   const viewer::sheet::SheetScreenResult result =
       viewer::sheet::paint_sheet_screen(frame, input, {0, 0, kWidth, kHeight}, painter);
+  const Clock::time_point painted = Clock::now();
   viewer::render::paint_frame_cpu(frame.commands, target, painter);
+  if (parts != nullptr) {
+    parts->screen.push_back(std::chrono::duration<double, std::milli>(painted - start).count());
+    parts->raster.push_back(ms_since(painted));
+  }
   app.last_frame.regions = std::move(frame.regions);
   app.last_frame.grid_viewport = result.grid_viewport;
 }
@@ -84,7 +97,10 @@ int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(20, std::atoi(argv[1])) : 400;
   const std::filesystem::path path = workbook();
   std::ifstream in(path, std::ios::binary);
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  velm_opc::Bytes bytes;
+  for (auto it = std::istreambuf_iterator<char>(in); it != std::istreambuf_iterator<char>(); ++it) {
+    bytes.push_back(static_cast<unsigned char>(*it));
+  }
   if (bytes.empty()) {
     std::fprintf(stderr, "sheet_scroll: cannot read %s\n", path.c_str());
     return 2;
@@ -100,7 +116,7 @@ int main(int argc, char** argv) {
   app.session = viewer::sheet::sheet_session_new(std::move(*load), path);
   const double open_ms = ms_since(opened);
 
-  layout::LayoutFonts fonts;
+  viewer::layout::LayoutFonts fonts;
   fonts.font_db = fonts::load_font_files({});
   const viewer::ui::painter::Painter painter(dozu_du::defaults().light, 1.0f, std::move(fonts));
   auto target = viewer::render::FramePixmap::make(static_cast<std::uint32_t>(kWidth),
@@ -114,12 +130,14 @@ int main(int argc, char** argv) {
   std::vector<double> times;
   times.reserve(static_cast<std::size_t>(frames));
   float deepest = 0.0f;
+  Parts parts;
   for (int i = 0; i < frames; ++i) {
     // Down for the first three quarters of the run, then back up.
     const float lines = i < frames * 3 / 4 ? -3.0f : 3.0f;
     const Clock::time_point start = Clock::now();
     viewer::sheet::sheet_wheel_scroll(app, host, 0.0f, lines, false);
-    paint(app, *target, painter);
+    parts.model.push_back(ms_since(start));
+    paint(app, *target, painter, &parts);
     times.push_back(ms_since(start));
     deepest = std::max(deepest, app.session->view.scroll_y);
   }
@@ -128,5 +146,8 @@ int main(int argc, char** argv) {
       " (%d frames, %.0f x %.0f, down to %.0f px)\n",
       open_ms, first_paint_ms, percentile(times, 0.5), percentile(times, 0.95),
       *std::max_element(times.begin(), times.end()), frames, kWidth, kHeight, deepest);
+  std::printf("sheet_scroll: p50 of the parts: wheel step and grid model %.2f ms, screen frame %.2f ms, "
+              "raster %.2f ms\n",
+              percentile(parts.model, 0.5), percentile(parts.screen, 0.5), percentile(parts.raster, 0.5));
   return 0;
 }
