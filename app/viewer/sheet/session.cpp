@@ -106,6 +106,12 @@ std::expected<WorkbookLoad, zuzi_dez::WorkbookError> open_workbook_session(velm_
 
   const auto t1 = Clock::now();
   load.formulas = zuzi_dez::formula_cells(*load.workbook).size();
+  if (load.formulas == 0) {
+    // Nothing to compute: the engine's pass over every cell is skipped.
+    load.values = std::make_shared<const ComputedValues>();
+    load.calc_ms = whole_ms(Clock::now() - t1);
+    return load;
+  }
   auto [values, error] = run_engine(*load.workbook, today);
   if (values) {
     load.computed = values->size();

@@ -98,6 +98,12 @@ TEST(SheetSession, OpenBuildsTheModelOfSheetZero) {
 
 TEST(SheetSession, WithoutFontsCalibriElevenAndDefaultAxes) {
   SheetApp app = open_app(workbook_bytes({{"S", R"(<row r="1"><c r="A1"><v>1</v></c></row>)"}}));
+  // Without formulas nothing is computed, and the values are there, empty.
+  EXPECT_EQ(app.session->load.formulas, 0u);
+  EXPECT_EQ(app.session->load.computed, 0u);
+  ASSERT_TRUE(app.session->load.values);
+  EXPECT_TRUE(app.session->load.values->empty());
+  EXPECT_FALSE(app.session->load.engine_error);
   EXPECT_EQ(app.session->grid->default_font, "Calibri");
   EXPECT_EQ(app.session->grid->default_size_text, "11");
   EXPECT_EQ(app.session->geometry.columns.default_size, 53.0f);
