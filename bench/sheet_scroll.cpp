@@ -146,8 +146,9 @@ int main(int argc, char** argv) {
       " (%d frames, %.0f x %.0f, down to %.0f px)\n",
       open_ms, first_paint_ms, percentile(times, 0.5), percentile(times, 0.95),
       *std::max_element(times.begin(), times.end()), frames, kWidth, kHeight, deepest);
-  std::printf("sheet_scroll: p50 of the parts: wheel step and grid model %.2f ms, screen frame %.2f ms, "
-              "raster %.2f ms\n",
-              percentile(parts.model, 0.5), percentile(parts.screen, 0.5), percentile(parts.raster, 0.5));
+  std::printf(
+      "sheet_scroll: p50 of the parts: wheel step and grid model %.2f ms, screen frame %.2f ms, "
+      "raster %.2f ms\n",
+      percentile(parts.model, 0.5), percentile(parts.screen, 0.5), percentile(parts.raster, 0.5));
   return 0;
 }
