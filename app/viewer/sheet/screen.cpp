@@ -11,6 +11,8 @@
 #include "viewer/i18n/labels.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/sheet/screen_parts.hpp"
+#include "viewer/ui/chrome/chrome.hpp"
+#include "viewer/ui/menu_tree.hpp"
 #include "viewer/ui/sheet_toolbar.hpp"
 
 namespace viewer::sheet {
@@ -63,24 +65,6 @@ std::string combo_text(const ui::SheetToolCombo& combo, const SheetGridModel& mo
   return {};
 }
 
-void paint_combo(dozu_du::Frame& frame, const Rect& rect, WidgetId id, std::string_view text, bool chevron,
-                 bool hovered, const dozu_du::TextMeasure& measure) {
-  const float s = measure.scale_px(1.0f);
-  dozu_du::frame_push_fill(frame, rect, hovered ? ThemeToken::ElementHover : ThemeToken::WindowBackground,
-                           4.0f * s);
-  dozu_du::frame_push_stroke(frame, rect, ThemeToken::Border, s, 4.0f * s);
-  Rect text_rect = inset(rect, 8.0f * s, 0.0f, 8.0f * s, 0.0f);
-  if (chevron) {
-    const Rect square{rect.x1 - rect.height(), rect.y0, rect.x1, rect.y1};
-    dozu_du::frame_push_icon(frame, dozu_du::centred_square(square, 0.65f), dozu_du::IconId::ChevronDown,
-                             ThemeToken::TextMuted);
-    text_rect.x1 = std::max(text_rect.x0, square.x0);
-  }
-  dozu_du::paint_label_fitted(frame, {text, ThemeToken::Text, TextStyle::LabelLarge}, text_rect, "…",
-                              measure);
-  dozu_du::frame_push_hit(frame, rect, id);
-}
-
 std::vector<dozu_du::ToolId> paint_toolbar(dozu_du::Frame& frame, const Rect& band,
                                            const SheetScreenInput& input, const i18n::Strings& strings,
                                            const dozu_du::TextMeasure& measure) {
@@ -111,8 +95,8 @@ std::vector<dozu_du::ToolId> paint_toolbar(dozu_du::Frame& frame, const Rect& ba
     }
     if (const auto* combo = std::get_if<ui::SheetToolCombo>(&item)) {
       const WidgetId id = WidgetId::tool(combo->slot);
-      paint_combo(frame, rect, id, combo_text(*combo, input.model, strings), combo->chevron,
-                  input.hovered == id, measure);
+      ui::paint_toolbar_combo(frame, rect, id, combo_text(*combo, input.model, strings), true,
+                              input.hovered == id, combo->chevron, strings.ui.ellipsis, measure);
       x += width + 4.0f * s;
       continue;
     }
@@ -174,6 +158,10 @@ SheetScreenResult paint_sheet_screen(dozu_du::Frame& frame, const SheetScreenInp
   const SheetGridModel& model = input.model;
   dozu_du::frame_push_fill(frame, window, ThemeToken::WindowBackground, 0.0f);
   Rect area = window;
+  std::optional<std::vector<std::pair<std::uint8_t, Rect>>> menu_titles;
+  if (input.chrome != nullptr) {
+    menu_titles = ui::paint_menu_bar(frame, area, *input.chrome, measure, ui::sheet_menu_bar());
+  }
 
   if (!model.toolbar_hidden) {
     const float thickness = kStyle2 * s + 2.0f * 5.0f * s + 2.0f * 8.0f * s;
@@ -254,7 +242,15 @@ SheetScreenResult paint_sheet_screen(dozu_du::Frame& frame, const SheetScreenInp
       paint_floating_chart(frame, cells, input, measure);
     }
   }
+  if (input.chrome != nullptr && menu_titles) {
+    ui::paint_menu_panels(frame, window, *menu_titles, *input.chrome, measure, ui::sheet_menu_bar());
+  }
   paint_sheet_popups(frame, window, input, strings, measure);
+  if (input.chrome != nullptr) {
+    ui::paint_combo_panel(frame, *input.chrome, measure);
+    ui::paint_tooltip(frame, *input.chrome, measure);
+    ui::paint_toasts(frame, *input.chrome, measure);
+  }
   return result;
 }
 

@@ -11,6 +11,10 @@
 
 #include "viewer/sheet/session.hpp"
 
+namespace viewer::ui {
+struct UiState;
+}
+
 namespace viewer::sheet {
 
 struct SheetScreenInput {
@@ -21,6 +25,9 @@ struct SheetScreenInput {
   bool caret_on = true;
   bool legacy_scrollbars = false;
   bool recently_scrolled = false;
+  // The window's chrome state: with it the screen also paints the menu bar,
+  // its open menu, the combo panel, the tooltip and the notices.
+  const ui::UiState* chrome = nullptr;
 };
 
 struct SheetScreenResult {

@@ -106,6 +106,12 @@ std::expected<WorkbookLoad, zuzi_dez::WorkbookError> open_workbook_session(velm_
 
   const auto t1 = Clock::now();
   load.formulas = zuzi_dez::formula_cells(*load.workbook).size();
+  if (load.formulas == 0) {
+    // Nothing to compute: the engine's pass over every cell is skipped.
+    load.values = std::make_shared<const ComputedValues>();
+    load.calc_ms = whole_ms(Clock::now() - t1);
+    return load;
+  }
   auto [values, error] = run_engine(*load.workbook, today);
   if (values) {
     load.computed = values->size();
@@ -308,6 +314,19 @@ std::optional<zuzi_dez::CellBorder> sheet_cell_borders_at(const LiveCells& cells
   return record;
 }
 
+std::optional<zuzi_dez::Rgb> sheet_cell_fill_at(const LiveCells& cells, std::uint32_t col,
+                                                std::uint32_t row) {
+  const zuzi_dez::Workbook& workbook = *cells.workbook;
+  if (cells.sheet >= workbook.sheets.size()) return std::nullopt;
+  const auto stored = workbook.sheets[cells.sheet].cells.find(zuzi_dez::CellKey{row, col});
+  if (!stored) return std::nullopt;
+  const std::uint32_t style = stored->style();
+  if (style >= workbook.styles.cell_formats.size()) return std::nullopt;
+  const std::uint32_t fill = workbook.styles.cell_formats[style].fill_id;
+  if (fill >= workbook.styles.fills.size()) return std::nullopt;
+  return workbook.styles.fills[fill].color;
+}
+
 std::optional<CellDisplay> SheetCells::display_of(std::uint32_t col, std::uint32_t row) const {
   if (const auto* live = std::get_if<LiveCells>(&source)) return sheet_cell_display_at(*live, col, row);
   const auto& owned = std::get<OwnedCells>(source);
@@ -317,6 +336,11 @@ std::optional<CellDisplay> SheetCells::display_of(std::uint32_t col, std::uint32
 
 std::optional<zuzi_dez::CellBorder> SheetCells::borders_of(std::uint32_t col, std::uint32_t row) const {
   if (const auto* live = std::get_if<LiveCells>(&source)) return sheet_cell_borders_at(*live, col, row);
+  return std::nullopt;
+}
+
+std::optional<zuzi_dez::Rgb> SheetCells::fill_of(std::uint32_t col, std::uint32_t row) const {
+  if (const auto* live = std::get_if<LiveCells>(&source)) return sheet_cell_fill_at(*live, col, row);
   return std::nullopt;
 }
 
@@ -377,6 +401,12 @@ std::optional<dozu_du::CellBorders> ModelCellSource::cell_borders(std::uint32_t 
   if (!record) return std::nullopt;
   return dozu_du::CellBorders{edge_of(record->left), edge_of(record->right), edge_of(record->top),
                               edge_of(record->bottom)};
+}
+
+std::optional<dozu_du::Rgba> ModelCellSource::cell_fill(std::uint32_t col, std::uint32_t row) const {
+  const std::optional<zuzi_dez::Rgb> fill = cells_.fill_of(col, row);
+  if (!fill) return std::nullopt;
+  return rgba_of(*fill);
 }
 
 }  // namespace viewer::sheet

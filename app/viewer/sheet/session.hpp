@@ -92,6 +92,7 @@ struct SheetCells {
 
   std::optional<CellDisplay> display_of(std::uint32_t col, std::uint32_t row) const;
   std::optional<zuzi_dez::CellBorder> borders_of(std::uint32_t col, std::uint32_t row) const;
+  std::optional<zuzi_dez::Rgb> fill_of(std::uint32_t col, std::uint32_t row) const;
 };
 
 struct EditorFont {
@@ -199,6 +200,8 @@ std::optional<CellDisplay> sheet_cell_display_at(const LiveCells& cells, std::ui
                                                  std::uint32_t row);
 std::optional<zuzi_dez::CellBorder> sheet_cell_borders_at(const LiveCells& cells, std::uint32_t col,
                                                           std::uint32_t row);
+// The background colour of the cell's style; none when it has no fill.
+std::optional<zuzi_dez::Rgb> sheet_cell_fill_at(const LiveCells& cells, std::uint32_t col, std::uint32_t row);
 
 dozu_du::SheetTabsState sheet_tab_labels(std::span<const zuzi_dez::Worksheet> sheets, std::size_t active,
                                          std::uint16_t first, std::uint16_t visible);
@@ -215,6 +218,7 @@ class ModelCellSource final : public dozu_du::CellSource {
   explicit ModelCellSource(const SheetCells& cells) : cells_(cells) {}
   std::optional<dozu_du::CellView> cell_view(std::uint32_t col, std::uint32_t row) const override;
   std::optional<dozu_du::CellBorders> cell_borders(std::uint32_t col, std::uint32_t row) const override;
+  std::optional<dozu_du::Rgba> cell_fill(std::uint32_t col, std::uint32_t row) const override;
 
  private:
   const SheetCells& cells_;

@@ -5,6 +5,7 @@
 #include "viewer/render/frame_pixmap.hpp"
 #include "viewer/sheet/input.hpp"
 #include "viewer/sheet/screen.hpp"
+#include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/sheet_window.hpp"
 #include "viewer/ui/painter/painter.hpp"
 
@@ -28,14 +29,17 @@ void paint_sheet_window(AppState& app, _cairo* cr, std::uint32_t width, std::uin
   sheet::sync_sheet_scale(*sheet->session, scale);
   std::optional<render::FramePixmap> target = render::FramePixmap::make(width, height);
   if (!target) return;
+  ChromeSession& chrome = chrome_session(app);
+  const ui::UiState ui_state = build_ui_state(app, chrome);
   dozu_du::Frame frame = dozu_du::frame_start(std::nullopt);
   const sheet::SheetScreenInput input{*sheet->session->grid,
-                                      std::nullopt,
+                                      chrome.hovered,
                                       std::nullopt,
                                       i18n::current_lang() == i18n::Lang::En,
                                       true,
                                       app.scroller_style == dozu_du::ScrollerStyle::Legacy,
-                                      app.scroll_recent};
+                                      app.scroll_recent,
+                                      &ui_state};
   const dozu_du::Rect window_rect{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
   const sheet::SheetScreenResult result =
       sheet::paint_sheet_screen(frame, input, window_rect, *window.painter);
@@ -44,8 +48,12 @@ void paint_sheet_window(AppState& app, _cairo* cr, std::uint32_t width, std::uin
   cairo_surface_flush(surface);
   cairo_set_source_surface(cr, surface, 0, 0);
   cairo_paint(cr);
-  sheet->last_frame.regions = std::move(frame.regions);
+  sheet->last_frame.regions = frame.regions;
   sheet->last_frame.grid_viewport = result.grid_viewport;
+  // The chrome's presses and hover read the frame on screen: the menu bar,
+  // its menus and the toolbar are the spreadsheet's while a workbook is open.
+  frame.content_area = result.grid_viewport.value_or(dozu_du::Rect{});
+  chrome.frame = std::move(frame);
   after_sheet_frame(app);
 }
 

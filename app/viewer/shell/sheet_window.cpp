@@ -8,12 +8,17 @@
 #include "app_state/journal.hpp"
 #include "app_state/state_dir.hpp"
 #include "viewer/doc_state/load.hpp"
+#include "viewer/files/portal.hpp"
 #include "viewer/i18n/format.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/recent.hpp"
 #include "viewer/sheet/input.hpp"
 #include "viewer/sheet/save.hpp"
+#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/files_save.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/start_screen.hpp"
+#include "viewer/ui/focus.hpp"
 
 namespace viewer::shell {
 
@@ -34,12 +39,26 @@ class ShellSheetHost final : public sheet::SheetHost {
     app_state::log_event("not_in_this_build", {{"feature", std::string(feature)}});
     shell::show_info_toast(app_, strings().ui.not_in_this_build, now_);
   }
-  bool modal_open() const override { return false; }
-  // There is no save dialog in the window yet: Save As of an untitled
-  // workbook is cancelled.
-  std::optional<std::filesystem::path> ask_save_path(const std::string&) override { return std::nullopt; }
-  void refresh_recent_files() override {}
-  void close_overlays_and_notices() override { app_.notices.clear(); }
+  bool modal_open() const override {
+    return ui::open_overlays(app_.chrome).modal != dozu_du::ModalKind::None;
+  }
+  // The desktop's save dialog; a person's cancel ends Save As silently, any
+  // other failure says why.
+  std::optional<std::filesystem::path> ask_save_path(const std::string& suggested_name) override {
+    const files::FileFilter filters[] = {{"Excel (*.xlsx)", "xlsx"}};
+    const files::DialogAnswer answer =
+        files::portal_save_dialog(strings().file.save_as_prompt, suggested_name, filters);
+    if (answer.kind == files::DialogAnswer::Kind::Chosen) return answer.path;
+    if (std::optional<std::string> notice = dialog_failure_notice(answer)) {
+      shell::show_error_toast(app_, std::move(*notice), now_);
+    }
+    return std::nullopt;
+  }
+  void refresh_recent_files() override { shell::refresh_recent_files(app_, now_); }
+  void close_overlays_and_notices() override {
+    ui::close_all_overlays(app_.chrome);
+    app_.notices.clear();
+  }
 
  private:
   AppState& app_;
@@ -48,6 +67,12 @@ class ShellSheetHost final : public sheet::SheetHost {
 
 sheet::SheetApp* open_sheet(AppState& app) {
   return app.sheet_window && app.sheet_window->sheet.session ? &app.sheet_window->sheet : nullptr;
+}
+
+// Menus, combos and dialogs take keys and presses before the grid does.
+bool chrome_overlay_open(const AppState& app) {
+  const dozu_du::OverlayStack open = ui::open_overlays(app.chrome);
+  return !open.popups.empty() || open.modal != dozu_du::ModalKind::None;
 }
 
 void sync_mods(AppState& app) {
@@ -149,13 +174,14 @@ void close_workbook(AppState& app) {
 
 bool sheet_window_key(AppState& app, const KeyPressed& key, Instant now) {
   sheet::SheetApp* sheet = open_sheet(app);
-  if (sheet == nullptr) return false;
+  if (sheet == nullptr || chrome_overlay_open(app)) return false;
   sync_mods(app);
   ShellSheetHost host(app, now);
   if (sheet->mods.ctrl && key.key == Key::Character) {
     switch (key.character) {
       case U's':
-        return sheet::save_sheet_file(*sheet, host);
+        return sheet->mods.shift ? sheet::save_workbook_as(*sheet, host)
+                                 : sheet::save_sheet_file(*sheet, host);
       case U'z':
         return sheet::sheet_undo_redo(*sheet, host, sheet->mods.shift);
       case U'y':
@@ -171,7 +197,7 @@ bool sheet_window_key(AppState& app, const KeyPressed& key, Instant now) {
 
 bool sheet_window_text(AppState& app, std::string_view text, Instant now) {
   sheet::SheetApp* sheet = open_sheet(app);
-  if (sheet == nullptr) return false;
+  if (sheet == nullptr || chrome_overlay_open(app)) return false;
   sync_mods(app);
   if (sheet->mods.ctrl || sheet->mods.super) return true;
   ShellSheetHost host(app, now);
@@ -186,6 +212,27 @@ bool sheet_window_wheel(AppState& app, const MouseWheel& wheel, Instant now) {
   sheet::sheet_wheel_scroll(*sheet, host, wheel.x, wheel.y, wheel.pixels);
   app.scroll_activity_at = now;
   return true;
+}
+
+bool sheet_window_press(AppState& app, const MousePressed& press, Instant now) {
+  sheet::SheetApp* sheet = open_sheet(app);
+  if (sheet == nullptr || press.right || chrome_overlay_open(app)) return false;
+  // The grid, the tab strip and the formula bar are the sheet's; the menu
+  // bar and the toolbar go through the chrome's dispatch.
+  const std::optional<dozu_du::WidgetId> hit =
+      dozu_du::frame_topmost_hit(chrome_session(app).frame, press.x, press.y);
+  if (!hit) return false;
+  switch (hit->kind()) {
+    case dozu_du::WidgetKind::Grid:
+    case dozu_du::WidgetKind::SheetTab:
+    case dozu_du::WidgetKind::Formula:
+      break;
+    default:
+      return false;
+  }
+  sync_mods(app);
+  ShellSheetHost host(app, now);
+  return sheet::sheet_pointer_event(*sheet, host, press.x, press.y);
 }
 
 void after_sheet_frame(AppState& app) {

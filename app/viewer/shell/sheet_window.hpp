@@ -40,6 +40,10 @@ void close_workbook(AppState& app);
 bool sheet_window_key(AppState& app, const KeyPressed& key, Instant now);
 bool sheet_window_text(AppState& app, std::string_view text, Instant now);
 bool sheet_window_wheel(AppState& app, const MouseWheel& wheel, Instant now);
+// A press on the grid, the sheet tabs or the formula bar; presses on the
+// menu bar and the toolbar, and any press while a menu is open, are the
+// chrome's (false).
+bool sheet_window_press(AppState& app, const MousePressed& press, Instant now);
 
 // The frame's bookkeeping of the tab strip, once the spreadsheet is painted.
 void after_sheet_frame(AppState& app);

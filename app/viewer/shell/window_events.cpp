@@ -91,6 +91,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           if (chrome_pointer_moved(app)) request_redraw(app);
         } else if constexpr (std::is_same_v<E, MousePressed>) {
           if (!e.right && (picker_press(app, e.x, e.y) || combo_panel_click(app, e.x, e.y))) return;
+          if (sheet_window_press(app, e, now)) return;
           pointer_pressed(app, e, now);
         } else if constexpr (std::is_same_v<E, MouseReleased>) {
           end_document_drag(app);

@@ -84,6 +84,26 @@ struct GridPainter {
     return std::max(1.0f, s(kWeights[static_cast<std::size_t>(style) & 3u]));
   }
 
+  // A filled cell hides its own grid lines; inside the selection the
+  // selection's tint wins.
+  void paint_fills(const std::optional<Rect>& selected) {
+    for (const std::uint32_t r : visible_rows) {
+      for (const std::uint32_t c : visible_columns) {
+        if (hidden_by_merge(c, r)) continue;
+        const auto fill = in.source.cell_fill(c, r);
+        if (!fill) continue;
+        const auto rect =
+            detail::merged_cell_rect(geometry(), cells, c, r, detail::region_merge(regions, c, r));
+        if (!rect) continue;
+        if (selected && rect->x0 >= selected->x0 && rect->x1 <= selected->x1 && rect->y0 >= selected->y0 &&
+            rect->y1 <= selected->y1) {
+          continue;
+        }
+        push_clipped_rgb(*rect, fill);
+      }
+    }
+  }
+
   void paint_borders() {
     for (const std::uint32_t r : visible_rows) {
       for (const std::uint32_t c : visible_columns) {
@@ -154,6 +174,7 @@ struct GridPainter {
     const auto selected_rect = selected ? range_rect(*selected) : std::nullopt;
     if (selected_rect) frame_push_fill(frame, *selected_rect, ThemeToken::DocumentSelection, 0.0f);
     if (in.show_grid_lines) paint_grid_lines();
+    paint_fills(selected_rect);
     paint_borders();
     grid_paint_cell_text({in, cells, visible_columns, visible_rows, regions}, frame, m);
     if (selected_rect) frame_push_stroke(frame, *selected_rect, ThemeToken::Accent, s(1.0f), 0.0f);

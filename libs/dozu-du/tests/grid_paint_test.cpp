@@ -185,6 +185,41 @@ TEST(GridPaint, BorderClassesWidthsAndDoubleLines) {
   EXPECT_EQ(borders, expected);
 }
 
+// A fill covers the cell's own grid lines and lies under its borders and
+// text; a merge is filled once over its whole range; a cell inside the
+// selected range shows the selection instead.
+TEST(GridPaint, FillsLieOverTheLinesAndUnderBordersAndText) {
+  GridGeometry g = small_sheet(50.0f, 20.0f, 4, 4);
+  g.merges.assign({{2, 2, 3, 3}});  // C3:D4
+  MapSource source;
+  const Rgba navy{0x1F, 0x4E, 0x78};
+  source.fills[{1, 0}] = navy;
+  source.put(1, 0, "Head");
+  source.borders[{1, 0}] = CellBorders{{}, {}, {}, BorderEdge{}};
+  source.fills[{2, 2}] = Rgba{0, 255, 0};
+  source.fills[{3, 3}] = Rgba{255, 0, 0};  // covered by the merge
+  source.fills[{0, 1}] = Rgba{0, 0, 255};  // inside the selection
+  const Painted p =
+      paint(g, source, {0.0f, 0.0f, 230.0f, 100.0f}, {.selection = {CellRange{0, 1, 0, 1}, 3, 3}});
+  const auto commands = commands_text(p.frame);
+  const auto at = [&](const std::string& text) {
+    return std::find(commands.begin(), commands.end(), text) - commands.begin();
+  };
+  const auto end = static_cast<std::ptrdiff_t>(commands.size());
+  const auto fill = at("DocRect [80 20 130 40] #1F4E78");
+  ASSERT_LT(fill, end);
+  EXPECT_LT(at("Rect [129 20 130 100] GridLine r=0"), fill);
+  EXPECT_LT(fill, at("DocRect [80 39 130 40] none"));
+  const auto text = std::find_if(commands.begin(), commands.end(),
+                                 [](const std::string& c) { return c.starts_with("DocText"); });
+  EXPECT_LT(fill, text - commands.begin());
+  EXPECT_LT(at("DocRect [130 60 230 100] #00FF00"), end);
+  for (const std::string& c : commands) {
+    EXPECT_EQ(c.find("#FF0000"), std::string::npos) << c;
+    EXPECT_EQ(c.find("#0000FF"), std::string::npos) << c;
+  }
+}
+
 TEST(GridPaint, HeaderLabelsAndHitsNeedRoom) {
   GridGeometry g = small_sheet(50.0f, 20.0f, 30, 4);
   axis_set_size(g.rows, 1, 8.0f);

@@ -14,6 +14,7 @@ class MapSource final : public CellSource {
  public:
   std::map<std::pair<std::uint32_t, std::uint32_t>, CellView> cells;
   std::map<std::pair<std::uint32_t, std::uint32_t>, CellBorders> borders;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, Rgba> fills;
 
   std::optional<CellView> cell_view(std::uint32_t col, std::uint32_t row) const override {
     const auto it = cells.find({col, row});
@@ -23,6 +24,11 @@ class MapSource final : public CellSource {
   std::optional<CellBorders> cell_borders(std::uint32_t col, std::uint32_t row) const override {
     const auto it = borders.find({col, row});
     if (it == borders.end()) return std::nullopt;
+    return it->second;
+  }
+  std::optional<Rgba> cell_fill(std::uint32_t col, std::uint32_t row) const override {
+    const auto it = fills.find({col, row});
+    if (it == fills.end()) return std::nullopt;
     return it->second;
   }
 

@@ -140,6 +140,29 @@ TEST(ReadStyles, BordersAndAlignment) {
   EXPECT_EQ(styles.cell_formats[3].vertical, VerticalAlign::Bottom);
 }
 
+TEST(ReadStyles, FillsShowTheirPatternColour) {
+  const auto styles = styles_of(
+      R"(<fills><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill>)"
+      R"(<fill><patternFill patternType="solid"><fgColor rgb="FF1F4E78"/><bgColor indexed="64"/></patternFill></fill>)"
+      R"(<fill><patternFill patternType="solid"><bgColor rgb="FF00FF00"/></patternFill></fill>)"
+      R"(<fill><patternFill patternType="lightGray"><fgColor theme="0" tint="-0.25"/></patternFill></fill>)"
+      R"(<fill><patternFill><fgColor rgb="FFFF0000"/></patternFill></fill>)"
+      R"(<fill><gradientFill><stop position="0"><color rgb="FF0000FF"/></stop></gradientFill></fill></fills>)"
+      R"(<cellXfs><xf fillId="2"/><xf fillId="x"/><xf fillId="300000"/></cellXfs>)");
+  ASSERT_EQ(styles.fills.size(), 7u);
+  EXPECT_EQ(styles.fills[0].color, std::nullopt);
+  EXPECT_EQ(styles.fills[1].color, std::nullopt);  // a pattern without a colour
+  EXPECT_EQ(styles.fills[2].color, (Rgb{0x1F, 0x4E, 0x78}));
+  EXPECT_EQ(styles.fills[3].color, (Rgb{0, 0xFF, 0}));
+  EXPECT_EQ(styles.fills[4].color, (Rgb{0xBF, 0xBF, 0xBF}));
+  EXPECT_EQ(styles.fills[5].color, std::nullopt);  // no pattern type is "none"
+  EXPECT_EQ(styles.fills[6].color, (Rgb{0, 0, 0xFF}));
+  ASSERT_EQ(styles.cell_formats.size(), 3u);
+  EXPECT_EQ(styles.cell_formats[0].fill_id, 2u);
+  EXPECT_EQ(styles.cell_formats[1].fill_id, 0u);
+  EXPECT_EQ(styles.cell_formats[2].fill_id, 200000u);
+}
+
 TEST(BorderStyleNames, ExactNamesOnly) {
   EXPECT_EQ(border_style_from_name("hair"), BorderStyle::Hair);
   EXPECT_EQ(border_style_from_name("slantDashDot"), BorderStyle::SlantDashDot);

@@ -7,6 +7,7 @@
 #include "../../ui/painter/tests/painter_fixture.hpp"
 #include "sheet_fixture.hpp"
 #include "viewer/sheet/screen.hpp"
+#include "viewer/ui/chrome/ui_state.hpp"
 
 namespace viewer::sheet {
 namespace {
@@ -79,6 +80,52 @@ std::size_t count_kind(const dozu_du::Frame& frame, dozu_du::WidgetKind kind) {
   return static_cast<std::size_t>(
       std::count_if(frame.regions.begin(), frame.regions.end(),
                     [&](const dozu_du::HitRegion& r) { return r.id.kind() == kind; }));
+}
+
+std::size_t count_of(const dozu_du::Frame& frame, dozu_du::WidgetKind kind) {
+  return static_cast<std::size_t>(
+      std::count_if(frame.regions.begin(), frame.regions.end(),
+                    [&](const dozu_du::HitRegion& r) { return r.id.kind() == kind; }));
+}
+
+// With the window's chrome state the screen starts with the spreadsheet's
+// eight menus, the toolbar below them; an open menu lies over the grid, in
+// the frame's overlay.
+TEST(SheetScreen, MenuBarAndItsOpenMenu) {
+  SheetApp app = open_app(workbook_bytes({{"S", R"(<row r="1"><c r="A1"><v>1</v></c></row>)"}}));
+  const SheetGridModel& model = *app.session->grid;
+  const auto painter = ui::painter::testing::interface_painter();
+  ui::UiState chrome;
+  chrome.workbook_open = true;
+  chrome.chrome.home_screen = false;
+  chrome.lang = i18n::Lang::En;
+
+  const Painted bare = paint(model, 1800, 700);
+  EXPECT_EQ(count_of(bare.frame, dozu_du::WidgetKind::MenuTop), 0u);
+
+  dozu_du::Frame frame = dozu_du::frame_start(std::nullopt);
+  SheetScreenInput input{model, std::nullopt, std::nullopt, true};
+  input.chrome = &chrome;
+  const SheetScreenResult with_menus = paint_sheet_screen(frame, input, Rect{0, 0, 1800, 700}, painter);
+  EXPECT_EQ(count_of(frame, dozu_du::WidgetKind::MenuTop), 8u);
+  EXPECT_EQ(count_of(frame, dozu_du::WidgetKind::MenuItem), 0u);
+  ASSERT_TRUE(with_menus.grid_viewport && bare.result.grid_viewport);
+  const auto undo = region_of(frame, WidgetId::tool(dozu_du::ToolId::SheetUndo));
+  const auto file = region_of(frame, WidgetId::indexed(dozu_du::WidgetKind::MenuTop, 0));
+  ASSERT_TRUE(undo && file);
+  EXPECT_GE(undo->y0, file->y1);
+  // The bar takes its height from the grid.
+  EXPECT_NEAR(with_menus.grid_viewport->y0 - bare.result.grid_viewport->y0, file->y1 - file->y0, 12.0f);
+  EXPECT_GT(with_menus.grid_viewport->y0, bare.result.grid_viewport->y0);
+
+  chrome.chrome.menu.open = dozu_du::MenuPath{1, {0, 0, 0, 0}};
+  dozu_du::Frame opened = dozu_du::frame_start(std::nullopt);
+  paint_sheet_screen(opened, input, Rect{0, 0, 1800, 700}, painter);
+  EXPECT_GT(count_of(opened, dozu_du::WidgetKind::MenuItem), 3u);
+  ASSERT_TRUE(opened.overlay_mark);
+  for (const dozu_du::HitRegion& region : dozu_du::frame_overlay_regions(opened)) {
+    EXPECT_NE(region.id.kind(), dozu_du::WidgetKind::Grid);
+  }
 }
 
 TEST(ChartInspector, OpenClosedNarrowAndTabs) {

@@ -14,8 +14,10 @@ using testing::workbook_bytes;
 constexpr const char* kStyles =
     R"(<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
     R"(<fonts count="2"><font><sz val="10.5"/><name val="Arial"/></font><font><b/><sz val="14"/><name val="Cambria"/></font></fonts>)"
+    R"(<fills count="2"><fill><patternFill patternType="none"/></fill>)"
+    R"(<fill><patternFill patternType="solid"><fgColor rgb="FF1F4E78"/></patternFill></fill></fills>)"
     R"(<borders count="2"><border/><border><left style="thin"/><bottom style="double"/></border></borders>)"
-    R"(<cellXfs count="3"><xf numFmtId="0" fontId="0"/><xf numFmtId="0" fontId="1" borderId="1" applyAlignment="1">)"
+    R"(<cellXfs count="3"><xf numFmtId="0" fontId="0"/><xf numFmtId="0" fontId="1" borderId="1" fillId="1" applyAlignment="1">)"
     R"(<alignment horizontal="left" wrapText="1"/></xf><xf numFmtId="10" fontId="0"/></cellXfs></styleSheet>)";
 
 TEST(TodaySerial, DaysSinceTheLastDayOf1899) {
@@ -96,6 +98,12 @@ TEST(SheetSession, OpenBuildsTheModelOfSheetZero) {
 
 TEST(SheetSession, WithoutFontsCalibriElevenAndDefaultAxes) {
   SheetApp app = open_app(workbook_bytes({{"S", R"(<row r="1"><c r="A1"><v>1</v></c></row>)"}}));
+  // Without formulas nothing is computed, and the values are there, empty.
+  EXPECT_EQ(app.session->load.formulas, 0u);
+  EXPECT_EQ(app.session->load.computed, 0u);
+  ASSERT_TRUE(app.session->load.values);
+  EXPECT_TRUE(app.session->load.values->empty());
+  EXPECT_FALSE(app.session->load.engine_error);
   EXPECT_EQ(app.session->grid->default_font, "Calibri");
   EXPECT_EQ(app.session->grid->default_size_text, "11");
   EXPECT_EQ(app.session->geometry.columns.default_size, 53.0f);
@@ -111,9 +119,10 @@ TEST(SheetSession, AnEmptyFormulaShowsItsStoredValue) {
   EXPECT_EQ(app.session->grid->formula.edit.text, "4");  // an empty formula shows its value
 }
 
-TEST(SheetSession, CellDisplayCarriesFontWrapAndBorders) {
+TEST(SheetSession, CellDisplayCarriesFontWrapBordersAndFill) {
   zuzi_dez::testing::WorkbookParts parts;
-  parts.sheets = {{"S", R"(<row r="1"><c r="A1" s="1" t="inlineStr"><is><t>x</t></is></c></row>)"}};
+  parts.sheets = {{"S", R"(<row r="1"><c r="A1" s="1" t="inlineStr"><is><t>x</t></is></c><c r="B1" s="1"/>)"
+                        R"(<c r="C1" s="2"><v>1</v></c></row>)"}};
   parts.styles = kStyles;
   SheetApp app = open_app(zuzi_dez::testing::workbook_zip(parts).build());
   const auto display = app.session->grid->cells.display_of(0, 0);
@@ -130,6 +139,12 @@ TEST(SheetSession, CellDisplayCarriesFontWrapAndBorders) {
   const ModelCellSource source(app.session->grid->cells);
   EXPECT_EQ(source.cell_borders(0, 0)->bottom->style, dozu_du::BorderClass::Double);
   EXPECT_EQ(source.cell_view(0, 0)->halign, dozu_du::HAlign::Left);
+  // A filled cell without content still shows its fill.
+  EXPECT_EQ(source.cell_fill(0, 0), (dozu_du::Rgba{0x1F, 0x4E, 0x78, 255}));
+  EXPECT_FALSE(source.cell_view(1, 0));
+  EXPECT_EQ(source.cell_fill(1, 0), (dozu_du::Rgba{0x1F, 0x4E, 0x78, 255}));
+  EXPECT_FALSE(source.cell_fill(2, 0));
+  EXPECT_FALSE(source.cell_fill(3, 0));
 }
 
 TEST(SheetSession, FirstWorksheetEntry) {

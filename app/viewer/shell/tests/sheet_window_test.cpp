@@ -2,15 +2,19 @@
 // a document that opens replaces it, and its keys reach the sheet.
 #include "viewer/shell/sheet_window.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <velm_test_support/corpus.hpp>
 #include <velm_test_support/files.hpp>
 #include <velm_test_support/temp_home.hpp>
 
+#include "../../files/tests/fake_portal.hpp"
 #include "fake_window.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/sheet/session.hpp"
@@ -84,6 +88,53 @@ TEST_F(SheetWindowTest, KeysTextAndSaveReachTheSheet) {
   EXPECT_TRUE(sheet_window_key(app, KeyPressed{Key::Character, U's'}, kNow));
   EXPECT_EQ(app.info_toast->text, "No changes");
   EXPECT_FALSE(sheet_window_key(app, KeyPressed{Key::Character, U'q'}, kNow));  // the shell's own
+}
+
+// Ctrl+Shift+S asks the desktop's save dialog; the workbook goes to the
+// chosen place with the extension added, and takes that name; a cancel
+// writes nothing and says nothing.
+TEST_F(SheetWindowTest, SaveAsGoesThroughThePortal) {
+  open_document_tab(app, book.string(), kNow);
+  ASSERT_TRUE(workbook_open(app));
+  const std::filesystem::path chosen = root_ / "Budget";
+  files_test::FakePortal portal;
+  if (!portal.start(velm_fake_portal, "uri:file://" + chosen.string(), root_ / "portal.jsonl")) {
+    GTEST_SKIP() << "no private session bus (dbus-run-session)";
+  }
+  app.modifiers = kModCtrl | kModShift;
+  EXPECT_TRUE(sheet_window_key(app, KeyPressed{Key::Character, U's'}, kNow));
+  const std::filesystem::path written = root_ / "Budget.xlsx";
+  EXPECT_TRUE(std::filesystem::exists(written));
+  EXPECT_FALSE(std::filesystem::exists(chosen));
+  EXPECT_EQ(velm_test_support::read_file(written).substr(0, 2), "PK");
+  ASSERT_TRUE(app.info_toast);
+  EXPECT_EQ(app.info_toast->text, "Saved");
+  EXPECT_EQ(sheet_window_title(app), "Velm Sheet — Budget.xlsx · Sheet1");
+  const auto call = nlohmann::json::parse(velm_test_support::read_file(root_ / "portal.jsonl"));
+  EXPECT_EQ(call.at("current_name"), "book.xlsx");
+}
+
+TEST_F(SheetWindowTest, ACancelledSaveAsWritesNothing) {
+  open_document_tab(app, book.string(), kNow);
+  ASSERT_TRUE(workbook_open(app));
+  files_test::FakePortal portal;
+  if (!portal.start(velm_fake_portal, "cancel", root_ / "portal.jsonl")) {
+    GTEST_SKIP() << "no private session bus (dbus-run-session)";
+  }
+  const auto workbooks = [&] {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(root_)) {
+      if (entry.path().extension() != ".jsonl") found.push_back(entry.path());  // the portal's own log
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const auto before = workbooks();
+  app.modifiers = kModCtrl | kModShift;
+  EXPECT_TRUE(sheet_window_key(app, KeyPressed{Key::Character, U's'}, kNow));
+  EXPECT_FALSE(app.info_toast);
+  EXPECT_FALSE(app.error_toast);
+  EXPECT_EQ(workbooks(), before);
 }
 
 }  // namespace

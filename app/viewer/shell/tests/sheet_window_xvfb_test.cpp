@@ -1,6 +1,8 @@
 // A workbook in a real window: typing into a cell, Enter and Ctrl+S write a
 // file that another spreadsheet program reads back with the new value, and
 // every part the edit did not touch stays byte for byte.
+#include <cstdio>
+
 #include <velm_test_support/corpus.hpp>
 #include <velm_test_support/package.hpp>
 
@@ -60,6 +62,26 @@ TEST_F(WindowedRun, WorkbookTypingEnterAndSaveReadBackByAnotherProgram) {
     EXPECT_EQ(raw_entry(*before, entry), raw_entry(*after, *match)) << entry.name;
   }
 
+  // A press on the grid makes the cell under it active: what is typed next
+  // lands there, away from A1.
+  {
+    const std::string geometry = output_of("xdotool getwindowgeometry " + window + " 2>/dev/null");
+    const auto at = geometry.find("Geometry: ");
+    ASSERT_NE(at, std::string::npos) << geometry;
+    int width = 0;
+    int height = 0;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height), 2) << geometry;
+    const std::string first_save = velm_test_support::read_file(book);
+    xdotool("mousemove --window " + window + " " + std::to_string(width / 2) + " " +
+            std::to_string(height * 7 / 10) + " click 1");
+    xdotool("type --delay 40 '77'");
+    xdotool("key --delay 40 Return");
+    ASSERT_TRUE(eventually([&] { return title(window) != saved_title; })) << title(window);
+    xdotool("key ctrl+s");
+    ASSERT_TRUE(eventually([&] { return velm_test_support::read_file(book) != first_save; }))
+        << "the second Ctrl+S wrote nothing";
+  }
+
   if (!tool_exists("ssconvert")) {
     GTEST_SKIP() << "ssconvert (Gnumeric) is not installed: scripts/install-deps.sh --test installs it";
   }
@@ -72,6 +94,12 @@ TEST_F(WindowedRun, WorkbookTypingEnterAndSaveReadBackByAnotherProgram) {
   ASSERT_GE(lines.size(), 2u) << text;
   EXPECT_EQ(lines[0].substr(0, 3), "2.5") << text;
   EXPECT_NE(lines[1].find("123"), std::string::npos) << text;
+  // The pressed cell lies below the second row and right of column A.
+  bool pressed_cell = false;
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    if (lines[i].find(",77") != std::string::npos) pressed_cell = true;
+  }
+  EXPECT_TRUE(pressed_cell) << text;
 }
 
 }  // namespace

@@ -58,6 +58,10 @@ class CellSource {
   virtual std::optional<CellView> cell_view(std::uint32_t col, std::uint32_t row) const = 0;
   // None for a cell without borders.
   virtual std::optional<CellBorders> cell_borders(std::uint32_t col, std::uint32_t row) const = 0;
+  // None for a cell without a background of its own (it shows the page).
+  virtual std::optional<Rgba> cell_fill(std::uint32_t /*col*/, std::uint32_t /*row*/) const {
+    return std::nullopt;
+  }
   virtual std::string column_label(std::uint32_t col) const { return grid_column_letters(col); }
 
  protected:

@@ -18,6 +18,7 @@ inline constexpr std::uint64_t kStyleRecords = 200000;
 inline constexpr std::string_view kNumFmtWhat = "numFmt records";
 inline constexpr std::string_view kFontWhat = "font records";
 inline constexpr std::string_view kBorderWhat = "border records";
+inline constexpr std::string_view kFillWhat = "fill records";
 inline constexpr std::string_view kCellXfsWhat = "cellXfs records";
 
 inline constexpr std::uint64_t kSheets = 4096;

@@ -37,6 +37,7 @@ struct CellXf {
   std::uint32_t num_fmt_id = 0;  // 0..65535
   std::uint32_t font_id = 0;     // 0..200000, may exceed the font list
   std::uint32_t border_id = 0;   // 0..200000, may exceed the border list
+  std::uint32_t fill_id = 0;     // 0..200000, may exceed the fill list
   std::uint32_t indent = 0;      // 0..250
   HorizontalAlign horizontal = HorizontalAlign::General;
   VerticalAlign vertical = VerticalAlign::Bottom;
@@ -74,10 +75,19 @@ struct CellBorder {
   friend bool operator==(const CellBorder&, const CellBorder&) = default;
 };
 
+// The background of a cell: a patterned fill shows its foreground colour;
+// "none", and a pattern without a colour, leave the cell unfilled.
+struct CellFill {
+  std::optional<Rgb> color;
+
+  friend bool operator==(const CellFill&, const CellFill&) = default;
+};
+
 struct WorkbookStyles {
   std::vector<CellXf> cell_formats;
   std::vector<CellFont> fonts;
   std::vector<CellBorder> borders;
+  std::vector<CellFill> fills;
   std::map<std::uint32_t, std::string> custom_number_formats;  // numFmtId -> code
 };
 

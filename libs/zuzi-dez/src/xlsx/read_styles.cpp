@@ -85,6 +85,7 @@ CellXf read_cell_format(const XmlTree& tree, NodeId xf) {
   result.apply_number_format = xlsx::attr_bool(*tag, "applyNumberFormat").value_or(false);
   result.font_id = xlsx::attr_u32(*tag, "fontId", 0, 0, 200000).value_or(0);
   result.border_id = xlsx::attr_u32(*tag, "borderId", 0, 0, 200000).value_or(0);
+  result.fill_id = xlsx::attr_u32(*tag, "fillId", 0, 0, 200000).value_or(0);
   const auto alignment = child_by_name(tree, xf, "alignment");
   if (!alignment) return result;
   const auto align = tag_of(tree, *alignment);
@@ -170,6 +171,34 @@ std::optional<BorderSide> read_border_side(const XmlTree& tree, NodeId border, s
   return result;
 }
 
+namespace {
+
+// A pattern fill's foreground colour (its background colour when the
+// pattern is solid and names no foreground); a gradient takes the colour of
+// its first stop.
+CellFill read_fill(const XmlTree& tree, NodeId fill, const ThemeColors& theme) {
+  if (const auto pattern = child_by_name(tree, fill, "patternFill")) {
+    const auto tag = tag_of(tree, *pattern);
+    const std::string type = tag ? xlsx::attr_text(*tag, "patternType").value_or("none") : "none";
+    if (type == "none") return {};
+    if (const auto fg = child_by_name(tree, *pattern, "fgColor")) {
+      if (auto color = read_color(tree, *fg, theme)) return {color};
+    }
+    if (type == "solid") {
+      if (const auto bg = child_by_name(tree, *pattern, "bgColor")) return {read_color(tree, *bg, theme)};
+    }
+    return {};
+  }
+  if (const auto gradient = child_by_name(tree, fill, "gradientFill")) {
+    if (const auto stop = child_by_name(tree, *gradient, "stop")) {
+      if (const auto color = child_by_name(tree, *stop, "color")) return {read_color(tree, *color, theme)};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 std::expected<WorkbookStyles, WorkbookError> read_styles(const XmlTree& tree, const ThemeColors& theme) {
   WorkbookStyles styles;
   if (!tree.root) return styles;
@@ -192,6 +221,14 @@ std::expected<WorkbookStyles, WorkbookError> read_styles(const XmlTree& tree, co
       styles.borders.push_back(CellBorder{
           read_border_side(tree, border, "left", theme), read_border_side(tree, border, "right", theme),
           read_border_side(tree, border, "top", theme), read_border_side(tree, border, "bottom", theme)});
+    }
+  }
+  if (const auto section = child_by_name(tree, root, "fills")) {
+    for (const NodeId fill : children_named(tree, *section, "fill")) {
+      if (auto room = check_record_limit(styles.fills, limits::kFillWhat); !room) {
+        return std::unexpected(room.error());
+      }
+      styles.fills.push_back(read_fill(tree, fill, theme));
     }
   }
   if (const auto section = child_by_name(tree, root, "cellXfs")) {

@@ -1,0 +1,154 @@
+// deps: viewer-sheet viewer-render fonts
+// Scroll frames of the spreadsheet screen on a workbook of 1,000,000 cells
+// (bench/sheet_peers_workbooks.py's load.xlsx: 200,000 rows of 3 numbers and
+// 2 texts), in one process and without a window: the open (unzip, parse,
+// first grid model), then per frame one wheel step of three lines down (or
+// back up at the end of a 400-step run), the grid model rebuilt, the whole
+// 1280 × 800 screen painted into its frame of draw commands and rasterised
+// on the CPU, as the window does before it presents. Prints the open time
+// and the scroll frames' p50, p95 and worst in milliseconds.
+//   bench-sheet_scroll [frames]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fonts/font_db.hpp"
+#include "viewer/layout/font_resolution.hpp"
+#include "viewer/render/frame_paint.hpp"
+#include "viewer/render/frame_pixmap.hpp"
+#include "viewer/sheet/input.hpp"
+#include "viewer/sheet/screen.hpp"
+#include "viewer/ui/painter/painter.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr float kWidth = 1280.0f;
+constexpr float kHeight = 800.0f;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+  return values[index];
+}
+
+std::filesystem::path workbook() {
+  const std::filesystem::path where = std::filesystem::temp_directory_path() / "velm-sheet-peers";
+  if (!std::filesystem::exists(where / "load.xlsx")) {
+    const std::string script = std::filesystem::path(VELM_SOURCE_DIR) / "bench" / "sheet_peers_workbooks.py";
+    const std::string command = "/usr/bin/python3 " + script + " " + where.string();
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cannot write the workbooks\n");
+  }
+  return where / "load.xlsx";
+}
+
+class NoHost final : public viewer::sheet::SheetHost {
+ public:
+  void request_redraw() override {}
+  void show_error_toast(std::string) override {}
+  void show_info_toast(std::string) override {}
+  void replace_notices(std::string) override {}
+  void restart_caret_blink() override {}
+  void report_not_in_build(std::string_view) override {}
+  bool modal_open() const override { return false; }
+  std::optional<std::filesystem::path> ask_save_path(const std::string&) override { return std::nullopt; }
+  void refresh_recent_files() override {}
+  void close_overlays_and_notices() override {}
+};
+
+// One frame as the window paints it: the screen into draw commands, then
+// the commands into pixels. The frame's regions stay for the next wheel step.
+struct Parts {
+  std::vector<double> model;
+  std::vector<double> screen;
+  std::vector<double> raster;
+};
+
+void paint(viewer::sheet::SheetApp& app, viewer::render::FramePixmap& target,
+           const viewer::ui::painter::Painter& painter, Parts* parts = nullptr) {
+  const Clock::time_point start = Clock::now();
+  dozu_du::Frame frame = dozu_du::frame_start(std::nullopt);
+  const viewer::sheet::SheetScreenInput input{*app.session->grid, std::nullopt, std::nullopt, true};
+  const viewer::sheet::SheetScreenResult result =
+      viewer::sheet::paint_sheet_screen(frame, input, {0, 0, kWidth, kHeight}, painter);
+  const Clock::time_point painted = Clock::now();
+  viewer::render::paint_frame_cpu(frame.commands, target, painter);
+  if (parts != nullptr) {
+    parts->screen.push_back(std::chrono::duration<double, std::milli>(painted - start).count());
+    parts->raster.push_back(ms_since(painted));
+  }
+  app.last_frame.regions = std::move(frame.regions);
+  app.last_frame.grid_viewport = result.grid_viewport;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int frames = argc > 1 ? std::max(20, std::atoi(argv[1])) : 400;
+  const std::filesystem::path path = workbook();
+  std::ifstream in(path, std::ios::binary);
+  velm_opc::Bytes bytes;
+  for (auto it = std::istreambuf_iterator<char>(in); it != std::istreambuf_iterator<char>(); ++it) {
+    bytes.push_back(static_cast<unsigned char>(*it));
+  }
+  if (bytes.empty()) {
+    std::fprintf(stderr, "sheet_scroll: cannot read %s\n", path.c_str());
+    return 2;
+  }
+
+  const Clock::time_point opened = Clock::now();
+  auto load = viewer::sheet::open_workbook_session(std::move(bytes), viewer::sheet::today_serial());
+  if (!load) {
+    std::fprintf(stderr, "sheet_scroll: the workbook did not open\n");
+    return 2;
+  }
+  viewer::sheet::SheetApp app;
+  app.session = viewer::sheet::sheet_session_new(std::move(*load), path);
+  const double open_ms = ms_since(opened);
+
+  viewer::layout::LayoutFonts fonts;
+  fonts.font_db = fonts::load_font_files({});
+  const viewer::ui::painter::Painter painter(dozu_du::defaults().light, 1.0f, std::move(fonts));
+  auto target = viewer::render::FramePixmap::make(static_cast<std::uint32_t>(kWidth),
+                                                  static_cast<std::uint32_t>(kHeight));
+  if (!target) return 2;
+  const Clock::time_point first = Clock::now();
+  paint(app, *target, painter);
+  const double first_paint_ms = ms_since(first);
+
+  NoHost host;
+  std::vector<double> times;
+  times.reserve(static_cast<std::size_t>(frames));
+  float deepest = 0.0f;
+  Parts parts;
+  for (int i = 0; i < frames; ++i) {
+    // Down for the first three quarters of the run, then back up.
+    const float lines = i < frames * 3 / 4 ? -3.0f : 3.0f;
+    const Clock::time_point start = Clock::now();
+    viewer::sheet::sheet_wheel_scroll(app, host, 0.0f, lines, false);
+    parts.model.push_back(ms_since(start));
+    paint(app, *target, painter, &parts);
+    times.push_back(ms_since(start));
+    deepest = std::max(deepest, app.session->view.scroll_y);
+  }
+  std::printf(
+      "sheet_scroll: open %.1f ms, first paint %.1f ms; scroll frame p50 %.2f ms  p95 %.2f ms  worst %.2f ms"
+      " (%d frames, %.0f x %.0f, down to %.0f px)\n",
+      open_ms, first_paint_ms, percentile(times, 0.5), percentile(times, 0.95),
+      *std::max_element(times.begin(), times.end()), frames, kWidth, kHeight, deepest);
+  std::printf(
+      "sheet_scroll: p50 of the parts: wheel step and grid model %.2f ms, screen frame %.2f ms, "
+      "raster %.2f ms\n",
+      percentile(parts.model, 0.5), percentile(parts.screen, 0.5), percentile(parts.raster, 0.5));
+  return 0;
+}
