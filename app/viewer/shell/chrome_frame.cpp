@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 
+#include <velm_doc/defaults.hpp>
+
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/idle_turn.hpp"
@@ -24,6 +26,23 @@ void close_menus(AppState& app, ChromeSession& session) {
   session.context_menu = {};
 }
 
+// The style box names the paragraph's style; a heading style shows as the
+// localized heading name, the body style as body text.
+void fill_paragraph_style(const DocState& doc, const velm_doc::MarksSummary& marks, ui::ToolbarState& toolbar) {
+  if (!marks.para) {
+    toolbar.mixed_styles = marks.paras > 1;
+    return;
+  }
+  const velm_doc::ParaProps& para = *marks.para;
+  if (para.align != velm_doc::ParaAlign::None) toolbar.align = static_cast<std::uint8_t>(para.align);
+  if (!para.style_id || *para.style_id == "Normal" || !doc.doc) return;
+  toolbar.style_name = *para.style_id;
+  if (const std::optional<std::uint8_t> level = velm_doc::heading_level_of_style(*doc.doc, *para.style_id)) {
+    toolbar.heading = true;
+    toolbar.heading_level = *level;
+  }
+}
+
 }  // namespace
 
 ChromeSession::ChromeSession() = default;
@@ -34,7 +53,16 @@ ChromeSession& chrome_session(AppState& app) {
   return *app.chrome_session;
 }
 
-ui::UiState build_ui_state(const AppState& app, const ChromeSession& session) {
+std::optional<Instant> tooltip_due_at(const AppState& app, Instant now) {
+  if (!app.chrome_session) return std::nullopt;
+  const ChromeSession& session = *app.chrome_session;
+  if (!session.hovered || session.tooltip_suppressed) return std::nullopt;
+  const Instant due = session.hovered_since + kTooltipRest;
+  if (now >= due) return std::nullopt;
+  return due;
+}
+
+ui::UiState build_ui_state(const AppState& app, const ChromeSession& session, Instant now) {
   ui::UiState s;
   s.document_open = app.doc != nullptr;
   s.chrome = app.chrome;
@@ -43,6 +71,9 @@ ui::UiState build_ui_state(const AppState& app, const ChromeSession& session) {
   if (app.error_toast) s.chrome.notices.push_back({app.error_toast->text, true});
   if (app.info_toast) s.chrome.notices.push_back({app.info_toast->text, false});
   s.hovered = session.hovered;
+  if (session.hovered && !session.tooltip_suppressed && now - session.hovered_since >= kTooltipRest) {
+    s.tooltip_target = session.hovered;
+  }
   s.context_menu = session.context_menu;
   s.lang = i18n::current_lang();
   s.combo.english = s.lang == i18n::Lang::En;
@@ -73,6 +104,7 @@ ui::UiState build_ui_state(const AppState& app, const ChromeSession& session) {
       // selection without runs shows the mark off.
       toolbar.marks[i] = states[i] == velm_doc::MarkState::NoRuns ? 1 : static_cast<std::uint8_t>(states[i]);
     }
+    fill_paragraph_style(doc, *marks, toolbar);
     s.toolbar = std::move(toolbar);
   }
   return s;
@@ -82,6 +114,7 @@ bool chrome_press(AppState& app, float x, float y, bool right_button) {
   ChromeSession& session = chrome_session(app);
   const std::optional<dozu_du::WidgetId> hit = dozu_du::frame_topmost_hit(session.frame, x, y);
   const bool was_open = app.chrome.menu.open.has_value() || session.context_menu.open;
+  session.tooltip_suppressed = true;
   request_redraw(app);
   if (right_button) {
     close_menus(app, session);
@@ -128,6 +161,8 @@ bool chrome_pointer_moved(AppState& app) {
   if (app.pointer_inside) hit = dozu_du::frame_topmost_hit(session.frame, app.pointer_x, app.pointer_y);
   if (hit == session.hovered) return false;
   session.hovered = hit;
+  session.hovered_since = std::chrono::steady_clock::now();
+  session.tooltip_suppressed = false;
   auto& open = app.chrome.menu.open;
   if (hit && open) {
     if (hit->kind() == dozu_du::WidgetKind::MenuTop) {

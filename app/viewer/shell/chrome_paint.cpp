@@ -30,7 +30,9 @@ const ui::painter::Painter& painter_of(AppState& app, ChromeSession& session) {
 Rect layout_window_chrome(AppState& app, const Rect& window) {
   ChromeSession& session = chrome_session(app);
   const ui::painter::Painter& painter = painter_of(app, session);
-  session.frame = ui::paint_chrome(build_ui_state(app, session), to_ui(window), painter);
+  const ui::UiState state = build_ui_state(app, session, std::chrono::steady_clock::now());
+  session.tooltip_painted = state.tooltip_target.has_value();
+  session.frame = ui::paint_chrome(state, to_ui(window), painter);
   return from_ui(session.frame.content_area);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/start_screen.hpp"
@@ -50,6 +51,7 @@ std::optional<Deadline> next_deadline(const AppState& app, Instant now) {
   if (app.scroll_activity_at && now < *app.scroll_activity_at + kScrollActivity) {
     consider(TimerKind::ScrollActivity, *app.scroll_activity_at + kScrollActivity);
   }
+  if (const std::optional<Instant> due = tooltip_due_at(app, now)) consider(TimerKind::Tooltip, *due);
   return earliest;
 }
 
@@ -103,6 +105,10 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
   const bool recent = app.scroll_activity_at && (now < *app.scroll_activity_at + kScrollActivity);
   if (recent != app.scroll_recent) {
     app.scroll_recent = recent;
+    redraw_due = true;
+  }
+  if (app.chrome_session && app.chrome_session->hovered && !app.chrome_session->tooltip_suppressed &&
+      !tooltip_due_at(app, now) && !app.chrome_session->tooltip_painted) {
     redraw_due = true;
   }
   if (redraw_due) request_redraw(app);

@@ -25,7 +25,8 @@ enum class TimerKind : std::uint8_t {
   Recovery,
   ResizeSettle,
   RecentRefresh,
-  ScrollActivity
+  ScrollActivity,
+  Tooltip
 };
 
 struct Deadline {

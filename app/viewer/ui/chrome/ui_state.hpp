@@ -19,6 +19,8 @@
 #include "viewer/i18n/strings.hpp"
 #include "viewer/keys/panel_action.hpp"
 #include "viewer/settings/settings.hpp"
+#include "viewer/ui/chrome/find_panel_state.hpp"
+#include "viewer/ui/chrome/ruler.hpp"
 #include "viewer/ui/combo_rows.hpp"
 #include "viewer/ui/menu_tree.hpp"
 #include "viewer/ui/state.hpp"
@@ -132,6 +134,15 @@ struct UiState {
   bool canvas_texture = false;
   bool dark_paper = false;
   settings::RendererPref renderer = settings::RendererPref::Cpu;
+
+  // Rulers, the tabs dialog and the sidebars.
+  std::optional<RulerGeometry> ruler;
+  TabKind ruler_tab_kind = TabKind::Left;
+  std::optional<RulerDragView> ruler_drag;
+  std::optional<TabsDialogState> tabs_dialog;
+  std::uint8_t left_tab = 2;  // 0 outline, 1 pages, anything else find
+  std::optional<dozu_du::Side> splitter_drag;
+  std::optional<FindPanelState> find_panel;
 };
 
 const i18n::Strings& strings_of(const UiState& state);
