@@ -50,6 +50,8 @@ class WindowPort {
   virtual std::pair<std::uint32_t, std::uint32_t> inner_size() const = 0;
   virtual float scale_factor() const = 0;
   virtual void set_title(std::string_view title) = 0;
+  // The pointer's shape: 0 default, 1 column resize, 2 row resize, 3 pointer.
+  virtual void set_cursor(std::uint8_t /*shape*/) {}
 };
 
 struct Rect {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_pointer.hpp"
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
@@ -77,6 +78,8 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           if (chrome_pointer_moved(app)) request_redraw(app);
         } else if constexpr (std::is_same_v<E, MousePressed>) {
           chrome_press(app, e.x, e.y, e.right);
+        } else if constexpr (std::is_same_v<E, MouseReleased>) {
+          chrome_release(app, e.x, e.y);
         } else if constexpr (std::is_same_v<E, MouseWheel>) {
           on_mouse_wheel(app, e, now);
         } else if constexpr (std::is_same_v<E, RedrawRequested>) {

@@ -71,6 +71,10 @@ struct MousePressed {
   float y = 0;
   bool right = false;  // the right button, else the left
 };
+struct MouseReleased {
+  float x = 0;
+  float y = 0;
+};
 struct MouseWheel {
   float x = 0;  // lines, or pixels when `pixels`
   float y = 0;  // positive: wheel up
@@ -80,7 +84,8 @@ struct RedrawRequested {};
 
 using WindowEvent =
     std::variant<Resized, CloseRequested, DroppedFile, FocusChanged, KeyPressed, TextCommitted,
-                 ModifiersChanged, PointerMoved, PointerLeft, MouseWheel, RedrawRequested, MousePressed>;
+                 ModifiersChanged, PointerMoved, PointerLeft, MouseWheel, RedrawRequested, MousePressed,
+                 MouseReleased>;
 
 void on_window_event(AppState& app, const WindowEvent& event, Instant now);
 
