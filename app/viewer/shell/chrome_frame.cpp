@@ -30,7 +30,8 @@ void close_menus(AppState& app, ChromeSession& session) {
 
 // The style box names the paragraph's style; a heading style shows as the
 // localized heading name, the body style as body text.
-void fill_paragraph_style(const DocState& doc, const velm_doc::MarksSummary& marks, ui::ToolbarState& toolbar) {
+void fill_paragraph_style(const DocState& doc, const velm_doc::MarksSummary& marks,
+                          ui::ToolbarState& toolbar) {
   if (!marks.para) {
     toolbar.mixed_styles = marks.paras > 1;
     return;
@@ -63,7 +64,8 @@ void fill_ruler_and_sidebar_facts(const AppState& app, const ChromeSession& sess
   s.ruler_visible = app.ruler_visible;
   s.ruler_unit = app.ruler_unit;
   s.ruler_tab_kind = session.tab_kind;
-  if (session.ruler_drag) s.ruler_drag = ui::RulerDragView{session.ruler_drag->handle, session.ruler_drag->current};
+  if (session.ruler_drag)
+    s.ruler_drag = ui::RulerDragView{session.ruler_drag->handle, session.ruler_drag->current};
   s.tabs_dialog = session.tabs_dialog;
   s.left = session.left;
   s.right = session.right;
@@ -75,7 +77,8 @@ void fill_ruler_and_sidebar_facts(const AppState& app, const ChromeSession& sess
     const float p = effective_scale(app) / 15.0f * effective_zoom(app);
     const auto pages = static_cast<float>(app.doc->layout.pages.size());
     ui::ScrollExtents extents;
-    extents.content_height = (pages + 1.0f) * kPageGap + pages * static_cast<float>(app.doc->layout.page_height) * p;
+    extents.content_height =
+        (pages + 1.0f) * kPageGap + pages * static_cast<float>(app.doc->layout.page_height) * p;
     extents.content_width = static_cast<float>(app.doc->layout.page_width) * p;
     extents.offset_x = app.scroll_x;
     extents.offset_y = app.scroll_y;
@@ -170,8 +173,9 @@ bool chrome_press(AppState& app, float x, float y, bool right_button) {
   }
   if (dialog_press(app, x, y)) return true;
   const Instant now = std::chrono::steady_clock::now();
-  if (!was_open && (ruler_press(app, x, y, now) || scrollbar_hit(app, x, y, now) ||
-                    document_scrollbar_pointer(app, x, y, now) || sidebar_click(app, x, y) || status_press(app, x, y))) {
+  if (!was_open &&
+      (ruler_press(app, x, y, now) || scrollbar_hit(app, x, y, now) ||
+       document_scrollbar_pointer(app, x, y, now) || sidebar_click(app, x, y) || status_press(app, x, y))) {
     update_window_cursor(app);
     return true;
   }

@@ -79,7 +79,9 @@ std::optional<BarParts> document_bar(const AppState& app, ScrollAxis axis, float
 }
 
 float along(ScrollAxis axis, float x, float y) { return axis == ScrollAxis::Vertical ? y : x; }
-float track_start(const BarParts& p, ScrollAxis axis) { return axis == ScrollAxis::Vertical ? p.track.y0 : p.track.x0; }
+float track_start(const BarParts& p, ScrollAxis axis) {
+  return axis == ScrollAxis::Vertical ? p.track.y0 : p.track.x0;
+}
 float track_length(const BarParts& p, ScrollAxis axis) {
   return axis == ScrollAxis::Vertical ? p.track.height() : p.track.width();
 }
@@ -171,7 +173,8 @@ bool scrollbar_hit(AppState& app, float x, float y, Instant now) {
       dozu_du::scroll_thumb_span(bar, {w, w, kMinThumb * s}, content, viewport, offset);
   if (!thumb) return true;
   if (y >= thumb->y0 && y < thumb->y1) {
-    session.scrollbar_drag = ChromeSession::ScrollbarDrag{y - thumb->y0, ScrollId::FindResults, ScrollAxis::Vertical};
+    session.scrollbar_drag =
+        ChromeSession::ScrollbarDrag{y - thumb->y0, ScrollId::FindResults, ScrollAxis::Vertical};
     return true;
   }
   const float step = y < thumb->y0 ? -viewport : viewport;
@@ -194,15 +197,17 @@ bool document_scrollbar_pointer(AppState& app, float x, float y, Instant now) {
     if (!p || !(x >= p->track.x0 && x < p->track.x1 && y >= p->track.y0 && y < p->track.y1)) continue;
     if (!(p->content > p->viewport) || !std::isfinite(p->content) || !(p->viewport > 0.0f)) return true;
     const float length = track_length(*p, axis);
-    const float thumb = std::clamp(p->viewport / p->content * length, std::min(kMinThumb * s, length), length);
-    const float start =
-        track_start(*p, axis) + (length - thumb) * std::clamp(p->offset / (p->content - p->viewport), 0.0f, 1.0f);
+    const float thumb =
+        std::clamp(p->viewport / p->content * length, std::min(kMinThumb * s, length), length);
+    const float start = track_start(*p, axis) +
+                        (length - thumb) * std::clamp(p->offset / (p->content - p->viewport), 0.0f, 1.0f);
     const float at = along(axis, x, y);
     if (at >= start && at < start + thumb) {
       session.scrollbar_drag = ChromeSession::ScrollbarDrag{at - start, ScrollId::Document, axis};
     } else {
       const float step = at < start ? -p->viewport : p->viewport;
-      set_document_offset(app, axis, std::clamp(p->offset + step, 0.0f, std::max(0.0f, p->content - p->viewport)));
+      set_document_offset(app, axis,
+                          std::clamp(p->offset + step, 0.0f, std::max(0.0f, p->content - p->viewport)));
     }
     session.scrollbar_action_at = now;
     app.scroll_activity_at = now;
@@ -225,7 +230,8 @@ bool scrollbar_drag_move(AppState& app, float x, float y, Instant now) {
     const float content = content_height(session.frame, ScrollId::FindResults).value_or(0.0f);
     const float viewport = list->height();
     if (!(content > viewport)) return false;
-    const float thumb = std::clamp(viewport / content * bar.height(), std::min(kMinThumb * s, bar.height()), bar.height());
+    const float thumb =
+        std::clamp(viewport / content * bar.height(), std::min(kMinThumb * s, bar.height()), bar.height());
     const float room = bar.height() - thumb;
     const float f = room > 0.0f ? std::clamp((y - drag.grab - bar.y0) / room, 0.0f, 1.0f) : 0.0f;
     session.find_panel.scroll = f * (content - viewport);
@@ -233,11 +239,13 @@ bool scrollbar_drag_move(AppState& app, float x, float y, Instant now) {
     const std::optional<BarParts> p = document_bar(app, drag.axis, s);
     if (!p || !(p->content > p->viewport)) return false;
     const float length = track_length(*p, drag.axis);
-    const float thumb = std::clamp(p->viewport / p->content * length, std::min(kMinThumb * s, length), length);
+    const float thumb =
+        std::clamp(p->viewport / p->content * length, std::min(kMinThumb * s, length), length);
     const float room = length - thumb;
     const float f =
-        room > 0.0f ? std::clamp((along(drag.axis, x, y) - drag.grab - track_start(*p, drag.axis)) / room, 0.0f, 1.0f)
-                    : 0.0f;
+        room > 0.0f
+            ? std::clamp((along(drag.axis, x, y) - drag.grab - track_start(*p, drag.axis)) / room, 0.0f, 1.0f)
+            : 0.0f;
     set_document_offset(app, drag.axis, f * (p->content - p->viewport));
     app.scroll_activity_at = now;
   }
@@ -307,7 +315,8 @@ void confirm_dialog(AppState& app, const WidgetId& button) {
       app.chrome.para_line_rule.reset();
       app.chrome.focus.reset();
       const std::optional<velm_doc::ParaPropsEdit> edit = ui::para_dialog_edit(committed.group, rule);
-      if (edit && app.doc && doc_state::apply_para_format_to_selection(*app.doc, *edit)) relayout_and_refresh(app);
+      if (edit && app.doc && doc_state::apply_para_format_to_selection(*app.doc, *edit))
+        relayout_and_refresh(app);
       break;
     }
     case WidgetKind::ParaDialogCancel:
@@ -322,8 +331,9 @@ void confirm_dialog(AppState& app, const WidgetId& button) {
       const auto outcome = ui::custom_page_of(committed.group, committed.accepted);
       if (const auto* refused = std::get_if<ui::PageDialogRefusal>(&outcome)) {
         app.chrome.page_dialog = std::move(committed.group);
-        app.notices.assign(1, *refused == ui::PageDialogRefusal::InvalidValue ? strings.prefs.page_custom_invalid
-                                                                             : strings.prefs.page_custom_margin_exceeds);
+        app.notices.assign(1, *refused == ui::PageDialogRefusal::InvalidValue
+                                  ? strings.prefs.page_custom_invalid
+                                  : strings.prefs.page_custom_margin_exceeds);
         break;
       }
       const ui::CustomPage& page = std::get<ui::CustomPage>(outcome);

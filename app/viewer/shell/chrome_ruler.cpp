@@ -28,8 +28,8 @@ constexpr float kClickSlop = 8.0f;
 constexpr float kTabTearOff = 22.0f;
 
 ui::RulerPageBox box_of(const layout::SectionLayout& s) {
-  return {s.page_w, s.page_h, s.margin_top, s.margin_right, s.margin_bottom, s.margin_left, s.header_dist,
-          s.footer_dist};
+  return {s.page_w,        s.page_h,      s.margin_top,  s.margin_right,
+          s.margin_bottom, s.margin_left, s.header_dist, s.footer_dist};
 }
 
 ui::RulerPageBox section_of_page(const layout::DocLayout& layout, std::size_t page) {
@@ -56,7 +56,8 @@ std::optional<ui::RulerTable> table_of(const DocState& doc, const layout::LineBo
   const layout::CellBox* cell = nullptr;
   for (const layout::CellBox& c : doc.layout.cell_boxes) {
     if (!(c.first_para_key <= line.para_key && line.para_key <= c.last_para_key)) continue;
-    if (cell == nullptr || (c.x1 - c.x0) * (c.y1 - c.y0) < (cell->x1 - cell->x0) * (cell->y1 - cell->y0)) cell = &c;
+    if (cell == nullptr || (c.x1 - c.x0) * (c.y1 - c.y0) < (cell->x1 - cell->x0) * (cell->y1 - cell->y0))
+      cell = &c;
   }
   if (cell == nullptr) return table;
   std::map<std::size_t, std::pair<std::optional<float>, std::optional<float>>> cols;
@@ -142,7 +143,8 @@ std::optional<ui::RulerGeometry> ruler_geometry(const AppState& app, const Rect&
   const float page_w = static_cast<float>(doc.layout.page_width) * g.zoom;
   const float page_h = static_cast<float>(doc.layout.page_height) * g.zoom;
   const float v = std::max(1.0f, std::round(view.width()));
-  g.page_left = page_w <= v ? view.x0 + (v - page_w) * 0.5f + viewport.column_shift : view.x0 - viewport.scroll_x;
+  g.page_left =
+      page_w <= v ? view.x0 + (v - page_w) * 0.5f + viewport.column_shift : view.x0 - viewport.scroll_x;
   for (std::size_t i = 0; i < doc.layout.pages.size(); ++i) {
     const float top = view.y0 - viewport.scroll_y + static_cast<float>(i) * (page_h + kPageGap) + kPageGap;
     if (top >= view.y1) break;
@@ -165,11 +167,12 @@ std::optional<ui::RulerGeometry> ruler_geometry(const AppState& app, const Rect&
       pages += fmt::format("{}@{:.1f}", p.index, p.y);
     }
     const std::string slot = g.caret_slot ? fmt::format("Some({})", *g.caret_slot) : "None";
-    std::fputs(fmt::format("[ruler] scroll_y={:.1f} scale={:.4f} content.y={:.1f} h={:.1f} pages=[{}] caret_page={} "
-                           "slot={}\n",
-                           viewport.scroll_y, g.zoom, view.y0, view.height(), pages, g.caret_page, slot)
-                   .c_str(),
-               stderr);
+    std::fputs(
+        fmt::format("[ruler] scroll_y={:.1f} scale={:.4f} content.y={:.1f} h={:.1f} pages=[{}] caret_page={} "
+                    "slot={}\n",
+                    viewport.scroll_y, g.zoom, view.y0, view.height(), pages, g.caret_page, slot)
+            .c_str(),
+        stderr);
   }
   g.section = section_of_page(doc.layout, g.caret_page);
   if (const std::optional<std::size_t> line = doc_state::caret_line_index(doc);
@@ -184,7 +187,8 @@ std::optional<ui::RulerGeometry> ruler_geometry(const AppState& app, const Rect&
       m.left = marks->left;
       m.right = marks->right;
       m.first_line = marks->first_line;
-      for (const doc_state::RulerTab& tab : marks->tabs) m.tabs.push_back({tab.position, ui_kind(tab.kind), tab.leader});
+      for (const doc_state::RulerTab& tab : marks->tabs)
+        m.tabs.push_back({tab.position, ui_kind(tab.kind), tab.leader});
       g.marks = std::move(m);
     }
   }
@@ -226,9 +230,10 @@ bool ruler_press(AppState& app, float x, float y, Instant now) {
       return true;
     }
     case WidgetKind::RulerH: {
-      ChromeSession::Clicks& clicks = session.ruler_clicks.emplace(session.ruler_clicks.value_or(ChromeSession::Clicks{}));
-      const bool again = clicks.count > 0 && now - clicks.at < kDoubleClick && std::fabs(x - clicks.x) <= kClickSlop &&
-                         std::fabs(y - clicks.y) <= kClickSlop;
+      ChromeSession::Clicks& clicks =
+          session.ruler_clicks.emplace(session.ruler_clicks.value_or(ChromeSession::Clicks{}));
+      const bool again = clicks.count > 0 && now - clicks.at < kDoubleClick &&
+                         std::fabs(x - clicks.x) <= kClickSlop && std::fabs(y - clicks.y) <= kClickSlop;
       clicks.count = again ? clicks.count + 1 : 1;
       clicks.at = now;
       clicks.x = x;
@@ -314,11 +319,13 @@ void ruler_drag_release(AppState& app, float x, float y) {
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(drag.handle.index));
     if (std::fabs(y - drag.press_y) <= kTabTearOff) {
       const float position = std::clamp(drag.current, 0.0f, std::max(0.0f, ui::ruler_text_width(*g)));
-      ui::upsert_tab_stop(list, moved.kind, std::optional<std::optional<std::string>>(moved.leader), position);
+      ui::upsert_tab_stop(list, moved.kind, std::optional<std::optional<std::string>>(moved.leader),
+                          position);
     }
     changed = doc_state::set_tabs_on_selection(*app.doc, tab_specs(list));
   } else if (drag.current != drag.start) {
-    changed = set_indents(*app.doc, kind, ui::ruler_drag_value(kind, drag.handle.index, *g, drag.current), *g->marks);
+    changed = set_indents(*app.doc, kind, ui::ruler_drag_value(kind, drag.handle.index, *g, drag.current),
+                          *g->marks);
   }
   if (changed) relayout_and_refresh(app);
 }

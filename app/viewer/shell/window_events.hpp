@@ -82,10 +82,9 @@ struct MouseWheel {
 };
 struct RedrawRequested {};
 
-using WindowEvent =
-    std::variant<Resized, CloseRequested, DroppedFile, FocusChanged, KeyPressed, TextCommitted,
-                 ModifiersChanged, PointerMoved, PointerLeft, MouseWheel, RedrawRequested, MousePressed,
-                 MouseReleased>;
+using WindowEvent = std::variant<Resized, CloseRequested, DroppedFile, FocusChanged, KeyPressed,
+                                 TextCommitted, ModifiersChanged, PointerMoved, PointerLeft, MouseWheel,
+                                 RedrawRequested, MousePressed, MouseReleased>;
 
 void on_window_event(AppState& app, const WindowEvent& event, Instant now);
 

@@ -239,8 +239,8 @@ void handle_sdl_event(AppState& app, const SDL_Event& event, Instant now) {
       break;
     case SDL_MOUSEBUTTONUP:
       if (event.button.button == SDL_BUTTON_LEFT) {
-        on_window_event(app, MouseReleased{static_cast<float>(event.button.x), static_cast<float>(event.button.y)},
-                        now);
+        on_window_event(
+            app, MouseReleased{static_cast<float>(event.button.x), static_cast<float>(event.button.y)}, now);
       }
       break;
     case SDL_MOUSEWHEEL: {

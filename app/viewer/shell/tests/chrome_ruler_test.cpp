@@ -205,7 +205,8 @@ ui::FindPanelState many_results() {
   for (std::uint32_t g = 0; g < 10; ++g) {
     ui::FindResultGroup group;
     group.page = g + 1;
-    for (std::uint32_t r = 0; r < 8; ++r) group.rows.push_back({"before ", "the", " after", g * 8 + r, false});
+    for (std::uint32_t r = 0; r < 8; ++r)
+      group.rows.push_back({"before ", "the", " after", g * 8 + r, false});
     panel.groups.push_back(std::move(group));
   }
   panel.total = 80;

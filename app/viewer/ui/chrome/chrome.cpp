@@ -165,7 +165,8 @@ Frame paint_chrome(const UiState& state, const Rect& window, const TextMeasure& 
       paint_sidebar(frame, left, dozu_du::Side::Left, state, m);
       area.x0 = left.x1;
     }
-    if (w.right > 0.0f && fits(right_strip)) paint_sidebar(frame, right_strip, dozu_du::Side::Right, state, m);
+    if (w.right > 0.0f && fits(right_strip))
+      paint_sidebar(frame, right_strip, dozu_du::Side::Right, state, m);
   }
 
   bool gutters = false;

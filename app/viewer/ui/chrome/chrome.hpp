@@ -132,8 +132,8 @@ void paint_colour_picker_dialog(Frame& frame, const ColourPickerState& picker, c
 void paint_rulers(Frame& frame, Rect& area, const UiState& state, const TextMeasure& painter);
 void paint_ruler_drag_guide(Frame& frame, const UiState& state, const TextMeasure& painter);
 void paint_tab_marker(Frame& frame, TabKind kind, dozu_du::ThemeToken token, float cx, float cy, float size);
-void paint_value_label(Frame& frame, std::string_view text, const TextMeasure& painter, const Rect& bounds, float x,
-                       float y);
+void paint_value_label(Frame& frame, std::string_view text, const TextMeasure& painter, const Rect& bounds,
+                       float x, float y);
 void paint_tabs_dialog(Frame& frame, const TabsDialogState& dialog, const UiState& state,
                        const TextMeasure& painter);
 void paint_info_row(Frame& frame, const Rect& rect, std::string_view label, std::string_view value,

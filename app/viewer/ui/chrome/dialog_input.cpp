@@ -32,9 +32,10 @@ std::uint32_t page_twips(double cm) {
 
 CommittedGroup commit_text_group(TextGroup group) {
   CommittedGroup out;
-  for (std::size_t i = 0; i < group.fields.size() && i < group.values.size() && i < group.bounds.size(); ++i) {
-    NumberCommit c = parse_number_field(group.fields[i], group.decimal_sep, group.values[i], group.bounds[i].min,
-                                        group.bounds[i].max);
+  for (std::size_t i = 0; i < group.fields.size() && i < group.values.size() && i < group.bounds.size();
+       ++i) {
+    NumberCommit c = parse_number_field(group.fields[i], group.decimal_sep, group.values[i],
+                                        group.bounds[i].min, group.bounds[i].max);
     group.fields[i] = std::move(c.field);
     group.values[i] = c.value;
     out.accepted = out.accepted && c.accepted;
@@ -55,8 +56,9 @@ std::optional<velm_doc::ParaPropsEdit> para_dialog_edit(const TextGroup& committ
   if (indent >= 0) {
     edit.hanging = 0;
   } else {
-    edit.hanging = indent == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max()
-                                                                      : -indent;
+    edit.hanging = indent == std::numeric_limits<std::int32_t>::min()
+                       ? std::numeric_limits<std::int32_t>::max()
+                       : -indent;
   }
   const double twips = std::clamp(std::round(line * 240.0), 0.0, 4294967295.0);
   const auto line_twips = static_cast<std::int32_t>(std::min(twips, 2147483647.0));
@@ -111,7 +113,8 @@ std::vector<velm_doc::TabSpec> tab_specs_of(const TabsDialogState& dialog) {
   std::vector<velm_doc::TabSpec> out;
   out.reserve(dialog.rows.size());
   for (const TabsDialogRow& row : dialog.rows) {
-    out.push_back({static_cast<velm_doc::TabKind>(row.kind), whole_twips(row.position), leader_name(row.leader)});
+    out.push_back(
+        {static_cast<velm_doc::TabKind>(row.kind), whole_twips(row.position), leader_name(row.leader)});
   }
   return out;
 }

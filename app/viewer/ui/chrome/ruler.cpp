@@ -139,14 +139,18 @@ std::vector<RulerItem> ruler_items(const RulerGeometry& g, const Rect& h, const 
     item.kind = RulerItemKind::HTick;
     item.tick = tick;
     item.at = x;
-    if (tick == TickClass::Major) item.number = i18n::format_grouped_decimal(std::fabs(position) / per_unit, lang);
+    if (tick == TickClass::Major)
+      item.number = i18n::format_grouped_decimal(std::fabs(position) / per_unit, lang);
     out.push_back(std::move(item));
   }
 
   if (!g.table) {
-    push_rect(out, handle(RulerHandleKind::MarginL, {x_of(0.0f) - 3.0f, h.y0 + 14.0f, x_of(0.0f) + 3.0f, h.y0 + 22.0f}),
-              h);
-    push_rect(out, handle(RulerHandleKind::MarginR, {x_of(t) - 3.0f, h.y0 + 14.0f, x_of(t) + 3.0f, h.y0 + 22.0f}),
+    push_rect(
+        out,
+        handle(RulerHandleKind::MarginL, {x_of(0.0f) - 3.0f, h.y0 + 14.0f, x_of(0.0f) + 3.0f, h.y0 + 22.0f}),
+        h);
+    push_rect(out,
+              handle(RulerHandleKind::MarginR, {x_of(t) - 3.0f, h.y0 + 14.0f, x_of(t) + 3.0f, h.y0 + 22.0f}),
               h);
   }
   if (g.marks) {
@@ -155,9 +159,10 @@ std::vector<RulerItem> ruler_items(const RulerGeometry& g, const Rect& h, const 
     const float left = x_of(m.left);
     const float right = x_of(t - m.right);
     push_rect(out, handle(RulerHandleKind::FirstLine, {first - 4.0f, h.y0, first + 4.0f, h.y0 + 7.0f}), h);
-    push_rect(out, handle(RulerHandleKind::Hanging, {left - 3.0f, h.y0 + 7.0f, left + 3.0f, h.y0 + 11.0f}), h);
-    push_rect(out, handle(RulerHandleKind::LeftIndent, {left - 3.0f, h.y0 + 11.0f, left + 3.0f, h.y0 + 14.0f}),
+    push_rect(out, handle(RulerHandleKind::Hanging, {left - 3.0f, h.y0 + 7.0f, left + 3.0f, h.y0 + 11.0f}),
               h);
+    push_rect(out,
+              handle(RulerHandleKind::LeftIndent, {left - 3.0f, h.y0 + 11.0f, left + 3.0f, h.y0 + 14.0f}), h);
     push_rect(out, handle(RulerHandleKind::RightIndent, {right - 4.0f, h.y0, right + 4.0f, h.y0 + 7.0f}), h);
     for (std::size_t i = 0; i < m.tabs.size(); ++i) {
       const float x = x_of(m.tabs[i].position);
@@ -173,7 +178,8 @@ std::vector<RulerItem> ruler_items(const RulerGeometry& g, const Rect& h, const 
   if (g.table) {
     for (const RulerEdge& column : g.table->columns) {
       const float x = column.to * g.zoom + g.page_left;
-      RulerItem item = band(RulerItemKind::Column, false, {x - 3.0f, h.y0 + 14.0f, x + 3.0f, h.y0 + 22.0f}, column.index);
+      RulerItem item =
+          band(RulerItemKind::Column, false, {x - 3.0f, h.y0 + 14.0f, x + 3.0f, h.y0 + 22.0f}, column.index);
       item.handle = RulerHandleKind::Col;
       push_rect(out, std::move(item), h);
     }
@@ -186,7 +192,8 @@ std::vector<RulerItem> ruler_items(const RulerGeometry& g, const Rect& h, const 
     const float text_bottom = y + (b.height - b.bottom) * g.zoom;
     push_rect(out, band(RulerItemKind::VBand, true, {q.x0, y, q.x1, text_top}, page.index), q);
     push_rect(out, band(RulerItemKind::VBand, false, {q.x0, text_top, q.x1, text_bottom}, page.index), q);
-    push_rect(out, band(RulerItemKind::VBand, true, {q.x0, text_bottom, q.x1, y + b.height * g.zoom}, page.index),
+    push_rect(out,
+              band(RulerItemKind::VBand, true, {q.x0, text_bottom, q.x1, y + b.height * g.zoom}, page.index),
               q);
     for (const auto& [position, tick] : ruler_ticks(g.unit, 0.0f, b.height)) {
       const float at = y + position * g.zoom;
@@ -211,7 +218,8 @@ std::vector<RulerItem> ruler_items(const RulerGeometry& g, const Rect& h, const 
     const float y = g.pages[*g.caret_slot].y;
     for (const RulerEdge& row : g.table->rows) {
       const float at = y + row.to * g.zoom;
-      RulerItem item = band(RulerItemKind::Row, false, {q.x0 + 14.0f, at - 3.0f, q.x0 + 22.0f, at + 3.0f}, row.index);
+      RulerItem item =
+          band(RulerItemKind::Row, false, {q.x0 + 14.0f, at - 3.0f, q.x0 + 22.0f, at + 3.0f}, row.index);
       item.handle = RulerHandleKind::Row;
       push_rect(out, std::move(item), q);
     }
@@ -329,7 +337,8 @@ std::vector<TabStopEntry> copy_tab_stops(const std::vector<RulerTabMark>& marks)
 void upsert_tab_stop(std::vector<TabStopEntry>& list, TabKind kind,
                      const std::optional<std::optional<std::string>>& leader, float position) {
   const std::int32_t p = whole_twips(position);
-  const auto found = std::find_if(list.begin(), list.end(), [&](const TabStopEntry& e) { return e.position == p; });
+  const auto found =
+      std::find_if(list.begin(), list.end(), [&](const TabStopEntry& e) { return e.position == p; });
   if (found != list.end()) {
     found->kind = kind;
     if (leader) found->leader = *leader;

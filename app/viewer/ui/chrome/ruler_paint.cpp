@@ -57,7 +57,8 @@ void paint_item(Frame& frame, const RulerItem& item, const Rect& h, const Rect& 
   switch (item.kind) {
     case RulerItemKind::HTick: {
       const float len = std::min(tick_length(item.tick), h.height());
-      dozu_du::frame_push_fill(frame, {item.at - 0.5f, h.y1 - len, item.at + 0.5f, h.y1}, ThemeToken::RulerTick, 0.0f);
+      dozu_du::frame_push_fill(frame, {item.at - 0.5f, h.y1 - len, item.at + 0.5f, h.y1},
+                               ThemeToken::RulerTick, 0.0f);
       if (!item.number.empty()) {
         const float top = h.y1 - 2.0f - m.ui_font_px(TextStyle::LabelSmall);
         parts::text_at(frame, item.number, ThemeToken::RulerLabel, TextStyle::LabelSmall,
@@ -67,12 +68,14 @@ void paint_item(Frame& frame, const RulerItem& item, const Rect& h, const Rect& 
     }
     case RulerItemKind::VTick: {
       const float len = std::min(tick_length(item.tick), q.width());
-      dozu_du::frame_push_fill(frame, {q.x0, item.at - 0.5f, q.x0 + len, item.at + 0.5f}, ThemeToken::RulerTick, 0.0f);
+      dozu_du::frame_push_fill(frame, {q.x0, item.at - 0.5f, q.x0 + len, item.at + 0.5f},
+                               ThemeToken::RulerTick, 0.0f);
       return;
     }
     case RulerItemKind::HBand:
     case RulerItemKind::VBand:
-      dozu_du::frame_push_fill(frame, item.rect, item.margin ? ThemeToken::RulerBand : ThemeToken::RulerBody, 0.0f);
+      dozu_du::frame_push_fill(frame, item.rect, item.margin ? ThemeToken::RulerBand : ThemeToken::RulerBody,
+                               0.0f);
       return;
     case RulerItemKind::Handle:
     case RulerItemKind::Column:
@@ -86,7 +89,8 @@ void paint_item(Frame& frame, const RulerItem& item, const Rect& h, const Rect& 
       return;
     }
     case RulerItemKind::TabMarker: {
-      const Rect hit{std::max(item.at - 5.0f, h.x0), h.y0 + 7.0f, std::min(item.at + 5.0f, h.x1), h.y0 + 14.0f};
+      const Rect hit{std::max(item.at - 5.0f, h.x0), h.y0 + 7.0f, std::min(item.at + 5.0f, h.x1),
+                     h.y0 + 14.0f};
       if (fits(hit)) {
         dozu_du::frame_push_hit(frame, hit, WidgetId::ruler_handle({RulerHandleKind::Tab, item.index}));
       }
@@ -171,7 +175,8 @@ void paint_rulers(Frame& frame, Rect& area, const UiState& state, const TextMeas
   if (corner.width() >= 10.0f && corner.height() >= 10.0f) {
     dozu_du::frame_push_hit(frame, corner, WidgetId::plain(WidgetKind::RulerTabBox));
     paint_tab_marker(frame, state.ruler_tab_kind, ThemeToken::RulerMarker, (corner.x0 + corner.x1) * 0.5f,
-                     (corner.y0 + corner.y1) * 0.5f, std::max(std::min(corner.width(), corner.height()) - 6.0f, 4.0f));
+                     (corner.y0 + corner.y1) * 0.5f,
+                     std::max(std::min(corner.width(), corner.height()) - 6.0f, 4.0f));
   }
   const Rect strip_h{a.x0 + r, a.y0, a.x1, a.y0 + r};
   if (strip_h.height() >= 10.0f && strip_h.width() >= 10.0f) {
@@ -192,7 +197,8 @@ void paint_ruler_drag_guide(Frame& frame, const UiState& state, const TextMeasur
   if (state.ruler && state.ruler_drag) paint_drag_guide(frame, *state.ruler, *state.ruler_drag, state, m);
 }
 
-void paint_tabs_dialog(Frame& frame, const TabsDialogState& dialog, const UiState& state, const TextMeasure& m) {
+void paint_tabs_dialog(Frame& frame, const TabsDialogState& dialog, const UiState& state,
+                       const TextMeasure& m) {
   if (!fits(frame.notice_area)) return;
   const i18n::Strings& strings = strings_of(state);
   const float s = parts::scale_of(m);
@@ -240,21 +246,23 @@ void paint_tabs_dialog(Frame& frame, const TabsDialogState& dialog, const UiStat
     if (dialog.selected == i) {
       dozu_du::frame_push_tinted_fill(frame, row, ThemeToken::Accent, InteractionState::Focus, 0.0f);
     }
-    dozu_du::frame_push_hit(frame, row, WidgetId::indexed(WidgetKind::TabsDialogRow, static_cast<std::uint32_t>(i)));
+    dozu_du::frame_push_hit(frame, row,
+                            WidgetId::indexed(WidgetKind::TabsDialogRow, static_cast<std::uint32_t>(i)));
     const float rh = row.height();
     paint_tab_marker(frame, dialog.rows[i].kind, ThemeToken::Text, row.x0 + rh * 0.5f, row.y0 + rh * 0.5f,
                      std::max(rh - 6.0f, 4.0f));
     std::string text = i18n::format_grouped_decimal(dialog.rows[i].position / per_unit, state.lang);
     text += unit_suffix(state.ruler_unit);
-    parts::text_at(frame, text, ThemeToken::Text, TextStyle::BodyMedium, {row.x0 + rh, row.y0, row.x1, row.y1},
-                   row.x0 + rh, m);
+    parts::text_at(frame, text, ThemeToken::Text, TextStyle::BodyMedium,
+                   {row.x0 + rh, row.y0, row.x1, row.y1}, row.x0 + rh, m);
     y += r;
   }
   if (w.hidden > 0) {
-    const std::string more = i18n::fill_template(i18n::plural_form(strings.tabs_dialog.more_rows, state.lang, w.hidden),
-                                                 {{"n", std::to_string(w.hidden)}});
-    parts::text_at(frame, more, ThemeToken::TextMuted, TextStyle::BodyMedium, {body.x0, y, body.x1, y + r}, body.x0,
-                   m);
+    const std::string more =
+        i18n::fill_template(i18n::plural_form(strings.tabs_dialog.more_rows, state.lang, w.hidden),
+                            {{"n", std::to_string(w.hidden)}});
+    parts::text_at(frame, more, ThemeToken::TextMuted, TextStyle::BodyMedium, {body.x0, y, body.x1, y + r},
+                   body.x0, m);
     y += r;
   }
   if (n == 0) y += r;
@@ -268,7 +276,8 @@ void paint_tabs_dialog(Frame& frame, const TabsDialogState& dialog, const UiStat
                                   &strings.tabs_dialog.kind_right, &strings.tabs_dialog.kind_decimal,
                                   &strings.tabs_dialog.kind_bar};
     const std::string* leaders[] = {&strings.tabs_dialog.leader_none, &strings.tabs_dialog.leader_dot,
-                                    &strings.tabs_dialog.leader_hyphen, &strings.tabs_dialog.leader_underscore};
+                                    &strings.tabs_dialog.leader_hyphen,
+                                    &strings.tabs_dialog.leader_underscore};
     kind_text = *kinds[static_cast<std::uint8_t>(row.kind) % kTabKindCount];
     leader_text = *leaders[row.leader % 4];
   }
@@ -288,7 +297,8 @@ void paint_info_row(Frame& frame, const Rect& rect, std::string_view label, std:
   text += value;
   parts::text_at(frame, text, ThemeToken::Text, TextStyle::BodyMedium, rect, rect.x0, m);
   const float line = std::min(parts::scale_of(m), rect.height());
-  dozu_du::frame_push_fill(frame, {rect.x0, rect.y1 - line, rect.x1, rect.y1}, ThemeToken::BorderSubtle, 0.0f);
+  dozu_du::frame_push_fill(frame, {rect.x0, rect.y1 - line, rect.x1, rect.y1}, ThemeToken::BorderSubtle,
+                           0.0f);
 }
 
 }  // namespace viewer::ui

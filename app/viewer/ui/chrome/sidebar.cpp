@@ -50,7 +50,8 @@ void icon_button(Frame& frame, const Rect& rect, const WidgetId& id, IconId icon
 }
 
 // The field's frame; returns the text rectangle and the trailing area.
-std::pair<Rect, Rect> field_frame(Frame& frame, const Rect& rect, const WidgetId& id, float trailing, float s) {
+std::pair<Rect, Rect> field_frame(Frame& frame, const Rect& rect, const WidgetId& id, float trailing,
+                                  float s) {
   dozu_du::frame_push_fill(frame, rect, ThemeToken::ElevatedSurfaceBackground, 8.0f * s);
   dozu_du::frame_push_stroke(frame, rect, ThemeToken::Border, s, 8.0f * s);
   dozu_du::frame_push_focus_ring_for(frame, rect, id);
@@ -74,8 +75,8 @@ float field_height(const dedi_rareravu::LineEdit& edit, float width, float trail
 }
 
 void coming_soon(Frame& frame, const Rect& rect, const i18n::Strings& strings, const TextMeasure& m) {
-  dozu_du::paint_label_centered(frame, {strings.sidebar.coming_soon, ThemeToken::TextMuted, TextStyle::LabelSmall},
-                                rect, m);
+  dozu_du::paint_label_centered(
+      frame, {strings.sidebar.coming_soon, ThemeToken::TextMuted, TextStyle::LabelSmall}, rect, m);
 }
 
 void paint_right(Frame& frame, Rect rect, const i18n::Strings& strings, const TextMeasure& m) {
@@ -88,17 +89,19 @@ void paint_right(Frame& frame, Rect rect, const i18n::Strings& strings, const Te
   parts::text_at(frame, strings.sidebar.right_title, ThemeToken::Text, TextStyle::LabelLarge,
                  {rect.x0, rect.y0, rect.x1, rect.y0 + row}, rect.x0, m);
   const float rule = std::min(s, rect.height() - row);
-  dozu_du::frame_push_fill(frame, {rect.x0, rect.y0 + row, rect.x1, rect.y0 + row + rule}, ThemeToken::BorderSubtle,
-                           0.0f);
+  dozu_du::frame_push_fill(frame, {rect.x0, rect.y0 + row, rect.x1, rect.y0 + row + rule},
+                           ThemeToken::BorderSubtle, 0.0f);
   coming_soon(frame, {rect.x0, rect.y0 + row + rule, rect.x1, rect.y1}, strings, m);
 }
 
 std::string summary_text(const FindPanelState& p, const i18n::Strings& strings) {
   const auto n = [](std::uint64_t v) { return std::to_string(v); };
   if (p.replaced) {
-    return i18n::fill_template(strings.find.replaced, {{"n", n(p.replaced->first)}, {"total", n(p.replaced->second)}});
+    return i18n::fill_template(strings.find.replaced,
+                               {{"n", n(p.replaced->first)}, {"total", n(p.replaced->second)}});
   }
-  if (p.capped) return i18n::fill_template(strings.find.summary_capped, {{"n", n(*p.capped)}, {"total", n(p.total)}});
+  if (p.capped)
+    return i18n::fill_template(strings.find.summary_capped, {{"n", n(*p.capped)}, {"total", n(p.total)}});
   if (p.total > 0) {
     return i18n::fill_template(strings.find.summary, {{"n", n(p.total)}, {"pages", n(p.groups.size())}});
   }
@@ -119,19 +122,21 @@ void paint_result_row(Frame& frame, const Rect& row, const FindResultRow& hit, c
     const Rect buttons{std::max(row.x0, row.x1 - 44.0f * s), row.y0, row.x1, row.y1};
     icon_button(frame, {buttons.x0, row.y0, buttons.x0 + b, row.y1}, find_id(FindKind::ReplaceHit, hit.id),
                 IconId::Redo, state, m);
-    icon_button(frame, {buttons.x0 + b, row.y0, buttons.x0 + 2.0f * b, row.y1}, find_id(FindKind::ExcludeHit, hit.id),
-                IconId::Close, state, m);
+    icon_button(frame, {buttons.x0 + b, row.y0, buttons.x0 + 2.0f * b, row.y1},
+                find_id(FindKind::ExcludeHit, hit.id), IconId::Close, state, m);
     hit_rect.x1 = buttons.x0;
     text.x1 = std::min(text.x1, buttons.x0);
   }
-  if (!hit.read_only && fits(hit_rect)) dozu_du::frame_push_hit(frame, hit_rect, find_id(FindKind::Hit, hit.id));
+  if (!hit.read_only && fits(hit_rect))
+    dozu_du::frame_push_hit(frame, hit_rect, find_id(FindKind::Hit, hit.id));
   if (hit.read_only && fits(text)) {
     const float a = text.width();
     const float natural = m.ui_text_width(strings.find.readonly_hf, TextStyle::LabelSmall);
-    const float width = std::max(0.0f, std::clamp(natural, std::min(70.0f * s, a - 20.0f * s), a - 20.0f * s));
+    const float width =
+        std::max(0.0f, std::clamp(natural, std::min(70.0f * s, a - 20.0f * s), a - 20.0f * s));
     const Rect label{text.x1 - width, row.y0, text.x1, row.y1};
-    dozu_du::paint_label_fitted(frame, {strings.find.readonly_hf, ThemeToken::TextMuted, TextStyle::LabelSmall}, label,
-                                "…", m);
+    dozu_du::paint_label_fitted(
+        frame, {strings.find.readonly_hf, ThemeToken::TextMuted, TextStyle::LabelSmall}, label, "…", m);
     text.x1 = label.x0;
   }
   if (!fits(text)) return;
@@ -200,19 +205,21 @@ void paint_results(Frame& frame, const Rect& list_rect, const FindPanelState& p,
       if (fits(row)) {
         const Rect box{row.x0, row.y0, row.x0 + 18.0f * s, row.y1};
         dozu_du::frame_push_icon(frame, dozu_du::centred_square(box, 0.65f),
-                                 g.expanded ? IconId::ChevronDown : IconId::ChevronRight, ThemeToken::TextMuted);
+                                 g.expanded ? IconId::ChevronDown : IconId::ChevronRight,
+                                 ThemeToken::TextMuted);
         const WidgetId id = find_id(FindKind::Group, static_cast<std::uint32_t>(gi));
         dozu_du::frame_push_state_fill(frame, row, false, hovered(state, id), ThemeToken::ElementHover, 0.0f);
         dozu_du::frame_push_hit(frame, row, id);
-        const std::string label = i18n::fill_template(strings.find.group_page, {{"n", std::to_string(g.page)}});
-        parts::text_at(frame, label, ThemeToken::Text, TextStyle::LabelLarge, {box.x1, row.y0, row.x1 - 30.0f * s, row.y1},
-                       box.x1, m);
+        const std::string label =
+            i18n::fill_template(strings.find.group_page, {{"n", std::to_string(g.page)}});
+        parts::text_at(frame, label, ThemeToken::Text, TextStyle::LabelLarge,
+                       {box.x1, row.y0, row.x1 - 30.0f * s, row.y1}, box.x1, m);
         const float bh = std::min(row.height(), parts::font_h(m, TextStyle::LabelSmall) + 4.0f * s);
         const Rect badge{row.x1 - 26.0f * s, row.y0 + (row.height() - bh) * 0.5f, row.x1,
                          row.y0 + (row.height() + bh) * 0.5f};
         dozu_du::frame_push_fill(frame, badge, ThemeToken::ElementSelected, badge.height() * 0.5f);
-        dozu_du::paint_label_centered(frame, {std::to_string(g.rows.size()), ThemeToken::Text, TextStyle::LabelSmall},
-                                      badge, m);
+        dozu_du::paint_label_centered(
+            frame, {std::to_string(g.rows.size()), ThemeToken::Text, TextStyle::LabelSmall}, badge, m);
       }
     }
     ++index;
@@ -231,8 +238,8 @@ void paint_results(Frame& frame, const Rect& list_rect, const FindPanelState& p,
     if (const std::optional<Rect> thumb =
             dozu_du::scroll_thumb_span(track, sizes, content, list_rect.height(), offset)) {
       dozu_du::frame_push_fill(frame, *thumb, ThemeToken::Border, thumb->width() * 0.5f);
-      dozu_du::frame_push_scroll_viewport(frame, dozu_du::ScrollId::FindResults, dozu_du::ScrollAxis::Vertical,
-                                          *thumb);
+      dozu_du::frame_push_scroll_viewport(frame, dozu_du::ScrollId::FindResults,
+                                          dozu_du::ScrollAxis::Vertical, *thumb);
     }
   }
 }
@@ -257,7 +264,8 @@ void paint_find_panel(Frame& frame, const Rect& area, const FindPanelState& p, c
     const auto [text, trail] = field_frame(frame, field, id, trailing, s);
     if (fits(text)) {
       dozu_du::text_field_paint({p.find_edit, 5, TextStyle::BodyMedium, nullptr}, frame, text,
-                                {strings.find.placeholder, p.focus == FindKind::FindField, p.caret_visible}, m);
+                                {strings.find.placeholder, p.focus == FindKind::FindField, p.caret_visible},
+                                m);
     }
     const float tw = trail.width() / 3.0f;
     const std::pair<FindKind, std::pair<const std::string*, bool>> toggles[] = {
@@ -283,10 +291,9 @@ void paint_find_panel(Frame& frame, const Rect& area, const FindPanelState& p, c
       if (fits(field)) {
         const auto [text, trail] = field_frame(frame, field, id, 22.0f * s, s);
         if (fits(text)) {
-          dozu_du::text_field_paint({p.replace_edit, 5, TextStyle::BodyMedium, nullptr}, frame, text,
-                                    {strings.find.replace_placeholder, p.focus == FindKind::ReplaceField,
-                                     p.caret_visible},
-                                    m);
+          dozu_du::text_field_paint(
+              {p.replace_edit, 5, TextStyle::BodyMedium, nullptr}, frame, text,
+              {strings.find.replace_placeholder, p.focus == FindKind::ReplaceField, p.caret_visible}, m);
         }
         toggle(frame, {trail.x0, y, trail.x1, y + bh}, find_id(FindKind::ToggleKeepCase),
                strings.find.toggle_keep_case, p.keep_case, state, m);
@@ -319,14 +326,17 @@ void paint_find_panel(Frame& frame, const Rect& area, const FindPanelState& p, c
       parts::text_at(frame, strings.find.advanced_title, ThemeToken::Text, TextStyle::LabelLarge,
                      {in.x0, ry, in.x1, ry + r}, in.x0, m);
       ry += r;
-      const std::pair<FindKind, const std::string*> scopes[] = {{FindKind::ScopeAll, &strings.find.scope_all},
-                                                                {FindKind::ScopeSelection, &strings.find.scope_selection},
-                                                                {FindKind::ScopeNoHf, &strings.find.scope_no_hf}};
+      const std::pair<FindKind, const std::string*> scopes[] = {
+          {FindKind::ScopeAll, &strings.find.scope_all},
+          {FindKind::ScopeSelection, &strings.find.scope_selection},
+          {FindKind::ScopeNoHf, &strings.find.scope_no_hf}};
       for (std::uint8_t i = 0; i < 3; ++i) {
-        toggle(frame, {in.x0, ry, in.x1, ry + r}, find_id(scopes[i].first), *scopes[i].second, p.scope == i, state, m);
+        toggle(frame, {in.x0, ry, in.x1, ry + r}, find_id(scopes[i].first), *scopes[i].second, p.scope == i,
+               state, m);
         ry += r;
       }
-      dozu_du::paint_label_fitted(frame, {strings.find.regex_soon, ThemeToken::TextMuted, TextStyle::LabelSmall},
+      dozu_du::paint_label_fitted(frame,
+                                  {strings.find.regex_soon, ThemeToken::TextMuted, TextStyle::LabelSmall},
                                   {in.x0, ry, in.x1, in.y1 - 4.0f * s}, "…", m);
       y += box_h + 8.0f * s;
     }
@@ -351,7 +361,8 @@ std::string fit_with_ellipsis(std::string_view text, float width, const TextMeas
   return dozu_du::fit_text(text, TextStyle::BodyMedium, "…", width, m);
 }
 
-void paint_sidebar(Frame& frame, const Rect& rect, dozu_du::Side side, const UiState& state, const TextMeasure& m) {
+void paint_sidebar(Frame& frame, const Rect& rect, dozu_du::Side side, const UiState& state,
+                   const TextMeasure& m) {
   if (!fits(rect)) return;
   const float s = parts::scale_of(m);
   const i18n::Strings& strings = strings_of(state);
@@ -384,7 +395,8 @@ void paint_sidebar(Frame& frame, const Rect& rect, dozu_du::Side side, const UiS
   for (std::uint8_t i = 0; i < 3; ++i) {
     const Rect tab{inner.x0 + tw * i, inner.y0, inner.x0 + tw * (i + 1), inner.y0 + tab_h};
     const WidgetId id = WidgetId::sidebar_tab(tabs[i].first);
-    dozu_du::frame_push_state_fill(frame, tab, i == active_tab, hovered(state, id), ThemeToken::ElementHover, 4.0f * s);
+    dozu_du::frame_push_state_fill(frame, tab, i == active_tab, hovered(state, id), ThemeToken::ElementHover,
+                                   4.0f * s);
     dozu_du::frame_push_hit(frame, tab, id);
     dozu_du::paint_label_centered(frame, {*tabs[i].second, ThemeToken::Text, TextStyle::LabelLarge}, tab, m);
   }

@@ -42,12 +42,15 @@ TEST(CustomPage, MarginsMustLeaveASixthOfAnInch) {
     }
   }
   // A field that is not a number keeps the dialog open with the other reason.
-  const CommittedGroup bad = commit_text_group(typed(custom_page_group({2, 2, 2, 2, 21, 29.7}, '.'), 0, "abc"));
+  const CommittedGroup bad =
+      commit_text_group(typed(custom_page_group({2, 2, 2, 2, 21, 29.7}, '.'), 0, "abc"));
   EXPECT_FALSE(bad.accepted);
   EXPECT_EQ(bad.group.fields[0].text, "abc") << "kept as typed";
-  EXPECT_EQ(std::get<PageDialogRefusal>(custom_page_of(bad.group, bad.accepted)), PageDialogRefusal::InvalidValue);
+  EXPECT_EQ(std::get<PageDialogRefusal>(custom_page_of(bad.group, bad.accepted)),
+            PageDialogRefusal::InvalidValue);
   // A margin of 60 is clamped to 55.88 by the field before the check.
-  const CommittedGroup wide = commit_text_group(typed(custom_page_group({2, 2, 2, 2, 21, 29.7}, '.'), 0, "60"));
+  const CommittedGroup wide =
+      commit_text_group(typed(custom_page_group({2, 2, 2, 2, 21, 29.7}, '.'), 0, "60"));
   EXPECT_DOUBLE_EQ(wide.group.values[0], 55.88);
 }
 

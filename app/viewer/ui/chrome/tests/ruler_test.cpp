@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "viewer/ui/chrome/chrome.hpp"
 #include "viewer/i18n/format.hpp"
+#include "viewer/ui/chrome/chrome.hpp"
 #include "viewer/ui/chrome/ruler.hpp"
 
 namespace viewer::ui {
@@ -66,10 +66,10 @@ TEST(RulerTicks, StepsPeriodsAndEnds) {
     std::vector<std::size_t> majors;  // indexes of the major ticks
   };
   const Case cases[] = {
-      {RulerUnit::Inch, 0.0f, 1440.0f, 9, {0, 8}},     // inclusive at both ends
-      {RulerUnit::Cm, 0.0f, 566.9291f, 5, {0, 4}},     // a quarter centimetre, every 4th major
+      {RulerUnit::Inch, 0.0f, 1440.0f, 9, {0, 8}},      // inclusive at both ends
+      {RulerUnit::Cm, 0.0f, 566.9291f, 5, {0, 4}},      // a quarter centimetre, every 4th major
       {RulerUnit::Pt, 0.0f, 2880.0f, 25, {0, 12, 24}},  // every 1440 twips: 72 pt
-      {RulerUnit::Inch, 10.0f, 5.0f, 0, {}},           // from past to: nothing
+      {RulerUnit::Inch, 10.0f, 5.0f, 0, {}},            // from past to: nothing
   };
   for (const Case& c : cases) {
     const auto ticks = ruler_ticks(c.unit, c.from, c.to);
@@ -105,7 +105,8 @@ TEST(RulerHandles, WhereEachHandleLies) {
   EXPECT_FALSE(ruler_handle_exists(g, RulerHandleKind::Tab, 1));
   EXPECT_FALSE(ruler_handle_exists(g, RulerHandleKind::Col, 0));
   // In a table cell: no margin handles, the columns' instead.
-  g.table = RulerTable{{{0, 1440.0f, 4000.0f}, {1, 4000.0f, 7000.0f}}, {{0, 2000.0f, 2600.0f}}, 4000.0f, 3000.0f};
+  g.table =
+      RulerTable{{{0, 1440.0f, 4000.0f}, {1, 4000.0f, 7000.0f}}, {{0, 2000.0f, 2600.0f}}, 4000.0f, 3000.0f};
   EXPECT_FALSE(ruler_handle_exists(g, RulerHandleKind::MarginL, 0));
   EXPECT_FALSE(ruler_handle_exists(g, RulerHandleKind::MarginR, 0));
   EXPECT_EQ(ruler_handle_exists(g, RulerHandleKind::Col, 1), 3000.0f);
@@ -138,7 +139,8 @@ TEST(RulerDrag, ValuesAndLabelsWithTheirUnit) {
     EXPECT_EQ(ruler_drag_label(c.kind, 0, g, c.position, c.lang), c.label);
   }
   g.table = RulerTable{{{0, 1440.0f, 4000.0f}}, {{0, 2000.0f, 2600.0f}}, 1440.0f, 2560.0f};
-  EXPECT_EQ(ruler_drag_value(RulerHandleKind::Col, 0, g, 3000.0f), 3000.0f) << "the column starts at the origin";
+  EXPECT_EQ(ruler_drag_value(RulerHandleKind::Col, 0, g, 3000.0f), 3000.0f)
+      << "the column starts at the origin";
   EXPECT_EQ(ruler_drag_value(RulerHandleKind::Row, 0, g, 2900.0f), 900.0f);
   EXPECT_EQ(ruler_drag_value(RulerHandleKind::Row, 5, g, 2900.0f), 2900.0f) << "no such row";
 }
@@ -155,12 +157,14 @@ TEST(TabStops, CopyAndUpsert) {
   EXPECT_EQ(copied[2].position, 0) << "not a number";
   EXPECT_EQ(copied[3].position, 2147483647) << "saturated";
 
-  std::vector<TabStopEntry> list = {{std::string("dot"), 1440, TabKind::Left}, {std::nullopt, 2880, TabKind::Left}};
+  std::vector<TabStopEntry> list = {{std::string("dot"), 1440, TabKind::Left},
+                                    {std::nullopt, 2880, TabKind::Left}};
   // Onto an existing stop: its kind changes, its leader stays.
   upsert_tab_stop(list, TabKind::Decimal, std::nullopt, 1440.2f);
   EXPECT_EQ(list[0], (TabStopEntry{std::string("dot"), 1440, TabKind::Decimal}));
   // A new one lands in position order.
-  upsert_tab_stop(list, TabKind::Right, std::optional<std::optional<std::string>>(std::string("hyphen")), 500.0f);
+  upsert_tab_stop(list, TabKind::Right, std::optional<std::optional<std::string>>(std::string("hyphen")),
+                  500.0f);
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0], (TabStopEntry{std::string("hyphen"), 500, TabKind::Right}));
   // A given leader replaces the kept one.
@@ -259,7 +263,8 @@ TEST(RulerPaint, TabGlyphs) {
 
 TabsDialogState dialog_of(std::size_t n, std::optional<std::size_t> selected) {
   TabsDialogState d;
-  for (std::size_t i = 0; i < n; ++i) d.rows.push_back({720.0f * static_cast<float>(i + 1), TabKind::Left, 0});
+  for (std::size_t i = 0; i < n; ++i)
+    d.rows.push_back({720.0f * static_cast<float>(i + 1), TabKind::Left, 0});
   d.selected = selected;
   return d;
 }
@@ -278,8 +283,7 @@ TEST(TabsDialog, ListWindowOfTwentyFiveStops) {
       {25, 24, 1000.0f, {19, 6, 6}},  // the last selected: the window ends at the last row
       {25, 12, 1000.0f, {19, 6, 3}},  // centred on the selection
       {25, 0, 100.0f, {2, 23, 0}},    // too low: a capacity of 3 still
-      {3, 0, 100.0f, {3, 0, 0}},
-      {0, std::nullopt, 1000.0f, {0, 0, 0}},
+      {3, 0, 100.0f, {3, 0, 0}},     {0, std::nullopt, 1000.0f, {0, 0, 0}},
   };
   for (const Case& c : cases) {
     const TabsListWindow w = tabs_list_window(dialog_of(c.rows, c.selected), c.height, kTitle, kRow, 1.0f);
@@ -318,7 +322,8 @@ TEST(TabsDialog, RowsDetailsAndButtons) {
   }
   EXPECT_NE(std::find(texts.begin(), texts.end(), "12.5inch"), texts.end()) << "row 24: 18000 twips";
   const std::string more = i18n::fill_template(
-      i18n::plural_form(i18n::strings_for(i18n::Lang::En).tabs_dialog.more_rows, i18n::Lang::En, 6), {{"n", "6"}});
+      i18n::plural_form(i18n::strings_for(i18n::Lang::En).tabs_dialog.more_rows, i18n::Lang::En, 6),
+      {{"n", "6"}});
   EXPECT_NE(std::find(texts.begin(), texts.end(), more), texts.end());
   // No selection: "—" for both details and no highlight.
   s.tabs_dialog = dialog_of(2, std::nullopt);

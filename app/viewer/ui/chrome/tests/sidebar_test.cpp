@@ -44,18 +44,19 @@ bool has_text(const Frame& f, const std::string& text) {
 }
 
 std::size_t count_kind(const Frame& f, FindKind kind) {
-  return static_cast<std::size_t>(std::count_if(f.regions.begin(), f.regions.end(), [&](const dozu_du::HitRegion& r) {
-    return r.id.kind() == WidgetKind::Find && r.id.find_id().kind == kind;
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(f.regions.begin(), f.regions.end(), [&](const dozu_du::HitRegion& r) {
+        return r.id.kind() == WidgetKind::Find && r.id.find_id().kind == kind;
+      }));
 }
 
 TEST(Sidebar, TabsSplitterAndTheComingSoonNote) {
   const i18n::Strings& en = i18n::strings_for(i18n::Lang::En);
   const Frame outline = paint_left({}, 0);
   EXPECT_TRUE(has_text(outline, en.sidebar.coming_soon));
-  const auto splitter = std::find_if(outline.regions.begin(), outline.regions.end(), [](const dozu_du::HitRegion& r) {
-    return r.id == WidgetId::splitter(dozu_du::Side::Left);
-  });
+  const auto splitter = std::find_if(
+      outline.regions.begin(), outline.regions.end(),
+      [](const dozu_du::HitRegion& r) { return r.id == WidgetId::splitter(dozu_du::Side::Left); });
   ASSERT_NE(splitter, outline.regions.end());
   EXPECT_EQ(splitter->rect, (Rect{314.0f, 0.0f, 320.0f, 700.0f})) << "6 wide on the edge facing the page";
   std::size_t tabs = 0;
@@ -80,7 +81,8 @@ TEST(FindPanel, SummaryTexts) {
   p.query.text = "zz";
   EXPECT_TRUE(has_text(paint_left(p), en.find.none));
   p.capped = 500;
-  EXPECT_TRUE(has_text(paint_left(p), i18n::fill_template(en.find.summary_capped, {{"n", "500"}, {"total", "0"}})));
+  EXPECT_TRUE(
+      has_text(paint_left(p), i18n::fill_template(en.find.summary_capped, {{"n", "500"}, {"total", "0"}})));
   p.replaced = std::pair<std::uint64_t, std::uint64_t>{3, 4};
   EXPECT_TRUE(has_text(paint_left(p), i18n::fill_template(en.find.replaced, {{"n", "3"}, {"total", "4"}})));
 }
@@ -94,7 +96,8 @@ TEST(FindPanel, GroupsRowsAndTheReadOnlyHit) {
   p.active_hit = 2;
   const Frame f = paint_left(p);
   EXPECT_EQ(count_kind(f, FindKind::Group), 2u);
-  EXPECT_EQ(count_kind(f, FindKind::Hit), 1u) << "the read-only hit has no region, the collapsed group lists none";
+  EXPECT_EQ(count_kind(f, FindKind::Hit), 1u)
+      << "the read-only hit has no region, the collapsed group lists none";
   EXPECT_EQ(count_kind(f, FindKind::ReplaceHit), 1u) << "the active row's buttons show even when read-only";
   EXPECT_EQ(count_kind(f, FindKind::ExcludeHit), 1u);
   ASSERT_FALSE(f.content_heights.empty());
