@@ -60,6 +60,8 @@ class WindowPort {
   virtual std::pair<std::uint32_t, std::uint32_t> inner_size() const = 0;
   virtual float scale_factor() const = 0;
   virtual void set_title(std::string_view title) = 0;
+  // The pointer's shape: 0 default, 1 column resize, 2 row resize, 3 pointer.
+  virtual void set_cursor(std::uint8_t /*shape*/) {}
 };
 
 struct Rect {
@@ -202,9 +204,6 @@ struct AppState {
   update::UpdateState update;
   std::shared_ptr<update::UpdateHost> update_host;  // made on first use; the windowed run gives it threads
 
-  // The sidebars shown; the panel action and the sidebar toggles flip them.
-  bool left_sidebar_visible = false;
-  bool right_sidebar_visible = false;
   // Files: the Save As dialog in flight (its thread wakes the loop through
   // `wake_loop`).
   std::shared_ptr<PendingSaveAs> save_as_dialog;

@@ -3,10 +3,17 @@
 #include <chrono>
 #include <cmath>
 
+#include <velm_doc/defaults.hpp>
+
+#include "viewer/doc_state/editing.hpp"
+#include "viewer/shell/chrome_pointer.hpp"
+#include "viewer/shell/chrome_ruler.hpp"
 #include "viewer/shell/dispatch.hpp"
-#include "viewer/shell/home_press.hpp"
 #include "viewer/shell/find_panel.hpp"
+#include "viewer/shell/home_press.hpp"
 #include "viewer/shell/idle_turn.hpp"
+#include "viewer/shell/open_document.hpp"
+#include "viewer/shell/viewport.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
 #include "viewer/ui/menu_tree.hpp"
 #include "viewer/ui/painter/painter.hpp"
@@ -25,6 +32,68 @@ void close_menus(AppState& app, ChromeSession& session) {
 
 }  // namespace
 
+// The style box names the paragraph's style; a heading style shows as the
+// localized heading name, the body style as body text.
+void fill_paragraph_style(const DocState& doc, const velm_doc::MarksSummary& marks,
+                          ui::ToolbarState& toolbar) {
+  if (!marks.para) {
+    toolbar.mixed_styles = marks.paras > 1;
+    return;
+  }
+  const velm_doc::ParaProps& para = *marks.para;
+  if (para.align != velm_doc::ParaAlign::None) toolbar.align = static_cast<std::uint8_t>(para.align);
+  if (!para.style_id || *para.style_id == "Normal" || !doc.doc) return;
+  toolbar.style_name = *para.style_id;
+  if (const std::optional<std::uint8_t> level = velm_doc::heading_level_of_style(*doc.doc, *para.style_id)) {
+    toolbar.heading = true;
+    toolbar.heading_level = *level;
+  }
+}
+
+namespace {
+
+// A dragged splitter sets its sidebar's width from the pointer, unscaled.
+bool splitter_drag_move(const AppState& app, ChromeSession& session) {
+  if (!session.splitter_drag) return false;
+  const dozu_du::Rect& window = session.frame.notice_area;
+  const float s = app.ui_scale > 0.0f ? app.ui_scale : 1.0f;
+  if (*session.splitter_drag == dozu_du::Side::Left) {
+    session.left.width = std::max(0.0f, (app.pointer_x - window.x0) / s);
+  } else {
+    session.right.width = std::max(0.0f, (window.x1 - app.pointer_x) / s);
+  }
+  return true;
+}
+
+// The rulers, the Tabs dialog and the sidebars as the chrome shows them.
+void fill_ruler_and_sidebar_facts(const AppState& app, const ChromeSession& session, ui::UiState& s) {
+  s.ruler_visible = app.ruler_visible;
+  s.ruler_unit = app.ruler_unit;
+  s.ruler_tab_kind = session.tab_kind;
+  if (session.ruler_drag)
+    s.ruler_drag = ui::RulerDragView{session.ruler_drag->handle, session.ruler_drag->current};
+  s.tabs_dialog = session.tabs_dialog;
+  s.left = session.left;
+  s.right = session.right;
+  s.left_tab = session.left_tab;
+  s.splitter_drag = session.splitter_drag;
+  s.find_panel = session.find_panel;
+  if (app.doc && dozu_du::rect_is_valid(session.frame.content_area)) {
+    // The pages' extent at the zoom in effect, as the view steps them.
+    const float p = effective_scale(app) / 15.0f * effective_zoom(app);
+    const auto pages = static_cast<float>(app.doc->layout.pages.size());
+    ui::ScrollExtents extents;
+    extents.content_height =
+        (pages + 1.0f) * kPageGap + pages * static_cast<float>(app.doc->layout.page_height) * p;
+    extents.content_width = static_cast<float>(app.doc->layout.page_width) * p;
+    extents.offset_x = app.scroll_x;
+    extents.offset_y = app.scroll_y;
+    s.scroll = extents;
+  }
+}
+
+}  // namespace
+
 ChromeSession::ChromeSession() = default;
 ChromeSession::~ChromeSession() = default;
 
@@ -33,11 +102,32 @@ ChromeSession& chrome_session(AppState& app) {
   return *app.chrome_session;
 }
 
+std::optional<Instant> tooltip_due_at(const AppState& app, Instant now) {
+  if (!app.chrome_session) return std::nullopt;
+  const ChromeSession& session = *app.chrome_session;
+  if (!session.hovered || session.tooltip_suppressed) return std::nullopt;
+  const Instant due = session.hovered_since + kTooltipRest;
+  if (now >= due) return std::nullopt;
+  return due;
+}
+
+void fill_chrome_session_facts(const AppState& app, Instant now, ui::UiState& s) {
+  if (!app.chrome_session) return;
+  const ChromeSession& session = *app.chrome_session;
+  s.hovered = session.hovered;
+  if (session.hovered && !session.tooltip_suppressed && now - session.hovered_since >= kTooltipRest) {
+    s.tooltip_target = session.hovered;
+  }
+  s.context_menu = session.context_menu;
+  fill_ruler_and_sidebar_facts(app, session, s);
+}
+
 bool chrome_press(AppState& app, float x, float y, bool right_button) {
   ChromeSession& session = chrome_session(app);
   const std::optional<dozu_du::WidgetId> hit = dozu_du::frame_topmost_hit(session.frame, x, y);
   const bool was_open = app.chrome.menu.open.has_value() || session.context_menu.open;
   if (!right_button && !was_open && home_press(app, x, y, std::chrono::steady_clock::now())) return true;
+  session.tooltip_suppressed = true;
   request_redraw(app);
   if (right_button) {
     close_menus(app, session);
@@ -49,6 +139,14 @@ bool chrome_press(AppState& app, float x, float y, bool right_button) {
       return true;
     }
     return was_open;
+  }
+  if (dialog_press(app, x, y)) return true;
+  const Instant now = std::chrono::steady_clock::now();
+  if (!was_open &&
+      (ruler_press(app, x, y, now) || scrollbar_hit(app, x, y, now) ||
+       document_scrollbar_pointer(app, x, y, now) || sidebar_click(app, x, y) || status_press(app, x, y))) {
+    update_window_cursor(app);
+    return true;
   }
   if (!hit) {
     close_menus(app, session);
@@ -80,10 +178,20 @@ bool chrome_press(AppState& app, float x, float y, bool right_button) {
 
 bool chrome_pointer_moved(AppState& app) {
   ChromeSession& session = chrome_session(app);
+  // A drag in progress follows the pointer.
+  bool dragged = false;
+  if (app.pointer_inside) {
+    const Instant now = std::chrono::steady_clock::now();
+    dragged = ruler_drag_move(app, app.pointer_x, app.pointer_y) ||
+              scrollbar_drag_move(app, app.pointer_x, app.pointer_y, now) || splitter_drag_move(app, session);
+  }
+  update_window_cursor(app);
   std::optional<dozu_du::WidgetId> hit;
   if (app.pointer_inside) hit = dozu_du::frame_topmost_hit(session.frame, app.pointer_x, app.pointer_y);
-  if (hit == session.hovered) return false;
+  if (hit == session.hovered) return dragged;
   session.hovered = hit;
+  session.hovered_since = std::chrono::steady_clock::now();
+  session.tooltip_suppressed = false;
   auto& open = app.chrome.menu.open;
   if (hit && open) {
     if (hit->kind() == dozu_du::WidgetKind::MenuTop) {

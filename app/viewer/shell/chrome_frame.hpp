@@ -3,6 +3,7 @@
 // and the pointer presses and moves that open and close its menus. The
 // frame of the last redraw answers the hit tests.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,13 +28,68 @@ struct ChromeSession {
   // the dispatcher share; this holds what only painting and the pointer need.
   ui::ContextMenuState context_menu;
   std::optional<dozu_du::WidgetId> hovered;
+  // The tooltip shows once the pointer has rested on one element; a press
+  // hides it until the pointer moves onto another element.
+  Instant hovered_since;
+  bool tooltip_suppressed = false;
+  bool tooltip_painted = false;  // the last frame showed the hovered element's tooltip
   std::unique_ptr<ui::painter::Painter> painter;
   const dozu_du::Theme* painter_theme = nullptr;
   float painter_scale = 0.0f;
   dozu_du::Frame frame;  // the last painted frame
+
+  // Rulers: the handle being dragged, the kind of tab stop a click makes,
+  // the click counter of the horizontal ruler and the Tabs dialog.
+  struct RulerDrag {
+    dozu_du::RulerHandleId handle;
+    float start = 0.0f;
+    float current = 0.0f;
+    bool alt = false;
+    float press_y = 0.0f;
+    float pointer_y = 0.0f;
+  };
+  std::optional<RulerDrag> ruler_drag;
+  ui::TabKind tab_kind = ui::TabKind::Left;
+  bool tab_kind_loaded = false;
+  struct Clicks {
+    Instant at;
+    float x = 0.0f;
+    float y = 0.0f;
+    std::uint32_t count = 0;
+  };
+  std::optional<Clicks> ruler_clicks;
+  std::optional<ui::TabsDialogState> tabs_dialog;
+
+  // Sidebars, scrollbars and the pointer's shape.
+  ui::SidebarRecord left{280.0f, false};
+  ui::SidebarRecord right{280.0f, false};
+  std::uint8_t left_tab = 2;
+  std::optional<dozu_du::Side> splitter_drag;
+  struct ScrollbarDrag {
+    float grab = 0.0f;
+    dozu_du::ScrollId kind = dozu_du::ScrollId::Document;
+    dozu_du::ScrollAxis axis = dozu_du::ScrollAxis::Vertical;
+  };
+  std::optional<ScrollbarDrag> scrollbar_drag;
+  std::optional<Instant> scrollbar_action_at;
+  // What the find panel shows; the find host replaces it after each search.
+  ui::FindPanelState find_panel;
+  std::optional<std::uint8_t> cursor_class;
 };
 
 ChromeSession& chrome_session(AppState& app);
+
+inline constexpr auto kTooltipRest = std::chrono::milliseconds(500);
+
+// The chrome session's part of the snapshot: hover and tooltip, context
+// menu, rulers, Tabs dialog and sidebars.
+void fill_chrome_session_facts(const AppState& app, Instant now, ui::UiState& s);
+
+// The paragraph style the style box names for the selection.
+void fill_paragraph_style(const DocState& doc, const velm_doc::MarksSummary& marks, ui::ToolbarState& toolbar);
+
+// When the hovered element's tooltip is due and not yet shown, its time.
+std::optional<Instant> tooltip_due_at(const AppState& app, Instant now);
 
 // Paints the chrome's frame for this redraw (no pixels yet) and returns the
 // document area, where the pages go.

@@ -18,6 +18,7 @@
 #include "viewer/i18n/string_fields.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/settings.hpp"
+#include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/combo_panel.hpp"
 #include "viewer/shell/deferred.hpp"
 #include "viewer/shell/open_document.hpp"
@@ -352,7 +353,8 @@ void dispatch_command(AppState& app, const keys::MenuAction& action, Instant now
 }
 
 void toggle_sidebar(AppState& app, dozu_du::Side side) {
-  bool& visible = side == dozu_du::Side::Left ? app.left_sidebar_visible : app.right_sidebar_visible;
+  ChromeSession& session = chrome_session(app);
+  bool& visible = side == dozu_du::Side::Left ? session.left.visible : session.right.visible;
   visible = !visible;
   if (side == dozu_du::Side::Left && !visible && (app.chrome.focus || app.chrome.focus_resume)) {
     ui::leave_focus(app.chrome, ui::focused_element(app.chrome), false);

@@ -15,7 +15,7 @@
 #include <velm_find/matcher.hpp>
 
 #include "viewer/doc_state/doc_state.hpp"
-#include "viewer/ui/find_panel_state.hpp"
+#include "viewer/ui/find_host_state.hpp"
 
 namespace viewer::shell {
 

@@ -34,7 +34,7 @@ std::uint64_t ms_of(Instant now) {
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
 }
 
-velm_find::FindQuery query_of(const ui::FindPanelState& view) {
+velm_find::FindQuery query_of(const ui::FindHostState& view) {
   return velm_find::FindQuery{view.needle, view.match_case, view.whole_word, view.marks};
 }
 
@@ -247,7 +247,7 @@ void open_find_panel(AppState& app) {
 bool find_element_press(AppState& app, const dozu_du::FindId& element,
                         std::optional<std::uint32_t> caret_index, Instant now) {
   FindPanel& panel = find_panel(app);
-  ui::FindPanelState& view = panel.view;
+  ui::FindHostState& view = panel.view;
   const auto expanded_replacement = [&] { return velm_find::expand_caret_escapes(view.replacement); };
   switch (element.kind) {
     case FindKind::FindField:
@@ -469,7 +469,33 @@ bool find_idle_turn(AppState& app, Instant now) {
 
 void fill_find_panel_facts(const AppState& app, ui::UiState& state) {
   if (!app.chrome.find_tab_shown) return;
-  state.find_panel = app.find ? app.find->view : ui::find_panel_state_new();
+  const ui::FindHostState fresh = ui::find_host_state_new();
+  const ui::FindHostState& host = app.find ? app.find->view : fresh;
+  // The sidebar paints the host's fields and results; the list's scroll and
+  // the panel's own switches stay as the chrome keeps them.
+  ui::FindPanelState panel = state.find_panel.value_or(ui::FindPanelState{});
+  panel.find_edit = host.find_field;
+  panel.replace_edit = host.replace_field;
+  panel.query = ui::FindQuery{host.needle, host.match_case, host.whole_word, host.marks};
+  panel.replacement = host.replacement;
+  panel.keep_case = host.keep_case;
+  panel.scope = static_cast<std::uint8_t>(host.scope);
+  panel.groups.clear();
+  for (const ui::FindGroup& group : host.results->groups) {
+    ui::FindResultGroup shown;
+    shown.page = group.page;
+    shown.expanded = group.expanded;
+    for (const ui::FindRow& row : group.rows) {
+      shown.rows.push_back(ui::FindResultRow{row.before, row.matched, row.after, row.hit_index, row.is_hf});
+    }
+    panel.groups.push_back(std::move(shown));
+  }
+  panel.total = host.results->total;
+  panel.capped = host.results->truncated ? std::optional<std::uint64_t>(host.results->total) : std::nullopt;
+  panel.active_hit = host.current_hit;
+  panel.replaced.reset();
+  if (host.report) panel.replaced = std::pair<std::uint64_t, std::uint64_t>{host.report->replaced, host.report->total};
+  state.find_panel = std::move(panel);
 }
 
 }  // namespace viewer::shell

@@ -3,7 +3,7 @@
 // debounced search after edits of the find field (run in the background,
 // a newer search replacing a running one), moving between the results, the
 // two replace actions, and the keys, presses and input-method events on the
-// panel's elements. The panel is painted from `ui::FindPanelState`.
+// panel's elements. The panel is painted from `ui::FindHostState`.
 
 #include <chrono>
 #include <cstdint>
@@ -22,7 +22,7 @@
 #include "viewer/shell/find_search.hpp"
 #include "viewer/shell/window_events.hpp"
 #include "viewer/ui/chrome/ui_state.hpp"
-#include "viewer/ui/find_panel_state.hpp"
+#include "viewer/ui/find_host_state.hpp"
 #include "viewer/ui/text_commands.hpp"
 
 namespace viewer::shell {
@@ -39,7 +39,7 @@ struct FindVerticalMove {
 };
 
 struct FindPanel {
-  ui::FindPanelState view = ui::find_panel_state_new();
+  ui::FindHostState view = ui::find_host_state_new();
   // The body hits of the last search with the generation they were found at.
   std::optional<velm_doc::FindResults> hits;
   std::optional<std::uint64_t> doc_identity;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/files_save.hpp"
 #include "viewer/shell/find_panel.hpp"
@@ -53,6 +54,7 @@ std::optional<Deadline> next_deadline(const AppState& app, Instant now) {
     consider(TimerKind::ScrollActivity, *app.scroll_activity_at + kScrollActivity);
   }
   if (const std::optional<Instant> find = find_deadline(app)) consider(TimerKind::FindSearch, *find);
+  if (const std::optional<Instant> due = tooltip_due_at(app, now)) consider(TimerKind::Tooltip, *due);
   return earliest;
 }
 
@@ -112,6 +114,10 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
     redraw_due = true;
   }
   if (find_idle_turn(app, now)) redraw_due = true;
+  if (app.chrome_session && app.chrome_session->hovered && !app.chrome_session->tooltip_suppressed &&
+      !tooltip_due_at(app, now) && !app.chrome_session->tooltip_painted) {
+    redraw_due = true;
+  }
   if (redraw_due) request_redraw(app);
 
   WakeUp wake;

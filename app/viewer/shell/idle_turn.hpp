@@ -26,7 +26,8 @@ enum class TimerKind : std::uint8_t {
   ResizeSettle,
   RecentRefresh,
   ScrollActivity,
-  FindSearch
+  FindSearch,
+  Tooltip
 };
 
 struct Deadline {

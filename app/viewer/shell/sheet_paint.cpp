@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include <cairo.h>
 
 #include "viewer/i18n/strings.hpp"
@@ -6,6 +8,7 @@
 #include "viewer/sheet/input.hpp"
 #include "viewer/sheet/screen.hpp"
 #include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/ui_state.hpp"
 #include "viewer/shell/sheet_window.hpp"
 #include "viewer/ui/painter/painter.hpp"
 
@@ -30,7 +33,7 @@ void paint_sheet_window(AppState& app, _cairo* cr, std::uint32_t width, std::uin
   std::optional<render::FramePixmap> target = render::FramePixmap::make(width, height);
   if (!target) return;
   ChromeSession& chrome = chrome_session(app);
-  const ui::UiState ui_state = build_ui_state(app, chrome);
+  const ui::UiState ui_state = build_ui_state(app, 0.0f, std::chrono::steady_clock::now());
   dozu_du::Frame frame = dozu_du::frame_start(std::nullopt);
   const sheet::SheetScreenInput input{*sheet->session->grid,
                                       chrome.hovered,

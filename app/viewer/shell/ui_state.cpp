@@ -105,6 +105,7 @@ void fill_toolbar_facts(const DocState& doc, ui::UiState& s) {
     // selection without runs shows the mark off.
     toolbar.marks[i] = states[i] == velm_doc::MarkState::NoRuns ? 1 : static_cast<std::uint8_t>(states[i]);
   }
+  fill_paragraph_style(doc, *marks, toolbar);
   s.toolbar = std::move(toolbar);
 }
 
@@ -142,7 +143,7 @@ void fill_picker_and_themes(const AppState& app, ui::UiState& s) {
 
 }  // namespace
 
-ui::UiState build_ui_state(const AppState& app, float view_height) {
+ui::UiState build_ui_state(const AppState& app, float view_height, Instant now) {
   ui::UiState s = base_ui_state(app);
   s.profile = app.sheet_mode ? &sheet_profile() : &document_profile();
   s.chrome = app.chrome;
@@ -151,10 +152,6 @@ ui::UiState build_ui_state(const AppState& app, float view_height) {
   for (const std::string& notice : app.notices) s.chrome.notices.push_back({notice, false});
   if (app.error_toast) s.chrome.notices.push_back({app.error_toast->text, true});
   if (app.info_toast) s.chrome.notices.push_back({app.info_toast->text, false});
-  if (app.chrome_session) {
-    s.hovered = app.chrome_session->hovered;
-    s.context_menu = app.chrome_session->context_menu;
-  }
   if (app.home) s.start_lists = app.home;
   s.scroller = app.scroller_style;
   s.recently_scrolled = app.scroll_recent;
@@ -169,6 +166,7 @@ ui::UiState build_ui_state(const AppState& app, float view_height) {
   s.caret_shown = true;
   fill_picker_and_themes(app, s);
   fill_home_view(app, s);
+  fill_chrome_session_facts(app, now, s);
   fill_find_panel_facts(app, s);
   if (app.doc) fill_document_facts(app, view_height, s);
   return s;

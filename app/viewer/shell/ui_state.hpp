@@ -31,6 +31,8 @@ ui::UiState base_ui_state(const AppState& app);
 
 // The snapshot of the application state for one frame or event, for a
 // document view `view_height` pixels high (0 while it is not known yet).
-ui::UiState build_ui_state(const AppState& app, float view_height);
+// `now` decides whether the hovered element's tooltip is due; the default
+// shows none.
+ui::UiState build_ui_state(const AppState& app, float view_height, Instant now = Instant{});
 
 }  // namespace viewer::shell

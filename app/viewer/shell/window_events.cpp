@@ -5,6 +5,7 @@
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/colour_picker.hpp"
 #include "viewer/shell/combo_panel.hpp"
+#include "viewer/shell/chrome_pointer.hpp"
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/home_press.hpp"
 #include "viewer/shell/find_panel.hpp"
@@ -95,6 +96,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           pointer_pressed(app, e, now);
         } else if constexpr (std::is_same_v<E, MouseReleased>) {
           end_document_drag(app);
+          chrome_release(app, e.x, e.y);
         } else if constexpr (std::is_same_v<E, InputMethod>) {
           if (!find_field_ime(app, e.event, now)) document_ime_event(app, e.event);
         } else if constexpr (std::is_same_v<E, MouseWheel>) {

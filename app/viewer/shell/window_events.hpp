@@ -72,7 +72,10 @@ struct MousePressed {
   float y = 0;
   bool right = false;  // the right button, else the left
 };
-struct MouseReleased {};  // the left button
+struct MouseReleased {  // the left button
+  float x = 0;
+  float y = 0;
+};
 // A pre-edit, commit or the end of a composition of the input method.
 struct InputMethod {
   ui::ImeEvent event;

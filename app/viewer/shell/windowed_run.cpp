@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -40,7 +41,12 @@ using Clock = std::chrono::steady_clock;
 class SdlWindow final : public WindowPort {
  public:
   explicit SdlWindow(SDL_Window* window) : window_(window) {}
-  ~SdlWindow() override { SDL_DestroyWindow(window_); }
+  ~SdlWindow() override {
+    for (SDL_Cursor* cursor : cursors_) {
+      if (cursor != nullptr) SDL_FreeCursor(cursor);
+    }
+    SDL_DestroyWindow(window_);
+  }
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
@@ -59,6 +65,13 @@ class SdlWindow final : public WindowPort {
     (void)height;
     return logical > 0 ? static_cast<float>(physical) / static_cast<float>(logical) : 1.0f;
   }
+  void set_cursor(std::uint8_t shape) override {
+    static constexpr SDL_SystemCursor kShapes[] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_SIZEWE,
+                                                   SDL_SYSTEM_CURSOR_SIZENS, SDL_SYSTEM_CURSOR_HAND};
+    const std::size_t i = shape < 4 ? shape : 0;
+    if (cursors_[i] == nullptr) cursors_[i] = SDL_CreateSystemCursor(kShapes[i]);
+    if (cursors_[i] != nullptr) SDL_SetCursor(cursors_[i]);
+  }
   void set_title(std::string_view title) override {
     if (title == title_) return;
     title_ = std::string(title);
@@ -72,6 +85,7 @@ class SdlWindow final : public WindowPort {
   SDL_Window* window_;
   bool redraw_requested_ = false;
   std::string title_;
+  std::array<SDL_Cursor*, 4> cursors_{};
 };
 
 std::optional<MonitorInfo> primary_monitor() {
@@ -226,7 +240,10 @@ void handle_sdl_event(AppState& app, const SDL_Event& event, Instant now) {
       }
       break;
     case SDL_MOUSEBUTTONUP:
-      if (event.button.button == SDL_BUTTON_LEFT) on_window_event(app, MouseReleased{}, now);
+      if (event.button.button == SDL_BUTTON_LEFT) {
+        on_window_event(
+            app, MouseReleased{static_cast<float>(event.button.x), static_cast<float>(event.button.y)}, now);
+      }
       break;
     case SDL_TEXTEDITING:
       on_window_event(app, InputMethod{ui::ImeComposition{event.edit.text, std::nullopt}}, now);

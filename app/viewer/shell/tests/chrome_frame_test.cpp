@@ -125,5 +125,45 @@ TEST_F(ChromeApp, RightClickOnThePageOpensTheContextMenuAndAPressElsewhereCloses
   EXPECT_FALSE(session.context_menu.open);
 }
 
+TEST_F(ChromeApp, TooltipTargetAfterTheRestUntilAPress) {
+  ChromeSession& session = chrome_session(app);
+  const auto [x, y] = centre_of(session, WidgetId::tool(dozu_du::ToolId::Bold));
+  app.pointer_x = x;
+  app.pointer_y = y;
+  app.pointer_inside = true;
+  ASSERT_TRUE(chrome_pointer_moved(app));
+  const Instant since = session.hovered_since;
+  EXPECT_FALSE(build_ui_state(app, 0, since + std::chrono::milliseconds(499)).tooltip_target);
+  ASSERT_EQ(tooltip_due_at(app, since), since + kTooltipRest) << "the idle turn wakes for it";
+  EXPECT_EQ(build_ui_state(app, 0, since + kTooltipRest).tooltip_target,
+            WidgetId::tool(dozu_du::ToolId::Bold));
+  EXPECT_FALSE(tooltip_due_at(app, since + kTooltipRest));
+  // A press hides it while the pointer stays on the same element.
+  chrome_press(app, x, y, false);
+  EXPECT_FALSE(build_ui_state(app, 0, since + std::chrono::seconds(5)).tooltip_target);
+  EXPECT_FALSE(tooltip_due_at(app, since));
+}
+
+TEST_F(ChromeApp, TheStyleBoxNamesAHeadingByItsLevel) {
+  open_document_tab(app, std::string(VELM_TEST_DATA_DIR) + "/small.docx", Instant{});
+  ASSERT_NE(app.doc, nullptr);
+  const auto style_of = [&] {
+    const ui::UiState state = build_ui_state(app, 0, Instant{});
+    return state.toolbar ? std::optional<ui::ToolbarState>(*state.toolbar) : std::nullopt;
+  };
+  const auto plain = style_of();
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_FALSE(plain->heading);
+  velm_doc::ParaPropsEdit heading;
+  heading.style_edit = velm_doc::StyleEdit{velm_doc::StyleEdit::Kind::Heading, 2};
+  ASSERT_TRUE(doc_state::apply_para_format_to_selection(*app.doc, heading));
+  const auto styled = style_of();
+  ASSERT_TRUE(styled.has_value());
+  EXPECT_TRUE(styled->heading);
+  EXPECT_EQ(styled->heading_level, 2);
+  ASSERT_TRUE(styled->style_name.has_value());
+  EXPECT_EQ(ui::heading_style_label(styled->heading_level, i18n::Lang::En), "Heading 2");
+}
+
 }  // namespace
 }  // namespace viewer::shell

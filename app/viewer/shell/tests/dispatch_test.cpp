@@ -22,6 +22,7 @@
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/settings.hpp"
+#include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/deferred.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -378,16 +379,16 @@ TEST_F(Dispatch, CommandsWaitForAnInstallingUpdateAndAnOpenDialog) {
 TEST_F(Dispatch, SidebarsToggleAndHidingTheLeftOneTakesTheKeyboard) {
   app.chrome.focus = dozu_du::WidgetId::indexed(dozu_du::WidgetKind::Find, 14);
   dispatch_command(app, keys::panel::toggle_sidebar(dozu_du::Side::Left), kNow);
-  EXPECT_TRUE(app.left_sidebar_visible);
-  EXPECT_FALSE(app.right_sidebar_visible);
+  EXPECT_TRUE(chrome_session(app).left.visible);
+  EXPECT_FALSE(chrome_session(app).right.visible);
   EXPECT_TRUE(app.chrome.focus.has_value()) << "showing it leaves the focus where it was";
   dispatch_command(app, keys::panel::toggle_sidebar(dozu_du::Side::Right), kNow);
-  EXPECT_TRUE(app.right_sidebar_visible);
+  EXPECT_TRUE(chrome_session(app).right.visible);
   dispatch_command(app, keys::panel::toggle_sidebar(dozu_du::Side::Left), kNow);
-  EXPECT_FALSE(app.left_sidebar_visible);
+  EXPECT_FALSE(chrome_session(app).left.visible);
   EXPECT_FALSE(app.chrome.focus.has_value());
   EXPECT_FALSE(app.chrome.focus_resume.has_value());
-  EXPECT_TRUE(app.right_sidebar_visible);
+  EXPECT_TRUE(chrome_session(app).right.visible);
   EXPECT_EQ(journal().find("not_in_this_build"), std::string::npos) << journal();
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "viewer/shell/app_state.hpp"
 
@@ -16,8 +17,10 @@ class FakeWindow final : public WindowPort {
   std::pair<std::uint32_t, std::uint32_t> inner_size() const override { return {width_, height_}; }
   float scale_factor() const override { return scale_; }
   void set_title(std::string_view title) override { this->title = std::string(title); }
+  void set_cursor(std::uint8_t shape) override { cursors.push_back(shape); }
 
   int redraws = 0;
+  std::vector<std::uint8_t> cursors;
   std::string title;
 
  private:

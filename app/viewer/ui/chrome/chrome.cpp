@@ -32,37 +32,6 @@ painter::PanelWidths sidebar_widths(const UiState& state, float width, float s) 
   return painter::clamp_panel_width(stored, width, s);
 }
 
-// The side panels' own contents belong to the sidebar painter; until it
-// joins, the strip is the panel surface with its edge.
-void paint_sidebar_surface(Frame& frame, const Rect& rect, dozu_du::Side side) {
-  dozu_du::frame_push_fill(frame, rect, ThemeToken::SurfaceBackground, 0.0f);
-  const Rect edge = side == dozu_du::Side::Left ? Rect{rect.x1 - 1.0f, rect.y0, rect.x1, rect.y1}
-                                                : Rect{rect.x0, rect.y0, rect.x0 + 1.0f, rect.y1};
-  dozu_du::frame_push_fill(frame, edge, ThemeToken::BorderSubtle, 0.0f);
-}
-
-// The ruler bands with their corner and strips; the marks on them belong to
-// the ruler painter.
-void paint_ruler_bands(Frame& frame, Rect& area, float s) {
-  const float r = kRuler * s;
-  if (!fits(area) || !(r < area.width()) || !(r < area.height())) return;
-  const Rect a = area;
-  area.x0 += r;
-  area.y0 += r;
-  dozu_du::frame_push_fill(frame, {a.x0, a.y0, a.x1, a.y0 + r}, ThemeToken::RulerBody, 0.0f);
-  dozu_du::frame_push_fill(frame, {a.x0, a.y0 + r, a.x0 + r, a.y1}, ThemeToken::RulerBody, 0.0f);
-  const Rect corner{a.x0, a.y0, a.x0 + r, a.y0 + r};
-  if (corner.width() >= 10.0f && corner.height() >= 10.0f) {
-    dozu_du::frame_push_hit(frame, corner, WidgetId::plain(WidgetKind::RulerTabBox));
-  }
-  const Rect h{a.x0 + r, a.y0, a.x1, a.y0 + r};
-  if (h.height() >= 10.0f && h.width() >= 10.0f)
-    dozu_du::frame_push_hit(frame, h, WidgetId::plain(WidgetKind::RulerH));
-  const Rect v{a.x0, a.y0 + r, a.x0 + r, a.y1};
-  if (v.width() >= 10.0f && v.height() >= 10.0f)
-    dozu_du::frame_push_hit(frame, v, WidgetId::plain(WidgetKind::RulerV));
-}
-
 std::optional<Rect> thumb_along(const Rect& track, bool vertical, float viewport, float content, float offset,
                                 float s) {
   const float length = vertical ? track.height() : track.width();
@@ -194,10 +163,11 @@ Frame paint_chrome(const UiState& state, const Rect& window, const TextMeasure& 
     }
     if (w.left > 0.0f) {
       const Rect left{area.x0, area.y0, area.x0 + std::min(w.left, area.width()), area.y1};
-      paint_sidebar_surface(frame, left, dozu_du::Side::Left);
+      paint_sidebar(frame, left, dozu_du::Side::Left, state, m);
       area.x0 = left.x1;
     }
-    if (w.right > 0.0f && fits(right_strip)) paint_sidebar_surface(frame, right_strip, dozu_du::Side::Right);
+    if (w.right > 0.0f && fits(right_strip))
+      paint_sidebar(frame, right_strip, dozu_du::Side::Right, state, m);
   }
 
   bool gutters = false;
@@ -207,7 +177,7 @@ Frame paint_chrome(const UiState& state, const Rect& window, const TextMeasure& 
     area.x1 = area.x0;
     area.y1 = area.y0;
   } else {
-    if (state.ruler_visible) paint_ruler_bands(frame, area, s);
+    if (state.ruler_visible) paint_rulers(frame, area, state, m);
     if (state.scroller == dozu_du::ScrollerStyle::Legacy && fits(area)) {
       const float g = kGutter * s;
       if (3.0f * g < area.width()) {
@@ -222,6 +192,7 @@ Frame paint_chrome(const UiState& state, const Rect& window, const TextMeasure& 
   }
   frame.content_area = area;
   paint_document_scrollbars(frame, area, state, gutters, s);
+  if (state.document_open && state.ruler_visible) paint_ruler_drag_guide(frame, state, m);
 
   if (anchors) paint_menu_panels(frame, window, *anchors, state, m, menu_bar());
   paint_combo_panel(frame, state, m);
@@ -237,9 +208,10 @@ Frame paint_chrome(const UiState& state, const Rect& window, const TextMeasure& 
   if (state.chrome.page_dialog) {
     paint_number_dialog(frame, page_dialog_spec(strings), *state.chrome.page_dialog, state, m);
   }
+  if (state.tabs_dialog) paint_tabs_dialog(frame, *state.tabs_dialog, state, m);
   paint_context_menu(frame, state, m);
   const bool modal = state.chrome.update_panel_open || state.chrome.para_dialog || state.chrome.page_dialog ||
-                     state.chrome.tabs_dialog_open;
+                     state.chrome.tabs_dialog_open || state.tabs_dialog;
   if (!modal) paint_tooltip(frame, state, m);
   paint_toasts(frame, state, m);
   return frame;

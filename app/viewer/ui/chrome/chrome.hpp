@@ -128,6 +128,22 @@ void paint_number_dialog(Frame& frame, const NumberDialogSpec& spec, const TextG
 void paint_colour_picker_dialog(Frame& frame, const ColourPickerState& picker, const UiState& state,
                                 const TextMeasure& painter);
 
+// Rulers, the drag guide and the Tabs dialog.
+void paint_rulers(Frame& frame, Rect& area, const UiState& state, const TextMeasure& painter);
+void paint_ruler_drag_guide(Frame& frame, const UiState& state, const TextMeasure& painter);
+void paint_tab_marker(Frame& frame, TabKind kind, dozu_du::ThemeToken token, float cx, float cy, float size);
+void paint_value_label(Frame& frame, std::string_view text, const TextMeasure& painter, const Rect& bounds,
+                       float x, float y);
+void paint_tabs_dialog(Frame& frame, const TabsDialogState& dialog, const UiState& state,
+                       const TextMeasure& painter);
+void paint_info_row(Frame& frame, const Rect& rect, std::string_view label, std::string_view value,
+                    const dozu_du::WidgetId& id, const TextMeasure& painter);
+
+// The sidebars and the find panel.
+void paint_sidebar(Frame& frame, const Rect& rect, dozu_du::Side side, const UiState& state,
+                   const TextMeasure& painter);
+std::string fit_with_ellipsis(std::string_view text, float width, const TextMeasure& painter);
+
 // Tooltips and the document viewport.
 std::optional<std::string> element_tooltip_text(const dozu_du::WidgetId& id, const UiState& state,
                                                 const i18n::Strings& strings);

@@ -23,8 +23,9 @@
 #include "viewer/settings/settings.hpp"
 #include "viewer/ui/app_profile.hpp"
 #include "viewer/ui/chrome/home/home_view.hpp"
+#include "viewer/ui/chrome/find_panel_state.hpp"
+#include "viewer/ui/chrome/ruler.hpp"
 #include "viewer/ui/combo_rows.hpp"
-#include "viewer/ui/find_panel_state.hpp"
 #include "viewer/ui/menu_tree.hpp"
 #include "viewer/ui/start_lists.hpp"
 #include "viewer/ui/state.hpp"
@@ -157,6 +158,13 @@ struct UiState {
 
   // find panel
   std::optional<FindPanelState> find_panel;  // present while the panel is shown
+  // Rulers, the tabs dialog and the sidebars.
+  std::optional<RulerGeometry> ruler;
+  TabKind ruler_tab_kind = TabKind::Left;
+  std::optional<RulerDragView> ruler_drag;
+  std::optional<TabsDialogState> tabs_dialog;
+  std::uint8_t left_tab = 2;  // 0 outline, 1 pages, anything else find
+  std::optional<dozu_du::Side> splitter_drag;
 };
 
 const i18n::Strings& strings_of(const UiState& state);

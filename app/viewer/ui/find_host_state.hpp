@@ -57,7 +57,7 @@ struct ReplaceCounts {
   bool operator==(const ReplaceCounts&) const = default;
 };
 
-struct FindPanelState {
+struct FindHostState {
   dedi_rareravu::LineEdit find_field;
   dedi_rareravu::LineEdit replace_field;
   std::string needle;       // the find field's text with caret escapes expanded
@@ -77,6 +77,6 @@ struct FindPanelState {
 };
 
 // Fresh fields, each with its length limit.
-FindPanelState find_panel_state_new();
+FindHostState find_host_state_new();
 
 }  // namespace viewer::ui

@@ -1,9 +1,9 @@
-#include "viewer/ui/find_panel_state.hpp"
+#include "viewer/ui/find_host_state.hpp"
 
 namespace viewer::ui {
 
-FindPanelState find_panel_state_new() {
-  FindPanelState state;
+FindHostState find_host_state_new() {
+  FindHostState state;
   state.find_field = dedi_rareravu::textline_new("");
   state.replace_field = dedi_rareravu::textline_new("");
   state.find_field.max_chars = kFindFieldMaxChars;
