@@ -18,6 +18,7 @@
 
 #include "viewer/keys/command.hpp"
 #include "viewer/keys/panel_action.hpp"
+#include "viewer/present/diag.hpp"
 #include "viewer/present/presenter.hpp"
 #include "viewer/settings/settings.hpp"
 #include "viewer/ui/state.hpp"
@@ -180,6 +181,9 @@ struct AppState {
 
   // The loop ends after the current turn.
   bool exit_requested = false;
+
+  // Presentation diagnostics ("diag.log"); absent until the window exists.
+  std::optional<present::PresentDiag> present_diag;
 };
 
 // A fresh state: the theme family of the settings, every other field at its

@@ -16,6 +16,10 @@ class FakeWindow final : public WindowPort {
   std::pair<std::uint32_t, std::uint32_t> inner_size() const override { return {width_, height_}; }
   float scale_factor() const override { return scale_; }
   void set_title(std::string_view title) override { this->title = std::string(title); }
+  void set_size(std::uint32_t width, std::uint32_t height) {
+    width_ = width;
+    height_ = height;
+  }
 
   int redraws = 0;
   std::string title;
