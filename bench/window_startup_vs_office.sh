@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up of the window against an office suite, under one private Xvfb, on
-# the same generated document of about 100 pages (bench-page_layout writes
-# its parts, page_layout_docx.py packages them):
+# the same generated document of about 100 pages (600 paragraphs of about 80
+# words, every fifth justified with a bold run, as the editing benchmarks'):
 #   ours:   `velm-office --cpu-present --file doc.docx` from launch to its first
 #           presented frame (the "startup" line it writes to diag.log with
 #           VELM_DIAG=1, polled every 5 ms);
@@ -19,7 +19,7 @@ set -euo pipefail
 build=${1:-build/bench}
 runs=${RUNS:-5}
 office_bin=$build/app/velm-office/velm-office
-for tool in "$build/bench/bench-page_layout" "$build/bench/bench-window_frames" "$office_bin"; do
+for tool in "$build/bench/bench-window_frames" "$office_bin"; do
   if [ ! -x "$tool" ]; then
     echo "window_startup_vs_office: $tool is missing; run make bench first" >&2
     exit 2
@@ -40,10 +40,37 @@ cleanup() {
 }
 trap cleanup EXIT
 
-VELM_BENCH_DUMP_DIR="$work/parts" "$build/bench/bench-page_layout" \
-  --benchmark_filter=BM_FullLayoutGenerated --benchmark_min_time=0.01 >/dev/null
-python3 "$(dirname "$0")/page_layout_docx.py" "$work/parts" "$work/generated.docx"
 doc=$work/generated.docx
+python3 - "$doc" <<'DOCX'
+import sys, zipfile
+words = "The quick brown fox jumps over the lazy dog while the editor keeps every byte it did not touch. "
+body = []
+for p in range(600):
+    text = words * 5
+    if p % 5 == 0:
+        body.append('<w:p><w:pPr><w:jc w:val="both"/></w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>%s</w:t></w:r>'
+                    '<w:r><w:t xml:space="preserve">%s</w:t></w:r></w:p>' % (text[:200], text[200:]))
+    else:
+        body.append('<w:p><w:r><w:t xml:space="preserve">%s</w:t></w:r></w:p>' % text)
+document = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+            '<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>'
+            + "".join(body) + '<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" '
+            'w:bottom="1440" w:left="1440"/></w:sectPr></w:body></w:document>')
+types = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+         '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+         '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+         '<Default Extension="xml" ContentType="application/xml"/>'
+         '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.'
+         'wordprocessingml.document.main+xml"/></Types>')
+rels = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+        'officeDocument" Target="word/document.xml"/></Relationships>')
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("[Content_Types].xml", types)
+    z.writestr("_rels/.rels", rels)
+    z.writestr("word/document.xml", document)
+DOCX
 
 if [ -n "${DISPLAY_NUMBER:-}" ]; then
   Xvfb ":$DISPLAY_NUMBER" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
