@@ -26,6 +26,9 @@ packages=(
   # linked), the loader itself, the shader compiler the build turns GLSL into
   # SPIR-V with, and Mesa's drivers (lavapipe stands in for a GPU without one)
   libvulkan-dev libvulkan1 glslang-tools mesa-vulkan-drivers
+  # its second back end, OpenGL ES over EGL (opened at run time too): the
+  # headers and Mesa's EGL and GLES (llvmpipe without a GPU)
+  libegl-dev libgles-dev libegl-mesa0 libgles2
   # fonts: the embedded interface faces and the document faces pages are set in;
   # the metric-compatible stand-ins for Arial, Helvetica, Times New Roman, Courier
   # New (Liberation), Calibri (Carlito) and Cambria (Caladea), and one face with

@@ -47,6 +47,39 @@ void fast_scale_rows(std::uint8_t* destination, std::uint32_t row_count,
   }
 }
 
+namespace {
+
+// Both images are whole: the caller has checked sizes and strides.
+void scale_into(std::uint8_t* destination, std::size_t destination_stride, std::uint32_t destination_width,
+                std::uint32_t destination_height, const std::uint8_t* source, std::size_t source_stride,
+                std::uint32_t source_width, std::uint32_t source_height, unsigned reported_threads) {
+  const std::vector<std::uint32_t> x_index = nearest_index_table(source_width, destination_width);
+  const std::vector<std::uint32_t> y_index = nearest_index_table(source_height, destination_height);
+  const std::vector<RowBand> bands = scale_bands(destination_height, reported_threads);
+  const auto run_band = [&](RowBand band) {
+    fast_scale_rows(destination + std::size_t{band.first} * destination_stride, band.count,
+                    std::span(y_index).subspan(band.first, band.count), x_index, source, source_stride,
+                    destination_stride);
+  };
+  if (bands.size() == 1) {
+    run_band(bands.front());
+    return;
+  }
+  std::vector<std::jthread> workers;
+  workers.reserve(bands.size());
+  for (const RowBand band : bands) {
+    try {
+      workers.emplace_back(run_band, band);
+    } catch (const std::system_error&) {
+      // A thread that cannot start leaves its band to this one.
+      run_band(band);
+    }
+  }
+  // Every band is written once the workers have joined, on leaving.
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> scale_image_nearest(std::span<const std::uint8_t> source,
                                               std::uint32_t source_width, std::uint32_t source_height,
                                               std::uint32_t destination_width,
@@ -55,33 +88,26 @@ std::vector<std::uint8_t> scale_image_nearest(std::span<const std::uint8_t> sour
       source.size() < std::size_t{source_width} * source_height * 4) {
     velm_base::fatal("scale_image_nearest: empty image or short source");
   }
-  const std::vector<std::uint32_t> x_index = nearest_index_table(source_width, destination_width);
-  const std::vector<std::uint32_t> y_index = nearest_index_table(source_height, destination_height);
-  const std::size_t source_stride = std::size_t{source_width} * 4;
   const std::size_t destination_stride = std::size_t{destination_width} * 4;
   std::vector<std::uint8_t> destination(destination_stride * destination_height);
-  const std::vector<RowBand> bands = scale_bands(destination_height, reported_threads);
-  const auto run_band = [&](RowBand band) {
-    fast_scale_rows(destination.data() + std::size_t{band.first} * destination_stride, band.count,
-                    std::span(y_index).subspan(band.first, band.count), x_index, source.data(), source_stride,
-                    destination_stride);
+  scale_into(destination.data(), destination_stride, destination_width, destination_height, source.data(),
+             std::size_t{source_width} * 4, source_width, source_height, reported_threads);
+  return destination;
+}
+
+std::expected<render::Pixmap, std::string> scale_pixmap_nearest(const render::Pixmap& source,
+                                                                std::uint32_t destination_width,
+                                                                std::uint32_t destination_height) {
+  auto destination = render::Pixmap::create(destination_width, destination_height);
+  if (!destination) return std::unexpected(destination.error());
+  cairo_surface_flush(source.surface());
+  const auto stride_of = [](const render::Pixmap& pixmap) {
+    return static_cast<std::size_t>(cairo_image_surface_get_stride(pixmap.surface()));
   };
-  if (bands.size() == 1) {
-    run_band(bands.front());
-    return destination;
-  }
-  {
-    std::vector<std::jthread> workers;
-    workers.reserve(bands.size());
-    for (const RowBand band : bands) {
-      try {
-        workers.emplace_back(run_band, band);
-      } catch (const std::system_error&) {
-        // A thread that cannot start leaves its band to this one.
-        run_band(band);
-      }
-    }
-  }  // every band is written once the workers have joined here
+  scale_into(reinterpret_cast<std::uint8_t*>(destination->row(0)), stride_of(*destination), destination_width,
+             destination_height, reinterpret_cast<const std::uint8_t*>(source.row(0)), stride_of(source),
+             source.width(), source.height(), std::thread::hardware_concurrency());
+  destination->mark_dirty();
   return destination;
 }
 

@@ -4,8 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <span>
+#include <string>
 #include <vector>
+
+#include "viewer/render/pixmap.hpp"
 
 namespace viewer::present {
 
@@ -47,5 +51,12 @@ std::vector<std::uint8_t> scale_image_nearest(std::span<const std::uint8_t> sour
                                               std::uint32_t source_width, std::uint32_t source_height,
                                               std::uint32_t destination_width,
                                               std::uint32_t destination_height, unsigned reported_threads);
+
+// A new pixmap of the given size (each side 1 to 16384) holding the source
+// stretched by nearest neighbour, in bands on up to 8 threads when tall;
+// the error names the size that could not be made.
+std::expected<render::Pixmap, std::string> scale_pixmap_nearest(const render::Pixmap& source,
+                                                                std::uint32_t destination_width,
+                                                                std::uint32_t destination_height);
 
 }  // namespace viewer::present

@@ -54,6 +54,9 @@ inline constexpr std::string_view kRendererName = "vkquad";
 
 // The document picture is an image of the renderer's atlas: no side beyond this.
 inline constexpr std::uint32_t kMaxDocOverrideDim = 8192;
+// The side of the renderer's square image atlas (less where the device's
+// texture limit is smaller).
+inline constexpr std::uint32_t kAtlasSide = 2048;
 
 class GpuBackend {
  public:

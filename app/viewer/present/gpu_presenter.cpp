@@ -16,6 +16,9 @@ namespace viewer::present {
 namespace {
 
 std::array<std::atomic<std::uint32_t>, kBudgetCount> process_budgets{};
+// The resize probe's frame count (wrapping) and the size it last probed.
+std::atomic<std::uint8_t> resize_probe_count{0};
+std::atomic<std::uint64_t> resize_probe_last_size{0};
 
 constexpr std::uint32_t kTileSide = 16;
 constexpr std::uint32_t kMinTiles = 16384;
@@ -380,6 +383,74 @@ bool acquire_surface_texture(GpuPresenter& presenter) {
   return false;
 }
 
+bool resize_probe_switched_on() {
+  const char* value = std::getenv("VELM_GPU_RESIZE_PROBE");
+  return value != nullptr && std::string_view(value) == "1";
+}
+
+void gpu_resize_probe(GpuPresenter& presenter, const LayersInput& input) {
+  if (!presenter.source_size || input.doc.words == nullptr) return;
+  const std::uint32_t sw = presenter.width;
+  const std::uint32_t sh = presenter.height;
+  const std::int64_t px = std::int64_t{input.doc_x} + 20;
+  const std::int64_t py =
+      std::int64_t{input.doc_y} + std::max<std::int64_t>(20, std::int64_t{input.doc.height} - 20);
+  if (px < 0 || py < 0 || px >= sw || py >= sh) {
+    presenter.sink.say(
+        fmt::format("gpu_resize_probe: size={}x{} doc_offset=({}, {}) doc={}x{} — điểm thăm dò ({},{}) NGOÀI "
+                    "surface, bỏ qua "
+                    "khung này",
+                    sw, sh, input.doc_x, input.doc_y, input.doc.width, input.doc.height, px, py));
+    return;
+  }
+  if (sw >= (1u << 30)) return;
+  const auto [source_w, source_h] = *presenter.source_size;
+  const auto pixels = presenter.backend->read_source();
+  if (!pixels || pixels->size() < std::size_t{source_w} * source_h) {
+    presenter.sink.say(
+        fmt::format("gpu_resize_probe: size={}x{} — doc lai src that bai (timeout/poll loi)", sw, sh));
+    return;
+  }
+  const std::int64_t dx = px - input.doc_x;
+  const std::int64_t dy = py - input.doc_y;
+  if (px >= source_w || py >= source_h || dx < 0 || dy < 0 || dx >= input.doc.width ||
+      dy >= input.doc.height) {
+    return;
+  }
+  const std::uint32_t gpu = (*pixels)[static_cast<std::size_t>(py) * source_w + static_cast<std::size_t>(px)];
+  const std::uint32_t doc =
+      input.doc.words[static_cast<std::size_t>(dy) * input.doc.stride_words + static_cast<std::size_t>(dx)];
+  const auto channel = [](std::uint32_t word, int shift) { return static_cast<int>((word >> shift) & 0xFF); };
+  bool match = true;
+  for (const int shift : {16, 8, 0})
+    match = match && std::abs(channel(gpu, shift) - channel(doc, shift)) < 24;
+  const std::uint8_t previous = resize_probe_count.fetch_add(1);
+  const std::uint64_t size_key = (std::uint64_t{sw} << 32) | sh;
+  const std::uint64_t previous_size = resize_probe_last_size.exchange(size_key);
+  if (previous % 30 == 0 || previous_size != size_key || !match) {
+    presenter.sink.say(
+        fmt::format("gpu_resize_probe: size={}x{} doc_offset=({}, {}) point=({},{}) gpu_px=({}, {}, {}) "
+                    "doc_px=({}, {}, {}) "
+                    "match={}",
+                    sw, sh, input.doc_x, input.doc_y, px, py, channel(gpu, 16), channel(gpu, 8),
+                    channel(gpu, 0), channel(doc, 16), channel(doc, 8), channel(doc, 0), match));
+  }
+  if (!match) {
+    presenter.sink.log("gpu_resize_probe_mismatch", {{"sw", sw},
+                                                     {"sh", sh},
+                                                     {"doc_offset_x", input.doc_x},
+                                                     {"doc_offset_y", input.doc_y},
+                                                     {"point_x", px},
+                                                     {"point_y", py},
+                                                     {"gpu_r", channel(gpu, 16)},
+                                                     {"gpu_g", channel(gpu, 8)},
+                                                     {"gpu_b", channel(gpu, 0)},
+                                                     {"doc_r", channel(doc, 16)},
+                                                     {"doc_g", channel(doc, 8)},
+                                                     {"doc_b", channel(doc, 0)}});
+  }
+}
+
 bool present_layers(GpuPresenter& presenter, const LayersInput& input) {
   if (!presenter.configured) gpu_reconfigure(presenter, presenter.width, presenter.height);
   if (presenter.failed->load()) return false;
@@ -439,12 +510,27 @@ bool present_layers(GpuPresenter& presenter, const LayersInput& input) {
         "hình");
     return uploaded;
   }
+  if (resize_probe_switched_on()) gpu_resize_probe(presenter, input);
   if (acquire_surface_texture(presenter)) {
     if (const auto shown = presenter.backend->blit_and_present(); !shown) {
       on_gpu_uncaptured_error(presenter, shown.error());
     }
   }
   return uploaded;
+}
+
+GpuMemoryFigures gpu_memory_figures(const GpuPresenter& presenter) {
+  const auto texture_mb = [](const std::optional<std::pair<std::uint32_t, std::uint32_t>>& size) {
+    return size ? mb_of(std::uint64_t{size->first} * size->second * 4) : 0.0;
+  };
+  GpuMemoryFigures figures;
+  figures.atlas_width = figures.atlas_height =
+      std::min(kAtlasSide, std::max<std::uint32_t>(presenter.max_texture_dim, 1));
+  figures.source_mb = texture_mb(presenter.source_size);
+  figures.doc_mb = texture_mb(presenter.doc_size);
+  if (presenter.budgets) figures.scratch_budget_mb = mb_of(budget_bytes(*presenter.budgets));
+  if (presenter.last_used_mb) figures.scratch_used_mb = static_cast<double>(*presenter.last_used_mb);
+  return figures;
 }
 
 void present_fallback(Presenter& presenter) {

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dozu_du/frame.hpp"
+#include "viewer/present/diag.hpp"
 #include "viewer/present/gpu_backend.hpp"
 #include "viewer/present/presenter.hpp"
 #include "viewer/ui/painter/painter.hpp"
@@ -126,8 +127,18 @@ struct LayersInput {
   render::SceneColour base{0x50 / 255.0f, 0x50 / 255.0f, 0x50 / 255.0f, 1.0f};
 };
 
+// The debugging probe of a rendered frame (VELM_GPU_RESIZE_PROBE=1): one pixel
+// near the document picture's bottom-left corner read back from the source
+// texture and compared with the picture; said on the first probe, every
+// 30th, on a new size and on a mismatch (which is also journalled).
+void gpu_resize_probe(GpuPresenter& presenter, const LayersInput& input);
+bool resize_probe_switched_on();
+
 // Renders and presents one frame; true when the document picture was uploaded.
 bool present_layers(GpuPresenter& presenter, const LayersInput& input);
+
+// What the presenter holds on the GPU, for the diagnostics.
+GpuMemoryFigures gpu_memory_figures(const GpuPresenter& presenter);
 
 // Acts on `failed` / `lost_pending` after a GPU frame: rebuild, CPU or dead.
 void present_fallback(Presenter& presenter);

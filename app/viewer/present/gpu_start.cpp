@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_state/journal.hpp"
+#include "viewer/present/gles_gpu.hpp"
 #include "viewer/present/gpu_presenter.hpp"
 #include "viewer/present/vulkan_gpu.hpp"
 
@@ -57,30 +58,61 @@ std::uint64_t resident_bytes() {
   return page > 0 ? resident * static_cast<std::uint64_t>(page) : 0;
 }
 
-std::expected<GpuPresenterBox, std::string> gpu_presenter_new(SDL_Window* window, bool no_vsync,
-                                                              bool force_gpu) {
-  auto gpu = VulkanGpu::create_instance(window);
-  if (!gpu) return std::unexpected(gpu.error());
-  if (auto surface = (*gpu)->create_surface(); !surface) return std::unexpected(surface.error());
-  auto facts = (*gpu)->pick_adapter();
-  if (!facts) return std::unexpected(facts.error());
-  if (facts->device_type == "Cpu" && !force_gpu) {
-    log_presenter_init(PresentKind::Cpu, *facts, "software_adapter_rejected");
-    return std::unexpected(
-        fmt::format("cpu-present (adapter từ chối: name={} backend={} device_type={}) — rơi về "
-                    "--cpu-present (đặt VELM_FORCE_GPU=1 hoặc dùng --perf-probe để ép chạy)",
-                    facts->name, facts->backend, facts->device_type));
-  }
-  if (auto device = (*gpu)->create_device(); !device) return std::unexpected(device.error());
-  if (auto blitter = (*gpu)->create_blitter(); !blitter) return std::unexpected(blitter.error());
-  if (auto renderer = (*gpu)->create_renderer(); !renderer) return std::unexpected(renderer.error());
-  log_presenter_init(PresentKind::Gpu, *facts, std::nullopt);
-  GpuPresenterBox presenter(new GpuPresenter(std::move(*gpu), *facts, no_vsync, default_sink()));
+namespace {
+
+std::string software_rejected(const AdapterFacts& facts) {
+  log_presenter_init(PresentKind::Cpu, facts, "software_adapter_rejected");
+  return fmt::format(
+      "cpu-present (adapter từ chối: name={} backend={} device_type={}) — rơi về "
+      "--cpu-present (đặt VELM_FORCE_GPU=1 hoặc dùng --perf-probe để ép chạy)",
+      facts.name, facts.backend, facts.device_type);
+}
+
+GpuPresenterBox finish_presenter(SDL_Window* window, std::unique_ptr<GpuBackend> backend,
+                                 const AdapterFacts& facts, bool no_vsync) {
+  log_presenter_init(PresentKind::Gpu, facts, std::nullopt);
+  GpuPresenterBox presenter(new GpuPresenter(std::move(backend), facts, no_vsync, default_sink()));
   presenter->rebuild = [window](bool vsync_off, bool force) {
     return gpu_presenter_new(window, vsync_off, force);
   };
   presenter->make_cpu = [window] { return CpuPresenter::create(window); };
   return presenter;
+}
+
+// The second back end, tried when Vulkan gives no adapter at all.
+std::expected<GpuPresenterBox, std::string> gles_presenter_new(SDL_Window* window, bool no_vsync,
+                                                               bool force_gpu) {
+  auto gpu = GlesGpu::create(window);
+  if (!gpu) return std::unexpected(gpu.error());
+  const AdapterFacts facts = (*gpu)->facts();
+  if (facts.device_type == "Cpu" && !force_gpu) return std::unexpected(software_rejected(facts));
+  return finish_presenter(window, std::move(*gpu), facts, no_vsync);
+}
+
+}  // namespace
+
+std::expected<GpuPresenterBox, std::string> gpu_presenter_new(SDL_Window* window, bool no_vsync,
+                                                              bool force_gpu) {
+  auto gpu = VulkanGpu::create_instance(window);
+  std::expected<AdapterFacts, std::string> facts = std::unexpected(std::string());
+  if (!gpu) {
+    facts = std::unexpected(gpu.error());
+  } else if (auto surface = (*gpu)->create_surface(); !surface) {
+    facts = std::unexpected(surface.error());
+  } else {
+    facts = (*gpu)->pick_adapter();
+  }
+  if (!facts) {
+    // No Vulkan adapter: OpenGL ES is the other back end; both failures are named.
+    auto gles = gles_presenter_new(window, no_vsync, force_gpu);
+    if (gles) return gles;
+    return std::unexpected(fmt::format("{}; {}", facts.error(), gles.error()));
+  }
+  if (facts->device_type == "Cpu" && !force_gpu) return std::unexpected(software_rejected(*facts));
+  if (auto device = (*gpu)->create_device(); !device) return std::unexpected(device.error());
+  if (auto blitter = (*gpu)->create_blitter(); !blitter) return std::unexpected(blitter.error());
+  if (auto renderer = (*gpu)->create_renderer(); !renderer) return std::unexpected(renderer.error());
+  return finish_presenter(window, std::move(*gpu), *facts, no_vsync);
 }
 
 int gpu_probe_init(SDL_Window* window) {

@@ -85,20 +85,21 @@ void CpuPresenter::present(FrameView frame) {
   SDL_UpdateWindowSurface(window_);
 }
 
-void present(Presenter& presenter, FrameView frame) {
+Presented present(Presenter& presenter, FrameView frame) {
   if (presenter.kind == PresentKind::Gpu && presenter.gpu) {
     // The frame is the whole window's picture: it goes up as the document
     // image at the origin, over nothing else.
     gpu_reconfigure(*presenter.gpu, frame.width, frame.height);
-    present_layers(*presenter.gpu, {.doc = frame, .doc_dirty = true});
+    const bool uploaded = present_layers(*presenter.gpu, {.doc = frame, .doc_dirty = true});
     present_fallback(presenter);
-    return;
+    return {true, uploaded};
   }
   if (presenter.kind == PresentKind::Cpu && presenter.cpu) {
     presenter.cpu->present(frame);
-    return;
+    return {};
   }
   dead_notice_once();
+  return {};
 }
 
 std::string presenter_line(const Presenter& presenter) {

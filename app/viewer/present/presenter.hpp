@@ -71,10 +71,17 @@ struct Presenter {
   GpuPresenterBox gpu;
 };
 
+// How a frame went to the screen: composed by the GPU presenter, and whether
+// the picture was uploaded to it.
+struct Presented {
+  bool gpu_composed = false;
+  bool uploaded = false;
+};
+
 // Shows a CPU frame through whatever the presenter is: a GPU presenter
 // uploads it and presents it as a GPU frame (then applies the fallback
 // policy). A dead presenter says once per process why nothing is drawn.
-void present(Presenter& presenter, FrameView frame);
+Presented present(Presenter& presenter, FrameView frame);
 
 // The line naming the presenter in use: "cpu-present", "gpu name={}
 // backend={} device_type={}" or "dead".

@@ -25,7 +25,6 @@ namespace {
 
 constexpr std::uint64_t kWaitNanos = 10'000'000'000ull;
 constexpr std::uint64_t kAcquireNanos = 1'000'000'000ull;
-constexpr std::uint32_t kAtlasSide = 2048;
 constexpr std::uint32_t kTile = 16;
 
 // Commands of the instance, then those of the device; surface and swapchain

@@ -20,6 +20,7 @@
 
 #include "viewer/keys/command.hpp"
 #include "viewer/keys/panel_action.hpp"
+#include "viewer/present/diag.hpp"
 #include "viewer/present/presenter.hpp"
 #include "viewer/settings/settings.hpp"
 #include "viewer/ui/state.hpp"
@@ -215,6 +216,8 @@ struct AppState {
   // Wakes the event loop from another thread (a background search or the
   // Save As dialog that finished); set by the windowed run.
   std::function<void()> wake_loop;
+  // Presentation diagnostics ("diag.log"); absent until the window exists.
+  std::optional<present::PresentDiag> present_diag;
 };
 
 // A fresh state: the theme family of the settings, every other field at its

@@ -1,11 +1,16 @@
 #include "viewer/shell/redraw.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "viewer/doc_state/cell_block.hpp"
 #include "viewer/doc_state/editing.hpp"
+#include "viewer/present/fast_scale.hpp"
 #include "viewer/render/page_raster.hpp"
 #include "viewer/render/pixmap.hpp"
 #include "viewer/render/selection_highlight.hpp"
@@ -13,6 +18,7 @@
 #include "viewer/shell/find_highlight.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/present_diag.hpp"
 #include "viewer/shell/redraw_cache.hpp"
 #include "viewer/shell/sheet_window.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -40,21 +46,48 @@ void drop_expired_toasts(AppState& app, Instant now) {
   }
 }
 
+// The image of page `index` at `p` pixels per twip. During a resize burst a
+// cached page at another scale is stretched instead of rasterised again (the
+// cache keeps the sharp one for when the burst settles); `scaled` then holds
+// the frame's own copy.
 const render::Pixmap* page_image(RedrawCache& cache, const DocState& doc, const DocView& view,
-                                 std::size_t index, float p) {
-  if (cache.document_number != view.document_number || cache.layout_generation != doc.layout_counter ||
-      cache.px_per_twip != p) {
+                                 std::size_t index, float p, bool resizing,
+                                 std::optional<render::Pixmap>& scaled) {
+  const bool same_document =
+      cache.document_number == view.document_number && cache.layout_generation == doc.layout_counter;
+  const auto render_page = [&](float scale) {
+    const std::span<const layout::PlacedHfBox> header_footer =
+        index < view.header_footers.size() ? std::span<const layout::PlacedHfBox>(view.header_footers[index])
+                                           : std::span<const layout::PlacedHfBox>();
+    return render::render_page_pixmap(doc.layout, index, view.faces, view.drawings, render::RgbaF{1, 1, 1, 1},
+                                      dozu_du::DarkPaper{}, scale, header_footer);
+  };
+  if (resizing && same_document && cache.px_per_twip > 0 && cache.px_per_twip != p) {
+    const auto found = cache.pages.find(index);
+    if (found == cache.pages.end()) {
+      auto pixmap = render_page(p);
+      if (!pixmap) return nullptr;
+      return &scaled.emplace(std::move(*pixmap));
+    }
+    const render::Pixmap& cached = found->second;
+    const float ratio = p / cache.px_per_twip;
+    if (std::abs(ratio - 1.0f) < 0.000001f) return &cached;
+    const auto side = [ratio](std::uint32_t length) {
+      const float target = std::round(static_cast<float>(length) * ratio);
+      return static_cast<std::uint32_t>(std::clamp(target, 1.0f, static_cast<float>(render::kMaxPixmapSide)));
+    };
+    auto stretched = present::scale_pixmap_nearest(cached, side(cached.width()), side(cached.height()));
+    if (!stretched) return nullptr;
+    return &scaled.emplace(std::move(*stretched));
+  }
+  if (!same_document || cache.px_per_twip != p) {
     cache.pages.clear();
     cache.document_number = view.document_number;
     cache.layout_generation = doc.layout_counter;
     cache.px_per_twip = p;
   }
   if (const auto found = cache.pages.find(index); found != cache.pages.end()) return &found->second;
-  const std::span<const layout::PlacedHfBox> header_footer =
-      index < view.header_footers.size() ? std::span<const layout::PlacedHfBox>(view.header_footers[index])
-                                         : std::span<const layout::PlacedHfBox>();
-  auto pixmap = render::render_page_pixmap(doc.layout, index, view.faces, view.drawings,
-                                           render::RgbaF{1, 1, 1, 1}, dozu_du::DarkPaper{}, p, header_footer);
+  auto pixmap = render_page(p);
   if (!pixmap) return nullptr;
   return &cache.pages.emplace(index, std::move(*pixmap)).first->second;
 }
@@ -101,8 +134,10 @@ void paint_text_selection(cairo_t* cr, const DocState& doc, const Rect& view, fl
   cairo_restore(cr);
 }
 
-// The pages of the open document and the caret, painted into the frame.
-void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du::Theme& theme) {
+// The pages of the open document and the caret, painted into the frame; the
+// mark gets the time and bytes of the page images this frame made.
+void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du::Theme& theme,
+                    present::ResizeFrameMark& mark) {
   DocState& doc = *app.doc;
   const DocViewport viewport = doc_viewport(app, view.x0, view.x1, view.x0, view.x1);
   const float p = viewport.px_per_twip;
@@ -111,13 +146,19 @@ void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du:
   const float column_left =
       view.width() >= page_w ? (view.width() - page_w) * 0.5f + viewport.column_shift : -viewport.scroll_x;
   RedrawCache& cache = cache_of(app);
+  const bool resizing = app.resize_burst.has_value();
   std::map<std::size_t, render::Pixmap> kept;
   for (std::size_t i = 0; i < doc.layout.pages.size(); ++i) {
     const float top = static_cast<float>(i) * (page_h + kPageGap) + kPageGap - viewport.scroll_y;
     if (top + page_h < 0) continue;
     if (top > view.height()) break;
-    const render::Pixmap* image = page_image(cache, doc, *app.doc_view, i, p);
+    std::optional<render::Pixmap> scaled;
+    const auto raster_start = std::chrono::steady_clock::now();
+    const render::Pixmap* image = page_image(cache, doc, *app.doc_view, i, p, resizing, scaled);
+    mark.raster_ms +=
+        std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - raster_start).count();
     if (image == nullptr) continue;
+    mark.image_bytes += image->byte_size();
     const double x = std::round(view.x0 + column_left);
     const double y = std::round(view.y0 + top);
     cairo_set_source_surface(cr, image->surface(), x, y);
@@ -126,10 +167,11 @@ void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du:
     cairo_set_line_width(cr, 1.0);
     cairo_rectangle(cr, x - 0.5, y - 0.5, image->width() + 1.0, image->height() + 1.0);
     cairo_stroke(cr);
-    kept.emplace(i, std::move(cache.pages.extract(i).mapped()));
+    if (!resizing) kept.emplace(i, std::move(cache.pages.extract(i).mapped()));
   }
-  // Pages that left the screen give their memory back.
-  cache.pages = std::move(kept);
+  // Pages that left the screen give their memory back (not while a resize
+  // burst stretches them).
+  if (!resizing) cache.pages = std::move(kept);
 
   paint_find_highlights(app, cr, {view, column_left, viewport.scroll_y, p, page_h});
   paint_text_selection(cr, doc, view, column_left, viewport.scroll_y, p, page_h);
@@ -160,6 +202,13 @@ void redraw_window(AppState& app, Instant now) {
   drop_expired_toasts(app, now);
   app.ui_scale = effective_scale(app);
 
+  // Frames of a resize burst show stretched pages; the first after it, sharp ones.
+  const bool settled = std::exchange(app.resize_settled, false);
+  const std::optional<std::string_view> frame_kind =
+      app.resize_burst ? std::optional<std::string_view>("scaled")
+                       : (settled ? std::optional<std::string_view>("settled") : std::nullopt);
+  present::ResizeFrameMark mark;
+
   const Rect area{0, 0, static_cast<float>(w), static_cast<float>(h)};
   // The chrome takes its bands; the pages go in what is left.
   const Rect view = layout_window_chrome(app, area);
@@ -184,7 +233,10 @@ void redraw_window(AppState& app, Instant now) {
     render::set_source(cr.get(), to_rgba_f(theme.color(dozu_du::ThemeToken::DocumentCanvas)));
     cairo_paint(cr.get());
     cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
-    if (!workbook_open(app) && app.doc && app.doc_view) paint_document(app, cr.get(), view, theme);
+    if (!workbook_open(app) && app.doc && app.doc_view) {
+      mark.kind = frame_kind;
+      paint_document(app, cr.get(), view, theme, mark);
+    }
     cairo_restore(cr.get());
     // The spreadsheet screen is painted whole over the window.
     if (workbook_open(app)) {
@@ -195,10 +247,12 @@ void redraw_window(AppState& app, Instant now) {
   }
   cairo_surface_flush(cache.frame->surface());
   app.window->set_title(sheet_window_title(app).value_or(window_title(app, page_number)));
+  present::Presented presented;
   if (app.presenter) {
     const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(cache.frame->surface())) / 4;
-    present::present(*app.presenter, {cache.frame->row(0), w, h, stride});
+    presented = present::present(*app.presenter, {cache.frame->row(0), w, h, stride});
   }
+  diag_resize_frame(mark, presented);
   app.first_frame_presented = true;
   app.relayout_ms.reset();
   mark_commands_painted(app);

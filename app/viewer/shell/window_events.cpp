@@ -12,6 +12,7 @@
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/pointer.hpp"
+#include "viewer/shell/present_diag.hpp"
 #include "viewer/shell/redraw.hpp"
 #include "viewer/shell/sheet_window.hpp"
 #include "viewer/shell/update_offer.hpp"
@@ -102,7 +103,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
         } else if constexpr (std::is_same_v<E, MouseWheel>) {
           on_mouse_wheel(app, e, now);
         } else if constexpr (std::is_same_v<E, RedrawRequested>) {
-          redraw_window(app, now);
+          redraw_and_report(app, now);
         }
       },
       event);

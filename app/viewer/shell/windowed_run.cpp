@@ -25,6 +25,7 @@
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/pointer.hpp"
+#include "viewer/shell/present_diag.hpp"
 #include "viewer/shell/viewport.hpp"
 #include "viewer/shell/window_events.hpp"
 #include "viewer/shell/window_icon.hpp"
@@ -124,6 +125,7 @@ bool on_resumed(AppState& app, std::shared_ptr<SdlWindow>& sdl_window) {
   app.presenter = std::move(*presenter);
   app.presenter_line = present::presenter_line(*app.presenter);
   app.window = sdl_window;
+  open_present_diag(app, Clock::now());
   request_redraw(app);
   return true;
 }

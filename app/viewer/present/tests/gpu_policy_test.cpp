@@ -21,6 +21,8 @@ struct Script {
   std::deque<ScratchReport> reports;
   std::deque<std::string> render_errors;  // consumed per render call, "" is success
   std::uint32_t max_dim = 16384;
+  // What a read-back of the source texture gives (empty: a failed read).
+  std::vector<std::uint32_t> source_pixels;
   // What happened.
   int configures = 0;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> configured_sizes;
@@ -79,7 +81,8 @@ class FakeGpu final : public GpuBackend {
     return {};
   }
   std::expected<std::vector<std::uint32_t>, std::string> read_source() override {
-    return std::vector<std::uint32_t>{};
+    if (s_->source_pixels.empty()) return std::unexpected(std::string("poll timed out"));
+    return s_->source_pixels;
   }
 
  private:
@@ -477,6 +480,59 @@ TEST(DiagTextPrefix, CountsScalarValues) {
   EXPECT_EQ(diag_text_prefix("đếm", 3), "đếm");
   EXPECT_EQ(diag_text_prefix("đếm được", 3), "đếm…");
   EXPECT_EQ(diag_text_prefix(std::string(500, 'a'), 500), std::string(500, 'a'));
+}
+
+TEST(ResizeProbe, ComparesOnePixelAndSpeaksOnNewSizesMismatchesAndFailures) {
+  auto script = std::make_shared<Script>();
+  auto said = std::make_shared<Said>();
+  GpuPresenterBox presenter = fake_presenter(script, said);
+  // A 100 × 80 surface; the document picture 60 × 50 at (10, 5): the probe
+  // point is (30, 35), the picture's (20, 30).
+  std::vector<std::uint32_t> doc(60 * 50, 0xFF2040C0);
+  script->source_pixels.assign(100 * 80, 0xFF000000);
+  script->source_pixels[35 * 100 + 30] = 0xFF2A3AB0;  // each channel within 23
+  gpu_reconfigure(*presenter, 100, 80);
+  ensure_src(*presenter, 100, 80);
+  LayersInput input;
+  input.doc = {doc.data(), 60, 50, 60};
+  input.doc_x = 10;
+  input.doc_y = 5;
+
+  const auto lines_after = [&](auto&& step) {
+    said->lines.clear();
+    step();
+    return said->lines;
+  };
+  const std::vector<std::string> first = lines_after([&] { gpu_resize_probe(*presenter, input); });
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(
+      first[0],
+      "gpu_resize_probe: size=100x80 doc_offset=(10, 5) point=(30,35) gpu_px=(42, 58, 176) doc_px=(32, 64, "
+      "192) match=true");
+  EXPECT_TRUE(lines_after([&] { gpu_resize_probe(*presenter, input); }).empty())
+      << "same size, matching: quiet until the 30th";
+
+  script->source_pixels[35 * 100 + 30] = 0xFF3840C0;  // red off by 24
+  const std::vector<std::string> mismatch = lines_after([&] { gpu_resize_probe(*presenter, input); });
+  ASSERT_EQ(mismatch.size(), 1u);
+  EXPECT_TRUE(mismatch[0].ends_with("gpu_px=(56, 64, 192) doc_px=(32, 64, 192) match=false")) << mismatch[0];
+  ASSERT_EQ(said->count("gpu_resize_probe_mismatch"), 1u);
+  EXPECT_EQ(said->events.back().second["gpu_r"], 56);
+  EXPECT_EQ(said->events.back().second["point_y"], 35);
+
+  input.doc_y = 60;  // the point (30, 90) lies below the surface
+  const std::vector<std::string> outside = lines_after([&] { gpu_resize_probe(*presenter, input); });
+  ASSERT_EQ(outside.size(), 1u);
+  EXPECT_EQ(
+      outside[0],
+      "gpu_resize_probe: size=100x80 doc_offset=(10, 60) doc=60x50 — điểm thăm dò (30,90) NGOÀI surface, bỏ "
+      "qua khung này");
+
+  input.doc_y = 5;
+  script->source_pixels.clear();
+  EXPECT_EQ(
+      lines_after([&] { gpu_resize_probe(*presenter, input); }),
+      std::vector<std::string>{"gpu_resize_probe: size=100x80 — doc lai src that bai (timeout/poll loi)"});
 }
 
 }  // namespace

@@ -152,5 +152,22 @@ TEST_F(GpuWindow, ForcedGpuShowsTheSamePictureAsTheCpuPresenter) {
   EXPECT_EQ(same.out, "0");
 }
 
+TEST_F(GpuWindow, WithoutAVulkanAdapterOpenGlEsShowsTheSamePicture) {
+  // The Vulkan loader finds no driver: the OpenGL ES back end takes over.
+  ::setenv("VK_ICD_FILENAMES", (root_ / "no-such-driver.json").c_str(), 1);
+  ::setenv("VELM_FORCE_GPU", "1", 1);
+  const std::string gles_events = shot("gles", {}, root_ / "gles.png");
+  ::unsetenv("VELM_FORCE_GPU");
+  ::unsetenv("VK_ICD_FILENAMES");
+  if (gles_events.find(R"("kind":"gpu")") == std::string::npos) {
+    GTEST_SKIP() << "no OpenGL ES context here either: " << gles_events;
+  }
+  EXPECT_NE(gles_events.find("backend=Gl"), std::string::npos) << gles_events;
+  const std::string cpu_events = shot("cpu", {"--cpu-present"}, root_ / "cpu.png");
+  const auto diff = run_command("compare -metric AE " + (root_ / "gles.png").string() + " " +
+                                (root_ / "cpu.png").string() + " null: 2>&1");
+  EXPECT_EQ(diff.out, "0") << "pixels that differ between OpenGL ES and the CPU presenter";
+}
+
 }  // namespace
 }  // namespace viewer::present

@@ -1,19 +1,23 @@
 // The Vulkan layer on whatever Vulkan device the machine has (lavapipe
-// where there is no GPU): a frame of every draw command kind rendered on the
-// GPU against the same frame painted on the CPU, offscreen. Skips when no
-// Vulkan device can be used.
+// where there is no GPU), and the OpenGL ES back end (llvmpipe): a frame of
+// every draw command kind rendered on the GPU against the same frame painted
+// on the CPU, offscreen. Skips when no device or context can be had.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "../../render/tests/render_fixture.hpp"
+#include "viewer/present/gles_gpu.hpp"
 #include "viewer/present/vulkan_gpu.hpp"
 
 // Mesa's drivers keep a few allocations for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libvulkan_lvp.so\nleak:libLLVM\nleak:libvulkan.so\nleak:libdbus-1.so\n";
+  return "leak:libvulkan_lvp.so\nleak:libLLVM\nleak:libvulkan.so\nleak:libdbus-1.so\n"
+         "leak:libEGL_mesa.so\nleak:libgallium\nleak:libglapi.so\nleak:libEGL.so\nleak:swrast_dri.so\n";
 }
 
 namespace viewer::present {
@@ -75,10 +79,9 @@ std::vector<dozu_du::DrawCmd> sample_frame() {
   };
 }
 
-TEST(VulkanFrame, MatchesTheCpuPainterWithinAntiAliasing) {
-  std::string why;
-  VulkanGpu* gpu = offscreen_gpu(why);
-  if (gpu == nullptr) GTEST_SKIP() << "no usable Vulkan device: " << why;
+// The frame of every command kind rendered by `gpu` against the CPU painter:
+// both pictures go to the test folder; the differing pixels are counted.
+void compare_with_the_cpu_painter(GpuBackend& gpu, const char* name) {
   constexpr std::uint32_t kW = 640;
   constexpr std::uint32_t kH = 300;
   const auto painter = render::testing::interface_painter(1.0f);
@@ -93,22 +96,22 @@ TEST(VulkanFrame, MatchesTheCpuPainterWithinAntiAliasing) {
   std::vector<dozu_du::DrawCmd> fallback;
   render::build_gpu_scene(scene, commands, painter, fallback);
   EXPECT_TRUE(fallback.empty());
-  ASSERT_TRUE(gpu->ensure_source(kW, kH));
+  ASSERT_TRUE(gpu.ensure_source(kW, kH));
   const ScratchBudgets budgets = kBudgetCeilings;
   const auto rendered =
-      gpu->render(scene, budgets, {desk.r / 255.0f, desk.g / 255.0f, desk.b / 255.0f, 1.0f}, true);
+      gpu.render(scene, budgets, {desk.r / 255.0f, desk.g / 255.0f, desk.b / 255.0f, 1.0f}, true);
   ASSERT_TRUE(rendered) << rendered.error();
   ASSERT_TRUE(rendered->has_value());
   EXPECT_EQ((*rendered)->used[4], scene.items.size()) << "one primitive per scene item";
   EXPECT_EQ((*rendered)->failed, 0u);
-  const auto words = gpu->read_source();
+  const auto words = gpu.read_source();
   ASSERT_TRUE(words) << words.error();
 
   // Both pictures go to the test folder for looking at.
   render::FramePixmap shown = render::testing::frame(kW, kH);
   render::draw_sprite(shown.cairo(), ui::painter::SpritePixels{kW, kH, *words}, 0, 0);
-  render::testing::write_png(shown, "vulkan_frame_gpu.png");
-  render::testing::write_png(cpu, "vulkan_frame_cpu.png");
+  render::testing::write_png(shown, fmt::format("{}_frame_gpu.png", name));
+  render::testing::write_png(cpu, fmt::format("{}_frame_cpu.png", name));
   const std::vector<std::uint32_t>& reference = cpu.words();
   std::size_t differing = 0;
   std::uint32_t worst = 0;
@@ -122,15 +125,103 @@ TEST(VulkanFrame, MatchesTheCpuPainterWithinAntiAliasing) {
     worst = std::max(worst, d);
     if (d > 8) ++differing;
   }
-  RecordProperty("differing_pixels", static_cast<int>(differing));
-  RecordProperty("worst_channel_difference", static_cast<int>(worst));
-  std::printf("GPU vs CPU: %zu of %zu pixels differ by more than 8 (worst %u)\n", differing, reference.size(),
-              worst);
+  ::testing::Test::RecordProperty("differing_pixels", static_cast<int>(differing));
+  ::testing::Test::RecordProperty("worst_channel_difference", static_cast<int>(worst));
+  std::printf("%s GPU vs CPU: %zu of %zu pixels differ by more than 8 (worst %u)\n", name, differing,
+              reference.size(), worst);
   // Shapes' edges and corners are estimated, not traced: a thin line of
   // pixels around curves may differ; flat areas, images and text are equal.
   EXPECT_LT(differing, reference.size() / 200) << "more than 0.5 % of the pixels differ";
   EXPECT_EQ((*words)[std::size_t{200} * kW + 400], reference[std::size_t{200} * kW + 400]) << "page interior";
   EXPECT_EQ((*words)[std::size_t{5} * kW + 5], reference[std::size_t{5} * kW + 5]) << "panel";
+}
+
+TEST(VulkanFrame, MatchesTheCpuPainterWithinAntiAliasing) {
+  std::string why;
+  VulkanGpu* gpu = offscreen_gpu(why);
+  if (gpu == nullptr) GTEST_SKIP() << "no usable Vulkan device: " << why;
+  compare_with_the_cpu_painter(*gpu, "vulkan");
+}
+
+// One OpenGL ES context for the test program, offscreen (Mesa's surfaceless
+// platform: no display needed), never released, as for Vulkan.
+GlesGpu* offscreen_gles(std::string& why) {
+  static GlesGpu* gpu = nullptr;
+  static std::string error;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    ::setenv("EGL_PLATFORM", "surfaceless", 0);
+    auto made = GlesGpu::create(nullptr);
+    if (made) {
+      gpu = made->release();
+    } else {
+      error = made.error();
+    }
+  }
+  why = error;
+  return gpu;
+}
+
+TEST(GlesFrame, MatchesTheCpuPainterWithinAntiAliasing) {
+  std::string why;
+  GlesGpu* gpu = offscreen_gles(why);
+  if (gpu == nullptr) GTEST_SKIP() << "no usable OpenGL ES context: " << why;
+  EXPECT_EQ(gpu->facts().backend, "Gl");
+  compare_with_the_cpu_painter(*gpu, "gles");
+}
+
+TEST(GlesFrame, DocumentPictureLandsTopLeftAndReadsBackTopDown) {
+  std::string why;
+  GlesGpu* gpu = offscreen_gles(why);
+  if (gpu == nullptr) GTEST_SKIP() << "no usable OpenGL ES context: " << why;
+  ASSERT_TRUE(gpu->ensure_source(64, 48));
+  // A 16 × 8 picture, its top half red and bottom half blue, in rows 20 words apart.
+  std::vector<std::uint32_t> picture(20 * 8, 0xFF00FF00);
+  for (std::uint32_t y = 0; y < 8; ++y) {
+    for (std::uint32_t x = 0; x < 16; ++x) picture[y * 20 + x] = y < 4 ? 0xFFFF0000 : 0xFF0000FF;
+  }
+  ASSERT_TRUE(gpu->ensure_doc_texture(16, 8));
+  ASSERT_TRUE(gpu->upload_doc({picture.data(), 16, 8, 20}, 16, 8));
+  render::GpuScene scene;
+  scene.items.emplace_back(render::SceneDocImage{30, 10});
+  render::scene_fill_rounded_rect(scene, {0.0f, 0.0f, 8.0f, 4.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f);
+  ASSERT_TRUE(gpu->render(scene, kBudgetCeilings, {1.0f, 1.0f, 1.0f, 1.0f}, false));
+  const auto words = gpu->read_source();
+  ASSERT_TRUE(words) << words.error();
+  const auto at = [&](std::uint32_t x, std::uint32_t y) { return (*words)[std::size_t{y} * 64 + x]; };
+  EXPECT_EQ(at(2, 1), 0xFF000000u) << "the black bar at the top-left";
+  EXPECT_EQ(at(2, 40), 0xFFFFFFFFu) << "the base colour below it";
+  EXPECT_EQ(at(31, 11), 0xFFFF0000u) << "the picture's top row";
+  EXPECT_EQ(at(45, 17), 0xFF0000FFu) << "its bottom row";
+  EXPECT_EQ(at(47, 12), 0xFFFFFFFFu) << "the row padding is not drawn";
+}
+
+TEST(GlesLoader, AMissingLibraryOrCommandIsNamed) {
+  const auto absent = GlesGpu::create(nullptr, "libEGL-absent.so.1");
+  ASSERT_FALSE(absent);
+  EXPECT_EQ(absent.error().find("gles: cannot open libEGL-absent.so.1 ("), 0u) << absent.error();
+  const auto not_egl = GlesGpu::create(nullptr, "libz.so.1");
+  ASSERT_FALSE(not_egl);
+  EXPECT_EQ(not_egl.error(), "gles: libz.so.1 has no command eglGetProcAddress");
+}
+
+TEST(GlesDevice, SoftwareRasterisersAreCpuAdapters) {
+  struct Row {
+    const char* renderer;
+    const char* type;
+  };
+  const Row rows[] = {{"llvmpipe (LLVM 15.0.6, 256 bits)", "Cpu"},
+                      {"softpipe", "Cpu"},
+                      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "Other"},
+                      {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", "Other"}};
+  for (const Row& row : rows) EXPECT_EQ(gles_device_type(row.renderer), row.type) << row.renderer;
+}
+
+TEST(EglErrorName, KnownCodesByNameOthersByNumber) {
+  EXPECT_EQ(egl_error_name(0x3009), "EGL_BAD_MATCH");
+  EXPECT_EQ(egl_error_name(0x300E), "EGL_CONTEXT_LOST");
+  EXPECT_EQ(egl_error_name(0x1234), "EGL error 0x1234");
 }
 
 TEST(VulkanFrame, TooManyPrimitivesForTheBudgetAreReportedNotOverrun) {

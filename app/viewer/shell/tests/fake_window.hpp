@@ -18,6 +18,10 @@ class FakeWindow final : public WindowPort {
   float scale_factor() const override { return scale_; }
   void set_title(std::string_view title) override { this->title = std::string(title); }
   void set_cursor(std::uint8_t shape) override { cursors.push_back(shape); }
+  void set_size(std::uint32_t width, std::uint32_t height) {
+    width_ = width;
+    height_ = height;
+  }
 
   int redraws = 0;
   std::vector<std::uint8_t> cursors;
