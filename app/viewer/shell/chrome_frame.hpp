@@ -9,6 +9,7 @@
 #include <optional>
 
 #include <dozu_du/frame.hpp>
+#include <velm_doc/marks.hpp>
 
 #include "viewer/shell/app_state.hpp"
 #include "viewer/ui/chrome/ui_state.hpp"

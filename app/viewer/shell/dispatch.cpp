@@ -22,6 +22,7 @@
 #include "viewer/shell/combo_panel.hpp"
 #include "viewer/shell/deferred.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/pointer.hpp"
 #include "viewer/shell/sheet_host.hpp"
 #include "viewer/shell/table_theme.hpp"
 #include "viewer/shell/update_offer.hpp"
@@ -339,6 +340,9 @@ void run_command(AppState& app, const keys::Command& command, Instant now) {
 }
 
 void dispatch_command(AppState& app, const keys::MenuAction& action, Instant now) {
+  // Text the input method is still composing belongs to the document before
+  // a command acts on it.
+  commit_composition(app);
   // A size typed into the open size box is applied before the action runs.
   if (app.chrome.size_box.group) {
     DocSizeTarget target(app);

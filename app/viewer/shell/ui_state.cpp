@@ -7,9 +7,11 @@
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/colour_picker.hpp"
+#include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/home_press.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/sheet_window.hpp"
 #include "viewer/shell/start_screen.hpp"
 #include "viewer/shell/viewport.hpp"
 
@@ -120,9 +122,6 @@ void fill_document_facts(const AppState& app, float view_height, ui::UiState& s)
   s.combo.zoom_percent = s.zoom_percent;
   s.read_only = !doc.editable();
   s.modified = doc.file_path.has_value() && doc.editable() && has_unsaved_edits(doc);
-  s.facts.document = doc.editable() ? ui::DocumentState::Editable : ui::DocumentState::ReadOnly;
-  s.facts.has_styles = doc.editable();
-  s.facts.table_insertable = doc.editable();
   if (doc.editable()) fill_toolbar_facts(doc, s);
 }
 
@@ -162,7 +161,9 @@ ui::UiState build_ui_state(const AppState& app, float view_height, Instant now) 
   s.dark_paper = app.dark_paper;
   s.renderer = app.renderer;
   s.first_frame_done = app.first_frame_presented;
-  s.facts.update_installing = app.update_installing;
+  // The menus and toolbar enable what the dispatch would run.
+  s.facts = availability(app);
+  s.workbook_open = workbook_open(app);
   s.caret_shown = true;
   fill_picker_and_themes(app, s);
   fill_home_view(app, s);
