@@ -96,6 +96,9 @@ void fill_toolbar_facts(const DocState& doc, ui::UiState& s) {
   ui::ToolbarState toolbar;
   toolbar.font = marks->font;
   toolbar.size_half_points = marks->size;
+  toolbar.text_color = marks->color;
+  if (marks->fill.kind == velm_doc::FillSummary::Kind::Value && marks->fill.value != "auto")
+    toolbar.highlight = marks->fill.value;
   const velm_doc::MarkState states[] = {marks->bold,   marks->italic,      marks->underline,
                                         marks->strike, marks->superscript, marks->subscript};
   for (std::size_t i = 0; i < toolbar.marks.size(); ++i) {
