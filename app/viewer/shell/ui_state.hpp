@@ -5,6 +5,7 @@
 // large shared lists handed over as reference-counted handles the snapshot
 // never changes.
 
+#include <cstdint>
 #include <span>
 
 #include "viewer/shell/app_state.hpp"
@@ -32,5 +33,13 @@ ui::UiState base_ui_state(const AppState& app);
 // The snapshot of the application state for one frame or event, for a
 // document view `view_height` pixels high (0 while it is not known yet).
 ui::UiState build_ui_state(const AppState& app, float view_height);
+
+// The zoom presets the status bar's buttons step through, in percent.
+std::uint32_t zoom_step_down(std::uint32_t percent);  // unchanged at 50 or below
+std::uint32_t zoom_step_up(std::uint32_t percent);    // unchanged at 300 or above
+
+// A left press on the status bar's language, zoom, zoom-out, zoom-in or
+// zoom-slider element of the last frame; false for any other press.
+bool toolbar_press(AppState& app, float x, float y);
 
 }  // namespace viewer::shell

@@ -10,6 +10,7 @@
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/redraw.hpp"
 #include "viewer/shell/sheet_window.hpp"
+#include "viewer/shell/ui_state.hpp"
 #include "viewer/shell/update_offer.hpp"
 #include "viewer/shell/viewport.hpp"
 
@@ -80,7 +81,9 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           app.pointer_inside = false;
           if (chrome_pointer_moved(app)) request_redraw(app);
         } else if constexpr (std::is_same_v<E, MousePressed>) {
-          if (!e.right && (picker_press(app, e.x, e.y) || combo_panel_click(app, e.x, e.y))) return;
+          if (!e.right && (picker_press(app, e.x, e.y) || combo_panel_click(app, e.x, e.y) ||
+                           toolbar_press(app, e.x, e.y)))
+            return;
           chrome_press(app, e.x, e.y, e.right);
         } else if constexpr (std::is_same_v<E, MouseWheel>) {
           on_mouse_wheel(app, e, now);
