@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <dozu_du/widget_scroll.hpp>
+
 #include "viewer/doc_state/blank_template.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/colour_picker.hpp"
+#include "viewer/shell/combo_panel.hpp"
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/home_press.hpp"
@@ -100,6 +103,9 @@ void fill_toolbar_facts(const DocState& doc, ui::UiState& s) {
   ui::ToolbarState toolbar;
   toolbar.font = marks->font;
   toolbar.size_half_points = marks->size;
+  toolbar.text_color = marks->color;
+  if (marks->fill.kind == velm_doc::FillSummary::Kind::Value && marks->fill.value != "auto")
+    toolbar.highlight = marks->fill.value;
   const velm_doc::MarkState states[] = {marks->bold,   marks->italic,      marks->underline,
                                         marks->strike, marks->superscript, marks->subscript};
   for (std::size_t i = 0; i < toolbar.marks.size(); ++i) {
@@ -171,6 +177,63 @@ ui::UiState build_ui_state(const AppState& app, float view_height, Instant now) 
   fill_find_panel_facts(app, s);
   if (app.doc) fill_document_facts(app, view_height, s);
   return s;
+}
+
+std::uint32_t zoom_step_down(std::uint32_t percent) {
+  const std::span<const std::uint32_t> presets = ui::zoom_presets();
+  for (auto it = presets.rbegin(); it != presets.rend(); ++it)
+    if (*it < percent) return *it;
+  return percent;
+}
+
+std::uint32_t zoom_step_up(std::uint32_t percent) {
+  for (const std::uint32_t preset : ui::zoom_presets())
+    if (preset > percent) return preset;
+  return percent;
+}
+
+bool toolbar_press(AppState& app, float x, float y) {
+  if (!app.chrome_session) return false;
+  const std::vector<dozu_du::HitRegion>& regions = app.chrome_session->frame.regions;
+  const dozu_du::HitRegion* hit = nullptr;
+  for (auto it = regions.rbegin(); it != regions.rend() && hit == nullptr; ++it) {
+    const dozu_du::Rect& r = it->rect;
+    if (r.x0 < r.x1 && r.y0 < r.y1 && x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1) hit = &*it;
+  }
+  if (hit == nullptr || hit->id.kind() != dozu_du::WidgetKind::Status) return false;
+  using dozu_du::StatusId;
+  const StatusId status = hit->id.status_id();
+  switch (status) {
+    case StatusId::Language:
+    case StatusId::Zoom:
+      open_combo_panel(app, keys::ComboKind::of(status == StatusId::Language ? keys::Combo::StatusLang
+                                                                             : keys::Combo::StatusZoom));
+      return true;
+    case StatusId::ZoomOut:
+    case StatusId::ZoomIn:
+    case StatusId::ZoomSlider:
+      break;
+    default:
+      return false;
+  }
+  // A zoom waiting in the queue is the one the press steps from.
+  float zoom = effective_zoom(app);
+  for (const QueuedCommand& queued : app.queued_commands)
+    if (queued.command.kind == keys::CommandKind::ZoomTo) zoom = queued.command.amount;
+  const double scaled = std::isfinite(zoom) ? std::round(static_cast<double>(zoom) * 100.0) : 1.0;
+  const auto current = static_cast<std::uint32_t>(std::clamp(scaled, 1.0, 4294967295.0));
+  std::uint32_t target = current;
+  if (status == StatusId::ZoomOut) target = zoom_step_down(current);
+  if (status == StatusId::ZoomIn) target = zoom_step_up(current);
+  if (status == StatusId::ZoomSlider) {
+    const dozu_du::SliderSpec slider{50.0, 300.0, static_cast<double>(current), 5.0, true};
+    const double value = std::round(dozu_du::slider_value_at(slider, hit->rect, x));
+    target = static_cast<std::uint32_t>(std::clamp(value, 1.0, 4294967295.0));
+  }
+  if (target != current || status == StatusId::ZoomSlider)
+    dispatch_command(app, keys::cmd::zoom_to(static_cast<float>(target) / 100.0f),
+                     std::chrono::steady_clock::now());
+  return true;
 }
 
 }  // namespace viewer::shell

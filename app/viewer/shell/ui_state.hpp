@@ -5,6 +5,7 @@
 // large shared lists handed over as reference-counted handles the snapshot
 // never changes.
 
+#include <cstdint>
 #include <span>
 
 #include "viewer/shell/app_state.hpp"
@@ -34,5 +35,13 @@ ui::UiState base_ui_state(const AppState& app);
 // `now` decides whether the hovered element's tooltip is due; the default
 // shows none.
 ui::UiState build_ui_state(const AppState& app, float view_height, Instant now = Instant{});
+
+// The zoom presets the status bar's buttons step through, in percent.
+std::uint32_t zoom_step_down(std::uint32_t percent);  // unchanged at 50 or below
+std::uint32_t zoom_step_up(std::uint32_t percent);    // unchanged at 300 or above
+
+// A left press on the status bar's language, zoom, zoom-out, zoom-in or
+// zoom-slider element of the last frame; false for any other press.
+bool toolbar_press(AppState& app, float x, float y);
 
 }  // namespace viewer::shell

@@ -15,6 +15,7 @@
 #include "viewer/shell/present_diag.hpp"
 #include "viewer/shell/redraw.hpp"
 #include "viewer/shell/sheet_window.hpp"
+#include "viewer/shell/ui_state.hpp"
 #include "viewer/shell/update_offer.hpp"
 #include "viewer/shell/viewport.hpp"
 
@@ -94,6 +95,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
         } else if constexpr (std::is_same_v<E, MousePressed>) {
           if (!e.right && (picker_press(app, e.x, e.y) || combo_panel_click(app, e.x, e.y))) return;
           if (sheet_window_press(app, e, now)) return;
+          if (!e.right && toolbar_press(app, e.x, e.y)) return;
           pointer_pressed(app, e, now);
         } else if constexpr (std::is_same_v<E, MouseReleased>) {
           end_document_drag(app);

@@ -20,6 +20,7 @@
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/colour_picker.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/ui_state.hpp"
 #include "viewer/shell/viewport.hpp"
 #include "viewer/ui/colour_rows.hpp"
 
@@ -331,6 +332,9 @@ TEST_F(ComboPanels, PickerTypedShortHexIsAppliedInFull) {
   EXPECT_FALSE(app.colour_picker);
   EXPECT_EQ(marks()->color, "1122AA");
   EXPECT_EQ(app.recent_colours, std::vector<std::string>{"1122AA"});
+  const ui::UiState shown = build_ui_state(app, 0);
+  ASSERT_TRUE(shown.toolbar);
+  EXPECT_EQ(shown.toolbar->text_color, "1122AA") << "the toolbar's colour bar follows";
 }
 
 TEST_F(ComboPanels, RecentColoursMostRecentFirstAtMostEight) {

@@ -11,8 +11,10 @@
 
 #include "fake_window.hpp"
 #include "viewer/doc_state/editing.hpp"
+#include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/colour_picker.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/viewport.hpp"
 
 namespace viewer::shell {
 namespace {
@@ -130,6 +132,50 @@ TEST_F(UiStateBuild, BaseStateAndTheSharedListsAndThePicker) {
   // A kept snapshot does not follow the application.
   app.colour_picker.reset();
   EXPECT_TRUE(state.colour_picker);
+}
+
+TEST(ZoomSteps, PresetsAboveAndBelow) {
+  const struct {
+    std::uint32_t percent, down, up;
+  } cases[] = {{110, 100, 125}, {50, 50, 75}, {49, 49, 50},  {300, 200, 300},
+               {301, 300, 301}, {1, 1, 50},   {75, 50, 100}, {200, 150, 300}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(zoom_step_down(c.percent), c.down) << c.percent;
+    EXPECT_EQ(zoom_step_up(c.percent), c.up) << c.percent;
+  }
+}
+
+TEST_F(UiStateBuild, StatusBarPresses) {
+  open_document_tab(app, kData + "/small.docx", kNow);
+  ASSERT_TRUE(app.doc);
+  EXPECT_FALSE(toolbar_press(app, 5, 5)) << "no frame yet";
+  using dozu_du::StatusId;
+  using dozu_du::WidgetId;
+  ChromeSession& session = chrome_session(app);
+  session.frame.regions = {{{0, 0, 10, 10}, WidgetId::status(StatusId::ZoomOut)},
+                           {{10, 0, 20, 10}, WidgetId::status(StatusId::ZoomIn)},
+                           {{20, 0, 30, 10}, WidgetId::status(StatusId::Zoom)},
+                           {{30, 0, 40, 10}, WidgetId::status(StatusId::FileName)},
+                           // A ruler covers the zoom-in button here: the topmost region wins.
+                           {{15, 0, 20, 10}, WidgetId::plain(dozu_du::WidgetKind::RulerH)}};
+  app.zoom = 1.1f;
+  app.manual_zoom = true;
+  ASSERT_TRUE(toolbar_press(app, 12, 5));
+  EXPECT_FLOAT_EQ(effective_zoom(app), 1.25f);
+  ASSERT_TRUE(toolbar_press(app, 5, 5));
+  EXPECT_FLOAT_EQ(effective_zoom(app), 1.0f);
+  EXPECT_FALSE(toolbar_press(app, 17, 5)) << "the ruler lies on top";
+  EXPECT_FALSE(toolbar_press(app, 35, 5)) << "the file name is not a button";
+  app.zoom = 0.5f;
+  ASSERT_TRUE(toolbar_press(app, 5, 5));
+  EXPECT_FLOAT_EQ(effective_zoom(app), 0.5f) << "handled, nothing below 50 %";
+  ASSERT_TRUE(toolbar_press(app, 25, 5));
+  EXPECT_EQ(app.chrome.combo.open, keys::ComboKind::of(keys::Combo::StatusZoom));
+  // With a zoom of 200 % waiting in the queue, zoom-in steps from it.
+  app.chrome.combo = {};
+  app.queued_commands.push_back({keys::cmd::zoom_to(2.0f), false});
+  ASSERT_TRUE(toolbar_press(app, 12, 5));
+  EXPECT_FLOAT_EQ(effective_zoom(app), 3.0f);
 }
 
 }  // namespace
