@@ -17,8 +17,8 @@
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/clipboard.hpp"
 #include "viewer/shell/dispatch.hpp"
-#include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/files_save.hpp"
+#include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/viewport.hpp"
 

@@ -72,6 +72,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
         } else if constexpr (std::is_same_v<E, DroppedFile>) {
           open_document_tab(app, e.path, now);
         } else if constexpr (std::is_same_v<E, FocusChanged>) {
+          if (!e.focused) commit_composition(app);
           request_redraw(app);
         } else if constexpr (std::is_same_v<E, KeyPressed>) {
           dispatch_ui_input(app, e, now);

@@ -87,10 +87,9 @@ struct MouseWheel {
 };
 struct RedrawRequested {};
 
-using WindowEvent =
-    std::variant<Resized, CloseRequested, DroppedFile, FocusChanged, KeyPressed, TextCommitted,
-                 ModifiersChanged, PointerMoved, PointerLeft, MouseWheel, RedrawRequested, MousePressed,
-                 MouseReleased, InputMethod>;
+using WindowEvent = std::variant<Resized, CloseRequested, DroppedFile, FocusChanged, KeyPressed,
+                                 TextCommitted, ModifiersChanged, PointerMoved, PointerLeft, MouseWheel,
+                                 RedrawRequested, MousePressed, MouseReleased, InputMethod>;
 
 void on_window_event(AppState& app, const WindowEvent& event, Instant now);
 
