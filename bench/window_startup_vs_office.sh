@@ -115,34 +115,47 @@ ours_once() {
   echo $((end - start))
 }
 
+# Milliseconds to the office suite's document window, or "none" when no
+# window showed within OFFICE_LIMIT seconds (default 90): a suite built
+# without a display back end (Debian's -nogui packages) never maps one.
 office_once() {
   local start
   start=$(now_ms)
   setsid soffice -env:UserInstallation="file://$work/profile" --norestore "$doc" >/dev/null 2>&1 &
   local pid=$!
-  timeout 120 xdotool search --sync --onlyvisible --name 'generated' >/dev/null
+  local shown=yes
+  timeout "${OFFICE_LIMIT:-90}" xdotool search --sync --onlyvisible --name 'generated' >/dev/null || shown=no
   local end
   end=$(now_ms)
   end_group "$pid"
-  echo $((end - start))
+  if [ "$shown" = yes ]; then echo $((end - start)); else echo none; fi
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "== start-up on $DISPLAY, $runs runs each, taking turns (after one warm-up run of each)"
 ours_once warm >/dev/null
-office_once >/dev/null
+office_window=yes
+if [ "$(office_once)" = none ]; then
+  office_window=no
+  echo "office suite: no window within ${OFFICE_LIMIT:-90} s (a build without a display back end?" \
+    "install libreoffice-writer: scripts/install-deps.sh --bench); measuring ours alone"
+fi
 ours_all=()
 office_all=()
 for run in $(seq "$runs"); do
   ours_all+=("$(ours_once "$run")")
-  office_all+=("$(office_once)")
+  if [ "$office_window" = yes ]; then office_all+=("$(office_once)"); else office_all+=(none); fi
   echo "run $run: ours ${ours_all[-1]} ms, office ${office_all[-1]} ms   [$(uptime | sed 's/.*load/load/')]"
 done
 ours_median=$(printf '%s\n' "${ours_all[@]}" | median)
-office_median=$(printf '%s\n' "${office_all[@]}" | median)
-echo "start-up to first frame: ours ${ours_median} ms, office suite to first window ${office_median} ms," \
-  "ratio $(python3 -c "print(f'{$ours_median / $office_median:.3f}')")   [$(uptime | sed 's/.*load/load/')]"
+if [ "$office_window" = yes ]; then
+  office_median=$(printf '%s\n' "${office_all[@]}" | grep -v none | median)
+  echo "start-up to first frame: ours ${ours_median} ms, office suite to first window ${office_median} ms," \
+    "ratio $(python3 -c "print(f'{$ours_median / $office_median:.3f}')")   [$(uptime | sed 's/.*load/load/')]"
+else
+  echo "start-up to first frame: ours ${ours_median} ms, office suite: no window   [$(uptime | sed 's/.*load/load/')]"
+fi
 
 echo "== frame times in the window ($(uptime | sed 's/.*load/load/'))"
 "$build/bench/bench-window_frames" "$doc" "${FRAME_RUNS:-5}" "${FRAMES:-40}"

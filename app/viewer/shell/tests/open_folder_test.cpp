@@ -5,13 +5,14 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "fake_window.hpp"
 #include "velm_test_support/files.hpp"
+#include "velm_test_support/private_display.hpp"
 #include "velm_test_support/temp_home.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/recent.hpp"
@@ -21,17 +22,8 @@ namespace viewer::shell {
 namespace {
 
 namespace fs = std::filesystem;
+using velm_test_support::eventually;
 const Instant kNow = Instant{} + std::chrono::seconds(90);
-
-// Polls until `done` holds, for at most ten seconds.
-template <typename Check>
-bool eventually(Check done) {
-  for (int i = 0; i < 1000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
-}
 
 // A child that has ended but was never collected still has a /proc entry,
 // in state Z.
