@@ -77,7 +77,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           app.pointer_inside = false;
           if (chrome_pointer_moved(app)) request_redraw(app);
         } else if constexpr (std::is_same_v<E, MousePressed>) {
-          chrome_press(app, e.x, e.y, e.right);
+          chrome_press(app, e.x, e.y, e.right, e.time_ms);
         } else if constexpr (std::is_same_v<E, MouseReleased>) {
           chrome_release(app, e.x, e.y);
         } else if constexpr (std::is_same_v<E, MouseWheel>) {
