@@ -48,6 +48,13 @@ RulerItem handle(RulerHandleKind kind, const Rect& rect, std::size_t index = 0) 
   return item;
 }
 
+const RulerEdge* edge(const std::vector<RulerEdge>& edges, std::size_t index) {
+  for (const RulerEdge& e : edges) {
+    if (e.index == index) return &e;
+  }
+  return nullptr;
+}
+
 const RulerPage* page_with_index(const RulerGeometry& g, std::size_t index) {
   for (const RulerPage& page : g.pages) {
     if (page.index == index) return &page;
@@ -219,12 +226,6 @@ std::vector<RulerItem> ruler_items(const RulerGeometry& g, const Rect& h, const 
 }
 
 std::optional<float> ruler_handle_exists(const RulerGeometry& g, RulerHandleKind kind, std::size_t index) {
-  const auto edge = [](const std::vector<RulerEdge>& edges, std::size_t i) -> const RulerEdge* {
-    for (const RulerEdge& e : edges) {
-      if (e.index == i) return &e;
-    }
-    return nullptr;
-  };
   switch (kind) {
     case RulerHandleKind::MarginL:
       if (g.table) return std::nullopt;
@@ -265,12 +266,6 @@ std::optional<float> ruler_handle_exists(const RulerGeometry& g, RulerHandleKind
 
 float ruler_drag_value(RulerHandleKind kind, std::size_t index, const RulerGeometry& g, float p) {
   const RulerPageBox& s = g.section;
-  const auto edge = [](const std::vector<RulerEdge>& edges, std::size_t i) -> const RulerEdge* {
-    for (const RulerEdge& e : edges) {
-      if (e.index == i) return &e;
-    }
-    return nullptr;
-  };
   switch (kind) {
     case RulerHandleKind::MarginL:
       return s.left + p;
