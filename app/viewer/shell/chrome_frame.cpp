@@ -122,7 +122,7 @@ void fill_chrome_session_facts(const AppState& app, Instant now, ui::UiState& s)
   fill_ruler_and_sidebar_facts(app, session, s);
 }
 
-bool chrome_press(AppState& app, float x, float y, bool right_button) {
+bool chrome_press(AppState& app, float x, float y, bool right_button, std::uint32_t time_ms) {
   ChromeSession& session = chrome_session(app);
   const std::optional<dozu_du::WidgetId> hit = dozu_du::frame_topmost_hit(session.frame, x, y);
   const bool was_open = app.chrome.menu.open.has_value() || session.context_menu.open;
@@ -143,7 +143,7 @@ bool chrome_press(AppState& app, float x, float y, bool right_button) {
   if (dialog_press(app, x, y)) return true;
   const Instant now = std::chrono::steady_clock::now();
   if (!was_open &&
-      (ruler_press(app, x, y, now) || scrollbar_hit(app, x, y, now) ||
+      (ruler_press(app, x, y, now, time_ms) || scrollbar_hit(app, x, y, now) ||
        document_scrollbar_pointer(app, x, y, now) || sidebar_click(app, x, y) || status_press(app, x, y))) {
     update_window_cursor(app);
     return true;

@@ -54,6 +54,7 @@ struct ChromeSession {
   bool tab_kind_loaded = false;
   struct Clicks {
     Instant at;
+    std::uint32_t at_ms = 0;
     float x = 0.0f;
     float y = 0.0f;
     std::uint32_t count = 0;
@@ -102,7 +103,9 @@ enum class ChromeLayer : std::uint8_t { Under, Over };
 void paint_window_chrome(AppState& app, _cairo* cr, ChromeLayer layer);
 
 // A pointer press: true when the chrome took it.
-bool chrome_press(AppState& app, float x, float y, bool right_button);
+// `time_ms` is the platform's time of the press (0 unknown): a double
+// click is told by it even when the first click's edit took a while.
+bool chrome_press(AppState& app, float x, float y, bool right_button, std::uint32_t time_ms = 0);
 // The pointer moved: true when what it is over changed what the chrome shows.
 bool chrome_pointer_moved(AppState& app);
 

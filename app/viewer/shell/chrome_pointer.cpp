@@ -284,17 +284,8 @@ bool dialog_press(AppState& app, float x, float y) {
         request_redraw(app);
       }
       return true;
-    case WidgetKind::ParaDialogOk:
-    case WidgetKind::ParaDialogCancel:
-    case WidgetKind::PageCustomOk:
-    case WidgetKind::PageCustomCancel:
-    case WidgetKind::TabsDialogKind:
-    case WidgetKind::TabsDialogLeader:
-    case WidgetKind::TabsDialogRemove:
-    case WidgetKind::TabsDialogOk:
-      confirm_dialog(app, *hit);
-      return true;
     default:
+      if (ui::is_dialog_button(hit->kind())) confirm_dialog(app, *hit);
       return true;
   }
 }

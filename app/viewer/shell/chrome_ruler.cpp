@@ -205,7 +205,7 @@ ui::TabKind current_tab_kind(AppState& app) {
   return session.tab_kind;
 }
 
-bool ruler_press(AppState& app, float x, float y, Instant now) {
+bool ruler_press(AppState& app, float x, float y, Instant now, std::uint32_t time_ms) {
   ChromeSession& session = chrome_session(app);
   const std::optional<dozu_du::WidgetId> hit = dozu_du::frame_topmost_hit(session.frame, x, y);
   if (!hit) return false;
@@ -232,10 +232,14 @@ bool ruler_press(AppState& app, float x, float y, Instant now) {
     case WidgetKind::RulerH: {
       ChromeSession::Clicks& clicks =
           session.ruler_clicks.emplace(session.ruler_clicks.value_or(ChromeSession::Clicks{}));
-      const bool again = clicks.count > 0 && now - clicks.at < kDoubleClick &&
-                         std::fabs(x - clicks.x) <= kClickSlop && std::fabs(y - clicks.y) <= kClickSlop;
+      const bool soon = time_ms != 0 && clicks.at_ms != 0
+                            ? time_ms - clicks.at_ms < static_cast<std::uint32_t>(kDoubleClick.count())
+                            : now - clicks.at < kDoubleClick;
+      const bool again = clicks.count > 0 && soon && std::fabs(x - clicks.x) <= kClickSlop &&
+                         std::fabs(y - clicks.y) <= kClickSlop;
       clicks.count = again ? clicks.count + 1 : 1;
       clicks.at = now;
+      clicks.at_ms = time_ms;
       clicks.x = x;
       clicks.y = y;
       if (clicks.count >= 2) {

@@ -16,7 +16,7 @@ namespace viewer::shell {
 std::optional<ui::RulerGeometry> ruler_geometry(const AppState& app, const Rect& viewport);
 
 // A primary press: true when a ruler took it.
-bool ruler_press(AppState& app, float x, float y, Instant now);
+bool ruler_press(AppState& app, float x, float y, Instant now, std::uint32_t time_ms = 0);
 // The pointer moved while a handle is dragged: true when it moved the handle.
 bool ruler_drag_move(AppState& app, float x, float y);
 // The button was released: the dragged handle's value is set on the

@@ -269,11 +269,11 @@ bool is_over_chrome(AppState& app, float x, float y) {
 
 void pointer_pressed(AppState& app, const MousePressed& press, Instant now) {
   if (press.right) {
-    chrome_press(app, press.x, press.y, true);
+    chrome_press(app, press.x, press.y, true, press.time_ms);
     return;
   }
   commit_composition(app);
-  if (chrome_press(app, press.x, press.y, false)) return;
+  if (chrome_press(app, press.x, press.y, false, press.time_ms)) return;
   if (find_panel_press(app, press.x, press.y, now)) return;
   if (!workbook_open(app) && !is_over_chrome(app, press.x, press.y))
     press_on_document(app, press.x, press.y, now);

@@ -70,7 +70,8 @@ struct PointerLeft {};
 struct MousePressed {
   float x = 0;
   float y = 0;
-  bool right = false;  // the right button, else the left
+  bool right = false;         // the right button, else the left
+  std::uint32_t time_ms = 0;  // the platform's time of the press; 0 unknown
 };
 struct MouseReleased {  // the left button
   float x = 0;

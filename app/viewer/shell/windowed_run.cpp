@@ -237,7 +237,7 @@ void handle_sdl_event(AppState& app, const SDL_Event& event, Instant now) {
       if (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_RIGHT) {
         on_window_event(app,
                         MousePressed{static_cast<float>(event.button.x), static_cast<float>(event.button.y),
-                                     event.button.button == SDL_BUTTON_RIGHT},
+                                     event.button.button == SDL_BUTTON_RIGHT, event.button.timestamp},
                         now);
       }
       break;

@@ -13,6 +13,8 @@ using dozu_du::WidgetId;
 using dozu_du::WidgetKind;
 namespace dr = dedi_rareravu;
 
+}  // namespace
+
 bool is_dialog_button(WidgetKind kind) {
   switch (kind) {
     case WidgetKind::ParaDialogOk:
@@ -28,6 +30,8 @@ bool is_dialog_button(WidgetKind kind) {
       return false;
   }
 }
+
+namespace {
 
 bool focusable(const WidgetId& id) { return dozu_du::widget_id_focus_class(id).has_value(); }
 

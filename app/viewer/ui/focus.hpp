@@ -20,6 +20,9 @@ dozu_du::OverlayStack open_overlays(const ChromeState& state);
 // The element that holds the keyboard now, if any.
 std::optional<dozu_du::WidgetId> focused_element(const ChromeState& state);
 
+// The buttons of the paragraph, custom page and Tabs dialogs.
+bool is_dialog_button(dozu_du::WidgetKind kind);
+
 // The focusable elements of the topmost open layer, in the order the last
 // frame painted them (empty without a frame).
 std::vector<dozu_du::WidgetId> focus_ring(const ChromeState& state,

@@ -121,6 +121,16 @@ TEST_F(ChromeRuler, AClickAddsATabStopAndADoubleClickOpensTheTabsDialog) {
   EXPECT_EQ(session().tabs_dialog->rows[1].position, 1440.0f);
   EXPECT_EQ(session().tabs_dialog->selected, 0u);
   relayout();
+  // The platform's press times decide, not when the presses were handled.
+  session().tabs_dialog.reset();
+  session().ruler_clicks.reset();
+  relayout();
+  ASSERT_TRUE(chrome_press(app, x, y, false, 1000));
+  ASSERT_TRUE(chrome_press(app, x, y, false, 1600));
+  EXPECT_FALSE(session().tabs_dialog.has_value()) << "600 ms apart: two single clicks";
+  ASSERT_TRUE(chrome_press(app, x, y, false, 1700));
+  ASSERT_TRUE(session().tabs_dialog.has_value());
+  relayout();
   // The dialog: select the middle row, step its kind, remove the first, OK.
   const auto [rx, ry] = centre(WidgetId::indexed(WidgetKind::TabsDialogRow, 1));
   chrome_press(app, rx, ry, false);

@@ -121,6 +121,9 @@ struct NumberDialogSpec {
   dozu_du::WidgetKind ok = dozu_du::WidgetKind::ParaDialogOk;
   dozu_du::WidgetKind cancel = dozu_du::WidgetKind::ParaDialogCancel;
 };
+// A dialog's two buttons, the second the primary one (filled with the accent).
+void paint_dialog_buttons(Frame& frame, std::span<const dozu_du::DialogButton> buttons,
+                          std::span<const Rect> rects, const TextMeasure& painter);
 NumberDialogSpec para_dialog_spec(const i18n::Strings& strings);
 NumberDialogSpec page_dialog_spec(const i18n::Strings& strings);
 void paint_number_dialog(Frame& frame, const NumberDialogSpec& spec, const TextGroup& group,

@@ -18,6 +18,23 @@ using parts::fits;
 
 }  // namespace
 
+void paint_dialog_buttons(Frame& frame, std::span<const dozu_du::DialogButton> buttons,
+                          std::span<const Rect> rects, const TextMeasure& m) {
+  const float s = parts::scale_of(m);
+  for (std::size_t i = 0; i < std::min<std::size_t>(2, std::min(buttons.size(), rects.size())); ++i) {
+    dozu_du::ControlSpec b;
+    b.id = buttons[i].id;
+    b.radius = 8.0f * s;
+    b.content = buttons[i].label;
+    b.centred = true;
+    if (i == 1) {
+      b.background = ThemeToken::Accent;
+      b.foreground = ThemeToken::AccentForeground;
+    }
+    dozu_du::paint_control(frame, b, rects[i], m);
+  }
+}
+
 NumberDialogSpec para_dialog_spec(const i18n::Strings& strings) {
   return {strings.para.para_dialog_title,
           280.0f,
@@ -59,18 +76,7 @@ void paint_number_dialog(Frame& frame, const NumberDialogSpec& spec, const TextG
   dozu_du::frame_push_shadow(frame, layout.dialog, 12.0f * s);
   parts::text_at(frame, spec.title, ThemeToken::Text, TextStyle::TitleSmall, layout.title_rect,
                  layout.title_rect.x0, m);
-  for (std::size_t i = 0; i < std::min<std::size_t>(2, layout.button_rects.size()); ++i) {
-    dozu_du::ControlSpec b;
-    b.id = buttons[i].id;
-    b.radius = 8.0f * s;
-    b.content = buttons[i].label;
-    b.centred = true;
-    if (i == 1) {
-      b.background = ThemeToken::Accent;
-      b.foreground = ThemeToken::AccentForeground;
-    }
-    dozu_du::paint_control(frame, b, layout.button_rects[i], m);
-  }
+  paint_dialog_buttons(frame, buttons, layout.button_rects, m);
   if (!fits(layout.body)) return;
   float y = layout.body.y0;
   for (std::size_t i = 0; i < n && i < group.fields.size(); ++i) {

@@ -48,6 +48,13 @@ RulerItem handle(RulerHandleKind kind, const Rect& rect, std::size_t index = 0) 
   return item;
 }
 
+const RulerEdge* edge(const std::vector<RulerEdge>& edges, std::size_t index) {
+  for (const RulerEdge& e : edges) {
+    if (e.index == index) return &e;
+  }
+  return nullptr;
+}
+
 const RulerPage* page_with_index(const RulerGeometry& g, std::size_t index) {
   for (const RulerPage& page : g.pages) {
     if (page.index == index) return &page;
@@ -63,41 +70,32 @@ float ruler_text_width(const RulerGeometry& g) {
   return g.table ? g.table->cell_width : g.section.width - g.section.left - g.section.right;
 }
 
-float ruler_tick_step(RulerUnit unit) {
+namespace {
+
+// Per unit: the minor tick step, twips in one unit and the suffix.
+struct UnitFacts {
+  float step;
+  float twips;
+  std::string_view suffix;
+};
+
+UnitFacts unit_facts(RulerUnit unit) {
   switch (unit) {
     case RulerUnit::Inch:
-      return 180.0f;
+      return {180.0f, 1440.0f, "inch"};
     case RulerUnit::Pt:
-      return 120.0f;
+      return {120.0f, 20.0f, "pt"};
     case RulerUnit::Cm:
       break;
   }
-  return 141.73228f;
+  return {141.73228f, kTwipsPerCm, "cm"};
 }
 
-float twips_per_unit(RulerUnit unit) {
-  switch (unit) {
-    case RulerUnit::Inch:
-      return 1440.0f;
-    case RulerUnit::Pt:
-      return 20.0f;
-    case RulerUnit::Cm:
-      break;
-  }
-  return kTwipsPerCm;
-}
+}  // namespace
 
-std::string_view unit_suffix(RulerUnit unit) {
-  switch (unit) {
-    case RulerUnit::Inch:
-      return "inch";
-    case RulerUnit::Pt:
-      return "pt";
-    case RulerUnit::Cm:
-      break;
-  }
-  return "cm";
-}
+float ruler_tick_step(RulerUnit unit) { return unit_facts(unit).step; }
+float twips_per_unit(RulerUnit unit) { return unit_facts(unit).twips; }
+std::string_view unit_suffix(RulerUnit unit) { return unit_facts(unit).suffix; }
 
 std::vector<std::pair<float, TickClass>> ruler_ticks(RulerUnit unit, float from, float to) {
   std::vector<std::pair<float, TickClass>> out;
@@ -228,12 +226,6 @@ std::vector<RulerItem> ruler_items(const RulerGeometry& g, const Rect& h, const 
 }
 
 std::optional<float> ruler_handle_exists(const RulerGeometry& g, RulerHandleKind kind, std::size_t index) {
-  const auto edge = [](const std::vector<RulerEdge>& edges, std::size_t i) -> const RulerEdge* {
-    for (const RulerEdge& e : edges) {
-      if (e.index == i) return &e;
-    }
-    return nullptr;
-  };
   switch (kind) {
     case RulerHandleKind::MarginL:
       if (g.table) return std::nullopt;
@@ -274,12 +266,6 @@ std::optional<float> ruler_handle_exists(const RulerGeometry& g, RulerHandleKind
 
 float ruler_drag_value(RulerHandleKind kind, std::size_t index, const RulerGeometry& g, float p) {
   const RulerPageBox& s = g.section;
-  const auto edge = [](const std::vector<RulerEdge>& edges, std::size_t i) -> const RulerEdge* {
-    for (const RulerEdge& e : edges) {
-      if (e.index == i) return &e;
-    }
-    return nullptr;
-  };
   switch (kind) {
     case RulerHandleKind::MarginL:
       return s.left + p;

@@ -221,18 +221,7 @@ void paint_tabs_dialog(Frame& frame, const TabsDialogState& dialog, const UiStat
   dozu_du::frame_push_shadow(frame, layout.dialog, 12.0f * s);
   parts::text_at(frame, strings.tabs_dialog.title, ThemeToken::Text, TextStyle::TitleSmall, layout.title_rect,
                  layout.title_rect.x0, m);
-  for (std::size_t i = 0; i < std::min<std::size_t>(2, layout.button_rects.size()); ++i) {
-    dozu_du::ControlSpec b;
-    b.id = buttons[i].id;
-    b.radius = 8.0f * s;
-    b.content = buttons[i].label;
-    b.centred = true;
-    if (i == 1) {
-      b.background = ThemeToken::Accent;
-      b.foreground = ThemeToken::AccentForeground;
-    }
-    dozu_du::paint_control(frame, b, layout.button_rects[i], m);
-  }
+  paint_dialog_buttons(frame, buttons, layout.button_rects, m);
   const Rect body = layout.body;
   if (!fits(body)) return;
   const float per_unit = twips_per_unit(state.ruler_unit);
