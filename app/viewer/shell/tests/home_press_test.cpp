@@ -113,7 +113,7 @@ TEST_F(HomePress, TheRecentRowMenuOpensMovesClosesAndPins) {
   EXPECT_FALSE(recent_menu_press(app, 1199, 899, kNow));
 }
 
-TEST_F(HomePress, DeleteAsksFirstThenMovesTheFileToTheTrash) {
+TEST_F(HomePress, DeleteAsksFirstAndCancelKeepsTheFile) {
   hover(WidgetId::indexed(WidgetKind::Recent, 0));
   ASSERT_TRUE(press(menu_icon(0)));
   ASSERT_TRUE(press(menu_item(4)));
@@ -126,14 +126,23 @@ TEST_F(HomePress, DeleteAsksFirstThenMovesTheFileToTheTrash) {
   ASSERT_TRUE(press(WidgetId::plain(WidgetKind::ConfirmCancel)));
   EXPECT_FALSE(app.chrome.confirmation);
   EXPECT_TRUE(fs::exists(root_ / "a.docx"));
-  // Delete for real.
-  hover(WidgetId::indexed(WidgetKind::Recent, 0));
-  ASSERT_TRUE(press(menu_icon(0)));
-  ASSERT_TRUE(press(menu_item(4)));
+  EXPECT_EQ(app.home->recent.size(), 3u);
+  // A draft's delete button asks too; OK deletes the draft for good. (The
+  // trash itself is the start screen's own test: GIO reads XDG_DATA_HOME
+  // once per process.)
+  const auto draft = app_state::write_recovery("Old draft");
+  ASSERT_TRUE(draft);
+  velm_test_support::write_file(*draft, "draft bytes");
+  refresh_recent_files(app, kNow);
+  relayout();
+  hover(WidgetId::indexed(WidgetKind::Recovered, 0));
+  ASSERT_TRUE(press(WidgetId::indexed(WidgetKind::RecoveredDelete, 0)));
+  ASSERT_TRUE(app.chrome.confirmation);
+  EXPECT_EQ(app.chrome.confirmation->kind, 2);
   ASSERT_TRUE(press(WidgetId::plain(WidgetKind::ConfirmOk)));
-  EXPECT_FALSE(fs::exists(root_ / "a.docx"));
-  EXPECT_TRUE(fs::exists(root_ / "data" / "Trash" / "files" / "a.docx"));
-  EXPECT_EQ(app.home->recent.size(), 2u);
+  EXPECT_FALSE(app.chrome.confirmation);
+  EXPECT_FALSE(fs::exists(*draft));
+  EXPECT_TRUE(app.home->drafts.empty());
 }
 
 TEST_F(HomePress, PinningFlipsOnlyTheFirstOfDuplicatePaths) {

@@ -5,7 +5,9 @@
 // the theme at once. Where to click is found by laying out the same chrome
 // here, for the same settings and window size.
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "../../files/tests/fake_portal.hpp"
 #include "fake_window.hpp"
@@ -83,8 +85,9 @@ class HomeWindow : public WindowedRun {
   std::string pixel(const std::string& window, int x, int y) {
     const std::string text = output_of("import -window " + window + " -crop 1x1+" + std::to_string(x) + "+" +
                                        std::to_string(y) + " -depth 8 txt:- 2>/dev/null");
-    // "0,0: (255,255,255)  #FFFFFF  white": the hex colour.
-    const std::size_t hash = text.find('#');
+    // "# ImageMagick pixel enumeration…" then "0,0: (255,255,255)  #FFFFFF
+    // srgb(…)": the hex colour is the last '#'.
+    const std::size_t hash = text.rfind('#');
     return hash == std::string::npos ? std::string() : text.substr(hash, 7);
   }
 };
@@ -150,36 +153,50 @@ TEST_F(HomeWindow, PreferencesChangeTheLanguageAndTheThemeAtOnce) {
   ::setenv("VELM_LANG", "en", 1);
   const std::string window = launch_home();
   ASSERT_FALSE(window.empty()) << "no window with the empty title";
+  // A press lands on what the last frame showed: each is repeated until what
+  // it changes shows (pressing a chosen radio again changes nothing).
+  const auto press_until = [&](const WidgetId& id, std::uint8_t page, i18n::Lang lang, const auto& shown) {
+    const auto at = element_at(window, id, page, lang);
+    if (!at) return false;
+    return eventually([&] {
+      click(window, *at);
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      return shown();
+    });
+  };
+  // The preferences entry is filled once it is the page shown: a point of
+  // it right of its label changes colour.
   const auto prefs = element_at(window, WidgetId::nav(dozu_du::NavId::Prefs), 0, i18n::Lang::En);
   ASSERT_TRUE(prefs);
-  click(window, *prefs);
-  const auto vietnamese =
-      element_at(window, WidgetId::pref({dozu_du::PrefKind::LangVi, {}, 0}), 1, i18n::Lang::En);
-  ASSERT_TRUE(vietnamese);
-  click(window, *vietnamese);
+  const std::string unselected = pixel(window, prefs->first + 80, prefs->second);
+  std::string selected;
+  ASSERT_TRUE(press_until(WidgetId::nav(dozu_du::NavId::Prefs), 0, i18n::Lang::En,
+                          [&] {
+                            selected = pixel(window, prefs->first + 80, prefs->second);
+                            return !selected.empty() && selected != unselected;
+                          }))
+      << unselected << " at " << prefs->first + 80 << "," << prefs->second << " stayed " << selected;
   // The window's title changes language at once (WM_NAME keeps only its
   // ASCII parts readable: "file .docx v" is the Vietnamese one's).
-  EXPECT_TRUE(eventually([&] {
+  EXPECT_TRUE(press_until(WidgetId::pref({dozu_du::PrefKind::LangVi, {}, 0}), 1, i18n::Lang::En, [&] {
     const std::string now = title(window);
     return now.find("drop a") == std::string::npos && now.find("file .docx v") != std::string::npos;
   })) << title(window);
-  EXPECT_TRUE(eventually([] { return settings::load_ui_settings().lang == "vi"; }));
+  EXPECT_EQ(settings::load_ui_settings().lang, "vi");
 
   const auto [w, h] = size_of(window);
   const int bx = static_cast<int>(w) - 30;  // the main area's margin, away from every row
   const int by = static_cast<int>(h) - 40;
   const std::string light = pixel(window, bx, by);
-  const auto dark =
-      element_at(window, WidgetId::pref({dozu_du::PrefKind::ThemeDark, {}, 0}), 1, i18n::Lang::Vi);
-  ASSERT_TRUE(dark);
-  click(window, *dark);
+  ASSERT_FALSE(light.empty());
   std::string now;
-  EXPECT_TRUE(eventually([&] {
-    now = pixel(window, bx, by);
-    return !now.empty() && now != light;
-  })) << light
-      << " stayed";
-  EXPECT_TRUE(eventually([] { return settings::load_ui_settings().theme == "dark"; }));
+  EXPECT_TRUE(press_until(WidgetId::pref({dozu_du::PrefKind::ThemeDark, {}, 0}), 1, i18n::Lang::Vi,
+                          [&] {
+                            now = pixel(window, bx, by);
+                            return !now.empty() && now != light;
+                          }))
+      << light << " stayed";
+  EXPECT_EQ(settings::load_ui_settings().theme, "dark");
 }
 
 }  // namespace
