@@ -88,7 +88,8 @@ inline constexpr auto kTooltipRest = std::chrono::milliseconds(500);
 void fill_chrome_session_facts(const AppState& app, Instant now, ui::UiState& s);
 
 // The paragraph style the style box names for the selection.
-void fill_paragraph_style(const DocState& doc, const velm_doc::MarksSummary& marks, ui::ToolbarState& toolbar);
+void fill_paragraph_style(const DocState& doc, const velm_doc::MarksSummary& marks,
+                          ui::ToolbarState& toolbar);
 
 // When the hovered element's tooltip is due and not yet shown, its time.
 std::optional<Instant> tooltip_due_at(const AppState& app, Instant now);

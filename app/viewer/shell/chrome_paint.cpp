@@ -1,8 +1,8 @@
 #include "fonts/font_db.hpp"
 #include "viewer/render/frame_paint.hpp"
 #include "viewer/shell/chrome_frame.hpp"
-#include "viewer/shell/ui_state.hpp"
 #include "viewer/shell/chrome_ruler.hpp"
+#include "viewer/shell/ui_state.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
 #include "viewer/ui/painter/painter.hpp"
 
@@ -33,7 +33,7 @@ Rect layout_window_chrome(AppState& app, const Rect& window) {
   ChromeSession& session = chrome_session(app);
   const ui::painter::Painter& painter = painter_of(app, session);
   ui::UiState state = build_ui_state(app, app.last_frame ? app.last_frame->view_rect.height() : 0.0f,
-                                         std::chrono::steady_clock::now());
+                                     std::chrono::steady_clock::now());
   // The rulers measure the pages where this frame puts them.
   if (state.document_open && state.ruler_visible) {
     state.ruler = ruler_geometry(app, from_ui(ui::document_viewport_rect(state, to_ui(window), painter)));

@@ -127,7 +127,7 @@ void toggle_sidebar(AppState& app, dozu_du::Side side) {
   ChromeSession& session = chrome_session(app);
   ui::SidebarRecord& record = side == dozu_du::Side::Left ? session.left : session.right;
   record.visible = !record.visible;
-  if (side == dozu_du::Side::Left && !record.visible && ui::focused_element(app.chrome)) {
+  if (side == dozu_du::Side::Left && !record.visible && (app.chrome.focus || app.chrome.focus_resume)) {
     // The find panel's fields go with the sidebar: the keyboard leaves them.
     ui::leave_focus(app.chrome, ui::focused_element(app.chrome), false);
     app.chrome.focus.reset();

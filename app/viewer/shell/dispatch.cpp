@@ -19,6 +19,7 @@
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_pointer.hpp"
 #include "viewer/shell/combo_panel.hpp"
 #include "viewer/shell/deferred.hpp"
 #include "viewer/shell/open_document.hpp"
@@ -354,18 +355,6 @@ void dispatch_command(AppState& app, const keys::MenuAction& action, Instant now
   } else {
     execute_command(app, std::get<keys::PanelAction>(action), now);
   }
-}
-
-void toggle_sidebar(AppState& app, dozu_du::Side side) {
-  ChromeSession& session = chrome_session(app);
-  bool& visible = side == dozu_du::Side::Left ? session.left.visible : session.right.visible;
-  visible = !visible;
-  if (side == dozu_du::Side::Left && !visible && (app.chrome.focus || app.chrome.focus_resume)) {
-    ui::leave_focus(app.chrome, ui::focused_element(app.chrome), false);
-    app.chrome.focus.reset();
-    app.chrome.focus_resume.reset();
-  }
-  request_redraw(app);
 }
 
 std::optional<std::string> settled_hex_text(dedi_rareravu::LineEdit field) {

@@ -55,10 +55,6 @@ void run_command(AppState& app, const keys::Command& command, Instant now);
 // drop-down field is settled, every overlay closed, then the action runs.
 void dispatch_command(AppState& app, const keys::MenuAction& action, Instant now);
 
-// Shows or hides a sidebar. Hiding the left one (the find panel's) takes
-// the keyboard from whatever element held it.
-void toggle_sidebar(AppState& app, dozu_du::Side side);
-
 // The colour picker's hex field settled as an action runs: its text (its
 // composition ended) as "#" and six upper-case digits, or none when it is no
 // colour ("1a2" gives "#11AA22").

@@ -182,10 +182,10 @@ void save_docx_as(AppState& app, doc_state::DocState& doc, Instant now) {
   auto pending = std::make_shared<PendingSaveAs>();
   pending->document_number = app.document_counter;
   pending->suggested = suggested;
-  pending->dialog = files::DialogThread::save(strings.file.save_as_prompt, suggested, filters,
-                                              [waker = app.wake_loop] {
-                                                if (waker) waker();
-                                              });
+  pending->dialog =
+      files::DialogThread::save(strings.file.save_as_prompt, suggested, filters, [waker = app.wake_loop] {
+        if (waker) waker();
+      });
   app.save_as_dialog = std::move(pending);
 }
 

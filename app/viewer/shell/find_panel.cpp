@@ -494,7 +494,8 @@ void fill_find_panel_facts(const AppState& app, ui::UiState& state) {
   panel.capped = host.results->truncated ? std::optional<std::uint64_t>(host.results->total) : std::nullopt;
   panel.active_hit = host.current_hit;
   panel.replaced.reset();
-  if (host.report) panel.replaced = std::pair<std::uint64_t, std::uint64_t>{host.report->replaced, host.report->total};
+  if (host.report)
+    panel.replaced = std::pair<std::uint64_t, std::uint64_t>{host.report->replaced, host.report->total};
   state.find_panel = std::move(panel);
 }
 

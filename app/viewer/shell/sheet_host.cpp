@@ -28,41 +28,6 @@ using keys::SheetCommandKind;
 
 const i18n::Strings& strings() { return i18n::strings_for(i18n::current_lang()); }
 
-// What the spreadsheet asks of the window while a menu, toolbar or key
-// command runs on it.
-class WindowServices final : public sheet::SheetHost {
- public:
-  WindowServices(AppState& app, Instant now) : app_(app), now_(now) {}
-  void request_redraw() override { shell::request_redraw(app_); }
-  void show_error_toast(std::string text) override { shell::show_error_toast(app_, std::move(text), now_); }
-  void show_info_toast(std::string text) override { shell::show_info_toast(app_, std::move(text), now_); }
-  void replace_notices(std::string text) override { show_notice(app_, std::move(text)); }
-  void restart_caret_blink() override {}
-  void report_not_in_build(std::string_view feature) override { not_in_this_build(app_, feature); }
-  bool modal_open() const override { return false; }
-  // The desktop's save dialog; a person's cancel ends Save As silently, any
-  // other failure says why.
-  std::optional<std::filesystem::path> ask_save_path(const std::string& suggested_name) override {
-    const files::FileFilter filters[] = {{"Excel (*.xlsx)", "xlsx"}};
-    const files::DialogAnswer answer =
-        files::portal_save_dialog(strings().file.save_as_prompt, suggested_name, filters);
-    if (answer.kind == files::DialogAnswer::Kind::Chosen) return answer.path;
-    if (std::optional<std::string> notice = dialog_failure_notice(answer)) {
-      shell::show_error_toast(app_, std::move(*notice), now_);
-    }
-    return std::nullopt;
-  }
-  void refresh_recent_files() override {}
-  void close_overlays_and_notices() override {
-    ui::close_all_overlays(app_.chrome);
-    app_.notices.clear();
-  }
-
- private:
-  AppState& app_;
-  Instant now_;
-};
-
 // The first cell of a pasted text: up to its first tab or line break.
 std::string_view first_cell_of(std::string_view text) { return text.substr(0, text.find_first_of("\t\r\n")); }
 
@@ -76,7 +41,7 @@ class WorkbookHost final : public SheetHost {
     if (!workbook_has(command) || !workbook_open(app_)) return;
     const Instant now = std::chrono::steady_clock::now();
     sheet::SheetApp& sheet = app_.sheet_window->sheet;
-    WindowServices services(app_, now);
+    ShellSheetHost services(app_, now);
     switch (command.kind) {
       case SheetCommandKind::Save:
         sheet::save_sheet_file(sheet, services);

@@ -8,8 +8,8 @@
 #include "viewer/sheet/input.hpp"
 #include "viewer/sheet/screen.hpp"
 #include "viewer/shell/chrome_frame.hpp"
-#include "viewer/shell/ui_state.hpp"
 #include "viewer/shell/sheet_window.hpp"
+#include "viewer/shell/ui_state.hpp"
 #include "viewer/ui/painter/painter.hpp"
 
 // Kept apart from the page painting: the frame pixmap and the page pixmap

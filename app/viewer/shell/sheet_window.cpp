@@ -15,6 +15,7 @@
 #include "viewer/sheet/input.hpp"
 #include "viewer/sheet/save.hpp"
 #include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/deferred.hpp"
 #include "viewer/shell/files_save.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/start_screen.hpp"
@@ -25,45 +26,6 @@ namespace viewer::shell {
 namespace {
 
 const i18n::Strings& strings() { return i18n::strings_for(i18n::current_lang()); }
-
-// The window's side of what the spreadsheet asks for.
-class ShellSheetHost final : public sheet::SheetHost {
- public:
-  ShellSheetHost(AppState& app, Instant now) : app_(app), now_(now) {}
-  void request_redraw() override { shell::request_redraw(app_); }
-  void show_error_toast(std::string text) override { shell::show_error_toast(app_, std::move(text), now_); }
-  void show_info_toast(std::string text) override { shell::show_info_toast(app_, std::move(text), now_); }
-  void replace_notices(std::string text) override { app_.notices = {std::move(text)}; }
-  void restart_caret_blink() override {}
-  void report_not_in_build(std::string_view feature) override {
-    app_state::log_event("not_in_this_build", {{"feature", std::string(feature)}});
-    shell::show_info_toast(app_, strings().ui.not_in_this_build, now_);
-  }
-  bool modal_open() const override {
-    return ui::open_overlays(app_.chrome).modal != dozu_du::ModalKind::None;
-  }
-  // The desktop's save dialog; a person's cancel ends Save As silently, any
-  // other failure says why.
-  std::optional<std::filesystem::path> ask_save_path(const std::string& suggested_name) override {
-    const files::FileFilter filters[] = {{"Excel (*.xlsx)", "xlsx"}};
-    const files::DialogAnswer answer =
-        files::portal_save_dialog(strings().file.save_as_prompt, suggested_name, filters);
-    if (answer.kind == files::DialogAnswer::Kind::Chosen) return answer.path;
-    if (std::optional<std::string> notice = dialog_failure_notice(answer)) {
-      shell::show_error_toast(app_, std::move(*notice), now_);
-    }
-    return std::nullopt;
-  }
-  void refresh_recent_files() override { shell::refresh_recent_files(app_, now_); }
-  void close_overlays_and_notices() override {
-    ui::close_all_overlays(app_.chrome);
-    app_.notices.clear();
-  }
-
- private:
-  AppState& app_;
-  Instant now_;
-};
 
 sheet::SheetApp* open_sheet(AppState& app) {
   return app.sheet_window && app.sheet_window->sheet.session ? &app.sheet_window->sheet : nullptr;
@@ -123,6 +85,40 @@ std::optional<sheet::SheetKey> sheet_key_of(const KeyPressed& key) {
 }
 
 }  // namespace
+
+void ShellSheetHost::request_redraw() { shell::request_redraw(app_); }
+void ShellSheetHost::show_error_toast(std::string text) {
+  shell::show_error_toast(app_, std::move(text), now_);
+}
+void ShellSheetHost::show_info_toast(std::string text) {
+  shell::show_info_toast(app_, std::move(text), now_);
+}
+void ShellSheetHost::replace_notices(std::string text) { show_notice(app_, std::move(text)); }
+void ShellSheetHost::restart_caret_blink() {}
+void ShellSheetHost::report_not_in_build(std::string_view feature) { not_in_this_build(app_, feature); }
+bool ShellSheetHost::modal_open() const {
+  return ui::open_overlays(app_.chrome).modal != dozu_du::ModalKind::None;
+}
+
+// The desktop's save dialog; a person's cancel ends Save As silently, any
+// other failure says why.
+std::optional<std::filesystem::path> ShellSheetHost::ask_save_path(const std::string& suggested_name) {
+  const files::FileFilter filters[] = {{"Excel (*.xlsx)", "xlsx"}};
+  const files::DialogAnswer answer =
+      files::portal_save_dialog(strings().file.save_as_prompt, suggested_name, filters);
+  if (answer.kind == files::DialogAnswer::Kind::Chosen) return answer.path;
+  if (std::optional<std::string> notice = dialog_failure_notice(answer)) {
+    shell::show_error_toast(app_, std::move(*notice), now_);
+  }
+  return std::nullopt;
+}
+
+void ShellSheetHost::refresh_recent_files() { shell::refresh_recent_files(app_, now_); }
+
+void ShellSheetHost::close_overlays_and_notices() {
+  ui::close_all_overlays(app_.chrome);
+  app_.notices.clear();
+}
 
 bool workbook_open(const AppState& app) {
   return app.sheet_window && app.sheet_window->sheet.session.has_value();

@@ -2,8 +2,10 @@
 // The open workbook in the window: opening an .xlsx into it, the keys and
 // text the spreadsheet takes, and its screen painted over the frame.
 
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "viewer/sheet/host.hpp"
@@ -25,6 +27,27 @@ struct SheetWindow {
   std::unique_ptr<ui::painter::Painter> painter;  // made once per theme and scale
   float painter_scale = 0.0f;
   bool painter_dark = false;
+};
+
+// The window's side of what the open workbook asks for: notices, redraws,
+// the save dialog and the recent list.
+class ShellSheetHost final : public sheet::SheetHost {
+ public:
+  ShellSheetHost(AppState& app, Instant now) : app_(app), now_(now) {}
+  void request_redraw() override;
+  void show_error_toast(std::string text) override;
+  void show_info_toast(std::string text) override;
+  void replace_notices(std::string text) override;
+  void restart_caret_blink() override;
+  void report_not_in_build(std::string_view feature) override;
+  bool modal_open() const override;
+  std::optional<std::filesystem::path> ask_save_path(const std::string& suggested_name) override;
+  void refresh_recent_files() override;
+  void close_overlays_and_notices() override;
+
+ private:
+  AppState& app_;
+  Instant now_;
 };
 
 bool workbook_open(const AppState& app);

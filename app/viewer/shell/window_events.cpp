@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_pointer.hpp"
 #include "viewer/shell/colour_picker.hpp"
 #include "viewer/shell/combo_panel.hpp"
-#include "viewer/shell/chrome_pointer.hpp"
 #include "viewer/shell/dispatch.hpp"
-#include "viewer/shell/home_press.hpp"
 #include "viewer/shell/find_panel.hpp"
+#include "viewer/shell/home_press.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/pointer.hpp"
