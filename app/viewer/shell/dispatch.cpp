@@ -20,6 +20,7 @@
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/chrome_pointer.hpp"
+#include "viewer/shell/colour_picker.hpp"
 #include "viewer/shell/combo_panel.hpp"
 #include "viewer/shell/deferred.hpp"
 #include "viewer/shell/open_document.hpp"
@@ -341,15 +342,21 @@ void run_command(AppState& app, const keys::Command& command, Instant now) {
 }
 
 void dispatch_command(AppState& app, const keys::MenuAction& action, Instant now) {
-  // Text the input method is still composing belongs to the document before
-  // a command acts on it.
-  commit_composition(app);
-  // A size typed into the open size box is applied before the action runs.
+  // What was typed into the size box or the picker's hex field is applied
+  // before the action runs.
   if (app.chrome.size_box.group) {
     DocSizeTarget target(app);
     ui::close_size_field(app.chrome.size_box, app.doc ? &target : nullptr);
+  } else if (app.colour_picker && app.chrome.focus == dozu_du::WidgetId::plain(dozu_du::WidgetKind::PickerHex) &&
+             ui::open_overlays(app.chrome).modal == dozu_du::ModalKind::None) {
+    if (const std::optional<std::string> typed = settled_hex_text(app.colour_picker->hex)) {
+      apply_picker_color(app, *typed);
+    }
   }
   ui::close_all_overlays(app.chrome);
+  // Text the input method is still composing belongs to the document before
+  // a command acts on it.
+  commit_composition(app);
   if (const auto* command = std::get_if<keys::Command>(&action)) {
     run_command(app, *command, now);
   } else {

@@ -19,6 +19,7 @@
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/colour_picker.hpp"
+#include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/ui_state.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -335,6 +336,28 @@ TEST_F(ComboPanels, PickerTypedShortHexIsAppliedInFull) {
   const ui::UiState shown = build_ui_state(app, 0);
   ASSERT_TRUE(shown.toolbar);
   EXPECT_EQ(shown.toolbar->text_color, "1122AA") << "the toolbar's colour bar follows";
+}
+
+// A menu or toolbar action taken while the picker's hex field has the
+// keyboard applies what was typed there first; the action then runs too.
+TEST_F(ComboPanels, AnActionSettlesTheFocusedHexFieldFirst) {
+  open_doc();
+  doc_state::select_whole_document(*app.doc);
+  open_color_picker(app, ComboKind::of(Combo::TextColor));
+  ASSERT_TRUE(app.colour_picker);
+  app.colour_picker->hex = dedi_rareravu::textline_new("#3c0");
+  app.chrome.focus = dozu_du::WidgetId::plain(dozu_du::WidgetKind::PickerHex);
+  dispatch_command(app, keys::cmd::toggle_mark(keys::MarkKind::Bold), kNow);
+  EXPECT_FALSE(app.colour_picker);
+  EXPECT_EQ(marks()->color, "33CC00");
+  EXPECT_EQ(marks()->bold, velm_doc::MarkState::All);
+
+  // Without the keyboard in the field, an unapplied text stays unapplied.
+  open_color_picker(app, ComboKind::of(Combo::TextColor));
+  app.colour_picker->hex = dedi_rareravu::textline_new("#ff0000");
+  app.chrome.focus.reset();
+  dispatch_command(app, keys::cmd::toggle_mark(keys::MarkKind::Italic), kNow);
+  EXPECT_EQ(marks()->color, "33CC00");
 }
 
 TEST_F(ComboPanels, RecentColoursMostRecentFirstAtMostEight) {
