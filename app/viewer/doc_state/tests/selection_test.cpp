@@ -114,7 +114,8 @@ TEST(CaretRect, ClickOnACheckBoxGivesItsOwnPlace) {
   std::vector<std::pair<std::uint32_t, float>> boxes;
   for (const layout::LineBox& line : state->layout.lines) {
     for (const layout::RunBox& run : line.runs) {
-      if (run.checkbox != layout::CheckBoxState::NotACheckBox) boxes.emplace_back(run.first_char, run.x + run.width * 0.75f);
+      if (run.checkbox != layout::CheckBoxState::NotACheckBox)
+        boxes.emplace_back(run.first_char, run.x + run.width * 0.75f);
     }
   }
   ASSERT_EQ(boxes.size(), 2u);

@@ -32,7 +32,8 @@ std::filesystem::path corpus_with(const char* name, const std::vector<std::strin
   std::string index;
   for (const std::string& file : files) {
     if (std::filesystem::exists(kData / file)) {
-      std::filesystem::copy_file(kData / file, root / "corpus" / file, std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy_file(kData / file, root / "corpus" / file,
+                                 std::filesystem::copy_options::overwrite_existing);
     }
     index += "{\"path\":\"" + file + "\"}\n";
   }
@@ -63,8 +64,10 @@ TEST(RulerOracle, GuardsOfTheRun) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(run_ruler_oracle(std::vector<std::string>{"--ruler-oracle", "--root", r, "--only", "zzz"}), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "RULER-ORACLE: files 0 (skip 0) · positions 0 · check(a) chạy 0 bỏ qua 0 (dòng rỗng 0 · jc lệch 0 · có số 0 "
-            "· có ô 0) · check(e)-cỡ-thật 0 · check(d2)-dọc 0 · marker-dọc 0 (khoan dung mép 0) · sect-index quét 0 "
+            "RULER-ORACLE: files 0 (skip 0) · positions 0 · check(a) chạy 0 bỏ qua 0 (dòng rỗng 0 · jc lệch "
+            "0 · có số 0 "
+            "· có ô 0) · check(e)-cỡ-thật 0 · check(d2)-dọc 0 · marker-dọc 0 (khoan dung mép 0) · sect-index "
+            "quét 0 "
             "(danh tính bỏ qua-continuous 0) · FAIL 0\nRULER-ORACLE: 0 positions — thước hỏng\n");
   testing::internal::CaptureStdout();
   EXPECT_EQ(run_ruler_oracle(std::vector<std::string>{"--ruler-oracle", "--root", r, "--zoom", "100"}), 0);
