@@ -125,7 +125,8 @@ std::optional<DocHit> doc_position_at(const DocState& state, std::uint64_t page,
     // A check box glyph at the paragraph's start takes the caret to offset 0
     // wherever on the glyph the point falls.
     on_box = std::ranges::any_of(line.runs, [&](const layout::RunBox& run) {
-      return run.checkbox != layout::CheckBoxState::NotACheckBox && run.x <= x && x <= run.x + run.width;
+      return run.first_char == 0 && run.checkbox != layout::CheckBoxState::NotACheckBox && run.x <= x &&
+             x <= run.x + run.width;
     });
   }
   if (!on_box) offset = selection::char_index_at_x(state.ctx.fonts, line, x);

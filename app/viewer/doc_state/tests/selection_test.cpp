@@ -101,5 +101,31 @@ TEST(CaretRect, HitTestsAndCaretAgree) {
   EXPECT_EQ(std::get<TextSelection>(state->selection).anchor, (TextPos{1, 3})) << "the anchor stays";
 }
 
+// Only a box at the paragraph's start takes a click on it to offset 0; a box
+// further on is a character like any other.
+TEST(CaretRect, ClickOnACheckBoxGivesItsOwnPlace) {
+  const std::string box =
+      R"(<w:r><w:fldChar w:fldCharType="begin"><w:ffData><w:checkBox><w:default w:val="0"/></w:checkBox>)"
+      R"(</w:ffData></w:fldChar></w:r><w:r><w:instrText> FORMCHECKBOX </w:instrText></w:r>)"
+      R"(<w:r><w:fldChar w:fldCharType="end"/></w:r>)";
+  auto state = open_body("<w:p>" + box + R"(<w:r><w:t xml:space="preserve"> ab </w:t></w:r>)" + box +
+                         R"(<w:r><w:t xml:space="preserve"> cd</w:t></w:r></w:p>)");
+  ASSERT_TRUE(state);
+  std::vector<std::pair<std::uint32_t, float>> boxes;
+  for (const layout::LineBox& line : state->layout.lines) {
+    for (const layout::RunBox& run : line.runs) {
+      if (run.checkbox != layout::CheckBoxState::NotACheckBox)
+        boxes.emplace_back(run.first_char, run.x + run.width * 0.75f);
+    }
+  }
+  ASSERT_EQ(boxes.size(), 2u);
+  const layout::LineBox& line = state->layout.lines.front();
+  const float y = line.top + line.height / 2;
+  EXPECT_EQ(doc_position_at(*state, line.page, boxes[0].second, y)->pos, (TextPos{0, 0}));
+  const TextPos second = doc_position_at(*state, line.page, boxes[1].second, y)->pos;
+  EXPECT_EQ(second.para, 0u);
+  EXPECT_GE(second.offset, boxes[1].first) << "not the paragraph's start";
+}
+
 }  // namespace
 }  // namespace viewer::doc_state

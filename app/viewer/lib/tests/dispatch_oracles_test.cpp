@@ -56,7 +56,10 @@ TEST(DispatchOracles, OptionsAndModeOrder) {
        "--features images,maps: 0 file khớp — thước hỏng (rule ghi-de-file-nguoi-dung §D)\n"},
       // The first mode in the fixed order runs.
       {{"--fmt-oracle", "--defaults-oracle"}, 1, "", "velm-office: --defaults-oracle is not built yet\n"},
-      {{"--fmt-oracle", "--incr-oracle", "--root", r + "/nowhere"}, 1, "", "không đọc được corpus/index.jsonl\n"},
+      {{"--fmt-oracle", "--incr-oracle", "--root", r + "/nowhere"},
+       1,
+       "",
+       "không đọc được corpus/index.jsonl\n"},
       {{"--fmt-oracle", "--o5", "--root", r + "/nowhere"}, 1, "", "không đọc được corpus/index.jsonl\n"},
       {{"--num-oracle", "--root", r + "/nowhere"}, 1, "", "không đọc được corpus/index.jsonl\n"},
       // The probe modes read their own folders, not the index.

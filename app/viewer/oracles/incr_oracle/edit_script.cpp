@@ -35,12 +35,15 @@ const velm_doc::ListChoice kFirstNumbered = velm_doc::TemplateChoice{velm_doc::L
 
 TextPos at(std::size_t para, std::uint32_t offset = 0) { return {para, offset}; }
 
-bool line_break_at(Doc& doc, std::size_t para, std::uint32_t offset, velm_doc::SelectionInsert::BreakKind kind) {
+bool line_break_at(Doc& doc, std::size_t para, std::uint32_t offset,
+                   velm_doc::SelectionInsert::BreakKind kind) {
   return velm_doc::edit_selection(doc, at(para, offset), at(para, offset),
                                   velm_doc::SelectionInsert::of_break(kind));
 }
 
-std::uint32_t char_len(const Doc& doc, std::size_t para) { return velm_doc::para_char_len(doc, para).value_or(0); }
+std::uint32_t char_len(const Doc& doc, std::size_t para) {
+  return velm_doc::para_char_len(doc, para).value_or(0);
+}
 
 // Empties a paragraph's text; false when the deletion was refused.
 bool clear_text(Doc& doc, std::size_t para) {
@@ -67,8 +70,8 @@ std::optional<std::size_t> first_para_of_uid(const Doc& doc, velm_doc::Uid uid) 
 std::optional<std::size_t> nested_table_start(const Doc& doc) {
   const velm_doc::DocView view = velm_doc::build_view(doc);
   for (const velm_doc::ViewItem& item : view.items) {
-    const bool table = item.kind == velm_doc::ViewItemKind::TableRef ||
-                       item.kind == velm_doc::ViewItemKind::TableOwned;
+    const bool table =
+        item.kind == velm_doc::ViewItemKind::TableRef || item.kind == velm_doc::ViewItemKind::TableOwned;
     if (!table || item.table == nullptr) continue;
     const NestedTablePick pick = find_unmerged_nested_table(*item.table, 0);
     if (!pick.found) continue;
@@ -96,9 +99,11 @@ std::vector<ScriptOp> ops_before_tables() {
       {"undo2", [](Doc& d, ScriptState&) { return velm_doc::doc_undo(d); }},
       {"redo1", [](Doc& d, ScriptState&) { return velm_doc::doc_redo(d); }},
       {"ins-p0", [](Doc& d, ScriptState&) { return velm_doc::insert_text(d, 0, 0, "Z"); }},
-      {"ins-last", [](Doc& d, ScriptState& s) { return velm_doc::insert_text(d, s.last, s.last_len, " cuối"); }},
+      {"ins-last",
+       [](Doc& d, ScriptState& s) { return velm_doc::insert_text(d, s.last, s.last_len, " cuối"); }},
       {"ins-br", [](Doc& d, ScriptState& s) { return line_break_at(d, s.mid, 0, BK::Line); }},
-      {"ins-pgbr", [](Doc& d, ScriptState& s) { return line_break_at(d, s.mid, s.mid_len > 0 ? 1 : 0, BK::Page); }},
+      {"ins-pgbr",
+       [](Doc& d, ScriptState& s) { return line_break_at(d, s.mid, s.mid_len > 0 ? 1 : 0, BK::Page); }},
       {"pgbr-split",
        [](Doc& d, ScriptState& s) { return velm_doc::insert_break(d, s.mid, s.mid_len > 0 ? 1 : 0); }},
       {"batch-2edits",
@@ -158,7 +163,9 @@ std::vector<ScriptOp> ops_before_tables() {
          return velm_doc::apply_para_props(d, at(s.mid + 4), at(s.mid + 4), edit, 0, 0);
        }},
       {"ruler-margin",
-       [](Doc& d, ScriptState&) { return velm_doc::set_sect_margins(d, 0, {1080, 1080, 1080, 1080}); }},
+       [](Doc& d, ScriptState&) {
+         return velm_doc::set_sect_margins(d, 0, {1080, 1080, 1080, 1080});
+       }},
       {"ruler-tab",
        [](Doc& d, ScriptState& s) {
          if (s.mid + 5 >= velm_doc::para_count(d)) return false;
@@ -171,7 +178,8 @@ std::vector<ScriptOp> ops_before_tables() {
          if (s.mid + 10 >= velm_doc::para_count(d)) return false;
          return velm_doc::insert_checkbox(d, s.mid + 10);
        }},
-      {"toggle-checkbox-on", [](Doc& d, ScriptState& s) { return velm_doc::toggle_checkbox(d, s.mid + 10, 0); }},
+      {"toggle-checkbox-on",
+       [](Doc& d, ScriptState& s) { return velm_doc::toggle_checkbox(d, s.mid + 10, 0); }},
       {"split-checkbox",
        [](Doc& d, ScriptState& s) {
          return velm_doc::split_checkbox_para(d, s.mid + 10, char_len(d, s.mid + 10) / 2);
@@ -180,7 +188,8 @@ std::vector<ScriptOp> ops_before_tables() {
        [](Doc& d, ScriptState& s) { return velm_doc::toggle_checkbox(d, s.mid + 11, 0); }},
       {"remove-checkbox-second-para",
        [](Doc& d, ScriptState& s) { return velm_doc::remove_checkbox(d, s.mid + 11); }},
-      {"toggle-checkbox-off", [](Doc& d, ScriptState& s) { return velm_doc::toggle_checkbox(d, s.mid + 10, 0); }},
+      {"toggle-checkbox-off",
+       [](Doc& d, ScriptState& s) { return velm_doc::toggle_checkbox(d, s.mid + 10, 0); }},
       {"toggle-checkbox-range",
        [](Doc& d, ScriptState& s) {
          if (s.mid + 11 >= velm_doc::para_count(d)) return false;

@@ -10,6 +10,7 @@
 #include "viewer/doc_state/doc_state.hpp"
 #include "viewer/layout/incr.hpp"
 #include "viewer/oracles/incr_oracle/layout_diff.hpp"
+#include "viewer/oracles/oracle_runner/doc_helpers.hpp"
 #include "viewer/oracles/oracle_runner/fault.hpp"
 #include "viewer/oracles/oracle_runner/run_files.hpp"
 
@@ -61,12 +62,8 @@ IncrReport report_with_line(std::string line) {
 
 std::optional<IncrReport> incr_oracle_check_file(const std::filesystem::path& root, std::string_view path,
                                                  const std::vector<ScriptOp>& script) {
-  auto bytes = doc_state::read_package_file(corpus_file(root, path));
-  if (!bytes) return std::nullopt;
-  auto loaded = doc_state::load_docx_for_view(std::move(*bytes));
-  if (!loaded) return std::nullopt;
-  std::unique_ptr<doc_state::DocState> state = doc_state::open_loaded(std::move(*loaded), std::string(path), {});
-  if (!state->doc || state->doc->slots.empty() || velm_doc::para_count(*state->doc) == 0) return std::nullopt;
+  std::unique_ptr<doc_state::DocState> state = load_and_layout(corpus_file(root, path), std::string(path));
+  if (!state || state->doc->slots.empty() || velm_doc::para_count(*state->doc) == 0) return std::nullopt;
   velm_doc::Doc& doc = *state->doc;
   ScriptState cells = prepare_script_state(doc);
   // Loading leaves no change behind; anything left would be an edit's.
@@ -203,13 +200,15 @@ bool run_incr_oracle(const std::filesystem::path& root, const CorpusFilter& filt
     fmt::print("INCR-ORACLE op TableCmd thành công — Src: {} | New (bảng): {} | Nested: {}\n", group(src),
                group(fresh), group(nested));
     fmt::print(
-        "INCR-ORACLE TableCmd full-reset={}/{} (đi incremental={}) — incr≡full LÀ TAUTOLOGY cho op full-reset "
+        "INCR-ORACLE TableCmd full-reset={}/{} (đi incremental={}) — incr≡full LÀ TAUTOLOGY cho op "
+        "full-reset "
         "(rule breaker-per-file-diff §5); lưới thật là oracle danh tính ô, không phải phép so layout này\n",
         reset, total, total - reset);
   }
-  const double share = static_cast<double>(incremental) * 100.0 / static_cast<double>(std::max<std::uint64_t>(ops, 1));
-  fmt::print("INCR-ORACLE: files {} (skip {}) · FAIL {} · ops {} · đi incremental {} ({:.1f}%)\n", files, skip, fail,
-             ops, incremental, share);
+  const double share =
+      static_cast<double>(incremental) * 100.0 / static_cast<double>(std::max<std::uint64_t>(ops, 1));
+  fmt::print("INCR-ORACLE: files {} (skip {}) · FAIL {} · ops {} · đi incremental {} ({:.1f}%)\n", files,
+             skip, fail, ops, incremental, share);
   return fail > 0;
 }
 

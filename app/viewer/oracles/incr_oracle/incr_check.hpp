@@ -44,9 +44,10 @@ std::optional<IncrReport> incr_oracle_job(const std::filesystem::path& root, con
                                           const IncrCheck& check);
 
 // True when the mode failed.
-bool run_incr_oracle(const std::filesystem::path& root, const CorpusFilter& filter, std::size_t workers,
-                     const IncrCheck& check = [](const std::filesystem::path& r, std::string_view p) {
-                       return incr_oracle_check_file(r, p);
-                     });
+bool run_incr_oracle(
+    const std::filesystem::path& root, const CorpusFilter& filter, std::size_t workers,
+    const IncrCheck& check = [](const std::filesystem::path& r, std::string_view p) {
+      return incr_oracle_check_file(r, p);
+    });
 
 }  // namespace viewer::oracles

@@ -28,8 +28,8 @@ bool same_image(const layout::PlacedImage& a, const layout::PlacedImage& b) {
 }
 
 bool same_shape(const layout::PlacedShape& a, const layout::PlacedShape& b) {
-  const bool box = same_strict(a.x, b.x) && same_strict(a.y, b.y) && same_strict(a.w, b.w) &&
-                   same_strict(a.h, b.h);
+  const bool box =
+      same_strict(a.x, b.x) && same_strict(a.y, b.y) && same_strict(a.w, b.w) && same_strict(a.h, b.h);
   const bool line = a.line.has_value() == b.line.has_value() &&
                     (!a.line || (*a.line == *b.line && same_strict(a.line_width, b.line_width)));
   return box && a.fill == b.fill && line && a.z_order == b.z_order && a.behind_text == b.behind_text;
@@ -54,11 +54,12 @@ std::optional<std::string> page_difference(std::size_t p, const layout::LayoutPa
     const auto& ga = a.glyphs[i];
     const auto& gb = b.glyphs[i];
     if (!same_glyph(ga, gb)) {
-      return fmt::format("p{} glyph{}: ({},{:.2f},{:.2f}) vs ({},{:.2f},{:.2f})", p, i, ga.glyph_id, ga.x, ga.y,
-                         gb.glyph_id, gb.x, gb.y);
+      return fmt::format("p{} glyph{}: ({},{:.2f},{:.2f}) vs ({},{:.2f},{:.2f})", p, i, ga.glyph_id, ga.x,
+                         ga.y, gb.glyph_id, gb.x, gb.y);
     }
   }
-  if (a.rects.size() != b.rects.size()) return fmt::format("p{} rects: {} vs {}", p, a.rects.size(), b.rects.size());
+  if (a.rects.size() != b.rects.size())
+    return fmt::format("p{} rects: {} vs {}", p, a.rects.size(), b.rects.size());
   for (std::size_t i = 0; i < a.rects.size(); ++i) {
     if (!same_rect(a.rects[i], b.rects[i])) return fmt::format("p{} rect{}", p, i);
   }
@@ -78,7 +79,8 @@ std::optional<std::string> page_difference(std::size_t p, const layout::LayoutPa
 
 bool same_run(const layout::RunBox& a, const layout::RunBox& b) {
   return a.face_key == b.face_key && a.text == b.text && a.first_char == b.first_char &&
-         a.end_char == b.end_char && same(a.x, b.x) && same(a.width, b.width) && a.size_half_pt == b.size_half_pt;
+         a.end_char == b.end_char && same(a.x, b.x) && same(a.width, b.width) &&
+         a.size_half_pt == b.size_half_pt;
 }
 
 bool same_line_head(const layout::LineBox& a, const layout::LineBox& b) {
@@ -116,13 +118,14 @@ std::optional<std::string> first_layout_difference(const layout::DocLayout& cand
   for (std::size_t p = 0; p < a.pages.size(); ++p) {
     if (auto difference = page_difference(p, a.pages[p], b.pages[p])) return difference;
   }
-  if (a.lines.size() != b.lines.size()) return fmt::format("carets: {} vs {}", a.lines.size(), b.lines.size());
+  if (a.lines.size() != b.lines.size())
+    return fmt::format("carets: {} vs {}", a.lines.size(), b.lines.size());
   for (std::size_t i = 0; i < a.lines.size(); ++i) {
     const auto& la = a.lines[i];
     const auto& lb = b.lines[i];
     if (!same_line_head(la, lb)) {
-      return fmt::format("caret{}: para {}/{} page {}/{} y {:.1f}/{:.1f}", i, la.para_key, lb.para_key, la.page,
-                         lb.page, la.top, lb.top);
+      return fmt::format("caret{}: para {}/{} page {}/{} y {:.1f}/{:.1f}", i, la.para_key, lb.para_key,
+                         la.page, lb.page, la.top, lb.top);
     }
     for (std::size_t r = 0; r < la.runs.size(); ++r) {
       if (!same_run(la.runs[r], lb.runs[r])) return fmt::format("caret{} item", i);
@@ -134,9 +137,9 @@ std::optional<std::string> first_layout_difference(const layout::DocLayout& cand
     const auto& ca = a.cell_boxes[i];
     const auto& cb = b.cell_boxes[i];
     if (!same_cell(ca, cb)) {
-      return fmt::format("cell{}: tbl {}/{} page {}/{} r{}c{}/r{}c{} y {:.1f}/{:.1f} paras {}/{}", i, ca.table_key,
-                         cb.table_key, ca.page, cb.page, ca.row, ca.col, cb.row, cb.col, ca.y0, cb.y0,
-                         paras_text(ca), paras_text(cb));
+      return fmt::format("cell{}: tbl {}/{} page {}/{} r{}c{}/r{}c{} y {:.1f}/{:.1f} paras {}/{}", i,
+                         ca.table_key, cb.table_key, ca.page, cb.page, ca.row, ca.col, cb.row, cb.col, ca.y0,
+                         cb.y0, paras_text(ca), paras_text(cb));
     }
   }
   return std::nullopt;

@@ -70,15 +70,35 @@ bool relocate_source(Doc& doc, ScriptState& state, std::string_view op) {
 }  // namespace
 
 const std::vector<std::string_view>& table_command_names() {
-  static const std::vector<std::string_view> names{
-      "ins-table",          "type-in-new-cell",     "ins-row-in-new-table", "ins-row-above-src",
-      "ins-row-below-src",  "ins-col-right-src",    "ins-col-left-src",     "undo-col-src",
-      "redo-col-src",       "del-col-src",          "del-row-src",          "ins-row-above-nested",
-      "ins-col-right-nested", "del-row-nested",     "del-col-nested",       "del-table-nested",
-      "ins-row-above",      "ins-row-below",        "ins-col-right",        "ins-col-left",
-      "del-col",            "del-row",              "del-table-via-last-row", "merge-cells-src",
-      "split-cell-src",     "set-col-width-src",    "set-row-height-src",   "type-after-row-height",
-      "undo-after-type-after-row-height"};
+  static const std::vector<std::string_view> names{"ins-table",
+                                                   "type-in-new-cell",
+                                                   "ins-row-in-new-table",
+                                                   "ins-row-above-src",
+                                                   "ins-row-below-src",
+                                                   "ins-col-right-src",
+                                                   "ins-col-left-src",
+                                                   "undo-col-src",
+                                                   "redo-col-src",
+                                                   "del-col-src",
+                                                   "del-row-src",
+                                                   "ins-row-above-nested",
+                                                   "ins-col-right-nested",
+                                                   "del-row-nested",
+                                                   "del-col-nested",
+                                                   "del-table-nested",
+                                                   "ins-row-above",
+                                                   "ins-row-below",
+                                                   "ins-col-right",
+                                                   "ins-col-left",
+                                                   "del-col",
+                                                   "del-row",
+                                                   "del-table-via-last-row",
+                                                   "merge-cells-src",
+                                                   "split-cell-src",
+                                                   "set-col-width-src",
+                                                   "set-row-height-src",
+                                                   "type-after-row-height",
+                                                   "undo-after-type-after-row-height"};
   return names;
 }
 
@@ -151,7 +171,8 @@ std::vector<ScriptOp> table_command_ops() {
   ops.push_back(command_op("merge-cells-src", b, cmds::MergeCells{{0, 0}, 1, 2}));
   ops.push_back(command_op("split-cell-src", b, cmds::SplitCell{1, 2}));
   ops.push_back(command_op("set-col-width-src", b, cmds::SetColWidth{0, 1200}));
-  ops.push_back(command_op("set-row-height-src", b, cmds::SetRowHeight{0, 600, velm_doc::HeightRule::AtLeast}));
+  ops.push_back(
+      command_op("set-row-height-src", b, cmds::SetRowHeight{0, 600, velm_doc::HeightRule::AtLeast}));
   ops.push_back({"type-after-row-height", [](Doc& d, ScriptState& s) {
                    if (!s.source_b) return false;
                    return velm_doc::insert_text(d, *s.source_b, 0, "z");

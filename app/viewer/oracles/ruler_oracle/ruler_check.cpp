@@ -51,7 +51,8 @@ std::vector<CaretProbe> probe_positions(const doc_state::DocState& state) {
   const auto& layout = state.layout;
   for (const layout::LineBox& line : layout.lines) {
     const layout::SectionLayout g = geometry_of_page(layout, line.page);
-    if (std::fabs(line.x0 - g.margin_left) >= 0.5f || std::fabs(line.x1 - (g.page_w - g.margin_right)) >= 0.5f) {
+    if (std::fabs(line.x0 - g.margin_left) >= 0.5f ||
+        std::fabs(line.x1 - (g.page_w - g.margin_right)) >= 0.5f) {
       probes.push_back({line.para_key, 0, true});
       break;
     }
@@ -101,10 +102,11 @@ void check_sections(const doc_state::DocState& state, std::string_view file, Rul
                       std::fabs(static_cast<float>(model.bottom) - g.margin_bottom) < 1 &&
                       std::fabs(static_cast<float>(model.left) - g.margin_left) < 1;
     if (!same) {
-      report.failures.push_back(fmt::format(
-          "{} [sect-index-identity] section {}: sect_margins()=(t{} r{} b{} l{}) ≠ layout pgMar=(t{} r{} b{} l{})", file,
-          k, model.top, model.right, model.bottom, model.left, g.margin_top, g.margin_right, g.margin_bottom,
-          g.margin_left));
+      report.failures.push_back(
+          fmt::format("{} [sect-index-identity] section {}: sect_margins()=(t{} r{} b{} l{}) ≠ layout "
+                      "pgMar=(t{} r{} b{} l{})",
+                      file, k, model.top, model.right, model.bottom, model.left, g.margin_top, g.margin_right,
+                      g.margin_bottom, g.margin_left));
     }
   }
 }
@@ -118,8 +120,8 @@ std::optional<std::string> alignment_keyword(const velm_doc::Doc& doc, std::size
 
 bool is_box(const layout::RunBox& run) { return run.checkbox != layout::CheckBoxState::NotACheckBox; }
 
-void check_first_line(shell::AppState& app, const RulerGeometry& g, const CaretProbe& probe, std::string_view file,
-                      float zoom, RulerReport& report) {
+void check_first_line(shell::AppState& app, const RulerGeometry& g, const CaretProbe& probe,
+                      std::string_view file, float zoom, RulerReport& report) {
   const doc_state::DocState& state = *app.doc;
   const layout::LineBox* line = nullptr;
   for (const layout::LineBox& l : state.layout.lines) {
@@ -195,7 +197,9 @@ void account_markers(const RulerGeometry& g, std::string_view file, float zoom, 
       if (std::min(kArea, x + 6) > std::max(0.0f, x)) ++c_model;
     }
   }
-  if (h != h_model) report.failures.push_back(fmt::format("{} zoom={}: {} Marker NGANG, model khai {}", file, zoom, h, h_model));
+  if (h != h_model)
+    report.failures.push_back(
+        fmt::format("{} zoom={}: {} Marker NGANG, model khai {}", file, zoom, h, h_model));
   for (const RulerPageSlot& slot : g.pages) {
     for (const RulerHandleKind kind : {RulerHandleKind::MarginT, RulerHandleKind::MarginB}) {
       const RulerHandle handle{kind, static_cast<std::size_t>(slot.page)};
@@ -203,19 +207,22 @@ void account_markers(const RulerGeometry& g, std::string_view file, float zoom, 
         report.vertical_markers += 1;
         continue;
       }
-      const float y = kind == RulerHandleKind::MarginT ? slot.top_margin * g.scale + slot.top
-                                                       : (slot.page_height - slot.bottom_margin) * g.scale + slot.top;
+      const float y = kind == RulerHandleKind::MarginT
+                          ? slot.top_margin * g.scale + slot.top
+                          : (slot.page_height - slot.bottom_margin) * g.scale + slot.top;
       if (y > 10 && y < 3990) {
         report.failures.push_back(
-            fmt::format("{} zoom={}: {} VẮNG MẶT dù y={:.2f} nằm sâu trong v_bar {} (không phải clip mép)", file, zoom,
-                        handle_text(handle), y, rect_debug(v_bar)));
+            fmt::format("{} zoom={}: {} VẮNG MẶT dù y={:.2f} nằm sâu trong v_bar {} (không phải clip mép)",
+                        file, zoom, handle_text(handle), y, rect_debug(v_bar)));
       } else {
         report.edge_tolerated += 1;
       }
     }
   }
-  if (t != t_model) report.failures.push_back(fmt::format("{} zoom={}: {} TabMark, model khai {}", file, zoom, t, t_model));
-  if (c != c_model) report.failures.push_back(fmt::format("{} zoom={}: {} ColBox, model khai {}", file, zoom, c, c_model));
+  if (t != t_model)
+    report.failures.push_back(fmt::format("{} zoom={}: {} TabMark, model khai {}", file, zoom, t, t_model));
+  if (c != c_model)
+    report.failures.push_back(fmt::format("{} zoom={}: {} ColBox, model khai {}", file, zoom, c, c_model));
 }
 
 bool inside(const Rect& r, const Rect& bar) {
@@ -224,8 +231,8 @@ bool inside(const Rect& r, const Rect& bar) {
 
 }  // namespace
 
-void check_ruler_items_in_bars(const RulerGeometry& geometry, const Rect& area, std::string_view file, float zoom,
-                               std::vector<std::string>& failures) {
+void check_ruler_items_in_bars(const RulerGeometry& geometry, const Rect& area, std::string_view file,
+                               float zoom, std::vector<std::string>& failures) {
   const Rect h_bar{area.x0, 0, std::max(area.x1, area.x0), kBar};
   const Rect v_bar{0, area.y0, kBar, std::max(area.y1, area.y0)};
   for (const RulerItem& item : vertical_ruler_items(geometry, h_bar, v_bar, 0)) {
@@ -233,15 +240,22 @@ void check_ruler_items_in_bars(const RulerGeometry& geometry, const Rect& area, 
     bool vertical_bar = false;
     switch (item.kind) {
       case RulerItemKind::HTick:
-      case RulerItemKind::TabMark: tested = {item.at, 0, item.at, kBar}; break;
+      case RulerItemKind::TabMark:
+        tested = {item.at, 0, item.at, kBar};
+        break;
       case RulerItemKind::VTick:
         tested = {0, item.at, kBar, item.at};
         vertical_bar = true;
         break;
       case RulerItemKind::VPage:
-      case RulerItemKind::VMargin: vertical_bar = true; break;
-      case RulerItemKind::Marker: vertical_bar = is_vertical(item.handle.kind); break;
-      default: break;
+      case RulerItemKind::VMargin:
+        vertical_bar = true;
+        break;
+      case RulerItemKind::Marker:
+        vertical_bar = is_vertical(item.handle.kind);
+        break;
+      default:
+        break;
     }
     const Rect& bar = vertical_bar ? v_bar : h_bar;
     if (!inside(tested, bar)) {
@@ -297,8 +311,8 @@ RulerReport ruler_oracle_check_file(const std::filesystem::path& root, std::stri
                             view.page_gap - view.scroll_y;
         const float extra = slot.top_margin * g->scale;
         if (std::fabs((slot.top + extra) - (extra + again)) > kTol) {
-          report.failures.push_back(fmt::format("{} zoom={}: trang slot {} top {:.2f}px, tính lại {:.2f}px", file, zoom, k,
-                                                slot.top, again));
+          report.failures.push_back(fmt::format("{} zoom={}: trang slot {} top {:.2f}px, tính lại {:.2f}px",
+                                                file, zoom, k, slot.top, again));
         }
       }
       account_markers(*g, file, zoom, report);
@@ -317,7 +331,8 @@ RulerReport ruler_oracle_check_file(const std::filesystem::path& root, std::stri
           const float y = g->scale * t + g->pages[k].top;
           const float back = (y - g->pages[k].top) / g->scale;
           if (!(std::fabs(back - t) <= kTol)) {
-            report.failures.push_back(fmt::format("{} zoom={}: pages[{}] vòng tròn dọc tw {} -> {}", file, zoom, k, t, back));
+            report.failures.push_back(
+                fmt::format("{} zoom={}: pages[{}] vòng tròn dọc tw {} -> {}", file, zoom, k, t, back));
           }
         }
       }
@@ -356,12 +371,14 @@ int run_ruler_oracle(ArgList args) {
   const std::vector<float> zooms = zoom ? parse_zoom_list(*zoom) : default_zooms();
   CorpusFilter filter{option(args, "--only"), {}};
   if (const auto features = option(args, "--features")) filter.features = split_feature_tags(*features);
-  const auto reports = run_files<RulerReport>(root, filter, worker_count(args), [&](const CorpusEntry& entry) {
-    if (!is_contained_corpus_path(entry.path)) {
-      return panicked(fmt::format("{}: đường dẫn ra ngoài thư mục corpus — từ chối", entry.path));
-    }
-    return run_contained(entry.path, [&] { return ruler_oracle_check_file(root, entry.path, zooms); }, panicked);
-  });
+  const auto reports =
+      run_files<RulerReport>(root, filter, worker_count(args), [&](const CorpusEntry& entry) {
+        if (!is_contained_corpus_path(entry.path)) {
+          return panicked(fmt::format("{}: đường dẫn ra ngoài thư mục corpus — từ chối", entry.path));
+        }
+        return run_contained(
+            entry.path, [&] { return ruler_oracle_check_file(root, entry.path, zooms); }, panicked);
+      });
   if (!reports) return 1;
   RulerReport t;
   for (const RulerReport& r : *reports) {
@@ -383,19 +400,22 @@ int run_ruler_oracle(ArgList args) {
   }
   for (const std::string& line : t.failures) fmt::print("{}\n", line);
   fmt::print(
-      "RULER-ORACLE: files {} (skip {}) · positions {} · check(a) chạy {} bỏ qua {} (dòng rỗng {} · jc lệch {} · có số {} "
-      "· có ô {}) · check(e)-cỡ-thật {} · check(d2)-dọc {} · marker-dọc {} (khoan dung mép {}) · sect-index quét {} "
+      "RULER-ORACLE: files {} (skip {}) · positions {} · check(a) chạy {} bỏ qua {} (dòng rỗng {} · jc lệch "
+      "{} · có số {} "
+      "· có ô {}) · check(e)-cỡ-thật {} · check(d2)-dọc {} · marker-dọc {} (khoan dung mép {}) · sect-index "
+      "quét {} "
       "(danh tính bỏ qua-continuous {}) · FAIL {}\n",
-      t.files, t.skipped, t.positions, t.check_a, t.skip_empty_line + t.skip_jc + t.skip_numbered + t.skip_checkbox,
-      t.skip_empty_line, t.skip_jc, t.skip_numbered, t.skip_checkbox, t.check_e_real_size, t.check_d2_vertical,
-      t.vertical_markers, t.edge_tolerated, t.sect_index_scans, t.identity_skipped_continuous, t.failures.size());
-  const char* guard = t.positions == 0           ? "RULER-ORACLE: 0 positions — thước hỏng"
-                      : t.sect_index_scans == 0  ? "RULER-ORACLE: check sect-index chạy 0 lần — thước hỏng"
-                      : t.check_a == 0           ? "RULER-ORACLE: check (a) chạy 0 lần — thước hỏng"
+      t.files, t.skipped, t.positions, t.check_a,
+      t.skip_empty_line + t.skip_jc + t.skip_numbered + t.skip_checkbox, t.skip_empty_line, t.skip_jc,
+      t.skip_numbered, t.skip_checkbox, t.check_e_real_size, t.check_d2_vertical, t.vertical_markers,
+      t.edge_tolerated, t.sect_index_scans, t.identity_skipped_continuous, t.failures.size());
+  const char* guard = t.positions == 0          ? "RULER-ORACLE: 0 positions — thước hỏng"
+                      : t.sect_index_scans == 0 ? "RULER-ORACLE: check sect-index chạy 0 lần — thước hỏng"
+                      : t.check_a == 0          ? "RULER-ORACLE: check (a) chạy 0 lần — thước hỏng"
                       : t.check_e_real_size == 0 ? "RULER-ORACLE: check (e) cỡ thật chạy 0 lần — thước hỏng"
                       : t.check_d2_vertical == 0 ? "RULER-ORACLE: check (d2) dọc chạy 0 lần — thước hỏng"
-                      : t.vertical_markers == 0  ? "RULER-ORACLE: marker-dọc chạy 0 lần — thước hỏng"
-                                                 : nullptr;
+                      : t.vertical_markers == 0 ? "RULER-ORACLE: marker-dọc chạy 0 lần — thước hỏng"
+                                                : nullptr;
   if (guard != nullptr) {
     fmt::print("{}\n", guard);
     return 1;

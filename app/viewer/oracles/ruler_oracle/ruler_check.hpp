@@ -47,8 +47,8 @@ std::vector<float> default_zooms();
 RulerReport ruler_oracle_check_file(const std::filesystem::path& root, std::string_view path,
                                     const std::vector<float>& zooms);
 
-void check_ruler_items_in_bars(const RulerGeometry& geometry, const Rect& area, std::string_view file, float zoom,
-                               std::vector<std::string>& failures);
+void check_ruler_items_in_bars(const RulerGeometry& geometry, const Rect& area, std::string_view file,
+                               float zoom, std::vector<std::string>& failures);
 
 // The exit code of the mode.
 int run_ruler_oracle(ArgList args);

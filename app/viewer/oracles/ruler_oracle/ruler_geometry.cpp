@@ -29,10 +29,12 @@ std::optional<RulerTableContext> nested_cell_context(const doc_state::DocState& 
     if (line.para_key != state.caret.para || line.first_char != 0 || line.page != page) continue;
     const layout::CellBox* around = nullptr;
     for (const layout::CellBox& box : state.layout.cell_boxes) {
-      if (box.page != page || line.x0 < box.x0 || line.x0 > box.x1 || line.top < box.y0 || line.top > box.y1) continue;
+      if (box.page != page || line.x0 < box.x0 || line.x0 > box.x1 || line.top < box.y0 || line.top > box.y1)
+        continue;
       if (around == nullptr || (box.x1 - box.x0) < (around->x1 - around->x0)) around = &box;
     }
-    const auto marks = doc_state::paragraph_ruler_marks(state, state.caret.para, around ? around->x1 - line.x0 : 0);
+    const auto marks =
+        doc_state::paragraph_ruler_marks(state, state.caret.para, around ? around->x1 - line.x0 : 0);
     RulerTableContext context;
     context.cell_left = line.x0 - (marks ? marks->first_line : 0);
     context.cell_width = around ? around->x1 - context.cell_left : line.x1 - context.cell_left;
@@ -67,7 +69,8 @@ std::optional<RulerTableContext> table_context(const doc_state::DocState& state,
   for (const layout::CellBox& box : state.layout.cell_boxes) {
     if (box.page != page || box.table_key != cell->table_key) continue;
     for (const float x : {box.x0, box.x1}) {
-      const bool known = std::ranges::any_of(context.column_edges, [&](float e) { return std::fabs(e - x) < 0.5f; });
+      const bool known =
+          std::ranges::any_of(context.column_edges, [&](float e) { return std::fabs(e - x) < 0.5f; });
       if (!known) context.column_edges.push_back(x);
     }
   }
@@ -90,8 +93,9 @@ bool is_vertical(RulerHandleKind kind) {
 }
 
 std::string handle_text(const RulerHandle& handle) {
-  static constexpr const char* names[] = {"MarginL",   "MarginR",    "MarginT",     "MarginB", "FirstLine", "Hanging",
-                                          "LeftIndent", "RightIndent", "Tab",         "Col",     "Row"};
+  static constexpr const char* names[] = {"MarginL",   "MarginR", "MarginT",    "MarginB",
+                                          "FirstLine", "Hanging", "LeftIndent", "RightIndent",
+                                          "Tab",       "Col",     "Row"};
   const auto kind = static_cast<std::size_t>(handle.kind);
   const bool payload = handle.kind == RulerHandleKind::MarginT || handle.kind == RulerHandleKind::MarginB ||
                        handle.kind == RulerHandleKind::Tab || handle.kind == RulerHandleKind::Col ||
@@ -110,9 +114,11 @@ std::optional<RulerGeometry> ruler_geometry(const shell::AppState& app, const Re
   const float page_w = static_cast<float>(layout.page_width);
   const float page_h = static_cast<float>(layout.page_height);
   const float wide = page_w * g.scale;
-  g.page_left = wide <= area.width() ? area.x0 + (area.width() - wide) / 2 + view.column_shift : area.x0 - view.scroll_x;
+  g.page_left = wide <= area.width() ? area.x0 + (area.width() - wide) / 2 + view.column_shift
+                                     : area.x0 - view.scroll_x;
   for (std::uint64_t page = 0; page < layout.pages.size(); ++page) {
-    const float top = area.y0 + (page_h * g.scale + view.page_gap) * static_cast<float>(page) + view.page_gap - view.scroll_y;
+    const float top = area.y0 + (page_h * g.scale + view.page_gap) * static_cast<float>(page) +
+                      view.page_gap - view.scroll_y;
     if (top > area.y1 || top + page_h * g.scale < area.y0) continue;
     const layout::SectionLayout* section = section_of_page(layout, page);
     RulerPageSlot slot{page, page_h, 1440, 1440, top};
@@ -155,7 +161,8 @@ std::vector<RulerItem> vertical_ruler_items(const RulerGeometry& g, const Rect& 
       if (x >= h_bar.x0 && x <= h_bar.x1) items.push_back({RulerItemKind::TabMark, x, {}, {}});
     }
   }
-  for (const auto& [from, to] : {std::pair{0.0f, g.margin_left}, std::pair{g.page_width - g.margin_right, g.page_width}}) {
+  for (const auto& [from, to] :
+       {std::pair{0.0f, g.margin_left}, std::pair{g.page_width - g.margin_right, g.page_width}}) {
     const Rect band = clip({hx(from), h_bar.y0 + 4, hx(to), h_bar.y1 - 4}, h_bar);
     if (band.x1 > band.x0) items.push_back({RulerItemKind::HBand, 0, band, {}});
   }
@@ -194,10 +201,13 @@ std::vector<RulerItem> vertical_ruler_items(const RulerGeometry& g, const Rect& 
     const float margin_b = top + (slot.page_height - slot.bottom_margin) * s;
     const Rect body = clip({v_bar.x0 + 4, margin_t, v_bar.x1 - 4, margin_b}, v_bar);
     if (body.y1 > body.y0) items.push_back({RulerItemKind::VMargin, 0, body, {}});
-    for (const auto& [kind, y] : {std::pair{RulerHandleKind::MarginT, margin_t}, std::pair{RulerHandleKind::MarginB, margin_b}}) {
+    for (const auto& [kind, y] :
+         {std::pair{RulerHandleKind::MarginT, margin_t}, std::pair{RulerHandleKind::MarginB, margin_b}}) {
       // A margin handle scrolled past the bar is not drawn.
       if (y < v_bar.y0 || y > v_bar.y1) continue;
-      items.push_back({RulerItemKind::Marker, 0, clip({v_bar.x0, y - 4, v_bar.x1, y + 4}, v_bar),
+      items.push_back({RulerItemKind::Marker,
+                       0,
+                       clip({v_bar.x0, y - 4, v_bar.x1, y + 4}, v_bar),
                        {kind, static_cast<std::size_t>(slot.page)}});
     }
   }

@@ -69,7 +69,7 @@ struct RulerItem {
 };
 
 // The items of both bars in drawing order; what falls outside a bar is left out.
-std::vector<RulerItem> vertical_ruler_items(const RulerGeometry& geometry, const Rect& h_bar, const Rect& v_bar,
-                                            float offset);
+std::vector<RulerItem> vertical_ruler_items(const RulerGeometry& geometry, const Rect& h_bar,
+                                            const Rect& v_bar, float offset);
 
 }  // namespace viewer::oracles

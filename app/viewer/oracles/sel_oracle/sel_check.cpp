@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 #include <velm_doc/breaks.hpp>
-#include <velm_doc/edit_ops.hpp>
 #include <velm_doc/dirty.hpp>
+#include <velm_doc/edit_ops.hpp>
 #include <velm_doc/history.hpp>
 #include <velm_doc/insert.hpp>
 #include <velm_doc/new_table.hpp>
@@ -63,8 +63,8 @@ struct CellRange {
 
 std::string range_text(const std::optional<CellRange>& range) {
   if (!range) return "None";
-  return fmt::format("Some(CellRange {{ table: {}, r0: {}, r1: {}, c0: {}, c1: {} }})", range->table, range->r0,
-                     range->r1, range->c0, range->c1);
+  return fmt::format("Some(CellRange {{ table: {}, r0: {}, r1: {}, c0: {}, c1: {} }})", range->table,
+                     range->r0, range->r1, range->c0, range->c1);
 }
 
 std::uint64_t span_of(std::uint64_t span) { return span == 0 ? 1 : span; }
@@ -73,7 +73,8 @@ std::optional<CellRange> cell_block(const std::vector<layout::CellBox>& all, con
                                     const layout::CellBox& b) {
   if (a.table_key != b.table_key) return std::nullopt;
   CellRange r{a.table_key, std::min(a.row, b.row),
-              std::max(a.row + span_of(a.row_span) - 1, b.row + span_of(b.row_span) - 1), std::min(a.col, b.col),
+              std::max(a.row + span_of(a.row_span) - 1, b.row + span_of(b.row_span) - 1),
+              std::min(a.col, b.col),
               std::max(a.col + span_of(a.col_span) - 1, b.col + span_of(b.col_span) - 1)};
   for (std::size_t pass = 0; pass <= all.size(); ++pass) {
     bool widened = false;
@@ -136,22 +137,26 @@ void check_layout_identity(const doc_state::DocState& state, std::string_view na
       if (run.text.empty()) continue;
       auto found = model.find(line.para_key);
       if (found == model.end()) {
-        found = model.emplace(line.para_key, utf8_scalars(velm_doc::para_text(*state.doc, line.para_key).value_or("")))
+        found = model
+                    .emplace(line.para_key,
+                             utf8_scalars(velm_doc::para_text(*state.doc, line.para_key).value_or("")))
                     .first;
       }
       const auto& chars = found->second;
       if (run.end_char > chars.size()) {
-        push_failure(report, fmt::format("{} [danh-tính] đoạn {} cp[{}..{}] vượt độ dài {} — chỉ số đoạn của layout "
-                                         "KHÔNG khớp velm-doc",
-                                         name, line.para_key, run.first_char, run.end_char, chars.size()));
+        push_failure(report,
+                     fmt::format("{} [danh-tính] đoạn {} cp[{}..{}] vượt độ dài {} — chỉ số đoạn của layout "
+                                 "KHÔNG khớp velm-doc",
+                                 name, line.para_key, run.first_char, run.end_char, chars.size()));
         return;
       }
       const std::string text = run.first_char <= run.end_char
                                    ? utf8_slice(chars, run.first_char, run.end_char - run.first_char)
                                    : std::string();
       if (text != run.text) {
-        push_failure(report, fmt::format("{} [danh-tính] đoạn {} cp[{}..{}]: layout vẽ {:?} mà model nói {:?}", name,
-                                         line.para_key, run.first_char, run.end_char, run.text, text));
+        push_failure(report,
+                     fmt::format("{} [danh-tính] đoạn {} cp[{}..{}]: layout vẽ {:?} mà model nói {:?}", name,
+                                 line.para_key, run.first_char, run.end_char, run.text, text));
         return;
       }
     }
@@ -187,9 +192,10 @@ void check_table_cells(const doc_state::DocState& state, std::string_view name, 
         const auto forward = cell_block(cells, *a, *b);
         const auto backward = cell_block(cells, *b, *a);
         if (forward != backward) {
-          push_failure(report, fmt::format("CELL-SYM {} bảng {}: khối({},{})→({},{}) = {} nhưng chiều ngược = {}", name,
-                                           table, a->row, a->col, b->row, b->col, range_text(forward),
-                                           range_text(backward)));
+          push_failure(
+              report,
+              fmt::format("CELL-SYM {} bảng {}: khối({},{})→({},{}) = {} nhưng chiều ngược = {}", name, table,
+                          a->row, a->col, b->row, b->col, range_text(forward), range_text(backward)));
         }
       }
     }
@@ -202,13 +208,14 @@ void check_table_cells(const doc_state::DocState& state, std::string_view name, 
         if (other.page != c->page || x < other.x0 || x > other.x1 || y < other.y0 || y > other.y1) continue;
         if (hit == nullptr || area(other) < area(*hit)) hit = &other;
       }
-      const bool same = hit != nullptr && hit->table_key == c->table_key && hit->row == c->row && hit->col == c->col;
+      const bool same =
+          hit != nullptr && hit->table_key == c->table_key && hit->row == c->row && hit->col == c->col;
       const bool nested = hit != nullptr && hit->table_key != c->table_key && area(*hit) < area(*c);
       if (!same && !nested) {
         const std::string seen =
             hit ? fmt::format("Some(({}, {}, {}))", hit->table_key, hit->row, hit->col) : std::string("None");
-        push_failure(report, fmt::format("CELL-HIT {} bảng {}: tâm ô ({},{}) trang {} trả về {}", name, table, c->row,
-                                         c->col, c->page, seen));
+        push_failure(report, fmt::format("CELL-HIT {} bảng {}: tâm ô ({},{}) trang {} trả về {}", name, table,
+                                         c->row, c->col, c->page, seen));
       }
     }
   }
@@ -219,7 +226,8 @@ void check_caret_round_trips(const doc_state::DocState& state, std::string_view 
   for (const std::size_t i : sampled_lines(lines.size())) {
     const layout::LineBox& line = lines[i];
     const std::uint32_t len = line.end_char > line.first_char ? line.end_char - line.first_char : 0;
-    for (const std::uint32_t offset : {line.first_char, line.first_char + len / 4, line.first_char + len / 2, line.end_char}) {
+    for (const std::uint32_t offset :
+         {line.first_char, line.first_char + len / 4, line.first_char + len / 2, line.end_char}) {
       report.round_trip_points += 1;
       const auto failure = probe_caret_round_trip(state, line.para_key, offset);
       if (!failure) continue;
@@ -228,8 +236,9 @@ void check_caret_round_trips(const doc_state::DocState& state, std::string_view 
         for (std::size_t k = 0; k < lines.size(); ++k) {
           const layout::LineBox& l = lines[k];
           if (l.para_key != hit_para) continue;
-          fmt::print("   dòng#{} para {} page {} y {:.1f} h {:.1f} cp [{}..{}] x0 {:.1f} items {}\n", k, l.para_key, l.page,
-                     l.top, l.height, l.first_char, l.end_char, l.empty_caret_x, l.runs.size());
+          fmt::print("   dòng#{} para {} page {} y {:.1f} h {:.1f} cp [{}..{}] x0 {:.1f} items {}\n", k,
+                     l.para_key, l.page, l.top, l.height, l.first_char, l.end_char, l.empty_caret_x,
+                     l.runs.size());
         }
       }
       push_failure(report, fmt::format("{} [round-trip] {}", name, *failure));
@@ -256,9 +265,11 @@ void check_past_line_end(doc_state::DocState& state, std::string_view name, SelR
       state.selection = doc_state::TextSelection{};
       state.caret_line = {true, hit->line};
       const auto record = [&](std::string_view check, const std::string& message) {
-        push_failure(report, fmt::format("{} [past-end/{}] bấm ({},{}) trong dòng {} (y {}..{}) {} [hit Some(({}, {}))]",
-                                         name, check, x, y, i, line.top, line.top + line.height, message,
-                                         hit->pos.para, hit->pos.offset));
+        push_failure(
+            report,
+            fmt::format("{} [past-end/{}] bấm ({},{}) trong dòng {} (y {}..{}) {} [hit Some(({}, {}))]", name,
+                        check, x, y, i, line.top, line.top + line.height, message, hit->pos.para,
+                        hit->pos.offset));
       };
       const layout::LineBox& chosen = state.layout.lines[hit->line];
       if (!(chosen.top - 1 <= y && y <= chosen.top + chosen.height + 1)) {
@@ -280,19 +291,22 @@ void check_past_line_end(doc_state::DocState& state, std::string_view name, SelR
 void check_break_identity(doc_state::DocState& state, std::string_view name, SelReport& report) {
   using BK = velm_doc::SelectionInsert::BreakKind;
   velm_doc::Doc& doc = *state.doc;
-  for (const auto& [kind, at_end] :
-       {std::pair{BK::Line, false}, std::pair{BK::Page, false}, std::pair{BK::Line, true}, std::pair{BK::Page, true}}) {
+  for (const auto& [kind, at_end] : {std::pair{BK::Line, false}, std::pair{BK::Page, false},
+                                     std::pair{BK::Line, true}, std::pair{BK::Page, true}}) {
     const auto k = first_top_level_para(doc);
     if (!k) break;
     const auto len = velm_doc::para_char_len(doc, *k);
     if (!len) break;
     const std::uint32_t offset = at_end ? *len : *len / 2;
     const char* kind_text = kind == BK::Line ? "Line" : "Page";
-    if (!velm_doc::edit_selection(doc, {*k, offset}, {*k, offset}, velm_doc::SelectionInsert::of_break(kind))) continue;
+    if (!velm_doc::edit_selection(doc, {*k, offset}, {*k, offset}, velm_doc::SelectionInsert::of_break(kind)))
+      continue;
     const std::uint32_t grown = velm_doc::para_char_len(doc, *k).value_or(0);
     if (grown != *len + 1) {
-      push_failure(report, fmt::format("{} [br-danh-tính] {}: insert_break báo true nhưng cp-space đoạn {} {}→{} (phải +1)",
-                                       name, kind_text, *k, *len, grown));
+      push_failure(
+          report,
+          fmt::format("{} [br-danh-tính] {}: insert_break báo true nhưng cp-space đoạn {} {}→{} (phải +1)",
+                      name, kind_text, *k, *len, grown));
       velm_doc::doc_undo(doc);
       full_layout(state);
       continue;
@@ -305,9 +319,10 @@ void check_break_identity(doc_state::DocState& state, std::string_view name, Sel
     if (found) {
       report.break_identity_points += 1;
     } else {
-      push_failure(report, fmt::format("{} [br-danh-tính] {} at_end={}: caret ngay sau break (đoạn {} cp {}) KHÔNG có "
-                                       "dòng nào thực sự chứa (fallback dòng cuối đoạn không tính)",
-                                       name, kind_text, at_end, *k, offset + 1));
+      push_failure(
+          report, fmt::format("{} [br-danh-tính] {} at_end={}: caret ngay sau break (đoạn {} cp {}) KHÔNG có "
+                              "dòng nào thực sự chứa (fallback dòng cuối đoạn không tính)",
+                              name, kind_text, at_end, *k, offset + 1));
     }
     velm_doc::doc_undo(doc);
     full_layout(state);
@@ -321,16 +336,20 @@ void check_break_identity(doc_state::DocState& state, std::string_view name, Sel
     if (!velm_doc::insert_break(doc, *p, offset)) continue;
     const std::size_t now = velm_doc::para_count(doc);
     if (now != count + 1) {
-      push_failure(report, fmt::format("{} [pgbr-split] at_end={}: para_count {}→{} (phải +1)", name, at_end, count, now));
+      push_failure(report, fmt::format("{} [pgbr-split] at_end={}: para_count {}→{} (phải +1)", name, at_end,
+                                       count, now));
     }
     full_layout(state);
     bool found = false;
-    for (const layout::LineBox& line : state.layout.lines) found = found || (line.para_key == *p + 1 && line.first_char == 0);
+    for (const layout::LineBox& line : state.layout.lines)
+      found = found || (line.para_key == *p + 1 && line.first_char == 0);
     if (found) {
       report.break_identity_points += 1;
     } else {
-      push_failure(report, fmt::format("{} [pgbr-split] at_end={}: caret đầu đoạn mới ({},0) KHÔNG có dòng nào thực sự chứa",
-                                       name, at_end, *p + 1));
+      push_failure(
+          report,
+          fmt::format("{} [pgbr-split] at_end={}: caret đầu đoạn mới ({},0) KHÔNG có dòng nào thực sự chứa",
+                      name, at_end, *p + 1));
     }
     velm_doc::doc_undo(doc);
     full_layout(state);
@@ -348,24 +367,26 @@ void press_table_key(doc_state::DocState& state, keys::NamedKey key, bool shift)
   doc_state::relayout(state);
 }
 
-void expect_caret_cell(const doc_state::DocState& state, std::uint64_t row, std::uint64_t col, std::string_view name,
-                       std::size_t step, SelReport& report) {
+void expect_caret_cell(const doc_state::DocState& state, std::uint64_t row, std::uint64_t col,
+                       std::string_view name, std::size_t step, SelReport& report) {
   const auto cell = state.doc ? velm_doc::cell_of_para(*state.doc, state.caret.para) : std::nullopt;
   if (!cell || cell->empty()) {
-    push_failure(report, fmt::format("{} [table-fuzz op{}] caret RA KHỎI mọi Ô, mong ({}, {})", name, step, row, col));
+    push_failure(
+        report, fmt::format("{} [table-fuzz op{}] caret RA KHỎI mọi Ô, mong ({}, {})", name, step, row, col));
     return;
   }
   if (cell->back().row != row || cell->back().col != col) {
-    push_failure(report, fmt::format("{} [table-fuzz op{}] tại ({}, {}), mong ({}, {})", name, step, cell->back().row,
-                                     cell->back().col, row, col));
+    push_failure(report, fmt::format("{} [table-fuzz op{}] tại ({}, {}), mong ({}, {})", name, step,
+                                     cell->back().row, cell->back().col, row, col));
   }
 }
 
-void expect_selected_text(const doc_state::DocState& state, const std::string& expected, std::string_view name,
-                          std::size_t step, SelReport& report) {
+void expect_selected_text(const doc_state::DocState& state, const std::string& expected,
+                          std::string_view name, std::size_t step, SelReport& report) {
   const std::string actual = doc_state::selected_text(state).value_or("");
   if (actual != expected) {
-    push_failure(report, fmt::format("{} [table-fuzz op{}] vùng chọn {:?}, mong {:?} (Q6)", name, step, actual, expected));
+    push_failure(report, fmt::format("{} [table-fuzz op{}] vùng chọn {:?}, mong {:?} (Q6)", name, step,
+                                     actual, expected));
   }
 }
 

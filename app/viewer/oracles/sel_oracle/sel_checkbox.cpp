@@ -86,12 +86,15 @@ void sel_checkbox_check(doc_state::DocState& state, std::string_view name, SelRe
     const float cy = line.top + line.baseline - box.width * 0.5f;
     // A point left of the box must not hit any box.
     const float x_out = box.x - 20;
-    if (const auto hit = selection::hit_test_lines(state.layout.lines, state.ctx.fonts, line.page, x_out, cy)) {
+    if (const auto hit =
+            selection::hit_test_lines(state.layout.lines, state.ctx.fonts, line.page, x_out, cy)) {
       const layout::LineBox& hit_line = state.layout.lines[*hit];
       bool inside = false;
-      for (const layout::RunBox& other : hit_line.runs) inside = inside || (is_box(other) && in_box(hit_line, other, x_out, cy));
+      for (const layout::RunBox& other : hit_line.runs)
+        inside = inside || (is_box(other) && in_box(hit_line, other, x_out, cy));
       if (inside) {
-        push_failure(report, fmt::format("{} [checkbox] đoạn {} idx {}: điểm NGOÀI hộp vẫn trúng", name, para, index));
+        push_failure(
+            report, fmt::format("{} [checkbox] đoạn {} idx {}: điểm NGOÀI hộp vẫn trúng", name, para, index));
         continue;
       }
     }
@@ -108,7 +111,8 @@ void sel_checkbox_check(doc_state::DocState& state, std::string_view name, SelRe
     }
     if (!centre || *centre != std::pair{para, index}) {
       const std::string seen = centre ? fmt::format("Some(({}, {}))", centre->first, centre->second) : "None";
-      push_failure(report, fmt::format("{} [checkbox] đoạn {} idx {}: tâm hộp hit-test ra {}", name, para, index, seen));
+      push_failure(report, fmt::format("{} [checkbox] đoạn {} idx {}: tâm hộp hit-test ra {}", name, para,
+                                       index, seen));
       continue;
     }
     if (!velm_doc::toggle_checkbox(*state.doc, para, index)) {
@@ -118,8 +122,8 @@ void sel_checkbox_check(doc_state::DocState& state, std::string_view name, SelRe
     doc_state::relayout(state);
     const std::optional<bool> after = state_after(state.layout, para, index);
     if (!after || *after == before) {
-      push_failure(report, fmt::format("{} [checkbox] đoạn {} idx {}: toggle {} → {}, kỳ vọng {}", name, para, index,
-                                       before, present_bool(after), !before));
+      push_failure(report, fmt::format("{} [checkbox] đoạn {} idx {}: toggle {} → {}, kỳ vọng {}", name, para,
+                                       index, before, present_bool(after), !before));
     }
     if (!velm_doc::doc_undo(*state.doc)) {
       push_failure(report, fmt::format("{} [checkbox] đoạn {} idx {}: undo thất bại", name, para, index));
@@ -129,7 +133,8 @@ void sel_checkbox_check(doc_state::DocState& state, std::string_view name, SelRe
     if (velm_doc::doc_to_xml(*state.doc) == reference) {
       report.checkbox_ok += 1;
     } else {
-      push_failure(report, fmt::format("{} [checkbox] đoạn {} idx {}: undo KHÔNG trả bytes nguyên văn", name, para, index));
+      push_failure(report, fmt::format("{} [checkbox] đoạn {} idx {}: undo KHÔNG trả bytes nguyên văn", name,
+                                       para, index));
     }
   }
 }

@@ -22,8 +22,8 @@ namespace viewer::oracles {
 
 namespace {
 
-using velm_doc::TextPos;
 using keys::NamedKey;
+using velm_doc::TextPos;
 
 std::size_t char_count(std::string_view text) { return utf8_scalars(text).size(); }
 
@@ -72,9 +72,15 @@ FuzzOp choose(std::uint64_t& s) {
   const std::uint64_t s4 = fuzz_draw(t);
   s = s1;
   switch (kind) {
-    case 4: op.key = named(NamedKey::Backspace); break;
-    case 5: op.key = named(NamedKey::Delete); break;
-    case 6: op.key = named(NamedKey::Enter); break;
+    case 4:
+      op.key = named(NamedKey::Backspace);
+      break;
+    case 5:
+      op.key = named(NamedKey::Delete);
+      break;
+    case 6:
+      op.key = named(NamedKey::Enter);
+      break;
     case 7:
     case 8: {
       static constexpr NamedKey arrows[] = {NamedKey::ArrowLeft, NamedKey::ArrowRight, NamedKey::ArrowUp,
@@ -119,13 +125,17 @@ FuzzOp choose(std::uint64_t& s) {
       op.mods.shift = true;
       s = s2;
       break;
-    case 16: op.key = named(NamedKey::Escape); break;
+    case 16:
+      op.key = named(NamedKey::Escape);
+      break;
     case 17:
       op.kind = OpKind::CopyCut;
       op.flag = !bit11(s2);
       s = s2;
       break;
-    case 18: op.kind = OpKind::Paste; break;
+    case 18:
+      op.kind = OpKind::Paste;
+      break;
     case 19:
       op.kind = OpKind::MultiClick;
       op.line = s2 >> 11;
@@ -145,9 +155,9 @@ FuzzOp choose(std::uint64_t& s) {
 }
 
 std::string key_name(const keys::LogicalKey& key) {
-  static constexpr const char* names[] = {"Character", "Enter",  "Tab",      "Space",  "ArrowDown",
-                                          "ArrowLeft", "ArrowRight", "ArrowUp", "End", "Home",
-                                          "PageDown",  "PageUp", "Backspace", "Delete", "Escape", "Other"};
+  static constexpr const char* names[] = {
+      "Character", "Enter", "Tab",      "Space",  "ArrowDown", "ArrowLeft", "ArrowRight", "ArrowUp",
+      "End",       "Home",  "PageDown", "PageUp", "Backspace", "Delete",    "Escape",     "Other"};
   if (key.named == NamedKey::Character) return fmt::format("Character({:?})", key.text);
   return names[static_cast<std::size_t>(key.named)];
 }
@@ -155,13 +165,18 @@ std::string key_name(const keys::LogicalKey& key) {
 std::string label(const FuzzOp& op) {
   switch (op.kind) {
     case OpKind::Key:
-      return fmt::format("{} mods=Mods {{ cmd: {}, ctrl: {}, alt: {}, shift: {} }}", key_name(op.key), op.mods.cmd,
-                         op.mods.ctrl, op.mods.alt, op.mods.shift);
-    case OpKind::Click: return "click";
-    case OpKind::MultiClick: return fmt::format("{} click", op.flag ? "triple" : "double");
-    case OpKind::CopyCut: return fmt::format("Cmd+{}", op.flag ? "X" : "C");
-    case OpKind::Paste: return "Cmd+V";
-    case OpKind::Table: return "chèn bảng 2×2";
+      return fmt::format("{} mods=Mods {{ cmd: {}, ctrl: {}, alt: {}, shift: {} }}", key_name(op.key),
+                         op.mods.cmd, op.mods.ctrl, op.mods.alt, op.mods.shift);
+    case OpKind::Click:
+      return "click";
+    case OpKind::MultiClick:
+      return fmt::format("{} click", op.flag ? "triple" : "double");
+    case OpKind::CopyCut:
+      return fmt::format("Cmd+{}", op.flag ? "X" : "C");
+    case OpKind::Paste:
+      return "Cmd+V";
+    case OpKind::Table:
+      return "chèn bảng 2×2";
   }
   return {};
 }
@@ -179,7 +194,9 @@ std::optional<std::pair<TextPos, TextPos>> text_selection(const doc_state::DocSt
   return std::minmax(*selection->anchor, state.caret);
 }
 
-bool editable(const velm_doc::Doc& doc, TextPos a, TextPos b) { return velm_doc::selection_is_editable(doc, a, b); }
+bool editable(const velm_doc::Doc& doc, TextPos a, TextPos b) {
+  return velm_doc::selection_is_editable(doc, a, b);
+}
 
 bool within_one_slot(const velm_doc::Doc& doc, TextPos a, TextPos b) {
   const auto span = velm_doc::selection_span(doc, a.para, a.offset, b.para, b.offset);
@@ -194,9 +211,9 @@ std::uint32_t len_of(const ParaTexts& texts, std::size_t para) {
 void fuzz_relayout(doc_state::DocState& state) {
   doc_state::relayout(state);
   if (std::getenv("VELM_SEL_FULL") != nullptr) {
-    state.layout = layout::layout_document(state.ctx, *state.doc, state.layout_parts(),
-                                           state.footnotes ? std::optional<std::string_view>(*state.footnotes)
-                                                           : std::nullopt);
+    state.layout = layout::layout_document(
+        state.ctx, *state.doc, state.layout_parts(),
+        state.footnotes ? std::optional<std::string_view>(*state.footnotes) : std::nullopt);
   }
 }
 
@@ -254,7 +271,8 @@ std::optional<std::vector<std::string>> split_paste_lines(std::string_view text)
 ParaTexts model_splice(const ParaTexts& texts, TextPos start, TextPos end, std::string_view insert) {
   ParaTexts out;
   for (std::size_t i = 0; i < start.para && i < texts.size(); ++i) out.push_back(texts[i]);
-  const std::string head = start.para < texts.size() ? take_chars(texts[start.para], start.offset) : std::string();
+  const std::string head =
+      start.para < texts.size() ? take_chars(texts[start.para], start.offset) : std::string();
   const std::string tail = end.para < texts.size() ? skip_chars(texts[end.para], end.offset) : std::string();
   out.push_back(head + std::string(insert) + tail);
   for (std::size_t i = end.para + 1; i < texts.size(); ++i) out.push_back(texts[i]);
@@ -277,9 +295,10 @@ std::optional<std::string> probe_caret_round_trip(const doc_state::DocState& sta
   if (!hit) return std::nullopt;
   const auto r2 = caret_rect_at(state, hit->pos.para, hit->pos.offset);
   if (!r2) return std::nullopt;
-  if (r2->page == r->page && std::fabs(r2->x - r->x) <= 1 && std::fabs(r2->top - r->top) <= 1) return std::nullopt;
-  return fmt::format("para {} cp {} → ({},{:.1f},{:.1f}) bấm lại ra ({},{:.1f},{:.1f}) [hit {}]", para, offset, r->page,
-                     r->x, r->top, r2->page, r2->x, r2->top, pair_text(hit->pos));
+  if (r2->page == r->page && std::fabs(r2->x - r->x) <= 1 && std::fabs(r2->top - r->top) <= 1)
+    return std::nullopt;
+  return fmt::format("para {} cp {} → ({},{:.1f},{:.1f}) bấm lại ra ({},{:.1f},{:.1f}) [hit {}]", para,
+                     offset, r->page, r->x, r->top, r2->page, r2->x, r2->top, pair_text(hit->pos));
 }
 
 void sel_fuzz_run(doc_state::DocState& state, std::string_view name, std::uint64_t count, std::uint64_t seed,
@@ -311,7 +330,8 @@ void sel_fuzz_run(doc_state::DocState& state, std::string_view name, std::uint64
         expected_editable = editable(doc, start, end);
       } else {
         expected_editable = within_one_slot(doc, start, end);
-        if (editable(doc, start, end) && !within_one_slot(doc, start, end)) report.multiline_paste_across_table += 1;
+        if (editable(doc, start, end) && !within_one_slot(doc, start, end))
+          report.multiline_paste_across_table += 1;
       }
     } else if (op.kind == OpKind::Table) {
       const auto body = velm_doc::body_uid_list(doc);
@@ -323,11 +343,11 @@ void sel_fuzz_run(doc_state::DocState& state, std::string_view name, std::uint64
       }
     } else if (selection) {
       expected_editable = editable(doc, start, end);
-    } else if (op.kind == OpKind::Key && op.key.named == NamedKey::Delete && !op.mods.ctrl && !op.mods.shift &&
-               caret.offset == len_of(before, caret.para)) {
+    } else if (op.kind == OpKind::Key && op.key.named == NamedKey::Delete && !op.mods.ctrl &&
+               !op.mods.shift && caret.offset == len_of(before, caret.para)) {
       expected_editable = editable(doc, caret, TextPos{caret.para + 1, 0});
-    } else if (op.kind == OpKind::Key && op.key.named == NamedKey::Backspace && !op.mods.ctrl && !op.mods.shift &&
-               caret.offset == 0) {
+    } else if (op.kind == OpKind::Key && op.key.named == NamedKey::Backspace && !op.mods.ctrl &&
+               !op.mods.shift && caret.offset == 0) {
       expected_editable =
           caret.para > 0 && editable(doc, TextPos{caret.para - 1, len_of(before, caret.para - 1)}, caret);
     }
@@ -340,7 +360,8 @@ void sel_fuzz_run(doc_state::DocState& state, std::string_view name, std::uint64
         if (start.para < base.size()) {
           const std::string text = base[start.para];
           base[start.para] = take_chars(text, start.offset);
-          base.insert(base.begin() + static_cast<std::ptrdiff_t>(start.para) + 1, skip_chars(text, start.offset));
+          base.insert(base.begin() + static_cast<std::ptrdiff_t>(start.para) + 1,
+                      skip_chars(text, start.offset));
         }
         predicted = std::move(base);
       } else if (op.key.named == NamedKey::Backspace) {
@@ -380,7 +401,8 @@ void sel_fuzz_run(doc_state::DocState& state, std::string_view name, std::uint64
       } else {
         ParaTexts base;
         for (std::size_t p = 0; p < start.para && p < before.size(); ++p) base.push_back(before[p]);
-        const std::string head = start.para < before.size() ? take_chars(before[start.para], start.offset) : "";
+        const std::string head =
+            start.para < before.size() ? take_chars(before[start.para], start.offset) : "";
         const std::string tail = end.para < before.size() ? skip_chars(before[end.para], end.offset) : "";
         base.push_back(head + lines.front());
         for (std::size_t l = 1; l + 1 < lines.size(); ++l) base.push_back(lines[l]);
@@ -393,9 +415,8 @@ void sel_fuzz_run(doc_state::DocState& state, std::string_view name, std::uint64
     // Run the operation.
     switch (op.kind) {
       case OpKind::Key: {
-        const doc_state::EditOutcome outcome =
-            doc_state::handle_doc_key(&state, op.key, op.text ? std::optional<std::string_view>(*op.text) : std::nullopt,
-                                      op.mods);
+        const doc_state::EditOutcome outcome = doc_state::handle_doc_key(
+            &state, op.key, op.text ? std::optional<std::string_view>(*op.text) : std::nullopt, op.mods);
         if (outcome.code == doc_state::OutcomeCode::Edited) fuzz_relayout(state);
         break;
       }
@@ -406,7 +427,8 @@ void sel_fuzz_run(doc_state::DocState& state, std::string_view name, std::uint64
         const layout::LineBox line = lines[op.line % lines.size()];
         const std::uint32_t span = line.end_char > line.first_char ? line.end_char - line.first_char : 0;
         const std::uint32_t offset =
-            line.first_char + static_cast<std::uint32_t>((static_cast<std::uint64_t>(span) * op.fraction) >> 2);
+            line.first_char +
+            static_cast<std::uint32_t>((static_cast<std::uint64_t>(span) * op.fraction) >> 2);
         const float x = caret_x_on_line(state, line, offset);
         const auto hit = doc_state::doc_position_at(state, line.page, x, line.top + line.height * 0.5f);
         if (!hit) break;
@@ -445,7 +467,8 @@ void sel_fuzz_run(doc_state::DocState& state, std::string_view name, std::uint64
         if (doc_state::paste_text(state, clipboard)) fuzz_relayout(state);
         break;
       case OpKind::Table: {
-        velm_doc::NewTableSpec spec{2, 2, 9071, doc.styles && velm_doc::style_exists(*doc.styles, "TableGrid")};
+        velm_doc::NewTableSpec spec{2, 2, 9071,
+                                    doc.styles && velm_doc::style_exists(*doc.styles, "TableGrid")};
         const auto inserted = velm_doc::insert_table_block(doc, 0, velm_doc::build_new_table(spec));
         ParaTexts base(inserted ? inserted->count : 4, std::string());
         base.insert(base.end(), before.begin(), before.end());
@@ -463,8 +486,8 @@ void sel_fuzz_run(doc_state::DocState& state, std::string_view name, std::uint64
           failures.push_back(fmt::format("InsertedRef.first_para={} không nằm trong bảng nào — danh tính vỡ",
                                          inserted->first));
         } else if (cell->back().row != 0 || cell->back().col != 0) {
-          failures.push_back(fmt::format("InsertedRef.first_para={} trỏ ô ({},{}), mong (0,0)", inserted->first,
-                                         cell->back().row, cell->back().col));
+          failures.push_back(fmt::format("InsertedRef.first_para={} trỏ ô ({},{}), mong (0,0)",
+                                         inserted->first, cell->back().row, cell->back().col));
         } else {
           for (std::size_t p = inserted->first; p < inserted->first + inserted->count; ++p) {
             bool has_line = false;
@@ -492,11 +515,13 @@ void sel_fuzz_run(doc_state::DocState& state, std::string_view name, std::uint64
               report.valid_refusals += 1;
             } else {
               dump = true;
-              failures.push_back("op im lặng KHÔNG làm gì trong khi selection_editable nói vùng này sửa được");
+              failures.push_back(
+                  "op im lặng KHÔNG làm gì trong khi selection_editable nói vùng này sửa được");
             }
           } else {
             dump = true;
-            failures.push_back(fmt::format("nội dung lệch mô hình — {}", first_difference(after, *predicted)));
+            failures.push_back(
+                fmt::format("nội dung lệch mô hình — {}", first_difference(after, *predicted)));
           }
         }
       } else if (after != before) {
@@ -509,10 +534,11 @@ void sel_fuzz_run(doc_state::DocState& state, std::string_view name, std::uint64
         };
         const std::string sel_text =
             selection ? fmt::format("Some(({}, {}))", pair_text(start), pair_text(end)) : std::string("None");
-        fmt::print("   op: phím {} caret {} chọn {}\n   trước: {}\n   sau  : {}\n   kỳ vọng: {}\n", label(op),
-                   pair_text(caret), sel_text,
-                   present_text(caret.para < before.size() ? std::optional(before[caret.para]) : std::nullopt),
-                   present_text(at(after)), present_text(predicted ? at(*predicted) : std::nullopt));
+        fmt::print(
+            "   op: phím {} caret {} chọn {}\n   trước: {}\n   sau  : {}\n   kỳ vọng: {}\n", label(op),
+            pair_text(caret), sel_text,
+            present_text(caret.para < before.size() ? std::optional(before[caret.para]) : std::nullopt),
+            present_text(at(after)), present_text(predicted ? at(*predicted) : std::nullopt));
       }
     }
     // Every paragraph with text has a line.
@@ -536,12 +562,15 @@ void sel_fuzz_run(doc_state::DocState& state, std::string_view name, std::uint64
       failures.push_back(
           fmt::format("caret cp {} > độ dài đoạn {}", state.caret.offset, len_of(after, state.caret.para)));
     } else if (text_sel && text_sel->anchor &&
-               (text_sel->anchor->para >= n || text_sel->anchor->offset > len_of(after, text_sel->anchor->para))) {
-      failures.push_back(fmt::format("neo ({},{}) ngoài biên tài liệu", text_sel->anchor->para, text_sel->anchor->offset));
+               (text_sel->anchor->para >= n ||
+                text_sel->anchor->offset > len_of(after, text_sel->anchor->para))) {
+      failures.push_back(
+          fmt::format("neo ({},{}) ngoài biên tài liệu", text_sel->anchor->para, text_sel->anchor->offset));
     } else if (auto probe = probe_caret_round_trip(state, state.caret.para, state.caret.offset)) {
       failures.push_back(std::move(*probe));
     }
-    for (const std::string& text : failures) push_failure(report, fmt::format("{} [fuzz op{}] {}", name, i, text));
+    for (const std::string& text : failures)
+      push_failure(report, fmt::format("{} [fuzz op{}] {}", name, i, text));
   }
 }
 

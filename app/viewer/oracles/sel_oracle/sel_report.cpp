@@ -45,7 +45,8 @@ float caret_x_on_line(const doc_state::DocState& state, const layout::LineBox& l
   return line.runs.back().x + line.runs.back().width;
 }
 
-std::optional<std::size_t> caret_line_of(const doc_state::DocState& state, std::size_t para, std::uint32_t offset) {
+std::optional<std::size_t> caret_line_of(const doc_state::DocState& state, std::size_t para,
+                                         std::uint32_t offset) {
   std::optional<std::size_t> last;
   const auto& lines = state.layout.lines;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -56,7 +57,8 @@ std::optional<std::size_t> caret_line_of(const doc_state::DocState& state, std::
   return last;
 }
 
-std::optional<CaretBox> caret_rect_at(const doc_state::DocState& state, std::size_t para, std::uint32_t offset) {
+std::optional<CaretBox> caret_rect_at(const doc_state::DocState& state, std::size_t para,
+                                      std::uint32_t offset) {
   const auto index = caret_line_of(state, para, offset);
   if (!index) return std::nullopt;
   const layout::LineBox& line = state.layout.lines[*index];

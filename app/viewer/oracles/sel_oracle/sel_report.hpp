@@ -55,8 +55,10 @@ float caret_x_on_line(const doc_state::DocState& state, const layout::LineBox& l
 
 // The first line of the paragraph whose [first, end] holds the offset, else
 // the paragraph's last line; none when the paragraph has no line.
-std::optional<std::size_t> caret_line_of(const doc_state::DocState& state, std::size_t para, std::uint32_t offset);
+std::optional<std::size_t> caret_line_of(const doc_state::DocState& state, std::size_t para,
+                                         std::uint32_t offset);
 
-std::optional<CaretBox> caret_rect_at(const doc_state::DocState& state, std::size_t para, std::uint32_t offset);
+std::optional<CaretBox> caret_rect_at(const doc_state::DocState& state, std::size_t para,
+                                      std::uint32_t offset);
 
 }  // namespace viewer::oracles

@@ -36,7 +36,8 @@ bool has_paragraph(const std::filesystem::path& file) {
 
 std::filesystem::path sel_fixture_dir() { return VELM_SEL_FIXTURE_DIR; }
 
-std::set<std::string> choose_fuzz_targets(const std::filesystem::path& root, const std::vector<CorpusEntry>& entries) {
+std::set<std::string> choose_fuzz_targets(const std::filesystem::path& root,
+                                          const std::vector<CorpusEntry>& entries) {
   std::set<std::string> targets;
   for (const CorpusEntry& entry : entries) {
     if (targets.size() >= kMaxFuzzTargets) break;
@@ -65,7 +66,8 @@ bool run_sel_oracle(const std::filesystem::path& root, const CorpusFilter& filte
   }
   const std::set<std::string> fuzz = choose_fuzz_targets(root, *entries);
   const std::vector<SelReport> reports = run_jobs<SelReport>(
-      *entries, workers, [&](const CorpusEntry& entry) { return sel_oracle_job(root, entry, options.ops, fuzz, check); });
+      *entries, workers,
+      [&](const CorpusEntry& entry) { return sel_oracle_job(root, entry, options.ops, fuzz, check); });
   SelReport total;
   std::vector<std::string> lines;
   for (const SelReport& report : reports) {
@@ -89,17 +91,18 @@ bool run_sel_oracle(const std::filesystem::path& root, const CorpusFilter& filte
   for (const std::string& line : lines) fmt::print("{}\n", line);
   fmt::print(
       "SEL-ORACLE: files {} (skip {}) · round-trip {} điểm · bấm-quá-cuối-dòng {} điểm · danh-tính {} file · "
-      "br-danh-tính {} điểm · checkbox {}/{} ô · fuzz {} op (từ chối hợp lệ {}, trong đó dán-đa-dòng-qua-bảng {}) · "
+      "br-danh-tính {} điểm · checkbox {}/{} ô · fuzz {} op (từ chối hợp lệ {}, trong đó "
+      "dán-đa-dòng-qua-bảng {}) · "
       "phím-bảng {} op · ô-bảng {} cặp/{} tâm · dòng chồng nhau {} ở {} file · FAIL {} (mẫu {}/40)\n",
       total.files, total.skipped, total.round_trip_points, total.past_end_points, total.identity_files,
-      total.break_identity_points, total.checkbox_ok, total.checkbox_tried, total.fuzz_ops, total.valid_refusals,
-      total.multiline_paste_across_table, total.table_key_ops, total.cell_pairs, total.cell_centres,
-      total.overlapping_lines, total.files_with_overlap, total.fail_count, lines.size());
+      total.break_identity_points, total.checkbox_ok, total.checkbox_tried, total.fuzz_ops,
+      total.valid_refusals, total.multiline_paste_across_table, total.table_key_ops, total.cell_pairs,
+      total.cell_centres, total.overlapping_lines, total.files_with_overlap, total.fail_count, lines.size());
   const std::optional<const char*> gate =
       total.break_identity_points == 0 ? std::optional("SEL-ORACLE: 0 điểm br-danh-tính — thước hỏng")
-      : total.past_end_points == 0     ? std::optional("SEL-ORACLE: 0 điểm bấm-quá-cuối-dòng — thước hỏng")
-      : total.checkbox_tried == 0      ? std::optional("SEL-ORACLE: 0 ô checkbox thử được — thước hỏng")
-      : total.table_key_ops == 0       ? std::optional("SEL-ORACLE: 0 op phím-bảng — thước hỏng")
+      : total.past_end_points == 0 ? std::optional("SEL-ORACLE: 0 điểm bấm-quá-cuối-dòng — thước hỏng")
+      : total.checkbox_tried == 0 ? std::optional("SEL-ORACLE: 0 ô checkbox thử được — thước hỏng")
+      : total.table_key_ops == 0 ? std::optional("SEL-ORACLE: 0 op phím-bảng — thước hỏng")
       : total.cell_pairs == 0 || total.cell_centres == 0
           ? std::optional("SEL-ORACLE: 0 cặp/tâm ô bảng — thước hỏng")
           : std::nullopt;

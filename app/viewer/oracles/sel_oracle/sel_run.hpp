@@ -26,7 +26,8 @@ using SelCheck = std::function<SelReport(const std::filesystem::path& root, std:
 std::filesystem::path sel_fixture_dir();
 
 // The first eight entries whose file loads and has a paragraph.
-std::set<std::string> choose_fuzz_targets(const std::filesystem::path& root, const std::vector<CorpusEntry>& entries);
+std::set<std::string> choose_fuzz_targets(const std::filesystem::path& root,
+                                          const std::vector<CorpusEntry>& entries);
 
 SelReport sel_oracle_job(const std::filesystem::path& root, const CorpusEntry& entry, std::uint64_t ops,
                          const std::set<std::string>& fuzz, const SelCheck& check);

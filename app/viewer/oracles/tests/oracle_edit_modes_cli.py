@@ -41,7 +41,7 @@ def main():
     check("--sel-oracle gates silent", "thước hỏng" not in out, out)
     check("--sel-oracle fuzzes", re.search(r"fuzz [1-9]\d* op", out) is not None, out)
     check("--sel-oracle seeded fuzzer gives the same bytes", runs[0] == runs[1], f"{runs[0]!r} vs {runs[1]!r}")
-    code, out, err = velm("--sel-oracle", "--root", str(root), "--ops", "50", "--only", "hop-kiem")
+    code, out, err = velm("--sel-oracle", "--root", str(root), "--ops", "50", "--only", "bang-1")
     check("--sel-oracle --ops sets the fuzz length", code == 0 and " fuzz 50 op " in out, out + err)
 
     code, out, err = velm("--ruler-oracle", "--root", str(root), "--workers", "4")

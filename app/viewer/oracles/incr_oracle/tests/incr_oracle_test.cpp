@@ -59,12 +59,17 @@ TEST(LayoutDifference, FirstDifferenceInCheckOrder) {
   const Case cases[] = {
       {[](layout::DocLayout&) {}, ""},
       {[](layout::DocLayout& l) { l.page_height = 100; }, "page_wh: 11906x100 vs 11906x16838"},
-      {[](layout::DocLayout& l) { l.section_first_pages = {0, 2}; }, "sect_first_page: [0, 2] vs [0, 1]"},
+      {[](layout::DocLayout& l) {
+         l.section_first_pages = {0, 2};
+       },
+       "sect_first_page: [0, 2] vs [0, 1]"},
       {[](layout::DocLayout& l) { l.pages.pop_back(); }, "pages: 1 vs 2"},
       {[](layout::DocLayout& l) { l.pages[1].glyphs.clear(); }, "p1 glyphs: 0 vs 1"},
-      {[](layout::DocLayout& l) { l.pages[0].glyphs[0].x = 101; }, "p0 glyph0: (7,101.00,200.25) vs (7,100.50,200.25)"},
+      {[](layout::DocLayout& l) { l.pages[0].glyphs[0].x = 101; },
+       "p0 glyph0: (7,101.00,200.25) vs (7,100.50,200.25)"},
       // A colour the message does not show still differs.
-      {[](layout::DocLayout& l) { l.pages[0].glyphs[0].color = 1; }, "p0 glyph0: (7,100.50,200.25) vs (7,100.50,200.25)"},
+      {[](layout::DocLayout& l) { l.pages[0].glyphs[0].color = 1; },
+       "p0 glyph0: (7,100.50,200.25) vs (7,100.50,200.25)"},
       {[](layout::DocLayout& l) { l.pages[0].rects[0].h = 1; }, "p0 rect0"},
       {[](layout::DocLayout& l) { l.pages[0].images[0].drawing_id = 4; }, "p0 image0"},
       {[](layout::DocLayout& l) { l.pages[0].shapes.clear(); }, "p0 shapes: 0 vs 1"},
@@ -127,11 +132,12 @@ TEST(IncrOracle, TheScriptOnATableDocumentMatchesFullLayouts) {
   for (const auto& [name, count] : report->accepted) tallied += count;
   for (const auto& [name, count] : report->refused) tallied += count;
   EXPECT_EQ(tallied, 76u);
-  EXPECT_EQ(report->ops, 76u - [&] {
-    std::uint32_t n = 0;
-    for (const auto& [name, count] : report->refused) n += count;
-    return n;
-  }());
+  EXPECT_EQ(
+      report->ops, 76u - [&] {
+        std::uint32_t n = 0;
+        for (const auto& [name, count] : report->refused) n += count;
+        return n;
+      }());
   // The document has the targets: its own table, the nested one, "và".
   for (const char* op : {"ins-table", "ins-row-above-nested", "ins-col-right-src", "merge-cells-src",
                          "ins-checkbox", "apply-num-in-grown", "replace-all-va-to-va-khong-dau"}) {
@@ -152,8 +158,9 @@ TEST(IncrOracle, RefusalsThatLeaveAChangeAndMessagesBecomeLines) {
        }}};
   const auto report = incr_oracle_check_file(root, "bang-long-nhau.docx", script);
   ASSERT_TRUE(report);
-  EXPECT_EQ(report->failures, (std::vector<std::string>{"bang-long-nhau.docx [sneaky] op fail nhưng để lại dirty",
-                                                        "bang-long-nhau.docx [noted] thông điệp"}));
+  EXPECT_EQ(report->failures,
+            (std::vector<std::string>{"bang-long-nhau.docx [sneaky] op fail nhưng để lại dirty",
+                                      "bang-long-nhau.docx [noted] thông điệp"}));
   EXPECT_TRUE(report->failed);
   EXPECT_EQ(report->refused, (OpTally{{"refused", 1}, {"sneaky", 1}}));
   EXPECT_EQ(report->ops, 1u);
@@ -164,7 +171,8 @@ TEST(IncrOracle, RunLinesGroupsAndGuards) {
   std::filesystem::create_directories(root / "corpus");
   velm_test_support::write_file(root / "corpus" / "index.jsonl",
                                 "{\"path\":\"a.docx\"}\n{\"path\":\"b.docx\"}\n{\"path\":\"c.docx\"}\n");
-  const IncrCheck check = [](const std::filesystem::path&, std::string_view path) -> std::optional<IncrReport> {
+  const IncrCheck check = [](const std::filesystem::path&,
+                             std::string_view path) -> std::optional<IncrReport> {
     if (path == "c.docx") return std::nullopt;
     if (path == "b.docx") throw std::runtime_error("hỏng");
     IncrReport r;
@@ -181,14 +189,15 @@ TEST(IncrOracle, RunLinesGroupsAndGuards) {
   EXPECT_TRUE(run_incr_oracle(root, {}, 1, check));
   const std::string out = testing::internal::GetCapturedStdout();
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(out,
-            "PANIC b.docx: hỏng\n"
-            "INCR-ORACLE op từ chối theo tag: redo1=2 undo2=1\n"
-            "INCR-ORACLE op TableCmd thành công — Src: del-row-src=2(incr=1,full=1) | New (bảng): "
-            "ins-table=1(incr=1,full=0) type-after-row-height=1(incr=0,full=0) | Nested: (none)\n"
-            "INCR-ORACLE TableCmd full-reset=1/4 (đi incremental=3) — incr≡full LÀ TAUTOLOGY cho op full-reset "
-            "(rule breaker-per-file-diff §5); lưới thật là oracle danh tính ô, không phải phép so layout này\n"
-            "INCR-ORACLE: files 2 (skip 1) · FAIL 1 · ops 7 · đi incremental 2 (28.6%)\n");
+  EXPECT_EQ(
+      out,
+      "PANIC b.docx: hỏng\n"
+      "INCR-ORACLE op từ chối theo tag: redo1=2 undo2=1\n"
+      "INCR-ORACLE op TableCmd thành công — Src: del-row-src=2(incr=1,full=1) | New (bảng): "
+      "ins-table=1(incr=1,full=0) type-after-row-height=1(incr=0,full=0) | Nested: (none)\n"
+      "INCR-ORACLE TableCmd full-reset=1/4 (đi incremental=3) — incr≡full LÀ TAUTOLOGY cho op full-reset "
+      "(rule breaker-per-file-diff §5); lưới thật là oracle danh tính ô, không phải phép so layout này\n"
+      "INCR-ORACLE: files 2 (skip 1) · FAIL 1 · ops 7 · đi incremental 2 (28.6%)\n");
   EXPECT_EQ(err, "PANIC b.docx: hỏng\n");
   // Nothing measured: the guard, and no summary.
   testing::internal::CaptureStdout();

@@ -104,7 +104,8 @@ TEST(SelOracle, FuzzTargetsAreTheFirstEightLoadableFiles) {
   for (int i = 0; i < 10; ++i) files.push_back(i % 2 ? "checkbox.docx" : "checkbox-windows.docx");
   const auto root = corpus_with("sel-targets", files);
   std::vector<CorpusEntry> entries;
-  for (int i = 0; i < 12; ++i) entries.push_back({i < 2 ? files[i] : "f" + std::to_string(i) + ".docx", {}, {}});
+  for (int i = 0; i < 12; ++i)
+    entries.push_back({i < 2 ? files[i] : "f" + std::to_string(i) + ".docx", {}, {}});
   for (int i = 2; i < 12; ++i) {
     std::filesystem::copy_file(kFiles / files[i], root / "corpus" / entries[i].path,
                                std::filesystem::copy_options::overwrite_existing);
@@ -118,7 +119,8 @@ TEST(SelOracle, RunCapsLinesAndGates) {
   std::vector<std::string> files;
   for (int i = 0; i < 45; ++i) files.push_back("f" + std::to_string(i) + ".docx");
   const auto root = corpus_with("sel-run", files);
-  const SelCheck one_failure = [](const std::filesystem::path&, std::string_view path, std::uint64_t ops, bool) {
+  const SelCheck one_failure = [](const std::filesystem::path&, std::string_view path, std::uint64_t ops,
+                                  bool) {
     SelReport r;
     EXPECT_EQ(ops, 400u);
     r.files = 1;
@@ -136,7 +138,8 @@ TEST(SelOracle, RunCapsLinesAndGates) {
   EXPECT_NE(out.find("FAIL 45 (mẫu 40/40)\n"), std::string::npos) << out;
   // Fixtures missing and no box in the corpus: both skipped, the check-box gate.
   testing::internal::CaptureStdout();
-  EXPECT_TRUE(run_sel_oracle(root, {std::string("f1"), {}}, 1, SelRunOptions{400, root / "none"}, one_failure));
+  EXPECT_TRUE(
+      run_sel_oracle(root, {std::string("f1"), {}}, 1, SelRunOptions{400, root / "none"}, one_failure));
   out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("files 1 (skip 2)"), std::string::npos) << out;
   EXPECT_TRUE(out.ends_with("SEL-ORACLE: 0 ô checkbox thử được — thước hỏng\n")) << out;
