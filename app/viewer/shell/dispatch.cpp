@@ -347,7 +347,8 @@ void dispatch_command(AppState& app, const keys::MenuAction& action, Instant now
   if (app.chrome.size_box.group) {
     DocSizeTarget target(app);
     ui::close_size_field(app.chrome.size_box, app.doc ? &target : nullptr);
-  } else if (app.colour_picker && app.chrome.focus == dozu_du::WidgetId::plain(dozu_du::WidgetKind::PickerHex) &&
+  } else if (app.colour_picker &&
+             app.chrome.focus == dozu_du::WidgetId::plain(dozu_du::WidgetKind::PickerHex) &&
              ui::open_overlays(app.chrome).modal == dozu_du::ModalKind::None) {
     if (const std::optional<std::string> typed = settled_hex_text(app.colour_picker->hex)) {
       apply_picker_color(app, *typed);

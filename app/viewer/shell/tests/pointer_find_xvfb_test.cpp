@@ -47,10 +47,10 @@ TEST_F(WindowedRun, AMouseDragSelectsTextThatCopyPutsOnTheClipboard) {
   const Size size = window_size(window);
   ASSERT_GT(size.width, 200);
   // Below the three short paragraphs, on the first page: the press goes to
-  // the nearest line, the last one; from left of the page to right of it
-  // the drag covers that whole line.
+  // the nearest line, the last one; from left of the page (right of the
+  // vertical ruler) to right of it the drag covers that whole line.
   const int y = size.height * 6 / 10;
-  xdotool("mousemove --window " + window + " 12 " + std::to_string(y));
+  xdotool("mousemove --window " + window + " 30 " + std::to_string(y));
   xdotool("mousedown 1");
   for (int x = 40; x < size.width - 30; x += 80) {
     xdotool("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y));
