@@ -789,12 +789,12 @@ def border_probes(folder):
                   [band(y1 + pitch + 60, y1 + pitch + 60 + 24 * 20 / 8, x0, x1)]))
     for name, plan, bands in cases:
         blocks = []
-        for p, spec in enumerate(plan):
+        for p, entry in enumerate(plan):
             text = line_text(50, p, 0)
-            if spec is None:
+            if entry is None:
                 blocks.append(text_para(text, ppr=exact_ppr(pitch)))
             else:
-                bdr, ind_l, ind_r = spec
+                bdr, ind_l, ind_r = entry
                 blocks.append(text_para(text, ppr=exact_ppr(pitch, f"<w:pBdr>{bdr}</w:pBdr>", f'<w:ind w:left="{ind_l}" w:right="{ind_r}"/>')))
         docx(files / f"{name}.docx", blocks, plain_sect(top, left, 1440, right))
         vectors.append({"case": name, "borders_pt": bands})

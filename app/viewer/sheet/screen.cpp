@@ -105,27 +105,27 @@ std::vector<dozu_du::ToolId> paint_toolbar(dozu_du::Frame& frame, const Rect& ba
     const bool enabled = button.slot == dozu_du::ToolId::SheetUndo   ? input.model.can_undo
                          : button.slot == dozu_du::ToolId::SheetRedo ? input.model.can_redo
                                                                      : true;
-    dozu_du::ControlSpec spec;
-    spec.id = id;
-    spec.enabled = enabled;
-    spec.hovered = enabled && input.hovered == id;
-    spec.style = TextStyle::LabelLarge;
-    spec.tint = ThemeToken::ElementHover;
-    spec.centred = true;
+    dozu_du::ControlSpec control;
+    control.id = id;
+    control.enabled = enabled;
+    control.hovered = enabled && input.hovered == id;
+    control.style = TextStyle::LabelLarge;
+    control.tint = ThemeToken::ElementHover;
+    control.centred = true;
     if (button.slot == dozu_du::ToolId::SheetTextColor || button.slot == dozu_du::ToolId::SheetFillColor) {
       const std::optional<std::string>& colour =
           button.slot == dozu_du::ToolId::SheetTextColor ? input.model.text_color : input.model.fill_color;
-      spec.swatch = dozu_du::ControlSwatch{colour};
+      control.swatch = dozu_du::ControlSwatch{colour};
     }
     if (button.face == ui::SheetToolFace::Icon) {
-      spec.content = button.icon;
+      control.content = button.icon;
     } else {
-      spec.content = button.text;
+      control.content = button.text;
       // The text keeps clear of the chevron's square.
       if (button.face == ui::SheetToolFace::TextWithChevron)
-        spec.padding = dozu_du::ControlPadding{0.0f, side};
+        control.padding = dozu_du::ControlPadding{0.0f, side};
     }
-    dozu_du::paint_control(frame, spec, rect, measure);
+    dozu_du::paint_control(frame, control, rect, measure);
     if (button.face == ui::SheetToolFace::TextWithChevron) {
       const Rect square{rect.x1 - side, rect.y0, rect.x1, rect.y1};
       dozu_du::frame_push_icon(frame, dozu_du::centred_square(square, 0.65f), dozu_du::IconId::ChevronDown,
@@ -135,13 +135,13 @@ std::vector<dozu_du::ToolId> paint_toolbar(dozu_du::Frame& frame, const Rect& ba
   }
   if (fit.overflow_button) {
     const WidgetId id = WidgetId::tool(dozu_du::ToolId::Overflow);
-    dozu_du::ControlSpec spec;
-    spec.id = id;
-    spec.content = dozu_du::IconId::MoreHorizontal;
-    spec.hovered = input.hovered == id;
-    spec.style = TextStyle::LabelLarge;
-    spec.tint = ThemeToken::ElementHover;
-    dozu_du::paint_control(frame, spec, Rect{inner.x1 - side, inner.y0, inner.x1, inner.y1}, measure);
+    dozu_du::ControlSpec control;
+    control.id = id;
+    control.content = dozu_du::IconId::MoreHorizontal;
+    control.hovered = input.hovered == id;
+    control.style = TextStyle::LabelLarge;
+    control.tint = ThemeToken::ElementHover;
+    dozu_du::paint_control(frame, control, Rect{inner.x1 - side, inner.y0, inner.x1, inner.y1}, measure);
   }
   return fit.overflow;
 }

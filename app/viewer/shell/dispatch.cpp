@@ -141,9 +141,9 @@ void table_action(AppState& app, const keys::TableAction& action) {
   DocState& doc = *app.doc;
   switch (action.kind) {
     case keys::TableActionKind::InsertNew: {
-      const velm_doc::NewTableSpec spec = new_table_spec(doc, action.rows, action.cols);
+      const velm_doc::NewTableSpec request = new_table_spec(doc, action.rows, action.cols);
       const auto inserted = velm_doc::insert_table_at(*doc.doc, doc.caret.para, doc.caret.offset,
-                                                      doc_state::text_range(doc).has_value(), spec);
+                                                      doc_state::text_range(doc).has_value(), request);
       if (!inserted) {
         show_notice(app, table_refusal_text(velm_doc::message_key(inserted.error())));
         request_redraw(app);

@@ -66,9 +66,9 @@ std::optional<std::size_t> family_of_file(const dozu_du::ThemeRegistry& registry
 }  // namespace
 
 velm_doc::NewTableSpec new_table_spec(const DocState& doc, std::uint64_t rows, std::uint64_t cols) {
-  velm_doc::NewTableSpec spec;
-  spec.rows = std::max<std::uint64_t>(rows, 1);
-  spec.cols = std::max<std::uint64_t>(cols, 1);
+  velm_doc::NewTableSpec request;
+  request.rows = std::max<std::uint64_t>(rows, 1);
+  request.cols = std::max<std::uint64_t>(cols, 1);
   std::uint64_t page = 0;
   if (const std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(doc)) page = caret->page;
   double width = 11906.0 - 1440.0 - 1440.0;
@@ -84,9 +84,9 @@ velm_doc::NewTableSpec new_table_spec(const DocState& doc, std::uint64_t rows, s
   width = std::isfinite(width)
               ? std::clamp(width, 0.0, static_cast<double>(std::numeric_limits<std::uint32_t>::max()))
               : 0.0;
-  spec.width_twips = static_cast<std::uint32_t>(width);
-  spec.grid_style = doc.doc && doc.doc->styles && velm_doc::style_exists(*doc.doc->styles, "TableGrid");
-  return spec;
+  request.width_twips = static_cast<std::uint32_t>(width);
+  request.grid_style = doc.doc && doc.doc->styles && velm_doc::style_exists(*doc.doc->styles, "TableGrid");
+  return request;
 }
 
 void store_theme_choice(AppState& app, std::size_t index) {

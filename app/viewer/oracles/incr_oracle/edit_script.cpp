@@ -219,8 +219,8 @@ std::vector<ScriptOp> ops_after_tables() {
          if (cell && !cell->empty()) return false;
          const std::uint32_t len = char_len(d, s.last);
          if (len <= 3) return false;
-         velm_doc::NewTableSpec spec{1, 1, 5000, has_table_grid_style(d)};
-         return velm_doc::insert_table_at(d, s.last, len / 2, false, spec).has_value();
+         velm_doc::NewTableSpec request{1, 1, 5000, has_table_grid_style(d)};
+         return velm_doc::insert_table_at(d, s.last, len / 2, false, request).has_value();
        }},
       {"undo-table-at-caret", [](Doc& d, ScriptState&) { return velm_doc::doc_undo(d); }},
       {"replace-all-va-to-va-khong-dau",

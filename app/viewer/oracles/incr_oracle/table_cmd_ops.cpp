@@ -107,9 +107,9 @@ std::vector<ScriptOp> table_command_ops() {
   using velm_doc::RowSide;
   std::vector<ScriptOp> ops;
   ops.push_back({"ins-table", [](Doc& d, ScriptState& s) {
-                   velm_doc::NewTableSpec spec{2, 2, 9071, has_table_grid_style(d)};
+                   velm_doc::NewTableSpec request{2, 2, 9071, has_table_grid_style(d)};
                    const auto span =
-                       velm_doc::insert_table_block(d, s.body_count / 2, velm_doc::build_new_table(spec));
+                       velm_doc::insert_table_block(d, s.body_count / 2, velm_doc::build_new_table(request));
                    if (!span) return false;
                    s.new_table = std::pair{span->first, span->count};
                    return true;

@@ -467,9 +467,9 @@ void sel_fuzz_run(doc_state::DocState& state, std::string_view name, std::uint64
         if (doc_state::paste_text(state, clipboard)) fuzz_relayout(state);
         break;
       case OpKind::Table: {
-        velm_doc::NewTableSpec spec{2, 2, 9071,
-                                    doc.styles && velm_doc::style_exists(*doc.styles, "TableGrid")};
-        const auto inserted = velm_doc::insert_table_block(doc, 0, velm_doc::build_new_table(spec));
+        velm_doc::NewTableSpec request{2, 2, 9071,
+                                       doc.styles && velm_doc::style_exists(*doc.styles, "TableGrid")};
+        const auto inserted = velm_doc::insert_table_block(doc, 0, velm_doc::build_new_table(request));
         ParaTexts base(inserted ? inserted->count : 4, std::string());
         base.insert(base.end(), before.begin(), before.end());
         predicted = std::move(base);

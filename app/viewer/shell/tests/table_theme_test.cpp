@@ -53,10 +53,10 @@ TEST_F(TableAndThemes, NewTableWidthFromThePageOfTheCaret) {
   DocState& doc = *app->doc;
   ASSERT_FALSE(doc.layout.sections.empty());
   const layout::SectionLayout& section = doc.layout.sections.front();
-  velm_doc::NewTableSpec spec = new_table_spec(doc, 3, 4);
-  EXPECT_EQ(spec.rows, 3u);
-  EXPECT_EQ(spec.cols, 4u);
-  EXPECT_EQ(spec.width_twips,
+  velm_doc::NewTableSpec request = new_table_spec(doc, 3, 4);
+  EXPECT_EQ(request.rows, 3u);
+  EXPECT_EQ(request.cols, 4u);
+  EXPECT_EQ(request.width_twips,
             static_cast<std::uint32_t>(section.page_w - section.margin_left - section.margin_right));
 
   // An A4 page with the default one-inch margins.

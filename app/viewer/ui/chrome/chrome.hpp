@@ -126,7 +126,7 @@ void paint_dialog_buttons(Frame& frame, std::span<const dozu_du::DialogButton> b
                           std::span<const Rect> rects, const TextMeasure& painter);
 NumberDialogSpec para_dialog_spec(const i18n::Strings& strings);
 NumberDialogSpec page_dialog_spec(const i18n::Strings& strings);
-void paint_number_dialog(Frame& frame, const NumberDialogSpec& spec, const TextGroup& group,
+void paint_number_dialog(Frame& frame, const NumberDialogSpec& fields, const TextGroup& group,
                          const UiState& state, const TextMeasure& painter);
 void paint_colour_picker_dialog(Frame& frame, const ColourPickerState& picker, const UiState& state,
                                 const TextMeasure& painter);

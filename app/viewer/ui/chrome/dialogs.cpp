@@ -58,34 +58,34 @@ NumberDialogSpec page_dialog_spec(const i18n::Strings& strings) {
           WidgetKind::PageCustomCancel};
 }
 
-void paint_number_dialog(Frame& frame, const NumberDialogSpec& spec, const TextGroup& group,
+void paint_number_dialog(Frame& frame, const NumberDialogSpec& control, const TextGroup& group,
                          const UiState& state, const TextMeasure& m) {
   const i18n::Strings& strings = strings_of(state);
   const float s = parts::scale_of(m);
   const float row_h = std::max(32.0f * s, parts::font_h(m, TextStyle::BodyMedium));
-  const std::size_t n = spec.labels.size();
+  const std::size_t n = control.labels.size();
   const float body = static_cast<float>(n) * row_h + static_cast<float>(n > 0 ? n - 1 : 0) * 8.0f * s;
   const std::array<dozu_du::DialogButton, 2> buttons{
-      dozu_du::DialogButton{WidgetId::plain(spec.cancel), strings.ui.cancel},
-      dozu_du::DialogButton{WidgetId::plain(spec.ok), strings.ui.ok}};
+      dozu_du::DialogButton{WidgetId::plain(control.cancel), strings.ui.cancel},
+      dozu_du::DialogButton{WidgetId::plain(control.ok), strings.ui.ok}};
   const dozu_du::DialogLayout layout =
-      dozu_du::layout_button_row({buttons, spec.title, spec.min_width * s, body}, frame.notice_area, m);
+      dozu_du::layout_button_row({buttons, control.title, control.min_width * s, body}, frame.notice_area, m);
   if (!fits(layout.dialog)) return;
   dozu_du::frame_begin_overlay(frame);
   dozu_du::frame_push_fill(frame, frame.notice_area, ThemeToken::Scrim, 0.0f);
   dozu_du::frame_push_shadow(frame, layout.dialog, 12.0f * s);
-  parts::text_at(frame, spec.title, ThemeToken::Text, TextStyle::TitleSmall, layout.title_rect,
+  parts::text_at(frame, control.title, ThemeToken::Text, TextStyle::TitleSmall, layout.title_rect,
                  layout.title_rect.x0, m);
   paint_dialog_buttons(frame, buttons, layout.button_rects, m);
   if (!fits(layout.body)) return;
   float y = layout.body.y0;
   for (std::size_t i = 0; i < n && i < group.fields.size(); ++i) {
     const float h = std::min(row_h, layout.body.height());
-    const Rect label{layout.body.x0, y, layout.body.x0 + std::min(spec.label_column * s, layout.body.width()),
-                     y + h};
-    parts::text_at(frame, spec.labels[i], ThemeToken::Text, TextStyle::BodyMedium, label, label.x0, m);
+    const Rect label{layout.body.x0, y,
+                     layout.body.x0 + std::min(control.label_column * s, layout.body.width()), y + h};
+    parts::text_at(frame, control.labels[i], ThemeToken::Text, TextStyle::BodyMedium, label, label.x0, m);
     const Rect field{label.x1, y, layout.body.x1, y + h};
-    const WidgetId id = WidgetId::indexed(spec.field, static_cast<std::uint32_t>(i));
+    const WidgetId id = WidgetId::indexed(control.field, static_cast<std::uint32_t>(i));
     dozu_du::frame_push_hit(frame, field, id);
     dozu_du::text_field_paint({group.fields[i], 1, TextStyle::BodyMedium, nullptr}, frame, field,
                               {std::string(), state.chrome.focus == id, state.caret_shown}, m);
@@ -125,11 +125,11 @@ void paint_colour_picker_dialog(Frame& frame, const ColourPickerState& picker, c
   dozu_du::frame_push_hit(frame, parts_of.hex, WidgetId::plain(WidgetKind::PickerHex));
   const float top = std::min(dialog.y1, palette.y1 + 6.0f * s);
   const Rect apply{palette.x0, top, palette.x1, std::min(dialog.y1, top + 24.0f * s)};
-  dozu_du::ControlSpec spec;
-  spec.id = WidgetId::plain(WidgetKind::PickerApply);
-  spec.content = std::string_view(strings_of(state).ui.ok);
-  spec.centred = true;
-  dozu_du::paint_control(frame, spec, apply, m);
+  dozu_du::ControlSpec control;
+  control.id = WidgetId::plain(WidgetKind::PickerApply);
+  control.content = std::string_view(strings_of(state).ui.ok);
+  control.centred = true;
+  dozu_du::paint_control(frame, control, apply, m);
 }
 
 }  // namespace viewer::ui

@@ -28,25 +28,25 @@ bool hovered(const UiState& state, const WidgetId& id) { return parts::hovered_i
 
 void toggle(Frame& frame, const Rect& rect, const WidgetId& id, std::string_view label, bool on,
             const UiState& state, const TextMeasure& m) {
-  dozu_du::ControlSpec spec;
-  spec.id = id;
-  spec.radius = 4.0f * parts::scale_of(m);
-  spec.content = label;
-  spec.centred = true;
-  spec.hovered = hovered(state, id);
-  spec.state = on ? dozu_du::ControlState::On : dozu_du::ControlState::Plain;
-  spec.style = TextStyle::LabelSmall;
-  dozu_du::paint_control(frame, spec, rect, m);
+  dozu_du::ControlSpec control;
+  control.id = id;
+  control.radius = 4.0f * parts::scale_of(m);
+  control.content = label;
+  control.centred = true;
+  control.hovered = hovered(state, id);
+  control.state = on ? dozu_du::ControlState::On : dozu_du::ControlState::Plain;
+  control.style = TextStyle::LabelSmall;
+  dozu_du::paint_control(frame, control, rect, m);
 }
 
 void icon_button(Frame& frame, const Rect& rect, const WidgetId& id, IconId icon, const UiState& state,
                  const TextMeasure& m) {
-  dozu_du::ControlSpec spec;
-  spec.id = id;
-  spec.content = icon;
-  spec.centred = true;
-  spec.hovered = hovered(state, id);
-  dozu_du::paint_control(frame, spec, rect, m);
+  dozu_du::ControlSpec control;
+  control.id = id;
+  control.content = icon;
+  control.centred = true;
+  control.hovered = hovered(state, id);
+  dozu_du::paint_control(frame, control, rect, m);
 }
 
 // The field's frame; returns the text rectangle and the trailing area.

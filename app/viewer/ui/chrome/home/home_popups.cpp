@@ -53,15 +53,15 @@ void paint_button_pair(Frame& frame, const Rect& inner, const WidgetId& first_id
       std::min(16.0f * s + m.ui_text_width(first_label, TS::LabelLarge) + 16.0f * s, inner.width());
   const Rect first{inner.x1 - first_w, y0, inner.x1, inner.y1};
   const auto spec_for = [&](const WidgetId& id, std::string_view label) {
-    dozu_du::ControlSpec spec;
-    spec.id = id;
-    spec.radius = 8.0f * s;
-    spec.content = label;
-    spec.hovered = hovered_is(state.hovered, id);
-    spec.centred = true;
-    spec.style = TS::LabelLarge;
-    spec.tint = ThemeToken::ElementHover;
-    return spec;
+    dozu_du::ControlSpec control;
+    control.id = id;
+    control.radius = 8.0f * s;
+    control.content = label;
+    control.hovered = hovered_is(state.hovered, id);
+    control.centred = true;
+    control.style = TS::LabelLarge;
+    control.tint = ThemeToken::ElementHover;
+    return control;
   };
   std::optional<std::pair<dozu_du::ControlSpec, Rect>> second;
   if (second_id) {

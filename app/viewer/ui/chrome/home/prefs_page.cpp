@@ -325,13 +325,13 @@ void paint_preferences_page(Frame& frame, const Rect& main, const UiState& state
       const float side = row.height();
       const Rect erase{row.x1 - side, row.y0, row.x1, row.y1};
       const Rect install{erase.x0 - side, row.y0, erase.x0, row.y1};
-      dozu_du::ControlSpec spec;
-      spec.id = pref_id(PrefItem::ThemeInstall);
-      spec.radius = 8.0f * s;
-      spec.content = IconId::FolderOpen;
-      spec.hovered = hovered_is(state.hovered, spec.id);
-      spec.foreground = ThemeToken::TextMuted;
-      paint_control(frame, spec, install, m);
+      dozu_du::ControlSpec control;
+      control.id = pref_id(PrefItem::ThemeInstall);
+      control.radius = 8.0f * s;
+      control.content = IconId::FolderOpen;
+      control.hovered = hovered_is(state.hovered, control.id);
+      control.foreground = ThemeToken::TextMuted;
+      paint_control(frame, control, install, m);
       const WidgetId erase_id = pref_id(PrefItem::ThemeDelete);
       if (state.home.user_theme && hovered_is(state.hovered, erase_id))
         frame_push_fill(frame, erase, ThemeToken::ElementHover, 8.0f * s);
