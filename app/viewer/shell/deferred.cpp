@@ -7,10 +7,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <dozu_du/theme_file.hpp>
+#include <velm_base/utf8.hpp>
+#include <velm_doc/defaults.hpp>
+#include <velm_style/resolve.hpp>
+
 #include "app_state/journal.hpp"
 #include "viewer/doc_state/blank_template.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/save.hpp"
+#include "viewer/files/portal.hpp"
 #include "viewer/i18n/format.hpp"
 #include "viewer/i18n/labels.hpp"
 #include "viewer/i18n/strings.hpp"
@@ -20,6 +26,8 @@
 #include "viewer/shell/files_save.hpp"
 #include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/table_theme.hpp"
+#include "viewer/shell/update_offer.hpp"
 #include "viewer/shell/viewport.hpp"
 
 namespace viewer::shell {
@@ -114,6 +122,53 @@ void paste(AppState& app) {
   request_redraw(app);
 }
 
+// A theme file picked in the desktop's open dialog, installed and chosen.
+void install_theme_from_dialog(AppState& app, Instant now) {
+  const files::FileFilter filters[] = {{"Theme (*.toml)", "toml"}};
+  const files::DialogAnswer answer = files::portal_open_dialog(strings().prefs.theme_install_prompt, filters);
+  if (answer.kind != files::DialogAnswer::Kind::Chosen) {
+    if (std::optional<std::string> notice = dialog_failure_notice(answer))
+      show_error_toast(app, std::move(*notice), now);
+    request_redraw(app);
+    return;
+  }
+  const std::expected<std::string, dozu_du::ThemeWarning> text = dozu_du::theme_read_file(answer.path);
+  if (!text) {
+    show_theme_install_error(app, text.error().message);
+    request_redraw(app);
+    return;
+  }
+  const std::u8string stem = answer.path.stem().u8string();
+  const std::string_view stem_text(reinterpret_cast<const char*>(stem.data()), stem.size());
+  const std::string id =
+      !stem_text.empty() && velm_base::is_valid_utf8(stem_text) ? std::string(stem_text) : "theme";
+  const auto installed = install_theme_text(app, *text, id);
+  if (installed) {
+    show_info_toast(
+        app, i18n::fill_template(strings().prefs.theme_installed, {{"name", installed->display_name}}), now);
+  } else {
+    show_theme_install_error(app, installed.error());
+  }
+  request_redraw(app);
+}
+
+// The user's new-document settings laid over the open document's page and
+// default styles; false when there is nothing it could change.
+bool apply_doc_defaults_to_open(AppState& app) {
+  if (!app.doc || !app.doc->editable() || !app.doc->doc) return false;
+  const settings::DocDefaultsPrefs prefs =
+      app.doc_defaults ? *app.doc_defaults : settings::DocDefaultsPrefs{};
+  const velm_style::ResolvedRunStyle base =
+      velm_style::resolve_style(app.doc->ctx.styles, std::nullopt, std::nullopt);
+  const bool has_size = base.sz.has_value();
+  if (!velm_doc::rebuild_doc_defaults(*app.doc->doc,
+                                      doc_state::defaults_request(settings::resolve_doc_defaults(prefs)),
+                                      has_size, base.sz.value_or(0)))
+    return false;
+  relayout_and_refresh(app);
+  return true;
+}
+
 }  // namespace
 
 void open_with_dialog(AppState& app, Instant now) {
@@ -168,10 +223,12 @@ void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, I
       open_find_panel(app);
       return;
     case Code::InstallThemeFile:
-      not_in_this_build(app, "theme-install");
+      install_theme_from_dialog(app, now);
       return;
     case Code::InstallUpdate:
-      not_in_this_build(app, "install-update");
+      update::install_update(app.update, update_host(app));
+      sync_update_flags(app);
+      request_redraw(app);
       return;
     case Code::Save:
       save(app, now);
@@ -215,12 +272,10 @@ void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, I
       paste(app);
       return;
     case Code::ApplyDocDefaults:
-      if (!app.doc || !app.doc->editable()) {
+      if (!apply_doc_defaults_to_open(app)) {
         show_notice(app, strings().prefs.apply_refused);
         request_redraw(app);
-        return;
       }
-      not_in_this_build(app, "apply-doc-defaults");
       return;
     case Code::Refused:
       show_notice(app, outcome.flag ? strings().edit.op_rejected_char : strings().edit.op_rejected_selection);

@@ -418,3 +418,29 @@ TEST(HexField, SettledTextOfThePickersField) {
 
 }  // namespace
 }  // namespace viewer::shell
+
+namespace viewer::shell {
+namespace {
+
+// The user's new-document settings laid over the open document: the page
+// turns landscape and is laid out again; asked again, nothing changes and
+// the notice says so.
+TEST_F(Dispatch, ApplyingTheDocumentDefaultsChangesTheOpenDocumentOrSaysWhy) {
+  const keys::Command apply = keys::cmd::plain(keys::CommandKind::ApplyDocDefaults);
+  open_small();
+  settings::DocDefaultsPrefs prefs = settings::default_doc_settings();
+  prefs.landscape = true;
+  app.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>(prefs);
+  ASSERT_LT(app.doc->layout.page_width, app.doc->layout.page_height);
+  run_command(app, apply, kNow);
+  EXPECT_TRUE(app.notices.empty());
+  EXPECT_GT(app.doc->layout.page_width, app.doc->layout.page_height) << "laid out again in landscape";
+  EXPECT_TRUE(has_unsaved_edits(*app.doc));
+
+  run_command(app, apply, kNow);
+  EXPECT_EQ(app.notices, std::vector<std::string>{i18n::strings_en().prefs.apply_refused})
+      << "a second time changes nothing";
+}
+
+}  // namespace
+}  // namespace viewer::shell

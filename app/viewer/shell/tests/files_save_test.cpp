@@ -21,6 +21,7 @@
 #include "viewer/doc_state/load.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/recent.hpp"
+#include "viewer/shell/table_theme.hpp"
 
 namespace viewer::shell {
 namespace {
@@ -190,6 +191,36 @@ TEST_F(SaveFromWindow, AFailedSaveShowsTheFailureNotice) {
   const auto events = journal("save_as");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_TRUE(events[0].at("result").get<std::string>().starts_with("Failed(Staging { path: ")) << events[0];
+}
+
+// A theme file picked in the desktop's open dialog is installed under its
+// stem and chosen; a picked file that is no theme leaves a toast naming the
+// failure and installs nothing.
+TEST_F(SaveFromWindow, ThemeFilesAreInstalledFromTheOpenDialog) {
+  apply_derive_preset(app, 3);  // a theme this program wrote is a valid file to pick
+  const fs::path derived = state() / "themes" / "mix-1a5fb4.toml";
+  ASSERT_TRUE(fs::exists(derived));
+  const fs::path picked = root_ / "ocean.toml";
+  fs::copy_file(derived, picked);
+  if (!start_portal("uri:file://" + picked.string()))
+    GTEST_SKIP() << "no private session bus (dbus-run-session)";
+  run_deferred_action(app, doc_state::EditOutcome::of(doc_state::OutcomeCode::InstallThemeFile), kNow);
+  EXPECT_TRUE(fs::exists(state() / "themes" / "ocean.toml"));
+  ASSERT_TRUE(app.info_toast);
+  EXPECT_NE(app.info_toast->text.find("Installed theme"), std::string::npos) << app.info_toast->text;
+  ASSERT_LT(app.theme_index, app.themes.families.size());
+  EXPECT_EQ(app.themes.families[app.theme_index].id, "ocean");
+}
+
+TEST_F(SaveFromWindow, APickedFileThatIsNoThemeIsAToast) {
+  const fs::path picked = root_ / "notes.toml";
+  velm_test_support::write_file(picked, "this = [is not a theme");
+  if (!start_portal("uri:file://" + picked.string()))
+    GTEST_SKIP() << "no private session bus (dbus-run-session)";
+  run_deferred_action(app, doc_state::EditOutcome::of(doc_state::OutcomeCode::InstallThemeFile), kNow);
+  ASSERT_TRUE(app.error_toast);
+  EXPECT_EQ(app.error_toast->text.rfind("Install failed: ", 0), 0u) << app.error_toast->text;
+  EXPECT_FALSE(fs::exists(state() / "themes" / "notes.toml"));
 }
 
 }  // namespace
