@@ -240,6 +240,10 @@ std::optional<ReplaceTally> replace_all_hits(AppState& app, const std::string& r
 void open_find_panel(AppState& app) {
   refresh_find_hits(app);
   app.chrome.find_tab_shown = true;
+  // The panel lives on the left sidebar's find tab: show both.
+  ChromeSession& session = chrome_session(app);
+  session.left.visible = true;
+  session.left_tab = 2;
   focus_find_field(app, FindKind::FindField);
   request_redraw(app);
 }

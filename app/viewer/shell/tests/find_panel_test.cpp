@@ -5,6 +5,8 @@
 
 #include "viewer/shell/find_panel.hpp"
 
+#include "viewer/shell/chrome_frame.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -327,6 +329,8 @@ TEST_F(FindPanelTest, CtrlFOpensThePanelAndTypingSchedulesTheSearch) {
   on_window_event(app, KeyPressed{Key::Character, U'f'}, at_ms(0));
   app.modifiers = 0;
   EXPECT_TRUE(app.chrome.find_tab_shown);
+  EXPECT_TRUE(chrome_session(app).left.visible) << "the left sidebar shows the panel";
+  EXPECT_EQ(chrome_session(app).left_tab, 2) << "on its find tab";
   ASSERT_EQ(focused_find_field(app), FindKind::FindField);
   on_window_event(app, TextCommitted{"me"}, at_ms(10));
   EXPECT_EQ(find_panel(app).view.find_field.text, "me");
