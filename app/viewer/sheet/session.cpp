@@ -299,15 +299,28 @@ std::optional<CellDisplay> sheet_cell_display_at(const LiveCells& cells, std::ui
   return display;
 }
 
+namespace {
+
+// The format record of a stored cell, or none for an empty cell or a style
+// index past the workbook's list.
+const zuzi_dez::CellXf* stored_cell_format(const LiveCells& cells, std::uint32_t col, std::uint32_t row) {
+  const zuzi_dez::Workbook& workbook = *cells.workbook;
+  if (cells.sheet >= workbook.sheets.size()) return nullptr;
+  const auto stored = workbook.sheets[cells.sheet].cells.find(zuzi_dez::CellKey{row, col});
+  if (!stored) return nullptr;
+  const std::uint32_t style = stored->style();
+  if (style >= workbook.styles.cell_formats.size()) return nullptr;
+  return &workbook.styles.cell_formats[style];
+}
+
+}  // namespace
+
 std::optional<zuzi_dez::CellBorder> sheet_cell_borders_at(const LiveCells& cells, std::uint32_t col,
                                                           std::uint32_t row) {
   const zuzi_dez::Workbook& workbook = *cells.workbook;
-  if (cells.sheet >= workbook.sheets.size()) return std::nullopt;
-  const auto stored = workbook.sheets[cells.sheet].cells.find(zuzi_dez::CellKey{row, col});
-  if (!stored) return std::nullopt;
-  const std::uint32_t style = stored->style();
-  if (style >= workbook.styles.cell_formats.size()) return std::nullopt;
-  const std::uint32_t border = workbook.styles.cell_formats[style].border_id;
+  const zuzi_dez::CellXf* format = stored_cell_format(cells, col, row);
+  if (format == nullptr) return std::nullopt;
+  const std::uint32_t border = format->border_id;
   if (border >= workbook.styles.borders.size()) return std::nullopt;
   const zuzi_dez::CellBorder& record = workbook.styles.borders[border];
   if (!record.left && !record.right && !record.top && !record.bottom) return std::nullopt;
@@ -317,12 +330,9 @@ std::optional<zuzi_dez::CellBorder> sheet_cell_borders_at(const LiveCells& cells
 std::optional<zuzi_dez::Rgb> sheet_cell_fill_at(const LiveCells& cells, std::uint32_t col,
                                                 std::uint32_t row) {
   const zuzi_dez::Workbook& workbook = *cells.workbook;
-  if (cells.sheet >= workbook.sheets.size()) return std::nullopt;
-  const auto stored = workbook.sheets[cells.sheet].cells.find(zuzi_dez::CellKey{row, col});
-  if (!stored) return std::nullopt;
-  const std::uint32_t style = stored->style();
-  if (style >= workbook.styles.cell_formats.size()) return std::nullopt;
-  const std::uint32_t fill = workbook.styles.cell_formats[style].fill_id;
+  const zuzi_dez::CellXf* format = stored_cell_format(cells, col, row);
+  if (format == nullptr) return std::nullopt;
+  const std::uint32_t fill = format->fill_id;
   if (fill >= workbook.styles.fills.size()) return std::nullopt;
   return workbook.styles.fills[fill].color;
 }
