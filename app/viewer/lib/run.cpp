@@ -1,5 +1,6 @@
 #include "viewer/lib/run.hpp"
 
+#include <cmath>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -10,6 +11,7 @@
 #include "viewer/lib/flags.hpp"
 #include "viewer/lib/png_tool.hpp"
 #include "viewer/lib/ui_language.hpp"
+#include "viewer/oracles/ui_oracle/sheets.hpp"
 #include "viewer/present/gpu_start.hpp"
 #include "viewer/shell/windowed_run.hpp"
 #include "viewer/theme_cli/derive_theme_cli.hpp"
@@ -21,6 +23,24 @@ namespace {
 std::uint8_t not_built(std::string_view what) {
   fmt::print(stderr, "velm-office: {} is not built yet\n", what);
   return 1;
+}
+
+// The UI scale of `--scale`: a finite number above 0, else 1.
+float ui_scale_arg(Args args) {
+  const std::optional<double> scale = parse_f64_arg(flag_value(args, "--scale"));
+  if (!scale || !std::isfinite(*scale) || !(*scale > 0.0)) return 1.0f;
+  const auto narrowed = static_cast<float>(*scale);
+  return std::isfinite(narrowed) && narrowed > 0.0f ? narrowed : 1.0f;
+}
+
+std::uint8_t run_ui_png(Args args, std::string out) {
+  if (flag_value(args, "--dialog") != "demo") return not_built("--ui-png");
+  return ui_oracle::render_dialog_demo({.out = std::move(out),
+                                        .mode = flag_value(args, "--mode").value_or("light"),
+                                        .lang = flag_value(args, "--lang"),
+                                        .width = flag_u32(args, "--w").value_or(1280),
+                                        .height = flag_u32(args, "--h").value_or(800),
+                                        .scale = ui_scale_arg(args)});
 }
 
 }  // namespace
@@ -40,9 +60,14 @@ std::uint8_t run(AppKind kind, std::span<const std::string> args) {
   if (has_flag(args, "--sheet-open-oracle")) return not_built("--sheet-open-oracle");
   if (has_flag(args, "--ui-oracle")) return not_built("--ui-oracle");
   if (has_flag(args, "--gpu-probe-init")) return static_cast<std::uint8_t>(present::run_gpu_probe_init());
-  if (flag_value(args, "--ui-png")) return not_built("--ui-png");
-  if (flag_value(args, "--icon-sheet")) return not_built("--icon-sheet");
-  if (flag_value(args, "--widget-sheet")) return not_built("--widget-sheet");
+  if (auto out = flag_value(args, "--ui-png")) return run_ui_png(args, std::move(*out));
+  if (const auto out = flag_value(args, "--icon-sheet")) {
+    return ui_oracle::render_icon_sheet(*out, flag_value(args, "--mode").value_or("light"));
+  }
+  if (const auto out = flag_value(args, "--widget-sheet")) {
+    return ui_oracle::render_widget_sheet(*out, flag_value(args, "--mode").value_or("light"),
+                                          flag_value(args, "--kind").value_or("all"));
+  }
   if (const ToolOutcome derived = derive_theme_cli(args); derived.handled) {
     return static_cast<std::uint8_t>(derived.exit_code);
   }

@@ -86,7 +86,7 @@ std::optional<ShadowSprite> shadow_sprite(const ui::painter::Painter& painter, s
       velm_base::saturating_cast<std::uint32_t>(std::uint64_t{height} + 2 * kShadowMargin);
   if (w > 536'870'911u) return std::nullopt;
   // Checked before allocating: the rasteriser's side limit and a sane total.
-  if (!dozu_du::pixmap_byte_size(w, h, kMaxPixmapSide, kMaxPixmapBytes)) return std::nullopt;
+  if (!dozu_du::pixmap_byte_size(w, h, kMaxFrameSide, kMaxFrameBytes)) return std::nullopt;
   std::optional<std::vector<std::int32_t>> plane = shape_alpha(w, h, width, height, radius);
   if (!plane) return std::nullopt;
   for (int pass = 0; pass < 3; ++pass) {

@@ -12,7 +12,7 @@ void CairoDeleter::operator()(cairo_t* cr) const noexcept { cairo_destroy(cr); }
 void CairoDeleter::operator()(cairo_surface_t* surface) const noexcept { cairo_surface_destroy(surface); }
 
 std::optional<FramePixmap> FramePixmap::make(std::uint32_t width, std::uint32_t height) {
-  if (!dozu_du::pixmap_byte_size(width, height, kMaxPixmapSide, kMaxPixmapBytes)) return std::nullopt;
+  if (!dozu_du::pixmap_byte_size(width, height, kMaxFrameSide, kMaxFrameBytes)) return std::nullopt;
   FramePixmap out;
   out.width_ = width;
   out.height_ = height;
@@ -46,8 +46,8 @@ CairoSurfaceHandle sprite_surface(const ui::painter::SpritePixels& sprite) {
 }
 
 void draw_sprite(cairo_t* cr, const ui::painter::SpritePixels& sprite, std::int32_t x, std::int32_t y) {
-  if (sprite.width == 0 || sprite.height == 0 || sprite.width > kMaxPixmapSide ||
-      sprite.height > kMaxPixmapSide) {
+  if (sprite.width == 0 || sprite.height == 0 || sprite.width > kMaxFrameSide ||
+      sprite.height > kMaxFrameSide) {
     return;
   }
   const CairoSurfaceHandle surface = sprite_surface(sprite);

@@ -16,9 +16,9 @@ struct _cairo_surface;
 namespace viewer::render {
 
 // cairo cannot address image sides beyond this.
-inline constexpr std::uint32_t kMaxPixmapSide = 32767;
+inline constexpr std::uint32_t kMaxFrameSide = 32767;
 // Two 16384-pixel square frames' worth; far beyond any window.
-inline constexpr std::size_t kMaxPixmapBytes = std::size_t{1} << 30;
+inline constexpr std::size_t kMaxFrameBytes = std::size_t{1} << 30;
 
 struct CairoDeleter {
   void operator()(_cairo* cr) const noexcept;

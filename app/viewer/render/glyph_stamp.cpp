@@ -65,7 +65,7 @@ std::optional<StampGeometry> stamp_geometry(float run_width_twips, std::uint32_t
   if (w == 0 || h == 0 || w > 536'870'911u) return std::nullopt;
   // The rasteriser cannot address sides beyond its limit; such a run is
   // drawn glyph by glyph instead.
-  if (w > kMaxPixmapSide || h > kMaxPixmapSide) return std::nullopt;
+  if (w > kMaxFrameSide || h > kMaxFrameSide) return std::nullopt;
   return StampGeometry{w, h, velm_base::saturating_cast<std::uint32_t>(pad_left),
                        velm_base::saturating_cast<std::uint32_t>(baseline)};
 }
