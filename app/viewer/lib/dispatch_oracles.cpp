@@ -8,6 +8,8 @@
 
 #include "viewer/oracles/find_oracle/find_run.hpp"
 #include "viewer/oracles/float_oracle/float_check.hpp"
+#include "viewer/oracles/fmt_oracle/fmt_emit.hpp"
+#include "viewer/oracles/fmt_oracle/fmt_run.hpp"
 #include "viewer/oracles/incr_oracle/incr_check.hpp"
 #include "viewer/oracles/num_oracle/num_run.hpp"
 #include "viewer/oracles/o5_oracle/o5_run.hpp"
@@ -96,6 +98,13 @@ std::uint8_t run_sel(Args args, const std::string& root, const oracles::CorpusFi
   return exit_code(oracles::run_sel_oracle(root, filter, workers, ops));
 }
 
+// `--n`: the count of index lines an emit mode takes.
+std::size_t emit_count(Args args, std::size_t fallback) {
+  const auto value = flag_value(args, "--n");
+  if (!value) return fallback;
+  return static_cast<std::size_t>(velm_base::parse_unsigned_u64(*value).value_or(fallback));
+}
+
 std::uint8_t not_built(std::string_view mode) {
   fmt::print(stderr, "velm-office: {} is not built yet\n", mode);
   return 1;
@@ -168,6 +177,10 @@ std::optional<std::uint8_t> dispatch_oracles(Args args) {
     if (mode.flag == "--num-oracle") return run_num(args, root, filter, workers);
     if (mode.flag == "--float-oracle") return run_float(args, root);
     if (mode.flag == "--para-border-oracle") return run_para_border(args, root);
+    if (mode.flag == "--fmt-oracle")
+      return exit_code(oracles::run_fmt_oracle(root, filter, workers, oracles::fmt_mutant_from_env()));
+    if (mode.flag == "--fmt-emit")
+      return exit_code(oracles::fmt_emit(root, *flag_value(args, mode.flag), emit_count(args, 6)));
     return not_built(mode.flag);
   }
   return std::nullopt;
