@@ -6,6 +6,8 @@
 
 #include <velm_base/number.hpp>
 
+#include "viewer/oracles/defaults_oracle/defaults_emit.hpp"
+#include "viewer/oracles/defaults_oracle/defaults_run.hpp"
 #include "viewer/oracles/find_oracle/find_run.hpp"
 #include "viewer/oracles/float_oracle/float_check.hpp"
 #include "viewer/oracles/fmt_oracle/fmt_emit.hpp"
@@ -179,6 +181,10 @@ std::optional<std::uint8_t> dispatch_oracles(Args args) {
     if (mode.flag == "--para-border-oracle") return run_para_border(args, root);
     if (mode.flag == "--fmt-oracle")
       return exit_code(oracles::run_fmt_oracle(root, filter, workers, oracles::fmt_mutant_from_env()));
+    if (mode.flag == "--defaults-oracle")
+      return exit_code(oracles::run_defaults_oracle(root, filter, workers));
+    if (mode.flag == "--defaults-emit")
+      return exit_code(oracles::defaults_emit(root, *flag_value(args, mode.flag), emit_count(args, 6)));
     if (mode.flag == "--fmt-emit")
       return exit_code(oracles::fmt_emit(root, *flag_value(args, mode.flag), emit_count(args, 6)));
     return not_built(mode.flag);
