@@ -327,8 +327,10 @@ void defaults_oracle_check_file(const doc_state::LoadedDocx& view, std::string_v
     fail("revision không tăng");
     return;
   }
+  // The main part under the name the package gives it (a valid package may
+  // keep it elsewhere than word/document.xml).
   const std::array<velm_opc::PartEdit, 2> edits{
-      velm_opc::PartEdit{"word/document.xml", velm_opc::as_bytes(x1)},
+      velm_opc::PartEdit{view.main_part, velm_opc::as_bytes(x1)},
       velm_opc::PartEdit{"word/styles.xml", velm_opc::as_bytes(s1)}};
   auto saved = velm_opc::save_package(view.package, edits, {});
   if (!saved) {
@@ -340,7 +342,7 @@ void defaults_oracle_check_file(const doc_state::LoadedDocx& view, std::string_v
     fail(fmt::format("gói đã lưu không mở lại được: {}", velm_opc::display(reopened.error())));
     return;
   }
-  const auto doc_part = velm_opc::read_part(*reopened, "word/document.xml");
+  const auto doc_part = velm_opc::read_part(*reopened, view.main_part);
   const auto styles_part = velm_opc::read_part(*reopened, "word/styles.xml");
   if (!doc_part || !styles_part || velm_opc::as_text(*doc_part) != x1 ||
       velm_opc::as_text(*styles_part) != s1) {

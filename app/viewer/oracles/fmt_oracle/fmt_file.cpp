@@ -49,6 +49,7 @@ void para_check(const doc_state::LoadedDocx& loaded, const FmtScenario& s, std::
   const std::size_t hi = std::max(s.start_para, s.end_para);
   const std::string before_doc = velm_doc::doc_to_xml(d);
   const std::optional<std::string> before_styles = velm_doc::styles_part_xml(d);
+  const std::string heading_id = fmt_heading_id(d);
   const TextPos start{s.start_para, s.start_offset};
   const TextPos end{s.end_para, s.end_offset};
   const bool editable = velm_doc::resolve_range(d, start, end).has_value();
@@ -88,7 +89,7 @@ void para_check(const doc_state::LoadedDocx& loaded, const FmtScenario& s, std::
       break;
     }
     const std::optional<ParaProps> old = unedited ? velm_doc::para_props_at(*unedited, p) : std::nullopt;
-    if (*got != fmt_expected_para_props(old)) {
+    if (*got != fmt_expected_para_props(old, heading_id)) {
       fmt_oracle_fail(report, fmt::format("{} [{}] đoạn {} pPr đọc lại KHÁC: {}", path, s.name, p,
                                           para_props_debug(*got)));
       break;
@@ -166,9 +167,13 @@ velm_doc::ParaPropsEdit fmt_oracle_para_edit() {
   return edit;
 }
 
-ParaProps fmt_expected_para_props(const std::optional<ParaProps>& unedited) {
+std::string fmt_heading_id(const Doc& doc) {
+  return doc.styles ? velm_doc::heading_style_id(*doc.styles, 2) : std::string("Heading2");
+}
+
+ParaProps fmt_expected_para_props(const std::optional<ParaProps>& unedited, std::string heading_id) {
   ParaProps expected;
-  expected.style_id = "Heading2";
+  expected.style_id = std::move(heading_id);
   expected.align = velm_doc::ParaAlign::Center;
   expected.line = "313";
   expected.line_rule = "exact";

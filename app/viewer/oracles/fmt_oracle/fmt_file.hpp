@@ -18,10 +18,15 @@ namespace viewer::oracles {
 // The regions of a document, in check order.
 std::vector<FmtScenario> fmt_scenarios(const velm_doc::Doc& doc);
 
-// The paragraph properties every region gets, and what must read back
-// (the paragraph's own numbering kept).
+// The paragraph properties every region gets, and what must read back: the
+// paragraph's own numbering kept, and the heading style the document names
+// for level 2 (a document may call it "2", "Titre2"...; "Heading2" when it
+// has no style table or no such style).
 velm_doc::ParaPropsEdit fmt_oracle_para_edit();
-velm_doc::ParaProps fmt_expected_para_props(const std::optional<velm_doc::ParaProps>& unedited);
+velm_doc::ParaProps fmt_expected_para_props(const std::optional<velm_doc::ParaProps>& unedited,
+                                            std::string heading_id = "Heading2");
+// The id of the level-2 heading style in the document's style table.
+std::string fmt_heading_id(const velm_doc::Doc& doc);
 
 // "ParaAttrsRead { style: …, jc: …, … }".
 std::string para_props_debug(const velm_doc::ParaProps& props);
