@@ -22,14 +22,10 @@ namespace viewer::oracles {
 namespace {
 
 std::optional<std::string> emit_one(const std::filesystem::path& copy, const std::filesystem::path& expect) {
-  auto bytes = doc_state::read_package_bytes(copy);
-  if (!bytes) return bytes.error().message();
-  auto package = velm_opc::open_zip(std::move(*bytes));
-  if (!package) return fmt::format("opc: {}", velm_opc::display(package.error()));
-  auto main = velm_opc::read_part(*package, "word/document.xml");
-  if (!main) return fmt::format("part: {}", velm_opc::display(main.error()));
-  auto doc = velm_doc::doc_from_xml(std::string(velm_opc::as_text(*main)));
-  if (!doc) return fmt::format("velm-doc: {}", velm_xmltree::display(doc.error()));
+  auto loaded = load_emit_copy(copy);
+  if (!loaded) return loaded.error();
+  auto* package = &loaded->package;
+  auto* doc = &loaded->doc;
   if (auto styles = velm_opc::read_part(*package, "word/styles.xml")) {
     auto read = velm_doc::read_styles_xml(*doc, std::string(velm_opc::as_text(*styles)));
     if (!read) return styles_error_text(velm_xmltree::display(read.error()));
@@ -48,31 +44,10 @@ std::optional<std::string> emit_one(const std::filesystem::path& copy, const std
 }  // namespace
 
 bool defaults_emit(const std::filesystem::path& root, const std::filesystem::path& out, std::size_t n) {
-  const auto text = read_emit_index(root);
-  if (!text) return true;
-  if (!prepare_emit_folder("--defaults-emit", out)) return true;
-  std::size_t done = 0;
-  for (const auto& source : emit_index_lines(*text, n)) {
-    if (!source) continue;
-    if (!is_contained_corpus_path(source->path)) {
-      fmt::print(stderr, "EMIT FAIL {}: đường dẫn ra ngoài thư mục corpus — từ chối\n", source->path);
-      continue;
-    }
-    const std::string stem = emit_stem(source->path);
-    const std::filesystem::path src = corpus_file(root, source->path);
-    const std::filesystem::path copy = out / (stem + ".docx");
-    if (!copy_over(src, copy) || !copy_over(src, out / (stem + ".control.docx"))) {
-      fmt::print(stderr, "EMIT FAIL {}: không chép được\n", source->path);
-      continue;
-    }
-    if (const auto reason = emit_one(copy, out / (stem + ".expect"))) {
-      fmt::print(stderr, "EMIT SKIP {}: {}\n", source->path, *reason);
-      continue;
-    }
-    done += 1;
-  }
-  fmt::print("DEFAULTS-EMIT: {} file đã áp thiết lập + lưu vào {}\n", done, out.string());
-  return done == 0;
+  const auto done = emit_copies(root, out, n, "--defaults-emit", emit_one);
+  if (!done) return true;
+  fmt::print("DEFAULTS-EMIT: {} file đã áp thiết lập + lưu vào {}\n", *done, out.string());
+  return *done == 0;
 }
 
 }  // namespace viewer::oracles

@@ -1,6 +1,7 @@
 #include "viewer/oracles/defaults_oracle/defaults_run.hpp"
 
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include <fmt/format.h>
@@ -44,6 +45,24 @@ std::optional<std::string> entry_text(const velm_opc::ZipArchive& package, std::
 
 std::string optional_size_debug(const std::optional<std::uint32_t>& value) {
   return value ? fmt::format("Some({})", *value) : std::string("None");
+}
+
+// The blank package with the settings applied and opened; none after its
+// failure line.
+std::optional<velm_opc::ZipArchive> applied_blank(std::span<const std::uint8_t> blank,
+                                                  const settings::DocDefaultsPrefs& prefs,
+                                                  const std::function<void(std::string)>& fail) {
+  auto applied = doc_state::apply_doc_defaults_to_package(blank, prefs);
+  if (!applied) {
+    fail(applied.error());
+    return std::nullopt;
+  }
+  auto package = velm_opc::open_zip(std::move(*applied));
+  if (!package) {
+    fail("gói không mở được");
+    return std::nullopt;
+  }
+  return std::move(*package);
 }
 
 }  // namespace
@@ -103,16 +122,8 @@ std::string optional_line_debug(const std::optional<float>& value) {
 std::vector<std::string> new_doc_case(std::span<const std::uint8_t> blank) {
   std::vector<std::string> lines;
   const auto fail = [&](std::string message) { lines.push_back(fmt::format("new-doc: {}", message)); };
-  auto applied = doc_state::apply_doc_defaults_to_package(blank, new_doc_prefs());
-  if (!applied) {
-    fail(applied.error());
-    return lines;
-  }
-  auto package = velm_opc::open_zip(std::move(*applied));
-  if (!package) {
-    fail("gói không mở được");
-    return lines;
-  }
+  const auto package = applied_blank(blank, new_doc_prefs(), fail);
+  if (!package) return lines;
   const auto document = entry_text(*package, "word/document.xml");
   const auto styles = entry_text(*package, "word/styles.xml");
   if (!document || !styles) {
@@ -160,16 +171,8 @@ std::vector<std::string> new_doc_case(std::span<const std::uint8_t> blank) {
 std::vector<std::string> new_doc_custom_case(std::span<const std::uint8_t> blank) {
   std::vector<std::string> lines;
   const auto fail = [&](std::string message) { lines.push_back(fmt::format("new-doc-custom: {}", message)); };
-  auto applied = doc_state::apply_doc_defaults_to_package(blank, new_doc_custom_prefs());
-  if (!applied) {
-    fail(applied.error());
-    return lines;
-  }
-  auto package = velm_opc::open_zip(std::move(*applied));
-  if (!package) {
-    fail("gói không mở được");
-    return lines;
-  }
+  const auto package = applied_blank(blank, new_doc_custom_prefs(), fail);
+  if (!package) return lines;
   const auto document = entry_text(*package, "word/document.xml");
   if (!document) {
     fail("thiếu document.xml");

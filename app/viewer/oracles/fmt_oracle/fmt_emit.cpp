@@ -43,14 +43,10 @@ bool write_whole(const std::filesystem::path& file, const std::string& text, std
 // The reason the entry was skipped, or none when its files were written.
 std::optional<std::string> emit_one(const std::filesystem::path& formatted,
                                     const std::filesystem::path& expect) {
-  auto bytes = doc_state::read_package_bytes(formatted);
-  if (!bytes) return bytes.error().message();
-  auto package = velm_opc::open_zip(std::move(*bytes));
-  if (!package) return fmt::format("opc: {}", velm_opc::display(package.error()));
-  auto main = velm_opc::read_part(*package, "word/document.xml");
-  if (!main) return fmt::format("part: {}", velm_opc::display(main.error()));
-  auto doc = velm_doc::doc_from_xml(std::string(velm_opc::as_text(*main)));
-  if (!doc) return fmt::format("velm-doc: {}", velm_xmltree::display(doc.error()));
+  auto loaded = load_emit_copy(formatted);
+  if (!loaded) return loaded.error();
+  auto* package = &loaded->package;
+  auto* doc = &loaded->doc;
   const velm_doc::RunMarks marks = emit_marks();
   velm_doc::ParaPropsEdit centre;
   centre.align = velm_doc::ParaAlign::Center;
@@ -82,31 +78,10 @@ std::string fmt_expect_line(std::size_t paragraph) {
 }
 
 bool fmt_emit(const std::filesystem::path& root, const std::filesystem::path& out, std::size_t n) {
-  const auto text = read_emit_index(root);
-  if (!text) return true;
-  if (!prepare_emit_folder("--fmt-emit", out)) return true;
-  std::size_t emitted = 0;
-  for (const auto& source : emit_index_lines(*text, n)) {
-    if (!source) continue;
-    if (!is_contained_corpus_path(source->path)) {
-      fmt::print(stderr, "EMIT FAIL {}: đường dẫn ra ngoài thư mục corpus — từ chối\n", source->path);
-      continue;
-    }
-    const std::string stem = emit_stem(source->path);
-    const std::filesystem::path src = corpus_file(root, source->path);
-    const std::filesystem::path formatted = out / (stem + ".docx");
-    if (!copy_over(src, formatted) || !copy_over(src, out / (stem + ".control.docx"))) {
-      fmt::print(stderr, "EMIT FAIL {}: không chép được\n", source->path);
-      continue;
-    }
-    if (const auto reason = emit_one(formatted, out / (stem + ".expect"))) {
-      fmt::print(stderr, "EMIT SKIP {}: {}\n", source->path, *reason);
-      continue;
-    }
-    emitted += 1;
-  }
-  fmt::print("FMT-EMIT: {} file đã định dạng + lưu vào {}\n", emitted, out.string());
-  return emitted == 0;
+  const auto done = emit_copies(root, out, n, "--fmt-emit", emit_one);
+  if (!done) return true;
+  fmt::print("FMT-EMIT: {} file đã định dạng + lưu vào {}\n", *done, out.string());
+  return *done == 0;
 }
 
 }  // namespace viewer::oracles

@@ -6,7 +6,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <velm_opc/error.hpp>
+#include <velm_xmltree/tree.hpp>
+
 #include "viewer/doc_state/doc_state.hpp"
+#include "viewer/doc_state/load.hpp"
 #include "viewer/oracles/oracle_runner/corpus_index.hpp"
 #include "viewer/oracles/oracle_runner/jsonl.hpp"
 
@@ -75,6 +79,45 @@ std::optional<std::string> read_emit_index(const std::filesystem::path& root) {
   auto text = read_utf8_file(root / "corpus" / "index.jsonl");
   if (!text) fmt::print(stderr, "{}\n", kIndexUnreadableLine);
   return text;
+}
+
+std::optional<std::size_t> emit_copies(const std::filesystem::path& root, const std::filesystem::path& out,
+                                       std::size_t n, std::string_view mode_flag, const EmitEdit& edit) {
+  const auto text = read_emit_index(root);
+  if (!text || !prepare_emit_folder(mode_flag, out)) return std::nullopt;
+  std::size_t done = 0;
+  for (const auto& source : emit_index_lines(*text, n)) {
+    if (!source) continue;
+    if (!is_contained_corpus_path(source->path)) {
+      fmt::print(stderr, "EMIT FAIL {}: đường dẫn ra ngoài thư mục corpus — từ chối\n", source->path);
+      continue;
+    }
+    const std::string stem = emit_stem(source->path);
+    const std::filesystem::path src = corpus_file(root, source->path);
+    const std::filesystem::path copy = out / (stem + ".docx");
+    if (!copy_over(src, copy) || !copy_over(src, out / (stem + ".control.docx"))) {
+      fmt::print(stderr, "EMIT FAIL {}: không chép được\n", source->path);
+      continue;
+    }
+    if (const auto reason = edit(copy, out / (stem + ".expect"))) {
+      fmt::print(stderr, "EMIT SKIP {}: {}\n", source->path, *reason);
+      continue;
+    }
+    done += 1;
+  }
+  return done;
+}
+
+std::expected<EmitCopy, std::string> load_emit_copy(const std::filesystem::path& copy) {
+  auto bytes = doc_state::read_package_bytes(copy);
+  if (!bytes) return std::unexpected(bytes.error().message());
+  auto package = velm_opc::open_zip(std::move(*bytes));
+  if (!package) return std::unexpected(fmt::format("opc: {}", velm_opc::display(package.error())));
+  auto main = velm_opc::read_part(*package, "word/document.xml");
+  if (!main) return std::unexpected(fmt::format("part: {}", velm_opc::display(main.error())));
+  auto doc = velm_doc::doc_from_xml(std::string(velm_opc::as_text(*main)));
+  if (!doc) return std::unexpected(fmt::format("velm-doc: {}", velm_xmltree::display(doc.error())));
+  return EmitCopy{std::move(*package), std::move(*doc)};
 }
 
 bool copy_over(const std::filesystem::path& from, const std::filesystem::path& to) {

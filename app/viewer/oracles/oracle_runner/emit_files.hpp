@@ -5,7 +5,9 @@
 // save path.
 
 #include <cstddef>
+#include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +43,25 @@ bool prepare_emit_folder(std::string_view mode_flag, const std::filesystem::path
 
 // The index text under the root, or none after the unreadable-index line.
 std::optional<std::string> read_emit_index(const std::filesystem::path& root);
+
+// The loop of a copy-and-edit emit mode over the first `n` index lines:
+// for each usable entry inside the corpus, the source copied to
+// "{stem}.docx" and "{stem}.control.docx", then `edit(copy, expect file)`,
+// whose reason (if any) becomes the entry's "EMIT SKIP" line. The number of
+// entries done; none when the index or the folder failed (already said).
+using EmitEdit = std::function<std::optional<std::string>(const std::filesystem::path& copy,
+                                                          const std::filesystem::path& expect)>;
+std::optional<std::size_t> emit_copies(const std::filesystem::path& root, const std::filesystem::path& out,
+                                       std::size_t n, std::string_view mode_flag, const EmitEdit& edit);
+
+// An emitted copy opened for its edit: the package and the document of its
+// "word/document.xml", or the reason it cannot be ("opc: …", "part: …",
+// "velm-doc: …" or the read error's text).
+struct EmitCopy {
+  velm_opc::ZipArchive package;
+  velm_doc::Doc doc;
+};
+std::expected<EmitCopy, std::string> load_emit_copy(const std::filesystem::path& copy);
 
 // A byte copy that replaces an existing file.
 bool copy_over(const std::filesystem::path& from, const std::filesystem::path& to);
