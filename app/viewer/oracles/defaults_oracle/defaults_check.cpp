@@ -15,6 +15,7 @@
 #include <velm_style/resolve.hpp>
 #include <velm_xmltree/tree.hpp>
 
+#include "viewer/oracles/oracle_runner/debug_form.hpp"
 #include "viewer/oracles/oracle_runner/file_styles.hpp"
 #include "viewer/oracles/save_oracle/save_check.hpp"
 
@@ -86,12 +87,8 @@ PageTuple expected_tuple() {
 }
 
 std::string tuple_debug(const PageTuple& t) {
-  return fmt::format("({}, {}, {}, {}, {})", optional_text_debug(t[0]), optional_text_debug(t[1]),
-                     optional_text_debug(t[2]), optional_text_debug(t[3]), optional_text_debug(t[4]));
-}
-
-std::string optional_number_debug(const std::optional<std::uint32_t>& value) {
-  return value ? fmt::format("Some({})", *value) : std::string("None");
+  return fmt::format("({}, {}, {}, {}, {})", optional_debug(t[0]), optional_debug(t[1]), optional_debug(t[2]),
+                     optional_debug(t[3]), optional_debug(t[4]));
 }
 
 std::string optional_float_debug(const std::optional<float>& value) {
@@ -151,16 +148,16 @@ bool read_back(const doc_state::LoadedDocx& view, const velm_doc::Doc& doc, std:
   const velm_style::StyleSheet sheet = file_style_sheet(view, s1);
   const velm_style::ResolvedRunStyle run = velm_style::resolve_style(sheet, std::nullopt, std::nullopt);
   if (run.font_ascii != kBodyFont || run.sz != kBodySize) {
-    fail(fmt::format("docDefaults đọc lại: font {} cỡ {} (muốn {} {})", optional_text_debug(run.font_ascii),
-                     optional_number_debug(run.sz), kBodyFont, kBodySize));
+    fail(fmt::format("docDefaults đọc lại: font {} cỡ {} (muốn {} {})", optional_debug(run.font_ascii),
+                     optional_debug(run.sz), kBodyFont, kBodySize));
     all_ok = false;
   }
   const velm_style::ResolvedPPr ppr = velm_style::resolve_ppr(sheet, std::nullopt, nullptr, nullptr);
   if (ppr.line != static_cast<float>(kLine) || ppr.line_rule != "exact" ||
       ppr.ind_first_line != static_cast<float>(kFirstLine)) {
     fail(fmt::format("pPrDefault đọc lại: line {}/{} firstLine {} (muốn {}/exact {})",
-                     optional_float_debug(ppr.line), optional_text_debug(ppr.line_rule), ppr.ind_first_line,
-                     kLine, kFirstLine));
+                     optional_float_debug(ppr.line), optional_debug(ppr.line_rule), ppr.ind_first_line, kLine,
+                     kFirstLine));
     all_ok = false;
   }
   for (std::uint8_t level = 1; level <= 6; ++level) {
@@ -173,8 +170,8 @@ bool read_back(const doc_state::LoadedDocx& view, const velm_doc::Doc& doc, std:
     const velm_style::ResolvedRunStyle heading = velm_style::resolve_style(sheet, id, std::nullopt);
     if (heading.font_ascii != kHeadingFont || heading.sz != 30u + level || heading.color != kHeadingColor) {
       fail(fmt::format("Tiêu đề {} ({}): font {} cỡ {} màu {} (muốn {} {} {})", level, id,
-                       optional_text_debug(heading.font_ascii), optional_number_debug(heading.sz),
-                       optional_text_debug(heading.color), kHeadingFont, 30 + level, kHeadingColor));
+                       optional_debug(heading.font_ascii), optional_debug(heading.sz),
+                       optional_debug(heading.color), kHeadingFont, 30 + level, kHeadingColor));
       all_ok = false;
     }
   }
@@ -233,10 +230,6 @@ velm_doc::DefaultsRequest defaults_fixture() {
 }
 
 std::string styles_error_text(std::string_view error) { return fmt::format("styles: {}", error); }
-
-std::string optional_text_debug(const std::optional<std::string>& value) {
-  return value ? fmt::format("Some(\"{}\")", *value) : std::string("None");
-}
 
 void defaults_oracle_check_file(const doc_state::LoadedDocx& view, std::string_view path,
                                 DefaultsReport& report) {

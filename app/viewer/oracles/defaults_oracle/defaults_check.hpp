@@ -53,9 +53,6 @@ velm_doc::DefaultsRequest defaults_fixture();
 // "styles: {}" around a styles part's load error.
 std::string styles_error_text(std::string_view error);
 
-// Debug form of an optional text: Some("…") or None.
-std::string optional_text_debug(const std::optional<std::string>& value);
-
 void defaults_oracle_check_file(const doc_state::LoadedDocx& view, std::string_view path,
                                 DefaultsReport& report);
 

@@ -10,6 +10,7 @@
 #include <velm_style/resolve.hpp>
 
 #include "viewer/doc_state/blank_template.hpp"
+#include "viewer/oracles/oracle_runner/debug_form.hpp"
 #include "viewer/oracles/oracle_runner/fault.hpp"
 #include "viewer/oracles/oracle_runner/run_files.hpp"
 
@@ -41,10 +42,6 @@ std::optional<std::string> entry_text(const velm_opc::ZipArchive& package, std::
   auto bytes = velm_opc::read_entry(package, *index);
   if (!bytes) return std::nullopt;
   return std::string(velm_opc::as_text(*bytes));
-}
-
-std::string optional_size_debug(const std::optional<std::uint32_t>& value) {
-  return value ? fmt::format("Some({})", *value) : std::string("None");
 }
 
 // The blank package with the settings applied and opened; none after its
@@ -144,15 +141,14 @@ std::vector<std::string> new_doc_case(std::span<const std::uint8_t> blank) {
   }
   const velm_style::ResolvedRunStyle run = velm_style::resolve_style(sheet, std::nullopt, std::nullopt);
   if (run.font_ascii != "Verdana" || run.sz != 23u) {
-    fail(fmt::format("docDefaults {}/{}", optional_text_debug(run.font_ascii), optional_size_debug(run.sz)));
+    fail(fmt::format("docDefaults {}/{}", optional_debug(run.font_ascii), optional_debug(run.sz)));
   }
   const auto sect = body_sect_span(*document);
   if (!sect) {
     fail("không có sectPr");
     return lines;
   }
-  if (sect->pg_sz.w != "15840")
-    fail(fmt::format("pgSz w {} (muốn 15840)", optional_text_debug(sect->pg_sz.w)));
+  if (sect->pg_sz.w != "15840") fail(fmt::format("pgSz w {} (muốn 15840)", optional_debug(sect->pg_sz.w)));
   for (std::uint8_t level = 1; level <= 6; ++level) {
     const std::string id = doc->styles ? velm_doc::heading_style_id(*doc->styles, level) : std::string();
     if (!doc->styles || !velm_doc::style_exists(*doc->styles, id)) {
@@ -161,8 +157,8 @@ std::vector<std::string> new_doc_case(std::span<const std::uint8_t> blank) {
     }
     const velm_style::ResolvedRunStyle heading = velm_style::resolve_style(sheet, id, std::nullopt);
     if (heading.font_ascii != "Tahoma" || heading.sz != 30u + level || heading.color != "8E44AD") {
-      fail(fmt::format("Tiêu đề {} {}/{}/{}", level, optional_text_debug(heading.font_ascii),
-                       optional_size_debug(heading.sz), optional_text_debug(heading.color)));
+      fail(fmt::format("Tiêu đề {} {}/{}/{}", level, optional_debug(heading.font_ascii),
+                       optional_debug(heading.sz), optional_debug(heading.color)));
     }
   }
   return lines;
@@ -184,18 +180,17 @@ std::vector<std::string> new_doc_custom_case(std::span<const std::uint8_t> blank
     return lines;
   }
   if (sect->pg_sz.w != "11339" || sect->pg_sz.h != "15874") {
-    fail(fmt::format("pgSz {}x{} (muốn {}x{})", optional_text_debug(sect->pg_sz.w),
-                     optional_text_debug(sect->pg_sz.h), 11339, 15874));
+    fail(fmt::format("pgSz {}x{} (muốn {}x{})", optional_debug(sect->pg_sz.w), optional_debug(sect->pg_sz.h),
+                     11339, 15874));
   }
   if (sect->pg_sz.code) {
     fail(fmt::format("pgSz w:code={} (khổ tuỳ ý không được mang mã preset)",
-                     optional_text_debug(sect->pg_sz.code)));
+                     optional_debug(sect->pg_sz.code)));
   }
   const velm_wml::WmlPgMar& m = sect->pg_mar;
   if (m.top != "1332" || m.right != "1332" || m.bottom != "1332" || m.left != "1332") {
-    fail(fmt::format("pgMar ({}, {}, {}, {}) (muốn {} cả 4 phía)", optional_text_debug(m.top),
-                     optional_text_debug(m.right), optional_text_debug(m.bottom), optional_text_debug(m.left),
-                     1332));
+    fail(fmt::format("pgMar ({}, {}, {}, {}) (muốn {} cả 4 phía)", optional_debug(m.top),
+                     optional_debug(m.right), optional_debug(m.bottom), optional_debug(m.left), 1332));
   }
   return lines;
 }

@@ -9,6 +9,7 @@
 #include <velm_doc/view.hpp>
 
 #include "viewer/layout/run_resolution.hpp"
+#include "viewer/oracles/oracle_runner/debug_form.hpp"
 #include "viewer/oracles/oracle_runner/fault.hpp"
 
 namespace viewer::oracles {
@@ -20,13 +21,6 @@ using velm_doc::RunMarks;
 using velm_doc::TextPos;
 using velm_doc::Toggle;
 using velm_doc::VertAlign;
-
-std::string optional_debug(const std::optional<std::string>& value) {
-  return value ? fmt::format("Some(\"{}\")", *value) : std::string("None");
-}
-std::string optional_debug(const std::optional<std::uint32_t>& value) {
-  return value ? fmt::format("Some({})", *value) : std::string("None");
-}
 
 bool toggle_matches(Toggle mark, bool fact) {
   return mark == Toggle::Unchanged || fact == (mark == Toggle::On);

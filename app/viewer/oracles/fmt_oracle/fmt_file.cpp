@@ -13,6 +13,7 @@
 #include <velm_doc/view.hpp>
 
 #include "viewer/doc_state/load.hpp"
+#include "viewer/oracles/oracle_runner/debug_form.hpp"
 #include "viewer/oracles/oracle_runner/fault.hpp"
 #include "viewer/oracles/oracle_runner/file_styles.hpp"
 
@@ -23,10 +24,6 @@ namespace {
 using velm_doc::Doc;
 using velm_doc::ParaProps;
 using velm_doc::TextPos;
-
-std::string opt_text(const std::optional<std::string>& value) {
-  return value ? fmt::format("Some(\"{}\")", *value) : std::string("None");
-}
 
 std::uint32_t char_len(const Doc& doc, std::size_t para) {
   return velm_doc::para_char_len(doc, para).value_or(0);
@@ -195,9 +192,10 @@ std::string para_props_debug(const ParaProps& p) {
       "ParaAttrsRead {{ style: {}, jc: {}, line: {}, line_rule: {}, space_before: {}, space_after: {}, "
       "ind_left: {}, "
       "ind_first_line: {}, num_id: {}, ilvl: {}, ind_right: {}, ind_hanging: {} }}",
-      opt_text(p.style_id), static_cast<int>(p.align), opt_text(p.line), opt_text(p.line_rule),
-      opt_text(p.before), opt_text(p.after), opt_text(p.left), opt_text(p.first_line), opt_text(p.num_id),
-      opt_text(p.ilvl), opt_text(p.right), opt_text(p.hanging));
+      optional_debug(p.style_id), static_cast<int>(p.align), optional_debug(p.line),
+      optional_debug(p.line_rule), optional_debug(p.before), optional_debug(p.after), optional_debug(p.left),
+      optional_debug(p.first_line), optional_debug(p.num_id), optional_debug(p.ilvl), optional_debug(p.right),
+      optional_debug(p.hanging));
 }
 
 FmtFileReport fmt_oracle_check_file(const std::filesystem::path& root, std::string_view path, bool mutant) {

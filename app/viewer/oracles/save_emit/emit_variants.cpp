@@ -27,6 +27,7 @@
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/doc_state/save.hpp"
+#include "viewer/oracles/oracle_runner/debug_form.hpp"
 #include "viewer/oracles/oracle_runner/doc_helpers.hpp"
 #include "viewer/oracles/oracle_runner/emit_files.hpp"
 #include "viewer/oracles/save_emit/save_emit.hpp"
@@ -105,15 +106,11 @@ std::optional<std::string> part_text(const velm_opc::ZipArchive& package, std::s
   return std::string(velm_opc::as_text(*bytes));
 }
 
-std::string leader_debug(const std::optional<std::string>& leader) {
-  return leader ? fmt::format("Some(\"{}\")", *leader) : std::string("None");
-}
-
 std::string marks_listing(const doc_state::RulerMarks& marks) {
   std::vector<std::string> tabs;
   for (const doc_state::RulerTab& tab : marks.tabs)
     tabs.push_back(
-        fmt::format("{}:{}:{}", tab.position, static_cast<int>(tab.kind), leader_debug(tab.leader)));
+        fmt::format("{}:{}:{}", tab.position, static_cast<int>(tab.kind), optional_debug(tab.leader)));
   return fmt::format("[{}]", fmt::join(tabs, ", "));
 }
 
@@ -248,7 +245,7 @@ bool emit_tabs_variant(const OutPath& src, const OutPath& out, const std::string
           }
           if (same->leader != old.leader) {
             fmt::print(stderr, "EMIT FAIL {}.tabs: C2 — leader mốc pos={} đổi từ {} sang {}\n", stem,
-                       old.position, leader_debug(old.leader), leader_debug(same->leader));
+                       old.position, optional_debug(old.leader), optional_debug(same->leader));
             return false;
           }
         }

@@ -14,6 +14,7 @@
 #include "viewer/doc_state/doc_state.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/doc_state/save.hpp"
+#include "viewer/oracles/oracle_runner/debug_form.hpp"
 #include "viewer/oracles/oracle_runner/emit_files.hpp"
 #include "viewer/oracles/save_emit/save_emit.hpp"
 
@@ -235,7 +236,7 @@ bool emit_hf_variant(const OutPath& src, const OutPath& out, const std::string& 
     return false;
   }
   const std::string wipe_debug =
-      words.wipe.empty() ? std::string("None") : fmt::format("Some(\"{}\")", words.wipe);
+      optional_debug(words.wipe.empty() ? std::nullopt : std::optional<std::string>(words.wipe));
   fmt::print(stderr, "EMIT {}.hf: {} → {} ({} lượt hf); xoá sạch {}\n", stem, words.needle, kHfMarker,
              replaced->hf_replaced, wipe_debug);
   return true;
