@@ -369,7 +369,7 @@ def make_documents(docx_dir):
         checks,
         sect_pr((1000, 1000, 1000, 1000), [("default", "rId10")], [("default", "rId20")]),
         headers=[("rId10", "header1.xml", "Phiếu kiểm tra và xác nhận")],
-        footers=[("rId20", "footer1.xml", "Người lập và người duyệt")],
+        footers=[("rId20", "footer1.xml", "Confidential")],
         numbering=numbering_xml(with_w15=True),
     )
 

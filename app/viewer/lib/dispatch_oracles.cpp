@@ -6,8 +6,12 @@
 
 #include <velm_base/number.hpp>
 
+#include "viewer/oracles/defaults_oracle/defaults_emit.hpp"
+#include "viewer/oracles/defaults_oracle/defaults_run.hpp"
 #include "viewer/oracles/find_oracle/find_run.hpp"
 #include "viewer/oracles/float_oracle/float_check.hpp"
+#include "viewer/oracles/fmt_oracle/fmt_emit.hpp"
+#include "viewer/oracles/fmt_oracle/fmt_run.hpp"
 #include "viewer/oracles/incr_oracle/incr_check.hpp"
 #include "viewer/oracles/num_oracle/num_run.hpp"
 #include "viewer/oracles/o5_oracle/o5_run.hpp"
@@ -15,6 +19,7 @@
 #include "viewer/oracles/oracle_runner/worker_count.hpp"
 #include "viewer/oracles/para_border_oracle/para_border.hpp"
 #include "viewer/oracles/ruler_oracle/ruler_check.hpp"
+#include "viewer/oracles/save_emit/save_emit.hpp"
 #include "viewer/oracles/save_oracle/save_run.hpp"
 #include "viewer/oracles/sel_oracle/sel_run.hpp"
 
@@ -96,6 +101,26 @@ std::uint8_t run_sel(Args args, const std::string& root, const oracles::CorpusFi
   return exit_code(oracles::run_sel_oracle(root, filter, workers, ops));
 }
 
+// `--n`: the count of index lines an emit mode takes.
+std::size_t emit_count(Args args, std::size_t fallback) {
+  const auto value = flag_value(args, "--n");
+  if (!value) return fallback;
+  return static_cast<std::size_t>(velm_base::parse_unsigned_u64(*value).value_or(fallback));
+}
+
+std::uint8_t run_save_emit(Args args, const std::string& root) {
+  oracles::SaveEmitOptions options;
+  options.n = emit_count(args, options.n);
+  options.table = has_flag(args, "--with-table");
+  options.numbering = has_flag(args, "--with-numbering");
+  options.margins = has_flag(args, "--with-margins");
+  options.tabs = has_flag(args, "--with-tabs");
+  options.checkbox = has_flag(args, "--with-checkbox");
+  options.table_ops = has_flag(args, "--with-table-ops");
+  options.hf = has_flag(args, "--with-hf");
+  return exit_code(oracles::save_emit(root, *flag_value(args, "--save-emit"), options));
+}
+
 std::uint8_t not_built(std::string_view mode) {
   fmt::print(stderr, "velm-office: {} is not built yet\n", mode);
   return 1;
@@ -168,6 +193,15 @@ std::optional<std::uint8_t> dispatch_oracles(Args args) {
     if (mode.flag == "--num-oracle") return run_num(args, root, filter, workers);
     if (mode.flag == "--float-oracle") return run_float(args, root);
     if (mode.flag == "--para-border-oracle") return run_para_border(args, root);
+    if (mode.flag == "--fmt-oracle")
+      return exit_code(oracles::run_fmt_oracle(root, filter, workers, oracles::fmt_mutant_from_env()));
+    if (mode.flag == "--save-emit") return run_save_emit(args, root);
+    if (mode.flag == "--defaults-oracle")
+      return exit_code(oracles::run_defaults_oracle(root, filter, workers));
+    if (mode.flag == "--defaults-emit")
+      return exit_code(oracles::defaults_emit(root, *flag_value(args, mode.flag), emit_count(args, 6)));
+    if (mode.flag == "--fmt-emit")
+      return exit_code(oracles::fmt_emit(root, *flag_value(args, mode.flag), emit_count(args, 6)));
     return not_built(mode.flag);
   }
   return std::nullopt;

@@ -27,10 +27,10 @@ class Harness:
         subprocess.run([sys.executable, str(self.args.scripts / "make-oracle-corpus.py"), str(self.root)], check=True)
         self.failures = []
 
-    def velm(self, *flags, env_extra=None, timeout=900):
+    def velm(self, *flags, env_extra=None, timeout=900, cwd=None):
         env = {k: v for k, v in os.environ.items() if not k.startswith(MODE_SWITCHES)}
         env.update(env_extra or {})
-        done = subprocess.run([self.args.exe, *flags], capture_output=True, text=True, env=env, timeout=timeout)
+        done = subprocess.run([self.args.exe, *flags], capture_output=True, text=True, env=env, timeout=timeout, cwd=cwd)
         return done.returncode, done.stdout, done.stderr
 
     def check(self, name, condition, detail=""):
