@@ -10,6 +10,7 @@
 #include "viewer/lib/flags.hpp"
 #include "viewer/lib/png_tool.hpp"
 #include "viewer/lib/ui_language.hpp"
+#include "viewer/oracles/sheet_open_oracle/sheet_open.hpp"
 #include "viewer/present/gpu_start.hpp"
 #include "viewer/shell/windowed_run.hpp"
 #include "viewer/theme_cli/derive_theme_cli.hpp"
@@ -37,7 +38,8 @@ std::uint8_t run(AppKind kind, std::span<const std::string> args) {
   if (flag_value(args, "--perf-probe")) return not_built("--perf-probe");
   if (flag_value(args, "--sheet-save-probe")) return not_built("--sheet-save-probe");
   if (has_flag(args, "--sheet-edit-oracle")) return not_built("--sheet-edit-oracle");
-  if (has_flag(args, "--sheet-open-oracle")) return not_built("--sheet-open-oracle");
+  if (has_flag(args, "--sheet-open-oracle"))
+    return oracles::run_sheet_open_oracle(flag_value(args, "--root").value_or("."));
   if (has_flag(args, "--ui-oracle")) return not_built("--ui-oracle");
   if (has_flag(args, "--gpu-probe-init")) return static_cast<std::uint8_t>(present::run_gpu_probe_init());
   if (flag_value(args, "--ui-png")) return not_built("--ui-png");
