@@ -10,6 +10,7 @@
 #include "viewer/lib/flags.hpp"
 #include "viewer/lib/png_tool.hpp"
 #include "viewer/lib/ui_language.hpp"
+#include "viewer/oracles/sheet_edit_oracle/sheet_edit.hpp"
 #include "viewer/oracles/sheet_open_oracle/sheet_open.hpp"
 #include "viewer/present/gpu_start.hpp"
 #include "viewer/shell/windowed_run.hpp"
@@ -36,8 +37,11 @@ std::uint8_t run(AppKind kind, std::span<const std::string> args) {
   if (const auto code = dispatch_oracles(args)) return *code;
   // The tool modes in their fixed order; the first selected runs.
   if (flag_value(args, "--perf-probe")) return not_built("--perf-probe");
-  if (flag_value(args, "--sheet-save-probe")) return not_built("--sheet-save-probe");
-  if (has_flag(args, "--sheet-edit-oracle")) return not_built("--sheet-edit-oracle");
+  if (const auto out = flag_value(args, "--sheet-save-probe"))
+    return oracles::run_sheet_save_probe(*out, flag_value(args, "--root").value_or("."),
+                                         flag_value(args, "--only"));
+  if (has_flag(args, "--sheet-edit-oracle"))
+    return oracles::run_sheet_edit_oracle(flag_value(args, "--root").value_or("."));
   if (has_flag(args, "--sheet-open-oracle"))
     return oracles::run_sheet_open_oracle(flag_value(args, "--root").value_or("."));
   if (has_flag(args, "--ui-oracle")) return not_built("--ui-oracle");

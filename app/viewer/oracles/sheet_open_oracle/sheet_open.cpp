@@ -98,8 +98,13 @@ bool contains_point(const Rect& rect, float x, float y) {
   return rect.x0 <= x && x < rect.x1 && rect.y0 <= y && y < rect.y1;
 }
 
-bool inside(const Rect& inner, const Rect& outer) {
-  return inner.x0 >= outer.x0 && inner.x1 <= outer.x1 && inner.y0 >= outer.y0 && inner.y1 <= outer.y1;
+// Edges are drawn on whole pixels while cell rectangles keep their
+// fractions: half a pixel either way still counts as inside.
+constexpr float kEdgeSlackPx = 0.5f;
+
+bool inside(const Rect& inner, const Rect& outer, float slack = 0.0f) {
+  return inner.x0 >= outer.x0 - slack && inner.x1 <= outer.x1 + slack && inner.y0 >= outer.y0 - slack &&
+         inner.y1 <= outer.y1 + slack;
 }
 
 std::optional<std::string> read_whole(const std::filesystem::path& path, velm_opc::Bytes& out) {
@@ -259,8 +264,9 @@ std::optional<std::string> check_frame(const sheet::SheetGridModel& model, const
     std::set<FontKey> expected{default_key};
     std::vector<Rect> literal_fills;
     for (const dozu_du::DrawCmd& command : frame.commands) {
-      if (const auto* fill = std::get_if<dozu_du::cmd::DocRect>(&command); fill && fill->rgb)
-        literal_fills.push_back(fill->r);
+      // Border edges are document-colour fills: their own colour, or the
+      // document's text colour for an automatic one.
+      if (const auto* fill = std::get_if<dozu_du::cmd::DocRect>(&command)) literal_fills.push_back(fill->r);
     }
     for (const std::uint32_t row : visible_rows) {
       for (const std::uint32_t col : visible_cols) {
@@ -272,8 +278,9 @@ std::optional<std::string> check_frame(const sheet::SheetGridModel& model, const
         if (geometry.merges.lookup(col, row)) continue;
         const auto own = dozu_du::grid_cell_rect_merged(geometry, *area, col, row);
         const auto merged = dozu_du::grid_merged_cell_rect(geometry, *area, col, row);
-        if (!own || !merged || !(*own == *merged)) continue;
-        const bool edge = std::ranges::any_of(literal_fills, [&](const Rect& r) { return inside(r, *own); });
+        if (!own || !merged || !(*own == *merged) || !inside(*own, *area)) continue;
+        const bool edge =
+            std::ranges::any_of(literal_fills, [&](const Rect& r) { return inside(r, *own, kEdgeSlackPx); });
         if (!edge)
           return fmt::format("ô {} khai viền trong styles.xml mà khung hình không kẻ cạnh nào",
                              cell_addr_text(col, row));
@@ -331,6 +338,8 @@ ScaleOutcome check_scale(const sheet::WorkbookLoad& load, const ui::painter::Pai
 
 // The font names "xl/styles.xml" declares, read with the pull reader.
 std::expected<std::set<std::string>, std::string> declared_font_names(const zuzi_dez::Workbook& workbook) {
+  // A workbook without a styles part declares no names: nothing to compare.
+  if (!velm_opc::has_part(workbook.package, "xl/styles.xml")) return std::set<std::string>{};
   const auto bytes = velm_opc::read_part(workbook.package, "xl/styles.xml");
   if (!bytes) return std::unexpected(velm_opc::display(bytes.error()));
   const std::string_view text = velm_opc::as_text(*bytes);
