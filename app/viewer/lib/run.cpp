@@ -8,6 +8,7 @@
 #include "viewer/cli/launch_options.hpp"
 #include "viewer/lib/dispatch_oracles.hpp"
 #include "viewer/lib/flags.hpp"
+#include "viewer/lib/perf_probe_cli.hpp"
 #include "viewer/lib/png_tool.hpp"
 #include "viewer/lib/ui_language.hpp"
 #include "viewer/oracles/sheet_edit_oracle/sheet_edit.hpp"
@@ -36,7 +37,7 @@ std::uint8_t run(AppKind kind, std::span<const std::string> args) {
   const bool cpu_present = has_flag(args, "--cpu-present");
   if (const auto code = dispatch_oracles(args)) return *code;
   // The tool modes in their fixed order; the first selected runs.
-  if (flag_value(args, "--perf-probe")) return not_built("--perf-probe");
+  if (flag_value(args, "--perf-probe")) return run_perf_probe(args, cpu_present);
   if (const auto out = flag_value(args, "--sheet-save-probe"))
     return oracles::run_sheet_save_probe(*out, flag_value(args, "--root").value_or("."),
                                          flag_value(args, "--only"));
