@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <fmt/format.h>
@@ -15,6 +13,7 @@
 #include <zuzi_dez/model.hpp>
 #include <zuzi_dez/save.hpp>
 
+#include "viewer/doc_state/load.hpp"
 #include "viewer/oracles/sheet_open_oracle/sheet_corpus.hpp"
 #include "viewer/sheet/input.hpp"
 #include "viewer/sheet/session.hpp"
@@ -27,17 +26,6 @@ namespace viewer::oracles {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr std::uint32_t kLastColumn = 16383;
-constexpr std::uint32_t kLastRow = 1048575;
-
-std::optional<std::string> read_bytes(const std::filesystem::path& path, velm_opc::Bytes& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::string("không mở được file");
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::string("lỗi đọc");
-  return std::nullopt;
-}
 
 sheet::SheetApp& sheet_app(shell::AppState& app) { return app.sheet_window->sheet; }
 
@@ -58,12 +46,8 @@ bool any_sheet_dirty(const zuzi_dez::Workbook& workbook) {
 }
 
 void select_cell(shell::AppState& app, std::uint32_t col, std::uint32_t row) {
-  sheet::SheetApp& sheet = sheet_app(app);
-  sheet::set_active_cell(sheet, std::min(col, kLastColumn), std::min(row, kLastRow));
-  sheet::SheetSession& session = session_of(app);
-  if (sheet.last_frame.grid_viewport)
-    dozu_du::grid_scroll_to_cell(session.geometry, *sheet.last_frame.grid_viewport, col, row);
-  sheet::rebuild_sheet_grid(session);
+  session_of(app);
+  select_sheet_cell(sheet_app(app), col, row);
 }
 
 std::string value_debug(const std::optional<zuzi_dez::StoredCell>& cell, const zuzi_dez::Workbook& workbook) {
@@ -199,6 +183,15 @@ std::string own_executable() {
 
 }  // namespace
 
+void select_sheet_cell(sheet::SheetApp& sheet, std::uint32_t col, std::uint32_t row) {
+  col = std::min(col, kLastColumn);
+  row = std::min(row, kLastRow);
+  sheet::set_active_cell(sheet, col, row);
+  if (sheet.last_frame.grid_viewport)
+    dozu_du::grid_scroll_to_cell(sheet.session->geometry, *sheet.last_frame.grid_viewport, col, row);
+  sheet::rebuild_sheet_grid(*sheet.session);
+}
+
 bool sheet_type_text(sheet::SheetApp& app, sheet::SheetHost& host, std::string_view text) {
   std::size_t offset = 0;
   while (offset < text.size()) {
@@ -234,9 +227,9 @@ std::uint8_t run_sheet_edit_oracle(const std::string& root) {
   std::uint64_t slowest_ms = 0;
   for (const std::filesystem::path& path : *files) {
     const std::string name = file_name_text(path);
-    velm_opc::Bytes original;
-    if (auto error = read_bytes(path, original)) {
-      fmt::print("FAIL {} — đọc: {}\n", path.string(), *error);
+    const auto original = doc_state::read_package_file(path);
+    if (!original) {
+      fmt::print("FAIL {} — đọc: {}\n", path.string(), original.error().detail);
       ++failures;
       continue;
     }
@@ -250,7 +243,7 @@ std::uint8_t run_sheet_edit_oracle(const std::string& root) {
       const zuzi_dez::Workbook& workbook = workbook_of(*app);
       const auto used =
           workbook.sheets.empty() ? std::nullopt : zuzi_dez::used_range(workbook.sheets.front());
-      if (used) edit_checks(*app, original, *used, outcome);
+      if (used) edit_checks(*app, *original, *used, outcome);
     }
     if (outcome.formulas > 0) ++with_formulas;
     if (outcome.commit_ms > slowest_ms) {

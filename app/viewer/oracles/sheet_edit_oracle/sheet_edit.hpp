@@ -14,9 +14,17 @@ struct SheetApp;
 
 namespace viewer::oracles {
 
+// New cells stop at the sheet's last column and row.
+inline constexpr std::uint32_t kLastColumn = 16383;
+inline constexpr std::uint32_t kLastRow = 1048575;
+
 // The marker the save probe types into its first cell.
 inline constexpr std::string_view kSheetSaveMarker = "987654321,5";
 inline constexpr std::uint64_t kSheetSaveProbeDefaultCount = 3;
+
+// The cell made active (clamped to the sheet), scrolled into view when the
+// grid's area is known, and the grid rebuilt.
+void select_sheet_cell(sheet::SheetApp& sheet, std::uint32_t col, std::uint32_t row);
 
 // Each scalar of the text as one character key press; false at the first
 // one refused (those before it were delivered).

@@ -27,9 +27,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t kLastColumn = 16383;
-constexpr std::uint32_t kLastRow = 1048575;
-
 bool ends_with_xlsx(std::string_view name) {
   if (name.size() < 5) return false;
   std::string ext(name.substr(name.size() - 5));
@@ -65,13 +62,6 @@ ProbeList probe_list(const std::string& root, std::uint64_t count) {
   std::ranges::sort(out.files);
   if (out.files.size() > count) out.files.resize(count);
   return out;
-}
-
-void select_cell(sheet::SheetApp& sheet, std::uint32_t col, std::uint32_t row) {
-  sheet::set_active_cell(sheet, col, row);
-  if (sheet.last_frame.grid_viewport)
-    dozu_du::grid_scroll_to_cell(sheet.session->geometry, *sheet.last_frame.grid_viewport, col, row);
-  sheet::rebuild_sheet_grid(*sheet.session);
 }
 
 }  // namespace
@@ -132,10 +122,10 @@ std::uint8_t run_sheet_save_probe(const std::string& out, const std::string& roo
                                    std::min(used->last_col + 1, kLastColumn)};
     const zuzi_dez::CellKey formula{std::min(used->last_row + 1, kLastRow - 1) + 1, marker.col};
     shell::ShellSheetHost host(*app, Clock::now());
-    select_cell(sheet, marker.col, marker.row);
+    select_sheet_cell(sheet, marker.col, marker.row);
     sheet_type_text(sheet, host, kSheetSaveMarker);
     sheet::sheet_key_press(sheet, host, sheet::SheetKey::Enter, "");
-    select_cell(sheet, formula.col, formula.row);
+    select_sheet_cell(sheet, formula.col, formula.row);
     sheet::start_cell_edit(sheet, host, false, "=1+1");
     sheet::sheet_key_press(sheet, host, sheet::SheetKey::Enter, "");
     app->notices.clear();

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -22,6 +20,7 @@
 #include <zuzi_dez/model.hpp>
 #include <zuzi_dez/styles.hpp>
 
+#include "viewer/doc_state/load.hpp"
 #include "viewer/oracles/sheet_open_oracle/hidden_rows.hpp"
 #include "viewer/oracles/sheet_open_oracle/sheet_corpus.hpp"
 #include "viewer/sheet/cell_text.hpp"
@@ -107,21 +106,13 @@ bool inside(const Rect& inner, const Rect& outer, float slack = 0.0f) {
          inner.y1 <= outer.y1 + slack;
 }
 
-std::optional<std::string> read_whole(const std::filesystem::path& path, velm_opc::Bytes& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::string("không mở được file");
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::string("lỗi đọc");
-  return std::nullopt;
-}
-
 // Whether a refused open comes from a damaged worksheet part: the refusal
 // text when so.
 std::optional<std::string> damaged_worksheet(const std::filesystem::path& path,
                                              const std::string& session_error) {
-  velm_opc::Bytes bytes;
-  if (read_whole(path, bytes)) return std::nullopt;
-  auto archive = velm_opc::open_zip(std::move(bytes));
+  auto bytes = doc_state::read_package_file(path);
+  if (!bytes) return std::nullopt;
+  auto archive = velm_opc::open_zip(std::move(*bytes));
   if (!archive) return std::nullopt;
   for (const velm_opc::ZipEntry& entry : archive->entries) {
     if (entry.name.find("worksheets/") == std::string::npos || !entry.name.ends_with(".xml")) continue;
@@ -390,12 +381,12 @@ SheetOpenPainters::~SheetOpenPainters() = default;
 SheetOpenReport sheet_open_oracle_run(const std::filesystem::path& path, const SheetOpenPainters& painters) {
   SheetOpenReport report;
   report.file_name = file_name_text(path);
-  velm_opc::Bytes bytes;
-  if (auto error = read_whole(path, bytes)) {
-    report.failure = fmt::format("đọc: {}", *error);
+  auto bytes = doc_state::read_package_file(path);
+  if (!bytes) {
+    report.failure = fmt::format("đọc: {}", bytes.error().detail);
     return report;
   }
-  auto load = sheet::open_workbook_session(std::move(bytes), sheet::today_serial());
+  auto load = sheet::open_workbook_session(std::move(*bytes), sheet::today_serial());
   if (!load) {
     const std::string error = zuzi_dez::display(load.error());
     if (auto refusal = damaged_worksheet(path, error)) {

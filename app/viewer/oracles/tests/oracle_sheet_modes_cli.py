@@ -31,7 +31,7 @@ def main():
           re.search(r'hidden-rows: [1-9]\d* hàng · [1-9]\d* cột khai hidden="1"', out) is not None, out)
     check("--sheet-open-oracle fonts and borders checked",
           re.search(r"cell-style: [1-9]\d* lượt vẽ chữ ô đối chiếu styles\.xml \([1-9]\d* mang font KHÁC Normal\) · [1-9]\d* ô khai viền", out) is not None, out)
-    check("--sheet-open-oracle no FAIL line", "FAIL" not in out, out)
+    check("--sheet-open-oracle no FAIL line", re.search(r"^FAIL", out, re.M) is None, out)
 
     state = pathlib.Path(tempfile.mkdtemp(prefix="velm-sheet-state-"))
     try:
@@ -42,7 +42,8 @@ def main():
         check("--sheet-edit-oracle summary", "files 1 · FAIL 0 · từ chối 0 (trần 2) · file CÓ công thức 1" in out, out)
 
         saved = h.work / "saved"
-        code, out, err = velm("--sheet-save-probe", str(saved), "--root", str(root), env_extra=env)
+        # The marker is a number as a Vietnamese interface reads it (decimal comma).
+        code, out, err = velm("--sheet-save-probe", str(saved), "--root", str(root), env_extra={**env, "LANGUAGE": "vi"})
         check("--sheet-save-probe exits 0", code == 0, out + err)
         marks = (saved / "marks.tsv").read_text(encoding="utf-8") if (saved / "marks.tsv").exists() else ""
         check("--sheet-save-probe marks the two cells", marks == "so-lieu.xlsx\tDoanh thu\tE9\tE10\n", repr(marks))

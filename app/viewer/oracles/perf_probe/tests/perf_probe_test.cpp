@@ -2,6 +2,7 @@
 // the resident memory reading.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
