@@ -9,9 +9,12 @@
 #include "viewer/cli/launch_options.hpp"
 #include "viewer/lib/dispatch_oracles.hpp"
 #include "viewer/lib/flags.hpp"
+#include "viewer/lib/perf_probe_cli.hpp"
 #include "viewer/lib/png_tool.hpp"
 #include "viewer/lib/ui_language.hpp"
 #include "viewer/oracles/ui_oracle/sheets.hpp"
+#include "viewer/oracles/sheet_edit_oracle/sheet_edit.hpp"
+#include "viewer/oracles/sheet_open_oracle/sheet_open.hpp"
 #include "viewer/present/gpu_start.hpp"
 #include "viewer/shell/windowed_run.hpp"
 #include "viewer/theme_cli/derive_theme_cli.hpp"
@@ -54,10 +57,14 @@ std::uint8_t run(AppKind kind, std::span<const std::string> args) {
   const bool cpu_present = has_flag(args, "--cpu-present");
   if (const auto code = dispatch_oracles(args)) return *code;
   // The tool modes in their fixed order; the first selected runs.
-  if (flag_value(args, "--perf-probe")) return not_built("--perf-probe");
-  if (flag_value(args, "--sheet-save-probe")) return not_built("--sheet-save-probe");
-  if (has_flag(args, "--sheet-edit-oracle")) return not_built("--sheet-edit-oracle");
-  if (has_flag(args, "--sheet-open-oracle")) return not_built("--sheet-open-oracle");
+  if (flag_value(args, "--perf-probe")) return run_perf_probe(args, cpu_present);
+  if (const auto out = flag_value(args, "--sheet-save-probe"))
+    return oracles::run_sheet_save_probe(*out, flag_value(args, "--root").value_or("."),
+                                         flag_value(args, "--only"));
+  if (has_flag(args, "--sheet-edit-oracle"))
+    return oracles::run_sheet_edit_oracle(flag_value(args, "--root").value_or("."));
+  if (has_flag(args, "--sheet-open-oracle"))
+    return oracles::run_sheet_open_oracle(flag_value(args, "--root").value_or("."));
   if (has_flag(args, "--ui-oracle")) return not_built("--ui-oracle");
   if (has_flag(args, "--gpu-probe-init")) return static_cast<std::uint8_t>(present::run_gpu_probe_init());
   if (auto out = flag_value(args, "--ui-png")) return run_ui_png(args, std::move(*out));

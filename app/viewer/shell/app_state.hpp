@@ -36,6 +36,8 @@ struct HomeScreenState;
 
 namespace viewer::shell {
 
+class LoopProbe;
+
 using Instant = std::chrono::steady_clock::time_point;
 
 using DocState = doc_state::DocState;
@@ -218,6 +220,8 @@ struct AppState {
   std::function<void()> wake_loop;
   // Presentation diagnostics ("diag.log"); absent until the window exists.
   std::optional<present::PresentDiag> present_diag;
+  // The performance probe watching the loop; none in normal runs.
+  std::shared_ptr<LoopProbe> loop_probe;
 };
 
 // A fresh state: the theme family of the settings, every other field at its

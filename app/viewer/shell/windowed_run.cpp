@@ -23,6 +23,7 @@
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/clipboard.hpp"
 #include "viewer/shell/idle_turn.hpp"
+#include "viewer/shell/loop_probe.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/pointer.hpp"
 #include "viewer/shell/present_diag.hpp"
@@ -264,6 +265,7 @@ void handle_sdl_event(AppState& app, const SDL_Event& event, Instant now) {
       }
       break;
     default:
+      if (app.loop_probe) app.loop_probe->sdl_event(app, event, now);
       break;
   }
 }
@@ -307,7 +309,9 @@ int run_loop(AppState& app) {
     }
     if (app.exit_requested) break;
     if (window->take_redraw_request()) {
+      if (app.loop_probe) app.loop_probe->frame_started(app, Clock::now());
       on_window_event(app, RedrawRequested{}, Clock::now());
+      if (app.loop_probe) app.loop_probe->frame_done(app, Clock::now());
       place_input_method_window(app);
     }
     wake = on_about_to_wait(app, Clock::now());
@@ -351,7 +355,10 @@ int run_windowed_app(const WindowedRunOptions& options) {
     fmt::print(stderr, "event loop: {}\n", SDL_GetError());
     return 1;
   }
-  const int code = run_loop(*app);
+  app->loop_probe = options.loop_probe;
+  if (app->loop_probe) app->loop_probe->loop_starting(*app);
+  const int code = app->exit_requested ? 1 : run_loop(*app);
+  if (app->loop_probe) app->loop_probe->loop_ended(*app);
   app.reset();
   SDL_Quit();
   return code;

@@ -3,6 +3,7 @@
 // the loop's events go to.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "viewer/shell/app_state.hpp"
 
 namespace viewer::shell {
+
+class LoopProbe;
 
 struct ThemePair {
   dozu_du::Theme light;
@@ -26,6 +29,7 @@ struct WindowedRunOptions {
   bool cpu_present = false;
   std::vector<std::string> launch_warnings;
   std::optional<dozu_du::ScrollerStyle> scroller;
+  std::shared_ptr<LoopProbe> loop_probe;
 };
 
 // Runs the window until the user quits; the process exit code.

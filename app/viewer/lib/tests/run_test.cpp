@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <velm_test_support/files.hpp>
 
 #include "viewer/cli.hpp"
+#include "viewer/lib/perf_probe_cli.hpp"
 
 namespace viewer::lib {
 namespace {
@@ -64,8 +66,9 @@ TEST(Run, DeriveThemeIsTriedAfterTheVersion) {
 
 TEST(Run, ToolModesInTheirOrder) {
   // The performance probe comes before the spreadsheet edit oracle.
-  EXPECT_EQ(run_captured({"--sheet-edit-oracle", "--perf-probe", "zoom", "x.docx"}).err,
-            "velm-office: --perf-probe is not built yet\n");
+  EXPECT_EQ(run_captured({"--sheet-edit-oracle", "--perf-probe", "Zoom", "x.docx"}).err,
+            "--perf-probe: kịch bản không hợp lệ (scroll|type|zoom|menu|calib-sleep50|startup|home|resize): "
+            "Zoom\n");
   // A value flag that is the last argument selects nothing.
   const Outcome last = run_captured({"--ui-png"});
   EXPECT_EQ(last.code, 1);
@@ -73,6 +76,32 @@ TEST(Run, ToolModesInTheirOrder) {
   // --derive-theme comes before --png.
   EXPECT_EQ(run_captured({"--png", "x.png", "--derive-theme", "#3366CC"}).err,
             "--derive-theme cần '#RRGGBB' <out.json>\n");
+}
+
+TEST(PerfProbeDriver, ScenarioFileAndEarlyRefusals) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> file;
+  };
+  const Case cases[] = {
+      {{"--perf-probe", "type", "--seconds", "10", "a.docx"}, "a.docx"},
+      {{"--perf-probe", "type", "--cpu-present", "a.docx"}, "a.docx"},
+      {{"--perf-probe", "scroll", "", "b.docx"}, ""},
+      {{"--perf-probe", "scroll", "--seconds"}, std::nullopt},
+      {{"--perf-probe", "home"}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(perf_probe_file(c.args), c.file) << c.args.back();
+
+  const Outcome home = run_captured({"--perf-probe", "home"});
+  EXPECT_EQ(home.code, 1);
+  EXPECT_EQ(home.err,
+            "--perf-probe home: thiếu <file.docx> — cú pháp: --perf-probe home <file.docx> [--seconds N]\n");
+  const Outcome empty = run_captured({"--perf-probe", "", "x.docx"});
+  EXPECT_EQ(empty.code, 1);
+  EXPECT_TRUE(empty.err.starts_with("--perf-probe: kịch bản không hợp lệ")) << empty.err;
+  // Without a video driver the window cannot start: an error, never a verdict.
+  const Outcome no_video = run_captured({"--perf-probe", "calib-sleep50", "--seconds", "1e300"});
+  EXPECT_EQ(no_video.code, 1);
 }
 
 TEST(PngTool, MissingFileShowsTheUsage) {

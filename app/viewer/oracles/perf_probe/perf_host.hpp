@@ -1,0 +1,65 @@
+#pragma once
+// The probe's side of the window: it starts the pacing thread once the event
+// loop can take events, applies the synthetic input, times every measured
+// frame, and at the end of the measuring window judges the frames.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "viewer/oracles/perf_probe/pump.hpp"
+#include "viewer/oracles/perf_probe/stats.hpp"
+#include "viewer/shell/loop_probe.hpp"
+
+namespace viewer::oracles {
+
+// The calibration's frame: a fixed sleep.
+inline constexpr std::chrono::milliseconds kCalibFrame{50};
+// Without a first paint by start + max(seconds, this) the probe ends with no frame.
+inline constexpr std::chrono::seconds kPerfLimitFloor{30};
+
+struct PerfProbeSetup {
+  PerfScenario scenario = PerfScenario::Scroll;
+  std::chrono::steady_clock::time_point start;
+  double seconds = 0.0;
+  std::optional<WindowSize> size;
+  bool needs_document = true;
+  std::string file;  // for the refusal message
+};
+
+class PerfHost final : public shell::LoopProbe {
+ public:
+  explicit PerfHost(PerfProbeSetup setup);
+  void loop_starting(shell::AppState& app) override;
+  void sdl_event(shell::AppState& app, const SDL_Event& event, Instant now) override;
+  void frame_started(shell::AppState& app, Instant now) override;
+  void frame_done(shell::AppState& app, Instant now) override;
+  void loop_ended(shell::AppState& app) override;
+
+  // The report's verdict once the measuring window closed; none while it
+  // has not (or the loop ended early).
+  std::optional<bool> verdict() const noexcept { return verdict_; }
+  bool refused() const noexcept { return refused_; }
+  const std::vector<double>& samples() const noexcept { return samples_; }
+
+ private:
+  void apply(shell::AppState& app, const SyntheticInput& input, Instant now);
+  void check_end(shell::AppState& app, Instant now);
+
+  PerfProbeSetup setup_;
+  Instant end_;
+  Instant limit_;
+  std::shared_ptr<PumpProxy> proxy_;
+  std::shared_ptr<std::atomic<std::uint64_t>> pumped_;
+  std::vector<double> samples_;
+  Instant frame_start_{};
+  std::uint64_t painted_ = 0;
+  bool measuring_ = false;
+  bool refused_ = false;
+  std::optional<bool> verdict_;
+};
+
+}  // namespace viewer::oracles

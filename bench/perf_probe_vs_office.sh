@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# The performance probe on the 100-page document, beside the office suite on
+# the same document under the same private Xvfb:
+#   ours:   `velm-office --perf-probe calib-sleep50`, then `scroll` and `type`
+#           on the CPU presenter (--cpu-present) and on the GPU path
+#           (VELM_FORCE_GPU=1, lavapipe under Xvfb): their PERF lines;
+#   both:   start-up to the first mapped window (`xdotool search --sync
+#           --onlyvisible`), and a sequence of PAGE_DOWNS Page Down keys sent
+#           with xdotool, timed from the first key until the programs' CPU
+#           time stops growing (key-to-repaint cannot be seen from outside).
+# The two programs take turns RUNS times (default 3); medians, the ratio and
+# the load average are printed. The office suite is OFFICE (default: the
+# `soffice` on the PATH); a suite built without a display back end (Debian's
+# -nogui packages) never maps a window and is reported as such.
+#   bench/perf_probe_vs_office.sh [BUILD_DIR]      (default build/bench)
+#   DISPLAY_NUMBER=N  use :N;  PROBE_SECONDS (default 10);  PAGE_DOWNS (40)
+set -uo pipefail
+
+build=${1:-build/bench}
+runs=${RUNS:-3}
+seconds=${PROBE_SECONDS:-10}
+page_downs=${PAGE_DOWNS:-40}
+office=${OFFICE:-$(command -v soffice || true)}
+ours=$build/app/velm-office/velm-office
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in Xvfb xdotool python3; do
+  command -v "$tool" >/dev/null || { echo "perf_probe_vs_office: $tool is missing (scripts/install-deps.sh --bench)" >&2; exit 2; }
+done
+[ -x "$ours" ] || { echo "perf_probe_vs_office: $ours is missing; run make bench first" >&2; exit 2; }
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+doc=$work/doc.docx
+python3 "$here/perf_probe_doc.py" "$doc"
+
+if [ -n "${DISPLAY_NUMBER:-}" ]; then
+  Xvfb ":$DISPLAY_NUMBER" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  display=$DISPLAY_NUMBER
+  sleep 1
+else
+  exec 3>"$work/displayfd"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 200); do [ -s "$work/displayfd" ] && break; sleep 0.05; done
+  display=$(head -n1 "$work/displayfd")
+fi
+export DISPLAY=":$display"
+unset WAYLAND_DISPLAY
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+median() { sort -n | awk '{v[NR]=$1} END {if (NR==0) print "none"; else if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
+end_group() {
+  kill -TERM -- "-$1" 2>/dev/null
+  sleep 0.5
+  kill -KILL -- "-$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+# CPU ticks of every process of a session.
+session_ticks() {
+  local total=0 pid stat
+  for pid in $(pgrep -s "$1"); do
+    stat=$(cut -d' ' -f14,15 "/proc/$pid/stat" 2>/dev/null) || continue
+    [ -n "$stat" ] && total=$((total + ${stat% *} + ${stat#* }))
+  done
+  echo "$total"
+}
+# Milliseconds until the session's CPU time has not grown for 500 ms.
+wait_idle() {
+  local last now quiet=0 changed
+  last=$(session_ticks "$1")
+  changed=$(now_ms)
+  while [ "$quiet" -lt 10 ]; do
+    sleep 0.05
+    now=$(session_ticks "$1")
+    if [ $((now - last)) -gt 1 ]; then quiet=0; changed=$(now_ms); last=$now; else quiet=$((quiet + 1)); fi
+  done
+  echo "$changed"
+}
+
+start_program() {  # kind -> pid (the session leader)
+  local state=$work/state-$RANDOM
+  mkdir -p "$state"
+  if [ "$1" = ours ]; then
+    VELM_STATE_DIR=$state setsid "$ours" --cpu-present --file "$doc" >/dev/null 2>&1 &
+  else
+    setsid "$office" -env:UserInstallation=file://$work/office-profile --norestore --nologo "$doc" >/dev/null 2>&1 &
+  fi
+  echo $!
+}
+window_class() { if [ "$1" = ours ]; then echo velm; else echo libreoffice; fi; }
+
+# One run: start-up to the first window, then the page-down sequence.
+run_once() {
+  local kind=$1 start pid win t0 t1
+  start=$(now_ms)
+  pid=$(start_program "$kind")
+  win=$(timeout 120 xdotool search --sync --onlyvisible --class "$(window_class "$kind")" 2>/dev/null | head -n1)
+  t1=$(now_ms)
+  if [ -z "$win" ]; then end_group "$pid"; echo "none none"; return; fi
+  wait_idle "$pid" >/dev/null
+  xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win" 2>/dev/null
+  t0=$(now_ms)
+  for _ in $(seq "$page_downs"); do xdotool key Next; done
+  local idle
+  idle=$(wait_idle "$pid")
+  end_group "$pid"
+  echo "$((t1 - start)) $((idle - t0))"
+}
+
+echo "== perf-probe ($seconds s a scenario, 100-page document, display :$display)"
+"$ours" --perf-probe calib-sleep50 --cpu-present; echo "calib-sleep50 exit $?"
+for presenter in cpu gpu; do
+  for scenario in scroll type; do
+    state=$work/probe-state-$presenter-$scenario
+    mkdir -p "$state"
+    if [ "$presenter" = cpu ]; then
+      VELM_STATE_DIR=$state "$ours" --perf-probe "$scenario" "$doc" --seconds "$seconds" --cpu-present
+    else
+      VELM_STATE_DIR=$state VELM_FORCE_GPU=1 "$ours" --perf-probe "$scenario" "$doc" --seconds "$seconds"
+    fi
+    echo "$presenter $scenario exit $? · $(uptime | sed 's/.*load/load/')"
+  done
+done
+
+have_office=1
+if [ -z "$office" ]; then have_office=0; echo "office suite: none installed"; fi
+[ "$have_office" = 1 ] && run_once office >/dev/null  # warm-up: creates the profile
+ours_start=() ours_pd=() off_start=() off_pd=()
+for _ in $(seq "$runs"); do
+  read -r s p < <(run_once ours); ours_start+=("$s"); ours_pd+=("$p")
+  if [ "$have_office" = 1 ]; then read -r s p < <(run_once office); off_start+=("$s"); off_pd+=("$p"); fi
+done
+ms=$(printf '%s\n' "${ours_start[@]}" | grep -v none | median)
+mp=$(printf '%s\n' "${ours_pd[@]}" | grep -v none | median)
+echo "start-up to first window: ours runs ${ours_start[*]} ms median $ms"
+echo "page-down ×$page_downs until idle: ours runs ${ours_pd[*]} ms median $mp"
+if [ "$have_office" = 1 ]; then
+  os=$(printf '%s\n' "${off_start[@]}" | grep -v none | median)
+  op=$(printf '%s\n' "${off_pd[@]}" | grep -v none | median)
+  echo "start-up to first window: office runs ${off_start[*]} ms median $os"
+  echo "page-down ×$page_downs until idle: office runs ${off_pd[*]} ms median $op"
+  if [ "$os" != none ] && [ "$ms" != none ]; then
+    echo "start-up: ours $ms ms / office $os ms = ratio $(awk -v a="$ms" -v b="$os" 'BEGIN {printf "%.3f", a / b}')"
+  else
+    echo "start-up: office suite never mapped a window (a build without a display back end?)"
+  fi
+  if [ "$op" != none ] && [ "$mp" != none ]; then
+    echo "page-down: ours $mp ms / office $op ms = ratio $(awk -v a="$mp" -v b="$op" 'BEGIN {printf "%.3f", a / b}')"
+  fi
+fi
+echo "load: $(uptime | sed 's/.*load/load/')"
