@@ -6,6 +6,12 @@
 
 #include <velm_test_support/temp_home.hpp>
 
+#include <velm_doc/history.hpp>
+#include <velm_doc/new_table.hpp>
+#include <velm_doc/sections.hpp>
+#include <velm_doc/slots.hpp>
+#include <velm_doc/structure.hpp>
+
 #include "fake_window.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
@@ -166,6 +172,117 @@ TEST_F(ChromeRuler, DraggingTheLeftIndentHandleSetsTheIndent) {
   ASSERT_TRUE(after.marks.has_value());
   EXPECT_NEAR(after.marks->left, left + 1440.0f, 1.0f);
   EXPECT_TRUE(has_unsaved_edits(*app.doc));
+}
+
+// Press a handle, drag it by `dx`/`dy` twips and release; the edit lands
+// on the document as one undo step.
+struct HandleDrag {
+  RulerHandleKind kind;
+  std::size_t index;
+  float dx = 0.0f;  // twips
+  float dy = 0.0f;
+};
+
+TEST_F(ChromeRuler, DraggingAMarginHandleSetsThatMarginAsOneEdit) {
+  // Half size, so the whole first page and both its vertical handles show.
+  app.zoom = 0.5f;
+  app.manual_zoom = true;
+  relayout();
+  struct Case {
+    HandleDrag drag;
+    velm_doc::PageMargins want;
+  };
+  // small.docx: top 1440, right 1800, bottom 1440, left 1800; the ruler
+  // counts in inches here, so every drag lands on a tick.
+  const Case cases[] = {
+      {{RulerHandleKind::MarginL, 0, 1440.0f, 0.0f}, {1440, 1800, 1440, 3240}},
+      {{RulerHandleKind::MarginR, 0, -720.0f, 0.0f}, {1440, 2520, 1440, 1800}},
+      {{RulerHandleKind::MarginT, 0, 0.0f, 720.0f}, {2160, 1800, 1440, 1800}},
+      {{RulerHandleKind::MarginB, 0, 0.0f, -720.0f}, {1440, 1800, 2160, 1800}},
+  };
+  const velm_doc::PageMargins before = velm_doc::section_margins_at(*app.doc->doc, 0);
+  ASSERT_EQ(before, (velm_doc::PageMargins{1440, 1800, 1440, 1800}));
+  for (const Case& c : cases) {
+    const std::string name = dozu_du::widget_id_text(WidgetId::ruler_handle({c.drag.kind, c.drag.index}));
+    const float zoom = geometry().zoom;
+    const auto [x, y] = centre(WidgetId::ruler_handle({c.drag.kind, c.drag.index}));
+    ASSERT_TRUE(chrome_press(app, x, y, false)) << name;
+    move_to(x + c.drag.dx * zoom, y + c.drag.dy * zoom);
+    chrome_release(app, x + c.drag.dx * zoom, y + c.drag.dy * zoom);
+    relayout();
+    EXPECT_EQ(velm_doc::section_margins_at(*app.doc->doc, 0), c.want) << name;
+    // The page on screen follows the section.
+    const ui::RulerGeometry g = geometry();
+    EXPECT_EQ(g.section.left, static_cast<float>(c.want.left)) << name;
+    EXPECT_EQ(g.section.top, static_cast<float>(c.want.top)) << name;
+    // One undo gives the margins back and is the only step.
+    EXPECT_TRUE(velm_doc::doc_undo(*app.doc->doc)) << name;
+    EXPECT_FALSE(velm_doc::doc_undo(*app.doc->doc)) << name;
+    EXPECT_EQ(velm_doc::section_margins_at(*app.doc->doc, 0), before) << name;
+    relayout_and_refresh(app);
+    relayout();
+  }
+  // A release where the press was changes nothing.
+  const auto [x, y] = centre(WidgetId::ruler_handle({RulerHandleKind::MarginL, 0}));
+  ASSERT_TRUE(chrome_press(app, x, y, false));
+  chrome_release(app, x, y);
+  EXPECT_FALSE(velm_doc::doc_undo(*app.doc->doc));
+}
+
+TEST_F(ChromeRuler, DraggingAColumnOrRowEdgeSetsItsSizeAsOneEdit) {
+  const auto first =
+      velm_doc::insert_table_at(*app.doc->doc, 0, 0, false, velm_doc::NewTableSpec{2, 2, 8640, false});
+  ASSERT_TRUE(first.has_value());
+  app.doc->caret = velm_doc::TextPos{*first, 0};
+  app.doc->selection = doc_state::TextSelection{};
+  relayout_and_refresh(app);
+  relayout();
+  const auto path = velm_doc::cell_of_para(*app.doc->doc, *first);
+  ASSERT_TRUE(path && !path->empty());
+  const velm_doc::NodeRef table = path->front().table;
+  // A column's width is its grid column's; a row's height shows on the
+  // vertical ruler.
+  const auto size_of = [&](RulerHandleKind kind, std::size_t index) -> float {
+    if (kind == RulerHandleKind::Col) {
+      const auto widths = velm_doc::grid_widths(*app.doc->doc, table);
+      return widths && index < widths->size() ? static_cast<float>((*widths)[index]) : -1.0f;
+    }
+    const std::optional<ui::RulerGeometry> g = ruler_geometry(app, view);
+    if (!g || !g->table) return -1.0f;
+    for (const ui::RulerEdge& e : g->table->rows) {
+      if (e.index == index) return e.to - e.from;
+    }
+    return -1.0f;
+  };
+  struct Case {
+    HandleDrag drag;
+    float grow;  // twips the column or row grows by
+  };
+  const Case cases[] = {
+      {{RulerHandleKind::Col, 0, 720.0f, 0.0f}, 720.0f},
+      {{RulerHandleKind::Col, 1, -1440.0f, 0.0f}, -1440.0f},
+      {{RulerHandleKind::Row, 0, 0.0f, 720.0f}, 720.0f},
+  };
+  for (const Case& c : cases) {
+    const std::string name = dozu_du::widget_id_text(WidgetId::ruler_handle({c.drag.kind, c.drag.index}));
+    const float size = size_of(c.drag.kind, c.drag.index);
+    ASSERT_GT(size, 0.0f) << name;
+    const float zoom = geometry().zoom;
+    const auto [x, y] = centre(WidgetId::ruler_handle({c.drag.kind, c.drag.index}));
+    ASSERT_TRUE(chrome_press(app, x, y, false)) << name;
+    ASSERT_TRUE(session().ruler_drag.has_value()) << name;
+    move_to(x + c.drag.dx * zoom, y + c.drag.dy * zoom);
+    chrome_release(app, x + c.drag.dx * zoom, y + c.drag.dy * zoom);
+    relayout();
+    // The edge lands on the ruler's nearest tick (an eighth of an inch).
+    EXPECT_NEAR(size_of(c.drag.kind, c.drag.index), size + c.grow, 90.0f) << name;
+    EXPECT_EQ(app.doc->caret.para, *first) << name << ": the caret stays in its cell";
+    // One undo step takes the drag back and leaves the table.
+    EXPECT_TRUE(velm_doc::doc_undo(*app.doc->doc)) << name;
+    relayout_and_refresh(app);
+    relayout();
+    EXPECT_NEAR(size_of(c.drag.kind, c.drag.index), size, 0.5f) << name;
+  }
 }
 
 TEST_F(ChromeRuler, CursorClassesOverEachRegion) {
