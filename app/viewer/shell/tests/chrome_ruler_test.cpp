@@ -6,6 +6,7 @@
 
 #include <velm_test_support/temp_home.hpp>
 
+#include <velm_doc/checkbox.hpp>
 #include <velm_doc/history.hpp>
 #include <velm_doc/new_table.hpp>
 #include <velm_doc/sections.hpp>
@@ -308,6 +309,51 @@ TEST_F(ChromeRuler, CursorClassesOverEachRegion) {
   }
   // The window hears of changes only.
   const std::vector<std::uint8_t> want = {1, 2, 1, 0};
+  EXPECT_EQ(window->cursors, want);
+}
+
+TEST_F(ChromeRuler, ThePointerOverACheckBoxIsAHand) {
+  ASSERT_TRUE(velm_doc::insert_checkbox(*app.doc->doc, 1));
+  relayout_and_refresh(app);
+  relayout();
+  const layout::LineBox* line = nullptr;
+  const layout::RunBox* box = nullptr;
+  for (const layout::LineBox& l : app.doc->layout.lines) {
+    for (const layout::RunBox& r : l.runs) {
+      if (r.checkbox != layout::CheckBoxState::NotACheckBox && box == nullptr) {
+        line = &l;
+        box = &r;
+      }
+    }
+  }
+  ASSERT_NE(box, nullptr) << "the check box is laid out";
+  // The view of the last painted frame, as a redraw leaves it.
+  app.last_frame = LastFrame{view, {0, 0, 1200, 800}};
+  const ui::RulerGeometry g = geometry();
+  ASSERT_FALSE(g.pages.empty());
+  const float bottom = line->top + line->baseline;
+  const auto window_x = [&](float twips) { return g.page_left + twips * g.zoom; };
+  const auto window_y = [&](float twips) { return g.pages.front().y + twips * g.zoom; };
+  struct Case {
+    const char* where;
+    float x;  // twips on the page
+    float y;
+    CursorClass want;
+  };
+  const float w = box->width;
+  const Case cases[] = {
+      {"the box's middle", box->x + w / 2, bottom - w / 2, CursorClass::Pointer},
+      {"its top-left corner", box->x + 1, bottom - w + 1, CursorClass::Pointer},
+      {"right of it, over the text", box->x + w + 3 * 20 / g.zoom, bottom - w / 2, CursorClass::Default},
+      {"above it", box->x + w / 2, bottom - w - 3 / g.zoom, CursorClass::Default},
+      {"the box's middle again", box->x + w / 2, bottom - w / 2, CursorClass::Pointer},
+  };
+  window->cursors.clear();
+  for (const Case& c : cases) {
+    move_to(window_x(c.x), window_y(c.y));
+    EXPECT_EQ(cursor_class(app), c.want) << c.where;
+  }
+  const std::vector<std::uint8_t> want = {3, 0, 3};
   EXPECT_EQ(window->cursors, want);
 }
 
