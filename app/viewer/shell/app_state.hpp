@@ -218,6 +218,10 @@ struct AppState {
   std::function<void()> wake_loop;
   // Presentation diagnostics ("diag.log"); absent until the window exists.
   std::optional<present::PresentDiag> present_diag;
+  // Sidebar widths read from the settings at start (logical pixels): the
+  // chrome's sidebars start at them.
+  float sidebar_left_start = 280.0f;
+  float sidebar_right_start = 280.0f;
 };
 
 // A fresh state: the theme family of the settings, every other field at its

@@ -147,6 +147,10 @@ void update_window_cursor(AppState& app) {
   if (app.window) app.window->set_cursor(code);
 }
 
+float stored_sidebar_width(std::optional<std::uint32_t> stored) {
+  return stored ? std::max(static_cast<float>(*stored), 200.0f) : 280.0f;
+}
+
 void toggle_sidebar(AppState& app, dozu_du::Side side) {
   ChromeSession& session = chrome_session(app);
   ui::SidebarRecord& record = side == dozu_du::Side::Left ? session.left : session.right;

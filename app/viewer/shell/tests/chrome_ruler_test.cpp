@@ -357,6 +357,44 @@ TEST_F(ChromeRuler, ThePointerOverACheckBoxIsAHand) {
   EXPECT_EQ(window->cursors, want);
 }
 
+TEST_F(ChromeRuler, TheSidebarsStartAtTheirStoredWidths) {
+  struct Case {
+    std::optional<std::uint32_t> left;
+    std::optional<std::uint32_t> right;
+    float want_left;
+    float want_right;
+  };
+  // None stored gives 280; below 200 is raised to 200.
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, 280.0f, 280.0f},
+      {100, 350, 200.0f, 350.0f},
+      {200, 0, 200.0f, 200.0f},
+  };
+  for (const Case& c : cases) {
+    settings::Settings stored = settings::load_ui_settings();
+    stored.sidebar_left_px = c.left;
+    stored.sidebar_right_px = c.right;
+    settings::settings_json(stored);
+    const std::unique_ptr<AppState> started = app_state_new(false, false, Instant{});
+    EXPECT_EQ(chrome_session(*started).left.width, c.want_left) << c.left.value_or(0);
+    EXPECT_EQ(chrome_session(*started).right.width, c.want_right) << c.right.value_or(0);
+    // The file keeps what was stored until a splitter drag ends.
+    EXPECT_EQ(settings::load_ui_settings().sidebar_left_px, c.left);
+  }
+  // A splitter drag saves both widths; the next start reads them back.
+  session().left.visible = true;
+  relayout();
+  const auto [x, y] = centre(WidgetId::splitter(dozu_du::Side::Left));
+  ASSERT_TRUE(chrome_press(app, x, y, false));
+  move_to(x + 60.0f, y);
+  chrome_release(app, x + 60.0f, y);
+  const float dragged = session().left.width;
+  EXPECT_GT(dragged, 200.0f);
+  const std::unique_ptr<AppState> next = app_state_new(false, false, Instant{});
+  EXPECT_EQ(chrome_session(*next).left.width, std::floor(dragged));
+  EXPECT_EQ(chrome_session(*next).right.width, 280.0f);
+}
+
 TEST_F(ChromeRuler, APressOnADialogFieldTakesTheKeyboard) {
   app.chrome.para_dialog = ui::para_options_group({1.0, 0.0, 0.0, 0.0}, '.');
   relayout();
