@@ -2,8 +2,11 @@
 
 #include "viewer/selection/caret.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <velm_base/utf8.hpp>
 #include <velm_text/shape.hpp>
@@ -40,12 +43,24 @@ std::vector<float> caret_stops(const layout::LayoutFonts& fonts, const layout::R
   if (face == fonts.shaping_faces.end()) return stops;
   const std::uint16_t upem = face->second.units_per_em();
   const velm_text::ShapedRun shaped = velm_text::shape_run(face->second, text, run.size_half_pt, {kKernOff});
-  std::int64_t advance = 0;
+  // The shaper gives clusters in visual order: descending in a
+  // right-to-left run (with numbers inside it ascending again). The stops are
+  // taken cluster by cluster in logical order, each character at the start of
+  // its cluster (a ligature's characters, or a letter and its marks, share
+  // it), so every cluster keeps a stop of its own and the stops never run
+  // backwards.
+  std::vector<std::pair<std::uint32_t, std::int64_t>> clusters;
   for (const velm_text::ShapedGlyph& glyph : shaped.glyphs) {
-    const std::uint32_t c = glyph.cluster >= text.size() ? n : std::min(n, char_of_byte[glyph.cluster]);
+    if (clusters.empty() || clusters.back().first != glyph.cluster) clusters.emplace_back(glyph.cluster, 0);
+    clusters.back().second += glyph.x_advance;
+  }
+  std::ranges::stable_sort(clusters, {}, &std::pair<std::uint32_t, std::int64_t>::first);
+  std::int64_t advance = 0;
+  for (const auto& [cluster, width] : clusters) {
+    const std::uint32_t c = cluster >= text.size() ? n : std::min(n, char_of_byte[cluster]);
     const float x = run.x + scaled(static_cast<double>(advance), run.size_half_pt, upem);
     for (std::uint32_t k = c; k < n; ++k) stops[k] = x;
-    advance += glyph.x_advance;
+    advance += width;
   }
   stops[n] = run.x + scaled(static_cast<double>(advance), run.size_half_pt, upem);
   return stops;

@@ -7,6 +7,7 @@
 #include "viewer/i18n/format.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/settings.hpp"
+#include "viewer/shell/chrome_pointer.hpp"
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/redraw_cache.hpp"
@@ -39,6 +40,8 @@ std::unique_ptr<AppState> app_state_new(bool sheet_mode, bool cpu_present, Insta
   app->dark_paper = prefs.dark_paper.value_or(false);
   app->ruler_visible = prefs.ruler_visible.value_or(true);
   app->ruler_unit = settings::load_ruler_unit();
+  app->sidebar_left_start = stored_sidebar_width(prefs.sidebar_left_px);
+  app->sidebar_right_start = stored_sidebar_width(prefs.sidebar_right_px);
   app->canvas_texture = prefs.canvas_texture.value_or(true);
   app->renderer = prefs.renderer;
   if (prefs.theme == "light") app->appearance = keys::Appearance::Light;

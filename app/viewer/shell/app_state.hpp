@@ -222,6 +222,10 @@ struct AppState {
   std::optional<present::PresentDiag> present_diag;
   // The performance probe watching the loop; none in normal runs.
   std::shared_ptr<LoopProbe> loop_probe;
+  // Sidebar widths read from the settings at start (logical pixels): the
+  // chrome's sidebars start at them.
+  float sidebar_left_start = 280.0f;
+  float sidebar_right_start = 280.0f;
 };
 
 // A fresh state: the theme family of the settings, every other field at its

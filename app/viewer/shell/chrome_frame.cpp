@@ -98,7 +98,11 @@ ChromeSession::ChromeSession() = default;
 ChromeSession::~ChromeSession() = default;
 
 ChromeSession& chrome_session(AppState& app) {
-  if (!app.chrome_session) app.chrome_session = std::make_shared<ChromeSession>();
+  if (!app.chrome_session) {
+    app.chrome_session = std::make_shared<ChromeSession>();
+    app.chrome_session->left.width = app.sidebar_left_start;
+    app.chrome_session->right.width = app.sidebar_right_start;
+  }
   return *app.chrome_session;
 }
 

@@ -7,10 +7,12 @@
 
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/keys/command.hpp"
+#include "viewer/selection/hit_test.hpp"
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/chrome_ruler.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/pointer.hpp"
 #include "viewer/shell/viewport.hpp"
 #include "viewer/ui/chrome/dialog_input.hpp"
 #include "viewer/ui/focus.hpp"
@@ -94,6 +96,28 @@ float find_list_offset(const ChromeSession& session) { return session.find_panel
 
 }  // namespace
 
+namespace {
+
+// Whether the pointer is over the square a check box of the document is
+// drawn in (from the line's baseline up by the box's width).
+bool over_check_box(const AppState& app) {
+  if (!app.doc || app.doc->layout.lines.empty()) return false;
+  const std::optional<DocPoint> at = window_point_to_doc(app, app.pointer_x, app.pointer_y);
+  if (!at) return false;
+  const std::optional<std::size_t> index =
+      selection::hit_test_lines(app.doc->layout.lines, app.doc->ctx.fonts, at->page, at->x, at->y);
+  if (!index) return false;
+  const layout::LineBox& line = app.doc->layout.lines[*index];
+  if (line.page != at->page) return false;
+  const float bottom = line.top + line.baseline;
+  return std::ranges::any_of(line.runs, [&](const layout::RunBox& run) {
+    return run.checkbox != layout::CheckBoxState::NotACheckBox && run.x <= at->x &&
+           at->x <= run.x + run.width && bottom - run.width <= at->y && at->y <= bottom;
+  });
+}
+
+}  // namespace
+
 CursorClass cursor_class(const AppState& app) {
   if (!app.chrome_session) return CursorClass::Default;
   const ChromeSession& session = *app.chrome_session;
@@ -103,7 +127,7 @@ CursorClass cursor_class(const AppState& app) {
   }
   if (!app.pointer_inside) return CursorClass::Default;
   const std::optional<WidgetId> hit = dozu_du::frame_topmost_hit(session.frame, app.pointer_x, app.pointer_y);
-  if (!hit) return CursorClass::Default;
+  if (!hit) return over_check_box(app) ? CursorClass::Pointer : CursorClass::Default;
   switch (hit->kind()) {
     case WidgetKind::RulerHandle:
       return vertical_handle(hit->ruler_handle_id().kind) ? CursorClass::RowResize : CursorClass::ColResize;
@@ -121,6 +145,10 @@ void update_window_cursor(AppState& app) {
   if (session.cursor_class == code) return;
   session.cursor_class = code;
   if (app.window) app.window->set_cursor(code);
+}
+
+float stored_sidebar_width(std::optional<std::uint32_t> stored) {
+  return stored ? std::max(static_cast<float>(*stored), 200.0f) : 280.0f;
 }
 
 void toggle_sidebar(AppState& app, dozu_du::Side side) {

@@ -8,6 +8,9 @@
 
 #include <fmt/format.h>
 
+#include <velm_doc/sections.hpp>
+#include <velm_doc/table_cmd.hpp>
+
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/state_util.hpp"
 #include "viewer/shell/chrome_frame.hpp"
@@ -122,6 +125,73 @@ bool set_indents(DocState& doc, RulerHandleKind kind, float value, const ui::Rul
       return false;
   }
   return doc_state::apply_para_format_to_selection(doc, edit);
+}
+
+// The section that holds paragraph `para`: the first paragraph section
+// ending at or after it, else the body's own.
+std::optional<std::size_t> section_of_para(const velm_doc::Doc& doc, std::size_t para) {
+  const std::vector<velm_doc::ParaSection> sections = velm_doc::collect_sect_props(doc.slots);
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    if (sections[i].para >= para) return i;
+  }
+  if (velm_doc::final_section(doc)) return sections.size();
+  return std::nullopt;
+}
+
+// A page's first laid-out paragraph, for the vertical ruler's handles.
+std::optional<std::size_t> first_para_on_page(const DocState& doc, std::size_t page) {
+  for (const layout::LineBox& line : doc.layout.lines) {
+    if (line.page == page) return static_cast<std::size_t>(line.para_key);
+  }
+  return std::nullopt;
+}
+
+// A dragged margin handle sets that one margin of the section, as one edit.
+// A section without margins of its own is laid out with the margins the
+// ruler shows, so those stand for the other three sides.
+bool set_margin(DocState& doc, RulerHandleKind kind, std::size_t para, float value,
+                const ui::RulerPageBox& box) {
+  const std::optional<std::size_t> index = section_of_para(*doc.doc, para);
+  if (!index) return false;
+  velm_doc::PageMargins margins = velm_doc::section_margins_at(*doc.doc, *index);
+  if (margins == velm_doc::PageMargins{}) {
+    margins = {ui::whole_twips(box.top), static_cast<std::uint32_t>(std::max(0, ui::whole_twips(box.right))),
+               ui::whole_twips(box.bottom),
+               static_cast<std::uint32_t>(std::max(0, ui::whole_twips(box.left)))};
+  }
+  const std::int32_t twips = std::max(0, ui::whole_twips(value));
+  switch (kind) {
+    case RulerHandleKind::MarginL:
+      margins.left = static_cast<std::uint32_t>(twips);
+      break;
+    case RulerHandleKind::MarginR:
+      margins.right = static_cast<std::uint32_t>(twips);
+      break;
+    case RulerHandleKind::MarginT:
+      margins.top = twips;
+      break;
+    case RulerHandleKind::MarginB:
+      margins.bottom = twips;
+      break;
+    default:
+      return false;
+  }
+  return velm_doc::set_sect_margins(*doc.doc, *index, margins);
+}
+
+// A dragged column edge or row edge sets that column's width or that row's
+// height through the table command, as one edit; the caret stays put unless
+// the command moved it to another paragraph.
+bool set_table_edge(DocState& doc, RulerHandleKind kind, std::size_t index, float value) {
+  if (!std::isfinite(value) || value < 1.0f) return false;
+  const auto twips = static_cast<std::uint32_t>(std::max(1, ui::whole_twips(value)));
+  velm_doc::TableCmd cmd = velm_doc::table_cmds::SetColWidth{index, twips};
+  if (kind == RulerHandleKind::Row) cmd = velm_doc::table_cmds::SetRowHeight{index, twips};
+  const velm_doc::TableCmdResult result = velm_doc::table_cmd(*doc.doc, doc.caret.para, cmd);
+  if (!result) return false;
+  if (*result != doc.caret.para) doc.caret = velm_doc::TextPos{*result, 0};
+  doc.selection = doc_state::TextSelection{};
+  return true;
 }
 
 Rect viewport_of(const AppState& app) {
@@ -313,8 +383,12 @@ void ruler_drag_release(AppState& app, float x, float y) {
   request_redraw(app);
   if (!app.doc || !app.doc->editable()) return;
   const std::optional<ui::RulerGeometry> g = ruler_geometry(app, viewport_of(app));
-  if (!g || !g->marks) return;
+  if (!g) return;
   const RulerHandleKind kind = drag.handle.kind;
+  const bool marks_needed = kind == RulerHandleKind::Tab || kind == RulerHandleKind::FirstLine ||
+                            kind == RulerHandleKind::Hanging || kind == RulerHandleKind::LeftIndent ||
+                            kind == RulerHandleKind::RightIndent;
+  if (marks_needed && !g->marks) return;
   bool changed = false;
   if (kind == RulerHandleKind::Tab) {
     if (drag.handle.index >= g->marks->tabs.size()) return;
@@ -328,8 +402,31 @@ void ruler_drag_release(AppState& app, float x, float y) {
     }
     changed = doc_state::set_tabs_on_selection(*app.doc, tab_specs(list));
   } else if (drag.current != drag.start) {
-    changed = set_indents(*app.doc, kind, ui::ruler_drag_value(kind, drag.handle.index, *g, drag.current),
-                          *g->marks);
+    const float value = ui::ruler_drag_value(kind, drag.handle.index, *g, drag.current);
+    switch (kind) {
+      case RulerHandleKind::MarginL:
+      case RulerHandleKind::MarginR:
+        changed = set_margin(*app.doc, kind, app.doc->caret.para, value, g->section);
+        break;
+      case RulerHandleKind::MarginT:
+      case RulerHandleKind::MarginB: {
+        const ui::RulerPage* page = nullptr;
+        for (const ui::RulerPage& p : g->pages) {
+          if (p.index == drag.handle.index) page = &p;
+        }
+        const std::optional<std::size_t> para = first_para_on_page(*app.doc, drag.handle.index);
+        if (page != nullptr && para) changed = set_margin(*app.doc, kind, *para, value, page->box);
+        break;
+      }
+      case RulerHandleKind::Col:
+      case RulerHandleKind::Row:
+        if (ui::ruler_handle_exists(*g, kind, drag.handle.index))
+          changed = set_table_edge(*app.doc, kind, drag.handle.index, value);
+        break;
+      default:
+        changed = set_indents(*app.doc, kind, value, *g->marks);
+        break;
+    }
   }
   if (changed) relayout_and_refresh(app);
 }

@@ -8,10 +8,15 @@
 #include <fmt/format.h>
 #include <velm_base/number.hpp>
 #include <velm_doc/sections.hpp>
+#include <velm_doc/slots.hpp>
+
+#include "viewer/doc_state/editing.hpp"
+#include "viewer/layout/para_props.hpp"
 
 #include "viewer/oracles/oracle_runner/doc_helpers.hpp"
 #include "viewer/oracles/oracle_runner/fault.hpp"
 #include "viewer/oracles/oracle_runner/run_files.hpp"
+#include "viewer/shell/chrome_ruler.hpp"
 #include "viewer/shell/viewport.hpp"
 
 namespace viewer::oracles {
@@ -23,6 +28,8 @@ constexpr float kBar = 22;
 constexpr float kTol = 0.5f;
 
 const Rect kProbe{0, 0, kArea, kArea};
+
+shell::Rect shell_rect(const Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
 
 std::string rect_debug(const Rect& r) { return dozu_du::rect_text(r); }
 
@@ -111,16 +118,35 @@ void check_sections(const doc_state::DocState& state, std::string_view file, Rul
   }
 }
 
-// The alignment written on the paragraph itself ("left", "both", …).
-std::optional<std::string> alignment_keyword(const velm_doc::Doc& doc, std::size_t para) {
-  const auto* paragraph = velm_doc::para_at(doc, para);
-  if (paragraph == nullptr || !paragraph->ppr) return std::nullopt;
-  return paragraph->ppr->jc;
+// The paragraph's alignment as laid out: its own, else its style chain's.
+std::optional<std::string> alignment_keyword(const doc_state::DocState& state, std::size_t para) {
+  const velm_wml::WmlParagraph* paragraph = velm_doc::para_at(*state.doc, para);
+  if (paragraph == nullptr) return std::nullopt;
+  return layout::resolve_para_props(state.ctx.numbering_state, state.ctx.styles, state.doc->xml, *paragraph)
+      .ppr.jc;
+}
+
+// "MarginT(0)": the handle's part of its widget's debug text.
+std::string handle_text(dozu_du::RulerHandleKind kind, std::size_t index) {
+  std::string text = dozu_du::widget_id_text(dozu_du::WidgetId::ruler_handle({kind, index}));
+  constexpr std::string_view head = "RulerHandle(";
+  if (text.starts_with(head) && text.ends_with(')'))
+    text = text.substr(head.size(), text.size() - head.size() - 1);
+  return text;
+}
+
+bool is_vertical(dozu_du::RulerHandleKind kind) {
+  using dozu_du::RulerHandleKind;
+  return kind == RulerHandleKind::MarginT || kind == RulerHandleKind::MarginB || kind == RulerHandleKind::Row;
+}
+
+std::vector<ui::RulerItem> items_of(const ui::RulerGeometry& g, const Rect& h_bar, const Rect& v_bar) {
+  return ui::ruler_items(g, h_bar, v_bar, i18n::Lang::En);
 }
 
 bool is_box(const layout::RunBox& run) { return run.checkbox != layout::CheckBoxState::NotACheckBox; }
 
-void check_first_line(shell::AppState& app, const RulerGeometry& g, const CaretProbe& probe,
+void check_first_line(shell::AppState& app, const ui::RulerGeometry& g, const CaretProbe& probe,
                       std::string_view file, float zoom, RulerReport& report) {
   const doc_state::DocState& state = *app.doc;
   const layout::LineBox* line = nullptr;
@@ -141,14 +167,13 @@ void check_first_line(shell::AppState& app, const RulerGeometry& g, const CaretP
     report.skip_checkbox += 1;
     return;
   }
-  const float column = g.table ? g.table->cell_width : g.page_width - g.margin_left - g.margin_right;
-  const auto marks = doc_state::paragraph_ruler_marks(state, probe.para, column);
+  const auto marks = doc_state::paragraph_ruler_marks(state, probe.para, ui::ruler_text_width(g));
   if (marks && marks->in_list) {
     report.skip_numbered += 1;
     return;
   }
   if (marks) {
-    const auto jc = alignment_keyword(*state.doc, probe.para);
+    const auto jc = alignment_keyword(state, probe.para);
     if (jc && *jc != "left" && *jc != "both" && *jc != "start" && *jc != "distribute") {
       report.skip_jc += 1;
       return;
@@ -160,8 +185,7 @@ void check_first_line(shell::AppState& app, const RulerGeometry& g, const CaretP
   const float v = view.px_per_twip;
   const float width = static_cast<float>(state.layout.page_width);
   const float page_left = width * v <= kArea ? (kArea - width * v) / 2 + view.column_shift : -view.scroll_x;
-  const float origin = g.table ? g.table->cell_left : g.margin_left;
-  const float marker = (origin + (marks ? marks->first_line : 0)) * g.scale + g.page_left;
+  const float marker = (ui::ruler_origin(g) + (marks ? marks->first_line : 0)) * g.zoom + g.page_left;
   const float real = page_left + caret->x * v;
   report.check_a += 1;
   if (!(std::fabs(marker - real) <= kTol)) {
@@ -170,50 +194,60 @@ void check_first_line(shell::AppState& app, const RulerGeometry& g, const CaretP
   }
 }
 
-void account_markers(const RulerGeometry& g, std::string_view file, float zoom, RulerReport& report) {
+void account_markers(const ui::RulerGeometry& g, std::string_view file, float zoom, RulerReport& report) {
+  using dozu_du::RulerHandleKind;
   const Rect h_bar{0, 0, kArea, kBar};
   const Rect v_bar{0, 0, kBar, kArea};
-  const auto items = vertical_ruler_items(g, h_bar, v_bar, 0);
-  std::set<RulerHandle> vertical;
+  std::set<std::pair<RulerHandleKind, std::size_t>> vertical;
   std::size_t h = 0, t = 0, c = 0;
-  for (const RulerItem& item : items) {
-    if (item.kind == RulerItemKind::Marker) {
-      if (is_vertical(item.handle.kind)) {
-        vertical.insert(item.handle);
-      } else {
-        ++h;
-      }
+  for (const ui::RulerItem& item : items_of(g, h_bar, v_bar)) {
+    switch (item.kind) {
+      case ui::RulerItemKind::Handle:
+        if (is_vertical(item.handle)) {
+          vertical.emplace(item.handle, item.index);
+        } else {
+          ++h;
+        }
+        break;
+      case ui::RulerItemKind::Row:
+        vertical.emplace(RulerHandleKind::Row, item.index);
+        break;
+      case ui::RulerItemKind::TabMarker:
+        ++t;
+        break;
+      case ui::RulerItemKind::Column:
+        ++c;
+        break;
+      default:
+        break;
     }
-    if (item.kind == RulerItemKind::TabMark) ++t;
-    if (item.kind == RulerItemKind::ColBox) ++c;
   }
   const std::size_t h_model = (g.table ? 0 : 2) + (g.marks ? 4 : 0);
   const std::size_t t_model = g.marks ? g.marks->tabs.size() : 0;
   std::size_t c_model = 0;
   if (g.table) {
-    const float o = g.table->cell_left;
-    for (const float e : g.table->column_edges) {
-      const float x = ((e - o) + o) * g.scale + g.page_left - 3;
+    const float o = g.table->cell_x;
+    for (const ui::RulerEdge& column : g.table->columns) {
+      const float x = ((column.to - o) + o) * g.zoom + g.page_left - 3;
       if (std::min(kArea, x + 6) > std::max(0.0f, x)) ++c_model;
     }
   }
   if (h != h_model)
     report.failures.push_back(
         fmt::format("{} zoom={}: {} Marker NGANG, model khai {}", file, zoom, h, h_model));
-  for (const RulerPageSlot& slot : g.pages) {
+  for (const ui::RulerPage& page : g.pages) {
     for (const RulerHandleKind kind : {RulerHandleKind::MarginT, RulerHandleKind::MarginB}) {
-      const RulerHandle handle{kind, static_cast<std::size_t>(slot.page)};
-      if (vertical.contains(handle)) {
+      if (vertical.contains({kind, page.index})) {
         report.vertical_markers += 1;
         continue;
       }
       const float y = kind == RulerHandleKind::MarginT
-                          ? slot.top_margin * g.scale + slot.top
-                          : (slot.page_height - slot.bottom_margin) * g.scale + slot.top;
+                          ? page.box.top * g.zoom + page.y
+                          : (page.box.height - page.box.bottom) * g.zoom + page.y;
       if (y > 10 && y < 3990) {
         report.failures.push_back(
             fmt::format("{} zoom={}: {} VẮNG MẶT dù y={:.2f} nằm sâu trong v_bar {} (không phải clip mép)",
-                        file, zoom, handle_text(handle), y, rect_debug(v_bar)));
+                        file, zoom, handle_text(kind, page.index), y, rect_debug(v_bar)));
       } else {
         report.edge_tolerated += 1;
       }
@@ -231,30 +265,31 @@ bool inside(const Rect& r, const Rect& bar) {
 
 }  // namespace
 
-void check_ruler_items_in_bars(const RulerGeometry& geometry, const Rect& area, std::string_view file,
+void check_ruler_items_in_bars(const ui::RulerGeometry& geometry, const Rect& area, std::string_view file,
                                float zoom, std::vector<std::string>& failures) {
   const Rect h_bar{area.x0, 0, std::max(area.x1, area.x0), kBar};
   const Rect v_bar{0, area.y0, kBar, std::max(area.y1, area.y0)};
-  for (const RulerItem& item : vertical_ruler_items(geometry, h_bar, v_bar, 0)) {
+  for (const ui::RulerItem& item : items_of(geometry, h_bar, v_bar)) {
     Rect tested = item.rect;
     bool vertical_bar = false;
     switch (item.kind) {
-      case RulerItemKind::HTick:
-      case RulerItemKind::TabMark:
+      case ui::RulerItemKind::HTick:
+      case ui::RulerItemKind::TabMarker:
         tested = {item.at, 0, item.at, kBar};
         break;
-      case RulerItemKind::VTick:
+      case ui::RulerItemKind::VTick:
         tested = {0, item.at, kBar, item.at};
         vertical_bar = true;
         break;
-      case RulerItemKind::VPage:
-      case RulerItemKind::VMargin:
+      case ui::RulerItemKind::VBand:
+      case ui::RulerItemKind::Row:
         vertical_bar = true;
         break;
-      case RulerItemKind::Marker:
-        vertical_bar = is_vertical(item.handle.kind);
+      case ui::RulerItemKind::Handle:
+        vertical_bar = is_vertical(item.handle);
         break;
-      default:
+      case ui::RulerItemKind::HBand:
+      case ui::RulerItemKind::Column:
         break;
     }
     const Rect& bar = vertical_bar ? v_bar : h_bar;
@@ -299,37 +334,37 @@ RulerReport ruler_oracle_check_file(const std::filesystem::path& root, std::stri
       doc->selection = doc_state::TextSelection{};
       doc->caret_line = {};
       doc->remembered_x = {};
-      const auto g = ruler_geometry(*app, kProbe, 0, kArea);
+      const auto g = shell::ruler_geometry(*app, shell_rect(kProbe));
       if (!g) continue;
       report.positions += 1;
       if (probe.check_a && g->marks) check_first_line(*app, *g, probe, file, zoom, report);
       const shell::DocViewport view = shell::doc_viewport(*app, 0, kArea, 0, kArea);
       const float page_h = static_cast<float>(doc->layout.page_height);
       for (std::size_t k = 0; k < g->pages.size(); ++k) {
-        const RulerPageSlot& slot = g->pages[k];
-        const float again = (page_h * view.px_per_twip + view.page_gap) * static_cast<float>(slot.page) +
+        const ui::RulerPage& slot = g->pages[k];
+        const float again = (page_h * view.px_per_twip + view.page_gap) * static_cast<float>(slot.index) +
                             view.page_gap - view.scroll_y;
-        const float extra = slot.top_margin * g->scale;
-        if (std::fabs((slot.top + extra) - (extra + again)) > kTol) {
+        const float extra = slot.box.top * g->zoom;
+        if (std::fabs((slot.y + extra) - (extra + again)) > kTol) {
           report.failures.push_back(fmt::format("{} zoom={}: trang slot {} top {:.2f}px, tính lại {:.2f}px",
-                                                file, zoom, k, slot.top, again));
+                                                file, zoom, k, slot.y, again));
         }
       }
       account_markers(*g, file, zoom, report);
-      const float o = g->table ? g->table->cell_left : g->margin_left;
+      const float o = ui::ruler_origin(*g);
       for (const float t : {-1440.0f, 0.0f, 567.0f, 4536.0f, 9000.0f}) {
-        const float x = (o + t) * g->scale + g->page_left;
-        const float back = (x - g->page_left) / g->scale - o;
+        const float x = (o + t) * g->zoom + g->page_left;
+        const float back = (x - g->page_left) / g->zoom - o;
         if (!(std::fabs(back - t) <= kTol)) {
           report.failures.push_back(fmt::format("{} zoom={}: vòng tròn tw {} -> {}", file, zoom, t, back));
         }
       }
       for (std::size_t k = 0; k < g->pages.size(); ++k) {
         for (const float f : {0.0f, 0.1f, 0.5f, 0.9f, 1.0f}) {
-          const float t = f * g->pages[k].page_height;
+          const float t = f * g->pages[k].box.height;
           report.check_d2_vertical += 1;
-          const float y = g->scale * t + g->pages[k].top;
-          const float back = (y - g->pages[k].top) / g->scale;
+          const float y = g->zoom * t + g->pages[k].y;
+          const float back = (y - g->pages[k].y) / g->zoom;
           if (!(std::fabs(back - t) <= kTol)) {
             report.failures.push_back(
                 fmt::format("{} zoom={}: pages[{}] vòng tròn dọc tw {} -> {}", file, zoom, k, t, back));
@@ -338,7 +373,7 @@ RulerReport ruler_oracle_check_file(const std::filesystem::path& root, std::stri
       }
       check_ruler_items_in_bars(*g, kProbe, file, zoom, report.failures);
       for (const Rect area : {Rect{0, 0, 1280, 800}, Rect{0, 0, 900, 600}}) {
-        if (const auto real = ruler_geometry(*app, area, 0, area.x1)) {
+        if (const auto real = shell::ruler_geometry(*app, shell_rect(area))) {
           report.check_e_real_size += 1;
           check_ruler_items_in_bars(*real, area, file, zoom, report.failures);
         }

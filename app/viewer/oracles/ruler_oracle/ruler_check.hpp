@@ -1,7 +1,8 @@
 #pragma once
-// `--ruler-oracle`: the ruler of one corpus document, at each zoom and at a
-// fixed set of caret positions, checked against the document model, its
-// layout and the real caret; the run over the corpus with its guards.
+// `--ruler-oracle`: the chrome's ruler (its geometry and its items, as the
+// window paints them) of one corpus document, at each zoom and at a fixed set
+// of caret positions, checked against the document model, its layout and the
+// real caret; the run over the corpus with its guards.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,9 +12,11 @@
 
 #include "viewer/oracles/oracle_runner/corpus_index.hpp"
 #include "viewer/oracles/oracle_runner/worker_count.hpp"
-#include "viewer/oracles/ruler_oracle/ruler_geometry.hpp"
+#include "viewer/ui/chrome/ruler.hpp"
 
 namespace viewer::oracles {
+
+using Rect = dozu_du::Rect;
 
 struct RulerReport {
   std::vector<std::string> failures;
@@ -47,7 +50,7 @@ std::vector<float> default_zooms();
 RulerReport ruler_oracle_check_file(const std::filesystem::path& root, std::string_view path,
                                     const std::vector<float>& zooms);
 
-void check_ruler_items_in_bars(const RulerGeometry& geometry, const Rect& area, std::string_view file,
+void check_ruler_items_in_bars(const ui::RulerGeometry& geometry, const Rect& area, std::string_view file,
                                float zoom, std::vector<std::string>& failures);
 
 // The exit code of the mode.

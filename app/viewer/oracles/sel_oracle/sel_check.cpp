@@ -239,6 +239,11 @@ void check_caret_round_trips(const doc_state::DocState& state, std::string_view 
           fmt::print("   dòng#{} para {} page {} y {:.1f} h {:.1f} cp [{}..{}] x0 {:.1f} items {}\n", k,
                      l.para_key, l.page, l.top, l.height, l.first_char, l.end_char, l.empty_caret_x,
                      l.runs.size());
+          for (const layout::RunBox& run : l.runs) {
+            fmt::print("      run cp [{}..{}) x {:.1f} w {:.1f} face {} ({}) \"{}\"\n", run.first_char,
+                       run.end_char, run.x, run.width, run.face_key,
+                       state.ctx.fonts.shaping_faces.contains(run.face_key) ? "shaped" : "no face", run.text);
+          }
         }
       }
       push_failure(report, fmt::format("{} [round-trip] {}", name, *failure));

@@ -1,5 +1,5 @@
-// Real documents: the caret stops of every laid-out line run left to right
-// in left-to-right text, and a click on a caret stop comes back to a
+// Real documents: the caret stops of every laid-out run run left to right
+// from the run's x, right-to-left text included, and a click on a caret stop comes back to a
 // character at that stop.
 
 #include <gtest/gtest.h>
@@ -22,14 +22,6 @@ constexpr std::size_t kShards = 4;
 // the run short while still reaching every document.
 constexpr std::size_t kHitTestEvery = 7;
 
-bool right_to_left(const std::string& text) {
-  // Hebrew through Arabic presentation forms start with these lead bytes.
-  return std::ranges::any_of(text, [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0xD6 && byte <= 0xDF;
-  });
-}
-
 class CaretCorpus : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(CaretCorpus, StopsAreOrderedAndHitBackToThemselves) {
@@ -48,9 +40,9 @@ TEST_P(CaretCorpus, StopsAreOrderedAndHitBackToThemselves) {
       for (const layout::RunBox& run : line.runs) {
         const auto stops = caret_stops(ctx.fonts, run);
         ASSERT_EQ(stops.size(), velm_base::count_scalars(run.text) + 1) << where << " line " << l;
-        if (!right_to_left(run.text)) {
-          EXPECT_TRUE(std::ranges::is_sorted(stops)) << where << " line " << l << " run " << run.text;
-        }
+        // Right-to-left runs included: their stops are taken in logical order.
+        EXPECT_TRUE(std::ranges::is_sorted(stops)) << where << " line " << l << " run " << run.text;
+        EXPECT_EQ(stops.front(), run.x) << where << " line " << l << " run " << run.text;
       }
       if (l % kHitTestEvery != 0) continue;
       for (std::uint32_t k = line.first_char; k <= line.end_char; ++k) {

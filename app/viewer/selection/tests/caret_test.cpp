@@ -95,6 +95,52 @@ TEST(CaretStops, SoftHyphenMeasuresAsAHyphenAndCountsOnce) {
   EXPECT_EQ(soft, hard);
 }
 
+// The shaper hands a right-to-left run back in visual order; every
+// character must still get a stop of its own, in logical order, or a click
+// on the line finds the line's first character wherever it lands.
+TEST(CaretStops, RightToLeftRunsKeepOneStopPerCharacter) {
+  Faces f = faces("DejaVu Sans");
+  ASSERT_FALSE(f.key.empty()) << "DejaVu Sans is not installed";
+  const auto& face = f.fonts.shaping_faces.at(f.key);
+  struct Case {
+    const char* text;
+    std::size_t chars;
+  };
+  for (const Case& c : {Case{"\u0642\u0637\u0627\u0639\u0627\u062A.", 7}, Case{"\u05E9\u05DC\u05D5\u05DD", 4},
+                        Case{"\u0645\u0646", 2}}) {
+    const auto shaped = velm_text::shape_run(face, c.text, 24, {});
+    ASSERT_GE(shaped.glyphs.size(), 2u) << c.text;
+    ASSERT_GT(shaped.glyphs.front().cluster, shaped.glyphs.back().cluster)
+        << c.text << " not shaped right to left";
+    LineBox line = line_of({run(f.key, c.text, 3000, 474)}, 0);
+    const auto stops = caret_stops(f.fonts, line.runs[0]);
+    line.runs[0].width = stops.back() - 3000;
+    ASSERT_EQ(stops.size(), c.chars + 1) << c.text;
+    EXPECT_EQ(stops.front(), 3000) << c.text;
+    for (std::size_t i = 1; i < stops.size(); ++i)
+      EXPECT_LT(stops[i - 1], stops[i]) << c.text << " stop " << i;
+    for (std::uint32_t k = line.first_char; k <= line.end_char; ++k) {
+      EXPECT_EQ(char_index_at_x(f.fonts, line, caret_x(f.fonts, line, k)), k) << c.text << " char " << k;
+    }
+  }
+}
+
+// A letter followed by a combining mark it has no precomposed form with is one cluster of two glyphs: the
+// caret before the letter stays at the run's start, not after the letter.
+TEST(CaretStops, ALetterAndItsMarkShareTheClusterStart) {
+  Faces f = faces("DejaVu Sans");
+  ASSERT_FALSE(f.key.empty()) << "DejaVu Sans is not installed";
+  const auto& face = f.fonts.shaping_faces.at(f.key);
+  const auto shaped = velm_text::shape_run(face, "x\u0301e", 24, {});
+  if (shaped.glyphs.size() != 3) GTEST_SKIP() << "the installed DejaVu Sans composes x and its acute";
+  const auto stops = caret_stops(f.fonts, run(f.key, "x\u0301e", 500));
+  ASSERT_EQ(stops.size(), 4u);
+  EXPECT_EQ(stops[0], 500);
+  EXPECT_EQ(stops[1], 500);
+  EXPECT_GT(stops[2], 500);
+  EXPECT_GT(stops[3], stops[2]);
+}
+
 TEST(CharIndexAtX, NearestStopWithTiesToTheEarlierAndLineEnds) {
   Faces f = faces("DejaVu Sans");
   ASSERT_FALSE(f.key.empty()) << "DejaVu Sans is not installed";

@@ -6,6 +6,13 @@
 
 #include <velm_test_support/temp_home.hpp>
 
+#include <velm_doc/checkbox.hpp>
+#include <velm_doc/history.hpp>
+#include <velm_doc/new_table.hpp>
+#include <velm_doc/sections.hpp>
+#include <velm_doc/slots.hpp>
+#include <velm_doc/structure.hpp>
+
 #include "fake_window.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
@@ -168,6 +175,117 @@ TEST_F(ChromeRuler, DraggingTheLeftIndentHandleSetsTheIndent) {
   EXPECT_TRUE(has_unsaved_edits(*app.doc));
 }
 
+// Press a handle, drag it by `dx`/`dy` twips and release; the edit lands
+// on the document as one undo step.
+struct HandleDrag {
+  RulerHandleKind kind;
+  std::size_t index;
+  float dx = 0.0f;  // twips
+  float dy = 0.0f;
+};
+
+TEST_F(ChromeRuler, DraggingAMarginHandleSetsThatMarginAsOneEdit) {
+  // Half size, so the whole first page and both its vertical handles show.
+  app.zoom = 0.5f;
+  app.manual_zoom = true;
+  relayout();
+  struct Case {
+    HandleDrag drag;
+    velm_doc::PageMargins want;
+  };
+  // small.docx: top 1440, right 1800, bottom 1440, left 1800; the ruler
+  // counts in inches here, so every drag lands on a tick.
+  const Case cases[] = {
+      {{RulerHandleKind::MarginL, 0, 1440.0f, 0.0f}, {1440, 1800, 1440, 3240}},
+      {{RulerHandleKind::MarginR, 0, -720.0f, 0.0f}, {1440, 2520, 1440, 1800}},
+      {{RulerHandleKind::MarginT, 0, 0.0f, 720.0f}, {2160, 1800, 1440, 1800}},
+      {{RulerHandleKind::MarginB, 0, 0.0f, -720.0f}, {1440, 1800, 2160, 1800}},
+  };
+  const velm_doc::PageMargins before = velm_doc::section_margins_at(*app.doc->doc, 0);
+  ASSERT_EQ(before, (velm_doc::PageMargins{1440, 1800, 1440, 1800}));
+  for (const Case& c : cases) {
+    const std::string name = dozu_du::widget_id_text(WidgetId::ruler_handle({c.drag.kind, c.drag.index}));
+    const float zoom = geometry().zoom;
+    const auto [x, y] = centre(WidgetId::ruler_handle({c.drag.kind, c.drag.index}));
+    ASSERT_TRUE(chrome_press(app, x, y, false)) << name;
+    move_to(x + c.drag.dx * zoom, y + c.drag.dy * zoom);
+    chrome_release(app, x + c.drag.dx * zoom, y + c.drag.dy * zoom);
+    relayout();
+    EXPECT_EQ(velm_doc::section_margins_at(*app.doc->doc, 0), c.want) << name;
+    // The page on screen follows the section.
+    const ui::RulerGeometry g = geometry();
+    EXPECT_EQ(g.section.left, static_cast<float>(c.want.left)) << name;
+    EXPECT_EQ(g.section.top, static_cast<float>(c.want.top)) << name;
+    // One undo gives the margins back and is the only step.
+    EXPECT_TRUE(velm_doc::doc_undo(*app.doc->doc)) << name;
+    EXPECT_FALSE(velm_doc::doc_undo(*app.doc->doc)) << name;
+    EXPECT_EQ(velm_doc::section_margins_at(*app.doc->doc, 0), before) << name;
+    relayout_and_refresh(app);
+    relayout();
+  }
+  // A release where the press was changes nothing.
+  const auto [x, y] = centre(WidgetId::ruler_handle({RulerHandleKind::MarginL, 0}));
+  ASSERT_TRUE(chrome_press(app, x, y, false));
+  chrome_release(app, x, y);
+  EXPECT_FALSE(velm_doc::doc_undo(*app.doc->doc));
+}
+
+TEST_F(ChromeRuler, DraggingAColumnOrRowEdgeSetsItsSizeAsOneEdit) {
+  const auto first =
+      velm_doc::insert_table_at(*app.doc->doc, 0, 0, false, velm_doc::NewTableSpec{2, 2, 8640, false});
+  ASSERT_TRUE(first.has_value());
+  app.doc->caret = velm_doc::TextPos{*first, 0};
+  app.doc->selection = doc_state::TextSelection{};
+  relayout_and_refresh(app);
+  relayout();
+  const auto path = velm_doc::cell_of_para(*app.doc->doc, *first);
+  ASSERT_TRUE(path && !path->empty());
+  const velm_doc::NodeRef table = path->front().table;
+  // A column's width is its grid column's; a row's height shows on the
+  // vertical ruler.
+  const auto size_of = [&](RulerHandleKind kind, std::size_t index) -> float {
+    if (kind == RulerHandleKind::Col) {
+      const auto widths = velm_doc::grid_widths(*app.doc->doc, table);
+      return widths && index < widths->size() ? static_cast<float>((*widths)[index]) : -1.0f;
+    }
+    const std::optional<ui::RulerGeometry> g = ruler_geometry(app, view);
+    if (!g || !g->table) return -1.0f;
+    for (const ui::RulerEdge& e : g->table->rows) {
+      if (e.index == index) return e.to - e.from;
+    }
+    return -1.0f;
+  };
+  struct Case {
+    HandleDrag drag;
+    float grow;  // twips the column or row grows by
+  };
+  const Case cases[] = {
+      {{RulerHandleKind::Col, 0, 720.0f, 0.0f}, 720.0f},
+      {{RulerHandleKind::Col, 1, -1440.0f, 0.0f}, -1440.0f},
+      {{RulerHandleKind::Row, 0, 0.0f, 720.0f}, 720.0f},
+  };
+  for (const Case& c : cases) {
+    const std::string name = dozu_du::widget_id_text(WidgetId::ruler_handle({c.drag.kind, c.drag.index}));
+    const float size = size_of(c.drag.kind, c.drag.index);
+    ASSERT_GT(size, 0.0f) << name;
+    const float zoom = geometry().zoom;
+    const auto [x, y] = centre(WidgetId::ruler_handle({c.drag.kind, c.drag.index}));
+    ASSERT_TRUE(chrome_press(app, x, y, false)) << name;
+    ASSERT_TRUE(session().ruler_drag.has_value()) << name;
+    move_to(x + c.drag.dx * zoom, y + c.drag.dy * zoom);
+    chrome_release(app, x + c.drag.dx * zoom, y + c.drag.dy * zoom);
+    relayout();
+    // The edge lands on the ruler's nearest tick (an eighth of an inch).
+    EXPECT_NEAR(size_of(c.drag.kind, c.drag.index), size + c.grow, 90.0f) << name;
+    EXPECT_EQ(app.doc->caret.para, *first) << name << ": the caret stays in its cell";
+    // One undo step takes the drag back and leaves the table.
+    EXPECT_TRUE(velm_doc::doc_undo(*app.doc->doc)) << name;
+    relayout_and_refresh(app);
+    relayout();
+    EXPECT_NEAR(size_of(c.drag.kind, c.drag.index), size, 0.5f) << name;
+  }
+}
+
 TEST_F(ChromeRuler, CursorClassesOverEachRegion) {
   window->cursors.clear();
   struct Case {
@@ -192,6 +310,89 @@ TEST_F(ChromeRuler, CursorClassesOverEachRegion) {
   // The window hears of changes only.
   const std::vector<std::uint8_t> want = {1, 2, 1, 0};
   EXPECT_EQ(window->cursors, want);
+}
+
+TEST_F(ChromeRuler, ThePointerOverACheckBoxIsAHand) {
+  ASSERT_TRUE(velm_doc::insert_checkbox(*app.doc->doc, 1));
+  relayout_and_refresh(app);
+  relayout();
+  const layout::LineBox* line = nullptr;
+  const layout::RunBox* box = nullptr;
+  for (const layout::LineBox& l : app.doc->layout.lines) {
+    for (const layout::RunBox& r : l.runs) {
+      if (r.checkbox != layout::CheckBoxState::NotACheckBox && box == nullptr) {
+        line = &l;
+        box = &r;
+      }
+    }
+  }
+  ASSERT_NE(box, nullptr) << "the check box is laid out";
+  // The view of the last painted frame, as a redraw leaves it.
+  app.last_frame = LastFrame{view, {0, 0, 1200, 800}};
+  const ui::RulerGeometry g = geometry();
+  ASSERT_FALSE(g.pages.empty());
+  const float bottom = line->top + line->baseline;
+  const auto window_x = [&](float twips) { return g.page_left + twips * g.zoom; };
+  const auto window_y = [&](float twips) { return g.pages.front().y + twips * g.zoom; };
+  struct Case {
+    const char* where;
+    float x;  // twips on the page
+    float y;
+    CursorClass want;
+  };
+  const float w = box->width;
+  const Case cases[] = {
+      {"the box's middle", box->x + w / 2, bottom - w / 2, CursorClass::Pointer},
+      {"its top-left corner", box->x + 1, bottom - w + 1, CursorClass::Pointer},
+      {"right of it, over the text", box->x + w + 3 * 20 / g.zoom, bottom - w / 2, CursorClass::Default},
+      {"above it", box->x + w / 2, bottom - w - 3 / g.zoom, CursorClass::Default},
+      {"the box's middle again", box->x + w / 2, bottom - w / 2, CursorClass::Pointer},
+  };
+  window->cursors.clear();
+  for (const Case& c : cases) {
+    move_to(window_x(c.x), window_y(c.y));
+    EXPECT_EQ(cursor_class(app), c.want) << c.where;
+  }
+  const std::vector<std::uint8_t> want = {3, 0, 3};
+  EXPECT_EQ(window->cursors, want);
+}
+
+TEST_F(ChromeRuler, TheSidebarsStartAtTheirStoredWidths) {
+  struct Case {
+    std::optional<std::uint32_t> left;
+    std::optional<std::uint32_t> right;
+    float want_left;
+    float want_right;
+  };
+  // None stored gives 280; below 200 is raised to 200.
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, 280.0f, 280.0f},
+      {100, 350, 200.0f, 350.0f},
+      {200, 0, 200.0f, 200.0f},
+  };
+  for (const Case& c : cases) {
+    settings::Settings stored = settings::load_ui_settings();
+    stored.sidebar_left_px = c.left;
+    stored.sidebar_right_px = c.right;
+    settings::settings_json(stored);
+    const std::unique_ptr<AppState> started = app_state_new(false, false, Instant{});
+    EXPECT_EQ(chrome_session(*started).left.width, c.want_left) << c.left.value_or(0);
+    EXPECT_EQ(chrome_session(*started).right.width, c.want_right) << c.right.value_or(0);
+    // The file keeps what was stored until a splitter drag ends.
+    EXPECT_EQ(settings::load_ui_settings().sidebar_left_px, c.left);
+  }
+  // A splitter drag saves both widths; the next start reads them back.
+  session().left.visible = true;
+  relayout();
+  const auto [x, y] = centre(WidgetId::splitter(dozu_du::Side::Left));
+  ASSERT_TRUE(chrome_press(app, x, y, false));
+  move_to(x + 60.0f, y);
+  chrome_release(app, x + 60.0f, y);
+  const float dragged = session().left.width;
+  EXPECT_GT(dragged, 200.0f);
+  const std::unique_ptr<AppState> next = app_state_new(false, false, Instant{});
+  EXPECT_EQ(chrome_session(*next).left.width, std::floor(dragged));
+  EXPECT_EQ(chrome_session(*next).right.width, 280.0f);
 }
 
 TEST_F(ChromeRuler, APressOnADialogFieldTakesTheKeyboard) {
