@@ -34,12 +34,8 @@ std::uint64_t ms_of(Instant now) {
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
 }
 
-velm_find::FindQuery query_of(const ui::FindHostState& view) {
-  return velm_find::FindQuery{view.needle, view.match_case, view.whole_word, view.marks};
-}
-
 dr::LineEdit& field_of(FindPanel& panel, FindKind field) {
-  return field == FindKind::ReplaceField ? panel.view.replace_field : panel.view.find_field;
+  return field == FindKind::ReplaceField ? panel.view.replace_edit : panel.view.find_edit;
 }
 
 std::optional<ReplaceTally> replace_hits(AppState& app, std::vector<velm_doc::FindHit> hits,
@@ -49,7 +45,7 @@ std::optional<ReplaceTally> replace_hits(AppState& app, std::vector<velm_doc::Fi
   const std::size_t given = hits.size();
   const velm_doc::FindResults results{std::move(hits), panel.hits->revision};
   std::optional<velm_find::FindQuery> query;
-  if (with_headers && panel.view.scope != ui::FindScope::NoHeadersFooters) query = query_of(panel.view);
+  if (with_headers && panel.view.scope != ui::FindScope::NoHeadersFooters) query = panel.view.query;
   const auto outcome = velm_doc::replace_all(*app.doc->doc, results, replacement, keep_case, query);
   if (!outcome) {
     const i18n::Strings& strings = i18n::strings_for(i18n::current_lang());
@@ -72,7 +68,7 @@ std::optional<ReplaceTally> replace_hits(AppState& app, std::vector<velm_doc::Fi
   relayout_and_refresh(app);
   run_find_now(app);
   // The search just started clears the report; this one is the replacement's.
-  panel.view.report = replace_report_counts(given, *outcome);
+  panel.view.replaced = replace_report_counts(given, *outcome);
   request_redraw(app);
   return ReplaceTally{outcome->body.replaced, outcome->body.skipped + outcome->hf_skipped};
 }
@@ -83,11 +79,21 @@ void focus_find_field(AppState& app, FindKind field) {
 }
 
 void flip_group(FindPanel& panel, std::uint64_t page) {
-  auto content = std::make_shared<ui::FindResultsContent>(*panel.view.results);
-  for (ui::FindGroup& group : content->groups) {
+  auto groups = std::make_shared<ui::FindGroups>(*panel.view.groups);
+  for (ui::FindResultGroup& group : *groups) {
     if (group.page == page) group.expanded = !group.expanded;
   }
-  panel.view.results = std::move(content);
+  panel.view.groups = std::move(groups);
+}
+
+// A search's results into the panel; its fields and switches stay.
+void take_results(ui::FindPanelState& view, ui::FindPanelState found) {
+  view.groups = std::move(found.groups);
+  view.capped = found.capped;
+  view.total = found.total;
+  view.hf_count = found.hf_count;
+  view.has_body_hits = found.has_body_hits;
+  view.scroll.reset();
 }
 
 void apply_search(AppState& app, velm_doc::FindResults hits) {
@@ -102,10 +108,12 @@ void apply_search(AppState& app, velm_doc::FindResults hits) {
     return;
   }
   FindHostResult found =
-      find_host_rows(*panel.view.results, *app.doc, panel.search_query, panel.search_scope, std::move(hits));
-  panel.view.results = std::make_shared<const ui::FindResultsContent>(std::move(found.content));
+      find_host_rows(panel.view, *app.doc, panel.search_query, panel.search_scope, std::move(hits));
+  // The fields may have been edited while the search ran: only its results
+  // are taken.
+  take_results(panel.view, std::move(found.panel));
   panel.hits = std::move(found.hits);
-  if (panel.view.current_hit) select_find_hit(app, *panel.view.current_hit);
+  if (panel.view.active_hit) select_find_hit(app, *panel.view.active_hit);
   request_redraw(app);
 }
 
@@ -134,12 +142,12 @@ void edit_find_field(AppState& app, FindKind field, dr::LineEdit edited, Instant
   FindPanel& panel = find_panel(app);
   if (field == FindKind::ReplaceField) {
     panel.view.replacement = edited.text;
-    panel.view.replace_field = std::move(edited);
+    panel.view.replace_edit = std::move(edited);
   } else {
     std::string needle = velm_find::expand_caret_escapes(edited.text);
-    panel.view.find_field = std::move(edited);
-    if (needle != panel.view.needle) {
-      panel.view.needle = std::move(needle);
+    panel.view.find_edit = std::move(edited);
+    if (needle != panel.view.query.needle) {
+      panel.view.query.needle = std::move(needle);
       if (!panel.first_edit) panel.first_edit = now;
       panel.last_edit = now;
       panel.deadline = std::min(*panel.first_edit + kFindAtLeastEvery, now + kFindQuiet);
@@ -164,12 +172,12 @@ void run_find_now(AppState& app) {
   panel.deadline.reset();
   panel.search.reset();  // a running search gives way
   panel.view.excluded.clear();
-  panel.view.report.reset();
-  panel.search_query = query_of(panel.view);
+  panel.view.replaced.reset();
+  panel.search_query = panel.view.query;
   panel.search_scope = panel.view.scope;
   panel.search_document = open_document_number(app).value_or(0);
-  if (!app.doc || !app.doc->editable() || panel.view.needle.empty()) {
-    panel.view.results = std::make_shared<const ui::FindResultsContent>();
+  if (!app.doc || !app.doc->editable() || panel.view.query.needle.empty()) {
+    take_results(panel.view, ui::find_results_new(panel.view, panel.view.query, panel.view.scope));
     panel.hits.reset();
     panel.view.searching = false;
   } else {
@@ -201,7 +209,7 @@ void select_find_hit(AppState& app, std::uint32_t index) {
   doc.selection = doc_state::TextSelection{doc_state::TextPos{hit.para, hit.start}};
   doc.caret = doc_state::TextPos{hit.para, hit.end};
   doc_state::clear_motion_caches(doc);
-  panel.view.current_hit = index;
+  panel.view.active_hit = index;
   scroll_caret_into_view(app);
   request_redraw(app);
 }
@@ -211,7 +219,7 @@ void step_find_hit(AppState& app, bool backward) {
   if (!panel.hits || panel.hits->hits.empty()) return;
   const auto count = static_cast<std::uint32_t>(panel.hits->hits.size());
   std::uint32_t next = backward ? count - 1 : 0;
-  if (const std::optional<std::uint32_t> current = panel.view.current_hit) {
+  if (const std::optional<std::uint32_t> current = panel.view.active_hit) {
     next = backward ? (*current % count + count - 1) % count : (*current + 1) % count;
   }
   select_find_hit(app, next);
@@ -251,7 +259,7 @@ void open_find_panel(AppState& app) {
 bool find_element_press(AppState& app, const dozu_du::FindId& element,
                         std::optional<std::uint32_t> caret_index, Instant now) {
   FindPanel& panel = find_panel(app);
-  ui::FindHostState& view = panel.view;
+  ui::FindPanelState& view = panel.view;
   const auto expanded_replacement = [&] { return velm_find::expand_caret_escapes(view.replacement); };
   switch (element.kind) {
     case FindKind::FindField:
@@ -268,19 +276,20 @@ bool find_element_press(AppState& app, const dozu_du::FindId& element,
       return true;
     }
     case FindKind::Expand:
-      app.chrome.find_replace_open = !app.chrome.find_replace_open;
-      if (!app.chrome.find_replace_open) focus_find_field(app, FindKind::FindField);
+      view.expanded = !view.expanded;
+      app.chrome.find_replace_open = view.expanded;  // the focus ring reads it
+      if (!view.expanded) focus_find_field(app, FindKind::FindField);
       break;
     case FindKind::ToggleCase:
-      view.match_case = !view.match_case;
+      view.query.match_case = !view.query.match_case;
       run_find_now(app);
       break;
     case FindKind::ToggleWord:
-      view.whole_word = !view.whole_word;
+      view.query.whole_word = !view.query.whole_word;
       run_find_now(app);
       break;
     case FindKind::ToggleMarks:
-      view.marks = !view.marks;
+      view.query.ignore_marks = !view.query.ignore_marks;
       run_find_now(app);
       break;
     case FindKind::ToggleKeepCase:
@@ -291,7 +300,8 @@ bool find_element_press(AppState& app, const dozu_du::FindId& element,
                        std::vector<std::uint32_t>(view.excluded));
       break;
     case FindKind::More:
-      app.chrome.find_advanced_open = !app.chrome.find_advanced_open;
+      view.advanced = !view.advanced;
+      app.chrome.find_advanced_open = view.advanced;
       break;
     case FindKind::Group:
       flip_group(panel, element.index);
@@ -332,17 +342,22 @@ bool find_element_press(AppState& app, const dozu_du::FindId& element,
   return true;
 }
 
+void choose_sidebar_tab(AppState& app, dozu_du::SidebarTabId tab) {
+  if (tab == dozu_du::SidebarTabId::Find) {
+    open_find_panel(app);
+    return;
+  }
+  chrome_session(app).left_tab = static_cast<std::uint8_t>(tab);
+  app.chrome.find_tab_shown = false;
+  if (focused_find_field(app)) leave_find_field(app);
+  request_redraw(app);
+}
+
 bool find_panel_press(AppState& app, float x, float y, Instant now) {
   ChromeSession& session = chrome_session(app);
   const std::optional<WidgetId> hit = dozu_du::frame_topmost_hit(session.frame, x, y);
   if (hit && hit->kind() == dozu_du::WidgetKind::SidebarTab) {
-    if (hit->sidebar_tab_id() == dozu_du::SidebarTabId::Find) {
-      open_find_panel(app);
-    } else {
-      app.chrome.find_tab_shown = false;
-      ui::clear_focus(app.chrome);
-    }
-    request_redraw(app);
+    choose_sidebar_tab(app, hit->sidebar_tab_id());
     return true;
   }
   if (hit && hit->kind() == dozu_du::WidgetKind::Find) {
@@ -471,36 +486,11 @@ bool find_idle_turn(AppState& app, Instant now) {
   return poll_find_search(app);
 }
 
-void fill_find_panel_facts(const AppState& app, ui::UiState& state) {
-  if (!app.chrome.find_tab_shown) return;
-  const ui::FindHostState fresh = ui::find_host_state_new();
-  const ui::FindHostState& host = app.find ? app.find->view : fresh;
-  // The sidebar paints the host's fields and results; the list's scroll and
-  // the panel's own switches stay as the chrome keeps them.
-  ui::FindPanelState panel = state.find_panel.value_or(ui::FindPanelState{});
-  panel.find_edit = host.find_field;
-  panel.replace_edit = host.replace_field;
-  panel.query = ui::FindQuery{host.needle, host.match_case, host.whole_word, host.marks};
-  panel.replacement = host.replacement;
-  panel.keep_case = host.keep_case;
-  panel.scope = static_cast<std::uint8_t>(host.scope);
-  panel.groups.clear();
-  for (const ui::FindGroup& group : host.results->groups) {
-    ui::FindResultGroup shown;
-    shown.page = group.page;
-    shown.expanded = group.expanded;
-    for (const ui::FindRow& row : group.rows) {
-      shown.rows.push_back(ui::FindResultRow{row.before, row.matched, row.after, row.hit_index, row.is_hf});
-    }
-    panel.groups.push_back(std::move(shown));
-  }
-  panel.total = host.results->total;
-  panel.capped = host.results->truncated ? std::optional<std::uint64_t>(host.results->total) : std::nullopt;
-  panel.active_hit = host.current_hit;
-  panel.replaced.reset();
-  if (host.report)
-    panel.replaced = std::pair<std::uint64_t, std::uint64_t>{host.report->replaced, host.report->total};
-  state.find_panel = std::move(panel);
+void copy_find_panel(const AppState& app, ui::UiState& state) {
+  state.find_panel = app.find ? app.find->view : ui::find_panel_state_new();
+  // The keyboard focus is the chrome's; the painted copy names the field.
+  state.find_panel->focus = focused_find_field(app);
+  state.find_panel->caret_visible = state.caret_shown;
 }
 
 }  // namespace viewer::shell

@@ -6,6 +6,7 @@
 #include "viewer/shell/chrome_pointer.hpp"
 #include "viewer/shell/colour_picker.hpp"
 #include "viewer/shell/combo_panel.hpp"
+#include "viewer/shell/dialog_keys.hpp"
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/home_press.hpp"
@@ -51,7 +52,7 @@ void on_mouse_wheel(AppState& app, const MouseWheel& wheel, Instant now) {
 
 void dispatch_ui_input(AppState& app, const KeyPressed& key, Instant now) {
   if (update_panel_key_press(app, key) || picker_key_press(app, key)) return;
-  if (find_field_key(app, key, now)) return;
+  if (dialog_key(app, key) || find_field_key(app, key, now)) return;
   // An open menu keeps the keyboard, over a workbook too.
   if (!app.chrome.menu.open && sheet_window_key(app, key, now)) return;
   run_key(app, key, now);
@@ -77,7 +78,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
         } else if constexpr (std::is_same_v<E, KeyPressed>) {
           dispatch_ui_input(app, e, now);
         } else if constexpr (std::is_same_v<E, TextCommitted>) {
-          if (picker_text(app, e.text)) return;
+          if (picker_text(app, e.text) || dialog_text(app, e.text)) return;
           if (find_field_text(app, e.text, now) || commit_text_of_composition(app, e.text)) return;
           if (!app.chrome.menu.open && sheet_window_text(app, e.text, now)) return;
           run_text(app, e.text, now);
