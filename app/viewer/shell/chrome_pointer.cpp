@@ -130,7 +130,7 @@ void toggle_sidebar(AppState& app, dozu_du::Side side) {
   record.visible = !record.visible;
   if (side == dozu_du::Side::Left && !record.visible && (app.chrome.focus || app.chrome.focus_resume)) {
     // The find panel's fields go with the sidebar: the keyboard leaves them.
-    ui::leave_focus(app.chrome, ui::focused_element(app.chrome), false);
+    clear_keyboard_focus(app);
     app.chrome.focus.reset();
     app.chrome.focus_resume.reset();
   }

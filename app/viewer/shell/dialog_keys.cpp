@@ -7,6 +7,7 @@
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/chrome_pointer.hpp"
+#include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/ui/focus.hpp"
 #include "viewer/ui/text_commands.hpp"
@@ -32,9 +33,7 @@ bool focus_on_dialog_button(const AppState& app) {
   return focus && ui::is_dialog_button(focus->kind());
 }
 
-void step_focus(AppState& app, bool backward) {
-  ui::focus_step(app.chrome, chrome_session(app).frame.regions, backward);
-}
+void step_focus(AppState& app, bool backward) { step_keyboard_focus(app, backward); }
 
 void apply_dialog(AppState& app) {
   if (app.chrome.para_dialog) {
@@ -54,7 +53,7 @@ void close_dialog(AppState& app) {
   } else {
     chrome_session(app).tabs_dialog.reset();
     app.chrome.tabs_dialog_open = false;
-    ui::clear_focus(app.chrome);
+    clear_keyboard_focus(app);
   }
 }
 

@@ -73,10 +73,33 @@ std::optional<ReplaceTally> replace_hits(AppState& app, std::vector<velm_doc::Fi
   return ReplaceTally{outcome->body.replaced, outcome->body.skipped + outcome->hf_skipped};
 }
 
-// Puts the keyboard in a find field.
-void focus_find_field(AppState& app, FindKind field) {
-  ui::set_focus(app.chrome, WidgetId::find({field, 0}), true);
-}
+class ShellFindFields final : public ui::FindFieldHost {
+ public:
+  explicit ShellFindFields(AppState& app) : app_(app) {}
+  void find_field_focused(FindKind field, bool caret_at_end) override {
+    dr::LineEdit& edit = field_of(find_panel(app_), field);
+    dr::textline_select_all_or_end(edit, caret_at_end);
+    request_redraw(app_);
+  }
+  void find_field_left(FindKind field, bool keep_selection) override {
+    FindPanel& panel = find_panel(app_);
+    dr::LineEdit& edit = field_of(panel, field);
+    dr::textline_end_preedit(edit);
+    if (!keep_selection) {
+      if (edit.anchor != edit.caret) ++edit.revision;
+      edit.anchor = edit.caret;
+      edit.select_mode = dr::SelectMode::Char;
+    }
+    panel.drag_field.reset();
+    request_redraw(app_);
+  }
+
+ private:
+  AppState& app_;
+};
+
+// Puts the keyboard in a find field, the caret at the end of its text.
+void focus_find_field(AppState& app, FindKind field) { focus_element(app, WidgetId::find({field, 0}), true); }
 
 void flip_group(FindPanel& panel, std::uint64_t page) {
   auto groups = std::make_shared<ui::FindGroups>(*panel.view.groups);
@@ -123,6 +146,20 @@ bool edited_into(AppState& app, FindKind field, const ui::TextEditResult& result
     return true;
   }
   return !std::holds_alternative<ui::TextNotHandled>(result);
+}
+
+// The char of a find field's text under (x, y), by the field's region in
+// the last frame.
+std::optional<std::uint32_t> field_char_at(AppState& app, FindKind kind, float x, float y) {
+  ChromeSession& session = chrome_session(app);
+  if (!session.painter) return std::nullopt;
+  const WidgetId id = WidgetId::find({kind, 0});
+  for (const dozu_du::HitRegion& region : session.frame.regions) {
+    if (region.id != id) continue;
+    const dr::LineEdit& field = field_of(find_panel(app), kind);
+    return dozu_du::text_field_hit(dozu_du::TextFieldView{field}, region.rect, *session.painter, x, y);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -363,14 +400,8 @@ bool find_panel_press(AppState& app, float x, float y, Instant now) {
   if (hit && hit->kind() == dozu_du::WidgetKind::Find) {
     std::optional<std::uint32_t> caret_index;
     const dozu_du::FindId element = hit->find_id();
-    if ((element.kind == FindKind::FindField || element.kind == FindKind::ReplaceField) && session.painter) {
-      for (const dozu_du::HitRegion& region : session.frame.regions) {
-        if (region.id != *hit) continue;
-        const dr::LineEdit& field = field_of(find_panel(app), element.kind);
-        caret_index =
-            dozu_du::text_field_hit(dozu_du::TextFieldView{field}, region.rect, *session.painter, x, y);
-      }
-    }
+    if (element.kind == FindKind::FindField || element.kind == FindKind::ReplaceField)
+      caret_index = field_char_at(app, element.kind, x, y);
     return find_element_press(app, element, caret_index, now);
   }
   if (focused_find_field(app)) leave_find_field(app);
@@ -468,9 +499,43 @@ bool find_field_key(AppState& app, const KeyPressed& key, Instant now) {
   return true;
 }
 
+bool find_field_drag(AppState& app, float x, float y) {
+  const DocInput* input = doc_input_if_any(app);
+  if (input == nullptr || input->press.drag_mode != doc_state::DragMode::FindField || !app.find ||
+      !app.find->drag_field)
+    return false;
+  const FindKind kind = *app.find->drag_field;
+  const std::optional<std::uint32_t> index = field_char_at(app, kind, x, y);
+  if (!index) return true;
+  dr::LineEdit& edit = field_of(*app.find, kind);
+  const std::uint64_t before = edit.revision;
+  const std::uint32_t caret = edit.caret;
+  dr::textline_drag_to(edit, *index);
+  if (edit.caret != caret || edit.revision != before) request_redraw(app);
+  return true;
+}
+
 void leave_find_field(AppState& app) {
-  ui::clear_focus(app.chrome);
+  clear_keyboard_focus(app);
   if (app.find) app.find->drag_field.reset();
+  request_redraw(app);
+}
+
+void focus_element(AppState& app, const WidgetId& element, bool caret_at_end) {
+  ShellFindFields fields(app);
+  ui::set_focus(app.chrome, element, caret_at_end, &fields);
+  request_redraw(app);
+}
+
+void clear_keyboard_focus(AppState& app) {
+  ShellFindFields fields(app);
+  ui::clear_focus(app.chrome, &fields);
+  request_redraw(app);
+}
+
+void step_keyboard_focus(AppState& app, bool backward) {
+  ShellFindFields fields(app);
+  ui::focus_step(app.chrome, chrome_session(app).frame.regions, backward, &fields);
   request_redraw(app);
 }
 

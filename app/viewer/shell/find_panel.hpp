@@ -114,6 +114,17 @@ bool find_field_key(AppState& app, const KeyPressed& key, Instant now);
 bool find_field_text(AppState& app, const std::string& text, Instant now);
 bool find_field_ime(AppState& app, const ui::ImeEvent& event, Instant now);
 void leave_find_field(AppState& app);
+// The pointer moved while a press in a find field holds: the selection
+// follows it. True while such a drag lasts.
+bool find_field_drag(AppState& app, float x, float y);
+
+// Keyboard focus changes, reaching the find fields: gaining the keyboard
+// puts a find field's caret at the end (or selects its text, for Tab);
+// leaving ends its composition and collapses its selection. The text does
+// not change, so no search is scheduled by them.
+void focus_element(AppState& app, const dozu_du::WidgetId& element, bool caret_at_end);
+void clear_keyboard_focus(AppState& app);
+void step_keyboard_focus(AppState& app, bool backward);
 
 // The earliest instant the debounced search is due, if one is scheduled.
 std::optional<Instant> find_deadline(const AppState& app);
