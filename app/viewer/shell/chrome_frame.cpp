@@ -77,7 +77,6 @@ void fill_ruler_and_sidebar_facts(const AppState& app, const ChromeSession& sess
   s.right = session.right;
   s.left_tab = session.left_tab;
   s.splitter_drag = session.splitter_drag;
-  s.find_panel = session.find_panel;
   if (app.doc && dozu_du::rect_is_valid(session.frame.content_area)) {
     // The pages' extent at the zoom in effect, as the view steps them.
     const float p = effective_scale(app) / 15.0f * effective_zoom(app);

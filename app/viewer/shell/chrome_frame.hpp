@@ -74,8 +74,6 @@ struct ChromeSession {
   };
   std::optional<ScrollbarDrag> scrollbar_drag;
   std::optional<Instant> scrollbar_action_at;
-  // What the find panel shows; the find host replaces it after each search.
-  ui::FindPanelState find_panel;
   std::optional<std::uint8_t> cursor_class;
 };
 

@@ -11,6 +11,7 @@
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/chrome_ruler.hpp"
+#include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/pointer.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -92,7 +93,7 @@ void set_document_offset(AppState& app, ScrollAxis axis, float offset) {
   (axis == ScrollAxis::Vertical ? app.scroll_y : app.scroll_x) = offset;
 }
 
-float find_list_offset(const ChromeSession& session) { return session.find_panel.scroll.value_or(0.0f); }
+float find_list_offset(AppState& app) { return find_panel(app).view.scroll.value_or(0.0f); }
 
 }  // namespace
 
@@ -157,10 +158,9 @@ void toggle_sidebar(AppState& app, dozu_du::Side side) {
   record.visible = !record.visible;
   if (side == dozu_du::Side::Left && !record.visible && (app.chrome.focus || app.chrome.focus_resume)) {
     // The find panel's fields go with the sidebar: the keyboard leaves them.
-    ui::leave_focus(app.chrome, ui::focused_element(app.chrome), false);
+    clear_keyboard_focus(app);
     app.chrome.focus.reset();
     app.chrome.focus_resume.reset();
-    session.find_panel.focus.reset();
   }
   request_redraw(app);
 }
@@ -179,8 +179,7 @@ bool sidebar_click(AppState& app, float x, float y) {
     return true;
   }
   if (hit->kind() == WidgetKind::SidebarTab) {
-    session.left_tab = static_cast<std::uint8_t>(hit->sidebar_tab_id());
-    request_redraw(app);
+    choose_sidebar_tab(app, hit->sidebar_tab_id());
     return true;
   }
   return false;
@@ -196,7 +195,7 @@ bool scrollbar_hit(AppState& app, float x, float y, Instant now) {
   if (!(x >= bar.x0 && x < bar.x1 && y >= bar.y0 && y < bar.y1)) return false;
   const float content = content_height(session.frame, ScrollId::FindResults).value_or(0.0f);
   const float viewport = list->height();
-  const float offset = find_list_offset(session);
+  const float offset = find_list_offset(app);
   const std::optional<dozu_du::Rect> thumb =
       dozu_du::scroll_thumb_span(bar, {w, w, kMinThumb * s}, content, viewport, offset);
   if (!thumb) return true;
@@ -206,7 +205,7 @@ bool scrollbar_hit(AppState& app, float x, float y, Instant now) {
     return true;
   }
   const float step = y < thumb->y0 ? -viewport : viewport;
-  session.find_panel.scroll = std::clamp(offset + step, 0.0f, std::max(0.0f, content - viewport));
+  find_panel(app).view.scroll = std::clamp(offset + step, 0.0f, std::max(0.0f, content - viewport));
   session.scrollbar_action_at = now;
   request_redraw(app);
   return true;
@@ -262,7 +261,7 @@ bool scrollbar_drag_move(AppState& app, float x, float y, Instant now) {
         std::clamp(viewport / content * bar.height(), std::min(kMinThumb * s, bar.height()), bar.height());
     const float room = bar.height() - thumb;
     const float f = room > 0.0f ? std::clamp((y - drag.grab - bar.y0) / room, 0.0f, 1.0f) : 0.0f;
-    session.find_panel.scroll = f * (content - viewport);
+    find_panel(app).view.scroll = f * (content - viewport);
   } else {
     const std::optional<BarParts> p = document_bar(app, drag.axis, s);
     if (!p || !(p->content > p->viewport)) return false;

@@ -298,6 +298,13 @@ std::optional<settings::DocDefaultsPrefs> pref_choice(const AppState& app,
 
 }  // namespace
 
+bool combo_is_font_list(const keys::ComboKind& kind) { return is_font_list(kind); }
+std::size_t combo_page_rows(const AppState& app, const keys::ComboKind& kind) {
+  return visible_rows(app, kind);
+}
+ui::ComboContext combo_context(const AppState& app) { return context_of(app); }
+std::size_t combo_hidden_slots(const AppState& app) { return hidden_slot_count(app); }
+
 bool DocSizeTarget::editable() const { return app_.doc && app_.doc->editable(); }
 
 std::uint64_t DocSizeTarget::revision() const { return app_.doc ? app_.doc->revision() : 0; }

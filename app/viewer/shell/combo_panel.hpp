@@ -39,6 +39,14 @@ class DocSizeTarget final : public ui::SizeTarget {
 // their lower-case forms, exact repeats removed.
 std::vector<std::string> sorted_family_names(std::span<const std::string> families);
 
+// The facts the open list's keys need: whether it lists fonts (typing
+// filters it), its rows per page, the context its rows are built from and
+// the toolbar slots the last frame hid.
+bool combo_is_font_list(const keys::ComboKind& kind);
+std::size_t combo_page_rows(const AppState& app, const keys::ComboKind& kind);
+ui::ComboContext combo_context(const AppState& app);
+std::size_t combo_hidden_slots(const AppState& app);
+
 // Opens the panel, or closes it when the same one is open; always redraws.
 void open_combo_panel(AppState& app, const keys::ComboKind& kind);
 // Closes the open panel, committing a size typed into its box.

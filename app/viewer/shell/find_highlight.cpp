@@ -54,7 +54,7 @@ void paint_find_highlights(AppState& app, cairo_t* cr, const PagePlacement& at) 
     selection.page_height = doc.layout.page_height;
     selection.lines = std::span<const layout::LineBox>(para_lines.begin(), para_lines.end());
     selection.fonts = &doc.ctx.fonts;
-    const bool current = panel.view.current_hit && *panel.view.current_hit == hit - hits.begin();
+    const bool current = panel.view.active_hit && *panel.view.active_hit == hit - hits.begin();
     if (current) {
       cairo_set_source_rgb(cr, 1.0, 0.62, 0.25);
     } else {

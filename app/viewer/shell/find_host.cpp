@@ -65,26 +65,26 @@ std::vector<velm_doc::PartTextEntry> header_footer_texts(const DocState& state) 
   return parts;
 }
 
-bool previous_expanded(const FindResultsContent& previous, std::uint64_t page) {
-  const auto found = std::ranges::find(previous.groups, page, &FindGroup::page);
-  return found == previous.groups.end() || found->expanded;
+bool previous_expanded(const ui::FindPanelState& previous, std::uint64_t page) {
+  const auto found = std::ranges::find(*previous.groups, page, &ui::FindResultGroup::page);
+  return found == previous.groups->end() || found->expanded;
 }
 
 }  // namespace
 
-FindHostResult find_host_search(const FindResultsContent& previous, const DocState& state,
+FindHostResult find_host_search(const ui::FindPanelState& previous, const DocState& state,
                                 const velm_find::FindQuery& query, FindScope scope,
                                 const std::optional<FindRange>& range) {
-  if (query.needle.empty() || !state.doc) return {};
+  if (query.needle.empty() || !state.doc) return {ui::find_results_new(previous, query, scope), std::nullopt};
   const std::optional<velm_doc::FindSelection> limit =
       scope == FindScope::Selection ? range : std::optional<velm_doc::FindSelection>();
   return find_host_rows(previous, state, query, scope, velm_doc::doc_find_all(*state.doc, query, limit));
 }
 
-FindHostResult find_host_rows(const FindResultsContent& previous, const DocState& state,
+FindHostResult find_host_rows(const ui::FindPanelState& previous, const DocState& state,
                               const velm_find::FindQuery& query, FindScope scope,
                               velm_doc::FindResults hits) {
-  FindHostResult result;
+  FindHostResult result{ui::find_results_new(previous, query, scope), std::nullopt};
   if (query.needle.empty() || !state.doc) return result;
   const velm_doc::Doc& doc = *state.doc;
   const std::size_t count = velm_doc::para_count(doc);
@@ -92,7 +92,7 @@ FindHostResult find_host_rows(const FindResultsContent& previous, const DocState
       count == 0 ? std::vector<std::string>() : velm_doc::para_texts_range(doc, 0, count - 1);
   const std::vector<std::uint8_t> in_table = velm_doc::para_in_table_flags(doc);
 
-  std::map<std::uint64_t, std::vector<FindRow>> by_page;
+  std::map<std::uint64_t, std::vector<ui::FindResultRow>> by_page;
   std::size_t shown = 0;
   ParaChars chars;
   std::optional<std::size_t> chars_para;
@@ -107,12 +107,12 @@ FindHostResult find_host_rows(const FindResultsContent& previous, const DocState
     const std::size_t n = chars.size();
     const std::size_t end = std::min<std::size_t>(hit.end, n);
     const std::size_t start = std::min<std::size_t>(hit.start, end);
-    FindRow row;
+    ui::FindResultRow row;
     row.page_key = page_of_hit(state.layout.lines, hit.para, hit.start);
     row.before = chars.slice(start - std::min(start, kFindContextChars), start);
-    row.matched = chars.slice(start, end);
+    row.match_text = chars.slice(start, end);
     row.after = chars.slice(end, std::min(end + kFindContextChars, n));
-    row.hit_index = static_cast<std::uint32_t>(i);
+    row.id = static_cast<std::uint32_t>(i);
     row.in_table = hit.para < in_table.size() && in_table[hit.para] != 0;
     by_page[row.page_key].push_back(std::move(row));
     ++shown;
@@ -124,25 +124,26 @@ FindHostResult find_host_rows(const FindResultsContent& previous, const DocState
         velm_doc::find_in_alt_content(header_footer_texts(state), query);
     hf_count = alt.size();
     for (std::size_t i = 0; i < alt.size(); ++i) {
-      FindRow row;
+      ui::FindResultRow row;
       row.before = fmt::format("{}: {}", alt[i].part_name, alt[i].context);
-      row.hit_index = static_cast<std::uint32_t>(hits.hits.size() + i);
-      row.is_hf = true;
+      row.id = static_cast<std::uint32_t>(hits.hits.size() + i);
+      row.read_only = true;
       by_page[0].push_back(std::move(row));
       ++shown;
     }
   }
 
-  FindResultsContent& content = result.content;
+  ui::FindPanelState& panel = result.panel;
+  ui::FindGroups groups;
   for (auto& [page_key, rows] : by_page) {
     const std::uint64_t page = page_key + 1;
-    content.groups.push_back({std::move(rows), page, previous_expanded(previous, page)});
+    groups.push_back({std::move(rows), page, previous_expanded(previous, page)});
   }
-  content.total = hits.hits.size() + hf_count;
-  content.shown = shown;
-  content.truncated = shown < content.total;
-  content.hf_count = hf_count;
-  content.has_body_hits = !hits.hits.empty();
+  panel.groups = std::make_shared<const ui::FindGroups>(std::move(groups));
+  panel.total = hits.hits.size() + hf_count;
+  if (shown < panel.total) panel.capped = shown;
+  panel.hf_count = hf_count;
+  panel.has_body_hits = !hits.hits.empty();
   result.hits = std::move(hits);
   return result;
 }

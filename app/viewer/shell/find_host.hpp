@@ -15,7 +15,7 @@
 #include <velm_find/matcher.hpp>
 
 #include "viewer/doc_state/doc_state.hpp"
-#include "viewer/ui/find_host_state.hpp"
+#include "viewer/ui/chrome/find_panel_state.hpp"
 
 namespace viewer::shell {
 
@@ -24,13 +24,11 @@ inline constexpr std::size_t kMaxFindRows = 5000;
 // Chars shown on each side of a match.
 inline constexpr std::size_t kFindContextChars = 24;
 
-using ui::FindGroup;
-using ui::FindResultsContent;
-using ui::FindRow;
 using ui::FindScope;
 
 struct FindHostResult {
-  FindResultsContent content;
+  // The previous panel with this search's query, scope and results.
+  ui::FindPanelState panel;
   // The flat body hits with the edit generation of the search; none for an
   // empty needle or a document shown for reading only.
   std::optional<velm_doc::FindResults> hits;
@@ -40,12 +38,12 @@ using FindRange = std::pair<doc_state::TextPos, doc_state::TextPos>;
 
 // Searches the body (within `range` for the selection scope) and, unless
 // the scope leaves them out, the headers and footers.
-FindHostResult find_host_search(const FindResultsContent& previous, const doc_state::DocState& state,
+FindHostResult find_host_search(const ui::FindPanelState& previous, const doc_state::DocState& state,
                                 const velm_find::FindQuery& query, FindScope scope,
                                 const std::optional<FindRange>& range);
 
 // The same from body hits already found (by a search run elsewhere).
-FindHostResult find_host_rows(const FindResultsContent& previous, const doc_state::DocState& state,
+FindHostResult find_host_rows(const ui::FindPanelState& previous, const doc_state::DocState& state,
                               const velm_find::FindQuery& query, FindScope scope, velm_doc::FindResults hits);
 
 }  // namespace viewer::shell

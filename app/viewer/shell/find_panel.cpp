@@ -34,12 +34,8 @@ std::uint64_t ms_of(Instant now) {
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
 }
 
-velm_find::FindQuery query_of(const ui::FindHostState& view) {
-  return velm_find::FindQuery{view.needle, view.match_case, view.whole_word, view.marks};
-}
-
 dr::LineEdit& field_of(FindPanel& panel, FindKind field) {
-  return field == FindKind::ReplaceField ? panel.view.replace_field : panel.view.find_field;
+  return field == FindKind::ReplaceField ? panel.view.replace_edit : panel.view.find_edit;
 }
 
 std::optional<ReplaceTally> replace_hits(AppState& app, std::vector<velm_doc::FindHit> hits,
@@ -49,7 +45,7 @@ std::optional<ReplaceTally> replace_hits(AppState& app, std::vector<velm_doc::Fi
   const std::size_t given = hits.size();
   const velm_doc::FindResults results{std::move(hits), panel.hits->revision};
   std::optional<velm_find::FindQuery> query;
-  if (with_headers && panel.view.scope != ui::FindScope::NoHeadersFooters) query = query_of(panel.view);
+  if (with_headers && panel.view.scope != ui::FindScope::NoHeadersFooters) query = panel.view.query;
   const auto outcome = velm_doc::replace_all(*app.doc->doc, results, replacement, keep_case, query);
   if (!outcome) {
     const i18n::Strings& strings = i18n::strings_for(i18n::current_lang());
@@ -72,22 +68,55 @@ std::optional<ReplaceTally> replace_hits(AppState& app, std::vector<velm_doc::Fi
   relayout_and_refresh(app);
   run_find_now(app);
   // The search just started clears the report; this one is the replacement's.
-  panel.view.report = replace_report_counts(given, *outcome);
+  panel.view.replaced = replace_report_counts(given, *outcome);
   request_redraw(app);
   return ReplaceTally{outcome->body.replaced, outcome->body.skipped + outcome->hf_skipped};
 }
 
-// Puts the keyboard in a find field.
-void focus_find_field(AppState& app, FindKind field) {
-  ui::set_focus(app.chrome, WidgetId::find({field, 0}), true);
-}
+class ShellFindFields final : public ui::FindFieldHost {
+ public:
+  explicit ShellFindFields(AppState& app) : app_(app) {}
+  void find_field_focused(FindKind field, bool caret_at_end) override {
+    dr::LineEdit& edit = field_of(find_panel(app_), field);
+    dr::textline_select_all_or_end(edit, caret_at_end);
+    request_redraw(app_);
+  }
+  void find_field_left(FindKind field, bool keep_selection) override {
+    FindPanel& panel = find_panel(app_);
+    dr::LineEdit& edit = field_of(panel, field);
+    dr::textline_end_preedit(edit);
+    if (!keep_selection) {
+      if (edit.anchor != edit.caret) ++edit.revision;
+      edit.anchor = edit.caret;
+      edit.select_mode = dr::SelectMode::Char;
+    }
+    panel.drag_field.reset();
+    request_redraw(app_);
+  }
+
+ private:
+  AppState& app_;
+};
+
+// Puts the keyboard in a find field, the caret at the end of its text.
+void focus_find_field(AppState& app, FindKind field) { focus_element(app, WidgetId::find({field, 0}), true); }
 
 void flip_group(FindPanel& panel, std::uint64_t page) {
-  auto content = std::make_shared<ui::FindResultsContent>(*panel.view.results);
-  for (ui::FindGroup& group : content->groups) {
+  auto groups = std::make_shared<ui::FindGroups>(*panel.view.groups);
+  for (ui::FindResultGroup& group : *groups) {
     if (group.page == page) group.expanded = !group.expanded;
   }
-  panel.view.results = std::move(content);
+  panel.view.groups = std::move(groups);
+}
+
+// A search's results into the panel; its fields and switches stay.
+void take_results(ui::FindPanelState& view, ui::FindPanelState found) {
+  view.groups = std::move(found.groups);
+  view.capped = found.capped;
+  view.total = found.total;
+  view.hf_count = found.hf_count;
+  view.has_body_hits = found.has_body_hits;
+  view.scroll.reset();
 }
 
 void apply_search(AppState& app, velm_doc::FindResults hits) {
@@ -102,10 +131,12 @@ void apply_search(AppState& app, velm_doc::FindResults hits) {
     return;
   }
   FindHostResult found =
-      find_host_rows(*panel.view.results, *app.doc, panel.search_query, panel.search_scope, std::move(hits));
-  panel.view.results = std::make_shared<const ui::FindResultsContent>(std::move(found.content));
+      find_host_rows(panel.view, *app.doc, panel.search_query, panel.search_scope, std::move(hits));
+  // The fields may have been edited while the search ran: only its results
+  // are taken.
+  take_results(panel.view, std::move(found.panel));
   panel.hits = std::move(found.hits);
-  if (panel.view.current_hit) select_find_hit(app, *panel.view.current_hit);
+  if (panel.view.active_hit) select_find_hit(app, *panel.view.active_hit);
   request_redraw(app);
 }
 
@@ -115,6 +146,20 @@ bool edited_into(AppState& app, FindKind field, const ui::TextEditResult& result
     return true;
   }
   return !std::holds_alternative<ui::TextNotHandled>(result);
+}
+
+// The char of a find field's text under (x, y), by the field's region in
+// the last frame.
+std::optional<std::uint32_t> field_char_at(AppState& app, FindKind kind, float x, float y) {
+  ChromeSession& session = chrome_session(app);
+  if (!session.painter) return std::nullopt;
+  const WidgetId id = WidgetId::find({kind, 0});
+  for (const dozu_du::HitRegion& region : session.frame.regions) {
+    if (region.id != id) continue;
+    const dr::LineEdit& field = field_of(find_panel(app), kind);
+    return dozu_du::text_field_hit(dozu_du::TextFieldView{field}, region.rect, *session.painter, x, y);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -134,12 +179,12 @@ void edit_find_field(AppState& app, FindKind field, dr::LineEdit edited, Instant
   FindPanel& panel = find_panel(app);
   if (field == FindKind::ReplaceField) {
     panel.view.replacement = edited.text;
-    panel.view.replace_field = std::move(edited);
+    panel.view.replace_edit = std::move(edited);
   } else {
     std::string needle = velm_find::expand_caret_escapes(edited.text);
-    panel.view.find_field = std::move(edited);
-    if (needle != panel.view.needle) {
-      panel.view.needle = std::move(needle);
+    panel.view.find_edit = std::move(edited);
+    if (needle != panel.view.query.needle) {
+      panel.view.query.needle = std::move(needle);
       if (!panel.first_edit) panel.first_edit = now;
       panel.last_edit = now;
       panel.deadline = std::min(*panel.first_edit + kFindAtLeastEvery, now + kFindQuiet);
@@ -164,12 +209,12 @@ void run_find_now(AppState& app) {
   panel.deadline.reset();
   panel.search.reset();  // a running search gives way
   panel.view.excluded.clear();
-  panel.view.report.reset();
-  panel.search_query = query_of(panel.view);
+  panel.view.replaced.reset();
+  panel.search_query = panel.view.query;
   panel.search_scope = panel.view.scope;
   panel.search_document = open_document_number(app).value_or(0);
-  if (!app.doc || !app.doc->editable() || panel.view.needle.empty()) {
-    panel.view.results = std::make_shared<const ui::FindResultsContent>();
+  if (!app.doc || !app.doc->editable() || panel.view.query.needle.empty()) {
+    take_results(panel.view, ui::find_results_new(panel.view, panel.view.query, panel.view.scope));
     panel.hits.reset();
     panel.view.searching = false;
   } else {
@@ -201,7 +246,7 @@ void select_find_hit(AppState& app, std::uint32_t index) {
   doc.selection = doc_state::TextSelection{doc_state::TextPos{hit.para, hit.start}};
   doc.caret = doc_state::TextPos{hit.para, hit.end};
   doc_state::clear_motion_caches(doc);
-  panel.view.current_hit = index;
+  panel.view.active_hit = index;
   scroll_caret_into_view(app);
   request_redraw(app);
 }
@@ -211,7 +256,7 @@ void step_find_hit(AppState& app, bool backward) {
   if (!panel.hits || panel.hits->hits.empty()) return;
   const auto count = static_cast<std::uint32_t>(panel.hits->hits.size());
   std::uint32_t next = backward ? count - 1 : 0;
-  if (const std::optional<std::uint32_t> current = panel.view.current_hit) {
+  if (const std::optional<std::uint32_t> current = panel.view.active_hit) {
     next = backward ? (*current % count + count - 1) % count : (*current + 1) % count;
   }
   select_find_hit(app, next);
@@ -251,7 +296,7 @@ void open_find_panel(AppState& app) {
 bool find_element_press(AppState& app, const dozu_du::FindId& element,
                         std::optional<std::uint32_t> caret_index, Instant now) {
   FindPanel& panel = find_panel(app);
-  ui::FindHostState& view = panel.view;
+  ui::FindPanelState& view = panel.view;
   const auto expanded_replacement = [&] { return velm_find::expand_caret_escapes(view.replacement); };
   switch (element.kind) {
     case FindKind::FindField:
@@ -268,19 +313,20 @@ bool find_element_press(AppState& app, const dozu_du::FindId& element,
       return true;
     }
     case FindKind::Expand:
-      app.chrome.find_replace_open = !app.chrome.find_replace_open;
-      if (!app.chrome.find_replace_open) focus_find_field(app, FindKind::FindField);
+      view.expanded = !view.expanded;
+      app.chrome.find_replace_open = view.expanded;  // the focus ring reads it
+      if (!view.expanded) focus_find_field(app, FindKind::FindField);
       break;
     case FindKind::ToggleCase:
-      view.match_case = !view.match_case;
+      view.query.match_case = !view.query.match_case;
       run_find_now(app);
       break;
     case FindKind::ToggleWord:
-      view.whole_word = !view.whole_word;
+      view.query.whole_word = !view.query.whole_word;
       run_find_now(app);
       break;
     case FindKind::ToggleMarks:
-      view.marks = !view.marks;
+      view.query.ignore_marks = !view.query.ignore_marks;
       run_find_now(app);
       break;
     case FindKind::ToggleKeepCase:
@@ -291,7 +337,8 @@ bool find_element_press(AppState& app, const dozu_du::FindId& element,
                        std::vector<std::uint32_t>(view.excluded));
       break;
     case FindKind::More:
-      app.chrome.find_advanced_open = !app.chrome.find_advanced_open;
+      view.advanced = !view.advanced;
+      app.chrome.find_advanced_open = view.advanced;
       break;
     case FindKind::Group:
       flip_group(panel, element.index);
@@ -332,30 +379,29 @@ bool find_element_press(AppState& app, const dozu_du::FindId& element,
   return true;
 }
 
+void choose_sidebar_tab(AppState& app, dozu_du::SidebarTabId tab) {
+  if (tab == dozu_du::SidebarTabId::Find) {
+    open_find_panel(app);
+    return;
+  }
+  chrome_session(app).left_tab = static_cast<std::uint8_t>(tab);
+  app.chrome.find_tab_shown = false;
+  if (focused_find_field(app)) leave_find_field(app);
+  request_redraw(app);
+}
+
 bool find_panel_press(AppState& app, float x, float y, Instant now) {
   ChromeSession& session = chrome_session(app);
   const std::optional<WidgetId> hit = dozu_du::frame_topmost_hit(session.frame, x, y);
   if (hit && hit->kind() == dozu_du::WidgetKind::SidebarTab) {
-    if (hit->sidebar_tab_id() == dozu_du::SidebarTabId::Find) {
-      open_find_panel(app);
-    } else {
-      app.chrome.find_tab_shown = false;
-      ui::clear_focus(app.chrome);
-    }
-    request_redraw(app);
+    choose_sidebar_tab(app, hit->sidebar_tab_id());
     return true;
   }
   if (hit && hit->kind() == dozu_du::WidgetKind::Find) {
     std::optional<std::uint32_t> caret_index;
     const dozu_du::FindId element = hit->find_id();
-    if ((element.kind == FindKind::FindField || element.kind == FindKind::ReplaceField) && session.painter) {
-      for (const dozu_du::HitRegion& region : session.frame.regions) {
-        if (region.id != *hit) continue;
-        const dr::LineEdit& field = field_of(find_panel(app), element.kind);
-        caret_index =
-            dozu_du::text_field_hit(dozu_du::TextFieldView{field}, region.rect, *session.painter, x, y);
-      }
-    }
+    if (element.kind == FindKind::FindField || element.kind == FindKind::ReplaceField)
+      caret_index = field_char_at(app, element.kind, x, y);
     return find_element_press(app, element, caret_index, now);
   }
   if (focused_find_field(app)) leave_find_field(app);
@@ -453,9 +499,43 @@ bool find_field_key(AppState& app, const KeyPressed& key, Instant now) {
   return true;
 }
 
+bool find_field_drag(AppState& app, float x, float y) {
+  const DocInput* input = doc_input_if_any(app);
+  if (input == nullptr || input->press.drag_mode != doc_state::DragMode::FindField || !app.find ||
+      !app.find->drag_field)
+    return false;
+  const FindKind kind = *app.find->drag_field;
+  const std::optional<std::uint32_t> index = field_char_at(app, kind, x, y);
+  if (!index) return true;
+  dr::LineEdit& edit = field_of(*app.find, kind);
+  const std::uint64_t before = edit.revision;
+  const std::uint32_t caret = edit.caret;
+  dr::textline_drag_to(edit, *index);
+  if (edit.caret != caret || edit.revision != before) request_redraw(app);
+  return true;
+}
+
 void leave_find_field(AppState& app) {
-  ui::clear_focus(app.chrome);
+  clear_keyboard_focus(app);
   if (app.find) app.find->drag_field.reset();
+  request_redraw(app);
+}
+
+void focus_element(AppState& app, const WidgetId& element, bool caret_at_end) {
+  ShellFindFields fields(app);
+  ui::set_focus(app.chrome, element, caret_at_end, &fields);
+  request_redraw(app);
+}
+
+void clear_keyboard_focus(AppState& app) {
+  ShellFindFields fields(app);
+  ui::clear_focus(app.chrome, &fields);
+  request_redraw(app);
+}
+
+void step_keyboard_focus(AppState& app, bool backward) {
+  ShellFindFields fields(app);
+  ui::focus_step(app.chrome, chrome_session(app).frame.regions, backward, &fields);
   request_redraw(app);
 }
 
@@ -471,36 +551,11 @@ bool find_idle_turn(AppState& app, Instant now) {
   return poll_find_search(app);
 }
 
-void fill_find_panel_facts(const AppState& app, ui::UiState& state) {
-  if (!app.chrome.find_tab_shown) return;
-  const ui::FindHostState fresh = ui::find_host_state_new();
-  const ui::FindHostState& host = app.find ? app.find->view : fresh;
-  // The sidebar paints the host's fields and results; the list's scroll and
-  // the panel's own switches stay as the chrome keeps them.
-  ui::FindPanelState panel = state.find_panel.value_or(ui::FindPanelState{});
-  panel.find_edit = host.find_field;
-  panel.replace_edit = host.replace_field;
-  panel.query = ui::FindQuery{host.needle, host.match_case, host.whole_word, host.marks};
-  panel.replacement = host.replacement;
-  panel.keep_case = host.keep_case;
-  panel.scope = static_cast<std::uint8_t>(host.scope);
-  panel.groups.clear();
-  for (const ui::FindGroup& group : host.results->groups) {
-    ui::FindResultGroup shown;
-    shown.page = group.page;
-    shown.expanded = group.expanded;
-    for (const ui::FindRow& row : group.rows) {
-      shown.rows.push_back(ui::FindResultRow{row.before, row.matched, row.after, row.hit_index, row.is_hf});
-    }
-    panel.groups.push_back(std::move(shown));
-  }
-  panel.total = host.results->total;
-  panel.capped = host.results->truncated ? std::optional<std::uint64_t>(host.results->total) : std::nullopt;
-  panel.active_hit = host.current_hit;
-  panel.replaced.reset();
-  if (host.report)
-    panel.replaced = std::pair<std::uint64_t, std::uint64_t>{host.report->replaced, host.report->total};
-  state.find_panel = std::move(panel);
+void copy_find_panel(const AppState& app, ui::UiState& state) {
+  state.find_panel = app.find ? app.find->view : ui::find_panel_state_new();
+  // The keyboard focus is the chrome's; the painted copy names the field.
+  state.find_panel->focus = focused_find_field(app);
+  state.find_panel->caret_visible = state.caret_shown;
 }
 
 }  // namespace viewer::shell

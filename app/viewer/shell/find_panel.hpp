@@ -3,7 +3,8 @@
 // debounced search after edits of the find field (run in the background,
 // a newer search replacing a running one), moving between the results, the
 // two replace actions, and the keys, presses and input-method events on the
-// panel's elements. The panel is painted from `ui::FindHostState`.
+// panel's elements. The panel is painted from a copy of its
+// `ui::FindPanelState`.
 
 #include <chrono>
 #include <cstdint>
@@ -22,7 +23,6 @@
 #include "viewer/shell/find_search.hpp"
 #include "viewer/shell/window_events.hpp"
 #include "viewer/ui/chrome/ui_state.hpp"
-#include "viewer/ui/find_host_state.hpp"
 #include "viewer/ui/text_commands.hpp"
 
 namespace viewer::shell {
@@ -39,7 +39,7 @@ struct FindVerticalMove {
 };
 
 struct FindPanel {
-  ui::FindHostState view = ui::find_host_state_new();
+  ui::FindPanelState view = ui::find_panel_state_new();
   // The body hits of the last search with the generation they were found at.
   std::optional<velm_doc::FindResults> hits;
   std::optional<std::uint64_t> doc_identity;
@@ -98,6 +98,10 @@ void open_find_panel(AppState& app);
 // field, when known); true when the panel took it.
 bool find_element_press(AppState& app, const dozu_du::FindId& element,
                         std::optional<std::uint32_t> caret_index, Instant now);
+// The left sidebar shows `tab`; the find tab puts the keyboard in the find
+// field, another takes it away from the panel.
+void choose_sidebar_tab(AppState& app, dozu_du::SidebarTabId tab);
+
 // A primary press anywhere: the find element under it acts; anything else
 // takes the keyboard away from a focused find element. True when taken.
 bool find_panel_press(AppState& app, float x, float y, Instant now);
@@ -110,6 +114,17 @@ bool find_field_key(AppState& app, const KeyPressed& key, Instant now);
 bool find_field_text(AppState& app, const std::string& text, Instant now);
 bool find_field_ime(AppState& app, const ui::ImeEvent& event, Instant now);
 void leave_find_field(AppState& app);
+// The pointer moved while a press in a find field holds: the selection
+// follows it. True while such a drag lasts.
+bool find_field_drag(AppState& app, float x, float y);
+
+// Keyboard focus changes, reaching the find fields: gaining the keyboard
+// puts a find field's caret at the end (or selects its text, for Tab);
+// leaving ends its composition and collapses its selection. The text does
+// not change, so no search is scheduled by them.
+void focus_element(AppState& app, const dozu_du::WidgetId& element, bool caret_at_end);
+void clear_keyboard_focus(AppState& app);
+void step_keyboard_focus(AppState& app, bool backward);
 
 // The earliest instant the debounced search is due, if one is scheduled.
 std::optional<Instant> find_deadline(const AppState& app);
@@ -117,7 +132,7 @@ std::optional<Instant> find_deadline(const AppState& app);
 // True when a redraw is due.
 bool find_idle_turn(AppState& app, Instant now);
 
-// What the painters read of the panel.
-void fill_find_panel_facts(const AppState& app, ui::UiState& state);
+// The copy of the panel a frame paints (after `caret_shown` is known).
+void copy_find_panel(const AppState& app, ui::UiState& state);
 
 }  // namespace viewer::shell

@@ -174,7 +174,7 @@ ui::UiState build_ui_state(const AppState& app, float view_height, Instant now) 
   fill_picker_and_themes(app, s);
   fill_home_view(app, s);
   fill_chrome_session_facts(app, now, s);
-  fill_find_panel_facts(app, s);
+  copy_find_panel(app, s);
   if (app.doc) fill_document_facts(app, view_height, s);
   return s;
 }

@@ -5,7 +5,9 @@
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/chrome_pointer.hpp"
 #include "viewer/shell/colour_picker.hpp"
+#include "viewer/shell/combo_keys.hpp"
 #include "viewer/shell/combo_panel.hpp"
+#include "viewer/shell/dialog_keys.hpp"
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/home_press.hpp"
@@ -18,6 +20,7 @@
 #include "viewer/shell/ui_state.hpp"
 #include "viewer/shell/update_offer.hpp"
 #include "viewer/shell/viewport.hpp"
+#include "viewer/ui/focus.hpp"
 
 namespace viewer::shell {
 
@@ -51,9 +54,13 @@ void on_mouse_wheel(AppState& app, const MouseWheel& wheel, Instant now) {
 
 void dispatch_ui_input(AppState& app, const KeyPressed& key, Instant now) {
   if (update_panel_key_press(app, key) || picker_key_press(app, key)) return;
-  if (find_field_key(app, key, now)) return;
+  if (combo_key(app, key, now) || dialog_key(app, key) || find_field_key(app, key, now)) return;
   // An open menu keeps the keyboard, over a workbook too.
   if (!app.chrome.menu.open && sheet_window_key(app, key, now)) return;
+  if (key.key == Key::Tab && (app.modifiers & kModCtrl) == 0 && ui::focused_element(app.chrome)) {
+    step_keyboard_focus(app, (app.modifiers & kModShift) != 0);
+    return;
+  }
   run_key(app, key, now);
 }
 
@@ -77,7 +84,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
         } else if constexpr (std::is_same_v<E, KeyPressed>) {
           dispatch_ui_input(app, e, now);
         } else if constexpr (std::is_same_v<E, TextCommitted>) {
-          if (picker_text(app, e.text)) return;
+          if (picker_text(app, e.text) || combo_text(app, e.text, now) || dialog_text(app, e.text)) return;
           if (find_field_text(app, e.text, now) || commit_text_of_composition(app, e.text)) return;
           if (!app.chrome.menu.open && sheet_window_text(app, e.text, now)) return;
           run_text(app, e.text, now);
@@ -88,7 +95,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           app.pointer_y = e.y;
           app.pointer_inside = true;
           if (chrome_pointer_moved(app)) request_redraw(app);
-          drag_on_document(app, e.x, e.y);
+          if (!find_field_drag(app, e.x, e.y)) drag_on_document(app, e.x, e.y);
         } else if constexpr (std::is_same_v<E, PointerLeft>) {
           app.pointer_inside = false;
           end_document_drag(app);

@@ -70,6 +70,13 @@ void settle_group(std::optional<TextGroup>& group, bool keep_selection) {
   if (group && group->focused < group->fields.size()) settle(group->fields[group->focused], keep_selection);
 }
 
+std::optional<dozu_du::FindKind> find_field_of(const WidgetId& element) {
+  if (element.kind() != WidgetKind::Find) return std::nullopt;
+  const dozu_du::FindKind kind = element.find_id().kind;
+  if (kind != dozu_du::FindKind::FindField && kind != dozu_du::FindKind::ReplaceField) return std::nullopt;
+  return kind;
+}
+
 }  // namespace
 
 dozu_du::OverlayStack open_overlays(const ChromeState& state) {
@@ -133,7 +140,8 @@ std::vector<WidgetId> focus_ring(const ChromeState& state, std::span<const dozu_
   return ring;
 }
 
-void focus_step(ChromeState& state, std::span<const dozu_du::HitRegion> last_frame, bool backward) {
+void focus_step(ChromeState& state, std::span<const dozu_du::HitRegion> last_frame, bool backward,
+                FindFieldHost* find) {
   std::vector<dozu_du::FocusCandidate> candidates;
   for (const WidgetId& id : focus_ring(state, last_frame)) dozu_du::focus_list_add(id, candidates);
   const std::vector<WidgetId> ring = dozu_du::focus_order_sorted(candidates);
@@ -147,24 +155,28 @@ void focus_step(ChromeState& state, std::span<const dozu_du::HitRegion> last_fra
     const auto i = static_cast<std::size_t>(at - ring.begin());
     next = backward ? (i + ring.size() - 1) % ring.size() : (i + 1) % ring.size();
   }
-  set_focus(state, ring[next], false);
+  set_focus(state, ring[next], false, find);
 }
 
-void set_focus(ChromeState& state, const WidgetId& element, bool caret_at_end) {
-  (void)caret_at_end;  // the find fields' caret placement belongs to the find panel
+void set_focus(ChromeState& state, const WidgetId& element, bool caret_at_end, FindFieldHost* find) {
   if (!focusable(element) || !may_hold_keyboard(state, element)) return;
   const std::optional<WidgetId> current = focused_element(state);
-  if (!current || *current != element) leave_focus(state, current, false);
+  if (!current || *current != element) leave_focus(state, current, false, find);
   state.focus = element;
   state.focus_resume = element;
   if (element.kind() == WidgetKind::PageCustomField && state.page_dialog)
     state.page_dialog = page_dialog_focus_field(std::move(*state.page_dialog), element.index() % 6U);
   if (element.kind() == WidgetKind::ParaDialogField && state.para_dialog)
     state.para_dialog = para_dialog_focus_field(std::move(*state.para_dialog), element.index() & 3U);
+  if (const std::optional<dozu_du::FindKind> field = find_field_of(element); field && find != nullptr)
+    find->find_field_focused(*field, caret_at_end);
 }
 
-void leave_focus(ChromeState& state, const std::optional<WidgetId>& element, bool keep_selection) {
+void leave_focus(ChromeState& state, const std::optional<WidgetId>& element, bool keep_selection,
+                 FindFieldHost* find) {
   if (!element) return;
+  if (const std::optional<dozu_du::FindKind> field = find_field_of(*element); field && find != nullptr)
+    find->find_field_left(*field, keep_selection);
   switch (element->kind()) {
     case WidgetKind::ComboSearch:
       state.combo_search.clear();
@@ -183,10 +195,10 @@ void leave_focus(ChromeState& state, const std::optional<WidgetId>& element, boo
   }
 }
 
-void clear_focus(ChromeState& state) {
+void clear_focus(ChromeState& state, FindFieldHost* find) {
   const std::optional<WidgetId> current = focused_element(state);
   if (!current) return;
-  leave_focus(state, current, false);
+  leave_focus(state, current, false, find);
   state.focus.reset();
   state.focus_resume.reset();
 }

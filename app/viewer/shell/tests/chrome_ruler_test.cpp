@@ -20,6 +20,7 @@
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/chrome_pointer.hpp"
 #include "viewer/shell/chrome_ruler.hpp"
+#include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/viewport.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
@@ -412,21 +413,23 @@ TEST_F(ChromeRuler, APressOnADialogFieldTakesTheKeyboard) {
 
 ui::FindPanelState many_results() {
   ui::FindPanelState panel;
-  panel.query.text = "the";
+  panel.query.needle = "the";
+  ui::FindGroups groups;
   for (std::uint32_t g = 0; g < 10; ++g) {
     ui::FindResultGroup group;
     group.page = g + 1;
     for (std::uint32_t r = 0; r < 8; ++r)
       group.rows.push_back({"before ", "the", " after", g * 8 + r, false});
-    panel.groups.push_back(std::move(group));
+    groups.push_back(std::move(group));
   }
+  panel.groups = std::make_shared<const ui::FindGroups>(std::move(groups));
   panel.total = 80;
   return panel;
 }
 
 TEST_F(ChromeRuler, TheFindListsBarPagesAndDragsTheListNotTheDocument) {
   session().left.visible = true;
-  session().find_panel = many_results();
+  find_panel(app).view = many_results();
   relayout();
   std::optional<dozu_du::Rect> list;
   for (const auto& [kind, rect] : session().frame.scroll_areas) {
@@ -442,14 +445,14 @@ TEST_F(ChromeRuler, TheFindListsBarPagesAndDragsTheListNotTheDocument) {
   const float doc_scroll = app.scroll_y;
   // Below the thumb: a page down.
   ASSERT_TRUE(chrome_press(app, bar_x, list->y1 - 2.0f, false));
-  EXPECT_FLOAT_EQ(session().find_panel.scroll.value_or(-1.0f), list->height());
-  session().find_panel.scroll.reset();
+  EXPECT_FLOAT_EQ(find_panel(app).view.scroll.value_or(-1.0f), list->height());
+  find_panel(app).view.scroll.reset();
   relayout();
   // The thumb dragged down moves the list.
   const float top = (thumb->y0 + thumb->y1) * 0.5f;
   ASSERT_TRUE(chrome_press(app, bar_x, top, false));
   move_to(bar_x, top + 60.0f);
-  EXPECT_GT(session().find_panel.scroll.value_or(0.0f), 0.0f);
+  EXPECT_GT(find_panel(app).view.scroll.value_or(0.0f), 0.0f);
   EXPECT_EQ(app.scroll_y, doc_scroll) << "the document stays";
   chrome_release(app, bar_x, top + 60.0f);
   EXPECT_FALSE(session().scrollbar_drag.has_value());

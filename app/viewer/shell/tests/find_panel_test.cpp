@@ -51,9 +51,9 @@ std::unique_ptr<DocState> open_with_header(std::string body, std::string header)
   return doc_state_test::open_bytes(package.bytes());
 }
 
-std::size_t row_count(const ui::FindResultsContent& content) {
+std::size_t row_count(const ui::FindPanelState& content) {
   std::size_t rows = 0;
-  for (const ui::FindGroup& group : content.groups) rows += group.rows.size();
+  for (const ui::FindResultGroup& group : *content.groups) rows += group.rows.size();
   return rows;
 }
 
@@ -65,11 +65,10 @@ TEST(FindHost, SixThousandHitsGiveFiveThousandRows) {
   const FindHostResult found = find_host_search({}, *state, query("ab"), ui::FindScope::All, std::nullopt);
   ASSERT_TRUE(found.hits);
   EXPECT_EQ(found.hits->hits.size(), 6000u);
-  EXPECT_EQ(row_count(found.content), kMaxFindRows);
-  EXPECT_EQ(found.content.shown, 5000u);
-  EXPECT_EQ(found.content.total, 6000u);
-  EXPECT_TRUE(found.content.truncated);
-  EXPECT_TRUE(found.content.has_body_hits);
+  EXPECT_EQ(row_count(found.panel), kMaxFindRows);
+  EXPECT_EQ(found.panel.capped, 5000u);
+  EXPECT_EQ(found.panel.total, 6000u);
+  EXPECT_TRUE(found.panel.has_body_hits);
 }
 
 TEST(FindHost, ContextOfTwentyFourCharsAndEmptyNeedles) {
@@ -79,16 +78,16 @@ TEST(FindHost, ContextOfTwentyFourCharsAndEmptyNeedles) {
   ASSERT_TRUE(state);
   const FindHostResult found =
       find_host_search({}, *state, query("needle"), ui::FindScope::All, std::nullopt);
-  ASSERT_EQ(found.content.groups.size(), 1u);
-  const std::vector<ui::FindRow>& rows = found.content.groups[0].rows;
+  ASSERT_EQ(found.panel.groups->size(), 1u);
+  const std::vector<ui::FindResultRow>& rows = (*found.panel.groups)[0].rows;
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].before, "");
-  EXPECT_EQ(rows[0].matched, "needle");
+  EXPECT_EQ(rows[0].match_text, "needle");
   EXPECT_EQ(rows[0].after, " first");
   EXPECT_EQ(rows[1].before, left.substr(8));
   EXPECT_EQ(rows[1].after, left.substr(0, 24));
   EXPECT_EQ(rows[2].before, "ăâ ") << "chars, not bytes";
-  EXPECT_EQ(rows[2].hit_index, 2u);
+  EXPECT_EQ(rows[2].id, 2u);
 
   EXPECT_FALSE(find_host_search({}, *state, query(""), ui::FindScope::All, std::nullopt).hits);
 }
@@ -99,35 +98,37 @@ TEST(FindHost, GroupsByPageWithHeadersOnPageOneAndKeptFolding) {
   ASSERT_TRUE(state);
   ASSERT_GE(state->layout.pages.size(), 2u);
   FindHostResult found = find_host_search({}, *state, query("cat"), ui::FindScope::All, std::nullopt);
-  ASSERT_EQ(found.content.groups.size(), 2u);
-  const ui::FindGroup& first = found.content.groups[0];
+  ASSERT_EQ(found.panel.groups->size(), 2u);
+  const ui::FindResultGroup& first = (*found.panel.groups)[0];
   EXPECT_EQ(first.page, 1u);
   ASSERT_EQ(first.rows.size(), 2u);
-  EXPECT_FALSE(first.rows[0].is_hf);
-  EXPECT_TRUE(first.rows[1].is_hf) << "header rows after the body rows of page 1";
+  EXPECT_FALSE(first.rows[0].read_only);
+  EXPECT_TRUE(first.rows[1].read_only) << "header rows after the body rows of page 1";
   EXPECT_EQ(first.rows[1].before.rfind("word/header1.xml: ", 0), 0u) << first.rows[1].before;
-  EXPECT_EQ(first.rows[1].hit_index, 3u) << "after the three body hits";
-  EXPECT_EQ(found.content.groups[1].page, 2u);
-  EXPECT_EQ(found.content.groups[1].rows.size(), 2u);
-  EXPECT_EQ(found.content.total, 4u);
-  EXPECT_EQ(found.content.hf_count, 1u);
+  EXPECT_EQ(first.rows[1].id, 3u) << "after the three body hits";
+  EXPECT_EQ((*found.panel.groups)[1].page, 2u);
+  EXPECT_EQ((*found.panel.groups)[1].rows.size(), 2u);
+  EXPECT_EQ(found.panel.total, 4u);
+  EXPECT_EQ(found.panel.hf_count, 1u);
 
   // Page 2 folded: the next search keeps it folded.
-  found.content.groups[1].expanded = false;
-  const FindHostResult again = find_host_search(found.content, *state, query("cat"), ui::FindScope::All, {});
-  EXPECT_TRUE(again.content.groups[0].expanded);
-  EXPECT_FALSE(again.content.groups[1].expanded);
+  ui::FindGroups folded = *found.panel.groups;
+  folded[1].expanded = false;
+  found.panel.groups = std::make_shared<const ui::FindGroups>(std::move(folded));
+  const FindHostResult again = find_host_search(found.panel, *state, query("cat"), ui::FindScope::All, {});
+  EXPECT_TRUE((*again.panel.groups)[0].expanded);
+  EXPECT_FALSE((*again.panel.groups)[1].expanded);
 
   const FindHostResult no_hf =
       find_host_search({}, *state, query("cat"), ui::FindScope::NoHeadersFooters, std::nullopt);
-  EXPECT_EQ(no_hf.content.total, 3u);
-  EXPECT_EQ(no_hf.content.hf_count, 0u);
+  EXPECT_EQ(no_hf.panel.total, 3u);
+  EXPECT_EQ(no_hf.panel.hf_count, 0u);
 
   const std::size_t last = velm_doc::para_count(*state->doc) - 1;
   const FindHostResult in_selection = find_host_search({}, *state, query("cat"), ui::FindScope::Selection,
                                                        std::pair{TextPos{last, 0}, TextPos{last, 9}});
   EXPECT_EQ(in_selection.hits->hits.size(), 1u) << "the selection limits the body";
-  EXPECT_EQ(in_selection.content.hf_count, 1u) << "but not the headers";
+  EXPECT_EQ(in_selection.panel.hf_count, 1u) << "but not the headers";
 }
 
 class FindPanelTest : public ::testing::Test {
@@ -139,13 +140,13 @@ class FindPanelTest : public ::testing::Test {
   void open(std::string body) { ASSERT_TRUE(testing::put_body(app, std::move(body))); }
   void type_needle(std::string text, Instant now) {
     refresh_find_hits(app);
-    dedi_rareravu::LineEdit field = find_panel(app).view.find_field;
+    dedi_rareravu::LineEdit field = find_panel(app).view.find_edit;
     dedi_rareravu::textline_replace_range(field, 0, static_cast<std::uint32_t>(field.text.size()), text);
     edit_find_field(app, FindKind::FindField, std::move(field), now);
   }
   void search(std::string needle) {
     refresh_find_hits(app);  // the panel takes the open document first
-    find_panel(app).view.needle = std::move(needle);
+    find_panel(app).view.query.needle = std::move(needle);
     run_find_now(app);
     await_find_search(app);
     EXPECT_TRUE(find_panel(app).hits) << "searched";
@@ -198,28 +199,28 @@ TEST_F(FindPanelTest, TypingSearchesAfterAPauseAndAtLeastEverySixHundredMs) {
 
 TEST_F(FindPanelTest, TheReplacementFieldNeverSearchesAndFieldsHaveLimits) {
   open(para("x"));
-  dedi_rareravu::LineEdit field = find_panel(app).view.replace_field;
+  dedi_rareravu::LineEdit field = find_panel(app).view.replace_edit;
   dedi_rareravu::textline_insert_text(field, "new");
   edit_find_field(app, FindKind::ReplaceField, std::move(field), at_ms(0));
   EXPECT_EQ(find_panel(app).view.replacement, "new");
   EXPECT_FALSE(find_deadline(app));
 
   type_needle(repeat("n", 300), at_ms(0));
-  EXPECT_EQ(find_panel(app).view.find_field.text.size(), ui::kFindFieldMaxChars);
-  EXPECT_EQ(find_panel(app).view.needle.size(), ui::kFindFieldMaxChars);
-  dedi_rareravu::LineEdit replace = find_panel(app).view.replace_field;
+  EXPECT_EQ(find_panel(app).view.find_edit.text.size(), ui::kFindFieldMaxChars);
+  EXPECT_EQ(find_panel(app).view.query.needle.size(), ui::kFindFieldMaxChars);
+  dedi_rareravu::LineEdit replace = find_panel(app).view.replace_edit;
   dedi_rareravu::textline_insert_text(replace, repeat("r", 2000));
   EXPECT_EQ(replace.text.size(), ui::kReplaceFieldMaxChars);
 
   type_needle("a^tb", at_ms(100));
-  EXPECT_EQ(find_panel(app).view.needle, "a\tb") << "caret escapes expanded";
+  EXPECT_EQ(find_panel(app).view.query.needle, "a\tb") << "caret escapes expanded";
 }
 
 TEST_F(FindPanelTest, ANewerSearchReplacesTheRunningOneAndEditsRestartIt) {
   open(para("apple banana apple") + para("banana"));
-  find_panel(app).view.needle = "apple";
+  find_panel(app).view.query.needle = "apple";
   run_find_now(app);
-  find_panel(app).view.needle = "banana";
+  find_panel(app).view.query.needle = "banana";
   run_find_now(app);  // the apple search is dropped unfinished or not
   await_find_search(app);
   ASSERT_TRUE(find_panel(app).hits);
@@ -228,7 +229,7 @@ TEST_F(FindPanelTest, ANewerSearchReplacesTheRunningOneAndEditsRestartIt) {
   EXPECT_FALSE(find_panel(app).view.searching);
 
   // The document changed while a search ran: its hits are not shown.
-  find_panel(app).view.needle = "apple";
+  find_panel(app).view.query.needle = "apple";
   run_find_now(app);
   app.doc->caret = TextPos{0, 0};
   ASSERT_TRUE(doc_state::type_text(*app.doc, "apple "));
@@ -249,20 +250,20 @@ TEST_F(FindPanelTest, EnterStepsThroughTheHitsAndWraps) {
     return range ? std::pair{range->first, range->second} : std::pair{TextPos{}, TextPos{}};
   };
   EXPECT_TRUE(find_field_key(app, KeyPressed{Key::Enter}, at_ms(0)));
-  EXPECT_EQ(find_panel(app).view.current_hit, 0u);
+  EXPECT_EQ(find_panel(app).view.active_hit, 0u);
   EXPECT_EQ(selection(), (std::pair{TextPos{0, 0}, TextPos{0, 3}}));
   app.modifiers = kModShift;
   find_field_key(app, KeyPressed{Key::Enter}, at_ms(0));
-  EXPECT_EQ(find_panel(app).view.current_hit, 2u) << "Shift+Enter from the first wraps to the last";
+  EXPECT_EQ(find_panel(app).view.active_hit, 2u) << "Shift+Enter from the first wraps to the last";
   EXPECT_EQ(selection(), (std::pair{TextPos{1, 0}, TextPos{1, 3}}));
   app.modifiers = 0;
   find_field_key(app, KeyPressed{Key::Enter}, at_ms(0));
-  EXPECT_EQ(find_panel(app).view.current_hit, 0u) << "Enter at the last wraps to the first";
+  EXPECT_EQ(find_panel(app).view.active_hit, 0u) << "Enter at the last wraps to the first";
 
-  find_panel(app).view.current_hit.reset();
+  find_panel(app).view.active_hit.reset();
   app.modifiers = kModShift;
   find_field_key(app, KeyPressed{Key::Enter}, at_ms(0));
-  EXPECT_EQ(find_panel(app).view.current_hit, 2u) << "Shift+Enter with no current hit: the last";
+  EXPECT_EQ(find_panel(app).view.active_hit, 2u) << "Shift+Enter with no current hit: the last";
   app.modifiers = 0;
   EXPECT_TRUE(find_field_key(app, KeyPressed{Key::Escape}, at_ms(0)));
   EXPECT_FALSE(focused_find_field(app));
@@ -295,12 +296,13 @@ TEST_F(FindPanelTest, ReplaceAllSkipsExcludedHitsReachesHeadersAndUndoesInOneSte
   EXPECT_EQ(para_text(0), "dog cat");
   EXPECT_EQ(para_text(1), "Dog") << "keep case";
   EXPECT_EQ(*velm_doc::hf_part_get(*app.doc->doc, "word/header1.xml"), header_xml("dog header"));
-  EXPECT_EQ(find_panel(app).view.report, (ui::ReplaceCounts{3, 3}));
+  EXPECT_EQ(find_panel(app).view.replaced, (ui::ReplaceCounts{3, 3}));
   const std::string summary =
-      fmt::format("{}/{}", find_panel(app).view.report->replaced, find_panel(app).view.report->total);
+      fmt::format("{}/{}", find_panel(app).view.replaced->replaced, find_panel(app).view.replaced->total);
   EXPECT_EQ(summary, "3/3");
   await_find_search(app);
-  EXPECT_EQ(find_panel(app).view.report, (ui::ReplaceCounts{3, 3})) << "the search after it keeps the report";
+  EXPECT_EQ(find_panel(app).view.replaced, (ui::ReplaceCounts{3, 3}))
+      << "the search after it keeps the report";
   EXPECT_EQ(find_panel(app).hits->hits.size(), 1u) << "searched again: one cat left";
 
   ASSERT_TRUE(doc_state::undo_or_redo(*app.doc, false));
@@ -333,7 +335,7 @@ TEST_F(FindPanelTest, CtrlFOpensThePanelAndTypingSchedulesTheSearch) {
   EXPECT_EQ(chrome_session(app).left_tab, 2) << "on its find tab";
   ASSERT_EQ(focused_find_field(app), FindKind::FindField);
   on_window_event(app, TextCommitted{"me"}, at_ms(10));
-  EXPECT_EQ(find_panel(app).view.find_field.text, "me");
+  EXPECT_EQ(find_panel(app).view.find_edit.text, "me");
   EXPECT_EQ(velm_doc::para_text(*app.doc->doc, 0), "find me here") << "typed into the field, not the page";
   ASSERT_TRUE(find_deadline(app));
   EXPECT_TRUE(find_idle_turn(app, at_ms(210)));
@@ -344,7 +346,7 @@ TEST_F(FindPanelTest, CtrlFOpensThePanelAndTypingSchedulesTheSearch) {
   // Another document: the panel starts afresh.
   open(para("other"));
   refresh_find_hits(app);
-  EXPECT_EQ(find_panel(app).view.needle, "");
+  EXPECT_EQ(find_panel(app).view.query.needle, "");
   EXPECT_FALSE(find_panel(app).hits);
 }
 

@@ -98,14 +98,14 @@ std::string summary_text(const FindPanelState& p, const i18n::Strings& strings) 
   const auto n = [](std::uint64_t v) { return std::to_string(v); };
   if (p.replaced) {
     return i18n::fill_template(strings.find.replaced,
-                               {{"n", n(p.replaced->first)}, {"total", n(p.replaced->second)}});
+                               {{"n", n(p.replaced->replaced)}, {"total", n(p.replaced->total)}});
   }
   if (p.capped)
     return i18n::fill_template(strings.find.summary_capped, {{"n", n(*p.capped)}, {"total", n(p.total)}});
   if (p.total > 0) {
-    return i18n::fill_template(strings.find.summary, {{"n", n(p.total)}, {"pages", n(p.groups.size())}});
+    return i18n::fill_template(strings.find.summary, {{"n", n(p.total)}, {"pages", n(p.groups->size())}});
   }
-  if (!p.query.text.empty()) return strings.find.none;
+  if (!p.query.needle.empty()) return strings.find.none;
   return {};
 }
 
@@ -163,7 +163,7 @@ void paint_results(Frame& frame, const Rect& list_rect, const FindPanelState& p,
   const float s = parts::scale_of(m);
   std::uint64_t count = 0;
   std::optional<std::uint64_t> active_row;
-  for (const FindResultGroup& g : p.groups) {
+  for (const FindResultGroup& g : *p.groups) {
     ++count;
     if (!g.expanded) continue;
     for (const FindResultRow& r : g.rows) {
@@ -198,8 +198,8 @@ void paint_results(Frame& frame, const Rect& list_rect, const FindPanelState& p,
     const float y = top + static_cast<float>(i) * rh;
     return Rect{rows.x0, std::max(y, list_rect.y0), rows.x1, std::min(y + rh, list_rect.y1)};
   };
-  for (std::size_t gi = 0; gi < p.groups.size(); ++gi) {
-    const FindResultGroup& g = p.groups[gi];
+  for (std::size_t gi = 0; gi < p.groups->size(); ++gi) {
+    const FindResultGroup& g = (*p.groups)[gi];
     if (index >= from && index < to) {
       const Rect row = row_rect(index);
       if (fits(row)) {
@@ -271,7 +271,7 @@ void paint_find_panel(Frame& frame, const Rect& area, const FindPanelState& p, c
     const std::pair<FindKind, std::pair<const std::string*, bool>> toggles[] = {
         {FindKind::ToggleCase, {&strings.find.toggle_case, p.query.match_case}},
         {FindKind::ToggleWord, {&strings.find.toggle_word, p.query.whole_word}},
-        {FindKind::ToggleMarks, {&strings.find.toggle_marks, p.query.diacritics}}};
+        {FindKind::ToggleMarks, {&strings.find.toggle_marks, p.query.ignore_marks}}};
     for (std::size_t i = 0; i < 3; ++i) {
       const float x = trail.x0 + tw * static_cast<float>(i);
       toggle(frame, {x, y, x + tw, y + bh}, find_id(toggles[i].first), *toggles[i].second.first,
@@ -331,8 +331,8 @@ void paint_find_panel(Frame& frame, const Rect& area, const FindPanelState& p, c
           {FindKind::ScopeSelection, &strings.find.scope_selection},
           {FindKind::ScopeNoHf, &strings.find.scope_no_hf}};
       for (std::uint8_t i = 0; i < 3; ++i) {
-        toggle(frame, {in.x0, ry, in.x1, ry + r}, find_id(scopes[i].first), *scopes[i].second, p.scope == i,
-               state, m);
+        toggle(frame, {in.x0, ry, in.x1, ry + r}, find_id(scopes[i].first), *scopes[i].second,
+               static_cast<std::uint8_t>(p.scope) == i, state, m);
         ry += r;
       }
       dozu_du::paint_label_fitted(frame,

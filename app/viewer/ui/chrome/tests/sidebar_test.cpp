@@ -78,21 +78,22 @@ TEST(FindPanel, SummaryTexts) {
   const i18n::Strings& en = i18n::strings_for(i18n::Lang::En);
   FindPanelState p;
   EXPECT_FALSE(has_text(paint_left(p), en.find.none)) << "an empty query has no summary";
-  p.query.text = "zz";
+  p.query.needle = "zz";
   EXPECT_TRUE(has_text(paint_left(p), en.find.none));
   p.capped = 500;
   EXPECT_TRUE(
       has_text(paint_left(p), i18n::fill_template(en.find.summary_capped, {{"n", "500"}, {"total", "0"}})));
-  p.replaced = std::pair<std::uint64_t, std::uint64_t>{3, 4};
+  p.replaced = ReplaceCounts{3, 4};
   EXPECT_TRUE(has_text(paint_left(p), i18n::fill_template(en.find.replaced, {{"n", "3"}, {"total", "4"}})));
 }
 
 TEST(FindPanel, GroupsRowsAndTheReadOnlyHit) {
   FindPanelState p;
-  p.query.text = "cat";
+  p.query.needle = "cat";
   p.total = 3;
-  p.groups.push_back({{{"a ", "cat", " b", 1, false}, {"in the header ", "cat", "", 2, true}}, 1, true});
-  p.groups.push_back({{{"", "cat", "", 3, false}}, 4, false});
+  p.groups = std::make_shared<const FindGroups>(
+      FindGroups{{{{"a ", "cat", " b", 1, false}, {"in the header ", "cat", "", 2, true}}, 1, true},
+                 {{{"", "cat", "", 3, false}}, 4, false}});
   p.active_hit = 2;
   const Frame f = paint_left(p);
   EXPECT_EQ(count_kind(f, FindKind::Group), 2u);
@@ -105,7 +106,7 @@ TEST(FindPanel, GroupsRowsAndTheReadOnlyHit) {
   EXPECT_FLOAT_EQ(f.content_heights.front().second, 4.0f * (8.0f + 280.0f / 15.0f)) << "2 headers, 2 rows";
   EXPECT_TRUE(has_text(f, "2")) << "the badge counts a collapsed group's rows too";
   // No groups: no list and no scroll viewport.
-  p.groups.clear();
+  p.groups = std::make_shared<const FindGroups>();
   EXPECT_TRUE(paint_left(p).scroll_areas.empty());
 }
 
