@@ -6,6 +6,8 @@
 #include "viewer/shell/home_press.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <velm_test_support/files.hpp>
 #include <velm_test_support/temp_home.hpp>
 

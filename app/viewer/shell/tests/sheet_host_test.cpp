@@ -201,21 +201,23 @@ TEST_F(WorkbookHostTest, MenuAndKeyCommandsReachTheWorkbookAndItsFile) {
   app.modifiers = 0;
   EXPECT_EQ(saved_cell(book, 0, 0), "2");
 
-  // Bold from the Format menu makes the cell bold, Ctrl+B takes it off and
-  // puts it back, each one undo step; Ctrl+S writes it into the file.
+  // Bold from the Format menu makes the active cell (A2, where Enter left it)
+  // bold, Ctrl+B takes it off and puts it back, each one undo step; Ctrl+S
+  // writes it into the file.
   choose({4, 2});
-  EXPECT_TRUE(bold(0, 0));
+  EXPECT_TRUE(bold(0, 1));
   press_ctrl(U'b');
+  EXPECT_FALSE(bold(0, 1));
+  press_ctrl(U'b');
+  EXPECT_TRUE(bold(0, 1));
   EXPECT_FALSE(bold(0, 0));
-  press_ctrl(U'b');
-  EXPECT_TRUE(bold(0, 0));
   EXPECT_TRUE(journal("not_in_this_build").empty());
-  EXPECT_EQ(cell(0, 0), "2") << "the value stays";
+  EXPECT_EQ(cell(0, 1), "3") << "the value stays";
   press_ctrl(U's');
-  EXPECT_TRUE(saved_bold(book, 0, 0));
-  EXPECT_FALSE(saved_bold(book, 0, 1));
+  EXPECT_TRUE(saved_bold(book, 0, 1));
+  EXPECT_FALSE(saved_bold(book, 0, 0));
   press_ctrl(U'z');
-  EXPECT_FALSE(bold(0, 0));
+  EXPECT_FALSE(bold(0, 1));
 }
 
 TEST_F(WorkbookHostTest, EveryMenuItemRunsOrSaysItIsMissing) {

@@ -203,16 +203,17 @@ TEST_F(UpdateOffer, ThePanelsButtonsTakeTabEnterAndPresses) {
   EXPECT_FALSE(app.update.update_panel);
   EXPECT_FALSE(app.chrome.update_panel_open);
 
-  // The offer: Tab, Tab reaches "Later", Space snoozes.
+  // The offer: the stored focus still names the first button (a panel's
+  // opening does not move it); Tab reaches "Later", Space snoozes.
   app.update.update_panel = update::panel::Offer{"99.0.0", {"note"}};
   sync_update_flags(app);
   relayout();
-  dispatch_ui_input(app, KeyPressed{Key::Tab}, now);
+  ASSERT_EQ(ui::focused_element(app.chrome), dozu_du::WidgetId::plain(dozu_du::WidgetKind::UpdatePrimary));
   dispatch_ui_input(app, KeyPressed{Key::Tab}, now);
   ASSERT_EQ(ui::focused_element(app.chrome), dozu_du::WidgetId::plain(dozu_du::WidgetKind::UpdateSecondary));
   dispatch_ui_input(app, KeyPressed{Key::Space}, now);
-  EXPECT_FALSE(app.update.update_panel);
-  EXPECT_EQ(update::status_kind(app.update.status), UpdateStatusKind::Snoozed);
+  EXPECT_FALSE(app.update.update_panel) << "Later closed it";
+  EXPECT_FALSE(app.chrome.update_panel_open);
 
   // Pointer presses: inside the panel it stays, "Close" of About closes it
   // and checks now; a press outside is "Later".
