@@ -306,6 +306,18 @@ void extend_selection(SheetApp& app, std::uint32_t col, std::uint32_t row) {
 
 namespace {
 
+// The axes built anew at the session's grid scale, the scroll moved by the
+// scale's ratio so the same cells stay in view.
+void rescale_axes(SheetSession& session, float ratio) {
+  const std::size_t sheet = active_sheet(session);
+  session.geometry = build_sheet_axes(*session.load.workbook, sheet, grid_scale(session));
+  session.view.scroll_x *= ratio;
+  session.view.scroll_y *= ratio;
+  std::tie(session.content_width, session.content_height) =
+      content_extent(*session.load.workbook, sheet, session.geometry);
+  rebuild_sheet_grid(session);
+}
+
 bool apply_format(SheetApp& app, SheetHost& host, const zuzi_dez::CellFormatChange& change) {
   if (!app.session) return false;
   if (app.session->editor && !commit_cell_edit(app, host, MoveDir::Stay, true)) return true;
@@ -402,13 +414,7 @@ void set_sheet_zoom(SheetApp& app, SheetHost& host, std::uint32_t percent) {
   if (zoom == session.view.zoom_percent) return;
   const float ratio = static_cast<float>(zoom) / static_cast<float>(session.view.zoom_percent);
   session.view.zoom_percent = zoom;
-  const std::size_t sheet = active_sheet(session);
-  session.geometry = build_sheet_axes(*session.load.workbook, sheet, grid_scale(session));
-  session.view.scroll_x *= ratio;
-  session.view.scroll_y *= ratio;
-  std::tie(session.content_width, session.content_height) =
-      content_extent(*session.load.workbook, sheet, session.geometry);
-  rebuild_sheet_grid(session);
+  rescale_axes(session, ratio);
   host.request_redraw();
 }
 
@@ -776,14 +782,8 @@ bool sheet_run_command(SheetApp& app, SheetHost& host, const keys::Command& comm
 void sync_sheet_scale(SheetSession& session, float scale) {
   if (!(std::abs(scale - session.scale) >= 0.001f) || !(scale > 0.0f)) return;
   const float ratio = scale / session.scale;
-  const std::size_t sheet = active_sheet(session);
   session.scale = scale;
-  session.geometry = build_sheet_axes(*session.load.workbook, sheet, grid_scale(session));
-  session.view.scroll_x *= ratio;
-  session.view.scroll_y *= ratio;
-  std::tie(session.content_width, session.content_height) =
-      content_extent(*session.load.workbook, sheet, session.geometry);
-  rebuild_sheet_grid(session);
+  rescale_axes(session, ratio);
 }
 
 void tab_strip_after_frame(SheetApp& app, SheetHost& host) {
