@@ -1,6 +1,7 @@
 #include "viewer/sheet/input.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -211,10 +212,17 @@ bool grid_key(SheetApp& app, SheetHost& host, SheetKey key, std::string_view tex
     return false;
   }
   if (app.mods.super) return false;
-  const CellAddr at = session.view.active;
+  // Shift with a movement key moves the range's far corner instead.
+  const bool extend = app.mods.shift && key != SheetKey::Enter && key != SheetKey::Tab;
+  const CellAddr at = extend ? session.view.range_end.value_or(session.view.active) : session.view.active;
   const auto go = [&](std::int64_t dc, std::int64_t dr) {
-    set_active_cell(app, clamp_to(static_cast<std::int64_t>(at.col) + dc, kLastCol),
-                    clamp_to(static_cast<std::int64_t>(at.row) + dr, kLastRow));
+    const std::uint32_t col = clamp_to(static_cast<std::int64_t>(at.col) + dc, kLastCol);
+    const std::uint32_t row = clamp_to(static_cast<std::int64_t>(at.row) + dr, kLastRow);
+    if (extend) {
+      extend_selection(app, col, row);
+    } else {
+      set_active_cell(app, col, row);
+    }
     host.request_redraw();
     return true;
   };
@@ -283,8 +291,139 @@ void set_active_cell(SheetApp& app, std::uint32_t col, std::uint32_t row) {
   if (!app.session) return;
   SheetSession& session = *app.session;
   session.view.active = CellAddr{std::min(col, kLastCol), std::min(row, kLastRow)};
+  session.view.range_end.reset();
   reveal_active(app);
   rebuild_sheet_grid(session);
+}
+
+void extend_selection(SheetApp& app, std::uint32_t col, std::uint32_t row) {
+  if (!app.session) return;
+  SheetSession& session = *app.session;
+  const CellAddr end{std::min(col, kLastCol), std::min(row, kLastRow)};
+  session.view.range_end = end == session.view.active ? std::nullopt : std::optional(end);
+  rebuild_sheet_grid(session);
+}
+
+namespace {
+
+// The axes built anew at the session's grid scale, the scroll moved by the
+// scale's ratio so the same cells stay in view.
+void rescale_axes(SheetSession& session, float ratio) {
+  const std::size_t sheet = active_sheet(session);
+  session.geometry = build_sheet_axes(*session.load.workbook, sheet, grid_scale(session));
+  session.view.scroll_x *= ratio;
+  session.view.scroll_y *= ratio;
+  std::tie(session.content_width, session.content_height) =
+      content_extent(*session.load.workbook, sheet, session.geometry);
+  rebuild_sheet_grid(session);
+}
+
+bool apply_format(SheetApp& app, SheetHost& host, const zuzi_dez::CellFormatChange& change) {
+  if (!app.session) return false;
+  if (app.session->editor && !commit_cell_edit(app, host, MoveDir::Stay, true)) return true;
+  SheetSession& session = *app.session;
+  const CellAddr first = session.view.active;
+  const CellAddr last = session.view.range_end.value_or(first);
+  release_workbook(session);
+  std::expected<void, zuzi_dez::WorkbookError> applied =
+      workbook_unshared(session)
+          ? zuzi_dez::apply_cell_format(*session.load.workbook, active_sheet(session), {first.row, first.col},
+                                        {last.row, last.col}, change)
+          : std::unexpected(shared_error());
+  rebuild_sheet_grid(session);
+  if (!applied) host.show_error_toast(cell_edit_error_text(applied.error()));
+  host.request_redraw();
+  return true;
+}
+
+zuzi_dez::CellFont active_font(const SheetSession& session) {
+  const zuzi_dez::Workbook& workbook = *session.load.workbook;
+  const auto cell = zuzi_dez::cell_at(workbook.sheets[active_sheet(session)], session.view.active.row,
+                                      session.view.active.col);
+  return zuzi_dez::font_for_xf(workbook.styles, cell ? cell->style : 0);
+}
+
+struct NumberPreset {
+  std::optional<std::uint32_t> id;
+  const char* code = nullptr;
+};
+
+// The menu's presets in its order: automatic, plain text, number, percent,
+// scientific, currency, rounded currency, date, time, date and time.
+constexpr std::array<NumberPreset, 10> kNumberPresets{{
+    {0, nullptr},
+    {49, nullptr},
+    {4, nullptr},
+    {10, nullptr},
+    {11, nullptr},
+    {std::nullopt, "#,##0.00\\ \"\u20ab\""},
+    {std::nullopt, "#,##0\\ \"\u20ab\""},
+    {14, nullptr},
+    {20, nullptr},
+    {22, nullptr},
+}};
+
+}  // namespace
+
+bool sheet_toggle_bold(SheetApp& app, SheetHost& host) {
+  if (!app.session) return false;
+  return apply_format(app, host, {.bold = !active_font(*app.session).bold});
+}
+
+bool sheet_toggle_italic(SheetApp& app, SheetHost& host) {
+  if (!app.session) return false;
+  return apply_format(app, host, {.italic = !active_font(*app.session).italic});
+}
+
+zuzi_dez::CellFormatChange number_format_change(std::uint8_t preset) {
+  const NumberPreset& chosen = kNumberPresets[preset < kNumberPresets.size() ? preset : 0];
+  zuzi_dez::CellFormatChange change;
+  if (chosen.code != nullptr) {
+    change.number_format_code = chosen.code;
+  } else {
+    change.number_format_id = chosen.id;
+  }
+  return change;
+}
+
+std::uint8_t number_preset_of(const zuzi_dez::Workbook& workbook, std::size_t sheet, CellAddr cell) {
+  if (sheet >= workbook.sheets.size()) return 0;
+  const auto stored = zuzi_dez::cell_at(workbook.sheets[sheet], cell.row, cell.col);
+  if (!stored || stored->style >= workbook.styles.cell_formats.size()) return 0;
+  const std::uint32_t id = workbook.styles.cell_formats[stored->style].num_fmt_id;
+  const auto custom = workbook.styles.custom_number_formats.find(id);
+  for (std::size_t k = 0; k < kNumberPresets.size(); ++k) {
+    const NumberPreset& preset = kNumberPresets[k];
+    if (custom != workbook.styles.custom_number_formats.end()) {
+      if (preset.code != nullptr && custom->second == preset.code) return static_cast<std::uint8_t>(k);
+    } else if (preset.id == id) {
+      return static_cast<std::uint8_t>(k);
+    }
+  }
+  return 0;
+}
+
+bool sheet_set_number_format(SheetApp& app, SheetHost& host, std::uint8_t preset) {
+  return apply_format(app, host, number_format_change(preset));
+}
+
+void set_sheet_zoom(SheetApp& app, SheetHost& host, std::uint32_t percent) {
+  if (!app.session) return;
+  SheetSession& session = *app.session;
+  const std::uint32_t zoom = std::clamp(percent, kMinSheetZoom, kMaxSheetZoom);
+  if (zoom == session.view.zoom_percent) return;
+  const float ratio = static_cast<float>(zoom) / static_cast<float>(session.view.zoom_percent);
+  session.view.zoom_percent = zoom;
+  rescale_axes(session, ratio);
+  host.request_redraw();
+}
+
+void step_sheet_zoom(SheetApp& app, SheetHost& host, bool in) {
+  if (!app.session) return;
+  const std::uint32_t now = app.session->view.zoom_percent;
+  // Steps land on tens, as the control shows them.
+  const std::uint32_t next = in ? (now / 10 + 1) * 10 : (now % 10 != 0 ? now / 10 * 10 : now - 10);
+  set_sheet_zoom(app, host, next);
 }
 
 void switch_sheet(SheetApp& app, SheetHost& host, std::size_t index) {
@@ -305,7 +444,7 @@ void switch_sheet(SheetApp& app, SheetHost& host, std::size_t index) {
   session.view.scroll_y = 0.0f;
   session.view.sheet_list_open = false;
   session.view.tab_follow = true;
-  session.geometry = build_sheet_axes(*session.load.workbook, index, session.scale);
+  session.geometry = build_sheet_axes(*session.load.workbook, index, grid_scale(session));
   std::tie(session.content_width, session.content_height) =
       content_extent(*session.load.workbook, index, session.geometry);
   rebuild_sheet_grid(session);
@@ -522,7 +661,10 @@ bool sheet_pointer_event(SheetApp& app, SheetHost& host, float x, float y) {
       const auto cell =
           dozu_du::grid_hit_test(app.session->grid->geometry, *app.last_frame.grid_viewport, x, y);
       if (cell) {
-        if (!editor_pick_cell(app, host, cell->col, cell->row)) {
+        if (app.mods.shift && !app.session->editor) {
+          extend_selection(app, cell->col, cell->row);
+          host.request_redraw();
+        } else if (!editor_pick_cell(app, host, cell->col, cell->row)) {
           set_active_cell(app, cell->col, cell->row);
           host.request_redraw();
         }
@@ -640,14 +782,8 @@ bool sheet_run_command(SheetApp& app, SheetHost& host, const keys::Command& comm
 void sync_sheet_scale(SheetSession& session, float scale) {
   if (!(std::abs(scale - session.scale) >= 0.001f) || !(scale > 0.0f)) return;
   const float ratio = scale / session.scale;
-  const std::size_t sheet = active_sheet(session);
-  session.geometry = build_sheet_axes(*session.load.workbook, sheet, scale);
-  session.view.scroll_x *= ratio;
-  session.view.scroll_y *= ratio;
-  std::tie(session.content_width, session.content_height) =
-      content_extent(*session.load.workbook, sheet, session.geometry);
   session.scale = scale;
-  rebuild_sheet_grid(session);
+  rescale_axes(session, ratio);
 }
 
 void tab_strip_after_frame(SheetApp& app, SheetHost& host) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <zuzi_dez/format_edit.hpp>
+
 #include "viewer/keys/command.hpp"
 #include "viewer/sheet/host.hpp"
 #include "viewer/ui/text_commands.hpp"
@@ -61,6 +63,27 @@ bool sheet_undo_redo(SheetApp& app, SheetHost& host, bool redo);
 // open with its text, otherwise the text is gone.
 bool commit_cell_edit(SheetApp& app, SheetHost& host, MoveDir move, bool keep_refused = false);
 void set_active_cell(SheetApp& app, std::uint32_t col, std::uint32_t row);
+// Moves the far corner of the selected range (the active cell stays).
+void extend_selection(SheetApp& app, std::uint32_t col, std::uint32_t row);
+
+// Cell formats on the selected range (the active cell without a range), one
+// undo step each: bold and italic follow the active cell's font (on when it
+// is off), a number-format preset of the menu (0 automatic ... 9 date and
+// time) sets its format. An open editor commits first. A refused change
+// shows its notice and changes nothing.
+bool sheet_toggle_bold(SheetApp& app, SheetHost& host);
+bool sheet_toggle_italic(SheetApp& app, SheetHost& host);
+bool sheet_set_number_format(SheetApp& app, SheetHost& host, std::uint8_t preset);
+// The format change a preset stands for.
+zuzi_dez::CellFormatChange number_format_change(std::uint8_t preset);
+// The preset the cell's number format is, 0 (automatic) when none is.
+std::uint8_t number_preset_of(const zuzi_dez::Workbook& workbook, std::size_t sheet, CellAddr cell);
+
+// The sheet's zoom, clamped to [kMinSheetZoom, kMaxSheetZoom]: the axes are
+// rebuilt at the new scale and the scroll keeps its place.
+void set_sheet_zoom(SheetApp& app, SheetHost& host, std::uint32_t percent);
+// One step in or out (10 % steps), as the zoom control's buttons take it.
+void step_sheet_zoom(SheetApp& app, SheetHost& host, bool in);
 void switch_sheet(SheetApp& app, SheetHost& host, std::size_t index);
 bool start_cell_edit(SheetApp& app, SheetHost& host, bool caret_mode, std::string_view text);
 void editor_insert_text(SheetApp& app, SheetHost& host, std::string_view text);

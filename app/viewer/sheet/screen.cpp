@@ -52,6 +52,59 @@ Rect inset(const Rect& r, float left, float top, float right, float bottom) {
           std::max(r.y0, r.y1 - bottom)};
 }
 
+// The numbers of the statistics in the interface language's marks.
+std::string localized_number(std::string_view text, bool english) {
+  std::string out(text);
+  if (english) return out;
+  for (char& c : out) {
+    if (c == '.') c = ',';
+  }
+  return out;
+}
+
+// The selection's statistics, right to left from where the zoom control
+// stopped: the button that picks them, then each entry from the last.
+void paint_statistics(dozu_du::Frame& frame, ui::StatusRow& row, const SheetScreenInput& input,
+                      const i18n::Strings& strings, const dozu_du::TextMeasure& measure) {
+  const SheetGridModel& model = input.model;
+  if (model.statistics.empty()) return;
+  const float s = measure.scale_px(1.0f);
+  const float h = row.free.height();
+  const auto take = [&](float width) -> std::optional<Rect> {
+    const float gap = row.right_used ? row.gap : 0.0f;
+    if (!(width > 0.0f) || gap + width > row.free.width()) return std::nullopt;
+    row.free.x1 -= gap;
+    const Rect r{row.free.x1 - width, row.free.y0, row.free.x1, row.free.y1};
+    row.free.x1 = r.x0;
+    row.right_used = true;
+    return r;
+  };
+  if (const auto button = take(h)) {
+    dozu_du::ControlSpec spec;
+    spec.id = WidgetId::status(dozu_du::StatusId::StatsPick);
+    spec.content = dozu_du::IconId::ChevronDown;
+    spec.tooltip = i18n::label::sheet_stats_pick;
+    spec.centred = true;
+    spec.hovered = input.hovered == spec.id;
+    dozu_du::paint_control(frame, spec, *button, measure);
+  }
+  for (auto it = model.statistics.rbegin(); it != model.statistics.rend(); ++it) {
+    const auto kind = static_cast<StatisticKind>(it->first);
+    const std::string& label = kind == StatisticKind::Sum     ? strings.sheet.stats_sum
+                               : kind == StatisticKind::Count ? strings.sheet.stats_count
+                                                              : strings.sheet.stats_avg;
+    const std::string value = localized_number(it->second, input.english);
+    const float label_w = measure.ui_text_width(label, TextStyle::LabelSmall);
+    const float value_w = measure.ui_text_width(value, TextStyle::LabelSmall);
+    const auto r = take(label_w + 4.0f * s + value_w);
+    if (!r) continue;
+    dozu_du::frame_push_text(frame, {label, ThemeToken::TextMuted, TextStyle::LabelSmall}, *r, r->x0,
+                             measure);
+    dozu_du::frame_push_text(frame, {value, ThemeToken::Text, TextStyle::LabelSmall}, *r, r->x1 - value_w,
+                             measure);
+  }
+}
+
 std::string combo_text(const ui::SheetToolCombo& combo, const SheetGridModel& model,
                        const i18n::Strings& strings) {
   switch (combo.text) {
@@ -196,23 +249,24 @@ SheetScreenResult paint_sheet_screen(dozu_du::Frame& frame, const SheetScreenInp
                                       i18n::label::sheet_tabs_scroll_next,
                                       false};
     const Rect rest = dozu_du::sheet_tabs_paint(tabs, frame, strip, measure);
-    const Rect zoom = inset(rest, 0.0f, 4.0f * s, 0.0f, 4.0f * s);
-    if (dozu_du::rect_is_valid(zoom)) {
-      const std::string text =
-          i18n::fill_template(strings.ui.status_zoom, {{"zoom", fmt::format("{}", model.zoom_percent)}});
-      const float width = measure.ui_text_width(text, TextStyle::LabelSmall);
-      if (width < zoom.width()) {
-        dozu_du::frame_push_text(frame, {text, ThemeToken::TextMuted, TextStyle::LabelSmall}, zoom,
-                                 zoom.x1 - width, measure);
-      }
+    ui::StatusRow row{inset(rest, 0.0f, 4.0f * s, 0.0f, 4.0f * s), 12.0f * s, false, false};
+    if (dozu_du::rect_is_valid(row.free)) {
+      static const ui::UiState kNoChrome{};
+      const ui::UiState& chrome = input.chrome != nullptr ? *input.chrome : kNoChrome;
+      ui::paint_zoom_control(frame, row, model.zoom_percent, chrome, strings.ui.status_zoom, measure);
+      paint_statistics(frame, row, input, strings, measure);
     }
   }
 
   paint_chart_inspector(frame, area, input, strings, measure);
 
   if (dozu_du::rect_is_valid(area)) {
-    const ModelCellSource source(model.cells);
-    const dozu_du::GridSelection selection{std::nullopt, model.active.col, model.active.row};
+    const ModelCellSource source(model.cells, static_cast<float>(model.zoom_percent) / 100.0f);
+    std::optional<dozu_du::CellRange> range;
+    if (model.range_end)
+      range =
+          dozu_du::CellRange{model.active.col, model.active.row, model.range_end->col, model.range_end->row};
+    const dozu_du::GridSelection selection{range, model.active.col, model.active.row};
     const dozu_du::DocFont editor_font =
         model.editor_font
             ? dozu_du::DocFont{model.editor_font->family, model.editor_font->size, model.editor_font->bold,

@@ -14,6 +14,7 @@
 #include "velm_base/text_repair.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/sheet/grid_axes.hpp"
+#include "viewer/sheet/input.hpp"
 
 namespace viewer::sheet {
 
@@ -228,11 +229,74 @@ SheetGridModel build_sheet_grid_model(const std::shared_ptr<const zuzi_dez::Work
   model.content_width = content_width;
   model.content_height = content_height;
   model.active = view.active;
+  model.range_end = view.range_end;
+  model.zoom_percent = view.zoom_percent;
+  if (view.range_end) {
+    model.statistics =
+        selection_statistics(std::get<LiveCells>(model.cells.source), view.active, *view.range_end);
+  }
+  model.number_preset = number_preset_of(*workbook, sheet, view.active);
   model.show_grid_lines = sheet < workbook->sheets.size() ? workbook->sheets[sheet].show_grid_lines : true;
   model.sheet_list_open = view.sheet_list_open;
   model.can_undo = !workbook->undo.empty();
   model.can_redo = !workbook->redo.empty();
   return model;
+}
+
+float grid_scale(const SheetSession& session) {
+  return session.scale * static_cast<float>(session.view.zoom_percent) / 100.0f;
+}
+
+std::vector<std::pair<std::uint8_t, std::string>> selection_statistics(const LiveCells& cells, CellAddr first,
+                                                                       CellAddr last) {
+  std::vector<std::pair<std::uint8_t, std::string>> entries;
+  if (first == last || !cells.workbook || cells.sheet >= cells.workbook->sheets.size()) return entries;
+  const zuzi_dez::Worksheet& sheet = cells.workbook->sheets[cells.sheet];
+  const std::uint32_t col0 = std::min(first.col, last.col);
+  const std::uint32_t col1 = std::max(first.col, last.col);
+  const zuzi_dez::CellKey top{std::min(first.row, last.row), 0};
+  const zuzi_dez::CellKey bottom{std::max(first.row, last.row), zuzi_dez::kLastColumn};
+  std::uint64_t filled = 0;
+  std::uint64_t numbers = 0;
+  double sum = 0.0;
+  sheet.cells.for_each_between(top, bottom, [&](const zuzi_dez::CellStore::CellView& cell) {
+    const zuzi_dez::CellKey key = cell.key();
+    if (key.col < col0 || key.col > col1) return;
+    std::optional<double> number;
+    bool empty = false;
+    if (cell.has_formula()) {
+      if (cells.values) {
+        const auto computed = cells.values->find(ValueKey{cells.sheet, key.row, key.col});
+        if (computed != cells.values->end() && computed->second.is_num()) number = computed->second.number();
+      }
+    } else {
+      switch (cell.value_kind()) {
+        case zuzi_dez::StoredValue::Kind::Empty:
+          empty = true;
+          break;
+        case zuzi_dez::StoredValue::Kind::Num:
+          number = cell.number();
+          break;
+        default:
+          break;
+      }
+    }
+    if (empty) return;
+    ++filled;
+    if (number && std::isfinite(*number)) {
+      ++numbers;
+      sum += *number;
+    }
+  });
+  if (filled == 0) return entries;
+  const auto text = [](double x) { return fmt::format("{:.10g}", x == 0.0 ? 0.0 : x); };
+  if (numbers > 0) {
+    entries.emplace_back(static_cast<std::uint8_t>(StatisticKind::Sum), text(sum));
+    entries.emplace_back(static_cast<std::uint8_t>(StatisticKind::Average),
+                         text(sum / static_cast<double>(numbers)));
+  }
+  entries.emplace_back(static_cast<std::uint8_t>(StatisticKind::Count), fmt::format("{}", filled));
+  return entries;
 }
 
 void rebuild_sheet_grid(SheetSession& session) {
@@ -381,7 +445,7 @@ std::optional<dozu_du::CellView> ModelCellSource::cell_view(std::uint32_t col, s
   if (!display) return std::nullopt;
   dozu_du::CellView view;
   view.text = std::move(display->text);
-  view.font = dozu_du::DocFont{std::move(display->font_family), display->font_size, display->bold,
+  view.font = dozu_du::DocFont{std::move(display->font_family), display->font_size * zoom_, display->bold,
                                display->italic, display->underline};
   if (display->color) view.colour = rgba_of(*display->color);
   view.wrap = display->wrap;

@@ -53,6 +53,10 @@ struct SheetView {
   std::uint16_t tab_first_drawn = 0;
   bool sheet_list_open = false;
   bool tab_follow = false;
+  // The far corner of a selected range (the active cell is the other one);
+  // none while only the active cell is selected.
+  std::optional<CellAddr> range_end;
+  std::uint32_t zoom_percent = 100;
 };
 
 struct CellEditor {
@@ -116,6 +120,7 @@ struct SheetGridModel {
   float content_width = 0.0f;
   float content_height = 0.0f;
   CellAddr active;
+  std::optional<CellAddr> range_end;
   std::uint32_t zoom_percent = 100;
   bool show_grid_lines = true;
   bool sheet_list_open = false;
@@ -212,16 +217,36 @@ std::optional<std::string> first_worksheet_entry(std::span<const std::string> en
 // else the stored value under the General format.
 std::string cell_source_text(const zuzi_dez::Workbook& workbook, std::size_t sheet, CellAddr cell);
 
-// The model's cells as the grid painter reads them.
+// The kinds of the selection's statistics, as the bottom bar labels them.
+enum class StatisticKind : std::uint8_t { Sum = 0, Count = 1, Average = 2 };
+
+// The statistics of a range of more than one cell (corners in any order):
+// the sum and the average of its numbers (computed values for formulas)
+// when it holds any, then the count of its cells that are not empty; none
+// for a single cell or an empty range. Numbers are written with "." as the
+// decimal mark, up to ten significant digits.
+std::vector<std::pair<std::uint8_t, std::string>> selection_statistics(const LiveCells& cells, CellAddr first,
+                                                                       CellAddr last);
+
+// The bounds of the sheet's zoom, in percent.
+inline constexpr std::uint32_t kMinSheetZoom = 50;
+inline constexpr std::uint32_t kMaxSheetZoom = 300;
+
+// The grid's pixels per unscaled pixel: the UI scale times the sheet's zoom.
+float grid_scale(const SheetSession& session);
+
+// The model's cells as the grid painter reads them, their fonts times the
+// sheet's zoom (`zoom` 1 at 100 %).
 class ModelCellSource final : public dozu_du::CellSource {
  public:
-  explicit ModelCellSource(const SheetCells& cells) : cells_(cells) {}
+  explicit ModelCellSource(const SheetCells& cells, float zoom = 1.0f) : cells_(cells), zoom_(zoom) {}
   std::optional<dozu_du::CellView> cell_view(std::uint32_t col, std::uint32_t row) const override;
   std::optional<dozu_du::CellBorders> cell_borders(std::uint32_t col, std::uint32_t row) const override;
   std::optional<dozu_du::Rgba> cell_fill(std::uint32_t col, std::uint32_t row) const override;
 
  private:
   const SheetCells& cells_;
+  float zoom_ = 1.0f;
 };
 
 }  // namespace viewer::sheet

@@ -13,6 +13,7 @@
 #include "viewer/shell/home_press.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/update_offer.hpp"
 #include "viewer/shell/viewport.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
 #include "viewer/ui/menu_tree.hpp"
@@ -126,10 +127,15 @@ void fill_chrome_session_facts(const AppState& app, Instant now, ui::UiState& s)
 }
 
 bool chrome_press(AppState& app, float x, float y, bool right_button, std::uint32_t time_ms) {
+  return chrome_press(app, x, y, right_button, std::chrono::steady_clock::now(), time_ms);
+}
+
+bool chrome_press(AppState& app, float x, float y, bool right_button, Instant now, std::uint32_t time_ms) {
   ChromeSession& session = chrome_session(app);
   const std::optional<dozu_du::WidgetId> hit = dozu_du::frame_topmost_hit(session.frame, x, y);
   const bool was_open = app.chrome.menu.open.has_value() || session.context_menu.open;
-  if (!right_button && !was_open && home_press(app, x, y, std::chrono::steady_clock::now())) return true;
+  if (!right_button && update_panel_pointer_press(app, x, y)) return true;
+  if (!right_button && !was_open && home_press(app, x, y, now)) return true;
   session.tooltip_suppressed = true;
   request_redraw(app);
   if (right_button) {
@@ -144,7 +150,6 @@ bool chrome_press(AppState& app, float x, float y, bool right_button, std::uint3
     return was_open;
   }
   if (dialog_press(app, x, y)) return true;
-  const Instant now = std::chrono::steady_clock::now();
   if (!was_open &&
       (ruler_press(app, x, y, now, time_ms) || scrollbar_hit(app, x, y, now) ||
        document_scrollbar_pointer(app, x, y, now) || sidebar_click(app, x, y) || status_press(app, x, y))) {
@@ -159,14 +164,14 @@ bool chrome_press(AppState& app, float x, float y, bool right_button, std::uint3
     case dozu_du::WidgetKind::MenuTop:
     case dozu_du::WidgetKind::MenuItem:
       session.context_menu = {};
-      return menu_bar_press(app, hit, std::chrono::steady_clock::now());
+      return menu_bar_press(app, hit, now);
     case dozu_du::WidgetKind::Tool: {
       // A toolbar button runs what its menu row runs, through the same
       // dispatch, and only when that row would be enabled.
       close_menus(app, session);
       const keys::MenuAction action = ui::toolbar_slot_command(hit->tool_id());
       if (ui::command_enabled(action, availability(app))) {
-        dispatch_command(app, action, std::chrono::steady_clock::now());
+        dispatch_command(app, action, now);
       }
       return true;
     }
@@ -180,11 +185,14 @@ bool chrome_press(AppState& app, float x, float y, bool right_button, std::uint3
 }
 
 bool chrome_pointer_moved(AppState& app) {
+  return chrome_pointer_moved(app, std::chrono::steady_clock::now());
+}
+
+bool chrome_pointer_moved(AppState& app, Instant now) {
   ChromeSession& session = chrome_session(app);
   // A drag in progress follows the pointer.
   bool dragged = false;
   if (app.pointer_inside) {
-    const Instant now = std::chrono::steady_clock::now();
     dragged = ruler_drag_move(app, app.pointer_x, app.pointer_y) ||
               scrollbar_drag_move(app, app.pointer_x, app.pointer_y, now) || splitter_drag_move(app, session);
   }
@@ -193,7 +201,7 @@ bool chrome_pointer_moved(AppState& app) {
   if (app.pointer_inside) hit = dozu_du::frame_topmost_hit(session.frame, app.pointer_x, app.pointer_y);
   if (hit == session.hovered) return dragged;
   session.hovered = hit;
-  session.hovered_since = std::chrono::steady_clock::now();
+  session.hovered_since = now;
   session.tooltip_suppressed = false;
   auto& open = app.chrome.menu.open;
   if (hit && open) {

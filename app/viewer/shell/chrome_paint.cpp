@@ -30,10 +30,13 @@ const ui::painter::Painter& painter_of(AppState& app, ChromeSession& session) {
 }  // namespace
 
 Rect layout_window_chrome(AppState& app, const Rect& window) {
+  return layout_window_chrome(app, window, std::chrono::steady_clock::now());
+}
+
+Rect layout_window_chrome(AppState& app, const Rect& window, Instant now) {
   ChromeSession& session = chrome_session(app);
   const ui::painter::Painter& painter = painter_of(app, session);
-  ui::UiState state = build_ui_state(app, app.last_frame ? app.last_frame->view_rect.height() : 0.0f,
-                                     std::chrono::steady_clock::now());
+  ui::UiState state = build_ui_state(app, app.last_frame ? app.last_frame->view_rect.height() : 0.0f, now);
   // The rulers measure the pages where this frame puts them.
   if (state.document_open && state.ruler_visible) {
     state.ruler = ruler_geometry(app, from_ui(ui::document_viewport_rect(state, to_ui(window), painter)));

@@ -9,6 +9,7 @@
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/recent.hpp"
 #include "viewer/shell/start_screen.hpp"
+#include "viewer/shell/table_theme.hpp"
 
 namespace viewer::shell {
 
@@ -40,6 +41,20 @@ void carry_out_delete(AppState& app, const PendingDelete& pending, Instant now) 
         break;
       }
       refresh_recent_files(app, now);
+      break;
+    }
+    case PendingDelete::Kind::Theme: {
+      const i18n::Strings& strings = i18n::strings_for(i18n::current_lang());
+      if (auto moved = files::move_to_trash(pending.path); !moved) {
+        app_state::log_event("theme_delete_failed", nlohmann::json{{"err", files::display(moved.error())}});
+        show_error_toast(
+            app, i18n::fill_template(strings.prefs.theme_delete_failed, {{"name", pending.name}}), now);
+        break;
+      }
+      if (const std::optional<std::filesystem::path> folder = dozu_du::user_themes_folder())
+        app.themes = dozu_du::theme_registry_load(*folder);
+      store_theme_choice(app, 0);
+      show_info_toast(app, i18n::fill_template(strings.prefs.theme_deleted, {{"name", pending.name}}), now);
       break;
     }
   }

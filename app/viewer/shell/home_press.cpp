@@ -28,6 +28,8 @@
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/sheet_window.hpp"
 #include "viewer/shell/start_screen.hpp"
+#include "viewer/shell/update_offer.hpp"
+#include "viewer/ui/focus.hpp"
 
 namespace viewer::shell {
 
@@ -66,26 +68,40 @@ void run_command_unless_modal(AppState& app, keys::CommandKind kind) {
   request_redraw(app);
 }
 
+void cancel_confirmation(AppState& app) {
+  app.chrome.confirmation.reset();
+  app.confirm_path.clear();
+  request_redraw(app);
+}
+
+void accept_confirmation(AppState& app, Instant now) {
+  const ui::Confirmation confirmation = *app.chrome.confirmation;
+  app.chrome.confirmation.reset();
+  const std::string path = std::exchange(app.confirm_path, {});
+  request_redraw(app);
+  switch (confirmation.kind) {
+    case 1:
+      carry_out_delete(app, PendingDelete{PendingDelete::Kind::Recent, path, confirmation.name}, now);
+      return;
+    case 2:
+      carry_out_delete(app, PendingDelete{PendingDelete::Kind::Recovered, path, confirmation.name}, now);
+      return;
+    case ui::Confirmation::kUserTheme:
+      // The theme's file travels with the confirmation itself.
+      carry_out_delete(
+          app, PendingDelete{PendingDelete::Kind::Theme, confirmation.path.string(), confirmation.name}, now);
+      return;
+    default:
+      return;
+  }
+}
+
 bool confirmation_press(AppState& app, const std::optional<WidgetId>& hit, Instant now) {
   if (!app.chrome.confirmation) return false;
   // The confirmation is modal: every press is its own.
   request_redraw(app);
-  if (!hit) return true;
-  if (hit->kind() == WidgetKind::ConfirmCancel) {
-    app.chrome.confirmation.reset();
-    app.confirm_path.clear();
-  } else if (hit->kind() == WidgetKind::ConfirmOk) {
-    const ui::Confirmation confirmation = *app.chrome.confirmation;
-    app.chrome.confirmation.reset();
-    const std::string path = std::exchange(app.confirm_path, {});
-    if (confirmation.kind == 1 || confirmation.kind == 2) {
-      carry_out_delete(
-          app,
-          PendingDelete{confirmation.kind == 1 ? PendingDelete::Kind::Recent : PendingDelete::Kind::Recovered,
-                        path, confirmation.name},
-          now);
-    }
-  }
+  if (hit && (hit->kind() == WidgetKind::ConfirmCancel || hit->kind() == WidgetKind::ConfirmOk))
+    activate_home_element(app, *hit, now);
   return true;
 }
 
@@ -320,6 +336,59 @@ bool home_screen_click(AppState& app, float x, float y, Instant now) {
   }
 }
 
+bool activate_home_element(AppState& app, const WidgetId& element, Instant now) {
+  switch (element.kind()) {
+    case WidgetKind::ConfirmCancel:
+      if (app.chrome.confirmation) cancel_confirmation(app);
+      return true;
+    case WidgetKind::ConfirmOk:
+      if (app.chrome.confirmation) accept_confirmation(app, now);
+      return true;
+    case WidgetKind::Pref:
+      press_pref_row(app, element.pref_id(), now);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool home_key_press(AppState& app, const KeyPressed& key, Instant now) {
+  if (app.doc || workbook_open(app) || !app.chrome_session) return false;
+  app.chrome.home_screen = true;
+  const bool modal = app.chrome.confirmation.has_value();
+  switch (key.key) {
+    case Key::Tab:
+      ui::focus_step(app.chrome, app.chrome_session->frame.regions, (app.modifiers & kModShift) != 0);
+      request_redraw(app);
+      return true;
+    case Key::Enter:
+    case Key::Space: {
+      const std::optional<WidgetId> focused = ui::focused_element(app.chrome);
+      if (!focused) return modal;
+      activate_home_element(app, *focused, now);
+      return true;
+    }
+    case Key::Escape:
+      if (modal) {
+        cancel_confirmation(app);
+        return true;
+      }
+      if (app.chrome.recent_menu) {
+        app.chrome.recent_menu.reset();
+        request_redraw(app);
+        return true;
+      }
+      if (ui::focused_element(app.chrome)) {
+        ui::clear_focus(app.chrome);
+        request_redraw(app);
+        return true;
+      }
+      return false;
+    default:
+      return modal;
+  }
+}
+
 bool home_press(AppState& app, float x, float y, Instant now) {
   if (app.doc || workbook_open(app)) return false;
   if (confirmation_press(app, hit_at(app, x, y), now)) return true;
@@ -357,7 +426,8 @@ void fill_home_view(const AppState& app, ui::UiState& state) {
   view.sheet = app.sheet_mode;
   view.renderer_info = app.presenter_line;
   view.app_version = kVersion;
-  if (app.chrome.update_panel_open) view.update_panel = ui::UpdatePanelView{};
+  view.update_panel = update_panel_view(app.update);
+  view.user_theme = app.theme_index < app.themes.families.size() && app.themes.families[app.theme_index].path;
   state.canvas_texture = app.canvas_texture;
   state.renderer = app.renderer;
   if (!app.home) return;

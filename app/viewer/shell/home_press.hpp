@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "viewer/shell/app_state.hpp"
+#include "viewer/shell/window_events.hpp"
 #include "viewer/ui/chrome/ui_state.hpp"
 
 namespace viewer::shell {
@@ -17,6 +18,17 @@ namespace viewer::shell {
 // A primary press on the start screen, its recent-row menu or its
 // confirmation (x, y in the last frame's pixels): true when taken.
 bool home_press(AppState& app, float x, float y, Instant now);
+
+// A key on the home screen: Tab and Shift+Tab move the keyboard focus over
+// the focusable elements of the topmost layer (the confirmation's buttons
+// while it shows, else the preferences rows), Enter and Space press the
+// focused element, Escape cancels the confirmation, closes the row menu or
+// leaves the focus. True when taken; the confirmation, being modal, takes
+// every key.
+bool home_key_press(AppState& app, const KeyPressed& key, Instant now);
+// What a press on a focusable element of the home screen does (its buttons
+// and preference rows); false for any other element.
+bool activate_home_element(AppState& app, const dozu_du::WidgetId& element, Instant now);
 
 // The recent-row menu: opens, moves and closes it and runs its items; true
 // when the press was taken.

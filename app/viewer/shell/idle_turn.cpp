@@ -9,6 +9,7 @@
 #include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/start_screen.hpp"
+#include "viewer/shell/update_offer.hpp"
 #include "viewer/shell/viewport.hpp"
 
 namespace viewer::shell {
@@ -76,6 +77,7 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
   }
 
   collect_save_dialog(app, now);  // a Save As whose dialog has answered
+  collect_update_messages(app);   // what the update threads found
 
   // Edit tracking for the recovery copy of an untitled document.
   if (app.doc) {

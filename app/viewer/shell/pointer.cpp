@@ -20,17 +20,11 @@ namespace {
 using doc_state::PressUnit;
 using doc_state::TextSelection;
 
-// Click times count from one instant taken once for the whole process.
-Instant process_start() {
-  static const Instant start = std::chrono::steady_clock::now();
-  return start;
-}
-
-std::uint64_t ms_since_process_start(Instant now) {
-  const Instant start = process_start();
-  if (now <= start) return 0;
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count());
+// Click times are the event's own instant on the monotonic clock's scale,
+// so a press handled late still counts from when it happened.
+std::uint64_t click_ms(Instant now) {
+  const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  return since > 0 ? static_cast<std::uint64_t>(since) : 0;
 }
 
 bool composing(const AppState& app) {
@@ -124,7 +118,7 @@ void place_caret_at_point(AppState& app, bool extend, float x, float y) {
 std::uint8_t count_clicks(AppState& app, float x, float y, Instant now) {
   DocPress& press = doc_input(app).press;
   const auto [lx, ly] = logical(app, x, y);
-  const std::uint64_t ms = ms_since_process_start(now);
+  const std::uint64_t ms = click_ms(now);
   const std::uint8_t count = doc_state::click_count_after(press.last, ms, lx, ly);
   press.last = doc_state::LastPress{ms, lx, ly, count};
   press.drag_moving = false;
@@ -269,11 +263,11 @@ bool is_over_chrome(AppState& app, float x, float y) {
 
 void pointer_pressed(AppState& app, const MousePressed& press, Instant now) {
   if (press.right) {
-    chrome_press(app, press.x, press.y, true, press.time_ms);
+    chrome_press(app, press.x, press.y, true, now, press.time_ms);
     return;
   }
   commit_composition(app);
-  if (chrome_press(app, press.x, press.y, false, press.time_ms)) return;
+  if (chrome_press(app, press.x, press.y, false, now, press.time_ms)) return;
   if (find_panel_press(app, press.x, press.y, now)) return;
   if (!workbook_open(app) && !is_over_chrome(app, press.x, press.y))
     press_on_document(app, press.x, press.y, now);

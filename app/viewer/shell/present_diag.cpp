@@ -35,7 +35,8 @@ void redraw_and_report(AppState& app, Instant now) {
   const auto started = std::chrono::steady_clock::now();
   redraw_window(app, now);
   const auto ended = std::chrono::steady_clock::now();
-  diag_after_redraw(app, relayout, std::chrono::duration<double, std::milli>(ended - started).count(), ended);
+  // The frame's time is measured; the line is stamped with the frame's own instant.
+  diag_after_redraw(app, relayout, std::chrono::duration<double, std::milli>(ended - started).count(), now);
 }
 
 void diag_resize_frame(const present::ResizeFrameMark& mark, const present::Presented& presented) {

@@ -211,7 +211,7 @@ void redraw_window(AppState& app, Instant now) {
 
   const Rect area{0, 0, static_cast<float>(w), static_cast<float>(h)};
   // The chrome takes its bands; the pages go in what is left.
-  const Rect view = layout_window_chrome(app, area);
+  const Rect view = layout_window_chrome(app, area, now);
   app.last_frame = LastFrame{view, area};
   clamp_scroll(app, view, effective_zoom(app));
   const std::uint64_t page_number = page_shown(app, view.height());
@@ -240,7 +240,7 @@ void redraw_window(AppState& app, Instant now) {
     cairo_restore(cr.get());
     // The spreadsheet screen is painted whole over the window.
     if (workbook_open(app)) {
-      paint_sheet_window(app, cr.get(), w, h);
+      paint_sheet_window(app, cr.get(), w, h, now);
     } else {
       paint_window_chrome(app, cr.get(), ChromeLayer::Over);
     }

@@ -73,6 +73,25 @@ class WorkbookHost final : public SheetHost {
       case SheetCommandKind::About:
         execute_command(app_, keys::panel::plain(keys::PanelKind::ShowAbout), now);
         return;
+      case SheetCommandKind::Bold:
+        sheet::sheet_toggle_bold(sheet, services);
+        return;
+      case SheetCommandKind::Italic:
+        sheet::sheet_toggle_italic(sheet, services);
+        return;
+      case SheetCommandKind::NumberFormat:
+        sheet::sheet_set_number_format(sheet, services, static_cast<std::uint8_t>(command.number_format));
+        return;
+      case SheetCommandKind::ZoomIn:
+      case SheetCommandKind::ZoomOut:
+        sheet::step_sheet_zoom(sheet, services, command.kind == SheetCommandKind::ZoomIn);
+        return;
+      case SheetCommandKind::Zoom100:
+        sheet::set_sheet_zoom(sheet, services, 100);
+        return;
+      case SheetCommandKind::Tool:
+        run_tool(sheet, services, command.tool);
+        return;
       default:
         return;
     }
@@ -96,6 +115,17 @@ class WorkbookHost final : public SheetHost {
   }
 
  private:
+  // The toolbar's number-format buttons set their presets.
+  static void run_tool(sheet::SheetApp& sheet, sheet::SheetHost& services, keys::ToolbarSlot slot) {
+    if (slot == keys::ToolbarSlot::SheetPercent) {
+      sheet::sheet_set_number_format(sheet, services,
+                                     static_cast<std::uint8_t>(keys::NumberFormatKind::Percent));
+    } else if (slot == keys::ToolbarSlot::SheetCurrency) {
+      sheet::sheet_set_number_format(sheet, services,
+                                     static_cast<std::uint8_t>(keys::NumberFormatKind::Currency));
+    }
+  }
+
   // The cell editor's own handling of an editing command; false when no
   // editor is open or it did not take the command.
   bool editor_command(sheet::SheetApp& sheet, sheet::SheetHost& services, SheetCommandKind kind) {
@@ -192,11 +222,18 @@ bool workbook_has(const SheetCommand& command) {
     case SheetCommandKind::Copy:
     case SheetCommandKind::Paste:
     case SheetCommandKind::About:
+    case SheetCommandKind::Bold:
+    case SheetCommandKind::Italic:
+    case SheetCommandKind::NumberFormat:
+    case SheetCommandKind::ZoomIn:
+    case SheetCommandKind::ZoomOut:
+    case SheetCommandKind::Zoom100:
       return true;
     case SheetCommandKind::Tool:
-      // The toolbar's own undo and redo slots carry their commands; no slot
-      // left as a bare tool has a counterpart in the session yet.
-      return false;
+      // Of the slots left as bare tools, the number-format buttons have
+      // their counterparts in the session.
+      return command.tool == keys::ToolbarSlot::SheetPercent ||
+             command.tool == keys::ToolbarSlot::SheetCurrency;
     default:
       return false;
   }

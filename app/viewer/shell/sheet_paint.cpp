@@ -1,5 +1,3 @@
-#include <chrono>
-
 #include <cairo.h>
 
 #include "viewer/i18n/strings.hpp"
@@ -19,7 +17,7 @@ namespace viewer::shell {
 SheetWindow::SheetWindow() = default;
 SheetWindow::~SheetWindow() = default;
 
-void paint_sheet_window(AppState& app, _cairo* cr, std::uint32_t width, std::uint32_t height) {
+void paint_sheet_window(AppState& app, _cairo* cr, std::uint32_t width, std::uint32_t height, Instant now) {
   if (!workbook_open(app)) return;
   sheet::SheetApp* sheet = &app.sheet_window->sheet;
   SheetWindow& window = *app.sheet_window;
@@ -33,7 +31,7 @@ void paint_sheet_window(AppState& app, _cairo* cr, std::uint32_t width, std::uin
   std::optional<render::FramePixmap> target = render::FramePixmap::make(width, height);
   if (!target) return;
   ChromeSession& chrome = chrome_session(app);
-  const ui::UiState ui_state = build_ui_state(app, 0.0f, std::chrono::steady_clock::now());
+  const ui::UiState ui_state = build_ui_state(app, 0.0f, now);
   dozu_du::Frame frame = dozu_du::frame_start(std::nullopt);
   const sheet::SheetScreenInput input{*sheet->session->grid,
                                       chrome.hovered,

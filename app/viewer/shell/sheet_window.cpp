@@ -1,8 +1,11 @@
 #include "viewer/shell/sheet_window.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include <fmt/format.h>
+#include <dozu_du/widget_scroll.hpp>
 #include <nlohmann/json.hpp>
 
 #include "app_state/journal.hpp"
@@ -210,6 +213,40 @@ bool sheet_window_wheel(AppState& app, const MouseWheel& wheel, Instant now) {
   return true;
 }
 
+namespace {
+
+// The zoom control of the bottom bar zooms the sheet.
+bool sheet_zoom_press(AppState& app, sheet::SheetApp& sheet, sheet::SheetHost& host,
+                      const dozu_du::WidgetId& hit, float x) {
+  switch (hit.status_id()) {
+    case dozu_du::StatusId::ZoomIn:
+      sheet::step_sheet_zoom(sheet, host, true);
+      return true;
+    case dozu_du::StatusId::ZoomOut:
+      sheet::step_sheet_zoom(sheet, host, false);
+      return true;
+    case dozu_du::StatusId::Zoom:
+      sheet::set_sheet_zoom(sheet, host, 100);
+      return true;
+    case dozu_du::StatusId::ZoomSlider: {
+      for (const dozu_du::HitRegion& region : chrome_session(app).frame.regions) {
+        if (region.id != hit) continue;
+        const dozu_du::SliderSpec slider{static_cast<double>(sheet::kMinSheetZoom),
+                                         static_cast<double>(sheet::kMaxSheetZoom),
+                                         static_cast<double>(sheet.session->view.zoom_percent), 5.0, true};
+        const double value = std::round(dozu_du::slider_value_at(slider, region.rect, x));
+        sheet::set_sheet_zoom(sheet, host, static_cast<std::uint32_t>(std::clamp(value, 1.0, 1000.0)));
+        break;
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 bool sheet_window_press(AppState& app, const MousePressed& press, Instant now) {
   sheet::SheetApp* sheet = open_sheet(app);
   if (sheet == nullptr || press.right || chrome_overlay_open(app)) return false;
@@ -217,17 +254,22 @@ bool sheet_window_press(AppState& app, const MousePressed& press, Instant now) {
   // bar and the toolbar go through the chrome's dispatch.
   const std::optional<dozu_du::WidgetId> hit =
       dozu_du::frame_topmost_hit(chrome_session(app).frame, press.x, press.y);
+  sync_mods(app);
+  ShellSheetHost host(app, now);
+  // The list of all sheets closes on a press anywhere but the tab strip.
+  if (sheet->session->view.sheet_list_open && (!hit || hit->kind() != dozu_du::WidgetKind::SheetTab))
+    sheet::close_sheet_list(*sheet, host);
   if (!hit) return false;
   switch (hit->kind()) {
     case dozu_du::WidgetKind::Grid:
     case dozu_du::WidgetKind::SheetTab:
     case dozu_du::WidgetKind::Formula:
       break;
+    case dozu_du::WidgetKind::Status:
+      return sheet_zoom_press(app, *sheet, host, *hit, press.x);
     default:
       return false;
   }
-  sync_mods(app);
-  ShellSheetHost host(app, now);
   return sheet::sheet_pointer_event(*sheet, host, press.x, press.y);
 }
 

@@ -72,7 +72,7 @@ bool sheet_window_press(AppState& app, const MousePressed& press, Instant now);
 void after_sheet_frame(AppState& app);
 
 // Paints the spreadsheet screen over the whole window.
-void paint_sheet_window(AppState& app, _cairo* cr, std::uint32_t width, std::uint32_t height);
+void paint_sheet_window(AppState& app, _cairo* cr, std::uint32_t width, std::uint32_t height, Instant now);
 
 // The window title while a workbook is open.
 std::optional<std::string> sheet_window_title(const AppState& app);

@@ -1,8 +1,13 @@
 #include "viewer/shell/update_offer.hpp"
 
 #include <cstdlib>
+#include <variant>
 
+#include <dozu_du/frame.hpp>
+
+#include "viewer/shell/chrome_frame.hpp"
 #include "viewer/ui/focus.hpp"
+#include "viewer/update/threads.hpp"
 
 namespace viewer::shell {
 
@@ -75,12 +80,120 @@ void show_about(AppState& app) {
   shell::request_redraw(app);
 }
 
+namespace {
+
+void press_panel(AppState& app, update::PanelPress press) {
+  update::update_panel_press(app.update, update_host(app), press);
+  sync_update_flags(app);
+  shell::request_redraw(app);
+}
+
+}  // namespace
+
 bool update_panel_key_press(AppState& app, const KeyPressed& key) {
   if (!app.update.update_panel) return false;
+  sync_update_flags(app);
+  const bool tab = key.key == Key::Tab;
+  if (tab && app.chrome_session) {
+    ui::focus_step(app.chrome, app.chrome_session->frame.regions, (app.modifiers & kModShift) != 0);
+    shell::request_redraw(app);
+    return true;
+  }
+  if (key.key == Key::Enter || key.key == Key::Space) {
+    const std::optional<dozu_du::WidgetId> focused = ui::focused_element(app.chrome);
+    if (focused && focused->kind() == dozu_du::WidgetKind::UpdatePrimary) {
+      press_panel(app, update::PanelPress::Primary);
+      return true;
+    }
+    if (focused && focused->kind() == dozu_du::WidgetKind::UpdateSecondary) {
+      press_panel(app, update::PanelPress::Secondary);
+      return true;
+    }
+  }
   update::update_panel_key(app.update, update_host(app), key.key == Key::Escape);
   sync_update_flags(app);
   shell::request_redraw(app);
   return true;
+}
+
+bool update_panel_pointer_press(AppState& app, float x, float y) {
+  if (!app.update.update_panel) return false;
+  update::PanelPress press = update::PanelPress::Outside;
+  if (app.chrome_session) {
+    const dozu_du::Frame& frame = app.chrome_session->frame;
+    const std::optional<dozu_du::WidgetId> hit = dozu_du::frame_topmost_hit(frame, x, y);
+    // The panel is the last pop-up rectangle the frame painted.
+    bool inside = false;
+    if (!frame.panels.empty()) {
+      const dozu_du::Rect& panel = frame.panels.back();
+      inside = x >= panel.x0 && x < panel.x1 && y >= panel.y0 && y < panel.y1;
+    }
+    if (hit && hit->kind() == dozu_du::WidgetKind::UpdatePrimary) {
+      press = update::PanelPress::Primary;
+    } else if (hit && hit->kind() == dozu_du::WidgetKind::UpdateSecondary) {
+      press = update::PanelPress::Secondary;
+    } else if (inside) {
+      press = update::PanelPress::Inside;
+    }
+  }
+  press_panel(app, press);
+  return true;
+}
+
+std::optional<ui::UpdatePanelView> update_panel_view(const update::UpdateState& state) {
+  if (!state.update_panel) return std::nullopt;
+  using Kind = ui::UpdatePanelView::Kind;
+  return std::visit(
+      [](const auto& panel) -> ui::UpdatePanelView {
+        using P = std::decay_t<decltype(panel)>;
+        if constexpr (std::is_same_v<P, update::panel::Offer>) {
+          return {Kind::Ready, panel.version, panel.notes, 0};
+        } else if constexpr (std::is_same_v<P, update::panel::Installing>) {
+          return {Kind::Installing, panel.version, {}, 0};
+        } else if constexpr (std::is_same_v<P, update::panel::WhatsNew>) {
+          return {Kind::WhatsNew, panel.version, panel.notes, panel.scroll};
+        } else {
+          return {Kind::About, {}, {}, 0};
+        }
+      },
+      *state.update_panel);
+}
+
+void start_update_threads(AppState& app) {
+  update::UpdateHost& base = update_host(app);
+  auto* host = dynamic_cast<ShellUpdateHost*>(&base);
+  if (host == nullptr) return;
+  host->mailbox = std::make_shared<UpdateMailbox>();
+  // The sender outlives the window: it holds the mailbox and the waker, never
+  // the application state.
+  update::UpdateSender sender = [mailbox = host->mailbox, wake = app.wake_loop](update::UpdateMsg message) {
+    {
+      const std::lock_guard<std::mutex> held(mailbox->lock);
+      mailbox->messages.push_back(std::move(message));
+    }
+    if (wake) wake();
+    return true;
+  };
+  host->start_check = [sender](std::uint32_t cycle) { update::start_check_thread(sender, cycle); };
+  host->start_download = [sender](const update::UpdateInfo& info, std::uint32_t cycle) {
+    update::start_download_thread(sender, info, cycle);
+  };
+  host->start_install = [sender](update::InstallJob job, std::uint32_t cycle) {
+    update::start_install_thread(sender, std::move(job), cycle);
+  };
+}
+
+void collect_update_messages(AppState& app) {
+  auto* host = dynamic_cast<ShellUpdateHost*>(app.update_host.get());
+  if (host == nullptr || !host->mailbox) return;
+  std::vector<update::UpdateMsg> messages;
+  {
+    const std::lock_guard<std::mutex> held(host->mailbox->lock);
+    messages.swap(host->mailbox->messages);
+  }
+  for (update::UpdateMsg& message : messages)
+    update::handle_update_msg(app.update, *host, std::move(message));
+  if (!messages.empty()) sync_update_flags(app);
 }
 
 void sync_update_flags(AppState& app) {

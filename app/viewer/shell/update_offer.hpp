@@ -8,12 +8,23 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include "viewer/shell/app_state.hpp"
 #include "viewer/shell/window_events.hpp"
+#include "viewer/ui/chrome/home/home_view.hpp"
 #include "viewer/update/update_state.hpp"
 
 namespace viewer::shell {
+
+// Messages the update threads leave for the event loop.
+struct UpdateMailbox {
+  std::mutex lock;
+  std::vector<update::UpdateMsg> messages;
+};
 
 class ShellUpdateHost final : public update::UpdateHost {
  public:
@@ -27,6 +38,8 @@ class ShellUpdateHost final : public update::UpdateHost {
   // Writes the recovery copies before an install; none refuses the install.
   std::function<bool()> write_recovery;
   std::function<void(int)> end;
+  // Where the threads `start_update_threads` starts post their messages.
+  std::shared_ptr<UpdateMailbox> mailbox;
 
   Instant monotonic_now() override { return monotonic(); }
   std::uint64_t unix_now() override;
@@ -55,9 +68,23 @@ void check_updates_now(AppState& app);
 void show_whats_new(AppState& app);
 void show_about(AppState& app);
 
-// A key while an update panel shows: the panel takes it (Escape is
-// "Later"); false when no panel shows.
+// A key while an update panel shows: the panel takes it. Tab and Shift+Tab
+// move the focus over its buttons, Enter and Space press the focused one,
+// Escape is "Later"; false when no panel shows.
 bool update_panel_key_press(AppState& app, const KeyPressed& key);
+// A primary press while an update panel shows (it is modal: every press is
+// its own); false when no panel shows.
+bool update_panel_pointer_press(AppState& app, float x, float y);
+
+// The face the chrome paints for the update state's open panel, if any.
+std::optional<ui::UpdatePanelView> update_panel_view(const update::UpdateState& state);
+
+// Fills the host's thread starters: each runs its work on a thread of its
+// own, and the thread's message comes back through the idle turn
+// (`collect_update_messages`), the loop woken by `AppState::wake_loop`.
+void start_update_threads(AppState& app);
+// Applies the messages the update threads left; the idle turn calls it.
+void collect_update_messages(AppState& app);
 
 // The update panel's mirror in the chrome and the installing flag follow
 // the update state.

@@ -54,6 +54,7 @@ void on_mouse_wheel(AppState& app, const MouseWheel& wheel, Instant now) {
 
 void dispatch_ui_input(AppState& app, const KeyPressed& key, Instant now) {
   if (update_panel_key_press(app, key) || picker_key_press(app, key)) return;
+  if (home_key_press(app, key, now)) return;
   if (combo_key(app, key, now) || dialog_key(app, key) || find_field_key(app, key, now)) return;
   // An open menu keeps the keyboard, over a workbook too.
   if (!app.chrome.menu.open && sheet_window_key(app, key, now)) return;
@@ -94,12 +95,12 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           app.pointer_x = e.x;
           app.pointer_y = e.y;
           app.pointer_inside = true;
-          if (chrome_pointer_moved(app)) request_redraw(app);
+          if (chrome_pointer_moved(app, now)) request_redraw(app);
           if (!find_field_drag(app, e.x, e.y)) drag_on_document(app, e.x, e.y);
         } else if constexpr (std::is_same_v<E, PointerLeft>) {
           app.pointer_inside = false;
           end_document_drag(app);
-          if (chrome_pointer_moved(app)) request_redraw(app);
+          if (chrome_pointer_moved(app, now)) request_redraw(app);
         } else if constexpr (std::is_same_v<E, MousePressed>) {
           if (!e.right && (picker_press(app, e.x, e.y) || combo_panel_click(app, e.x, e.y))) return;
           if (sheet_window_press(app, e, now)) return;

@@ -27,6 +27,7 @@
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/pointer.hpp"
 #include "viewer/shell/present_diag.hpp"
+#include "viewer/shell/update_offer.hpp"
 #include "viewer/shell/viewport.hpp"
 #include "viewer/shell/window_events.hpp"
 #include "viewer/shell/window_icon.hpp"
@@ -339,6 +340,7 @@ int run_windowed_app(const WindowedRunOptions& options) {
   std::unique_ptr<AppState> app = app_state_new(options.sheet_mode, options.cpu_present, started);
   app->clipboard = std::make_shared<SdlClipboard>();
   app->wake_loop = wake_event_loop;
+  start_update_threads(*app);
   if (options.scroller) {
     app->scroller_style = *options.scroller;
     app->scroller_fixed = true;

@@ -26,8 +26,10 @@ struct Notice {
 
 // Which confirmation is pending: a recent file, a recovered draft or a user
 // theme, with the name it shows.
+// What a pending confirmation would delete: 1 a recent file, 2 a recovered
+// draft, 3 a user theme.
 struct Confirmation {
-  static constexpr std::uint8_t kUserTheme = 2;
+  static constexpr std::uint8_t kUserTheme = 3;
   std::uint8_t kind = 1;
   std::string name;
   std::filesystem::path path;  // the file a user theme's deletion removes

@@ -6,6 +6,8 @@
 #include "viewer/shell/home_press.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <velm_test_support/files.hpp>
 #include <velm_test_support/temp_home.hpp>
 
@@ -18,6 +20,8 @@
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/start_screen.hpp"
+#include "viewer/shell/table_theme.hpp"
+#include "viewer/ui/focus.hpp"
 
 namespace viewer::shell {
 namespace {
@@ -256,6 +260,146 @@ TEST_F(HomePress, TheWheelTurnsTheListUnderThePointer) {
   app.pointer_x = 5;  // over the sidebar: not a list
   app.pointer_y = 5;
   EXPECT_FALSE(scroll_home_list(app, -3.0f));
+}
+
+}  // namespace
+}  // namespace viewer::shell
+
+namespace viewer::shell {
+namespace {
+
+class HomeKeys : public HomePress {
+ protected:
+  void key(Key k, std::uint16_t mods = 0) {
+    app.modifiers = mods;
+    dispatch_ui_input(app, KeyPressed{k}, kNow);
+    app.modifiers = 0;
+    relayout();
+  }
+  std::optional<WidgetId> focused() const { return ui::focused_element(app.chrome); }
+  // The elements of a kind in the order the frame painted them.
+  std::vector<WidgetId> painted(WidgetKind kind) {
+    std::vector<WidgetId> ids;
+    for (const dozu_du::HitRegion& r : chrome_session(app).frame.regions)
+      if (r.id.kind() == kind && std::ranges::find(ids, r.id) == ids.end()) ids.push_back(r.id);
+    return ids;
+  }
+  bool ring_painted() {
+    for (const dozu_du::DrawCmd& command : chrome_session(app).frame.commands)
+      if (std::holds_alternative<dozu_du::cmd::FocusRing>(command)) return true;
+    return false;
+  }
+};
+
+TEST_F(HomeKeys, TabWalksThePreferencesAndEnterPressesTheFocusedRow) {
+  // The start page has no element that takes the keyboard.
+  key(Key::Tab);
+  EXPECT_FALSE(focused());
+  ASSERT_TRUE(press(WidgetId::nav(dozu_du::NavId::Prefs)));
+  const std::vector<WidgetId> rows = painted(WidgetKind::Pref);
+  ASSERT_GT(rows.size(), 10u);
+  key(Key::Tab);
+  EXPECT_EQ(focused(), rows.front());
+  EXPECT_TRUE(ring_painted()) << "the focused row is ringed";
+  key(Key::Tab);
+  EXPECT_EQ(focused(), rows[1]);
+  key(Key::Tab, kModShift);
+  key(Key::Tab, kModShift);
+  EXPECT_EQ(focused(), rows.back()) << "Shift+Tab wraps from the first to the last";
+  // Tab on to the Vietnamese radio; Space presses it and the file says so.
+  const WidgetId vietnamese = WidgetId::pref({dozu_du::PrefKind::LangVi, {}, 0});
+  for (std::size_t i = 0; i < rows.size() && focused() != vietnamese; ++i) key(Key::Tab);
+  ASSERT_EQ(focused(), vietnamese);
+  key(Key::Space);
+  EXPECT_EQ(settings::load_ui_settings().lang, "vi");
+  EXPECT_EQ(focused(), vietnamese) << "the focus stays on the row it pressed";
+  // Enter on the English one.
+  key(Key::Tab);
+  ASSERT_EQ(focused(), (WidgetId::pref({dozu_du::PrefKind::LangEn, {}, 0})));
+  key(Key::Enter);
+  EXPECT_EQ(settings::load_ui_settings().lang, "en");
+  // Escape leaves the focus; another Escape is not the home screen's.
+  key(Key::Escape);
+  EXPECT_FALSE(focused());
+  EXPECT_FALSE(ring_painted());
+  app.modifiers = 0;
+  EXPECT_FALSE(home_key_press(app, KeyPressed{Key::Escape}, kNow));
+}
+
+TEST_F(HomeKeys, TheConfirmationKeepsTheKeyboardUntilItCloses) {
+  hover(WidgetId::indexed(WidgetKind::Recent, 0));
+  ASSERT_TRUE(press(menu_icon(0)));
+  ASSERT_TRUE(press(menu_item(4)));
+  ASSERT_TRUE(app.chrome.confirmation);
+  const WidgetId ok = WidgetId::plain(WidgetKind::ConfirmOk);
+  const WidgetId cancel = WidgetId::plain(WidgetKind::ConfirmCancel);
+  struct Step {
+    Key key;
+    std::uint16_t mods;
+    std::optional<WidgetId> focus;
+  };
+  const std::vector<Step> steps = {
+      {Key::Tab, 0, ok},           {Key::Tab, 0, cancel}, {Key::Tab, 0, ok}, {Key::Tab, kModShift, cancel},
+      {Key::Character, 0, cancel},  // typing is swallowed
+  };
+  for (const Step& step : steps) {
+    key(step.key, step.mods);
+    EXPECT_EQ(focused(), step.focus);
+    EXPECT_TRUE(app.chrome.confirmation);
+  }
+  key(Key::Enter);  // on Cancel
+  EXPECT_FALSE(app.chrome.confirmation);
+  EXPECT_TRUE(fs::exists(root_ / "a.docx"));
+  // Escape cancels it as well.
+  hover(WidgetId::indexed(WidgetKind::Recent, 0));
+  ASSERT_TRUE(press(menu_icon(0)));
+  ASSERT_TRUE(press(menu_item(4)));
+  key(Key::Escape);
+  EXPECT_FALSE(app.chrome.confirmation);
+  // A draft's confirmation: Tab to OK, Enter deletes it.
+  const auto draft = app_state::write_recovery("Old draft");
+  ASSERT_TRUE(draft);
+  velm_test_support::write_file(*draft, "draft bytes");
+  refresh_recent_files(app, kNow);
+  relayout();
+  hover(WidgetId::indexed(WidgetKind::Recovered, 0));
+  ASSERT_TRUE(press(WidgetId::indexed(WidgetKind::RecoveredDelete, 0)));
+  key(Key::Tab);
+  ASSERT_EQ(focused(), ok);
+  key(Key::Enter);
+  EXPECT_FALSE(app.chrome.confirmation);
+  EXPECT_FALSE(fs::exists(*draft));
+}
+
+}  // namespace
+}  // namespace viewer::shell
+
+namespace viewer::shell {
+namespace {
+
+TEST_F(HomePress, AUserThemeGoesToTheTrashThroughItsConfirmation) {
+  apply_derive_preset(app, 0);
+  ASSERT_LT(app.theme_index, app.themes.families.size());
+  ASSERT_TRUE(app.themes.families[app.theme_index].path);
+  const fs::path file = *app.themes.families[app.theme_index].path;
+  const std::string name = app.themes.families[app.theme_index].display_name;
+  ASSERT_TRUE(press(WidgetId::nav(dozu_du::NavId::Prefs)));
+  ASSERT_TRUE(press(WidgetId::pref({dozu_du::PrefKind::ThemeDelete, {}, 0})));
+  ASSERT_TRUE(app.chrome.confirmation);
+  EXPECT_EQ(app.chrome.confirmation->kind, 3);
+  EXPECT_EQ(app.chrome.confirmation->name, name);
+  // Cancel keeps it; OK moves it to the trash and the built-in theme returns.
+  ASSERT_TRUE(press(WidgetId::plain(WidgetKind::ConfirmCancel)));
+  EXPECT_TRUE(fs::exists(file));
+  ASSERT_TRUE(press(WidgetId::pref({dozu_du::PrefKind::ThemeDelete, {}, 0})));
+  ASSERT_TRUE(press(WidgetId::plain(WidgetKind::ConfirmOk)));
+  EXPECT_FALSE(app.chrome.confirmation);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_TRUE(fs::exists(root_ / "data" / "Trash" / "files" / file.filename()));
+  EXPECT_FALSE(app.themes.families[app.theme_index].path) << "a built-in theme is current again";
+  ASSERT_TRUE(app.info_toast);
+  EXPECT_NE(app.info_toast->text.find(name), std::string::npos);
+  EXPECT_EQ(settings::load_ui_settings().theme_name, app.themes.families[app.theme_index].id);
 }
 
 }  // namespace

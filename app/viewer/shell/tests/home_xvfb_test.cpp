@@ -18,6 +18,8 @@
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/home_press.hpp"
 #include "viewer/shell/start_screen.hpp"
+#include "viewer/shell/window_events.hpp"
+#include "viewer/ui/focus.hpp"
 #include "xvfb_window.hpp"
 
 namespace viewer::shell {
@@ -197,6 +199,43 @@ TEST_F(HomeWindow, PreferencesChangeTheLanguageAndTheThemeAtOnce) {
                           }))
       << light << " stayed";
   EXPECT_EQ(settings::load_ui_settings().theme, "dark");
+}
+
+TEST_F(HomeWindow, TabAndEnterPressAPreferenceFromTheKeyboard) {
+  ::setenv("VELM_LANG", "en", 1);
+  const std::string window = launch_home();
+  ASSERT_FALSE(window.empty()) << "no window with the empty title";
+  const auto prefs = element_at(window, WidgetId::nav(dozu_du::NavId::Prefs), 0, i18n::Lang::En);
+  ASSERT_TRUE(prefs);
+  const std::string unselected = pixel(window, prefs->first + 80, prefs->second);
+  ASSERT_TRUE(eventually([&] {
+    click(window, *prefs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const std::string now = pixel(window, prefs->first + 80, prefs->second);
+    return !now.empty() && now != unselected;
+  })) << "the preferences page never showed";
+  // How many Tabs reach the Vietnamese radio: its place in the focus ring of
+  // the same page laid out here.
+  const auto [w, h] = size_of(window);
+  AppState probe;
+  probe.window = std::make_shared<FakeWindow>(w, h, 1.0f);
+  refresh_recent_files(probe, Instant{});
+  set_home_page(probe, 1);
+  layout_window_chrome(probe, {0, 0, static_cast<float>(w), static_cast<float>(h)});
+  const WidgetId vietnamese = WidgetId::pref({dozu_du::PrefKind::LangVi, {}, 0});
+  std::size_t tabs = 0;
+  for (std::size_t i = 0; i < 64 && ui::focused_element(probe.chrome) != vietnamese; ++i) {
+    ui::focus_step(probe.chrome, chrome_session(probe).frame.regions, false);
+    ++tabs;
+  }
+  ASSERT_EQ(ui::focused_element(probe.chrome), vietnamese);
+  // The pointer rests away from every row, so hovering changes nothing.
+  xdotool("mousemove --window " + window + " " + std::to_string(w - 10) + " " + std::to_string(h - 10));
+  for (std::size_t i = 0; i < tabs; ++i) xdotool("key --delay 60 Tab");
+  xdotool("key --delay 60 Return");
+  EXPECT_TRUE(eventually([&] { return settings::load_ui_settings().lang == "vi"; }))
+      << "Enter on the focused radio did not choose Vietnamese";
+  EXPECT_TRUE(eventually([&] { return title(window).find("drop a") == std::string::npos; })) << title(window);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ using doc_state::TextSelection;
 using doc_state_test::para;
 using doc_state_test::table;
 
-const Instant kStart = std::chrono::steady_clock::now() + std::chrono::hours(1);
+const Instant kStart = Instant{} + std::chrono::hours(1);
 Instant at_ms(int ms) { return kStart + std::chrono::milliseconds(ms); }
 
 std::string page_break() { return R"(<w:p><w:r><w:br w:type="page"/></w:r></w:p>)"; }

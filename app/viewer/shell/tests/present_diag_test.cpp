@@ -56,7 +56,7 @@ TEST_F(PresentDiagRun, StartupLineAndResizeFramesScaledThenSettled) {
   open_document_tab(app, kData + "/pages.docx", kStart);
   ASSERT_TRUE(app.doc);
   app.presenter_line = "cpu-present";
-  open_present_diag(app, std::chrono::steady_clock::now());
+  open_present_diag(app, kStart);
   ASSERT_TRUE(app.present_diag && app.present_diag->writer)
       << "VELM_DIAG=1 with a state folder opens diag.log";
 
@@ -95,7 +95,7 @@ TEST_F(PresentDiagRun, StartupLineAndResizeFramesScaledThenSettled) {
 }
 
 TEST_F(PresentDiagRun, NoDocumentNoResizeLineAndSwitchedOffNothingAtAll) {
-  open_present_diag(app, std::chrono::steady_clock::now());
+  open_present_diag(app, kStart);
   window->set_size(500, 400);
   on_window_event(app, Resized{500, 400}, kStart);
   on_window_event(app, RedrawRequested{}, kStart);
@@ -103,7 +103,7 @@ TEST_F(PresentDiagRun, NoDocumentNoResizeLineAndSwitchedOffNothingAtAll) {
 
   std::filesystem::remove(state() / "diag.log");
   ::setenv("VELM_DIAG", "true", 1);
-  open_present_diag(app, std::chrono::steady_clock::now());
+  open_present_diag(app, kStart);
   EXPECT_FALSE(app.present_diag->writer.has_value());
   on_window_event(app, RedrawRequested{}, kStart + milliseconds(5));
   EXPECT_FALSE(std::filesystem::exists(state() / "diag.log"));

@@ -76,6 +76,11 @@ class WorkbookHostTest : public velm_test_support::TempHomeTest {
     zuzi_dez::testing::WorkbookParts parts;
     parts.sheets = {
         {"Data", R"(<row r="1"><c r="A1"><v>2</v></c></row><row r="2"><c r="A2"><v>3</v></c></row>)"}};
+    parts.styles =
+        R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+        R"(<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>)"
+        R"(<cellXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/></cellXfs>)"
+        R"(</styleSheet>)";
     const velm_opc::Bytes bytes = zuzi_dez::testing::workbook_zip(parts).build();
     book = root_ / "book.xlsx";
     velm_test_support::write_file(book, std::string(bytes.begin(), bytes.end()));
@@ -89,6 +94,19 @@ class WorkbookHostTest : public velm_test_support::TempHomeTest {
   const sheet::SheetSession& session() const { return *app.sheet_window->sheet.session; }
   std::string cell(std::uint32_t col, std::uint32_t row) const {
     return sheet::cell_source_text(*session().load.workbook, 0, sheet::CellAddr{col, row});
+  }
+  static bool bold_in(const zuzi_dez::Workbook& workbook, std::uint32_t col, std::uint32_t row) {
+    const auto stored = zuzi_dez::cell_at(workbook.sheets[0], row, col);
+    return zuzi_dez::font_for_xf(workbook.styles, stored ? stored->style : 0).bold;
+  }
+  bool bold(std::uint32_t col, std::uint32_t row) const {
+    return bold_in(*session().load.workbook, col, row);
+  }
+  bool saved_bold(const fs::path& path, std::uint32_t col, std::uint32_t row) const {
+    auto bytes = doc_state::read_package_file(path);
+    if (!bytes) return false;
+    auto load = sheet::open_workbook_session(std::move(*bytes), 46369);
+    return load && bold_in(*load->workbook, col, row);
   }
   // A cell of the file as it is on disk now.
   std::string saved_cell(const fs::path& path, std::uint32_t col, std::uint32_t row) const {
@@ -183,15 +201,23 @@ TEST_F(WorkbookHostTest, MenuAndKeyCommandsReachTheWorkbookAndItsFile) {
   app.modifiers = 0;
   EXPECT_EQ(saved_cell(book, 0, 0), "2");
 
-  // Bold is not in this workbook host: the menu and Ctrl+B both say so, and
-  // nothing changes.
+  // Bold from the Format menu makes the active cell (A2, where Enter left it)
+  // bold, Ctrl+B takes it off and puts it back, each one undo step; Ctrl+S
+  // writes it into the file.
   choose({4, 2});
+  EXPECT_TRUE(bold(0, 1));
   press_ctrl(U'b');
-  const auto missing = journal("not_in_this_build");
-  ASSERT_EQ(missing.size(), 2u);
-  EXPECT_EQ(missing[0].at("what"), "sheet:Bold");
-  EXPECT_EQ(missing[1].at("what"), "sheet:Bold");
-  EXPECT_EQ(cell(0, 0), "2");
+  EXPECT_FALSE(bold(0, 1));
+  press_ctrl(U'b');
+  EXPECT_TRUE(bold(0, 1));
+  EXPECT_FALSE(bold(0, 0));
+  EXPECT_TRUE(journal("not_in_this_build").empty());
+  EXPECT_EQ(cell(0, 1), "3") << "the value stays";
+  press_ctrl(U's');
+  EXPECT_TRUE(saved_bold(book, 0, 1));
+  EXPECT_FALSE(saved_bold(book, 0, 0));
+  press_ctrl(U'z');
+  EXPECT_FALSE(bold(0, 1));
 }
 
 TEST_F(WorkbookHostTest, EveryMenuItemRunsOrSaysItIsMissing) {

@@ -6,6 +6,8 @@
 #include <velm_test_support/corpus.hpp>
 #include <velm_test_support/package.hpp>
 
+#include "viewer/doc_state/load.hpp"
+#include "viewer/sheet/session.hpp"
 #include "xvfb_window.hpp"
 
 namespace viewer::shell {
@@ -100,6 +102,35 @@ TEST_F(WindowedRun, WorkbookTypingEnterAndSaveReadBackByAnotherProgram) {
     if (lines[i].find(",77") != std::string::npos) pressed_cell = true;
   }
   EXPECT_TRUE(pressed_cell) << text;
+}
+
+TEST_F(WindowedRun, CtrlBMakesTheActiveCellBoldInTheSavedFile) {
+  const auto source = velm_test_support::corpus_file("xlsx", "merge_range05.xlsx");
+  if (!source) {
+    if (source.error().folder_absent) GTEST_SKIP() << source.error().text;
+    FAIL() << source.error().text;
+  }
+  const fs::path book = root_ / "bold.xlsx";
+  fs::copy_file(*source, book);
+  const std::string before_bytes = velm_test_support::read_file(book);
+  const std::string window = launch_on(book);
+  ASSERT_FALSE(window.empty()) << "no window titled after the workbook";
+  const std::string saved_title = title(window);
+  xdotool("windowfocus --sync " + window);
+  xdotool("key --delay 40 ctrl+b");
+  ASSERT_TRUE(eventually([&] { return title(window) != saved_title; })) << "Bold left no unsaved mark";
+  xdotool("key ctrl+s");
+  ASSERT_TRUE(eventually([&] { return velm_test_support::read_file(book) != before_bytes; }))
+      << "Ctrl+S wrote nothing";
+  auto bytes = doc_state::read_package_file(book);
+  ASSERT_TRUE(bytes);
+  auto load = sheet::open_workbook_session(std::move(*bytes), 46369);
+  ASSERT_TRUE(load);
+  const zuzi_dez::Workbook& workbook = *load->workbook;
+  const auto a1 = zuzi_dez::cell_at(workbook.sheets[0], 0, 0);
+  EXPECT_TRUE(zuzi_dez::font_for_xf(workbook.styles, a1 ? a1->style : 0).bold);
+  const auto b2 = zuzi_dez::cell_at(workbook.sheets[0], 1, 1);
+  EXPECT_FALSE(zuzi_dez::font_for_xf(workbook.styles, b2 ? b2->style : 0).bold) << "only the active cell";
 }
 
 }  // namespace

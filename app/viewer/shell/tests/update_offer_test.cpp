@@ -15,7 +15,10 @@
 #include "fake_window.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/settings.hpp"
+#include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/window_events.hpp"
+#include "viewer/ui/focus.hpp"
 #include "viewer/update/version.hpp"
 
 namespace viewer::shell {
@@ -145,6 +148,108 @@ TEST_F(UpdateOffer, MenuActionsReachTheUpdateState) {
   // A second request while one runs does nothing.
   dispatch_command(app, keys::PanelAction{.kind = keys::PanelKind::CheckForUpdates}, now);
   EXPECT_EQ(checks.size(), 1u);
+}
+
+}  // namespace
+}  // namespace viewer::shell
+
+namespace viewer::shell {
+namespace {
+
+TEST_F(UpdateOffer, EachPanelFaceComesFromTheUpdateState) {
+  using Kind = ui::UpdatePanelView::Kind;
+  struct Case {
+    const char* name;
+    update::UpdatePanel panel;
+    ui::UpdatePanelView view;
+  };
+  const std::vector<Case> cases = {
+      {"ready", update::panel::Offer{"99.0.0", {"a", "b"}}, {Kind::Ready, "99.0.0", {"a", "b"}, 0}},
+      {"installing", update::panel::Installing{"99.0.0"}, {Kind::Installing, "99.0.0", {}, 0}},
+      {"what's new",
+       update::panel::WhatsNew{"0.1.7", {"n1", "n2", "n3"}, 2},
+       {Kind::WhatsNew, "0.1.7", {"n1", "n2", "n3"}, 2}},
+      {"about", update::panel::About{}, {Kind::About, "", {}, 0}},
+  };
+  EXPECT_FALSE(update_panel_view(app.update)) << "no panel, no face";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.update.update_panel = c.panel;
+    EXPECT_EQ(update_panel_view(app.update), c.view);
+    // The chrome's snapshot carries the same face.
+    sync_update_flags(app);
+    layout_window_chrome(app, {0, 0, 800, 600}, now);
+    bool primary = false;
+    for (const dozu_du::HitRegion& region : chrome_session(app).frame.regions)
+      primary = primary || region.id.kind() == dozu_du::WidgetKind::UpdatePrimary;
+    EXPECT_EQ(primary, c.view.kind != Kind::Installing) << "Installing has no button";
+  }
+}
+
+TEST_F(UpdateOffer, ThePanelsButtonsTakeTabEnterAndPresses) {
+  const auto relayout = [&] { layout_window_chrome(app, {0, 0, 800, 600}, now); };
+  const auto centre = [&](dozu_du::WidgetKind kind) -> std::optional<std::pair<float, float>> {
+    for (const dozu_du::HitRegion& r : chrome_session(app).frame.regions)
+      if (r.id.kind() == kind) return std::pair{(r.rect.x0 + r.rect.x1) / 2, (r.rect.y0 + r.rect.y1) / 2};
+    return std::nullopt;
+  };
+  // What's new: Tab focuses "Close", Enter closes it.
+  show_whats_new(app);
+  relayout();
+  ASSERT_TRUE(app.chrome.update_panel_open);
+  dispatch_ui_input(app, KeyPressed{Key::Tab}, now);
+  ASSERT_EQ(ui::focused_element(app.chrome), dozu_du::WidgetId::plain(dozu_du::WidgetKind::UpdatePrimary));
+  dispatch_ui_input(app, KeyPressed{Key::Enter}, now);
+  EXPECT_FALSE(app.update.update_panel);
+  EXPECT_FALSE(app.chrome.update_panel_open);
+
+  // The offer: the stored focus still names the first button (a panel's
+  // opening does not move it); Tab reaches "Later", Space snoozes.
+  app.update.update_panel = update::panel::Offer{"99.0.0", {"note"}};
+  sync_update_flags(app);
+  relayout();
+  ASSERT_EQ(ui::focused_element(app.chrome), dozu_du::WidgetId::plain(dozu_du::WidgetKind::UpdatePrimary));
+  dispatch_ui_input(app, KeyPressed{Key::Tab}, now);
+  ASSERT_EQ(ui::focused_element(app.chrome), dozu_du::WidgetId::plain(dozu_du::WidgetKind::UpdateSecondary));
+  dispatch_ui_input(app, KeyPressed{Key::Space}, now);
+  EXPECT_FALSE(app.update.update_panel) << "Later closed it";
+  EXPECT_FALSE(app.chrome.update_panel_open);
+
+  // Pointer presses: inside the panel it stays, "Close" of About closes it
+  // and checks now; a press outside is "Later".
+  show_about(app);
+  relayout();
+  const auto primary = centre(dozu_du::WidgetKind::UpdatePrimary);
+  ASSERT_TRUE(primary);
+  const dozu_du::Rect panel = chrome_session(app).frame.panels.back();
+  EXPECT_TRUE(chrome_press(app, panel.x0 + 4, panel.y0 + 4, false, now));
+  EXPECT_TRUE(app.update.update_panel) << "a press inside keeps the panel";
+  EXPECT_TRUE(chrome_press(app, primary->first, primary->second, false, now));
+  EXPECT_FALSE(app.update.update_panel);
+  EXPECT_EQ(update::status_kind(app.update.status), UpdateStatusKind::Checking);
+  EXPECT_FALSE(checks.empty()) << "the check thread was started";
+  app.update.update_panel = update::panel::WhatsNew{"0.1.7", {"n"}, 0};
+  sync_update_flags(app);
+  relayout();
+  EXPECT_TRUE(chrome_press(app, 2, 598, false, now));
+  EXPECT_FALSE(app.update.update_panel) << "outside is Later";
+}
+
+TEST_F(UpdateOffer, ThreadMessagesArriveThroughTheIdleTurn) {
+  auto* host = dynamic_cast<ShellUpdateHost*>(&update_host(app));
+  ASSERT_NE(host, nullptr);
+  host->mailbox = std::make_shared<UpdateMailbox>();
+  ASSERT_TRUE(update::start_update_check(app.update, *host, true));
+  host->mailbox->messages.emplace_back(update::CheckedMsg{app.update.check_cycle, update::NoPlatformEntry{}});
+  collect_update_messages(app);
+  EXPECT_TRUE(host->mailbox->messages.empty());
+  EXPECT_NE(update::status_kind(app.update.status), UpdateStatusKind::Checking);
+  // The windowed run's starters post into the mailbox and wake the loop.
+  int woken = 0;
+  app.wake_loop = [&woken] { ++woken; };
+  start_update_threads(app);
+  EXPECT_TRUE(host->start_check && host->start_download && host->start_install);
+  EXPECT_TRUE(host->has_event_sender());
 }
 
 }  // namespace

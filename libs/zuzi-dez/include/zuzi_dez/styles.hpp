@@ -89,6 +89,13 @@ struct WorkbookStyles {
   std::vector<CellBorder> borders;
   std::vector<CellFill> fills;
   std::map<std::uint32_t, std::string> custom_number_formats;  // numFmtId -> code
+  // Whether the package has a styles part, and what it held when read:
+  // fonts and formats past these counts, and the number formats listed here,
+  // were added by edits and are appended to the part on save.
+  bool part_read = false;
+  std::size_t fonts_read = 0;
+  std::size_t cell_formats_read = 0;
+  std::vector<std::uint32_t> added_number_formats;
 };
 
 // "thin" -> Thin ...; exact names, "none" and anything else give none.

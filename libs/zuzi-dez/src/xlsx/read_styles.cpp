@@ -239,6 +239,9 @@ std::expected<WorkbookStyles, WorkbookError> read_styles(const XmlTree& tree, co
       styles.cell_formats.push_back(read_cell_format(tree, xf));
     }
   }
+  styles.part_read = true;
+  styles.fonts_read = styles.fonts.size();
+  styles.cell_formats_read = styles.cell_formats.size();
   return styles;
 }
 

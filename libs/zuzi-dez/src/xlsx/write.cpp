@@ -6,6 +6,7 @@
 #include "velm_opc/save.hpp"
 #include "xlsx/tag_scan.hpp"
 #include "xlsx/write_parts.hpp"
+#include "zuzi_dez/format_edit.hpp"
 #include "zuzi_dez/save.hpp"
 #include "zuzi_dez/xlsx.hpp"
 
@@ -64,6 +65,10 @@ std::expected<velm_opc::Bytes, WorkbookError> write_workbook(const Workbook& wor
     if (!text) return std::unexpected(text.error());
     replaced.emplace_back(sheet.part_name, std::move(*text));
   }
+  // Formats edits added are appended to the styles part.
+  auto styles = styles_part_with_additions(workbook);
+  if (!styles) return std::unexpected(styles.error());
+  if (*styles) replaced.emplace_back("xl/styles.xml", std::move(**styles));
   if (replaced.empty()) return velm_opc::concat_segments(workbook.package);
   if (auto calc = xlsx::workbook_part_with_full_calc(workbook.package))
     replaced.emplace_back("xl/workbook.xml", std::move(*calc));
