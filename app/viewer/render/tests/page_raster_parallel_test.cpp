@@ -160,7 +160,9 @@ TEST(PageRasterParallel, GlyphsFromTheCacheAreTheBytesOfGlyphsDrawnAfresh) {
       set_glyph_mask_cache(true);
       const std::vector<std::uint8_t> filling = serial_page(doc, page, scale);
       const std::vector<std::uint8_t> cached = serial_page(doc, page, scale);
-      if (scale == 0.1f) EXPECT_NE(fresh, blank) << "page " << page;  // there is text to compare
+      if (scale == 0.1f) {
+        EXPECT_NE(fresh, blank) << "page " << page;  // there is text to compare
+      }
       EXPECT_TRUE(fresh == filling) << "page " << page << " at scale " << scale;
       EXPECT_TRUE(fresh == cached) << "page " << page << " at scale " << scale;
     }
