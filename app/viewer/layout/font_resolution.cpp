@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
-#include <span>
 
 namespace viewer::layout {
 namespace {

@@ -24,8 +24,8 @@ ThemeValues read_theme(std::string_view theme) {
   ThemeValues values;
   auto tree = velm_xmltree::parse_xml(std::string(theme));
   if (!tree) {
-    velm_base::diag_line(
-        fmt::format("theme part unreadable, theme fonts left empty: {}", velm_xmltree::display(tree.error())));
+    velm_base::diag_line(fmt::format("theme part unreadable, theme fonts left empty: {}",
+                                     velm_xmltree::display(tree.error())));
     values.fonts.emplace();
     return values;
   }

@@ -7,17 +7,17 @@
 #include FT_BITMAP_H
 
 #include <algorithm>
+#include <array>
 #include <bit>
-#include <vector>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
-#include <array>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <velm_base/number.hpp>
 
@@ -462,7 +462,8 @@ void composite_mask(const MaskTarget& target, const GlyphMask& mask, std::int64_
     const std::int64_t y0 = std::max<std::int64_t>(my0, clip[1]);
     const std::int64_t y1 = std::min<std::int64_t>(my0 + mask.rows, clip[3]);
     for (std::int64_t y = y0; y < y1; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(target.data + static_cast<std::ptrdiff_t>(y) * target.stride);
+      auto* row =
+          reinterpret_cast<std::uint32_t*>(target.data + static_cast<std::ptrdiff_t>(y) * target.stride);
       const std::uint8_t* cov = mask.coverage.data() + static_cast<std::size_t>(y - my0) * mask.width;
       for (std::int64_t x = x0; x < x1; ++x) {
         const std::uint32_t c = cov[x - mx0];
@@ -477,7 +478,8 @@ void composite_mask(const MaskTarget& target, const GlyphMask& mask, std::int64_
         const std::uint32_t r = mul_un8(colour.r, c) + mul_un8((d >> 16) & 0xFF, inv);
         const std::uint32_t g = mul_un8(colour.g, c) + mul_un8((d >> 8) & 0xFF, inv);
         const std::uint32_t b = mul_un8(colour.b, c) + mul_un8(d & 0xFF, inv);
-        row[x] = (std::min(a, 255u) << 24) | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
+        row[x] = (std::min(a, 255u) << 24) | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) |
+                 std::min(b, 255u);
       }
     }
   }
@@ -485,8 +487,8 @@ void composite_mask(const MaskTarget& target, const GlyphMask& mask, std::int64_
 
 // The glyphs composited from their coverage masks, in list order.
 void composite_glyphs(cairo_t* cr, const MaskTarget& target, const FaceMap& faces,
-                      std::span<const layout::PositionedGlyph> glyphs, const PaperContext& context, float scale,
-                      float offset_x, float offset_y) {
+                      std::span<const layout::PositionedGlyph> glyphs, const PaperContext& context,
+                      float scale, float offset_x, float offset_y) {
   FaceLookup lookup(faces);
   GlyphMask scratch;
   const bool cached = t_mask_cache;
@@ -500,10 +502,9 @@ void composite_glyphs(cairo_t* cr, const MaskTarget& target, const FaceMap& face
     if (!std::isfinite(x) || !std::isfinite(y)) continue;
     const std::int64_t x64 = std::llround(x * 64.0);
     const std::int64_t y64 = std::llround(y * 64.0);
-    const GlyphMask* mask =
-        thread_faces().mask(*found->second, glyph.glyph_id, px, emboldening_width(px, emboldening_cap()),
-                            static_cast<std::uint32_t>(x64 & 63), static_cast<std::uint32_t>(y64 & 63), cached,
-                            scratch);
+    const GlyphMask* mask = thread_faces().mask(
+        *found->second, glyph.glyph_id, px, emboldening_width(px, emboldening_cap()),
+        static_cast<std::uint32_t>(x64 & 63), static_cast<std::uint32_t>(y64 & 63), cached, scratch);
     if (mask == nullptr || mask->coverage.empty()) continue;
     const dozu_du::Rgba colour = glyph_colour(packed_to_rgba(glyph.color), glyph.x, glyph.y, context);
     composite_mask(target, *mask, x64 >> 6, y64 >> 6, colour);

@@ -105,9 +105,8 @@ std::expected<Pixmap, std::string> Pixmap::create_unset(std::uint32_t width, std
   const std::size_t bytes = static_cast<std::size_t>(stride) * height;
   std::unique_ptr<unsigned char[]> data = buffer_pool().take(bytes);
   if (!data) return std::unexpected(fmt::format("pixmap {}×{}: out of memory", width, height));
-  CairoSurface surface(cairo_image_surface_create_for_data(data.get(), CAIRO_FORMAT_ARGB32,
-                                                           static_cast<int>(width), static_cast<int>(height),
-                                                           stride));
+  CairoSurface surface(cairo_image_surface_create_for_data(
+      data.get(), CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height), stride));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
     return std::unexpected(fmt::format("pixmap {}×{}: {}", width, height,
                                        cairo_status_to_string(cairo_surface_status(surface.get()))));

@@ -67,8 +67,9 @@ TEST(GlyphRaster, CoverageAndOutlineFillsAgreeOnTheInk) {
       const CairoContext skewed = filled.context();
       cairo_scale(skewed.get(), 1.0 + 1e-9, 1.0);  // not a plain target: the outline path
       for (std::uint32_t i = 0; i < 16; ++i) {
-        const layout::PositionedGlyph glyph{"DejaVuSans", 36 + i * 3, 100.0f + 300.0f * static_cast<float>(i) + phase,
-                                            900.0f + phase, half_points, 0x000000u};
+        const layout::PositionedGlyph glyph{
+            "DejaVuSans",   36 + i * 3,  100.0f + 300.0f * static_cast<float>(i) + phase,
+            900.0f + phase, half_points, 0x000000u};
         rasterize_glyph(plain.get(), faces, glyph, {}, 0.05f, 0, 0);
         rasterize_glyph(skewed.get(), faces, glyph, {}, 0.05f, 0, 0);
       }
