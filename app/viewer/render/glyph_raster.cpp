@@ -1,4 +1,5 @@
 #include "viewer/render/glyph_raster.hpp"
+#include "viewer/render/glyph_mask_cache.hpp"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,11 +1,7 @@
 #pragma once
-// One positioned glyph drawn into a CPU pixmap: its outline unhinted at the
-// glyph's pixel size, grown lightly at small sizes so thin text keeps its
-// weight, filled in its (dark-paper adapted) colour. Into a plain image
-// (no scale or rotation, whole-pixel clip) the glyph's coverage comes from
-// FreeType's rasteriser at the origin's 1/64-pixel phase and is kept per
-// thread by face, size, glyph and phase, so a page draws each distinct
-// glyph placement once; other targets get the outline as a cairo path.
+// One positioned glyph drawn into a CPU pixmap: its outline walked unhinted
+// at the glyph's pixel size, filled in its (dark-paper adapted) colour, and
+// at small sizes stroked lightly so thin text keeps its weight.
 
 #include <span>
 #include <string>
@@ -39,10 +35,6 @@ void rasterize_glyph(Pixmap& pixmap, const FaceMap& faces, const layout::Positio
 // The same into an existing cairo context (the page raster keeps one).
 void rasterize_glyph(cairo_t* cr, const FaceMap& faces, const layout::PositionedGlyph& glyph,
                      const PaperContext& context, float scale, float offset_x, float offset_y);
-
-// Whether the calling thread keeps glyph coverage between glyphs (on by
-// default); a glyph drawn without is the same bytes as one drawn from it.
-void set_glyph_mask_cache(bool on);
 
 // The glyphs in list order, as `rasterize_glyph` one by one would draw them.
 void rasterize_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const layout::PositionedGlyph> glyphs,

@@ -51,9 +51,10 @@ std::expected<Pixmap, std::string> render_page_pixmap(const layout::DocLayout& l
   if (page_index >= layout.pages.size()) {
     velm_base::fatal(fmt::format("page {} of a layout of {} pages", page_index, layout.pages.size()));
   }
-  auto pixmap = Pixmap::create_filled(page_side_pixels(layout.page_width, scale),
-                                      page_side_pixels(layout.page_height, scale), paper);
+  auto pixmap =
+      Pixmap::create(page_side_pixels(layout.page_width, scale), page_side_pixels(layout.page_height, scale));
   if (!pixmap) return pixmap;
+  pixmap->fill(paper);
   const dozu_du::Rgba paper_rgb{channel_byte(paper.r), channel_byte(paper.g), channel_byte(paper.b), 255};
   const layout::LayoutPage& page = layout.pages[page_index];
   const PaperContext context = build_paper_context(dark, paper_rgb, page.rects);

@@ -79,24 +79,6 @@ PixelRgba word_to_rgba(std::uint32_t word) noexcept {
 }  // namespace
 
 std::expected<Pixmap, std::string> Pixmap::create(std::uint32_t width, std::uint32_t height) {
-  auto pixmap = create_unset(width, height);
-  if (pixmap) {
-    cairo_surface_flush(pixmap->surface());
-    std::memset(cairo_image_surface_get_data(pixmap->surface()), 0,
-                static_cast<std::size_t>(cairo_image_surface_get_stride(pixmap->surface())) * height);
-    pixmap->mark_dirty();
-  }
-  return pixmap;
-}
-
-std::expected<Pixmap, std::string> Pixmap::create_filled(std::uint32_t width, std::uint32_t height,
-                                                         RgbaF colour) {
-  auto pixmap = create_unset(width, height);
-  if (pixmap) pixmap->fill(colour);
-  return pixmap;
-}
-
-std::expected<Pixmap, std::string> Pixmap::create_unset(std::uint32_t width, std::uint32_t height) {
   if (width == 0 || height == 0 || width > kMaxPixmapSide || height > kMaxPixmapSide) {
     return std::unexpected(
         fmt::format("pixmap {}×{} outside 1 to {} pixels per side", width, height, kMaxPixmapSide));
@@ -105,8 +87,12 @@ std::expected<Pixmap, std::string> Pixmap::create_unset(std::uint32_t width, std
   const std::size_t bytes = static_cast<std::size_t>(stride) * height;
   std::unique_ptr<unsigned char[]> data = buffer_pool().take(bytes);
   if (!data) return std::unexpected(fmt::format("pixmap {}×{}: out of memory", width, height));
-  CairoSurface surface(cairo_image_surface_create_for_data(
-      data.get(), CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height), stride));
+  // A kept buffer holds the last page: transparent again, without a fault
+  // per page of memory as a fresh one would take.
+  std::memset(data.get(), 0, bytes);
+  CairoSurface surface(cairo_image_surface_create_for_data(data.get(), CAIRO_FORMAT_ARGB32,
+                                                           static_cast<int>(width), static_cast<int>(height),
+                                                           stride));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
     return std::unexpected(fmt::format("pixmap {}×{}: {}", width, height,
                                        cairo_status_to_string(cairo_surface_status(surface.get()))));

@@ -66,9 +66,6 @@ class Pixmap {
   // A transparent pixmap; an error naming the limit when a side is 0 or
   // above `kMaxPixmapSide`, or when the memory cannot be had.
   static std::expected<Pixmap, std::string> create(std::uint32_t width, std::uint32_t height);
-  // The same filled with `colour` (premultiplied) instead of transparency.
-  static std::expected<Pixmap, std::string> create_filled(std::uint32_t width, std::uint32_t height,
-                                                          RgbaF colour);
 
   std::uint32_t width() const noexcept { return width_; }
   std::uint32_t height() const noexcept { return height_; }
@@ -104,8 +101,6 @@ class Pixmap {
   void mark_dirty() const noexcept { cairo_surface_mark_dirty(surface_.get()); }
 
  private:
-  // Pixels left as the buffer held them.
-  static std::expected<Pixmap, std::string> create_unset(std::uint32_t width, std::uint32_t height);
   Pixmap(CairoSurface surface, std::uint32_t width, std::uint32_t height)
       : surface_(std::move(surface)), width_(width), height_(height) {}
   CairoSurface surface_;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <velm_test_support/files.hpp>
 
+#include "viewer/render/glyph_mask_cache.hpp"
 #include "viewer/render/image_decode.hpp"
 
 namespace viewer::render {
@@ -148,10 +149,12 @@ TEST(PageRasterParallel, PagesEqualTheSerialRasterWhateverTheThreads) {
 TEST(PageRasterParallel, GlyphsFromTheCacheAreTheBytesOfGlyphsDrawnAfresh) {
   const Document doc = seven_pages();
   const std::vector<std::uint8_t> blank = [&] {
-    auto paper = Pixmap::create_filled(page_side_pixels(doc.layout.page_width, 0.1f),
-                                       page_side_pixels(doc.layout.page_height, 0.1f), RgbaF{1, 1, 1, 1});
+    auto paper = Pixmap::create(page_side_pixels(doc.layout.page_width, 0.1f),
+                                page_side_pixels(doc.layout.page_height, 0.1f));
     EXPECT_TRUE(paper);
-    return paper ? paper->premultiplied_rgba() : std::vector<std::uint8_t>{};
+    if (!paper) return std::vector<std::uint8_t>{};
+    paper->fill(RgbaF{1, 1, 1, 1});
+    return paper->premultiplied_rgba();
   }();
   for (const float scale : {96.0f / 1440.0f, 0.1f, 0.137f}) {
     for (std::size_t page = 0; page < doc.layout.pages.size(); ++page) {
