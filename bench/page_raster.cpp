@@ -11,7 +11,9 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -43,7 +45,20 @@ struct Laid {
   render::FaceMap faces;
 };
 
+// Seconds spent reading (package, XML, model) and laying out, summed over
+// the iterations that read the document.
+struct Stages {
+  double read = 0;
+  double layout = 0;
+};
+Stages g_stages;
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 bool lay_out(Laid& out) {
+  const auto start = std::chrono::steady_clock::now();
   auto file = doc_state::load_docx_file(bench_docx());
   if (!file) return false;
   out.file = std::move(*file);
@@ -52,8 +67,11 @@ bool lay_out(Laid& out) {
   out.tree = std::move(*tree);
   auto model = velm_wml::wml_read_document(out.tree);
   if (!model) return false;
+  const auto laid_from = std::chrono::steady_clock::now();
+  g_stages.read += seconds_since(start);
   out.laid = layout::layout_with_context(*model, out.tree, out.file.context_parts(), out.file.layout_parts(),
                                          out.file.footnotes_view());
+  g_stages.layout += seconds_since(laid_from);
   out.drawings = render::collect_page_drawings(out.tree, *out.file.media);
   out.faces = render::FaceMap(out.laid.font_faces.begin(), out.laid.font_faces.end());
   return true;
@@ -92,6 +110,7 @@ void count_pages(benchmark::State& state, std::size_t pages, unsigned threads) {
 // file does.
 void read_layout_raster(benchmark::State& state, unsigned threads) {
   std::size_t pages = 0;
+  g_stages = {};
   for (auto _ : state) {
     Laid laid;
     if (!lay_out(laid)) {
@@ -102,6 +121,9 @@ void read_layout_raster(benchmark::State& state, unsigned threads) {
     pages = laid.laid.layout.pages.size();
   }
   count_pages(state, pages, threads);
+  const auto runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["read_ms"] = 1000.0 * g_stages.read / runs;
+  state.counters["layout_ms"] = 1000.0 * g_stages.layout / runs;
 }
 
 void raster_only(benchmark::State& state, unsigned threads) {

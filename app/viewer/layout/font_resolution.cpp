@@ -1,7 +1,12 @@
 #include "viewer/layout/font_resolution.hpp"
 
 #include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace viewer::layout {
 namespace {
@@ -109,10 +114,46 @@ bool face_shows_script(const fonts::FontFace& face, ScriptClass script) {
   return true;
 }
 
+namespace {
+
+// Each font folder with the time it last changed: a file added, removed or
+// renamed in it changes its time.
+using FolderStamps = std::vector<std::pair<std::filesystem::path, std::filesystem::file_time_type>>;
+
+FolderStamps folder_stamps(const std::vector<std::filesystem::path>& dirs) {
+  FolderStamps stamps;
+  stamps.reserve(dirs.size());
+  for (const std::filesystem::path& dir : dirs) {
+    std::error_code ec;
+    const auto time = std::filesystem::last_write_time(dir, ec);
+    stamps.emplace_back(dir, ec ? std::filesystem::file_time_type{} : time);
+  }
+  return stamps;
+}
+
+}  // namespace
+
 LayoutFonts load_layout_fonts() {
+  // Every document opened reads the same folders: the names of their faces
+  // are read from the files once per process and again only when a folder
+  // changed, not for every layout context.
+  static std::mutex lock;
+  static FolderStamps scanned_stamps;
+  static std::optional<fonts::FontDb> scanned;
   LayoutFonts fonts;
   const auto dirs = fonts::default_font_dirs();
+  FolderStamps stamps = folder_stamps(dirs);
+  {
+    const std::lock_guard guard(lock);
+    if (scanned && stamps == scanned_stamps) {
+      fonts.font_db = *scanned;
+      return fonts;
+    }
+  }
   fonts.font_db = fonts::load_font_files(dirs);
+  const std::lock_guard guard(lock);
+  scanned = fonts.font_db;
+  scanned_stamps = std::move(stamps);
   return fonts;
 }
 

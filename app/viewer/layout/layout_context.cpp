@@ -14,25 +14,25 @@ namespace {
 
 constexpr std::uint32_t kFirstCompat15Mode = 15;
 
-std::optional<velm_dml::ThemeColors> read_theme_colors(std::string_view theme) {
+// The theme's fonts and colours from one parse of the part; a part that
+// does not parse says so once and gives neither.
+struct ThemeValues {
+  std::optional<velm_dml::ThemeFonts> fonts;
+  std::optional<velm_dml::ThemeColors> colors;
+};
+ThemeValues read_theme(std::string_view theme) {
+  ThemeValues values;
   auto tree = velm_xmltree::parse_xml(std::string(theme));
-  if (!tree) return std::nullopt;  // the theme-font reader already said so
-  auto parsed = velm_dml::parse_theme_colors(*tree);
-  if (!parsed) return std::nullopt;
-  return parsed->colors;
-}
-
-// Settings that do not parse say so once here; the value readers would
-// each say it again.
-bool settings_readable(std::string_view settings) {
-  if (settings.empty()) return false;
-  auto tree = velm_xmltree::parse_xml(std::string(settings));
   if (!tree) {
-    velm_base::diag_line(
-        fmt::format("settings part unreadable, defaults used: {}", velm_xmltree::display(tree.error())));
-    return false;
+    velm_base::diag_line(fmt::format("theme part unreadable, theme fonts left empty: {}",
+                                     velm_xmltree::display(tree.error())));
+    values.fonts.emplace();
+    return values;
   }
-  return true;
+  values.fonts.emplace();
+  if (tree->root) velm_dml::read_font_scheme(*tree, *tree->root, *values.fonts);
+  if (auto parsed = velm_dml::parse_theme_colors(*tree)) values.colors = parsed->colors;
+  return values;
 }
 
 void set_numbering(LayoutContext& ctx, std::string_view bytes) {
@@ -63,21 +63,22 @@ LayoutContext prepare_layout_context(const ContextPartBytes& parts, LayoutFonts 
   LayoutContext ctx;
   std::optional<velm_dml::ThemeFonts> theme_fonts;
   if (parts.theme) {
-    theme_fonts = velm_dml::parse_theme_fonts(*parts.theme);
-    ctx.theme_colors = read_theme_colors(*parts.theme);
+    ThemeValues theme = read_theme(*parts.theme);
+    theme_fonts = std::move(theme.fonts);
+    ctx.theme_colors = theme.colors;
   }
-  const bool settings_ok = parts.settings && settings_readable(*parts.settings);
-  if (settings_ok) ctx.theme_font_lang = velm_style::read_theme_font_lang(*parts.settings);
+  const std::optional<velm_style::SettingsValues> settings =
+      parts.settings ? std::optional(velm_style::read_settings_values(*parts.settings)) : std::nullopt;
+  if (settings) ctx.theme_font_lang = settings->theme_font_lang;
   ctx.fonts = std::move(fonts);
   set_family_kinds(ctx.fonts, velm_style::read_font_table(parts.font_table.value_or(std::string_view{})));
   ctx.styles = velm_style::parse_styles(
       parts.styles.value_or(std::string_view{}), std::move(theme_fonts),
       ctx.theme_font_lang ? std::optional<std::string_view>(*ctx.theme_font_lang) : std::nullopt);
   set_numbering(ctx, parts.numbering.value_or(std::string_view{}));
-  if (settings_ok) {
-    ctx.default_tab_stop = velm_style::read_default_tab_stop(*parts.settings);
-    const auto mode = velm_style::read_compatibility_mode(*parts.settings);
-    ctx.compat15 = mode && *mode >= kFirstCompat15Mode;
+  if (settings) {
+    ctx.default_tab_stop = settings->default_tab_stop;
+    ctx.compat15 = settings->compatibility_mode && *settings->compatibility_mode >= kFirstCompat15Mode;
   }
   if (parts.theme) ctx.theme_part = std::string(*parts.theme);
   return ctx;

@@ -1,18 +1,24 @@
 #include "viewer/render/glyph_raster.hpp"
+#include "viewer/render/glyph_mask_cache.hpp"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
+#include FT_BITMAP_H
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <velm_base/number.hpp>
 
@@ -30,11 +36,38 @@ using UnitOutline = PathPen;
 // draw thousands of glyphs from a handful of faces, so each thread keeps its
 // open faces and the outlines it has read. An entry holds the font bytes
 // alive for as long as FreeType reads them.
+// A glyph's coverage at one size and 1/64-pixel phase: `left` and `top`
+// place its first column and row from the whole-pixel origin (rows down).
+struct GlyphMask {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::uint32_t width = 0;
+  std::uint32_t rows = 0;
+  std::vector<std::uint8_t> coverage;  // width × rows, empty for no ink
+};
+
+// Glyph id, emboldening strength, pixel size and the two phases.
+struct MaskKey {
+  std::uint32_t glyph_id = 0;
+  std::uint32_t strength = 0;
+  std::uint32_t px_bits = 0;
+  std::uint16_t phase = 0;  // x phase × 64 + y phase
+  bool operator==(const MaskKey&) const = default;
+};
+struct MaskKeyHash {
+  std::size_t operator()(const MaskKey& k) const noexcept {
+    std::uint64_t h = (std::uint64_t{k.glyph_id} << 32) ^ (std::uint64_t{k.strength} << 16) ^ k.phase;
+    h ^= std::uint64_t{k.px_bits} * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+
 struct OpenFace {
   fonts::FontData data;
   FT_Face face = nullptr;
   // By glyph id and emboldening strength in font units (0 for none).
   std::unordered_map<std::uint64_t, UnitOutline> outlines;
+  std::unordered_map<MaskKey, GlyphMask, MaskKeyHash> masks;
 };
 
 // The outline walk in font units; pixels come later, per placement.
@@ -111,7 +144,76 @@ class ThreadFaces {
     return {&it->second, units};
   }
 
+  // The glyph's coverage at `px` pixels per em, emboldened by `stroke`
+  // pixels, its origin `phase_x` and `phase_y` 64ths of a pixel right of and
+  // below a whole pixel; null when nothing can be drawn. Kept unless
+  // `cached` is false, when it is drawn into `scratch` instead.
+  const GlyphMask* mask(const fonts::FontFace& font, std::uint32_t glyph_id, float px, float stroke,
+                        std::uint32_t phase_x, std::uint32_t phase_y, bool cached, GlyphMask& scratch) {
+    OpenFace* open = face(font);
+    if (open == nullptr || open->face == nullptr || open->face->units_per_EM == 0) return nullptr;
+    const std::uint16_t units = open->face->units_per_EM;
+    const FT_Pos strength =
+        stroke > 0 ? std::max<FT_Pos>(1, std::lround(stroke * static_cast<float>(units) / px)) : 0;
+    if (!cached) {
+      scratch = draw_mask(open->face, glyph_id, px, strength, phase_x, phase_y);
+      return &scratch;
+    }
+    MaskKey key{glyph_id, static_cast<std::uint32_t>(strength), std::bit_cast<std::uint32_t>(px),
+                static_cast<std::uint16_t>(phase_x * 64 + phase_y)};
+    auto it = open->masks.find(key);
+    if (it == open->masks.end()) {
+      if (open->masks.size() >= kMaxMasksPerFace) open->masks.clear();
+      it = open->masks.emplace(key, draw_mask(open->face, glyph_id, px, strength, phase_x, phase_y)).first;
+    }
+    return &it->second;
+  }
+
  private:
+  // FreeType's anti-aliasing rasteriser over the unhinted outline scaled to
+  // 26.6 pixels, y up, moved by the phase.
+  GlyphMask draw_mask(FT_Face face, std::uint32_t glyph_id, float px, FT_Pos strength, std::uint32_t phase_x,
+                      std::uint32_t phase_y) {
+    GlyphMask mask;
+    if (FT_Load_Glyph(face, glyph_id, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+      return mask;
+    if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return mask;
+    FT_Outline& outline = face->glyph->outline;
+    if (outline.n_points == 0) return mask;
+    if (strength > 0 && FT_Outline_EmboldenXY(&outline, strength, strength) != 0) return mask;
+    const double k64 = static_cast<double>(px) * 64.0 / face->units_per_EM;
+    if (!std::isfinite(k64) || !(k64 > 0) || k64 > 4096.0) return mask;
+    const FT_Fixed k = static_cast<FT_Fixed>(std::llround(k64 * 65536.0));
+    FT_Matrix matrix{k, 0, 0, k};
+    FT_Outline_Transform(&outline, &matrix);
+    FT_Outline_Translate(&outline, static_cast<FT_Pos>(phase_x), -static_cast<FT_Pos>(phase_y));
+    FT_BBox box;
+    FT_Outline_Get_CBox(&outline, &box);
+    const FT_Pos x0 = box.xMin >> 6;
+    const FT_Pos y0 = box.yMin >> 6;
+    const FT_Pos x1 = (box.xMax + 63) >> 6;
+    const FT_Pos y1 = (box.yMax + 63) >> 6;
+    if (x1 <= x0 || y1 <= y0 || x1 - x0 > kMaxMaskSide || y1 - y0 > kMaxMaskSide) return mask;
+    FT_Outline_Translate(&outline, -x0 * 64, -y0 * 64);
+    mask.left = static_cast<std::int32_t>(x0);
+    mask.top = -static_cast<std::int32_t>(y1);
+    mask.width = static_cast<std::uint32_t>(x1 - x0);
+    mask.rows = static_cast<std::uint32_t>(y1 - y0);
+    mask.coverage.assign(std::size_t{mask.width} * mask.rows, 0);
+    FT_Bitmap bitmap;
+    FT_Bitmap_Init(&bitmap);
+    bitmap.width = mask.width;
+    bitmap.rows = mask.rows;
+    bitmap.pitch = static_cast<int>(mask.width);
+    bitmap.buffer = mask.coverage.data();
+    bitmap.num_grays = 256;
+    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+    if (FT_Outline_Get_Bitmap(library_, &outline, &bitmap) != 0) return GlyphMask{};
+    return mask;
+  }
+
+  static constexpr std::size_t kMaxMasksPerFace = 65536;
+  static constexpr FT_Pos kMaxMaskSide = 2048;
   static constexpr std::size_t kMaxOpenFaces = 64;
   static constexpr std::size_t kMaxOutlinesPerFace = 16384;
   using Key = std::pair<const void*, std::uint32_t>;
@@ -280,6 +382,137 @@ void add_glyph(GlyphBatch& batch, FaceLookup& faces, const layout::PositionedGly
             offset_x + scale * glyph.x, offset_y + scale * glyph.y, colour);
 }
 
+// Whether this thread keeps glyph masks (tests draw without to compare).
+thread_local bool t_mask_cache = true;
+
+// Where masks go when glyphs are composited straight into the target's
+// pixels: its words, the device offset of user space, and the clip boxes
+// in device pixels.
+struct MaskTarget {
+  unsigned char* data = nullptr;
+  int stride = 0;
+  double dx = 0;  // user to device
+  double dy = 0;
+  std::vector<std::array<int, 4>> clips;  // x0, y0, x1, y1
+};
+
+// The target when the context draws into an image of 32-bit pixels with
+// plain source-over, no scale or rotation and a clip of whole-pixel
+// rectangles; none otherwise (the outline path is taken then).
+std::optional<MaskTarget> mask_target(cairo_t* cr) {
+  cairo_surface_t* target = cairo_get_group_target(cr);
+  if (target == nullptr || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return std::nullopt;
+  const cairo_format_t format = cairo_image_surface_get_format(target);
+  if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return std::nullopt;
+  if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return std::nullopt;
+  if (cairo_get_antialias(cr) != CAIRO_ANTIALIAS_DEFAULT) return std::nullopt;
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (m.xx != 1.0 || m.yy != 1.0 || m.xy != 0.0 || m.yx != 0.0) return std::nullopt;
+  MaskTarget out;
+  double device_x = 0;
+  double device_y = 0;
+  cairo_surface_get_device_offset(target, &device_x, &device_y);
+  out.dx = m.x0 + device_x;
+  out.dy = m.y0 + device_y;
+  const int width = cairo_image_surface_get_width(target);
+  const int height = cairo_image_surface_get_height(target);
+  cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+  const bool listed = list != nullptr && list->status == CAIRO_STATUS_SUCCESS;
+  for (int i = 0; listed && i < list->num_rectangles; ++i) {
+    const cairo_rectangle_t& r = list->rectangles[i];
+    const double x0 = r.x + out.dx;
+    const double y0 = r.y + out.dy;
+    const double x1 = x0 + r.width;
+    const double y1 = y0 + r.height;
+    if (x0 != std::floor(x0) || y0 != std::floor(y0) || x1 != std::floor(x1) || y1 != std::floor(y1)) {
+      cairo_rectangle_list_destroy(list);
+      return std::nullopt;
+    }
+    const int cx0 = static_cast<int>(std::clamp(x0, 0.0, static_cast<double>(width)));
+    const int cy0 = static_cast<int>(std::clamp(y0, 0.0, static_cast<double>(height)));
+    const int cx1 = static_cast<int>(std::clamp(x1, 0.0, static_cast<double>(width)));
+    const int cy1 = static_cast<int>(std::clamp(y1, 0.0, static_cast<double>(height)));
+    if (cx0 < cx1 && cy0 < cy1) out.clips.push_back({cx0, cy0, cx1, cy1});
+  }
+  if (list != nullptr) cairo_rectangle_list_destroy(list);
+  if (!listed) return std::nullopt;
+  cairo_surface_flush(target);
+  out.data = cairo_image_surface_get_data(target);
+  out.stride = cairo_image_surface_get_stride(target);
+  if (out.data == nullptr) return std::nullopt;
+  return out;
+}
+
+// a × b / 255, rounded as the compositing library does.
+constexpr std::uint32_t mul_un8(std::uint32_t a, std::uint32_t b) {
+  const std::uint32_t t = a * b + 0x80;
+  return ((t >> 8) + t) >> 8;
+}
+
+// An opaque colour through the mask, over the pixels under it.
+void composite_mask(const MaskTarget& target, const GlyphMask& mask, std::int64_t origin_x,
+                    std::int64_t origin_y, dozu_du::Rgba colour) {
+  const std::uint32_t word = 0xFF000000u | (std::uint32_t{colour.r} << 16) | (std::uint32_t{colour.g} << 8) |
+                             std::uint32_t{colour.b};
+  const std::int64_t mx0 = origin_x + mask.left;
+  const std::int64_t my0 = origin_y + mask.top;
+  for (const auto& clip : target.clips) {
+    const std::int64_t x0 = std::max<std::int64_t>(mx0, clip[0]);
+    const std::int64_t x1 = std::min<std::int64_t>(mx0 + mask.width, clip[2]);
+    const std::int64_t y0 = std::max<std::int64_t>(my0, clip[1]);
+    const std::int64_t y1 = std::min<std::int64_t>(my0 + mask.rows, clip[3]);
+    for (std::int64_t y = y0; y < y1; ++y) {
+      auto* row =
+          reinterpret_cast<std::uint32_t*>(target.data + static_cast<std::ptrdiff_t>(y) * target.stride);
+      const std::uint8_t* cov = mask.coverage.data() + static_cast<std::size_t>(y - my0) * mask.width;
+      for (std::int64_t x = x0; x < x1; ++x) {
+        const std::uint32_t c = cov[x - mx0];
+        if (c == 0) continue;
+        if (c == 255) {
+          row[x] = word;
+          continue;
+        }
+        const std::uint32_t d = row[x];
+        const std::uint32_t inv = 255 - c;
+        const std::uint32_t a = c + mul_un8(d >> 24, inv);
+        const std::uint32_t r = mul_un8(colour.r, c) + mul_un8((d >> 16) & 0xFF, inv);
+        const std::uint32_t g = mul_un8(colour.g, c) + mul_un8((d >> 8) & 0xFF, inv);
+        const std::uint32_t b = mul_un8(colour.b, c) + mul_un8(d & 0xFF, inv);
+        row[x] = (std::min(a, 255u) << 24) | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) |
+                 std::min(b, 255u);
+      }
+    }
+  }
+}
+
+// The glyphs composited from their coverage masks, in list order.
+void composite_glyphs(cairo_t* cr, const MaskTarget& target, const FaceMap& faces,
+                      std::span<const layout::PositionedGlyph> glyphs, const PaperContext& context,
+                      float scale, float offset_x, float offset_y) {
+  FaceLookup lookup(faces);
+  GlyphMask scratch;
+  const bool cached = t_mask_cache;
+  for (const layout::PositionedGlyph& glyph : glyphs) {
+    const FaceMap::value_type* found = lookup.find(glyph.face_key);
+    if (found == nullptr || !found->second) continue;
+    const float px = static_cast<float>(glyph.size_half_pt) * 0.5f * 20.0f * scale;
+    if (!std::isfinite(px) || !(px > 0)) continue;
+    const double x = target.dx + static_cast<double>(clamp_coordinate(offset_x + scale * glyph.x));
+    const double y = target.dy + static_cast<double>(clamp_coordinate(offset_y + scale * glyph.y));
+    if (!std::isfinite(x) || !std::isfinite(y)) continue;
+    const std::int64_t x64 = std::llround(x * 64.0);
+    const std::int64_t y64 = std::llround(y * 64.0);
+    const GlyphMask* mask = thread_faces().mask(
+        *found->second, glyph.glyph_id, px, emboldening_width(px, emboldening_cap()),
+        static_cast<std::uint32_t>(x64 & 63), static_cast<std::uint32_t>(y64 & 63), cached, scratch);
+    if (mask == nullptr || mask->coverage.empty()) continue;
+    const dozu_du::Rgba colour = glyph_colour(packed_to_rgba(glyph.color), glyph.x, glyph.y, context);
+    composite_mask(target, *mask, x64 >> 6, y64 >> 6, colour);
+  }
+  cairo_surface_mark_dirty(cairo_get_group_target(cr));
+}
+
 }  // namespace
 
 float parse_emboldening_cap(const char* text) {
@@ -304,17 +537,19 @@ float emboldening_width(float px, float cap) {
 
 void rasterize_glyph(cairo_t* cr, const FaceMap& faces, const layout::PositionedGlyph& glyph,
                      const PaperContext& context, float scale, float offset_x, float offset_y) {
-  cairo_save(cr);
-  {
-    GlyphBatch batch(cr);
-    FaceLookup lookup(faces);
-    add_glyph(batch, lookup, glyph, context, scale, offset_x, offset_y);
-  }
-  cairo_restore(cr);
+  rasterize_glyphs(cr, faces, std::span<const layout::PositionedGlyph>(&glyph, 1), context, scale, offset_x,
+                   offset_y);
 }
+
+void set_glyph_mask_cache(bool on) { t_mask_cache = on; }
 
 void rasterize_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const layout::PositionedGlyph> glyphs,
                       const PaperContext& context, float scale, float offset_x, float offset_y) {
+  if (glyphs.empty()) return;
+  if (const std::optional<MaskTarget> target = mask_target(cr)) {
+    composite_glyphs(cr, *target, faces, glyphs, context, scale, offset_x, offset_y);
+    return;
+  }
   cairo_save(cr);
   {
     GlyphBatch batch(cr);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #include <fmt/format.h>
 
@@ -11,6 +13,63 @@
 namespace viewer::render {
 
 namespace {
+
+// Page pixmaps come and go one after another, each as large as the last:
+// their buffers are kept for the next one, so the memory is not handed
+// back to the system and faulted in afresh for every page. A few buffers
+// are kept whichever thread gives them back; larger ones are never kept.
+class BufferPool {
+ public:
+  std::unique_ptr<unsigned char[]> take(std::size_t bytes) {
+    {
+      const std::lock_guard lock(mutex_);
+      for (auto it = free_.begin(); it != free_.end(); ++it) {
+        if (it->bytes == bytes) {
+          std::unique_ptr<unsigned char[]> buffer = std::move(it->data);
+          free_.erase(it);
+          return buffer;
+        }
+      }
+    }
+    return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[bytes]);
+  }
+  void give(unsigned char* data, std::size_t bytes) {
+    std::unique_ptr<unsigned char[]> buffer(data);
+    if (bytes > kMaxKeptBytes) return;
+    const std::lock_guard lock(mutex_);
+    if (free_.size() >= kMaxKept) free_.erase(free_.begin());
+    free_.push_back(Free{std::move(buffer), bytes});
+  }
+
+ private:
+  static constexpr std::size_t kMaxKept = 8;
+  static constexpr std::size_t kMaxKeptBytes = std::size_t{64} << 20;
+  struct Free {
+    std::unique_ptr<unsigned char[]> data;
+    std::size_t bytes = 0;
+  };
+  std::mutex mutex_;
+  std::vector<Free> free_;
+};
+
+// Never destroyed: a surface may give its buffer back during exit.
+BufferPool& buffer_pool() {
+  static auto* pool = new BufferPool;
+  return *pool;
+}
+
+struct PooledBuffer {
+  unsigned char* data = nullptr;
+  std::size_t bytes = 0;
+};
+
+const cairo_user_data_key_t kPooledBufferKey{};
+
+void give_back(void* user) {
+  auto* buffer = static_cast<PooledBuffer*>(user);
+  buffer_pool().give(buffer->data, buffer->bytes);
+  delete buffer;
+}
 
 PixelRgba word_to_rgba(std::uint32_t word) noexcept {
   return {static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 8),
@@ -24,12 +83,27 @@ std::expected<Pixmap, std::string> Pixmap::create(std::uint32_t width, std::uint
     return std::unexpected(
         fmt::format("pixmap {}×{} outside 1 to {} pixels per side", width, height, kMaxPixmapSide));
   }
-  CairoSurface surface(
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, static_cast<int>(width));
+  const std::size_t bytes = static_cast<std::size_t>(stride) * height;
+  std::unique_ptr<unsigned char[]> data = buffer_pool().take(bytes);
+  if (!data) return std::unexpected(fmt::format("pixmap {}×{}: out of memory", width, height));
+  // A kept buffer holds the last page: transparent again, without a fault
+  // per page of memory as a fresh one would take.
+  std::memset(data.get(), 0, bytes);
+  CairoSurface surface(cairo_image_surface_create_for_data(data.get(), CAIRO_FORMAT_ARGB32,
+                                                           static_cast<int>(width), static_cast<int>(height),
+                                                           stride));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
     return std::unexpected(fmt::format("pixmap {}×{}: {}", width, height,
                                        cairo_status_to_string(cairo_surface_status(surface.get()))));
   }
+  auto* pooled = new PooledBuffer{data.get(), bytes};
+  if (cairo_surface_set_user_data(surface.get(), &kPooledBufferKey, pooled, give_back) !=
+      CAIRO_STATUS_SUCCESS) {
+    delete pooled;
+    return std::unexpected(fmt::format("pixmap {}×{}: out of memory", width, height));
+  }
+  data.release();
   return Pixmap(std::move(surface), width, height);
 }
 

@@ -162,7 +162,11 @@ void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du:
     const double x = std::round(view.x0 + column_left);
     const double y = std::round(view.y0 + top);
     cairo_set_source_surface(cr, image->surface(), x, y);
-    cairo_paint(cr);
+    // Pages are opaque: copied, not blended pixel by pixel.
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_rectangle(cr, x, y, image->width(), image->height());
+    cairo_fill(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     render::set_source(cr, to_rgba_f(theme.color(dozu_du::ThemeToken::DocumentPageBorder)));
     cairo_set_line_width(cr, 1.0);
     cairo_rectangle(cr, x - 0.5, y - 0.5, image->width() + 1.0, image->height() + 1.0);

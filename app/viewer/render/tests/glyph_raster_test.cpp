@@ -46,6 +46,43 @@ Pixmap white(std::uint32_t w, std::uint32_t h) {
   return std::move(*pixmap);
 }
 
+// Into a plain pixmap glyphs come from FreeType's coverage; through a
+// transformed context they are filled as outlines by cairo. The two
+// rasterisers agree to within a small share of the ink on a line of text
+// (each pixel's darkness summed), at two sizes and two phases.
+TEST(GlyphRaster, CoverageAndOutlineFillsAgreeOnTheInk) {
+  const FaceMap faces = dejavu_faces();
+  const auto ink = [](const Pixmap& pixmap) {
+    double sum = 0;
+    for (std::uint32_t y = 0; y < pixmap.height(); ++y) {
+      for (std::uint32_t x = 0; x < pixmap.width(); ++x) sum += 255 - pixmap.pixel(x, y)[1];
+    }
+    return sum;
+  };
+  for (const std::uint32_t half_points : {20u, 48u}) {
+    for (const float phase : {0.0f, 0.37f}) {
+      Pixmap masked = white(400, 80);
+      Pixmap filled = white(400, 80);
+      const CairoContext plain = masked.context();
+      const CairoContext skewed = filled.context();
+      cairo_scale(skewed.get(), 1.0 + 1e-9, 1.0);  // not a plain target: the outline path
+      for (std::uint32_t i = 0; i < 16; ++i) {
+        const layout::PositionedGlyph glyph{
+            "DejaVuSans",   36 + i * 3,  100.0f + 300.0f * static_cast<float>(i) + phase,
+            900.0f + phase, half_points, 0x000000u};
+        rasterize_glyph(plain.get(), faces, glyph, {}, 0.05f, 0, 0);
+        rasterize_glyph(skewed.get(), faces, glyph, {}, 0.05f, 0, 0);
+      }
+      cairo_surface_flush(masked.surface());
+      cairo_surface_flush(filled.surface());
+      const double a = ink(masked);
+      const double b = ink(filled);
+      EXPECT_GT(a, 1000.0);
+      EXPECT_NEAR(a / b, 1.0, 0.06) << half_points << " half-points, phase " << phase;
+    }
+  }
+}
+
 TEST(GlyphRaster, EmboldeningWidths) {
   struct Case {
     float px;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <velm_test_support/files.hpp>
 
+#include "viewer/render/glyph_mask_cache.hpp"
 #include "viewer/render/image_decode.hpp"
 
 namespace viewer::render {
@@ -137,6 +138,36 @@ TEST(PageRasterParallel, PagesEqualTheSerialRasterWhateverTheThreads) {
         EXPECT_TRUE((*got[page])->premultiplied_rgba() == serial[page])
             << "page " << page << " at scale " << scale << ", " << c.threads << " threads";
       }
+    }
+  }
+}
+
+// Glyph coverage kept between glyphs must be exactly what drawing the
+// glyph afresh at the same phase gives: pages of mixed faces, sizes and
+// colours drawn without the cache, then twice with it (filling it, then
+// reading from it), come out the same bytes.
+TEST(PageRasterParallel, GlyphsFromTheCacheAreTheBytesOfGlyphsDrawnAfresh) {
+  const Document doc = seven_pages();
+  const std::vector<std::uint8_t> blank = [&] {
+    auto paper = Pixmap::create(page_side_pixels(doc.layout.page_width, 0.1f),
+                                page_side_pixels(doc.layout.page_height, 0.1f));
+    EXPECT_TRUE(paper);
+    if (!paper) return std::vector<std::uint8_t>{};
+    paper->fill(RgbaF{1, 1, 1, 1});
+    return paper->premultiplied_rgba();
+  }();
+  for (const float scale : {96.0f / 1440.0f, 0.1f, 0.137f}) {
+    for (std::size_t page = 0; page < doc.layout.pages.size(); ++page) {
+      set_glyph_mask_cache(false);
+      const std::vector<std::uint8_t> fresh = serial_page(doc, page, scale);
+      set_glyph_mask_cache(true);
+      const std::vector<std::uint8_t> filling = serial_page(doc, page, scale);
+      const std::vector<std::uint8_t> cached = serial_page(doc, page, scale);
+      if (scale == 0.1f) {
+        EXPECT_NE(fresh, blank) << "page " << page;  // there is text to compare
+      }
+      EXPECT_TRUE(fresh == filling) << "page " << page << " at scale " << scale;
+      EXPECT_TRUE(fresh == cached) << "page " << page << " at scale " << scale;
     }
   }
 }
