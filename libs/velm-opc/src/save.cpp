@@ -8,6 +8,7 @@
 #include "byte_reader.hpp"
 #include "codec.hpp"
 #include "velm_base/ascii.hpp"
+#include "velm_base/fatal.hpp"
 #include "velm_base/utf8.hpp"
 #include "zip_format.hpp"
 
@@ -36,12 +37,14 @@ std::unexpected<PackageError> save_refused(std::string_view entry_name, std::str
 // New content ready to be written: stored as given, or deflated.
 struct Prepared {
   std::span<const std::uint8_t> stored;  // the caller's bytes when the method stores
+  std::span<const std::uint8_t> given;   // the caller's bytes when it deflated them itself
   Bytes deflated;
   bool is_deflated = false;
   std::uint64_t uncompressed_size = 0;
   std::uint32_t crc = 0;
 
   std::span<const std::uint8_t> written() const noexcept {
+    if (!given.empty()) return given;
     return is_deflated ? std::span<const std::uint8_t>(deflated) : stored;
   }
 };
@@ -90,7 +93,18 @@ std::optional<PackageError> prepare_replacement(const ZipArchive& archive, const
   if (entry.method != 0 && entry.method != 8) {
     return PackageError{PackageError::UnsupportedMethod{std::string(edit.name), entry.method}};
   }
-  auto prepared = prepare(name, edit.data, entry.method == 8);
+  std::expected<Prepared, PackageError> prepared;
+  if (edit.deflated != nullptr) {
+    if (entry.method != 8)
+      velm_base::fatal("save_package: deflated content for a stored entry — lỗi ở người gọi");
+    if (edit.deflated->data.size() > kMax32 || edit.deflated->uncompressed_size > kMax32) {
+      return save_refused(name, save_refusal::kNewPartTooLarge).error();
+    }
+    prepared =
+        Prepared{{}, edit.deflated->data, {}, true, edit.deflated->uncompressed_size, edit.deflated->crc};
+  } else {
+    prepared = prepare(name, edit.data, entry.method == 8);
+  }
   if (!prepared) return std::move(prepared.error());
 
   // A zip64 item in the kept local header would contradict the 32-bit sizes written.

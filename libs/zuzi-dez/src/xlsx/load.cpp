@@ -124,8 +124,10 @@ Result<void> load_sheets(Workbook& workbook, xlsx::LoadBudget& budget) {
   if (!index) return std::unexpected(WorkbookError::NotAWorkbook{});
   auto text = read_entry_text(archive, *index, budget);
   if (!text) return std::unexpected(text.error());
-  const auto tree = xlsx::read_xml_part_budgeted(std::move(*text), kPart, budget);
-  if (!tree) return std::unexpected(tree.error());
+  auto parsed = xlsx::read_xml_part_budgeted(std::move(*text), kPart, budget);
+  if (!parsed) return std::unexpected(parsed.error());
+  const auto tree = std::make_shared<const XmlTree>(std::move(*parsed));
+  workbook.workbook_part = tree;
   if (!tree->root) return {};
   const auto relationships = load_relationships(archive, budget);
   if (!relationships) return std::unexpected(relationships.error());

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "velm_base/number.hpp"
 #include "velm_xmltree/node.hpp"
@@ -307,17 +308,19 @@ class SheetDataReader {
     if (info.height || info.hidden || info.style) sheet_.rows[row_index] = info;
 
     bool holds_cells = false;
+    std::uint32_t cell_elements = 0;
     std::uint32_t next_column = 0;
     const auto read_child = [&](const XmlEvent& child, bool child_empty) {
       if (local_name(child.name) != "c") return child_empty || skip_element();
       holds_cells = true;
+      ++cell_elements;
       return read_cell(child, child_empty, row_index, next_column);
     };
     if (!empty && !read_children(read_child)) return false;
     const std::size_t end = reader_.event().end;
     sheet_.cells.set_row_source(
-        row_index,
-        RowSource{start_tag, SourceSpan{start_tag.offset, offset32(end - row_start)}, holds_cells});
+        row_index, RowSource{start_tag, SourceSpan{start_tag.offset, offset32(end - row_start)}, holds_cells,
+                             cell_elements});
     running = row_index + 1;
     return true;
   }
@@ -371,7 +374,19 @@ class SheetDataReader {
       }
       return true;
     };
-    if (!empty && !read_children(read_child)) return false;
+    if (!empty) {
+      if (const auto plain = plain_value(e.name, reader_.position())) {
+        // The common cell: its value straight from the bytes, checked here
+        // as the reader would have.
+        has_value = true;
+        value_text_.assign(plain->text);
+        reader_.take_checked_end(plain->end_tag_start, plain->end);
+        --depth_;
+        open_starts_.pop_back();
+      } else if (!read_children(read_child)) {
+        return false;
+      }
+    }
     const std::size_t end = reader_.event().end;
 
     CellKey key{row_index, next_column};
@@ -419,6 +434,44 @@ class SheetDataReader {
       }
     }
     return true;
+  }
+
+  struct PlainValue {
+    std::string_view text;
+    std::size_t end_tag_start = 0;  // of the cell's end tag
+    std::size_t end = 0;            // just past it
+  };
+
+  // `<v>text</v></c>` (with the cell's prefix) right at `at`, the text
+  // without markup, references or line ends to normalise and under the
+  // collected-text limit: what the reader and `collect_element_text` would
+  // make of it, found without them.
+  std::optional<PlainValue> plain_value(std::string_view cell_name, std::size_t at) const {
+    const std::string_view prefix = cell_name.substr(0, cell_name.size() - 1);
+    std::string_view rest = part_.substr(at);
+    const auto take_tag = [&rest, prefix](std::string_view open, char name) {
+      if (rest.size() < open.size() + prefix.size() + 2 || !rest.starts_with(open)) return false;
+      rest.remove_prefix(open.size());
+      if (!rest.starts_with(prefix) || rest[prefix.size()] != name || rest[prefix.size() + 1] != '>')
+        return false;
+      rest.remove_prefix(prefix.size() + 2);
+      return true;
+    };
+    if (!take_tag("<", 'v')) return std::nullopt;
+    const void* stop = std::memchr(rest.data(), '<', rest.size());
+    if (stop == nullptr) return std::nullopt;
+    PlainValue plain;
+    plain.text = rest.substr(0, static_cast<std::size_t>(static_cast<const char*>(stop) - rest.data()));
+    if (plain.text.size() >= limits::kCollectedTextBytes ||
+        plain.text.find_first_of("&\r") != std::string_view::npos) {
+      return std::nullopt;
+    }
+    rest.remove_prefix(plain.text.size());
+    if (!take_tag("</", 'v')) return std::nullopt;
+    plain.end_tag_start = static_cast<std::size_t>(rest.data() - part_.data());
+    if (!take_tag("</", 'c')) return std::nullopt;
+    plain.end = static_cast<std::size_t>(rest.data() - part_.data());
+    return plain;
   }
 
   StoredValue cell_value(std::string_view type, bool has_value, bool has_inline) {
