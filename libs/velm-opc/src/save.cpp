@@ -1,5 +1,7 @@
 #include "velm_opc/save.hpp"
 
+#include "velm_opc/deflate_stream.hpp"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -80,7 +82,14 @@ std::expected<Prepared, PackageError> prepare(std::string_view name, std::span<c
 }
 
 // Phase 1 for one replacement: the entry's slot filled with its new content.
-std::optional<PackageError> prepare_replacement(const ZipArchive& archive, const PartEdit& edit,
+// A replacement as given: content to store or deflate, or already deflated.
+struct Replacement {
+  std::string_view name;
+  std::span<const std::uint8_t> data;
+  const DeflatedPart* deflated = nullptr;
+};
+
+std::optional<PackageError> prepare_replacement(const ZipArchive& archive, const Replacement& edit,
                                                 std::vector<std::optional<Prepared>>& slots) {
   const std::string_view name = strip_leading_slash(edit.name);
   const auto index = find_entry(archive, name);
@@ -420,11 +429,27 @@ bool segments_tile(const ZipArchive& archive) noexcept {
 std::expected<Bytes, PackageError> save_package(const ZipArchive& archive,
                                                 std::span<const PartEdit> replacements,
                                                 std::span<const PartEdit> additions) {
+  return save_package(archive, replacements, {}, additions);
+}
+
+std::expected<Bytes, PackageError> save_package(const ZipArchive& archive,
+                                                std::span<const PartEdit> replacements,
+                                                std::span<const DeflatedEdit> deflated_replacements,
+                                                std::span<const PartEdit> additions) {
   if (!segments_tile(archive)) return fail(PackageError::Arithmetic{});
 
   std::vector<std::optional<Prepared>> slots(archive.entries.size());
   for (const PartEdit& edit : replacements) {
-    if (auto error = prepare_replacement(archive, edit, slots)) return std::unexpected(std::move(*error));
+    if (auto error = prepare_replacement(archive, Replacement{edit.name, edit.data, nullptr}, slots)) {
+      return std::unexpected(std::move(*error));
+    }
+  }
+  for (const DeflatedEdit& edit : deflated_replacements) {
+    if (edit.part == nullptr)
+      velm_base::fatal("save_package: a deflated replacement without content — lỗi ở người gọi");
+    if (auto error = prepare_replacement(archive, Replacement{edit.name, {}, edit.part}, slots)) {
+      return std::unexpected(std::move(*error));
+    }
   }
   std::vector<Addition> added;
   added.reserve(additions.size());

@@ -78,8 +78,8 @@ TEST(DeflateStream, AReplacementGivenDeflatedReadsBack) {
   DeflateStream stream;
   stream.append(replaced);
   const DeflatedPart part = stream.finish();
-  const PartEdit edit{"x.xml", {}, &part};
-  const auto saved = save_package(*archive, std::span(&edit, 1), {});
+  const DeflatedEdit edit{"x.xml", &part};
+  const auto saved = save_package(*archive, {}, std::span(&edit, 1), {});
   ASSERT_TRUE(saved.has_value());
   const auto again = open_zip(*saved);
   ASSERT_TRUE(again.has_value());

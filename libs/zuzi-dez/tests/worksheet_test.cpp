@@ -273,6 +273,22 @@ TEST(ReadWorksheet, PlainCellsAndTheirNearMisses) {
       {R"(<c r="A1"><v>3</v><f>1+2</f></c>)", StoredValue::num(3), 0, "1+2"},
       {R"(<c r="A1" t="inlineStr"><is><t>s0</t></is></c>)", StoredValue::shared_string(0)},
       {R"(<c r="A1"><v>8</v><!-- note --></c>)", StoredValue::num(8)},
+      {R"(<c r="A1" t="inlineStr"><is><t>s1</t></is></c>)", StoredValue::shared_string(1)},
+      {R"(<c r="A1" t="inlineStr"><is><t>fresh</t></is></c>)", StoredValue::shared_string(2)},
+      {R"(<c r="A1" t="inlineStr"><is><t xml:space="preserve">s0</t></is></c>)", StoredValue::shared_string(0)},
+      {R"(<c r="A1" t="inlineStr"><is><r><t>s</t></r><r><t>1</t></r></is></c>)", StoredValue::shared_string(1)},
+      {R"(<c r="A1" t="inlineStr"><is><t>s&#49;</t></is></c>)", StoredValue::shared_string(1)},
+      {R"(<c r="A1" t="inlineStr"><v>s1</v></c>)", StoredValue::empty()},
+      {R"(<c r="A1"><is><t>s1</t></is></c>)", StoredValue::empty()},
+      // Attributes in other shapes: order, quotes, white space, repeats,
+      // prefixes, no separating space.
+      {R"(<c t="s" s="2" r="A1"><v>1</v></c>)", StoredValue::shared_string(1), 2},
+      {R"(<c r='A1' t='b'><v>1</v></c>)", StoredValue::boolean(true)},
+      {"<c\n\tr=\"A1\"\r\n s=\"4\" ><v>9</v></c>", StoredValue::num(9), 4},
+      {R"(<c r = "A1" t ="s"><v>0</v></c>)", StoredValue::shared_string(0)},
+      {R"(<c r="A1" s="5" s="6"><v>2</v></c>)", StoredValue::num(2), 5},
+      {R"(<c x:r="A1" xmlns:x="urn:x" t="b"><v>1</v></c>)", StoredValue::boolean(true)},
+      {R"(<c r="A1"t="b"><v>1</v></c>)", StoredValue::boolean(true)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.xml);

@@ -3,11 +3,15 @@
 // large part is never held whole as text before it is compressed.
 
 #include <cstdint>
+#include <expected>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "velm_opc/error.hpp"
 #include "velm_opc/raw.hpp"
+#include "velm_opc/save.hpp"
 
 namespace velm_opc {
 
@@ -38,5 +42,18 @@ class DeflateStream {
   void compress(bool last);
   std::unique_ptr<State> state_;
 };
+
+// A replacement whose new content was deflated while it was written; the
+// entry it replaces must be one the archive holds deflated.
+struct DeflatedEdit {
+  std::string_view name;
+  const DeflatedPart* part = nullptr;
+};
+
+// `save_package` with some replacements given already deflated.
+std::expected<Bytes, PackageError> save_package(const ZipArchive& archive,
+                                                std::span<const PartEdit> replacements,
+                                                std::span<const DeflatedEdit> deflated_replacements,
+                                                std::span<const PartEdit> additions);
 
 }  // namespace velm_opc

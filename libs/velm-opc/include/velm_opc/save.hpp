@@ -8,7 +8,6 @@
 #include <span>
 #include <string_view>
 
-#include "velm_opc/deflate_stream.hpp"
 #include "velm_opc/error.hpp"
 #include "velm_opc/raw.hpp"
 
@@ -19,9 +18,6 @@ namespace velm_opc {
 struct PartEdit {
   std::string_view name;
   std::span<const std::uint8_t> data;
-  // Content already deflated (then `data` is not read): only for a
-  // replacement of an entry the archive holds deflated.
-  const DeflatedPart* deflated = nullptr;
 };
 
 // Reason texts of `PackageError::SaveRefused`.

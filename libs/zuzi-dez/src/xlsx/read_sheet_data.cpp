@@ -57,18 +57,57 @@ struct CellAttributes {
   std::optional<std::string_view> t;
 };
 
+void note_cell_attribute(CellAttributes& found, std::string_view name, std::string_view value) {
+  const std::string_view local = local_name(name);
+  if (local.size() != 1 || name.starts_with("xmlns")) return;
+  if (local == "r" && !found.r) found.r = value;
+  if (local == "s" && !found.s) found.s = value;
+  if (local == "t" && !found.t) found.t = value;
+}
+
+// The usual shape, ` name="value"` repeated, read without the checking
+// iterator; none when anything else is there, for the iterator to judge.
+std::optional<CellAttributes> plain_cell_attributes(std::string_view attributes) {
+  CellAttributes found;
+  std::size_t at = 0;
+  const std::size_t size = attributes.size();
+  while (true) {
+    const std::size_t before = at;
+    while (at < size && (attributes[at] == ' ' || attributes[at] == '\t' || attributes[at] == '\n' ||
+                         attributes[at] == '\r')) {
+      ++at;
+    }
+    if (at == size) return found;
+    if (at == before) return std::nullopt;  // entries are separated by white space
+    const std::size_t name_start = at;
+    while (at < size) {
+      const char c = attributes[at];
+      if (c == '=' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"' || c == '\'' || c == '<' ||
+          c == '>' || c == '&' || c == '/') {
+        break;
+      }
+      ++at;
+    }
+    if (at == name_start || at + 1 >= size || attributes[at] != '=') return std::nullopt;
+    const char quote = attributes[at + 1];
+    if (quote != '"' && quote != '\'') return std::nullopt;
+    const std::size_t close = attributes.find(quote, at + 2);
+    if (close == std::string_view::npos) return std::nullopt;
+    note_cell_attribute(found, attributes.substr(name_start, at - name_start),
+                        attributes.substr(at + 2, close - at - 2));
+    at = close + 1;
+  }
+}
+
 CellAttributes cell_attributes(std::string_view attributes) {
+  if (auto plain = plain_cell_attributes(attributes)) return *plain;
   CellAttributes found;
   velm_xmltree::AttrIterator it(attributes);
   velm_xmltree::AttrEntry entry;
   while (it.next(entry)) {
     if (entry.problem == velm_xmltree::AttrEntry::Problem::Duplicate) continue;
     if (entry.problem != velm_xmltree::AttrEntry::Problem::None) break;
-    const std::string_view name = local_name(entry.name);
-    if (name.size() != 1 || entry.name.starts_with("xmlns")) continue;
-    if (name == "r" && !found.r) found.r = entry.value;
-    if (name == "s" && !found.s) found.s = entry.value;
-    if (name == "t" && !found.t) found.t = entry.value;
+    note_cell_attribute(found, entry.name, entry.value);
   }
   return found;
 }
@@ -375,11 +414,12 @@ class SheetDataReader {
       return true;
     };
     if (!empty) {
-      if (const auto plain = plain_value(e.name, reader_.position())) {
+      const bool inline_string = attributes.t == "inlineStr";
+      if (const auto plain = plain_value(e.name, reader_.position(), inline_string)) {
         // The common cell: its value straight from the bytes, checked here
         // as the reader would have.
-        has_value = true;
-        value_text_.assign(plain->text);
+        (inline_string ? has_inline : has_value) = true;
+        (inline_string ? inline_text_ : value_text_).assign(plain->text);
         reader_.take_checked_end(plain->end_tag_start, plain->end);
         --depth_;
         open_starts_.pop_back();
@@ -442,22 +482,27 @@ class SheetDataReader {
     std::size_t end = 0;            // just past it
   };
 
-  // `<v>text</v></c>` (with the cell's prefix) right at `at`, the text
-  // without markup, references or line ends to normalise and under the
-  // collected-text limit: what the reader and `collect_element_text` would
-  // make of it, found without them.
-  std::optional<PlainValue> plain_value(std::string_view cell_name, std::size_t at) const {
+  // `<v>text</v></c>`, or `<is><t>text</t></is></c>` for an inline string
+  // (with the cell's prefix), right at `at`, the text without markup,
+  // references or line ends to normalise and under the collected-text
+  // limit: what the reader and `collect_element_text` would make of it,
+  // found without them.
+  std::optional<PlainValue> plain_value(std::string_view cell_name, std::size_t at,
+                                        bool inline_string) const {
     const std::string_view prefix = cell_name.substr(0, cell_name.size() - 1);
     std::string_view rest = part_.substr(at);
-    const auto take_tag = [&rest, prefix](std::string_view open, char name) {
-      if (rest.size() < open.size() + prefix.size() + 2 || !rest.starts_with(open)) return false;
-      rest.remove_prefix(open.size());
-      if (!rest.starts_with(prefix) || rest[prefix.size()] != name || rest[prefix.size() + 1] != '>')
+    const auto take_tag = [&rest, prefix](std::string_view open, std::string_view name) {
+      if (rest.size() < open.size() + prefix.size() + name.size() + 1 || !rest.starts_with(open))
         return false;
-      rest.remove_prefix(prefix.size() + 2);
+      rest.remove_prefix(open.size());
+      if (!rest.starts_with(prefix)) return false;
+      rest.remove_prefix(prefix.size());
+      if (!rest.starts_with(name) || rest[name.size()] != '>') return false;
+      rest.remove_prefix(name.size() + 1);
       return true;
     };
-    if (!take_tag("<", 'v')) return std::nullopt;
+    if (inline_string ? !take_tag("<", "is") || !take_tag("<", "t") : !take_tag("<", "v"))
+      return std::nullopt;
     const void* stop = std::memchr(rest.data(), '<', rest.size());
     if (stop == nullptr) return std::nullopt;
     PlainValue plain;
@@ -467,9 +512,10 @@ class SheetDataReader {
       return std::nullopt;
     }
     rest.remove_prefix(plain.text.size());
-    if (!take_tag("</", 'v')) return std::nullopt;
+    if (inline_string ? !take_tag("</", "t") || !take_tag("</", "is") : !take_tag("</", "v"))
+      return std::nullopt;
     plain.end_tag_start = static_cast<std::size_t>(rest.data() - part_.data());
-    if (!take_tag("</", 'c')) return std::nullopt;
+    if (!take_tag("</", "c")) return std::nullopt;
     plain.end = static_cast<std::size_t>(rest.data() - part_.data());
     return plain;
   }

@@ -94,6 +94,7 @@ std::expected<velm_opc::Bytes, WorkbookError> write_workbook(const Workbook& wor
   std::deque<std::string> texts;                // parts written as text
   std::deque<velm_opc::DeflatedPart> deflated;  // parts deflated while written
   std::vector<velm_opc::PartEdit> edits;
+  std::vector<velm_opc::DeflatedEdit> deflated_edits;
   for (const auto& sheet : workbook.sheets) {
     if (sheet.unsourced_cells == 0) continue;
     for (const std::string_view name : names) {
@@ -110,20 +111,20 @@ std::expected<velm_opc::Bytes, WorkbookError> write_workbook(const Workbook& wor
         return std::unexpected(written.error());
       }
       deflated.push_back(stream.finish());
-      edits.push_back({sheet.part_name, {}, &deflated.back()});
+      deflated_edits.push_back({sheet.part_name, &deflated.back()});
     } else {
       auto text = write_worksheet(sheet, workbook.pool);
       if (!text) return std::unexpected(text.error());
       texts.push_back(std::move(*text));
-      edits.push_back({sheet.part_name, velm_opc::as_bytes(texts.back()), nullptr});
+      edits.push_back({sheet.part_name, velm_opc::as_bytes(texts.back())});
     }
   }
-  if (edits.empty()) return velm_opc::concat_segments(workbook.package);
+  if (edits.empty() && deflated_edits.empty()) return velm_opc::concat_segments(workbook.package);
   if (auto calc = xlsx::workbook_part_with_full_calc(workbook)) {
     texts.push_back(std::move(*calc));
-    edits.push_back({"xl/workbook.xml", velm_opc::as_bytes(texts.back()), nullptr});
+    edits.push_back({"xl/workbook.xml", velm_opc::as_bytes(texts.back())});
   }
-  auto saved = velm_opc::save_package(workbook.package, edits, {});
+  auto saved = velm_opc::save_package(workbook.package, edits, deflated_edits, {});
   if (!saved) return std::unexpected(opc_error(velm_opc::display(saved.error())));
   return std::move(*saved);
 }
