@@ -1,8 +1,9 @@
 // deps: zuzi-dez
 // Loading a generated workbook of 1,000,000 numeric cells and 100,000 shared
 // strings (one sheet, 10,000 rows of 100 numbers plus 10 texts), next to
-// python3-openpyxl in read-only mode loading the same file, run here too;
-// and editing 10,000 of its cells, then saving.
+// python3-openpyxl in read-only mode loading the same file, run here too
+// (ours, the peer's and the ratio on one line); and editing 10,000 of its
+// cells, then saving. Whole processes against the peers: bench-sheet_peers.
 // Peak memory of each is measured in a child process of its own.
 
 #include <benchmark/benchmark.h>
@@ -60,6 +61,30 @@ velm_opc::Bytes read_file(const std::string& path) {
   return velm_opc::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Peak resident memory (MiB) of a child process that reads the file and loads it.
+double load_peak_mib() {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return 0;
+  const pid_t child = fork();
+  if (child == 0) {
+    {
+      auto workbook = zuzi_dez::load_workbook(read_file(workbook_path()));
+      benchmark::DoNotOptimize(workbook);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const long peak_kib = usage.ru_maxrss;
+    [[maybe_unused]] const auto written = write(pipe_ends[1], &peak_kib, sizeof peak_kib);
+    _exit(0);
+  }
+  long peak_kib = 0;
+  [[maybe_unused]] const auto got = read(pipe_ends[0], &peak_kib, sizeof peak_kib);
+  waitpid(child, nullptr, 0);
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
+  return static_cast<double>(peak_kib) / 1024.0;
+}
+
 void BM_LoadWorkbook(benchmark::State& state) {
   const auto bytes = read_file(workbook_path());
   for (auto _ : state) {
@@ -67,26 +92,7 @@ void BM_LoadWorkbook(benchmark::State& state) {
     if (!workbook) state.SkipWithError(zuzi_dez::display(workbook.error()).c_str());
     benchmark::DoNotOptimize(workbook);
   }
-  // Peak resident memory of a process that only reads the file and loads it.
-  int pipe_ends[2];
-  if (pipe(pipe_ends) == 0) {
-    const pid_t child = fork();
-    if (child == 0) {
-      {
-        auto workbook = zuzi_dez::load_workbook(read_file(workbook_path()));
-        benchmark::DoNotOptimize(workbook);
-      }
-      rusage usage{};
-      getrusage(RUSAGE_SELF, &usage);
-      const long peak_kib = usage.ru_maxrss;
-      [[maybe_unused]] const auto written = write(pipe_ends[1], &peak_kib, sizeof peak_kib);
-      _exit(0);
-    }
-    long peak_kib = 0;
-    [[maybe_unused]] const auto got = read(pipe_ends[0], &peak_kib, sizeof peak_kib);
-    waitpid(child, nullptr, 0);
-    state.counters["peak_MiB"] = static_cast<double>(peak_kib) / 1024.0;
-  }
+  state.counters["peak_MiB"] = load_peak_mib();
 }
 BENCHMARK(BM_LoadWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -123,8 +129,10 @@ void BM_EditAndSave(benchmark::State& state) {
 }
 BENCHMARK(BM_EditAndSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// openpyxl in read-only mode, reading every cell value once.
-void BM_OpenpyxlReadOnly(benchmark::State& state) {
+// openpyxl in read-only mode reading every cell value once, beside ours
+// loading the same file (time from the file's bytes to the model, both);
+// ours, the peer's and the ratio on one line.
+void BM_LoadVsOpenpyxlReadOnly(benchmark::State& state) {
   const std::string script =
       "import resource, time, openpyxl\n"
       "t = time.perf_counter()\n"
@@ -134,6 +142,7 @@ void BM_OpenpyxlReadOnly(benchmark::State& state) {
       "n = sum(1 for ws in wb.worksheets for row in ws.iter_rows(values_only=True) for v in row)\n"
       "print(time.perf_counter() - t, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss, n)\n";
   const std::string command = "/usr/bin/python3 -c \"" + script + "\" 2>/dev/null";
+  const auto bytes = read_file(workbook_path());
   for (auto _ : state) {
     FILE* pipe_stream = popen(command.c_str(), "r");
     if (pipe_stream == nullptr) {
@@ -149,12 +158,23 @@ void BM_OpenpyxlReadOnly(benchmark::State& state) {
       state.SkipWithError("python3-openpyxl not available");
       return;
     }
-    state.SetIterationTime(seconds);
-    state.counters["peak_MiB"] = static_cast<double>(peak_kib) / 1024.0;
+    const auto start = std::chrono::steady_clock::now();
+    auto workbook = zuzi_dez::load_workbook(bytes);
+    const std::chrono::duration<double> ours = std::chrono::steady_clock::now() - start;
+    if (!workbook) {
+      state.SkipWithError(zuzi_dez::display(workbook.error()).c_str());
+      return;
+    }
+    state.SetIterationTime(ours.count());
+    state.counters["ours_ms"] = ours.count() * 1000.0;
+    state.counters["peer_ms"] = seconds * 1000.0;
+    state.counters["ratio"] = ours.count() / seconds;
+    state.counters["ours_MiB"] = load_peak_mib();
+    state.counters["peer_MiB"] = static_cast<double>(peak_kib) / 1024.0;
     state.counters["cells"] = static_cast<double>(cells);
   }
 }
-BENCHMARK(BM_OpenpyxlReadOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_LoadVsOpenpyxlReadOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
 

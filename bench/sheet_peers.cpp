@@ -1,12 +1,15 @@
 // deps: zuzi-dez
 // Whole processes side by side with the peers, in one run on the same files:
 // ours loading a workbook and touching every cell against Gnumeric's
-// `ssconvert` to CSV and openpyxl in read-only mode, and ours loading and
-// recalculating a dependency chain against `ssconvert --recalc`. Each pair
+// `ssconvert` to CSV and openpyxl in read-only mode; ours loading and
+// recalculating a dependency chain against `ssconvert --recalc`; ours loading,
+// making 10,000 edits and saving against openpyxl doing the same. Each pair
 // runs five times, alternating; the medians of time and peak memory are
-// reported with the ratio ours / peer. The memory per cell of a load (peak
-// resident memory over cells) is reported for numbers, shared strings and
-// formulas. The workbooks come from bench/sheet_peers_workbooks.py.
+// reported on one line with the ratio ours / peer. The memory per cell of a
+// load (peak resident memory over cells) is reported for numbers, shared
+// strings and formulas. The workbooks come from bench/sheet_peers_workbooks.py,
+// found from the source folder the build was configured from (run from any
+// folder: `build/bench/bench/bench-sheet_peers`).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -24,19 +27,32 @@
 #include <vector>
 
 #include "zuzi_dez/calc/engine.hpp"
+#include "zuzi_dez/edit.hpp"
+#include "zuzi_dez/save.hpp"
 #include "zuzi_dez/xlsx.hpp"
 
 namespace {
 
 constexpr int kRuns = 5;
 
+constexpr const char* kWorkbooks[] = {"load.xlsx", "chain.xlsx", "numbers.xlsx", "shared.xlsx",
+                                      "formulas.xlsx"};
+
 const std::filesystem::path& folder() {
   static const std::filesystem::path path = [] {
     const std::filesystem::path where = std::filesystem::temp_directory_path() / "velm-sheet-peers";
-    const std::string script = std::filesystem::path(VELM_SOURCE_DIR) / "bench" / "sheet_peers_workbooks.py";
-    if (!std::filesystem::exists(where / "formulas.xlsx")) {
-      const std::string command = "/usr/bin/python3 " + script + " " + where.string();
-      if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cannot write the workbooks\n");
+    const std::filesystem::path script =
+        std::filesystem::path(VELM_SOURCE_DIR) / "bench" / "sheet_peers_workbooks.py";
+    bool complete = true;
+    for (const char* name : kWorkbooks) complete = complete && std::filesystem::exists(where / name);
+    if (!complete) {
+      if (!std::filesystem::exists(script)) {
+        std::fprintf(stderr, "sheet_peers: the workbook generator %s is missing\n", script.c_str());
+      } else {
+        const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + where.string() + "'";
+        if (std::system(command.c_str()) != 0)
+          std::fprintf(stderr, "sheet_peers: %s failed\n", command.c_str());
+      }
     }
     return where;
   }();
@@ -81,7 +97,9 @@ void compare(benchmark::State& state, const std::string& ours, const std::string
       const RunFigures a = run_process(ours);
       const RunFigures b = run_process(peer);
       if (!a.ok || !b.ok) {
-        state.SkipWithError(!a.ok ? "our process failed" : "the peer failed (is it installed?)");
+        static std::string message;
+        message = !a.ok ? "our process failed: " + ours : "the peer failed (is it installed?): " + peer;
+        state.SkipWithError(message.c_str());
         return;
       }
       our_time.push_back(a.seconds);
@@ -129,6 +147,39 @@ void BM_RecalcChainVsSsconvert(benchmark::State& state) {
 }
 BENCHMARK(BM_RecalcChainVsSsconvert)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
+// 10,000 edits over the 1M-cell workbook, the same in both: every 20th row
+// from the top, numbers, texts and formulas in turn across the five columns.
+constexpr int kEdits = 10000;
+
+void BM_LoadEditSaveVsOpenpyxl(benchmark::State& state) {
+  const std::string in = (folder() / "load.xlsx").string();
+  const std::string out = (folder() / "edited-peer.xlsx").string();
+  const std::string script =
+      "import openpyxl\n"
+      "wb = openpyxl.load_workbook('" +
+      in +
+      "')\n"
+      "ws = wb.worksheets[0]\n"
+      "for i in range(" +
+      std::to_string(kEdits) +
+      "):\n"
+      "    row = (i * 20) % 200000 + 1\n"
+      "    col = i % 5 + 1\n"
+      "    k = i % 3\n"
+      "    ws.cell(row=row, column=col).value = i * 1.5 if k == 0 else ('edited %d' % i if k == 1 else "
+      "'=A1+%d' % i)\n"
+      "wb.save('" +
+      out + "')\n";
+  compare(state, ours("edit-save", "load.xlsx"), "/usr/bin/python3 -c \"" + script + "\"");
+  // The save's peak against the load's (the goal: at most one and a half).
+  std::vector<double> load_peaks;
+  for (int run = 0; run < kRuns; ++run) load_peaks.push_back(run_process(ours("load", "load.xlsx")).peak_mib);
+  const double load_peak = median(load_peaks);
+  state.counters["ours_load_MiB"] = load_peak;
+  state.counters["save_over_load"] = state.counters["ours_MiB"] / load_peak;
+}
+BENCHMARK(BM_LoadEditSaveVsOpenpyxl)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
 // Peak resident memory of a load over the cells loaded.
 void memory_per_cell(benchmark::State& state, const std::string& file) {
   for (auto _ : state) {
@@ -170,8 +221,9 @@ std::optional<velm_opc::Bytes> read_file(const char* path) {
   return bytes;
 }
 
-// The child: loads the file and touches every cell ("load"), or loads it and
-// recalculates every formula ("recalc"). Exit status 0 on success.
+// The child: loads the file and touches every cell ("load"), loads it and
+// recalculates every formula ("recalc"), or loads it, makes the edits and
+// saves it beside the file ("edit-save"). Exit status 0 on success.
 int run_child(const std::string& mode, const char* path) {
   auto bytes = read_file(path);
   if (!bytes) return 2;
@@ -180,6 +232,21 @@ int run_child(const std::string& mode, const char* path) {
   if (mode == "recalc") {
     const auto results = zuzi_dez::calc::load_and_recalc(45000, *workbook);
     return results && !results->empty() ? 0 : 4;
+  }
+  if (mode == "edit-save") {
+    for (int i = 0; i < kEdits; ++i) {
+      const auto row = static_cast<std::uint32_t>((i * 20) % 200000);
+      const auto col = static_cast<std::uint32_t>(i % 5);
+      zuzi_dez::CellEdit edit = zuzi_dez::CellEdit::Number{i * 1.5};
+      if (i % 3 == 1) edit = zuzi_dez::CellEdit::Text{"edited " + std::to_string(i)};
+      if (i % 3 == 2) edit = zuzi_dez::CellEdit::Formula{"A1+" + std::to_string(i)};
+      if (!zuzi_dez::apply_cell_edit(*workbook, 0, row, col, std::move(edit))) return 6;
+    }
+    const auto saved = zuzi_dez::write_workbook(*workbook);
+    if (!saved) return 7;
+    std::ofstream out(std::filesystem::path(path).parent_path() / "edited-ours.xlsx", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(saved->data()), static_cast<std::streamsize>(saved->size()));
+    return out ? 0 : 8;
   }
   double sum = 0;
   std::size_t cells = 0;

@@ -60,7 +60,7 @@ with_tests=false
 for arg in "$@"; do
   case "$arg" in
     --test) with_tests=true; packages+=("${test_packages[@]}") ;;
-    --bench) packages+=(libbenchmark-dev libpugixml-dev libreoffice-writer-nogui) ;;
+    --bench) packages+=(libbenchmark-dev libpugixml-dev libreoffice-writer-nogui gnumeric python3-openpyxl) ;;
     --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
     *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
   esac

@@ -1,5 +1,7 @@
 #include "velm_opc/save.hpp"
 
+#include "velm_opc/deflate_stream.hpp"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -8,6 +10,7 @@
 #include "byte_reader.hpp"
 #include "codec.hpp"
 #include "velm_base/ascii.hpp"
+#include "velm_base/fatal.hpp"
 #include "velm_base/utf8.hpp"
 #include "zip_format.hpp"
 
@@ -36,12 +39,14 @@ std::unexpected<PackageError> save_refused(std::string_view entry_name, std::str
 // New content ready to be written: stored as given, or deflated.
 struct Prepared {
   std::span<const std::uint8_t> stored;  // the caller's bytes when the method stores
+  std::span<const std::uint8_t> given;   // the caller's bytes when it deflated them itself
   Bytes deflated;
   bool is_deflated = false;
   std::uint64_t uncompressed_size = 0;
   std::uint32_t crc = 0;
 
   std::span<const std::uint8_t> written() const noexcept {
+    if (!given.empty()) return given;
     return is_deflated ? std::span<const std::uint8_t>(deflated) : stored;
   }
 };
@@ -77,7 +82,14 @@ std::expected<Prepared, PackageError> prepare(std::string_view name, std::span<c
 }
 
 // Phase 1 for one replacement: the entry's slot filled with its new content.
-std::optional<PackageError> prepare_replacement(const ZipArchive& archive, const PartEdit& edit,
+// A replacement as given: content to store or deflate, or already deflated.
+struct Replacement {
+  std::string_view name;
+  std::span<const std::uint8_t> data;
+  const DeflatedPart* deflated = nullptr;
+};
+
+std::optional<PackageError> prepare_replacement(const ZipArchive& archive, const Replacement& edit,
                                                 std::vector<std::optional<Prepared>>& slots) {
   const std::string_view name = strip_leading_slash(edit.name);
   const auto index = find_entry(archive, name);
@@ -90,7 +102,18 @@ std::optional<PackageError> prepare_replacement(const ZipArchive& archive, const
   if (entry.method != 0 && entry.method != 8) {
     return PackageError{PackageError::UnsupportedMethod{std::string(edit.name), entry.method}};
   }
-  auto prepared = prepare(name, edit.data, entry.method == 8);
+  std::expected<Prepared, PackageError> prepared;
+  if (edit.deflated != nullptr) {
+    if (entry.method != 8)
+      velm_base::fatal("save_package: deflated content for a stored entry — lỗi ở người gọi");
+    if (edit.deflated->data.size() > kMax32 || edit.deflated->uncompressed_size > kMax32) {
+      return save_refused(name, save_refusal::kNewPartTooLarge).error();
+    }
+    prepared =
+        Prepared{{}, edit.deflated->data, {}, true, edit.deflated->uncompressed_size, edit.deflated->crc};
+  } else {
+    prepared = prepare(name, edit.data, entry.method == 8);
+  }
   if (!prepared) return std::move(prepared.error());
 
   // A zip64 item in the kept local header would contradict the 32-bit sizes written.
@@ -406,11 +429,27 @@ bool segments_tile(const ZipArchive& archive) noexcept {
 std::expected<Bytes, PackageError> save_package(const ZipArchive& archive,
                                                 std::span<const PartEdit> replacements,
                                                 std::span<const PartEdit> additions) {
+  return save_package(archive, replacements, {}, additions);
+}
+
+std::expected<Bytes, PackageError> save_package(const ZipArchive& archive,
+                                                std::span<const PartEdit> replacements,
+                                                std::span<const DeflatedEdit> deflated_replacements,
+                                                std::span<const PartEdit> additions) {
   if (!segments_tile(archive)) return fail(PackageError::Arithmetic{});
 
   std::vector<std::optional<Prepared>> slots(archive.entries.size());
   for (const PartEdit& edit : replacements) {
-    if (auto error = prepare_replacement(archive, edit, slots)) return std::unexpected(std::move(*error));
+    if (auto error = prepare_replacement(archive, Replacement{edit.name, edit.data, nullptr}, slots)) {
+      return std::unexpected(std::move(*error));
+    }
+  }
+  for (const DeflatedEdit& edit : deflated_replacements) {
+    if (edit.part == nullptr)
+      velm_base::fatal("save_package: a deflated replacement without content — lỗi ở người gọi");
+    if (auto error = prepare_replacement(archive, Replacement{edit.name, {}, edit.part}, slots)) {
+      return std::unexpected(std::move(*error));
+    }
   }
   std::vector<Addition> added;
   added.reserve(additions.size());

@@ -167,6 +167,16 @@ bool PullReader::advance() {
   return true;
 }
 
+void PullReader::take_checked_end(std::size_t end_tag_start, std::size_t end_tag_end) noexcept {
+  std::string_view name;
+  if (!open_.empty()) {
+    name = bytes_at(open_.back().offset, open_.back().length);
+    open_.pop_back();
+  }
+  pos_ = end_tag_end;
+  event_ = XmlEvent{XmlEventKind::EndTag, end_tag_start, end_tag_end, name, {}, 0};
+}
+
 bool PullReader::read_reference() {
   const std::size_t start = pos_;
   std::size_t i = start + 1;

@@ -38,6 +38,7 @@ void write_display(const WorkbookError& error, std::string& out) {
             fmt::format_to(sink, "{} holds a character XML cannot carry: U+{:04X}", e.what,
                            static_cast<std::uint32_t>(e.character));
           },
+          [&](const WorkbookError::Internal& e) { fmt::format_to(sink, "internal fault: {}", e.what); },
       },
       error.value);
 }

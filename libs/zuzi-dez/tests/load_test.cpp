@@ -348,9 +348,31 @@ TEST(ResolvePartTarget, Table) {
       {"worksheets/sheet%201.xml", "xl/worksheets/sheet 1.xml"},
       {"worksheets/%E1%BB%87.xml", "xl/worksheets/\xE1\xBB\x87.xml"},
       {"worksheets/100%.xml", "xl/worksheets/100%.xml"},
-      {"worksheets/a&amp;b.xml", "xl/worksheets/a&b.xml"},
+      {"worksheets/a&b.xml", "xl/worksheets/a&b.xml"},
+      // References were decoded once, by the package reader: what looks like
+      // one now is part of the name.
+      {"worksheets/a&amp;b.xml", "xl/worksheets/a&amp;b.xml"},
   };
   for (const auto& [target, part] : cases) EXPECT_EQ(resolve_part_target(target), part) << target;
+}
+
+TEST(ResolvePartTarget, ATargetIsDecodedOnce) {
+  // The attribute "a&amp;amp;b" holds the text "a&amp;b", the part's name.
+  const auto bytes =
+      ZipBuilder()
+          .add("xl/workbook.xml",
+               R"(<workbook xmlns:r="urn:r"><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)")
+          .add(
+              "xl/_rels/workbook.xml.rels",
+              R"(<Relationships><Relationship Id="rId1" Target="worksheets/a&amp;amp;b.xml"/></Relationships>)")
+          .add("xl/worksheets/a&amp;b.xml",
+               testing::worksheet_xml(R"(<row r="1"><c r="A1"><v>5</v></c></row>)"))
+          .add("xl/worksheets/a&b.xml", testing::worksheet_xml(R"(<row r="1"><c r="A1"><v>6</v></c></row>)"))
+          .build();
+  const Workbook workbook = load_ok(bytes);
+  ASSERT_EQ(workbook.sheets.size(), 1u);
+  EXPECT_EQ(workbook.sheets[0].part_name, "xl/worksheets/a&amp;b.xml");
+  EXPECT_EQ(cell_at(workbook.sheets[0], 0, 0)->value, StoredValue::num(5));
 }
 
 }  // namespace

@@ -45,11 +45,11 @@ TEST(WriteWorkbook, UnchangedAndUndoneSavesAreTheOpenedBytes) {
 TEST(WriteWorksheet, KeepsSourceCellsAndGeneratesEditedOnes) {
   testing::WorkbookParts parts;
   parts.shared_strings = "<si><t>shared</t></si>";
-  parts.sheets = {
-      {"S", R"(<row r="1" spans="1:3" ht="20" customHeight="1"><c r="A1" s="1" t="s"><v>0</v></c>)"
-            R"(<c r="B1"  x="keep" ><v>1</v></c></row><row r="4" ht="30" customHeight="1"/>)"
-            R"(<row r="5"><c r="C5" t="inlineStr"><is><r><t>ri</t></r><r><t>ch</t></r></is></c></row>)"
-            R"(<row r="9" ht="12" customHeight="1"> <!-- kept --> </row>)"}};
+  parts.sheets = {{"S",
+                   R"(<row r="1" spans="1:3" ht="20" customHeight="1"><c r="A1" s="1" t="s"><v>0</v></c>)"
+                   R"(<c r="B1"  x="keep" ><v>1</v></c></row><row r="4" ht="30" customHeight="1"/>)"
+                   R"(<row r="5"><c r="C5" t="inlineStr"><is><r><t>ri</t></r><r><t>ch</t></r></is></c></row>)"
+                   R"(<row r="9" ht="12" customHeight="1"> <!-- kept --> </row>)"}};
   Workbook workbook = load_parts(parts);
   ASSERT_TRUE(apply_cell_edit(workbook, 0, 0, 2, CellEdit::Text{"shared"}));
   ASSERT_TRUE(apply_cell_edit(workbook, 0, 6, 1, CellEdit::Text{" new "}));
@@ -105,22 +105,26 @@ TEST(WriteWorksheet, DimensionFollowsTheUsedRange) {
       R"(<worksheet><dimension ref="B2:F7"/><sheetData><row r="2"><c r="B2"><v>1</v></c></row><row r="7"><c r="F7"><v>2</v></c></row></sheetData></worksheet>)");
 }
 
-TEST(WriteWorksheet, PrefixedSheetDataAndPoolMiss) {
-  Workbook workbook;
-  auto tree = read_xml_part(R"(<x:worksheet xmlns:x="urn:main"><x:sheetData/></x:worksheet>)", "p");
-  ASSERT_TRUE(tree.has_value());
+TEST(WriteWorksheet, PrefixedSheetData) {
   StringPool pool;
   auto sheet =
       read_worksheet("S", "p", R"(<x:worksheet xmlns:x="urn:main"><x:sheetData/></x:worksheet>)", pool);
   ASSERT_TRUE(sheet.has_value());
+  pool.texts.push_back("kept");
   StoredCell cell;
-  cell.value = StoredValue::shared_string(9);
+  cell.value = StoredValue::shared_string(0);
   set_cell(*sheet, 0, 0, cell);
   const auto part = write_worksheet(*sheet, pool);
   ASSERT_TRUE(part.has_value());
   EXPECT_EQ(
       *part,
-      R"(<x:worksheet xmlns:x="urn:main"><x:sheetData><x:row r="1"><x:c r="A1" t="inlineStr"><x:is><x:t>#VELM_POOL_MISS</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>)");
+      R"(<x:worksheet xmlns:x="urn:main"><x:sheetData><x:row r="1"><x:c r="A1" t="inlineStr"><x:is><x:t>kept</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>)");
+  // A text the pool does not hold is this program's fault, never file content.
+  cell.value = StoredValue::shared_string(9);
+  set_cell(*sheet, 0, 1, cell);
+  const auto refused = write_worksheet(*sheet, pool);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(display(refused.error()), "internal fault: cell B1 names text 9 of a pool of 1");
 }
 
 TEST(WriteWorksheet, RowsNamingOtherRowsAreWrittenOnce) {

@@ -240,3 +240,82 @@ TEST(ParseRangeRef, Table) {
 
 }  // namespace
 }  // namespace zuzi_dez
+
+namespace zuzi_dez {
+namespace {
+
+// Cells in the common form are read straight from their bytes; near misses
+// go the general way. Either way the cell is the same.
+TEST(ReadWorksheet, PlainCellsAndTheirNearMisses) {
+  struct Case {
+    std::string xml;  // one cell, at A1
+    StoredValue value;
+    std::uint32_t style = 0;
+    std::optional<std::string> formula;
+  };
+  const Case cases[] = {
+      {R"(<c r="A1"><v>1.5</v></c>)", StoredValue::num(1.5)},
+      {R"(<c><v>-2E+3</v></c>)", StoredValue::num(-2000)},
+      {R"(<c r="A1" s="3"><v>7</v></c>)", StoredValue::num(7), 3},
+      {R"(<c r="A1" t="s"><v>1</v></c>)", StoredValue::shared_string(1)},
+      {R"(<c r="A1" t="b"><v>0</v></c>)", StoredValue::boolean(false)},
+      {R"(<c r="A1" t="e"><v>#DIV/0!</v></c>)", StoredValue::err("#DIV/0!")},
+      {R"(<c r="A1"><v></v></c>)", StoredValue::empty()},
+      {R"(<c r="A1"><v> 4 </v></c>)", StoredValue::num(4)},
+      // Near misses: a reference, a line end, white space in the tags,
+      // another prefix, a formula, an inline string.
+      {R"(<c r="A1"><v>1&#48;</v></c>)", StoredValue::num(10)},
+      {R"(<c r="A1" t="e"><v>#N/A&amp;</v></c>)", StoredValue::err("#N/A&")},
+      {R"(<c r="A1"><v >5</v ></c >)", StoredValue::num(5)},
+      {R"(<c r="A1"><x:v xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">6</x:v></c>)",
+       StoredValue::num(6)},
+      {R"(<c r="A1"><f>1+1</f><v>2</v></c>)", StoredValue::num(2), 0, "1+1"},
+      {R"(<c r="A1"><v>3</v><f>1+2</f></c>)", StoredValue::num(3), 0, "1+2"},
+      {R"(<c r="A1" t="inlineStr"><is><t>s0</t></is></c>)", StoredValue::shared_string(0)},
+      {R"(<c r="A1"><v>8</v><!-- note --></c>)", StoredValue::num(8)},
+      {R"(<c r="A1" t="inlineStr"><is><t>s1</t></is></c>)", StoredValue::shared_string(1)},
+      {R"(<c r="A1" t="inlineStr"><is><t>fresh</t></is></c>)", StoredValue::shared_string(2)},
+      {R"(<c r="A1" t="inlineStr"><is><t xml:space="preserve">s0</t></is></c>)", StoredValue::shared_string(0)},
+      {R"(<c r="A1" t="inlineStr"><is><r><t>s</t></r><r><t>1</t></r></is></c>)", StoredValue::shared_string(1)},
+      {R"(<c r="A1" t="inlineStr"><is><t>s&#49;</t></is></c>)", StoredValue::shared_string(1)},
+      {R"(<c r="A1" t="inlineStr"><v>s1</v></c>)", StoredValue::empty()},
+      {R"(<c r="A1"><is><t>s1</t></is></c>)", StoredValue::empty()},
+      // Attributes in other shapes: order, quotes, white space, repeats,
+      // prefixes, no separating space.
+      {R"(<c t="s" s="2" r="A1"><v>1</v></c>)", StoredValue::shared_string(1), 2},
+      {R"(<c r='A1' t='b'><v>1</v></c>)", StoredValue::boolean(true)},
+      {"<c\n\tr=\"A1\"\r\n s=\"4\" ><v>9</v></c>", StoredValue::num(9), 4},
+      {R"(<c r = "A1" t ="s"><v>0</v></c>)", StoredValue::shared_string(0)},
+      {R"(<c r="A1" s="5" s="6"><v>2</v></c>)", StoredValue::num(2), 5},
+      {R"(<c x:r="A1" xmlns:x="urn:x" t="b"><v>1</v></c>)", StoredValue::boolean(true)},
+      {R"(<c r="A1"t="b"><v>1</v></c>)", StoredValue::boolean(true)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xml);
+    const auto f = read_rows(R"(<row r="1">)" + c.xml + "</row>", 2);
+    const StoredCell got = cell(f, "A1");
+    EXPECT_EQ(got.value, c.value);
+    EXPECT_EQ(got.style, c.style);
+    EXPECT_EQ(got.formula ? std::optional<std::string>(got.formula->text) : std::nullopt, c.formula);
+    // The cell remembers its whole element.
+    ASSERT_TRUE(got.source.has_value());
+    EXPECT_EQ(f.sheet.part->substr(got.source->offset, got.source->length), c.xml);
+  }
+}
+
+TEST(ReadWorksheet, BrokenPlainCellsAreErrors) {
+  for (const std::string xml : {R"(<c><v>1</w></c>)", R"(<c><v>1</v></d>)", R"(<c><v>1</v>)",
+                                R"(<c><v>1</v></c></row></sheetData></x>)"}) {
+    SCOPED_TRACE(xml);
+    StringPool pool;
+    const std::string part =
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row>)" +
+        xml + "</row></sheetData></worksheet>";
+    const auto sheet = read_worksheet("S", "xl/worksheets/sheet1.xml", part, pool);
+    ASSERT_FALSE(sheet.has_value());
+    EXPECT_TRUE(sheet.error().is<WorkbookError::Xml>()) << display(sheet.error());
+  }
+}
+
+}  // namespace
+}  // namespace zuzi_dez

@@ -79,6 +79,10 @@ class PullReader {
   const ReaderError& error() const;
 
   std::size_t position() const noexcept { return pos_; }
+  // For a caller that checked `input[position(), end_tag_end)` itself: whole
+  // elements and text, then the end tag of the innermost open element, which
+  // becomes the current event. Reading goes on after it.
+  void take_checked_end(std::size_t end_tag_start, std::size_t end_tag_end) noexcept;
   // Elements open (tracked only while end names are checked).
   std::size_t open_elements() const noexcept { return open_.size(); }
 

@@ -64,6 +64,7 @@ struct RowSource {
   SourceSpan start_tag;
   SourceSpan element;
   bool holds_cells = false;
+  std::uint32_t cell_elements = 0;  // how many `c` elements it holds
 };
 
 struct StoredCell {

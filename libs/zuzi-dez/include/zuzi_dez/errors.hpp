@@ -41,9 +41,15 @@ struct WorkbookError {
     std::string_view what;
     char32_t character = 0;
   };
+  // A fault of this program, not of the file or the request (a cell naming a
+  // text the pool does not hold): the work is stopped rather than writing
+  // something made up.
+  struct Internal {
+    std::string what;
+  };
 
-  using Value =
-      std::variant<Opc, Xml, NotAWorkbook, TooLarge, NoSuchSheet, OutsideGrid, SaveRefused, BadXmlChar>;
+  using Value = std::variant<Opc, Xml, NotAWorkbook, TooLarge, NoSuchSheet, OutsideGrid, SaveRefused,
+                             BadXmlChar, Internal>;
   Value value;
 
   template <typename Variant>

@@ -124,6 +124,10 @@ struct Workbook {
   ThemeColors theme_colors = default_theme_colors();
   // The package as opened; every part that is not rewritten is copied from it.
   velm_opc::ZipArchive package;
+  // The workbook part as read, parsed once: saving edited sheets writes it
+  // again with the recalculation flag. None for a workbook not loaded from a
+  // package.
+  std::shared_ptr<const velm_xmltree::XmlTree> workbook_part;
   std::vector<CellUndoStep> undo;
   std::vector<CellUndoStep> redo;
   std::uint64_t generation = 0;

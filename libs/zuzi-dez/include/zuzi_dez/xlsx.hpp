@@ -81,9 +81,9 @@ void collect_text(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId elemen
 // ---------------------------------------------------------------------------
 // Workbook
 
-// A relationship Target of the workbook part as a package part name.
-// References and percent-escapes are decoded; "/x" is absolute, anything
-// else relative to "xl/".
+// A relationship Target of the workbook part, as the package reader gives it
+// (references decoded), as a package part name: percent-escapes are
+// decoded; "/x" is absolute, anything else relative to "xl/".
 [[nodiscard]] std::string resolve_part_target(std::string_view target);
 
 // The whole package; all or nothing.

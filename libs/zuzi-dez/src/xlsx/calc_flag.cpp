@@ -15,14 +15,25 @@ namespace {
 using velm_xmltree::NodeId;
 
 // The workbook part with `fullCalcOnLoad="1"` on its calculation properties,
-// added when missing; none when the part cannot be read as XML.
+// added when missing.
+std::optional<std::string> with_full_calc(const velm_xmltree::XmlTree& part);
+
 }  // namespace
 
-std::optional<std::string> workbook_part_with_full_calc(const velm_opc::ZipArchive& archive) {
-  const auto bytes = velm_opc::read_part(archive, "xl/workbook.xml");
+std::optional<std::string> workbook_part_with_full_calc(const Workbook& workbook) {
+  if (workbook.workbook_part) return with_full_calc(*workbook.workbook_part);
+  const auto bytes = velm_opc::read_part(workbook.package, "xl/workbook.xml");
   if (!bytes) return std::nullopt;
   auto tree = read_xml_part(std::string(velm_opc::as_text(*bytes)), "xl/workbook.xml");
-  if (!tree || !tree->root) return std::nullopt;
+  if (!tree) return std::nullopt;
+  return with_full_calc(*tree);
+}
+
+namespace {
+
+std::optional<std::string> with_full_calc(const velm_xmltree::XmlTree& part) {
+  const velm_xmltree::XmlTree* tree = &part;
+  if (!tree->root) return std::nullopt;
   const NodeId root = *tree->root;
   const auto root_tag = xlsx::element_tag(*tree, root);
   if (!root_tag) return std::nullopt;
@@ -89,5 +100,7 @@ std::optional<std::string> workbook_part_with_full_calc(const velm_opc::ZipArchi
   velm_xmltree::write_tree(*tree, out, overrides);
   return out;
 }
+
+}  // namespace
 
 }  // namespace zuzi_dez::xlsx

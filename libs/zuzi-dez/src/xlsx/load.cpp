@@ -124,8 +124,10 @@ Result<void> load_sheets(Workbook& workbook, xlsx::LoadBudget& budget) {
   if (!index) return std::unexpected(WorkbookError::NotAWorkbook{});
   auto text = read_entry_text(archive, *index, budget);
   if (!text) return std::unexpected(text.error());
-  const auto tree = xlsx::read_xml_part_budgeted(std::move(*text), kPart, budget);
-  if (!tree) return std::unexpected(tree.error());
+  auto parsed = xlsx::read_xml_part_budgeted(std::move(*text), kPart, budget);
+  if (!parsed) return std::unexpected(parsed.error());
+  const auto tree = std::make_shared<const XmlTree>(std::move(*parsed));
+  workbook.workbook_part = tree;
   if (!tree->root) return {};
   const auto relationships = load_relationships(archive, budget);
   if (!relationships) return std::unexpected(relationships.error());
@@ -196,15 +198,9 @@ std::string resolve_part_target(std::string_view target) {
   };
   while (!target.empty() && is_space(target.front())) target.remove_prefix(1);
   while (!target.empty() && is_space(target.back())) target.remove_suffix(1);
-  // Relationship targets are URIs inside XML attributes: references first,
-  // then percent-escapes ("sheet%201.xml" names the part "sheet 1.xml").
-  std::string decoded_reference;
-  if (target.find('&') != std::string_view::npos) {
-    if (auto unescaped = velm_xmltree::unescape_text(target)) {
-      decoded_reference = std::move(*unescaped);
-      target = decoded_reference;
-    }
-  }
+  // The package reader has decoded the attribute's references; what is
+  // left are the URI's percent-escapes ("sheet%201.xml" names the part
+  // "sheet 1.xml").
   std::string decoded;
   append_percent_decoded(decoded, target);
   const std::string_view text = decoded;

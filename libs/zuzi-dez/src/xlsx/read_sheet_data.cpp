@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "velm_base/number.hpp"
 #include "velm_xmltree/node.hpp"
@@ -56,18 +57,57 @@ struct CellAttributes {
   std::optional<std::string_view> t;
 };
 
+void note_cell_attribute(CellAttributes& found, std::string_view name, std::string_view value) {
+  const std::string_view local = local_name(name);
+  if (local.size() != 1 || name.starts_with("xmlns")) return;
+  if (local == "r" && !found.r) found.r = value;
+  if (local == "s" && !found.s) found.s = value;
+  if (local == "t" && !found.t) found.t = value;
+}
+
+// The usual shape, ` name="value"` repeated, read without the checking
+// iterator; none when anything else is there, for the iterator to judge.
+std::optional<CellAttributes> plain_cell_attributes(std::string_view attributes) {
+  CellAttributes found;
+  std::size_t at = 0;
+  const std::size_t size = attributes.size();
+  while (true) {
+    const std::size_t before = at;
+    while (at < size && (attributes[at] == ' ' || attributes[at] == '\t' || attributes[at] == '\n' ||
+                         attributes[at] == '\r')) {
+      ++at;
+    }
+    if (at == size) return found;
+    if (at == before) return std::nullopt;  // entries are separated by white space
+    const std::size_t name_start = at;
+    while (at < size) {
+      const char c = attributes[at];
+      if (c == '=' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"' || c == '\'' || c == '<' ||
+          c == '>' || c == '&' || c == '/') {
+        break;
+      }
+      ++at;
+    }
+    if (at == name_start || at + 1 >= size || attributes[at] != '=') return std::nullopt;
+    const char quote = attributes[at + 1];
+    if (quote != '"' && quote != '\'') return std::nullopt;
+    const std::size_t close = attributes.find(quote, at + 2);
+    if (close == std::string_view::npos) return std::nullopt;
+    note_cell_attribute(found, attributes.substr(name_start, at - name_start),
+                        attributes.substr(at + 2, close - at - 2));
+    at = close + 1;
+  }
+}
+
 CellAttributes cell_attributes(std::string_view attributes) {
+  if (auto plain = plain_cell_attributes(attributes)) return *plain;
   CellAttributes found;
   velm_xmltree::AttrIterator it(attributes);
   velm_xmltree::AttrEntry entry;
   while (it.next(entry)) {
     if (entry.problem == velm_xmltree::AttrEntry::Problem::Duplicate) continue;
     if (entry.problem != velm_xmltree::AttrEntry::Problem::None) break;
-    const std::string_view name = local_name(entry.name);
-    if (name.size() != 1 || entry.name.starts_with("xmlns")) continue;
-    if (name == "r" && !found.r) found.r = entry.value;
-    if (name == "s" && !found.s) found.s = entry.value;
-    if (name == "t" && !found.t) found.t = entry.value;
+    note_cell_attribute(found, entry.name, entry.value);
   }
   return found;
 }
@@ -307,17 +347,19 @@ class SheetDataReader {
     if (info.height || info.hidden || info.style) sheet_.rows[row_index] = info;
 
     bool holds_cells = false;
+    std::uint32_t cell_elements = 0;
     std::uint32_t next_column = 0;
     const auto read_child = [&](const XmlEvent& child, bool child_empty) {
       if (local_name(child.name) != "c") return child_empty || skip_element();
       holds_cells = true;
+      ++cell_elements;
       return read_cell(child, child_empty, row_index, next_column);
     };
     if (!empty && !read_children(read_child)) return false;
     const std::size_t end = reader_.event().end;
     sheet_.cells.set_row_source(
-        row_index,
-        RowSource{start_tag, SourceSpan{start_tag.offset, offset32(end - row_start)}, holds_cells});
+        row_index, RowSource{start_tag, SourceSpan{start_tag.offset, offset32(end - row_start)}, holds_cells,
+                             cell_elements});
     running = row_index + 1;
     return true;
   }
@@ -371,7 +413,20 @@ class SheetDataReader {
       }
       return true;
     };
-    if (!empty && !read_children(read_child)) return false;
+    if (!empty) {
+      const bool inline_string = attributes.t == "inlineStr";
+      if (const auto plain = plain_value(e.name, reader_.position(), inline_string)) {
+        // The common cell: its value straight from the bytes, checked here
+        // as the reader would have.
+        (inline_string ? has_inline : has_value) = true;
+        (inline_string ? inline_text_ : value_text_).assign(plain->text);
+        reader_.take_checked_end(plain->end_tag_start, plain->end);
+        --depth_;
+        open_starts_.pop_back();
+      } else if (!read_children(read_child)) {
+        return false;
+      }
+    }
     const std::size_t end = reader_.event().end;
 
     CellKey key{row_index, next_column};
@@ -419,6 +474,50 @@ class SheetDataReader {
       }
     }
     return true;
+  }
+
+  struct PlainValue {
+    std::string_view text;
+    std::size_t end_tag_start = 0;  // of the cell's end tag
+    std::size_t end = 0;            // just past it
+  };
+
+  // `<v>text</v></c>`, or `<is><t>text</t></is></c>` for an inline string
+  // (with the cell's prefix), right at `at`, the text without markup,
+  // references or line ends to normalise and under the collected-text
+  // limit: what the reader and `collect_element_text` would make of it,
+  // found without them.
+  std::optional<PlainValue> plain_value(std::string_view cell_name, std::size_t at,
+                                        bool inline_string) const {
+    const std::string_view prefix = cell_name.substr(0, cell_name.size() - 1);
+    std::string_view rest = part_.substr(at);
+    const auto take_tag = [&rest, prefix](std::string_view open, std::string_view name) {
+      if (rest.size() < open.size() + prefix.size() + name.size() + 1 || !rest.starts_with(open))
+        return false;
+      rest.remove_prefix(open.size());
+      if (!rest.starts_with(prefix)) return false;
+      rest.remove_prefix(prefix.size());
+      if (!rest.starts_with(name) || rest[name.size()] != '>') return false;
+      rest.remove_prefix(name.size() + 1);
+      return true;
+    };
+    if (inline_string ? !take_tag("<", "is") || !take_tag("<", "t") : !take_tag("<", "v"))
+      return std::nullopt;
+    const void* stop = std::memchr(rest.data(), '<', rest.size());
+    if (stop == nullptr) return std::nullopt;
+    PlainValue plain;
+    plain.text = rest.substr(0, static_cast<std::size_t>(static_cast<const char*>(stop) - rest.data()));
+    if (plain.text.size() >= limits::kCollectedTextBytes ||
+        plain.text.find_first_of("&\r") != std::string_view::npos) {
+      return std::nullopt;
+    }
+    rest.remove_prefix(plain.text.size());
+    if (inline_string ? !take_tag("</", "t") || !take_tag("</", "is") : !take_tag("</", "v"))
+      return std::nullopt;
+    plain.end_tag_start = static_cast<std::size_t>(rest.data() - part_.data());
+    if (!take_tag("</", "c")) return std::nullopt;
+    plain.end = static_cast<std::size_t>(rest.data() - part_.data());
+    return plain;
   }
 
   StoredValue cell_value(std::string_view type, bool has_value, bool has_inline) {

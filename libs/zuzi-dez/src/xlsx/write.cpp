@@ -1,8 +1,13 @@
 // Saving: edited sheets get a regenerated `sheetData`, every other part is
-// copied from the package as it was opened.
+// copied from the package as it was opened. A large edited sheet goes
+// through the deflate stream a row at a time, unedited rows as the bytes
+// they were read from, so its text is never held whole.
 
 #include <fmt/format.h>
 
+#include <deque>
+
+#include "velm_opc/deflate_stream.hpp"
 #include "velm_opc/save.hpp"
 #include "xlsx/tag_scan.hpp"
 #include "xlsx/write_parts.hpp"
@@ -24,20 +29,32 @@ std::string dimension_text(const Worksheet& sheet) {
   return format_a1(first) + ":" + format_a1(last);
 }
 
-}  // namespace
+// Stands for the rows in the text of the elements around them. XML has no
+// NUL character, so a parsed part holds none; should one be there, the rows
+// are written in place instead.
+constexpr char kRowsMark = '\0';
 
-std::expected<std::string, WorkbookError> write_worksheet(const Worksheet& sheet, const StringPool& pool) {
-  std::string out;
-  if (!sheet.tree) return out;
+// The worksheet part given to `sink` in pieces: the elements around the rows
+// as read, the dimension of the cells as written, and the rows.
+std::expected<void, WorkbookError> write_worksheet_to(const Worksheet& sheet, const StringPool& pool,
+                                                      const xlsx::TextSink& sink) {
+  if (!sheet.tree) return {};
   const XmlTree& tree = *sheet.tree;
+  std::string shell;
   if (!sheet.sheet_data) {
-    velm_xmltree::write_tree(tree, out, {});
-    return out;
+    velm_xmltree::write_tree(tree, shell, {});
+    sink(shell);
+    return {};
   }
   velm_xmltree::NodeOverrides overrides;
-  auto sheet_data = xlsx::build_sheet_data(sheet, pool);
-  if (!sheet_data) return std::unexpected(sheet_data.error());
-  overrides.emplace(*sheet.sheet_data, std::move(*sheet_data));
+  const bool marked = tree.source.find(kRowsMark) == std::string::npos;
+  if (marked) {
+    overrides.emplace(*sheet.sheet_data, std::string(1, kRowsMark));
+  } else {
+    auto sheet_data = xlsx::build_sheet_data(sheet, pool);
+    if (!sheet_data) return std::unexpected(sheet_data.error());
+    overrides.emplace(*sheet.sheet_data, std::move(*sheet_data));
+  }
   // The dimension names the used range of the cells as written.
   if (tree.root) {
     if (const auto dimension = child_by_name(tree, *tree.root, "dimension")) {
@@ -46,36 +63,76 @@ std::expected<std::string, WorkbookError> write_worksheet(const Worksheet& sheet
       }
     }
   }
-  out.reserve(tree.source.size() + 256);
-  velm_xmltree::write_tree(tree, out, overrides);
+  velm_xmltree::write_tree(tree, shell, overrides);
+  const std::size_t mark = marked ? shell.find(kRowsMark) : std::string::npos;
+  if (mark == std::string::npos) {
+    sink(shell);
+    return {};
+  }
+  sink(std::string_view(shell).substr(0, mark));
+  if (auto rows = xlsx::build_sheet_data(sheet, pool, sink); !rows) return std::unexpected(rows.error());
+  sink(std::string_view(shell).substr(mark + 1));
+  return {};
+}
+
+bool stored_deflated(const velm_opc::ZipArchive& archive, std::string_view part_name) {
+  const auto index = velm_opc::find_entry(archive, part_name);
+  return index && archive.entries[*index].method == 8;
+}
+
+}  // namespace
+
+std::expected<std::string, WorkbookError> write_worksheet(const Worksheet& sheet, const StringPool& pool) {
+  std::string out;
+  if (sheet.part) out.reserve(sheet.part->size() + 256);
+  const xlsx::TextSink sink = [&out](std::string_view text) { out += text; };
+  if (auto written = write_worksheet_to(sheet, pool, sink); !written) return std::unexpected(written.error());
   return out;
 }
 
 std::expected<velm_opc::Bytes, WorkbookError> write_workbook(const Workbook& workbook) {
-  std::vector<std::pair<std::string_view, std::string>> replaced;
+  std::vector<std::string_view> names;
+  std::deque<std::string> texts;                // parts written as text
+  std::deque<velm_opc::DeflatedPart> deflated;  // parts deflated while written
+  std::vector<velm_opc::PartEdit> edits;
+  std::vector<velm_opc::DeflatedEdit> deflated_edits;
   for (const auto& sheet : workbook.sheets) {
     if (sheet.unsourced_cells == 0) continue;
-    for (const auto& [name, text] : replaced) {
+    for (const std::string_view name : names) {
       if (name == sheet.part_name) {
         return std::unexpected(
             WorkbookError::SaveRefused{fmt::format("two edited sheets share the part {}", sheet.part_name)});
       }
     }
-    auto text = write_worksheet(sheet, workbook.pool);
-    if (!text) return std::unexpected(text.error());
-    replaced.emplace_back(sheet.part_name, std::move(*text));
+    names.push_back(sheet.part_name);
+    if (stored_deflated(workbook.package, sheet.part_name)) {
+      velm_opc::DeflateStream stream;
+      const xlsx::TextSink sink = [&stream](std::string_view text) { stream.append(text); };
+      if (auto written = write_worksheet_to(sheet, workbook.pool, sink); !written) {
+        return std::unexpected(written.error());
+      }
+      deflated.push_back(stream.finish());
+      deflated_edits.push_back({sheet.part_name, &deflated.back()});
+    } else {
+      auto text = write_worksheet(sheet, workbook.pool);
+      if (!text) return std::unexpected(text.error());
+      texts.push_back(std::move(*text));
+      edits.push_back({sheet.part_name, velm_opc::as_bytes(texts.back())});
+    }
   }
   // Formats edits added are appended to the styles part.
   auto styles = styles_part_with_additions(workbook);
   if (!styles) return std::unexpected(styles.error());
-  if (*styles) replaced.emplace_back("xl/styles.xml", std::move(**styles));
-  if (replaced.empty()) return velm_opc::concat_segments(workbook.package);
-  if (auto calc = xlsx::workbook_part_with_full_calc(workbook.package))
-    replaced.emplace_back("xl/workbook.xml", std::move(*calc));
-  std::vector<velm_opc::PartEdit> edits;
-  edits.reserve(replaced.size());
-  for (const auto& [name, text] : replaced) edits.push_back({name, velm_opc::as_bytes(text)});
-  auto saved = velm_opc::save_package(workbook.package, edits, {});
+  if (*styles) {
+    texts.push_back(std::move(**styles));
+    edits.push_back({"xl/styles.xml", velm_opc::as_bytes(texts.back())});
+  }
+  if (edits.empty() && deflated_edits.empty()) return velm_opc::concat_segments(workbook.package);
+  if (auto calc = xlsx::workbook_part_with_full_calc(workbook)) {
+    texts.push_back(std::move(*calc));
+    edits.push_back({"xl/workbook.xml", velm_opc::as_bytes(texts.back())});
+  }
+  auto saved = velm_opc::save_package(workbook.package, edits, deflated_edits, {});
   if (!saved) return std::unexpected(opc_error(velm_opc::display(saved.error())));
   return std::move(*saved);
 }

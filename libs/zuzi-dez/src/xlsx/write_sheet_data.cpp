@@ -14,8 +14,6 @@
 namespace zuzi_dez::xlsx {
 namespace {
 
-constexpr std::string_view kPoolMiss = "#VELM_POOL_MISS";
-
 // Whether the first or the last character is white space.
 bool needs_space_preserve(std::string_view text) {
   if (text.empty()) return false;
@@ -117,7 +115,11 @@ std::expected<void, WorkbookError> write_new_cell(std::string& out, std::string_
         out += fmt::format("<{0}v>{1}</{0}v>", p, index);
         break;
       }
-      const std::string_view text = index < pool.texts.size() ? pool.texts[index] : kPoolMiss;
+      if (index >= pool.texts.size()) {
+        return std::unexpected(WorkbookError::Internal{
+            fmt::format("cell {} names text {} of a pool of {}", format_a1(key), index, pool.texts.size())});
+      }
+      const std::string_view text = pool.texts[index];
       out += fmt::format("<{0}is><{0}t{1}>", p, needs_space_preserve(text) ? " xml:space=\"preserve\"" : "");
       if (auto ok = append_escaped_text(out, text, "cell text"); !ok) return ok;
       out += fmt::format("</{0}t></{0}is>", p);
@@ -144,15 +146,31 @@ std::string_view span_of(std::string_view part, SourceSpan span) {
   return part.substr(span.offset, span.length);
 }
 
+// Whether the row element as read holds exactly these cells, each still as
+// read, and no other `c` element: then its bytes are the row, white space and
+// all, and go out as they came in.
+bool row_copies_whole(const CellStore::RowView& row) {
+  const RowSource& source = *row.source;
+  if (row.cells.size() != source.cell_elements) return false;
+  const std::uint64_t end = std::uint64_t{source.element.offset} + source.element.length;
+  std::uint64_t at = std::uint64_t{source.start_tag.offset} + source.start_tag.length;
+  for (const CellStore::CellView& cell : row.cells) {
+    const auto span = cell.source();
+    if (!span || span->offset < at || std::uint64_t{span->offset} + span->length > end) return false;
+    at = std::uint64_t{span->offset} + span->length;
+  }
+  return true;
+}
+
 }  // namespace
 
-std::expected<std::string, WorkbookError> build_sheet_data(const Worksheet& sheet, const StringPool& pool) {
+std::expected<void, WorkbookError> build_sheet_data(const Worksheet& sheet, const StringPool& pool,
+                                                    const TextSink& sink) {
   const std::string_view part = sheet.part ? std::string_view(*sheet.part) : std::string_view{};
   const std::string& p = sheet.sheet_data_prefix;
   const std::string row_end = fmt::format("</{}row>", p);
+  sink(fmt::format("<{}sheetData>", p));
   std::string out;
-  out.reserve(part.size());
-  out += fmt::format("<{}sheetData>", p);
   std::string scratch;
   std::optional<WorkbookError> failed;
   sheet.cells.for_each_row([&](const CellStore::RowView& row) {
@@ -161,13 +179,20 @@ std::expected<std::string, WorkbookError> build_sheet_data(const Worksheet& shee
       // A row that only exists as an element. Its `c` children, if any, name
       // other rows and are written there; copying them here would write them twice.
       if (row.source->holds_cells) {
-        out += open_row_tag(span_of(part, row.source->start_tag), scratch);
+        out = open_row_tag(span_of(part, row.source->start_tag), scratch);
         out += row_end;
+        sink(out);
       } else {
-        out += span_of(part, row.source->element);
+        sink(span_of(part, row.source->element));
       }
       return;
     }
+    // An unedited row goes out as the bytes it was read from, in one piece.
+    if (row.source != nullptr && row_copies_whole(row)) {
+      sink(span_of(part, row.source->element));
+      return;
+    }
+    out.clear();
     if (row.source != nullptr) {
       out += open_row_tag(span_of(part, row.source->start_tag), scratch);
     } else {
@@ -182,9 +207,18 @@ std::expected<std::string, WorkbookError> build_sheet_data(const Worksheet& shee
       }
     }
     out += row_end;
+    sink(out);
   });
   if (failed) return std::unexpected(*failed);
-  out += fmt::format("</{}sheetData>", p);
+  sink(fmt::format("</{}sheetData>", p));
+  return {};
+}
+
+std::expected<std::string, WorkbookError> build_sheet_data(const Worksheet& sheet, const StringPool& pool) {
+  std::string out;
+  out.reserve(sheet.part ? sheet.part->size() : 0);
+  const TextSink sink = [&out](std::string_view text) { out += text; };
+  if (auto built = build_sheet_data(sheet, pool, sink); !built) return std::unexpected(built.error());
   return out;
 }
 

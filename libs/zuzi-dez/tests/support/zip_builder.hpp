@@ -1,6 +1,8 @@
 #pragma once
-// Builds small stored (uncompressed) zip packages in memory, so tests can
-// craft workbooks part by part.
+// Builds small zip packages in memory, stored (uncompressed) unless asked to
+// deflate, so tests can craft workbooks part by part.
+
+#include <zlib.h>
 
 #include <cstdint>
 #include <string>
@@ -19,25 +21,34 @@ class ZipBuilder {
     return *this;
   }
 
+  // Every part deflated (method 8), as other programs write them.
+  ZipBuilder& deflated() {
+    deflate_ = true;
+    return *this;
+  }
+
   velm_opc::Bytes build() const {
     velm_opc::Bytes out;
     std::vector<std::uint32_t> offsets;
+    std::vector<std::uint32_t> stored_sizes;
     for (const auto& [name, content] : parts_) {
       offsets.push_back(static_cast<std::uint32_t>(out.size()));
       const std::uint32_t crc = velm_opc::zip_crc32(velm_opc::as_bytes(content));
+      const std::string data = deflate_ ? raw_deflate(content) : content;
+      stored_sizes.push_back(static_cast<std::uint32_t>(data.size()));
       put32(out, 0x04034b50);
-      put16(out, 20);    // version needed
-      put16(out, 0);     // flags
-      put16(out, 0);     // stored
-      put16(out, 0);     // time
-      put16(out, 0x21);  // date
+      put16(out, 20);                // version needed
+      put16(out, 0);                 // flags
+      put16(out, deflate_ ? 8 : 0);  // method
+      put16(out, 0);                 // time
+      put16(out, 0x21);              // date
       put32(out, crc);
-      put32(out, static_cast<std::uint32_t>(content.size()));
+      put32(out, static_cast<std::uint32_t>(data.size()));
       put32(out, static_cast<std::uint32_t>(content.size()));
       put16(out, static_cast<std::uint16_t>(name.size()));
       put16(out, 0);
       out.insert(out.end(), name.begin(), name.end());
-      out.insert(out.end(), content.begin(), content.end());
+      out.insert(out.end(), data.begin(), data.end());
     }
     const auto directory_start = static_cast<std::uint32_t>(out.size());
     for (std::size_t i = 0; i < parts_.size(); ++i) {
@@ -47,11 +58,11 @@ class ZipBuilder {
       put16(out, 20);  // made by
       put16(out, 20);  // needed
       put16(out, 0);
-      put16(out, 0);
+      put16(out, deflate_ ? 8 : 0);
       put16(out, 0);
       put16(out, 0x21);
       put32(out, crc);
-      put32(out, static_cast<std::uint32_t>(content.size()));
+      put32(out, stored_sizes[i]);
       put32(out, static_cast<std::uint32_t>(content.size()));
       put16(out, static_cast<std::uint16_t>(name.size()));
       put16(out, 0);  // extra
@@ -75,6 +86,20 @@ class ZipBuilder {
   }
 
  private:
+  static std::string raw_deflate(std::string_view data) {
+    z_stream stream{};
+    deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, data.size()) + 16, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+  }
+
   static void put16(velm_opc::Bytes& out, std::uint16_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -85,6 +110,7 @@ class ZipBuilder {
   }
 
   std::vector<std::pair<std::string, std::string>> parts_;
+  bool deflate_ = false;
 };
 
 // A minimal workbook: the workbook part, its relationships and the given

@@ -1,0 +1,59 @@
+#pragma once
+// A part's new content deflated while it is written, a piece at a time, so a
+// large part is never held whole as text before it is compressed.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "velm_opc/error.hpp"
+#include "velm_opc/raw.hpp"
+#include "velm_opc/save.hpp"
+
+namespace velm_opc {
+
+// A raw deflate stream with the size and CRC-32 of what went in: the content
+// of a zip entry written with method 8.
+struct DeflatedPart {
+  Bytes data;
+  std::uint64_t uncompressed_size = 0;
+  std::uint32_t crc = 0;
+};
+
+class DeflateStream {
+ public:
+  // zlib's levels; 1 trades a slightly larger entry for a much faster save of
+  // a large part.
+  explicit DeflateStream(int level = 1);
+  ~DeflateStream();
+  DeflateStream(const DeflateStream&) = delete;
+  DeflateStream& operator=(const DeflateStream&) = delete;
+
+  // Pieces are gathered and compressed a few hundred kilobytes at a time.
+  void append(std::string_view text);
+  // Ends the stream; the object takes no more text afterwards.
+  [[nodiscard]] DeflatedPart finish();
+
+ private:
+  struct State;
+  void compress(bool last);
+  std::unique_ptr<State> state_;
+};
+
+// A replacement whose new content was deflated while it was written; the
+// entry it replaces must be one the archive holds deflated.
+struct DeflatedEdit {
+  std::string_view name;
+  const DeflatedPart* part = nullptr;
+};
+
+// `save_package` with some replacements given already deflated.
+std::expected<Bytes, PackageError> save_package(const ZipArchive& archive,
+                                                std::span<const PartEdit> replacements,
+                                                std::span<const DeflatedEdit> deflated_replacements,
+                                                std::span<const PartEdit> additions);
+
+}  // namespace velm_opc

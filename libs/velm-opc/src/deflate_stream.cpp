@@ -1,0 +1,86 @@
+#include "velm_opc/deflate_stream.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "velm_base/fatal.hpp"
+
+namespace velm_opc {
+namespace {
+
+// Gathered text is compressed once it passes this size.
+constexpr std::size_t kPending = std::size_t{256} << 10;
+// Compressed output leaves zlib through a buffer of this size.
+constexpr std::size_t kChunk = std::size_t{64} << 10;
+
+}  // namespace
+
+struct DeflateStream::State {
+  z_stream stream{};
+  std::string pending;
+  std::unique_ptr<Bytef[]> chunk = std::make_unique<Bytef[]>(kChunk);
+  DeflatedPart part;
+  bool finished = false;
+
+  // Compresses `text` (all of it, or up to the stream's end with `last`).
+  void feed(std::string_view text, bool last) {
+    part.crc = static_cast<std::uint32_t>(
+        crc32_z(part.crc, reinterpret_cast<const Bytef*>(text.data()), text.size()));
+    part.uncompressed_size += text.size();
+    do {
+      const std::size_t slice = std::min<std::size_t>(text.size(), std::size_t{1} << 30);
+      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+      stream.avail_in = static_cast<uInt>(slice);
+      text.remove_prefix(slice);
+      const int flush = last && text.empty() ? Z_FINISH : Z_NO_FLUSH;
+      while (true) {
+        stream.next_out = chunk.get();
+        stream.avail_out = static_cast<uInt>(kChunk);
+        const int status = deflate(&stream, flush);
+        if (status == Z_STREAM_ERROR) velm_base::fatal("deflate refused its stream");
+        part.data.insert(part.data.end(), chunk.get(), chunk.get() + (kChunk - stream.avail_out));
+        if (flush == Z_FINISH ? status == Z_STREAM_END : stream.avail_in == 0 && stream.avail_out != 0) break;
+      }
+    } while (!text.empty());
+  }
+};
+
+DeflateStream::DeflateStream(int level) : state_(std::make_unique<State>()) {
+  if (deflateInit2(&state_->stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    velm_base::fatal("deflateInit2 failed: zlib cannot start a raw stream");
+  }
+  state_->pending.reserve(kPending);
+}
+
+DeflateStream::~DeflateStream() { deflateEnd(&state_->stream); }
+
+void DeflateStream::append(std::string_view text) {
+  if (state_->finished) velm_base::fatal("DeflateStream::append after finish");
+  if (state_->pending.size() + text.size() < kPending) {
+    state_->pending.append(text);
+    return;
+  }
+  compress(false);
+  // A long piece goes straight in, without a copy.
+  if (text.size() >= kPending) {
+    state_->feed(text, false);
+  } else {
+    state_->pending.append(text);
+  }
+}
+
+void DeflateStream::compress(bool last) {
+  state_->feed(state_->pending, last);
+  state_->pending.clear();
+}
+
+DeflatedPart DeflateStream::finish() {
+  if (state_->finished) velm_base::fatal("DeflateStream::finish called twice");
+  compress(true);
+  state_->finished = true;
+  state_->part.data.shrink_to_fit();
+  return std::move(state_->part);
+}
+
+}  // namespace velm_opc
