@@ -15,6 +15,7 @@
 #include <app_state/state_dir.hpp>
 #include <app_state/text.hpp>
 #include <nlohmann/json.hpp>
+#include <velm_base/utf8_boundary.hpp>
 
 #include "viewer/files/stale_copies.hpp"
 
@@ -98,12 +99,6 @@ fs::path resolve_target(const fs::path& target) {
   return real ? fs::path(real.get()) : target;
 }
 
-// Steps back from `cut` to the start of a UTF-8 sequence.
-std::size_t utf8_boundary(std::string_view text, std::size_t cut) {
-  while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return cut;
-}
-
 // The name part of the staged copy: the target's own name, cut in the middle
 // (its extension kept) so the whole staged name stays within the file-name
 // limit and a document with a long name can still be saved.
@@ -116,7 +111,7 @@ std::string staged_name_part(const fs::path& resolved, std::size_t budget) {
   if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0 &&
                                         name.size() - dot <= kKeptExtensionMax && name.size() - dot < budget)
     extension = name.substr(dot);
-  const std::size_t front = utf8_boundary(name, budget - extension.size());
+  const std::size_t front = velm_base::utf8_sequence_start(name, budget - extension.size());
   return name.substr(0, front) + extension;
 }
 

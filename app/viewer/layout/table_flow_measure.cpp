@@ -6,6 +6,8 @@
 #include <limits>
 #include <variant>
 
+#include <velm_base/saturating.hpp>
+
 #include "viewer/layout/line_builder.hpp"
 #include "viewer/layout/overloaded.hpp"
 #include "viewer/layout/table_flow.hpp"
@@ -18,16 +20,12 @@ namespace {
 // smaller than any number.
 void raise(float& target, float value) { target = std::fmax(target, value); }
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
-                                                           : a + b;
-}
-
 std::size_t column_count(const std::vector<velm_layout::TableRowModel>& rows) {
   std::uint64_t count = 0;
   for (const auto& row : rows) {
     std::uint64_t sum = 0;
-    for (const auto& cell : row.cells) sum = saturating_add(sum, std::max<std::uint64_t>(cell.grid_span, 1));
+    for (const auto& cell : row.cells)
+      sum = velm_base::saturating_add<std::uint64_t>(sum, std::max<std::uint64_t>(cell.grid_span, 1));
     count = std::max(count, sum);
   }
   return static_cast<std::size_t>(count);
@@ -94,11 +92,11 @@ std::vector<velm_layout::ColumnContentWidths> measure_column_content(
     for (std::size_t k = 0; k < cells.size(); ++k) {
       // Spanned cells never contribute to any column.
       if (model_row && k < model_row->cells.size() && model_row->cells[k].grid_span > 1) {
-        column = saturating_add(column, model_row->cells[k].grid_span);
+        column = velm_base::saturating_add<std::uint64_t>(column, model_row->cells[k].grid_span);
         continue;
       }
       if (column < columns.size()) measure_cell(env, cells[k].second, columns[column]);
-      column = saturating_add(column, 1);
+      column = velm_base::saturating_add<std::uint64_t>(column, 1);
     }
   }
   return columns;

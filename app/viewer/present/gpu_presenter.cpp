@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <velm_base/saturating.hpp>
 
 #include "app_state/journal.hpp"
 #include "viewer/render/frame_pixmap.hpp"
@@ -25,8 +26,6 @@ constexpr std::uint32_t kMinTiles = 16384;
 // The CPU layer of fallback text is never larger than this on a side.
 constexpr std::uint32_t kMaxFallbackLayerSide = 16384;
 constexpr std::size_t kUncapturedMessageChars = 500;
-
-std::uint32_t saturating_increment(std::uint32_t v) { return v == UINT32_MAX ? v : v + 1; }
 
 // Reported on the first occurrence and every 60th after.
 bool worth_reporting(std::uint32_t count) { return count == 1 || count % 60 == 0; }
@@ -93,7 +92,7 @@ void render_failure(GpuPresenter& presenter, std::string_view error) {
 
 void frame_fits(GpuPresenter& presenter, bool grew) {
   GpuCounters& c = presenter.counters;
-  c.frames_since_change = grew ? 0 : saturating_increment(c.frames_since_change);
+  c.frames_since_change = grew ? 0 : velm_base::saturating_add<std::uint32_t>(c.frames_since_change, 1);
   presenter.grown_total_memo.reset();
   presenter.fallback_error_memo.reset();
   presenter.give_up_memo.reset();
@@ -110,7 +109,7 @@ bool render_with_budgets(GpuPresenter& presenter, const render::GpuScene& scene,
       render_failure(presenter, rendered.error());
       return false;
     }
-    c.frames_since_change = saturating_increment(c.frames_since_change);
+    c.frames_since_change = velm_base::saturating_add<std::uint32_t>(c.frames_since_change, 1);
     return true;
   }
   ScratchBudgets budgets = presenter.budgets.value_or(kBudgetCeilings);

@@ -3,12 +3,11 @@
 #include <SDL.h>
 
 #include <fmt/format.h>
+#include <velm_base/utf8_boundary.hpp>
 
 namespace viewer::shell {
 
 namespace {
-
-bool starts_character(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
 
 std::string clipboard_error(std::string_view detail) { return fmt::format("clipboard: {}", detail); }
 
@@ -18,7 +17,7 @@ ClipboardText clipboard_limit(std::string text) {
   if (text.size() <= kClipboardMaxChars) return {std::move(text), false};
   std::size_t characters = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!starts_character(text[i])) continue;
+    if (velm_base::is_utf8_continuation(text[i])) continue;
     if (characters == kClipboardMaxChars) {
       text.resize(i);
       return {std::move(text), true};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include <velm_base/saturating.hpp>
+
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/files_save.hpp"
@@ -22,14 +24,9 @@ std::uint64_t ms_since(Instant start, Instant now) {
       std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count());
 }
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
-                                                           : a + b;
-}
-
 std::uint64_t recovery_due_ms(const RecoveryTimer& timer) {
-  return std::min(saturating_add(timer.first, kRecoveryAfterFirstMs),
-                  saturating_add(timer.latest, kRecoveryAfterLatestMs));
+  return std::min(velm_base::saturating_add<std::uint64_t>(timer.first, kRecoveryAfterFirstMs),
+                  velm_base::saturating_add<std::uint64_t>(timer.latest, kRecoveryAfterLatestMs));
 }
 
 Instant resize_settles_at(const ResizeBurst& burst) {

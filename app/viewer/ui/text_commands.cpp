@@ -2,15 +2,14 @@
 
 #include <dedi_rareravu/cluster.hpp>
 #include <velm_base/utf8.hpp>
+#include <velm_base/utf8_boundary.hpp>
 
 namespace viewer::ui {
 
 namespace dr = dedi_rareravu;
 using keys::CommandKind;
 
-namespace {
-bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U; }
-}  // namespace
+namespace {}  // namespace
 
 std::optional<keys::Command> text_field_shortcut(std::string_view key_text, bool shift) {
   if (key_text.size() != 1) return std::nullopt;
@@ -119,7 +118,8 @@ TextEditResult apply_text_edit(const dr::LineEdit& original, const ImeEvent& eve
       const std::size_t start = composition->cursor->first;
       if (start == 0) {
         caret = 0;
-      } else if (start < composition->text.size() && !is_continuation(composition->text[start])) {
+      } else if (start < composition->text.size() &&
+                 !velm_base::is_utf8_continuation(composition->text[start])) {
         caret = dr::textline_char_count(std::string_view(composition->text).substr(0, start));
       }
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <velm_base/ascii_space.hpp>
+
 namespace viewer::update {
 
 namespace {
@@ -21,13 +23,6 @@ bool sodium_ready() {
   static bool ready = false;
   std::call_once(once, [] { ready = sodium_init() >= 0; });
   return ready;
-}
-
-std::string_view trim_spaces(std::string_view text) noexcept {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n\f\v");
-  return text.substr(first, last - first + 1);
 }
 
 // Lines split at line feeds, a carriage return before it dropped.
@@ -65,7 +60,7 @@ std::optional<MinisignKey> parse_minisign_key(std::string_view text) {
   if (!sodium_ready()) return std::nullopt;
   for (const auto line : split_lines(text)) {
     if (line.starts_with(kCommentPrefix)) continue;
-    const auto trimmed = trim_spaces(line);
+    const auto trimmed = velm_base::trim_ascii_space(line);
     if (trimmed.empty()) continue;
     const auto bytes = decode_base64(trimmed, kKeyBytes);
     if (!bytes || (*bytes)[0] != 'E' || (*bytes)[1] != 'd') return std::nullopt;
@@ -82,8 +77,8 @@ bool verify_minisign(const MinisignKey& key, std::string_view signature_text, st
   const auto lines = split_lines(signature_text);
   if (lines.size() < 4 || !lines[0].starts_with(kCommentPrefix) || !lines[2].starts_with(kTrustedPrefix))
     return false;
-  const auto signature = decode_base64(trim_spaces(lines[1]), kSignatureBytes);
-  const auto global = decode_base64(trim_spaces(lines[3]), crypto_sign_BYTES);
+  const auto signature = decode_base64(velm_base::trim_ascii_space(lines[1]), kSignatureBytes);
+  const auto global = decode_base64(velm_base::trim_ascii_space(lines[3]), crypto_sign_BYTES);
   if (!signature || !global) return false;
   // "ED" marks the prehashed form; the legacy "Ed" signs the raw bytes.
   if ((*signature)[0] != 'E' || (*signature)[1] != 'D') return false;

@@ -12,11 +12,10 @@
 #include "velm_base/fatal.hpp"
 #include "velm_base/text_repair.hpp"
 #include "velm_base/utf8.hpp"
+#include "velm_base/utf8_boundary.hpp"
 
 namespace dedi_rareravu {
 namespace {
-
-bool is_continuation(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // Non-continuation bytes among eight, read as one word: a continuation byte
 // has its top bit set and the next one clear.
@@ -33,7 +32,7 @@ std::uint32_t count_chars(std::string_view text) noexcept {
   std::size_t at = 0;
   for (; at + 8 <= text.size(); at += 8) count += static_cast<std::size_t>(chars_in_word(text.data() + at));
   for (; at < text.size(); ++at) {
-    if (!is_continuation(text[at])) ++count;
+    if (!velm_base::is_utf8_continuation(text[at])) ++count;
   }
   return static_cast<std::uint32_t>(count);
 }
@@ -140,7 +139,7 @@ std::size_t textline_byte_offset(std::string_view text, std::uint32_t index) noe
     at += 8;
   }
   for (; at < text.size(); ++at) {
-    if (!is_continuation(text[at])) {
+    if (!velm_base::is_utf8_continuation(text[at])) {
       if (chars == index) return at;
       ++chars;
     }

@@ -7,6 +7,7 @@
 #include "line_edit_internal.hpp"
 #include "velm_base/text_repair.hpp"
 #include "velm_base/utf8.hpp"
+#include "velm_base/utf8_boundary.hpp"
 #include "velm_text/word.hpp"
 
 namespace dedi_rareravu {
@@ -55,10 +56,7 @@ bool white_at(std::string_view text, std::size_t byte) {
 }
 
 std::size_t previous_char(std::string_view text, std::size_t byte) {
-  do {
-    --byte;
-  } while (byte > 0 && (static_cast<unsigned char>(text[byte]) & 0xC0) == 0x80);
-  return byte;
+  return velm_base::utf8_sequence_start(text, byte - 1);
 }
 
 std::size_t next_char(std::string_view text, std::size_t byte) {

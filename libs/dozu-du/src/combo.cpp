@@ -7,6 +7,7 @@
 
 #include "velm_base/hex.hpp"
 #include "velm_base/utf8.hpp"
+#include "velm_base/utf8_boundary.hpp"
 
 namespace dozu_du {
 namespace {
@@ -26,8 +27,7 @@ std::uint64_t add_clamped(std::uint64_t base, std::int64_t delta, std::uint64_t 
 // the text is not valid there).
 void drop_last_character(std::string& text) {
   if (text.empty()) return;
-  std::size_t at = text.size() - 1;
-  while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  const std::size_t at = velm_base::utf8_sequence_start(text, text.size() - 1);
   const auto decoded = velm_base::decode_utf8_at(text, at);
   text.erase(decoded && at + decoded->length == text.size() ? at : text.size() - 1);
 }

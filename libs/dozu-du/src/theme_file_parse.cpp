@@ -18,10 +18,9 @@
 
 #include <fmt/format.h>
 
+#include "dozu_du/palette.hpp"
 #include "dozu_du/texture_id.hpp"
 #include "dozu_du/theme_file.hpp"
-#include "velm_base/ascii.hpp"
-#include "velm_base/text_repair.hpp"
 
 namespace dozu_du {
 namespace {
@@ -86,16 +85,11 @@ std::expected<ThemeStory, std::string> read_story(const toml::node& node) {
   // The table iterates in ascending byte order of the keys as written, so a
   // later key for the same language replaces an earlier one.
   for (const auto& [key, value] : *table) {
-    const std::string_view language = velm_base::trim_unicode_white_space(key.str());
     const toml::value<std::string>* text = value.as_string();
-    if (text == nullptr) continue;
-    if (velm_base::ascii_iequals(language, "vi")) {
-      texts.vi = text->get();
-      any = true;
-    } else if (velm_base::ascii_iequals(language, "en")) {
-      texts.en = text->get();
-      any = true;
-    }
+    const std::optional<UiLang> language = parse_lang_code(key.str());
+    if (text == nullptr || !language) continue;
+    (*language == UiLang::Vi ? texts.vi : texts.en) = text->get();
+    any = true;
   }
   if (!any) return ThemeStory{};
   return ThemeStory{std::move(texts)};

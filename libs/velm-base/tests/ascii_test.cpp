@@ -1,4 +1,5 @@
 #include "velm_base/ascii.hpp"
+#include "velm_base/ascii_space.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,15 @@ TEST(Ascii, FoldsOnlyAsciiLetters) {
   EXPECT_FALSE(ascii_istarts_with("Con", "content"));
   EXPECT_EQ(velm_base::ascii_lowered("Sheet1!A1"), "sheet1!a1");
   EXPECT_EQ(velm_base::ascii_uppered("sum(\xC3\xA9)"), "SUM(\xC3\xA9)");
+}
+
+TEST(Ascii, TrimsTheCLocalesSpaceOnly) {
+  EXPECT_EQ(velm_base::trim_ascii_space(" \t\r\n\v\fkey = v \n"), "key = v");
+  EXPECT_EQ(velm_base::trim_ascii_space(" \t "), "");
+  EXPECT_EQ(velm_base::trim_ascii_space(""), "");
+  // No-break space and other non-ASCII space stay: callers read ASCII formats.
+  EXPECT_EQ(velm_base::trim_ascii_space("\xC2\xA0x\xC2\xA0"), "\xC2\xA0x\xC2\xA0");
+  EXPECT_EQ(velm_base::trim_ascii_space("\x1Fx"), "\x1Fx");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "velm_base/number.hpp"
+#include "velm_base/saturating.hpp"
 
 #include <clocale>
 #include <cmath>
@@ -15,10 +16,20 @@ TEST(ParseUnsigned, AcceptsOnlyPlusAndDigits) {
     std::optional<std::uint32_t> expected;
   };
   const Case cases[] = {
-      {"0", 0u},          {"+7", 7u},        {"4294967295", 4294967295u}, {"4294967296", std::nullopt},
-      {"", std::nullopt}, {"+", std::nullopt}, {"-", std::nullopt},        {"-1", std::nullopt},
-      {" 1", std::nullopt}, {"1 ", std::nullopt}, {"1.0", std::nullopt},   {"++1", std::nullopt},
-      {"007", 7u},        {"0x10", std::nullopt},
+      {"0", 0u},
+      {"+7", 7u},
+      {"4294967295", 4294967295u},
+      {"4294967296", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"-", std::nullopt},
+      {"-1", std::nullopt},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"1.0", std::nullopt},
+      {"++1", std::nullopt},
+      {"007", 7u},
+      {"0x10", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_unsigned<std::uint32_t>(c.text), c.expected) << c.text;
@@ -52,10 +63,22 @@ TEST(ParseFloat, GrammarOfAPlainLiteral) {
     std::optional<double> expected;
   };
   const Case cases[] = {
-      {"1e3", 1000.0}, {".5", 0.5},    {"5.", 5.0},       {"+3", 3.0},          {"-0.25", -0.25},
-      {"1E-2", 0.01},  {"", std::nullopt}, {".", std::nullopt}, {"e5", std::nullopt}, {"1e", std::nullopt},
-      {"1e+", std::nullopt}, {" 1", std::nullopt}, {"1,5", std::nullopt}, {"0x1p3", std::nullopt},
-      {"nan(1)", std::nullopt}, {"1.2.3", std::nullopt},
+      {"1e3", 1000.0},
+      {".5", 0.5},
+      {"5.", 5.0},
+      {"+3", 3.0},
+      {"-0.25", -0.25},
+      {"1E-2", 0.01},
+      {"", std::nullopt},
+      {".", std::nullopt},
+      {"e5", std::nullopt},
+      {"1e", std::nullopt},
+      {"1e+", std::nullopt},
+      {" 1", std::nullopt},
+      {"1,5", std::nullopt},
+      {"0x1p3", std::nullopt},
+      {"nan(1)", std::nullopt},
+      {"1.2.3", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_f64(c.text), c.expected) << c.text;
@@ -91,8 +114,14 @@ TEST(FormatNumbers, ShortestAndPlain) {
     const char* text;
   };
   const Case cases[] = {
-      {0.0, "0"},         {-0.0, "-0"},      {1e21, "1000000000000000000000"}, {1e-7, "0.0000001"},
-      {123.456, "123.456"}, {-2.5, "-2.5"},  {0.30000000000000004, "0.30000000000000004"}, {42.0, "42"},
+      {0.0, "0"},
+      {-0.0, "-0"},
+      {1e21, "1000000000000000000000"},
+      {1e-7, "0.0000001"},
+      {123.456, "123.456"},
+      {-2.5, "-2.5"},
+      {0.30000000000000004, "0.30000000000000004"},
+      {42.0, "42"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(format_plain(c.value), c.text) << c.value;
@@ -109,6 +138,21 @@ TEST(Rounding, HalfAwayFromZeroAndSaturation) {
   EXPECT_EQ(saturating_cast<std::uint16_t>(-5), 0);
   EXPECT_EQ(saturating_cast<std::int8_t>(1000L), 127);
   EXPECT_EQ(round_to<std::int32_t>(-0.5), -1);
+}
+
+TEST(Rounding, SaturatingAddHoldsAtTheLimits) {
+  constexpr auto u64_max = std::numeric_limits<std::uint64_t>::max();
+  constexpr auto i64_max = std::numeric_limits<std::int64_t>::max();
+  constexpr auto i64_min = std::numeric_limits<std::int64_t>::min();
+  EXPECT_EQ(saturating_add<std::uint64_t>(u64_max - 2, 2), u64_max);
+  EXPECT_EQ(saturating_add<std::uint64_t>(u64_max - 2, 3), u64_max);
+  EXPECT_EQ(saturating_add<std::uint64_t>(u64_max, u64_max), u64_max);
+  EXPECT_EQ(saturating_add<std::uint64_t>(40, 2), 42u);
+  EXPECT_EQ(saturating_add<std::int64_t>(i64_max, 1), i64_max);
+  EXPECT_EQ(saturating_add<std::int64_t>(i64_min, -1), i64_min);
+  EXPECT_EQ(saturating_add<std::int64_t>(i64_min, i64_max), -1);
+  EXPECT_EQ(saturating_add<std::uint32_t>(4'000'000'000u, 400'000'000u), 4'294'967'295u);
+  EXPECT_EQ(saturating_add<std::int32_t>(-5, 3), -2);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "velm_base/utf8.hpp"
+#include "velm_base/utf8_boundary.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,13 @@ TEST(Utf8, RejectsIllFormedSequences) {
   };
   const Case cases[] = {
       {"plain", std::nullopt},
-      {"Vi\xe1\xbb\x87t", std::nullopt},      // "Việt"
-      {"\xf0\x9f\x98\x80", std::nullopt},     // U+1F600
-      {"a\xc0\x80", 1},                       // overlong NUL
-      {"ab\xed\xa0\x80", 2},                  // surrogate
-      {"\xf4\x90\x80\x80", 0},                // past U+10FFFF
-      {"x\xe1\x80", 1},                       // truncated
-      {"\x80", 0},                            // lone continuation
+      {"Vi\xe1\xbb\x87t", std::nullopt},   // "Việt"
+      {"\xf0\x9f\x98\x80", std::nullopt},  // U+1F600
+      {"a\xc0\x80", 1},                    // overlong NUL
+      {"ab\xed\xa0\x80", 2},               // surrogate
+      {"\xf4\x90\x80\x80", 0},             // past U+10FFFF
+      {"x\xe1\x80", 1},                    // truncated
+      {"\x80", 0},                         // lone continuation
   };
   for (const auto& c : cases) {
     EXPECT_EQ(first_invalid_utf8(c.bytes), c.first_bad);
@@ -39,6 +40,26 @@ TEST(Utf8, EncodeDecodeRoundTrip) {
   append_utf8(s, 0xD800);
   EXPECT_EQ(s, "\xef\xbf\xbd");
   EXPECT_EQ(count_scalars("Vi\xe1\xbb\x87t"), 4u);
+}
+
+// Cutting text at a byte offset: the cut goes back to where the character
+// holding that byte starts.
+TEST(Utf8, SequenceStartStepsBackOverContinuationBytes) {
+  const std::string_view text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z";  // a é € 😀 z
+  struct Case {
+    std::size_t at;
+    std::size_t start;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 1}, Case{3, 3}, Case{4, 3}, Case{5, 3}, Case{6, 6},
+                       Case{8, 6}, Case{9, 6}, Case{10, 10}, Case{11, 11}, Case{99, 99}}) {
+    EXPECT_EQ(utf8_sequence_start(text, c.at), c.start) << c.at;
+  }
+  // Stray continuation bytes at the front stop at 0, never before.
+  EXPECT_EQ(utf8_sequence_start("\x80\x80x", 1), 0u);
+  EXPECT_TRUE(is_utf8_continuation('\x80'));
+  EXPECT_TRUE(is_utf8_continuation('\xBF'));
+  EXPECT_FALSE(is_utf8_continuation('\xC0'));
+  EXPECT_FALSE(is_utf8_continuation('a'));
 }
 
 }  // namespace

@@ -8,13 +8,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include <velm_base/utf8_boundary.hpp>
+
 namespace velm_doc::detail {
 
-constexpr bool is_continuation(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+using velm_base::is_utf8_continuation;
 
 inline std::uint32_t char_count(std::string_view text) noexcept {
   std::uint32_t count = 0;
-  for (const char c : text) count += is_continuation(c) ? 0 : 1;
+  for (const char c : text) count += is_utf8_continuation(c) ? 0 : 1;
   return count;
 }
 
@@ -22,7 +24,7 @@ inline std::uint32_t char_count(std::string_view text) noexcept {
 inline std::size_t byte_offset_of_char(std::string_view text, std::uint32_t index) noexcept {
   std::size_t at = 0;
   for (std::uint32_t seen = 0; at < text.size(); ++at) {
-    if (is_continuation(text[at])) continue;
+    if (is_utf8_continuation(text[at])) continue;
     if (seen == index) return at;
     ++seen;
   }

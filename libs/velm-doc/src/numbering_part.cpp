@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <velm_base/fatal.hpp>
+#include <velm_base/saturating.hpp>
 #include <velm_doc/doc.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/node.hpp>
@@ -28,10 +29,6 @@ constexpr std::array<NamespacePair, 3> kRootNamespaces{{
     {"w15", "http://schemas.microsoft.com/office/word/2012/wordml"},
     {"w16cid", "http://schemas.microsoft.com/office/word/2016/wordml/cid"},
 }};
-
-std::int64_t saturating_next(std::int64_t value) {
-  return value == std::numeric_limits<std::int64_t>::max() ? value : value + 1;
-}
 
 NumberingPartEdit edit_from_part(velm_wml::WmlNumberingPart part, bool created) {
   NumberingPartEdit edit;
@@ -191,8 +188,8 @@ std::optional<std::int64_t> append_list_definition(Doc& doc, const velm_wml::Xml
   NumberingPartEdit& edit = *doc.numbering;
   const auto saved_abstract = edit.last_abstract_id;
   const auto saved_num = edit.last_num_id;
-  const std::int64_t a = saturating_next(edit.last_abstract_id);
-  const std::int64_t n = saturating_next(edit.last_num_id);
+  const std::int64_t a = velm_base::saturating_add<std::int64_t>(edit.last_abstract_id, 1);
+  const std::int64_t n = velm_base::saturating_add<std::int64_t>(edit.last_num_id, 1);
   abstract_num.abstractNumId = fmt::format("{}", a);
   std::string abstract_text;
   velm_wml::write_abstract_num(tree, abstract_num, abstract_text);

@@ -239,7 +239,7 @@ std::optional<char32_t> last_scalar(std::string_view text) {
   std::size_t at = text.size();
   while (at > 0) {
     --at;
-    if (!detail::is_continuation(text[at])) break;
+    if (!detail::is_utf8_continuation(text[at])) break;
   }
   if (auto decoded = velm_base::decode_utf8_at(text, at); decoded && at + decoded->length == text.size()) {
     return decoded->value;

@@ -4,12 +4,12 @@
 
 namespace velm_doc {
 
-void tab_stops_merge(TabPositionSet& positions, std::vector<TabListEntry> list) {
+void tab_stops_merge(TabPositionSet& positions, const std::vector<TabListEntry>& list) {
   for (const TabListEntry& entry : list) {
     if (entry.val == "clear") {
-      positions.erase(entry.pos);
+      positions.erase(entry.position);
     } else {
-      positions.insert(entry.pos);
+      positions.insert(entry.position);
     }
   }
 }

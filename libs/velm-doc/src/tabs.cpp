@@ -10,6 +10,7 @@
 #include <velm_doc/history.hpp>
 #include <velm_doc/para_props.hpp>
 #include <velm_doc/styles.hpp>
+#include <velm_doc/tab_stops.hpp>
 #include <velm_doc/view.hpp>
 #include <velm_xmltree/node.hpp>
 
@@ -18,16 +19,6 @@ namespace velm_doc {
 namespace {
 
 using velm_wml::WmlTabStop;
-
-void fold(std::set<std::int32_t>& stops, const std::vector<StyleTabStop>& entries) {
-  for (const StyleTabStop& entry : entries) {
-    if (entry.val == "clear") {
-      stops.erase(entry.position);
-    } else {
-      stops.insert(entry.position);
-    }
-  }
-}
 
 // The tab entries of a pPr directly under `node` (docDefaults' pPrDefault).
 std::vector<StyleTabStop> default_tab_stops(const DocStyles& styles) {
@@ -87,7 +78,7 @@ std::set<std::int32_t> inherited_tab_stops(const Doc& doc, const velm_wml::WmlPa
   std::set<std::int32_t> stops;
   if (!doc.styles) return stops;
   const DocStyles& styles = *doc.styles;
-  fold(stops, default_tab_stops(styles));
+  tab_stops_merge(stops, default_tab_stops(styles));
   std::optional<std::string> id =
       paragraph.ppr && paragraph.ppr->pStyle ? paragraph.ppr->pStyle : styles.default_para_style;
   std::vector<NodeId> chain;
@@ -98,7 +89,8 @@ std::set<std::int32_t> inherited_tab_stops(const Doc& doc, const velm_wml::WmlPa
     chain.push_back(nodes.back());
     id = child_val_attr(styles, nodes.back(), "basedOn");
   }
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) fold(stops, style_tab_stops(styles, *it));
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    tab_stops_merge(stops, style_tab_stops(styles, *it));
   return stops;
 }
 

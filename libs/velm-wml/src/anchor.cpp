@@ -3,6 +3,7 @@
 // attributes are recognised by local name here, whatever their prefix.
 
 #include <velm_base/number.hpp>
+#include <velm_xmltree/space.hpp>
 
 #include "access.hpp"
 
@@ -27,14 +28,6 @@ std::uint32_t u32_attr(const xt::XmlElement& view, std::string_view local) {
 bool flag_attr(const xt::XmlElement& view, std::string_view local) {
   auto value = xt::attr_value(view, local);
   return value && (*value == "1" || *value == "true");
-}
-
-std::string_view trim_white(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(kSpace);
-  return text.substr(first, last - first + 1);
 }
 
 // The text between an element's tags as written in the source, decoded; none
@@ -94,12 +87,13 @@ WmlPosition read_position(const XmlTree& tree, NodeId node, const xt::XmlElement
     if (!local) continue;
     if (*local == "align") {
       auto text = source_text(tree, *element);
-      position.align = text ? std::optional<std::string>(std::string(trim_white(*text))) : std::nullopt;
+      position.align =
+          text ? std::optional<std::string>(std::string(velm_xmltree::trim_xml_space(*text))) : std::nullopt;
     } else if (*local == "posOffset") {
       auto text = source_text(tree, *element);
       position.posOffset.reset();
       if (text) {
-        if (auto value = velm_base::parse_signed<std::int32_t>(trim_white(*text)))
+        if (auto value = velm_base::parse_signed<std::int32_t>(velm_xmltree::trim_xml_space(*text)))
           position.posOffset = *value;
       }
     }

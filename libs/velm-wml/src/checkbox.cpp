@@ -2,6 +2,7 @@
 // names are matched by local name only, whatever the prefix.
 
 #include <velm_base/hex.hpp>
+#include <velm_xmltree/space.hpp>
 
 #include "access.hpp"
 #include "checkbox_shape.hpp"
@@ -114,14 +115,6 @@ bool is_field_char(const XmlTree& tree, const xt::XmlChild& child, std::string_v
   return field_type && *field_type == type;
 }
 
-std::string_view trim_space(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(kSpace);
-  return text.substr(first, last - first + 1);
-}
-
 }  // namespace
 
 std::optional<FormCheckboxMatch> match_form_checkbox(const XmlTree& tree,
@@ -156,7 +149,7 @@ std::optional<FormCheckboxMatch> match_form_checkbox(const XmlTree& tree,
   const auto instr = detail::run_content_child(tree, *instr_run);
   if (!instr || !detail::local_is(tree, *instr, "instrText")) return std::nullopt;
   const auto instruction = element_text(tree, *instr);
-  if (!instruction || trim_space(*instruction) != "FORMCHECKBOX") return std::nullopt;
+  if (!instruction || velm_xmltree::trim_xml_space(*instruction) != "FORMCHECKBOX") return std::nullopt;
   result.runs.push_back(*instr_run);
 
   const std::size_t k = detail::collect_field_markers(tree, children, j + 1, result.runs);

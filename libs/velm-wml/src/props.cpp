@@ -5,6 +5,7 @@
 
 #include <velm_wml/serialize.hpp>
 
+#include "attr_fields.hpp"
 #include "property_walk.hpp"
 
 namespace velm_wml {
@@ -88,52 +89,19 @@ const std::optional<WmlBorder>& WmlParaBorders::side(ParaBorderSide side) const 
 // Shared groups
 
 std::optional<WmlBorder> take_border(ResolvedElement& rest) {
-  WmlBorder border;
-  border.val = take_w(rest, "val");
-  border.sz = take_w(rest, "sz");
-  border.space = take_w(rest, "space");
-  border.color = take_w(rest, "color");
-  border.themeColor = take_w(rest, "themeColor");
-  border.themeTint = take_w(rest, "themeTint");
-  border.themeShade = take_w(rest, "themeShade");
-  border.shadow = take_w(rest, "shadow");
-  border.frame = take_w(rest, "frame");
-  if (has_leftover(rest)) return std::nullopt;
-  return border;
+  return detail::take_attr_record(rest, detail::kBorderAttrs);
 }
 
 std::optional<WmlWidth> take_width(ResolvedElement& rest) {
-  WmlWidth width;
-  width.w = take_w(rest, "w");
-  width.type = take_w(rest, "type");
-  if (has_leftover(rest)) return std::nullopt;
-  return width;
+  return detail::take_attr_record(rest, detail::kWidthAttrs);
 }
 
 std::optional<WmlShading> take_shading(ResolvedElement& rest) {
-  WmlShading shading;
-  shading.val = take_w(rest, "val");
-  shading.color = take_w(rest, "color");
-  shading.fill = take_w(rest, "fill");
-  shading.themeFill = take_w(rest, "themeFill");
-  shading.themeFillTint = take_w(rest, "themeFillTint");
-  shading.themeFillShade = take_w(rest, "themeFillShade");
-  if (has_leftover(rest)) return std::nullopt;
-  return shading;
+  return detail::take_attr_record(rest, detail::kShadingAttrs);
 }
 
 WmlBorder read_border(const xt::XmlElement& element) {
-  WmlBorder border;
-  border.val = xt::attr_value(element, "val");
-  border.sz = xt::attr_value(element, "sz");
-  border.space = xt::attr_value(element, "space");
-  border.color = xt::attr_value(element, "color");
-  border.themeColor = xt::attr_value(element, "themeColor");
-  border.themeTint = xt::attr_value(element, "themeTint");
-  border.themeShade = xt::attr_value(element, "themeShade");
-  border.shadow = xt::attr_value(element, "shadow");
-  border.frame = xt::attr_value(element, "frame");
-  return border;
+  return detail::read_attr_record(element, detail::kBorderAttrs);
 }
 
 namespace {
@@ -169,13 +137,8 @@ WmlRPr read_rpr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
         };
         if (local == "rFonts") {
           if (rpr.rFonts) return std::nullopt;
-          WmlRFonts fonts;
-          fonts.ascii = take_w(entered.rest, "ascii");
-          fonts.hAnsi = take_w(entered.rest, "hAnsi");
-          fonts.eastAsia = take_w(entered.rest, "eastAsia");
-          fonts.cs = take_w(entered.rest, "cs");
-          fonts.hint = take_w(entered.rest, "hint");
-          if (has_leftover(entered.rest)) return std::nullopt;
+          auto fonts = detail::take_attr_record(entered.rest, detail::kRFontsAttrs);
+          if (!fonts) return std::nullopt;
           rpr.rFonts = std::move(fonts);
           return RPrKind::RFonts;
         }
@@ -189,11 +152,8 @@ WmlRPr read_rpr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
         if (local == "vertAlign") return text_kind(rpr.vertAlign, RPrKind::VertAlign);
         if (local == "shd") {
           if (rpr.shd) return std::nullopt;
-          WmlRunShading shading;
-          shading.val = take_w(entered.rest, "val");
-          shading.color = take_w(entered.rest, "color");
-          shading.fill = take_w(entered.rest, "fill");
-          if (has_leftover(entered.rest)) return std::nullopt;
+          auto shading = detail::take_attr_record(entered.rest, detail::kRunShadingAttrs);
+          if (!shading) return std::nullopt;
           rpr.shd = std::move(shading);
           return RPrKind::Shd;
         }
@@ -264,33 +224,22 @@ WmlSection read_sect_pr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
   WmlSection section;
   section.rest = std::move(rest);
   section.node = node;
-  walk_property_children<SectPrKind>(ctx, node, section,
-                                     [&](NodeId, EnteredElement& entered) -> std::optional<SectPrKind> {
-                                       if (entered.local == "pgSz" && !section.pg_sz) {
-                                         WmlPgSz size;
-                                         size.w = take_w(entered.rest, "w");
-                                         size.h = take_w(entered.rest, "h");
-                                         size.orient = take_w(entered.rest, "orient");
-                                         size.code = take_w(entered.rest, "code");
-                                         if (has_leftover(entered.rest)) return std::nullopt;
-                                         section.pg_sz = std::move(size);
-                                         return SectPrKind::PgSz;
-                                       }
-                                       if (entered.local == "pgMar" && !section.pg_mar) {
-                                         WmlPgMar margins;
-                                         margins.top = take_w(entered.rest, "top");
-                                         margins.right = take_w(entered.rest, "right");
-                                         margins.bottom = take_w(entered.rest, "bottom");
-                                         margins.left = take_w(entered.rest, "left");
-                                         margins.header = take_w(entered.rest, "header");
-                                         margins.footer = take_w(entered.rest, "footer");
-                                         margins.gutter = take_w(entered.rest, "gutter");
-                                         if (has_leftover(entered.rest)) return std::nullopt;
-                                         section.pg_mar = std::move(margins);
-                                         return SectPrKind::PgMar;
-                                       }
-                                       return std::nullopt;
-                                     });
+  walk_property_children<SectPrKind>(
+      ctx, node, section, [&](NodeId, EnteredElement& entered) -> std::optional<SectPrKind> {
+        if (entered.local == "pgSz" && !section.pg_sz) {
+          auto size = detail::take_attr_record(entered.rest, detail::kPgSzAttrs);
+          if (!size) return std::nullopt;
+          section.pg_sz = std::move(size);
+          return SectPrKind::PgSz;
+        }
+        if (entered.local == "pgMar" && !section.pg_mar) {
+          auto margins = detail::take_attr_record(entered.rest, detail::kPgMarAttrs);
+          if (!margins) return std::nullopt;
+          section.pg_mar = std::move(margins);
+          return SectPrKind::PgMar;
+        }
+        return std::nullopt;
+      });
   return section;
 }
 
@@ -368,73 +317,56 @@ WmlPPr read_ppr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
   WmlPPr ppr;
   ppr.rest = std::move(rest);
   ppr.node = node;
-  walk_property_children<PPrKind>(ctx, node, ppr,
-                                  [&](NodeId child, EnteredElement& entered) -> std::optional<PPrKind> {
-                                    const std::string& local = entered.local;
-                                    const bool bare = !has_leftover(entered.rest);
-                                    if (local == "pStyle")
-                                      return required_text(entered, ppr.pStyle, PPrKind::PStyle);
-                                    if (local == "jc") return required_text(entered, ppr.jc, PPrKind::Jc);
-                                    if (local == "spacing") {
-                                      if (ppr.spacing) return std::nullopt;
-                                      WmlSpacing spacing;
-                                      spacing.before = take_w(entered.rest, "before");
-                                      spacing.beforeLines = take_w(entered.rest, "beforeLines");
-                                      spacing.beforeAutospacing = take_w(entered.rest, "beforeAutospacing");
-                                      spacing.after = take_w(entered.rest, "after");
-                                      spacing.afterLines = take_w(entered.rest, "afterLines");
-                                      spacing.afterAutospacing = take_w(entered.rest, "afterAutospacing");
-                                      spacing.line = take_w(entered.rest, "line");
-                                      spacing.lineRule = take_w(entered.rest, "lineRule");
-                                      if (has_leftover(entered.rest)) return std::nullopt;
-                                      ppr.spacing = std::move(spacing);
-                                      return PPrKind::Spacing;
-                                    }
-                                    if (local == "ind") {
-                                      if (ppr.ind) return std::nullopt;
-                                      WmlInd ind;
-                                      ind.left = take_w(entered.rest, "left");
-                                      ind.leftChars = take_w(entered.rest, "leftChars");
-                                      ind.right = take_w(entered.rest, "right");
-                                      ind.rightChars = take_w(entered.rest, "rightChars");
-                                      ind.hanging = take_w(entered.rest, "hanging");
-                                      ind.hangingChars = take_w(entered.rest, "hangingChars");
-                                      ind.firstLine = take_w(entered.rest, "firstLine");
-                                      ind.firstLineChars = take_w(entered.rest, "firstLineChars");
-                                      if (has_leftover(entered.rest)) return std::nullopt;
-                                      ppr.ind = std::move(ind);
-                                      return PPrKind::Ind;
-                                    }
-                                    if (local == "sectPr") {
-                                      if (ppr.sectPr) return std::nullopt;
-                                      ppr.sectPr = read_sect_pr(ctx, child, std::move(entered.rest));
-                                      return PPrKind::SectPr;
-                                    }
-                                    if (local == "numPr") {
-                                      if (ppr.numPr || !bare) return std::nullopt;
-                                      ppr.numPr = read_num_pr(ctx, child);
-                                      if (!ppr.numPr) return std::nullopt;
-                                      return PPrKind::NumPr;
-                                    }
-                                    if (local == "tabs") {
-                                      if (ppr.tabs || !bare) return std::nullopt;
-                                      ppr.tabs = read_tabs(ctx, child);
-                                      if (!ppr.tabs) return std::nullopt;
-                                      return PPrKind::Tabs;
-                                    }
-                                    if (local == "pBdr") {
-                                      if (ppr.pBdr) return std::nullopt;
-                                      ppr.pBdr = read_para_borders(ctx, child, entered.rest);
-                                      if (!ppr.pBdr) return std::nullopt;
-                                      return PPrKind::PBdr;
-                                    }
-                                    if (local == "rPr") {
-                                      if (ppr.rPr) return std::nullopt;
-                                      ppr.rPr = read_rpr(ctx, child, std::move(entered.rest));
-                                      return PPrKind::RPr;
-                                    }
-                                    return std::nullopt;
-                                  });
+  walk_property_children<PPrKind>(
+      ctx, node, ppr, [&](NodeId child, EnteredElement& entered) -> std::optional<PPrKind> {
+        const std::string& local = entered.local;
+        const bool bare = !has_leftover(entered.rest);
+        if (local == "pStyle") return required_text(entered, ppr.pStyle, PPrKind::PStyle);
+        if (local == "jc") return required_text(entered, ppr.jc, PPrKind::Jc);
+        if (local == "spacing") {
+          if (ppr.spacing) return std::nullopt;
+          auto spacing = detail::take_attr_record(entered.rest, detail::kSpacingAttrs);
+          if (!spacing) return std::nullopt;
+          ppr.spacing = std::move(spacing);
+          return PPrKind::Spacing;
+        }
+        if (local == "ind") {
+          if (ppr.ind) return std::nullopt;
+          auto ind = detail::take_attr_record(entered.rest, detail::kIndAttrs);
+          if (!ind) return std::nullopt;
+          ppr.ind = std::move(ind);
+          return PPrKind::Ind;
+        }
+        if (local == "sectPr") {
+          if (ppr.sectPr) return std::nullopt;
+          ppr.sectPr = read_sect_pr(ctx, child, std::move(entered.rest));
+          return PPrKind::SectPr;
+        }
+        if (local == "numPr") {
+          if (ppr.numPr || !bare) return std::nullopt;
+          ppr.numPr = read_num_pr(ctx, child);
+          if (!ppr.numPr) return std::nullopt;
+          return PPrKind::NumPr;
+        }
+        if (local == "tabs") {
+          if (ppr.tabs || !bare) return std::nullopt;
+          ppr.tabs = read_tabs(ctx, child);
+          if (!ppr.tabs) return std::nullopt;
+          return PPrKind::Tabs;
+        }
+        if (local == "pBdr") {
+          if (ppr.pBdr) return std::nullopt;
+          ppr.pBdr = read_para_borders(ctx, child, entered.rest);
+          if (!ppr.pBdr) return std::nullopt;
+          return PPrKind::PBdr;
+        }
+        if (local == "rPr") {
+          if (ppr.rPr) return std::nullopt;
+          ppr.rPr = read_rpr(ctx, child, std::move(entered.rest));
+          return PPrKind::RPr;
+        }
+        return std::nullopt;
+      });
   return ppr;
 }
 

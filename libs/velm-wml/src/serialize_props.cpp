@@ -1,20 +1,17 @@
 // Writers of run, paragraph and section properties and of the shared groups.
 
 #include "access.hpp"
+#include "attr_fields.hpp"
 #include "merge.hpp"
 
 namespace velm_wml {
+
+using detail::add_attr;
 
 namespace {
 
 std::string qualified(std::string_view prefix, std::string_view local) {
   return detail::attr_name(prefix, local);
-}
-
-// Appends (prefix:name, value) when the value is set.
-void add_attr(std::vector<NewAttr>& attrs, std::string_view prefix, std::string_view name,
-              const std::optional<std::string>& value) {
-  if (value) attrs.push_back({qualified(prefix, name), *value});
 }
 
 // Paragraph children a writer may add, in schema order; a section is never
@@ -33,15 +30,7 @@ constexpr SectPrKind kSectprKinds[] = {SectPrKind::PgSz, SectPrKind::PgMar};
 
 void write_border(std::string_view prefix, std::string_view name, const WmlBorder& border, std::string& out) {
   std::vector<NewAttr> attrs;
-  add_attr(attrs, prefix, "val", border.val);
-  add_attr(attrs, prefix, "sz", border.sz);
-  add_attr(attrs, prefix, "space", border.space);
-  add_attr(attrs, prefix, "color", border.color);
-  add_attr(attrs, prefix, "themeColor", border.themeColor);
-  add_attr(attrs, prefix, "themeTint", border.themeTint);
-  add_attr(attrs, prefix, "themeShade", border.themeShade);
-  add_attr(attrs, prefix, "shadow", border.shadow);
-  add_attr(attrs, prefix, "frame", border.frame);
+  detail::add_attrs(attrs, prefix, border, detail::kBorderAttrs);
   write_empty_element(prefix, name, attrs, out);
 }
 
@@ -59,8 +48,7 @@ void write_border_group(std::string_view prefix, std::string_view name, const Wm
 
 void write_width(std::string_view prefix, std::string_view name, const WmlWidth& width, std::string& out) {
   std::vector<NewAttr> attrs;
-  add_attr(attrs, prefix, "w", width.w);
-  add_attr(attrs, prefix, "type", width.type);
+  detail::add_attrs(attrs, prefix, width, detail::kWidthAttrs);
   write_empty_element(prefix, name, attrs, out);
 }
 
@@ -79,12 +67,7 @@ void write_margins(std::string_view prefix, std::string_view name, const WmlMarg
 
 void write_shading(std::string_view prefix, const WmlShading& shading, std::string& out) {
   std::vector<NewAttr> attrs;
-  add_attr(attrs, prefix, "val", shading.val);
-  add_attr(attrs, prefix, "color", shading.color);
-  add_attr(attrs, prefix, "fill", shading.fill);
-  add_attr(attrs, prefix, "themeFill", shading.themeFill);
-  add_attr(attrs, prefix, "themeFillTint", shading.themeFillTint);
-  add_attr(attrs, prefix, "themeFillShade", shading.themeFillShade);
+  detail::add_attrs(attrs, prefix, shading, detail::kShadingAttrs);
   write_empty_element(prefix, "shd", attrs, out);
 }
 
@@ -144,11 +127,7 @@ void write_rpr_child(const WmlRPr& rpr, std::string_view prefix, RPrKind kind, s
     case RPrKind::RFonts:
       if (rpr.rFonts) {
         std::vector<NewAttr> attrs;
-        add_attr(attrs, prefix, "ascii", rpr.rFonts->ascii);
-        add_attr(attrs, prefix, "eastAsia", rpr.rFonts->eastAsia);
-        add_attr(attrs, prefix, "hAnsi", rpr.rFonts->hAnsi);
-        add_attr(attrs, prefix, "cs", rpr.rFonts->cs);
-        add_attr(attrs, prefix, "hint", rpr.rFonts->hint);
+        detail::add_attrs(attrs, prefix, *rpr.rFonts, detail::kRFontsAttrs);
         write_empty_element(prefix, "rFonts", attrs, out);
       }
       break;
@@ -179,9 +158,7 @@ void write_rpr_child(const WmlRPr& rpr, std::string_view prefix, RPrKind kind, s
     case RPrKind::Shd:
       if (rpr.shd) {
         std::vector<NewAttr> attrs;
-        add_attr(attrs, prefix, "val", rpr.shd->val);
-        add_attr(attrs, prefix, "color", rpr.shd->color);
-        add_attr(attrs, prefix, "fill", rpr.shd->fill);
+        detail::add_attrs(attrs, prefix, *rpr.shd, detail::kRunShadingAttrs);
         write_empty_element(prefix, "shd", attrs, out);
       }
       break;
@@ -209,20 +186,11 @@ void write_sect_pr_child(const WmlSection& section, std::string_view prefix, Sec
   std::vector<NewAttr> attrs;
   if (kind == SectPrKind::PgSz && section.pg_sz) {
     const auto& size = *section.pg_sz;
-    add_attr(attrs, prefix, "w", size.w);
-    add_attr(attrs, prefix, "h", size.h);
-    add_attr(attrs, prefix, "orient", size.orient);
-    add_attr(attrs, prefix, "code", size.code);
+    detail::add_attrs(attrs, prefix, size, detail::kPgSzAttrs);
     write_empty_element(prefix, "pgSz", attrs, out);
   } else if (kind == SectPrKind::PgMar && section.pg_mar) {
     const auto& margins = *section.pg_mar;
-    add_attr(attrs, prefix, "top", margins.top);
-    add_attr(attrs, prefix, "right", margins.right);
-    add_attr(attrs, prefix, "bottom", margins.bottom);
-    add_attr(attrs, prefix, "left", margins.left);
-    add_attr(attrs, prefix, "header", margins.header);
-    add_attr(attrs, prefix, "footer", margins.footer);
-    add_attr(attrs, prefix, "gutter", margins.gutter);
+    detail::add_attrs(attrs, prefix, margins, detail::kPgMarAttrs);
     write_empty_element(prefix, "pgMar", attrs, out);
   }
 }
@@ -283,28 +251,14 @@ void write_ppr_child(const WmlPPr& ppr, std::string_view prefix, const XmlTree& 
     case PPrKind::Spacing:
       if (ppr.spacing) {
         const auto& s = *ppr.spacing;
-        add_attr(attrs, prefix, "beforeLines", s.beforeLines);
-        add_attr(attrs, prefix, "before", s.before);
-        add_attr(attrs, prefix, "beforeAutospacing", s.beforeAutospacing);
-        add_attr(attrs, prefix, "afterLines", s.afterLines);
-        add_attr(attrs, prefix, "after", s.after);
-        add_attr(attrs, prefix, "afterAutospacing", s.afterAutospacing);
-        add_attr(attrs, prefix, "line", s.line);
-        add_attr(attrs, prefix, "lineRule", s.lineRule);
+        detail::add_attrs(attrs, prefix, s, detail::kSpacingAttrs);
         write_empty_element(prefix, "spacing", attrs, out);
       }
       break;
     case PPrKind::Ind:
       if (ppr.ind) {
         const auto& s = *ppr.ind;
-        add_attr(attrs, prefix, "leftChars", s.leftChars);
-        add_attr(attrs, prefix, "left", s.left);
-        add_attr(attrs, prefix, "rightChars", s.rightChars);
-        add_attr(attrs, prefix, "right", s.right);
-        add_attr(attrs, prefix, "firstLineChars", s.firstLineChars);
-        add_attr(attrs, prefix, "hangingChars", s.hangingChars);
-        add_attr(attrs, prefix, "firstLine", s.firstLine);
-        add_attr(attrs, prefix, "hanging", s.hanging);
+        detail::add_attrs(attrs, prefix, s, detail::kIndAttrs);
         write_empty_element(prefix, "ind", attrs, out);
       }
       break;

@@ -3,19 +3,17 @@
 #include <algorithm>
 
 #include "access.hpp"
+#include "attr_fields.hpp"
 #include "merge.hpp"
 
 namespace velm_wml {
+
+using detail::add_attr;
 
 namespace {
 
 std::string qualified(std::string_view prefix, std::string_view local) {
   return detail::attr_name(prefix, local);
-}
-
-void add_attr(std::vector<NewAttr>& attrs, std::string_view prefix, std::string_view name,
-              const std::optional<std::string>& value) {
-  if (value) attrs.push_back({qualified(prefix, name), *value});
 }
 
 void required_val(std::string_view prefix, std::string_view name, const std::optional<std::string>& value,
@@ -136,15 +134,7 @@ void write_tbl_pr_child(const WmlTblPr& pr, std::string_view prefix, TblPrKind k
     case TblPrKind::TblpPr:
       if (pr.tblpPr) {
         const auto& p = *pr.tblpPr;
-        add_attr(attrs, prefix, "leftFromText", p.leftFromText);
-        add_attr(attrs, prefix, "rightFromText", p.rightFromText);
-        add_attr(attrs, prefix, "bottomFromText", p.bottomFromText);
-        add_attr(attrs, prefix, "vertAnchor", p.vertAnchor);
-        add_attr(attrs, prefix, "horzAnchor", p.horzAnchor);
-        add_attr(attrs, prefix, "tblpXSpec", p.tblpXSpec);
-        add_attr(attrs, prefix, "tblpX", p.tblpX);
-        add_attr(attrs, prefix, "tblpYSpec", p.tblpYSpec);
-        add_attr(attrs, prefix, "tblpY", p.tblpY);
+        detail::add_attrs(attrs, prefix, p, detail::kTblpPrAttrs);
         write_empty_element(prefix, "tblpPr", attrs, out);
       }
       break;
@@ -178,13 +168,7 @@ void write_tbl_pr_child(const WmlTblPr& pr, std::string_view prefix, TblPrKind k
     case TblPrKind::TblLook:
       if (pr.tblLook) {
         const auto& look = *pr.tblLook;
-        add_attr(attrs, prefix, "val", look.val);
-        add_attr(attrs, prefix, "firstRow", look.firstRow);
-        add_attr(attrs, prefix, "lastRow", look.lastRow);
-        add_attr(attrs, prefix, "firstColumn", look.firstColumn);
-        add_attr(attrs, prefix, "lastColumn", look.lastColumn);
-        add_attr(attrs, prefix, "noHBand", look.noHBand);
-        add_attr(attrs, prefix, "noVBand", look.noVBand);
+        detail::add_attrs(attrs, prefix, look, detail::kTblLookAttrs);
         write_empty_element(prefix, "tblLook", attrs, out);
       }
       break;
@@ -198,8 +182,7 @@ void write_tr_pr_child(const WmlTrPr& pr, std::string_view prefix, TrPrKind kind
         std::vector<NewAttr> attrs;
         // The rule comes first, as the writer table of the format orders
         // this element's attributes.
-        add_attr(attrs, prefix, "hRule", pr.trHeight->hRule);
-        add_attr(attrs, prefix, "val", pr.trHeight->val);
+        detail::add_attrs(attrs, prefix, *pr.trHeight, detail::kTrHeightAttrs);
         write_empty_element(prefix, "trHeight", attrs, out);
       }
       break;

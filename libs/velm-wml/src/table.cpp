@@ -4,6 +4,7 @@
 
 #include <velm_wml/serialize.hpp>
 
+#include "attr_fields.hpp"
 #include "property_walk.hpp"
 
 namespace velm_wml {
@@ -53,17 +54,8 @@ WmlTblPr read_tbl_pr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
         if (local == "tblStyle") return required_text(e, pr.tblStyle, TblPrKind::TblStyle);
         if (local == "tblpPr") {
           if (pr.tblpPr) return std::nullopt;
-          WmlTblpPr p;
-          p.leftFromText = take_w(e.rest, "leftFromText");
-          p.rightFromText = take_w(e.rest, "rightFromText");
-          p.bottomFromText = take_w(e.rest, "bottomFromText");
-          p.vertAnchor = take_w(e.rest, "vertAnchor");
-          p.horzAnchor = take_w(e.rest, "horzAnchor");
-          p.tblpXSpec = take_w(e.rest, "tblpXSpec");
-          p.tblpX = take_w(e.rest, "tblpX");
-          p.tblpYSpec = take_w(e.rest, "tblpYSpec");
-          p.tblpY = take_w(e.rest, "tblpY");
-          if (has_leftover(e.rest)) return std::nullopt;
+          auto p = detail::take_attr_record(e.rest, detail::kTblpPrAttrs);
+          if (!p) return std::nullopt;
           pr.tblpPr = std::move(p);
           return TblPrKind::TblpPr;
         }
@@ -86,15 +78,8 @@ WmlTblPr read_tbl_pr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
         }
         if (local == "tblLook") {
           if (pr.tblLook) return std::nullopt;
-          WmlTblLook look;
-          look.val = take_w(e.rest, "val");
-          look.firstRow = take_w(e.rest, "firstRow");
-          look.lastRow = take_w(e.rest, "lastRow");
-          look.firstColumn = take_w(e.rest, "firstColumn");
-          look.lastColumn = take_w(e.rest, "lastColumn");
-          look.noHBand = take_w(e.rest, "noHBand");
-          look.noVBand = take_w(e.rest, "noVBand");
-          if (has_leftover(e.rest)) return std::nullopt;
+          auto look = detail::take_attr_record(e.rest, detail::kTblLookAttrs);
+          if (!look) return std::nullopt;
           pr.tblLook = std::move(look);
           return TblPrKind::TblLook;
         }
@@ -111,10 +96,8 @@ WmlTrPr read_tr_pr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
     const std::string& local = e.local;
     if (local == "trHeight") {
       if (pr.trHeight) return std::nullopt;
-      WmlTrHeight height;
-      height.hRule = take_w(e.rest, "hRule");
-      height.val = take_w(e.rest, "val");
-      if (has_leftover(e.rest)) return std::nullopt;
+      auto height = detail::take_attr_record(e.rest, detail::kTrHeightAttrs);
+      if (!height) return std::nullopt;
       pr.trHeight = std::move(height);
       return TrPrKind::TrHeight;
     }

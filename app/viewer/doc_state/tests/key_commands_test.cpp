@@ -367,6 +367,31 @@ TEST(ParagraphKeys, SpacingToggleAndIndentSteps) {
   EXPECT_EQ(run(*state, keys::cmd::indent_step(false)), kUnchanged) << "no indent below zero";
 }
 
+// Alt+Shift+Up/Down swap the caret's paragraph with its neighbour; the caret
+// goes along at the same offset and a selection is dropped; a refused move
+// (the first paragraph up, the last down) leaves document and caret alone.
+TEST(ParagraphKeys, AltShiftArrowsMoveTheCaretsParagraph) {
+  constexpr Mods kAltShift{.alt = true, .shift = true};
+  auto state = open_body(para("one") + para("two") + para("three"));
+  ASSERT_TRUE(state);
+  state->caret = TextPos{0, 2};
+  state->selection = TextSelection{TextPos{0, 0}};
+  EXPECT_EQ(key(*state, NamedKey::ArrowUp, kAltShift), kUnchanged);
+  EXPECT_EQ(state->caret, (TextPos{0, 2}));
+  EXPECT_EQ(key(*state, NamedKey::ArrowDown, kAltShift), kEdited);
+  EXPECT_EQ(text_of(*state, 0), "two");
+  EXPECT_EQ(text_of(*state, 1), "one");
+  EXPECT_EQ(state->caret, (TextPos{1, 2}));
+  EXPECT_EQ(state->selection, Selection{TextSelection{}});
+  EXPECT_EQ(key(*state, NamedKey::ArrowDown, kAltShift), kEdited);
+  EXPECT_EQ(text_of(*state, 2), "one");
+  EXPECT_EQ(state->caret, (TextPos{2, 2}));
+  EXPECT_EQ(key(*state, NamedKey::ArrowDown, kAltShift), kUnchanged);
+  EXPECT_EQ(key(*state, NamedKey::ArrowUp, kAltShift), kEdited);
+  EXPECT_EQ(text_of(*state, 1), "one");
+  EXPECT_EQ(state->caret, (TextPos{1, 2}));
+}
+
 TEST(ParaDialog, CommonValuesOfTheSelectedParagraphs) {
   const auto with_ppr = [](std::string_view ppr) { return para("x", fmt::format("<w:pPr>{}</w:pPr>", ppr)); };
   struct Case {

@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <velm_doc/edit_ops.hpp>
+#include <velm_doc/hf_parts.hpp>
+#include <velm_doc/para_props.hpp>
 #include <velm_opc/package.hpp>
 #include <velm_test_support/file_size_limit.hpp>
 
@@ -60,6 +62,59 @@ TEST(SaveDocx, WritesTheEditAndReadsBackOnce) {
   // The state's package is now the written one.
   EXPECT_EQ(velm_opc::as_text(*velm_opc::read_part(state->source->package, "word/document.xml")),
             loaded->document);
+}
+
+// The styles part and a header part go through the application's own open
+// and save: a heading style the styles part lacked and an edited header are
+// in the written file, and reopening it lays both out.
+TEST(SaveDocx, AnEditedStyleAndHeaderSaveAndReopen) {
+  doc_state_test::Package package;
+  package.body = para("title") + para("body");
+  package.rels = {{"rId1", "styles", "styles.xml"}, {"rId2", "header", "header1.xml"}};
+  package.add("word/styles.xml",
+              R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+              R"(<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+              R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/>)"
+              R"(</w:style></w:styles>)");
+  package.add("word/header1.xml", doc_state_test::hf_xml("hdr", "old head"));
+  auto state = doc_state_test::open_bytes(package.bytes());
+  ASSERT_TRUE(state);
+  ASSERT_EQ(state->headers.size(), 1u);
+  const std::filesystem::path path = temp_file("style-and-header.docx");
+  state->save_as = path.string();
+
+  state->caret = TextPos{0, 0};
+  velm_doc::ParaPropsEdit heading;
+  heading.style_edit = velm_doc::StyleEdit{velm_doc::StyleEdit::Kind::Heading, 1};
+  ASSERT_TRUE(apply_para_format_to_selection(*state, heading));
+  EXPECT_TRUE(relayout(*state).full) << "a style edit lays the whole document out again";
+  const auto style_id = velm_doc::para_props_at(*state->doc, 0)->style_id;
+  ASSERT_TRUE(style_id);
+  ASSERT_NE(state->ctx.styles.find(*style_id), nullptr);
+
+  const velm_doc::HfParts before = state->doc->hf_parts;
+  state->doc->hf_parts["word/header1.xml"] =
+      std::make_shared<const std::string>(doc_state_test::hf_xml("hdr", "new head"));
+  velm_doc::commit_hf_step(*state->doc, before, state->doc->hf_parts);
+  EXPECT_TRUE(relayout(*state).full) << "a header edit lays the whole document out again";
+
+  ASSERT_EQ(save_docx(*state), SaveOutcome::Saved) << state->last_save_error;
+  auto saved = load_docx_file(path);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(saved) << display(saved.error());
+  ASSERT_TRUE(saved->styles);
+  EXPECT_NE(saved->styles->find(fmt::format(R"(w:styleId="{}")", *style_id)), std::string::npos)
+      << *saved->styles;
+  ASSERT_EQ(saved->headers.size(), 1u);
+  EXPECT_NE(saved->headers[0].text->find("new head"), std::string::npos);
+  EXPECT_EQ(saved->headers[0].text->find("old head"), std::string::npos);
+
+  auto reopened =
+      open_loaded(std::move(*saved), "style-and-header.docx", std::nullopt, layout_test::system_fonts());
+  ASSERT_TRUE(reopened && reopened->doc);
+  EXPECT_EQ(velm_doc::para_props_at(*reopened->doc, 0)->style_id, style_id);
+  EXPECT_NE(reopened->ctx.styles.find(*style_id), nullptr);
+  EXPECT_NE(velm_doc::hf_part_get(*reopened->doc, "word/header1.xml")->find("new head"), std::string::npos);
 }
 
 TEST(SaveDocx, AFailedWriteKeepsTheStateUnsaved) {

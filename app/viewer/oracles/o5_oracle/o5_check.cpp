@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 #include <velm_base/debug_text.hpp>
+#include <velm_base/hex.hpp>
 #include <velm_base/number.hpp>
 #include <velm_base/utf8.hpp>
 #include <velm_xmltree/node.hpp>
@@ -95,13 +96,7 @@ std::optional<std::string> decode_reference(std::string_view entity) {
     std::uint64_t value = 0;
     if (digits.empty()) return std::nullopt;
     for (char c : digits) {
-      int d = -1;
-      if (c >= '0' && c <= '9')
-        d = c - '0';
-      else if (base == 16 && c >= 'a' && c <= 'f')
-        d = c - 'a' + 10;
-      else if (base == 16 && c >= 'A' && c <= 'F')
-        d = c - 'A' + 10;
+      const int d = base == 16 ? velm_base::hex_digit_value(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
       if (d < 0) return std::nullopt;
       value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
       if (value > 0x10FFFF) return std::nullopt;

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <thread>
 
+#include <velm_base/ascii_space.hpp>
+
 namespace viewer::oracles {
 
 namespace {
@@ -19,15 +21,6 @@ std::optional<std::string> read_small_file(const std::filesystem::path& file) {
   text.resize(kMaxBytes);
   in.read(text.data(), static_cast<std::streamsize>(kMaxBytes));
   text.resize(static_cast<std::size_t>(in.gcount()));
-  return text;
-}
-
-std::string_view trim_ascii(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() &&
-         (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r')) {
-    text.remove_suffix(1);
-  }
   return text;
 }
 
@@ -45,7 +38,7 @@ std::optional<std::string_view> line_value(std::string_view text, std::string_vi
   while (start < text.size()) {
     const std::size_t feed = text.find('\n', start);
     const std::string_view line = text.substr(start, feed == std::string_view::npos ? feed : feed - start);
-    if (line.starts_with(key)) return trim_ascii(line.substr(key.size()));
+    if (line.starts_with(key)) return velm_base::trim_ascii_space(line.substr(key.size()));
     if (feed == std::string_view::npos) break;
     start = feed + 1;
   }
@@ -92,7 +85,7 @@ std::optional<std::uint64_t> parse_count_arg(std::string value) {
 }
 
 std::optional<std::size_t> count_cpu_list(std::string_view list) {
-  list = trim_ascii(list);
+  list = velm_base::trim_ascii_space(list);
   if (list.empty()) return std::nullopt;
   std::size_t total = 0;
   std::size_t start = 0;
@@ -112,11 +105,11 @@ std::optional<std::size_t> count_cpu_list(std::string_view list) {
 }
 
 std::optional<std::size_t> quota_cpus(std::string_view cpu_max) {
-  cpu_max = trim_ascii(cpu_max);
+  cpu_max = velm_base::trim_ascii_space(cpu_max);
   const std::size_t blank = cpu_max.find(' ');
   if (blank == std::string_view::npos) return std::nullopt;
   const auto quota = decimal(cpu_max.substr(0, blank));  // "max" reads as none: unlimited
-  const auto period = decimal(trim_ascii(cpu_max.substr(blank + 1)));
+  const auto period = decimal(velm_base::trim_ascii_space(cpu_max.substr(blank + 1)));
   if (!quota || !period || *period == 0) return std::nullopt;
   return static_cast<std::size_t>(std::max<std::uint64_t>(1, (*quota + *period - 1) / *period));
 }

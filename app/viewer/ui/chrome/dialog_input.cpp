@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <velm_base/number.hpp>
+
 namespace viewer::ui {
 
 namespace {
@@ -11,18 +13,6 @@ namespace {
 constexpr double kTwipsPerCm = 566.9291338582677;
 // One sixth of an inch: the least text width or height a custom page keeps.
 constexpr double kMinTextCm = 0.42333333333333334;
-
-std::int32_t saturating_i32(double v) {
-  if (std::isnan(v)) return 0;
-  const double r = std::round(v);  // halves away from zero
-  if (r >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  if (r <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-    return std::numeric_limits<std::int32_t>::min();
-  }
-  return static_cast<std::int32_t>(r);
-}
 
 std::uint32_t page_twips(double cm) {
   return static_cast<std::uint32_t>(std::round(std::clamp(cm, 0.0, 55.88) * kTwipsPerCm));
@@ -49,9 +39,9 @@ std::optional<velm_doc::ParaPropsEdit> para_dialog_edit(const TextGroup& committ
   if (committed.values.size() < 4) return std::nullopt;
   const double line = committed.values[0];
   velm_doc::ParaPropsEdit edit;
-  edit.before = std::max(0, saturating_i32(committed.values[1] * 20.0));
-  edit.after = std::max(0, saturating_i32(committed.values[2] * 20.0));
-  const std::int32_t indent = saturating_i32(committed.values[3] * kTwipsPerCm);
+  edit.before = std::max(0, velm_base::round_to<std::int32_t>(committed.values[1] * 20.0));
+  edit.after = std::max(0, velm_base::round_to<std::int32_t>(committed.values[2] * 20.0));
+  const std::int32_t indent = velm_base::round_to<std::int32_t>(committed.values[3] * kTwipsPerCm);
   edit.first_line = std::max(0, indent);
   if (indent >= 0) {
     edit.hanging = 0;

@@ -1,21 +1,22 @@
 #pragma once
 // One level of tab-stop inheritance: a level's tab list adds the positions
-// it sets and takes away those it clears from what it inherited.
+// it sets and takes away those it clears from what it inherited. The levels
+// are the styles' tab lists (document defaults, then each style of the
+// basedOn chain from its root), so an entry is a style's tab stop.
 
 #include <cstdint>
-#include <string>
-#include <unordered_set>
+#include <set>
 #include <vector>
+
+#include <velm_doc/styles.hpp>
 
 namespace velm_doc {
 
-using TabPositionSet = std::unordered_set<std::int32_t>;
+using TabPositionSet = std::set<std::int32_t>;
 
-struct TabListEntry {
-  std::string val;  // "clear" takes the position away; any other value sets it
-  std::int32_t pos = 0;
-};
+// `val` "clear" takes the position away; any other value sets it.
+using TabListEntry = StyleTabStop;
 
-void tab_stops_merge(TabPositionSet& positions, std::vector<TabListEntry> list);
+void tab_stops_merge(TabPositionSet& positions, const std::vector<TabListEntry>& list);
 
 }  // namespace velm_doc

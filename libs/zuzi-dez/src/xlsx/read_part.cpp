@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "velm_base/utf8.hpp"
+#include "velm_base/utf8_boundary.hpp"
 #include "velm_xmltree/node.hpp"
 #include "xlsx/budget.hpp"
 #include "xlsx/sheet_data.hpp"
@@ -120,10 +121,8 @@ void append_limited(std::string& buffer, std::string_view piece) {
     buffer.append(piece);
     return;
   }
-  std::size_t cut = room;
-  // Step back over continuation bytes so a character is never split.
-  while (cut > 0 && (static_cast<unsigned char>(piece[cut]) & 0xC0) == 0x80) --cut;
-  buffer.append(piece.substr(0, cut));
+  // A character is never split.
+  buffer.append(piece.substr(0, velm_base::utf8_sequence_start(piece, room)));
 }
 
 // XML reads a line break written as CR LF or a lone CR as LF; the tree keeps

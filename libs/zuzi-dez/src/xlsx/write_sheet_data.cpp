@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "velm_base/utf8.hpp"
+#include "velm_base/utf8_boundary.hpp"
 #include "xlsx/tag_scan.hpp"
 #include "xlsx/write_parts.hpp"
 #include "xml_chars.hpp"
@@ -19,8 +20,7 @@ bool needs_space_preserve(std::string_view text) {
   if (text.empty()) return false;
   const auto first = velm_base::decode_utf8_at(text, 0);
   if (first && is_unicode_white_space(first->value)) return true;
-  std::size_t last = text.size() - 1;
-  while (last > 0 && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) --last;
+  const std::size_t last = velm_base::utf8_sequence_start(text, text.size() - 1);
   const auto final_char = velm_base::decode_utf8_at(text, last);
   return final_char && is_unicode_white_space(final_char->value);
 }

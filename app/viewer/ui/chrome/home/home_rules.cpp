@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <velm_base/utf8_boundary.hpp>
+
 #include "viewer/i18n/format.hpp"
 #include "viewer/ui/chrome/home/home_view.hpp"
 #include "viewer/ui/colour_rows.hpp"
@@ -48,14 +50,12 @@ std::string_view trim_start(std::string_view text) {
   return text;
 }
 
-bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 // The first `count` characters of a UTF-8 text.
 std::string_view take_chars(std::string_view text, std::size_t count) {
   std::size_t at = 0;
   for (std::size_t n = 0; at < text.size() && n < count; ++n) {
     ++at;
-    while (at < text.size() && continuation(text[at])) ++at;
+    while (at < text.size() && velm_base::is_utf8_continuation(text[at])) ++at;
   }
   return text.substr(0, at);
 }
@@ -100,8 +100,7 @@ std::size_t visible_list_rows(float height, float row, float s) {
 
 std::vector<std::string> confirm_body_lines(std::string_view body, float body_width, float max_width) {
   if (body_width <= max_width || body.find(' ') == std::string_view::npos) return {std::string(body)};
-  std::size_t middle = body.size() / 2;
-  while (middle > 0 && continuation(body[middle])) --middle;
+  const std::size_t middle = velm_base::utf8_sequence_start(body, body.size() / 2);
   std::size_t cut = body.size();
   const std::size_t before = middle == 0 ? std::string_view::npos : body.rfind(' ', middle - 1);
   if (before != std::string_view::npos) {

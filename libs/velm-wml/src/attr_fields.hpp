@@ -1,0 +1,142 @@
+#pragma once
+// One list of attributes for each record that holds only attributes, in the
+// order the writer puts them (schema order): the reader takes each by name
+// and the writer writes them in list order, so reader and writer cannot
+// disagree on a record's attributes.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <velm_wml/model.hpp>
+#include <velm_wml/serialize.hpp>
+#include <velm_xmltree/node.hpp>
+
+#include "access.hpp"
+#include "merge.hpp"
+
+namespace velm_wml::detail {
+
+template <class Record>
+struct AttrField {
+  std::string_view name;
+  std::optional<std::string> Record::*member;
+};
+
+inline constexpr AttrField<WmlBorder> kBorderAttrs[] = {
+    {"val", &WmlBorder::val},
+    {"sz", &WmlBorder::sz},
+    {"space", &WmlBorder::space},
+    {"color", &WmlBorder::color},
+    {"themeColor", &WmlBorder::themeColor},
+    {"themeTint", &WmlBorder::themeTint},
+    {"themeShade", &WmlBorder::themeShade},
+    {"shadow", &WmlBorder::shadow},
+    {"frame", &WmlBorder::frame},
+};
+
+inline constexpr AttrField<WmlWidth> kWidthAttrs[] = {{"w", &WmlWidth::w}, {"type", &WmlWidth::type}};
+
+inline constexpr AttrField<WmlShading> kShadingAttrs[] = {
+    {"val", &WmlShading::val},
+    {"color", &WmlShading::color},
+    {"fill", &WmlShading::fill},
+    {"themeFill", &WmlShading::themeFill},
+    {"themeFillTint", &WmlShading::themeFillTint},
+    {"themeFillShade", &WmlShading::themeFillShade},
+};
+
+inline constexpr AttrField<WmlRFonts> kRFontsAttrs[] = {
+    {"ascii", &WmlRFonts::ascii}, {"eastAsia", &WmlRFonts::eastAsia}, {"hAnsi", &WmlRFonts::hAnsi},
+    {"cs", &WmlRFonts::cs},       {"hint", &WmlRFonts::hint},
+};
+
+inline constexpr AttrField<WmlRunShading> kRunShadingAttrs[] = {
+    {"val", &WmlRunShading::val}, {"color", &WmlRunShading::color}, {"fill", &WmlRunShading::fill}};
+
+inline constexpr AttrField<WmlPgSz> kPgSzAttrs[] = {
+    {"w", &WmlPgSz::w}, {"h", &WmlPgSz::h}, {"orient", &WmlPgSz::orient}, {"code", &WmlPgSz::code}};
+
+inline constexpr AttrField<WmlPgMar> kPgMarAttrs[] = {
+    {"top", &WmlPgMar::top},       {"right", &WmlPgMar::right},   {"bottom", &WmlPgMar::bottom},
+    {"left", &WmlPgMar::left},     {"header", &WmlPgMar::header}, {"footer", &WmlPgMar::footer},
+    {"gutter", &WmlPgMar::gutter},
+};
+
+inline constexpr AttrField<WmlSpacing> kSpacingAttrs[] = {
+    {"beforeLines", &WmlSpacing::beforeLines},
+    {"before", &WmlSpacing::before},
+    {"beforeAutospacing", &WmlSpacing::beforeAutospacing},
+    {"afterLines", &WmlSpacing::afterLines},
+    {"after", &WmlSpacing::after},
+    {"afterAutospacing", &WmlSpacing::afterAutospacing},
+    {"line", &WmlSpacing::line},
+    {"lineRule", &WmlSpacing::lineRule},
+};
+
+inline constexpr AttrField<WmlInd> kIndAttrs[] = {
+    {"leftChars", &WmlInd::leftChars},           {"left", &WmlInd::left},
+    {"rightChars", &WmlInd::rightChars},         {"right", &WmlInd::right},
+    {"firstLineChars", &WmlInd::firstLineChars}, {"hangingChars", &WmlInd::hangingChars},
+    {"firstLine", &WmlInd::firstLine},           {"hanging", &WmlInd::hanging},
+};
+
+inline constexpr AttrField<WmlTblpPr> kTblpPrAttrs[] = {
+    {"leftFromText", &WmlTblpPr::leftFromText},
+    {"rightFromText", &WmlTblpPr::rightFromText},
+    {"bottomFromText", &WmlTblpPr::bottomFromText},
+    {"vertAnchor", &WmlTblpPr::vertAnchor},
+    {"horzAnchor", &WmlTblpPr::horzAnchor},
+    {"tblpXSpec", &WmlTblpPr::tblpXSpec},
+    {"tblpX", &WmlTblpPr::tblpX},
+    {"tblpYSpec", &WmlTblpPr::tblpYSpec},
+    {"tblpY", &WmlTblpPr::tblpY},
+};
+
+inline constexpr AttrField<WmlTblLook> kTblLookAttrs[] = {
+    {"val", &WmlTblLook::val},
+    {"firstRow", &WmlTblLook::firstRow},
+    {"lastRow", &WmlTblLook::lastRow},
+    {"firstColumn", &WmlTblLook::firstColumn},
+    {"lastColumn", &WmlTblLook::lastColumn},
+    {"noHBand", &WmlTblLook::noHBand},
+    {"noVBand", &WmlTblLook::noVBand},
+};
+
+inline constexpr AttrField<WmlTrHeight> kTrHeightAttrs[] = {{"hRule", &WmlTrHeight::hRule},
+                                                            {"val", &WmlTrHeight::val}};
+
+// The record from an entered element's main-namespace attributes; none when
+// any attribute or declaration is left over.
+template <class Record, std::size_t N>
+std::optional<Record> take_attr_record(ResolvedElement& rest, const AttrField<Record> (&fields)[N]) {
+  Record record;
+  for (const AttrField<Record>& field : fields) record.*field.member = take_w(rest, field.name);
+  if (has_leftover(rest)) return std::nullopt;
+  return record;
+}
+
+// The record from an element's attributes by local name, the rest ignored.
+template <class Record, std::size_t N>
+Record read_attr_record(const velm_xmltree::XmlElement& element, const AttrField<Record> (&fields)[N]) {
+  Record record;
+  for (const AttrField<Record>& field : fields)
+    record.*field.member = velm_xmltree::attr_value(element, field.name);
+  return record;
+}
+
+// Appends (prefix:name, value) when the value is set.
+inline void add_attr(std::vector<NewAttr>& attrs, std::string_view prefix, std::string_view name,
+                     const std::optional<std::string>& value) {
+  if (value) attrs.push_back({attr_name(prefix, name), *value});
+}
+
+template <class Record, std::size_t N>
+void add_attrs(std::vector<NewAttr>& attrs, std::string_view prefix, const Record& record,
+               const AttrField<Record> (&fields)[N]) {
+  for (const AttrField<Record>& field : fields) add_attr(attrs, prefix, field.name, record.*field.member);
+}
+
+}  // namespace velm_wml::detail
