@@ -90,9 +90,8 @@ std::expected<Pixmap, std::string> Pixmap::create(std::uint32_t width, std::uint
   // A kept buffer holds the last page: transparent again, without a fault
   // per page of memory as a fresh one would take.
   std::memset(data.get(), 0, bytes);
-  CairoSurface surface(cairo_image_surface_create_for_data(data.get(), CAIRO_FORMAT_ARGB32,
-                                                           static_cast<int>(width), static_cast<int>(height),
-                                                           stride));
+  CairoSurface surface(cairo_image_surface_create_for_data(
+      data.get(), CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height), stride));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
     return std::unexpected(fmt::format("pixmap {}×{}: {}", width, height,
                                        cairo_status_to_string(cairo_surface_status(surface.get()))));
