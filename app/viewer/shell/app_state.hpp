@@ -23,6 +23,7 @@
 #include "viewer/present/diag.hpp"
 #include "viewer/present/presenter.hpp"
 #include "viewer/settings/settings.hpp"
+#include "viewer/shell/caret_blink.hpp"
 #include "viewer/ui/state.hpp"
 #include "viewer/ui/text_commands.hpp"
 #include "viewer/update/update_state.hpp"
@@ -218,6 +219,9 @@ struct AppState {
   std::function<void()> wake_loop;
   // Presentation diagnostics ("diag.log"); absent until the window exists.
   std::optional<present::PresentDiag> present_diag;
+
+  // The focused text field's caret blink.
+  CaretBlink caret_blink;
 };
 
 // A fresh state: the theme family of the settings, every other field at its
