@@ -23,6 +23,7 @@
 #include "viewer/present/diag.hpp"
 #include "viewer/present/presenter.hpp"
 #include "viewer/settings/settings.hpp"
+#include "viewer/shell/caret_blink.hpp"
 #include "viewer/ui/state.hpp"
 #include "viewer/ui/text_commands.hpp"
 #include "viewer/update/update_state.hpp"
@@ -226,6 +227,9 @@ struct AppState {
   // chrome's sidebars start at them.
   float sidebar_left_start = 280.0f;
   float sidebar_right_start = 280.0f;
+
+  // The focused text field's caret blink.
+  CaretBlink caret_blink;
 };
 
 // A fresh state: the theme family of the settings, every other field at its

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include <dozu_du/frame.hpp>
 #include <dozu_du/text_field.hpp>
 #include <velm_base/utf8.hpp>
@@ -10,6 +12,7 @@
 #include "viewer/doc_state/state_util.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/input_trace.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/pointer.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -176,6 +179,7 @@ FindPanel& find_panel(AppState& app) {
 const FindPanel* find_panel_if_any(const AppState& app) { return app.find.get(); }
 
 void edit_find_field(AppState& app, FindKind field, dr::LineEdit edited, Instant now) {
+  restart_caret_blink(app.caret_blink, now);
   FindPanel& panel = find_panel(app);
   if (field == FindKind::ReplaceField) {
     panel.view.replacement = edited.text;
@@ -429,6 +433,8 @@ bool find_field_text(AppState& app, const std::string& text, Instant now) {
 bool find_field_ime(AppState& app, const ui::ImeEvent& event, Instant now) {
   const std::optional<FindKind> field = focused_find_field(app);
   if (!field) return false;
+  if (input_trace_on())
+    fmt::print(stderr, "{}", find_ime_trace_line(event, field_of(find_panel(app), *field)));
   edited_into(app, *field, ui::apply_text_edit(field_of(find_panel(app), *field), event), now);
   return true;
 }

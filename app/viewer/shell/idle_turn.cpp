@@ -53,6 +53,8 @@ std::optional<Deadline> next_deadline(const AppState& app, Instant now) {
   }
   if (const std::optional<Instant> find = find_deadline(app)) consider(TimerKind::FindSearch, *find);
   if (const std::optional<Instant> due = tooltip_due_at(app, now)) consider(TimerKind::Tooltip, *due);
+  if (const auto flip = caret_blink_deadline(app.caret_blink, focused_field_seen(app).has_value(), now))
+    consider(TimerKind::CaretBlink, *flip);
   return earliest;
 }
 
@@ -113,6 +115,7 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
     redraw_due = true;
   }
   if (find_idle_turn(app, now)) redraw_due = true;
+  if (caret_blink_turn(app.caret_blink, focused_field_seen(app), now)) redraw_due = true;
   if (app.chrome_session && app.chrome_session->hovered && !app.chrome_session->tooltip_suppressed &&
       !tooltip_due_at(app, now) && !app.chrome_session->tooltip_painted) {
     redraw_due = true;

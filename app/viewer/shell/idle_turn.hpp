@@ -27,7 +27,8 @@ enum class TimerKind : std::uint8_t {
   RecentRefresh,
   ScrollActivity,
   FindSearch,
-  Tooltip
+  Tooltip,
+  CaretBlink
 };
 
 struct Deadline {

@@ -170,7 +170,7 @@ ui::UiState build_ui_state(const AppState& app, float view_height, Instant now) 
   // The menus and toolbar enable what the dispatch would run.
   s.facts = availability(app);
   s.workbook_open = workbook_open(app);
-  s.caret_shown = true;
+  s.caret_shown = focused_field_seen(app).has_value() && app.caret_blink.visible;
   fill_picker_and_themes(app, s);
   fill_home_view(app, s);
   fill_chrome_session_facts(app, now, s);

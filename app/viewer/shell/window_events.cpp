@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/chrome_pointer.hpp"
 #include "viewer/shell/colour_picker.hpp"
@@ -12,6 +14,7 @@
 #include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/home_press.hpp"
 #include "viewer/shell/idle_turn.hpp"
+#include "viewer/shell/input_trace.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/pointer.hpp"
 #include "viewer/shell/present_diag.hpp"
@@ -25,6 +28,11 @@
 namespace viewer::shell {
 
 namespace {
+
+bool composition_held(const AppState& app) {
+  const DocInput* input = doc_input_if_any(app);
+  return input != nullptr && input->ime.composing();
+}
 
 void scroll_document_by(AppState& app, float dx, float dy, Instant now) {
   app.scroll_x -= dx;
@@ -83,6 +91,11 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           if (!e.focused) commit_composition(app);
           request_redraw(app);
         } else if constexpr (std::is_same_v<E, KeyPressed>) {
+          if (input_trace_on()) {
+            const std::optional<std::uint64_t> rev =
+                app.doc ? std::optional<std::uint64_t>(app.doc->revision()) : std::nullopt;
+            fmt::print(stderr, "{}", key_trace_line(e, app.modifiers, composition_held(app), rev));
+          }
           dispatch_ui_input(app, e, now);
         } else if constexpr (std::is_same_v<E, TextCommitted>) {
           if (picker_text(app, e.text) || combo_text(app, e.text, now) || dialog_text(app, e.text)) return;
@@ -90,6 +103,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           if (!app.chrome.menu.open && sheet_window_text(app, e.text, now)) return;
           run_text(app, e.text, now);
         } else if constexpr (std::is_same_v<E, ModifiersChanged>) {
+          if (input_trace_on()) fmt::print(stderr, "{}", mods_trace_line(e.modifiers, composition_held(app)));
           app.modifiers = e.modifiers;
         } else if constexpr (std::is_same_v<E, PointerMoved>) {
           app.pointer_x = e.x;

@@ -1,0 +1,362 @@
+// Keys and typed text routed to what holds the keyboard: the fields of the
+// paragraph, custom page and Tabs dialogs, an open list (its highlight,
+// type-ahead, typed colour and table grid), and the find fields as focus
+// reaches and leaves them.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <velm_doc/serialize.hpp>
+#include <velm_test_support/temp_home.hpp>
+
+#include "open_body.hpp"
+#include "viewer/doc_state/editing.hpp"
+#include "viewer/i18n/strings.hpp"
+#include "viewer/shell/caret_blink.hpp"
+#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/combo_panel.hpp"
+#include "viewer/shell/dialog_keys.hpp"
+#include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/find_panel.hpp"
+#include "viewer/shell/input_trace.hpp"
+#include "viewer/shell/ui_state.hpp"
+#include "viewer/shell/window_events.hpp"
+#include "viewer/ui/combo_rows.hpp"
+#include "viewer/ui/focus.hpp"
+
+namespace viewer::shell {
+namespace {
+
+using doc_state_test::para;
+using dozu_du::FindKind;
+using dozu_du::WidgetId;
+using keys::Combo;
+using keys::ComboKind;
+
+const Instant kNow = Instant{} + std::chrono::seconds(50);
+
+class HeldClipboard final : public ui::Clipboard {
+ public:
+  bool set_text(std::string_view text) override {
+    held = std::string(text);
+    return true;
+  }
+  std::optional<std::string> get_text() override {
+    if (held.empty()) return std::nullopt;
+    return held;
+  }
+  std::string held;
+};
+
+// One input: a key (with the modifiers held) or typed text.
+struct Input {
+  Key key = Key::Other;
+  char32_t character = 0;
+  std::string text;
+  std::uint16_t mods = 0;
+};
+Input key(Key k, std::uint16_t mods = 0) { return {k, 0, {}, mods}; }
+Input chord(char32_t c, std::uint16_t mods) { return {Key::Character, c, {}, mods}; }
+Input typed(std::string text) { return {Key::Other, 0, std::move(text), 0}; }
+
+class InputRouting : public velm_test_support::TempHomeTest {
+ protected:
+  void SetUp() override {
+    TempHomeTest::SetUp();
+    i18n::set_current_lang(i18n::Lang::En);
+    app.started_at = kNow;
+    app.window = window;
+    app.clipboard = clipboard;
+    app.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>();
+    app.font_names = std::make_shared<const std::vector<std::string>>(
+        std::vector<std::string>{"Arial", "Courier New", "DejaVu Sans", "Times New Roman"});
+  }
+  void open(std::string body = para("Hello world")) { ASSERT_TRUE(testing::put_body(app, std::move(body))); }
+  // Each input as the window delivers it: a key press, or typed text.
+  void feed(const std::vector<Input>& inputs) {
+    for (const Input& input : inputs) {
+      app.modifiers = input.mods;
+      if (input.text.empty()) {
+        on_window_event(app, KeyPressed{input.key, input.character}, kNow);
+      } else {
+        on_window_event(app, TextCommitted{input.text}, kNow);
+      }
+    }
+    app.modifiers = 0;
+  }
+  std::optional<velm_doc::MarksSummary> marks() const { return doc_state::selection_format_state(*app.doc); }
+
+  AppState app;
+  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
+  std::shared_ptr<HeldClipboard> clipboard = std::make_shared<HeldClipboard>();
+};
+
+TEST_F(InputRouting, TypingEditsTheFocusedDialogField) {
+  struct Case {
+    const char* name;
+    bool page;  // the custom page dialog, else the paragraph dialog
+    std::vector<Input> inputs;
+    std::string text;  // the focused field afterwards
+  };
+  const Case cases[] = {
+      {"a digit at the end", false, {key(Key::End), typed("5")}, "15"},
+      {"Home, Delete and a digit", false, {key(Key::Home), key(Key::Delete), typed("2")}, "2"},
+      {"select all by shortcut, then typing replaces", false, {chord(U'a', kModSuper), typed("3")}, "3"},
+      {"Shift+Home selects back to the start",
+       false,
+       {key(Key::End), key(Key::Home, kModShift), typed("4")},
+       "4"},
+      {"control characters and two characters at once are refused", false, {typed("\x01"), typed("12")}, "1"},
+      {"Backspace twice from the end", true, {key(Key::End), key(Key::Backspace), key(Key::Backspace)}, "2."},
+      {"typed into the page dialog's first field", true, {key(Key::End), typed("1")}, "2.541"},
+      {"the number field refuses a space", false, {key(Key::End), typed(" ")}, "1"},
+  };
+  open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::close_all_overlays(app.chrome);
+    if (c.page) {
+      app.chrome.page_dialog = ui::custom_page_group({2.54, 2.54, 2.54, 2.54, 21, 29.7}, '.');
+    } else {
+      app.chrome.para_dialog = ui::para_options_group({1, 0, 0, 0}, '.');
+    }
+    const std::string before = velm_doc::para_text(*app.doc->doc, 0).value_or("?");
+    feed(c.inputs);
+    const std::optional<ui::TextGroup>& group = c.page ? app.chrome.page_dialog : app.chrome.para_dialog;
+    ASSERT_TRUE(group.has_value());
+    EXPECT_EQ(group->fields[group->focused].text, c.text);
+    EXPECT_EQ(velm_doc::para_text(*app.doc->doc, 0).value_or("?"), before) << "nothing reaches the document";
+  }
+}
+
+TEST_F(InputRouting, EnterAppliesEscapeClosesAndShortcutsAreDropped) {
+  open();
+  const std::uint64_t revision = app.doc->revision();
+  app.chrome.para_dialog = ui::para_options_group({1, 0, 0, 0}, '.');
+  feed({chord(U'b', kModCtrl)});
+  EXPECT_TRUE(app.chrome.para_dialog.has_value());
+  EXPECT_FALSE(marks()->bold == velm_doc::MarkState::All) << "Ctrl+B is held back while the dialog is open";
+  feed({key(Key::Escape)});
+  EXPECT_FALSE(app.chrome.para_dialog.has_value());
+  EXPECT_EQ(app.doc->revision(), revision) << "Escape applies nothing";
+  execute_command(app, keys::PanelAction{.kind = keys::PanelKind::OpenParaDialog}, kNow);
+  ASSERT_TRUE(app.chrome.para_dialog.has_value());
+  feed({key(Key::End), key(Key::Home, kModShift), typed("2"), key(Key::Enter)});
+  EXPECT_FALSE(app.chrome.para_dialog.has_value());
+  // A refused value keeps the dialog open.
+  app.chrome.page_dialog = ui::custom_page_group({2.54, 2.54, 2.54, 2.54, 21, 29.7}, '.');
+  feed({chord(U'a', kModSuper), typed("9"), typed("9"), key(Key::Enter)});
+  EXPECT_TRUE(app.chrome.page_dialog.has_value()) << "99 cm margins exceed the paper";
+  EXPECT_FALSE(app.notices.empty());
+}
+
+TEST_F(InputRouting, ClipboardCommandsOnADialogField) {
+  open();
+  app.chrome.para_dialog = ui::para_options_group({1.5, 0, 0, 0}, '.');
+  EXPECT_TRUE(dialog_field_edit_key(app, keys::cmd::plain(keys::CommandKind::SelectAll)));
+  EXPECT_TRUE(dialog_field_edit_key(app, keys::cmd::plain(keys::CommandKind::Copy)));
+  EXPECT_EQ(clipboard->held, "1.5");
+  clipboard->held = "2.25";
+  EXPECT_TRUE(dialog_field_edit_key(app, keys::cmd::plain(keys::CommandKind::Paste)));
+  EXPECT_EQ(app.chrome.para_dialog->fields[0].text, "2.25");
+  EXPECT_FALSE(dialog_field_edit_key(app, keys::cmd::plain(keys::CommandKind::Save)))
+      << "not a field's command";
+  app.chrome.para_dialog.reset();
+  EXPECT_FALSE(dialog_field_edit_key(app, keys::cmd::plain(keys::CommandKind::SelectAll))) << "no dialog";
+}
+
+TEST_F(InputRouting, TabsDialogRowsMoveAndEscapeCloses) {
+  open();
+  ChromeSession& session = chrome_session(app);
+  session.tabs_dialog = ui::TabsDialogState{{{720.0f}, {1440.0f}, {2160.0f}}, 0};
+  app.chrome.tabs_dialog_open = true;
+  feed({key(Key::ArrowDown), key(Key::ArrowDown), key(Key::ArrowDown)});
+  EXPECT_EQ(session.tabs_dialog->selected, 2u) << "clamped to the last row";
+  feed({key(Key::ArrowUp), typed("x")});
+  EXPECT_EQ(session.tabs_dialog->selected, 1u);
+  EXPECT_EQ(velm_doc::para_text(*app.doc->doc, 0), "Hello world") << "typed text stays out of the document";
+  feed({key(Key::Escape)});
+  EXPECT_FALSE(session.tabs_dialog.has_value());
+  // An empty list keeps its selection.
+  session.tabs_dialog = ui::TabsDialogState{{}, std::nullopt};
+  feed({key(Key::ArrowDown)});
+  EXPECT_FALSE(session.tabs_dialog->selected.has_value());
+}
+
+TEST_F(InputRouting, TableGridWalksItsCellsAndEnterInserts) {
+  struct Case {
+    const char* name;
+    std::optional<std::size_t> from;
+    Key key;
+    std::optional<std::size_t> to;
+  };
+  const Case cases[] = {
+      {"any arrow without a cell starts at the first", std::nullopt, Key::ArrowRight, 0},
+      {"up stays on the first row", 0, Key::ArrowUp, 0},
+      {"left stays on the first column", 0, Key::ArrowLeft, 0},
+      {"down adds a row", 0, Key::ArrowDown, 10},
+      {"right adds a column", 12, Key::ArrowRight, 13},
+      {"down stays on the last row", 79, Key::ArrowDown, 79},
+      {"right stays on the last column", 79, Key::ArrowRight, 79},
+      {"left from the last column", 79, Key::ArrowLeft, 78},
+  };
+  open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::close_all_overlays(app.chrome);
+    open_combo_panel(app, ComboKind::of(Combo::TableSize));
+    app.chrome.combo.highlight = c.from;
+    feed({key(c.key)});
+    EXPECT_EQ(app.chrome.combo.highlight, c.to);
+  }
+  app.chrome.combo.highlight = 79;
+  feed({key(Key::Enter)});
+  EXPECT_FALSE(app.chrome.combo.open);
+  const std::string xml = velm_doc::doc_to_xml(*app.doc->doc);
+  std::size_t rows = 0;
+  for (std::size_t at = xml.find("<w:tr"); at != std::string::npos; at = xml.find("<w:tr", at + 1)) ++rows;
+  EXPECT_EQ(rows, 8u) << "an 8 by 10 table";
+}
+
+TEST_F(InputRouting, ListHighlightTypeAheadAndTypedColour) {
+  open();
+  // Zoom list: arrows move, typing jumps to the first row it starts.
+  open_combo_panel(app, ComboKind::of(Combo::StatusZoom));
+  ASSERT_TRUE(app.chrome.combo.open);
+  const std::vector<ui::ComboRow> rows = ui::combo_rows(combo_context(app), ComboKind::of(Combo::StatusZoom),
+                                                        std::span<const keys::ToolbarSlot>());
+  app.chrome.combo.highlight = 0;
+  feed({key(Key::ArrowDown)});
+  EXPECT_EQ(app.chrome.combo.highlight, 1u);
+  feed({key(Key::ArrowUp), key(Key::ArrowUp)});
+  EXPECT_EQ(app.chrome.combo.highlight, 0u) << "kept in the list";
+  feed({typed("2")});
+  ASSERT_TRUE(app.chrome.combo.highlight.has_value());
+  EXPECT_EQ(app.chrome.combo.highlight, ui::type_ahead_match(rows, "2"));
+  EXPECT_TRUE(rows[*app.chrome.combo.highlight].label.starts_with("2"));
+  feed({key(Key::Escape)});
+  EXPECT_FALSE(app.chrome.combo.open);
+
+  // Text colour list: six hex digits typed, Enter applies them.
+  doc_state::select_whole_document(*app.doc);
+  open_combo_panel(app, ComboKind::of(Combo::TextColor));
+  feed({typed("1"), typed("1"), typed("2"), typed("2"), typed("a"), typed("a"), key(Key::Enter)});
+  EXPECT_FALSE(app.chrome.combo.open);
+  EXPECT_EQ(marks()->color, "1122AA");
+  // Not a colour code: the list closes and nothing changes.
+  open_combo_panel(app, ComboKind::of(Combo::TextColor));
+  feed({typed("z"), typed("z"), key(Key::Enter)});
+  EXPECT_FALSE(app.chrome.combo.open);
+  EXPECT_EQ(marks()->color, "1122AA");
+
+  // Font list: typing filters it, Backspace widens it again.
+  open_combo_panel(app, ComboKind::of(Combo::Font));
+  feed({typed("c"), typed("o")});
+  EXPECT_EQ(app.chrome.combo.type_ahead.typed, "co");
+  EXPECT_EQ(ui::combo_row_count(combo_context(app), ComboKind::of(Combo::Font), 0), 1u) << "Courier New";
+  feed({key(Key::Backspace)});
+  EXPECT_EQ(app.chrome.combo.type_ahead.typed, "c");
+  feed({key(Key::Escape)});
+  EXPECT_FALSE(app.chrome.combo.open);
+}
+
+TEST_F(InputRouting, FindFieldsGainAndLeaveTheKeyboard) {
+  open();
+  open_find_panel(app);
+  ASSERT_EQ(focused_find_field(app), FindKind::FindField);
+  feed({typed("w"), typed("o"), typed("r")});
+  const dedi_rareravu::LineEdit& field = find_panel(app).view.find_edit;
+  EXPECT_EQ(field.text, "wor");
+  // Escape leaves it: the selection collapses.
+  feed({key(Key::Home, kModShift), key(Key::Escape)});
+  EXPECT_FALSE(focused_find_field(app));
+  EXPECT_EQ(field.anchor, field.caret) << "leaving collapses the selection";
+  // Tab into it (from nothing: the first of the ring) selects the whole text.
+  chrome_session(app).frame.regions = {{{0, 0, 100, 20}, WidgetId::find({FindKind::FindField, 0})},
+                                       {{0, 30, 100, 50}, WidgetId::find({FindKind::ToggleCase, 0})}};
+  step_keyboard_focus(app, false);
+  ASSERT_EQ(focused_find_field(app), FindKind::FindField);
+  EXPECT_EQ(field.selection().start, 0u);
+  EXPECT_EQ(field.selection().end, 3u) << "Tab selects the whole text";
+  feed({key(Key::Tab)});
+  EXPECT_EQ(ui::focused_element(app.chrome), WidgetId::find({FindKind::ToggleCase, 0}));
+  EXPECT_EQ(field.anchor, field.caret);
+  // Another sidebar tab takes the keyboard away; the find tab puts the
+  // caret at the end of the text.
+  choose_sidebar_tab(app, dozu_du::SidebarTabId::Outline);
+  EXPECT_FALSE(ui::focused_element(app.chrome));
+  EXPECT_EQ(chrome_session(app).left_tab, 0u);
+  choose_sidebar_tab(app, dozu_du::SidebarTabId::Find);
+  ASSERT_EQ(focused_find_field(app), FindKind::FindField);
+  EXPECT_EQ(field.caret, 3u);
+  EXPECT_EQ(field.anchor, 3u);
+  // The painted copy names the focused field.
+  const ui::UiState shown = build_ui_state(app, 0, kNow);
+  ASSERT_TRUE(shown.find_panel);
+  EXPECT_EQ(shown.find_panel->focus, FindKind::FindField);
+  EXPECT_EQ(shown.find_panel->find_edit.text, "wor");
+}
+
+}  // namespace
+}  // namespace viewer::shell
+
+namespace viewer::shell {
+namespace {
+
+TEST(CaretBlink, ShownThenHiddenEvery530MsAndRestartedByChanges) {
+  const auto at = [](int ms) { return kNow + std::chrono::milliseconds(ms); };
+  const FocusedFieldSeen typed{"ab", 24, 2, 2};
+  const FocusedFieldSeen moved{"ab", 24, 1, 1};
+  struct Step {
+    int ms;
+    std::optional<FocusedFieldSeen> field;
+    bool visible;
+    std::optional<int> next_flip_ms;
+  };
+  const Step steps[] = {
+      {0, typed, true, 530},      {529, typed, true, 530},    {530, typed, false, 1060},
+      {1059, typed, false, 1060}, {1060, typed, true, 1590},  {1200, moved, true, 1730},
+      {1729, moved, true, 1730},  {1730, moved, false, 2260}, {1800, std::nullopt, false, std::nullopt},
+      {1900, typed, true, 2430},
+  };
+  CaretBlink blink;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.ms);
+    caret_blink_turn(blink, step.field, at(step.ms));
+    EXPECT_EQ(blink.visible, step.visible);
+    const std::optional<Instant> flip = caret_blink_deadline(blink, step.field.has_value(), at(step.ms));
+    EXPECT_EQ(flip, step.next_flip_ms ? std::optional<Instant>(at(*step.next_flip_ms)) : std::nullopt);
+  }
+}
+
+}  // namespace
+}  // namespace viewer::shell
+
+namespace viewer::shell {
+namespace {
+
+TEST(InputTrace, KeyModifierAndFindFieldLines) {
+  struct Case {
+    std::string line;
+    std::string expected;
+  };
+  dedi_rareravu::LineEdit field = dedi_rareravu::textline_new("abc");
+  dedi_rareravu::textline_move_caret(field, dedi_rareravu::CaretMove::Home, true);
+  const Case cases[] = {
+      {key_trace_line(KeyPressed{Key::Character, U'a'}, 2, false, 7),
+       "KEY Character text=Some(\"a\") mods=2 composing=false rev=Some(7)\n"},
+      {key_trace_line(KeyPressed{Key::Enter, 0}, 0, true, std::nullopt),
+       "KEY Enter text=None mods=0 composing=true rev=None\n"},
+      {mods_trace_line(1, false), "MODS 1 composing=false\n"},
+      {find_ime_trace_line(ui::ImeCommit{"\u00e2"}, field),
+       "FIND-IME Commit(\"\u00e2\") text=\"abc\" sel=Some(0..3) compose=None\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.line, c.expected);
+}
+
+}  // namespace
+}  // namespace viewer::shell
