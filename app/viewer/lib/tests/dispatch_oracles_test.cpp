@@ -64,7 +64,7 @@ TEST(DispatchOracles, OptionsAndModeOrder) {
        1,
        "",
        "--fmt-emit: thư mục OUT rỗng — cần một thư mục ra (không ghi vào thư mục đang đứng)\n"},
-      {{"--defaults-emit", "", "--fmt-emit", "x", "--root", r},
+      {{"--defaults-emit", "", "--defaults-oracle", "--root", r},
        1,
        "",
        "--defaults-emit: thư mục OUT rỗng — cần một thư mục ra (không ghi vào thư mục đang đứng)\n"},

@@ -200,7 +200,8 @@ def hf_texts(document):
     for section in document.sections:
         for part in (section.header, section.footer, section.first_page_header, section.first_page_footer, section.even_page_header, section.even_page_footer):
             if not part.is_linked_to_previous:
-                texts.extend(p.text for p in part.paragraphs)
+                # Every run text of the part, content controls included.
+                texts.extend(t.text or "" for t in part._element.iter(qn("w:t")))
     return "\n".join(texts)
 
 
