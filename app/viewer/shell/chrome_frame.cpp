@@ -126,10 +126,6 @@ void fill_chrome_session_facts(const AppState& app, Instant now, ui::UiState& s)
   fill_ruler_and_sidebar_facts(app, session, s);
 }
 
-bool chrome_press(AppState& app, float x, float y, bool right_button, std::uint32_t time_ms) {
-  return chrome_press(app, x, y, right_button, std::chrono::steady_clock::now(), time_ms);
-}
-
 bool chrome_press(AppState& app, float x, float y, bool right_button, Instant now, std::uint32_t time_ms) {
   ChromeSession& session = chrome_session(app);
   const std::optional<dozu_du::WidgetId> hit = dozu_du::frame_topmost_hit(session.frame, x, y);
@@ -182,10 +178,6 @@ bool chrome_press(AppState& app, float x, float y, bool right_button, Instant no
       close_menus(app, session);
       return was_open;
   }
-}
-
-bool chrome_pointer_moved(AppState& app) {
-  return chrome_pointer_moved(app, std::chrono::steady_clock::now());
 }
 
 bool chrome_pointer_moved(AppState& app, Instant now) {

@@ -95,8 +95,6 @@ std::optional<Instant> tooltip_due_at(const AppState& app, Instant now);
 // Paints the chrome's frame for this redraw (no pixels yet) and returns the
 // document area, where the pages go.
 Rect layout_window_chrome(AppState& app, const Rect& window, Instant now);
-// The same at the monotonic clock's present instant.
-Rect layout_window_chrome(AppState& app, const Rect& window);
 
 enum class ChromeLayer : std::uint8_t { Under, Over };
 // Draws the frame's commands below the pages (bars, panels) or over them
@@ -108,11 +106,7 @@ void paint_window_chrome(AppState& app, _cairo* cr, ChromeLayer layer);
 // click is told by it even when the first click's edit took a while.
 // `now` is the instant the press happened.
 bool chrome_press(AppState& app, float x, float y, bool right_button, Instant now, std::uint32_t time_ms = 0);
-// The same at the monotonic clock's present instant (callers without an
-// event of their own).
-bool chrome_press(AppState& app, float x, float y, bool right_button, std::uint32_t time_ms = 0);
 // The pointer moved: true when what it is over changed what the chrome shows.
 bool chrome_pointer_moved(AppState& app, Instant now);
-bool chrome_pointer_moved(AppState& app);
 
 }  // namespace viewer::shell

@@ -29,10 +29,6 @@ const ui::painter::Painter& painter_of(AppState& app, ChromeSession& session) {
 
 }  // namespace
 
-Rect layout_window_chrome(AppState& app, const Rect& window) {
-  return layout_window_chrome(app, window, std::chrono::steady_clock::now());
-}
-
 Rect layout_window_chrome(AppState& app, const Rect& window, Instant now) {
   ChromeSession& session = chrome_session(app);
   const ui::painter::Painter& painter = painter_of(app, session);
