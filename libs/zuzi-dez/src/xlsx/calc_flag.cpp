@@ -44,7 +44,8 @@ std::optional<std::string> with_full_calc(const velm_xmltree::XmlTree& part) {
     if (!tag) return std::nullopt;
     if (xlsx::attr_text(*tag, "fullCalcOnLoad") == "1") return std::nullopt;  // already asks for it
     // Rebuild the start tag without any old flag, then add it.
-    std::string start = "<" + std::string(tag->name);
+    std::string start = "<";
+    start += tag->name;
     // Every other attribute is kept in its written form.
     const std::string_view attributes = tag->attributes;
     std::string rest;
