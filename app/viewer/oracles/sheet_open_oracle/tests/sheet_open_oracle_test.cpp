@@ -108,7 +108,7 @@ TEST(SheetOpenOracleRun, AWorkbookWithoutStylesPassesAndCountsItsCells) {
   ASSERT_TRUE(report.frame);
   EXPECT_GT(report.frame->row_headers, report.row_headers_x2);
   EXPECT_GT(report.row_headers_x2, 0u);
-  EXPECT_EQ(report.text_draws, 3u);
+  EXPECT_EQ(report.text_draws, 2u);  // the hidden row draws nothing
 }
 
 TEST(SheetOpenOracleRun, APackageThatIsNoZipIsAFailureNotARefusal) {
