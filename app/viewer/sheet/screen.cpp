@@ -80,13 +80,13 @@ void paint_statistics(dozu_du::Frame& frame, ui::StatusRow& row, const SheetScre
     return r;
   };
   if (const auto button = take(h)) {
-    dozu_du::ControlSpec spec;
-    spec.id = WidgetId::status(dozu_du::StatusId::StatsPick);
-    spec.content = dozu_du::IconId::ChevronDown;
-    spec.tooltip = i18n::label::sheet_stats_pick;
-    spec.centred = true;
-    spec.hovered = input.hovered == spec.id;
-    dozu_du::paint_control(frame, spec, *button, measure);
+    dozu_du::ControlSpec control;
+    control.id = WidgetId::status(dozu_du::StatusId::StatsPick);
+    control.content = dozu_du::IconId::ChevronDown;
+    control.tooltip = i18n::label::sheet_stats_pick;
+    control.centred = true;
+    control.hovered = input.hovered == control.id;
+    dozu_du::paint_control(frame, control, *button, measure);
   }
   for (auto it = model.statistics.rbegin(); it != model.statistics.rend(); ++it) {
     const auto kind = static_cast<StatisticKind>(it->first);

@@ -2,6 +2,7 @@
 
 #include "viewer/shell/app_state.hpp"
 #include "viewer/shell/find_panel.hpp"
+#include "viewer/shell/sheet_window.hpp"
 #include "viewer/ui/focus.hpp"
 
 namespace viewer::shell {
@@ -9,7 +10,13 @@ namespace viewer::shell {
 namespace {
 
 // Which field: the kinds the blink tells apart.
-enum class FieldKind : std::uint8_t { SizeBox = 1, DialogField = 2, FindField = 3, PickerHex = 4 };
+enum class FieldKind : std::uint8_t {
+  SizeBox = 1,
+  DialogField = 2,
+  FindField = 3,
+  PickerHex = 4,
+  CellEditor = 5
+};
 
 FocusedFieldSeen seen_of(const dedi_rareravu::LineEdit& field, FieldKind kind, std::uint32_t index) {
   return {field.text, static_cast<std::uint8_t>(static_cast<std::uint32_t>(kind) * 8 + index), field.caret,
@@ -26,6 +33,10 @@ bool visible_at(const CaretBlink& blink, Instant now) {
 
 std::optional<FocusedFieldSeen> focused_field_seen(const AppState& app) {
   using dozu_du::WidgetKind;
+  // An open cell editor holds the keyboard whatever the chrome's focus says.
+  if (app.sheet_window && app.sheet_window->sheet.session && app.sheet_window->sheet.session->editor) {
+    return seen_of(app.sheet_window->sheet.session->editor->field.edit, FieldKind::CellEditor, 0);
+  }
   const std::optional<dozu_du::WidgetId> focus = ui::focused_element(app.chrome);
   if (!focus) return std::nullopt;
   const auto group_field = [](const std::optional<ui::TextGroup>& group, FieldKind kind) {

@@ -37,7 +37,7 @@ void paint_sheet_window(AppState& app, _cairo* cr, std::uint32_t width, std::uin
                                       chrome.hovered,
                                       std::nullopt,
                                       i18n::current_lang() == i18n::Lang::En,
-                                      true,
+                                      app.caret_blink.visible,
                                       app.scroller_style == dozu_du::ScrollerStyle::Legacy,
                                       app.scroll_recent,
                                       &ui_state};

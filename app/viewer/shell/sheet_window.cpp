@@ -1,5 +1,7 @@
 #include "viewer/shell/sheet_window.hpp"
 
+#include "viewer/shell/caret_blink.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -97,7 +99,10 @@ void ShellSheetHost::show_info_toast(std::string text) {
   shell::show_info_toast(app_, std::move(text), now_);
 }
 void ShellSheetHost::replace_notices(std::string text) { show_notice(app_, std::move(text)); }
-void ShellSheetHost::restart_caret_blink() {}
+void ShellSheetHost::restart_caret_blink() {
+  shell::restart_caret_blink(app_.caret_blink, now_);
+  shell::request_redraw(app_);
+}
 void ShellSheetHost::report_not_in_build(std::string_view feature) { not_in_this_build(app_, feature); }
 bool ShellSheetHost::modal_open() const {
   return ui::open_overlays(app_.chrome).modal != dozu_du::ModalKind::None;

@@ -28,10 +28,13 @@ namespace {
 
 // The chrome's entries at one fixed instant: these tests are about where
 // things are, not when.
-[[maybe_unused]] bool chrome_press(AppState& app, float x, float y, bool right_button, std::uint32_t time_ms = 0) {
+[[maybe_unused]] bool chrome_press(AppState& app, float x, float y, bool right_button,
+                                   std::uint32_t time_ms = 0) {
   return shell::chrome_press(app, x, y, right_button, Instant{}, time_ms);
 }
-[[maybe_unused]] bool chrome_pointer_moved(AppState& app) { return shell::chrome_pointer_moved(app, Instant{}); }
+[[maybe_unused]] bool chrome_pointer_moved(AppState& app) {
+  return shell::chrome_pointer_moved(app, Instant{});
+}
 [[maybe_unused]] Rect layout_window_chrome(AppState& app, const Rect& window) {
   return shell::layout_window_chrome(app, window, Instant{});
 }
