@@ -13,6 +13,7 @@
 #include <velm_doc/serialize.hpp>
 #include <velm_test_support/temp_home.hpp>
 
+#include "held_clipboard.hpp"
 #include "open_body.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
@@ -38,19 +39,6 @@ using keys::Combo;
 using keys::ComboKind;
 
 const Instant kNow = Instant{} + std::chrono::seconds(50);
-
-class HeldClipboard final : public ui::Clipboard {
- public:
-  bool set_text(std::string_view text) override {
-    held = std::string(text);
-    return true;
-  }
-  std::optional<std::string> get_text() override {
-    if (held.empty()) return std::nullopt;
-    return held;
-  }
-  std::string held;
-};
 
 // One input: a key (with the modifiers held) or typed text.
 struct Input {

@@ -17,6 +17,7 @@
 
 #include "../../files/tests/fake_portal.hpp"
 #include "fake_window.hpp"
+#include "held_clipboard.hpp"
 #include "support/zip_builder.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/i18n/strings.hpp"
@@ -33,19 +34,6 @@ using keys::SheetCommand;
 using keys::SheetCommandKind;
 
 const Instant kNow = Instant{} + std::chrono::seconds(50);
-
-class HeldClipboard final : public ui::Clipboard {
- public:
-  bool set_text(std::string_view text) override {
-    held = std::string(text);
-    return true;
-  }
-  std::optional<std::string> get_text() override {
-    if (held.empty()) return std::nullopt;
-    return held;
-  }
-  std::string held;
-};
 
 ui::MenuPath path_of(std::initializer_list<std::uint8_t> indexes) {
   ui::MenuPath path;
