@@ -63,16 +63,6 @@ class HomeWindow : public WindowedRun {
     if (!window.empty()) xdotool("windowfocus --sync " + window);
     return window;
   }
-  std::pair<std::uint32_t, std::uint32_t> size_of(const std::string& window) {
-    const std::string shell = output_of("xdotool getwindowgeometry --shell " + window);
-    const auto number = [&](std::string_view key) -> std::uint32_t {
-      const std::size_t at = shell.find(key);
-      return at == std::string::npos
-                 ? 0
-                 : static_cast<std::uint32_t>(std::strtoul(shell.c_str() + at + key.size(), nullptr, 10));
-    };
-    return {number("WIDTH="), number("HEIGHT=")};
-  }
   // The centre of an element as the program paints it now.
   std::optional<std::pair<int, int>> element_at(const std::string& window, const WidgetId& id,
                                                 std::uint8_t page, i18n::Lang lang) {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -84,6 +86,17 @@ class WindowedRun : public velm_test_support::TempHomeTest {
       return !window.empty() || program_ended();
     });
     return window;
+  }
+  // The window's inner size as the X server has it.
+  std::pair<std::uint32_t, std::uint32_t> size_of(const std::string& window) const {
+    const std::string shell = output_of("xdotool getwindowgeometry --shell " + window);
+    const auto number = [&](std::string_view key) -> std::uint32_t {
+      const std::size_t at = shell.find(key);
+      return at == std::string::npos
+                 ? 0
+                 : static_cast<std::uint32_t>(std::strtoul(shell.c_str() + at + key.size(), nullptr, 10));
+    };
+    return {number("WIDTH="), number("HEIGHT=")};
   }
   void xdotool(const std::string& args) const {
     // Failures show in the checks that follow.
