@@ -27,6 +27,10 @@ fs::path fresh_dir(std::string_view name) {
   return dir;
 }
 
+// Diagnostics are stamped with the instants they are given; one fixed base
+// keeps the tests off the real clock.
+const DiagClock::time_point kBase = DiagClock::time_point{} + std::chrono::hours(1);
+
 TEST(DiagSwitch, OnlyTheExactValueOneSwitchesItOn) {
   struct Row {
     const char* value;
@@ -51,7 +55,7 @@ TEST(SampleMedian, MiddleOrMeanOfTheTwoMiddleOnes) {
 
 TEST(PresentDiag, NoWriterWhenSwitchedOffOrWithoutAStateDirectory) {
   const fs::path dir = fresh_dir("diag-off");
-  const auto now = DiagClock::now();
+  const auto now = kBase;
   PresentDiag off = present_diag_new("cpu-present", false, dir, now);
   EXPECT_FALSE(off.writer.has_value());
   diag_frame(off, {.frame_ms = 3.0}, "0.1.7", now + 6s, no_rss);
@@ -68,7 +72,7 @@ TEST(PresentDiag, NoWriterWhenSwitchedOffOrWithoutAStateDirectory) {
 
 TEST(PresentDiag, StartupLineOnceSamplesEveryFiveSecondsAndTheEditLine) {
   const fs::path dir = fresh_dir("diag-on");
-  const auto created = DiagClock::now();
+  const auto created = kBase;
   PresentDiag diag = present_diag_new("gpu name=llvmpipe backend=Vulkan device_type=Cpu", true, dir, created);
   ASSERT_TRUE(diag.writer.has_value());
   EXPECT_EQ(mode_of(dir / "diag.log"), 0600u);
@@ -99,7 +103,7 @@ TEST(PresentDiag, StartupLineOnceSamplesEveryFiveSecondsAndTheEditLine) {
 TEST(PresentDiag, AppendsToWhatEarlierRunsWrote) {
   const fs::path dir = fresh_dir("diag-append");
   velm_test_support::write_file(dir / "diag.log", "earlier run\n");
-  const auto now = DiagClock::now();
+  const auto now = kBase;
   PresentDiag diag = present_diag_new("cpu-present", true, dir, now);
   diag_frame(diag, {.frame_ms = 1.0}, "0.1.7", now, no_rss);
   EXPECT_EQ(read_file(dir / "diag.log"),

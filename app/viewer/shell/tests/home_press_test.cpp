@@ -4,6 +4,7 @@
 // each checked on what it changed (the settings file read back).
 
 #include "viewer/shell/home_press.hpp"
+#include "chrome_at_fixed_instant.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,18 +27,9 @@
 namespace viewer::shell {
 namespace {
 
-// The chrome's entries at one fixed instant: these tests are about where
-// things are, not when.
-[[maybe_unused]] bool chrome_press(AppState& app, float x, float y, bool right_button,
-                                   std::uint32_t time_ms = 0) {
-  return shell::chrome_press(app, x, y, right_button, Instant{}, time_ms);
-}
-[[maybe_unused]] bool chrome_pointer_moved(AppState& app) {
-  return shell::chrome_pointer_moved(app, Instant{});
-}
-[[maybe_unused]] Rect layout_window_chrome(AppState& app, const Rect& window) {
-  return shell::layout_window_chrome(app, window, Instant{});
-}
+using fixed_instant::chrome_pointer_moved;
+using fixed_instant::chrome_press;
+using fixed_instant::layout_window_chrome;
 
 namespace fs = std::filesystem;
 using dozu_du::WidgetId;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "../../files/tests/fake_portal.hpp"
+#include "chrome_at_fixed_instant.hpp"
 #include "fake_window.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/i18n/strings.hpp"
@@ -25,18 +26,9 @@
 namespace viewer::shell {
 namespace {
 
-// The chrome's entries at one fixed instant: these tests are about where
-// things are, not when.
-[[maybe_unused]] bool chrome_press(AppState& app, float x, float y, bool right_button,
-                                   std::uint32_t time_ms = 0) {
-  return shell::chrome_press(app, x, y, right_button, Instant{}, time_ms);
-}
-[[maybe_unused]] bool chrome_pointer_moved(AppState& app) {
-  return shell::chrome_pointer_moved(app, Instant{});
-}
-[[maybe_unused]] Rect layout_window_chrome(AppState& app, const Rect& window) {
-  return shell::layout_window_chrome(app, window, Instant{});
-}
+using fixed_instant::chrome_pointer_moved;
+using fixed_instant::chrome_press;
+using fixed_instant::layout_window_chrome;
 
 namespace fs = std::filesystem;
 using dozu_du::WidgetId;

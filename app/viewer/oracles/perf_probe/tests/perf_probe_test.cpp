@@ -113,7 +113,7 @@ TEST(Pump, EventsByScenarioAndResizeSizes) {
 
 TEST(SaturatingDeadline, HugeSecondsSaturateInsteadOfOverflowing) {
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = Clock::time_point{} + std::chrono::hours(1);
   EXPECT_EQ(saturating_deadline(now, 1e300), Clock::time_point::max());
   EXPECT_EQ(saturating_deadline(now, 9.3e9), Clock::time_point::max());  // past the clock's ~292 years
   EXPECT_EQ(saturating_deadline(now, -5.0), now);
