@@ -38,19 +38,9 @@ trap cleanup EXIT
 doc=$work/doc.docx
 python3 "$here/perf_probe_doc.py" "$doc"
 
-if [ -n "${DISPLAY_NUMBER:-}" ]; then
-  Xvfb ":$DISPLAY_NUMBER" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  display=$DISPLAY_NUMBER
-  sleep 1
-else
-  exec 3>"$work/displayfd"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 200); do [ -s "$work/displayfd" ] && break; sleep 0.05; done
-  display=$(head -n1 "$work/displayfd")
-fi
-export DISPLAY=":$display"
+# shellcheck source=private_xvfb.sh
+. "$(dirname "$0")/private_xvfb.sh"
+start_private_xvfb "$work"
 unset WAYLAND_DISPLAY
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }

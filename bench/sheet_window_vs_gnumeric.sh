@@ -47,19 +47,9 @@ fi
 book=$work/load.xlsx
 cp "$books/load.xlsx" "$book"
 
-if [ -n "${DISPLAY_NUMBER:-}" ]; then
-  Xvfb ":$DISPLAY_NUMBER" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  display=$DISPLAY_NUMBER
-  sleep 1
-else
-  exec 3>"$work/displayfd"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 200); do [ -s "$work/displayfd" ] && break; sleep 0.05; done
-  display=$(head -n1 "$work/displayfd")
-fi
-export DISPLAY=":$display"
+# shellcheck source=private_xvfb.sh
+. "$(dirname "$0")/private_xvfb.sh"
+start_private_xvfb "$work"
 # Both start from a home of their own, without a desktop session bus.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_STATE_HOME=$work/home/.state
 export XDG_DATA_HOME=$work/home/.local/share XDG_CACHE_HOME=$work/home/.cache GSETTINGS_BACKEND=memory
