@@ -70,7 +70,8 @@ float field_height(const dedi_rareravu::LineEdit& edit, float width, float trail
   const float s = parts::scale_of(m);
   const float w = std::max(1.0f, width - 16.0f * s - trailing - 6.0f * s);
   const dozu_du::TextFieldLayout layout = dozu_du::text_field_layout(edit.text, TextStyle::BodyMedium, m, w);
-  const auto lines = static_cast<float>(std::clamp<std::size_t>(layout.lines.size(), 1, 5));
+  const auto lines =
+      static_cast<float>(std::clamp<std::size_t>(layout.lines.size(), 1, kFindFieldVisibleLines));
   return std::max(28.0f * s, 8.0f * s + layout.line_height * lines);
 }
 
@@ -263,9 +264,9 @@ void paint_find_panel(Frame& frame, const Rect& area, const FindPanelState& p, c
     const WidgetId id = find_id(FindKind::FindField);
     const auto [text, trail] = field_frame(frame, field, id, trailing, s);
     if (fits(text)) {
-      dozu_du::text_field_paint({p.find_edit, 5, TextStyle::BodyMedium, nullptr}, frame, text,
-                                {strings.find.placeholder, p.focus == FindKind::FindField, p.caret_visible},
-                                m);
+      dozu_du::text_field_paint(
+          {p.find_edit, kFindFieldVisibleLines, TextStyle::BodyMedium, nullptr}, frame, text,
+          {strings.find.placeholder, p.focus == FindKind::FindField, p.caret_visible}, m);
     }
     const float tw = trail.width() / 3.0f;
     const std::pair<FindKind, std::pair<const std::string*, bool>> toggles[] = {
@@ -292,7 +293,7 @@ void paint_find_panel(Frame& frame, const Rect& area, const FindPanelState& p, c
         const auto [text, trail] = field_frame(frame, field, id, 22.0f * s, s);
         if (fits(text)) {
           dozu_du::text_field_paint(
-              {p.replace_edit, 5, TextStyle::BodyMedium, nullptr}, frame, text,
+              {p.replace_edit, kFindFieldVisibleLines, TextStyle::BodyMedium, nullptr}, frame, text,
               {strings.find.replace_placeholder, p.focus == FindKind::ReplaceField, p.caret_visible}, m);
         }
         toggle(frame, {trail.x0, y, trail.x1, y + bh}, find_id(FindKind::ToggleKeepCase),
