@@ -30,6 +30,10 @@
 #include "viewer/ui/start_lists.hpp"
 #include "viewer/ui/state.hpp"
 
+namespace viewer::sheet {
+struct SheetGridModel;
+}
+
 namespace viewer::ui {
 
 // The formatting facts of the selection the toolbar shows.
@@ -165,6 +169,11 @@ struct UiState {
   std::optional<TabsDialogState> tabs_dialog;
   std::uint8_t left_tab = 2;  // 0 outline, 1 pages, anything else find
   std::optional<dozu_du::Side> splitter_drag;
+
+  // The spreadsheet screen shown instead of the document chrome, for the
+  // headless pictures and the interface sweep (the window paints its open
+  // workbook through the sheet host instead).
+  std::shared_ptr<const sheet::SheetGridModel> sheet_screen;
 };
 
 const i18n::Strings& strings_of(const UiState& state);
