@@ -12,9 +12,10 @@
 #include "viewer/lib/perf_probe_cli.hpp"
 #include "viewer/lib/png_tool.hpp"
 #include "viewer/lib/ui_language.hpp"
-#include "viewer/oracles/ui_oracle/sheets.hpp"
 #include "viewer/oracles/sheet_edit_oracle/sheet_edit.hpp"
 #include "viewer/oracles/sheet_open_oracle/sheet_open.hpp"
+#include "viewer/oracles/ui_oracle/sheets.hpp"
+#include "viewer/oracles/ui_oracle/sweep.hpp"
 #include "viewer/present/gpu_start.hpp"
 #include "viewer/shell/windowed_run.hpp"
 #include "viewer/theme_cli/derive_theme_cli.hpp"
@@ -65,7 +66,9 @@ std::uint8_t run(AppKind kind, std::span<const std::string> args) {
     return oracles::run_sheet_edit_oracle(flag_value(args, "--root").value_or("."));
   if (has_flag(args, "--sheet-open-oracle"))
     return oracles::run_sheet_open_oracle(flag_value(args, "--root").value_or("."));
-  if (has_flag(args, "--ui-oracle")) return not_built("--ui-oracle");
+  if (has_flag(args, "--ui-oracle")) {
+    return ui_oracle::ui_oracle_run(flag_value(args, "--root").value_or(".")) ? 1 : 0;
+  }
   if (has_flag(args, "--gpu-probe-init")) return static_cast<std::uint8_t>(present::run_gpu_probe_init());
   if (auto out = flag_value(args, "--ui-png")) return run_ui_png(args, std::move(*out));
   if (const auto out = flag_value(args, "--icon-sheet")) {

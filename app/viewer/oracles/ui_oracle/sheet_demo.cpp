@@ -29,7 +29,8 @@ std::optional<dozu_du::CellView> clone_sheet_demo_cell(std::uint32_t col, std::u
   if (text.empty()) return std::nullopt;
   dozu_du::CellView view;
   view.text = std::string(text);
-  view.font = dozu_du::DocFont{.family = "Calibri", .size_pt = 11.0f, .bold = row == 0 || row == kSheetDemoRows - 1};
+  view.font =
+      dozu_du::DocFont{.family = "Calibri", .size_pt = 11.0f, .bold = row == 0 || row == kSheetDemoRows - 1};
   view.halign = col == 0 ? dozu_du::HAlign::Left : dozu_du::HAlign::Right;
   view.valign = dozu_du::VAlign::Bottom;
   return view;

@@ -30,6 +30,10 @@
 #include "viewer/ui/start_lists.hpp"
 #include "viewer/ui/state.hpp"
 
+namespace viewer::sheet {
+struct SheetGridModel;
+}
+
 namespace viewer::ui {
 
 // The formatting facts of the selection the toolbar shows.
@@ -176,6 +180,10 @@ struct UiState {
   std::optional<std::uint8_t> list_level;
   std::optional<keys::ListKind> list_lib;
   std::shared_ptr<const std::vector<std::optional<std::string>>> theme_stories;
+  // The spreadsheet screen shown instead of the document chrome, for the
+  // headless pictures and the interface sweep (the window paints its open
+  // workbook through the sheet host instead).
+  std::shared_ptr<const sheet::SheetGridModel> sheet_screen;
 };
 
 const i18n::Strings& strings_of(const UiState& state);
