@@ -204,9 +204,19 @@ void move_to_line_edge(AppState& app, FindKind kind, dr::LineEdit& edit, bool en
     dr::textline_move_caret(edit, end ? dr::CaretMove::End : dr::CaretMove::Home, shift);
     return;
   }
-  const auto [start, stop] = dozu_du::text_field_line_bounds(
-      dozu_du::TextFieldView{edit, ui::kFindFieldVisibleLines}, *session.painter, rect->width());
-  dr::textline_move_caret_to(edit, end ? stop : start, shift);
+  dozu_du::TextFieldLayout scratch;
+  const dozu_du::TextFieldLayout& layout = dozu_du::text_field_layout_for(
+      dozu_du::TextFieldView{edit, ui::kFindFieldVisibleLines}, *session.painter, rect->width(), scratch);
+  const std::size_t at = dozu_du::layout_caret_line(layout, edit.caret);
+  const dozu_du::VisualLine& line = layout.lines[at];
+  std::uint32_t target = line.start;
+  if (end && !line.stops.empty()) {
+    // The end of a wrapped line shows at the start of the next one: stop
+    // before the break to stay on this line.
+    const bool wrapped = at + 1 < layout.lines.size() && line.stops.size() > 1;
+    target = wrapped ? line.stops[line.stops.size() - 2] : line.stops.back();
+  }
+  dr::textline_move_caret_to(edit, target, shift);
 }
 
 }  // namespace

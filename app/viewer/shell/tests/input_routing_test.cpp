@@ -29,6 +29,7 @@
 #include "viewer/ui/combo_rows.hpp"
 #include "viewer/ui/focus.hpp"
 #include "viewer/ui/menu_tree.hpp"
+#include "viewer/ui/painter/painter.hpp"
 
 namespace viewer::shell {
 namespace {
@@ -154,7 +155,7 @@ TEST_F(InputRouting, EnterInTheParagraphDialogChangesTheSpacing) {
   const Case cases[] = {
       {0, "2", {480, 0, 0, 0, std::nullopt}},    {0, "1.5", {360, 0, 0, 0, std::nullopt}},
       {1, "12", {240, 240, 0, 0, std::nullopt}}, {2, "6", {240, 0, 120, 0, std::nullopt}},
-      {3, "1", {240, 0, 0, 567, std::nullopt}},
+      {3, "1", {240, 0, 0, 567, std::nullopt}},  {3, "-1", {240, 0, 0, -567, std::nullopt}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -162,9 +163,12 @@ TEST_F(InputRouting, EnterInTheParagraphDialogChangesTheSpacing) {
     const std::uint64_t revision = app.doc->revision();
     execute_command(app, keys::PanelAction{.kind = keys::PanelKind::OpenParaDialog}, kNow);
     ASSERT_TRUE(app.chrome.para_dialog.has_value());
+    layout_window_chrome(app, {0, 0, 800, 600}, kNow);  // Tab walks the fields painted
     for (std::size_t k = 0; k < c.field; ++k) feed({key(Key::Tab)});
     ASSERT_EQ(app.chrome.para_dialog->focused, c.field);
-    feed({key(Key::End), key(Key::Home, kModShift), typed(c.typed), key(Key::Enter)});
+    feed({key(Key::End), key(Key::Home, kModShift)});
+    for (const char ch : c.typed) feed({typed(std::string(1, ch))});
+    feed({key(Key::Enter)});
     EXPECT_FALSE(app.chrome.para_dialog.has_value()) << "Enter closes the dialog";
     EXPECT_NE(app.doc->revision(), revision) << "the document changed";
     const auto values = doc_state::para_dialog_values(*app.doc);

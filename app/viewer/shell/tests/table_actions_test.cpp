@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <velm_doc/new_table.hpp>
 #include <velm_doc/numbering_ops.hpp>
 #include <velm_test_support/temp_home.hpp>
 
@@ -105,7 +106,7 @@ TEST_F(TableActions, NestedAndMergedCells) {
   app.doc->caret = TextPos{2, 0};  // "c"
   EXPECT_FALSE(table_status_at_caret(app).can_split_cell);
 
-  const std::size_t inner_para = 5;  // "i2"
+  const std::size_t inner_para = 6;  // "i2"
   ASSERT_EQ(velm_doc::para_text(*app.doc->doc, inner_para), "i2");
   app.doc->caret = TextPos{inner_para, 0};
   status = table_status_at_caret(app);

@@ -13,6 +13,7 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "fake_window.hpp"
+#include "open_body.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
@@ -141,10 +142,14 @@ TEST_F(UpdateOffer, TheIdleTurnStartsTheAutomaticChecks) {
   EXPECT_TRUE(checks.empty()) << "no frame presented yet";
   app.update.first_frame_at = now;
   advance(2);
-  WakeUp wake = turn();
+  turn();
   EXPECT_TRUE(checks.empty());
-  ASSERT_TRUE(wake.until);
-  EXPECT_EQ(*wake.until, kStart + seconds(3)) << "the loop wakes for the check";
+  // With a document open no other timer runs: the loop wakes for the check.
+  ASSERT_TRUE(testing::put_body(app, doc_state_test::para("x")));
+  std::optional<Deadline> due = next_deadline(app, now);
+  ASSERT_TRUE(due);
+  EXPECT_EQ(due->kind, TimerKind::UpdateCheck);
+  EXPECT_EQ(due->at, kStart + seconds(3));
   advance(1);
   turn();
   ASSERT_EQ(checks.size(), 1u);
@@ -153,9 +158,11 @@ TEST_F(UpdateOffer, TheIdleTurnStartsTheAutomaticChecks) {
   update::handle_update_msg(app.update, update_host(app),
                             update::CheckedMsg{app.update.check_cycle, update::NoPlatformEntry{}});
   EXPECT_FALSE(app.info_toast) << "an automatic check says nothing";
-  wake = turn();
-  ASSERT_TRUE(wake.until);
-  EXPECT_EQ(*wake.until, first_start + seconds(14400));
+  turn();
+  due = next_deadline(app, now);
+  ASSERT_TRUE(due);
+  EXPECT_EQ(due->kind, TimerKind::UpdateCheck);
+  EXPECT_EQ(due->at, first_start + seconds(14400));
   advance(14399);
   turn();
   EXPECT_EQ(checks.size(), 1u);
@@ -174,6 +181,8 @@ TEST_F(UpdateOffer, TheIdleTurnStartsTheAutomaticChecks) {
   advance(100000);
   turn();
   EXPECT_EQ(checks.size(), 3u);
+  due = next_deadline(app, now);
+  EXPECT_TRUE(!due || due->kind != TimerKind::UpdateCheck);
 }
 
 // An offer found by the idle turn's check against the stored snooze: one
