@@ -454,6 +454,11 @@ bool ui_oracle_run(const std::filesystem::path& root) {
       "UI-ORACLE thanh cuộn: thumb Document {} · thumb lưới Sheet {} (dọc+ngang × overlay/legacy; SB4)\n",
       k.document_thumbs, k.grid_thumbs);
   fmt::print("{}", failure_listing(failures, mutant));
+  if (const char* dump = std::getenv("S42_DUMP")) {  // TEMP
+    std::FILE* f = std::fopen(dump, "w");
+    for (const auto& l : failures) fmt::print(f, "{}\n", l);
+    std::fclose(f);
+  }
   std::fflush(stdout);
   if (const auto guard = guard_line(states, k, update_cases)) {
     fmt::print(stderr, "{}", *guard);
