@@ -12,6 +12,7 @@
 
 #include "viewer/oracles/ui_oracle/invariants.hpp"
 #include "viewer/oracles/ui_oracle/matrix.hpp"
+#include "viewer/oracles/ui_oracle/picture.hpp"
 #include "viewer/oracles/ui_oracle/sheets.hpp"
 #include "viewer/oracles/ui_oracle/update_demo.hpp"
 #include "viewer/sheet/screen.hpp"
@@ -409,6 +410,13 @@ bool ui_oracle_run(const std::filesystem::path& root) {
       if (painter == nullptr) throw SweepStop(fmt::format("thiếu bút đo cho ca {}", c.name));
       for (std::string& line : ui_invariants(c, mutant, counters, *painter))
         failures.push_back(std::move(line));
+      if (const char* want = std::getenv("S42_PNG"); want && c.name.find(want) != std::string::npos) {  // TEMP
+        std::string file = c.name;
+        std::replace(file.begin(), file.end(), '/', '_');
+        const Frame frame = paint_case_frame(c.ui, c.viewport, *painter);
+        (void)write_frame_png(frame, static_cast<std::uint32_t>(c.viewport.x1), static_cast<std::uint32_t>(c.viewport.y1),
+                              *painter, "/tmp/s42a-png/" + file + ".png");
+      }
     }
     update_cases = update_panel_axis(painters, failures);
     dialog_demo_axis(painters, failures);

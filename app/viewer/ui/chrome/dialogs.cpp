@@ -80,7 +80,10 @@ void paint_number_dialog(Frame& frame, const NumberDialogSpec& control, const Te
   if (!fits(layout.body)) return;
   float y = layout.body.y0;
   for (std::size_t i = 0; i < n && i < group.fields.size(); ++i) {
-    const float h = std::min(row_h, layout.body.height());
+    // A row never reaches past the body into the buttons, however the
+    // rows' sums round.
+    const float h = std::min(row_h, layout.body.y1 - y);
+    if (!(h > 0.0f)) break;
     const Rect label{layout.body.x0, y,
                      layout.body.x0 + std::min(control.label_column * s, layout.body.width()), y + h};
     parts::text_at(frame, control.labels[i], ThemeToken::Text, TextStyle::BodyMedium, label, label.x0, m);
