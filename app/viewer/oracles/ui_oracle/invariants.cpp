@@ -184,9 +184,7 @@ class Checker {
 
   std::span<const HitRegion> base() const { return std::span(frame_.regions).first(base_regions_); }
   std::span<const HitRegion> overlay() const { return std::span(frame_.regions).subspan(base_regions_); }
-  bool start_screen_shown() const {
-    return !ui_.sheet_screen && !ui_.document_open && !ui_.workbook_open;
-  }
+  bool start_screen_shown() const { return !ui_.sheet_screen && !ui_.document_open && !ui_.workbook_open; }
 
   void inside_window() {
     for (const DrawCmd& command : frame_.commands) {

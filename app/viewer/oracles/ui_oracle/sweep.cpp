@@ -12,7 +12,6 @@
 
 #include "viewer/oracles/ui_oracle/invariants.hpp"
 #include "viewer/oracles/ui_oracle/matrix.hpp"
-#include "viewer/oracles/ui_oracle/picture.hpp"
 #include "viewer/oracles/ui_oracle/sheets.hpp"
 #include "viewer/oracles/ui_oracle/update_demo.hpp"
 #include "viewer/sheet/screen.hpp"
@@ -221,6 +220,12 @@ std::size_t dialog_demo_axis(const Painters& painters, std::vector<std::string>&
   return cases;
 }
 
+bool axis_hidden_at(const dozu_du::GridAxis& axis, std::uint32_t index) {
+  return std::any_of(axis.overrides.begin(), axis.overrides.end(), [&](const dozu_du::AxisOverride& o) {
+    return o.index == index && o.kind == dozu_du::AxisOverrideKind::Hidden;
+  });
+}
+
 float axis_size_at(const dozu_du::GridAxis& axis, std::uint32_t index) {
   if (index >= axis.count) return 0.0f;
   for (const dozu_du::AxisOverride& o : axis.overrides) {
@@ -255,7 +260,8 @@ void sheet_scale_axis(const std::filesystem::path& root, std::vector<std::string
       for (std::uint32_t i = 0; i < n; ++i) {
         const float size1 = axis_size_at(a1, i);
         const float size2 = axis_size_at(a2, i);
-        const float expected = std::clamp(2.0f * size1, 4.0f, 2000.0f);
+        // A hidden row or column has no size at either scale.
+        const float expected = axis_hidden_at(a1, i) ? 0.0f : std::clamp(2.0f * size1, 4.0f, 2000.0f);
         if (std::abs(size2 - expected) > 0.001f) {
           lines.push_back(fmt::format("sheet-scale/{}: {} {} cỡ {} ở hệ số {}, mong {} (= {} × {})", label,
                                       axis_name, i, size2, 2, expected, size1, 2));
@@ -410,13 +416,6 @@ bool ui_oracle_run(const std::filesystem::path& root) {
       if (painter == nullptr) throw SweepStop(fmt::format("thiếu bút đo cho ca {}", c.name));
       for (std::string& line : ui_invariants(c, mutant, counters, *painter))
         failures.push_back(std::move(line));
-      if (const char* want = std::getenv("S42_PNG"); want && c.name.find(want) != std::string::npos) {  // TEMP
-        std::string file = c.name;
-        std::replace(file.begin(), file.end(), '/', '_');
-        const Frame frame = paint_case_frame(c.ui, c.viewport, *painter);
-        (void)write_frame_png(frame, static_cast<std::uint32_t>(c.viewport.x1), static_cast<std::uint32_t>(c.viewport.y1),
-                              *painter, "/tmp/s42a-png/" + file + ".png");
-      }
     }
     update_cases = update_panel_axis(painters, failures);
     dialog_demo_axis(painters, failures);
@@ -462,11 +461,6 @@ bool ui_oracle_run(const std::filesystem::path& root) {
       "UI-ORACLE thanh cuộn: thumb Document {} · thumb lưới Sheet {} (dọc+ngang × overlay/legacy; SB4)\n",
       k.document_thumbs, k.grid_thumbs);
   fmt::print("{}", failure_listing(failures, mutant));
-  if (const char* dump = std::getenv("S42_DUMP")) {  // TEMP
-    std::FILE* f = std::fopen(dump, "w");
-    for (const auto& l : failures) fmt::print(f, "{}\n", l);
-    std::fclose(f);
-  }
   std::fflush(stdout);
   if (const auto guard = guard_line(states, k, update_cases)) {
     fmt::print(stderr, "{}", *guard);
