@@ -51,7 +51,10 @@ def main():
 
     code, out, err = velm("--ui-oracle", "--root", str(root), env_extra={"VELM_UI_ORACLE_MUTANT": "1"})
     check("VELM_UI_ORACLE_MUTANT=1 exits 1", code == 1, out[-3000:] + err[-1000:])
-    check("VELM_UI_ORACLE_MUTANT=1 reports points that belong to nobody", "không thuộc ai" in out, out[-3000:])
+    # The first states listed are the start screen's, whose empty content
+    # area grows into a 3 × 3 square over the chrome.
+    check("VELM_UI_ORACLE_MUTANT=1 reports content and chrome points",
+          re.search(r"^  FAIL no-doc/Vi/Light/2560x1440@1: điểm \(", out, re.M) is not None, out[-3000:])
     check("VELM_UI_ORACLE_MUTANT=1 says red is right", "(VELM_UI_ORACLE_MUTANT=1 — ĐỎ ở đây mới là đúng)" in out,
           out[-3000:])
 
