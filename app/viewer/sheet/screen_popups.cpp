@@ -68,6 +68,9 @@ void number_format_menu(dozu_du::Frame& frame, const Rect& window, const SheetSc
       y += separator_height;
       continue;
     }
+    // A window too low for the whole menu drops its last rows rather than
+    // paint and hit them outside it.
+    if (y + row_height > menu.y1) break;
     const Rect rect{menu.x0, y, menu.x1, y + row_height};
     const WidgetId id = WidgetId::indexed(dozu_du::WidgetKind::ComboItem, index);
     if (input.hovered == id) dozu_du::frame_push_fill(frame, rect, ThemeToken::ElementHover, 0.0f);
@@ -151,6 +154,7 @@ void sheet_list(dozu_du::Frame& frame, const Rect& window, const SheetScreenInpu
   begin_popup(frame, list, s);
   float y = list.y0 + 4.0f * s;
   for (std::size_t i = 0; i < model.tabs.tabs.size(); ++i) {
+    if (y + row_height > list.y1) break;  // the list's last rows, in a window too low for all
     const Rect rect{list.x0, y, list.x1, y + row_height};
     const WidgetId id = WidgetId::sheet_tab({dozu_du::SheetTabKind::ListItem, static_cast<std::uint16_t>(i)});
     if (input.hovered == id) dozu_du::frame_push_fill(frame, rect, ThemeToken::ElementHover, 0.0f);

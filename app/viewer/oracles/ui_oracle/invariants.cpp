@@ -14,6 +14,7 @@
 #include "viewer/sheet/screen.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
 #include "viewer/ui/combo_rows.hpp"
+#include "viewer/ui/list_actions.hpp"
 #include "viewer/ui/menu_tree.hpp"
 #include "viewer/ui/toolbar_slots.hpp"
 
@@ -183,9 +184,7 @@ class Checker {
 
   std::span<const HitRegion> base() const { return std::span(frame_.regions).first(base_regions_); }
   std::span<const HitRegion> overlay() const { return std::span(frame_.regions).subspan(base_regions_); }
-  bool start_screen_shown() const {
-    return !ui_.sheet_screen && ui_.facts.document == ui::DocumentState::None;
-  }
+  bool start_screen_shown() const { return !ui_.sheet_screen && !ui_.document_open && !ui_.workbook_open; }
 
   void inside_window() {
     for (const DrawCmd& command : frame_.commands) {
@@ -457,7 +456,13 @@ class Checker {
     if (anchored) {
       std::vector<ToolId> hidden;
       for (const std::uint8_t code : frame_.combo_codes) hidden.push_back(static_cast<ToolId>(code));
-      length = ui::combo_rows(ui_.combo, *open, hidden).size();
+      if (open->combo == keys::Combo::NumberingLib) {
+        length = ui::numbering_library_choices().size();
+      } else if (open->combo == keys::Combo::BulletLib) {
+        length = ui::bullet_library().size();
+      } else {
+        length = ui::combo_rows(ui_.combo, *open, hidden).size();
+      }
     }
     if (length > 0 && drawn == 0) {
       if (window_.height() > 300.0f) fail("bảng chọn {} mở mà không vẽ được mục nào", combo_name(*open));
@@ -897,6 +902,11 @@ std::vector<dozu_du::WindowPx> sample_cells(const Rect& window, std::span<const 
   return points;
 }
 
+std::vector<std::string> ui_invariants(const UiCase& c, bool mutant, UiCounters& counters,
+                                       const ui::painter::Painter& painter) {
+  return Checker(c, mutant, counters, painter).run();
+}
+
 dozu_du::Frame paint_case_frame(const ui::UiState& state, const Rect& window,
                                 const ui::painter::Painter& painter) {
   if (!state.sheet_screen) return ui::paint_chrome(state, window, painter);
@@ -911,9 +921,10 @@ dozu_du::Frame paint_case_frame(const ui::UiState& state, const Rect& window,
                                       .recently_scrolled = state.recently_scrolled,
                                       .chrome = &state};
   const sheet::SheetScreenResult result = sheet::paint_sheet_screen(frame, input, window, painter);
-  // The cells are the sheet's content; without a grid the screen is all
-  // chrome.
-  frame.content_area = result.grid_viewport.value_or(Rect{window.x0, window.y0, window.x0, window.y0});
+  // The spreadsheet screen paints its cells into the frame itself: all of
+  // it is chrome, with no document area for the shell to fill.
+  (void)result;
+  frame.content_area = {window.x0, window.y0, window.x0, window.y0};
   return frame;
 }
 

@@ -220,6 +220,12 @@ std::size_t dialog_demo_axis(const Painters& painters, std::vector<std::string>&
   return cases;
 }
 
+bool axis_hidden_at(const dozu_du::GridAxis& axis, std::uint32_t index) {
+  return std::any_of(axis.overrides.begin(), axis.overrides.end(), [&](const dozu_du::AxisOverride& o) {
+    return o.index == index && o.kind == dozu_du::AxisOverrideKind::Hidden;
+  });
+}
+
 float axis_size_at(const dozu_du::GridAxis& axis, std::uint32_t index) {
   if (index >= axis.count) return 0.0f;
   for (const dozu_du::AxisOverride& o : axis.overrides) {
@@ -254,7 +260,8 @@ void sheet_scale_axis(const std::filesystem::path& root, std::vector<std::string
       for (std::uint32_t i = 0; i < n; ++i) {
         const float size1 = axis_size_at(a1, i);
         const float size2 = axis_size_at(a2, i);
-        const float expected = std::clamp(2.0f * size1, 4.0f, 2000.0f);
+        // A hidden row or column has no size at either scale.
+        const float expected = axis_hidden_at(a1, i) ? 0.0f : std::clamp(2.0f * size1, 4.0f, 2000.0f);
         if (std::abs(size2 - expected) > 0.001f) {
           lines.push_back(fmt::format("sheet-scale/{}: {} {} cỡ {} ở hệ số {}, mong {} (= {} × {})", label,
                                       axis_name, i, size2, 2, expected, size1, 2));

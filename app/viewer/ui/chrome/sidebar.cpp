@@ -13,6 +13,10 @@ namespace viewer::ui {
 
 namespace {
 
+// The thinnest part of a result row still painted and hit at the list's
+// edge, in pixels.
+constexpr float kMinRowSlice = 10.0f;
+
 using dozu_du::FindKind;
 using dozu_du::IconId;
 using dozu_du::InteractionState;
@@ -195,9 +199,14 @@ void paint_results(Frame& frame, const Rect& list_rect, const FindPanelState& p,
   const float top = list_rect.y0 - static_cast<float>(scroll.first) * rh - scroll.offset;
   const i18n::Strings& strings = strings_of(state);
   std::uint64_t index = 0;
+  // A row ends exactly where the next begins, so neighbours never overlap
+  // by a rounding; a sliver cut by the list's edge too thin to hit is left
+  // out.
   const auto row_rect = [&](std::uint64_t i) {
     const float y = top + static_cast<float>(i) * rh;
-    return Rect{rows.x0, std::max(y, list_rect.y0), rows.x1, std::min(y + rh, list_rect.y1)};
+    const float next = top + static_cast<float>(i + 1) * rh;
+    const Rect r{rows.x0, std::max(y, list_rect.y0), rows.x1, std::min(next, list_rect.y1)};
+    return r.height() >= std::min(rh, kMinRowSlice) ? r : Rect{};
   };
   for (std::size_t gi = 0; gi < p.groups->size(); ++gi) {
     const FindResultGroup& g = (*p.groups)[gi];
