@@ -25,11 +25,6 @@ namespace viewer::lib {
 
 namespace {
 
-std::uint8_t not_built(std::string_view what) {
-  fmt::print(stderr, "velm-office: {} is not built yet\n", what);
-  return 1;
-}
-
 // The UI scale of `--scale`: a finite number above 0, else 1.
 float ui_scale_arg(Args args) {
   const std::optional<double> scale = parse_f64_arg(flag_value(args, "--scale"));
