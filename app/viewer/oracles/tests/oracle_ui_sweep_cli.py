@@ -14,13 +14,6 @@ from cli_harness import Harness
 
 GUARD = "UI-ORACLE FAIL:"
 
-# A fault the sweep finds in the menus, whose mend belongs to the menus' own
-# work: in a window 320 wide a submenu has no room beside its parent and
-# covers the parent's rows, which the pointer then cannot reach. Remove this
-# once the menus keep those rows reachable; the run must then exit 0.
-KNOWN = re.compile(r"^menu-(doc|nodoc)/(Vi|En)/sub\d+\.\d+/320x240: MenuItem\(MenuPath \{ depth: \d+, idx: \[[\d, ]+\] \}\) "
-                   r"ở Rect\([^)]*\) không bấm được$")
-
 
 def summary(out, label):
     """The numbers of the summary line that starts with `label`."""
@@ -34,10 +27,9 @@ def main():
 
     code, out, err = velm("--ui-oracle", "--root", str(root))
     fails = re.findall(r"^  FAIL (.*)$", out, re.M)
-    unknown = [f for f in fails if not KNOWN.match(f)]
     check("--ui-oracle lists every failure (20 or fewer)", "  … và " not in out, out[-4000:])
-    check("--ui-oracle finds no fault beyond the known one", unknown == [], "\n".join(unknown[:20]))
-    check("--ui-oracle exits 0 exactly when it lists no failure", code == (1 if fails else 0), out[-4000:] + err[-2000:])
+    check("--ui-oracle finds no fault", fails == [], "\n".join(fails[:20]))
+    check("--ui-oracle exits 0", code == 0, out[-4000:] + err[-2000:])
     check("--ui-oracle prints no guard line", GUARD not in err, err[-2000:])
     cases = summary(out, "UI-ORACLE cases")
     check("--ui-oracle painted states, sample points and panels", len(cases) >= 3 and all(n > 0 for n in cases[:3]),
