@@ -475,6 +475,8 @@ std::optional<UiPngScene> ui_png_scene(const UiPngOptions& options, float scale)
     const auto w = static_cast<float>(options.width);
     const auto h = static_cast<float>(options.height);
     state.scroll = ui::ScrollExtents{4.0f * h, 1.4f * w, 0.1f * w, 0.6f * h};
+    // Overlay scrollbars show only while the view is being scrolled.
+    state.recently_scrolled = true;
   }
   // 23. The context menu opens in the middle of the document area.
   if (options.context_menu && state.document_open) {
