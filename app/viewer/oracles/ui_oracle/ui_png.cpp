@@ -18,6 +18,7 @@
 #include "dozu_du/theme_file.hpp"
 #include "velm_base/ascii.hpp"
 #include "viewer/i18n/format.hpp"
+#include "viewer/oracles/oracle_runner/doc_helpers.hpp"
 #include "viewer/oracles/ui_oracle/cell_doc.hpp"
 #include "viewer/oracles/ui_oracle/find_demo.hpp"
 #include "viewer/oracles/ui_oracle/picture.hpp"
@@ -28,6 +29,7 @@
 #include "viewer/render/image_decode.hpp"
 #include "viewer/render/pixmap.hpp"
 #include "viewer/sheet/screen.hpp"
+#include "viewer/shell/find_host.hpp"
 #include "viewer/shell/ui_state.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
 #include "viewer/ui/painter/painter.hpp"
@@ -297,6 +299,61 @@ void paint_paper(render::Pixmap& pixmap, const Rect& area, const dozu_du::Theme&
   cairo_stroke(cr);
 }
 
+// The panel after a real search over a document: PATH, PATH|NEEDLE or
+// PATH|NEEDLE|end (the result list scrolled to its end).
+std::optional<ui::FindPanelState> find_doc_panel(std::string_view spec) {
+  std::vector<std::string_view> pieces;
+  for (std::size_t start = 0;;) {
+    const std::size_t bar = spec.find('|', start);
+    pieces.push_back(
+        spec.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+    if (bar == std::string_view::npos) break;
+    start = bar + 1;
+  }
+  const std::string path(pieces[0]);
+  const std::string needle(pieces.size() > 1 ? pieces[1] : std::string_view("và"));
+  const bool to_end = pieces.size() > 2 && pieces[2] == "end";
+  const std::unique_ptr<doc_state::DocState> doc = oracles::load_and_layout(path, "find-doc");
+  if (!doc) {
+    fmt::print(stderr, "--find-doc: không mở được {}\n", path);
+    return std::nullopt;
+  }
+  ui::FindPanelState panel = ui::find_panel_state_new();
+  panel.find_edit = dedi_rareravu::textline_new(needle);
+  velm_find::FindQuery query;
+  query.needle = needle;
+  panel = shell::find_host_search(panel, *doc, query, ui::FindScope::All, std::nullopt).panel;
+  panel.replacement = "va";
+  panel.replace_edit = dedi_rareravu::textline_new("va");
+  panel.expanded = true;
+  panel.focus = dozu_du::FindKind::FindField;
+  if (to_end) panel.scroll = std::numeric_limits<float>::max();
+  fmt::print(stderr, "--find-doc {}: needle {} · {} kết quả · {} nhóm trang{}\n", path, needle, panel.total,
+             panel.groups->size(), to_end ? " · cuộn tới đáy" : "");
+  return panel;
+}
+
+void start_ruler_drag(ui::UiState& state, const ui::RulerGeometry& ruler, std::string_view name) {
+  std::string key;
+  for (const char c : name)
+    if (c != '-' && c != '_') key.push_back(velm_base::ascii_lower(c));
+  constexpr std::array<std::string_view, 8> kHandles = {"marginl",   "marginr", "margint",    "marginb",
+                                                        "firstline", "hanging", "leftindent", "rightindent"};
+  const auto found = std::ranges::find(kHandles, key);
+  std::optional<float> from;
+  dozu_du::RulerHandleKind kind = dozu_du::RulerHandleKind::MarginL;
+  if (found != kHandles.end()) {
+    kind = static_cast<dozu_du::RulerHandleKind>(found - kHandles.begin());
+    from = ui::ruler_handle_exists(ruler, kind, 0);
+  }
+  if (!from) {
+    fmt::print(stderr, "--drag {}: tên handle không hợp lệ hoặc không áp dụng ở R1\n", name);
+    return;
+  }
+  state.ruler_drag = ui::RulerDragView{{kind, 0}, *from + 720.0f};
+  state.chrome.ruler_drag = true;
+}
+
 }  // namespace
 
 std::optional<WidgetId> tooltip_target(std::string_view name) {
@@ -358,8 +415,7 @@ std::optional<UiPngScene> ui_png_scene(const UiPngOptions& options, float scale)
   }
   // 7. The find panel.
   if (options.find_doc) {
-    const std::string_view spec = *options.find_doc;
-    fmt::print(stderr, "--find-doc: không mở được {}\n", spec.substr(0, spec.find('|')));
+    state.find_panel = find_doc_panel(*options.find_doc);
   } else {
     state.find_panel = find_panel_demo(options.find_panel);
   }
@@ -506,6 +562,19 @@ std::uint8_t ui_png_run(const UiPngOptions& options, float scale) {
   const ui::painter::Painter painter(scene->theme, scale);
   const Rect window{0.0f, 0.0f, static_cast<float>(options.width), static_cast<float>(options.height)};
   ui::UiState& state = scene->ui;
+  // 21. The ruler over a demonstration A4 page, with a handle being dragged.
+  if (options.ruler && state.document_open) {
+    const Rect area = ui::document_viewport_rect(state, window, painter);
+    const float width = area.x1 - area.x0;
+    ui::RulerGeometry ruler;
+    ruler.section = ui::RulerPageBox{};
+    ruler.pages = {ui::RulerPage{ruler.section, 0, area.y0 + 24.0f}};
+    ruler.marks = ui::RulerParaMarks{};
+    ruler.zoom = std::max(0.0f, 0.76f * width) / ruler.section.width;
+    ruler.page_left = area.x0 + 0.12f * width;
+    if (options.drag) start_ruler_drag(state, ruler, *options.drag);
+    state.ruler = std::move(ruler);
+  }
   if (state.context_menu.open) {
     const Rect area = ui::document_viewport_rect(state, window, painter);
     state.context_menu.x = (area.x0 + area.x1) / 2.0f;

@@ -468,5 +468,57 @@ TEST(UiPng, CellDocReplacesThePaperPageAndDarkPaperOnlyRecolours) {
   EXPECT_GT(differing_pixels(*b, *c, 0, 0, 1280, 800), 1000u);
 }
 
+TEST(UiPng, FindDocSearchesARealDocumentOrGoesOnWithoutAPanel) {
+  const std::string doc = (kData / "merged_tables.docx").string();
+  UiPngOptions options;
+  options.lang = "vi";
+  options.find_doc = doc + "|B|end";
+  ::testing::internal::CaptureStderr();
+  const auto found = ui_png_scene(options, 1.0f);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "--find-doc " + doc + ": needle B · 5 kết quả · 1 nhóm trang · cuộn tới đáy\n");
+  ASSERT_TRUE(found && found->ui.find_panel);
+  EXPECT_EQ(found->ui.find_panel->total, 5u);  // "B" also matches the b of "Bảng", twice
+  EXPECT_EQ(found->ui.find_panel->replacement, "va");
+  EXPECT_TRUE(found->ui.find_panel->expanded);
+  EXPECT_EQ(found->ui.chrome.focus, WidgetId::find({FindKind::FindField, 0}));
+  // It wins over a demonstration name.
+  options.find_panel = "capped";
+  options.find_doc = (kData / "missing.docx").string();
+  ::testing::internal::CaptureStderr();
+  const auto missing = ui_png_scene(options, 1.0f);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "--find-doc: không mở được " + *options.find_doc + "\n");
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(missing->ui.find_panel.has_value());
+  EXPECT_FALSE(missing->ui.chrome.focus.has_value());
+  EXPECT_FALSE(missing->ui.left.visible);
+}
+
+TEST(UiPng, RulerDragsANamedHandleAndNamesABadOne) {
+  UiPngOptions ruler = options_to("ruler.png");
+  ruler.ruler = true;
+  const RunOutput plain = run_captured(ruler);
+  ASSERT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.err, "");
+  const auto still = read_png(ruler.out);
+
+  UiPngOptions dragging = ruler;
+  dragging.out = temp_png("ruler-drag.png").string();
+  dragging.drag = "Left-Indent";
+  const RunOutput dragged = run_captured(dragging);
+  ASSERT_EQ(dragged.status, 0);
+  EXPECT_EQ(dragged.err, "");
+  const auto moved = read_png(dragging.out);
+  ASSERT_TRUE(still && moved);
+  EXPECT_GT(differing_pixels(*still, *moved, 0, 0, 1280, 800), 50u);
+
+  dragging.drag = "gutter";
+  EXPECT_EQ(run_captured(dragging).err, "--drag gutter: tên handle không hợp lệ hoặc không áp dụng ở R1\n");
+  // Without the ruler the drag is not looked at.
+  dragging.ruler = false;
+  EXPECT_EQ(run_captured(dragging).err, "");
+}
+
 }  // namespace
 }  // namespace viewer::ui_oracle
