@@ -224,7 +224,7 @@ void open_menu_path(ui::UiState& state, std::string_view text, std::span<const u
   }
 }
 
-bool open_dialog(ui::UiState& state, std::string_view value, bool english) {
+bool open_dialog(ui::UiState& state, std::string_view value) {
   const std::size_t colon = value.find(':');
   const std::string_view kind = value.substr(0, colon);
   const std::string_view action =
@@ -242,22 +242,23 @@ bool open_dialog(ui::UiState& state, std::string_view value, bool english) {
     const WidgetKind chosen = action == "ok" ? ok : action == "cancel" ? cancel : field;
     state.chrome.focus = chosen == field ? WidgetId::indexed(field, 0) : WidgetId::plain(chosen);
   };
-  (void)english;
-  if (kind == "para") {
-    ui::TextGroup group = unbounded(ui::para_options_group({1.15, 6.0, 9.0, -0.35}, separator));
-    const std::array<std::string_view, 4> texts = {"1,15", "6", "9", "-0,35"};
+  // Every field shows its text as typed, with no bounds.
+  const auto with_texts = [&](ui::TextGroup group, std::span<const std::string_view> texts) {
+    group = unbounded(std::move(group));
     for (std::size_t i = 0; i < group.fields.size() && i < texts.size(); ++i)
       group.fields[i] = dedi_rareravu::textline_new(texts[i]);
-    state.chrome.para_dialog = std::move(group);
+    return group;
+  };
+  if (kind == "para") {
+    constexpr std::array<std::string_view, 4> texts = {"1,15", "6", "9", "-0,35"};
+    state.chrome.para_dialog = with_texts(ui::para_options_group({1.15, 6.0, 9.0, -0.35}, separator), texts);
     focus(WidgetKind::ParaDialogField, WidgetKind::ParaDialogOk, WidgetKind::ParaDialogCancel);
     return true;
   }
   if (kind == "page") {
-    ui::TextGroup group = unbounded(ui::custom_page_group({2.0, 2.0, 3.0, 3.0, 21.0, 29.7}, separator));
-    const std::array<std::string_view, 6> texts = {"2", "2", "3", "3", "21", "29.7"};
-    for (std::size_t i = 0; i < group.fields.size() && i < texts.size(); ++i)
-      group.fields[i] = dedi_rareravu::textline_new(texts[i]);
-    state.chrome.page_dialog = std::move(group);
+    constexpr std::array<std::string_view, 6> texts = {"2", "2", "3", "3", "21", "29.7"};
+    state.chrome.page_dialog =
+        with_texts(ui::custom_page_group({2.0, 2.0, 3.0, 3.0, 21.0, 29.7}, separator), texts);
     focus(WidgetKind::PageCustomField, WidgetKind::PageCustomOk, WidgetKind::PageCustomCancel);
     return true;
   }
@@ -276,24 +277,22 @@ bool open_dialog(ui::UiState& state, std::string_view value, bool english) {
   return false;
 }
 
-render::RgbaF to_rgbaf(dozu_du::Rgba c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
-
 // The canvas and a blank page in the document area.
 void paint_paper(render::Pixmap& pixmap, const Rect& area, const dozu_du::Theme& theme) {
   const render::CairoContext context = pixmap.context();
   cairo_t* cr = context.get();
   const float width = area.x1 - area.x0;
-  render::set_source(cr, to_rgbaf(theme.color(ThemeToken::DocumentCanvas)));
+  render::set_source(cr, theme_rgbaf(theme.color(ThemeToken::DocumentCanvas)));
   cairo_rectangle(cr, area.x0, area.y0, width, area.y1 - area.y0);
   cairo_fill(cr);
   const double left = area.x0 + 0.12 * width;
   const double page_width = std::max(0.0, 0.76 * width);
   const double top = area.y0 + 24.0;
   const double height = std::max(0.0, static_cast<double>(area.y1) - top);
-  render::set_source(cr, to_rgbaf(theme.color(ThemeToken::DocumentPage)));
+  render::set_source(cr, theme_rgbaf(theme.color(ThemeToken::DocumentPage)));
   cairo_rectangle(cr, left, top, page_width, height);
   cairo_fill(cr);
-  render::set_source(cr, to_rgbaf(theme.color(ThemeToken::DocumentPageBorder)));
+  render::set_source(cr, theme_rgbaf(theme.color(ThemeToken::DocumentPageBorder)));
   cairo_set_line_width(cr, 1.0);
   cairo_rectangle(cr, left + 0.5, top + 0.5, std::max(0.0, page_width - 1.0), std::max(0.0, height - 1.0));
   cairo_stroke(cr);
@@ -370,7 +369,6 @@ std::optional<WidgetId> tooltip_target(std::string_view name) {
 }
 
 std::optional<UiPngScene> ui_png_scene(const UiPngOptions& options, float scale) {
-  (void)scale;
   UiPngScene scene;
   ui::UiState& state = scene.ui;
   state = shell::ui_state_default();
@@ -541,7 +539,7 @@ std::optional<UiPngScene> ui_png_scene(const UiPngOptions& options, float scale)
     state.chrome.context_menu_open = true;
   }
   // 24. The dialog.
-  if (options.dialog) open_dialog(state, *options.dialog, scene.english);
+  if (options.dialog) open_dialog(state, *options.dialog);
   return scene;
 }
 
