@@ -12,6 +12,7 @@
 #include "viewer/doc_state/cell_block.hpp"
 #include "viewer/layout/font_resolution.hpp"
 #include "viewer/oracles/oracle_runner/doc_helpers.hpp"
+#include "viewer/oracles/ui_oracle/picture.hpp"
 #include "viewer/render/page_drawings.hpp"
 #include "viewer/render/page_raster.hpp"
 #include "viewer/render/paper_colours.hpp"
@@ -46,8 +47,6 @@ const layout::CellBox* find_cell(const std::vector<layout::CellBox>& cells, std:
       return &cell;
   return nullptr;
 }
-
-render::RgbaF to_rgbaf(dozu_du::Rgba c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
 
 }  // namespace
 
@@ -105,11 +104,11 @@ bool render_cell_doc(std::string_view spec, render::Pixmap& target, const dozu_d
   const float by_height = std::max(1.0f, (area.y1 - area.y0) - 48.0f) / page_h;
   const float scale = std::isnan(by_width) ? by_height : std::min(by_width, by_height);
   dozu_du::DarkPaper dark;
-  render::RgbaF paper = to_rgbaf(theme.color(dozu_du::ThemeToken::DocumentPage));
+  render::RgbaF paper = theme_rgbaf(theme.color(dozu_du::ThemeToken::DocumentPage));
   if (dark_paper) {
     dark = {true, theme.color(dozu_du::ThemeToken::DocumentDarkPaperText),
             theme.color(dozu_du::ThemeToken::DocumentDarkPaperPage)};
-    paper = to_rgbaf(dark.paper);
+    paper = theme_rgbaf(dark.paper);
   }
   const render::FaceMap faces = layout::snapshot_font_faces(doc->ctx.fonts);
   const auto picture = render::render_page_pixmap(laid, static_cast<std::size_t>(page), faces,

@@ -18,6 +18,7 @@
 #include "dozu_du/theme_file.hpp"
 #include "velm_base/ascii.hpp"
 #include "viewer/i18n/format.hpp"
+#include "viewer/oracles/oracle_runner/doc_helpers.hpp"
 #include "viewer/oracles/ui_oracle/cell_doc.hpp"
 #include "viewer/oracles/ui_oracle/find_demo.hpp"
 #include "viewer/oracles/ui_oracle/picture.hpp"
@@ -28,6 +29,7 @@
 #include "viewer/render/image_decode.hpp"
 #include "viewer/render/pixmap.hpp"
 #include "viewer/sheet/screen.hpp"
+#include "viewer/shell/find_host.hpp"
 #include "viewer/shell/ui_state.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
 #include "viewer/ui/painter/painter.hpp"
@@ -222,7 +224,7 @@ void open_menu_path(ui::UiState& state, std::string_view text, std::span<const u
   }
 }
 
-bool open_dialog(ui::UiState& state, std::string_view value, bool english) {
+bool open_dialog(ui::UiState& state, std::string_view value) {
   const std::size_t colon = value.find(':');
   const std::string_view kind = value.substr(0, colon);
   const std::string_view action =
@@ -240,22 +242,23 @@ bool open_dialog(ui::UiState& state, std::string_view value, bool english) {
     const WidgetKind chosen = action == "ok" ? ok : action == "cancel" ? cancel : field;
     state.chrome.focus = chosen == field ? WidgetId::indexed(field, 0) : WidgetId::plain(chosen);
   };
-  (void)english;
-  if (kind == "para") {
-    ui::TextGroup group = unbounded(ui::para_options_group({1.15, 6.0, 9.0, -0.35}, separator));
-    const std::array<std::string_view, 4> texts = {"1,15", "6", "9", "-0,35"};
+  // Every field shows its text as typed, with no bounds.
+  const auto with_texts = [&](ui::TextGroup group, std::span<const std::string_view> texts) {
+    group = unbounded(std::move(group));
     for (std::size_t i = 0; i < group.fields.size() && i < texts.size(); ++i)
       group.fields[i] = dedi_rareravu::textline_new(texts[i]);
-    state.chrome.para_dialog = std::move(group);
+    return group;
+  };
+  if (kind == "para") {
+    constexpr std::array<std::string_view, 4> texts = {"1,15", "6", "9", "-0,35"};
+    state.chrome.para_dialog = with_texts(ui::para_options_group({1.15, 6.0, 9.0, -0.35}, separator), texts);
     focus(WidgetKind::ParaDialogField, WidgetKind::ParaDialogOk, WidgetKind::ParaDialogCancel);
     return true;
   }
   if (kind == "page") {
-    ui::TextGroup group = unbounded(ui::custom_page_group({2.0, 2.0, 3.0, 3.0, 21.0, 29.7}, separator));
-    const std::array<std::string_view, 6> texts = {"2", "2", "3", "3", "21", "29.7"};
-    for (std::size_t i = 0; i < group.fields.size() && i < texts.size(); ++i)
-      group.fields[i] = dedi_rareravu::textline_new(texts[i]);
-    state.chrome.page_dialog = std::move(group);
+    constexpr std::array<std::string_view, 6> texts = {"2", "2", "3", "3", "21", "29.7"};
+    state.chrome.page_dialog =
+        with_texts(ui::custom_page_group({2.0, 2.0, 3.0, 3.0, 21.0, 29.7}, separator), texts);
     focus(WidgetKind::PageCustomField, WidgetKind::PageCustomOk, WidgetKind::PageCustomCancel);
     return true;
   }
@@ -274,27 +277,80 @@ bool open_dialog(ui::UiState& state, std::string_view value, bool english) {
   return false;
 }
 
-render::RgbaF to_rgbaf(dozu_du::Rgba c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
-
 // The canvas and a blank page in the document area.
 void paint_paper(render::Pixmap& pixmap, const Rect& area, const dozu_du::Theme& theme) {
   const render::CairoContext context = pixmap.context();
   cairo_t* cr = context.get();
   const float width = area.x1 - area.x0;
-  render::set_source(cr, to_rgbaf(theme.color(ThemeToken::DocumentCanvas)));
+  render::set_source(cr, theme_rgbaf(theme.color(ThemeToken::DocumentCanvas)));
   cairo_rectangle(cr, area.x0, area.y0, width, area.y1 - area.y0);
   cairo_fill(cr);
   const double left = area.x0 + 0.12 * width;
   const double page_width = std::max(0.0, 0.76 * width);
   const double top = area.y0 + 24.0;
   const double height = std::max(0.0, static_cast<double>(area.y1) - top);
-  render::set_source(cr, to_rgbaf(theme.color(ThemeToken::DocumentPage)));
+  render::set_source(cr, theme_rgbaf(theme.color(ThemeToken::DocumentPage)));
   cairo_rectangle(cr, left, top, page_width, height);
   cairo_fill(cr);
-  render::set_source(cr, to_rgbaf(theme.color(ThemeToken::DocumentPageBorder)));
+  render::set_source(cr, theme_rgbaf(theme.color(ThemeToken::DocumentPageBorder)));
   cairo_set_line_width(cr, 1.0);
   cairo_rectangle(cr, left + 0.5, top + 0.5, std::max(0.0, page_width - 1.0), std::max(0.0, height - 1.0));
   cairo_stroke(cr);
+}
+
+// The panel after a real search over a document: PATH, PATH|NEEDLE or
+// PATH|NEEDLE|end (the result list scrolled to its end).
+std::optional<ui::FindPanelState> find_doc_panel(std::string_view spec) {
+  std::vector<std::string_view> pieces;
+  for (std::size_t start = 0;;) {
+    const std::size_t bar = spec.find('|', start);
+    pieces.push_back(
+        spec.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+    if (bar == std::string_view::npos) break;
+    start = bar + 1;
+  }
+  const std::string path(pieces[0]);
+  const std::string needle(pieces.size() > 1 ? pieces[1] : std::string_view("và"));
+  const bool to_end = pieces.size() > 2 && pieces[2] == "end";
+  const std::unique_ptr<doc_state::DocState> doc = oracles::load_and_layout(path, "find-doc");
+  if (!doc) {
+    fmt::print(stderr, "--find-doc: không mở được {}\n", path);
+    return std::nullopt;
+  }
+  ui::FindPanelState panel = ui::find_panel_state_new();
+  panel.find_edit = dedi_rareravu::textline_new(needle);
+  velm_find::FindQuery query;
+  query.needle = needle;
+  panel = shell::find_host_search(panel, *doc, query, ui::FindScope::All, std::nullopt).panel;
+  panel.replacement = "va";
+  panel.replace_edit = dedi_rareravu::textline_new("va");
+  panel.expanded = true;
+  panel.focus = dozu_du::FindKind::FindField;
+  if (to_end) panel.scroll = std::numeric_limits<float>::max();
+  fmt::print(stderr, "--find-doc {}: needle {} · {} kết quả · {} nhóm trang{}\n", path, needle, panel.total,
+             panel.groups->size(), to_end ? " · cuộn tới đáy" : "");
+  return panel;
+}
+
+void start_ruler_drag(ui::UiState& state, const ui::RulerGeometry& ruler, std::string_view name) {
+  std::string key;
+  for (const char c : name)
+    if (c != '-' && c != '_') key.push_back(velm_base::ascii_lower(c));
+  constexpr std::array<std::string_view, 8> kHandles = {"marginl",   "marginr", "margint",    "marginb",
+                                                        "firstline", "hanging", "leftindent", "rightindent"};
+  const auto found = std::ranges::find(kHandles, key);
+  std::optional<float> from;
+  dozu_du::RulerHandleKind kind = dozu_du::RulerHandleKind::MarginL;
+  if (found != kHandles.end()) {
+    kind = static_cast<dozu_du::RulerHandleKind>(found - kHandles.begin());
+    from = ui::ruler_handle_exists(ruler, kind, 0);
+  }
+  if (!from) {
+    fmt::print(stderr, "--drag {}: tên handle không hợp lệ hoặc không áp dụng ở R1\n", name);
+    return;
+  }
+  state.ruler_drag = ui::RulerDragView{{kind, 0}, *from + 720.0f};
+  state.chrome.ruler_drag = true;
 }
 
 }  // namespace
@@ -313,7 +369,6 @@ std::optional<WidgetId> tooltip_target(std::string_view name) {
 }
 
 std::optional<UiPngScene> ui_png_scene(const UiPngOptions& options, float scale) {
-  (void)scale;
   UiPngScene scene;
   ui::UiState& state = scene.ui;
   state = shell::ui_state_default();
@@ -358,8 +413,7 @@ std::optional<UiPngScene> ui_png_scene(const UiPngOptions& options, float scale)
   }
   // 7. The find panel.
   if (options.find_doc) {
-    const std::string_view spec = *options.find_doc;
-    fmt::print(stderr, "--find-doc: không mở được {}\n", spec.substr(0, spec.find('|')));
+    state.find_panel = find_doc_panel(*options.find_doc);
   } else {
     state.find_panel = find_panel_demo(options.find_panel);
   }
@@ -475,6 +529,8 @@ std::optional<UiPngScene> ui_png_scene(const UiPngOptions& options, float scale)
     const auto w = static_cast<float>(options.width);
     const auto h = static_cast<float>(options.height);
     state.scroll = ui::ScrollExtents{4.0f * h, 1.4f * w, 0.1f * w, 0.6f * h};
+    // Overlay scrollbars show only while the view is being scrolled.
+    state.recently_scrolled = true;
   }
   // 23. The context menu opens in the middle of the document area.
   if (options.context_menu && state.document_open) {
@@ -483,7 +539,7 @@ std::optional<UiPngScene> ui_png_scene(const UiPngOptions& options, float scale)
     state.chrome.context_menu_open = true;
   }
   // 24. The dialog.
-  if (options.dialog) open_dialog(state, *options.dialog, scene.english);
+  if (options.dialog) open_dialog(state, *options.dialog);
   return scene;
 }
 
@@ -504,6 +560,19 @@ std::uint8_t ui_png_run(const UiPngOptions& options, float scale) {
   const ui::painter::Painter painter(scene->theme, scale);
   const Rect window{0.0f, 0.0f, static_cast<float>(options.width), static_cast<float>(options.height)};
   ui::UiState& state = scene->ui;
+  // 21. The ruler over a demonstration A4 page, with a handle being dragged.
+  if (options.ruler && state.document_open) {
+    const Rect area = ui::document_viewport_rect(state, window, painter);
+    const float width = area.x1 - area.x0;
+    ui::RulerGeometry ruler;
+    ruler.section = ui::RulerPageBox{};
+    ruler.pages = {ui::RulerPage{ruler.section, 0, area.y0 + 24.0f}};
+    ruler.marks = ui::RulerParaMarks{};
+    ruler.zoom = std::max(0.0f, 0.76f * width) / ruler.section.width;
+    ruler.page_left = area.x0 + 0.12f * width;
+    if (options.drag) start_ruler_drag(state, ruler, *options.drag);
+    state.ruler = std::move(ruler);
+  }
   if (state.context_menu.open) {
     const Rect area = ui::document_viewport_rect(state, window, painter);
     state.context_menu.x = (area.x0 + area.x1) / 2.0f;
