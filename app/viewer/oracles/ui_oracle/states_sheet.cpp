@@ -25,78 +25,16 @@ constexpr std::array<std::string_view, 10> kDemoNames = {
 
 std::string num(float value) { return number_text(value); }
 
-dozu_du::SheetTabsState tabs_of(std::initializer_list<std::string_view> names, std::uint16_t active) {
-  dozu_du::SheetTabsState tabs;
-  std::uint64_t id = 1;
-  for (const std::string_view name : names)
-    tabs.tabs.push_back({std::string(name), id++, false, std::nullopt});
-  tabs.active = active;
-  return tabs;
-}
-
-// The demonstration screens the sweep paints: the monthly revenue table in
-// each of its situations. A minimal stand-in for the sheet demo's sessions
-// until they join: the grid, the tabs and the flags each name changes.
+// A demonstration screen as the session the sweep's sheet states carry.
 std::optional<sheet::SheetSession> sweep_sheet_demo(std::string_view name) {
-  if (std::find(kDemoNames.begin(), kDemoNames.end(), name) == kDemoNames.end()) return std::nullopt;
-  sheet::SheetGridModel model;
-  sheet::OwnedCells cells;
-  for (std::uint32_t row = 0; row < kSheetDemoRows; ++row) {
-    auto& line = cells.rows.emplace_back();
-    for (std::uint32_t col = 0; col < kSheetDemoCols; ++col) {
-      const auto view = clone_sheet_demo_cell(col, row);
-      if (!view) {
-        line.emplace_back();
-        continue;
-      }
-      sheet::CellDisplay display;
-      display.text = view->text;
-      display.bold = row == 0 || row == kSheetDemoRows - 1;
-      line.emplace_back(std::move(display));
-    }
-  }
-  model.cells.source = std::move(cells);
-  model.geometry.columns = {{}, 100.0f, 20};
-  const std::array<float, 4> widths{170, 80, 140, 170};
-  for (std::uint32_t i = 0; i < widths.size(); ++i)
-    dozu_du::axis_set_size(model.geometry.columns, i, widths[i]);
-  model.geometry.rows = {{}, 24.0f, 30};
-  model.content_width = 2160.0f;
-  model.content_height = 720.0f;
-  model.name_box = dedi_rareravu::textline_new("D8");
-  model.active = {3, 7};
-  model.tabs = tabs_of({"Tháng 7", "Tháng 8", "Tháng 9"}, 2);
-  if (name == "frozen") {
-    model.geometry.frozen_cols = 1;
-    model.geometry.frozen_rows = 1;
-  } else if (name == "cell-editing" || name == "cell-ime") {
-    model.editor_cell = dozu_du::CellAddr{3, 7};
-    model.editor_font = sheet::EditorFont{};
-  } else if (name == "numbermenu") {
-    model.number_menu_open = true;
-  } else if (name == "chart") {
-    model.inspector_open = true;
-    model.chart_selected = true;
-    model.series = {"Thành tiền"};
-    model.data_range = "A1:D9";
-  } else if (name == "renaming") {
-    model.tabs.mode = dozu_du::tabs_mode::Renaming{dedi_rareravu::textline_new("Tháng 9"), 2};
-  } else if (name == "toolbar-hidden") {
-    model.toolbar_hidden = true;
-  } else if (name == "tabs-overflow" || name == "sheet-list") {
-    model.tabs =
-        tabs_of({"Tổng hợp doanh thu", "PL Tiến độ thi công", "Bảng lương tháng 7", "Chi phí nguyên vật liệu",
-                 "Công nợ phải thu", "Công nợ phải trả", "Kế hoạch quý IV", "Nhân sự", "Tồn kho cuối kỳ",
-                 "Báo cáo thuế GTGT", "Ghi chú nội bộ", "Phụ lục"},
-                4);
-    model.sheet_list_open = name == "sheet-list";
-  }
+  std::optional<sheet::SheetGridModel> model = sheet_demo_session(name);
+  if (!model) return std::nullopt;
   sheet::SheetSession session;
-  session.geometry = model.geometry;
-  session.content_width = model.content_width;
-  session.content_height = model.content_height;
+  session.geometry = model->geometry;
+  session.content_width = model->content_width;
+  session.content_height = model->content_height;
   session.name = "doanh-thu.xlsx";
-  session.grid = std::make_shared<const sheet::SheetGridModel>(std::move(model));
+  session.grid = std::make_shared<const sheet::SheetGridModel>(std::move(*model));
   return session;
 }
 

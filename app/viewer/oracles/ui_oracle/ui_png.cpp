@@ -426,13 +426,14 @@ std::optional<UiPngScene> ui_png_scene(const UiPngOptions& options, float scale)
       fmt::print(stderr, "--file {}: {}\n", *options.file, opened.error());
       return std::nullopt;
     }
-    scene.sheet = std::move(*opened);
+    state.sheet_screen = std::make_shared<const sheet::SheetGridModel>(std::move(*opened));
   } else if (options.sheet) {
-    scene.sheet = sheet_demo_session(*options.sheet);
-    if (!scene.sheet) {
+    std::optional<sheet::SheetGridModel> demo = sheet_demo_session(*options.sheet);
+    if (!demo) {
       fmt::print(stderr, "--sheet không hợp lệ: {} ({})\n", *options.sheet, kSheetDemoNames);
       return std::nullopt;
     }
+    state.sheet_screen = std::make_shared<const sheet::SheetGridModel>(std::move(*demo));
   }
   // 9. The context menu's kind.
   bool in_cell = false;
@@ -519,13 +520,13 @@ std::optional<UiPngScene> ui_png_scene(const UiPngOptions& options, float scale)
     const bool on = *options.context_menu == "field-sel";
     state.facts.field = ui::FieldFacts{on, on, on, on};
   }
-  if (sheet_app || scene.sheet) {
-    state.workbook_open = scene.sheet.has_value();
+  if (sheet_app || state.sheet_screen) {
+    state.workbook_open = state.sheet_screen != nullptr;
     state.document_open = false;
-    state.chrome.home_screen = !scene.sheet.has_value();
+    state.chrome.home_screen = state.sheet_screen == nullptr;
   }
   // 22. Both document scrollbars.
-  if (!home && !sheet_app && !scene.sheet) {
+  if (!home && !sheet_app && !state.sheet_screen) {
     const auto w = static_cast<float>(options.width);
     const auto h = static_cast<float>(options.height);
     state.scroll = ui::ScrollExtents{4.0f * h, 1.4f * w, 0.1f * w, 0.6f * h};
@@ -580,12 +581,16 @@ std::uint8_t ui_png_run(const UiPngOptions& options, float scale) {
   }
   // 25. The chrome, or the spreadsheet screen with it.
   dozu_du::Frame frame;
-  if (scene->sheet) {
+  if (state.sheet_screen) {
     frame = dozu_du::frame_start(std::nullopt);
-    const sheet::SheetScreenInput input{
-        *scene->sheet,  state.hovered, state.chrome.focus,
-        scene->english, true,          state.scroller == dozu_du::ScrollerStyle::Legacy,
-        false,          &state};
+    const sheet::SheetScreenInput input{*state.sheet_screen,
+                                        state.hovered,
+                                        state.chrome.focus,
+                                        scene->english,
+                                        true,
+                                        state.scroller == dozu_du::ScrollerStyle::Legacy,
+                                        false,
+                                        &state};
     sheet::paint_sheet_screen(frame, input, window, painter);
   } else {
     frame = ui::paint_chrome(state, window, painter);

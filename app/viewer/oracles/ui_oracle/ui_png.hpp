@@ -54,7 +54,6 @@ struct UiPngOptions {
 struct UiPngScene {
   ui::UiState ui;
   dozu_du::Theme theme;
-  std::optional<sheet::SheetGridModel> sheet;
   bool english = false;
 };
 

@@ -318,8 +318,8 @@ TEST(MenuPanels, SubmenuInANarrowWindowLeavesEveryParentRowReachable) {
     EXPECT_LE(sub.x1, w);
     const float bare_left = std::max(0.0f, std::min(parent.x1, sub.x0) - parent.x0);
     const float bare_right = std::max(0.0f, parent.x1 - std::max(parent.x0, sub.x1));
-    EXPECT_GT(std::max(bare_left, bare_right), 0.0f) << "parent " << parent.x0 << ".." << parent.x1
-                                                     << " sub " << sub.x0 << ".." << sub.x1;
+    EXPECT_GT(std::max(bare_left, bare_right), 0.0f)
+        << "parent " << parent.x0 << ".." << parent.x1 << " sub " << sub.x0 << ".." << sub.x1;
   }
 }
 
