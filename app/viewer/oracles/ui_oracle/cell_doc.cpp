@@ -50,11 +50,11 @@ const layout::CellBox* find_cell(const std::vector<layout::CellBox>& cells, std:
 
 }  // namespace
 
-bool render_cell_doc(std::string_view spec, render::Pixmap& target, const dozu_du::Rect& area,
+bool render_cell_doc(std::string_view request, render::Pixmap& target, const dozu_du::Rect& area,
                      const dozu_du::Theme& theme, bool dark_paper) {
-  const std::size_t bar = spec.find('|');
-  const std::string path(spec.substr(0, bar));
-  const std::string_view block_text = bar == std::string_view::npos ? "0,0,0,0" : spec.substr(bar + 1);
+  const std::size_t bar = request.find('|');
+  const std::string path(request.substr(0, bar));
+  const std::string_view block_text = bar == std::string_view::npos ? "0,0,0,0" : request.substr(bar + 1);
   const std::vector<std::int64_t> numbers = block_numbers(block_text);
   if (numbers.size() != 4 && numbers.size() != 5) {
     fmt::print(stderr, "--cell-doc: khối phải là 'r0,c0,r1,c1[,bảng]' — nhận {}\n", block_text);

@@ -11,11 +11,11 @@
 
 namespace viewer::ui_oracle {
 
-// `spec` is PATH or PATH|r0,c0,r1,c1[,table]. Draws the page of the first
+// `request` is PATH or PATH|r0,c0,r1,c1[,table]. Draws the page of the first
 // corner cell with the block highlighted into `area` of `target` and prints
 // the CELL-DOC line; false, with the reason on standard error and nothing
 // drawn, when the block, the file or the cells cannot be had.
-bool render_cell_doc(std::string_view spec, render::Pixmap& target, const dozu_du::Rect& area,
+bool render_cell_doc(std::string_view request, render::Pixmap& target, const dozu_du::Rect& area,
                      const dozu_du::Theme& theme, bool dark_paper);
 
 }  // namespace viewer::ui_oracle

@@ -300,12 +300,12 @@ void paint_paper(render::Pixmap& pixmap, const Rect& area, const dozu_du::Theme&
 
 // The panel after a real search over a document: PATH, PATH|NEEDLE or
 // PATH|NEEDLE|end (the result list scrolled to its end).
-std::optional<ui::FindPanelState> find_doc_panel(std::string_view spec) {
+std::optional<ui::FindPanelState> find_doc_panel(std::string_view request) {
   std::vector<std::string_view> pieces;
   for (std::size_t start = 0;;) {
-    const std::size_t bar = spec.find('|', start);
+    const std::size_t bar = request.find('|', start);
     pieces.push_back(
-        spec.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+        request.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
     if (bar == std::string_view::npos) break;
     start = bar + 1;
   }

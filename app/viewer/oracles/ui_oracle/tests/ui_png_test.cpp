@@ -406,7 +406,7 @@ TEST(UiPng, StatesShowInThePicture) {
 TEST(UiPng, CellDocDrawsTheBlocksPageAndCountsItsCells) {
   const std::string doc = (kData / "merged_tables.docx").string();
   struct Case {
-    std::string spec;
+    std::string request;
     std::string line;  // the CELL-DOC line's end, or the message
     bool drawn;
   };
@@ -429,16 +429,16 @@ TEST(UiPng, CellDocDrawsTheBlocksPageAndCountsItsCells) {
   };
   for (const Case& c : cases) {
     UiPngOptions options = options_to("cell-doc.png");
-    options.cell_doc = c.spec;
+    options.cell_doc = c.request;
     const RunOutput run = run_captured(options);
     // A page that cannot be drawn never stops the picture.
-    ASSERT_EQ(run.status, 0) << c.spec << ": " << run.err;
+    ASSERT_EQ(run.status, 0) << c.request << ": " << run.err;
     if (c.drawn) {
       EXPECT_NE(run.out.find("CELL-DOC " + doc + " bảng "), std::string::npos) << run.out;
-      EXPECT_NE(run.out.find(c.line), std::string::npos) << c.spec << ": " << run.out;
+      EXPECT_NE(run.out.find(c.line), std::string::npos) << c.request << ": " << run.out;
     } else {
-      EXPECT_EQ(run.out.find("CELL-DOC"), std::string::npos) << c.spec;
-      EXPECT_NE(run.err.find(c.line), std::string::npos) << c.spec << ": " << run.err;
+      EXPECT_EQ(run.out.find("CELL-DOC"), std::string::npos) << c.request;
+      EXPECT_NE(run.err.find(c.line), std::string::npos) << c.request << ": " << run.err;
     }
   }
 }
