@@ -403,42 +403,6 @@ class Checker {
     }
   }
 
-  std::optional<WidgetId> picker_anchor(const keys::ComboKind& kind) const {
-    using keys::Combo;
-    const auto tool = [](ToolId id) { return std::optional(WidgetId::tool(id)); };
-    switch (kind.combo) {
-      case Combo::Font:
-        return tool(ToolId::FontCombo);
-      case Combo::Size:
-        return tool(ToolId::SizeCombo);
-      case Combo::TextColor:
-        return tool(ToolId::TextColor);
-      case Combo::Highlight:
-        return tool(ToolId::Highlight);
-      case Combo::ParaStyle:
-        return tool(ToolId::ParaStyleCombo);
-      case Combo::LineSpacing:
-        return tool(ToolId::LineSpacingCombo);
-      case Combo::Overflow:
-        return tool(ToolId::Overflow);
-      case Combo::NumberingLib:
-        return tool(ToolId::NumberingArrow);
-      case Combo::BulletLib:
-        return tool(ToolId::BulletsArrow);
-      case Combo::TableSize:
-        return tool(ToolId::Table);
-      case Combo::Pref:
-        return WidgetId::pref({dozu_du::PrefKind::Pick, kind.pref, 0});
-      case Combo::ColorTheme:
-        return WidgetId::pref({dozu_du::PrefKind::ColorTheme, {}, 0});
-      case Combo::StatusLang:
-        return WidgetId::status(dozu_du::StatusId::Language);
-      case Combo::StatusZoom:
-        return WidgetId::status(dozu_du::StatusId::Zoom);
-    }
-    return std::nullopt;
-  }
-
   void pickers() {
     const std::size_t drawn =
         static_cast<std::size_t>(std::count_if(overlay().begin(), overlay().end(), [](const HitRegion& r) {
@@ -447,7 +411,7 @@ class Checker {
     counters_.picker_rows += drawn;
     const auto& open = ui_.chrome.combo.open;
     if (!open || ui_.sheet_screen) return;
-    const std::optional<WidgetId> anchor = picker_anchor(*open);
+    const std::optional<WidgetId> anchor = ui::combo_anchor_id(*open);
     const WidgetId overflow = WidgetId::tool(ToolId::Overflow);
     const bool anchored = std::any_of(base().begin(), base().end(), [&](const HitRegion& r) {
       return (anchor && r.id == *anchor) || r.id == overflow;
