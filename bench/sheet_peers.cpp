@@ -253,7 +253,7 @@ int run_child(const std::string& mode, const char* path) {
   for (const auto& sheet : workbook->sheets) {
     for (const auto& [key, cell] : sheet.cells) {
       const auto value = zuzi_dez::resolve_stored_value(cell.value, workbook->pool);
-      if (value.is_num()) sum += value.number();
+      if (value && value->is_num()) sum += value->number();
       ++cells;
     }
   }

@@ -21,8 +21,10 @@ std::optional<CellText> cell_display_text(const CellContext& context, std::uint3
                             : context.values.find(ValueKey{context.sheet, row, col});
   if (computed != context.values.end()) {
     value = computed->second;
+  } else if (auto resolved = zuzi_dez::resolve_stored_value(stored->value(), workbook.pool)) {
+    value = std::move(*resolved);
   } else {
-    value = zuzi_dez::resolve_stored_value(stored->value(), workbook.pool);
+    return std::nullopt;  // the save reports the fault; nothing made up is shown
   }
   std::optional<zuzi_dez::DisplayText> shown = zuzi_dez::value_display_text(
       value, code ? std::optional<std::string_view>(*code) : std::nullopt, U'.', U',');

@@ -185,8 +185,9 @@ std::string cell_source_text(const zuzi_dez::Workbook& workbook, std::size_t she
     const std::uint32_t index = stored->string_index();
     return index < workbook.pool.texts.size() ? std::string(workbook.pool.texts[index]) : std::string();
   }
-  const zuzi_dez::CellValue resolved = zuzi_dez::resolve_stored_value(value, workbook.pool);
-  const auto shown = zuzi_dez::value_display_text(resolved, std::nullopt, U'.', U',');
+  const auto resolved = zuzi_dez::resolve_stored_value(value, workbook.pool);
+  if (!resolved) return {};
+  const auto shown = zuzi_dez::value_display_text(*resolved, std::nullopt, U'.', U',');
   return shown ? shown->text : std::string();
 }
 

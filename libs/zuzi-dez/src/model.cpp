@@ -18,7 +18,8 @@ std::optional<UsedRange> used_range(const Worksheet& sheet) {
   return UsedRange{first->row, low, last->row, high};
 }
 
-CellValue resolve_stored_value(const StoredValue& value, const StringPool& pool) {
+std::expected<CellValue, WorkbookError> resolve_stored_value(const StoredValue& value,
+                                                             const StringPool& pool) {
   switch (value.kind()) {
     case StoredValue::Kind::Empty:
       return CellValue::empty();
@@ -31,7 +32,8 @@ CellValue resolve_stored_value(const StoredValue& value, const StringPool& pool)
     case StoredValue::Kind::SharedString: {
       const std::uint32_t index = value.string_index();
       if (index < pool.texts.size()) return CellValue::str(std::string(pool.texts[index]));
-      return CellValue::err(fmt::format("#VELM_POOL_MISS({})", index));
+      return std::unexpected(WorkbookError::Internal{
+          fmt::format("a cell names text {} of a pool of {}", index, pool.texts.size())});
     }
   }
   return CellValue::empty();

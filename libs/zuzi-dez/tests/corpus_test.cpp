@@ -104,7 +104,8 @@ std::string compare_cell(const Workbook& workbook, const StoredCell& cell, const
   const bool in_pool = cell.value.kind() == StoredValue::Kind::SharedString &&
                        cell.value.string_index() < workbook.pool.texts.size();
   const std::string_view pooled = in_pool ? workbook.pool.texts[cell.value.string_index()] : kNoText;
-  const CellValue ours = in_pool ? CellValue::str({}) : resolve_stored_value(cell.value, workbook.pool);
+  const CellValue ours =
+      in_pool ? CellValue::str({}) : resolve_stored_value(cell.value, workbook.pool).value();
   const auto text_of = [&]() -> std::string_view { return in_pool ? pooled : std::string_view(ours.text()); };
   const std::string kind = theirs.at("k");
   const auto& value = theirs.at("v");
@@ -214,8 +215,8 @@ TEST_P(CellsAgreeWithOpenpyxl, Shard) {
           if (inside_merge(sheet, key)) continue;
           // It also drops cells that hold nothing at all.
           EXPECT_TRUE(cell.value.is_empty() && !cell.formula)
-              << name << " " << format_a1(key)
-              << " missing there: " << kind_name(resolve_stored_value(cell.value, workbook->pool).kind());
+              << name << " " << format_a1(key) << " missing there: "
+              << kind_name(resolve_stored_value(cell.value, workbook->pool).value().kind());
           continue;
         }
         const std::string complaint = compare_cell(*workbook, cell, *found->second);

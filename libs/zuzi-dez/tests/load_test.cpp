@@ -122,7 +122,8 @@ TEST(LoadWorkbook, EmptySharedStringsLoadShowAndSaveBack) {
     for (std::size_t i = 0; i < c.texts.size(); ++i) {
       EXPECT_EQ(workbook.pool.texts[i], c.texts[i]);
       const CellValue value =
-          resolve_stored_value(cell_at(sheet, 0, static_cast<std::uint32_t>(i))->value, workbook.pool);
+          resolve_stored_value(cell_at(sheet, 0, static_cast<std::uint32_t>(i))->value, workbook.pool)
+              .value();
       EXPECT_EQ(value, CellValue::str(std::string(c.texts[i])));
       const auto shown = value_display_text(value, std::nullopt, U'.', U',');
       EXPECT_EQ(shown.has_value(), !c.texts[i].empty()) << i;

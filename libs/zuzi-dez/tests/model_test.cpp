@@ -1,5 +1,6 @@
 #include "zuzi_dez/model.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,7 +35,15 @@ TEST(ResolveStoredValue, EveryKindAndAPoolMiss) {
   EXPECT_EQ(resolve_stored_value(StoredValue::boolean(true), pool), CellValue::boolean(true));
   EXPECT_EQ(resolve_stored_value(StoredValue::err("#DIV/0!"), pool), CellValue::err("#DIV/0!"));
   EXPECT_EQ(resolve_stored_value(StoredValue::shared_string(0), pool), CellValue::str("hello"));
-  EXPECT_EQ(resolve_stored_value(StoredValue::shared_string(1), pool), CellValue::err("#VELM_POOL_MISS(1)"));
+  // A miss is this program's fault, never a value a cell could show or a
+  // save could write.
+  for (const std::uint32_t index : {1u, 7u, 0xFFFFFFFFu}) {
+    const auto missed = resolve_stored_value(StoredValue::shared_string(index), pool);
+    ASSERT_FALSE(missed.has_value()) << index;
+    ASSERT_TRUE(missed.error().is<WorkbookError::Internal>()) << index;
+    EXPECT_EQ(display(missed.error()),
+              fmt::format("internal fault: a cell names text {} of a pool of 1", index));
+  }
 }
 
 TEST(InternText, ReusesAndRefusesAtTheLimits) {

@@ -96,7 +96,7 @@ TEST(ReadWorksheet, OversizedInlineStringLoadsEmpty) {
                            R"(</t></is></c><c r="B1" t="inlineStr"><is><t>)" + std::string(131072, 'y') +
                            "</t></is></c></row>");
   EXPECT_EQ(cell(f, "A1").value, StoredValue::empty());
-  EXPECT_EQ(resolve_stored_value(cell(f, "B1").value, f.pool).text().size(), 131072u);
+  EXPECT_EQ(resolve_stored_value(cell(f, "B1").value, f.pool)->text().size(), 131072u);
 }
 
 TEST(ReadWorksheet, RowAndColumnPositions) {

@@ -52,7 +52,9 @@ void select_cell(shell::AppState& app, std::uint32_t col, std::uint32_t row) {
 
 std::string value_debug(const std::optional<zuzi_dez::StoredCell>& cell, const zuzi_dez::Workbook& workbook) {
   if (!cell) return "Empty";
-  const zuzi_dez::CellValue value = zuzi_dez::resolve_stored_value(cell->value, workbook.pool);
+  const auto resolved = zuzi_dez::resolve_stored_value(cell->value, workbook.pool);
+  if (!resolved) return zuzi_dez::display(resolved.error());
+  const zuzi_dez::CellValue& value = *resolved;
   switch (value.kind()) {
     case zuzi_dez::CellValue::Kind::Empty:
       return "Empty";
@@ -71,8 +73,8 @@ std::string value_debug(const std::optional<zuzi_dez::StoredCell>& cell, const z
 bool holds_number(const zuzi_dez::Workbook& workbook, std::uint32_t row, std::uint32_t col, double number) {
   const auto cell = zuzi_dez::cell_at(workbook.sheets.front(), row, col);
   if (!cell) return false;
-  const zuzi_dez::CellValue value = zuzi_dez::resolve_stored_value(cell->value, workbook.pool);
-  return value.is_num() && value.number() == number;
+  const auto value = zuzi_dez::resolve_stored_value(cell->value, workbook.pool);
+  return value && value->is_num() && value->number() == number;
 }
 
 std::optional<std::string> shown_text(shell::AppState& app, std::uint32_t col, std::uint32_t row) {

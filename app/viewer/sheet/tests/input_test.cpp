@@ -19,7 +19,7 @@ SheetApp empty_book() { return open_app(workbook_bytes({{"S", ""}, {"T", ""}, {"
 
 zuzi_dez::CellValue stored_value(const SheetApp& app, std::uint32_t row, std::uint32_t col) {
   const zuzi_dez::Workbook& workbook = *app.session->load.workbook;
-  return zuzi_dez::resolve_stored_value(workbook.sheets[0].cells.at({row, col}).value, workbook.pool);
+  return zuzi_dez::resolve_stored_value(workbook.sheets[0].cells.at({row, col}).value, workbook.pool).value();
 }
 
 TEST(CellInput, TypedNumbersFollowTheInterfaceLanguage) {

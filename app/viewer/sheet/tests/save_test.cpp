@@ -140,6 +140,42 @@ TEST_F(SheetSave, AFailedSaveAsLeavesNoFileOfItsOwn) {
   EXPECT_EQ(app.session->name, "book.xlsx");
 }
 
+TEST_F(SheetSave, ACellNamingATextOutsideThePoolFailsTheSaveAndWritesNothing) {
+  // Loading and editing never store such a cell; should one appear, the save
+  // says so and no file gets a made-up text in its place.
+  const LangScope lang(i18n::Lang::En);
+  SheetApp app = open_on_disk();
+  RecordingHost host;
+  const std::string before = velm_test_support::read_file(dir() / "book.xlsx");
+  type(app, host, "1");
+  sheet_key_press(app, host, SheetKey::Enter, {});
+  zuzi_dez::Workbook& workbook = *app.session->load.workbook;
+  const auto pool_size = workbook.pool.texts.size();
+  zuzi_dez::set_cell(
+      workbook.sheets[0], 3, 1,
+      zuzi_dez::StoredCell{std::nullopt, zuzi_dez::StoredValue::shared_string(9), std::nullopt, 0});
+  const std::string expected = fmt::format(
+      "NOT saved (the original file is untouched): cannot rebuild the workbook: internal fault: "
+      "cell B4 names text 9 of a pool of {}",
+      pool_size);
+
+  EXPECT_TRUE(save_sheet_file(app, host));
+  EXPECT_EQ(host.notices, std::vector<std::string>{expected});
+  EXPECT_TRUE(host.infos.empty());  // never "Saved"
+  EXPECT_EQ(velm_test_support::read_file(dir() / "book.xlsx"), before);
+
+  host.notices.clear();
+  host.save_path = dir() / "other.xlsx";
+  EXPECT_TRUE(save_workbook_as(app, host));
+  EXPECT_EQ(host.notices, std::vector<std::string>{expected});
+  EXPECT_FALSE(std::filesystem::exists(dir() / "other.xlsx"));
+  for (const auto& entry : std::filesystem::directory_iterator(dir())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("velm-save-")) << entry.path();
+  }
+  EXPECT_EQ(app.session->name, "book.xlsx");
+  EXPECT_NE(app.session->saved_generation, workbook.generation);
+}
+
 TEST(SheetSaveError, Messages) {
   const LangScope lang(i18n::Lang::En);
   EXPECT_EQ(sheet_save_error_text(SheetSaveError{SheetSaveError::Rebuild{"no path"}}),

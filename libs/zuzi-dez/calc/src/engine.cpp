@@ -46,7 +46,9 @@ class Recalculation final : public RecalcServices {
 
   std::expected<std::vector<CellResult>, EngineError> run() {
     if (auto error = collect_entries()) return std::unexpected(std::move(*error));
-    store_ = build_value_store(workbook_);
+    auto store = build_value_store(workbook_);
+    if (!store) return std::unexpected(EngineError::Engine{display(store.error())});
+    store_ = std::move(*store);
     registry_ = build_function_registry();
 
     {

@@ -149,7 +149,7 @@ std::uint32_t SheetStore::next_pending_by_column(std::uint32_t at) const {
                 std::min<std::uint32_t>(at, static_cast<std::uint32_t>(keys_.size())));
 }
 
-ValueStore build_value_store(const Workbook& workbook) {
+std::expected<ValueStore, WorkbookError> build_value_store(const Workbook& workbook) {
   ValueStore store;
   store.workbook = &workbook;
   store.sheets.resize(workbook.sheets.size());
@@ -170,8 +170,10 @@ ValueStore build_value_store(const Workbook& workbook) {
         values.emplace_back();
         pending.push_back(1);
       } else if (cell.value_kind() != StoredValue::Kind::Empty) {
+        auto value = resolve_stored_value(cell.value(), workbook.pool);
+        if (!value) return std::unexpected(std::move(value.error()));
         keys.push_back(cell.key());
-        values.push_back(resolve_stored_value(cell.value(), workbook.pool));
+        values.push_back(std::move(*value));
         pending.push_back(0);
       }
     }

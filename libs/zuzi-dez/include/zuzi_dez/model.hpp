@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
@@ -147,8 +148,11 @@ struct UsedRange {
 // The rectangle of every stored cell, styled blanks included.
 [[nodiscard]] std::optional<UsedRange> used_range(const Worksheet& sheet);
 
-// A shared-string index outside the pool resolves to "#VELM_POOL_MISS(i)".
-[[nodiscard]] CellValue resolve_stored_value(const StoredValue& value, const StringPool& pool);
+// The value a cell holds. A shared-string index outside the pool is this
+// program's fault (loading and editing only store indexes the pool holds):
+// `Internal`, so that no made-up text stands in for the cell's own.
+[[nodiscard]] std::expected<CellValue, WorkbookError> resolve_stored_value(const StoredValue& value,
+                                                                           const StringPool& pool);
 
 // The pool index of the text, adding it when new; none for a text over
 // 131072 bytes or a new text when the pool is full.

@@ -266,6 +266,23 @@ TEST(Recalculation, FormulaCellLimit) {
             "too large: formula cells limit=2000000 saw=2000001");
 }
 
+TEST(Recalculation, ACellNamingATextOutsideThePoolIsAnInternalFault) {
+  // No made-up value stands in for the text: the recalculation stops and
+  // says why, whether or not a formula reads the cell.
+  for (const char* formula : {"A1", "1+1"}) {
+    Workbook workbook;
+    Worksheet& sheet = workbook.sheets.emplace_back();
+    sheet.name = "S";
+    sheet.cells.put(CellKey{0, 0}, StoredCell{std::nullopt, StoredValue::shared_string(3), std::nullopt, 0});
+    sheet.cells.put(CellKey{0, 1}, StoredCell{CellFormula{formula, FormulaKind::normal()},
+                                              StoredValue::empty(), std::nullopt, 0});
+    const auto result = load_and_recalc(1, workbook);
+    ASSERT_FALSE(result) << formula;
+    EXPECT_EQ(display(result.error()), "engine: internal fault: a cell names text 3 of a pool of 0")
+        << formula;
+  }
+}
+
 TEST(Recalculation, IndirectTargetsAreComputedOnDemand) {
   Book book;
   // A1 reads B5 through INDIRECT; B5 comes later in the order.
@@ -402,7 +419,7 @@ TEST(ValueStore, ScalarViewsAndAreaReads) {
   Workbook& wb = book.workbook();
   wb.sheets[0].cells.put(CellKey{0, 5}, StoredCell{CellFormula{"1", FormulaKind::normal()},
                                                    StoredValue::num(7), std::nullopt, 0});
-  ValueStore store = build_value_store(wb);
+  ValueStore store = build_value_store(wb).value();
   const Area b2c3{0, 1, 1, 2, 2};
   AreaCells cells(store, b2c3);
   auto first = cells.next();
@@ -425,7 +442,7 @@ TEST(ValueStore, ScalarViewsAndAreaReads) {
   EXPECT_FALSE(beyond.next());
   // Offsets of two areas, each relative to its own corner.
   book.num("A2", 1).num("C5", 1);
-  store = build_value_store(wb);
+  store = build_value_store(wb).value();
   const std::vector<Area> areas = {Area{0, 0, 0, 1, 0}, Area{0, 4, 2, 5, 2}};
   AreaCellOffsets offsets(store, areas);
   EXPECT_EQ(offsets.next(), std::make_pair(1u, 0u));
@@ -440,7 +457,7 @@ TEST(ValueStore, StoringEndsTheWaitInBothReadingOrders) {
   Book book;
   for (int r = 1; r <= 3000; ++r) book.num(("A" + std::to_string(r)).c_str(), 1);
   book.formula("B2500", "1").formula("C10", "1");
-  ValueStore store = build_value_store(book.workbook());
+  ValueStore store = build_value_store(book.workbook()).value();
   const std::vector<Area> tall = {Area{0, 0, 1, 2999, 1}};
   const std::vector<Area> wide = {Area{0, 9, 0, 9, 40}};
   EXPECT_TRUE(touches_pending(store, tall));
@@ -472,7 +489,7 @@ TEST(ValueStore, IntersectionsAndExactScan) {
   EXPECT_FALSE(pairs.next());
   Book book;
   book.text("A1", "Banana").num("A2", 5).num("A3", 3.0000000000000004).text("A4", "ABC").num("A5", 3);
-  const ValueStore store = build_value_store(book.workbook());
+  const ValueStore store = build_value_store(book.workbook()).value();
   const Area column{0, 0, 0, 9, 0};
   EXPECT_EQ(exact_match_scan(store, column, CellValue::str("b*"), true, true), 0u);
   EXPECT_FALSE(exact_match_scan(store, column, CellValue::str("x*"), true, true));

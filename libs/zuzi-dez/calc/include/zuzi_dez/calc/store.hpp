@@ -3,6 +3,7 @@
 // of one recalculation, with the area walks built on it.
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -135,7 +136,10 @@ struct ValueStore {
   const Workbook* workbook = nullptr;
 };
 
-ValueStore build_value_store(const Workbook& workbook);
+// The values of every cell that holds one; formula cells wait for their
+// results. Fails only on this program's own fault (a cell naming a text the
+// pool does not hold).
+std::expected<ValueStore, WorkbookError> build_value_store(const Workbook& workbook);
 void store_value(ValueStore& store, std::uint64_t sheet, std::uint32_t row, std::uint32_t col,
                  CellValue value);
 CellValue stored_value_at(const ValueStore& store, std::uint64_t sheet, std::uint32_t row, std::uint32_t col);
