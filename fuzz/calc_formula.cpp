@@ -10,6 +10,7 @@
 #include <string>
 
 #include "zuzi_dez/calc/engine.hpp"
+#include "zuzi_dez/calc/expr_debug.hpp"
 #include "zuzi_dez/calc/parser.hpp"
 #include "zuzi_dez/calc/shared.hpp"
 #include "zuzi_dez/calc/text_fmt.hpp"

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "velm_base/ascii.hpp"
+#include "velm_base/civil_date.hpp"
 #include "velm_base/number.hpp"
 
 namespace viewer::i18n {
@@ -14,28 +15,6 @@ namespace {
 
 char group_separator(Lang lang) { return lang == Lang::En ? ',' : '.'; }
 char decimal_mark(Lang lang) { return lang == Lang::En ? '.' : ','; }
-
-struct CivilDate {
-  std::int64_t year;
-  unsigned month;  // 1 to 12
-  unsigned day;    // 1 to 31
-};
-
-// Proleptic Gregorian date of a day count from 1970-01-01 (the well-known
-// era-based conversion; exact for every 64-bit day count we can meet).
-CivilDate civil_from_days(std::int64_t days) {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const auto day_of_era = static_cast<std::uint64_t>(days - era * 146097);
-  const std::uint64_t year_of_era =
-      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const std::uint64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const std::uint64_t month_index = (5 * day_of_year + 2) / 153;
-  const auto day = static_cast<unsigned>(day_of_year - (153 * month_index + 2) / 5 + 1);
-  const auto month = static_cast<unsigned>(month_index < 10 ? month_index + 3 : month_index - 9);
-  const std::int64_t year = static_cast<std::int64_t>(year_of_era) + era * 400 + (month <= 2 ? 1 : 0);
-  return {year, month, day};
-}
 
 }  // namespace
 
@@ -121,7 +100,7 @@ std::string format_time_ago(std::uint64_t then, std::uint64_t now, Lang lang, co
     const std::string count = format_grouped_int(static_cast<std::int64_t>(n), lang);
     return fill_template(plural_form(plural, lang, n), {{"n", count}});
   }
-  const CivilDate date = civil_from_days(static_cast<std::int64_t>(then / 86400));
+  const velm_base::CivilDate date = velm_base::civil_from_days(static_cast<std::int64_t>(then / 86400));
   const std::string day = fmt::format("{}", date.day);
   const std::string month = fmt::format("{}", date.month);
   const std::string year = fmt::format("{}", date.year);

@@ -24,7 +24,10 @@ TEST(XmlSpace, OnlyTheFourCharactersOfTheGrammar) {
        "\xC2\xA0"
        "1"},
   };
-  for (const Case& c : cases) EXPECT_EQ(trim_xml_space(c.text), c.trimmed) << c.text;
+  for (const Case& c : cases) {
+    EXPECT_EQ(trim_xml_space(c.text), c.trimmed) << c.text;
+    EXPECT_EQ(is_xml_space_only(c.text), c.trimmed.empty()) << c.text;
+  }
   EXPECT_TRUE(is_xml_space('\r'));
   EXPECT_FALSE(is_xml_space('\f'));
 }

@@ -1,6 +1,7 @@
 // Cell edits and their undo.
 
 #include "zuzi_dez/edit.hpp"
+#include "velm_xmltree/space.hpp"
 
 #include <cfloat>
 #include <cmath>
@@ -15,16 +16,9 @@
 namespace zuzi_dez {
 namespace {
 
-bool blank(std::string_view text) {
-  for (const char c : text) {
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
-  }
-  return true;
-}
-
 bool is_shared_master(const std::optional<StoredCell>& cell) {
   return cell.has_value() && cell->formula && cell->formula->kind.tag == FormulaKind::Tag::Shared &&
-         !blank(cell->formula->text);
+         !velm_xmltree::is_xml_space_only(cell->formula->text);
 }
 
 // The members of the master's group: same `si`, blank text, inside its range
@@ -42,7 +36,7 @@ std::vector<CellKey> shared_members(const Worksheet& sheet, CellKey master_key, 
   }
   sheet.cells.for_each_between(first, last, [&](const CellStore::CellView& cell) {
     if (cell.key() != master_key && cell.has_formula() && cell.formula_tag() == FormulaKind::Tag::Shared &&
-        cell.formula_si() == si && blank(cell.formula_text())) {
+        cell.formula_si() == si && velm_xmltree::is_xml_space_only(cell.formula_text())) {
       members.push_back(cell.key());
     }
   });

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "tree_walk.hpp"
-#include "zuzi_dez/calc/parser.hpp"
+#include "zuzi_dez/calc/expr_debug.hpp"
 
 namespace zuzi_dez::calc {
 

@@ -32,23 +32,11 @@ std::optional<std::uint64_t> resolve_sheet(const Workbook& workbook, SheetRefKin
 std::optional<Area> area_of_ref(const Workbook& workbook, const Expr& ref, std::uint64_t current) {
   const auto sheet = resolve_ref_sheet(workbook, ref, current);
   if (!sheet) return std::nullopt;
-  Area area;
-  area.sheet = *sheet;
-  if (ref.start_row && ref.end_row) {
-    area.first_row = std::min(ref.start_row->index, ref.end_row->index);
-    area.last_row = std::max(ref.start_row->index, ref.end_row->index);
-  } else {
-    area.first_row = 0;
-    area.last_row = kLastRow;
-  }
-  if (ref.start_col && ref.end_col) {
-    area.first_col = std::min(ref.start_col->index, ref.end_col->index);
-    area.last_col = std::max(ref.start_col->index, ref.end_col->index);
-  } else {
-    area.first_col = 0;
-    area.last_col = kLastColumn;
-  }
-  return area;
+  std::optional<RefBounds> rows;
+  std::optional<RefBounds> cols;
+  if (ref.start_row && ref.end_row) rows = RefBounds{ref.start_row->index, ref.end_row->index};
+  if (ref.start_col && ref.end_col) cols = RefBounds{ref.start_col->index, ref.end_col->index};
+  return ordered_area(*sheet, rows, cols);
 }
 
 void collect_refs(const Expr& expr, std::uint64_t sheet, const Workbook& workbook, RefList& out) {
@@ -81,7 +69,6 @@ PlacedRef place_ref(const Workbook& workbook, const FormulaArena& arena, const P
   };
   const bool has_rows = ref.start_row.present() && ref.end_row.present();
   const bool has_cols = ref.start_col.present() && ref.end_col.present();
-  std::uint32_t r1 = 0, r2 = kLastRow, c1 = 0, c2 = kLastColumn;
   // A bound that is present moves even when its partner is missing, as a
   // moved tree's would, and may leave the grid.
   const std::uint32_t sr = ref.start_row.present() ? moved(ref.start_row, row_delta, kLastRow) : 0;
@@ -100,16 +87,9 @@ PlacedRef place_ref(const Workbook& workbook, const FormulaArena& arena, const P
     placed.outcome = PlacedRef::Outcome::NoSheet;
     return placed;
   }
-  if (has_rows) {
-    r1 = std::min(sr, er);
-    r2 = std::max(sr, er);
-  }
-  if (has_cols) {
-    c1 = std::min(sc, ec);
-    c2 = std::max(sc, ec);
-  }
-  placed.area = Area{*sheet, r1, c1, r2, c2};
-  placed.single_cell = has_rows && has_cols && r1 == r2 && c1 == c2;
+  placed.area = ordered_area(*sheet, has_rows ? std::optional(RefBounds{sr, er}) : std::nullopt,
+                             has_cols ? std::optional(RefBounds{sc, ec}) : std::nullopt);
+  placed.single_cell = has_rows && has_cols && placed.area.is_single_cell();
   return placed;
 }
 

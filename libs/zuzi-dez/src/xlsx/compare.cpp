@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "velm_xmltree/space.hpp"
 #include "zuzi_dez/save.hpp"
 
 namespace zuzi_dez {
@@ -38,24 +39,18 @@ bool same_cell(const StoredCell& a, const StringPool& pool_a, const StoredCell& 
   return a.style == b.style && same_value(a.value, pool_a, b.value, pool_b);
 }
 
-bool blank(std::string_view text) {
-  for (const char c : text) {
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
-  }
-  return true;
-}
-
 // A member of a shared group (blank text) whose group has no master left.
 std::optional<CellKey> orphaned_member(const Worksheet& sheet) {
   std::set<std::uint32_t> masters;
   for (const auto& [key, cell] : sheet.cells) {
-    if (cell.formula && cell.formula->kind.tag == FormulaKind::Tag::Shared && !blank(cell.formula->text)) {
+    if (cell.formula && cell.formula->kind.tag == FormulaKind::Tag::Shared &&
+        !velm_xmltree::is_xml_space_only(cell.formula->text)) {
       masters.insert(cell.formula->kind.si);
     }
   }
   for (const auto& [key, cell] : sheet.cells) {
-    if (cell.formula && cell.formula->kind.tag == FormulaKind::Tag::Shared && blank(cell.formula->text) &&
-        !masters.contains(cell.formula->kind.si)) {
+    if (cell.formula && cell.formula->kind.tag == FormulaKind::Tag::Shared &&
+        velm_xmltree::is_xml_space_only(cell.formula->text) && !masters.contains(cell.formula->kind.si)) {
       return key;
     }
   }

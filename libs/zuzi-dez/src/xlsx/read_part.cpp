@@ -161,13 +161,6 @@ void xlsx::append_text_span(std::string& buffer, std::string_view span) {
 
 namespace {
 
-bool is_xml_space_only(std::string_view text) {
-  for (const char c : text) {
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
-  }
-  return true;
-}
-
 void collect_into(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId element, std::string& buffer,
                   std::size_t depth) {
   // The parser bounds nesting; the guard only keeps a damaged tree finite.
@@ -182,7 +175,7 @@ void collect_into(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId elemen
     switch (child.kind) {
       case velm_xmltree::XmlChild::Kind::Text: {
         const std::string_view span = tree.span_text(child);
-        if (holds_elements && is_xml_space_only(span)) break;
+        if (holds_elements && velm_xmltree::is_xml_space_only(span)) break;
         xlsx::append_text_span(buffer, span);
         break;
       }

@@ -32,13 +32,6 @@ constexpr std::size_t kLargestRunGrowth = std::size_t{1} << 20;
 
 std::uint32_t offset32(std::size_t value) { return static_cast<std::uint32_t>(value); }
 
-bool is_xml_space_only(std::string_view text) {
-  for (const char c : text) {
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
-  }
-  return true;
-}
-
 // A number of type "n": Empty when it does not read or is not finite; zero,
 // subnormals and negative zero become 0.
 StoredValue number_value(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "velm_base/number.hpp"
 #include "velm_xmltree/node.hpp"
 #include "velm_xmltree/reader.hpp"
 #include "velm_xmltree/space.hpp"
@@ -27,8 +28,7 @@ std::optional<TagView> scan_tag(std::string_view text) noexcept {
 }
 
 std::string_view local_name(std::string_view qualified) noexcept {
-  const auto colon = qualified.rfind(':');
-  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+  return velm_xmltree::local_part(qualified);
 }
 
 std::string_view name_prefix(std::string_view qualified) noexcept {
@@ -67,12 +67,6 @@ std::string_view element_local_name(const velm_xmltree::XmlTree& tree, velm_xmlt
   const auto tag = element_tag(tree, id);
   return tag ? local_name(tag->name) : std::string_view{};
 }
-
-}  // namespace zuzi_dez::xlsx
-
-#include "velm_base/number.hpp"
-
-namespace zuzi_dez::xlsx {
 
 std::optional<std::uint32_t> raw_u32(std::optional<std::string_view> raw, std::uint32_t fallback,
                                      std::uint32_t minimum, std::uint32_t maximum) {

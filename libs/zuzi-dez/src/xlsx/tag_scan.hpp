@@ -45,10 +45,6 @@ std::optional<TagView> element_tag(const velm_xmltree::XmlTree& tree, velm_xmltr
 // The local name of an element of the tree; empty when unreadable.
 std::string_view element_local_name(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId id);
 
-}  // namespace zuzi_dez::xlsx
-
-namespace zuzi_dez::xlsx {
-
 // None when absent; else the value read as an unsigned decimal (optional
 // "+"), `fallback` when it does not read, clamped to [minimum, maximum].
 std::optional<std::uint32_t> attr_u32(const TagView& tag, std::string_view local, std::uint32_t fallback,
@@ -72,6 +68,7 @@ std::optional<bool> raw_bool(std::optional<std::string_view> raw);
 // properties (whose white space, when pretty-printed, is only layout).
 inline bool holds_no_text(std::string_view local) noexcept { return local == "rPh" || local == "rPr"; }
 
+using velm_xmltree::is_xml_space_only;
 using velm_xmltree::trim_xml_space;
 
 }  // namespace zuzi_dez::xlsx

@@ -4,6 +4,7 @@
 
 #include "workbook_fixture.hpp"
 #include "zuzi_dez/calc/eval.hpp"
+#include "zuzi_dez/calc/expr_debug.hpp"
 #include "zuzi_dez/calc/graph.hpp"
 #include "zuzi_dez/calc/shared.hpp"
 #include "zuzi_dez/calc/store.hpp"
@@ -339,6 +340,37 @@ TEST(SharedFormulas, MastersAreTheFirstCellsWithText) {
   EXPECT_EQ(table[0].at(0).row, 1u);
   EXPECT_EQ(table[0].at(0).text, "B1");
   EXPECT_EQ(table[1].at(0).text, "D1");
+}
+
+TEST(References, TheTreeAndTheArenaNameTheSameArea) {
+  // Both forms of a parsed reference go through one computation of its
+  // rectangle: corners in any order, a missing axis spanning the grid.
+  Book book({"One", "Two"});
+  struct Case {
+    const char* text;
+    Area area;
+    bool single_cell;
+  };
+  const Case cases[] = {
+      {"B3", {0, 2, 1, 2, 1}, true},
+      {"C4:A2", {0, 1, 0, 3, 2}, false},
+      {"$B$1:A$9", {0, 0, 0, 8, 1}, false},
+      {"D:B", {0, 0, 1, kLastRow, 3}, false},
+      {"7:5", {0, 4, 0, 6, kLastColumn}, false},
+      {"two!E5:C1", {1, 0, 2, 4, 4}, false},
+  };
+  for (const Case& c : cases) {
+    const auto tree = parse_formula(c.text);
+    ASSERT_TRUE(tree) << c.text;
+    EXPECT_EQ(area_of_ref(book.workbook(), *tree, 0), c.area) << c.text;
+    FormulaArena arena;
+    const auto root = parse_formula_into(arena, c.text);
+    ASSERT_TRUE(root) << c.text;
+    const PlacedRef placed = place_ref(book.workbook(), arena, arena.ref(*root), 0, 0, 0);
+    ASSERT_EQ(placed.outcome, PlacedRef::Outcome::Placed) << c.text;
+    EXPECT_EQ(placed.area, c.area) << c.text;
+    EXPECT_EQ(placed.single_cell, c.single_cell) << c.text;
+  }
 }
 
 TEST(DependencyGraph, CyclesThroughFinishedNodesAndRanges) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "zuzi_dez/calc/expr_debug.hpp"
 #include "zuzi_dez/calc/parser.hpp"
 
 namespace zuzi_dez::calc {

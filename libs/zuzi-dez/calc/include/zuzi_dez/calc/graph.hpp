@@ -2,6 +2,7 @@
 // The order in which formula cells are computed, and which of them lie on
 // reference cycles.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -70,8 +71,29 @@ std::optional<std::uint64_t> resolve_sheet(const Workbook& workbook, SheetRefKin
 // The sheet of a Ref node.
 std::optional<std::uint64_t> resolve_ref_sheet(const Workbook& workbook, const Expr& ref,
                                                std::uint64_t current);
-// The rectangle a reference names (a whole row or column when a bound is
-// missing; corners in any order), or none when its sheet does not resolve.
+// The two written bounds of a reference along one axis, in either order.
+struct RefBounds {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+};
+
+// The rectangle between a reference's bounds on `sheet`: corners in any
+// order; an axis without bounds spans the whole grid (a whole row or column).
+inline Area ordered_area(std::uint64_t sheet, std::optional<RefBounds> rows, std::optional<RefBounds> cols) {
+  Area area{sheet, 0, 0, kLastRow, kLastColumn};
+  if (rows) {
+    area.first_row = std::min(rows->start, rows->end);
+    area.last_row = std::max(rows->start, rows->end);
+  }
+  if (cols) {
+    area.first_col = std::min(cols->start, cols->end);
+    area.last_col = std::max(cols->start, cols->end);
+  }
+  return area;
+}
+
+// The rectangle a reference names (`ordered_area` of its bounds), or none
+// when its sheet does not resolve.
 std::optional<Area> area_of_ref(const Workbook& workbook, const Expr& ref, std::uint64_t current);
 
 // A reference of the arena placed in a formula evaluated `row_delta` rows and

@@ -123,9 +123,6 @@ Expr clone_expr(const Expr& expr);
 // Structural equality, used by tests and shared-formula checks.
 bool expr_eq(const Expr& a, const Expr& b);
 
-// A compact debug rendering: Add(Number(1.0), Ref(A1)), for tests and messages.
-std::string expr_debug_text(const Expr& expr);
-
 // Reference recognition.
 enum class IdentClassKind : std::uint8_t { Cell, Column, Boolean, Plain };
 struct IdentClass {
