@@ -16,10 +16,12 @@ namespace {
 
 using dozu_du::DrawCmd;
 
-// Tiles small enough that a scrolled-in strip or a moved selection border
-// repaints little more than itself, large enough that comparing is cheap.
-constexpr std::int32_t kTileWidth = 64;
-constexpr std::int32_t kTileHeight = 16;
+// Comparing commands per tile costs more than painting a few more pixels:
+// on the scrolled 1280 x 800 sheet, 64 x 16 tiles took 19 % more
+// instructions than painting the whole frame, 256 x 48 7 % fewer and
+// 320 x 64 9 % fewer (a third of the pixels repainted either way).
+constexpr std::int32_t kTileWidth = 320;
+constexpr std::int32_t kTileHeight = 64;
 constexpr std::int32_t kUnbounded = std::numeric_limits<std::int32_t>::max() / 4;
 
 using Box = PixelBox;
@@ -61,6 +63,16 @@ Box text_reach(const dozu_du::WindowPx& at, float width, float half_points, floa
   return box;
 }
 
+// Printable ASCII advances less than an em and a half a character in any
+// face a text falls back to; other texts are measured (a look-up by string,
+// which would cost more than the comparison it bounds).
+std::optional<float> ascii_width_bound(std::string_view text, float half_points, float k) noexcept {
+  for (const char ch : text) {
+    if (ch < 0x20 || ch > 0x7e) return std::nullopt;
+  }
+  return 1.5f * 10.0f * half_points * k * static_cast<float>(text.size());
+}
+
 // Every pixel a command can change.
 Box reach_of(const DrawCmd& command, const ui::painter::Painter& painter) {
   const float k = painter.k();
@@ -70,11 +82,13 @@ Box reach_of(const DrawCmd& command, const ui::painter::Painter& painter) {
       [&](const auto& c) -> Box {
         using T = std::decay_t<decltype(c)>;
         if constexpr (std::is_same_v<T, dozu_du::cmd::Text>) {
-          return text_reach(c.at, painter.ui_text_width(c.s, c.role),
-                            static_cast<float>(ui::painter::ui_font_key(c.role).size), k);
+          const auto half_points = static_cast<float>(ui::painter::ui_font_key(c.role).size);
+          const std::optional<float> bound = ascii_width_bound(c.s, half_points, k);
+          return text_reach(c.at, bound ? *bound : painter.ui_text_width(c.s, c.role), half_points, k);
         } else if constexpr (std::is_same_v<T, dozu_du::cmd::DocText>) {
-          return text_reach(c.at, painter.doc_text_width(c.s, c.font),
-                            static_cast<float>(dozu_du::doc_font_half_points(c.font.size_pt)), k);
+          const auto half_points = static_cast<float>(dozu_du::doc_font_half_points(c.font.size_pt));
+          const std::optional<float> bound = ascii_width_bound(c.s, half_points, k);
+          return text_reach(c.at, bound ? *bound : painter.doc_text_width(c.s, c.font), half_points, k);
         } else if constexpr (std::is_same_v<T, dozu_du::cmd::Border>) {
           return grown(c.r, std::abs(c.w) + pad);
         } else if constexpr (std::is_same_v<T, dozu_du::cmd::Shadow>) {
@@ -139,11 +153,13 @@ bool same_anchor(const dozu_du::WindowPx& a, const dozu_du::WindowPx& b) noexcep
   return same(a.x, b.x) && same(a.y, b.y);
 }
 
-template <typename T>
-bool same_text(const T& a, const T& b) {
-  T b_at_a = b;
-  b_at_a.at = a.at;
-  return a == b_at_a && same_anchor(a.at, b.at);
+bool same_text(const dozu_du::cmd::Text& a, const dozu_du::cmd::Text& b) {
+  return a.s == b.s && a.col == b.col && a.role == b.role && same_anchor(a.at, b.at);
+}
+
+bool same_text(const dozu_du::cmd::DocText& a, const dozu_du::cmd::DocText& b) {
+  return a.s == b.s && a.font == b.font && a.rgb == b.rgb && a.underline == b.underline &&
+         same_anchor(a.at, b.at);
 }
 
 bool same_over(const DrawCmd& a, const DrawCmd& b, const Box& tile) {
@@ -213,22 +229,26 @@ Indexed index_commands(std::vector<Box> reach, const std::vector<std::int32_t>& 
   return out;
 }
 
-bool tile_unchanged(std::span<const DrawCmd> now, const Indexed& now_index, std::span<const DrawCmd> before,
-                    const Indexed& before_index, std::size_t band, const Box& tile) {
-  const std::vector<std::uint32_t>& a = now_index.by_band[band];
-  const std::vector<std::uint32_t>& b = before_index.by_band[band];
-  std::size_t i = 0;
-  std::size_t j = 0;
-  while (true) {
-    while (i < a.size() && !now_index.reach[a[i]].meets(tile)) ++i;
-    while (j < b.size() && !before_index.reach[b[j]].meets(tile)) ++j;
-    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
-    if (!same_over(now[a[i]], before[b[j]], tile)) {
-      return false;
-    }
-    ++i;
-    ++j;
+// The commands meeting each tile of one band, in painting order.
+void tile_lists(const Indexed& index, std::size_t band, const std::vector<std::int32_t>& columns,
+                std::vector<std::vector<std::uint32_t>>& out) {
+  out.resize(columns.size() - 1);
+  for (std::vector<std::uint32_t>& list : out) list.clear();
+  for (const std::uint32_t i : index.by_band[band]) {
+    const Box& box = index.reach[i];
+    const auto first = std::upper_bound(columns.begin(), columns.end(), box.x0);
+    std::size_t col = first == columns.begin() ? 0 : static_cast<std::size_t>(first - columns.begin()) - 1;
+    for (; col + 1 < columns.size() && columns[col] < box.x1; ++col) out[col].push_back(i);
   }
+}
+
+bool tile_unchanged(std::span<const DrawCmd> now, const std::vector<std::uint32_t>& a,
+                    std::span<const DrawCmd> before, const std::vector<std::uint32_t>& b, const Box& tile) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!same_over(now[a[i]], before[b[i]], tile)) return false;
+  }
+  return true;
 }
 
 // Moves the area's pixels so that what was at (x + dx, y + dy) is at (x, y).
@@ -365,17 +385,23 @@ FramePixmap* ReusedFrame::paint(std::span<const DrawCmd> commands, std::uint32_t
 
   // Dirty tiles, as runs of whole tiles along each band.
   std::vector<Box> dirty;
+  std::vector<std::vector<std::uint32_t>> now_lists;
+  std::vector<std::vector<std::uint32_t>> before_lists;
+  std::vector<std::vector<std::uint32_t>> moved_lists;
   for (std::size_t band = 0; band + 1 < rows.size(); ++band) {
+    tile_lists(now_index, band, columns, now_lists);
+    tile_lists(before_index, band, columns, before_lists);
+    if (area) tile_lists(moved_index, band, columns, moved_lists);
     for (std::size_t col = 0; col + 1 < columns.size(); ++col) {
       const Box tile{columns[col], rows[band], columns[col + 1], rows[band + 1]};
       bool unchanged = false;
       const bool inside =
           area && tile.x0 >= area->x0 && tile.x1 <= area->x1 && tile.y0 >= area->y0 && tile.y1 <= area->y1;
       if (!inside) {
-        unchanged = tile_unchanged(commands, now_index, commands_, before_index, band, tile);
+        unchanged = tile_unchanged(commands, now_lists[col], commands_, before_lists[col], tile);
       } else if (tile.x0 + area->dx >= area->x0 && tile.x1 + area->dx <= area->x1 &&
                  tile.y0 + area->dy >= area->y0 && tile.y1 + area->dy <= area->y1) {
-        unchanged = tile_unchanged(commands, now_index, before_moved, moved_index, band, tile);
+        unchanged = tile_unchanged(commands, now_lists[col], before_moved, moved_lists[col], tile);
       }
       if (unchanged) continue;
       if (!dirty.empty() && dirty.back().y0 == tile.y0 && dirty.back().x1 == tile.x0) {

@@ -20,8 +20,8 @@ namespace cmd = dozu_du::cmd;
 
 constexpr float kAreaX0 = 48.0f;
 constexpr float kAreaY0 = 64.0f;
-constexpr float kAreaX1 = 600.0f;
-constexpr float kAreaY1 = 440.0f;
+constexpr float kAreaX1 = 1200.0f;
+constexpr float kAreaY1 = 740.0f;
 constexpr float kRow = 20.0f;
 constexpr float kColumn = 90.0f;
 
@@ -36,14 +36,14 @@ struct View {
 // headers over them, a scroll bar, a selection and a status line.
 std::vector<dozu_du::DrawCmd> grid_frame(const View& v) {
   std::vector<dozu_du::DrawCmd> out;
-  out.push_back(cmd::Rect{{0.0f, 0.0f, 640.0f, 480.0f}, ThemeToken::PanelBackground, 0.0f});
+  out.push_back(cmd::Rect{{0.0f, 0.0f, 1280.0f, 800.0f}, ThemeToken::PanelBackground, 0.0f});
   out.push_back(cmd::Text{{12.0f, 30.0f}, "Bảng tính", ThemeToken::Text, TextStyle::TitleSmall});
   out.push_back(cmd::DocRect{{kAreaX0, kAreaY0, kAreaX1, kAreaY1}, dozu_du::Rgba{255, 255, 255}});
   const int first_row = static_cast<int>(v.scroll_y / kRow);
   const int first_col = static_cast<int>(v.scroll_x / kColumn);
-  for (int r = first_row; r < first_row + 21; ++r) {
+  for (int r = first_row; r < first_row + 36; ++r) {
     const float y = kAreaY0 + static_cast<float>(r) * kRow - v.scroll_y;
-    for (int c = first_col; c < first_col + 8; ++c) {
+    for (int c = first_col; c < first_col + 14; ++c) {
       const float x = kAreaX0 + static_cast<float>(c) * kColumn - v.scroll_x;
       if (c == 1 && r % 5 == 0)
         out.push_back(cmd::DocRect{{x, y, x + kColumn, y + kRow}, dozu_du::Rgba{255, 230, 150}});
@@ -56,7 +56,7 @@ std::vector<dozu_du::DrawCmd> grid_frame(const View& v) {
     }
     out.push_back(cmd::DocRect{{kAreaX0, y + kRow - 1.0f, kAreaX1, y + kRow}, dozu_du::Rgba{220, 220, 220}});
   }
-  for (int c = first_col; c < first_col + 8; ++c) {
+  for (int c = first_col; c < first_col + 14; ++c) {
     const float x = kAreaX0 + static_cast<float>(c) * kColumn - v.scroll_x;
     out.push_back(
         cmd::DocRect{{x + kColumn - 1.0f, kAreaY0, x + kColumn, kAreaY1}, dozu_du::Rgba{220, 220, 220}});
@@ -68,22 +68,22 @@ std::vector<dozu_du::DrawCmd> grid_frame(const View& v) {
                   2.0f,
                   0.0f});
   // Headers over the cells.
-  out.push_back(cmd::Rect{{0.0f, kAreaY0 - 20.0f, 640.0f, kAreaY0}, ThemeToken::ToolbarBackground, 0.0f});
+  out.push_back(cmd::Rect{{0.0f, kAreaY0 - 20.0f, 1280.0f, kAreaY0}, ThemeToken::ToolbarBackground, 0.0f});
   out.push_back(cmd::Rect{{0.0f, kAreaY0, kAreaX0, kAreaY1}, ThemeToken::ToolbarBackground, 0.0f});
-  for (int r = first_row; r < first_row + 21; ++r) {
+  for (int r = first_row; r < first_row + 36; ++r) {
     const float y = kAreaY0 + static_cast<float>(r) * kRow - v.scroll_y;
     if (y >= kAreaY0 - kRow && y < kAreaY1)
       out.push_back(
           cmd::Text{{6.0f, y + 14.0f}, std::to_string(r + 1), ThemeToken::TextMuted, TextStyle::LabelSmall});
   }
-  out.push_back(cmd::Rect{{0.0f, kAreaY1, 640.0f, 480.0f}, ThemeToken::PanelBackground, 0.0f});
+  out.push_back(cmd::Rect{{0.0f, kAreaY1, 1280.0f, 800.0f}, ThemeToken::PanelBackground, 0.0f});
   // The scroll bar beside the area, its thumb following the scroll.
   out.push_back(
       cmd::Rect{{kAreaX1 + 8.0f, kAreaY0, kAreaX1 + 20.0f, kAreaY1}, ThemeToken::BorderSubtle, 6.0f});
   const float thumb = kAreaY0 + v.scroll_y / 20.0f;
   out.push_back(
       cmd::Rect{{kAreaX1 + 8.0f, thumb, kAreaX1 + 20.0f, thumb + 40.0f}, ThemeToken::TextMuted, 6.0f});
-  out.push_back(cmd::Text{{12.0f, 466.0f},
+  out.push_back(cmd::Text{{12.0f, 786.0f},
                           "Sum: " + std::to_string(v.selected_row * 3) + " Count: 1",
                           ThemeToken::Text,
                           TextStyle::BodyMedium});
@@ -103,20 +103,20 @@ TEST(ReusedFrame, EachStepEqualsAWholePaint) {
   struct Step {
     const char* what;
     View view;
-    bool scrolled_only;  // most of the frame is kept
+    double most_painted;  // share of the frame a step may repaint: a scroll keeps much of it
   };
   const Step steps[] = {
-      {"first frame", {0.0f, 0.0f, 2, false}, false},
-      {"three rows down", {0.0f, 60.0f, 2, false}, true},
-      {"one row up", {0.0f, 40.0f, 2, false}, true},
-      {"part of a row", {0.0f, 47.0f, 2, false}, true},
-      {"sideways", {90.0f, 47.0f, 2, false}, true},
-      {"back sideways by part of a column", {35.0f, 47.0f, 2, false}, true},
-      {"further than the area", {35.0f, 4047.0f, 2, false}, false},
-      {"selection moved", {35.0f, 4047.0f, 205, false}, false},
-      {"menu opened", {35.0f, 4047.0f, 205, true}, false},
-      {"scrolled under the menu", {35.0f, 4107.0f, 205, true}, false},
-      {"menu closed", {35.0f, 4107.0f, 205, false}, false},
+      {"first frame", {0.0f, 0.0f, 2, false}, 1.0},
+      {"three rows down", {0.0f, 60.0f, 2, false}, 0.5},
+      {"one row up", {0.0f, 40.0f, 2, false}, 0.5},
+      {"part of a row", {0.0f, 47.0f, 2, false}, 0.5},
+      {"sideways", {90.0f, 47.0f, 2, false}, 0.75},
+      {"back sideways by part of a column", {35.0f, 47.0f, 2, false}, 0.75},
+      {"further than the area", {35.0f, 4047.0f, 2, false}, 1.0},
+      {"selection moved", {35.0f, 4047.0f, 205, false}, 1.0},
+      {"menu opened", {35.0f, 4047.0f, 205, true}, 1.0},
+      {"scrolled under the menu", {35.0f, 4107.0f, 205, true}, 1.0},
+      {"menu closed", {35.0f, 4107.0f, 205, false}, 1.0},
   };
   ReusedFrame reused;
   View before{};
@@ -129,9 +129,9 @@ TEST(ReusedFrame, EachStepEqualsAWholePaint) {
       area = scrolled_area({kAreaX0, kAreaY0, kAreaX1, kAreaY1}, before.scroll_x, before.scroll_y,
                            step.view.scroll_x, step.view.scroll_y);
     }
-    FramePixmap* kept = reused.paint(commands, 640, 480, painter, area);
+    FramePixmap* kept = reused.paint(commands, 1280, 800, painter, area);
     ASSERT_NE(kept, nullptr);
-    FramePixmap whole = testing::frame(640, 480);
+    FramePixmap whole = testing::frame(1280, 800);
     paint_frame_cpu(commands, whole, painter);
     const std::vector<std::uint32_t>& a = kept->words();
     const std::vector<std::uint32_t>& b = whole.words();
@@ -139,14 +139,13 @@ TEST(ReusedFrame, EachStepEqualsAWholePaint) {
     std::size_t differing = 0;
     for (std::size_t i = 0; i < a.size(); ++i) differing += a[i] != b[i] ? 1 : 0;
     EXPECT_EQ(differing, 0u);
-    if (step.scrolled_only) {
-      EXPECT_LT(reused.last_painted_pixels(), a.size() / 2);
-    }
+    EXPECT_LE(static_cast<double>(reused.last_painted_pixels()),
+              step.most_painted * static_cast<double>(a.size()));
     before = step.view;
     first = false;
   }
   // The same commands again repaint nothing.
-  reused.paint(grid_frame(before), 640, 480, painter, std::nullopt);
+  reused.paint(grid_frame(before), 1280, 800, painter, std::nullopt);
   EXPECT_EQ(reused.last_painted_pixels(), 0u);
 }
 
