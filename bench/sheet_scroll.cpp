@@ -5,13 +5,19 @@
 // first grid model), then per frame one wheel step of three lines down (or
 // back up at the end of a 400-step run), the grid model rebuilt, the whole
 // 1280 × 800 screen painted into its frame of draw commands and rasterised
-// on the CPU, as the window does before it presents. Prints the open time
-// and the scroll frames' p50, p95 and worst in milliseconds.
-//   bench-sheet_scroll [frames]
+// on the CPU, as the window does before it presents: into the previous
+// frame's pixels, repainting what changed (the strip scrolled into view,
+// headers, scroll bar), or with --whole into a cleared frame every time.
+// Prints the open time and the scroll frames' p50, p95 and worst in
+// milliseconds. --check paints every frame whole as well and counts the
+// frames whose pixels differ (not timed).
+//   bench-sheet_scroll [frames] [--whole] [--check]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +28,7 @@
 #include "viewer/layout/font_resolution.hpp"
 #include "viewer/render/frame_paint.hpp"
 #include "viewer/render/frame_pixmap.hpp"
+#include "viewer/render/scroll_reuse.hpp"
 #include "viewer/sheet/input.hpp"
 #include "viewer/sheet/screen.hpp"
 #include "viewer/ui/painter/painter.hpp"
@@ -74,19 +81,54 @@ struct Parts {
   std::vector<double> raster;
 };
 
+struct Raster {
+  bool whole = false;
+  bool check = false;
+  viewer::render::ReusedFrame reused;
+  std::optional<dozu_du::Rect> viewport;
+  float scroll_x = 0.0f;
+  float scroll_y = 0.0f;
+  int differing_frames = 0;
+  double painted_share = 0.0;
+};
+
 void paint(viewer::sheet::SheetApp& app, viewer::render::FramePixmap& target,
-           const viewer::ui::painter::Painter& painter, Parts* parts = nullptr) {
+           const viewer::ui::painter::Painter& painter, Raster& raster, Parts* parts = nullptr) {
   const Clock::time_point start = Clock::now();
   dozu_du::Frame frame = dozu_du::frame_start(std::nullopt);
   const viewer::sheet::SheetScreenInput input{*app.session->grid, std::nullopt, std::nullopt, true};
   const viewer::sheet::SheetScreenResult result =
       viewer::sheet::paint_sheet_screen(frame, input, {0, 0, kWidth, kHeight}, painter);
   const Clock::time_point painted = Clock::now();
-  viewer::render::paint_frame_cpu(frame.commands, target, painter);
+  const float sx = app.session->view.scroll_x;
+  const float sy = app.session->view.scroll_y;
+  viewer::render::FramePixmap* shown = &target;
+  if (raster.whole) {
+    target.clear(0);
+    viewer::render::paint_frame_cpu(frame.commands, target, painter);
+  } else {
+    std::optional<viewer::render::ScrolledArea> area;
+    if (raster.viewport && result.grid_viewport && *raster.viewport == *result.grid_viewport) {
+      area = viewer::render::scrolled_area(*result.grid_viewport, raster.scroll_x, raster.scroll_y, sx, sy);
+    }
+    shown = raster.reused.paint(frame.commands, static_cast<std::uint32_t>(kWidth),
+                                static_cast<std::uint32_t>(kHeight), painter, area);
+  }
   if (parts != nullptr) {
     parts->screen.push_back(std::chrono::duration<double, std::milli>(painted - start).count());
     parts->raster.push_back(ms_since(painted));
+    if (!raster.whole) {
+      raster.painted_share += static_cast<double>(raster.reused.last_painted_pixels()) / (kWidth * kHeight);
+    }
   }
+  if (raster.check && !raster.whole && shown != nullptr) {
+    target.clear(0);
+    viewer::render::paint_frame_cpu(frame.commands, target, painter);
+    if (shown->words() != target.words()) ++raster.differing_frames;
+  }
+  raster.viewport = result.grid_viewport;
+  raster.scroll_x = sx;
+  raster.scroll_y = sy;
   app.last_frame.regions = std::move(frame.regions);
   app.last_frame.grid_viewport = result.grid_viewport;
 }
@@ -94,7 +136,17 @@ void paint(viewer::sheet::SheetApp& app, viewer::render::FramePixmap& target,
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int frames = argc > 1 ? std::max(20, std::atoi(argv[1])) : 400;
+  int frames = 400;
+  Raster raster;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--whole") == 0) {
+      raster.whole = true;
+    } else if (std::strcmp(argv[i], "--check") == 0) {
+      raster.check = true;
+    } else {
+      frames = std::max(20, std::atoi(argv[i]));
+    }
+  }
   const std::filesystem::path path = workbook();
   std::ifstream in(path, std::ios::binary);
   velm_opc::Bytes bytes;
@@ -123,7 +175,7 @@ int main(int argc, char** argv) {
                                                   static_cast<std::uint32_t>(kHeight));
   if (!target) return 2;
   const Clock::time_point first = Clock::now();
-  paint(app, *target, painter);
+  paint(app, *target, painter, raster);
   const double first_paint_ms = ms_since(first);
 
   NoHost host;
@@ -131,16 +183,18 @@ int main(int argc, char** argv) {
   times.reserve(static_cast<std::size_t>(frames));
   float deepest = 0.0f;
   Parts parts;
+  const std::clock_t cpu_start = std::clock();
   for (int i = 0; i < frames; ++i) {
     // Down for the first three quarters of the run, then back up.
     const float lines = i < frames * 3 / 4 ? -3.0f : 3.0f;
     const Clock::time_point start = Clock::now();
     viewer::sheet::sheet_wheel_scroll(app, host, 0.0f, lines, false);
     parts.model.push_back(ms_since(start));
-    paint(app, *target, painter, &parts);
+    paint(app, *target, painter, raster, &parts);
     times.push_back(ms_since(start));
     deepest = std::max(deepest, app.session->view.scroll_y);
   }
+  const double cpu_ms = 1000.0 * static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
   std::printf(
       "sheet_scroll: open %.1f ms, first paint %.1f ms; scroll frame p50 %.2f ms  p95 %.2f ms  worst %.2f ms"
       " (%d frames, %.0f x %.0f, down to %.0f px)\n",
@@ -150,5 +204,15 @@ int main(int argc, char** argv) {
       "sheet_scroll: p50 of the parts: wheel step and grid model %.2f ms, screen frame %.2f ms, "
       "raster %.2f ms\n",
       percentile(parts.model, 0.5), percentile(parts.screen, 0.5), percentile(parts.raster, 0.5));
+  std::printf("sheet_scroll: CPU time of the scroll frames %.2f ms per frame on average%s\n", cpu_ms / frames,
+              raster.check ? " (with the checking paints)" : "");
+  if (!raster.whole) {
+    std::printf("sheet_scroll: raster into the previous frame, %.1f %% of the pixels repainted on average\n",
+                100.0 * raster.painted_share / frames);
+  } else {
+    std::printf("sheet_scroll: raster of the whole frame every time\n");
+  }
+  if (raster.check)
+    std::printf("sheet_scroll: %d frames differ from a whole paint\n", raster.differing_frames);
   return 0;
 }

@@ -26,10 +26,9 @@ void paint_sheet_window(AppState& app, _cairo* cr, std::uint32_t width, std::uin
     window.painter = std::make_unique<ui::painter::Painter>(active_theme(app), scale);
     window.painter_scale = scale;
     window.painter_dark = app.dark_paper;
+    window.pixels.reset();
   }
   sheet::sync_sheet_scale(*sheet->session, scale);
-  std::optional<render::FramePixmap> target = render::FramePixmap::make(width, height);
-  if (!target) return;
   ChromeSession& chrome = chrome_session(app);
   const ui::UiState ui_state = build_ui_state(app, 0.0f, now);
   dozu_du::Frame frame = dozu_du::frame_start(std::nullopt);
@@ -44,7 +43,18 @@ void paint_sheet_window(AppState& app, _cairo* cr, std::uint32_t width, std::uin
   const dozu_du::Rect window_rect{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
   const sheet::SheetScreenResult result =
       sheet::paint_sheet_screen(frame, input, window_rect, *window.painter);
-  render::paint_frame_cpu(frame.commands, *target, *window.painter);
+  const float scroll_x = sheet->session->view.scroll_x;
+  const float scroll_y = sheet->session->view.scroll_y;
+  std::optional<render::ScrolledArea> scrolled;
+  if (window.pixels_grid && result.grid_viewport && *window.pixels_grid == *result.grid_viewport) {
+    scrolled = render::scrolled_area(*result.grid_viewport, window.pixels_scroll_x, window.pixels_scroll_y,
+                                     scroll_x, scroll_y);
+  }
+  render::FramePixmap* target = window.pixels.paint(frame.commands, width, height, *window.painter, scrolled);
+  window.pixels_grid = result.grid_viewport;
+  window.pixels_scroll_x = scroll_x;
+  window.pixels_scroll_y = scroll_y;
+  if (target == nullptr) return;
   cairo_surface_t* surface = cairo_get_target(target->cairo());
   cairo_surface_flush(surface);
   cairo_set_source_surface(cr, surface, 0, 0);

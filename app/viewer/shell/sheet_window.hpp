@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "viewer/render/scroll_reuse.hpp"
 #include "viewer/sheet/host.hpp"
 #include "viewer/shell/app_state.hpp"
 #include "viewer/shell/window_events.hpp"
@@ -27,6 +28,12 @@ struct SheetWindow {
   std::unique_ptr<ui::painter::Painter> painter;  // made once per theme and scale
   float painter_scale = 0.0f;
   bool painter_dark = false;
+  // The last frame's pixels and commands, so a frame repaints what changed
+  // and a scroll step moves the grid's pixels instead of painting them.
+  render::ReusedFrame pixels;
+  std::optional<dozu_du::Rect> pixels_grid;
+  float pixels_scroll_x = 0.0f;
+  float pixels_scroll_y = 0.0f;
 };
 
 // The window's side of what the open workbook asks for: notices, redraws,

@@ -1,0 +1,479 @@
+#include "viewer/render/scroll_reuse.hpp"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "viewer/render/frame_paint.hpp"
+#include "viewer/ui/painter/text_engine.hpp"
+
+namespace viewer::render {
+
+namespace {
+
+using dozu_du::DrawCmd;
+
+// Comparing commands per tile costs more than painting a few more pixels:
+// on the scrolled 1280 x 800 sheet, 64 x 16 tiles took 19 % more
+// instructions than painting the whole frame, 256 x 48 7 % fewer and
+// 320 x 64 9 % fewer (a third of the pixels repainted either way).
+constexpr std::int32_t kTileWidth = 320;
+constexpr std::int32_t kTileHeight = 64;
+constexpr std::int32_t kUnbounded = std::numeric_limits<std::int32_t>::max() / 4;
+
+using Box = PixelBox;
+
+constexpr Box kEverywhere{-kUnbounded, -kUnbounded, kUnbounded, kUnbounded};
+
+std::int32_t clamp_floor(float v) noexcept {
+  return static_cast<std::int32_t>(
+      std::clamp(std::floor(v), -static_cast<float>(kUnbounded), static_cast<float>(kUnbounded)));
+}
+std::int32_t clamp_ceil(float v) noexcept {
+  return static_cast<std::int32_t>(
+      std::clamp(std::ceil(v), -static_cast<float>(kUnbounded), static_cast<float>(kUnbounded)));
+}
+
+// The pixels a rectangle grown by `margin` can touch.
+Box grown(const dozu_du::Rect& r, float margin) noexcept {
+  if (!std::isfinite(r.x0) || !std::isfinite(r.y0) || !std::isfinite(r.x1) || !std::isfinite(r.y1) ||
+      !std::isfinite(margin))
+    return kEverywhere;
+  return {clamp_floor(std::min(r.x0, r.x1) - margin), clamp_floor(std::min(r.y0, r.y1) - margin),
+          clamp_ceil(std::max(r.x0, r.x1) + margin), clamp_ceil(std::max(r.y0, r.y1) + margin)};
+}
+
+// A text's run reaches from its anchor to its measured width, with an em to
+// spare either side for overhanging ink; rows are bounded by two ems either
+// side of its anchor (a line is 1.4 ems), whether the anchor is a baseline
+// or a top.
+// `k` is pixels per twip; a half-point is ten twips.
+Box text_reach(const dozu_du::WindowPx& at, float width, float half_points, float k) noexcept {
+  const float em = 10.0f * half_points * k;
+  const float reach = 2.0f * em + 4.0f;
+  if (!std::isfinite(at.y) || !std::isfinite(reach)) return kEverywhere;
+  Box box{-kUnbounded, clamp_floor(at.y - reach), kUnbounded, clamp_ceil(at.y + reach)};
+  if (std::isfinite(at.x) && std::isfinite(width) && width >= 0.0f) {
+    box.x0 = clamp_floor(at.x - em - 2.0f);
+    box.x1 = clamp_ceil(at.x + width + em + 2.0f);
+  }
+  return box;
+}
+
+// Printable ASCII advances less than an em and a half a character in any
+// face a text falls back to; other texts are measured (a look-up by string,
+// which would cost more than the comparison it bounds).
+std::optional<float> ascii_width_bound(std::string_view text, float half_points, float k) noexcept {
+  for (const char ch : text) {
+    if (ch < 0x20 || ch > 0x7e) return std::nullopt;
+  }
+  return 1.5f * 10.0f * half_points * k * static_cast<float>(text.size());
+}
+
+// Every pixel a command can change.
+Box reach_of(const DrawCmd& command, const ui::painter::Painter& painter) {
+  const float k = painter.k();
+  const float scale = std::max(painter.scale(), 1.0f);
+  const float pad = 2.0f * scale + 2.0f;
+  return std::visit(
+      [&](const auto& c) -> Box {
+        using T = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, dozu_du::cmd::Text>) {
+          const auto half_points = static_cast<float>(ui::painter::ui_font_key(c.role).size);
+          const std::optional<float> bound = ascii_width_bound(c.s, half_points, k);
+          return text_reach(c.at, bound ? *bound : painter.ui_text_width(c.s, c.role), half_points, k);
+        } else if constexpr (std::is_same_v<T, dozu_du::cmd::DocText>) {
+          const auto half_points = static_cast<float>(dozu_du::doc_font_half_points(c.font.size_pt));
+          const std::optional<float> bound = ascii_width_bound(c.s, half_points, k);
+          return text_reach(c.at, bound ? *bound : painter.doc_text_width(c.s, c.font), half_points, k);
+        } else if constexpr (std::is_same_v<T, dozu_du::cmd::Border>) {
+          return grown(c.r, std::abs(c.w) + pad);
+        } else if constexpr (std::is_same_v<T, dozu_du::cmd::Shadow>) {
+          return grown(c.r, std::abs(c.radius) + 64.0f * scale);
+        } else if constexpr (std::is_same_v<T, dozu_du::cmd::FocusRing>) {
+          return grown(c.r, 4.0f * scale + pad);
+        } else {
+          return grown(c.r, pad);
+        }
+      },
+      command);
+}
+
+Box shifted(const Box& b, std::int32_t ox, std::int32_t oy) noexcept {
+  const auto add = [](std::int32_t v, std::int32_t o) {
+    return v <= -kUnbounded || v >= kUnbounded ? v : std::clamp(v + o, -kUnbounded, kUnbounded);
+  };
+  return {add(b.x0, ox), add(b.y0, oy), add(b.x1, ox), add(b.y1, oy)};
+}
+
+// The same command moved by (ox, oy).
+DrawCmd moved(const DrawCmd& command, float ox, float oy) {
+  DrawCmd out = command;
+  std::visit(
+      [&](auto& c) {
+        using T = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, dozu_du::cmd::Text> || std::is_same_v<T, dozu_du::cmd::DocText>) {
+          c.at.x += ox;
+          c.at.y += oy;
+        } else {
+          c.r.x0 += ox;
+          c.r.x1 += ox;
+          c.r.y0 += oy;
+          c.r.y1 += oy;
+        }
+      },
+      out);
+  return out;
+}
+
+// A square-cornered fill changes a tile's pixels only through its part over
+// the tile, so the parts are compared: a column rule or a background that
+// spans the scrolled area then matches its moved former self.
+std::optional<dozu_du::Rect> square_fill(const DrawCmd& command) noexcept {
+  if (const auto* r = std::get_if<dozu_du::cmd::Rect>(&command); r != nullptr && r->radius == 0.0f)
+    return r->r;
+  if (const auto* r = std::get_if<dozu_du::cmd::DocRect>(&command)) return r->r;
+  return std::nullopt;
+}
+
+// A text moved with its area lands where the new frame computes its anchor
+// to within float rounding (the row's offset is added in another order).
+// Text is drawn from a stamp at the anchor's whole pixel; the glyphs drawn
+// without one go through cairo's 1/256-pixel grid: anchors equal on both
+// draw the same pixels.
+bool same_anchor(const dozu_du::WindowPx& a, const dozu_du::WindowPx& b) noexcept {
+  if (a == b) return true;
+  const auto same = [](float u, float v) {
+    if (!std::isfinite(u) || !std::isfinite(v) || std::abs(u - v) > 1.0f / 1024.0f) return false;
+    return std::lround(u) == std::lround(v) && std::lround(u * 256.0f) == std::lround(v * 256.0f);
+  };
+  return same(a.x, b.x) && same(a.y, b.y);
+}
+
+bool same_text(const dozu_du::cmd::Text& a, const dozu_du::cmd::Text& b) {
+  return a.s == b.s && a.col == b.col && a.role == b.role && same_anchor(a.at, b.at);
+}
+
+bool same_text(const dozu_du::cmd::DocText& a, const dozu_du::cmd::DocText& b) {
+  return a.s == b.s && a.font == b.font && a.rgb == b.rgb && a.underline == b.underline &&
+         same_anchor(a.at, b.at);
+}
+
+bool same_over(const DrawCmd& a, const DrawCmd& b, const Box& tile) {
+  if (a.index() != b.index()) return false;
+  if (const auto* t = std::get_if<dozu_du::cmd::DocText>(&a))
+    return same_text(*t, std::get<dozu_du::cmd::DocText>(b));
+  if (const auto* t = std::get_if<dozu_du::cmd::Text>(&a))
+    return same_text(*t, std::get<dozu_du::cmd::Text>(b));
+  const std::optional<dozu_du::Rect> fa = square_fill(a);
+  const std::optional<dozu_du::Rect> fb = square_fill(b);
+  if (!fa || !fb) return a == b;
+  const auto finite = [](const dozu_du::Rect& r) {
+    return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
+  };
+  if (!finite(*fa) || !finite(*fb)) return a == b;
+  const bool same_paint =
+      std::holds_alternative<dozu_du::cmd::Rect>(a)
+          ? std::get<dozu_du::cmd::Rect>(a).fill == std::get<dozu_du::cmd::Rect>(b).fill
+          : std::get<dozu_du::cmd::DocRect>(a).rgb == std::get<dozu_du::cmd::DocRect>(b).rgb;
+  if (!same_paint) return false;
+  // Two pixels beyond the tile keep the rounding of the edges the same.
+  const float x0 = static_cast<float>(tile.x0 - 2);
+  const float y0 = static_cast<float>(tile.y0 - 2);
+  const float x1 = static_cast<float>(tile.x1 + 2);
+  const float y1 = static_cast<float>(tile.y1 + 2);
+  // Square fills are drawn on whole pixels (their edges rounded first).
+  const auto cut = [&](const dozu_du::Rect& r) {
+    return dozu_du::Rect{std::clamp(std::round(r.x0), x0, x1), std::clamp(std::round(r.y0), y0, y1),
+                         std::clamp(std::round(r.x1), x0, x1), std::clamp(std::round(r.y1), y0, y1)};
+  };
+  return cut(*fa) == cut(*fb);
+}
+
+// The cut positions of one axis: the frame's edges, the scrolled area's and
+// a tile step inside each stretch.
+std::vector<std::int32_t> cuts(std::int32_t length, std::int32_t a, std::int32_t b, std::int32_t step) {
+  std::vector<std::int32_t> fixed{0, length};
+  if (a > 0 && a < length) fixed.push_back(a);
+  if (b > 0 && b < length) fixed.push_back(b);
+  std::sort(fixed.begin(), fixed.end());
+  fixed.erase(std::unique(fixed.begin(), fixed.end()), fixed.end());
+  std::vector<std::int32_t> out;
+  for (std::size_t i = 0; i + 1 < fixed.size(); ++i) {
+    for (std::int32_t at = fixed[i]; at < fixed[i + 1]; at += step) out.push_back(at);
+  }
+  out.push_back(length);
+  return out;
+}
+
+struct Indexed {
+  std::vector<Box> reach;
+  std::vector<std::vector<std::uint32_t>> by_band;  // commands meeting each band, in order
+};
+
+Indexed index_commands(std::vector<Box> reach, const std::vector<std::int32_t>& rows) {
+  Indexed out;
+  out.reach = std::move(reach);
+  out.by_band.resize(rows.size() - 1);
+  for (std::size_t i = 0; i < out.reach.size(); ++i) {
+    const Box& box = out.reach[i];
+    const auto first = std::upper_bound(rows.begin(), rows.end(), box.y0);
+    std::size_t band = first == rows.begin() ? 0 : static_cast<std::size_t>(first - rows.begin()) - 1;
+    for (; band + 1 < rows.size() && rows[band] < box.y1; ++band) {
+      out.by_band[band].push_back(static_cast<std::uint32_t>(i));
+    }
+  }
+  return out;
+}
+
+// The commands meeting each tile of one band, in painting order.
+void tile_lists(const Indexed& index, std::size_t band, const std::vector<std::int32_t>& columns,
+                std::vector<std::vector<std::uint32_t>>& out) {
+  out.resize(columns.size() - 1);
+  for (std::vector<std::uint32_t>& list : out) list.clear();
+  for (const std::uint32_t i : index.by_band[band]) {
+    const Box& box = index.reach[i];
+    const auto first = std::upper_bound(columns.begin(), columns.end(), box.x0);
+    std::size_t col = first == columns.begin() ? 0 : static_cast<std::size_t>(first - columns.begin()) - 1;
+    for (; col + 1 < columns.size() && columns[col] < box.x1; ++col) out[col].push_back(i);
+  }
+}
+
+bool tile_unchanged(std::span<const DrawCmd> now, const std::vector<std::uint32_t>& a,
+                    std::span<const DrawCmd> before, const std::vector<std::uint32_t>& b, const Box& tile) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!same_over(now[a[i]], before[b[i]], tile)) return false;
+  }
+  return true;
+}
+
+// Moves the area's pixels so that what was at (x + dx, y + dy) is at (x, y).
+void move_pixels(FramePixmap& pixmap, const ScrolledArea& area) {
+  cairo_surface_t* surface = cairo_get_target(pixmap.cairo());
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  if (data == nullptr) return;
+  const std::int32_t x_from = std::max(area.x0, area.x0 - area.dx);
+  const std::int32_t x_to = std::min(area.x1, area.x1 - area.dx);
+  const std::int32_t y_from = std::max(area.y0, area.y0 - area.dy);
+  const std::int32_t y_to = std::min(area.y1, area.y1 - area.dy);
+  if (x_from < x_to && y_from < y_to) {
+    const std::size_t bytes = static_cast<std::size_t>(x_to - x_from) * 4;
+    const auto row = [&](std::int32_t y) {
+      unsigned char* to =
+          data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x_from) * 4;
+      const unsigned char* from = data + static_cast<std::ptrdiff_t>(y + area.dy) * stride +
+                                  static_cast<std::ptrdiff_t>(x_from + area.dx) * 4;
+      std::memmove(to, from, bytes);
+    };
+    if (area.dy > 0) {
+      for (std::int32_t y = y_from; y < y_to; ++y) row(y);
+    } else {
+      for (std::int32_t y = y_to - 1; y >= y_from; --y) row(y);
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+}
+
+void copy_boxes(FramePixmap& from, FramePixmap& to, std::span<const Box> boxes) {
+  cairo_surface_t* source = cairo_get_target(from.cairo());
+  cairo_surface_t* target = cairo_get_target(to.cairo());
+  cairo_surface_flush(source);
+  cairo_surface_flush(target);
+  const unsigned char* in = cairo_image_surface_get_data(source);
+  unsigned char* out = cairo_image_surface_get_data(target);
+  const int in_stride = cairo_image_surface_get_stride(source);
+  const int out_stride = cairo_image_surface_get_stride(target);
+  if (in == nullptr || out == nullptr) return;
+  for (const Box& b : boxes) {
+    const std::size_t bytes = static_cast<std::size_t>(b.x1 - b.x0) * 4;
+    for (std::int32_t y = b.y0; y < b.y1; ++y) {
+      std::memcpy(out + static_cast<std::ptrdiff_t>(y) * out_stride + static_cast<std::ptrdiff_t>(b.x0) * 4,
+                  in + static_cast<std::ptrdiff_t>(y) * in_stride + static_cast<std::ptrdiff_t>(b.x0) * 4,
+                  bytes);
+    }
+  }
+  cairo_surface_mark_dirty(target);
+}
+
+}  // namespace
+
+std::optional<ScrolledArea> scrolled_area(const dozu_du::Rect& content, float before_x, float before_y,
+                                          float after_x, float after_y) noexcept {
+  const float sx = after_x - before_x;
+  const float sy = after_y - before_y;
+  if (!std::isfinite(sx) || !std::isfinite(sy) || sx != std::round(sx) || sy != std::round(sy))
+    return std::nullopt;
+  if (!std::isfinite(content.x0) || !std::isfinite(content.y0) || !std::isfinite(content.x1) ||
+      !std::isfinite(content.y1))
+    return std::nullopt;
+  ScrolledArea area{clamp_ceil(content.x0),
+                    clamp_ceil(content.y0),
+                    clamp_floor(content.x1),
+                    clamp_floor(content.y1),
+                    static_cast<std::int32_t>(std::clamp(sx, -1e6f, 1e6f)),
+                    static_cast<std::int32_t>(std::clamp(sy, -1e6f, 1e6f))};
+  if (area.x1 <= area.x0 || area.y1 <= area.y0) return std::nullopt;
+  return area;
+}
+
+void ReusedFrame::reset() noexcept {
+  commands_.clear();
+  reach_.clear();
+  painter_ = nullptr;
+  pixmap_.reset();
+  scratch_.reset();
+}
+
+FramePixmap* ReusedFrame::paint(std::span<const DrawCmd> commands, std::uint32_t width, std::uint32_t height,
+                                const ui::painter::Painter& painter,
+                                const std::optional<ScrolledArea>& scrolled) {
+  const bool fresh =
+      !pixmap_ || pixmap_->width() != width || pixmap_->height() != height || painter_ != &painter;
+  if (fresh) {
+    pixmap_.reset();
+    pixmap_ = FramePixmap::make(width, height);
+    if (!pixmap_) {
+      reset();
+      return nullptr;
+    }
+    paint_frame_cpu(commands, *pixmap_, painter);
+    commands_.assign(commands.begin(), commands.end());
+    reach_.clear();
+    for (const DrawCmd& c : commands_) reach_.push_back(reach_of(c, painter));
+    painter_ = &painter;
+    painted_pixels_ = static_cast<std::size_t>(width) * height;
+    return &*pixmap_;
+  }
+
+  const auto w = static_cast<std::int32_t>(width);
+  const auto h = static_cast<std::int32_t>(height);
+  std::optional<ScrolledArea> area = scrolled;
+  if (area) {
+    area->x0 = std::clamp(area->x0, 0, w);
+    area->x1 = std::clamp(area->x1, 0, w);
+    area->y0 = std::clamp(area->y0, 0, h);
+    area->y1 = std::clamp(area->y1, 0, h);
+    if (area->x1 <= area->x0 || area->y1 <= area->y0 || (area->dx == 0 && area->dy == 0)) area.reset();
+  }
+  const std::vector<std::int32_t> columns = cuts(w, area ? area->x0 : 0, area ? area->x1 : 0, kTileWidth);
+  const std::vector<std::int32_t> rows = cuts(h, area ? area->y0 : 0, area ? area->y1 : 0, kTileHeight);
+  std::vector<Box> reach;
+  reach.reserve(commands.size());
+  for (const DrawCmd& c : commands) reach.push_back(reach_of(c, painter));
+  const Indexed now_index = index_commands(reach, rows);
+  const Indexed before_index = index_commands(reach_, rows);
+  std::vector<DrawCmd> before_moved;
+  Indexed moved_index;
+  if (area) {
+    before_moved.reserve(commands_.size());
+    std::vector<Box> moved_reach;
+    moved_reach.reserve(commands_.size());
+    for (std::size_t i = 0; i < commands_.size(); ++i) {
+      before_moved.push_back(
+          moved(commands_[i], -static_cast<float>(area->dx), -static_cast<float>(area->dy)));
+      moved_reach.push_back(shifted(reach_[i], -area->dx, -area->dy));
+    }
+    moved_index = index_commands(std::move(moved_reach), rows);
+    move_pixels(*pixmap_, *area);
+  }
+
+  // Dirty tiles, as runs of whole tiles along each band.
+  std::vector<Box> dirty;
+  std::vector<std::vector<std::uint32_t>> now_lists;
+  std::vector<std::vector<std::uint32_t>> before_lists;
+  std::vector<std::vector<std::uint32_t>> moved_lists;
+  for (std::size_t band = 0; band + 1 < rows.size(); ++band) {
+    tile_lists(now_index, band, columns, now_lists);
+    tile_lists(before_index, band, columns, before_lists);
+    if (area) tile_lists(moved_index, band, columns, moved_lists);
+    for (std::size_t col = 0; col + 1 < columns.size(); ++col) {
+      const Box tile{columns[col], rows[band], columns[col + 1], rows[band + 1]};
+      bool unchanged = false;
+      const bool inside =
+          area && tile.x0 >= area->x0 && tile.x1 <= area->x1 && tile.y0 >= area->y0 && tile.y1 <= area->y1;
+      if (!inside) {
+        unchanged = tile_unchanged(commands, now_lists[col], commands_, before_lists[col], tile);
+      } else if (tile.x0 + area->dx >= area->x0 && tile.x1 + area->dx <= area->x1 &&
+                 tile.y0 + area->dy >= area->y0 && tile.y1 + area->dy <= area->y1) {
+        unchanged = tile_unchanged(commands, now_lists[col], before_moved, moved_lists[col], tile);
+      }
+      if (unchanged) continue;
+      if (!dirty.empty() && dirty.back().y0 == tile.y0 && dirty.back().x1 == tile.x0) {
+        dirty.back().x1 = tile.x1;
+      } else {
+        dirty.push_back(tile);
+      }
+    }
+  }
+
+  painted_pixels_ = 0;
+  if (!dirty.empty()) {
+    std::vector<DrawCmd> touching;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      const Box& reach = now_index.reach[i];
+      Box over{kUnbounded, kUnbounded, -kUnbounded, -kUnbounded};
+      for (const Box& d : dirty) {
+        if (!d.meets(reach)) continue;
+        over = {std::min(over.x0, d.x0), std::min(over.y0, d.y0), std::max(over.x1, d.x1),
+                std::max(over.y1, d.y1)};
+      }
+      if (over.x0 >= over.x1) continue;
+      touching.push_back(commands[i]);
+      // A square fill covers whole pixels, so only its part over the
+      // repainted tiles is painted: a background behind the whole frame
+      // then costs the tiles, not the frame.
+      if (const std::optional<dozu_du::Rect> fill = square_fill(commands[i])) {
+        const dozu_du::Rect r = *fill;
+        if (std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1)) {
+          const auto cut = [](float v, std::int32_t lo, std::int32_t hi) {
+            return std::clamp(std::round(v), static_cast<float>(lo), static_cast<float>(hi));
+          };
+          const dozu_du::Rect part{cut(r.x0, over.x0, over.x1), cut(r.y0, over.y0, over.y1),
+                                   cut(r.x1, over.x0, over.x1), cut(r.y1, over.y0, over.y1)};
+          std::visit(
+              [&](auto& c) {
+                using T = std::decay_t<decltype(c)>;
+                if constexpr (std::is_same_v<T, dozu_du::cmd::Rect> ||
+                              std::is_same_v<T, dozu_du::cmd::DocRect>)
+                  c.r = part;
+              },
+              touching.back());
+        }
+      }
+    }
+    // Painted without a clip into a frame of its own, then copied: cairo
+    // antialiases a path under a clip a little differently from the same
+    // path unclipped, and the kept pixels were painted unclipped.
+    if (!scratch_ || scratch_->width() != width || scratch_->height() != height) {
+      scratch_ = FramePixmap::make(width, height);
+      if (!scratch_) {
+        reset();
+        return nullptr;
+      }
+    }
+    cairo_t* cr = scratch_->cairo();
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_new_path(cr);
+    for (const Box& d : dirty) {
+      cairo_rectangle(cr, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
+      painted_pixels_ += static_cast<std::size_t>(d.x1 - d.x0) * static_cast<std::size_t>(d.y1 - d.y0);
+    }
+    cairo_fill(cr);
+    cairo_restore(cr);
+    paint_frame_cpu(touching, cr, painter);
+    copy_boxes(*scratch_, *pixmap_, dirty);
+  }
+  commands_.assign(commands.begin(), commands.end());
+  reach_ = std::move(reach);
+  return &*pixmap_;
+}
+
+}  // namespace viewer::render

@@ -1,0 +1,70 @@
+#pragma once
+// Painting a frame of draw commands into a pixmap kept from the previous
+// frame, repainting only the tiles whose commands changed. A scrolled area
+// (its pixels moved by whole pixels) is moved first and compared against the
+// previous commands moved the same way, so a scroll step repaints the strip
+// that came into view and whatever else changed (headers, scroll bar,
+// selection). The pixels equal a full paint of the new commands from a
+// cleared pixmap: a tile is kept only when every command touching it is the
+// same, in the same order, as those that painted the kept pixels.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "dozu_du/frame.hpp"
+#include "viewer/render/frame_pixmap.hpp"
+#include "viewer/ui/painter/painter.hpp"
+
+namespace viewer::render {
+
+// An area whose content moved: what the previous frame showed at
+// (x + dx, y + dy) is at (x, y) now. The area is in whole pixels.
+struct ScrolledArea {
+  std::int32_t x0 = 0;
+  std::int32_t y0 = 0;
+  std::int32_t x1 = 0;
+  std::int32_t y1 = 0;
+  std::int32_t dx = 0;
+  std::int32_t dy = 0;
+};
+
+// The scrolled area of a content rectangle whose scroll offsets went from
+// `before` to `after` (pixels): none when the step is not a whole number of
+// pixels or the rectangle holds no whole pixel.
+std::optional<ScrolledArea> scrolled_area(const dozu_du::Rect& content, float before_x, float before_y,
+                                          float after_x, float after_y) noexcept;
+
+// Pixel bounds, end-exclusive.
+struct PixelBox {
+  std::int32_t x0 = 0;
+  std::int32_t y0 = 0;
+  std::int32_t x1 = 0;
+  std::int32_t y1 = 0;
+  bool meets(const PixelBox& o) const noexcept { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+class ReusedFrame {
+ public:
+  // Paints `commands` into the kept pixmap (made anew when the size or the
+  // painter changed) and returns it. `scrolled` describes what moved since
+  // the previous call on this frame.
+  FramePixmap* paint(std::span<const dozu_du::DrawCmd> commands, std::uint32_t width, std::uint32_t height,
+                     const ui::painter::Painter& painter, const std::optional<ScrolledArea>& scrolled);
+  // Forgets the previous frame: the next paint is a full one.
+  void reset() noexcept;
+  // Pixels repainted by the last paint (for measurements).
+  std::size_t last_painted_pixels() const noexcept { return painted_pixels_; }
+
+ private:
+  std::optional<FramePixmap> pixmap_;
+  std::optional<FramePixmap> scratch_;  // where changed tiles are painted
+  std::vector<dozu_du::DrawCmd> commands_;
+  std::vector<PixelBox> reach_;  // the pixels each of commands_ could change
+  const ui::painter::Painter* painter_ = nullptr;
+  std::size_t painted_pixels_ = 0;
+};
+
+}  // namespace viewer::render
