@@ -165,6 +165,9 @@ std::vector<dozu_du::ToolId> paint_toolbar(dozu_du::Frame& frame, const Rect& ba
     control.style = TextStyle::LabelLarge;
     control.tint = ThemeToken::ElementHover;
     control.centred = true;
+    for (const auto& [slot, state] : input.model.tool_states) {
+      if (slot == button.slot) control.state = state;
+    }
     if (button.slot == dozu_du::ToolId::SheetTextColor || button.slot == dozu_du::ToolId::SheetFillColor) {
       const std::optional<std::string>& colour =
           button.slot == dozu_du::ToolId::SheetTextColor ? input.model.text_color : input.model.fill_color;

@@ -364,6 +364,7 @@ std::optional<CellDisplay> sheet_cell_display_at(const LiveCells& cells, std::ui
   if (stored && style < workbook.styles.cell_formats.size()) {
     const zuzi_dez::CellXf& xf = workbook.styles.cell_formats[style];
     display.h_align = xf.horizontal;
+    display.v_align = xf.vertical;
     display.wrap = xf.wrap_text;
   }
   return display;
@@ -455,6 +456,9 @@ std::optional<dozu_du::CellView> ModelCellSource::cell_view(std::uint32_t col, s
                                display->italic, display->underline};
   if (display->color) view.colour = rgba_of(*display->color);
   view.wrap = display->wrap;
+  view.valign = display->v_align == zuzi_dez::VerticalAlign::Top      ? dozu_du::VAlign::Top
+                : display->v_align == zuzi_dez::VerticalAlign::Center ? dozu_du::VAlign::Center
+                                                                      : dozu_du::VAlign::Bottom;
   zuzi_dez::HorizontalAlign align = display->h_align.value_or(zuzi_dez::HorizontalAlign::General);
   switch (align) {
     case zuzi_dez::HorizontalAlign::Left:

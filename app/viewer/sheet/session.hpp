@@ -12,15 +12,18 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include <dedi_rareravu/line_edit.hpp>
 #include <dozu_du/colour.hpp>
 #include <dozu_du/formula_field.hpp>
+#include <dozu_du/frame_ids.hpp>
 #include <dozu_du/grid.hpp>
 #include <dozu_du/grid_geometry.hpp>
 #include <dozu_du/sheet_tabs.hpp>
+#include <dozu_du/widget.hpp>
 #include <velm_opc/raw.hpp>
 #include <zuzi_dez/display_text.hpp>
 #include <zuzi_dez/errors.hpp>
@@ -83,6 +86,7 @@ struct CellDisplay {
   bool wrap = false;
   zuzi_dez::DisplayClass value_class = zuzi_dez::DisplayClass::Text;
   std::optional<zuzi_dez::HorizontalAlign> h_align;
+  zuzi_dez::VerticalAlign v_align = zuzi_dez::VerticalAlign::Bottom;
   bool operator==(const CellDisplay&) const = default;
 };
 
@@ -160,6 +164,9 @@ struct SheetGridModel {
   bool chart_selected = false;
   bool stats_menu_open = false;
   std::uint8_t shown_statistics = 0b111;
+  // The toolbar buttons drawn pressed (`On`) or half-pressed (`Outlined`,
+  // a selection that is partly so); a slot not listed is drawn plain.
+  std::vector<std::pair<dozu_du::ToolId, dozu_du::ControlState>> tool_states;
 };
 
 struct SheetSession {

@@ -65,16 +65,22 @@ NestedTablePick find_unmerged_nested_table(const velm_wml::WmlTable& table, std:
   return {};
 }
 
-std::unique_ptr<doc_state::DocState> load_and_layout(const std::filesystem::path& file, std::string name) {
+std::expected<std::unique_ptr<doc_state::DocState>, DocLoadFailure> load_and_layout_or_why(
+    const std::filesystem::path& file, std::string name) {
   auto bytes = doc_state::read_package_file(file);
-  if (!bytes) return nullptr;
+  if (!bytes) return std::unexpected(DocLoadFailure::Unreadable);
   auto loaded = doc_state::load_docx_for_view(std::move(*bytes));
-  if (!loaded) return nullptr;
+  if (!loaded) return std::unexpected(DocLoadFailure::Unreadable);
   auto state = doc_state::open_loaded(std::move(*loaded), std::move(name), std::nullopt);
-  if (!state->doc) return nullptr;
+  if (!state->doc) return std::unexpected(DocLoadFailure::Refused);
   // Saving is no business of a verification run: no file behind the state.
   state->save_as.reset();
   return state;
+}
+
+std::unique_ptr<doc_state::DocState> load_and_layout(const std::filesystem::path& file, std::string name) {
+  auto state = load_and_layout_or_why(file, std::move(name));
+  return state ? std::move(*state) : nullptr;
 }
 
 TablePick first_table_is_unmerged(const velm_doc::Doc& doc) {

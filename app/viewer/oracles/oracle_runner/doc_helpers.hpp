@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -43,5 +44,12 @@ TablePick first_table_is_unmerged(const velm_doc::Doc& doc);
 // without a file path, under `name`; none when the file cannot be read, is no
 // loadable package or its main part builds no editable document.
 std::unique_ptr<doc_state::DocState> load_and_layout(const std::filesystem::path& file, std::string name);
+
+// Why `load_and_layout_or_why` gave no document: the file could not be read
+// or loaded for display, or it was but its main part builds no editable
+// document.
+enum class DocLoadFailure : std::uint8_t { Unreadable, Refused };
+std::expected<std::unique_ptr<doc_state::DocState>, DocLoadFailure> load_and_layout_or_why(
+    const std::filesystem::path& file, std::string name);
 
 }  // namespace viewer::oracles

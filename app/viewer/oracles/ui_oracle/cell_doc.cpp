@@ -60,11 +60,16 @@ bool render_cell_doc(std::string_view request, render::Pixmap& target, const doz
     fmt::print(stderr, "--cell-doc: khối phải là 'r0,c0,r1,c1[,bảng]' — nhận {}\n", block_text);
     return false;
   }
-  const std::unique_ptr<doc_state::DocState> doc = oracles::load_and_layout(path, "cell-doc");
-  if (!doc) {
-    fmt::print(stderr, "--cell-doc: không mở được {}\n", path);
+  const auto opened = oracles::load_and_layout_or_why(path, "cell-doc");
+  if (!opened) {
+    if (opened.error() == oracles::DocLoadFailure::Refused) {
+      fmt::print(stderr, "--cell-doc: velm-doc từ chối {}\n", path);
+    } else {
+      fmt::print(stderr, "--cell-doc: không mở được {}\n", path);
+    }
     return false;
   }
+  const std::unique_ptr<doc_state::DocState>& doc = *opened;
   const layout::DocLayout& laid = doc->layout;
   if (laid.pages.empty()) {
     fmt::print(stderr, "--cell-doc: {} không có trang nào\n", path);

@@ -53,8 +53,11 @@ namespace {
 
 using dozu_du::CellAddr;
 
+// `flagged` is the one sheet kept without a tab; `first` and `shown` are
+// the strip's scroll position and the tabs its last frame showed.
 dozu_du::SheetTabsState tabs_of(std::span<const std::string_view> names, std::uint16_t active,
-                                std::optional<std::size_t> flagged) {
+                                std::optional<std::size_t> flagged, std::uint16_t first,
+                                std::uint16_t shown) {
   std::vector<dozu_du::TabEntry> tabs;
   for (std::size_t i = 0; i < names.size(); ++i) {
     dozu_du::TabEntry tab;
@@ -64,7 +67,9 @@ dozu_du::SheetTabsState tabs_of(std::span<const std::string_view> names, std::ui
     tabs.push_back(std::move(tab));
   }
   // A fixed list of distinct, valid names is always a valid strip.
-  return *dozu_du::sheet_tabs_new(std::move(tabs), active, 1);
+  dozu_du::SheetTabsState state = *dozu_du::sheet_tabs_new(std::move(tabs), active, shown);
+  state.scroll = first;
+  return state;
 }
 
 sheet::OwnedCells demo_cells() {
@@ -76,6 +81,7 @@ sheet::OwnedCells demo_cells() {
       cell.text = std::string(kCells[row][col]);
       cell.bold = row == 0 || row == kSheetDemoRows - 1;
       cell.h_align = col == 0 ? zuzi_dez::HorizontalAlign::Left : zuzi_dez::HorizontalAlign::Right;
+      cell.v_align = zuzi_dez::VerticalAlign::Bottom;
       cells.emplace_back(std::move(cell));
     }
     owned.rows.push_back(std::move(cells));
@@ -105,13 +111,16 @@ sheet::SheetGridModel base_session() {
   model.active = CellAddr{3, 7};
   model.zoom_percent = 100;
   const std::array<std::string_view, 3> months = {"Tháng 7", "Tháng 8", "Tháng 9"};
-  model.tabs = tabs_of(months, 2, std::nullopt);
+  model.tabs = tabs_of(months, 2, std::nullopt, 0, 3);
   model.statistics = {{0, "1.504.064.940.000 ₫"}, {1, "4"}, {2, "376.016.235.000 ₫"}};
   model.default_font = "Inter";
   model.default_size_text = "13";
   model.text_color = "C00000";
   model.fill_color = "FFF2CC";
   model.inspector_width = 280;
+  model.tool_states = {{dozu_du::ToolId::SheetCurrency, dozu_du::ControlState::On},
+                       {dozu_du::ToolId::SheetBold, dozu_du::ControlState::Outlined},
+                       {dozu_du::ToolId::SheetFilter, dozu_du::ControlState::On}};
   return model;
 }
 
@@ -142,7 +151,7 @@ dozu_du::SheetTabsState overflow_sheet_tabs() {
       "Tổng hợp doanh thu", "PL Tiến độ thi công", "Bảng lương tháng 7", "Chi phí nguyên vật liệu",
       "Công nợ phải thu",   "Công nợ phải trả",    "Kế hoạch quý IV",    "Nhân sự",
       "Tồn kho cuối kỳ",    "Báo cáo thuế GTGT",   "Ghi chú nội bộ",     "Phụ lục"};
-  return tabs_of(names, 4, std::nullopt);
+  return tabs_of(names, 4, 10, 3, 2);
 }
 
 std::optional<sheet::SheetGridModel> sheet_demo_session(std::string_view name) {

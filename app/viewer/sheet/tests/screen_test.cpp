@@ -226,5 +226,36 @@ TEST(FloatingChart, BarsClampAndAnchorOutOfView) {
   EXPECT_FALSE(region_of(paint(model, 1400, 900).frame, WidgetId::indexed(dozu_du::WidgetKind::Floating, 0)));
 }
 
+TEST(SheetScreen, ToolbarStatesDrawPressedAndHalfPressedButtons) {
+  SheetApp app = open_app(workbook_bytes({{"S", R"(<row r="1"><c r="A1"><v>1</v></c></row>)"}}));
+  SheetGridModel model = *app.session->grid;
+  model.tool_states = {{dozu_du::ToolId::SheetCurrency, dozu_du::ControlState::On},
+                       {dozu_du::ToolId::SheetBold, dozu_du::ControlState::Outlined}};
+  const Painted painted = paint(model, 1800, 700);
+  // What is drawn inside a button's region: a filled background, an outline.
+  const auto look = [&](dozu_du::ToolId tool) {
+    const auto region = region_of(painted.frame, WidgetId::tool(tool));
+    EXPECT_TRUE(region) << static_cast<int>(tool);
+    std::pair<std::optional<dozu_du::ThemeToken>, bool> found{std::nullopt, false};
+    if (!region) return found;
+    const auto inside = [&](const Rect& r) {
+      return r.x0 >= region->x0 - 0.01f && r.x1 <= region->x1 + 0.01f && r.y0 >= region->y0 - 0.01f &&
+             r.y1 <= region->y1 + 0.01f && r.width() > region->width() * 0.9f;
+    };
+    for (const dozu_du::DrawCmd& command : painted.frame.commands) {
+      if (const auto* rect = std::get_if<dozu_du::cmd::Rect>(&command); rect && inside(rect->r))
+        found.first = rect->fill;
+      if (const auto* border = std::get_if<dozu_du::cmd::Border>(&command); border && inside(border->r))
+        found.second = true;
+    }
+    return found;
+  };
+  EXPECT_EQ(look(dozu_du::ToolId::SheetCurrency).first, dozu_du::ThemeToken::ElementActive);
+  EXPECT_TRUE(look(dozu_du::ToolId::SheetBold).second);
+  EXPECT_NE(look(dozu_du::ToolId::SheetBold).first, dozu_du::ThemeToken::ElementActive);
+  // A slot not listed stays plain.
+  EXPECT_EQ(look(dozu_du::ToolId::SheetItalic), (std::pair<std::optional<dozu_du::ThemeToken>, bool>{}));
+}
+
 }  // namespace
 }  // namespace viewer::sheet

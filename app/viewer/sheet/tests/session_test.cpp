@@ -154,5 +154,29 @@ TEST(SheetSession, FirstWorksheetEntry) {
   EXPECT_FALSE(first_worksheet_entry(std::vector<std::string>{"xl/workbook.xml"}));
 }
 
+TEST(SheetSession, EachCellKeepsItsStylesVerticalAlignment) {
+  constexpr const char* kAligned =
+      R"(<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+      R"(<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>)"
+      R"(<cellXfs count="4"><xf numFmtId="0" fontId="0"/>)"
+      R"(<xf numFmtId="0" fontId="0" applyAlignment="1"><alignment vertical="top"/></xf>)"
+      R"(<xf numFmtId="0" fontId="0" applyAlignment="1"><alignment vertical="center"/></xf>)"
+      R"(<xf numFmtId="0" fontId="0" applyAlignment="1"><alignment horizontal="left"/></xf></cellXfs></styleSheet>)";
+  zuzi_dez::testing::WorkbookParts parts;
+  parts.sheets = {{"S", R"(<row r="1"><c r="A1" s="1"><v>1</v></c><c r="B1" s="2"><v>2</v></c>)"
+                        R"(<c r="C1" s="3"><v>3</v></c><c r="D1"><v>4</v></c></row>)"}};
+  parts.styles = kAligned;
+  SheetApp app = open_app(zuzi_dez::testing::workbook_zip(parts).build());
+  const ModelCellSource source(app.session->grid->cells);
+  // Top and centre as the style says; a style without one, or no style, at the bottom.
+  const dozu_du::VAlign want[] = {dozu_du::VAlign::Top, dozu_du::VAlign::Center, dozu_du::VAlign::Bottom,
+                                  dozu_du::VAlign::Bottom};
+  for (std::uint32_t col = 0; col < 4; ++col) {
+    const auto view = source.cell_view(col, 0);
+    ASSERT_TRUE(view) << col;
+    EXPECT_EQ(view->valign, want[col]) << col;
+  }
+}
+
 }  // namespace
 }  // namespace viewer::sheet

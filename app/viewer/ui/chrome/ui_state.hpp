@@ -138,7 +138,7 @@ struct UiState {
   ComboContext combo;
 
   // What the menus tick.
-  keys::Appearance appearance = keys::Appearance::Light;
+  keys::Appearance appearance = keys::Appearance::System;
   settings::RulerUnit ruler_unit = settings::RulerUnit::Cm;
   bool canvas_texture = false;
   bool dark_paper = false;

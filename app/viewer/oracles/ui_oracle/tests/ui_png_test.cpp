@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "viewer/oracles/ui_oracle/find_demo.hpp"
+#include "viewer/oracles/ui_oracle/invariants.hpp"
 #include "viewer/oracles/ui_oracle/sheet_demo.hpp"
 #include "viewer/oracles/ui_oracle/ui_png.hpp"
 #include "viewer/render/image_decode.hpp"
@@ -115,6 +118,13 @@ TEST(FindPanelDemo, EachNameHasItsSwitchesFocusAndCounts) {
     EXPECT_EQ(panel->find_edit.selection().end, 2u);
     EXPECT_FALSE(panel->replace_edit.has_selection());
     EXPECT_EQ(panel->replace_edit.caret, 88u);
+    // No row is left out of replacing all; one header/footer hit beside body
+    // hits; the list unscrolled with no current hit.
+    EXPECT_TRUE(panel->excluded.empty()) << c.name;
+    EXPECT_EQ(panel->hf_count, 1u) << c.name;
+    EXPECT_TRUE(panel->has_body_hits) << c.name;
+    EXPECT_FALSE(panel->scroll.has_value()) << c.name;
+    EXPECT_FALSE(panel->active_hit.has_value()) << c.name;
   }
 }
 
@@ -153,6 +163,77 @@ TEST(SheetDemo, EveryNameGivesItsSessionAndOthersNone) {
   }
   for (const std::string_view name : {"Editing", "chart ", "", "cell_editing", "tabs"})
     EXPECT_FALSE(sheet_demo_session(name).has_value()) << name;
+}
+
+// The picture leaves the appearance choice as a fresh state has it (follow
+// the system), whichever palette it is painted with: the dark picture must
+// not tick "light".
+TEST(UiPng, ThePreferencesPageTicksTheSystemAppearanceInBothPalettes) {
+  for (const std::string mode : {"light", "dark"}) {
+    UiPngOptions options = options_to("prefs.png");
+    options.mode = mode;
+    options.screen = "prefs";
+    const auto scene = ui_png_scene(options, 1.0f);
+    ASSERT_TRUE(scene) << mode;
+    const ui::painter::Painter painter(scene->theme, 1.0f);
+    const dozu_du::Frame frame = paint_case_frame(scene->ui, dozu_du::Rect{0, 0, 1280, 800}, painter);
+    const auto ticked = [&](dozu_du::PrefKind kind) {
+      for (const dozu_du::HitRegion& region : frame.regions) {
+        if (region.id.kind() != WidgetKind::Pref || region.id.pref_id().kind != kind) continue;
+        for (const dozu_du::DrawCmd& command : frame.commands) {
+          const auto* rect = std::get_if<dozu_du::cmd::Rect>(&command);
+          if (rect != nullptr && rect->fill == dozu_du::ThemeToken::Accent && rect->r.x0 >= region.rect.x0 &&
+              rect->r.x1 <= region.rect.x1 && rect->r.y0 >= region.rect.y0 && rect->r.y1 <= region.rect.y1)
+            return true;
+        }
+        return false;
+      }
+      ADD_FAILURE() << "no region for choice " << static_cast<int>(kind);
+      return false;
+    };
+    EXPECT_FALSE(ticked(dozu_du::PrefKind::ThemeLight)) << mode;
+    EXPECT_FALSE(ticked(dozu_du::PrefKind::ThemeDark)) << mode;
+    EXPECT_TRUE(ticked(dozu_du::PrefKind::ThemeSystem)) << mode;
+  }
+}
+
+TEST(SheetDemo, ToolbarStatesAlignmentAndTabStripAsTheDemonstrationSetsThem) {
+  using dozu_du::ControlState;
+  using dozu_du::ToolId;
+  const std::vector<std::pair<ToolId, ControlState>> states = {{ToolId::SheetCurrency, ControlState::On},
+                                                               {ToolId::SheetBold, ControlState::Outlined},
+                                                               {ToolId::SheetFilter, ControlState::On}};
+  for (const std::string_view name : {"editing", "chart", "tabs-overflow"}) {
+    const auto session = sheet_demo_session(name);
+    ASSERT_TRUE(session) << name;
+    EXPECT_EQ(session->tool_states, states) << name;
+    // Every cell of the table, empty ones included, sits at the bottom.
+    for (std::uint32_t row = 0; row < kSheetDemoRows; ++row) {
+      for (std::uint32_t col = 0; col < kSheetDemoCols; ++col) {
+        const auto cell = session->cells.display_of(col, row);
+        ASSERT_TRUE(cell) << name << " " << col << "," << row;
+        EXPECT_EQ(cell->v_align, zuzi_dez::VerticalAlign::Bottom);
+      }
+    }
+  }
+  // Three months, none without a tab, the strip at its start showing three.
+  const auto editing = sheet_demo_session("editing");
+  ASSERT_TRUE(editing);
+  EXPECT_TRUE(std::ranges::none_of(editing->tabs.tabs, [](const auto& tab) { return tab.hidden; }));
+  EXPECT_EQ(editing->tabs.scroll, 0);
+  EXPECT_EQ(editing->tabs.visible, 3);
+  // Of the twelve, only the internal notes are kept without a tab.
+  const dozu_du::SheetTabsState twelve = overflow_sheet_tabs();
+  ASSERT_EQ(twelve.tabs.size(), 12u);
+  for (std::size_t i = 0; i < twelve.tabs.size(); ++i) {
+    EXPECT_EQ(twelve.tabs[i].id, i + 1);
+    EXPECT_EQ(twelve.tabs[i].hidden, twelve.tabs[i].name == "Ghi chú nội bộ") << twelve.tabs[i].name;
+    EXPECT_FALSE(twelve.tabs[i].color);
+  }
+  EXPECT_EQ(twelve.tabs[10].name, "Ghi chú nội bộ");
+  EXPECT_EQ(twelve.active, 4);
+  EXPECT_EQ(twelve.scroll, 3);
+  EXPECT_EQ(twelve.visible, 2);
 }
 
 TEST(SheetDemo, TheDemonstrationsChangeWhatTheySay) {
@@ -426,6 +507,11 @@ TEST(UiPng, CellDocDrawsTheBlocksPageAndCountsItsCells) {
        "--cell-doc: " + (kData / "no_table.docx").string() + " chỉ có 0 bảng\n", false},
       {(kData / "missing.docx").string(),
        "--cell-doc: không mở được " + (kData / "missing.docx").string() + "\n", false},
+      // A folder is no package; a package whose body stops mid-table loads for
+      // display but builds no editable document: the two say different things.
+      {kData.string(), "--cell-doc: không mở được " + kData.string() + "\n", false},
+      {(kData / "broken_body.docx").string(),
+       "--cell-doc: velm-doc từ chối " + (kData / "broken_body.docx").string() + "\n", false},
   };
   for (const Case& c : cases) {
     UiPngOptions options = options_to("cell-doc.png");
