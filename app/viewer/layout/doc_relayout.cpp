@@ -94,9 +94,12 @@ DocRelayout relayout_with(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout prev
   if (full) {
     out.layout = layout_doc_blocks(ctx, doc, blocks, parts, footnotes);
   } else {
-    out.layout = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, dirty, std::move(previous),
-                                      parts, footnotes)
-                     .layout;
+    RelayoutResult pass = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, dirty,
+                                               std::move(previous), parts, footnotes);
+    out.layout = std::move(pass.layout);
+    out.incremental = pass.incremental;
+    out.flowed_blocks = pass.flowed_blocks;
+    out.moved_blocks = pass.moved_blocks;
   }
   const auto end = clock();
   out.elapsed_ms = end < start ? 0.0 : std::chrono::duration<double, std::milli>(end - start).count();
