@@ -232,15 +232,22 @@ TEST(DocRelayout, BlocksAnEditOnlyMovesAreMovedToWhereAFullLayoutPutsThem) {
   }
 }
 
-std::string table_of_cells(int table, int rows) {
-  std::string xml = "<w:tbl><w:tblGrid><w:gridCol w:w=\"4000\"/><w:gridCol w:w=\"4000\"/></w:tblGrid>";
+// A two-column table; `editable` gives the table and cell widths the
+// structure commands need, with inner borders.
+std::string table_of_cells(int table, int rows, bool editable = false) {
+  std::string xml = editable
+                        ? "<w:tbl><w:tblPr><w:tblW w:w=\"6000\" w:type=\"dxa\"/><w:tblBorders><w:insideH "
+                          "w:val=\"single\" w:sz=\"4\"/></w:tblBorders></w:tblPr><w:tblGrid><w:gridCol "
+                          "w:w=\"3000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid>"
+                        : "<w:tbl><w:tblGrid><w:gridCol w:w=\"4000\"/><w:gridCol w:w=\"4000\"/></w:tblGrid>";
   for (int r = 0; r < rows; ++r) {
     xml += "<w:tr>";
     for (int c = 0; c < 2; ++c) {
-      xml += "<w:tc>" +
-             layout_test::paragraph("Cell " + std::to_string(r) + "." + std::to_string(c) + " of table " +
-                                    std::to_string(table) + " with a few words more") +
-             "</w:tc>";
+      xml +=
+          std::string(editable ? "<w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"dxa\"/></w:tcPr>" : "<w:tc>") +
+          layout_test::paragraph("Cell " + std::to_string(r) + "." + std::to_string(c) + " of table " +
+                                 std::to_string(table) + " with a few words more") +
+          "</w:tc>";
     }
     xml += "</w:tr>";
   }
@@ -314,28 +321,9 @@ std::optional<std::size_t> first_para_of_table(const velm_doc::Doc& doc, std::si
   return std::nullopt;
 }
 
-// A table the structure commands accept: table and cell widths given.
-std::string editable_table(int table, int rows) {
-  std::string xml =
-      "<w:tbl><w:tblPr><w:tblW w:w=\"6000\" w:type=\"dxa\"/><w:tblBorders><w:insideH w:val=\"single\" "
-      "w:sz=\"4\"/></w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol "
-      "w:w=\"3000\"/></w:tblGrid>";
-  for (int r = 0; r < rows; ++r) {
-    xml += "<w:tr>";
-    for (int c = 0; c < 2; ++c) {
-      xml += "<w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"dxa\"/></w:tcPr>" +
-             layout_test::paragraph("Cell " + std::to_string(r) + "." + std::to_string(c) + " of table " +
-                                    std::to_string(table) + " with a few words more") +
-             "</w:tc>";
-    }
-    xml += "</w:tr>";
-  }
-  return xml + "</w:tbl>";
-}
-
 TEST(DocRelayout, TableStructureEditsFlowTheirTableAndMoveTheRest) {
   std::string body;
-  for (int t = 0; t < 7; ++t) body += long_body(7) + editable_table(t, 3);
+  for (int t = 0; t < 7; ++t) body += long_body(7) + table_of_cells(t, 3, true);
   body += long_body(10);
   velm_doc::Doc doc = doc_of(body);
   LayoutContext ctx = layout_test::context();
