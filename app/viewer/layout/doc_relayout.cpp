@@ -94,12 +94,9 @@ DocRelayout relayout_with(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout prev
   if (full) {
     out.layout = layout_doc_blocks(ctx, doc, blocks, parts, footnotes);
   } else {
-    RelayoutResult pass = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, dirty,
-                                               std::move(previous), parts, footnotes);
-    out.layout = std::move(pass.layout);
-    out.incremental = pass.incremental;
-    out.flowed_blocks = pass.flowed_blocks;
-    out.moved_blocks = pass.moved_blocks;
+    out.layout = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, dirty, std::move(previous),
+                                      parts, footnotes)
+                     .layout;
   }
   const auto end = clock();
   out.elapsed_ms = end < start ? 0.0 : std::chrono::duration<double, std::milli>(end - start).count();

@@ -4,7 +4,6 @@
 // first changed block unless the document asks for a full one.
 
 #include <chrono>
-#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -47,12 +46,6 @@ struct DocRelayout {
   DocLayout layout;
   bool full = false;  // the whole document was laid out again
   double elapsed_ms = 0;
-  // Whether an incremental pass made the layout (it may itself fall back
-  // to a full pagination), and its blocks flowed again and moved instead
-  // (see `RelayoutResult`).
-  bool incremental = false;
-  std::uint64_t flowed_blocks = 0;
-  std::uint64_t moved_blocks = 0;
 };
 
 // Where a relayout reads the time it measures itself with; tests pass

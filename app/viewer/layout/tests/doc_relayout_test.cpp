@@ -360,8 +360,12 @@ TEST(DocRelayout, TableStructureEditsFlowTheirTableAndMoveTheRest) {
     const auto done = velm_doc::table_cmd(doc, *first + edit.cell_para, edit.cmd);
     ASSERT_TRUE(done) << edit.name << " " << (done ? "" : velm_doc::message_key(done.error()));
     const std::size_t blocks_before = blocks.blocks.size();
-    DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, {}, std::nullopt);
-    EXPECT_FALSE(result.full) << edit.name;
+    const auto dirty = velm_doc::take_dirty(doc);
+    ASSERT_TRUE(dirty) << edit.name;
+    EXPECT_FALSE(doc.needs_full_relayout) << edit.name;
+    refresh_doc_blocks(blocks, doc, dirty);
+    RelayoutResult result = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, *dirty,
+                                                 std::move(layout), {}, std::nullopt);
     EXPECT_TRUE(result.incremental) << edit.name;
     // Only the table itself (and blocks a page now breaks elsewhere) is
     // flowed: never the whole document after it.
@@ -394,8 +398,11 @@ TEST(DocRelayout, ALineGainingKeystrokeShiftsThePageBreaksAfterIt) {
   bool gained = false;
   for (int k = 0; k < 120 && !gained; ++k) {
     ASSERT_TRUE(velm_doc::insert_text(doc, 2, 11, "k"));
-    DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, {}, std::nullopt);
-    EXPECT_FALSE(result.full);
+    const auto dirty = velm_doc::take_dirty(doc);
+    ASSERT_TRUE(dirty);
+    refresh_doc_blocks(blocks, doc, dirty);
+    RelayoutResult result = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, *dirty,
+                                                 std::move(layout), {}, std::nullopt);
     gained = result.layout.lines.size() > lines_before;
     if (gained) {
       const DocLayout full = layout_doc_blocks(ctx, doc, doc_blocks(doc), {}, std::nullopt);
