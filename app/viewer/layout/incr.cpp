@@ -79,6 +79,7 @@ std::uint64_t lines_with_checkbox(std::vector<LineBox>::const_iterator from,
 struct OldTail {
   std::vector<LayoutPage> pages;
   std::uint64_t first_page = 0;
+  std::uint64_t released_pages = 0;  // pages before this one are freed
   std::vector<LineBox> lines;
   std::uint64_t first_line = 0;
   std::vector<ListMarkerBox> markers;
@@ -120,6 +121,18 @@ PageCursor resume_cursor(DocLayout& old, const BlockLayout& c, OldTail& tail) {
   // The lists are already at the checkpoint's lengths; this copies the state.
   restore_checkpoint(cursor, c);
   return cursor;
+}
+
+// Frees the old pages before the one checkpoint `next` starts on: the pass
+// reads old pages only from there on (moves and the splice), and what a
+// line-gaining keystroke re-places is as large as the pages it frees, so
+// the new pages grow into memory the old ones leave instead of memory the
+// system must hand out (and fault in) afresh.
+void release_pages_before(OldTail& tail, const BlockLayout& next) {
+  if (next.n_pages == 0 || next.n_pages - 1 <= tail.first_page) return;
+  const std::uint64_t end = std::min<std::uint64_t>(next.n_pages - 1 - tail.first_page, tail.pages.size());
+  for (std::uint64_t k = tail.released_pages; k < end; ++k) tail.pages[k] = LayoutPage{};
+  tail.released_pages = std::max(tail.released_pages, end);
 }
 
 // The geometry of a page position other than where on the page it stands.
@@ -441,6 +454,9 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   // Checkpoints of the re-flowed blocks; the old ones stay in `previous`
   // for the convergence test and the splice.
   std::vector<BlockLayout> fresh;
+  // Reserved once: grown by doubling, a keystroke that flows to the end
+  // would copy every checkpoint into memory just handed out.
+  fresh.reserve(blocks.size() - r.first);
 
   const auto db = static_cast<std::int64_t>(r.new_count) - static_cast<std::int64_t>(r.old_count);
   std::uint64_t moved_checkbox_lines = 0;
@@ -474,11 +490,14 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
       if (const auto dy = block_move(cursor, claim, i, blocks[i], a, b, tail)) {
         moved_checkbox_lines += move_block(cursor, tail, a, b, *dy);
         ++moved;
+        release_pages_before(tail, b);
         continue;
       }
     }
     ++flowed;
     if (flow_block_on_page(cursor, ctx, tree, claim, i, blocks[i])) return full();
+    if (old_index && *old_index + 1 < previous.blocks.size())
+      release_pages_before(tail, previous.blocks[*old_index + 1]);
   }
   std::vector<BlockLayout> checkpoints = std::move(previous.blocks);
   checkpoints.erase(checkpoints.begin() + static_cast<std::ptrdiff_t>(r.first), checkpoints.end());

@@ -3,6 +3,8 @@
 #include <velm_doc/dirty.hpp>
 #include <velm_doc/edit_ops.hpp>
 #include <velm_doc/history.hpp>
+#include <velm_doc/new_table.hpp>
+#include <velm_doc/table_cmd.hpp>
 
 #include "edit_script.hpp"
 #include "support.hpp"
@@ -124,6 +126,76 @@ TEST(Dirty, EveryTextEditGivesARange) {
     }
   }
   EXPECT_FALSE(doc.needs_full_relayout);
+}
+
+constexpr std::string_view kTwoTables =
+    "<w:p><w:r><w:t>p0</w:t></w:r></w:p><w:p><w:r><w:t>p1</w:t></w:r></w:p>"
+    "<w:tbl><w:tblPr><w:tblW w:w=\"4000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/>"
+    "<w:gridCol w:w=\"2000\"/></w:tblGrid>"
+    "<w:tr><w:tc><w:tcPr><w:tcW w:w=\"2000\" "
+    "w:type=\"dxa\"/></w:tcPr><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc>"
+    "<w:tc><w:tcPr><w:tcW w:w=\"2000\" "
+    "w:type=\"dxa\"/></w:tcPr><w:p><w:r><w:t>b</w:t></w:r></w:p></w:tc></w:tr>"
+    "<w:tr><w:tc><w:tcPr><w:tcW w:w=\"2000\" "
+    "w:type=\"dxa\"/></w:tcPr><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc>"
+    "<w:tc><w:tcPr><w:tcW w:w=\"2000\" "
+    "w:type=\"dxa\"/></w:tcPr><w:p><w:r><w:t>d</w:t></w:r></w:p></w:tc></w:tr>"
+    "</w:tbl><w:p><w:r><w:t>p6</w:t></w:r></w:p>"
+    "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>e</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+    "<w:p><w:r><w:t>p8</w:t></w:r></w:p><w:sectPr/>";
+
+// A table command changes only its own body-level table: the range is that
+// one layout block (none after it when the table went), never a full relayout.
+TEST(Dirty, TableCommandsGiveTheirTablesBlock) {
+  using namespace table_cmds;
+  struct Case {
+    const char* name;
+    std::size_t para;
+    TableCmd cmd;
+    DirtyRange expected;
+  };
+  // Layout blocks: p0, p1, table, p6, table, p8, sectPr.
+  const Case cases[] = {
+      {"row below", 2, InsertRow{RowSide::Below}, {2, 1, 1}},
+      {"row above", 4, InsertRow{RowSide::Above}, {2, 1, 1}},
+      {"column right", 3, InsertCol{ColSide::Right}, {2, 1, 1}},
+      {"row deleted", 2, DeleteRow{}, {2, 1, 1}},
+      {"column deleted", 2, DeleteCol{}, {2, 1, 1}},
+      {"cells merged", 2, MergeCells{GridPos{0, 0}, 2, 1}, {2, 1, 1}},
+      {"column narrower", 2, SetColWidth{1, 1500}, {2, 1, 1}},
+      {"row taller", 2, SetRowHeight{0, 900, HeightRule::Exact}, {2, 1, 1}},
+      {"table deleted", 2, DeleteTable{}, {2, 1, 0}},
+      {"second table's only row deleted", 7, DeleteRow{}, {4, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    auto doc = load(kTwoTables);
+    ASSERT_TRUE(table_cmd(doc, c.para, c.cmd)) << c.name;
+    EXPECT_EQ(take_dirty(doc), std::optional<DirtyRange>(c.expected)) << c.name;
+    EXPECT_FALSE(doc.needs_full_relayout) << c.name;
+  }
+
+  // Two commands before one relayout: the range covers both tables.
+  auto doc = load(kTwoTables);
+  ASSERT_TRUE(table_cmd(doc, 7, InsertRow{RowSide::Below}));
+  ASSERT_TRUE(table_cmd(doc, 2, InsertRow{RowSide::Below}));
+  EXPECT_EQ(take_dirty(doc), std::optional<DirtyRange>({2, 3, 3}));
+  EXPECT_FALSE(doc.needs_full_relayout);
+}
+
+TEST(Dirty, ATableCommandOnANewTableKeepsItsBlockUnlessTheTableGoes) {
+  auto doc = load(kTwoTables);
+  const auto first = insert_table_at(doc, 0, 2, false, NewTableSpec{2, 2});
+  ASSERT_TRUE(first);
+  (void)take_dirty(doc);
+  doc.needs_full_relayout = false;
+  // Layout blocks now: p0, the new table, p1, ...
+  ASSERT_TRUE(table_cmd(doc, *first, table_cmds::InsertRow{RowSide::Below}));
+  EXPECT_EQ(take_dirty(doc), std::optional<DirtyRange>({1, 1, 1}));
+  EXPECT_FALSE(doc.needs_full_relayout);
+  // A new table's removal renumbers the new blocks beside it.
+  ASSERT_TRUE(table_cmd(doc, *first, table_cmds::DeleteTable{}));
+  (void)take_dirty(doc);
+  EXPECT_TRUE(doc.needs_full_relayout);
 }
 
 }  // namespace

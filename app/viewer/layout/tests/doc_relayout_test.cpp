@@ -11,6 +11,8 @@
 
 #include <velm_doc/dirty.hpp>
 #include <velm_doc/edit_ops.hpp>
+#include <velm_doc/history.hpp>
+#include <velm_doc/table_cmd.hpp>
 
 #include "corpus_fixture.hpp"
 #include "page_fixture.hpp"
@@ -230,15 +232,22 @@ TEST(DocRelayout, BlocksAnEditOnlyMovesAreMovedToWhereAFullLayoutPutsThem) {
   }
 }
 
-std::string table_of_cells(int table, int rows) {
-  std::string xml = "<w:tbl><w:tblGrid><w:gridCol w:w=\"4000\"/><w:gridCol w:w=\"4000\"/></w:tblGrid>";
+// A two-column table; `editable` gives the table and cell widths the
+// structure commands need, with inner borders.
+std::string table_of_cells(int table, int rows, bool editable = false) {
+  std::string xml = editable
+                        ? "<w:tbl><w:tblPr><w:tblW w:w=\"6000\" w:type=\"dxa\"/><w:tblBorders><w:insideH "
+                          "w:val=\"single\" w:sz=\"4\"/></w:tblBorders></w:tblPr><w:tblGrid><w:gridCol "
+                          "w:w=\"3000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid>"
+                        : "<w:tbl><w:tblGrid><w:gridCol w:w=\"4000\"/><w:gridCol w:w=\"4000\"/></w:tblGrid>";
   for (int r = 0; r < rows; ++r) {
     xml += "<w:tr>";
     for (int c = 0; c < 2; ++c) {
-      xml += "<w:tc>" +
-             layout_test::paragraph("Cell " + std::to_string(r) + "." + std::to_string(c) + " of table " +
-                                    std::to_string(table) + " with a few words more") +
-             "</w:tc>";
+      xml +=
+          std::string(editable ? "<w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"dxa\"/></w:tcPr>" : "<w:tc>") +
+          layout_test::paragraph("Cell " + std::to_string(r) + "." + std::to_string(c) + " of table " +
+                                 std::to_string(table) + " with a few words more") +
+          "</w:tc>";
     }
     xml += "</w:tr>";
   }
@@ -290,6 +299,120 @@ TEST(DocRelayout, KeptBlocksFollowEditsInAndAroundTables) {
     EXPECT_EQ(first_difference(result.layout, full), "") << edit.name;
     layout = std::move(result.layout);
   }
+}
+
+// The first paragraph of the `table`-th body-level table (0-based).
+std::optional<std::size_t> first_para_of_table(const velm_doc::Doc& doc, std::size_t table) {
+  std::size_t seen = 0;
+  std::optional<velm_doc::NodeRef> last;
+  for (std::size_t p = 0; p < velm_doc::para_count(doc); ++p) {
+    const auto at = velm_doc::locate_para(doc, p);
+    if (!at) return std::nullopt;
+    const velm_doc::Slot& slot = doc.slots[at->slot];
+    if (slot.cell_uids.empty()) {
+      last.reset();
+      continue;
+    }
+    const velm_doc::NodeRef outer = slot.cell_uids.front().table;
+    if (last && *last == outer) continue;
+    last = outer;
+    if (seen++ == table) return p;
+  }
+  return std::nullopt;
+}
+
+TEST(DocRelayout, TableStructureEditsFlowTheirTableAndMoveTheRest) {
+  std::string body;
+  for (int t = 0; t < 7; ++t) body += long_body(7) + table_of_cells(t, 3, true);
+  body += long_body(10);
+  velm_doc::Doc doc = doc_of(body);
+  LayoutContext ctx = layout_test::context();
+  DocBlocks blocks = doc_blocks(doc);
+  DocLayout layout = layout_doc_blocks(ctx, doc, blocks, {}, std::nullopt);
+  ASSERT_GT(layout.pages.size(), 3u);
+
+  using namespace velm_doc::table_cmds;
+  struct Edit {
+    const char* name;
+    std::size_t table;
+    std::size_t cell_para;  // the caret's paragraph, counted within the table
+    velm_doc::TableCmd cmd;
+  };
+  const Edit edits[] = {
+      {"a row inserted below", 1, 0, InsertRow{velm_doc::RowSide::Below}},
+      {"a row inserted above the first", 0, 0, InsertRow{velm_doc::RowSide::Above}},
+      {"a column inserted", 2, 3, InsertCol{velm_doc::ColSide::Right}},
+      {"a column inserted on the left", 2, 0, InsertCol{velm_doc::ColSide::Left}},
+      {"a row deleted", 3, 2, DeleteRow{}},
+      {"a column deleted", 4, 1, DeleteCol{}},
+      {"cells merged across a row", 5, 0, MergeCells{velm_doc::GridPos{1, 0}, 1, 2}},
+      {"the merged cell split again", 5, 2, SplitCell{1, 2}},
+      {"cells merged down a column", 6, 0, MergeCells{velm_doc::GridPos{0, 1}, 3, 1}},
+      {"a column made narrower", 1, 0, SetColWidth{0, 2000}},
+      {"a row made taller", 1, 0, SetRowHeight{1, 1500, velm_doc::HeightRule::AtLeast}},
+      {"a table deleted", 3, 0, DeleteTable{}},
+      {"a row deleted from the first table", 0, 2, DeleteRow{}},
+      {"a row inserted after a deleted table", 3, 2, InsertRow{velm_doc::RowSide::Below}},
+  };
+  for (const Edit& edit : edits) {
+    const auto first = first_para_of_table(doc, edit.table);
+    ASSERT_TRUE(first) << edit.name;
+    const auto done = velm_doc::table_cmd(doc, *first + edit.cell_para, edit.cmd);
+    ASSERT_TRUE(done) << edit.name << " " << (done ? "" : velm_doc::message_key(done.error()));
+    const std::size_t blocks_before = blocks.blocks.size();
+    const auto dirty = velm_doc::take_dirty(doc);
+    ASSERT_TRUE(dirty) << edit.name;
+    EXPECT_FALSE(doc.needs_full_relayout) << edit.name;
+    refresh_doc_blocks(blocks, doc, dirty);
+    RelayoutResult result = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, *dirty,
+                                                 std::move(layout), {}, std::nullopt);
+    EXPECT_TRUE(result.incremental) << edit.name;
+    // Only the table itself (and blocks a page now breaks elsewhere) is
+    // flowed: never the whole document after it.
+    EXPECT_LT(result.flowed_blocks, blocks_before / 2) << edit.name;
+    const DocBlocks fresh = doc_blocks(doc);
+    const DocLayout full = layout_doc_blocks(ctx, doc, fresh, {}, std::nullopt);
+    EXPECT_EQ(first_difference(result.layout, full), "") << edit.name;
+    layout = std::move(result.layout);
+  }
+
+  // Undoing the steps one by one lays the document out in full and ends
+  // where it started.
+  while (velm_doc::doc_undo(doc)) {
+    DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, {}, std::nullopt);
+    layout = std::move(result.layout);
+  }
+  const velm_doc::Doc original = doc_of(body);
+  EXPECT_EQ(first_difference(layout, layout_document(ctx, original, {}, std::nullopt)), "");
+}
+
+TEST(DocRelayout, ALineGainingKeystrokeShiftsThePageBreaksAfterIt) {
+  velm_doc::Doc doc = doc_of(mixed_body(60) + table_of_cells(0, 4) + long_body(30));
+  LayoutContext ctx = layout_test::context();
+  DocBlocks blocks = doc_blocks(doc);
+  DocLayout layout = layout_doc_blocks(ctx, doc, blocks, {}, std::nullopt);
+  ASSERT_GT(layout.pages.size(), 4u);
+  // One letter at a time at the end of the third paragraph's first line
+  // until a keystroke makes the paragraph a line longer.
+  const std::size_t lines_before = layout.lines.size();
+  bool gained = false;
+  for (int k = 0; k < 120 && !gained; ++k) {
+    ASSERT_TRUE(velm_doc::insert_text(doc, 2, 11, "k"));
+    const auto dirty = velm_doc::take_dirty(doc);
+    ASSERT_TRUE(dirty);
+    refresh_doc_blocks(blocks, doc, dirty);
+    RelayoutResult result = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, *dirty,
+                                                 std::move(layout), {}, std::nullopt);
+    gained = result.layout.lines.size() > lines_before;
+    if (gained) {
+      const DocLayout full = layout_doc_blocks(ctx, doc, doc_blocks(doc), {}, std::nullopt);
+      EXPECT_EQ(first_difference(result.layout, full), "") << "keystroke " << k;
+      EXPECT_TRUE(result.incremental);
+      EXPECT_GT(result.moved_blocks, result.flowed_blocks);
+    }
+    layout = std::move(result.layout);
+  }
+  EXPECT_TRUE(gained);
 }
 
 constexpr std::size_t kShards = 4;

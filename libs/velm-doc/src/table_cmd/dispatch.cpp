@@ -3,7 +3,10 @@
 
 #include <velm_doc/table_cmd.hpp>
 
+#include <algorithm>
+
 #include <velm_base/number.hpp>
+#include <velm_doc/dirty.hpp>
 #include <velm_doc/new_table.hpp>
 
 namespace velm_doc {
@@ -39,6 +42,36 @@ std::uint64_t span_count(const std::optional<velm_wml::WmlTcPr>& tc_pr) {
 }
 
 bool structural(const TableCmd& cmd) { return cmd.index() <= 4; }
+
+// The body-level table holding the caret, as the change record keys it.
+struct OuterTable {
+  BlockKey key;
+  NodeRef table;
+};
+
+std::optional<OuterTable> outer_table(const Doc& doc, std::size_t para) {
+  const auto at = locate_para(doc, para);
+  if (!at) return std::nullopt;
+  const Slot& slot = doc.slots[at->slot];
+  if (slot.cell_uids.empty()) return std::nullopt;
+  return OuterTable{BlockKey{slot.elem, slot.kind}, slot.cell_uids.front().table};
+}
+
+// A table command changes nothing outside its body-level table, which stays
+// one layout block (or, a loaded table deleted, none: its removal is in the
+// record already). So the record's range is that block and the relayout
+// flows the table and moves what follows, instead of the whole document.
+// A new table deleted shifts the keys of the new blocks beside it: that
+// case keeps the full relayout the structure step asked for.
+void narrow_to_table(Doc& doc, const OuterTable& outer) {
+  if (outer.table.is_new()) {
+    const bool kept = std::any_of(doc.new_nodes.begin(), doc.new_nodes.end(),
+                                  [&](const NewNode& node) { return node.uid == outer.table.uid; });
+    if (!kept) return;
+  }
+  mark_block_dirty(doc, outer.key, 1, std::nullopt);
+  doc.needs_full_relayout = false;
+}
 
 }  // namespace
 
@@ -81,7 +114,9 @@ TableCmdResult table_cmd(Doc& doc, std::size_t para, const TableCmd& cmd) {
     if (auto checked = check_no_merged_cells(doc, at->table); !checked)
       return std::unexpected(checked.error());
   }
-  return std::visit(
+  const std::optional<OuterTable> outer = outer_table(doc, para);
+  const bool full_before = doc.needs_full_relayout;
+  TableCmdResult result = std::visit(
       [&](const auto& value) -> TableCmdResult {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, table_cmds::InsertRow>) {
@@ -105,6 +140,8 @@ TableCmdResult table_cmd(Doc& doc, std::size_t para, const TableCmd& cmd) {
         }
       },
       cmd);
+  if (result && outer && !full_before && doc.needs_full_relayout) narrow_to_table(doc, *outer);
+  return result;
 }
 
 TableState table_state_at(const Doc& doc, std::size_t para) {
