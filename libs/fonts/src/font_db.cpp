@@ -102,11 +102,7 @@ std::size_t index_faces(FontDb& db, std::vector<FaceInfo> new_faces) {
 void load_pending_fonts(FontDb& db) {
   std::vector<fs::path> pending = std::move(db.pending);
   db.pending.clear();
-  for (const fs::path& path : pending) {
-    auto bytes = read_font_file(path);
-    if (!bytes) continue;
-    index_faces(db, read_face_infos(path.string(), *bytes));
-  }
+  for (const fs::path& path : pending) index_faces(db, read_file_face_infos(path));
 }
 
 std::optional<std::pair<std::string_view, std::size_t>> fallback_families(const FontDb& db, bool bold,
@@ -267,10 +263,14 @@ std::vector<fs::path> default_font_dirs() {
   return font_dirs_under(roots, std::getenv("HOME"));
 }
 
-std::vector<FaceInfo> read_face_infos(std::string_view path, std::span<const std::uint8_t> bytes) {
+namespace {
+
+// The faces `parse` gives, index after index, until one does not parse.
+template <typename Parse>
+std::vector<FaceInfo> face_infos(std::string_view path, const Parse& parse) {
   std::vector<FaceInfo> out;
   for (std::uint32_t index = 0; index < kMaxFacesPerFile; ++index) {
-    std::optional<ParsedFace> face = ParsedFace::parse(bytes, index);
+    std::optional<ParsedFace> face = parse(index);
     if (!face) break;
     FaceInfo info;
     info.path = std::string(path);
@@ -289,6 +289,20 @@ std::vector<FaceInfo> read_face_infos(std::string_view path, std::span<const std
     out.push_back(std::move(info));
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<FaceInfo> read_face_infos(std::string_view path, std::span<const std::uint8_t> bytes) {
+  return face_infos(path, [&](std::uint32_t index) { return ParsedFace::parse(bytes, index); });
+}
+
+std::vector<FaceInfo> read_file_face_infos(const std::filesystem::path& path) {
+  const auto file = open_font_file(path);
+  if (!file) return {};
+  return face_infos(path.string(), [&](std::uint32_t index) {
+    return ParsedFace::parse_file(file->fd(), file->size(), index);
+  });
 }
 
 SharedFontFace new_font_face(const FaceInfo& info, FontData data, std::optional<std::string> requested) {
@@ -465,9 +479,9 @@ FontDb load_font_files(std::span<const fs::path> paths) {
     for (const fs::path& entry : sorted_entries(path, readable)) {
       const fs::path file_name = entry.filename();
       if (file_name == ".." || !has_font_extension(file_name)) continue;
-      auto bytes = read_font_file(entry);
-      if (!bytes) continue;
-      std::vector<FaceInfo> infos = read_face_infos(entry.string(), *bytes);
+      // Only the tables naming the faces are read: the folders hold tens of
+      // megabytes of fonts, of which a document uses a few.
+      std::vector<FaceInfo> infos = read_file_face_infos(entry);
       std::move(infos.begin(), infos.end(), std::back_inserter(found));
     }
   }

@@ -420,3 +420,55 @@ TEST(FontDb, StandInThatIsNotInstalledFallsToTheKindThenTheChain) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string described(const std::vector<fonts::FaceInfo>& infos) {
+  std::string out;
+  for (const fonts::FaceInfo& info : infos) {
+    out += fmt::format("[{} {} '{}' '{}' '{}' b{} i{}]", info.path, info.index, info.family,
+                       info.postscript_name, info.alt_family.value_or("-"), info.bold, info.italic);
+  }
+  return out;
+}
+
+}  // namespace
+
+// The folder scan reads only a file's naming tables: what it finds must be
+// what reading the whole file finds, for plain faces, collections (one face
+// broken among them), CFF outlines, cut files and files that are not fonts.
+TEST(FontDb, FaceNamesReadFromTheFileMatchThoseReadFromItsBytes) {
+  REQUIRE_FONT(caladea, "Caladea");
+  TempDir tmp;
+  std::vector<std::uint8_t> cut(caladea.begin(),
+                                caladea.begin() + static_cast<std::ptrdiff_t>(caladea.size() / 3));
+  const std::vector<std::uint8_t> not_a_font = {'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'};
+  const std::pair<const char*, std::vector<std::uint8_t>> cases[] = {
+      {"plain.ttf", caladea},
+      {"five.ttc", fonts_test::make_collection(caladea, 5)},
+      {"third-broken.ttc", fonts_test::make_collection(caladea, 5, {2})},
+      {"cut.ttf", cut},
+      {"text.ttf", not_a_font},
+      {"empty.ttf", {}},
+  };
+  std::size_t named = 0;
+  for (const auto& [name, bytes] : cases) {
+    const fs::path path = tmp.path() / name;
+    write_file(path, bytes);
+    const std::vector<fonts::FaceInfo> from_file = fonts::read_file_face_infos(path);
+    EXPECT_EQ(described(from_file), described(fonts::read_face_infos(path.string(), bytes))) << name;
+    named += from_file.size();
+  }
+  EXPECT_EQ(named, 1u + 5u + 2u);
+  // A CFF-outlined face, where one is installed.
+  for (const char* family : {"Inter", "Noto Sans CJK JP"}) {
+    const std::optional<fs::path> installed = fonts_test::installed_font(family);
+    if (!installed) continue;
+    const std::vector<std::uint8_t> bytes = fonts_test::installed_bytes(family);
+    EXPECT_EQ(described(fonts::read_file_face_infos(*installed)),
+              described(fonts::read_face_infos(installed->string(), bytes)))
+        << family;
+  }
+  EXPECT_TRUE(fonts::read_file_face_infos(tmp.path() / "missing.ttf").empty());
+  EXPECT_TRUE(fonts::read_file_face_infos(tmp.path()).empty());
+}

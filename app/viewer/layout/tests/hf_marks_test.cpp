@@ -81,6 +81,11 @@ TEST(HfMarks, BoxesPlacedAtTheDistancesAndSharedAcrossPages) {
   EXPECT_EQ(pages[2][1].box, footer.box);
   EXPECT_NE(pages[3][0].box, header.box);
   EXPECT_EQ(pages[3][0].x, 3000);
+  // Claiming the space and drawing the boxes read each part once, whatever
+  // the widths it is laid out at.
+  EXPECT_EQ(ctx.hf_parts.size(), 2u);
+  EXPECT_EQ(footer.box->part, parsed_hf_part(ctx, *parts.footers[0].xml));
+  EXPECT_EQ(pages[3][0].box->part, header.box->part);
 
   const LayoutPage moved = placed_marks(header);
   ASSERT_EQ(moved.glyphs.size(), header.box->marks.glyphs.size());

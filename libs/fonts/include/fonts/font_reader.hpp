@@ -13,6 +13,7 @@
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
+struct FT_StreamRec_;
 
 namespace fonts {
 
@@ -54,6 +55,9 @@ class ParsedFace {
   // None when the bytes are not an sfnt font, `index` is past the faces of
   // the file, or the face's units per em is outside the accepted range.
   static std::optional<ParsedFace> parse(std::span<const std::uint8_t> bytes, std::uint32_t index);
+  // The same from an open file of `size` bytes, reading only the parts the
+  // face's tables need; the descriptor is borrowed and must outlive it.
+  static std::optional<ParsedFace> parse_file(int fd, std::uint64_t size, std::uint32_t index);
 
   ParsedFace(ParsedFace&&) noexcept;
   ParsedFace& operator=(ParsedFace&&) noexcept;
@@ -89,11 +93,17 @@ class ParsedFace {
  private:
   ParsedFace(FT_LibraryRec_* library, FT_FaceRec_* face) : library_(library), face_(face) {}
   void release() noexcept;
+  static std::optional<ParsedFace> checked(ParsedFace parsed);
 
   // Each parsed face owns its FreeType library, so faces can be used on any
   // thread without sharing FreeType state.
   FT_LibraryRec_* library_ = nullptr;
   FT_FaceRec_* face_ = nullptr;
+  // A face read from a file reads through this stream; it outlives the face.
+  struct FreeStream {
+    void operator()(FT_StreamRec_* stream) const noexcept;
+  };
+  std::unique_ptr<FT_StreamRec_, FreeStream> stream_;
 };
 
 // Big-endian field readers over a table already checked for length.
