@@ -4,8 +4,6 @@
 // claims their space.
 
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -46,11 +44,6 @@ struct HfPartBlocks {
   std::vector<std::pair<std::uint32_t, velm_wml::WmlBlock>> blocks;
 };
 std::optional<HfPartBlocks> read_hf_part(std::string_view part_bytes);
-
-// The same, read once per part text and kept in the context (none when the
-// part does not read): the height claim and the drawing of every page share
-// it.
-std::shared_ptr<const HfPartBlocks> parsed_hf_part(LayoutContext& ctx, std::string_view part_bytes);
 
 // The height of a header or footer part's content at `width`; 0 when the
 // part cannot be measured. Remembered per part text and width in the

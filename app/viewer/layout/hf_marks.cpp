@@ -11,6 +11,7 @@
 #include "viewer/layout/drawing_place.hpp"
 #include "viewer/layout/floats.hpp"
 #include "viewer/layout/hf_claim.hpp"
+#include "viewer/layout/hf_part_cache.hpp"
 #include "viewer/layout/table_flow.hpp"
 
 namespace viewer::layout {
@@ -103,7 +104,7 @@ class HfBoxCache {
  private:
   std::shared_ptr<const HfBox> lay_out(const HeaderFooterPart& part, float width) {
     if (!part.xml) return nullptr;
-    std::shared_ptr<const HfPartBlocks> kept = parsed_hf_part(ctx_, *part.xml);
+    std::shared_ptr<const HfPartBlocks> kept = parsed_hf_part(*part.xml);
     if (!kept) return nullptr;
     auto box = std::make_shared<HfBox>();
     BoxContentMarks content;

@@ -23,8 +23,6 @@
 
 namespace viewer::layout {
 
-struct HfPartBlocks;
-
 // The package's media by relationship id, shared with the caller.
 using MediaMap = std::unordered_map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>>;
 using SharedMediaMap = std::shared_ptr<const MediaMap>;
@@ -46,9 +44,6 @@ struct LayoutContext {
   // Header and footer heights by width and part text; whatever changes the
   // formatting they were measured with (styles, numbering) empties it.
   std::unordered_map<std::string, float> hf_heights;
-  // Header and footer parts read into blocks, by part text: measuring their
-  // height and drawing them share one reading, whatever the formatting.
-  std::unordered_map<std::string, std::shared_ptr<const HfPartBlocks>> hf_parts;
 };
 
 // The bytes of the five parts a context is built from, each absent when the

@@ -12,6 +12,7 @@
 
 #include "fonts/font_file.hpp"
 #include "fonts/font_reader.hpp"
+#include "open_font_file.hpp"
 #include "velm_base/ascii.hpp"
 #include "velm_base/utf8.hpp"
 

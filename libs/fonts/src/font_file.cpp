@@ -1,5 +1,7 @@
 #include "fonts/font_file.hpp"
 
+#include "open_font_file.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <utility>

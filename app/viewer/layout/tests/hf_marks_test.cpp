@@ -10,6 +10,7 @@
 #include "page_fixture.hpp"
 #include "viewer/layout/hf_claim.hpp"
 #include "viewer/layout/hf_marks.hpp"
+#include "viewer/layout/hf_part_cache.hpp"
 
 namespace viewer::layout {
 namespace {
@@ -83,8 +84,7 @@ TEST(HfMarks, BoxesPlacedAtTheDistancesAndSharedAcrossPages) {
   EXPECT_EQ(pages[3][0].x, 3000);
   // Claiming the space and drawing the boxes read each part once, whatever
   // the widths it is laid out at.
-  EXPECT_EQ(ctx.hf_parts.size(), 2u);
-  EXPECT_EQ(footer.box->part, parsed_hf_part(ctx, *parts.footers[0].xml));
+  EXPECT_EQ(footer.box->part, parsed_hf_part(*parts.footers[0].xml));
   EXPECT_EQ(pages[3][0].box->part, header.box->part);
 
   const LayoutPage moved = placed_marks(header);

@@ -238,9 +238,6 @@ SharedFontFace face_by_index(FontDb& db, std::size_t index, const std::optional<
 
 // Each face of a font file's bytes (at most 16), skipping faces without names.
 std::vector<FaceInfo> read_face_infos(std::string_view path, std::span<const std::uint8_t> bytes);
-// The same from the file at `path`, reading only the tables that name its
-// faces; none when the file does not open as a font file.
-std::vector<FaceInfo> read_file_face_infos(const std::filesystem::path& path);
 
 // Builds a loaded face from its record and the file's shared bytes.
 SharedFontFace new_font_face(const FaceInfo& info, FontData data, std::optional<std::string> requested);

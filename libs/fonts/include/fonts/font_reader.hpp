@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,6 +17,14 @@ struct FT_FaceRec_;
 struct FT_StreamRec_;
 
 namespace fonts {
+
+struct FaceInfo;
+
+// Each face of the font file at `path` (at most 16), skipping faces without
+// names, as `read_face_infos` finds them in the file's bytes, but reading
+// only the tables that name them; none when the file does not open as a
+// font file.
+std::vector<FaceInfo> read_file_face_infos(const std::filesystem::path& path);
 
 // Four-byte table tag, first character in the most significant byte.
 constexpr std::uint32_t make_tag(char a, char b, char c, char d) {
