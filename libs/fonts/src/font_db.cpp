@@ -12,7 +12,6 @@
 
 #include "fonts/font_file.hpp"
 #include "fonts/font_reader.hpp"
-#include "open_font_file.hpp"
 #include "velm_base/ascii.hpp"
 #include "velm_base/utf8.hpp"
 
@@ -103,7 +102,11 @@ std::size_t index_faces(FontDb& db, std::vector<FaceInfo> new_faces) {
 void load_pending_fonts(FontDb& db) {
   std::vector<fs::path> pending = std::move(db.pending);
   db.pending.clear();
-  for (const fs::path& path : pending) index_faces(db, read_file_face_infos(path));
+  for (const fs::path& path : pending) {
+    auto bytes = read_font_file(path);
+    if (!bytes) continue;
+    index_faces(db, read_face_infos(path.string(), *bytes));
+  }
 }
 
 std::optional<std::pair<std::string_view, std::size_t>> fallback_families(const FontDb& db, bool bold,
@@ -264,14 +267,10 @@ std::vector<fs::path> default_font_dirs() {
   return font_dirs_under(roots, std::getenv("HOME"));
 }
 
-namespace {
-
-// The faces `parse` gives, index after index, until one does not parse.
-template <typename Parse>
-std::vector<FaceInfo> face_infos(std::string_view path, const Parse& parse) {
+std::vector<FaceInfo> read_face_infos(std::string_view path, std::span<const std::uint8_t> bytes) {
   std::vector<FaceInfo> out;
   for (std::uint32_t index = 0; index < kMaxFacesPerFile; ++index) {
-    std::optional<ParsedFace> face = parse(index);
+    std::optional<ParsedFace> face = ParsedFace::parse(bytes, index);
     if (!face) break;
     FaceInfo info;
     info.path = std::string(path);
@@ -290,20 +289,6 @@ std::vector<FaceInfo> face_infos(std::string_view path, const Parse& parse) {
     out.push_back(std::move(info));
   }
   return out;
-}
-
-}  // namespace
-
-std::vector<FaceInfo> read_face_infos(std::string_view path, std::span<const std::uint8_t> bytes) {
-  return face_infos(path, [&](std::uint32_t index) { return ParsedFace::parse(bytes, index); });
-}
-
-std::vector<FaceInfo> read_file_face_infos(const std::filesystem::path& path) {
-  const auto file = open_font_file(path);
-  if (!file) return {};
-  return face_infos(path.string(), [&](std::uint32_t index) {
-    return ParsedFace::parse_file(file->fd(), file->size(), index);
-  });
 }
 
 SharedFontFace new_font_face(const FaceInfo& info, FontData data, std::optional<std::string> requested) {
@@ -480,9 +465,9 @@ FontDb load_font_files(std::span<const fs::path> paths) {
     for (const fs::path& entry : sorted_entries(path, readable)) {
       const fs::path file_name = entry.filename();
       if (file_name == ".." || !has_font_extension(file_name)) continue;
-      // Only the tables naming the faces are read: the folders hold tens of
-      // megabytes of fonts, of which a document uses a few.
-      std::vector<FaceInfo> infos = read_file_face_infos(entry);
+      auto bytes = read_font_file(entry);
+      if (!bytes) continue;
+      std::vector<FaceInfo> infos = read_face_infos(entry.string(), *bytes);
       std::move(infos.begin(), infos.end(), std::back_inserter(found));
     }
   }

@@ -1,10 +1,7 @@
 #include "fonts/font_file.hpp"
 
-#include "open_font_file.hpp"
-
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,23 +38,7 @@ std::string display(const FontFileError& error) {
   return "font file error";
 }
 
-OpenFontFile::OpenFontFile(OpenFontFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
-
-OpenFontFile& OpenFontFile::operator=(OpenFontFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    size_ = other.size_;
-  }
-  return *this;
-}
-
-OpenFontFile::~OpenFontFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-std::expected<OpenFontFile, FontFileError> open_font_file(const std::filesystem::path& path) {
+std::expected<std::vector<std::uint8_t>, FontFileError> read_font_file(const std::filesystem::path& path) {
   // O_NONBLOCK keeps opening a FIFO from waiting for a writer; the file type
   // is then checked on the open descriptor, so a swap after the check cannot
   // slip a device or pipe in.
@@ -76,17 +57,10 @@ std::expected<OpenFontFile, FontFileError> open_font_file(const std::filesystem:
   if (size > kMaxFontFileBytes) {
     return std::unexpected(FontFileError{FontFileErrorKind::TooLarge, path.string(), size});
   }
-  return OpenFontFile{std::exchange(file.fd, -1), size};
-}
-
-std::expected<std::vector<std::uint8_t>, FontFileError> read_font_file(const std::filesystem::path& path) {
-  auto file = open_font_file(path);
-  if (!file) return std::unexpected(std::move(file.error()));
-  const std::uint64_t size = file->size();
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::read(file->fd(), bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::read(file.fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(FontFileError{FontFileErrorKind::Read, path.string(), 0, errno});

@@ -4,11 +4,6 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_SFNT_NAMES_H
-#include FT_SYSTEM_H
-
-#include <cerrno>
-
-#include <unistd.h>
 
 #include <array>
 #include <utility>
@@ -105,54 +100,8 @@ std::optional<ParsedFace> ParsedFace::parse(std::span<const std::uint8_t> bytes,
     FT_Done_FreeType(library);
     return std::nullopt;
   }
-  return checked(ParsedFace(library, face));
-}
-
-namespace {
-
-// Reads of a font file for FreeType, at the offsets it asks; a read of
-// nothing is a seek, which succeeds anywhere within the file.
-unsigned long read_font_stream(FT_Stream stream, unsigned long offset, unsigned char* buffer,
-                               unsigned long count) {
-  if (count == 0) return offset <= stream->size ? 0 : 1;
-  unsigned long done = 0;
-  while (done < count) {
-    const ssize_t n =
-        ::pread(stream->descriptor.value, buffer + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<unsigned long>(n);
-  }
-  return done;
-}
-
-}  // namespace
-
-std::optional<ParsedFace> ParsedFace::parse_file(int fd, std::uint64_t size, std::uint32_t index) {
-  if (fd < 0 || size == 0 || index > 0xFFFF) return std::nullopt;
-  std::unique_ptr<FT_StreamRec, FreeStream> stream(new FT_StreamRec{});
-  stream->size = static_cast<unsigned long>(size);
-  stream->descriptor.value = fd;
-  stream->read = read_font_stream;
-  FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library) != 0) return std::nullopt;
-  FT_Open_Args args{};
-  args.flags = FT_OPEN_STREAM;
-  args.stream = stream.get();
-  FT_Face face = nullptr;
-  if (FT_Open_Face(library, &args, static_cast<FT_Long>(index), &face) != 0) {
-    FT_Done_FreeType(library);
-    return std::nullopt;
-  }
   ParsedFace parsed(library, face);
-  parsed.stream_ = std::move(stream);
-  return checked(std::move(parsed));
-}
-
-void ParsedFace::FreeStream::operator()(FT_StreamRec_* stream) const noexcept { delete stream; }
-
-std::optional<ParsedFace> ParsedFace::checked(ParsedFace parsed) {
-  if (!FT_IS_SFNT(parsed.face_)) return std::nullopt;
+  if (!FT_IS_SFNT(face)) return std::nullopt;
   // The head table is read raw: FreeType fills in defaults for some broken
   // faces, and positions must never be scaled by a made-up em.
   const std::vector<std::uint8_t> head = parsed.table(kTagHead);
@@ -163,16 +112,13 @@ std::optional<ParsedFace> ParsedFace::checked(ParsedFace parsed) {
 }
 
 ParsedFace::ParsedFace(ParsedFace&& other) noexcept
-    : library_(std::exchange(other.library_, nullptr)),
-      face_(std::exchange(other.face_, nullptr)),
-      stream_(std::move(other.stream_)) {}
+    : library_(std::exchange(other.library_, nullptr)), face_(std::exchange(other.face_, nullptr)) {}
 
 ParsedFace& ParsedFace::operator=(ParsedFace&& other) noexcept {
   if (this != &other) {
     release();
     library_ = std::exchange(other.library_, nullptr);
     face_ = std::exchange(other.face_, nullptr);
-    stream_ = std::move(other.stream_);
   }
   return *this;
 }
@@ -184,7 +130,6 @@ void ParsedFace::release() noexcept {
   if (library_ != nullptr) FT_Done_FreeType(library_);
   face_ = nullptr;
   library_ = nullptr;
-  stream_.reset();
 }
 
 std::size_t ParsedFace::table_length(std::uint32_t tag) const {

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -14,17 +13,8 @@
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
-struct FT_StreamRec_;
 
 namespace fonts {
-
-struct FaceInfo;
-
-// Each face of the font file at `path` (at most 16), skipping faces without
-// names, as `read_face_infos` finds them in the file's bytes, but reading
-// only the tables that name them; none when the file does not open as a
-// font file.
-std::vector<FaceInfo> read_file_face_infos(const std::filesystem::path& path);
 
 // Four-byte table tag, first character in the most significant byte.
 constexpr std::uint32_t make_tag(char a, char b, char c, char d) {
@@ -64,9 +54,6 @@ class ParsedFace {
   // None when the bytes are not an sfnt font, `index` is past the faces of
   // the file, or the face's units per em is outside the accepted range.
   static std::optional<ParsedFace> parse(std::span<const std::uint8_t> bytes, std::uint32_t index);
-  // The same from an open file of `size` bytes, reading only the parts the
-  // face's tables need; the descriptor is borrowed and must outlive it.
-  static std::optional<ParsedFace> parse_file(int fd, std::uint64_t size, std::uint32_t index);
 
   ParsedFace(ParsedFace&&) noexcept;
   ParsedFace& operator=(ParsedFace&&) noexcept;
@@ -102,17 +89,11 @@ class ParsedFace {
  private:
   ParsedFace(FT_LibraryRec_* library, FT_FaceRec_* face) : library_(library), face_(face) {}
   void release() noexcept;
-  static std::optional<ParsedFace> checked(ParsedFace parsed);
 
   // Each parsed face owns its FreeType library, so faces can be used on any
   // thread without sharing FreeType state.
   FT_LibraryRec_* library_ = nullptr;
   FT_FaceRec_* face_ = nullptr;
-  // A face read from a file reads through this stream; it outlives the face.
-  struct FreeStream {
-    void operator()(FT_StreamRec_* stream) const noexcept;
-  };
-  std::unique_ptr<FT_StreamRec_, FreeStream> stream_;
 };
 
 // Big-endian field readers over a table already checked for length.
