@@ -57,7 +57,9 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool lay_out(Laid& out) {
+// Reading and layout alone: what opening the document costs before its
+// first page is drawn.
+bool read_and_lay_out(Laid& out) {
   const auto start = std::chrono::steady_clock::now();
   auto file = doc_state::load_docx_file(bench_docx());
   if (!file) return false;
@@ -72,6 +74,11 @@ bool lay_out(Laid& out) {
   out.laid = layout::layout_with_context(*model, out.tree, out.file.context_parts(), out.file.layout_parts(),
                                          out.file.footnotes_view());
   g_stages.layout += seconds_since(laid_from);
+  return true;
+}
+
+bool lay_out(Laid& out) {
+  if (!read_and_lay_out(out)) return false;
   out.drawings = render::collect_page_drawings(out.tree, *out.file.media);
   out.faces = render::FaceMap(out.laid.font_faces.begin(), out.laid.font_faces.end());
   return true;
@@ -137,6 +144,19 @@ void raster_only(benchmark::State& state, unsigned threads) {
 }
 
 void BM_ReadLayoutRasterAllPages(benchmark::State& state) { read_layout_raster(state, 1); }
+
+void BM_ReadLayout(benchmark::State& state) {
+  std::size_t pages = 0;
+  for (auto _ : state) {
+    Laid laid;
+    if (!read_and_lay_out(laid)) {
+      state.SkipWithError("the document does not read");
+      return;
+    }
+    pages = laid.laid.layout.pages.size();
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+}
 void BM_RasterAllPages(benchmark::State& state) { raster_only(state, 1); }
 void BM_ReadLayoutRasterAllPagesThreaded(benchmark::State& state) {
   read_layout_raster(state, bench_threads());
@@ -194,6 +214,7 @@ void BM_WritePagePngLibpngDefaults(benchmark::State& state) {
 
 BENCHMARK(BM_WritePagePng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WritePagePngLibpngDefaults)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLayoutRasterAllPages)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RasterAllPages)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Wall time is what a conversion costs; CPU time would count one thread.

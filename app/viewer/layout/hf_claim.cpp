@@ -1,11 +1,13 @@
 // Height of header, footer and footnote content.
 
 #include "viewer/layout/hf_claim.hpp"
+#include "viewer/layout/hf_part_cache.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -20,6 +22,7 @@ namespace viewer::layout {
 namespace {
 
 constexpr float kAutoSpacing = 280.0f;
+constexpr std::size_t kMaxKeptHfParts = 64;
 
 bool framed(const velm_xmltree::XmlTree& tree, const velm_wml::WmlParagraph& paragraph) {
   if (!paragraph.ppr) return false;
@@ -93,11 +96,26 @@ std::optional<HfPartBlocks> read_hf_part(std::string_view part_bytes) {
   return part;
 }
 
+std::shared_ptr<const HfPartBlocks> parsed_hf_part(std::string_view part_bytes) {
+  // Edited headers leave their former texts behind: a bounded set, started
+  // afresh when full (a part still in use is simply read again).
+  thread_local std::unordered_map<std::string, std::shared_ptr<const HfPartBlocks>> kept;
+  std::string key(part_bytes);
+  if (const auto found = kept.find(key); found != kept.end()) return found->second;
+  if (kept.size() >= kMaxKeptHfParts) kept.clear();
+  std::shared_ptr<const HfPartBlocks> parsed;
+  if (std::optional<HfPartBlocks> part = read_hf_part(part_bytes)) {
+    parsed = std::make_shared<const HfPartBlocks>(std::move(*part));
+  }
+  kept.emplace(std::move(key), parsed);
+  return parsed;
+}
+
 float hf_part_height(LayoutContext& ctx, std::string_view part_bytes, float width) {
   std::string key = cache_key(part_bytes, width);
   if (const auto found = ctx.hf_heights.find(key); found != ctx.hf_heights.end()) return found->second;
   float height = 0;
-  if (const std::optional<HfPartBlocks> part = read_hf_part(part_bytes)) {
+  if (const std::shared_ptr<const HfPartBlocks> part = parsed_hf_part(part_bytes)) {
     height = measure_hf_blocks(ctx, part->tree, part->blocks, width).content;
   }
   ctx.hf_heights.emplace(std::move(key), height);

@@ -11,6 +11,7 @@
 #include "viewer/layout/drawing_place.hpp"
 #include "viewer/layout/floats.hpp"
 #include "viewer/layout/hf_claim.hpp"
+#include "viewer/layout/hf_part_cache.hpp"
 #include "viewer/layout/table_flow.hpp"
 
 namespace viewer::layout {
@@ -103,10 +104,9 @@ class HfBoxCache {
  private:
   std::shared_ptr<const HfBox> lay_out(const HeaderFooterPart& part, float width) {
     if (!part.xml) return nullptr;
-    std::optional<HfPartBlocks> blocks = read_hf_part(*part.xml);
-    if (!blocks) return nullptr;
+    std::shared_ptr<const HfPartBlocks> kept = parsed_hf_part(*part.xml);
+    if (!kept) return nullptr;
     auto box = std::make_shared<HfBox>();
-    auto kept = std::make_shared<const HfPartBlocks>(std::move(*blocks));
     BoxContentMarks content;
     box->height = measure_hf_blocks(ctx_, kept->tree, kept->blocks, width, &content).content;
     box->marks = std::move(content.marks);

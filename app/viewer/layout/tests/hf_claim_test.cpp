@@ -9,6 +9,7 @@
 
 #include "page_fixture.hpp"
 #include "viewer/layout/hf_claim.hpp"
+#include "viewer/layout/hf_part_cache.hpp"
 
 namespace viewer::layout {
 namespace {
@@ -81,9 +82,19 @@ TEST(HfClaim, OneMeasurementPerPartTextAndWidth) {
   EXPECT_EQ(ctx.hf_heights.size(), 1u);
   EXPECT_EQ(hf_part_height(ctx, bytes, 5000), 300);
   EXPECT_EQ(ctx.hf_heights.size(), 2u);
+  // Both widths measured one reading of the part, which measuring again
+  // after the formatting changed reads nothing again.
+  const std::shared_ptr<const HfPartBlocks> read = parsed_hf_part(bytes);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->blocks.size(), 1u);
+  ctx.hf_heights.clear();
+  EXPECT_EQ(hf_part_height(ctx, bytes, 9000), 300);
+  EXPECT_EQ(parsed_hf_part(bytes), read);
   // Another text is measured on its own.
   EXPECT_EQ(hf_part_height(ctx, part("hdr", line_paragraph("x") + line_paragraph("y")), 9000), 600);
-  EXPECT_EQ(ctx.hf_heights.size(), 3u);
+  EXPECT_EQ(ctx.hf_heights.size(), 2u);
+  EXPECT_NE(parsed_hf_part(part("hdr", line_paragraph("x") + line_paragraph("y"))), read);
+  EXPECT_FALSE(parsed_hf_part("not xml <w:hdr"));
 }
 
 TEST(HfClaim, TraceLinesWhileAsked) {

@@ -10,6 +10,7 @@
 #include "page_fixture.hpp"
 #include "viewer/layout/hf_claim.hpp"
 #include "viewer/layout/hf_marks.hpp"
+#include "viewer/layout/hf_part_cache.hpp"
 
 namespace viewer::layout {
 namespace {
@@ -81,6 +82,10 @@ TEST(HfMarks, BoxesPlacedAtTheDistancesAndSharedAcrossPages) {
   EXPECT_EQ(pages[2][1].box, footer.box);
   EXPECT_NE(pages[3][0].box, header.box);
   EXPECT_EQ(pages[3][0].x, 3000);
+  // Claiming the space and drawing the boxes read each part once, whatever
+  // the widths it is laid out at.
+  EXPECT_EQ(footer.box->part, parsed_hf_part(*parts.footers[0].xml));
+  EXPECT_EQ(pages[3][0].box->part, header.box->part);
 
   const LayoutPage moved = placed_marks(header);
   ASSERT_EQ(moved.glyphs.size(), header.box->marks.glyphs.size());
