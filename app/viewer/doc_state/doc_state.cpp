@@ -101,6 +101,7 @@ std::unique_ptr<DocState> open_loaded_built(LoadedDocx loaded, std::optional<vel
       state->pending_layout = std::make_unique<layout::PaginationPass>(
           layout::begin_pagination(state->ctx, state->doc->xml, state->blocks->blocks, &state->blocks->cells,
                                    state->layout_parts(), view_of(state->footnotes)));
+      state->pending_revision = state->revision();
       continue_layout(*state, first_pages);
     }
   } else {
@@ -113,6 +114,15 @@ std::unique_ptr<DocState> open_loaded_built(LoadedDocx loaded, std::optional<vel
 bool continue_layout(DocState& state, std::uint64_t more_pages) {
   if (!state.pending_layout || !state.doc || !state.blocks) {
     state.pending_layout.reset();
+    return false;
+  }
+  if (state.revision() != state.pending_revision) {
+    // Edited under it: the blocks the pass borrows are stale, so the whole
+    // document is laid out afresh.
+    state.pending_layout.reset();
+    state.blocks = layout::doc_blocks(*state.doc);
+    state.layout = layout::layout_doc_blocks(state.ctx, *state.doc, *state.blocks, state.layout_parts(),
+                                             view_of(state.footnotes));
     return false;
   }
   layout::PaginationPass& pass = *state.pending_layout;

@@ -135,6 +135,7 @@ class DocState final : public DocHost {
   // A layout still being made after its first pages were shown: until it
   // ends, `layout` holds only its settled pages (see open_built.hpp).
   std::unique_ptr<layout::PaginationPass> pending_layout;
+  std::uint64_t pending_revision = 0;  // the document's revision it lays out
 
   TypeId type_id() const override { return type_id_of<DocState>(); }
   std::optional<std::string> save_path() const override;

@@ -14,6 +14,7 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "fake_window.hpp"
+#include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
@@ -118,15 +119,26 @@ TEST_F(LayoutRest, InputEndsThePendingLayoutBeforeItIsHandled) {
   }
 }
 
-TEST_F(LayoutRest, AnEditAfterAPendingOpenRelaysOutTheWholeDocument) {
-  const layout::DocLayout whole = whole_layout();
-  app.first_layout_pages = 1;
-  open_document_tab(app, kData + "/pages.docx", kNow);
-  ASSERT_TRUE(app.doc && app.doc->pending_layout);
-  // A relayout reached without going through the window's input.
-  relayout_and_refresh(app);
-  EXPECT_FALSE(app.doc->pending_layout);
-  EXPECT_EQ(app.doc->layout.pages.size(), whole.pages.size());
+TEST_F(LayoutRest, ARelayoutReachedWithoutInputStillGivesTheWholeLayout) {
+  // Without an edit the pending pass is finished; after an edit made under
+  // it (its blocks are stale then) the document is laid out afresh.
+  for (const bool edited : {false, true}) {
+    AppState whole_app;
+    open_document_tab(whole_app, kData + "/pages.docx", kNow);
+    ASSERT_TRUE(whole_app.doc);
+    if (edited) ASSERT_TRUE(doc_state::type_text(*whole_app.doc, "Typed "));
+    relayout_and_refresh(whole_app);
+
+    app.first_layout_pages = 1;
+    open_document_tab(app, kData + "/pages.docx", kNow);
+    ASSERT_TRUE(app.doc && app.doc->pending_layout);
+    if (edited) ASSERT_TRUE(doc_state::type_text(*app.doc, "Typed "));
+    relayout_and_refresh(app);
+    EXPECT_FALSE(app.doc->pending_layout) << edited;
+    EXPECT_EQ(app.doc->layout.pages, whole_app.doc->layout.pages) << edited;
+    EXPECT_EQ(app.doc->layout.lines, whole_app.doc->layout.lines) << edited;
+    EXPECT_EQ(app.doc->layout.blocks, whole_app.doc->layout.blocks) << edited;
+  }
 }
 
 TEST_F(LayoutRest, ThePageBelowIsRasterisedAheadAndCopiedWhenItScrollsIn) {
