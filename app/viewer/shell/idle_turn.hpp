@@ -29,9 +29,7 @@ enum class TimerKind : std::uint8_t {
   FindSearch,
   Tooltip,
   CaretBlink,
-  UpdateCheck,
-  LayoutRest,
-  NeighbourRaster
+  UpdateCheck
 };
 
 struct Deadline {
