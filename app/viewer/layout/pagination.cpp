@@ -49,21 +49,38 @@ DocLayout take_layout(PageCursor& cursor, const HfClaim& claim, std::vector<Bloc
   return layout;
 }
 
-DocLayout paginate_blocks(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
-                          const std::vector<LayoutBlock>& blocks, const CellParagraphMap* cell_paragraphs,
-                          const LayoutParts& parts, std::optional<std::string_view> footnotes) {
-  const HfClaim claim = claim_header_footer_space(ctx, tree, blocks, cell_paragraphs, parts, footnotes, true);
-  PageCursor cursor = start_cursor(claim);
-  std::vector<BlockLayout> checkpoints;
-  checkpoints.reserve(blocks.size());
-  std::set<std::pair<std::uint32_t, std::uint32_t>> restarted_keys;  // (tree, key)
-  std::size_t l = 0;
+PaginationPass begin_pagination(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
+                                const std::vector<LayoutBlock>& blocks,
+                                const CellParagraphMap* cell_paragraphs, const LayoutParts& parts,
+                                std::optional<std::string_view> footnotes) {
+  PaginationPass pass;
+  pass.claim = claim_header_footer_space(ctx, tree, blocks, cell_paragraphs, parts, footnotes, true);
+  pass.cursor = start_cursor(pass.claim);
+  pass.checkpoints.reserve(blocks.size());
+  return pass;
+}
+
+std::uint64_t settled_pages(const PaginationPass& pass) {
+  // A rewind goes back at most to the first block of the page the block
+  // being flowed starts on, and closing an open border group draws on the
+  // page where its open segment began: every page before both is final.
+  std::uint64_t settled = pass.cursor.geometry.page;
+  if (pass.cursor.border_group) settled = std::min(settled, pass.cursor.border_group->page);
+  return std::min<std::uint64_t>(settled, pass.cursor.pages.size());
+}
+
+bool paginate_more(PaginationPass& pass, LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
+                   const std::vector<LayoutBlock>& blocks, std::uint64_t until_settled) {
+  PageCursor& cursor = pass.cursor;
+  std::vector<BlockLayout>& checkpoints = pass.checkpoints;
+  std::size_t& l = pass.next;
   while (l < blocks.size()) {
+    if (settled_pages(pass) >= until_settled) return false;
     cursor.para_no = blocks[l].para_no;
     checkpoints.push_back(take_checkpoint(cursor));
-    std::optional<RestartRequest> request = flow_block_on_page(cursor, ctx, tree, claim, l, blocks[l]);
-    if (!request || restarted_keys.size() >= kMaxFloatRestarts ||
-        !restarted_keys.insert({request->tree, request->key}).second) {
+    std::optional<RestartRequest> request = flow_block_on_page(cursor, ctx, tree, pass.claim, l, blocks[l]);
+    if (!request || pass.restarted_keys.size() >= kMaxFloatRestarts ||
+        !pass.restarted_keys.insert({request->tree, request->key}).second) {
       ++l;
       continue;
     }
@@ -80,7 +97,49 @@ DocLayout paginate_blocks(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
     checkpoints.resize(i);
     l = i;
   }
-  return finish_layout(cursor, claim, std::move(checkpoints));
+  return true;
+}
+
+DocLayout finish_pagination(PaginationPass& pass) {
+  return finish_layout(pass.cursor, pass.claim, std::move(pass.checkpoints));
+}
+
+void extend_preview(const PaginationPass& pass, DocLayout& preview) {
+  const PageCursor& cursor = pass.cursor;
+  const std::uint64_t settled = settled_pages(pass);
+  if (preview.pages.empty()) {
+    preview.sections = pass.claim.sections;
+    preview.page_width = page_length_i32(pass.claim.page_w);
+    preview.page_height = page_length_i32(pass.claim.page_h);
+  }
+  for (std::uint64_t p = preview.pages.size(); p < settled; ++p) preview.pages.push_back(cursor.pages[p]);
+  // The lists are in document order: what lies on a settled page is a
+  // prefix of each.
+  for (std::size_t i = preview.lines.size(); i < cursor.lines.size() && cursor.lines[i].page < settled; ++i) {
+    preview.lines.push_back(cursor.lines[i]);
+    if (line_has_checkbox(preview.lines.back())) ++preview.checkbox_lines;
+  }
+  preview.has_checkboxes = preview.checkbox_lines > 0;
+  for (std::size_t i = preview.list_markers.size();
+       i < cursor.list_markers.size() && cursor.list_markers[i].page < settled; ++i) {
+    preview.list_markers.push_back(cursor.list_markers[i]);
+  }
+  for (std::size_t i = preview.cell_boxes.size();
+       i < cursor.cell_boxes.size() && cursor.cell_boxes[i].page < settled; ++i) {
+    preview.cell_boxes.push_back(cursor.cell_boxes[i]);
+  }
+  for (std::size_t i = preview.section_first_pages.size();
+       i < cursor.section_first_pages.size() && cursor.section_first_pages[i] < settled; ++i) {
+    preview.section_first_pages.push_back(cursor.section_first_pages[i]);
+  }
+}
+
+DocLayout paginate_blocks(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
+                          const std::vector<LayoutBlock>& blocks, const CellParagraphMap* cell_paragraphs,
+                          const LayoutParts& parts, std::optional<std::string_view> footnotes) {
+  PaginationPass pass = begin_pagination(ctx, tree, blocks, cell_paragraphs, parts, footnotes);
+  paginate_more(pass, ctx, tree, blocks, kAllPages);
+  return finish_pagination(pass);
 }
 
 DocLayout layout_parsed_body(const velm_wml::WmlDocument& document, const velm_xmltree::XmlTree& tree,

@@ -5,16 +5,20 @@
 // earlier rewinds the pass to the first block of its page.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
 
 #include "viewer/layout/block_list.hpp"
+#include "viewer/layout/cursor_page.hpp"
 #include "viewer/layout/doc_layout.hpp"
 #include "viewer/layout/hf_space.hpp"
 #include "viewer/layout/layout_context.hpp"
@@ -24,6 +28,41 @@ namespace viewer::layout {
 // Rewinds one pass may make at most, whatever number of floats asks: a
 // document full of floats costs at most this many extra passes.
 inline constexpr std::uint64_t kMaxFloatRestarts = 64;
+
+// A pass that can stop between blocks and go on later: the window shows the
+// first pages while the rest is laid out in its idle turns. Run to the end,
+// it gives exactly what `paginate_blocks` gives. The context, tree and blocks
+// it was begun with must stay unchanged until it ends.
+struct PaginationPass {
+  HfClaim claim;
+  PageCursor cursor;
+  std::vector<BlockLayout> checkpoints;
+  std::set<std::pair<std::uint32_t, std::uint32_t>> restarted_keys;  // (tree, key)
+  std::size_t next = 0;                                              // block flowed next
+};
+
+inline constexpr std::uint64_t kAllPages = std::numeric_limits<std::uint64_t>::max();
+
+PaginationPass begin_pagination(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
+                                const std::vector<LayoutBlock>& blocks,
+                                const CellParagraphMap* cell_paragraphs, const LayoutParts& parts,
+                                std::optional<std::string_view> footnotes);
+
+// Pages no later block can change any more.
+std::uint64_t settled_pages(const PaginationPass& pass);
+
+// Flows blocks until `until_settled` pages are settled or the body ends;
+// true when it ended (then only `finish_pagination` is left).
+bool paginate_more(PaginationPass& pass, LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
+                   const std::vector<LayoutBlock>& blocks, std::uint64_t until_settled);
+
+// The whole layout of a pass that ended.
+DocLayout finish_pagination(PaginationPass& pass);
+
+// Appends to `preview` copies of the pages settled since it was last
+// extended, with their lines, list markers and cell boxes: what a window
+// shows while the pass goes on. It holds no block checkpoints.
+void extend_preview(const PaginationPass& pass, DocLayout& preview);
 
 DocLayout paginate_blocks(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                           const std::vector<LayoutBlock>& blocks, const CellParagraphMap* cell_paragraphs,
