@@ -36,7 +36,9 @@ TEST(A1, ReadsReferencesInsideTheGrid) {
       {"$$A1", std::nullopt},
       {"A$$1", std::nullopt},
       {"", std::nullopt},
-      {"\xC3\x811", std::nullopt},  // a letter beyond ASCII
+      {"\xC3\x81"
+       "1",
+       std::nullopt},  // a letter beyond ASCII
   };
   for (const Case& c : cases) EXPECT_EQ(scan_a1_cell(c.text), c.cell) << c.text;
 }
