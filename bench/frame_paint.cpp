@@ -18,7 +18,7 @@
 #include "viewer/render/canvas_texture_cache.hpp"
 #include "viewer/render/frame_geometry.hpp"
 #include "viewer/render/frame_paint.hpp"
-#include "viewer/render/glyph_outline.hpp"
+#include "viewer/render/glyph_raster.hpp"
 #include "viewer/ui/painter/panel_chrome.hpp"
 
 namespace {
@@ -146,10 +146,8 @@ void BM_TypicalFrameGlyphByGlyph(benchmark::State& state) {
     for (std::size_t i = 0; i < labels.size(); ++i) {
       const dozu_du::Rgba c = painter.theme().color(labels[i].col);
       const viewer::render::Paint paint{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f};
-      for (const auto& glyph : engine->ui_runs[runs[i]].glyphs) {
-        viewer::render::fill_glyph(target->cairo(), engine->faces, glyph, paint, painter.k(), labels[i].at.x,
-                                   labels[i].at.y);
-      }
+      viewer::render::fill_glyphs(target->cairo(), engine->faces, engine->ui_runs[runs[i]].glyphs, paint,
+                                  painter.k(), labels[i].at.x, labels[i].at.y);
     }
     benchmark::DoNotOptimize(target->words().data());
   }

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include <velm_base/ascii_space.hpp>
 #include <velm_base/number.hpp>
 
 #include "viewer/render/path_pen.hpp"
@@ -316,7 +317,7 @@ class GlyphBatch {
   GlyphBatch(const GlyphBatch&) = delete;
   GlyphBatch& operator=(const GlyphBatch&) = delete;
 
-  void add(const UnitOutline& outline, const void* face, double k, float ox, float oy, dozu_du::Rgba colour) {
+  void add(const UnitOutline& outline, const void* face, double k, float ox, float oy, RgbaF colour) {
     if (pending_ && (face != face_ || colour != colour_)) flush();
     face_ = face;
     colour_ = colour;
@@ -327,8 +328,7 @@ class GlyphBatch {
   void flush() {
     if (!pending_) return;
     pending_ = false;
-    set_source(cr_, RgbaF{static_cast<float>(colour_.r) / 255.0f, static_cast<float>(colour_.g) / 255.0f,
-                          static_cast<float>(colour_.b) / 255.0f, 1.0f});
+    set_source(cr_, colour_);
     cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
     cairo_fill(cr_);
   }
@@ -337,15 +337,8 @@ class GlyphBatch {
   cairo_t* cr_;
   bool pending_ = false;
   const void* face_ = nullptr;
-  dozu_du::Rgba colour_;
+  RgbaF colour_;
 };
-
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\r\f\v";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
 
 // The face map's entry for a font key; the entry found last is kept, since
 // a page's glyphs come in long runs of one face.
@@ -365,8 +358,15 @@ class FaceLookup {
   const FaceMap::value_type* last_ = nullptr;
 };
 
-void add_glyph(GlyphBatch& batch, FaceLookup& faces, const layout::PositionedGlyph& glyph,
-               const PaperContext& context, float scale, float offset_x, float offset_y) {
+// The glyph's own colour as the paper shows it, opaque.
+RgbaF paper_colour(const layout::PositionedGlyph& glyph, const PaperContext& context) {
+  const dozu_du::Rgba colour = glyph_colour(packed_to_rgba(glyph.color), glyph.x, glyph.y, context);
+  return RgbaF{static_cast<float>(colour.r) / 255.0f, static_cast<float>(colour.g) / 255.0f,
+               static_cast<float>(colour.b) / 255.0f, 1.0f};
+}
+
+void add_glyph(GlyphBatch& batch, FaceLookup& faces, const layout::PositionedGlyph& glyph, RgbaF colour,
+               float scale, float offset_x, float offset_y) {
   const FaceMap::value_type* found = faces.find(glyph.face_key);
   if (found == nullptr || !found->second) return;
   const float px = static_cast<float>(glyph.size_half_pt) * 0.5f * 20.0f * scale;
@@ -377,7 +377,6 @@ void add_glyph(GlyphBatch& batch, FaceLookup& faces, const layout::PositionedGly
   const ThreadFaces::Found outline =
       thread_faces().outline(*found->second, glyph.glyph_id, px, emboldening_width(px, emboldening_cap()));
   if (outline.outline == nullptr) return;
-  const dozu_du::Rgba colour = glyph_colour(packed_to_rgba(glyph.color), glyph.x, glyph.y, context);
   batch.add(*outline.outline, found->second.get(), static_cast<double>(px) / outline.units_per_em,
             offset_x + scale * glyph.x, offset_y + scale * glyph.y, colour);
 }
@@ -518,7 +517,7 @@ void composite_glyphs(cairo_t* cr, const MaskTarget& target, const FaceMap& face
 float parse_emboldening_cap(const char* text) {
   constexpr float kDefault = 0.15f;
   if (text == nullptr) return kDefault;
-  const auto value = velm_base::parse_f32(trim(text));
+  const auto value = velm_base::parse_f32(velm_base::trim_ascii_space(text));
   if (!value || !std::isfinite(*value) || *value < 0.0f || *value > 2.0f) return kDefault;
   return *value;
 }
@@ -555,7 +554,21 @@ void rasterize_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const layout:
     GlyphBatch batch(cr);
     FaceLookup lookup(faces);
     for (const layout::PositionedGlyph& glyph : glyphs)
-      add_glyph(batch, lookup, glyph, context, scale, offset_x, offset_y);
+      add_glyph(batch, lookup, glyph, paper_colour(glyph, context), scale, offset_x, offset_y);
+  }
+  cairo_restore(cr);
+}
+
+void fill_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const layout::PositionedGlyph> glyphs,
+                 const Paint& paint, float scale, float offset_x, float offset_y) {
+  if (glyphs.empty()) return;
+  const RgbaF colour{paint.r, paint.g, paint.b, paint.a};
+  cairo_save(cr);
+  {
+    GlyphBatch batch(cr);
+    FaceLookup lookup(faces);
+    for (const layout::PositionedGlyph& glyph : glyphs)
+      add_glyph(batch, lookup, glyph, colour, scale, offset_x, offset_y);
   }
   cairo_restore(cr);
 }

@@ -11,6 +11,7 @@
 
 #include "viewer/layout/page_marks.hpp"
 #include "viewer/render/face_map.hpp"
+#include "viewer/render/frame_geometry.hpp"
 #include "viewer/render/paper_colours.hpp"
 #include "viewer/render/pixmap.hpp"
 
@@ -39,5 +40,11 @@ void rasterize_glyph(cairo_t* cr, const FaceMap& faces, const layout::Positioned
 // The glyphs in list order, as `rasterize_glyph` one by one would draw them.
 void rasterize_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const layout::PositionedGlyph> glyphs,
                       const PaperContext& context, float scale, float offset_x, float offset_y);
+
+// The glyphs drawn as the page draws them, all in `paint` (its alpha
+// included) instead of their own colours, into a context of any target and
+// transform: the interface's text and its stamps.
+void fill_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const layout::PositionedGlyph> glyphs,
+                 const Paint& paint, float scale, float offset_x, float offset_y);
 
 }  // namespace viewer::render

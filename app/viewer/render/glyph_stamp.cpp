@@ -10,7 +10,7 @@
 #include "velm_base/number.hpp"
 #include "viewer/render/frame_geometry.hpp"
 #include "viewer/render/frame_pixmap.hpp"
-#include "viewer/render/glyph_outline.hpp"
+#include "viewer/render/glyph_raster.hpp"
 
 namespace viewer::render {
 
@@ -116,10 +116,8 @@ std::optional<std::size_t> run_stamp(TextEngine& engine, ui::painter::RunList li
     const CairoSurfaceHandle surface = sprite_surface(image);
     const CairoHandle cr(cairo_create(surface.get()));
     const Paint paint = rgb_paint(rgb);
-    for (const layout::PositionedGlyph& glyph : glyphs) {
-      fill_glyph(cr.get(), engine.faces, glyph, paint, k, static_cast<float>(geometry->pad_left),
-                 static_cast<float>(geometry->baseline));
-    }
+    fill_glyphs(cr.get(), engine.faces, glyphs, paint, k, static_cast<float>(geometry->pad_left),
+                static_cast<float>(geometry->baseline));
     cairo_surface_flush(surface.get());
   }
   GlyphStamp stamp;
@@ -175,7 +173,7 @@ void draw_stamp_or_glyphs(cairo_t* cr, const std::vector<GlyphStamp>& stamps,
     return;
   }
   const Paint paint = rgb_paint(rgb);
-  for (const layout::PositionedGlyph& glyph : glyphs) fill_glyph(cr, faces, glyph, paint, k, x, y);
+  fill_glyphs(cr, faces, glyphs, paint, k, x, y);
 }
 
 }  // namespace

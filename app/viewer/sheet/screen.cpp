@@ -1,5 +1,7 @@
 #include "viewer/sheet/screen.hpp"
 
+#include <memory>
+
 #include <fmt/format.h>
 
 #include <dozu_du/formula_field.hpp>
@@ -258,8 +260,10 @@ SheetScreenResult paint_sheet_screen(dozu_du::Frame& frame, const SheetScreenInp
     const Rect rest = dozu_du::sheet_tabs_paint(tabs, frame, strip, measure);
     ui::StatusRow row{inset(rest, 0.0f, 4.0f * s, 0.0f, 4.0f * s), 12.0f * s, false, false};
     if (dozu_du::rect_is_valid(row.free)) {
-      static const ui::UiState kNoChrome{};
-      const ui::UiState& chrome = input.chrome != nullptr ? *input.chrome : kNoChrome;
+      // On the heap: optimising, GCC 12 loses track of a state this large and
+      // warns that its members' destructors may read them unset.
+      static const auto kNoChrome = std::make_unique<const ui::UiState>();
+      const ui::UiState& chrome = input.chrome != nullptr ? *input.chrome : *kNoChrome;
       ui::paint_zoom_control(frame, row, model.zoom_percent, chrome, strings.ui.status_zoom, measure);
       paint_statistics(frame, row, input, strings, measure);
     }

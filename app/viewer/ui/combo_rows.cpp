@@ -187,7 +187,8 @@ std::vector<ComboRow> pref_choice_rows(const ComboContext& context, const PrefKi
       push_fonts(rows, context, d.heading_font);
       break;
     case DocDefaultsKind::HeadingSize: {
-      const auto size = valid_level(level) ? d.heading_sizes[slot] : std::nullopt;
+      std::optional<std::uint32_t> size;
+      if (valid_level(level)) size = d.heading_sizes[slot];
       rows.push_back({p.heading_size_word, !size});
       for (const std::uint32_t half : kHeadingHalfPoints)
         rows.push_back({integer_text(half / 2, context), size == half});

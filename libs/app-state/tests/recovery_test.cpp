@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <fmt/format.h>
+
 #include "app_state/state_dir.hpp"
 #include "test_support.hpp"
 
@@ -95,14 +97,14 @@ TEST_F(StateTest, ListingKeepsTenNewestAndPrunesTheRest) {
   const fs::path folder = *app_state::state_subdir("recovery");
   const auto now = static_cast<std::int64_t>(app_state::unix_now_secs());
   for (int i = 0; i < 12; ++i) {
-    const fs::path copy = folder / ("c" + std::to_string(i) + ".docx");
+    const fs::path copy = folder / fmt::format("c{}.docx", i);
     write_file(copy, "x");
     set_mtime(copy, now - 1000 * (i + 1));
   }
   const auto copies = app_state::list_recovery_copies();
   ASSERT_EQ(copies.size(), 10u);
   for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(copies[i].name, "c" + std::to_string(i) + ".docx");
+    EXPECT_EQ(copies[i].name, fmt::format("c{}.docx", i));
     EXPECT_EQ(copies[i].path, folder / copies[i].name);
     EXPECT_EQ(copies[i].modified_secs, static_cast<std::uint64_t>(now - 1000 * (i + 1)));
   }
@@ -153,7 +155,7 @@ TEST_F(StateTest, LinkedRecoveryFolderIsNeitherWrittenNorPruned) {
   ASSERT_TRUE(app_state::state_dir());
   const fs::path documents = root_ / "documents";
   fs::create_directory(documents);
-  for (int i = 0; i < 12; ++i) write_file(documents / ("d" + std::to_string(i) + ".docx"), "mine");
+  for (int i = 0; i < 12; ++i) write_file(documents / fmt::format("d{}.docx", i), "mine");
   fs::create_directory_symlink(documents, state() / "recovery");
   EXPECT_FALSE(app_state::write_recovery("x"));
   EXPECT_TRUE(app_state::list_recovery_copies().empty());

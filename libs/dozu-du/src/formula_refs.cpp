@@ -5,17 +5,14 @@
 #include <unicode/uchar.h>
 
 #include "dozu_du/formula_field.hpp"
+#include "velm_base/a1.hpp"
 #include "velm_base/ascii.hpp"
 #include "velm_base/utf8.hpp"
 
 namespace dozu_du {
 namespace {
 
-using velm_base::is_ascii_digit;
 using velm_base::is_ascii_letter;
-
-constexpr std::uint32_t kMaxColumn = 16384;
-constexpr std::uint32_t kMaxRow = 1048576;
 
 bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0; }
 
@@ -108,26 +105,9 @@ class Scanner {
   }
 
   std::optional<Cell> cell(std::size_t i) const {
-    if (at(i) == '$') ++i;
-    std::uint32_t col = 0;
-    std::size_t letters = 0;
-    while (letters < 3 && is_ascii_letter(at(i))) {
-      const char32_t upper = at(i) >= 'a' ? at(i) - ('a' - 'A') : at(i);
-      col = col * 26 + static_cast<std::uint32_t>(upper - 'A' + 1);
-      ++letters;
-      ++i;
-    }
-    if (letters == 0 || col > kMaxColumn) return std::nullopt;
-    if (at(i) == '$' && i + 1 < chars_.size()) ++i;
-    std::uint32_t row = 0;
-    std::size_t digits = 0;
-    while (digits < 7 && is_ascii_digit(at(i))) {
-      row = row * 10 + static_cast<std::uint32_t>(at(i) - '0');
-      ++digits;
-      ++i;
-    }
-    if (digits == 0 || row < 1 || row > kMaxRow) return std::nullopt;
-    return Cell{col - 1, row - 1, i};
+    const auto found = velm_base::scan_a1_cell(std::u32string_view(chars_.data(), chars_.size()), i);
+    if (!found) return std::nullopt;
+    return Cell{found->col, found->row, found->end};
   }
 
   // Reads a reference at `i`, recorded as starting at `start`; its end, or

@@ -125,6 +125,7 @@ TEST(FormulaRefs, FindsReferencesWithTheirSlots) {
       {"=LOG10(2)", {}},
       {"=$B$2", {{{1, 1, 1, 1}, 1, 5, 0}}},
       {"=ABCD1+A12345678", {}},
+      {"=A00000001", {{{0, 0, 0, 0}, 1, 10, 0}}},  // as the formula engine reads it
       {"=1A1", {}},
       {"=B3:A1", {{{0, 0, 1, 2}, 1, 6, 0}}},
       {"=Sheet1!C3", {{{2, 2, 2, 2}, 1, 10, 0}}},

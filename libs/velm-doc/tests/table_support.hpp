@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <velm_doc/doc.hpp>
 #include <velm_doc/serialize.hpp>
 #include <velm_wml/model.hpp>
@@ -28,7 +29,7 @@ inline std::string grid_table(std::size_t rows, std::size_t cols, std::string_vi
     out += "<w:tr>";
     for (std::size_t c = 0; c < cols; ++c) {
       out += "<w:tc><w:tcPr><w:tcW w:w=\"" + std::string(width) + "\" w:type=\"dxa\"/></w:tcPr>" +
-             para_xml("r" + std::to_string(r) + "c" + std::to_string(c)) + "</w:tc>";
+             para_xml(fmt::format("r{}c{}", r, c)) + "</w:tc>";
     }
     out += "</w:tr>";
   }

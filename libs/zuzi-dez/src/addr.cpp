@@ -2,44 +2,17 @@
 
 #include <algorithm>
 
-#include "velm_base/ascii.hpp"
+#include "velm_base/a1.hpp"
 #include "zuzi_dez/model.hpp"
 
 namespace zuzi_dez {
-namespace {
 
-using velm_base::is_ascii_digit;
-using velm_base::is_ascii_letter;
-
-}  // namespace
+static_assert(kLastColumn == velm_base::kA1LastColumn && kLastRow == velm_base::kA1LastRow);
 
 std::optional<CellKey> parse_a1(std::string_view text) noexcept {
-  std::size_t i = 0;
-  if (i < text.size() && text[i] == '$') ++i;
-  const std::size_t letters_begin = i;
-  while (i < text.size() && is_ascii_letter(text[i])) ++i;
-  const std::size_t letter_count = i - letters_begin;
-  if (letter_count < 1 || letter_count > 3) return std::nullopt;
-  std::uint32_t column_value = 0;
-  for (std::size_t k = letters_begin; k < i; ++k) {
-    const char c = text[k];
-    const std::uint32_t place =
-        (c >= 'a') ? static_cast<std::uint32_t>(c - 'a' + 1) : static_cast<std::uint32_t>(c - 'A' + 1);
-    column_value = column_value * 26 + place;
-  }
-  if (column_value - 1 > kLastColumn) return std::nullopt;
-  if (i < text.size() && text[i] == '$') ++i;
-  if (i >= text.size()) return std::nullopt;
-  std::uint64_t row_number = 0;
-  for (; i < text.size(); ++i) {
-    if (!is_ascii_digit(text[i])) return std::nullopt;
-    row_number = row_number * 10 + static_cast<std::uint64_t>(text[i] - '0');
-    // Past 32 bits the number is refused whatever follows; stopping here
-    // also keeps the running value from overflowing.
-    if (row_number > 0xFFFFFFFFull) return std::nullopt;
-  }
-  if (row_number < 1 || row_number > kRowCount) return std::nullopt;
-  return CellKey{static_cast<std::uint32_t>(row_number - 1), column_value - 1};
+  const std::optional<velm_base::A1Cell> cell = velm_base::scan_a1_cell(text);
+  if (!cell || cell->end != text.size()) return std::nullopt;
+  return CellKey{cell->row, cell->col};
 }
 
 std::string column_letters(std::uint32_t col) {

@@ -1,5 +1,6 @@
 #include "zuzi_dez/cell_store.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,14 +24,14 @@ StoredCell make_cell(std::uint32_t seed) {
       cell.value = StoredValue::boolean(seed % 2 == 0);
       break;
     case 3:
-      cell.value = StoredValue::err("#E" + std::to_string(seed));
+      cell.value = StoredValue::err(fmt::format("#E{}", seed));
       break;
     default:
       break;
   }
-  if (seed % 4 == 0) cell.formula = CellFormula{"A" + std::to_string(seed), FormulaKind::normal()};
+  if (seed % 4 == 0) cell.formula = CellFormula{fmt::format("A{}", seed), FormulaKind::normal()};
   if (seed % 7 == 0) cell.formula = CellFormula{"", FormulaKind::shared(seed, std::nullopt)};
-  if (seed % 11 == 0) cell.formula = CellFormula{"B1", FormulaKind::array("B1:B" + std::to_string(seed))};
+  if (seed % 11 == 0) cell.formula = CellFormula{"B1", FormulaKind::array(fmt::format("B1:B{}", seed))};
   if (seed % 13 == 0) cell.formula = CellFormula{"x", FormulaKind::other_kind("dataTable")};
   if (seed % 2 == 1) cell.source = SourceSpan{seed, 10};
   return cell;

@@ -60,6 +60,7 @@ struct FormatCase {
   std::string code;   // the cell's number format code afterwards
   std::size_t fonts;  // records after the change
   std::size_t formats;
+  const char* own_code = nullptr;  // a format code of the workbook's own, set with the change
 };
 
 TEST(ApplyCellFormat, EachChangeSetsItsPartAndKeepsTheRest) {
@@ -69,19 +70,14 @@ TEST(ApplyCellFormat, EachChangeSetsItsPartAndKeepsTheRest) {
       {"italic adds a font and a format", {.italic = true}, 0, false, true, "General", 3, 4},
       {"bold keeps the number format", {.bold = true}, 2, true, false, "0.00", 2, 4},
       {"a built-in number format keeps the font", {.number_format_id = 10}, 1, true, false, "0.00%", 2, 4},
-      {"a code of our own takes id 164",
-       {.number_format_code = "#,##0.000"},
-       0,
-       false,
-       false,
-       "#,##0.000",
-       2,
-       4},
+      {"a code of our own takes id 164", {}, 0, false, false, "#,##0.000", 2, 4, "#,##0.000"},
   }};
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(c.name);
     Workbook workbook = book();
-    ASSERT_TRUE(apply_cell_format(workbook, 0, {0, c.col}, {0, c.col}, c.change));
+    CellFormatChange change = c.change;
+    if (c.own_code != nullptr) change.number_format_code = c.own_code;
+    ASSERT_TRUE(apply_cell_format(workbook, 0, {0, c.col}, {0, c.col}, change));
     const std::uint32_t style = style_of(workbook, 0, c.col);
     const CellFont font = font_for_xf(workbook.styles, style);
     EXPECT_EQ(font.bold, c.bold);

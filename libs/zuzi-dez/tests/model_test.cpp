@@ -121,11 +121,11 @@ TEST(TextIndex, FindsEveryTextAcrossGrowthKeepingFirstPositions) {
   PoolTexts texts;
   TextIndex index;
   for (std::uint32_t i = 0; i < 5000; ++i) {
-    texts.push_back("t" + std::to_string(i % 3000));
+    texts.push_back(fmt::format("t{}", i % 3000));
     EXPECT_EQ(index.insert(texts, i), i < 3000) << i;
   }
   EXPECT_EQ(index.size(), 3000u);
-  for (std::uint32_t i = 0; i < 3000; ++i) EXPECT_EQ(index.find(texts, "t" + std::to_string(i)), i);
+  for (std::uint32_t i = 0; i < 3000; ++i) EXPECT_EQ(index.find(texts, fmt::format("t{}", i)), i);
   EXPECT_FALSE(index.find(texts, "t3000").has_value());
   EXPECT_FALSE(index.find(texts, "").has_value());
   EXPECT_FALSE(index.insert(texts, 5000));  // no such position

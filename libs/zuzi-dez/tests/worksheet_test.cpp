@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +19,7 @@ struct SheetFixture {
 SheetFixture read_rows(const std::string& rows, std::uint32_t shared = 0, const std::string& before_data = "",
                        const std::string& after_data = "") {
   SheetFixture fixture;
-  for (std::uint32_t i = 0; i < shared; ++i) fixture.pool.texts.push_back("s" + std::to_string(i));
+  for (std::uint32_t i = 0; i < shared; ++i) fixture.pool.texts.push_back(fmt::format("s{}", i));
   for (std::uint32_t i = 0; i < shared; ++i) fixture.pool.index.insert(fixture.pool.texts, i);
   fixture.pool.sst_count = shared;
   const std::string xml = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" +
@@ -353,7 +354,7 @@ TEST(ReadWorksheet, PlainCellsAndTheirNearMisses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.xml);
-    const auto f = read_rows(R"(<row r="1">)" + c.xml + "</row>", 2);
+    const auto f = read_rows(fmt::format(R"(<row r="1">{}</row>)", c.xml), 2);
     const StoredCell got = cell(f, "A1");
     EXPECT_EQ(got.value, c.value);
     EXPECT_EQ(got.style, c.style);

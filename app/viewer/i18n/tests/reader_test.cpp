@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "support.hpp"
@@ -259,7 +260,7 @@ TEST(Reader, TextValues) {
   Json sidebar = english()["sidebar"];
   sidebar["right_title"] = "";
   std::string value = sidebar.dump();
-  const std::string coming = "\"" + sidebar["coming_soon"].get<std::string>() + "\"";
+  const std::string coming = fmt::format("\"{}\"", sidebar["coming_soon"].get<std::string>());
   value.replace(value.find(coming), coming.size(), R"("caf\u00e9 \"\/\n")");
   const Strings s = read_ok(with_section("sidebar", value));
   EXPECT_EQ(s.sidebar.right_title, "");
@@ -357,7 +358,7 @@ TEST(Reader, ArrayFormsFollowDeclaredOrder) {
   const std::string prefs = as_array(en["prefs"], table_keys(en["prefs"]));
   EXPECT_EQ(read_ok(with_section("prefs", prefs)).prefs, base.prefs);
   std::string prefs_comma = prefs;
-  prefs_comma.insert(prefs_comma.size() - 1, ",");
+  prefs_comma.insert(prefs_comma.size() - 1, 1, ',');
   EXPECT_EQ(error_of(with_section("prefs", prefs_comma)).message, "trailing comma");
   std::vector<std::string> sheet_keys = table_keys(en["sheet"]);
   EXPECT_EQ(read_ok(with_section("sheet", as_array(en["sheet"], sheet_keys))).sheet, base.sheet);
@@ -377,10 +378,10 @@ TEST(Reader, CmdForms) {
   const std::string texts = as_array(table, keys);
   for (const std::string& value :
        {R"({"table": )" + table.dump() + "}", R"({"table": )" + shuffled.dump() + "}",
-        "[" + table.dump() + "]", "[" + texts + "]"}) {
+        fmt::format("[{}]", table.dump()), fmt::format("[{}]", texts)}) {
     EXPECT_EQ(read_ok(with_section("cmd", value)).cmd, strings_en().cmd) << value;
   }
-  EXPECT_EQ(error_of(with_section("cmd", "[" + table.dump() + ", " + table.dump() + "]")).message,
+  EXPECT_EQ(error_of(with_section("cmd", fmt::format("[{}, {}]", table.dump(), table.dump()))).message,
             "trailing characters");
   EXPECT_EQ(
       error_of(with_section("cmd", R"({"table": )" + table.dump() + R"(, "table": )" + table.dump() + "}"))

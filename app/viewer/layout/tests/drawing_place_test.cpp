@@ -2,6 +2,7 @@
 // keeps out of, what is drawn, and text boxes laid out inside shapes.
 // Bodies are written by hand; 914400 EMU is 1440 twips.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -260,10 +261,10 @@ TEST(AnchoredDrawing, RewindsForFloatsAboveTheirParagraphsAreBounded) {
   for (std::size_t i = 0; i < n; ++i) {
     Anchor a;
     a.extent = "cx=\"6350\" cy=\"6350\"";
-    a.h = "<wp:positionH relativeFrom=\"page\"><wp:posOffset>" + std::to_string(635 * (100 + 20 * i)) +
-          "</wp:posOffset></wp:positionH>";
+    a.h = fmt::format(R"(<wp:positionH relativeFrom="page"><wp:posOffset>{}</wp:posOffset></wp:positionH>)",
+                      635 * (100 + 20 * i));
     a.v = "<wp:positionV relativeFrom=\"page\"><wp:posOffset>63500</wp:posOffset></wp:positionV>";
-    body += para(drawing_run(a) + text_run("p" + std::to_string(i)));
+    body += para(drawing_run(a) + text_run(fmt::format("p{}", i)));
   }
   body += para(text_run("end"));
   const Laid laid = lay_out(body);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -296,10 +297,12 @@ ScaleOutcome check_scale(const sheet::WorkbookLoad& load, const ui::painter::Pai
   ScaleOutcome out;
   const sheet::SheetGridModel model =
       sheet::sheet_grid_model_at(load.workbook, load.values, sheet::SheetView{}, scale);
-  const ui::UiState ui_state{};
+  // On the heap: optimising, GCC 12 loses track of a state this large on the
+  // stack and warns that its members' destructors may read them unset.
+  const auto ui_state = std::make_unique<const ui::UiState>();
   dozu_du::Frame frame = dozu_du::frame_start(std::nullopt);
   const sheet::SheetScreenInput input{model, std::nullopt, std::nullopt, false,
-                                      true,  false,        false,        &ui_state};
+                                      true,  false,        false,        ui_state.get()};
   sheet::paint_sheet_screen(frame, input, Rect{0.0f, 0.0f, kSheetFrameWidth, kSheetFrameHeight}, painter);
   const sheet::LiveCells live{load.workbook, load.values, 0};
   std::vector<std::uint32_t> row_headers;

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,7 @@ TEST(GlyphRaster, EmboldeningCapFromTheEnvironmentText) {
   EXPECT_EQ(parse_emboldening_cap(nullptr), 0.15f);
   EXPECT_EQ(parse_emboldening_cap("0"), 0.0f);
   EXPECT_EQ(parse_emboldening_cap(" 1 "), 1.0f);
+  EXPECT_EQ(parse_emboldening_cap("\t0.5\n"), 0.5f);
   EXPECT_EQ(parse_emboldening_cap("2"), 2.0f);
   EXPECT_EQ(parse_emboldening_cap("5"), 0.15f);
   EXPECT_EQ(parse_emboldening_cap("-0.5"), 0.15f);
@@ -116,6 +118,32 @@ TEST(GlyphRaster, GlyphIsFilledInItsOwnColourOnWhitePaper) {
   EXPECT_GT(c.exact, 100u);
   // Nothing drawn below the baseline at y = 50 px for a capital letter.
   for (std::uint32_t x = 0; x < 60; ++x) EXPECT_EQ(pixmap.pixel(x, 55), (PixelRgba{255, 255, 255, 255}));
+}
+
+// The interface's text: every glyph in the one paint given (its own colour
+// ignored), its alpha kept, and what cannot be drawn leaves no mark.
+TEST(GlyphRaster, FilledGlyphsTakeThePaintGiven) {
+  const FaceMap faces = dejavu_faces();
+  const std::vector<layout::PositionedGlyph> glyphs{
+      {"DejaVuSans", 43, 50, 500, 72, 0x0000C8},
+      {"Missing", 43, 250, 500, 72, 0},
+      {"DejaVuSans", 4000000, 350, 500, 72, 0},
+  };
+  struct Case {
+    Paint paint;
+    PixelRgba full;  // a pixel wholly inside the ink
+  };
+  for (const Case& c : {Case{Paint{0, 0.5f, 0, 1}, PixelRgba{0, 128, 0, 255}},
+                        Case{Paint{0, 0, 0, 0.5f}, PixelRgba{127, 127, 127, 255}}}) {
+    Pixmap pixmap = white(60, 60);
+    const CairoContext cr = pixmap.context();
+    fill_glyphs(cr.get(), faces, glyphs, c.paint, 0.1f, 0, 0);
+    cairo_surface_flush(pixmap.surface());
+    const Coverage drawn = coverage(pixmap, c.full);
+    EXPECT_GT(drawn.exact, 100u) << c.paint.g << " " << c.paint.a;
+    EXPECT_EQ(coverage(pixmap, PixelRgba{200, 0, 0, 255}).exact, 0u);
+    for (std::uint32_t x = 0; x < 60; ++x) EXPECT_EQ(pixmap.pixel(x, 55), (PixelRgba{255, 255, 255, 255}));
+  }
 }
 
 TEST(GlyphRaster, GlyphsThatCannotBeDrawnLeaveNoMark) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <velm_opc/raw.hpp>
@@ -15,8 +16,8 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "fake_window.hpp"
-#include "viewer/i18n/strings.hpp"
 #include "viewer/doc_state/editing.hpp"
+#include "viewer/i18n/strings.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
 
@@ -54,7 +55,7 @@ class RecoveryCopy : public velm_test_support::TempHomeTest {
   // The main part of the one copy, as text.
   std::string copy_main_part() const {
     const auto all = copies();
-    if (all.size() != 1) return "<" + std::to_string(all.size()) + " copies>";
+    if (all.size() != 1) return fmt::format("<{} copies>", all.size());
     const std::string bytes = velm_test_support::read_file(all[0]);
     auto archive = velm_opc::open_zip(velm_opc::Bytes(bytes.begin(), bytes.end()));
     if (!archive) return "<not a package>";

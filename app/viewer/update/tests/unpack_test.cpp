@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <fmt/format.h>
+
 #include "package_support.hpp"
 #include "support.hpp"
 
@@ -110,13 +112,13 @@ TEST_F(UnpackTest, SizeAndEntryLimits) {
 
   // Many small files add up as well.
   std::vector<TarEntry> many;
-  for (int i = 0; i < 3; ++i) many.push_back({.name = "f" + std::to_string(i), .zeros = 400000});
+  for (int i = 0; i < 3; ++i) many.push_back({.name = fmt::format("f{}", i), .zeros = 400000});
   const auto summed = unpack(many, small);
   ASSERT_FALSE(summed);
   EXPECT_NE(summed.error().find("more than 1048576 bytes"), std::string::npos);
 
   std::vector<TarEntry> crowd;
-  for (int i = 0; i < 5; ++i) crowd.push_back({.name = "e" + std::to_string(i), .content = "x"});
+  for (int i = 0; i < 5; ++i) crowd.push_back({.name = fmt::format("e{}", i), .content = "x"});
   const auto crowded = unpack(crowd, small);
   ASSERT_FALSE(crowded);
   EXPECT_NE(crowded.error().find("more than 4 entries"), std::string::npos);

@@ -2,55 +2,20 @@
 
 #include <cmath>
 
+#include "velm_base/a1.hpp"
 #include "velm_base/ascii.hpp"
 #include "zuzi_dez/calc/parser.hpp"
 
 namespace zuzi_dez::calc {
-namespace {
-
-using velm_base::is_ascii_digit;
-using velm_base::is_ascii_letter;
-
-}  // namespace
 
 std::optional<std::uint32_t> column_index_from_letters(std::string_view letters) {
-  if (letters.empty() || letters.size() > 3) return std::nullopt;
-  std::uint32_t value = 0;
-  for (const char c : letters) {
-    if (!is_ascii_letter(c)) return std::nullopt;
-    const char upper = velm_base::ascii_upper(c);
-    value = value * 26 + static_cast<std::uint32_t>(upper - 'A' + 1);
-  }
-  if (value - 1 > kLastColumn) return std::nullopt;
-  return value - 1;
+  return velm_base::a1_column(letters);
 }
 
 std::optional<CellCoords> parse_ref_cell(std::string_view text) {
-  std::size_t i = 0;
-  CellCoords coords;
-  if (i < text.size() && text[i] == '$') {
-    coords.col.absolute = true;
-    ++i;
-  }
-  const std::size_t letters_start = i;
-  while (i < text.size() && is_ascii_letter(text[i])) ++i;
-  const auto column = column_index_from_letters(text.substr(letters_start, i - letters_start));
-  if (!column) return std::nullopt;
-  coords.col.index = *column;
-  if (i < text.size() && text[i] == '$') {
-    coords.row.absolute = true;
-    ++i;
-  }
-  if (i == text.size()) return std::nullopt;
-  std::uint64_t row = 0;
-  for (; i < text.size(); ++i) {
-    if (!is_ascii_digit(text[i])) return std::nullopt;
-    row = row * 10 + static_cast<std::uint64_t>(text[i] - '0');
-    if (row > kLastRow + 1) return std::nullopt;
-  }
-  if (row == 0) return std::nullopt;
-  coords.row.index = static_cast<std::uint32_t>(row - 1);
-  return coords;
+  const std::optional<velm_base::A1Cell> cell = velm_base::scan_a1_cell(text);
+  if (!cell || cell->end != text.size()) return std::nullopt;
+  return CellCoords{RefCoord{cell->row, cell->row_absolute}, RefCoord{cell->col, cell->col_absolute}};
 }
 
 IdentClass classify_identifier(std::string_view text) {

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -487,7 +488,7 @@ TEST(ValueStore, StoringEndsTheWaitInBothReadingOrders) {
   // row; both must see a formula cell wait and then its stored value, and a
   // value stored at a cell the store did not hold.
   Book book;
-  for (int r = 1; r <= 3000; ++r) book.num(("A" + std::to_string(r)).c_str(), 1);
+  for (int r = 1; r <= 3000; ++r) book.num(fmt::format("A{}", r).c_str(), 1);
   book.formula("B2500", "1").formula("C10", "1");
   ValueStore store = build_value_store(book.workbook()).value();
   const std::vector<Area> tall = {Area{0, 0, 1, 2999, 1}};

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <velm_doc/doc.hpp>
@@ -57,7 +58,7 @@ std::filesystem::path corpus_with(std::string_view name,
     if (!styles.empty()) edits.push_back({"word/styles.xml", velm_opc::as_bytes(styles)});
     auto bytes = velm_opc::save_package(*archive, edits, {});
     EXPECT_TRUE(bytes.has_value());
-    const std::string file = "d" + std::to_string(i) + ".docx";
+    const std::string file = fmt::format("d{}.docx", i);
     velm_test_support::write_file(
         root / "corpus" / "docx" / file,
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
@@ -140,8 +141,8 @@ TEST(FmtOracle, FoldingKeepsFortyLinesAndCountsEveryFailure) {
   FmtFileReport a;
   FmtFileReport b;
   for (int i = 0; i < 30; ++i) {
-    fmt_oracle_fail(a, "a" + std::to_string(i));
-    fmt_oracle_fail(b, "b" + std::to_string(i));
+    fmt_oracle_fail(a, fmt::format("a{}", i));
+    fmt_oracle_fail(b, fmt::format("b{}", i));
   }
   a.refusals["caret-rong"] = 2;
   b.refusals["caret-rong"] = 3;

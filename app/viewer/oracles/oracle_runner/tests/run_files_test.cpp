@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <velm_test_support/files.hpp>
@@ -16,8 +17,7 @@ namespace {
 
 std::vector<CorpusEntry> entries_named(std::size_t count) {
   std::vector<CorpusEntry> entries;
-  for (std::size_t i = 0; i < count; ++i)
-    entries.push_back({"f" + std::to_string(i) + ".docx", std::nullopt, {}});
+  for (std::size_t i = 0; i < count; ++i) entries.push_back({fmt::format("f{}.docx", i), std::nullopt, {}});
   return entries;
 }
 

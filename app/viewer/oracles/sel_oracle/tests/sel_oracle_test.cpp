@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <velm_test_support/files.hpp>
 
@@ -104,8 +105,7 @@ TEST(SelOracle, FuzzTargetsAreTheFirstEightLoadableFiles) {
   for (int i = 0; i < 10; ++i) files.push_back(i % 2 ? "checkbox.docx" : "checkbox-windows.docx");
   const auto root = corpus_with("sel-targets", files);
   std::vector<CorpusEntry> entries;
-  for (int i = 0; i < 12; ++i)
-    entries.push_back({i < 2 ? files[i] : "f" + std::to_string(i) + ".docx", {}, {}});
+  for (int i = 0; i < 12; ++i) entries.push_back({i < 2 ? files[i] : fmt::format("f{}.docx", i), {}, {}});
   for (int i = 2; i < 12; ++i) {
     std::filesystem::copy_file(kFiles / files[i], root / "corpus" / entries[i].path,
                                std::filesystem::copy_options::overwrite_existing);
@@ -117,7 +117,7 @@ TEST(SelOracle, FuzzTargetsAreTheFirstEightLoadableFiles) {
 
 TEST(SelOracle, RunCapsLinesAndGates) {
   std::vector<std::string> files;
-  for (int i = 0; i < 45; ++i) files.push_back("f" + std::to_string(i) + ".docx");
+  for (int i = 0; i < 45; ++i) files.push_back(fmt::format("f{}.docx", i));
   const auto root = corpus_with("sel-run", files);
   const SelCheck one_failure = [](const std::filesystem::path&, std::string_view path, std::uint64_t ops,
                                   bool) {

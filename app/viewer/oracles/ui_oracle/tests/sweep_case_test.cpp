@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "viewer/oracles/ui_oracle/sweep_case.hpp"
 
@@ -12,6 +13,11 @@ namespace viewer::ui_oracle {
 namespace {
 
 using dozu_du::Appearance;
+
+// A default state copied from the heap: optimising, GCC 12 loses track of a
+// value-initialised state this large on the stack and warns that its
+// members' destructors may read them unset.
+ui::UiState fresh_ui() { return *std::make_unique<const ui::UiState>(); }
 
 TEST(SweepCase, SizesAreKeptOrClampedAndPrinted) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -28,7 +34,7 @@ TEST(SweepCase, SizesAreKeptOrClampedAndPrinted) {
       {2560.0f, 1440.0f, 1.5f, 2560.0f, 1440.0f, "2560x1440@1.5"},
   };
   for (const Row& row : rows) {
-    const UiCase c = make_ui_case({}, "x", Appearance::Light, row.width, row.height, row.scale);
+    const UiCase c = make_ui_case(fresh_ui(), "x", Appearance::Light, row.width, row.height, row.scale);
     EXPECT_EQ(c.viewport.x0, 0.0f);
     EXPECT_EQ(c.viewport.y0, 0.0f);
     EXPECT_EQ(c.viewport.x1, row.kept_width) << row.text;
@@ -38,8 +44,8 @@ TEST(SweepCase, SizesAreKeptOrClampedAndPrinted) {
 }
 
 TEST(SweepCase, ThePaletteFollowsTheAppearance) {
-  const UiCase light = make_ui_case({}, "a", Appearance::Light, 10, 10, 1);
-  const UiCase dark = make_ui_case({}, "b", Appearance::Dark, 10, 10, 1);
+  const UiCase light = make_ui_case(fresh_ui(), "a", Appearance::Light, 10, 10, 1);
+  const UiCase dark = make_ui_case(fresh_ui(), "b", Appearance::Dark, 10, 10, 1);
   EXPECT_EQ(light.theme.appearance, Appearance::Light);
   EXPECT_EQ(dark.theme.appearance, Appearance::Dark);
   EXPECT_NE(light.theme.colors, dark.theme.colors);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
@@ -332,11 +333,13 @@ TEST(UiPng, StartScreenListsGrowAsAsked) {
 
 TEST(UiPng, MenusCombosAndDialogsOpenAsTheFlagsSay) {
   const auto scene_with = [](auto&& set) {
-    UiPngOptions options;
-    options.lang = "vi";
-    set(options);
+    // On the heap: optimising, GCC 12 loses track of the options' texts
+    // set by each lambda and warns that their destructors may read them unset.
+    const auto options = std::make_unique<UiPngOptions>();
+    options->lang = "vi";
+    set(*options);
     ::testing::internal::CaptureStderr();
-    auto scene = ui_png_scene(options, 1.0f);
+    auto scene = ui_png_scene(*options, 1.0f);
     const std::string err = ::testing::internal::GetCapturedStderr();
     return std::pair{std::move(scene), err};
   };
