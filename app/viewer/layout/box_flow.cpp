@@ -45,7 +45,7 @@ float BoxParagraphFlow::flow_paragraph_in_box(const velm_xmltree::XmlTree& tree,
   const auto own_style = view_of(props.style_id);
   const std::optional<std::string> recorded_style =
       props.style_id ? props.style_id : ctx_.styles.default_paragraph_style;
-  const std::string jc = ppr.jc.value_or("left");
+  const velm_style::ParaJustify jc = ppr.jc;
   const RunProps mark = resolve_mark_run_props(ctx_.styles, tree, paragraph, own_style);
   const bool numbered = ppr.num_id.has_value();
 
@@ -85,7 +85,7 @@ float BoxParagraphFlow::flow_paragraph_in_box(const velm_xmltree::XmlTree& tree,
   const InlineOutputs inline_items =
       viewer::layout::paragraph_inline_items(ctx_.styles, tree, own_style, paragraph);
   const std::vector<TabStop> tabs = layout_tab_stops(ppr.tabs);
-  const bool squeeze = ctx_.compat15 && (jc == "both" || jc == "distribute");
+  const bool squeeze = ctx_.compat15 && jc == velm_style::ParaJustify::Both;
   LineFrame frame;
   frame.line_rule = [&line_spacing](float natural, float) { return box_line_height(line_spacing, natural); };
   frame.width = text_width;

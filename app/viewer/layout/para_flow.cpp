@@ -171,7 +171,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
       props.style_id ? std::optional<std::string_view>(*props.style_id) : std::nullopt;
   const std::optional<std::string> style_id =
       props.style_id ? props.style_id : ctx.styles.default_paragraph_style;
-  const std::string jc = ppr.jc.value_or("left");
+  const velm_style::ParaJustify jc = ppr.jc;
   const RunProps mark = resolve_mark_run_props(ctx.styles, tree, paragraph, own_style);
   const bool numbered = ppr.num_id.has_value();
   PageGeometry& g = cursor.geometry;
@@ -216,7 +216,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
 
   const InlineOutputs inline_items =
       viewer::layout::paragraph_inline_items(ctx.styles, tree, own_style, paragraph);
-  const bool squeeze = ctx.compat15 && (jc == "both" || jc == "distribute");
+  const bool squeeze = ctx.compat15 && jc == velm_style::ParaJustify::Both;
 
   const ParagraphSpacingIn own{ppr.space_before, ppr.before_autospacing, ppr.contextual_spacing, numbered};
   const float gap = paragraph_gap(cursor.prev_style, style_id, own, cursor.pending_mandatory);

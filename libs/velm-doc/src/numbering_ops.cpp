@@ -165,7 +165,7 @@ void set_para_num_pr(WmlParagraph& paragraph, NumPrMode mode, const std::unorder
   } else {
     auto& num_pr = paragraph.ppr->numPr ? *paragraph.ppr->numPr : paragraph.ppr->numPr.emplace();
     num_pr.ilvl.reset();
-    num_pr.numId = "0";
+    num_pr.numId.emplace("0");
   }
 }
 

@@ -6,8 +6,8 @@
 #include <velm_doc/edit_ops.hpp>
 #include <velm_doc/history.hpp>
 #include <velm_doc/hr_insert.hpp>
-#include <velm_doc/para_props.hpp>
 #include <velm_doc/move_para.hpp>
+#include <velm_doc/para_props.hpp>
 #include <velm_doc/serialize.hpp>
 #include <velm_doc/word_stats.hpp>
 #include <velm_xmltree/check.hpp>
@@ -88,8 +88,9 @@ TEST(HorizontalRule, Patterns) {
     std::string_view text;
     std::uint8_t preset;
   };
-  const Case cases[] = {{"---", 0}, {"===", 1}, {"___", 2}, {"***", 3}, {"~~~~~~", 4}, {"###", 5},
-                        {"--", 6},  {"-=-", 6}, {"", 6},    {"aaa", 6}, {"---x", 6}};
+  const Case cases[] = {{"---", 0},  {"===", 1},  {"___", 2},  {"***", 3}, {"~~~~~~", 4},
+                        {"###", 5},  {"--", 6},   {"-=-", 6},  {"", 6},    {"aaa", 6},
+                        {"---x", 6}, {" ---", 6}, {"=====", 1}};
   for (const Case& c : cases) EXPECT_EQ(hr_pattern_of_text(c.text), c.preset) << c.text;
   const auto wave = hr_border_preset(4);
   ASSERT_TRUE(wave);

@@ -49,7 +49,7 @@ TEST(ResolvePpr, DefaultsStyleNumberingAndDirectLayers) {
       R"(<w:style w:type="paragraph" w:styleId="Child"><w:basedOn w:val="Normal"/><w:pPr><w:ind w:left="100"/></w:pPr></w:style>)");
   // No style id: the default paragraph style applies.
   auto r = resolve_ppr(sheet, std::nullopt, nullptr, nullptr);
-  EXPECT_EQ(r.jc, "both");
+  EXPECT_EQ(r.jc, ParaJustify::Both);
   EXPECT_EQ(r.ind_hanging, 360.0f);
   EXPECT_EQ(r.space_after, 160.0f);
   EXPECT_EQ(r.line, 480.0f);
@@ -71,7 +71,7 @@ TEST(ResolvePpr, DefaultsStyleNumberingAndDirectLayers) {
   EXPECT_EQ(r.ind_left, 720.0f);
   EXPECT_EQ(r.ind_right, 50.0f);
   EXPECT_EQ(r.ind_hanging, 360.0f);
-  EXPECT_EQ(r.jc, "both");
+  EXPECT_EQ(r.jc, ParaJustify::Both);
 }
 
 TEST(ResolvePpr, EmptySheetGivesTheDocumentedDefaults) {

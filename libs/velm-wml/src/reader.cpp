@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <fmt/format.h>
+
 #include "access.hpp"
 
 namespace velm_wml {
@@ -90,7 +92,7 @@ std::expected<WmlDocument, XmlError> wml_read_document(const XmlTree& tree) {
   if (!entered) return std::unexpected(XmlError::not_wml_document("(unlexable tag)"));
   if (!is_w(*entered, "document")) {
     return std::unexpected(
-        XmlError::not_wml_document("{" + std::string(entered->namespace_uri) + "}" + entered->local));
+        XmlError::not_wml_document(fmt::format("{{{}}}{}", entered->namespace_uri, entered->local)));
   }
 
   WmlDocument doc;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include <velm_base/utf8.hpp>
 
 #include "access.hpp"
@@ -275,30 +277,26 @@ void write_checkbox(const XmlTree& tree, const SdtCheckbox& checkbox, std::strin
     std::string decls;
     auto bound = [&](std::string_view uri, std::string_view usual) {
       if (auto prefix = detail::root_prefix_for(tree, uri)) return *prefix;
-      decls += " xmlns:" + std::string(usual) + "=\"" + std::string(uri) + "\"";
+      fmt::format_to(std::back_inserter(decls), " xmlns:{}=\"{}\"", usual, uri);
       return std::string(usual);
     };
     const std::string w = bound(kNsW, "w");
     const std::string w14 = bound(kNsW14, "w14");
     const bool on = checkbox.checked;
-    auto tag = [](const std::string& prefix, std::string_view local) {
-      return prefix + ":" + std::string(local);
-    };
-    out += "<" + tag(w, "sdt") + decls + "><" + tag(w, "sdtPr") + "><" + tag(w, "id") + " " + tag(w, "val") +
-           "=\"";
-    out += std::to_string(*checkbox.identity);
-    out += "\"/><" + tag(w14, "checkbox") + "><" + tag(w14, "checked") + " " + tag(w14, "val") + "=\"";
-    out += on ? "1" : "0";
-    out += "\"/><" + tag(w14, "checkedState") + " " + tag(w14, "val") + "=\"2612\" " + tag(w14, "font") +
-           "=\"MS Gothic\"/><" + tag(w14, "uncheckedState") + " " + tag(w14, "val") + "=\"2610\" " +
-           tag(w14, "font") + "=\"MS Gothic\"/></" + tag(w14, "checkbox") + "></" + tag(w, "sdtPr") + "><" +
-           tag(w, "sdtContent") + "><" + tag(w, "r") + "><" + tag(w, "rPr") + "><" + tag(w, "rFonts") + " " +
-           tag(w, "ascii") + "=\"MS Gothic\" " + tag(w, "eastAsia") + "=\"MS Gothic\" " + tag(w, "hAnsi") +
-           "=\"MS Gothic\" " + tag(w, "hint") + "=\"eastAsia\"/></" + tag(w, "rPr") + "><" + tag(w, "t") +
-           ">";
+    auto appender = std::back_inserter(out);
+    fmt::format_to(
+        appender,
+        "<{0}:sdt{2}><{0}:sdtPr><{0}:id {0}:val=\"{3}\"/><{1}:checkbox><{1}:checked {1}:val=\"{4}\"/>", w,
+        w14, decls, *checkbox.identity, on ? "1" : "0");
+    fmt::format_to(
+        appender,
+        "<{1}:checkedState {1}:val=\"2612\" {1}:font=\"MS Gothic\"/><{1}:uncheckedState {1}:val=\"2610\" "
+        "{1}:font=\"MS Gothic\"/></{1}:checkbox></{0}:sdtPr><{0}:sdtContent><{0}:r><{0}:rPr><{0}:rFonts "
+        "{0}:ascii=\"MS Gothic\" {0}:eastAsia=\"MS Gothic\" {0}:hAnsi=\"MS Gothic\" "
+        "{0}:hint=\"eastAsia\"/></{0}:rPr><{0}:t>",
+        w, w14);
     velm_base::append_utf8(out, on ? U'\u2612' : U'\u2610');
-    out +=
-        "</" + tag(w, "t") + "></" + tag(w, "r") + "></" + tag(w, "sdtContent") + "></" + tag(w, "sdt") + ">";
+    fmt::format_to(std::back_inserter(out), "</{0}:t></{0}:r></{0}:sdtContent></{0}:sdt>", w);
     return;
   }
   if (checkbox.checked == checkbox.initial_checked) {

@@ -17,8 +17,12 @@ constexpr std::array<std::string_view, 15> kBinOpNames = {"Add",    "Sub", "Mul"
 
 std::string coord_text(const std::optional<RefCoord>& row, const std::optional<RefCoord>& col) {
   std::string out;
-  if (col) out += (col->absolute ? "$" : "") + column_letters(col->index);
-  if (row) out += (row->absolute ? "$" : "") + std::to_string(static_cast<std::uint64_t>(row->index) + 1);
+  if (col)
+    fmt::format_to(std::back_inserter(out), "{}{}", col->absolute ? "$" : "", column_letters(col->index));
+  if (row) {
+    fmt::format_to(std::back_inserter(out), "{}{}", row->absolute ? "$" : "",
+                   static_cast<std::uint64_t>(row->index) + 1);
+  }
   return out;
 }
 
