@@ -95,8 +95,9 @@ TEST(HorizontalRule, Patterns) {
   const auto wave = hr_border_preset(4);
   ASSERT_TRUE(wave);
   EXPECT_EQ(wave->val, "wave");
-  EXPECT_EQ(wave->sz, "6");
-  EXPECT_EQ(wave->space, "1");
+  ASSERT_TRUE(wave->sz && wave->space);
+  EXPECT_EQ(wave->sz->text(), "6");
+  EXPECT_EQ(wave->space->text(), "1");
   EXPECT_EQ(wave->color, "auto");
 }
 
@@ -126,7 +127,7 @@ TEST(HorizontalRule, FirstParagraphAndRefusals) {
   auto first = load(para_xml("___") + para_xml("x") + "<w:sectPr/>");
   EXPECT_EQ(insert_hr(first, 0, 2), HrInsertResult::Done);
   EXPECT_EQ(texts(first), (std::vector<std::string>{"", "x"}));
-  EXPECT_EQ(paragraph(first, 0).ppr->pBdr->bottom->sz, "12");
+  EXPECT_EQ(paragraph(first, 0).ppr->pBdr->bottom->sz->text(), "12");
 
   struct Case {
     const char* name;

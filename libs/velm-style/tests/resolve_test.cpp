@@ -58,7 +58,7 @@ TEST(ResolvePpr, DefaultsStyleNumberingAndDirectLayers) {
   // An id that names no style: only the defaults and the direct layer.
   const auto direct = ppr_of(R"(<w:ind w:firstLine="720"/><w:spacing w:line="360"/>)");
   r = resolve_ppr(sheet, "Unknown", nullptr, &direct);
-  EXPECT_FALSE(r.jc);
+  EXPECT_EQ(r.jc, ParaJustify::Start);
   EXPECT_EQ(r.ind_first_line, 720.0f);
   EXPECT_EQ(r.ind_hanging, 0.0f);  // first line and hanging travel together
   EXPECT_EQ(r.line, 360.0f);
