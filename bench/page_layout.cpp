@@ -8,10 +8,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -168,6 +172,73 @@ void BM_OneCharacterRelayoutGenerated(benchmark::State& state) {
       static_cast<double>(resumed) / static_cast<double>(std::max<std::size_t>(runs, 1));
 }
 
+double thread_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// 200 keystrokes at the start of the middle paragraph, each laid out again
+// from the change record, as typing does: the median, 95th percentile and
+// slowest keystroke's relayout (wall, ms), and how many blocks per
+// keystroke were flowed again or had their old layout moved.
+void BM_TypingGenerated(benchmark::State& state) {
+  constexpr int kKeystrokes = 200;
+  std::vector<double> samples;
+  std::vector<double> cpu_samples;
+  double max_flowed = 0;
+  double flowed = 0;
+  double moved = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto g = load_generated();
+    if (!g) {
+      state.SkipWithError("generated document does not read");
+      return;
+    }
+    LayoutContext ctx =
+        prepare_layout_context(ContextPartBytes{g->styles, std::nullopt, g->numbering, std::nullopt});
+    DocLayout layout = layout_parsed_body(g->doc, g->tree, ctx, {}, std::nullopt);
+    auto& blocks = g->doc.body->blocks;
+    std::size_t middle = blocks.size() / 2;
+    while (!std::holds_alternative<velm_wml::WmlParagraph>(blocks[middle].second)) ++middle;
+    auto& paragraph = std::get<velm_wml::WmlParagraph>(blocks[middle].second);
+    auto& run = std::get<velm_wml::WmlRun>(paragraph.items.front().second);
+    auto& text = std::get<velm_wml::RunText>(run.items.front().second).text;
+    state.ResumeTiming();
+    for (int k = 0; k < kKeystrokes; ++k) {
+      const double cpu_start = thread_cpu_ms();
+      const auto start = std::chrono::steady_clock::now();
+      text.insert(text.begin(), 'a');
+      RelayoutResult result =
+          relayout_incremental(ctx, g->tree, blocks_from_body(g->doc), nullptr, ChangedBlocks{middle, 1, 1},
+                               std::move(layout), {}, std::nullopt);
+      layout = std::move(result.layout);
+      samples.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      cpu_samples.push_back(thread_cpu_ms() - cpu_start);
+      max_flowed = std::max(max_flowed, static_cast<double>(result.flowed_blocks));
+      flowed += static_cast<double>(result.flowed_blocks);
+      moved += static_cast<double>(result.moved_blocks);
+    }
+  }
+  std::ranges::sort(samples);
+  std::ranges::sort(cpu_samples);
+  const auto at = [](const std::vector<double>& sorted, double q) {
+    return sorted.empty() ? 0.0
+                          : sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))];
+  };
+  const auto per_key = static_cast<double>(std::max<std::size_t>(samples.size(), 1));
+  state.counters["p50_ms"] = at(samples, 0.5);
+  state.counters["p95_ms"] = at(samples, 0.95);
+  state.counters["max_ms"] = at(samples, 1.0);
+  state.counters["cpu_p95_ms"] = at(cpu_samples, 0.95);
+  state.counters["cpu_max_ms"] = at(cpu_samples, 1.0);
+  state.counters["max_flowed"] = max_flowed;
+  state.counters["flowed"] = flowed / per_key;
+  state.counters["moved"] = moved / per_key;
+}
+
 void BM_FullLayoutLargestCorpusDocument(benchmark::State& state) {
   const auto files = layout_test::corpus_documents();
   if (files.empty()) {
@@ -202,6 +273,7 @@ void BM_FullLayoutLargestCorpusDocument(benchmark::State& state) {
 
 BENCHMARK(BM_FullLayoutGenerated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneCharacterRelayoutGenerated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypingGenerated)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FullLayoutLargestCorpusDocument)->Unit(benchmark::kMillisecond);
 
 }  // namespace

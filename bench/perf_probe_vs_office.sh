@@ -118,6 +118,22 @@ for presenter in cpu gpu; do
   done
 done
 
+# Start-up to the first presented frame (process start to the first painted
+# frame, the probe's "startup" scenario) with the process's CPU time beside
+# it: on a shared machine the CPU time says more than the wall time.
+startup_ms=() startup_cpu=()
+for _ in $(seq "$runs"); do
+  state=$work/probe-state-startup-$RANDOM
+  mkdir -p "$state"
+  line=$(VELM_STATE_DIR=$state /usr/bin/time -f "cpu_ms %e %U %S" -o "$work/time" \
+    "$ours" --perf-probe startup "$doc" --cpu-present 2>/dev/null | grep '^PERF startup')
+  startup_ms+=("$(echo "$line" | sed -n 's/.* p50=\([0-9.]*\).*/\1/p')")
+  startup_cpu+=("$(awk '/^cpu_ms/ {printf "%.0f", ($3 + $4) * 1000}' "$work/time")")
+done
+fs=$(printf '%s\n' "${startup_ms[@]}" | grep -v '^$' | median)
+fc=$(printf '%s\n' "${startup_cpu[@]}" | grep -v '^$' | median)
+echo "start-up to first frame (--perf-probe startup): ours runs ${startup_ms[*]} ms median $fs · CPU ${startup_cpu[*]} ms median $fc · $(uptime | sed 's/.*load/load/')"
+
 have_office=1
 if [ -z "$office" ]; then have_office=0; echo "office suite: none installed"; fi
 [ "$have_office" = 1 ] && run_once office >/dev/null  # warm-up: creates the profile
@@ -135,6 +151,9 @@ if [ "$have_office" = 1 ]; then
   op=$(printf '%s\n' "${off_pd[@]}" | grep -v none | median)
   echo "start-up to first window: office runs ${off_start[*]} ms median $os"
   echo "page-down ×$page_downs until idle: office runs ${off_pd[*]} ms median $op"
+  if [ "$os" != none ] && [ "$fs" != none ]; then
+    echo "start-up to first frame: ours $fs ms / office (first window) $os ms = ratio $(awk -v a="$fs" -v b="$os" 'BEGIN {printf "%.3f", a / b}')"
+  fi
   if [ "$os" != none ] && [ "$ms" != none ]; then
     echo "start-up: ours $ms ms / office $os ms = ratio $(awk -v a="$ms" -v b="$os" 'BEGIN {printf "%.3f", a / b}')"
   else

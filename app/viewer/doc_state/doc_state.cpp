@@ -6,6 +6,7 @@
 #include <velm_xmltree/tree.hpp>
 
 #include "viewer/doc_state/editing.hpp"
+#include "viewer/doc_state/open_built.hpp"
 #include "viewer/layout/pagination.hpp"
 
 namespace viewer::doc_state {
@@ -66,11 +67,19 @@ layout::LayoutParts DocState::layout_parts() const { return layout_parts_of(head
 std::unique_ptr<DocState> open_loaded(LoadedDocx loaded, std::string name,
                                       std::optional<std::filesystem::path> file_path,
                                       std::optional<layout::LayoutFonts> fonts) {
+  std::optional<velm_doc::Doc> doc = doc_from_loaded(loaded);
+  return open_loaded_built(std::move(loaded), std::move(doc), std::move(name), std::move(file_path),
+                           std::move(fonts));
+}
+
+std::unique_ptr<DocState> open_loaded_built(LoadedDocx loaded, std::optional<velm_doc::Doc> doc,
+                                            std::string name, std::optional<std::filesystem::path> file_path,
+                                            std::optional<layout::LayoutFonts> fonts) {
   auto state = std::make_unique<DocState>();
   const layout::ContextPartBytes context_parts = loaded.context_parts();
   state->ctx = fonts ? layout::prepare_layout_context(context_parts, std::move(*fonts))
                      : layout::prepare_layout_context(context_parts);
-  state->doc = doc_from_loaded(loaded);
+  state->doc = std::move(doc);
   state->headers = std::move(loaded.headers);
   state->footers = std::move(loaded.footers);
   state->media = loaded.media ? loaded.media : std::make_shared<const layout::MediaMap>();

@@ -12,6 +12,7 @@
 
 #include "viewer/layout/border_group.hpp"
 #include "viewer/layout/box_flow.hpp"
+#include "viewer/layout/layout_grid.hpp"
 #include "viewer/layout/table_flow.hpp"
 
 namespace viewer::layout {
@@ -102,6 +103,9 @@ std::optional<RestartRequest> flow_block_on_page(PageCursor& cursor, LayoutConte
       BoxParagraphFlow cells(ctx);
       const TableFlowEnv env{ctx, cells, tree, claim.cell_paragraphs};
       flow_table_on_page(cursor, env, *block.table, block.para_no);
+      // The paragraphs below a table stand on the layout grid as every
+      // body paragraph does, so a relayout can move them.
+      cursor.geometry.y = on_layout_grid(cursor.geometry.y);
       return std::nullopt;
     }
     case BlockKind::SectionProperties:

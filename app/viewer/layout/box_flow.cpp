@@ -17,8 +17,6 @@ namespace viewer::layout {
 
 namespace {
 
-// Lines are never narrower than this, however narrow the box.
-constexpr float kMinLineWidth = 60.0f;
 // What autospacing puts before or after a paragraph.
 constexpr float kAutoSpacing = 280.0f;
 
@@ -26,11 +24,6 @@ std::optional<std::string_view> view_of(const std::optional<std::string>& text) 
   if (!text) return std::nullopt;
   return std::string_view(*text);
 }
-
-struct FirstLine {
-  float offset = 0;
-  float width = 0;
-};
 
 }  // namespace
 
@@ -40,63 +33,30 @@ float BoxParagraphFlow::flow_paragraph_in_box(const velm_xmltree::XmlTree& tree,
                                               float x, float width, float y, std::vector<LineBox>& lines,
                                               velm_numbering::ListCounters& counters,
                                               std::vector<LineSpan>* spans) {
-  const ResolvedParaProps props = resolve_para_props(ctx_.numbering_state, ctx_.styles, tree, paragraph);
-  const velm_style::ResolvedPPr& ppr = props.ppr;
-  const auto own_style = view_of(props.style_id);
-  const std::optional<std::string> recorded_style =
-      props.style_id ? props.style_id : ctx_.styles.default_paragraph_style;
-  const velm_style::ParaJustify jc = ppr.jc;
-  const RunProps mark = resolve_mark_run_props(ctx_.styles, tree, paragraph, own_style);
-  const bool numbered = ppr.num_id.has_value();
-
-  std::optional<LabelRun> label;
-  if (numbered) {
-    if (const auto list_label = list_label_for_paragraph(ctx_.numbering_defs, counters, ppr)) {
-      const auto mark_rpr = paragraph.ppr ? velm_wml::paragraph_mark_rpr(*paragraph.ppr, tree)
-                                          : std::optional<velm_wml::WmlRPr>{};
-      label =
-          build_label_run(ctx_.fonts, label_inputs(*list_label, ppr, mark, mark_rpr, ctx_.default_tab_stop));
-    }
-  }
-
-  const float available = std::max(width - kMinLineWidth, 0.0f);
-  const float left = std::min(std::max(ppr.ind_left, 0.0f), available);
-  const float right = std::min(std::max(ppr.ind_right, 0.0f), available - left);
-  const float text_width = std::max(width - left - right, kMinLineWidth);
-  FirstLine first;
-  if (label) {
-    first.offset = std::max(label->text_start - left, 0.0f);
-    first.width = std::max(text_width - first.offset, kMinLineWidth);
-  } else if (numbered) {
-    first.width = text_width;
-  } else {
-    first.width =
-        std::max(text_width + (ppr.ind_hanging > 0 ? ppr.ind_hanging : -ppr.ind_first_line), kMinLineWidth);
-    first.offset = text_width - first.width;
-  }
+  const ParagraphOpening o = open_paragraph(ctx_, tree, paragraph, counters, width);
+  const velm_style::ResolvedPPr& ppr = o.props.ppr;
 
   // A box's first paragraph is at its top: no automatic space before it.
   y += paragraph_gap(
-      spacing, recorded_style,
-      ParagraphSpacingIn{ppr.space_before, ppr.before_autospacing, ppr.contextual_spacing, numbered},
+      spacing, o.style_id,
+      ParagraphSpacingIn{ppr.space_before, ppr.before_autospacing, ppr.contextual_spacing, o.numbered},
       !spacing.present);
 
-  const LineSpacing line_spacing = line_spacing_of(ppr);
-  const InlineOutputs inline_items =
-      viewer::layout::paragraph_inline_items(ctx_.styles, tree, own_style, paragraph);
-  const std::vector<TabStop> tabs = layout_tab_stops(ppr.tabs);
-  const bool squeeze = ctx_.compat15 && jc == velm_style::ParaJustify::Both;
+  const LineSpacing& line_spacing = o.spacing;
   LineFrame frame;
   frame.line_rule = [&line_spacing](float natural, float) { return box_line_height(line_spacing, natural); };
-  frame.width = text_width;
-  frame.first_width = first.width;
-  frame.first_offset = first.offset;
-  frame.left = x + left;
+  frame.width = o.text_width;
+  frame.first_width = o.first_width;
+  frame.first_offset = o.first_offset;
+  frame.left = x + o.left;
   frame.top = y;
   std::vector<FloatAnchorPos> anchors;
-  const auto rows =
-      build_lines(LineContext{ctx_.fonts, ctx_.default_tab_stop},
-                  LineParagraph{inline_items.items, mark, left, width, tabs, squeeze}, frame, anchors);
+  const auto rows = build_lines(LineContext{ctx_.fonts, ctx_.default_tab_stop},
+                                LineParagraph{o.inline_items.items, o.mark, o.left, width, o.tabs, o.squeeze},
+                                frame, anchors);
+  const velm_style::ParaJustify jc = o.jc;
+  const float left = o.left;
+  const std::optional<LabelRun>& label = o.label;
 
   const LineRecordTarget record{para_key.value_or(0), 0, para_key ? &lines : nullptr};
   float band_top = y;
@@ -114,12 +74,12 @@ float BoxParagraphFlow::flow_paragraph_in_box(const velm_xmltree::XmlTree& tree,
     }
   }
 
-  spacing.style_id = recorded_style;
+  spacing.style_id = o.style_id;
   spacing.space_after = ppr.after_autospacing ? kAutoSpacing : ppr.space_after;
   spacing.contextual = ppr.contextual_spacing;
   spacing.present = true;
   spacing.after_autospacing = ppr.after_autospacing;
-  spacing.numbered = numbered;
+  spacing.numbered = o.numbered;
   return y;
 }
 

@@ -94,10 +94,8 @@ DocRelayout relayout_with(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout prev
   if (full) {
     out.layout = layout_doc_blocks(ctx, doc, blocks, parts, footnotes);
   } else {
-    std::optional<ChangedBlocks> changed;
-    if (dirty) changed = ChangedBlocks{dirty->first, dirty->old_count, dirty->new_count};
-    out.layout = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, changed,
-                                      std::move(previous), parts, footnotes)
+    out.layout = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, dirty, std::move(previous),
+                                      parts, footnotes)
                      .layout;
   }
   const auto end = clock();

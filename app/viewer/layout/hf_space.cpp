@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -152,9 +154,22 @@ SectionLayout read_section(const velm_xmltree::XmlTree& tree, const velm_wml::Wm
 }
 
 void measure_footnotes_part(LayoutContext& ctx, std::optional<std::string_view> footnotes, float width) {
+  // The part is read and measured once for its bytes and width: an entry
+  // among the header heights says so, and goes with them when the
+  // formatting they were measured with changes.
+  constexpr std::string_view kMeasured = "\x01footnotes";
+  std::string measured;
+  if (footnotes) {
+    measured.assign(kMeasured);
+    measured.append(reinterpret_cast<const char*>(&width), sizeof width);
+    measured.append(*footnotes);
+    if (ctx.hf_heights.contains(measured)) return;
+  }
+  std::erase_if(ctx.hf_heights, [&](const auto& entry) { return entry.first.starts_with(kMeasured); });
   ctx.footnote_heights.clear();
   ctx.footnote_sep = 0;
   if (!footnotes) return;
+  ctx.hf_heights.emplace(std::move(measured), 0.0f);
   auto tree = velm_xmltree::parse_xml(std::string(*footnotes));
   if (!tree || !tree->root) return;
   velm_wml::WmlReader reader = velm_wml::make_plain_reader(*tree);

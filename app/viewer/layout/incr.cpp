@@ -7,6 +7,7 @@
 
 #include "viewer/layout/block_flow.hpp"
 #include "viewer/layout/cursor_page.hpp"
+#include "viewer/layout/layout_grid.hpp"
 #include "viewer/layout/pagination.hpp"
 
 namespace viewer::layout {
@@ -121,6 +122,139 @@ PageCursor resume_cursor(DocLayout& old, const BlockLayout& c, OldTail& tail) {
   return cursor;
 }
 
+// The geometry of a page position other than where on the page it stands.
+bool same_page_area(const PageGeometry& a, const PageGeometry& b) {
+  return a.top == b.top && a.bottom == b.bottom && a.base_bottom == b.base_bottom &&
+         a.reserved == b.reserved && a.carry == b.carry;
+}
+
+// How far block `index` (old checkpoints `a` before it, `b` after it) can
+// be moved, whole, instead of flowed again: a paragraph or table that lay
+// on one page, below its top, with no float, paragraph border, footnote,
+// picture or section end near it, that the cursor reaches in the state it
+// was in then but for its height on the page (and for list counters it
+// does not use), still below the top, and that still fits above the bottom. What such a block places is on
+// the layout grid, so its old marks moved by the difference are exactly what flowing it again would place.
+std::optional<float> block_move(const PageCursor& cursor, const HfClaim& claim, std::uint64_t index,
+                                const LayoutBlock& block, const BlockLayout& a, const BlockLayout& b,
+                                const OldTail& tail) {
+  if (block.kind != BlockKind::Paragraph && block.kind != BlockKind::Table) return std::nullopt;
+  const PageGeometry& g = cursor.geometry;
+  // Neither a section switch before it nor its section's mark.
+  const std::uint64_t sections = claim.sections.size();
+  if (cursor.section >= sections) return std::nullopt;
+  const std::uint64_t last = claim.sections[cursor.section].last_block;
+  if (last == index || (cursor.section + 1 < sections && last < index)) return std::nullopt;
+  if (cursor.section != a.section || a.section != b.section) return std::nullopt;
+  if (a.n_pages == 0 || a.n_pages != b.n_pages || a.geometry.page + 1 != a.n_pages ||
+      b.geometry.page != a.geometry.page || cursor.pages.size() != g.page + 1 ||
+      a.n_pages - 1 < tail.first_page || a.n_pages - 1 - tail.first_page >= tail.pages.size()) {
+    return std::nullopt;
+  }
+  if (!same_page_area(g, a.geometry) || !same_page_area(a.geometry, b.geometry)) return std::nullopt;
+  if (!cursor.floats.empty() || !a.floats.empty() || !b.floats.empty()) return std::nullopt;
+  if (cursor.border_group || a.border_group || b.border_group) return std::nullopt;
+  if (cursor.pending_mandatory || a.pending_mandatory || b.pending_mandatory) return std::nullopt;
+  if (a.n_images != b.n_images || a.n_shapes != b.n_shapes) return std::nullopt;
+  if (block.kind == BlockKind::Paragraph && a.n_cells != b.n_cells) return std::nullopt;
+  if (!(cursor.prev_style == a.prev_style) || cursor.text_left != a.text_left ||
+      cursor.text_width != a.text_width || cursor.placed_footnotes != a.placed_footnotes ||
+      a.placed_footnotes != b.placed_footnotes ||
+      (!(cursor.list_counters == a.list_counters) && !(a.list_counters == b.list_counters))) {
+    return std::nullopt;
+  }
+  if (!is_on_layout_grid(g.y) || !is_on_layout_grid(a.geometry.y) || !is_on_layout_grid(b.geometry.y)) {
+    return std::nullopt;
+  }
+  if (!(g.y > g.top) || !(a.geometry.y > a.geometry.top)) return std::nullopt;
+  const float dy = g.y - a.geometry.y;
+  if (!(b.geometry.y + dy <= g.bottom)) return std::nullopt;
+  const LayoutPage& from = tail.pages[a.n_pages - 1 - tail.first_page];
+  if (a.n_glyphs > b.n_glyphs || b.n_glyphs > from.glyphs.size() || a.n_rects > b.n_rects ||
+      b.n_rects > from.rects.size() || a.n_lines < tail.first_line || a.n_lines > b.n_lines ||
+      b.n_lines - tail.first_line > tail.lines.size() || a.n_markers < tail.first_marker ||
+      a.n_markers > b.n_markers || b.n_markers - tail.first_marker > tail.markers.size() ||
+      a.n_cells < tail.first_cell || a.n_cells > b.n_cells ||
+      b.n_cells - tail.first_cell > tail.cells.size()) {
+    return std::nullopt;
+  }
+  for (std::uint64_t l = a.n_lines; l < b.n_lines; ++l) {
+    if (!is_on_layout_grid(tail.lines[l - tail.first_line].top)) return std::nullopt;
+  }
+  if (block.kind == BlockKind::Table) {
+    // Rows placed whole are on the grid; anything else a table drew is
+    // flowed again rather than trusted to move exactly.
+    for (std::uint64_t k = a.n_glyphs; k < b.n_glyphs; ++k) {
+      if (!is_on_layout_grid(from.glyphs[k].y)) return std::nullopt;
+    }
+    for (std::uint64_t k = a.n_rects; k < b.n_rects; ++k) {
+      if (!is_on_layout_grid(from.rects[k].y)) return std::nullopt;
+    }
+    for (std::uint64_t k = a.n_cells; k < b.n_cells; ++k) {
+      const CellBox& cell = tail.cells[k - tail.first_cell];
+      if (!is_on_layout_grid(cell.y0) || !is_on_layout_grid(cell.y1)) return std::nullopt;
+    }
+  }
+  return dy;
+}
+
+// Moves the old marks, lines and list markers of the block between the
+// checkpoints `a` and `b` onto the cursor's page, `dy` lower, and leaves the
+// cursor where `b` was, as moved. Returns the check-box lines it moved.
+std::uint64_t move_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a, const BlockLayout& b,
+                         float dy) {
+  LayoutPage& from = tail.pages[a.n_pages - 1 - tail.first_page];
+  LayoutPage& to = cursor.pages.back();
+  for (std::uint64_t k = a.n_glyphs; k < b.n_glyphs; ++k) {
+    to.glyphs.push_back(std::move(from.glyphs[k]));
+    to.glyphs.back().y += dy;
+  }
+  for (std::uint64_t k = a.n_rects; k < b.n_rects; ++k) {
+    to.rects.push_back(from.rects[k]);
+    to.rects.back().y += dy;
+  }
+  const std::uint64_t page = cursor.geometry.page;
+  // Paragraph keys move with the paragraphs the edit added or took away.
+  const auto paras = static_cast<std::int64_t>(cursor.para_no) - static_cast<std::int64_t>(a.para_no);
+  std::uint64_t checkbox_lines = 0;
+  for (std::uint64_t l = a.n_lines; l < b.n_lines; ++l) {
+    LineBox& line = tail.lines[l - tail.first_line];
+    if (line_has_checkbox(line)) ++checkbox_lines;
+    line.top += dy;
+    line.page = page;
+    line.para_key = shifted(line.para_key, paras);
+    cursor.lines.push_back(std::move(line));
+  }
+  for (std::uint64_t m = a.n_markers; m < b.n_markers; ++m) {
+    ListMarkerBox& marker = tail.markers[m - tail.first_marker];
+    marker.top += dy;
+    marker.baseline += dy;
+    marker.page = page;
+    if (marker.para_key != kNoLastBlock) marker.para_key = shifted(marker.para_key, paras);
+    cursor.list_markers.push_back(std::move(marker));
+  }
+  for (std::uint64_t k = a.n_cells; k < b.n_cells; ++k) {
+    CellBox cell = tail.cells[k - tail.first_cell];
+    cell.y0 += dy;
+    cell.y1 += dy;
+    cell.page = page;
+    // A cell without line boxes has no paragraph keys to move.
+    if (cell.has_lines != 0) {
+      cell.first_para_key = shifted(cell.first_para_key, paras);
+      cell.last_para_key = shifted(cell.last_para_key, paras);
+    }
+    cell.table_key = shifted(cell.table_key, paras);
+    cursor.cell_boxes.push_back(cell);
+  }
+  cursor.geometry.y = b.geometry.y + dy;
+  cursor.prev_style = b.prev_style;
+  // A block that left the counters as it found them (no list item in it)
+  // leaves the cursor's own, which may differ from the old ones when an
+  // edit before it added or removed list items.
+  if (!(a.list_counters == b.list_counters)) cursor.list_counters = b.list_counters;
+  return checkbox_lines;
+}
+
 struct Shifts {
   std::int64_t pages = 0;
   std::int64_t paras = 0;
@@ -185,7 +319,7 @@ void shift_checkpoints(std::vector<BlockLayout>& blocks, std::size_t from, std::
 // cursor converged on, `fresh` the checkpoints of the re-flowed blocks.
 DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t first, std::size_t j,
                  const HfClaim& claim, std::vector<BlockLayout>& fresh, std::uint64_t new_para_no,
-                 std::uint64_t checkbox_lines_before) {
+                 std::uint64_t checkbox_lines_before, std::uint64_t moved_checkbox_lines) {
   const BlockLayout& c = old.blocks[j];
   const LayoutPage& last_now = cursor.pages.back();
   Shifts d;
@@ -205,7 +339,8 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
   const auto old_to = tail.lines.cbegin() + static_cast<std::ptrdiff_t>(c.n_lines - tail.first_line);
   // A previous layout whose count does not cover its lines (one not made
   // by a pass) is counted whole instead.
-  const std::uint64_t dropped = lines_with_checkbox(old_from, old_to);
+  // Lines moved out of the old tail are counted as they were moved.
+  const std::uint64_t dropped = lines_with_checkbox(old_from, old_to) + moved_checkbox_lines;
   std::optional<std::uint64_t> checkbox_lines;
   if (dropped <= checkbox_lines_before) {
     checkbox_lines = checkbox_lines_before - dropped +
@@ -243,8 +378,10 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
   for (std::size_t i = cell_from; keys_move && i < cursor.cell_boxes.size(); ++i) {
     CellBox& b = cursor.cell_boxes[i];
     b.page = shifted(b.page, d.pages);
-    b.first_para_key = shifted(b.first_para_key, d.paras);
-    b.last_para_key = shifted(b.last_para_key, d.paras);
+    if (b.has_lines != 0) {
+      b.first_para_key = shifted(b.first_para_key, d.paras);
+      b.last_para_key = shifted(b.last_para_key, d.paras);
+    }
     b.table_key = shifted(b.table_key, d.paras);
   }
 
@@ -306,25 +443,48 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   std::vector<BlockLayout> fresh;
 
   const auto db = static_cast<std::int64_t>(r.new_count) - static_cast<std::int64_t>(r.old_count);
+  std::uint64_t moved_checkbox_lines = 0;
+  std::uint64_t flowed = 0;
+  std::uint64_t moved = 0;
+  const auto counted = [&](RelayoutResult result) {
+    result.flowed_blocks = flowed;
+    result.moved_blocks = moved;
+    return result;
+  };
   for (std::size_t i = r.first; i < blocks.size(); ++i) {
     cursor.para_no = blocks[i].para_no;
+    std::optional<std::size_t> old_index;
     if (i >= r.first + r.new_count) {
       const auto j = static_cast<std::int64_t>(i) - db;
-      if (j >= 0 && static_cast<std::size_t>(j) < previous.blocks.size() &&
-          converged(cursor, previous.blocks[static_cast<std::size_t>(j)], old_section_count)) {
-        return RelayoutResult{splice(cursor, tail, previous, r.first, static_cast<std::size_t>(j), claim,
-                                     fresh, blocks[i].para_no, checkbox_lines_before),
-                              true};
+      if (j >= 0 && static_cast<std::size_t>(j) < previous.blocks.size()) {
+        old_index = static_cast<std::size_t>(j);
+      }
+      if (old_index && converged(cursor, previous.blocks[*old_index], old_section_count)) {
+        return counted(RelayoutResult{splice(cursor, tail, previous, r.first, *old_index, claim, fresh,
+                                             blocks[i].para_no, checkbox_lines_before, moved_checkbox_lines),
+                                      true});
       }
     }
     fresh.push_back(take_checkpoint(cursor));
+    // An unchanged paragraph the edit only moved up or down its page keeps
+    // its old layout, moved; one that now breaks elsewhere is flowed again.
+    if (old_index && *old_index + 1 < previous.blocks.size()) {
+      const BlockLayout& a = previous.blocks[*old_index];
+      const BlockLayout& b = previous.blocks[*old_index + 1];
+      if (const auto dy = block_move(cursor, claim, i, blocks[i], a, b, tail)) {
+        moved_checkbox_lines += move_block(cursor, tail, a, b, *dy);
+        ++moved;
+        continue;
+      }
+    }
+    ++flowed;
     if (flow_block_on_page(cursor, ctx, tree, claim, i, blocks[i])) return full();
   }
   std::vector<BlockLayout> checkpoints = std::move(previous.blocks);
   checkpoints.erase(checkpoints.begin() + static_cast<std::ptrdiff_t>(r.first), checkpoints.end());
   checkpoints.insert(checkpoints.end(), std::make_move_iterator(fresh.begin()),
                      std::make_move_iterator(fresh.end()));
-  return RelayoutResult{finish_layout(cursor, claim, std::move(checkpoints)), true};
+  return counted(RelayoutResult{finish_layout(cursor, claim, std::move(checkpoints)), true});
 }
 
 }  // namespace viewer::layout

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include <velm_doc/doc.hpp>
 #include <velm_xmltree/tree.hpp>
 
 #include "viewer/layout/block_list.hpp"
@@ -22,15 +23,17 @@ namespace viewer::layout {
 
 // The blocks an edit replaced: from `first`, `old_count` blocks of the
 // previous layout became `new_count` blocks; the blocks after are the same.
-struct ChangedBlocks {
-  std::uint64_t first = 0;
-  std::uint64_t old_count = 0;
-  std::uint64_t new_count = 0;
-};
+// The editing document's change record is this range.
+using ChangedBlocks = velm_doc::DirtyRange;
 
 struct RelayoutResult {
   DocLayout layout;
   bool incremental = false;  // false when a full pagination produced it
+  // Of the blocks from the first changed one to where the pass joined the
+  // previous layout: those flowed again, and those whose old layout was
+  // moved up or down its page instead.
+  std::uint64_t flowed_blocks = 0;
+  std::uint64_t moved_blocks = 0;
 };
 
 RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,

@@ -15,6 +15,7 @@
 #include <velm_style/para_props.hpp>
 
 #include "viewer/layout/drawing_place.hpp"
+#include "viewer/layout/layout_grid.hpp"
 #include "viewer/layout/line.hpp"
 #include "viewer/layout/list_label.hpp"
 #include "viewer/layout/para_props.hpp"
@@ -42,7 +43,7 @@ struct LineHeights {
 
 LineHeights line_heights(const LineSpacing& spacing, const LineRow& row) {
   LineHeights h;
-  h.advance = apply_line_rule(spacing, row.natural_height, row.inline_height);
+  h.advance = on_layout_grid(apply_line_rule(spacing, row.natural_height, row.inline_height));
   const bool exact = spacing.rule && *spacing.rule == "exact" && spacing.line && *spacing.line > 0;
   h.needed = exact ? h.advance : std::min(h.advance, std::max(row.natural_height, row.inline_height));
   return h;
@@ -119,6 +120,41 @@ void open_group(PageCursor& cursor, const velm_style::ResolvedPPr& ppr, float x_
   cursor.border_group = std::move(group);
 }
 
+// The marks appended to `page` from the counts in `from` on, laid out with
+// their line's top at 0, moved onto the grid and down to `top`.
+struct MarkCounts {
+  std::size_t glyphs = 0;
+  std::size_t rects = 0;
+  std::size_t images = 0;
+};
+MarkCounts mark_counts(const LayoutPage& page) {
+  return MarkCounts{page.glyphs.size(), page.rects.size(), page.images.size()};
+}
+void move_marks_to(LayoutPage& page, const MarkCounts& from, float top) {
+  for (std::size_t i = from.glyphs; i < page.glyphs.size(); ++i) {
+    page.glyphs[i].y = top + on_layout_grid(page.glyphs[i].y);
+  }
+  for (std::size_t i = from.rects; i < page.rects.size(); ++i) {
+    page.rects[i].y = top + on_layout_grid(page.rects[i].y);
+  }
+  for (std::size_t i = from.images; i < page.images.size(); ++i) {
+    page.images[i].y = top + on_layout_grid(page.images[i].y);
+  }
+}
+
+// Places a body row at `geometry.top` (on the grid) so that its marks are
+// the same, moved, wherever on a page the row stands.
+void place_body_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page, const LineRecordTarget& record,
+                    RowGeometry geometry) {
+  const float top = geometry.top;
+  const MarkCounts before = mark_counts(page);
+  const std::size_t lines = record.lines != nullptr ? record.lines->size() : 0;
+  geometry.top = 0;
+  place_row(row, jc, page, record, geometry);
+  move_marks_to(page, before, top);
+  if (record.lines != nullptr && record.lines->size() > lines) record.lines->back().top = top;
+}
+
 std::string optional_text(const std::optional<float>& value) {
   return value ? fmt::format("Some({})", *value) : std::string("None");
 }
@@ -162,29 +198,67 @@ std::size_t lines_to_place(std::size_t fitting, std::size_t left, bool widow_con
   return count;
 }
 
+ParagraphOpening open_paragraph(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
+                                const velm_wml::WmlParagraph& paragraph,
+                                velm_numbering::ListCounters& counters, float width) {
+  ParagraphOpening o;
+  o.props = resolve_para_props(ctx.numbering_state, ctx.styles, tree, paragraph);
+  const velm_style::ResolvedPPr& ppr = o.props.ppr;
+  const std::optional<std::string_view> own_style =
+      o.props.style_id ? std::optional<std::string_view>(*o.props.style_id) : std::nullopt;
+  o.style_id = o.props.style_id ? o.props.style_id : ctx.styles.default_paragraph_style;
+  o.jc = ppr.jc;
+  o.mark = resolve_mark_run_props(ctx.styles, tree, paragraph, own_style);
+  o.numbered = ppr.num_id.has_value();
+  if (o.numbered) {
+    if (const auto list_label = list_label_for_paragraph(ctx.numbering_defs, counters, ppr)) {
+      const auto mark_rpr = paragraph.ppr ? velm_wml::paragraph_mark_rpr(*paragraph.ppr, tree)
+                                          : std::optional<velm_wml::WmlRPr>{};
+      o.label =
+          build_label_run(ctx.fonts, label_inputs(*list_label, ppr, o.mark, mark_rpr, ctx.default_tab_stop));
+    }
+  }
+
+  const float available = std::max(width - kMinLineWidth, 0.0f);
+  o.left = std::min(std::max(ppr.ind_left, 0.0f), available);
+  o.right = std::min(std::max(ppr.ind_right, 0.0f), available - o.left);
+  o.text_width = std::max(width - o.left - o.right, kMinLineWidth);
+  o.first_width = o.text_width;
+  if (o.label) {
+    o.first_offset = std::max(o.label->text_start - o.left, 0.0f);
+    o.first_width = std::max(o.text_width - o.first_offset, kMinLineWidth);
+  } else if (!o.numbered) {
+    o.first_width =
+        std::max(o.text_width + (ppr.ind_hanging > 0 ? ppr.ind_hanging : -ppr.ind_first_line), kMinLineWidth);
+    o.first_offset = o.text_width - o.first_width;
+  }
+
+  o.inline_items = viewer::layout::paragraph_inline_items(ctx.styles, tree, own_style, paragraph);
+  o.spacing = line_spacing_of(ppr);
+  o.tabs = layout_tab_stops(ppr.tabs);
+  o.squeeze = ctx.compat15 && o.jc == velm_style::ParaJustify::Both;
+  return o;
+}
+
 std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                                              const velm_wml::WmlParagraph& paragraph, PageCursor& cursor,
                                              const SectionLayout& section, bool is_section_mark) {
-  const ResolvedParaProps props = resolve_para_props(ctx.numbering_state, ctx.styles, tree, paragraph);
-  const velm_style::ResolvedPPr& ppr = props.ppr;
-  const std::optional<std::string_view> own_style =
-      props.style_id ? std::optional<std::string_view>(*props.style_id) : std::nullopt;
-  const std::optional<std::string> style_id =
-      props.style_id ? props.style_id : ctx.styles.default_paragraph_style;
-  const velm_style::ParaJustify jc = ppr.jc;
-  const RunProps mark = resolve_mark_run_props(ctx.styles, tree, paragraph, own_style);
-  const bool numbered = ppr.num_id.has_value();
+  const float x0 = cursor.text_left;
+  const float width = cursor.text_width;
+  const ParagraphOpening opening = open_paragraph(ctx, tree, paragraph, cursor.list_counters, width);
+  const velm_style::ResolvedPPr& ppr = opening.props.ppr;
+  const std::optional<std::string>& style_id = opening.style_id;
+  const velm_style::ParaJustify jc = opening.jc;
+  const bool numbered = opening.numbered;
+  const std::optional<LabelRun>& label = opening.label;
+  const InlineOutputs& inline_items = opening.inline_items;
   PageGeometry& g = cursor.geometry;
   while (g.page >= cursor.pages.size()) cursor.pages.emplace_back();
 
-  // Indents, widths and the border box.
-  const float x0 = cursor.text_left;
-  const float width = cursor.text_width;
-  const float available = std::max(width - kMinLineWidth, 0.0f);
-  const float left = std::min(std::max(ppr.ind_left, 0.0f), available);
-  const float right = std::min(std::max(ppr.ind_right, 0.0f), available - left);
+  // The border box.
+  const float left = opening.left;
   const float text_x = x0 + left;
-  const float text_width = std::max(width - left - right, kMinLineWidth);
+  const float text_width = opening.text_width;
   const float box_left = text_x - std::max(ppr.ind_hanging, 0.0f) - side_extent(ppr.borders.left);
   const float box_right = text_x + text_width + side_extent(ppr.borders.right);
 
@@ -193,33 +267,8 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
                                ? adjusted_edge_width(*ppr.borders.top) + ppr.borders.top->space
                                : 0.0f;
 
-  // The first line and the list label.
-  std::optional<LabelRun> label;
-  if (numbered) {
-    if (const auto list_label = list_label_for_paragraph(ctx.numbering_defs, cursor.list_counters, ppr)) {
-      const auto mark_rpr = paragraph.ppr ? velm_wml::paragraph_mark_rpr(*paragraph.ppr, tree)
-                                          : std::optional<velm_wml::WmlRPr>{};
-      label =
-          build_label_run(ctx.fonts, label_inputs(*list_label, ppr, mark, mark_rpr, ctx.default_tab_stop));
-    }
-  }
-  float first_offset = 0;
-  float first_width = text_width;
-  if (label) {
-    first_offset = std::max(label->text_start - left, 0.0f);
-    first_width = std::max(text_width - first_offset, kMinLineWidth);
-  } else if (!numbered) {
-    first_width =
-        std::max(text_width + (ppr.ind_hanging > 0 ? ppr.ind_hanging : -ppr.ind_first_line), kMinLineWidth);
-    first_offset = text_width - first_width;
-  }
-
-  const InlineOutputs inline_items =
-      viewer::layout::paragraph_inline_items(ctx.styles, tree, own_style, paragraph);
-  const bool squeeze = ctx.compat15 && jc == velm_style::ParaJustify::Both;
-
   const ParagraphSpacingIn own{ppr.space_before, ppr.before_autospacing, ppr.contextual_spacing, numbered};
-  const float gap = paragraph_gap(cursor.prev_style, style_id, own, cursor.pending_mandatory);
+  const float gap = on_layout_grid(paragraph_gap(cursor.prev_style, style_id, own, cursor.pending_mandatory));
 
   // Where the first line will start, so lines are built around the floats
   // that are there.
@@ -239,8 +288,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
     }
   }
 
-  const LineSpacing spacing = line_spacing_of(ppr);
-  const std::vector<TabStop> tabs = layout_tab_stops(ppr.tabs);
+  const LineSpacing& spacing = opening.spacing;
   LineFrame frame;
   frame.line_rule = [&spacing](float natural, float inline_height) {
     return apply_line_rule(spacing, natural, inline_height);
@@ -248,12 +296,13 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
   frame.page = first_page;
   frame.floats = &cursor.floats;
   frame.width = text_width;
-  frame.first_width = first_width;
-  frame.first_offset = first_offset;
+  frame.first_width = opening.first_width;
+  frame.first_offset = opening.first_offset;
   frame.left = text_x;
   frame.top = first_y;
   std::vector<FloatAnchorPos> anchors;
-  const LineParagraph line_paragraph{inline_items.items, mark, left, width, tabs, squeeze};
+  const LineParagraph line_paragraph{inline_items.items, opening.mark,   left, width,
+                                     opening.tabs,       opening.squeeze};
   std::vector<LineRow> rows =
       build_lines(LineContext{ctx.fonts, ctx.default_tab_stop}, line_paragraph, frame, anchors);
 
@@ -392,15 +441,17 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
                        .c_str(),
                    stderr);
       }
-      place_row(row, jc, cursor.pages[g.page], LineRecordTarget{cursor.para_no, g.page, &cursor.lines},
-                RowGeometry{text_x + row.segment.x, row.segment.width, top, x0, x0 + width});
+      place_body_row(row, jc, cursor.pages[g.page], LineRecordTarget{cursor.para_no, g.page, &cursor.lines},
+                     RowGeometry{text_x + row.segment.x, row.segment.width, top, x0, x0 + width});
       if (i == 0 && label) {
+        LayoutPage& page = cursor.pages[g.page];
+        const MarkCounts before = mark_counts(page);
         const PlacedLabel placed =
-            place_label_run(*label, cursor.pages[g.page].glyphs, cursor.pages[g.page].rects, x0, top,
-                            top + row.ascent, row.natural_height);
-        cursor.list_markers.push_back(ListMarkerBox{cursor.para_no, g.page, placed.text, placed.family,
-                                                    placed.highlight, placed.x0, placed.x1, placed.text_start,
-                                                    placed.top, placed.baseline});
+            place_label_run(*label, page.glyphs, page.rects, x0, 0, row.ascent, row.natural_height);
+        move_marks_to(page, before, top);
+        cursor.list_markers.push_back(ListMarkerBox{
+            cursor.para_no, g.page, placed.text, placed.family, placed.highlight, placed.x0, placed.x1,
+            placed.text_start, top + on_layout_grid(placed.top), top + on_layout_grid(placed.baseline)});
       }
       take_footnotes(facts[i].footnotes, g.y, g.bottom, g.reserved, ctx.footnote_sep);
       if (facts[i].page_break_after && g.y > g.top) new_page(g, cursor.pages);
@@ -416,8 +467,8 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
     for (; next < n; ++next) {
       if (g.y > g.top) new_page(g, cursor.pages);
       const LineRow& row = rows[next];
-      place_row(row, jc, cursor.pages[g.page], LineRecordTarget{cursor.para_no, g.page, &cursor.lines},
-                RowGeometry{text_x + row.segment.x, row.segment.width, g.y, x0, x0 + width});
+      place_body_row(row, jc, cursor.pages[g.page], LineRecordTarget{cursor.para_no, g.page, &cursor.lines},
+                     RowGeometry{text_x + row.segment.x, row.segment.width, g.y, x0, x0 + width});
       g.y += facts[next].heights.advance;
     }
   }

@@ -14,7 +14,10 @@
 #include "viewer/layout/cursor_page.hpp"
 #include "viewer/layout/doc_layout.hpp"
 #include "viewer/layout/float_area.hpp"
+#include "viewer/layout/inline_items.hpp"
 #include "viewer/layout/layout_context.hpp"
+#include "viewer/layout/para_props.hpp"
+#include "viewer/layout/run_shaping.hpp"
 
 namespace viewer::layout {
 
@@ -50,6 +53,30 @@ float paragraph_gap(const PrevParaSpacing& previous, const std::optional<std::st
 // widow control one line is never left alone on either side.
 // `new_page_first` asks to move on before placing (when below the top).
 std::size_t lines_to_place(std::size_t fitting, std::size_t left, bool widow_control, bool& new_page_first);
+
+// What paragraph flow on a page and in a box both start from: the
+// paragraph's resolved properties, style, alignment, mark, list label
+// (advancing `counters`), indents and first line, within a column `width`.
+struct ParagraphOpening {
+  ResolvedParaProps props;
+  std::optional<std::string> style_id;  // the paragraph's, else the default paragraph style
+  velm_style::ParaJustify jc = velm_style::ParaJustify::Start;
+  RunProps mark;
+  bool numbered = false;
+  std::optional<LabelRun> label;
+  float left = 0;  // indents, clamped to the column
+  float right = 0;
+  float text_width = 0;
+  float first_offset = 0;
+  float first_width = 0;
+  InlineOutputs inline_items;
+  LineSpacing spacing;
+  std::vector<TabStop> tabs;
+  bool squeeze = false;  // justified lines may squeeze their spaces
+};
+ParagraphOpening open_paragraph(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
+                                const velm_wml::WmlParagraph& paragraph,
+                                velm_numbering::ListCounters& counters, float width);
 
 std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                                              const velm_wml::WmlParagraph& paragraph, PageCursor& cursor,

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "viewer/layout/cursor_page.hpp"
+#include "viewer/layout/layout_grid.hpp"
 
 namespace viewer::layout {
 
@@ -94,7 +95,7 @@ std::vector<std::vector<MergeSpan>> merge_spans(const velm_layout::PlacedTable& 
 
 void settle_pending_space(PageCursor& cursor) {
   auto& g = cursor.geometry;
-  const float pending = cursor.prev_style.space_after;
+  const float pending = on_layout_grid(cursor.prev_style.space_after);
   if (cursor.pending_mandatory) {
     cursor.pending_mandatory = false;
     if (pending > 0) g.y += pending;
@@ -145,17 +146,32 @@ void add_cell_boxes(PageCursor& cursor, const RowPlacement& at, const TableRowLa
 
 // The row at the cursor, whole: on this page when it fits or the page is
 // still empty, otherwise on the next.
+// The row's height and the y of its marks within it are on the layout
+// grid, as a body paragraph's are: a table that lay whole on a page is the
+// same, moved, wherever on the page it stands.
 void place_whole_row(PageCursor& cursor, const RowPlacement& at, const TableRowLayout& row, float h) {
   auto& g = cursor.geometry;
+  h = on_layout_grid(h);
   if (g.y + h > g.bottom && g.y > g.top) new_page(g, cursor.pages);
   const float top = g.y;
   g.y += h;
   LayoutPage& page = cursor.pages[g.page];
   emit_row_shading(page, at.model, at.placed, at.index, top, h);
-  append_page_content(page, row.content, 0, top);
+  const std::size_t glyphs = page.glyphs.size();
+  const std::size_t rects = page.rects.size();
+  const std::size_t images = page.images.size();
+  append_page_content(page, row.content, 0, 0);
+  for (std::size_t k = glyphs; k < page.glyphs.size(); ++k) {
+    page.glyphs[k].y = top + on_layout_grid(page.glyphs[k].y);
+  }
+  for (std::size_t k = rects; k < page.rects.size(); ++k)
+    page.rects[k].y = top + on_layout_grid(page.rects[k].y);
+  for (std::size_t k = images; k < page.images.size(); ++k) {
+    page.images[k].y = top + on_layout_grid(page.images[k].y);
+  }
   add_cell_boxes(cursor, at, row, top, h);
   for (auto line : row.lines) {
-    line.top += top;
+    line.top = top + on_layout_grid(line.top);
     line.page = g.page;
     cursor.lines.push_back(std::move(line));
   }

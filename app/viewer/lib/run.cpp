@@ -12,9 +12,11 @@
 #include "viewer/lib/perf_probe_cli.hpp"
 #include "viewer/lib/png_tool.hpp"
 #include "viewer/lib/ui_language.hpp"
-#include "viewer/oracles/ui_oracle/sheets.hpp"
 #include "viewer/oracles/sheet_edit_oracle/sheet_edit.hpp"
 #include "viewer/oracles/sheet_open_oracle/sheet_open.hpp"
+#include "viewer/oracles/ui_oracle/sheets.hpp"
+#include "viewer/oracles/ui_oracle/sweep.hpp"
+#include "viewer/oracles/ui_oracle/ui_png.hpp"
 #include "viewer/present/gpu_start.hpp"
 #include "viewer/shell/windowed_run.hpp"
 #include "viewer/theme_cli/derive_theme_cli.hpp"
@@ -22,11 +24,6 @@
 namespace viewer::lib {
 
 namespace {
-
-std::uint8_t not_built(std::string_view what) {
-  fmt::print(stderr, "velm-office: {} is not built yet\n", what);
-  return 1;
-}
 
 // The UI scale of `--scale`: a finite number above 0, else 1.
 float ui_scale_arg(Args args) {
@@ -36,14 +33,49 @@ float ui_scale_arg(Args args) {
   return std::isfinite(narrowed) && narrowed > 0.0f ? narrowed : 1.0f;
 }
 
-std::uint8_t run_ui_png(Args args, std::string out) {
-  if (flag_value(args, "--dialog") != "demo") return not_built("--ui-png");
-  return ui_oracle::render_dialog_demo({.out = std::move(out),
-                                        .mode = flag_value(args, "--mode").value_or("light"),
-                                        .lang = flag_value(args, "--lang"),
-                                        .width = flag_u32(args, "--w").value_or(1280),
-                                        .height = flag_u32(args, "--h").value_or(800),
-                                        .scale = ui_scale_arg(args)});
+std::uint8_t run_ui_png(Args args, std::string out, AppKind kind) {
+  if (flag_value(args, "--dialog") == "demo") {
+    return ui_oracle::render_dialog_demo({.out = std::move(out),
+                                          .mode = flag_value(args, "--mode").value_or("light"),
+                                          .lang = flag_value(args, "--lang"),
+                                          .width = flag_u32(args, "--w").value_or(1280),
+                                          .height = flag_u32(args, "--h").value_or(800),
+                                          .scale = ui_scale_arg(args)});
+  }
+  ui_oracle::UiPngOptions options;
+  options.out = std::move(out);
+  options.mode = flag_value(args, "--mode").value_or("light");
+  const std::pair<std::optional<std::string>*, std::string_view> texts[] = {
+      {&options.lang, "--lang"},
+      {&options.menu, "--menu"},
+      {&options.cell_doc, "--cell-doc"},
+      {&options.dialog, "--dialog"},
+      {&options.scroller, "--scroller"},
+      {&options.sidebar, "--sidebar"},
+      {&options.screen, "--screen"},
+      {&options.tooltip, "--tooltip"},
+      {&options.combo, "--combo"},
+      {&options.theme, "--theme"},
+      {&options.panel, "--panel"},
+      {&options.drag, "--drag"},
+      {&options.toast, "--toast"},
+      {&options.context_menu, "--context-menu"},
+      {&options.find_panel, "--find-panel"},
+      {&options.find_doc, "--find-doc"},
+      {&options.sheet, "--sheet"},
+      {&options.file, "--file"}};
+  for (const auto& [field, flag] : texts) *field = flag_value(args, flag);
+  options.app = flag_value(args, "--app").value_or(kind == AppKind::Spreadsheet ? "sheet" : "document");
+  options.recent_n = flag_u64(args, "--recent-n");
+  options.recovered_n = flag_u64(args, "--recovered-n");
+  if (const auto row = flag_u32(args, "--recent-menu"); row && *row <= 0xFFFF)
+    options.recent_menu = static_cast<std::uint16_t>(*row);
+  options.width = flag_u32(args, "--w").value_or(1280);
+  options.height = flag_u32(args, "--h").value_or(800);
+  options.paper = has_flag(args, "--paper");
+  options.dark_paper = has_flag(args, "--dark-paper");
+  options.ruler = has_flag(args, "--ruler");
+  return ui_oracle::ui_png_run(options, ui_scale_arg(args));
 }
 
 }  // namespace
@@ -65,9 +97,11 @@ std::uint8_t run(AppKind kind, std::span<const std::string> args) {
     return oracles::run_sheet_edit_oracle(flag_value(args, "--root").value_or("."));
   if (has_flag(args, "--sheet-open-oracle"))
     return oracles::run_sheet_open_oracle(flag_value(args, "--root").value_or("."));
-  if (has_flag(args, "--ui-oracle")) return not_built("--ui-oracle");
+  if (has_flag(args, "--ui-oracle")) {
+    return ui_oracle::ui_oracle_run(flag_value(args, "--root").value_or(".")) ? 1 : 0;
+  }
   if (has_flag(args, "--gpu-probe-init")) return static_cast<std::uint8_t>(present::run_gpu_probe_init());
-  if (auto out = flag_value(args, "--ui-png")) return run_ui_png(args, std::move(*out));
+  if (auto out = flag_value(args, "--ui-png")) return run_ui_png(args, std::move(*out), kind);
   if (const auto out = flag_value(args, "--icon-sheet")) {
     return ui_oracle::render_icon_sheet(*out, flag_value(args, "--mode").value_or("light"));
   }

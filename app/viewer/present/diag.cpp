@@ -4,10 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include <fmt/format.h>
+
+#include <velm_base/ascii_space.hpp>
+#include <velm_base/number.hpp>
 
 namespace viewer::present {
 
@@ -66,6 +71,14 @@ PresentDiag present_diag_new(std::string presenter_line, bool switched_on,
   return diag;
 }
 
+std::string gpu_mem_line(const GpuMemoryFigures& gpu, const std::optional<double>& rss_mb, GpuMemKeys keys) {
+  const bool window = keys == GpuMemKeys::Window;
+  return fmt::format("gpu_mem rss_mb={} {}={}x{} {}={:.2f} {}={:.2f} scratch_budget_mb={} scratch_used_mb={}",
+                     figure_or_na(rss_mb), window ? "atlas" : "atlas_px", gpu.atlas_width, gpu.atlas_height,
+                     window ? "src_mb" : "src_tex_mb", gpu.source_mb, window ? "doc_mb" : "doc_tex_mb",
+                     gpu.doc_mb, figure_or_na(gpu.scratch_budget_mb), figure_or_na(gpu.scratch_used_mb));
+}
+
 double sample_median(std::vector<double> samples) {
   if (samples.empty()) return 0;
   std::sort(samples.begin(), samples.end());
@@ -74,14 +87,35 @@ double sample_median(std::vector<double> samples) {
   return (samples[middle - 1] + samples[middle]) / 2;
 }
 
+std::optional<std::uint64_t> resident_bytes_of(std::string_view statm, long page_size) noexcept {
+  if (page_size <= 0) return std::nullopt;
+  std::size_t i = 0;
+  std::string_view fields[2];
+  for (std::size_t field = 0; field < 2; ++field) {
+    while (i < statm.size() && velm_base::is_ascii_space(statm[i])) ++i;
+    const std::size_t start = i;
+    while (i < statm.size() && !velm_base::is_ascii_space(statm[i])) ++i;
+    if (start == i) return std::nullopt;
+    fields[field] = statm.substr(start, i - start);
+  }
+  const auto pages = velm_base::parse_unsigned_u64(fields[1]);
+  if (!pages) return std::nullopt;
+  const auto size = static_cast<std::uint64_t>(page_size);
+  if (*pages != 0 && size > UINT64_MAX / *pages) return std::nullopt;
+  return *pages * size;
+}
+
+std::optional<std::uint64_t> resident_set_bytes() {
+  std::ifstream in("/proc/self/statm");
+  if (!in) return std::nullopt;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return resident_bytes_of(text, ::sysconf(_SC_PAGESIZE));
+}
+
 std::optional<double> resident_set_mb() {
-  std::ifstream statm("/proc/self/statm");
-  std::uint64_t size = 0;
-  std::uint64_t resident = 0;
-  if (!(statm >> size >> resident)) return std::nullopt;
-  const long page = ::sysconf(_SC_PAGESIZE);
-  if (page <= 0) return std::nullopt;
-  return static_cast<double>(resident) * static_cast<double>(page) / 1048576.0;
+  const std::optional<std::uint64_t> bytes = resident_set_bytes();
+  if (!bytes) return std::nullopt;
+  return static_cast<double>(*bytes) / 1048576.0;
 }
 
 void diag_frame(PresentDiag& diag, const FrameSample& sample, std::string_view version,
@@ -102,14 +136,7 @@ void diag_frame(PresentDiag& diag, const FrameSample& sample, std::string_view v
   if (now - diag.period_start < kSamplePeriod) return;
   diag_write_fmt(writer, fmt::format("window frames={} p50_ms={:.2f} elapsed_ms={}", diag.samples.size(),
                                      sample_median(diag.samples), whole_ms(now - diag.period_start)));
-  if (diag.last_gpu) {
-    const GpuMemoryFigures& gpu = *diag.last_gpu;
-    diag_write_fmt(writer, fmt::format("gpu_mem rss_mb={} atlas={}x{} src_mb={:.2f} doc_mb={:.2f} "
-                                       "scratch_budget_mb={} scratch_used_mb={}",
-                                       figure_or_na(resident_mb()), gpu.atlas_width, gpu.atlas_height,
-                                       gpu.source_mb, gpu.doc_mb, figure_or_na(gpu.scratch_budget_mb),
-                                       figure_or_na(gpu.scratch_used_mb)));
-  }
+  if (diag.last_gpu) diag_write_fmt(writer, gpu_mem_line(*diag.last_gpu, resident_mb(), GpuMemKeys::Window));
   diag.samples.clear();
   diag.period_start = now;
 }

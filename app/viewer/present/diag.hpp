@@ -54,6 +54,14 @@ struct GpuMemoryFigures {
   std::optional<double> scratch_used_mb;
 };
 
+// The two "gpu_mem" lines: the window's five-second summary and the
+// performance host's periodic line name the same figures differently.
+enum class GpuMemKeys : std::uint8_t { Window, PerfHost };
+
+// "gpu_mem rss_mb=… atlas…=WxH src…=… doc…=… scratch_budget_mb=…
+// scratch_used_mb=…" in the keys asked for; an absent figure is "na".
+std::string gpu_mem_line(const GpuMemoryFigures& gpu, const std::optional<double>& rss_mb, GpuMemKeys keys);
+
 // One presented frame as the window reports it.
 struct FrameSample {
   double frame_ms = 0;
@@ -94,7 +102,11 @@ void diag_frame(PresentDiag& diag, const FrameSample& sample, std::string_view v
 // ones; 0 without samples.
 double sample_median(std::vector<double> samples);
 
-// The resident set of this process in MiB, none when /proc cannot tell.
+// The resident set in bytes from the text of /proc/self/statm and the page size.
+std::optional<std::uint64_t> resident_bytes_of(std::string_view statm, long page_size) noexcept;
+// The resident set of this process in bytes, none when /proc cannot tell.
+std::optional<std::uint64_t> resident_set_bytes();
+// The same in MiB.
 std::optional<double> resident_set_mb();
 
 // The record of one "resize_frame" line.

@@ -532,6 +532,15 @@ GpuMemoryFigures gpu_memory_figures(const GpuPresenter& presenter) {
   return figures;
 }
 
+GpuMemoryFigures probe_memory_figures(const Presenter& presenter) {
+  GpuMemoryFigures figures;
+  if (presenter.kind == PresentKind::Gpu && presenter.gpu) figures = gpu_memory_figures(*presenter.gpu);
+  const ScratchBudgets budgets = current_scratch_budgets();
+  const std::uint64_t bytes = budget_bytes(budgets);
+  figures.scratch_budget_mb = bytes == 0 ? std::nullopt : std::optional(mb_of(bytes));
+  return figures;
+}
+
 void present_fallback(Presenter& presenter) {
   if (presenter.kind != PresentKind::Gpu || !presenter.gpu) return;
   GpuPresenter& gpu = *presenter.gpu;

@@ -140,6 +140,11 @@ bool present_layers(GpuPresenter& presenter, const LayersInput& input);
 // What the presenter holds on the GPU, for the diagnostics.
 GpuMemoryFigures gpu_memory_figures(const GpuPresenter& presenter);
 
+// The figures the performance host writes for any presenter: the GPU
+// presenter's own (zeros and no scratch use for any other), with the scratch
+// budget read from the process-wide cells, absent while no presenter set them.
+GpuMemoryFigures probe_memory_figures(const Presenter& presenter);
+
 // Acts on `failed` / `lost_pending` after a GPU frame: rebuild, CPU or dead.
 void present_fallback(Presenter& presenter);
 

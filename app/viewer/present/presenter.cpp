@@ -44,6 +44,14 @@ void blit_frame(std::span<std::uint32_t> buffer, std::uint32_t width, std::uint3
 
 std::expected<CpuPresenter, std::string> CpuPresenter::create(SDL_Window* window) {
   if (window == nullptr) return std::unexpected(std::string("no window"));
+  // On X11, SDL would otherwise load the OpenGL driver and make a context
+  // only to ask whether a GL texture should stand in for the framebuffer (a
+  // costly part of start-up); our frames are painted on the CPU and go
+  // straight into the shared-memory framebuffer. A user's own setting of the
+  // hint still wins.
+  if (const char* driver = SDL_GetCurrentVideoDriver();
+      driver != nullptr && std::string_view(driver) == "x11")
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return std::unexpected(std::string(SDL_GetError()));
   CpuPresenter presenter(window);
@@ -85,11 +93,11 @@ void CpuPresenter::present(FrameView frame) {
   SDL_UpdateWindowSurface(window_);
 }
 
-Presented present(Presenter& presenter, FrameView frame) {
+namespace {
+
+Presented show(Presenter& presenter, FrameView frame) {
   if (presenter.kind == PresentKind::Gpu && presenter.gpu) {
-    // The frame is the whole window's picture: it goes up as the document
-    // image at the origin, over nothing else.
-    gpu_reconfigure(*presenter.gpu, frame.width, frame.height);
+    // The frame goes up as the document image at the origin, over nothing else.
     const bool uploaded = present_layers(*presenter.gpu, {.doc = frame, .doc_dirty = true});
     present_fallback(presenter);
     return {true, uploaded};
@@ -100,6 +108,22 @@ Presented present(Presenter& presenter, FrameView frame) {
   }
   dead_notice_once();
   return {};
+}
+
+}  // namespace
+
+Presented present(Presenter& presenter, FrameView frame) {
+  // The frame is the whole window's picture.
+  if (presenter.kind == PresentKind::Gpu && presenter.gpu)
+    gpu_reconfigure(*presenter.gpu, frame.width, frame.height);
+  return show(presenter, frame);
+}
+
+Presented present_in_window(Presenter& presenter, std::uint32_t width, std::uint32_t height,
+                            FrameView frame) {
+  if (presenter.kind == PresentKind::Gpu && presenter.gpu) gpu_reconfigure(*presenter.gpu, width, height);
+  if (presenter.kind == PresentKind::Cpu && presenter.cpu) presenter.cpu->resize(width, height);
+  return show(presenter, frame);
 }
 
 std::string presenter_line(const Presenter& presenter) {

@@ -83,6 +83,10 @@ struct Presented {
 // policy). A dead presenter says once per process why nothing is drawn.
 Presented present(Presenter& presenter, FrameView frame);
 
+// Sizes the presenter to the window's inner size (width × height) and shows
+// the frame at the top left: what it does not cover is the background grey.
+Presented present_in_window(Presenter& presenter, std::uint32_t width, std::uint32_t height, FrameView frame);
+
 // The line naming the presenter in use: "cpu-present", "gpu name={}
 // backend={} device_type={}" or "dead".
 std::string presenter_line(const Presenter& presenter);

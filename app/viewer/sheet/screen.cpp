@@ -174,9 +174,13 @@ std::vector<dozu_du::ToolId> paint_toolbar(dozu_du::Frame& frame, const Rect& ba
       control.content = button.icon;
     } else {
       control.content = button.text;
-      // The text keeps clear of the chevron's square.
-      if (button.face == ui::SheetToolFace::TextWithChevron)
+      // The text keeps clear of the chevron's square. Its room is exactly
+      // its width, which rounding can make a hair narrower than the text:
+      // centred, the text was then dropped.
+      if (button.face == ui::SheetToolFace::TextWithChevron) {
         control.padding = dozu_du::ControlPadding{0.0f, side};
+        control.centred = false;
+      }
     }
     dozu_du::paint_control(frame, control, rect, measure);
     if (button.face == ui::SheetToolFace::TextWithChevron) {

@@ -3,6 +3,7 @@
 #include <dozu_du/grid_geometry.hpp>
 #include <dozu_du/widget.hpp>
 
+#include "viewer/sheet/menus.hpp"
 #include "viewer/sheet/screen_parts.hpp"
 #include "viewer/ui/sheet_toolbar.hpp"
 
@@ -67,6 +68,9 @@ void number_format_menu(dozu_du::Frame& frame, const Rect& window, const SheetSc
       y += separator_height;
       continue;
     }
+    // A window too low for the whole menu drops its last rows rather than
+    // paint and hit them outside it.
+    if (y + row_height > menu.y1) break;
     const Rect rect{menu.x0, y, menu.x1, y + row_height};
     const WidgetId id = WidgetId::indexed(dozu_du::WidgetKind::ComboItem, index);
     if (input.hovered == id) dozu_du::frame_push_fill(frame, rect, ThemeToken::ElementHover, 0.0f);
@@ -91,6 +95,46 @@ void number_format_menu(dozu_du::Frame& frame, const Rect& window, const SheetSc
   }
 }
 
+// The statistics chooser: a row per kind, checked while the bottom bar
+// shows it, over (or under) its chevron.
+void statistics_chooser(dozu_du::Frame& frame, const Rect& window, const SheetScreenInput& input,
+                        const i18n::Strings& strings, const dozu_du::TextMeasure& measure) {
+  if (!input.model.stats_menu_open) return;
+  const auto anchor = anchor_of(frame, WidgetId::status(dozu_du::StatusId::StatsPick));
+  if (!anchor) return;
+  const float s = measure.scale_px(1.0f);
+  const float row_height = 2.0f * 6.0f * s + kStyle2 * s;
+  const auto label_of = [&](StatisticKind kind) {
+    std::string_view label = i18n::sheet_stat_label(strings.sheet, static_cast<std::size_t>(kind));
+    if (label.ends_with(':')) label.remove_suffix(1);
+    return label;
+  };
+  float widest = 0.0f;
+  for (const StatisticKind kind : kStatisticRows) {
+    widest = std::max(widest, measure.ui_text_width(label_of(kind), TextStyle::BodyMedium));
+  }
+  const float width = std::max(160.0f * s, 2.0f * 12.0f * s + kStyle2 * s + widest);
+  const float height = 2.0f * 4.0f * s + row_height * static_cast<float>(kStatisticRows.size());
+  const Rect menu = place_below(*anchor, width, height, window);
+  begin_popup(frame, menu, s);
+  float y = menu.y0 + 4.0f * s;
+  for (std::uint32_t i = 0; i < kStatisticRows.size(); ++i) {
+    const Rect rect{menu.x0, y, menu.x1, y + row_height};
+    const WidgetId id = WidgetId::indexed(dozu_du::WidgetKind::ComboItem, i);
+    if (input.hovered == id) dozu_du::frame_push_fill(frame, rect, ThemeToken::ElementHover, 0.0f);
+    const float icon_side = kStyle2 * s;
+    if ((input.model.shown_statistics & (1u << static_cast<unsigned>(kStatisticRows[i]))) != 0) {
+      const Rect square{rect.x0 + 12.0f * s, rect.y0, rect.x0 + 12.0f * s + icon_side, rect.y1};
+      dozu_du::frame_push_icon(frame, dozu_du::centred_square(square, 0.65f), dozu_du::IconId::Check,
+                               ThemeToken::Text);
+    }
+    dozu_du::frame_push_text(frame, {label_of(kStatisticRows[i]), ThemeToken::Text, TextStyle::BodyMedium},
+                             rect, rect.x0 + 12.0f * s + icon_side, measure);
+    dozu_du::frame_push_hit(frame, rect, id);
+    y += row_height;
+  }
+}
+
 void sheet_list(dozu_du::Frame& frame, const Rect& window, const SheetScreenInput& input,
                 const dozu_du::TextMeasure& measure) {
   const SheetGridModel& model = input.model;
@@ -110,6 +154,7 @@ void sheet_list(dozu_du::Frame& frame, const Rect& window, const SheetScreenInpu
   begin_popup(frame, list, s);
   float y = list.y0 + 4.0f * s;
   for (std::size_t i = 0; i < model.tabs.tabs.size(); ++i) {
+    if (y + row_height > list.y1) break;  // the list's last rows, in a window too low for all
     const Rect rect{list.x0, y, list.x1, y + row_height};
     const WidgetId id = WidgetId::sheet_tab({dozu_du::SheetTabKind::ListItem, static_cast<std::uint16_t>(i)});
     if (input.hovered == id) dozu_du::frame_push_fill(frame, rect, ThemeToken::ElementHover, 0.0f);
@@ -200,6 +245,7 @@ void paint_floating_chart(dozu_du::Frame& frame, const Rect& cells, const SheetS
 void paint_sheet_popups(dozu_du::Frame& frame, const Rect& window, const SheetScreenInput& input,
                         const i18n::Strings& strings, const dozu_du::TextMeasure& measure) {
   number_format_menu(frame, window, input, strings, measure);
+  statistics_chooser(frame, window, input, strings, measure);
   sheet_list(frame, window, input, measure);
 }
 

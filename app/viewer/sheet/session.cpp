@@ -234,7 +234,12 @@ SheetGridModel build_sheet_grid_model(const std::shared_ptr<const zuzi_dez::Work
   if (view.range_end) {
     model.statistics =
         selection_statistics(std::get<LiveCells>(model.cells.source), view.active, *view.range_end);
+    std::erase_if(model.statistics,
+                  [&](const auto& entry) { return (view.shown_statistics & (1u << entry.first)) == 0; });
   }
+  model.number_menu_open = view.number_menu_open;
+  model.stats_menu_open = view.stats_menu_open;
+  model.shown_statistics = view.shown_statistics;
   model.number_preset = number_preset_of(*workbook, sheet, view.active);
   model.show_grid_lines = sheet < workbook->sheets.size() ? workbook->sheets[sheet].show_grid_lines : true;
   model.sheet_list_open = view.sheet_list_open;

@@ -57,6 +57,12 @@ struct SheetView {
   // none while only the active cell is selected.
   std::optional<CellAddr> range_end;
   std::uint32_t zoom_percent = 100;
+  // The pop-ups of the toolbar's "123" button and of the statistics
+  // chooser, and which statistics the bottom bar shows (a bit per
+  // `StatisticKind`).
+  bool number_menu_open = false;
+  bool stats_menu_open = false;
+  std::uint8_t shown_statistics = 0b111;
 };
 
 struct CellEditor {
@@ -152,6 +158,8 @@ struct SheetGridModel {
   bool toolbar_hidden = false;
   bool number_menu_open = false;
   bool chart_selected = false;
+  bool stats_menu_open = false;
+  std::uint8_t shown_statistics = 0b111;
 };
 
 struct SheetSession {

@@ -24,6 +24,7 @@
 #include "viewer/present/presenter.hpp"
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/caret_blink.hpp"
+#include "viewer/shell/table_status.hpp"
 #include "viewer/ui/state.hpp"
 #include "viewer/ui/text_commands.hpp"
 #include "viewer/update/update_state.hpp"
@@ -230,6 +231,10 @@ struct AppState {
 
   // The focused text field's caret blink.
   CaretBlink caret_blink;
+
+  // The caret's table position, kept with the document, revision and caret
+  // it was computed for; refreshed by whoever asks (snapshots included).
+  mutable std::optional<TableStatusCache> table_status_cache;
 };
 
 // A fresh state: the theme family of the settings, every other field at its

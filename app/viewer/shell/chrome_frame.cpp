@@ -13,12 +13,12 @@
 #include "viewer/shell/home_press.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/ui_state.hpp"
 #include "viewer/shell/update_offer.hpp"
 #include "viewer/shell/viewport.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
 #include "viewer/ui/menu_tree.hpp"
 #include "viewer/ui/painter/painter.hpp"
-#include "viewer/ui/toolbar_slots.hpp"
 
 namespace viewer::shell {
 
@@ -161,16 +161,9 @@ bool chrome_press(AppState& app, float x, float y, bool right_button, Instant no
     case dozu_du::WidgetKind::MenuItem:
       session.context_menu = {};
       return menu_bar_press(app, hit, now);
-    case dozu_du::WidgetKind::Tool: {
-      // A toolbar button runs what its menu row runs, through the same
-      // dispatch, and only when that row would be enabled.
+    case dozu_du::WidgetKind::Tool:
       close_menus(app, session);
-      const keys::MenuAction action = ui::toolbar_slot_command(hit->tool_id());
-      if (ui::command_enabled(action, availability(app))) {
-        dispatch_command(app, action, now);
-      }
-      return true;
-    }
+      return click_toolbar_toggle(app, x, y, now);
     case dozu_du::WidgetKind::ContextMenuItem:
       close_menus(app, session);
       return true;

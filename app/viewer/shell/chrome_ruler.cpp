@@ -363,13 +363,15 @@ bool ruler_drag_move(AppState& app, float x, float y) {
     position = (x - g->page_left) / g->zoom - ui::ruler_origin(*g);
   }
   // Alt places the handle freely; otherwise it lands on the ruler's ticks.
-  if (!drag.alt) {
+  const bool alt = (app.modifiers & kModAlt) != 0;
+  if (!alt) {
     const float step = ui::ruler_tick_step(g->unit);
     position = std::round(position / step) * step;
   }
   drag.pointer_y = y;
-  if (position == drag.current) return false;
+  if (position == drag.current && alt == drag.alt) return false;
   drag.current = position;
+  drag.alt = alt;
   request_redraw(app);
   return true;
 }

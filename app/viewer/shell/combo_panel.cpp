@@ -85,11 +85,10 @@ std::size_t visible_rows(const AppState& app, const keys::ComboKind& kind) {
 
 // The line spacing list's row of a paragraph's line value and rule.
 std::optional<std::size_t> line_spacing_row(const velm_doc::ParaProps& para) {
-  if (!para.line || (para.line_rule && *para.line_rule != "auto")) return std::nullopt;
-  static constexpr std::array<std::string_view, 5> kLines = {"240", "276", "300", "360", "480"};
-  for (std::size_t k = 0; k < kLines.size(); ++k)
-    if (*para.line == kLines[k]) return k;
-  return std::nullopt;
+  if (!para.line) return std::nullopt;
+  const std::uint8_t preset = line_spacing_preset(*para.line, para.line_rule);
+  if (preset >= 5) return std::nullopt;
+  return preset;
 }
 
 std::uint32_t percent_of(const AppState& app) {
@@ -297,6 +296,14 @@ std::optional<settings::DocDefaultsPrefs> pref_choice(const AppState& app,
 }
 
 }  // namespace
+
+std::uint8_t line_spacing_preset(std::string_view line, const std::optional<std::string>& rule) {
+  if (rule && *rule != "auto") return 5;
+  static constexpr std::array<std::string_view, 5> kLines = {"240", "276", "300", "360", "480"};
+  for (std::size_t k = 0; k < kLines.size(); ++k)
+    if (line == kLines[k]) return static_cast<std::uint8_t>(k);
+  return 5;
+}
 
 bool combo_is_font_list(const keys::ComboKind& kind) { return is_font_list(kind); }
 std::size_t combo_page_rows(const AppState& app, const keys::ComboKind& kind) {

@@ -43,6 +43,9 @@ std::vector<std::string> sorted_family_names(std::span<const std::string> famili
 // filters it), its rows per page, the context its rows are built from and
 // the toolbar slots the last frame hid.
 bool combo_is_font_list(const keys::ComboKind& kind);
+// The line spacing list's row (0 single .. 4 double) of a line value under
+// no rule or "auto"; 5 for any other value or rule.
+std::uint8_t line_spacing_preset(std::string_view line, const std::optional<std::string>& rule);
 std::size_t combo_page_rows(const AppState& app, const keys::ComboKind& kind);
 ui::ComboContext combo_context(const AppState& app);
 std::size_t combo_hidden_slots(const AppState& app);

@@ -7,15 +7,11 @@
 #include <velm_base/utf8.hpp>
 #include <velm_doc/checkbox.hpp>
 #include <velm_doc/history.hpp>
-#include <velm_doc/new_table.hpp>
 #include <velm_doc/numbering_ops.hpp>
-#include <velm_doc/table_cmd.hpp>
 
 #include "app_state/update_log.hpp"
 #include "viewer/doc_state/cell_block.hpp"
 #include "viewer/doc_state/editing.hpp"
-#include "viewer/doc_state/table_cells.hpp"
-#include "viewer/i18n/string_fields.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
@@ -26,6 +22,7 @@
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/pointer.hpp"
 #include "viewer/shell/sheet_host.hpp"
+#include "viewer/shell/table_actions.hpp"
 #include "viewer/shell/table_theme.hpp"
 #include "viewer/shell/update_offer.hpp"
 #include "viewer/ui/focus.hpp"
@@ -109,71 +106,6 @@ void list_action(AppState& app, const keys::PanelAction& action) {
       break;
   }
   after_document_action(app, changed);
-}
-
-// The text of a table refusal's message key.
-std::string table_refusal_text(std::string_view key) {
-  const i18n::Table& table = i18n::strings_for(i18n::current_lang()).cmd.table;
-#define VELM_TABLE_TEXT(name) \
-  if (key == #name) return table.name;
-#define VELM_TABLE_PLURAL(name)
-  VELM_I18N_TABLE_FIELDS(VELM_TABLE_TEXT, VELM_TABLE_PLURAL)
-#undef VELM_TABLE_TEXT
-#undef VELM_TABLE_PLURAL
-  return std::string(key);
-}
-
-// The table command's result: the caret goes where it says, or the refusal
-// is shown.
-void after_table_edit(AppState& app, const velm_doc::TableCmdResult& result) {
-  if (!result) {
-    show_notice(app, table_refusal_text(velm_doc::message_key(result.error())));
-    request_redraw(app);
-    return;
-  }
-  app.doc->caret = velm_doc::TextPos{*result, 0};
-  app.doc->selection = doc_state::TextSelection{};
-  after_document_action(app, true);
-}
-
-void table_action(AppState& app, const keys::TableAction& action) {
-  if (!app.doc || !app.doc->doc) return;
-  DocState& doc = *app.doc;
-  switch (action.kind) {
-    case keys::TableActionKind::InsertNew: {
-      const velm_doc::NewTableSpec request = new_table_spec(doc, action.rows, action.cols);
-      const auto inserted = velm_doc::insert_table_at(*doc.doc, doc.caret.para, doc.caret.offset,
-                                                      doc_state::text_range(doc).has_value(), request);
-      if (!inserted) {
-        show_notice(app, table_refusal_text(velm_doc::message_key(inserted.error())));
-        request_redraw(app);
-        return;
-      }
-      after_table_edit(app, *inserted);
-      return;
-    }
-    case keys::TableActionKind::Cmd:
-      after_table_edit(app, velm_doc::table_cmd(*doc.doc, doc.caret.para, action.cmd));
-      return;
-    case keys::TableActionKind::MergeCells: {
-      const auto* block = std::get_if<doc_state::CellBlock>(&doc.selection);
-      if (block == nullptr) return;
-      const auto cells = doc_state::cells_in_rect(doc.layout.cell_boxes, *block);
-      if (cells.empty()) return;
-      const velm_doc::table_cmds::MergeCells merge{velm_doc::GridPos{block->row0, block->col0},
-                                                   block->row1 - block->row0 + 1,
-                                                   block->col1 - block->col0 + 1};
-      after_table_edit(app, velm_doc::table_cmd(*doc.doc, cells.front().first, merge));
-      return;
-    }
-    case keys::TableActionKind::SplitCell: {
-      const auto span = velm_doc::merged_cell_span_at(*doc.doc, doc.caret.para);
-      if (!span) return;
-      after_table_edit(app, velm_doc::table_cmd(*doc.doc, doc.caret.para,
-                                                velm_doc::table_cmds::SplitCell{span->first, span->second}));
-      return;
-    }
-  }
 }
 
 // The paragraph dialog's four fields from the selected paragraphs.
@@ -318,11 +250,11 @@ ui::Availability availability(const AppState& app) {
     facts.selection = doc_state::text_range(doc).has_value();
     if (doc.doc) {
       facts.has_styles = doc.doc->styles.has_value();
-      facts.caret_in_table = doc_state::innermost_cell(*doc.doc, doc.caret.para).has_value();
-      facts.table_insertable = !facts.caret_in_table;
+      const TableStatus table = table_status_at_caret(app);
+      facts.caret_in_table = table.caret_in_table;
+      facts.table_insertable = table.can_insert_table;
       facts.cells_mergeable = std::holds_alternative<doc_state::CellBlock>(doc.selection);
-      facts.cell_splittable =
-          facts.caret_in_table && velm_doc::merged_cell_span_at(*doc.doc, doc.caret.para).has_value();
+      facts.cell_splittable = table.can_split_cell;
     }
   }
   if (app.sheet) facts.workbook = app.sheet->facts();
@@ -431,7 +363,7 @@ void execute_command(AppState& app, const keys::PanelAction& action, Instant now
       not_in_this_build(app, "list-multilevel");
       return;
     case PanelKind::Table:
-      table_action(app, action.table);
+      run_table_action(app, action.table, now);
       return;
     case PanelKind::Sheet:
       sheet_action(app, action.sheet);
@@ -488,29 +420,56 @@ bool menu_bar_press(AppState& app, const std::optional<dozu_du::WidgetId>& eleme
   }
 }
 
+namespace {
+
+// The top-level menu `index` (modulo the bar's length) opens with its first
+// enabled row highlighted.
+ui::MenuState open_top_menu(std::span<const ui::MenuRow> top, std::int32_t index,
+                            const ui::Availability& facts) {
+  const auto count = static_cast<std::int32_t>(top.size());
+  ui::MenuPath path;
+  path.depth = 1;
+  path.idx[0] = static_cast<std::uint8_t>((index % count + count) % count);
+  return ui::menu_move_highlight(top, ui::MenuState{path, std::nullopt}, 1, facts);
+}
+
+}  // namespace
+
 bool menu_key(AppState& app, keys::NamedKey key, Instant now) {
   ui::MenuState& menu = app.chrome.menu;
   if (!menu.open) return false;
   const std::span<const ui::MenuRow> top = active_menu_bar(app);
+  if (top.empty()) return true;
+  const ui::MenuPath open = *menu.open;
   switch (key) {
     case keys::NamedKey::Escape:
-      menu = {};
+    case keys::NamedKey::ArrowLeft:
+      if (open.depth > 1) {
+        // The deepest submenu closes; its row stays highlighted.
+        ui::MenuPath parent = open;
+        parent.idx[parent.depth - 1U] = 0;
+        parent.depth = static_cast<std::uint8_t>(parent.depth - 1U);
+        menu = ui::MenuState{parent, open};
+      } else if (key == keys::NamedKey::Escape) {
+        menu = {};
+      } else {
+        menu = open_top_menu(top, static_cast<std::int32_t>(open.idx[0]) - 1, availability(app));
+      }
       return true;
     case keys::NamedKey::ArrowUp:
     case keys::NamedKey::ArrowDown:
       menu = ui::menu_move_highlight(top, menu, key == keys::NamedKey::ArrowDown ? 1 : -1, availability(app));
       return true;
-    case keys::NamedKey::ArrowLeft:
     case keys::NamedKey::ArrowRight: {
-      const auto count = static_cast<std::int32_t>(top.size());
-      if (count == 0) return true;
-      const std::int32_t step = key == keys::NamedKey::ArrowRight ? 1 : -1;
-      const std::int32_t next =
-          ((static_cast<std::int32_t>(menu.open->idx[0]) + step) % count + count) % count;
-      ui::MenuPath path;
-      path.depth = 1;
-      path.idx[0] = static_cast<std::uint8_t>(next);
-      menu = ui::MenuState{path, std::nullopt};
+      if (menu.highlight) {
+        const ui::MenuRow* row = ui::menu_item_at_path(top, *menu.highlight);
+        if (row != nullptr && row->kind == ui::MenuRowKind::Submenu && !row->rows.empty()) {
+          menu = ui::menu_move_highlight(top, ui::MenuState{*menu.highlight, std::nullopt}, 1,
+                                         availability(app));
+          return true;
+        }
+      }
+      menu = open_top_menu(top, static_cast<std::int32_t>(open.idx[0]) + 1, availability(app));
       return true;
     }
     case keys::NamedKey::Enter:

@@ -153,16 +153,70 @@ bool edited_into(AppState& app, FindKind field, const ui::TextEditResult& result
 
 // The char of a find field's text under (x, y), by the field's region in
 // the last frame.
+// The text rectangle a find field was painted in by the last frame.
+std::optional<dozu_du::Rect> field_rect(AppState& app, FindKind kind) {
+  const WidgetId id = WidgetId::find({kind, 0});
+  for (const dozu_du::HitRegion& region : chrome_session(app).frame.regions)
+    if (region.id == id) return region.rect;
+  return std::nullopt;
+}
+
 std::optional<std::uint32_t> field_char_at(AppState& app, FindKind kind, float x, float y) {
   ChromeSession& session = chrome_session(app);
-  if (!session.painter) return std::nullopt;
-  const WidgetId id = WidgetId::find({kind, 0});
-  for (const dozu_du::HitRegion& region : session.frame.regions) {
-    if (region.id != id) continue;
-    const dr::LineEdit& field = field_of(find_panel(app), kind);
-    return dozu_du::text_field_hit(dozu_du::TextFieldView{field}, region.rect, *session.painter, x, y);
+  const std::optional<dozu_du::Rect> rect = field_rect(app, kind);
+  if (!session.painter || !rect) return std::nullopt;
+  const dr::LineEdit& field = field_of(find_panel(app), kind);
+  return dozu_du::text_field_hit(dozu_du::TextFieldView{field, ui::kFindFieldVisibleLines}, *rect,
+                                 *session.painter, x, y);
+}
+
+// Up and Down move over the field's wrapped lines as painted, towards the
+// x of the first of a run of vertical moves while the text stays the same;
+// past the first (last) line, or with the field not on screen, to the start
+// (end) of the text.
+void move_field_line(AppState& app, FindKind kind, dr::LineEdit& edit, bool up, bool shift) {
+  FindPanel& panel = find_panel(app);
+  ChromeSession& session = chrome_session(app);
+  const std::optional<dozu_du::Rect> rect = field_rect(app, kind);
+  std::optional<std::pair<std::uint32_t, float>> moved;
+  if (session.painter && rect) {
+    const std::optional<FindVerticalMove>& last = panel.vertical_move;
+    const bool has_goal = last && last->element == kind && last->revision == edit.revision;
+    moved =
+        dozu_du::text_field_move_line(dozu_du::TextFieldView{edit, ui::kFindFieldVisibleLines}, up, has_goal,
+                                      *session.painter, rect->width(), has_goal ? last->goal_x : 0.0f);
   }
-  return std::nullopt;
+  if (!moved) {
+    dr::textline_move_caret(edit, up ? dr::CaretMove::Home : dr::CaretMove::End, shift);
+    panel.vertical_move.reset();
+    return;
+  }
+  dr::textline_move_caret_to(edit, moved->first, shift);
+  panel.vertical_move = FindVerticalMove{kind, edit.revision, moved->second};
+}
+
+// Home and End: the start and end of the caret's wrapped line, of the whole
+// text when the field is not on screen.
+void move_to_line_edge(AppState& app, FindKind kind, dr::LineEdit& edit, bool end, bool shift) {
+  ChromeSession& session = chrome_session(app);
+  const std::optional<dozu_du::Rect> rect = field_rect(app, kind);
+  if (!session.painter || !rect) {
+    dr::textline_move_caret(edit, end ? dr::CaretMove::End : dr::CaretMove::Home, shift);
+    return;
+  }
+  dozu_du::TextFieldLayout scratch;
+  const dozu_du::TextFieldLayout& layout = dozu_du::text_field_layout_for(
+      dozu_du::TextFieldView{edit, ui::kFindFieldVisibleLines}, *session.painter, rect->width(), scratch);
+  const std::size_t at = dozu_du::layout_caret_line(layout, edit.caret);
+  const dozu_du::VisualLine& line = layout.lines[at];
+  std::uint32_t target = line.start;
+  if (end && !line.stops.empty()) {
+    // The end of a wrapped line shows at the start of the next one: stop
+    // before the break to stay on this line.
+    const bool wrapped = at + 1 < layout.lines.size() && line.stops.size() > 1;
+    target = wrapped ? line.stops[line.stops.size() - 2] : line.stops.back();
+  }
+  dr::textline_move_caret_to(edit, target, shift);
 }
 
 }  // namespace
@@ -476,12 +530,13 @@ bool find_field_key(AppState& app, const KeyPressed& key, Instant now) {
     case Key::Space:
       return true;  // the space arrives as typed text
     case Key::ArrowUp:
-    case Key::Home:
-      dr::textline_move_caret(edit, dr::CaretMove::Home, shift);
-      break;
     case Key::ArrowDown:
+      move_field_line(app, *field, edit, key.key == Key::ArrowUp, shift);
+      edit_find_field(app, *field, std::move(edit), now);
+      return true;
+    case Key::Home:
     case Key::End:
-      dr::textline_move_caret(edit, dr::CaretMove::End, shift);
+      move_to_line_edge(app, *field, edit, key.key == Key::End, shift);
       break;
     case Key::ArrowLeft:
       dr::textline_move_caret(edit, alt ? dr::CaretMove::WordLeft : dr::CaretMove::Left, shift);

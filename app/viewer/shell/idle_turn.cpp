@@ -55,6 +55,8 @@ std::optional<Deadline> next_deadline(const AppState& app, Instant now) {
   if (const std::optional<Instant> due = tooltip_due_at(app, now)) consider(TimerKind::Tooltip, *due);
   if (const auto flip = caret_blink_deadline(app.caret_blink, focused_field_seen(app).has_value(), now))
     consider(TimerKind::CaretBlink, *flip);
+  if (const auto check = app.sheet_mode ? std::nullopt : update::automatic_check_deadline(app.update))
+    consider(TimerKind::UpdateCheck, *check);
   return earliest;
 }
 
@@ -97,6 +99,12 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
   }
   if (app.recovery_timer && ms_since(app.started_at, now) >= recovery_due_ms(*app.recovery_timer)) {
     write_recovery_copy(app, RecoveryScope::Untitled);
+  }
+  // Automatic update checks: 3 s after the first presented frame, then every
+  // 4 hours (20 minutes while one is still under way); never for workbooks.
+  if (!app.sheet_mode) {
+    update::run_automatic_update_check(app.update, update_host(app));
+    sync_update_flags(app);
   }
 
   bool redraw_due = false;

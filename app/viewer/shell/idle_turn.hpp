@@ -28,7 +28,8 @@ enum class TimerKind : std::uint8_t {
   ScrollActivity,
   FindSearch,
   Tooltip,
-  CaretBlink
+  CaretBlink,
+  UpdateCheck
 };
 
 struct Deadline {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <system_error>
 #include <variant>
 
@@ -16,10 +17,12 @@
 #include "app_state/recovery.hpp"
 #include "app_state/state_dir.hpp"
 #include "velm_base/ascii.hpp"
+#include "viewer/doc_state/open_built.hpp"
 #include "viewer/doc_state/save.hpp"
 #include "viewer/i18n/format.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/layout/doc_relayout.hpp"
+#include "viewer/layout/font_resolution.hpp"
 #include "viewer/layout/pagination.hpp"
 #include "viewer/selection/caret.hpp"
 #include "viewer/settings/recent.hpp"
@@ -136,6 +139,10 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
     const auto size = std::filesystem::file_size(std::filesystem::path(path), error);
     if (!error) bytes = static_cast<std::uint64_t>(size);
   }
+  // The installed fonts are scanned (once per process) while the package is
+  // read and its document built: neither needs the other before layout.
+  std::future<layout::LayoutFonts> fonts =
+      std::async(std::launch::async, [] { return layout::load_layout_fonts(); });
   const auto t0 = Clock::now();
   auto file = load_document_file(std::filesystem::path(path));
   if (!file) {
@@ -150,17 +157,23 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
   const std::uint64_t load_ms = whole_ms(Clock::now() - t0);
 
   const auto t1 = Clock::now();
-  auto tree = velm_xmltree::parse_xml(file->document);
-  if (!tree) {
-    report_open_failure(app, path, bytes, i18n::err_text(strings().err, tree.error().kind),
-                        fmt::format("wml: {}", velm_xmltree::display(tree.error())));
-    return;
-  }
-  auto model = velm_wml::wml_read_document(*tree);
-  if (!model) {
-    report_open_failure(app, path, bytes, i18n::err_text(strings().err, model.error().kind),
-                        fmt::format("model: {}", velm_xmltree::display(model.error())));
-    return;
+  // The editable document parses the main part itself; only a part it cannot
+  // take is parsed again, for the reason a failure shows or for reading only.
+  std::optional<velm_doc::Doc> doc = doc_state::doc_from_loaded(*file);
+  std::optional<velm_xmltree::XmlTree> tree;
+  if (!doc) {
+    auto parsed = velm_xmltree::parse_xml(file->document);
+    if (!parsed) {
+      report_open_failure(app, path, bytes, i18n::err_text(strings().err, parsed.error().kind),
+                          fmt::format("wml: {}", velm_xmltree::display(parsed.error())));
+      return;
+    }
+    if (auto model = velm_wml::wml_read_document(*parsed); !model) {
+      report_open_failure(app, path, bytes, i18n::err_text(strings().err, model.error().kind),
+                          fmt::format("model: {}", velm_xmltree::display(model.error())));
+      return;
+    }
+    tree = std::move(*parsed);
   }
   const std::uint64_t engine_ms = whole_ms(Clock::now() - t1);
 
@@ -168,7 +181,8 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
   auto view = std::make_unique<DocView>();
   view->main_part = file->main_part;
   const layout::SharedMediaMap media = file->media ? file->media : std::make_shared<const layout::MediaMap>();
-  auto state = doc_state::open_loaded(std::move(*file), display_name_of(path), std::filesystem::path(path));
+  auto state = doc_state::open_loaded_built(std::move(*file), std::move(doc), display_name_of(path),
+                                            std::filesystem::path(path), fonts.get());
   // Pictures are found in the tree the layout read: the editable document's,
   // or the parsed body of one shown for reading only.
   view->drawings = render::collect_page_drawings(state->doc ? state->doc->xml : *tree, *media);

@@ -21,6 +21,7 @@
 #include "viewer/shell/present_diag.hpp"
 #include "viewer/shell/redraw_cache.hpp"
 #include "viewer/shell/sheet_window.hpp"
+#include "viewer/shell/update_offer.hpp"
 #include "viewer/shell/viewport.hpp"
 
 namespace viewer::shell {
@@ -255,6 +256,10 @@ void redraw_window(AppState& app, Instant now) {
   if (app.presenter) {
     const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(cache.frame->surface())) / 4;
     presented = present::present(*app.presenter, {cache.frame->row(0), w, h, stride});
+    // Once per run: what is new in this version; the automatic update
+    // checks count from the first presented frame.
+    update::check_whats_new(app.update, update_host(app));
+    sync_update_flags(app);
   }
   diag_resize_frame(mark, presented);
   app.first_frame_presented = true;

@@ -18,6 +18,7 @@
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/recent.hpp"
 #include "viewer/sheet/input.hpp"
+#include "viewer/sheet/menus.hpp"
 #include "viewer/sheet/save.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/deferred.hpp"
@@ -194,6 +195,12 @@ bool sheet_window_key(AppState& app, const KeyPressed& key, Instant now) {
         return false;
     }
   }
+  // Escape closes an open menu of the sheet; any other key closes it and
+  // goes on to the grid.
+  if (sheet::sheet_menu_open(*sheet)) {
+    sheet::close_sheet_menus(*sheet, host);
+    if (key.key == Key::Escape) return true;
+  }
   const std::optional<sheet::SheetKey> named = sheet_key_of(key);
   if (!named) return key.key == Key::Character && !sheet->mods.ctrl;  // characters arrive as text
   return sheet::sheet_key_press(*sheet, host, *named, {});
@@ -264,6 +271,29 @@ bool sheet_window_press(AppState& app, const MousePressed& press, Instant now) {
   // The list of all sheets closes on a press anywhere but the tab strip.
   if (sheet->session->view.sheet_list_open && (!hit || hit->kind() != dozu_du::WidgetKind::SheetTab))
     sheet::close_sheet_list(*sheet, host);
+  // An open menu of the sheet takes a press on its rows; any other press
+  // closes it, and a press on its own button only closes it.
+  const bool number_button =
+      hit && hit->kind() == dozu_du::WidgetKind::Tool && hit->tool_id() == dozu_du::ToolId::SheetNumberFormat;
+  const bool stats_button =
+      hit && hit->kind() == dozu_du::WidgetKind::Status && hit->status_id() == dozu_du::StatusId::StatsPick;
+  if (sheet::sheet_menu_open(*sheet)) {
+    if (hit && hit->kind() == dozu_du::WidgetKind::ComboItem &&
+        sheet::press_sheet_menu_row(*sheet, host, static_cast<std::uint32_t>(hit->index())))
+      return true;
+    const bool own_button = (number_button && sheet->session->view.number_menu_open) ||
+                            (stats_button && sheet->session->view.stats_menu_open);
+    sheet::close_sheet_menus(*sheet, host);
+    if (own_button) return true;
+  }
+  if (number_button) {
+    sheet::toggle_number_menu(*sheet, host);
+    return true;
+  }
+  if (stats_button) {
+    sheet::toggle_stats_menu(*sheet, host);
+    return true;
+  }
   if (!hit) return false;
   switch (hit->kind()) {
     case dozu_du::WidgetKind::Grid:

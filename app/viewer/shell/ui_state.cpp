@@ -1,12 +1,20 @@
 #include "viewer/shell/ui_state.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+
+#include <fmt/format.h>
+#include <velm_doc/checkbox.hpp>
+#include <velm_doc/numbering_ops.hpp>
+#include <velm_doc/word_stats.hpp>
 
 #include <dozu_du/widget_scroll.hpp>
 
 #include "viewer/doc_state/blank_template.hpp"
 #include "viewer/doc_state/editing.hpp"
+#include "viewer/i18n/format.hpp"
+#include "viewer/layout/para_props.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/colour_picker.hpp"
 #include "viewer/shell/combo_panel.hpp"
@@ -16,7 +24,10 @@
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/sheet_window.hpp"
 #include "viewer/shell/start_screen.hpp"
+#include "viewer/shell/table_actions.hpp"
 #include "viewer/shell/viewport.hpp"
+#include "viewer/ui/list_actions.hpp"
+#include "viewer/ui/toolbar_slots.hpp"
 
 namespace viewer::shell {
 
@@ -80,6 +91,7 @@ ui::UiState ui_state_default() {
   state.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>();
   state.gpu_info = std::make_shared<const std::string>();
   state.theme_names = std::make_shared<const std::vector<std::string>>();
+  state.theme_stories = std::make_shared<const std::vector<std::optional<std::string>>>();
   return state;
 }
 
@@ -117,6 +129,58 @@ void fill_toolbar_facts(const DocState& doc, ui::UiState& s) {
   s.toolbar = std::move(toolbar);
 }
 
+// The selection's paragraphs (the caret's alone without one), in order.
+std::pair<velm_doc::TextPos, velm_doc::TextPos> selected_range(const DocState& doc) {
+  if (const auto range = doc_state::text_range(doc)) return *range;
+  return {doc.caret, doc.caret};
+}
+
+// The line spacing every selected paragraph has in effect: the toolbar's
+// preset and label, none when they differ or the value is not a length.
+void fill_line_spacing(const DocState& doc, ui::UiState& s, ui::ToolbarState& toolbar) {
+  const auto [from, to] = selected_range(doc);
+  const std::size_t count = velm_doc::para_count(*doc.doc);
+  if (from.para >= count) return;
+  std::optional<float> line;
+  std::optional<std::string> rule;
+  for (std::size_t para = from.para; para <= to.para && para < count; ++para) {
+    const velm_wml::WmlParagraph* paragraph = velm_doc::para_at(*doc.doc, para);
+    if (paragraph == nullptr) return;
+    const layout::ResolvedParaProps props =
+        layout::resolve_para_props(doc.ctx.numbering_state, doc.ctx.styles, doc.doc->xml, *paragraph);
+    if (para == from.para) {
+      line = props.ppr.line;
+      rule = props.ppr.line_rule;
+    } else if (props.ppr.line != line || props.ppr.line_rule != rule) {
+      return;
+    }
+  }
+  if (!line || !std::isfinite(*line) || *line <= 0.0f) return;
+  const i18n::Lang lang = i18n::current_lang();
+  if (!rule || *rule == "auto") {
+    s.line_preset = line_spacing_preset(fmt::format("{}", std::lround(*line)), "auto");
+    static constexpr std::array<float, 5> kMultiples = {1.0f, 1.15f, 1.25f, 1.5f, 2.0f};
+    const float multiple = s.line_preset < 5 ? kMultiples[s.line_preset] : *line / 240.0f;
+    toolbar.line_spacing = i18n::format_grouped_decimal(multiple, lang);
+    return;
+  }
+  toolbar.line_spacing = i18n::fill_template(i18n::strings_for(lang).para.line_points,
+                                             {{"n", i18n::format_grouped_decimal(*line / 20.0f, lang)}});
+}
+
+// The caret paragraph's list and check box.
+void fill_list_facts(const DocState& doc, ui::UiState& s, ui::ToolbarState& toolbar) {
+  const velm_doc::Doc& d = *doc.doc;
+  if (const std::optional<velm_doc::ListInfo> list = velm_doc::list_info_at(d, doc.caret.para)) {
+    s.list_num_id = list->num_id;
+    s.list_level = list->level;
+    toolbar.list_kind = ui::list_level_is_bullet(d, list->num_id, list->level) ? 1 : 0;
+    s.list_lib = ui::current_list_style(d, doc.caret.para);
+  }
+  const velm_wml::WmlParagraph* paragraph = velm_doc::para_at(d, doc.caret.para);
+  toolbar.checkbox = paragraph != nullptr && velm_doc::holds_checkbox(*paragraph);
+}
+
 void fill_document_facts(const AppState& app, float view_height, ui::UiState& s) {
   const DocState& doc = *app.doc;
   s.document_open = true;
@@ -128,7 +192,23 @@ void fill_document_facts(const AppState& app, float view_height, ui::UiState& s)
   s.combo.zoom_percent = s.zoom_percent;
   s.read_only = !doc.editable();
   s.modified = doc.file_path.has_value() && doc.editable() && has_unsaved_edits(doc);
-  if (doc.editable()) fill_toolbar_facts(doc, s);
+  if (const TableStatus table = table_status_at_caret(app); table.kind != TableStatusKind::NotInTable)
+    s.table_pos = ui::CaretTablePos{table.row, table.col, table.rows, table.cols};
+  if (!doc.editable()) {
+    s.words = ui::WordCounts{0, 0, std::nullopt};
+    return;
+  }
+  // Counting refreshes the document's own cache of the counts.
+  velm_doc::Doc& counted = *app.doc->doc;
+  const velm_doc::WordStats stats = velm_doc::word_stats(counted);
+  s.words = ui::WordCounts{stats.words, stats.paras, std::nullopt};
+  if (const auto range = doc_state::text_range(doc))
+    s.words->selected = velm_doc::selection_word_stats(counted, range->first, range->second);
+  fill_toolbar_facts(doc, s);
+  if (s.toolbar) {
+    fill_line_spacing(doc, s, *s.toolbar);
+    fill_list_facts(doc, s, *s.toolbar);
+  }
 }
 
 void fill_picker_and_themes(const AppState& app, ui::UiState& s) {
@@ -136,6 +216,12 @@ void fill_picker_and_themes(const AppState& app, ui::UiState& s) {
   names.reserve(app.themes.families.size());
   for (const dozu_du::ThemeFamily& family : app.themes.families) names.push_back(family.display_name);
   s.theme_names = std::make_shared<const std::vector<std::string>>(std::move(names));
+  std::vector<std::optional<std::string>> stories;
+  stories.reserve(app.themes.families.size());
+  const bool english = i18n::current_lang() == i18n::Lang::En;
+  for (const dozu_du::ThemeFamily& family : app.themes.families)
+    stories.push_back(dozu_du::theme_story_text(family.story, english));
+  s.theme_stories = std::make_shared<const std::vector<std::optional<std::string>>>(std::move(stories));
   s.combo.theme_names = *s.theme_names;
   s.combo.current_theme = app.theme_index;
   s.combo.theme_from_flag = app.theme_from_cli;
@@ -192,14 +278,35 @@ std::uint32_t zoom_step_up(std::uint32_t percent) {
   return percent;
 }
 
-bool toolbar_press(AppState& app, float x, float y) {
-  if (!app.chrome_session) return false;
+namespace {
+
+// The topmost region of the last painted frame holding the point; empty
+// rectangles hold nothing.
+const dozu_du::HitRegion* topmost_region(const AppState& app, float x, float y) {
+  if (!app.chrome_session) return nullptr;
   const std::vector<dozu_du::HitRegion>& regions = app.chrome_session->frame.regions;
-  const dozu_du::HitRegion* hit = nullptr;
-  for (auto it = regions.rbegin(); it != regions.rend() && hit == nullptr; ++it) {
+  for (auto it = regions.rbegin(); it != regions.rend(); ++it) {
     const dozu_du::Rect& r = it->rect;
-    if (r.x0 < r.x1 && r.y0 < r.y1 && x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1) hit = &*it;
+    if (r.x0 < r.x1 && r.y0 < r.y1 && x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1) return &*it;
   }
+  return nullptr;
+}
+
+}  // namespace
+
+bool click_toolbar_toggle(AppState& app, float x, float y, Instant now) {
+  const dozu_du::HitRegion* hit = topmost_region(app, x, y);
+  if (hit == nullptr || hit->id.kind() != dozu_du::WidgetKind::Tool) return false;
+  // A toolbar button runs what its menu row runs, and only when that row
+  // would be enabled; a disabled button still takes the press.
+  const ui::UiState state = build_ui_state(app, 0.0f, now);
+  const keys::MenuAction action = ui::toolbar_slot_command(hit->id.tool_id());
+  if (ui::command_enabled(action, state.facts)) dispatch_command(app, action, now);
+  return true;
+}
+
+bool toolbar_press(AppState& app, float x, float y) {
+  const dozu_du::HitRegion* hit = topmost_region(app, x, y);
   if (hit == nullptr || hit->id.kind() != dozu_du::WidgetKind::Status) return false;
   using dozu_du::StatusId;
   const StatusId status = hit->id.status_id();

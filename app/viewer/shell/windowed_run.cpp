@@ -358,6 +358,9 @@ int run_windowed_app(const WindowedRunOptions& options) {
     return 1;
   }
   app->loop_probe = options.loop_probe;
+  // A measured run must not start an update check or show what is new:
+  // either would land in the figures it takes.
+  if (app->loop_probe) app->update.probe_running = true;
   if (app->loop_probe) app->loop_probe->loop_starting(*app);
   const int code = app->exit_requested ? 1 : run_loop(*app);
   if (app->loop_probe) app->loop_probe->loop_ended(*app);

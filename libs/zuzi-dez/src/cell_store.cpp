@@ -358,6 +358,7 @@ std::pair<void*, std::size_t> CellStore::spare_room() noexcept {
 void CellStore::reserve(std::size_t cells, std::size_t rows, std::size_t formulas) {
   reserve(cells);
   rows_.reserve(rows_.size() + rows);
+  velm_base::advise_huge_pages(rows_.data(), rows_.capacity() * sizeof(Row));
   formulas_.reserve(formulas_.size() + formulas);
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "velm_base/fatal.hpp"
+#include "velm_base/huge_pages.hpp"
 #include "zuzi_dez/pool_texts.hpp"
 
 namespace zuzi_dez {
@@ -27,8 +28,24 @@ std::uint32_t position_of(std::uint64_t entry) noexcept {
   return static_cast<std::uint32_t>((entry & kPositionMask) - 1);
 }
 
+// A table of a workbook's texts is probed at random: past a few megabytes
+// every probe missed the translation cache as well as the data cache (a
+// fifth of a million-cell load went to its 4 KiB pages). Large tables sit on
+// huge pages.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
 std::uint64_t* zeroed_slots(std::size_t count) {
-  void* slots = std::calloc(count, sizeof(std::uint64_t));
+  const std::size_t bytes = count * sizeof(std::uint64_t);
+  void* slots = nullptr;
+  if (bytes >= 2 * kHugePage) {
+    slots = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+    if (slots != nullptr) {
+      velm_base::advise_huge_pages(slots, bytes);
+      std::memset(slots, 0, bytes);
+    }
+  } else {
+    slots = std::calloc(count, sizeof(std::uint64_t));
+  }
   if (slots == nullptr) velm_base::fatal("out of memory for a text index");
   return static_cast<std::uint64_t*>(slots);
 }

@@ -25,6 +25,13 @@ std::u32string to_scalars(std::string_view utf8) {
   out.reserve(utf8.size());
   std::size_t offset = 0;
   while (offset < utf8.size()) {
+    // Formulas and most texts are ASCII: one byte, one scalar.
+    const auto byte = static_cast<unsigned char>(utf8[offset]);
+    if (byte < 0x80) {
+      out.push_back(static_cast<char32_t>(byte));
+      ++offset;
+      continue;
+    }
     if (const auto decoded = velm_base::decode_utf8_at(utf8, offset)) {
       out.push_back(decoded->value);
       offset += decoded->length;
@@ -39,7 +46,13 @@ std::u32string to_scalars(std::string_view utf8) {
 std::string to_utf8(std::u32string_view scalars) {
   std::string out;
   out.reserve(scalars.size());
-  for (const char32_t c : scalars) velm_base::append_utf8(out, c);
+  for (const char32_t c : scalars) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      velm_base::append_utf8(out, c);
+    }
+  }
   return out;
 }
 

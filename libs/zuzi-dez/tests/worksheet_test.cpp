@@ -141,6 +141,65 @@ TEST(ReadWorksheet, RowSettings) {
   EXPECT_EQ(f.sheet.cells.row_source_count(), 4u);
 }
 
+// Row and formula tags in every attribute shape read the same as their plain
+// spelling: the one-pass scan of the usual shape and the checking iterator
+// behind it agree.
+TEST(ReadWorksheet, RowAndFormulaAttributesInAnyShape) {
+  struct Case {
+    const char* name;
+    std::string row_tag;  // the row's start tag, up to its closing '>'
+    std::optional<double> height;
+    bool hidden;
+    std::optional<std::uint32_t> style;
+    std::uint32_t row;  // 0-based, of the cell it holds
+  };
+  const std::vector<Case> cases = {
+      {"plain", R"(<row r="3" ht="20.5" hidden="1" customFormat="1" s="4">)", 20.5, true, 4u, 2},
+      {"single quotes", R"(<row r='3' ht='20.5' hidden='true' customFormat='true' s='4'>)", 20.5, true, 4u,
+       2},
+      {"line breaks", "<row\n r=\"3\"\n\tht=\"20.5\"\r\n hidden=\"1\">", 20.5, true, std::nullopt, 2},
+      {"spaces around =", R"(<row r = "3" ht ="20.5" hidden= "1">)", 20.5, true, std::nullopt, 2},
+      {"references", R"(<row r="&#51;" ht="2&#48;.5" hidden="&#49;" customFormat="1" s="&#52;">)", 20.5, true,
+       4u, 2},
+      {"first of a repeat", R"(<row r="3" ht="20.5" ht="30">)", 20.5, false, std::nullopt, 2},
+      {"prefixed names", R"(<row x:r="3" x:ht="20.5">)", 20.5, false, std::nullopt, 2},
+      {"namespace declarations are no attributes", R"(<row xmlns:r="urn:r" xmlns:ht="urn:ht">)", std::nullopt,
+       false, std::nullopt, 0},
+      {"style without customFormat", R"(<row r="3" s="4">)", std::nullopt, false, std::nullopt, 2},
+      {"out-of-range height", R"(<row r="3" ht="500">)", std::nullopt, false, std::nullopt, 2},
+      {"a reference that does not resolve is no value", R"(<row r="3" ht="&bogus;">)", std::nullopt, false,
+       std::nullopt, 2},
+  };
+  for (const Case& c : cases) {
+    const std::string rows = c.row_tag + R"(<c><f t="shared" si="2" ref="A3:A9">1+1</f><v>2</v></c></row>)";
+    SheetFixture f;
+    const std::string xml = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")"
+                            R"( xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                            "<sheetData>" +
+                            rows + "</sheetData></worksheet>";
+    auto sheet = read_worksheet("S", "xl/worksheets/sheet1.xml", xml, f.pool);
+    ASSERT_TRUE(sheet.has_value()) << c.name << ": " << display(sheet.error());
+    const auto info = sheet->rows.find(c.row);
+    const bool recorded = c.height || c.hidden || c.style;
+    ASSERT_EQ(info != sheet->rows.end(), recorded) << c.name;
+    if (recorded) {
+      EXPECT_EQ(info->second.height, c.height) << c.name;
+      EXPECT_EQ(info->second.hidden, c.hidden) << c.name;
+      EXPECT_EQ(info->second.style, c.style) << c.name;
+    }
+    const auto stored = cell_at(*sheet, c.row, 0);
+    ASSERT_TRUE(stored && stored->formula) << c.name;
+    EXPECT_EQ(*stored->formula, (CellFormula{"1+1", FormulaKind::shared(2, "A3:A9")})) << c.name;
+  }
+  // The formula tag's own shapes.
+  const auto f = read_rows(
+      R"(<row r="1"><c r="A1"><f t='shared' si = '5' ref="A1:A2"/></c>)"
+      R"(<c r="B1"><f t="sh&#97;red" si="&#54;"/></c><c r="C1"><f ref="C1:C2" t="array">1</f></c></row>)");
+  EXPECT_EQ(cell(f, "A1").formula->kind, FormulaKind::shared(5, "A1:A2"));
+  EXPECT_EQ(cell(f, "B1").formula->kind, FormulaKind::shared(6, std::nullopt));
+  EXPECT_EQ(cell(f, "C1").formula->kind, FormulaKind::array("C1:C2"));
+}
+
 TEST(ReadWorksheet, Formulas) {
   const auto f = read_rows(
       R"(<row><c r="B1"><f t="shared" ref="B1:B3" si="0">A1*2</f><v>2</v></c></row>)"
@@ -275,8 +334,10 @@ TEST(ReadWorksheet, PlainCellsAndTheirNearMisses) {
       {R"(<c r="A1"><v>8</v><!-- note --></c>)", StoredValue::num(8)},
       {R"(<c r="A1" t="inlineStr"><is><t>s1</t></is></c>)", StoredValue::shared_string(1)},
       {R"(<c r="A1" t="inlineStr"><is><t>fresh</t></is></c>)", StoredValue::shared_string(2)},
-      {R"(<c r="A1" t="inlineStr"><is><t xml:space="preserve">s0</t></is></c>)", StoredValue::shared_string(0)},
-      {R"(<c r="A1" t="inlineStr"><is><r><t>s</t></r><r><t>1</t></r></is></c>)", StoredValue::shared_string(1)},
+      {R"(<c r="A1" t="inlineStr"><is><t xml:space="preserve">s0</t></is></c>)",
+       StoredValue::shared_string(0)},
+      {R"(<c r="A1" t="inlineStr"><is><r><t>s</t></r><r><t>1</t></r></is></c>)",
+       StoredValue::shared_string(1)},
       {R"(<c r="A1" t="inlineStr"><is><t>s&#49;</t></is></c>)", StoredValue::shared_string(1)},
       {R"(<c r="A1" t="inlineStr"><v>s1</v></c>)", StoredValue::empty()},
       {R"(<c r="A1"><is><t>s1</t></is></c>)", StoredValue::empty()},

@@ -68,8 +68,13 @@ TEST(DialogThread, AnOpenDialogLeavesTheCallerFreeAndIsClosedWhenGivenUp) {
   EXPECT_FALSE(dialog->take());
   dialog.reset();
   EXPECT_EQ(wakes.load(), 1);
-  // The request was closed, so the desktop takes its dialog away.
-  const auto lines = velm_test_support::lines_of(velm_test_support::read_file(log));
+  // The request was closed, so the desktop takes its dialog away. Giving up
+  // does not wait for the portal, so its log line may come a little later.
+  auto lines = velm_test_support::lines_of(velm_test_support::read_file(log));
+  EXPECT_TRUE(velm_test_support::eventually([&] {
+    lines = velm_test_support::lines_of(velm_test_support::read_file(log));
+    return lines.size() >= 2;
+  }));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(nlohmann::json::parse(lines[0]).at("method"), "SaveFile");
   EXPECT_EQ(nlohmann::json::parse(lines[1]).at("method"), "Close");

@@ -9,11 +9,13 @@
 #include <random>
 #include <string>
 
+#include <velm_doc/dirty.hpp>
 #include <velm_doc/edit_ops.hpp>
 
 #include "corpus_fixture.hpp"
 #include "page_fixture.hpp"
 #include "viewer/layout/doc_relayout.hpp"
+#include "viewer/layout/incr.hpp"
 
 namespace viewer::layout {
 namespace {
@@ -133,6 +135,97 @@ TEST(DocRelayout, FootnoteSpaceIsReservedOnceAcrossAnIncrementalPass) {
     EXPECT_FALSE(result.full);
     const DocLayout full = layout_document(ctx, doc, {}, notes);
     EXPECT_EQ(first_difference(result.layout, full), "") << "edit in paragraph " << para;
+    layout = std::move(result.layout);
+  }
+}
+
+// Paragraphs of mixed looks: list items, spacing before and after, line
+// spacing of 1.15, justified text, highlighted and underlined runs, so the
+// heights a gained line moves the rest by are not whole twips; and a few
+// small bordered tables among them.
+std::string mixed_body(int paragraphs) {
+  std::string body;
+  const std::string words = "plain words that wrap over the line more than once on this page, ";
+  for (int i = 0; i < paragraphs; ++i) {
+    std::string ppr;
+    if (i % 4 == 1) ppr += "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>";
+    if (i % 3 == 0) ppr += "<w:spacing w:before=\"117\" w:after=\"203\" w:line=\"276\" w:lineRule=\"auto\"/>";
+    if (i % 2 == 0) ppr += "<w:jc w:val=\"both\"/>";
+    std::string text = "Paragraph " + std::to_string(i) + ". ";
+    for (int k = 0; k < 1 + i % 4; ++k) text += words;
+    text += "rồi một đoạn tiếng Việt. ";
+    body += "<w:p>" + (ppr.empty() ? std::string() : "<w:pPr>" + ppr + "</w:pPr>") +
+            "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>";
+    if (i % 5 == 0) {
+      body +=
+          "<w:r><w:rPr><w:highlight w:val=\"yellow\"/><w:u w:val=\"single\"/><w:sz w:val=\"27\"/></w:rPr>"
+          "<w:t>tô sáng</w:t></w:r>";
+    }
+    body += "</w:p>";
+    if (i % 30 == 17) {
+      body +=
+          "<w:tbl><w:tblPr><w:tblBorders><w:top w:val=\"single\" w:sz=\"6\"/><w:insideH w:val=\"single\" "
+          "w:sz=\"4\"/></w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol "
+          "w:w=\"4000\"/></w:tblGrid>";
+      for (int r = 0; r < 2; ++r) {
+        body +=
+            "<w:tr><w:tc><w:p><w:r><w:t>ô bên trái</w:t></w:r></w:p></w:tc><w:tc><w:p><w:pPr><w:spacing "
+            "w:after=\"57\" w:line=\"300\" w:lineRule=\"auto\"/></w:pPr><w:r><w:t>" +
+            words + "</w:t></w:r></w:p></w:tc></w:tr>";
+      }
+      body += "</w:tbl>";
+    }
+  }
+  return body;
+}
+
+TEST(DocRelayout, BlocksAnEditOnlyMovesAreMovedToWhereAFullLayoutPutsThem) {
+  const std::string numbering = layout_test::part(
+      "numbering",
+      "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt "
+      "w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/><w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr>"
+      "</w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
+  ContextPartBytes parts;
+  parts.numbering = numbering;
+  velm_doc::Doc doc = doc_of(mixed_body(150));
+  LayoutContext ctx = layout_test::context(parts);
+  DocBlocks blocks = doc_blocks(doc);
+  DocLayout layout = layout_doc_blocks(ctx, doc, blocks, {}, std::nullopt);
+  ASSERT_GT(layout.pages.size(), 8u);
+  ASSERT_FALSE(layout.list_markers.empty());
+
+  struct Edit {
+    const char* name;
+    bool (*apply)(velm_doc::Doc&);
+    bool moves;  // the paragraphs after the edit stand elsewhere on their pages
+  };
+  const Edit edits[] = {
+      {"lines gained near the start",
+       [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 2, 0, std::string(400, 'w') + " "); }, true},
+      {"a line lost in the middle", [](velm_doc::Doc& d) { return velm_doc::delete_text(d, 75, 0, 120); },
+       true},
+      {"one letter", [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 40, 5, "a"); }, false},
+      {"a split list item", [](velm_doc::Doc& d) { return velm_doc::split_para(d, 9, 20); }, true},
+      {"lines gained near the end",
+       [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 140, 0, std::string(500, 'z') + " "); }, true},
+      {"the first paragraph shortened", [](velm_doc::Doc& d) { return velm_doc::delete_text(d, 0, 0, 70); },
+       true},
+  };
+  for (const Edit& edit : edits) {
+    ASSERT_TRUE(edit.apply(doc)) << edit.name;
+    const auto dirty = velm_doc::take_dirty(doc);
+    ASSERT_TRUE(dirty) << edit.name;
+    refresh_doc_blocks(blocks, doc, dirty);
+    RelayoutResult result = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, *dirty,
+                                                 std::move(layout), {}, std::nullopt);
+    EXPECT_TRUE(result.incremental) << edit.name;
+    const DocLayout full = layout_document(ctx, doc, {}, std::nullopt);
+    EXPECT_EQ(first_difference(result.layout, full), "") << edit.name;
+    if (edit.moves) {
+      // Past the edit, a block is flowed again only where a page now breaks
+      // it elsewhere or its list number changed: most are moved.
+      EXPECT_GT(result.moved_blocks, result.flowed_blocks) << edit.name;
+    }
     layout = std::move(result.layout);
   }
 }

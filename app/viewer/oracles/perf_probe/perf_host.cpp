@@ -10,6 +10,9 @@
 #include <dozu_du/frame.hpp>
 #include <velm_base/utf8.hpp>
 
+#include "viewer/present/diag.hpp"
+#include "viewer/present/gpu_presenter.hpp"
+#include "viewer/present/presenter.hpp"
 #include "viewer/shell/app_state.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -72,7 +75,12 @@ void PerfHost::sdl_event(shell::AppState& app, const SDL_Event& event, Instant n
   const auto input = synthetic_input_of(event, proxy_->event_type());
   if (!input) return;
   measuring_ = true;
-  if (!verdict_) apply(app, *input, now);
+  // A resize blocks the loop for its settling time while the pump goes on
+  // posting; the resizes queued meanwhile are superseded, otherwise the
+  // queue would grow without end and no frame would ever be drawn.
+  const bool stale = std::holds_alternative<input::Resize>(*input) &&
+                     static_cast<std::int32_t>(event.user.timestamp - resize_shown_ticks_) < 0;
+  if (!verdict_ && !stale) apply(app, *input, now);
   check_end(app, now);
 }
 
@@ -103,14 +111,37 @@ void PerfHost::apply(shell::AppState& app, const SyntheticInput& input, Instant 
                 app, shell::PointerMoved{(rect->x0 + rect->x1) / 2.0f, (rect->y0 + rect->y1) / 2.0f}, now);
           }
         } else if constexpr (std::is_same_v<E, input::Resize>) {
-          SDL_Window* window = SDL_GetKeyboardFocus();
-          if (window == nullptr) window = SDL_GetWindowFromID(1);
-          if (window != nullptr)
-            SDL_SetWindowSize(window, static_cast<int>(std::min<std::uint32_t>(e.width, 1 << 15)),
-                              static_cast<int>(std::min<std::uint32_t>(e.height, 1 << 15)));
+          resize_window(app, e);
         }
       },
       input);
+}
+
+void PerfHost::resize_window(shell::AppState& app, const input::Resize& size) {
+  SDL_Window* window = SDL_GetKeyboardFocus();
+  if (window == nullptr) window = SDL_GetWindowFromID(1);
+  if (window == nullptr) return;
+  SDL_SetWindowSize(window, static_cast<int>(std::min<std::uint32_t>(size.width, 1 << 15)),
+                    static_cast<int>(std::min<std::uint32_t>(size.height, 1 << 15)));
+  // The presenter meets the new size before any redraw does: one grey pixel
+  // over the whole window, the rest being the presenter's own background.
+  std::this_thread::sleep_for(kResizeSettle);
+  if (app.presenter && app.window) {
+    const auto [width, height] = app.window->inner_size();
+    static constexpr std::uint32_t grey = kResizeProbeGrey;
+    present::present_in_window(*app.presenter, std::max<std::uint32_t>(width, 1),
+                               std::max<std::uint32_t>(height, 1), {&grey, 1, 1, 1});
+  }
+  resize_shown_ticks_ = SDL_GetTicks();
+}
+
+void PerfHost::memory_line(shell::AppState& app, Instant now) {
+  if (!app.present_diag || !app.present_diag->writer || !app.presenter) return;
+  if (next_memory_line_ && now < *next_memory_line_) return;
+  next_memory_line_ = now + kMemoryLinePeriod;
+  present::diag_write_fmt(*app.present_diag->writer,
+                          present::gpu_mem_line(present::probe_memory_figures(*app.presenter),
+                                                present::resident_set_mb(), present::GpuMemKeys::PerfHost));
 }
 
 void PerfHost::frame_started(shell::AppState&, Instant now) {
@@ -124,6 +155,7 @@ void PerfHost::frame_started(shell::AppState&, Instant now) {
 
 void PerfHost::frame_done(shell::AppState& app, Instant now) {
   if (verdict_) return;
+  memory_line(app, now);
   if (++painted_ == 1) {
     // The measuring window opens with the window's first paint, so a slow
     // start (a loaded machine, a large document) does not eat into it; the

@@ -13,6 +13,8 @@
 
 #include <velm_base/number.hpp>
 
+#include "viewer/present/diag.hpp"
+
 namespace viewer::oracles {
 
 std::string_view perf_scenario_name(PerfScenario scenario) noexcept {
@@ -91,32 +93,6 @@ bool perf_stats_report(std::span<const double> samples, PerfScenario scenario,
   return true;
 }
 
-std::optional<std::uint64_t> resident_bytes_of(std::string_view statm, long page_size) noexcept {
-  if (page_size <= 0) return std::nullopt;
-  const auto is_space = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-  };
-  std::size_t i = 0;
-  std::string_view fields[2];
-  for (std::size_t field = 0; field < 2; ++field) {
-    while (i < statm.size() && is_space(statm[i])) ++i;
-    const std::size_t start = i;
-    while (i < statm.size() && !is_space(statm[i])) ++i;
-    if (start == i) return std::nullopt;
-    fields[field] = statm.substr(start, i - start);
-  }
-  const auto pages = velm_base::parse_unsigned_u64(fields[1]);
-  if (!pages) return std::nullopt;
-  const auto size = static_cast<std::uint64_t>(page_size);
-  if (*pages != 0 && size > UINT64_MAX / *pages) return std::nullopt;
-  return *pages * size;
-}
-
-std::optional<std::uint64_t> resident_memory_pages() {
-  std::ifstream in("/proc/self/statm");
-  if (!in) return std::nullopt;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return resident_bytes_of(text, sysconf(_SC_PAGESIZE));
-}
+std::optional<std::uint64_t> resident_memory_pages() { return present::resident_set_bytes(); }
 
 }  // namespace viewer::oracles

@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+#include "viewer/present/diag.hpp"
+
 namespace viewer::oracles {
 
 enum class PerfScenario : std::uint8_t { Scroll, Type, Zoom, Menu, CalibSleep50, Startup, Home, Resize };
@@ -46,8 +48,7 @@ FrameStats frame_stats(std::span<const double> samples, std::uint64_t pumped);
 bool perf_stats_report(std::span<const double> samples, PerfScenario scenario,
                        std::optional<std::uint64_t> pumped, std::FILE* out = stdout, std::FILE* err = stderr);
 
-// The resident set in bytes from the text of /proc/self/statm and the page size.
-std::optional<std::uint64_t> resident_bytes_of(std::string_view statm, long page_size) noexcept;
+using present::resident_bytes_of;
 std::optional<std::uint64_t> resident_memory_pages();
 
 }  // namespace viewer::oracles

@@ -10,7 +10,7 @@ import subprocess
 import sys
 
 # Switches of the modes that must not leak in from the caller's environment.
-MODE_SWITCHES = ("VELM_SAVE_SABOTAGE", "O5_DBG_", "NUM_ORACLE_TRACE", "VELM_CUT_DBG", "VELM_SEL_", "VELM_FMT_ORACLE_MUTANT")
+MODE_SWITCHES = ("VELM_SAVE_SABOTAGE", "O5_DBG_", "NUM_ORACLE_TRACE", "VELM_CUT_DBG", "VELM_SEL_", "VELM_FMT_ORACLE_MUTANT", "VELM_UI_ORACLE_")
 
 
 class Harness:

@@ -55,7 +55,9 @@ dozu_du::Frame paint_dialog_demo(const Rect& window, std::uint8_t lang, const ui
   dozu_du::Frame frame = dozu_du::frame_start(state.focus);
   dozu_du::frame_push_fill(frame, window, dozu_du::ThemeToken::WindowBackground, 0.0f);
 
-  const auto width_of = [&](std::string_view text) { return painter.ui_text_width(text, TextStyle::BodyMedium); };
+  const auto width_of = [&](std::string_view text) {
+    return painter.ui_text_width(text, TextStyle::BodyMedium);
+  };
   const float row = std::max(28.0f, 280.0f * s / 15.0f);
   const float radio_block = 3.0f * 24.0f * s;
   const std::array<std::string_view, 3> options = {texts.radio_option_a, texts.radio_option_b,
@@ -104,9 +106,9 @@ dozu_du::Frame paint_dialog_demo(const Rect& window, std::uint8_t lang, const ui
     dozu_du::paint_radio_group(frame, {.items = items, .selected = static_cast<std::size_t>(state.option)},
                                band(content, y, radio_block), painter);
     y += radio_block + 12.0f;
-    dozu_du::paint_switch(frame,
-                          {.id = WidgetId::plain(WidgetKind::RulerTabBox), .label = texts.switch_label, .on = state.on},
-                          band(content, y, row), painter);
+    dozu_du::paint_switch(
+        frame, {.id = WidgetId::plain(WidgetKind::RulerTabBox), .label = texts.switch_label, .on = state.on},
+        band(content, y, row), painter);
   }
   return frame;
 }

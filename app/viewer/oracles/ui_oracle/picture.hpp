@@ -8,6 +8,7 @@
 
 #include "dozu_du/frame.hpp"
 #include "dozu_du/theme.hpp"
+#include "viewer/render/pixmap.hpp"
 #include "viewer/ui/painter/painter.hpp"
 
 namespace viewer::ui_oracle {
@@ -15,6 +16,9 @@ namespace viewer::ui_oracle {
 // The default family's dark theme for exactly "dark", its light one for
 // any other mode.
 const dozu_du::Theme& mode_theme(std::string_view mode);
+
+// A theme colour as the CPU painter's floating-point colour.
+render::RgbaF theme_rgbaf(dozu_du::Rgba colour);
 
 // The error is the writer's text (or the size refused).
 std::expected<void, std::string> write_frame_png(const dozu_du::Frame& frame, std::uint32_t width,

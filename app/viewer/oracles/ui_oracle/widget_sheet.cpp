@@ -81,15 +81,18 @@ float paint_picker(Frame& frame, const ui::painter::Painter& painter, float y) {
   for (const Rect& r : layout.recent) bottom = std::max(bottom, r.y1);
   y = bottom + 10.0f;
 
-  const auto [s, v] = dozu_du::palette_point_to_sv(layout.sv, (layout.sv.x0 + layout.sv.x1) / 2.0f, layout.sv.y0);
-  const float hue = dozu_du::rect_is_valid(layout.hue) ? dozu_du::palette_point_to_hue(layout.hue, layout.hue.x0)
-                                                       : 0.0f;
+  const auto [s, v] =
+      dozu_du::palette_point_to_sv(layout.sv, (layout.sv.x0 + layout.sv.x1) / 2.0f, layout.sv.y0);
+  const float hue =
+      dozu_du::rect_is_valid(layout.hue) ? dozu_du::palette_point_to_hue(layout.hue, layout.hue.x0) : 0.0f;
   const std::optional<dozu_du::Rgba> typed = dozu_du::parse_hex_color(hex.text);
   const dozu_du::Rgba rgb = dozu_du::hsv_to_rgb(hsv);
-  const std::string typed_text = typed ? fmt::format("({}, {}, {})", typed->r, typed->g, typed->b) : "invalid";
-  push_note(frame, 16.0f, y,
-            fmt::format("sv(top-mid)=({:.2},{:.2}) hue(left)={} typed_hex={} rgb=({}, {}, {}) recent_count={}", s, v,
-                        hue, typed_text, rgb.r, rgb.g, rgb.b, recent.size()));
+  const std::string typed_text =
+      typed ? fmt::format("({}, {}, {})", typed->r, typed->g, typed->b) : "invalid";
+  push_note(
+      frame, 16.0f, y,
+      fmt::format("sv(top-mid)=({:.2},{:.2}) hue(left)={} typed_hex={} rgb=({}, {}, {}) recent_count={}", s,
+                  v, hue, typed_text, rgb.r, rgb.g, rgb.b, recent.size()));
   return y + 22.0f;
 }
 
@@ -144,7 +147,8 @@ std::uint8_t render_grid_sheet(const std::string& out, std::string_view mode) {
   const std::array<dozu_du::RangeHighlight, 2> highlights = {
       dozu_du::RangeHighlight{{2, 7, 2, 7}, ThemeToken::DocumentRef1},
       dozu_du::RangeHighlight{{1, 7, 1, 7}, ThemeToken::DocumentRef2}};
-  const dozu_du::GridSelection selection{.range = dozu_du::CellRange{1, 2, 2, 4}, .active_col = 3, .active_row = 7};
+  const dozu_du::GridSelection selection{
+      .range = dozu_du::CellRange{1, 2, 2, 4}, .active_col = 3, .active_row = 7};
   const dozu_du::GridPaintInput input{
       .source = cells,
       .highlights = highlights,
@@ -170,8 +174,8 @@ std::uint8_t render_formula_sheet(const std::string& out, std::string_view mode)
   for (const FormulaDemoRow& row : rows) total += row_height(row) + 10.0f;
   const auto height = static_cast<std::uint32_t>(std::ceil(total));
   Frame frame = dozu_du::frame_start(std::nullopt);
-  dozu_du::frame_push_fill(frame, {0.0f, 0.0f, 720.0f, static_cast<float>(height)}, ThemeToken::SurfaceBackground,
-                           0.0f);
+  dozu_du::frame_push_fill(frame, {0.0f, 0.0f, 720.0f, static_cast<float>(height)},
+                           ThemeToken::SurfaceBackground, 0.0f);
   float y = 10.0f;
   for (const FormulaDemoRow& row : rows) {
     const float h = row_height(row);
@@ -180,16 +184,18 @@ std::uint8_t render_formula_sheet(const std::string& out, std::string_view mode)
     dozu_du::frame_push_fill(frame, {0.0f, band.y1 - painter.scale_px(1.0f), 720.0f, band.y1},
                              ThemeToken::BorderSubtle, 0.0f);
     frame.focused = row.focused;
-    dozu_du::formula_field_paint({.name_box = row.name_box,
-                                  .state = row.formula,
-                                  .caret_on = row.flag,
-                                  .focus = row.focused ? dozu_du::FormulaFocus::Field : dozu_du::FormulaFocus::Neither},
-                                 frame, band, painter);
+    dozu_du::formula_field_paint(
+        {.name_box = row.name_box,
+         .state = row.formula,
+         .caret_on = row.flag,
+         .focus = row.focused ? dozu_du::FormulaFocus::Field : dozu_du::FormulaFocus::Neither},
+        frame, band, painter);
     y += h + 10.0f;
   }
   frame.focused.reset();
   if (write_sheet(frame, 720, height, painter, out) != 0) return 1;
-  fmt::print("WIDGET-SHEET {} — formula ({} hit, {} cmd)\n", out, frame.regions.size(), frame.commands.size());
+  fmt::print("WIDGET-SHEET {} — formula ({} hit, {} cmd)\n", out, frame.regions.size(),
+             frame.commands.size());
   return 0;
 }
 
@@ -210,8 +216,8 @@ float paint_slider_row(Frame& frame, const dozu_du::SliderSpec& slider, std::str
   dozu_du::paint_slider(frame, slider, track, id, painter);
   const SliderFacts facts = slider_facts(slider, track.width());
   push_note(frame, 16.0f, y0 + 18.0f + 26.0f,
-            fmt::format("home={} end={} mid_drag={:.1f} shift_step={:.1f}", facts.home, facts.end, facts.mid_drag,
-                        facts.shift_step));
+            fmt::format("home={} end={} mid_drag={:.1f} shift_step={:.1f}", facts.home, facts.end,
+                        facts.mid_drag, facts.shift_step));
   return y0 + 18.0f + 26.0f + 22.0f;
 }
 
@@ -227,9 +233,10 @@ dozu_du::SheetTabsState demo_sheet_tabs(std::size_t count) {
     std::string_view name;
     std::optional<ThemeToken> colour;
   };
-  const std::array<Named, 6> first = {Named{"Tháng 7", std::nullopt},     Named{"Doanh thu", ThemeToken::DocumentRef1},
-                                      Named{"Tổng hợp", std::nullopt},    Named{"Chi phí", ThemeToken::DocumentRef4},
-                                      Named{"Kế hoạch Q3", std::nullopt}, Named{"Ghi chú", std::nullopt}};
+  const std::array<Named, 6> first = {
+      Named{"Tháng 7", std::nullopt},     Named{"Doanh thu", ThemeToken::DocumentRef1},
+      Named{"Tổng hợp", std::nullopt},    Named{"Chi phí", ThemeToken::DocumentRef4},
+      Named{"Kế hoạch Q3", std::nullopt}, Named{"Ghi chú", std::nullopt}};
   std::vector<dozu_du::TabEntry> tabs;
   for (std::size_t i = 0; i < std::max<std::size_t>(count, first.size()); ++i) {
     dozu_du::TabEntry tab;

@@ -100,6 +100,34 @@ TEST(PresentDiag, StartupLineOnceSamplesEveryFiveSecondsAndTheEditLine) {
   EXPECT_EQ(diag.period_start, created + 5000ms);
 }
 
+TEST(GpuMemLine, BothKeySetsWithAbsentFiguresAsNa) {
+  struct Row {
+    GpuMemoryFigures gpu;
+    std::optional<double> rss;
+    GpuMemKeys keys;
+    const char* line;
+  };
+  const Row rows[] = {
+      {{2048, 2048, 4.39, 4.0, 3.125, 1.5},
+       300.0,
+       GpuMemKeys::Window,
+       "gpu_mem rss_mb=300.00 atlas=2048x2048 src_mb=4.39 doc_mb=4.00 scratch_budget_mb=3.12 "
+       "scratch_used_mb=1.50"},
+      {{2048, 1024, 4.39, 0.004, 12.0, std::nullopt},
+       81.5,
+       GpuMemKeys::PerfHost,
+       "gpu_mem rss_mb=81.50 atlas_px=2048x1024 src_tex_mb=4.39 doc_tex_mb=0.00 scratch_budget_mb=12.00 "
+       "scratch_used_mb=na"},
+      // The CPU presenter: nothing on a GPU, no budget set by any presenter.
+      {{},
+       std::nullopt,
+       GpuMemKeys::PerfHost,
+       "gpu_mem rss_mb=na atlas_px=0x0 src_tex_mb=0.00 doc_tex_mb=0.00 scratch_budget_mb=na "
+       "scratch_used_mb=na"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(gpu_mem_line(row.gpu, row.rss, row.keys), row.line);
+}
+
 TEST(PresentDiag, AppendsToWhatEarlierRunsWrote) {
   const fs::path dir = fresh_dir("diag-append");
   velm_test_support::write_file(dir / "diag.log", "earlier run\n");

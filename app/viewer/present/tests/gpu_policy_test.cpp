@@ -244,6 +244,47 @@ TEST(PresentFallback, LostSurfacesRebuildThreeTimesThenTheFourthGoesToTheCpu) {
   EXPECT_EQ(script->presents, 0) << "no frame with a lost surface is shown";
 }
 
+// One grey pixel shown in a window of another size: the presenter takes the
+// window's size (not the pixel's) and the whole window is grey.
+TEST(PresentInWindow, OnePixelFillsTheWindowAtTheWindowsSize) {
+  const std::uint32_t grey = kPresentBackground;
+  {
+    auto script = std::make_shared<Script>();
+    auto said = std::make_shared<Said>();
+    Presenter presenter;
+    presenter.kind = PresentKind::Gpu;
+    presenter.gpu = fake_presenter(script, said);
+    gpu_reconfigure(*presenter.gpu, 640, 480);
+    const Presented shown = present_in_window(presenter, 900, 700, {&grey, 1, 1, 1});
+    EXPECT_TRUE(shown.gpu_composed);
+    ASSERT_FALSE(script->configured_sizes.empty());
+    EXPECT_EQ(script->configured_sizes.back(), (std::pair<std::uint32_t, std::uint32_t>{900, 700}));
+    EXPECT_EQ(script->doc_textures.back(), (std::pair<std::uint32_t, std::uint32_t>{1, 1}));
+    EXPECT_EQ(script->presents, 1);
+  }
+  DummyVideo video;
+  if (video.window == nullptr) GTEST_SKIP() << "SDL's dummy video driver did not start: " << SDL_GetError();
+  auto cpu = CpuPresenter::create(video.window);
+  ASSERT_TRUE(cpu) << cpu.error();
+  Presenter presenter;
+  presenter.kind = PresentKind::Cpu;
+  presenter.cpu = *cpu;
+  const std::vector<std::uint32_t> white(64 * 48, 0x00FFFFFF);
+  present(presenter, {white.data(), 64, 48, 64});
+  present_in_window(presenter, 64, 48, {&grey, 1, 1, 1});
+  EXPECT_EQ(presenter.cpu->width(), 64u);
+  EXPECT_EQ(presenter.cpu->height(), 48u);
+  SDL_Surface* surface = SDL_GetWindowSurface(video.window);
+  ASSERT_NE(surface, nullptr);
+  std::size_t not_grey = 0;
+  for (int y = 0; y < surface->h; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(
+        static_cast<const std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch);
+    for (int x = 0; x < surface->w; ++x) not_grey += (row[x] & 0x00FFFFFFu) != 0x00505050u ? 1 : 0;
+  }
+  EXPECT_EQ(not_grey, 0u) << "pixels still white after the grey pixel was shown";
+}
+
 TEST(PresentFallback, FailedRebuildAndFailedCpuLeaveItDead) {
   auto script = std::make_shared<Script>();
   auto said = std::make_shared<Said>();

@@ -47,6 +47,15 @@ TEST(SheetScreen, BandsToolbarAndGrid) {
   EXPECT_TRUE(region_of(wide.frame, WidgetId::tool(dozu_du::ToolId::SheetUndo)));
   EXPECT_TRUE(region_of(wide.frame, WidgetId::tool(dozu_du::ToolId::SheetHideToolbar)));
   EXPECT_FALSE(region_of(wide.frame, WidgetId::tool(dozu_du::ToolId::Overflow)));
+  // Every text face is drawn, the number-format button's "123" beside its chevron too.
+  const auto number_button = region_of(wide.frame, WidgetId::tool(dozu_du::ToolId::SheetNumberFormat));
+  ASSERT_TRUE(number_button);
+  bool number_text = false;
+  for (const dozu_du::DrawCmd& command : wide.frame.commands) {
+    const auto* text = std::get_if<dozu_du::cmd::Text>(&command);
+    if (text != nullptr && text->s == "123") number_text = true;
+  }
+  EXPECT_TRUE(number_text) << "the \"123\" button lost its text";
 
   const Painted narrow = paint(model, 500, 700);
   ASSERT_FALSE(narrow.result.overflow.empty());

@@ -236,6 +236,34 @@ TEST_F(ChromeRuler, DraggingAMarginHandleSetsThatMarginAsOneEdit) {
   EXPECT_FALSE(velm_doc::doc_undo(*app.doc->doc));
 }
 
+// A dragged handle lands on the ruler's ticks (an eighth of an inch here),
+// unless Alt is held: then it follows the pointer to the twip.
+TEST_F(ChromeRuler, DraggingSnapsToTheTicksUnlessAltIsHeld) {
+  app.zoom = 0.5f;
+  app.manual_zoom = true;
+  relayout();
+  struct Case {
+    std::uint16_t mods;
+    std::int32_t want_left;  // small.docx's left margin is 1800
+  };
+  for (const Case& c : {Case{0, 2880}, Case{kModAlt, 2800}}) {
+    const float zoom = geometry().zoom;
+    const auto [x, y] = centre(WidgetId::ruler_handle({RulerHandleKind::MarginL, 0}));
+    ASSERT_TRUE(chrome_press(app, x, y, false));
+    app.modifiers = c.mods;
+    move_to(x + 1000.0f * zoom, y);
+    chrome_release(app, x + 1000.0f * zoom, y);
+    app.modifiers = 0;
+    relayout();
+    EXPECT_NEAR(static_cast<float>(velm_doc::section_margins_at(*app.doc->doc, 0).left),
+                static_cast<float>(c.want_left), 2.0f)
+        << c.mods;
+    ASSERT_TRUE(velm_doc::doc_undo(*app.doc->doc));
+    relayout_and_refresh(app);
+    relayout();
+  }
+}
+
 TEST_F(ChromeRuler, DraggingAColumnOrRowEdgeSetsItsSizeAsOneEdit) {
   const auto first =
       velm_doc::insert_table_at(*app.doc->doc, 0, 0, false, velm_doc::NewTableSpec{2, 2, 8640, false});

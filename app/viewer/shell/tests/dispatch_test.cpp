@@ -349,11 +349,13 @@ TEST_F(Dispatch, TableActionsInsertEditAndRefuse) {
   dispatch_command(app, keys::panel::table(keys::TableAction::command(velm_doc::table_cmds::DeleteTable{})),
                    kNow);
   EXPECT_EQ(velm_doc::para_count(*app.doc->doc), before);
-  // Outside a table a row cannot be added: the refusal is shown in words.
+  // Outside a table a row cannot be added: the refusal is shown in words,
+  // as an error toast.
   app.doc->caret = velm_doc::TextPos{0, 0};
   dispatch_command(app, keys::panel::table(keys::TableAction::command(velm_doc::table_cmds::InsertRow{})),
                    kNow);
-  EXPECT_EQ(app.notices, std::vector<std::string>{i18n::strings_en().cmd.table.refused_not_in_cell});
+  ASSERT_TRUE(app.error_toast);
+  EXPECT_EQ(app.error_toast->text, i18n::strings_en().cmd.table.refused_not_in_cell);
 }
 
 TEST_F(Dispatch, CommandsWaitForAnInstallingUpdateAndAnOpenDialog) {

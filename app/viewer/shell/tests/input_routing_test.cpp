@@ -28,6 +28,8 @@
 #include "viewer/shell/window_events.hpp"
 #include "viewer/ui/combo_rows.hpp"
 #include "viewer/ui/focus.hpp"
+#include "viewer/ui/menu_tree.hpp"
+#include "viewer/ui/painter/painter.hpp"
 
 namespace viewer::shell {
 namespace {
@@ -140,6 +142,45 @@ TEST_F(InputRouting, EnterAppliesEscapeClosesAndShortcutsAreDropped) {
   feed({chord(U'a', kModSuper), typed("9"), typed("9"), key(Key::Enter)});
   EXPECT_TRUE(app.chrome.page_dialog.has_value()) << "99 cm margins exceed the paper";
   EXPECT_FALSE(app.notices.empty());
+}
+
+// Enter in the paragraph dialog applies what was typed to the paragraphs:
+// line spacing, space before and after, first-line indent.
+TEST_F(InputRouting, EnterInTheParagraphDialogChangesTheSpacing) {
+  struct Case {
+    std::size_t field;  // line, before, after, indent
+    std::string typed;
+    doc_state::ParaDialogValues expected;
+  };
+  const Case cases[] = {
+      {0, "2", {480, 0, 0, 0, std::nullopt}},    {0, "1.5", {360, 0, 0, 0, std::nullopt}},
+      {1, "12", {240, 240, 0, 0, std::nullopt}}, {2, "6", {240, 0, 120, 0, std::nullopt}},
+      {3, "1", {240, 0, 0, 567, std::nullopt}},  {3, "-1", {240, 0, 0, -567, std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    open(para("First paragraph") + para("Second"));
+    const std::uint64_t revision = app.doc->revision();
+    execute_command(app, keys::PanelAction{.kind = keys::PanelKind::OpenParaDialog}, kNow);
+    ASSERT_TRUE(app.chrome.para_dialog.has_value());
+    layout_window_chrome(app, {0, 0, 800, 600}, kNow);  // Tab walks the fields painted
+    for (std::size_t k = 0; k < c.field; ++k) feed({key(Key::Tab)});
+    ASSERT_EQ(app.chrome.para_dialog->focused, c.field);
+    feed({key(Key::End), key(Key::Home, kModShift)});
+    for (const char ch : c.typed) feed({typed(std::string(1, ch))});
+    feed({key(Key::Enter)});
+    EXPECT_FALSE(app.chrome.para_dialog.has_value()) << "Enter closes the dialog";
+    EXPECT_NE(app.doc->revision(), revision) << "the document changed";
+    const auto values = doc_state::para_dialog_values(*app.doc);
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->line, c.expected.line);
+    EXPECT_EQ(values->before, c.expected.before);
+    EXPECT_EQ(values->after, c.expected.after);
+    EXPECT_EQ(values->indent, c.expected.indent);
+    // Only the caret's paragraph.
+    app.doc->caret = velm_doc::TextPos{1, 0};
+    EXPECT_EQ(doc_state::para_dialog_values(*app.doc)->line, 240);
+  }
 }
 
 TEST_F(InputRouting, ClipboardCommandsOnADialogField) {
@@ -294,6 +335,111 @@ TEST_F(InputRouting, FindFieldsGainAndLeaveTheKeyboard) {
 
 namespace viewer::shell {
 namespace {
+
+// Up and Down in a find field move over its wrapped lines as the sidebar
+// paints them, towards the column of the first vertical move; past the
+// first or last line, or with no painted field, to the start or end.
+TEST_F(InputRouting, UpAndDownWalkTheFindFieldsWrappedLines) {
+  open();
+  open_find_panel(app);
+  const std::string text =
+      "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron pi rho sigma";
+  feed({typed(text)});
+  const dedi_rareravu::LineEdit& field = find_panel(app).view.find_edit;
+  ASSERT_EQ(field.text, text);
+  // Without a painted field: the whole text's start and end.
+  feed({key(Key::ArrowUp)});
+  EXPECT_EQ(field.caret, 0u);
+  feed({key(Key::ArrowDown)});
+  EXPECT_EQ(field.caret, text.size());
+
+  layout_window_chrome(app, {0, 0, 800, 600}, kNow);
+  ChromeSession& session = chrome_session(app);
+  ASSERT_TRUE(session.painter);
+  std::optional<dozu_du::Rect> rect;
+  for (const dozu_du::HitRegion& region : session.frame.regions)
+    if (region.id == WidgetId::find({FindKind::FindField, 0})) rect = region.rect;
+  ASSERT_TRUE(rect) << "the find field is painted";
+  const dozu_du::TextFieldLayout lines =
+      dozu_du::text_field_layout(text, dozu_du::TextStyle::BodyMedium, *session.painter, rect->width());
+  ASSERT_GE(lines.lines.size(), 3u) << "the text wraps in the sidebar";
+  const auto line_of = [&](std::uint32_t caret) { return dozu_du::layout_caret_line(lines, caret); };
+
+  // From the end of the last line, one line up at a time.
+  const std::size_t last = lines.lines.size() - 1;
+  ASSERT_EQ(line_of(field.caret), last);
+  for (std::size_t expected = last; expected-- > 0;) {
+    feed({key(Key::ArrowUp)});
+    EXPECT_EQ(line_of(field.caret), expected);
+    EXPECT_GT(field.caret, lines.lines[expected].start) << "the column is kept, not the line's start";
+  }
+  feed({key(Key::ArrowUp)});
+  EXPECT_EQ(field.caret, 0u) << "above the first line: the start";
+  // Home and End keep to the caret's line.
+  feed({key(Key::ArrowDown)});
+  EXPECT_EQ(line_of(field.caret), 1u);
+  feed({key(Key::End)});
+  EXPECT_EQ(line_of(field.caret), 1u);
+  EXPECT_LT(field.caret, text.size());
+  feed({key(Key::Home)});
+  EXPECT_EQ(field.caret, lines.lines[1].start);
+  // Shift extends; below the last line: the end.
+  for (std::size_t k = 1; k <= last; ++k) feed({key(Key::ArrowDown, kModShift)});
+  EXPECT_EQ(field.caret, text.size());
+  EXPECT_EQ(field.selection().start, lines.lines[1].start);
+}
+
+// The arrow keys walk an open menu bar: Right opens a highlighted submenu,
+// otherwise the next menu with its first enabled row highlighted; Left and
+// Escape close the deepest submenu first. The bar runs File, Edit, Insert,
+// Format, Table, View, Help.
+TEST_F(InputRouting, ArrowKeysWalkTheMenuBar) {
+  open();
+  const auto top_label = [&] {
+    const ui::MenuRow& row = ui::menu_bar()[app.chrome.menu.open->idx[0]];
+    return std::string(row.label(i18n::strings_for(i18n::Lang::En)));
+  };
+  const auto highlighted = [&]() -> const ui::MenuRow* {
+    return app.chrome.menu.highlight ? ui::menu_item_at_path(ui::menu_bar(), *app.chrome.menu.highlight)
+                                     : nullptr;
+  };
+  // A click on File opens it with nothing highlighted.
+  app.chrome.menu = ui::MenuState{ui::MenuPath{1, {0, 0, 0, 0}}, std::nullopt};
+  feed({key(Key::ArrowRight)});
+  ASSERT_TRUE(app.chrome.menu.open);
+  EXPECT_EQ(top_label(), "Edit");
+  ASSERT_NE(highlighted(), nullptr);
+  EXPECT_EQ(highlighted()->kind, ui::MenuRowKind::Item);
+  feed({key(Key::ArrowRight)});
+  EXPECT_EQ(top_label(), "Insert");
+  ASSERT_NE(highlighted(), nullptr);
+  ASSERT_EQ(highlighted()->kind, ui::MenuRowKind::Submenu) << "Insert starts with its Break submenu";
+  feed({key(Key::ArrowRight)});
+  EXPECT_EQ(app.chrome.menu.open->depth, 2u) << "Right opens the highlighted submenu";
+  EXPECT_EQ(app.chrome.menu.highlight->depth, 3u);
+  feed({key(Key::ArrowLeft)});
+  EXPECT_EQ(app.chrome.menu.open->depth, 1u) << "Left closes it again";
+  EXPECT_EQ(top_label(), "Insert");
+  EXPECT_EQ(highlighted()->kind, ui::MenuRowKind::Submenu);
+  feed({key(Key::ArrowDown)});
+  EXPECT_EQ(highlighted()->kind, ui::MenuRowKind::Item);
+  feed({key(Key::ArrowRight)});
+  EXPECT_EQ(top_label(), "Format") << "the menu after Insert";
+  feed({key(Key::ArrowRight)});
+  EXPECT_EQ(app.chrome.menu.open->depth, 2u) << "Format's first row is a submenu";
+  feed({key(Key::Escape)});
+  EXPECT_EQ(app.chrome.menu.open->depth, 1u) << "Escape closes the deepest submenu first";
+  EXPECT_EQ(top_label(), "Format");
+  feed({key(Key::Escape)});
+  EXPECT_FALSE(app.chrome.menu.open);
+  // Left from File wraps to Help, Right from Help back to File.
+  app.chrome.menu = ui::MenuState{ui::MenuPath{1, {0, 0, 0, 0}}, std::nullopt};
+  feed({key(Key::ArrowLeft)});
+  EXPECT_EQ(top_label(), "Help");
+  app.chrome.menu.highlight.reset();
+  feed({key(Key::ArrowRight)});
+  EXPECT_EQ(top_label(), "File");
+}
 
 TEST(CaretBlink, ShownThenHiddenEvery530MsAndRestartedByChanges) {
   const auto at = [](int ms) { return kNow + std::chrono::milliseconds(ms); };

@@ -1,13 +1,20 @@
 // A workbook in a real window: typing into a cell, Enter and Ctrl+S write a
 // file that another spreadsheet program reads back with the new value, and
 // every part the edit did not touch stays byte for byte.
+#include <cairo.h>
+
 #include <cstdio>
+#include <thread>
 
 #include <velm_test_support/corpus.hpp>
 #include <velm_test_support/package.hpp>
 
+#include "fake_window.hpp"
 #include "viewer/doc_state/load.hpp"
+#include "viewer/sheet/input.hpp"
 #include "viewer/sheet/session.hpp"
+#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/sheet_window.hpp"
 #include "xvfb_window.hpp"
 
 namespace viewer::shell {
@@ -131,6 +138,74 @@ TEST_F(WindowedRun, CtrlBMakesTheActiveCellBoldInTheSavedFile) {
   EXPECT_TRUE(zuzi_dez::font_for_xf(workbook.styles, a1 ? a1->style : 0).bold);
   const auto b2 = zuzi_dez::cell_at(workbook.sheets[0], 1, 1);
   EXPECT_FALSE(zuzi_dez::font_for_xf(workbook.styles, b2 ? b2->style : 0).bold) << "only the active cell";
+}
+
+// The centre of an element of the spreadsheet screen in a window of this
+// size: the same workbook painted by the same screen here, with the
+// number-format menu open or not.
+std::optional<std::pair<int, int>> screen_spot(const fs::path& file, std::uint32_t w, std::uint32_t h,
+                                               dozu_du::WidgetId id, bool number_menu) {
+  AppState probe;
+  probe.window = std::make_shared<FakeWindow>(w, h, 1.0f);
+  open_workbook_file(probe, file.string(), Instant{});
+  if (!workbook_open(probe)) return std::nullopt;
+  sheet::SheetSession& session = *probe.sheet_window->sheet.session;
+  session.view.number_menu_open = number_menu;
+  sheet::rebuild_sheet_grid(session);
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
+  cairo_t* cr = cairo_create(surface);
+  paint_sheet_window(probe, cr, w, h, Instant{});
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  for (const dozu_du::HitRegion& r : chrome_session(probe).frame.regions) {
+    if (r.id == id) {
+      return std::pair{static_cast<int>((r.rect.x0 + r.rect.x1) / 2),
+                       static_cast<int>((r.rect.y0 + r.rect.y1) / 2)};
+    }
+  }
+  return std::nullopt;
+}
+
+TEST_F(WindowedRun, TheNumberFormatMenuSetsPercentOnTheActiveCell) {
+  const auto source = velm_test_support::corpus_file("xlsx", "merge_range05.xlsx");
+  if (!source) {
+    if (source.error().folder_absent) GTEST_SKIP() << source.error().text;
+    FAIL() << source.error().text;
+  }
+  const fs::path book = root_ / "percent.xlsx";
+  fs::copy_file(*source, book);
+  const std::string before_bytes = velm_test_support::read_file(book);
+  const std::string window = launch_on(book);
+  ASSERT_FALSE(window.empty()) << "no window titled after the workbook";
+  xdotool("windowfocus --sync " + window);
+  const auto [w, h] = size_of(window);
+  const auto button =
+      screen_spot(book, w, h, dozu_du::WidgetId::tool(dozu_du::ToolId::SheetNumberFormat), false);
+  ASSERT_TRUE(button) << "no \"123\" button in a " << w << "x" << h << " window";
+  // Row 3 of the menu (separators not counted) is Percent.
+  const auto percent =
+      screen_spot(book, w, h, dozu_du::WidgetId::indexed(dozu_du::WidgetKind::ComboItem, 3), true);
+  ASSERT_TRUE(percent) << "the menu has no fourth row";
+  const std::string saved_title = title(window);
+  const auto click = [&](std::pair<int, int> at) {
+    xdotool("mousemove --window " + window + " " + std::to_string(at.first) + " " +
+            std::to_string(at.second) + " click 1");
+  };
+  click(*button);
+  // The menu needs its frame painted before its rows take presses.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  click(*percent);
+  ASSERT_TRUE(eventually([&] { return title(window) != saved_title; })) << "the pick left no unsaved mark";
+  xdotool("key ctrl+s");
+  ASSERT_TRUE(eventually([&] { return velm_test_support::read_file(book) != before_bytes; }))
+      << "Ctrl+S wrote nothing";
+  auto bytes = doc_state::read_package_file(book);
+  ASSERT_TRUE(bytes);
+  auto load = sheet::open_workbook_session(std::move(*bytes), 46369);
+  ASSERT_TRUE(load);
+  EXPECT_EQ(sheet::number_preset_of(*load->workbook, 0, {0, 0}), 3) << "A1 is a percentage";
+  EXPECT_EQ(sheet::number_preset_of(*load->workbook, 0, {1, 1}), 0) << "only the active cell";
 }
 
 }  // namespace

@@ -13,10 +13,12 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "fake_window.hpp"
+#include "open_body.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/window_events.hpp"
 #include "viewer/ui/focus.hpp"
 #include "viewer/update/version.hpp"
@@ -129,6 +131,110 @@ TEST_F(UpdateOffer, LaterHoldsTheOfferForADayThenItDownloads) {
   EXPECT_EQ(update::status_kind(app.update.status), UpdateStatusKind::Downloading);
   ASSERT_EQ(downloads.size(), 2u);
   EXPECT_EQ(downloads.back().second, app.update.check_cycle);
+}
+
+// The idle turn drives the automatic checks: none before the first
+// presented frame, one 3 s after it, the next 4 hours after that start (20
+// minutes while a check hangs), and its deadline wakes the loop.
+TEST_F(UpdateOffer, TheIdleTurnStartsTheAutomaticChecks) {
+  const auto turn = [&] { return on_about_to_wait(app, now); };
+  turn();
+  EXPECT_TRUE(checks.empty()) << "no frame presented yet";
+  app.update.first_frame_at = now;
+  advance(2);
+  turn();
+  EXPECT_TRUE(checks.empty());
+  // With a document open no other timer runs: the loop wakes for the check.
+  ASSERT_TRUE(testing::put_body(app, doc_state_test::para("x")));
+  std::optional<Deadline> due = next_deadline(app, now);
+  ASSERT_TRUE(due);
+  EXPECT_EQ(due->kind, TimerKind::UpdateCheck);
+  EXPECT_EQ(due->at, kStart + seconds(3));
+  advance(1);
+  turn();
+  ASSERT_EQ(checks.size(), 1u);
+  const Instant first_start = now;
+  // The answer says there is nothing newer: the next check is 14400 s on.
+  update::handle_update_msg(app.update, update_host(app),
+                            update::CheckedMsg{app.update.check_cycle, update::NoPlatformEntry{}});
+  EXPECT_FALSE(app.info_toast) << "an automatic check says nothing";
+  turn();
+  due = next_deadline(app, now);
+  ASSERT_TRUE(due);
+  EXPECT_EQ(due->kind, TimerKind::UpdateCheck);
+  EXPECT_EQ(due->at, first_start + seconds(14400));
+  advance(14399);
+  turn();
+  EXPECT_EQ(checks.size(), 1u);
+  advance(1);
+  turn();
+  ASSERT_EQ(checks.size(), 2u);
+  // That one never answers: another starts 1200 s after it.
+  advance(1199);
+  turn();
+  EXPECT_EQ(checks.size(), 2u);
+  advance(1);
+  turn();
+  EXPECT_EQ(checks.size(), 3u);
+  // The spreadsheet edition never checks by itself.
+  app.sheet_mode = true;
+  advance(100000);
+  turn();
+  EXPECT_EQ(checks.size(), 3u);
+  due = next_deadline(app, now);
+  EXPECT_TRUE(!due || due->kind != TimerKind::UpdateCheck);
+}
+
+// An offer found by the idle turn's check against the stored snooze: one
+// ending 3600 s from now holds it back, one ending 90000 s from now (past
+// the longest snooze there is) is ignored and the download starts; once a
+// holding snooze has passed, the next check downloads.
+TEST_F(UpdateOffer, TheIdleTurnsCheckHonoursTheSnooze) {
+  const auto snooze_until = [&](std::uint64_t from_now) {
+    settings::Settings saved = settings::load_ui_settings();
+    saved.update_snooze = settings::Snooze{update::version_text(offer().version), unix + from_now};
+    settings::settings_json(saved);
+  };
+  const auto idle_check_offered = [&] {
+    on_about_to_wait(app, now);
+    ASSERT_FALSE(checks.empty());
+    update::handle_update_msg(app.update, update_host(app), update::CheckedMsg{checks.back(), offer()});
+  };
+  struct Case {
+    std::uint64_t until;
+    UpdateStatusKind status;
+    std::size_t downloads;
+  };
+  for (const Case& c :
+       {Case{3600, UpdateStatusKind::Snoozed, 0}, Case{90000, UpdateStatusKind::Downloading, 1}}) {
+    SCOPED_TRACE(c.until);
+    app.update = update::UpdateState{};
+    checks.clear();
+    downloads.clear();
+    snooze_until(c.until);
+    app.update.first_frame_at = now - seconds(3);
+    idle_check_offered();
+    EXPECT_EQ(checks.size(), 1u);
+    EXPECT_EQ(update::status_kind(app.update.status), c.status);
+    EXPECT_EQ(downloads.size(), c.downloads);
+  }
+  // The holding snooze: four hours later it still holds; a day later not.
+  app.update = update::UpdateState{};
+  checks.clear();
+  downloads.clear();
+  snooze_until(3600 * 5);
+  app.update.first_frame_at = now - seconds(3);
+  idle_check_offered();
+  ASSERT_EQ(update::status_kind(app.update.status), UpdateStatusKind::Snoozed);
+  advance(14400);
+  idle_check_offered();
+  EXPECT_EQ(checks.size(), 2u);
+  EXPECT_EQ(update::status_kind(app.update.status), UpdateStatusKind::Snoozed);
+  advance(90000);
+  idle_check_offered();
+  EXPECT_EQ(update::status_kind(app.update.status), UpdateStatusKind::Downloading);
+  ASSERT_EQ(downloads.size(), 1u);
+  EXPECT_EQ(downloads.back().second, checks.back());
 }
 
 TEST_F(UpdateOffer, MenuActionsReachTheUpdateState) {

@@ -45,6 +45,9 @@ class WindowedRun : public velm_test_support::TempHomeTest {
     display_ = std::make_unique<velm_test_support::PrivateDisplay>();
     if (display_->display().empty()) GTEST_SKIP() << "no private X server could be started";
     ::setenv("VELM_LANG", "en", 1);
+    // The automatic update check of a windowed run goes to a closed local
+    // port: refused at once, never the network.
+    ::setenv("VELM_UPDATE_URL", "http://127.0.0.1:9/manifest.json", 1);
   }
   void TearDown() override {
     stop(program_);

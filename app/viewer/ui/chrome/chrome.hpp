@@ -107,6 +107,8 @@ void paint_toasts(Frame& frame, const UiState& state, const TextMeasure& painter
 
 // Combo panels.
 Rect place_popup(const Rect& bounds, const Rect& anchor, float width, float height);
+// The widget whose press opens the picker: the panel hangs from it.
+std::optional<dozu_du::WidgetId> combo_anchor_id(const keys::ComboKind& kind);
 void paint_combo_panel(Frame& frame, const UiState& state, const TextMeasure& painter);
 void paint_combo_search_row(Frame& frame, const Rect& row, const UiState& state, const TextMeasure& painter);
 void paint_size_field_row(Frame& frame, const Rect& row, const UiState& state, const TextMeasure& painter);

@@ -24,7 +24,9 @@ using keys::Combo;
 using parts::fits;
 using parts::scale_of;
 
-std::optional<WidgetId> anchor_id(const keys::ComboKind& kind) {
+}  // namespace
+
+std::optional<WidgetId> combo_anchor_id(const keys::ComboKind& kind) {
   switch (kind.combo) {
     case Combo::Font:
       return WidgetId::tool(ToolId::FontCombo);
@@ -57,6 +59,8 @@ std::optional<WidgetId> anchor_id(const keys::ComboKind& kind) {
   }
   return std::nullopt;
 }
+
+namespace {
 
 std::optional<Rect> region_of(const Frame& frame, const WidgetId& id) {
   for (const dozu_du::HitRegion& region : frame.regions) {
@@ -299,7 +303,7 @@ void paint_combo_panel(Frame& frame, const UiState& state, const TextMeasure& m)
   const auto& open = state.chrome.combo.open;
   if (!open) return;
   std::optional<Rect> anchor;
-  if (const auto id = anchor_id(*open)) anchor = region_of(frame, *id);
+  if (const auto id = combo_anchor_id(*open)) anchor = region_of(frame, *id);
   if (!anchor) anchor = region_of(frame, WidgetId::tool(ToolId::Overflow));
   if (!anchor) return;
   switch (open->combo) {

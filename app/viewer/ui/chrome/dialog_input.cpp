@@ -42,9 +42,10 @@ std::optional<velm_doc::ParaPropsEdit> para_dialog_edit(const TextGroup& committ
   edit.before = std::max(0, velm_base::round_to<std::int32_t>(committed.values[1] * 20.0));
   edit.after = std::max(0, velm_base::round_to<std::int32_t>(committed.values[2] * 20.0));
   const std::int32_t indent = velm_base::round_to<std::int32_t>(committed.values[3] * kTwipsPerCm);
-  edit.first_line = std::max(0, indent);
+  // One of the two: the document refuses an edit carrying both, and each
+  // clears the other when written.
   if (indent >= 0) {
-    edit.hanging = 0;
+    edit.first_line = indent;
   } else {
     edit.hanging = indent == std::numeric_limits<std::int32_t>::min()
                        ? std::numeric_limits<std::int32_t>::max()

@@ -80,11 +80,23 @@ void paint_number_dialog(Frame& frame, const NumberDialogSpec& control, const Te
   if (!fits(layout.body)) return;
   float y = layout.body.y0;
   for (std::size_t i = 0; i < n && i < group.fields.size(); ++i) {
-    const float h = std::min(row_h, layout.body.height());
-    const Rect label{layout.body.x0, y,
-                     layout.body.x0 + std::min(control.label_column * s, layout.body.width()), y + h};
+    // A row never reaches past the body into the buttons: a row over it by
+    // a rounding of the sums moves up to end on it, a row cut by a low
+    // window loses what does not fit.
+    float top = y;
+    float h = row_h;
+    if (top + h > layout.body.y1) {
+      if (top + h - layout.body.y1 < 0.01f * s) {
+        top = layout.body.y1 - h;
+      } else {
+        h = layout.body.y1 - top;
+      }
+    }
+    if (!(h > 0.0f)) break;
+    const Rect label{layout.body.x0, top,
+                     layout.body.x0 + std::min(control.label_column * s, layout.body.width()), top + h};
     parts::text_at(frame, control.labels[i], ThemeToken::Text, TextStyle::BodyMedium, label, label.x0, m);
-    const Rect field{label.x1, y, layout.body.x1, y + h};
+    const Rect field{label.x1, top, layout.body.x1, top + h};
     const WidgetId id = WidgetId::indexed(control.field, static_cast<std::uint32_t>(i));
     dozu_du::frame_push_hit(frame, field, id);
     dozu_du::text_field_paint({group.fields[i], 1, TextStyle::BodyMedium, nullptr}, frame, field,

@@ -23,6 +23,8 @@ namespace viewer::ui {
 // replacement field is kept to a size one replacement can sensibly be.
 inline constexpr std::uint32_t kFindFieldMaxChars = 255;
 inline constexpr std::uint32_t kReplaceFieldMaxChars = 1000;
+// The find and replacement fields wrap and show at most this many lines.
+inline constexpr std::uint32_t kFindFieldVisibleLines = 5;
 
 enum class FindScope : std::uint8_t { All = 0, Selection = 1, NoHeadersFooters = 2 };
 

@@ -137,8 +137,22 @@ void paint_menu_panels(Frame& frame, const Rect& window,
 
     float x = k == 1 ? anchor.x0 : anchor.x1;
     float y = k == 1 ? anchor.y1 : anchor.y0;
-    if (x + width > window.x1) x = k == 1 ? anchor.x1 - width : anchor.x0 - width;
-    x = std::clamp(x, window.x0, std::max(window.x0, window.x1 - width));
+    const float x_max = std::max(window.x0, window.x1 - width);
+    if (x + width > window.x1 && k == 1) {
+      x = anchor.x1 - width;
+    } else if (x + width > window.x1) {
+      // In a window too narrow for the submenu on either side, a panel
+      // clamped over its parent could hide every parent row from the
+      // pointer: keep the side that leaves more of the parent row bare.
+      const float right = std::clamp(x, window.x0, x_max);
+      const float left = std::clamp(anchor.x0 - width, window.x0, x_max);
+      const auto bare = [&](float at) {
+        const float covered = std::min(anchor.x1, at + width) - std::max(anchor.x0, at);
+        return anchor.width() - std::max(0.0f, covered);
+      };
+      x = bare(right) > bare(left) ? right : left;
+    }
+    x = std::clamp(x, window.x0, x_max);
     y = std::clamp(y, window.y0, std::max(window.y0, window.y1 - height));
     const Rect panel{x, y, x + width, y + height};
     if (!parts::finite(panel) || !fits(panel)) return;

@@ -270,12 +270,19 @@ void paint_tabs_dialog(Frame& frame, const TabsDialogState& dialog, const UiStat
     kind_text = *kinds[static_cast<std::uint8_t>(row.kind) % kTabKindCount];
     leader_text = *leaders[row.leader % 4];
   }
+  // The info rows stay inside the body, above the buttons, however the
+  // rows' sums round.
+  const auto info_row = [&](float top) { return Rect{body.x0, top, body.x1, std::min(top + d, body.y1)}; };
   y += 6.0f * s;
-  paint_info_row(frame, {body.x0, y, body.x1, y + d}, strings.tabs_dialog.kind_label, kind_text,
-                 WidgetId::plain(WidgetKind::TabsDialogKind), m);
+  if (fits(info_row(y))) {
+    paint_info_row(frame, info_row(y), strings.tabs_dialog.kind_label, kind_text,
+                   WidgetId::plain(WidgetKind::TabsDialogKind), m);
+  }
   y += d + 6.0f * s;
-  paint_info_row(frame, {body.x0, y, body.x1, y + d}, strings.tabs_dialog.leader_label, leader_text,
-                 WidgetId::plain(WidgetKind::TabsDialogLeader), m);
+  if (fits(info_row(y))) {
+    paint_info_row(frame, info_row(y), strings.tabs_dialog.leader_label, leader_text,
+                   WidgetId::plain(WidgetKind::TabsDialogLeader), m);
+  }
 }
 
 void paint_info_row(Frame& frame, const Rect& rect, std::string_view label, std::string_view value,

@@ -13,6 +13,10 @@ namespace viewer::ui {
 
 namespace {
 
+// The thinnest part of a result row still painted and hit at the list's
+// edge, in pixels.
+constexpr float kMinRowSlice = 10.0f;
+
 using dozu_du::FindKind;
 using dozu_du::IconId;
 using dozu_du::InteractionState;
@@ -70,7 +74,8 @@ float field_height(const dedi_rareravu::LineEdit& edit, float width, float trail
   const float s = parts::scale_of(m);
   const float w = std::max(1.0f, width - 16.0f * s - trailing - 6.0f * s);
   const dozu_du::TextFieldLayout layout = dozu_du::text_field_layout(edit.text, TextStyle::BodyMedium, m, w);
-  const auto lines = static_cast<float>(std::clamp<std::size_t>(layout.lines.size(), 1, 5));
+  const auto lines =
+      static_cast<float>(std::clamp<std::size_t>(layout.lines.size(), 1, kFindFieldVisibleLines));
   return std::max(28.0f * s, 8.0f * s + layout.line_height * lines);
 }
 
@@ -194,9 +199,14 @@ void paint_results(Frame& frame, const Rect& list_rect, const FindPanelState& p,
   const float top = list_rect.y0 - static_cast<float>(scroll.first) * rh - scroll.offset;
   const i18n::Strings& strings = strings_of(state);
   std::uint64_t index = 0;
+  // A row ends exactly where the next begins, so neighbours never overlap
+  // by a rounding; a sliver cut by the list's edge too thin to hit is left
+  // out.
   const auto row_rect = [&](std::uint64_t i) {
     const float y = top + static_cast<float>(i) * rh;
-    return Rect{rows.x0, std::max(y, list_rect.y0), rows.x1, std::min(y + rh, list_rect.y1)};
+    const float next = top + static_cast<float>(i + 1) * rh;
+    const Rect r{rows.x0, std::max(y, list_rect.y0), rows.x1, std::min(next, list_rect.y1)};
+    return r.height() >= std::min(rh, kMinRowSlice) ? r : Rect{};
   };
   for (std::size_t gi = 0; gi < p.groups->size(); ++gi) {
     const FindResultGroup& g = (*p.groups)[gi];
@@ -263,9 +273,9 @@ void paint_find_panel(Frame& frame, const Rect& area, const FindPanelState& p, c
     const WidgetId id = find_id(FindKind::FindField);
     const auto [text, trail] = field_frame(frame, field, id, trailing, s);
     if (fits(text)) {
-      dozu_du::text_field_paint({p.find_edit, 5, TextStyle::BodyMedium, nullptr}, frame, text,
-                                {strings.find.placeholder, p.focus == FindKind::FindField, p.caret_visible},
-                                m);
+      dozu_du::text_field_paint(
+          {p.find_edit, kFindFieldVisibleLines, TextStyle::BodyMedium, nullptr}, frame, text,
+          {strings.find.placeholder, p.focus == FindKind::FindField, p.caret_visible}, m);
     }
     const float tw = trail.width() / 3.0f;
     const std::pair<FindKind, std::pair<const std::string*, bool>> toggles[] = {
@@ -292,7 +302,7 @@ void paint_find_panel(Frame& frame, const Rect& area, const FindPanelState& p, c
         const auto [text, trail] = field_frame(frame, field, id, 22.0f * s, s);
         if (fits(text)) {
           dozu_du::text_field_paint(
-              {p.replace_edit, 5, TextStyle::BodyMedium, nullptr}, frame, text,
+              {p.replace_edit, kFindFieldVisibleLines, TextStyle::BodyMedium, nullptr}, frame, text,
               {strings.find.replace_placeholder, p.focus == FindKind::ReplaceField, p.caret_visible}, m);
         }
         toggle(frame, {trail.x0, y, trail.x1, y + bh}, find_id(FindKind::ToggleKeepCase),

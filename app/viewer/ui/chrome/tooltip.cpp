@@ -27,6 +27,42 @@ std::vector<std::string_view> words_of(std::string_view text) {
   return words;
 }
 
+// The find panel's buttons, several of them icons alone.
+std::optional<std::string> find_tooltip(dozu_du::FindKind kind, const i18n::Strings& strings) {
+  using dozu_du::FindKind;
+  const auto& f = strings.find;
+  switch (kind) {
+    case FindKind::Expand:
+      return std::string(f.tt_expand);
+    case FindKind::ToggleCase:
+      return std::string(f.tt_case);
+    case FindKind::ToggleWord:
+      return std::string(f.tt_word);
+    case FindKind::ToggleMarks:
+      return std::string(f.tt_marks);
+    case FindKind::ToggleKeepCase:
+      return std::string(f.tt_keep_case);
+    case FindKind::ReplaceAll:
+      return std::string(f.tt_replace_all);
+    case FindKind::More:
+      return std::string(f.tt_more);
+    case FindKind::ReplaceHit:
+      return std::string(f.tt_replace_hit);
+    case FindKind::ExcludeHit:
+      return std::string(f.tt_exclude_hit);
+    case FindKind::Group:
+      return std::string(f.tt_group);
+    case FindKind::ScopeAll:
+      return std::string(f.tt_scope_all);
+    case FindKind::ScopeSelection:
+      return std::string(f.tt_scope_selection);
+    case FindKind::ScopeNoHf:
+      return std::string(f.tt_scope_no_hf);
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> element_tooltip_text(const dozu_du::WidgetId& id, const UiState& state,
@@ -36,6 +72,12 @@ std::optional<std::string> element_tooltip_text(const dozu_du::WidgetId& id, con
       return toolbar_slot_label(id.tool_id(), strings, true);
     case WidgetKind::ToastClose:
       return std::string(strings.ui.toast_close);
+    case WidgetKind::Find:
+      return find_tooltip(id.find_id().kind, strings);
+    case WidgetKind::Pref:
+      if (id.pref_id().kind == dozu_du::PrefKind::ThemeInstall)
+        return std::string(strings.prefs.theme_install);
+      return std::nullopt;
     default:
       (void)state;
       return std::nullopt;

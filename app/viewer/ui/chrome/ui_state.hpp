@@ -30,6 +30,10 @@
 #include "viewer/ui/start_lists.hpp"
 #include "viewer/ui/state.hpp"
 
+namespace viewer::sheet {
+struct SheetGridModel;
+}
+
 namespace viewer::ui {
 
 // The formatting facts of the selection the toolbar shows.
@@ -165,6 +169,21 @@ struct UiState {
   std::optional<TabsDialogState> tabs_dialog;
   std::uint8_t left_tab = 2;  // 0 outline, 1 pages, anything else find
   std::optional<dozu_du::Side> splitter_drag;
+
+  // Caret and theme facts: the line spacing preset of the selection's
+  // paragraphs (0 single .. 4 double, 5 none or mixed), the caret
+  // paragraph's list (instance, level and library style; none outside
+  // lists) and every theme family's story in the UI language, in registry
+  // order (none where a family tells none).
+  std::uint8_t line_preset = 5;
+  std::optional<std::uint32_t> list_num_id;
+  std::optional<std::uint8_t> list_level;
+  std::optional<keys::ListKind> list_lib;
+  std::shared_ptr<const std::vector<std::optional<std::string>>> theme_stories;
+  // The spreadsheet screen shown instead of the document chrome, for the
+  // headless pictures and the interface sweep (the window paints its open
+  // workbook through the sheet host instead).
+  std::shared_ptr<const sheet::SheetGridModel> sheet_screen;
 };
 
 const i18n::Strings& strings_of(const UiState& state);

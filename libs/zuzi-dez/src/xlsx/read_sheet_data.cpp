@@ -3,6 +3,7 @@
 // straight into the sheet's store, each `c` start tag scanned once. What
 // lies outside `sheetData` is returned for the settings reader.
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -49,26 +50,31 @@ StoredValue number_value(std::string_view text) {
   return StoredValue::num(*number);
 }
 
-// The attributes of a `c` start tag that reading uses, found in one pass;
-// the first occurrence of each counts.
-struct CellAttributes {
-  std::optional<std::string_view> r;
-  std::optional<std::string_view> s;
-  std::optional<std::string_view> t;
-};
+// The raw values of the attributes named (by local name) in a start tag's
+// attribute text, each index of `locals` in the same place; the first
+// occurrence of each counts and namespace declarations never do.
+template <std::size_t N>
+using AttributeValues = std::array<std::optional<std::string_view>, N>;
 
-void note_cell_attribute(CellAttributes& found, std::string_view name, std::string_view value) {
+template <std::size_t N>
+void note_attribute(AttributeValues<N>& found, const std::array<std::string_view, N>& locals,
+                    std::string_view name, std::string_view value) {
+  if (name.starts_with("xmlns")) return;
   const std::string_view local = local_name(name);
-  if (local.size() != 1 || name.starts_with("xmlns")) return;
-  if (local == "r" && !found.r) found.r = value;
-  if (local == "s" && !found.s) found.s = value;
-  if (local == "t" && !found.t) found.t = value;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (local == locals[i]) {
+      if (!found[i]) found[i] = value;
+      return;
+    }
+  }
 }
 
 // The usual shape, ` name="value"` repeated, read without the checking
 // iterator; none when anything else is there, for the iterator to judge.
-std::optional<CellAttributes> plain_cell_attributes(std::string_view attributes) {
-  CellAttributes found;
+template <std::size_t N>
+std::optional<AttributeValues<N>> plain_attributes(std::string_view attributes,
+                                                   const std::array<std::string_view, N>& locals) {
+  AttributeValues<N> found;
   std::size_t at = 0;
   const std::size_t size = attributes.size();
   while (true) {
@@ -93,23 +99,40 @@ std::optional<CellAttributes> plain_cell_attributes(std::string_view attributes)
     if (quote != '"' && quote != '\'') return std::nullopt;
     const std::size_t close = attributes.find(quote, at + 2);
     if (close == std::string_view::npos) return std::nullopt;
-    note_cell_attribute(found, attributes.substr(name_start, at - name_start),
-                        attributes.substr(at + 2, close - at - 2));
+    note_attribute(found, locals, attributes.substr(name_start, at - name_start),
+                   attributes.substr(at + 2, close - at - 2));
     at = close + 1;
   }
 }
 
-CellAttributes cell_attributes(std::string_view attributes) {
-  if (auto plain = plain_cell_attributes(attributes)) return *plain;
-  CellAttributes found;
+// The same for any attribute text, through the checking iterator when the
+// shape is not the usual one.
+template <std::size_t N>
+AttributeValues<N> attribute_values(std::string_view attributes,
+                                    const std::array<std::string_view, N>& locals) {
+  if (auto plain = plain_attributes(attributes, locals)) return *plain;
+  AttributeValues<N> found;
   velm_xmltree::AttrIterator it(attributes);
   velm_xmltree::AttrEntry entry;
   while (it.next(entry)) {
     if (entry.problem == velm_xmltree::AttrEntry::Problem::Duplicate) continue;
     if (entry.problem != velm_xmltree::AttrEntry::Problem::None) break;
-    note_cell_attribute(found, entry.name, entry.value);
+    note_attribute(found, locals, entry.name, entry.value);
   }
   return found;
+}
+
+// The attributes of a `c` start tag that reading uses.
+struct CellAttributes {
+  std::optional<std::string_view> r;
+  std::optional<std::string_view> s;
+  std::optional<std::string_view> t;
+};
+
+CellAttributes cell_attributes(std::string_view attributes) {
+  static constexpr std::array<std::string_view, 3> kNames = {"r", "s", "t"};
+  const AttributeValues<3> found = attribute_values(attributes, kNames);
+  return {found[0], found[1], found[2]};
 }
 
 // A raw attribute value decoded when it holds a reference; none when the
@@ -333,15 +356,16 @@ class SheetDataReader {
   bool read_row(const XmlEvent& e, bool empty, std::uint32_t& running) {
     // `e` is the reader's current event, which reading the row's content
     // replaces: what is needed of it is taken first.
-    const TagView tag{e.name, e.attributes};
+    static constexpr std::array<std::string_view, 5> kNames = {"r", "ht", "hidden", "customFormat", "s"};
+    const AttributeValues<5> found = attribute_values(e.attributes, kNames);
     const std::size_t row_start = e.start;
     const SourceSpan start_tag{offset32(e.start), offset32(e.end - e.start)};
-    const std::uint32_t r = attr_u32(tag, "r", 0, 0, kRowCount).value_or(0);
+    const std::uint32_t r = raw_u32(found[0], 0, 0, kRowCount).value_or(0);
     const std::uint64_t index = r == 0 ? running : r - 1;
     RowInfo info;
-    info.height = attr_f32_in_range(tag, "ht", 0.0f, 409.0f);
-    info.hidden = attr_bool(tag, "hidden").value_or(false);
-    if (attr_bool(tag, "customFormat").value_or(false)) info.style = attr_u32(tag, "s", 0, 0, kMaxStyleIndex);
+    info.height = raw_f32_in_range(found[1], 0.0f, 409.0f);
+    info.hidden = raw_bool(found[2]).value_or(false);
+    if (raw_bool(found[3]).value_or(false)) info.style = raw_u32(found[4], 0, 0, kMaxStyleIndex);
     if (index > kLastRow) return empty || skip_element();
     const auto row_index = static_cast<std::uint32_t>(index);
     if (info.height || info.hidden || info.style) sheet_.rows[row_index] = info;
@@ -383,17 +407,18 @@ class SheetDataReader {
       const std::string_view name = local_name(child.name);
       if (name == "f" && !has_formula) {
         has_formula = true;
-        const TagView tag{child.name, child.attributes};
-        const auto t = attr_text(tag, "t");
+        static constexpr std::array<std::string_view, 3> kFormulaNames = {"t", "si", "ref"};
+        const AttributeValues<3> found = attribute_values(child.attributes, kFormulaNames);
+        const auto t = raw_text(found[0]);
         if (!t || *t == "normal") {
           formula_tag = FormulaKind::Tag::Normal;
         } else if (*t == "shared") {
           formula_tag = FormulaKind::Tag::Shared;
-          formula_si = attr_u32(tag, "si", 0, 0, kMaxStyleIndex).value_or(0);
-          formula_extra = attr_text(tag, "ref");
+          formula_si = raw_u32(found[1], 0, 0, kMaxStyleIndex).value_or(0);
+          formula_extra = raw_text(found[2]);
         } else if (*t == "array") {
           formula_tag = FormulaKind::Tag::Array;
-          formula_extra = attr_text(tag, "ref");
+          formula_extra = raw_text(found[2]);
         } else {
           formula_tag = FormulaKind::Tag::Other;
           formula_extra = *t;

@@ -48,11 +48,14 @@ std::optional<std::string_view> raw_attr(const TagView& tag, std::string_view lo
   return std::nullopt;
 }
 
-std::optional<std::string> attr_text(const TagView& tag, std::string_view local) {
-  const auto raw = raw_attr(tag, local);
+std::optional<std::string> raw_text(std::optional<std::string_view> raw) {
   if (!raw) return std::nullopt;
   if (raw->find('&') == std::string_view::npos) return std::string(*raw);
   return velm_xmltree::unescape_text(*raw);
+}
+
+std::optional<std::string> attr_text(const TagView& tag, std::string_view local) {
+  return raw_text(raw_attr(tag, local));
 }
 
 std::optional<TagView> element_tag(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId id) {
@@ -71,29 +74,42 @@ std::string_view element_local_name(const velm_xmltree::XmlTree& tree, velm_xmlt
 
 namespace zuzi_dez::xlsx {
 
-std::optional<std::uint32_t> attr_u32(const TagView& tag, std::string_view local, std::uint32_t fallback,
-                                      std::uint32_t minimum, std::uint32_t maximum) {
-  const auto value = attr_text(tag, local);
+std::optional<std::uint32_t> raw_u32(std::optional<std::string_view> raw, std::uint32_t fallback,
+                                     std::uint32_t minimum, std::uint32_t maximum) {
+  const auto value = raw_text(raw);
   if (!value) return std::nullopt;
   return velm_base::parse_u32_clamped(*value, fallback, minimum, maximum);
 }
 
-std::optional<double> attr_f32_in_range(const TagView& tag, std::string_view local, float minimum,
-                                        float maximum) {
-  const auto value = attr_text(tag, local);
+std::optional<double> raw_f32_in_range(std::optional<std::string_view> raw, float minimum, float maximum) {
+  const auto value = raw_text(raw);
   if (!value) return std::nullopt;
   const auto number = velm_base::parse_f32(*value);
   if (!number || !std::isfinite(*number) || *number < minimum || *number > maximum) return std::nullopt;
   return static_cast<double>(*number);
 }
 
-std::optional<bool> attr_bool(const TagView& tag, std::string_view local) {
-  const auto value = attr_text(tag, local);
+std::optional<bool> raw_bool(std::optional<std::string_view> raw) {
+  const auto value = raw_text(raw);
   if (!value) return std::nullopt;
   const std::string_view trimmed = trim_xml_space(*value);
   if (trimmed == "1" || trimmed == "true") return true;
   if (trimmed == "0" || trimmed == "false") return false;
   return std::nullopt;
+}
+
+std::optional<std::uint32_t> attr_u32(const TagView& tag, std::string_view local, std::uint32_t fallback,
+                                      std::uint32_t minimum, std::uint32_t maximum) {
+  return raw_u32(raw_attr(tag, local), fallback, minimum, maximum);
+}
+
+std::optional<double> attr_f32_in_range(const TagView& tag, std::string_view local, float minimum,
+                                        float maximum) {
+  return raw_f32_in_range(raw_attr(tag, local), minimum, maximum);
+}
+
+std::optional<bool> attr_bool(const TagView& tag, std::string_view local) {
+  return raw_bool(raw_attr(tag, local));
 }
 
 }  // namespace zuzi_dez::xlsx

@@ -36,6 +36,8 @@ std::optional<std::string_view> raw_attr(const TagView& tag, std::string_view lo
 // The decoded value: raw when it holds no reference, otherwise unescaped;
 // a value whose references do not resolve counts as absent.
 std::optional<std::string> attr_text(const TagView& tag, std::string_view local);
+// The same for a raw value found otherwise.
+std::optional<std::string> raw_text(std::optional<std::string_view> raw);
 
 // The tag view of an element of the tree (none for a broken tag).
 std::optional<TagView> element_tag(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId id);
@@ -59,6 +61,12 @@ std::optional<double> attr_f32_in_range(const TagView& tag, std::string_view loc
 
 // Trimmed value: "1"/"true" true, "0"/"false" false, anything else none.
 std::optional<bool> attr_bool(const TagView& tag, std::string_view local);
+
+// The three readings above of a raw value found otherwise.
+std::optional<std::uint32_t> raw_u32(std::optional<std::string_view> raw, std::uint32_t fallback,
+                                     std::uint32_t minimum, std::uint32_t maximum);
+std::optional<double> raw_f32_in_range(std::optional<std::string_view> raw, float minimum, float maximum);
+std::optional<bool> raw_bool(std::optional<std::string_view> raw);
 
 // Elements inside a text item that hold no text of it: phonetic runs, and run
 // properties (whose white space, when pretty-printed, is only layout).

@@ -303,6 +303,26 @@ TEST(MenuPanels, SubmenuOpensBesideItsRowAndFlipsLeftAtTheWindowEdge) {
   EXPECT_FLOAT_EQ(edge.panels[1].x1, first.x0);
 }
 
+// A window narrower than two panels: wherever the submenu lands, some of
+// each parent row must stay bare so the pointer can still reach it.
+TEST(MenuPanels, SubmenuInANarrowWindowLeavesEveryParentRowReachable) {
+  UiState s = document_state();
+  s.chrome.menu.open = MenuPath{2, {3, 0, 0, 0}};  // Format, then Character
+  for (const float w : {320.0f, 360.0f, 420.0f}) {
+    SCOPED_TRACE(w);
+    const Frame f = paint_chrome(s, {0, 0, w, 240}, kMeasure);
+    ASSERT_GE(f.panels.size(), 2u);
+    const Rect parent = f.panels[0];
+    const Rect sub = f.panels[1];
+    EXPECT_GE(sub.x0, 0.0f);
+    EXPECT_LE(sub.x1, w);
+    const float bare_left = std::max(0.0f, std::min(parent.x1, sub.x0) - parent.x0);
+    const float bare_right = std::max(0.0f, parent.x1 - std::max(parent.x0, sub.x1));
+    EXPECT_GT(std::max(bare_left, bare_right), 0.0f)
+        << "parent " << parent.x0 << ".." << parent.x1 << " sub " << sub.x0 << ".." << sub.x1;
+  }
+}
+
 TEST(MenuPanels, IconColumnTicksAndDisabledRows) {
   UiState s = document_state();
   s.chrome.menu.open = MenuPath{2, {5, 6, 0, 0}};  // View, ruler unit

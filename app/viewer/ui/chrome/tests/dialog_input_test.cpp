@@ -81,7 +81,7 @@ TEST(ParaDialog, LineSpacingKeepsTheParagraphsRule) {
     EXPECT_FLOAT_EQ(edit->line_spacing->multiple, c.multiple);
     EXPECT_EQ(edit->before, 5) << "0.26 pt is 5.2 twips";
     EXPECT_EQ(edit->after, 0);
-    EXPECT_EQ(edit->first_line, 0);
+    EXPECT_FALSE(edit->first_line) << "never both: the document refuses such an edit";
     EXPECT_EQ(edit->hanging, 567) << "a negative first line hangs";
   }
 }

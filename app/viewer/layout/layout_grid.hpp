@@ -1,0 +1,22 @@
+#pragma once
+// The vertical grid body paragraphs are placed on. Line advances, the space
+// between paragraphs and the offsets of marks within a line are rounded to
+// 1/64 twip, so every y a body paragraph produces is a multiple of it and
+// float sums of such values are exact on any page (below 2^18 twips). A
+// paragraph laid out again lower on a page is then its old layout moved by
+// the difference, to the bit: what lets a relayout move unchanged
+// paragraphs instead of flowing them again.
+
+#include <cmath>
+
+namespace viewer::layout {
+
+inline constexpr float kLayoutGridSteps = 64.0f;
+
+inline float on_layout_grid(float twips) { return std::round(twips * kLayoutGridSteps) / kLayoutGridSteps; }
+
+inline bool is_on_layout_grid(float twips) {
+  return std::isfinite(twips) && on_layout_grid(twips) == twips && std::fabs(twips) < 262144.0f;
+}
+
+}  // namespace viewer::layout
