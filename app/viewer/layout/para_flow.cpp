@@ -144,8 +144,8 @@ void move_marks_to(LayoutPage& page, const MarkCounts& from, float top) {
 
 // Places a body row at `geometry.top` (on the grid) so that its marks are
 // the same, moved, wherever on a page the row stands.
-void place_body_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page, const LineRecordTarget& record,
-                    RowGeometry geometry) {
+void place_body_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
+                    const LineRecordTarget& record, RowGeometry geometry) {
   const float top = geometry.top;
   const MarkCounts before = mark_counts(page);
   const std::size_t lines = record.lines != nullptr ? record.lines->size() : 0;
