@@ -54,7 +54,7 @@ float BoxParagraphFlow::flow_paragraph_in_box(const velm_xmltree::XmlTree& tree,
   const auto rows = build_lines(LineContext{ctx_.fonts, ctx_.default_tab_stop},
                                 LineParagraph{o.inline_items.items, o.mark, o.left, width, o.tabs, o.squeeze},
                                 frame, anchors);
-  const std::string& jc = o.jc;
+  const velm_style::ParaJustify jc = o.jc;
   const float left = o.left;
   const std::optional<LabelRun>& label = o.label;
 

@@ -27,17 +27,22 @@ constexpr float kMinPageLength = 144;
 
 enum class LengthFloor : std::uint8_t { Zero, Page };
 
-// A section length from its text: finite and at most 22 inches, else the
-// previous value stays.
-void take_length(float& slot, std::optional<std::string_view> text, LengthFloor floor) {
-  if (!text) return;
-  const auto value = velm_base::parse_f32(velm_base::trim_unicode_white_space(*text));
-  if (!value || !std::isfinite(*value) || *value > kMaxSectionLength) return;
-  slot = floor == LengthFloor::Page ? std::max(*value, kMinPageLength) : std::max(*value, 0.0f);
+// A section length from the model's number: finite and at most 22 inches,
+// else the previous value stays.
+void take_length(float& slot, const std::optional<velm_wml::WmlMeasure>& measure, LengthFloor floor) {
+  const auto value = measure ? measure->number() : std::nullopt;
+  if (!value || *value > kMaxSectionLength) return;
+  const auto length = static_cast<float>(*value);
+  slot = floor == LengthFloor::Page ? std::max(length, kMinPageLength) : std::max(length, 0.0f);
 }
 
-std::optional<std::string_view> view(const std::optional<std::string>& text) {
-  return text ? std::optional<std::string_view>(*text) : std::nullopt;
+void take_margins(SectionLayout& section, const velm_wml::WmlPgMar& margins) {
+  take_length(section.margin_top, margins.top, LengthFloor::Zero);
+  take_length(section.margin_right, margins.right, LengthFloor::Zero);
+  take_length(section.margin_bottom, margins.bottom, LengthFloor::Zero);
+  take_length(section.margin_left, margins.left, LengthFloor::Zero);
+  take_length(section.header_dist, margins.header, LengthFloor::Zero);
+  take_length(section.footer_dist, margins.footer, LengthFloor::Zero);
 }
 
 bool has_type_default(const velm_xmltree::XmlElement& element) {
@@ -126,15 +131,10 @@ SectionLayout read_section_xml(const velm_xmltree::XmlTree& tree, velm_xmltree::
       if (!id) continue;
       (local == "headerReference" ? section.header_rel : section.footer_rel) = std::move(*id);
     } else if (local == "pgMar") {
-      take_length(section.margin_top, view(attr("top")), LengthFloor::Zero);
-      take_length(section.margin_right, view(attr("right")), LengthFloor::Zero);
-      take_length(section.margin_bottom, view(attr("bottom")), LengthFloor::Zero);
-      take_length(section.margin_left, view(attr("left")), LengthFloor::Zero);
-      take_length(section.header_dist, view(attr("header")), LengthFloor::Zero);
-      take_length(section.footer_dist, view(attr("footer")), LengthFloor::Zero);
+      take_margins(section, velm_wml::read_pg_mar(*element));
     } else if (local == "pgSz") {
-      take_length(section.page_w, view(attr("w")), LengthFloor::Page);
-      take_length(section.page_h, view(attr("h")), LengthFloor::Page);
+      take_length(section.page_w, velm_wml::WmlMeasure::from_text(attr("w").value_or("")), LengthFloor::Page);
+      take_length(section.page_h, velm_wml::WmlMeasure::from_text(attr("h").value_or("")), LengthFloor::Page);
     } else if (local == "type") {
       section.continuous = attr("val") == std::optional<std::string>("continuous");
     }
@@ -146,17 +146,10 @@ SectionLayout read_section(const velm_xmltree::XmlTree& tree, const velm_wml::Wm
   SectionLayout section =
       typed.node == velm_wml::kNoNode ? SectionLayout{} : read_section_xml(tree, typed.node);
   if (typed.pg_sz) {
-    take_length(section.page_w, view(typed.pg_sz->w), LengthFloor::Page);
-    take_length(section.page_h, view(typed.pg_sz->h), LengthFloor::Page);
+    take_length(section.page_w, typed.pg_sz->w, LengthFloor::Page);
+    take_length(section.page_h, typed.pg_sz->h, LengthFloor::Page);
   }
-  if (typed.pg_mar) {
-    take_length(section.margin_top, view(typed.pg_mar->top), LengthFloor::Zero);
-    take_length(section.margin_right, view(typed.pg_mar->right), LengthFloor::Zero);
-    take_length(section.margin_bottom, view(typed.pg_mar->bottom), LengthFloor::Zero);
-    take_length(section.margin_left, view(typed.pg_mar->left), LengthFloor::Zero);
-    take_length(section.header_dist, view(typed.pg_mar->header), LengthFloor::Zero);
-    take_length(section.footer_dist, view(typed.pg_mar->footer), LengthFloor::Zero);
-  }
+  if (typed.pg_mar) take_margins(section, *typed.pg_mar);
   return section;
 }
 

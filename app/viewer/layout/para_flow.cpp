@@ -144,8 +144,8 @@ void move_marks_to(LayoutPage& page, const MarkCounts& from, float top) {
 
 // Places a body row at `geometry.top` (on the grid) so that its marks are
 // the same, moved, wherever on a page the row stands.
-void place_body_row(const LineRow& row, std::string_view jc, LayoutPage& page, const LineRecordTarget& record,
-                    RowGeometry geometry) {
+void place_body_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
+                    const LineRecordTarget& record, RowGeometry geometry) {
   const float top = geometry.top;
   const MarkCounts before = mark_counts(page);
   const std::size_t lines = record.lines != nullptr ? record.lines->size() : 0;
@@ -207,7 +207,7 @@ ParagraphOpening open_paragraph(LayoutContext& ctx, const velm_xmltree::XmlTree&
   const std::optional<std::string_view> own_style =
       o.props.style_id ? std::optional<std::string_view>(*o.props.style_id) : std::nullopt;
   o.style_id = o.props.style_id ? o.props.style_id : ctx.styles.default_paragraph_style;
-  o.jc = ppr.jc.value_or("left");
+  o.jc = ppr.jc;
   o.mark = resolve_mark_run_props(ctx.styles, tree, paragraph, own_style);
   o.numbered = ppr.num_id.has_value();
   if (o.numbered) {
@@ -236,7 +236,7 @@ ParagraphOpening open_paragraph(LayoutContext& ctx, const velm_xmltree::XmlTree&
   o.inline_items = viewer::layout::paragraph_inline_items(ctx.styles, tree, own_style, paragraph);
   o.spacing = line_spacing_of(ppr);
   o.tabs = layout_tab_stops(ppr.tabs);
-  o.squeeze = ctx.compat15 && (o.jc == "both" || o.jc == "distribute");
+  o.squeeze = ctx.compat15 && o.jc == velm_style::ParaJustify::Both;
   return o;
 }
 
@@ -248,7 +248,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
   const ParagraphOpening opening = open_paragraph(ctx, tree, paragraph, cursor.list_counters, width);
   const velm_style::ResolvedPPr& ppr = opening.props.ppr;
   const std::optional<std::string>& style_id = opening.style_id;
-  const std::string& jc = opening.jc;
+  const velm_style::ParaJustify jc = opening.jc;
   const bool numbered = opening.numbered;
   const std::optional<LabelRun>& label = opening.label;
   const InlineOutputs& inline_items = opening.inline_items;

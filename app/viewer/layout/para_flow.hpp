@@ -60,7 +60,7 @@ std::size_t lines_to_place(std::size_t fitting, std::size_t left, bool widow_con
 struct ParagraphOpening {
   ResolvedParaProps props;
   std::optional<std::string> style_id;  // the paragraph's, else the default paragraph style
-  std::string jc;
+  velm_style::ParaJustify jc = velm_style::ParaJustify::Start;
   RunProps mark;
   bool numbered = false;
   std::optional<LabelRun> label;

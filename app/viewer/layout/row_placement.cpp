@@ -124,8 +124,8 @@ void extend_decoration(DecorationSpan& span, DecorationKind kind, const RowPiece
   span = DecorationSpan{x, x + width, piece.render_size, row.baseline, shift, *colour, kind};
 }
 
-void place_row(const LineRow& row, std::string_view jc, LayoutPage& page, const LineRecordTarget& record,
-               const RowGeometry& geometry) {
+void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
+               const LineRecordTarget& record, const RowGeometry& geometry) {
   const float free = geometry.width - row.content_width;
   const float slack = std::max(free, 0.0f);
   std::size_t placed = 0;
@@ -137,11 +137,11 @@ void place_row(const LineRow& row, std::string_view jc, LayoutPage& page, const 
   }
   float x = geometry.x;
   float stretch = 1.0f;
-  if (jc == "end" || jc == "right") {
+  if (jc == velm_style::ParaJustify::End) {
     x += slack;
-  } else if (jc == "center") {
+  } else if (jc == velm_style::ParaJustify::Center) {
     x += slack / 2.0f;
-  } else if (jc == "both" || jc == "distribute") {
+  } else if (jc == velm_style::ParaJustify::Both) {
     if (!(row.last_row && free >= 0)) {
       float spaces = 0;
       for (std::size_t i = 0; i < placed; ++i) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <velm_style/para_props.hpp>
+
 #include "viewer/layout/line.hpp"
 #include "viewer/layout/page_marks.hpp"
 
@@ -42,10 +44,9 @@ struct RowGeometry {
   float box_x1 = 0;
 };
 
-// Places `row` with the paragraph alignment keyword `jc` ("right", "end",
-// "center", "both", "distribute"; anything else is left-aligned).
-void place_row(const LineRow& row, std::string_view jc, LayoutPage& page, const LineRecordTarget& record,
-               const RowGeometry& geometry);
+// Places `row` with the paragraph's alignment.
+void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
+               const LineRecordTarget& record, const RowGeometry& geometry);
 
 // The row a decoration is drawn against.
 struct DecorationRow {

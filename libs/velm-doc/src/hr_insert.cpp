@@ -18,11 +18,11 @@ namespace {
 struct Preset {
   char32_t typed;
   std::string_view val;
-  std::string_view sz;
+  std::int64_t sz;
 };
-constexpr Preset kPresets[] = {{U'-', "single", "6"},  {U'=', "double", "6"},
-                               {U'_', "single", "12"}, {U'*', "dotted", "24"},
-                               {U'~', "wave", "6"},    {U'#', "thinThickThinMediumGap", "18"}};
+constexpr Preset kPresets[] = {{U'-', "single", 6},  {U'=', "double", 6},
+                               {U'_', "single", 12}, {U'*', "dotted", 24},
+                               {U'~', "wave", 6},    {U'#', "thinThickThinMediumGap", 18}};
 
 // The rule replaces the bottom border only; every other property stays.
 void apply_rule(velm_wml::WmlParagraph& paragraph, const velm_wml::WmlBorder& border) {
@@ -37,8 +37,8 @@ void apply_rule(velm_wml::WmlParagraph& paragraph, const velm_wml::WmlBorder& bo
 std::optional<velm_wml::WmlBorder> hr_border_preset(std::uint8_t kind) {
   if (kind >= std::size(kPresets)) return std::nullopt;
   return velm_wml::WmlBorder{.val = std::string(kPresets[kind].val),
-                             .sz = std::string(kPresets[kind].sz),
-                             .space = "1",
+                             .sz = velm_wml::WmlMeasure::from_whole(kPresets[kind].sz),
+                             .space = velm_wml::WmlMeasure::from_whole(1),
                              .color = "auto"};
 }
 

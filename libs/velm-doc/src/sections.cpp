@@ -28,43 +28,21 @@ bool local_is(const velm_xmltree::XmlTree& tree, NodeId node, std::string_view l
   return view && velm_xmltree::element_local_name(*view) == local;
 }
 
-// Unsigned decimal with an optional "+"; none for anything else or past
-// 32 bits.
-std::optional<std::uint64_t> read_unsigned(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  }
-  return value;
+using velm_wml::WmlMeasure;
+
+// A margin side's whole number of twips, when it reads as one the side
+// accepts (right and left are unsigned, top and bottom signed).
+std::uint32_t side_unsigned(const std::optional<WmlMeasure>& side) {
+  const auto value = side ? side->whole() : std::nullopt;
+  if (!value || *value < 0 || *value > std::numeric_limits<std::uint32_t>::max()) return kMissingMargin;
+  return static_cast<std::uint32_t>(std::min<std::int64_t>(*value, kMaxTwips));
 }
 
-// Signed decimal with an optional sign.
-std::optional<std::int64_t> read_signed(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  const auto magnitude = read_unsigned(text);
-  if (!magnitude || (!text.empty() && text.front() == '+')) return std::nullopt;
-  return negative ? -static_cast<std::int64_t>(*magnitude) : static_cast<std::int64_t>(*magnitude);
-}
-
-std::uint32_t side_unsigned(const std::optional<std::string>& text) {
-  if (!text) return kMissingMargin;
-  const auto value = read_unsigned(*text);
-  if (!value) return kMissingMargin;
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(*value, kMaxTwips));
-}
-
-std::int32_t side_signed(const std::optional<std::string>& text) {
-  if (!text) return kMissingMargin;
-  const auto value = read_signed(*text);
-  if (!value) return kMissingMargin;
+std::int32_t side_signed(const std::optional<WmlMeasure>& side) {
+  const auto value = side ? side->whole() : std::nullopt;
+  if (!value || *value < -std::int64_t{std::numeric_limits<std::uint32_t>::max()} ||
+      *value > std::numeric_limits<std::uint32_t>::max())
+    return kMissingMargin;
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(*value, -kMaxTwips, kMaxTwips));
 }
 
@@ -75,10 +53,10 @@ std::optional<WmlPgMar> margins_record(const velm_xmltree::XmlTree& tree, const 
 
 // A side keeps its text when its value is what it already reads as, so
 // that an untouched margin goes back exactly as written.
-std::optional<std::string> side_text(const std::optional<std::string>& old_text, std::int64_t old_value,
-                                     std::int64_t value) {
-  if (old_text && old_value == value) return old_text;
-  return fmt::format("{}", value);
+std::optional<WmlMeasure> side_text(const std::optional<WmlMeasure>& old_side, std::int64_t old_value,
+                                    std::int64_t value) {
+  if (old_side && old_value == value) return old_side;
+  return WmlMeasure::from_whole(value);
 }
 
 void drop_kept_named(const velm_xmltree::XmlTree& tree, WmlSection& section,
@@ -150,15 +128,7 @@ std::optional<WmlPgMar> read_pgmar_child(const velm_xmltree::XmlTree& tree,
   for (const auto& child : kept) {
     const auto view = velm_xmltree::element_view(tree, child.node);
     if (!view || velm_xmltree::element_local_name(*view) != "pgMar") continue;
-    WmlPgMar margins;
-    margins.top = velm_xmltree::attr_value(*view, "top");
-    margins.right = velm_xmltree::attr_value(*view, "right");
-    margins.bottom = velm_xmltree::attr_value(*view, "bottom");
-    margins.left = velm_xmltree::attr_value(*view, "left");
-    margins.header = velm_xmltree::attr_value(*view, "header");
-    margins.footer = velm_xmltree::attr_value(*view, "footer");
-    margins.gutter = velm_xmltree::attr_value(*view, "gutter");
-    return margins;
+    return velm_wml::read_pg_mar(*view);
   }
   return std::nullopt;
 }
@@ -191,8 +161,8 @@ WmlSection with_page_setup(const velm_xmltree::XmlTree& tree, const WmlSection& 
                            const PageSetup& setup) {
   WmlSection copy = section;
   velm_wml::WmlPgSz size;
-  size.w = fmt::format("{}", std::clamp<std::uint32_t>(setup.width, 144, kMaxTwips));
-  size.h = fmt::format("{}", std::clamp<std::uint32_t>(setup.height, 144, kMaxTwips));
+  size.w = WmlMeasure::from_whole(std::clamp<std::int64_t>(setup.width, 144, kMaxTwips));
+  size.h = WmlMeasure::from_whole(std::clamp<std::int64_t>(setup.height, 144, kMaxTwips));
   if (setup.landscape) size.orient = "landscape";
   if (setup.paper_code) size.code = fmt::format("{}", *setup.paper_code);
   copy.pg_sz = std::move(size);

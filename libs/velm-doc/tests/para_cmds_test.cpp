@@ -6,8 +6,8 @@
 #include <velm_doc/edit_ops.hpp>
 #include <velm_doc/history.hpp>
 #include <velm_doc/hr_insert.hpp>
-#include <velm_doc/para_props.hpp>
 #include <velm_doc/move_para.hpp>
+#include <velm_doc/para_props.hpp>
 #include <velm_doc/serialize.hpp>
 #include <velm_doc/word_stats.hpp>
 #include <velm_xmltree/check.hpp>
@@ -88,14 +88,16 @@ TEST(HorizontalRule, Patterns) {
     std::string_view text;
     std::uint8_t preset;
   };
-  const Case cases[] = {{"---", 0}, {"===", 1}, {"___", 2}, {"***", 3}, {"~~~~~~", 4}, {"###", 5},
-                        {"--", 6},  {"-=-", 6}, {"", 6},    {"aaa", 6}, {"---x", 6}};
+  const Case cases[] = {{"---", 0},  {"===", 1},  {"___", 2},  {"***", 3}, {"~~~~~~", 4},
+                        {"###", 5},  {"--", 6},   {"-=-", 6},  {"", 6},    {"aaa", 6},
+                        {"---x", 6}, {" ---", 6}, {"=====", 1}};
   for (const Case& c : cases) EXPECT_EQ(hr_pattern_of_text(c.text), c.preset) << c.text;
   const auto wave = hr_border_preset(4);
   ASSERT_TRUE(wave);
   EXPECT_EQ(wave->val, "wave");
-  EXPECT_EQ(wave->sz, "6");
-  EXPECT_EQ(wave->space, "1");
+  ASSERT_TRUE(wave->sz && wave->space);
+  EXPECT_EQ(wave->sz->text(), "6");
+  EXPECT_EQ(wave->space->text(), "1");
   EXPECT_EQ(wave->color, "auto");
 }
 
@@ -125,7 +127,7 @@ TEST(HorizontalRule, FirstParagraphAndRefusals) {
   auto first = load(para_xml("___") + para_xml("x") + "<w:sectPr/>");
   EXPECT_EQ(insert_hr(first, 0, 2), HrInsertResult::Done);
   EXPECT_EQ(texts(first), (std::vector<std::string>{"", "x"}));
-  EXPECT_EQ(paragraph(first, 0).ppr->pBdr->bottom->sz, "12");
+  EXPECT_EQ(paragraph(first, 0).ppr->pBdr->bottom->sz->text(), "12");
 
   struct Case {
     const char* name;

@@ -180,11 +180,7 @@ TEST(ParaProps, HeadingStyleIsCreatedAndUndone) {
   EXPECT_EQ(doc.styles->pending.new_styles.size(), 3u);
 }
 
-TEST(ParaProps, RuleTextsAndHeadingIds) {
-  const std::pair<std::string_view, std::uint8_t> rules[] = {{"--", 6},  {"-=-", 6},   {" ---", 6},
-                                                             {"---", 0}, {"=====", 1}, {"~~~~~~", 4},
-                                                             {"", 6},    {"###", 5},   {"***", 3}};
-  for (const auto& [text, kind] : rules) EXPECT_EQ(rule_kind_of_text(text), kind) << text;
+TEST(ParaProps, HeadingIds) {
   const std::pair<std::string_view, std::optional<std::uint8_t>> ids[] = {
       {"Heading", {}},   {"Heading0", {}},   {"Heading7", {}}, {"Heading+", {}},
       {"Heading-1", {}}, {"Heading256", {}}, {"Heading01", 1}, {"Heading+2", 2}};

@@ -42,6 +42,16 @@ TEST(Sections, CountAndMarginReading) {
   EXPECT_EQ(section_margins_at(no_body_sect, 1), (PageMargins{}));
 }
 
+// The margins the page dialog shows are the ones the pages are laid out
+// with: white space around a number and a fractional number read as the
+// layout reads them, not as the 1440 default.
+TEST(Sections, MarginsReadAsThePagesUseThem) {
+  const Doc doc =
+      load(sect_para("<w:pgMar w:top=\" 720 \" w:right=\"900.4\" w:bottom=\"-0.6\" w:left=\"1e3\"/>") +
+           "<w:sectPr/>");
+  EXPECT_EQ(section_margins_at(doc, 0), (PageMargins{720, 900, -1, 1000}));
+}
+
 TEST(Sections, SettingMarginsClampsKeepsTheRestAndUndoes) {
   Doc doc = load("<w:p><w:r><w:t>a</w:t></w:r></w:p><w:sectPr>" + kMargins + "</w:sectPr>");
   const std::string original = doc_to_xml(doc);
@@ -131,8 +141,8 @@ TEST(Sections, PageSetupClampsAndDropsOrientation) {
   const Doc doc = load("<w:p/><w:sectPr><w:pgSz w:w=\"1\" w:h=\"2\" w:orient=\"landscape\"/></w:sectPr>");
   const auto section = final_section(doc).value();
   const auto setup = with_page_setup(doc.xml, section, PageSetup{9, 100, 40000, {720, 720, 720, 720}, false});
-  EXPECT_EQ(setup.pg_sz->w, "144");
-  EXPECT_EQ(setup.pg_sz->h, "31680");
+  EXPECT_EQ(setup.pg_sz->w->text(), "144");
+  EXPECT_EQ(setup.pg_sz->h->whole(), 31680);
   EXPECT_FALSE(setup.pg_sz->orient);
   EXPECT_EQ(setup.pg_sz->code, "9");
 }

@@ -104,7 +104,7 @@ void apply_style_borders(const velm_style::StyleSheet& styles, const std::option
       styles, style_id ? std::optional<std::string_view>(*style_id) : std::nullopt);
   if (!borders) return;
   const auto width = [](const velm_style::TableStyleBorder& border) {
-    return border_width(border.val, border.sz);
+    return border_width_from_model(border);
   };
   if (!own.left && borders->left) model.border_left = width(*borders->left);
   if (!own.right && borders->right) model.border_right = width(*borders->right);

@@ -30,20 +30,19 @@ std::uint32_t grid_span_of(const std::optional<std::string>& text) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(*value, kMaxGridSpan));
 }
 
-float border_width(const std::optional<std::string>& val, const std::optional<std::string>& sz) {
-  const float single = length_or_zero(sz) * 2.5f;
-  if (!val) return single;
-  if (*val == "nil" || *val == "none") return 0.0f;
-  if (*val == "double") return single * 3.0f;
+float border_width_from_model(const velm_wml::WmlBorder& border) {
+  const auto number = border.sz ? border.sz->number() : std::nullopt;
+  const float single =
+      number ? std::clamp(static_cast<float>(*number), -kMaxTableLengthTwips, kMaxTableLengthTwips) * 2.5f
+             : 0.0f;
+  if (!border.val) return single;
+  if (*border.val == "nil" || *border.val == "none") return 0.0f;
+  if (*border.val == "double") return single * 3.0f;
   return single;
 }
 
-float border_width_from_model(const velm_wml::WmlBorder& border) {
-  return border_width(border.val, border.sz);
-}
-
 float border_width_xml(const xt::XmlElement& element) {
-  return border_width(xt::attr_value(element, "val"), xt::attr_value(element, "sz"));
+  return border_width_from_model(velm_wml::read_border(element));
 }
 
 namespace {

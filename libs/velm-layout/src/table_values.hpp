@@ -29,7 +29,6 @@ std::uint32_t grid_span_of(const std::optional<std::string>& text);
 
 // Border line width in twips: eighths of a point times 2.5; "nil" and "none"
 // draw nothing, "double" three single lines.
-float border_width(const std::optional<std::string>& val, const std::optional<std::string>& sz);
 float border_width_from_model(const velm_wml::WmlBorder& border);
 float border_width_xml(const velm_xmltree::XmlElement& element);
 

@@ -5,6 +5,8 @@
 
 #include <velm_base/ascii.hpp>
 #include <velm_base/number.hpp>
+#include <velm_dml/theme.hpp>
+#include <velm_wml/model.hpp>
 #include <velm_xmltree/node.hpp>
 
 #include "read_util.hpp"
@@ -13,30 +15,12 @@ namespace velm_style {
 
 namespace xt = velm_xmltree;
 
-std::optional<BorderSpec>& ParaBorders::slot(BorderSide side) noexcept {
-  switch (side) {
-    case BorderSide::Top:
-      return top;
-    case BorderSide::Left:
-      return left;
-    case BorderSide::Bottom:
-      return bottom;
-    case BorderSide::Right:
-      return right;
-    case BorderSide::Between:
-      return between;
-    case BorderSide::Bar:
-      return bar;
-  }
-  return bar;
-}
-
-const std::optional<BorderSpec>& ParaBorders::slot(BorderSide side) const noexcept {
-  return const_cast<ParaBorders*>(this)->slot(side);
-}
-
-bool ParaBorders::any() const noexcept {
-  return std::ranges::any_of(kBorderSides, [&](BorderSide side) { return slot(side).has_value(); });
+ParaJustify para_justify(const std::optional<std::string>& jc) noexcept {
+  if (!jc) return ParaJustify::Start;
+  if (*jc == "end" || *jc == "right") return ParaJustify::End;
+  if (*jc == "center") return ParaJustify::Center;
+  if (*jc == "both" || *jc == "distribute") return ParaJustify::Both;
+  return ParaJustify::Start;
 }
 
 BorderStyle border_style_from_val(std::string_view val) noexcept {
@@ -52,9 +36,11 @@ BorderStyle border_style_from_val(std::string_view val) noexcept {
 namespace {
 
 // An unsigned count capped at `cap`; 0 when absent or not a number.
-std::uint64_t capped_count(const std::optional<std::string>& text, std::uint64_t cap) {
-  if (!text) return 0;
-  return std::min(velm_base::parse_unsigned_u64(*text).value_or(0), cap);
+// A border count (eighths of a point, points): its whole value at most `cap`,
+// 0 when absent, negative or no number.
+std::int64_t capped_count(const std::optional<velm_wml::WmlMeasure>& measure, std::int64_t cap) {
+  if (!measure) return 0;
+  return std::clamp<std::int64_t>(measure->whole().value_or(0), 0, cap);
 }
 
 std::optional<BorderSide> border_side_from_name(std::string_view local) noexcept {
@@ -180,8 +166,8 @@ std::optional<BorderSpec> convert_border(const velm_wml::WmlBorder& border) {
 }
 
 void merge_borders(ParaBorders& target, const ParaBorders& source) {
-  for (const auto side : kBorderSides) {
-    if (source.slot(side)) target.slot(side) = source.slot(side);
+  for (const auto side : velm_wml::kParaBorderSides) {
+    if (source.side(side)) target.side(side) = source.side(side);
   }
 }
 
@@ -190,17 +176,15 @@ ParaBorders read_para_borders(const XmlTree& tree, NodeId pbdr) {
   detail::for_each_child_element(tree, pbdr, [&](NodeId, const xt::XmlElement& e, std::string_view local) {
     const auto side = border_side_from_name(local);
     if (!side) return;
-    if (auto spec = convert_border(velm_wml::read_border(e))) borders.slot(*side) = std::move(spec);
+    if (auto spec = convert_border(velm_wml::read_border(e))) borders.side(*side) = std::move(spec);
   });
   return borders;
 }
 
 ParaBorders borders_from_model(const velm_wml::WmlParaBorders& model) {
   ParaBorders borders;
-  const std::optional<velm_wml::WmlBorder>* edges[] = {&model.top,   &model.left,    &model.bottom,
-                                                       &model.right, &model.between, &model.bar};
-  for (std::size_t i = 0; i < kBorderSides.size(); ++i) {
-    if (*edges[i]) borders.slot(kBorderSides[i]) = convert_border(**edges[i]);
+  for (const auto side : velm_wml::kParaBorderSides) {
+    if (model.side(side)) borders.side(side) = convert_border(*model.side(side));
   }
   return borders;
 }

@@ -104,14 +104,14 @@ ResolvedPPr resolve_ppr(const StyleSheet& sheet, std::optional<std::string_view>
   }
   if (acc.borders) {
     out.borders = std::move(*acc.borders);
-    for (const auto side : kBorderSides) {
-      auto& slot = out.borders.slot(side);
+    for (const auto side : velm_wml::kParaBorderSides) {
+      auto& slot = out.borders.side(side);
       if (slot && slot->style == BorderStyle::None) slot.reset();
     }
   }
   out.num_id = acc.num_id;
   out.ilvl = acc.ilvl;
-  out.jc = std::move(acc.jc);
+  out.jc = para_justify(acc.jc);
   out.line_rule = std::move(acc.line_rule);
   out.line = acc.line;
   out.ind_left = acc.ind_left.value_or(0.0f);

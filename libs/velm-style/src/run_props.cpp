@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include <velm_base/number.hpp>
+#include <velm_dml/theme.hpp>
+#include <velm_wml/model.hpp>
 #include <velm_xmltree/node.hpp>
 
 #include "read_util.hpp"

@@ -55,17 +55,17 @@ void read_table_borders(const XmlTree& tree, NodeId tbl_pr, StyleDef& style) {
       tree, tbl_pr, [&](NodeId group, const xt::XmlElement&, std::string_view local) {
         if (local != "tblBorders") return;
         TableStyleBorders borders;
-        detail::for_each_child_element(
-            tree, group, [&](NodeId, const xt::XmlElement& side, std::string_view name) {
-              std::optional<TableStyleBorder>* target = nullptr;
-              if (name == "top") target = &borders.top;
-              if (name == "left" || name == "start") target = &borders.left;
-              if (name == "bottom") target = &borders.bottom;
-              if (name == "right" || name == "end") target = &borders.right;
-              if (name == "insideH") target = &borders.inside_h;
-              if (name == "insideV") target = &borders.inside_v;
-              if (target) *target = TableStyleBorder{xt::attr_value(side, "val"), xt::attr_value(side, "sz")};
-            });
+        detail::for_each_child_element(tree, group,
+                                       [&](NodeId, const xt::XmlElement& side, std::string_view name) {
+                                         std::optional<TableStyleBorder>* target = nullptr;
+                                         if (name == "top") target = &borders.top;
+                                         if (name == "left" || name == "start") target = &borders.left;
+                                         if (name == "bottom") target = &borders.bottom;
+                                         if (name == "right" || name == "end") target = &borders.right;
+                                         if (name == "insideH") target = &borders.inside_h;
+                                         if (name == "insideV") target = &borders.inside_v;
+                                         if (target) *target = velm_wml::read_border(side);
+                                       });
         style.table_borders = std::move(borders);
       });
 }

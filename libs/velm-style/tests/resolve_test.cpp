@@ -49,7 +49,7 @@ TEST(ResolvePpr, DefaultsStyleNumberingAndDirectLayers) {
       R"(<w:style w:type="paragraph" w:styleId="Child"><w:basedOn w:val="Normal"/><w:pPr><w:ind w:left="100"/></w:pPr></w:style>)");
   // No style id: the default paragraph style applies.
   auto r = resolve_ppr(sheet, std::nullopt, nullptr, nullptr);
-  EXPECT_EQ(r.jc, "both");
+  EXPECT_EQ(r.jc, ParaJustify::Both);
   EXPECT_EQ(r.ind_hanging, 360.0f);
   EXPECT_EQ(r.space_after, 160.0f);
   EXPECT_EQ(r.line, 480.0f);
@@ -58,7 +58,7 @@ TEST(ResolvePpr, DefaultsStyleNumberingAndDirectLayers) {
   // An id that names no style: only the defaults and the direct layer.
   const auto direct = ppr_of(R"(<w:ind w:firstLine="720"/><w:spacing w:line="360"/>)");
   r = resolve_ppr(sheet, "Unknown", nullptr, &direct);
-  EXPECT_FALSE(r.jc);
+  EXPECT_EQ(r.jc, ParaJustify::Start);
   EXPECT_EQ(r.ind_first_line, 720.0f);
   EXPECT_EQ(r.ind_hanging, 0.0f);  // first line and hanging travel together
   EXPECT_EQ(r.line, 360.0f);
@@ -71,7 +71,7 @@ TEST(ResolvePpr, DefaultsStyleNumberingAndDirectLayers) {
   EXPECT_EQ(r.ind_left, 720.0f);
   EXPECT_EQ(r.ind_right, 50.0f);
   EXPECT_EQ(r.ind_hanging, 360.0f);
-  EXPECT_EQ(r.jc, "both");
+  EXPECT_EQ(r.jc, ParaJustify::Both);
 }
 
 TEST(ResolvePpr, EmptySheetGivesTheDocumentedDefaults) {

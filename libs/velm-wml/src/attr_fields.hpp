@@ -19,10 +19,31 @@
 
 namespace velm_wml::detail {
 
+// An attribute kept as its text, or one whose number the model parses.
 template <class Record>
 struct AttrField {
+  constexpr AttrField(std::string_view field_name, std::optional<std::string> Record::*member)
+      : name(field_name), text(member) {}
+  constexpr AttrField(std::string_view field_name, std::optional<WmlMeasure> Record::*member)
+      : name(field_name), measure(member) {}
+
   std::string_view name;
-  std::optional<std::string> Record::*member;
+  std::optional<std::string> Record::*text = nullptr;
+  std::optional<WmlMeasure> Record::*measure = nullptr;
+
+  void set(Record& record, std::optional<std::string> value) const {
+    if (text) {
+      record.*text = std::move(value);
+    } else if (value) {
+      record.*measure = WmlMeasure::from_text(std::move(*value));
+    } else {
+      (record.*measure).reset();
+    }
+  }
+  const std::string* get(const Record& record) const {
+    if (text) return record.*text ? &*(record.*text) : nullptr;
+    return record.*measure ? &(record.*measure)->text() : nullptr;
+  }
 };
 
 inline constexpr AttrField<WmlBorder> kBorderAttrs[] = {
@@ -113,7 +134,7 @@ inline constexpr AttrField<WmlTrHeight> kTrHeightAttrs[] = {{"hRule", &WmlTrHeig
 template <class Record, std::size_t N>
 std::optional<Record> take_attr_record(ResolvedElement& rest, const AttrField<Record> (&fields)[N]) {
   Record record;
-  for (const AttrField<Record>& field : fields) record.*field.member = take_w(rest, field.name);
+  for (const AttrField<Record>& field : fields) field.set(record, take_w(rest, field.name));
   if (has_leftover(rest)) return std::nullopt;
   return record;
 }
@@ -123,7 +144,7 @@ template <class Record, std::size_t N>
 Record read_attr_record(const velm_xmltree::XmlElement& element, const AttrField<Record> (&fields)[N]) {
   Record record;
   for (const AttrField<Record>& field : fields)
-    record.*field.member = velm_xmltree::attr_value(element, field.name);
+    field.set(record, velm_xmltree::attr_value(element, field.name));
   return record;
 }
 
@@ -136,7 +157,10 @@ inline void add_attr(std::vector<NewAttr>& attrs, std::string_view prefix, std::
 template <class Record, std::size_t N>
 void add_attrs(std::vector<NewAttr>& attrs, std::string_view prefix, const Record& record,
                const AttrField<Record> (&fields)[N]) {
-  for (const AttrField<Record>& field : fields) add_attr(attrs, prefix, field.name, record.*field.member);
+  for (const AttrField<Record>& field : fields) {
+    if (const std::string* value = field.get(record))
+      attrs.push_back({attr_name(prefix, field.name), *value});
+  }
 }
 
 }  // namespace velm_wml::detail

@@ -64,27 +64,6 @@ const std::optional<WmlWidth>& WmlMargins::side(MarginSide side) const {
   return const_cast<WmlMargins*>(this)->side(side);
 }
 
-std::optional<WmlBorder>& WmlParaBorders::side(ParaBorderSide side) {
-  switch (side) {
-    case ParaBorderSide::Top:
-      return top;
-    case ParaBorderSide::Left:
-      return left;
-    case ParaBorderSide::Bottom:
-      return bottom;
-    case ParaBorderSide::Right:
-      return right;
-    case ParaBorderSide::Between:
-      return between;
-    case ParaBorderSide::Bar:
-      break;
-  }
-  return bar;
-}
-const std::optional<WmlBorder>& WmlParaBorders::side(ParaBorderSide side) const {
-  return const_cast<WmlParaBorders*>(this)->side(side);
-}
-
 // ---------------------------------------------------------------------------
 // Shared groups
 
@@ -102,6 +81,10 @@ std::optional<WmlShading> take_shading(ResolvedElement& rest) {
 
 WmlBorder read_border(const xt::XmlElement& element) {
   return detail::read_attr_record(element, detail::kBorderAttrs);
+}
+
+WmlPgMar read_pg_mar(const xt::XmlElement& element) {
+  return detail::read_attr_record(element, detail::kPgMarAttrs);
 }
 
 namespace {

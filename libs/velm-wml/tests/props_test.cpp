@@ -290,11 +290,11 @@ TEST(WmlSectionProperties, ReadAndWrite) {
        "<w:cols/><w:docGrid/></w:sectPr>"},
       {"<w:sectPr><w:headerReference r:id=\"a\"/><w:footerReference r:id=\"b\"/><w:pgSz w:w=\"1\"/><w:cols/>"
        "<w:docGrid/></w:sectPr>",
-       [](WmlSection& s) { s.pg_mar = WmlPgMar{.top = "5"}; },
+       [](WmlSection& s) { s.pg_mar = WmlPgMar{.top = WmlMeasure::from_whole(5)}; },
        "<w:sectPr><w:headerReference r:id=\"a\"/><w:footerReference r:id=\"b\"/><w:pgSz w:w=\"1\"/>"
        "<w:pgMar w:top=\"5\"/><w:cols/><w:docGrid/></w:sectPr>"},
       {"<w:sectPr><w:headerReference r:id=\"a\"/></w:sectPr>",
-       [](WmlSection& s) { s.pg_sz = WmlPgSz{.w = "9"}; },
+       [](WmlSection& s) { s.pg_sz = WmlPgSz{.w = WmlMeasure::from_whole(9)}; },
        "<w:sectPr><w:headerReference r:id=\"a\"/><w:pgSz w:w=\"9\"/></w:sectPr>"},
       {"<w:sectPr><w:pgMar w:top=\"1\"/><w:cols/></w:sectPr>", [](WmlSection& s) { s.pg_mar.reset(); },
        "<w:sectPr><w:cols/></w:sectPr>"},
@@ -350,7 +350,57 @@ TEST(WmlSharedGroups, TakeAndWrite) {
   auto tree = wml_test::parse("<x:top xmlns:x=\"urn:x\" x:val=\"single\" x:sz=\"4\" other=\"1\"/>");
   const auto border = read_border(*xt::element_view(tree, *tree.root));
   EXPECT_EQ(border.val, "single");
-  EXPECT_EQ(border.sz, "4");
+  ASSERT_TRUE(border.sz);
+  EXPECT_EQ(border.sz->text(), "4");
+  EXPECT_EQ(border.sz->whole(), 4);
+}
+
+// Numbers are read once where they enter the model; the text stays as the
+// file wrote it, so an untouched value goes back byte for byte.
+TEST(WmlMeasures, NumbersReadOnceTextsKept) {
+  struct Case {
+    std::string text;
+    std::optional<double> number;
+    std::optional<std::int64_t> whole;
+  };
+  const Case cases[] = {
+      {"1440", 1440.0, 1440},
+      {" 720\t", 720.0, 720},
+      {"-720", -720.0, -720},
+      {"+15", 15.0, 15},
+      {"720.5", 720.5, 721},
+      {"-0.5", -0.5, -1},
+      {"1e3", 1000.0, 1000},
+      {"abc", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+      {"inf", std::nullopt, std::nullopt},
+      {"nan", std::nullopt, std::nullopt},
+      {"1in", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const WmlMeasure measure = WmlMeasure::from_text(c.text);
+    EXPECT_EQ(measure.text(), c.text);
+    EXPECT_EQ(measure.number(), c.number) << c.text;
+    EXPECT_EQ(measure.whole(), c.whole) << c.text;
+  }
+  EXPECT_EQ(WmlMeasure::from_whole(-31680).text(), "-31680");
+  EXPECT_EQ(WmlMeasure::from_whole(-31680).whole(), -31680);
+
+  auto loaded =
+      load(document("<w:sectPr><w:pgSz w:w=\" 12240 \" w:h=\"15840.0\"/><w:pgMar w:top=\"x\" "
+                    "w:bottom=\"-720\"/></w:sectPr>"));
+  auto section = std::get<WmlSection>(wml_test::blocks(loaded).at(0).second);
+  ASSERT_TRUE(section.pg_sz && section.pg_mar);
+  EXPECT_EQ(section.pg_sz->w->whole(), 12240);
+  EXPECT_EQ(section.pg_sz->h->whole(), 15840);
+  EXPECT_FALSE(section.pg_mar->top->number());
+  EXPECT_EQ(section.pg_mar->bottom->whole(), -720);
+  section.pg_mar->bottom = WmlMeasure::from_whole(360);
+  std::string out;
+  write_sect_pr(loaded.tree, section, out);
+  EXPECT_EQ(out,
+            "<w:sectPr><w:pgSz w:w=\" 12240 \" w:h=\"15840.0\"/><w:pgMar w:top=\"x\" w:bottom=\"360\"/>"
+            "</w:sectPr>");
 }
 
 }  // namespace

@@ -191,7 +191,7 @@ TEST(WmlTableWrite, CanonicalInsertion) {
        [](WmlTblPr& p) {
          p.tblStyle.reset();
          p.tblBorders->insideH = WmlBorder{.val = "none"};
-         p.tblBorders->top = WmlBorder{.val = "single", .sz = "4"};
+         p.tblBorders->top = WmlBorder{.val = "single", .sz = WmlMeasure::from_whole(4)};
        },
        "<w:tblPr><w:tblBorders><w:top w:val=\"single\" w:sz=\"4\"/><w:bottom w:val=\"single\"/>"
        "<w:insideH w:val=\"none\"/></w:tblBorders></w:tblPr>"},

@@ -113,8 +113,7 @@ void lay_out_paragraph(FileState& state, const velm_wml::WmlParagraph& paragraph
   para.tab_origin = left;
   para.tab_limit = column_width;
   para.tabs = tabs;
-  const std::string jc = ppr.jc.value_or("left");
-  para.squeeze = state.compat15 && (jc == "both" || jc == "distribute");
+  para.squeeze = state.compat15 && ppr.jc == velm_style::ParaJustify::Both;
   std::vector<FloatAnchorPos> anchors;
   const std::vector<LineRow> rows = build_lines({state.fonts, state.default_tab_stop}, para, frame, anchors);
   EXPECT_FALSE(rows.empty()) << state.where;
@@ -124,7 +123,7 @@ void lay_out_paragraph(FileState& state, const velm_wml::WmlParagraph& paragraph
     ++state.rows;
     if (row.position) y = row.position->y;
     if (!finite(row.natural_height) || !finite(row.ascent) || !finite(row.content_width)) ++state.bad;
-    place_row(row, jc, state.page, LineRecordTarget{state.paragraphs, 0, &state.lines},
+    place_row(row, ppr.jc, state.page, LineRecordTarget{state.paragraphs, 0, &state.lines},
               RowGeometry{frame.left + row.segment.x, row.segment.width, y, frame.left, frame.left + width});
     if (!row.same_band_next) y += apply_line_rule(spacing, row.natural_height, row.inline_height);
   }

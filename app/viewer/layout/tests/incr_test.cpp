@@ -253,8 +253,8 @@ struct SectionEdit {
 
 TEST(IncrementalRelayout, SectionChangesFallBackToAFullLayout) {
   const SectionEdit edits[] = {
-      {"margin", [](velm_wml::WmlSection& s) { s.pg_mar->top = "2000"; }},
-      {"page size", [](velm_wml::WmlSection& s) { s.pg_sz->h = "12000"; }},
+      {"margin", [](velm_wml::WmlSection& s) { s.pg_mar->top = velm_wml::WmlMeasure::from_whole(2000); }},
+      {"page size", [](velm_wml::WmlSection& s) { s.pg_sz->h = velm_wml::WmlMeasure::from_whole(12000); }},
   };
   for (const auto& e : edits) {
     auto body =
@@ -278,7 +278,7 @@ TEST(IncrementalRelayout, SectionChangesFallBackToAFullLayout) {
   auto& p = std::get<velm_wml::WmlParagraph>(body->doc.body->blocks[10].second);
   p.ppr.emplace();
   p.ppr->sectPr.emplace();
-  p.ppr->sectPr->pg_mar = velm_wml::WmlPgMar{.top = "3000"};
+  p.ppr->sectPr->pg_mar = velm_wml::WmlPgMar{.top = velm_wml::WmlMeasure::from_whole(3000)};
   const Outcome outcome =
       relayout_and_compare(ctx, body->tree, body->doc, layout, ChangedBlocks{10, 1, 1}, {}, std::nullopt);
   EXPECT_FALSE(outcome.incremental);

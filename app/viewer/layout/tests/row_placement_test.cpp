@@ -51,9 +51,11 @@ struct Placed {
   std::vector<LineBox> lines;
 };
 
+// `jc` as a paragraph's `jc` value reads.
 Placed place(const LineRow& row, std::string_view jc, float width, bool record = true) {
   Placed out;
-  place_row(row, jc, out.page, LineRecordTarget{7, 3, record ? &out.lines : nullptr},
+  place_row(row, velm_style::para_justify(std::string(jc)), out.page,
+            LineRecordTarget{7, 3, record ? &out.lines : nullptr},
             RowGeometry{1000, width, 500, 900, 1000 + width});
   return out;
 }

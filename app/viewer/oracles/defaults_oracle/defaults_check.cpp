@@ -78,7 +78,8 @@ std::optional<ReadDocument> read_document(std::string_view text) {
 }
 
 PageTuple page_tuple(const SectSpan& s) {
-  return {s.pg_sz.w, s.pg_sz.h, s.pg_sz.orient, s.pg_mar.top, s.pg_mar.left};
+  return {text_of(s.pg_sz.w), text_of(s.pg_sz.h), s.pg_sz.orient, text_of(s.pg_mar.top),
+          text_of(s.pg_mar.left)};
 }
 
 PageTuple expected_tuple() {
@@ -179,6 +180,10 @@ bool read_back(const doc_state::LoadedDocx& view, const velm_doc::Doc& doc, std:
 }
 
 }  // namespace
+
+std::optional<std::string> text_of(const std::optional<velm_wml::WmlMeasure>& measure) {
+  return measure ? std::optional<std::string>(measure->text()) : std::nullopt;
+}
 
 std::optional<std::vector<SectSpan>> all_sect_spans(std::string_view document_xml) {
   const auto read = read_document(document_xml);

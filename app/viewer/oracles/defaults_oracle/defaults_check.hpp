@@ -46,6 +46,8 @@ struct SectSpan {
 std::optional<std::vector<SectSpan>> all_sect_spans(std::string_view document_xml);
 // The body's own (last) sectPr.
 std::optional<SectSpan> body_sect_span(std::string_view document_xml);
+// A length's text as the file holds it; the oracle checks written bytes.
+std::optional<std::string> text_of(const std::optional<velm_wml::WmlMeasure>& measure);
 
 // The defaults this oracle and `--defaults-emit` apply.
 velm_doc::DefaultsRequest defaults_fixture();

@@ -148,7 +148,8 @@ std::vector<std::string> new_doc_case(std::span<const std::uint8_t> blank) {
     fail("không có sectPr");
     return lines;
   }
-  if (sect->pg_sz.w != "15840") fail(fmt::format("pgSz w {} (muốn 15840)", optional_debug(sect->pg_sz.w)));
+  if (text_of(sect->pg_sz.w) != "15840")
+    fail(fmt::format("pgSz w {} (muốn 15840)", optional_debug(text_of(sect->pg_sz.w))));
   for (std::uint8_t level = 1; level <= 6; ++level) {
     const std::string id = doc->styles ? velm_doc::heading_style_id(*doc->styles, level) : std::string();
     if (!doc->styles || !velm_doc::style_exists(*doc->styles, id)) {
@@ -179,18 +180,20 @@ std::vector<std::string> new_doc_custom_case(std::span<const std::uint8_t> blank
     fail("không có sectPr");
     return lines;
   }
-  if (sect->pg_sz.w != "11339" || sect->pg_sz.h != "15874") {
-    fail(fmt::format("pgSz {}x{} (muốn {}x{})", optional_debug(sect->pg_sz.w), optional_debug(sect->pg_sz.h),
-                     11339, 15874));
+  if (text_of(sect->pg_sz.w) != "11339" || text_of(sect->pg_sz.h) != "15874") {
+    fail(fmt::format("pgSz {}x{} (muốn {}x{})", optional_debug(text_of(sect->pg_sz.w)),
+                     optional_debug(text_of(sect->pg_sz.h)), 11339, 15874));
   }
   if (sect->pg_sz.code) {
     fail(fmt::format("pgSz w:code={} (khổ tuỳ ý không được mang mã preset)",
                      optional_debug(sect->pg_sz.code)));
   }
   const velm_wml::WmlPgMar& m = sect->pg_mar;
-  if (m.top != "1332" || m.right != "1332" || m.bottom != "1332" || m.left != "1332") {
-    fail(fmt::format("pgMar ({}, {}, {}, {}) (muốn {} cả 4 phía)", optional_debug(m.top),
-                     optional_debug(m.right), optional_debug(m.bottom), optional_debug(m.left), 1332));
+  if (text_of(m.top) != "1332" || text_of(m.right) != "1332" || text_of(m.bottom) != "1332" ||
+      text_of(m.left) != "1332") {
+    fail(fmt::format("pgMar ({}, {}, {}, {}) (muốn {} cả 4 phía)", optional_debug(text_of(m.top)),
+                     optional_debug(text_of(m.right)), optional_debug(text_of(m.bottom)),
+                     optional_debug(text_of(m.left)), 1332));
   }
   return lines;
 }

@@ -119,7 +119,7 @@ void check_sections(const doc_state::DocState& state, std::string_view file, Rul
 }
 
 // The paragraph's alignment as laid out: its own, else its style chain's.
-std::optional<std::string> alignment_keyword(const doc_state::DocState& state, std::size_t para) {
+std::optional<velm_style::ParaJustify> alignment(const doc_state::DocState& state, std::size_t para) {
   const velm_wml::WmlParagraph* paragraph = velm_doc::para_at(*state.doc, para);
   if (paragraph == nullptr) return std::nullopt;
   return layout::resolve_para_props(state.ctx.numbering_state, state.ctx.styles, state.doc->xml, *paragraph)
@@ -173,8 +173,8 @@ void check_first_line(shell::AppState& app, const ui::RulerGeometry& g, const Ca
     return;
   }
   if (marks) {
-    const auto jc = alignment_keyword(state, probe.para);
-    if (jc && *jc != "left" && *jc != "both" && *jc != "start" && *jc != "distribute") {
+    const auto jc = alignment(state, probe.para);
+    if (jc && *jc != velm_style::ParaJustify::Start && *jc != velm_style::ParaJustify::Both) {
       report.skip_jc += 1;
       return;
     }

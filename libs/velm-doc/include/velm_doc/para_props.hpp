@@ -85,9 +85,6 @@ void collect_kept_ppr_children(const velm_xmltree::XmlTree& tree,
 
 // Horizontal rules: kinds 0-5; none for a kind out of range.
 std::optional<velm_wml::WmlBorder> hr_border_preset(std::uint8_t kind);
-// The rule kind a typed pattern asks for: the horizontal-rule patterns'.
-inline constexpr std::uint8_t kNoRuleKind = kNoHrPattern;
-inline std::uint8_t rule_kind_of_text(std::string_view text) { return hr_pattern_of_text(text); }
 std::optional<std::uint8_t> heading_level_of_id(std::string_view id);
 
 // Twips clamped to the range every formatting edit writes.

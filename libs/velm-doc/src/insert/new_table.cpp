@@ -127,7 +127,10 @@ std::vector<std::uint32_t> split_width(std::uint32_t width, std::uint64_t n) {
 }
 
 velm_wml::WmlBorder single_border() {
-  return velm_wml::WmlBorder{.val = "single", .sz = "4", .space = "0", .color = "auto"};
+  return velm_wml::WmlBorder{.val = "single",
+                             .sz = velm_wml::WmlMeasure::from_whole(4),
+                             .space = velm_wml::WmlMeasure::from_whole(0),
+                             .color = "auto"};
 }
 
 WmlCell new_table_cell(std::uint32_t width) {

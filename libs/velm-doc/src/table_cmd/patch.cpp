@@ -35,9 +35,11 @@ const velm_wml::WmlSection* last_section(const Doc& doc) {
   return nullptr;
 }
 
-std::uint32_t margin(const std::optional<std::string>& text) {
-  if (!text) return 0;
-  return velm_base::parse_unsigned<std::uint32_t>(*text).value_or(0);
+// A whole number of twips within 32 bits, else `fallback`.
+std::uint32_t twips_or(const std::optional<velm_wml::WmlMeasure>& measure, std::uint32_t fallback) {
+  const auto value = measure ? measure->whole() : std::nullopt;
+  if (!value || *value < 0 || *value > std::numeric_limits<std::uint32_t>::max()) return fallback;
+  return static_cast<std::uint32_t>(*value);
 }
 
 }  // namespace
@@ -129,12 +131,13 @@ void reapply_row_patch(Doc& doc, const RowPatch& patch) { reapply_struct_change(
 std::uint32_t text_width(const Doc& doc) {
   const velm_wml::WmlSection* section = last_section(doc);
   if (!section || !section->pg_sz || !section->pg_sz->w) return kDefaultTextWidth;
-  const std::uint32_t page = velm_base::parse_u32_clamped(*section->pg_sz->w, kDefaultTextWidth, 144, 31680);
+  const std::uint32_t page =
+      std::clamp<std::uint32_t>(twips_or(section->pg_sz->w, kDefaultTextWidth), 144, 31680);
   std::uint32_t left = 0;
   std::uint32_t right = 0;
   if (section->pg_mar) {
-    left = margin(section->pg_mar->left);
-    right = margin(section->pg_mar->right);
+    left = twips_or(section->pg_mar->left, 0);
+    right = twips_or(section->pg_mar->right, 0);
   }
   const std::uint32_t after_left = page - std::min(page, left);
   return after_left - std::min(after_left, right);

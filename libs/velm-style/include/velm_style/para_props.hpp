@@ -13,8 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include <velm_wml/model.hpp>
+#include <velm_wml/props.hpp>
 #include <velm_xmltree/tree.hpp>
+
+namespace velm_wml {
+struct WmlParagraph;
+}
 
 namespace velm_style {
 
@@ -37,19 +41,14 @@ struct BorderSpec {
   friend bool operator==(const BorderSpec&, const BorderSpec&) = default;
 };
 
-enum class BorderSide : std::uint8_t { Top, Left, Bottom, Right, Between, Bar };
-inline constexpr std::array<BorderSide, 6> kBorderSides{BorderSide::Top,     BorderSide::Left,
-                                                        BorderSide::Bottom,  BorderSide::Right,
-                                                        BorderSide::Between, BorderSide::Bar};
+using BorderSide = velm_wml::ParaBorderSide;
+using ParaBorders = velm_wml::ParaBorderEdges<BorderSpec>;
 
-struct ParaBorders {
-  std::optional<BorderSpec> top, left, bottom, right, between, bar;
-
-  std::optional<BorderSpec>& slot(BorderSide side) noexcept;
-  const std::optional<BorderSpec>& slot(BorderSide side) const noexcept;
-  bool any() const noexcept;
-  friend bool operator==(const ParaBorders&, const ParaBorders&) = default;
-};
+// A paragraph's alignment, read from `jc` once where the layers are
+// resolved: "end" and "right" end the line, "both" and "distribute" justify
+// it; anything else ("left", "start", an unknown word, none) starts it.
+enum class ParaJustify : std::uint8_t { Start, Center, End, Both };
+ParaJustify para_justify(const std::optional<std::string>& jc) noexcept;
 
 struct TabStopDef {
   std::string kind;                   // `val` as written: "left", "center", "clear" ...

@@ -20,7 +20,7 @@ struct ResolvedPPr {
   std::optional<std::int64_t> num_id;
   std::optional<std::int64_t> ilvl;
   std::vector<TabStopDef> tabs;  // sorted by pos, no "clear" entries
-  std::optional<std::string> jc;
+  ParaJustify jc = ParaJustify::Start;
   std::optional<std::string> line_rule;
   ParaBorders borders;  // no `None`-style slots
   std::optional<float> line;

@@ -9,9 +9,17 @@
 #include <string>
 #include <string_view>
 
-#include <velm_dml/theme.hpp>
-#include <velm_wml/model.hpp>
+#include <velm_wml/props.hpp>
 #include <velm_xmltree/tree.hpp>
+
+// Declared only: a file that needs run properties does not compile the
+// document model or the theme.
+namespace velm_dml {
+struct ThemeFonts;
+}
+namespace velm_wml {
+struct WmlRun;
+}
 
 namespace velm_style {
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include <velm_dml/theme.hpp>
+#include <velm_wml/props.hpp>
 #include <velm_xmltree/tree.hpp>
 
 #include "velm_style/para_props.hpp"
@@ -19,13 +20,9 @@
 
 namespace velm_style {
 
-// One border line of a table style's `tblBorders`, as written; the table
-// model turns it into a line width.
-struct TableStyleBorder {
-  std::optional<std::string> val;
-  std::optional<std::string> sz;
-  friend bool operator==(const TableStyleBorder&, const TableStyleBorder&) = default;
-};
+// One border line of a table style's `tblBorders`; the table model turns it
+// into a line width.
+using TableStyleBorder = velm_wml::WmlBorder;
 
 struct TableStyleBorders {
   std::optional<TableStyleBorder> top, left, bottom, right, inside_h, inside_v;

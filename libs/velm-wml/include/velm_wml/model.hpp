@@ -24,28 +24,11 @@
 
 #include <markup_compat/markup_compat.hpp>
 #include <velm_dml/drawing.hpp>
+#include <velm_wml/props.hpp>
 #include <velm_xmltree/node.hpp>
 #include <velm_xmltree/tree.hpp>
 
 namespace velm_wml {
-
-using velm_xmltree::NodeId;
-using velm_xmltree::ResolvedAttr;
-using velm_xmltree::ResolvedElement;
-using velm_xmltree::XmlError;
-using velm_xmltree::XmlTree;
-
-// The NodeId of a record the editor makes: it names no element.
-inline constexpr NodeId kNoNode = NodeId::none();
-
-inline constexpr std::string_view kNsW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-inline constexpr std::string_view kNsR =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-inline constexpr std::string_view kNsMc = "http://schemas.openxmlformats.org/markup-compatibility/2006";
-inline constexpr std::string_view kNsXml = "http://www.w3.org/XML/1998/namespace";
-inline constexpr std::string_view kNsW14 = "http://schemas.microsoft.com/office/word/2010/wordml";
-inline constexpr std::string_view kNsW15 = "http://schemas.microsoft.com/office/word/2012/wordml";
-inline constexpr std::string_view kNsW16cid = "http://schemas.microsoft.com/office/word/2016/wordml/cid";
 
 // The namespaces whose markup-compatibility requirements we understand, in
 // the order they are registered.
@@ -58,21 +41,6 @@ inline constexpr std::string_view kUnderstoodNamespaces[] = {
     "http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing",
     "http://schemas.microsoft.com/office/word/2010/wordprocessingShape",
     "http://schemas.microsoft.com/office/word/2010/wordprocessingGroup",
-};
-
-// A child element left unread: written back from the tree.
-struct KeptChild {
-  std::uint32_t position = 0;
-  NodeId node{};
-};
-
-// One typed child read from the source: its child position and which field
-// of its record it filled. `Kind` is the record's own enum (RPrKind, ...), so
-// the reader, the writers and the rank tables name the same children.
-template <class Kind>
-struct OrderEntry {
-  std::uint32_t position = 0;
-  Kind kind{};
 };
 
 // A copyable box for a record held in its own allocation.
@@ -139,165 +107,6 @@ struct EnteredElement {
   std::string prefix;
   ResolvedElement rest;
   velm_xmltree::NsScope scope;
-};
-
-// ---------------------------------------------------------------------------
-// Borders, shading, widths and margins
-
-struct WmlBorder {
-  std::optional<std::string> val, sz, space, color, themeColor, themeTint, themeShade, shadow, frame;
-};
-
-// The sides of a table or cell border group, in schema order.
-enum class BorderSide : std::uint8_t { Top, Left, Bottom, Right, InsideH, InsideV, Tl2br, Tr2bl };
-inline constexpr BorderSide kBorderSides[] = {BorderSide::Top,   BorderSide::Left,    BorderSide::Bottom,
-                                              BorderSide::Right, BorderSide::InsideH, BorderSide::InsideV,
-                                              BorderSide::Tl2br, BorderSide::Tr2bl};
-
-struct WmlBorderGroup {
-  std::vector<OrderEntry<BorderSide>> order;
-  std::optional<WmlBorder> top, left, bottom, right, insideH, insideV, tl2br, tr2bl;
-  std::optional<WmlBorder>& side(BorderSide side);
-  const std::optional<WmlBorder>& side(BorderSide side) const;
-};
-
-struct WmlShading {
-  std::optional<std::string> val, color, fill, themeFill, themeFillTint, themeFillShade;
-};
-
-struct WmlWidth {
-  std::optional<std::string> w, type;
-};
-
-// The sides of table and cell margins, in schema order.
-enum class MarginSide : std::uint8_t { Top, Left, Bottom, Right };
-inline constexpr MarginSide kMarginSides[] = {MarginSide::Top, MarginSide::Left, MarginSide::Bottom,
-                                              MarginSide::Right};
-
-struct WmlMargins {
-  std::vector<OrderEntry<MarginSide>> order;
-  std::optional<WmlWidth> top, left, bottom, right;
-  std::optional<WmlWidth>& side(MarginSide side);
-  const std::optional<WmlWidth>& side(MarginSide side) const;
-};
-
-// ---------------------------------------------------------------------------
-// Run properties
-
-struct WmlRFonts {
-  std::optional<std::string> ascii, hAnsi, eastAsia, cs, hint;
-};
-
-struct WmlRunShading {
-  std::optional<std::string> val, color, fill;
-};
-
-// The typed children of run properties.
-enum class RPrKind : std::uint8_t { RFonts, B, I, Strike, Color, Sz, SzCs, U, VertAlign, Shd, Highlight };
-inline constexpr RPrKind kRPrKinds[] = {RPrKind::RFonts,    RPrKind::B,   RPrKind::I,        RPrKind::Strike,
-                                        RPrKind::Color,     RPrKind::Sz,  RPrKind::SzCs,     RPrKind::U,
-                                        RPrKind::VertAlign, RPrKind::Shd, RPrKind::Highlight};
-
-struct WmlRPr {
-  std::vector<OrderEntry<RPrKind>> order;
-  std::optional<WmlRFonts> rFonts;
-  std::optional<bool> b, i, strike;
-  std::optional<std::string> color, sz, szCs, u, vertAlign;
-  std::optional<WmlRunShading> shd;
-  std::optional<std::string> highlight;
-  std::vector<KeptChild> kept;
-  ResolvedElement rest;
-  NodeId node = kNoNode;
-};
-
-struct RprFontSize {
-  bool size_set = false;
-  std::uint32_t size = 0;  // half-points, 1 to 3276
-  std::optional<std::string> font;
-};
-
-struct Rgb {
-  std::uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb&) const = default;
-};
-
-// ---------------------------------------------------------------------------
-// Section properties
-
-struct WmlPgSz {
-  std::optional<std::string> w, h, orient, code;
-};
-
-struct WmlPgMar {
-  std::optional<std::string> top, right, bottom, left, header, footer, gutter;
-};
-
-// The typed children of section properties.
-enum class SectPrKind : std::uint8_t { PgSz, PgMar };
-
-struct WmlSection {
-  std::vector<OrderEntry<SectPrKind>> order;
-  std::optional<WmlPgSz> pg_sz;
-  std::optional<WmlPgMar> pg_mar;
-  std::vector<KeptChild> kept;
-  ResolvedElement rest;
-  NodeId node = kNoNode;
-};
-
-// ---------------------------------------------------------------------------
-// Paragraph properties
-
-struct WmlSpacing {
-  std::optional<std::string> before, beforeLines, beforeAutospacing, after, afterLines, afterAutospacing,
-      line, lineRule;
-};
-
-struct WmlInd {
-  std::optional<std::string> left, leftChars, right, rightChars, hanging, hangingChars, firstLine,
-      firstLineChars;
-};
-
-struct WmlNumPr {
-  std::optional<std::string> ilvl, numId;
-  std::optional<NodeId> numberingChange, ins;
-};
-
-struct WmlTabStop {
-  std::uint32_t position = 0;
-  std::string val;
-  std::string pos;
-  std::optional<std::string> leader;
-};
-
-// The sides of paragraph borders, in schema order.
-enum class ParaBorderSide : std::uint8_t { Top, Left, Bottom, Right, Between, Bar };
-inline constexpr ParaBorderSide kParaBorderSides[] = {ParaBorderSide::Top,     ParaBorderSide::Left,
-                                                      ParaBorderSide::Bottom,  ParaBorderSide::Right,
-                                                      ParaBorderSide::Between, ParaBorderSide::Bar};
-
-struct WmlParaBorders {
-  std::vector<OrderEntry<ParaBorderSide>> order;
-  std::optional<WmlBorder> top, left, bottom, right, between, bar;
-  std::optional<WmlBorder>& side(ParaBorderSide side);
-  const std::optional<WmlBorder>& side(ParaBorderSide side) const;
-};
-
-// The typed children of paragraph properties.
-enum class PPrKind : std::uint8_t { PStyle, Jc, Spacing, Ind, SectPr, NumPr, Tabs, PBdr, RPr };
-
-struct WmlPPr {
-  std::vector<OrderEntry<PPrKind>> order;
-  std::optional<std::string> pStyle, jc;
-  std::optional<WmlSpacing> spacing;
-  std::optional<WmlInd> ind;
-  std::optional<WmlSection> sectPr;
-  std::optional<WmlNumPr> numPr;
-  std::optional<std::vector<WmlTabStop>> tabs;
-  std::optional<WmlParaBorders> pBdr;
-  std::optional<WmlRPr> rPr;
-  std::vector<KeptChild> kept;
-  ResolvedElement rest;
-  NodeId node = kNoNode;
 };
 
 // ---------------------------------------------------------------------------
@@ -696,7 +505,6 @@ WmlSection read_sect_pr(WmlReader& ctx, NodeId node, ResolvedElement rest);
 std::optional<WmlBorder> take_border(ResolvedElement& rest);
 std::optional<WmlWidth> take_width(ResolvedElement& rest);
 std::optional<WmlShading> take_shading(ResolvedElement& rest);
-WmlBorder read_border(const velm_xmltree::XmlElement& element);
 
 // The run properties of the paragraph mark, typed or (from a kept `rPr`)
 // as kept children only.

@@ -49,8 +49,8 @@ TEST(DefaultsOracle, SectionSpansOfAMainPart) {
   ASSERT_EQ(spans->size(), 2u);
   for (const SectSpan& s : *spans) {
     EXPECT_EQ(two.substr(s.start, s.end - s.start), kSect);
-    EXPECT_EQ(s.pg_sz.w, "11906");
-    EXPECT_EQ(s.pg_mar.left, "1701");
+    EXPECT_EQ(text_of(s.pg_sz.w), "11906");
+    EXPECT_EQ(text_of(s.pg_mar.left), "1701");
   }
   EXPECT_LT((*spans)[0].start, (*spans)[1].start);
   const auto body = body_sect_span(two);

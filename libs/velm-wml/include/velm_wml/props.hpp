@@ -1,0 +1,276 @@
+#pragma once
+// The property records of the WordprocessingML model: borders, shading,
+// widths, run, paragraph and section properties. They hold attribute texts as
+// written (references resolved), numbers parsed once where they enter the
+// model, and refer to their elements only by NodeId. A file that needs only
+// properties includes this header, not the whole document model.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <velm_xmltree/node.hpp>
+
+namespace velm_wml {
+
+using velm_xmltree::NodeId;
+using velm_xmltree::ResolvedAttr;
+using velm_xmltree::ResolvedElement;
+using velm_xmltree::XmlError;
+using velm_xmltree::XmlTree;
+
+// The NodeId of a record the editor makes: it names no element.
+inline constexpr NodeId kNoNode = NodeId::none();
+
+inline constexpr std::string_view kNsW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+inline constexpr std::string_view kNsR =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr std::string_view kNsMc = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+inline constexpr std::string_view kNsXml = "http://www.w3.org/XML/1998/namespace";
+inline constexpr std::string_view kNsW14 = "http://schemas.microsoft.com/office/word/2010/wordml";
+inline constexpr std::string_view kNsW15 = "http://schemas.microsoft.com/office/word/2012/wordml";
+inline constexpr std::string_view kNsW16cid = "http://schemas.microsoft.com/office/word/2016/wordml/cid";
+
+// A child element left unread: written back from the tree.
+struct KeptChild {
+  std::uint32_t position = 0;
+  NodeId node{};
+};
+
+// One typed child read from the source: its child position and which field
+// of its record it filled. `Kind` is the record's own enum (RPrKind, ...), so
+// the reader, the writers and the rank tables name the same children.
+template <class Kind>
+struct OrderEntry {
+  std::uint32_t position = 0;
+  Kind kind{};
+};
+
+// A numeric attribute (a length, a border width): its number parsed once,
+// where it enters the model, and the text it was read from, which the writer
+// puts back unchanged. Readers take the number and apply their own range.
+class WmlMeasure {
+ public:
+  WmlMeasure() = default;
+  // The text as the file holds it; the number is its finite decimal value
+  // (XML white space around it allowed), none for anything else.
+  static WmlMeasure from_text(std::string text);
+  // A whole number the editor sets: its text is the plain decimal.
+  static WmlMeasure from_whole(std::int64_t value);
+
+  const std::string& text() const noexcept { return text_; }
+  std::optional<double> number() const noexcept { return number_; }
+  // The number rounded half away from zero; none when there is no number.
+  std::optional<std::int64_t> whole() const noexcept;
+
+  bool operator==(const WmlMeasure&) const = default;
+
+ private:
+  std::string text_;
+  std::optional<double> number_;
+};
+
+// ---------------------------------------------------------------------------
+// Borders, shading, widths and margins
+
+struct WmlBorder {
+  std::optional<std::string> val;
+  std::optional<WmlMeasure> sz, space;
+  std::optional<std::string> color, themeColor, themeTint, themeShade, shadow, frame;
+  bool operator==(const WmlBorder&) const = default;
+};
+
+// The sides of a table or cell border group, in schema order.
+enum class BorderSide : std::uint8_t { Top, Left, Bottom, Right, InsideH, InsideV, Tl2br, Tr2bl };
+inline constexpr BorderSide kBorderSides[] = {BorderSide::Top,   BorderSide::Left,    BorderSide::Bottom,
+                                              BorderSide::Right, BorderSide::InsideH, BorderSide::InsideV,
+                                              BorderSide::Tl2br, BorderSide::Tr2bl};
+
+struct WmlBorderGroup {
+  std::vector<OrderEntry<BorderSide>> order;
+  std::optional<WmlBorder> top, left, bottom, right, insideH, insideV, tl2br, tr2bl;
+  std::optional<WmlBorder>& side(BorderSide side);
+  const std::optional<WmlBorder>& side(BorderSide side) const;
+};
+
+struct WmlShading {
+  std::optional<std::string> val, color, fill, themeFill, themeFillTint, themeFillShade;
+};
+
+struct WmlWidth {
+  std::optional<std::string> w, type;
+};
+
+// The sides of table and cell margins, in schema order.
+enum class MarginSide : std::uint8_t { Top, Left, Bottom, Right };
+inline constexpr MarginSide kMarginSides[] = {MarginSide::Top, MarginSide::Left, MarginSide::Bottom,
+                                              MarginSide::Right};
+
+struct WmlMargins {
+  std::vector<OrderEntry<MarginSide>> order;
+  std::optional<WmlWidth> top, left, bottom, right;
+  std::optional<WmlWidth>& side(MarginSide side);
+  const std::optional<WmlWidth>& side(MarginSide side) const;
+};
+
+// ---------------------------------------------------------------------------
+// Run properties
+
+struct WmlRFonts {
+  std::optional<std::string> ascii, hAnsi, eastAsia, cs, hint;
+};
+
+struct WmlRunShading {
+  std::optional<std::string> val, color, fill;
+};
+
+// The typed children of run properties.
+enum class RPrKind : std::uint8_t { RFonts, B, I, Strike, Color, Sz, SzCs, U, VertAlign, Shd, Highlight };
+inline constexpr RPrKind kRPrKinds[] = {RPrKind::RFonts,    RPrKind::B,   RPrKind::I,        RPrKind::Strike,
+                                        RPrKind::Color,     RPrKind::Sz,  RPrKind::SzCs,     RPrKind::U,
+                                        RPrKind::VertAlign, RPrKind::Shd, RPrKind::Highlight};
+
+struct WmlRPr {
+  std::vector<OrderEntry<RPrKind>> order;
+  std::optional<WmlRFonts> rFonts;
+  std::optional<bool> b, i, strike;
+  std::optional<std::string> color, sz, szCs, u, vertAlign;
+  std::optional<WmlRunShading> shd;
+  std::optional<std::string> highlight;
+  std::vector<KeptChild> kept;
+  ResolvedElement rest;
+  NodeId node = kNoNode;
+};
+
+struct RprFontSize {
+  bool size_set = false;
+  std::uint32_t size = 0;  // half-points, 1 to 3276
+  std::optional<std::string> font;
+};
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+// ---------------------------------------------------------------------------
+// Section properties
+
+struct WmlPgSz {
+  std::optional<WmlMeasure> w, h;
+  std::optional<std::string> orient, code;
+};
+
+struct WmlPgMar {
+  std::optional<WmlMeasure> top, right, bottom, left, header, footer, gutter;
+};
+
+// The typed children of section properties.
+enum class SectPrKind : std::uint8_t { PgSz, PgMar };
+
+struct WmlSection {
+  std::vector<OrderEntry<SectPrKind>> order;
+  std::optional<WmlPgSz> pg_sz;
+  std::optional<WmlPgMar> pg_mar;
+  std::vector<KeptChild> kept;
+  ResolvedElement rest;
+  NodeId node = kNoNode;
+};
+
+// ---------------------------------------------------------------------------
+// Paragraph properties
+
+struct WmlSpacing {
+  std::optional<std::string> before, beforeLines, beforeAutospacing, after, afterLines, afterAutospacing,
+      line, lineRule;
+};
+
+struct WmlInd {
+  std::optional<std::string> left, leftChars, right, rightChars, hanging, hangingChars, firstLine,
+      firstLineChars;
+};
+
+struct WmlNumPr {
+  std::optional<std::string> ilvl, numId;
+  std::optional<NodeId> numberingChange, ins;
+};
+
+struct WmlTabStop {
+  std::uint32_t position = 0;
+  std::string val;
+  std::string pos;
+  std::optional<std::string> leader;
+};
+
+// The sides of paragraph borders, in schema order.
+enum class ParaBorderSide : std::uint8_t { Top, Left, Bottom, Right, Between, Bar };
+inline constexpr ParaBorderSide kParaBorderSides[] = {ParaBorderSide::Top,     ParaBorderSide::Left,
+                                                      ParaBorderSide::Bottom,  ParaBorderSide::Right,
+                                                      ParaBorderSide::Between, ParaBorderSide::Bar};
+
+// The six edges of paragraph borders: the model's borders as written, or a
+// style layer's as resolved (velm_style), one record for both.
+template <class Edge>
+struct ParaBorderEdges {
+  std::optional<Edge> top, left, bottom, right, between, bar;
+
+  std::optional<Edge>& side(ParaBorderSide side) noexcept {
+    switch (side) {
+      case ParaBorderSide::Top:
+        return top;
+      case ParaBorderSide::Left:
+        return left;
+      case ParaBorderSide::Bottom:
+        return bottom;
+      case ParaBorderSide::Right:
+        return right;
+      case ParaBorderSide::Between:
+        return between;
+      case ParaBorderSide::Bar:
+        break;
+    }
+    return bar;
+  }
+  const std::optional<Edge>& side(ParaBorderSide side) const noexcept {
+    return const_cast<ParaBorderEdges*>(this)->side(side);
+  }
+  bool any() const noexcept {
+    for (const ParaBorderSide each : kParaBorderSides) {
+      if (side(each)) return true;
+    }
+    return false;
+  }
+  bool operator==(const ParaBorderEdges&) const = default;
+};
+
+struct WmlParaBorders : ParaBorderEdges<WmlBorder> {
+  std::vector<OrderEntry<ParaBorderSide>> order;
+};
+
+// The typed children of paragraph properties.
+enum class PPrKind : std::uint8_t { PStyle, Jc, Spacing, Ind, SectPr, NumPr, Tabs, PBdr, RPr };
+
+struct WmlPPr {
+  std::vector<OrderEntry<PPrKind>> order;
+  std::optional<std::string> pStyle, jc;
+  std::optional<WmlSpacing> spacing;
+  std::optional<WmlInd> ind;
+  std::optional<WmlSection> sectPr;
+  std::optional<WmlNumPr> numPr;
+  std::optional<std::vector<WmlTabStop>> tabs;
+  std::optional<WmlParaBorders> pBdr;
+  std::optional<WmlRPr> rPr;
+  std::vector<KeptChild> kept;
+  ResolvedElement rest;
+  NodeId node = kNoNode;
+};
+
+// The attributes of a border or page-margin element held only as XML, by
+// local name, the rest ignored.
+WmlBorder read_border(const velm_xmltree::XmlElement& element);
+WmlPgMar read_pg_mar(const velm_xmltree::XmlElement& element);
+
+}  // namespace velm_wml
