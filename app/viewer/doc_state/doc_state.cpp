@@ -62,7 +62,22 @@ std::optional<std::string> DocState::save_path() const {
   return save_as;
 }
 
-layout::LayoutParts DocState::layout_parts() const { return layout_parts_of(headers, footers, media); }
+layout::LayoutParts DocState::layout_parts() const {
+  layout::LayoutParts parts = layout_parts_of(headers, footers, media);
+  for (auto [from, into] : {std::pair{&headers, &parts.headers}, std::pair{&footers, &parts.footers}}) {
+    for (std::size_t i = 0; i < from->size(); ++i) (*into)[i].xml = hf_text(*this, (*from)[i]);
+  }
+  return parts;
+}
+
+SharedBytes hf_text(const DocState& state, const HfPart& part) {
+  if (state.doc) {
+    if (const auto found = state.doc->hf_parts.find(part.path); found != state.doc->hf_parts.end()) {
+      return found->second;
+    }
+  }
+  return part.text;
+}
 
 std::unique_ptr<DocState> open_loaded(LoadedDocx loaded, std::string name,
                                       std::optional<std::filesystem::path> file_path,
@@ -82,6 +97,14 @@ std::unique_ptr<DocState> open_loaded_built(LoadedDocx loaded, std::optional<vel
   state->doc = std::move(doc);
   state->headers = std::move(loaded.headers);
   state->footers = std::move(loaded.footers);
+  if (state->doc) {
+    // The document holds the texts from here on.
+    for (std::vector<HfPart>* list : {&state->headers, &state->footers}) {
+      for (HfPart& part : *list) {
+        if (state->doc->hf_parts.contains(part.path)) part.text.reset();
+      }
+    }
+  }
   state->media = loaded.media ? loaded.media : std::make_shared<const layout::MediaMap>();
   state->footnotes = std::move(loaded.footnotes);
   state->name = std::move(name);
@@ -115,9 +138,6 @@ std::unique_ptr<DocState> layout_for_save_check(velm_doc::Doc doc, std::optional
 
 void sync_for_relayout(DocState& state) {
   if (!state.doc) return;
-  for (std::vector<HfPart>* list : {&state.headers, &state.footers}) {
-    for (auto& [index, text] : changed_hf_parts(*list, *state.doc)) (*list)[index].text = std::move(text);
-  }
   sync_styles_of(state);
   sync_numbering_of(state);
 }
@@ -133,18 +153,6 @@ RelayoutFacts relayout(DocState& state) {
   ++state.layout_counter;
   clamp_selection(state);
   return {result.elapsed_ms, result.full};
-}
-
-std::vector<std::pair<std::size_t, SharedBytes>> changed_hf_parts(const std::vector<HfPart>& parts,
-                                                                  const velm_doc::Doc& doc) {
-  std::vector<std::pair<std::size_t, SharedBytes>> changed;
-  if (parts.empty() || doc.hf_parts.empty()) return changed;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const auto current = doc.hf_parts.find(parts[i].path);
-    if (current == doc.hf_parts.end() || current->second == parts[i].text) continue;
-    changed.emplace_back(i, current->second);
-  }
-  return changed;
 }
 
 }  // namespace viewer::doc_state

@@ -116,6 +116,9 @@ class DocState final : public DocHost {
   CaretLineCache caret_line;
   RememberedX remembered_x;
   std::optional<velm_doc::RunMarks> pending_marks;
+  // The header and footer parts the main part reaches. Their texts live in
+  // one place: the document's `hf_parts` while there is a document (a part's
+  // own `text` is then empty), the part's `text` when shown for reading only.
   std::vector<HfPart> headers;
   std::vector<HfPart> footers;
   layout::SharedMediaMap media = std::make_shared<const layout::MediaMap>();
@@ -155,24 +158,21 @@ std::unique_ptr<DocState> open_loaded(LoadedDocx loaded, std::string name,
 // verification runs: default context, empty A4 layout, no parts.
 std::unique_ptr<DocState> layout_for_save_check(velm_doc::Doc doc, std::optional<SourceRecord> source);
 
-// Lays the document out again after edits: header and footer parts whose
-// text an edit replaced are swapped in, the style sheet and numbering views
-// brought up to date, then the caret and selection are brought back inside
+// Lays the document out again after edits: the style sheet and numbering
+// views brought up to date, then the caret and selection are brought back inside
 // the document. Says how long it took and whether everything was laid out.
 struct RelayoutFacts {
   double elapsed_ms = 0;
   bool full = false;
 };
 RelayoutFacts relayout(DocState& state);
-// What `relayout` does before laying out: the changed header and footer
-// parts, style sheet and numbering brought into the layout context (a styles
-// change asks the document for a full relayout).
+// What `relayout` does before laying out: the style sheet and numbering
+// brought into the layout context (a styles change asks the document for a
+// full relayout).
 void sync_for_relayout(DocState& state);
 
-// The pairs (index into `parts`, the document's buffer) of the entries whose
-// current text in the document is another buffer than theirs. Buffers are
-// compared by identity: equal bytes in a new buffer still count as changed.
-std::vector<std::pair<std::size_t, SharedBytes>> changed_hf_parts(const std::vector<HfPart>& parts,
-                                                                  const velm_doc::Doc& doc);
+// The current text of one of `state`'s header or footer parts: the
+// document's when it holds the part, else the part's own.
+SharedBytes hf_text(const DocState& state, const HfPart& part);
 
 }  // namespace viewer::doc_state

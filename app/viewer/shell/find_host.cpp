@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 #include <velm_base/utf8.hpp>
-#include <velm_doc/hf_parts.hpp>
 
 namespace viewer::shell {
 
@@ -57,9 +56,7 @@ std::vector<velm_doc::PartTextEntry> header_footer_texts(const DocState& state) 
   std::vector<velm_doc::PartTextEntry> parts;
   for (const std::vector<HfPart>* list : {&state.headers, &state.footers}) {
     for (const HfPart& part : *list) {
-      SharedBytes text = state.doc ? velm_doc::hf_part_get(*state.doc, part.path) : nullptr;
-      if (!text) text = part.text;
-      if (text) parts.push_back({part.path, *text});
+      if (const SharedBytes text = hf_text(state, part)) parts.push_back({part.path, *text});
     }
   }
   return parts;

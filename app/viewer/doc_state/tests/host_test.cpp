@@ -100,34 +100,46 @@ HfPart part(std::string path, std::string text) {
   return HfPart{std::move(path), {"rId1"}, std::make_shared<const std::string>(std::move(text)), nullptr};
 }
 
-TEST(ChangedHfParts, ComparesBuffersByIdentity) {
-  auto doc = velm_doc::doc_from_xml(doc_state_test::document_xml(para("x")));
-  ASSERT_TRUE(doc);
-  const std::vector<HfPart> parts = {part("word/header1.xml", "a"), part("word/header2.xml", "b"),
-                                     part("word/header3.xml", "c")};
-  EXPECT_TRUE(changed_hf_parts(parts, *doc).empty()) << "the document lists no parts";
-  for (const HfPart& p : parts) doc->hf_parts[p.path] = p.text;
-  EXPECT_TRUE(changed_hf_parts(parts, *doc).empty());
+TEST(HfText, OneTextPerPart) {
+  // Shown for reading only: the parts hold their own texts.
+  DocState reading;
+  reading.headers = {part("word/header1.xml", "a")};
+  reading.footers = {part("word/footer1.xml", "f")};
+  EXPECT_EQ(hf_text(reading, reading.headers[0]), reading.headers[0].text);
+  ASSERT_EQ(reading.layout_parts().footers.size(), 1u);
+  EXPECT_EQ(reading.layout_parts().footers[0].xml, reading.footers[0].text);
 
-  const auto edited = std::make_shared<const std::string>("B");
-  doc->hf_parts["word/header2.xml"] = edited;
-  const auto changed = changed_hf_parts(parts, *doc);
-  ASSERT_EQ(changed.size(), 1u);
-  EXPECT_EQ(changed[0].first, 1u);
-  EXPECT_EQ(changed[0].second, edited);
+  // Editable: the document holds the texts and the parts none, so an edit is
+  // seen at once, with no copy to bring up to date.
+  Package package;
+  package.body = para("body");
+  package.rels = {{"rId1", "header", "header1.xml"}, {"rId2", "footer", "footer1.xml"}};
+  package.add("word/header1.xml", hf_xml("hdr", "old head"));
+  package.add("word/footer1.xml", hf_xml("ftr", "foot"));
+  auto state = open_bytes(package.bytes());
+  ASSERT_TRUE(state);
+  ASSERT_EQ(state->headers.size(), 1u);
+  ASSERT_EQ(state->footers.size(), 1u);
+  EXPECT_EQ(state->headers[0].text, nullptr);
+  EXPECT_EQ(state->footers[0].text, nullptr);
+  EXPECT_EQ(hf_text(*state, state->headers[0]), state->doc->hf_parts.at("word/header1.xml"));
 
-  // Equal bytes in a new buffer still count; a part the document no longer
-  // lists does not.
-  doc->hf_parts["word/header1.xml"] = std::make_shared<const std::string>("a");
-  doc->hf_parts.erase("word/header3.xml");
-  const auto again = changed_hf_parts(parts, *doc);
-  ASSERT_EQ(again.size(), 2u);
-  EXPECT_EQ(again[0].first, 0u);
-  EXPECT_EQ(again[1].first, 1u);
-  EXPECT_TRUE(changed_hf_parts({}, *doc).empty());
+  const auto edited = std::make_shared<const std::string>(hf_xml("hdr", "new head"));
+  state->doc->hf_parts["word/header1.xml"] = edited;
+  const layout::LayoutParts parts = state->layout_parts();
+  ASSERT_EQ(parts.headers.size(), 1u);
+  ASSERT_EQ(parts.footers.size(), 1u);
+  EXPECT_EQ(parts.headers[0].xml, edited);
+  EXPECT_EQ(parts.headers[0].rel_ids, std::vector<std::string>{"rId1"});
+  EXPECT_EQ(parts.footers[0].xml, state->doc->hf_parts.at("word/footer1.xml"));
+  EXPECT_NE(parts.footers[0].xml->find("foot"), std::string::npos);
+
+  // A part the document does not hold keeps its own text.
+  state->headers.push_back(part("word/header9.xml", "own"));
+  EXPECT_EQ(hf_text(*state, state->headers[1]), state->headers[1].text);
 }
 
-TEST(ChangedHfParts, RelayoutSwapsAnEditedHeaderIn) {
+TEST(HfText, RelayoutShowsAnEditedHeader) {
   Package package;
   package.body = para("body");
   package.rels = {{"rId1", "header", "header1.xml"}};
@@ -139,8 +151,10 @@ TEST(ChangedHfParts, RelayoutSwapsAnEditedHeaderIn) {
   state->doc->hf_parts["word/header1.xml"] = std::make_shared<const std::string>(hf_xml("hdr", "new head"));
   velm_doc::commit_hf_step(*state->doc, before, state->doc->hf_parts);
   relayout(*state);
-  EXPECT_EQ(state->headers[0].text, state->doc->hf_parts.at("word/header1.xml"));
-  EXPECT_NE(state->headers[0].text->find("new head"), std::string::npos);
+  const SharedBytes text = hf_text(*state, state->headers[0]);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text, state->doc->hf_parts.at("word/header1.xml"));
+  EXPECT_NE(text->find("new head"), std::string::npos);
 }
 
 }  // namespace
