@@ -176,7 +176,7 @@ ParaBorders read_para_borders(const XmlTree& tree, NodeId pbdr) {
   detail::for_each_child_element(tree, pbdr, [&](NodeId, const xt::XmlElement& e, std::string_view local) {
     const auto side = border_side_from_name(local);
     if (!side) return;
-    if (auto spec = convert_border(velm_wml::read_border(e))) borders.side(*side) = std::move(spec);
+    if (auto edge = convert_border(velm_wml::read_border(e))) borders.side(*side) = std::move(edge);
   });
   return borders;
 }
