@@ -126,13 +126,17 @@ TEST_F(LayoutRest, ARelayoutReachedWithoutInputStillGivesTheWholeLayout) {
     AppState whole_app;
     open_document_tab(whole_app, kData + "/pages.docx", kNow);
     ASSERT_TRUE(whole_app.doc);
-    if (edited) ASSERT_TRUE(doc_state::type_text(*whole_app.doc, "Typed "));
+    if (edited) {
+      ASSERT_TRUE(doc_state::type_text(*whole_app.doc, "Typed "));
+    }
     relayout_and_refresh(whole_app);
 
     app.first_layout_pages = 1;
     open_document_tab(app, kData + "/pages.docx", kNow);
     ASSERT_TRUE(app.doc && app.doc->pending_layout);
-    if (edited) ASSERT_TRUE(doc_state::type_text(*app.doc, "Typed "));
+    if (edited) {
+      ASSERT_TRUE(doc_state::type_text(*app.doc, "Typed "));
+    }
     relayout_and_refresh(app);
     EXPECT_FALSE(app.doc->pending_layout) << edited;
     EXPECT_EQ(app.doc->layout.pages, whole_app.doc->layout.pages) << edited;
