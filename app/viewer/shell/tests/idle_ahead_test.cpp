@@ -109,13 +109,23 @@ TEST_F(LayoutRest, InputEndsThePendingLayoutBeforeItIsHandled) {
       {"text", TextCommitted{"x"}},
   };
   for (const InputCase& c : cases) {
+    // The same input on a document laid out whole at open: an edit changes
+    // the layout, so both must have met the same input.
+    AppState whole_app;
+    open_document_tab(whole_app, kData + "/pages.docx", kNow);
+    ASSERT_TRUE(whole_app.doc && !whole_app.doc->pending_layout) << c.name;
+    on_window_event(whole_app, c.event, kNow);
+    relayout_and_refresh(whole_app);
+
     app.first_layout_pages = 1;
     open_document_tab(app, kData + "/pages.docx", kNow);
     ASSERT_TRUE(app.doc && app.doc->pending_layout) << c.name;
+    ASSERT_LT(app.doc->layout.pages.size(), whole.pages.size()) << c.name;
     on_window_event(app, c.event, kNow);
     EXPECT_FALSE(app.doc->pending_layout) << c.name;
-    EXPECT_EQ(app.doc->layout.pages, whole.pages) << c.name;
-    EXPECT_EQ(app.doc->layout.blocks.size(), whole.blocks.size()) << c.name;
+    relayout_and_refresh(app);
+    EXPECT_EQ(app.doc->layout.pages, whole_app.doc->layout.pages) << c.name;
+    EXPECT_EQ(app.doc->layout.blocks.size(), whole_app.doc->layout.blocks.size()) << c.name;
   }
 }
 
@@ -162,10 +172,13 @@ TEST_F(LayoutRest, ThePageBelowIsRasterisedAheadAndCopiedWhenItScrollsIn) {
   EXPECT_EQ(due->kind, TimerKind::NeighbourRaster);
   EXPECT_EQ(due->at, kNow);
 
+  // Making the page ahead changes nothing shown, so it asks for no frame
+  // (the idle turn may ask for one for its own reasons, e.g. the caret).
   const int redraws = window->redraws;
-  on_about_to_wait(app, kNow);
+  EXPECT_TRUE(raster_neighbour_page(app));
   ASSERT_TRUE(cache.pages.contains(last + 1));
   EXPECT_EQ(window->redraws, redraws) << "nothing shown changed";
+  on_about_to_wait(app, kNow);
   EXPECT_EQ(neighbour_page_due(app), std::nullopt) << "no page above the first";
   const cairo_surface_t* ahead = cache.pages.at(last + 1).surface();
 
