@@ -89,7 +89,8 @@ std::unique_ptr<DocState> open_loaded(LoadedDocx loaded, std::string name,
 
 std::unique_ptr<DocState> open_loaded_built(LoadedDocx loaded, std::optional<velm_doc::Doc> doc,
                                             std::string name, std::optional<std::filesystem::path> file_path,
-                                            std::optional<layout::LayoutFonts> fonts) {
+                                            std::optional<layout::LayoutFonts> fonts,
+                                            std::uint64_t first_pages) {
   auto state = std::make_unique<DocState>();
   const layout::ContextPartBytes context_parts = loaded.context_parts();
   state->ctx = fonts ? layout::prepare_layout_context(context_parts, std::move(*fonts))
@@ -116,14 +117,51 @@ std::unique_ptr<DocState> open_loaded_built(LoadedDocx loaded, std::optional<vel
       state->ctx.numbering_synced_rev = state->doc->numbering->edit_count;
     }
     state->blocks = layout::doc_blocks(*state->doc);
-    state->layout = layout::layout_doc_blocks(state->ctx, *state->doc, *state->blocks, state->layout_parts(),
-                                              view_of(state->footnotes));
+    if (first_pages == layout::kAllPages) {
+      state->layout = layout::layout_doc_blocks(state->ctx, *state->doc, *state->blocks,
+                                                state->layout_parts(), view_of(state->footnotes));
+    } else {
+      state->pending_layout = std::make_unique<layout::PaginationPass>(
+          layout::begin_pagination(state->ctx, state->doc->xml, state->blocks->blocks, &state->blocks->cells,
+                                   state->layout_parts(), view_of(state->footnotes)));
+      state->pending_revision = state->revision();
+      continue_layout(*state, first_pages);
+    }
   } else {
     state->layout = read_only_layout(*state, loaded.document);
   }
   state->source = SourceRecord{std::move(loaded.package), state->name, std::move(loaded.main_part)};
   return state;
 }
+
+bool continue_layout(DocState& state, std::uint64_t more_pages) {
+  if (!state.pending_layout || !state.doc || !state.blocks) {
+    state.pending_layout.reset();
+    return false;
+  }
+  if (state.revision() != state.pending_revision) {
+    // Edited under it: the blocks the pass borrows are stale, so the whole
+    // document is laid out afresh.
+    state.pending_layout.reset();
+    state.blocks = layout::doc_blocks(*state.doc);
+    state.layout = layout::layout_doc_blocks(state.ctx, *state.doc, *state.blocks, state.layout_parts(),
+                                             view_of(state.footnotes));
+    return false;
+  }
+  layout::PaginationPass& pass = *state.pending_layout;
+  const std::uint64_t shown = state.layout.pages.size();
+  const std::uint64_t until =
+      more_pages >= layout::kAllPages - shown ? layout::kAllPages : shown + more_pages;
+  if (!layout::paginate_more(pass, state.ctx, state.doc->xml, state.blocks->blocks, until)) {
+    layout::extend_preview(pass, state.layout);
+    return true;
+  }
+  state.layout = layout::finish_pagination(pass);
+  state.pending_layout.reset();
+  return false;
+}
+
+void complete_layout(DocState& state) { continue_layout(state, layout::kAllPages); }
 
 std::unique_ptr<DocState> layout_for_save_check(velm_doc::Doc doc, std::optional<SourceRecord> source) {
   auto state = std::make_unique<DocState>();
@@ -137,12 +175,14 @@ std::unique_ptr<DocState> layout_for_save_check(velm_doc::Doc doc, std::optional
 }
 
 void sync_for_relayout(DocState& state) {
+  complete_layout(state);
   if (!state.doc) return;
   sync_styles_of(state);
   sync_numbering_of(state);
 }
 
 RelayoutFacts relayout(DocState& state) {
+  complete_layout(state);
   if (!state.doc) return {};
   sync_for_relayout(state);
   if (!state.blocks) state.blocks = layout::doc_blocks(*state.doc);

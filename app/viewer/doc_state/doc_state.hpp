@@ -25,6 +25,7 @@
 #include "viewer/layout/doc_relayout.hpp"
 #include "viewer/layout/hf_space.hpp"
 #include "viewer/layout/layout_context.hpp"
+#include "viewer/layout/pagination.hpp"
 
 namespace viewer::doc_state {
 
@@ -134,6 +135,10 @@ class DocState final : public DocHost {
   std::optional<SaveFailure> last_save_failure;
   std::uint64_t layout_counter = 0;
   std::uint64_t serial = 0;
+  // A layout still being made after its first pages were shown: until it
+  // ends, `layout` holds only its settled pages (see open_built.hpp).
+  std::unique_ptr<layout::PaginationPass> pending_layout;
+  std::uint64_t pending_revision = 0;  // the document's revision it lays out
 
   TypeId type_id() const override { return type_id_of<DocState>(); }
   std::optional<std::string> save_path() const override;

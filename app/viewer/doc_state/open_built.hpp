@@ -3,6 +3,7 @@
 // it: the window's open builds it while the installed fonts are scanned on
 // another thread, and the document's main part is parsed only once.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -12,12 +13,25 @@
 
 #include "viewer/doc_state/doc_state.hpp"
 #include "viewer/doc_state/load.hpp"
+#include "viewer/layout/pagination.hpp"
 
 namespace viewer::doc_state {
 
 // As `open_loaded`, with `doc` = `doc_from_loaded(loaded)` computed before.
+// With `first_pages`, an editable document is laid out only until that many
+// pages are settled; the rest follows through `continue_layout`.
 std::unique_ptr<DocState> open_loaded_built(LoadedDocx loaded, std::optional<velm_doc::Doc> doc,
                                             std::string name, std::optional<std::filesystem::path> file_path,
-                                            std::optional<layout::LayoutFonts> fonts);
+                                            std::optional<layout::LayoutFonts> fonts,
+                                            std::uint64_t first_pages = layout::kAllPages);
+
+// Lays out a pending layout until `more_pages` more pages are settled and
+// shows them in `layout`; when the body ends the whole layout replaces the
+// preview. True while some of it is still to come.
+bool continue_layout(DocState& state, std::uint64_t more_pages);
+
+// Ends a pending layout now: what needs the whole document (an edit, a
+// jump to its end, find, save, print) calls this first.
+void complete_layout(DocState& state);
 
 }  // namespace viewer::doc_state

@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -235,6 +236,10 @@ struct AppState {
   // The caret's table position, kept with the document, revision and caret
   // it was computed for; refreshed by whoever asks (snapshots included).
   mutable std::optional<TableStatusCache> table_status_cache;
+
+  // Pages an opened document is laid out to before it is shown; the rest
+  // follows in the idle turns. Every page unless the windowed run says less.
+  std::uint64_t first_layout_pages = std::numeric_limits<std::uint64_t>::max();
 };
 
 // A fresh state: the theme family of the settings, every other field at its

@@ -10,6 +10,7 @@
 #include "viewer/shell/files_save.hpp"
 #include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/redraw.hpp"
 #include "viewer/shell/start_screen.hpp"
 #include "viewer/shell/update_offer.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -57,6 +58,8 @@ std::optional<Deadline> next_deadline(const AppState& app, Instant now) {
     consider(TimerKind::CaretBlink, *flip);
   if (const auto check = app.sheet_mode ? std::nullopt : update::automatic_check_deadline(app.update))
     consider(TimerKind::UpdateCheck, *check);
+  if (app.first_frame_presented && app.doc && app.doc->pending_layout) consider(TimerKind::LayoutRest, now);
+  if (neighbour_page_due(app)) consider(TimerKind::NeighbourRaster, now);
   return earliest;
 }
 
@@ -126,6 +129,14 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
   if (caret_blink_turn(app.caret_blink, focused_field_seen(app), now)) redraw_due = true;
   if (app.chrome_session && app.chrome_session->hovered && !app.chrome_session->tooltip_suppressed &&
       !tooltip_due_at(app, now) && !app.chrome_session->tooltip_painted) {
+    redraw_due = true;
+  }
+  // One piece of work ahead a turn, each after a painted frame, so input
+  // waits for at most one: the page next to the shown ones (a scroll then
+  // copies it), else a few more pages of a document shown before it was
+  // laid out to its end.
+  if (!raster_neighbour_page(app) && app.first_frame_presented &&
+      continue_document_layout(app, kIdleLayoutPages)) {
     redraw_due = true;
   }
   if (redraw_due) request_redraw(app);

@@ -29,7 +29,9 @@ enum class TimerKind : std::uint8_t {
   FindSearch,
   Tooltip,
   CaretBlink,
-  UpdateCheck
+  UpdateCheck,
+  LayoutRest,
+  NeighbourRaster
 };
 
 struct Deadline {

@@ -182,7 +182,7 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
   view->main_part = file->main_part;
   const layout::SharedMediaMap media = file->media ? file->media : std::make_shared<const layout::MediaMap>();
   auto state = doc_state::open_loaded_built(std::move(*file), std::move(doc), display_name_of(path),
-                                            std::filesystem::path(path), fonts.get());
+                                            std::filesystem::path(path), fonts.get(), app.first_layout_pages);
   // Pictures are found in the tree the layout read: the editable document's,
   // or the parsed body of one shown for reading only.
   view->drawings = render::collect_page_drawings(state->doc ? state->doc->xml : *tree, *media);
@@ -196,6 +196,7 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
                                 {"load_ms", load_ms},
                                 {"engine_ms", engine_ms},
                                 {"layout_ms", layout_ms},
+                                {"layout_pending", state->pending_layout != nullptr},
                                 {"editable", state->editable()}});
 
   // The new document loaded: only now may the one it replaces go, and its
@@ -227,6 +228,20 @@ void install_document(AppState& app, std::unique_ptr<DocState> state, Instant no
 }
 
 bool has_unsaved_edits(const DocState& doc) { return doc.editable() && doc.revision() != doc.saved_revision; }
+
+bool continue_document_layout(AppState& app, std::uint64_t pages) {
+  if (!app.doc || !app.doc->pending_layout) return false;
+  DocState& state = *app.doc;
+  const std::size_t shown = state.layout.pages.size();
+  doc_state::continue_layout(state, pages);
+  // Pages already shown are final: their cached images stay (the layout
+  // counter is left alone), and only the page count and what follows grow.
+  if (app.doc_view) refresh_page_inputs(state, *app.doc_view);
+  request_redraw(app);
+  return state.layout.pages.size() != shown || !state.pending_layout;
+}
+
+void complete_document_layout(AppState& app) { continue_document_layout(app, layout::kAllPages); }
 
 void relayout_and_refresh(AppState& app) {
   if (!app.doc || !app.doc->doc) return;

@@ -72,6 +72,19 @@ void install_document(AppState& app, std::unique_ptr<DocState> state, Instant no
 
 void relayout_and_refresh(AppState& app);
 
+// The windowed run shows a document once the pages of its first screen are
+// laid out; the idle turns lay out the rest a few pages at a time.
+inline constexpr std::uint64_t kFirstScreenPages = 3;
+inline constexpr std::uint64_t kIdleLayoutPages = 4;
+
+// Lays out `pages` more pages of the open document's pending layout and
+// brings the page inputs and the view up to date; true when pages arrived.
+bool continue_document_layout(AppState& app, std::uint64_t pages);
+
+// Ends the open document's pending layout now: input that may need the
+// whole document (keys, text, clicks) comes after it.
+void complete_document_layout(AppState& app);
+
 // Which documents get a recovery copy: the untitled one with unsaved edits
 // (the idle timer and loop exit), or any document with unsaved edits that is
 // about to go away (closing, quitting, opening another).

@@ -149,10 +149,12 @@ void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du:
   RedrawCache& cache = cache_of(app);
   const bool resizing = app.resize_burst.has_value();
   std::map<std::size_t, render::Pixmap> kept;
+  std::optional<std::pair<std::size_t, std::size_t>> shown;
   for (std::size_t i = 0; i < doc.layout.pages.size(); ++i) {
     const float top = static_cast<float>(i) * (page_h + kPageGap) + kPageGap - viewport.scroll_y;
     if (top + page_h < 0) continue;
     if (top > view.height()) break;
+    shown = std::pair{shown ? shown->first : i, i};
     std::optional<render::Pixmap> scaled;
     const auto raster_start = std::chrono::steady_clock::now();
     const render::Pixmap* image = page_image(cache, doc, *app.doc_view, i, p, resizing, scaled);
@@ -175,8 +177,16 @@ void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du:
     if (!resizing) kept.emplace(i, std::move(cache.pages.extract(i).mapped()));
   }
   // Pages that left the screen give their memory back (not while a resize
-  // burst stretches them).
-  if (!resizing) cache.pages = std::move(kept);
+  // burst stretches them), except the next one either way.
+  if (!resizing) {
+    const auto keep = [&](std::size_t index) {
+      if (auto node = cache.pages.extract(index)) kept.insert(std::move(node));
+    };
+    if (shown && shown->first > 0) keep(shown->first - 1);
+    if (shown) keep(shown->second + 1);
+    cache.pages = std::move(kept);
+  }
+  cache.shown = resizing ? std::nullopt : shown;
 
   paint_find_highlights(app, cr, {view, column_left, viewport.scroll_y, p, page_h});
   paint_text_selection(cr, doc, view, column_left, viewport.scroll_y, p, page_h);
@@ -193,6 +203,34 @@ void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du:
 }
 
 }  // namespace
+
+std::optional<std::size_t> neighbour_page_due(const AppState& app) {
+  if (!app.redraw_cache || !app.doc || !app.doc_view || app.resize_burst || workbook_open(app)) {
+    return std::nullopt;
+  }
+  const RedrawCache& cache = *app.redraw_cache;
+  if (!cache.shown || !(cache.px_per_twip > 0) || cache.document_number != app.doc_view->document_number ||
+      cache.layout_generation != app.doc->layout_counter) {
+    return std::nullopt;
+  }
+  const auto [first, last] = *cache.shown;
+  const std::size_t count = app.doc->layout.pages.size();
+  if (last + 1 < count && !cache.pages.contains(last + 1)) return last + 1;
+  if (first > 0 && first - 1 < count && !cache.pages.contains(first - 1)) return first - 1;
+  return std::nullopt;
+}
+
+bool raster_neighbour_page(AppState& app) {
+  const std::optional<std::size_t> index = neighbour_page_due(app);
+  if (!index) return false;
+  RedrawCache& cache = *app.redraw_cache;
+  std::optional<render::Pixmap> scaled;
+  if (page_image(cache, *app.doc, *app.doc_view, *index, cache.px_per_twip, false, scaled) == nullptr) {
+    cache.shown.reset();  // not again every turn
+    return false;
+  }
+  return true;
+}
 
 void redraw_window(AppState& app, Instant now) {
   if (!app.window) return;

@@ -2,10 +2,22 @@
 // The only code that paints the window: the document pages at the current
 // zoom and scroll, the caret, the notices, the title, and the presentation.
 
+#include <cstddef>
+#include <optional>
+
 #include "viewer/shell/app_state.hpp"
 
 namespace viewer::shell {
 
 void redraw_window(AppState& app, Instant now);
+
+// The page next below the ones the last frame showed, else the one next
+// above, when it is laid out and not in the page cache; none during a resize
+// or once the document, its layout or the scale changed since that frame.
+std::optional<std::size_t> neighbour_page_due(const AppState& app);
+
+// Rasterises `neighbour_page_due`'s page into the page cache (one page a
+// call); true when one was made.
+bool raster_neighbour_page(AppState& app);
 
 }  // namespace viewer::shell

@@ -91,6 +91,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           if (!e.focused) commit_composition(app);
           request_redraw(app);
         } else if constexpr (std::is_same_v<E, KeyPressed>) {
+          complete_document_layout(app);
           if (input_trace_on()) {
             const std::optional<std::uint64_t> rev =
                 app.doc ? std::optional<std::uint64_t>(app.doc->revision()) : std::nullopt;
@@ -98,6 +99,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           }
           dispatch_ui_input(app, e, now);
         } else if constexpr (std::is_same_v<E, TextCommitted>) {
+          complete_document_layout(app);
           if (picker_text(app, e.text) || combo_text(app, e.text, now) || dialog_text(app, e.text)) return;
           if (find_field_text(app, e.text, now) || commit_text_of_composition(app, e.text)) return;
           if (!app.chrome.menu.open && sheet_window_text(app, e.text, now)) return;
@@ -116,6 +118,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           end_document_drag(app);
           if (chrome_pointer_moved(app, now)) request_redraw(app);
         } else if constexpr (std::is_same_v<E, MousePressed>) {
+          complete_document_layout(app);
           if (!e.right && (picker_press(app, e.x, e.y) || combo_panel_click(app, e.x, e.y))) return;
           if (sheet_window_press(app, e, now)) return;
           if (!e.right && toolbar_press(app, e.x, e.y)) return;
@@ -124,6 +127,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           end_document_drag(app);
           chrome_release(app, e.x, e.y);
         } else if constexpr (std::is_same_v<E, InputMethod>) {
+          complete_document_layout(app);
           if (!find_field_ime(app, e.event, now)) document_ime_event(app, e.event);
         } else if constexpr (std::is_same_v<E, MouseWheel>) {
           on_mouse_wheel(app, e, now);

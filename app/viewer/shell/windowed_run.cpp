@@ -350,6 +350,7 @@ int run_windowed_app(const WindowedRunOptions& options) {
     app->theme_dark = options.theme->dark;
     app->theme_from_cli = true;
   }
+  app->first_layout_pages = kFirstScreenPages;
   if (options.file) open_document_tab(*app, *options.file, started);
   for (const std::string& warning : options.launch_warnings) app->notices.push_back(warning);
 
