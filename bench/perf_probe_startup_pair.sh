@@ -14,24 +14,10 @@ set -uo pipefail
 runs=${RUNS:-5}
 scroll_seconds=${SCROLL_SECONDS:-8}
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in Xvfb xdotool python3; do
-  command -v "$tool" >/dev/null || { echo "perf_probe_startup_pair: $tool is missing (scripts/install-deps.sh --bench)" >&2; exit 2; }
-done
-for b in "$1" "$2"; do [ -x "$b" ] || { echo "perf_probe_startup_pair: $b is not a program" >&2; exit 2; }; done
-
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-doc=$work/doc.docx
-python3 "$here/perf_probe_doc.py" "$doc"
 # shellcheck source=private_xvfb.sh
 . "$here/private_xvfb.sh"
-start_private_xvfb "$work"
-unset WAYLAND_DISPLAY
+for b in "$1" "$2"; do [ -x "$b" ] || { echo "perf_probe_startup_pair: $b is not a program" >&2; exit 2; }; done
+start_window_bench perf_probe_startup_pair
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 median() { sort -n | awk '{v[NR]=$1} END {if (NR==0) print "none"; else if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }

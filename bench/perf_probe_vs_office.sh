@@ -23,25 +23,10 @@ page_downs=${PAGE_DOWNS:-40}
 office=${OFFICE:-$(command -v soffice || true)}
 ours=$build/app/velm-office/velm-office
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in Xvfb xdotool python3; do
-  command -v "$tool" >/dev/null || { echo "perf_probe_vs_office: $tool is missing (scripts/install-deps.sh --bench)" >&2; exit 2; }
-done
-[ -x "$ours" ] || { echo "perf_probe_vs_office: $ours is missing; run make bench first" >&2; exit 2; }
-
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-doc=$work/doc.docx
-python3 "$here/perf_probe_doc.py" "$doc"
-
 # shellcheck source=private_xvfb.sh
-. "$(dirname "$0")/private_xvfb.sh"
-start_private_xvfb "$work"
-unset WAYLAND_DISPLAY
+. "$here/private_xvfb.sh"
+[ -x "$ours" ] || { echo "perf_probe_vs_office: $ours is missing; run make bench first" >&2; exit 2; }
+start_window_bench perf_probe_vs_office
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 median() { sort -n | awk '{v[NR]=$1} END {if (NR==0) print "none"; else if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }

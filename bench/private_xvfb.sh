@@ -17,3 +17,21 @@ start_private_xvfb() {
   fi
   export DISPLAY=":$display"
 }
+
+# The window benchmarks' common start: checks Xvfb, xdotool and python3 ($1
+# names the script in the message), makes the scratch folder `work` (removed
+# on exit, with the X server), writes the generated 100-page document to
+# `doc` and starts the private X server.
+start_window_bench() {
+  local tool
+  for tool in Xvfb xdotool python3; do
+    command -v "$tool" >/dev/null || { echo "$1: $tool is missing (scripts/install-deps.sh --bench)" >&2; exit 2; }
+  done
+  work=$(mktemp -d)
+  xvfb_pid=
+  trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
+  doc=$work/doc.docx
+  python3 "$(dirname "${BASH_SOURCE[0]}")/perf_probe_doc.py" "$doc"
+  start_private_xvfb "$work"
+  unset WAYLAND_DISPLAY
+}

@@ -19,12 +19,18 @@ struct CaretCell {
   NodeRef cell;
 };
 
-std::optional<CaretCell> caret_cell(const Doc& doc, std::size_t para) {
+// The slot of the paragraph `para` when it sits in a table cell.
+const Slot* cell_slot(const Doc& doc, std::size_t para) {
   const auto at = locate_para(doc, para);
-  if (!at) return std::nullopt;
+  if (!at) return nullptr;
   const Slot& slot = doc.slots[at->slot];
-  if (slot.cell_uids.empty()) return std::nullopt;
-  const NodeRef cell = slot.cell_uids.back().cell;
+  return slot.cell_uids.empty() ? nullptr : &slot;
+}
+
+std::optional<CaretCell> caret_cell(const Doc& doc, std::size_t para) {
+  const Slot* slot = cell_slot(doc, para);
+  if (!slot) return std::nullopt;
+  const NodeRef cell = slot->cell_uids.back().cell;
   const auto row = parent_of_cell(doc, cell);
   if (!row) return std::nullopt;
   const auto table = parent_of_row(doc, *row);
@@ -50,11 +56,9 @@ struct OuterTable {
 };
 
 std::optional<OuterTable> outer_table(const Doc& doc, std::size_t para) {
-  const auto at = locate_para(doc, para);
-  if (!at) return std::nullopt;
-  const Slot& slot = doc.slots[at->slot];
-  if (slot.cell_uids.empty()) return std::nullopt;
-  return OuterTable{BlockKey{slot.elem, slot.kind}, slot.cell_uids.front().table};
+  const Slot* slot = cell_slot(doc, para);
+  if (!slot) return std::nullopt;
+  return OuterTable{BlockKey{slot->elem, slot->kind}, slot->cell_uids.front().table};
 }
 
 // A table command changes nothing outside its body-level table, which stays
