@@ -190,8 +190,20 @@ DialogAnswer run_dialog(const char* method, std::string_view title,
       g_variant_new("(ss@a{sv})", "", title_text.c_str(), options_value(token, suggested_name, filters)),
       G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable, &error.error);
 
+  // Closes the dialog the portal may already show for this request.
+  const auto close_request = [&] {
+    GVariant* closed =
+        g_dbus_connection_call_sync(connection, kPortalName, wait.handle.c_str(), kRequest, "Close", nullptr,
+                                    nullptr, G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+    if (closed) g_variant_unref(closed);
+  };
   DialogAnswer answer;
   if (!reply && stop.stop_requested()) {
+    // Given up while the call was on its way: the portal may have the call
+    // and show its dialog although its reply never reached us. Its request
+    // path is the one the token names, and the bus keeps the order of one
+    // connection's messages, so this Close comes after the call.
+    close_request();
     answer = {Kind::Cancelled, {}, "abandoned"};
   } else if (!reply) {
     answer =
@@ -208,10 +220,7 @@ DialogAnswer run_dialog(const char* method, std::string_view title,
       g_main_context_iteration(context, TRUE);
     if (!wait.answered && stop.stop_requested()) {
       // The portal closes the dialog it still shows.
-      GVariant* closed =
-          g_dbus_connection_call_sync(connection, kPortalName, wait.handle.c_str(), kRequest, "Close",
-                                      nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
-      if (closed) g_variant_unref(closed);
+      close_request();
       answer = {Kind::Cancelled, {}, "abandoned"};
     } else if (wait.answered) {
       answer = answer_from(wait);

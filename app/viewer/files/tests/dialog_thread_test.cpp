@@ -57,27 +57,32 @@ TEST(DialogThread, EachAnswerArrivesAndWakesTheCaller) {
 }
 
 TEST(DialogThread, AnOpenDialogLeavesTheCallerFreeAndIsClosedWhenGivenUp) {
-  const auto log = velm_test_support::temp_path("hold.jsonl");
-  files_test::FakePortal portal;
-  if (!portal.start(VELM_FAKE_PORTAL, "hold", log))
-    GTEST_SKIP() << "no private session bus (dbus-run-session)";
-  std::atomic<int> wakes{0};
-  auto dialog = DialogThread::save("Save the document as", "held.docx", kWord, [&] { ++wakes; });
-  // The portal has the call and shows its dialog; the caller is not held.
-  ASSERT_TRUE(velm_test_support::eventually([&] { return !velm_test_support::read_file(log).empty(); }));
-  EXPECT_FALSE(dialog->take());
-  dialog.reset();
-  EXPECT_EQ(wakes.load(), 1);
-  // The request was closed, so the desktop takes its dialog away. Giving up
-  // does not wait for the portal, so its log line may come a little later.
-  auto lines = velm_test_support::lines_of(velm_test_support::read_file(log));
-  EXPECT_TRUE(velm_test_support::eventually([&] {
-    lines = velm_test_support::lines_of(velm_test_support::read_file(log));
-    return lines.size() >= 2;
-  }));
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(nlohmann::json::parse(lines[0]).at("method"), "SaveFile");
-  EXPECT_EQ(nlohmann::json::parse(lines[1]).at("method"), "Close");
+  // "hold-late": the portal shows its dialog but its reply has not reached
+  // the caller when it gives up; the dialog must still be closed.
+  for (const std::string mode : {"hold", "hold-late"}) {
+    const auto log = velm_test_support::temp_path("hold-" + mode + ".jsonl");
+    files_test::FakePortal portal;
+    if (!portal.start(VELM_FAKE_PORTAL, mode, log))
+      GTEST_SKIP() << "no private session bus (dbus-run-session)";
+    std::atomic<int> wakes{0};
+    auto dialog = DialogThread::save("Save the document as", "held.docx", kWord, [&] { ++wakes; });
+    // The portal has the call and shows its dialog; the caller is not held.
+    ASSERT_TRUE(velm_test_support::eventually([&] { return !velm_test_support::read_file(log).empty(); }))
+        << mode;
+    EXPECT_FALSE(dialog->take()) << mode;
+    dialog.reset();
+    EXPECT_EQ(wakes.load(), 1) << mode;
+    // The request was closed, so the desktop takes its dialog away. Giving up
+    // does not wait for the portal, so its log line may come a little later.
+    auto lines = velm_test_support::lines_of(velm_test_support::read_file(log));
+    EXPECT_TRUE(velm_test_support::eventually([&] {
+      lines = velm_test_support::lines_of(velm_test_support::read_file(log));
+      return lines.size() >= 2;
+    })) << mode;
+    ASSERT_EQ(lines.size(), 2u) << mode;
+    EXPECT_EQ(nlohmann::json::parse(lines[0]).at("method"), "SaveFile") << mode;
+    EXPECT_EQ(nlohmann::json::parse(lines[1]).at("method"), "Close") << mode;
+  }
 }
 
 }  // namespace

@@ -57,9 +57,13 @@ def on_call(connection, sender, path, interface, method, parameters, invocation)
                 "method": method, "title": title, "current_name": options.get("current_name"),
                 "filters": options.get("filters"),
             }) + "\n")
-    if mode == "hold":
+    if mode in ("hold", "hold-late"):
         request = Gio.DBusNodeInfo.new_for_xml(REQUEST).interfaces[0]
         connection.register_object(handle, request, on_request_call, None, None)
+    if mode == "hold-late":
+        # Shows the dialog but replies late: a caller may give up first.
+        GLib.timeout_add(3000, lambda: invocation.return_value(GLib.Variant("(o)", (handle,))) and False)
+        return
     invocation.return_value(GLib.Variant("(o)", (handle,)))
     if mode == "hold":
         return
