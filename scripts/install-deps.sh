@@ -9,7 +9,8 @@
 #                                     against, python fixture libraries, the
 #                                     updater's signing tools, a Vietnamese locale)
 #   scripts/install-deps.sh --bench   also what the benchmarks need and compare
-#                                     against (an office suite's headless converter)
+#                                     against (an office suite: its headless converter
+#                                     and its document window)
 #   scripts/install-deps.sh --fuzz    also the fuzzing tool chain
 set -euo pipefail
 
@@ -50,8 +51,10 @@ test_packages=(
   xclip ibus ibus-unikey
   # file dialog tests: a private session bus and a stand-in desktop portal written with GIO's bindings
   dbus-daemon python3-gi gir1.2-glib-2.0
-  # saved documents opened by the office suite's headless conversion, and the PDF's text layer
-  libreoffice-writer-nogui poppler-utils
+  # saved documents opened by the office suite's headless conversion, and the PDF's text layer;
+  # the windowed suite (not Debian's -nogui build, which never maps a window and conflicts
+  # with it) so the start-up benchmark can time its first window too
+  libreoffice-writer poppler-utils
   # updater tests: a test certificate authority and TLS server, manifests signed with a test key
   openssl libssl-dev minisign
 )
@@ -60,7 +63,7 @@ with_tests=false
 for arg in "$@"; do
   case "$arg" in
     --test) with_tests=true; packages+=("${test_packages[@]}") ;;
-    --bench) packages+=(libbenchmark-dev libpugixml-dev libreoffice-writer-nogui gnumeric python3-openpyxl) ;;
+    --bench) packages+=(libbenchmark-dev libpugixml-dev libreoffice-writer gnumeric python3-openpyxl) ;;
     --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
     *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
   esac
