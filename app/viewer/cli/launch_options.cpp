@@ -14,22 +14,22 @@ std::optional<std::string> value_after(std::span<const std::string> args, std::s
   return *(it + 1);
 }
 
-bool is_value_flag(std::string_view arg) {
-  return arg == "--file" || arg == "--theme" || arg == "--scroller";
-}
-
 bool candidate(std::string_view arg) { return arg.empty() || !arg.starts_with('-'); }
 
 std::optional<std::string> positional_file(std::span<const std::string> args) {
   if (args.empty()) return std::nullopt;
   if (candidate(args.front())) return args.front();
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (candidate(args[i]) && !is_value_flag(args[i - 1])) return args[i];
+    if (candidate(args[i]) && !is_window_value_flag(args[i - 1])) return args[i];
   }
   return std::nullopt;
 }
 
 }  // namespace
+
+bool is_window_value_flag(std::string_view arg) {
+  return arg == "--file" || arg == "--theme" || arg == "--scroller";
+}
 
 std::string theme_warning_text(const dozu_du::ThemeWarning& warning) {
   switch (warning.kind) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <dozu_du/theme.hpp>
@@ -24,6 +25,10 @@ struct LaunchOptions {
   std::optional<ThemeOverride> theme;
   std::optional<dozu_du::ScrollerStyle> scroller;
 };
+
+// True for the window options that take the next argument as their value:
+// `--file`, `--theme` and `--scroller`.
+bool is_window_value_flag(std::string_view arg);
 
 // The command-line line of a theme warning, without the newline.
 std::string theme_warning_text(const dozu_du::ThemeWarning& warning);

@@ -7,6 +7,7 @@
 
 #include "viewer/cli.hpp"
 #include "viewer/cli/launch_options.hpp"
+#include "viewer/cli/usage.hpp"
 #include "viewer/lib/dispatch_oracles.hpp"
 #include "viewer/lib/flags.hpp"
 #include "viewer/lib/perf_probe_cli.hpp"
@@ -86,6 +87,10 @@ std::uint8_t run(AppKind kind, std::span<const std::string> args) {
     fmt::print("{}\n", kVersion);
     return 0;
   }
+  if (cli::help_requested(args)) {
+    fmt::print("{}", cli::usage_text(i18n::current_lang()));
+    return 0;
+  }
   const bool cpu_present = has_flag(args, "--cpu-present");
   if (const auto code = dispatch_oracles(args)) return *code;
   // The tool modes in their fixed order; the first selected runs.
@@ -114,6 +119,11 @@ std::uint8_t run(AppKind kind, std::span<const std::string> args) {
   }
   if (flag_value(args, "--png")) return run_png_tool(args);
 
+  // A mistyped option would otherwise open a window that ignores it.
+  if (const auto unknown = cli::unknown_option(args)) {
+    fmt::print(stderr, "{}", cli::unknown_option_text(*unknown, i18n::current_lang()));
+    return 1;
+  }
   cli::LaunchOptions options = cli::parse_launch_options(args);
   shell::WindowedRunOptions windowed;
   windowed.sheet_mode = kind == AppKind::Spreadsheet;

@@ -22,6 +22,7 @@
 #include "viewer/present/presenter.hpp"
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/clipboard.hpp"
+#include "viewer/shell/display_check.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/loop_probe.hpp"
 #include "viewer/shell/open_document.hpp"
@@ -32,6 +33,7 @@
 #include "viewer/shell/window_events.hpp"
 #include "viewer/shell/window_icon.hpp"
 #include "viewer/shell/window_size.hpp"
+#include "viewer/shell/x_errors.hpp"
 
 namespace viewer::shell {
 
@@ -333,6 +335,13 @@ bool display_available() {
 }
 
 int run_windowed_app(const WindowedRunOptions& options) {
+  // Said before anything starts: without a display the run would go on
+  // showing nothing.
+  const DisplayEnv env = display_env();
+  if (const auto problem = display_problem(env, std::nullopt)) {
+    fmt::print(stderr, "event loop: {}\n", no_display_text(*problem, env, i18n::current_lang()));
+    return 1;
+  }
   app_state::install_crash_hook();
   app_state::log_event("app_start", {{"version", std::string(kVersion)},
                                      {"app", options.sheet_mode ? "velm-sheet" : "velm-document"}});
@@ -358,6 +367,13 @@ int run_windowed_app(const WindowedRunOptions& options) {
     fmt::print(stderr, "event loop: {}\n", SDL_GetError());
     return 1;
   }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (const auto problem = display_problem(env, driver != nullptr ? driver : "")) {
+    fmt::print(stderr, "event loop: {}\n", no_display_text(*problem, env, i18n::current_lang()));
+    SDL_Quit();
+    return 1;
+  }
+  if (driver != nullptr && std::string_view(driver) == "x11") install_x_error_handler();
   app->loop_probe = options.loop_probe;
   // A measured run must not start an update check or show what is new:
   // either would land in the figures it takes.

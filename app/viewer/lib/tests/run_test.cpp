@@ -13,6 +13,8 @@
 #include <velm_test_support/files.hpp>
 
 #include "viewer/cli.hpp"
+#include "viewer/cli/usage.hpp"
+#include "viewer/i18n/strings.hpp"
 #include "viewer/lib/perf_probe_cli.hpp"
 
 namespace viewer::lib {
@@ -56,6 +58,38 @@ TEST(Run, VersionAnywhereWins) {
   }
   // "-v" is not the version flag.
   EXPECT_NE(run_captured({"-v"}).out, std::string(kVersion) + "\n");
+}
+
+// `--help` comes right after the version and before every tool; an option
+// no mode knows stops a windowed start before it looks for a display.
+TEST(Run, HelpAndUnknownOptionsComeBeforeAnyWindow) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+    std::string err;
+  };
+  const std::string help = cli::usage_text(i18n::current_lang());
+  const std::string unknown = cli::unknown_option_text("--frobnicate", i18n::current_lang());
+  const Case cases[] = {
+      {{"--help"}, 0, help, ""},
+      {{"-h", "doc.docx"}, 0, help, ""},
+      {{"--png", "x.png", "--help"}, 0, help, ""},
+      {{"--help", "--version"}, 0, std::string(kVersion) + "\n", ""},
+      {{"--frobnicate"}, 1, "", unknown},
+      {{"doc.docx", "--frobnicate", "--cpu-present"}, 1, "", unknown},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = run_captured(c.args);
+    EXPECT_EQ(o.code, c.code) << c.args.front();
+    EXPECT_EQ(o.out, c.out) << c.args.front();
+    EXPECT_EQ(o.err, c.err) << c.args.front();
+  }
+  // A tool's option without its tool still starts the window, which fails
+  // here for want of a video driver, not for the option.
+  const Outcome tool_option = run_captured({"--root", "corpus"});
+  EXPECT_EQ(tool_option.code, 1);
+  EXPECT_TRUE(tool_option.err.starts_with("event loop: ")) << tool_option.err;
 }
 
 TEST(Run, DeriveThemeIsTriedAfterTheVersion) {
