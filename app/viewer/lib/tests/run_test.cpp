@@ -69,6 +69,7 @@ TEST(Run, HelpAndUnknownOptionsComeBeforeAnyWindow) {
     std::string out;
     std::string err;
   };
+  run_captured({"--version"});  // fixes the process's language, as every run does first
   const std::string help = cli::usage_text(i18n::current_lang());
   const std::string unknown = cli::unknown_option_text("--frobnicate", i18n::current_lang());
   const Case cases[] = {
@@ -89,7 +90,8 @@ TEST(Run, HelpAndUnknownOptionsComeBeforeAnyWindow) {
   // here for want of a video driver, not for the option.
   const Outcome tool_option = run_captured({"--root", "corpus"});
   EXPECT_EQ(tool_option.code, 1);
-  EXPECT_TRUE(tool_option.err.starts_with("event loop: ")) << tool_option.err;
+  EXPECT_NE(tool_option.err.find("event loop: "), std::string::npos) << tool_option.err;
+  EXPECT_EQ(tool_option.err.find("--root"), std::string::npos) << tool_option.err;
 }
 
 TEST(Run, DeriveThemeIsTriedAfterTheVersion) {

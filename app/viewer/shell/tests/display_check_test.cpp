@@ -96,10 +96,14 @@ TEST_F(ProgramWithoutDisplay, AnswersOrRefusesAndEnds) {
         "'");
     EXPECT_EQ(run.status, c.status);
     EXPECT_TRUE(run.out.starts_with(c.out_start)) << run.out;
-    if (c.out_start.empty()) EXPECT_EQ(run.out, "");
+    if (c.out_start.empty()) {
+      EXPECT_EQ(run.out, "");
+    }
     // The video drivers SDL tries on the way may say things of their own.
     const std::string said = velm_test_support::read_file(err);
-    if (c.err.empty()) EXPECT_EQ(said, "");
+    if (c.err.empty()) {
+      EXPECT_EQ(said, "");
+    }
     EXPECT_NE(said.find(c.err), std::string::npos) << said;
   }
 }
