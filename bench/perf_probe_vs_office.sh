@@ -36,24 +36,15 @@ end_group() {
   kill -KILL -- "-$1" 2>/dev/null
   wait "$1" 2>/dev/null
 }
-# CPU ticks of every process of a session.
-session_ticks() {
-  local total=0 pid stat
-  for pid in $(pgrep -s "$1"); do
-    stat=$(cut -d' ' -f14,15 "/proc/$pid/stat" 2>/dev/null) || continue
-    [ -n "$stat" ] && total=$((total + ${stat% *} + ${stat#* }))
-  done
-  echo "$total"
-}
 # Milliseconds until the session's CPU time has not grown for 500 ms.
 wait_idle() {
   local last now quiet=0 changed
-  last=$(session_ticks "$1")
+  last=$(session_cpu_ms "$1")
   changed=$(now_ms)
   while [ "$quiet" -lt 10 ]; do
     sleep 0.05
-    now=$(session_ticks "$1")
-    if [ $((now - last)) -gt 1 ]; then quiet=0; changed=$(now_ms); last=$now; else quiet=$((quiet + 1)); fi
+    now=$(session_cpu_ms "$1")
+    if [ $((now - last)) -gt 10 ]; then quiet=0; changed=$(now_ms); last=$now; else quiet=$((quiet + 1)); fi
   done
   echo "$changed"
 }

@@ -35,3 +35,15 @@ start_window_bench() {
   start_private_xvfb "$work"
   unset WAYLAND_DISPLAY
 }
+
+# Milliseconds of CPU time (user + system) that every process of the session
+# led by $1 has used so far, with the children it has already reaped (the
+# clock-tick counts of /proc/PID/stat).
+session_cpu_ms() {
+  local total=0 pid u s cu cs
+  for pid in $(pgrep -s "$1"); do
+    read -r u s cu cs < <(cut -d' ' -f14-17 "/proc/$pid/stat" 2>/dev/null) || continue
+    [ -n "$cs" ] && total=$((total + u + s + cu + cs))
+  done
+  echo $((total * 1000 / $(getconf CLK_TCK)))
+}

@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
 # Start-up of the window against an office suite, under one private Xvfb, on
-# the same generated document of about 100 pages (600 paragraphs of about 80
-# words, every fifth justified with a bold run, as the editing benchmarks'):
+# the same generated document of about 100 pages (bench/perf_probe_doc.py):
 #   ours:   `velm-office --cpu-present --file doc.docx` from launch to its first
 #           presented frame (the "startup" line it writes to diag.log with
 #           VELM_DIAG=1, polled every 5 ms);
 #   office: `soffice --norestore doc.docx` from launch to its document window
-#           being mapped (`xdotool search --sync --onlyvisible`), after one
-#           warm-up run that creates its profile.
-# The two take turns, RUNS times (default 5); medians and the ratio are
+#           being mapped (the query of `xdotool search --sync --onlyvisible`,
+#           asked every 20 ms: --sync itself looks only every half second),
+#           after one warm-up run that creates its profile.
+# Beside each wall time, the CPU time (user + system) all processes of the
+# program's session had used by then: on a shared machine it says more.
+# The two take turns, RUNS times (default 5); medians and the ratios are
 # printed with the load average. Then bench-window_frames runs on the same
 # display and file: full repaint and scroll step frame times on the CPU
 # presenter and on the GPU path.
 #   bench/window_startup_vs_office.sh [BUILD_DIR]   (default build/bench)
-#   DISPLAY_NUMBER=N to use :N instead of a display Xvfb picks itself.
+#   DISPLAY_NUMBER=N to use :N instead of a display Xvfb picks itself;
+#   OFFICE names the office suite (default: the `soffice` on the PATH).
 set -euo pipefail
 
 build=${1:-build/bench}
 runs=${RUNS:-5}
+office=${OFFICE:-$(command -v soffice || true)}
 office_bin=$build/app/velm-office/velm-office
 for tool in "$build/bench/bench-window_frames" "$office_bin"; do
   if [ ! -x "$tool" ]; then
@@ -25,57 +29,14 @@ for tool in "$build/bench/bench-window_frames" "$office_bin"; do
     exit 2
   fi
 done
-for tool in Xvfb xdotool soffice; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "window_startup_vs_office: $tool is missing; run scripts/install-deps.sh --bench" >&2
-    exit 2
-  fi
-done
-
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-doc=$work/generated.docx
-python3 - "$doc" <<'DOCX'
-import sys, zipfile
-words = "The quick brown fox jumps over the lazy dog while the editor keeps every byte it did not touch. "
-body = []
-for p in range(600):
-    text = words * 5
-    if p % 5 == 0:
-        body.append('<w:p><w:pPr><w:jc w:val="both"/></w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>%s</w:t></w:r>'
-                    '<w:r><w:t xml:space="preserve">%s</w:t></w:r></w:p>' % (text[:200], text[200:]))
-    else:
-        body.append('<w:p><w:r><w:t xml:space="preserve">%s</w:t></w:r></w:p>' % text)
-document = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
-            '<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>'
-            + "".join(body) + '<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" '
-            'w:bottom="1440" w:left="1440"/></w:sectPr></w:body></w:document>')
-types = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
-         '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-         '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-         '<Default Extension="xml" ContentType="application/xml"/>'
-         '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.'
-         'wordprocessingml.document.main+xml"/></Types>')
-rels = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
-        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-        '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
-        'officeDocument" Target="word/document.xml"/></Relationships>')
-with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
-    z.writestr("[Content_Types].xml", types)
-    z.writestr("_rels/.rels", rels)
-    z.writestr("word/document.xml", document)
-DOCX
+if [ -z "$office" ]; then
+  echo "window_startup_vs_office: no office suite (soffice); run scripts/install-deps.sh --bench" >&2
+  exit 2
+fi
 
 # shellcheck source=private_xvfb.sh
 . "$(dirname "$0")/private_xvfb.sh"
-start_private_xvfb "$work"
-unset WAYLAND_DISPLAY
+start_window_bench window_startup_vs_office
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
@@ -87,66 +48,75 @@ end_group() {
   wait "$1" 2>/dev/null || true
 }
 
+# "wall_ms cpu_ms" to the first presented frame, or "none none".
 ours_once() {
   local state=$work/state-$1
   mkdir -p "$state"
-  local start
+  local start end cpu pid
   start=$(now_ms)
   VELM_STATE_DIR=$state VELM_DIAG=1 setsid "$office_bin" --cpu-present --file "$doc" >/dev/null 2>&1 &
-  local pid=$!
+  pid=$!
   for _ in $(seq 6000); do
     grep -q '^startup ' "$state/diag.log" 2>/dev/null && break
     sleep 0.005
   done
-  local end
   end=$(now_ms)
+  cpu=$(session_cpu_ms "$pid")
   end_group "$pid"
-  grep -q '^startup ' "$state/diag.log" || { echo "ours: no first frame within 30 s" >&2; return 1; }
-  echo $((end - start))
+  if grep -q '^startup ' "$state/diag.log" 2>/dev/null; then echo "$((end - start)) $cpu"; else echo "none none"; fi
 }
 
-# Milliseconds to the office suite's document window, or "none" when no
-# window showed within OFFICE_LIMIT seconds (default 90): a suite built
+# "wall_ms cpu_ms" to the office suite's document window, or "none none" when
+# no window showed within OFFICE_LIMIT seconds (default 90): a suite built
 # without a display back end (Debian's -nogui packages) never maps one.
 office_once() {
-  local start
+  local start end cpu pid shown=no
   start=$(now_ms)
-  setsid soffice -env:UserInstallation="file://$work/profile" --norestore "$doc" >/dev/null 2>&1 &
-  local pid=$!
-  local shown=yes
-  timeout "${OFFICE_LIMIT:-90}" xdotool search --sync --onlyvisible --name 'generated' >/dev/null || shown=no
-  local end
+  setsid "$office" -env:UserInstallation="file://$work/profile" --norestore "$doc" >/dev/null 2>&1 &
+  pid=$!
+  local limit=$((start + ${OFFICE_LIMIT:-90} * 1000))
+  while [ "$(now_ms)" -lt "$limit" ]; do
+    if [ -n "$(xdotool search --onlyvisible --name 'doc\.docx' 2>/dev/null | head -n1)" ]; then
+      shown=yes
+      break
+    fi
+    sleep 0.02
+  done
   end=$(now_ms)
+  cpu=$(session_cpu_ms "$pid")
   end_group "$pid"
-  if [ "$shown" = yes ]; then echo $((end - start)); else echo none; fi
+  if [ "$shown" = yes ]; then echo "$((end - start)) $cpu"; else echo "none none"; fi
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "none"; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { if [ "$1" = none ] || [ "$2" = none ]; then echo none; else awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; fi; }
+load() { uptime | sed 's/.*load/load/'; }
 
 echo "== start-up on $DISPLAY, $runs runs each, taking turns (after one warm-up run of each)"
 ours_once warm >/dev/null
 office_window=yes
-if [ "$(office_once)" = none ]; then
+read -r warm _ < <(office_once)
+if [ "$warm" = none ]; then
   office_window=no
   echo "office suite: no window within ${OFFICE_LIMIT:-90} s (a build without a display back end?" \
     "install libreoffice-writer: scripts/install-deps.sh --bench); measuring ours alone"
 fi
-ours_all=()
-office_all=()
+ours_wall=() ours_cpu=() office_wall=() office_cpu=()
 for run in $(seq "$runs"); do
-  ours_all+=("$(ours_once "$run")")
-  if [ "$office_window" = yes ]; then office_all+=("$(office_once)"); else office_all+=(none); fi
-  echo "run $run: ours ${ours_all[-1]} ms, office ${office_all[-1]} ms   [$(uptime | sed 's/.*load/load/')]"
+  read -r w c < <(ours_once "$run")
+  ours_wall+=("$w") ours_cpu+=("$c")
+  if [ "$office_window" = yes ]; then read -r w c < <(office_once); else w=none c=none; fi
+  office_wall+=("$w") office_cpu+=("$c")
+  echo "run $run: ours ${ours_wall[-1]} ms (CPU ${ours_cpu[-1]} ms), office ${office_wall[-1]} ms" \
+    "(CPU ${office_cpu[-1]} ms)   [$(load)]"
 done
-ours_median=$(printf '%s\n' "${ours_all[@]}" | median)
-if [ "$office_window" = yes ]; then
-  office_median=$(printf '%s\n' "${office_all[@]}" | grep -v none | median)
-  echo "start-up to first frame: ours ${ours_median} ms, office suite to first window ${office_median} ms," \
-    "ratio $(python3 -c "print(f'{$ours_median / $office_median:.3f}')")   [$(uptime | sed 's/.*load/load/')]"
-else
-  echo "start-up to first frame: ours ${ours_median} ms, office suite: no window   [$(uptime | sed 's/.*load/load/')]"
-fi
+ow=$(printf '%s\n' "${ours_wall[@]}" | grep -v none | median)
+oc=$(printf '%s\n' "${ours_cpu[@]}" | grep -v none | median)
+fw=$(printf '%s\n' "${office_wall[@]}" | grep -v none | median)
+fc=$(printf '%s\n' "${office_cpu[@]}" | grep -v none | median)
+echo "start-up: ours to first frame median ${ow} ms (CPU ${oc} ms), office suite to first window median ${fw} ms" \
+  "(CPU ${fc} ms); ratio wall $(ratio "$ow" "$fw"), CPU $(ratio "$oc" "$fc")   [$(load)] (the machine is shared)"
 
-echo "== frame times in the window ($(uptime | sed 's/.*load/load/'))"
+echo "== frame times in the window ($(load))"
 "$build/bench/bench-window_frames" "$doc" "${FRAME_RUNS:-5}" "${FRAMES:-40}"
-echo "[$(uptime | sed 's/.*load/load/')]"
+echo "[$(load)]"

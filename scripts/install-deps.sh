@@ -21,6 +21,8 @@ packages=(
   libfmt-dev zlib1g-dev libarchive-dev nlohmann-json3-dev libtomlplusplus-dev
   libcurl4-openssl-dev libsodium-dev libicu-dev libpng-dev libjpeg62-turbo-dev
   libfreetype-dev libharfbuzz-dev libcairo2-dev libsdl2-dev libdbus-1-dev
+  # Xlib's header: the window's X error handler (the library itself is SDL's)
+  libx11-dev
   # GIO: the desktop portal's file dialogs over D-Bus, the trash
   libglib2.0-dev
   # the GPU presenter: Vulkan's headers (the loader is opened at run time, never
