@@ -36,14 +36,18 @@ start_window_bench() {
   unset WAYLAND_DISPLAY
 }
 
-# Milliseconds of CPU time (user + system) that every process of the session
-# led by $1 has used so far, with the children it has already reaped (the
-# clock-tick counts of /proc/PID/stat).
+# Milliseconds of CPU time (user + system) process $1 has used so far, with
+# the children it has already reaped (the clock-tick counts of /proc/PID/stat).
+process_cpu_ms() {
+  local u s cu cs
+  read -r u s cu cs < <(cut -d' ' -f14-17 "/proc/$1/stat" 2>/dev/null) || { echo 0; return; }
+  [ -n "$cs" ] || { echo 0; return; }
+  echo $(((u + s + cu + cs) * 1000 / $(getconf CLK_TCK)))
+}
+
+# The same summed over every process of the session led by $1.
 session_cpu_ms() {
-  local total=0 pid u s cu cs
-  for pid in $(pgrep -s "$1"); do
-    read -r u s cu cs < <(cut -d' ' -f14-17 "/proc/$pid/stat" 2>/dev/null) || continue
-    [ -n "$cs" ] && total=$((total + u + s + cu + cs))
-  done
-  echo $((total * 1000 / $(getconf CLK_TCK)))
+  local total=0 pid
+  for pid in $(pgrep -s "$1"); do total=$((total + $(process_cpu_ms "$pid"))); done
+  echo "$total"
 }

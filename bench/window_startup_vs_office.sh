@@ -9,7 +9,9 @@
 #           asked every 20 ms: --sync itself looks only every half second),
 #           after one warm-up run that creates its profile.
 # Beside each wall time, the CPU time (user + system) all processes of the
-# program's session had used by then: on a shared machine it says more.
+# program's session had used by then, plus what the X server spent meanwhile
+# (the office suite's X11 back end has the server do much of its work): on a
+# shared machine it says more.
 # The two take turns, RUNS times (default 5); medians and the ratios are
 # printed with the load average. Then bench-window_frames runs on the same
 # display and file: full repaint and scroll step frame times on the CPU
@@ -52,7 +54,8 @@ end_group() {
 ours_once() {
   local state=$work/state-$1
   mkdir -p "$state"
-  local start end cpu pid
+  local start end cpu pid server
+  server=$(process_cpu_ms "$xvfb_pid")
   start=$(now_ms)
   VELM_STATE_DIR=$state VELM_DIAG=1 setsid "$office_bin" --cpu-present --file "$doc" >/dev/null 2>&1 &
   pid=$!
@@ -61,7 +64,7 @@ ours_once() {
     sleep 0.005
   done
   end=$(now_ms)
-  cpu=$(session_cpu_ms "$pid")
+  cpu=$(($(session_cpu_ms "$pid") + $(process_cpu_ms "$xvfb_pid") - server))
   end_group "$pid"
   if grep -q '^startup ' "$state/diag.log" 2>/dev/null; then echo "$((end - start)) $cpu"; else echo "none none"; fi
 }
@@ -70,7 +73,8 @@ ours_once() {
 # no window showed within OFFICE_LIMIT seconds (default 90): a suite built
 # without a display back end (Debian's -nogui packages) never maps one.
 office_once() {
-  local start end cpu pid shown=no
+  local start end cpu pid server shown=no
+  server=$(process_cpu_ms "$xvfb_pid")
   start=$(now_ms)
   setsid "$office" -env:UserInstallation="file://$work/profile" --norestore "$doc" >/dev/null 2>&1 &
   pid=$!
@@ -83,7 +87,7 @@ office_once() {
     sleep 0.02
   done
   end=$(now_ms)
-  cpu=$(session_cpu_ms "$pid")
+  cpu=$(($(session_cpu_ms "$pid") + $(process_cpu_ms "$xvfb_pid") - server))
   end_group "$pid"
   if [ "$shown" = yes ]; then echo "$((end - start)) $cpu"; else echo "none none"; fi
 }
