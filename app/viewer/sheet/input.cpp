@@ -726,7 +726,7 @@ bool sheet_wheel_scroll(SheetApp& app, SheetHost& host, float dx, float dy, bool
   }
   session.view.scroll_x = session.geometry.scroll_x;
   session.view.scroll_y = session.geometry.scroll_y;
-  rebuild_sheet_grid(session);
+  scroll_sheet_grid(session);
   host.request_redraw();
   return true;
 }

@@ -319,6 +319,17 @@ void rebuild_sheet_grid(SheetSession& session) {
                              editor, session.content_width, session.content_height));
 }
 
+void scroll_sheet_grid(SheetSession& session) {
+  if (!session.grid) {
+    rebuild_sheet_grid(session);
+    return;
+  }
+  auto model = std::make_shared<SheetGridModel>(*session.grid);
+  model->geometry.scroll_x = session.view.scroll_x;
+  model->geometry.scroll_y = session.view.scroll_y;
+  session.grid = std::move(model);
+}
+
 void recalculate_sheet(SheetSession& session) {
   if (session.load.formulas == 0) return;
   auto [values, error] = run_engine(*session.load.workbook, today_serial());

@@ -207,6 +207,10 @@ SheetGridModel build_sheet_grid_model(const std::shared_ptr<const zuzi_dez::Work
                                       const CellEditor* editor, float content_width, float content_height);
 
 void rebuild_sheet_grid(SheetSession& session);
+// The model after a scroll, when nothing else changed: a copy of the last
+// one at the view's scroll, so a selected range's statistics and formats
+// are not worked out again at every wheel step.
+void scroll_sheet_grid(SheetSession& session);
 void recalculate_sheet(SheetSession& session);
 
 SheetGridModel sheet_grid_model_at(const std::shared_ptr<const zuzi_dez::Workbook>& workbook,

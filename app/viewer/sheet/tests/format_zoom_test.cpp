@@ -51,6 +51,18 @@ TEST(SelectionStatistics, SumAverageAndCountOfTheRange) {
   }
 }
 
+// The texts of the whole screen painted from the model.
+std::vector<std::string> painted_texts(const SheetGridModel& model, bool english) {
+  const auto painter = ui::painter::testing::interface_painter();
+  dozu_du::Frame frame = dozu_du::frame_start(std::nullopt);
+  paint_sheet_screen(frame, SheetScreenInput{model, std::nullopt, std::nullopt, english}, {0, 0, 1400, 700},
+                     painter);
+  std::vector<std::string> texts;
+  for (const dozu_du::DrawCmd& command : frame.commands)
+    if (const auto* text = std::get_if<dozu_du::cmd::Text>(&command)) texts.push_back(text->s);
+  return texts;
+}
+
 // The figures are written once, where they are worked out, in the marks of
 // the interface language; the bottom bar paints them as they are.
 TEST(SelectionStatistics, WrittenInTheInterfaceLanguageAndPaintedAsGiven) {
@@ -102,20 +114,13 @@ TEST(SelectionStatistics, WrittenInTheInterfaceLanguageAndPaintedAsGiven) {
 
   // The model takes the interface language; the painter changes nothing,
   // whichever language it paints the labels in.
-  const auto painter = ui::painter::testing::interface_painter();
   for (const bool english : {false, true}) {
     const testing::LangScope lang(english ? i18n::Lang::En : i18n::Lang::Vi);
     extend_selection(app, 0, 3);
     const Stats want = english ? cases[1].want : cases[0].want;
     ASSERT_EQ(app.session->grid->statistics, want) << english;
     for (const bool painted_english : {false, true}) {
-      dozu_du::Frame frame = dozu_du::frame_start(std::nullopt);
-      paint_sheet_screen(frame,
-                         SheetScreenInput{*app.session->grid, std::nullopt, std::nullopt, painted_english},
-                         {0, 0, 1400, 700}, painter);
-      std::vector<std::string> texts;
-      for (const dozu_du::DrawCmd& command : frame.commands)
-        if (const auto* text = std::get_if<dozu_du::cmd::Text>(&command)) texts.push_back(text->s);
+      const std::vector<std::string> texts = painted_texts(*app.session->grid, painted_english);
       for (const auto& [kind, value] : want) {
         EXPECT_NE(std::ranges::find(texts, value), texts.end())
             << value << " painted, english " << painted_english;
@@ -125,12 +130,7 @@ TEST(SelectionStatistics, WrittenInTheInterfaceLanguageAndPaintedAsGiven) {
   // A figure already in Vietnamese form stays so on a Vietnamese screen.
   SheetGridModel demo = *app.session->grid;
   demo.statistics = {{kSum, "1.504.064.940.000 ₫"}, {kCount, "4"}, {kAverage, "376.016.235.000 ₫"}};
-  dozu_du::Frame frame = dozu_du::frame_start(std::nullopt);
-  paint_sheet_screen(frame, SheetScreenInput{demo, std::nullopt, std::nullopt, false}, {0, 0, 1400, 700},
-                     painter);
-  std::vector<std::string> texts;
-  for (const dozu_du::DrawCmd& command : frame.commands)
-    if (const auto* text = std::get_if<dozu_du::cmd::Text>(&command)) texts.push_back(text->s);
+  const std::vector<std::string> texts = painted_texts(demo, false);
   for (const char* wanted : {"1.504.064.940.000 ₫", "376.016.235.000 ₫"}) {
     EXPECT_NE(std::ranges::find(texts, wanted), texts.end()) << wanted;
   }

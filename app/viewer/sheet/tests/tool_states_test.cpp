@@ -115,5 +115,30 @@ TEST(SelectionToolStates, TheScreenModelFollowsTheSelectionAndTheCommands) {
   EXPECT_TRUE(host.errors.empty());
 }
 
+// A wheel step copies the last model at the new scroll instead of working
+// the selection out again: what it shows is what a whole rebuild shows.
+TEST(SelectionToolStates, AWheelStepKeepsWhatAWholeRebuildShows) {
+  const testing::LangScope lang(i18n::Lang::Vi);
+  SheetApp app = testing::open_styled_book(kData, kStyles);
+  RecordingHost host;
+  extend_selection(app, 2, 1);
+  app.last_frame.regions.push_back({{0, 0, 800, 600}, dozu_du::WidgetId::grid({})});
+  app.last_frame.grid_viewport = dozu_du::Rect{40, 20, 800, 600};
+  ASSERT_TRUE(sheet_wheel_scroll(app, host, 0, -1, false));
+  const std::shared_ptr<const SheetGridModel> scrolled = app.session->grid;
+  rebuild_sheet_grid(*app.session);
+  const SheetGridModel& rebuilt = *app.session->grid;
+  EXPECT_EQ(scrolled->geometry.scroll_y, 48.0f);
+  EXPECT_EQ(rebuilt.geometry.scroll_y, scrolled->geometry.scroll_y);
+  EXPECT_EQ(rebuilt.geometry.scroll_x, scrolled->geometry.scroll_x);
+  EXPECT_EQ(scrolled->tool_states, rebuilt.tool_states);
+  EXPECT_EQ(scrolled->tool_states.size(), 6u) << "A1:C2 is partly bold, aligned, wrapped, percent, currency";
+  EXPECT_EQ(scrolled->statistics, rebuilt.statistics);
+  EXPECT_EQ(scrolled->statistics.front().second, "16,5") << "the sum in Vietnamese marks";
+  EXPECT_EQ(scrolled->active, rebuilt.active);
+  EXPECT_EQ(scrolled->range_end, rebuilt.range_end);
+  EXPECT_EQ(scrolled->formula.edit.text, rebuilt.formula.edit.text);
+}
+
 }  // namespace
 }  // namespace viewer::sheet
