@@ -16,6 +16,15 @@ namespace {
 char group_separator(Lang lang) { return lang == Lang::En ? ',' : '.'; }
 char decimal_mark(Lang lang) { return lang == Lang::En ? '.' : ','; }
 
+// Appends decimal digits with the separator before every group of three
+// counted from the right.
+void append_grouped(std::string& out, std::string_view digits, char separator) {
+  for (std::size_t left = digits.size(); left > 0; --left) {
+    if (left != digits.size() && left % 3 == 0) out.push_back(separator);
+    out.push_back(digits[digits.size() - left]);
+  }
+}
+
 }  // namespace
 
 std::string fill_template(std::string_view text, std::span<const TemplateArg> args) {
@@ -49,21 +58,47 @@ std::string format_grouped_int(std::int64_t value, Lang lang) {
   // The magnitude in unsigned arithmetic, so the most negative value has one.
   const std::uint64_t magnitude =
       value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  char digits[20];
-  std::size_t count = 0;
-  std::uint64_t rest = magnitude;
-  do {
-    digits[count++] = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest != 0);
-
+  const std::string digits = fmt::format("{}", magnitude);
   std::string out;
-  out.reserve((value < 0 ? 1 : 0) + count + (count - 1) / 3);
+  out.reserve((value < 0 ? 1 : 0) + digits.size() + (digits.size() - 1) / 3);
   if (value < 0) out.push_back('-');
-  const char separator = group_separator(lang);
-  for (std::size_t left = count; left > 0; --left) {
-    if (left != count && left % 3 == 0) out.push_back(separator);
-    out.push_back(digits[left - 1]);
+  append_grouped(out, digits, group_separator(lang));
+  return out;
+}
+
+std::string format_grouped_number(double value, int significant, Lang lang) {
+  if (!std::isfinite(value)) return {};
+  significant = std::clamp(significant, 1, 17);
+  if (value == 0.0) return "0";
+  // The decimal exponent; log10 rounds up just below a power of ten.
+  const double magnitude = std::fabs(value);
+  int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+  if (std::pow(10.0, exponent) > magnitude) --exponent;
+  if (exponent >= 15 || exponent < -4) {
+    // Too many digits to read grouped: the exponent form, with the
+    // language's decimal mark.
+    std::string out = fmt::format("{:.{}g}", value, significant);
+    std::ranges::replace(out, '.', decimal_mark(lang));
+    return out;
+  }
+  const int decimals = std::max(0, significant - 1 - exponent);
+  std::string plain = fmt::format("{:.{}f}", magnitude, decimals);
+  std::string_view fraction;
+  std::string_view whole = plain;
+  if (const std::size_t point = plain.find('.'); point != std::string::npos) {
+    whole = std::string_view(plain).substr(0, point);
+    fraction = std::string_view(plain).substr(point + 1);
+    while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+  }
+  std::string out;
+  // A value that rounds to zero at this precision shows no sign.
+  if (value < 0 && (whole.find_first_not_of('0') != std::string_view::npos || !fraction.empty())) {
+    out.push_back('-');
+  }
+  append_grouped(out, whole, group_separator(lang));
+  if (!fraction.empty()) {
+    out.push_back(decimal_mark(lang));
+    out.append(fraction);
   }
   return out;
 }

@@ -39,6 +39,13 @@ std::string format_grouped_int(std::int64_t value, Lang lang);
 // never carries into the integer part. Empty for infinities and NaN.
 std::string format_grouped_decimal(float value, Lang lang);
 
+// A number rounded to `significant` digits (1 to 17), trailing zeros of the
+// fraction removed, the integer part grouped: "1.504.064.940.000" and
+// "2,75" in Vietnamese, "1,504,064,940,000" and "2.75" in English. From
+// 10^15 up and below 10^-4 the exponent form ("1,5e+20"). Empty for
+// infinities and NaN.
+std::string format_grouped_number(double value, int significant, Lang lang);
+
 // The relative time of an event (both times in Unix seconds): just now,
 // minutes, hours, or the UTC calendar date from one day on.
 std::string format_time_ago(std::uint64_t then, std::uint64_t now, Lang lang, const TimeMsg& time);

@@ -386,21 +386,25 @@ zuzi_dez::CellFormatChange number_format_change(std::uint8_t preset) {
   return change;
 }
 
-std::uint8_t number_preset_of(const zuzi_dez::Workbook& workbook, std::size_t sheet, CellAddr cell) {
-  if (sheet >= workbook.sheets.size()) return 0;
-  const auto stored = zuzi_dez::cell_at(workbook.sheets[sheet], cell.row, cell.col);
-  if (!stored || stored->style >= workbook.styles.cell_formats.size()) return 0;
-  const std::uint32_t id = workbook.styles.cell_formats[stored->style].num_fmt_id;
-  const auto custom = workbook.styles.custom_number_formats.find(id);
+std::uint8_t number_preset_of_style(const zuzi_dez::WorkbookStyles& styles, std::uint32_t style) {
+  if (style >= styles.cell_formats.size()) return 0;
+  const std::uint32_t id = styles.cell_formats[style].num_fmt_id;
+  const auto custom = styles.custom_number_formats.find(id);
   for (std::size_t k = 0; k < kNumberPresets.size(); ++k) {
     const NumberPreset& preset = kNumberPresets[k];
-    if (custom != workbook.styles.custom_number_formats.end()) {
+    if (custom != styles.custom_number_formats.end()) {
       if (preset.code != nullptr && custom->second == preset.code) return static_cast<std::uint8_t>(k);
     } else if (preset.id == id) {
       return static_cast<std::uint8_t>(k);
     }
   }
   return 0;
+}
+
+std::uint8_t number_preset_of(const zuzi_dez::Workbook& workbook, std::size_t sheet, CellAddr cell) {
+  if (sheet >= workbook.sheets.size()) return 0;
+  const auto stored = zuzi_dez::cell_at(workbook.sheets[sheet], cell.row, cell.col);
+  return stored ? number_preset_of_style(workbook.styles, stored->style) : 0;
 }
 
 bool sheet_set_number_format(SheetApp& app, SheetHost& host, std::uint8_t preset) {
@@ -722,7 +726,7 @@ bool sheet_wheel_scroll(SheetApp& app, SheetHost& host, float dx, float dy, bool
   }
   session.view.scroll_x = session.geometry.scroll_x;
   session.view.scroll_y = session.geometry.scroll_y;
-  rebuild_sheet_grid(session);
+  scroll_sheet_grid(session);
   host.request_redraw();
   return true;
 }

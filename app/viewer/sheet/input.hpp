@@ -78,6 +78,8 @@ bool sheet_set_number_format(SheetApp& app, SheetHost& host, std::uint8_t preset
 zuzi_dez::CellFormatChange number_format_change(std::uint8_t preset);
 // The preset the cell's number format is, 0 (automatic) when none is.
 std::uint8_t number_preset_of(const zuzi_dez::Workbook& workbook, std::size_t sheet, CellAddr cell);
+// The same for a cell style by its index.
+std::uint8_t number_preset_of_style(const zuzi_dez::WorkbookStyles& styles, std::uint32_t style);
 
 // The sheet's zoom, clamped to [kMinSheetZoom, kMaxSheetZoom]: the axes are
 // rebuilt at the new scale and the scroll keeps its place.

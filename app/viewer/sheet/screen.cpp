@@ -54,16 +54,6 @@ Rect inset(const Rect& r, float left, float top, float right, float bottom) {
           std::max(r.y0, r.y1 - bottom)};
 }
 
-// The numbers of the statistics in the interface language's marks.
-std::string localized_number(std::string_view text, bool english) {
-  std::string out(text);
-  if (english) return out;
-  for (char& c : out) {
-    if (c == '.') c = ',';
-  }
-  return out;
-}
-
 // The selection's statistics, right to left from where the zoom control
 // stopped: the button that picks them, then each entry from the last.
 void paint_statistics(dozu_du::Frame& frame, ui::StatusRow& row, const SheetScreenInput& input,
@@ -95,7 +85,7 @@ void paint_statistics(dozu_du::Frame& frame, ui::StatusRow& row, const SheetScre
     const std::string& label = kind == StatisticKind::Sum     ? strings.sheet.stats_sum
                                : kind == StatisticKind::Count ? strings.sheet.stats_count
                                                               : strings.sheet.stats_avg;
-    const std::string value = localized_number(it->second, input.english);
+    const std::string& value = it->second;
     const float label_w = measure.ui_text_width(label, TextStyle::LabelSmall);
     const float value_w = measure.ui_text_width(value, TextStyle::LabelSmall);
     const auto r = take(label_w + 4.0f * s + value_w);

@@ -11,10 +11,14 @@
 #include <zuzi_dez/serial_date.hpp>
 #include <zuzi_dez/xlsx.hpp>
 
+#include "velm_base/number.hpp"
 #include "velm_base/text_repair.hpp"
 #include "viewer/doc_state/load.hpp"
+#include "viewer/i18n/format.hpp"
+#include "viewer/i18n/strings.hpp"
 #include "viewer/sheet/grid_axes.hpp"
 #include "viewer/sheet/input.hpp"
+#include "viewer/sheet/tool_states.hpp"
 
 namespace viewer::sheet {
 
@@ -233,8 +237,8 @@ SheetGridModel build_sheet_grid_model(const std::shared_ptr<const zuzi_dez::Work
   model.range_end = view.range_end;
   model.zoom_percent = view.zoom_percent;
   if (view.range_end) {
-    model.statistics =
-        selection_statistics(std::get<LiveCells>(model.cells.source), view.active, *view.range_end);
+    model.statistics = selection_statistics(std::get<LiveCells>(model.cells.source), view.active,
+                                            *view.range_end, i18n::current_lang());
     std::erase_if(model.statistics,
                   [&](const auto& entry) { return (view.shown_statistics & (1u << entry.first)) == 0; });
   }
@@ -242,6 +246,8 @@ SheetGridModel build_sheet_grid_model(const std::shared_ptr<const zuzi_dez::Work
   model.stats_menu_open = view.stats_menu_open;
   model.shown_statistics = view.shown_statistics;
   model.number_preset = number_preset_of(*workbook, sheet, view.active);
+  model.tool_states =
+      selection_tool_states(std::get<LiveCells>(model.cells.source), view.active, view.range_end);
   model.show_grid_lines = sheet < workbook->sheets.size() ? workbook->sheets[sheet].show_grid_lines : true;
   model.sheet_list_open = view.sheet_list_open;
   model.can_undo = !workbook->undo.empty();
@@ -254,7 +260,7 @@ float grid_scale(const SheetSession& session) {
 }
 
 std::vector<std::pair<std::uint8_t, std::string>> selection_statistics(const LiveCells& cells, CellAddr first,
-                                                                       CellAddr last) {
+                                                                       CellAddr last, i18n::Lang lang) {
   std::vector<std::pair<std::uint8_t, std::string>> entries;
   if (first == last || !cells.workbook || cells.sheet >= cells.workbook->sheets.size()) return entries;
   const zuzi_dez::Worksheet& sheet = cells.workbook->sheets[cells.sheet];
@@ -295,13 +301,14 @@ std::vector<std::pair<std::uint8_t, std::string>> selection_statistics(const Liv
     }
   });
   if (filled == 0) return entries;
-  const auto text = [](double x) { return fmt::format("{:.10g}", x == 0.0 ? 0.0 : x); };
+  const auto text = [&](double x) { return i18n::format_grouped_number(x, 10, lang); };
   if (numbers > 0) {
     entries.emplace_back(static_cast<std::uint8_t>(StatisticKind::Sum), text(sum));
     entries.emplace_back(static_cast<std::uint8_t>(StatisticKind::Average),
                          text(sum / static_cast<double>(numbers)));
   }
-  entries.emplace_back(static_cast<std::uint8_t>(StatisticKind::Count), fmt::format("{}", filled));
+  entries.emplace_back(static_cast<std::uint8_t>(StatisticKind::Count),
+                       i18n::format_grouped_int(velm_base::saturating_cast<std::int64_t>(filled), lang));
   return entries;
 }
 
@@ -310,6 +317,17 @@ void rebuild_sheet_grid(SheetSession& session) {
   session.grid = std::make_shared<const SheetGridModel>(
       build_sheet_grid_model(session.load.workbook, session.load.values, session.view, session.geometry,
                              editor, session.content_width, session.content_height));
+}
+
+void scroll_sheet_grid(SheetSession& session) {
+  if (!session.grid) {
+    rebuild_sheet_grid(session);
+    return;
+  }
+  auto model = std::make_shared<SheetGridModel>(*session.grid);
+  model->geometry.scroll_x = session.view.scroll_x;
+  model->geometry.scroll_y = session.view.scroll_y;
+  session.grid = std::move(model);
 }
 
 void recalculate_sheet(SheetSession& session) {

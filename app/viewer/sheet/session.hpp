@@ -30,6 +30,7 @@
 #include <zuzi_dez/model.hpp>
 #include <zuzi_dez/styles.hpp>
 
+#include "viewer/i18n/strings.hpp"
 #include "viewer/sheet/cell_text.hpp"
 
 namespace viewer::sheet {
@@ -206,6 +207,10 @@ SheetGridModel build_sheet_grid_model(const std::shared_ptr<const zuzi_dez::Work
                                       const CellEditor* editor, float content_width, float content_height);
 
 void rebuild_sheet_grid(SheetSession& session);
+// The model after a scroll, when nothing else changed: a copy of the last
+// one at the view's scroll, so a selected range's statistics and formats
+// are not worked out again at every wheel step.
+void scroll_sheet_grid(SheetSession& session);
 void recalculate_sheet(SheetSession& session);
 
 SheetGridModel sheet_grid_model_at(const std::shared_ptr<const zuzi_dez::Workbook>& workbook,
@@ -238,10 +243,11 @@ enum class StatisticKind : std::uint8_t { Sum = 0, Count = 1, Average = 2 };
 // The statistics of a range of more than one cell (corners in any order):
 // the sum and the average of its numbers (computed values for formulas)
 // when it holds any, then the count of its cells that are not empty; none
-// for a single cell or an empty range. Numbers are written with "." as the
-// decimal mark, up to ten significant digits.
+// for a single cell or an empty range. Numbers are written in the
+// language's marks, grouped, up to ten significant digits ("1.234,5" in
+// Vietnamese, "1,234.5" in English), so the painter shows them as given.
 std::vector<std::pair<std::uint8_t, std::string>> selection_statistics(const LiveCells& cells, CellAddr first,
-                                                                       CellAddr last);
+                                                                       CellAddr last, i18n::Lang lang);
 
 // The bounds of the sheet's zoom, in percent.
 inline constexpr std::uint32_t kMinSheetZoom = 50;

@@ -22,6 +22,7 @@
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/pointer.hpp"
 #include "viewer/shell/sheet_host.hpp"
+#include "viewer/shell/sheet_window.hpp"
 #include "viewer/shell/table_actions.hpp"
 #include "viewer/shell/table_theme.hpp"
 #include "viewer/shell/update_offer.hpp"
@@ -321,6 +322,8 @@ void execute_command(AppState& app, const keys::PanelAction& action, Instant now
       const bool english = action.lang == dozu_du::UiLang::En;
       i18n::set_current_lang(english ? i18n::Lang::En : i18n::Lang::Vi);
       save_preference([&](settings::Settings& s) { s.lang = english ? "en" : "vi"; });
+      // The sheet's statistics were written in the old language's marks.
+      if (workbook_open(app)) sheet::rebuild_sheet_grid(*app.sheet_window->sheet.session);
       return;
     }
     case PanelKind::ToggleRuler:

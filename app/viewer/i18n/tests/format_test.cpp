@@ -150,6 +150,38 @@ TEST(GroupedNumbers, Decimals) {
   }
 }
 
+TEST(GroupedNumbers, SignificantDigits) {
+  struct Case {
+    double x;
+    int significant;
+    const char* vi;
+    const char* en;
+  };
+  const Case cases[] = {
+      {1504064940000.0, 10, "1.504.064.940.000", "1,504,064,940,000"},
+      {2.75, 10, "2,75", "2.75"},
+      {5.5, 10, "5,5", "5.5"},
+      {0.1 + 0.2, 10, "0,3", "0.3"},
+      {1.0 / 3.0, 10, "0,3333333333", "0.3333333333"},
+      {1234567.891, 10, "1.234.567,891", "1,234,567.891"},
+      {-1234.5, 10, "-1.234,5", "-1,234.5"},
+      {100.0, 10, "100", "100"},
+      {0.0, 10, "0", "0"},
+      {-0.0, 10, "0", "0"},
+      {123456.789, 4, "123.457", "123,457"},
+      {0.00012345, 3, "0,000123", "0.000123"},
+      {0.00001234, 3, "1,23e-05", "1.23e-05"},
+      {1.5e20, 10, "1,5e+20", "1.5e+20"},
+      {999999999999999.0, 10, "999.999.999.999.999", "999,999,999,999,999"},
+      {std::numeric_limits<double>::infinity(), 10, "", ""},
+      {std::numeric_limits<double>::quiet_NaN(), 10, "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(format_grouped_number(c.x, c.significant, Lang::Vi), c.vi) << c.x;
+    EXPECT_EQ(format_grouped_number(c.x, c.significant, Lang::En), c.en) << c.x;
+  }
+}
+
 TEST(TimeAgo, RelativeTimesInBothLanguages) {
   const Strings& en = strings_en();
   const Strings& vi = strings_vi();

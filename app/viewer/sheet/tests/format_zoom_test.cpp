@@ -21,18 +21,7 @@ constexpr std::string_view kData =
     R"(<row r="2"><c r="A2"><v>3.5</v></c><c r="B2" s="0"/></row>)"
     R"(<row r="3"><c r="A3" t="inlineStr"><is><t>x</t></is></c></row>)";
 
-constexpr std::string_view kStyles =
-    R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-    R"(<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>)"
-    R"(<cellXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/></cellXfs>)"
-    R"(</styleSheet>)";
-
-SheetApp styled_book() {
-  zuzi_dez::testing::WorkbookParts parts;
-  parts.sheets = {{"S", std::string(kData)}};
-  parts.styles = std::string(kStyles);
-  return open_app(zuzi_dez::testing::workbook_zip(parts).build());
-}
+SheetApp styled_book() { return testing::open_styled_book(kData); }
 
 using Stats = std::vector<std::pair<std::uint8_t, std::string>>;
 constexpr std::uint8_t kSum = 0;
@@ -58,11 +47,97 @@ TEST(SelectionStatistics, SumAverageAndCountOfTheRange) {
       {"nothing in the range", {5, 5}, {7, 9}, {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(selection_statistics(cells, c.first, c.last), c.want) << c.name;
+    EXPECT_EQ(selection_statistics(cells, c.first, c.last, i18n::Lang::En), c.want) << c.name;
+  }
+}
+
+// The texts of the whole screen painted from the model.
+std::vector<std::string> painted_texts(const SheetGridModel& model, bool english) {
+  const auto painter = ui::painter::testing::interface_painter();
+  dozu_du::Frame frame = dozu_du::frame_start(std::nullopt);
+  paint_sheet_screen(frame, SheetScreenInput{model, std::nullopt, std::nullopt, english}, {0, 0, 1400, 700},
+                     painter);
+  std::vector<std::string> texts;
+  for (const dozu_du::DrawCmd& command : frame.commands)
+    if (const auto* text = std::get_if<dozu_du::cmd::Text>(&command)) texts.push_back(text->s);
+  return texts;
+}
+
+// The figures are written once, where they are worked out, in the marks of
+// the interface language; the bottom bar paints them as they are.
+TEST(SelectionStatistics, WrittenInTheInterfaceLanguageAndPaintedAsGiven) {
+  // A1..A4 the demonstration's four amounts, A5 and A6 fractions.
+  SheetApp app = testing::open_styled_book(R"(<row r="1"><c r="A1"><v>376016235000</v></c></row>)"
+                                           R"(<row r="2"><c r="A2"><v>376016235000</v></c></row>)"
+                                           R"(<row r="3"><c r="A3"><v>376016235000</v></c></row>)"
+                                           R"(<row r="4"><c r="A4"><v>376016235000</v></c></row>)"
+                                           R"(<row r="5"><c r="A5"><v>0.25</v></c></row>)"
+                                           R"(<row r="6"><c r="A6"><v>1234.5</v></c></row>)");
+  const LiveCells& cells = std::get<LiveCells>(app.session->grid->cells.source);
+  struct Case {
+    const char* name;
+    i18n::Lang lang;
+    CellAddr first;
+    CellAddr last;
+    Stats want;
+  };
+  const std::vector<Case> cases = {
+      {"Vietnamese groups with dots",
+       i18n::Lang::Vi,
+       {0, 0},
+       {0, 3},
+       {{kSum, "1.504.064.940.000"}, {kAverage, "376.016.235.000"}, {kCount, "4"}}},
+      {"English groups with commas",
+       i18n::Lang::En,
+       {0, 0},
+       {0, 3},
+       {{kSum, "1,504,064,940,000"}, {kAverage, "376,016,235,000"}, {kCount, "4"}}},
+      {"a Vietnamese decimal comma",
+       i18n::Lang::Vi,
+       {0, 4},
+       {0, 5},
+       {{kSum, "1.234,75"}, {kAverage, "617,375"}, {kCount, "2"}}},
+      {"an English decimal point",
+       i18n::Lang::En,
+       {0, 4},
+       {0, 5},
+       {{kSum, "1,234.75"}, {kAverage, "617.375"}, {kCount, "2"}}},
+      {"ten significant digits, the whole part kept",
+       i18n::Lang::En,
+       {0, 0},
+       {0, 4},
+       {{kSum, "1,504,064,940,000"}, {kAverage, "300,812,988,000"}, {kCount, "5"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(selection_statistics(cells, c.first, c.last, c.lang), c.want) << c.name;
+  }
+
+  // The model takes the interface language; the painter changes nothing,
+  // whichever language it paints the labels in.
+  for (const bool english : {false, true}) {
+    const testing::LangScope lang(english ? i18n::Lang::En : i18n::Lang::Vi);
+    extend_selection(app, 0, 3);
+    const Stats want = english ? cases[1].want : cases[0].want;
+    ASSERT_EQ(app.session->grid->statistics, want) << english;
+    for (const bool painted_english : {false, true}) {
+      const std::vector<std::string> texts = painted_texts(*app.session->grid, painted_english);
+      for (const auto& [kind, value] : want) {
+        EXPECT_NE(std::ranges::find(texts, value), texts.end())
+            << value << " painted, english " << painted_english;
+      }
+    }
+  }
+  // A figure already in Vietnamese form stays so on a Vietnamese screen.
+  SheetGridModel demo = *app.session->grid;
+  demo.statistics = {{kSum, "1.504.064.940.000 ₫"}, {kCount, "4"}, {kAverage, "376.016.235.000 ₫"}};
+  const std::vector<std::string> texts = painted_texts(demo, false);
+  for (const char* wanted : {"1.504.064.940.000 ₫", "376.016.235.000 ₫"}) {
+    EXPECT_NE(std::ranges::find(texts, wanted), texts.end()) << wanted;
   }
 }
 
 TEST(SelectionStatistics, ShiftExtendsTheRangeAndTheModelCarriesIt) {
+  const testing::LangScope lang(i18n::Lang::En);
   SheetApp app = styled_book();
   RecordingHost host;
   app.mods.shift = true;
@@ -160,6 +235,7 @@ TEST(SheetZoom, StepsClampAndScaleTheGridNotTheUi) {
 }
 
 TEST(SheetScreen, TheBottomBarShowsTheZoomControlAndTheStatistics) {
+  const testing::LangScope lang(i18n::Lang::En);
   SheetApp app = styled_book();
   extend_selection(app, 0, 1);
   const auto painter = ui::painter::testing::interface_painter();

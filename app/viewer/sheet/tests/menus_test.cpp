@@ -20,18 +20,7 @@ constexpr std::string_view kData = R"(<row r="1"><c r="A1"><v>2</v></c></row>)"
                                    R"(<row r="2"><c r="A2"><v>3.5</v></c></row>)"
                                    R"(<row r="3"><c r="A3" t="inlineStr"><is><t>x</t></is></c></row>)";
 
-constexpr std::string_view kStyles =
-    R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-    R"(<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>)"
-    R"(<cellXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/></cellXfs>)"
-    R"(</styleSheet>)";
-
-SheetApp book() {
-  zuzi_dez::testing::WorkbookParts parts;
-  parts.sheets = {{"S", std::string(kData)}};
-  parts.styles = std::string(kStyles);
-  return open_app(zuzi_dez::testing::workbook_zip(parts).build());
-}
+SheetApp book() { return testing::open_styled_book(kData); }
 
 using Choice = NumberMenuChoice::Kind;
 
@@ -112,6 +101,7 @@ constexpr std::uint8_t kCount = 1;
 constexpr std::uint8_t kAverage = 2;
 
 TEST(StatisticsChooser, RowsShowAndHideTheirStatisticButNeverTheLast) {
+  const testing::LangScope lang(i18n::Lang::En);
   SheetApp app = book();
   RecordingHost host;
   extend_selection(app, 0, 2);

@@ -58,6 +58,22 @@ inline SheetApp open_app(velm_opc::Bytes bytes, const std::filesystem::path& pat
   return app;
 }
 
+// A styles part of one font (Calibri 11) and one cell style, enough for the
+// format commands to work on.
+inline constexpr std::string_view kOneFontStyles =
+    R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+    R"(<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>)"
+    R"(<cellXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/></cellXfs>)"
+    R"(</styleSheet>)";
+
+// A workbook of one sheet "S" with these rows and a styles part.
+inline SheetApp open_styled_book(std::string_view sheet_data, std::string_view styles = kOneFontStyles) {
+  zuzi_dez::testing::WorkbookParts parts;
+  parts.sheets = {{"S", std::string(sheet_data)}};
+  parts.styles = std::string(styles);
+  return open_app(zuzi_dez::testing::workbook_zip(parts).build());
+}
+
 // The text the grid shows at a cell of the active sheet.
 inline std::string shown(const SheetApp& app, std::uint32_t col, std::uint32_t row) {
   const auto display = app.session->grid->cells.display_of(col, row);

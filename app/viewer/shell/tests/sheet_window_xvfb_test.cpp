@@ -32,20 +32,40 @@ std::string raw_entry(const velm_opc::ZipArchive& archive, const velm_opc::ZipEn
                      archive.bytes.begin() + static_cast<std::ptrdiff_t>(entry.data_end));
 }
 
-TEST_F(WindowedRun, WorkbookTypingEnterAndSaveReadBackByAnotherProgram) {
-  const auto source = velm_test_support::corpus_file("xlsx", "merge_range05.xlsx");
-  if (!source) {
-    if (source.error().folder_absent) GTEST_SKIP() << source.error().text;
-    FAIL() << source.error().text;
+// A copy of a corpus workbook in the test's folder, open in the program's
+// window and focused; the test is skipped without the corpus.
+class WorkbookWindow : public WindowedRun {
+ protected:
+  void SetUp() override {
+    WindowedRun::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const auto found = velm_test_support::corpus_file("xlsx", "merge_range05.xlsx");
+    if (!found) {
+      if (found.error().folder_absent) GTEST_SKIP() << found.error().text;
+      FAIL() << found.error().text;
+    }
+    source_ = *found;
+    book_ = root_ / "book.xlsx";
+    fs::copy_file(source_, book_);
+    before_bytes_ = velm_test_support::read_file(book_);
+    window_ = launch_on(book_);
+    ASSERT_FALSE(window_.empty()) << "no window titled after the workbook";
+    xdotool("windowfocus --sync " + window_);
   }
-  const fs::path book = root_ / "book.xlsx";
-  fs::copy_file(*source, book);
-  const std::string before_bytes = velm_test_support::read_file(book);
-  const std::string window = launch_on(book);
-  ASSERT_FALSE(window.empty()) << "no window titled after the workbook";
+
+  fs::path source_;
+  fs::path book_;
+  std::string before_bytes_;  // the copy as it was before the program saw it
+  std::string window_;
+};
+
+TEST_F(WorkbookWindow, TypingEnterAndSaveReadBackByAnotherProgram) {
+  const fs::path& book = book_;
+  const std::string& before_bytes = before_bytes_;
+  const std::string& window = window_;
+  const fs::path& source = source_;
   EXPECT_NE(title(window).find("Sheet1"), std::string::npos) << title(window);
   const std::string saved_title = title(window);
-  xdotool("windowfocus --sync " + window);
 
   // English interface: "." is the decimal mark.
   xdotool("type --delay 40 '2.5'");
@@ -57,7 +77,7 @@ TEST_F(WindowedRun, WorkbookTypingEnterAndSaveReadBackByAnotherProgram) {
       << "Ctrl+S wrote nothing";
   EXPECT_TRUE(eventually([&] { return title(window) == saved_title; })) << title(window);
 
-  const auto before = velm_test_support::open_package(*source);
+  const auto before = velm_test_support::open_package(source);
   const auto after = velm_test_support::open_package(book);
   ASSERT_TRUE(before && after);
   ASSERT_EQ(before->entries.size(), after->entries.size());
@@ -111,19 +131,11 @@ TEST_F(WindowedRun, WorkbookTypingEnterAndSaveReadBackByAnotherProgram) {
   EXPECT_TRUE(pressed_cell) << text;
 }
 
-TEST_F(WindowedRun, CtrlBMakesTheActiveCellBoldInTheSavedFile) {
-  const auto source = velm_test_support::corpus_file("xlsx", "merge_range05.xlsx");
-  if (!source) {
-    if (source.error().folder_absent) GTEST_SKIP() << source.error().text;
-    FAIL() << source.error().text;
-  }
-  const fs::path book = root_ / "bold.xlsx";
-  fs::copy_file(*source, book);
-  const std::string before_bytes = velm_test_support::read_file(book);
-  const std::string window = launch_on(book);
-  ASSERT_FALSE(window.empty()) << "no window titled after the workbook";
+TEST_F(WorkbookWindow, CtrlBMakesTheActiveCellBoldInTheSavedFile) {
+  const fs::path& book = book_;
+  const std::string& before_bytes = before_bytes_;
+  const std::string& window = window_;
   const std::string saved_title = title(window);
-  xdotool("windowfocus --sync " + window);
   xdotool("key --delay 40 ctrl+b");
   ASSERT_TRUE(eventually([&] { return title(window) != saved_title; })) << "Bold left no unsaved mark";
   xdotool("key ctrl+s");
@@ -167,18 +179,10 @@ std::optional<std::pair<int, int>> screen_spot(const fs::path& file, std::uint32
   return std::nullopt;
 }
 
-TEST_F(WindowedRun, TheNumberFormatMenuSetsPercentOnTheActiveCell) {
-  const auto source = velm_test_support::corpus_file("xlsx", "merge_range05.xlsx");
-  if (!source) {
-    if (source.error().folder_absent) GTEST_SKIP() << source.error().text;
-    FAIL() << source.error().text;
-  }
-  const fs::path book = root_ / "percent.xlsx";
-  fs::copy_file(*source, book);
-  const std::string before_bytes = velm_test_support::read_file(book);
-  const std::string window = launch_on(book);
-  ASSERT_FALSE(window.empty()) << "no window titled after the workbook";
-  xdotool("windowfocus --sync " + window);
+TEST_F(WorkbookWindow, TheNumberFormatMenuSetsPercentOnTheActiveCell) {
+  const fs::path& book = book_;
+  const std::string& before_bytes = before_bytes_;
+  const std::string& window = window_;
   const auto [w, h] = size_of(window);
   const auto button =
       screen_spot(book, w, h, dozu_du::WidgetId::tool(dozu_du::ToolId::SheetNumberFormat), false);
