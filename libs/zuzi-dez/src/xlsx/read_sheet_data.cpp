@@ -434,10 +434,16 @@ class SheetDataReader {
     if (!empty) {
       const bool inline_string = attributes.t == "inlineStr";
       if (const auto plain = plain_value(e.name, reader_.position(), inline_string)) {
-        // The common cell: its value straight from the bytes, checked here
-        // as the reader would have.
-        (inline_string ? has_inline : has_value) = true;
-        (inline_string ? inline_text_ : value_text_).assign(plain->text);
+        // The common cell: its value and formula straight from the bytes,
+        // checked here as the reader would have.
+        if (plain->formula) {
+          has_formula = true;
+          formula_text_.assign(*plain->formula);
+        }
+        if (plain->text) {
+          (inline_string ? has_inline : has_value) = true;
+          (inline_string ? inline_text_ : value_text_).assign(*plain->text);
+        }
         reader_.take_checked_end(plain->end_tag_start, plain->end);
         --depth_;
         open_starts_.pop_back();
@@ -495,43 +501,58 @@ class SheetDataReader {
   }
 
   struct PlainValue {
-    std::string_view text;
-    std::size_t end_tag_start = 0;  // of the cell's end tag
-    std::size_t end = 0;            // just past it
+    std::optional<std::string_view> formula;  // of an `f` without attributes
+    std::optional<std::string_view> text;     // of `v`, or of the inline string
+    std::size_t end_tag_start = 0;            // of the cell's end tag
+    std::size_t end = 0;                      // just past it
   };
 
-  // `<v>text</v></c>`, or `<is><t>text</t></is></c>` for an inline string
-  // (with the cell's prefix), right at `at`, the text without markup,
-  // references or line ends to normalise and under the collected-text
-  // limit: what the reader and `collect_element_text` would make of it,
-  // found without them.
+  // `<v>text</v></c>`, `<f>formula</f></c>`, `<f>formula</f><v>text</v></c>`,
+  // or `<is><t>text</t></is></c>` for an inline string (with the cell's
+  // prefix), right at `at`, each text without markup, references or line
+  // ends to normalise and under the collected-text limit: what the reader
+  // and `collect_element_text` would make of it, found without them.
   std::optional<PlainValue> plain_value(std::string_view cell_name, std::size_t at,
                                         bool inline_string) const {
     const std::string_view prefix = cell_name.substr(0, cell_name.size() - 1);
     std::string_view rest = part_.substr(at);
+    // Takes the tag when it is there; leaves `rest` as it was when not.
     const auto take_tag = [&rest, prefix](std::string_view open, std::string_view name) {
-      if (rest.size() < open.size() + prefix.size() + name.size() + 1 || !rest.starts_with(open))
+      std::string_view look = rest;
+      if (look.size() < open.size() + prefix.size() + name.size() + 1 || !look.starts_with(open))
         return false;
-      rest.remove_prefix(open.size());
-      if (!rest.starts_with(prefix)) return false;
-      rest.remove_prefix(prefix.size());
-      if (!rest.starts_with(name) || rest[name.size()] != '>') return false;
-      rest.remove_prefix(name.size() + 1);
+      look.remove_prefix(open.size());
+      if (!look.starts_with(prefix)) return false;
+      look.remove_prefix(prefix.size());
+      if (!look.starts_with(name) || look[name.size()] != '>') return false;
+      rest = look.substr(name.size() + 1);
       return true;
     };
-    if (inline_string ? !take_tag("<", "is") || !take_tag("<", "t") : !take_tag("<", "v"))
-      return std::nullopt;
-    const void* stop = std::memchr(rest.data(), '<', rest.size());
-    if (stop == nullptr) return std::nullopt;
+    const auto take_text = [&rest](std::optional<std::string_view>& out) {
+      const void* stop = std::memchr(rest.data(), '<', rest.size());
+      if (stop == nullptr) return false;
+      const std::string_view text =
+          rest.substr(0, static_cast<std::size_t>(static_cast<const char*>(stop) - rest.data()));
+      if (text.size() >= limits::kCollectedTextBytes || text.find_first_of("&\r") != std::string_view::npos)
+        return false;
+      rest.remove_prefix(text.size());
+      out = text;
+      return true;
+    };
     PlainValue plain;
-    plain.text = rest.substr(0, static_cast<std::size_t>(static_cast<const char*>(stop) - rest.data()));
-    if (plain.text.size() >= limits::kCollectedTextBytes ||
-        plain.text.find_first_of("&\r") != std::string_view::npos) {
-      return std::nullopt;
+    if (inline_string) {
+      if (!take_tag("<", "is") || !take_tag("<", "t") || !take_text(plain.text) || !take_tag("</", "t") ||
+          !take_tag("</", "is")) {
+        return std::nullopt;
+      }
+    } else {
+      if (take_tag("<", "f") && (!take_text(plain.formula) || !take_tag("</", "f"))) return std::nullopt;
+      if (take_tag("<", "v")) {
+        if (!take_text(plain.text) || !take_tag("</", "v")) return std::nullopt;
+      } else if (!plain.formula) {
+        return std::nullopt;
+      }
     }
-    rest.remove_prefix(plain.text.size());
-    if (inline_string ? !take_tag("</", "t") || !take_tag("</", "is") : !take_tag("</", "v"))
-      return std::nullopt;
     plain.end_tag_start = static_cast<std::size_t>(rest.data() - part_.data());
     if (!take_tag("</", "c")) return std::nullopt;
     plain.end = static_cast<std::size_t>(rest.data() - part_.data());
