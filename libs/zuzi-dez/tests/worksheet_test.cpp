@@ -362,6 +362,11 @@ TEST(ReadWorksheet, PlainCellsAndTheirNearMisses) {
       {R"(<c r="A1" s="5" s="6"><v>2</v></c>)", StoredValue::num(2), 5},
       {R"(<c x:r="A1" xmlns:x="urn:x" t="b"><v>1</v></c>)", StoredValue::boolean(true)},
       {R"(<c r="A1"t="b"><v>1</v></c>)", StoredValue::boolean(true)},
+      {R"(<c r="A1" x="9" s="2"><v>1</v></c>)", StoredValue::num(1), 2},
+      {R"(<c r="A1" s="2" r="B1" t="b"><v>1</v></c>)", StoredValue::boolean(true), 2},
+      {R"(<c r="A1" s="2" s="3"><v>1</v></c>)", StoredValue::num(1), 2},
+      {R"(<c r="A1" rr="B1" s="2"><v>1</v></c>)", StoredValue::num(1), 2},
+      {R"(<c r="A1"  s="2"><v>1</v></c>)", StoredValue::num(1), 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.xml);

@@ -123,6 +123,26 @@ struct CellAttributes {
 };
 
 CellAttributes cell_attributes(std::string_view attributes) {
+  // What writers put nearly everywhere: ` r="B2" s="3" t="s"`, each name
+  // once, in any order. Anything else (other names, repeats, other white
+  // space or quotes) is read by the general scan below.
+  CellAttributes plain;
+  const std::size_t size = attributes.size();
+  std::size_t at = 0;
+  while (at + 4 <= size && attributes[at] == ' ' && attributes[at + 2] == '=' && attributes[at + 3] == '"') {
+    const char name = attributes[at + 1];
+    std::optional<std::string_view>* slot = name == 'r'   ? &plain.r
+                                            : name == 's' ? &plain.s
+                                            : name == 't' ? &plain.t
+                                                          : nullptr;
+    if (slot == nullptr || slot->has_value()) break;
+    const void* close = std::memchr(attributes.data() + at + 4, '"', size - at - 4);
+    if (close == nullptr) break;
+    const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(close) - attributes.data());
+    *slot = attributes.substr(at + 4, end - at - 4);
+    at = end + 1;
+  }
+  if (at == size) return plain;
   static constexpr std::array<std::string_view, 3> kNames = {"r", "s", "t"};
   const AttributeValues<3> found = attribute_values(attributes, kNames);
   return {found[0], found[1], found[2]};
@@ -516,16 +536,22 @@ class SheetDataReader {
                                         bool inline_string) const {
     const std::string_view prefix = cell_name.substr(0, cell_name.size() - 1);
     std::string_view rest = part_.substr(at);
+    // Whether `rest` holds `what` at `at` (compared a byte at a time: these
+    // are a few bytes, too short to pay for a library call).
+    const auto holds = [&rest](std::size_t at, std::string_view what) {
+      for (std::size_t i = 0; i < what.size(); ++i) {
+        if (rest[at + i] != what[i]) return false;
+      }
+      return true;
+    };
     // Takes the tag when it is there; leaves `rest` as it was when not.
-    const auto take_tag = [&rest, prefix](std::string_view open, std::string_view name) {
-      std::string_view look = rest;
-      if (look.size() < open.size() + prefix.size() + name.size() + 1 || !look.starts_with(open))
+    const auto take_tag = [&rest, prefix, &holds](std::string_view open, std::string_view name) {
+      const std::size_t length = open.size() + prefix.size() + name.size() + 1;
+      if (rest.size() < length || !holds(0, open) || !holds(open.size(), prefix) ||
+          !holds(open.size() + prefix.size(), name) || rest[length - 1] != '>') {
         return false;
-      look.remove_prefix(open.size());
-      if (!look.starts_with(prefix)) return false;
-      look.remove_prefix(prefix.size());
-      if (!look.starts_with(name) || look[name.size()] != '>') return false;
-      rest = look.substr(name.size() + 1);
+      }
+      rest.remove_prefix(length);
       return true;
     };
     const auto take_text = [&rest](std::optional<std::string_view>& out) {
