@@ -122,11 +122,13 @@ struct CellText {
       const float baseline = first_baseline + static_cast<float>(i) * line_height;
       if (!(baseline + descent <= a.y1 + kTolerance)) continue;
       std::string line = std::move(lines[i]);
-      if (!view->wrap && avail > 0.0f && m.doc_text_width(line, font) > avail) {
+      // One measurement serves both the fit and the placing of a text that fits.
+      float w = line.empty() ? 0.0f : m.doc_text_width(line, font);
+      if (!view->wrap && avail > 0.0f && w > avail) {
         line = fit_with_ellipsis(line, avail, font, m);
+        w = line.empty() ? 0.0f : m.doc_text_width(line, font);
       }
       if (line.empty()) continue;
-      const float w = m.doc_text_width(line, font);
       float x;
       switch (view->halign) {
         case HAlign::Right:

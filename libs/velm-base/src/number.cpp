@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <system_error>
+#include <type_traits>
 
 #include "velm_base/ascii.hpp"
 
@@ -36,6 +37,33 @@ bool is_decimal_float_body(std::string_view s) noexcept {
   return i == s.size();
 }
 
+// A decimal of at most 15 digits without an exponent ("12.375"): its
+// digits as a whole number and the power of ten under them are both exact
+// doubles, so one division rounds exactly as the full conversion does.
+// None for every other shape.
+std::optional<double> short_decimal(std::string_view body) noexcept {
+  constexpr std::array<double, 16> kPowers = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (body.empty() || body.size() > 16) return std::nullopt;
+  std::uint64_t whole = 0;
+  std::size_t digits = 0;
+  std::size_t point = body.size();
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (is_digit(c)) {
+      whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+      ++digits;
+    } else if (c == '.' && point == body.size()) {
+      point = i;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0 || digits > 15) return std::nullopt;
+  const std::size_t fraction = point == body.size() ? 0 : body.size() - point - 1;
+  return static_cast<double>(whole) / kPowers[fraction];
+}
+
 template <typename F>
 std::optional<F> parse_float(std::string_view text) noexcept {
   bool negative = false;
@@ -43,6 +71,9 @@ std::optional<F> parse_float(std::string_view text) noexcept {
   if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
     negative = body.front() == '-';
     body.remove_prefix(1);
+  }
+  if constexpr (std::is_same_v<F, double>) {
+    if (const auto value = short_decimal(body)) return negative ? -*value : *value;
   }
   const F sign = negative ? F{-1} : F{1};
   if (ascii_iequals(body, "inf") || ascii_iequals(body, "infinity")) {

@@ -1,9 +1,13 @@
 #include "velm_base/number.hpp"
 #include "velm_base/saturating.hpp"
 
+#include <bit>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +95,47 @@ TEST(ParseFloat, GrammarOfAPlainLiteral) {
   EXPECT_EQ(parse_f64("1e-999"), 0.0);
   EXPECT_EQ(parse_f32("1e39"), std::numeric_limits<float>::infinity());
   EXPECT_EQ(parse_f32("1e38"), 1e38f);
+}
+
+// Short decimals take a quicker road than long ones: both must give the
+// correctly rounded double, bit for bit, for every digit count, point
+// place and sign around the 15-digit edge.
+TEST(ParseFloat, ShortAndLongDecimalsRoundAlike) {
+  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+  const auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int i = 0; i < 60000; ++i) {
+    const std::size_t digits = 1 + next() % 17;
+    std::string text;
+    if (next() % 3 == 0) text.push_back(next() % 2 == 0 ? '-' : '+');
+    const std::size_t point = next() % (digits + 2);  // digits + 1: no point
+    for (std::size_t d = 0; d < digits; ++d) {
+      if (d == point) text.push_back('.');
+      text.push_back(static_cast<char>('0' + next() % 10));
+    }
+    if (point == digits) text.push_back('.');
+    const auto got = parse_f64(text);
+    ASSERT_TRUE(got.has_value()) << text;
+    double expected = 0;
+    const std::string_view body = text.front() == '+' || text.front() == '-'
+                                      ? std::string_view(text).substr(1)
+                                      : std::string_view(text);
+    std::from_chars(body.data(), body.data() + body.size(), expected);
+    if (text.front() == '-') expected = -expected;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(*got), std::bit_cast<std::uint64_t>(expected)) << text;
+  }
+  EXPECT_TRUE(std::signbit(*parse_f64("-0")));
+  EXPECT_TRUE(std::signbit(*parse_f64("-0.000")));
+  EXPECT_EQ(parse_f64("0.1"), 0.1);
+  EXPECT_EQ(parse_f64("123456789012345"), 123456789012345.0);
+  EXPECT_EQ(parse_f64("0.000000000000001"), 1e-15);
+  EXPECT_EQ(parse_f64("1.2.3"), std::nullopt);
+  EXPECT_EQ(parse_f64("-"), std::nullopt);
+  EXPECT_EQ(parse_f64("12a"), std::nullopt);
 }
 
 TEST(ParseFloat, IgnoresTheProcessLocale) {

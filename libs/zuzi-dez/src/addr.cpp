@@ -10,6 +10,21 @@ namespace zuzi_dez {
 static_assert(kLastColumn == velm_base::kA1LastColumn && kLastRow == velm_base::kA1LastRow);
 
 std::optional<CellKey> parse_a1(std::string_view text) noexcept {
+  // The shape nearly every cell of a file names itself by ("B12": capitals,
+  // then a row without leading zeros) read in one pass; any other shape
+  // goes through the full reader.
+  if (text.size() >= 2 && text.size() <= 10) {
+    std::size_t i = 0;
+    std::uint32_t col = 0;
+    while (i < 3 && i < text.size() && text[i] >= 'A' && text[i] <= 'Z')
+      col = col * 26 + static_cast<std::uint32_t>(text[i++] - 'A' + 1);
+    if (i > 0 && i < text.size() && text[i] >= '1' && text[i] <= '9' && text.size() - i <= 7) {
+      std::uint32_t row = 0;
+      for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        row = row * 10 + static_cast<std::uint32_t>(text[i] - '0');
+      if (i == text.size() && col - 1 <= kLastColumn && row - 1 <= kLastRow) return CellKey{row - 1, col - 1};
+    }
+  }
   const std::optional<velm_base::A1Cell> cell = velm_base::scan_a1_cell(text);
   if (!cell || cell->end != text.size()) return std::nullopt;
   return CellKey{cell->row, cell->col};

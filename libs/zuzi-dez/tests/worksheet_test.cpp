@@ -331,6 +331,17 @@ TEST(ReadWorksheet, PlainCellsAndTheirNearMisses) {
        StoredValue::num(6)},
       {R"(<c r="A1"><f>1+1</f><v>2</v></c>)", StoredValue::num(2), 0, "1+1"},
       {R"(<c r="A1"><v>3</v><f>1+2</f></c>)", StoredValue::num(3), 0, "1+2"},
+      {R"(<c r="A1"><f>B1+1</f></c>)", StoredValue::empty(), 0, "B1+1"},
+      {R"(<c r="A1"><f></f><v>4</v></c>)", StoredValue::num(4), 0, ""},
+      {R"(<c r="A1"><f> SUM(B1:B9) </f><v>4</v></c>)", StoredValue::num(4), 0, " SUM(B1:B9) "},
+      {R"(<c r="A1"><f>B1&lt;2</f><v>1</v></c>)", StoredValue::num(1), 0, "B1<2"},
+      {R"(<c r="A1"><f>1+1</f> <v>2</v></c>)", StoredValue::num(2), 0, "1+1"},
+      {R"(<c r="A1"><f>1+1</f><v>2</v><v>3</v></c>)", StoredValue::num(2), 0, "1+1"},
+      {R"(<c r="A1"><f>1+1</f><f>1+2</f><v>2</v></c>)", StoredValue::num(2), 0, "1+1"},
+      {R"(<c r="A1"><f t="normal">1+3</f><v>4</v></c>)", StoredValue::num(4), 0, "1+3"},
+      {R"(<c r="A1"><f>1+4</f ><v>5</v></c>)", StoredValue::num(5), 0, "1+4"},
+      {"<c r=\"A1\"><f>1+\r\n5</f><v>6</v></c>", StoredValue::num(6), 0, "1+\n5"},
+      {R"(<c r="A1" t="str"><f>"s"&amp;1</f><v>s1</v></c>)", StoredValue::shared_string(1), 0, R"("s"&1)"},
       {R"(<c r="A1" t="inlineStr"><is><t>s0</t></is></c>)", StoredValue::shared_string(0)},
       {R"(<c r="A1"><v>8</v><!-- note --></c>)", StoredValue::num(8)},
       {R"(<c r="A1" t="inlineStr"><is><t>s1</t></is></c>)", StoredValue::shared_string(1)},
@@ -351,6 +362,11 @@ TEST(ReadWorksheet, PlainCellsAndTheirNearMisses) {
       {R"(<c r="A1" s="5" s="6"><v>2</v></c>)", StoredValue::num(2), 5},
       {R"(<c x:r="A1" xmlns:x="urn:x" t="b"><v>1</v></c>)", StoredValue::boolean(true)},
       {R"(<c r="A1"t="b"><v>1</v></c>)", StoredValue::boolean(true)},
+      {R"(<c r="A1" x="9" s="2"><v>1</v></c>)", StoredValue::num(1), 2},
+      {R"(<c r="A1" s="2" r="B1" t="b"><v>1</v></c>)", StoredValue::boolean(true), 2},
+      {R"(<c r="A1" s="2" s="3"><v>1</v></c>)", StoredValue::num(1), 2},
+      {R"(<c r="A1" rr="B1" s="2"><v>1</v></c>)", StoredValue::num(1), 2},
+      {R"(<c r="A1"  s="2"><v>1</v></c>)", StoredValue::num(1), 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.xml);
@@ -366,8 +382,9 @@ TEST(ReadWorksheet, PlainCellsAndTheirNearMisses) {
 }
 
 TEST(ReadWorksheet, BrokenPlainCellsAreErrors) {
-  for (const std::string xml : {R"(<c><v>1</w></c>)", R"(<c><v>1</v></d>)", R"(<c><v>1</v>)",
-                                R"(<c><v>1</v></c></row></sheetData></x>)"}) {
+  for (const std::string xml :
+       {R"(<c><v>1</w></c>)", R"(<c><v>1</v></d>)", R"(<c><v>1</v>)", R"(<c><f>1</g></c>)",
+        R"(<c><f>1</f></d>)", R"(<c><f>1</f><v>1</w></c>)", R"(<c><v>1</v></c></row></sheetData></x>)"}) {
     SCOPED_TRACE(xml);
     StringPool pool;
     const std::string part =

@@ -1,10 +1,12 @@
 #include "zuzi_dez/calc/engine.hpp"
 
+#include <string>
 #include <unordered_map>
 
 #include "velm_base/huge_pages.hpp"
 
 #include "zuzi_dez/calc/eval.hpp"
+#include "zuzi_dez/calc/formula_arena.hpp"
 #include "zuzi_dez/calc/graph.hpp"
 #include "zuzi_dez/calc/shared.hpp"
 #include "zuzi_dez/calc/values.hpp"
@@ -153,6 +155,17 @@ class Recalculation final : public RecalcServices {
             break;
           case FormulaKind::Tag::Normal:
           case FormulaKind::Tag::Array: {
+            // A text keyed like one already parsed takes that tree at its
+            // offset without being parsed again.
+            const bool keyed = relative_formula_key(formula_text, key.row, key.col, text_key_);
+            if (keyed) {
+              if (const auto seen = parsed_keys_.find(text_key_); seen != parsed_keys_.end()) {
+                entry.root = seen->second.root;
+                entry.row_delta = static_cast<std::int32_t>(key.row - seen->second.row);
+                entry.col_delta = static_cast<std::int32_t>(key.col - seen->second.col);
+                break;
+              }
+            }
             const FormulaArena::Mark mark = arena_.mark();
             entry.root = parse_tree(formula_text);
             if (entry.root == kNoNode) break;
@@ -160,6 +173,11 @@ class Recalculation final : public RecalcServices {
               entry.root = reuse->root;
               entry.row_delta = reuse->row_delta;
               entry.col_delta = reuse->col_delta;
+            }
+            if (keyed && parsed_keys_.size() < kMaxParsedKeys) {
+              parsed_keys_.emplace(text_key_,
+                                   ParsedOrigin{entry.root, std::int64_t{key.row} - entry.row_delta,
+                                                std::int64_t{key.col} - entry.col_delta});
             }
             break;
           }
@@ -224,6 +242,17 @@ class Recalculation final : public RecalcServices {
     store_value(store_, entry.sheet, entry.row, entry.col, value);
     results_.push_back(CellResult{std::move(value), entry.sheet, entry.row, entry.col});
   }
+
+  // Where a keyed formula's tree was written for: a later formula with the
+  // same key is evaluated at its distance from there.
+  struct ParsedOrigin {
+    NodeId root = kNoNode;
+    std::int64_t row = 0;
+    std::int64_t col = 0;
+  };
+  static constexpr std::size_t kMaxParsedKeys = 1 << 16;
+  std::unordered_map<std::string, ParsedOrigin> parsed_keys_;
+  std::string text_key_;
 
   std::optional<std::int64_t> today_;
   const Workbook& workbook_;

@@ -123,6 +123,26 @@ struct CellAttributes {
 };
 
 CellAttributes cell_attributes(std::string_view attributes) {
+  // What writers put nearly everywhere: ` r="B2" s="3" t="s"`, each name
+  // once, in any order. Anything else (other names, repeats, other white
+  // space or quotes) is read by the general scan below.
+  CellAttributes plain;
+  const std::size_t size = attributes.size();
+  std::size_t at = 0;
+  while (at + 4 <= size && attributes[at] == ' ' && attributes[at + 2] == '=' && attributes[at + 3] == '"') {
+    const char name = attributes[at + 1];
+    std::optional<std::string_view>* slot = name == 'r'   ? &plain.r
+                                            : name == 's' ? &plain.s
+                                            : name == 't' ? &plain.t
+                                                          : nullptr;
+    if (slot == nullptr || slot->has_value()) break;
+    const void* close = std::memchr(attributes.data() + at + 4, '"', size - at - 4);
+    if (close == nullptr) break;
+    const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(close) - attributes.data());
+    *slot = attributes.substr(at + 4, end - at - 4);
+    at = end + 1;
+  }
+  if (at == size) return plain;
   static constexpr std::array<std::string_view, 3> kNames = {"r", "s", "t"};
   const AttributeValues<3> found = attribute_values(attributes, kNames);
   return {found[0], found[1], found[2]};
@@ -434,10 +454,16 @@ class SheetDataReader {
     if (!empty) {
       const bool inline_string = attributes.t == "inlineStr";
       if (const auto plain = plain_value(e.name, reader_.position(), inline_string)) {
-        // The common cell: its value straight from the bytes, checked here
-        // as the reader would have.
-        (inline_string ? has_inline : has_value) = true;
-        (inline_string ? inline_text_ : value_text_).assign(plain->text);
+        // The common cell: its value and formula straight from the bytes,
+        // checked here as the reader would have.
+        if (plain->formula) {
+          has_formula = true;
+          formula_text_.assign(*plain->formula);
+        }
+        if (plain->text) {
+          (inline_string ? has_inline : has_value) = true;
+          (inline_string ? inline_text_ : value_text_).assign(*plain->text);
+        }
         reader_.take_checked_end(plain->end_tag_start, plain->end);
         --depth_;
         open_starts_.pop_back();
@@ -495,43 +521,64 @@ class SheetDataReader {
   }
 
   struct PlainValue {
-    std::string_view text;
-    std::size_t end_tag_start = 0;  // of the cell's end tag
-    std::size_t end = 0;            // just past it
+    std::optional<std::string_view> formula;  // of an `f` without attributes
+    std::optional<std::string_view> text;     // of `v`, or of the inline string
+    std::size_t end_tag_start = 0;            // of the cell's end tag
+    std::size_t end = 0;                      // just past it
   };
 
-  // `<v>text</v></c>`, or `<is><t>text</t></is></c>` for an inline string
-  // (with the cell's prefix), right at `at`, the text without markup,
-  // references or line ends to normalise and under the collected-text
-  // limit: what the reader and `collect_element_text` would make of it,
-  // found without them.
+  // `<v>text</v></c>`, `<f>formula</f></c>`, `<f>formula</f><v>text</v></c>`,
+  // or `<is><t>text</t></is></c>` for an inline string (with the cell's
+  // prefix), right at `at`, each text without markup, references or line
+  // ends to normalise and under the collected-text limit: what the reader
+  // and `collect_element_text` would make of it, found without them.
   std::optional<PlainValue> plain_value(std::string_view cell_name, std::size_t at,
                                         bool inline_string) const {
     const std::string_view prefix = cell_name.substr(0, cell_name.size() - 1);
     std::string_view rest = part_.substr(at);
-    const auto take_tag = [&rest, prefix](std::string_view open, std::string_view name) {
-      if (rest.size() < open.size() + prefix.size() + name.size() + 1 || !rest.starts_with(open))
-        return false;
-      rest.remove_prefix(open.size());
-      if (!rest.starts_with(prefix)) return false;
-      rest.remove_prefix(prefix.size());
-      if (!rest.starts_with(name) || rest[name.size()] != '>') return false;
-      rest.remove_prefix(name.size() + 1);
+    // Whether `rest` holds `what` at `at` (compared a byte at a time: these
+    // are a few bytes, too short to pay for a library call).
+    const auto holds = [&rest](std::size_t at, std::string_view what) {
+      for (std::size_t i = 0; i < what.size(); ++i) {
+        if (rest[at + i] != what[i]) return false;
+      }
       return true;
     };
-    if (inline_string ? !take_tag("<", "is") || !take_tag("<", "t") : !take_tag("<", "v"))
-      return std::nullopt;
-    const void* stop = std::memchr(rest.data(), '<', rest.size());
-    if (stop == nullptr) return std::nullopt;
+    // Takes the tag when it is there; leaves `rest` as it was when not.
+    const auto take_tag = [&rest, prefix, &holds](std::string_view open, std::string_view name) {
+      const std::size_t length = open.size() + prefix.size() + name.size() + 1;
+      if (rest.size() < length || !holds(0, open) || !holds(open.size(), prefix) ||
+          !holds(open.size() + prefix.size(), name) || rest[length - 1] != '>') {
+        return false;
+      }
+      rest.remove_prefix(length);
+      return true;
+    };
+    const auto take_text = [&rest](std::optional<std::string_view>& out) {
+      const void* stop = std::memchr(rest.data(), '<', rest.size());
+      if (stop == nullptr) return false;
+      const std::string_view text =
+          rest.substr(0, static_cast<std::size_t>(static_cast<const char*>(stop) - rest.data()));
+      if (text.size() >= limits::kCollectedTextBytes || text.find_first_of("&\r") != std::string_view::npos)
+        return false;
+      rest.remove_prefix(text.size());
+      out = text;
+      return true;
+    };
     PlainValue plain;
-    plain.text = rest.substr(0, static_cast<std::size_t>(static_cast<const char*>(stop) - rest.data()));
-    if (plain.text.size() >= limits::kCollectedTextBytes ||
-        plain.text.find_first_of("&\r") != std::string_view::npos) {
-      return std::nullopt;
+    if (inline_string) {
+      if (!take_tag("<", "is") || !take_tag("<", "t") || !take_text(plain.text) || !take_tag("</", "t") ||
+          !take_tag("</", "is")) {
+        return std::nullopt;
+      }
+    } else {
+      if (take_tag("<", "f") && (!take_text(plain.formula) || !take_tag("</", "f"))) return std::nullopt;
+      if (take_tag("<", "v")) {
+        if (!take_text(plain.text) || !take_tag("</", "v")) return std::nullopt;
+      } else if (!plain.formula) {
+        return std::nullopt;
+      }
     }
-    rest.remove_prefix(plain.text.size());
-    if (inline_string ? !take_tag("</", "t") || !take_tag("</", "is") : !take_tag("</", "v"))
-      return std::nullopt;
     plain.end_tag_start = static_cast<std::size_t>(rest.data() - part_.data());
     if (!take_tag("</", "c")) return std::nullopt;
     plain.end = static_cast<std::size_t>(rest.data() - part_.data());

@@ -6,6 +6,7 @@
 #include "workbook_fixture.hpp"
 #include "zuzi_dez/calc/eval.hpp"
 #include "zuzi_dez/calc/expr_debug.hpp"
+#include "zuzi_dez/calc/formula_arena.hpp"
 #include "zuzi_dez/calc/graph.hpp"
 #include "zuzi_dez/calc/shared.hpp"
 #include "zuzi_dez/calc/store.hpp"
@@ -330,6 +331,100 @@ TEST(SharedFormulas, ShiftingReferences) {
   EXPECT_EQ(shifted("A$1", 1, 1), "Ref(B$1)");
   EXPECT_EQ(shifted("Sheet2!A1", 1, 0), "Ref(Sheet2!A2)");
   EXPECT_EQ(shifted("A1048576", 1, 0), "#REF!");
+}
+
+// Two texts at two cells: whether each gets a key and whether the keys are
+// equal; equal keys must mean the second text parses to the first's tree
+// moved by the distance between the cells.
+TEST(FormulaKeys, EqualKeysMeanTheSameTreeAtTheOffset) {
+  struct Case {
+    const char* first;
+    const char* first_at;
+    const char* second;
+    const char* second_at;
+    bool keyed;  // both texts
+    bool same;
+  };
+  const Case cases[] = {
+      {"A1+1", "A2", "A2+1", "A3", true, true},
+      {"a1+1", "A2", "A2+1", "A3", true, true},
+      {"A1+1", "B2", "B1+1", "C2", true, true},
+      {"A1+1", "A2", "A1+1", "A3", true, false},  // the same text one row down reads another cell
+      {"SUM(A1:A100)", "B1", "SUM(A2:A101)", "B2", true, true},
+      {"SUM(A$1:A1)", "B1", "SUM(A$1:A2)", "B2", true, true},
+      {"$A$1+A1", "B1", "$A$1+A2", "B2", true, true},
+      {"$A$1+A1", "B1", "$A$2+A2", "B2", true, false},
+      {"$A1*2", "C1", "$A2*2", "D2", true, true},
+      {"IF(A1>0,\"A1\",\"no \"\"A2\"\"\")", "B1", "IF(A2>0,\"A1\",\"no \"\"A2\"\"\")", "B2", true, true},
+      {"IF(A1>0,\"A1\",\"x\")", "B1", "IF(A2>0,\"A2\",\"x\")", "B2", true, false},
+      {"A1 B1", "C1", "A2 B2", "C2", true, true},
+      {"1.5E3+A1%", "B1", "1.5E3+A2%", "B2", true, true},
+      {"1.5E3+A1", "B1", "1.5E4+A2", "B2", true, false},
+      {"LOG10(A1)", "B1", "LOG10(A2)", "B2", true, true},
+      {"LOG10(A1)", "B1", "LOG11(A2)", "B2", true, false},  // names of functions are not references
+      {"A1048575+1", "B1", "A1048576+1", "B2", true, true},
+      {"A1048576+1", "B1", "A1048577+1", "B2", true, false},  // past the last row: a name
+      {"TRUE+A1", "B1", "TRUE+A2", "B2", true, true},
+      {"Rate*A1", "B1", "Rate*A2", "B2", true, true},
+      {"A1.x+A1", "B1", "A2.x+A2", "B2", true, false},  // "A1.x" is one name
+      {"SUM(A:A)", "B1", "SUM(A:A)", "B2", false, false},
+      {"SUM(1:1)", "B1", "SUM(2:2)", "B2", false, false},
+      {"SUM(A1:5)", "B1", "SUM(A2:6)", "B2", false, false},
+      {"Sheet2!A1", "B1", "Sheet2!A2", "B2", false, false},
+      {"'My sheet'!A1", "B1", "'My sheet'!A2", "B2", false, false},
+      {"#N/A", "B1", "#N/A", "B2", false, false},
+      {"SUM({1,2})+A1", "B1", "SUM({1,2})+A2", "B2", false, false},
+      {"A1&\"x", "B1", "A2&\"x", "B2", false, false},
+      {"Đơn+A1", "B1", "Đơn+A2", "B2", false, false},
+      {"A1\t+1", "B1", "A2\t+1", "B2", false, false},
+      {"A1@", "B1", "A2@", "B2", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " at " + c.first_at + ", " + c.second + " at " + c.second_at);
+    const CellKey at1 = *parse_a1(c.first_at);
+    const CellKey at2 = *parse_a1(c.second_at);
+    std::string key1, key2;
+    const bool keyed1 = relative_formula_key(c.first, at1.row, at1.col, key1);
+    const bool keyed2 = relative_formula_key(c.second, at2.row, at2.col, key2);
+    EXPECT_EQ(keyed1, c.keyed);
+    EXPECT_EQ(keyed2, c.keyed);
+    if (!keyed1 || !keyed2) continue;
+    EXPECT_EQ(key1 == key2, c.same);
+    const auto tree1 = parse_formula(c.first);
+    const auto tree2 = parse_formula(c.second);
+    ASSERT_TRUE(tree1 && tree2);
+    const std::int64_t dr = std::int64_t{at2.row} - at1.row;
+    const std::int64_t dc = std::int64_t{at2.col} - at1.col;
+    EXPECT_EQ(expr_eq(shift_expr(*tree1, dr, dc), *tree2), c.same);
+  }
+}
+
+// Columns filled down with texts that look alike but mean other things in
+// each row: whole columns and rows, text literals naming cells, references
+// past the last row.
+TEST(Recalculation, KeyedTextsReadTheirOwnCells) {
+  Book book;
+  for (int r = 1; r <= 6; ++r) {
+    const std::string row = std::to_string(r);
+    const std::string far = std::to_string(r + 10);
+    book.num(("A" + row).c_str(), r);
+    book.num(("H" + far).c_str(), 100 * r);
+    book.formula(("B" + row).c_str(), "SUM(A:A)+A" + row);
+    book.formula(("C" + row).c_str(), "SUM(" + far + ":" + far + ")");
+    book.formula(("E" + row).c_str(), "IF(A" + row + ">3,\"A" + row + "\",\"low\")");
+  }
+  book.formula("G1", "A1048576+1").formula("G2", "A1048577+1");
+  const auto r = book.recalc();
+  for (int row = 1; row <= 6; ++row) {
+    const std::string at = std::to_string(row);
+    EXPECT_EQ(shown(r, "B" + at), std::to_string(21 + row)) << at;
+    EXPECT_EQ(shown(r, "C" + at), std::to_string(100 * row)) << at;
+    EXPECT_EQ(shown(r, "E" + at), row > 3 ? "\"A" + at + "\"" : "\"low\"") << at;
+  }
+  EXPECT_EQ(shown(r, "G1"), "1");
+  // A name past the last row, not A1048576 one row down (which would be
+  // "#REF!"): an undefined name leaves the cell without a result.
+  EXPECT_EQ(shown(r, "G2"), "none");
 }
 
 TEST(SharedFormulas, MastersAreTheFirstCellsWithText) {

@@ -163,6 +163,15 @@ class FormulaArena {
                                    std::uint32_t col) const;
 };
 
+// A formula's text with each cell reference written as its distance from
+// `row`, `col` (absolute parts as they are), into `key`: two formulas with
+// equal keys parse to the same tree, one at an offset from the other, so a
+// fill-down column is parsed once. False (and `key` unspecified) when the
+// text holds anything else whose meaning could move with the cell or that
+// this reading does not follow as the lexer does: whole rows or columns,
+// sheet names, error literals, arrays, characters outside ASCII.
+bool relative_formula_key(std::string_view text, std::uint32_t row, std::uint32_t col, std::string& key);
+
 // Parses into the arena; on failure the arena is as before.
 std::expected<NodeId, ParseError> parse_formula_into(FormulaArena& arena, std::string_view formula);
 
