@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_state/state_dir.hpp"
+#include "fonts/font_index.hpp"
 
 namespace viewer::layout {
 namespace {

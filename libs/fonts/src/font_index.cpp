@@ -116,6 +116,12 @@ std::optional<FaceInfo> decode_face(std::string_view line, const std::string& pa
 
 }  // namespace
 
+bool operator==(const FaceInfo& a, const FaceInfo& b) {
+  return a.path == b.path && a.family == b.family && a.postscript_name == b.postscript_name &&
+         a.alt_family == b.alt_family && a.index == b.index && a.bold == b.bold && a.italic == b.italic &&
+         a.face_key == b.face_key;
+}
+
 std::optional<FontFileStamp> font_file_stamp(const std::filesystem::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;

@@ -41,7 +41,6 @@ struct FaceInfo {
   // earlier, different face of the database already uses (or that has none)
   // gets "<name>#<database index>", so one key never names two files.
   std::string face_key;
-  bool operator==(const FaceInfo&) const = default;
 };
 
 // A loaded face. Immutable once built; shared between layout, the shaper
@@ -207,14 +206,6 @@ void scan_font_dir(const std::filesystem::path& path, int depth, std::vector<std
 // faces are registered first, then the faces of every .ttf, .otf and .ttc
 // file directly inside each folder; plain files are kept pending.
 FontDb load_font_files(std::span<const std::filesystem::path> paths);
-
-// The same database, with the faces of every font file whose stamp the index
-// file at `index_path` records taken from there instead of read from the file
-// (see font_index.hpp). The index is rewritten when a file was read or the set
-// of files changed; a missing, unreadable or malformed index only means
-// reading every file, and a failed write leaves the old one.
-FontDb load_font_files_indexed(std::span<const std::filesystem::path> paths,
-                               const std::filesystem::path& index_path);
 
 // Registers every face of in-memory font data under its own names; false
 // (and nothing changed) when the data holds no usable face.

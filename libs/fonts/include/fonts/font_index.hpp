@@ -16,6 +16,18 @@
 
 namespace fonts {
 
+// Face records are equal when every field is (the database's face key
+// included).
+bool operator==(const FaceInfo& a, const FaceInfo& b);
+
+// The database `load_font_files` gives, with the faces of every font file
+// whose stamp the index file at `index_path` records taken from there instead
+// of read from the file. The index is rewritten when a file was read or the
+// set of files changed; a missing, unreadable or malformed index only means
+// reading every file, and a failed write leaves the old one.
+FontDb load_font_files_indexed(std::span<const std::filesystem::path> paths,
+                               const std::filesystem::path& index_path);
+
 // The stat facts that tell whether a font file changed since it was read.
 // The change time moves on every write, rename and replacement and cannot be
 // set back by a program, so a package upgrade that keeps the size and the
