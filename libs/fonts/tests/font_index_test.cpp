@@ -2,11 +2,21 @@
 
 #include <chrono>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 #include "font_fixtures.hpp"
 #include "fonts/font_db.hpp"
 #include "fonts/font_index.hpp"
+
+namespace fonts {
+// Readable failures: a face as its file, index, names and style.
+void PrintTo(const FaceInfo& face, std::ostream* out) {
+  *out << face.path << "#" << face.index << " \"" << face.family << "\" \"" << face.postscript_name
+       << "\" key \"" << face.face_key << "\"" << (face.bold ? " bold" : "")
+       << (face.italic ? " italic" : "");
+}
+}  // namespace fonts
 
 namespace {
 
