@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "app_state/state_dir.hpp"
+#include "fonts/font_index.hpp"
+
 namespace viewer::layout {
 namespace {
 
@@ -150,7 +153,13 @@ LayoutFonts load_layout_fonts() {
       return fonts;
     }
   }
-  fonts.font_db = fonts::load_font_files(dirs);
+  // A new process takes the face names of unchanged font files from the
+  // index in the state folder instead of reading every installed font.
+  if (const auto cache = app_state::state_subdir("cache")) {
+    fonts.font_db = fonts::load_font_files_indexed(dirs, *cache / "font-index");
+  } else {
+    fonts.font_db = fonts::load_font_files(dirs);
+  }
   const std::lock_guard guard(lock);
   scanned = fonts.font_db;
   scanned_stamps = std::move(stamps);

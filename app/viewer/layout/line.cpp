@@ -64,7 +64,13 @@ float measured_width(LayoutFonts& fonts, std::string_view text, const RunProps& 
       static_cast<float>(props.char_spacing) * static_cast<float>(velm_base::count_scalars(text));
   const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, props);
   if (face == nullptr || face->units_per_em() == 0) return spacing;
-  velm_text::ShapedRun shaped = velm_text::shape_run(*face, text, props.render_size, {velm_text::kKernOn});
+  // Through the words' shaping cache: table cells and tab fields measure
+  // the same words the lines then shape, and tables are measured again for
+  // every width they are fitted to.
+  velm_text::ShapedRun uncached;
+  const velm_text::ShapedRun& shaped = shape_cached(
+      fonts.shaped_texts, *face, resolved_font_key(fonts, props), text, props.render_size, uncached);
+  float width = shaped.exact_width;
   const bool missing = std::any_of(shaped.glyphs.begin(), shaped.glyphs.end(),
                                    [](const velm_text::ShapedGlyph& glyph) { return glyph.glyph_id == 0; });
   if (missing) {
@@ -72,10 +78,12 @@ float measured_width(LayoutFonts& fonts, std::string_view text, const RunProps& 
     const RunProps covering = covering_request(fonts, props, text);
     const velm_text::ShapingFace* covering_face = resolve_font_with_fallback(fonts, covering);
     if (covering_face != nullptr && covering_face->units_per_em() != 0) {
-      shaped = velm_text::shape_run(*covering_face, text, props.render_size, {velm_text::kKernOn});
+      width = shape_cached(fonts.shaped_texts, *covering_face, resolved_font_key(fonts, covering), text,
+                           props.render_size, uncached)
+                  .exact_width;
     }
   }
-  return shaped.exact_width * run_scale(props) + spacing;
+  return width * run_scale(props) + spacing;
 }
 
 Builder::Builder(LineContext context, const LineParagraph& paragraph, const LineFrame& line_frame,

@@ -30,6 +30,10 @@ bool is_emoji(char32_t c, char32_t next) {
 }  // namespace
 
 ScriptClass script_class_of(char32_t c, char32_t next) {
+  // Every character of the classes below lies above U+10FF; only a following
+  // emoji presentation selector changes the class of one below it. This is
+  // the path of nearly all body text.
+  if (c < 0x1100 && next != 0xFE0F) return ScriptClass::Other;
   if (is_emoji(c, next)) return ScriptClass::Emoji;
   if (in(c, 0x1100, 0x11FF) || in(c, 0x3130, 0x318F) || in(c, 0xA960, 0xA97F) || in(c, 0xAC00, 0xD7FF)) {
     return ScriptClass::Korean;

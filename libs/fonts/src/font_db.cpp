@@ -1,5 +1,7 @@
 #include "fonts/font_db.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <unicode/unistr.h>
 
 #include "fonts/font_file.hpp"
+#include "fonts/font_index.hpp"
 #include "fonts/font_reader.hpp"
 #include "velm_base/ascii.hpp"
 #include "velm_base/utf8.hpp"
@@ -447,13 +450,21 @@ std::span<const std::uint8_t> interface_medium_bytes() {
   return {velm_inter_medium_otf, velm_inter_medium_otf_size};
 }
 
-FontDb load_font_files(std::span<const fs::path> paths) {
-  FontDb db;
+namespace {
+
+// The database over the folders and files, the faces of each font file taken
+// from `known` (by path) while its stamp is the one recorded, else read from
+// the file. `seen`, when given, receives every font file's record, read or
+// known, in scanning order; the result says whether any file was read.
+bool scan_font_folders(FontDb& db, std::span<const fs::path> paths,
+                       const std::unordered_map<std::string, const IndexedFontFile*>* known,
+                       std::vector<IndexedFontFile>* seen) {
   // The interface faces come first so that no installed font can take their
   // names.
   add_embedded_font_named(db, interface_regular_bytes(), kInterfaceFamily, kInterfaceRegularName);
   add_embedded_font_named(db, interface_medium_bytes(), kInterfaceFamily, kInterfaceMediumName);
 
+  bool read_any = false;
   std::vector<FaceInfo> found;
   for (const fs::path& path : paths) {
     std::error_code ec;
@@ -465,13 +476,77 @@ FontDb load_font_files(std::span<const fs::path> paths) {
     for (const fs::path& entry : sorted_entries(path, readable)) {
       const fs::path file_name = entry.filename();
       if (file_name == ".." || !has_font_extension(file_name)) continue;
+      std::string entry_path = entry.string();
+      std::optional<FontFileStamp> stamp;
+      if (known != nullptr || seen != nullptr) stamp = font_file_stamp(entry);
+      if (known != nullptr && stamp) {
+        if (auto hit = known->find(entry_path); hit != known->end() && hit->second->stamp == *stamp) {
+          found.insert(found.end(), hit->second->faces.begin(), hit->second->faces.end());
+          if (seen != nullptr) seen->push_back(*hit->second);
+          continue;
+        }
+      }
       auto bytes = read_font_file(entry);
       if (!bytes) continue;
-      std::vector<FaceInfo> infos = read_face_infos(entry.string(), *bytes);
+      read_any = true;
+      std::vector<FaceInfo> infos = read_face_infos(entry_path, *bytes);
+      if (seen != nullptr && stamp) seen->push_back(IndexedFontFile{std::move(entry_path), *stamp, infos});
       std::move(infos.begin(), infos.end(), std::back_inserter(found));
     }
   }
   index_faces(db, std::move(found));
+  return read_any;
+}
+
+std::optional<std::string> read_index_text(const fs::path& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (ec || size > kMaxFontIndexBytes) return std::nullopt;
+  std::FILE* file = std::fopen(path.c_str(), "rbe");
+  if (file == nullptr) return std::nullopt;
+  std::string text(static_cast<std::size_t>(size), '\0');
+  const std::size_t got = std::fread(text.data(), 1, text.size(), file);
+  std::fclose(file);
+  text.resize(got);
+  return text;
+}
+
+// Through a temporary file of this process and a rename, so that a reader in
+// another process sees the old index or the new one, never half of one. A
+// failure leaves the old index; the next scan reads the files again.
+void write_index_text(const fs::path& path, std::string_view text) {
+  fs::path temporary = path;
+  temporary += fmt::format(".{}.tmp", ::getpid());
+  std::FILE* file = std::fopen(temporary.c_str(), "wbe");
+  if (file == nullptr) return;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  const bool closed = std::fclose(file) == 0;
+  std::error_code ec;
+  if (written && closed) fs::rename(temporary, path, ec);
+  if (!written || !closed || ec) fs::remove(temporary, ec);
+}
+
+}  // namespace
+
+FontDb load_font_files(std::span<const fs::path> paths) {
+  FontDb db;
+  scan_font_folders(db, paths, nullptr, nullptr);
+  return db;
+}
+
+FontDb load_font_files_indexed(std::span<const fs::path> paths, const fs::path& index_path) {
+  std::vector<IndexedFontFile> recorded;
+  if (auto text = read_index_text(index_path)) {
+    if (auto files = decode_font_index(*text)) recorded = std::move(*files);
+  }
+  std::unordered_map<std::string, const IndexedFontFile*> known;
+  for (const IndexedFontFile& file : recorded) known.emplace(file.path, &file);
+  std::vector<IndexedFontFile> seen;
+  FontDb db;
+  const bool read_any = scan_font_folders(db, paths, &known, &seen);
+  // A font removed (or a folder no longer scanned) also rewrites the index,
+  // so it does not grow with every font ever installed.
+  if (read_any || seen != recorded) write_index_text(index_path, encode_font_index(seen));
   return db;
 }
 

@@ -37,6 +37,10 @@ TEST(ScriptClassOf, Table) {
       {U'\u20E3', 0, ScriptClass::Emoji},
       {U'\u4E00', U'\uFE0F', ScriptClass::Emoji},
       {U'\U0001FB00', 0, ScriptClass::Other},
+      {U'\u10FF', 0, ScriptClass::Other},
+      {U'\u10FF', U'\uFE0F', ScriptClass::Emoji},
+      {U'\uFE0F', 0, ScriptClass::Emoji},
+      {U'\u11FF', 0, ScriptClass::Korean},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(script_class_of(c.c, c.next), c.expected) << std::hex << static_cast<std::uint32_t>(c.c);
