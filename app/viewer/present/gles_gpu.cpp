@@ -22,25 +22,26 @@ namespace {
 constexpr std::size_t kMaxImageTextures = 512;
 constexpr float kTile = 16.0f;
 
-#define VELM_EGL_COMMANDS(X)                                                                     \
-  X(eglGetError)                                                                                 \
-  X(eglGetDisplay) X(eglInitialize) X(eglTerminate) X(eglBindAPI) X(eglChooseConfig)             \
-      X(eglCreateWindowSurface) X(eglCreatePbufferSurface) X(eglCreateContext) X(eglMakeCurrent) \
-          X(eglDestroySurface) X(eglDestroyContext) X(eglSwapBuffers) X(eglSwapInterval) X(eglQuerySurface)
+#define VELM_EGL_COMMANDS(X)                                                                  \
+  X(eglGetError)                                                                              \
+  X(eglGetDisplay)                                                                            \
+  X(eglInitialize) X(eglTerminate) X(eglBindAPI) X(eglChooseConfig) X(eglCreateWindowSurface) \
+      X(eglCreatePbufferSurface) X(eglCreateContext) X(eglMakeCurrent) X(eglDestroySurface)   \
+          X(eglDestroyContext) X(eglSwapBuffers) X(eglSwapInterval) X(eglQuerySurface)
 
-#define VELM_GL_COMMANDS(X)                                                                                \
-  X(glGetString)                                                                                           \
-  X(glGetIntegerv) X(glGetError) X(glGenTextures) X(glDeleteTextures) X(glBindTexture) X(glTexImage2D)     \
-      X(glTexSubImage2D) X(glTexParameteri) X(glPixelStorei) X(glGenFramebuffers) X(glDeleteFramebuffers)  \
-          X(glBindFramebuffer) X(glFramebufferTexture2D) X(glCheckFramebufferStatus) X(glViewport)         \
-              X(glClearColor) X(glClear) X(glCreateShader) X(glShaderSource) X(glCompileShader)            \
-                  X(glGetShaderiv) X(glGetShaderInfoLog) X(glDeleteShader) X(glCreateProgram)              \
-                      X(glAttachShader) X(glLinkProgram) X(glGetProgramiv) X(glGetProgramInfoLog)          \
-                          X(glDeleteProgram) X(glUseProgram) X(glGetUniformLocation) X(glUniform1i)        \
-                              X(glUniform2f) X(glUniform4f) X(glActiveTexture) X(glEnable) X(glDisable)    \
-                                  X(glBlendFunc) X(glDrawArrays) X(glGenVertexArrays) X(glBindVertexArray) \
-                                      X(glDeleteVertexArrays) X(glBlitFramebuffer) X(glReadPixels)         \
-                                          X(glFinish)
+#define VELM_GL_COMMANDS(X)                                                                                 \
+  X(glGetString)                                                                                            \
+  X(glGetIntegerv)                                                                                          \
+  X(glGetError) X(glGenTextures) X(glDeleteTextures) X(glBindTexture) X(glTexImage2D) X(glTexSubImage2D)    \
+      X(glTexParameteri) X(glPixelStorei) X(glGenFramebuffers) X(glDeleteFramebuffers) X(glBindFramebuffer) \
+          X(glFramebufferTexture2D) X(glCheckFramebufferStatus) X(glViewport) X(glClearColor) X(glClear)    \
+              X(glCreateShader) X(glShaderSource) X(glCompileShader) X(glGetShaderiv) X(glGetShaderInfoLog) \
+                  X(glDeleteShader) X(glCreateProgram) X(glAttachShader) X(glLinkProgram) X(glGetProgramiv) \
+                      X(glGetProgramInfoLog) X(glDeleteProgram) X(glUseProgram) X(glGetUniformLocation)     \
+                          X(glUniform1i) X(glUniform2f) X(glUniform4f) X(glActiveTexture) X(glEnable)       \
+                              X(glDisable) X(glBlendFunc) X(glDrawArrays) X(glGenVertexArrays)              \
+                                  X(glBindVertexArray) X(glDeleteVertexArrays) X(glBlitFramebuffer)         \
+                                      X(glReadPixels) X(glFinish)
 
 constexpr const char* kVertexShader = R"(#version 300 es
 precision highp float;
@@ -405,7 +406,7 @@ std::expected<std::optional<ScratchReport>, std::string> GlesGpu::render(const r
   const float height = static_cast<float>(s.source.height);
   s.glBindFramebuffer(GL_FRAMEBUFFER, s.source_framebuffer);
   s.glViewport(0, 0, static_cast<GLsizei>(s.source.width), static_cast<GLsizei>(s.source.height));
-  s.glClearColor(base[0] * base[3], base[1] * base[3], base[2] * base[3], base[3]);
+  s.glClearColor(base.r * base.a, base.g * base.a, base.b * base.a, base.a);
   s.glClear(GL_COLOR_BUFFER_BIT);
   s.glUseProgram(s.program);
   s.glBindVertexArray(s.vertex_array);
@@ -439,9 +440,9 @@ std::expected<std::optional<ScratchReport>, std::string> GlesGpu::render(const r
   }
   for (const render::SceneItem& item : scene.items) {
     if (const auto* shape = std::get_if<render::SceneRoundedRect>(&item)) {
-      const float a = shape->colour[3];
+      const float a = shape->colour.a;
       s.glUniform4f(s.u_rect, shape->r.x0, shape->r.y0, shape->r.x1, shape->r.y1);
-      s.glUniform4f(s.u_colour, shape->colour[0] * a, shape->colour[1] * a, shape->colour[2] * a, a);
+      s.glUniform4f(s.u_colour, shape->colour.r * a, shape->colour.g * a, shape->colour.b * a, a);
       s.glUniform4f(s.u_params, shape->radius, shape->stroke, shape->stroke > 0.0f ? 1.0f : 0.0f, 0.0f);
       s.glDrawArrays(GL_TRIANGLES, 0, 6);
       const float grow = shape->stroke / 2.0f + 1.0f;
