@@ -147,8 +147,8 @@ Pixmap paint_hanoi_autumn(std::uint32_t width, std::uint32_t height, std::uint32
   const Rgba leaf2 = c.tone(63, 110, 146);
 
   c.fill_band(lake, 0.82f * lh, ml, lh - 0.82f * lh);
-  c.stroke(swell_path(ml * 0.04f, 0.94f * ml, lh * 0.905f), ripple,
-           std::max(std::max(ml, 1.0f) * 0.003f, 0.5f), StrokeCap::Round);
+  c.stroke(swell_path(ml * 0.04f, 0.94f * ml, lh * 0.905f), ripple, std::max(std::max(ml, 1.0f) * 0.003f, 0.5f),
+           StrokeCap::Round);
   const float kl = size_factor(ml, lh);
   const float u = 96.0f * kl;
   const float cx = 0.12f * ml;

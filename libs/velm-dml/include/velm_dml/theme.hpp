@@ -61,23 +61,8 @@ constexpr Rgba unpack_rgb(PackedColor c) noexcept {
 }
 
 enum class SchemeColor : std::uint8_t {
-  dk1,
-  lt1,
-  dk2,
-  lt2,
-  accent1,
-  accent2,
-  accent3,
-  accent4,
-  accent5,
-  accent6,
-  hlink,
-  folHlink,
-  bg1,
-  tx1,
-  bg2,
-  tx2,
-  phClr,
+  dk1, lt1, dk2, lt2, accent1, accent2, accent3, accent4, accent5, accent6, hlink, folHlink,
+  bg1, tx1, bg2, tx2, phClr,
 };
 
 // Twelve slots dk1, lt1, dk2, lt2, accent1..6, hlink, folHlink.
