@@ -136,8 +136,8 @@ TEST(ColorTransforms, HslArithmetic) {
   }
   // lumMod 20000 + lumOff 80000 lightens an accent to L*0.2 + 0.8.
   const Rgba light = unpack_rgb(apply_color_transforms(accent, {{K::LumMod, 20000}, {K::LumOff, 80000}}));
-  EXPECT_GT(light[0], 0xD0);
-  EXPECT_GT(light[2], light[0]);
+  EXPECT_GT(light.r, 0xD0);
+  EXPECT_GT(light.b, light.r);
 }
 
 TEST(ColorTransforms, TintsAndThemeSlots) {
