@@ -81,7 +81,7 @@ LabelInputs label_inputs(const ListLabel& label, const velm_style::ResolvedPPr& 
   if (mark_rpr) {
     inputs.mark_color = mark_rpr->color;
     if (mark_rpr->highlight && !velm_base::ascii_iequals(*mark_rpr->highlight, "none")) {
-      if (std::optional<velm_wml::Rgb> rgb = velm_wml::highlight_rgb(*mark_rpr->highlight)) {
+      if (std::optional<velm_wml::Rgba> rgb = velm_wml::highlight_rgb(*mark_rpr->highlight)) {
         inputs.mark_highlight = packed_rgb(*rgb);
       }
     }

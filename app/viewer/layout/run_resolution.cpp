@@ -7,6 +7,7 @@
 
 #include "velm_base/ascii.hpp"
 #include "velm_base/number.hpp"
+#include "velm_dml/theme.hpp"
 #include "viewer/layout/overloaded.hpp"
 #include "viewer/layout/run_shaping.hpp"
 
@@ -57,7 +58,8 @@ RunProps common_props(const velm_style::ResolvedRunStyle& style) {
 
 std::optional<PackedRgb> background(const velm_style::ResolvedRunStyle& style) {
   if (style.highlight && !velm_base::ascii_iequals(*style.highlight, "none")) {
-    if (std::optional<velm_wml::Rgb> rgb = velm_wml::highlight_rgb(*style.highlight)) return packed_rgb(*rgb);
+    if (std::optional<velm_wml::Rgba> rgb = velm_wml::highlight_rgb(*style.highlight))
+      return packed_rgb(*rgb);
   }
   if (style.shd_fill && !style.shd_fill->empty() && !velm_base::ascii_iequals(*style.shd_fill, "auto")) {
     return hex_color_or_black(*style.shd_fill);
@@ -163,10 +165,7 @@ std::vector<SourceInline> source_content(
 
 }  // namespace
 
-PackedRgb packed_rgb(const velm_wml::Rgb& rgb) {
-  return static_cast<PackedRgb>(rgb.r) | (static_cast<PackedRgb>(rgb.g) << 8) |
-         (static_cast<PackedRgb>(rgb.b) << 16);
-}
+PackedRgb packed_rgb(const velm_wml::Rgba& rgb) { return velm_dml::pack_rgb(rgb); }
 
 RunProps resolve_run_props(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
                            std::optional<std::string_view> paragraph_style_id, const velm_wml::WmlRun& run) {

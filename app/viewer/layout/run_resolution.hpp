@@ -21,7 +21,7 @@
 namespace viewer::layout {
 
 // A colour of the document model packed as layout keeps colours.
-PackedRgb packed_rgb(const velm_wml::Rgb& rgb);
+PackedRgb packed_rgb(const velm_wml::Rgba& rgb);
 
 // The size a run without one is drawn at, in half-points.
 inline constexpr std::uint32_t kDefaultRunSize = 28;

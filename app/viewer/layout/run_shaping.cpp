@@ -5,9 +5,10 @@
 
 #include "fonts/font_db.hpp"
 #include "velm_base/ascii.hpp"
-#include "velm_base/hex.hpp"
+#include "velm_base/colour.hpp"
 #include "velm_base/number.hpp"
 #include "velm_base/utf8.hpp"
+#include "velm_dml/theme.hpp"
 #include "velm_numbering/format.hpp"
 
 namespace viewer::layout {
@@ -111,10 +112,8 @@ constexpr float kDefaultTabInterval = 720.0f;
 }  // namespace
 
 PackedRgb hex_color_or_black(std::string_view text) {
-  const auto rgb = velm_base::parse_hex_rgb6(text);
-  if (!rgb) return 0;
-  return static_cast<PackedRgb>((*rgb)[0]) | static_cast<PackedRgb>((*rgb)[1]) << 8 |
-         static_cast<PackedRgb>((*rgb)[2]) << 16;
+  const auto rgb = velm_base::parse_hex_rgb(text);
+  return rgb ? velm_dml::pack_rgb(*rgb) : 0;
 }
 
 PositionedRun position_glyphs(const velm_text::ShapedRun& shaped, std::string_view face_key,

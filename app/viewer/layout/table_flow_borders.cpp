@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "velm_dml/theme.hpp"
 #include "viewer/layout/table_flow.hpp"
 
 namespace viewer::layout {
@@ -24,8 +25,7 @@ void emit_row_shading(LayoutPage& page, const velm_layout::TableModel& model,
   for (std::size_t k = 0; k < cells.size() && k < model_cells.size(); ++k) {
     const auto& fill = model_cells[k].shading;
     if (!fill || !(cells[k].width > 0) || !(h > 0)) continue;
-    const PackedRgb color = static_cast<PackedRgb>(fill->r) | static_cast<PackedRgb>(fill->g) << 8 |
-                            static_cast<PackedRgb>(fill->b) << 16;
+    const PackedRgb color = velm_dml::pack_rgb(*fill);
     // A backdrop: dark paper adapts the text drawn on it.
     page.rects.push_back(FillRect{.has_color = 1,
                                   .color = color,

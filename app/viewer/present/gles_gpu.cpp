@@ -405,7 +405,7 @@ std::expected<std::optional<ScratchReport>, std::string> GlesGpu::render(const r
   const float height = static_cast<float>(s.source.height);
   s.glBindFramebuffer(GL_FRAMEBUFFER, s.source_framebuffer);
   s.glViewport(0, 0, static_cast<GLsizei>(s.source.width), static_cast<GLsizei>(s.source.height));
-  s.glClearColor(base[0] * base[3], base[1] * base[3], base[2] * base[3], base[3]);
+  s.glClearColor(base.r * base.a, base.g * base.a, base.b * base.a, base.a);
   s.glClear(GL_COLOR_BUFFER_BIT);
   s.glUseProgram(s.program);
   s.glBindVertexArray(s.vertex_array);
@@ -439,9 +439,9 @@ std::expected<std::optional<ScratchReport>, std::string> GlesGpu::render(const r
   }
   for (const render::SceneItem& item : scene.items) {
     if (const auto* shape = std::get_if<render::SceneRoundedRect>(&item)) {
-      const float a = shape->colour[3];
+      const float a = shape->colour.a;
       s.glUniform4f(s.u_rect, shape->r.x0, shape->r.y0, shape->r.x1, shape->r.y1);
-      s.glUniform4f(s.u_colour, shape->colour[0] * a, shape->colour[1] * a, shape->colour[2] * a, a);
+      s.glUniform4f(s.u_colour, shape->colour.r * a, shape->colour.g * a, shape->colour.b * a, a);
       s.glUniform4f(s.u_params, shape->radius, shape->stroke, shape->stroke > 0.0f ? 1.0f : 0.0f, 0.0f);
       s.glDrawArrays(GL_TRIANGLES, 0, 6);
       const float grow = shape->stroke / 2.0f + 1.0f;

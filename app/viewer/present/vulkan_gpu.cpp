@@ -1141,9 +1141,9 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
     bool overflow = false;
     for (const render::SceneItem& item : scene.items) {
       if (const auto* shape = std::get_if<render::SceneRoundedRect>(&item)) {
-        const float a = shape->colour[3];
+        const float a = shape->colour.a;
         list.push_back({{shape->r.x0, shape->r.y0, shape->r.x1, shape->r.y1},
-                        {shape->colour[0] * a, shape->colour[1] * a, shape->colour[2] * a, a},
+                        {shape->colour.r * a, shape->colour.g * a, shape->colour.b * a, a},
                         {shape->radius, shape->stroke, shape->stroke > 0.0f ? 1.0f : 0.0f, 0.0f},
                         {}});
         const float grow = shape->stroke / 2.0f + 1.0f;
@@ -1260,10 +1260,10 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
     s.atlas_clear_pending = false;
   }
   VkClearValue clear{};
-  clear.color.float32[0] = base[0] * base[3];
-  clear.color.float32[1] = base[1] * base[3];
-  clear.color.float32[2] = base[2] * base[3];
-  clear.color.float32[3] = base[3];
+  clear.color.float32[0] = base.r * base.a;
+  clear.color.float32[1] = base.g * base.a;
+  clear.color.float32[2] = base.b * base.a;
+  clear.color.float32[3] = base.a;
   VkRenderPassBeginInfo pass{};
   pass.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
   pass.renderPass = s.render_pass;

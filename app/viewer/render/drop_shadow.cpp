@@ -100,11 +100,11 @@ std::optional<ShadowSprite> shadow_sprite(const ui::painter::Painter& painter, s
   sprite->words.resize(plane->size());
   for (std::size_t i = 0; i < plane->size(); ++i) {
     const auto alpha = static_cast<std::uint32_t>(std::clamp((*plane)[i], 0, 255));
-    const std::uint32_t a = (alpha * c.a + 127) / 255;
-    const std::uint32_t r = (c.r * a + 127) / 255;
-    const std::uint32_t g = (c.g * a + 127) / 255;
-    const std::uint32_t b = (c.b * a + 127) / 255;
-    sprite->words[i] = (a << 24) | (r << 16) | (g << 8) | b;
+    dozu_du::Rgba shade = c;
+    shade.a = velm_base::multiply_channels(alpha, c.a);
+    const dozu_du::Rgba p = velm_base::premultiplied(shade);
+    sprite->words[i] =
+        (std::uint32_t{p.a} << 24) | (std::uint32_t{p.r} << 16) | (std::uint32_t{p.g} << 8) | p.b;
   }
   ShadowSprite out{sprite, ui::painter::gpu_image_of(sprite)};
   const std::size_t n = sprite->byte_size();

@@ -31,10 +31,7 @@ void set_paint(cairo_t* cr, const Paint& paint) {
 
 }  // namespace
 
-Paint paint_of(dozu_du::Rgba colour) noexcept {
-  return {static_cast<float>(colour.r) / 255.0f, static_cast<float>(colour.g) / 255.0f,
-          static_cast<float>(colour.b) / 255.0f, static_cast<float>(colour.a) / 255.0f};
-}
+Paint paint_of(dozu_du::Rgba colour) noexcept { return velm_base::to_float(colour); }
 
 Rect snap_rect(const Rect& rect) noexcept {
   const auto snap = [](float v) { return std::isfinite(v) ? std::round(v) : v; };

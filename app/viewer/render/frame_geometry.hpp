@@ -18,12 +18,7 @@ struct _cairo;
 namespace viewer::render {
 
 // A solid colour, straight alpha, each channel 0..1.
-struct Paint {
-  float r = 0.0f;
-  float g = 0.0f;
-  float b = 0.0f;
-  float a = 1.0f;
-};
+using Paint = velm_base::RgbaF;
 
 Paint paint_of(dozu_du::Rgba colour) noexcept;
 

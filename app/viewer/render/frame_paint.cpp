@@ -26,10 +26,9 @@ bool finite_rect(const Rect& r) noexcept {
 
 Paint token_paint(const Painter& painter, ThemeToken token) { return paint_of(painter.theme().color(token)); }
 
-Paint opaque(dozu_du::Rgba rgb) { return {rgb.r / 255.0f, rgb.g / 255.0f, rgb.b / 255.0f, 1.0f}; }
-
 void paint_swatch(cairo_t* cr, const Painter& painter, const dozu_du::cmd::Swatch& swatch) {
-  if (swatch.rgb) fill_rounded_rect(cr, swatch.r, opaque(*swatch.rgb), kSwatchCorner * painter.scale());
+  if (swatch.rgb)
+    fill_rounded_rect(cr, swatch.r, velm_base::to_opaque_float(*swatch.rgb), kSwatchCorner * painter.scale());
   if (!swatch.selected) return;
   const SwatchMark mark = swatch_mark(swatch, painter.scale());
   fill_rounded_rect(cr, mark.r, token_paint(painter, mark.token), mark.radius);
@@ -37,9 +36,9 @@ void paint_swatch(cairo_t* cr, const Painter& painter, const dozu_du::cmd::Swatc
 
 void paint_state_layer(cairo_t* cr, const Painter& painter, const dozu_du::cmd::StateLayer& layer) {
   const dozu_du::Rgba c = painter.theme().color(layer.on);
-  fill_rounded_rect(cr, layer.r,
-                    {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, state_layer_alpha(c.a, layer.state)},
-                    layer.radius);
+  Paint paint = velm_base::to_float(c);
+  paint.a = state_layer_alpha(c.a, layer.state);
+  fill_rounded_rect(cr, layer.r, paint, layer.radius);
 }
 
 void paint_icon(cairo_t* cr, const Painter& painter, const dozu_du::cmd::Icon& icon) {
@@ -103,7 +102,7 @@ struct CommandPainter {
   void operator()(const dozu_du::cmd::DocText& c) const { paint_doc_text(painter, cr, c); }
   void operator()(const dozu_du::cmd::DocRect& c) const {
     const dozu_du::Rgba rgb = c.rgb.value_or(painter.theme().color(ThemeToken::DocumentText));
-    fill_rounded_rect(cr, c.r, opaque(rgb), 0.0f);
+    fill_rounded_rect(cr, c.r, velm_base::to_opaque_float(rgb), 0.0f);
   }
 };
 

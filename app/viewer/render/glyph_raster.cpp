@@ -361,8 +361,7 @@ class FaceLookup {
 // The glyph's own colour as the paper shows it, opaque.
 RgbaF paper_colour(const layout::PositionedGlyph& glyph, const PaperContext& context) {
   const dozu_du::Rgba colour = glyph_colour(packed_to_rgba(glyph.color), glyph.x, glyph.y, context);
-  return RgbaF{static_cast<float>(colour.r) / 255.0f, static_cast<float>(colour.g) / 255.0f,
-               static_cast<float>(colour.b) / 255.0f, 1.0f};
+  return velm_base::to_opaque_float(colour);
 }
 
 void add_glyph(GlyphBatch& batch, FaceLookup& faces, const layout::PositionedGlyph& glyph, RgbaF colour,
@@ -443,12 +442,6 @@ std::optional<MaskTarget> mask_target(cairo_t* cr) {
   return out;
 }
 
-// a × b / 255, rounded as the compositing library does.
-constexpr std::uint32_t mul_un8(std::uint32_t a, std::uint32_t b) {
-  const std::uint32_t t = a * b + 0x80;
-  return ((t >> 8) + t) >> 8;
-}
-
 // An opaque colour through the mask, over the pixels under it.
 void composite_mask(const MaskTarget& target, const GlyphMask& mask, std::int64_t origin_x,
                     std::int64_t origin_y, dozu_du::Rgba colour) {
@@ -474,10 +467,13 @@ void composite_mask(const MaskTarget& target, const GlyphMask& mask, std::int64_
         }
         const std::uint32_t d = row[x];
         const std::uint32_t inv = 255 - c;
-        const std::uint32_t a = c + mul_un8(d >> 24, inv);
-        const std::uint32_t r = mul_un8(colour.r, c) + mul_un8((d >> 16) & 0xFF, inv);
-        const std::uint32_t g = mul_un8(colour.g, c) + mul_un8((d >> 8) & 0xFF, inv);
-        const std::uint32_t b = mul_un8(colour.b, c) + mul_un8(d & 0xFF, inv);
+        const std::uint32_t a = c + velm_base::multiply_channels(d >> 24, inv);
+        const std::uint32_t r =
+            velm_base::multiply_channels(colour.r, c) + velm_base::multiply_channels((d >> 16) & 0xFF, inv);
+        const std::uint32_t g =
+            velm_base::multiply_channels(colour.g, c) + velm_base::multiply_channels((d >> 8) & 0xFF, inv);
+        const std::uint32_t b =
+            velm_base::multiply_channels(colour.b, c) + velm_base::multiply_channels(d & 0xFF, inv);
         row[x] = (std::min(a, 255u) << 24) | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) |
                  std::min(b, 255u);
       }

@@ -17,7 +17,6 @@ namespace viewer::render {
 using ui::painter::GlyphStamp;
 using ui::painter::SpritePixels;
 using ui::painter::StampKey;
-using ui::painter::StampRgb;
 using ui::painter::TextEngine;
 
 std::optional<InkCrop> trim_to_ink(const SpritePixels& image) {
@@ -72,10 +71,7 @@ std::optional<StampGeometry> stamp_geometry(float run_width_twips, std::uint32_t
 
 namespace {
 
-Paint rgb_paint(StampRgb rgb) {
-  return {static_cast<float>(rgb.r) / 255.0f, static_cast<float>(rgb.g) / 255.0f,
-          static_cast<float>(rgb.b) / 255.0f, 1.0f};
-}
+Paint rgb_paint(dozu_du::Rgba rgb) { return velm_base::to_opaque_float(rgb); }
 
 std::vector<GlyphStamp>& stamps_of(TextEngine& engine, ui::painter::RunList list, std::size_t run) {
   return list == ui::painter::RunList::Ui ? engine.ui_runs[run].stamps : engine.doc_runs[run].stamps;
@@ -94,7 +90,7 @@ void keep_stamps_within_budget(TextEngine& engine) {
 }
 
 std::optional<std::size_t> run_stamp(TextEngine& engine, ui::painter::RunList list, std::size_t run,
-                                     const StampKey& key, StampRgb rgb, std::uint32_t size, float k) {
+                                     const StampKey& key, dozu_du::Rgba rgb, std::uint32_t size, float k) {
   {
     const std::vector<GlyphStamp>& stamps = stamps_of(engine, list, run);
     for (std::size_t i = 0; i < stamps.size(); ++i) {
@@ -147,11 +143,11 @@ std::optional<std::size_t> run_stamp(TextEngine& engine, ui::painter::RunList li
 }  // namespace
 
 std::optional<std::size_t> ui_run_stamp(TextEngine& engine, std::size_t run, dozu_du::ThemeToken token,
-                                        StampRgb rgb, std::uint32_t size, float k) {
+                                        dozu_du::Rgba rgb, std::uint32_t size, float k) {
   return run_stamp(engine, ui::painter::RunList::Ui, run, StampKey{token}, rgb, size, k);
 }
 
-std::optional<std::size_t> doc_run_stamp(TextEngine& engine, std::size_t run, StampRgb rgb,
+std::optional<std::size_t> doc_run_stamp(TextEngine& engine, std::size_t run, dozu_du::Rgba rgb,
                                          std::uint32_t size, float k) {
   return run_stamp(engine, ui::painter::RunList::Doc, run, StampKey{rgb}, rgb, size, k);
 }
@@ -161,7 +157,7 @@ namespace {
 void draw_stamp_or_glyphs(cairo_t* cr, const std::vector<GlyphStamp>& stamps,
                           std::optional<std::size_t> stamp,
                           const std::vector<layout::PositionedGlyph>& glyphs, const FaceMap& faces,
-                          StampRgb rgb, float k, float x, float y) {
+                          dozu_du::Rgba rgb, float k, float x, float y) {
   if (stamp) {
     const GlyphStamp& s = stamps[*stamp];
     if (s.pixels) {
@@ -182,7 +178,7 @@ void paint_ui_text(const ui::painter::Painter& painter, cairo_t* cr, std::string
                    dozu_du::ThemeToken token, dozu_du::TextStyle style, float x, float y) {
   if (!std::isfinite(x) || !std::isfinite(y) || text.empty()) return;
   const dozu_du::Rgba colour = painter.theme().color(token);
-  const StampRgb rgb{colour.r, colour.g, colour.b};
+  const dozu_du::Rgba rgb = velm_base::opaque(colour);
   auto engine = painter.engine().borrow_mut();
   const std::size_t run = ui::painter::shape_ui_run(*engine, text, style);
   const std::uint32_t size = ui::painter::ui_font_key(style).size;
@@ -196,7 +192,7 @@ void paint_doc_text(const ui::painter::Painter& painter, cairo_t* cr, const dozu
   const float y = command.at.y;
   if (!std::isfinite(x) || !std::isfinite(y) || command.s.empty()) return;
   const dozu_du::Rgba colour = command.rgb.value_or(painter.theme().color(dozu_du::ThemeToken::DocumentText));
-  const StampRgb rgb{colour.r, colour.g, colour.b};
+  const dozu_du::Rgba rgb = velm_base::opaque(colour);
   const std::uint32_t size = dozu_du::doc_font_half_points(command.font.size_pt);
   {
     auto engine = painter.engine().borrow_mut();

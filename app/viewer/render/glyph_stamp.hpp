@@ -45,10 +45,10 @@ std::optional<StampGeometry> stamp_geometry(float run_width_twips, std::uint32_t
 // found, or made and kept; none when the run holds four stamps already or
 // its image would be refused.
 std::optional<std::size_t> ui_run_stamp(ui::painter::TextEngine& engine, std::size_t run,
-                                        dozu_du::ThemeToken token, ui::painter::StampRgb rgb,
-                                        std::uint32_t size, float k);
-std::optional<std::size_t> doc_run_stamp(ui::painter::TextEngine& engine, std::size_t run,
-                                         ui::painter::StampRgb rgb, std::uint32_t size, float k);
+                                        dozu_du::ThemeToken token, dozu_du::Rgba rgb, std::uint32_t size,
+                                        float k);
+std::optional<std::size_t> doc_run_stamp(ui::painter::TextEngine& engine, std::size_t run, dozu_du::Rgba rgb,
+                                         std::uint32_t size, float k);
 
 // One interface text run with its baseline origin at (x, y).
 void paint_ui_text(const ui::painter::Painter& painter, _cairo* cr, std::string_view text,

@@ -38,11 +38,8 @@ bool finite_rect(const Rect& r) noexcept {
 }
 
 SceneColour token_colour(const Painter& painter, ThemeToken token) {
-  const dozu_du::Rgba c = painter.theme().color(token);
-  return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+  return velm_base::to_float(painter.theme().color(token));
 }
-
-SceneColour opaque(dozu_du::Rgba c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f}; }
 
 void scene_stroke_rounded_rect(GpuScene& scene, const Rect& rect, SceneColour colour, float width,
                                float radius) {
@@ -71,7 +68,7 @@ std::optional<ui::painter::GpuImage> icon_image(std::size_t index, float side, f
   cairo_t* cr = pixmap->cairo();
   cairo_translate(cr, fx, fy);
   cairo_scale(cr, side, side);
-  fill_path(cr, dozu_du::icon_set()[index], Paint{colour[0], colour[1], colour[2], colour[3]});
+  fill_path(cr, dozu_du::icon_set()[index], colour);
   auto sprite = std::make_shared<ui::painter::SpritePixels>();
   sprite->width = extent;
   sprite->height = extent;
@@ -94,21 +91,23 @@ struct SceneEncoder {
     scene_stroke_rounded_rect(scene, c.r, token_colour(painter, c.col), c.w, c.radius);
   }
   void operator()(const dozu_du::cmd::Swatch& c) const {
-    if (c.rgb) scene_fill_rounded_rect(scene, c.r, opaque(*c.rgb), kSwatchCorner * painter.scale());
+    if (c.rgb)
+      scene_fill_rounded_rect(scene, c.r, velm_base::to_opaque_float(*c.rgb),
+                              kSwatchCorner * painter.scale());
     if (!c.selected) return;
     const SwatchMark mark = swatch_mark(c, painter.scale());
     scene_fill_rounded_rect(scene, mark.r, token_colour(painter, mark.token), mark.radius);
   }
   void operator()(const dozu_du::cmd::StateLayer& c) const {
     const dozu_du::Rgba rgb = painter.theme().color(c.on);
-    scene_fill_rounded_rect(
-        scene, c.r, {rgb.r / 255.0f, rgb.g / 255.0f, rgb.b / 255.0f, state_layer_alpha(rgb.a, c.state)},
-        c.radius);
+    SceneColour colour = velm_base::to_float(rgb);
+    colour.a = state_layer_alpha(rgb.a, c.state);
+    scene_fill_rounded_rect(scene, c.r, colour, c.radius);
   }
   void operator()(const dozu_du::cmd::Text& c) const {
     if (!std::isfinite(c.at.x) || !std::isfinite(c.at.y) || c.s.empty()) return;
     const dozu_du::Rgba colour = painter.theme().color(c.col);
-    const ui::painter::StampRgb rgb{colour.r, colour.g, colour.b};
+    const dozu_du::Rgba rgb = velm_base::opaque(colour);
     auto engine = painter.engine().borrow_mut();
     const std::size_t run = ui::painter::shape_ui_run(*engine, c.s, c.role);
     const std::uint32_t size = ui::painter::ui_font_key(c.role).size;
@@ -171,7 +170,7 @@ struct SceneEncoder {
     const float y = c.at.y;
     if (!std::isfinite(x) || !std::isfinite(y) || c.s.empty()) return;
     const dozu_du::Rgba colour = c.rgb.value_or(painter.theme().color(ThemeToken::DocumentText));
-    const ui::painter::StampRgb rgb{colour.r, colour.g, colour.b};
+    const dozu_du::Rgba rgb = velm_base::opaque(colour);
     const std::uint32_t size = dozu_du::doc_font_half_points(c.font.size_pt);
     {
       auto engine = painter.engine().borrow_mut();
@@ -190,12 +189,12 @@ struct SceneEncoder {
       const float w = ui::painter::measure_doc_run(painter, c.s, c.font);
       const float t = std::max(1.0f, painter.k() * ui::painter::doc_font_twips(c.font) / 14.0f);
       scene_fill_rounded_rect(scene, {x, y + t, std::max(x + w, x), std::max(y + 2.0f * t, y + t)},
-                              opaque(colour), 0.0f);
+                              velm_base::to_opaque_float(colour), 0.0f);
     }
   }
   void operator()(const dozu_du::cmd::DocRect& c) const {
     const dozu_du::Rgba rgb = c.rgb.value_or(painter.theme().color(ThemeToken::DocumentText));
-    scene_fill_rounded_rect(scene, c.r, opaque(rgb), 0.0f);
+    scene_fill_rounded_rect(scene, c.r, velm_base::to_opaque_float(rgb), 0.0f);
   }
 };
 

@@ -16,7 +16,7 @@
 namespace viewer::render {
 
 // Straight (not premultiplied) colour channels in 0..1.
-using SceneColour = std::array<float, 4>;
+using SceneColour = velm_base::RgbaF;
 
 // A rounded rectangle in device pixels; `stroke` 0 fills it, a positive
 // stroke draws a line of that width centred on its edge.

@@ -13,14 +13,6 @@
 
 namespace viewer::render {
 
-namespace {
-
-std::uint8_t channel_byte(float c) {
-  return static_cast<std::uint8_t>(std::clamp(c * 255.0f + 0.5f, 0.0f, 255.0f));
-}
-
-}  // namespace
-
 std::uint32_t page_side_pixels(std::int32_t twips, float scale) noexcept {
   const std::uint32_t side =
       velm_base::saturating_cast<std::uint32_t>(std::ceil(static_cast<float>(twips) * scale));
@@ -55,7 +47,7 @@ std::expected<Pixmap, std::string> render_page_pixmap(const layout::DocLayout& l
       Pixmap::create(page_side_pixels(layout.page_width, scale), page_side_pixels(layout.page_height, scale));
   if (!pixmap) return pixmap;
   pixmap->fill(paper);
-  const dozu_du::Rgba paper_rgb{channel_byte(paper.r), channel_byte(paper.g), channel_byte(paper.b), 255};
+  const dozu_du::Rgba paper_rgb = velm_base::opaque(velm_base::to_bytes(paper));
   const layout::LayoutPage& page = layout.pages[page_index];
   const PaperContext context = build_paper_context(dark, paper_rgb, page.rects);
   const CairoContext cr = pixmap->context();

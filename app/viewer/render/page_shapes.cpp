@@ -9,11 +9,6 @@ namespace viewer::render {
 
 namespace {
 
-RgbaF opaque(dozu_du::Rgba c) {
-  return {static_cast<float>(c.r) / 255.0f, static_cast<float>(c.g) / 255.0f,
-          static_cast<float>(c.b) / 255.0f, 1.0f};
-}
-
 PathPen outline_path(const PageShape& shape, float scale, float offset_x, float offset_y) {
   PathPen pen;
   const auto px = [&](const std::array<double, 2>& p) {
@@ -56,13 +51,13 @@ void paint_shape(cairo_t* cr, const FaceMap& faces, const PageShape& shape, floa
   if (pen.commands().size() >= 2 && pen.all_finite()) {
     if (shape.fill) {
       pen.emit(cr);
-      set_source(cr, opaque(*shape.fill));
+      set_source(cr, velm_base::to_opaque_float(*shape.fill));
       cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
       cairo_fill(cr);
     }
     if (shape.stroke) {
       pen.emit(cr);
-      set_source(cr, opaque(shape.stroke->colour));
+      set_source(cr, velm_base::to_opaque_float(shape.stroke->colour));
       cairo_set_line_width(cr, std::max(shape.stroke->width * scale, 0.5f));
       cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
       cairo_set_miter_limit(cr, 4.0);
@@ -73,7 +68,7 @@ void paint_shape(cairo_t* cr, const FaceMap& faces, const PageShape& shape, floa
   for (const layout::FillRect& rect : shape.rects) {
     if (rect.has_color == 0) continue;
     if (const auto box = rect_pixels(rect, scale, offset_x, offset_y)) {
-      fill_pixel_box(cr, *box, opaque(packed_to_rgba(rect.color)));
+      fill_pixel_box(cr, *box, velm_base::to_opaque_float(packed_to_rgba(rect.color)));
     }
   }
   const PaperContext plain = plain_paper_context();

@@ -23,19 +23,11 @@ dozu_du::Rgba shading_on_dark(const dozu_du::DarkPaper& dark, dozu_du::Rgba colo
   return near_grey(colour) && light(colour) ? dark.paper : colour;
 }
 
-RgbaF opaque(dozu_du::Rgba c) noexcept {
-  return {static_cast<float>(c.r) / 255.0f, static_cast<float>(c.g) / 255.0f,
-          static_cast<float>(c.b) / 255.0f, 1.0f};
-}
-
 }  // namespace
 
 bool is_background(const layout::FillRect& rect) noexcept { return rect.dark_adapt == 1; }
 
-dozu_du::Rgba packed_to_rgba(layout::PackedRgb colour) noexcept {
-  const velm_dml::Rgb rgb = velm_dml::unpack_rgb(colour);
-  return {rgb[0], rgb[1], rgb[2], 255};
-}
+dozu_du::Rgba packed_to_rgba(layout::PackedRgb colour) noexcept { return velm_dml::unpack_rgb(colour); }
 
 PaperContext plain_paper_context() { return PaperContext{}; }
 
@@ -61,10 +53,10 @@ dozu_du::Rgba backdrop_at(const PaperContext& context, float x, float y) noexcep
 RgbaF rect_paint(RgbaF default_paint, const layout::FillRect& rect, const PaperContext& context) {
   if (rect.has_color == 0) return default_paint;
   const dozu_du::Rgba colour = packed_to_rgba(rect.color);
-  if (!context.dark.enabled) return opaque(colour);
-  if (is_background(rect)) return opaque(shading_on_dark(context.dark, colour));
+  if (!context.dark.enabled) return velm_base::to_opaque_float(colour);
+  if (is_background(rect)) return velm_base::to_opaque_float(shading_on_dark(context.dark, colour));
   const dozu_du::Rgba behind = backdrop_at(context, rect.x + rect.w / 2, rect.y + rect.h / 2);
-  return opaque(dozu_du::dark_paper_text_color(context.dark, colour, behind));
+  return velm_base::to_opaque_float(dozu_du::dark_paper_text_color(context.dark, colour, behind));
 }
 
 dozu_du::Rgba glyph_colour(dozu_du::Rgba colour, float x, float y, const PaperContext& context) {
@@ -78,9 +70,7 @@ SelectionColors selection_colors(const dozu_du::Theme& theme) {
   const dozu_du::DarkPaper off{};
   const auto mapped = dozu_du::dark_paper_fill_color(off, selection);
   const dozu_du::Rgba shown = mapped.value_or(selection);
-  return SelectionColors{RgbaF{static_cast<float>(caret.r) / 255.0f, static_cast<float>(caret.g) / 255.0f,
-                               static_cast<float>(caret.b) / 255.0f, static_cast<float>(caret.a) / 255.0f},
-                         opaque(shown), mapped.has_value()};
+  return SelectionColors{velm_base::to_float(caret), velm_base::to_opaque_float(shown), mapped.has_value()};
 }
 
 }  // namespace viewer::render

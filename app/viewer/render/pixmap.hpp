@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "velm_base/colour.hpp"
+
 namespace viewer::render {
 
 // Cairo's coordinates are 24.8 fixed point: beyond about 2^23 pixels they
@@ -25,14 +27,8 @@ inline constexpr float kMaxCairoCoordinate = 4194304.0f;  // 2^22
 inline constexpr std::uint32_t kMaxPixmapSide = 16384;
 inline constexpr std::uint64_t kMaxPixmapBytes = std::uint64_t{kMaxPixmapSide} * kMaxPixmapSide * 4;
 
-// A colour as four channels in 0..1, straight alpha.
-struct RgbaF {
-  float r = 0;
-  float g = 0;
-  float b = 0;
-  float a = 1;
-  bool operator==(const RgbaF&) const = default;
-};
+using velm_base::RgbaF;
+using velm_base::unpremultiply;
 
 using PixelRgba = std::array<std::uint8_t, 4>;
 
@@ -48,14 +44,6 @@ using CairoContext = std::unique_ptr<cairo_t, CairoContextDeleter>;
 // The clamp of one coordinate into cairo's safe range; NaN stays NaN so
 // callers that test finiteness still see it. Inline: every point of every
 // glyph outline passes through it.
-// A premultiplied channel value brought back to straight alpha, rounded to
-// nearest; a fully transparent pixel has no colour left and gives 0.
-constexpr std::uint8_t unpremultiply(std::uint8_t channel, std::uint8_t alpha) noexcept {
-  if (alpha == 0) return 0;
-  const unsigned value = (unsigned{channel} * 255 + alpha / 2) / alpha;
-  return static_cast<std::uint8_t>(value < 255u ? value : 255u);
-}
-
 inline float clamp_coordinate(float value) noexcept {
   if (std::isnan(value)) return value;
   return std::clamp(value, -kMaxCairoCoordinate, kMaxCairoCoordinate);

@@ -43,12 +43,10 @@ std::pair<std::shared_ptr<const ComputedValues>, std::optional<std::string>> run
   return {std::move(values), std::nullopt};
 }
 
-dozu_du::Rgba rgba_of(const zuzi_dez::Rgb& rgb) { return {rgb.red, rgb.green, rgb.blue, 255}; }
-
 std::optional<dozu_du::BorderEdge> edge_of(const std::optional<zuzi_dez::BorderSide>& side) {
   if (!side) return std::nullopt;
   dozu_du::BorderEdge edge;
-  if (side->color) edge.colour = rgba_of(*side->color);
+  if (side->color) edge.colour = velm_base::opaque(*side->color);
   using zuzi_dez::BorderStyle;
   switch (side->style) {
     case BorderStyle::Medium:
@@ -416,8 +414,8 @@ std::optional<zuzi_dez::CellBorder> sheet_cell_borders_at(const LiveCells& cells
   return record;
 }
 
-std::optional<zuzi_dez::Rgb> sheet_cell_fill_at(const LiveCells& cells, std::uint32_t col,
-                                                std::uint32_t row) {
+std::optional<zuzi_dez::Rgba> sheet_cell_fill_at(const LiveCells& cells, std::uint32_t col,
+                                                 std::uint32_t row) {
   const zuzi_dez::Workbook& workbook = *cells.workbook;
   const zuzi_dez::CellXf* format = stored_cell_format(cells, col, row);
   if (format == nullptr) return std::nullopt;
@@ -438,7 +436,7 @@ std::optional<zuzi_dez::CellBorder> SheetCells::borders_of(std::uint32_t col, st
   return std::nullopt;
 }
 
-std::optional<zuzi_dez::Rgb> SheetCells::fill_of(std::uint32_t col, std::uint32_t row) const {
+std::optional<zuzi_dez::Rgba> SheetCells::fill_of(std::uint32_t col, std::uint32_t row) const {
   if (const auto* live = std::get_if<LiveCells>(&source)) return sheet_cell_fill_at(*live, col, row);
   return std::nullopt;
 }
@@ -472,7 +470,7 @@ std::optional<dozu_du::CellView> ModelCellSource::cell_view(std::uint32_t col, s
   view.text = std::move(display->text);
   view.font = dozu_du::DocFont{std::move(display->font_family), display->font_size * zoom_, display->bold,
                                display->italic, display->underline};
-  if (display->color) view.colour = rgba_of(*display->color);
+  if (display->color) view.colour = velm_base::opaque(*display->color);
   view.wrap = display->wrap;
   view.valign = display->v_align == zuzi_dez::VerticalAlign::Top      ? dozu_du::VAlign::Top
                 : display->v_align == zuzi_dez::VerticalAlign::Center ? dozu_du::VAlign::Center
@@ -506,9 +504,9 @@ std::optional<dozu_du::CellBorders> ModelCellSource::cell_borders(std::uint32_t 
 }
 
 std::optional<dozu_du::Rgba> ModelCellSource::cell_fill(std::uint32_t col, std::uint32_t row) const {
-  const std::optional<zuzi_dez::Rgb> fill = cells_.fill_of(col, row);
+  const std::optional<zuzi_dez::Rgba> fill = cells_.fill_of(col, row);
   if (!fill) return std::nullopt;
-  return rgba_of(*fill);
+  return velm_base::opaque(*fill);
 }
 
 }  // namespace viewer::sheet

@@ -83,7 +83,7 @@ struct CellDisplay {
   bool bold = false;
   bool italic = false;
   bool underline = false;
-  std::optional<zuzi_dez::Rgb> color;
+  std::optional<zuzi_dez::Rgba> color;
   bool wrap = false;
   zuzi_dez::DisplayClass value_class = zuzi_dez::DisplayClass::Text;
   std::optional<zuzi_dez::HorizontalAlign> h_align;
@@ -107,7 +107,7 @@ struct SheetCells {
 
   std::optional<CellDisplay> display_of(std::uint32_t col, std::uint32_t row) const;
   std::optional<zuzi_dez::CellBorder> borders_of(std::uint32_t col, std::uint32_t row) const;
-  std::optional<zuzi_dez::Rgb> fill_of(std::uint32_t col, std::uint32_t row) const;
+  std::optional<zuzi_dez::Rgba> fill_of(std::uint32_t col, std::uint32_t row) const;
 };
 
 struct EditorFont {
@@ -226,7 +226,8 @@ std::optional<CellDisplay> sheet_cell_display_at(const LiveCells& cells, std::ui
 std::optional<zuzi_dez::CellBorder> sheet_cell_borders_at(const LiveCells& cells, std::uint32_t col,
                                                           std::uint32_t row);
 // The background colour of the cell's style; none when it has no fill.
-std::optional<zuzi_dez::Rgb> sheet_cell_fill_at(const LiveCells& cells, std::uint32_t col, std::uint32_t row);
+std::optional<zuzi_dez::Rgba> sheet_cell_fill_at(const LiveCells& cells, std::uint32_t col,
+                                                 std::uint32_t row);
 
 dozu_du::SheetTabsState sheet_tab_labels(std::span<const zuzi_dez::Worksheet> sheets, std::size_t active,
                                          std::uint16_t first, std::uint16_t visible);

@@ -56,9 +56,9 @@ void refill_hex(AppState& app) {
 }  // namespace
 
 dozu_du::Hsv colour_to_hsv(dozu_du::Rgba colour) {
-  const float r = static_cast<float>(colour.r) / 255.0f;
-  const float g = static_cast<float>(colour.g) / 255.0f;
-  const float b = static_cast<float>(colour.b) / 255.0f;
+  const float r = velm_base::channel_to_float(colour.r);
+  const float g = velm_base::channel_to_float(colour.g);
+  const float b = velm_base::channel_to_float(colour.b);
   const float value = std::max({r, g, b});
   const float chroma = value - std::min({r, g, b});
   float hue = 0.0f;
@@ -79,7 +79,7 @@ dozu_du::Hsv colour_to_hsv(dozu_du::Rgba colour) {
 
 std::string picker_color_hex(const ColourPicker& picker) {
   const dozu_du::Rgba rgb = dozu_du::hsv_to_rgb(picker.hsv);
-  return fmt::format("{:02X}{:02X}{:02X}", rgb.r, rgb.g, rgb.b);
+  return velm_base::hex_rgb_text(rgb);
 }
 
 void open_color_picker(AppState& app, const keys::ComboKind& kind) {
@@ -91,7 +91,7 @@ void open_color_picker(AppState& app, const keys::ComboKind& kind) {
                                    : dozu_du::Rgba{0, 0, 0, 255};
   auto picker = std::make_shared<ColourPicker>();
   picker->hsv = colour_to_hsv(colour);
-  picker->hex = dedi_rareravu::textline_new(fmt::format("{:02X}{:02X}{:02X}", colour.r, colour.g, colour.b));
+  picker->hex = dedi_rareravu::textline_new(velm_base::hex_rgb_text(colour));
   picker->combo = kind;
   picker->highlight = highlight;
   app.colour_picker = std::move(picker);

@@ -28,11 +28,6 @@ namespace viewer::shell {
 
 namespace {
 
-render::RgbaF to_rgba_f(dozu_du::Rgba c) {
-  return {static_cast<float>(c.r) / 255.0f, static_cast<float>(c.g) / 255.0f,
-          static_cast<float>(c.b) / 255.0f, static_cast<float>(c.a) / 255.0f};
-}
-
 RedrawCache& cache_of(AppState& app) {
   if (!app.redraw_cache) app.redraw_cache = std::make_unique<RedrawCache>();
   return *app.redraw_cache;
@@ -170,7 +165,7 @@ void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du:
     cairo_rectangle(cr, x, y, image->width(), image->height());
     cairo_fill(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    render::set_source(cr, to_rgba_f(theme.color(dozu_du::ThemeToken::DocumentPageBorder)));
+    render::set_source(cr, velm_base::to_float(theme.color(dozu_du::ThemeToken::DocumentPageBorder)));
     cairo_set_line_width(cr, 1.0);
     cairo_rectangle(cr, x - 0.5, y - 0.5, image->width() + 1.0, image->height() + 1.0);
     cairo_stroke(cr);
@@ -195,7 +190,7 @@ void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du:
     const double x = view.x0 + column_left + caret->x * p;
     const double y = view.y0 + caret->top * p + (page_h + kPageGap) * static_cast<float>(caret->page) +
                      kPageGap - viewport.scroll_y;
-    render::set_source(cr, to_rgba_f(theme.color(dozu_du::ThemeToken::DocumentCaret)));
+    render::set_source(cr, velm_base::to_float(theme.color(dozu_du::ThemeToken::DocumentCaret)));
     cairo_rectangle(cr, std::round(x), std::round(y), 2.0,
                     std::max(2.0, static_cast<double>(caret->height * p)));
     cairo_fill(cr);
@@ -273,7 +268,7 @@ void redraw_window(AppState& app, Instant now) {
     cairo_rectangle(cr.get(), view.x0, view.y0, view.width(), view.height());
     cairo_clip(cr.get());
     cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
-    render::set_source(cr.get(), to_rgba_f(theme.color(dozu_du::ThemeToken::DocumentCanvas)));
+    render::set_source(cr.get(), velm_base::to_float(theme.color(dozu_du::ThemeToken::DocumentCanvas)));
     cairo_paint(cr.get());
     cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
     if (!workbook_open(app) && app.doc && app.doc_view) {

@@ -18,8 +18,6 @@ bool is_ascii_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-Rgba opaque(Rgba c) { return {c.r, c.g, c.b, 255}; }
-
 // Each channel 255 − floor((255 − c)(255 − p) / 255): the colour screened
 // over the paper.
 Rgba screen_over(Rgba colour, Rgba paper) {
@@ -37,25 +35,19 @@ std::optional<Rgba> parse_hex_color(std::string_view text) noexcept {
   while (!text.empty() && is_ascii_space(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_ascii_space(text.back())) text.remove_suffix(1);
   if (!text.empty() && text.front() == '#') text.remove_prefix(1);
-  std::array<std::uint8_t, 6> digits{};
-  if (text.size() != 3 && text.size() != 6) return std::nullopt;
+  if (text.size() == 6) return velm_base::parse_hex_rgb(text);
+  if (text.size() != 3) return std::nullopt;
+  std::array<std::uint8_t, 3> digits{};
   for (std::size_t i = 0; i < text.size(); ++i) {
     const int d = velm_base::hex_digit_value(text[i]);
     if (d < 0) return std::nullopt;
     digits[i] = static_cast<std::uint8_t>(d);
   }
-  if (text.size() == 3) {
-    return Rgba{static_cast<std::uint8_t>(digits[0] * 17), static_cast<std::uint8_t>(digits[1] * 17),
-                static_cast<std::uint8_t>(digits[2] * 17), 255};
-  }
-  return Rgba{static_cast<std::uint8_t>(digits[0] * 16 + digits[1]),
-              static_cast<std::uint8_t>(digits[2] * 16 + digits[3]),
-              static_cast<std::uint8_t>(digits[4] * 16 + digits[5]), 255};
+  return Rgba{static_cast<std::uint8_t>(digits[0] * 17), static_cast<std::uint8_t>(digits[1] * 17),
+              static_cast<std::uint8_t>(digits[2] * 17), 255};
 }
 
-std::string hex_color_text(Rgba colour) {
-  return fmt::format("#{:02X}{:02X}{:02X}", colour.r, colour.g, colour.b);
-}
+std::string hex_color_text(Rgba colour) { return "#" + velm_base::hex_rgb_text(colour); }
 
 std::optional<Rgba> dark_paper_fill_color(const DarkPaper& dark_paper, Rgba colour) {
   if (!dark_paper.enabled) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "dozu_du/path_cairo.hpp"
+#include "velm_base/colour.hpp"
 #include "velm_base/fatal.hpp"
 
 namespace dozu_du {
@@ -55,15 +56,14 @@ TextureCanvas::~TextureCanvas() {
   if (surface_ != nullptr) cairo_surface_destroy(surface_);
 }
 
-void TextureCanvas::fill(const std::optional<VectorPath>& path, ToneRgb colour) {
+void TextureCanvas::fill(const std::optional<VectorPath>& path, Rgba colour) {
   if (!path) return;
   set_cairo_path(cr_, *path);
   cairo_set_source_rgba(cr_, colour.r / 255.0, colour.g / 255.0, colour.b / 255.0, 1.0);
   cairo_fill(cr_);
 }
 
-void TextureCanvas::stroke(const std::optional<VectorPath>& path, ToneRgb colour, float width,
-                           StrokeCap cap) {
+void TextureCanvas::stroke(const std::optional<VectorPath>& path, Rgba colour, float width, StrokeCap cap) {
   if (!path) return;
   set_cairo_path(cr_, *path);
   cairo_set_source_rgba(cr_, colour.r / 255.0, colour.g / 255.0, colour.b / 255.0, 1.0);
@@ -72,7 +72,7 @@ void TextureCanvas::stroke(const std::optional<VectorPath>& path, ToneRgb colour
   cairo_stroke(cr_);
 }
 
-void TextureCanvas::fill_band(ToneRgb colour, float top, float width, float height) {
+void TextureCanvas::fill_band(Rgba colour, float top, float width, float height) {
   const float w = width > 0.0f ? width : 0.0f;
   const float h = height > 0.0f ? height : 0.0f;
   const float right = 0.0f + w;
@@ -86,10 +86,6 @@ void TextureCanvas::fill_band(ToneRgb colour, float top, float width, float heig
 }
 
 namespace {
-
-std::uint8_t premultiply(std::uint32_t channel, std::uint32_t alpha) noexcept {
-  return static_cast<std::uint8_t>((alpha * channel + 127) / 255);
-}
 
 std::uint8_t faded(std::uint8_t painted, std::uint8_t base, float t) noexcept {
   const float diff = static_cast<float>(painted) - static_cast<float>(base);
@@ -121,15 +117,15 @@ Pixmap TextureCanvas::finish() && {
       const float t = std::clamp(d / (fx < page_left_ ? fl : fr), 0.0f, 1.0f);
       std::uint32_t word;
       std::memcpy(&word, p, 4);
-      ToneRgb c = base_;
+      Rgba c = base_;
       if (t > 0.0f) {
         c.r = faded(static_cast<std::uint8_t>(word >> 16), base_.r, t);
         c.g = faded(static_cast<std::uint8_t>(word >> 8), base_.g, t);
         c.b = faded(static_cast<std::uint8_t>(word), base_.b, t);
       }
-      p[0] = premultiply(c.r, a);
-      p[1] = premultiply(c.g, a);
-      p[2] = premultiply(c.b, a);
+      p[0] = velm_base::multiply_channels(c.r, a);
+      p[1] = velm_base::multiply_channels(c.g, a);
+      p[2] = velm_base::multiply_channels(c.b, a);
       p[3] = static_cast<std::uint8_t>(a);
     }
   }

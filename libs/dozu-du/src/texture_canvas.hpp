@@ -45,15 +45,15 @@ class TextureCanvas {
   float lh() const noexcept { return lh_; }
   float ml() const noexcept { return ml_; }
   float mr() const noexcept { return mr_; }
-  ToneRgb base() const noexcept { return base_; }
-  ToneRgb tone(int dr, int dg, int db) const noexcept { return dozu_du::tone(base_, dark_, dr, dg, db); }
+  Rgba base() const noexcept { return base_; }
+  Rgba tone(int dr, int dg, int db) const noexcept { return dozu_du::tone(base_, dark_, dr, dg, db); }
 
   // A path that did not build is skipped.
-  void fill(const std::optional<VectorPath>& path, ToneRgb colour);
-  void stroke(const std::optional<VectorPath>& path, ToneRgb colour, float width, StrokeCap cap);
+  void fill(const std::optional<VectorPath>& path, Rgba colour);
+  void stroke(const std::optional<VectorPath>& path, Rgba colour, float width, StrokeCap cap);
   // The rectangle x 0..width, y top..top + height in logical units; negative
   // or NaN sizes count as 0 and non-finite edges draw nothing.
-  void fill_band(ToneRgb colour, float top, float width, float height);
+  void fill_band(Rgba colour, float top, float width, float height);
 
   // The fade toward the page column, then the pixmap premultiplied by the
   // base alpha.
@@ -63,7 +63,7 @@ class TextureCanvas {
   Pixmap pixmap_;
   _cairo_surface* surface_ = nullptr;
   _cairo* cr_ = nullptr;
-  ToneRgb base_;
+  Rgba base_;
   std::uint8_t base_alpha_ = 255;
   bool dark_ = false;
   float s_ = 1.0f;

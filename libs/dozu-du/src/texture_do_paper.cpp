@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "velm_base/colour.hpp"
 #include "velm_base/number.hpp"
 
 #include "dozu_du/texture.hpp"
@@ -17,7 +18,7 @@ constexpr std::uint32_t kFineStream = 0xAE9EB5C4u;
 constexpr std::uint32_t kStretchedStream = 0x9CFC58FAu;
 
 std::uint8_t premultiply(int channel, std::uint32_t alpha) noexcept {
-  return static_cast<std::uint8_t>((alpha * static_cast<std::uint32_t>(channel) + 127) / 255);
+  return velm_base::multiply_channels(static_cast<std::uint32_t>(channel), alpha);
 }
 
 }  // namespace

@@ -54,11 +54,11 @@ std::uint8_t tone_channel(std::uint8_t channel, bool dark, int amount) noexcept 
 
 }  // namespace
 
-ToneRgb tone(ToneRgb base, bool dark, int dr, int dg, int db) noexcept {
+Rgba tone(Rgba base, bool dark, int dr, int dg, int db) noexcept {
   return {tone_channel(base.r, dark, dr), tone_channel(base.g, dark, dg), tone_channel(base.b, dark, db)};
 }
 
-bool base_is_dark(ToneRgb base) noexcept {
+bool base_is_dark(Rgba base) noexcept {
   const float luma = 0.2126f * static_cast<float>(base.r) + 0.7152f * static_cast<float>(base.g) +
                      0.0722f * static_cast<float>(base.b);
   return luma < 128.0f;

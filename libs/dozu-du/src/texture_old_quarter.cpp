@@ -14,11 +14,11 @@ Pixmap paint_old_quarter(std::uint32_t width, std::uint32_t height, std::uint32_
   TextureCanvas c(width, height, base, page_left, page_width, scale);
   const float lw = c.lw();
   const float lh = c.lh();
-  const ToneRgb back_roofs = c.tone(21, 28, 44);
-  const ToneRgb front_roofs = c.tone(81, 103, 96);
-  const ToneRgb wire = c.tone(112, 114, 101);
-  const ToneRgb halo = c.tone(-11, 16, 29);
-  const ToneRgb lantern = c.tone(-22, 31, 58);
+  const Rgba back_roofs = c.tone(21, 28, 44);
+  const Rgba front_roofs = c.tone(81, 103, 96);
+  const Rgba wire = c.tone(112, 114, 101);
+  const Rgba halo = c.tone(-11, 16, 29);
+  const Rgba lantern = c.tone(-22, 31, 58);
 
   for (const float side : {-1.0f, 1.0f}) {
     const bool left = side < 0.0f;

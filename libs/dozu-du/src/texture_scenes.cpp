@@ -58,12 +58,12 @@ Pixmap paint_ha_long_bay(std::uint32_t width, std::uint32_t height, std::uint32_
   const float ml = c.ml();
   const float mr = c.mr();
   const float y = 0.86f * lh;
-  const ToneRgb water = c.tone(23, 13, 15);
-  const ToneRgb far = c.tone(36, 21, 24);
-  const ToneRgb near = c.tone(83, 61, 63);
-  const ToneRgb sail = c.tone(116, 98, 100);
-  const ToneRgb hull = c.tone(131, 113, 115);
-  const ToneRgb wave = c.tone(41, 26, 28);
+  const Rgba water = c.tone(23, 13, 15);
+  const Rgba far = c.tone(36, 21, 24);
+  const Rgba near = c.tone(83, 61, 63);
+  const Rgba sail = c.tone(116, 98, 100);
+  const Rgba hull = c.tone(131, 113, 115);
+  const Rgba wave = c.tone(41, 26, 28);
 
   c.fill_band(water, y, lw, lh - y);
   const float gl = size_factor(ml, lh);
@@ -138,13 +138,13 @@ Pixmap paint_hanoi_autumn(std::uint32_t width, std::uint32_t height, std::uint32
   const float lh = c.lh();
   const float ml = c.ml();
   const float mr = c.mr();
-  const ToneRgb lake = c.tone(17, 17, 24);
-  const ToneRgb ripple = c.tone(36, 38, 47);
-  const ToneRgb islet = c.tone(58, 70, 92);
-  const ToneRgb tower = c.tone(101, 117, 127);
-  const ToneRgb pile = c.tone(22, 46, 95);
-  const ToneRgb leaf1 = c.tone(38, 86, 131);
-  const ToneRgb leaf2 = c.tone(63, 110, 146);
+  const Rgba lake = c.tone(17, 17, 24);
+  const Rgba ripple = c.tone(36, 38, 47);
+  const Rgba islet = c.tone(58, 70, 92);
+  const Rgba tower = c.tone(101, 117, 127);
+  const Rgba pile = c.tone(22, 46, 95);
+  const Rgba leaf1 = c.tone(38, 86, 131);
+  const Rgba leaf2 = c.tone(63, 110, 146);
 
   c.fill_band(lake, 0.82f * lh, ml, lh - 0.82f * lh);
   c.stroke(swell_path(ml * 0.04f, 0.94f * ml, lh * 0.905f), ripple, std::max(std::max(ml, 1.0f) * 0.003f, 0.5f),
@@ -232,11 +232,11 @@ Pixmap paint_lotus(std::uint32_t width, std::uint32_t height, std::uint32_t base
   const float mr = c.mr();
   const float kl = size_factor(ml, lh);
   const float kr = size_factor(mr, lh);
-  const ToneRgb pale = c.tone(30, 25, 34);
-  const ToneRgb dark = c.tone(120, 113, 120);
-  const ToneRgb outer = c.tone(-2, 88, 26);
-  const ToneRgb inner = c.tone(31, 135, 60);
-  const ToneRgb pod = c.tone(91, 85, 93);
+  const Rgba pale = c.tone(30, 25, 34);
+  const Rgba dark = c.tone(120, 113, 120);
+  const Rgba outer = c.tone(-2, 88, 26);
+  const Rgba inner = c.tone(31, 135, 60);
+  const Rgba pod = c.tone(91, 85, 93);
 
   c.fill(circle_path(0.06f * ml, lh * 0.995f, std::max(130.0f * kl, 0.5f)), pale);
   c.fill(circle_path(0.13f * ml, 1.015f * lh, std::max(185.0f * kl, 0.5f)), dark);

@@ -118,8 +118,7 @@ std::optional<Rgba> theme_parse_color(std::string_view text) noexcept {
 }
 
 std::string theme_color_text(Rgba colour) {
-  if (colour.a == 255) return fmt::format("#{:02X}{:02X}{:02X}", colour.r, colour.g, colour.b);
-  return fmt::format("#{:02X}{:02X}{:02X}{:02X}", colour.r, colour.g, colour.b, colour.a);
+  return "#" + (colour.a == 255 ? velm_base::hex_rgb_text(colour) : velm_base::hex_rgba_text(colour));
 }
 
 }  // namespace dozu_du

@@ -94,10 +94,10 @@ TEST(TextureHash, ValueNoiseMeetsTheLatticeAtWholeCoordinates) {
 
 TEST(TextureTone, DerivesShapeColoursFromTheBase) {
   struct Case {
-    ToneRgb base;
+    Rgba base;
     bool dark;
     int dr, dg, db;
-    ToneRgb want;
+    Rgba want;
   };
   const Case cases[] = {
       // Light base: plain subtraction, saturating at both ends.

@@ -1,4 +1,5 @@
 #include "velm_base/hex.hpp"
+#include "velm_base/colour.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 
 namespace {
 
-using Rgb = std::array<std::uint8_t, 3>;
+using Rgb = velm_base::Rgba;
 
 TEST(Hex, DigitsOfEitherCaseAndNothingElse) {
   static_assert(velm_base::hex_digit_value('f') == 15);
@@ -40,7 +41,7 @@ TEST(Hex, RgbFromExactlySixDigits) {
       {"4472C40", std::nullopt},         {" 4472C4", std::nullopt},
       {"4472G4", std::nullopt},          {"", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(velm_base::parse_hex_rgb6(c.text), c.rgb) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(velm_base::parse_hex_rgb(c.text), c.rgb) << c.text;
 }
 
 }  // namespace

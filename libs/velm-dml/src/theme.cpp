@@ -102,8 +102,8 @@ struct Hsl {
 };
 
 Hsl to_hsl(PackedColor color) {
-  const Rgb rgb = unpack_rgb(color);
-  const double r = rgb[0] / 255.0, g = rgb[1] / 255.0, b = rgb[2] / 255.0;
+  const Rgba rgb = unpack_rgb(color);
+  const double r = rgb.r / 255.0, g = rgb.g / 255.0, b = rgb.b / 255.0;
   const double max = std::max({r, g, b});
   const double min = std::min({r, g, b});
   Hsl out;
@@ -203,10 +203,10 @@ bool is_color_element(std::string_view name) noexcept {
   return name == "srgbClr" || name == "schemeClr" || name == "sysClr" || name == "prstClr";
 }
 
-std::optional<Rgb> parse_hex_rgb(std::string_view text) {
+std::optional<Rgba> parse_hex_rgb(std::string_view text) {
   const std::string_view trimmed = velm_base::trim_unicode_white_space(text);
   if (trimmed.size() != 6) return std::nullopt;
-  Rgb rgb{};
+  std::array<std::uint8_t, 3> rgb{};
   for (std::size_t i = 0; i < 3; ++i) {
     const auto pair = trimmed.substr(i * 2, 2);
     if (static_cast<unsigned char>(pair[0]) >= 0x80 || static_cast<unsigned char>(pair[1]) >= 0x80) {
@@ -216,13 +216,13 @@ std::optional<Rgb> parse_hex_rgb(std::string_view text) {
     if (!byte) return std::nullopt;
     rgb[i] = *byte;
   }
-  return rgb;
+  return Rgba{rgb[0], rgb[1], rgb[2], 255};
 }
 
-std::optional<Rgb> preset_color_rgb(std::string_view name) {
+std::optional<Rgba> preset_color_rgb(std::string_view name) {
   struct Named {
     std::string_view name;
-    Rgb rgb;
+    Rgba rgb;
   };
   static constexpr Named kNamed[] = {
       {"red", {0xFF, 0, 0}},        {"lime", {0, 0xFF, 0}},        {"blue", {0, 0, 0xFF}},
@@ -317,7 +317,7 @@ PackedColor dml_hsl_to_rgb(double h, double l, double s) {
 }
 
 PackedColor apply_color_transforms(PackedColor color, const std::vector<ColorTransform>& transforms) {
-  const Rgb rgb = unpack_rgb(color);
+  const Rgba rgb = unpack_rgb(color);
   if (transforms.empty()) return pack_rgb(rgb, 255);
   Hsl hsl = to_hsl(color);
   std::uint8_t alpha = 255;
@@ -389,7 +389,7 @@ std::optional<DocumentTheme> parse_theme_colors(const XmlTree& tree) {
   if (!tree.root) return std::nullopt;
   const ThemeSchemes schemes = find_theme_schemes(tree, *tree.root);
   if (!schemes.color_scheme) return std::nullopt;
-  std::array<std::optional<Rgb>, 12> slots{};
+  std::array<std::optional<Rgba>, 12> slots{};
   for_each_element_child(tree, *schemes.color_scheme, [&](NodeId child) {
     const auto e = view(tree, child);
     if (!e) return;

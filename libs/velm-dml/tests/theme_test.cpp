@@ -66,9 +66,9 @@ TEST(ThemeFonts, ScriptForLanguage) {
 TEST(ThemeColors, ReadsACompleteSchemeWithFonts) {
   const auto theme = parse_theme_colors(parse(kTheme));
   ASSERT_TRUE(theme);
-  EXPECT_EQ(theme->colors.slots[0], (Rgb{0, 0, 0}));
-  EXPECT_EQ(theme->colors.slots[4], (Rgb{0x44, 0x72, 0xC4}));
-  EXPECT_EQ(theme->colors.slots[9], (Rgb{0, 0x80, 0}));
+  EXPECT_EQ(theme->colors.slots[0], (Rgba{0, 0, 0}));
+  EXPECT_EQ(theme->colors.slots[4], (Rgba{0x44, 0x72, 0xC4}));
+  EXPECT_EQ(theme->colors.slots[9], (Rgba{0, 0x80, 0}));
   EXPECT_EQ(theme->fonts.minor_latin, "Calibri");
 
   std::string scheme_dk2(kTheme);
@@ -90,7 +90,7 @@ TEST(ThemeColors, ReadsACompleteSchemeWithFonts) {
 }
 
 TEST(ColorElements, ReadingRules) {
-  EXPECT_EQ(color_of(R"(<a:srgbClr val=" 4472c4 "/>)")->rgb, (Rgb{0x44, 0x72, 0xC4}));
+  EXPECT_EQ(color_of(R"(<a:srgbClr val=" 4472c4 "/>)")->rgb, (Rgba{0x44, 0x72, 0xC4}));
   EXPECT_FALSE(color_of(R"(<a:srgbClr val="4472C"/>)"));
   EXPECT_FALSE(color_of(R"(<a:srgbClr val="4472C4FF"/>)"));
   EXPECT_FALSE(color_of(R"(<a:sysClr val="windowText"/>)"));
@@ -107,8 +107,8 @@ TEST(ColorElements, ReadingRules) {
   EXPECT_EQ(filled->scheme, SchemeColor::accent1);
   EXPECT_EQ(filled->transforms, (std::vector<ColorTransform>{{ColorTransform::Kind::LumMod, 75000},
                                                              {ColorTransform::Kind::Alpha, 50000}}));
-  EXPECT_EQ(parse_hex_rgb("+F+F+F"), (Rgb{15, 15, 15}));
-  EXPECT_EQ(parse_hex_rgb("\u00a0FFFFFF\u2003"), (Rgb{255, 255, 255}));
+  EXPECT_EQ(parse_hex_rgb("+F+F+F"), (Rgba{15, 15, 15}));
+  EXPECT_EQ(parse_hex_rgb("\u00a0FFFFFF\u2003"), (Rgba{255, 255, 255}));
 }
 
 TEST(ColorTransforms, HslArithmetic) {
@@ -135,9 +135,9 @@ TEST(ColorTransforms, HslArithmetic) {
     EXPECT_EQ(apply_color_transforms(c.input, c.transforms), c.expected) << std::hex << c.expected;
   }
   // lumMod 20000 + lumOff 80000 lightens an accent to L*0.2 + 0.8.
-  const Rgb light = unpack_rgb(apply_color_transforms(accent, {{K::LumMod, 20000}, {K::LumOff, 80000}}));
-  EXPECT_GT(light[0], 0xD0);
-  EXPECT_GT(light[2], light[0]);
+  const Rgba light = unpack_rgb(apply_color_transforms(accent, {{K::LumMod, 20000}, {K::LumOff, 80000}}));
+  EXPECT_GT(light.r, 0xD0);
+  EXPECT_GT(light.b, light.r);
 }
 
 TEST(ColorTransforms, TintsAndThemeSlots) {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <velm_base/hex.hpp>
+#include <velm_base/colour.hpp>
 #include <velm_base/number.hpp>
 
 namespace velm_layout::detail {
@@ -100,11 +100,9 @@ CellVAlign valign_of(const std::optional<std::string>& val) {
   return CellVAlign::Top;
 }
 
-std::optional<CellShading> shading_of(const std::optional<std::string>& fill) {
+std::optional<velm_base::Rgba> shading_of(const std::optional<std::string>& fill) {
   if (!fill) return std::nullopt;
-  const auto rgb = velm_base::parse_hex_rgb6(*fill);
-  if (!rgb) return std::nullopt;
-  return CellShading{(*rgb)[0], (*rgb)[1], (*rgb)[2]};
+  return velm_base::parse_hex_rgb(*fill);
 }
 
 }  // namespace velm_layout::detail

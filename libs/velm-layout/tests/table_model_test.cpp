@@ -326,7 +326,7 @@ TEST(TableModel, CellVerticalAlignmentAndFill) {
   struct Case {
     const char* xml;
     CellVAlign valign;
-    std::optional<CellShading> shading;
+    std::optional<velm_base::Rgba> shading;
   };
   const Case cases[] = {
       {"", CellVAlign::Top, std::nullopt},
@@ -336,13 +336,13 @@ TEST(TableModel, CellVerticalAlignmentAndFill) {
       {R"(<w:vAlign w:val="both"/>)", CellVAlign::Top, std::nullopt},
       {R"(<w:vAlign w:val="center"/><w:vAlign w:val="bottom"/>)", CellVAlign::Bottom, std::nullopt},
       {R"(<w:shd w:val="clear" w:color="auto" w:fill="606060"/>)", CellVAlign::Top,
-       CellShading{0x60, 0x60, 0x60}},
-      {R"(<w:shd w:val="clear" w:fill="d9E2f3"/>)", CellVAlign::Top, CellShading{0xD9, 0xE2, 0xF3}},
+       velm_base::Rgba{0x60, 0x60, 0x60}},
+      {R"(<w:shd w:val="clear" w:fill="d9E2f3"/>)", CellVAlign::Top, velm_base::Rgba{0xD9, 0xE2, 0xF3}},
       {R"(<w:shd w:val="clear" w:color="auto" w:fill="auto"/>)", CellVAlign::Top, std::nullopt},
       {R"(<w:shd w:val="clear" w:color="FF0000"/>)", CellVAlign::Top, std::nullopt},
       {R"(<w:shd w:fill="12345"/>)", CellVAlign::Top, std::nullopt},
       {R"(<w:shd w:fill="GG0000"/>)", CellVAlign::Top, std::nullopt},
-      {R"(<w:shd w:fill="FF0000"/><w:shd w:fill="00FF00"/>)", CellVAlign::Top, CellShading{0, 0xFF, 0}},
+      {R"(<w:shd w:fill="FF0000"/><w:shd w:fill="00FF00"/>)", CellVAlign::Top, velm_base::Rgba{0, 0xFF, 0}},
   };
   for (const auto& c : cases) {
     const TableCellModel cell = cell_with_props(c.xml);

@@ -179,10 +179,10 @@ RprFontSize rpr_font_and_size(const XmlTree& tree, const WmlRPr& rpr) {
   return result;
 }
 
-std::optional<Rgb> highlight_rgb(std::string_view name) {
+std::optional<Rgba> highlight_rgb(std::string_view name) {
   struct Entry {
     std::string_view name;
-    Rgb rgb;
+    Rgba rgb;
   };
   static constexpr Entry kPalette[] = {
       {"black", {0x00, 0x00, 0x00}},     {"blue", {0x00, 0x00, 0xFF}},

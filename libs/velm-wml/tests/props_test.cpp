@@ -156,7 +156,7 @@ TEST(WmlRunProperties, FontAndSize) {
     }
     EXPECT_EQ(result.font, c.font) << c.source;
   }
-  EXPECT_EQ(highlight_rgb("darkYellow"), (Rgb{0x80, 0x80, 0x00}));
+  EXPECT_EQ(highlight_rgb("darkYellow"), (Rgba{0x80, 0x80, 0x00}));
   EXPECT_FALSE(highlight_rgb("Yellow"));
   EXPECT_FALSE(highlight_rgb("none"));
 }

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "velm_base/colour.hpp"
 #include "velm_opc/raw.hpp"
 #include "velm_xmltree/reader.hpp"
 #include "xlsx/tag_scan.hpp"
@@ -120,9 +121,7 @@ namespace {
 using velm_xmltree::NodeId;
 using velm_xmltree::XmlTree;
 
-std::string rgb_text(const Rgb& rgb) {
-  return fmt::format("FF{:02X}{:02X}{:02X}", rgb.red, rgb.green, rgb.blue);
-}
+std::string rgb_text(const Rgba& rgb) { return "FF" + velm_base::hex_rgb_text(rgb); }
 
 std::expected<void, WorkbookError> append_font(std::string& out, std::string_view prefix,
                                                const CellFont& font) {

@@ -88,18 +88,18 @@ std::optional<BorderStyle> border_style_from_name(std::string_view name) noexcep
   return std::nullopt;
 }
 
-std::optional<Rgb> theme_slot_rgb(const ThemeColors& theme, std::uint32_t index, double tint) noexcept {
+std::optional<Rgba> theme_slot_rgb(const ThemeColors& theme, std::uint32_t index, double tint) noexcept {
   // The spreadsheet numbers the light slots first.
   static constexpr std::array<std::size_t, 12> kSlotOfIndex{1, 0, 3, 2, 4, 5, 6, 7, 8, 9, 10, 11};
   if (index >= kSlotOfIndex.size()) return std::nullopt;
   return apply_tint(theme.slots[kSlotOfIndex[index]], tint);
 }
 
-std::optional<Rgb> indexed_palette_rgb(std::uint32_t index) noexcept {
+std::optional<Rgba> indexed_palette_rgb(std::uint32_t index) noexcept {
   if (index >= kIndexedPalette.size()) return std::nullopt;
   const std::uint32_t packed = kIndexedPalette[index];
-  return Rgb{static_cast<std::uint8_t>(packed >> 16), static_cast<std::uint8_t>(packed >> 8),
-             static_cast<std::uint8_t>(packed)};
+  return Rgba{static_cast<std::uint8_t>(packed >> 16), static_cast<std::uint8_t>(packed >> 8),
+              static_cast<std::uint8_t>(packed)};
 }
 
 std::optional<std::string> builtin_format_code(const WorkbookStyles& styles, std::uint32_t num_fmt_id) {

@@ -22,9 +22,8 @@ const ThemeColors& default_theme_colors() noexcept {
   return colors;
 }
 
-Rgb apply_tint(Rgb color, double tint) noexcept {
-  const auto tinted = velm_dml::unpack_rgb(velm_dml::apply_tint(velm_dml::pack_rgb({color.red, color.green, color.blue}), tint));
-  return {tinted[0], tinted[1], tinted[2]};
+Rgba apply_tint(Rgba color, double tint) noexcept {
+  return velm_dml::unpack_rgb(velm_dml::apply_tint(velm_dml::pack_rgb(color), tint));
 }
 
 }  // namespace zuzi_dez

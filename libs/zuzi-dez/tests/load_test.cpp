@@ -297,15 +297,15 @@ TEST(LoadWorkbook, ThemeAndStyles) {
   zip.add("xl/theme/theme1.xml",
           theme_head + R"(<a:accent1><a:srgbClr val="111111"/></a:accent1>)" + theme_tail);
   const Workbook workbook = load_ok(zip.build());
-  EXPECT_EQ(workbook.theme_colors.slots[4], (Rgb{0x11, 0x11, 0x11}));
-  EXPECT_EQ(workbook.styles.fonts.at(0).color, (Rgb{0x11, 0x11, 0x11}));
+  EXPECT_EQ(workbook.theme_colors.slots[4], (Rgba{0x11, 0x11, 0x11}));
+  EXPECT_EQ(workbook.styles.fonts.at(0).color, (Rgba{0x11, 0x11, 0x11}));
   EXPECT_EQ(format_code_for_xf(workbook.styles, 0), "d/m/yy");
 
   auto broken_theme = testing::workbook_zip(parts);
   broken_theme.add("xl/theme/theme1.xml", "<a:theme");
   const Workbook fallback = load_ok(broken_theme.build());
   EXPECT_EQ(fallback.theme_colors, default_theme_colors());
-  EXPECT_EQ(fallback.styles.fonts.at(0).color, (Rgb{0x5B, 0x9B, 0xD5}));
+  EXPECT_EQ(fallback.styles.fonts.at(0).color, (Rgba{0x5B, 0x9B, 0xD5}));
 }
 
 TEST(LoadWorkbook, ErrorsInStepOrder) {

@@ -19,7 +19,7 @@ WorkbookStyles styles_of(const std::string& inner, const ThemeColors& theme = de
   return *styles;
 }
 
-std::optional<Rgb> color_of(const std::string& color_element) {
+std::optional<Rgba> color_of(const std::string& color_element) {
   const auto styles = styles_of("<fonts><font>" + color_element + "</font></fonts>");
   return styles.fonts.at(0).color;
 }
@@ -92,23 +92,23 @@ TEST(ReadStyles, FontForXf) {
 }
 
 TEST(ReadColor, RgbThemeIndexed) {
-  const Rgb green{0x00, 0xB0, 0x50};
+  const Rgba green{0x00, 0xB0, 0x50};
   EXPECT_EQ(color_of(R"(<color rgb="FF00B050"/>)"), green);
   EXPECT_EQ(color_of(R"(<color rgb="00b050"/>)"), green);
-  EXPECT_EQ(color_of(R"(<color rgb="GG0000" theme="4"/>)"), (Rgb{0x5B, 0x9B, 0xD5}));
-  EXPECT_EQ(color_of(R"(<color theme="0"/>)"), (Rgb{0xFF, 0xFF, 0xFF}));
-  EXPECT_EQ(color_of(R"(<color theme="1"/>)"), (Rgb{0, 0, 0}));
-  EXPECT_EQ(color_of(R"(<color theme="3"/>)"), (Rgb{0x44, 0x54, 0x6A}));
+  EXPECT_EQ(color_of(R"(<color rgb="GG0000" theme="4"/>)"), (Rgba{0x5B, 0x9B, 0xD5}));
+  EXPECT_EQ(color_of(R"(<color theme="0"/>)"), (Rgba{0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(color_of(R"(<color theme="1"/>)"), (Rgba{0, 0, 0}));
+  EXPECT_EQ(color_of(R"(<color theme="3"/>)"), (Rgba{0x44, 0x54, 0x6A}));
   EXPECT_EQ(color_of(R"(<color theme="12" indexed="2"/>)"), std::nullopt);
   EXPECT_EQ(color_of(R"(<color theme="x" indexed="2"/>)"), std::nullopt);
   EXPECT_EQ(color_of(R"(<color indexed="64"/>)"), std::nullopt);
-  EXPECT_EQ(color_of(R"(<color indexed="2"/>)"), (Rgb{0xFF, 0, 0}));
-  EXPECT_EQ(color_of(R"(<color indexed="22"/>)"), (Rgb{0xC0, 0xC0, 0xC0}));
+  EXPECT_EQ(color_of(R"(<color indexed="2"/>)"), (Rgba{0xFF, 0, 0}));
+  EXPECT_EQ(color_of(R"(<color indexed="22"/>)"), (Rgba{0xC0, 0xC0, 0xC0}));
   EXPECT_EQ(color_of(R"(<color auto="1"/>)"), std::nullopt);
   // A tint lightens or darkens the theme slot.
-  EXPECT_EQ(color_of(R"(<color theme="0" tint="-0.25"/>)"), (Rgb{0xBF, 0xBF, 0xBF}));
-  EXPECT_EQ(color_of(R"(<color theme="1" tint="0.5"/>)"), (Rgb{0x80, 0x80, 0x80}));
-  EXPECT_EQ(color_of(R"(<color theme="1" tint="7"/>)"), (Rgb{0, 0, 0}));  // out of range: no tint
+  EXPECT_EQ(color_of(R"(<color theme="0" tint="-0.25"/>)"), (Rgba{0xBF, 0xBF, 0xBF}));
+  EXPECT_EQ(color_of(R"(<color theme="1" tint="0.5"/>)"), (Rgba{0x80, 0x80, 0x80}));
+  EXPECT_EQ(color_of(R"(<color theme="1" tint="7"/>)"), (Rgba{0, 0, 0}));  // out of range: no tint
 }
 
 TEST(ReadStyles, BordersAndAlignment) {
@@ -122,7 +122,7 @@ TEST(ReadStyles, BordersAndAlignment) {
   EXPECT_FALSE(styles.borders[0].left);
   EXPECT_FALSE(styles.borders[0].right);
   EXPECT_EQ(styles.borders[0].top, (BorderSide{BorderStyle::Thin, std::nullopt}));
-  EXPECT_EQ(styles.borders[0].bottom, (BorderSide{BorderStyle::DashDot, Rgb{0, 0, 0xFF}}));
+  EXPECT_EQ(styles.borders[0].bottom, (BorderSide{BorderStyle::DashDot, Rgba{0, 0, 0xFF}}));
   EXPECT_FALSE(styles.borders[1].left);
   ASSERT_EQ(styles.cell_formats.size(), 4u);
   EXPECT_EQ(styles.cell_formats[0].horizontal, HorizontalAlign::Left);
@@ -152,11 +152,11 @@ TEST(ReadStyles, FillsShowTheirPatternColour) {
   ASSERT_EQ(styles.fills.size(), 7u);
   EXPECT_EQ(styles.fills[0].color, std::nullopt);
   EXPECT_EQ(styles.fills[1].color, std::nullopt);  // a pattern without a colour
-  EXPECT_EQ(styles.fills[2].color, (Rgb{0x1F, 0x4E, 0x78}));
-  EXPECT_EQ(styles.fills[3].color, (Rgb{0, 0xFF, 0}));
-  EXPECT_EQ(styles.fills[4].color, (Rgb{0xBF, 0xBF, 0xBF}));
+  EXPECT_EQ(styles.fills[2].color, (Rgba{0x1F, 0x4E, 0x78}));
+  EXPECT_EQ(styles.fills[3].color, (Rgba{0, 0xFF, 0}));
+  EXPECT_EQ(styles.fills[4].color, (Rgba{0xBF, 0xBF, 0xBF}));
   EXPECT_EQ(styles.fills[5].color, std::nullopt);  // no pattern type is "none"
-  EXPECT_EQ(styles.fills[6].color, (Rgb{0, 0, 0xFF}));
+  EXPECT_EQ(styles.fills[6].color, (Rgba{0, 0, 0xFF}));
   ASSERT_EQ(styles.cell_formats.size(), 3u);
   EXPECT_EQ(styles.cell_formats[0].fill_id, 2u);
   EXPECT_EQ(styles.cell_formats[1].fill_id, 0u);
@@ -197,8 +197,8 @@ TEST(ThemeColorsPart, SchemeOrDefaults) {
       R"(<a:hlink><a:srgbClr val="0000FF"/></a:hlink><a:folHlink><a:srgbClr val="800080"/></a:folHlink>)"
       R"(</a:clrScheme></a:themeElements></a:theme>)";
   const auto colors = load_theme_colors(theme, "xl/theme/theme1.xml");
-  EXPECT_EQ(colors.slots[2], (Rgb{0x1F, 0x49, 0x7D}));
-  EXPECT_EQ(colors.slots[4], (Rgb{0x4F, 0x81, 0xBD}));
+  EXPECT_EQ(colors.slots[2], (Rgba{0x1F, 0x49, 0x7D}));
+  EXPECT_EQ(colors.slots[4], (Rgba{0x4F, 0x81, 0xBD}));
   EXPECT_EQ(load_theme_colors("<a:theme", "xl/theme/theme1.xml"), default_theme_colors());
   std::string incomplete = theme;
   incomplete.replace(incomplete.find("<a:srgbClr val=\"1F497D\"/>"), 25, "<a:schemeClr val=\"dk1\"/>");

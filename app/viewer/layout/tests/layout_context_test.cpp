@@ -109,7 +109,7 @@ TEST(LayoutContext, ThemeColoursComeFromTheThemePart) {
       scheme + "</a:clrScheme></a:themeElements></a:theme>";
   const LayoutContext ctx = layout_test::context(ContextPartBytes{.theme = theme});
   ASSERT_TRUE(ctx.theme_colors.has_value());
-  EXPECT_EQ(ctx.theme_colors->slots[5], (velm_dml::Rgb{0x10, 0x20, 0x30}));
+  EXPECT_EQ(ctx.theme_colors->slots[5], (velm_dml::Rgba{0x10, 0x20, 0x30}));
   EXPECT_EQ(ctx.theme_part, theme);
 }
 

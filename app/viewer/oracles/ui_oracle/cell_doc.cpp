@@ -109,11 +109,11 @@ bool render_cell_doc(std::string_view request, render::Pixmap& target, const doz
   const float by_height = std::max(1.0f, (area.y1 - area.y0) - 48.0f) / page_h;
   const float scale = std::isnan(by_width) ? by_height : std::min(by_width, by_height);
   dozu_du::DarkPaper dark;
-  render::RgbaF paper = theme_rgbaf(theme.color(dozu_du::ThemeToken::DocumentPage));
+  render::RgbaF paper = velm_base::to_float(theme.color(dozu_du::ThemeToken::DocumentPage));
   if (dark_paper) {
     dark = {true, theme.color(dozu_du::ThemeToken::DocumentDarkPaperText),
             theme.color(dozu_du::ThemeToken::DocumentDarkPaperPage)};
-    paper = theme_rgbaf(dark.paper);
+    paper = velm_base::to_float(dark.paper);
   }
   const render::FaceMap faces = layout::snapshot_font_faces(doc->ctx.fonts);
   const auto picture = render::render_page_pixmap(laid, static_cast<std::size_t>(page), faces,

@@ -10,10 +10,6 @@ const dozu_du::Theme& mode_theme(std::string_view mode) {
   return mode == "dark" ? dozu_du::defaults().dark : dozu_du::defaults().light;
 }
 
-render::RgbaF theme_rgbaf(dozu_du::Rgba colour) {
-  return {colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, colour.a / 255.0f};
-}
-
 std::expected<void, std::string> write_frame_png(const dozu_du::Frame& frame, std::uint32_t width,
                                                  std::uint32_t height, const ui::painter::Painter& painter,
                                                  const std::string& path) {

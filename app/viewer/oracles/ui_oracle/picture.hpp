@@ -17,9 +17,6 @@ namespace viewer::ui_oracle {
 // any other mode.
 const dozu_du::Theme& mode_theme(std::string_view mode);
 
-// A theme colour as the CPU painter's floating-point colour.
-render::RgbaF theme_rgbaf(dozu_du::Rgba colour);
-
 // The error is the writer's text (or the size refused).
 std::expected<void, std::string> write_frame_png(const dozu_du::Frame& frame, std::uint32_t width,
                                                  std::uint32_t height, const ui::painter::Painter& painter,

@@ -183,7 +183,7 @@ TEST(DocText, UnderlineLiesOneThicknessBelowTheBaseline) {
     auto engine = painter.engine().borrow();
     ASSERT_EQ(engine->doc_runs.size(), 1u);
     ASSERT_EQ(engine->doc_runs[0].stamps.size(), 1u);
-    EXPECT_EQ(engine->doc_runs[0].stamps[0].key, ui::painter::StampKey(ui::painter::StampRgb{200, 0, 0}));
+    EXPECT_EQ(engine->doc_runs[0].stamps[0].key, ui::painter::StampKey(dozu_du::Rgba{200, 0, 0}));
   }
   // A font that resolves to nothing draws nothing, underline included.
   const auto fontless = fontless_painter();

@@ -128,7 +128,7 @@ TEST(BuildGpuScene, ShapesLandWhereTheCpuPainterPutsThem) {
   EXPECT_EQ(shadow.x, 87.0f);
   EXPECT_EQ(shadow.y, 89.0f);
   const auto& tint = std::get<SceneRoundedRect>(scene.items[4]);
-  EXPECT_NEAR(tint.colour[3], painter.theme().color(ThemeToken::Text).a / 255.0f * 0.16f, 1e-6f);
+  EXPECT_NEAR(tint.colour.a, painter.theme().color(ThemeToken::Text).a / 255.0f * 0.16f, 1e-6f);
   // The same shadow again is the same image: the renderer keeps it uploaded.
   GpuScene again;
   build_gpu_scene(again, std::span(&commands[3], 1), painter, fallback);

@@ -57,15 +57,9 @@ DocFontKey doc_font_key(const dozu_du::DocFont& font);
 // The document font's size in twips, the base of every fallback measure.
 float doc_font_twips(const dozu_du::DocFont& font) noexcept;
 
-// What a stamp was drawn in: a theme token (interface runs) or a colour
-// (document runs).
-struct StampRgb {
-  std::uint8_t r = 0;
-  std::uint8_t g = 0;
-  std::uint8_t b = 0;
-  bool operator==(const StampRgb&) const = default;
-};
-using StampKey = std::variant<dozu_du::ThemeToken, StampRgb>;
+// What a stamp was drawn in: a theme token (interface runs) or an opaque
+// colour (document runs).
+using StampKey = std::variant<dozu_du::ThemeToken, dozu_du::Rgba>;
 
 // A run drawn once in one colour and trimmed to its ink. No pixels when the
 // run has no ink in that colour.

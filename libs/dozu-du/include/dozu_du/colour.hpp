@@ -4,18 +4,11 @@
 
 #include <cstdint>
 
+#include "velm_base/colour.hpp"
+
 namespace dozu_du {
 
-// One colour of four 8-bit channels; alpha is straight (the colour channels
-// are not multiplied by it) and 255 is opaque.
-struct Rgba {
-  std::uint8_t r = 0;
-  std::uint8_t g = 0;
-  std::uint8_t b = 0;
-  std::uint8_t a = 255;
-
-  bool operator==(const Rgba&) const = default;
-};
+using velm_base::Rgba;
 
 // Hue in degrees [0, 360), saturation and lightness in percent (0 to 100).
 struct Hsl {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "dozu_du/colour.hpp"
 #include "dozu_du/pixmap.hpp"
 
 namespace dozu_du {
@@ -30,19 +31,12 @@ float rand01(std::uint32_t x, std::uint32_t y, std::uint32_t stream) noexcept;
 // Smooth lattice noise in 0..1 with cells of one unit.
 float value_noise(float p, float q, std::uint32_t stream) noexcept;
 
-struct ToneRgb {
-  std::uint8_t r = 0;
-  std::uint8_t g = 0;
-  std::uint8_t b = 0;
-  bool operator==(const ToneRgb&) const = default;
-};
-
-// A shape colour derived from the base colour by per-channel amounts: on a
+// An opaque shape colour derived from the base colour by per-channel amounts: on a
 // light base the amounts are subtracted; on a dark base a positive amount
 // moves the channel toward black by 3d/255 of its value and a negative one
 // toward white by that share of its distance to 255.
-ToneRgb tone(ToneRgb base, bool dark, int dr, int dg, int db) noexcept;
+Rgba tone(Rgba base, bool dark, int dr, int dg, int db) noexcept;
 // Luma below 128.
-bool base_is_dark(ToneRgb base) noexcept;
+bool base_is_dark(Rgba base) noexcept;
 
 }  // namespace dozu_du

@@ -27,17 +27,4 @@ constexpr std::optional<std::uint8_t> hex_pair_value(char high, char low) noexce
   return static_cast<std::uint8_t>(h * 16 + l);
 }
 
-// Red, green and blue from exactly six hexadecimal digits ("RRGGBB"); none
-// for any other text (no sign, no '#', no spaces).
-constexpr std::optional<std::array<std::uint8_t, 3>> parse_hex_rgb6(std::string_view text) noexcept {
-  if (text.size() != 6) return std::nullopt;
-  std::array<std::uint8_t, 3> rgb{};
-  for (std::size_t i = 0; i < 3; ++i) {
-    const auto byte = hex_pair_value(text[2 * i], text[2 * i + 1]);
-    if (!byte) return std::nullopt;
-    rgb[i] = *byte;
-  }
-  return rgb;
-}
-
 }  // namespace velm_base

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include <velm_base/colour.hpp>
 #include <velm_xmltree/tree.hpp>
 
 namespace velm_dml {
@@ -46,15 +47,17 @@ std::optional<std::string> theme_script_for_lang(std::string_view tag);
 // ---- Colours ----------------------------------------------------------------
 
 using PackedColor = std::uint32_t;
-using Rgb = std::array<std::uint8_t, 3>;
+using velm_base::Rgba;
 
-constexpr PackedColor pack_rgb(Rgb rgb, std::uint8_t alpha = 0) noexcept {
-  return static_cast<PackedColor>(rgb[0]) | (static_cast<PackedColor>(rgb[1]) << 8) |
-         (static_cast<PackedColor>(rgb[2]) << 16) | (static_cast<PackedColor>(alpha) << 24);
+// The colour's own alpha is not packed: `alpha` is.
+constexpr PackedColor pack_rgb(Rgba rgb, std::uint8_t alpha = 0) noexcept {
+  return static_cast<PackedColor>(rgb.r) | (static_cast<PackedColor>(rgb.g) << 8) |
+         (static_cast<PackedColor>(rgb.b) << 16) | (static_cast<PackedColor>(alpha) << 24);
 }
-constexpr Rgb unpack_rgb(PackedColor c) noexcept {
+// The opaque colour of a packed word; its alpha byte is dropped.
+constexpr Rgba unpack_rgb(PackedColor c) noexcept {
   return {static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>((c >> 8) & 0xFF),
-          static_cast<std::uint8_t>((c >> 16) & 0xFF)};
+          static_cast<std::uint8_t>((c >> 16) & 0xFF), 255};
 }
 
 enum class SchemeColor : std::uint8_t {
@@ -64,7 +67,7 @@ enum class SchemeColor : std::uint8_t {
 
 // Twelve slots dk1, lt1, dk2, lt2, accent1..6, hlink, folHlink.
 struct ThemeColors {
-  std::array<Rgb, 12> slots{};
+  std::array<Rgba, 12> slots{};
   friend bool operator==(const ThemeColors&, const ThemeColors&) = default;
 };
 
@@ -84,23 +87,23 @@ struct ColorTransform {
 struct DmlColor {
   enum class Kind : std::uint8_t { Rgb, Scheme, System, Preset };
   Kind kind = Kind::Rgb;
-  Rgb rgb{};                                // Rgb, System, Preset
-  SchemeColor scheme = SchemeColor::dk1;    // Scheme
+  Rgba rgb{};                              // Rgb, System, Preset (opaque)
+  SchemeColor scheme = SchemeColor::dk1;   // Scheme
   std::vector<ColorTransform> transforms;  // document order
   friend bool operator==(const DmlColor&, const DmlColor&) = default;
 };
 
 // The map every caller passes to theme_color_by_index: bg1, tx1, bg2, tx2 ->
 // lt1, dk1, lt2, dk2.
-inline constexpr std::array<SchemeColor, 4> kDefaultColorMap{SchemeColor::lt1, SchemeColor::dk1, SchemeColor::lt2,
-                                                             SchemeColor::dk2};
+inline constexpr std::array<SchemeColor, 4> kDefaultColorMap{SchemeColor::lt1, SchemeColor::dk1,
+                                                             SchemeColor::lt2, SchemeColor::dk2};
 
 bool is_color_element(std::string_view local_name) noexcept;
 // The colour of `node` when it is a colour element, else of its first colour
 // element child.
 std::optional<DmlColor> read_color(const XmlTree& tree, NodeId node);
-std::optional<Rgb> parse_hex_rgb(std::string_view text);
-std::optional<Rgb> preset_color_rgb(std::string_view name);
+std::optional<Rgba> parse_hex_rgb(std::string_view text);
+std::optional<Rgba> preset_color_rgb(std::string_view name);
 std::optional<SchemeColor> scheme_color_from_name(std::string_view name);
 PackedColor apply_color_transforms(PackedColor color, const std::vector<ColorTransform>& transforms);
 PackedColor dml_hsl_to_rgb(double hue, double lightness, double saturation);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include <velm_base/colour.hpp>
 #include <velm_style/style_sheet.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
@@ -49,12 +50,6 @@ enum class VMerge : std::uint8_t { None = 0, Restart = 1, Continue = 2 };
 // Where a cell's content sits when its row is taller than the content.
 enum class CellVAlign : std::uint8_t { Top = 0, Center = 1, Bottom = 2 };
 
-// A cell's background fill.
-struct CellShading {
-  std::uint8_t r = 0, g = 0, b = 0;
-  friend bool operator==(const CellShading&, const CellShading&) = default;
-};
-
 struct TableCellModel {
   std::optional<float> pref_width;  // present only when above 0
   CellMargins margins;
@@ -62,7 +57,7 @@ struct TableCellModel {
   std::uint32_t grid_span = 1;       // 1 to kMaxGridSpan
   VMerge vmerge = VMerge::None;
   CellVAlign valign = CellVAlign::Top;
-  std::optional<CellShading> shading;  // absent without a fill or with "auto"
+  std::optional<velm_base::Rgba> shading;  // the background fill; absent without a fill or with "auto"
   friend bool operator==(const TableCellModel&, const TableCellModel&) = default;
 };
 

@@ -510,7 +510,7 @@ std::optional<WmlShading> take_shading(ResolvedElement& rest);
 // as kept children only.
 std::optional<WmlRPr> paragraph_mark_rpr(const WmlPPr& ppr, const XmlTree& tree);
 RprFontSize rpr_font_and_size(const XmlTree& tree, const WmlRPr& rpr);
-std::optional<Rgb> highlight_rgb(std::string_view name);
+std::optional<Rgba> highlight_rgb(std::string_view name);
 
 // Check boxes.
 struct FormCheckboxMatch {

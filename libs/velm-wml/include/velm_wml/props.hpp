@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include <velm_base/colour.hpp>
 #include <velm_xmltree/node.hpp>
 
 namespace velm_wml {
@@ -151,10 +152,7 @@ struct RprFontSize {
   std::optional<std::string> font;
 };
 
-struct Rgb {
-  std::uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb&) const = default;
-};
+using velm_base::Rgba;
 
 // ---------------------------------------------------------------------------
 // Section properties

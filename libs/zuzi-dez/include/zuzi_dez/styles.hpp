@@ -51,7 +51,7 @@ struct CellXf {
 struct CellFont {
   std::string family = "Calibri";
   double size = 11.0;  // points
-  std::optional<Rgb> color;
+  std::optional<Rgba> color;
   bool bold = false;
   bool italic = false;
   bool underline = false;
@@ -61,7 +61,7 @@ struct CellFont {
 
 struct BorderSide {
   BorderStyle style = BorderStyle::Thin;
-  std::optional<Rgb> color;
+  std::optional<Rgba> color;
 
   friend bool operator==(const BorderSide&, const BorderSide&) = default;
 };
@@ -78,7 +78,7 @@ struct CellBorder {
 // The background of a cell: a patterned fill shows its foreground colour;
 // "none", and a pattern without a colour, leave the cell unfilled.
 struct CellFill {
-  std::optional<Rgb> color;
+  std::optional<Rgba> color;
 
   friend bool operator==(const CellFill&, const CellFill&) = default;
 };
@@ -103,11 +103,11 @@ struct WorkbookStyles {
 
 // A theme index of a colour element: 0 lt1, 1 dk1, 2 lt2, 3 dk2, 4..11 as
 // they stand; then the tint. Other indexes give none.
-[[nodiscard]] std::optional<Rgb> theme_slot_rgb(const ThemeColors& theme, std::uint32_t index,
-                                                double tint) noexcept;
+[[nodiscard]] std::optional<Rgba> theme_slot_rgb(const ThemeColors& theme, std::uint32_t index,
+                                                 double tint) noexcept;
 
 // Entry `index` of the fixed legacy indexed palette (0..63), else none.
-[[nodiscard]] std::optional<Rgb> indexed_palette_rgb(std::uint32_t index) noexcept;
+[[nodiscard]] std::optional<Rgba> indexed_palette_rgb(std::uint32_t index) noexcept;
 
 // The custom code of the id, else its built-in code, else none.
 [[nodiscard]] std::optional<std::string> builtin_format_code(const WorkbookStyles& styles,

@@ -2,26 +2,21 @@
 // Theme colours as the workbook needs them: the twelve slots of a theme's
 // colour scheme and the spreadsheet tint.
 // Theme parts are read, and tints computed, by the shared DrawingML theme
-// code; this header keeps the workbook's own colour record and its default
+// code; this header keeps the workbook's default
 // scheme, which differs from the word processor's.
 
 #include <array>
-#include <compare>
 #include <cstdint>
+
+#include "velm_base/colour.hpp"
 
 namespace zuzi_dez {
 
-struct Rgb {
-  std::uint8_t red = 0;
-  std::uint8_t green = 0;
-  std::uint8_t blue = 0;
-
-  friend constexpr auto operator<=>(const Rgb&, const Rgb&) = default;
-};
+using velm_base::Rgba;
 
 // Slots in the order dk1, lt1, dk2, lt2, accent1..accent6, hlink, folHlink.
 struct ThemeColors {
-  std::array<Rgb, 12> slots{};
+  std::array<Rgba, 12> slots{};
 
   friend constexpr bool operator==(const ThemeColors&, const ThemeColors&) = default;
 };
@@ -31,6 +26,6 @@ struct ThemeColors {
 
 // The spreadsheet tint: lightness scaled toward black (negative tint) or
 // white (positive), through HSL. A zero or non-finite tint changes nothing.
-[[nodiscard]] Rgb apply_tint(Rgb color, double tint) noexcept;
+[[nodiscard]] Rgba apply_tint(Rgba color, double tint) noexcept;
 
 }  // namespace zuzi_dez

@@ -52,8 +52,8 @@ void collect_text(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId elemen
 
 // The colour of a `color`-like element: `rgb`, then `theme` with `tint`,
 // then `indexed`.
-[[nodiscard]] std::optional<Rgb> read_color(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId element,
-                                            const ThemeColors& theme);
+[[nodiscard]] std::optional<Rgba> read_color(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId element,
+                                             const ThemeColors& theme);
 
 [[nodiscard]] std::optional<BorderSide> read_border_side(const velm_xmltree::XmlTree& tree,
                                                          velm_xmltree::NodeId border, std::string_view side,

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "velm_base/hex.hpp"
+#include "velm_base/colour.hpp"
 #include "velm_base/number.hpp"
 #include "velm_dml/theme.hpp"
 #include "xlsx/tag_scan.hpp"
@@ -18,19 +18,13 @@ using velm_xmltree::XmlTree;
 
 std::optional<xlsx::TagView> tag_of(const XmlTree& tree, NodeId id) { return xlsx::element_tag(tree, id); }
 
-std::optional<Rgb> rgb_from_hex6(std::string_view text) {
-  const auto rgb = velm_base::parse_hex_rgb6(text);
-  if (!rgb) return std::nullopt;
-  return Rgb{(*rgb)[0], (*rgb)[1], (*rgb)[2]};
-}
-
 // `rgb`: six or eight ASCII characters; with eight the alpha pair is dropped.
-std::optional<Rgb> rgb_attribute(std::string_view value) {
+std::optional<Rgba> rgb_attribute(std::string_view value) {
   for (const char c : value) {
     if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
   }
-  if (value.size() == 8) return rgb_from_hex6(value.substr(2));
-  if (value.size() == 6) return rgb_from_hex6(value);
+  if (value.size() == 8) return velm_base::parse_hex_rgb(value.substr(2));
+  if (value.size() == 6) return velm_base::parse_hex_rgb(value);
   return std::nullopt;
 }
 
@@ -136,7 +130,7 @@ std::expected<void, WorkbookError> read_number_formats(const XmlTree& tree, Node
 // descending into schemes themselves.
 }  // namespace
 
-std::optional<Rgb> read_color(const XmlTree& tree, NodeId element, const ThemeColors& theme) {
+std::optional<Rgba> read_color(const XmlTree& tree, NodeId element, const ThemeColors& theme) {
   const auto tag = tag_of(tree, element);
   if (!tag) return std::nullopt;
   if (const auto rgb = xlsx::attr_text(*tag, "rgb")) {
@@ -250,10 +244,7 @@ std::optional<ThemeColors> parse_theme_colors(const XmlTree& tree) {
   const auto theme = velm_dml::parse_theme_colors(tree);
   if (!theme) return std::nullopt;
   ThemeColors colors;
-  for (std::size_t i = 0; i < colors.slots.size(); ++i) {
-    const auto& slot = theme->colors.slots[i];
-    colors.slots[i] = Rgb{slot[0], slot[1], slot[2]};
-  }
+  colors.slots = theme->colors.slots;
   return colors;
 }
 
