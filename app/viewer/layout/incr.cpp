@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <type_traits>
 
 #include "viewer/layout/block_flow.hpp"
 #include "viewer/layout/cursor_page.hpp"
@@ -97,12 +98,20 @@ PageCursor resume_cursor(DocLayout& old, const BlockLayout& c, OldTail& tail) {
   tail.pages = split_tail(old.pages, tail.first_page);
   cursor.pages = std::move(old.pages);
   if (c.n_pages > 0) {
-    const LayoutPage& full = tail.pages.front();
+    // The old page's marks before the checkpoint are never read again (a
+    // later checkpoint on the page counts at least as many), so they are
+    // moved, not copied.
+    LayoutPage& full = tail.pages.front();
     LayoutPage head;
-    head.glyphs.assign(full.glyphs.begin(), full.glyphs.begin() + static_cast<std::ptrdiff_t>(c.n_glyphs));
-    head.rects.assign(full.rects.begin(), full.rects.begin() + static_cast<std::ptrdiff_t>(c.n_rects));
-    head.images.assign(full.images.begin(), full.images.begin() + static_cast<std::ptrdiff_t>(c.n_images));
-    head.shapes.assign(full.shapes.begin(), full.shapes.begin() + static_cast<std::ptrdiff_t>(c.n_shapes));
+    const auto head_of = [](auto& list, std::uint64_t count) {
+      using List = std::remove_reference_t<decltype(list)>;
+      return List(std::make_move_iterator(list.begin()),
+                  std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(count)));
+    };
+    head.glyphs = head_of(full.glyphs, c.n_glyphs);
+    head.rects = head_of(full.rects, c.n_rects);
+    head.images = head_of(full.images, c.n_images);
+    head.shapes = head_of(full.shapes, c.n_shapes);
     cursor.pages.push_back(std::move(head));
   }
   tail.first_line = c.n_lines;
@@ -218,14 +227,15 @@ std::uint64_t move_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a
                          float dy) {
   LayoutPage& from = tail.pages[a.n_pages - 1 - tail.first_page];
   LayoutPage& to = cursor.pages.back();
-  for (std::uint64_t k = a.n_glyphs; k < b.n_glyphs; ++k) {
-    to.glyphs.push_back(std::move(from.glyphs[k]));
-    to.glyphs.back().y += dy;
-  }
-  for (std::uint64_t k = a.n_rects; k < b.n_rects; ++k) {
-    to.rects.push_back(from.rects[k]);
-    to.rects.back().y += dy;
-  }
+  const auto moved_in = [dy](auto& to_list, auto& from_list, std::uint64_t first, std::uint64_t end) {
+    const std::size_t at = to_list.size();
+    to_list.insert(to_list.end(),
+                   std::make_move_iterator(from_list.begin() + static_cast<std::ptrdiff_t>(first)),
+                   std::make_move_iterator(from_list.begin() + static_cast<std::ptrdiff_t>(end)));
+    for (std::size_t k = at; k < to_list.size(); ++k) to_list[k].y += dy;
+  };
+  moved_in(to.glyphs, from.glyphs, a.n_glyphs, b.n_glyphs);
+  moved_in(to.rects, from.rects, a.n_rects, b.n_rects);
   const std::uint64_t page = cursor.geometry.page;
   // Paragraph keys move with the paragraphs the edit added or took away.
   const auto paras = static_cast<std::int64_t>(cursor.para_no) - static_cast<std::int64_t>(a.para_no);

@@ -170,8 +170,9 @@ void revert_change(Doc& doc, const StructChange& change) {
             apply_table_side(doc, value.patch, value.patch.grid_before, value.patch.props_before);
           }
         } else {
-          apply_row_side(doc, value.patch,
-                         value.patch.before_from_file && !value.patch.is_new ? std::nullopt : value.patch.before);
+          apply_row_side(
+              doc, value.patch,
+              value.patch.before_from_file && !value.patch.is_new ? std::nullopt : value.patch.before);
         }
       },
       change);
@@ -209,6 +210,18 @@ void remeasure(Doc& doc, Step& step) {
   doc.history_bytes -= std::min(doc.history_bytes, step.bytes);
   step.bytes = step_bytes(step);
   doc.history_bytes += step.bytes;
+}
+
+// A table command's step changes its table's layout block alone: the
+// block is recorded (with the units it stands for before the step is
+// undone or redone: none while a loaded table is deleted) ahead of the
+// paragraph ops, which would record it with their own count.
+bool mark_table_block(Doc& doc, const Step& step) {
+  if (!step.table_block) return false;
+  const BlockKey key = *step.table_block;
+  const std::size_t units = key.kind == kBodyElementKind ? block_units(doc, key.elem) : 1;
+  mark_block_dirty(doc, key, units, std::nullopt);
+  return true;
 }
 
 }  // namespace
@@ -340,13 +353,14 @@ std::optional<Step> doc_undo_step(Doc& doc) {
   if (doc.undo.empty()) return std::nullopt;
   Step step = std::move(doc.undo.back());
   doc.undo.pop_back();
+  const bool one_table = mark_table_block(doc, step);
   for (ParaOp& op : step.ops) restore_op(doc, op, true);
   revert_part_changes(doc, step);
   if (!step.struct_changes.empty()) {
     for (auto it = step.struct_changes.rbegin(); it != step.struct_changes.rend(); ++it)
       revert_change(doc, *it);
     rebuild_slots(doc);
-    doc.needs_full_relayout = true;
+    if (!one_table) doc.needs_full_relayout = true;
   }
   undo_format_changes(doc, step);
   remeasure(doc, step);
@@ -372,12 +386,13 @@ bool doc_redo(Doc& doc) {
   if (doc.redo.empty()) return false;
   Step step = std::move(doc.redo.back());
   doc.redo.pop_back();
+  const bool one_table = mark_table_block(doc, step);
   for (ParaOp& op : step.ops) restore_op(doc, op, false);
   reapply_part_changes(doc, step);
   if (!step.struct_changes.empty()) {
     for (const StructChange& change : step.struct_changes) reapply_change(doc, change);
     rebuild_slots(doc);
-    doc.needs_full_relayout = true;
+    if (!one_table) doc.needs_full_relayout = true;
   }
   redo_format_changes(doc, step);
   remeasure(doc, step);

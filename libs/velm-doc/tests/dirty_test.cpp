@@ -172,14 +172,33 @@ TEST(Dirty, TableCommandsGiveTheirTablesBlock) {
     ASSERT_TRUE(table_cmd(doc, c.para, c.cmd)) << c.name;
     EXPECT_EQ(take_dirty(doc), std::optional<DirtyRange>(c.expected)) << c.name;
     EXPECT_FALSE(doc.needs_full_relayout) << c.name;
+    // Undo and redo change the same block back and forth.
+    const DirtyRange back{c.expected.first, c.expected.new_count, c.expected.old_count};
+    ASSERT_TRUE(doc_undo(doc)) << c.name;
+    EXPECT_EQ(take_dirty(doc), std::optional<DirtyRange>(back)) << "undo " << c.name;
+    EXPECT_FALSE(doc.needs_full_relayout) << "undo " << c.name;
+    ASSERT_TRUE(doc_redo(doc)) << c.name;
+    EXPECT_EQ(take_dirty(doc), std::optional<DirtyRange>(c.expected)) << "redo " << c.name;
+    EXPECT_FALSE(doc.needs_full_relayout) << "redo " << c.name;
   }
 
-  // Two commands before one relayout: the range covers both tables.
+  // Two commands before one relayout: the range covers both tables; so
+  // does undoing both.
   auto doc = load(kTwoTables);
   ASSERT_TRUE(table_cmd(doc, 7, InsertRow{RowSide::Below}));
   ASSERT_TRUE(table_cmd(doc, 2, InsertRow{RowSide::Below}));
   EXPECT_EQ(take_dirty(doc), std::optional<DirtyRange>({2, 3, 3}));
   EXPECT_FALSE(doc.needs_full_relayout);
+  ASSERT_TRUE(doc_undo(doc));
+  ASSERT_TRUE(doc_undo(doc));
+  EXPECT_EQ(take_dirty(doc), std::optional<DirtyRange>({2, 3, 3}));
+  EXPECT_FALSE(doc.needs_full_relayout);
+
+  // A text edit is undone as before: its step carries no table.
+  ASSERT_TRUE(insert_text(doc, 0, 0, "x"));
+  (void)take_dirty(doc);
+  ASSERT_TRUE(doc_undo(doc));
+  EXPECT_EQ(take_dirty(doc), std::optional<DirtyRange>({0, 1, 1}));
 }
 
 TEST(Dirty, ATableCommandOnANewTableKeepsItsBlockUnlessTheTableGoes) {
@@ -192,8 +211,19 @@ TEST(Dirty, ATableCommandOnANewTableKeepsItsBlockUnlessTheTableGoes) {
   ASSERT_TRUE(table_cmd(doc, *first, table_cmds::InsertRow{RowSide::Below}));
   EXPECT_EQ(take_dirty(doc), std::optional<DirtyRange>({1, 1, 1}));
   EXPECT_FALSE(doc.needs_full_relayout);
-  // A new table's removal renumbers the new blocks beside it.
+  ASSERT_TRUE(doc_undo(doc));
+  EXPECT_EQ(take_dirty(doc), std::optional<DirtyRange>({1, 1, 1}));
+  EXPECT_FALSE(doc.needs_full_relayout);
+  ASSERT_TRUE(doc_redo(doc));
+  EXPECT_EQ(take_dirty(doc), std::optional<DirtyRange>({1, 1, 1}));
+  EXPECT_FALSE(doc.needs_full_relayout);
+  // A new table's removal renumbers the new blocks beside it, and so does
+  // undoing it.
   ASSERT_TRUE(table_cmd(doc, *first, table_cmds::DeleteTable{}));
+  (void)take_dirty(doc);
+  EXPECT_TRUE(doc.needs_full_relayout);
+  doc.needs_full_relayout = false;
+  ASSERT_TRUE(doc_undo(doc));
   (void)take_dirty(doc);
   EXPECT_TRUE(doc.needs_full_relayout);
 }

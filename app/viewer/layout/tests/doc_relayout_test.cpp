@@ -354,34 +354,44 @@ TEST(DocRelayout, TableStructureEditsFlowTheirTableAndMoveTheRest) {
       {"a row deleted from the first table", 0, 2, DeleteRow{}},
       {"a row inserted after a deleted table", 3, 2, InsertRow{velm_doc::RowSide::Below}},
   };
+  // Only the table itself (and blocks a page now breaks elsewhere) is
+  // flowed: never the whole document after it.
+  const auto relayout_table = [&](const std::string& name) {
+    const std::size_t blocks_before = blocks.blocks.size();
+    const auto dirty = velm_doc::take_dirty(doc);
+    ASSERT_TRUE(dirty) << name;
+    EXPECT_FALSE(doc.needs_full_relayout) << name;
+    refresh_doc_blocks(blocks, doc, dirty);
+    RelayoutResult result = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, *dirty,
+                                                 std::move(layout), {}, std::nullopt);
+    EXPECT_TRUE(result.incremental) << name;
+    EXPECT_LT(result.flowed_blocks, blocks_before / 2) << name;
+    const DocBlocks fresh = doc_blocks(doc);
+    const DocLayout full = layout_doc_blocks(ctx, doc, fresh, {}, std::nullopt);
+    EXPECT_EQ(first_difference(result.layout, full), "") << name;
+    layout = std::move(result.layout);
+  };
   for (const Edit& edit : edits) {
     const auto first = first_para_of_table(doc, edit.table);
     ASSERT_TRUE(first) << edit.name;
     const auto done = velm_doc::table_cmd(doc, *first + edit.cell_para, edit.cmd);
     ASSERT_TRUE(done) << edit.name << " " << (done ? "" : velm_doc::message_key(done.error()));
-    const std::size_t blocks_before = blocks.blocks.size();
-    const auto dirty = velm_doc::take_dirty(doc);
-    ASSERT_TRUE(dirty) << edit.name;
-    EXPECT_FALSE(doc.needs_full_relayout) << edit.name;
-    refresh_doc_blocks(blocks, doc, dirty);
-    RelayoutResult result = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, *dirty,
-                                                 std::move(layout), {}, std::nullopt);
-    EXPECT_TRUE(result.incremental) << edit.name;
-    // Only the table itself (and blocks a page now breaks elsewhere) is
-    // flowed: never the whole document after it.
-    EXPECT_LT(result.flowed_blocks, blocks_before / 2) << edit.name;
-    const DocBlocks fresh = doc_blocks(doc);
-    const DocLayout full = layout_doc_blocks(ctx, doc, fresh, {}, std::nullopt);
-    EXPECT_EQ(first_difference(result.layout, full), "") << edit.name;
-    layout = std::move(result.layout);
+    relayout_table(edit.name);
   }
 
-  // Undoing the steps one by one lays the document out in full and ends
-  // where it started.
-  while (velm_doc::doc_undo(doc)) {
-    DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, {}, std::nullopt);
-    layout = std::move(result.layout);
+  // Undo and redo of each step change the same one table: all of them
+  // undone, redone and undone again, each relayout as above, ending where
+  // the document started.
+  const std::size_t steps = std::size(edits);
+  for (std::size_t k = steps; k-- > 0;) {
+    ASSERT_TRUE(velm_doc::doc_undo(doc)) << edits[k].name;
+    relayout_table(std::string("undo: ") + edits[k].name);
   }
+  for (std::size_t k = 0; k < steps; ++k) {
+    ASSERT_TRUE(velm_doc::doc_redo(doc)) << edits[k].name;
+    relayout_table(std::string("redo: ") + edits[k].name);
+  }
+  while (velm_doc::doc_undo(doc)) relayout_table("undo again");
   const velm_doc::Doc original = doc_of(body);
   EXPECT_EQ(first_difference(layout, layout_document(ctx, original, {}, std::nullopt)), "");
 }

@@ -36,10 +36,6 @@
 
 namespace velm_doc {
 
-// The order byte of a slot or block that is a body element itself (or lies
-// in one); 0 to 254 rank the new blocks placed in front of a body element.
-inline constexpr std::uint8_t kBodyElementKind = 255;
-
 // One level of table nesting around a paragraph: the top-level table's body
 // element index and kind, and the row and cell index in the structure's
 // lists (removed rows and cells not counted, new ones counted).
@@ -73,14 +69,6 @@ struct Slot {
   // The element written back through `replacements`; none for a paragraph
   // an edit made.
   NodeId src_node = velm_wml::kNoNode;
-};
-
-// (body element index, kind): the order of layout blocks.
-struct BlockKey {
-  std::size_t elem = 0;
-  std::uint8_t kind = kBodyElementKind;
-  friend bool operator==(const BlockKey&, const BlockKey&) = default;
-  friend auto operator<=>(const BlockKey&, const BlockKey&) = default;
 };
 
 // Paragraphs start .. start + old_count - 1 of one block were replaced by

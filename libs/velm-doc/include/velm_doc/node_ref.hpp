@@ -4,6 +4,7 @@
 // its own. Both spaces are 32-bit and separate: only the pair says which.
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,6 +34,18 @@ struct NodeRef {
   constexpr bool is_new() const noexcept { return kind == Kind::New; }
   friend constexpr bool operator==(NodeRef, NodeRef) noexcept = default;
   friend constexpr auto operator<=>(NodeRef, NodeRef) noexcept = default;
+};
+
+// The order byte of a slot or block that is a body element itself (or lies
+// in one); 0 to 254 rank the new blocks placed in front of a body element.
+inline constexpr std::uint8_t kBodyElementKind = 255;
+
+// (body element index, kind): the order of layout blocks.
+struct BlockKey {
+  std::size_t elem = 0;
+  std::uint8_t kind = kBodyElementKind;
+  friend bool operator==(const BlockKey&, const BlockKey&) = default;
+  friend auto operator<=>(const BlockKey&, const BlockKey&) = default;
 };
 
 struct NodeRefHash {

@@ -100,6 +100,9 @@ struct Step {
   // What the step holds, counted once when it is recorded, for the history
   // cap.
   std::size_t bytes = 0;
+  // A table command's body-level table: undoing or redoing the step changes
+  // nothing outside that one layout block, so relayout flows it alone.
+  std::optional<BlockKey> table_block;
 };
 
 }  // namespace velm_doc

@@ -67,7 +67,9 @@ std::optional<OuterTable> outer_table(const Doc& doc, std::size_t para) {
 // flows the table and moves what follows, instead of the whole document.
 // A new table deleted shifts the keys of the new blocks beside it: that
 // case keeps the full relayout the structure step asked for.
-void narrow_to_table(Doc& doc, const OuterTable& outer) {
+// The step the command recorded (the newest, when one was pushed) carries
+// the key too, for its undo and redo.
+void narrow_to_table(Doc& doc, const OuterTable& outer, const Step* newest_before) {
   if (outer.table.is_new()) {
     const bool kept = std::any_of(doc.new_nodes.begin(), doc.new_nodes.end(),
                                   [&](const NewNode& node) { return node.uid == outer.table.uid; });
@@ -75,6 +77,7 @@ void narrow_to_table(Doc& doc, const OuterTable& outer) {
   }
   mark_block_dirty(doc, outer.key, 1, std::nullopt);
   doc.needs_full_relayout = false;
+  if (!doc.undo.empty() && &doc.undo.back() != newest_before) doc.undo.back().table_block = outer.key;
 }
 
 }  // namespace
@@ -120,6 +123,7 @@ TableCmdResult table_cmd(Doc& doc, std::size_t para, const TableCmd& cmd) {
   }
   const std::optional<OuterTable> outer = outer_table(doc, para);
   const bool full_before = doc.needs_full_relayout;
+  const Step* newest_before = doc.undo.empty() ? nullptr : &doc.undo.back();
   TableCmdResult result = std::visit(
       [&](const auto& value) -> TableCmdResult {
         using T = std::decay_t<decltype(value)>;
@@ -144,7 +148,7 @@ TableCmdResult table_cmd(Doc& doc, std::size_t para, const TableCmd& cmd) {
         }
       },
       cmd);
-  if (result && outer && !full_before && doc.needs_full_relayout) narrow_to_table(doc, *outer);
+  if (result && outer && !full_before && doc.needs_full_relayout) narrow_to_table(doc, *outer, newest_before);
   return result;
 }
 
