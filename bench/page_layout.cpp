@@ -120,6 +120,22 @@ std::unique_ptr<Generated> load_generated() {
   return g;
 }
 
+// The middle of the document: the first paragraph at or after the middle
+// block, and the text of its first run, which the typing benchmarks edit.
+struct MiddleText {
+  std::size_t block = 0;
+  std::string* text = nullptr;
+};
+
+MiddleText middle_text(velm_wml::WmlDocument& doc) {
+  auto& blocks = doc.body->blocks;
+  std::size_t middle = blocks.size() / 2;
+  while (!std::holds_alternative<velm_wml::WmlParagraph>(blocks[middle].second)) ++middle;
+  auto& paragraph = std::get<velm_wml::WmlParagraph>(blocks[middle].second);
+  auto& run = std::get<velm_wml::WmlRun>(paragraph.items.front().second);
+  return {middle, &std::get<velm_wml::RunText>(run.items.front().second).text};
+}
+
 void BM_FullLayoutGenerated(benchmark::State& state) {
   auto g = load_generated();
   if (!g) {
@@ -146,12 +162,8 @@ void BM_OneCharacterRelayoutGenerated(benchmark::State& state) {
   LayoutContext ctx =
       prepare_layout_context(ContextPartBytes{g->styles, std::nullopt, g->numbering, std::nullopt});
   DocLayout layout = layout_parsed_body(g->doc, g->tree, ctx, {}, std::nullopt);
-  auto& blocks = g->doc.body->blocks;
-  std::size_t middle = blocks.size() / 2;
-  while (!std::holds_alternative<velm_wml::WmlParagraph>(blocks[middle].second)) ++middle;
-  auto& paragraph = std::get<velm_wml::WmlParagraph>(blocks[middle].second);
-  auto& run = std::get<velm_wml::WmlRun>(paragraph.items.front().second);
-  auto& text = std::get<velm_wml::RunText>(run.items.front().second).text;
+  const auto [middle, text_of_run] = middle_text(g->doc);
+  std::string& text = *text_of_run;
   std::size_t resumed = 0;
   std::size_t runs = 0;
   for (auto _ : state) {
@@ -199,12 +211,8 @@ void BM_TypingGenerated(benchmark::State& state) {
     LayoutContext ctx =
         prepare_layout_context(ContextPartBytes{g->styles, std::nullopt, g->numbering, std::nullopt});
     DocLayout layout = layout_parsed_body(g->doc, g->tree, ctx, {}, std::nullopt);
-    auto& blocks = g->doc.body->blocks;
-    std::size_t middle = blocks.size() / 2;
-    while (!std::holds_alternative<velm_wml::WmlParagraph>(blocks[middle].second)) ++middle;
-    auto& paragraph = std::get<velm_wml::WmlParagraph>(blocks[middle].second);
-    auto& run = std::get<velm_wml::WmlRun>(paragraph.items.front().second);
-    auto& text = std::get<velm_wml::RunText>(run.items.front().second).text;
+    const auto [middle, text_of_run] = middle_text(g->doc);
+    std::string& text = *text_of_run;
     state.ResumeTiming();
     for (int k = 0; k < kKeystrokes; ++k) {
       const double cpu_start = thread_cpu_ms();

@@ -83,8 +83,12 @@ function(velm_tests owner)
     VELM_CORPUS_DIR "${VELM_CORPUS_DIR}"
     VELM_TEST_DATA_DIR "${ARG_DIR}/data"
     VELM_TEST_CACHE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  # Listing the cases starts the sanitizer build's program, which takes over
+  # the default five seconds on a loaded machine: a listing cut short loses
+  # every case of the program from the run.
   gtest_discover_tests(${test_target}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY "${ARG_DIR}"
     PROPERTIES ${VELM_TEST_PROPERTIES} ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()

@@ -43,8 +43,9 @@ packages=(
 )
 
 test_packages=(
-  # the test framework
-  libgtest-dev libgmock-dev
+  # the test framework, and a faster linker for the sanitizer build's large
+  # test programs (the build uses it wherever it is installed)
+  libgtest-dev libgmock-dev lld
   # fixtures, a spreadsheet program to cross-check against, the locales
   python3-docx python3-openpyxl gnumeric locales
   # window tests: a private X server, synthetic input, screenshots, window queries

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "render_fixture.hpp"
 #include "viewer/render/scroll_reuse.hpp"
 
@@ -47,12 +49,11 @@ std::vector<dozu_du::DrawCmd> grid_frame(const View& v) {
       const float x = kAreaX0 + static_cast<float>(c) * kColumn - v.scroll_x;
       if (c == 1 && r % 5 == 0)
         out.push_back(cmd::DocRect{{x, y, x + kColumn, y + kRow}, dozu_du::Rgba{255, 230, 150}});
-      out.push_back(
-          cmd::DocText{{x + 3.0f, y + 15.0f},
-                       "R" + std::to_string(r) + "C" + std::to_string(c) + (r % 3 == 0 ? " 1 234,5" : ""),
-                       dozu_du::DocFont{"Inter 18pt", r % 4 == 0 ? 12.0f : 11.0f, r % 7 == 0},
-                       std::nullopt,
-                       r % 11 == 0});
+      out.push_back(cmd::DocText{{x + 3.0f, y + 15.0f},
+                                 fmt::format("R{}C{}{}", r, c, r % 3 == 0 ? " 1 234,5" : ""),
+                                 dozu_du::DocFont{"Inter 18pt", r % 4 == 0 ? 12.0f : 11.0f, r % 7 == 0},
+                                 std::nullopt,
+                                 r % 11 == 0});
     }
     out.push_back(cmd::DocRect{{kAreaX0, y + kRow - 1.0f, kAreaX1, y + kRow}, dozu_du::Rgba{220, 220, 220}});
   }

@@ -125,10 +125,17 @@ TEST_F(WindowedRun, TelexThroughIbusCommitsOneUndoableLetter) {
            "&& break; "
            "sleep 0.2; done\n"
         << "sleep 2; xdotool windowfocus --sync $W; ibus engine Unikey\n"
-        << "xdotool key --delay 100 End; xdotool type --delay 150 ' aa'; sleep 1\n"
-        << "xdotool key --delay 200 ctrl+s; sleep 2; cp '" << document.string() << "' '" << document.string()
-        << ".typed'\n"
-        << "xdotool key --delay 200 ctrl+z ctrl+s; sleep 2; xdotool key ctrl+q; wait\n"
+        << "xdotool key --delay 100 End; xdotool type --delay 150 ' aa'\n"
+        // Each step waits for what it needs, at most 20 s: the second "a"
+        // shown as "\u00e2", then the saved file differing from the bytes before.
+        << "for i in $(seq 200); do grep -q 'IME-PLACE \"\u00e2\"' '" << trace.string()
+        << "' && break; sleep 0.1; done\n"
+        << "saved() { for i in $(seq 200); do [ \"$(cksum <'" << document.string()
+        << "')\" != \"$1\" ] && break; sleep 0.1; done; }\n"
+        << "B=$(cksum <'" << document.string() << "'); xdotool key --delay 200 ctrl+s; saved \"$B\"\n"
+        << "cp '" << document.string() << "' '" << document.string() << ".typed'\n"
+        << "B=$(cksum <'" << document.string() << "'); xdotool key --delay 200 ctrl+z ctrl+s; saved \"$B\"\n"
+        << "xdotool key ctrl+q; wait\n"
         << "ibus exit >/dev/null 2>&1\n";
   }
   const std::string result =
