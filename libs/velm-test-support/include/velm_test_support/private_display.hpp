@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,12 +86,28 @@ inline void stop_program(std::optional<pid_t>& pid) {
 
 // The server lives as long as the object; DISPLAY names it meanwhile. An
 // empty `display()` means none could be started. Xvfb picks the free display
-// number itself (`-displayfd`): two tests starting servers at the same
-// moment can never share one.
+// number itself (`-displayfd`); starts are taken one at a time across the
+// machine, so servers of tests running side by side never race for one.
 class PrivateDisplay {
  public:
   PrivateDisplay() {
     if (!tool_exists("Xvfb")) return;
+    // Servers started at the same moment race for a display number: one may
+    // take over another's socket path and the loser's clients cannot connect.
+    // Starts are taken one at a time, machine-wide, until the number is known.
+    const int start_lock = ::open("/tmp/velm-test-xvfb-start.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (start_lock >= 0) ::flock(start_lock, LOCK_EX);
+    start_server();
+    if (start_lock >= 0) ::close(start_lock);
+  }
+  ~PrivateDisplay() { stop_program(server_); }
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+  const std::string& display() const { return display_; }
+
+ private:
+  void start_server() {
     std::array<int, 2> pipe_fds{};
     if (::pipe(pipe_fds.data()) != 0) return;
     ::fcntl(pipe_fds[0], F_SETFD, FD_CLOEXEC);
@@ -115,13 +132,6 @@ class PrivateDisplay {
     ::unsetenv("WAYLAND_DISPLAY");
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
   }
-  ~PrivateDisplay() { stop_program(server_); }
-  PrivateDisplay(const PrivateDisplay&) = delete;
-  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-
-  const std::string& display() const { return display_; }
-
- private:
   static bool c_not_digit(const std::string& text) {
     for (const char c : text) {
       if (c < '0' || c > '9') return true;
