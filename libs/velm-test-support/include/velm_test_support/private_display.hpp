@@ -127,6 +127,18 @@ class PrivateDisplay {
       stop_program(server_);
       return;
     }
+    // Seen on a busy machine: a program started right after the number came
+    // could not connect. The server is handed over once a client has.
+    bool answers = false;
+    for (int i = 0; i < 600 && !answers; ++i) {
+      answers =
+          run_command("xprop -display :" + number + " -root -len 0 >/dev/null 2>&1 && echo up").out == "up";
+      if (!answers) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!answers) {
+      stop_program(server_);
+      return;
+    }
     display_ = ":" + number;
     ::setenv("DISPLAY", display_.c_str(), 1);
     ::unsetenv("WAYLAND_DISPLAY");
