@@ -18,7 +18,7 @@ packages=(
   # tool chain
   build-essential cmake ninja-build ccache pkg-config git
   # libraries
-  libfmt-dev zlib1g-dev libarchive-dev nlohmann-json3-dev libtomlplusplus-dev
+  libfmt-dev zlib1g-dev libdeflate-dev libarchive-dev nlohmann-json3-dev libtomlplusplus-dev
   libcurl4-openssl-dev libsodium-dev libicu-dev libpng-dev libjpeg62-turbo-dev
   libfreetype-dev libharfbuzz-dev libcairo2-dev libsdl2-dev libdbus-1-dev
   # Xlib's header: the window's X error handler (the library itself is SDL's)

@@ -1,9 +1,11 @@
 #include "codec.hpp"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -39,6 +41,23 @@ bool inflate_into(std::span<const std::uint8_t> input, std::uint64_t expected_si
   std::uint64_t capacity = std::max<std::uint64_t>(std::min({expected_size, plausible, limit}), 64);
   capacity = std::min(capacity, limit);
   grow(out, static_cast<std::size_t>(capacity));
+
+  // The declared size is nearly always right: the whole stream in one call,
+  // at about twice zlib's speed. A stream larger than the room, or one this
+  // decoder refuses, goes through zlib from the start, which alone decides
+  // what is broken, so results never depend on which decoder ran.
+  {
+    const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> whole(
+        libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+    std::size_t written = 0;
+    if (whole != nullptr &&
+        libdeflate_deflate_decompress_ex(whole.get(), input.data(), input.size(), out.data(), out.size(),
+                                         nullptr, &written) == LIBDEFLATE_SUCCESS) {
+      if (written > cap) return false;
+      grow(out, written);
+      return true;
+    }
+  }
 
   std::uint64_t consumed = 0;
   std::uint64_t produced = 0;

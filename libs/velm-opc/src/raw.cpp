@@ -1,6 +1,6 @@
 #include "velm_opc/raw.hpp"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
@@ -396,7 +396,7 @@ Bytes concat_segments(const ZipArchive& archive) {
 }
 
 std::uint32_t zip_crc32(std::span<const std::uint8_t> bytes) noexcept {
-  return static_cast<std::uint32_t>(crc32_z(0, bytes.data(), bytes.size()));
+  return libdeflate_crc32(0, bytes.data(), bytes.size());
 }
 
 std::string entry_text(std::string_view name) {

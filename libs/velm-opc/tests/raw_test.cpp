@@ -350,6 +350,67 @@ TEST(ReadEntry, InflationIsCapped) {
   EXPECT_EQ(honest->size(), past_cap.size());
 }
 
+// Whichever way an entry is inflated, a right, short or long declared size
+// and bytes after the stream's end give what the stream holds or the same
+// size error: streams of every block kind, in text and in bytes.
+TEST(ReadEntry, EveryDeclaredSizeReadsTheStreamItself) {
+  std::string words;
+  std::string noise;
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 40000; ++i) {
+    state = state * 1103515245u + 12345u;
+    words += fmt::format("cell {} t\u00e9p {} ", state % 977, i % 13);
+    noise.push_back(static_cast<char>(state >> 24));
+  }
+  struct Case {
+    const char* what;
+    std::string content;
+    int level;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", 6},
+      {"one byte", "a", 6},
+      {"dynamic blocks", words, 6},
+      {"fixed blocks", "abcabcabcabd", 1},
+      {"stored blocks", words, 0},
+      {"incompressible", noise, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string stream = testing::raw_deflate(c.content, c.level);
+    const std::uint64_t size = c.content.size();
+    std::vector<BuildEntry> entries = {
+        {.name = "exact", .content = c.content, .stored_bytes = stream},
+        {.name = "trailing", .content = c.content, .stored_bytes = stream + "\x03junk after the end"},
+        {.name = "long", .content = c.content, .stored_bytes = stream, .declared_size = size + 1},
+    };
+    if (size > 0) {
+      entries.push_back(
+          {.name = "short", .content = c.content, .stored_bytes = stream, .declared_size = size - 1});
+    }
+    const auto archive = open_text(build_zip(entries));
+    ASSERT_TRUE(archive) << display(archive.error());
+    for (std::size_t index : {std::size_t{0}, std::size_t{1}}) {
+      const auto bytes = read_entry(*archive, index);
+      ASSERT_TRUE(bytes) << display(bytes.error());
+      EXPECT_EQ(to_string(*bytes), c.content);
+      const auto text = read_entry_text(*archive, index);
+      ASSERT_TRUE(text) << display(text.error());
+      EXPECT_EQ(*text, c.content);
+    }
+    EXPECT_EQ(read_entry(*archive, 2).error(),
+              (PackageError{PackageError::SizeMismatch{"long", size + 1, size}}));
+    EXPECT_EQ(read_entry_text(*archive, 2).error(),
+              (PackageError{PackageError::SizeMismatch{"long", size + 1, size}}));
+    if (size > 0) {
+      EXPECT_EQ(read_entry(*archive, 3).error(),
+                (PackageError{PackageError::SizeMismatch{"short", size - 1, size}}));
+      EXPECT_EQ(read_entry_text(*archive, 3).error(),
+                (PackageError{PackageError::SizeMismatch{"short", size - 1, size}}));
+    }
+  }
+}
+
 TEST(OpenZip, PackageDeclaringTooMuchIsRefused) {
   // Two entries promising 600 MiB each from a few bytes of data.
   const std::string file = build_zip({
