@@ -277,6 +277,33 @@ TEST(LoadWorkbook, InflatedBytesAndElementBudgets) {
   EXPECT_EQ(display(part.error()), "too large: xml elements in one part limit=4 saw=5");
 }
 
+// A part's elements are counted by its "<" not followed by "/", "!" or "?",
+// wherever in the text each falls: the tags are moved across every offset
+// of a 32-byte block, and sit side by side, at the part's ends and inside
+// comments.
+TEST(LoadWorkbook, EveryStartTagCountsWhereverItFalls) {
+  const std::string tags =
+      R"(<row r="1"><c r="A1"><v>1</v></c><c/><c r="B1" t="inlineStr"><is><t>x</t></is></c></row>)"
+      "<!-- <c/> --><?pi <f/>?><<row/><a><b/></a></row >";
+  LoadLimits limits;
+  limits.xml_elements_per_part = 3;  // the workbook part's own elements
+  for (std::size_t pad = 0; pad <= 40; ++pad) {
+    SCOPED_TRACE(pad);
+    const std::string inner = std::string(pad, 'x') + tags + std::string(40 - pad, 'y') + tags;
+    WorkbookParts parts;
+    parts.sheets = {{"A", inner}};
+    const std::string part = testing::worksheet_xml(inner);
+    std::size_t expected = 0;
+    for (std::size_t i = 0; i + 1 < part.size(); ++i) {
+      if (part[i] == '<' && part[i + 1] != '/' && part[i + 1] != '!' && part[i + 1] != '?') ++expected;
+    }
+    const auto loaded = load_workbook(testing::workbook_zip(parts).build(), limits);
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_EQ(display(loaded.error()),
+              fmt::format("too large: xml elements in one part limit=3 saw={}", expected));
+  }
+}
+
 TEST(LoadWorkbook, ThemeAndStyles) {
   WorkbookParts parts;
   parts.sheets = {{"S", ""}};

@@ -1,7 +1,9 @@
 // The routines every workbook reader parses and walks its parts with.
 
 #include <algorithm>
-#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "velm_base/utf8.hpp"
 #include "velm_base/utf8_boundary.hpp"
@@ -60,21 +62,38 @@ TagCounts count_start_tags(std::string_view bytes) noexcept {
   const auto name_ends = [end](const char* at) {
     return at < end && (*at == ' ' || *at == '>' || *at == '/' || *at == '\t' || *at == '\n' || *at == '\r');
   };
-  while (p < end) {
-    const void* found = std::memchr(p, '<', static_cast<std::size_t>(end - p));
-    if (found == nullptr) break;
-    p = static_cast<const char*>(found) + 1;
-    if (p >= end || *p == '/' || *p == '!' || *p == '?') continue;
+  // The tag whose "<" is at `lt`.
+  const auto count_at = [&counts, end, &name_ends](const char* lt) {
+    const char* at = lt + 1;
+    if (at >= end || *at == '/' || *at == '!' || *at == '?') return;
     ++counts.elements;
-    if (*p == 'c') {
-      if (name_ends(p + 1)) ++counts.cells;
-    } else if (*p == 'f') {
-      if (name_ends(p + 1)) ++counts.formulas;
-    } else if (*p == 'r') {
-      if (end - p > 3 && p[1] == 'o' && p[2] == 'w' && name_ends(p + 3)) ++counts.rows;
-    } else if (*p == 'i') {
-      if (end - p > 2 && p[1] == 's' && name_ends(p + 2)) ++counts.inline_strings;
+    if (*at == 'c') {
+      if (name_ends(at + 1)) ++counts.cells;
+    } else if (*at == 'f') {
+      if (name_ends(at + 1)) ++counts.formulas;
+    } else if (*at == 'r') {
+      if (end - at > 3 && at[1] == 'o' && at[2] == 'w' && name_ends(at + 3)) ++counts.rows;
+    } else if (*at == 'i') {
+      if (end - at > 2 && at[1] == 's' && name_ends(at + 2)) ++counts.inline_strings;
     }
+  };
+#if defined(__SSE2__)
+  // A worksheet has a "<" every ten bytes or so: finding each with a library
+  // call cost more than the counting. Here 32 bytes give one mask of their
+  // "<" positions.
+  const __m128i wanted = _mm_set1_epi8('<');
+  for (; end - p >= 32; p += 32) {
+    const auto low = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), wanted)));
+    const auto high = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), wanted)));
+    for (std::uint32_t mask = low | (high << 16); mask != 0; mask &= mask - 1) {
+      count_at(p + __builtin_ctz(mask));
+    }
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p == '<') count_at(p);
   }
   return counts;
 }
