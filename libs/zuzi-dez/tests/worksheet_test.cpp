@@ -326,6 +326,7 @@ TEST(ReadWorksheet, PlainCellsAndTheirNearMisses) {
       // another prefix, a formula, an inline string.
       {R"(<c r="A1"><v>1&#48;</v></c>)", StoredValue::num(10)},
       {R"(<c r="A1" t="e"><v>#N/A&amp;</v></c>)", StoredValue::err("#N/A&")},
+      {"<c r=\"A1\" t=\"e\"><v>#N/A\r</v></c>", StoredValue::err("#N/A\n")},
       {R"(<c r="A1"><v >5</v ></c >)", StoredValue::num(5)},
       {R"(<c r="A1"><x:v xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">6</x:v></c>)",
        StoredValue::num(6)},

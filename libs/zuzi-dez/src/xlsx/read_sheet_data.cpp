@@ -6,7 +6,6 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 
 #include "velm_base/number.hpp"
 #include "velm_xmltree/node.hpp"
@@ -136,9 +135,9 @@ CellAttributes cell_attributes(std::string_view attributes) {
                                             : name == 't' ? &plain.t
                                                           : nullptr;
     if (slot == nullptr || slot->has_value()) break;
-    const void* close = std::memchr(attributes.data() + at + 4, '"', size - at - 4);
-    if (close == nullptr) break;
-    const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(close) - attributes.data());
+    std::size_t end = at + 4;  // values are a few bytes: no library search
+    while (end < size && attributes[end] != '"') ++end;
+    if (end == size) break;
     *slot = attributes.substr(at + 4, end - at - 4);
     at = end + 1;
   }
@@ -555,12 +554,15 @@ class SheetDataReader {
       return true;
     };
     const auto take_text = [&rest](std::optional<std::string_view>& out) {
-      const void* stop = std::memchr(rest.data(), '<', rest.size());
-      if (stop == nullptr) return false;
-      const std::string_view text =
-          rest.substr(0, static_cast<std::size_t>(static_cast<const char*>(stop) - rest.data()));
-      if (text.size() >= limits::kCollectedTextBytes || text.find_first_of("&\r") != std::string_view::npos)
-        return false;
+      // One pass over the few bytes: a search for "<" and then for "&" or CR
+      // cost a library call per byte.
+      std::size_t stop = 0;
+      for (; stop < rest.size() && rest[stop] != '<'; ++stop) {
+        if (rest[stop] == '&' || rest[stop] == '\r') return false;
+      }
+      if (stop == rest.size()) return false;
+      const std::string_view text = rest.substr(0, stop);
+      if (text.size() >= limits::kCollectedTextBytes) return false;
       rest.remove_prefix(text.size());
       out = text;
       return true;
