@@ -76,6 +76,17 @@ inline const velm_wml::WmlParagraph& first_paragraph(const Loaded& loaded) {
   return empty;
 }
 
+// A property record written as if every typed child were new: each goes to
+// its schema place.
+template <class Record>
+std::string rewritten(const velm_xmltree::XmlTree& tree, Record& record,
+                      void (*write)(const velm_xmltree::XmlTree&, const Record&, std::string&)) {
+  record.order.clear();
+  std::string out;
+  write(tree, record, out);
+  return out;
+}
+
 // Writes the document with `node` replaced by `text`.
 inline std::string replaced(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId node, std::string text) {
   velm_xmltree::NodeOverrides overrides;
