@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,26 @@ std::string rewritten(const velm_xmltree::XmlTree& tree, Record& record,
   std::string out;
   write(tree, record, out);
   return out;
+}
+
+// A property record read from a fixture holding every child it types: how
+// many children it typed and kept, and what it wrote with every typed child
+// placed anew. Braced initialisers run in order, so a case takes the counts
+// before writing clears the source order.
+struct FieldRoundTrip {
+  std::string_view name;
+  std::size_t typed, kept;
+  std::string written;
+  const std::string& expected;
+  std::size_t expected_typed;
+};
+
+inline void expect_field_round_trips(std::span<const FieldRoundTrip> cases) {
+  for (const FieldRoundTrip& c : cases) {
+    EXPECT_EQ(c.typed, c.expected_typed) << c.name;
+    EXPECT_EQ(c.kept, 0u) << c.name;
+    EXPECT_EQ(c.written, c.expected) << c.name;
+  }
 }
 
 // Writes the document with `node` replaced by `text`.

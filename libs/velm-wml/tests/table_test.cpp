@@ -129,9 +129,10 @@ TEST(WmlTableRead, GridSpanCount) {
     std::optional<std::string> value;
     std::uint64_t span;
   };
-  const Case cases[] = {{std::nullopt, 1}, {"", 1},   {"+", 1},   {"0", 1},
-                        {"3", 3},          {"+4", 4}, {"64", 63}, {"99999999999999999999999", 1},
-                        {"2x", 1}};
+  const wml_test::FieldRoundTrip cases[] = {
+      {std::nullopt, 1}, {"", 1},   {"+", 1},   {"0", 1},
+      {"3", 3},          {"+4", 4}, {"64", 63}, {"99999999999999999999999", 1},
+      {"2x", 1}};
   for (const auto& c : cases) {
     WmlTcPr pr;
     pr.gridSpan = c.value;
@@ -158,7 +159,7 @@ TEST(WmlTableWrite, CanonicalInsertion) {
     std::function<void(WmlTblPr&)> edit;
     std::string expected;
   };
-  const Case cases[] = {
+  const wml_test::FieldRoundTrip cases[] = {
       {"<w:tblPr><w:tblStyle w:val=\"T\"/><w:jc w:val=\"center\"/><w:tblLook w:val=\"1\"/></w:tblPr>",
        [](WmlTblPr& p) {
          p.tblW = WmlWidth{"5000", "pct"};
@@ -288,16 +289,7 @@ TEST(WmlTableWrite, EveryTypedChildRoundTripsThroughItsField) {
   ASSERT_TRUE(row.tr_pr && row.cells.size() == 1 && row.cells[0].second.tc_pr);
   WmlTcPr& cell = *row.cells[0].second.tc_pr;
 
-  // Braced initialisers run in order: the counts are taken before the
-  // source order is cleared.
-  struct Case {
-    std::string_view name;
-    std::size_t typed, kept;
-    std::string written;
-    const std::string& expected;
-    std::size_t expected_typed;
-  };
-  const Case cases[] = {
+  const wml_test::FieldRoundTrip cases[] = {
       {"tblPr", table.tbl_pr->order.size(), table.tbl_pr->kept.size(),
        wml_test::rewritten(loaded.tree, *table.tbl_pr, write_tbl_pr), tbl_pr, 12},
       {"trPr", row.tr_pr->order.size(), row.tr_pr->kept.size(),
@@ -305,11 +297,7 @@ TEST(WmlTableWrite, EveryTypedChildRoundTripsThroughItsField) {
       {"tcPr", cell.order.size(), cell.kept.size(), wml_test::rewritten(loaded.tree, cell, write_tc_pr),
        tc_pr, 10},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.typed, c.expected_typed) << c.name;
-    EXPECT_EQ(c.kept, 0u) << c.name;
-    EXPECT_EQ(c.written, c.expected) << c.name;
-  }
+  wml_test::expect_field_round_trips(cases);
 }
 
 }  // namespace
