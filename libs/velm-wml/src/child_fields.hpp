@@ -88,14 +88,19 @@ void write_text(const FieldOf<Member, Kind>& field, const RecordOf<Member>& reco
     write_empty_element(to.prefix, field.name, {{attr_name(to.prefix, field.attr), *value}}, to.out);
 }
 
+// Takes a child's optional "val"; false when it carries anything else.
+inline bool take_only_val(ChildRead& child, std::optional<std::string>& text) {
+  text = take_w(child.entered.rest, "val");
+  return !has_leftover(child.entered.rest);
+}
+
 // A flag kept as text: an absent value is the empty text, written back
 // without the attribute.
 template <auto Member, class Kind>
 bool read_flag(const FieldOf<Member, Kind>&, RecordOf<Member>& record, ChildRead& child) {
   auto& value = record.*Member;
-  if (value) return false;
-  auto text = take_w(child.entered.rest, "val");
-  if (has_leftover(child.entered.rest)) return false;
+  std::optional<std::string> text;
+  if (value || !take_only_val(child, text)) return false;
   value = text.value_or("");
   return true;
 }
@@ -108,14 +113,9 @@ void write_flag(const FieldOf<Member, Kind>& field, const RecordOf<Member>& reco
 template <auto Member, class Kind>
 bool read_toggle(const FieldOf<Member, Kind>&, RecordOf<Member>& record, ChildRead& child) {
   auto& value = record.*Member;
-  if (value) return false;
-  auto text = take_w(child.entered.rest, "val");
-  if (has_leftover(child.entered.rest)) return false;
-  if (!text) {
-    value = true;
-  } else {
-    value = parse_on_off(*text);
-  }
+  std::optional<std::string> text;
+  if (value || !take_only_val(child, text)) return false;
+  value = text ? parse_on_off(*text) : std::optional<bool>(true);
   return value.has_value();
 }
 template <auto Member, class Kind>

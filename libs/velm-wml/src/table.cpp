@@ -8,9 +8,6 @@
 
 namespace velm_wml {
 
-namespace xt = velm_xmltree;
-using detail::child_element;
-using detail::children_of;
 using detail::has_leftover;
 using detail::is_w;
 using detail::read_children;
