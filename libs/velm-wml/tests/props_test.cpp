@@ -86,7 +86,7 @@ TEST(WmlRunProperties, CanonicalInsertion) {
     std::function<void(WmlRPr&)> edit;
     std::string expected;
   };
-  const wml_test::FieldRoundTrip cases[] = {
+  const Case cases[] = {
       {"<w:rPr><w:rStyle w:val=\"S\"/><w:sz w:val=\"20\"/></w:rPr>", [](WmlRPr& r) { r.b = true; },
        "<w:rPr><w:rStyle w:val=\"S\"/><w:b/><w:sz w:val=\"20\"/></w:rPr>"},
       {"<w:rPr/>",
@@ -138,7 +138,7 @@ TEST(WmlRunProperties, FontAndSize) {
     std::uint32_t size;
     std::optional<std::string> font;
   };
-  const wml_test::FieldRoundTrip cases[] = {
+  const Case cases[] = {
       {"<w:rPr><w:sz w:val=\"0\"/></w:rPr>", true, 1, {}},
       {"<w:rPr><w:sz w:val=\"5000\"/></w:rPr>", true, 3276, {}},
       {"<w:rPr><w:sz w:val=\"+24\"/></w:rPr>", true, 24, {}},
@@ -208,7 +208,7 @@ TEST(WmlParagraphProperties, CanonicalInsertion) {
     std::function<void(WmlPPr&)> edit;
     std::string expected;
   };
-  const wml_test::FieldRoundTrip cases[] = {
+  const Case cases[] = {
       {"<w:pPr><w:pStyle w:val=\"A\"/><w:keepNext/><w:spacing w:after=\"0\"/><w:jc w:val=\"left\"/></w:pPr>",
        [](WmlPPr& p) { p.ind = WmlInd{.left = "720"}; },
        "<w:pPr><w:pStyle w:val=\"A\"/><w:keepNext/><w:spacing w:after=\"0\"/><w:ind w:left=\"720\"/>"
@@ -280,7 +280,7 @@ TEST(WmlSectionProperties, ReadAndWrite) {
     std::function<void(WmlSection&)> edit;
     std::string expected;
   };
-  const wml_test::FieldRoundTrip cases[] = {
+  const Case cases[] = {
       {"<w:sectPr><w:headerReference r:id=\"a\"/><w:pgSz w:h=\"2\" w:w=\"1\"/><w:pgMar w:top=\"1\" "
        "w:left=\"2\"/>"
        "<w:cols/><w:docGrid/></w:sectPr>",
@@ -363,7 +363,7 @@ TEST(WmlMeasures, NumbersReadOnceTextsKept) {
     std::optional<double> number;
     std::optional<std::int64_t> whole;
   };
-  const wml_test::FieldRoundTrip cases[] = {
+  const Case cases[] = {
       {"1440", 1440.0, 1440},
       {" 720\t", 720.0, 720},
       {"-720", -720.0, -720},

@@ -129,10 +129,9 @@ TEST(WmlTableRead, GridSpanCount) {
     std::optional<std::string> value;
     std::uint64_t span;
   };
-  const wml_test::FieldRoundTrip cases[] = {
-      {std::nullopt, 1}, {"", 1},   {"+", 1},   {"0", 1},
-      {"3", 3},          {"+4", 4}, {"64", 63}, {"99999999999999999999999", 1},
-      {"2x", 1}};
+  const Case cases[] = {{std::nullopt, 1}, {"", 1},   {"+", 1},   {"0", 1},
+                        {"3", 3},          {"+4", 4}, {"64", 63}, {"99999999999999999999999", 1},
+                        {"2x", 1}};
   for (const auto& c : cases) {
     WmlTcPr pr;
     pr.gridSpan = c.value;
@@ -159,7 +158,7 @@ TEST(WmlTableWrite, CanonicalInsertion) {
     std::function<void(WmlTblPr&)> edit;
     std::string expected;
   };
-  const wml_test::FieldRoundTrip cases[] = {
+  const Case cases[] = {
       {"<w:tblPr><w:tblStyle w:val=\"T\"/><w:jc w:val=\"center\"/><w:tblLook w:val=\"1\"/></w:tblPr>",
        [](WmlTblPr& p) {
          p.tblW = WmlWidth{"5000", "pct"};
