@@ -14,6 +14,7 @@
 
 #include <velm_doc/edit_ops.hpp>
 
+#include "layout_bench.hpp"
 #include "viewer/layout/doc_relayout.hpp"
 
 namespace {
@@ -22,14 +23,8 @@ using namespace viewer::layout;
 
 constexpr int kChapters = 100;
 
-const char* const kVietnamese =
-    "Tiếng Việt là ngôn ngữ chính thức của Việt Nam, được viết bằng chữ Quốc ngữ với các dấu thanh "
-    "như sắc, huyền, hỏi, ngã và nặng. Người học thường luyện đọc những câu dài để quen với nhịp điệu "
-    "của ngôn ngữ và cách ngắt dòng trên trang giấy.";
-
-std::string run(std::string_view text) {
-  return fmt::format(R"(<w:r><w:t xml:space="preserve">{}</w:t></w:r>)", text);
-}
+using bench_layout::kVietnamese;
+using bench_layout::run;
 
 std::string floating_picture(int id) {
   return fmt::format(
@@ -74,10 +69,7 @@ LayoutParts parts_with_picture() {
 
 void BM_FullLayout(benchmark::State& state) {
   auto doc = velm_doc::doc_from_xml(generated_document());
-  if (!doc) {
-    state.SkipWithError("generated document does not read");
-    return;
-  }
+  if (!bench_layout::read_or_skip(state, doc)) return;
   LayoutContext ctx = prepare_layout_context(ContextPartBytes{});
   const LayoutParts parts = parts_with_picture();
   std::size_t pages = 0;
@@ -94,10 +86,7 @@ void BM_FullLayout(benchmark::State& state) {
 // the open document keeps them, else made anew for each relayout.
 void one_character_edits(benchmark::State& state, bool keep_blocks) {
   auto doc = velm_doc::doc_from_xml(generated_document());
-  if (!doc) {
-    state.SkipWithError("generated document does not read");
-    return;
-  }
+  if (!bench_layout::read_or_skip(state, doc)) return;
   LayoutContext ctx = prepare_layout_context(ContextPartBytes{});
   const LayoutParts parts = parts_with_picture();
   DocBlocks blocks = doc_blocks(*doc);

@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "../app/viewer/layout/tests/corpus_fixture.hpp"
+#include "layout_bench.hpp"
 #include "viewer/layout/incr.hpp"
 #include "viewer/layout/pagination.hpp"
 
@@ -30,14 +31,8 @@ using namespace viewer::layout;
 constexpr std::string_view kNs = R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
 constexpr int kChapters = 104;
 
-const char* const kVietnamese =
-    "Tiếng Việt là ngôn ngữ chính thức của Việt Nam, được viết bằng chữ Quốc ngữ với các dấu thanh "
-    "như sắc, huyền, hỏi, ngã và nặng. Người học thường luyện đọc những câu dài để quen với nhịp điệu "
-    "của ngôn ngữ và cách ngắt dòng trên trang giấy.";
-
-std::string run(std::string_view text) {
-  return fmt::format(R"(<w:r><w:t xml:space="preserve">{}</w:t></w:r>)", text);
-}
+using bench_layout::kVietnamese;
+using bench_layout::run;
 
 std::string generated_body() {
   std::string xml;
@@ -100,6 +95,7 @@ struct Generated {
   velm_wml::WmlDocument doc;
   std::string styles = generated_styles();
   std::string numbering = generated_numbering();
+  LayoutContext ctx;
 };
 
 std::unique_ptr<Generated> load_generated() {
@@ -117,6 +113,7 @@ std::unique_ptr<Generated> load_generated() {
   auto doc = velm_wml::wml_read_document(g->tree);
   if (!doc || !doc->body) return nullptr;
   g->doc = std::move(*doc);
+  g->ctx = prepare_layout_context(ContextPartBytes{g->styles, std::nullopt, g->numbering, std::nullopt});
   return g;
 }
 
@@ -138,12 +135,8 @@ MiddleText middle_text(velm_wml::WmlDocument& doc) {
 
 void BM_FullLayoutGenerated(benchmark::State& state) {
   auto g = load_generated();
-  if (!g) {
-    state.SkipWithError("generated document does not read");
-    return;
-  }
-  LayoutContext ctx =
-      prepare_layout_context(ContextPartBytes{g->styles, std::nullopt, g->numbering, std::nullopt});
+  if (!bench_layout::read_or_skip(state, g)) return;
+  LayoutContext& ctx = g->ctx;
   std::size_t pages = 0;
   for (auto _ : state) {
     const DocLayout layout = layout_parsed_body(g->doc, g->tree, ctx, {}, std::nullopt);
@@ -155,12 +148,8 @@ void BM_FullLayoutGenerated(benchmark::State& state) {
 
 void BM_OneCharacterRelayoutGenerated(benchmark::State& state) {
   auto g = load_generated();
-  if (!g) {
-    state.SkipWithError("generated document does not read");
-    return;
-  }
-  LayoutContext ctx =
-      prepare_layout_context(ContextPartBytes{g->styles, std::nullopt, g->numbering, std::nullopt});
+  if (!bench_layout::read_or_skip(state, g)) return;
+  LayoutContext& ctx = g->ctx;
   DocLayout layout = layout_parsed_body(g->doc, g->tree, ctx, {}, std::nullopt);
   const auto [middle, text_of_run] = middle_text(g->doc);
   std::string& text = *text_of_run;
@@ -204,12 +193,8 @@ void BM_TypingGenerated(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto g = load_generated();
-    if (!g) {
-      state.SkipWithError("generated document does not read");
-      return;
-    }
-    LayoutContext ctx =
-        prepare_layout_context(ContextPartBytes{g->styles, std::nullopt, g->numbering, std::nullopt});
+    if (!bench_layout::read_or_skip(state, g)) return;
+    LayoutContext& ctx = g->ctx;
     DocLayout layout = layout_parsed_body(g->doc, g->tree, ctx, {}, std::nullopt);
     const auto [middle, text_of_run] = middle_text(g->doc);
     std::string& text = *text_of_run;

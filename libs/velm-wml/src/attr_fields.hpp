@@ -163,4 +163,13 @@ void add_attrs(std::vector<NewAttr>& attrs, std::string_view prefix, const Recor
   }
 }
 
+// Writes an empty element holding the record's attributes.
+template <class Record, std::size_t N>
+void write_attr_element(std::string_view prefix, std::string_view name, const Record& record,
+                        const AttrField<Record> (&fields)[N], std::string& out) {
+  std::vector<NewAttr> attrs;
+  add_attrs(attrs, prefix, record, fields);
+  write_empty_element(prefix, name, attrs, out);
+}
+
 }  // namespace velm_wml::detail

@@ -177,11 +177,15 @@ void write_property_record(const XmlTree& tree, const Record& record, std::strin
 
 // Writes a side group (borders or margins): sides read keep their source
 // order and sides added later go to their schema place; `sides` lists every
-// side in schema order.
-template <class Side, class SideSet, class WriteSide>
-void write_side_group(std::string_view prefix, std::string_view name, std::span<const OrderEntry<Side>> order,
-                      std::span<const Side> sides, SideSet&& side_set, WriteSide&& write_side,
-                      std::string& out) {
+// side in schema order, and `write_value` (write_border, write_width) writes
+// one side's value under its name.
+template <class Side, class Group, class WriteValue>
+void write_side_group(std::string_view prefix, std::string_view name, const Group& group,
+                      std::span<const Side> sides, std::string_view (*side_name)(Side),
+                      WriteValue&& write_value, std::string& out) {
+  const std::span<const OrderEntry<Side>> order = group.order;
+  const auto side_set = [&](Side side) { return group.side(side).has_value(); };
+  const auto write_side = [&](Side side) { write_value(prefix, side_name(side), *group.side(side), out); };
   bool any = false;
   for (const Side side : sides) any = any || side_set(side);
   if (!any) {

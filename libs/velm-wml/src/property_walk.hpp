@@ -1,7 +1,7 @@
 #pragma once
 // The walk shared by the readers of property records (run, paragraph,
 // section, table, row and cell properties) and of side groups (borders,
-// margins), with the small typed-field readers they have in common.
+// margins), and the reader of a child whose one attribute is required.
 
 #include <cstdint>
 #include <optional>
@@ -46,39 +46,6 @@ inline std::optional<std::string> take_required_val(EnteredElement& entered, std
   auto value = take_w(entered.rest, attr);
   if (!value || has_leftover(entered.rest)) return std::nullopt;
   return value;
-}
-
-// Sets `field` from a child whose only attribute is a required `attr`; the
-// kind when it did.
-template <class Kind>
-std::optional<Kind> required_text(EnteredElement& entered, std::optional<std::string>& field, Kind kind,
-                                  std::string_view attr = "val") {
-  if (field) return std::nullopt;
-  auto value = take_required_val(entered, attr);
-  if (!value) return std::nullopt;
-  field = std::move(value);
-  return kind;
-}
-
-// A flag kept as text: an absent value is the empty text.
-template <class Kind>
-std::optional<Kind> flag_text(EnteredElement& entered, std::optional<std::string>& field, Kind kind) {
-  if (field) return std::nullopt;
-  auto value = take_w(entered.rest, "val");
-  if (has_leftover(entered.rest)) return std::nullopt;
-  field = value.value_or("");
-  return kind;
-}
-
-// A typed group read by `take` (take_width, take_shading, ...) from the
-// child's attributes.
-template <class Kind, class Value, class Take>
-std::optional<Kind> group_kind(EnteredElement& entered, std::optional<Value>& field, Kind kind, Take&& take) {
-  if (field) return std::nullopt;
-  auto value = take(entered.rest);
-  if (!value) return std::nullopt;
-  field = std::move(value);
-  return kind;
 }
 
 // A side group: every child must be a distinct side (named by `side_name`)

@@ -5,8 +5,7 @@
 
 #include <velm_wml/serialize.hpp>
 
-#include "attr_fields.hpp"
-#include "property_walk.hpp"
+#include "child_fields.hpp"
 
 namespace velm_wml {
 
@@ -14,10 +13,8 @@ namespace xt = velm_xmltree;
 using detail::child_element;
 using detail::children_of;
 using detail::has_leftover;
-using detail::required_text;
 using detail::take_required_val;
 using detail::take_w;
-using detail::walk_property_children;
 
 // ---------------------------------------------------------------------------
 // Side accessors
@@ -87,63 +84,32 @@ WmlPgMar read_pg_mar(const xt::XmlElement& element) {
   return detail::read_attr_record(element, detail::kPgMarAttrs);
 }
 
-namespace {
-
-std::optional<bool> on_off_value(EnteredElement& entered) {
-  auto value = take_w(entered.rest, "val");
-  if (has_leftover(entered.rest)) return std::nullopt;
-  if (!value) return true;
-  return parse_on_off(*value);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Run properties
 
+namespace detail {
+
+std::span<const ChildField<WmlRPr, RPrKind>> rpr_fields() {
+  static constexpr ChildField<WmlRPr, RPrKind> kFields[] = {
+      attrs_field<&WmlRPr::rFonts, kRFontsAttrs>(RPrKind::RFonts, "rFonts"),
+      toggle_field<&WmlRPr::b>(RPrKind::B, "b"),
+      toggle_field<&WmlRPr::i>(RPrKind::I, "i"),
+      toggle_field<&WmlRPr::strike>(RPrKind::Strike, "strike"),
+      text_field<&WmlRPr::color>(RPrKind::Color, "color"),
+      text_field<&WmlRPr::sz>(RPrKind::Sz, "sz"),
+      text_field<&WmlRPr::szCs>(RPrKind::SzCs, "szCs"),
+      text_field<&WmlRPr::u>(RPrKind::U, "u"),
+      text_field<&WmlRPr::vertAlign>(RPrKind::VertAlign, "vertAlign"),
+      attrs_field<&WmlRPr::shd, kRunShadingAttrs>(RPrKind::Shd, "shd"),
+      text_field<&WmlRPr::highlight>(RPrKind::Highlight, "highlight"),
+  };
+  return kFields;
+}
+
+}  // namespace detail
+
 WmlRPr read_rpr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
-  WmlRPr rpr;
-  rpr.rest = std::move(rest);
-  rpr.node = node;
-  walk_property_children<RPrKind>(
-      ctx, node, rpr, [&](NodeId, EnteredElement& entered) -> std::optional<RPrKind> {
-        const std::string& local = entered.local;
-        auto text_kind = [&](std::optional<std::string>& field, RPrKind kind) {
-          return required_text(entered, field, kind);
-        };
-        auto toggle_kind = [&](std::optional<bool>& field, RPrKind kind) -> std::optional<RPrKind> {
-          if (field) return std::nullopt;
-          auto value = on_off_value(entered);
-          if (!value) return std::nullopt;
-          field = value;
-          return kind;
-        };
-        if (local == "rFonts") {
-          if (rpr.rFonts) return std::nullopt;
-          auto fonts = detail::take_attr_record(entered.rest, detail::kRFontsAttrs);
-          if (!fonts) return std::nullopt;
-          rpr.rFonts = std::move(fonts);
-          return RPrKind::RFonts;
-        }
-        if (local == "b") return toggle_kind(rpr.b, RPrKind::B);
-        if (local == "i") return toggle_kind(rpr.i, RPrKind::I);
-        if (local == "strike") return toggle_kind(rpr.strike, RPrKind::Strike);
-        if (local == "color") return text_kind(rpr.color, RPrKind::Color);
-        if (local == "sz") return text_kind(rpr.sz, RPrKind::Sz);
-        if (local == "szCs") return text_kind(rpr.szCs, RPrKind::SzCs);
-        if (local == "u") return text_kind(rpr.u, RPrKind::U);
-        if (local == "vertAlign") return text_kind(rpr.vertAlign, RPrKind::VertAlign);
-        if (local == "shd") {
-          if (rpr.shd) return std::nullopt;
-          auto shading = detail::take_attr_record(entered.rest, detail::kRunShadingAttrs);
-          if (!shading) return std::nullopt;
-          rpr.shd = std::move(shading);
-          return RPrKind::Shd;
-        }
-        if (local == "highlight") return text_kind(rpr.highlight, RPrKind::Highlight);
-        return std::nullopt;
-      });
-  return rpr;
+  return detail::read_record(ctx, node, std::move(rest), detail::rpr_fields());
 }
 
 namespace {
@@ -203,27 +169,20 @@ std::optional<Rgba> highlight_rgb(std::string_view name) {
 // ---------------------------------------------------------------------------
 // Section properties
 
+namespace detail {
+
+std::span<const ChildField<WmlSection, SectPrKind>> sect_pr_fields() {
+  static constexpr ChildField<WmlSection, SectPrKind> kFields[] = {
+      attrs_field<&WmlSection::pg_sz, kPgSzAttrs>(SectPrKind::PgSz, "pgSz"),
+      attrs_field<&WmlSection::pg_mar, kPgMarAttrs>(SectPrKind::PgMar, "pgMar"),
+  };
+  return kFields;
+}
+
+}  // namespace detail
+
 WmlSection read_sect_pr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
-  WmlSection section;
-  section.rest = std::move(rest);
-  section.node = node;
-  walk_property_children<SectPrKind>(
-      ctx, node, section, [&](NodeId, EnteredElement& entered) -> std::optional<SectPrKind> {
-        if (entered.local == "pgSz" && !section.pg_sz) {
-          auto size = detail::take_attr_record(entered.rest, detail::kPgSzAttrs);
-          if (!size) return std::nullopt;
-          section.pg_sz = std::move(size);
-          return SectPrKind::PgSz;
-        }
-        if (entered.local == "pgMar" && !section.pg_mar) {
-          auto margins = detail::take_attr_record(entered.rest, detail::kPgMarAttrs);
-          if (!margins) return std::nullopt;
-          section.pg_mar = std::move(margins);
-          return SectPrKind::PgMar;
-        }
-        return std::nullopt;
-      });
-  return section;
+  return detail::read_record(ctx, node, std::move(rest), detail::sect_pr_fields());
 }
 
 // ---------------------------------------------------------------------------
@@ -296,61 +255,65 @@ std::optional<WmlParaBorders> read_para_borders(WmlReader& ctx, NodeId node, con
 
 }  // namespace
 
+namespace {
+
+using detail::ChildRead;
+using detail::ChildWrite;
+
+std::optional<WmlSection> read_sect_pr_child(ChildRead& child) {
+  return read_sect_pr(child.ctx, child.node, std::move(child.entered.rest));
+}
+void write_sect_pr_child(const WmlSection& section, std::string_view, const ChildWrite& to) {
+  write_sect_pr(to.tree, section, to.out);
+}
+
+std::optional<WmlNumPr> read_num_pr_child(ChildRead& child) {
+  if (has_leftover(child.entered.rest)) return std::nullopt;
+  return read_num_pr(child.ctx, child.node);
+}
+
+std::optional<std::vector<WmlTabStop>> read_tabs_child(ChildRead& child) {
+  if (has_leftover(child.entered.rest)) return std::nullopt;
+  return read_tabs(child.ctx, child.node);
+}
+
+std::optional<WmlParaBorders> read_para_borders_child(ChildRead& child) {
+  return read_para_borders(child.ctx, child.node, child.entered.rest);
+}
+
+std::optional<WmlRPr> read_rpr_child(ChildRead& child) {
+  return read_rpr(child.ctx, child.node, std::move(child.entered.rest));
+}
+void write_rpr_child(const WmlRPr& rpr, std::string_view, const ChildWrite& to) {
+  write_rpr(to.tree, rpr, to.out);
+}
+
+}  // namespace
+
+namespace detail {
+
+std::span<const ChildField<WmlPPr, PPrKind>> ppr_fields() {
+  static constexpr ChildField<WmlPPr, PPrKind> kFields[] = {
+      text_field<&WmlPPr::pStyle>(PPrKind::PStyle, "pStyle"),
+      text_field<&WmlPPr::jc>(PPrKind::Jc, "jc"),
+      attrs_field<&WmlPPr::spacing, kSpacingAttrs>(PPrKind::Spacing, "spacing"),
+      attrs_field<&WmlPPr::ind, kIndAttrs>(PPrKind::Ind, "ind"),
+      // A section ends where the source put it; the editor never adds one
+      // to a paragraph's properties.
+      never_inserted(
+          group_field<&WmlPPr::sectPr, read_sect_pr_child, write_sect_pr_child>(PPrKind::SectPr, "sectPr")),
+      group_field<&WmlPPr::numPr, read_num_pr_child, write_num_pr_child>(PPrKind::NumPr, "numPr"),
+      group_field<&WmlPPr::tabs, read_tabs_child, write_tabs_child>(PPrKind::Tabs, "tabs"),
+      group_field<&WmlPPr::pBdr, read_para_borders_child, write_para_borders_child>(PPrKind::PBdr, "pBdr"),
+      group_field<&WmlPPr::rPr, read_rpr_child, write_rpr_child>(PPrKind::RPr, "rPr"),
+  };
+  return kFields;
+}
+
+}  // namespace detail
+
 WmlPPr read_ppr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
-  WmlPPr ppr;
-  ppr.rest = std::move(rest);
-  ppr.node = node;
-  walk_property_children<PPrKind>(
-      ctx, node, ppr, [&](NodeId child, EnteredElement& entered) -> std::optional<PPrKind> {
-        const std::string& local = entered.local;
-        const bool bare = !has_leftover(entered.rest);
-        if (local == "pStyle") return required_text(entered, ppr.pStyle, PPrKind::PStyle);
-        if (local == "jc") return required_text(entered, ppr.jc, PPrKind::Jc);
-        if (local == "spacing") {
-          if (ppr.spacing) return std::nullopt;
-          auto spacing = detail::take_attr_record(entered.rest, detail::kSpacingAttrs);
-          if (!spacing) return std::nullopt;
-          ppr.spacing = std::move(spacing);
-          return PPrKind::Spacing;
-        }
-        if (local == "ind") {
-          if (ppr.ind) return std::nullopt;
-          auto ind = detail::take_attr_record(entered.rest, detail::kIndAttrs);
-          if (!ind) return std::nullopt;
-          ppr.ind = std::move(ind);
-          return PPrKind::Ind;
-        }
-        if (local == "sectPr") {
-          if (ppr.sectPr) return std::nullopt;
-          ppr.sectPr = read_sect_pr(ctx, child, std::move(entered.rest));
-          return PPrKind::SectPr;
-        }
-        if (local == "numPr") {
-          if (ppr.numPr || !bare) return std::nullopt;
-          ppr.numPr = read_num_pr(ctx, child);
-          if (!ppr.numPr) return std::nullopt;
-          return PPrKind::NumPr;
-        }
-        if (local == "tabs") {
-          if (ppr.tabs || !bare) return std::nullopt;
-          ppr.tabs = read_tabs(ctx, child);
-          if (!ppr.tabs) return std::nullopt;
-          return PPrKind::Tabs;
-        }
-        if (local == "pBdr") {
-          if (ppr.pBdr) return std::nullopt;
-          ppr.pBdr = read_para_borders(ctx, child, entered.rest);
-          if (!ppr.pBdr) return std::nullopt;
-          return PPrKind::PBdr;
-        }
-        if (local == "rPr") {
-          if (ppr.rPr) return std::nullopt;
-          ppr.rPr = read_rpr(ctx, child, std::move(entered.rest));
-          return PPrKind::RPr;
-        }
-        return std::nullopt;
-      });
-  return ppr;
+  return detail::read_record(ctx, node, std::move(rest), detail::ppr_fields());
 }
 
 std::optional<WmlRPr> paragraph_mark_rpr(const WmlPPr& ppr, const XmlTree& tree) {

@@ -6,6 +6,7 @@
 #include <velm_base/utf8.hpp>
 
 #include "access.hpp"
+#include "child_fields.hpp"
 #include "merge.hpp"
 
 namespace velm_wml {
@@ -263,147 +264,19 @@ std::optional<std::uint32_t> tblpr_rank(std::string_view local) { return rank_in
 std::optional<std::uint32_t> trpr_rank(std::string_view local) { return rank_in(kTrprOrder, local); }
 std::optional<std::uint32_t> tcpr_rank(std::string_view local) { return rank_in(kTcprOrder, local); }
 
-std::string_view ppr_kind_name(PPrKind kind) {
-  switch (kind) {
-    case PPrKind::PStyle:
-      return "pStyle";
-    case PPrKind::Jc:
-      return "jc";
-    case PPrKind::Spacing:
-      return "spacing";
-    case PPrKind::Ind:
-      return "ind";
-    case PPrKind::SectPr:
-      return "sectPr";
-    case PPrKind::NumPr:
-      return "numPr";
-    case PPrKind::Tabs:
-      return "tabs";
-    case PPrKind::PBdr:
-      return "pBdr";
-    case PPrKind::RPr:
-      return "rPr";
-  }
-  return {};
-}
+std::string_view ppr_kind_name(PPrKind kind) { return detail::field_name(detail::ppr_fields(), kind); }
 
-std::string_view rpr_kind_name(RPrKind kind) {
-  switch (kind) {
-    case RPrKind::RFonts:
-      return "rFonts";
-    case RPrKind::B:
-      return "b";
-    case RPrKind::I:
-      return "i";
-    case RPrKind::Strike:
-      return "strike";
-    case RPrKind::Color:
-      return "color";
-    case RPrKind::Sz:
-      return "sz";
-    case RPrKind::SzCs:
-      return "szCs";
-    case RPrKind::U:
-      return "u";
-    case RPrKind::VertAlign:
-      return "vertAlign";
-    case RPrKind::Shd:
-      return "shd";
-    case RPrKind::Highlight:
-      return "highlight";
-  }
-  return {};
-}
+std::string_view rpr_kind_name(RPrKind kind) { return detail::field_name(detail::rpr_fields(), kind); }
 
 std::string_view sectpr_kind_name(SectPrKind kind) {
-  switch (kind) {
-    case SectPrKind::PgSz:
-      return "pgSz";
-    case SectPrKind::PgMar:
-      return "pgMar";
-  }
-  return {};
+  return detail::field_name(detail::sect_pr_fields(), kind);
 }
 
-std::string_view tblpr_kind_name(TblPrKind kind) {
-  switch (kind) {
-    case TblPrKind::TblStyle:
-      return "tblStyle";
-    case TblPrKind::TblpPr:
-      return "tblpPr";
-    case TblPrKind::TblOverlap:
-      return "tblOverlap";
-    case TblPrKind::TblW:
-      return "tblW";
-    case TblPrKind::Jc:
-      return "jc";
-    case TblPrKind::TblCellSpacing:
-      return "tblCellSpacing";
-    case TblPrKind::TblInd:
-      return "tblInd";
-    case TblPrKind::TblBorders:
-      return "tblBorders";
-    case TblPrKind::Shd:
-      return "shd";
-    case TblPrKind::TblLayout:
-      return "tblLayout";
-    case TblPrKind::TblCellMar:
-      return "tblCellMar";
-    case TblPrKind::TblLook:
-      return "tblLook";
-  }
-  return {};
-}
+std::string_view tblpr_kind_name(TblPrKind kind) { return detail::field_name(detail::tbl_pr_fields(), kind); }
 
-std::string_view trpr_kind_name(TrPrKind kind) {
-  switch (kind) {
-    case TrPrKind::TrHeight:
-      return "trHeight";
-    case TrPrKind::CantSplit:
-      return "cantSplit";
-    case TrPrKind::TblHeader:
-      return "tblHeader";
-    case TrPrKind::Jc:
-      return "jc";
-    case TrPrKind::GridBefore:
-      return "gridBefore";
-    case TrPrKind::GridAfter:
-      return "gridAfter";
-    case TrPrKind::WBefore:
-      return "wBefore";
-    case TrPrKind::WAfter:
-      return "wAfter";
-    case TrPrKind::TblCellSpacing:
-      return "tblCellSpacing";
-  }
-  return {};
-}
+std::string_view trpr_kind_name(TrPrKind kind) { return detail::field_name(detail::tr_pr_fields(), kind); }
 
-std::string_view tcpr_kind_name(TcPrKind kind) {
-  switch (kind) {
-    case TcPrKind::TcW:
-      return "tcW";
-    case TcPrKind::GridSpan:
-      return "gridSpan";
-    case TcPrKind::VMerge:
-      return "vMerge";
-    case TcPrKind::TcBorders:
-      return "tcBorders";
-    case TcPrKind::Shd:
-      return "shd";
-    case TcPrKind::NoWrap:
-      return "noWrap";
-    case TcPrKind::TcMar:
-      return "tcMar";
-    case TcPrKind::TextDirection:
-      return "textDirection";
-    case TcPrKind::VAlign:
-      return "vAlign";
-    case TcPrKind::HideMark:
-      return "hideMark";
-  }
-  return {};
-}
+std::string_view tcpr_kind_name(TcPrKind kind) { return detail::field_name(detail::tc_pr_fields(), kind); }
 
 std::string_view border_side_name(BorderSide side) {
   switch (side) {

@@ -4,35 +4,14 @@
 
 #include <velm_wml/serialize.hpp>
 
-#include "attr_fields.hpp"
-#include "property_walk.hpp"
+#include "child_fields.hpp"
 
 namespace velm_wml {
 
-namespace xt = velm_xmltree;
-using detail::child_element;
-using detail::children_of;
-using detail::flag_text;
 using detail::has_leftover;
 using detail::is_w;
 using detail::read_children;
-using detail::required_text;
 using detail::take_w;
-using detail::walk_property_children;
-
-namespace {
-
-template <class Kind>
-std::optional<Kind> width_kind(EnteredElement& entered, std::optional<WmlWidth>& field, Kind kind) {
-  return detail::group_kind(entered, field, kind, take_width);
-}
-
-template <class Kind>
-std::optional<Kind> shading_kind(EnteredElement& entered, std::optional<WmlShading>& field, Kind kind) {
-  return detail::group_kind(entered, field, kind, take_shading);
-}
-
-}  // namespace
 
 std::optional<WmlBorderGroup> read_border_group(WmlReader& ctx, NodeId node, ResolvedElement rest) {
   return detail::read_sides<WmlBorderGroup, BorderSide>(ctx, node, rest, kBorderSides, border_side_name,
@@ -44,104 +23,80 @@ std::optional<WmlMargins> read_margins(WmlReader& ctx, NodeId node, ResolvedElem
                                                     [](ResolvedElement& r) { return take_width(r); });
 }
 
+namespace detail {
+
+std::optional<WmlBorderGroup> read_border_group_child(ChildRead& child) {
+  return read_border_group(child.ctx, child.node, std::move(child.entered.rest));
+}
+
+std::optional<WmlMargins> read_margins_child(ChildRead& child) {
+  return read_margins(child.ctx, child.node, std::move(child.entered.rest));
+}
+
+std::span<const ChildField<WmlTblPr, TblPrKind>> tbl_pr_fields() {
+  static constexpr ChildField<WmlTblPr, TblPrKind> kFields[] = {
+      text_field<&WmlTblPr::tblStyle>(TblPrKind::TblStyle, "tblStyle"),
+      attrs_field<&WmlTblPr::tblpPr, kTblpPrAttrs>(TblPrKind::TblpPr, "tblpPr"),
+      text_field<&WmlTblPr::tblOverlap>(TblPrKind::TblOverlap, "tblOverlap"),
+      attrs_field<&WmlTblPr::tblW, kWidthAttrs>(TblPrKind::TblW, "tblW"),
+      text_field<&WmlTblPr::jc>(TblPrKind::Jc, "jc"),
+      attrs_field<&WmlTblPr::tblCellSpacing, kWidthAttrs>(TblPrKind::TblCellSpacing, "tblCellSpacing"),
+      attrs_field<&WmlTblPr::tblInd, kWidthAttrs>(TblPrKind::TblInd, "tblInd"),
+      group_field<&WmlTblPr::tblBorders, read_border_group_child, write_border_group_child>(
+          TblPrKind::TblBorders, "tblBorders"),
+      attrs_field<&WmlTblPr::shd, kShadingAttrs>(TblPrKind::Shd, "shd"),
+      text_field<&WmlTblPr::tblLayout>(TblPrKind::TblLayout, "tblLayout", "type"),
+      group_field<&WmlTblPr::tblCellMar, read_margins_child, write_margins_child>(TblPrKind::TblCellMar,
+                                                                                  "tblCellMar"),
+      attrs_field<&WmlTblPr::tblLook, kTblLookAttrs>(TblPrKind::TblLook, "tblLook"),
+  };
+  return kFields;
+}
+
+std::span<const ChildField<WmlTrPr, TrPrKind>> tr_pr_fields() {
+  static constexpr ChildField<WmlTrPr, TrPrKind> kFields[] = {
+      attrs_field<&WmlTrPr::trHeight, kTrHeightAttrs>(TrPrKind::TrHeight, "trHeight"),
+      flag_field<&WmlTrPr::cantSplit>(TrPrKind::CantSplit, "cantSplit"),
+      flag_field<&WmlTrPr::tblHeader>(TrPrKind::TblHeader, "tblHeader"),
+      text_field<&WmlTrPr::jc>(TrPrKind::Jc, "jc"),
+      text_field<&WmlTrPr::gridBefore>(TrPrKind::GridBefore, "gridBefore"),
+      text_field<&WmlTrPr::gridAfter>(TrPrKind::GridAfter, "gridAfter"),
+      attrs_field<&WmlTrPr::wBefore, kWidthAttrs>(TrPrKind::WBefore, "wBefore"),
+      attrs_field<&WmlTrPr::wAfter, kWidthAttrs>(TrPrKind::WAfter, "wAfter"),
+      attrs_field<&WmlTrPr::tblCellSpacing, kWidthAttrs>(TrPrKind::TblCellSpacing, "tblCellSpacing"),
+  };
+  return kFields;
+}
+
+std::span<const ChildField<WmlTcPr, TcPrKind>> tc_pr_fields() {
+  static constexpr ChildField<WmlTcPr, TcPrKind> kFields[] = {
+      attrs_field<&WmlTcPr::tcW, kWidthAttrs>(TcPrKind::TcW, "tcW"),
+      text_field<&WmlTcPr::gridSpan>(TcPrKind::GridSpan, "gridSpan"),
+      flag_field<&WmlTcPr::vMerge>(TcPrKind::VMerge, "vMerge"),
+      group_field<&WmlTcPr::tcBorders, read_border_group_child, write_border_group_child>(TcPrKind::TcBorders,
+                                                                                          "tcBorders"),
+      attrs_field<&WmlTcPr::shd, kShadingAttrs>(TcPrKind::Shd, "shd"),
+      flag_field<&WmlTcPr::noWrap>(TcPrKind::NoWrap, "noWrap"),
+      group_field<&WmlTcPr::tcMar, read_margins_child, write_margins_child>(TcPrKind::TcMar, "tcMar"),
+      text_field<&WmlTcPr::textDirection>(TcPrKind::TextDirection, "textDirection"),
+      text_field<&WmlTcPr::vAlign>(TcPrKind::VAlign, "vAlign"),
+      flag_field<&WmlTcPr::hideMark>(TcPrKind::HideMark, "hideMark"),
+  };
+  return kFields;
+}
+
+}  // namespace detail
+
 WmlTblPr read_tbl_pr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
-  WmlTblPr pr;
-  pr.rest = std::move(rest);
-  pr.node = node;
-  walk_property_children<TblPrKind>(
-      ctx, node, pr, [&](NodeId child, EnteredElement& e) -> std::optional<TblPrKind> {
-        const std::string& local = e.local;
-        if (local == "tblStyle") return required_text(e, pr.tblStyle, TblPrKind::TblStyle);
-        if (local == "tblpPr") {
-          if (pr.tblpPr) return std::nullopt;
-          auto p = detail::take_attr_record(e.rest, detail::kTblpPrAttrs);
-          if (!p) return std::nullopt;
-          pr.tblpPr = std::move(p);
-          return TblPrKind::TblpPr;
-        }
-        if (local == "tblOverlap") return required_text(e, pr.tblOverlap, TblPrKind::TblOverlap);
-        if (local == "tblW") return width_kind(e, pr.tblW, TblPrKind::TblW);
-        if (local == "jc") return required_text(e, pr.jc, TblPrKind::Jc);
-        if (local == "tblCellSpacing") return width_kind(e, pr.tblCellSpacing, TblPrKind::TblCellSpacing);
-        if (local == "tblInd") return width_kind(e, pr.tblInd, TblPrKind::TblInd);
-        if (local == "tblBorders") {
-          if (pr.tblBorders) return std::nullopt;
-          pr.tblBorders = read_border_group(ctx, child, std::move(e.rest));
-          return pr.tblBorders ? std::optional(TblPrKind::TblBorders) : std::nullopt;
-        }
-        if (local == "shd") return shading_kind(e, pr.shd, TblPrKind::Shd);
-        if (local == "tblLayout") return required_text(e, pr.tblLayout, TblPrKind::TblLayout, "type");
-        if (local == "tblCellMar") {
-          if (pr.tblCellMar) return std::nullopt;
-          pr.tblCellMar = read_margins(ctx, child, std::move(e.rest));
-          return pr.tblCellMar ? std::optional(TblPrKind::TblCellMar) : std::nullopt;
-        }
-        if (local == "tblLook") {
-          if (pr.tblLook) return std::nullopt;
-          auto look = detail::take_attr_record(e.rest, detail::kTblLookAttrs);
-          if (!look) return std::nullopt;
-          pr.tblLook = std::move(look);
-          return TblPrKind::TblLook;
-        }
-        return std::nullopt;
-      });
-  return pr;
+  return detail::read_record(ctx, node, std::move(rest), detail::tbl_pr_fields());
 }
 
 WmlTrPr read_tr_pr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
-  WmlTrPr pr;
-  pr.rest = std::move(rest);
-  pr.node = node;
-  walk_property_children<TrPrKind>(ctx, node, pr, [&](NodeId, EnteredElement& e) -> std::optional<TrPrKind> {
-    const std::string& local = e.local;
-    if (local == "trHeight") {
-      if (pr.trHeight) return std::nullopt;
-      auto height = detail::take_attr_record(e.rest, detail::kTrHeightAttrs);
-      if (!height) return std::nullopt;
-      pr.trHeight = std::move(height);
-      return TrPrKind::TrHeight;
-    }
-    if (local == "cantSplit") return flag_text(e, pr.cantSplit, TrPrKind::CantSplit);
-    if (local == "tblHeader") return flag_text(e, pr.tblHeader, TrPrKind::TblHeader);
-    if (local == "jc") return required_text(e, pr.jc, TrPrKind::Jc);
-    if (local == "gridBefore") return required_text(e, pr.gridBefore, TrPrKind::GridBefore);
-    if (local == "gridAfter") return required_text(e, pr.gridAfter, TrPrKind::GridAfter);
-    if (local == "wBefore") return width_kind(e, pr.wBefore, TrPrKind::WBefore);
-    if (local == "wAfter") return width_kind(e, pr.wAfter, TrPrKind::WAfter);
-    if (local == "tblCellSpacing") return width_kind(e, pr.tblCellSpacing, TrPrKind::TblCellSpacing);
-    return std::nullopt;
-  });
-  return pr;
+  return detail::read_record(ctx, node, std::move(rest), detail::tr_pr_fields());
 }
 
 WmlTcPr read_tc_pr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
-  WmlTcPr pr;
-  pr.rest = std::move(rest);
-  pr.node = node;
-  walk_property_children<TcPrKind>(
-      ctx, node, pr, [&](NodeId child, EnteredElement& e) -> std::optional<TcPrKind> {
-        const std::string& local = e.local;
-        if (local == "tcW") return width_kind(e, pr.tcW, TcPrKind::TcW);
-        if (local == "gridSpan") return required_text(e, pr.gridSpan, TcPrKind::GridSpan);
-        if (local == "vMerge") return flag_text(e, pr.vMerge, TcPrKind::VMerge);
-        if (local == "tcBorders") {
-          if (pr.tcBorders) return std::nullopt;
-          pr.tcBorders = read_border_group(ctx, child, std::move(e.rest));
-          return pr.tcBorders ? std::optional(TcPrKind::TcBorders) : std::nullopt;
-        }
-        if (local == "shd") return shading_kind(e, pr.shd, TcPrKind::Shd);
-        if (local == "noWrap") return flag_text(e, pr.noWrap, TcPrKind::NoWrap);
-        if (local == "tcMar") {
-          if (pr.tcMar) return std::nullopt;
-          pr.tcMar = read_margins(ctx, child, std::move(e.rest));
-          return pr.tcMar ? std::optional(TcPrKind::TcMar) : std::nullopt;
-        }
-        if (local == "textDirection") return required_text(e, pr.textDirection, TcPrKind::TextDirection);
-        if (local == "vAlign") return required_text(e, pr.vAlign, TcPrKind::VAlign);
-        if (local == "hideMark") return flag_text(e, pr.hideMark, TcPrKind::HideMark);
-        return std::nullopt;
-      });
-  return pr;
+  return detail::read_record(ctx, node, std::move(rest), detail::tc_pr_fields());
 }
 
 WmlCell::WmlCell() = default;

@@ -404,3 +404,33 @@ TEST(WmlMeasures, NumbersReadOnceTextsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every child run and paragraph properties type is read into its field and,
+// when the writer has to place it anew, written back at its place in the
+// schema in the form it was read.
+TEST(WmlParagraphProperties, EveryTypedChildRoundTripsThroughItsField) {
+  const std::string rpr =
+      "<w:rPr><w:rFonts w:ascii=\"A\" w:hAnsi=\"H\"/><w:b/><w:i w:val=\"0\"/><w:strike/>"
+      "<w:color w:val=\"FF0000\"/><w:sz w:val=\"24\"/><w:szCs w:val=\"20\"/><w:highlight w:val=\"yellow\"/>"
+      "<w:u w:val=\"single\"/><w:shd w:val=\"clear\" w:fill=\"auto\"/><w:vertAlign w:val=\"superscript\"/>"
+      "</w:rPr>";
+  // A section is never added to a paragraph's properties, so none here.
+  const std::string ppr =
+      "<w:pPr><w:pStyle w:val=\"P\"/><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>"
+      "<w:pBdr><w:top w:val=\"single\" w:sz=\"4\"/></w:pBdr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/>"
+      "</w:tabs><w:spacing w:after=\"0\"/><w:ind w:left=\"1\"/><w:jc w:val=\"center\"/><w:rPr><w:b/></w:rPr>"
+      "</w:pPr>";
+  auto runs = rpr_of(rpr);
+  auto paragraphs = ppr_of(ppr);
+  const wml_test::FieldRoundTrip cases[] = {
+      {"rPr", runs.rpr.order.size(), runs.rpr.kept.size(),
+       wml_test::rewritten(runs.loaded.tree, runs.rpr, write_rpr), rpr, 11},
+      {"pPr", paragraphs.ppr.order.size(), paragraphs.ppr.kept.size(),
+       wml_test::rewritten(paragraphs.loaded.tree, paragraphs.ppr, write_ppr), ppr, 8},
+  };
+  wml_test::expect_field_round_trips(cases);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,37 @@ inline const velm_wml::WmlParagraph& first_paragraph(const Loaded& loaded) {
   static const velm_wml::WmlParagraph empty;
   ADD_FAILURE() << "no paragraph in the body";
   return empty;
+}
+
+// A property record written as if every typed child were new: each goes to
+// its schema place.
+template <class Record>
+std::string rewritten(const velm_xmltree::XmlTree& tree, Record& record,
+                      void (*write)(const velm_xmltree::XmlTree&, const Record&, std::string&)) {
+  record.order.clear();
+  std::string out;
+  write(tree, record, out);
+  return out;
+}
+
+// A property record read from a fixture holding every child it types: how
+// many children it typed and kept, and what it wrote with every typed child
+// placed anew. Braced initialisers run in order, so a case takes the counts
+// before writing clears the source order.
+struct FieldRoundTrip {
+  std::string_view name;
+  std::size_t typed, kept;
+  std::string written;
+  const std::string& expected;
+  std::size_t expected_typed;
+};
+
+inline void expect_field_round_trips(std::span<const FieldRoundTrip> cases) {
+  for (const FieldRoundTrip& c : cases) {
+    EXPECT_EQ(c.typed, c.expected_typed) << c.name;
+    EXPECT_EQ(c.kept, 0u) << c.name;
+    EXPECT_EQ(c.written, c.expected) << c.name;
+  }
 }
 
 // Writes the document with `node` replaced by `text`.

@@ -258,4 +258,45 @@ TEST(WmlTableWrite, TableRowAndCellShapes) {
   EXPECT_EQ(out, "<w:tbl></w:tbl>");
 }
 
+// Every child a table, row or cell property record types is read into its
+// field and, when the writer has to place it anew, written back at its place
+// in the schema in the form it was read.
+TEST(WmlTableWrite, EveryTypedChildRoundTripsThroughItsField) {
+  const std::string tbl_pr =
+      "<w:tblPr><w:tblStyle w:val=\"T\"/><w:tblpPr w:leftFromText=\"180\" w:vertAnchor=\"text\"/>"
+      "<w:tblOverlap w:val=\"never\"/><w:tblW w:w=\"5000\" w:type=\"pct\"/><w:jc w:val=\"center\"/>"
+      "<w:tblCellSpacing w:w=\"15\" w:type=\"dxa\"/><w:tblInd w:w=\"0\" w:type=\"dxa\"/>"
+      "<w:tblBorders><w:top w:val=\"single\" w:sz=\"4\"/></w:tblBorders>"
+      "<w:shd w:val=\"clear\" w:fill=\"FFFF00\"/><w:tblLayout w:type=\"fixed\"/>"
+      "<w:tblCellMar><w:left w:w=\"108\" w:type=\"dxa\"/></w:tblCellMar>"
+      "<w:tblLook w:val=\"04A0\" w:firstRow=\"1\"/></w:tblPr>";
+  const std::string tr_pr =
+      "<w:trPr><w:gridBefore w:val=\"1\"/><w:gridAfter w:val=\"2\"/><w:wBefore w:w=\"10\" w:type=\"dxa\"/>"
+      "<w:wAfter w:w=\"20\" w:type=\"dxa\"/><w:cantSplit/><w:trHeight w:hRule=\"exact\" w:val=\"400\"/>"
+      "<w:tblHeader w:val=\"1\"/><w:tblCellSpacing w:w=\"15\" w:type=\"dxa\"/><w:jc "
+      "w:val=\"center\"/></w:trPr>";
+  const std::string tc_pr =
+      "<w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/><w:gridSpan w:val=\"2\"/><w:vMerge w:val=\"restart\"/>"
+      "<w:tcBorders><w:top w:val=\"nil\"/></w:tcBorders><w:shd w:val=\"clear\" w:fill=\"auto\"/><w:noWrap/>"
+      "<w:tcMar><w:top w:w=\"0\" w:type=\"dxa\"/></w:tcMar><w:textDirection w:val=\"btLr\"/>"
+      "<w:vAlign w:val=\"center\"/><w:hideMark/></w:tcPr>";
+  const auto loaded = load(
+      document("<w:tbl>" + tbl_pr + "<w:tr>" + tr_pr + "<w:tc>" + tc_pr + "<w:p/></w:tc></w:tr></w:tbl>"));
+  WmlTable table = first_table(loaded);
+  ASSERT_TRUE(table.tbl_pr && table.rows.size() == 1);
+  WmlRow& row = table.rows[0].second;
+  ASSERT_TRUE(row.tr_pr && row.cells.size() == 1 && row.cells[0].second.tc_pr);
+  WmlTcPr& cell = *row.cells[0].second.tc_pr;
+
+  const wml_test::FieldRoundTrip cases[] = {
+      {"tblPr", table.tbl_pr->order.size(), table.tbl_pr->kept.size(),
+       wml_test::rewritten(loaded.tree, *table.tbl_pr, write_tbl_pr), tbl_pr, 12},
+      {"trPr", row.tr_pr->order.size(), row.tr_pr->kept.size(),
+       wml_test::rewritten(loaded.tree, *row.tr_pr, write_tr_pr), tr_pr, 9},
+      {"tcPr", cell.order.size(), cell.kept.size(), wml_test::rewritten(loaded.tree, cell, write_tc_pr),
+       tc_pr, 10},
+  };
+  wml_test::expect_field_round_trips(cases);
+}
+
 }  // namespace

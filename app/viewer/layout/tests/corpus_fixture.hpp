@@ -3,11 +3,14 @@
 // the five context parts, the header and footer parts by relationship id,
 // and the footnotes part. Tests skip when the corpus is absent.
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include <velm_opc/raw.hpp>
 #include <velm_test_support/corpus.hpp>
@@ -99,5 +102,28 @@ inline std::unique_ptr<Package> load_package(const std::filesystem::path& file) 
   }
   return package;
 }
+
+// A test over one share of the corpus, its shard number the parameter; it
+// skips when the corpus is absent.
+class CorpusShard : public testing::TestWithParam<std::size_t> {
+ protected:
+  void SetUp() override {
+    files_ = corpus_documents();
+    if (files_.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
+  }
+
+  // Calls `each(package, file name)` for every document of this shard, one
+  // of `shards`, that reads as a package.
+  template <class Each>
+  void for_each_package(std::size_t shards, Each&& each) const {
+    for (std::size_t index = GetParam(); index < files_.size(); index += shards) {
+      const std::unique_ptr<Package> package = load_package(files_[index]);
+      if (package) each(*package, files_[index].filename().string());
+    }
+  }
+
+ private:
+  std::vector<std::filesystem::path> files_;
+};
 
 }  // namespace layout_test

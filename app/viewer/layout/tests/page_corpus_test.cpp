@@ -15,20 +15,15 @@ namespace {
 
 constexpr std::size_t kShards = 8;
 
-class PageLayoutCorpus : public testing::TestWithParam<std::size_t> {};
+class PageLayoutCorpus : public layout_test::CorpusShard {};
 
 TEST_P(PageLayoutCorpus, EveryDocumentLaysOut) {
-  const auto files = layout_test::corpus_documents();
-  if (files.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
-  for (std::size_t index = GetParam(); index < files.size(); index += kShards) {
-    auto package = layout_test::load_package(files[index]);
-    if (!package) continue;
-    const std::string where = files[index].filename().string();
-    LayoutContext ctx = prepare_layout_context(package->context_parts(), layout_test::system_fonts());
+  for_each_package(kShards, [](const layout_test::Package& package, const std::string& where) {
+    LayoutContext ctx = prepare_layout_context(package.context_parts(), layout_test::system_fonts());
     const DocLayout layout =
-        layout_parsed_body(package->doc, package->tree, ctx, package->parts, package->footnotes_view());
+        layout_parsed_body(package.doc, package.tree, ctx, package.parts, package.footnotes_view());
     EXPECT_FALSE(layout.pages.empty()) << where;
-    EXPECT_EQ(layout.blocks.size(), blocks_from_body(package->doc).size()) << where;
+    EXPECT_EQ(layout.blocks.size(), blocks_from_body(package.doc).size()) << where;
     EXPECT_EQ(layout.sections.size(), layout.section_first_pages.size()) << where;
     EXPECT_TRUE(std::ranges::is_sorted(layout.section_first_pages)) << where;
     for (const LineBox& line : layout.lines) {
@@ -39,7 +34,7 @@ TEST_P(PageLayoutCorpus, EveryDocumentLaysOut) {
       ASSERT_LE(layout.lines[i - 1].para_key, layout.lines[i].para_key) << where;
     }
     for (const CellBox& cell : layout.cell_boxes) ASSERT_LT(cell.page, layout.pages.size()) << where;
-  }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, PageLayoutCorpus, testing::Range<std::size_t>(0, kShards));

@@ -5,14 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <velm_numbering/defs.hpp>
 #include <velm_numbering/state.hpp>
-#include <velm_opc/raw.hpp>
 #include <velm_wml/numbering.hpp>
 
 #include "corpus_fixture.hpp"
@@ -25,35 +21,19 @@ namespace {
 
 constexpr std::size_t kShards = 4;
 
-class TableFlowCorpus : public testing::TestWithParam<std::size_t> {};
+class TableFlowCorpus : public layout_test::CorpusShard {};
 
 TEST_P(TableFlowCorpus, EveryTableLaysOut) {
-  const auto files = layout_test::corpus_documents();
-  if (files.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
   // One context for the shard, so faces are prepared once; styles and
   // numbering are replaced per document.
   LayoutContext ctx;
   ctx.fonts = layout_test::system_fonts();
   std::size_t tables = 0;
-  for (std::size_t index = GetParam(); index < files.size(); index += kShards) {
-    const auto& file = files[index];
-    const std::string where = file.filename().string();
-    std::ifstream in(file, std::ios::binary);
-    velm_opc::Bytes bytes((std::istreambuf_iterator<char>(in)), {});
-    const auto archive = velm_opc::open_zip(std::move(bytes));
-    if (!archive) continue;
-    const auto document = layout_test::package_part(*archive, "word/document.xml");
-    if (!document) continue;
-    auto tree = velm_xmltree::parse_xml(*document);
-    if (!tree || !tree->root) continue;
-    const auto doc = velm_wml::wml_read_document(*tree);
-    if (!doc || !doc->body) continue;
-
-    ctx.styles = velm_style::parse_styles(layout_test::package_part(*archive, "word/styles.xml").value_or(""),
-                                          std::nullopt, std::nullopt);
+  for_each_package(kShards, [&](const layout_test::Package& package, const std::string& where) {
+    ctx.styles = velm_style::parse_styles(package.styles.value_or(""), std::nullopt, std::nullopt);
     ctx.numbering_state = velm_numbering::build_numbering_state("");
     ctx.numbering_defs.clear();
-    if (const auto numbering = layout_test::package_part(*archive, "word/numbering.xml")) {
+    if (const auto& numbering = package.numbering) {
       ctx.numbering_state = velm_numbering::build_numbering_state(*numbering);
       if (const auto part = velm_wml::wml_read_numbering(*numbering)) {
         ctx.numbering_defs = velm_numbering::parse_numbering(*part);
@@ -67,12 +47,12 @@ TEST_P(TableFlowCorpus, EveryTableLaysOut) {
     cursor.text_left = 1440;
     cursor.text_width = 9360;
     std::uint64_t para_no = 0;
-    for (const auto& [position, block] : doc->body->blocks) {
+    for (const auto& [position, block] : package.doc.body->blocks) {
       const auto* table = std::get_if<velm_wml::WmlTable>(&block);
       if (!table) continue;
       ++tables;
       const std::size_t boxes_before = cursor.cell_boxes.size();
-      flow_table_on_page(cursor, TableFlowEnv{ctx, flow, *tree}, *table, para_no++);
+      flow_table_on_page(cursor, TableFlowEnv{ctx, flow, package.tree}, *table, para_no++);
       std::size_t cells = 0;
       for (const auto& [row_position, row] : table->rows) cells += row.cells.size();
       // A cell box per cell, one more per page a split row goes on to.
@@ -89,7 +69,7 @@ TEST_P(TableFlowCorpus, EveryTableLaysOut) {
         EXPECT_GE(box.row_span, 1u) << where;
       }
     }
-  }
+  });
   if (GetParam() == 0) {
     EXPECT_GT(tables, 0u);
   }

@@ -22,19 +22,14 @@ constexpr std::size_t kShards = 4;
 // the run short while still reaching every document.
 constexpr std::size_t kHitTestEvery = 7;
 
-class CaretCorpus : public testing::TestWithParam<std::size_t> {};
+class CaretCorpus : public layout_test::CorpusShard {};
 
 TEST_P(CaretCorpus, StopsAreOrderedAndHitBackToThemselves) {
-  const auto files = layout_test::corpus_documents();
-  if (files.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
-  for (std::size_t index = GetParam(); index < files.size(); index += kShards) {
-    auto package = layout_test::load_package(files[index]);
-    if (!package) continue;
-    const std::string where = files[index].filename().string();
+  for_each_package(kShards, [](const layout_test::Package& package, const std::string& where) {
     layout::LayoutContext ctx =
-        layout::prepare_layout_context(package->context_parts(), layout_test::system_fonts());
-    const layout::DocLayout doc = layout::layout_parsed_body(package->doc, package->tree, ctx, package->parts,
-                                                             package->footnotes_view());
+        layout::prepare_layout_context(package.context_parts(), layout_test::system_fonts());
+    const layout::DocLayout doc =
+        layout::layout_parsed_body(package.doc, package.tree, ctx, package.parts, package.footnotes_view());
     for (std::size_t l = 0; l < doc.lines.size(); ++l) {
       const layout::LineBox& line = doc.lines[l];
       for (const layout::RunBox& run : line.runs) {
@@ -55,7 +50,7 @@ TEST_P(CaretCorpus, StopsAreOrderedAndHitBackToThemselves) {
       ASSERT_TRUE(hit.has_value()) << where;
       EXPECT_EQ(doc.lines[*hit].page, line.page) << where;
     }
-  }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CaretCorpus, testing::Range<std::size_t>(0, kShards));

@@ -61,12 +61,9 @@ std::string_view para_border_side_name(ParaBorderSide side);
 
 // Borders, shading, widths, margins.
 void write_border(std::string_view prefix, std::string_view name, const WmlBorder& border, std::string& out);
-void write_border_side(std::string_view prefix, BorderSide side, const WmlBorderGroup& group,
-                       std::string& out);
 void write_border_group(std::string_view prefix, std::string_view name, const WmlBorderGroup& group,
                         std::string& out);
 void write_width(std::string_view prefix, std::string_view name, const WmlWidth& width, std::string& out);
-void write_margin_side(std::string_view prefix, MarginSide side, const WmlMargins& margins, std::string& out);
 void write_margins(std::string_view prefix, std::string_view name, const WmlMargins& margins,
                    std::string& out);
 void write_shading(std::string_view prefix, const WmlShading& shading, std::string& out);
@@ -75,23 +72,15 @@ void write_val_element(std::string_view prefix, std::string_view name, std::stri
 
 // Property groups.
 void write_rpr(const XmlTree& tree, const WmlRPr& rpr, std::string& out);
-void write_rpr_child(const WmlRPr& rpr, std::string_view prefix, RPrKind kind, std::string& out);
 void write_on_off(std::string_view prefix, std::string_view name, bool value, std::string& out);
 void write_ppr(const XmlTree& tree, const WmlPPr& ppr, std::string& out);
-void write_ppr_child(const WmlPPr& ppr, std::string_view prefix, const XmlTree& tree, PPrKind kind,
-                     std::string& out);
 void write_sect_pr(const XmlTree& tree, const WmlSection& section, std::string& out);
-void write_sect_pr_child(const WmlSection& section, std::string_view prefix, SectPrKind kind,
-                         std::string& out);
 
 // Tables.
 void write_tbl_pr(const XmlTree& tree, const WmlTblPr& tbl_pr, std::string& out);
 void write_tr_pr(const XmlTree& tree, const WmlTrPr& tr_pr, std::string& out);
 void write_tc_pr(const XmlTree& tree, const WmlTcPr& tc_pr, std::string& out);
 void write_tbl_grid(const XmlTree& tree, const WmlTblGrid& grid, std::string& out);
-void write_tbl_pr_child(const WmlTblPr& tbl_pr, std::string_view prefix, TblPrKind kind, std::string& out);
-void write_tr_pr_child(const WmlTrPr& tr_pr, std::string_view prefix, TrPrKind kind, std::string& out);
-void write_tc_pr_child(const WmlTcPr& tc_pr, std::string_view prefix, TcPrKind kind, std::string& out);
 
 // Check boxes.
 void write_checkbox(const XmlTree& tree, const FormCheckbox& checkbox, std::string& out);
