@@ -151,23 +151,23 @@ WorkbookRead read_workbook_file(std::string path) {
   auto load = sheet::open_workbook_session(std::move(*bytes), sheet::today_serial());
   if (!load) {
     std::string detail = fmt::format("sml: {}", zuzi_dez::display(load.error()));
-    read.load = std::unexpected(WorkbookRead::Failure{false, std::move(load.error()), std::move(detail)});
+    read.session = std::unexpected(WorkbookRead::Failure{false, std::move(load.error()), std::move(detail)});
     return read;
   }
-  read.load = std::move(*load);
+  read.session = sheet::sheet_session_new(std::move(*load), std::filesystem::path(read.path));
   return read;
 }
 
 void install_workbook_read(AppState& app, WorkbookRead read, Instant now) {
-  if (!read.load) {
-    const WorkbookRead::Failure& failure = read.load.error();
+  if (!read.session) {
+    const WorkbookRead::Failure& failure = read.session.error();
     const std::string reason = failure.book        ? sheet::cell_edit_error_text(*failure.book)
                                : failure.too_large ? strings().err.too_complex
                                                    : strings().err.cannot_read_file;
     report_open_failure(app, read.path, read.size, reason, failure.detail);
     return;
   }
-  sheet::WorkbookLoad& load = *read.load;
+  const sheet::WorkbookLoad& load = read.session->load;
   app_state::log_event("open", {{"file", read.path},
                                 {"bytes", read.size},
                                 {"ok", true},

@@ -66,8 +66,8 @@ bool workbook_open(const AppState& app);
 // was open as it was.
 void open_workbook_file(AppState& app, std::string_view path, Instant now);
 
-// The same in two steps, so that the file can be read and its workbook
-// built away from the window's thread (the window starts meanwhile): the
+// The same in two steps, so that the file can be read and its workbook and
+// first screen model built away from the window's thread (the window starts meanwhile): the
 // read touches no application state; the install reports a failure or puts
 // the workbook in the window, exactly as `open_workbook_file` does.
 struct WorkbookRead {
@@ -79,7 +79,7 @@ struct WorkbookRead {
   };
   std::string path;
   std::uint64_t size = 0;
-  std::expected<sheet::WorkbookLoad, Failure> load = std::unexpected(Failure{});
+  std::expected<sheet::SheetSession, Failure> session = std::unexpected(Failure{});
 };
 WorkbookRead read_workbook_file(std::string path);
 void install_workbook_read(AppState& app, WorkbookRead read, Instant now);
