@@ -143,7 +143,7 @@ WorkbookRead read_workbook_file(std::string path) {
   }
   auto bytes = doc_state::read_package_file(std::filesystem::path(read.path));
   if (!bytes) {
-    read.load =
+    read.session =
         std::unexpected(WorkbookRead::Failure{bytes.error().too_large, std::nullopt,
                                               fmt::format("cannot read the file: {}", bytes.error().detail)});
     return read;
