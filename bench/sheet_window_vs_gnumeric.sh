@@ -13,6 +13,8 @@
 # prints the scroll frames' p50 and p95 on the same file.
 #   bench/sheet_window_vs_gnumeric.sh [BUILD_DIR]   (default build/bench)
 #   DISPLAY_NUMBER=N to use :N instead of a display Xvfb picks itself.
+#   BEFORE=path/to/velm-office also times that (an earlier build) in the same
+#   turns, so a change is measured against what it changed under one load.
 set -euo pipefail
 
 build=${1:-build/bench}
@@ -89,9 +91,14 @@ median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(
 time_to_window "$ours_bin" --cpu-present --file "$book" >/dev/null
 time_to_window gnumeric --no-splash "$book" >/dev/null
 
+before_bin=${BEFORE:-}
+if [ -n "$before_bin" ]; then time_to_window "$before_bin" --cpu-present --file "$book" >/dev/null; fi
+
 ours=()
 peer=()
+before=()
 for _ in $(seq "$runs"); do
+  if [ -n "$before_bin" ]; then before+=("$(time_to_window "$before_bin" --cpu-present --file "$book")"); fi
   ours+=("$(time_to_window "$ours_bin" --cpu-present --file "$book")")
   peer+=("$(time_to_window gnumeric --no-splash "$book")")
 done
@@ -100,4 +107,9 @@ peer_median=$(median "${peer[@]}")
 ratio=$(awk -v a="$ours_median" -v b="$peer_median" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')
 echo "runs (ms): ours ${ours[*]} | gnumeric ${peer[*]}"
 echo "open 1M cells to first frame (median of $runs, ms): ours $ours_median, peer (Gnumeric to its window) $peer_median, ratio $ratio   [$(uptime | sed 's/^ *//')]"
+if [ -n "$before_bin" ]; then
+  before_median=$(median "${before[@]}")
+  before_ratio=$(awk -v a="$before_median" -v b="$peer_median" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')
+  echo "before ($before_bin): runs ${before[*]}, median $before_median, ratio $before_ratio"
+fi
 "$scroll_bin"

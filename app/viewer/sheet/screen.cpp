@@ -8,6 +8,7 @@
 #include <dozu_du/grid.hpp>
 #include <dozu_du/sheet_tabs.hpp>
 #include <dozu_du/widget.hpp>
+#include <velm_base/colour.hpp>
 
 #include "viewer/i18n/format.hpp"
 #include "viewer/i18n/labels.hpp"
@@ -161,9 +162,10 @@ std::vector<dozu_du::ToolId> paint_toolbar(dozu_du::Frame& frame, const Rect& ba
       if (slot == button.slot) control.state = state;
     }
     if (button.slot == dozu_du::ToolId::SheetTextColor || button.slot == dozu_du::ToolId::SheetFillColor) {
-      const std::optional<std::string>& colour =
+      const std::optional<velm_base::Rgba>& colour =
           button.slot == dozu_du::ToolId::SheetTextColor ? input.model.text_color : input.model.fill_color;
-      control.swatch = dozu_du::ControlSwatch{colour};
+      control.swatch =
+          dozu_du::ControlSwatch{colour ? std::optional(velm_base::hex_rgb_text(*colour)) : std::nullopt};
     }
     if (button.face == ui::SheetToolFace::Icon) {
       control.content = button.icon;

@@ -246,6 +246,9 @@ SheetGridModel build_sheet_grid_model(const std::shared_ptr<const zuzi_dez::Work
   model.number_preset = number_preset_of(*workbook, sheet, view.active);
   model.tool_states =
       selection_tool_states(std::get<LiveCells>(model.cells.source), view.active, view.range_end);
+  const ToolColours colours = active_cell_colours(std::get<LiveCells>(model.cells.source), view.active);
+  model.text_color = colours.text;
+  model.fill_color = colours.fill;
   model.show_grid_lines = sheet < workbook->sheets.size() ? workbook->sheets[sheet].show_grid_lines : true;
   model.sheet_list_open = view.sheet_list_open;
   model.can_undo = !workbook->undo.empty();

@@ -24,6 +24,7 @@
 #include <dozu_du/grid_geometry.hpp>
 #include <dozu_du/sheet_tabs.hpp>
 #include <dozu_du/widget.hpp>
+#include <velm_base/colour.hpp>
 #include <velm_opc/raw.hpp>
 #include <zuzi_dez/display_text.hpp>
 #include <zuzi_dez/errors.hpp>
@@ -148,8 +149,8 @@ struct SheetGridModel {
   std::vector<std::string> series;
   std::string data_range;
   std::optional<std::string> chart_title;
-  std::optional<std::string> text_color;
-  std::optional<std::string> fill_color;
+  std::optional<velm_base::Rgba> text_color;
+  std::optional<velm_base::Rgba> fill_color;
   std::uint32_t number_preset = 0;
   // The chart of the sheet as the inspector and the floating card show it.
   std::string x_axis;

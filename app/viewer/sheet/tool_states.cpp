@@ -129,4 +129,17 @@ ToolStates selection_tool_states(const LiveCells& cells, CellAddr active, std::o
   return states;
 }
 
+ToolColours active_cell_colours(const LiveCells& cells, CellAddr active) {
+  if (!cells.workbook || cells.sheet >= cells.workbook->sheets.size()) return {};
+  const zuzi_dez::Workbook& workbook = *cells.workbook;
+  const auto stored = workbook.sheets[cells.sheet].cells.find(zuzi_dez::CellKey{active.row, active.col});
+  const std::uint32_t style = stored ? stored->style() : 0;
+  ToolColours colours;
+  if (const auto text = zuzi_dez::font_for_xf(workbook.styles, style).color)
+    colours.text = velm_base::opaque(*text);
+  if (const auto fill = sheet_cell_fill_at(cells, active.col, active.row))
+    colours.fill = velm_base::opaque(*fill);
+  return colours;
+}
+
 }  // namespace viewer::sheet

@@ -133,44 +133,64 @@ bool workbook_open(const AppState& app) {
   return app.sheet_window && app.sheet_window->sheet.session.has_value();
 }
 
-void open_workbook_file(AppState& app, std::string_view path, Instant now) {
-  std::uint64_t size = 0;
+WorkbookRead read_workbook_file(std::string path) {
+  WorkbookRead read;
+  read.path = std::move(path);
   {
     std::error_code error;
-    const auto found = std::filesystem::file_size(std::filesystem::path(path), error);
-    if (!error) size = static_cast<std::uint64_t>(found);
+    const auto found = std::filesystem::file_size(std::filesystem::path(read.path), error);
+    if (!error) read.size = static_cast<std::uint64_t>(found);
   }
-  auto bytes = doc_state::read_package_file(std::filesystem::path(path));
+  auto bytes = doc_state::read_package_file(std::filesystem::path(read.path));
   if (!bytes) {
-    report_open_failure(app, path, size,
-                        bytes.error().too_large ? strings().err.too_complex : strings().err.cannot_read_file,
-                        fmt::format("cannot read the file: {}", bytes.error().detail));
-    return;
+    read.session =
+        std::unexpected(WorkbookRead::Failure{bytes.error().too_large, std::nullopt,
+                                              fmt::format("cannot read the file: {}", bytes.error().detail)});
+    return read;
   }
   auto load = sheet::open_workbook_session(std::move(*bytes), sheet::today_serial());
   if (!load) {
-    report_open_failure(app, path, size, sheet::cell_edit_error_text(load.error()),
-                        fmt::format("sml: {}", zuzi_dez::display(load.error())));
+    std::string detail = fmt::format("sml: {}", zuzi_dez::display(load.error()));
+    read.session = std::unexpected(WorkbookRead::Failure{false, std::move(load.error()), std::move(detail)});
+    return read;
+  }
+  read.session = sheet::sheet_session_new(std::move(*load), std::filesystem::path(read.path));
+  return read;
+}
+
+void install_workbook_read(AppState& app, WorkbookRead read, Instant now) {
+  if (!read.session) {
+    const WorkbookRead::Failure& failure = read.session.error();
+    const std::string reason = failure.book        ? sheet::cell_edit_error_text(*failure.book)
+                               : failure.too_large ? strings().err.too_complex
+                                                   : strings().err.cannot_read_file;
+    report_open_failure(app, read.path, read.size, reason, failure.detail);
     return;
   }
-  app_state::log_event("open", {{"file", std::string(path)},
-                                {"bytes", size},
+  const sheet::WorkbookLoad& load = read.session->load;
+  app_state::log_event("open", {{"file", read.path},
+                                {"bytes", read.size},
                                 {"ok", true},
-                                {"parse_ms", load->load_ms},
-                                {"calc_ms", load->calc_ms},
-                                {"computed", load->computed},
-                                {"formulas", load->formulas},
-                                {"engine_error", load->engine_error.value_or("")},
-                                {"sheets", load->workbook->sheets.size()}});
+                                {"parse_ms", load.load_ms},
+                                {"calc_ms", load.calc_ms},
+                                {"computed", load.computed},
+                                {"formulas", load.formulas},
+                                {"engine_error", load.engine_error.value_or("")},
+                                {"sheets", load.workbook->sheets.size()}});
   // The workbook loaded: only now does what was open give way.
   keep_unsaved_before_leaving(app, now);
   app.doc.reset();
   if (!app.sheet_window) app.sheet_window = std::make_unique<SheetWindow>();
   app.sheet_window->sheet = sheet::SheetApp{};
-  app.sheet_window->sheet.session = sheet::sheet_session_new(std::move(*load), std::filesystem::path(path));
+  app.sheet_window->sheet.session =
+      sheet::sheet_session_new(std::move(load), std::filesystem::path(read.path));
   app.notices.clear();
-  settings::add_recent_file(std::filesystem::path(path), app_state::unix_now_secs());
+  settings::add_recent_file(std::filesystem::path(read.path), app_state::unix_now_secs());
   request_redraw(app);
+}
+
+void open_workbook_file(AppState& app, std::string_view path, Instant now) {
+  install_workbook_read(app, read_workbook_file(std::string(path)), now);
 }
 
 void close_workbook(AppState& app) {

@@ -2,6 +2,8 @@
 // The open workbook in the window: opening an .xlsx into it, the keys and
 // text the spreadsheet takes, and its screen painted over the frame.
 
+#include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -10,6 +12,7 @@
 
 #include "viewer/render/scroll_reuse.hpp"
 #include "viewer/sheet/host.hpp"
+#include "viewer/sheet/session.hpp"
 #include "viewer/shell/app_state.hpp"
 #include "viewer/shell/window_events.hpp"
 
@@ -62,6 +65,24 @@ bool workbook_open(const AppState& app);
 // Opens the path as a workbook; a failure is reported and leaves whatever
 // was open as it was.
 void open_workbook_file(AppState& app, std::string_view path, Instant now);
+
+// The same in two steps, so that the file can be read and its workbook and
+// first screen model built away from the window's thread (the window starts meanwhile): the
+// read touches no application state; the install reports a failure or puts
+// the workbook in the window, exactly as `open_workbook_file` does.
+struct WorkbookRead {
+  // The notice's line is chosen in the window's language at the install.
+  struct Failure {
+    bool too_large = false;                       // a file too large to read
+    std::optional<zuzi_dez::WorkbookError> book;  // none: the file was not read
+    std::string detail;                           // the journal's and the terminal's
+  };
+  std::string path;
+  std::uint64_t size = 0;
+  std::expected<sheet::SheetSession, Failure> session = std::unexpected(Failure{});
+};
+WorkbookRead read_workbook_file(std::string path);
+void install_workbook_read(AppState& app, WorkbookRead read, Instant now);
 
 // Drops the open workbook (a document is about to take the window).
 void close_workbook(AppState& app);

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <memory>
 #include <utility>
 
@@ -28,6 +30,8 @@
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/pointer.hpp"
 #include "viewer/shell/present_diag.hpp"
+#include "viewer/shell/sheet_host.hpp"
+#include "viewer/shell/sheet_window.hpp"
 #include "viewer/shell/update_offer.hpp"
 #include "viewer/shell/viewport.hpp"
 #include "viewer/shell/window_events.hpp"
@@ -291,9 +295,10 @@ void place_input_method_window(const AppState& app) {
   SDL_SetTextInputRect(&rect);
 }
 
-int run_loop(AppState& app) {
+int run_loop(AppState& app, const std::function<void()>& window_made) {
   std::shared_ptr<SdlWindow> window;
   if (!on_resumed(app, window)) return 1;
+  window_made();
   WakeUp wake;
   while (!app.exit_requested) {
     SDL_Event event;
@@ -360,8 +365,19 @@ int run_windowed_app(const WindowedRunOptions& options) {
     app->theme_from_cli = true;
   }
   app->first_layout_pages = kFirstScreenPages;
-  if (options.file) open_document_tab(*app, *options.file, started);
-  for (const std::string& warning : options.launch_warnings) app->notices.push_back(warning);
+  // A workbook is read and built while the window starts, and put in it
+  // once the window is made, before its first frame; a document opens here.
+  std::future<WorkbookRead> workbook_read;
+  if (options.file && choose_editor(*options.file, options.sheet_mode) == EditorRoute::Workbook) {
+    workbook_read = std::async(std::launch::async, read_workbook_file, *options.file);
+  } else if (options.file) {
+    open_document_tab(*app, *options.file, started);
+  }
+  const bool workbook_pending = workbook_read.valid();
+  const auto launch_warnings = [&] {
+    for (const std::string& warning : options.launch_warnings) app->notices.push_back(warning);
+  };
+  if (!workbook_pending) launch_warnings();
 
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     fmt::print(stderr, "event loop: {}\n", SDL_GetError());
@@ -379,7 +395,12 @@ int run_windowed_app(const WindowedRunOptions& options) {
   // either would land in the figures it takes.
   if (app->loop_probe) app->update.probe_running = true;
   if (app->loop_probe) app->loop_probe->loop_starting(*app);
-  const int code = app->exit_requested ? 1 : run_loop(*app);
+  const int code = app->exit_requested ? 1 : run_loop(*app, [&] {
+    if (!workbook_pending) return;
+    install_workbook_read(*app, workbook_read.get(), Clock::now());
+    sync_workbook_host(*app);
+    launch_warnings();
+  });
   if (app->loop_probe) app->loop_probe->loop_ended(*app);
   app.reset();
   SDL_Quit();

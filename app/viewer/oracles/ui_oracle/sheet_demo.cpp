@@ -115,8 +115,8 @@ sheet::SheetGridModel base_session() {
   model.statistics = {{0, "1.504.064.940.000 ₫"}, {1, "4"}, {2, "376.016.235.000 ₫"}};
   model.default_font = "Inter";
   model.default_size_text = "13";
-  model.text_color = "C00000";
-  model.fill_color = "FFF2CC";
+  model.text_color = velm_base::Rgba{0xC0, 0x00, 0x00};
+  model.fill_color = velm_base::Rgba{0xFF, 0xF2, 0xCC};
   model.inspector_width = 280;
   model.tool_states = {{dozu_du::ToolId::SheetCurrency, dozu_du::ControlState::On},
                        {dozu_du::ToolId::SheetBold, dozu_du::ControlState::Outlined},

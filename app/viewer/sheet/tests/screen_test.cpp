@@ -100,6 +100,47 @@ std::size_t count_of(const dozu_du::Frame& frame, dozu_du::WidgetKind kind) {
 // With the window's chrome state the screen starts with the spreadsheet's
 // eight menus, the toolbar below them; an open menu lies over the grid, in
 // the frame's overlay.
+// The colour buttons carry the model's colours in the strip under their
+// icons, and an empty strip without one.
+TEST(SheetScreen, TheColourButtonsShowTheirColours) {
+  SheetApp app = open_app(workbook_bytes({{"S", R"(<row r="1"><c r="A1"><v>1</v></c></row>)"}}));
+  const auto swatch_in = [](const dozu_du::Frame& frame,
+                            dozu_du::ToolId slot) -> std::optional<dozu_du::cmd::Swatch> {
+    const auto button = region_of(frame, WidgetId::tool(slot));
+    if (!button) return std::nullopt;
+    for (const dozu_du::DrawCmd& command : frame.commands) {
+      const auto* swatch = std::get_if<dozu_du::cmd::Swatch>(&command);
+      if (swatch != nullptr && swatch->r.x0 >= button->x0 && swatch->r.x1 <= button->x1 &&
+          swatch->r.y0 >= button->y0 && swatch->r.y1 <= button->y1)
+        return *swatch;
+    }
+    return std::nullopt;
+  };
+  struct Case {
+    const char* name;
+    std::optional<velm_base::Rgba> text;
+    std::optional<velm_base::Rgba> fill;
+  };
+  const std::vector<Case> cases = {
+      {"both", velm_base::Rgba{0xC0, 0x00, 0x00}, velm_base::Rgba{0xFF, 0xF2, 0xCC}},
+      {"text only", velm_base::Rgba{0x00, 0x70, 0xC0}, std::nullopt},
+      {"neither", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SheetGridModel model = *app.session->grid;
+    model.text_color = c.text;
+    model.fill_color = c.fill;
+    const Painted painted = paint(model, 1800, 700);
+    const auto text = swatch_in(painted.frame, dozu_du::ToolId::SheetTextColor);
+    const auto fill = swatch_in(painted.frame, dozu_du::ToolId::SheetFillColor);
+    ASSERT_TRUE(text && fill) << c.name << ": both buttons have a strip";
+    EXPECT_EQ(text->rgb, c.text) << c.name;
+    EXPECT_EQ(fill->rgb, c.fill) << c.name;
+    EXPECT_FALSE(swatch_in(painted.frame, dozu_du::ToolId::SheetBold))
+        << c.name << ": other buttons have none";
+  }
+}
+
 TEST(SheetScreen, MenuBarAndItsOpenMenu) {
   SheetApp app = open_app(workbook_bytes({{"S", R"(<row r="1"><c r="A1"><v>1</v></c></row>)"}}));
   const SheetGridModel& model = *app.session->grid;

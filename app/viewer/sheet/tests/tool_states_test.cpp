@@ -140,5 +140,89 @@ TEST(SelectionToolStates, AWheelStepKeepsWhatAWholeRebuildShows) {
   EXPECT_EQ(scrolled->formula.edit.text, rebuilt.formula.edit.text);
 }
 
+// Fonts: 0 none given, 1 rgb, 2 indexed red, 3 automatic, 4 half transparent.
+// Fills: 0 none, 1 gray125 without colours, 2 solid, 3 solid naming only its
+// background, 4 none with a colour. Formats pair them; format 6 names a fill
+// past the list.
+constexpr std::string_view kColourStyles =
+    R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><fonts count="5">)"
+    R"(<font><sz val="11"/><name val="Calibri"/></font>)"
+    R"(<font><color rgb="FFC00000"/><sz val="11"/><name val="Calibri"/></font>)"
+    R"(<font><color indexed="10"/><sz val="11"/><name val="Calibri"/></font>)"
+    R"(<font><color auto="1"/><sz val="11"/><name val="Calibri"/></font>)"
+    R"(<font><color rgb="80123456"/><sz val="11"/><name val="Calibri"/></font></fonts>)"
+    R"(<fills count="5"><fill><patternFill patternType="none"/></fill>)"
+    R"(<fill><patternFill patternType="gray125"/></fill>)"
+    R"(<fill><patternFill patternType="solid"><fgColor rgb="FFFFF2CC"/></patternFill></fill>)"
+    R"(<fill><patternFill patternType="solid"><bgColor rgb="FF00B050"/></patternFill></fill>)"
+    R"(<fill><patternFill patternType="none"><fgColor rgb="FF0000FF"/></patternFill></fill></fills>)"
+    R"(<cellXfs count="7"><xf fontId="0" fillId="0"/><xf fontId="1" fillId="0"/><xf fontId="2" fillId="2"/>)"
+    R"(<xf fontId="3" fillId="3"/><xf fontId="4" fillId="1"/><xf fontId="0" fillId="4"/>)"
+    R"(<xf fontId="1" fillId="9"/></cellXfs></styleSheet>)";
+
+// A1..G1 in formats 0..6; A2 in format 2 without a value.
+constexpr std::string_view kColourData =
+    R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1" s="1"><v>1</v></c><c r="C1" s="2"><v>1</v></c>)"
+    R"(<c r="D1" s="3"><v>1</v></c><c r="E1" s="4"><v>1</v></c><c r="F1" s="5"><v>1</v></c>)"
+    R"(<c r="G1" s="6"><v>1</v></c></row><row r="2"><c r="A2" s="2"/></row>)";
+
+TEST(ActiveCellColours, TheFontColourAndTheFillTheGridPaints) {
+  SheetApp app = testing::open_styled_book(kColourData, kColourStyles);
+  const LiveCells cells{app.session->load.workbook, app.session->load.values, 0};
+  using velm_base::Rgba;
+  const Rgba red{0xC0, 0x00, 0x00};
+  const Rgba cream{0xFF, 0xF2, 0xCC};
+  struct Case {
+    const char* name;
+    CellAddr cell;
+    ToolColours want;
+  };
+  const std::vector<Case> cases = {
+      {"no colour and no fill", {0, 0}, {}},
+      {"an rgb font", {1, 0}, {red, std::nullopt}},
+      {"an indexed font on a solid fill", {2, 0}, {Rgba{0xFF, 0x00, 0x00}, cream}},
+      {"the automatic colour on a fill of its background only",
+       {3, 0},
+       {std::nullopt, Rgba{0x00, 0xB0, 0x50}}},
+      {"a half transparent font, a pattern without colours", {4, 0}, {Rgba{0x12, 0x34, 0x56}, std::nullopt}},
+      {"no pattern despite a colour", {5, 0}, {}},
+      {"a fill past the list", {6, 0}, {red, std::nullopt}},
+      {"a formatted cell without a value", {0, 1}, {Rgba{0xFF, 0x00, 0x00}, cream}},
+      {"a cell not stored", {3, 7}, {}},
+  };
+  for (const Case& c : cases) {
+    const ToolColours got = active_cell_colours(cells, c.cell);
+    EXPECT_EQ(got, c.want) << c.name;
+    EXPECT_EQ(got.fill, SheetCells{cells}.fill_of(c.cell.col, c.cell.row).transform(velm_base::opaque))
+        << c.name << ": the button shows the fill the grid paints";
+  }
+  EXPECT_EQ(active_cell_colours(LiveCells{app.session->load.workbook, nullptr, 7}, {0, 0}), ToolColours{});
+
+  // A cell not stored takes the first style's font colour.
+  constexpr std::string_view kBlueFirst =
+      R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><fonts count="1">)"
+      R"(<font><color rgb="FF1F4E79"/><sz val="11"/><name val="Calibri"/></font></fonts>)"
+      R"(<cellXfs count="1"><xf fontId="0"/></cellXfs></styleSheet>)";
+  SheetApp blue = testing::open_styled_book(R"(<row r="1"><c r="A1"><v>1</v></c></row>)", kBlueFirst);
+  EXPECT_EQ(active_cell_colours(LiveCells{blue.session->load.workbook, blue.session->load.values, 0}, {5, 5}),
+            (ToolColours{Rgba{0x1F, 0x4E, 0x79}, std::nullopt}));
+}
+
+// The screen model carries the active cell's colours and follows it.
+TEST(ActiveCellColours, TheScreenModelFollowsTheActiveCell) {
+  SheetApp app = testing::open_styled_book(kColourData, kColourStyles);
+  const auto model = [&] { return std::pair(app.session->grid->text_color, app.session->grid->fill_color); };
+  EXPECT_EQ(model(), std::pair(std::optional<velm_base::Rgba>(), std::optional<velm_base::Rgba>())) << "A1";
+  set_active_cell(app, 2, 0);
+  EXPECT_EQ(model(), std::pair(std::optional(velm_base::Rgba{0xFF, 0, 0}),
+                               std::optional(velm_base::Rgba{0xFF, 0xF2, 0xCC})))
+      << "C1";
+  extend_selection(app, 0, 0);
+  EXPECT_EQ(model().first, std::optional(velm_base::Rgba{0xFF, 0, 0})) << "a range shows its active cell";
+  set_active_cell(app, 1, 0);
+  EXPECT_EQ(model(), std::pair(std::optional(velm_base::Rgba{0xC0, 0, 0}), std::optional<velm_base::Rgba>()))
+      << "B1";
+}
+
 }  // namespace
 }  // namespace viewer::sheet

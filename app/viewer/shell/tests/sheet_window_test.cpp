@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -64,6 +65,42 @@ TEST_F(SheetWindowTest, AFailedOpenKeepsTheWorkbook) {
   open_document_tab(app, std::string(VELM_TEST_DATA_DIR) + "/pages.docx", kNow);
   EXPECT_TRUE(app.doc);
   EXPECT_FALSE(workbook_open(app));
+}
+
+// A workbook named at start is read on another thread while the window
+// starts: the read changes nothing in the application; installing it is an
+// open, its failure's notice in the language the window has by then.
+TEST_F(SheetWindowTest, AWorkbookReadAwayFromTheWindowIsInstalledLikeAnOpen) {
+  velm_test_support::write_file(root_ / "broken.xlsx", "not a zip");
+  std::vector<std::future<WorkbookRead>> reads;
+  for (const auto& path : {book, root_ / "missing.xlsx", root_ / "broken.xlsx"}) {
+    reads.push_back(std::async(std::launch::async, read_workbook_file, path.string()));
+  }
+  std::vector<WorkbookRead> done;
+  for (auto& read : reads) done.push_back(read.get());
+  EXPECT_FALSE(workbook_open(app));
+  EXPECT_TRUE(app.notices.empty());
+  ASSERT_TRUE(done[0].session.has_value());
+  EXPECT_FALSE(done[1].session.has_value());
+  EXPECT_FALSE(done[2].session.has_value());
+
+  install_workbook_read(app, std::move(done[0]), kNow);
+  ASSERT_TRUE(workbook_open(app));
+  EXPECT_EQ(sheet_window_title(app), "Velm Sheet — book.xlsx · Sheet1");
+  ASSERT_TRUE(app.sheet_window->sheet.session->grid) << "the first screen model comes with it";
+
+  i18n::set_current_lang(i18n::Lang::Vi);
+  const i18n::Strings& vi = i18n::strings_for(i18n::Lang::Vi);
+  install_workbook_read(app, std::move(done[1]), kNow);
+  EXPECT_TRUE(workbook_open(app)) << "a failed read keeps the open workbook";
+  ASSERT_GE(app.notices.size(), 2u);
+  EXPECT_EQ(app.notices[0], vi.file.open_failed);
+  EXPECT_EQ(app.notices[1], vi.err.cannot_read_file);
+  install_workbook_read(app, std::move(done[2]), kNow);
+  ASSERT_GE(app.notices.size(), 2u);
+  EXPECT_EQ(app.notices[0], vi.file.open_failed);
+  EXPECT_NE(app.notices[1], vi.err.cannot_read_file) << "a broken package names its own reason";
+  EXPECT_EQ(app.sheet_window->sheet.session->name, "book.xlsx");
 }
 
 TEST_F(SheetWindowTest, KeysTextAndSaveReachTheSheet) {
