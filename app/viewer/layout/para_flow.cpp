@@ -245,7 +245,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
                                              const SectionLayout& section, bool is_section_mark) {
   const float x0 = cursor.text_left;
   const float width = cursor.text_width;
-  const ParagraphOpening opening = open_paragraph(ctx, tree, paragraph, cursor.list_counters, width);
+  ParagraphOpening opening = open_paragraph(ctx, tree, paragraph, cursor.list_counters, width);
   const velm_style::ResolvedPPr& ppr = opening.props.ppr;
   const std::optional<std::string>& style_id = opening.style_id;
   const velm_style::ParaJustify jc = opening.jc;
@@ -303,8 +303,10 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
   std::vector<FloatAnchorPos> anchors;
   const LineParagraph line_paragraph{inline_items.items, opening.mark,   left, width,
                                      opening.tabs,       opening.squeeze};
-  std::vector<LineRow> rows =
-      build_lines(LineContext{ctx.fonts, ctx.default_tab_stop}, line_paragraph, frame, anchors);
+  ParagraphLines built =
+      paragraph_lines(ctx.line_cache, cursor.para_no, LineContext{ctx.fonts, ctx.default_tab_stop},
+                      line_paragraph, frame, spacing.line, spacing.rule, anchors);
+  std::vector<LineRow>& rows = built.lines.rows;
 
   // Anchored drawings, placed where their anchors fell; lines are built once
   // more around the areas they take.
@@ -322,6 +324,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
     if (drawn.rebuild_lines) {
       std::vector<FloatAnchorPos> again;
       rows = build_lines(LineContext{ctx.fonts, ctx.default_tab_stop}, line_paragraph, frame, again);
+      built.inputs.reset();
     }
   }
 
@@ -479,6 +482,8 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
   cursor.prev_style.present = true;
   cursor.prev_style.after_autospacing = ppr.after_autospacing;
   cursor.prev_style.numbered = numbered;
+  keep_paragraph_lines(ctx.line_cache, cursor.para_no, std::move(built),
+                       std::move(opening.inline_items.items));
   return drawn.restart;
 }
 
