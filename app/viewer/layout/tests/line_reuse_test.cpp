@@ -84,8 +84,11 @@ TEST(LineReuse, RowsAfterAnEditAreTheRowsOfAFreshBuilding) {
     const char* name;
     std::string now;
     bool keeps_rows;  // rows before the change are kept
+    std::string before = kBase;
   };
   const std::vector<Case> cases = {
+      {"a closing line break became text and a page break", kBase + "x\f", true, kBase + "\n"},
+      {"a closing line break doubled", kBase + "\n\n", true, kBase + "\n"},
       {"a letter typed at the start", "a" + kBase, false},
       {"a letter typed mid-paragraph", replaced(kBase, mid + 3, 0, "x"), true},
       {"a word's first letter deleted", replaced(kBase, word, 1, ""), true},
@@ -108,12 +111,15 @@ TEST(LineReuse, RowsAfterAnEditAreTheRowsOfAFreshBuilding) {
   };
   for (const bool squeeze : {false, true}) {
     for (const std::vector<TabStop>& tabs :
-         {std::vector<TabStop>{}, std::vector<TabStop>{{3000, TabKind::Right}}}) {
+         {std::vector<TabStop>{}, std::vector<TabStop>{{3000, TabKind::Right}},
+          // Beyond the row: the text after the tab, rows long, sets the tab's width.
+          std::vector<TabStop>{{20000, TabKind::Right}}}) {
       for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
-                     << c.name << (squeeze ? ", squeezed" : "") << (tabs.empty() ? "" : ", right tab"));
+                     << c.name << (squeeze ? ", squeezed" : "") << (tabs.empty() ? "" : ", right tab at ")
+                     << (tabs.empty() ? 0 : tabs[0].position));
         const LineFrame frame = layout_test::frame_of(4000);
-        Paragraph before{items_of(kBase), tabs, squeeze};
+        Paragraph before{items_of(c.before), tabs, squeeze};
         Paragraph after{items_of(c.now), tabs, squeeze};
         const LineContext ctx{lines.fonts, lines.default_tab_stop};
 
@@ -126,7 +132,7 @@ TEST(LineReuse, RowsAfterAnEditAreTheRowsOfAFreshBuilding) {
         ASSERT_GT(first.lines.rows.size(), 8u);
         keep_paragraph_lines(cache, 3, std::move(first), before.items);
 
-        if (c.keeps_rows && c.now != kBase) {
+        if (c.keeps_rows && c.now != c.before) {
           CachedLines copy = *cache.by_para[3];
           const auto resume = resume_after_edit(copy, after.items);
           ASSERT_TRUE(resume.has_value());
