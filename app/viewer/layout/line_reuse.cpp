@@ -172,8 +172,8 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
 }
 
 void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines lines,
-                          std::vector<InlineItem> items) {
-  if (!lines.inputs) {
+                          std::vector<InlineItem> items, bool near_page_break) {
+  if (!lines.inputs || (!cache.reuse && !near_page_break)) {
     cache.forget(para);
     return;
   }

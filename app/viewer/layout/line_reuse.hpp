@@ -76,8 +76,12 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
                                const std::optional<float>& line, const std::optional<std::string>& rule,
                                std::vector<FloatAnchorPos>& anchors);
 
-// Keeps the rows `paragraph_lines` gave, with the items they were built from.
+// Keeps the rows `paragraph_lines` gave, with the items they were built
+// from. A full layout (reuse off) keeps only those `near_page_break`: the
+// paragraphs a line gained or lost before them moves across a page break.
+// Keeping every paragraph of a long document costs more memory than the
+// lines it saves; an edited paragraph is kept from its first relayout on.
 void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines lines,
-                          std::vector<InlineItem> items);
+                          std::vector<InlineItem> items, bool near_page_break);
 
 }  // namespace viewer::layout

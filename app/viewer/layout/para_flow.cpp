@@ -31,6 +31,9 @@ constexpr float kMinLineWidth = 60.0f;
 constexpr float kAutoSpacing = 280.0f;
 // Room a border box keeps beside the text besides the edge itself.
 constexpr float kBorderPad = 28.8f;
+// A paragraph ending within this many of its lines above the page bottom
+// is one a gained line pushes across the break.
+constexpr float kNearBreakLines = 3.0f;
 
 float side_extent(const std::optional<velm_style::BorderSpec>& edge) {
   return edge ? adjusted_edge_width(*edge) + edge->space + kBorderPad : kBorderPad;
@@ -482,8 +485,10 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
   cursor.prev_style.present = true;
   cursor.prev_style.after_autospacing = ppr.after_autospacing;
   cursor.prev_style.numbered = numbered;
+  const float last_advance = facts.empty() ? 0.0f : facts.back().heights.advance;
+  const bool near_page_break = g.page != first_page || g.bottom - g.y < kNearBreakLines * last_advance;
   keep_paragraph_lines(ctx.line_cache, cursor.para_no, std::move(built),
-                       std::move(opening.inline_items.items));
+                       std::move(opening.inline_items.items), near_page_break);
   return drawn.restart;
 }
 

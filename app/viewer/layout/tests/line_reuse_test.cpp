@@ -130,7 +130,7 @@ TEST(LineReuse, RowsAfterAnEditAreTheRowsOfAFreshBuilding) {
             paragraph_lines(cache, 3, ctx, before.line(), frame, std::nullopt, std::nullopt, anchors);
         ASSERT_TRUE(first.inputs.has_value());
         ASSERT_GT(first.lines.rows.size(), 8u);
-        keep_paragraph_lines(cache, 3, std::move(first), before.items);
+        keep_paragraph_lines(cache, 3, std::move(first), before.items, false);
 
         if (c.keeps_rows && c.now != c.before) {
           CachedLines copy = *cache.by_para[3];
@@ -186,7 +186,7 @@ TEST(LineReuse, KeptLinesFollowTheirParagraphsAndStayAwayFromFloats) {
     keep_paragraph_lines(cache, key,
                          paragraph_lines(cache, key, ctx, p.line(), layout_test::frame_of(4000), std::nullopt,
                                          std::nullopt, anchors),
-                         p.items);
+                         p.items, true);
   }
   cache.shift(2, 3);  // three paragraphs added before the third
   EXPECT_TRUE(cache.by_para[1].has_value());
@@ -205,8 +205,15 @@ TEST(LineReuse, KeptLinesFollowTheirParagraphsAndStayAwayFromFloats) {
   frame.floats = &floats;
   ParagraphLines near = paragraph_lines(cache, 1, ctx, p.line(), frame, std::nullopt, std::nullopt, anchors);
   EXPECT_FALSE(near.inputs.has_value());
-  keep_paragraph_lines(cache, 1, std::move(near), p.items);
+  keep_paragraph_lines(cache, 1, std::move(near), p.items, true);
   EXPECT_FALSE(cache.by_para[1].has_value());
+
+  // Outside a relayout only a paragraph near a page break is kept.
+  keep_paragraph_lines(cache, 4,
+                       paragraph_lines(cache, 4, ctx, p.line(), layout_test::frame_of(4000), std::nullopt,
+                                       std::nullopt, anchors),
+                       p.items, false);
+  EXPECT_FALSE(cache.by_para[4].has_value());
 
   // Read only while reuse is on; a different width is built afresh.
   cache.reuse = true;
