@@ -419,6 +419,18 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
   return take_layout(cursor, claim, std::move(old.blocks), checkbox_lines);
 }
 
+// Lets paragraph flow read the kept lines for the length of one pass.
+class ReusedLines {
+ public:
+  explicit ReusedLines(LineCache& cache) : cache_(cache) { cache_.reuse = true; }
+  ~ReusedLines() { cache_.reuse = false; }
+  ReusedLines(const ReusedLines&) = delete;
+  ReusedLines& operator=(const ReusedLines&) = delete;
+
+ private:
+  LineCache& cache_;
+};
+
 }  // namespace
 
 bool float_areas_eq(const std::vector<FloatArea>& now, std::uint64_t now_page,
@@ -442,6 +454,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   if (!changed) return RelayoutResult{std::move(previous), true};
   ctx.media = parts.media;
   const auto full = [&] {
+    ctx.line_cache.reuse = false;
     return RelayoutResult{paginate_blocks(ctx, tree, blocks, cell_paragraphs, parts, footnotes), false};
   };
   const ChangedBlocks r = *changed;
@@ -456,6 +469,17 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
 
   const BlockLayout start = previous.blocks[r.first];
   if (std::ranges::any_of(start.floats, [](const FloatArea& f) { return f.carried != 0; })) return full();
+
+  // Lines the last layout kept follow their paragraphs' keys, and this
+  // pass may reuse them.
+  const std::uint64_t old_end = r.first + r.old_count;
+  const std::uint64_t new_end = r.first + r.new_count;
+  if (old_end < previous.blocks.size() && new_end < blocks.size()) {
+    const std::uint64_t at = previous.blocks[old_end].para_no;
+    ctx.line_cache.shift(at,
+                         static_cast<std::int64_t>(blocks[new_end].para_no) - static_cast<std::int64_t>(at));
+  }
+  const ReusedLines reusing(ctx.line_cache);
 
   OldTail tail;
   const std::uint64_t checkbox_lines_before = previous.checkbox_lines;

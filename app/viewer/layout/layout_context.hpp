@@ -20,6 +20,7 @@
 #include <velm_style/style_sheet.hpp>
 
 #include "viewer/layout/font_resolution.hpp"
+#include "viewer/layout/line_reuse.hpp"
 
 namespace viewer::layout {
 
@@ -44,6 +45,8 @@ struct LayoutContext {
   // Header and footer heights by width and part text; whatever changes the
   // formatting they were measured with (styles, numbering) empties it.
   std::unordered_map<std::string, float> hf_heights;
+  // Body paragraphs' lines as last laid out, for the next relayout.
+  LineCache line_cache;
 };
 
 // The bytes of the five parts a context is built from, each absent when the

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <variant>
 
 #include "velm_base/utf8.hpp"
 #include "viewer/layout/line_builder.hpp"
@@ -100,15 +102,34 @@ Builder::Builder(LineContext context, const LineParagraph& paragraph, const Line
   band.y = frame.top;
   band.height = first_band_height;
   find_line_band(band);
+  starts.push_back(RowStart{});
 }
 
 float Builder::apply_rule(float natural, float inline_height) const {
   return frame.line_rule ? frame.line_rule(natural, inline_height) : natural;
 }
 
-std::vector<LineRow> Builder::run() {
+std::vector<LineRow> Builder::run() { return run_from(nullptr).rows; }
+
+BuiltLines Builder::run_from(LineResume* resume_from) {
+  resume = resume_from;
+  std::size_t first = 0;
+  if (resume != nullptr) {
+    BuiltLines& old = resume->old;
+    const RowStart start = old.starts[resume->from_row];
+    const auto kept = static_cast<std::ptrdiff_t>(resume->from_row);
+    rows.assign(std::make_move_iterator(old.rows.begin()), std::make_move_iterator(old.rows.begin() + kept));
+    starts.assign(old.starts.begin(), old.starts.begin() + kept + 1);
+    running_char = start.running_char;
+    band.line_counter = start.line_counter;
+    band.position.reset();
+    find_line_band(band);
+    band_start = rows.size();
+    first = start.item;
+  }
   const std::span<const InlineItem> items = para.items;
-  for (std::size_t i = 0; i < items.size(); ++i) {
+  for (item = first; item < items.size() && !joined_rows; ++item) {
+    const std::size_t i = item;
     std::visit(Overloaded{
                    [&](const InlineText& text) { text_item(text); },
                    [&](const InlineTab& tab) { tab_item(i, tab); },
@@ -134,10 +155,71 @@ std::vector<LineRow> Builder::run() {
                },
                items[i]);
   }
-  close_row();
-  rows.back().last_row = true;
+  if (joined_rows) {
+    join_old_rows();
+  } else {
+    close_row();
+    rows.back().last_row = true;
+  }
   equalise_bands();
-  return std::move(rows);
+  return BuiltLines{std::move(rows), std::move(starts)};
+}
+
+void Builder::row_started(std::size_t at, bool clean) {
+  starts.push_back(RowStart{at, running_char, band.line_counter, clean});
+  if (resume == nullptr || joined_rows || !clean || at < resume->new_tail_item) return;
+  const std::size_t old_item = at - resume->new_tail_item + resume->old_tail_item;
+  const std::vector<RowStart>& old = resume->old.starts;
+  auto it = std::lower_bound(old.begin(), old.end(), old_item,
+                             [](const RowStart& s, std::size_t value) { return s.item < value; });
+  for (; it != old.end() && it->item == old_item; ++it) {
+    const auto m = static_cast<std::size_t>(it - old.begin());
+    if (!it->clean || m <= resume->from_row || m >= resume->old.rows.size()) continue;
+    if ((it->line_counter == 0) != (band.line_counter == 0)) continue;
+    // Where an empty row would stand is read only by a row that begins
+    // with a break, or by the empty row after the last item.
+    const bool reads_running_char = at >= para.items.size() ||
+                                    std::holds_alternative<InlineLineBreak>(para.items[at]) ||
+                                    std::holds_alternative<InlinePageBreak>(para.items[at]);
+    if (reads_running_char &&
+        static_cast<std::int64_t>(it->running_char) + resume->char_shift != running_char) {
+      continue;
+    }
+    joined_rows = rows.size();
+    joined_old_row = m;
+    return;
+  }
+}
+
+void Builder::join_old_rows() {
+  const std::size_t kept = *joined_rows;
+  const RowStart joined = starts[kept];
+  rows.resize(kept);
+  starts.resize(kept);
+  BuiltLines& old = resume->old;
+  const std::int64_t shift = resume->char_shift;
+  const auto moved = [shift](std::uint32_t value) {
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(value) + shift);
+  };
+  const RowStart& from = old.starts[joined_old_row];
+  for (std::size_t k = joined_old_row; k < old.rows.size(); ++k) {
+    LineRow row = std::move(old.rows[k]);
+    row.first_char = moved(row.first_char);
+    row.end_char = moved(row.end_char);
+    for (RowPiece& piece : row.pieces) {
+      piece.first_char = moved(piece.first_char);
+      piece.end_char = moved(piece.end_char);
+    }
+    rows.push_back(std::move(row));
+    RowStart start = old.starts[k];
+    start.item = start.item - resume->old_tail_item + resume->new_tail_item;
+    // Positions set by a break or cut after the joined row moved with the
+    // text; one from before it is the new building's.
+    start.running_char =
+        start.running_char == from.running_char ? joined.running_char : moved(start.running_char);
+    start.line_counter = start.line_counter - from.line_counter + joined.line_counter;
+    starts.push_back(start);
+  }
 }
 
 void Builder::text_item(const InlineText& item) {
@@ -256,6 +338,7 @@ void Builder::break_item(std::uint32_t position, bool page_break) {
   if (page_break) band.position.reset();
   running_char = position + 1;
   reset_pen();
+  row_started(item + 1, true);
 }
 
 void Builder::object_item(RowPiece piece) {
@@ -350,6 +433,7 @@ void Builder::close_at_wrap() {
     close_band();
   }
   reset_pen();
+  row_started(item, true);
 }
 
 void Builder::close_band() {
@@ -392,6 +476,12 @@ std::vector<LineRow> build_lines(LineContext ctx, const LineParagraph& paragraph
                                  std::vector<FloatAnchorPos>& anchors) {
   line_detail::Builder builder(ctx, paragraph, frame, anchors);
   return builder.run();
+}
+
+BuiltLines build_lines_from(LineContext ctx, const LineParagraph& paragraph, const LineFrame& frame,
+                            std::vector<FloatAnchorPos>& anchors, LineResume* resume) {
+  line_detail::Builder builder(ctx, paragraph, frame, anchors);
+  return builder.run_from(resume);
 }
 
 }  // namespace viewer::layout

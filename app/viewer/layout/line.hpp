@@ -4,6 +4,7 @@
 // character range and unruled vertical metrics. Nothing is positioned on
 // the page here; row placement does that.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -132,6 +133,40 @@ struct LineParagraph {
 // resolved is skipped.
 std::vector<LineRow> build_lines(LineContext ctx, const LineParagraph& paragraph, const LineFrame& frame,
                                  std::vector<FloatAnchorPos>& anchors);
+
+// Where one row began: the line builder's state there, so a later building
+// of the paragraph can start again at that row.
+struct RowStart {
+  std::size_t item = 0;            // the item the row's first piece came from
+  std::uint32_t running_char = 0;  // where an empty row would stand
+  std::uint64_t line_counter = 0;
+  bool clean = true;  // the row began at the item's start (not inside a cut word)
+  bool operator==(const RowStart&) const = default;
+};
+
+struct BuiltLines {
+  std::vector<LineRow> rows;
+  std::vector<RowStart> starts;  // one per row
+};
+
+// An earlier building of the same paragraph, in the same frame, with the
+// same defaults and tabs and no float anywhere near, whose items were
+// changed in one stretch: the new items are the old ones up to the
+// stretch, and after it the old ones shifted by `char_shift` characters.
+// Rows before `from_row` are kept; from there the rows are built again
+// until one ends where an old row ended, shifted, from which on the old
+// rows are taken, shifted. `old` is consumed.
+struct LineResume {
+  BuiltLines old;
+  std::size_t from_row = 0;       // its start is clean
+  std::size_t old_tail_item = 0;  // first old item of the unchanged tail
+  std::size_t new_tail_item = 0;  // the same item among the new ones
+  std::int64_t char_shift = 0;    // new position less old position in the tail
+};
+
+// `build_lines` with the row starts, picking up `resume` when given.
+BuiltLines build_lines_from(LineContext ctx, const LineParagraph& paragraph, const LineFrame& frame,
+                            std::vector<FloatAnchorPos>& anchors, LineResume* resume = nullptr);
 
 // The two process-wide long-word cut counters, counted only while cut
 // counting is on: from the start when the environment holds VELM_CUT_DBG=1,

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ struct Builder {
           std::vector<FloatAnchorPos>& anchors);
 
   std::vector<LineRow> run();
+  BuiltLines run_from(LineResume* resume);
 
   // Item steps.
   void text_item(const InlineText& item);
@@ -67,6 +69,10 @@ struct Builder {
   void equalise_bands();
   void push_piece(RowPiece piece);
   void reset_pen();
+  // A row begins at item `at` (`clean`: at its start); joins the earlier
+  // building when that row began there too.
+  void row_started(std::size_t at, bool clean);
+  void join_old_rows();
 
   const Segment& segment() const { return band.segments[band.current]; }
   float full_width() const { return band.line_counter == 0 ? frame.first_width : frame.width; }
@@ -91,6 +97,13 @@ struct Builder {
   std::uint32_t running_char = 0;
   std::size_t band_start = 0;
   std::vector<LineRow> rows;
+
+  std::size_t item = 0;  // the item being taken
+  std::vector<RowStart> starts;
+  LineResume* resume = nullptr;
+  // Once joined: the new rows kept and the old row they go on with.
+  std::optional<std::size_t> joined_rows;
+  std::size_t joined_old_row = 0;
 };
 
 }  // namespace viewer::layout::line_detail

@@ -171,6 +171,7 @@ void Builder::split_long_word(const InlineText& item, MeasuredText& m, float ava
       running_char = rows.back().end_char;
       close_band();
       reset_pen();
+      row_started(this->item, false);
     } else {
       pen += width;
     }

@@ -31,6 +31,9 @@ constexpr float kMinLineWidth = 60.0f;
 constexpr float kAutoSpacing = 280.0f;
 // Room a border box keeps beside the text besides the edge itself.
 constexpr float kBorderPad = 28.8f;
+// A paragraph ending within this many of its lines above the page bottom
+// is one a gained line pushes across the break.
+constexpr float kNearBreakLines = 3.0f;
 
 float side_extent(const std::optional<velm_style::BorderSpec>& edge) {
   return edge ? adjusted_edge_width(*edge) + edge->space + kBorderPad : kBorderPad;
@@ -245,7 +248,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
                                              const SectionLayout& section, bool is_section_mark) {
   const float x0 = cursor.text_left;
   const float width = cursor.text_width;
-  const ParagraphOpening opening = open_paragraph(ctx, tree, paragraph, cursor.list_counters, width);
+  ParagraphOpening opening = open_paragraph(ctx, tree, paragraph, cursor.list_counters, width);
   const velm_style::ResolvedPPr& ppr = opening.props.ppr;
   const std::optional<std::string>& style_id = opening.style_id;
   const velm_style::ParaJustify jc = opening.jc;
@@ -303,8 +306,10 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
   std::vector<FloatAnchorPos> anchors;
   const LineParagraph line_paragraph{inline_items.items, opening.mark,   left, width,
                                      opening.tabs,       opening.squeeze};
-  std::vector<LineRow> rows =
-      build_lines(LineContext{ctx.fonts, ctx.default_tab_stop}, line_paragraph, frame, anchors);
+  ParagraphLines built =
+      paragraph_lines(ctx.line_cache, cursor.para_no, LineContext{ctx.fonts, ctx.default_tab_stop},
+                      line_paragraph, frame, spacing.line, spacing.rule, anchors);
+  std::vector<LineRow>& rows = built.lines.rows;
 
   // Anchored drawings, placed where their anchors fell; lines are built once
   // more around the areas they take.
@@ -322,6 +327,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
     if (drawn.rebuild_lines) {
       std::vector<FloatAnchorPos> again;
       rows = build_lines(LineContext{ctx.fonts, ctx.default_tab_stop}, line_paragraph, frame, again);
+      built.inputs.reset();
     }
   }
 
@@ -479,6 +485,10 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
   cursor.prev_style.present = true;
   cursor.prev_style.after_autospacing = ppr.after_autospacing;
   cursor.prev_style.numbered = numbered;
+  const float last_advance = facts.empty() ? 0.0f : facts.back().heights.advance;
+  const bool near_page_break = g.page != first_page || g.bottom - g.y < kNearBreakLines * last_advance;
+  keep_paragraph_lines(ctx.line_cache, cursor.para_no, std::move(built),
+                       std::move(opening.inline_items.items), near_page_break);
   return drawn.restart;
 }
 

@@ -1,0 +1,183 @@
+#include "viewer/layout/line_reuse.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace viewer::layout {
+namespace {
+
+// Keys past this are paragraphs of a document no one types in; they are
+// laid out without keeping lines rather than growing the table.
+constexpr std::uint64_t kMostKeptParagraphs = 1u << 20;
+
+std::int64_t item_position(const InlineItem& item) {
+  return std::visit(
+      [](const auto& x) -> std::int64_t {
+        if constexpr (std::is_same_v<std::decay_t<decltype(x)>, InlineFloatMarker>) {
+          return 0;
+        } else {
+          return static_cast<std::int64_t>(x.position);
+        }
+      },
+      item);
+}
+
+// The same item but for its position, `shift` further on in `now`.
+bool equal_shifted(const InlineItem& old, const InlineItem& now, std::int64_t shift) {
+  if (old.index() != now.index()) return false;
+  return std::visit(
+      [&](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        const T& y = std::get<T>(now);
+        if constexpr (std::is_same_v<T, InlineFloatMarker>) {
+          return false;
+        } else if constexpr (std::is_same_v<T, InlineText>) {
+          return static_cast<std::int64_t>(x.position) + shift == static_cast<std::int64_t>(y.position) &&
+                 x.space == y.space && x.text == y.text && x.props == y.props;
+        } else {
+          T moved = x;
+          moved.position = static_cast<std::uint32_t>(static_cast<std::int64_t>(x.position) + shift);
+          return moved == y;
+        }
+      },
+      old);
+}
+
+bool is_break(const InlineItem& item) {
+  return std::holds_alternative<InlineLineBreak>(item) || std::holds_alternative<InlinePageBreak>(item);
+}
+
+bool has_float_marker(std::span<const InlineItem> items) {
+  return std::ranges::any_of(
+      items, [](const InlineItem& item) { return std::holds_alternative<InlineFloatMarker>(item); });
+}
+
+// Whether a float could narrow any band of a paragraph starting on the
+// frame's page (the test line bands make before cutting segments).
+bool floats_reach(const LineFrame& frame) {
+  if (frame.floats == nullptr) return false;
+  return std::ranges::any_of(*frame.floats, [&](const FloatArea& area) {
+    return area.side != WrapSide::None && area.page >= frame.page;
+  });
+}
+
+}  // namespace
+
+std::optional<CachedLines> LineCache::take(std::uint64_t para) {
+  if (para >= by_para.size() || !by_para[para]) return std::nullopt;
+  std::optional<CachedLines> out = std::move(by_para[para]);
+  by_para[para].reset();
+  return out;
+}
+
+void LineCache::put(std::uint64_t para, CachedLines lines) {
+  if (para >= kMostKeptParagraphs) return;
+  if (para >= by_para.size()) by_para.resize(para + 1);
+  by_para[para] = std::move(lines);
+}
+
+void LineCache::forget(std::uint64_t para) {
+  if (para < by_para.size()) by_para[para].reset();
+}
+
+void LineCache::shift(std::uint64_t at, std::int64_t delta) {
+  if (delta == 0 || at >= by_para.size()) return;
+  const auto from = by_para.begin() + static_cast<std::ptrdiff_t>(at);
+  if (delta > 0) {
+    by_para.insert(from, static_cast<std::size_t>(delta), std::nullopt);
+    return;
+  }
+  const auto gone = std::min<std::uint64_t>(static_cast<std::uint64_t>(-delta), at);
+  by_para.erase(from - static_cast<std::ptrdiff_t>(gone), from);
+}
+
+std::optional<LineResume> resume_after_edit(CachedLines& old, std::span<const InlineItem> now) {
+  const std::vector<InlineItem>& before = old.items;
+  const std::vector<RowStart>& starts = old.lines.starts;
+  if (old.lines.rows.empty() || starts.size() != old.lines.rows.size()) return std::nullopt;
+  if (has_float_marker(before)) return std::nullopt;
+  const std::size_t common = std::min(before.size(), now.size());
+  std::size_t changed = 0;
+  while (changed < common && before[changed] == now[changed]) ++changed;
+  // The unchanged tail, shifted by what the edit added or took away.
+  std::int64_t shift = 0;
+  std::size_t tail = 0;
+  if (changed < common) {
+    shift = item_position(now.back()) - item_position(before.back());
+    const std::size_t most = common - changed;
+    while (tail < most &&
+           equal_shifted(before[before.size() - 1 - tail], now[now.size() - 1 - tail], shift)) {
+      ++tail;
+    }
+  }
+  // A tab is placed by what follows it up to the next tab or break, so the
+  // nearest tab before the change counts as changed.
+  for (std::size_t k = changed; k-- > 0;) {
+    if (is_break(before[k])) break;
+    if (std::holds_alternative<InlineTab>(before[k])) {
+      changed = k;
+      break;
+    }
+  }
+  // The row holding the first changed item, and the row before it, whose
+  // end may take in a word the edit shortened.
+  const auto holding = std::upper_bound(starts.begin(), starts.end(), changed,
+                                        [](std::size_t value, const RowStart& s) { return value < s.item; });
+  std::size_t row = holding == starts.begin() ? 0 : static_cast<std::size_t>(holding - starts.begin()) - 1;
+  if (row > 0) --row;
+  while (row > 0 && (!starts[row].clean || starts[row].item >= changed)) --row;
+  LineResume resume;
+  resume.old = std::move(old.lines);
+  resume.from_row = row;
+  resume.old_tail_item = before.size() - tail;
+  resume.new_tail_item = now.size() - tail;
+  resume.char_shift = shift;
+  return resume;
+}
+
+ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext ctx,
+                               const LineParagraph& paragraph, const LineFrame& frame,
+                               const std::optional<float>& line, const std::optional<std::string>& rule,
+                               std::vector<FloatAnchorPos>& anchors) {
+  if (floats_reach(frame) || has_float_marker(paragraph.items) || cut_counting() ||
+      para >= kMostKeptParagraphs) {
+    cache.forget(para);
+    return ParagraphLines{build_lines_from(ctx, paragraph, frame, anchors), std::nullopt};
+  }
+  LineInputs inputs{paragraph.defaults,
+                    paragraph.tab_origin,
+                    paragraph.tab_limit,
+                    std::vector<TabStop>(paragraph.tabs.begin(), paragraph.tabs.end()),
+                    paragraph.squeeze,
+                    line,
+                    rule,
+                    frame.width,
+                    frame.first_width,
+                    frame.first_offset,
+                    ctx.default_tab_stop};
+  std::optional<CachedLines> old = cache.reuse ? cache.take(para) : std::nullopt;
+  if (old && old->inputs == inputs) {
+    if (std::ranges::equal(old->items, paragraph.items) &&
+        old->lines.rows.size() == old->lines.starts.size()) {
+      return ParagraphLines{std::move(old->lines), std::move(inputs)};
+    }
+    if (std::optional<LineResume> resume = resume_after_edit(*old, paragraph.items)) {
+      return ParagraphLines{build_lines_from(ctx, paragraph, frame, anchors, &*resume), std::move(inputs)};
+    }
+  }
+  return ParagraphLines{build_lines_from(ctx, paragraph, frame, anchors), std::move(inputs)};
+}
+
+void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines lines,
+                          std::vector<InlineItem> items, bool near_page_break) {
+  if (!lines.inputs || (!cache.reuse && !near_page_break)) {
+    cache.forget(para);
+    return;
+  }
+  cache.put(para, CachedLines{std::move(*lines.inputs), std::move(items), std::move(lines.lines)});
+}
+
+}  // namespace viewer::layout
