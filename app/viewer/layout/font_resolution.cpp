@@ -96,8 +96,8 @@ fonts::SharedFontFace choose_face(LayoutFonts& fonts, const RunProps& request) {
   return nullptr;
 }
 
-FontRequestKey key_of(const RunProps& request) {
-  return FontRequestKey{request.family, request.bold, request.italic, request.script};
+FontRequestView key_of(const RunProps& request) {
+  return FontRequestView{request.family, request.bold, request.italic, request.script};
 }
 
 }  // namespace
@@ -166,35 +166,42 @@ LayoutFonts load_layout_fonts() {
   return fonts;
 }
 
-const velm_text::ShapingFace* resolve_font_with_fallback(LayoutFonts& fonts, const RunProps& request) {
-  FontRequestKey key = key_of(request);
-  auto cached = fonts.font_resolution_cache.find(key);
+ResolvedFace resolve_face(LayoutFonts& fonts, const RunProps& request) {
+  auto cached = fonts.font_resolution_cache.find(key_of(request));
   if (cached == fonts.font_resolution_cache.end()) {
     fonts::SharedFontFace face = choose_face(fonts, request);
-    if (!face) return nullptr;
+    if (!face) return {};
     // Face keys are unique per file and face index, so an existing shaping
     // face under the key was built from this very face.
     const std::string& face_key = face->info.face_key;
     if (!fonts.shaping_faces.contains(face_key)) {
       std::optional<velm_text::ShapingFace> shaping = velm_text::new_shaping_face(face);
-      if (!shaping) return nullptr;
+      if (!shaping) return {};
       fonts.shaping_faces.emplace(face_key, std::move(*shaping));
     }
     fonts.font_faces.insert_or_assign(face_key, face);
-    cached = fonts.font_resolution_cache.emplace(std::move(key), face_key).first;
+    cached = fonts.font_resolution_cache
+                 .emplace(FontRequestKey{request.family, request.bold, request.italic, request.script},
+                          FaceKey(face_key))
+                 .first;
   }
   auto shaping = fonts.shaping_faces.find(cached->second);
-  return shaping == fonts.shaping_faces.end() ? nullptr : &shaping->second;
+  if (shaping == fonts.shaping_faces.end()) return {};
+  return ResolvedFace{&shaping->second, cached->second};
+}
+
+const velm_text::ShapingFace* resolve_font_with_fallback(LayoutFonts& fonts, const RunProps& request) {
+  return resolve_face(fonts, request).face;
 }
 
 namespace {
 
 bool shows_every_character(LayoutFonts& fonts, const RunProps& request, std::string_view text) {
-  const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, request);
-  if (face == nullptr) return false;
+  const ResolvedFace resolved = resolve_face(fonts, request);
+  if (resolved.face == nullptr) return false;
   velm_text::ShapedRun uncached;
-  const velm_text::ShapedRun& shaped = shape_cached(
-      fonts.shaped_texts, *face, resolved_font_key(fonts, request), text, request.render_size, uncached);
+  const velm_text::ShapedRun& shaped =
+      shape_cached(fonts.shaped_texts, *resolved.face, resolved.key, text, request.render_size, uncached);
   return std::none_of(shaped.glyphs.begin(), shaped.glyphs.end(),
                       [](const velm_text::ShapedGlyph& glyph) { return glyph.glyph_id == 0; });
 }
@@ -251,9 +258,9 @@ void set_family_kinds(LayoutFonts& fonts, const velm_style::FontTable& table) {
   fonts.font_resolution_cache.clear();
 }
 
-std::string resolved_font_key(const LayoutFonts& fonts, const RunProps& request) {
+FaceKey resolved_font_key(const LayoutFonts& fonts, const RunProps& request) {
   auto cached = fonts.font_resolution_cache.find(key_of(request));
-  return cached == fonts.font_resolution_cache.end() ? std::string() : cached->second;
+  return cached == fonts.font_resolution_cache.end() ? FaceKey() : cached->second;
 }
 
 std::unordered_map<std::string, fonts::SharedFontFace> snapshot_font_faces(const LayoutFonts& fonts) {

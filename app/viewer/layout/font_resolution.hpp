@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <velm_style/font_table.hpp>
 
 #include "fonts/font_db.hpp"
 #include "velm_text/shape.hpp"
+#include "viewer/layout/face_key.hpp"
 #include "viewer/layout/run_props.hpp"
 #include "viewer/layout/shaped_text_cache.hpp"
 
@@ -24,10 +26,35 @@ struct FontRequestKey {
   bool operator==(const FontRequestKey&) const = default;
 };
 
+// A request as looked up: every word asks, and a lookup must not copy the
+// family name.
+struct FontRequestView {
+  std::string_view family;
+  bool bold = false;
+  bool italic = false;
+  ScriptClass script = ScriptClass::Other;
+};
+
 struct FontRequestKeyHash {
-  std::size_t operator()(const FontRequestKey& k) const noexcept {
-    return std::hash<std::string>{}(k.family) ^ (static_cast<std::size_t>(k.bold) << 1) ^
+  using is_transparent = void;
+  std::size_t operator()(const FontRequestView& k) const noexcept {
+    return std::hash<std::string_view>{}(k.family) ^ (static_cast<std::size_t>(k.bold) << 1) ^
            (static_cast<std::size_t>(k.italic) << 2) ^ (static_cast<std::size_t>(k.script) << 3);
+  }
+  std::size_t operator()(const FontRequestKey& k) const noexcept {
+    return (*this)(FontRequestView{k.family, k.bold, k.italic, k.script});
+  }
+};
+
+struct FontRequestKeyEqual {
+  using is_transparent = void;
+  static FontRequestView view(const FontRequestKey& k) { return {k.family, k.bold, k.italic, k.script}; }
+  static FontRequestView view(const FontRequestView& k) { return k; }
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const noexcept {
+    const FontRequestView x = view(a);
+    const FontRequestView y = view(b);
+    return x.family == y.family && x.bold == y.bold && x.italic == y.italic && x.script == y.script;
   }
 };
 
@@ -38,7 +65,7 @@ struct FontRequestKeyHash {
 struct LayoutFonts {
   fonts::FontDb font_db;
   std::unordered_map<std::string, velm_text::ShapingFace> shaping_faces;
-  std::unordered_map<FontRequestKey, std::string, FontRequestKeyHash> font_resolution_cache;
+  std::unordered_map<FontRequestKey, FaceKey, FontRequestKeyHash, FontRequestKeyEqual> font_resolution_cache;
   std::unordered_map<std::string, fonts::SharedFontFace> font_faces;
   // Line building's shaped words; keyed by face key, so a style reload
   // leaves it valid.
@@ -89,6 +116,14 @@ bool face_shows_script(const fonts::FontFace& face, ScriptClass script);
 // as empty). The pointer stays valid while the entry stays in the map.
 const velm_text::ShapingFace* resolve_font_with_fallback(LayoutFonts& fonts, const RunProps& request);
 
+// The shaping face and its key in one lookup; a null face (and an empty key)
+// as above.
+struct ResolvedFace {
+  const velm_text::ShapingFace* face = nullptr;
+  FaceKey key;
+};
+ResolvedFace resolve_face(LayoutFonts& fonts, const RunProps& request);
+
 // Installed families tried, in order, for a text its own face cannot show
 // (a serif face tries the serif family before the sans one).
 inline constexpr std::string_view kCoverageFallbackFamilies[] = {
@@ -101,8 +136,8 @@ inline constexpr std::string_view kCoverageFallbackFamilies[] = {
 // A word in a script or symbol block its font lacks is then still seen.
 RunProps covering_request(LayoutFonts& fonts, const RunProps& request, std::string_view text);
 
-// The face key a request resolved to, or the empty string when it never did.
-std::string resolved_font_key(const LayoutFonts& fonts, const RunProps& request);
+// The face key a request resolved to, or the empty key when it never did.
+FaceKey resolved_font_key(const LayoutFonts& fonts, const RunProps& request);
 
 // A copy of the face map for the renderers (faces shared, keys copied).
 std::unordered_map<std::string, fonts::SharedFontFace> snapshot_font_faces(const LayoutFonts& fonts);

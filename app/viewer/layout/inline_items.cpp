@@ -1,5 +1,7 @@
 #include "viewer/layout/inline_items.hpp"
 
+#include <algorithm>
+
 #include "velm_base/utf8.hpp"
 #include "viewer/layout/overloaded.hpp"
 
@@ -88,14 +90,25 @@ void push_text_piece(const RunProps& props, const std::optional<RunProps>& east_
                      std::string text) {
   const bool east_asian_class =
       script == ScriptClass::Korean || script == ScriptClass::Chinese || script == ScriptClass::Japanese;
-  RunProps piece_props = east_asian_class && east_asian ? *east_asian : props;
-  piece_props.script = script;
-  items.push_back(InlineText{space, position, std::move(text), std::move(piece_props)});
+  // Built where it lies: a paragraph holds thousands of pieces, and each
+  // copy or move of one carries its formatting along.
+  auto& piece = std::get<InlineText>(items.emplace_back(std::in_place_type<InlineText>));
+  piece.space = space;
+  piece.position = position;
+  piece.text = std::move(text);
+  piece.props = east_asian_class && east_asian ? *east_asian : props;
+  piece.props.script = script;
 }
 
 std::uint32_t push_text_pieces(const RunProps& props, const std::optional<RunProps>& east_asian,
                                std::vector<InlineItem>& items, std::uint32_t position,
                                std::string_view text) {
+  // At most a word and a space per space, and the last word: room made at
+  // once (growing as a vector grows) rather than moving every piece on
+  // each reallocation.
+  const std::size_t most =
+      items.size() + 2 * static_cast<std::size_t>(std::count(text.begin(), text.end(), ' ')) + 1;
+  if (most > items.capacity()) items.reserve(std::max(most, 2 * items.capacity()));
   std::size_t at = 0;
   std::size_t piece_start = 0;
   std::uint32_t piece_position = position;

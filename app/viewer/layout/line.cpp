@@ -38,11 +38,11 @@ double units_to_twips(double value, std::uint32_t size, std::uint16_t units_per_
   return value * static_cast<double>(size) * 10.0 / static_cast<double>(units_per_em);
 }
 
-MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face, std::string font_key,
+MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face, FaceKey font_key,
                           std::string_view text, const RunProps& props) {
   MeasuredText m;
   m.face = &face;
-  m.font_key = std::move(font_key);
+  m.font_key = font_key;
   m.shaped = &shape_cached(fonts.shaped_texts, face, m.font_key, text, props.render_size, m.uncached);
   m.scale = run_scale(props);
   m.spacing = static_cast<float>(props.char_spacing);
@@ -64,23 +64,23 @@ MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face
 float measured_width(LayoutFonts& fonts, std::string_view text, const RunProps& props) {
   const float spacing =
       static_cast<float>(props.char_spacing) * static_cast<float>(velm_base::count_scalars(text));
-  const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, props);
-  if (face == nullptr || face->units_per_em() == 0) return spacing;
+  const ResolvedFace resolved = resolve_face(fonts, props);
+  if (resolved.face == nullptr || resolved.face->units_per_em() == 0) return spacing;
   // Through the words' shaping cache: table cells and tab fields measure
   // the same words the lines then shape, and tables are measured again for
   // every width they are fitted to.
   velm_text::ShapedRun uncached;
-  const velm_text::ShapedRun& shaped = shape_cached(
-      fonts.shaped_texts, *face, resolved_font_key(fonts, props), text, props.render_size, uncached);
+  const velm_text::ShapedRun& shaped =
+      shape_cached(fonts.shaped_texts, *resolved.face, resolved.key, text, props.render_size, uncached);
   float width = shaped.exact_width;
   const bool missing = std::any_of(shaped.glyphs.begin(), shaped.glyphs.end(),
                                    [](const velm_text::ShapedGlyph& glyph) { return glyph.glyph_id == 0; });
   if (missing) {
     // Measured in the face the text will be drawn in.
     const RunProps covering = covering_request(fonts, props, text);
-    const velm_text::ShapingFace* covering_face = resolve_font_with_fallback(fonts, covering);
-    if (covering_face != nullptr && covering_face->units_per_em() != 0) {
-      width = shape_cached(fonts.shaped_texts, *covering_face, resolved_font_key(fonts, covering), text,
+    const ResolvedFace covering_face = resolve_face(fonts, covering);
+    if (covering_face.face != nullptr && covering_face.face->units_per_em() != 0) {
+      width = shape_cached(fonts.shaped_texts, *covering_face.face, covering_face.key, text,
                            props.render_size, uncached)
                   .exact_width;
     }
@@ -222,19 +222,29 @@ void Builder::join_old_rows() {
   }
 }
 
+ResolvedFace Builder::resolve_text_face(const RunProps& props) {
+  const bool same = last_request != nullptr && last_request->family == props.family &&
+                    last_request->bold == props.bold && last_request->italic == props.italic &&
+                    last_request->script == props.script;
+  if (!same) {
+    last_resolved = resolve_face(ctx.fonts, props);
+    last_request = &props;
+  }
+  return last_resolved;
+}
+
 void Builder::text_item(const InlineText& item) {
-  const velm_text::ShapingFace* face = resolve_font_with_fallback(ctx.fonts, item.props);
-  if (face == nullptr) return;
-  MeasuredText m =
-      measure_text(ctx.fonts, *face, resolved_font_key(ctx.fonts, item.props), item.text, item.props);
+  const ResolvedFace resolved = resolve_text_face(item.props);
+  if (resolved.face == nullptr) return;
+  MeasuredText m = measure_text(ctx.fonts, *resolved.face, resolved.key, item.text, item.props);
   const bool missing = std::any_of(m.glyphs.begin(), m.glyphs.end(),
                                    [](const PieceGlyph& glyph) { return glyph.glyph_id == 0; });
   if (missing && !item.space) {
     const RunProps covering = covering_request(ctx.fonts, item.props, item.text);
-    const velm_text::ShapingFace* covering_face = resolve_font_with_fallback(ctx.fonts, covering);
-    if (covering.family != item.props.family && covering_face != nullptr) {
-      MeasuredText again = measure_text(ctx.fonts, *covering_face, resolved_font_key(ctx.fonts, covering),
-                                        item.text, covering);
+    const ResolvedFace covering_face = resolve_face(ctx.fonts, covering);
+    if (covering.family != item.props.family && covering_face.face != nullptr) {
+      MeasuredText again =
+          measure_text(ctx.fonts, *covering_face.face, covering_face.key, item.text, covering);
       measured_text_item(item, again);
       return;
     }
@@ -309,8 +319,10 @@ void Builder::place_text(const InlineText& item, MeasuredText& m, bool space) {
   } else {
     gap_width = 0;
   }
-  RowPiece piece;
-  piece.font_key = std::move(m.font_key);
+  // Built in the open row itself: a piece is large, and every word makes one.
+  RowPiece& piece = open.emplace_back();
+  if (!space) open_has_word = true;
+  piece.font_key = m.font_key;
   piece.glyphs = std::move(m.glyphs);
   piece.text = item.text;
   piece.highlight = item.props.highlight;
@@ -325,7 +337,6 @@ void Builder::place_text(const InlineText& item, MeasuredText& m, bool space) {
   piece.is_space = space;
   piece.color = item.props.color;
   pen += m.width;
-  push_piece(std::move(piece));
 }
 
 void Builder::break_item(std::uint32_t position, bool page_break) {
@@ -375,12 +386,12 @@ void Builder::close_row() {
   float ascent = 0;
   float inline_height = 0;
   const fonts::FontFace* last_face = nullptr;
-  std::string_view last_key;
+  FaceKey last_key;
   for (const RowPiece& piece : open) {
     inline_height = std::max(inline_height, piece.inline_height);
     if (piece.font_key.empty()) continue;
     if (last_face == nullptr || piece.font_key != last_key) {
-      auto found = ctx.fonts.shaping_faces.find(piece.font_key);
+      auto found = ctx.fonts.shaping_faces.find(piece.font_key.str());
       if (found == ctx.fonts.shaping_faces.end()) continue;
       last_face = found->second.face().get();
       last_key = piece.font_key;
@@ -416,6 +427,8 @@ void Builder::close_row() {
   band.position.reset();
   row.pieces = std::move(open);
   open.clear();
+  // The next row is most likely as long as this one.
+  open.reserve(row.pieces.size());
   open_has_word = false;
   row.natural_height = natural;
   row.ascent = std::max(ascent, inline_height);

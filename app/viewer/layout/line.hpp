@@ -55,7 +55,7 @@ struct RowCheckBox {
 };
 
 struct RowPiece {
-  std::string font_key;  // empty for tabs, images and check boxes
+  FaceKey font_key;  // empty for tabs, images and check boxes
   std::vector<PieceGlyph> glyphs;
   std::string text;  // "\t" for a tab
   std::optional<RowImage> image;

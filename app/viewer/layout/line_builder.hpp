@@ -18,7 +18,7 @@ namespace viewer::layout::line_detail {
 // A text item shaped and measured as line building takes it.
 struct MeasuredText {
   const velm_text::ShapingFace* face = nullptr;
-  std::string font_key;
+  FaceKey font_key;
   const velm_text::ShapedRun* shaped = nullptr;  // valid while the item is handled
   velm_text::ShapedRun uncached;
   std::vector<PieceGlyph> glyphs;  // x from the text's start
@@ -37,7 +37,7 @@ double units_to_twips(double value, std::uint32_t size, std::uint16_t units_per_
 
 // Shapes `text` in `face` at the run's render size (kerning on) and
 // measures it: glyph x positions, width with scale and spacing.
-MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face, std::string font_key,
+MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face, FaceKey font_key,
                           std::string_view text, const RunProps& props);
 
 // The width a text adds after a tab, 0 for the shaped part when no face
@@ -82,6 +82,13 @@ struct Builder {
   const LineParagraph& para;
   const LineFrame& frame;
   std::vector<FloatAnchorPos>& anchors;
+
+  // The face the last text item resolved to, with that item's formatting:
+  // a paragraph's words mostly share one request, and comparing it is
+  // cheaper than looking it up again.
+  const RunProps* last_request = nullptr;
+  ResolvedFace last_resolved;
+  ResolvedFace resolve_text_face(const RunProps& props);
 
   const velm_text::ShapingFace* default_face = nullptr;
   float default_natural = 0;

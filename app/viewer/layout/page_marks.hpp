@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "viewer/layout/face_key.hpp"
 #include "viewer/layout/run_props.hpp"
 
 namespace viewer::layout {
 
 struct PositionedGlyph {
-  std::string face_key;  // key of the face in the context's face map
+  FaceKey face_key;  // key of the face in the context's face map
   std::uint32_t glyph_id = 0;
   float x = 0;  // pen position of the glyph origin, y on the baseline
   float y = 0;
@@ -50,7 +51,7 @@ struct PlacedImage {
 enum class CheckBoxState : std::uint8_t { Unticked = 0, Ticked = 1, NotACheckBox = 2 };
 
 struct RunBox {
-  std::string face_key;
+  FaceKey face_key;
   std::string text;
   std::uint64_t checkbox_id = 0;
   CheckBoxState checkbox = CheckBoxState::NotACheckBox;

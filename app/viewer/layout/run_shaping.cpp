@@ -116,7 +116,7 @@ PackedRgb hex_color_or_black(std::string_view text) {
   return rgb ? velm_dml::pack_rgb(*rgb) : 0;
 }
 
-PositionedRun position_glyphs(const velm_text::ShapedRun& shaped, std::string_view face_key,
+PositionedRun position_glyphs(const velm_text::ShapedRun& shaped, FaceKey face_key,
                               std::uint16_t units_per_em, std::uint32_t size_half_points, PackedRgb color) {
   PositionedRun run;
   const double scale = units_per_em == 0
@@ -126,7 +126,7 @@ PositionedRun position_glyphs(const velm_text::ShapedRun& shaped, std::string_vi
   run.glyphs.reserve(shaped.glyphs.size());
   for (const velm_text::ShapedGlyph& glyph : shaped.glyphs) {
     PositionedGlyph out;
-    out.face_key = std::string(face_key);
+    out.face_key = face_key;
     out.glyph_id = glyph.glyph_id;
     out.x = static_cast<float>(static_cast<double>(glyph.x_offset) * scale) + pen;
     out.y = -static_cast<float>(static_cast<double>(glyph.y_offset) * scale);
@@ -139,10 +139,10 @@ PositionedRun position_glyphs(const velm_text::ShapedRun& shaped, std::string_vi
   return run;
 }
 
-std::optional<PositionedRun> shape_with_face_key(const LayoutFonts& fonts, std::string_view face_key,
+std::optional<PositionedRun> shape_with_face_key(const LayoutFonts& fonts, FaceKey face_key,
                                                  std::string_view text, std::uint32_t size_half_points,
                                                  PackedRgb color) {
-  auto found = fonts.shaping_faces.find(std::string(face_key));
+  auto found = fonts.shaping_faces.find(face_key.str());
   if (found == fonts.shaping_faces.end()) return std::nullopt;
   const velm_text::ShapingFace& face = found->second;
   const velm_text::ShapedRun shaped =
@@ -154,15 +154,16 @@ std::optional<PositionedRun> shape_text_with_font(LayoutFonts& fonts, std::strin
                                                   bool italic, std::string_view text,
                                                   std::uint32_t size_half_points, PackedRgb color) {
   const RunProps request = text_request(family, bold, italic, size_half_points, color);
-  if (resolve_font_with_fallback(fonts, request) == nullptr) return std::nullopt;
-  return shape_with_face_key(fonts, resolved_font_key(fonts, request), text, size_half_points, color);
+  const ResolvedFace resolved = resolve_face(fonts, request);
+  if (resolved.face == nullptr) return std::nullopt;
+  return shape_with_face_key(fonts, resolved.key, text, size_half_points, color);
 }
 
 PositionedRun shape_ui_text(LayoutFonts& fonts, std::string_view text, std::uint32_t size_half_points,
                             bool medium, PackedRgb color) {
   const RunProps request = text_request(fonts::kInterfaceFamily, false, false, size_half_points, color);
   if (resolve_font_with_fallback(fonts, request) == nullptr) return {};
-  std::string key;
+  FaceKey key;
   if (medium) {
     fonts::SharedFontFace face = fonts::lookup_family(fonts.font_db, fonts::kInterfaceMediumName);
     if (face && !face->requested) {

@@ -26,12 +26,12 @@ struct PositionedRun {
 // Converts shaped glyphs (font units) to twips at `size` half-points:
 // x = x offset * scale + pen, y = -(y offset * scale), with each product
 // computed in double precision and the pen accumulated in floats.
-PositionedRun position_glyphs(const velm_text::ShapedRun& shaped, std::string_view face_key,
+PositionedRun position_glyphs(const velm_text::ShapedRun& shaped, FaceKey face_key,
                               std::uint16_t units_per_em, std::uint32_t size_half_points, PackedRgb color);
 
 // Shapes with the shaping face already prepared under `face_key` (kerning on);
 // none when there is no such face.
-std::optional<PositionedRun> shape_with_face_key(const LayoutFonts& fonts, std::string_view face_key,
+std::optional<PositionedRun> shape_with_face_key(const LayoutFonts& fonts, FaceKey face_key,
                                                  std::string_view text, std::uint32_t size_half_points,
                                                  PackedRgb color);
 

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "velm_text/shape.hpp"
+#include "viewer/layout/face_key.hpp"
 
 namespace viewer::layout {
 
@@ -29,7 +30,7 @@ struct ShapedTextCache {
 // long text is shaped into `uncached` and that is returned. The reference
 // stays valid until the next call on the same cache.
 const velm_text::ShapedRun& shape_cached(ShapedTextCache& cache, const velm_text::ShapingFace& face,
-                                         std::string_view face_key, std::string_view text,
+                                         FaceKey face_key, std::string_view text,
                                          std::uint32_t size_half_points, velm_text::ShapedRun& uncached);
 
 }  // namespace viewer::layout

@@ -241,8 +241,9 @@ void check_caret_round_trips(const doc_state::DocState& state, std::string_view 
                      l.runs.size());
           for (const layout::RunBox& run : l.runs) {
             fmt::print("      run cp [{}..{}) x {:.1f} w {:.1f} face {} ({}) \"{}\"\n", run.first_char,
-                       run.end_char, run.x, run.width, run.face_key,
-                       state.ctx.fonts.shaping_faces.contains(run.face_key) ? "shaped" : "no face", run.text);
+                       run.end_char, run.x, run.width, run.face_key.str(),
+                       state.ctx.fonts.shaping_faces.contains(run.face_key.str()) ? "shaped" : "no face",
+                       run.text);
           }
         }
       }
