@@ -65,7 +65,9 @@ endfunction()
 # worktrees with the same build folder layout share compiler-cache entries.
 option(VELM_UNITY_TESTS "Compile the test files of the programs in VELM_UNITY_TEST_PROGRAMS in batches" ON)
 set(VELM_UNITY_BATCH 8 CACHE STRING "Test files per batch of a test program compiled in batches")
-set(VELM_UNITY_TEST_PROGRAMS velm-doc-tests dozu-du-tests viewer-render-tests viewer-doc_state-tests)
+set(VELM_UNITY_TEST_PROGRAMS
+    dozu-du-tests velm-base-tests velm-dml-tests velm-doc-tests velm-style-tests velm-xmltree-tests
+    viewer-doc_state-tests viewer-render-tests viewer-ui-tests viewer-update-tests)
 # Test files (folder/name relative to the source tree) compiled on their own.
 set(VELM_UNITY_APART)
 
