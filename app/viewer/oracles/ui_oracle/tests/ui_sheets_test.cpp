@@ -36,8 +36,8 @@ PngSize png_size(const std::filesystem::path& path) {
   in.read(reinterpret_cast<char*>(head.data()), head.size());
   if (!in || head[1] != 'P' || head[2] != 'N' || head[3] != 'G') return {};
   const auto be32 = [&](std::size_t at) {
-    return std::uint32_t{head[at]} << 24 | std::uint32_t{head[at + 1]} << 16 |
-           std::uint32_t{head[at + 2]} << 8 | std::uint32_t{head[at + 3]};
+    return std::uint32_t{head[at]} << 24 | std::uint32_t{head[at + 1]} << 16 | std::uint32_t{head[at + 2]} << 8 |
+           std::uint32_t{head[at + 3]};
   };
   return {be32(16), be32(20)};
 }
@@ -83,8 +83,7 @@ TEST(IconSheet, WritesTheSheetAndSaysSoOrNamesTheFailure) {
 }
 
 TEST(WidgetSheet, SliderArithmeticAndTheSectionHeights) {
-  const SliderFacts zoom =
-      slider_facts({.min = 10.0, .max = 500.0, .value = 140.0, .step = 10.0, .log = true}, 388.0f);
+  const SliderFacts zoom = slider_facts({.min = 10.0, .max = 500.0, .value = 140.0, .step = 10.0, .log = true}, 388.0f);
   EXPECT_EQ(fmt::format("{:.1f} {:.1f}", zoom.mid_drag, zoom.shift_step), "70.7 240.0");
   const SliderFacts opacity = slider_facts({.min = 0.0, .max = 100.0, .value = 70.0, .step = 5.0}, 388.0f);
   EXPECT_EQ(fmt::format("{:.1f} {:.1f}", opacity.mid_drag, opacity.shift_step), "50.0 100.0");
@@ -151,8 +150,8 @@ TEST(WidgetSheet, EveryKindWritesItsPicture) {
   }
   // Four one-line rows and one expanded one, 10 apart.
   EXPECT_EQ(png_size(temp_sheet_png("widgets-formula.png")).height,
-            static_cast<std::uint32_t>(
-                std::ceil(10.0 + 4 * (280.0 / 15.0 + 16.0 + 10.0) + (3 * 280.0 / 15.0 + 16.0 + 10.0))));
+            static_cast<std::uint32_t>(std::ceil(10.0 + 4 * (280.0 / 15.0 + 16.0 + 10.0) +
+                                                 (3 * 280.0 / 15.0 + 16.0 + 10.0))));
 }
 
 int count_regions(const dozu_du::Frame& frame, const WidgetId& id) {
@@ -163,17 +162,16 @@ int count_regions(const dozu_du::Frame& frame, const WidgetId& id) {
 
 int count_rings(const dozu_du::Frame& frame) {
   int n = 0;
-  for (const dozu_du::DrawCmd& command : frame.commands)
-    n += std::holds_alternative<dozu_du::cmd::FocusRing>(command);
+  for (const dozu_du::DrawCmd& command : frame.commands) n += std::holds_alternative<dozu_du::cmd::FocusRing>(command);
   return n;
 }
 
 TEST(DialogDemo, EachIdOnceAndOneFocusRingInEveryState) {
   const auto painter = ui::painter::testing::interface_painter();
   const std::array<WidgetId, 7> ids = {
-      WidgetId::plain(WidgetKind::ConfirmOk),      WidgetId::plain(WidgetKind::ConfirmCancel),
-      WidgetId::plain(WidgetKind::Search),         WidgetId::indexed(WidgetKind::ComboItem, 0),
-      WidgetId::indexed(WidgetKind::ComboItem, 1), WidgetId::indexed(WidgetKind::ComboItem, 2),
+      WidgetId::plain(WidgetKind::ConfirmOk),         WidgetId::plain(WidgetKind::ConfirmCancel),
+      WidgetId::plain(WidgetKind::Search),            WidgetId::indexed(WidgetKind::ComboItem, 0),
+      WidgetId::indexed(WidgetKind::ComboItem, 1),    WidgetId::indexed(WidgetKind::ComboItem, 2),
       WidgetId::plain(WidgetKind::RulerTabBox)};
   for (std::uint8_t lang = 0; lang < 2; ++lang) {
     for (std::uint8_t check = 0; check < 3; ++check) {
@@ -188,15 +186,13 @@ TEST(DialogDemo, EachIdOnceAndOneFocusRingInEveryState) {
 
 TEST(DialogDemo, ATinyWindowKeepsTheDialogButNotItsControls) {
   const auto painter = ui::painter::testing::interface_painter();
-  const dozu_du::Frame frame =
-      paint_dialog_demo({0.0f, 0.0f, 300.0f, 90.0f}, 1, painter, initial_demo_state());
+  const dozu_du::Frame frame = paint_dialog_demo({0.0f, 0.0f, 300.0f, 90.0f}, 1, painter, initial_demo_state());
   EXPECT_EQ(count_regions(frame, WidgetId::plain(WidgetKind::ConfirmOk)), 1);
   EXPECT_EQ(count_regions(frame, WidgetId::plain(WidgetKind::Search)), 0);
   EXPECT_EQ(count_regions(frame, WidgetId::plain(WidgetKind::RulerTabBox)), 0);
   bool scrim = false;
   for (const dozu_du::DrawCmd& command : frame.commands) {
-    if (const auto* rect = std::get_if<dozu_du::cmd::Rect>(&command))
-      scrim |= rect->fill == dozu_du::ThemeToken::Scrim;
+    if (const auto* rect = std::get_if<dozu_du::cmd::Rect>(&command)) scrim |= rect->fill == dozu_du::ThemeToken::Scrim;
   }
   EXPECT_TRUE(scrim);
 }
@@ -204,19 +200,15 @@ TEST(DialogDemo, ATinyWindowKeepsTheDialogButNotItsControls) {
 TEST(DialogDemo, TheCommandLinePictureAndItsSizeChecks) {
   const auto out = temp_sheet_png("dialog-demo.png");
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(
-      render_dialog_demo({.out = out.string(), .mode = "dark", .lang = "en", .width = 640, .height = 400}),
-      0);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "UI-PNG " + out.string() + " — dialog demo dark/En 640×400\n");
+  EXPECT_EQ(render_dialog_demo({.out = out.string(), .mode = "dark", .lang = "en", .width = 640, .height = 400}), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "UI-PNG " + out.string() + " — dialog demo dark/En 640×400\n");
   EXPECT_EQ(png_size(out), (PngSize{640, 400}));
 
   struct Refused {
     std::uint32_t width;
     std::uint32_t height;
   };
-  for (const Refused size :
-       {Refused{0, 800}, Refused{1280, 0}, Refused{536870912, 1}, Refused{1280, 4000000000u}}) {
+  for (const Refused size : {Refused{0, 800}, Refused{1280, 0}, Refused{536870912, 1}, Refused{1280, 4000000000u}}) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(render_dialog_demo({.out = out.string(), .width = size.width, .height = size.height}), 1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
