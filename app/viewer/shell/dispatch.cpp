@@ -302,7 +302,7 @@ std::optional<std::string> settled_hex_text(dedi_rareravu::LineEdit field) {
   dedi_rareravu::textline_end_preedit(field);
   const std::optional<dozu_du::Rgba> colour = dozu_du::parse_hex_color(field.text);
   if (!colour) return std::nullopt;
-  return "#" + velm_base::hex_rgb_text(*colour);
+  return dozu_du::hex_color_text(*colour);
 }
 
 void execute_command(AppState& app, const keys::PanelAction& action, Instant now) {

@@ -47,7 +47,9 @@ std::optional<Rgba> parse_hex_color(std::string_view text) noexcept {
               static_cast<std::uint8_t>(digits[2] * 17), 255};
 }
 
-std::string hex_color_text(Rgba colour) { return "#" + velm_base::hex_rgb_text(colour); }
+// Formatted rather than joined with `+`: GCC 12 at -O3 reports a false
+// overlap (-Wrestrict) in the inlined string insert.
+std::string hex_color_text(Rgba colour) { return fmt::format("#{}", velm_base::hex_rgb_text(colour)); }
 
 std::optional<Rgba> dark_paper_fill_color(const DarkPaper& dark_paper, Rgba colour) {
   if (!dark_paper.enabled) return std::nullopt;

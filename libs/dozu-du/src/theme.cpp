@@ -118,7 +118,9 @@ std::optional<Rgba> theme_parse_color(std::string_view text) noexcept {
 }
 
 std::string theme_color_text(Rgba colour) {
-  return "#" + (colour.a == 255 ? velm_base::hex_rgb_text(colour) : velm_base::hex_rgba_text(colour));
+  // Formatted rather than joined with `+` (a GCC 12 -Wrestrict false positive).
+  return fmt::format("#{}",
+                     colour.a == 255 ? velm_base::hex_rgb_text(colour) : velm_base::hex_rgba_text(colour));
 }
 
 }  // namespace dozu_du

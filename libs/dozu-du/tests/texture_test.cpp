@@ -16,7 +16,8 @@ namespace {
 
 // Spelled out rather than read from the id list, whose strings another test
 // compares by address.
-constexpr std::string_view kIds[] = {"do-paper", "ha-long-bay", "old-quarter", "hanoi-autumn", "lotus"};
+constexpr std::string_view kTextureIds[] = {"do-paper", "ha-long-bay", "old-quarter", "hanoi-autumn",
+                                            "lotus"};
 
 constexpr std::uint32_t kLightBase = 0xFFD8E4EEu;  // #EEE4D8, opaque
 constexpr std::uint32_t kDarkBase = 0xFF2A2420u;   // #20242A, opaque
@@ -54,7 +55,7 @@ void write_png(const Pixmap& pixmap, const std::string& name) {
 }
 
 TEST(TextureTable, LooksIdsUpExactly) {
-  for (const std::string_view id : kIds) EXPECT_TRUE(texture_painter(id).has_value()) << id;
+  for (const std::string_view id : kTextureIds) EXPECT_TRUE(texture_painter(id).has_value()) << id;
   for (const std::string_view id : {"", "Lotus", "lotus ", " lotus", "do_paper", "ha-long"}) {
     EXPECT_FALSE(texture_painter(id).has_value()) << "'" << id << "'";
   }
@@ -123,7 +124,7 @@ TEST(TextureTone, DerivesShapeColoursFromTheBase) {
 }
 
 TEST(TexturePainters, KeepThePainterContract) {
-  for (const std::string_view id : kIds) {
+  for (const std::string_view id : kTextureIds) {
     SCOPED_TRACE(std::string(id));
     const TexturePainter paint = painter_of(id);
     const Pixmap tiny = paint(0, 0, kLightBase, 10.0f, 5.0f, 1.0f);
@@ -228,7 +229,7 @@ TEST(DoPaper, GrainIsExactAndFadesTowardThePage) {
 }
 
 TEST(TexturePictures, WriteEachTextureForLooking) {
-  for (const std::string_view id : kIds) {
+  for (const std::string_view id : kTextureIds) {
     for (const bool dark : {false, true}) {
       const Pixmap pixmap = painter_of(id)(1600, 900, dark ? kDarkBase : kLightBase, 430.0f, 740.0f, 1.0f);
       const std::uint64_t first = fnv1a(pixmap.rgba);

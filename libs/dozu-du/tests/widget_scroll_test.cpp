@@ -13,7 +13,7 @@ namespace {
 using testing::commands_text;
 using Range = std::pair<std::uint64_t, std::uint64_t>;
 
-const FixedMeasure kMeasure(1.0f, 8.0f);
+const FixedMeasure kScrollMeasure(1.0f, 8.0f);
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 
@@ -133,7 +133,7 @@ TEST(Slider, StepsStayInRange) {
 TEST(Slider, PaintsTrackFillKnobAndItsOwnFocusRing) {
   const WidgetId zoom = WidgetId::status(StatusId::ZoomSlider);
   Frame frame = frame_start(zoom);
-  const Rect knob = paint_slider(frame, {0, 200, 50, 1, false}, {10, 0, 110, 20}, zoom, kMeasure);
+  const Rect knob = paint_slider(frame, {0, 200, 50, 1, false}, {10, 0, 110, 20}, zoom, kScrollMeasure);
   EXPECT_EQ(knob, (Rect{29, 4, 41, 16}));  // a quarter along the track
   EXPECT_EQ(commands_text(frame), (std::vector<std::string>{
                                       "Rect [10 8 110 12] BorderSubtle r=2",
@@ -145,21 +145,21 @@ TEST(Slider, PaintsTrackFillKnobAndItsOwnFocusRing) {
   EXPECT_TRUE(frame.regions.empty());
   // At the low end there is no filled part, and an unfocused slider no ring.
   Frame low = frame_start(std::nullopt);
-  paint_slider(low, {0, 200, -5, 1, false}, {10, 0, 110, 20}, zoom, kMeasure);
+  paint_slider(low, {0, 200, -5, 1, false}, {10, 0, 110, 20}, zoom, kScrollMeasure);
   EXPECT_EQ(low.commands.size(), 3u);
   // Logarithmic: 10 on 1 to 100 is the middle.
   Frame log = frame_start(std::nullopt);
-  EXPECT_NEAR(paint_slider(log, {1, 100, 10, 1, true}, {0, 0, 100, 20}, std::nullopt, kMeasure).x0, 44.0f,
-              1e-4f);
+  EXPECT_NEAR(paint_slider(log, {1, 100, 10, 1, true}, {0, 0, 100, 20}, std::nullopt, kScrollMeasure).x0,
+              44.0f, 1e-4f);
 }
 
 TEST(SpinField, ButtonsAndValue) {
-  const SpinFieldRects rects = spin_field_rects({0, 0, 100, 24}, kMeasure);
+  const SpinFieldRects rects = spin_field_rects({0, 0, 100, 24}, kScrollMeasure);
   EXPECT_EQ(rects.increment, (Rect{80, 0, 100, 24}));
   EXPECT_EQ(rects.decrement, (Rect{60, 0, 80, 24}));
   EXPECT_EQ(rects.text, (Rect{0, 0, 60, 24}));
   Frame frame = frame_start(std::nullopt);
-  paint_spin_buttons(frame, rects, false, true, kMeasure);
+  paint_spin_buttons(frame, rects, false, true, kScrollMeasure);
   const auto text = commands_text(frame);
   ASSERT_EQ(text.size(), 4u);
   EXPECT_EQ(text[0], "Border [60 0 80 24] Border w=1 r=4");

@@ -19,16 +19,11 @@ using namespace velm_doc;
 using doc_test::count_of;
 using doc_test::grid_table;
 using doc_test::load;
+using doc_test::new_para;
 using doc_test::para_xml;
 using doc_test::saved_and_checked;
 using doc_test::saved_body;
 using doc_test::texts;
-
-velm_wml::WmlParagraph new_para(std::string_view text) {
-  velm_wml::WmlParagraph para;
-  para_insert_str(para, 0, text, std::nullopt);
-  return para;
-}
 
 velm_wml::WmlCell cell_of(std::vector<velm_wml::WmlBlock> blocks) {
   velm_wml::WmlCell cell;

@@ -12,11 +12,10 @@ namespace {
 
 using namespace velm_doc;
 using doc_test::count_of;
+using doc_test::kNumbered1;
 using doc_test::load;
 using doc_test::saved_body;
 using doc_test::texts;
-
-constexpr TemplateChoice kNumbered1{ListFamily::Numbered, 1};
 
 // Paragraph styles "ListPara" (numId 5, level 2) and "Plain" (none).
 constexpr std::string_view kStyles =

@@ -12,6 +12,7 @@ namespace {
 
 using namespace velm_doc;
 using doc_test::count_of;
+using doc_test::kNumbered1;
 using doc_test::load;
 
 constexpr std::string_view kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
@@ -32,8 +33,6 @@ std::string num(std::string_view id, std::string_view abstract_id = "0") {
   return "<w:num w:numId=\"" + std::string(id) + "\"><w:abstractNumId w:val=\"" + std::string(abstract_id) +
          "\"/></w:num>";
 }
-
-constexpr TemplateChoice kNumbered1{ListFamily::Numbered, 1};
 
 TEST(NumberingPart, IdsCountAsUnsignedDecimalsCappedAtTheSignedMaximum) {
   struct Case {

@@ -7,15 +7,16 @@
 #include <velm_doc/serialize.hpp>
 #include <velm_xmltree/check.hpp>
 
+#include "find_support.hpp"
 #include "support.hpp"
 
 namespace {
 
 using namespace velm_doc;
 using doc_test::load;
+using doc_test::p;
 using doc_test::texts;
 
-std::string p(std::string_view text) { return "<w:p><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>"; }
 std::string sect_p(std::string_view text) {
   return "<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr></w:pPr><w:r><w:t>" +
          std::string(text) + "</w:t></w:r></w:p>";

@@ -20,6 +20,7 @@ namespace {
 using namespace velm_doc;
 using doc_test::count_of;
 using doc_test::load;
+using doc_test::new_para;
 using doc_test::saved_body;
 using doc_test::texts;
 
@@ -35,12 +36,6 @@ const std::string kNested =
     "</w:tblGrid><w:tr>" +
     cell("a") + "<w:tc><w:tbl><w:tr>" + cell("inner") + "</w:tr></w:tbl><w:p/></w:tc></w:tr><w:tr>" +
     cell("c") + cell("d") + "</w:tr></w:tbl><w:p><w:r><w:t>end</w:t></w:r></w:p><w:sectPr/>";
-
-velm_wml::WmlParagraph new_para(std::string_view text) {
-  velm_wml::WmlParagraph para;
-  para_insert_str(para, 0, text, std::nullopt);
-  return para;
-}
 
 Uid add_node(Doc& doc, NodeRef parent, std::optional<NodeRef> anchor, NewNodeBody body) {
   const Uid uid = ++doc.next_uid;

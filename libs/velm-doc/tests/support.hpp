@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 #include <velm_doc/doc.hpp>
+#include <velm_doc/list_types.hpp>
+#include <velm_doc/para_edit.hpp>
 #include <velm_opc/package.hpp>
 #include <velm_test_support/corpus.hpp>
 #include <velm_test_support/package.hpp>
@@ -75,6 +77,16 @@ inline std::size_t count_of(std::string_view text, std::string_view needle) {
   for (std::size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1))
     ++count;
   return count;
+}
+
+// The first numbered list template.
+inline constexpr velm_doc::TemplateChoice kNumbered1{velm_doc::ListFamily::Numbered, 1};
+
+// A paragraph made in the session, holding `text`.
+inline velm_wml::WmlParagraph new_para(std::string_view text) {
+  velm_wml::WmlParagraph para;
+  velm_doc::para_insert_str(para, 0, text, std::nullopt);
+  return para;
 }
 
 }  // namespace doc_test

@@ -9,11 +9,7 @@ namespace {
 
 using style_test::load_paragraph;
 using style_test::parse_w;
-
-PPrLayer ppr_of(std::string_view children) {
-  const auto tree = parse_w(std::string("<w:pPr>") + std::string(children) + "</w:pPr>");
-  return parse_ppr_element(tree, *tree.root);
-}
+using style_test::ppr_of;
 
 TEST(ParaProps, IndentationSidesAndRanges) {
   struct Case {

@@ -8,16 +8,9 @@ namespace velm_style {
 namespace {
 
 using style_test::parse_w;
+using style_test::ppr_of;
+using style_test::sheet_of;
 using style_test::styles_xml;
-
-StyleSheet sheet_of(std::string_view children) {
-  return parse_styles(styles_xml(children), std::nullopt, std::nullopt);
-}
-
-PPrLayer ppr_of(std::string_view children) {
-  const auto tree = parse_w(std::string("<w:pPr>") + std::string(children) + "</w:pPr>");
-  return parse_ppr_element(tree, *tree.root);
-}
 
 std::vector<std::string> chain_ids(const StyleSheet& sheet, std::string_view id) {
   std::vector<std::string> ids;

@@ -9,11 +9,8 @@
 namespace velm_style {
 namespace {
 
+using style_test::sheet_of;
 using style_test::styles_xml;
-
-StyleSheet sheet_of(std::string_view children) {
-  return parse_styles(styles_xml(children), std::nullopt, std::nullopt);
-}
 
 TEST(StyleSheet, EmptyPartKeepsThemeFontsAndScript) {
   velm_dml::ThemeFonts fonts;

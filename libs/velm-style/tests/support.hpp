@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 #include <velm_opc/raw.hpp>
+#include <velm_style/para_props.hpp>
+#include <velm_style/style_sheet.hpp>
 #include <velm_test_support/corpus.hpp>
 #include <velm_test_support/package.hpp>
 #include <velm_wml/model.hpp>
@@ -38,6 +40,17 @@ inline velm_xmltree::XmlTree parse_w(std::string_view inner) {
 inline std::string styles_xml(std::string_view children) {
   return std::string("<w:styles xmlns:w=\"") + std::string(kNsW) + "\">" + std::string(children) +
          "</w:styles>";
+}
+
+// A style sheet from the children of a styles part, without theme or defaults.
+inline velm_style::StyleSheet sheet_of(std::string_view children) {
+  return velm_style::parse_styles(styles_xml(children), std::nullopt, std::nullopt);
+}
+
+// The paragraph properties of a <w:pPr> holding `children`.
+inline velm_style::PPrLayer ppr_of(std::string_view children) {
+  const auto tree = parse_w(std::string("<w:pPr>") + std::string(children) + "</w:pPr>");
+  return velm_style::parse_ppr_element(tree, *tree.root);
 }
 
 // One body paragraph read through the document model, with its tree.

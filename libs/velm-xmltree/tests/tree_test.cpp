@@ -5,14 +5,12 @@
 
 #include <string>
 
+#include "support.hpp"
+
 namespace velm_xmltree {
 namespace {
 
-XmlTree parse_ok(std::string text) {
-  auto tree = parse_xml(std::move(text));
-  EXPECT_TRUE(tree.has_value()) << (tree ? "" : display(tree.error()));
-  return tree ? std::move(*tree) : XmlTree{};
-}
+using tree_test::parse_ok;
 
 XmlError parse_error(std::string text) {
   auto tree = parse_xml(std::move(text));

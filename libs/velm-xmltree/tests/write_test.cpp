@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "support.hpp"
 #include "velm_xmltree/node.hpp"
 #include "velm_xmltree/tree.hpp"
 
 namespace velm_xmltree {
 namespace {
 
-XmlTree parse_ok(std::string text) {
-  auto tree = parse_xml(std::move(text));
-  EXPECT_TRUE(tree.has_value()) << (tree ? "" : display(tree.error()));
-  return tree ? std::move(*tree) : XmlTree{};
-}
+using tree_test::parse_ok;
 
 // The element child of the root whose local name is `name`.
 NodeId child_named(const XmlTree& tree, NodeId parent, std::string_view name) {

@@ -43,7 +43,7 @@ velm_doc::RunMarks bold() {
   return marks;
 }
 
-bool bold_over(DocState& state, TextPos from, TextPos to) {
+bool all_bold_over(DocState& state, TextPos from, TextPos to) {
   select(state, from, to);
   const auto summary = selection_format_state(state);
   return summary && summary->bold == velm_doc::MarkState::All;
@@ -70,7 +70,7 @@ TEST(RoundTrip, EveryEditSavesReopensAndUndoes) {
        },
        [](DocState& s) {
          EXPECT_EQ(text_of(s, 1), "Bgamma");
-         EXPECT_TRUE(bold_over(s, {1, 0}, {1, 1}));
+         EXPECT_TRUE(all_bold_over(s, {1, 0}, {1, 1}));
        }},
       {"bold on a range",
        [](DocState& s) {
@@ -78,7 +78,7 @@ TEST(RoundTrip, EveryEditSavesReopensAndUndoes) {
          return apply_mark_to_selection(s, bold());
        },
        [](DocState& s) {
-         EXPECT_TRUE(bold_over(s, {0, 0}, {0, 5}));
+         EXPECT_TRUE(all_bold_over(s, {0, 0}, {0, 5}));
        }},
       {"alignment",
        [](DocState& s) {

@@ -21,7 +21,7 @@ namespace {
 
 using Kind = DialogAnswer::Kind;
 
-const std::vector<FileFilter> kWord = {{"Word (*.docx)", "docx"}};
+const std::vector<FileFilter> kWordFilters = {{"Word (*.docx)", "docx"}};
 
 TEST(DialogThread, EachAnswerArrivesAndWakesTheCaller) {
   struct Case {
@@ -43,7 +43,7 @@ TEST(DialogThread, EachAnswerArrivesAndWakesTheCaller) {
                       velm_test_support::temp_path("thread-" + std::to_string(&c - cases.data()) + ".jsonl")))
       GTEST_SKIP() << "no private session bus (dbus-run-session)";
     std::atomic<int> wakes{0};
-    auto dialog = DialogThread::save("Save the document as", "a.docx", kWord, [&] { ++wakes; });
+    auto dialog = DialogThread::save("Save the document as", "a.docx", kWordFilters, [&] { ++wakes; });
     dialog->wait();
     // The waker runs after the answer is stored, so a woken loop finds it.
     EXPECT_TRUE(velm_test_support::eventually([&] { return wakes.load() == 1; })) << c.mode;
@@ -65,7 +65,7 @@ TEST(DialogThread, AnOpenDialogLeavesTheCallerFreeAndIsClosedWhenGivenUp) {
     if (!portal.start(VELM_FAKE_PORTAL, mode, log))
       GTEST_SKIP() << "no private session bus (dbus-run-session)";
     std::atomic<int> wakes{0};
-    auto dialog = DialogThread::save("Save the document as", "held.docx", kWord, [&] { ++wakes; });
+    auto dialog = DialogThread::save("Save the document as", "held.docx", kWordFilters, [&] { ++wakes; });
     // The portal has the call and shows its dialog; the caller is not held.
     ASSERT_TRUE(velm_test_support::eventually([&] { return !velm_test_support::read_file(log).empty(); }))
         << mode;

@@ -1,6 +1,12 @@
 """What the command-line tests of the verification modes share: the
 arguments, the generated corpus, running velm-office with a clean
-environment, and the table of checked rows."""
+environment, and the table of checked rows.
+
+The corpus is generated once per test run (`cli_harness.py --generate ROOT`,
+the run's set-up step) and every test reads it through `--corpus ROOT`; a
+test run by hand without `--corpus` generates its own copy under `--work`.
+The modes only read the corpus: a test that needs it changed copies it into
+its own work folder first."""
 
 import argparse
 import os
@@ -13,18 +19,32 @@ import sys
 MODE_SWITCHES = ("VELM_SAVE_SABOTAGE", "O5_DBG_", "NUM_ORACLE_TRACE", "VELM_CUT_DBG", "VELM_SEL_", "VELM_FMT_ORACLE_MUTANT", "VELM_UI_ORACLE_")
 
 
+def generate(scripts, root):
+    """Writes the corpus afresh into root (nothing left from an older one)."""
+    if root.exists():
+        shutil.rmtree(root)
+    subprocess.run([sys.executable, str(scripts / "make-oracle-corpus.py"), str(root)], check=True)
+
+
 class Harness:
     def __init__(self, description):
         parser = argparse.ArgumentParser(description=description)
         parser.add_argument("--exe", required=True)
         parser.add_argument("--scripts", required=True, type=pathlib.Path)
         parser.add_argument("--work", required=True, type=pathlib.Path)
+        parser.add_argument("--corpus", type=pathlib.Path, help="a corpus generated already (shared, read only)")
         self.args = parser.parse_args()
         self.work = self.args.work
-        self.root = self.work / "generated"
         if self.work.exists():
             shutil.rmtree(self.work)
-        subprocess.run([sys.executable, str(self.args.scripts / "make-oracle-corpus.py"), str(self.root)], check=True)
+        self.work.mkdir(parents=True)
+        if self.args.corpus:
+            self.root = self.args.corpus
+            if not (self.root / "corpus" / "index.jsonl").is_file():
+                sys.exit(f"no generated corpus in {self.root} (its set-up step did not run)")
+        else:
+            self.root = self.work / "generated"
+            generate(self.args.scripts, self.root)
         self.failures = []
 
     def velm(self, *flags, env_extra=None, timeout=900, cwd=None):
@@ -43,3 +63,11 @@ class Harness:
             print("\n".join(["", "failed:"] + self.failures), file=sys.stderr)
             return 1
         return 0
+
+
+if __name__ == "__main__":
+    setup = argparse.ArgumentParser(description="Generates the corpus the command-line tests share.")
+    setup.add_argument("--scripts", required=True, type=pathlib.Path)
+    setup.add_argument("--generate", required=True, type=pathlib.Path, metavar="ROOT")
+    options = setup.parse_args()
+    generate(options.scripts, options.generate)

@@ -14,7 +14,7 @@
 namespace viewer::render {
 namespace {
 
-constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 fonts::SharedFontFace face_of(const char* path, const char* key) {
@@ -56,7 +56,7 @@ struct Document {
 
 Document seven_pages() {
   Document doc;
-  doc.faces.emplace("Sans", face_of(kDejaVu, "Sans"));
+  doc.faces.emplace("Sans", face_of(kDejaVuSans, "Sans"));
   doc.faces.emplace("Sans Bold", face_of(kDejaVuBold, "Sans Bold"));
   doc.drawings.pictures.emplace(7, DrawingPicture{quarters_png(), std::nullopt});
   doc.layout.page_width = 3000;

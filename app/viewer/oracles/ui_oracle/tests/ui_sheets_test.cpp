@@ -42,7 +42,7 @@ PngSize png_size(const std::filesystem::path& path) {
   return {be32(16), be32(20)};
 }
 
-std::filesystem::path temp_png(const std::string& name) {
+std::filesystem::path temp_sheet_png(const std::string& name) {
   return std::filesystem::path(::testing::TempDir()) / name;
 }
 
@@ -68,13 +68,13 @@ TEST(IconSheet, EveryIconHasItsCardIconAndLabelInsideThePicture) {
 }
 
 TEST(IconSheet, WritesTheSheetAndSaysSoOrNamesTheFailure) {
-  const auto out = temp_png("icons-dark.png");
+  const auto out = temp_sheet_png("icons-dark.png");
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(render_icon_sheet(out.string(), "Dark"), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ICON-SHEET " + out.string() + " — 80 icon, Dark\n");
   EXPECT_EQ(png_size(out), (PngSize{kIconSheetWidth, kIconSheetHeight}));
 
-  const std::string bad = (temp_png("no-such-folder") / "icons.png").string();
+  const std::string bad = (temp_sheet_png("no-such-folder") / "icons.png").string();
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(render_icon_sheet(bad, "light"), 1);
@@ -134,7 +134,7 @@ TEST(WidgetSheet, EveryKindWritesItsPicture) {
       {"formula", {720, 0}, "WIDGET-SHEET {} — formula (", false},
   }};
   for (const Case& c : cases) {
-    const auto out = temp_png("widgets-" + c.kind + ".png");
+    const auto out = temp_sheet_png("widgets-" + c.kind + ".png");
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(render_widget_sheet(out.string(), "light", c.kind), 0) << c.kind;
@@ -149,7 +149,7 @@ TEST(WidgetSheet, EveryKindWritesItsPicture) {
     }
   }
   // Four one-line rows and one expanded one, 10 apart.
-  EXPECT_EQ(png_size(temp_png("widgets-formula.png")).height,
+  EXPECT_EQ(png_size(temp_sheet_png("widgets-formula.png")).height,
             static_cast<std::uint32_t>(std::ceil(10.0 + 4 * (280.0 / 15.0 + 16.0 + 10.0) +
                                                  (3 * 280.0 / 15.0 + 16.0 + 10.0))));
 }
@@ -198,7 +198,7 @@ TEST(DialogDemo, ATinyWindowKeepsTheDialogButNotItsControls) {
 }
 
 TEST(DialogDemo, TheCommandLinePictureAndItsSizeChecks) {
-  const auto out = temp_png("dialog-demo.png");
+  const auto out = temp_sheet_png("dialog-demo.png");
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(render_dialog_demo({.out = out.string(), .mode = "dark", .lang = "en", .width = 640, .height = 400}), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "UI-PNG " + out.string() + " — dialog demo dark/En 640×400\n");
