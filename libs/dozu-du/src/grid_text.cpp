@@ -120,7 +120,10 @@ struct CellText {
 
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const float baseline = first_baseline + static_cast<float>(i) * line_height;
-      if (!(baseline + descent <= a.y1 + kTolerance)) continue;
+      // The first line always shows: a row a little lower than its font's
+      // line (the height check above lets it through) would otherwise show
+      // bottom-aligned text and lose the same text aligned to the top or centre.
+      if (i > 0 && !(baseline + descent <= a.y1 + kTolerance)) continue;
       std::string line = std::move(lines[i]);
       // One measurement serves both the fit and the placing of a text that fits.
       float w = line.empty() ? 0.0f : m.doc_text_width(line, font);

@@ -100,7 +100,8 @@ TEST(CellText, VerticalPlacementAndLowRows) {
   };
   const Case cases[] = {
       {VAlign::Bottom, 0, {"DocText (34 27.2) 'a' none"}},  // kept although the row is lower than the line
-      {VAlign::Top, 0, {}},                                 // dropped
+      {VAlign::Top, 0, {"DocText (34 34.4) 'a' none"}},     // the one line is kept whatever the alignment
+      {VAlign::Center, 0, {"DocText (34 30.8) 'a' none"}},
       {VAlign::Top, 1, {"DocText (34 46.4) 'a' none"}},
       {VAlign::Center, 1, {"DocText (34 56.8) 'a' none"}},
       {VAlign::Bottom, 1, {"DocText (34 67.2) 'a' none"}},
