@@ -187,7 +187,7 @@ Prepared& prepared() {
       p.left = std::clamp(props.ppr.ind_left, 0.0f, kColumnWidth - 60);
       p.width = std::max(kColumnWidth - p.left, 60.0f);
       p.first_offset = props.ppr.ind_first_line - props.ppr.ind_hanging;
-      p.squeeze = props.ppr.jc == "both";
+      p.squeeze = props.ppr.jc == velm_style::ParaJustify::Both;
       out->paragraphs.push_back(std::move(p));
     }
     return out;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <velm_test_support/files.hpp>
@@ -54,7 +55,7 @@ TEST(DisplayProblem, TheReasonNamesWhatWasSet) {
 // A display number no server listens on.
 std::string unused_display() {
   for (int n = 4999; n > 4000; --n) {
-    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return ":" + std::to_string(n);
+    if (!fs::exists(fmt::format("/tmp/.X11-unix/X{}", n))) return fmt::format(":{}", n);
   }
   return ":4999";
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <velm_test_support/temp_home.hpp>
@@ -66,7 +67,7 @@ TEST_F(LayoutRest, TheFirstPagesArePaintedAndTheRestFollowsThroughIdleTurns) {
   on_window_event(app, RedrawRequested{}, kNow);
   ASSERT_TRUE(app.redraw_cache && app.redraw_cache->frame);
   EXPECT_TRUE(app.doc->pending_layout);
-  EXPECT_NE(window->title.find("/" + std::to_string(shown.pages.size())), std::string::npos) << window->title;
+  EXPECT_NE(window->title.find(fmt::format("/{}", shown.pages.size())), std::string::npos) << window->title;
   const std::optional<Deadline> due = next_deadline(app, kNow);
   ASSERT_TRUE(due);
   EXPECT_EQ(due->kind, TimerKind::LayoutRest);
