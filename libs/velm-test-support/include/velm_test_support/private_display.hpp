@@ -111,11 +111,8 @@ class PrivateDisplay {
     std::array<int, 2> pipe_fds{};
     if (::pipe(pipe_fds.data()) != 0) return;
     ::fcntl(pipe_fds[0], F_SETFD, FD_CLOEXEC);
-    // An X server starts over when its last client leaves, and a client
-    // that connects during that reset is turned away. The probe below is
-    // such a last client, right before the test's own program connects.
     server_ = spawn_program({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
-                             "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                             "1280x1024x24", "-nolisten", "tcp"},
                             true);
     ::close(pipe_fds[1]);
     std::string number;
