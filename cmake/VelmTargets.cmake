@@ -63,11 +63,8 @@ endfunction()
 # that cannot share one stays apart through VELM_UNITY_APART. The batch files
 # include the test files by paths relative to the build folder, so clones and
 # worktrees with the same build folder layout share compiler-cache entries.
-option(VELM_UNITY_TESTS "Compile the test files of the programs in VELM_UNITY_TEST_PROGRAMS in batches" ON)
-set(VELM_UNITY_BATCH 8 CACHE STRING "Test files per batch of a test program compiled in batches")
-set(VELM_UNITY_TEST_PROGRAMS
-    dozu-du-tests velm-base-tests velm-dml-tests velm-doc-tests velm-style-tests velm-xmltree-tests
-    viewer-doc_state-tests viewer-render-tests viewer-ui-tests viewer-update-tests)
+option(VELM_UNITY_TESTS "Compile every test program's test files in batches" ON)
+set(VELM_UNITY_BATCH 8 CACHE STRING "Test files per batch of a test program")
 # Test files (folder/name relative to the source tree) compiled on their own.
 set(VELM_UNITY_APART)
 
@@ -125,7 +122,7 @@ function(velm_tests owner)
     return()
   endif()
   set(test_target ${owner}-tests)
-  if(VELM_UNITY_TESTS AND test_target IN_LIST VELM_UNITY_TEST_PROGRAMS)
+  if(VELM_UNITY_TESTS)
     velm_unity_batches(test_sources ${test_target} ${test_sources})
   endif()
   add_executable(${test_target} ${test_sources})

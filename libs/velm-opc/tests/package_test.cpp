@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "open_archive.hpp"
 #include "velm_xmltree/tree.hpp"
 #include "zip_builder.hpp"
 
@@ -10,18 +11,13 @@ namespace {
 
 using testing::build_zip;
 using testing::BuildEntry;
+using testing::open_ok;
 using testing::to_bytes;
 using testing::to_string;
 
 constexpr std::string_view kHeaderType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/header";
 constexpr std::string_view kRelsDeclaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
-
-ZipArchive open_ok(const std::string& bytes) {
-  auto archive = open_zip(to_bytes(bytes));
-  if (!archive) ADD_FAILURE() << display(archive.error());
-  return archive ? std::move(*archive) : ZipArchive{};
-}
 
 ZipArchive with_rels(const std::string& rels) {
   return open_ok(build_zip({{.name = "word/_rels/document.xml.rels", .content = rels}}));

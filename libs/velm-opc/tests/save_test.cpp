@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "external_tools.hpp"
+#include "open_archive.hpp"
 #include "zip_builder.hpp"
 
 namespace velm_opc {
@@ -15,14 +16,9 @@ using testing::BuildOptions;
 using testing::Descriptor;
 using testing::le16;
 using testing::le32;
+using testing::open_ok;
 using testing::to_bytes;
 using testing::to_string;
-
-ZipArchive open_ok(const std::string& bytes) {
-  auto archive = open_zip(to_bytes(bytes));
-  if (!archive) ADD_FAILURE() << display(archive.error());
-  return archive ? std::move(*archive) : ZipArchive{};
-}
 
 std::vector<BuildEntry> sample_entries() {
   return {

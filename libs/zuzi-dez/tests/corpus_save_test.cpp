@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-velm_opc::Bytes read_file(const fs::path& path) {
+velm_opc::Bytes read_bytes(const fs::path& path) {
   const std::string bytes = velm_test_support::read_file(path);
   return velm_opc::Bytes(bytes.begin(), bytes.end());
 }
@@ -71,7 +71,7 @@ std::optional<std::string> ssconvert_csv(const velm_opc::Bytes& package, const s
   return text;
 }
 
-constexpr int kShards = 8;
+constexpr int kSaveShards = 8;
 
 class CorpusSave : public ::testing::TestWithParam<int> {};
 
@@ -79,9 +79,9 @@ TEST_P(CorpusSave, RoundTrips) {
   const auto files = velm_test_support::corpus_files("xlsx", {".xlsx"});
   if (files.empty()) GTEST_SKIP() << "no corpus";
   int converted = 0;
-  for (std::size_t i = static_cast<std::size_t>(GetParam()); i < files.size(); i += kShards) {
+  for (std::size_t i = static_cast<std::size_t>(GetParam()); i < files.size(); i += kSaveShards) {
     const std::string name = files[i].filename().string();
-    const auto bytes = read_file(files[i]);
+    const auto bytes = read_bytes(files[i]);
     auto loaded = load_workbook(bytes);
     ASSERT_TRUE(loaded.has_value()) << name;
     Workbook& workbook = *loaded;
@@ -135,7 +135,7 @@ TEST_P(CorpusSave, RoundTrips) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusSave, ::testing::Range(0, kShards));
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusSave, ::testing::Range(0, kSaveShards));
 
 }  // namespace
 }  // namespace zuzi_dez

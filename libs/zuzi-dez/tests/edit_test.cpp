@@ -1,5 +1,5 @@
-#include "zuzi_dez/display_text.hpp"
 #include "zuzi_dez/edit.hpp"
+#include "zuzi_dez/display_text.hpp"
 
 #include "zuzi_dez/calc/text_fmt.hpp"
 

@@ -49,7 +49,7 @@ velm_opc::Bytes deflated_package() {
   return testing::workbook_zip(parts).deflated().build();
 }
 
-std::string part_text(const velm_opc::Bytes& package, std::string_view name) {
+std::string deflated_part_text(const velm_opc::Bytes& package, std::string_view name) {
   const auto archive = velm_opc::open_zip(package);
   EXPECT_TRUE(archive.has_value());
   if (!archive) return {};
@@ -95,7 +95,7 @@ TEST(SaveStream, UneditedRowsAreCopiedAndEditedRowsRewritten) {
     ASSERT_TRUE(whole.has_value());
     const auto saved = write_workbook(workbook);
     ASSERT_TRUE(saved.has_value()) << display(saved.error());
-    const std::string streamed = part_text(*saved, "xl/worksheets/sheet1.xml");
+    const std::string streamed = deflated_part_text(*saved, "xl/worksheets/sheet1.xml");
     // The streamed part is exactly what the whole-text writer makes.
     EXPECT_EQ(streamed, *whole);
     EXPECT_NE(streamed.find(c.rewritten), std::string::npos) << streamed;
@@ -108,7 +108,7 @@ TEST(SaveStream, UneditedRowsAreCopiedAndEditedRowsRewritten) {
     const auto again = load_workbook(*saved);
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(compare_workbooks(workbook, *again), std::nullopt);
-    EXPECT_NE(part_text(*saved, "xl/workbook.xml").find(R"(<calcPr fullCalcOnLoad="1"/>)"),
+    EXPECT_NE(deflated_part_text(*saved, "xl/workbook.xml").find(R"(<calcPr fullCalcOnLoad="1"/>)"),
               std::string::npos);
   }
 }
@@ -133,7 +133,7 @@ TEST(SaveStream, ManyRowsCrossTheStreamsGatheringSize) {
   ASSERT_GT(whole->size(), std::size_t{1} << 20);
   const auto saved = write_workbook(*loaded);
   ASSERT_TRUE(saved.has_value());
-  EXPECT_EQ(part_text(*saved, "xl/worksheets/sheet1.xml"), *whole);
+  EXPECT_EQ(deflated_part_text(*saved, "xl/worksheets/sheet1.xml"), *whole);
   const auto again = load_workbook(*saved);
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(compare_workbooks(*loaded, *again), std::nullopt);

@@ -17,14 +17,14 @@
 namespace viewer::layout {
 namespace {
 
-struct Laid {
+struct AltLaid {
   std::unique_ptr<layout_test::Package> package;
   LayoutContext ctx;
   DocLayout layout;
 };
 
-Laid lay_out(const std::filesystem::path& file) {
-  Laid laid;
+AltLaid lay_out_file(const std::filesystem::path& file) {
+  AltLaid laid;
   laid.package = layout_test::load_package(file);
   if (!laid.package) return laid;
   laid.ctx = prepare_layout_context(laid.package->context_parts(), layout_test::system_fonts());
@@ -45,7 +45,7 @@ std::string box_text(const PlacedShape& shape) {
 const std::filesystem::path kFixture = std::filesystem::path(VELM_TEST_DATA_DIR) / "alt_content.docx";
 
 TEST(AlternateContentDrawings, ChosenShapesArePlacedWhereTheirAnchorsSay) {
-  const Laid laid = lay_out(kFixture);
+  const AltLaid laid = lay_out_file(kFixture);
   ASSERT_TRUE(laid.package);
   ASSERT_FALSE(laid.layout.pages.empty());
   const std::vector<PlacedShape>& shapes = laid.layout.pages[0].shapes;
@@ -77,7 +77,7 @@ TEST(AlternateContentDrawings, ChosenShapesArePlacedWhereTheirAnchorsSay) {
 }
 
 TEST(AlternateContentDrawings, TextBoxLinesLieInsideTheShapeAndItsInsets) {
-  const Laid laid = lay_out(kFixture);
+  const AltLaid laid = lay_out_file(kFixture);
   ASSERT_TRUE(laid.package);
   ASSERT_FALSE(laid.layout.pages.empty());
   const auto& shapes = laid.layout.pages[0].shapes;
@@ -96,7 +96,7 @@ TEST(AlternateContentDrawings, TextBoxLinesLieInsideTheShapeAndItsInsets) {
 }
 
 TEST(AlternateContentDrawings, AnInlineShapeTakesItsPlaceInTheLine) {
-  const Laid laid = lay_out(kFixture);
+  const AltLaid laid = lay_out_file(kFixture);
   ASSERT_TRUE(laid.package);
   ASSERT_FALSE(laid.layout.pages.empty());
   const auto& images = laid.layout.pages[0].images;
@@ -120,7 +120,7 @@ TEST(AlternateContentDrawings, AnInlineShapeTakesItsPlaceInTheLine) {
 }
 
 TEST(AlternateContentDrawings, HeaderShapeIsPlacedWithItsText) {
-  Laid laid = lay_out(kFixture);
+  AltLaid laid = lay_out_file(kFixture);
   ASSERT_TRUE(laid.package);
   ASSERT_FALSE(laid.layout.pages.empty());
   const PageHeaderFooters boxes = layout_header_footers(laid.ctx, laid.layout, laid.package->parts);
@@ -154,7 +154,7 @@ TEST(AlternateContentDrawings, CorpusShapesArePlaced) {
     // With the corpus there, a file renamed or removed fails the test.
     const std::filesystem::path file = folder / c.file;
     ASSERT_TRUE(std::filesystem::exists(file)) << "corpus file " << file << " is missing";
-    const Laid laid = lay_out(file);
+    const AltLaid laid = lay_out_file(file);
     ASSERT_TRUE(laid.package) << c.file;
     ASSERT_FALSE(laid.layout.pages.empty()) << c.file;
     std::size_t shapes = 0;

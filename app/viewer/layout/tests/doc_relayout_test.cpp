@@ -425,7 +425,7 @@ TEST(DocRelayout, ALineGainingKeystrokeShiftsThePageBreaksAfterIt) {
   EXPECT_TRUE(gained);
 }
 
-constexpr std::size_t kShards = 4;
+constexpr std::size_t kRelayoutShards = 4;
 constexpr std::size_t kEditsPerDocument = 5;
 constexpr std::size_t kMaxBodyBytes = 60000;
 
@@ -457,7 +457,7 @@ TEST_P(DocRelayoutCorpus, RandomEditsRelayOutAsAFullLayoutWould) {
   std::mt19937 random(static_cast<std::uint32_t>(77 + GetParam()));
   std::size_t edits = 0;
   std::size_t incremental = 0;
-  for (std::size_t index = GetParam(); index < files.size(); index += kShards) {
+  for (std::size_t index = GetParam(); index < files.size(); index += kRelayoutShards) {
     auto package = layout_test::load_package(files[index]);
     if (!package || package->tree.source.size() > kMaxBodyBytes) continue;
     auto loaded = velm_doc::doc_from_xml(std::string(package->tree.source));
@@ -485,7 +485,7 @@ TEST_P(DocRelayoutCorpus, RandomEditsRelayOutAsAFullLayoutWould) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, DocRelayoutCorpus, testing::Range<std::size_t>(0, kShards));
+INSTANTIATE_TEST_SUITE_P(Corpus, DocRelayoutCorpus, testing::Range<std::size_t>(0, kRelayoutShards));
 
 }  // namespace
 }  // namespace viewer::layout

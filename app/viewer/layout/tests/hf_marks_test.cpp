@@ -17,7 +17,7 @@ namespace {
 
 using layout_test::part;
 
-std::string line_paragraph(std::string_view text) {
+std::string marked_paragraph(std::string_view text) {
   return "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"300\" w:lineRule=\"exact\"/></w:pPr>"
          "<w:r><w:t>" +
          std::string(text) + "</w:t></w:r></w:p>";
@@ -43,10 +43,10 @@ SectionLayout section(std::optional<std::string> header, std::optional<std::stri
 
 TEST(HfMarks, BoxesPlacedAtTheDistancesAndSharedAcrossPages) {
   LayoutParts parts;
-  parts.headers = {hf_part("hdr", "rIdH", line_paragraph("Head"))};
+  parts.headers = {hf_part("hdr", "rIdH", marked_paragraph("Head"))};
   const std::string table = "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" +
-                            line_paragraph("cell") + "</w:tc></w:tr></w:tbl>";
-  parts.footers = {hf_part("ftr", "rIdF", line_paragraph("Foot") + table)};
+                            marked_paragraph("cell") + "</w:tc></w:tr></w:tbl>";
+  parts.footers = {hf_part("ftr", "rIdF", marked_paragraph("Foot") + table)};
   DocLayout layout;
   layout.pages.resize(4);
   // The second section names nothing and keeps the first's parts; the third
@@ -100,7 +100,7 @@ std::string floating_picture_part(std::string_view embed) {
          " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
          " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
          " xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">" +
-         line_paragraph("Head") +
+         marked_paragraph("Head") +
          "<w:p><w:r><w:drawing><wp:anchor simplePos=\"0\" relativeHeight=\"7\" behindDoc=\"0\" locked=\"0\" "
          "layoutInCell=\"1\" allowOverlap=\"1\"><wp:simplePos x=\"0\" y=\"0\"/>"
          "<wp:positionH relativeFrom=\"margin\"><wp:posOffset>0</wp:posOffset></wp:positionH>"
@@ -156,7 +156,7 @@ TEST(HfMarks, PagesWithoutPartsGetNoBoxes) {
   layout.sections = {section("rIdMissing", std::nullopt)};
   layout.section_first_pages = {0};
   LayoutParts parts;
-  parts.headers = {hf_part("hdr", "rIdH", line_paragraph("Head")), hf_part("hdr", "rIdEmpty", "<w:p/>")};
+  parts.headers = {hf_part("hdr", "rIdH", marked_paragraph("Head")), hf_part("hdr", "rIdEmpty", "<w:p/>")};
   LayoutContext ctx = layout_test::context();
   for (const auto& boxes : layout_header_footers(ctx, layout, parts)) EXPECT_TRUE(boxes.empty());
   // A part that draws nothing gives no box either.

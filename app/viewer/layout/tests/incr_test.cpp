@@ -311,7 +311,7 @@ TEST(IncrementalRelayout, FootnoteHeightsOutliveAnIncrementalPass) {
   EXPECT_EQ(ctx.footnote_heights.size(), 1u);
 }
 
-constexpr std::size_t kShards = 4;
+constexpr std::size_t kIncrShards = 4;
 constexpr std::size_t kEditsPerDocument = 6;
 // Larger bodies take long under the sanitizers; the smaller ones cover the
 // same paths.
@@ -325,7 +325,7 @@ TEST_P(IncrementalCorpus, RandomEditsRelayOutAsAFullLayoutWould) {
   std::mt19937 random(static_cast<std::uint32_t>(20261214 + GetParam()));
   std::size_t edits = 0;
   std::size_t resumed = 0;
-  for (std::size_t index = GetParam(); index < files.size(); index += kShards) {
+  for (std::size_t index = GetParam(); index < files.size(); index += kIncrShards) {
     auto package = layout_test::load_package(files[index]);
     if (!package || package->tree.source.size() > kMaxBodyBytes) continue;
     const std::string where = files[index].filename().string();
@@ -348,7 +348,7 @@ TEST_P(IncrementalCorpus, RandomEditsRelayOutAsAFullLayoutWould) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, IncrementalCorpus, testing::Range<std::size_t>(0, kShards));
+INSTANTIATE_TEST_SUITE_P(Corpus, IncrementalCorpus, testing::Range<std::size_t>(0, kIncrShards));
 
 }  // namespace
 }  // namespace viewer::layout

@@ -13,12 +13,12 @@
 namespace viewer::layout {
 namespace {
 
-constexpr std::size_t kShards = 8;
+constexpr std::size_t kPageShards = 8;
 
 class PageLayoutCorpus : public layout_test::CorpusShard {};
 
 TEST_P(PageLayoutCorpus, EveryDocumentLaysOut) {
-  for_each_package(kShards, [](const layout_test::Package& package, const std::string& where) {
+  for_each_package(kPageShards, [](const layout_test::Package& package, const std::string& where) {
     LayoutContext ctx = prepare_layout_context(package.context_parts(), layout_test::system_fonts());
     const DocLayout layout =
         layout_parsed_body(package.doc, package.tree, ctx, package.parts, package.footnotes_view());
@@ -37,7 +37,7 @@ TEST_P(PageLayoutCorpus, EveryDocumentLaysOut) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, PageLayoutCorpus, testing::Range<std::size_t>(0, kShards));
+INSTANTIATE_TEST_SUITE_P(Corpus, PageLayoutCorpus, testing::Range<std::size_t>(0, kPageShards));
 
 }  // namespace
 }  // namespace viewer::layout

@@ -31,7 +31,7 @@ std::string lines_paragraph(int n, std::string_view ppr) {
   return "<w:p><w:pPr>" + std::string(ppr) + "</w:pPr>" + runs + "</w:r></w:p>";
 }
 
-DocLayout lay_out(std::string_view body) {
+DocLayout lay_out_body(std::string_view body) {
   auto loaded = layout_test::load_body(body);
   LayoutContext ctx = layout_test::context();
   return layout_parsed_body(loaded->doc, loaded->tree, ctx, {}, std::nullopt);
@@ -104,24 +104,24 @@ TEST(ParaFlow, SpacingCollapsesBetweenParagraphsOnThePage) {
       {"<w:contextualSpacing/>", "<w:contextualSpacing/>", 0},
   };
   for (const Case& c : cases) {
-    const DocLayout layout =
-        lay_out(lines_paragraph(1, exact(0, 240, c.first)) + lines_paragraph(1, exact(120, 0, c.second)));
+    const DocLayout layout = lay_out_body(lines_paragraph(1, exact(0, 240, c.first)) +
+                                          lines_paragraph(1, exact(120, 0, c.second)));
     ASSERT_EQ(layout.lines.size(), 2u);
     EXPECT_EQ(layout.lines[1].top - layout.lines[0].top, kLine + c.distance) << c.first << "|" << c.second;
   }
 }
 
 TEST(ParaFlow, SpaceBeforeAtAPageTopOnlyWhenTheFlowAsksForIt) {
-  const float top = lay_out(lines_paragraph(1, exact(0, 0))).lines.at(0).top;
+  const float top = lay_out_body(lines_paragraph(1, exact(0, 0))).lines.at(0).top;
   // The document's first paragraph keeps its explicit space before, never the automatic one.
-  EXPECT_EQ(lay_out(lines_paragraph(1, exact(600, 0))).lines.at(0).top, top + 600);
+  EXPECT_EQ(lay_out_body(lines_paragraph(1, exact(600, 0))).lines.at(0).top, top + 600);
   const std::string autospacing =
       "<w:spacing w:beforeAutospacing=\"1\" w:after=\"0\" w:line=\"1000\" w:lineRule=\"exact\"/>";
-  EXPECT_EQ(lay_out(lines_paragraph(1, autospacing)).lines.at(0).top, top);
+  EXPECT_EQ(lay_out_body(lines_paragraph(1, autospacing)).lines.at(0).top, top);
   // A paragraph that a full page pushes on starts at the next page's top without it.
   std::string body;
   for (int i = 0; i < 13; ++i) body += lines_paragraph(1, exact(0, 0));
-  const DocLayout layout = lay_out(body + lines_paragraph(1, exact(600, 0)));
+  const DocLayout layout = lay_out_body(body + lines_paragraph(1, exact(600, 0)));
   const auto lines = lines_of(layout, 13);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]->page, 1u);
@@ -144,7 +144,7 @@ TEST(ParaFlow, WidowAndOrphanControl) {
     std::string body;
     for (int i = 0; i < c.filler; ++i) body += lines_paragraph(1, exact(0, 0));
     body += lines_paragraph(c.lines, exact(0, 0, c.widow ? "" : "<w:widowControl w:val=\"0\"/>"));
-    const DocLayout layout = lay_out(body);
+    const DocLayout layout = lay_out_body(body);
     const auto lines = lines_of(layout, static_cast<std::uint64_t>(c.filler));
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.lines)) << c.filler << " " << c.lines;
     std::size_t stay = 0;
@@ -155,10 +155,10 @@ TEST(ParaFlow, WidowAndOrphanControl) {
 }
 
 TEST(ParaFlow, PageBreakBeforeAtThePageTopAddsNoPage) {
-  const DocLayout top = lay_out(lines_paragraph(1, exact(0, 0, "<w:pageBreakBefore/>")));
+  const DocLayout top = lay_out_body(lines_paragraph(1, exact(0, 0, "<w:pageBreakBefore/>")));
   EXPECT_EQ(top.pages.size(), 1u);
   const DocLayout below =
-      lay_out(lines_paragraph(1, exact(0, 0)) + lines_paragraph(1, exact(0, 0, "<w:pageBreakBefore/>")));
+      lay_out_body(lines_paragraph(1, exact(0, 0)) + lines_paragraph(1, exact(0, 0, "<w:pageBreakBefore/>")));
   ASSERT_EQ(below.lines.size(), 2u);
   EXPECT_EQ(below.lines[1].page, 1u);
   EXPECT_EQ(below.lines[1].top, below.lines[0].top);
@@ -200,9 +200,9 @@ TEST(ParaFlowPageBreaks, TextAfterAPageBreakStartsTheNextPageAtItsTop) {
       {"break without widow control", broken_paragraph("A|B", exact(0, 0, "<w:widowControl w:val=\"0\"/>")),
        2},
   };
-  const float top = lay_out(broken_paragraph("A")).lines.at(0).top;
+  const float top = lay_out_body(broken_paragraph("A")).lines.at(0).top;
   for (const Case& c : cases) {
-    const DocLayout layout = lay_out(c.body);
+    const DocLayout layout = lay_out_body(c.body);
     EXPECT_EQ(layout.pages.size(), c.pages) << c.name;
     const LineBox* a = nullptr;
     const LineBox* b = nullptr;
@@ -221,8 +221,8 @@ TEST(ParaFlowPageBreaks, TextAfterAPageBreakStartsTheNextPageAtItsTop) {
 
 TEST(ParaFlowPageBreaks, PageBreakBeforeMovesAParagraphBelowTextToTheNextPage) {
   const DocLayout layout =
-      lay_out(broken_paragraph("A") + broken_paragraph("B", exact(0, 0, "<w:pageBreakBefore/>")) +
-              broken_paragraph("C"));
+      lay_out_body(broken_paragraph("A") + broken_paragraph("B", exact(0, 0, "<w:pageBreakBefore/>")) +
+                   broken_paragraph("C"));
   ASSERT_EQ(layout.lines.size(), 3u);
   EXPECT_EQ(layout.pages.size(), 2u);
   EXPECT_EQ(layout.lines[1].page, 1u);
@@ -233,8 +233,8 @@ TEST(ParaFlowPageBreaks, PageBreakBeforeMovesAParagraphBelowTextToTheNextPage) {
 
 TEST(ParaFlow, LineTallerThanThePageIsPlacedAndTheFlowGoesOn) {
   const std::string tall = "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"30000\" w:lineRule=\"exact\"/>";
-  const DocLayout layout =
-      lay_out(lines_paragraph(1, exact(0, 0)) + lines_paragraph(1, tall) + lines_paragraph(1, exact(0, 0)));
+  const DocLayout layout = lay_out_body(lines_paragraph(1, exact(0, 0)) + lines_paragraph(1, tall) +
+                                        lines_paragraph(1, exact(0, 0)));
   ASSERT_EQ(layout.lines.size(), 3u);
   EXPECT_EQ(layout.lines[1].page, 1u);
   EXPECT_EQ(layout.lines[2].page, 2u);
@@ -245,7 +245,7 @@ std::string bordered(std::string_view borders, std::string_view more = "") {
 }
 
 TEST(ParaFlowBorders, TopEdgeMovesTheTextDownByItsThicknessAndSpace) {
-  const float plain = lay_out(lines_paragraph(1, exact(0, 0))).lines.at(0).top;
+  const float plain = lay_out_body(lines_paragraph(1, exact(0, 0))).lines.at(0).top;
   struct Case {
     const char* edge;
     float shift;
@@ -257,7 +257,7 @@ TEST(ParaFlowBorders, TopEdgeMovesTheTextDownByItsThicknessAndSpace) {
       {"<w:left w:val=\"single\" w:sz=\"8\" w:space=\"2\"/>", 0},
   };
   for (const Case& c : cases) {
-    const DocLayout layout = lay_out(lines_paragraph(1, bordered(c.edge)));
+    const DocLayout layout = lay_out_body(lines_paragraph(1, bordered(c.edge)));
     EXPECT_EQ(layout.lines.at(0).top - plain, c.shift) << c.edge;
   }
 }
@@ -269,26 +269,27 @@ TEST(ParaFlowBorders, GroupJoinsEqualBordersAndDrawsBetweenEdges) {
       "w:space=\"0\"/>";
   const std::string between = "<w:between w:val=\"single\" w:sz=\"4\" w:space=\"1\"/>";
   // Same borders: one top edge (10 twips), the rest follow line after line.
-  const DocLayout joined = lay_out(lines_paragraph(1, bordered(box)) + lines_paragraph(1, bordered(box)) +
-                                   lines_paragraph(1, bordered(box)));
+  const DocLayout joined =
+      lay_out_body(lines_paragraph(1, bordered(box)) + lines_paragraph(1, bordered(box)) +
+                   lines_paragraph(1, bordered(box)));
   ASSERT_EQ(joined.lines.size(), 3u);
   EXPECT_EQ(joined.lines[1].top - joined.lines[0].top, kLine);
   EXPECT_EQ(joined.lines[2].top - joined.lines[1].top, kLine);
   // Between edges: space 20 above and below a 10-twip rule.
   const DocLayout with_between =
-      lay_out(lines_paragraph(1, bordered(box + between)) + lines_paragraph(1, bordered(box + between)) +
-              lines_paragraph(1, bordered(box)));
+      lay_out_body(lines_paragraph(1, bordered(box + between)) + lines_paragraph(1, bordered(box + between)) +
+                   lines_paragraph(1, bordered(box)));
   ASSERT_EQ(with_between.lines.size(), 3u);
   EXPECT_EQ(with_between.lines[1].top - with_between.lines[0].top, kLine + 50);
   // The third has no between edge: none above it.
   EXPECT_EQ(with_between.lines[2].top - with_between.lines[1].top, kLine);
   // A paragraph without a between edge after one without: none either.
   const DocLayout first_without =
-      lay_out(lines_paragraph(1, bordered(box)) + lines_paragraph(1, bordered(box + between)));
+      lay_out_body(lines_paragraph(1, bordered(box)) + lines_paragraph(1, bordered(box + between)));
   EXPECT_EQ(first_without.lines.at(1).top - first_without.lines.at(0).top, kLine);
   // Different indents: the group closes (bottom edge, 10) and a new one opens (top edge, 10).
-  const DocLayout split = lay_out(lines_paragraph(1, bordered(box)) +
-                                  lines_paragraph(1, bordered(box, "<w:ind w:left=\"720\"/>")));
+  const DocLayout split = lay_out_body(lines_paragraph(1, bordered(box)) +
+                                       lines_paragraph(1, bordered(box, "<w:ind w:left=\"720\"/>")));
   EXPECT_EQ(split.lines.at(1).top - split.lines.at(0).top, kLine + 20);
 }
 

@@ -149,14 +149,14 @@ TEST(ResumedPagination, StepsGiveTheWholeLayoutAndShowOnlyItsPages) {
   }
 }
 
-constexpr std::size_t kShards = 8;
+constexpr std::size_t kResumedShards = 8;
 
 class ResumedPaginationCorpus : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(ResumedPaginationCorpus, PageByPageEqualsOnePass) {
   const auto files = layout_test::corpus_documents();
   if (files.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
-  for (std::size_t index = GetParam(); index < files.size(); index += kShards) {
+  for (std::size_t index = GetParam(); index < files.size(); index += kResumedShards) {
     auto package = layout_test::load_package(files[index]);
     if (!package) continue;
     const std::vector<LayoutBlock> blocks = blocks_from_body(package->doc);
@@ -172,7 +172,7 @@ TEST_P(ResumedPaginationCorpus, PageByPageEqualsOnePass) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, ResumedPaginationCorpus, testing::Range<std::size_t>(0, kShards));
+INSTANTIATE_TEST_SUITE_P(Shards, ResumedPaginationCorpus, testing::Range<std::size_t>(0, kResumedShards));
 
 }  // namespace
 }  // namespace viewer::layout

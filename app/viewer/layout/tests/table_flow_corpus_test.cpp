@@ -19,7 +19,7 @@
 namespace viewer::layout {
 namespace {
 
-constexpr std::size_t kShards = 4;
+constexpr std::size_t kTableFlowShards = 4;
 
 class TableFlowCorpus : public layout_test::CorpusShard {};
 
@@ -29,7 +29,7 @@ TEST_P(TableFlowCorpus, EveryTableLaysOut) {
   LayoutContext ctx;
   ctx.fonts = layout_test::system_fonts();
   std::size_t tables = 0;
-  for_each_package(kShards, [&](const layout_test::Package& package, const std::string& where) {
+  for_each_package(kTableFlowShards, [&](const layout_test::Package& package, const std::string& where) {
     ctx.styles = velm_style::parse_styles(package.styles.value_or(""), std::nullopt, std::nullopt);
     ctx.numbering_state = velm_numbering::build_numbering_state("");
     ctx.numbering_defs.clear();
@@ -75,7 +75,7 @@ TEST_P(TableFlowCorpus, EveryTableLaysOut) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, TableFlowCorpus, testing::Range<std::size_t>(0, kShards));
+INSTANTIATE_TEST_SUITE_P(Corpus, TableFlowCorpus, testing::Range<std::size_t>(0, kTableFlowShards));
 
 }  // namespace
 }  // namespace viewer::layout

@@ -16,11 +16,11 @@ using testing::open_app;
 using testing::RecordingHost;
 
 // A1 2, A2 3.5, A3 "x".
-constexpr std::string_view kData = R"(<row r="1"><c r="A1"><v>2</v></c></row>)"
-                                   R"(<row r="2"><c r="A2"><v>3.5</v></c></row>)"
-                                   R"(<row r="3"><c r="A3" t="inlineStr"><is><t>x</t></is></c></row>)";
+constexpr std::string_view kMenuRows = R"(<row r="1"><c r="A1"><v>2</v></c></row>)"
+                                       R"(<row r="2"><c r="A2"><v>3.5</v></c></row>)"
+                                       R"(<row r="3"><c r="A3" t="inlineStr"><is><t>x</t></is></c></row>)";
 
-SheetApp book() { return testing::open_styled_book(kData); }
+SheetApp book() { return testing::open_styled_book(kMenuRows); }
 
 using Choice = NumberMenuChoice::Kind;
 
@@ -95,10 +95,10 @@ TEST(NumberMenu, OneMenuAtATimeAndASecondPressCloses) {
   EXPECT_FALSE(app.session->grid->can_undo) << "opening and closing changes nothing";
 }
 
-using Stats = std::vector<std::pair<std::uint8_t, std::string>>;
-constexpr std::uint8_t kSum = 0;
-constexpr std::uint8_t kCount = 1;
-constexpr std::uint8_t kAverage = 2;
+using MenuStats = std::vector<std::pair<std::uint8_t, std::string>>;
+constexpr std::uint8_t kMenuSum = 0;
+constexpr std::uint8_t kMenuCount = 1;
+constexpr std::uint8_t kMenuAverage = 2;
 
 TEST(StatisticsChooser, RowsShowAndHideTheirStatisticButNeverTheLast) {
   const testing::LangScope lang(i18n::Lang::En);
@@ -108,14 +108,14 @@ TEST(StatisticsChooser, RowsShowAndHideTheirStatisticButNeverTheLast) {
   toggle_stats_menu(app, host);
   struct Step {
     std::uint32_t row;  // 0 sum, 1 average, 2 count
-    Stats shown;
+    MenuStats shown;
   };
   const std::vector<Step> steps = {
-      {0, {{kAverage, "2.75"}, {kCount, "3"}}},
-      {2, {{kAverage, "2.75"}}},
-      {1, {{kAverage, "2.75"}}},  // the last one shown stays
-      {0, {{kSum, "5.5"}, {kAverage, "2.75"}}},
-      {2, {{kSum, "5.5"}, {kAverage, "2.75"}, {kCount, "3"}}},
+      {0, {{kMenuAverage, "2.75"}, {kMenuCount, "3"}}},
+      {2, {{kMenuAverage, "2.75"}}},
+      {1, {{kMenuAverage, "2.75"}}},  // the last one shown stays
+      {0, {{kMenuSum, "5.5"}, {kMenuAverage, "2.75"}}},
+      {2, {{kMenuSum, "5.5"}, {kMenuAverage, "2.75"}, {kMenuCount, "3"}}},
   };
   for (const Step& step : steps) {
     EXPECT_TRUE(press_sheet_menu_row(app, host, step.row)) << step.row;
@@ -128,7 +128,7 @@ TEST(StatisticsChooser, RowsShowAndHideTheirStatisticButNeverTheLast) {
   close_sheet_menus(app, host);
   set_active_cell(app, 0, 0);
   extend_selection(app, 0, 1);
-  EXPECT_EQ(app.session->grid->statistics, (Stats{{kAverage, "2.75"}, {kCount, "2"}}));
+  EXPECT_EQ(app.session->grid->statistics, (MenuStats{{kMenuAverage, "2.75"}, {kMenuCount, "2"}}));
 }
 
 TEST(StatisticsChooser, PaintedOverItsButtonWithAChecksPerShownRow) {

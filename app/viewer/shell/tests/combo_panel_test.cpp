@@ -15,6 +15,7 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "fake_window.hpp"
+#include "shell_test_constants.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/settings.hpp"
@@ -31,8 +32,8 @@ namespace {
 using keys::Combo;
 using keys::ComboKind;
 
-const std::string kData = VELM_TEST_DATA_DIR;
-const Instant kNow = Instant{} + std::chrono::seconds(50);
+using ::viewer::shell::shell_tests::kData;
+using ::viewer::shell::shell_tests::kNow;
 
 ComboKind pref(dozu_du::DocDefaultsKind kind, std::uint8_t level = 0) {
   return ComboKind::pref_picker(dozu_du::DocDefaultsPick{kind, level});

@@ -19,6 +19,7 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "fake_window.hpp"
+#include "shell_test_constants.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/settings.hpp"
@@ -34,8 +35,8 @@ using keys::CommandKind;
 using keys::SheetCommand;
 using keys::SheetCommandKind;
 
-const std::string kData = VELM_TEST_DATA_DIR;
-const Instant kNow = Instant{} + std::chrono::seconds(50);
+using ::viewer::shell::shell_tests::kData;
+using ::viewer::shell::shell_tests::kNow;
 
 class FakeSheet final : public SheetHost {
  public:

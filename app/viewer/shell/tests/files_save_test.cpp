@@ -17,6 +17,7 @@
 
 #include "../../files/tests/fake_portal.hpp"
 #include "../../layout/tests/layout_fonts_fixture.hpp"
+#include "shell_test_constants.hpp"
 #include "viewer/doc_state/blank_template.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/i18n/strings.hpp"
@@ -27,7 +28,7 @@ namespace viewer::shell {
 namespace {
 
 namespace fs = std::filesystem;
-const Instant kNow = Instant{} + std::chrono::seconds(50);
+using ::viewer::shell::shell_tests::kNow;
 
 class SaveFromWindow : public velm_test_support::TempHomeTest {
  protected:

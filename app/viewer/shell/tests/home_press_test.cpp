@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 using dozu_du::WidgetId;
 using dozu_du::WidgetKind;
 
-const Instant kNow = Instant{} + std::chrono::seconds(100);
+const Instant kPressNow = Instant{} + std::chrono::seconds(100);
 
 class HomePress : public velm_test_support::TempHomeTest {
  protected:
@@ -51,7 +51,7 @@ class HomePress : public velm_test_support::TempHomeTest {
     settings::add_recent_file(root_ / "c.docx", 100);
     settings::add_recent_file(root_ / "b.docx", 200);
     settings::add_recent_file(root_ / "a.docx", 300);  // the head: row 0
-    refresh_recent_files(app, kNow);
+    refresh_recent_files(app, kPressNow);
     relayout();
   }
   void relayout() { layout_window_chrome(app, {0, 0, 1200, 900}); }
@@ -117,9 +117,9 @@ TEST_F(HomePress, TheRecentRowMenuOpensMovesClosesAndPins) {
   // menu open the same press is not the start screen's.
   hover(WidgetId::indexed(WidgetKind::Recent, 0));
   ASSERT_TRUE(press(menu_icon(0)));
-  EXPECT_TRUE(recent_menu_press(app, 1199, 899, kNow));
+  EXPECT_TRUE(recent_menu_press(app, 1199, 899, kPressNow));
   EXPECT_FALSE(app.chrome.recent_menu);
-  EXPECT_FALSE(recent_menu_press(app, 1199, 899, kNow));
+  EXPECT_FALSE(recent_menu_press(app, 1199, 899, kPressNow));
 }
 
 TEST_F(HomePress, DeleteAsksFirstAndCancelKeepsTheFile) {
@@ -142,7 +142,7 @@ TEST_F(HomePress, DeleteAsksFirstAndCancelKeepsTheFile) {
   const auto draft = app_state::write_recovery("Old draft");
   ASSERT_TRUE(draft);
   velm_test_support::write_file(*draft, "draft bytes");
-  refresh_recent_files(app, kNow);
+  refresh_recent_files(app, kPressNow);
   relayout();
   hover(WidgetId::indexed(WidgetKind::Recovered, 0));
   ASSERT_TRUE(press(WidgetId::indexed(WidgetKind::RecoveredDelete, 0)));
@@ -159,14 +159,14 @@ TEST_F(HomePress, PinningFlipsOnlyTheFirstOfDuplicatePaths) {
   const std::string path = (root_ / "dup.docx").string();
   s.recent = {{path, 10, false}, {path, 5, false}};
   settings::settings_json(s);
-  refresh_recent_files(app, kNow);
-  toggle_recent_pin(app, 0, path, kNow);
+  refresh_recent_files(app, kPressNow);
+  toggle_recent_pin(app, 0, path, kPressNow);
   const auto after = settings::load_ui_settings().recent;
   ASSERT_EQ(after.size(), 2u);
   EXPECT_TRUE(after[0].pinned);
   EXPECT_FALSE(after[1].pinned);
   ASSERT_TRUE(app.home->recent.front().pinned);
-  toggle_recent_pin(app, 0, path, kNow);  // the row now shows pinned: unpin
+  toggle_recent_pin(app, 0, path, kPressNow);  // the row now shows pinned: unpin
   const auto again = settings::load_ui_settings().recent;
   EXPECT_FALSE(again[0].pinned);
   EXPECT_FALSE(again[1].pinned);
@@ -190,7 +190,7 @@ TEST_F(HomePress, ADraftOpensUntitledAndKeepsItsRecoveryFile) {
   const auto blank = doc_state::blank_template();
   velm_test_support::write_file(*draft,
                                 std::string_view(reinterpret_cast<const char*>(blank.data()), blank.size()));
-  refresh_recent_files(app, kNow);
+  refresh_recent_files(app, kPressNow);
   relayout();
   ASSERT_EQ(app.home->drafts.size(), 1u);
   ASSERT_TRUE(press(WidgetId::indexed(WidgetKind::Recovered, 0)));
@@ -255,7 +255,7 @@ TEST_F(HomePress, TheWheelTurnsTheListUnderThePointer) {
     velm_test_support::write_file(file, "x");
     settings::add_recent_file(file, 400 + i);
   }
-  refresh_recent_files(app, kNow);
+  refresh_recent_files(app, kPressNow);
   relayout();
   hover(WidgetId::indexed(WidgetKind::Recent, 0));
   EXPECT_TRUE(scroll_home_list(app, -3.0f));
@@ -277,7 +277,7 @@ class HomeKeys : public HomePress {
  protected:
   void key(Key k, std::uint16_t mods = 0) {
     app.modifiers = mods;
-    dispatch_ui_input(app, KeyPressed{k}, kNow);
+    dispatch_ui_input(app, KeyPressed{k}, kPressNow);
     app.modifiers = 0;
     relayout();
   }
@@ -328,7 +328,7 @@ TEST_F(HomeKeys, TabWalksThePreferencesAndEnterPressesTheFocusedRow) {
   EXPECT_FALSE(focused());
   EXPECT_FALSE(ring_painted());
   app.modifiers = 0;
-  EXPECT_FALSE(home_key_press(app, KeyPressed{Key::Escape}, kNow));
+  EXPECT_FALSE(home_key_press(app, KeyPressed{Key::Escape}, kPressNow));
 }
 
 TEST_F(HomeKeys, TheConfirmationKeepsTheKeyboardUntilItCloses) {
@@ -365,7 +365,7 @@ TEST_F(HomeKeys, TheConfirmationKeepsTheKeyboardUntilItCloses) {
   const auto draft = app_state::write_recovery("Old draft");
   ASSERT_TRUE(draft);
   velm_test_support::write_file(*draft, "draft bytes");
-  refresh_recent_files(app, kNow);
+  refresh_recent_files(app, kPressNow);
   relayout();
   hover(WidgetId::indexed(WidgetKind::Recovered, 0));
   ASSERT_TRUE(press(WidgetId::indexed(WidgetKind::RecoveredDelete, 0)));

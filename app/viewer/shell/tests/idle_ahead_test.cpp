@@ -15,6 +15,7 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "fake_window.hpp"
+#include "shell_test_constants.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/shell/idle_turn.hpp"
@@ -26,22 +27,22 @@
 namespace viewer::shell {
 namespace {
 
-const std::string kData = VELM_TEST_DATA_DIR;
-const Instant kNow = Instant{} + std::chrono::seconds(90);
+using ::viewer::shell::shell_tests::kData;
+const Instant kIdleNow = Instant{} + std::chrono::seconds(90);
 
 class LayoutRest : public velm_test_support::TempHomeTest {
  protected:
   void SetUp() override {
     TempHomeTest::SetUp();
     i18n::set_current_lang(i18n::Lang::En);
-    app.started_at = kNow;
-    app.recent_refreshed_at = kNow;
+    app.started_at = kIdleNow;
+    app.recent_refreshed_at = kIdleNow;
     app.window = window;
   }
   // The layout of the fixture laid out at once.
   layout::DocLayout whole_layout() {
     AppState other;
-    open_document_tab(other, kData + "/pages.docx", kNow);
+    open_document_tab(other, kData + "/pages.docx", kIdleNow);
     EXPECT_TRUE(other.doc && !other.doc->pending_layout);
     return other.doc ? other.doc->layout : layout::DocLayout{};
   }
@@ -55,7 +56,7 @@ TEST_F(LayoutRest, TheFirstPagesArePaintedAndTheRestFollowsThroughIdleTurns) {
   ASSERT_GE(whole.pages.size(), 3u) << "the fixture must be longer than the first screen asked for";
 
   app.first_layout_pages = 1;
-  open_document_tab(app, kData + "/pages.docx", kNow);
+  open_document_tab(app, kData + "/pages.docx", kIdleNow);
   ASSERT_TRUE(app.doc);
   ASSERT_TRUE(app.doc->pending_layout);
   const layout::DocLayout& shown = app.doc->layout;
@@ -64,14 +65,14 @@ TEST_F(LayoutRest, TheFirstPagesArePaintedAndTheRestFollowsThroughIdleTurns) {
   for (std::size_t p = 0; p < shown.pages.size(); ++p) EXPECT_EQ(shown.pages[p], whole.pages[p]) << p;
 
   // The window paints what is there, before the rest is laid out.
-  on_window_event(app, RedrawRequested{}, kNow);
+  on_window_event(app, RedrawRequested{}, kIdleNow);
   ASSERT_TRUE(app.redraw_cache && app.redraw_cache->frame);
   EXPECT_TRUE(app.doc->pending_layout);
   EXPECT_NE(window->title.find(fmt::format("/{}", shown.pages.size())), std::string::npos) << window->title;
-  const std::optional<Deadline> due = next_deadline(app, kNow);
+  const std::optional<Deadline> due = next_deadline(app, kIdleNow);
   ASSERT_TRUE(due);
   EXPECT_EQ(due->kind, TimerKind::LayoutRest);
-  EXPECT_EQ(due->at, kNow) << "the loop must not sleep while pages are still to come";
+  EXPECT_EQ(due->at, kIdleNow) << "the loop must not sleep while pages are still to come";
 
   // Idle turns, each after a painted frame, with a clock that never moves
   // on its own.
@@ -79,7 +80,7 @@ TEST_F(LayoutRest, TheFirstPagesArePaintedAndTheRestFollowsThroughIdleTurns) {
   std::size_t pages_before = shown.pages.size();
   while (app.doc->pending_layout && turns < whole.pages.size()) {
     const int redraws = window->redraws;
-    const Instant now = kNow + std::chrono::milliseconds(turns);
+    const Instant now = kIdleNow + std::chrono::milliseconds(turns);
     const WakeUp wake = on_about_to_wait(app, now);
     ++turns;
     EXPECT_GT(window->redraws, redraws) << "a turn that brought pages asks for a frame";
@@ -95,7 +96,7 @@ TEST_F(LayoutRest, TheFirstPagesArePaintedAndTheRestFollowsThroughIdleTurns) {
   EXPECT_TRUE(app.doc->layout == whole) << "the layout made in turns differs from the whole one";
   EXPECT_EQ(app.doc->layout.blocks, whole.blocks);
   EXPECT_NE(window->title.find("/" + std::to_string(whole.pages.size())), std::string::npos) << window->title;
-  const std::optional<Deadline> after = next_deadline(app, kNow + std::chrono::seconds(1));
+  const std::optional<Deadline> after = next_deadline(app, kIdleNow + std::chrono::seconds(1));
   EXPECT_TRUE(!after || after->kind != TimerKind::LayoutRest);
 }
 
@@ -113,16 +114,16 @@ TEST_F(LayoutRest, InputEndsThePendingLayoutBeforeItIsHandled) {
     // The same input on a document laid out whole at open: an edit changes
     // the layout, so both must have met the same input.
     AppState whole_app;
-    open_document_tab(whole_app, kData + "/pages.docx", kNow);
+    open_document_tab(whole_app, kData + "/pages.docx", kIdleNow);
     ASSERT_TRUE(whole_app.doc && !whole_app.doc->pending_layout) << c.name;
-    on_window_event(whole_app, c.event, kNow);
+    on_window_event(whole_app, c.event, kIdleNow);
     relayout_and_refresh(whole_app);
 
     app.first_layout_pages = 1;
-    open_document_tab(app, kData + "/pages.docx", kNow);
+    open_document_tab(app, kData + "/pages.docx", kIdleNow);
     ASSERT_TRUE(app.doc && app.doc->pending_layout) << c.name;
     ASSERT_LT(app.doc->layout.pages.size(), whole.pages.size()) << c.name;
-    on_window_event(app, c.event, kNow);
+    on_window_event(app, c.event, kIdleNow);
     EXPECT_FALSE(app.doc->pending_layout) << c.name;
     relayout_and_refresh(app);
     EXPECT_EQ(app.doc->layout.pages, whole_app.doc->layout.pages) << c.name;
@@ -135,7 +136,7 @@ TEST_F(LayoutRest, ARelayoutReachedWithoutInputStillGivesTheWholeLayout) {
   // it (its blocks are stale then) the document is laid out afresh.
   for (const bool edited : {false, true}) {
     AppState whole_app;
-    open_document_tab(whole_app, kData + "/pages.docx", kNow);
+    open_document_tab(whole_app, kData + "/pages.docx", kIdleNow);
     ASSERT_TRUE(whole_app.doc);
     if (edited) {
       ASSERT_TRUE(doc_state::type_text(*whole_app.doc, "Typed "));
@@ -143,7 +144,7 @@ TEST_F(LayoutRest, ARelayoutReachedWithoutInputStillGivesTheWholeLayout) {
     relayout_and_refresh(whole_app);
 
     app.first_layout_pages = 1;
-    open_document_tab(app, kData + "/pages.docx", kNow);
+    open_document_tab(app, kData + "/pages.docx", kIdleNow);
     ASSERT_TRUE(app.doc && app.doc->pending_layout);
     if (edited) {
       ASSERT_TRUE(doc_state::type_text(*app.doc, "Typed "));
@@ -157,10 +158,10 @@ TEST_F(LayoutRest, ARelayoutReachedWithoutInputStillGivesTheWholeLayout) {
 }
 
 TEST_F(LayoutRest, ThePageBelowIsRasterisedAheadAndCopiedWhenItScrollsIn) {
-  open_document_tab(app, kData + "/pages.docx", kNow);
+  open_document_tab(app, kData + "/pages.docx", kIdleNow);
   ASSERT_TRUE(app.doc && !app.doc->pending_layout);
   const std::size_t page_count = app.doc->layout.pages.size();
-  on_window_event(app, RedrawRequested{}, kNow);
+  on_window_event(app, RedrawRequested{}, kIdleNow);
   ASSERT_TRUE(app.redraw_cache && app.redraw_cache->shown);
   RedrawCache& cache = *app.redraw_cache;
   const auto [first, last] = *cache.shown;
@@ -168,10 +169,10 @@ TEST_F(LayoutRest, ThePageBelowIsRasterisedAheadAndCopiedWhenItScrollsIn) {
   ASSERT_LT(last + 1, page_count);
   EXPECT_FALSE(cache.pages.contains(last + 1));
   EXPECT_EQ(neighbour_page_due(app), last + 1);
-  const std::optional<Deadline> due = next_deadline(app, kNow);
+  const std::optional<Deadline> due = next_deadline(app, kIdleNow);
   ASSERT_TRUE(due);
   EXPECT_EQ(due->kind, TimerKind::NeighbourRaster);
-  EXPECT_EQ(due->at, kNow);
+  EXPECT_EQ(due->at, kIdleNow);
 
   // Making the page ahead changes nothing shown, so it asks for no frame
   // (the idle turn may ask for one for its own reasons, e.g. the caret).
@@ -179,7 +180,7 @@ TEST_F(LayoutRest, ThePageBelowIsRasterisedAheadAndCopiedWhenItScrollsIn) {
   EXPECT_TRUE(raster_neighbour_page(app));
   ASSERT_TRUE(cache.pages.contains(last + 1));
   EXPECT_EQ(window->redraws, redraws) << "nothing shown changed";
-  on_about_to_wait(app, kNow);
+  on_about_to_wait(app, kIdleNow);
   EXPECT_EQ(neighbour_page_due(app), std::nullopt) << "no page above the first";
   const cairo_surface_t* ahead = cache.pages.at(last + 1).surface();
 
@@ -187,7 +188,7 @@ TEST_F(LayoutRest, ThePageBelowIsRasterisedAheadAndCopiedWhenItScrollsIn) {
   // page above the shown ones is now the one due.
   app.scroll_y =
       static_cast<float>(app.doc->layout.page_height) * cache.px_per_twip * static_cast<float>(last + 1);
-  on_window_event(app, RedrawRequested{}, kNow);
+  on_window_event(app, RedrawRequested{}, kIdleNow);
   ASSERT_TRUE(cache.shown);
   ASSERT_LE(cache.shown->first, last + 1);
   ASSERT_GE(cache.shown->second, last + 1);

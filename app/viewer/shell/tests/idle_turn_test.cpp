@@ -101,7 +101,8 @@ TEST(IdleTurn, QueuedCommandRunsOnlyAfterAPaintedFrame) {
   EXPECT_FALSE(app.manual_zoom) << "the turn right after queueing must not run it";
   EXPECT_EQ(app.queued_commands.size(), 2u) << "a second command never replaces the first";
   mark_commands_painted(app);
-  queue_command(app, keys::cmd::zoom_by(keys::kZoomOutFactor));  // queued after the frame: waits for the next one
+  queue_command(app,
+                keys::cmd::zoom_by(keys::kZoomOutFactor));  // queued after the frame: waits for the next one
   on_about_to_wait(app, kStart + milliseconds(5));
   EXPECT_TRUE(app.manual_zoom) << "zoom in ran";
   EXPECT_TRUE(app.exit_requested) << "quit ran after it, in order";

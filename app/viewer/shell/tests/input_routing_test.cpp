@@ -15,6 +15,7 @@
 
 #include "held_clipboard.hpp"
 #include "open_body.hpp"
+#include "shell_test_constants.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/shell/caret_blink.hpp"
@@ -40,7 +41,7 @@ using dozu_du::WidgetId;
 using keys::Combo;
 using keys::ComboKind;
 
-const Instant kNow = Instant{} + std::chrono::seconds(50);
+using ::viewer::shell::shell_tests::kNow;
 
 // One input: a key (with the modifiers held) or typed text.
 struct Input {

@@ -11,6 +11,7 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "fake_window.hpp"
+#include "shell_test_constants.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/i18n/strings.hpp"
@@ -19,8 +20,8 @@
 namespace viewer::shell {
 namespace {
 
-const std::string kData = VELM_TEST_DATA_DIR;
-const Instant kNow = Instant{} + std::chrono::seconds(50);
+using ::viewer::shell::shell_tests::kData;
+using ::viewer::shell::shell_tests::kNow;
 
 TEST(ChooseEditor, ByExtensionAndEdition) {
   struct RouteCase {
@@ -68,9 +69,9 @@ TEST_F(OpenDocument, FailuresGiveTheReasonTheHintAndTheJournal) {
       {kData, err.cannot_read_file, "cannot read the file: "},
   };
   for (const FailureCase& c : cases) {
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     open_document_tab(app, c.path, kNow);
-    const std::string stderr_text = testing::internal::GetCapturedStderr();
+    const std::string stderr_text = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(stderr_text.starts_with("open failed: " + c.detail_start)) << c.path << ": " << stderr_text;
     EXPECT_EQ(app.notices,
               (std::vector<std::string>{"Cannot open this file:", c.reason,
@@ -91,9 +92,9 @@ TEST_F(OpenDocument, AFailedOpenLeavesTheOpenDocumentAlone) {
   EXPECT_EQ(app.doc_view->document_number, 1u);
   DocState* before = app.doc.get();
   app.scroll_y = 300;
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   open_document_tab(app, kData + "/not_a_zip.docx", kNow);
-  testing::internal::GetCapturedStderr();
+  ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(app.doc.get(), before) << "the failed open replaced the document";
   EXPECT_FLOAT_EQ(app.scroll_y, 300) << "the view of the open document stays";
   EXPECT_EQ(app.notices.size(), 3u);
@@ -164,13 +165,13 @@ TEST_F(OpenDocument, AWorkbookThatDoesNotLoadLeavesTheDocument) {
   open_document_tab(app, kData + "/small.docx", kNow);
   ASSERT_NE(app.doc, nullptr);
   std::filesystem::copy_file(kData + "/not_a_zip.docx", root_ / "broken.xlsx");
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   open_document_tab(app, kData + "/book.xlsx", kNow);
   EXPECT_NE(app.doc, nullptr);
   ASSERT_EQ(app.notices.size(), 3u);
   EXPECT_EQ(app.notices[1], i18n::strings_en().err.cannot_read_file);
   open_document_tab(app, (root_ / "broken.xlsx").string(), kNow);
-  testing::internal::GetCapturedStderr();
+  ::testing::internal::GetCapturedStderr();
   EXPECT_NE(app.doc, nullptr);
   EXPECT_EQ(app.notices.size(), 3u);
 }

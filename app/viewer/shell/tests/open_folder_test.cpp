@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using velm_test_support::eventually;
-const Instant kNow = Instant{} + std::chrono::seconds(90);
+const Instant kFolderNow = Instant{} + std::chrono::seconds(90);
 
 // A child that has ended but was never collected still has a /proc entry,
 // in state Z.
@@ -42,8 +42,8 @@ class OpenFolder : public velm_test_support::TempHomeTest {
     TempHomeTest::SetUp();
     i18n::set_current_lang(i18n::Lang::En);
     app.window = window;
-    app.started_at = kNow;
-    app.recent_refreshed_at = kNow;
+    app.started_at = kFolderNow;
+    app.recent_refreshed_at = kFolderNow;
   }
   std::string journal() const { return velm_test_support::read_file(state() / "events.jsonl"); }
 
@@ -61,7 +61,7 @@ TEST_F(OpenFolder, TheOpenerGetsTheFolderAndIsCollectedWhenItEnds) {
                                             said.string() + ".tmp " + said.string() + "\n");
   ::chmod(opener.c_str(), 0700);
 
-  open_containing_folder(app, docs / "." / "report.docx", kNow, opener.string());
+  open_containing_folder(app, docs / "." / "report.docx", kFolderNow, opener.string());
   ASSERT_TRUE(eventually([&] { return fs::exists(said); })) << "the opener never ran";
   std::istringstream words(velm_test_support::read_file(said));
   int pid = 0;
@@ -75,7 +75,7 @@ TEST_F(OpenFolder, TheOpenerGetsTheFolderAndIsCollectedWhenItEnds) {
 
 TEST_F(OpenFolder, AnOpenerThatCannotStartIsJournalledAndShown) {
   velm_test_support::write_file(root_ / "report.docx", "x");
-  open_containing_folder(app, root_ / "report.docx", kNow, (root_ / "no-such-opener").string());
+  open_containing_folder(app, root_ / "report.docx", kFolderNow, (root_ / "no-such-opener").string());
   ASSERT_TRUE(app.error_toast.has_value());
   EXPECT_EQ(app.error_toast->text, "Could not open the folder containing this file.");
   const std::string events = journal();
@@ -88,7 +88,7 @@ TEST_F(OpenFolder, AFileThatIsGoneLeavesTheRecentList) {
   velm_test_support::write_file(gone, "x");
   settings::add_recent_file(gone, 100);
   fs::remove(gone);
-  open_containing_folder(app, gone, kNow, (root_ / "never-started").string());
+  open_containing_folder(app, gone, kFolderNow, (root_ / "never-started").string());
   ASSERT_EQ(app.notices.size(), 1u);
   EXPECT_EQ(app.notices.front(), "This file is no longer at its old path — it was removed from the list.");
   EXPECT_FALSE(app.error_toast.has_value()) << "nothing was started";

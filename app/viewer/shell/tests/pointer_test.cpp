@@ -19,8 +19,8 @@ using doc_state::TextSelection;
 using doc_state_test::para;
 using doc_state_test::table;
 
-const Instant kStart = Instant{} + std::chrono::hours(1);
-Instant at_ms(int ms) { return kStart + std::chrono::milliseconds(ms); }
+const Instant kPointerStart = Instant{} + std::chrono::hours(1);
+Instant at_ms(int ms) { return kPointerStart + std::chrono::milliseconds(ms); }
 
 std::string page_break() { return R"(<w:p><w:r><w:br w:type="page"/></w:r></w:p>)"; }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_window.hpp"
+#include "shell_test_constants.hpp"
 #include "velm_test_support/files.hpp"
 #include "velm_test_support/temp_home.hpp"
 #include "viewer/i18n/strings.hpp"
@@ -19,8 +20,8 @@ namespace viewer::shell {
 namespace {
 
 using std::chrono::milliseconds;
-const std::string kData = VELM_TEST_DATA_DIR;
-const Instant kStart = Instant{} + std::chrono::seconds(70);
+using ::viewer::shell::shell_tests::kData;
+const Instant kDiagStart = Instant{} + std::chrono::seconds(70);
 
 class PresentDiagRun : public velm_test_support::TempHomeTest {
  protected:
@@ -28,8 +29,8 @@ class PresentDiagRun : public velm_test_support::TempHomeTest {
     TempHomeTest::SetUp();
     ::setenv("VELM_DIAG", "1", 1);
     i18n::set_current_lang(i18n::Lang::En);
-    app.started_at = kStart;
-    app.recent_refreshed_at = kStart;
+    app.started_at = kDiagStart;
+    app.recent_refreshed_at = kDiagStart;
     app.window = window;
   }
   void TearDown() override {
@@ -53,14 +54,14 @@ class PresentDiagRun : public velm_test_support::TempHomeTest {
 };
 
 TEST_F(PresentDiagRun, StartupLineAndResizeFramesScaledThenSettled) {
-  open_document_tab(app, kData + "/pages.docx", kStart);
+  open_document_tab(app, kData + "/pages.docx", kDiagStart);
   ASSERT_TRUE(app.doc);
   app.presenter_line = "cpu-present";
-  open_present_diag(app, kStart);
+  open_present_diag(app, kDiagStart);
   ASSERT_TRUE(app.present_diag && app.present_diag->writer)
       << "VELM_DIAG=1 with a state folder opens diag.log";
 
-  on_window_event(app, RedrawRequested{}, kStart);
+  on_window_event(app, RedrawRequested{}, kDiagStart);
   const float sharp_scale = app.redraw_cache->px_per_twip;
   ASSERT_GT(sharp_scale, 0.0f);
   const std::size_t cached_pages = app.redraw_cache->pages.size();
@@ -69,17 +70,17 @@ TEST_F(PresentDiagRun, StartupLineAndResizeFramesScaledThenSettled) {
   // A narrower window mid-burst: the fitted zoom shrinks, the pages are
   // stretched from the cache, which keeps its sharp images.
   window->set_size(600, 600);
-  on_window_event(app, Resized{600, 600}, kStart + milliseconds(10));
-  on_window_event(app, RedrawRequested{}, kStart + milliseconds(10));
+  on_window_event(app, Resized{600, 600}, kDiagStart + milliseconds(10));
+  on_window_event(app, RedrawRequested{}, kDiagStart + milliseconds(10));
   EXPECT_EQ(app.redraw_cache->px_per_twip, sharp_scale);
   EXPECT_EQ(app.redraw_cache->pages.size(), cached_pages);
   const std::uint32_t scaled_right = page_right_edge();
   EXPECT_LT(scaled_right + 100, wide_right) << "the page narrows with the window";
 
   // The burst settles: the next frame renders the pages anew at the new scale.
-  on_about_to_wait(app, kStart + milliseconds(500));
+  on_about_to_wait(app, kDiagStart + milliseconds(500));
   ASSERT_TRUE(app.resize_settled);
-  on_window_event(app, RedrawRequested{}, kStart + milliseconds(500));
+  on_window_event(app, RedrawRequested{}, kDiagStart + milliseconds(500));
   EXPECT_FALSE(app.resize_settled);
   EXPECT_LT(app.redraw_cache->px_per_twip, sharp_scale);
   EXPECT_NEAR(static_cast<double>(page_right_edge()), static_cast<double>(scaled_right), 2.0)
@@ -95,17 +96,17 @@ TEST_F(PresentDiagRun, StartupLineAndResizeFramesScaledThenSettled) {
 }
 
 TEST_F(PresentDiagRun, NoDocumentNoResizeLineAndSwitchedOffNothingAtAll) {
-  open_present_diag(app, kStart);
+  open_present_diag(app, kDiagStart);
   window->set_size(500, 400);
-  on_window_event(app, Resized{500, 400}, kStart);
-  on_window_event(app, RedrawRequested{}, kStart);
+  on_window_event(app, Resized{500, 400}, kDiagStart);
+  on_window_event(app, RedrawRequested{}, kDiagStart);
   EXPECT_EQ(velm_test_support::lines_of(diag_log()).size(), 1u) << "only the start-up line: " << diag_log();
 
   std::filesystem::remove(state() / "diag.log");
   ::setenv("VELM_DIAG", "true", 1);
-  open_present_diag(app, kStart);
+  open_present_diag(app, kDiagStart);
   EXPECT_FALSE(app.present_diag->writer.has_value());
-  on_window_event(app, RedrawRequested{}, kStart + milliseconds(5));
+  on_window_event(app, RedrawRequested{}, kDiagStart + milliseconds(5));
   EXPECT_FALSE(std::filesystem::exists(state() / "diag.log"));
 }
 

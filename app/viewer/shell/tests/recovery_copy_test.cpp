@@ -16,6 +16,7 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "fake_window.hpp"
+#include "shell_test_constants.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/shell/idle_turn.hpp"
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-const std::string kData = VELM_TEST_DATA_DIR;
+using ::viewer::shell::shell_tests::kData;
 const Instant kStart = Instant{} + seconds(50);
 
 class RecoveryCopy : public velm_test_support::TempHomeTest {

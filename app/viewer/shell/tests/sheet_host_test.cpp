@@ -18,6 +18,7 @@
 #include "../../files/tests/fake_portal.hpp"
 #include "fake_window.hpp"
 #include "held_clipboard.hpp"
+#include "shell_test_constants.hpp"
 #include "support/zip_builder.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/i18n/strings.hpp"
@@ -33,7 +34,7 @@ namespace fs = std::filesystem;
 using keys::SheetCommand;
 using keys::SheetCommandKind;
 
-const Instant kNow = Instant{} + std::chrono::seconds(50);
+using ::viewer::shell::shell_tests::kNow;
 
 ui::MenuPath path_of(std::initializer_list<std::uint8_t> indexes) {
   ui::MenuPath path;

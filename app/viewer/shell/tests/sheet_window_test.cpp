@@ -17,6 +17,7 @@
 
 #include "../../files/tests/fake_portal.hpp"
 #include "fake_window.hpp"
+#include "shell_test_constants.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/sheet/session.hpp"
 #include "viewer/shell/open_document.hpp"
@@ -24,7 +25,7 @@
 namespace viewer::shell {
 namespace {
 
-const Instant kNow = Instant{} + std::chrono::seconds(50);
+using ::viewer::shell::shell_tests::kNow;
 
 class SheetWindowTest : public velm_test_support::TempHomeTest {
  protected:

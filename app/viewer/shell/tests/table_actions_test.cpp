@@ -17,6 +17,7 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "open_body.hpp"
+#include "shell_test_constants.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
@@ -31,7 +32,7 @@ using doc_state_test::table;
 using velm_doc::TextPos;
 namespace tc = velm_doc::table_cmds;
 
-const Instant kNow = Instant{} + std::chrono::seconds(50);
+using ::viewer::shell::shell_tests::kNow;
 
 class TableActions : public velm_test_support::TempHomeTest {
  protected:

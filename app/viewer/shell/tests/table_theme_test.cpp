@@ -13,6 +13,7 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "fake_window.hpp"
+#include "shell_test_constants.hpp"
 #include "viewer/i18n/format.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/settings.hpp"
@@ -23,8 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kData = VELM_TEST_DATA_DIR;
-const Instant kNow = Instant{} + std::chrono::seconds(50);
+using ::viewer::shell::shell_tests::kData;
+using ::viewer::shell::shell_tests::kNow;
 
 class TableAndThemes : public velm_test_support::TempHomeTest {
  protected:

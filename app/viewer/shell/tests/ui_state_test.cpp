@@ -10,6 +10,7 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "fake_window.hpp"
+#include "shell_test_constants.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/colour_picker.hpp"
@@ -19,8 +20,8 @@
 namespace viewer::shell {
 namespace {
 
-const std::string kData = VELM_TEST_DATA_DIR;
-const Instant kNow = Instant{} + std::chrono::seconds(50);
+using ::viewer::shell::shell_tests::kData;
+using ::viewer::shell::shell_tests::kNow;
 
 TEST(UiStateDefault, EveryFieldAtItsDefault) {
   const ui::UiState state = ui_state_default();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fixed_measure.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
 
 namespace viewer::ui {
@@ -23,7 +24,7 @@ using dozu_du::WidgetKind;
 constexpr float kF2 = 280.0f / 15.0f;  // style 2 at scale 1
 constexpr float kRowH = 8.0f + kF2;
 
-const FixedMeasure kMeasure(1.0f, 8.0f);
+using ::viewer::ui::chrome_tests::kMeasure;
 
 UiState document_state() {
   UiState s;
@@ -47,7 +48,7 @@ std::vector<HitRegion> regions_of(const Frame& f, WidgetKind kind) {
   return out;
 }
 
-std::optional<Rect> region(const Frame& f, const WidgetId& id) {
+std::optional<Rect> frame_region(const Frame& f, const WidgetId& id) {
   for (const HitRegion& r : f.regions) {
     if (r.id == id) return r.rect;
   }
@@ -154,9 +155,9 @@ TEST(Toolbar, MarkStatesMapExplicitlyToControlStates) {
   t.align = 1;
   s.toolbar = t;
   const Frame f = paint_chrome(s, {0, 0, 1600, 900}, kMeasure);
-  const Rect bold = *region(f, WidgetId::tool(ToolId::Bold));
-  const Rect italic = *region(f, WidgetId::tool(ToolId::Italic));
-  const Rect underline = *region(f, WidgetId::tool(ToolId::Underline));
+  const Rect bold = *frame_region(f, WidgetId::tool(ToolId::Bold));
+  const Rect italic = *frame_region(f, WidgetId::tool(ToolId::Italic));
+  const Rect underline = *frame_region(f, WidgetId::tool(ToolId::Underline));
   EXPECT_TRUE(has_fill(f, bold, ThemeToken::ElementActive));
   EXPECT_FALSE(has_fill(f, italic, ThemeToken::ElementActive));
   EXPECT_FALSE(has_fill(f, underline, ThemeToken::ElementActive));
@@ -165,8 +166,8 @@ TEST(Toolbar, MarkStatesMapExplicitlyToControlStates) {
     return b != nullptr && b->r == underline && b->col == ThemeToken::Border;
   });
   EXPECT_TRUE(outlined);
-  EXPECT_TRUE(has_fill(f, *region(f, WidgetId::tool(ToolId::AlignCenter)), ThemeToken::ElementActive));
-  EXPECT_FALSE(has_fill(f, *region(f, WidgetId::tool(ToolId::AlignLeft)), ThemeToken::ElementActive));
+  EXPECT_TRUE(has_fill(f, *frame_region(f, WidgetId::tool(ToolId::AlignCenter)), ThemeToken::ElementActive));
+  EXPECT_FALSE(has_fill(f, *frame_region(f, WidgetId::tool(ToolId::AlignLeft)), ThemeToken::ElementActive));
 }
 
 TEST(Toolbar, OverflowTable) {
@@ -194,7 +195,7 @@ TEST(Toolbar, OverflowTable) {
     for (std::size_t i = 0; i < c.hidden; ++i) {
       EXPECT_EQ(static_cast<ToolId>(f.combo_codes[i]), all[all.size() - c.hidden + i]);
     }
-    EXPECT_EQ(region(f, WidgetId::tool(ToolId::Overflow)).has_value(), c.hidden > 0);
+    EXPECT_EQ(frame_region(f, WidgetId::tool(ToolId::Overflow)).has_value(), c.hidden > 0);
   }
   // Every width: a separator never ends the visible run, the hidden list is
   // the tail of the slots, and the overflow button takes the right square.
@@ -210,7 +211,7 @@ TEST(Toolbar, OverflowTable) {
         std::equal(fit.hidden.begin(), fit.hidden.end(), all.end() - static_cast<long>(fit.hidden.size())));
     if (fit.overflow) {
       const Frame f = paint_chrome(s, {0, 0, w, 900}, kMeasure);
-      EXPECT_FLOAT_EQ(region(f, WidgetId::tool(ToolId::Overflow))->x1, w - 12.0f);
+      EXPECT_FLOAT_EQ(frame_region(f, WidgetId::tool(ToolId::Overflow))->x1, w - 12.0f);
     }
   }
 }
@@ -246,10 +247,10 @@ TEST(StatusBar, SegmentsZoomAndSidebarButtons) {
   s.doc_name = DocName{"report.docx", true};
   s.words = WordCounts{120, 4, 3};
   const Frame f = paint_chrome(s, {0, 0, 1200, 800}, kMeasure);
-  const Rect lang = *region(f, WidgetId::status(dozu_du::StatusId::Language));
-  const Rect zoom_out = *region(f, WidgetId::status(dozu_du::StatusId::ZoomOut));
+  const Rect lang = *frame_region(f, WidgetId::status(dozu_du::StatusId::Language));
+  const Rect zoom_out = *frame_region(f, WidgetId::status(dozu_du::StatusId::ZoomOut));
   EXPECT_FLOAT_EQ(lang.x1 + 12.0f, zoom_out.x0);
-  EXPECT_TRUE(region(f, WidgetId::sidebar_toggle(dozu_du::Side::Left)).has_value());
+  EXPECT_TRUE(frame_region(f, WidgetId::sidebar_toggle(dozu_du::Side::Left)).has_value());
   std::vector<std::string> texts;
   for (const dozu_du::DrawCmd& c : f.commands) {
     if (const auto* t = std::get_if<dozu_du::cmd::Text>(&c)) texts.push_back(t->s);
@@ -262,14 +263,14 @@ TEST(StatusBar, SegmentsZoomAndSidebarButtons) {
   s.zoom_percent = 50;
   s.hovered = WidgetId::status(dozu_du::StatusId::ZoomOut);
   const Frame at50 = paint_chrome(s, {0, 0, 1200, 800}, kMeasure);
-  EXPECT_FALSE(
-      has_fill(at50, *region(at50, WidgetId::status(dozu_du::StatusId::ZoomOut)), ThemeToken::ElementHover));
+  EXPECT_FALSE(has_fill(at50, *frame_region(at50, WidgetId::status(dozu_du::StatusId::ZoomOut)),
+                        ThemeToken::ElementHover));
   // The home screen: no sidebar buttons, no zoom group, the language stays.
   UiState home;
   const Frame h = paint_chrome(home, {0, 0, 1200, 800}, kMeasure);
-  EXPECT_FALSE(region(h, WidgetId::sidebar_toggle(dozu_du::Side::Left)).has_value());
-  EXPECT_FALSE(region(h, WidgetId::status(dozu_du::StatusId::Zoom)).has_value());
-  EXPECT_TRUE(region(h, WidgetId::status(dozu_du::StatusId::Language)).has_value());
+  EXPECT_FALSE(frame_region(h, WidgetId::sidebar_toggle(dozu_du::Side::Left)).has_value());
+  EXPECT_FALSE(frame_region(h, WidgetId::status(dozu_du::StatusId::Zoom)).has_value());
+  EXPECT_TRUE(frame_region(h, WidgetId::status(dozu_du::StatusId::Language)).has_value());
   // Narrow: the long name is dropped, the shorter read-only badge stays.
   s.zoom_percent = 0;
   s.doc_name = DocName{std::string(60, 'n'), false};
@@ -277,8 +278,8 @@ TEST(StatusBar, SegmentsZoomAndSidebarButtons) {
   s.words.reset();
   s.page.reset();
   const Frame narrow = paint_chrome(s, {0, 0, 400, 800}, kMeasure);
-  EXPECT_FALSE(region(narrow, WidgetId::status(dozu_du::StatusId::FileName)).has_value());
-  EXPECT_TRUE(region(narrow, WidgetId::status(dozu_du::StatusId::ReadOnly)).has_value());
+  EXPECT_FALSE(frame_region(narrow, WidgetId::status(dozu_du::StatusId::FileName)).has_value());
+  EXPECT_TRUE(frame_region(narrow, WidgetId::status(dozu_du::StatusId::ReadOnly)).has_value());
 }
 
 TEST(MenuPanels, SubmenuOpensBesideItsRowAndFlipsLeftAtTheWindowEdge) {
@@ -288,10 +289,10 @@ TEST(MenuPanels, SubmenuOpensBesideItsRowAndFlipsLeftAtTheWindowEdge) {
   ASSERT_GE(wide.panels.size(), 2u);
   const Rect first = wide.panels[0];
   const Rect second = wide.panels[1];
-  const Rect format = *region(wide, WidgetId::indexed(WidgetKind::MenuTop, 3));
+  const Rect format = *frame_region(wide, WidgetId::indexed(WidgetKind::MenuTop, 3));
   EXPECT_FLOAT_EQ(first.x0, format.x0);
   EXPECT_FLOAT_EQ(first.y0, format.y1);
-  const Rect row = *region(wide, WidgetId::menu_item(MenuPath{2, {3, 1, 0, 0}}));
+  const Rect row = *frame_region(wide, WidgetId::menu_item(MenuPath{2, {3, 1, 0, 0}}));
   EXPECT_FLOAT_EQ(second.x0, first.x1);
   EXPECT_FLOAT_EQ(second.y0, row.y0);
   ASSERT_TRUE(wide.overlay_mark.has_value());
@@ -343,7 +344,7 @@ TEST(MenuPanels, IconColumnTicksAndDisabledRows) {
   e.chrome.menu.open = MenuPath{1, {1, 0, 0, 0}};
   e.chrome.menu.highlight = MenuPath{2, {1, 0, 0, 0}};
   const Frame ef = paint_chrome(e, {0, 0, 1600, 900}, kMeasure);
-  const auto undo = region(ef, WidgetId::menu_item(MenuPath{2, {1, 0, 0, 0}}));
+  const auto undo = frame_region(ef, WidgetId::menu_item(MenuPath{2, {1, 0, 0, 0}}));
   ASSERT_TRUE(undo.has_value());
   EXPECT_FALSE(has_fill(ef, *undo, ThemeToken::ElementHover));
 }
@@ -392,8 +393,8 @@ TEST(Toasts, StackBelowAnOpenMenuAndStopAtTheArea) {
   const Frame f = paint_chrome(s, {0, 0, 560, 800}, kMeasure);
   ASSERT_FALSE(f.panels.empty());
   const Rect menu = f.panels[0];
-  const Rect t0 = *region(f, WidgetId::indexed(WidgetKind::Toast, 0));
-  const Rect t1 = *region(f, WidgetId::indexed(WidgetKind::Toast, 1));
+  const Rect t0 = *frame_region(f, WidgetId::indexed(WidgetKind::Toast, 0));
+  const Rect t1 = *frame_region(f, WidgetId::indexed(WidgetKind::Toast, 1));
   ASSERT_LT(t0.x0, menu.x1);  // the toast's column crosses the menu
   EXPECT_FLOAT_EQ(t0.y0, menu.y1 + 8.0f);
   EXPECT_FLOAT_EQ(t1.y0, t0.y1 + 8.0f);
@@ -405,8 +406,8 @@ TEST(Toasts, StackBelowAnOpenMenuAndStopAtTheArea) {
   // gives 64 plus its width.
   s.chrome.menu.open.reset();
   const Frame g = paint_chrome(s, {0, 0, 560, 800}, kMeasure);
-  const Rect g1 = *region(g, WidgetId::indexed(WidgetKind::Toast, 1));
-  EXPECT_FLOAT_EQ(region(g, WidgetId::indexed(WidgetKind::Toast, 0))->y0, g.content_area.y0 + 12.0f);
+  const Rect g1 = *frame_region(g, WidgetId::indexed(WidgetKind::Toast, 1));
+  EXPECT_FLOAT_EQ(frame_region(g, WidgetId::indexed(WidgetKind::Toast, 0))->y0, g.content_area.y0 + 12.0f);
   EXPECT_FLOAT_EQ(g1.width(), 64.0f + 9 * 8.0f);
   // A low window: the toasts that would leave the area are not drawn.
   const Frame low = paint_chrome(s, {0, 0, 560, 190}, kMeasure);
@@ -424,7 +425,7 @@ TEST(ComboPanel, FontListOfTwelveRowsAtSixHundredPixels) {
   ASSERT_EQ(regions_of(f, WidgetKind::ComboSearch).size(), 1u);
   const Rect panel = f.panels.back();
   EXPECT_NEAR(panel.height(), 13 * kRowH + 8.0f, 0.01f);
-  const Rect anchor = *region(f, WidgetId::tool(ToolId::FontCombo));
+  const Rect anchor = *frame_region(f, WidgetId::tool(ToolId::FontCombo));
   EXPECT_FLOAT_EQ(panel.x0, anchor.x0);
   EXPECT_FLOAT_EQ(panel.y0, anchor.y1);
   // Scrolled beyond the end: the last rows.
@@ -445,7 +446,7 @@ TEST(ComboPanel, TableGridAndHiddenAnchor) {
   EXPECT_EQ(accent, 12u);  // rows 0-2 by columns 0-3
   // The table button hidden in the overflow: the panel hangs from it.
   const Frame narrow = paint_chrome(s, {0, 0, 500, 900}, kMeasure);
-  const Rect overflow = *region(narrow, WidgetId::tool(ToolId::Overflow));
+  const Rect overflow = *frame_region(narrow, WidgetId::tool(ToolId::Overflow));
   EXPECT_FLOAT_EQ(narrow.panels.back().y0, overflow.y1);
 }
 
@@ -470,8 +471,8 @@ TEST(Dialogs, FieldsButtonsScrimAndOrder) {
       EXPECT_FLOAT_EQ(fields[i].rect.y0, fields[i - 1].rect.y1 + 8.0f);
     }
   }
-  const Rect ok = *region(f, WidgetId::plain(WidgetKind::ParaDialogOk));
-  const Rect cancel = *region(f, WidgetId::plain(WidgetKind::ParaDialogCancel));
+  const Rect ok = *frame_region(f, WidgetId::plain(WidgetKind::ParaDialogOk));
+  const Rect cancel = *frame_region(f, WidgetId::plain(WidgetKind::ParaDialogCancel));
   EXPECT_LT(cancel.x1, ok.x0);
   EXPECT_FLOAT_EQ(ok.height(), 36.0f);
   EXPECT_TRUE(has_fill(f, ok, ThemeToken::Accent));
@@ -532,7 +533,7 @@ TEST(Tooltip, BelowAToolbarButtonAboveAStatusItemAndCutToThreeLines) {
   UiState s = document_state();
   s.tooltip_target = WidgetId::tool(ToolId::Bold);
   const Frame f = paint_chrome(s, {0, 0, 1400, 900}, kMeasure);
-  const Rect bold = *region(f, WidgetId::tool(ToolId::Bold));
+  const Rect bold = *frame_region(f, WidgetId::tool(ToolId::Bold));
   ASSERT_EQ(f.panels.size(), 1u);
   EXPECT_FLOAT_EQ(f.panels[0].y0, bold.y1 + 6.0f);
   // No room below in a low window: above the button.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fixed_measure.hpp"
 #include "viewer/i18n/format.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
 #include "viewer/ui/chrome/home/home_paint.hpp"
@@ -20,7 +21,7 @@ using dozu_du::HitRegion;
 using dozu_du::WidgetId;
 using dozu_du::WidgetKind;
 
-const FixedMeasure kMeasure(1.0f, 8.0f);
+using ::viewer::ui::chrome_tests::kMeasure;
 constexpr float kRow = 20.0f + 280.0f / 15.0f;
 constexpr float kTitle = 24.0f + 336.0f / 15.0f + 8.0f;
 

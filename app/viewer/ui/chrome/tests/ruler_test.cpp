@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fixed_measure.hpp"
 #include "viewer/i18n/format.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
 #include "viewer/ui/chrome/ruler.hpp"
@@ -23,7 +24,7 @@ using dozu_du::WidgetId;
 using dozu_du::WidgetKind;
 using settings::RulerUnit;
 
-const FixedMeasure kMeasure(1.0f, 8.0f);
+using ::viewer::ui::chrome_tests::kMeasure;
 
 RulerGeometry a4_geometry() {
   RulerGeometry g;
@@ -50,7 +51,7 @@ UiState document_with_ruler() {
   return s;
 }
 
-std::optional<Rect> region(const Frame& f, const WidgetId& id) {
+std::optional<Rect> ruler_region(const Frame& f, const WidgetId& id) {
   for (const dozu_du::HitRegion& r : f.regions) {
     if (r.id == id) return r.rect;
   }
@@ -218,19 +219,19 @@ TEST(RulerPaint, StripsHandlesGuideAndTheSmallWindow) {
   UiState s = document_with_ruler();
   s.ruler = a4_geometry();
   const Frame f = paint_chrome(s, {0, 0, 1400, 900}, kMeasure);
-  ASSERT_TRUE(region(f, WidgetId::plain(WidgetKind::RulerTabBox)));
-  const Rect rh = *region(f, WidgetId::plain(WidgetKind::RulerH));
-  const Rect rv = *region(f, WidgetId::plain(WidgetKind::RulerV));
+  ASSERT_TRUE(ruler_region(f, WidgetId::plain(WidgetKind::RulerTabBox)));
+  const Rect rh = *ruler_region(f, WidgetId::plain(WidgetKind::RulerH));
+  const Rect rv = *ruler_region(f, WidgetId::plain(WidgetKind::RulerV));
   EXPECT_EQ(rh.height(), 22.0f);
   EXPECT_EQ(rv.width(), 22.0f);
   EXPECT_EQ(f.content_area.x0, rv.x1);
   EXPECT_EQ(f.content_area.y0, rh.y1);
   // A handle's hit region is widened to 10 along its ruler and registered
   // after the strip, so it is on top.
-  const auto left = region(f, WidgetId::ruler_handle({RulerHandleKind::LeftIndent, 0}));
+  const auto left = ruler_region(f, WidgetId::ruler_handle({RulerHandleKind::LeftIndent, 0}));
   ASSERT_TRUE(left);
   EXPECT_FLOAT_EQ(left->width(), 10.0f);
-  const auto tab = region(f, WidgetId::ruler_handle({RulerHandleKind::Tab, 0}));
+  const auto tab = ruler_region(f, WidgetId::ruler_handle({RulerHandleKind::Tab, 0}));
   ASSERT_TRUE(tab);
   EXPECT_FLOAT_EQ(tab->height(), 7.0f);
   EXPECT_FALSE(f.overlay_mark) << "no drag, nothing over the pages";
@@ -242,11 +243,11 @@ TEST(RulerPaint, StripsHandlesGuideAndTheSmallWindow) {
   // No geometry (a document still loading): strips without items.
   s.ruler.reset();
   const Frame bare = paint_chrome(s, {0, 0, 1400, 900}, kMeasure);
-  EXPECT_TRUE(region(bare, WidgetId::plain(WidgetKind::RulerH)));
-  EXPECT_FALSE(region(bare, WidgetId::ruler_handle({RulerHandleKind::MarginL, 0})));
+  EXPECT_TRUE(ruler_region(bare, WidgetId::plain(WidgetKind::RulerH)));
+  EXPECT_FALSE(ruler_region(bare, WidgetId::ruler_handle({RulerHandleKind::MarginL, 0})));
   // A window too small for the bands shows no ruler.
   const Frame small = paint_chrome(s, {0, 0, 300, 115}, kMeasure);
-  EXPECT_FALSE(region(small, WidgetId::plain(WidgetKind::RulerH)));
+  EXPECT_FALSE(ruler_region(small, WidgetId::plain(WidgetKind::RulerH)));
 }
 
 TEST(RulerPaint, TabGlyphs) {
@@ -305,12 +306,12 @@ TEST(TabsDialog, RowsDetailsAndButtons) {
   ASSERT_EQ(rows.size(), 19u);
   EXPECT_EQ(rows.front(), 6u);
   EXPECT_EQ(rows.back(), 24u);
-  const auto ok = region(f, WidgetId::plain(WidgetKind::TabsDialogOk));
-  const auto remove = region(f, WidgetId::plain(WidgetKind::TabsDialogRemove));
+  const auto ok = ruler_region(f, WidgetId::plain(WidgetKind::TabsDialogOk));
+  const auto remove = ruler_region(f, WidgetId::plain(WidgetKind::TabsDialogRemove));
   ASSERT_TRUE(ok && remove);
   EXPECT_LT(remove->x0, ok->x0) << "Remove, then OK";
-  const auto kind = region(f, WidgetId::plain(WidgetKind::TabsDialogKind));
-  const auto leader = region(f, WidgetId::plain(WidgetKind::TabsDialogLeader));
+  const auto kind = ruler_region(f, WidgetId::plain(WidgetKind::TabsDialogKind));
+  const auto leader = ruler_region(f, WidgetId::plain(WidgetKind::TabsDialogLeader));
   ASSERT_TRUE(kind && leader);
   EXPECT_FLOAT_EQ(kind->height(), 32.0f);
   EXPECT_FLOAT_EQ(leader->y0 - kind->y1, 6.0f);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fixed_measure.hpp"
 #include "viewer/i18n/format.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
 
@@ -17,7 +18,7 @@ using dozu_du::FixedMeasure;
 using dozu_du::WidgetId;
 using dozu_du::WidgetKind;
 
-const FixedMeasure kMeasure(1.0f, 8.0f);
+using ::viewer::ui::chrome_tests::kMeasure;
 const Rect kSidebar{0.0f, 0.0f, 320.0f, 700.0f};
 
 Frame paint_left(const FindPanelState& panel, std::uint8_t tab = 2) {
