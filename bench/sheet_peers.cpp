@@ -98,7 +98,7 @@ double median(std::vector<double> values) {
 // Ours and a peer, alternating, five times each.
 void compare(benchmark::State& state, const std::string& ours, const std::string& peer) {
   for (auto _ : state) {
-    std::vector<double> our_time, our_cpu, our_peak, peer_time, peer_cpu, peer_peak;
+    std::vector<double> our_time, our_cpus, our_peak, peer_time, peer_cpus, peer_peak;
     for (int run = 0; run < kRuns; ++run) {
       const RunFigures a = run_process(ours);
       const RunFigures b = run_process(peer);
@@ -109,10 +109,10 @@ void compare(benchmark::State& state, const std::string& ours, const std::string
         return;
       }
       our_time.push_back(a.seconds);
-      our_cpu.push_back(a.cpu_seconds);
+      our_cpus.push_back(a.cpu_seconds);
       our_peak.push_back(a.peak_mib);
       peer_time.push_back(b.seconds);
-      peer_cpu.push_back(b.cpu_seconds);
+      peer_cpus.push_back(b.cpu_seconds);
       peer_peak.push_back(b.peak_mib);
     }
     const double ours_s = median(our_time);
@@ -121,8 +121,8 @@ void compare(benchmark::State& state, const std::string& ours, const std::string
     state.counters["ours_s"] = ours_s;
     state.counters["peer_s"] = peer_s;
     state.counters["ratio"] = ours_s / peer_s;
-    const double ours_cpu = median(our_cpu);
-    const double peer_cpu = median(peer_cpu);
+    const double ours_cpu = median(our_cpus);
+    const double peer_cpu = median(peer_cpus);
     state.counters["ours_cpu_s"] = ours_cpu;
     state.counters["peer_cpu_s"] = peer_cpu;
     state.counters["cpu_ratio"] = ours_cpu / peer_cpu;
