@@ -36,10 +36,22 @@ struct SheetFormulaIndex {
   static constexpr std::uint32_t kNone = UINT32_MAX;
   std::vector<CellKey> keys;
   std::vector<std::uint32_t> nodes;
+  // Per row from 0 to the last, the first position of that row, so a cell is
+  // found without a search over the sheet; empty when the rows are far
+  // sparser than the cells.
+  std::vector<std::uint32_t> row_first;
   mutable std::vector<std::uint32_t> by_column;
 
   // The node at a key, or kNone.
   [[nodiscard]] std::uint32_t find(CellKey key) const noexcept;
+  // The position of a key in `keys`, or kNone.
+  [[nodiscard]] std::uint32_t position(CellKey key) const noexcept;
+  // The first position whose row is at least `row`.
+  [[nodiscard]] std::uint32_t row_begin(std::uint32_t row) const noexcept;
+  // `by_column`, built on the first call.
+  std::span<const std::uint32_t> column_order() const;
+  // Fills `row_first` from `keys`.
+  void build_rows();
 };
 using FormulaCellIndex = std::vector<SheetFormulaIndex>;
 
