@@ -57,12 +57,10 @@ class Recalculation final : public RecalcServices {
     registry_ = build_function_registry();
     place_in_store();
 
-    {
-      std::vector<FormulaPosition> positions;
-      positions.reserve(entries_.size());
-      for (const FormulaEntry& e : entries_) positions.push_back({e.sheet, e.row, e.col});
-      index_ = index_formula_cells(workbook_.sheets.size(), positions);
-    }
+    index_ = index_formula_cells(workbook_.sheets.size(), entries_.size(), [&](std::size_t i) {
+      const FormulaEntry& e = entries_[i];
+      return FormulaPosition{e.sheet, e.row, e.col};
+    });
     refs_.begin.reserve(entries_.size() + 1);
     refs_.items.reserve(entries_.size());
     advise_capacity(refs_.items);

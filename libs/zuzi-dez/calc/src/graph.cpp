@@ -186,10 +186,20 @@ std::span<const std::uint32_t> SheetFormulaIndex::column_order() const {
 }
 
 FormulaCellIndex index_formula_cells(std::size_t sheet_count, std::span<const FormulaPosition> entries) {
+  return index_formula_cells(sheet_count, entries.size(), [&](std::size_t i) { return entries[i]; });
+}
+
+FormulaCellIndex index_formula_cells(std::size_t sheet_count, std::size_t count,
+                                     const std::function<FormulaPosition(std::size_t)>& at) {
   FormulaCellIndex index(sheet_count);
+  if (sheet_count == 1) {
+    // Grown by doubling, the arrays would touch twice their memory.
+    index[0].keys.reserve(count);
+    index[0].nodes.reserve(count);
+  }
   bool sorted = true;
-  for (std::size_t node = 0; node < entries.size(); ++node) {
-    const FormulaPosition& e = entries[node];
+  for (std::size_t node = 0; node < count; ++node) {
+    const FormulaPosition e = at(node);
     if (e.sheet >= sheet_count) continue;
     SheetFormulaIndex& sheet = index[e.sheet];
     const CellKey key{e.row, e.col};
@@ -315,10 +325,10 @@ class FinishedRuns {
     // by one; over the budget the walk stops before reading any of them.
     visits += end - first;
     if (visits > budget) return;
-    SheetLinks& links = sheet_links(item.sheet);
+    std::vector<std::uint32_t>& links = sheet_links(item.sheet);
     const auto order = sheet.column_order();
     std::uint32_t from = first;
-    for (std::uint32_t at = follow(links.next, first); at < end; at = follow(links.next, at + 1)) {
+    for (std::uint32_t at = follow(links, first); at < end; at = follow(links, at + 1)) {
       if (at > from) out.push_back(kRunMark | (at - from));
       out.push_back(sheet.nodes[order[at]]);
       from = at + 1;
@@ -327,19 +337,15 @@ class FinishedRuns {
   }
 
   void finished(std::uint32_t node) {
-    if (node_sheet_.empty()) return;  // no links built yet
-    const std::uint32_t s = node_sheet_[node];
-    if (s == kNone || sheets_[s].next.empty()) return;
-    const std::uint32_t at = sheets_[s].rank[node_position_[node]];
-    sheets_[s].next[at] = at + 1;
+    if (node_rank_.empty()) return;  // no links built yet
+    const std::uint32_t s = node_sheet_.empty() ? 0 : node_sheet_[node];
+    const std::uint32_t at = node_rank_[node];
+    if (s == kNone || at == kNone || sheets_[s].empty()) return;
+    sheets_[s][at] = at + 1;
   }
 
  private:
   static constexpr std::uint32_t kNone = UINT32_MAX;
-  struct SheetLinks {
-    std::vector<std::uint32_t> rank;  // position -> index into the column order
-    std::vector<std::uint32_t> next;  // itself when unfinished, onwards otherwise
-  };
 
   static std::uint32_t follow(std::vector<std::uint32_t>& links, std::uint32_t at) noexcept {
     while (links[at] != at) {
@@ -349,39 +355,41 @@ class FinishedRuns {
     return at;
   }
 
-  SheetLinks& sheet_links(std::uint64_t sheet) {
-    if (node_sheet_.empty()) {
-      node_sheet_.assign(state_.size(), kNone);
-      node_position_.assign(state_.size(), 0);
-      for (std::uint32_t s = 0; s < index_.size(); ++s) {
-        const auto& nodes = index_[s].nodes;
-        for (std::uint32_t at = 0; at < nodes.size(); ++at) {
-          node_sheet_[nodes[at]] = s;
-          node_position_[nodes[at]] = at;
+  // A sheet's links: itself when unfinished, onwards otherwise, one per
+  // index of the column order and one past the end. Each node's index there
+  // (and its sheet, when there are several) is kept by node, so finishing
+  // one costs no search; fresh memory costs more than it saves elsewhere.
+  std::vector<std::uint32_t>& sheet_links(std::uint64_t sheet) {
+    if (node_rank_.empty()) {
+      node_rank_.assign(state_.size(), kNone);
+      if (index_.size() > 1) {
+        node_sheet_.assign(state_.size(), kNone);
+        for (std::uint32_t s = 0; s < index_.size(); ++s) {
+          for (const std::uint32_t node : index_[s].nodes) node_sheet_[node] = s;
         }
       }
     }
-    SheetLinks& links = sheets_[sheet];
-    if (links.next.empty()) {
+    std::vector<std::uint32_t>& links = sheets_[sheet];
+    if (links.empty()) {
       const SheetFormulaIndex& index = index_[sheet];
       const auto order = index.column_order();
       const auto n = static_cast<std::uint32_t>(order.size());
-      links.rank.resize(n);
-      links.next.resize(static_cast<std::size_t>(n) + 1);
+      links.resize(static_cast<std::size_t>(n) + 1);
       for (std::uint32_t i = 0; i < n; ++i) {
-        links.rank[order[i]] = i;
-        links.next[i] = state_[index.nodes[order[i]]] == 2 ? i + 1 : i;
+        const std::uint32_t node = index.nodes[order[i]];
+        node_rank_[node] = i;
+        links[i] = state_[node] == 2 ? i + 1 : i;
       }
-      links.next[n] = n;
+      links[n] = n;
     }
     return links;
   }
 
   const FormulaCellIndex& index_;
   std::span<const std::uint8_t> state_;
-  std::vector<SheetLinks> sheets_;
-  std::vector<std::uint32_t> node_sheet_;
-  std::vector<std::uint32_t> node_position_;
+  std::vector<std::vector<std::uint32_t>> sheets_;
+  std::vector<std::uint32_t> node_rank_;
+  std::vector<std::uint32_t> node_sheet_;  // empty for one sheet
 };
 
 }  // namespace

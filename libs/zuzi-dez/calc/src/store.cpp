@@ -215,10 +215,6 @@ bool is_pending(const ValueStore& store, std::uint64_t sheet, std::uint32_t row,
 
 namespace {
 
-// Pending cells of other columns passed over before a narrow area's rows are
-// left for its columns.
-constexpr std::uint32_t kCrowdedRows = 16;
-
 bool pending_by_column(const SheetStore& sheet, const Area& area) {
   const auto n = static_cast<std::uint32_t>(sheet.size());
   const auto order = sheet.by_column();
@@ -250,22 +246,11 @@ bool touches_pending(const ValueStore& store, std::span<const Area> areas) {
       if (pending_by_column(sheet, area)) return true;
       continue;
     }
-    // Row by row; when other columns' pending cells crowd the rows of a
-    // narrow area (a running SUM beside the formulas it reads), the column
-    // order answers at the cost of its own columns only.
-    const bool narrow = static_cast<std::uint64_t>(area.last_col) - area.first_col < kColumnIndexMaxColumns;
-    std::uint32_t passed = 0;
-    bool crowded = false;
     for (std::uint32_t at = sheet.next_pending(sheet.row_begin(area.first_row));
          at < n && sheet.key(at).row <= area.last_row; at = sheet.next_pending(at + 1)) {
       const std::uint32_t col = sheet.key(at).col;
       if (col >= area.first_col && col <= area.last_col) return true;
-      if (narrow && ++passed > kCrowdedRows) {
-        crowded = true;
-        break;
-      }
     }
-    if (crowded && pending_by_column(sheet, area)) return true;
   }
   return false;
 }

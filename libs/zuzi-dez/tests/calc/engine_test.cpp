@@ -695,8 +695,8 @@ TEST(ValueStore, StoringEndsTheWaitInBothReadingOrders) {
 
 TEST(ValueStore, PendingCellsBesideANarrowAreaAreSteppedOver) {
   // Column B pending all the way down, as running SUMs beside the cells
-  // they read are: a question about column A passes them, then turns to the
-  // column order, and must answer as the row walk would.
+  // they read are: a question about column A passes them and sees only its
+  // own column's wait.
   Book book;
   for (int r = 1; r <= 200; ++r) {
     const std::string a = fmt::format("A{}", r);

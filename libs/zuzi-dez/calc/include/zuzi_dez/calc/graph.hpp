@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -126,6 +127,10 @@ void collect_refs(const Expr& expr, std::uint64_t sheet, const Workbook& workboo
 void collect_refs(const FormulaArena& arena, NodeId root, std::uint64_t sheet, std::int64_t row_delta,
                   std::int64_t col_delta, const Workbook& workbook, std::vector<RefItem>& out);
 FormulaCellIndex index_formula_cells(std::size_t sheet_count, std::span<const FormulaPosition> entries);
+// The same from `count` positions read through `at` (node i at at(i)),
+// without a copy of them.
+FormulaCellIndex index_formula_cells(std::size_t sheet_count, std::size_t count,
+                                     const std::function<FormulaPosition(std::size_t)>& at);
 
 // The nodes a node depends on, in reference order, repeats kept, appended to
 // `out`. Every cell visited while gathering (inside the range or not) is
