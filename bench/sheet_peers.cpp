@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "zuzi_dez/calc/engine.hpp"
 #include "zuzi_dez/edit.hpp"
 #include "zuzi_dez/save.hpp"
@@ -63,12 +65,14 @@ std::string self_path() { return std::filesystem::read_symlink("/proc/self/exe")
 
 struct RunFigures {
   double seconds = 0;
+  double cpu_seconds = 0;  // user and system
   double peak_mib = 0;
   bool ok = false;
 };
 
-// Runs a command line through /bin/sh in a child of its own; wall time and
-// the child's peak resident memory.
+// Runs a command line through /bin/sh in a child of its own; wall time, the
+// child's CPU time (what a shared machine disturbs least) and its peak
+// resident memory.
 RunFigures run_process(const std::string& command) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
@@ -80,7 +84,9 @@ RunFigures run_process(const std::string& command) {
   rusage usage{};
   wait4(child, &status, 0, &usage);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return RunFigures{took.count(), static_cast<double>(usage.ru_maxrss) / 1024.0,
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return RunFigures{took.count(), seconds(usage.ru_utime) + seconds(usage.ru_stime),
+                    static_cast<double>(usage.ru_maxrss) / 1024.0,
                     WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
 
@@ -92,7 +98,7 @@ double median(std::vector<double> values) {
 // Ours and a peer, alternating, five times each.
 void compare(benchmark::State& state, const std::string& ours, const std::string& peer) {
   for (auto _ : state) {
-    std::vector<double> our_time, our_peak, peer_time, peer_peak;
+    std::vector<double> our_time, our_cpus, our_peak, peer_time, peer_cpus, peer_peak;
     for (int run = 0; run < kRuns; ++run) {
       const RunFigures a = run_process(ours);
       const RunFigures b = run_process(peer);
@@ -103,8 +109,10 @@ void compare(benchmark::State& state, const std::string& ours, const std::string
         return;
       }
       our_time.push_back(a.seconds);
+      our_cpus.push_back(a.cpu_seconds);
       our_peak.push_back(a.peak_mib);
       peer_time.push_back(b.seconds);
+      peer_cpus.push_back(b.cpu_seconds);
       peer_peak.push_back(b.peak_mib);
     }
     const double ours_s = median(our_time);
@@ -113,6 +121,11 @@ void compare(benchmark::State& state, const std::string& ours, const std::string
     state.counters["ours_s"] = ours_s;
     state.counters["peer_s"] = peer_s;
     state.counters["ratio"] = ours_s / peer_s;
+    const double ours_cpu = median(our_cpus);
+    const double peer_cpu = median(peer_cpus);
+    state.counters["ours_cpu_s"] = ours_cpu;
+    state.counters["peer_cpu_s"] = peer_cpu;
+    state.counters["cpu_ratio"] = ours_cpu / peer_cpu;
     state.counters["ours_MiB"] = median(our_peak);
     state.counters["peer_MiB"] = median(peer_peak);
   }
@@ -222,16 +235,42 @@ std::optional<velm_opc::Bytes> read_file(const char* path) {
 }
 
 // The child: loads the file and touches every cell ("load"), loads it and
-// recalculates every formula ("recalc"), or loads it, makes the edits and
+// recalculates every formula ("recalc"; "recalc-values" also prints every
+// result), or loads it, makes the edits and
 // saves it beside the file ("edit-save"). Exit status 0 on success.
 int run_child(const std::string& mode, const char* path) {
   auto bytes = read_file(path);
   if (!bytes) return 2;
   auto workbook = zuzi_dez::load_workbook(std::move(*bytes));
   if (!workbook) return 3;
-  if (mode == "recalc") {
+  if (mode == "recalc" || mode == "recalc-values") {
     const auto results = zuzi_dez::calc::load_and_recalc(45000, *workbook);
-    return results && !results->empty() ? 0 : 4;
+    if (!results || results->empty()) return 4;
+    // Every result in evaluation order, numbers to the last bit, so two
+    // builds' answers can be compared with `cmp`.
+    if (mode == "recalc-values") {
+      for (const auto& r : *results) {
+        std::string value;
+        switch (r.value.kind()) {
+          case zuzi_dez::CellValue::Kind::Num:
+            value = fmt::format("{:a}", r.value.number());
+            break;
+          case zuzi_dez::CellValue::Kind::Str:
+            value = fmt::format("\"{}\"", r.value.text());
+            break;
+          case zuzi_dez::CellValue::Kind::Bool:
+            value = r.value.truth() ? "TRUE" : "FALSE";
+            break;
+          case zuzi_dez::CellValue::Kind::Err:
+            value = r.value.error().text;
+            break;
+          case zuzi_dez::CellValue::Kind::Empty:
+            break;
+        }
+        std::fputs(fmt::format("{} {} {} {}\n", r.sheet, r.row, r.col, value).c_str(), stdout);
+      }
+    }
+    return 0;
   }
   if (mode == "edit-save") {
     for (int i = 0; i < kEdits; ++i) {

@@ -24,6 +24,9 @@ struct FormulaEntry {
   std::uint32_t col = 0;
   std::int32_t row_delta = 0;
   std::int32_t col_delta = 0;
+  // The cell's position in the value store of its sheet, so its result is
+  // stored without a search.
+  std::uint32_t store_at = SheetStore::kNone;
 };
 
 struct PairHash {
@@ -52,13 +55,12 @@ class Recalculation final : public RecalcServices {
     if (!store) return std::unexpected(EngineError::Engine{display(store.error())});
     store_ = std::move(*store);
     registry_ = build_function_registry();
+    place_in_store();
 
-    {
-      std::vector<FormulaPosition> positions;
-      positions.reserve(entries_.size());
-      for (const FormulaEntry& e : entries_) positions.push_back({e.sheet, e.row, e.col});
-      index_ = index_formula_cells(workbook_.sheets.size(), positions);
-    }
+    index_ = index_formula_cells(workbook_.sheets.size(), entries_.size(), [&](std::size_t i) {
+      const FormulaEntry& e = entries_[i];
+      return FormulaPosition{e.sheet, e.row, e.col};
+    });
     refs_.begin.reserve(entries_.size() + 1);
     refs_.items.reserve(entries_.size());
     advise_capacity(refs_.items);
@@ -190,6 +192,20 @@ class Recalculation final : public RecalcServices {
     return std::nullopt;
   }
 
+  // The store holds every formula cell, pending, in the order the entries
+  // were collected: one pass pairs them.
+  void place_in_store() {
+    std::size_t next = 0;
+    for (std::uint32_t s = 0; s < store_.sheets.size(); ++s) {
+      const SheetStore& sheet = store_.sheets[s];
+      for (std::uint32_t at = 0; at < sheet.size() && next < entries_.size(); ++at) {
+        if (!sheet.pending(at)) continue;
+        FormulaEntry& entry = entries_[next++];
+        if (entry.sheet == s && sheet.key(at) == CellKey{entry.row, entry.col}) entry.store_at = at;
+      }
+    }
+  }
+
   NodeId parse_tree(std::string_view text) {
     auto parsed = parse_formula_into(arena_, text);
     return parsed ? *parsed : kNoNode;
@@ -239,7 +255,12 @@ class Recalculation final : public RecalcServices {
   void finish(std::uint32_t node, CellValue value) {
     const FormulaEntry& entry = entries_[node];
     state_[node] = NodeState::Done;
-    store_value(store_, entry.sheet, entry.row, entry.col, value);
+    SheetStore& sheet = store_.sheets[entry.sheet];
+    if (entry.store_at < sheet.size() && sheet.key(entry.store_at) == CellKey{entry.row, entry.col}) {
+      sheet.store_at(entry.store_at, value);
+    } else {
+      store_value(store_, entry.sheet, entry.row, entry.col, value);
+    }
     results_.push_back(CellResult{std::move(value), entry.sheet, entry.row, entry.col});
   }
 

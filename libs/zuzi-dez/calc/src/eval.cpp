@@ -12,14 +12,6 @@
 
 namespace zuzi_dez::calc {
 
-double snapped_add(double sum, double x) {
-  const double t = sum + x;
-  if (t == 0.0 || !std::isfinite(t)) return t;
-  const double w = std::isnan(std::fabs(sum)) ? std::fabs(x) : std::max(std::fabs(sum), std::fabs(x));
-  if (std::isfinite(w) && std::fabs(t) < w * 0x1p-50) return 0.0;
-  return t;
-}
-
 namespace {
 
 constexpr std::array<std::string_view, 32> kKnownFunctions = {

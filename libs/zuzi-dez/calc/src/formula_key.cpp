@@ -1,6 +1,6 @@
 // The position-free key of a fill-down formula's text.
 
-#include <charconv>
+#include <cstring>
 
 #include "velm_base/a1.hpp"
 #include "velm_base/ascii.hpp"
@@ -41,17 +41,17 @@ bool is_operator_char(char c) {
   }
 }
 
-void append_number(std::string& key, std::int64_t value) {
-  char digits[24];
-  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  key.append(digits, end);
-}
-
 // One coordinate: absolute ones by their index, relative ones by their
-// distance from the formula's own cell, told apart by a mark of their own.
+// distance from the formula's own cell (modulo 2^32, one to one over the
+// grid), told apart by a mark of their own. The key is never read back, so
+// the four bytes go in as they are: the frame around a cell reference has a
+// fixed length, which keeps keys unambiguous without writing digits.
 void append_coord(std::string& key, std::uint32_t index, bool absolute, std::uint32_t own) {
-  key.push_back(absolute ? 'a' : 'r');
-  append_number(key, absolute ? index : static_cast<std::int64_t>(index) - static_cast<std::int64_t>(own));
+  const std::uint32_t value = absolute ? index : index - own;
+  char bytes[1 + sizeof value];
+  bytes[0] = absolute ? 'a' : 'r';
+  std::memcpy(bytes + 1, &value, sizeof value);
+  key.append(bytes, sizeof bytes);
 }
 
 }  // namespace

@@ -141,16 +141,65 @@ RefTable RefTable::from_lists(std::span<const RefList> lists, std::size_t node_c
   return table;
 }
 
+std::uint32_t SheetFormulaIndex::row_begin(std::uint32_t row) const noexcept {
+  if (!row_first.empty()) {
+    return row < row_first.size() ? row_first[row] : static_cast<std::uint32_t>(keys.size());
+  }
+  const auto it = std::lower_bound(keys.begin(), keys.end(), CellKey{row, 0});
+  return static_cast<std::uint32_t>(it - keys.begin());
+}
+
+std::uint32_t SheetFormulaIndex::position(CellKey key) const noexcept {
+  const auto n = static_cast<std::uint32_t>(keys.size());
+  std::uint32_t at = row_begin(key.row);
+  // Rows hold few formula cells as a rule; a wide row is searched.
+  const std::uint32_t end = row_first.empty() || key.row + 1 >= row_first.size() ? n : row_first[key.row + 1];
+  if (end - at > 16) {
+    const auto it = std::lower_bound(keys.begin() + at, keys.begin() + end, key);
+    at = static_cast<std::uint32_t>(it - keys.begin());
+  } else {
+    while (at < end && keys[at] < key) ++at;
+  }
+  return at < n && keys[at] == key ? at : kNone;
+}
+
 std::uint32_t SheetFormulaIndex::find(CellKey key) const noexcept {
-  const auto it = std::lower_bound(keys.begin(), keys.end(), key);
-  return it != keys.end() && *it == key ? nodes[static_cast<std::size_t>(it - keys.begin())] : kNone;
+  const std::uint32_t at = position(key);
+  return at == kNone ? kNone : nodes[at];
+}
+
+void SheetFormulaIndex::build_rows() {
+  const auto n = static_cast<std::uint32_t>(keys.size());
+  row_first.clear();
+  // Four bytes a row up to the last: worth it unless the rows are far
+  // sparser than the cells.
+  if (n == 0 || keys.back().row > 4 * static_cast<std::uint64_t>(n) + 1024) return;
+  row_first.assign(static_cast<std::size_t>(keys.back().row) + 2, n);
+  for (std::uint32_t at = n; at-- > 0;) row_first[keys[at].row] = at;
+  for (std::size_t r = row_first.size() - 1; r-- > 0;)
+    row_first[r] = std::min(row_first[r], row_first[r + 1]);
+}
+
+std::span<const std::uint32_t> SheetFormulaIndex::column_order() const {
+  if (by_column.size() != keys.size()) by_column = column_order_of(keys);
+  return by_column;
 }
 
 FormulaCellIndex index_formula_cells(std::size_t sheet_count, std::span<const FormulaPosition> entries) {
+  return index_formula_cells(sheet_count, entries.size(), [&](std::size_t i) { return entries[i]; });
+}
+
+FormulaCellIndex index_formula_cells(std::size_t sheet_count, std::size_t count,
+                                     const std::function<FormulaPosition(std::size_t)>& at) {
   FormulaCellIndex index(sheet_count);
+  if (sheet_count == 1) {
+    // Grown by doubling, the arrays would touch twice their memory.
+    index[0].keys.reserve(count);
+    index[0].nodes.reserve(count);
+  }
   bool sorted = true;
-  for (std::size_t node = 0; node < entries.size(); ++node) {
-    const FormulaPosition& e = entries[node];
+  for (std::size_t node = 0; node < count; ++node) {
+    const FormulaPosition e = at(node);
     if (e.sheet >= sheet_count) continue;
     SheetFormulaIndex& sheet = index[e.sheet];
     const CellKey key{e.row, e.col};
@@ -158,76 +207,198 @@ FormulaCellIndex index_formula_cells(std::size_t sheet_count, std::span<const Fo
     sheet.keys.push_back(key);
     sheet.nodes.push_back(static_cast<std::uint32_t>(node));
   }
-  if (sorted) return index;
-  // Out of order or repeated keys: sort, and let the last node of a key win.
-  for (SheetFormulaIndex& sheet : index) {
-    std::vector<std::uint32_t> order(sheet.keys.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return sheet.keys[a] < sheet.keys[b]; });
-    SheetFormulaIndex unique;
-    for (const std::uint32_t i : order) {
-      if (!unique.keys.empty() && unique.keys.back() == sheet.keys[i]) {
-        unique.nodes.back() = sheet.nodes[i];
-      } else {
-        unique.keys.push_back(sheet.keys[i]);
-        unique.nodes.push_back(sheet.nodes[i]);
+  if (!sorted) {
+    // Out of order or repeated keys: sort, and let the last node of a key win.
+    for (SheetFormulaIndex& sheet : index) {
+      std::vector<std::uint32_t> order(sheet.keys.size());
+      for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::stable_sort(order.begin(), order.end(),
+                       [&](std::uint32_t a, std::uint32_t b) { return sheet.keys[a] < sheet.keys[b]; });
+      SheetFormulaIndex unique;
+      for (const std::uint32_t i : order) {
+        if (!unique.keys.empty() && unique.keys.back() == sheet.keys[i]) {
+          unique.nodes.back() = sheet.nodes[i];
+        } else {
+          unique.keys.push_back(sheet.keys[i]);
+          unique.nodes.push_back(sheet.nodes[i]);
+        }
       }
+      sheet = std::move(unique);
     }
-    sheet = std::move(unique);
   }
+  for (SheetFormulaIndex& sheet : index) sheet.build_rows();
   return index;
 }
+
+namespace {
+
+// Formula cells only, so the column order pays off for shorter ranges than
+// it does for values.
+bool gathers_by_column(const RefItem& item) {
+  const std::uint64_t columns = static_cast<std::uint64_t>(item.last_col) - item.first_col + 1;
+  const std::uint64_t rows = static_cast<std::uint64_t>(item.last_row) - item.first_row + 1;
+  return columns <= kColumnIndexMaxColumns && rows > 64;
+}
+
+// The run of the column order holding the cells of a one-column range:
+// indexes [first, end).
+std::pair<std::uint32_t, std::uint32_t> column_run(const SheetFormulaIndex& sheet, const RefItem& item) {
+  const auto order = sheet.column_order();
+  const std::uint32_t c = item.first_col;
+  const auto first = std::lower_bound(
+      order.begin(), order.end(), CellKey{item.first_row, c},
+      [&](std::uint32_t i, const CellKey& k) { return ColumnMajorLess{}(sheet.keys[i], k); });
+  const auto end = std::partition_point(first, order.end(), [&](std::uint32_t i) {
+    return sheet.keys[i].col == c && sheet.keys[i].row <= item.last_row;
+  });
+  return {static_cast<std::uint32_t>(first - order.begin()), static_cast<std::uint32_t>(end - order.begin())};
+}
+
+// The formula cells one reference names, as node_neighbours gathers them.
+void item_neighbours(const RefItem& item, const FormulaCellIndex& index, std::uint64_t& visits,
+                     std::uint64_t budget, std::vector<std::uint32_t>& out) {
+  const SheetFormulaIndex& sheet = index[item.sheet];
+  if (!item.is_range) {
+    const std::uint32_t found = sheet.find(CellKey{item.first_row, item.first_col});
+    if (found != SheetFormulaIndex::kNone) out.push_back(found);
+    return;
+  }
+  if (gathers_by_column(item)) {
+    const auto order = sheet.column_order();
+    // Through the column order, then back into row-major order so the walk
+    // meets the neighbours in the same order either way: positions in
+    // `keys` are row-major, so sorting them is enough (one column's run is
+    // in row order already).
+    const std::size_t found_start = out.size();
+    for (std::uint32_t c = item.first_col; visits <= budget; ++c) {
+      auto it = std::lower_bound(
+          order.begin(), order.end(), CellKey{item.first_row, c},
+          [&](std::uint32_t i, const CellKey& k) { return ColumnMajorLess{}(sheet.keys[i], k); });
+      for (; it != order.end(); ++it) {
+        const CellKey& k = sheet.keys[*it];
+        if (k.col != c || k.row > item.last_row) break;
+        out.push_back(*it);
+        if (++visits > budget) break;
+      }
+      if (c == item.last_col) break;
+    }
+    if (item.first_col != item.last_col) {
+      std::sort(out.begin() + static_cast<std::ptrdiff_t>(found_start), out.end());
+    }
+    for (std::size_t i = found_start; i < out.size(); ++i) out[i] = sheet.nodes[out[i]];
+    return;
+  }
+  const auto first = sheet.keys.begin() + sheet.row_begin(item.first_row);
+  for (auto it = first; it != sheet.keys.end() && it->row <= item.last_row && visits <= budget; ++it) {
+    ++visits;
+    if (it->col >= item.first_col && it->col <= item.last_col) {
+      out.push_back(sheet.nodes[static_cast<std::size_t>(it - sheet.keys.begin())]);
+    }
+  }
+}
+
+// Overlapping ranges make the walk meet the same finished cells again and
+// again (a running SUM down a column reads the 99 cells its neighbour read).
+// In a one-column range the finished cells are passed over in runs through
+// "next unfinished" links over the column order (union-find with path
+// halving); a run reaches the walk as one entry carrying its length, which
+// the walk charges to its budget as the examinations it stands for.
+class FinishedRuns {
+ public:
+  static constexpr std::uint32_t kRunMark = 1u << 31;
+
+  FinishedRuns(const FormulaCellIndex& index, std::span<const std::uint8_t> state)
+      : index_(index), state_(state), sheets_(index.size()) {}
+
+  // Whether a range's neighbours are gathered here: node numbers must leave
+  // the mark bit free.
+  [[nodiscard]] bool takes(const RefItem& item) const noexcept {
+    return item.is_range && item.first_col == item.last_col && gathers_by_column(item) &&
+           state_.size() < kRunMark;
+  }
+
+  void gather(const RefItem& item, std::uint64_t& visits, std::uint64_t budget,
+              std::vector<std::uint32_t>& out) {
+    const SheetFormulaIndex& sheet = index_[item.sheet];
+    const auto [first, end] = column_run(sheet, item);
+    // Every cell of the range counts as visited, as when it is gathered one
+    // by one; over the budget the walk stops before reading any of them.
+    visits += end - first;
+    if (visits > budget) return;
+    std::vector<std::uint32_t>& links = sheet_links(item.sheet);
+    const auto order = sheet.column_order();
+    std::uint32_t from = first;
+    for (std::uint32_t at = follow(links, first); at < end; at = follow(links, at + 1)) {
+      if (at > from) out.push_back(kRunMark | (at - from));
+      out.push_back(sheet.nodes[order[at]]);
+      from = at + 1;
+    }
+    if (end > from) out.push_back(kRunMark | (end - from));
+  }
+
+  void finished(std::uint32_t node) {
+    if (node_rank_.empty()) return;  // no links built yet
+    const std::uint32_t s = node_sheet_.empty() ? 0 : node_sheet_[node];
+    const std::uint32_t at = node_rank_[node];
+    if (s == kNone || at == kNone || sheets_[s].empty()) return;
+    sheets_[s][at] = at + 1;
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  static std::uint32_t follow(std::vector<std::uint32_t>& links, std::uint32_t at) noexcept {
+    while (links[at] != at) {
+      links[at] = links[links[at]];
+      at = links[at];
+    }
+    return at;
+  }
+
+  // A sheet's links: itself when unfinished, onwards otherwise, one per
+  // index of the column order and one past the end. Each node's index there
+  // (and its sheet, when there are several) is kept by node, so finishing
+  // one costs no search; fresh memory costs more than it saves elsewhere.
+  std::vector<std::uint32_t>& sheet_links(std::uint64_t sheet) {
+    if (node_rank_.empty()) {
+      node_rank_.assign(state_.size(), kNone);
+      if (index_.size() > 1) {
+        node_sheet_.assign(state_.size(), kNone);
+        for (std::uint32_t s = 0; s < index_.size(); ++s) {
+          for (const std::uint32_t node : index_[s].nodes) node_sheet_[node] = s;
+        }
+      }
+    }
+    std::vector<std::uint32_t>& links = sheets_[sheet];
+    if (links.empty()) {
+      const SheetFormulaIndex& index = index_[sheet];
+      const auto order = index.column_order();
+      const auto n = static_cast<std::uint32_t>(order.size());
+      links.resize(static_cast<std::size_t>(n) + 1);
+      for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t node = index.nodes[order[i]];
+        node_rank_[node] = i;
+        links[i] = state_[node] == 2 ? i + 1 : i;
+      }
+      links[n] = n;
+    }
+    return links;
+  }
+
+  const FormulaCellIndex& index_;
+  std::span<const std::uint8_t> state_;
+  std::vector<std::vector<std::uint32_t>> sheets_;
+  std::vector<std::uint32_t> node_rank_;
+  std::vector<std::uint32_t> node_sheet_;  // empty for one sheet
+};
+
+}  // namespace
 
 void node_neighbours(std::uint32_t node, const RefTable& refs, const FormulaCellIndex& index,
                      std::uint64_t& visits, std::uint64_t budget, std::vector<std::uint32_t>& out) {
   for (const RefItem& item : refs.of(node)) {
     if (item.sheet >= index.size()) continue;
-    const SheetFormulaIndex& sheet = index[item.sheet];
-    if (!item.is_range) {
-      const std::uint32_t found = sheet.find(CellKey{item.first_row, item.first_col});
-      if (found != SheetFormulaIndex::kNone) out.push_back(found);
-      continue;
-    }
-    const std::uint64_t columns = static_cast<std::uint64_t>(item.last_col) - item.first_col + 1;
-    const std::uint64_t rows = static_cast<std::uint64_t>(item.last_row) - item.first_row + 1;
-    // Formula cells only, so the column order pays off for shorter ranges
-    // than it does for values.
-    if (columns <= kColumnIndexMaxColumns && rows > 64) {
-      if (sheet.by_column.size() != sheet.keys.size()) {
-        sheet.by_column.resize(sheet.keys.size());
-        for (std::uint32_t i = 0; i < sheet.by_column.size(); ++i) sheet.by_column[i] = i;
-        std::stable_sort(
-            sheet.by_column.begin(), sheet.by_column.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return sheet.keys[a].col < sheet.keys[b].col; });
-      }
-      // Through the column order, then back into row-major order so the walk
-      // meets the neighbours in the same order either way: positions in
-      // `keys` are row-major, so sorting them is enough.
-      const std::size_t found_start = out.size();
-      for (std::uint32_t c = item.first_col; visits <= budget; ++c) {
-        auto it = std::lower_bound(
-            sheet.by_column.begin(), sheet.by_column.end(), CellKey{item.first_row, c},
-            [&](std::uint32_t i, const CellKey& k) { return ColumnMajorLess{}(sheet.keys[i], k); });
-        for (; it != sheet.by_column.end(); ++it) {
-          const CellKey& k = sheet.keys[*it];
-          if (k.col != c || k.row > item.last_row) break;
-          out.push_back(*it);
-          if (++visits > budget) break;
-        }
-        if (c == item.last_col) break;
-      }
-      std::sort(out.begin() + static_cast<std::ptrdiff_t>(found_start), out.end());
-      for (std::size_t i = found_start; i < out.size(); ++i) out[i] = sheet.nodes[out[i]];
-    } else {
-      const auto first = std::lower_bound(sheet.keys.begin(), sheet.keys.end(), CellKey{item.first_row, 0});
-      for (auto it = first; it != sheet.keys.end() && it->row <= item.last_row && visits <= budget; ++it) {
-        ++visits;
-        if (it->col >= item.first_col && it->col <= item.last_col) {
-          out.push_back(sheet.nodes[static_cast<std::size_t>(it - sheet.keys.begin())]);
-        }
-      }
-    }
+    item_neighbours(item, index, visits, budget, out);
     if (visits > budget) break;
   }
 }
@@ -271,6 +442,7 @@ DependencyOrder dependency_order(const RefTable& refs, const FormulaCellIndex& i
   };
   std::vector<Frame> stack;
   std::vector<std::uint32_t> neighbours;
+  FinishedRuns runs(index, state);
   // Neighbour examinations (the walk's own budget) and cells visited while
   // gathering neighbours (bounded by the same number, counted apart).
   std::uint64_t edges = 0;
@@ -298,7 +470,15 @@ DependencyOrder dependency_order(const RefTable& refs, const FormulaCellIndex& i
     stack_pos[node] = static_cast<std::uint32_t>(stack.size());
     unmarked_below.push_back(static_cast<std::uint32_t>(stack.size()));
     const std::size_t begin = neighbours.size();
-    node_neighbours(node, refs, index, visits, budget, neighbours);
+    for (const RefItem& item : refs.of(node)) {
+      if (item.sheet >= index.size()) continue;
+      if (runs.takes(item)) {
+        runs.gather(item, visits, budget, neighbours);
+      } else {
+        item_neighbours(item, index, visits, budget, neighbours);
+      }
+      if (visits > budget) break;
+    }
     stack.push_back(Frame{node, begin, neighbours.size(), begin});
   };
 
@@ -314,6 +494,15 @@ DependencyOrder dependency_order(const RefTable& refs, const FormulaCellIndex& i
       Frame& top = stack.back();
       if (top.next < top.end) {
         const std::uint32_t w = neighbours[top.next++];
+        if ((w & FinishedRuns::kRunMark) != 0 && node_count < FinishedRuns::kRunMark) {
+          // A run of finished cells: examinations that change nothing.
+          edges += w & ~FinishedRuns::kRunMark;
+          if (edges > budget) {
+            stopped = true;
+            break;
+          }
+          continue;
+        }
         if (w >= node_count) velm_base::fatal("số nút lấy từ chỉ mục phải nhỏ hơn số công thức");
         if (++edges > budget) {
           stopped = true;
@@ -335,6 +524,7 @@ DependencyOrder dependency_order(const RefTable& refs, const FormulaCellIndex& i
         }
       } else {
         state[top.node] = 2;
+        runs.finished(top.node);
         result.order.push_back(top.node);
         neighbours.resize(top.begin);
         stack.pop_back();

@@ -16,6 +16,19 @@ bool read_by_column(const Area& area) {
 
 }  // namespace
 
+std::vector<std::uint32_t> column_order_of(std::span<const CellKey> keys) {
+  // Placed column by column in one counting pass: positions ascend within a
+  // column, as a stable sort by column leaves them.
+  std::uint32_t last_col = 0;
+  for (const CellKey& k : keys) last_col = std::max(last_col, k.col);
+  std::vector<std::uint32_t> next(static_cast<std::size_t>(last_col) + 2, 0);
+  for (const CellKey& k : keys) ++next[static_cast<std::size_t>(k.col) + 1];
+  for (std::size_t c = 1; c < next.size(); ++c) next[c] += next[c - 1];
+  std::vector<std::uint32_t> order(keys.size());
+  for (std::uint32_t at = 0; at < keys.size(); ++at) order[next[keys[at].col]++] = at;
+  return order;
+}
+
 // Tall narrow areas go through the column index: a whole-column reference
 // then costs the cells of its columns, not of every column in its rows.
 bool reads_by_column(std::uint32_t first_row, std::uint32_t first_col, std::uint32_t last_row,
@@ -118,10 +131,7 @@ std::span<const std::uint32_t> SheetStore::by_column() const {
   if (!by_column_) {
     auto order = std::make_unique<ColumnOrder>();
     const auto n = static_cast<std::uint32_t>(keys_.size());
-    order->order.resize(n);
-    for (std::uint32_t at = 0; at < n; ++at) order->order[at] = at;
-    std::stable_sort(order->order.begin(), order->order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return keys_[a].col < keys_[b].col; });
+    order->order = column_order_of(keys_);
     order->rank.resize(n);
     order->pending_links.resize(static_cast<std::size_t>(n) + 1);
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -203,6 +213,24 @@ bool is_pending(const ValueStore& store, std::uint64_t sheet, std::uint32_t row,
   return at != SheetStore::kNone && s.pending(at);
 }
 
+namespace {
+
+bool pending_by_column(const SheetStore& sheet, const Area& area) {
+  const auto n = static_cast<std::uint32_t>(sheet.size());
+  const auto order = sheet.by_column();
+  for (std::uint32_t c = area.first_col;; ++c) {
+    const std::uint32_t i = sheet.next_pending_by_column(sheet.column_begin(c, area.first_row));
+    if (i < n) {
+      const CellKey& k = sheet.key(order[i]);
+      if (k.col == c && k.row <= area.last_row) return true;
+    }
+    if (c == area.last_col) break;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool touches_pending(const ValueStore& store, std::span<const Area> areas) {
   for (const Area& area : areas) {
     if (area.sheet >= store.sheets.size()) continue;
@@ -215,15 +243,7 @@ bool touches_pending(const ValueStore& store, std::span<const Area> areas) {
       continue;
     }
     if (read_by_column(area)) {
-      const auto order = sheet.by_column();
-      for (std::uint32_t c = area.first_col;; ++c) {
-        const std::uint32_t i = sheet.next_pending_by_column(sheet.column_begin(c, area.first_row));
-        if (i < n) {
-          const CellKey& k = sheet.key(order[i]);
-          if (k.col == c && k.row <= area.last_row) return true;
-        }
-        if (c == area.last_col) break;
-      }
+      if (pending_by_column(sheet, area)) return true;
       continue;
     }
     for (std::uint32_t at = sheet.next_pending(sheet.row_begin(area.first_row));

@@ -378,6 +378,11 @@ TEST(FormulaKeys, EqualKeysMeanTheSameTreeAtTheOffset) {
       {"Đơn+A1", "B1", "Đơn+A2", "B2", false, false},
       {"A1\t+1", "B1", "A2\t+1", "B2", false, false},
       {"A1@", "B1", "A2@", "B2", false, false},
+      // Distances whose bytes are a quote or the key's own marks.
+      {"A35&\"a\"", "B1", "A36&\"a\"", "B2", true, true},
+      {"A35&\"a\"", "B1", "A37&\"a\"", "B2", true, false},
+      {"C2+B2", "B1", "C3+B3", "B2", true, true},
+      {"C2+B2", "B1", "C3+B4", "B2", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " at " + c.first_at + ", " + c.second + " at " + c.second_at);
@@ -541,6 +546,86 @@ TEST(DependencyGraph, WholeColumnRangesVisitOnlyTheirColumn) {
   EXPECT_EQ(visits, 1u);
 }
 
+// The order and cycles a plain recursive walk over node_neighbours gives:
+// what dependency_order must give however it gathers and skips.
+DependencyOrder plain_walk_order(std::span<const RefList> refs, const FormulaCellIndex& index) {
+  DependencyOrder result;
+  result.cyclic.assign(refs.size(), false);
+  std::vector<int> state(refs.size(), 0);
+  std::vector<std::uint32_t> stack;
+  const auto visit = [&](const auto& self, std::uint32_t node) -> void {
+    state[node] = 1;
+    stack.push_back(node);
+    std::uint64_t visits = 0;
+    for (const std::uint32_t w : node_neighbours(node, refs, index, visits)) {
+      if (state[w] == 1) {
+        for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+          result.cyclic[*it] = true;
+          if (*it == w) break;
+        }
+      } else if (state[w] == 0) {
+        self(self, w);
+      }
+    }
+    stack.pop_back();
+    state[node] = 2;
+    result.order.push_back(node);
+  };
+  for (std::uint32_t node = 0; node < refs.size(); ++node) {
+    if (state[node] == 0) visit(visit, node);
+  }
+  return result;
+}
+
+TEST(DependencyGraph, TallRangesOverFinishedCellsOrderAsAPlainWalk) {
+  // Column A a chain of 300 (A281 also reads C1, whose range holds it: a
+  // cycle); B1:B100 running SUMs of 100 rows over it, which meet the cells
+  // their neighbours finished; D1 a tall range two columns wide, D2 a short
+  // wide one. Nodes in row-major order, as the engine numbers them.
+  std::vector<FormulaPosition> positions;
+  std::vector<RefList> refs;
+  const auto cell = [](std::uint32_t row, std::uint32_t col) {
+    return RefItem{false, 0, row, col, row, col};
+  };
+  const auto range = [](std::uint32_t r0, std::uint32_t c0, std::uint32_t r1, std::uint32_t c1) {
+    return RefItem{true, 0, r0, c0, r1, c1};
+  };
+  std::uint32_t c1 = 0;
+  std::uint32_t a281 = 0;
+  for (std::uint32_t r = 0; r < 300; ++r) {
+    positions.push_back({0, r, 0});
+    refs.emplace_back();
+    if (r > 0) refs.back().push_back(cell(r - 1, 0));
+    if (r == 280) {
+      refs.back().push_back(cell(0, 2));
+      a281 = static_cast<std::uint32_t>(refs.size() - 1);
+    }
+    if (r < 100) {
+      positions.push_back({0, r, 1});
+      refs.push_back({range(r, 0, r + 99, 0)});
+    }
+    if (r == 0) {
+      positions.push_back({0, 0, 2});
+      refs.push_back({range(0, 0, 299, 0)});
+      c1 = static_cast<std::uint32_t>(refs.size() - 1);
+      positions.push_back({0, 0, 3});
+      refs.push_back({range(0, 0, 199, 1)});
+    }
+    if (r == 1) {
+      positions.push_back({0, 1, 3});
+      refs.push_back({range(0, 0, 9, 2)});
+    }
+  }
+  const auto index = index_formula_cells(1, positions);
+  const DependencyOrder expected = plain_walk_order(refs, index);
+  const DependencyOrder order = dependency_order(refs.size(), refs, index);
+  EXPECT_FALSE(order.budget_exhausted);
+  EXPECT_EQ(order.order, expected.order);
+  EXPECT_EQ(order.cyclic, expected.cyclic);
+  EXPECT_TRUE(order.cyclic[c1]);
+  EXPECT_TRUE(order.cyclic[a281]);
+}
+
 TEST(ValueStore, ScalarViewsAndAreaReads) {
   Book book;
   book.num("B2", 1).num("C3", 2).num("A2", 9).num("D2", 9).num("B4", 9);
@@ -606,6 +691,32 @@ TEST(ValueStore, StoringEndsTheWaitInBothReadingOrders) {
   EXPECT_EQ(stored_value_at(store, 0, 5, 7), CellValue::str("new"));
   EXPECT_EQ(stored_value_at(store, 0, 9, 2), CellValue::num(6));
   EXPECT_EQ(stored_value_at(store, 0, 2999, 0), CellValue::num(1));
+}
+
+TEST(ValueStore, PendingCellsBesideANarrowAreaAreSteppedOver) {
+  // Column B pending all the way down, as running SUMs beside the cells
+  // they read are: a question about column A passes them and sees only its
+  // own column's wait.
+  Book book;
+  for (int r = 1; r <= 200; ++r) {
+    const std::string a = fmt::format("A{}", r);
+    if (r == 150) {
+      book.formula(a.c_str(), "1");
+    } else {
+      book.num(a.c_str(), 1);
+    }
+    book.formula(fmt::format("B{}", r).c_str(), "1");
+  }
+  ValueStore store = build_value_store(book.workbook()).value();
+  const std::vector<Area> column = {Area{0, 0, 0, 199, 0}};
+  const std::vector<Area> above = {Area{0, 0, 0, 139, 0}};
+  const std::vector<Area> both = {Area{0, 0, 0, 139, 1}};
+  EXPECT_TRUE(touches_pending(store, column));
+  EXPECT_FALSE(touches_pending(store, above));
+  EXPECT_TRUE(touches_pending(store, both));
+  store_value(store, 0, 149, 0, CellValue::num(2));
+  EXPECT_FALSE(touches_pending(store, column));
+  EXPECT_TRUE(touches_pending(store, both));
 }
 
 TEST(ValueStore, IntersectionsAndExactScan) {

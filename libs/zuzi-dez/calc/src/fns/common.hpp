@@ -17,9 +17,7 @@ void for_each_arg_cell(const ValueStore& store, const Arg& arg, Fn&& fn) {
   if (arg.kind == Arg::Kind::Ref) {
     for (const Area& area : arg.areas) {
       AreaCells cells(store, area);
-      while (const auto cell = cells.next()) {
-        if (!fn(*cell->value)) return;
-      }
+      if (!cells.visit([&](const AreaCell& cell) { return fn(*cell.value); })) return;
     }
   } else if (arg.kind == Arg::Kind::Array) {
     for (const auto& row : arg.rows) {

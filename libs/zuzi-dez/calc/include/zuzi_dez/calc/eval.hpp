@@ -1,6 +1,8 @@
 #pragma once
 // Expression evaluation, the function registry and its calling modes.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -105,7 +107,14 @@ ArgOrStop eval_arg(EvalContext& ctx, NodeId node);
 std::variant<std::vector<Arg>, EvalResult> eval_args(EvalContext& ctx, std::span<const NodeId> nodes,
                                                      bool errors_pass);
 
-// Snapped running sum shared by SUM, AVERAGE, SUMPRODUCT and SUBTOTAL.
-double snapped_add(double sum, double x);
+// Snapped running sum shared by SUM, AVERAGE, SUMPRODUCT and SUBTOTAL;
+// inline, as it runs once for every cell a SUM reads.
+inline double snapped_add(double sum, double x) {
+  const double t = sum + x;
+  if (t == 0.0 || !std::isfinite(t)) return t;
+  const double w = std::isnan(std::fabs(sum)) ? std::fabs(x) : std::max(std::fabs(sum), std::fabs(x));
+  if (std::isfinite(w) && std::fabs(t) < w * 0x1p-50) return 0.0;
+  return t;
+}
 
 }  // namespace zuzi_dez::calc

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -36,10 +37,22 @@ struct SheetFormulaIndex {
   static constexpr std::uint32_t kNone = UINT32_MAX;
   std::vector<CellKey> keys;
   std::vector<std::uint32_t> nodes;
+  // Per row from 0 to the last, the first position of that row, so a cell is
+  // found without a search over the sheet; empty when the rows are far
+  // sparser than the cells.
+  std::vector<std::uint32_t> row_first;
   mutable std::vector<std::uint32_t> by_column;
 
   // The node at a key, or kNone.
   [[nodiscard]] std::uint32_t find(CellKey key) const noexcept;
+  // The position of a key in `keys`, or kNone.
+  [[nodiscard]] std::uint32_t position(CellKey key) const noexcept;
+  // The first position whose row is at least `row`.
+  [[nodiscard]] std::uint32_t row_begin(std::uint32_t row) const noexcept;
+  // `by_column`, built on the first call.
+  std::span<const std::uint32_t> column_order() const;
+  // Fills `row_first` from `keys`.
+  void build_rows();
 };
 using FormulaCellIndex = std::vector<SheetFormulaIndex>;
 
@@ -114,6 +127,10 @@ void collect_refs(const Expr& expr, std::uint64_t sheet, const Workbook& workboo
 void collect_refs(const FormulaArena& arena, NodeId root, std::uint64_t sheet, std::int64_t row_delta,
                   std::int64_t col_delta, const Workbook& workbook, std::vector<RefItem>& out);
 FormulaCellIndex index_formula_cells(std::size_t sheet_count, std::span<const FormulaPosition> entries);
+// The same from `count` positions read through `at` (node i at at(i)),
+// without a copy of them.
+FormulaCellIndex index_formula_cells(std::size_t sheet_count, std::size_t count,
+                                     const std::function<FormulaPosition(std::size_t)>& at);
 
 // The nodes a node depends on, in reference order, repeats kept, appended to
 // `out`. Every cell visited while gathering (inside the range or not) is

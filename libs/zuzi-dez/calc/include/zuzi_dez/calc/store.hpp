@@ -67,6 +67,9 @@ struct ColumnMajorLess {
   }
 };
 
+// The positions of row-major keys ordered by column, then row.
+std::vector<std::uint32_t> column_order_of(std::span<const CellKey> keys);
+
 // Areas at most this many columns wide and more than this many rows tall
 // are read through the column order.
 inline constexpr std::uint32_t kColumnIndexMaxColumns = 32;
@@ -161,6 +164,11 @@ class AreaCells {
  public:
   AreaCells(const ValueStore& store, const Area& area);
   std::optional<AreaCell> next();
+  // The remaining cells handed to fn(const AreaCell&) in the same order,
+  // until it returns false: what next() gives, without a call per cell (a
+  // SUM's inner loop).
+  template <typename Fn>
+  bool visit(Fn&& fn);
 
  private:
   Area area_;
@@ -170,6 +178,26 @@ class AreaCells {
   std::vector<AreaCell> gathered_;
   std::size_t gathered_pos_ = 0;
 };
+
+template <typename Fn>
+bool AreaCells::visit(Fn&& fn) {
+  if (sheet_ == nullptr) return true;
+  if (by_column_) {
+    while (gathered_pos_ < gathered_.size()) {
+      if (!fn(static_cast<const AreaCell&>(gathered_[gathered_pos_++]))) return false;
+    }
+    return true;
+  }
+  while (at_ < end_) {
+    const std::uint32_t at = at_++;
+    const CellKey& key = sheet_->key(at);
+    if (key.col < area_.first_col || key.col > area_.last_col || sheet_->pending(at)) continue;
+    const AreaCell cell{&sheet_->value(at), key.row, key.col, key.row - area_.first_row,
+                        key.col - area_.first_col};
+    if (!fn(cell)) return false;
+  }
+  return true;
+}
 
 // Calls fn for every stored cell of the areas, in list order, row-major in
 // each area; fn returns false to stop early.
