@@ -1,4 +1,4 @@
-// deps: viewer-lib viewer-doc_state viewer-render viewer-layout velm-wml velm-xmltree
+// deps: viewer-doc_state viewer-render viewer-layout velm-wml velm-xmltree
 // Pages to pixels: a .docx (VELM_BENCH_DOCX, else the sample document of
 // the driver's tests) read, laid out and every page rasterised at 96 dpi,
 // as the page-to-PNG tool does for one page; and the raster alone over the

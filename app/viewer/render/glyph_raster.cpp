@@ -111,6 +111,9 @@ UnitOutline read_outline(FT_Face face, std::uint32_t glyph_id, FT_Pos strength) 
   return pen;
 }
 
+// The calling thread's budget for kept masks (tests shrink it).
+thread_local std::size_t t_mask_budget = kGlyphMaskCacheBytes;
+
 class ThreadFaces {
  public:
   ThreadFaces() {
@@ -162,12 +165,26 @@ class ThreadFaces {
     }
     MaskKey key{glyph_id, static_cast<std::uint32_t>(strength), std::bit_cast<std::uint32_t>(px),
                 static_cast<std::uint16_t>(phase_x * 64 + phase_y)};
-    auto it = open->masks.find(key);
-    if (it == open->masks.end()) {
-      if (open->masks.size() >= kMaxMasksPerFace) open->masks.clear();
-      it = open->masks.emplace(key, draw_mask(open->face, glyph_id, px, strength, phase_x, phase_y)).first;
+    if (const auto it = open->masks.find(key); it != open->masks.end()) return &it->second;
+    GlyphMask drawn = draw_mask(open->face, glyph_id, px, strength, phase_x, phase_y);
+    const std::size_t cost = kMaskEntryBytes + drawn.coverage.size();
+    const std::size_t budget = t_mask_budget;
+    if (cost > budget / 4) {
+      // A glyph this large would push out most of the others: drawn, not kept.
+      scratch = std::move(drawn);
+      return &scratch;
     }
-    return &it->second;
+    if (mask_bytes_ + cost > budget) forget_masks();
+    mask_bytes_ += cost;
+    return &open->masks.emplace(key, std::move(drawn)).first->second;
+  }
+
+  std::size_t mask_bytes() const noexcept { return mask_bytes_; }
+
+  // Drops every kept mask of every face, and with it the bytes they held.
+  void forget_masks() {
+    for (auto& [key, open] : faces_) open.masks = {};
+    mask_bytes_ = 0;
   }
 
  private:
@@ -213,7 +230,9 @@ class ThreadFaces {
     return mask;
   }
 
-  static constexpr std::size_t kMaxMasksPerFace = 65536;
+  // What one kept mask costs beside its coverage: the map's node and the
+  // record, near enough.
+  static constexpr std::size_t kMaskEntryBytes = 96;
   static constexpr FT_Pos kMaxMaskSide = 2048;
   static constexpr std::size_t kMaxOpenFaces = 64;
   static constexpr std::size_t kMaxOutlinesPerFace = 16384;
@@ -247,11 +266,13 @@ class ThreadFaces {
       if (open.face != nullptr) FT_Done_Face(open.face);
     }
     faces_.clear();
+    mask_bytes_ = 0;
   }
   FT_Library library_ = nullptr;
   std::map<Key, OpenFace> faces_;
   Key last_key_{};
   OpenFace* last_ = nullptr;
+  std::size_t mask_bytes_ = 0;  // coverage and entries of every face's masks
 };
 
 ThreadFaces& thread_faces() {
@@ -537,6 +558,13 @@ void rasterize_glyph(cairo_t* cr, const FaceMap& faces, const layout::Positioned
 }
 
 void set_glyph_mask_cache(bool on) { t_mask_cache = on; }
+
+void set_glyph_mask_budget(std::size_t bytes) {
+  t_mask_budget = bytes;
+  if (thread_faces().mask_bytes() > bytes) thread_faces().forget_masks();
+}
+
+std::size_t glyph_mask_cache_bytes() { return thread_faces().mask_bytes(); }
 
 void rasterize_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const layout::PositionedGlyph> glyphs,
                       const PaperContext& context, float scale, float offset_x, float offset_y) {

@@ -43,10 +43,9 @@ std::expected<Pixmap, std::string> render_page_pixmap(const layout::DocLayout& l
   if (page_index >= layout.pages.size()) {
     velm_base::fatal(fmt::format("page {} of a layout of {} pages", page_index, layout.pages.size()));
   }
-  auto pixmap =
-      Pixmap::create(page_side_pixels(layout.page_width, scale), page_side_pixels(layout.page_height, scale));
+  auto pixmap = Pixmap::create_filled(page_side_pixels(layout.page_width, scale),
+                                      page_side_pixels(layout.page_height, scale), paper);
   if (!pixmap) return pixmap;
-  pixmap->fill(paper);
   const dozu_du::Rgba paper_rgb = velm_base::opaque(velm_base::to_bytes(paper));
   const layout::LayoutPage& page = layout.pages[page_index];
   const PaperContext context = build_paper_context(dark, paper_rgb, page.rects);

@@ -71,6 +71,22 @@ void give_back(void* user) {
   delete buffer;
 }
 
+// The word cairo paints for a solid colour, taken from cairo itself on one
+// pixel so that a fill by hand is the bytes its paint would be.
+std::uint32_t solid_word(RgbaF colour) {
+  std::uint32_t word = 0;
+  cairo_surface_t* pixel = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(&word),
+                                                               CAIRO_FORMAT_ARGB32, 1, 1, 4);
+  cairo_t* cr = cairo_create(pixel);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  set_source(cr, colour);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(pixel);
+  cairo_surface_destroy(pixel);
+  return word;
+}
+
 PixelRgba word_to_rgba(std::uint32_t word) noexcept {
   return {static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 8),
           static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 24)};
@@ -79,6 +95,16 @@ PixelRgba word_to_rgba(std::uint32_t word) noexcept {
 }  // namespace
 
 std::expected<Pixmap, std::string> Pixmap::create(std::uint32_t width, std::uint32_t height) {
+  return create_with_word(width, height, 0);
+}
+
+std::expected<Pixmap, std::string> Pixmap::create_filled(std::uint32_t width, std::uint32_t height,
+                                                         RgbaF colour) {
+  return create_with_word(width, height, solid_word(colour));
+}
+
+std::expected<Pixmap, std::string> Pixmap::create_with_word(std::uint32_t width, std::uint32_t height,
+                                                            std::uint32_t word) {
   if (width == 0 || height == 0 || width > kMaxPixmapSide || height > kMaxPixmapSide) {
     return std::unexpected(
         fmt::format("pixmap {}×{} outside 1 to {} pixels per side", width, height, kMaxPixmapSide));
@@ -87,9 +113,14 @@ std::expected<Pixmap, std::string> Pixmap::create(std::uint32_t width, std::uint
   const std::size_t bytes = static_cast<std::size_t>(stride) * height;
   std::unique_ptr<unsigned char[]> data = buffer_pool().take(bytes);
   if (!data) return std::unexpected(fmt::format("pixmap {}×{}: out of memory", width, height));
-  // A kept buffer holds the last page: transparent again, without a fault
-  // per page of memory as a fresh one would take.
-  std::memset(data.get(), 0, bytes);
+  // A kept buffer holds the last page: cleared again, without a fault per
+  // page of memory as a fresh one would take. 32-bit pixels make the stride
+  // whole words, so the rows are one run of words.
+  if (word == 0) {
+    std::memset(data.get(), 0, bytes);
+  } else {
+    std::fill_n(reinterpret_cast<std::uint32_t*>(data.get()), bytes / 4, word);
+  }
   CairoSurface surface(cairo_image_surface_create_for_data(
       data.get(), CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height), stride));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
@@ -150,10 +181,10 @@ std::vector<std::uint8_t> Pixmap::straight_rgba() const {
 }
 
 void Pixmap::fill(RgbaF colour) {
-  const CairoContext cr = context();
-  cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
-  set_source(cr.get(), colour);
-  cairo_paint(cr.get());
+  cairo_surface_flush(surface_.get());
+  const std::uint32_t word = solid_word(colour);
+  for (std::uint32_t y = 0; y < height_; ++y) std::fill_n(row(y), width_, word);
+  mark_dirty();
 }
 
 std::expected<Pixmap, std::string> Pixmap::cut(std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,

@@ -55,6 +55,11 @@ class Pixmap {
   // above `kMaxPixmapSide`, or when the memory cannot be had.
   static std::expected<Pixmap, std::string> create(std::uint32_t width, std::uint32_t height);
 
+  // The same filled with `colour` as `fill` would leave it, in one pass over
+  // the memory instead of two.
+  static std::expected<Pixmap, std::string> create_filled(std::uint32_t width, std::uint32_t height,
+                                                          RgbaF colour);
+
   std::uint32_t width() const noexcept { return width_; }
   std::uint32_t height() const noexcept { return height_; }
   cairo_surface_t* surface() const noexcept { return surface_.get(); }
@@ -89,6 +94,9 @@ class Pixmap {
   void mark_dirty() const noexcept { cairo_surface_mark_dirty(surface_.get()); }
 
  private:
+  // Every word of the new pixmap is `word`.
+  static std::expected<Pixmap, std::string> create_with_word(std::uint32_t width, std::uint32_t height,
+                                                             std::uint32_t word);
   Pixmap(CairoSurface surface, std::uint32_t width, std::uint32_t height)
       : surface_(std::move(surface)), width_(width), height_(height) {}
   CairoSurface surface_;

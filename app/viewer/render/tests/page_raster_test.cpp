@@ -21,6 +21,41 @@ Pixmap render(const layout::DocLayout& doc, float scale, dozu_du::DarkPaper dark
   return std::move(*pixmap);
 }
 
+// A page's paper laid in one pass (and a fill by hand) is the bytes cairo's
+// own paint of the colour leaves, opaque or not, also in a buffer that held
+// an earlier page.
+TEST(PageRaster, PaperLaidByHandIsCairosPaint) {
+  const RgbaF colours[] = {{1, 1, 1, 1},
+                           {0, 0, 0, 1},
+                           {0.12f, 0.12f, 0.14f, 1},
+                           {0.3f, 0.6f, 0.9f, 0.5f},
+                           {1, 0.5f, 0.25f, 0.01f},
+                           {0.2f, 0.4f, 0.6f, 0}};
+  for (const RgbaF& colour : colours) {
+    auto painted = Pixmap::create(37, 23);
+    ASSERT_TRUE(painted);
+    {
+      const CairoContext cr = painted->context();
+      cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+      set_source(cr.get(), colour);
+      cairo_paint(cr.get());
+    }
+    const std::vector<std::uint8_t> want = painted->premultiplied_rgba();
+    {
+      auto dirty = Pixmap::create_filled(37, 23, RgbaF{0.9f, 0.1f, 0.4f, 1});
+      ASSERT_TRUE(dirty);
+    }  // its buffer goes back to the pool for the next pixmap of this size
+    auto laid = Pixmap::create_filled(37, 23, colour);
+    ASSERT_TRUE(laid);
+    EXPECT_EQ(laid->premultiplied_rgba(), want)
+        << colour.r << " " << colour.g << " " << colour.b << " " << colour.a;
+    auto filled = Pixmap::create(37, 23);
+    ASSERT_TRUE(filled);
+    filled->fill(colour);
+    EXPECT_EQ(filled->premultiplied_rgba(), want) << colour.a;
+  }
+}
+
 TEST(PageRaster, PageSizeInPixels) {
   struct Case {
     std::int32_t twips;
