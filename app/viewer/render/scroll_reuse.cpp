@@ -25,7 +25,7 @@ constexpr std::int32_t kTileWidth = 320;
 constexpr std::int32_t kTileHeight = 64;
 // A changed tile is compared again in parts this size: a row's text that
 // came or went then repaints its own lines, not the tiles it touches.
-constexpr std::int32_t kPartWidth = 64;
+constexpr std::int32_t kPartWidth = 320;
 constexpr std::int32_t kPartHeight = 8;
 constexpr std::int32_t kUnbounded = std::numeric_limits<std::int32_t>::max() / 4;
 
