@@ -23,9 +23,12 @@ using dozu_du::DrawCmd;
 // 320 x 64 9 % fewer (a third of the pixels repainted either way).
 constexpr std::int32_t kTileWidth = 320;
 constexpr std::int32_t kTileHeight = 64;
-// A changed tile is compared again in parts this size: a row's text that
-// came or went then repaints its own lines, not the tiles it touches.
-constexpr std::int32_t kPartWidth = 320;
+// A changed tile is compared again in bands this size: a row's text that
+// came or went then repaints about its own lines, not the tiles it touches.
+// On the scrolled million-cell sheet, parts 64 wide repainted 30.1 % of the
+// pixels for 18.0 M instructions a frame, bands as wide as the tile 31.3 %
+// for 17.1 M (tiles alone: 43.3 %).
+constexpr std::int32_t kPartWidth = kTileWidth;
 constexpr std::int32_t kPartHeight = 8;
 constexpr std::int32_t kUnbounded = std::numeric_limits<std::int32_t>::max() / 4;
 
