@@ -2,7 +2,8 @@
 // pixels, as the window presents it: the pixels equal a whole repaint, and
 // what is repainted is the strip that came into view, the row headers, the
 // scroll bar's thumb and the rows whose text came or went at the edges,
-// not tiles of the grid that only moved.
+// not tiles of the grid that only moved. The last frame is written as a PNG
+// file to the test temporary folder for looking at.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -104,12 +105,19 @@ TEST(SheetScrollRepaint, AWheelStepRepaintsWhatCameIntoViewAndWhatChanged) {
       EXPECT_GE(painted, strip);
       EXPECT_LE(painted, strip + headers + edge_rows + thumb_boxes)
           << "repainted " << 100.0 * painted / (kWidth * kHeight) << " % of the frame";
-      // Nothing above the grid (toolbar, formula bar) nor below it (tabs,
-      // status) changed.
+      // Above and below the cells, only where a changed row's text could
+      // reach (two ems and 4 px of an 11 pt text from its baseline): the
+      // toolbar, the formula bar and the bottom bar stay.
+      constexpr std::int32_t kTextReach = 34;
       for (const render::PixelBox& box : reused.last_painted_boxes()) {
-        EXPECT_GE(box.y0, static_cast<std::int32_t>(v.y0) - 1);
-        EXPECT_LE(box.y1, static_cast<std::int32_t>(v.y1) + 1);
+        EXPECT_GE(box.y0, static_cast<std::int32_t>(v.y0) - kTextReach);
+        EXPECT_LE(box.y1, static_cast<std::int32_t>(v.y1) + kTextReach);
       }
+    }
+    // The last reused frame, for looking at.
+    if (thumb) {
+      const Step last = paint_step(app, reused, painter, thumb, viewport, scroll_y);
+      if (last.shown != nullptr) render::testing::write_png(*last.shown, "sheet_scrolled.png");
     }
   }
 }
