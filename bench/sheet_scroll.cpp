@@ -10,8 +10,9 @@
 // headers, scroll bar), or with --whole into a cleared frame every time.
 // Prints the open time and the scroll frames' p50, p95 and worst in
 // milliseconds. --check paints every frame whole as well and counts the
-// frames whose pixels differ (not timed).
-//   bench-sheet_scroll [frames] [--whole] [--check]
+// frames whose pixels differ (not timed). The overlay scroll bar is shown,
+// as while the wheel turns in the window; --no-bar leaves it out.
+//   bench-sheet_scroll [frames] [--whole] [--check] [--no-bar]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -84,6 +85,7 @@ struct Parts {
 struct Raster {
   bool whole = false;
   bool check = false;
+  bool scroll_bar = true;
   viewer::render::ReusedFrame reused;
   std::optional<dozu_du::Rect> viewport;
   float scroll_x = 0.0f;
@@ -96,7 +98,9 @@ void paint(viewer::sheet::SheetApp& app, viewer::render::FramePixmap& target,
            const viewer::ui::painter::Painter& painter, Raster& raster, Parts* parts = nullptr) {
   const Clock::time_point start = Clock::now();
   dozu_du::Frame frame = dozu_du::frame_start(std::nullopt);
-  const viewer::sheet::SheetScreenInput input{*app.session->grid, std::nullopt, std::nullopt, true};
+  // The overlay scroll bar shows while the wheel turns, as in the window.
+  const viewer::sheet::SheetScreenInput input{
+      *app.session->grid, std::nullopt, std::nullopt, true, true, false, raster.scroll_bar};
   const viewer::sheet::SheetScreenResult result =
       viewer::sheet::paint_sheet_screen(frame, input, {0, 0, kWidth, kHeight}, painter);
   const Clock::time_point painted = Clock::now();
@@ -133,6 +137,24 @@ void paint(viewer::sheet::SheetApp& app, viewer::render::FramePixmap& target,
   app.last_frame.grid_viewport = result.grid_viewport;
 }
 
+// The timed frames, apart so a profiler can count them alone
+// (valgrind --tool=callgrind --toggle-collect='*scroll_frames*').
+[[gnu::noinline]] void scroll_frames(viewer::sheet::SheetApp& app, NoHost& host,
+                                     viewer::render::FramePixmap& target,
+                                     const viewer::ui::painter::Painter& painter, Raster& raster, int frames,
+                                     std::vector<double>& times, Parts& parts, float& deepest) {
+  for (int i = 0; i < frames; ++i) {
+    // Down for the first three quarters of the run, then back up.
+    const float lines = i < frames * 3 / 4 ? -3.0f : 3.0f;
+    const Clock::time_point start = Clock::now();
+    viewer::sheet::sheet_wheel_scroll(app, host, 0.0f, lines, false);
+    parts.model.push_back(ms_since(start));
+    paint(app, target, painter, raster, &parts);
+    times.push_back(ms_since(start));
+    deepest = std::max(deepest, app.session->view.scroll_y);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,6 +165,8 @@ int main(int argc, char** argv) {
       raster.whole = true;
     } else if (std::strcmp(argv[i], "--check") == 0) {
       raster.check = true;
+    } else if (std::strcmp(argv[i], "--no-bar") == 0) {
+      raster.scroll_bar = false;
     } else {
       frames = std::max(20, std::atoi(argv[i]));
     }
@@ -184,16 +208,7 @@ int main(int argc, char** argv) {
   float deepest = 0.0f;
   Parts parts;
   const std::clock_t cpu_start = std::clock();
-  for (int i = 0; i < frames; ++i) {
-    // Down for the first three quarters of the run, then back up.
-    const float lines = i < frames * 3 / 4 ? -3.0f : 3.0f;
-    const Clock::time_point start = Clock::now();
-    viewer::sheet::sheet_wheel_scroll(app, host, 0.0f, lines, false);
-    parts.model.push_back(ms_since(start));
-    paint(app, *target, painter, raster, &parts);
-    times.push_back(ms_since(start));
-    deepest = std::max(deepest, app.session->view.scroll_y);
-  }
+  scroll_frames(app, host, *target, painter, raster, frames, times, parts, deepest);
   const double cpu_ms = 1000.0 * static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
   std::printf(
       "sheet_scroll: open %.1f ms, first paint %.1f ms; scroll frame p50 %.2f ms  p95 %.2f ms  worst %.2f ms"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
 
 #include "viewer/render/frame_paint.hpp"
 #include "viewer/ui/painter/text_engine.hpp"
@@ -22,6 +23,13 @@ using dozu_du::DrawCmd;
 // 320 x 64 9 % fewer (a third of the pixels repainted either way).
 constexpr std::int32_t kTileWidth = 320;
 constexpr std::int32_t kTileHeight = 64;
+// A changed tile is compared again in bands this size: a row's text that
+// came or went then repaints about its own lines, not the tiles it touches.
+// On the scrolled million-cell sheet, parts 64 wide repainted 30.1 % of the
+// pixels for 18.0 M instructions a frame, bands as wide as the tile 31.3 %
+// for 17.1 M (tiles alone: 43.3 %).
+constexpr std::int32_t kPartWidth = kTileWidth;
+constexpr std::int32_t kPartHeight = 8;
 constexpr std::int32_t kUnbounded = std::numeric_limits<std::int32_t>::max() / 4;
 
 using Box = PixelBox;
@@ -153,28 +161,42 @@ bool same_anchor(const dozu_du::WindowPx& a, const dozu_du::WindowPx& b) noexcep
   return same(a.x, b.x) && same(a.y, b.y);
 }
 
-bool same_text(const dozu_du::cmd::Text& a, const dozu_du::cmd::Text& b) {
-  return a.s == b.s && a.col == b.col && a.role == b.role && same_anchor(a.at, b.at);
+// `b` as it lands moved by (ox, oy): the same float sums as moving the
+// command itself, without copying it.
+dozu_du::WindowPx moved_anchor(const dozu_du::WindowPx& at, float ox, float oy) noexcept {
+  dozu_du::WindowPx out = at;
+  out.x += ox;
+  out.y += oy;
+  return out;
 }
 
-bool same_text(const dozu_du::cmd::DocText& a, const dozu_du::cmd::DocText& b) {
-  return a.s == b.s && a.font == b.font && a.rgb == b.rgb && a.underline == b.underline &&
-         same_anchor(a.at, b.at);
+bool same_text(const dozu_du::cmd::Text& a, const dozu_du::cmd::Text& b, float ox, float oy) {
+  return same_anchor(a.at, moved_anchor(b.at, ox, oy)) && a.col == b.col && a.role == b.role && a.s == b.s;
 }
 
-bool same_over(const DrawCmd& a, const DrawCmd& b, const Box& tile) {
+bool same_text(const dozu_du::cmd::DocText& a, const dozu_du::cmd::DocText& b, float ox, float oy) {
+  return same_anchor(a.at, moved_anchor(b.at, ox, oy)) && a.rgb == b.rgb && a.underline == b.underline &&
+         a.s == b.s && a.font == b.font;
+}
+
+// Whether `a` changes the tile's pixels as `b` moved by (ox, oy) did.
+bool same_over(const DrawCmd& a, const DrawCmd& b, const Box& tile, float ox, float oy) {
   if (a.index() != b.index()) return false;
   if (const auto* t = std::get_if<dozu_du::cmd::DocText>(&a))
-    return same_text(*t, std::get<dozu_du::cmd::DocText>(b));
+    return same_text(*t, std::get<dozu_du::cmd::DocText>(b), ox, oy);
   if (const auto* t = std::get_if<dozu_du::cmd::Text>(&a))
-    return same_text(*t, std::get<dozu_du::cmd::Text>(b));
+    return same_text(*t, std::get<dozu_du::cmd::Text>(b), ox, oy);
   const std::optional<dozu_du::Rect> fa = square_fill(a);
-  const std::optional<dozu_du::Rect> fb = square_fill(b);
-  if (!fa || !fb) return a == b;
+  std::optional<dozu_du::Rect> fb = square_fill(b);
+  if (!fa || !fb) return ox == 0.0f && oy == 0.0f ? a == b : a == moved(b, ox, oy);
+  fb->x0 += ox;
+  fb->x1 += ox;
+  fb->y0 += oy;
+  fb->y1 += oy;
   const auto finite = [](const dozu_du::Rect& r) {
     return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
   };
-  if (!finite(*fa) || !finite(*fb)) return a == b;
+  if (!finite(*fa) || !finite(*fb)) return ox == 0.0f && oy == 0.0f ? a == b : a == moved(b, ox, oy);
   const bool same_paint =
       std::holds_alternative<dozu_du::cmd::Rect>(a)
           ? std::get<dozu_du::cmd::Rect>(a).fill == std::get<dozu_du::cmd::Rect>(b).fill
@@ -193,12 +215,15 @@ bool same_over(const DrawCmd& a, const DrawCmd& b, const Box& tile) {
   return cut(*fa) == cut(*fb);
 }
 
-// The cut positions of one axis: the frame's edges, the scrolled area's and
-// a tile step inside each stretch.
-std::vector<std::int32_t> cuts(std::int32_t length, std::int32_t a, std::int32_t b, std::int32_t step) {
+// The cut positions of one axis: the frame's edges, the given ones (the
+// scrolled area's edges and where what came into view starts) and a tile
+// step inside each stretch.
+std::vector<std::int32_t> cuts(std::int32_t length, std::initializer_list<std::int32_t> at_least,
+                               std::int32_t step) {
   std::vector<std::int32_t> fixed{0, length};
-  if (a > 0 && a < length) fixed.push_back(a);
-  if (b > 0 && b < length) fixed.push_back(b);
+  for (const std::int32_t v : at_least) {
+    if (v > 0 && v < length) fixed.push_back(v);
+  }
   std::sort(fixed.begin(), fixed.end());
   fixed.erase(std::unique(fixed.begin(), fixed.end()), fixed.end());
   std::vector<std::int32_t> out;
@@ -242,13 +267,61 @@ void tile_lists(const Indexed& index, std::size_t band, const std::vector<std::i
   }
 }
 
-bool tile_unchanged(std::span<const DrawCmd> now, const std::vector<std::uint32_t>& a,
-                    std::span<const DrawCmd> before, const std::vector<std::uint32_t>& b, const Box& tile) {
+// One side of a comparison: the commands, where each reaches, and the
+// offset that moves them to where they are compared.
+struct Side {
+  std::span<const DrawCmd> commands;
+  std::span<const Box> reach;
+  float ox = 0.0f;
+  float oy = 0.0f;
+};
+
+bool tile_unchanged(const Side& now, const std::vector<std::uint32_t>& a, const Side& before,
+                    const std::vector<std::uint32_t>& b, const Box& tile) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!same_over(now[a[i]], before[b[i]], tile)) return false;
+    if (!same_over(now.commands[a[i]], before.commands[b[i]], tile, before.ox, before.oy)) return false;
   }
   return true;
+}
+
+// The same over a part of a tile: only the listed commands that reach
+// the part count.
+bool part_unchanged(const Side& now, const std::vector<std::uint32_t>& a, const Side& before,
+                    const std::vector<std::uint32_t>& b, const Box& part) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  for (;;) {
+    while (i < a.size() && !now.reach[a[i]].meets(part)) ++i;
+    while (j < b.size() && !before.reach[b[j]].meets(part)) ++j;
+    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+    if (!same_over(now.commands[a[i]], before.commands[b[j]], part, before.ox, before.oy)) return false;
+    ++i;
+    ++j;
+  }
+}
+
+// Joins boxes that share a whole edge, first along rows, then down
+// columns; the boxes do not overlap and stay so.
+void join_boxes(std::vector<Box>& boxes) {
+  const auto join = [&](auto key, auto adjacent, auto grow) {
+    std::sort(boxes.begin(), boxes.end(), [&](const Box& p, const Box& q) { return key(p) < key(q); });
+    std::vector<Box> out;
+    for (const Box& box : boxes) {
+      if (!out.empty() && adjacent(out.back(), box)) {
+        grow(out.back(), box);
+      } else {
+        out.push_back(box);
+      }
+    }
+    boxes = std::move(out);
+  };
+  join([](const Box& p) { return std::tuple(p.y0, p.y1, p.x0); },
+       [](const Box& p, const Box& q) { return p.y0 == q.y0 && p.y1 == q.y1 && p.x1 == q.x0; },
+       [](Box& p, const Box& q) { p.x1 = q.x1; });
+  join([](const Box& p) { return std::tuple(p.x0, p.x1, p.y0); },
+       [](const Box& p, const Box& q) { return p.x0 == q.x0 && p.x1 == q.x1 && p.y1 == q.y0; },
+       [](Box& p, const Box& q) { p.y1 = q.y1; });
 }
 
 // Moves the area's pixels so that what was at (x + dx, y + dy) is at (x, y).
@@ -328,6 +401,7 @@ void ReusedFrame::reset() noexcept {
   painter_ = nullptr;
   pixmap_.reset();
   scratch_.reset();
+  painted_boxes_.clear();
 }
 
 FramePixmap* ReusedFrame::paint(std::span<const DrawCmd> commands, std::uint32_t width, std::uint32_t height,
@@ -348,6 +422,7 @@ FramePixmap* ReusedFrame::paint(std::span<const DrawCmd> commands, std::uint32_t
     for (const DrawCmd& c : commands_) reach_.push_back(reach_of(c, painter));
     painter_ = &painter;
     painted_pixels_ = static_cast<std::size_t>(width) * height;
+    painted_boxes_.assign(1, Box{0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)});
     return &*pixmap_;
   }
 
@@ -361,29 +436,41 @@ FramePixmap* ReusedFrame::paint(std::span<const DrawCmd> commands, std::uint32_t
     area->y1 = std::clamp(area->y1, 0, h);
     if (area->x1 <= area->x0 || area->y1 <= area->y0 || (area->dx == 0 && area->dy == 0)) area.reset();
   }
-  const std::vector<std::int32_t> columns = cuts(w, area ? area->x0 : 0, area ? area->x1 : 0, kTileWidth);
-  const std::vector<std::int32_t> rows = cuts(h, area ? area->y0 : 0, area ? area->y1 : 0, kTileHeight);
+  // Where the pixels moved in from inside the area end: tiles on the near
+  // side of it are compared, the others are new.
+  const auto exposed_edge = [](std::int32_t lo, std::int32_t hi, std::int32_t d) {
+    return d > 0 ? hi - d : d < 0 ? lo - d : lo;
+  };
+  const std::vector<std::int32_t> columns =
+      area ? cuts(w, {area->x0, area->x1, exposed_edge(area->x0, area->x1, area->dx)}, kTileWidth)
+           : cuts(w, {}, kTileWidth);
+  const std::vector<std::int32_t> rows =
+      area ? cuts(h, {area->y0, area->y1, exposed_edge(area->y0, area->y1, area->dy)}, kTileHeight)
+           : cuts(h, {}, kTileHeight);
   std::vector<Box> reach;
   reach.reserve(commands.size());
   for (const DrawCmd& c : commands) reach.push_back(reach_of(c, painter));
   const Indexed now_index = index_commands(reach, rows);
   const Indexed before_index = index_commands(reach_, rows);
-  std::vector<DrawCmd> before_moved;
   Indexed moved_index;
   if (area) {
-    before_moved.reserve(commands_.size());
     std::vector<Box> moved_reach;
-    moved_reach.reserve(commands_.size());
-    for (std::size_t i = 0; i < commands_.size(); ++i) {
-      before_moved.push_back(
-          moved(commands_[i], -static_cast<float>(area->dx), -static_cast<float>(area->dy)));
-      moved_reach.push_back(shifted(reach_[i], -area->dx, -area->dy));
-    }
+    moved_reach.reserve(reach_.size());
+    for (const Box& box : reach_) moved_reach.push_back(shifted(box, -area->dx, -area->dy));
     moved_index = index_commands(std::move(moved_reach), rows);
     move_pixels(*pixmap_, *area);
   }
+  const Side now_side{commands, now_index.reach};
+  const Side kept_side{commands_, before_index.reach};
+  Side moved_side{commands_, moved_index.reach};
+  if (area) {
+    moved_side.ox = -static_cast<float>(area->dx);
+    moved_side.oy = -static_cast<float>(area->dy);
+  }
 
-  // Dirty tiles, as runs of whole tiles along each band.
+  // A tile whose commands changed is looked at again in small parts, so a
+  // row's text that appeared or went repaints about that row and not the
+  // tiles it touches.
   std::vector<Box> dirty;
   std::vector<std::vector<std::uint32_t>> now_lists;
   std::vector<std::vector<std::uint32_t>> before_lists;
@@ -394,57 +481,84 @@ FramePixmap* ReusedFrame::paint(std::span<const DrawCmd> commands, std::uint32_t
     if (area) tile_lists(moved_index, band, columns, moved_lists);
     for (std::size_t col = 0; col + 1 < columns.size(); ++col) {
       const Box tile{columns[col], rows[band], columns[col + 1], rows[band + 1]};
-      bool unchanged = false;
       const bool inside =
           area && tile.x0 >= area->x0 && tile.x1 <= area->x1 && tile.y0 >= area->y0 && tile.y1 <= area->y1;
-      if (!inside) {
-        unchanged = tile_unchanged(commands, now_lists[col], commands_, before_lists[col], tile);
-      } else if (tile.x0 + area->dx >= area->x0 && tile.x1 + area->dx <= area->x1 &&
-                 tile.y0 + area->dy >= area->y0 && tile.y1 + area->dy <= area->y1) {
-        unchanged = tile_unchanged(commands, now_lists[col], before_moved, moved_lists[col], tile);
+      if (inside && !(tile.x0 + area->dx >= area->x0 && tile.x1 + area->dx <= area->x1 &&
+                      tile.y0 + area->dy >= area->y0 && tile.y1 + area->dy <= area->y1)) {
+        dirty.push_back(tile);  // came into view
+        continue;
       }
-      if (unchanged) continue;
-      if (!dirty.empty() && dirty.back().y0 == tile.y0 && dirty.back().x1 == tile.x0) {
-        dirty.back().x1 = tile.x1;
-      } else {
-        dirty.push_back(tile);
+      const Side& before = inside ? moved_side : kept_side;
+      const std::vector<std::uint32_t>& before_list = inside ? moved_lists[col] : before_lists[col];
+      if (tile_unchanged(now_side, now_lists[col], before, before_list, tile)) continue;
+      for (std::int32_t y = tile.y0; y < tile.y1; y += kPartHeight) {
+        for (std::int32_t x = tile.x0; x < tile.x1; x += kPartWidth) {
+          const Box part{x, y, std::min(x + kPartWidth, tile.x1), std::min(y + kPartHeight, tile.y1)};
+          if (!part_unchanged(now_side, now_lists[col], before, before_list, part)) dirty.push_back(part);
+        }
       }
     }
   }
+  join_boxes(dirty);
+  painted_boxes_ = dirty;
 
   painted_pixels_ = 0;
   if (!dirty.empty()) {
+    // The repainted boxes listed under each band they cross, to find the
+    // ones a command meets without trying them all.
+    std::vector<std::vector<std::uint32_t>> dirty_by_band(rows.size() - 1);
+    const auto first_band = [&](std::int32_t y) {
+      const auto after = std::upper_bound(rows.begin(), rows.end(), y);
+      return after == rows.begin() ? std::size_t{0} : static_cast<std::size_t>(after - rows.begin()) - 1;
+    };
+    for (std::size_t i = 0; i < dirty.size(); ++i) {
+      for (std::size_t band = first_band(dirty[i].y0); band + 1 < rows.size() && rows[band] < dirty[i].y1;
+           ++band)
+        dirty_by_band[band].push_back(static_cast<std::uint32_t>(i));
+    }
     std::vector<DrawCmd> touching;
+    std::vector<std::uint32_t> met;
+    std::vector<char> seen(dirty.size(), 0);
     for (std::size_t i = 0; i < commands.size(); ++i) {
-      const Box& reach = now_index.reach[i];
-      Box over{kUnbounded, kUnbounded, -kUnbounded, -kUnbounded};
-      for (const Box& d : dirty) {
-        if (!d.meets(reach)) continue;
-        over = {std::min(over.x0, d.x0), std::min(over.y0, d.y0), std::max(over.x1, d.x1),
-                std::max(over.y1, d.y1)};
-      }
-      if (over.x0 >= over.x1) continue;
-      touching.push_back(commands[i]);
-      // A square fill covers whole pixels, so only its part over the
-      // repainted tiles is painted: a background behind the whole frame
-      // then costs the tiles, not the frame.
-      if (const std::optional<dozu_du::Rect> fill = square_fill(commands[i])) {
-        const dozu_du::Rect r = *fill;
-        if (std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1)) {
-          const auto cut = [](float v, std::int32_t lo, std::int32_t hi) {
-            return std::clamp(std::round(v), static_cast<float>(lo), static_cast<float>(hi));
-          };
-          const dozu_du::Rect part{cut(r.x0, over.x0, over.x1), cut(r.y0, over.y0, over.y1),
-                                   cut(r.x1, over.x0, over.x1), cut(r.y1, over.y0, over.y1)};
-          std::visit(
-              [&](auto& c) {
-                using T = std::decay_t<decltype(c)>;
-                if constexpr (std::is_same_v<T, dozu_du::cmd::Rect> ||
-                              std::is_same_v<T, dozu_du::cmd::DocRect>)
-                  c.r = part;
-              },
-              touching.back());
+      const Box& r = now_index.reach[i];
+      met.clear();
+      for (std::size_t band = first_band(r.y0); band + 1 < rows.size() && rows[band] < r.y1; ++band) {
+        for (const std::uint32_t d : dirty_by_band[band]) {
+          if (!seen[d] && dirty[d].meets(r)) {
+            seen[d] = 1;
+            met.push_back(d);
+          }
         }
+      }
+      for (const std::uint32_t d : met) seen[d] = 0;
+      if (met.empty()) continue;
+      // A square fill covers whole pixels, so only its parts over the
+      // repainted boxes are painted: a background behind the whole frame
+      // then costs the boxes, not the frame. The boxes do not overlap, so
+      // no pixel is filled twice.
+      const std::optional<dozu_du::Rect> fill = square_fill(commands[i]);
+      if (!fill || !std::isfinite(fill->x0) || !std::isfinite(fill->y0) || !std::isfinite(fill->x1) ||
+          !std::isfinite(fill->y1)) {
+        touching.push_back(commands[i]);
+        continue;
+      }
+      std::sort(met.begin(), met.end());
+      for (const std::uint32_t d : met) {
+        const Box& over = dirty[d];
+        const auto cut = [](float v, std::int32_t lo, std::int32_t hi) {
+          return std::clamp(std::round(v), static_cast<float>(lo), static_cast<float>(hi));
+        };
+        const dozu_du::Rect part{cut(fill->x0, over.x0, over.x1), cut(fill->y0, over.y0, over.y1),
+                                 cut(fill->x1, over.x0, over.x1), cut(fill->y1, over.y0, over.y1)};
+        if (!(part.x0 < part.x1 && part.y0 < part.y1)) continue;
+        touching.push_back(commands[i]);
+        std::visit(
+            [&](auto& c) {
+              using T = std::decay_t<decltype(c)>;
+              if constexpr (std::is_same_v<T, dozu_du::cmd::Rect> || std::is_same_v<T, dozu_du::cmd::DocRect>)
+                c.r = part;
+            },
+            touching.back());
       }
     }
     // Painted without a clip into a frame of its own, then copied: cairo

@@ -57,6 +57,8 @@ class ReusedFrame {
   void reset() noexcept;
   // Pixels repainted by the last paint (for measurements).
   std::size_t last_painted_pixels() const noexcept { return painted_pixels_; }
+  // The boxes the last paint after the first repainted; they do not overlap.
+  std::span<const PixelBox> last_painted_boxes() const noexcept { return painted_boxes_; }
 
  private:
   std::optional<FramePixmap> pixmap_;
@@ -65,6 +67,7 @@ class ReusedFrame {
   std::vector<PixelBox> reach_;  // the pixels each of commands_ could change
   const ui::painter::Painter* painter_ = nullptr;
   std::size_t painted_pixels_ = 0;
+  std::vector<PixelBox> painted_boxes_;
 };
 
 }  // namespace viewer::render

@@ -199,7 +199,7 @@ SheetGridModel build_sheet_grid_model(const std::shared_ptr<const zuzi_dez::Work
                                       const CellEditor* editor, float content_width, float content_height) {
   SheetGridModel model;
   const std::size_t sheet = active_sheet_of(*workbook, view.sheet);
-  model.cells.source = LiveCells{workbook, values, sheet};
+  model.cells.source = LiveCells{workbook, values, sheet, std::make_shared<CellMemo>()};
   model.name_box =
       dedi_rareravu::textline_new(zuzi_dez::format_a1(zuzi_dez::CellKey{view.active.row, view.active.col}));
   model.name_box.max_chars = 20;
@@ -427,20 +427,52 @@ std::optional<zuzi_dez::Rgba> sheet_cell_fill_at(const LiveCells& cells, std::ui
   return workbook.styles.fills[fill].color;
 }
 
+// A cell's text, borders and fill as read from the workbook.
+struct CellLook {
+  std::optional<CellDisplay> display;
+  std::optional<zuzi_dez::CellBorder> borders;
+  std::optional<zuzi_dez::Rgba> fill;
+};
+
+struct CellMemo {
+  // A screenful or two of cells; past it the memo starts over rather than
+  // grow with every row scrolled past.
+  static constexpr std::size_t kMostCells = 1u << 14;
+  std::unordered_map<std::uint64_t, CellLook> cells;
+
+  const CellLook& look(const LiveCells& live, std::uint32_t col, std::uint32_t row) {
+    const std::uint64_t key = (static_cast<std::uint64_t>(row) << 32) | col;
+    if (const auto found = cells.find(key); found != cells.end()) return found->second;
+    if (cells.size() >= kMostCells) cells.clear();
+    CellLook made{sheet_cell_display_at(live, col, row), sheet_cell_borders_at(live, col, row),
+                  sheet_cell_fill_at(live, col, row)};
+    return cells.emplace(key, std::move(made)).first->second;
+  }
+};
+
 std::optional<CellDisplay> SheetCells::display_of(std::uint32_t col, std::uint32_t row) const {
-  if (const auto* live = std::get_if<LiveCells>(&source)) return sheet_cell_display_at(*live, col, row);
+  if (const auto* live = std::get_if<LiveCells>(&source)) {
+    if (live->memo) return live->memo->look(*live, col, row).display;
+    return sheet_cell_display_at(*live, col, row);
+  }
   const auto& owned = std::get<OwnedCells>(source);
   if (row >= owned.rows.size() || col >= owned.rows[row].size()) return std::nullopt;
   return owned.rows[row][col];
 }
 
 std::optional<zuzi_dez::CellBorder> SheetCells::borders_of(std::uint32_t col, std::uint32_t row) const {
-  if (const auto* live = std::get_if<LiveCells>(&source)) return sheet_cell_borders_at(*live, col, row);
+  if (const auto* live = std::get_if<LiveCells>(&source)) {
+    if (live->memo) return live->memo->look(*live, col, row).borders;
+    return sheet_cell_borders_at(*live, col, row);
+  }
   return std::nullopt;
 }
 
 std::optional<zuzi_dez::Rgba> SheetCells::fill_of(std::uint32_t col, std::uint32_t row) const {
-  if (const auto* live = std::get_if<LiveCells>(&source)) return sheet_cell_fill_at(*live, col, row);
+  if (const auto* live = std::get_if<LiveCells>(&source)) {
+    if (live->memo) return live->memo->look(*live, col, row).fill;
+    return sheet_cell_fill_at(*live, col, row);
+  }
   return std::nullopt;
 }
 

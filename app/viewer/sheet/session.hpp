@@ -95,10 +95,15 @@ struct CellDisplay {
 // Where the screen model reads its cells: the live workbook, or ready-made
 // rows (demonstration sheets, and the empty list that stands in while the
 // workbook is being changed).
+struct CellMemo;
 struct LiveCells {
   std::shared_ptr<const zuzi_dez::Workbook> workbook;
   std::shared_ptr<const ComputedValues> values;
   std::size_t sheet = 0;
+  // What the cells read so far show, kept for the next frame: a wheel step
+  // shows mostly the cells of the last one. Shared by the copies a scroll
+  // makes of the model; a model built after a change starts its own.
+  std::shared_ptr<CellMemo> memo;
 };
 struct OwnedCells {
   std::vector<std::vector<std::optional<CellDisplay>>> rows;
