@@ -267,8 +267,10 @@ std::optional<ChangedBlocks> shift_edit(velm_wml::WmlBody& body, const ShiftCase
 // lines came from a full layout or from an incremental one before.
 TEST(IncrementalRelayout, RowsMovedAcrossAPageBreakEqualAFullLayout) {
   const ShiftCase cases[] = {
-      {"a line gained", ShiftEdit::GainLine, 2},     {"lines gained", ShiftEdit::GainLines, 3},
-      {"a line lost", ShiftEdit::LoseLine, 2},       {"a paragraph split", ShiftEdit::Split, 4},
+      {"a line gained", ShiftEdit::GainLine, 2},
+      {"lines gained", ShiftEdit::GainLines, 3},
+      {"a line lost", ShiftEdit::LoseLine, 2},
+      {"a paragraph split", ShiftEdit::Split, 4},
       // The join takes away one paragraph gap: later paragraphs may keep their breaks.
       {"two paragraphs joined", ShiftEdit::Join, 4, false},
   };
