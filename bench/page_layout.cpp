@@ -182,7 +182,8 @@ double thread_cpu_ms() {
 // 200 keystrokes at the start of the middle paragraph, each laid out again
 // from the change record, as typing does: the median, 95th percentile and
 // slowest keystroke's relayout (wall, ms), and how many blocks per
-// keystroke were flowed again or had their old layout moved.
+// keystroke were flowed again or had their old layout moved, and how many
+// rows of the flowed ones were moved rather than placed again.
 void BM_TypingGenerated(benchmark::State& state) {
   constexpr int kKeystrokes = 200;
   std::vector<double> samples;
@@ -190,6 +191,7 @@ void BM_TypingGenerated(benchmark::State& state) {
   double max_flowed = 0;
   double flowed = 0;
   double moved = 0;
+  double moved_rows = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto g = load_generated();
@@ -213,6 +215,7 @@ void BM_TypingGenerated(benchmark::State& state) {
       max_flowed = std::max(max_flowed, static_cast<double>(result.flowed_blocks));
       flowed += static_cast<double>(result.flowed_blocks);
       moved += static_cast<double>(result.moved_blocks);
+      moved_rows += static_cast<double>(result.moved_rows);
     }
   }
   std::ranges::sort(samples);
@@ -230,6 +233,7 @@ void BM_TypingGenerated(benchmark::State& state) {
   state.counters["max_flowed"] = max_flowed;
   state.counters["flowed"] = flowed / per_key;
   state.counters["moved"] = moved / per_key;
+  state.counters["moved_rows"] = moved_rows / per_key;
 }
 
 void BM_FullLayoutLargestCorpusDocument(benchmark::State& state) {

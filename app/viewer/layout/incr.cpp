@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 #include <type_traits>
 
 #include "viewer/layout/block_flow.hpp"
 #include "viewer/layout/cursor_page.hpp"
 #include "viewer/layout/layout_grid.hpp"
+#include "viewer/layout/line_reuse.hpp"
 #include "viewer/layout/pagination.hpp"
 
 namespace viewer::layout {
@@ -419,6 +421,59 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
   return take_layout(cursor, claim, std::move(old.blocks), checkbox_lines);
 }
 
+// The old placement of paragraph block `block` between its old checkpoints
+// `a` and `b`, when the old layout still holds it whole (its pages not
+// released, its lines not moved) and nothing but its rows can have drawn in
+// its stretch of those pages: no float, border group, list label, cell or
+// picture, and no section switch before it.
+std::optional<OldPlacement> old_placement_of(OldTail& tail, const LayoutBlock& block, const BlockLayout& a,
+                                             const BlockLayout& b) {
+  if (block.kind != BlockKind::Paragraph) return std::nullopt;
+  if (a.n_pages == 0 || b.n_pages < a.n_pages || b.n_pages - a.n_pages > 1 || a.section != b.section) {
+    return std::nullopt;
+  }
+  if (!a.floats.empty() || !b.floats.empty() || a.border_group || b.border_group) return std::nullopt;
+  if (a.n_markers != b.n_markers || a.n_cells != b.n_cells) return std::nullopt;
+  if (a.n_pages == b.n_pages ? (a.n_images != b.n_images || a.n_shapes != b.n_shapes)
+                             : (b.n_images != 0 || b.n_shapes != 0)) {
+    return std::nullopt;
+  }
+  const std::uint64_t page = a.n_pages - 1;
+  if (page < tail.first_page + tail.released_pages || b.n_pages - 1 - tail.first_page >= tail.pages.size()) {
+    return std::nullopt;
+  }
+  if (a.n_lines < tail.first_line || a.n_lines > b.n_lines ||
+      b.n_lines - tail.first_line > tail.lines.size()) {
+    return std::nullopt;
+  }
+  OldPlacement old;
+  old.para = block.para_no;
+  old.page = page;
+  const std::uint64_t at = page - tail.first_page;
+  old.pages = std::span<LayoutPage>(tail.pages).subspan(at, b.n_pages - a.n_pages + 1);
+  old.start_glyphs = a.n_glyphs;
+  old.start_rects = a.n_rects;
+  old.end_page = b.n_pages - 1;
+  old.end_glyphs = b.n_glyphs;
+  old.end_rects = b.n_rects;
+  old.lines = std::span<LineBox>(tail.lines).subspan(a.n_lines - tail.first_line, b.n_lines - a.n_lines);
+  old.text_left = a.text_left;
+  old.text_width = a.text_width;
+  return old;
+}
+
+// Lends paragraph flow one paragraph's old placement while it is flowed.
+class LentPlacement {
+ public:
+  LentPlacement(LineCache& cache, OldPlacement* old) : cache_(cache) { cache_.old_placement = old; }
+  ~LentPlacement() { cache_.old_placement = nullptr; }
+  LentPlacement(const LentPlacement&) = delete;
+  LentPlacement& operator=(const LentPlacement&) = delete;
+
+ private:
+  LineCache& cache_;
+};
+
 // Lets paragraph flow read the kept lines for the length of one pass.
 class ReusedLines {
  public:
@@ -496,9 +551,11 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   std::uint64_t moved_checkbox_lines = 0;
   std::uint64_t flowed = 0;
   std::uint64_t moved = 0;
+  std::uint64_t moved_rows = 0;
   const auto counted = [&](RelayoutResult result) {
     result.flowed_blocks = flowed;
     result.moved_blocks = moved;
+    result.moved_rows = moved_rows;
     return result;
   };
   for (std::size_t i = r.first; i < blocks.size(); ++i) {
@@ -529,7 +586,19 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
       }
     }
     ++flowed;
-    if (flow_block_on_page(cursor, ctx, tree, claim, i, blocks[i])) return full();
+    std::optional<OldPlacement> placement;
+    if (old_index && *old_index + 1 < previous.blocks.size()) {
+      placement =
+          old_placement_of(tail, blocks[i], previous.blocks[*old_index], previous.blocks[*old_index + 1]);
+    }
+    {
+      const LentPlacement lent(ctx.line_cache, placement ? &*placement : nullptr);
+      if (flow_block_on_page(cursor, ctx, tree, claim, i, blocks[i])) return full();
+    }
+    if (placement) {
+      moved_checkbox_lines += placement->moved_checkbox_lines;
+      moved_rows += placement->moved_rows;
+    }
     if (old_index && *old_index + 1 < previous.blocks.size())
       release_pages_before(tail, previous.blocks[*old_index + 1]);
   }

@@ -34,6 +34,9 @@ struct RelayoutResult {
   // moved up or down its page instead.
   std::uint64_t flowed_blocks = 0;
   std::uint64_t moved_blocks = 0;
+  // Rows of unchanged paragraphs flowed again whose old marks were moved
+  // rather than placed again (a paragraph a page break now splits elsewhere).
+  std::uint64_t moved_rows = 0;
 };
 
 RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,

@@ -6,6 +6,9 @@
 #include <utility>
 #include <variant>
 
+#include "viewer/layout/doc_layout.hpp"
+#include "viewer/layout/layout_grid.hpp"
+
 namespace viewer::layout {
 namespace {
 
@@ -162,7 +165,7 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
   if (old && old->inputs == inputs) {
     if (std::ranges::equal(old->items, paragraph.items) &&
         old->lines.rows.size() == old->lines.starts.size()) {
-      return ParagraphLines{std::move(old->lines), std::move(inputs)};
+      return ParagraphLines{std::move(old->lines), std::move(inputs), std::move(old->marks)};
     }
     if (std::optional<LineResume> resume = resume_after_edit(*old, paragraph.items)) {
       return ParagraphLines{build_lines_from(ctx, paragraph, frame, anchors, &*resume), std::move(inputs)};
@@ -177,7 +180,81 @@ void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines l
     cache.forget(para);
     return;
   }
-  cache.put(para, CachedLines{std::move(*lines.inputs), std::move(items), std::move(lines.lines)});
+  std::vector<RowMarks> marks;
+  if (lines.marks.size() == lines.lines.rows.size()) marks = std::move(lines.marks);
+  cache.put(para, CachedLines{std::move(*lines.inputs), std::move(items), std::move(lines.lines),
+                              std::move(marks)});
+}
+
+std::optional<KeptRows> KeptRows::find(OldPlacement& old, std::span<const LineRow> rows,
+                                       std::span<const RowMarks> marks) {
+  const std::size_t n = rows.size();
+  if (n == 0 || marks.size() != n || old.lines.size() != n || old.pages.empty()) return std::nullopt;
+  std::vector<Source> sources(n);
+  std::size_t page = 0;
+  bool open = false;  // a row was found on `page`
+  std::size_t glyph = 0;
+  std::size_t rect = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const LineBox& line = old.lines[i];
+    const LineRow& row = rows[i];
+    if (line.first_char != row.first_char || line.end_char != row.end_char || !is_on_layout_grid(line.top) ||
+        line.page < old.page || line.page - old.page >= old.pages.size()) {
+      return std::nullopt;
+    }
+    // Pictures are placed beside the glyphs and rectangles: such rows are placed.
+    if (std::ranges::any_of(row.pieces, [](const RowPiece& piece) { return piece.image.has_value(); })) {
+      return std::nullopt;
+    }
+    const auto at = static_cast<std::size_t>(line.page - old.page);
+    if (!open || at != page) {
+      if (open) {
+        // The rows on the page before fill it to its end.
+        if (at != page + 1 || glyph != old.pages[page].glyphs.size() ||
+            rect != old.pages[page].rects.size()) {
+          return std::nullopt;
+        }
+      }
+      page = at;
+      open = true;
+      glyph = page == 0 ? old.start_glyphs : 0;
+      rect = page == 0 ? old.start_rects : 0;
+    }
+    sources[i] = Source{page, glyph, rect, marks[i], false};
+    glyph += marks[i].glyphs;
+    rect += marks[i].rects;
+  }
+  // The rows on the last page end where the next checkpoint was taken.
+  if (old.page + page != old.end_page || glyph != old.end_glyphs || rect != old.end_rects ||
+      glyph > old.pages[page].glyphs.size() || rect > old.pages[page].rects.size()) {
+    return std::nullopt;
+  }
+  return KeptRows(old, std::move(sources));
+}
+
+bool KeptRows::move_row(std::size_t row, float top, LayoutPage& page, std::uint64_t page_index,
+                        std::uint64_t para, std::vector<LineBox>& lines) {
+  Source& source = sources_[row];
+  if (source.moved || !is_on_layout_grid(top)) return false;
+  source.moved = true;
+  LineBox& line = old_->lines[row];
+  const float dy = top - line.top;
+  const LayoutPage& from = old_->pages[source.page];
+  const auto moved_in = [dy](auto& to_list, const auto& from_list, std::size_t first, std::size_t count) {
+    const std::size_t at = to_list.size();
+    to_list.insert(to_list.end(), from_list.begin() + static_cast<std::ptrdiff_t>(first),
+                   from_list.begin() + static_cast<std::ptrdiff_t>(first + count));
+    for (std::size_t k = at; k < to_list.size(); ++k) to_list[k].y += dy;
+  };
+  moved_in(page.glyphs, from.glyphs, source.glyph, source.marks.glyphs);
+  moved_in(page.rects, from.rects, source.rect, source.marks.rects);
+  if (line_has_checkbox(line)) ++old_->moved_checkbox_lines;
+  ++old_->moved_rows;
+  line.top = top;
+  line.page = page_index;
+  line.para_key = para;
+  lines.push_back(std::move(line));
+  return true;
 }
 
 }  // namespace viewer::layout

@@ -15,6 +15,7 @@
 
 #include "viewer/layout/inline_items.hpp"
 #include "viewer/layout/line.hpp"
+#include "viewer/layout/page_marks.hpp"
 #include "viewer/layout/run_props.hpp"
 #include "viewer/layout/tab_stop.hpp"
 
@@ -37,10 +38,42 @@ struct LineInputs {
   bool operator==(const LineInputs&) const = default;
 };
 
+// The marks placing one body row appended to its page. They depend on the
+// row alone, not on where it stands.
+struct RowMarks {
+  std::uint32_t glyphs = 0;
+  std::uint32_t rects = 0;
+  bool operator==(const RowMarks&) const = default;
+};
+
 struct CachedLines {
   LineInputs inputs;
   std::vector<InlineItem> items;
   BuiltLines lines;
+  std::vector<RowMarks> marks;  // one per row when the rows were placed; else empty
+};
+
+// Where the previous layout put one unchanged body paragraph, lent by the
+// incremental relayout for the length of that paragraph's flow: its old
+// pages (the one its checkpoint was taken on, and the next) and line boxes,
+// and the mark counts of its checkpoint and the next one. A paragraph whose
+// rows come whole from the kept lines can then move each row's old marks to
+// where the row goes now instead of placing the row again; what a page break
+// splits differently is only which rows move to which page.
+struct OldPlacement {
+  std::uint64_t para = 0;          // the paragraph's key now
+  std::uint64_t page = 0;          // old index of the page its checkpoint was taken on
+  std::span<LayoutPage> pages;     // old pages from `page` on, one or two
+  std::uint64_t start_glyphs = 0;  // the checkpoint's counts on `page`
+  std::uint64_t start_rects = 0;
+  std::uint64_t end_page = 0;    // old index of the next checkpoint's page
+  std::uint64_t end_glyphs = 0;  // its counts there
+  std::uint64_t end_rects = 0;
+  std::span<LineBox> lines;  // the paragraph's old line boxes
+  float text_left = 0;       // the text area it was laid out in
+  float text_width = 0;
+  std::uint64_t moved_rows = 0;            // out: rows moved rather than placed
+  std::uint64_t moved_checkbox_lines = 0;  // out: check-box lines among them
 };
 
 // Body paragraphs' lines by paragraph key, as last laid out. Filled by
@@ -49,6 +82,9 @@ struct CachedLines {
 struct LineCache {
   bool reuse = false;
   std::vector<std::optional<CachedLines>> by_para;
+  // The old placement of the paragraph being flowed, when the relayout has
+  // one to lend; read only while `reuse` is on.
+  OldPlacement* old_placement = nullptr;
 
   std::optional<CachedLines> take(std::uint64_t para);
   void put(std::uint64_t para, CachedLines lines);
@@ -64,9 +100,12 @@ struct LineCache {
 std::optional<LineResume> resume_after_edit(CachedLines& old, std::span<const InlineItem> now);
 
 // A paragraph's rows and row starts; `inputs` set when they may be kept.
+// `marks`: the rows' mark counts when the rows came whole from the cache
+// (paragraph flow sets them to what it placed before keeping the lines).
 struct ParagraphLines {
   BuiltLines lines;
   std::optional<LineInputs> inputs;
+  std::vector<RowMarks> marks;
 };
 
 // The rows of body paragraph `para` in `frame`, from the cache where it
@@ -83,5 +122,37 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
 // lines it saves; an edited paragraph is kept from its first relayout on.
 void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines lines,
                           std::vector<InlineItem> items, bool near_page_break);
+
+// The old marks of a paragraph's rows, found in its old placement. Made only
+// when the old line boxes are one per row with the rows' character ranges,
+// on the grid, on at most two pages, and the rows' mark counts fill exactly
+// the stretch of each page the paragraph's checkpoints bound.
+class KeptRows {
+ public:
+  static std::optional<KeptRows> find(OldPlacement& old, std::span<const LineRow> rows,
+                                      std::span<const RowMarks> marks);
+
+  // Appends row `row`'s old marks to `page` and its line box to `lines`, all
+  // moved so the row's top is `top`: exactly what placing the row there
+  // appends when `top` is on the layout grid (false, nothing appended, when
+  // it is not). Each row is moved at most once.
+  bool move_row(std::size_t row, float top, LayoutPage& page, std::uint64_t page_index, std::uint64_t para,
+                std::vector<LineBox>& lines);
+
+  // What row `row` appends, moved or placed.
+  RowMarks marks(std::size_t row) const { return sources_[row].marks; }
+
+ private:
+  struct Source {
+    std::size_t page = 0;  // into the old placement's pages
+    std::size_t glyph = 0;
+    std::size_t rect = 0;
+    RowMarks marks;
+    bool moved = false;
+  };
+  KeptRows(OldPlacement& old, std::vector<Source> sources) : old_(&old), sources_(std::move(sources)) {}
+  OldPlacement* old_;
+  std::vector<Source> sources_;
+};
 
 }  // namespace viewer::layout

@@ -17,6 +17,7 @@
 #include "viewer/layout/drawing_place.hpp"
 #include "viewer/layout/layout_grid.hpp"
 #include "viewer/layout/line.hpp"
+#include "viewer/layout/line_reuse.hpp"
 #include "viewer/layout/list_label.hpp"
 #include "viewer/layout/para_props.hpp"
 #include "viewer/layout/row_placement.hpp"
@@ -331,6 +332,31 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
     }
   }
 
+  // An unchanged paragraph whose rows came whole from the kept lines: each
+  // row's old marks are moved to where it goes instead of placing it again.
+  std::optional<KeptRows> kept;
+  if (OldPlacement* old = ctx.line_cache.reuse ? ctx.line_cache.old_placement : nullptr;
+      old != nullptr && old->para == cursor.para_no && built.inputs && !label && anchors.empty() &&
+      !cursor.border_group && !ppr.borders.any() && cursor.floats.empty() && old->text_left == x0 &&
+      old->text_width == width &&
+      std::ranges::none_of(rows, [](const LineRow& row) { return row.position.has_value(); })) {
+    kept = KeptRows::find(*old, rows, built.marks);
+  }
+  std::vector<RowMarks> row_marks(rows.size());
+  const auto place = [&](std::size_t i, float top) {
+    LayoutPage& page = cursor.pages[g.page];
+    if (kept && kept->move_row(i, top, page, g.page, cursor.para_no, cursor.lines)) {
+      row_marks[i] = kept->marks(i);
+      return;
+    }
+    const LineRow& row = rows[i];
+    const MarkCounts before = mark_counts(page);
+    place_body_row(row, jc, page, LineRecordTarget{cursor.para_no, g.page, &cursor.lines},
+                   RowGeometry{text_x + row.segment.x, row.segment.width, top, x0, x0 + width});
+    row_marks[i] = RowMarks{static_cast<std::uint32_t>(page.glyphs.size() - before.glyphs),
+                            static_cast<std::uint32_t>(page.rects.size() - before.rects)};
+  };
+
   // What each line needs: its heights, its page break, its footnotes.
   std::vector<RowFacts> facts(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -447,8 +473,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
                        .c_str(),
                    stderr);
       }
-      place_body_row(row, jc, cursor.pages[g.page], LineRecordTarget{cursor.para_no, g.page, &cursor.lines},
-                     RowGeometry{text_x + row.segment.x, row.segment.width, top, x0, x0 + width});
+      place(i, top);
       if (i == 0 && label) {
         LayoutPage& page = cursor.pages[g.page];
         const MarkCounts before = mark_counts(page);
@@ -472,9 +497,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
                stderr);
     for (; next < n; ++next) {
       if (g.y > g.top) new_page(g, cursor.pages);
-      const LineRow& row = rows[next];
-      place_body_row(row, jc, cursor.pages[g.page], LineRecordTarget{cursor.para_no, g.page, &cursor.lines},
-                     RowGeometry{text_x + row.segment.x, row.segment.width, g.y, x0, x0 + width});
+      place(next, g.y);
       g.y += facts[next].heights.advance;
     }
   }
@@ -487,6 +510,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
   cursor.prev_style.numbered = numbered;
   const float last_advance = facts.empty() ? 0.0f : facts.back().heights.advance;
   const bool near_page_break = g.page != first_page || g.bottom - g.y < kNearBreakLines * last_advance;
+  built.marks = std::move(row_marks);
   keep_paragraph_lines(ctx.line_cache, cursor.para_no, std::move(built),
                        std::move(opening.inline_items.items), near_page_break);
   return drawn.restart;

@@ -116,6 +116,7 @@ struct Outcome {
   bool equal = false;
   bool incremental = false;
   std::string difference;
+  std::uint64_t moved_rows = 0;
 };
 
 // Relays the edited body out both ways and compares.
@@ -126,7 +127,8 @@ Outcome relayout_and_compare(LayoutContext& ctx, const velm_xmltree::XmlTree& tr
   RelayoutResult result =
       relayout_incremental(ctx, tree, blocks, nullptr, changed, std::move(previous), parts, footnotes);
   const DocLayout full = paginate_blocks(ctx, tree, blocks, nullptr, parts, footnotes);
-  Outcome outcome{result.layout == full, result.incremental, first_difference(result.layout, full)};
+  Outcome outcome{result.layout == full, result.incremental, first_difference(result.layout, full),
+                  result.moved_rows};
   previous = std::move(result.layout);
   return outcome;
 }
@@ -192,6 +194,111 @@ TEST(IncrementalRelayout, EditsEqualAFullLayoutAndConverge) {
     EXPECT_TRUE(outcome.incremental) << c.name;
     EXPECT_TRUE(outcome.equal) << c.name << ": " << outcome.difference;
     EXPECT_GE(layout.pages.size(), pages_before - 1) << c.name;
+  }
+}
+
+// Paragraphs of three to seven lines, some with underlined and highlighted
+// words (rectangles beside the glyphs), a list item and a bordered one among
+// them (those are always placed again).
+std::string varied_body(int paragraphs) {
+  std::string body;
+  for (int i = 0; i < paragraphs; ++i) {
+    const std::string words =
+        "Paragraph " + std::to_string(i) + " has words enough to fill several lines of the page" +
+        std::string(static_cast<std::size_t>(i % 5) * 20, ' ') + " and goes on" +
+        std::string(static_cast<std::size_t>(i % 5), '.') + " a little longer each time.";
+    std::string text = words + " " + words;
+    if (i % 3 == 1) {
+      body += "<w:p><w:r><w:t xml:space=\"preserve\">" + text +
+              " </w:t></w:r><w:r><w:rPr><w:u w:val=\"single\"/><w:highlight w:val=\"yellow\"/></w:rPr>"
+              "<w:t>marked words</w:t></w:r><w:r><w:t xml:space=\"preserve\"> " +
+              words + "</w:t></w:r></w:p>";
+    } else if (i == 17) {
+      body += paragraph(
+          text, R"(<w:pBdr><w:top w:val="single" w:sz="4"/><w:bottom w:val="single" w:sz="4"/></w:pBdr>)");
+    } else {
+      body += paragraph(text);
+    }
+  }
+  return body;
+}
+
+enum class ShiftEdit : std::uint8_t { GainLine, GainLines, LoseLine, Split, Join };
+
+struct ShiftCase {
+  const char* name;
+  ShiftEdit edit;
+  std::size_t block;
+  bool moves_rows = true;  // the edit moves whole lines across later page breaks
+};
+
+std::optional<ChangedBlocks> shift_edit(velm_wml::WmlBody& body, const ShiftCase& c) {
+  auto& blocks = body.blocks;
+  auto& p = std::get<velm_wml::WmlParagraph>(blocks[c.block].second);
+  std::string& text = first_text(p)->text;
+  switch (c.edit) {
+    case ShiftEdit::GainLine:
+      text += " " + std::string(60, 'w') + " typed";
+      return ChangedBlocks{c.block, 1, 1};
+    case ShiftEdit::GainLines:
+      text += " " + std::string(200, 'w') + " typed";
+      return ChangedBlocks{c.block, 1, 1};
+    case ShiftEdit::LoseLine:
+      text.resize(text.size() / 2);
+      return ChangedBlocks{c.block, 1, 1};
+    case ShiftEdit::Split: {
+      auto tail = p;
+      blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(c.block) + 1, {0, velm_wml::WmlBlock{tail}});
+      return ChangedBlocks{c.block, 1, 2};
+    }
+    case ShiftEdit::Join: {
+      auto& next = std::get<velm_wml::WmlParagraph>(blocks[c.block + 1].second);
+      for (auto& item : next.items) p.items.push_back(item);
+      blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(c.block) + 1);
+      return ChangedBlocks{c.block, 2, 1};
+    }
+  }
+  return std::nullopt;
+}
+
+// A paragraph after the edit that a page break now splits elsewhere is
+// flowed again, but its rows are its old ones: their marks are moved to
+// where the rows go. The relayout equals a full layout, whether the kept
+// lines came from a full layout or from an incremental one before.
+TEST(IncrementalRelayout, RowsMovedAcrossAPageBreakEqualAFullLayout) {
+  const ShiftCase cases[] = {
+      {"a line gained", ShiftEdit::GainLine, 2},
+      {"lines gained", ShiftEdit::GainLines, 3},
+      {"a line lost", ShiftEdit::LoseLine, 2},
+      {"a paragraph split", ShiftEdit::Split, 4},
+      // The join takes away one paragraph gap: later paragraphs may keep their breaks.
+      {"two paragraphs joined", ShiftEdit::Join, 4, false},
+  };
+  for (const ShiftCase& c : cases) {
+    for (const bool after_incremental : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (after_incremental ? ", after an incremental pass" : ""));
+      auto body = layout_test::load_body(varied_body(60));
+      LayoutContext ctx = layout_test::context();
+      DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
+      ASSERT_GT(layout.pages.size(), 4u);
+      if (after_incremental) {
+        // A first edit whose relayout keeps lines the second one reuses.
+        const auto first = shift_edit(*body->doc.body, ShiftCase{"", ShiftEdit::GainLine, 1, true});
+        ASSERT_TRUE(first.has_value());
+        layout = relayout_incremental(ctx, body->tree, blocks_from_body(body->doc), nullptr, *first,
+                                      std::move(layout), {}, std::nullopt)
+                     .layout;
+      }
+      const auto changed = shift_edit(*body->doc.body, c);
+      ASSERT_TRUE(changed.has_value());
+      const Outcome outcome =
+          relayout_and_compare(ctx, body->tree, body->doc, layout, *changed, {}, std::nullopt);
+      EXPECT_TRUE(outcome.incremental);
+      EXPECT_TRUE(outcome.equal) << outcome.difference;
+      if (c.moves_rows) {
+        EXPECT_GT(outcome.moved_rows, 0u);
+      }
+    }
   }
 }
 
