@@ -27,4 +27,22 @@ std::string display(const FontFileError& error);
 
 std::expected<std::vector<std::uint8_t>, FontFileError> read_font_file(const std::filesystem::path& path);
 
+// A font file open for reading after the same checks, for a reader that
+// takes only some of its bytes; closed with the object.
+class OpenFontFile {
+ public:
+  OpenFontFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  OpenFontFile(OpenFontFile&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
+  OpenFontFile& operator=(OpenFontFile&&) = delete;
+  ~OpenFontFile();
+  int fd() const { return fd_; }
+  std::uint64_t size() const { return size_; }
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+std::expected<OpenFontFile, FontFileError> open_font_file(const std::filesystem::path& path);
+
 }  // namespace fonts
