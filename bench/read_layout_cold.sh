@@ -31,7 +31,7 @@ if [ -z "$docx" ]; then
     exit 2
   fi
   VELM_BENCH_DUMP_DIR="$work/parts" "${builds[0]}/bench/bench-page_layout" \
-    --benchmark_filter=BM_FullLayoutGenerated --benchmark_min_time=0.01 >/dev/null
+    --benchmark_filter=BM_FullLayoutGenerated --benchmark_min_time=0.01 >/dev/null 2>&1
   python3 "$(dirname "$0")/page_layout_docx.py" "$work/parts" "$work/generated.docx"
   docx=$work/generated.docx
 fi
@@ -39,11 +39,11 @@ fi
 # One run: "wall_ms cpu_ms pages" of the benchmark's single iteration.
 one_run() {
   VELM_STATE_DIR=$2 VELM_BENCH_DOCX=$docx "$1/bench/bench-page_raster" \
-    --benchmark_filter='^BM_ReadLayoutFirst$' --benchmark_format=json 2>/dev/null |
+    --benchmark_filter='^BM_ReadLayoutFirst/' --benchmark_format=json 2>/dev/null |
     python3 -c '
 import json, sys
 run = json.load(sys.stdin)["benchmarks"][0]
-print(f"{run[\"real_time\"]:.1f} {run[\"cpu_time\"]:.1f} {run.get(\"pages\", 0):.0f}")'
+print("%.1f %.1f %.0f" % (run["real_time"], run["cpu_time"], run.get("pages", 0)))'
 }
 
 median() { sort -n | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
