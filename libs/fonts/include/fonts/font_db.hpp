@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,8 +14,6 @@
 #include <unordered_set>
 #include <utility>
 #include <vector>
-
-#include "fonts/font_file.hpp"
 
 namespace fonts {
 
@@ -241,10 +238,6 @@ SharedFontFace face_by_index(FontDb& db, std::size_t index, const std::optional<
 
 // Each face of a font file's bytes (at most 16), skipping faces without names.
 std::vector<FaceInfo> read_face_infos(std::string_view path, std::span<const std::uint8_t> bytes);
-
-// The same of a font file, opened as `read_font_file` opens it but read only
-// where the face records are: what scanning the font folders takes.
-std::expected<std::vector<FaceInfo>, FontFileError> read_file_face_infos(const std::filesystem::path& path);
 
 // Builds a loaded face from its record and the file's shared bytes.
 SharedFontFace new_font_face(const FaceInfo& info, FontData data, std::optional<std::string> requested);

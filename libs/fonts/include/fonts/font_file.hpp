@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "fonts/font_db.hpp"
+
 namespace fonts {
 
 // Larger than the biggest collections in common use (CJK super-families are
@@ -44,5 +46,10 @@ class OpenFontFile {
 };
 
 std::expected<OpenFontFile, FontFileError> open_font_file(const std::filesystem::path& path);
+
+// The faces `read_face_infos` finds in a font file's bytes, from the file
+// opened as `read_font_file` opens it but read only where the face records
+// are: what scanning the font folders takes.
+std::expected<std::vector<FaceInfo>, FontFileError> read_file_face_infos(const std::filesystem::path& path);
 
 }  // namespace fonts
