@@ -212,6 +212,15 @@ void BM_WritePagePngLibpngDefaults(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(kPngOut));
 }
 
+// The first read and layout of the process: what opening the document
+// costs in a fresh process, the font database, the shaper and the readers
+// set up from nothing. Registered first so that nothing before it warms the
+// process; bench/read_layout_cold.sh runs it alone in fresh processes.
+BENCHMARK(BM_ReadLayout)
+    ->Name("BM_ReadLayoutFirst")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_WritePagePng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WritePagePngLibpngDefaults)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLayout)->Unit(benchmark::kMillisecond);

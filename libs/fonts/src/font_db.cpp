@@ -106,9 +106,9 @@ void load_pending_fonts(FontDb& db) {
   std::vector<fs::path> pending = std::move(db.pending);
   db.pending.clear();
   for (const fs::path& path : pending) {
-    auto bytes = read_font_file(path);
-    if (!bytes) continue;
-    index_faces(db, read_face_infos(path.string(), *bytes));
+    auto infos = read_file_face_infos(path);
+    if (!infos) continue;
+    index_faces(db, std::move(*infos));
   }
 }
 
@@ -270,11 +270,19 @@ std::vector<fs::path> default_font_dirs() {
   return font_dirs_under(roots, std::getenv("HOME"));
 }
 
-std::vector<FaceInfo> read_face_infos(std::string_view path, std::span<const std::uint8_t> bytes) {
+namespace {
+
+// Each face `parse` gives by index (at most 16, and no more than the file
+// says it holds), skipping faces without names; the first index that does
+// not parse ends the list.
+template <typename Parse>
+std::vector<FaceInfo> face_infos(std::string_view path, Parse parse) {
   std::vector<FaceInfo> out;
-  for (std::uint32_t index = 0; index < kMaxFacesPerFile; ++index) {
-    std::optional<ParsedFace> face = ParsedFace::parse(bytes, index);
+  std::uint32_t count = kMaxFacesPerFile;
+  for (std::uint32_t index = 0; index < count; ++index) {
+    std::optional<ParsedFace> face = parse(index);
     if (!face) break;
+    if (index == 0) count = std::min(kMaxFacesPerFile, std::max<std::uint32_t>(face->face_count(), 1));
     FaceInfo info;
     info.path = std::string(path);
     info.index = index;
@@ -292,6 +300,20 @@ std::vector<FaceInfo> read_face_infos(std::string_view path, std::span<const std
     out.push_back(std::move(info));
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<FaceInfo> read_face_infos(std::string_view path, std::span<const std::uint8_t> bytes) {
+  return face_infos(path, [&](std::uint32_t index) { return ParsedFace::parse(bytes, index); });
+}
+
+std::expected<std::vector<FaceInfo>, FontFileError> read_file_face_infos(const fs::path& path) {
+  auto file = open_font_file(path);
+  if (!file) return std::unexpected(std::move(file.error()));
+  return face_infos(path.string(), [&](std::uint32_t index) {
+    return ParsedFace::parse_file(file->fd(), file->size(), index);
+  });
 }
 
 SharedFontFace new_font_face(const FaceInfo& info, FontData data, std::optional<std::string> requested) {
@@ -486,10 +508,10 @@ bool scan_font_folders(FontDb& db, std::span<const fs::path> paths,
           continue;
         }
       }
-      auto bytes = read_font_file(entry);
-      if (!bytes) continue;
+      auto read = read_file_face_infos(entry);
+      if (!read) continue;
       read_any = true;
-      std::vector<FaceInfo> infos = read_face_infos(entry_path, *bytes);
+      std::vector<FaceInfo> infos = std::move(*read);
       if (seen != nullptr && stamp) seen->push_back(IndexedFontFile{std::move(entry_path), *stamp, infos});
       std::move(infos.begin(), infos.end(), std::back_inserter(found));
     }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,7 +39,11 @@ std::string display(const FontFileError& error) {
   return "font file error";
 }
 
-std::expected<std::vector<std::uint8_t>, FontFileError> read_font_file(const std::filesystem::path& path) {
+OpenFontFile::~OpenFontFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::expected<OpenFontFile, FontFileError> open_font_file(const std::filesystem::path& path) {
   // O_NONBLOCK keeps opening a FIFO from waiting for a writer; the file type
   // is then checked on the open descriptor, so a swap after the check cannot
   // slip a device or pipe in.
@@ -57,10 +62,17 @@ std::expected<std::vector<std::uint8_t>, FontFileError> read_font_file(const std
   if (size > kMaxFontFileBytes) {
     return std::unexpected(FontFileError{FontFileErrorKind::TooLarge, path.string(), size});
   }
+  return OpenFontFile(std::exchange(file.fd, -1), size);
+}
+
+std::expected<std::vector<std::uint8_t>, FontFileError> read_font_file(const std::filesystem::path& path) {
+  auto file = open_font_file(path);
+  if (!file) return std::unexpected(std::move(file.error()));
+  const std::uint64_t size = file->size();
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::read(file.fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::read(file->fd(), bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(FontFileError{FontFileErrorKind::Read, path.string(), 0, errno});

@@ -5,7 +5,10 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_SFNT_NAMES_H
 
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <utility>
 
 #include "velm_base/utf8.hpp"
@@ -88,6 +91,23 @@ bool is_english(const FT_SfntName& name) {
   return false;
 }
 
+// FreeType's read call on a stream over a file descriptor: a count of zero
+// asks whether the offset can be sought to (0 for yes); otherwise the bytes
+// read, fewer at the end of the file or on an error.
+unsigned long read_descriptor(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                              unsigned long count) {
+  if (count == 0) return offset <= stream->size ? 0 : 1;
+  const int fd = static_cast<int>(stream->descriptor.value);
+  unsigned long done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<unsigned long>(n);
+  }
+  return done;
+}
+
 }  // namespace
 
 std::optional<ParsedFace> ParsedFace::parse(std::span<const std::uint8_t> bytes, std::uint32_t index) {
@@ -100,8 +120,33 @@ std::optional<ParsedFace> ParsedFace::parse(std::span<const std::uint8_t> bytes,
     FT_Done_FreeType(library);
     return std::nullopt;
   }
+  return checked(ParsedFace(library, face));
+}
+
+std::optional<ParsedFace> ParsedFace::parse_file(int fd, std::uint64_t size, std::uint32_t index) {
+  if (fd < 0 || size == 0 || index > 0xFFFF) return std::nullopt;
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return std::nullopt;
+  auto* stream = new FT_StreamRec{};
+  stream->size = static_cast<unsigned long>(size);
+  stream->descriptor.value = fd;
+  stream->read = read_descriptor;
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = stream;
+  FT_Face face = nullptr;
+  if (FT_Open_Face(library, &args, static_cast<FT_Long>(index), &face) != 0) {
+    FT_Done_FreeType(library);
+    delete stream;
+    return std::nullopt;
+  }
   ParsedFace parsed(library, face);
-  if (!FT_IS_SFNT(face)) return std::nullopt;
+  parsed.stream_ = stream;
+  return checked(std::move(parsed));
+}
+
+std::optional<ParsedFace> ParsedFace::checked(ParsedFace parsed) {
+  if (!FT_IS_SFNT(parsed.face_)) return std::nullopt;
   // The head table is read raw: FreeType fills in defaults for some broken
   // faces, and positions must never be scaled by a made-up em.
   const std::vector<std::uint8_t> head = parsed.table(kTagHead);
@@ -112,13 +157,16 @@ std::optional<ParsedFace> ParsedFace::parse(std::span<const std::uint8_t> bytes,
 }
 
 ParsedFace::ParsedFace(ParsedFace&& other) noexcept
-    : library_(std::exchange(other.library_, nullptr)), face_(std::exchange(other.face_, nullptr)) {}
+    : library_(std::exchange(other.library_, nullptr)),
+      face_(std::exchange(other.face_, nullptr)),
+      stream_(std::exchange(other.stream_, nullptr)) {}
 
 ParsedFace& ParsedFace::operator=(ParsedFace&& other) noexcept {
   if (this != &other) {
     release();
     library_ = std::exchange(other.library_, nullptr);
     face_ = std::exchange(other.face_, nullptr);
+    stream_ = std::exchange(other.stream_, nullptr);
   }
   return *this;
 }
@@ -128,8 +176,11 @@ ParsedFace::~ParsedFace() { release(); }
 void ParsedFace::release() noexcept {
   if (face_ != nullptr) FT_Done_Face(face_);
   if (library_ != nullptr) FT_Done_FreeType(library_);
+  // FreeType closes a stream it was given but leaves its record to the owner.
+  delete stream_;
   face_ = nullptr;
   library_ = nullptr;
+  stream_ = nullptr;
 }
 
 std::size_t ParsedFace::table_length(std::uint32_t tag) const {

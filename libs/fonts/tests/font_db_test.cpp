@@ -10,6 +10,7 @@
 #include "font_fixtures.hpp"
 #include "fonts/font_db.hpp"
 #include "fonts/font_file.hpp"
+#include "fonts/font_index.hpp"
 #include "fonts/font_reader.hpp"
 
 namespace {
@@ -119,6 +120,39 @@ TEST(FontDb, CollectionsAreCappedAndStopAtTheFirstBrokenFace) {
   EXPECT_EQ(twenty, 16u);
   EXPECT_EQ(indexes.back(), 15u);
   EXPECT_EQ(broken, 2u);
+}
+
+// The folder scan reads only the tables it needs through the file; it must
+// find exactly the faces that reading the whole file finds, cut-off and
+// damaged files included.
+TEST(FontDb, ScanningAFileFindsTheFacesOfItsWholeBytes) {
+  // Read by path, not through a database: the scan is what is under test.
+  const auto read = fonts::read_font_file("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
+  if (!read) GTEST_SKIP() << "DejaVu Serif is not installed";
+  const std::vector<std::uint8_t>& font = *read;
+  const std::vector<std::uint8_t> sans =
+      fonts::read_font_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")
+          .value_or(std::vector<std::uint8_t>{});
+  TempDir tmp;
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files = {
+      {"plain.ttf", font},
+      {"twenty.ttc", fonts_test::make_collection(font, 20)},
+      {"third-broken.ttc", fonts_test::make_collection(font, 5, {2})},
+      {"cut.ttf", std::vector<std::uint8_t>(font.begin(), font.begin() + font.size() / 2)},
+      {"directory-only.ttf", std::vector<std::uint8_t>(font.begin(), font.begin() + 200)},
+      {"empty.ttf", {}},
+  };
+  if (!sans.empty()) files.emplace_back("sans.ttf", sans);
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const fs::path path = tmp.path() / name;
+    write_file(path, bytes);
+    const auto scanned = fonts::read_file_face_infos(path);
+    ASSERT_TRUE(scanned.has_value());
+    EXPECT_EQ(*scanned, fonts::read_face_infos(path.string(), bytes));
+  }
+  EXPECT_FALSE(fonts::read_file_face_infos(tmp.path() / "missing.ttf").has_value());
+  EXPECT_FALSE(fonts::read_file_face_infos(tmp.path()).has_value());
 }
 
 TEST(FontDb, EmbeddedInterfaceFacesComeFirstInEveryDatabase) {

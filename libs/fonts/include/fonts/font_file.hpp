@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "fonts/font_db.hpp"
+
 namespace fonts {
 
 // Larger than the biggest collections in common use (CJK super-families are
@@ -26,5 +28,28 @@ struct FontFileError {
 std::string display(const FontFileError& error);
 
 std::expected<std::vector<std::uint8_t>, FontFileError> read_font_file(const std::filesystem::path& path);
+
+// A font file open for reading after the same checks, for a reader that
+// takes only some of its bytes; closed with the object.
+class OpenFontFile {
+ public:
+  OpenFontFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  OpenFontFile(OpenFontFile&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
+  OpenFontFile& operator=(OpenFontFile&&) = delete;
+  ~OpenFontFile();
+  int fd() const { return fd_; }
+  std::uint64_t size() const { return size_; }
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+std::expected<OpenFontFile, FontFileError> open_font_file(const std::filesystem::path& path);
+
+// The faces `read_face_infos` finds in a font file's bytes, from the file
+// opened as `read_font_file` opens it but read only where the face records
+// are: what scanning the font folders takes.
+std::expected<std::vector<FaceInfo>, FontFileError> read_file_face_infos(const std::filesystem::path& path);
 
 }  // namespace fonts

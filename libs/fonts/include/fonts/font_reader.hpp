@@ -13,6 +13,7 @@
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
+struct FT_StreamRec_;
 
 namespace fonts {
 
@@ -54,6 +55,11 @@ class ParsedFace {
   // None when the bytes are not an sfnt font, `index` is past the faces of
   // the file, or the face's units per em is outside the accepted range.
   static std::optional<ParsedFace> parse(std::span<const std::uint8_t> bytes, std::uint32_t index);
+  // The same over a font file of `size` bytes open on `fd`, of which only
+  // the parts FreeType asks for are read: telling a folder's faces apart
+  // needs a few kilobytes of tables, not whole files of megabytes. The
+  // descriptor must stay open while the face lives.
+  static std::optional<ParsedFace> parse_file(int fd, std::uint64_t size, std::uint32_t index);
 
   ParsedFace(ParsedFace&&) noexcept;
   ParsedFace& operator=(ParsedFace&&) noexcept;
@@ -88,12 +94,16 @@ class ParsedFace {
 
  private:
   ParsedFace(FT_LibraryRec_* library, FT_FaceRec_* face) : library_(library), face_(face) {}
+  // The face when it is an sfnt face with a sane units per em.
+  static std::optional<ParsedFace> checked(ParsedFace parsed);
   void release() noexcept;
 
   // Each parsed face owns its FreeType library, so faces can be used on any
   // thread without sharing FreeType state.
   FT_LibraryRec_* library_ = nullptr;
   FT_FaceRec_* face_ = nullptr;
+  // The reader over a file descriptor, for faces opened by parse_file.
+  FT_StreamRec_* stream_ = nullptr;
 };
 
 // Big-endian field readers over a table already checked for length.
