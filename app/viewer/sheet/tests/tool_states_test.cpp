@@ -14,7 +14,7 @@ using testing::RecordingHost;
 
 // Styles: 0 plain, 1 bold, 2 centred both ways and wrapped, 3 percent,
 // 4 currency (the menu's own code), 5 italic.
-constexpr std::string_view kStyles =
+constexpr std::string_view kToolStyles =
     R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
     R"(<numFmts count="1"><numFmt numFmtId="164" formatCode="#,##0.00\ &quot;₫&quot;"/></numFmts>)"
     R"(<fonts count="3"><font><sz val="11"/><name val="Calibri"/></font>)"
@@ -36,7 +36,7 @@ constexpr std::string_view kData = R"(<row r="1"><c r="A1" s="1"><v>1</v></c><c 
                                    R"(<row r="3"><c r="A3" s="5" t="inlineStr"><is><t>x</t></is></c></row>)";
 
 TEST(SelectionToolStates, EachFormatOnWhereEveryCellHasItAndHalfWhereSomeDo) {
-  SheetApp app = testing::open_styled_book(kData, kStyles);
+  SheetApp app = testing::open_styled_book(kData, kToolStyles);
   // B5:C6 merged.
   app.session->load.workbook->sheets[0].merges.push_back({zuzi_dez::CellKey{4, 1}, zuzi_dez::CellKey{5, 2}});
   const LiveCells cells{app.session->load.workbook, app.session->load.values, 0};
@@ -90,7 +90,7 @@ TEST(SelectionToolStates, EachFormatOnWhereEveryCellHasItAndHalfWhereSomeDo) {
 // The window's toolbar reads the states from the screen model, which
 // follows the active cell, the range and every format change.
 TEST(SelectionToolStates, TheScreenModelFollowsTheSelectionAndTheCommands) {
-  SheetApp app = testing::open_styled_book(kData, kStyles);
+  SheetApp app = testing::open_styled_book(kData, kToolStyles);
   RecordingHost host;
   const auto bold_state = [&]() -> std::optional<ControlState> {
     for (const auto& [tool, state] : app.session->grid->tool_states)
@@ -119,7 +119,7 @@ TEST(SelectionToolStates, TheScreenModelFollowsTheSelectionAndTheCommands) {
 // the selection out again: what it shows is what a whole rebuild shows.
 TEST(SelectionToolStates, AWheelStepKeepsWhatAWholeRebuildShows) {
   const testing::LangScope lang(i18n::Lang::Vi);
-  SheetApp app = testing::open_styled_book(kData, kStyles);
+  SheetApp app = testing::open_styled_book(kData, kToolStyles);
   RecordingHost host;
   extend_selection(app, 2, 1);
   app.last_frame.regions.push_back({{0, 0, 800, 600}, dozu_du::WidgetId::grid({})});
