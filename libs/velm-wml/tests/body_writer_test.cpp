@@ -50,8 +50,8 @@ TEST(WmlBodyWriter, EditedRunsAndNewRecords) {
   WmlParagraph paragraph = first_paragraph(loaded);
   auto& run = std::get<WmlRun>(paragraph.items[0].second);
   std::get<RunText>(run.items[0].second).text = "two  spaces";
-  run.items.emplace_back(9, WmlRunItem(RunText{" lead", false}));
-  run.items.emplace_back(9, WmlRunItem(RunBreak{std::nullopt, "all"}));
+  run.items.emplace_back(9, RunText{" lead", false});
+  run.items.emplace_back(9, RunBreak{std::nullopt, "all"});
   run.rpr = WmlRPr{};
   run.rpr->b = true;
   WmlRun added;  // made by the editor: default name, no attributes
