@@ -18,7 +18,6 @@ namespace viewer::doc_state {
 
 namespace {
 
-constexpr std::string_view kMainPart = "word/document.xml";
 constexpr std::string_view kStylesPart = "word/styles.xml";
 
 }  // namespace

@@ -6,16 +6,13 @@
 #include <velm_xmltree/tree.hpp>
 
 #include "viewer/doc_state/editing.hpp"
+#include "viewer/doc_state/load.hpp"
 #include "viewer/doc_state/open_built.hpp"
 #include "viewer/layout/pagination.hpp"
 
 namespace viewer::doc_state {
 
 namespace {
-
-std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
-  return text ? std::optional<std::string_view>(*text) : std::nullopt;
-}
 
 // The layout of a main part that did not become an editable document: laid
 // out from its parsed body when it parses at all, else one empty page.

@@ -18,8 +18,6 @@ namespace viewer::doc_state {
 
 namespace {
 
-constexpr std::string_view kMainPart = "word/document.xml";
-
 // Warnings go to standard error as they happen and stay in the record, so a
 // host can show them and a test can count them.
 void warn(LoadedDocx& out, std::string line) {
@@ -239,14 +237,6 @@ std::string warning_safe(std::string_view text) {
   const std::string quoted = velm_base::debug_quoted(text);
   return quoted.substr(1, quoted.size() - 2);
 }
-
-namespace {
-
-std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
-  return text ? std::optional<std::string_view>(*text) : std::nullopt;
-}
-
-}  // namespace
 
 layout::ContextPartBytes LoadedDocx::context_parts() const {
   return {view_of(styles), view_of(theme), view_of(numbering), view_of(settings), view_of(font_table)};

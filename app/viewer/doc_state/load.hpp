@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <variant>
 #include <vector>
@@ -25,6 +26,14 @@
 namespace viewer::doc_state {
 
 using SharedBytes = std::shared_ptr<const std::string>;
+
+// The main part's name where no relationship names another.
+inline constexpr std::string_view kMainPart = "word/document.xml";
+
+// A kept optional text, seen without a copy.
+inline std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
+  return text ? std::optional<std::string_view>(*text) : std::nullopt;
+}
 
 // One header or footer part.
 struct HfPart {

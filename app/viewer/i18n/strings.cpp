@@ -91,6 +91,8 @@ const Strings& strings_en() {
 
 const Strings& strings_for(Lang lang) { return lang == Lang::En ? strings_en() : strings_vi(); }
 
+const Strings& current_strings() { return strings_for(current_lang()); }
+
 bool strings_loaded(Lang lang) noexcept { return loaded_flag(lang).load(std::memory_order_acquire); }
 
 const std::string& sheet_tool_label(const Sheet& s, std::size_t k) noexcept {

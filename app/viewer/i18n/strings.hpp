@@ -137,6 +137,8 @@ Strings load_strings_en();
 const Strings& strings_vi();
 const Strings& strings_en();
 const Strings& strings_for(Lang lang);
+// The strings of the language the interface shows now.
+const Strings& current_strings();
 
 // Whether a language's record has been loaded in this process.
 bool strings_loaded(Lang lang) noexcept;

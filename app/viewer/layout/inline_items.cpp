@@ -8,7 +8,7 @@
 namespace viewer::layout {
 namespace {
 
-constexpr double kEmuPerTwip = 635.0;
+constexpr double kEmuPerTwipReal = 635.0;
 
 struct Decoded {
   char32_t value;
@@ -30,8 +30,8 @@ void push_float(InlineOutputs& out, const SourceDrawing& drawing) {
 // line; a floating one, or an inline one of no width, goes to the floats.
 void collect_drawing(const SourceDrawing& d, InlineOutputs& out) {
   if (d.is_inline && d.width_emu != 0) {
-    out.items.push_back(InlineImage{static_cast<float>(static_cast<double>(d.width_emu) / kEmuPerTwip),
-                                    static_cast<float>(static_cast<double>(d.height_emu) / kEmuPerTwip),
+    out.items.push_back(InlineImage{static_cast<float>(static_cast<double>(d.width_emu) / kEmuPerTwipReal),
+                                    static_cast<float>(static_cast<double>(d.height_emu) / kEmuPerTwipReal),
                                     out.position, d.drawing_id});
   } else {
     push_float(out, d);

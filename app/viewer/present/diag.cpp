@@ -16,6 +16,11 @@
 
 namespace viewer::present {
 
+std::uint64_t whole_ms(DiagClock::duration d) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+  return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
+}
+
 namespace {
 
 constexpr std::size_t kDiagBuffer = 8192;
@@ -23,11 +28,6 @@ constexpr auto kSamplePeriod = std::chrono::seconds(5);
 
 std::string figure_or_na(const std::optional<double>& value) {
   return value ? fmt::format("{:.2f}", *value) : std::string("na");
-}
-
-std::uint64_t whole_ms(DiagClock::duration d) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
-  return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
 }
 
 }  // namespace

@@ -20,6 +20,9 @@ namespace viewer::present {
 
 using DiagClock = std::chrono::steady_clock;
 
+// Whole milliseconds of `d`; 0 for a negative span.
+std::uint64_t whole_ms(DiagClock::duration d);
+
 // True only for the exact value "1" ("true", "01" and an empty value are off).
 bool diag_switched_on(const char* value);
 // The same for the process's VELM_DIAG.

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_state/journal.hpp"
+#include "viewer/present/diag.hpp"
 #include "viewer/present/gles_gpu.hpp"
 #include "viewer/present/gpu_presenter.hpp"
 #include "viewer/present/vulkan_gpu.hpp"
@@ -25,11 +26,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t kProbeWidth = 1024;
 constexpr std::uint32_t kProbeHeight = 768;
 constexpr int kStages = 6;
-
-std::uint64_t whole_ms(Clock::duration d) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
-  return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
-}
 
 void stage_line(std::string_view stage, const AdapterFacts& facts, Clock::time_point began) {
   const nlohmann::json line = {{"adapter", facts.name},

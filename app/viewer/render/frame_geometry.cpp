@@ -21,10 +21,6 @@ constexpr float kCoordinateLimit = 4194304.0f;
 
 float clamp_coordinate(float v) noexcept { return std::clamp(v, -kCoordinateLimit, kCoordinateLimit); }
 
-bool finite_rect(const Rect& r) noexcept {
-  return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
-}
-
 void set_paint(cairo_t* cr, const Paint& paint) {
   cairo_set_source_rgba(cr, paint.r, paint.g, paint.b, paint.a);
 }

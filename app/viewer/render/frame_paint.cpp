@@ -20,10 +20,6 @@ using dozu_du::Rect;
 using dozu_du::ThemeToken;
 using ui::painter::Painter;
 
-bool finite_rect(const Rect& r) noexcept {
-  return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
-}
-
 Paint token_paint(const Painter& painter, ThemeToken token) { return paint_of(painter.theme().color(token)); }
 
 void paint_swatch(cairo_t* cr, const Painter& painter, const dozu_du::cmd::Swatch& swatch) {

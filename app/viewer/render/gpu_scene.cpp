@@ -33,10 +33,6 @@ constexpr auto kShadowTop = static_cast<std::int32_t>(kShadowMargin) - 2;
 // Rasterised icons kept at once; beyond this the cache starts again.
 constexpr std::size_t kMaxIconImages = 512;
 
-bool finite_rect(const Rect& r) noexcept {
-  return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
-}
-
 SceneColour token_colour(const Painter& painter, ThemeToken token) {
   return velm_base::to_float(painter.theme().color(token));
 }

@@ -24,8 +24,6 @@ namespace viewer::shell {
 
 namespace {
 
-Rect from_ui(const dozu_du::Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
-
 void close_menus(AppState& app, ChromeSession& session) {
   app.chrome.menu = {};
   session.context_menu = {};

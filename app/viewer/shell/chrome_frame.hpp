@@ -22,6 +22,9 @@ class Painter;
 
 namespace viewer::shell {
 
+// A toolkit rectangle in the shell's coordinates (the same pixels).
+inline Rect from_ui(const dozu_du::Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+
 struct ChromeSession {
   ChromeSession();
   ~ChromeSession();

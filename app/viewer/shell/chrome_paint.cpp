@@ -11,7 +11,6 @@ namespace viewer::shell {
 namespace {
 
 dozu_du::Rect to_ui(const Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
-Rect from_ui(const dozu_du::Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
 
 const ui::painter::Painter& painter_of(AppState& app, ChromeSession& session) {
   const dozu_du::Theme& theme = active_theme(app);

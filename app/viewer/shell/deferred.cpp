@@ -36,8 +36,6 @@ namespace {
 
 using Code = doc_state::OutcomeCode;
 
-const i18n::Strings& strings() { return i18n::strings_for(i18n::current_lang()); }
-
 // The view's height for page-wise scrolling: the last painted frame's, else
 // the window's.
 float view_height(const AppState& app) {
@@ -65,11 +63,11 @@ void save_as(AppState& app, Instant now) {
 // The blank template with the user's document defaults, opened untitled; the
 // document it replaces goes only after the new one was made.
 void new_document(AppState& app, Instant now) {
-  const std::string name(i18n::label::home_tpl_blank(strings()));
+  const std::string name(i18n::label::home_tpl_blank(i18n::current_strings()));
   auto made = doc_state::new_document(settings::load_ui_settings().doc_defaults, name);
   if (!made) {
     app_state::log_event("new_document_failed", {{"err", made.error()}});
-    show_notice(app, i18n::fill_template(strings().save.failed, {{"detail", made.error()}}));
+    show_notice(app, i18n::fill_template(i18n::current_strings().save.failed, {{"detail", made.error()}}));
     request_redraw(app);
     return;
   }
@@ -82,7 +80,7 @@ void copy(AppState& app, bool cut) {
   if (!text || text->empty()) return;
   if (!app.clipboard || !app.clipboard->set_text(*text)) {
     const std::string detail = app.clipboard ? app.clipboard->last_error() : "clipboard: no window system";
-    show_notice(app, i18n::fill_template(strings().edit.copy_failed, {{"detail", detail}}));
+    show_notice(app, i18n::fill_template(i18n::current_strings().edit.copy_failed, {{"detail", detail}}));
     request_redraw(app);
     return;
   }
@@ -91,21 +89,21 @@ void copy(AppState& app, bool cut) {
     app.doc->selection = doc_state::TextSelection{};
     relayout_and_refresh(app);
   } else {
-    show_notice(app, strings().edit.op_rejected_selection);
+    show_notice(app, i18n::current_strings().edit.op_rejected_selection);
   }
   request_redraw(app);
 }
 
 void paste(AppState& app) {
   if (!app.clipboard) {
-    show_notice(app, i18n::fill_template(strings().edit.clipboard_read_failed,
+    show_notice(app, i18n::fill_template(i18n::current_strings().edit.clipboard_read_failed,
                                          {{"detail", "clipboard: no window system"}}));
     request_redraw(app);
     return;
   }
   const std::optional<std::string> text = app.clipboard->get_text();
   if (!text && !app.clipboard->last_error().empty()) {
-    show_notice(app, i18n::fill_template(strings().edit.clipboard_read_failed,
+    show_notice(app, i18n::fill_template(i18n::current_strings().edit.clipboard_read_failed,
                                          {{"detail", app.clipboard->last_error()}}));
     request_redraw(app);
     return;
@@ -117,7 +115,7 @@ void paste(AppState& app) {
   if (doc_state::paste_text(doc, text.value_or(std::string()))) {
     relayout_and_refresh(app);
   } else if (!empty_selection) {
-    show_notice(app, strings().edit.op_rejected_selection);
+    show_notice(app, i18n::current_strings().edit.op_rejected_selection);
   }
   request_redraw(app);
 }
@@ -125,7 +123,8 @@ void paste(AppState& app) {
 // A theme file picked in the desktop's open dialog, installed and chosen.
 void install_theme_from_dialog(AppState& app, Instant now) {
   const files::FileFilter filters[] = {{"Theme (*.toml)", "toml"}};
-  const files::DialogAnswer answer = files::portal_open_dialog(strings().prefs.theme_install_prompt, filters);
+  const files::DialogAnswer answer =
+      files::portal_open_dialog(i18n::current_strings().prefs.theme_install_prompt, filters);
   if (answer.kind != files::DialogAnswer::Kind::Chosen) {
     if (std::optional<std::string> notice = dialog_failure_notice(answer))
       show_error_toast(app, std::move(*notice), now);
@@ -144,8 +143,10 @@ void install_theme_from_dialog(AppState& app, Instant now) {
       !stem_text.empty() && velm_base::is_valid_utf8(stem_text) ? std::string(stem_text) : "theme";
   const auto installed = install_theme_text(app, *text, id);
   if (installed) {
-    show_info_toast(
-        app, i18n::fill_template(strings().prefs.theme_installed, {{"name", installed->display_name}}), now);
+    show_info_toast(app,
+                    i18n::fill_template(i18n::current_strings().prefs.theme_installed,
+                                        {{"name", installed->display_name}}),
+                    now);
   } else {
     show_theme_install_error(app, installed.error());
   }
@@ -179,7 +180,8 @@ void open_with_dialog(AppState& app, Instant now) {
   const files::FileFilter excel{"Excel (*.xlsx)", "xlsx"};
   const std::vector<files::FileFilter> filters =
       app.sheet ? std::vector<files::FileFilter>{excel, word} : std::vector<files::FileFilter>{word};
-  const files::DialogAnswer answer = files::portal_open_dialog(strings().file.choose_file_prompt, filters);
+  const files::DialogAnswer answer =
+      files::portal_open_dialog(i18n::current_strings().file.choose_file_prompt, filters);
   if (answer.kind == files::DialogAnswer::Kind::Chosen) {
     open_document_tab(app, answer.path.string(), now);
   } else if (std::optional<std::string> notice = dialog_failure_notice(answer)) {
@@ -190,7 +192,7 @@ void open_with_dialog(AppState& app, Instant now) {
 
 void not_in_this_build(AppState& app, std::string_view what) {
   app_state::log_event("not_in_this_build", {{"what", std::string(what)}});
-  show_notice(app, strings().ui.not_in_this_build);
+  show_notice(app, i18n::current_strings().ui.not_in_this_build);
   request_redraw(app);
 }
 
@@ -273,12 +275,13 @@ void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, I
       return;
     case Code::ApplyDocDefaults:
       if (!apply_doc_defaults_to_open(app)) {
-        show_notice(app, strings().prefs.apply_refused);
+        show_notice(app, i18n::current_strings().prefs.apply_refused);
         request_redraw(app);
       }
       return;
     case Code::Refused:
-      show_notice(app, outcome.flag ? strings().edit.op_rejected_char : strings().edit.op_rejected_selection);
+      show_notice(app, outcome.flag ? i18n::current_strings().edit.op_rejected_char
+                                    : i18n::current_strings().edit.op_rejected_selection);
       request_redraw(app);
       return;
   }

@@ -38,8 +38,6 @@ namespace {
 using dozu_du::WidgetId;
 using dozu_du::WidgetKind;
 
-const i18n::Strings& strings() { return i18n::strings_for(i18n::current_lang()); }
-
 std::span<const std::string_view> extensions(const AppState& app) {
   return app.sheet_mode ? sheet_extensions() : document_extensions();
 }
@@ -145,7 +143,7 @@ bool recent_menu_press(AppState& app, float x, float y, Instant now) {
       case 2:
         if (auto opened = files::open_containing_folder(entry->path); !opened) {
           app_state::log_event("open_folder_failed", {{"err", opened.error()}});
-          show_error_toast(app, strings().ui.open_folder_failed, now);
+          show_error_toast(app, i18n::current_strings().ui.open_folder_failed, now);
         }
         break;
       case 3:
@@ -218,7 +216,7 @@ void open_recent_entry(AppState& app, std::size_t index, Instant now) {
   if (::stat(entry->path.c_str(), &st) != 0) {
     settings::forget_recent_file(entry->path);
     refresh_recent_files(app, now);
-    show_notice(app, strings().ui.file_missing);
+    show_notice(app, i18n::current_strings().ui.file_missing);
     request_redraw(app);
     return;
   }
@@ -231,7 +229,7 @@ void open_draft(AppState& app, std::size_t index, Instant now) {
   const app_state::RecoveryCopy& draft = drafts[index];
   auto bytes = doc_state::read_package_file(draft.path);
   if (!bytes) {
-    show_notice(app, strings().err.cannot_read_file);
+    show_notice(app, i18n::current_strings().err.cannot_read_file);
     request_redraw(app);
     return;
   }
@@ -239,7 +237,7 @@ void open_draft(AppState& app, std::size_t index, Instant now) {
   auto loaded = doc_state::load_docx_for_view(std::move(*bytes));
   if (!loaded) {
     app_state::log_event("new_document", {{"name", draft.name}, {"bytes", size}, {"ok", false}});
-    app.notices = {strings().file.open_failed, doc_state::display(loaded.error())};
+    app.notices = {i18n::current_strings().file.open_failed, doc_state::display(loaded.error())};
     request_redraw(app);
     return;
   }

@@ -42,8 +42,6 @@ std::uint64_t whole_ms(Clock::duration elapsed) {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
-const i18n::Strings& strings() { return i18n::strings_for(i18n::current_lang()); }
-
 std::string display_name_of(std::string_view path) {
   const std::filesystem::path p(path);
   const std::string name = p.filename().string();
@@ -102,7 +100,7 @@ EditorRoute choose_editor(std::string_view path, bool sheet_mode) {
 }
 
 const std::string& open_failure_reason(const DocxLoadError& error) {
-  const i18n::ErrMsg& err = strings().err;
+  const i18n::ErrMsg& err = i18n::current_strings().err;
   switch (error.kind) {
     case DocxLoadErrorKind::Io:
       return err.cannot_read_file;
@@ -121,9 +119,9 @@ void report_open_failure(AppState& app, std::string_view path, std::uint64_t byt
       "open", {{"file", std::string(path)}, {"bytes", bytes}, {"ok", false}, {"err", std::string(detail)}});
   fmt::print(stderr, "open failed: {}\n", detail);
   app.notices.clear();
-  app.notices.push_back(strings().file.open_failed);
+  app.notices.push_back(i18n::current_strings().file.open_failed);
   if (reason) app.notices.emplace_back(*reason);
-  app.notices.push_back(strings().file.open_failed_hint);
+  app.notices.push_back(i18n::current_strings().file.open_failed_hint);
   request_redraw(app);
 }
 
@@ -164,12 +162,12 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
   if (!doc) {
     auto parsed = velm_xmltree::parse_xml(file->document);
     if (!parsed) {
-      report_open_failure(app, path, bytes, i18n::err_text(strings().err, parsed.error().kind),
+      report_open_failure(app, path, bytes, i18n::err_text(i18n::current_strings().err, parsed.error().kind),
                           fmt::format("wml: {}", velm_xmltree::display(parsed.error())));
       return;
     }
     if (auto model = velm_wml::wml_read_document(*parsed); !model) {
-      report_open_failure(app, path, bytes, i18n::err_text(strings().err, model.error().kind),
+      report_open_failure(app, path, bytes, i18n::err_text(i18n::current_strings().err, model.error().kind),
                           fmt::format("model: {}", velm_xmltree::display(model.error())));
       return;
     }

@@ -26,8 +26,6 @@ namespace {
 using keys::SheetCommand;
 using keys::SheetCommandKind;
 
-const i18n::Strings& strings() { return i18n::strings_for(i18n::current_lang()); }
-
 // The first cell of a pasted text: up to its first tab or line break.
 std::string_view first_cell_of(std::string_view text) { return text.substr(0, text.find_first_of("\t\r\n")); }
 
@@ -157,7 +155,8 @@ class WorkbookHost final : public SheetHost {
   }
 
   void clipboard_missing(bool reading) {
-    const std::string& text = reading ? strings().edit.clipboard_read_failed : strings().edit.copy_failed;
+    const std::string& text = reading ? i18n::current_strings().edit.clipboard_read_failed
+                                      : i18n::current_strings().edit.copy_failed;
     show_notice(app_, i18n::fill_template(text, {{"detail", "clipboard: no window system"}}));
     request_redraw(app_);
   }
@@ -175,8 +174,8 @@ class WorkbookHost final : public SheetHost {
       return;
     }
     if (!app_.clipboard->set_text(shown->text)) {
-      show_notice(
-          app_, i18n::fill_template(strings().edit.copy_failed, {{"detail", app_.clipboard->last_error()}}));
+      show_notice(app_, i18n::fill_template(i18n::current_strings().edit.copy_failed,
+                                            {{"detail", app_.clipboard->last_error()}}));
       request_redraw(app_);
       return;
     }
@@ -193,7 +192,7 @@ class WorkbookHost final : public SheetHost {
     const std::optional<std::string> text = app_.clipboard->get_text();
     if (!text) {
       if (!app_.clipboard->last_error().empty()) {
-        show_notice(app_, i18n::fill_template(strings().edit.clipboard_read_failed,
+        show_notice(app_, i18n::fill_template(i18n::current_strings().edit.clipboard_read_failed,
                                               {{"detail", app_.clipboard->last_error()}}));
         request_redraw(app_);
       }

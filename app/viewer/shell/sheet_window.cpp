@@ -31,8 +31,6 @@ namespace viewer::shell {
 
 namespace {
 
-const i18n::Strings& strings() { return i18n::strings_for(i18n::current_lang()); }
-
 sheet::SheetApp* open_sheet(AppState& app) {
   return app.sheet_window && app.sheet_window->sheet.session ? &app.sheet_window->sheet : nullptr;
 }
@@ -114,7 +112,7 @@ bool ShellSheetHost::modal_open() const {
 std::optional<std::filesystem::path> ShellSheetHost::ask_save_path(const std::string& suggested_name) {
   const files::FileFilter filters[] = {{"Excel (*.xlsx)", "xlsx"}};
   const files::DialogAnswer answer =
-      files::portal_save_dialog(strings().file.save_as_prompt, suggested_name, filters);
+      files::portal_save_dialog(i18n::current_strings().file.save_as_prompt, suggested_name, filters);
   if (answer.kind == files::DialogAnswer::Kind::Chosen) return answer.path;
   if (std::optional<std::string> notice = dialog_failure_notice(answer)) {
     shell::show_error_toast(app_, std::move(*notice), now_);
@@ -162,8 +160,8 @@ void install_workbook_read(AppState& app, WorkbookRead read, Instant now) {
   if (!read.session) {
     const WorkbookRead::Failure& failure = read.session.error();
     const std::string reason = failure.book        ? sheet::cell_edit_error_text(*failure.book)
-                               : failure.too_large ? strings().err.too_complex
-                                                   : strings().err.cannot_read_file;
+                               : failure.too_large ? i18n::current_strings().err.too_complex
+                                                   : i18n::current_strings().err.cannot_read_file;
     report_open_failure(app, read.path, read.size, reason, failure.detail);
     return;
   }
@@ -341,9 +339,10 @@ std::optional<std::string> sheet_window_title(const AppState& app) {
   const auto& sheets = session.load.workbook->sheets;
   const std::string sheet_name = session.view.sheet < sheets.size() ? sheets[session.view.sheet].name : "";
   const bool unsaved = session.load.workbook->generation != session.saved_generation;
-  return i18n::fill_template(
-      strings().app.sheet_title,
-      {{"mark", unsaved ? strings().app.unsaved_mark : ""}, {"name", session.name}, {"sheet", sheet_name}});
+  return i18n::fill_template(i18n::current_strings().app.sheet_title,
+                             {{"mark", unsaved ? i18n::current_strings().app.unsaved_mark : ""},
+                              {"name", session.name},
+                              {"sheet", sheet_name}});
 }
 
 }  // namespace viewer::shell

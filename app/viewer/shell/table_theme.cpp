@@ -22,8 +22,6 @@ namespace {
 constexpr std::uint64_t kThemeReadLimit = 1048576;
 constexpr std::size_t kCandidateCount = 10000;
 
-const i18n::Strings& strings() { return i18n::strings_for(i18n::current_lang()); }
-
 // The whole file as text; none when it cannot be read or is not UTF-8.
 std::optional<std::string> read_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -127,12 +125,14 @@ std::expected<dozu_du::InstalledTheme, std::string> install_theme_text(AppState&
 }
 
 void show_theme_install_error(AppState& app, std::string_view detail) {
-  show_error_toast(app, i18n::fill_template(strings().prefs.theme_install_failed, {{"detail", detail}}),
-                   std::chrono::steady_clock::now());
+  show_error_toast(
+      app, i18n::fill_template(i18n::current_strings().prefs.theme_install_failed, {{"detail", detail}}),
+      std::chrono::steady_clock::now());
 }
 
 void announce_derived_theme(AppState& app, std::string_view name, std::string_view note) {
-  show_info_toast(app, i18n::fill_template(strings().prefs.theme_derive_saved, {{"name", name}}),
+  show_info_toast(app,
+                  i18n::fill_template(i18n::current_strings().prefs.theme_derive_saved, {{"name", name}}),
                   std::chrono::steady_clock::now());
   if (!note.empty()) app.notices = {fmt::format("derive fallback: {}", note)};
 }

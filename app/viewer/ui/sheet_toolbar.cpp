@@ -14,7 +14,7 @@ constexpr SheetToolItem text(ToolId slot, std::string_view face, bool chevron = 
   return SheetToolButton{slot, chevron ? SheetToolFace::TextWithChevron : SheetToolFace::Text, IconId::Bold,
                          face};
 }
-constexpr SheetToolItem separator() { return SheetToolSeparator{}; }
+constexpr SheetToolItem tool_separator() { return SheetToolSeparator{}; }
 
 std::string_view example_of(std::uint8_t preset, const i18n::Strings& s) noexcept {
   switch (preset) {
@@ -51,40 +51,40 @@ const std::array<SheetToolItem, kSheetToolCount>& sheet_toolbar_items() {
       icon(ToolId::SheetUndo, IconId::Undo),
       icon(ToolId::SheetRedo, IconId::Redo),
       icon(ToolId::SheetPrint, IconId::Print),
-      separator(),
+      tool_separator(),
       SheetToolCombo{ToolId::SheetZoomCombo, 84.0f, SheetComboText::Zoom, true},
-      separator(),
+      tool_separator(),
       text(ToolId::SheetCurrency, "₫"),
       icon(ToolId::SheetPercent, IconId::Percent),
       text(ToolId::SheetDecimalDec, ".0"),
       text(ToolId::SheetDecimalInc, ".00"),
       text(ToolId::SheetNumberFormat, "123", true),
-      separator(),
+      tool_separator(),
       SheetToolCombo{ToolId::SheetFontCombo, 150.0f, SheetComboText::FontName, true},
       icon(ToolId::SheetSizeDown, IconId::TextDecrease),
       SheetToolCombo{ToolId::SheetSizeField, 48.0f, SheetComboText::SizeText, false},
       icon(ToolId::SheetSizeUp, IconId::TextIncrease),
-      separator(),
+      tool_separator(),
       icon(ToolId::SheetBold, IconId::Bold),
       icon(ToolId::SheetItalic, IconId::Italic),
       icon(ToolId::SheetStrike, IconId::Strikethrough),
       icon(ToolId::SheetTextColor, IconId::ColorText),
-      separator(),
+      tool_separator(),
       icon(ToolId::SheetFillColor, IconId::ColorFill),
       icon(ToolId::SheetBorders, IconId::TableChart),
       icon(ToolId::SheetMerge, IconId::MergeCells),
-      separator(),
+      tool_separator(),
       icon(ToolId::SheetHAlign, IconId::AlignLeft),
       icon(ToolId::SheetVAlign, IconId::VerticalAlignCenter),
       icon(ToolId::SheetWrap, IconId::LineBreak),
       icon(ToolId::SheetRotate, IconId::TextRotate),
-      separator(),
+      tool_separator(),
       icon(ToolId::SheetLink, IconId::Link),
       icon(ToolId::SheetComment, IconId::Comment),
       icon(ToolId::SheetChart, IconId::InsertChart),
       icon(ToolId::SheetFilter, IconId::FilterAlt),
       icon(ToolId::SheetFunctions, IconId::Functions),
-      separator(),
+      tool_separator(),
       icon(ToolId::SheetHideToolbar, IconId::ChevronUp),
   };
   return items;

@@ -16,8 +16,6 @@
 namespace dozu_du {
 namespace {
 
-std::string system_text(int code) { return app_state::SystemError{code}.display(); }
-
 bool has_json_extension(const std::filesystem::path& path) {
   const std::string name = path.filename().string();
   const std::size_t dot = name.rfind('.');
@@ -136,8 +134,9 @@ std::expected<std::string, ThemeWarning> theme_read_file(const std::filesystem::
   // Non-blocking, so a FIFO or a device put in place after the check above is
   // refused by the second check instead of being waited on.
   const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (file.get() < 0) return std::unexpected(ThemeWarning::read(shown, system_text(errno)));
-  if (::fstat(file.get(), &info) != 0) return std::unexpected(ThemeWarning::read(shown, system_text(errno)));
+  if (file.get() < 0) return std::unexpected(ThemeWarning::read(shown, app_state::system_text(errno)));
+  if (::fstat(file.get(), &info) != 0)
+    return std::unexpected(ThemeWarning::read(shown, app_state::system_text(errno)));
   if (auto refusal = refuse_by_metadata(info)) return std::unexpected(ThemeWarning::read(shown, *refusal));
 
   // One byte past the cap tells a file that grew since the check; the buffer
@@ -153,7 +152,7 @@ std::expected<std::string, ThemeWarning> theme_read_file(const std::filesystem::
     const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(ThemeWarning::read(shown, system_text(errno)));
+      return std::unexpected(ThemeWarning::read(shown, app_state::system_text(errno)));
     }
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);

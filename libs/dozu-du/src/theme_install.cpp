@@ -19,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string system_text(int code) { return app_state::SystemError{code}.display(); }
-
 // Writes everything and syncs it; the errno of the failure, -1 for a write
 // that accepted nothing, 0 on success.
 int write_and_sync(int fd, std::string_view bytes) {
@@ -38,7 +36,7 @@ int write_and_sync(int fd, std::string_view bytes) {
 }
 
 std::string write_error_text(int code) {
-  return code < 0 ? app_state::SystemError{0}.display() : system_text(code);
+  return code < 0 ? app_state::SystemError{0}.display() : app_state::system_text(code);
 }
 
 fs::path temporary_path(const fs::path& folder, std::string_view stem) {
@@ -87,13 +85,14 @@ std::expected<InstalledTheme, ThemeWarning> theme_save_atomic(std::string_view b
 
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) return std::unexpected(ThemeWarning::read(folder.string(), system_text(error.value())));
+  if (error)
+    return std::unexpected(ThemeWarning::read(folder.string(), app_state::system_text(error.value())));
 
   // The text goes to a hidden temporary file first, synced, so the name the
   // registry scans only ever shows a complete file.
   const fs::path temporary = temporary_path(folder, stem);
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(ThemeWarning::read(temporary.string(), system_text(errno)));
+  if (fd < 0) return std::unexpected(ThemeWarning::read(temporary.string(), app_state::system_text(errno)));
   const int written = write_and_sync(fd, bytes);
   const bool closed = ::close(fd) == 0;
   if (written != 0 || !closed) {
@@ -109,7 +108,7 @@ std::expected<InstalledTheme, ThemeWarning> theme_save_atomic(std::string_view b
     if (placed == EEXIST) continue;
     if (placed != 0) {
       app_state::remove_file_quiet(temporary);
-      return std::unexpected(ThemeWarning::read(target.string(), system_text(placed)));
+      return std::unexpected(ThemeWarning::read(target.string(), app_state::system_text(placed)));
     }
     sync_folder(folder);
     InstalledTheme installed;

@@ -81,7 +81,7 @@ std::string local_name_of(const xt::XmlTree& tree, NodeId node) {
 
 // Calls f(position, node, local name) for each element child.
 template <typename F>
-void for_each_element_child(const xt::XmlTree& tree, NodeId node, F&& f) {
+void for_each_positioned_child(const xt::XmlTree& tree, NodeId node, F&& f) {
   std::uint32_t position = 0;
   for (const auto& child : tree.children_of(node)) {
     if (!child.is_element()) continue;
@@ -102,7 +102,7 @@ DmlLine read_line(DmlReadContext& context, NodeId node) {
   line.width = e.take_i64("w", 0, 20116800);
   line.cap = e.take("cap");
   line.cmpd = e.take("cmpd");
-  for_each_element_child(
+  for_each_positioned_child(
       context.tree, node, [&](std::uint32_t position, NodeId child, const std::string& name) {
         if (auto fill = read_fill(context.tree, child)) {
           line.fill = std::move(*fill);
@@ -145,7 +145,7 @@ DmlBodyProps read_body_props(DmlReadContext& context, NodeId node) {
   body.wrap = e.take("wrap") != std::optional<std::string>("none");
   body.vert = e.take("vert");
   body.upright = e.take_bool("upright");
-  for_each_element_child(
+  for_each_positioned_child(
       context.tree, node, [&](std::uint32_t position, NodeId child, const std::string& name) {
         if (name == "noAutofit" || name == "normAutofit" || name == "spAutoFit") {
           Entered fit(context, child);
@@ -171,7 +171,7 @@ DmlStyleRefs read_style(DmlReadContext& context, NodeId node, xt::ResolvedElemen
   DmlStyleRefs style;
   Entered e(context, node);
   if (!e.ok()) return style;
-  for_each_element_child(context.tree, node, [&](std::uint32_t, NodeId child, const std::string& name) {
+  for_each_positioned_child(context.tree, node, [&](std::uint32_t, NodeId child, const std::string& name) {
     if (name != "lnRef" && name != "fillRef" && name != "effectRef" && name != "fontRef") return;
     auto color = read_color(context.tree, child);
     Entered ref(context, child);
@@ -249,24 +249,24 @@ std::optional<DmlXfrm> read_xfrm(DmlReadContext& context, NodeId node) {
   xfrm.rot = static_cast<std::int32_t>(e.take_i64("rot", kI32Min, kI32Max).value_or(0));
   xfrm.flip_h = e.take_bool("flipH");
   xfrm.flip_v = e.take_bool("flipV");
-  for_each_element_child(context.tree, node,
-                         [&](std::uint32_t position, NodeId child, const std::string& name) {
-                           if (name == "off" || name == "chOff") {
-                             Entered c(context, child);
-                             const DmlPoint p{c.take_i64("x", kCoordMin, kCoordMax).value_or(0),
-                                              c.take_i64("y", kCoordMin, kCoordMax).value_or(0)};
-                             (name == "off" ? xfrm.off : xfrm.ch_off.emplace()) = p;
-                             append_attrs(e.element(), std::move(c.element().attrs));
-                           } else if (name == "ext" || name == "chExt") {
-                             Entered c(context, child);
-                             const DmlSize s{c.take_i64("cx", 0, kCoordMax).value_or(0),
-                                             c.take_i64("cy", 0, kCoordMax).value_or(0)};
-                             (name == "ext" ? xfrm.ext : xfrm.ch_ext.emplace()) = s;
-                             append_attrs(e.element(), std::move(c.element().attrs));
-                           } else {
-                             xfrm.other_children.emplace_back(position, child);
-                           }
-                         });
+  for_each_positioned_child(context.tree, node,
+                            [&](std::uint32_t position, NodeId child, const std::string& name) {
+                              if (name == "off" || name == "chOff") {
+                                Entered c(context, child);
+                                const DmlPoint p{c.take_i64("x", kCoordMin, kCoordMax).value_or(0),
+                                                 c.take_i64("y", kCoordMin, kCoordMax).value_or(0)};
+                                (name == "off" ? xfrm.off : xfrm.ch_off.emplace()) = p;
+                                append_attrs(e.element(), std::move(c.element().attrs));
+                              } else if (name == "ext" || name == "chExt") {
+                                Entered c(context, child);
+                                const DmlSize s{c.take_i64("cx", 0, kCoordMax).value_or(0),
+                                                c.take_i64("cy", 0, kCoordMax).value_or(0)};
+                                (name == "ext" ? xfrm.ext : xfrm.ch_ext.emplace()) = s;
+                                append_attrs(e.element(), std::move(c.element().attrs));
+                              } else {
+                                xfrm.other_children.emplace_back(position, child);
+                              }
+                            });
   xfrm.element = std::move(e.element());
   return xfrm;
 }
@@ -277,9 +277,9 @@ std::pair<PresetGeometry, std::vector<xt::ResolvedAttr>> read_prst_geom(DmlReadC
   Entered e(context, node);
   if (!e.ok()) return {geometry, {}};
   geometry.prst = e.take("prst").value_or("");
-  for_each_element_child(context.tree, node, [&](std::uint32_t, NodeId list, const std::string& name) {
+  for_each_positioned_child(context.tree, node, [&](std::uint32_t, NodeId list, const std::string& name) {
     if (name != "avLst") return;
-    for_each_element_child(context.tree, list, [&](std::uint32_t, NodeId gd, const std::string& gd_name) {
+    for_each_positioned_child(context.tree, list, [&](std::uint32_t, NodeId gd, const std::string& gd_name) {
       if (gd_name != "gd") return;
       const auto view = xt::element_view(context.tree, gd);
       if (!view) return;
@@ -314,30 +314,30 @@ DmlShapeProps read_shape_props(DmlReadContext& context, NodeId node) {
   Entered e(context, node);
   if (!e.ok()) return props;
   props.node = node;
-  for_each_element_child(context.tree, node,
-                         [&](std::uint32_t position, NodeId child, const std::string& name) {
-                           if (name == "xfrm") {
-                             props.xfrm = read_xfrm(context, child);
-                           } else if (name == "prstGeom") {
-                             auto [geometry, rest] = read_prst_geom(context, child);
-                             props.geometry = std::move(geometry);
-                             append_attrs(e.element(), std::move(rest));
-                           } else if (name == "custGeom") {
-                             auto def = read_cust_geom(context.tree, child);
-                             if (def) {
-                               props.geometry = std::move(*def);
-                             } else {
-                               props.geometry.reset();
-                               props.other_children.emplace_back(position, child);
-                             }
-                           } else if (name == "ln") {
-                             props.line = read_line(context, child);
-                           } else if (auto fill = read_fill(context.tree, child)) {
-                             props.fill = std::move(*fill);
-                           } else {
-                             props.other_children.emplace_back(position, child);
-                           }
-                         });
+  for_each_positioned_child(context.tree, node,
+                            [&](std::uint32_t position, NodeId child, const std::string& name) {
+                              if (name == "xfrm") {
+                                props.xfrm = read_xfrm(context, child);
+                              } else if (name == "prstGeom") {
+                                auto [geometry, rest] = read_prst_geom(context, child);
+                                props.geometry = std::move(geometry);
+                                append_attrs(e.element(), std::move(rest));
+                              } else if (name == "custGeom") {
+                                auto def = read_cust_geom(context.tree, child);
+                                if (def) {
+                                  props.geometry = std::move(*def);
+                                } else {
+                                  props.geometry.reset();
+                                  props.other_children.emplace_back(position, child);
+                                }
+                              } else if (name == "ln") {
+                                props.line = read_line(context, child);
+                              } else if (auto fill = read_fill(context.tree, child)) {
+                                props.fill = std::move(*fill);
+                              } else {
+                                props.other_children.emplace_back(position, child);
+                              }
+                            });
   props.element = std::move(e.element());
   return props;
 }
@@ -347,7 +347,7 @@ DmlPicture read_picture(DmlReadContext& context, NodeId node) {
   Entered e(context, node);
   if (!e.ok()) return picture;
   picture.node = node;
-  for_each_element_child(
+  for_each_positioned_child(
       context.tree, node, [&](std::uint32_t position, NodeId child, const std::string& name) {
         if (name == "blipFill") {
           // A later blipFill replaces what an earlier one set.
@@ -355,7 +355,7 @@ DmlPicture read_picture(DmlReadContext& context, NodeId node) {
           picture.link.reset();
           picture.src_rect.reset();
           Entered fill(context, child);
-          for_each_element_child(
+          for_each_positioned_child(
               context.tree, child, [&](std::uint32_t, NodeId part, const std::string& part_name) {
                 if (part_name == "srcRect") {
                   Entered rect(context, part);
@@ -388,7 +388,7 @@ DmlShape read_wps_shape(DmlReadContext& context, NodeId node) {
   if (!e.ok()) return shape;
   shape.node = node;
   std::optional<NodeId> text_content;
-  for_each_element_child(
+  for_each_positioned_child(
       context.tree, node, [&](std::uint32_t position, NodeId child, const std::string& name) {
         if (name == "bodyPr") {
           shape.body = read_body_props(context, child);
@@ -398,10 +398,10 @@ DmlShape read_wps_shape(DmlReadContext& context, NodeId node) {
           shape.props = read_shape_props(context, child);
         } else if (name == "txbx") {
           std::optional<NodeId> content;
-          for_each_element_child(context.tree, child,
-                                 [&](std::uint32_t, NodeId inner, const std::string& inner_name) {
-                                   if (!content && inner_name == "txbxContent") content = inner;
-                                 });
+          for_each_positioned_child(context.tree, child,
+                                    [&](std::uint32_t, NodeId inner, const std::string& inner_name) {
+                                      if (!content && inner_name == "txbxContent") content = inner;
+                                    });
           if (content) {
             text_content = content;
           } else {
@@ -422,18 +422,18 @@ DmlGroup read_group(DmlReadContext& context, NodeId node, std::uint32_t depth) {
   Entered e(context, node);
   if (!e.ok()) return group;
   group.node = node;
-  for_each_element_child(
+  for_each_positioned_child(
       context.tree, node, [&](std::uint32_t position, NodeId child, const std::string& name) {
         if (name == "grpSpPr") {
           Entered props(context, child);
           group.xfrm.reset();
           bool found = false;
-          for_each_element_child(context.tree, child,
-                                 [&](std::uint32_t, NodeId inner, const std::string& inner_name) {
-                                   if (found || inner_name != "xfrm") return;
-                                   found = true;
-                                   group.xfrm = read_xfrm(context, inner);
-                                 });
+          for_each_positioned_child(context.tree, child,
+                                    [&](std::uint32_t, NodeId inner, const std::string& inner_name) {
+                                      if (found || inner_name != "xfrm") return;
+                                      found = true;
+                                      group.xfrm = read_xfrm(context, inner);
+                                    });
           append_attrs(e.element(), std::move(props.element().attrs));
         } else if (name == "wsp") {
           group.children.emplace_back(read_wps_shape(context, child));
@@ -463,38 +463,39 @@ Drawing read_drawing(const xt::XmlTree& tree, NodeId graphic) {
   if (!e.ok()) return drawing;
   drawing.node = graphic;
   bool read = false;
-  for_each_element_child(tree, graphic, [&](std::uint32_t position, NodeId child, const std::string& name) {
-    if (read || name != "graphicData") {
-      drawing.other_children.emplace_back(position, child);
-      return;
-    }
-    read = true;
-    drawing.graphic_data = child;
-    Entered data(context, child);
-    const std::string uri = data.take("uri").value_or("");
-    std::optional<NodeId> first;
-    for (const auto& c : tree.children_of(child)) {
-      if (c.is_element()) {
-        first = c.node;
-        break;
-      }
-    }
-    const std::string first_name = first ? local_name_of(tree, *first) : std::string{};
-    if (uri == kChartUri && first) {
-      drawing.content = ChartRef{*first};
-    } else if (uri == kShapeUri && first_name == "wsp") {
-      drawing.content = read_wps_shape(context, *first);
-    } else if (uri == kGroupUri && first_name == "wgp") {
-      drawing.content = read_group(context, *first, 0);
-    } else if (uri == kPictureUri && first_name == "pic") {
-      drawing.content = read_picture(context, *first);
-    } else if (uri == kDiagramUri && first) {
-      drawing.content = DiagramRef{*first};
-    } else {
-      drawing.content = OtherGraphic{uri};
-    }
-    append_attrs(e.element(), std::move(data.element().attrs));
-  });
+  for_each_positioned_child(
+      tree, graphic, [&](std::uint32_t position, NodeId child, const std::string& name) {
+        if (read || name != "graphicData") {
+          drawing.other_children.emplace_back(position, child);
+          return;
+        }
+        read = true;
+        drawing.graphic_data = child;
+        Entered data(context, child);
+        const std::string uri = data.take("uri").value_or("");
+        std::optional<NodeId> first;
+        for (const auto& c : tree.children_of(child)) {
+          if (c.is_element()) {
+            first = c.node;
+            break;
+          }
+        }
+        const std::string first_name = first ? local_name_of(tree, *first) : std::string{};
+        if (uri == kChartUri && first) {
+          drawing.content = ChartRef{*first};
+        } else if (uri == kShapeUri && first_name == "wsp") {
+          drawing.content = read_wps_shape(context, *first);
+        } else if (uri == kGroupUri && first_name == "wgp") {
+          drawing.content = read_group(context, *first, 0);
+        } else if (uri == kPictureUri && first_name == "pic") {
+          drawing.content = read_picture(context, *first);
+        } else if (uri == kDiagramUri && first) {
+          drawing.content = DiagramRef{*first};
+        } else {
+          drawing.content = OtherGraphic{uri};
+        }
+        append_attrs(e.element(), std::move(data.element().attrs));
+      });
   drawing.element = std::move(e.element());
   return drawing;
 }

@@ -11,6 +11,8 @@
 #include <velm_doc/history.hpp>
 #include <velm_wml/serialize.hpp>
 
+#include "twips.hpp"
+
 namespace velm_doc {
 
 namespace {
@@ -18,7 +20,7 @@ namespace {
 using velm_wml::WmlSection;
 
 constexpr std::uint32_t kMaxSize = 3276;
-constexpr std::uint32_t kMaxTwips = 31680;
+using detail::kMaxTwips;
 
 LeafPatch rfonts_patch(const std::string& font) {
   return LeafPatch{
@@ -58,11 +60,12 @@ LeafPatch spacing_patch(const LineSpacing& line) {
 }
 
 LeafPatch ind_patch(std::uint32_t first_line) {
-  return LeafPatch{{{"firstLine", fmt::format("{}", std::min(first_line, kMaxTwips))}},
-                   "ind",
-                   {"start", "startChars", "end", "endChars", "left", "leftChars", "right", "rightChars",
-                    "hanging", "hangingChars", "firstLine", "firstLineChars"},
-                   {"hanging", "firstLineChars", "hangingChars"}};
+  return LeafPatch{
+      {{"firstLine", fmt::format("{}", std::min(first_line, static_cast<std::uint32_t>(kMaxTwips)))}},
+      "ind",
+      {"start", "startChars", "end", "endChars", "left", "leftChars", "right", "rightChars", "hanging",
+       "hangingChars", "firstLine", "firstLineChars"},
+      {"hanging", "firstLineChars", "hangingChars"}};
 }
 
 struct DefaultPatches {

@@ -14,6 +14,8 @@
 #include <velm_wml/serialize.hpp>
 #include <velm_xmltree/node.hpp>
 
+#include "twips.hpp"
+
 namespace velm_doc {
 
 namespace {
@@ -23,7 +25,7 @@ using velm_wml::WmlBorder;
 using velm_wml::WmlParagraph;
 using velm_wml::WmlPPr;
 
-constexpr std::int64_t kMaxTwips = 31680;
+using detail::kMaxTwips;
 
 std::string twips_text(std::int64_t value) { return fmt::format("{}", clamp_twips(value)); }
 

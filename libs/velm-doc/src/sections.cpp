@@ -13,6 +13,8 @@
 #include <velm_wml/serialize.hpp>
 #include <velm_xmltree/node.hpp>
 
+#include "twips.hpp"
+
 namespace velm_doc {
 
 namespace {
@@ -20,7 +22,7 @@ namespace {
 using velm_wml::WmlPgMar;
 using velm_wml::WmlSection;
 
-constexpr std::int64_t kMaxTwips = 31680;
+using detail::kMaxTwips;
 constexpr std::int64_t kMissingMargin = 1440;
 
 bool local_is(const velm_xmltree::XmlTree& tree, NodeId node, std::string_view local) {

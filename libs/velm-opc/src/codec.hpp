@@ -2,13 +2,20 @@
 // The raw deflate codec (no zlib or gzip wrapper) and the zip CRC-32.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "velm_opc/raw.hpp"
 
 namespace velm_opc::detail {
+
+// A package failure as the error value of an expected.
+inline std::unexpected<PackageError> fail(PackageError::Detail detail) {
+  return std::unexpected(PackageError{std::move(detail)});
+}
 
 // Inflates a raw deflate stream. None when the stream is broken, ends early,
 // or would produce more than `cap` bytes; output is never truncated silently.

@@ -20,13 +20,10 @@ namespace {
 
 using detail::ByteReader;
 using detail::checked_add;
+using detail::fail;
 
 constexpr std::uint64_t kMaxCommentLength = 0xFFFF;
 constexpr std::uint16_t kZip64ExtraId = 1;
-
-std::unexpected<PackageError> fail(PackageError::Detail detail) {
-  return std::unexpected(PackageError{std::move(detail)});
-}
 
 // Where the end record stands and what it says.
 struct EndRecord {

@@ -19,6 +19,7 @@ namespace {
 
 using detail::ByteReader;
 using detail::checked_add;
+using detail::fail;
 
 constexpr std::uint64_t kMax32 = 0xFFFFFFFE;  // largest size or offset written without zip64
 constexpr std::uint64_t kMaxEntries = 0xFFFE;
@@ -27,10 +28,6 @@ constexpr std::uint16_t kUtf8NameFlag = 0x0800;
 // 1980-01-01, the first date a DOS date can hold: added parts carry a valid
 // date without making the save depend on the clock.
 constexpr std::uint16_t kAddedPartDate = (0 << 9) | (1 << 5) | 1;
-
-std::unexpected<PackageError> fail(PackageError::Detail detail) {
-  return std::unexpected(PackageError{std::move(detail)});
-}
 
 std::unexpected<PackageError> save_refused(std::string_view entry_name, std::string_view reason) {
   return fail(PackageError::SaveRefused{entry_text(entry_name), reason});

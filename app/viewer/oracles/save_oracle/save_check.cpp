@@ -25,7 +25,6 @@ namespace {
 
 constexpr std::string_view kMainPart = "word/document.xml";
 constexpr std::string_view kProbeText = "VELM";
-constexpr std::size_t kProbeParagraphs = 64;
 constexpr std::uint32_t kProbeMargin = 1080;
 
 std::span<const std::uint8_t> stored_data(const velm_opc::ZipArchive& archive,

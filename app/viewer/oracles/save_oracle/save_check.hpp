@@ -5,6 +5,7 @@
 // exactly the edited main part, and that part parses, declares its prefixes
 // and reloads into the same paragraphs.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -17,6 +18,9 @@
 #include "viewer/oracles/oracle_runner/corpus_index.hpp"
 
 namespace viewer::oracles {
+
+// The paragraphs a save check probes for one that takes typed text.
+inline constexpr std::size_t kProbeParagraphs = 64;
 
 struct SaveReport {
   std::vector<std::string> failures;

@@ -27,7 +27,6 @@ namespace {
 constexpr std::size_t kMaxFileNameBytes = 255;
 constexpr std::string_view kResavePrefix = "velm-save-oracle-numbering-";
 constexpr std::string_view kSecondProbe = "VELM-T10";
-constexpr std::size_t kProbeParagraphs = 64;
 
 std::uint64_t fnv1a(std::string_view text) {
   std::uint64_t hash = 0xcbf29ce484222325ULL;

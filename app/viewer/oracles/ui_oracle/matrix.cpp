@@ -24,8 +24,6 @@ using i18n::Lang;
 using keys::Combo;
 using keys::ComboKind;
 
-std::string num(float value) { return number_text(value); }
-
 std::shared_ptr<const std::vector<std::string>> test_fonts(std::string_view pattern) {
   auto fonts = std::make_shared<std::vector<std::string>>();
   for (int i = 0; i < 120; ++i) fonts->push_back(fmt::format(fmt::runtime(pattern), i));
@@ -71,10 +69,11 @@ std::vector<UiCase> document_states() {
         ui::UiState ui = shell::ui_state_default();
         apply_doc_status(ui, sample);
         set_lang(ui, lang);
-        out.push_back(make_ui_case(std::move(ui),
-                                   fmt::format("{}/{}/{}/{}x{}@{}", sample.name, lang_name(lang),
-                                               dozu_du::appearance_name(look), num(v.w), num(v.h), num(v.s)),
-                                   look, v.w, v.h, v.s));
+        out.push_back(make_ui_case(
+            std::move(ui),
+            fmt::format("{}/{}/{}/{}x{}@{}", sample.name, lang_name(lang), dozu_du::appearance_name(look),
+                        number_text(v.w), number_text(v.h), number_text(v.s)),
+            look, v.w, v.h, v.s));
       }
     }
   }
@@ -249,10 +248,10 @@ std::vector<UiCase> combo_states(const ui::UiState& base) {
         ui::UiState ui = base;
         install_fonts(ui, fonts);
         open_combo(ui, ComboKind::of(combo), row, 0);
-        out.push_back(light_case(
-            std::move(ui),
-            fmt::format("combo/{}/{}x{}/hover-{}", combo_word(combo), num(w), num(h), optional_row_text(row)),
-            w, h));
+        out.push_back(light_case(std::move(ui),
+                                 fmt::format("combo/{}/{}x{}/hover-{}", combo_word(combo), number_text(w),
+                                             number_text(h), optional_row_text(row)),
+                                 w, h));
       }
     }
   }
@@ -268,9 +267,10 @@ std::vector<UiCase> combo_states(const ui::UiState& base) {
         ui::UiState ui = base;
         install_fonts(ui, fonts);
         open_combo(ui, ComboKind::of(gallery), std::nullopt, 0);
-        out.push_back(light_case(
-            std::move(ui), fmt::format("gallery/{}/{}/{}x{}", combo_word(gallery), situation, num(w), num(h)),
-            w, h));
+        out.push_back(light_case(std::move(ui),
+                                 fmt::format("gallery/{}/{}/{}x{}", combo_word(gallery), situation,
+                                             number_text(w), number_text(h)),
+                                 w, h));
       }
     }
   }
@@ -314,7 +314,8 @@ std::vector<UiCase> toast_states(const ui::UiState& base) {
     for (const auto& [w, h] : {std::pair{1280.0f, 800.0f}, std::pair{640.0f, 480.0f}}) {
       ui::UiState ui = base;
       ui.chrome.notices.push_back({fmt::format("Toast {} thử nghiệm", kind), error});
-      out.push_back(light_case(std::move(ui), fmt::format("toast-{}/{}x{}", kind, num(w), num(h)), w, h));
+      out.push_back(light_case(std::move(ui),
+                               fmt::format("toast-{}/{}x{}", kind, number_text(w), number_text(h)), w, h));
     }
   }
   ui::UiState long_name = base;
@@ -350,8 +351,8 @@ std::vector<UiCase> context_menu_states(const ui::UiState& base) {
         ui.read_only = true;
       }
       open_at(ui, w / 2, h / 2, false);
-      out.push_back(
-          light_case(std::move(ui), fmt::format("context-menu/{}/{}x{}", target, num(w), num(h)), w, h));
+      out.push_back(light_case(
+          std::move(ui), fmt::format("context-menu/{}/{}x{}", target, number_text(w), number_text(h)), w, h));
     }
     for (const std::string_view target : {"field", "field-sel", "field-top", "field-corner"}) {
       ui::UiState ui = base;
@@ -359,15 +360,16 @@ std::vector<UiCase> context_menu_states(const ui::UiState& base) {
       const float x = target == "field-corner" ? w - 2 : w / 2;
       const float y = target == "field-top" ? 4.0f : target == "field-corner" ? h - 2 : h / 2;
       open_at(ui, x, y, true);
-      out.push_back(
-          light_case(std::move(ui), fmt::format("context-menu/{}/{}x{}", target, num(w), num(h)), w, h));
+      out.push_back(light_case(
+          std::move(ui), fmt::format("context-menu/{}/{}x{}", target, number_text(w), number_text(h)), w, h));
     }
     ui::UiState modal = base;
     modal.chrome.para_dialog = para_group({"1,15", "6", "9", "-0,35"});
     modal.facts.field = ui::FieldFacts{false, true, false, false};
     open_at(modal, w / 2, h / 2, true);
-    out.push_back(
-        light_case(std::move(modal), fmt::format("context-menu/field-on-modal/{}x{}", num(w), num(h)), w, h));
+    out.push_back(light_case(std::move(modal),
+                             fmt::format("context-menu/field-on-modal/{}x{}", number_text(w), number_text(h)),
+                             w, h));
   }
   return out;
 }
@@ -377,8 +379,9 @@ std::vector<UiCase> system_menu_states(const ui::UiState& base) {
   ui::UiState system = base;
   system.menu_bar_hidden = true;
   for (const SweepViewport& v : sweep_viewports()) {
-    out.push_back(
-        light_case(system, fmt::format("sysmenu/{}x{}@{}", num(v.w), num(v.h), num(v.s)), v.w, v.h, v.s));
+    out.push_back(light_case(
+        system, fmt::format("sysmenu/{}x{}@{}", number_text(v.w), number_text(v.h), number_text(v.s)), v.w,
+        v.h, v.s));
   }
   for (UiCase& c : menu_states(system)) {
     c.name = fmt::format("sysmenu-{}", c.name);
@@ -521,7 +524,7 @@ std::vector<UiCase> menu_states(const ui::UiState& base) {
           ui.chrome.menu.highlight = menu.highlight;
           out.push_back(light_case(std::move(ui),
                                    fmt::format("menu-{}/{}/{}/{}x{}", doc ? "doc" : "nodoc", lang_name(lang),
-                                               menu.name, num(w), num(h)),
+                                               menu.name, number_text(w), number_text(h)),
                                    w, h));
         }
       }
@@ -539,10 +542,10 @@ std::vector<UiCase> sidebar_states(const ui::UiState& base, const ui::painter::P
         ui::UiState ui = base;
         ui.left = {width, side != "right"};
         ui.right = {width, side != "left"};
-        out.push_back(
-            light_case(std::move(ui),
-                       fmt::format("sidebar-{}@{}/{}x{}@{}", side, num(width), num(v.w), num(v.h), num(v.s)),
-                       v.w, v.h, v.s));
+        out.push_back(light_case(std::move(ui),
+                                 fmt::format("sidebar-{}@{}/{}x{}@{}", side, number_text(width),
+                                             number_text(v.w), number_text(v.h), number_text(v.s)),
+                                 v.w, v.h, v.s));
       }
     }
   }

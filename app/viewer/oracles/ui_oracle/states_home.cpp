@@ -77,8 +77,6 @@ ui::UiState fixture_ui(bool sheet, const HomeFixture& fixture) {
   return ui;
 }
 
-std::string num(float value) { return number_text(value); }
-
 }  // namespace
 
 std::vector<UiCase> home_states(const ui::painter::Painter& probe) {
@@ -88,10 +86,10 @@ std::vector<UiCase> home_states(const ui::painter::Painter& probe) {
     const std::string_view kind = sheet ? "sheet" : "doc";
     for (const HomeFixture& fixture : fixtures) {
       for (const SweepViewport& v : sweep_viewports()) {
-        out.push_back(
-            make_ui_case(fixture_ui(sheet, fixture),
-                         fmt::format("home-{}-{}/{}x{}@{}", kind, fixture.name, num(v.w), num(v.h), num(v.s)),
-                         Appearance::Light, v.w, v.h, v.s));
+        out.push_back(make_ui_case(fixture_ui(sheet, fixture),
+                                   fmt::format("home-{}-{}/{}x{}@{}", kind, fixture.name, number_text(v.w),
+                                               number_text(v.h), number_text(v.s)),
+                                   Appearance::Light, v.w, v.h, v.s));
       }
     }
     for (const Lang lang : {Lang::Vi, Lang::En}) {
@@ -146,10 +144,10 @@ std::vector<UiCase> home_states(const ui::painter::Painter& probe) {
         ui::UiState ui = prefs_ui();
         ui.chrome.combo.open = keys::ComboKind::pref_picker(pick);
         ui.chrome.combo.highlight = row;
-        out.push_back(make_ui_case(
-            std::move(ui),
-            fmt::format("pref-combo/{}/{}x{}/hover-{}", name, num(w), num(h), optional_row_text(row)),
-            Appearance::Light, w, h, 1));
+        out.push_back(make_ui_case(std::move(ui),
+                                   fmt::format("pref-combo/{}/{}x{}/hover-{}", name, number_text(w),
+                                               number_text(h), optional_row_text(row)),
+                                   Appearance::Light, w, h, 1));
       }
     }
   }
@@ -168,7 +166,7 @@ std::vector<UiCase> home_states(const ui::painter::Painter& probe) {
         ui.chrome.combo.highlight = row;
         out.push_back(make_ui_case(std::move(ui),
                                    fmt::format("theme-combo/{}/{}x{}/hover-{}", full ? "full" : "empty",
-                                               num(w), num(h), optional_row_text(row)),
+                                               number_text(w), number_text(h), optional_row_text(row)),
                                    Appearance::Light, w, h, 1));
       }
     }
@@ -181,9 +179,9 @@ std::vector<UiCase> home_states(const ui::painter::Painter& probe) {
             {fmt::format("bao-cao-cuon-{}.docx", k), "10 phút trước", "1,2 MB", false, false});
       }
       ui.home.recent_first = std::min<std::size_t>(top, 20);
-      out.push_back(make_ui_case(std::move(ui),
-                                 fmt::format("home-scroll-recent-top{}/{}x{}", top, num(w), num(h)),
-                                 Appearance::Light, w, h, 1));
+      out.push_back(make_ui_case(
+          std::move(ui), fmt::format("home-scroll-recent-top{}/{}x{}", top, number_text(w), number_text(h)),
+          Appearance::Light, w, h, 1));
     }
   }
   for (const auto& [w, h] : sizes) {
@@ -191,9 +189,9 @@ std::vector<UiCase> home_states(const ui::painter::Painter& probe) {
       ui::UiState ui = home_ui(false);
       ui.home.recent = menu_recent_rows(8);
       ui.chrome.recent_menu = row;
-      out.push_back(make_ui_case(std::move(ui),
-                                 fmt::format("recent-menu-open/row{}/{}x{}", row, num(w), num(h)),
-                                 Appearance::Light, w, h, 1));
+      out.push_back(make_ui_case(
+          std::move(ui), fmt::format("recent-menu-open/row{}/{}x{}", row, number_text(w), number_text(h)),
+          Appearance::Light, w, h, 1));
     }
   }
   ui::UiState stale = home_ui(false);
@@ -205,7 +203,8 @@ std::vector<UiCase> home_states(const ui::painter::Painter& probe) {
     ui::UiState ui = home_ui(false);
     ui.home.recent = menu_recent_rows(3);
     ui.chrome.confirmation = confirm_target(1, "tai-lieu-menu-0.docx");
-    out.push_back(make_ui_case(std::move(ui), fmt::format("confirm-delete-recent/{}x{}", num(w), num(h)),
+    out.push_back(make_ui_case(std::move(ui),
+                               fmt::format("confirm-delete-recent/{}x{}", number_text(w), number_text(h)),
                                Appearance::Light, w, h, 1));
   }
   ui::UiState recovered = home_ui(false);

@@ -23,8 +23,6 @@ constexpr std::array<std::string_view, 10> kDemoNames = {
     "editing", "frozen",   "cell-editing",   "cell-ime",      "numbermenu",
     "chart",   "renaming", "toolbar-hidden", "tabs-overflow", "sheet-list"};
 
-std::string num(float value) { return number_text(value); }
-
 // A demonstration screen as the session the sweep's sheet states carry.
 std::optional<sheet::SheetSession> sweep_sheet_demo(std::string_view name) {
   std::optional<sheet::SheetGridModel> model = sheet_demo_session(name);
@@ -90,19 +88,20 @@ std::vector<UiCase> scrollbar_states() {
             {{"top", 0.0f}, {"mid", 0.5f}, {"bottom", 1.0f}}};
         for (const auto& [position, share] : positions) {
           const ui::ScrollExtents scroll{5.0f * h, 1.6f * w, 0.6f * w * share, 4.0f * h * share};
-          out.push_back(scrollbar_case(
-              fmt::format("scrollbar/{}/{}/{}x{}@{}", style_name, position, num(w), num(h), num(s)), style, w,
-              h, scroll, s));
+          out.push_back(scrollbar_case(fmt::format("scrollbar/{}/{}/{}x{}@{}", style_name, position,
+                                                   number_text(w), number_text(h), number_text(s)),
+                                       style, w, h, scroll, s));
         }
-        out.push_back(
-            scrollbar_case(fmt::format("scrollbar/{}/fits/{}x{}@{}", style_name, num(w), num(h), num(s)),
-                           style, w, h, ui::ScrollExtents{1.0f, 1.0f, 0.0f, 0.0f}, s));
+        out.push_back(scrollbar_case(fmt::format("scrollbar/{}/fits/{}x{}@{}", style_name, number_text(w),
+                                                 number_text(h), number_text(s)),
+                                     style, w, h, ui::ScrollExtents{1.0f, 1.0f, 0.0f, 0.0f}, s));
         ui::UiState sheet_ui = sheet_ui_state(Lang::Vi, demo_or_stop("editing", "trạng thái demo"));
         sheet_ui.scroller = style;
         sheet_ui.recently_scrolled = true;
-        out.push_back(light_case(
-            std::move(sheet_ui),
-            fmt::format("scrollbar-sheet/{}/{}x{}@{}", style_name, num(w), num(h), num(s)), w, h, s));
+        out.push_back(light_case(std::move(sheet_ui),
+                                 fmt::format("scrollbar-sheet/{}/{}x{}@{}", style_name, number_text(w),
+                                             number_text(h), number_text(s)),
+                                 w, h, s));
       }
     }
   }
@@ -115,17 +114,19 @@ std::vector<UiCase> sheet_states(const ui::painter::Painter& probe) {
     for (const auto& [lang, look] : lang_mode_pairs()) {
       const sheet::SheetSession session = demo_or_stop(name, "trạng thái demo");
       for (const SweepViewport& v : large_viewports()) {
-        out.push_back(make_ui_case(sheet_ui_state(lang, session),
-                                   fmt::format("sheet/{}/{}/{}/{}x{}@{}", name, lang_name(lang),
-                                               dozu_du::appearance_name(look), num(v.w), num(v.h), num(v.s)),
-                                   look, v.w, v.h, v.s));
+        out.push_back(make_ui_case(
+            sheet_ui_state(lang, session),
+            fmt::format("sheet/{}/{}/{}/{}x{}@{}", name, lang_name(lang), dozu_du::appearance_name(look),
+                        number_text(v.w), number_text(v.h), number_text(v.s)),
+            look, v.w, v.h, v.s));
       }
     }
     for (const SweepViewport& v : sweep_viewports()) {
       if ((v.w >= 640.0f && v.h >= 480.0f) || std::abs(v.s - 1.0f) > 0.000001f) continue;
-      out.push_back(light_case(sheet_ui_state(Lang::Vi, demo_or_stop(name, "demo")),
-                               fmt::format("sheet-tiny/{}/{}x{}@{}", name, num(v.w), num(v.h), num(v.s)), v.w,
-                               v.h, v.s));
+      out.push_back(light_case(
+          sheet_ui_state(Lang::Vi, demo_or_stop(name, "demo")),
+          fmt::format("sheet-tiny/{}/{}x{}@{}", name, number_text(v.w), number_text(v.h), number_text(v.s)),
+          v.w, v.h, v.s));
     }
   }
   const ui::UiState editing = sheet_ui_state(Lang::Vi, demo_or_stop("editing", "demo"));

@@ -31,7 +31,6 @@ using dozu_du::WidgetKind;
 using i18n::Lang;
 using ui::painter::Painter;
 
-std::string num(double value) { return number_text(value); }
 std::string rtext(const Rect& r) { return dozu_du::rect_text(r); }
 std::string id_text(const WidgetId& id) { return dozu_du::widget_id_text(id); }
 
@@ -96,7 +95,7 @@ std::size_t update_panel_axis(const Painters& painters, std::vector<std::string>
     for (const LargeCase& c : large_cases()) {
       ++cases;
       const std::string name = fmt::format("update-panel/{}/{}/{}x{}@{}", variant.name, lang_name(c.lang),
-                                           num(c.w), num(c.h), num(c.s));
+                                           number_text(c.w), number_text(c.h), number_text(c.s));
       const Painter* painter = painters.find(Appearance::Light, c.s);
       ui::UiState ui = shell::ui_state_default();
       set_lang(ui, c.lang);
@@ -162,7 +161,7 @@ std::size_t dialog_demo_axis(const Painters& painters, std::vector<std::string>&
     for (const LargeCase& c : large_cases()) {
       ++cases;
       const std::string name = fmt::format("dialog-demo/{}/{}/{}x{}@{}", checks[check], lang_name(c.lang),
-                                           num(c.w), num(c.h), num(c.s));
+                                           number_text(c.w), number_text(c.h), number_text(c.s));
       const Painter* painter = painters.find(Appearance::Light, c.s);
       const Rect window = window_of(c.w, c.h);
       DemoState state;

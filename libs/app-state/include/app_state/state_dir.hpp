@@ -24,6 +24,9 @@ struct SystemError {
   bool operator==(const SystemError&) const = default;
 };
 
+// The display text of the failure with errno value `code`.
+inline std::string system_text(int code) { return SystemError{code}.display(); }
+
 // The state directory, created and made private when needed; none when no
 // location is known or the folder cannot be created.
 std::optional<std::filesystem::path> state_dir();

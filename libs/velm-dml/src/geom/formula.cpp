@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,6 @@
 namespace velm_dml::geom {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 struct OpName {
@@ -128,7 +128,7 @@ std::optional<std::expected<double, GeomError>> angle_pattern(const GuideEnv& en
   return check_bounded(env.shape, operand, operand, value, kInfinity);
 }
 
-double degrees_60000_to_radians(double angle) { return angle / 60000.0 * kPi / 180.0; }
+double degrees_60000_to_radians(double angle) { return angle / 60000.0 * std::numbers::pi / 180.0; }
 
 }  // namespace
 
@@ -277,7 +277,7 @@ std::expected<void, GeomError> eval_guide(GuideEnv& env, const Guide& guide,
       value = std::fabs(x);
       break;
     case GuideOp::At2:
-      value = std::atan2(y, x) * 180.0 / kPi * 60000.0;
+      value = std::atan2(y, x) * 180.0 / std::numbers::pi * 60000.0;
       break;
     case GuideOp::Cat2:
       value = x * std::cos(std::atan2(z, y));

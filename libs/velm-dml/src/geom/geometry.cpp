@@ -1,4 +1,5 @@
 #include <cmath>
+#include <numbers>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -8,8 +9,6 @@
 
 namespace velm_dml::geom {
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 // Literal coordinates are in the path's own extent and get scaled; guide
 // values are already in shape units and do not.
@@ -54,8 +53,8 @@ std::expected<void, GeomError> append_arc(const GuideEnv& env, const ArcTo& arc,
   if (!st_raw) return std::unexpected(st_raw.error());
   const auto sw_raw = angle(arc.swAng);
   if (!sw_raw) return std::unexpected(sw_raw.error());
-  const double st = *st_raw / 60000.0 * kPi / 180.0;
-  const double sw = *sw_raw / 60000.0 * kPi / 180.0;
+  const double st = *st_raw / 60000.0 * std::numbers::pi / 180.0;
+  const double sw = *sw_raw / 60000.0 * std::numbers::pi / 180.0;
   const double rx = *wr;
   const double ry = *hr;
   const auto ellipse = [&](double a) { return Point{rx * std::cos(a), ry * std::sin(a)}; };
@@ -77,9 +76,9 @@ std::expected<void, GeomError> append_arc(const GuideEnv& env, const ArcTo& arc,
     double a0 = st;
     for (std::uint64_t k = 0; k < segments; ++k) {
       const double a1 = a0 + step;
-      const Point tangent0 = ellipse(a0 + kPi / 2);
+      const Point tangent0 = ellipse(a0 + std::numbers::pi / 2);
       const Point rel1 = ellipse(a1);
-      const Point tangent1 = ellipse(a1 + kPi / 2);
+      const Point tangent1 = ellipse(a1 + std::numbers::pi / 2);
       out.emplace_back(ElemCubic{
           {centre.x + rel0.x + arm * tangent0.x, centre.y + rel0.y + arm * tangent0.y},
           {centre.x + rel1.x - arm * tangent1.x, centre.y + rel1.y - arm * tangent1.y},
@@ -149,11 +148,11 @@ std::expected<GeomPath, GeomError> eval_path(const GuideEnv& env, const ShapePat
 std::expected<ShapeGeometry, GeomError> evaluate_shape_geometry(const ShapeDef& def, std::int64_t width,
                                                                 std::int64_t height,
                                                                 const std::vector<AdjustValue>& adjust) {
-  const auto w = check_bounded("", "<shape-w>", velm_base::format_integer(width), static_cast<double>(width),
-                               kBound53);
+  const auto w =
+      check_bounded("", "<shape-w>", velm_base::format_integer(width), static_cast<double>(width), kBound53);
   if (!w) return std::unexpected(w.error());
-  const auto h = check_bounded("", "<shape-h>", velm_base::format_integer(height), static_cast<double>(height),
-                               kBound53);
+  const auto h = check_bounded("", "<shape-h>", velm_base::format_integer(height),
+                               static_cast<double>(height), kBound53);
   if (!h) return std::unexpected(h.error());
 
   std::unordered_map<std::string, double> overrides;
@@ -171,8 +170,10 @@ std::expected<ShapeGeometry, GeomError> evaluate_shape_geometry(const ShapeDef& 
 
   ShapeGeometry result;
   if (def.rect) {
-    const std::pair<const std::string*, const char*> edges[] = {
-        {&def.rect->l, "<rect-l>"}, {&def.rect->t, "<rect-t>"}, {&def.rect->r, "<rect-r>"}, {&def.rect->b, "<rect-b>"}};
+    const std::pair<const std::string*, const char*> edges[] = {{&def.rect->l, "<rect-l>"},
+                                                                {&def.rect->t, "<rect-t>"},
+                                                                {&def.rect->r, "<rect-r>"},
+                                                                {&def.rect->b, "<rect-b>"}};
     double values[4]{};
     for (std::size_t i = 0; i < 4; ++i) {
       const auto value = eval_operand(env, *edges[i].first);
