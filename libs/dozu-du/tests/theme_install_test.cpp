@@ -144,7 +144,8 @@ TEST(ThemeInstall, PickedFileGoesToTheStateThemesFolder) {
   EXPECT_EQ(json.error().kind, ThemeWarningKind::Parse);
 }
 
-TEST(ThemeInstall, UnknownStateFolderRefusesInstalling) {
+// A suite of its own, so its process has not met a state folder before.
+TEST(ThemeInstallWithoutState, UnknownStateFolderRefusesInstalling) {
   ScratchFolder folder;
   ::unsetenv("VELM_STATE_DIR");
   ::unsetenv("HOME");

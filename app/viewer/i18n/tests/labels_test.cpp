@@ -286,7 +286,8 @@ TEST(Labels, GivenExamples) {
   EXPECT_EQ(label::find_tt_case(1), "Match case — default OFF (case-insensitive)");
 }
 
-TEST(Labels, LanguageAccessorLoadsTheTableOnFirstUse) {
+// A suite of its own: it needs a process that has not read a table yet.
+TEST(LabelsFirstUse, LanguageAccessorLoadsTheTableOnFirstUse) {
   // Nothing in this process has touched the English table yet.
   ASSERT_FALSE(strings_loaded(Lang::En));
   const std::string_view close = label::ui_toast_close(1);

@@ -13,7 +13,8 @@
 namespace viewer::i18n {
 namespace {
 
-TEST(Lookup, OneRecordPerLanguageLoadedOnFirstUse) {
+// A suite of its own: it needs a process that has not read a table yet.
+TEST(LookupFirstUse, OneRecordPerLanguageLoadedOnFirstUse) {
   EXPECT_FALSE(strings_loaded(Lang::En));
   EXPECT_FALSE(strings_loaded(Lang::Vi));
   const Strings& first = strings_for(Lang::En);
