@@ -28,6 +28,7 @@
 
 #include <fmt/format.h>
 
+#include "velm_base/huge_pages.hpp"
 #include "zuzi_dez/calc/engine.hpp"
 #include "zuzi_dez/edit.hpp"
 #include "zuzi_dez/save.hpp"
@@ -239,6 +240,9 @@ std::optional<velm_opc::Bytes> read_file(const char* path) {
 // result), or loads it, makes the edits and
 // saves it beside the file ("edit-save"). Exit status 0 on success.
 int run_child(const std::string& mode, const char* path) {
+  // Before anything is allocated: the model's tens of megabytes on huge
+  // pages.
+  velm_base::prefer_huge_pages();
   auto bytes = read_file(path);
   if (!bytes) return 2;
   auto workbook = zuzi_dez::load_workbook(std::move(*bytes));

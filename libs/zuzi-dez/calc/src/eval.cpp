@@ -123,6 +123,37 @@ std::variant<Area, EvalResult> placed_area(const EvalContext& ctx, NodeId node) 
   return EvalResult::of_error(ref_error_text());
 }
 
+// A cell of the formula's own sheet named as one cell, where the formula is
+// evaluated: the commonest operand, placed here without the general
+// placement's sheet lookup and area. Anything else, and a cell moved off the
+// grid, is left to that placement.
+std::optional<CellKey> own_sheet_cell(const EvalContext& ctx, const PackedRef& ref) {
+  if (ref.sheet_kind != SheetRefKind::Current || !ref.start_row.present() || !ref.start_col.present() ||
+      !ref.end_row.present() || !ref.end_col.present()) {
+    return std::nullopt;
+  }
+  const auto moved = [](PackedCoord coord, std::int64_t delta) {
+    return coord.absolute() ? std::int64_t{coord.index()} : std::int64_t{coord.index()} + delta;
+  };
+  const std::int64_t row = moved(ref.start_row, ctx.row_delta);
+  const std::int64_t col = moved(ref.start_col, ctx.col_delta);
+  if (row != moved(ref.end_row, ctx.row_delta) || col != moved(ref.end_col, ctx.col_delta))
+    return std::nullopt;
+  if (row < 0 || row > kLastRow || col < 0 || col > kLastColumn) return std::nullopt;
+  return CellKey{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(col)};
+}
+
+// A cell's value as an operand reads it: nothing while it waits for its
+// own formula.
+std::optional<CellValue> cell_scalar(const EvalContext& ctx, std::uint64_t sheet_index, CellKey key) {
+  if (sheet_index >= ctx.store.sheets.size()) return CellValue::empty();
+  const SheetStore& sheet = ctx.store.sheets[sheet_index];
+  const std::uint32_t at = sheet.find(key);
+  if (at == SheetStore::kNone) return CellValue::empty();
+  if (sheet.pending(at)) return std::nullopt;
+  return sheet.value(at);
+}
+
 // The scalar of an operand, as to_scalar(nested(...)) gives it; numbers and
 // single-cell references are read without building a result.
 std::optional<CellValue> operand_scalar(EvalContext& ctx, NodeId id) {
@@ -130,14 +161,10 @@ std::optional<CellValue> operand_scalar(EvalContext& ctx, NodeId id) {
     const FormulaNode& node = ctx.arena.node(id);
     if (node.kind == ExprKind::Number) return finite_number(node.number());
     if (node.kind == ExprKind::Ref) {
+      if (const auto cell = own_sheet_cell(ctx, ctx.arena.ref(id))) return cell_scalar(ctx, ctx.sheet, *cell);
       auto area = placed_area(ctx, id);
       if (const Area* a = std::get_if<Area>(&area); a != nullptr && a->is_single_cell()) {
-        if (a->sheet >= ctx.store.sheets.size()) return CellValue::empty();
-        const SheetStore& sheet = ctx.store.sheets[a->sheet];
-        const std::uint32_t at = sheet.find(CellKey{a->first_row, a->first_col});
-        if (at == SheetStore::kNone) return CellValue::empty();
-        if (sheet.pending(at)) return std::nullopt;
-        return sheet.value(at);
+        return cell_scalar(ctx, a->sheet, CellKey{a->first_row, a->first_col});
       }
     }
   }

@@ -205,6 +205,47 @@ TEST(Recalculation, SharedFormulaGroups) {
   EXPECT_EQ(shown(r, "D4"), "1");  // A4 is empty
 }
 
+// One-cell operands of an operator read where the formula is evaluated: each
+// case is a shared group whose member sits at an offset from its master's
+// text, in either operand place, moved off the grid, or naming another sheet.
+TEST(Recalculation, CellOperandsOfMovedFormulas) {
+  Book book({"Sheet1", "Other"});
+  book.num("A1", 1).num("A2", 2).num("B2", 20).text("C2", "t").boolean("D2", true).error("E2", "#N/A");
+  book.formula("F2", "A2*10");
+  book.num("A2", 8, 1);
+  struct Case {
+    const char* master;
+    const char* text;
+    const char* member;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"J1", "A1+1", "J2", "3"},            // A2+1
+      {"K1", "1+A1", "K2", "3"},            // the right operand
+      {"L1", "A1+0", "M2", "20"},           // a row and a column on: B2
+      {"N1", "$A1+A$1", "O2", "2"},         // $A2 + B$1, which is empty
+      {"P1", "A1:A1*3", "P2", "6"},         // a range of one cell
+      {"Q2", "A2+1", "Q1", "2"},            // a row back
+      {"R2", "A1+1", "R1", "#REF!"},        // above the first row
+      {"T1", "B1+1", "S1", "2"},            // a column back
+      {"U3", "A1+1", "T3", "#REF!"},        // left of the first column
+      {"V1", "A1048576+1", "V2", "#REF!"},  // below the last row
+      {"W1", "Other!A1+1", "W2", "9"},      // another sheet
+      {"X1", "C1&\"x\"", "X2", "\"tx\""},   // a text
+      {"Y1", "D1=TRUE", "Y2", "TRUE"},      // a truth value
+      {"Z1", "E1+1", "Z2", "#N/A"},         // an error
+      {"AA1", "F1+1", "AA2", "21"},         // a formula cell, computed first
+      {"AB1", "G1+1", "AB2", "1"},          // an empty cell
+  };
+  std::uint32_t group = 100;
+  for (const Case& c : cases) {
+    book.shared(c.master, c.text, group).shared(c.member, "", group);
+    ++group;
+  }
+  const auto r = book.recalc();
+  for (const Case& c : cases) EXPECT_EQ(shown(r, c.member), c.expected) << c.text << " moved to " << c.member;
+}
+
 TEST(Recalculation, RepeatedFormulaShapesKeepTheirOwnReferences) {
   // Fill-down columns share one tree at an offset; texts that are equal but
   // sit in other cells, or that differ only in an absolute reference, must
@@ -347,6 +388,7 @@ TEST(FormulaKeys, EqualKeysMeanTheSameTreeAtTheOffset) {
   };
   const Case cases[] = {
       {"A1+1", "A2", "A2+1", "A3", true, true},
+      {"A1", "B1", "A2", "B2", true, true},  // the longest key for its length
       {"a1+1", "A2", "A2+1", "A3", true, true},
       {"A1+1", "B2", "B1+1", "C2", true, true},
       {"A1+1", "A2", "A1+1", "A3", true, false},  // the same text one row down reads another cell
