@@ -1,16 +1,53 @@
 #include "velm_base/huge_pages.hpp"
 
-#include <cstdint>
+#include <cstdlib>
 
 #if defined(__linux__)
+#include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace velm_base {
+namespace {
+
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+
+#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+// Blocks up to glibc's own ceiling for its sliding threshold come from the
+// heap: below it a block of a few hundred kilobytes would get a fresh
+// mapping, first-touched page by page, each time it is allocated.
+constexpr int kLargestHeapBlock = 32 << 20;
+// The heap grows in steps this large, and keeps this much free room on top
+// when it gives memory back, so one stretch of it serves a whole document.
+constexpr int kHeapStep = 64 << 20;
+// Memory freed at the top goes back to the system once this much is free;
+// above the first stretch (the largest block plus a step), so the stretch
+// marked for huge pages stays mapped.
+constexpr int kGiveBackAbove = 128 << 20;
+
+HugePageMode system_huge_page_mode() noexcept {
+  const int fd = ::open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return HugePageMode::Unavailable;
+  char text[128];
+  const ssize_t got = ::read(fd, text, sizeof text);
+  ::close(fd);
+  if (got <= 0) return HugePageMode::Unavailable;
+  return parse_huge_page_mode(std::string_view(text, static_cast<std::size_t>(got)));
+}
+
+// Settings the person running the program chose win over ours.
+bool allocator_tuned_from_outside() noexcept {
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  return tunables != nullptr && std::string_view(tunables).find("glibc.malloc.") != std::string_view::npos;
+}
+#endif
+
+}  // namespace
 
 void advise_huge_pages(const void* data, std::size_t bytes) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
   const auto start = reinterpret_cast<std::uintptr_t>(data);
   // Only whole huge pages inside the buffer: the hint never reaches memory
   // the buffer does not own.
@@ -22,6 +59,47 @@ void advise_huge_pages(const void* data, std::size_t bytes) noexcept {
 #else
   static_cast<void>(data);
   static_cast<void>(bytes);
+#endif
+}
+
+HugePageMode parse_huge_page_mode(std::string_view setting) noexcept {
+  const std::size_t open = setting.find('[');
+  if (open == std::string_view::npos) return HugePageMode::Unavailable;
+  const std::size_t close = setting.find(']', open);
+  if (close == std::string_view::npos) return HugePageMode::Unavailable;
+  const std::string_view chosen = setting.substr(open + 1, close - open - 1);
+  if (chosen == "always") return HugePageMode::Always;
+  if (chosen == "madvise") return HugePageMode::Madvise;
+  if (chosen == "never") return HugePageMode::Never;
+  return HugePageMode::Unavailable;
+}
+
+bool prefer_huge_pages() noexcept {
+#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+  const HugePageMode mode = system_huge_page_mode();
+  if (mode != HugePageMode::Madvise && mode != HugePageMode::Always) return false;
+  if (allocator_tuned_from_outside()) return false;
+  // A replaced allocator answers 0 to every option: its heap is not ours.
+  if (mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock) == 0) return false;
+  mallopt(M_TOP_PAD, kHeapStep);
+  mallopt(M_TRIM_THRESHOLD, kGiveBackAbove);
+  // The largest heap block makes the heap grow by itself plus a step; once
+  // freed, that stretch is the heap's free top, where the program's blocks
+  // are carved from in order. The system marks only mapped memory, so the
+  // stretch is marked after it is grown (later growth stays on small pages).
+  void* probe = std::malloc(kLargestHeapBlock - (std::size_t{1} << 16));
+  if (probe == nullptr) return true;
+  const auto start = reinterpret_cast<std::uintptr_t>(probe);
+  const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  // When the heap cannot grow in place glibc maps the block elsewhere: the
+  // break then says nothing about it, and nothing is marked.
+  if (end > start && end - start <= std::uintptr_t{kLargestHeapBlock} + std::uintptr_t{kHeapStep} * 2) {
+    advise_huge_pages(probe, end - start);
+  }
+  std::free(probe);
+  return true;
+#else
+  return false;
 #endif
 }
 
