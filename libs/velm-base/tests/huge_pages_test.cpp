@@ -12,6 +12,8 @@
 namespace velm_base {
 namespace {
 
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
 TEST(HugePageMode, TheBracketedWordOfTheSettingIsTheMode) {
   struct Case {
     std::string_view setting;
@@ -31,12 +33,18 @@ TEST(HugePageMode, TheBracketedWordOfTheSettingIsTheMode) {
   for (const Case& c : cases) EXPECT_EQ(parse_huge_page_mode(c.setting), c.mode) << c.setting;
 }
 
-// The VmFlags of the mapping that holds `address`, from this process's own
-// memory map; empty when no mapping holds it.
-std::string mapping_flags(const void* address) {
+// The memory map's entry for the mapping that holds `address`: its first
+// line (range, rights, name) and its VmFlags line; empty when none holds it.
+struct Mapping {
+  std::string header;
+  std::string flags;
+};
+
+Mapping mapping_of(const void* address) {
   const auto at = reinterpret_cast<std::uintptr_t>(address);
   std::ifstream maps("/proc/self/smaps");
   std::string line;
+  Mapping found;
   bool inside = false;
   while (std::getline(maps, line)) {
     const std::size_t dash = line.find('-');
@@ -46,16 +54,19 @@ std::string mapping_flags(const void* address) {
       const auto start = std::stoull(line.substr(0, dash), nullptr, 16);
       const auto end = std::stoull(line.substr(dash + 1, space - dash - 1), nullptr, 16);
       inside = start <= at && at < end;
+      if (inside) found.header = line;
     } else if (inside && line.starts_with("VmFlags:")) {
-      return line;
+      found.flags = line;
+      return found;
     }
   }
-  return {};
+  return found;
 }
 
 // Blocks a document's reading allocates, from a few hundred kilobytes to
-// several megabytes, land in heap memory marked for huge pages rather than
-// in fresh mappings of their own.
+// several megabytes, come from the heap rather than from fresh mappings of
+// their own, and a block of megabytes reaches into heap marked for huge
+// pages (the stretch's first part below a huge-page boundary is not).
 TEST(PreferHugePages, LargeBlocksComeFromHeapMarkedForHugePages) {
   if (!prefer_huge_pages()) {
     GTEST_SKIP() << "no transparent huge pages here, or the allocator is not glibc's (a sanitizer's)";
@@ -64,8 +75,10 @@ TEST(PreferHugePages, LargeBlocksComeFromHeapMarkedForHugePages) {
     auto* block = static_cast<std::uint8_t*>(std::malloc(bytes));
     ASSERT_NE(block, nullptr);
     std::memset(block, 0x5a, bytes);
-    const std::string flags = mapping_flags(block + bytes / 2);
-    EXPECT_NE(flags.find(" hg"), std::string::npos) << bytes << ": " << flags;
+    const Mapping last = mapping_of(block + bytes - 1);
+    EXPECT_TRUE(last.header.ends_with("[heap]")) << bytes << ": " << last.header;
+    if (bytes > kHugePageBytes)
+      EXPECT_NE(last.flags.find(" hg"), std::string::npos) << bytes << ": " << last.flags;
     EXPECT_EQ(block[bytes - 1], 0x5a);
     std::free(block);
   }
