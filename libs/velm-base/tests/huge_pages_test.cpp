@@ -77,8 +77,9 @@ TEST(PreferHugePages, LargeBlocksComeFromHeapMarkedForHugePages) {
     std::memset(block, 0x5a, bytes);
     const Mapping last = mapping_of(block + bytes - 1);
     EXPECT_TRUE(last.header.ends_with("[heap]")) << bytes << ": " << last.header;
-    if (bytes > kHugePageBytes)
+    if (bytes > kHugePageBytes) {
       EXPECT_NE(last.flags.find(" hg"), std::string::npos) << bytes << ": " << last.flags;
+    }
     EXPECT_EQ(block[bytes - 1], 0x5a);
     std::free(block);
   }
