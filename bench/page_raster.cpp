@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <png.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,7 +19,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "velm_base/huge_pages.hpp"
 #include "velm_base/number.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/layout/pagination.hpp"
@@ -145,8 +148,15 @@ void raster_only(benchmark::State& state, unsigned threads) {
 
 void BM_ReadLayoutRasterAllPages(benchmark::State& state) { read_layout_raster(state, 1); }
 
+long minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 void BM_ReadLayout(benchmark::State& state) {
   std::size_t pages = 0;
+  const long faults_before = minor_faults();
   for (auto _ : state) {
     Laid laid;
     if (!read_and_lay_out(laid)) {
@@ -156,6 +166,9 @@ void BM_ReadLayout(benchmark::State& state) {
     pages = laid.laid.layout.pages.size();
   }
   state.counters["pages"] = static_cast<double>(pages);
+  // Pages first touched: in a fresh process the cost beside the work itself.
+  state.counters["minor_faults"] = benchmark::Counter(static_cast<double>(minor_faults() - faults_before),
+                                                      benchmark::Counter::kAvgIterations);
 }
 void BM_RasterAllPages(benchmark::State& state) { raster_only(state, 1); }
 void BM_ReadLayoutRasterAllPagesThreaded(benchmark::State& state) {
@@ -232,4 +245,15 @@ BENCHMARK(BM_RasterAllPagesThreaded)->Unit(benchmark::kMillisecond)->Iterations(
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // As the program's own start does, so a fresh process reads and lays out
+  // on the heap a person's session would (VELM_BENCH_SMALL_PAGES=1 leaves
+  // the allocator as it comes, for comparing the two).
+  const char* small_pages = std::getenv("VELM_BENCH_SMALL_PAGES");
+  if (small_pages == nullptr || std::string_view(small_pages) != "1") velm_base::prefer_huge_pages();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -5,10 +5,14 @@
 #include <fmt/format.h>
 
 #include "velm_base/fatal.hpp"
+#include "velm_base/huge_pages.hpp"
 #include "velm_base/utf8.hpp"
 #include "viewer/lib/run.hpp"
 
 int main(int argc, char** argv) {
+  // Before anything fills the heap: opening a document touches tens of
+  // megabytes for the first time.
+  velm_base::prefer_huge_pages();
   std::vector<std::string> args;
   args.reserve(argc > 1 ? static_cast<std::size_t>(argc - 1) : 0);
   for (int i = 1; i < argc; ++i) {

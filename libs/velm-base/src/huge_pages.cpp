@@ -1,16 +1,12 @@
 #include "velm_base/huge_pages.hpp"
 
-#include <cstdint>
 #include <cstdlib>
-#include <string_view>
 
 #if defined(__linux__)
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#endif
-#if defined(__GLIBC__)
-#include <malloc.h>
 #endif
 
 namespace velm_base {
@@ -19,45 +15,32 @@ namespace {
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 
 #if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE)
-// Address space only until touched: enough for the working set of a large
-// workbook or a long document, so the heap seldom grows past it.
-constexpr std::size_t kHeapReserve = std::size_t{256} << 20;
-// The C library's ceiling for the mapping threshold on 64-bit systems.
+// Blocks up to glibc's own ceiling for its sliding threshold come from the
+// heap: below it a block of a few hundred kilobytes would get a fresh
+// mapping, first-touched page by page, each time it is allocated.
 constexpr int kLargestHeapBlock = 32 << 20;
+// The heap grows in steps this large, and keeps this much free room on top
+// when it gives memory back, so one stretch of it serves a whole document.
+constexpr int kHeapStep = 64 << 20;
+// Memory freed at the top goes back to the system once this much is free;
+// above the first stretch (the largest block plus a step), so the stretch
+// marked for huge pages stays mapped.
+constexpr int kGiveBackAbove = 128 << 20;
 
-// Huge pages are given on request only ("[madvise]"): with "[always]" the
-// heap has them already, with "[never]" asking changes nothing.
-bool huge_pages_on_request() noexcept {
-  const int fd = open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+HugePageMode system_huge_page_mode() noexcept {
+  const int fd = ::open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return HugePageMode::Unavailable;
   char text[128];
-  const ssize_t length = read(fd, text, sizeof text);
-  close(fd);
-  return length > 0 &&
-         std::string_view(text, static_cast<std::size_t>(length)).find("[madvise]") != std::string_view::npos;
+  const ssize_t got = ::read(fd, text, sizeof text);
+  ::close(fd);
+  if (got <= 0) return HugePageMode::Unavailable;
+  return parse_huge_page_mode(std::string_view(text, static_cast<std::size_t>(got)));
 }
 
-void reserve_huge_heap() noexcept {
-  if (!huge_pages_on_request()) return;
-  void* const before = sbrk(0);
-  if (before == reinterpret_cast<void*>(-1)) return;
-  // Order matters: the trim threshold above the reservation first, so that
-  // freeing the probe below does not hand the reservation straight back.
-  if (mallopt(M_TRIM_THRESHOLD, static_cast<int>(kHeapReserve + (std::size_t{64} << 20))) == 0) return;
-  if (mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock) == 0) return;
-  if (mallopt(M_TOP_PAD, static_cast<int>(kHeapReserve)) == 0) return;
-  // One block larger than the free space the heap has: the C library grows
-  // the heap by it and the pad in one step. Kept in a volatile so the
-  // compiler cannot drop the pair of calls.
-  void* volatile probe = std::malloc(kHugePage);
-  std::free(probe);
-  // Later growth in whole huge pages, no longer a reservation each time.
-  mallopt(M_TOP_PAD, static_cast<int>(kHugePage));
-  void* const after = sbrk(0);
-  // A sanitizer's allocator, or a heap the system would not grow in place,
-  // leaves the break where it was: nothing to advise.
-  if (after == reinterpret_cast<void*>(-1) || after <= before) return;
-  advise_huge_pages(before, static_cast<std::size_t>(static_cast<char*>(after) - static_cast<char*>(before)));
+// Settings the person running the program chose win over ours.
+bool allocator_tuned_from_outside() noexcept {
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  return tunables != nullptr && std::string_view(tunables).find("glibc.malloc.") != std::string_view::npos;
 }
 #endif
 
@@ -79,13 +62,44 @@ void advise_huge_pages(const void* data, std::size_t bytes) noexcept {
 #endif
 }
 
-void prefer_huge_pages() noexcept {
+HugePageMode parse_huge_page_mode(std::string_view setting) noexcept {
+  const std::size_t open = setting.find('[');
+  if (open == std::string_view::npos) return HugePageMode::Unavailable;
+  const std::size_t close = setting.find(']', open);
+  if (close == std::string_view::npos) return HugePageMode::Unavailable;
+  const std::string_view chosen = setting.substr(open + 1, close - open - 1);
+  if (chosen == "always") return HugePageMode::Always;
+  if (chosen == "madvise") return HugePageMode::Madvise;
+  if (chosen == "never") return HugePageMode::Never;
+  return HugePageMode::Unavailable;
+}
+
+bool prefer_huge_pages() noexcept {
 #if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE)
-  static const bool reserved = [] {
-    reserve_huge_heap();
-    return true;
-  }();
-  static_cast<void>(reserved);
+  const HugePageMode mode = system_huge_page_mode();
+  if (mode != HugePageMode::Madvise && mode != HugePageMode::Always) return false;
+  if (allocator_tuned_from_outside()) return false;
+  // A replaced allocator answers 0 to every option: its heap is not ours.
+  if (mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock) == 0) return false;
+  mallopt(M_TOP_PAD, kHeapStep);
+  mallopt(M_TRIM_THRESHOLD, kGiveBackAbove);
+  // The largest heap block makes the heap grow by itself plus a step; once
+  // freed, that stretch is the heap's free top, where the program's blocks
+  // are carved from in order. The system marks only mapped memory, so the
+  // stretch is marked after it is grown (later growth stays on small pages).
+  void* probe = std::malloc(kLargestHeapBlock - (std::size_t{1} << 16));
+  if (probe == nullptr) return true;
+  const auto start = reinterpret_cast<std::uintptr_t>(probe);
+  const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  // When the heap cannot grow in place glibc maps the block elsewhere: the
+  // break then says nothing about it, and nothing is marked.
+  if (end > start && end - start <= std::uintptr_t{kLargestHeapBlock} + std::uintptr_t{kHeapStep} * 2) {
+    advise_huge_pages(probe, end - start);
+  }
+  std::free(probe);
+  return true;
+#else
+  return false;
 #endif
 }
 

@@ -1,22 +1,34 @@
 #pragma once
-// Huge pages for memory about to be filled: a loader that writes tens of
-// megabytes then takes one page fault per 2 MiB instead of one per 4 KiB.
-// Only hints: no effect on small buffers, where the system offers no such
-// pages, or outside Linux with the GNU C library.
+// Huge pages for memory a program fills in bulk: a loader that writes tens
+// of megabytes takes one page fault per 2 MiB instead of one per 4 KiB. Only
+// hints: without such pages (or outside Linux) memory is mapped as usual.
 
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 namespace velm_base {
 
-// A large buffer about to be filled.
+// Marks the whole huge pages inside one large buffer; small buffers are left
+// alone.
 void advise_huge_pages(const void* data, std::size_t bytes) noexcept;
 
-// The heap as a whole, for a program that builds a large model: called once
-// at the start of `main`, before the heap holds much. The heap then grows by
-// one reservation backed by huge pages, and blocks up to tens of megabytes
-// come from it rather than from mappings of their own. Does nothing when the
-// system gives huge pages to every mapping anyway or to none, or when the
-// allocator is not the C library's (a sanitizer's). Later calls do nothing.
-void prefer_huge_pages() noexcept;
+// How the system offers transparent huge pages.
+enum class HugePageMode : std::uint8_t { Unavailable, Never, Madvise, Always };
+
+// The mode chosen in the text of the system's setting, the bracketed word of
+// "always [madvise] never"; Unavailable for anything else.
+HugePageMode parse_huge_page_mode(std::string_view setting) noexcept;
+
+// Sets the allocator up so that the heap a program fills from now on lies on
+// huge pages: large blocks come from the heap instead of fresh mappings of
+// their own, the heap grows in large steps and its first stretch is marked
+// for huge pages. Opening a document first-touches tens of megabytes, and on
+// 4 KiB pages the faults cost more than the reading and layout done in them.
+// Call once, first thing in `main`, before any thread starts. True when the
+// heap was set up; false (nothing changed) when the system offers no huge
+// pages, when GLIBC_TUNABLES already chooses the allocator's settings, or when
+// the allocator is not glibc's (a sanitizer's takes no options).
+bool prefer_huge_pages() noexcept;
 
 }  // namespace velm_base

@@ -1,0 +1,89 @@
+#include "velm_base/huge_pages.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace velm_base {
+namespace {
+
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+TEST(HugePageMode, TheBracketedWordOfTheSettingIsTheMode) {
+  struct Case {
+    std::string_view setting;
+    HugePageMode mode;
+  };
+  const Case cases[] = {
+      {"always [madvise] never\n", HugePageMode::Madvise},
+      {"[always] madvise never\n", HugePageMode::Always},
+      {"always madvise [never]\n", HugePageMode::Never},
+      {"always madvise never\n", HugePageMode::Unavailable},   // nothing chosen
+      {"always [madvise never\n", HugePageMode::Unavailable},  // never closed
+      {"[sometimes] never\n", HugePageMode::Unavailable},      // a word we do not know
+      {"[Always]", HugePageMode::Unavailable},
+      {"[]", HugePageMode::Unavailable},
+      {"", HugePageMode::Unavailable},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_huge_page_mode(c.setting), c.mode) << c.setting;
+}
+
+// The memory map's entry for the mapping that holds `address`: its first
+// line (range, rights, name) and its VmFlags line; empty when none holds it.
+struct Mapping {
+  std::string header;
+  std::string flags;
+};
+
+Mapping mapping_of(const void* address) {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  std::ifstream maps("/proc/self/smaps");
+  std::string line;
+  Mapping found;
+  bool inside = false;
+  while (std::getline(maps, line)) {
+    const std::size_t dash = line.find('-');
+    const std::size_t space = line.find(' ');
+    if (dash != std::string::npos && space != std::string::npos && dash < space &&
+        line.find_first_not_of("0123456789abcdef") == dash) {
+      const auto start = std::stoull(line.substr(0, dash), nullptr, 16);
+      const auto end = std::stoull(line.substr(dash + 1, space - dash - 1), nullptr, 16);
+      inside = start <= at && at < end;
+      if (inside) found.header = line;
+    } else if (inside && line.starts_with("VmFlags:")) {
+      found.flags = line;
+      return found;
+    }
+  }
+  return found;
+}
+
+// Blocks a document's reading allocates, from a few hundred kilobytes to
+// several megabytes, come from the heap rather than from fresh mappings of
+// their own, and a block of megabytes reaches into heap marked for huge
+// pages (the stretch's first part below a huge-page boundary is not).
+TEST(PreferHugePages, LargeBlocksComeFromHeapMarkedForHugePages) {
+  if (!prefer_huge_pages()) {
+    GTEST_SKIP() << "no transparent huge pages here, or the allocator is not glibc's (a sanitizer's)";
+  }
+  for (const std::size_t bytes : {std::size_t{300} << 10, std::size_t{3} << 20, std::size_t{12} << 20}) {
+    auto* block = static_cast<std::uint8_t*>(std::malloc(bytes));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0x5a, bytes);
+    const Mapping last = mapping_of(block + bytes - 1);
+    EXPECT_TRUE(last.header.ends_with("[heap]")) << bytes << ": " << last.header;
+    if (bytes > kHugePageBytes) {
+      EXPECT_NE(last.flags.find(" hg"), std::string::npos) << bytes << ": " << last.flags;
+    }
+    EXPECT_EQ(block[bytes - 1], 0x5a);
+    std::free(block);
+  }
+}
+
+}  // namespace
+}  // namespace velm_base
