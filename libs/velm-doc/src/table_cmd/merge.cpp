@@ -65,7 +65,13 @@ WmlCell cell_with_blocks(std::optional<velm_wml::WmlTcPr> tc_pr, std::vector<Wml
   cell.tc_pr = std::move(tc_pr);
   if (paras.empty()) paras.emplace_back();
   std::uint32_t position = 0;
-  for (WmlParagraph& paragraph : paras) cell.blocks.emplace_back(position++, WmlBlock{std::move(paragraph)});
+  // Each paragraph is moved into a block made in place: GCC 12 takes a moved
+  // block temporary's table alternative as read before set.
+  for (WmlParagraph& paragraph : paras) {
+    auto& placed = cell.blocks.emplace_back();
+    placed.first = position++;
+    placed.second.emplace<WmlParagraph>(std::move(paragraph));
+  }
   return cell;
 }
 
