@@ -30,6 +30,13 @@ endif()
 # such a run, so it fails here.
 set(VELM_NO_TEST_RAN "Running 0 tests from 0 test suites")
 set(VELM_TEST_PROPERTIES FAIL_REGULAR_EXPRESSION "${VELM_NO_TEST_RAN}")
+# The sanitizers' settings for every test. AddressSanitizer keeps 16 MiB of
+# freed blocks poisoned (instead of 256) and records 8 frames per allocation
+# (instead of 30): a use after free in a test meets a block freed moments
+# before, and the quarantine's cycling through fresh memory and the deeper
+# stacks were a quarter of the tests' time.
+set(VELM_TEST_ENVIRONMENT
+    "ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16:malloc_context_size=8" "UBSAN_OPTIONS=print_stacktrace=1")
 
 # velm_test_paths(<test-target> NAME VALUE [NAME VALUE ...])
 # Folders and programs a test program finds at run time. They live in one
@@ -152,8 +159,8 @@ function(velm_tests owner)
   file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(VELM_SUITES_PROGRAM [==[$<TARGET_FILE:${test_target}>]==])
 set(VELM_SUITES_WORKDIR [==[${ARG_DIR}]==])
-set(VELM_SUITES_OUT [==[${CMAKE_CURRENT_BINARY_DIR}/${test_target}_suites.cmake]==])
-set(VELM_SUITES_ENV [==[ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1]==])
+set(VELM_SUITES_OUT [==[${CMAKE_CURRENT_BINARY_DIR}/${test_target}_suite_names.cmake]==])
+set(VELM_SUITES_ENV [==[${VELM_TEST_ENVIRONMENT}]==])
 set(VELM_SUITES_FAIL [==[${VELM_NO_TEST_RAN}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/VelmTestSuites.cmake]==])
 ")

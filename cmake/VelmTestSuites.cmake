@@ -57,20 +57,21 @@ if(NOT EXISTS "${VELM_SUITES_OUT}" OR "${VELM_SUITES_PROGRAM}" IS_NEWER_THAN "${
         endif()
       endif()
     endforeach()
-    set(content "")
-    foreach(name filter IN ZIP_LISTS names filters)
-      # A lone case that skipped is listed as skipped; a suite is not, since
-      # one skipped case would hide its other cases' failures.
-      set(skip "")
-      if(name STREQUAL filter)
-        set(skip " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
-      endif()
-      string(APPEND content
-             "add_test([==[${name}]==] [==[${VELM_SUITES_PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
-             "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${VELM_SUITES_WORKDIR}]==]"
-             " ENVIRONMENT [==[${VELM_SUITES_ENV}]==] FAIL_REGULAR_EXPRESSION [==[${VELM_SUITES_FAIL}]==]${skip})\n")
-    endforeach()
-    file(WRITE "${VELM_SUITES_OUT}" "${content}")
+    # Only the names are kept: the tests' settings come from the including
+    # file at every run, so a changed setting needs no new listing.
+    file(WRITE "${VELM_SUITES_OUT}" "set(velm_suite_names [==[${names}]==])\nset(velm_suite_filters [==[${filters}]==])\n")
   endif()
 endif()
+set(velm_suite_names)
+set(velm_suite_filters)
 include("${VELM_SUITES_OUT}")
+foreach(name filter IN ZIP_LISTS velm_suite_names velm_suite_filters)
+  add_test("${name}" "${VELM_SUITES_PROGRAM}" "--gtest_filter=${filter}")
+  set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${VELM_SUITES_WORKDIR}"
+                       ENVIRONMENT "${VELM_SUITES_ENV}" FAIL_REGULAR_EXPRESSION "${VELM_SUITES_FAIL}")
+  # A lone case that skipped is listed as skipped; a suite is not, since one
+  # skipped case would hide its other cases' failures.
+  if(name STREQUAL filter)
+    set_tests_properties("${name}" PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  endif()
+endforeach()
