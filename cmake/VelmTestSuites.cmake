@@ -18,12 +18,16 @@ if(NOT EXISTS "${VELM_SUITES_PROGRAM}")
 endif()
 
 if(NOT EXISTS "${VELM_SUITES_OUT}" OR "${VELM_SUITES_PROGRAM}" IS_NEWER_THAN "${VELM_SUITES_OUT}")
+  # Listing allocates little: the leak check at its exit is skipped.
+  set(kept_asan_options "$ENV{ASAN_OPTIONS}")
+  set(ENV{ASAN_OPTIONS} "detect_leaks=0")
   execute_process(COMMAND "${VELM_SUITES_PROGRAM}" --gtest_list_tests
                   WORKING_DIRECTORY "${VELM_SUITES_WORKDIR}"
                   TIMEOUT 120
                   OUTPUT_VARIABLE listing
                   ERROR_VARIABLE listing_errors
                   RESULT_VARIABLE listed)
+  set(ENV{ASAN_OPTIONS} "${kept_asan_options}")
   get_filename_component(program_name "${VELM_SUITES_PROGRAM}" NAME)
   if(NOT listed EQUAL 0)
     # A program that cannot list its cases fails as one test that says so,
