@@ -18,7 +18,6 @@ namespace viewer::layout {
 namespace {
 
 // What autospacing puts before or after a paragraph.
-constexpr float kAutoSpacing = 280.0f;
 
 std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;

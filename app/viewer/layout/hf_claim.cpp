@@ -21,7 +21,6 @@
 namespace viewer::layout {
 namespace {
 
-constexpr float kAutoSpacing = 280.0f;
 constexpr std::size_t kMaxKeptHfParts = 64;
 
 bool framed(const velm_xmltree::XmlTree& tree, const velm_wml::WmlParagraph& paragraph) {

@@ -20,6 +20,7 @@
 #include "viewer/layout/line_reuse.hpp"
 #include "viewer/layout/list_label.hpp"
 #include "viewer/layout/para_props.hpp"
+#include "viewer/layout/prev_para_spacing.hpp"
 #include "viewer/layout/row_placement.hpp"
 #include "viewer/layout/run_resolution.hpp"
 
@@ -29,7 +30,6 @@ namespace {
 // Lines are never narrower than this, however narrow the column.
 constexpr float kMinLineWidth = 60.0f;
 // What autospacing puts before or after a paragraph.
-constexpr float kAutoSpacing = 280.0f;
 // Room a border box keeps beside the text besides the edge itself.
 constexpr float kBorderPad = 28.8f;
 // A paragraph ending within this many of its lines above the page bottom

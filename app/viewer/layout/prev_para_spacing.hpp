@@ -8,6 +8,9 @@
 
 namespace viewer::layout {
 
+// The space "auto" spacing gives before or after a paragraph: 14 points, in twips.
+inline constexpr float kAutoSpacing = 280.0f;
+
 // Created empty for every flow (`present` false before its first paragraph);
 // a table clears it after adding the pending space.
 struct PrevParaSpacing {

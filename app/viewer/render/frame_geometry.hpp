@@ -3,7 +3,6 @@
 // rectangles filled and stroked inside their bounds, and the dots of a
 // dotted strip. The GPU scene builds the same shapes from these.
 
-#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -26,11 +25,6 @@ Paint paint_of(dozu_du::Rgba colour) noexcept;
 // Each finite coordinate rounded to the nearest whole pixel, halves away
 // from zero; others left as they are (and then fail validity).
 dozu_du::Rect snap_rect(const dozu_du::Rect& rect) noexcept;
-
-// Whether every corner is a finite number: a rectangle that is not draws nothing.
-inline bool finite_rect(const dozu_du::Rect& r) noexcept {
-  return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
-}
 
 // A quarter circle per corner, each one cubic; none when the path cannot be
 // bounded (non-finite coordinates).

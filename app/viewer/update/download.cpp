@@ -26,8 +26,6 @@ constexpr std::size_t kChunkBytes = 65536;
 
 app_state::SystemError last_error() { return app_state::SystemError{errno}; }
 
-std::string error_text(int code) { return app_state::SystemError{code}.display(); }
-
 bool sync_file(int fd) {
   while (::fsync(fd) != 0) {
     if (errno != EINTR) return false;
@@ -101,7 +99,7 @@ bool reusable(const fs::path& final_path, const UpdateInfo& info) {
 std::expected<void, UpdateError> fetch_into(PartialFile& partial, const UpdateInfo& info,
                                             const HttpSettings& settings) {
   int error = 0;
-  if (!partial.create(error)) return std::unexpected(UpdateError::io(error_text(error)));
+  if (!partial.create(error)) return std::unexpected(UpdateError::io(app_state::system_text(error)));
 
   const std::uint64_t limit = std::min(info.size, kMaxPackageBytes);
   std::uint64_t total = 0;

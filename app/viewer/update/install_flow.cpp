@@ -10,8 +10,6 @@ namespace viewer::update {
 
 namespace {
 
-const i18n::Update& texts(UpdateHost& host) { return i18n::strings_for(host.lang()).update; }
-
 // Only the Installing panel goes; any other panel stays.
 void close_installing_panel(UpdateState& state, UpdateHost& host) {
   if (!state.update_panel || !std::holds_alternative<panel::Installing>(*state.update_panel)) return;

@@ -25,8 +25,6 @@ namespace viewer::update {
 
 namespace {
 
-std::string error_text(int code) { return app_state::SystemError{code}.display(); }
-
 class SpawnSetup {
  public:
   SpawnSetup() {
@@ -117,7 +115,7 @@ std::expected<void, std::string> run_detached(const std::string& program,
   for (int fd = 0; fd < 3; ++fd)
     posix_spawn_file_actions_addopen(setup.actions(), fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
   const auto pid = setup.spawn(program, args);
-  if (!pid) return std::unexpected(error_text(pid.error()));
+  if (!pid) return std::unexpected(app_state::system_text(pid.error()));
   reap_later(*pid);
   return {};
 }
@@ -140,11 +138,11 @@ std::expected<int, std::string> run_and_wait(const std::string& program, const s
   SpawnSetup setup;
   posix_spawn_file_actions_addchdir_np(setup.actions(), cwd.c_str());
   const auto pid = setup.spawn(program, args);
-  if (!pid) return std::unexpected(error_text(pid.error()));
+  if (!pid) return std::unexpected(app_state::system_text(pid.error()));
   const WaitOutcome waited = wait_bounded(*pid, limit, -1, nullptr);
   if (waited.kind == WaitOutcome::Kind::Ended) return waited.value;
   kill_and_collect(*pid);
-  if (waited.kind == WaitOutcome::Kind::Failed) return std::unexpected(error_text(waited.value));
+  if (waited.kind == WaitOutcome::Kind::Failed) return std::unexpected(app_state::system_text(waited.value));
   return std::unexpected(std::string("timeout"));
 }
 
@@ -153,7 +151,7 @@ std::optional<InstallFailure> check_installed_version(const std::filesystem::pat
                                                       std::chrono::milliseconds limit) {
   const auto failure = [](std::string detail) { return InstallFailure{"postcondition", std::move(detail)}; };
   int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return failure(error_text(errno));
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return failure(app_state::system_text(errno));
   UniqueFd read_end(pipe_fds[0]);
   UniqueFd write_end(pipe_fds[1]);
   // Only our end polls; the child's end stays an ordinary blocking pipe.
@@ -170,13 +168,13 @@ std::optional<InstallFailure> check_installed_version(const std::filesystem::pat
   const int spawned =
       ::posix_spawn(&pid, program.c_str(), setup.actions(), setup.attributes(), argv.data(), environ);
   write_end.reset();
-  if (spawned != 0) return failure(fmt::format("spawn {}: {}", program, error_text(spawned)));
+  if (spawned != 0) return failure(fmt::format("spawn {}: {}", program, app_state::system_text(spawned)));
 
   std::string output;
   const WaitOutcome waited = wait_bounded(pid, RunLimit{limit}, read_end.get(), &output);
   if (waited.kind != WaitOutcome::Kind::Ended) {
     kill_and_collect(pid);
-    if (waited.kind == WaitOutcome::Kind::Failed) return failure(error_text(waited.value));
+    if (waited.kind == WaitOutcome::Kind::Failed) return failure(app_state::system_text(waited.value));
     return failure("timeout");
   }
   // What the child wrote just before it ended.

@@ -36,8 +36,6 @@ bool snooze_holds(const settings::Settings& saved, const Version& offered, std::
   return snoozed && offered <= *snoozed;
 }
 
-const i18n::Update& texts(UpdateHost& host) { return i18n::strings_for(host.lang()).update; }
-
 void receive_checked(UpdateState& state, UpdateHost& host, CheckResult result) {
   const Version running = running_version();
   if (const auto* error = std::get_if<UpdateError>(&result)) {

@@ -159,6 +159,9 @@ class UpdateHost {
   virtual void end_process(int code) = 0;
 };
 
+// The update texts in the host's language.
+inline const i18n::Update& texts(UpdateHost& host) { return i18n::strings_for(host.lang()).update; }
+
 inline constexpr std::chrono::seconds kFirstCheckDelay{3};
 inline constexpr std::chrono::seconds kCheckInterval{14400};
 inline constexpr std::chrono::seconds kSilentCheckLimit{1200};

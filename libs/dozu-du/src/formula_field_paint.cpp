@@ -10,11 +10,7 @@
 namespace dozu_du {
 namespace {
 
-bool finite(const Rect& r) noexcept {
-  return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
-}
-
-bool usable(const Rect& r) noexcept { return finite(r) && r.x0 < r.x1 && r.y0 < r.y1; }
+bool usable(const Rect& r) noexcept { return finite_rect(r) && r.x0 < r.x1 && r.y0 < r.y1; }
 
 Rect inset_horizontally(const Rect& r, float by) noexcept { return {r.x0 + by, r.y0, r.x1 - by, r.y1}; }
 

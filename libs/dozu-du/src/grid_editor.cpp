@@ -22,10 +22,6 @@ struct PrefixWidth {
   }
 };
 
-bool finite(const Rect& r) noexcept {
-  return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
-}
-
 }  // namespace
 
 std::optional<CellEditorLayout> grid_cell_editor_layout(const CellEditorView& view,
@@ -47,7 +43,7 @@ std::optional<CellEditorLayout> grid_cell_editor_layout(const CellEditorView& vi
   box.x1 = std::max(box.x0,
                     std::min(v.x1, std::max(f.x1, f.x0 + 2.0f * pad + text_width + measure.scale_px(1.0f))));
   box.y1 = std::max(box.y0, std::min(v.y1, f.y1));
-  if (!finite(box) || !(box.x0 < box.x1) || !(box.y0 < box.y1)) return std::nullopt;
+  if (!finite_rect(box) || !(box.x0 < box.x1) || !(box.y0 < box.y1)) return std::nullopt;
 
   CellEditorLayout layout;
   layout.rect = box;

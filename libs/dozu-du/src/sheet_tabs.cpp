@@ -11,10 +11,6 @@
 namespace dozu_du {
 namespace {
 
-bool finite(const Rect& r) noexcept {
-  return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
-}
-
 std::uint16_t max_scroll_of(const SheetTabsState& state) noexcept {
   const std::size_t count = std::min<std::size_t>(state.tabs.size(), kMaxSheetTabs);
   const std::size_t vis = std::max<std::uint16_t>(state.visible, 1);
@@ -39,7 +35,7 @@ SheetTabsLayout sheet_tabs_layout(const SheetTabsView& view, const Rect& strip, 
   const float h = strip.y1 - strip.y0;
   const float g = m.scale_px(4.0f);
   const float fp = m.ui_font_px(TextStyle::BodyMedium);
-  if (!finite(strip) || !rect_is_valid(strip) || fp > h) {
+  if (!finite_rect(strip) || !rect_is_valid(strip) || fp > h) {
     layout.tab_area = {strip.x0, strip.y0, strip.x0, strip.y0 + h};
     layout.rest = strip;
     return layout;
@@ -106,7 +102,8 @@ SheetTabsLayout sheet_tabs_layout(const SheetTabsView& view, const Rect& strip, 
       slot.menu = Rect{rect.x1 - fp, rect.y0, rect.x1, rect.y1};
       slot.content.x1 = rect.x1 - fp;
     }
-    if (!finite(slot.content) || !(slot.content.x0 < slot.content.x1) || slot.content.width() < fp) continue;
+    if (!finite_rect(slot.content) || !(slot.content.x0 < slot.content.x1) || slot.content.width() < fp)
+      continue;
     if (state.tabs[tab.index].color) {
       const float side =
           std::max(0.0f, std::min({m.scale_px(8.0f), slot.content.x1 - (slot.content.x0 + pad), h}));

@@ -31,9 +31,6 @@ using dozu_du::WidgetId;
 using dozu_du::WidgetKind;
 namespace cmd = dozu_du::cmd;
 
-std::string id_text(const WidgetId& id) { return dozu_du::widget_id_text(id); }
-std::string rtext(const Rect& r) { return dozu_du::rect_text(r); }
-
 // The rectangle of a drawn shape the window must hold: fills, outlines,
 // swatches, tinted fills, patterns and icons.
 std::optional<Rect> shape_rect(const DrawCmd& command, bool with_icons) {
@@ -50,10 +47,10 @@ std::optional<Rect> shape_rect(const DrawCmd& command, bool with_icons) {
 
 std::string command_text(const DrawCmd& command) {
   if (const auto* c = std::get_if<cmd::Shadow>(&command)) {
-    return fmt::format("Shadow {{ r: {}, radius: {} }}", rtext(c->r), c->radius);
+    return fmt::format("Shadow {{ r: {}, radius: {} }}", dozu_du::rect_text(c->r), c->radius);
   }
   if (const auto* c = std::get_if<cmd::Rect>(&command)) {
-    return fmt::format("Rect {{ r: {}, radius: {} }}", rtext(c->r), c->radius);
+    return fmt::format("Rect {{ r: {}, radius: {} }}", dozu_du::rect_text(c->r), c->radius);
   }
   return fmt::format("command kind {}", dozu_du::draw_cmd_kind(command));
 }
@@ -189,13 +186,14 @@ class Checker {
   void inside_window() {
     for (const DrawCmd& command : frame_.commands) {
       if (const auto r = shape_rect(command, true); r && !rect_inside(*r, window_)) {
-        fail("rect {} lọt ra ngoài cửa sổ", rtext(*r));
+        fail("rect {} lọt ra ngoài cửa sổ", dozu_du::rect_text(*r));
       }
     }
     for (const HitRegion& region : frame_.regions) {
-      if (!rect_inside(region.rect, window_)) fail("rect {} lọt ra ngoài cửa sổ", rtext(region.rect));
+      if (!rect_inside(region.rect, window_))
+        fail("rect {} lọt ra ngoài cửa sổ", dozu_du::rect_text(region.rect));
     }
-    if (!rect_inside(content_, window_)) fail("content {} ra ngoài cửa sổ", rtext(content_));
+    if (!rect_inside(content_, window_)) fail("content {} ra ngoài cửa sổ", dozu_du::rect_text(content_));
   }
 
   void centres() {
@@ -205,7 +203,8 @@ class Checker {
       const std::optional<WidgetId> hit = hit_at(frame_.regions, x, y);
       const WidgetId expected = hit.value_or(region.id);
       if (hit != std::optional(expected)) {
-        fail("tâm {} trả {}, chờ {}", rtext(region.rect), optional_id_text(hit), id_text(expected));
+        fail("tâm {} trả {}, chờ {}", dozu_du::rect_text(region.rect), optional_id_text(hit),
+             dozu_du::widget_id_text(expected));
       }
     }
   }
@@ -214,7 +213,7 @@ class Checker {
     for (const std::span<const HitRegion> layer : {base(), overlay()}) {
       for (std::size_t i = 0; i < layer.size(); ++i) {
         for (const auto& [a, b] : dozu_du::frame_regions_in(layer, i, layer[i].id)) {
-          fail("{} đè {}", id_text(a), id_text(b));
+          fail("{} đè {}", dozu_du::widget_id_text(a), dozu_du::widget_id_text(b));
         }
       }
     }
@@ -223,12 +222,14 @@ class Checker {
   void floating_panels() {
     counters_.panels += frame_.panels.size();
     for (const Rect& panel : frame_.panels) {
-      if (!rect_inside(panel, window_)) fail("bảng {} thò ra ngoài cửa sổ", rtext(panel));
+      if (!rect_inside(panel, window_)) fail("bảng {} thò ra ngoài cửa sổ", dozu_du::rect_text(panel));
     }
     for (const HitRegion& region : overlay()) {
       const bool held = std::any_of(frame_.panels.begin(), frame_.panels.end(),
                                     [&](const Rect& panel) { return rect_inside(region.rect, panel); });
-      if (!held) fail("{} ở {} nằm ngoài mọi bảng", id_text(region.id), rtext(region.rect));
+      if (!held)
+        fail("{} ở {} nằm ngoài mọi bảng", dozu_du::widget_id_text(region.id),
+             dozu_du::rect_text(region.rect));
     }
   }
 
@@ -273,7 +274,7 @@ class Checker {
     const CellGrid grid(window_, rects);
     if (grid.size() == 0) {
       for (const HitRegion& region : tested_for_pointer()) {
-        fail("{} ở {} không bấm được", id_text(region.id), rtext(region.rect));
+        fail("{} ở {} không bấm được", dozu_du::widget_id_text(region.id), dozu_du::rect_text(region.rect));
       }
       return;
     }
@@ -291,7 +292,7 @@ class Checker {
     }
     for (const HitRegion& region : tested_for_pointer()) {
       if (std::find(named.begin(), named.end(), region.id) == named.end()) {
-        fail("{} ở {} không bấm được", id_text(region.id), rtext(region.rect));
+        fail("{} ở {} không bấm được", dozu_du::widget_id_text(region.id), dozu_du::rect_text(region.rect));
       }
     }
   }
@@ -307,7 +308,8 @@ class Checker {
     for (std::size_t i = n - t; i < n; ++i) {
       for (std::size_t j = 0; j < n - t; ++j) {
         if (rect_overlaps(frame_.panels[i], frame_.panels[j])) {
-          fail("toast {} chồng lên panel khác đang mở {}", rtext(frame_.panels[i]), rtext(frame_.panels[j]));
+          fail("toast {} chồng lên panel khác đang mở {}", dozu_du::rect_text(frame_.panels[i]),
+               dozu_du::rect_text(frame_.panels[j]));
         }
       }
     }
@@ -354,7 +356,8 @@ class Checker {
     }
     if (ui_.chrome.confirmation) {
       for (const WidgetKind kind : {WidgetKind::ConfirmOk, WidgetKind::ConfirmCancel}) {
-        if (count_kind(frame_, kind) == 0) fail("hộp xác nhận thiếu {}", id_text(WidgetId::plain(kind)));
+        if (count_kind(frame_, kind) == 0)
+          fail("hộp xác nhận thiếu {}", dozu_du::widget_id_text(WidgetId::plain(kind)));
       }
     }
     const auto list = [&](std::string_view words, std::size_t shown, std::size_t model, std::size_t cap) {
@@ -469,13 +472,14 @@ class Checker {
             "nút chỉ-icon {} — TooltipKey ({}) và text_for_widget ({}) KHÁC NHAU, một trong hai sẽ câm tuỳ "
             "đường vẽ "
             "thắng ({})",
-            id_text(id), *key_text, *widget_text, lang_word(ui_));
+            dozu_du::widget_id_text(id), *key_text, *widget_text, lang_word(ui_));
       }
       const std::optional<std::string> text = key_text ? key_text : widget_text;
       if (text && !trimmed_empty(*text)) {
         ++counters_.tooltip_texts;
       } else {
-        fail("nút chỉ-icon {} không tra ra chú giải ở đường nào ({})", id_text(id), lang_word(ui_));
+        fail("nút chỉ-icon {} không tra ra chú giải ở đường nào ({})", dozu_du::widget_id_text(id),
+             lang_word(ui_));
       }
     }
     if (!ui_.tooltip_target) return;
@@ -485,7 +489,8 @@ class Checker {
     for (const Rect& box : frame_.panels) {
       ++counters_.tooltip_boxes;
       if (rect_overlaps(box, element->rect)) {
-        fail("hộp chú giải {} CHE nút {} {}", rtext(box), id_text(element->id), rtext(element->rect));
+        fail("hộp chú giải {} CHE nút {} {}", dozu_du::rect_text(box), dozu_du::widget_id_text(element->id),
+             dozu_du::rect_text(element->rect));
       }
     }
   }
@@ -502,7 +507,7 @@ class Checker {
       const cmd::Shadow* shadow = i > 0 ? std::get_if<cmd::Shadow>(&frame_.commands[i - 1]) : nullptr;
       if (shadow != nullptr && shadow->r == fill->r && shadow->radius == fill->radius) continue;
       fail("nền panel ở lệnh {} (r={}, radius={}) không có bóng khớp NGAY TRƯỚC nó — prev={}", i,
-           rtext(fill->r), fill->radius,
+           dozu_du::rect_text(fill->r), fill->radius,
            i > 0 ? fmt::format("Some({})", command_text(frame_.commands[i - 1])) : std::string("None"));
     }
   }
@@ -524,13 +529,14 @@ class Checker {
         const bool vertical = handle == RulerHandleKind::MarginT || handle == RulerHandleKind::MarginB ||
                               handle == RulerHandleKind::Row;
         if (!((vertical ? h : w) >= kFloor)) {
-          fail("{} ở {} dưới sàn bấm được {}px (trục {} — trục kéo thật)", id_text(region.id),
-               rtext(region.rect), kFloor, vertical ? "Y" : "X");
+          fail("{} ở {} dưới sàn bấm được {}px (trục {} — trục kéo thật)", dozu_du::widget_id_text(region.id),
+               dozu_du::rect_text(region.rect), kFloor, vertical ? "Y" : "X");
         }
         continue;
       }
       if (!(w >= kFloor && h >= kFloor)) {
-        fail("{} ở {} dưới sàn bấm được {}px", id_text(region.id), rtext(region.rect), kFloor);
+        fail("{} ở {} dưới sàn bấm được {}px", dozu_du::widget_id_text(region.id),
+             dozu_du::rect_text(region.rect), kFloor);
       }
     }
   }
@@ -554,8 +560,8 @@ class Checker {
     const Rect bound = field ? window_ : content_;
     for (const HitRegion& region : frame_.regions) {
       if (region.id.kind() != WidgetKind::ContextMenuItem || rect_inside(region.rect, bound)) continue;
-      fail("{} ({}) lọt ra ngoài {} {}", id_text(region.id), rtext(region.rect), field ? "cửa sổ" : "content",
-           rtext(bound));
+      fail("{} ({}) lọt ra ngoài {} {}", dozu_du::widget_id_text(region.id), dozu_du::rect_text(region.rect),
+           field ? "cửa sổ" : "content", dozu_du::rect_text(bound));
     }
     if (registered.empty()) return;
     const Rect* panel = nullptr;
@@ -577,8 +583,8 @@ class Checker {
     const float dy = std::max({panel->y0 - py, 0.0f, py - panel->y1});
     const float distance = std::sqrt(dx * dx + dy * dy);
     if (distance > 8.0f) {
-      fail("bảng {} cách điểm bấm WindowPx {{ x: {}, y: {} }} tới {:.1f} px (> {})", rtext(*panel), px, py,
-           distance, 8);
+      fail("bảng {} cách điểm bấm WindowPx {{ x: {}, y: {} }} tới {:.1f} px (> {})",
+           dozu_du::rect_text(*panel), px, py, distance, 8);
     }
   }
 
@@ -599,7 +605,7 @@ class Checker {
       if (!dozu_du::widget_id_focus_class(region.id)) {
         ++counters_.roleless_clickables;
       } else if (std::find(stops.begin(), stops.end(), region.id) == stops.end()) {
-        fail("{} bấm được và có vai tiêu điểm nhưng Tab không tới được", id_text(region.id));
+        fail("{} bấm được và có vai tiêu điểm nhưng Tab không tới được", dozu_du::widget_id_text(region.id));
       }
     }
     if (n > 0) {
@@ -610,7 +616,7 @@ class Checker {
         const std::size_t next = (at + 1) % n;
         if (next == 0) break;
         if (std::find(visited.begin(), visited.end(), stops[next]) != visited.end()) {
-          fail("vòng Tab lặp lại {} trước khi đi hết", id_text(stops[next]));
+          fail("vòng Tab lặp lại {} trước khi đi hết", dozu_du::widget_id_text(stops[next]));
           break;
         }
         visited.push_back(stops[next]);
@@ -630,7 +636,7 @@ class Checker {
         fail(
             "{} đang giữ bàn phím nhưng KHÔNG vẽ vòng tiêu điểm (người dùng bàn phím không thấy mình đang ở "
             "đâu)",
-            id_text(*focused));
+            dozu_du::widget_id_text(*focused));
       }
     }
   }
@@ -706,7 +712,8 @@ class Checker {
         const Rect& t = thumbs.front();
         if (std::abs(t.x0 - standard.x0) > 0.05f || std::abs(t.y0 - standard.y0) > 0.05f ||
             std::abs(t.x1 - standard.x1) > 0.05f || std::abs(t.y1 - standard.y1) > 0.05f) {
-          fail("{}/{} thumb {} ≠ hình học chuẩn {}", kind_name, axis_name, rtext(t), rtext(standard));
+          fail("{}/{} thumb {} ≠ hình học chuẩn {}", kind_name, axis_name, dozu_du::rect_text(t),
+               dozu_du::rect_text(standard));
         }
         const float own = vertical ? t.height() : t.width();
         if (std::abs(own - length) > 1.0f) {
@@ -715,7 +722,8 @@ class Checker {
         }
         const Rect wide{band.x0 - 0.05f, band.y0 - 0.05f, band.x1 + 0.05f, band.y1 + 0.05f};
         if (!rect_inside(t, wide))
-          fail("{}/{} thumb {} lòi khỏi track {}", kind_name, axis_name, rtext(t), rtext(band));
+          fail("{}/{} thumb {} lòi khỏi track {}", kind_name, axis_name, dozu_du::rect_text(t),
+               dozu_du::rect_text(band));
       }
     }
   }
@@ -853,7 +861,7 @@ std::optional<WidgetId> hit_at(std::span<const HitRegion> regions, float x, floa
 }
 
 std::string optional_id_text(const std::optional<WidgetId>& id) {
-  return id ? fmt::format("Some({})", id_text(*id)) : std::string("None");
+  return id ? fmt::format("Some({})", dozu_du::widget_id_text(*id)) : std::string("None");
 }
 
 std::vector<dozu_du::WindowPx> sample_cells(const Rect& window, std::span<const Rect> rects) {

@@ -49,10 +49,6 @@ std::string_view combo_word(Combo combo) {
   return kNames[static_cast<std::size_t>(combo)];
 }
 
-UiCase light_case(ui::UiState ui, std::string name, float w, float h, float s = 1.0f) {
-  return make_ui_case(std::move(ui), std::move(name), Appearance::Light, w, h, s);
-}
-
 void append(std::vector<UiCase>& out, std::vector<UiCase>&& more) {
   out.reserve(out.size() + more.size());
   for (UiCase& c : more) out.push_back(std::move(c));

@@ -42,10 +42,6 @@ sheet::SheetSession demo_or_stop(std::string_view name, std::string_view message
   return std::move(*session);
 }
 
-UiCase light_case(ui::UiState ui, std::string name, float w, float h, float s = 1.0f) {
-  return make_ui_case(std::move(ui), std::move(name), Appearance::Light, w, h, s);
-}
-
 UiCase scrollbar_case(std::string name, dozu_du::ScrollerStyle style, float w, float h,
                       ui::ScrollExtents scroll, float s) {
   ui::UiState ui = shell::ui_state_default();

@@ -31,9 +31,6 @@ using dozu_du::WidgetKind;
 using i18n::Lang;
 using ui::painter::Painter;
 
-std::string rtext(const Rect& r) { return dozu_du::rect_text(r); }
-std::string id_text(const WidgetId& id) { return dozu_du::widget_id_text(id); }
-
 bool env_is_one(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && std::string_view(value) == "1";
@@ -111,26 +108,27 @@ std::size_t update_panel_axis(const Painters& painters, std::vector<std::string>
       if (n != 1) failures.push_back(fmt::format("{}: {} overlay_regions, phải đúng 1 (dialog)", name, n));
       const Rect dialog = frame.panels.front();
       if (!rect_inside(dialog, window)) {
-        failures.push_back(
-            fmt::format("{}: dialog {} lọt ra ngoài cửa sổ {}", name, rtext(dialog), rtext(window)));
+        failures.push_back(fmt::format("{}: dialog {} lọt ra ngoài cửa sổ {}", name,
+                                       dozu_du::rect_text(dialog), dozu_du::rect_text(window)));
       }
       for (const WidgetKind kind : variant.buttons) {
         const WidgetId id = WidgetId::plain(kind);
         const auto region = std::find_if(frame.regions.begin(), frame.regions.end(),
                                          [&](const HitRegion& r) { return r.id == id; });
         if (region == frame.regions.end()) {
-          failures.push_back(fmt::format("{}: thiếu vùng bấm {}", name, id_text(id)));
+          failures.push_back(fmt::format("{}: thiếu vùng bấm {}", name, dozu_du::widget_id_text(id)));
           continue;
         }
         if (!rect_inside(region->rect, dialog)) {
-          failures.push_back(fmt::format("{}: {} {} lọt ra ngoài dialog {}", name, id_text(id),
-                                         rtext(region->rect), rtext(dialog)));
+          failures.push_back(fmt::format("{}: {} {} lọt ra ngoài dialog {}", name,
+                                         dozu_du::widget_id_text(id), dozu_du::rect_text(region->rect),
+                                         dozu_du::rect_text(dialog)));
         }
         const float w = region->rect.width() / c.s;
         const float h = region->rect.height() / c.s;
         if (!(w >= 24.0f && h >= 24.0f)) {
-          failures.push_back(
-              fmt::format("{}: {} {:.1f}×{:.1f}px logic — dưới mốc {}×{}", name, id_text(id), w, h, 24, 24));
+          failures.push_back(fmt::format("{}: {} {:.1f}×{:.1f}px logic — dưới mốc {}×{}", name,
+                                         dozu_du::widget_id_text(id), w, h, 24, 24));
         }
       }
       for (const WidgetKind kind : {WidgetKind::UpdatePrimary, WidgetKind::UpdateSecondary}) {
@@ -139,7 +137,8 @@ std::size_t update_panel_axis(const Painters& painters, std::vector<std::string>
         const WidgetId id = WidgetId::plain(kind);
         if (std::any_of(frame.regions.begin(), frame.regions.end(),
                         [&](const HitRegion& r) { return r.id == id; })) {
-          failures.push_back(fmt::format("{}: {} đăng ký THỪA (không thuộc thể này)", name, id_text(id)));
+          failures.push_back(
+              fmt::format("{}: {} đăng ký THỪA (không thuộc thể này)", name, dozu_du::widget_id_text(id)));
         }
       }
     }
@@ -174,7 +173,8 @@ std::size_t dialog_demo_axis(const Painters& painters, std::vector<std::string>&
         const auto count = std::count_if(frame.regions.begin(), frame.regions.end(),
                                          [&](const HitRegion& r) { return r.id == id; });
         if (count != 1)
-          failures.push_back(fmt::format("{}: {} đăng ký {} lần, phải đúng 1", name, id_text(id), count));
+          failures.push_back(
+              fmt::format("{}: {} đăng ký {} lần, phải đúng 1", name, dozu_du::widget_id_text(id), count));
       }
       const auto extra = std::count_if(frame.regions.begin(), frame.regions.end(), [&](const HitRegion& r) {
         return std::find(ids.begin(), ids.end(), r.id) == ids.end();
@@ -183,8 +183,9 @@ std::size_t dialog_demo_axis(const Painters& painters, std::vector<std::string>&
       for (std::size_t i = 0; i < frame.regions.size(); ++i) {
         for (std::size_t j = i + 1; j < frame.regions.size(); ++j) {
           if (rect_overlaps(frame.regions[i].rect, frame.regions[j].rect)) {
-            failures.push_back(fmt::format("{}: {} chồng {}", name, id_text(frame.regions[i].id),
-                                           id_text(frame.regions[j].id)));
+            failures.push_back(fmt::format("{}: {} chồng {}", name,
+                                           dozu_du::widget_id_text(frame.regions[i].id),
+                                           dozu_du::widget_id_text(frame.regions[j].id)));
           }
         }
       }
@@ -193,14 +194,16 @@ std::size_t dialog_demo_axis(const Painters& painters, std::vector<std::string>&
                                          [&](const HitRegion& r) { return r.id == id; });
         if (region == frame.regions.end()) continue;
         if (!rect_inside(region->rect, window)) {
-          failures.push_back(fmt::format("{}: {} {} lọt ra ngoài cửa sổ {}", name, id_text(id),
-                                         rtext(region->rect), rtext(window)));
+          failures.push_back(fmt::format("{}: {} {} lọt ra ngoài cửa sổ {}", name,
+                                         dozu_du::widget_id_text(id), dozu_du::rect_text(region->rect),
+                                         dozu_du::rect_text(window)));
         }
         const auto hit = hit_at(frame.regions, (region->rect.x0 + region->rect.x1) / 2.0f,
                                 (region->rect.y0 + region->rect.y1) / 2.0f);
         if (hit != std::optional(id)) {
-          failures.push_back(fmt::format("{}: hit(tâm {}) trả {}, phải trả chính nó", name, id_text(id),
-                                         hit ? id_text(*hit) : std::string("None")));
+          failures.push_back(fmt::format("{}: hit(tâm {}) trả {}, phải trả chính nó", name,
+                                         dozu_du::widget_id_text(id),
+                                         hit ? dozu_du::widget_id_text(*hit) : std::string("None")));
         }
       }
       const auto rings = std::count_if(

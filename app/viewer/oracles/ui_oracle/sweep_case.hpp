@@ -32,6 +32,10 @@ struct UiCase {
 // height that is negative or NaN is kept as 0.
 UiCase make_ui_case(ui::UiState ui, std::string name, dozu_du::Appearance appearance, float width,
                     float height, float scale);
+// A case in the light appearance.
+inline UiCase light_case(ui::UiState ui, std::string name, float w, float h, float s = 1.0f) {
+  return make_ui_case(std::move(ui), std::move(name), dozu_du::Appearance::Light, w, h, s);
+}
 
 // The velm-default family's theme of an appearance, parsed once per process.
 const dozu_du::Theme& sweep_theme(dozu_du::Appearance appearance);

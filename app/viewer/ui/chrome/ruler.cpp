@@ -13,7 +13,7 @@ namespace {
 using dozu_du::Rect;
 using settings::RulerUnit;
 
-constexpr float kTwipsPerCm = 566.92914f;
+constexpr float kRulerTwipsPerCm = 566.92914f;
 
 // A rectangle cut to a strip; empty when nothing is left.
 std::optional<Rect> clip_to(const Rect& r, const Rect& strip) {
@@ -88,7 +88,7 @@ UnitFacts unit_facts(RulerUnit unit) {
     case RulerUnit::Cm:
       break;
   }
-  return {141.73228f, kTwipsPerCm, "cm"};
+  return {141.73228f, kRulerTwipsPerCm, "cm"};
 }
 
 }  // namespace

@@ -30,10 +30,6 @@ PanelWidths clamp_panel_width(const StoredPanelWidths& stored, float window_widt
 
 namespace {
 
-bool finite_rect(const Rect& r) {
-  return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
-}
-
 bool is_hovered(const PanelPointerState& state, const dozu_du::WidgetId& id) {
   return state.hovered && *state.hovered == id;
 }

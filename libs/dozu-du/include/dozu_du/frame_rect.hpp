@@ -1,6 +1,7 @@
 #pragma once
 // The rectangle, point and hit-region records of a frame.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,11 @@ struct Rect {
   constexpr float height() const noexcept { return y1 - y0; }
   bool operator==(const Rect&) const = default;
 };
+
+// Whether every corner is a finite number: a rectangle that is not draws nothing.
+inline bool finite_rect(const Rect& r) noexcept {
+  return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
+}
 
 // All four finite, x0 < x1 and y0 < y1.
 bool rect_is_valid(const Rect& rect) noexcept;

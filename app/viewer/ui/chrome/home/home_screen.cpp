@@ -29,8 +29,6 @@ using parts::scale_of;
 using parts::text_at;
 using TS = dozu_du::TextStyle;
 
-constexpr float kSlack = 0.01f;
-
 bool room_for(float height, float y, float bottom) { return height <= bottom - y + kSlack; }
 
 // One sidebar entry.

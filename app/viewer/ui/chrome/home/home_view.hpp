@@ -16,6 +16,9 @@
 
 namespace viewer::ui {
 
+// Room for float rounding where the home screen's rows meet their bounds.
+inline constexpr float kSlack = 0.01f;
+
 // One row of the recent list or of the drafts.
 struct HomeListRow {
   std::string name;

@@ -29,7 +29,6 @@ using parts::scale_of;
 using parts::text_at;
 using TS = dozu_du::TextStyle;
 
-constexpr float kSlack = 0.01f;
 constexpr std::array<const char*, 12> kDeriveSwatches = {"8B0000", "C2410C", "2F7D32", "1A5FB4",
                                                          "6B21A8", "D6336C", "B18E25", "6BB125",
                                                          "25B182", "259AB1", "3D25B1", "B1259A"};
