@@ -16,8 +16,6 @@ namespace {
 using velm_xmltree::NodeId;
 using velm_xmltree::XmlTree;
 
-std::optional<xlsx::TagView> tag_of(const XmlTree& tree, NodeId id) { return xlsx::element_tag(tree, id); }
-
 // `rgb`: six or eight ASCII characters; with eight the alpha pair is dropped.
 std::optional<Rgba> rgb_attribute(std::string_view value) {
   for (const char c : value) {
@@ -41,7 +39,7 @@ std::expected<void, WorkbookError> check_record_limit(const std::vector<Record>&
 bool flag_child(const XmlTree& tree, NodeId font, std::string_view name) {
   const auto child = child_by_name(tree, font, name);
   if (!child) return false;
-  const auto tag = tag_of(tree, *child);
+  const auto tag = xlsx::element_tag(tree, *child);
   if (!tag) return true;
   const auto value = xlsx::attr_text(*tag, "val");
   return !(value && (*value == "0" || *value == "false"));
@@ -50,20 +48,20 @@ bool flag_child(const XmlTree& tree, NodeId font, std::string_view name) {
 CellFont read_font(const XmlTree& tree, NodeId font, const ThemeColors& theme) {
   CellFont result;
   if (const auto name = child_by_name(tree, font, "name")) {
-    if (const auto tag = tag_of(tree, *name)) {
+    if (const auto tag = xlsx::element_tag(tree, *name)) {
       if (auto value = xlsx::attr_text(*tag, "val"); value && !value->empty())
         result.family = std::move(*value);
     }
   }
   if (const auto size = child_by_name(tree, font, "sz")) {
-    if (const auto tag = tag_of(tree, *size)) {
+    if (const auto tag = xlsx::element_tag(tree, *size)) {
       if (const auto points = xlsx::attr_f32_in_range(*tag, "val", 1.0f, 409.0f)) result.size = *points;
     }
   }
   result.bold = flag_child(tree, font, "b");
   result.italic = flag_child(tree, font, "i");
   if (const auto underline = child_by_name(tree, font, "u")) {
-    const auto tag = tag_of(tree, *underline);
+    const auto tag = xlsx::element_tag(tree, *underline);
     const auto value = tag ? xlsx::attr_text(*tag, "val") : std::nullopt;
     result.underline = !(value && *value == "none");
   }
@@ -73,7 +71,7 @@ CellFont read_font(const XmlTree& tree, NodeId font, const ThemeColors& theme) {
 
 CellXf read_cell_format(const XmlTree& tree, NodeId xf) {
   CellXf result;
-  const auto tag = tag_of(tree, xf);
+  const auto tag = xlsx::element_tag(tree, xf);
   if (!tag) return result;
   result.num_fmt_id = xlsx::attr_u32(*tag, "numFmtId", 0, 0, 65535).value_or(0);
   result.apply_number_format = xlsx::attr_bool(*tag, "applyNumberFormat").value_or(false);
@@ -82,7 +80,7 @@ CellXf read_cell_format(const XmlTree& tree, NodeId xf) {
   result.fill_id = xlsx::attr_u32(*tag, "fillId", 0, 0, 200000).value_or(0);
   const auto alignment = child_by_name(tree, xf, "alignment");
   if (!alignment) return result;
-  const auto align = tag_of(tree, *alignment);
+  const auto align = xlsx::element_tag(tree, *alignment);
   if (!align) return result;
   const auto horizontal = xlsx::attr_text(*align, "horizontal").value_or("");
   if (horizontal == "left" || horizontal == "fill" || horizontal == "justify" ||
@@ -113,7 +111,7 @@ std::expected<void, WorkbookError> read_number_formats(const XmlTree& tree, Node
       return std::unexpected(WorkbookError::TooLarge{limits::kNumFmtWhat, limits::kStyleRecords,
                                                      styles.custom_number_formats.size() + 1});
     }
-    const auto tag = tag_of(tree, record);
+    const auto tag = xlsx::element_tag(tree, record);
     if (!tag) continue;
     const auto id_text = xlsx::attr_text(*tag, "numFmtId");
     if (!id_text) continue;
@@ -131,7 +129,7 @@ std::expected<void, WorkbookError> read_number_formats(const XmlTree& tree, Node
 }  // namespace
 
 std::optional<Rgba> read_color(const XmlTree& tree, NodeId element, const ThemeColors& theme) {
-  const auto tag = tag_of(tree, element);
+  const auto tag = xlsx::element_tag(tree, element);
   if (!tag) return std::nullopt;
   if (const auto rgb = xlsx::attr_text(*tag, "rgb")) {
     if (const auto color = rgb_attribute(*rgb)) return color;
@@ -153,7 +151,7 @@ std::optional<BorderSide> read_border_side(const XmlTree& tree, NodeId border, s
                                            const ThemeColors& theme) {
   const auto element = child_by_name(tree, border, side);
   if (!element) return std::nullopt;
-  const auto tag = tag_of(tree, *element);
+  const auto tag = xlsx::element_tag(tree, *element);
   if (!tag) return std::nullopt;
   const auto style_name = xlsx::attr_text(*tag, "style");
   if (!style_name) return std::nullopt;
@@ -172,7 +170,7 @@ namespace {
 // its first stop.
 CellFill read_fill(const XmlTree& tree, NodeId fill, const ThemeColors& theme) {
   if (const auto pattern = child_by_name(tree, fill, "patternFill")) {
-    const auto tag = tag_of(tree, *pattern);
+    const auto tag = xlsx::element_tag(tree, *pattern);
     const std::string type = tag ? xlsx::attr_text(*tag, "patternType").value_or("none") : "none";
     if (type == "none") return {};
     if (const auto fg = child_by_name(tree, *pattern, "fgColor")) {

@@ -22,8 +22,6 @@ using velm_xmltree::XmlTree;
 
 constexpr std::uint32_t kMaxStyleIndex = 2147483647;
 
-std::optional<xlsx::TagView> tag_of(const XmlTree& tree, NodeId id) { return xlsx::element_tag(tree, id); }
-
 // The trimmed raw attribute, decoded only when it holds a reference.
 std::optional<std::string> attr(const xlsx::TagView& tag, std::string_view local) {
   return xlsx::attr_text(tag, local);
@@ -36,7 +34,7 @@ bool attr_true(const xlsx::TagView& tag, std::string_view local) {
 void read_sheet_format(const XmlTree& tree, NodeId root, SheetFormat& format) {
   const auto element = child_by_name(tree, root, "sheetFormatPr");
   if (!element) return;
-  const auto tag = tag_of(tree, *element);
+  const auto tag = xlsx::element_tag(tree, *element);
   if (!tag) return;
   format.default_column_width = xlsx::attr_f32_in_range(*tag, "defaultColWidth", 0.0f, 255.0f);
   if (const auto base = xlsx::attr_u32(*tag, "baseColWidth", 0, 0, 255); base && *base != 0) {
@@ -50,7 +48,7 @@ void read_sheet_format(const XmlTree& tree, NodeId root, SheetFormat& format) {
 void read_columns(const XmlTree& tree, NodeId root, std::vector<ColumnInfo>& cols) {
   for (const NodeId section : children_named(tree, root, "cols")) {
     for (const NodeId col : children_named(tree, section, "col")) {
-      const auto tag = tag_of(tree, col);
+      const auto tag = xlsx::element_tag(tree, col);
       if (!tag) continue;
       const auto min = xlsx::attr_u32(*tag, "min", 0, 0, 16384);
       const auto max = xlsx::attr_u32(*tag, "max", 0, 0, 16384);
@@ -69,7 +67,7 @@ void read_columns(const XmlTree& tree, NodeId root, std::vector<ColumnInfo>& col
 void read_merges(const XmlTree& tree, NodeId root, std::vector<std::pair<CellKey, CellKey>>& merges) {
   for (const NodeId section : children_named(tree, root, "mergeCells")) {
     for (const NodeId merge : children_named(tree, section, "mergeCell")) {
-      const auto tag = tag_of(tree, merge);
+      const auto tag = xlsx::element_tag(tree, merge);
       if (!tag) continue;
       const auto ref = attr(*tag, "ref");
       if (!ref) continue;
@@ -83,14 +81,14 @@ void read_view(const XmlTree& tree, NodeId root, Worksheet& sheet) {
   if (!views) return;
   const auto view = child_by_name(tree, *views, "sheetView");
   if (!view) return;
-  if (const auto tag = tag_of(tree, *view)) {
+  if (const auto tag = xlsx::element_tag(tree, *view)) {
     if (const auto grid = attr(*tag, "showGridLines")) {
       sheet.show_grid_lines = !(*grid == "0" || velm_base::ascii_iequals(*grid, "false"));
     }
   }
   const auto pane = child_by_name(tree, *view, "pane");
   if (!pane) return;
-  const auto tag = tag_of(tree, *pane);
+  const auto tag = xlsx::element_tag(tree, *pane);
   if (!tag) return;
   SheetPane result;
   result.x_split = xlsx::attr_f32_in_range(*tag, "xSplit", 0.0f, 16384.0f).value_or(0.0);
@@ -153,7 +151,7 @@ std::expected<Worksheet, WorkbookError> read_worksheet_budgeted(std::string name
   auto tree = std::make_shared<const XmlTree>(std::move(*parsed));
   const NodeId root = *tree->root;
   if (const auto dimension = child_by_name(*tree, root, "dimension")) {
-    if (const auto tag = tag_of(*tree, *dimension)) sheet.dimension = attr(*tag, "ref");
+    if (const auto tag = xlsx::element_tag(*tree, *dimension)) sheet.dimension = attr(*tag, "ref");
   }
   read_sheet_format(*tree, root, sheet.format);
   read_columns(*tree, root, sheet.cols);
@@ -161,7 +159,7 @@ std::expected<Worksheet, WorkbookError> read_worksheet_budgeted(std::string name
   read_view(*tree, root, sheet);
   if (const auto sheet_data = child_by_name(*tree, root, "sheetData")) {
     sheet.sheet_data = *sheet_data;
-    if (const auto tag = tag_of(*tree, *sheet_data))
+    if (const auto tag = xlsx::element_tag(*tree, *sheet_data))
       sheet.sheet_data_prefix = std::string(name_prefix(tag->name));
   }
   sheet.tree = std::move(tree);

@@ -52,7 +52,7 @@ std::string fixed_digits(double magnitude, std::size_t decimals) {
   return buffer;
 }
 
-double power_of_ten(int exponent) { return std::pow(10.0, exponent); }
+double ten_to_the(int exponent) { return std::pow(10.0, exponent); }
 
 struct Runs {
   TokenSpan integer;
@@ -83,7 +83,7 @@ std::string render_placeholders(const Runs& runs, const FormatSeparators& seps, 
   const std::size_t f = std::min(count_placeholders(runs.fraction), kMaxFormatPlaceholders);
   double a = std::fabs(x);
   if (a < 1e15 && f <= 15) {
-    const double scale = power_of_ten(static_cast<int>(f));
+    const double scale = ten_to_the(static_cast<int>(f));
     a = std::round(a * scale) / scale;
   }
   const std::string text = fixed_digits(a, f);
@@ -165,7 +165,7 @@ std::string render_scientific(TokenSpan section, std::size_t e, const FormatSepa
   if (p != 0) {
     // Two steps keep 10^p inside the float range for the extreme exponents.
     const auto half = static_cast<int>(p / 2);
-    scaled = scaled / power_of_ten(half) / power_of_ten(static_cast<int>(p) - half);
+    scaled = scaled / ten_to_the(half) / ten_to_the(static_cast<int>(p) - half);
   }
   std::string out = render_placeholders(mantissa, seps, scaled);
   out += 'E';
