@@ -30,6 +30,7 @@ endif()
 # such a run, so it fails here.
 set(VELM_NO_TEST_RAN "Running 0 tests from 0 test suites")
 set(VELM_TEST_PROPERTIES FAIL_REGULAR_EXPRESSION "${VELM_NO_TEST_RAN}")
+set(VELM_TESTS_PER_CASE viewer-shell-tests viewer-present-tests)
 # The sanitizers' settings for every test. AddressSanitizer keeps 16 MiB of
 # freed blocks poisoned (instead of 256) and records 8 frames per allocation
 # (instead of 30): a use after free in a test meets a block freed moments
@@ -156,13 +157,20 @@ function(velm_tests owner)
     VELM_TEST_CACHE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
   # ctest lists the program's cases when it starts (cmake/VelmTestSuites.cmake)
   # and runs one process per suite.
+  # The programs whose cases each start an X server, a window or a GPU
+  # context run each case in a process of its own, as they were written to.
+  set(per_case OFF)
+  if(test_target IN_LIST VELM_TESTS_PER_CASE)
+    set(per_case ON)
+  endif()
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${test_target}_suites_include.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(VELM_SUITES_PROGRAM [==[$<TARGET_FILE:${test_target}>]==])
 set(VELM_SUITES_WORKDIR [==[${ARG_DIR}]==])
-set(VELM_SUITES_OUT [==[${CMAKE_CURRENT_BINARY_DIR}/${test_target}_suite_names.cmake]==])
+set(VELM_SUITES_OUT [==[${CMAKE_CURRENT_BINARY_DIR}/${test_target}_${per_case}_names.cmake]==])
 set(VELM_SUITES_ENV [==[${VELM_TEST_ENVIRONMENT}]==])
 set(VELM_SUITES_FAIL [==[${VELM_NO_TEST_RAN}]==])
+set(VELM_SUITES_PER_CASE ${per_case})
 include([==[${PROJECT_SOURCE_DIR}/cmake/VelmTestSuites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
