@@ -4,13 +4,13 @@
 # $1: a scratch folder the caller removes.
 start_private_xvfb() {
   if [ -n "${DISPLAY_NUMBER:-}" ]; then
-    Xvfb ":$DISPLAY_NUMBER" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$DISPLAY_NUMBER" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     xvfb_pid=$!
     display=$DISPLAY_NUMBER
     sleep 1
   else
     exec 3>"$1/displayfd"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 200); do [ -s "$1/displayfd" ] && break; sleep 0.05; done
     display=$(head -n1 "$1/displayfd")

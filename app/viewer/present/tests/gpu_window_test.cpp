@@ -80,7 +80,10 @@ class GpuWindow : public velm_test_support::TempHomeTest {
       return !first.empty() && first == velm_test_support::read_file(again) &&
              run_command("convert " + png.string() + " -format '%k' info:").out != "1";
     })) << name;
-    run_command("xdotool key --window " + window + " ctrl+q");
+    // Sent to the focus, not to the window: a key sent to a window is
+    // released to that window, which is gone by then, and xdotool stops on
+    // the error with Ctrl and Q still held for the next program.
+    run_command("xdotool windowfocus --sync " + window + " key ctrl+q");
     int status = 0;
     velm_test_support::eventually([&] { return ::waitpid(*program, &status, WNOHANG) == *program; });
     if (::kill(*program, 0) == 0) velm_test_support::stop_program(program);

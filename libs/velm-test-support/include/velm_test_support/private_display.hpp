@@ -86,8 +86,9 @@ inline void stop_program(std::optional<pid_t>& pid) {
 
 // The server lives as long as the object; DISPLAY names it meanwhile. An
 // empty `display()` means none could be started. Xvfb picks the free display
-// number itself (`-displayfd`); starts are taken one at a time across the
-// machine, so servers of tests running side by side never race for one.
+// number itself (`-displayfd`); starts and stops are taken one at a time
+// across the machine, so servers of tests running side by side never race
+// for one.
 class PrivateDisplay {
  public:
   PrivateDisplay() {
@@ -95,24 +96,49 @@ class PrivateDisplay {
     // Servers started at the same moment race for a display number: one may
     // take over another's socket path and the loser's clients cannot connect.
     // Starts are taken one at a time, machine-wide, until the number is known.
-    const int start_lock = ::open("/tmp/velm-test-xvfb-start.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (start_lock >= 0) ::flock(start_lock, LOCK_EX);
+    const ServerLock lock;
     start_server();
-    if (start_lock >= 0) ::close(start_lock);
   }
-  ~PrivateDisplay() { stop_program(server_); }
+  // A server on its way out still holds its sockets: one started meanwhile
+  // may be given the same number and then lose its socket path to the dying
+  // server's clean-up ("x11 not available" in its clients). Stops take the
+  // same lock and finish before the next start.
+  ~PrivateDisplay() {
+    if (!server_) return;
+    const ServerLock lock;
+    stop_program(server_);
+  }
   PrivateDisplay(const PrivateDisplay&) = delete;
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
   const std::string& display() const { return display_; }
 
  private:
+  class ServerLock {
+   public:
+    ServerLock() : fd_(::open("/tmp/velm-test-xvfb-start.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+      if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    }
+    ~ServerLock() {
+      if (fd_ >= 0) ::close(fd_);
+    }
+    ServerLock(const ServerLock&) = delete;
+    ServerLock& operator=(const ServerLock&) = delete;
+
+   private:
+    int fd_;
+  };
+
   void start_server() {
     std::array<int, 2> pipe_fds{};
     if (::pipe(pipe_fds.data()) != 0) return;
     ::fcntl(pipe_fds[0], F_SETFD, FD_CLOEXEC);
+    // Without -noreset the server resets whenever its last client leaves (the
+    // readiness check below, an xdotool call between two program runs); a
+    // program connecting during that reset is dropped with it and reports
+    // "x11 not available".
     server_ = spawn_program({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
-                             "1280x1024x24", "-nolisten", "tcp"},
+                             "1280x1024x24", "-nolisten", "tcp", "-noreset"},
                             true);
     ::close(pipe_fds[1]);
     std::string number;
