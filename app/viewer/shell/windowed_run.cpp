@@ -331,6 +331,12 @@ int run_loop(AppState& app, const std::function<void()>& window_made) {
   return 0;
 }
 
+// The X client library is loaded ahead of SDL only when SDL may pick X11:
+// a run on Wayland loads nothing more.
+bool x11_driver_possible(const DisplayEnv& env) {
+  return !env.x11.empty() && (env.video_driver.empty() || env.video_driver == "x11");
+}
+
 }  // namespace
 
 bool display_available() {
@@ -379,6 +385,7 @@ int run_windowed_app(const WindowedRunOptions& options) {
   };
   if (!workbook_pending) launch_warnings();
 
+  if (x11_driver_possible(env)) install_x_error_handler(XLibrary::Load);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     fmt::print(stderr, "event loop: {}\n", SDL_GetError());
     return 1;

@@ -78,8 +78,8 @@ std::optional<std::string> XErrorLog::note(const XErrorReport& report) {
   return std::nullopt;
 }
 
-bool install_x_error_handler() {
-  void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+bool install_x_error_handler(XLibrary library) {
+  void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | (library == XLibrary::Load ? 0 : RTLD_NOLOAD));
   if (x11 == nullptr) return false;
   const auto set_handler = reinterpret_cast<SetErrorHandler>(::dlsym(x11, "XSetErrorHandler"));
   g_get_error_text = reinterpret_cast<GetErrorText>(::dlsym(x11, "XGetErrorText"));

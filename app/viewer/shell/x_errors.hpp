@@ -41,9 +41,16 @@ class XErrorLog {
 };
 
 // Puts the handler in place of Xlib's default for the whole process; false
-// when the X client library is not loaded (no X11 window in this run).
-// Call after SDL's X11 video driver started: it installs a handler of its
-// own that hands errors on to Xlib's default.
-bool install_x_error_handler();
+// when the X client library is not loaded (no X11 window in this run), or
+// could not be loaded when `load` asks for it.
+//
+// Call it twice. Before SDL's X11 video driver starts, with `load`: SDL
+// keeps the handler it finds and puts it back when it quits, just before it
+// closes its connections, and an error still in flight then (a request of
+// ours about a window already gone) would meet Xlib's default and end a run
+// that was quitting normally with status 1. After the driver started: it
+// installs a handler of its own in front.
+enum class XLibrary { AlreadyLoaded, Load };
+bool install_x_error_handler(XLibrary library = XLibrary::AlreadyLoaded);
 
 }  // namespace viewer::shell

@@ -1,6 +1,10 @@
 // An X protocol error caused by another client's doing is logged and the
 // program carries on; the count of reported errors is bounded.
 #include "viewer/shell/x_errors.hpp"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
 #include "xvfb_window.hpp"
 
 // Last: its macros (None, Bool, Status) would clash with names above.
@@ -67,6 +71,36 @@ TEST_F(WindowedRun, AnXErrorIsLoggedAndTheProgramCarriesOn) {
   const std::optional<int> code = wait_program();
   ASSERT_TRUE(code.has_value()) << "the program did not end after Ctrl+Q";
   EXPECT_EQ(*code, 0);
+}
+
+// SDL puts back the handler it found when it quits and then closes its
+// connection, which reads what the server still had to say: an error about
+// a window already gone must not turn a normal quit into status 1.
+TEST_F(WindowedRun, AnErrorStillInFlightWhenTheVideoDriverQuitsEndsNothing) {
+  EXPECT_EXIT(
+      {
+        install_x_error_handler(XLibrary::Load);
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) std::_Exit(3);
+        install_x_error_handler();
+        SDL_Window* window = SDL_CreateWindow("x errors", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) std::_Exit(4);
+        Display* display = info.info.x11.display;
+        const Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        XDestroyWindow(display, gone);
+        SDL_DestroyWindow(window);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = gone;
+        event.xclient.message_type = XInternAtom(display, "VELM_TEST", False);
+        event.xclient.format = 32;
+        XSendEvent(display, gone, False, NoEventMask, &event);
+        XFlush(display);
+        SDL_Quit();
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(XErrorLog, ReportsTheFirstOnesThenSaysOnceThatTheRestGoUnreported) {
