@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "velm_base/utf8.hpp"
@@ -91,13 +92,20 @@ bool is_english(const FT_SfntName& name) {
   return false;
 }
 
-// FreeType's read call on a stream over a file descriptor: a count of zero
-// asks whether the offset can be sought to (0 for yes); otherwise the bytes
-// read, fewer at the end of the file or on an error.
-unsigned long read_descriptor(FT_Stream stream, unsigned long offset, unsigned char* buffer,
-                              unsigned long count) {
-  if (count == 0) return offset <= stream->size ? 0 : 1;
-  const int fd = static_cast<int>(stream->descriptor.value);
+// The file a stream reads, with a window of it kept from the last read.
+// FreeType reads a face's tables a few bytes at a time; one read call each
+// made about eighty system calls a face, and a folder scan took longer than
+// reading every file whole. Mapping the file instead costs a page fault per
+// page touched, no cheaper.
+struct FileWindow {
+  static constexpr std::size_t kBytes = 64 * 1024;
+  int fd = -1;
+  std::uint64_t start = 0;  // file offset of bytes[0]
+  std::size_t length = 0;   // bytes held
+  std::array<unsigned char, kBytes> bytes{};
+};
+
+unsigned long read_at(int fd, unsigned char* buffer, unsigned long count, std::uint64_t offset) {
   unsigned long done = 0;
   while (done < count) {
     const ssize_t n = ::pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
@@ -106,6 +114,30 @@ unsigned long read_descriptor(FT_Stream stream, unsigned long offset, unsigned c
     done += static_cast<unsigned long>(n);
   }
   return done;
+}
+
+// FreeType's read call on a stream over a file: a count of zero asks
+// whether the offset can be sought to (0 for yes); otherwise the bytes
+// read, fewer at the end of the file or on an error.
+unsigned long read_window(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+  if (count == 0) return offset <= stream->size ? 0 : 1;
+  auto* window = static_cast<FileWindow*>(stream->descriptor.pointer);
+  const auto held = [&] {
+    return offset >= window->start && offset - window->start + count <= window->length;
+  };
+  if (!held()) {
+    if (count > FileWindow::kBytes / 2) return read_at(window->fd, buffer, count, offset);
+    window->start = offset & ~std::uint64_t{4095};
+    window->length = read_at(window->fd, window->bytes.data(), FileWindow::kBytes, window->start);
+    if (!held()) {
+      // Past the end of the file: what there is.
+      const std::uint64_t end = window->start + window->length;
+      if (offset >= end) return 0;
+      count = static_cast<unsigned long>(end - offset);
+    }
+  }
+  std::memcpy(buffer, window->bytes.data() + (offset - window->start), count);
+  return count;
 }
 
 }  // namespace
@@ -129,14 +161,17 @@ std::optional<ParsedFace> ParsedFace::parse_file(int fd, std::uint64_t size, std
   if (FT_Init_FreeType(&library) != 0) return std::nullopt;
   auto* stream = new FT_StreamRec{};
   stream->size = static_cast<unsigned long>(size);
-  stream->descriptor.value = fd;
-  stream->read = read_descriptor;
+  auto* window = new FileWindow{};
+  window->fd = fd;
+  stream->descriptor.pointer = window;
+  stream->read = read_window;
   FT_Open_Args args{};
   args.flags = FT_OPEN_STREAM;
   args.stream = stream;
   FT_Face face = nullptr;
   if (FT_Open_Face(library, &args, static_cast<FT_Long>(index), &face) != 0) {
     FT_Done_FreeType(library);
+    delete window;
     delete stream;
     return std::nullopt;
   }
@@ -177,6 +212,7 @@ void ParsedFace::release() noexcept {
   if (face_ != nullptr) FT_Done_Face(face_);
   if (library_ != nullptr) FT_Done_FreeType(library_);
   // FreeType closes a stream it was given but leaves its record to the owner.
+  if (stream_ != nullptr) delete static_cast<FileWindow*>(stream_->descriptor.pointer);
   delete stream_;
   face_ = nullptr;
   library_ = nullptr;

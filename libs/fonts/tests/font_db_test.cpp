@@ -155,6 +155,28 @@ TEST(FontDb, ScanningAFileFindsTheFacesOfItsWholeBytes) {
   EXPECT_FALSE(fonts::read_file_face_infos(tmp.path()).has_value());
 }
 
+// The scan reads through a window of each file; every installed font file,
+// with its tables wherever they lie, must give what its whole bytes give.
+TEST(FontDb, ScanningEveryInstalledFontFileFindsWhatItsWholeBytesGive) {
+  std::size_t files = 0;
+  for (const fs::path& dir : fonts::default_font_dirs()) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      const std::string ext = it->path().extension().string();
+      if (!it->is_regular_file() || (ext != ".ttf" && ext != ".ttc" && ext != ".otf")) continue;
+      const auto bytes = fonts::read_font_file(it->path());
+      if (!bytes) continue;
+      SCOPED_TRACE(it->path().string());
+      const auto scanned = fonts::read_file_face_infos(it->path());
+      ASSERT_TRUE(scanned.has_value());
+      EXPECT_EQ(*scanned, fonts::read_face_infos(it->path().string(), *bytes));
+      ++files;
+    }
+  }
+  if (files == 0) GTEST_SKIP() << "no font files installed";
+}
+
 TEST(FontDb, EmbeddedInterfaceFacesComeFirstInEveryDatabase) {
   for (const fonts::FontDb& db : {fonts::load_font_files({}), fonts_test::system_db()}) {
     ASSERT_GE(db.faces.size(), 2u);
