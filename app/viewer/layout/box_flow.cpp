@@ -17,8 +17,6 @@ namespace viewer::layout {
 
 namespace {
 
-// What autospacing puts before or after a paragraph.
-
 std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   return std::string_view(*text);

@@ -29,7 +29,6 @@ namespace {
 
 // Lines are never narrower than this, however narrow the column.
 constexpr float kMinLineWidth = 60.0f;
-// What autospacing puts before or after a paragraph.
 // Room a border box keeps beside the text besides the edge itself.
 constexpr float kBorderPad = 28.8f;
 // A paragraph ending within this many of its lines above the page bottom

@@ -10,8 +10,6 @@
 namespace dozu_du {
 namespace {
 
-bool usable(const Rect& r) noexcept { return finite_rect(r) && r.x0 < r.x1 && r.y0 < r.y1; }
-
 Rect inset_horizontally(const Rect& r, float by) noexcept { return {r.x0 + by, r.y0, r.x1 - by, r.y1}; }
 
 // The band of chars [a, b) on a line (at least 1 px wide, kept inside the
@@ -23,7 +21,7 @@ std::optional<Rect> line_band(const VisualLine& line, std::uint32_t a, std::uint
   const float width = std::max(1.0f, std::min(x1, x0 + layout_x_at(line, b)) - left);
   left = std::max(x0, std::min(left, x1 - width));
   const Rect band{left, y, std::min(x1, left + width), y + height};
-  if (!usable(band)) return std::nullopt;
+  if (!rect_is_valid(band)) return std::nullopt;
   return band;
 }
 
@@ -35,7 +33,7 @@ void paint_formula_text(const FormulaBarView& view, Frame& frame, const Rect& te
   const TextFieldLayout& layout =
       text_field_layout_for(field, m, lines >= 2 ? text_rect.width() : 0.0f, scratch);
   const Rect area = text_field_text_area(text_rect, m);
-  if (!usable(area) || layout.lines.empty() || !(layout.line_height > 0.0f)) return;
+  if (!rect_is_valid(area) || layout.lines.empty() || !(layout.line_height > 0.0f)) return;
   const std::size_t caret_line = layout_caret_line(layout, edit.caret);
   const std::size_t first = caret_line >= lines ? caret_line - (lines - 1) : 0;
   std::size_t fit = static_cast<std::size_t>(std::max(0.0f, std::floor(area.height() / layout.line_height)));
@@ -107,7 +105,7 @@ FormulaBarLayout formula_field_layout(const FormulaBarView& view, const Rect& ba
   const float s8 = m.scale_px(8.0f);
   const float h = fp + 2.0f * s4;
   const float height = bar.y1 - bar.y0;
-  if (!usable(bar) || height < h) return layout;
+  if (!rect_is_valid(bar) || height < h) return layout;
   const float width = bar.x1 - bar.x0;
   const float left_inset = std::min(s8, width / 2.0f);
   const float right_inset = std::min(s8, (width - left_inset) / 2.0f);

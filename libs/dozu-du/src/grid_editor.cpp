@@ -43,7 +43,7 @@ std::optional<CellEditorLayout> grid_cell_editor_layout(const CellEditorView& vi
   box.x1 = std::max(box.x0,
                     std::min(v.x1, std::max(f.x1, f.x0 + 2.0f * pad + text_width + measure.scale_px(1.0f))));
   box.y1 = std::max(box.y0, std::min(v.y1, f.y1));
-  if (!finite_rect(box) || !(box.x0 < box.x1) || !(box.y0 < box.y1)) return std::nullopt;
+  if (!rect_is_valid(box)) return std::nullopt;
 
   CellEditorLayout layout;
   layout.rect = box;

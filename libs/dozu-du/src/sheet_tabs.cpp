@@ -35,7 +35,7 @@ SheetTabsLayout sheet_tabs_layout(const SheetTabsView& view, const Rect& strip, 
   const float h = strip.y1 - strip.y0;
   const float g = m.scale_px(4.0f);
   const float fp = m.ui_font_px(TextStyle::BodyMedium);
-  if (!finite_rect(strip) || !rect_is_valid(strip) || fp > h) {
+  if (!rect_is_valid(strip) || fp > h) {
     layout.tab_area = {strip.x0, strip.y0, strip.x0, strip.y0 + h};
     layout.rest = strip;
     return layout;
