@@ -87,8 +87,8 @@ class Recalculation final : public RecalcServices {
     // more than a bounded number of visits.
     RefTable probe;
     for (const Area& area : areas) {
-      probe.items.push_back(
-          RefItem{true, area.sheet, area.first_row, area.first_col, area.last_row, area.last_col});
+      probe.items.push_back(RefItem{true, static_cast<std::uint32_t>(area.sheet), area.first_row,
+                                    area.first_col, area.last_row, area.last_col});
     }
     probe.close_node();
     std::uint64_t visits = 0;

@@ -44,7 +44,7 @@ void collect_refs(const Expr& expr, std::uint64_t sheet, const Workbook& workboo
     const auto area = area_of_ref(workbook, ref, sheet);
     if (!area) return;
     RefItem item;
-    item.sheet = area->sheet;
+    item.sheet = static_cast<std::uint32_t>(area->sheet);
     item.first_row = area->first_row;
     item.last_row = area->last_row;
     item.first_col = area->first_col;
@@ -123,7 +123,8 @@ void collect_refs(const FormulaArena& arena, NodeId root, std::uint64_t sheet, s
       const PlacedRef placed = place_ref(workbook, arena, arena.ref(id), sheet, row_delta, col_delta);
       if (placed.outcome != PlacedRef::Outcome::Placed) continue;
       const Area& a = placed.area;
-      out.push_back(RefItem{!placed.single_cell, a.sheet, a.first_row, a.first_col, a.last_row, a.last_col});
+      out.push_back(RefItem{!placed.single_cell, static_cast<std::uint32_t>(a.sheet), a.first_row,
+                            a.first_col, a.last_row, a.last_col});
       continue;
     }
     const auto kids = arena.children(id);

@@ -19,9 +19,12 @@ namespace zuzi_dez::calc {
 
 inline constexpr std::uint64_t kEdgeBudget = 20000000;
 
+// Recalculation keeps one per reference of every formula; a sheet's index
+// fits 32 bits (a load takes at most `limits::kSheets` sheets), which keeps
+// the item at 24 bytes instead of 32.
 struct RefItem {
   bool is_range = false;
-  std::uint64_t sheet = 0;
+  std::uint32_t sheet = 0;
   std::uint32_t first_row = 0;
   std::uint32_t first_col = 0;
   std::uint32_t last_row = 0;
