@@ -181,12 +181,10 @@ std::pair<std::uint32_t, std::uint32_t> CellStore::add_text(std::string_view tex
   return {offset, static_cast<std::uint32_t>(text.size())};
 }
 
-CellStore::Record CellStore::make_record(CellKey key, const StoredValue& value, const FormulaView* formula,
-                                         std::uint32_t style, std::optional<SourceSpan> source) {
-  Record record{};
-  record.col = static_cast<std::uint16_t>(key.col);
+void CellStore::set_payload(Record& record, const StoredValue& value) {
   record.kind = value.kind();
-  record.style = style;
+  record.payload_low = 0;
+  record.payload_high = 0;
   switch (record.kind) {
     case StoredValue::Kind::Empty:
       break;
@@ -206,6 +204,27 @@ CellStore::Record CellStore::make_record(CellKey key, const StoredValue& value, 
       std::tie(record.payload_low, record.payload_high) = add_text(value.error_text());
       break;
   }
+}
+
+bool CellStore::set_value(CellKey key, const StoredValue& value) {
+  const std::size_t slot = lower_row(key.row);
+  if (slot >= rows_.size() || rows_[slot].row != key.row) return false;
+  const Row& row = rows_[slot];
+  Record* first = arena_.data() + row.first;
+  Record* last = first + row.count;
+  Record* found =
+      std::lower_bound(first, last, key.col, [](const Record& r, std::uint32_t col) { return r.col < col; });
+  if (found == last || found->col != key.col) return false;
+  set_payload(*found, value);
+  return true;
+}
+
+CellStore::Record CellStore::make_record(CellKey key, const StoredValue& value, const FormulaView* formula,
+                                         std::uint32_t style, std::optional<SourceSpan> source) {
+  Record record{};
+  record.col = static_cast<std::uint16_t>(key.col);
+  record.style = style;
+  set_payload(record, value);
   if (formula != nullptr) {
     FormulaRecord added;
     std::tie(added.text_offset, added.text_length) = add_text(formula->text);

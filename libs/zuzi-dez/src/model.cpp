@@ -44,6 +44,11 @@ std::optional<std::uint32_t> intern_text(StringPool& pool, std::string_view text
   return pool.index.find_or_append(pool.texts, text, kMaxPoolTexts);
 }
 
+std::optional<std::uint32_t> intern_text(StringPool& pool, std::string_view text, TextIndex::Hash hash) {
+  if (text.size() > kMaxInternedTextBytes) return std::nullopt;
+  return pool.index.find_or_append(pool.texts, text, kMaxPoolTexts, hash);
+}
+
 std::optional<StoredCell> set_cell(Worksheet& sheet, std::uint32_t row, std::uint32_t col,
                                    std::optional<StoredCell> cell) {
   const CellKey key{row, col};

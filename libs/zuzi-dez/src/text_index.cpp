@@ -114,8 +114,19 @@ bool TextIndex::insert(const PoolTexts& texts, std::uint32_t position) {
 
 std::optional<std::uint32_t> TextIndex::find_or_append(PoolTexts& texts, std::string_view text,
                                                        std::size_t max_texts) {
-  if ((count_ + 1) * 2 > slot_count_) grow(std::max<std::size_t>(16, slot_count_ * 2));
+  return find_or_append(texts, text, max_texts, Hash{tag_of(text)});
+}
+
+TextIndex::Hash TextIndex::hash_ahead(std::string_view text) const noexcept {
   const std::uint64_t tag = tag_of(text);
+  if (slot_count_ != 0) __builtin_prefetch(&slots_[first_slot(tag, slot_count_ - 1)]);
+  return Hash{tag};
+}
+
+std::optional<std::uint32_t> TextIndex::find_or_append(PoolTexts& texts, std::string_view text,
+                                                       std::size_t max_texts, Hash hash) {
+  if ((count_ + 1) * 2 > slot_count_) grow(std::max<std::size_t>(16, slot_count_ * 2));
+  const std::uint64_t tag = hash.tag;
   const std::size_t mask = slot_count_ - 1;
   for (std::size_t slot = first_slot(tag, mask);; slot = (slot + 1) & mask) {
     const std::uint64_t entry = slots_[slot];

@@ -1,8 +1,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "support/zip_builder.hpp"
 #include "zuzi_dez/xlsx.hpp"
@@ -90,6 +92,57 @@ TEST(ReadWorksheet, InlineStringReusesASharedString) {
   const auto f = read_rows(R"(<row><c r="A1" t="inlineStr"><is><t>s0</t></is></c></row>)", 1);
   EXPECT_EQ(cell(f, "A1").value, StoredValue::shared_string(0));
   EXPECT_EQ(f.pool.texts.size(), 1u);
+}
+
+// Inline strings get their pool positions a few cells after they are read;
+// the pool must still come out in the order of the cells, each text once,
+// and a cell replaced while its text waits must keep what replaced it.
+TEST(ReadWorksheet, InlineStringsArePooledInCellOrder) {
+  std::string rows;
+  std::vector<std::pair<std::string, std::string>> expected;  // A1 reference, text ("" : not a text)
+  std::vector<std::string> pool_order{"s0"};
+  const auto pooled = [&](const std::string& text) {
+    if (std::find(pool_order.begin(), pool_order.end(), text) == pool_order.end()) pool_order.push_back(text);
+  };
+  for (int r = 1; r <= 12; ++r) {
+    rows += fmt::format(R"(<row r="{}">)", r);
+    for (int c = 0; c < 4; ++c) {
+      const std::string ref = fmt::format("{}{}", static_cast<char>('A' + c), r);
+      const int n = (r * 4 + c) % 11;
+      std::string text = n == 0 ? "s0" : fmt::format("t{}", n);
+      if (c == 1 && r % 3 == 0) {
+        // Read by the tree path, interned at once: it must not jump the queue.
+        text = fmt::format("a&amp;b{}", n);
+        rows += fmt::format(R"(<c r="{}" t="inlineStr"><is><t>{}</t></is></c>)", ref, text);
+        text = fmt::format("a&b{}", n);
+      } else if (c == 2 && r % 4 == 0) {
+        text = fmt::format("v{}", r);
+        rows += fmt::format(R"(<c r="{}" t="str"><v>{}</v></c>)", ref, text);
+      } else {
+        rows += fmt::format(R"(<c r="{}" t="inlineStr"><is><t>{}</t></is></c>)", ref, text);
+      }
+      pooled(text);
+      expected.emplace_back(ref, text);
+    }
+    rows += "</row>";
+  }
+  // The same cell twice: the later element wins, whichever kind each is.
+  rows +=
+      R"(<row r="13"><c r="A13" t="inlineStr"><is><t>replaced</t></is></c><c r="A13"><v>5</v></c>)"
+      R"(<c r="B13"><v>6</v></c><c r="B13" t="inlineStr"><is><t>kept</t></is></c>)"
+      R"(<c r="C13" t="inlineStr"><is><t>first</t></is></c><c r="C13" t="inlineStr"><is><t>second</t></is></c>)"
+      "</row>";
+  for (const char* text : {"replaced", "kept", "first", "second"}) pooled(text);
+  expected.emplace_back("B13", "kept");
+  expected.emplace_back("C13", "second");
+
+  const auto f = read_rows(rows, 1);
+  for (const auto& [ref, text] : expected) {
+    EXPECT_EQ(resolve_stored_value(cell(f, ref).value, f.pool), CellValue::str(text)) << ref;
+  }
+  EXPECT_EQ(cell(f, "A13").value, StoredValue::num(5));
+  ASSERT_EQ(f.pool.texts.size(), pool_order.size());
+  for (std::size_t i = 0; i < pool_order.size(); ++i) EXPECT_EQ(f.pool.texts[i], pool_order[i]) << i;
 }
 
 TEST(ReadWorksheet, OversizedInlineStringLoadsEmpty) {

@@ -150,6 +150,9 @@ class CellStore {
   std::optional<StoredCell> put(CellKey key, const StoredCell& cell);
   std::optional<StoredCell> put_view(CellKey key, const StoredValue& value, const FormulaView* formula,
                                      std::uint32_t style, std::optional<SourceSpan> source);
+  // Gives the stored cell another value, keeping its formula, style and
+  // source; whether the cell is there.
+  bool set_value(CellKey key, const StoredValue& value);
   // Removes the cell, returning it.
   std::optional<StoredCell> erase(CellKey key);
 
@@ -249,6 +252,7 @@ class CellStore {
   [[nodiscard]] Row& row_slot(std::uint32_t row);
   [[nodiscard]] Record make_record(CellKey key, const StoredValue& value, const FormulaView* formula,
                                    std::uint32_t style, std::optional<SourceSpan> source);
+  void set_payload(Record& record, const StoredValue& value);
   [[nodiscard]] StoredCell make_cell(const Record& record) const;
   [[nodiscard]] std::string_view text_at(std::uint32_t offset, std::uint32_t length) const noexcept {
     return std::string_view(texts_).substr(offset, length);

@@ -157,6 +157,9 @@ struct UsedRange {
 // The pool index of the text, adding it when new; none for a text over
 // 131072 bytes or a new text when the pool is full.
 [[nodiscard]] std::optional<std::uint32_t> intern_text(StringPool& pool, std::string_view text);
+// The same with the text's hash taken ahead (`TextIndex::hash_ahead`).
+[[nodiscard]] std::optional<std::uint32_t> intern_text(StringPool& pool, std::string_view text,
+                                                       TextIndex::Hash hash);
 
 // The one mutation of a cell map: stores `cell` (or removes the address) and
 // returns what was there, keeping `unsourced_cells` and `dirty_cells`.

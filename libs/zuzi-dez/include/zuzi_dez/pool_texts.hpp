@@ -87,6 +87,17 @@ class TextIndex {
   // and indexes it there, unless `texts` holds `max_texts` already (then
   // none). One hash and one probe either way.
   std::optional<std::uint32_t> find_or_append(PoolTexts& texts, std::string_view text, std::size_t max_texts);
+
+  // A text's hash, taken ahead of its `find_or_append`, whose first slot is
+  // asked of the memory meanwhile: a load that interns each text a few
+  // cells after reading it does not wait for the table's cache misses. A
+  // hash stays good across growing.
+  struct Hash {
+    std::uint64_t tag = 0;
+  };
+  [[nodiscard]] Hash hash_ahead(std::string_view text) const noexcept;
+  std::optional<std::uint32_t> find_or_append(PoolTexts& texts, std::string_view text, std::size_t max_texts,
+                                              Hash hash);
   // Room for this many texts without growing.
   void reserve(std::size_t texts);
   [[nodiscard]] std::size_t size() const noexcept { return count_; }

@@ -359,10 +359,12 @@ class SheetDataReader {
 
   bool read_rows() {
     std::uint32_t running = 0;
-    return read_children([&](const XmlEvent& e, bool empty) {
+    const bool read = read_children([&](const XmlEvent& e, bool empty) {
       if (local_name(e.name) != "row") return empty || skip_element();
       return read_row(e, empty, running);
     });
+    intern_pending(0);
+    return read;
   }
 
   bool read_row(const XmlEvent& e, bool empty, std::uint32_t& running) {
@@ -412,6 +414,8 @@ class SheetDataReader {
     bool has_formula = false;
     bool has_value = false;
     bool has_inline = false;
+    // An inline string read plainly is its bytes in the part, which stay.
+    std::optional<std::string_view> plain_inline;
     FormulaKind::Tag formula_tag = FormulaKind::Tag::Normal;
     std::uint32_t formula_si = 0;
     std::optional<std::string> formula_extra;
@@ -461,7 +465,11 @@ class SheetDataReader {
         }
         if (plain->text) {
           (inline_string ? has_inline : has_value) = true;
-          (inline_string ? inline_text_ : value_text_).assign(*plain->text);
+          if (inline_string) {
+            plain_inline = plain->text;
+          } else {
+            value_text_.assign(*plain->text);
+          }
         }
         reader_.take_checked_end(plain->end_tag_start, plain->end);
         --depth_;
@@ -496,7 +504,11 @@ class SheetDataReader {
         type = type_decoded;
       }
     }
-    const StoredValue value = cell_value(type, has_value, has_inline);
+    // A text interned later is stored empty first and given its pool
+    // position when its turn comes (positions follow the cells' order).
+    const bool later = plain_inline && type == "inlineStr" && plain_inline->size() <= kMaxInternedTextBytes;
+    if (!later && plain_inline) inline_text_.assign(*plain_inline);
+    const StoredValue value = later ? StoredValue::empty() : cell_value(type, has_value, has_inline);
     std::optional<CellStore::FormulaView> formula;
     if (has_formula) {
       formula = CellStore::FormulaView{
@@ -508,8 +520,17 @@ class SheetDataReader {
       prefault_->reset();
       prefault_ = nullptr;
     }
+    // A cell waiting for its text must not be replaced before it gets it.
+    if (pending_count_ != 0 && !(last_key_ < key)) intern_pending(0);
+    last_key_ = key;
     const auto previous = sheet_.cells.put_view(key, value, formula ? &*formula : nullptr, style,
                                                 SourceSpan{offset32(start), offset32(end - start)});
+    if (later) {
+      pending_[(pending_first_ + pending_count_) % kTextsAhead] =
+          PendingText{key, *plain_inline, pool_.index.hash_ahead(*plain_inline)};
+      ++pending_count_;
+      intern_pending(kTextsAhead - 1);
+    }
     if (!previous) {
       if (auto spent = budget_.spend_cells(1); !spent) {
         failure_ = spent.error();
@@ -587,9 +608,21 @@ class SheetDataReader {
     return plain;
   }
 
+  // Interns the waiting texts, oldest first, until `keep` wait.
+  void intern_pending(std::size_t keep) {
+    while (pending_count_ > keep) {
+      const PendingText& text = pending_[pending_first_];
+      const auto index = intern_text(pool_, text.text, text.hash);
+      sheet_.cells.set_value(text.key, index ? StoredValue::shared_string(*index) : StoredValue::empty());
+      pending_first_ = (pending_first_ + 1) % kTextsAhead;
+      --pending_count_;
+    }
+  }
+
   StoredValue cell_value(std::string_view type, bool has_value, bool has_inline) {
     if (type == "inlineStr") {
       if (!has_inline) return StoredValue::empty();
+      intern_pending(0);
       const auto index = intern_text(pool_, inline_text_);
       return index ? StoredValue::shared_string(*index) : StoredValue::empty();
     }
@@ -607,6 +640,7 @@ class SheetDataReader {
       return StoredValue::shared_string(*index);
     }
     if (type == "str") {
+      intern_pending(0);
       const auto index = intern_text(pool_, text);
       return index ? StoredValue::shared_string(*index) : StoredValue::empty();
     }
@@ -637,6 +671,19 @@ class SheetDataReader {
     std::vector<std::pair<std::size_t, std::size_t>> blank_spans;  // before its first child element
   };
   std::vector<Frame> frames_;
+  // Inline strings whose pool positions are still to be found: each text's
+  // slot in the pool's index is fetched from memory while the next cells
+  // are read (a load of many texts otherwise waits on a cache miss each).
+  static constexpr std::size_t kTextsAhead = 8;
+  struct PendingText {
+    CellKey key;
+    std::string_view text;
+    TextIndex::Hash hash;
+  };
+  std::array<PendingText, kTextsAhead> pending_{};
+  std::size_t pending_first_ = 0;
+  std::size_t pending_count_ = 0;
+  CellKey last_key_{0, 0};
 };
 
 }  // namespace
