@@ -1,5 +1,6 @@
 #include "velm_base/huge_pages.hpp"
 
+#include <atomic>
 #include <cstdlib>
 
 #if defined(__linux__)
@@ -13,6 +14,10 @@ namespace velm_base {
 namespace {
 
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+
+// Whether `prefer_huge_pages` set the heap up: only then is its top known to
+// be glibc's contiguous main heap.
+std::atomic<bool> heap_prepared{false};
 
 #if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE)
 // Blocks up to glibc's own ceiling for its sliding threshold come from the
@@ -97,9 +102,23 @@ bool prefer_huge_pages() noexcept {
     advise_huge_pages(probe, end - start);
   }
   std::free(probe);
+  heap_prepared.store(true, std::memory_order_release);
   return true;
 #else
   return false;
+#endif
+}
+
+std::pair<void*, std::size_t> heap_free_top() noexcept {
+#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+  if (!heap_prepared.load(std::memory_order_acquire)) return {nullptr, 0};
+  // The top chunk is what the heap could give back: it ends at the break.
+  const std::size_t top = mallinfo2().keepcost;
+  const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  if (top == 0 || end == static_cast<std::uintptr_t>(-1) || end < top) return {nullptr, 0};
+  return {reinterpret_cast<void*>(end - top), top};
+#else
+  return {nullptr, 0};
 #endif
 }
 

@@ -1,4 +1,5 @@
 #include "velm_base/huge_pages.hpp"
+#include "velm_base/prefault.hpp"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,31 @@ TEST(PreferHugePages, LargeBlocksComeFromHeapMarkedForHugePages) {
     EXPECT_EQ(block[bytes - 1], 0x5a);
     std::free(block);
   }
+}
+
+// The room on top of the heap is where the next blocks are carved from, and
+// mapping it ahead from a helper never changes what is written there.
+TEST(PreferHugePages, TheHeapsFreeTopIsWhereTheNextBlocksComeFrom) {
+  if (!prefer_huge_pages()) {
+    EXPECT_EQ(heap_free_top(), (std::pair<void*, std::size_t>{nullptr, 0})) << "a heap not set up is not ours";
+    GTEST_SKIP() << "no transparent huge pages here, or the allocator is not glibc's (a sanitizer's)";
+  }
+  const auto [top, bytes] = heap_free_top();
+  ASSERT_NE(top, nullptr);
+  ASSERT_GT(bytes, std::size_t{4} << 20);
+  EXPECT_TRUE(mapping_of(top).header.ends_with("[heap]")) << mapping_of(top).header;
+  constexpr std::size_t kBlock = std::size_t{3} << 20;
+  auto* block = static_cast<std::uint8_t*>(std::malloc(kBlock));
+  ASSERT_NE(block, nullptr);
+  const auto* first = static_cast<const std::uint8_t*>(top);
+  EXPECT_GE(block, first);
+  EXPECT_LE(block + kBlock, first + bytes);
+  {
+    const PrefaultAhead warm(top, bytes);
+    for (std::size_t i = 0; i < kBlock; i += 4096) block[i] = static_cast<std::uint8_t>(i >> 12);
+  }
+  for (std::size_t i = 0; i < kBlock; i += 4096) ASSERT_EQ(block[i], static_cast<std::uint8_t>(i >> 12)) << i;
+  std::free(block);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 namespace velm_base {
 
@@ -30,5 +31,10 @@ HugePageMode parse_huge_page_mode(std::string_view setting) noexcept;
 // pages, when GLIBC_TUNABLES already chooses the allocator's settings, or when
 // the allocator is not glibc's (a sanitizer's takes no options).
 bool prefer_huge_pages() noexcept;
+
+// The free room on top of the heap set up by `prefer_huge_pages`: memory the
+// allocator will hand out next, mapped but never touched yet. {nullptr, 0}
+// when the heap was not set up (or the room is unknown).
+std::pair<void*, std::size_t> heap_free_top() noexcept;
 
 }  // namespace velm_base

@@ -1,9 +1,12 @@
 #include "zuzi_dez/calc/engine.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "velm_base/huge_pages.hpp"
+#include "velm_base/prefault.hpp"
 
 #include "zuzi_dez/calc/eval.hpp"
 #include "zuzi_dez/calc/formula_arena.hpp"
@@ -78,6 +81,7 @@ class Recalculation final : public RecalcServices {
       if (state_[node] != NodeState::Waiting) continue;
       evaluate_node(node, 0);
     }
+    warm_.reset();
     return std::move(results_);
   }
 
@@ -108,6 +112,8 @@ class Recalculation final : public RecalcServices {
   // deeper than evaluation itself, and one INDIRECT computes at most this
   // many target cells.
   static constexpr std::size_t kMaxDemandedCells = 100000;
+  // About what a pass allocates per formula cell (measured: 175-185 bytes).
+  static constexpr std::size_t kFreshBytesPerFormula = 192;
 
   std::optional<EngineError> collect_entries() {
     std::size_t formula_cells = 0;
@@ -120,6 +126,12 @@ class Recalculation final : public RecalcServices {
     if (formula_cells > kMaxFormulaCells) {
       return EngineError{EngineError::TooLarge{"formula cells", kMaxFormulaCells, kMaxFormulaCells + 1}};
     }
+    // What a recalculation allocates grows with its formulas (entries,
+    // references, order, results, values). That memory is mostly fresh, and
+    // mapping it page by page was half of a large recalculation: a helper
+    // maps the heap's free top meanwhile, as far as this pass will use it.
+    const auto [top, top_bytes] = velm_base::heap_free_top();
+    warm_.emplace(top, std::min(top_bytes, formula_cells * kFreshBytesPerFormula));
     entries_.reserve(formula_cells);
     advise_capacity(entries_);
     std::unordered_map<std::pair<std::uint64_t, std::uint32_t>, NodeId, PairHash> parsed_masters;
@@ -288,6 +300,8 @@ class Recalculation final : public RecalcServices {
   DependencyOrder order_;
   std::vector<NodeState> state_;
   std::vector<CellResult> results_;
+  // Maps the heap room the pass is about to use (see `collect_entries`).
+  std::optional<velm_base::PrefaultAhead> warm_;
 };
 
 }  // namespace

@@ -1,9 +1,12 @@
 // Loading a whole package: shared strings, theme colours, styles, the
 // workbook part with its relationships, and every reachable worksheet.
 
+#include <algorithm>
 #include <map>
 
 #include "velm_base/hex.hpp"
+#include "velm_base/huge_pages.hpp"
+#include "velm_base/prefault.hpp"
 #include "velm_opc/error.hpp"
 #include "velm_opc/package.hpp"
 #include "velm_xmltree/node.hpp"
@@ -215,6 +218,20 @@ std::expected<Workbook, WorkbookError> load_workbook(velm_opc::Bytes bytes, cons
   if (!exact_entry(workbook.package, "xl/workbook.xml"))
     return std::unexpected(WorkbookError::NotAWorkbook{});
   xlsx::LoadBudget budget{xlsx::tightened(limits)};
+  // The model a load builds is about as large as the sheet and string parts
+  // it reads, nearly all of it fresh memory; mapping that page by page as it
+  // is first written cost more than the parsing on large workbooks. A
+  // helper maps the heap's free top meanwhile, as far as the parts' declared
+  // sizes say the load will reach (never past the room the heap has).
+  std::uint64_t model_bytes = 0;
+  for (const auto& entry : workbook.package.entries) {
+    const std::string_view name = entry.name;
+    if (name.starts_with("xl/worksheets/") || name == "xl/sharedStrings.xml")
+      model_bytes += entry.uncompressed_size;
+  }
+  const auto [top, top_bytes] = velm_base::heap_free_top();
+  const velm_base::PrefaultAhead warm(
+      top, static_cast<std::size_t>(std::min<std::uint64_t>(top_bytes, model_bytes)));
   if (auto loaded = load_shared_strings(workbook.package, workbook.pool, budget); !loaded) {
     return std::unexpected(loaded.error());
   }
