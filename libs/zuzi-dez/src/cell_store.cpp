@@ -207,7 +207,15 @@ void CellStore::set_payload(Record& record, const StoredValue& value) {
 }
 
 bool CellStore::set_value(CellKey key, const StoredValue& value) {
-  const std::size_t slot = lower_row(key.row);
+  // Loading gives a cell its text a few cells after storing it: its row is
+  // nearly always one of the last few.
+  std::size_t slot = rows_.size();
+  for (int back = 0; back < 4 && slot > 0 && rows_[slot - 1].row > key.row; ++back) --slot;
+  if (slot == 0 || rows_[slot - 1].row != key.row) {
+    slot = lower_row(key.row);
+  } else {
+    --slot;
+  }
   if (slot >= rows_.size() || rows_[slot].row != key.row) return false;
   const Row& row = rows_[slot];
   Record* first = arena_.data() + row.first;

@@ -79,7 +79,13 @@ TEST(CellStore, AgreesWithAnOrderedMapUnderEdits) {
   for (int step = 0; step < 600; ++step) {
     const CellKey key{next(60), next(25)};
     const auto before = model.find(key);
-    if (next(4) == 0) {
+    const std::uint32_t op = next(8);
+    if (op == 0) {
+      // A new value for a cell, present or not; the rest of the cell stays.
+      const StoredValue value = make_cell(next(1000)).value;
+      EXPECT_EQ(store.set_value(key, value), before != model.end());
+      if (before != model.end()) before->second.value = value;
+    } else if (op < 3) {
       const auto previous = store.erase(key);
       EXPECT_EQ(previous.has_value(), before != model.end());
       if (before != model.end()) {
