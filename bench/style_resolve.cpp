@@ -54,15 +54,24 @@ std::string deepest_style(const velm_style::StyleSheet& sheet) {
   return id;
 }
 
+// Without the corpus every case would time an empty sheet and report a
+// speed that has nothing to do with the code.
+bool skipped_without_corpus(benchmark::State& state) {
+  if (!styles_part().empty()) return false;
+  state.SkipWithError("no corpus");
+  return true;
+}
+
 void BM_ParseStyles(benchmark::State& state) {
   const std::string& part = styles_part();
-  if (part.empty()) state.SkipWithError("no corpus");
+  if (skipped_without_corpus(state)) return;
   for (auto _ : state) benchmark::DoNotOptimize(velm_style::parse_styles(part, std::nullopt, std::nullopt));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * part.size()));
 }
 BENCHMARK(BM_ParseStyles);
 
 void BM_ResolveStyleCached(benchmark::State& state) {
+  if (skipped_without_corpus(state)) return;
   const auto sheet = velm_style::parse_styles(styles_part(), std::nullopt, std::nullopt);
   const std::string id = deepest_style(sheet);
   velm_style::resolve_style(sheet, id, std::nullopt);
@@ -71,6 +80,7 @@ void BM_ResolveStyleCached(benchmark::State& state) {
 BENCHMARK(BM_ResolveStyleCached);
 
 void BM_ResolveStyleUncached(benchmark::State& state) {
+  if (skipped_without_corpus(state)) return;
   auto sheet = velm_style::parse_styles(styles_part(), std::nullopt, std::nullopt);
   const std::string id = deepest_style(sheet);
   for (auto _ : state) {
@@ -81,6 +91,7 @@ void BM_ResolveStyleUncached(benchmark::State& state) {
 BENCHMARK(BM_ResolveStyleUncached);
 
 void BM_ResolvePpr(benchmark::State& state) {
+  if (skipped_without_corpus(state)) return;
   const auto sheet = velm_style::parse_styles(styles_part(), std::nullopt, std::nullopt);
   const std::string id = deepest_style(sheet);
   for (auto _ : state) benchmark::DoNotOptimize(velm_style::resolve_ppr(sheet, id, nullptr, nullptr));

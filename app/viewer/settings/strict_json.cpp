@@ -38,8 +38,10 @@ class Builder {
 
   bool key(std::string& name) {
     auto& members = stack_.back()->get_ref<json::object_t&>();
-    if (members.contains(name)) document_.repeated_keys[&members].insert(name);
-    slot_ = &members[name];
+    // A repeated key keeps its slot: the later value replaces the earlier.
+    const auto [slot, fresh] = members.try_emplace(name);
+    if (!fresh) document_.repeated_keys[&members].insert(name);
+    slot_ = &slot->second;
     return true;
   }
 

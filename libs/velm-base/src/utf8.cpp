@@ -1,5 +1,8 @@
 #include "velm_base/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace velm_base {
 
 std::optional<DecodedScalar> decode_utf8_at(std::string_view bytes, std::size_t offset) noexcept {
@@ -32,15 +35,31 @@ std::optional<DecodedScalar> decode_utf8_at(std::string_view bytes, std::size_t 
 }
 
 std::optional<std::size_t> first_invalid_utf8(std::string_view bytes) noexcept {
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
   std::size_t i = 0;
   while (i < bytes.size()) {
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      ++i;
-      continue;
+    // Most text is ASCII: eight such bytes pass with one test. A word with a
+    // high bit is walked byte by byte to its end (a sequence may run past it).
+    std::size_t walk_to = bytes.size();
+    if (bytes.size() - i >= kWord) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes.data() + i, kWord);
+      if ((word & kHighBits) == 0) {
+        i += kWord;
+        continue;
+      }
+      walk_to = i + kWord;
     }
-    const auto decoded = decode_utf8_at(bytes, i);
-    if (!decoded) return i;
-    i += decoded->length;
+    while (i < walk_to) {
+      if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+        ++i;
+        continue;
+      }
+      const auto decoded = decode_utf8_at(bytes, i);
+      if (!decoded) return i;
+      i += decoded->length;
+    }
   }
   return std::nullopt;
 }

@@ -27,6 +27,41 @@ TEST(Utf8, RejectsIllFormedSequences) {
   }
 }
 
+// The same sequences at every offset around eight-byte words, with ASCII
+// before and after: a fault is found where it is, whether it starts a word,
+// ends one or a sequence runs across a word's end.
+TEST(Utf8, FaultsAreFoundAtEveryOffsetInLongText) {
+  struct Case {
+    std::string_view sequence;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"\xe1\xbb\x87", true},      // "ệ"
+      {"\xf0\x9f\x98\x80", true},  // U+1F600
+      {"\x80", false},             // lone continuation
+      {"\xc0\x80", false},         // overlong NUL
+      {"\xed\xa0\x80", false},     // surrogate
+      {"\xe1\x80", false},         // truncated, then ASCII
+      {"\xff", false},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t before = 0; before <= 17; ++before) {
+      for (const std::size_t after : {std::size_t{0}, std::size_t{1}, std::size_t{9}, std::size_t{16}}) {
+        const std::string text = std::string(before, 'a') + std::string(c.sequence) + std::string(after, 'z');
+        const std::optional<std::size_t> expected =
+            c.valid ? std::nullopt : std::optional<std::size_t>(before);
+        EXPECT_EQ(first_invalid_utf8(text), expected) << before << " " << after;
+        // A fault after a valid sequence, in the same word or the next, is found too.
+        const std::string twice = text + std::string(before % 8 + 1, 'b') + "\x80";
+        EXPECT_EQ(first_invalid_utf8(twice), expected.value_or(text.size() + before % 8 + 1))
+            << before << " " << after;
+      }
+    }
+  }
+  // A truncated sequence at the very end of a long text.
+  EXPECT_EQ(first_invalid_utf8(std::string(15, 'a') + "\xe1\xbb"), 15u);
+}
+
 TEST(Utf8, EncodeDecodeRoundTrip) {
   for (const char32_t c : {U'a', U'\u00e9', U'\u1ec7', U'\U0001F600', U'\uFFFD'}) {
     std::string s;

@@ -8,13 +8,28 @@
 
 namespace velm_style {
 
+namespace {
+
+// Real chains are a handful of styles deep: up to this length a repeat is
+// found by looking along the chain itself; a longer one (only ever written
+// by hand) keeps a set, so its walk stays linear.
+constexpr std::size_t kChainScanned = 16;
+
+}  // namespace
+
 std::vector<const StyleDef*> style_chain(const StyleSheet& sheet, std::string_view style_id) {
   std::vector<const StyleDef*> chain;
-  std::unordered_set<std::string_view> visited;
+  chain.reserve(8);
+  std::unordered_set<const StyleDef*> long_chain;
   std::string_view current = style_id;
-  while (visited.insert(current).second) {
-    const StyleDef* style = sheet.find(current);
-    if (!style) break;
+  while (const StyleDef* style = sheet.find(current)) {
+    // One id names one style: meeting a style again closes a cycle.
+    if (chain.size() < kChainScanned) {
+      if (std::ranges::find(chain, style) != chain.end()) break;
+    } else {
+      if (long_chain.empty()) long_chain.insert(chain.begin(), chain.end());
+      if (!long_chain.insert(style).second) break;
+    }
     chain.push_back(style);
     if (!style->based_on) break;
     // The id text lives in the style sheet, so the view stays valid.
@@ -158,9 +173,8 @@ bool combine_toggle(bool doc_default, std::optional<bool> paragraph, std::option
 
 ResolvedRunStyle resolve_style(const StyleSheet& sheet, std::optional<std::string_view> paragraph_style_id,
                                std::optional<std::string_view> character_style_id) {
-  RunStyleKey key{paragraph_style_id ? std::optional<std::string>(*paragraph_style_id) : std::nullopt,
-                  character_style_id ? std::optional<std::string>(*character_style_id) : std::nullopt};
-  if (const auto hit = sheet.run_style_cache.find(key); hit != sheet.run_style_cache.end())
+  if (const auto hit = sheet.run_style_cache.find(RunStyleKeyView{paragraph_style_id, character_style_id});
+      hit != sheet.run_style_cache.end())
     return hit->second;
 
   ResolvedRunStyle style;
@@ -181,7 +195,10 @@ ResolvedRunStyle resolve_style(const StyleSheet& sheet, std::optional<std::strin
   style.italic = combine_toggle(d_italic, p.italic, c.italic);
   style.strike = combine_toggle(d_strike, p.strike, c.strike);
 
-  sheet.run_style_cache.emplace(std::move(key), style);
+  sheet.run_style_cache.emplace(
+      RunStyleKey{paragraph_style_id ? std::optional<std::string>(*paragraph_style_id) : std::nullopt,
+                  character_style_id ? std::optional<std::string>(*character_style_id) : std::nullopt},
+      style);
   return style;
 }
 

@@ -13,16 +13,31 @@ namespace velm_style {
 
 namespace xt = velm_xmltree;
 
-std::size_t RunStyleKeyHash::operator()(const RunStyleKey& key) const noexcept {
-  const auto part = [](const std::optional<std::string>& id) -> std::size_t {
+namespace {
+
+// Both key forms hash their texts as views, so an owned key and a view of
+// the same ids meet in one bucket.
+std::size_t run_style_key_hash(std::optional<std::string_view> paragraph,
+                               std::optional<std::string_view> character) noexcept {
+  const auto part = [](std::optional<std::string_view> id) -> std::size_t {
     // Absent and empty ids are different keys.
-    return id ? std::hash<std::string>{}(*id) * 31u + 1u : 0u;
+    return id ? std::hash<std::string_view>{}(*id) * 31u + 1u : 0u;
   };
-  return part(key.first) * 0x9E3779B97F4A7C15ull ^ part(key.second);
+  return part(paragraph) * 0x9E3779B97F4A7C15ull ^ part(character);
+}
+
+}  // namespace
+
+std::size_t RunStyleKeyHash::operator()(const RunStyleKey& key) const noexcept {
+  return run_style_key_hash(key.first, key.second);
+}
+
+std::size_t RunStyleKeyHash::operator()(const RunStyleKeyView& key) const noexcept {
+  return run_style_key_hash(key.first, key.second);
 }
 
 const StyleDef* StyleSheet::find(std::string_view style_id) const {
-  const auto it = styles.find(std::string(style_id));
+  const auto it = styles.find(style_id);
   return it == styles.end() ? nullptr : &it->second;
 }
 

@@ -1,5 +1,6 @@
 #include "velm_style/resolve.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "support.hpp"
@@ -33,6 +34,30 @@ TEST(StyleChain, CyclesAndDanglingBasedOn) {
   EXPECT_EQ(chain_ids(sheet, "D"), (std::vector<std::string>{"C", "D"}));
   EXPECT_EQ(chain_ids(sheet, "Self"), (std::vector<std::string>{"Self"}));
   EXPECT_TRUE(chain_ids(sheet, "Nothing").empty());
+}
+
+// Chains longer than real ones: plain, closed into a ring, and a tail that
+// runs into a ring halfway; the walk ends at the first style met again.
+TEST(StyleChain, LongChainsAndCycles) {
+  struct Case {
+    int length;
+    int last_based_on;  // -1: the last style is a root
+  };
+  const Case cases[] = {{15, -1}, {16, -1}, {17, -1}, {40, -1}, {15, 0},  {16, 0},
+                        {17, 0},  {40, 0},  {17, 16}, {40, 20}, {40, 39}, {16, 15}};
+  for (const auto& c : cases) {
+    std::string xml;
+    for (int i = 0; i < c.length; ++i) {
+      const int parent = i + 1 < c.length ? i + 1 : c.last_based_on;
+      xml += fmt::format(R"(<w:style w:styleId="S{}">)", i);
+      if (parent >= 0) xml += fmt::format(R"(<w:basedOn w:val="S{}"/>)", parent);
+      xml += "</w:style>";
+    }
+    const auto sheet = sheet_of(xml);
+    std::vector<std::string> expected;
+    for (int i = c.length - 1; i >= 0; --i) expected.push_back(fmt::format("S{}", i));
+    EXPECT_EQ(chain_ids(sheet, "S0"), expected) << c.length << " " << c.last_based_on;
+  }
 }
 
 TEST(ResolvePpr, DefaultsStyleNumberingAndDirectLayers) {
@@ -197,6 +222,34 @@ TEST(ResolveStyle, SecondCallIsServedFromTheCache) {
   resolve_style(sheet, "", std::nullopt);
   resolve_style(sheet, std::nullopt, "");
   EXPECT_EQ(sheet.run_style_cache.size(), 3u);
+}
+
+// Cache keys are pairs: the same id as paragraph style or as character
+// style, and two ids swapped, are different entries, and each is found again.
+TEST(ResolveStyle, CacheKeepsTheTwoIdsApart) {
+  auto sheet = sheet_of(
+      R"(<w:style w:type="paragraph" w:styleId="AParagraphStyleWithALongId"><w:rPr><w:b/><w:sz w:val="30"/></w:rPr></w:style>)"
+      R"(<w:style w:type="character" w:styleId="Char"><w:rPr><w:b/><w:sz w:val="20"/></w:rPr></w:style>)");
+  const std::optional<std::string_view> para = "AParagraphStyleWithALongId";
+  const std::optional<std::string_view> chr = "Char";
+  const std::pair<std::optional<std::string_view>, std::optional<std::string_view>> keys[] = {
+      {para, std::nullopt}, {std::nullopt, para}, {para, chr}, {chr, para}, {std::nullopt, chr}};
+  std::vector<ResolvedRunStyle> first;
+  for (const auto& [p, c] : keys) first.push_back(resolve_style(sheet, p, c));
+  EXPECT_EQ(sheet.run_style_cache.size(), std::size(keys));
+  // The character style's chain comes last; bold in both toggles off.
+  const std::pair<std::uint32_t, bool> expected[] = {
+      {30, true}, {30, true}, {20, false}, {30, false}, {20, true}};
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    EXPECT_EQ(first[i].sz, expected[i].first) << i;
+    EXPECT_EQ(first[i].bold, expected[i].second) << i;
+  }
+  // Every answer now comes from the cache, whatever the styles say.
+  sheet.styles.clear();
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    EXPECT_EQ(resolve_style(sheet, keys[i].first, keys[i].second), first[i]) << i;
+  }
+  EXPECT_EQ(sheet.run_style_cache.size(), std::size(keys));
 }
 
 TEST(TableStyleCellMargins, DefaultTableStyleThenTheTablesOwn) {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include <velm_base/string_hash.hpp>
 #include <velm_dml/theme.hpp>
 #include <velm_wml/props.hpp>
 #include <velm_xmltree/tree.hpp>
@@ -42,9 +43,22 @@ struct StyleDef {
 
 // (paragraph style id, character style id) as passed to `resolve_style`.
 using RunStyleKey = std::pair<std::optional<std::string>, std::optional<std::string>>;
+// The same pair as the caller holds it: a cache hit builds no strings.
+using RunStyleKeyView = std::pair<std::optional<std::string_view>, std::optional<std::string_view>>;
 
 struct RunStyleKeyHash {
+  using is_transparent = void;
   std::size_t operator()(const RunStyleKey& key) const noexcept;
+  std::size_t operator()(const RunStyleKeyView& key) const noexcept;
+};
+
+struct RunStyleKeyEqual {
+  using is_transparent = void;
+  bool operator()(const RunStyleKey& a, const RunStyleKey& b) const noexcept { return a == b; }
+  bool operator()(const RunStyleKeyView& a, const RunStyleKey& b) const noexcept {
+    return a.first == b.first && a.second == b.second;
+  }
+  bool operator()(const RunStyleKey& a, const RunStyleKeyView& b) const noexcept { return (*this)(b, a); }
 };
 
 // Owned by one document's layout context (or the tool that built it); moved,
@@ -56,9 +70,10 @@ struct StyleSheet {
   std::optional<std::string> default_table_style;
   RPrLayer doc_rpr;
   std::optional<velm_dml::ThemeFonts> theme_fonts;
-  std::unordered_map<std::string, StyleDef> styles;
+  velm_base::StringMap<StyleDef> styles;
   std::optional<std::string> theme_script;  // "Viet" for a Vietnamese theme-font language
-  mutable std::unordered_map<RunStyleKey, ResolvedRunStyle, RunStyleKeyHash> run_style_cache;
+  mutable std::unordered_map<RunStyleKey, ResolvedRunStyle, RunStyleKeyHash, RunStyleKeyEqual>
+      run_style_cache;
 
   const StyleDef* find(std::string_view style_id) const;
 };
