@@ -5,6 +5,9 @@
 // save. Our time includes every relayout; python-docx lays nothing out. The
 // document and the peer's edits come from bench/doc_state_edits_peer.py.
 // Goal: ours under a quarter of the peer's time.
+// With the argument 1 each relayout goes only as far as the window would ask
+// (the caret's page and the two after), and whatever it left is laid out
+// before the save, inside our time.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +25,7 @@
 #include "viewer/doc_state/doc_state.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/load.hpp"
+#include "viewer/doc_state/open_built.hpp"
 
 namespace {
 
@@ -69,13 +73,25 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool edit_and_save(ds::DocState& state, Phases& phases) {
+// Pages past the caret's that a relayout lays out before it may stop.
+constexpr std::uint64_t kPagesPastCaret = 2;
+
+void relayout_after_edit(ds::DocState& state, bool on_screen) {
+  if (!on_screen) {
+    ds::relayout(state);
+    return;
+  }
+  const auto caret = ds::caret_rect(state);
+  ds::relayout(state, (caret ? caret->page : 0) + kPagesPastCaret);
+}
+
+bool edit_and_save(ds::DocState& state, Phases& phases, bool on_screen) {
   auto start = std::chrono::steady_clock::now();
   state.caret = ds::TextPos{100, 0};
   for (int i = 0; i < 1000; ++i) {
     const char typed[2] = {static_cast<char>('a' + i % 10), 0};
     if (!ds::type_text(state, typed)) return false;
-    ds::relayout(state);
+    relayout_after_edit(state, on_screen);
   }
   phases.typing = seconds_since(start);
   start = std::chrono::steady_clock::now();
@@ -86,7 +102,7 @@ bool edit_and_save(ds::DocState& state, Phases& phases) {
     velm_doc::RunMarks marks;
     marks.bold = i % 2 == 0 ? velm_doc::Toggle::On : velm_doc::Toggle::Off;
     ds::apply_mark_to_selection(state, marks);
-    ds::relayout(state);
+    relayout_after_edit(state, on_screen);
   }
   phases.marks = seconds_since(start);
   start = std::chrono::steady_clock::now();
@@ -98,10 +114,11 @@ bool edit_and_save(ds::DocState& state, Phases& phases) {
                             velm_doc::TableCmd{velm_doc::table_cmds::InsertRow{velm_doc::RowSide::Below}});
     if (!added) return false;
     state.caret = ds::TextPos{*added, 0};
-    ds::relayout(state);
+    relayout_after_edit(state, on_screen);
   }
   phases.tables = seconds_since(start);
   start = std::chrono::steady_clock::now();
+  ds::complete_layout(state);
   const std::string document = velm_doc::doc_to_xml(*state.doc);
   const velm_opc::PartEdit edits[] = {{"word/document.xml", velm_opc::as_bytes(document)}};
   auto saved = velm_opc::save_package(state.source->package, edits, {});
@@ -121,7 +138,7 @@ void BM_EditsVsPythonDocx(benchmark::State& state) {
     auto doc = ds::open_loaded(std::move(*loaded), "edits.docx", document_path());
     const auto start = std::chrono::steady_clock::now();
     Phases phases;
-    if (!edit_and_save(*doc, phases)) {
+    if (!edit_and_save(*doc, phases, state.range(0) != 0)) {
       state.SkipWithError("an edit was refused");
       return;
     }
@@ -141,7 +158,7 @@ void BM_EditsVsPythonDocx(benchmark::State& state) {
     state.counters["save_s"] = phases.save;
   }
 }
-BENCHMARK(BM_EditsVsPythonDocx)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_EditsVsPythonDocx)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
 

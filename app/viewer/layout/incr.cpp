@@ -486,6 +486,15 @@ class ReusedLines {
   LineCache& cache_;
 };
 
+// A pass may stop before the block of old checkpoint `old` when the old
+// layout after it can stay as it is, shifted: the same section, and nothing
+// open that a later pass would draw on the pages before (a border group) or
+// that the resumed pass could not carry (floats).
+bool can_stop_at(const PageCursor& cursor, const BlockLayout& old, std::size_t old_section_pages) {
+  return cursor.section == old.section && old.section < old_section_pages && !cursor.border_group &&
+         !old.border_group && cursor.floats.empty() && old.floats.empty();
+}
+
 }  // namespace
 
 bool float_areas_eq(const std::vector<FloatArea>& now, std::uint64_t now_page,
@@ -505,15 +514,25 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
                                     const std::vector<LayoutBlock>& blocks,
                                     const CellParagraphMap* cell_paragraphs,
                                     std::optional<ChangedBlocks> changed, DocLayout previous,
-                                    const LayoutParts& parts, std::optional<std::string_view> footnotes) {
-  if (!changed) return RelayoutResult{std::move(previous), true};
+                                    const LayoutParts& parts, std::optional<std::string_view> footnotes,
+                                    RelayoutReach reach) {
+  if (!changed) return RelayoutResult{std::move(previous), true, 0, 0, 0, reach.stale_from};
   ctx.media = parts.media;
   const auto full = [&] {
     ctx.line_cache.reuse = false;
     return RelayoutResult{paginate_blocks(ctx, tree, blocks, cell_paragraphs, parts, footnotes), false};
   };
-  const ChangedBlocks r = *changed;
+  ChangedBlocks r = *changed;
   const std::uint64_t old_count = previous.blocks.size();
+  const std::optional<std::size_t> stale = reach.stale_from;
+  if (stale && *stale >= old_count) return full();
+  if (stale && r.first > *stale) {
+    // Checkpoints past the stale block are the old layout's: the pass must
+    // start where the new layout still holds.
+    r.old_count += r.first - *stale;
+    r.new_count += r.first - *stale;
+    r.first = *stale;
+  }
   if (old_count + r.new_count != blocks.size() + r.old_count) return full();
   if (r.first >= old_count || r.first + r.new_count > blocks.size() || r.first + r.old_count > old_count) {
     return full();
@@ -566,16 +585,34 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
       if (j >= 0 && static_cast<std::size_t>(j) < previous.blocks.size()) {
         old_index = static_cast<std::size_t>(j);
       }
-      if (old_index && converged(cursor, previous.blocks[*old_index], old_section_count)) {
+      const bool past_stale = old_index && (!stale || *old_index > *stale);
+      if (past_stale && converged(cursor, previous.blocks[*old_index], old_section_count)) {
         return counted(RelayoutResult{splice(cursor, tail, previous, r.first, *old_index, claim, fresh,
                                              blocks[i].para_no, checkbox_lines_before, moved_checkbox_lines),
                                       true});
+      }
+      if (old_index && (!stale || *old_index >= *stale) && cursor.geometry.page >= reach.page_limit &&
+          can_stop_at(cursor, previous.blocks[*old_index], old_section_count)) {
+        // The old layout from here on stays in place, shifted as if the
+        // pass had joined it, and this block's checkpoint becomes the
+        // cursor's: the state a later pass resumes from.
+        BlockLayout here = take_checkpoint(cursor);
+        RelayoutResult result{splice(cursor, tail, previous, r.first, *old_index, claim, fresh,
+                                     blocks[i].para_no, checkbox_lines_before, moved_checkbox_lines),
+                              true};
+        result.layout.blocks[i] = std::move(here);
+        result.stale_from = i;
+        return counted(std::move(result));
       }
     }
     fresh.push_back(take_checkpoint(cursor));
     // An unchanged paragraph the edit only moved up or down its page keeps
     // its old layout, moved; one that now breaks elsewhere is flowed again.
-    if (old_index && *old_index + 1 < previous.blocks.size()) {
+    // The stale block's old checkpoint was replaced by a new one, so its old
+    // marks do not stand where that checkpoint says.
+    const bool old_usable =
+        old_index && *old_index + 1 < previous.blocks.size() && (!stale || *old_index != *stale);
+    if (old_usable) {
       const BlockLayout& a = previous.blocks[*old_index];
       const BlockLayout& b = previous.blocks[*old_index + 1];
       if (const auto dy = block_move(cursor, claim, i, blocks[i], a, b, tail)) {
@@ -587,7 +624,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
     }
     ++flowed;
     std::optional<OldPlacement> placement;
-    if (old_index && *old_index + 1 < previous.blocks.size()) {
+    if (old_usable) {
       placement =
           old_placement_of(tail, blocks[i], previous.blocks[*old_index], previous.blocks[*old_index + 1]);
     }
@@ -607,6 +644,18 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   checkpoints.insert(checkpoints.end(), std::make_move_iterator(fresh.begin()),
                      std::make_move_iterator(fresh.end()));
   return counted(RelayoutResult{finish_layout(cursor, claim, std::move(checkpoints)), true});
+}
+
+RelayoutResult continue_relayout(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
+                                 const std::vector<LayoutBlock>& blocks,
+                                 const CellParagraphMap* cell_paragraphs, std::size_t stale_from,
+                                 DocLayout previous, const LayoutParts& parts,
+                                 std::optional<std::string_view> footnotes, std::uint64_t page_limit) {
+  // The stale block counts as changed in place: flowed from its new
+  // checkpoint, joined with the old layout only after it.
+  const ChangedBlocks range{stale_from, 1, 1};
+  return relayout_incremental(ctx, tree, blocks, cell_paragraphs, range, std::move(previous), parts,
+                              footnotes, RelayoutReach{page_limit, stale_from});
 }
 
 }  // namespace viewer::layout

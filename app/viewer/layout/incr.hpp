@@ -18,6 +18,7 @@
 #include "viewer/layout/doc_layout.hpp"
 #include "viewer/layout/hf_space.hpp"
 #include "viewer/layout/layout_context.hpp"
+#include "viewer/layout/pagination.hpp"
 
 namespace viewer::layout {
 
@@ -37,13 +38,37 @@ struct RelayoutResult {
   // Rows of unchanged paragraphs flowed again whose old marks were moved
   // rather than placed again (a paragraph a page break now splits elsewhere).
   std::uint64_t moved_rows = 0;
+  // The pass stopped at its page limit: from this block on, the layout
+  // holds the previous one's pages (shifted) until `continue_relayout`
+  // flows them again. The block's checkpoint is already the new one.
+  std::optional<std::size_t> stale_from;
+};
+
+// How far one incremental pass goes. Once the changed blocks are flowed,
+// it stops at the first block that starts on page `page_limit` or later,
+// if it has not joined the previous layout before. `stale_from` is where
+// an earlier stopped pass left `previous` stale: the pass flows at least
+// past it, and starts there if the change lies after it.
+struct RelayoutReach {
+  std::uint64_t page_limit = kAllPages;
+  std::optional<std::size_t> stale_from;
 };
 
 RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                                     const std::vector<LayoutBlock>& blocks,
                                     const CellParagraphMap* cell_paragraphs,
                                     std::optional<ChangedBlocks> changed, DocLayout previous,
-                                    const LayoutParts& parts, std::optional<std::string_view> footnotes);
+                                    const LayoutParts& parts, std::optional<std::string_view> footnotes,
+                                    RelayoutReach reach = {});
+
+// Flows on a layout a stopped pass left stale from `stale_from`, with no
+// change to the document since, until it joins its old part or `page_limit`.
+RelayoutResult continue_relayout(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
+                                 const std::vector<LayoutBlock>& blocks,
+                                 const CellParagraphMap* cell_paragraphs, std::size_t stale_from,
+                                 DocLayout previous, const LayoutParts& parts,
+                                 std::optional<std::string_view> footnotes,
+                                 std::uint64_t page_limit = kAllPages);
 
 // Same number of floats, each of equal geometry at the same distance from
 // its current page.

@@ -425,6 +425,80 @@ TEST(DocRelayout, ALineGainingKeystrokeShiftsThePageBreaksAfterIt) {
   EXPECT_TRUE(gained);
 }
 
+// Edits relaid out only up to a page limit, the rest left stale and laid
+// out later a page at a time, the way the window's idle turns do it: the
+// pages before the stale block are final at every step, and the finished
+// layout is a full layout of the edited document.
+TEST(DocRelayout, APassStoppedAtAPageLimitIsFinishedToAFullLayout) {
+  using Apply = bool (*)(velm_doc::Doc&);
+  struct Case {
+    const char* name;
+    std::vector<Apply> edits;  // each relaid out with the limit before the next
+  };
+  const Apply gain_lines = [](velm_doc::Doc& d) {
+    return velm_doc::insert_text(d, 2, 5, std::string(300, 'g'));
+  };
+  const Case cases[] = {
+      {"lines gained move every later page break", {gain_lines}},
+      {"lines taken away", {[](velm_doc::Doc& d) { return velm_doc::delete_text(d, 3, 0, 150); }}},
+      {"a second edit before the stale pages",
+       {gain_lines, [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 0, 0, std::string(200, 'h')); }}},
+      {"a second edit inside the stale pages",
+       {gain_lines, [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 70, 0, std::string(200, 'i')); }}},
+      {"a split and a table row",
+       {[](velm_doc::Doc& d) { return velm_doc::split_para(d, 1, 20); },
+        [](velm_doc::Doc& d) {
+          const auto para = first_para_of_table(d, 0);
+          return para &&
+                 velm_doc::table_cmd(
+                     d, *para, velm_doc::TableCmd{velm_doc::table_cmds::InsertRow{velm_doc::RowSide::Below}})
+                     .has_value();
+        }}},
+  };
+  constexpr std::uint64_t kPageLimit = 1;
+  for (const Case& c : cases) {
+    velm_doc::Doc doc = doc_of(mixed_body(40) + table_of_cells(0, 4, true) + long_body(40));
+    LayoutContext ctx = layout_test::context();
+    DocBlocks blocks = doc_blocks(doc);
+    DocLayout layout = layout_doc_blocks(ctx, doc, blocks, {}, std::nullopt);
+    ASSERT_GT(layout.pages.size(), 5u) << c.name;
+    std::optional<std::size_t> stale;
+    bool stopped = false;
+    // The layout's pages before the stale block's are those of a full layout.
+    const auto check_settled = [&](const DocLayout& now, const std::string& when) {
+      const DocLayout full = layout_document(ctx, doc, {}, std::nullopt);
+      const std::uint64_t settled = stale ? now.blocks[*stale].geometry.page : now.pages.size();
+      ASSERT_LE(settled, full.pages.size()) << when;
+      for (std::uint64_t p = 0; p < settled; ++p) {
+        EXPECT_TRUE(now.pages[p] == full.pages[p]) << when << ": page " << p;
+      }
+    };
+    for (std::size_t e = 0; e < c.edits.size(); ++e) {
+      ASSERT_TRUE(c.edits[e](doc)) << c.name;
+      DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, {}, std::nullopt,
+                                             RelayoutReach{kPageLimit, stale});
+      EXPECT_FALSE(result.full) << c.name;
+      stale = result.stale_from;
+      stopped = stopped || stale.has_value();
+      layout = std::move(result.layout);
+      check_settled(layout, std::string(c.name) + " edit " + std::to_string(e));
+    }
+    EXPECT_TRUE(stopped) << c.name << ": no pass stopped at the limit";
+    for (int step = 0; stale && step < 200; ++step) {
+      const std::uint64_t from = layout.blocks[*stale].geometry.page;
+      DocRelayout more = relayout_document(ctx, doc, std::move(layout), blocks, {}, std::nullopt,
+                                           RelayoutReach{from + 1, stale});
+      EXPECT_FALSE(more.full) << c.name;
+      stale = more.stale_from;
+      layout = std::move(more.layout);
+      check_settled(layout, std::string(c.name) + " step " + std::to_string(step));
+    }
+    EXPECT_FALSE(stale) << c.name;
+    const DocLayout full = layout_document(ctx, doc, {}, std::nullopt);
+    EXPECT_EQ(first_difference(layout, full), "") << c.name;
+  }
+}
+
 constexpr std::size_t kRelayoutShards = 4;
 constexpr std::size_t kEditsPerDocument = 5;
 constexpr std::size_t kMaxBodyBytes = 60000;
