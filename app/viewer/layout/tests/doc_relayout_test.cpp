@@ -443,6 +443,8 @@ TEST(DocRelayout, APassStoppedAtAPageLimitIsFinishedToAFullLayout) {
       {"lines taken away", {[](velm_doc::Doc& d) { return velm_doc::delete_text(d, 3, 0, 150); }}},
       {"a second edit before the stale pages",
        {gain_lines, [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 0, 0, std::string(200, 'h')); }}},
+      {"a keystroke before the stale pages that moves nothing after it",
+       {gain_lines, [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 0, 0, "x"); }}},
       {"a second edit inside the stale pages",
        {gain_lines, [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 70, 0, std::string(200, 'i')); }}},
       {"a split and a table row",
