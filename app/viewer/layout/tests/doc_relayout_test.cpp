@@ -561,6 +561,41 @@ TEST_P(DocRelayoutCorpus, RandomEditsRelayOutAsAFullLayoutWould) {
   }
 }
 
+// The same edits relaid out only up to the first page, each taking over what
+// the one before left stale, then finished: a full layout of the result.
+TEST_P(DocRelayoutCorpus, RandomEditsStoppedAtAPageLimitFinishToAFullLayout) {
+  const auto files = layout_test::corpus_documents();
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
+  std::mt19937 random(static_cast<std::uint32_t>(177 + GetParam()));
+  std::size_t stopped = 0;
+  for (std::size_t index = GetParam(); index < files.size(); index += kRelayoutShards) {
+    auto package = layout_test::load_package(files[index]);
+    if (!package || package->tree.source.size() > kMaxBodyBytes) continue;
+    auto loaded = velm_doc::doc_from_xml(std::string(package->tree.source));
+    if (!loaded) continue;
+    velm_doc::Doc& doc = *loaded;
+    const std::string where = files[index].filename().string();
+    LayoutContext ctx = prepare_layout_context(package->context_parts(), layout_test::system_fonts());
+    DocBlocks blocks = doc_blocks(doc);
+    DocLayout layout = layout_doc_blocks(ctx, doc, blocks, package->parts, package->footnotes_view());
+    std::optional<std::size_t> stale;
+    for (std::size_t e = 0; e < kEditsPerDocument; ++e) {
+      if (!random_edit(doc, random)) continue;
+      DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, package->parts,
+                                             package->footnotes_view(), RelayoutReach{1, stale});
+      stale = result.stale_from;
+      stopped += stale.has_value();
+      layout = std::move(result.layout);
+    }
+    DocRelayout finished = relayout_document(ctx, doc, std::move(layout), blocks, package->parts,
+                                             package->footnotes_view(), RelayoutReach{kAllPages, stale});
+    EXPECT_FALSE(finished.stale_from) << where;
+    const DocLayout full = layout_document(ctx, doc, package->parts, package->footnotes_view());
+    EXPECT_EQ(first_difference(finished.layout, full), "") << where;
+  }
+  std::printf("[doc-relayout] shard %zu: %zu passes stopped at the limit\n", GetParam(), stopped);
+}
+
 INSTANTIATE_TEST_SUITE_P(Corpus, DocRelayoutCorpus, testing::Range<std::size_t>(0, kRelayoutShards));
 
 }  // namespace
