@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,7 @@ std::size_t last_cell_para(const velm_doc::Doc& doc) {
 
 struct Phases {
   double typing = 0, marks = 0, tables = 0, save = 0;
+  double slowest_relayout_ms = 0;  // what one keystroke or command waits for at most
 };
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -76,13 +78,13 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 // Pages past the caret's that a relayout lays out before it may stop.
 constexpr std::uint64_t kPagesPastCaret = 2;
 
-void relayout_after_edit(ds::DocState& state, bool on_screen) {
-  if (!on_screen) {
-    ds::relayout(state);
-    return;
+void relayout_after_edit(ds::DocState& state, bool on_screen, Phases& phases) {
+  std::uint64_t limit = viewer::layout::kAllPages;
+  if (on_screen) {
+    const auto caret = ds::caret_rect(state);
+    limit = (caret ? caret->page : 0) + kPagesPastCaret;
   }
-  const auto caret = ds::caret_rect(state);
-  ds::relayout(state, (caret ? caret->page : 0) + kPagesPastCaret);
+  phases.slowest_relayout_ms = std::max(phases.slowest_relayout_ms, ds::relayout(state, limit).elapsed_ms);
 }
 
 bool edit_and_save(ds::DocState& state, Phases& phases, bool on_screen) {
@@ -91,7 +93,7 @@ bool edit_and_save(ds::DocState& state, Phases& phases, bool on_screen) {
   for (int i = 0; i < 1000; ++i) {
     const char typed[2] = {static_cast<char>('a' + i % 10), 0};
     if (!ds::type_text(state, typed)) return false;
-    relayout_after_edit(state, on_screen);
+    relayout_after_edit(state, on_screen, phases);
   }
   phases.typing = seconds_since(start);
   start = std::chrono::steady_clock::now();
@@ -102,7 +104,7 @@ bool edit_and_save(ds::DocState& state, Phases& phases, bool on_screen) {
     velm_doc::RunMarks marks;
     marks.bold = i % 2 == 0 ? velm_doc::Toggle::On : velm_doc::Toggle::Off;
     ds::apply_mark_to_selection(state, marks);
-    relayout_after_edit(state, on_screen);
+    relayout_after_edit(state, on_screen, phases);
   }
   phases.marks = seconds_since(start);
   start = std::chrono::steady_clock::now();
@@ -114,7 +116,7 @@ bool edit_and_save(ds::DocState& state, Phases& phases, bool on_screen) {
                             velm_doc::TableCmd{velm_doc::table_cmds::InsertRow{velm_doc::RowSide::Below}});
     if (!added) return false;
     state.caret = ds::TextPos{*added, 0};
-    relayout_after_edit(state, on_screen);
+    relayout_after_edit(state, on_screen, phases);
   }
   phases.tables = seconds_since(start);
   start = std::chrono::steady_clock::now();
@@ -156,6 +158,7 @@ void BM_EditsVsPythonDocx(benchmark::State& state) {
     state.counters["marks_s"] = phases.marks;
     state.counters["tables_s"] = phases.tables;
     state.counters["save_s"] = phases.save;
+    state.counters["slowest_relayout_ms"] = phases.slowest_relayout_ms;
   }
 }
 BENCHMARK(BM_EditsVsPythonDocx)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
