@@ -585,11 +585,17 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
       if (j >= 0 && static_cast<std::size_t>(j) < previous.blocks.size()) {
         old_index = static_cast<std::size_t>(j);
       }
-      const bool past_stale = old_index && (!stale || *old_index > *stale);
-      if (past_stale && converged(cursor, previous.blocks[*old_index], old_section_count)) {
-        return counted(RelayoutResult{splice(cursor, tail, previous, r.first, *old_index, claim, fresh,
-                                             blocks[i].para_no, checkbox_lines_before, moved_checkbox_lines),
-                                      true});
+      // Joined before the stale block, the pass leaves it stale, moved by the
+      // blocks the edit added; at it, its checkpoint says nothing about the
+      // old pages after it.
+      if (old_index && (!stale || *old_index != *stale) &&
+          converged(cursor, previous.blocks[*old_index], old_section_count)) {
+        RelayoutResult result{splice(cursor, tail, previous, r.first, *old_index, claim, fresh,
+                                     blocks[i].para_no, checkbox_lines_before, moved_checkbox_lines),
+                              true};
+        if (stale && *old_index < *stale)
+          result.stale_from = static_cast<std::size_t>(static_cast<std::int64_t>(*stale) + db);
+        return counted(std::move(result));
       }
       if (old_index && (!stale || *old_index >= *stale) && cursor.geometry.page >= reach.page_limit &&
           can_stop_at(cursor, previous.blocks[*old_index], old_section_count)) {

@@ -47,8 +47,9 @@ struct RelayoutResult {
 // How far one incremental pass goes. Once the changed blocks are flowed,
 // it stops at the first block that starts on page `page_limit` or later,
 // if it has not joined the previous layout before. `stale_from` is where
-// an earlier stopped pass left `previous` stale: the pass flows at least
-// past it, and starts there if the change lies after it.
+// an earlier stopped pass left `previous` stale: the pass starts there if
+// the change lies after it, and either joins the previous layout before it
+// (which stays stale) or flows past it.
 struct RelayoutReach {
   std::uint64_t page_limit = kAllPages;
   std::optional<std::size_t> stale_from;

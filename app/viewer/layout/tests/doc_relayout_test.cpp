@@ -430,26 +430,33 @@ TEST(DocRelayout, ALineGainingKeystrokeShiftsThePageBreaksAfterIt) {
 // pages before the stale block are final at every step, and the finished
 // layout is a full layout of the edited document.
 TEST(DocRelayout, APassStoppedAtAPageLimitIsFinishedToAFullLayout) {
-  using Apply = bool (*)(velm_doc::Doc&);
+  // Given the paragraph of the block just before the stale one (0 if none).
+  using Apply = bool (*)(velm_doc::Doc&, std::size_t);
   struct Case {
     const char* name;
     std::vector<Apply> edits;  // each relaid out with the limit before the next
   };
-  const Apply gain_lines = [](velm_doc::Doc& d) {
+  const Apply gain_lines = [](velm_doc::Doc& d, std::size_t) {
     return velm_doc::insert_text(d, 2, 5, std::string(300, 'g'));
   };
   const Case cases[] = {
       {"lines gained move every later page break", {gain_lines}},
-      {"lines taken away", {[](velm_doc::Doc& d) { return velm_doc::delete_text(d, 3, 0, 150); }}},
+      {"lines taken away",
+       {[](velm_doc::Doc& d, std::size_t) { return velm_doc::delete_text(d, 3, 0, 150); }}},
       {"a second edit before the stale pages",
-       {gain_lines, [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 0, 0, std::string(200, 'h')); }}},
+       {gain_lines,
+        [](velm_doc::Doc& d, std::size_t) { return velm_doc::insert_text(d, 0, 0, std::string(200, 'h')); }}},
       {"a keystroke before the stale pages that moves nothing after it",
-       {gain_lines, [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 0, 0, "x"); }}},
+       {gain_lines, [](velm_doc::Doc& d, std::size_t) { return velm_doc::insert_text(d, 0, 0, "x"); }}},
+      {"a keystroke just before the stale block",
+       {gain_lines,
+        [](velm_doc::Doc& d, std::size_t para) { return velm_doc::insert_text(d, para, 0, "x"); }}},
       {"a second edit inside the stale pages",
-       {gain_lines, [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 70, 0, std::string(200, 'i')); }}},
+       {gain_lines, [](velm_doc::Doc& d,
+                       std::size_t) { return velm_doc::insert_text(d, 70, 0, std::string(200, 'i')); }}},
       {"a split and a table row",
-       {[](velm_doc::Doc& d) { return velm_doc::split_para(d, 1, 20); },
-        [](velm_doc::Doc& d) {
+       {[](velm_doc::Doc& d, std::size_t) { return velm_doc::split_para(d, 1, 20); },
+        [](velm_doc::Doc& d, std::size_t) {
           const auto para = first_para_of_table(d, 0);
           return para &&
                  velm_doc::table_cmd(
@@ -476,7 +483,8 @@ TEST(DocRelayout, APassStoppedAtAPageLimitIsFinishedToAFullLayout) {
       }
     };
     for (std::size_t e = 0; e < c.edits.size(); ++e) {
-      ASSERT_TRUE(c.edits[e](doc)) << c.name;
+      const std::size_t before_stale = stale && *stale > 0 ? blocks.blocks[*stale - 1].para_no : 0;
+      ASSERT_TRUE(c.edits[e](doc, before_stale)) << c.name;
       DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, {}, std::nullopt,
                                              RelayoutReach{kPageLimit, stale});
       EXPECT_FALSE(result.full) << c.name;
