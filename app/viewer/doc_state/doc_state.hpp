@@ -139,10 +139,10 @@ class DocState final : public DocHost {
   // ends, `layout` holds only its settled pages (see open_built.hpp).
   std::unique_ptr<layout::PaginationPass> pending_layout;
   std::uint64_t pending_revision = 0;  // the document's revision it lays out
-  // Where the last relayout stopped at its page limit: from this block on,
-  // `layout` holds the earlier layout's pages until `continue_layout` (or
-  // the next relayout) flows them again.
-  std::optional<std::size_t> stale_from;
+  // Where relayouts stopped at their page limits: from the first of these
+  // blocks on, `layout` holds earlier layouts' pages until `continue_layout`
+  // (or the next relayout) flows them again.
+  std::vector<std::size_t> stale_blocks;
 
   TypeId type_id() const override { return type_id_of<DocState>(); }
   std::optional<std::string> save_path() const override;

@@ -96,12 +96,13 @@ DocRelayout relayout_with(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout prev
   } else {
     // A stale stretch left by a stopped pass is flowed even with no change.
     const std::optional<ChangedBlocks> changed =
-        dirty || !reach.stale_from ? dirty
-                                   : std::optional<ChangedBlocks>(ChangedBlocks{*reach.stale_from, 1, 1});
+        dirty || reach.stale_blocks.empty()
+            ? dirty
+            : std::optional<ChangedBlocks>(ChangedBlocks{reach.stale_blocks.front(), 1, 1});
     RelayoutResult result = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, changed,
-                                                 std::move(previous), parts, footnotes, reach);
+                                                 std::move(previous), parts, footnotes, std::move(reach));
     out.layout = std::move(result.layout);
-    out.stale_from = result.stale_from;
+    out.stale_blocks = std::move(result.stale_blocks);
   }
   const auto end = clock();
   out.elapsed_ms = end < start ? 0.0 : std::chrono::duration<double, std::milli>(end - start).count();

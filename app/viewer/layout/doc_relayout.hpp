@@ -47,8 +47,9 @@ struct DocRelayout {
   DocLayout layout;
   bool full = false;  // the whole document was laid out again
   double elapsed_ms = 0;
-  // Where the pass stopped at its page limit (see `RelayoutResult`).
-  std::optional<std::size_t> stale_from;
+  // Where this and earlier passes stopped at their page limits (see
+  // `RelayoutResult`).
+  std::vector<std::size_t> stale_blocks;
 };
 
 // Where a relayout reads the time it measures itself with; tests pass

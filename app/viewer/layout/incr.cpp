@@ -516,7 +516,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
                                     std::optional<ChangedBlocks> changed, DocLayout previous,
                                     const LayoutParts& parts, std::optional<std::string_view> footnotes,
                                     RelayoutReach reach) {
-  if (!changed) return RelayoutResult{std::move(previous), true, 0, 0, 0, reach.stale_from};
+  if (!changed) return RelayoutResult{std::move(previous), true, 0, 0, 0, reach.stale_blocks};
   ctx.media = parts.media;
   const auto full = [&] {
     ctx.line_cache.reuse = false;
@@ -524,14 +524,15 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   };
   ChangedBlocks r = *changed;
   const std::uint64_t old_count = previous.blocks.size();
-  const std::optional<std::size_t> stale = reach.stale_from;
-  if (stale && *stale >= old_count) return full();
-  if (stale && r.first > *stale) {
+  const std::vector<std::size_t>& stale = reach.stale_blocks;
+  if (!stale.empty() && stale.back() >= old_count) return full();
+  const auto is_stale = [&](std::size_t j) { return std::ranges::binary_search(stale, j); };
+  if (!stale.empty() && r.first > stale.front()) {
     // Checkpoints past the stale block are the old layout's: the pass must
     // start where the new layout still holds.
-    r.old_count += r.first - *stale;
-    r.new_count += r.first - *stale;
-    r.first = *stale;
+    r.old_count += r.first - stale.front();
+    r.new_count += r.first - stale.front();
+    r.first = stale.front();
   }
   if (old_count + r.new_count != blocks.size() + r.old_count) return full();
   if (r.first >= old_count || r.first + r.new_count > blocks.size() || r.first + r.old_count > old_count) {
@@ -567,6 +568,15 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   fresh.reserve(blocks.size() - r.first);
 
   const auto db = static_cast<std::int64_t>(r.new_count) - static_cast<std::int64_t>(r.old_count);
+  // The stale blocks after old block `j`, as the new layout numbers them;
+  // those before it the pass has flowed over.
+  const auto stale_after = [&](std::size_t j) {
+    std::vector<std::size_t> later;
+    for (const std::size_t k : stale) {
+      if (k > j) later.push_back(static_cast<std::size_t>(shifted(k, db)));
+    }
+    return later;
+  };
   std::uint64_t moved_checkbox_lines = 0;
   std::uint64_t flowed = 0;
   std::uint64_t moved = 0;
@@ -585,19 +595,18 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
       if (j >= 0 && static_cast<std::size_t>(j) < previous.blocks.size()) {
         old_index = static_cast<std::size_t>(j);
       }
-      // Joined before the stale block, the pass leaves it stale, moved by the
-      // blocks the edit added; at it, its checkpoint says nothing about the
+      // Joined before a stale block, the pass leaves it stale, moved by the
+      // blocks the edit added; at one, its checkpoint says nothing about the
       // old pages after it.
-      if (old_index && (!stale || *old_index != *stale) &&
+      if (old_index && !is_stale(*old_index) &&
           converged(cursor, previous.blocks[*old_index], old_section_count)) {
         RelayoutResult result{splice(cursor, tail, previous, r.first, *old_index, claim, fresh,
                                      blocks[i].para_no, checkbox_lines_before, moved_checkbox_lines),
                               true};
-        if (stale && *old_index < *stale)
-          result.stale_from = static_cast<std::size_t>(static_cast<std::int64_t>(*stale) + db);
+        result.stale_blocks = stale_after(*old_index);
         return counted(std::move(result));
       }
-      if (old_index && (!stale || *old_index >= *stale) && cursor.geometry.page >= reach.page_limit &&
+      if (old_index && cursor.geometry.page >= reach.page_limit &&
           can_stop_at(cursor, previous.blocks[*old_index], old_section_count)) {
         // The old layout from here on stays in place, shifted as if the
         // pass had joined it, and this block's checkpoint becomes the
@@ -607,7 +616,8 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
                                      blocks[i].para_no, checkbox_lines_before, moved_checkbox_lines),
                               true};
         result.layout.blocks[i] = std::move(here);
-        result.stale_from = i;
+        result.stale_blocks = stale_after(*old_index);
+        result.stale_blocks.insert(result.stale_blocks.begin(), i);
         return counted(std::move(result));
       }
     }
@@ -616,8 +626,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
     // its old layout, moved; one that now breaks elsewhere is flowed again.
     // The stale block's old checkpoint was replaced by a new one, so its old
     // marks do not stand where that checkpoint says.
-    const bool old_usable =
-        old_index && *old_index + 1 < previous.blocks.size() && (!stale || *old_index != *stale);
+    const bool old_usable = old_index && *old_index + 1 < previous.blocks.size() && !is_stale(*old_index);
     if (old_usable) {
       const BlockLayout& a = previous.blocks[*old_index];
       const BlockLayout& b = previous.blocks[*old_index + 1];
@@ -650,18 +659,6 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   checkpoints.insert(checkpoints.end(), std::make_move_iterator(fresh.begin()),
                      std::make_move_iterator(fresh.end()));
   return counted(RelayoutResult{finish_layout(cursor, claim, std::move(checkpoints)), true});
-}
-
-RelayoutResult continue_relayout(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
-                                 const std::vector<LayoutBlock>& blocks,
-                                 const CellParagraphMap* cell_paragraphs, std::size_t stale_from,
-                                 DocLayout previous, const LayoutParts& parts,
-                                 std::optional<std::string_view> footnotes, std::uint64_t page_limit) {
-  // The stale block counts as changed in place: flowed from its new
-  // checkpoint, joined with the old layout only after it.
-  const ChangedBlocks range{stale_from, 1, 1};
-  return relayout_incremental(ctx, tree, blocks, cell_paragraphs, range, std::move(previous), parts,
-                              footnotes, RelayoutReach{page_limit, stale_from});
 }
 
 }  // namespace viewer::layout

@@ -38,21 +38,21 @@ struct RelayoutResult {
   // Rows of unchanged paragraphs flowed again whose old marks were moved
   // rather than placed again (a paragraph a page break now splits elsewhere).
   std::uint64_t moved_rows = 0;
-  // The pass stopped at its page limit: from this block on, the layout
-  // holds the previous one's pages (shifted) until `continue_relayout`
-  // flows them again. The block's checkpoint is already the new one.
-  std::optional<std::size_t> stale_from;
+  // Blocks from which the layout holds an earlier layout's pages (shifted)
+  // until a later pass flows them again, in order: where this pass stopped
+  // at its page limit, and where earlier passes did that it did not reach.
+  // Each one's checkpoint is already the new one.
+  std::vector<std::size_t> stale_blocks;
 };
 
 // How far one incremental pass goes. Once the changed blocks are flowed,
 // it stops at the first block that starts on page `page_limit` or later,
-// if it has not joined the previous layout before. `stale_from` is where
-// an earlier stopped pass left `previous` stale: the pass starts there if
-// the change lies after it, and either joins the previous layout before it
-// (which stays stale) or flows past it.
+// if it has not joined the previous layout before. `stale_blocks` are what
+// earlier stopped passes left in `previous`: the pass starts at the first if
+// the change lies after it, and never joins the old layout at one of them.
 struct RelayoutReach {
   std::uint64_t page_limit = kAllPages;
-  std::optional<std::size_t> stale_from;
+  std::vector<std::size_t> stale_blocks;
 };
 
 RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
@@ -61,15 +61,6 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
                                     std::optional<ChangedBlocks> changed, DocLayout previous,
                                     const LayoutParts& parts, std::optional<std::string_view> footnotes,
                                     RelayoutReach reach = {});
-
-// Flows on a layout a stopped pass left stale from `stale_from`, with no
-// change to the document since, until it joins its old part or `page_limit`.
-RelayoutResult continue_relayout(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
-                                 const std::vector<LayoutBlock>& blocks,
-                                 const CellParagraphMap* cell_paragraphs, std::size_t stale_from,
-                                 DocLayout previous, const LayoutParts& parts,
-                                 std::optional<std::string_view> footnotes,
-                                 std::uint64_t page_limit = kAllPages);
 
 // Same number of floats, each of equal geometry at the same distance from
 // its current page.

@@ -435,6 +435,7 @@ TEST(DocRelayout, APassStoppedAtAPageLimitIsFinishedToAFullLayout) {
   struct Case {
     const char* name;
     std::vector<Apply> edits;  // each relaid out with the limit before the next
+    bool expect_several = false;
   };
   const Apply gain_lines = [](velm_doc::Doc& d, std::size_t) {
     return velm_doc::insert_text(d, 2, 5, std::string(300, 'g'));
@@ -445,7 +446,8 @@ TEST(DocRelayout, APassStoppedAtAPageLimitIsFinishedToAFullLayout) {
        {[](velm_doc::Doc& d, std::size_t) { return velm_doc::delete_text(d, 3, 0, 150); }}},
       {"a second edit before the stale pages",
        {gain_lines,
-        [](velm_doc::Doc& d, std::size_t) { return velm_doc::insert_text(d, 0, 0, std::string(200, 'h')); }}},
+        [](velm_doc::Doc& d, std::size_t) { return velm_doc::insert_text(d, 0, 0, std::string(1500, 'h')); }},
+       true},
       {"a keystroke before the stale pages that moves nothing after it",
        {gain_lines, [](velm_doc::Doc& d, std::size_t) { return velm_doc::insert_text(d, 0, 0, "x"); }}},
       {"a keystroke just before the stale block",
@@ -471,39 +473,46 @@ TEST(DocRelayout, APassStoppedAtAPageLimitIsFinishedToAFullLayout) {
     DocBlocks blocks = doc_blocks(doc);
     DocLayout layout = layout_doc_blocks(ctx, doc, blocks, {}, std::nullopt);
     ASSERT_GT(layout.pages.size(), 5u) << c.name;
-    std::optional<std::size_t> stale;
+    std::vector<std::size_t> stale;
     bool stopped = false;
+    bool several = false;  // a pass left more than one stale block
     // The layout's pages before the stale block's are those of a full layout.
     const auto check_settled = [&](const DocLayout& now, const std::string& when) {
       const DocLayout full = layout_document(ctx, doc, {}, std::nullopt);
-      const std::uint64_t settled = stale ? now.blocks[*stale].geometry.page : now.pages.size();
+      const std::uint64_t settled =
+          stale.empty() ? now.pages.size() : now.blocks[stale.front()].geometry.page;
       ASSERT_LE(settled, full.pages.size()) << when;
       for (std::uint64_t p = 0; p < settled; ++p) {
         EXPECT_TRUE(now.pages[p] == full.pages[p]) << when << ": page " << p;
       }
     };
     for (std::size_t e = 0; e < c.edits.size(); ++e) {
-      const std::size_t before_stale = stale && *stale > 0 ? blocks.blocks[*stale - 1].para_no : 0;
+      const std::size_t before_stale =
+          !stale.empty() && stale.front() > 0 ? blocks.blocks[stale.front() - 1].para_no : 0;
       ASSERT_TRUE(c.edits[e](doc, before_stale)) << c.name;
       DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, {}, std::nullopt,
                                              RelayoutReach{kPageLimit, stale});
       EXPECT_FALSE(result.full) << c.name;
-      stale = result.stale_from;
-      stopped = stopped || stale.has_value();
+      stale = result.stale_blocks;
+      stopped = stopped || !stale.empty();
+      several = several || stale.size() > 1;
       layout = std::move(result.layout);
       check_settled(layout, std::string(c.name) + " edit " + std::to_string(e));
     }
     EXPECT_TRUE(stopped) << c.name << ": no pass stopped at the limit";
-    for (int step = 0; stale && step < 200; ++step) {
-      const std::uint64_t from = layout.blocks[*stale].geometry.page;
+    if (c.expect_several) {
+      EXPECT_TRUE(several) << c.name << ": no pass left two stale blocks";
+    }
+    for (int step = 0; !stale.empty() && step < 200; ++step) {
+      const std::uint64_t from = layout.blocks[stale.front()].geometry.page;
       DocRelayout more = relayout_document(ctx, doc, std::move(layout), blocks, {}, std::nullopt,
                                            RelayoutReach{from + 1, stale});
       EXPECT_FALSE(more.full) << c.name;
-      stale = more.stale_from;
+      stale = more.stale_blocks;
       layout = std::move(more.layout);
       check_settled(layout, std::string(c.name) + " step " + std::to_string(step));
     }
-    EXPECT_FALSE(stale) << c.name;
+    EXPECT_TRUE(stale.empty()) << c.name;
     const DocLayout full = layout_document(ctx, doc, {}, std::nullopt);
     EXPECT_EQ(first_difference(layout, full), "") << c.name;
   }
@@ -586,18 +595,18 @@ TEST_P(DocRelayoutCorpus, RandomEditsStoppedAtAPageLimitFinishToAFullLayout) {
     LayoutContext ctx = prepare_layout_context(package->context_parts(), layout_test::system_fonts());
     DocBlocks blocks = doc_blocks(doc);
     DocLayout layout = layout_doc_blocks(ctx, doc, blocks, package->parts, package->footnotes_view());
-    std::optional<std::size_t> stale;
+    std::vector<std::size_t> stale;
     for (std::size_t e = 0; e < kEditsPerDocument; ++e) {
       if (!random_edit(doc, random)) continue;
       DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, package->parts,
                                              package->footnotes_view(), RelayoutReach{1, stale});
-      stale = result.stale_from;
-      stopped += stale.has_value();
+      stale = result.stale_blocks;
+      stopped += !stale.empty();
       layout = std::move(result.layout);
     }
     DocRelayout finished = relayout_document(ctx, doc, std::move(layout), blocks, package->parts,
                                              package->footnotes_view(), RelayoutReach{kAllPages, stale});
-    EXPECT_FALSE(finished.stale_from) << where;
+    EXPECT_TRUE(finished.stale_blocks.empty()) << where;
     const DocLayout full = layout_document(ctx, doc, package->parts, package->footnotes_view());
     EXPECT_EQ(first_difference(finished.layout, full), "") << where;
   }
