@@ -27,7 +27,9 @@ std::unique_ptr<DocState> open_loaded_built(LoadedDocx loaded, std::optional<vel
 
 // Lays out a pending layout until `more_pages` more pages are settled and
 // shows them in `layout`; when the body ends the whole layout replaces the
-// preview. True while some of it is still to come.
+// preview. A stale stretch a relayout left at its page limit is flowed on
+// for about `more_pages` pages the same way. True while some of it is still
+// to come.
 bool continue_layout(DocState& state, std::uint64_t more_pages);
 
 // Ends a pending layout now: what needs the whole document (an edit, a
