@@ -522,18 +522,17 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
     ctx.line_cache.reuse = false;
     return RelayoutResult{paginate_blocks(ctx, tree, blocks, cell_paragraphs, parts, footnotes), false};
   };
-  ChangedBlocks r = *changed;
+  const ChangedBlocks r = *changed;
   const std::uint64_t old_count = previous.blocks.size();
   const std::vector<std::size_t>& stale = reach.stale_blocks;
   if (!stale.empty() && stale.back() >= old_count) return full();
   const auto is_stale = [&](std::size_t j) { return std::ranges::binary_search(stale, j); };
-  if (!stale.empty() && r.first > stale.front()) {
-    // Checkpoints past the stale block are the old layout's: the pass must
-    // start where the new layout still holds.
-    r.old_count += r.first - stale.front();
-    r.new_count += r.first - stale.front();
-    r.first = stale.front();
-  }
+  // Checkpoints past the stale block are an earlier layout's: a change after
+  // it is laid out from there, where the new layout still holds. The blocks
+  // in between did not change, so they may still be moved like any block
+  // after the change, but the pass cannot join the old layout before the
+  // change.
+  const std::size_t resume = !stale.empty() && r.first > stale.front() ? stale.front() : r.first;
   if (old_count + r.new_count != blocks.size() + r.old_count) return full();
   if (r.first >= old_count || r.first + r.new_count > blocks.size() || r.first + r.old_count > old_count) {
     return full();
@@ -542,7 +541,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
                                                   /*measure_footnotes=*/false);
   if (!sections_unchanged(claim.sections, previous.sections, r)) return full();
 
-  const BlockLayout start = previous.blocks[r.first];
+  const BlockLayout start = previous.blocks[resume];
   if (std::ranges::any_of(start.floats, [](const FloatArea& f) { return f.carried != 0; })) return full();
 
   // Lines the last layout kept follow their paragraphs' keys, and this
@@ -565,7 +564,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   std::vector<BlockLayout> fresh;
   // Reserved once: grown by doubling, a keystroke that flows to the end
   // would copy every checkpoint into memory just handed out.
-  fresh.reserve(blocks.size() - r.first);
+  fresh.reserve(blocks.size() - resume);
 
   const auto db = static_cast<std::int64_t>(r.new_count) - static_cast<std::int64_t>(r.old_count);
   // The stale blocks after old block `j`, as the new layout numbers them;
@@ -587,9 +586,10 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
     result.moved_rows = moved_rows;
     return result;
   };
-  for (std::size_t i = r.first; i < blocks.size(); ++i) {
+  for (std::size_t i = resume; i < blocks.size(); ++i) {
     cursor.para_no = blocks[i].para_no;
     std::optional<std::size_t> old_index;
+    if (i < r.first) old_index = i;
     if (i >= r.first + r.new_count) {
       const auto j = static_cast<std::int64_t>(i) - db;
       if (j >= 0 && static_cast<std::size_t>(j) < previous.blocks.size()) {
@@ -600,7 +600,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
       // old pages after it.
       if (old_index && !is_stale(*old_index) &&
           converged(cursor, previous.blocks[*old_index], old_section_count)) {
-        RelayoutResult result{splice(cursor, tail, previous, r.first, *old_index, claim, fresh,
+        RelayoutResult result{splice(cursor, tail, previous, resume, *old_index, claim, fresh,
                                      blocks[i].para_no, checkbox_lines_before, moved_checkbox_lines),
                               true};
         result.stale_blocks = stale_after(*old_index);
@@ -612,7 +612,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
         // pass had joined it, and this block's checkpoint becomes the
         // cursor's: the state a later pass resumes from.
         BlockLayout here = take_checkpoint(cursor);
-        RelayoutResult result{splice(cursor, tail, previous, r.first, *old_index, claim, fresh,
+        RelayoutResult result{splice(cursor, tail, previous, resume, *old_index, claim, fresh,
                                      blocks[i].para_no, checkbox_lines_before, moved_checkbox_lines),
                               true};
         result.layout.blocks[i] = std::move(here);
@@ -655,7 +655,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
       release_pages_before(tail, previous.blocks[*old_index + 1]);
   }
   std::vector<BlockLayout> checkpoints = std::move(previous.blocks);
-  checkpoints.erase(checkpoints.begin() + static_cast<std::ptrdiff_t>(r.first), checkpoints.end());
+  checkpoints.erase(checkpoints.begin() + static_cast<std::ptrdiff_t>(resume), checkpoints.end());
   checkpoints.insert(checkpoints.end(), std::make_move_iterator(fresh.begin()),
                      std::make_move_iterator(fresh.end()));
   return counted(RelayoutResult{finish_layout(cursor, claim, std::move(checkpoints)), true});

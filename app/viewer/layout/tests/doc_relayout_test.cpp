@@ -518,6 +518,104 @@ TEST(DocRelayout, APassStoppedAtAPageLimitIsFinishedToAFullLayout) {
   }
 }
 
+// Passes that run into the blocks earlier passes left stale: one that meets
+// the old layout again exactly at a second stale block must not join it
+// there (the pages after it are older still), and one that reaches a stale
+// block before its page limit must flow it, not move its old lines by the
+// new checkpoint. Each step has its own page limit; the steps' stale blocks
+// are carried, then finished a page at a time and compared with a full
+// layout.
+TEST(DocRelayout, LaterPassesNeitherJoinNorMoveTheStaleBlocks) {
+  using Apply = bool (*)(velm_doc::Doc&);
+  struct Step {
+    Apply edit;
+    std::uint64_t page_limit;
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    std::vector<Step> steps;
+    std::size_t most_stale;  // the most stale blocks a step must leave
+  };
+  static const std::string gained =
+      " gained words enough for one more line of the page, about a hundred and thirty letters or so, which "
+      "no line holds";
+  const auto one_line_paragraphs = [] {
+    std::string body;
+    for (int i = 0; i < 200; ++i) body += layout_test::paragraph("Line " + std::to_string(i));
+    return body;
+  };
+  const auto three_line_paragraphs = [] {
+    std::string body;
+    for (int i = 0; i < 60; ++i) {
+      body += layout_test::paragraph(
+          "Paragraph " + std::to_string(i) +
+          " has words enough to run over three lines of the page, so that page breaks fall inside it "
+          "now and then and the first paragraph of a page often starts below its top, as here.",
+          // Without widow control a line gained moves every later break by
+          // one line, and the passes cannot meet the old layout again.
+          "<w:widowControl w:val=\"0\"/>");
+    }
+    return body;
+  };
+  const Case cases[] = {
+      {"a pass that meets the old layout exactly at the second stale block",
+       one_line_paragraphs(),
+       {{[](velm_doc::Doc& d) { return velm_doc::insert_text(d, 2, 6, gained); }, 2},
+        {[](velm_doc::Doc& d) { return velm_doc::insert_text(d, 3, 6, gained); }, 2},
+        {[](velm_doc::Doc& d) {
+           return velm_doc::delete_text(d, 3, 6, static_cast<std::uint32_t>(6 + gained.size()));
+         },
+         2}},
+       2},
+      {"a pass that reaches a stale block before its limit",
+       three_line_paragraphs(),
+       {{[](velm_doc::Doc& d) { return velm_doc::insert_text(d, 2, 9, gained); }, 2},
+        {[](velm_doc::Doc& d) {
+           return velm_doc::delete_text(d, 2, 9, static_cast<std::uint32_t>(9 + gained.size()));
+         },
+         kAllPages}},
+       1},
+  };
+  for (const Case& c : cases) {
+    velm_doc::Doc doc = doc_of(c.body);
+    LayoutContext ctx = layout_test::context();
+    DocBlocks blocks = doc_blocks(doc);
+    DocLayout layout = layout_doc_blocks(ctx, doc, blocks, {}, std::nullopt);
+    ASSERT_GT(layout.pages.size(), 4u) << c.name;
+    std::vector<std::size_t> stale;
+    std::size_t most = 0;
+    for (std::size_t e = 0; e < c.steps.size(); ++e) {
+      ASSERT_TRUE(c.steps[e].edit(doc)) << c.name << " step " << e;
+      DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, {}, std::nullopt,
+                                             RelayoutReach{c.steps[e].page_limit, stale});
+      EXPECT_FALSE(result.full) << c.name;
+      stale = result.stale_blocks;
+      most = std::max(most, stale.size());
+      layout = std::move(result.layout);
+      const DocLayout full = layout_document(ctx, doc, {}, std::nullopt);
+      const std::uint64_t settled =
+          stale.empty() ? full.pages.size() : layout.blocks[stale.front()].geometry.page;
+      for (std::uint64_t p = 0; p < settled && p < full.pages.size(); ++p) {
+        EXPECT_TRUE(layout.pages[p] == full.pages[p]) << c.name << " step " << e << ": page " << p;
+      }
+      if (stale.empty()) {
+        EXPECT_EQ(first_difference(layout, full), "") << c.name << " step " << e;
+      }
+    }
+    EXPECT_GE(most, c.most_stale) << c.name << ": the steps did not leave the stale blocks the case is about";
+    for (int step = 0; !stale.empty() && step < 200; ++step) {
+      const std::uint64_t from = layout.blocks[stale.front()].geometry.page;
+      DocRelayout more = relayout_document(ctx, doc, std::move(layout), blocks, {}, std::nullopt,
+                                           RelayoutReach{from + 1, stale});
+      stale = more.stale_blocks;
+      layout = std::move(more.layout);
+    }
+    EXPECT_TRUE(stale.empty()) << c.name;
+    EXPECT_EQ(first_difference(layout, layout_document(ctx, doc, {}, std::nullopt)), "") << c.name;
+  }
+}
+
 constexpr std::size_t kRelayoutShards = 4;
 constexpr std::size_t kEditsPerDocument = 5;
 constexpr std::size_t kMaxBodyBytes = 60000;
