@@ -4,6 +4,7 @@
 // the end, a frame scrolled down and the idle turns each see what a full
 // layout of the edited document gives.
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -46,20 +47,24 @@ class StaleLayout : public velm_test_support::TempHomeTest {
   void SetUp() override {
     TempHomeTest::SetUp();
     i18n::set_current_lang(i18n::Lang::En);
-    app.started_at = kStaleNow;
-    app.recent_refreshed_at = kStaleNow;
-    app.window = window;
-    ASSERT_TRUE(testing::put_body(app, long_body()));
-    app.first_frame_presented = true;
-    on_window_event(app, RedrawRequested{}, kStaleNow);
-    // Lines gained in the second paragraph move every page break after it.
-    app.doc->caret = velm_doc::TextPos{1, 0};
-    for (int i = 0; i < 40; ++i) run_text(app, "gained words ", kStaleNow);
+    open_and_edit(app);
     ASSERT_TRUE(doc_state::first_stale_page(*app.doc)) << "the edit laid out the whole document";
     full = whole_layout();
     ASSERT_GT(full.pages.size(), 8u);
     EXPECT_GE(*doc_state::first_stale_page(*app.doc), last_page_on_screen(app) + 1 + kPagesPastScreen);
     expect_settled("after the edit");
+  }
+  // The long document in a window that painted it once, with lines gained
+  // in its second paragraph: they move every page break after it.
+  void open_and_edit(AppState& a) {
+    a.started_at = kStaleNow;
+    a.recent_refreshed_at = kStaleNow;
+    a.window = window;
+    ASSERT_TRUE(testing::put_body(a, long_body()));
+    a.first_frame_presented = true;
+    on_window_event(a, RedrawRequested{}, kStaleNow);
+    a.doc->caret = velm_doc::TextPos{1, 0};
+    for (int i = 0; i < 40; ++i) run_text(a, "gained words ", kStaleNow);
   }
   layout::DocLayout whole_layout() {
     DocState& doc = *app.doc;
@@ -104,6 +109,32 @@ TEST_F(StaleLayout, CtrlEndPutsTheCaretWhereTheFullLayoutHasIt) {
   on_window_event(app, RedrawRequested{}, kStaleNow);
   expect_images_settled("the frame at the end");
   EXPECT_NE(window->title.find(fmt::format("/{}", full.pages.size())), std::string::npos) << window->title;
+}
+
+// Down arrows from the top walk the caret line by line past the pages the
+// edit laid out: each step lands where it lands over a full layout.
+TEST_F(StaleLayout, DownArrowsWalkPastTheSettledPagesAsOverAFullLayout) {
+  AppState whole;
+  open_and_edit(whole);
+  doc_state::complete_layout(*whole.doc);
+  ASSERT_TRUE(whole.doc->layout == full);
+  const std::uint64_t stale_page = *doc_state::first_stale_page(*app.doc);
+  for (AppState* a : {&app, &whole}) a->doc->caret = velm_doc::TextPos{1, 0};
+  bool passed = false;
+  for (int step = 0; step < 400 && !passed; ++step) {
+    for (AppState* a : {&app, &whole}) on_window_event(*a, KeyPressed{Key::ArrowDown, 0}, kStaleNow);
+    ASSERT_EQ(app.doc->caret, whole.doc->caret) << "step " << step;
+    const std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(*app.doc);
+    ASSERT_TRUE(caret);
+    const std::optional<doc_state::CaretRect> expected = doc_state::caret_rect(*whole.doc);
+    ASSERT_TRUE(expected);
+    EXPECT_TRUE(caret->page == expected->page && caret->top == expected->top && caret->x == expected->x)
+        << "step " << step << ": page " << caret->page << " top " << caret->top << ", a full layout has page "
+        << expected->page << " top " << expected->top;
+    passed = caret->page > stale_page;
+  }
+  EXPECT_TRUE(passed) << "the caret never reached the pages the edit left stale";
+  expect_settled("after the down arrows");
 }
 
 TEST_F(StaleLayout, AFrameScrolledDownPaintsOnlySettledPages) {
