@@ -87,16 +87,19 @@ void relayout_after_edit(ds::DocState& state, bool on_screen, Phases& phases) {
   phases.slowest_relayout_ms = std::max(phases.slowest_relayout_ms, ds::relayout(state, limit).elapsed_ms);
 }
 
-bool edit_and_save(ds::DocState& state, Phases& phases, bool on_screen) {
-  auto start = std::chrono::steady_clock::now();
+// Each phase is a function of its own, so a profiler can count one alone
+// (`valgrind --tool=callgrind --toggle-collect='*marks_phase*'`).
+[[gnu::noinline]] bool typing_phase(ds::DocState& state, Phases& phases, bool on_screen) {
   state.caret = ds::TextPos{100, 0};
   for (int i = 0; i < 1000; ++i) {
     const char typed[2] = {static_cast<char>('a' + i % 10), 0};
     if (!ds::type_text(state, typed)) return false;
     relayout_after_edit(state, on_screen, phases);
   }
-  phases.typing = seconds_since(start);
-  start = std::chrono::steady_clock::now();
+  return true;
+}
+
+[[gnu::noinline]] void marks_phase(ds::DocState& state, Phases& phases, bool on_screen) {
   for (int i = 0; i < 100; ++i) {
     const std::size_t para = static_cast<std::size_t>(i * 5 + 1);
     state.selection = ds::TextSelection{ds::TextPos{para, 0}};
@@ -106,8 +109,9 @@ bool edit_and_save(ds::DocState& state, Phases& phases, bool on_screen) {
     ds::apply_mark_to_selection(state, marks);
     relayout_after_edit(state, on_screen, phases);
   }
-  phases.marks = seconds_since(start);
-  start = std::chrono::steady_clock::now();
+}
+
+[[gnu::noinline]] bool tables_phase(ds::DocState& state, Phases& phases, bool on_screen) {
   state.selection = ds::TextSelection{};
   state.caret = ds::TextPos{last_cell_para(*state.doc), 0};
   for (int i = 0; i < 20; ++i) {
@@ -118,6 +122,18 @@ bool edit_and_save(ds::DocState& state, Phases& phases, bool on_screen) {
     state.caret = ds::TextPos{*added, 0};
     relayout_after_edit(state, on_screen, phases);
   }
+  return true;
+}
+
+bool edit_and_save(ds::DocState& state, Phases& phases, bool on_screen) {
+  auto start = std::chrono::steady_clock::now();
+  if (!typing_phase(state, phases, on_screen)) return false;
+  phases.typing = seconds_since(start);
+  start = std::chrono::steady_clock::now();
+  marks_phase(state, phases, on_screen);
+  phases.marks = seconds_since(start);
+  start = std::chrono::steady_clock::now();
+  if (!tables_phase(state, phases, on_screen)) return false;
   phases.tables = seconds_since(start);
   start = std::chrono::steady_clock::now();
   ds::complete_layout(state);
