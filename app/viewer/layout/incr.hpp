@@ -41,7 +41,9 @@ struct RelayoutResult {
   // Blocks from which the layout holds an earlier layout's pages (shifted)
   // until a later pass flows them again, in order: where this pass stopped
   // at its page limit, and where earlier passes did that it did not reach.
-  // Each one's checkpoint is already the new one.
+  // Each one's checkpoint is where the pages before it end, so the first
+  // one's is right; its own old lines were laid out from another state, so
+  // no pass joins the old layout at one or moves its lines.
   std::vector<std::size_t> stale_blocks;
 };
 
