@@ -21,6 +21,7 @@
 #include "viewer/i18n/strings.hpp"
 #include "viewer/layout/doc_relayout.hpp"
 #include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/redraw.hpp"
@@ -135,6 +136,28 @@ TEST_F(StaleLayout, DownArrowsWalkPastTheSettledPagesAsOverAFullLayout) {
   }
   EXPECT_TRUE(passed) << "the caret never reached the pages the edit left stale";
   expect_settled("after the down arrows");
+}
+
+// The find panel groups its hits by page: a hit on the last page is listed
+// under the page a full layout puts it on.
+TEST_F(StaleLayout, FindListsAHitOnALatePageUnderItsSettledPage) {
+  AppState whole;
+  open_and_edit(whole);
+  doc_state::complete_layout(*whole.doc);
+  std::vector<std::uint64_t> pages[2];
+  int which = 0;
+  for (AppState* a : {&app, &whole}) {
+    refresh_find_hits(*a);
+    find_panel(*a).view.query.needle = "Paragraph 199 ";
+    run_find_now(*a);
+    await_find_search(*a);
+    ASSERT_TRUE(find_panel(*a).view.groups);
+    for (const ui::FindResultGroup& group : *find_panel(*a).view.groups) pages[which].push_back(group.page);
+    ++which;
+  }
+  ASSERT_EQ(pages[1].size(), 1u);
+  EXPECT_EQ(pages[0], pages[1]);
+  EXPECT_FALSE(doc_state::first_stale_page(*app.doc)) << "the search listed pages it had not settled";
 }
 
 TEST_F(StaleLayout, AFrameScrolledDownPaintsOnlySettledPages) {
