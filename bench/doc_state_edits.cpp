@@ -5,9 +5,13 @@
 // save. Our time includes every relayout; python-docx lays nothing out. The
 // document and the peer's edits come from bench/doc_state_edits_peer.py.
 // Goal: ours under a quarter of the peer's time.
+// With the argument 1 each relayout goes only as far as the window would ask
+// (the caret's page and the two after), and whatever it left is laid out
+// before the save, inside our time.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +26,7 @@
 #include "viewer/doc_state/doc_state.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/load.hpp"
+#include "viewer/doc_state/open_built.hpp"
 
 namespace {
 
@@ -63,22 +68,38 @@ std::size_t last_cell_para(const velm_doc::Doc& doc) {
 
 struct Phases {
   double typing = 0, marks = 0, tables = 0, save = 0;
+  double slowest_relayout_ms = 0;  // what one keystroke or command waits for at most
 };
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool edit_and_save(ds::DocState& state, Phases& phases) {
-  auto start = std::chrono::steady_clock::now();
+// Pages past the caret's that a relayout lays out before it may stop.
+constexpr std::uint64_t kPagesPastCaret = 2;
+
+void relayout_after_edit(ds::DocState& state, bool on_screen, Phases& phases) {
+  std::uint64_t limit = viewer::layout::kAllPages;
+  if (on_screen) {
+    const auto caret = ds::caret_rect(state);
+    limit = (caret ? caret->page : 0) + kPagesPastCaret;
+  }
+  phases.slowest_relayout_ms = std::max(phases.slowest_relayout_ms, ds::relayout(state, limit).elapsed_ms);
+}
+
+// Each phase is a function of its own, so a profiler can count one alone
+// (`valgrind --tool=callgrind --toggle-collect='*marks_phase*'`).
+[[gnu::noinline]] bool typing_phase(ds::DocState& state, Phases& phases, bool on_screen) {
   state.caret = ds::TextPos{100, 0};
   for (int i = 0; i < 1000; ++i) {
     const char typed[2] = {static_cast<char>('a' + i % 10), 0};
     if (!ds::type_text(state, typed)) return false;
-    ds::relayout(state);
+    relayout_after_edit(state, on_screen, phases);
   }
-  phases.typing = seconds_since(start);
-  start = std::chrono::steady_clock::now();
+  return true;
+}
+
+[[gnu::noinline]] void marks_phase(ds::DocState& state, Phases& phases, bool on_screen) {
   for (int i = 0; i < 100; ++i) {
     const std::size_t para = static_cast<std::size_t>(i * 5 + 1);
     state.selection = ds::TextSelection{ds::TextPos{para, 0}};
@@ -86,10 +107,11 @@ bool edit_and_save(ds::DocState& state, Phases& phases) {
     velm_doc::RunMarks marks;
     marks.bold = i % 2 == 0 ? velm_doc::Toggle::On : velm_doc::Toggle::Off;
     ds::apply_mark_to_selection(state, marks);
-    ds::relayout(state);
+    relayout_after_edit(state, on_screen, phases);
   }
-  phases.marks = seconds_since(start);
-  start = std::chrono::steady_clock::now();
+}
+
+[[gnu::noinline]] bool tables_phase(ds::DocState& state, Phases& phases, bool on_screen) {
   state.selection = ds::TextSelection{};
   state.caret = ds::TextPos{last_cell_para(*state.doc), 0};
   for (int i = 0; i < 20; ++i) {
@@ -98,10 +120,23 @@ bool edit_and_save(ds::DocState& state, Phases& phases) {
                             velm_doc::TableCmd{velm_doc::table_cmds::InsertRow{velm_doc::RowSide::Below}});
     if (!added) return false;
     state.caret = ds::TextPos{*added, 0};
-    ds::relayout(state);
+    relayout_after_edit(state, on_screen, phases);
   }
+  return true;
+}
+
+bool edit_and_save(ds::DocState& state, Phases& phases, bool on_screen) {
+  auto start = std::chrono::steady_clock::now();
+  if (!typing_phase(state, phases, on_screen)) return false;
+  phases.typing = seconds_since(start);
+  start = std::chrono::steady_clock::now();
+  marks_phase(state, phases, on_screen);
+  phases.marks = seconds_since(start);
+  start = std::chrono::steady_clock::now();
+  if (!tables_phase(state, phases, on_screen)) return false;
   phases.tables = seconds_since(start);
   start = std::chrono::steady_clock::now();
+  ds::complete_layout(state);
   const std::string document = velm_doc::doc_to_xml(*state.doc);
   const velm_opc::PartEdit edits[] = {{"word/document.xml", velm_opc::as_bytes(document)}};
   auto saved = velm_opc::save_package(state.source->package, edits, {});
@@ -121,7 +156,7 @@ void BM_EditsVsPythonDocx(benchmark::State& state) {
     auto doc = ds::open_loaded(std::move(*loaded), "edits.docx", document_path());
     const auto start = std::chrono::steady_clock::now();
     Phases phases;
-    if (!edit_and_save(*doc, phases)) {
+    if (!edit_and_save(*doc, phases, state.range(0) != 0)) {
       state.SkipWithError("an edit was refused");
       return;
     }
@@ -139,9 +174,10 @@ void BM_EditsVsPythonDocx(benchmark::State& state) {
     state.counters["marks_s"] = phases.marks;
     state.counters["tables_s"] = phases.tables;
     state.counters["save_s"] = phases.save;
+    state.counters["slowest_relayout_ms"] = phases.slowest_relayout_ms;
   }
 }
-BENCHMARK(BM_EditsVsPythonDocx)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_EditsVsPythonDocx)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
 

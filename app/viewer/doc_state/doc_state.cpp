@@ -131,7 +131,33 @@ std::unique_ptr<DocState> open_loaded_built(LoadedDocx loaded, std::optional<vel
   return state;
 }
 
+std::optional<std::uint64_t> first_stale_page(const DocState& state) {
+  if (state.stale_blocks.empty()) return std::nullopt;
+  const std::size_t stale = state.stale_blocks.front();
+  return stale < state.layout.blocks.size() ? state.layout.blocks[stale].geometry.page : 0;
+}
+
+bool settle_layout_through(DocState& state, std::uint64_t page) {
+  bool flowed = false;
+  std::optional<std::uint64_t> from = first_stale_page(state);
+  while (from && *from <= page && !state.pending_layout) {
+    const std::vector<std::size_t> before = state.stale_blocks;
+    relayout(state, page >= layout::kAllPages - 1 ? layout::kAllPages : page + 1);
+    flowed = true;
+    // A pass that could not move on (no document) is not asked again.
+    if (state.stale_blocks == before) break;
+    from = first_stale_page(state);
+  }
+  return flowed;
+}
+
 bool continue_layout(DocState& state, std::uint64_t more_pages) {
+  if (const std::optional<std::uint64_t> from_page = first_stale_page(state);
+      from_page && !state.pending_layout) {
+    relayout(state,
+             more_pages >= layout::kAllPages - *from_page ? layout::kAllPages : *from_page + more_pages);
+    return !state.stale_blocks.empty();
+  }
   if (!state.pending_layout || !state.doc || !state.blocks) {
     state.pending_layout.reset();
     return false;
@@ -178,15 +204,19 @@ void sync_for_relayout(DocState& state) {
   sync_numbering_of(state);
 }
 
-RelayoutFacts relayout(DocState& state) {
-  complete_layout(state);
+RelayoutFacts relayout(DocState& state, std::uint64_t page_limit) {
+  if (state.pending_layout) complete_layout(state);
   if (!state.doc) return {};
-  sync_for_relayout(state);
+  // Not `sync_for_relayout`: that completes a stale stretch this pass can
+  // take over.
+  sync_styles_of(state);
+  sync_numbering_of(state);
   if (!state.blocks) state.blocks = layout::doc_blocks(*state.doc);
-  layout::DocRelayout result =
-      layout::relayout_document(state.ctx, *state.doc, std::move(state.layout), *state.blocks,
-                                state.layout_parts(), view_of(state.footnotes));
+  layout::DocRelayout result = layout::relayout_document(
+      state.ctx, *state.doc, std::move(state.layout), *state.blocks, state.layout_parts(),
+      view_of(state.footnotes), layout::RelayoutReach{page_limit, std::move(state.stale_blocks)});
   state.layout = std::move(result.layout);
+  state.stale_blocks = std::move(result.stale_blocks);
   ++state.layout_counter;
   clamp_selection(state);
   return {result.elapsed_ms, result.full};

@@ -139,6 +139,10 @@ class DocState final : public DocHost {
   // ends, `layout` holds only its settled pages (see open_built.hpp).
   std::unique_ptr<layout::PaginationPass> pending_layout;
   std::uint64_t pending_revision = 0;  // the document's revision it lays out
+  // Where relayouts stopped at their page limits: from the first of these
+  // blocks on, `layout` holds earlier layouts' pages until `continue_layout`
+  // (or the next relayout) flows them again.
+  std::vector<std::size_t> stale_blocks;
 
   TypeId type_id() const override { return type_id_of<DocState>(); }
   std::optional<std::string> save_path() const override;
@@ -170,7 +174,10 @@ struct RelayoutFacts {
   double elapsed_ms = 0;
   bool full = false;
 };
-RelayoutFacts relayout(DocState& state);
+// With a page limit (the pages on screen), an incremental relayout stops at
+// the first block starting on that page or later, once the edited blocks
+// are laid out, and leaves the rest to `continue_layout`.
+RelayoutFacts relayout(DocState& state, std::uint64_t page_limit = layout::kAllPages);
 // What `relayout` does before laying out: the style sheet and numbering
 // brought into the layout context (a styles change asks the document for a
 // full relayout).

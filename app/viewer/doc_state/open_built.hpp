@@ -27,8 +27,18 @@ std::unique_ptr<DocState> open_loaded_built(LoadedDocx loaded, std::optional<vel
 
 // Lays out a pending layout until `more_pages` more pages are settled and
 // shows them in `layout`; when the body ends the whole layout replaces the
-// preview. True while some of it is still to come.
+// preview. A stale stretch a relayout left at its page limit is flowed on
+// for about `more_pages` pages the same way. True while some of it is still
+// to come.
 bool continue_layout(DocState& state, std::uint64_t more_pages);
+
+// The page the first block a relayout left stale starts on: the pages
+// before it are settled, those from it on may show an earlier layout.
+std::optional<std::uint64_t> first_stale_page(const DocState& state);
+
+// Flows a stale stretch on until every page up to `page` is settled (a
+// reader about to look at those pages calls this); true when it flowed.
+bool settle_layout_through(DocState& state, std::uint64_t page);
 
 // Ends a pending layout now: what needs the whole document (an edit, a
 // jump to its end, find, save, print) calls this first.

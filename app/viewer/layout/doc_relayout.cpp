@@ -76,7 +76,7 @@ ParaSpan changed_paras(const std::vector<LayoutBlock>& blocks, const velm_doc::D
 
 DocRelayout relayout_with(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous, DocBlocks* kept,
                           const LayoutParts& parts, std::optional<std::string_view> footnotes,
-                          RelayoutClock clock) {
+                          RelayoutReach reach, RelayoutClock clock) {
   const auto start = clock();
   // Taking the range may itself raise the request, so it is read after.
   const std::optional<velm_doc::DirtyRange> dirty = velm_doc::take_dirty(doc);
@@ -94,9 +94,15 @@ DocRelayout relayout_with(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout prev
   if (full) {
     out.layout = layout_doc_blocks(ctx, doc, blocks, parts, footnotes);
   } else {
-    out.layout = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, dirty, std::move(previous),
-                                      parts, footnotes)
-                     .layout;
+    // A stale stretch left by a stopped pass is flowed even with no change.
+    const std::optional<ChangedBlocks> changed =
+        dirty || reach.stale_blocks.empty()
+            ? dirty
+            : std::optional<ChangedBlocks>(ChangedBlocks{reach.stale_blocks.front(), 1, 1});
+    RelayoutResult result = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, changed,
+                                                 std::move(previous), parts, footnotes, std::move(reach));
+    out.layout = std::move(result.layout);
+    out.stale_blocks = std::move(result.stale_blocks);
   }
   const auto end = clock();
   out.elapsed_ms = end < start ? 0.0 : std::chrono::duration<double, std::milli>(end - start).count();
@@ -155,13 +161,19 @@ DocLayout layout_document(LayoutContext& ctx, const velm_doc::Doc& doc, const La
 DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous,
                               const LayoutParts& parts, std::optional<std::string_view> footnotes,
                               RelayoutClock clock) {
-  return relayout_with(ctx, doc, std::move(previous), nullptr, parts, footnotes, clock);
+  return relayout_with(ctx, doc, std::move(previous), nullptr, parts, footnotes, {}, clock);
 }
 
 DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous, DocBlocks& blocks,
                               const LayoutParts& parts, std::optional<std::string_view> footnotes,
                               RelayoutClock clock) {
-  return relayout_with(ctx, doc, std::move(previous), &blocks, parts, footnotes, clock);
+  return relayout_with(ctx, doc, std::move(previous), &blocks, parts, footnotes, {}, clock);
+}
+
+DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous, DocBlocks& blocks,
+                              const LayoutParts& parts, std::optional<std::string_view> footnotes,
+                              RelayoutReach reach, RelayoutClock clock) {
+  return relayout_with(ctx, doc, std::move(previous), &blocks, parts, footnotes, reach, clock);
 }
 
 }  // namespace viewer::layout

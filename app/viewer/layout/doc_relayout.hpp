@@ -15,6 +15,7 @@
 #include "viewer/layout/block_list.hpp"
 #include "viewer/layout/doc_layout.hpp"
 #include "viewer/layout/hf_space.hpp"
+#include "viewer/layout/incr.hpp"
 #include "viewer/layout/layout_context.hpp"
 #include "viewer/layout/table_flow.hpp"
 
@@ -46,6 +47,9 @@ struct DocRelayout {
   DocLayout layout;
   bool full = false;  // the whole document was laid out again
   double elapsed_ms = 0;
+  // Where this and earlier passes stopped at their page limits (see
+  // `RelayoutResult`).
+  std::vector<std::size_t> stale_blocks;
 };
 
 // Where a relayout reads the time it measures itself with; tests pass
@@ -65,5 +69,9 @@ DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout 
 DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous, DocBlocks& blocks,
                               const LayoutParts& parts, std::optional<std::string_view> footnotes,
                               RelayoutClock clock = steady_now);
+// The same, going only as far as `reach` lets an incremental pass go.
+DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous, DocBlocks& blocks,
+                              const LayoutParts& parts, std::optional<std::string_view> footnotes,
+                              RelayoutReach reach, RelayoutClock clock = steady_now);
 
 }  // namespace viewer::layout

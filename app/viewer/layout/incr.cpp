@@ -486,6 +486,15 @@ class ReusedLines {
   LineCache& cache_;
 };
 
+// A pass may stop before the block of old checkpoint `old` when the old
+// layout after it can stay as it is, shifted: the same section, and nothing
+// open that a later pass would draw on the pages before (a border group) or
+// that the resumed pass could not carry (floats).
+bool can_stop_at(const PageCursor& cursor, const BlockLayout& old, std::size_t old_section_pages) {
+  return cursor.section == old.section && old.section < old_section_pages && !cursor.border_group &&
+         !old.border_group && cursor.floats.empty() && old.floats.empty();
+}
+
 }  // namespace
 
 bool float_areas_eq(const std::vector<FloatArea>& now, std::uint64_t now_page,
@@ -505,8 +514,9 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
                                     const std::vector<LayoutBlock>& blocks,
                                     const CellParagraphMap* cell_paragraphs,
                                     std::optional<ChangedBlocks> changed, DocLayout previous,
-                                    const LayoutParts& parts, std::optional<std::string_view> footnotes) {
-  if (!changed) return RelayoutResult{std::move(previous), true};
+                                    const LayoutParts& parts, std::optional<std::string_view> footnotes,
+                                    RelayoutReach reach) {
+  if (!changed) return RelayoutResult{std::move(previous), true, 0, 0, 0, reach.stale_blocks};
   ctx.media = parts.media;
   const auto full = [&] {
     ctx.line_cache.reuse = false;
@@ -514,6 +524,15 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   };
   const ChangedBlocks r = *changed;
   const std::uint64_t old_count = previous.blocks.size();
+  const std::vector<std::size_t>& stale = reach.stale_blocks;
+  if (!stale.empty() && stale.back() >= old_count) return full();
+  const auto is_stale = [&](std::size_t j) { return std::ranges::binary_search(stale, j); };
+  // Checkpoints past the stale block are an earlier layout's: a change after
+  // it is laid out from there, where the new layout still holds. The blocks
+  // in between did not change, so they may still be moved like any block
+  // after the change, but the pass cannot join the old layout before the
+  // change.
+  const std::size_t resume = !stale.empty() && r.first > stale.front() ? stale.front() : r.first;
   if (old_count + r.new_count != blocks.size() + r.old_count) return full();
   if (r.first >= old_count || r.first + r.new_count > blocks.size() || r.first + r.old_count > old_count) {
     return full();
@@ -522,7 +541,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
                                                   /*measure_footnotes=*/false);
   if (!sections_unchanged(claim.sections, previous.sections, r)) return full();
 
-  const BlockLayout start = previous.blocks[r.first];
+  const BlockLayout start = previous.blocks[resume];
   if (std::ranges::any_of(start.floats, [](const FloatArea& f) { return f.carried != 0; })) return full();
 
   // Lines the last layout kept follow their paragraphs' keys, and this
@@ -545,9 +564,18 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   std::vector<BlockLayout> fresh;
   // Reserved once: grown by doubling, a keystroke that flows to the end
   // would copy every checkpoint into memory just handed out.
-  fresh.reserve(blocks.size() - r.first);
+  fresh.reserve(blocks.size() - resume);
 
   const auto db = static_cast<std::int64_t>(r.new_count) - static_cast<std::int64_t>(r.old_count);
+  // The stale blocks after old block `j`, as the new layout numbers them;
+  // those before it the pass has flowed over.
+  const auto stale_after = [&](std::size_t j) {
+    std::vector<std::size_t> later;
+    for (const std::size_t k : stale) {
+      if (k > j) later.push_back(static_cast<std::size_t>(shifted(k, db)));
+    }
+    return later;
+  };
   std::uint64_t moved_checkbox_lines = 0;
   std::uint64_t flowed = 0;
   std::uint64_t moved = 0;
@@ -558,24 +586,48 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
     result.moved_rows = moved_rows;
     return result;
   };
-  for (std::size_t i = r.first; i < blocks.size(); ++i) {
+  for (std::size_t i = resume; i < blocks.size(); ++i) {
     cursor.para_no = blocks[i].para_no;
     std::optional<std::size_t> old_index;
+    if (i < r.first) old_index = i;
     if (i >= r.first + r.new_count) {
       const auto j = static_cast<std::int64_t>(i) - db;
       if (j >= 0 && static_cast<std::size_t>(j) < previous.blocks.size()) {
         old_index = static_cast<std::size_t>(j);
       }
-      if (old_index && converged(cursor, previous.blocks[*old_index], old_section_count)) {
-        return counted(RelayoutResult{splice(cursor, tail, previous, r.first, *old_index, claim, fresh,
-                                             blocks[i].para_no, checkbox_lines_before, moved_checkbox_lines),
-                                      true});
+      // Joined before a stale block, the pass leaves it stale, moved by the
+      // blocks the edit added; at one, its checkpoint says nothing about the
+      // old pages after it.
+      if (old_index && !is_stale(*old_index) &&
+          converged(cursor, previous.blocks[*old_index], old_section_count)) {
+        RelayoutResult result{splice(cursor, tail, previous, resume, *old_index, claim, fresh,
+                                     blocks[i].para_no, checkbox_lines_before, moved_checkbox_lines),
+                              true};
+        result.stale_blocks = stale_after(*old_index);
+        return counted(std::move(result));
+      }
+      if (old_index && cursor.geometry.page >= reach.page_limit &&
+          can_stop_at(cursor, previous.blocks[*old_index], old_section_count)) {
+        // The old layout from here on stays in place, shifted as if the
+        // pass had joined it, and this block's checkpoint becomes the
+        // cursor's: the state a later pass resumes from.
+        BlockLayout here = take_checkpoint(cursor);
+        RelayoutResult result{splice(cursor, tail, previous, resume, *old_index, claim, fresh,
+                                     blocks[i].para_no, checkbox_lines_before, moved_checkbox_lines),
+                              true};
+        result.layout.blocks[i] = std::move(here);
+        result.stale_blocks = stale_after(*old_index);
+        result.stale_blocks.insert(result.stale_blocks.begin(), i);
+        return counted(std::move(result));
       }
     }
     fresh.push_back(take_checkpoint(cursor));
     // An unchanged paragraph the edit only moved up or down its page keeps
     // its old layout, moved; one that now breaks elsewhere is flowed again.
-    if (old_index && *old_index + 1 < previous.blocks.size()) {
+    // The stale block's old checkpoint was replaced by a new one, so its old
+    // marks do not stand where that checkpoint says.
+    const bool old_usable = old_index && *old_index + 1 < previous.blocks.size() && !is_stale(*old_index);
+    if (old_usable) {
       const BlockLayout& a = previous.blocks[*old_index];
       const BlockLayout& b = previous.blocks[*old_index + 1];
       if (const auto dy = block_move(cursor, claim, i, blocks[i], a, b, tail)) {
@@ -587,7 +639,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
     }
     ++flowed;
     std::optional<OldPlacement> placement;
-    if (old_index && *old_index + 1 < previous.blocks.size()) {
+    if (old_usable) {
       placement =
           old_placement_of(tail, blocks[i], previous.blocks[*old_index], previous.blocks[*old_index + 1]);
     }
@@ -603,7 +655,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
       release_pages_before(tail, previous.blocks[*old_index + 1]);
   }
   std::vector<BlockLayout> checkpoints = std::move(previous.blocks);
-  checkpoints.erase(checkpoints.begin() + static_cast<std::ptrdiff_t>(r.first), checkpoints.end());
+  checkpoints.erase(checkpoints.begin() + static_cast<std::ptrdiff_t>(resume), checkpoints.end());
   checkpoints.insert(checkpoints.end(), std::make_move_iterator(fresh.begin()),
                      std::make_move_iterator(fresh.end()));
   return counted(RelayoutResult{finish_layout(cursor, claim, std::move(checkpoints)), true});

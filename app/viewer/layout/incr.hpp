@@ -18,6 +18,7 @@
 #include "viewer/layout/doc_layout.hpp"
 #include "viewer/layout/hf_space.hpp"
 #include "viewer/layout/layout_context.hpp"
+#include "viewer/layout/pagination.hpp"
 
 namespace viewer::layout {
 
@@ -37,13 +38,31 @@ struct RelayoutResult {
   // Rows of unchanged paragraphs flowed again whose old marks were moved
   // rather than placed again (a paragraph a page break now splits elsewhere).
   std::uint64_t moved_rows = 0;
+  // Blocks from which the layout holds an earlier layout's pages (shifted)
+  // until a later pass flows them again, in order: where this pass stopped
+  // at its page limit, and where earlier passes did that it did not reach.
+  // Each one's checkpoint is where the pages before it end, so the first
+  // one's is right; its own old lines were laid out from another state, so
+  // no pass joins the old layout at one or moves its lines.
+  std::vector<std::size_t> stale_blocks;
+};
+
+// How far one incremental pass goes. Once the changed blocks are flowed,
+// it stops at the first block that starts on page `page_limit` or later,
+// if it has not joined the previous layout before. `stale_blocks` are what
+// earlier stopped passes left in `previous`: the pass starts at the first if
+// the change lies after it, and never joins the old layout at one of them.
+struct RelayoutReach {
+  std::uint64_t page_limit = kAllPages;
+  std::vector<std::size_t> stale_blocks;
 };
 
 RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                                     const std::vector<LayoutBlock>& blocks,
                                     const CellParagraphMap* cell_paragraphs,
                                     std::optional<ChangedBlocks> changed, DocLayout previous,
-                                    const LayoutParts& parts, std::optional<std::string_view> footnotes);
+                                    const LayoutParts& parts, std::optional<std::string_view> footnotes,
+                                    RelayoutReach reach = {});
 
 // Same number of floats, each of equal geometry at the same distance from
 // its current page.

@@ -58,7 +58,9 @@ std::optional<Deadline> next_deadline(const AppState& app, Instant now) {
     consider(TimerKind::CaretBlink, *flip);
   if (const auto check = app.sheet_mode ? std::nullopt : update::automatic_check_deadline(app.update))
     consider(TimerKind::UpdateCheck, *check);
-  if (app.first_frame_presented && app.doc && app.doc->pending_layout) consider(TimerKind::LayoutRest, now);
+  if (app.first_frame_presented && app.doc && (app.doc->pending_layout || !app.doc->stale_blocks.empty())) {
+    consider(TimerKind::LayoutRest, now);
+  }
   if (neighbour_page_due(app)) consider(TimerKind::NeighbourRaster, now);
   return earliest;
 }
@@ -134,7 +136,7 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
   // One piece of work ahead a turn, each after a painted frame, so input
   // waits for at most one: the page next to the shown ones (a scroll then
   // copies it), else a few more pages of a document shown before it was
-  // laid out to its end.
+  // laid out to its end or left stale by an edit.
   if (!raster_neighbour_page(app) && app.first_frame_presented &&
       continue_document_layout(app, kIdleLayoutPages)) {
     redraw_due = true;

@@ -1,5 +1,6 @@
 #include "viewer/shell/open_document.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -8,6 +9,7 @@
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <velm_base/saturating.hpp>
 #include <velm_doc/serialize.hpp>
 #include <velm_opc/raw.hpp>
 #include <velm_opc/save.hpp>
@@ -26,6 +28,7 @@
 #include "viewer/layout/pagination.hpp"
 #include "viewer/selection/caret.hpp"
 #include "viewer/settings/recent.hpp"
+#include "viewer/shell/redraw_cache.hpp"
 #include "viewer/shell/sheet_host.hpp"
 #include "viewer/shell/sheet_window.hpp"
 #include "viewer/shell/start_screen.hpp"
@@ -227,9 +230,52 @@ void install_document(AppState& app, std::unique_ptr<DocState> state, Instant no
 
 bool has_unsaved_edits(const DocState& doc) { return doc.editable() && doc.revision() != doc.saved_revision; }
 
-bool continue_document_layout(AppState& app, std::uint64_t pages) {
-  if (!app.doc || !app.doc->pending_layout) return false;
+namespace {
+
+// After a stale stretch was flowed again from page `from`: the pages before
+// it did not change, so their cached images stay unless the page count (which
+// a header may print) changed; the rest are rasterised again.
+void after_settling(AppState& app, std::uint64_t from, std::uint64_t counter_before,
+                    std::size_t pages_before) {
   DocState& state = *app.doc;
+  if (app.doc_view) refresh_page_inputs(state, *app.doc_view);
+  if (app.redraw_cache && app.doc_view) {
+    RedrawCache& cache = *app.redraw_cache;
+    if (cache.document_number == app.doc_view->document_number && cache.layout_generation == counter_before &&
+        state.layout.pages.size() == pages_before) {
+      cache.layout_generation = state.layout_counter;
+      std::erase_if(cache.pages, [&](const auto& page) { return page.first >= from; });
+    }
+  }
+  request_redraw(app);
+}
+
+}  // namespace
+
+bool settle_document_layout(AppState& app, std::uint64_t through_page) {
+  if (!app.doc) return false;
+  DocState& state = *app.doc;
+  const std::optional<std::uint64_t> from = doc_state::first_stale_page(state);
+  if (!from || *from > through_page) return false;
+  const std::uint64_t counter = state.layout_counter;
+  const std::size_t pages = state.layout.pages.size();
+  if (!doc_state::settle_layout_through(state, through_page)) return false;
+  after_settling(app, *from, counter, pages);
+  return true;
+}
+
+bool continue_document_layout(AppState& app, std::uint64_t pages) {
+  if (!app.doc) return false;
+  DocState& state = *app.doc;
+  if (!state.pending_layout) {
+    const std::optional<std::uint64_t> from = doc_state::first_stale_page(state);
+    if (!from) return false;
+    const std::uint64_t counter = state.layout_counter;
+    const std::size_t shown = state.layout.pages.size();
+    doc_state::continue_layout(state, pages);
+    after_settling(app, *from, counter, shown);
+    return true;
+  }
   const std::size_t shown = state.layout.pages.size();
   doc_state::continue_layout(state, pages);
   // Pages already shown are final: their cached images stay (the layout
@@ -239,13 +285,22 @@ bool continue_document_layout(AppState& app, std::uint64_t pages) {
   return state.layout.pages.size() != shown || !state.pending_layout;
 }
 
-void complete_document_layout(AppState& app) { continue_document_layout(app, layout::kAllPages); }
+void complete_document_layout(AppState& app) {
+  if (app.doc && app.doc->pending_layout) continue_document_layout(app, layout::kAllPages);
+}
 
 void relayout_and_refresh(AppState& app) {
   if (!app.doc || !app.doc->doc) return;
   DocState& state = *app.doc;
   const std::size_t pages_before = state.layout.pages.size();
-  const doc_state::RelayoutFacts result = doc_state::relayout(state);
+  // Only the pages a person can see (or the caret stands on) are laid out
+  // now; the rest follows in idle turns, or when something reads it.
+  std::uint64_t in_use = last_page_on_screen(app);
+  if (const std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(state)) {
+    in_use = std::max(in_use, caret->page);
+  }
+  const doc_state::RelayoutFacts result =
+      doc_state::relayout(state, velm_base::saturating_add<std::uint64_t>(in_use, kPagesPastScreen + 1));
   const bool pages_changed = result.full || state.layout.pages.size() != pages_before;
   if (app.doc_view) refresh_page_inputs(state, *app.doc_view);
   if (app.relayout_ms) {

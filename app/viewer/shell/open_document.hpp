@@ -77,13 +77,24 @@ void relayout_and_refresh(AppState& app);
 inline constexpr std::uint64_t kFirstScreenPages = 3;
 inline constexpr std::uint64_t kIdleLayoutPages = 4;
 
-// Lays out `pages` more pages of the open document's pending layout and
-// brings the page inputs and the view up to date; true when pages arrived.
+// Pages past the last one on screen (or the caret's) that an edit lays out
+// at once, so the next page a scroll or a caret motion reaches is settled.
+inline constexpr std::uint64_t kPagesPastScreen = 1;
+
+// Lays out `pages` more pages of the open document's pending layout, or of
+// the stretch an edit's relayout left stale, and brings the page inputs and
+// the view up to date; true when pages arrived or were flowed again.
 bool continue_document_layout(AppState& app, std::uint64_t pages);
 
 // Ends the open document's pending layout now: input that may need the
-// whole document (keys, text, clicks) comes after it.
+// whole document (keys, text, clicks) comes after it. A stale stretch is
+// left to the readers that reach it (`settle_document_layout`).
 void complete_document_layout(AppState& app);
+
+// Flows the stretch an edit's relayout left stale until the pages up to
+// `through_page` are settled, before something reads them; true when it
+// flowed (the page images from there on are painted again).
+bool settle_document_layout(AppState& app, std::uint64_t through_page);
 
 // Which documents get a recovery copy: the untitled one with unsaved edits
 // (the idle timer and loop exit), or any document with unsaved edits that is

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include <velm_base/saturating.hpp>
+
 #include "viewer/doc_state/cell_block.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/present/fast_scale.hpp"
@@ -134,6 +136,10 @@ void paint_text_selection(cairo_t* cr, const DocState& doc, const Rect& view, fl
 // mark gets the time and bytes of the page images this frame made.
 void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du::Theme& theme,
                     present::ResizeFrameMark& mark) {
+  // Pages an edit left stale are laid out before they show: the ones on
+  // screen and the next, which the idle turn rasterises ahead.
+  settle_document_layout(
+      app, velm_base::saturating_add<std::uint64_t>(last_page_in(app, view.height()), kPagesPastScreen));
   DocState& doc = *app.doc;
   const DocViewport viewport = doc_viewport(app, view.x0, view.x1, view.x0, view.x1);
   const float p = viewport.px_per_twip;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <fmt/format.h>
+#include <velm_base/saturating.hpp>
 
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/format.hpp"
@@ -105,7 +106,17 @@ void scroll_caret_into_view(AppState& app) {
   if (!has_word_document(app)) return;
   const Rect view = app.last_frame ? app.last_frame->view_rect : fallback_view(app);
   const Rect area = app.last_frame ? app.last_frame->area_rect : view;
-  const std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(*app.doc);
+  std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(*app.doc);
+  // A caret past the settled pages (a jump to the end, a found word) stands
+  // where an earlier layout put it until its page is laid out again, which
+  // may move it onto a later page: settled until it stays.
+  for (int round = 0; caret && round < 8; ++round) {
+    if (!settle_document_layout(app,
+                                velm_base::saturating_add<std::uint64_t>(caret->page, kPagesPastScreen))) {
+      break;
+    }
+    caret = doc_state::caret_rect(*app.doc);
+  }
   if (!caret) return;
   const DocViewport viewport = doc_viewport(app, view.x0, view.x1, area.x0, area.x1);
   const float p = viewport.px_per_twip;
@@ -146,6 +157,23 @@ std::uint64_t page_shown(const AppState& app, float view_height) {
   const std::uint64_t count = std::max<std::uint64_t>(app.doc->layout.pages.size(), 1);
   if (!std::isfinite(position)) return count;
   return std::min<std::uint64_t>(static_cast<std::uint64_t>(std::floor(position)) + 1, count);
+}
+
+std::uint64_t last_page_in(const AppState& app, float view_height) {
+  if (!has_word_document(app)) return 0;
+  const float pitch =
+      effective_scale(app) / 15.0f * effective_zoom(app) * static_cast<float>(app.doc->layout.page_height) +
+      kPageGap;
+  const std::uint64_t last = std::max<std::uint64_t>(app.doc->layout.pages.size(), 1) - 1;
+  if (!(pitch > 0)) return last;
+  const float position = std::max(0.0f, (view_height + app.scroll_y - kPageGap) / pitch);
+  if (!std::isfinite(position) || position >= static_cast<float>(last)) return last;
+  return static_cast<std::uint64_t>(std::floor(position));
+}
+
+std::uint64_t last_page_on_screen(const AppState& app) {
+  const Rect view = app.last_frame ? app.last_frame->view_rect : fallback_view(app);
+  return last_page_in(app, view.height());
 }
 
 std::string window_title(const AppState& app, std::uint64_t page_number) {

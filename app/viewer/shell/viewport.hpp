@@ -47,6 +47,11 @@ void clamp_scroll(AppState& app, const Rect& view, float zoom);
 // The page (from 1) the middle of a view of that height shows.
 std::uint64_t page_shown(const AppState& app, float view_height);
 
+// The last page (from 0) a view of that height shows, or that the view
+// the last frame had (the window's inner size before one) shows.
+std::uint64_t last_page_in(const AppState& app, float view_height);
+std::uint64_t last_page_on_screen(const AppState& app);
+
 // The window title for the open document, or the empty title.
 std::string window_title(const AppState& app, std::uint64_t page_number);
 

@@ -6,6 +6,8 @@
 #include <velm_doc/hf_parts.hpp>
 
 #include "fixture.hpp"
+#include "viewer/doc_state/open_built.hpp"
+#include "viewer/layout/doc_relayout.hpp"
 
 namespace viewer::doc_state {
 namespace {
@@ -94,6 +96,47 @@ TEST(DocHost, AMainPartThatDoesNotBuildOpensForReadingOnly) {
   EXPECT_FALSE(delete_selected(*state));
   EXPECT_FALSE(undo_or_redo(*state, false));
   EXPECT_EQ(selected_text(*state), std::nullopt);
+}
+
+// Relayouts that stop at a page limit leave the rest to the idle steps
+// (`continue_layout`) or to the next relayout; either way the layout ends as
+// a full layout of the edited document.
+TEST(DocHost, RelayoutUpToAPageLimitIsFinishedLater) {
+  std::string body;
+  for (int i = 0; i < 90; ++i) {
+    body += para(fmt::format(
+        "Paragraph {} with words enough to wrap onto a second line of the page, more or less.", i));
+  }
+  auto state = open_body(body);
+  ASSERT_TRUE(state && state->editable());
+  const auto full_layout = [&] {
+    const std::optional<std::string_view> footnotes =
+        state->footnotes ? std::optional<std::string_view>(*state->footnotes) : std::nullopt;
+    return layout::layout_document(state->ctx, *state->doc, state->layout_parts(), footnotes);
+  };
+  ASSERT_GT(state->layout.pages.size(), 4u);
+  state->caret = TextPos{2, 5};
+  ASSERT_TRUE(type_text(*state, std::string(300, 'g')));
+  relayout(*state, 1);
+  EXPECT_FALSE(state->stale_blocks.empty()) << "the relayout did not stop at the limit";
+  // A second edit before the stale pages is taken over by the next relayout.
+  state->caret = TextPos{0, 0};
+  ASSERT_TRUE(type_text(*state, std::string(40, 'h')));
+  relayout(*state, 1);
+  EXPECT_FALSE(state->stale_blocks.empty());
+  int steps = 0;
+  while (continue_layout(*state, 1) && steps < 100) ++steps;
+  EXPECT_GT(steps, 0);
+  EXPECT_TRUE(state->stale_blocks.empty());
+  EXPECT_TRUE(state->layout == full_layout()) << "after the idle steps";
+  // Completed at once, as a save or a search does it.
+  state->caret = TextPos{1, 0};
+  ASSERT_TRUE(type_text(*state, std::string(300, 'k')));
+  relayout(*state, 1);
+  EXPECT_FALSE(state->stale_blocks.empty());
+  complete_layout(*state);
+  EXPECT_TRUE(state->stale_blocks.empty());
+  EXPECT_TRUE(state->layout == full_layout()) << "after completing";
 }
 
 HfPart part(std::string path, std::string text) {

@@ -425,6 +425,197 @@ TEST(DocRelayout, ALineGainingKeystrokeShiftsThePageBreaksAfterIt) {
   EXPECT_TRUE(gained);
 }
 
+// Edits relaid out only up to a page limit, the rest left stale and laid
+// out later a page at a time, the way the window's idle turns do it: the
+// pages before the stale block are final at every step, and the finished
+// layout is a full layout of the edited document.
+TEST(DocRelayout, APassStoppedAtAPageLimitIsFinishedToAFullLayout) {
+  // Given the paragraph of the block just before the stale one (0 if none).
+  using Apply = bool (*)(velm_doc::Doc&, std::size_t);
+  struct Case {
+    const char* name;
+    std::vector<Apply> edits;  // each relaid out with the limit before the next
+    bool expect_several = false;
+  };
+  const Apply gain_lines = [](velm_doc::Doc& d, std::size_t) {
+    return velm_doc::insert_text(d, 2, 5, std::string(300, 'g'));
+  };
+  const Case cases[] = {
+      {"lines gained move every later page break", {gain_lines}},
+      {"lines taken away",
+       {[](velm_doc::Doc& d, std::size_t) { return velm_doc::delete_text(d, 3, 0, 150); }}},
+      {"a second edit before the stale pages",
+       {gain_lines,
+        [](velm_doc::Doc& d, std::size_t) { return velm_doc::insert_text(d, 0, 0, std::string(1500, 'h')); }},
+       true},
+      {"a keystroke before the stale pages that moves nothing after it",
+       {gain_lines, [](velm_doc::Doc& d, std::size_t) { return velm_doc::insert_text(d, 0, 0, "x"); }}},
+      {"a keystroke just before the stale block",
+       {gain_lines,
+        [](velm_doc::Doc& d, std::size_t para) { return velm_doc::insert_text(d, para, 0, "x"); }}},
+      {"a second edit inside the stale pages",
+       {gain_lines, [](velm_doc::Doc& d,
+                       std::size_t) { return velm_doc::insert_text(d, 70, 0, std::string(200, 'i')); }}},
+      {"a split and a table row",
+       {[](velm_doc::Doc& d, std::size_t) { return velm_doc::split_para(d, 1, 20); },
+        [](velm_doc::Doc& d, std::size_t) {
+          const auto para = first_para_of_table(d, 0);
+          return para &&
+                 velm_doc::table_cmd(
+                     d, *para, velm_doc::TableCmd{velm_doc::table_cmds::InsertRow{velm_doc::RowSide::Below}})
+                     .has_value();
+        }}},
+  };
+  constexpr std::uint64_t kPageLimit = 1;
+  for (const Case& c : cases) {
+    velm_doc::Doc doc = doc_of(mixed_body(40) + table_of_cells(0, 4, true) + long_body(40));
+    LayoutContext ctx = layout_test::context();
+    DocBlocks blocks = doc_blocks(doc);
+    DocLayout layout = layout_doc_blocks(ctx, doc, blocks, {}, std::nullopt);
+    ASSERT_GT(layout.pages.size(), 5u) << c.name;
+    std::vector<std::size_t> stale;
+    bool stopped = false;
+    bool several = false;  // a pass left more than one stale block
+    // The layout's pages before the stale block's are those of a full layout.
+    const auto check_settled = [&](const DocLayout& now, const std::string& when) {
+      const DocLayout full = layout_document(ctx, doc, {}, std::nullopt);
+      const std::uint64_t settled =
+          stale.empty() ? now.pages.size() : now.blocks[stale.front()].geometry.page;
+      ASSERT_LE(settled, full.pages.size()) << when;
+      for (std::uint64_t p = 0; p < settled; ++p) {
+        EXPECT_TRUE(now.pages[p] == full.pages[p]) << when << ": page " << p;
+      }
+    };
+    for (std::size_t e = 0; e < c.edits.size(); ++e) {
+      const std::size_t before_stale =
+          !stale.empty() && stale.front() > 0 ? blocks.blocks[stale.front() - 1].para_no : 0;
+      ASSERT_TRUE(c.edits[e](doc, before_stale)) << c.name;
+      DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, {}, std::nullopt,
+                                             RelayoutReach{kPageLimit, stale});
+      EXPECT_FALSE(result.full) << c.name;
+      stale = result.stale_blocks;
+      stopped = stopped || !stale.empty();
+      several = several || stale.size() > 1;
+      layout = std::move(result.layout);
+      check_settled(layout, std::string(c.name) + " edit " + std::to_string(e));
+    }
+    EXPECT_TRUE(stopped) << c.name << ": no pass stopped at the limit";
+    if (c.expect_several) {
+      EXPECT_TRUE(several) << c.name << ": no pass left two stale blocks";
+    }
+    for (int step = 0; !stale.empty() && step < 200; ++step) {
+      const std::uint64_t from = layout.blocks[stale.front()].geometry.page;
+      DocRelayout more = relayout_document(ctx, doc, std::move(layout), blocks, {}, std::nullopt,
+                                           RelayoutReach{from + 1, stale});
+      EXPECT_FALSE(more.full) << c.name;
+      stale = more.stale_blocks;
+      layout = std::move(more.layout);
+      check_settled(layout, std::string(c.name) + " step " + std::to_string(step));
+    }
+    EXPECT_TRUE(stale.empty()) << c.name;
+    const DocLayout full = layout_document(ctx, doc, {}, std::nullopt);
+    EXPECT_EQ(first_difference(layout, full), "") << c.name;
+  }
+}
+
+// Passes that run into the blocks earlier passes left stale: one that meets
+// the old layout again exactly at a second stale block must not join it
+// there (the pages after it are older still), and one that reaches a stale
+// block before its page limit must flow it, not move its old lines by the
+// new checkpoint. Each step has its own page limit; the steps' stale blocks
+// are carried, then finished a page at a time and compared with a full
+// layout.
+TEST(DocRelayout, LaterPassesNeitherJoinNorMoveTheStaleBlocks) {
+  using Apply = bool (*)(velm_doc::Doc&);
+  struct Step {
+    Apply edit;
+    std::uint64_t page_limit;
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    std::vector<Step> steps;
+    std::size_t most_stale;  // the most stale blocks a step must leave
+  };
+  static const std::string gained =
+      " gained words enough for one more line of the page, about a hundred and thirty letters or so, which "
+      "no line holds";
+  const auto one_line_paragraphs = [] {
+    std::string body;
+    for (int i = 0; i < 200; ++i) body += layout_test::paragraph("Line " + std::to_string(i));
+    return body;
+  };
+  const auto three_line_paragraphs = [] {
+    std::string body;
+    for (int i = 0; i < 60; ++i) {
+      body += layout_test::paragraph(
+          "Paragraph " + std::to_string(i) +
+          " has words enough to run over three lines of the page, so that page breaks fall inside it "
+          "now and then and the first paragraph of a page often starts below its top, as here.",
+          // Without widow control a line gained moves every later break by
+          // one line, and the passes cannot meet the old layout again.
+          "<w:widowControl w:val=\"0\"/>");
+    }
+    return body;
+  };
+  const Case cases[] = {
+      {"a pass that meets the old layout exactly at the second stale block",
+       one_line_paragraphs(),
+       {{[](velm_doc::Doc& d) { return velm_doc::insert_text(d, 2, 6, gained); }, 2},
+        {[](velm_doc::Doc& d) { return velm_doc::insert_text(d, 3, 6, gained); }, 2},
+        {[](velm_doc::Doc& d) {
+           return velm_doc::delete_text(d, 3, 6, static_cast<std::uint32_t>(6 + gained.size()));
+         },
+         2}},
+       2},
+      {"a pass that reaches a stale block before its limit",
+       three_line_paragraphs(),
+       {{[](velm_doc::Doc& d) { return velm_doc::insert_text(d, 2, 9, gained); }, 2},
+        {[](velm_doc::Doc& d) {
+           return velm_doc::delete_text(d, 2, 9, static_cast<std::uint32_t>(9 + gained.size()));
+         },
+         kAllPages}},
+       1},
+  };
+  for (const Case& c : cases) {
+    velm_doc::Doc doc = doc_of(c.body);
+    LayoutContext ctx = layout_test::context();
+    DocBlocks blocks = doc_blocks(doc);
+    DocLayout layout = layout_doc_blocks(ctx, doc, blocks, {}, std::nullopt);
+    ASSERT_GT(layout.pages.size(), 4u) << c.name;
+    std::vector<std::size_t> stale;
+    std::size_t most = 0;
+    for (std::size_t e = 0; e < c.steps.size(); ++e) {
+      ASSERT_TRUE(c.steps[e].edit(doc)) << c.name << " step " << e;
+      DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, {}, std::nullopt,
+                                             RelayoutReach{c.steps[e].page_limit, stale});
+      EXPECT_FALSE(result.full) << c.name;
+      stale = result.stale_blocks;
+      most = std::max(most, stale.size());
+      layout = std::move(result.layout);
+      const DocLayout full = layout_document(ctx, doc, {}, std::nullopt);
+      const std::uint64_t settled =
+          stale.empty() ? full.pages.size() : layout.blocks[stale.front()].geometry.page;
+      for (std::uint64_t p = 0; p < settled && p < full.pages.size(); ++p) {
+        EXPECT_TRUE(layout.pages[p] == full.pages[p]) << c.name << " step " << e << ": page " << p;
+      }
+      if (stale.empty()) {
+        EXPECT_EQ(first_difference(layout, full), "") << c.name << " step " << e;
+      }
+    }
+    EXPECT_GE(most, c.most_stale) << c.name << ": the steps did not leave the stale blocks the case is about";
+    for (int step = 0; !stale.empty() && step < 200; ++step) {
+      const std::uint64_t from = layout.blocks[stale.front()].geometry.page;
+      DocRelayout more = relayout_document(ctx, doc, std::move(layout), blocks, {}, std::nullopt,
+                                           RelayoutReach{from + 1, stale});
+      stale = more.stale_blocks;
+      layout = std::move(more.layout);
+    }
+    EXPECT_TRUE(stale.empty()) << c.name;
+    EXPECT_EQ(first_difference(layout, layout_document(ctx, doc, {}, std::nullopt)), "") << c.name;
+  }
+}
+
 constexpr std::size_t kRelayoutShards = 4;
 constexpr std::size_t kEditsPerDocument = 5;
 constexpr std::size_t kMaxBodyBytes = 60000;
@@ -483,6 +674,41 @@ TEST_P(DocRelayoutCorpus, RandomEditsRelayOutAsAFullLayoutWould) {
   if (GetParam() == 0) {
     EXPECT_GT(edits, 0u);
   }
+}
+
+// The same edits relaid out only up to the first page, each taking over what
+// the one before left stale, then finished: a full layout of the result.
+TEST_P(DocRelayoutCorpus, RandomEditsStoppedAtAPageLimitFinishToAFullLayout) {
+  const auto files = layout_test::corpus_documents();
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
+  std::mt19937 random(static_cast<std::uint32_t>(177 + GetParam()));
+  std::size_t stopped = 0;
+  for (std::size_t index = GetParam(); index < files.size(); index += kRelayoutShards) {
+    auto package = layout_test::load_package(files[index]);
+    if (!package || package->tree.source.size() > kMaxBodyBytes) continue;
+    auto loaded = velm_doc::doc_from_xml(std::string(package->tree.source));
+    if (!loaded) continue;
+    velm_doc::Doc& doc = *loaded;
+    const std::string where = files[index].filename().string();
+    LayoutContext ctx = prepare_layout_context(package->context_parts(), layout_test::system_fonts());
+    DocBlocks blocks = doc_blocks(doc);
+    DocLayout layout = layout_doc_blocks(ctx, doc, blocks, package->parts, package->footnotes_view());
+    std::vector<std::size_t> stale;
+    for (std::size_t e = 0; e < kEditsPerDocument; ++e) {
+      if (!random_edit(doc, random)) continue;
+      DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, package->parts,
+                                             package->footnotes_view(), RelayoutReach{1, stale});
+      stale = result.stale_blocks;
+      stopped += !stale.empty();
+      layout = std::move(result.layout);
+    }
+    DocRelayout finished = relayout_document(ctx, doc, std::move(layout), blocks, package->parts,
+                                             package->footnotes_view(), RelayoutReach{kAllPages, stale});
+    EXPECT_TRUE(finished.stale_blocks.empty()) << where;
+    const DocLayout full = layout_document(ctx, doc, package->parts, package->footnotes_view());
+    EXPECT_EQ(first_difference(finished.layout, full), "") << where;
+  }
+  std::printf("[doc-relayout] shard %zu: %zu passes stopped at the limit\n", GetParam(), stopped);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, DocRelayoutCorpus, testing::Range<std::size_t>(0, kRelayoutShards));
