@@ -53,10 +53,26 @@ TEST_F(WindowedRun, TypingNearTheTopThenCtrlEndShowsTheLastPageAsTheSavedFileHas
   };
   const auto show_end = [&](const std::string& window, std::string& pages) {
     xdotool("key --delay 60 ctrl+End");
+    // One reading of the title per look: it changes while keys are still
+    // being taken, and two readings may see two titles.
     EXPECT_TRUE(eventually([&] {
-      pages = page_part(title(window));
-      return on_last_page(title(window));
+      const std::string now = title(window);
+      pages = page_part(now);
+      return on_last_page(now);
     })) << title(window);
+  };
+  // A picture of the screen once it has stopped changing (a caret blink
+  // aside): a loaded machine may paint the frame after the title changed.
+  const auto settled_shot = [&](const fs::path& file) {
+    const fs::path previous = root_ / ("previous-" + file.filename().string());
+    if (!shot(previous)) return false;
+    return eventually([&] {
+      if (!shot(file)) return false;
+      const std::string differing =
+          output_of("compare -metric AE " + previous.string() + " " + file.string() + " null: 2>&1");
+      fs::copy_file(file, previous, fs::copy_options::overwrite_existing);
+      return std::atof(differing.c_str()) < 200.0;
+    });
   };
 
   std::string window = launch_on(document);
@@ -71,7 +87,7 @@ TEST_F(WindowedRun, TypingNearTheTopThenCtrlEndShowsTheLastPageAsTheSavedFileHas
   std::string edited_pages;
   show_end(window, edited_pages);
   const fs::path edited = root_ / "edited-end.png";
-  ASSERT_TRUE(shot(edited));
+  ASSERT_TRUE(settled_shot(edited));
   const std::string before_save = velm_test_support::read_file(document);
   xdotool("key --delay 60 ctrl+s");
   ASSERT_TRUE(eventually([&] { return velm_test_support::read_file(document) != before_save; }))
@@ -88,7 +104,7 @@ TEST_F(WindowedRun, TypingNearTheTopThenCtrlEndShowsTheLastPageAsTheSavedFileHas
   show_end(window, reopened_pages);
   EXPECT_EQ(edited_pages, reopened_pages) << "the page count after the edit differs from the saved file's";
   const fs::path reopened = root_ / "reopened-end.png";
-  ASSERT_TRUE(shot(reopened));
+  ASSERT_TRUE(settled_shot(reopened));
   if (const char* keep = std::getenv("VELM_STALE_SHOT")) {
     fs::copy_file(edited, std::string(keep) + "-edited.png", fs::copy_options::overwrite_existing);
     fs::copy_file(reopened, std::string(keep) + "-reopened.png", fs::copy_options::overwrite_existing);
