@@ -518,8 +518,8 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   if (r.first >= old_count || r.first + r.new_count > blocks.size() || r.first + r.old_count > old_count) {
     return full();
   }
-  const HfClaim claim = claim_header_footer_space(ctx, tree, blocks, cell_paragraphs, parts, footnotes,
-                                                  /*measure_footnotes=*/false);
+  const HfClaim claim =
+      claim_after_edit(ctx, tree, blocks, cell_paragraphs, parts, footnotes, previous.sections, r);
   if (!sections_unchanged(claim.sections, previous.sections, r)) return full();
 
   const BlockLayout start = previous.blocks[r.first];
