@@ -119,6 +119,7 @@ DocRelayout relayout_with(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout prev
 
 ViewShape view_shape_of(const velm_doc::Doc& doc) {
   ViewShape shape;
+  shape.doc = &doc;
   shape.slots = doc.slots.data();
   shape.slot_paras.reserve(doc.slots.size());
   for (const velm_doc::Slot& slot : doc.slots)
@@ -133,7 +134,7 @@ ViewShape view_shape_of(const velm_doc::Doc& doc) {
 }
 
 bool view_shape_holds(const ViewShape& shape, const velm_doc::Doc& doc) {
-  if (shape.slots != doc.slots.data() || shape.slot_paras.size() != doc.slots.size() ||
+  if (shape.doc != &doc || shape.slots != doc.slots.data() || shape.slot_paras.size() != doc.slots.size() ||
       shape.new_nodes != doc.new_nodes.size() || shape.parked != doc.parked.size() ||
       shape.removed != doc.removed.size() || shape.table_patches != doc.table_patches.size() ||
       shape.row_patches != doc.row_patches.size() || shape.patched_rows != doc.patched_rows.size()) {

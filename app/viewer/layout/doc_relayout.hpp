@@ -22,10 +22,12 @@
 namespace viewer::layout {
 
 // What the view's borrowed paragraphs and paragraph numbers rest on: the
-// slot list, where each slot keeps its paragraphs and how many, and the
-// sizes of the structure overlay. While it holds, an edit that changed
-// only body paragraphs, each in place, leaves the view as it was.
+// document, its slot list, where each slot keeps its paragraphs and how
+// many, and the sizes of the structure overlay. While it holds, an edit
+// that changed only body paragraphs, each in place, leaves the view as it
+// was.
 struct ViewShape {
+  const velm_doc::Doc* doc = nullptr;  // holds the body section the view points at
   const velm_doc::Slot* slots = nullptr;
   std::vector<std::pair<const velm_wml::WmlParagraph*, std::size_t>> slot_paras;
   std::size_t new_nodes = 0;
