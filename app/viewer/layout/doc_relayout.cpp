@@ -122,8 +122,9 @@ ViewShape view_shape_of(const velm_doc::Doc& doc) {
   shape.doc = &doc;
   shape.slots = doc.slots.data();
   shape.slot_paras.reserve(doc.slots.size());
-  for (const velm_doc::Slot& slot : doc.slots)
+  for (const velm_doc::Slot& slot : doc.slots) {
     shape.slot_paras.emplace_back(slot.paras.data(), slot.paras.size());
+  }
   shape.new_nodes = doc.new_nodes.size();
   shape.parked = doc.parked.size();
   shape.removed = doc.removed.size();
