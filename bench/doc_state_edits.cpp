@@ -8,6 +8,13 @@
 // With the argument 1 each relayout goes only as far as the window would ask
 // (the caret's page and the two after), and whatever it left is laid out
 // before the save, inside our time.
+//
+// BM_KeysInAParagraph measures what one keystroke costs when it moves
+// nothing after it: 200 keys (ten letters typed, then taken back with
+// Backspace, ten times) in the middle of a paragraph near page 40 whose
+// last line has room, each laid out again; items per second are keys. Its keys run in `type_keys`
+// alone, so callgrind can count them apart from the load
+// (--toggle-collect='*type_keys*').
 
 #include <benchmark/benchmark.h>
 
@@ -25,8 +32,10 @@
 
 #include "viewer/doc_state/doc_state.hpp"
 #include "viewer/doc_state/editing.hpp"
+#include "viewer/doc_state/key_commands.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/doc_state/open_built.hpp"
+#include "viewer/keys/command.hpp"
 
 namespace {
 
@@ -178,6 +187,63 @@ void BM_EditsVsPythonDocx(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EditsVsPythonDocx)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+constexpr std::size_t kKeyPara = 250;
+constexpr int kKeys = 200;
+
+// Leaves the paragraph its first sentences, so its last line has room for
+// the letters typed into it.
+bool shorten_key_paragraph(ds::DocState& state) {
+  state.selection = ds::TextSelection{ds::TextPos{kKeyPara, 300}};
+  const std::optional<std::uint32_t> length = velm_doc::para_char_len(*state.doc, kKeyPara);
+  if (!length || *length <= 300) return false;
+  state.caret = ds::TextPos{kKeyPara, *length};
+  if (!ds::delete_selected(state)) return false;
+  ds::relayout(state);
+  return true;
+}
+
+// Returns false when a key was refused or changed the number of lines.
+[[gnu::noinline]] bool type_keys(ds::DocState& state) {
+  const std::size_t lines = state.layout.lines.size();
+  state.selection = ds::TextSelection{};
+  state.caret = ds::TextPos{kKeyPara, 150};
+  const std::string_view letters = "jumps over";
+  const viewer::keys::Command back = viewer::keys::cmd::plain(viewer::keys::CommandKind::DeleteBack);
+  for (int i = 0; i < kKeys; ++i) {
+    const int step = i % 20;
+    if (step < 10) {
+      if (!ds::type_text(state, letters.substr(static_cast<std::size_t>(step), 1))) return false;
+    } else if (ds::run_key_command(&state, back).code != ds::OutcomeCode::Edited) {
+      return false;
+    }
+    ds::relayout(state);
+    if (state.layout.lines.size() != lines) return false;
+  }
+  return true;
+}
+
+void BM_KeysInAParagraph(benchmark::State& state) {
+  auto loaded = ds::load_docx_file(document_path());
+  if (!loaded) {
+    state.SkipWithError("cannot load the document");
+    return;
+  }
+  auto doc = ds::open_loaded(std::move(*loaded), "keys.docx", document_path());
+  if (!shorten_key_paragraph(*doc)) {
+    state.SkipWithError("cannot shorten the paragraph");
+    return;
+  }
+  // Every round takes back what it typed, so each starts from the same text.
+  for (auto _ : state) {
+    if (!type_keys(*doc)) {
+      state.SkipWithError("a key was refused or gained a line");
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kKeys);
+}
+BENCHMARK(BM_KeysInAParagraph)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -84,17 +84,23 @@ void select_whole_document(DocState& state) {
 void clamp_selection(DocState& state) {
   if (!state.doc) return;
   const velm_doc::Doc& doc = *state.doc;
-  const std::size_t count = velm_doc::para_count(doc);
-  if (count == 0) {
-    state.caret = {};
-    state.selection = TextSelection{};
-    return;
-  }
   if (auto* text = std::get_if<TextSelection>(&state.selection)) {
     if (text->anchor && !position_exists(doc, *text->anchor)) text->anchor.reset();
   }
-  state.caret.para = std::min(state.caret.para, count - 1);
-  state.caret.offset = std::min(state.caret.offset, para_length(doc, state.caret.para));
+  // After a keystroke the caret's paragraph is there: its length is all
+  // that is asked, not the paragraphs counted.
+  if (const std::optional<std::uint32_t> length = velm_doc::para_char_len(doc, state.caret.para)) {
+    state.caret.offset = std::min(state.caret.offset, *length);
+  } else {
+    const std::size_t count = velm_doc::para_count(doc);
+    if (count == 0) {
+      state.caret = {};
+      state.selection = TextSelection{};
+      return;
+    }
+    state.caret.para = std::min(state.caret.para, count - 1);
+    state.caret.offset = std::min(state.caret.offset, para_length(doc, state.caret.para));
+  }
   if (const auto* block = std::get_if<CellBlock>(&state.selection)) {
     if (!block_keeps_a_cell(state, *block)) state.selection = TextSelection{};
   }

@@ -42,7 +42,7 @@ BlockLayout take_checkpoint(const PageCursor& cursor) {
     c.n_images = last.images.size();
     c.n_shapes = last.shapes.size();
   }
-  c.n_lines = cursor.lines.size();
+  c.n_lines = cursor.first_line + cursor.lines.size();
   c.n_markers = cursor.list_markers.size();
   c.n_cells = cursor.cell_boxes.size();
   c.text_left = cursor.text_left;
@@ -69,7 +69,8 @@ void restore_checkpoint(PageCursor& cursor, const BlockLayout& c) {
     truncate_to(last.images, c.n_images);
     truncate_to(last.shapes, c.n_shapes);
   }
-  truncate_to(cursor.lines, c.n_lines);
+  if (c.n_lines < cursor.first_line) velm_base::fatal("layout checkpoint before the lines a pass holds");
+  truncate_to(cursor.lines, c.n_lines - cursor.first_line);
   truncate_to(cursor.list_markers, c.n_markers);
   truncate_to(cursor.cell_boxes, c.n_cells);
   truncate_to(cursor.section_first_pages,

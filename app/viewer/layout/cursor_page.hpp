@@ -22,6 +22,9 @@ namespace viewer::layout {
 struct PageCursor {
   std::vector<LayoutPage> pages;
   std::vector<LineBox> lines;
+  // The index `lines` starts at: a resumed pass collects its own lines
+  // while the ones before stay in the old layout's list.
+  std::uint64_t first_line = 0;
   std::vector<std::uint64_t> section_first_pages;
   std::vector<ListMarkerBox> list_markers;
   std::vector<CellBox> cell_boxes;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <span>
 
 #include <velm_doc/dirty.hpp>
 
@@ -74,6 +75,17 @@ ParaSpan changed_paras(const std::vector<LayoutBlock>& blocks, const velm_doc::D
   return span;
 }
 
+// Whether `dirty` replaced body paragraphs one for one: the same number of
+// blocks, each a paragraph outside tables before the edit.
+bool paragraphs_replaced_in_place(const std::vector<LayoutBlock>& blocks, const velm_doc::DirtyRange& dirty) {
+  if (dirty.old_count != dirty.new_count || dirty.first > blocks.size() ||
+      dirty.new_count > blocks.size() - dirty.first) {
+    return false;
+  }
+  const auto changed = std::span(blocks).subspan(dirty.first, dirty.new_count);
+  return std::ranges::all_of(changed, [](const LayoutBlock& b) { return b.kind == BlockKind::Paragraph; });
+}
+
 DocRelayout relayout_with(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous, DocBlocks* kept,
                           const LayoutParts& parts, std::optional<std::string_view> footnotes,
                           RelayoutReach reach, RelayoutClock clock) {
@@ -111,9 +123,41 @@ DocRelayout relayout_with(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout prev
 
 }  // namespace
 
+ViewShape view_shape_of(const velm_doc::Doc& doc) {
+  ViewShape shape;
+  shape.doc = &doc;
+  shape.slots = doc.slots.data();
+  shape.slot_paras.reserve(doc.slots.size());
+  for (const velm_doc::Slot& slot : doc.slots) {
+    shape.slot_paras.emplace_back(slot.paras.data(), slot.paras.size());
+  }
+  shape.new_nodes = doc.new_nodes.size();
+  shape.parked = doc.parked.size();
+  shape.removed = doc.removed.size();
+  shape.table_patches = doc.table_patches.size();
+  shape.row_patches = doc.row_patches.size();
+  shape.patched_rows = doc.patched_rows.size();
+  return shape;
+}
+
+bool view_shape_holds(const ViewShape& shape, const velm_doc::Doc& doc) {
+  if (shape.doc != &doc || shape.slots != doc.slots.data() || shape.slot_paras.size() != doc.slots.size() ||
+      shape.new_nodes != doc.new_nodes.size() || shape.parked != doc.parked.size() ||
+      shape.removed != doc.removed.size() || shape.table_patches != doc.table_patches.size() ||
+      shape.row_patches != doc.row_patches.size() || shape.patched_rows != doc.patched_rows.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < doc.slots.size(); ++i) {
+    const std::vector<velm_wml::WmlParagraph>& paras = doc.slots[i].paras;
+    if (shape.slot_paras[i].first != paras.data() || shape.slot_paras[i].second != paras.size()) return false;
+  }
+  return true;
+}
+
 DocBlocks doc_blocks(const velm_doc::Doc& doc) {
   DocBlocks out;
   out.view = velm_doc::build_view(doc);
+  out.shape = view_shape_of(doc);
   out.blocks = blocks_of_view(out.view);
   out.cells = cells_of_view(out.view);
   return out;
@@ -121,7 +165,14 @@ DocBlocks doc_blocks(const velm_doc::Doc& doc) {
 
 void refresh_doc_blocks(DocBlocks& blocks, const velm_doc::Doc& doc,
                         std::optional<velm_doc::DirtyRange> dirty) {
+  // The view borrows each paragraph where its slot keeps it; when no slot
+  // moved its paragraphs and the overlay is as it was, the changed
+  // paragraphs are the very objects the view already points at.
+  if (dirty && paragraphs_replaced_in_place(blocks.blocks, *dirty) && view_shape_holds(blocks.shape, doc)) {
+    return;
+  }
   blocks.view = velm_doc::build_view(doc);
+  blocks.shape = view_shape_of(doc);
   blocks.blocks = blocks_of_view(blocks.view);
   // Cells outside the changed blocks hold the paragraphs they held: only
   // their first key can have moved. Those of changed tables are copied

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <velm_doc/dirty.hpp>
@@ -21,19 +22,40 @@
 
 namespace viewer::layout {
 
+// What the view's borrowed paragraphs and paragraph numbers rest on: the
+// document, its slot list, where each slot keeps its paragraphs and how
+// many, and the sizes of the structure overlay. While it holds, an edit
+// that changed only body paragraphs, each in place, leaves the view as it
+// was.
+struct ViewShape {
+  const velm_doc::Doc* doc = nullptr;  // holds the body section the view points at
+  const velm_doc::Slot* slots = nullptr;
+  std::vector<std::pair<const velm_wml::WmlParagraph*, std::size_t>> slot_paras;
+  std::size_t new_nodes = 0;
+  std::size_t parked = 0;
+  std::size_t removed = 0;
+  std::size_t table_patches = 0;
+  std::size_t row_patches = 0;
+  std::size_t patched_rows = 0;
+};
+ViewShape view_shape_of(const velm_doc::Doc& doc);
+bool view_shape_holds(const ViewShape& shape, const velm_doc::Doc& doc);
+
 // The document's view with the blocks and cell paragraphs made from it;
 // the blocks borrow from the view and the document.
 struct DocBlocks {
   velm_doc::DocView view;
   std::vector<LayoutBlock> blocks;
   CellParagraphMap cells;
+  ViewShape shape;  // the document's when the view was made
 };
 DocBlocks doc_blocks(const velm_doc::Doc& doc);
 
 // Brings blocks made for the document as it was when `dirty` was last
 // taken up to date with the document now: the view and block list are
-// made again (cheap: they borrow), the cell paragraphs are copied again
-// only for the tables inside the changed blocks.
+// made again (they borrow), the cell paragraphs are copied again only for
+// the tables inside the changed blocks. An edit that changed body
+// paragraphs in place (a keystroke) keeps all three as they are.
 void refresh_doc_blocks(DocBlocks& blocks, const velm_doc::Doc& doc,
                         std::optional<velm_doc::DirtyRange> dirty);
 

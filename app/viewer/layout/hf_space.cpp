@@ -61,10 +61,10 @@ float part_height(LayoutContext& ctx, const SharedPartBytes& part, float width) 
   return part ? hf_part_height(ctx, *part, width) : 0.0f;
 }
 
-std::vector<SectionLayout> sections_of(const velm_xmltree::XmlTree& tree,
-                                       const std::vector<LayoutBlock>& blocks) {
-  std::vector<SectionLayout> sections;
-  for (std::size_t l = 0; l < blocks.size(); ++l) {
+// Appends the sections blocks `from` .. `to` - 1 carry.
+void read_sections_of(const velm_xmltree::XmlTree& tree, const std::vector<LayoutBlock>& blocks,
+                      std::size_t from, std::size_t to, std::vector<SectionLayout>& sections) {
+  for (std::size_t l = from; l < to; ++l) {
     const LayoutBlock& block = blocks[l];
     std::optional<SectionLayout> found;
     if (block.kind == BlockKind::Paragraph && block.paragraph->ppr) {
@@ -85,6 +85,35 @@ std::vector<SectionLayout> sections_of(const velm_xmltree::XmlTree& tree,
       found->last_block = l;
       sections.push_back(std::move(*found));
     }
+  }
+}
+
+std::vector<SectionLayout> sections_of(const velm_xmltree::XmlTree& tree,
+                                       const std::vector<LayoutBlock>& blocks) {
+  std::vector<SectionLayout> sections;
+  read_sections_of(tree, blocks, 0, blocks.size(), sections);
+  if (sections.empty()) sections.emplace_back();
+  return sections;
+}
+
+// The sections after an edit that replaced blocks `first` .. `first +
+// old_count - 1` by `new_count` blocks: those the new blocks carry read
+// again, the others the previous ones, those after the edit shifted.
+std::vector<SectionLayout> sections_after_edit(const velm_xmltree::XmlTree& tree,
+                                               const std::vector<LayoutBlock>& blocks,
+                                               const std::vector<SectionLayout>& previous,
+                                               const velm_doc::DirtyRange& edit) {
+  std::vector<SectionLayout> sections;
+  sections.reserve(previous.size());
+  const auto carried = [](const SectionLayout& s) { return s.last_block != kNoLastBlock; };
+  for (const SectionLayout& s : previous) {
+    if (carried(s) && s.last_block < edit.first) sections.push_back(s);
+  }
+  read_sections_of(tree, blocks, edit.first, edit.first + edit.new_count, sections);
+  for (const SectionLayout& s : previous) {
+    if (!carried(s) || s.last_block < edit.first + edit.old_count) continue;
+    sections.push_back(s);
+    sections.back().last_block = s.last_block - edit.old_count + edit.new_count;
   }
   if (sections.empty()) sections.emplace_back();
   return sections;
@@ -197,12 +226,14 @@ void measure_footnotes_part(LayoutContext& ctx, std::optional<std::string_view> 
   }
 }
 
-HfClaim claim_header_footer_space(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
-                                  const std::vector<LayoutBlock>& blocks,
-                                  const CellParagraphMap* cell_paragraphs, const LayoutParts& parts,
-                                  std::optional<std::string_view> footnotes, bool measure_footnotes) {
+namespace {
+
+HfClaim claim_for_sections(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
+                           std::vector<SectionLayout> sections, const CellParagraphMap* cell_paragraphs,
+                           const LayoutParts& parts, std::optional<std::string_view> footnotes,
+                           bool measure_footnotes) {
   HfClaim claim;
-  claim.sections = sections_of(tree, blocks);
+  claim.sections = std::move(sections);
   SectionParts current;
   for (const SectionLayout& section : claim.sections) {
     if (section.header_rel) {
@@ -234,6 +265,24 @@ HfClaim claim_header_footer_space(LayoutContext& ctx, const velm_xmltree::XmlTre
         first.margin_bottom, area.top, area.bottom, first.page_h - first.margin_bottom);
   }
   return claim;
+}
+
+}  // namespace
+
+HfClaim claim_header_footer_space(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
+                                  const std::vector<LayoutBlock>& blocks,
+                                  const CellParagraphMap* cell_paragraphs, const LayoutParts& parts,
+                                  std::optional<std::string_view> footnotes, bool measure_footnotes) {
+  return claim_for_sections(ctx, tree, sections_of(tree, blocks), cell_paragraphs, parts, footnotes,
+                            measure_footnotes);
+}
+
+HfClaim claim_after_edit(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
+                         const std::vector<LayoutBlock>& blocks, const CellParagraphMap* cell_paragraphs,
+                         const LayoutParts& parts, std::optional<std::string_view> footnotes,
+                         const std::vector<SectionLayout>& previous, const velm_doc::DirtyRange& edit) {
+  return claim_for_sections(ctx, tree, sections_after_edit(tree, blocks, previous, edit), cell_paragraphs,
+                            parts, footnotes, /*measure_footnotes=*/false);
 }
 
 }  // namespace viewer::layout

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include <velm_doc/doc.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
 
@@ -72,6 +73,16 @@ HfClaim claim_header_footer_space(LayoutContext& ctx, const velm_xmltree::XmlTre
                                   const std::vector<LayoutBlock>& blocks,
                                   const CellParagraphMap* cell_paragraphs, const LayoutParts& parts,
                                   std::optional<std::string_view> footnotes, bool measure_footnotes);
+// The same for a pass after an edit that replaced blocks `edit.first` ..
+// `edit.first + edit.old_count - 1` of a layout with sections `previous`
+// by `edit.new_count` blocks: only the new blocks are read for sections
+// (an edit of a section's properties asks for a full layout, so the blocks
+// outside the edit carry the sections they carried). Footnotes are not
+// measured again.
+HfClaim claim_after_edit(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
+                         const std::vector<LayoutBlock>& blocks, const CellParagraphMap* cell_paragraphs,
+                         const LayoutParts& parts, std::optional<std::string_view> footnotes,
+                         const std::vector<SectionLayout>& previous, const velm_doc::DirtyRange& edit);
 
 // Page geometry and default header and footer references of one `sectPr`.
 SectionLayout read_section_xml(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId sect_pr);

@@ -7,6 +7,8 @@
 #include <span>
 #include <type_traits>
 
+#include <velm_base/fatal.hpp>
+
 #include "viewer/layout/block_flow.hpp"
 #include "viewer/layout/cursor_page.hpp"
 #include "viewer/layout/layout_grid.hpp"
@@ -72,9 +74,8 @@ std::uint64_t shifted(std::uint64_t value, std::int64_t delta) {
   return static_cast<std::uint64_t>(static_cast<std::int64_t>(value) + delta);
 }
 
-std::uint64_t lines_with_checkbox(std::vector<LineBox>::const_iterator from,
-                                  std::vector<LineBox>::const_iterator to) {
-  return static_cast<std::uint64_t>(std::count_if(from, to, line_has_checkbox));
+std::uint64_t lines_with_checkbox(std::span<const LineBox> lines) {
+  return static_cast<std::uint64_t>(std::ranges::count_if(lines, line_has_checkbox));
 }
 
 // The previous layout's lists from the resume checkpoint on, held for the
@@ -83,7 +84,12 @@ struct OldTail {
   std::vector<LayoutPage> pages;
   std::uint64_t first_page = 0;
   std::uint64_t released_pages = 0;  // pages before this one are freed
-  std::vector<LineBox> lines;
+  // The old lines stay in their list, all of them: the pass reads those
+  // from `first_line` on through `lines`, and the splice puts the new ones
+  // in place of the re-flowed ones, so a keystroke moves no line after
+  // them (nor the ones before).
+  std::vector<LineBox> old_lines;
+  std::span<LineBox> lines;
   std::uint64_t first_line = 0;
   std::vector<ListMarkerBox> markers;
   std::uint64_t first_marker = 0;
@@ -91,8 +97,9 @@ struct OldTail {
   std::uint64_t first_cell = 0;
 };
 
-// Moves the previous layout's page, line, marker and cell lists into a
-// cursor restored at `c`, the part past the checkpoint into `tail`; the
+// Moves the previous layout's page, marker and cell lists into a cursor
+// restored at `c`, the part past the checkpoint into `tail`, and its lines
+// into `tail` whole (the cursor collects the pass's own after them); the
 // checkpoints and section first pages stay in `old` for the splice.
 PageCursor resume_cursor(DocLayout& old, const BlockLayout& c, OldTail& tail) {
   PageCursor cursor;
@@ -116,9 +123,11 @@ PageCursor resume_cursor(DocLayout& old, const BlockLayout& c, OldTail& tail) {
     head.shapes = head_of(full.shapes, c.n_shapes);
     cursor.pages.push_back(std::move(head));
   }
+  if (c.n_lines > old.lines.size()) velm_base::fatal("layout checkpoint past the lines it resumes");
   tail.first_line = c.n_lines;
-  tail.lines = split_tail(old.lines, c.n_lines);
-  cursor.lines = std::move(old.lines);
+  tail.old_lines = std::move(old.lines);
+  tail.lines = std::span<LineBox>(tail.old_lines).subspan(c.n_lines);
+  cursor.first_line = c.n_lines;
   tail.first_marker = c.n_markers;
   tail.markers = split_tail(old.list_markers, c.n_markers);
   cursor.list_markers = std::move(old.list_markers);
@@ -292,21 +301,22 @@ struct Shifts {
   std::int64_t shapes = 0;
 };
 
-// Puts the checkpoints of the re-flowed blocks in place of the old ones
-// from `first` to `converged` (exclusive), moving elements rather than
-// copying them; returns where the old tail now starts.
-std::size_t replace_checkpoints(std::vector<BlockLayout>& blocks, std::size_t first, std::size_t converged,
-                                std::vector<BlockLayout>& fresh) {
+// Puts what the pass made for the re-flowed blocks (checkpoints, lines) in
+// place of the old entries from `first` to `converged` (exclusive), moving
+// elements rather than copying them; returns where the old tail now starts.
+template <typename T>
+std::size_t replace_stretch(std::vector<T>& list, std::size_t first, std::size_t converged,
+                            std::vector<T>& fresh) {
   const std::size_t old_span = converged - first;
   const std::size_t common = std::min(old_span, fresh.size());
   std::move(fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(common),
-            blocks.begin() + static_cast<std::ptrdiff_t>(first));
-  const auto at = blocks.begin() + static_cast<std::ptrdiff_t>(first + common);
+            list.begin() + static_cast<std::ptrdiff_t>(first));
+  const auto at = list.begin() + static_cast<std::ptrdiff_t>(first + common);
   if (fresh.size() > old_span) {
-    blocks.insert(at, std::make_move_iterator(fresh.begin() + static_cast<std::ptrdiff_t>(common)),
-                  std::make_move_iterator(fresh.end()));
+    list.insert(at, std::make_move_iterator(fresh.begin() + static_cast<std::ptrdiff_t>(common)),
+                std::make_move_iterator(fresh.end()));
   } else if (old_span > fresh.size()) {
-    blocks.erase(at, at + static_cast<std::ptrdiff_t>(old_span - fresh.size()));
+    list.erase(at, at + static_cast<std::ptrdiff_t>(old_span - fresh.size()));
   }
   return first + fresh.size();
 }
@@ -350,7 +360,8 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
   Shifts d;
   d.pages = static_cast<std::int64_t>(cursor.pages.size()) - static_cast<std::int64_t>(c.n_pages);
   d.paras = static_cast<std::int64_t>(new_para_no) - static_cast<std::int64_t>(c.para_no);
-  d.lines = static_cast<std::int64_t>(cursor.lines.size()) - static_cast<std::int64_t>(c.n_lines);
+  d.lines = static_cast<std::int64_t>(cursor.first_line + cursor.lines.size()) -
+            static_cast<std::int64_t>(c.n_lines);
   d.markers = static_cast<std::int64_t>(cursor.list_markers.size()) - static_cast<std::int64_t>(c.n_markers);
   d.cells = static_cast<std::int64_t>(cursor.cell_boxes.size()) - static_cast<std::int64_t>(c.n_cells);
   d.glyphs = static_cast<std::int64_t>(last_now.glyphs.size()) - static_cast<std::int64_t>(c.n_glyphs);
@@ -360,17 +371,14 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
 
   // Check-box lines: the old count, less the old lines of the re-flowed
   // blocks, plus the new ones.
-  const auto old_from = tail.lines.cbegin();
-  const auto old_to = tail.lines.cbegin() + static_cast<std::ptrdiff_t>(c.n_lines - tail.first_line);
+  const std::span<const LineBox> old_flowed = tail.lines.first(c.n_lines - tail.first_line);
   // A previous layout whose count does not cover its lines (one not made
   // by a pass) is counted whole instead.
   // Lines moved out of the old tail are counted as they were moved.
-  const std::uint64_t dropped = lines_with_checkbox(old_from, old_to) + moved_checkbox_lines;
+  const std::uint64_t dropped = lines_with_checkbox(old_flowed) + moved_checkbox_lines;
   std::optional<std::uint64_t> checkbox_lines;
   if (dropped <= checkbox_lines_before) {
-    checkbox_lines = checkbox_lines_before - dropped +
-                     lines_with_checkbox(cursor.lines.cbegin() + static_cast<std::ptrdiff_t>(tail.first_line),
-                                         cursor.lines.cend());
+    checkbox_lines = checkbox_lines_before - dropped + lines_with_checkbox(cursor.lines);
   }
 
   // The page C was taken on: its marks from C's counts on go onto the new
@@ -385,8 +393,10 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
   append_from(cursor.pages, tail.pages, at + 1);
 
   const bool keys_move = d.pages != 0 || d.paras != 0;
-  const std::size_t line_from = cursor.lines.size();
-  append_from(cursor.lines, tail.lines, c.n_lines - tail.first_line);
+  tail.lines = {};
+  const std::size_t line_from = replace_stretch(tail.old_lines, tail.first_line, c.n_lines, cursor.lines);
+  cursor.lines = std::move(tail.old_lines);
+  cursor.first_line = 0;
   for (std::size_t i = line_from; keys_move && i < cursor.lines.size(); ++i) {
     cursor.lines[i].page = shifted(cursor.lines[i].page, d.pages);
     cursor.lines[i].para_key = shifted(cursor.lines[i].para_key, d.paras);
@@ -412,7 +422,7 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
 
   const std::uint64_t c_page = c.n_pages;
   const std::uint64_t c_section = c.section;
-  const std::size_t tail_from = replace_checkpoints(old.blocks, first, j, fresh);
+  const std::size_t tail_from = replace_stretch(old.blocks, first, j, fresh);
   shift_checkpoints(old.blocks, tail_from, c_page, d);
   for (std::size_t s = c_section + 1; s < old.section_first_pages.size(); ++s) {
     cursor.section_first_pages.push_back(shifted(old.section_first_pages[s], d.pages));
@@ -537,8 +547,8 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   if (r.first >= old_count || r.first + r.new_count > blocks.size() || r.first + r.old_count > old_count) {
     return full();
   }
-  const HfClaim claim = claim_header_footer_space(ctx, tree, blocks, cell_paragraphs, parts, footnotes,
-                                                  /*measure_footnotes=*/false);
+  const HfClaim claim =
+      claim_after_edit(ctx, tree, blocks, cell_paragraphs, parts, footnotes, previous.sections, r);
   if (!sections_unchanged(claim.sections, previous.sections, r)) return full();
 
   const BlockLayout start = previous.blocks[resume];
@@ -654,6 +664,11 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
     if (old_index && *old_index + 1 < previous.blocks.size())
       release_pages_before(tail, previous.blocks[*old_index + 1]);
   }
+  // Flowed to the end: the pass's lines follow the old ones before it.
+  tail.old_lines.resize(tail.first_line);
+  append_from(tail.old_lines, cursor.lines, 0);
+  cursor.lines = std::move(tail.old_lines);
+  cursor.first_line = 0;
   std::vector<BlockLayout> checkpoints = std::move(previous.blocks);
   checkpoints.erase(checkpoints.begin() + static_cast<std::ptrdiff_t>(resume), checkpoints.end());
   checkpoints.insert(checkpoints.end(), std::make_move_iterator(fresh.begin()),

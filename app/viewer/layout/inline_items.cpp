@@ -17,6 +17,8 @@ struct Decoded {
 
 // An undecodable byte stays in the text as one character of its own.
 Decoded decode_at(std::string_view text, std::size_t at) {
+  // An ASCII byte is its own character: most body text never needs the decoder.
+  if (const auto byte = static_cast<unsigned char>(text[at]); byte < 0x80) return {byte, 1};
   if (auto scalar = velm_base::decode_utf8_at(text, at)) return {scalar->value, scalar->length};
   return {U'\uFFFD', 1};
 }

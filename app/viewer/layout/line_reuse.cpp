@@ -125,12 +125,13 @@ std::optional<LineResume> resume_after_edit(CachedLines& old, std::span<const In
       break;
     }
   }
-  // The row holding the first changed item, and the row before it, whose
-  // end may take in a word the edit shortened.
+  // The row holding the first changed item. A row ends before the first
+  // item that did not fit on it, so the row before changes only when that
+  // item changed (a word the edit shortened may go up) or the row began
+  // inside a cut word.
   const auto holding = std::upper_bound(starts.begin(), starts.end(), changed,
                                         [](std::size_t value, const RowStart& s) { return value < s.item; });
   std::size_t row = holding == starts.begin() ? 0 : static_cast<std::size_t>(holding - starts.begin()) - 1;
-  if (row > 0) --row;
   while (row > 0 && (!starts[row].clean || starts[row].item >= changed)) --row;
   LineResume resume;
   resume.old = std::move(old.lines);

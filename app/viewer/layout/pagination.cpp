@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <set>
 
+#include <velm_base/fatal.hpp>
+
 #include "viewer/layout/block_flow.hpp"
 #include "viewer/layout/border_group.hpp"
 #include "viewer/layout/floats.hpp"
@@ -32,6 +34,7 @@ DocLayout finish_layout(PageCursor& cursor, const HfClaim& claim, std::vector<Bl
 
 DocLayout take_layout(PageCursor& cursor, const HfClaim& claim, std::vector<BlockLayout> checkpoints,
                       std::optional<std::uint64_t> checkbox_lines) {
+  if (cursor.first_line != 0) velm_base::fatal("a resumed pass's lines taken without the ones before them");
   DocLayout layout;
   layout.checkbox_lines =
       checkbox_lines ? *checkbox_lines

@@ -12,7 +12,7 @@ constexpr float kUnderlineOffset = 0.109f;
 constexpr float kStrikeOffset = 0.225f;
 constexpr float kDecorationThickness = 0.049f;
 
-bool is_tab(const RowPiece& piece) { return piece.text == "\t"; }
+bool is_tab(const RowPiece& piece) { return piece.text.size() == 1 && piece.text.front() == '\t'; }
 
 // The colour a piece draws decoration `kind` in, or none without it.
 std::optional<PackedRgb> decoration_colour(DecorationKind kind, const RowPiece& piece) {
@@ -63,9 +63,7 @@ void draw_check_box(LayoutPage& page, const RowPiece& piece, float x, float w, f
 }
 
 RunBox run_box_of(const RowPiece& piece, float x, float width) {
-  RunBox box;
-  box.face_key = piece.font_key;
-  box.text = piece.text;
+  RunBox box{.face_key = piece.font_key, .text = piece.text};
   if (piece.check_box) {
     box.checkbox_id = piece.check_box->ordinal;
     box.checkbox = piece.check_box->checked ? CheckBoxState::Ticked : CheckBoxState::Unticked;
@@ -166,7 +164,9 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
   }
   close_decoration(highlight, deco_row, page);
 
+  // One run per piece: made room for at once, so no run's text moves.
   std::vector<RunBox> runs;
+  if (record.lines != nullptr) runs.reserve(row.pieces.size());
   DecorationSpan underline;
   DecorationSpan strike;
   for (std::size_t i = 0; i < placed; ++i) {

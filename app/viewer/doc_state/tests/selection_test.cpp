@@ -45,6 +45,34 @@ TEST(ClampSelection, UndoRemovingParagraphsBringsCaretAndAnchorBack) {
   EXPECT_FALSE(state->pending_marks);
 }
 
+TEST(ClampSelection, CaretAndAnchorEndUpInsideTheDocument) {
+  struct Case {
+    const char* name;
+    TextPos caret;
+    std::optional<TextPos> anchor;
+    TextPos caret_after;
+    std::optional<TextPos> anchor_after;
+  };
+  const Case cases[] = {
+      {"inside its paragraph", {1, 2}, std::nullopt, {1, 2}, std::nullopt},
+      {"at its paragraph's end", {1, 6}, std::nullopt, {1, 6}, std::nullopt},
+      {"past its paragraph's end", {1, 40}, std::nullopt, {1, 6}, std::nullopt},
+      {"past the last paragraph", {5, 1}, std::nullopt, {2, 1}, std::nullopt},
+      {"an anchor that still holds", {2, 1}, TextPos{0, 2}, {2, 1}, TextPos{0, 2}},
+      {"an anchor past its paragraph's end", {0, 1}, TextPos{0, 9}, {0, 1}, std::nullopt},
+      {"an anchor past the last paragraph", {0, 1}, TextPos{3, 0}, {0, 1}, std::nullopt},
+  };
+  auto state = open_body(para("one") + para("second") + para("third"));
+  ASSERT_TRUE(state);
+  for (const Case& c : cases) {
+    state->caret = c.caret;
+    state->selection = TextSelection{c.anchor};
+    clamp_selection(*state);
+    EXPECT_EQ(state->caret, c.caret_after) << c.name;
+    EXPECT_EQ(std::get<TextSelection>(state->selection).anchor, c.anchor_after) << c.name;
+  }
+}
+
 TEST(UndoOrRedo, EmptyHistoryStillClampsAndDropsPendingMarks) {
   auto state = open_body(para("abc"));
   ASSERT_TRUE(state);

@@ -12,6 +12,7 @@
 #include <velm_doc/dirty.hpp>
 #include <velm_doc/edit_ops.hpp>
 #include <velm_doc/history.hpp>
+#include <velm_doc/move_para.hpp>
 #include <velm_doc/table_cmd.hpp>
 
 #include "corpus_fixture.hpp"
@@ -296,6 +297,117 @@ TEST(DocRelayout, KeptBlocksFollowEditsInAndAroundTables) {
       EXPECT_EQ(kept->second.paragraphs.size(), cell.paragraphs.size()) << edit.name;
     }
     const DocLayout full = layout_doc_blocks(ctx, doc, fresh, {}, std::nullopt);
+    EXPECT_EQ(first_difference(result.layout, full), "") << edit.name;
+    layout = std::move(result.layout);
+  }
+}
+
+TEST(DocRelayout, AKeptViewPointsWhereAFreshViewWould) {
+  // Paragraphs 0-11, the cells 12-15, paragraphs 16-27.
+  velm_doc::Doc doc = doc_of(long_body(12) + table_of_cells(0, 2) + long_body(12));
+  LayoutContext ctx = layout_test::context();
+  DocBlocks blocks = doc_blocks(doc);
+  DocLayout layout = layout_doc_blocks(ctx, doc, blocks, {}, std::nullopt);
+
+  // Each row is what happens between two relayouts. Those that replace
+  // paragraphs one for one keep the view; the others make it again (moving
+  // a paragraph asks for a full layout, which makes it afresh).
+  struct Edit {
+    const char* name;
+    bool (*apply)(velm_doc::Doc&);
+  };
+  const Edit edits[] = {
+      {"typing in a body paragraph",
+       [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 3, 5, "thêm "); }},
+      {"deleting in a body paragraph", [](velm_doc::Doc& d) { return velm_doc::delete_text(d, 4, 0, 12); }},
+      {"moving a paragraph down", [](velm_doc::Doc& d) { return velm_doc::move_para(d, 2, true); }},
+      {"moving a paragraph up past another slot's",
+       [](velm_doc::Doc& d) { return velm_doc::move_para(d, 20, false); }},
+      {"a split and a join that keep the paragraph count",
+       [](velm_doc::Doc& d) {
+         return velm_doc::split_para(d, 5, 10) && velm_doc::join_para_with_prev(d, 10);
+       }},
+      {"typing in the paragraph the split made",
+       [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 6, 0, "mới "); }},
+      {"typing in a cell", [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 13, 2, "ô "); }},
+      {"typing after the table", [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 17, 0, "sau "); }},
+      {"undoing that typing", [](velm_doc::Doc& d) { return velm_doc::doc_undo(d); }},
+      {"undoing the cell's typing", [](velm_doc::Doc& d) { return velm_doc::doc_undo(d); }},
+      {"undoing the split and join", [](velm_doc::Doc& d) { return velm_doc::doc_undo(d); }},
+      {"redoing them", [](velm_doc::Doc& d) { return velm_doc::doc_redo(d); }},
+  };
+  for (const Edit& edit : edits) {
+    ASSERT_TRUE(edit.apply(doc)) << edit.name;
+    DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, {}, std::nullopt);
+    const DocBlocks fresh = doc_blocks(doc);
+    ASSERT_EQ(blocks.blocks.size(), fresh.blocks.size()) << edit.name;
+    for (std::size_t i = 0; i < fresh.blocks.size(); ++i) {
+      EXPECT_EQ(blocks.blocks[i].kind, fresh.blocks[i].kind) << edit.name << " block " << i;
+      EXPECT_EQ(blocks.blocks[i].para_no, fresh.blocks[i].para_no) << edit.name << " block " << i;
+      EXPECT_EQ(blocks.blocks[i].paragraph, fresh.blocks[i].paragraph) << edit.name << " block " << i;
+    }
+    ASSERT_EQ(blocks.cells.size(), fresh.cells.size()) << edit.name;
+    for (const auto& [key, cell] : fresh.cells) {
+      const auto kept = blocks.cells.find(key);
+      ASSERT_NE(kept, blocks.cells.end()) << edit.name;
+      EXPECT_EQ(kept->second.first_key, cell.first_key) << edit.name;
+      EXPECT_EQ(kept->second.paragraphs.size(), cell.paragraphs.size()) << edit.name;
+    }
+    EXPECT_EQ(first_difference(result.layout, layout_doc_blocks(ctx, doc, fresh, {}, std::nullopt)), "")
+        << edit.name;
+    layout = std::move(result.layout);
+  }
+}
+
+// A paragraph closing a section of the given page width and side margins.
+std::string section_end(int page_width, int margin) {
+  const std::string m = std::to_string(margin);
+  return "<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"" + std::to_string(page_width) +
+         "\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:bottom=\"1440\" w:left=\"" + m + "\" w:right=\"" + m +
+         "\"/></w:sectPr></w:pPr><w:r><w:t>Section ends here</w:t></w:r></w:p>";
+}
+
+TEST(DocRelayout, EditsAroundSectionBreaksKeepEachSectionItsBlocks) {
+  // Sections end at paragraphs 8 and 17; the body's own closes the third.
+  velm_doc::Doc doc = doc_of(long_body(8) + section_end(12240, 1440) + long_body(8) +
+                             section_end(11906, 2600) + long_body(8) +
+                             "<w:sectPr><w:pgSz w:w=\"11000\" w:h=\"15000\"/><w:pgMar w:top=\"1000\" "
+                             "w:bottom=\"1000\" w:left=\"900\" w:right=\"900\"/></w:sectPr>");
+  LayoutContext ctx = layout_test::context();
+  DocBlocks blocks = doc_blocks(doc);
+  DocLayout layout = layout_doc_blocks(ctx, doc, blocks, {}, std::nullopt);
+  ASSERT_EQ(layout.sections.size(), 3u);
+
+  // An edit of a block that carries a section's properties is laid out
+  // afresh; the others are passes from the edit on.
+  struct Edit {
+    const char* name;
+    bool (*apply)(velm_doc::Doc&);
+    bool incremental;
+  };
+  const Edit edits[] = {
+      {"typing in the first section",
+       [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 2, 4, "thêm "); }, true},
+      {"splitting before both breaks", [](velm_doc::Doc& d) { return velm_doc::split_para(d, 3, 10); }, true},
+      {"typing in the paragraph ending a section",
+       [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 9, 0, "cuối "); }, false},
+      {"joining between the breaks", [](velm_doc::Doc& d) { return velm_doc::join_para_with_prev(d, 12); },
+       true},
+      {"splitting twice in one change",
+       [](velm_doc::Doc& d) { return velm_doc::split_para(d, 1, 5) && velm_doc::split_para(d, 14, 5); },
+       false},
+      {"typing in the last section", [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 22, 0, "sau "); },
+       true},
+  };
+  for (const Edit& edit : edits) {
+    ASSERT_TRUE(edit.apply(doc)) << edit.name;
+    const auto dirty = velm_doc::take_dirty(doc);
+    ASSERT_TRUE(dirty) << edit.name;
+    refresh_doc_blocks(blocks, doc, dirty);
+    RelayoutResult result = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, *dirty,
+                                                 std::move(layout), {}, std::nullopt);
+    EXPECT_EQ(result.incremental, edit.incremental) << edit.name;
+    const DocLayout full = layout_document(ctx, doc, {}, std::nullopt);
     EXPECT_EQ(first_difference(result.layout, full), "") << edit.name;
     layout = std::move(result.layout);
   }

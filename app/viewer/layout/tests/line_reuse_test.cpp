@@ -154,6 +154,50 @@ TEST(LineReuse, RowsAfterAnEditAreTheRowsOfAFreshBuilding) {
   }
 }
 
+TEST(LineReuse, AnEditPastARowsFirstItemKeepsTheRowBeforeAsAFreshBuildingWould) {
+  // Words of two runs (a plain half and a bold half) give rows that start
+  // inside a word as well as at one. An edit of a row's first item can let
+  // it go up a row; one past it leaves the row before as it was, and the
+  // rows before it are kept. Every edit is tried at every offset, each
+  // compared with a fresh building.
+  REQUIRE_LINE_FONT();
+  Lines lines;
+  std::string base;
+  for (int i = 0; i < 30; ++i) base += std::string("word") + "*" + std::string(1 + i % 7, 'm') + "* and ";
+  const LineContext ctx{lines.fonts, lines.default_tab_stop};
+  const LineFrame frame = layout_test::frame_of(4000);
+  const Paragraph before{items_of(base), {}, false};
+  std::vector<FloatAnchorPos> anchors;
+  const BuiltLines first = build_lines_from(ctx, before.line(), frame, anchors);
+  ASSERT_GT(first.rows.size(), 8u);
+  struct Edit {
+    const char* name;
+    std::size_t count;
+    std::string_view with;
+  };
+  const Edit edits[] = {
+      {"three letters deleted", 3, ""}, {"a letter typed", 0, "x"}, {"a space deleted", 1, ""}};
+  std::size_t kept_a_row = 0;
+  for (const Edit& edit : edits) {
+    for (std::size_t at = 0; at + edit.count < base.size(); ++at) {
+      const std::string now = replaced(base, at, edit.count, edit.with);
+      if (edit.count > 0 && base.substr(at, edit.count).find('*') != std::string::npos) continue;
+      if (edit.name == std::string_view("a space deleted") && base[at] != ' ') continue;
+      SCOPED_TRACE(testing::Message() << edit.name << " at " << at);
+      const Paragraph after{items_of(now), {}, false};
+      CachedLines old{LineInputs{}, before.items, first};
+      auto resume = resume_after_edit(old, after.items);
+      ASSERT_TRUE(resume.has_value());
+      kept_a_row += resume->from_row > 0;
+      const BuiltLines built = build_lines_from(ctx, after.line(), frame, anchors, &*resume);
+      const BuiltLines fresh = build_lines_from(ctx, after.line(), frame, anchors);
+      ASSERT_EQ(built.rows, fresh.rows);
+      ASSERT_EQ(built.starts, fresh.starts);
+    }
+  }
+  EXPECT_GT(kept_a_row, 0u);
+}
+
 TEST(LineReuse, JoinedRowsComeFromTheOldBuildingShifted) {
   REQUIRE_LINE_FONT();
   Lines lines;
