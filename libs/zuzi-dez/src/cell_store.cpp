@@ -1,7 +1,6 @@
 #include "zuzi_dez/cell_store.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <tuple>
 
@@ -47,14 +46,12 @@ std::string_view CellStore::CellView::formula_text() const noexcept {
 }
 
 StoredValue::Kind CellStore::CellView::value_kind() const noexcept { return record_->kind; }
-double CellStore::CellView::number() const noexcept {
-  return std::bit_cast<double>(std::uint64_t{record_->payload_high} << 32 | record_->payload_low);
-}
-std::uint32_t CellStore::CellView::string_index() const noexcept { return record_->payload_low; }
-bool CellStore::CellView::truth() const noexcept { return record_->payload_low != 0; }
+double CellStore::CellView::number() const noexcept { return record_->payload.number; }
+std::uint32_t CellStore::CellView::string_index() const noexcept { return record_->payload.text.index; }
+bool CellStore::CellView::truth() const noexcept { return record_->payload.text.index != 0; }
 
 std::string_view CellStore::CellView::error_text() const noexcept {
-  return store_->text_at(record_->payload_low, record_->payload_high);
+  return store_->text_at(record_->payload.text.index, record_->payload.text.length);
 }
 
 std::uint32_t CellStore::CellView::style() const noexcept { return record_->style; }
@@ -187,22 +184,22 @@ void CellStore::set_payload(Record& record, const StoredValue& value) {
   record.payload_high = 0;
   switch (record.kind) {
     case StoredValue::Kind::Empty:
+      record.payload.number = 0;
       break;
-    case StoredValue::Kind::Num: {
-      const auto bits = std::bit_cast<std::uint64_t>(value.number());
-      record.payload_low = static_cast<std::uint32_t>(bits);
-      record.payload_high = static_cast<std::uint32_t>(bits >> 32);
+    case StoredValue::Kind::Num:
+      record.payload.number = value.number();
       break;
-    }
     case StoredValue::Kind::SharedString:
-      record.payload_low = value.string_index();
+      record.payload.text = {value.string_index(), 0};
       break;
     case StoredValue::Kind::Bool:
-      record.payload_low = value.truth() ? 1u : 0u;
+      record.payload.text = {value.truth() ? 1u : 0u, 0};
       break;
-    case StoredValue::Kind::Err:
-      std::tie(record.payload_low, record.payload_high) = add_text(value.error_text());
+    case StoredValue::Kind::Err: {
+      const auto [offset, length] = add_text(value.error_text());
+      record.payload.text = {offset, length};
       break;
+    }
   }
 }
 
@@ -368,12 +365,12 @@ std::optional<StoredCell> CellStore::erase(CellKey key) {
 
 std::size_t CellStore::row_source_count() const noexcept {
   return static_cast<std::size_t>(
-      std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.has_source(); }));
+      std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.has_source; }));
 }
 
 bool CellStore::has_row_source(std::uint32_t row) const noexcept {
   const std::size_t slot = lower_row(row);
-  return slot < rows_.size() && rows_[slot].row == row && rows_[slot].has_source();
+  return slot < rows_.size() && rows_[slot].row == row && rows_[slot].has_source;
 }
 
 void CellStore::reserve(std::size_t cells) {
@@ -395,6 +392,7 @@ void CellStore::reserve(std::size_t cells, std::size_t rows, std::size_t formula
 void CellStore::set_row_source(std::uint32_t row, const RowSource& source) {
   Row& slot = row_slot(row);
   slot.source = source;
+  slot.has_source = true;
 }
 
 }  // namespace zuzi_dez

@@ -161,8 +161,7 @@ class CellStore {
   [[nodiscard]] std::optional<CellKey> last_key() const noexcept;
   [[nodiscard]] std::pair<std::uint32_t, std::uint32_t> column_bounds() const noexcept;
 
-  // The `row` elements read, by row index (a later one replaces an earlier;
-  // an element span of no bytes is no element).
+  // The `row` elements read, by row index (a later one replaces an earlier).
   void set_row_source(std::uint32_t row, const RowSource& source);
   // Rows that hold cells or a row element, ascending, with the cells of each.
   struct RowView {
@@ -175,7 +174,7 @@ class CellStore {
     RowView view;
     for (const Row& row : rows_) {
       view.row = row.row;
-      view.source = row.has_source() ? &row.source : nullptr;
+      view.source = row.has_source ? &row.source : nullptr;
       view.cells.clear();
       for (std::uint32_t i = 0; i < row.count; ++i)
         view.cells.push_back(CellView(*this, row.row, arena_[row.first + i]));
@@ -212,14 +211,14 @@ class CellStore {
   [[nodiscard]] std::pair<void*, std::size_t> spare_room() noexcept;
 
  private:
-  // A million-cell sheet holds a million of these, all first-touched while
-  // loading: a number is kept as two 32-bit halves so the record packs to
-  // 28 bytes instead of being padded to the 32 a double's alignment asks.
   struct Record {
-    // A number's bits, low half first; else `index` (SharedString, Bool, or
-    // the error's text offset) and `length` (the error's text length).
-    std::uint32_t payload_low = 0;
-    std::uint32_t payload_high = 0;
+    union {
+      double number;
+      struct {
+        std::uint32_t index;   // SharedString, Bool, or the error's text offset
+        std::uint32_t length;  // the error's text length
+      } text;
+    } payload;
     std::uint32_t style = 0;
     std::uint32_t formula = 0;  // 0: none; else one past its index in `formulas_`
     std::uint32_t source_offset = 0;
@@ -236,16 +235,13 @@ class CellStore {
     FormulaKind::Tag tag = FormulaKind::Tag::Normal;
     bool has_ref = false;
   };
-  // One per row of a loaded sheet; a row element read always spans some
-  // bytes, so an empty element span marks a row made by edits and no flag
-  // pads the row to 44 bytes.
   struct Row {
     std::uint32_t row = 0;
     std::uint32_t first = 0;  // in `arena_`
     std::uint32_t count = 0;
     std::uint32_t capacity = 0;
     RowSource source;
-    [[nodiscard]] bool has_source() const noexcept { return source.element.length != 0; }
+    bool has_source = false;
   };
 
   [[nodiscard]] std::size_t lower_row(std::uint32_t row) const noexcept;
