@@ -180,8 +180,6 @@ std::pair<std::uint32_t, std::uint32_t> CellStore::add_text(std::string_view tex
 
 void CellStore::set_payload(Record& record, const StoredValue& value) {
   record.kind = value.kind();
-  record.payload_low = 0;
-  record.payload_high = 0;
   switch (record.kind) {
     case StoredValue::Kind::Empty:
       record.payload.number = 0;

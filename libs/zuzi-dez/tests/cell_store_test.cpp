@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -113,6 +114,55 @@ TEST(CellStore, AgreesWithAnOrderedMapUnderEdits) {
     high = std::max(high, key.col);
   }
   EXPECT_EQ(store.column_bounds(), (std::pair{low, high}));
+}
+
+TEST(CellStore, NumbersKeepEveryBit) {
+  // Bit patterns whose halves differ, and the ones arithmetic treats
+  // specially: each must read back exactly as stored, whatever its
+  // neighbours hold.
+  const std::uint64_t patterns[] = {
+      0x8000000000000000u,  // -0
+      0x0000000000000001u,  // the smallest subnormal
+      0x7FEFFFFFFFFFFFFFu,  // the largest finite
+      0xFFEFFFFFFFFFFFFFu,  // the lowest finite
+      0x7FF0000000000000u,  // infinity
+      0x7FF8000000000001u,  // a quiet NaN with a payload
+      0x3FB999999999999Au,  // 0.1
+      0x4330000000000001u,  // 2^52 + 1
+      0x00000000FFFFFFFFu,  // low half only
+      0xFFFFFFFF00000000u,  // high half only
+  };
+  CellStore store;
+  std::uint32_t col = 0;
+  for (const std::uint64_t bits : patterns) {
+    const StoredCell number{std::nullopt, StoredValue::num(std::bit_cast<double>(bits)),
+                            SourceSpan{(col + 1) * 10, 9}, col + 1};
+    store.put(CellKey{1, col}, number);
+    store.put(CellKey{1, col + 1}, make_cell(3));  // an error text beside it
+    col += 2;
+  }
+  col = 0;
+  for (const std::uint64_t bits : patterns) {
+    const StoredCell cell = store.at(CellKey{1, col});
+    ASSERT_EQ(cell.value.kind(), StoredValue::Kind::Num) << col;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(cell.value.number()), bits) << fmt::format("{:#x}", bits);
+    EXPECT_EQ(cell.style, col + 1);
+    EXPECT_EQ(cell.source, (SourceSpan{(col + 1) * 10, 9}));
+    col += 2;
+  }
+}
+
+TEST(CellStore, RowsMadeByEditsHaveNoSource) {
+  CellStore store;
+  store.put(CellKey{3, 0}, make_cell(1));
+  store.set_row_source(6, RowSource{{40, 7}, {40, 7}, false});
+  EXPECT_FALSE(store.has_row_source(3));
+  EXPECT_TRUE(store.has_row_source(6));
+  EXPECT_EQ(store.row_source_count(), 1u);
+  std::vector<std::pair<std::uint32_t, bool>> seen;
+  store.for_each_row(
+      [&](const CellStore::RowView& row) { seen.emplace_back(row.row, row.source != nullptr); });
+  EXPECT_EQ(seen, (std::vector<std::pair<std::uint32_t, bool>>{{3, false}, {6, true}}));
 }
 
 TEST(CellStore, RowElementsWithoutCellsAreKept) {
