@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <velm_doc/dirty.hpp>
 #include <velm_doc/edit_ops.hpp>
@@ -662,8 +664,8 @@ TEST(DocRelayout, LaterPassesNeitherJoinNorMoveTheStaleBlocks) {
     for (int i = 0; i < 60; ++i) {
       body += layout_test::paragraph(
           "Paragraph " + std::to_string(i) +
-          " has words enough to run over three lines of the page, so that page breaks fall inside it "
-          "now and then and the first paragraph of a page often starts below its top, as here.",
+              " has words enough to run over three lines of the page, so that page breaks fall inside it "
+              "now and then and the first paragraph of a page often starts below its top, as here.",
           // Without widow control a line gained moves every later break by
           // one line, and the passes cannot meet the old layout again.
           "<w:widowControl w:val=\"0\"/>");
@@ -754,34 +756,47 @@ bool random_edit(velm_doc::Doc& doc, std::mt19937& random) {
 
 class DocRelayoutCorpus : public testing::TestWithParam<std::size_t> {};
 
+// Each corpus document of `shard` small enough to edit, opened and laid out
+// once: `visit(where, package, doc, ctx, blocks, layout)`. The blocks are
+// kept from edit to edit, as the open document keeps them.
+template <typename Visit>
+void for_each_corpus_document(const std::vector<std::filesystem::path>& files, std::size_t shard,
+                              Visit visit) {
+  for (std::size_t index = shard; index < files.size(); index += kRelayoutShards) {
+    auto package = layout_test::load_package(files[index]);
+    if (!package || package->tree.source.size() > kMaxBodyBytes) continue;
+    auto loaded = velm_doc::doc_from_xml(std::string(package->tree.source));
+    if (!loaded) continue;
+    velm_doc::Doc& doc = *loaded;
+    LayoutContext ctx = prepare_layout_context(package->context_parts(), layout_test::system_fonts());
+    DocBlocks blocks = doc_blocks(doc);
+    DocLayout layout = layout_doc_blocks(ctx, doc, blocks, package->parts, package->footnotes_view());
+    visit(files[index].filename().string(), *package, doc, ctx, blocks, layout);
+  }
+}
+
 TEST_P(DocRelayoutCorpus, RandomEditsRelayOutAsAFullLayoutWould) {
   const auto files = layout_test::corpus_documents();
   if (files.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
   std::mt19937 random(static_cast<std::uint32_t>(77 + GetParam()));
   std::size_t edits = 0;
   std::size_t incremental = 0;
-  for (std::size_t index = GetParam(); index < files.size(); index += kRelayoutShards) {
-    auto package = layout_test::load_package(files[index]);
-    if (!package || package->tree.source.size() > kMaxBodyBytes) continue;
-    auto loaded = velm_doc::doc_from_xml(std::string(package->tree.source));
-    if (!loaded) continue;
-    velm_doc::Doc& doc = *loaded;
-    const std::string where = files[index].filename().string();
-    LayoutContext ctx = prepare_layout_context(package->context_parts(), layout_test::system_fonts());
-    // The blocks are kept from edit to edit, as the open document keeps them.
-    DocBlocks blocks = doc_blocks(doc);
-    DocLayout layout = layout_doc_blocks(ctx, doc, blocks, package->parts, package->footnotes_view());
-    for (std::size_t e = 0; e < kEditsPerDocument; ++e) {
-      if (!random_edit(doc, random)) continue;
-      ++edits;
-      DocRelayout result =
-          relayout_document(ctx, doc, std::move(layout), blocks, package->parts, package->footnotes_view());
-      incremental += !result.full;
-      const DocLayout full = layout_document(ctx, doc, package->parts, package->footnotes_view());
-      EXPECT_EQ(first_difference(result.layout, full), "") << where << " edit " << e;
-      layout = std::move(result.layout);
-    }
-  }
+  for_each_corpus_document(
+      files, GetParam(),
+      [&](const std::string& where, auto& pkg, velm_doc::Doc& doc, LayoutContext& ctx, DocBlocks& blocks,
+          DocLayout& layout) {
+        auto* package = &pkg;
+        for (std::size_t e = 0; e < kEditsPerDocument; ++e) {
+          if (!random_edit(doc, random)) continue;
+          ++edits;
+          DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, package->parts,
+                                                 package->footnotes_view());
+          incremental += !result.full;
+          const DocLayout full = layout_document(ctx, doc, package->parts, package->footnotes_view());
+          EXPECT_EQ(first_difference(result.layout, full), "") << where << " edit " << e;
+          layout = std::move(result.layout);
+        }
+      });
   std::printf("[doc-relayout] shard %zu: %zu edits, %zu incremental\n", GetParam(), edits, incremental);
   if (GetParam() == 0) {
     EXPECT_GT(edits, 0u);
@@ -795,31 +810,26 @@ TEST_P(DocRelayoutCorpus, RandomEditsStoppedAtAPageLimitFinishToAFullLayout) {
   if (files.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
   std::mt19937 random(static_cast<std::uint32_t>(177 + GetParam()));
   std::size_t stopped = 0;
-  for (std::size_t index = GetParam(); index < files.size(); index += kRelayoutShards) {
-    auto package = layout_test::load_package(files[index]);
-    if (!package || package->tree.source.size() > kMaxBodyBytes) continue;
-    auto loaded = velm_doc::doc_from_xml(std::string(package->tree.source));
-    if (!loaded) continue;
-    velm_doc::Doc& doc = *loaded;
-    const std::string where = files[index].filename().string();
-    LayoutContext ctx = prepare_layout_context(package->context_parts(), layout_test::system_fonts());
-    DocBlocks blocks = doc_blocks(doc);
-    DocLayout layout = layout_doc_blocks(ctx, doc, blocks, package->parts, package->footnotes_view());
-    std::vector<std::size_t> stale;
-    for (std::size_t e = 0; e < kEditsPerDocument; ++e) {
-      if (!random_edit(doc, random)) continue;
-      DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, package->parts,
-                                             package->footnotes_view(), RelayoutReach{1, stale});
-      stale = result.stale_blocks;
-      stopped += !stale.empty();
-      layout = std::move(result.layout);
-    }
-    DocRelayout finished = relayout_document(ctx, doc, std::move(layout), blocks, package->parts,
-                                             package->footnotes_view(), RelayoutReach{kAllPages, stale});
-    EXPECT_TRUE(finished.stale_blocks.empty()) << where;
-    const DocLayout full = layout_document(ctx, doc, package->parts, package->footnotes_view());
-    EXPECT_EQ(first_difference(finished.layout, full), "") << where;
-  }
+  for_each_corpus_document(
+      files, GetParam(),
+      [&](const std::string& where, auto& pkg, velm_doc::Doc& doc, LayoutContext& ctx, DocBlocks& blocks,
+          DocLayout& layout) {
+        auto* package = &pkg;
+        std::vector<std::size_t> stale;
+        for (std::size_t e = 0; e < kEditsPerDocument; ++e) {
+          if (!random_edit(doc, random)) continue;
+          DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, package->parts,
+                                                 package->footnotes_view(), RelayoutReach{1, stale});
+          stale = result.stale_blocks;
+          stopped += !stale.empty();
+          layout = std::move(result.layout);
+        }
+        DocRelayout finished = relayout_document(ctx, doc, std::move(layout), blocks, package->parts,
+                                                 package->footnotes_view(), RelayoutReach{kAllPages, stale});
+        EXPECT_TRUE(finished.stale_blocks.empty()) << where;
+        const DocLayout full = layout_document(ctx, doc, package->parts, package->footnotes_view());
+        EXPECT_EQ(first_difference(finished.layout, full), "") << where;
+      });
   std::printf("[doc-relayout] shard %zu: %zu passes stopped at the limit\n", GetParam(), stopped);
 }
 
