@@ -3,7 +3,9 @@
 #include <velm_doc/slots.hpp>
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include <velm_doc/structure.hpp>
 
@@ -18,13 +20,86 @@ using velm_wml::WmlTable;
 
 using KeptParas = std::unordered_map<NodeRef, std::vector<WmlParagraph>>;
 
+// The slots before a rebuild, handed on by key: each slot's paragraphs go
+// to the new slot of its key, a parked entry's before a slot's. Keys are
+// unique (one slot per paragraph node). The new list mostly keeps the old
+// order, so a key is first tried at the old slot after the last one taken,
+// and a map of the rest is made only once a key is met out of order: a
+// table command on a long document then moves the slots instead of hashing
+// every one of them.
+class KeptSlots {
+ public:
+  KeptSlots(std::vector<Slot> old, std::vector<ParkedParas>& parked) : old_(std::move(old)) {
+    taken_.resize(old_.size(), false);
+    for (const Slot& slot : old_) {
+      Uid& highest = slot.id.is_new() ? highest_new_ : highest_src_;
+      highest = std::max(highest, slot.id.uid);
+    }
+    for (ParkedParas& entry : parked) parked_[entry.key] = std::move(entry.paras);
+  }
+
+  // Appends to `out` the old slot of `key` (or a fresh one holding the
+  // parked paragraphs); false when there is neither. Each is handed out once.
+  bool take(NodeRef key, std::vector<Slot>& out) {
+    if (!parked_.empty()) {
+      if (auto found = parked_.find(key); found != parked_.end()) {
+        out.emplace_back().paras = std::move(found->second);
+        parked_.erase(found);
+        // The parked paragraphs stand for the key's; its slot's are dropped.
+        if (const auto at = index_of(key)) taken_[*at] = true;
+        return true;
+      }
+    }
+    const auto at = index_of(key);
+    if (!at || taken_[*at]) return false;
+    taken_[*at] = true;
+    next_ = *at + 1;
+    out.push_back(std::move(old_[*at]));
+    return true;
+  }
+
+ private:
+  std::optional<std::size_t> index_of(NodeRef key) {
+    // A slot or two taken away (a deleted row's cells) are stepped over.
+    constexpr std::size_t kLookAhead = 4;
+    for (std::size_t i = next_; i < old_.size() && i < next_ + kLookAhead; ++i) {
+      if (old_[i].id == key) return i;
+    }
+    // A node made since the last rebuild (a new row's cells) has a number
+    // above every old slot's.
+    if (key.uid > (key.is_new() ? highest_new_ : highest_src_)) return std::nullopt;
+    if (!by_key_) {
+      by_key_.emplace();
+      by_key_->reserve(old_.size());
+      for (std::size_t i = 0; i < old_.size(); ++i) (*by_key_)[old_[i].id] = i;
+    }
+    const auto found = by_key_->find(key);
+    if (found == by_key_->end()) return std::nullopt;
+    return found->second;
+  }
+
+  std::vector<Slot> old_;
+  std::vector<bool> taken_;
+  std::size_t next_ = 0;
+  Uid highest_src_ = 0;
+  Uid highest_new_ = 0;
+  std::optional<std::unordered_map<NodeRef, std::size_t>> by_key_;
+  KeptParas parked_;
+};
+
 class SlotBuilder {
  public:
-  SlotBuilder(const Doc& doc, KeptParas& kept, std::vector<Slot>& out) : doc_(doc), kept_(kept), out_(out) {}
+  SlotBuilder(const Doc& doc, KeptSlots& kept, std::vector<Slot>& out) : doc_(doc), kept_(kept), out_(out) {}
 
   void paragraph(NodeRef key, const WmlParagraph* model, std::size_t elem, std::uint8_t kind,
                  std::size_t index_in_container) {
-    Slot slot;
+    // A kept slot is moved whole so its lists keep their memory; every
+    // field but its paragraphs is set again.
+    if (!kept_.take(key, out_)) {
+      out_.emplace_back();
+      if (model) out_.back().paras.push_back(*model);
+    }
+    Slot& slot = out_.back();
     slot.id = key;
     slot.elem = elem;
     slot.kind = kind;
@@ -32,13 +107,6 @@ class SlotBuilder {
     slot.cell_path = cell_path_;
     slot.cell_uids = cell_uids_;
     slot.src_node = key.is_src() ? NodeId{key.uid} : velm_wml::kNoNode;
-    if (auto found = kept_.find(key); found != kept_.end()) {
-      slot.paras = std::move(found->second);
-      kept_.erase(found);
-    } else if (model) {
-      slot.paras.push_back(*model);
-    }
-    out_.push_back(std::move(slot));
   }
 
   void table(NodeRef table, const WmlTable* src, std::size_t elem, std::uint8_t kind) {
@@ -66,7 +134,7 @@ class SlotBuilder {
 
  private:
   const Doc& doc_;
-  KeptParas& kept_;
+  KeptSlots& kept_;
   std::vector<Slot>& out_;
   std::vector<CellPos> cell_path_;
   std::vector<CellRefs> cell_uids_;
@@ -80,6 +148,7 @@ std::vector<BodySpan> slot_spans(const Doc& doc) {
   std::vector<BodySpan> spans;
   if (!doc.wml.body) return spans;
   const auto& blocks = doc.wml.body->blocks;
+  spans.reserve(blocks.size() + doc.new_nodes.size());
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const velm_wml::WmlBlock& block = blocks[i].second;
     const NodeId node = detail::block_node(block);
@@ -150,13 +219,13 @@ void rebuild_slots(Doc& doc) {
   }
   doc.dirty_slots.clear();
 
-  KeptParas kept;
-  for (Slot& slot : doc.slots) kept[slot.id] = std::move(slot.paras);
-  for (ParkedParas& entry : doc.parked) kept[entry.key] = std::move(entry.paras);
+  const std::size_t count = doc.slots.size();
+  KeptSlots kept(std::move(doc.slots), doc.parked);
   doc.parked.clear();
   doc.slots.clear();
 
   std::vector<Slot> slots;
+  slots.reserve(count);
   SlotBuilder builder(doc, kept, slots);
   for (const BodySpan& span : slot_spans(doc)) {
     switch (span.kind) {

@@ -1,6 +1,9 @@
 // The table commands: dispatch and queries, rows, columns, whole tables,
 // merging and splitting, widths and heights, and their undo.
 
+#include <functional>
+
+#include <velm_doc/edit_ops.hpp>
 #include <velm_doc/history.hpp>
 #include <velm_doc/new_table.hpp>
 #include <velm_doc/serialize.hpp>
@@ -185,6 +188,67 @@ TEST(TableCmd, DeleteRowMovesTheCaretAndDeletesALastRowsTable) {
   const auto refused = table_cmd(nested, 0, DeleteRow{});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), err(TableEditErrorKind::MalformedTable));
+}
+
+// Text typed into paragraphs lives in their slots until a save; every row
+// command and undo builds the slot list again, and each paragraph must get
+// its own slot's text back, wherever the command moved it.
+TEST(TableCmd, TypedTextStaysWithItsParagraphThroughRowCommandsAndUndo) {
+  struct Step {
+    std::string_view what;
+    std::function<bool(Doc&)> edit;
+    std::vector<std::string> texts;
+  };
+  using V = std::vector<std::string>;
+  const auto type = [](std::size_t para, std::string_view text) {
+    return [para, text](Doc& doc) { return insert_text(doc, para, 0, text); };
+  };
+  const auto command = [](std::size_t para, TableCmd cmd) {
+    return [para, cmd](Doc& doc) { return table_cmd(doc, para, cmd).has_value(); };
+  };
+  const std::vector<Step> steps = {
+      {"typed before the table", type(0, "A"),
+       V{"Ax", "r0c0", "r0c1", "r1c0", "r1c1", "r2c0", "r2c1", "y", ""}},
+      {"typed into a cell", type(3, "B"), V{"Ax", "r0c0", "r0c1", "Br1c0", "r1c1", "r2c0", "r2c1", "y", ""}},
+      {"a row below the typed cell's", command(3, InsertRow{RowSide::Below}),
+       V{"Ax", "r0c0", "r0c1", "Br1c0", "r1c1", "", "", "r2c0", "r2c1", "y", ""}},
+      {"typed into the new row", type(6, "C"),
+       V{"Ax", "r0c0", "r0c1", "Br1c0", "r1c1", "", "C", "r2c0", "r2c1", "y", ""}},
+      {"typed after the new row", type(8, "D"),
+       V{"Ax", "r0c0", "r0c1", "Br1c0", "r1c1", "", "C", "r2c0", "Dr2c1", "y", ""}},
+      {"the first row deleted", command(1, DeleteRow{}),
+       V{"Ax", "Br1c0", "r1c1", "", "C", "r2c0", "Dr2c1", "y", ""}},
+      {"a row above the typed cell's", command(1, InsertRow{RowSide::Above}),
+       V{"Ax", "", "", "Br1c0", "r1c1", "", "C", "r2c0", "Dr2c1", "y", ""}},
+      {"typed into that row", type(1, "E"),
+       V{"Ax", "E", "", "Br1c0", "r1c1", "", "C", "r2c0", "Dr2c1", "y", ""}},
+      {"the typed row deleted", command(1, DeleteRow{}),
+       V{"Ax", "Br1c0", "r1c1", "", "C", "r2c0", "Dr2c1", "y", ""}},
+      {"the deleted row's typing back", doc_undo,
+       V{"Ax", "E", "", "Br1c0", "r1c1", "", "C", "r2c0", "Dr2c1", "y", ""}},
+      {"the typing into it undone", doc_undo,
+       V{"Ax", "", "", "Br1c0", "r1c1", "", "C", "r2c0", "Dr2c1", "y", ""}},
+      {"the row above undone", doc_undo, V{"Ax", "Br1c0", "r1c1", "", "C", "r2c0", "Dr2c1", "y", ""}},
+      {"the first row back", doc_undo,
+       V{"Ax", "r0c0", "r0c1", "Br1c0", "r1c1", "", "C", "r2c0", "Dr2c1", "y", ""}},
+      {"the first row deleted again", doc_redo, V{"Ax", "Br1c0", "r1c1", "", "C", "r2c0", "Dr2c1", "y", ""}},
+      {"the middle row deleted", command(2, DeleteRow{}), V{"Ax", "", "C", "r2c0", "Dr2c1", "y", ""}},
+      {"typed after the table", type(5, "F"), V{"Ax", "", "C", "r2c0", "Dr2c1", "Fy", ""}},
+      {"that typing undone", doc_undo, V{"Ax", "", "C", "r2c0", "Dr2c1", "y", ""}},
+      {"the middle row back", doc_undo, V{"Ax", "Br1c0", "r1c1", "", "C", "r2c0", "Dr2c1", "y", ""}},
+      {"a column before the typed cells", command(1, InsertCol{ColSide::Left}),
+       V{"Ax", "", "Br1c0", "r1c1", "", "", "C", "", "r2c0", "Dr2c1", "y", ""}},
+      {"typed after the table again", type(10, "G"),
+       V{"Ax", "", "Br1c0", "r1c1", "", "", "C", "", "r2c0", "Dr2c1", "Gy", ""}},
+      {"the whole table deleted", command(1, DeleteTable{}), V{"Ax", "Gy", ""}},
+      {"the table back", doc_undo, V{"Ax", "", "Br1c0", "r1c1", "", "", "C", "", "r2c0", "Dr2c1", "Gy", ""}},
+  };
+  auto doc = load(para_xml("x") + grid_table(3, 2) + para_xml("y") + std::string(kEnd));
+  for (const Step& step : steps) {
+    ASSERT_TRUE(step.edit(doc)) << step.what;
+    EXPECT_EQ(texts(doc), step.texts) << step.what;
+    EXPECT_EQ(texts(reparsed(doc)), step.texts) << step.what;
+  }
 }
 
 TEST(TableCmd, InsertColumnWidthsAndTheColumnLimit) {
