@@ -67,12 +67,13 @@ double peer_seconds() {
   return pclose(pipe) == 0 ? seconds : -1;
 }
 
+// Searched from the end, counted once: each step walks the slots, and the
+// search is the bench's own, not an edit.
 std::size_t last_cell_para(const velm_doc::Doc& doc) {
-  std::size_t last = 0;
-  for (std::size_t p = 0; p < velm_doc::para_count(doc); ++p) {
-    if (velm_doc::cell_ref_of_para(doc, p)) last = p;
+  for (std::size_t p = velm_doc::para_count(doc); p > 0; --p) {
+    if (velm_doc::cell_ref_of_para(doc, p - 1)) return p - 1;
   }
-  return last;
+  return 0;
 }
 
 struct Phases {
