@@ -277,12 +277,15 @@ ParaAlign jc_value_code(std::string_view keyword) {
 
 std::optional<ResolvedRange> resolve_range(const Doc& doc, TextPos a, TextPos b) {
   if (b < a) std::swap(a, b);
+  // Each lookup walks the slots: a range inside one paragraph (a command
+  // on a few words) looks it up once.
   const auto first = locate_para(doc, a.para);
-  const auto last = locate_para(doc, b.para);
+  const auto last = a.para == b.para ? first : locate_para(doc, b.para);
   if (!first || !last) return std::nullopt;
-  const auto first_length = para_char_len(doc, a.para);
-  const auto last_length = para_char_len(doc, b.para);
-  if (a.offset > first_length.value_or(0) || b.offset > last_length.value_or(0)) return std::nullopt;
+  const auto length = [&doc](const ParaLocation& at) {
+    return runs_char_len(doc.slots[at.slot].paras[at.index].items);
+  };
+  if (a.offset > length(*first) || b.offset > length(*last)) return std::nullopt;
   if (first->slot != last->slot && !slots_share_container(doc, first->slot, last->slot)) return std::nullopt;
   return ResolvedRange{*first, *last};
 }
