@@ -38,6 +38,17 @@ void merge_new_children(const Doc& doc, NodeRef container, std::vector<Entry>& l
   }
 }
 
+// Loaded children an edit removed stay in a list while the new children are
+// placed, so a new child anchored before one keeps that place (a column
+// inserted left of a column deleted later stays on the left); they are
+// taken out after.
+template <class Entry, class Removable>
+void drop_removed(const Doc& doc, std::vector<Entry>& list, Removable removable) {
+  std::erase_if(list, [&](const Entry& entry) {
+    return entry.ref.is_src() && removable(entry) && doc.removed.contains(entry.ref.uid);
+  });
+}
+
 std::vector<ChildRef> merged_rows(const Doc& doc, NodeRef table, std::vector<ChildRef> list) {
   merge_new_children(
       doc, table, list, [](const NewNode& record) { return body_of<NewRow>(record) != nullptr; },
@@ -223,18 +234,18 @@ const NewNode* find_new_node(const Doc& doc, Uid uid) {
 
 std::vector<ChildRef> src_table_rows(const Doc& doc, const WmlTable& table) {
   std::vector<ChildRef> list;
-  for (const auto& [position, row] : table.rows) {
-    if (!doc.removed.contains(row.node.value)) list.push_back({NodeRef::src(row.node), &row, nullptr});
-  }
-  return merged_rows(doc, NodeRef::src(table.node), std::move(list));
+  for (const auto& [position, row] : table.rows) list.push_back({NodeRef::src(row.node), &row, nullptr});
+  list = merged_rows(doc, NodeRef::src(table.node), std::move(list));
+  drop_removed(doc, list, [](const ChildRef&) { return true; });
+  return list;
 }
 
 std::vector<ChildRef> src_row_cells(const Doc& doc, const WmlRow& row) {
   std::vector<ChildRef> list;
-  for (const auto& [position, cell] : row.cells) {
-    if (!doc.removed.contains(cell.node.value)) list.push_back({NodeRef::src(cell.node), nullptr, &cell});
-  }
-  return merged_cells(doc, NodeRef::src(row.node), std::move(list));
+  for (const auto& [position, cell] : row.cells) list.push_back({NodeRef::src(cell.node), nullptr, &cell});
+  list = merged_cells(doc, NodeRef::src(row.node), std::move(list));
+  drop_removed(doc, list, [](const ChildRef&) { return true; });
+  return list;
 }
 
 std::vector<BlockRef> src_cell_blocks(const Doc& doc, const WmlCell& cell) {
@@ -243,12 +254,12 @@ std::vector<BlockRef> src_cell_blocks(const Doc& doc, const WmlCell& cell) {
     if (const auto* para = std::get_if<WmlParagraph>(&detail::base(block))) {
       list.push_back({NodeRef::src(para->node), BlockKind::Para, para, nullptr});
     } else if (const auto* table = std::get_if<WmlTable>(&detail::base(block))) {
-      if (!doc.removed.contains(table->node.value)) {
-        list.push_back({NodeRef::src(table->node), BlockKind::Table, nullptr, table});
-      }
+      list.push_back({NodeRef::src(table->node), BlockKind::Table, nullptr, table});
     }
   }
-  return merged_blocks(doc, NodeRef::src(cell.node), std::move(list));
+  list = merged_blocks(doc, NodeRef::src(cell.node), std::move(list));
+  drop_removed(doc, list, [](const BlockRef& block) { return block.kind == BlockKind::Table; });
+  return list;
 }
 
 std::optional<std::vector<ChildRef>> table_rows_at(const Doc& doc, NodeRef table) {

@@ -251,6 +251,50 @@ TEST(TableCmd, TypedTextStaysWithItsParagraphThroughRowCommandsAndUndo) {
   }
 }
 
+// A row or column an edit made stands before the loaded one it was put in
+// front of; deleting that one must leave it where it stands, not move it to
+// the end of its table or row.
+TEST(TableCmd, ANewRowOrColumnKeepsItsPlaceWhenItsNeighbourIsDeleted) {
+  struct Case {
+    std::string_view what;
+    std::size_t rows, cols;
+    std::vector<std::pair<std::size_t, TableCmd>> commands;  // (caret paragraph, command)
+    std::vector<std::string> texts;
+  };
+  using V = std::vector<std::string>;
+  const std::vector<Case> cases = {
+      {"a column put left of the first, the first deleted",
+       2,
+       2,
+       {{0, InsertCol{ColSide::Left}}, {1, DeleteCol{}}},
+       V{"", "r0c1", "", "r1c1", ""}},
+      {"a column put right of the first, the second deleted",
+       1,
+       3,
+       {{0, InsertCol{ColSide::Right}}, {2, DeleteCol{}}},
+       V{"r0c0", "", "r0c2", ""}},
+      {"a row put above the second, the second deleted",
+       3,
+       1,
+       {{1, InsertRow{RowSide::Above}}, {2, DeleteRow{}}},
+       V{"r0c0", "", "r2c0", ""}},
+      {"a row put above the second, the second and first deleted",
+       3,
+       1,
+       {{1, InsertRow{RowSide::Above}}, {2, DeleteRow{}}, {0, DeleteRow{}}},
+       V{"", "r2c0", ""}},
+  };
+  for (const Case& c : cases) {
+    auto doc = load(grid_table(c.rows, c.cols) + std::string(kEnd));
+    const std::string before = doc_to_xml(doc);
+    for (const auto& [para, cmd] : c.commands) ASSERT_TRUE(table_cmd(doc, para, cmd)) << c.what;
+    EXPECT_EQ(texts(doc), c.texts) << c.what;
+    EXPECT_EQ(texts(reparsed(doc)), c.texts) << c.what;
+    for (std::size_t k = 0; k < c.commands.size(); ++k) ASSERT_TRUE(doc_undo(doc)) << c.what;
+    EXPECT_EQ(doc_to_xml(doc), before) << c.what;
+  }
+}
+
 TEST(TableCmd, InsertColumnWidthsAndTheColumnLimit) {
   const std::string widths =
       "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"1000\"/><w:gridCol w:w=\"2000\"/>"
