@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <string>
 
+#include <velm_doc/doc.hpp>
 #include <velm_doc/serialize.hpp>
 #include <velm_doc/slots.hpp>
 #include <velm_doc/table_cmd.hpp>
@@ -67,13 +68,17 @@ double peer_seconds() {
   return pclose(pipe) == 0 ? seconds : -1;
 }
 
-// Searched from the end, counted once: each step walks the slots, and the
-// search is the bench's own, not an edit.
+// One walk over the slots: the search is the bench's own, not an edit, and
+// asking paragraph by paragraph walks them once per paragraph.
 std::size_t last_cell_para(const velm_doc::Doc& doc) {
-  for (std::size_t p = velm_doc::para_count(doc); p > 0; --p) {
-    if (velm_doc::cell_ref_of_para(doc, p - 1)) return p - 1;
+  std::size_t last = 0;
+  std::size_t para = 0;
+  for (const velm_doc::Slot& slot : doc.slots) {
+    if (!velm_doc::slot_is_visible(doc, slot)) continue;
+    para += slot.paras.size();
+    if (!slot.cell_uids.empty() && !slot.paras.empty()) last = para - 1;
   }
-  return 0;
+  return last;
 }
 
 struct Phases {
