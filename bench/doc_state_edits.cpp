@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <velm_doc/doc.hpp>
 #include <velm_doc/serialize.hpp>
@@ -81,6 +82,21 @@ std::size_t last_cell_para(const velm_doc::Doc& doc) {
   return last;
 }
 
+// The body's paragraphs (those outside tables) by their index among all the
+// paragraphs: python-docx's `paragraphs` lists only these, so the bold
+// commands land on the same paragraphs as the peer's.
+std::vector<std::size_t> body_paras(const velm_doc::Doc& doc) {
+  std::vector<std::size_t> body;
+  std::size_t para = 0;
+  for (const velm_doc::Slot& slot : doc.slots) {
+    if (!velm_doc::slot_is_visible(doc, slot)) continue;
+    for (std::size_t i = 0; i < slot.paras.size(); ++i, ++para) {
+      if (slot.cell_uids.empty()) body.push_back(para);
+    }
+  }
+  return body;
+}
+
 struct Phases {
   double typing = 0, marks = 0, tables = 0, save = 0;
   double slowest_relayout_ms = 0;  // what one keystroke or command waits for at most
@@ -114,13 +130,15 @@ void relayout_after_edit(ds::DocState& state, bool on_screen, Phases& phases) {
   return true;
 }
 
-[[gnu::noinline]] void marks_phase(ds::DocState& state, Phases& phases, bool on_screen) {
-  for (int i = 0; i < 100; ++i) {
-    const std::size_t para = static_cast<std::size_t>(i * 5 + 1);
+[[gnu::noinline]] void marks_phase(ds::DocState& state, Phases& phases, bool on_screen,
+                                   const std::vector<std::size_t>& body) {
+  for (std::size_t i = 0; i < 100; ++i) {
+    const std::size_t para = body[(i * 5 + 1) % body.size()];
     state.selection = ds::TextSelection{ds::TextPos{para, 0}};
     state.caret = ds::TextPos{para, 20};
     velm_doc::RunMarks marks;
     marks.bold = i % 2 == 0 ? velm_doc::Toggle::On : velm_doc::Toggle::Off;
+    // Unbolding text that is not bold changes nothing, as for the peer.
     ds::apply_mark_to_selection(state, marks);
     relayout_after_edit(state, on_screen, phases);
   }
@@ -140,12 +158,13 @@ void relayout_after_edit(ds::DocState& state, bool on_screen, Phases& phases) {
   return true;
 }
 
-bool edit_and_save(ds::DocState& state, Phases& phases, bool on_screen) {
+bool edit_and_save(ds::DocState& state, Phases& phases, bool on_screen,
+                   const std::vector<std::size_t>& body) {
   auto start = std::chrono::steady_clock::now();
   if (!typing_phase(state, phases, on_screen)) return false;
   phases.typing = seconds_since(start);
   start = std::chrono::steady_clock::now();
-  marks_phase(state, phases, on_screen);
+  marks_phase(state, phases, on_screen, body);
   phases.marks = seconds_since(start);
   start = std::chrono::steady_clock::now();
   if (!tables_phase(state, phases, on_screen)) return false;
@@ -169,9 +188,10 @@ void BM_EditsVsPythonDocx(benchmark::State& state) {
       return;
     }
     auto doc = ds::open_loaded(std::move(*loaded), "edits.docx", document_path());
+    const std::vector<std::size_t> body = body_paras(*doc->doc);
     const auto start = std::chrono::steady_clock::now();
     Phases phases;
-    if (!edit_and_save(*doc, phases, state.range(0) != 0)) {
+    if (!edit_and_save(*doc, phases, state.range(0) != 0, body)) {
       state.SkipWithError("an edit was refused");
       return;
     }
