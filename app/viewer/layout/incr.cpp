@@ -652,6 +652,11 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
     if (old_usable) {
       placement =
           old_placement_of(tail, blocks[i], previous.blocks[*old_index], previous.blocks[*old_index + 1]);
+    } else if (i == r.first && r.old_count == 1 && r.new_count == 1 && i + 1 < previous.blocks.size() &&
+               !is_stale(i) && previous.blocks[i].para_no == blocks[i].para_no) {
+      // A paragraph edited in place: the rows its building kept before the
+      // edit and joined again after it can move their old marks too.
+      placement = old_placement_of(tail, blocks[i], previous.blocks[i], previous.blocks[i + 1]);
     }
     {
       const LentPlacement lent(ctx.line_cache, placement ? &*placement : nullptr);
