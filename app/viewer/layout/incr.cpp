@@ -109,13 +109,17 @@ PageCursor resume_cursor(DocLayout& old, const BlockLayout& c, OldTail& tail) {
   if (c.n_pages > 0) {
     // The old page's marks before the checkpoint are never read again (a
     // later checkpoint on the page counts at least as many), so they are
-    // moved, not copied.
+    // moved, not copied. The page will most likely hold as many marks as
+    // before: room for them is made at once, so the rows placed or moved
+    // onto it never copy the page's marks to grow it.
     LayoutPage& full = tail.pages.front();
     LayoutPage head;
     const auto head_of = [](auto& list, std::uint64_t count) {
-      using List = std::remove_reference_t<decltype(list)>;
-      return List(std::make_move_iterator(list.begin()),
+      std::remove_reference_t<decltype(list)> part;
+      part.reserve(list.size());
+      part.insert(part.end(), std::make_move_iterator(list.begin()),
                   std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(count)));
+      return part;
     };
     head.glyphs = head_of(full.glyphs, c.n_glyphs);
     head.rects = head_of(full.rects, c.n_rects);
