@@ -177,6 +177,11 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
         kept.tail = *resume->joined_row;
         kept.old_tail = resume->joined_old_row;
       }
+      // Rows built again as they were (those of a long word before the
+      // edit in it) are kept rows too; the old rows not joined are still
+      // there to compare with.
+      const std::size_t comparable = std::min(kept.tail, kept.old_tail);
+      while (kept.head < comparable && lines.rows[kept.head] == resume->old.rows[kept.head]) ++kept.head;
       return ParagraphLines{std::move(lines), std::move(inputs), std::move(kept)};
     }
   }
@@ -202,7 +207,7 @@ std::optional<KeptRows> KeptRows::find(OldPlacement& old, std::span<const LineRo
   if (n == 0 || old_n == 0 || from.jc != jc || old.lines.size() != old_n || old.pages.empty()) {
     return std::nullopt;
   }
-  if (from.head > from.tail || from.tail > n || from.head > old_n || from.old_tail > old_n ||
+  if (from.head > from.tail || from.tail > n || from.head > from.old_tail || from.old_tail > old_n ||
       n - from.tail != old_n - from.old_tail) {
     return std::nullopt;
   }

@@ -58,10 +58,10 @@ struct CachedLines {
 
 // The rows of a paragraph's cached building that its new rows took over
 // unchanged but for their characters' positions, and what placing the old
-// rows appended: new rows before `head` are the old rows of the same
-// index, new rows from `tail` on are the old rows from `old_tail` on with
-// their characters `char_shift` further on; the rows between were built
-// again.
+// rows appended: new rows before `head` are (or equal) the old rows of the
+// same index, new rows from `tail` on are the old rows from `old_tail` on
+// with their characters `char_shift` further on; the rows between were
+// built again and differ.
 struct OldRows {
   std::vector<RowMarks> marks;  // one per old row; empty when they were not placed
   velm_style::ParaJustify jc = velm_style::ParaJustify::Start;

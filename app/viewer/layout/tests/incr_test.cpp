@@ -330,13 +330,14 @@ struct InPlaceEdit {
   std::size_t block;  // none: the first paragraph from block 20 on that a page break splits
   void (*edit)(velm_wml::WmlParagraph&);
   bool moves_rows;  // rows of the edited paragraph come from its old layout
+  void (*first_key)(velm_wml::WmlParagraph&) = [](velm_wml::WmlParagraph& p) { first_text(p)->text += " "; };
 };
 
 // An edited paragraph is broken again only from the row holding the edit
-// until its rows join the old ones; the rows kept before the edit and the
-// rows joined after it take their old marks, moved, and their line boxes,
-// their characters shifted by what the edit added. Each relayout equals a
-// full one.
+// until its rows join the old ones; the rows kept before the edit (or
+// built again as they were) and the rows joined after it take their old
+// marks, moved, and their line boxes, their characters shifted by what the
+// edit added. Each relayout equals a full one.
 TEST(IncrementalRelayout, AnEditedParagraphsKeptRowsEqualAFullLayout) {
   constexpr std::size_t kAcrossPages = ~std::size_t{0};
   const InPlaceEdit cases[] = {
@@ -370,6 +371,11 @@ TEST(IncrementalRelayout, AnEditedParagraphsKeptRowsEqualAFullLayout) {
          p.ppr->jc = "both";
        },
        false},
+      // The last row begins inside the long word, so the word's rows are
+      // built again: the same rows, whose old marks serve.
+      {"typed at the end of a long word's last row", 12,
+       [](velm_wml::WmlParagraph& p) { first_text(p)->text += "x"; }, true,
+       [](velm_wml::WmlParagraph& p) { first_text(p)->text = std::string(250, 'w'); }},
   };
   for (const InPlaceEdit& c : cases) {
     SCOPED_TRACE(c.name);
@@ -385,7 +391,7 @@ TEST(IncrementalRelayout, AnEditedParagraphsKeptRowsEqualAFullLayout) {
     auto& p = std::get<velm_wml::WmlParagraph>(body->doc.body->blocks[block].second);
     // A first keystroke: from its relayout on the paragraph's lines are
     // kept (a full layout, as the comparison makes, keeps only some).
-    first_text(p)->text += " ";
+    c.first_key(p);
     layout = relayout_incremental(ctx, body->tree, blocks_from_body(body->doc), nullptr,
                                   ChangedBlocks{block, 1, 1}, std::move(layout), {}, std::nullopt)
                  .layout;
