@@ -122,12 +122,13 @@ std::uint32_t push_text_pieces(const RunProps& props, const std::optional<RunPro
     if (have_piece && !piece_space && piece_class == ScriptClass::Other) {
       // ASCII letters go on an open word of the plain class without being
       // classed one by one: only a following variation selector (never
-      // ASCII) could class one otherwise.
-      while (at < text.size() && byte_at(at) < 0x80 && byte_at(at) != ' ' &&
-             (at + 1 == text.size() || byte_at(at + 1) < 0x80)) {
-        ++at;
-        ++position;
-      }
+      // ASCII) could class one otherwise, so the letter before a non-ASCII
+      // character is left to be classed with it.
+      std::size_t end = at;
+      while (end < text.size() && byte_at(end) < 0x80 && byte_at(end) != ' ') ++end;
+      if (end < text.size() && byte_at(end) >= 0x80 && end > at) --end;
+      position += static_cast<std::uint32_t>(end - at);
+      at = end;
       if (at == text.size()) break;
     }
     const Decoded c = decode_at(text, at);
