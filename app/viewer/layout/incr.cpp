@@ -109,13 +109,17 @@ PageCursor resume_cursor(DocLayout& old, const BlockLayout& c, OldTail& tail) {
   if (c.n_pages > 0) {
     // The old page's marks before the checkpoint are never read again (a
     // later checkpoint on the page counts at least as many), so they are
-    // moved, not copied.
+    // moved, not copied. The page will most likely hold as many marks as
+    // before: room for them is made at once, so the rows placed or moved
+    // onto it never copy the page's marks to grow it.
     LayoutPage& full = tail.pages.front();
     LayoutPage head;
     const auto head_of = [](auto& list, std::uint64_t count) {
-      using List = std::remove_reference_t<decltype(list)>;
-      return List(std::make_move_iterator(list.begin()),
+      std::remove_reference_t<decltype(list)> part;
+      part.reserve(list.size());
+      part.insert(part.end(), std::make_move_iterator(list.begin()),
                   std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(count)));
+      return part;
     };
     head.glyphs = head_of(full.glyphs, c.n_glyphs);
     head.rects = head_of(full.rects, c.n_rects);
@@ -652,6 +656,11 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
     if (old_usable) {
       placement =
           old_placement_of(tail, blocks[i], previous.blocks[*old_index], previous.blocks[*old_index + 1]);
+    } else if (i == r.first && r.old_count == 1 && r.new_count == 1 && i + 1 < previous.blocks.size() &&
+               !is_stale(i) && previous.blocks[i].para_no == blocks[i].para_no) {
+      // A paragraph edited in place: the rows its building kept before the
+      // edit and joined again after it can move their old marks too.
+      placement = old_placement_of(tail, blocks[i], previous.blocks[i], previous.blocks[i + 1]);
     }
     {
       const LentPlacement lent(ctx.line_cache, placement ? &*placement : nullptr);

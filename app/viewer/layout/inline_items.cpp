@@ -117,7 +117,20 @@ std::uint32_t push_text_pieces(const RunProps& props, const std::optional<RunPro
   bool piece_space = false;
   ScriptClass piece_class = ScriptClass::Other;
   bool have_piece = false;
+  const auto byte_at = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   while (at < text.size()) {
+    if (have_piece && !piece_space && piece_class == ScriptClass::Other) {
+      // ASCII letters go on an open word of the plain class without being
+      // classed one by one: only a following variation selector (never
+      // ASCII) could class one otherwise, so the letter before a non-ASCII
+      // character is left to be classed with it.
+      std::size_t end = at;
+      while (end < text.size() && byte_at(end) < 0x80 && byte_at(end) != ' ') ++end;
+      if (end < text.size() && byte_at(end) >= 0x80 && end > at) --end;
+      position += static_cast<std::uint32_t>(end - at);
+      at = end;
+      if (at == text.size()) break;
+    }
     const Decoded c = decode_at(text, at);
     bool space = false;
     ScriptClass script = ScriptClass::Other;
@@ -146,6 +159,23 @@ std::uint32_t push_text_pieces(const RunProps& props, const std::optional<RunPro
                     std::string(text.substr(piece_start)));
   }
   return position;
+}
+
+std::size_t expected_inline_items(const std::vector<SourceInline>& content) {
+  std::size_t count = 0;
+  for (const SourceInline& item : content) {
+    if (const auto* run = std::get_if<SourceRun>(&item)) {
+      for (const SourceRunItem& part : run->items) {
+        const auto* text = std::get_if<SourceText>(&part);
+        count += text != nullptr ? 2 * static_cast<std::size_t>(std::ranges::count(text->text, ' ')) + 1 : 1;
+      }
+    } else if (const auto* container = std::get_if<SourceContainer>(&item)) {
+      count += expected_inline_items(container->content);
+    } else {
+      ++count;
+    }
+  }
+  return count;
 }
 
 void collect_inline_items(const std::vector<SourceInline>& content, InlineOutputs& out,

@@ -140,6 +140,10 @@ struct InlineOutputs {
   std::uint64_t checkbox_ordinal = 0;
 };
 
+// How many items collecting `content` appends when its texts change script
+// class only at spaces (more otherwise): what to make room for at once.
+std::size_t expected_inline_items(const std::vector<SourceInline>& content);
+
 // Flattens the paragraph content in document order into `out`.
 void collect_inline_items(const std::vector<SourceInline>& content, InlineOutputs& out,
                           std::uint32_t checkbox_size_half_points, PackedRgb checkbox_color);

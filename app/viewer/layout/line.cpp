@@ -202,6 +202,8 @@ void Builder::join_old_rows() {
     return static_cast<std::uint32_t>(static_cast<std::int64_t>(value) + shift);
   };
   const RowStart& from = old.starts[joined_old_row];
+  resume->joined_row = kept;
+  resume->joined_old_row = joined_old_row;
   for (std::size_t k = joined_old_row; k < old.rows.size(); ++k) {
     LineRow row = std::move(old.rows[k]);
     row.first_char = moved(row.first_char);

@@ -162,6 +162,10 @@ struct LineResume {
   std::size_t old_tail_item = 0;  // first old item of the unchanged tail
   std::size_t new_tail_item = 0;  // the same item among the new ones
   std::int64_t char_shift = 0;    // new position less old position in the tail
+  // Out: where the building met the old rows, when it did: rows from
+  // `joined_row` on are the old rows from `joined_old_row` on, shifted.
+  std::optional<std::size_t> joined_row;
+  std::size_t joined_old_row = 0;
 };
 
 // `build_lines` with the row starts, picking up `resume` when given.

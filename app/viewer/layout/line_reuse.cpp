@@ -164,12 +164,25 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
                     ctx.default_tab_stop};
   std::optional<CachedLines> old = cache.reuse ? cache.take(para) : std::nullopt;
   if (old && old->inputs == inputs) {
-    if (std::ranges::equal(old->items, paragraph.items) &&
-        old->lines.rows.size() == old->lines.starts.size()) {
-      return ParagraphLines{std::move(old->lines), std::move(inputs), std::move(old->marks)};
+    const std::size_t old_rows = old->lines.rows.size();
+    if (std::ranges::equal(old->items, paragraph.items) && old_rows == old->lines.starts.size()) {
+      return ParagraphLines{std::move(old->lines), std::move(inputs),
+                            OldRows{std::move(old->marks), old->jc, old_rows, old_rows, old_rows, 0}};
     }
     if (std::optional<LineResume> resume = resume_after_edit(*old, paragraph.items)) {
-      return ParagraphLines{build_lines_from(ctx, paragraph, frame, anchors, &*resume), std::move(inputs)};
+      BuiltLines lines = build_lines_from(ctx, paragraph, frame, anchors, &*resume);
+      OldRows kept{std::move(old->marks), old->jc,  resume->from_row,
+                   lines.rows.size(),     old_rows, resume->char_shift};
+      if (resume->joined_row) {
+        kept.tail = *resume->joined_row;
+        kept.old_tail = resume->joined_old_row;
+      }
+      // Rows built again as they were (those of a long word before the
+      // edit in it) are kept rows too; the old rows not joined are still
+      // there to compare with.
+      const std::size_t comparable = std::min(kept.tail, kept.old_tail);
+      while (kept.head < comparable && lines.rows[kept.head] == resume->old.rows[kept.head]) ++kept.head;
+      return ParagraphLines{std::move(lines), std::move(inputs), std::move(kept)};
     }
   }
   return ParagraphLines{build_lines_from(ctx, paragraph, frame, anchors), std::move(inputs)};
@@ -184,27 +197,29 @@ void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines l
   std::vector<RowMarks> marks;
   if (lines.marks.size() == lines.lines.rows.size()) marks = std::move(lines.marks);
   cache.put(para, CachedLines{std::move(*lines.inputs), std::move(items), std::move(lines.lines),
-                              std::move(marks)});
+                              std::move(marks), lines.jc});
 }
 
-std::optional<KeptRows> KeptRows::find(OldPlacement& old, std::span<const LineRow> rows,
-                                       std::span<const RowMarks> marks) {
+std::optional<KeptRows> KeptRows::find(OldPlacement& old, std::span<const LineRow> rows, const OldRows& from,
+                                       velm_style::ParaJustify jc) {
   const std::size_t n = rows.size();
-  if (n == 0 || marks.size() != n || old.lines.size() != n || old.pages.empty()) return std::nullopt;
-  std::vector<Source> sources(n);
+  const std::size_t old_n = from.marks.size();
+  if (n == 0 || old_n == 0 || from.jc != jc || old.lines.size() != old_n || old.pages.empty()) {
+    return std::nullopt;
+  }
+  if (from.head > from.tail || from.tail > n || from.head > from.old_tail || from.old_tail > old_n ||
+      n - from.tail != old_n - from.old_tail) {
+    return std::nullopt;
+  }
+  // Where each old row's marks begin, walking the old line boxes.
+  std::vector<Source> olds(old_n);
   std::size_t page = 0;
   bool open = false;  // a row was found on `page`
   std::size_t glyph = 0;
   std::size_t rect = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const LineBox& line = old.lines[i];
-    const LineRow& row = rows[i];
-    if (line.first_char != row.first_char || line.end_char != row.end_char || !is_on_layout_grid(line.top) ||
-        line.page < old.page || line.page - old.page >= old.pages.size()) {
-      return std::nullopt;
-    }
-    // Pictures are placed beside the glyphs and rectangles: such rows are placed.
-    if (std::ranges::any_of(row.pieces, [](const RowPiece& piece) { return piece.image.has_value(); })) {
+  for (std::size_t m = 0; m < old_n; ++m) {
+    const LineBox& line = old.lines[m];
+    if (!is_on_layout_grid(line.top) || line.page < old.page || line.page - old.page >= old.pages.size()) {
       return std::nullopt;
     }
     const auto at = static_cast<std::size_t>(line.page - old.page);
@@ -221,24 +236,49 @@ std::optional<KeptRows> KeptRows::find(OldPlacement& old, std::span<const LineRo
       glyph = page == 0 ? old.start_glyphs : 0;
       rect = page == 0 ? old.start_rects : 0;
     }
-    sources[i] = Source{page, glyph, rect, marks[i], false};
-    glyph += marks[i].glyphs;
-    rect += marks[i].rects;
+    olds[m] = Source{page, glyph, rect, from.marks[m], m, 0, false, false};
+    glyph += from.marks[m].glyphs;
+    rect += from.marks[m].rects;
   }
   // The rows on the last page end where the next checkpoint was taken.
   if (old.page + page != old.end_page || glyph != old.end_glyphs || rect != old.end_rects ||
       glyph > old.pages[page].glyphs.size() || rect > old.pages[page].rects.size()) {
     return std::nullopt;
   }
+  std::vector<Source> sources(n);
+  bool any = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool in_head = i < from.head;
+    if (!in_head && i < from.tail) continue;
+    const LineRow& row = rows[i];
+    // Rows sharing a band take their heights from each other.
+    if (row.same_band_next || (i > 0 && rows[i - 1].same_band_next)) continue;
+    // Pictures are placed beside the glyphs and rectangles: such rows are placed.
+    if (std::ranges::any_of(row.pieces, [](const RowPiece& piece) { return piece.image.has_value(); })) {
+      continue;
+    }
+    const std::size_t m = in_head ? i : i - from.tail + from.old_tail;
+    const std::int64_t shift = in_head ? 0 : from.char_shift;
+    const LineBox& line = old.lines[m];
+    if (static_cast<std::int64_t>(line.first_char) + shift != row.first_char ||
+        static_cast<std::int64_t>(line.end_char) + shift != row.end_char) {
+      continue;
+    }
+    sources[i] = olds[m];
+    sources[i].char_shift = shift;
+    sources[i].kept = true;
+    any = true;
+  }
+  if (!any) return std::nullopt;
   return KeptRows(old, std::move(sources));
 }
 
 bool KeptRows::move_row(std::size_t row, float top, LayoutPage& page, std::uint64_t page_index,
                         std::uint64_t para, std::vector<LineBox>& lines) {
   Source& source = sources_[row];
-  if (source.moved || !is_on_layout_grid(top)) return false;
+  if (!source.kept || source.moved || !is_on_layout_grid(top)) return false;
   source.moved = true;
-  LineBox& line = old_->lines[row];
+  LineBox& line = old_->lines[source.old_row];
   const float dy = top - line.top;
   const LayoutPage& from = old_->pages[source.page];
   const auto moved_in = [dy](auto& to_list, const auto& from_list, std::size_t first, std::size_t count) {
@@ -254,6 +294,17 @@ bool KeptRows::move_row(std::size_t row, float top, LayoutPage& page, std::uint6
   line.top = top;
   line.page = page_index;
   line.para_key = para;
+  if (source.char_shift != 0) {
+    const auto moved = [shift = source.char_shift](std::uint32_t& value) {
+      value = static_cast<std::uint32_t>(static_cast<std::int64_t>(value) + shift);
+    };
+    moved(line.first_char);
+    moved(line.end_char);
+    for (RunBox& run : line.runs) {
+      moved(run.first_char);
+      moved(run.end_char);
+    }
+  }
   lines.push_back(std::move(line));
   return true;
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <velm_style/para_props.hpp>
+
 #include "viewer/layout/inline_items.hpp"
 #include "viewer/layout/line.hpp"
 #include "viewer/layout/page_marks.hpp"
@@ -51,6 +53,22 @@ struct CachedLines {
   std::vector<InlineItem> items;
   BuiltLines lines;
   std::vector<RowMarks> marks;  // one per row when the rows were placed; else empty
+  velm_style::ParaJustify jc = velm_style::ParaJustify::Start;  // the alignment they were placed with
+};
+
+// The rows of a paragraph's cached building that its new rows took over
+// unchanged but for their characters' positions, and what placing the old
+// rows appended: new rows before `head` are (or equal) the old rows of the
+// same index, new rows from `tail` on are the old rows from `old_tail` on
+// with their characters `char_shift` further on; the rows between were
+// built again and differ.
+struct OldRows {
+  std::vector<RowMarks> marks;  // one per old row; empty when they were not placed
+  velm_style::ParaJustify jc = velm_style::ParaJustify::Start;
+  std::size_t head = 0;
+  std::size_t tail = 0;
+  std::size_t old_tail = 0;
+  std::int64_t char_shift = 0;
 };
 
 // Where the previous layout put one unchanged body paragraph, lent by the
@@ -100,12 +118,15 @@ struct LineCache {
 std::optional<LineResume> resume_after_edit(CachedLines& old, std::span<const InlineItem> now);
 
 // A paragraph's rows and row starts; `inputs` set when they may be kept.
-// `marks`: the rows' mark counts when the rows came whole from the cache
-// (paragraph flow sets them to what it placed before keeping the lines).
+// `old`: which rows came from the cache, and what the cached rows placed.
+// Paragraph flow sets `marks` and `jc` to what it placed before keeping
+// the lines.
 struct ParagraphLines {
   BuiltLines lines;
   std::optional<LineInputs> inputs;
+  OldRows old;
   std::vector<RowMarks> marks;
+  velm_style::ParaJustify jc = velm_style::ParaJustify::Start;
 };
 
 // The rows of body paragraph `para` in `frame`, from the cache where it
@@ -123,23 +144,27 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
 void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines lines,
                           std::vector<InlineItem> items, bool near_page_break);
 
-// The old marks of a paragraph's rows, found in its old placement. Made only
-// when the old line boxes are one per row with the rows' character ranges,
-// on the grid, on at most two pages, and the rows' mark counts fill exactly
-// the stretch of each page the paragraph's checkpoints bound.
+// The old marks of a paragraph's rows that came from its cached building,
+// found in its old placement. Made only when the old rows were placed with
+// alignment `jc`, their line boxes are one per old row, on the grid, on at
+// most two pages, and their mark counts fill exactly the stretch of each
+// page the paragraph's checkpoints bound; a row is taken over only when its
+// old line box has its character range (shifted) and it stands in a band
+// of its own.
 class KeptRows {
  public:
-  static std::optional<KeptRows> find(OldPlacement& old, std::span<const LineRow> rows,
-                                      std::span<const RowMarks> marks);
+  static std::optional<KeptRows> find(OldPlacement& old, std::span<const LineRow> rows, const OldRows& from,
+                                      velm_style::ParaJustify jc);
 
   // Appends row `row`'s old marks to `page` and its line box to `lines`, all
-  // moved so the row's top is `top`: exactly what placing the row there
-  // appends when `top` is on the layout grid (false, nothing appended, when
-  // it is not). Each row is moved at most once.
+  // moved so the row's top is `top` and its characters where they are now:
+  // exactly what placing the row there appends when `top` is on the layout
+  // grid. False, nothing appended, when it is not or the row was built
+  // again. Each row is moved at most once.
   bool move_row(std::size_t row, float top, LayoutPage& page, std::uint64_t page_index, std::uint64_t para,
                 std::vector<LineBox>& lines);
 
-  // What row `row` appends, moved or placed.
+  // What row `row` appends, once moved.
   RowMarks marks(std::size_t row) const { return sources_[row].marks; }
 
  private:
@@ -148,6 +173,9 @@ class KeptRows {
     std::size_t glyph = 0;
     std::size_t rect = 0;
     RowMarks marks;
+    std::size_t old_row = 0;
+    std::int64_t char_shift = 0;
+    bool kept = false;  // an old row's marks stand for it
     bool moved = false;
   };
   KeptRows(OldPlacement& old, std::vector<Source> sources) : old_(&old), sources_(std::move(sources)) {}

@@ -339,7 +339,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
       !cursor.border_group && !ppr.borders.any() && cursor.floats.empty() && old->text_left == x0 &&
       old->text_width == width &&
       std::ranges::none_of(rows, [](const LineRow& row) { return row.position.has_value(); })) {
-    kept = KeptRows::find(*old, rows, built.marks);
+    kept = KeptRows::find(*old, rows, built.old, jc);
   }
   std::vector<RowMarks> row_marks(rows.size());
   const auto place = [&](std::size_t i, float top) {
@@ -510,6 +510,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
   const float last_advance = facts.empty() ? 0.0f : facts.back().heights.advance;
   const bool near_page_break = g.page != first_page || g.bottom - g.y < kNearBreakLines * last_advance;
   built.marks = std::move(row_marks);
+  built.jc = jc;
   keep_paragraph_lines(ctx.line_cache, cursor.para_no, std::move(built),
                        std::move(opening.inline_items.items), near_page_break);
   return drawn.restart;

@@ -233,9 +233,12 @@ InlineOutputs paragraph_inline_items(const velm_style::StyleSheet& sheet, const 
     box_size = props.render_size;
     box_colour = props.color;
   }
+  const std::vector<SourceInline> content = source_content(sheet, tree, paragraph_style_id, paragraph.items);
   InlineOutputs out;
-  collect_inline_items(source_content(sheet, tree, paragraph_style_id, paragraph.items), out, box_size,
-                       box_colour);
+  // Made room for once: grown run by run, every piece would be moved again
+  // as later runs came in.
+  out.items.reserve(expected_inline_items(content));
+  collect_inline_items(content, out, box_size, box_colour);
   return out;
 }
 

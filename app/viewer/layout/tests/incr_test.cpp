@@ -302,6 +302,110 @@ TEST(IncrementalRelayout, RowsMovedAcrossAPageBreakEqualAFullLayout) {
   }
 }
 
+// The text of the `n`th run of the paragraph that holds text.
+velm_wml::RunText* nth_text(velm_wml::WmlParagraph& p, std::size_t n) {
+  for (auto& [position, item] : p.items) {
+    auto* run = std::get_if<velm_wml::WmlRun>(&item);
+    if (!run) continue;
+    for (auto& [at, content] : run->items) {
+      auto* text = std::get_if<velm_wml::RunText>(&content);
+      if (text && n-- == 0) return text;
+    }
+  }
+  return nullptr;
+}
+
+// The first paragraph from `from` on whose lines stand on two pages.
+std::optional<std::size_t> paragraph_across_pages(const DocLayout& layout, std::size_t from) {
+  for (std::size_t i = 1; i < layout.lines.size(); ++i) {
+    const LineBox& a = layout.lines[i - 1];
+    const LineBox& b = layout.lines[i];
+    if (a.para_key >= from && a.para_key == b.para_key && a.page != b.page) return a.para_key;
+  }
+  return std::nullopt;
+}
+
+struct InPlaceEdit {
+  const char* name;
+  std::size_t block;  // none: the first paragraph from block 20 on that a page break splits
+  void (*edit)(velm_wml::WmlParagraph&);
+  bool moves_rows;  // rows of the edited paragraph come from its old layout
+  void (*first_key)(velm_wml::WmlParagraph&) = [](velm_wml::WmlParagraph& p) { first_text(p)->text += " "; };
+};
+
+// An edited paragraph is broken again only from the row holding the edit
+// until its rows join the old ones; the rows kept before the edit (or
+// built again as they were) and the rows joined after it take their old
+// marks, moved, and their line boxes, their characters shifted by what the
+// edit added. Each relayout equals a full one.
+TEST(IncrementalRelayout, AnEditedParagraphsKeptRowsEqualAFullLayout) {
+  constexpr std::size_t kAcrossPages = ~std::size_t{0};
+  const InPlaceEdit cases[] = {
+      {"a letter typed mid-paragraph", 12,
+       [](velm_wml::WmlParagraph& p) { first_text(p)->text.insert(first_text(p)->text.size() / 2, "x"); },
+       true},
+      {"a letter typed at its start", 12,
+       [](velm_wml::WmlParagraph& p) { first_text(p)->text.insert(0, "x"); }, true},
+      {"a word taken out near its end", 12,
+       [](velm_wml::WmlParagraph& p) { first_text(p)->text.erase(first_text(p)->text.size() - 12, 6); },
+       true},
+      {"a line gained mid-paragraph", 12,
+       [](velm_wml::WmlParagraph& p) {
+         first_text(p)->text.insert(first_text(p)->text.size() / 2, std::string(70, 'w') + " ");
+       },
+       true},
+      {"typed into the underlined, highlighted words", 10,
+       [](velm_wml::WmlParagraph& p) { nth_text(p, 1)->text.insert(3, "ab"); }, true},
+      {"typed where a page break splits it", kAcrossPages,
+       [](velm_wml::WmlParagraph& p) { first_text(p)->text.insert(first_text(p)->text.size() / 2, "x"); },
+       true},
+      {"centred, its text unchanged", 12,
+       [](velm_wml::WmlParagraph& p) {
+         if (!p.ppr) p.ppr.emplace();
+         p.ppr->jc = "center";
+       },
+       false},
+      {"justified, its text unchanged", 10,
+       [](velm_wml::WmlParagraph& p) {
+         if (!p.ppr) p.ppr.emplace();
+         p.ppr->jc = "both";
+       },
+       false},
+      // The last row begins inside the long word, so the word's rows are
+      // built again: the same rows, whose old marks serve.
+      {"typed at the end of a long word's last row", 12,
+       [](velm_wml::WmlParagraph& p) { first_text(p)->text += "x"; }, true,
+       [](velm_wml::WmlParagraph& p) { first_text(p)->text = std::string(250, 'w'); }},
+  };
+  for (const InPlaceEdit& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto body = layout_test::load_body(varied_body(60));
+    LayoutContext ctx = layout_test::context();
+    DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
+    std::size_t block = c.block;
+    if (block == kAcrossPages) {
+      const std::optional<std::size_t> across = paragraph_across_pages(layout, 20);
+      ASSERT_TRUE(across.has_value());
+      block = *across;
+    }
+    auto& p = std::get<velm_wml::WmlParagraph>(body->doc.body->blocks[block].second);
+    // A first keystroke: from its relayout on the paragraph's lines are
+    // kept (a full layout, as the comparison makes, keeps only some).
+    c.first_key(p);
+    layout = relayout_incremental(ctx, body->tree, blocks_from_body(body->doc), nullptr,
+                                  ChangedBlocks{block, 1, 1}, std::move(layout), {}, std::nullopt)
+                 .layout;
+    c.edit(p);
+    const Outcome outcome = relayout_and_compare(ctx, body->tree, body->doc, layout,
+                                                 ChangedBlocks{block, 1, 1}, {}, std::nullopt);
+    EXPECT_TRUE(outcome.incremental);
+    EXPECT_TRUE(outcome.equal) << outcome.difference;
+    if (c.moves_rows) {
+      EXPECT_GT(outcome.moved_rows, 0u);
+    }
+  }
+}
+
 TEST(IncrementalRelayout, AddedParagraphRaisesTheKeysOfTheTail) {
   auto body = layout_test::load_body(long_body(40));
   LayoutContext ctx = layout_test::context();

@@ -114,6 +114,22 @@ TEST(InlineItems, TextIsCutBySpacesAndScriptClasses) {
                 {{0, 0, "a", O}, {0, 1, "\u2764\uFE0F", ScriptClass::Emoji}, {0, 3, "b", O}});
   expect_pieces("hi \U0001F600!",
                 {{0, 0, "hi", O}, {1, 2, " ", O}, {0, 3, "\U0001F600", ScriptClass::Emoji}, {0, 4, "!", O}});
+  // Long plain words, and where they meet other characters: a variation
+  // selector takes the letter before it, a Han character starts a piece,
+  // characters count as characters.
+  expect_pieces("abcdefghij abcdefghij",
+                {{0, 0, "abcdefghij", O}, {1, 10, " ", O}, {0, 11, "abcdefghij", O}});
+  expect_pieces("abc\uFE0Fd", {{0, 0, "ab", O}, {0, 2, "c\uFE0F", ScriptClass::Emoji}, {0, 4, "d", O}});
+  expect_pieces(
+      "word#\uFE0F\u20E3 x",
+      {{0, 0, "word", O}, {0, 4, "#\uFE0F\u20E3", ScriptClass::Emoji}, {1, 7, " ", O}, {0, 8, "x", O}});
+  expect_pieces("kanji\u65E5\u672Cend",
+                {{0, 0, "kanji", O}, {0, 5, "\u65E5\u672C", ScriptClass::Chinese}, {0, 7, "end", O}});
+  expect_pieces("\u00E9t\u00E9 caf\u00E9s ok", {{0, 0, "\u00E9t\u00E9", O},
+                                                {1, 3, " ", O},
+                                                {0, 4, "caf\u00E9s", O},
+                                                {1, 9, " ", O},
+                                                {0, 10, "ok", O}});
 }
 
 TEST(InlineItems, EastAsianPiecesTakeTheEastAsianFamily) {
