@@ -38,6 +38,21 @@ double units_to_twips(double value, std::uint32_t size, std::uint16_t units_per_
   return value * static_cast<double>(size) * 10.0 / static_cast<double>(units_per_em);
 }
 
+std::size_t character_count(std::string_view text) {
+  std::size_t count = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    std::size_t length = 1;
+    if (byte >= 0x80) {
+      if (auto scalar = velm_base::decode_utf8_at(text, at)) length = scalar->length;
+    }
+    at += length;
+    ++count;
+  }
+  return count;
+}
+
 MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face, FaceKey font_key,
                           std::string_view text, const RunProps& props) {
   MeasuredText m;
@@ -46,7 +61,7 @@ MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face
   m.shaped = &shape_cached(fonts.shaped_texts, face, m.font_key, text, props.render_size, m.uncached);
   m.scale = run_scale(props);
   m.spacing = static_cast<float>(props.char_spacing);
-  m.characters = velm_base::count_scalars(text);
+  m.characters = character_count(text);
   const std::uint16_t upem = face.units_per_em();
   float p = 0;
   m.glyphs.reserve(m.shaped->glyphs.size());
@@ -62,8 +77,7 @@ MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face
 }
 
 float measured_width(LayoutFonts& fonts, std::string_view text, const RunProps& props) {
-  const float spacing =
-      static_cast<float>(props.char_spacing) * static_cast<float>(velm_base::count_scalars(text));
+  const float spacing = static_cast<float>(props.char_spacing) * static_cast<float>(character_count(text));
   const ResolvedFace resolved = resolve_face(fonts, props);
   if (resolved.face == nullptr || resolved.face->units_per_em() == 0) return spacing;
   // Through the words' shaping cache: table cells and tab fields measure

@@ -35,6 +35,10 @@ float run_scale(const RunProps& props);
 // Twips of a font-unit quantity; 0 for a face without units per em.
 double units_to_twips(double value, std::uint32_t size, std::uint16_t units_per_em);
 
+// The characters of a text as the paragraph counts them: a byte that
+// begins no character counts as one.
+std::size_t character_count(std::string_view text);
+
 // Shapes `text` in `face` at the run's render size (kerning on) and
 // measures it: glyph x positions, width with scale and spacing.
 MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face, FaceKey font_key,
