@@ -66,8 +66,10 @@ MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face
   float p = 0;
   m.glyphs.reserve(m.shaped->glyphs.size());
   for (const velm_text::ShapedGlyph& g : m.shaped->glyphs) {
-    m.glyphs.push_back(
-        PieceGlyph{g.glyph_id, static_cast<float>(units_to_twips(g.x_offset, props.render_size, upem)) + p});
+    // Most glyphs have no offset, and 0 twips added changes no pen.
+    const float x =
+        g.x_offset == 0 ? p : static_cast<float>(units_to_twips(g.x_offset, props.render_size, upem)) + p;
+    m.glyphs.push_back(PieceGlyph{g.glyph_id, x});
     p += static_cast<float>(units_to_twips(g.x_advance, props.render_size, upem) * m.scale) + m.spacing;
   }
   m.glyph_pen = p;

@@ -5,18 +5,6 @@
 namespace viewer::layout {
 namespace {
 
-// Bytes two texts share at their starts and ends (never overlapping).
-std::size_t shared_bytes(std::string_view a, std::string_view b) {
-  const std::size_t shorter = std::min(a.size(), b.size());
-  const auto head = static_cast<std::size_t>(
-      std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(shorter), b.begin()).first -
-      a.begin());
-  const auto tail = static_cast<std::size_t>(
-      std::mismatch(a.rbegin(), a.rbegin() + static_cast<std::ptrdiff_t>(shorter - head), b.rbegin()).first -
-      a.rbegin());
-  return head + tail;
-}
-
 const velm_text::ReusableShaping& shape_long(ShapedTextCache& cache, const velm_text::ShapingFace& face,
                                              FaceKey face_key, std::string_view text,
                                              std::uint32_t size_half_points) {
@@ -31,7 +19,8 @@ const velm_text::ReusableShaping& shape_long(ShapedTextCache& cache, const velm_
       kept.last_use = ++cache.long_uses;
       return kept.shaping;
     }
-    const std::size_t shared = shared_bytes(kept.shaping.text, shaped_text);
+    const velm_text::SharedEnds ends = velm_text::shared_ends(kept.shaping.text, shaped_text);
+    const std::size_t shared = ends.start + ends.end;
     if (shared > nearest_shared) {
       nearest = &kept;
       nearest_shared = shared;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 #include "span_shaping.hpp"
@@ -78,28 +79,6 @@ void shape_whole(hb_font_t* font, std::uint16_t units_per_em, ReusableShaping& o
   out.keepable = shaped.segment.direction == HB_DIRECTION_LTR && clusters_in_order(out.run.glyphs);
 }
 
-// Where the edit lies: the bytes both texts share at their starts and at
-// their ends (never overlapping in either text).
-struct EditSpan {
-  std::size_t same_start = 0;
-  std::size_t same_end = 0;
-};
-
-EditSpan edit_span(std::string_view before, std::string_view after) {
-  const std::size_t shorter = std::min(before.size(), after.size());
-  EditSpan span;
-  span.same_start = static_cast<std::size_t>(
-      std::mismatch(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(shorter), after.begin())
-          .first -
-      before.begin());
-  const std::size_t most = shorter - span.same_start;
-  span.same_end = static_cast<std::size_t>(
-      std::mismatch(before.rbegin(), before.rbegin() + static_cast<std::ptrdiff_t>(most), after.rbegin())
-          .first -
-      before.rbegin());
-  return span;
-}
-
 // The old glyphs kept: [0, head) before the edit and [tail, count) after
 // it. The span shaped again runs from the head's cluster to glyph `end`'s
 // (past the tail, or the text's end).
@@ -164,7 +143,31 @@ void splice(ReusableShaping& earlier, const Joins& joins, const detail::SpanShap
   earlier.kept_glyphs = joins.head + (count - joins.tail);
 }
 
+std::uint64_t eight_bytes(const char* at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
 }  // namespace
+
+SharedEnds shared_ends(std::string_view before, std::string_view after) {
+  // Eight bytes at a time: a long word is compared with its last version
+  // on every key.
+  const std::size_t shorter = std::min(before.size(), after.size());
+  SharedEnds shared;
+  std::size_t& start = shared.start;
+  while (start + 8 <= shorter && eight_bytes(before.data() + start) == eight_bytes(after.data() + start))
+    start += 8;
+  while (start < shorter && before[start] == after[start]) ++start;
+  const std::size_t most = shorter - start;
+  std::size_t& end = shared.end;
+  while (end + 8 <= most && eight_bytes(before.data() + before.size() - end - 8) ==
+                                eight_bytes(after.data() + after.size() - end - 8))
+    end += 8;
+  while (end < most && before[before.size() - end - 1] == after[after.size() - end - 1]) ++end;
+  return shared;
+}
 
 ReusableShaping shape_reusable(const ShapingFace& face, std::string_view text, std::uint32_t size_half_points,
                                const std::vector<FeatureSetting>& features) {
@@ -196,12 +199,12 @@ ReusableShaping reshape_edited(const ShapingFace& face, ReusableShaping earlier,
     return earlier;
   }
 
-  const EditSpan edit = edit_span(earlier.text, new_text);
+  const SharedEnds edit = shared_ends(earlier.text, new_text);
   // The kept glyphs were shaped in the old text's script; the new text must
   // be shaped in the same one.
   const detail::Segment segment{static_cast<hb_script_t>(earlier.script), HB_DIRECTION_LTR};
   const bool script_kept =
-      earlier.script_decided_by != std::string::npos && earlier.script_decided_by <= edit.same_start;
+      earlier.script_decided_by != std::string::npos && earlier.script_decided_by <= edit.start;
   if (!script_kept && detail::guessed_segment(new_text) != segment) {
     return shape_reusable(face, text, earlier.run.size, earlier.features);
   }
@@ -214,9 +217,9 @@ ReusableShaping reshape_edited(const ShapingFace& face, ReusableShaping earlier,
   // decoding them never looked at it, or wholly after the last.
   const auto before_edit = static_cast<std::size_t>(
       std::partition_point(glyphs.begin(), glyphs.end(),
-                           [&](const ShapedGlyph& g) { return g.cluster + kDecodeReach < edit.same_start; }) -
+                           [&](const ShapedGlyph& g) { return g.cluster + kDecodeReach < edit.start; }) -
       glyphs.begin());
-  const std::size_t same_end_at = earlier.text.size() - edit.same_end;
+  const std::size_t same_end_at = earlier.text.size() - edit.end;
   const auto past_edit = static_cast<std::size_t>(
       std::partition_point(glyphs.begin(), glyphs.end(),
                            [&](const ShapedGlyph& g) { return g.cluster <= same_end_at; }) -

@@ -81,6 +81,34 @@ std::vector<EditCase> edit_cases() {
   };
 }
 
+TEST(SharedEnds, FindTheEditBetweenTwoTexts) {
+  struct Case {
+    std::string before;
+    std::string after;
+    std::size_t start;
+    std::size_t end;
+  };
+  const std::string long_text = "abcdefghijklmnopqrstuvwxyz0123456789";  // several eight-byte steps
+  const Case cases[] = {
+      {"", "", 0, 0},
+      {"same", "same", 4, 0},
+      {"", "abc", 0, 0},
+      {long_text, long_text + "!", 36, 0},
+      {long_text, "!" + long_text, 0, 36},
+      {long_text, long_text.substr(0, 17) + "!" + long_text.substr(17), 17, 19},
+      {long_text, long_text.substr(0, 8) + long_text.substr(9), 8, 27},
+      {long_text, long_text.substr(0, 9) + "XY" + long_text.substr(10), 9, 26},
+      // The start takes what the texts share first; the end only the rest.
+      {"aaaaaaaaaaaa", "aaaaaaaaaaaaa", 12, 0},
+      {"abcabcabcabcabc", "abcabcabc", 9, 0},
+  };
+  for (const Case& c : cases) {
+    const velm_text::SharedEnds shared = velm_text::shared_ends(c.before, c.after);
+    EXPECT_EQ(shared.start, c.start) << c.before << " -> " << c.after;
+    EXPECT_EQ(shared.end, c.end) << c.before << " -> " << c.after;
+  }
+}
+
 TEST(ReshapeEdited, EqualsShapingTheWholeEditedText) {
   bool any_face = false;
   for (const char* family : kFamilies) {

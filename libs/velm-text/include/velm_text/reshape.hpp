@@ -34,6 +34,14 @@ struct ReusableShaping {
   std::size_t kept_glyphs = 0;
 };
 
+// The bytes two texts share at their starts and, of the rest, at their
+// ends: where an edit turned one into the other.
+struct SharedEnds {
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+SharedEnds shared_ends(std::string_view before, std::string_view after);
+
 // Shapes the whole text as `shape_run` does, keeping what a later
 // `reshape_edited` needs.
 ReusableShaping shape_reusable(const ShapingFace& face, std::string_view text, std::uint32_t size_half_points,
