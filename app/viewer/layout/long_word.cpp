@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "velm_base/utf8.hpp"
@@ -57,15 +58,11 @@ struct WordWalk {
   char32_t value = 0;           // the last character walked over
 };
 
-// The walker's fixed part: the word, its glyphs, how a glyph's advance
-// becomes twips.
+// The walker's fixed part: the word, its glyphs and their advances.
 struct WordGlyphs {
   std::string_view text;
   const std::vector<velm_text::ShapedGlyph>& shaped;
-  std::uint32_t size = 0;
-  std::uint16_t units_per_em = 0;
-  float scale = 1;
-  float spacing = 0;
+  std::span<const float> advances;
 
   bool at_end(const WordWalk& walk) const { return walk.byte >= text.size(); }
 
@@ -82,9 +79,7 @@ struct WordGlyphs {
     const bool last = walk.byte >= text.size();
     float advance = 0;
     while (walk.glyph < shaped.size() && (last || shaped[walk.glyph].cluster < walk.shaped_at)) {
-      advance += static_cast<float>(
-                     line_detail::units_to_twips(shaped[walk.glyph].x_advance, size, units_per_em) * scale) +
-                 spacing;
+      advance += advances[walk.glyph];
       ++walk.glyph;
     }
     walk.pen += advance;
@@ -148,8 +143,7 @@ void Builder::split_long_word(const InlineText& item, MeasuredText& m, float ava
     return;
   }
 
-  const WordGlyphs word{item.text, shaped,   item.props.render_size, m.face->units_per_em(),
-                        m.scale,   m.spacing};
+  const WordGlyphs word{item.text, shaped, m.advances};
   WordWalk start;
   float room = available;
   while (!word.at_end(start)) {

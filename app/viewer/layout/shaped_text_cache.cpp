@@ -1,6 +1,7 @@
 #include "viewer/layout/shaped_text_cache.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace viewer::layout {
 namespace {
@@ -58,13 +59,14 @@ const velm_text::ShapedRun& shape_cached(ShapedTextCache& cache, const velm_text
     return uncached;
   }
   // The face key's identity stands for the face in a few bytes.
+  // Copied in as they lie in memory: the key is only ever compared with
+  // keys made the same way in the same process.
   std::string& key = cache.scratch;
-  key.clear();
   const std::uintptr_t face_id = face_key.identity();
-  for (std::size_t shift = 0; shift < 8 * sizeof face_id; shift += 8)
-    key.push_back(static_cast<char>((face_id >> shift) & 0xFF));
-  for (int shift = 0; shift < 32; shift += 8)
-    key.push_back(static_cast<char>((size_half_points >> shift) & 0xFF));
+  char head[sizeof face_id + sizeof size_half_points];
+  std::memcpy(head, &face_id, sizeof face_id);
+  std::memcpy(head + sizeof face_id, &size_half_points, sizeof size_half_points);
+  key.assign(head, sizeof head);
   key.append(text);
   if (auto found = cache.entries.find(key); found != cache.entries.end()) return found->second;
   if (cache.entries.size() >= kShapeCacheMaxEntries) cache.entries.clear();
