@@ -54,6 +54,10 @@ const velm_text::ReusableShaping& shape_long(ShapedTextCache& cache, const velm_
 const velm_text::ShapedRun& shape_cached(ShapedTextCache& cache, const velm_text::ShapingFace& face,
                                          FaceKey face_key, std::string_view text,
                                          std::uint32_t size_half_points, velm_text::ShapedRun& uncached) {
+  if (text.size() > kLongShapingMaxText) {
+    uncached = velm_text::shape_run(face, text, size_half_points, {velm_text::kKernOn});
+    return uncached;
+  }
   if (text.size() > kShapeCacheMaxText) {
     uncached = shape_long(cache, face, face_key, text, size_half_points).run;
     return uncached;

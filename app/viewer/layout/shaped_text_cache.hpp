@@ -25,6 +25,9 @@ inline constexpr std::size_t kShapeCacheMaxText = 64;
 // Long texts kept: the word being typed into and a few others measured
 // between its keys.
 inline constexpr std::size_t kLongShapingsKept = 4;
+// Texts longer than this are shaped whole every time and not kept: a kept
+// shaping holds about 25 bytes per character.
+inline constexpr std::size_t kLongShapingMaxText = 256 * 1024;
 // The cache starts afresh when it holds this many texts, so a document of
 // endless distinct words cannot grow it without bound.
 inline constexpr std::size_t kShapeCacheMaxEntries = 1u << 16;

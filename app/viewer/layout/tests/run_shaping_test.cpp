@@ -396,6 +396,14 @@ TEST(ShapedTextCache, EditedLongTextsGiveWhatShapingGives) {
   }
   EXPECT_GT(kept, 60u * word.size());
   EXPECT_LE(cache.long_texts.size(), kLongShapingsKept);
+  // A text past the bound is shaped whole and not kept.
+  const std::string huge(kLongShapingMaxText + 1, 'x');
+  const std::size_t kept_texts = cache.long_texts.size();
+  EXPECT_EQ(shape_cached(cache, *face, "DejaVuSans", huge, 24, uncached).glyphs.size(), huge.size());
+  EXPECT_TRUE(std::none_of(
+      cache.long_texts.begin(), cache.long_texts.end(),
+      [&](const LongShaping& long_text) { return long_text.shaping.text.size() > huge.size() - 1; }));
+  EXPECT_EQ(cache.long_texts.size(), kept_texts);
 }
 
 }  // namespace
