@@ -38,23 +38,46 @@ double units_to_twips(double value, std::uint32_t size, std::uint16_t units_per_
   return value * static_cast<double>(size) * 10.0 / static_cast<double>(units_per_em);
 }
 
+std::size_t character_count(std::string_view text) {
+  std::size_t count = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    std::size_t length = 1;
+    if (byte >= 0x80) {
+      if (auto scalar = velm_base::decode_utf8_at(text, at)) length = scalar->length;
+    }
+    at += length;
+    ++count;
+  }
+  return count;
+}
+
 MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face, FaceKey font_key,
-                          std::string_view text, const RunProps& props) {
+                          std::string_view text, const RunProps& props, std::vector<float>& advances) {
   MeasuredText m;
   m.face = &face;
   m.font_key = font_key;
   m.shaped = &shape_cached(fonts.shaped_texts, face, m.font_key, text, props.render_size, m.uncached);
   m.scale = run_scale(props);
   m.spacing = static_cast<float>(props.char_spacing);
-  m.characters = velm_base::count_scalars(text);
+  m.characters = character_count(text);
   const std::uint16_t upem = face.units_per_em();
   float p = 0;
   m.glyphs.reserve(m.shaped->glyphs.size());
+  advances.clear();
+  advances.reserve(m.shaped->glyphs.size());
   for (const velm_text::ShapedGlyph& g : m.shaped->glyphs) {
-    m.glyphs.push_back(
-        PieceGlyph{g.glyph_id, static_cast<float>(units_to_twips(g.x_offset, props.render_size, upem)) + p});
-    p += static_cast<float>(units_to_twips(g.x_advance, props.render_size, upem) * m.scale) + m.spacing;
+    // Most glyphs have no offset, and 0 twips added changes no pen.
+    const float x =
+        g.x_offset == 0 ? p : static_cast<float>(units_to_twips(g.x_offset, props.render_size, upem)) + p;
+    m.glyphs.push_back(PieceGlyph{g.glyph_id, x});
+    const float advance =
+        static_cast<float>(units_to_twips(g.x_advance, props.render_size, upem) * m.scale) + m.spacing;
+    advances.push_back(advance);
+    p += advance;
   }
+  m.advances = advances;
   m.glyph_pen = p;
   const float shaped_width = upem == 0 ? 0.0f : m.shaped->exact_width;
   m.width = shaped_width * m.scale + m.spacing * static_cast<float>(m.characters);
@@ -62,8 +85,7 @@ MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face
 }
 
 float measured_width(LayoutFonts& fonts, std::string_view text, const RunProps& props) {
-  const float spacing =
-      static_cast<float>(props.char_spacing) * static_cast<float>(velm_base::count_scalars(text));
+  const float spacing = static_cast<float>(props.char_spacing) * static_cast<float>(character_count(text));
   const ResolvedFace resolved = resolve_face(fonts, props);
   if (resolved.face == nullptr || resolved.face->units_per_em() == 0) return spacing;
   // Through the words' shaping cache: table cells and tab fields measure
@@ -238,15 +260,16 @@ ResolvedFace Builder::resolve_text_face(const RunProps& props) {
 void Builder::text_item(const InlineText& item) {
   const ResolvedFace resolved = resolve_text_face(item.props);
   if (resolved.face == nullptr) return;
-  MeasuredText m = measure_text(ctx.fonts, *resolved.face, resolved.key, item.text, item.props);
+  MeasuredText m =
+      measure_text(ctx.fonts, *resolved.face, resolved.key, item.text, item.props, glyph_advances);
   const bool missing = std::any_of(m.glyphs.begin(), m.glyphs.end(),
                                    [](const PieceGlyph& glyph) { return glyph.glyph_id == 0; });
   if (missing && !item.space) {
     const RunProps covering = covering_request(ctx.fonts, item.props, item.text);
     const ResolvedFace covering_face = resolve_face(ctx.fonts, covering);
     if (covering.family != item.props.family && covering_face.face != nullptr) {
-      MeasuredText again =
-          measure_text(ctx.fonts, *covering_face.face, covering_face.key, item.text, covering);
+      MeasuredText again = measure_text(ctx.fonts, *covering_face.face, covering_face.key, item.text,
+                                        covering, glyph_advances);
       measured_text_item(item, again);
       return;
     }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,10 @@ struct MeasuredText {
   const velm_text::ShapedRun* shaped = nullptr;  // valid while the item is handled
   velm_text::ShapedRun uncached;
   std::vector<PieceGlyph> glyphs;  // x from the text's start
-  float glyph_pen = 0;             // the pen after the last glyph
+  // Each glyph's advance with scale and spacing, as the pen took it; held
+  // by the builder and valid until it measures the next text.
+  std::span<const float> advances;
+  float glyph_pen = 0;  // the pen after the last glyph
   float width = 0;
   float scale = 1;
   float spacing = 0;
@@ -35,10 +39,15 @@ float run_scale(const RunProps& props);
 // Twips of a font-unit quantity; 0 for a face without units per em.
 double units_to_twips(double value, std::uint32_t size, std::uint16_t units_per_em);
 
+// The characters of a text as the paragraph counts them: a byte that
+// begins no character counts as one.
+std::size_t character_count(std::string_view text);
+
 // Shapes `text` in `face` at the run's render size (kerning on) and
-// measures it: glyph x positions, width with scale and spacing.
+// measures it: glyph x positions, width with scale and spacing. The
+// glyphs' advances go to `advances`, which the result then points into.
 MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face, FaceKey font_key,
-                          std::string_view text, const RunProps& props);
+                          std::string_view text, const RunProps& props, std::vector<float>& advances);
 
 // The width a text adds after a tab, 0 for the shaped part when no face
 // resolves.
@@ -89,6 +98,9 @@ struct Builder {
   const RunProps* last_request = nullptr;
   ResolvedFace last_resolved;
   ResolvedFace resolve_text_face(const RunProps& props);
+
+  // The advances of the text measured last (a long word is cut by them).
+  std::vector<float> glyph_advances;
 
   const velm_text::ShapingFace* default_face = nullptr;
   float default_natural = 0;

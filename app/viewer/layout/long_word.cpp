@@ -2,8 +2,11 @@
 // left is cut into pieces that fit, preferably right after a dash, never
 // between a character and the combining marks that follow it.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "velm_base/utf8.hpp"
@@ -34,34 +37,55 @@ bool is_combining_mark(char32_t c) {
 
 constexpr char32_t kSoftHyphen = 0x00AD;
 
-struct WordChar {
-  char32_t value = 0;
+// The character at `at` and its length in bytes; a byte that begins no
+// character is U+FFFD on its own, as the paragraph counts it.
+velm_base::DecodedScalar character_at(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return velm_base::DecodedScalar{lead, 1};
+  if (auto scalar = velm_base::decode_utf8_at(text, at)) return *scalar;
+  return velm_base::DecodedScalar{U'\uFFFD', 1};
+}
+
+// A walk over a word's characters and, beside them, its shaped glyphs:
+// where the walk stands and the word's width up to there. Copied to look
+// one character ahead and to go back to the last dash.
+struct WordWalk {
+  std::size_t index = 0;        // characters behind
   std::size_t byte = 0;         // offset in the item's own text
-  std::size_t length = 0;       // bytes in the item's own text
   std::uint32_t shaped_at = 0;  // offset in the shaped text (soft hyphens as "-")
+  std::size_t glyph = 0;        // glyphs behind: those of the characters behind
+  float pen = 0;                // their advances with scale and spacing
+  char32_t value = 0;           // the last character walked over
 };
 
-std::vector<WordChar> word_chars(std::string_view text) {
-  std::vector<WordChar> chars;
-  std::size_t at = 0;
-  std::uint32_t shaped_at = 0;
-  while (at < text.size()) {
-    WordChar c;
-    c.byte = at;
-    c.shaped_at = shaped_at;
-    if (auto scalar = velm_base::decode_utf8_at(text, at)) {
-      c.value = scalar->value;
-      c.length = scalar->length;
-    } else {
-      c.value = U'\uFFFD';
-      c.length = 1;
+// The walker's fixed part: the word, its glyphs and their advances.
+struct WordGlyphs {
+  std::string_view text;
+  const std::vector<velm_text::ShapedGlyph>& shaped;
+  std::span<const float> advances;
+
+  bool at_end(const WordWalk& walk) const { return walk.byte >= text.size(); }
+
+  // One character on, with the glyphs whose clusters begin before the
+  // next character (all that are left after the last one). The
+  // character's advances are summed apart and then added to the pen, so
+  // every width is the one a sum per character gives.
+  WordWalk step(WordWalk walk) const {
+    const auto [value, length] = character_at(text, walk.byte);
+    walk.value = value;
+    walk.byte += length;
+    walk.shaped_at += value == kSoftHyphen ? 1u : static_cast<std::uint32_t>(length);
+    ++walk.index;
+    const bool last = walk.byte >= text.size();
+    float advance = 0;
+    while (walk.glyph < shaped.size() && (last || shaped[walk.glyph].cluster < walk.shaped_at)) {
+      advance += advances[walk.glyph];
+      ++walk.glyph;
     }
-    shaped_at += c.value == kSoftHyphen ? 1u : static_cast<std::uint32_t>(c.length);
-    at += c.length;
-    chars.push_back(c);
+    walk.pen += advance;
+    return walk;
   }
-  return chars;
-}
+};
 
 }  // namespace
 
@@ -80,93 +104,28 @@ void Builder::split_long_word(const InlineText& item, MeasuredText& m, float ava
     (m.width > segment().width ? true_long_cuts : fits_full_line_cuts).fetch_add(1);
   }
   const std::vector<velm_text::ShapedGlyph>& shaped = m.shaped->glyphs;
-  const std::vector<WordChar> chars = word_chars(item.text);
-  const std::size_t n = chars.size();
+  const bool ordered = std::is_sorted(
+      shaped.begin(), shaped.end(),
+      [](const velm_text::ShapedGlyph& a, const velm_text::ShapedGlyph& b) { return a.cluster < b.cluster; });
 
-  struct Cut {
-    std::vector<PieceGlyph> glyphs;
-    std::string text;
-    float width = 0;
-    std::size_t first = 0;
-    std::size_t end = 0;
-  };
-  std::vector<Cut> cuts;
-
-  bool ordered = true;
-  for (std::size_t i = 1; i < shaped.size(); ++i) {
-    if (shaped[i].cluster < shaped[i - 1].cluster) ordered = false;
-  }
-  if (!ordered || n == 0) {
-    // Right-to-left clusters cannot be cut by width; the word overflows.
-    cuts.push_back(Cut{m.glyphs, item.text, m.glyph_pen, 0, n});
-  } else {
-    const std::uint16_t upem = m.face->units_per_em();
-    const std::uint32_t size = item.props.render_size;
-    std::vector<float> advance(n, 0.0f);
-    std::vector<std::size_t> glyph_char(shaped.size(), 0);
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < shaped.size(); ++i) {
-      while (k + 1 < n && chars[k + 1].shaped_at <= shaped[i].cluster) ++k;
-      glyph_char[i] = k;
-      advance[k] += static_cast<float>(units_to_twips(shaped[i].x_advance, size, upem) * m.scale) + m.spacing;
-    }
-    std::vector<float> prefix(n + 1, 0.0f);
-    for (std::size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + advance[i];
-
-    std::size_t start = 0;
-    std::size_t next_glyph = 0;
-    float room = available;
-    while (start < n) {
-      std::size_t end = start + 1;
-      while (end < n && prefix[end + 1] - prefix[start] <= room) ++end;
-      if (end < n) {
-        // Only a cut the width forces looks back for a dash; a rest that
-        // fits stays whole.
-        for (std::size_t j = end; j-- > start;) {
-          if (is_dash(chars[j].value)) {
-            end = j + 1;
-            break;
-          }
-        }
-        while (end < n && is_combining_mark(chars[end].value)) ++end;
-      }
-      Cut cut;
-      cut.first = start;
-      cut.end = end;
-      const std::size_t from = chars[start].byte;
-      const std::size_t to = end < n ? chars[end].byte : item.text.size();
-      cut.text = item.text.substr(from, to - from);
-      while (next_glyph < shaped.size() && glyph_char[next_glyph] < end) {
-        cut.glyphs.push_back(
-            PieceGlyph{m.glyphs[next_glyph].glyph_id, m.glyphs[next_glyph].x - prefix[start]});
-        ++next_glyph;
-      }
-      cut.width = prefix[end] - prefix[start];
-      cuts.push_back(std::move(cut));
-      start = end;
-      room = frame.width;
-    }
-  }
-
-  for (std::size_t i = 0; i < cuts.size(); ++i) {
-    Cut& cut = cuts[i];
+  auto push_cut = [&](std::vector<PieceGlyph> glyphs, std::string text, float width, std::size_t first,
+                      std::size_t end, bool more) {
     RowPiece piece;
     piece.font_key = m.font_key;
-    piece.glyphs = std::move(cut.glyphs);
-    piece.text = std::move(cut.text);
+    piece.glyphs = std::move(glyphs);
+    piece.text = std::move(text);
     piece.highlight = item.props.highlight;
     piece.render_size = item.props.render_size;
     piece.baseline_shift = item.props.baseline_shift;
     piece.nominal_size = item.props.nominal_size;
-    piece.width = cut.width;
-    piece.first_char = item.position + static_cast<std::uint32_t>(cut.first);
-    piece.end_char = item.position + static_cast<std::uint32_t>(cut.end);
+    piece.width = width;
+    piece.first_char = item.position + static_cast<std::uint32_t>(first);
+    piece.end_char = item.position + static_cast<std::uint32_t>(end);
     piece.underline = item.props.underline;
     piece.strike = item.props.strike;
     piece.color = item.props.color;
-    const float width = piece.width;
     push_piece(std::move(piece));
-    if (i + 1 < cuts.size()) {
+    if (more) {
       close_row();
       running_char = rows.back().end_char;
       close_band();
@@ -175,6 +134,48 @@ void Builder::split_long_word(const InlineText& item, MeasuredText& m, float ava
     } else {
       pen += width;
     }
+  };
+
+  if (!ordered || item.text.empty()) {
+    // Right-to-left clusters cannot be cut by width; the word overflows.
+    push_cut(m.glyphs, item.text, m.glyph_pen, 0, character_count(item.text), false);
+    gap_width = 0;
+    return;
+  }
+
+  const WordGlyphs word{item.text, shaped, m.advances};
+  WordWalk start;
+  float room = available;
+  while (!word.at_end(start)) {
+    // At least one character, then as many as fit.
+    WordWalk end = word.step(start);
+    std::optional<WordWalk> after_dash;
+    if (is_dash(end.value)) after_dash = end;
+    while (!word.at_end(end)) {
+      const WordWalk next = word.step(end);
+      if (!(next.pen - start.pen <= room)) break;
+      end = next;
+      if (is_dash(end.value)) after_dash = end;
+    }
+    if (!word.at_end(end)) {
+      // Only a cut the width forces looks back for a dash; a rest that
+      // fits stays whole.
+      if (after_dash) end = *after_dash;
+      while (!word.at_end(end)) {
+        const WordWalk next = word.step(end);
+        if (!is_combining_mark(next.value)) break;
+        end = next;
+      }
+    }
+    std::vector<PieceGlyph> glyphs;
+    glyphs.reserve(end.glyph - start.glyph);
+    for (std::size_t g = start.glyph; g < end.glyph; ++g) {
+      glyphs.push_back(PieceGlyph{m.glyphs[g].glyph_id, m.glyphs[g].x - start.pen});
+    }
+    push_cut(std::move(glyphs), item.text.substr(start.byte, end.byte - start.byte), end.pen - start.pen,
+             start.index, end.index, !word.at_end(end));
+    start = end;
+    room = frame.width;
   }
   gap_width = 0;
 }

@@ -1,13 +1,12 @@
 #include "velm_text/shape.hpp"
 
-#include <hb.h>
-
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
 #include "fonts/font_reader.hpp"
+#include "span_shaping.hpp"
 #include "velm_base/fatal.hpp"
 #include "velm_base/number.hpp"
 
@@ -30,6 +29,21 @@ struct BufferOwner {
   hb_buffer_t* buffer = hb_buffer_create();
   ~BufferOwner() { hb_buffer_destroy(buffer); }
 };
+
+// The end of the first character whose script is definite, the one the
+// shaper's guess takes the script from (the buffer holds the characters,
+// not yet shaped, with their byte offsets as clusters).
+std::size_t deciding_character_end(hb_buffer_t* buffer, std::size_t span_end) {
+  unsigned int count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+  hb_unicode_funcs_t* unicode = hb_buffer_get_unicode_funcs(buffer);
+  for (unsigned int i = 0; i < count; ++i) {
+    const hb_script_t script = hb_unicode_script(unicode, infos[i].codepoint);
+    if (script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN)
+      return i + 1 < count ? infos[i + 1].cluster : span_end;
+  }
+  return detail::kNoDecidingCharacter;
+}
 
 ShapedRun empty_run(std::uint32_t size) {
   ShapedRun run;
@@ -113,19 +127,45 @@ ShapedRun shape_run(const ShapingFace& face, std::string_view text, std::uint32_
   const std::string_view shaped_text = text_of(replaced);
   if (shaped_text.size() > static_cast<std::size_t>(INT_MAX)) return empty_run(size_half_points);
 
+  detail::SpanShaping shaped;
+  detail::shape_span(font, shaped_text, 0, shaped_text.size(), nullptr, features, false, shaped);
+  ShapedRun run;
+  run.size = size_half_points;
+  run.glyphs = std::move(shaped.glyphs);
+  run.total_advance = shaped.total_advance;
+  detail::set_run_widths(run, face.units_per_em());
+  return run;
+}
+
+namespace detail {
+
+hb_font_t* hb_font_of(const ShapingFace& face) { return ShapingFaceAccess::font(face); }
+
+void shape_span(hb_font_t* font, std::string_view text, std::size_t from, std::size_t to,
+                const Segment* fixed, const std::vector<FeatureSetting>& features, bool keep_join_flags,
+                SpanShaping& out) {
   // One scratch buffer per thread, emptied before each use: creating a
   // buffer per call costs more than shaping a short word.
   thread_local BufferOwner owner;
   hb_buffer_t* buffer = owner.buffer;
   hb_buffer_reset(buffer);
-  const int length = static_cast<int>(shaped_text.size());
-  hb_buffer_add_utf8(buffer, shaped_text.data(), length, 0, length);
+  hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned int>(from),
+                     static_cast<int>(to - from));
   hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_GRAPHEMES);
   hb_buffer_set_language(buffer, fixed_language());
-  hb_buffer_guess_segment_properties(buffer);
-  if (hb_buffer_get_direction(buffer) == HB_DIRECTION_INVALID) {
-    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+  hb_buffer_set_flags(buffer,
+                      keep_join_flags ? HB_BUFFER_FLAG_PRODUCE_UNSAFE_TO_CONCAT : HB_BUFFER_FLAG_DEFAULT);
+  if (fixed != nullptr) {
+    hb_buffer_set_script(buffer, fixed->script);
+    hb_buffer_set_direction(buffer, fixed->direction);
+  } else {
+    if (keep_join_flags) out.script_decided_by = deciding_character_end(buffer, to);
+    hb_buffer_guess_segment_properties(buffer);
+    if (hb_buffer_get_direction(buffer) == HB_DIRECTION_INVALID) {
+      hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+    }
   }
+  out.segment = Segment{hb_buffer_get_script(buffer), hb_buffer_get_direction(buffer)};
 
   std::vector<hb_feature_t> hb_features;
   hb_features.reserve(features.size());
@@ -142,19 +182,43 @@ ShapedRun shape_run(const ShapingFace& face, std::string_view text, std::uint32_
   if (info_count != position_count)
     velm_base::fatal("shaper returned glyph infos and positions of different lengths");
 
-  ShapedRun run;
-  run.size = size_half_points;
-  run.glyphs.reserve(info_count);
+  out.glyphs.clear();
+  out.glyphs.reserve(info_count);
+  out.join_unsafe.clear();
+  if (keep_join_flags) out.join_unsafe.reserve(info_count);
+  out.total_advance = 0;
   for (unsigned int i = 0; i < info_count; ++i) {
-    run.glyphs.push_back(ShapedGlyph{infos[i].codepoint, infos[i].cluster, positions[i].x_advance,
+    out.glyphs.push_back(ShapedGlyph{infos[i].codepoint, infos[i].cluster, positions[i].x_advance,
                                      positions[i].x_offset, positions[i].y_offset});
-    run.total_advance += positions[i].x_advance;
+    out.total_advance += positions[i].x_advance;
+    if (keep_join_flags) {
+      // Unsafe to break implies unsafe to join; both are asked for in case
+      // a shaper sets only the first.
+      const hb_glyph_flags_t flags = hb_glyph_info_get_glyph_flags(&infos[i]);
+      out.join_unsafe.push_back(
+          (flags & (HB_GLYPH_FLAG_UNSAFE_TO_BREAK | HB_GLYPH_FLAG_UNSAFE_TO_CONCAT)) != 0 ? 1 : 0);
+    }
   }
-  const double exact =
-      font_units_to_twips(static_cast<double>(run.total_advance), size_half_points, face.units_per_em());
+}
+
+Segment guessed_segment(std::string_view text) {
+  thread_local BufferOwner owner;
+  hb_buffer_t* buffer = owner.buffer;
+  hb_buffer_reset(buffer);
+  const int length = static_cast<int>(text.size());
+  hb_buffer_add_utf8(buffer, text.data(), length, 0, length);
+  hb_buffer_guess_segment_properties(buffer);
+  const hb_direction_t direction = hb_buffer_get_direction(buffer);
+  return Segment{hb_buffer_get_script(buffer),
+                 direction == HB_DIRECTION_INVALID ? HB_DIRECTION_LTR : direction};
+}
+
+void set_run_widths(ShapedRun& run, std::uint16_t units_per_em) {
+  const double exact = font_units_to_twips(static_cast<double>(run.total_advance), run.size, units_per_em);
   run.exact_width = std::isnan(exact) ? 0.0f : static_cast<float>(exact);
   run.width = velm_base::round_to<std::int32_t>(exact);
-  return run;
 }
+
+}  // namespace detail
 
 }  // namespace velm_text

@@ -4,21 +4,12 @@
 #include <string>
 
 #include "fonts/font_db.hpp"
+#include "installed_fonts.hpp"
 #include "velm_text/shape.hpp"
 
 namespace {
 
-// The installed system fonts, indexed once for the whole test program.
-fonts::FontDb& system_db() {
-  static fonts::FontDb db = fonts::load_font_files(fonts::default_font_dirs());
-  return db;
-}
-
-std::optional<velm_text::ShapingFace> installed_face(std::string_view family) {
-  fonts::SharedFontFace face = fonts::face_for_family(system_db(), family, false, false);
-  if (!face || face->requested) return std::nullopt;
-  return velm_text::new_shaping_face(face);
-}
+using velm_text_test::installed_face;
 
 #define REQUIRE_SHAPING_FACE(var, family) \
   auto var = installed_face(family);      \

@@ -228,6 +228,72 @@ TEST(BuildLines, SoftHyphenIsKeptButIsNoPreferredCut) {
             "bb");
 }
 
+// Long words of several-byte characters, soft hyphens, marks, dashes and
+// damaged bytes, with character spacing and scale: the pieces hold the
+// word's characters and glyphs in order, each glyph where the whole word
+// puts it, and the first piece ends where the room says.
+TEST(BuildLines, LongWordPiecesKeepTheWordsGlyphsAndPositions) {
+  REQUIRE_LINE_FONT();
+  Lines lines;
+  struct Case {
+    const char* name;
+    std::string word;
+    std::string first;  // the first piece: fits the room, with 2 twips to spare
+    int spacing = 0;
+    int scale = 100;
+  };
+  const Case cases[] = {
+      {"ASCII", "xyzzyxyzzyxyzzyxyzzy", "xyzzyx"},
+      {"soft hyphens before wide characters", "x\u00ADy\u00E9\u65E5\u00ADy\u00E9\u65E5x\u65E5\u65E5\u65E5",
+       "x\u00ADy\u00E9\u65E5"},
+      {"a mark on the last character that fits", "xyzy\u0301xyzxyzxyzxyz", "xyzy\u0301"},
+      {"an en dash", "xy\u2013zzzzzzzzzzzzzzzz", "xy\u2013"},
+      {"damaged bytes", "xy\xFFz\x80xyzxyzxyzxyz", "xy\xFFz\x80"},
+      {"character spacing", "xyzxyzxyzxyzxyzxyzxyz", "xyzx", 40},
+      {"a wider scale", "xyzxyzxyzxyzxyzxyzxyz", "xyzxy", 0, 150},
+  };
+  for (const Case& c : cases) {
+    RunProps props = layout_test::line_props();
+    props.char_spacing = c.spacing;
+    props.scale = c.scale;
+    auto item_of = [&](const std::string& text) {
+      std::vector<InlineItem> items;
+      push_text_piece(props, std::nullopt, items, 0, false, ScriptClass::Other, text);
+      return items;
+    };
+    const float room = lines.width_of(c.first, props) + 2;
+    const auto whole = lines.build(item_of(c.word), frame_of(1e7f));
+    ASSERT_EQ(whole.size(), 1u) << c.name;
+    const RowPiece& all = whole[0].pieces[0];
+    const auto rows = lines.build(item_of(c.word), frame_of(room));
+    ASSERT_GE(rows.size(), 2u) << c.name;
+    EXPECT_EQ(rows[0].pieces[0].text, c.first) << c.name;
+    std::string joined;
+    std::uint32_t next_char = 0;
+    std::size_t next_glyph = 0;
+    float widths = 0;
+    for (const LineRow& row : rows) {
+      ASSERT_EQ(row.pieces.size(), 1u) << c.name;
+      const RowPiece& piece = row.pieces[0];
+      EXPECT_EQ(piece.first_char, next_char) << c.name;
+      ASSERT_LE(next_glyph + piece.glyphs.size(), all.glyphs.size()) << c.name;
+      for (std::size_t g = 0; g < piece.glyphs.size(); ++g) {
+        const PieceGlyph& in_word = all.glyphs[next_glyph + g];
+        EXPECT_EQ(piece.glyphs[g].glyph_id, in_word.glyph_id) << c.name;
+        EXPECT_NEAR(piece.glyphs[g].x + widths, in_word.x, 0.01f) << c.name;
+      }
+      joined += piece.text;
+      next_char = piece.end_char;
+      next_glyph += piece.glyphs.size();
+      widths += piece.width;
+    }
+    EXPECT_EQ(joined, c.word) << c.name;
+    EXPECT_EQ(next_char, all.end_char) << c.name;
+    EXPECT_EQ(next_glyph, all.glyphs.size()) << c.name;
+    EXPECT_NEAR(widths, all.width, 0.01f) << c.name;
+  }
+}
+
 TEST(BuildLines, FirstLongWordPieceFillsWhatIsLeftAfterSpaces) {
   REQUIRE_LINE_FONT();
   Lines lines;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "layout_fonts_fixture.hpp"
 #include "viewer/layout/run_shaping.hpp"
 
@@ -355,6 +357,53 @@ TEST(ShapedTextCache, GivesWhatShapingGivesAndStaysBounded) {
     shape_cached(fonts.shaped_texts, *face, "DejaVuSans", std::to_string(i), 24, uncached);
   }
   EXPECT_LE(fonts.shaped_texts.entries.size(), kShapeCacheMaxEntries);
+}
+
+// A long word typed into key by key, with other long words measured
+// between the keys: every answer is what shaping the whole text gives, the
+// word's shaping is carried from key to key, and only a few long texts
+// are kept.
+TEST(ShapedTextCache, EditedLongTextsGiveWhatShapingGives) {
+  if (!layout_test::installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans not installed";
+  using namespace viewer::layout;
+  LayoutFonts fonts = layout_test::system_fonts();
+  const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, layout_test::request("DejaVu Sans"));
+  ASSERT_NE(face, nullptr);
+  ShapedTextCache& cache = fonts.shaped_texts;
+  velm_text::ShapedRun uncached;
+  auto expect_shaping = [&](const std::string& text, std::uint32_t size, const std::string& label) {
+    const velm_text::ShapedRun& cached = shape_cached(cache, *face, "DejaVuSans", text, size, uncached);
+    const velm_text::ShapedRun whole = velm_text::shape_run(*face, text, size, {velm_text::kKernOn});
+    EXPECT_EQ(cached.glyphs, whole.glyphs) << label;
+    EXPECT_EQ(cached.exact_width, whole.exact_width) << label;
+    EXPECT_EQ(cached.size, size) << label;
+  };
+  std::string word = "AVATARWaterfallsTypographyOfficeAffiliationYesterday\u00ADTomorrowQuarterly";
+  const std::string other = "Konstantinopolitanischerdudelsackpfeifenmachergesellschaftsteuer";
+  std::size_t kept = 0;
+  for (int key = 0; key < 120; ++key) {
+    word.insert(word.size() / 2, 1, static_cast<char>("AVTfilo"[key % 7]));
+    expect_shaping(word, 24, "key " + std::to_string(key));
+    const auto carried = std::find_if(cache.long_texts.begin(), cache.long_texts.end(),
+                                      [&](const LongShaping& long_text) { return long_text.size == 24; });
+    ASSERT_NE(carried, cache.long_texts.end());
+    kept += carried->shaping.kept_glyphs;
+    // The same word at another size and another word are kept apart.
+    if (key % 10 == 0) {
+      expect_shaping(word, 30, "key " + std::to_string(key) + " at 15 points");
+      expect_shaping(other + std::to_string(key), 24, "other word " + std::to_string(key));
+    }
+  }
+  EXPECT_GT(kept, 60u * word.size());
+  EXPECT_LE(cache.long_texts.size(), kLongShapingsKept);
+  // A text past the bound is shaped whole and not kept.
+  const std::string huge(kLongShapingMaxText + 1, 'x');
+  const std::size_t kept_texts = cache.long_texts.size();
+  EXPECT_EQ(shape_cached(cache, *face, "DejaVuSans", huge, 24, uncached).glyphs.size(), huge.size());
+  EXPECT_TRUE(std::none_of(
+      cache.long_texts.begin(), cache.long_texts.end(),
+      [&](const LongShaping& long_text) { return long_text.shaping.text.size() > huge.size() - 1; }));
+  EXPECT_EQ(cache.long_texts.size(), kept_texts);
 }
 
 }  // namespace

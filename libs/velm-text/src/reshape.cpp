@@ -1,0 +1,256 @@
+#include "velm_text/reshape.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+#include "span_shaping.hpp"
+
+namespace velm_text {
+namespace {
+
+// The span shaped again reaches this many glyphs past the join after the
+// edit: the shaper marks a join unsafe only when it saw glyphs on both
+// sides of it.
+constexpr std::size_t kGlyphsPastJoin = 4;
+// Bytes a UTF-8 decoder reads past a lead byte to learn whether the
+// sequence is whole: a damaged sequence before the edit may decode
+// otherwise once the edit completes it.
+constexpr std::size_t kDecodeReach = 3;
+// Times the joins move outwards, one join further each, before the whole
+// text is shaped instead.
+constexpr int kJoinAttempts = 4;
+
+bool covers_every_cluster(const std::vector<FeatureSetting>& features) {
+  return std::all_of(features.begin(), features.end(), [](const FeatureSetting& feature) {
+    return feature.first_cluster == 0 && feature.last_cluster == 0xFFFFFFFFu;
+  });
+}
+
+bool clusters_in_order(const std::vector<ShapedGlyph>& glyphs) {
+  for (std::size_t i = 1; i < glyphs.size(); ++i) {
+    if (glyphs[i].cluster < glyphs[i - 1].cluster) return false;
+  }
+  return true;
+}
+
+// Whether kept glyphs may meet new ones before glyph `i` (0 < i < glyph
+// count): the glyph begins a cluster and the shaper says a change on one
+// side of it cannot change the other.
+bool may_join_before(const ReusableShaping& shaping, std::size_t i) {
+  const std::vector<ShapedGlyph>& glyphs = shaping.run.glyphs;
+  return glyphs[i].cluster > glyphs[i - 1].cluster && shaping.join_unsafe[i] == 0;
+}
+
+// The last join at or before glyph `i`, 0 (the text's start) when none.
+std::size_t join_at_or_before(const ReusableShaping& shaping, std::size_t i) {
+  for (; i > 0; --i) {
+    if (may_join_before(shaping, i)) return i;
+  }
+  return 0;
+}
+
+// The first join at or after glyph `i`, the glyph count (the text's end)
+// when none.
+std::size_t join_at_or_after(const ReusableShaping& shaping, std::size_t i) {
+  const std::size_t count = shaping.run.glyphs.size();
+  for (i = std::max<std::size_t>(i, 1); i < count; ++i) {
+    if (may_join_before(shaping, i)) return i;
+  }
+  return count;
+}
+
+ShapedGlyph shifted(ShapedGlyph glyph, std::ptrdiff_t by) {
+  glyph.cluster = static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(glyph.cluster) + by);
+  return glyph;
+}
+
+void shape_whole(hb_font_t* font, std::uint16_t units_per_em, ReusableShaping& out) {
+  detail::SpanShaping shaped;
+  detail::shape_span(font, out.text, 0, out.text.size(), nullptr, out.features, true, shaped);
+  out.run.glyphs = std::move(shaped.glyphs);
+  out.run.total_advance = shaped.total_advance;
+  detail::set_run_widths(out.run, units_per_em);
+  out.join_unsafe = std::move(shaped.join_unsafe);
+  out.script = static_cast<std::uint32_t>(shaped.segment.script);
+  out.script_decided_by =
+      shaped.script_decided_by == detail::kNoDecidingCharacter ? std::string::npos : shaped.script_decided_by;
+  out.keepable = shaped.segment.direction == HB_DIRECTION_LTR && clusters_in_order(out.run.glyphs);
+}
+
+// The old glyphs kept: [0, head) before the edit and [tail, count) after
+// it. The span shaped again runs from the head's cluster to glyph `end`'s
+// (past the tail, or the text's end).
+struct Joins {
+  std::size_t head = 0;
+  std::size_t tail = 0;
+  std::size_t end = 0;
+};
+
+enum class JoinCheck : std::uint8_t { Sound, HeadUnsafe, TailUnsafe, BothUnsafe, Differs };
+
+JoinCheck check_joins(const ReusableShaping& earlier, const Joins& joins, const detail::SpanShaping& span,
+                      std::ptrdiff_t shift) {
+  const std::vector<ShapedGlyph>& old_glyphs = earlier.run.glyphs;
+  const std::vector<ShapedGlyph>& glyphs = span.glyphs;
+  // The span's first flag stands for its start: a lookup there looked
+  // further back than the span reaches.
+  const bool head_unsafe = joins.head > 0 && (glyphs.empty() || span.join_unsafe[0] != 0 ||
+                                              glyphs[0].cluster != old_glyphs[joins.head].cluster);
+  const std::size_t trail = joins.end - joins.tail;
+  if (trail > glyphs.size()) return JoinCheck::Differs;
+  const std::size_t trail_at = glyphs.size() - trail;
+  const bool tail_unsafe =
+      trail > 0 && trail_at > 0 &&
+      (glyphs[trail_at - 1].cluster >= glyphs[trail_at].cluster || span.join_unsafe[trail_at] != 0);
+  if (head_unsafe || tail_unsafe) {
+    if (head_unsafe && tail_unsafe) return JoinCheck::BothUnsafe;
+    return head_unsafe ? JoinCheck::HeadUnsafe : JoinCheck::TailUnsafe;
+  }
+  // Behind a sound join the same text shapes the same; anything else means
+  // the flags cannot be trusted here.
+  for (std::size_t i = 0; i < trail; ++i) {
+    if (glyphs[trail_at + i] != shifted(old_glyphs[joins.tail + i], shift)) return JoinCheck::Differs;
+  }
+  return clusters_in_order(glyphs) ? JoinCheck::Sound : JoinCheck::Differs;
+}
+
+template <typename T>
+void replace_range(std::vector<T>& into, std::size_t from, std::size_t to, const std::vector<T>& source,
+                   std::size_t source_to) {
+  into.erase(into.begin() + static_cast<std::ptrdiff_t>(from),
+             into.begin() + static_cast<std::ptrdiff_t>(to));
+  into.insert(into.begin() + static_cast<std::ptrdiff_t>(from), source.begin(),
+              source.begin() + static_cast<std::ptrdiff_t>(source_to));
+}
+
+// Puts the span's new glyphs (all before its trail) in place of the old
+// glyphs between the joins.
+void splice(ReusableShaping& earlier, const Joins& joins, const detail::SpanShaping& span,
+            std::ptrdiff_t shift, std::uint16_t units_per_em) {
+  std::vector<ShapedGlyph>& glyphs = earlier.run.glyphs;
+  const std::size_t count = glyphs.size();
+  for (std::size_t i = joins.tail; i < count; ++i) glyphs[i] = shifted(glyphs[i], shift);
+  const std::size_t new_glyphs = span.glyphs.size() - (joins.end - joins.tail);
+  std::int64_t advance = earlier.run.total_advance;
+  for (std::size_t i = joins.head; i < joins.tail; ++i) advance -= glyphs[i].x_advance;
+  for (std::size_t i = 0; i < new_glyphs; ++i) advance += span.glyphs[i].x_advance;
+  replace_range(glyphs, joins.head, joins.tail, span.glyphs, new_glyphs);
+  replace_range(earlier.join_unsafe, joins.head, joins.tail, span.join_unsafe, new_glyphs);
+  earlier.run.total_advance = advance;
+  detail::set_run_widths(earlier.run, units_per_em);
+  earlier.kept_glyphs = joins.head + (count - joins.tail);
+}
+
+std::uint64_t eight_bytes(const char* at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+}  // namespace
+
+SharedEnds shared_ends(std::string_view before, std::string_view after) {
+  // Eight bytes at a time: a long word is compared with its last version
+  // on every key.
+  const std::size_t shorter = std::min(before.size(), after.size());
+  SharedEnds shared;
+  std::size_t& start = shared.start;
+  while (start + 8 <= shorter && eight_bytes(before.data() + start) == eight_bytes(after.data() + start))
+    start += 8;
+  while (start < shorter && before[start] == after[start]) ++start;
+  const std::size_t most = shorter - start;
+  std::size_t& end = shared.end;
+  while (end + 8 <= most && eight_bytes(before.data() + before.size() - end - 8) ==
+                                eight_bytes(after.data() + after.size() - end - 8))
+    end += 8;
+  while (end < most && before[before.size() - end - 1] == after[after.size() - end - 1]) ++end;
+  return shared;
+}
+
+ReusableShaping shape_reusable(const ShapingFace& face, std::string_view text, std::uint32_t size_half_points,
+                               const std::vector<FeatureSetting>& features) {
+  ReusableShaping out;
+  out.run.size = size_half_points;
+  out.features = features;
+  out.face = face.face().get();
+  hb_font_t* font = detail::hb_font_of(face);
+  const auto replaced = replace_soft_hyphens(text);
+  const std::string_view shaped_text = text_of(replaced);
+  if (font == nullptr || face.units_per_em() == 0 || shaped_text.size() > static_cast<std::size_t>(INT_MAX))
+    return out;
+  out.text.assign(shaped_text);
+  shape_whole(font, face.units_per_em(), out);
+  return out;
+}
+
+ReusableShaping reshape_edited(const ShapingFace& face, ReusableShaping earlier, std::string_view text) {
+  hb_font_t* font = detail::hb_font_of(face);
+  const auto replaced = replace_soft_hyphens(text);
+  const std::string_view new_text = text_of(replaced);
+  const bool usable = font != nullptr && face.units_per_em() != 0 && earlier.face == face.face().get() &&
+                      earlier.keepable && covers_every_cluster(earlier.features) && !earlier.text.empty() &&
+                      !new_text.empty() && new_text.size() <= static_cast<std::size_t>(INT_MAX);
+  if (!usable) return shape_reusable(face, text, earlier.run.size, earlier.features);
+  earlier.kept_glyphs = 0;
+  if (new_text == earlier.text) {
+    earlier.kept_glyphs = earlier.run.glyphs.size();
+    return earlier;
+  }
+
+  const SharedEnds edit = shared_ends(earlier.text, new_text);
+  // The kept glyphs were shaped in the old text's script; the new text must
+  // be shaped in the same one.
+  const detail::Segment segment{static_cast<hb_script_t>(earlier.script), HB_DIRECTION_LTR};
+  const bool script_kept =
+      earlier.script_decided_by != std::string::npos && earlier.script_decided_by <= edit.start;
+  if (!script_kept && detail::guessed_segment(new_text) != segment) {
+    return shape_reusable(face, text, earlier.run.size, earlier.features);
+  }
+
+  const std::vector<ShapedGlyph>& glyphs = earlier.run.glyphs;
+  const std::size_t count = glyphs.size();
+  const auto shift =
+      static_cast<std::ptrdiff_t>(new_text.size()) - static_cast<std::ptrdiff_t>(earlier.text.size());
+  // Kept glyphs lie wholly before the first changed byte, far enough that
+  // decoding them never looked at it, or wholly after the last.
+  const auto before_edit = static_cast<std::size_t>(
+      std::partition_point(glyphs.begin(), glyphs.end(),
+                           [&](const ShapedGlyph& g) { return g.cluster + kDecodeReach < edit.start; }) -
+      glyphs.begin());
+  const std::size_t same_end_at = earlier.text.size() - edit.end;
+  const auto past_edit = static_cast<std::size_t>(
+      std::partition_point(glyphs.begin(), glyphs.end(),
+                           [&](const ShapedGlyph& g) { return g.cluster <= same_end_at; }) -
+      glyphs.begin());
+  Joins joins;
+  joins.head = before_edit == 0 ? 0 : join_at_or_before(earlier, before_edit - 1);
+  joins.tail = std::max(join_at_or_after(earlier, past_edit), joins.head);
+
+  detail::SpanShaping span;
+  for (int attempt = 0; attempt < kJoinAttempts && (joins.head > 0 || joins.tail < count); ++attempt) {
+    joins.end = joins.tail == count ? count : join_at_or_after(earlier, joins.tail + kGlyphsPastJoin);
+    const std::size_t from = joins.head == 0 ? 0 : glyphs[joins.head].cluster;
+    const std::size_t old_to = joins.end == count ? earlier.text.size() : glyphs[joins.end].cluster;
+    const auto to = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(old_to) + shift);
+    detail::shape_span(font, new_text, from, to, &segment, earlier.features, true, span);
+    const JoinCheck check = check_joins(earlier, joins, span, shift);
+    if (check == JoinCheck::Sound) {
+      splice(earlier, joins, span, shift, face.units_per_em());
+      if (!script_kept) earlier.script_decided_by = std::string::npos;
+      earlier.text.assign(new_text);
+      return earlier;
+    }
+    if (check == JoinCheck::Differs) break;
+    if (check != JoinCheck::TailUnsafe && joins.head > 0)
+      joins.head = join_at_or_before(earlier, joins.head - 1);
+    if (check != JoinCheck::HeadUnsafe && joins.tail < count)
+      joins.tail = join_at_or_after(earlier, joins.tail + 1);
+  }
+  earlier.text.assign(new_text);
+  shape_whole(font, face.units_per_em(), earlier);
+  return earlier;
+}
+
+}  // namespace velm_text

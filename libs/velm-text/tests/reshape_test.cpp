@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "installed_fonts.hpp"
+#include "velm_text/reshape.hpp"
+#include "velm_text/shape.hpp"
+
+namespace {
+
+using velm_text_test::installed_face;
+
+// What the edited shaping must equal: the new text shaped whole.
+void expect_shaped_whole(const velm_text::ShapingFace& face, const velm_text::ReusableShaping& reshaped,
+                         std::string_view text, const std::string& label) {
+  const velm_text::ShapedRun whole = velm_text::shape_run(face, text, 24, {velm_text::kKernOn});
+  EXPECT_EQ(reshaped.run.glyphs, whole.glyphs) << label;
+  EXPECT_EQ(reshaped.run.total_advance, whole.total_advance) << label;
+  EXPECT_EQ(reshaped.run.width, whole.width) << label;
+  EXPECT_EQ(reshaped.run.exact_width, whole.exact_width) << label;
+  const velm_text::ReusableShaping fresh = velm_text::shape_reusable(face, text, 24, {velm_text::kKernOn});
+  EXPECT_EQ(reshaped.join_unsafe, fresh.join_unsafe) << label;
+  EXPECT_EQ(reshaped.text, fresh.text) << label;
+}
+
+const char* const kFamilies[] = {"DejaVu Sans", "Liberation Serif", "Carlito", "DejaVu Serif"};
+
+struct EditCase {
+  const char* name;
+  std::string before;
+  std::string after;
+};
+
+// Long runs of letters around each edit, so glyphs are kept on both sides.
+const std::string kLead = "Wavelengthsofthequarterlyreportonkerning";
+const std::string kTrail = "AVATARTomorrowYesterdayWaterfallsofTypography";
+
+std::vector<EditCase> edit_cases() {
+  return {
+      {"a letter typed in the middle", kLead + kTrail, kLead + "x" + kTrail},
+      {"a letter deleted in the middle", kLead + "x" + kTrail, kLead + kTrail},
+      {"a letter typed at the end", kLead + kTrail, kLead + kTrail + "y"},
+      {"a letter typed at the start", kLead + kTrail, "T" + kLead + kTrail},
+      {"a kerning pair made across the edit", kLead + "Ax" + kTrail, kLead + "AV" + kTrail},
+      {"a kerning pair made by typing between", kLead + "A" + kTrail, kLead + "AV" + kTrail},
+      {"a kerning pair broken by typing between", kLead + "AV" + kTrail, kLead + "AxV" + kTrail},
+      {"a kerning pair made by deleting between", kLead + "AxV" + kTrail, kLead + "AV" + kTrail},
+      {"a kerning pair at the end", kLead + kTrail + "A", kLead + kTrail + "AV"},
+      {"a kerning pair after the start", "A" + kLead + kTrail, "AV" + kLead + kTrail},
+      {"To made from Tx", kLead + "Tx" + kTrail, kLead + "To" + kTrail},
+      {"ffi completed at the end", kLead + kTrail + "ff", kLead + kTrail + "ffi"},
+      {"ffi completed in the middle", kLead + "ff" + kTrail, kLead + "ffi" + kTrail},
+      {"ffi broken", kLead + "ffi" + kTrail, kLead + "ffxi" + kTrail},
+      {"fi made by deleting between", kLead + "fxi" + kTrail, kLead + "fi" + kTrail},
+      {"fl and ffl", kLead + "fl" + kTrail, kLead + "ffl" + kTrail},
+      {"a combining mark added", kLead + "e" + kTrail, kLead + "e\u0301" + kTrail},
+      {"a combining mark removed", kLead + "e\u0301" + kTrail, kLead + "e" + kTrail},
+      {"a second mark stacked", kLead + "e\u0323" + kTrail, kLead + "e\u0323\u0302" + kTrail},
+      {"a mark added at the end", kLead + kTrail, kLead + kTrail + "\u0308"},
+      {"a mark after a ligature", kLead + "fi" + kTrail, kLead + "fi\u0301" + kTrail},
+      {"a soft hyphen typed", kLead + kTrail, kLead + "\u00AD" + kTrail},
+      {"a letter replaced by a longer one", kLead + "e" + kTrail, kLead + "\u1EC7" + kTrail},
+      {"a stretch replaced", kLead + "abcdefgh" + kTrail, kLead + "AVAVWAWA" + kTrail},
+      {"a repeated letter typed again", kLead + "ooooooooooooo" + kTrail, kLead + "oooooooooooooo" + kTrail},
+      {"everything before the end replaced", kLead + kTrail, "Q" + kTrail.substr(kTrail.size() - 1)},
+      {"a half character completed", kLead + "\xE2\x82" + kTrail, kLead + "\xE2\x82\xAC" + kTrail},
+      {"a half character left", kLead + "\xE2\x82\xAC" + kTrail, kLead + "\xE2\x82" + kTrail},
+      {"digits before a first letter", "0123456789012345678901234567890123456789",
+       "0123456789012345678901234567890123456789x"},
+      {"a letter typed into digits", "0123456789012345678901234567890123456789",
+       "01234567890123456789a01234567890123456789"},
+      {"a Hebrew letter typed into digits", "0123456789012345678901234567890123456789",
+       "01234567890123456789\u05E901234567890123456789"},
+      {"Greek before Latin", "\u03B1\u03B2\u03B3" + kLead + kTrail, kLead + kTrail},
+      {"Latin typed before Greek", "\u03B1\u03B2\u03B3" + kLead + kTrail,
+       "x\u03B1\u03B2\u03B3" + kLead + kTrail},
+      {"a Hebrew word after Latin", kLead + kTrail, kLead + "\u05E9\u05DC\u05D5\u05DD" + kTrail},
+  };
+}
+
+TEST(SharedEnds, FindTheEditBetweenTwoTexts) {
+  struct Case {
+    std::string before;
+    std::string after;
+    std::size_t start;
+    std::size_t end;
+  };
+  const std::string long_text = "abcdefghijklmnopqrstuvwxyz0123456789";  // several eight-byte steps
+  const Case cases[] = {
+      {"", "", 0, 0},
+      {"same", "same", 4, 0},
+      {"", "abc", 0, 0},
+      {long_text, long_text + "!", 36, 0},
+      {long_text, "!" + long_text, 0, 36},
+      {long_text, long_text.substr(0, 17) + "!" + long_text.substr(17), 17, 19},
+      {long_text, long_text.substr(0, 8) + long_text.substr(9), 8, 27},
+      {long_text, long_text.substr(0, 9) + "XY" + long_text.substr(10), 9, 26},
+      // The start takes what the texts share first; the end only the rest.
+      {"aaaaaaaaaaaa", "aaaaaaaaaaaaa", 12, 0},
+      {"abcabcabcabcabc", "abcabcabc", 9, 0},
+  };
+  for (const Case& c : cases) {
+    const velm_text::SharedEnds shared = velm_text::shared_ends(c.before, c.after);
+    EXPECT_EQ(shared.start, c.start) << c.before << " -> " << c.after;
+    EXPECT_EQ(shared.end, c.end) << c.before << " -> " << c.after;
+  }
+}
+
+TEST(ReshapeEdited, EqualsShapingTheWholeEditedText) {
+  bool any_face = false;
+  for (const char* family : kFamilies) {
+    auto face = installed_face(family);
+    if (!face) continue;
+    any_face = true;
+    for (const EditCase& edit : edit_cases()) {
+      const std::string label = std::string(family) + ": " + edit.name;
+      velm_text::ReusableShaping earlier =
+          velm_text::shape_reusable(*face, edit.before, 24, {velm_text::kKernOn});
+      const velm_text::ReusableShaping reshaped =
+          velm_text::reshape_edited(*face, std::move(earlier), edit.after);
+      expect_shaped_whole(*face, reshaped, edit.after, label);
+    }
+  }
+  if (!any_face) GTEST_SKIP() << "none of the fonts is installed";
+}
+
+// Random edits of texts made of letters that kern, form ligatures and take
+// marks, each shaped from the one before: any join the shaper's flags do
+// not allow shows as a difference from shaping the whole text.
+TEST(ReshapeEdited, ChainsOfRandomEditsEqualShapingTheWholeText) {
+  const std::vector<std::string> pieces = {"f",  "f",  "i", "l",      "A",      "V",      "T",      "o", "y",
+                                           "W",  "a",  ".", "e",      "\u0301", "\u0323", "\u0302", "r", "n",
+                                           "ff", "fi", "L", "\u00AD", "1",      "\u1EC7", "P",      ","};
+  bool any_face = false;
+  for (const char* family : kFamilies) {
+    auto face = installed_face(family);
+    if (!face) continue;
+    any_face = true;
+    std::mt19937 random(20261216);
+    auto piece = [&] { return pieces[random() % pieces.size()]; };
+    for (int chain = 0; chain < 12; ++chain) {
+      std::string text = "Start";
+      for (int i = 0; i < 60; ++i) text += piece();
+      velm_text::ReusableShaping shaping = velm_text::shape_reusable(*face, text, 24, {velm_text::kKernOn});
+      for (int step = 0; step < 40; ++step) {
+        // Cut only between pieces' bytes that begin a character.
+        auto boundary = [&] {
+          std::size_t at = random() % (text.size() + 1);
+          while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+          return at;
+        };
+        std::size_t from = boundary();
+        std::size_t to = boundary();
+        if (from > to) std::swap(from, to);
+        if (to - from > 6) to = from;
+        std::string typed;
+        for (std::uint32_t n = random() % 4; n > 0; --n) typed += piece();
+        text.replace(from, to - from, typed);
+        shaping = velm_text::reshape_edited(*face, std::move(shaping), text);
+        expect_shaped_whole(*face, shaping, text,
+                            std::string(family) + " chain " + std::to_string(chain) + " step " +
+                                std::to_string(step) + ": " + text);
+        if (testing::Test::HasFailure()) return;
+      }
+    }
+  }
+  if (!any_face) GTEST_SKIP() << "none of the fonts is installed";
+}
+
+// Typing a word of a thousand letters one key at a time, then taking half
+// of them back: every key's shaping equals the whole word's, and shapes
+// again only a few glyphs around the caret.
+TEST(ReshapeEdited, TypingIntoALongWordShapesLittleAgain) {
+  bool any_face = false;
+  for (const char* family : kFamilies) {
+    auto face = installed_face(family);
+    if (!face) continue;
+    any_face = true;
+    const std::string rest = "Lorem";
+    std::string typed;
+    velm_text::ReusableShaping shaping = velm_text::shape_reusable(*face, rest, 24, {velm_text::kKernOn});
+    std::size_t shaped_again = 0;
+    std::size_t keys = 0;
+    auto key = [&] {
+      shaping = velm_text::reshape_edited(*face, std::move(shaping), typed + rest);
+      shaped_again += shaping.run.glyphs.size() - shaping.kept_glyphs;
+      ++keys;
+      if (keys % 97 == 0)
+        expect_shaped_whole(*face, shaping, typed + rest,
+                            std::string(family) + " key " + std::to_string(keys));
+    };
+    for (int i = 0; i < 1000; ++i) {
+      typed.push_back(static_cast<char>('a' + i % 10));
+      key();
+    }
+    for (int i = 0; i < 500; ++i) {
+      typed.pop_back();
+      key();
+    }
+    expect_shaped_whole(*face, shaping, typed + rest, std::string(family) + " after the keys");
+    EXPECT_LT(shaped_again, 40 * keys) << family;
+  }
+  if (!any_face) GTEST_SKIP() << "none of the fonts is installed";
+}
+
+}  // namespace
