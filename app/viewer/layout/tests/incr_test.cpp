@@ -51,17 +51,6 @@ std::string first_difference(const DocLayout& a, const DocLayout& b) {
   return out.str();
 }
 
-velm_wml::RunText* first_text(velm_wml::WmlParagraph& p) {
-  for (auto& [position, item] : p.items) {
-    auto* run = std::get_if<velm_wml::WmlRun>(&item);
-    if (!run) continue;
-    for (auto& [at, content] : run->items) {
-      if (auto* text = std::get_if<velm_wml::RunText>(&content)) return text;
-    }
-  }
-  return nullptr;
-}
-
 bool carries_section(const velm_wml::WmlParagraph& p) {
   if (!p.ppr) return false;
   if (p.ppr->sectPr) return true;
@@ -86,7 +75,7 @@ std::optional<ChangedBlocks> random_edit(velm_wml::WmlBody& body, std::mt19937& 
   if (kind == EditKind::Type) {
     static const char* const kTyped[] = {"a", " ", "ệ", "Tiếng Việt ", "word "};
     const std::string typed = kTyped[random() % std::size(kTyped)];
-    if (auto* text = first_text(p)) {
+    if (auto* text = layout_test::first_text(p)) {
       text->text = random() % 2 ? typed + text->text : text->text + typed;
     } else {
       velm_wml::WmlRun run;
@@ -178,7 +167,7 @@ TEST(IncrementalRelayout, EditsEqualAFullLayoutAndConverge) {
     ChangedBlocks changed{c.block, 1, 1};
     if (c.kind == EditKind::Type) {
       // Enough text for two more lines, so the tail moves.
-      first_text(p)->text += std::string(300, 'x') + " tail";
+      layout_test::first_text(p)->text += std::string(300, 'x') + " tail";
     } else if (c.kind == EditKind::Split) {
       auto tail = p;
       blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(c.block) + 1, {0, velm_wml::WmlBlock{tail}});
@@ -235,7 +224,7 @@ struct ShiftCase {
 std::optional<ChangedBlocks> shift_edit(velm_wml::WmlBody& body, const ShiftCase& c) {
   auto& blocks = body.blocks;
   auto& p = std::get<velm_wml::WmlParagraph>(blocks[c.block].second);
-  std::string& text = first_text(p)->text;
+  std::string& text = layout_test::first_text(p)->text;
   switch (c.edit) {
     case ShiftEdit::GainLine:
       text += " " + std::string(60, 'w') + " typed";
@@ -330,7 +319,9 @@ struct InPlaceEdit {
   std::size_t block;  // none: the first paragraph from block 20 on that a page break splits
   void (*edit)(velm_wml::WmlParagraph&);
   bool moves_rows;  // rows of the edited paragraph come from its old layout
-  void (*first_key)(velm_wml::WmlParagraph&) = [](velm_wml::WmlParagraph& p) { first_text(p)->text += " "; };
+  void (*first_key)(velm_wml::WmlParagraph&) = [](velm_wml::WmlParagraph& p) {
+    layout_test::first_text(p)->text += " ";
+  };
 };
 
 // An edited paragraph is broken again only from the row holding the edit
@@ -342,22 +333,29 @@ TEST(IncrementalRelayout, AnEditedParagraphsKeptRowsEqualAFullLayout) {
   constexpr std::size_t kAcrossPages = ~std::size_t{0};
   const InPlaceEdit cases[] = {
       {"a letter typed mid-paragraph", 12,
-       [](velm_wml::WmlParagraph& p) { first_text(p)->text.insert(first_text(p)->text.size() / 2, "x"); },
+       [](velm_wml::WmlParagraph& p) {
+         layout_test::first_text(p)->text.insert(layout_test::first_text(p)->text.size() / 2, "x");
+       },
        true},
       {"a letter typed at its start", 12,
-       [](velm_wml::WmlParagraph& p) { first_text(p)->text.insert(0, "x"); }, true},
+       [](velm_wml::WmlParagraph& p) { layout_test::first_text(p)->text.insert(0, "x"); }, true},
       {"a word taken out near its end", 12,
-       [](velm_wml::WmlParagraph& p) { first_text(p)->text.erase(first_text(p)->text.size() - 12, 6); },
+       [](velm_wml::WmlParagraph& p) {
+         layout_test::first_text(p)->text.erase(layout_test::first_text(p)->text.size() - 12, 6);
+       },
        true},
       {"a line gained mid-paragraph", 12,
        [](velm_wml::WmlParagraph& p) {
-         first_text(p)->text.insert(first_text(p)->text.size() / 2, std::string(70, 'w') + " ");
+         layout_test::first_text(p)->text.insert(layout_test::first_text(p)->text.size() / 2,
+                                                 std::string(70, 'w') + " ");
        },
        true},
       {"typed into the underlined, highlighted words", 10,
        [](velm_wml::WmlParagraph& p) { nth_text(p, 1)->text.insert(3, "ab"); }, true},
       {"typed where a page break splits it", kAcrossPages,
-       [](velm_wml::WmlParagraph& p) { first_text(p)->text.insert(first_text(p)->text.size() / 2, "x"); },
+       [](velm_wml::WmlParagraph& p) {
+         layout_test::first_text(p)->text.insert(layout_test::first_text(p)->text.size() / 2, "x");
+       },
        true},
       {"centred, its text unchanged", 12,
        [](velm_wml::WmlParagraph& p) {
@@ -374,8 +372,8 @@ TEST(IncrementalRelayout, AnEditedParagraphsKeptRowsEqualAFullLayout) {
       // The last row begins inside the long word, so the word's rows are
       // built again: the same rows, whose old marks serve.
       {"typed at the end of a long word's last row", 12,
-       [](velm_wml::WmlParagraph& p) { first_text(p)->text += "x"; }, true,
-       [](velm_wml::WmlParagraph& p) { first_text(p)->text = std::string(250, 'w'); }},
+       [](velm_wml::WmlParagraph& p) { layout_test::first_text(p)->text += "x"; }, true,
+       [](velm_wml::WmlParagraph& p) { layout_test::first_text(p)->text = std::string(250, 'w'); }},
   };
   for (const InPlaceEdit& c : cases) {
     SCOPED_TRACE(c.name);
@@ -514,7 +512,7 @@ TEST(IncrementalRelayout, FootnoteHeightsOutliveAnIncrementalPass) {
                                               "</w:r></w:p></w:footnote>");
   DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, notes);
   ASSERT_EQ(ctx.footnote_heights.size(), 1u);
-  first_text(std::get<velm_wml::WmlParagraph>(body->doc.body->blocks[2].second))->text += "x";
+  layout_test::first_text(std::get<velm_wml::WmlParagraph>(body->doc.body->blocks[2].second))->text += "x";
   const RelayoutResult result =
       relayout_incremental(ctx, body->tree, blocks_from_body(body->doc), nullptr, ChangedBlocks{2, 1, 1},
                            std::move(layout), {}, std::nullopt);

@@ -16,17 +16,6 @@
 namespace viewer::layout {
 namespace {
 
-velm_wml::RunText* typed_run_text(velm_wml::WmlParagraph& p) {
-  for (auto& [position, item] : p.items) {
-    auto* run = std::get_if<velm_wml::WmlRun>(&item);
-    if (!run) continue;
-    for (auto& [at, content] : run->items) {
-      if (auto* text = std::get_if<velm_wml::RunText>(&content)) return text;
-    }
-  }
-  return nullptr;
-}
-
 TEST(LongWordRelayout, TypingIntoALongWordEqualsAFreshLayout) {
   // Letters with kerning pairs and ligatures here and there, in a face
   // that kerns nearly every pair (the stand-in for the default body face).
@@ -40,7 +29,7 @@ TEST(LongWordRelayout, TypingIntoALongWordEqualsAFreshLayout) {
   LayoutContext ctx = layout_test::context();
   DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
   auto& p = std::get<velm_wml::WmlParagraph>(body->doc.body->blocks[0].second);
-  velm_wml::RunText* text = typed_run_text(p);
+  velm_wml::RunText* text = layout_test::first_text(p);
   ASSERT_NE(text, nullptr);
 
   struct Keys {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
@@ -57,6 +58,19 @@ inline viewer::layout::LayoutContext context(const viewer::layout::ContextPartBy
 inline std::string paragraph(std::string_view text, std::string_view ppr = "") {
   return "<w:p>" + (ppr.empty() ? std::string() : "<w:pPr>" + std::string(ppr) + "</w:pPr>") + "<w:r><w:t>" +
          std::string(text) + "</w:t></w:r></w:p>";
+}
+
+// The first text of the paragraph's first run holding one: where tests
+// type into a loaded paragraph.
+inline velm_wml::RunText* first_text(velm_wml::WmlParagraph& p) {
+  for (auto& [position, item] : p.items) {
+    auto* run = std::get_if<velm_wml::WmlRun>(&item);
+    if (!run) continue;
+    for (auto& [at, content] : run->items) {
+      if (auto* text = std::get_if<velm_wml::RunText>(&content)) return text;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace layout_test
