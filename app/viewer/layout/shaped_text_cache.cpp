@@ -70,7 +70,8 @@ const velm_text::ShapedRun& shape_cached(ShapedTextCache& cache, const velm_text
   char head[sizeof face_id + sizeof size_half_points];
   std::memcpy(head, &face_id, sizeof face_id);
   std::memcpy(head + sizeof face_id, &size_half_points, sizeof size_half_points);
-  key.assign(head, sizeof head);
+  key.clear();
+  key.append(head, sizeof head);
   key.append(text);
   if (auto found = cache.entries.find(key); found != cache.entries.end()) return found->second;
   if (cache.entries.size() >= kShapeCacheMaxEntries) cache.entries.clear();
