@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,6 +58,17 @@ std::string long_body(int paragraphs) {
 
 // Clocks the relayout measures itself with: one moves on by 2.5 ms at each
 // reading, the other goes back by a second (a clock stepped back while it ran).
+// Takes the record of the edits made since the last relayout and lays the
+// document out again from `layout`; none when the edits left no record.
+std::optional<RelayoutResult> relayout_edited(LayoutContext& ctx, velm_doc::Doc& doc, DocBlocks& blocks,
+                                              DocLayout& layout) {
+  const auto dirty = velm_doc::take_dirty(doc);
+  if (!dirty) return std::nullopt;
+  refresh_doc_blocks(blocks, doc, dirty);
+  return relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, *dirty, std::move(layout), {},
+                              std::nullopt);
+}
+
 std::chrono::steady_clock::time_point stepping_clock() {
   static std::chrono::steady_clock::time_point now{};
   now += std::chrono::microseconds(2500);
@@ -218,11 +230,9 @@ TEST(DocRelayout, BlocksAnEditOnlyMovesAreMovedToWhereAFullLayoutPutsThem) {
   };
   for (const Edit& edit : edits) {
     ASSERT_TRUE(edit.apply(doc)) << edit.name;
-    const auto dirty = velm_doc::take_dirty(doc);
-    ASSERT_TRUE(dirty) << edit.name;
-    refresh_doc_blocks(blocks, doc, dirty);
-    RelayoutResult result = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, *dirty,
-                                                 std::move(layout), {}, std::nullopt);
+    std::optional<RelayoutResult> relaid = relayout_edited(ctx, doc, blocks, layout);
+    ASSERT_TRUE(relaid) << edit.name;
+    RelayoutResult& result = *relaid;
     EXPECT_TRUE(result.incremental) << edit.name;
     const DocLayout full = layout_document(ctx, doc, {}, std::nullopt);
     EXPECT_EQ(first_difference(result.layout, full), "") << edit.name;
@@ -403,11 +413,9 @@ TEST(DocRelayout, EditsAroundSectionBreaksKeepEachSectionItsBlocks) {
   };
   for (const Edit& edit : edits) {
     ASSERT_TRUE(edit.apply(doc)) << edit.name;
-    const auto dirty = velm_doc::take_dirty(doc);
-    ASSERT_TRUE(dirty) << edit.name;
-    refresh_doc_blocks(blocks, doc, dirty);
-    RelayoutResult result = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, *dirty,
-                                                 std::move(layout), {}, std::nullopt);
+    std::optional<RelayoutResult> relaid = relayout_edited(ctx, doc, blocks, layout);
+    ASSERT_TRUE(relaid) << edit.name;
+    RelayoutResult& result = *relaid;
     EXPECT_EQ(result.incremental, edit.incremental) << edit.name;
     const DocLayout full = layout_document(ctx, doc, {}, std::nullopt);
     EXPECT_EQ(first_difference(result.layout, full), "") << edit.name;
@@ -522,11 +530,9 @@ TEST(DocRelayout, ALineGainingKeystrokeShiftsThePageBreaksAfterIt) {
   bool gained = false;
   for (int k = 0; k < 120 && !gained; ++k) {
     ASSERT_TRUE(velm_doc::insert_text(doc, 2, 11, "k"));
-    const auto dirty = velm_doc::take_dirty(doc);
-    ASSERT_TRUE(dirty);
-    refresh_doc_blocks(blocks, doc, dirty);
-    RelayoutResult result = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, *dirty,
-                                                 std::move(layout), {}, std::nullopt);
+    std::optional<RelayoutResult> relaid = relayout_edited(ctx, doc, blocks, layout);
+    ASSERT_TRUE(relaid);
+    RelayoutResult& result = *relaid;
     gained = result.layout.lines.size() > lines_before;
     if (gained) {
       const DocLayout full = layout_doc_blocks(ctx, doc, doc_blocks(doc), {}, std::nullopt);
