@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <variant>
 
@@ -31,17 +32,19 @@ float run_scale(const RunProps& props) {
   return props.scale >= 1 ? static_cast<float>(props.scale) / 100.0f : 1.0f;
 }
 
-double units_to_twips(double value, std::uint32_t size, std::uint16_t units_per_em) {
-  // A face without units per em is refused by the font reader; the check
-  // keeps positions finite should one ever get here.
-  if (units_per_em == 0) return 0.0;
-  return value * static_cast<double>(size) * 10.0 / static_cast<double>(units_per_em);
-}
-
 std::size_t character_count(std::string_view text) {
   std::size_t count = 0;
   std::size_t at = 0;
   while (at < text.size()) {
+    // Eight ASCII bytes at a time: a long word is counted on every key.
+    while (at + 8 <= text.size()) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + at, sizeof word);
+      if ((word & 0x8080808080808080u) != 0) break;
+      at += 8;
+      count += 8;
+    }
+    if (at >= text.size()) break;
     const auto byte = static_cast<unsigned char>(text[at]);
     std::size_t length = 1;
     if (byte >= 0x80) {
@@ -58,30 +61,60 @@ MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face
   MeasuredText m;
   m.face = &face;
   m.font_key = font_key;
-  m.shaped = &shape_cached(fonts.shaped_texts, face, m.font_key, text, props.render_size, m.uncached);
   m.scale = run_scale(props);
   m.spacing = static_cast<float>(props.char_spacing);
   m.characters = character_count(text);
   const std::uint16_t upem = face.units_per_em();
-  float p = 0;
-  m.glyphs.reserve(m.shaped->glyphs.size());
-  advances.clear();
-  advances.reserve(m.shaped->glyphs.size());
-  for (const velm_text::ShapedGlyph& g : m.shaped->glyphs) {
-    // Most glyphs have no offset, and 0 twips added changes no pen.
-    const float x =
-        g.x_offset == 0 ? p : static_cast<float>(units_to_twips(g.x_offset, props.render_size, upem)) + p;
-    m.glyphs.push_back(PieceGlyph{g.glyph_id, x});
-    const float advance =
-        static_cast<float>(units_to_twips(g.x_advance, props.render_size, upem) * m.scale) + m.spacing;
-    advances.push_back(advance);
-    p += advance;
+  if (const LongShaping* kept =
+          placed_long_text(fonts.shaped_texts, face, font_key, text, props.render_size, m.scale, m.spacing)) {
+    // A long word is placed once and kept: an edit places only the glyphs
+    // from the first one it changed.
+    m.shaped = &kept->shaping.run;
+    m.kept_x = kept->placement.x;
+    m.advances = kept->placement.advances;
+    m.glyph_pen = kept->placement.pens.back();
+    m.missing = kept->placement.first_missing < m.shaped->glyphs.size();
+    m.ordered = kept->placement.first_unordered >= m.shaped->glyphs.size();
+    m.version = kept->version;
+    m.earlier_version = kept->earlier_version;
+    m.same_glyphs = kept->same_glyphs;
+  } else {
+    m.shaped = &shape_cached(fonts.shaped_texts, face, m.font_key, text, props.render_size, m.uncached);
+    float p = 0;
+    m.glyphs.reserve(m.shaped->glyphs.size());
+    advances.clear();
+    advances.reserve(m.shaped->glyphs.size());
+    const velm_text::ShapedGlyph* previous = nullptr;
+    for (const velm_text::ShapedGlyph& g : m.shaped->glyphs) {
+      const GlyphPlace place = place_glyph(g, props.render_size, upem, m.scale, m.spacing, p);
+      m.glyphs.push_back(PieceGlyph{g.glyph_id, place.x});
+      advances.push_back(place.advance);
+      p += place.advance;
+      m.missing = m.missing || g.glyph_id == 0;
+      m.ordered = m.ordered && (previous == nullptr || previous->cluster <= g.cluster);
+      previous = &g;
+    }
+    m.advances = advances;
+    m.glyph_pen = p;
   }
-  m.advances = advances;
-  m.glyph_pen = p;
   const float shaped_width = upem == 0 ? 0.0f : m.shaped->exact_width;
   m.width = shaped_width * m.scale + m.spacing * static_cast<float>(m.characters);
   return m;
+}
+
+std::vector<PieceGlyph> glyphs_between(const MeasuredText& m, std::size_t from, std::size_t to,
+                                       float origin) {
+  std::vector<PieceGlyph> glyphs;
+  glyphs.reserve(to - from);
+  if (m.glyphs.empty() && !m.kept_x.empty()) {
+    for (std::size_t g = from; g < to; ++g) {
+      glyphs.push_back(PieceGlyph{m.shaped->glyphs[g].glyph_id, m.kept_x[g] - origin});
+    }
+  } else {
+    for (std::size_t g = from; g < to; ++g)
+      glyphs.push_back(PieceGlyph{m.glyphs[g].glyph_id, m.glyphs[g].x - origin});
+  }
+  return glyphs;
 }
 
 float measured_width(LayoutFonts& fonts, std::string_view text, const RunProps& props) {
@@ -187,8 +220,8 @@ BuiltLines Builder::run_from(LineResume* resume_from) {
   return BuiltLines{std::move(rows), std::move(starts)};
 }
 
-void Builder::row_started(std::size_t at, bool clean) {
-  starts.push_back(RowStart{at, running_char, band.line_counter, clean});
+void Builder::row_started(std::size_t at, bool clean, const WordCut& cut) {
+  starts.push_back(RowStart{at, running_char, band.line_counter, clean, cut});
   if (resume == nullptr || joined_rows || !clean || at < resume->new_tail_item) return;
   const std::size_t old_item = at - resume->new_tail_item + resume->old_tail_item;
   const std::vector<RowStart>& old = resume->old.starts;
@@ -262,9 +295,7 @@ void Builder::text_item(const InlineText& item) {
   if (resolved.face == nullptr) return;
   MeasuredText m =
       measure_text(ctx.fonts, *resolved.face, resolved.key, item.text, item.props, glyph_advances);
-  const bool missing = std::any_of(m.glyphs.begin(), m.glyphs.end(),
-                                   [](const PieceGlyph& glyph) { return glyph.glyph_id == 0; });
-  if (missing && !item.space) {
+  if (m.missing && !item.space) {
     const RunProps covering = covering_request(ctx.fonts, item.props, item.text);
     const ResolvedFace covering_face = resolve_face(ctx.fonts, covering);
     if (covering.family != item.props.family && covering_face.face != nullptr) {
@@ -348,7 +379,7 @@ void Builder::place_text(const InlineText& item, MeasuredText& m, bool space) {
   RowPiece& piece = open.emplace_back();
   if (!space) open_has_word = true;
   piece.font_key = m.font_key;
-  piece.glyphs = std::move(m.glyphs);
+  piece.glyphs = m.kept_x.empty() ? std::move(m.glyphs) : glyphs_between(m, 0, m.kept_x.size(), 0);
   piece.text = item.text;
   piece.highlight = item.props.highlight;
   piece.render_size = item.props.render_size;

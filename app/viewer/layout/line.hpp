@@ -134,6 +134,24 @@ struct LineParagraph {
 std::vector<LineRow> build_lines(LineContext ctx, const LineParagraph& paragraph, const LineFrame& frame,
                                  std::vector<FloatAnchorPos>& anchors);
 
+// Where a row that begins inside a cut word stands in that word, and what
+// of the word the cut before it read: a later building of the word, edited
+// only past what was read, cuts it there again and can go on from there.
+struct WordCut {
+  std::uint32_t byte = 0;         // into the item's text
+  std::uint32_t shaped_at = 0;    // into the text as shaped
+  std::uint32_t glyph = 0;        // the row's first glyph
+  std::uint32_t characters = 0;   // before the row
+  float pen = 0;                  // the word's width before the row, as the cut summed it
+  std::uint32_t read_bytes = 0;   // the item's text the cuts up to here read: [0, read_bytes)
+  std::uint32_t read_glyphs = 0;  // and its glyphs
+  float room = 0;                 // the room the word's first piece had
+  // The version of the kept long shaping the word was cut by; 0 when it
+  // was not a kept one.
+  std::uint64_t shaping = 0;
+  bool operator==(const WordCut&) const = default;
+};
+
 // Where one row began: the line builder's state there, so a later building
 // of the paragraph can start again at that row.
 struct RowStart {
@@ -141,6 +159,7 @@ struct RowStart {
   std::uint32_t running_char = 0;  // where an empty row would stand
   std::uint64_t line_counter = 0;
   bool clean = true;  // the row began at the item's start (not inside a cut word)
+  WordCut cut;        // where in the word it began when not clean
   bool operator==(const RowStart&) const = default;
 };
 
@@ -162,10 +181,19 @@ struct LineResume {
   std::size_t old_tail_item = 0;  // first old item of the unchanged tail
   std::size_t new_tail_item = 0;  // the same item among the new ones
   std::int64_t char_shift = 0;    // new position less old position in the tail
+  // The first changed item when it is a text item that changed only its
+  // text, and the bytes its old and new texts share at their start: where
+  // the old building cut it before the edit, it is cut again.
+  std::optional<std::size_t> edited_word;
+  std::size_t edited_word_kept_bytes = 0;
   // Out: where the building met the old rows, when it did: rows from
   // `joined_row` on are the old rows from `joined_old_row` on, shifted.
   std::optional<std::size_t> joined_row;
   std::size_t joined_old_row = 0;
+  // Out: rows [taken_from, taken_to) are the old rows of the same index,
+  // taken over whole (the edited word's rows before the edit).
+  std::size_t taken_from = 0;
+  std::size_t taken_to = 0;
 };
 
 // `build_lines` with the row starts, picking up `resume` when given.

@@ -22,22 +22,33 @@ struct MeasuredText {
   FaceKey font_key;
   const velm_text::ShapedRun* shaped = nullptr;  // valid while the item is handled
   velm_text::ShapedRun uncached;
-  std::vector<PieceGlyph> glyphs;  // x from the text's start
+  // x from the text's start: for a kept long text in `kept_x` (its glyph
+  // ids in `shaped`), valid while the item is handled; else here.
+  std::vector<PieceGlyph> glyphs;
+  std::span<const float> kept_x;
   // Each glyph's advance with scale and spacing, as the pen took it; held
-  // by the builder and valid until it measures the next text.
+  // by the builder or the kept long text and valid until the next text is
+  // measured.
   std::span<const float> advances;
   float glyph_pen = 0;  // the pen after the last glyph
   float width = 0;
   float scale = 1;
   float spacing = 0;
   std::size_t characters = 0;
+  bool missing = false;  // a glyph the face does not have
+  bool ordered = true;   // clusters in text order
+  // A kept long text's version, the one it was edited from and the glyphs
+  // that edit left as they were (see `LongShaping`); 0 for other texts.
+  std::uint64_t version = 0;
+  std::uint64_t earlier_version = 0;
+  std::size_t same_glyphs = 0;
 };
+
+// Glyphs [from, to) of a measured text with `origin` taken from their x.
+std::vector<PieceGlyph> glyphs_between(const MeasuredText& m, std::size_t from, std::size_t to, float origin);
 
 // The horizontal scale factor of a run (percent; 1 when unset).
 float run_scale(const RunProps& props);
-
-// Twips of a font-unit quantity; 0 for a face without units per em.
-double units_to_twips(double value, std::uint32_t size, std::uint16_t units_per_em);
 
 // The characters of a text as the paragraph counts them: a byte that
 // begins no character counts as one.
@@ -78,9 +89,13 @@ struct Builder {
   void equalise_bands();
   void push_piece(RowPiece piece);
   void reset_pen();
-  // A row begins at item `at` (`clean`: at its start); joins the earlier
-  // building when that row began there too.
-  void row_started(std::size_t at, bool clean);
+  // A row begins at item `at` (`clean`: at its start; else at `cut` in
+  // it); joins the earlier building when that row began there too.
+  void row_started(std::size_t at, bool clean, const WordCut& cut = {});
+  // The last row of the old building that began inside the word being cut
+  // (the edited one) where the new building cuts it too, when the word's
+  // first piece gets the room it had then.
+  std::optional<std::size_t> earlier_cut(const MeasuredText& m, float available) const;
   void join_old_rows();
 
   const Segment& segment() const { return band.segments[band.current]; }

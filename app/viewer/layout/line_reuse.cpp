@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "velm_text/reshape.hpp"
 #include "viewer/layout/doc_layout.hpp"
 #include "viewer/layout/layout_grid.hpp"
 
@@ -105,6 +106,17 @@ std::optional<LineResume> resume_after_edit(CachedLines& old, std::span<const In
   const std::size_t common = std::min(before.size(), now.size());
   std::size_t changed = 0;
   while (changed < common && before[changed] == now[changed]) ++changed;
+  LineResume resume;
+  if (changed < common) {
+    // A word typed into: the old building's cuts before the edit hold.
+    const auto* old_word = std::get_if<InlineText>(&before[changed]);
+    const auto* new_word = std::get_if<InlineText>(&now[changed]);
+    if (old_word != nullptr && new_word != nullptr && old_word->position == new_word->position &&
+        old_word->space == new_word->space && old_word->props == new_word->props) {
+      resume.edited_word = changed;
+      resume.edited_word_kept_bytes = velm_text::shared_ends(old_word->text, new_word->text).start;
+    }
+  }
   // The unchanged tail, shifted by what the edit added or took away.
   std::int64_t shift = 0;
   std::size_t tail = 0;
@@ -133,7 +145,6 @@ std::optional<LineResume> resume_after_edit(CachedLines& old, std::span<const In
                                         [](std::size_t value, const RowStart& s) { return value < s.item; });
   std::size_t row = holding == starts.begin() ? 0 : static_cast<std::size_t>(holding - starts.begin()) - 1;
   while (row > 0 && (!starts[row].clean || starts[row].item >= changed)) --row;
-  LineResume resume;
   resume.old = std::move(old.lines);
   resume.from_row = row;
   resume.old_tail_item = before.size() - tail;
@@ -177,11 +188,14 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
         kept.tail = *resume->joined_row;
         kept.old_tail = resume->joined_old_row;
       }
-      // Rows built again as they were (those of a long word before the
-      // edit in it) are kept rows too; the old rows not joined are still
-      // there to compare with.
+      // Rows built again as they were are kept rows too; the old rows not
+      // joined or taken over are still there to compare with.
       const std::size_t comparable = std::min(kept.tail, kept.old_tail);
-      while (kept.head < comparable && lines.rows[kept.head] == resume->old.rows[kept.head]) ++kept.head;
+      const auto taken = [&](std::size_t row) { return row >= resume->taken_from && row < resume->taken_to; };
+      while (kept.head < comparable &&
+             (taken(kept.head) || lines.rows[kept.head] == resume->old.rows[kept.head])) {
+        ++kept.head;
+      }
       return ParagraphLines{std::move(lines), std::move(inputs), std::move(kept)};
     }
   }

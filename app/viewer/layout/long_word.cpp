@@ -104,10 +104,13 @@ void Builder::split_long_word(const InlineText& item, MeasuredText& m, float ava
     (m.width > segment().width ? true_long_cuts : fits_full_line_cuts).fetch_add(1);
   }
   const std::vector<velm_text::ShapedGlyph>& shaped = m.shaped->glyphs;
-  const bool ordered = std::is_sorted(
-      shaped.begin(), shaped.end(),
-      [](const velm_text::ShapedGlyph& a, const velm_text::ShapedGlyph& b) { return a.cluster < b.cluster; });
 
+  auto close_cut_row = [&] {
+    close_row();
+    running_char = rows.back().end_char;
+    close_band();
+    reset_pen();
+  };
   auto push_cut = [&](std::vector<PieceGlyph> glyphs, std::string text, float width, std::size_t first,
                       std::size_t end, bool more) {
     RowPiece piece;
@@ -126,19 +129,16 @@ void Builder::split_long_word(const InlineText& item, MeasuredText& m, float ava
     piece.color = item.props.color;
     push_piece(std::move(piece));
     if (more) {
-      close_row();
-      running_char = rows.back().end_char;
-      close_band();
-      reset_pen();
-      row_started(this->item, false);
+      close_cut_row();
     } else {
       pen += width;
     }
   };
 
-  if (!ordered || item.text.empty()) {
+  if (!m.ordered || item.text.empty()) {
     // Right-to-left clusters cannot be cut by width; the word overflows.
-    push_cut(m.glyphs, item.text, m.glyph_pen, 0, character_count(item.text), false);
+    push_cut(glyphs_between(m, 0, shaped.size(), 0), item.text, m.glyph_pen, 0, character_count(item.text),
+             false);
     gap_width = 0;
     return;
   }
@@ -146,13 +146,46 @@ void Builder::split_long_word(const InlineText& item, MeasuredText& m, float ava
   const WordGlyphs word{item.text, shaped, m.advances};
   WordWalk start;
   float room = available;
+  if (std::optional<std::size_t> cut = earlier_cut(m, available)) {
+    // The old building cut this word the same way up to row `*cut`: its
+    // first piece ends the open row, the rows between are the old ones.
+    const BuiltLines& old = resume->old;
+    const std::size_t first = rows.size() + 1;
+    RowPiece piece = old.rows[first - 1].pieces.back();
+    push_piece(std::move(piece));
+    close_cut_row();
+    // Their cuts read only glyphs this shaping kept: they are its cuts.
+    for (std::size_t r = first; r < *cut; ++r) {
+      rows.push_back(std::move(resume->old.rows[r]));
+      starts.push_back(old.starts[r]);
+      starts.back().cut.shaping = m.version;
+    }
+    const RowStart& at = starts.emplace_back(old.starts[*cut]);
+    starts.back().cut.shaping = m.version;
+    resume->taken_from = first;
+    resume->taken_to = *cut;
+    running_char = at.running_char;
+    band.line_counter = at.line_counter;
+    band.position.reset();
+    find_line_band(band);
+    band_start = rows.size();
+    start.index = at.cut.characters;
+    start.byte = at.cut.byte;
+    start.shaped_at = at.cut.shaped_at;
+    start.glyph = at.cut.glyph;
+    start.pen = at.cut.pen;
+    room = frame.width;
+  }
   while (!word.at_end(start)) {
-    // At least one character, then as many as fit.
+    // At least one character, then as many as fit. `read` is the furthest
+    // the cut looks: what it decides by.
     WordWalk end = word.step(start);
+    WordWalk read = end;
     std::optional<WordWalk> after_dash;
     if (is_dash(end.value)) after_dash = end;
     while (!word.at_end(end)) {
       const WordWalk next = word.step(end);
+      read = next;
       if (!(next.pen - start.pen <= room)) break;
       end = next;
       if (is_dash(end.value)) after_dash = end;
@@ -163,21 +196,69 @@ void Builder::split_long_word(const InlineText& item, MeasuredText& m, float ava
       if (after_dash) end = *after_dash;
       while (!word.at_end(end)) {
         const WordWalk next = word.step(end);
+        if (next.byte > read.byte) read = next;
         if (!is_combining_mark(next.value)) break;
         end = next;
       }
     }
-    std::vector<PieceGlyph> glyphs;
-    glyphs.reserve(end.glyph - start.glyph);
-    for (std::size_t g = start.glyph; g < end.glyph; ++g) {
-      glyphs.push_back(PieceGlyph{m.glyphs[g].glyph_id, m.glyphs[g].x - start.pen});
+    const bool more = !word.at_end(end);
+    push_cut(glyphs_between(m, start.glyph, end.glyph, start.pen),
+             item.text.substr(start.byte, end.byte - start.byte), end.pen - start.pen, start.index, end.index,
+             more);
+    if (more) {
+      // The last character read was decoded from at most this many bytes
+      // on, and the glyph after those it took was looked at.
+      constexpr std::size_t kDecodeReach = 3;
+      WordCut cut;
+      cut.byte = static_cast<std::uint32_t>(end.byte);
+      cut.shaped_at = end.shaped_at;
+      cut.glyph = static_cast<std::uint32_t>(end.glyph);
+      cut.characters = static_cast<std::uint32_t>(end.index);
+      cut.pen = end.pen;
+      cut.read_bytes = static_cast<std::uint32_t>(read.byte + kDecodeReach);
+      cut.read_glyphs = static_cast<std::uint32_t>(read.glyph + 1);
+      cut.room = available;
+      cut.shaping = m.version;
+      row_started(this->item, false, cut);
     }
-    push_cut(std::move(glyphs), item.text.substr(start.byte, end.byte - start.byte), end.pen - start.pen,
-             start.index, end.index, !word.at_end(end));
     start = end;
     room = frame.width;
   }
   gap_width = 0;
+}
+
+std::optional<std::size_t> Builder::earlier_cut(const MeasuredText& m, float available) const {
+  if (resume == nullptr || resume->edited_word != item || m.version == 0) return std::nullopt;
+  const BuiltLines& old = resume->old;
+  // The old rows that began inside this word, in order.
+  auto it = std::lower_bound(old.starts.begin(), old.starts.end(), item,
+                             [](const RowStart& s, std::size_t value) { return s.item < value; });
+  while (it != old.starts.end() && it->item == item && it->clean) ++it;
+  if (it == old.starts.end() || it->item != item) return std::nullopt;
+  const auto first = static_cast<std::size_t>(it - old.starts.begin());
+  // The word starts as it did: on the same row, the same band, with the
+  // same room.
+  if (it->cut.shaping == 0 || first != rows.size() + 1 || first > old.rows.size() ||
+      it->line_counter != band.line_counter + 1 || it->cut.room != available) {
+    return std::nullopt;
+  }
+  // Glyphs the old cuts read that are still as they were.
+  std::size_t same = 0;
+  if (it->cut.shaping == m.version) {
+    same = m.shaped->glyphs.size();
+  } else if (it->cut.shaping == m.earlier_version) {
+    same = m.same_glyphs;
+  }
+  std::optional<std::size_t> last;
+  for (std::size_t r = first; r < old.starts.size() && r < old.rows.size(); ++r) {
+    const RowStart& s = old.starts[r];
+    if (s.item != item || s.clean || s.cut.shaping != it->cut.shaping ||
+        s.cut.read_bytes > resume->edited_word_kept_bytes || s.cut.read_glyphs > same) {
+      break;
+    }
+    last = r;
+  }
+  return last;
 }
 
 }  // namespace line_detail

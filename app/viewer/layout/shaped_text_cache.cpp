@@ -1,14 +1,27 @@
 #include "viewer/layout/shaped_text_cache.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace viewer::layout {
 namespace {
 
-const velm_text::ReusableShaping& shape_long(ShapedTextCache& cache, const velm_text::ShapingFace& face,
-                                             FaceKey face_key, std::string_view text,
-                                             std::uint32_t size_half_points) {
+// Shared by every cache, so a version never stands for two contents even
+// when line buildings and caches are mixed.
+std::atomic<std::uint64_t> last_version{0};
+
+// The entry holds a new text or placement, whose first `same` glyphs are
+// those of the one before (none when it was made afresh).
+void renew(LongShaping& kept, std::uint64_t earlier, std::size_t same) {
+  kept.earlier_version = earlier;
+  kept.same_glyphs = same;
+  kept.version = last_version.fetch_add(1, std::memory_order_relaxed) + 1;
+  kept.placement.placed = std::min(kept.placement.placed, same);
+}
+
+LongShaping& shape_long(ShapedTextCache& cache, const velm_text::ShapingFace& face, FaceKey face_key,
+                        std::string_view text, std::uint32_t size_half_points) {
   const auto replaced = velm_text::replace_soft_hyphens(text);
   const std::string_view shaped_text = velm_text::text_of(replaced);
   const std::uintptr_t face_id = face_key.identity();
@@ -18,7 +31,7 @@ const velm_text::ReusableShaping& shape_long(ShapedTextCache& cache, const velm_
     if (kept.face_id != face_id || kept.size != size_half_points) continue;
     if (kept.shaping.text == shaped_text) {
       kept.last_use = ++cache.long_uses;
-      return kept.shaping;
+      return kept;
     }
     const velm_text::SharedEnds ends = velm_text::shared_ends(kept.shaping.text, shaped_text);
     const std::size_t shared = ends.start + ends.end;
@@ -32,7 +45,8 @@ const velm_text::ReusableShaping& shape_long(ShapedTextCache& cache, const velm_
   if (nearest != nullptr && 2 * nearest_shared >= shaped_text.size()) {
     nearest->shaping = velm_text::reshape_edited(face, std::move(nearest->shaping), text);
     nearest->last_use = ++cache.long_uses;
-    return nearest->shaping;
+    renew(*nearest, nearest->version, nearest->shaping.kept_head);
+    return *nearest;
   }
   LongShaping* slot = nullptr;
   if (cache.long_texts.size() < kLongShapingsKept) {
@@ -46,10 +60,63 @@ const velm_text::ReusableShaping& shape_long(ShapedTextCache& cache, const velm_
   slot->size = size_half_points;
   slot->last_use = ++cache.long_uses;
   slot->shaping = velm_text::shape_reusable(face, text, size_half_points, {velm_text::kKernOn});
-  return slot->shaping;
+  renew(*slot, 0, 0);
+  return *slot;
+}
+
+// The first glyph from `from` on that `stops` holds for; the glyph count
+// when none does.
+template <typename Stops>
+std::size_t first_from(const std::vector<velm_text::ShapedGlyph>& glyphs, std::size_t from, Stops stops) {
+  for (std::size_t g = from; g < glyphs.size(); ++g) {
+    if (stops(g)) return g;
+  }
+  return glyphs.size();
 }
 
 }  // namespace
+
+const LongShaping* placed_long_text(ShapedTextCache& cache, const velm_text::ShapingFace& face,
+                                    FaceKey face_key, std::string_view text, std::uint32_t size_half_points,
+                                    float scale, float spacing) {
+  if (text.size() <= kShapeCacheMaxText || text.size() > kLongShapingMaxText) return nullptr;
+  LongShaping& kept = shape_long(cache, face, face_key, text, size_half_points);
+  LongPlacement& at = kept.placement;
+  // Placing the same glyphs with another scale or spacing changes them all.
+  if (at.scale != scale || at.spacing != spacing) {
+    renew(kept, kept.version, 0);
+    at.scale = scale;
+    at.spacing = spacing;
+  }
+  const std::vector<velm_text::ShapedGlyph>& glyphs = kept.shaping.run.glyphs;
+  const std::size_t count = glyphs.size();
+  const std::size_t from = std::min(at.placed, count);
+  if (from == count && at.x.size() == count) return &kept;
+  at.x.resize(count);
+  at.advances.resize(count);
+  at.pens.resize(count + 1);
+  if (from == 0) at.pens[0] = 0;
+  // A left fold from the first glyph changed: every later value is what
+  // placing the whole text gives.
+  const std::uint16_t upem = face.units_per_em();
+  float pen = at.pens[from];
+  for (std::size_t g = from; g < count; ++g) {
+    const GlyphPlace place = place_glyph(glyphs[g], size_half_points, upem, scale, spacing, pen);
+    at.x[g] = place.x;
+    at.advances[g] = place.advance;
+    pen += place.advance;
+    at.pens[g + 1] = pen;
+  }
+  if (from == 0 || at.first_missing >= from) {
+    at.first_missing = first_from(glyphs, from, [&](std::size_t g) { return glyphs[g].glyph_id == 0; });
+  }
+  if (from == 0 || at.first_unordered >= from) {
+    at.first_unordered = first_from(glyphs, std::max<std::size_t>(from, 1),
+                                    [&](std::size_t g) { return glyphs[g].cluster < glyphs[g - 1].cluster; });
+  }
+  at.placed = count;
+  return &kept;
+}
 
 const velm_text::ShapedRun& shape_cached(ShapedTextCache& cache, const velm_text::ShapingFace& face,
                                          FaceKey face_key, std::string_view text,
@@ -59,7 +126,7 @@ const velm_text::ShapedRun& shape_cached(ShapedTextCache& cache, const velm_text
     return uncached;
   }
   if (text.size() > kShapeCacheMaxText) {
-    uncached = shape_long(cache, face, face_key, text, size_half_points).run;
+    uncached = shape_long(cache, face, face_key, text, size_half_points).shaping.run;
     return uncached;
   }
   // The face key's identity stands for the face in a few bytes.

@@ -32,11 +32,34 @@ inline constexpr std::size_t kLongShapingMaxText = 256 * 1024;
 // endless distinct words cannot grow it without bound.
 inline constexpr std::size_t kShapeCacheMaxEntries = 1u << 16;
 
+// Where a kept long text's glyphs lie along a line, in twips: what line
+// building reads of every glyph, kept beside the shaping so an edit places
+// again only the glyphs from the first one it changed.
+struct LongPlacement {
+  float scale = 0;  // the run's horizontal scale and spacing they were placed with
+  float spacing = 0;
+  std::vector<float> x;             // the glyph's x from the text's start, its offset taken in
+  std::vector<float> advances;      // with scale and spacing
+  std::vector<float> pens;          // the pen before each glyph, and after the last
+  std::size_t placed = 0;           // glyphs whose values hold for the shaping as it is
+  std::size_t first_missing = 0;    // the first glyph the face has not; the glyph count when none
+  std::size_t first_unordered = 0;  // the first glyph whose cluster lies before the one before it
+};
+
 struct LongShaping {
   std::uintptr_t face_id = 0;  // the face key's identity
   std::uint32_t size = 0;      // half-points
   std::uint64_t last_use = 0;
   velm_text::ReusableShaping shaping;
+  LongPlacement placement;
+  // Unique in the process for each text and placement the entry held, so a
+  // line building can tell later whether the glyphs it read are still
+  // these; never 0.
+  std::uint64_t version = 0;
+  // The version it was edited from (0 when made afresh), and the glyphs
+  // [0, same_glyphs) that edit left exactly as they were, placement too.
+  std::uint64_t earlier_version = 0;
+  std::size_t same_glyphs = 0;
 };
 
 struct ShapedTextCache {
@@ -53,5 +76,33 @@ struct ShapedTextCache {
 const velm_text::ShapedRun& shape_cached(ShapedTextCache& cache, const velm_text::ShapingFace& face,
                                          FaceKey face_key, std::string_view text,
                                          std::uint32_t size_half_points, velm_text::ShapedRun& uncached);
+
+// A glyph's x along the line (its offset taken in) and its advance with the
+// run's scale and spacing, in twips, from the pen before it.
+struct GlyphPlace {
+  float x = 0;
+  float advance = 0;
+};
+inline GlyphPlace place_glyph(const velm_text::ShapedGlyph& glyph, std::uint32_t size_half_points,
+                              std::uint16_t units_per_em, float scale, float spacing, float pen) {
+  // Most glyphs have no offset, and 0 twips added changes no pen.
+  const float x = glyph.x_offset == 0 ? pen
+                                      : static_cast<float>(velm_text::font_units_to_twips(
+                                            glyph.x_offset, size_half_points, units_per_em)) +
+                                            pen;
+  const float advance =
+      static_cast<float>(velm_text::font_units_to_twips(glyph.x_advance, size_half_points, units_per_em) *
+                         scale) +
+      spacing;
+  return GlyphPlace{x, advance};
+}
+
+// A long text (longer than `kShapeCacheMaxText`, at most
+// `kLongShapingMaxText`) shaped as `shape_cached` shapes it and its glyphs
+// placed with `scale` and `spacing`, from the kept long texts; null for any
+// other text. Valid until the next call on the same cache.
+const LongShaping* placed_long_text(ShapedTextCache& cache, const velm_text::ShapingFace& face,
+                                    FaceKey face_key, std::string_view text, std::uint32_t size_half_points,
+                                    float scale, float spacing);
 
 }  // namespace viewer::layout

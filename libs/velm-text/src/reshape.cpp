@@ -141,6 +141,7 @@ void splice(ReusableShaping& earlier, const Joins& joins, const detail::SpanShap
   earlier.run.total_advance = advance;
   detail::set_run_widths(earlier.run, units_per_em);
   earlier.kept_glyphs = joins.head + (count - joins.tail);
+  earlier.kept_head = joins.head;
 }
 
 std::uint64_t eight_bytes(const char* at) {
@@ -194,8 +195,10 @@ ReusableShaping reshape_edited(const ShapingFace& face, ReusableShaping earlier,
                       !new_text.empty() && new_text.size() <= static_cast<std::size_t>(INT_MAX);
   if (!usable) return shape_reusable(face, text, earlier.run.size, earlier.features);
   earlier.kept_glyphs = 0;
+  earlier.kept_head = 0;
   if (new_text == earlier.text) {
     earlier.kept_glyphs = earlier.run.glyphs.size();
+    earlier.kept_head = earlier.kept_glyphs;
     return earlier;
   }
 

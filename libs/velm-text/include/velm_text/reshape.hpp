@@ -32,6 +32,9 @@ struct ReusableShaping {
   bool keepable = false;
   // Glyphs the last `reshape_edited` kept instead of shaping them again.
   std::size_t kept_glyphs = 0;
+  // Of those, the ones before the edit: glyphs [0, kept_head) are the
+  // earlier shaping's first glyphs, unchanged.
+  std::size_t kept_head = 0;
 };
 
 // The bytes two texts share at their starts and, of the rest, at their
