@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,107 @@ TEST(LineReuse, AnEditPastARowsFirstItemKeepsTheRowBeforeAsAFreshBuildingWould) 
     }
   }
   EXPECT_GT(kept_a_row, 0u);
+}
+
+// The first character of the rows that begin inside the long word.
+std::vector<std::size_t> cuts_of(const BuiltLines& built) {
+  std::vector<std::size_t> cuts;
+  for (std::size_t r = 0; r < built.rows.size(); ++r) {
+    if (!built.starts[r].clean) cuts.push_back(built.rows[r].first_char);
+  }
+  return cuts;
+}
+
+TEST(LineReuse, ALongWordTypedIntoIsCutAsAFreshBuildingCutsIt) {
+  // A word of many rows with kerning pairs (AV, To, Wa, LT) edited again
+  // and again, each edit built from the building before it: the rows the
+  // edit left are taken over, the rest cut again, and every building is
+  // what a fresh one gives, in this context and in one that never saw the
+  // word (positions are the same sums whatever was kept).
+  REQUIRE_LINE_FONT();
+  Lines lines;
+  Lines elsewhere;
+  const LineContext ctx{lines.fonts, lines.default_tab_stop};
+  const LineContext fresh_ctx{elsewhere.fonts, elsewhere.default_tab_stop};
+  const LineFrame frame = layout_test::frame_of(4000);
+  std::string word;
+  for (int i = 0; i < 40; ++i) word += "AVATARToWaLTVAfly";
+  const std::string head = "Some words before ";
+  std::string text = head + word + " and a few words after it.";
+  std::vector<FloatAnchorPos> anchors;
+  Paragraph now{items_of(text), {}, false};
+  BuiltLines built = build_lines_from(ctx, now.line(), frame, anchors);
+  ASSERT_GT(cuts_of(built).size(), 10u);
+  const std::size_t word_start = head.size();
+  // Each edit: where (a function of the text and the current cuts), how
+  // many bytes go, what comes.
+  struct Edit {
+    const char* name;
+    std::function<std::size_t(const std::string&, const std::vector<std::size_t>&)> at;
+    std::size_t count;
+    std::string with;
+    bool keeps_rows;  // rows of the word before the edit are taken over
+  };
+  const auto word_end = [&](const std::string& t) { return t.find(' ', word_start); };
+  const auto cut = [](std::size_t k) {
+    return [k](const std::string&, const std::vector<std::size_t>& cuts) { return cuts[k]; };
+  };
+  const auto before_cut = [](std::size_t k, std::size_t by) {
+    return [k, by](const std::string&, const std::vector<std::size_t>& cuts) { return cuts[k] - by; };
+  };
+  const std::vector<Edit> edits = {
+      {"a letter typed at the word's start", [&](auto&, auto&) { return word_start; }, 0, "x", false},
+      {"a letter typed in its middle",
+       [&](const std::string& t, auto&) { return (word_start + word_end(t)) / 2; }, 0, "q", true},
+      {"a letter typed at its end", [&](const std::string& t, auto&) { return word_end(t); }, 0, "z", true},
+      {"a letter typed where a row begins", cut(6), 0, "V", true},
+      {"a letter typed just before a row begins", before_cut(6, 1), 0, "V", true},
+      {"a kerning pair made across a row's start", cut(7), 1, "V", true},
+      {"a kerning pair broken before a row's start", before_cut(8, 1), 1, "m", true},
+      {"a row grown across its end", before_cut(5, 3), 0, "growinggrowinggrowinggrowing", true},
+      {"deleted back over a row's start", before_cut(6, 5), 10, "", true},
+      {"a dash typed before a row's end", before_cut(7, 4), 0, "-", true},
+      // The shaped text stays the same ("-" either way); the cut before
+      // the row does not.
+      {"that dash made a soft hyphen", [](const std::string& t, auto&) { return t.find('-'); }, 1, "\u00AD",
+       true},
+      {"a combining mark on a row's last letter", cut(8), 0, "\u0301", true},
+      {"the word's last letters deleted", [&](const std::string& t, auto&) { return word_end(t) - 3; }, 3, "",
+       true},
+      {"the word's first letter deleted", [&](auto&, auto&) { return word_start; }, 1, "", false},
+  };
+  std::vector<Edit> typing;
+  for (int key = 0; key < 24; ++key) {
+    typing.push_back({"typed on at a row's start, key by key", before_cut(4, 0), 0,
+                      std::string(1, "AVTo"[key % 4]), true});
+  }
+  std::size_t taken = 0;
+  std::size_t step = 0;
+  for (const std::vector<Edit>* list : std::initializer_list<const std::vector<Edit>*>{&edits, &typing}) {
+    for (const Edit& edit : *list) {
+      const std::vector<std::size_t> cuts = cuts_of(built);
+      ASSERT_GT(cuts.size(), 8u);
+      const std::size_t at = edit.at(text, cuts);
+      SCOPED_TRACE(testing::Message() << edit.name << " at " << at << " (step " << step++ << ")");
+      text.replace(at, edit.count, edit.with);
+      const Paragraph before = now;
+      now = Paragraph{items_of(text), {}, false};
+      CachedLines old{LineInputs{}, before.items, std::move(built)};
+      std::optional<LineResume> resume = resume_after_edit(old, now.items);
+      ASSERT_TRUE(resume.has_value());
+      built = build_lines_from(ctx, now.line(), frame, anchors, &*resume);
+      if (edit.keeps_rows) {
+        EXPECT_GT(resume->taken_to, resume->taken_from) << "the word was cut again from its start";
+      }
+      taken += resume->taken_to - resume->taken_from;
+      const BuiltLines fresh = build_lines_from(ctx, now.line(), frame, anchors);
+      ASSERT_EQ(built.rows, fresh.rows);
+      ASSERT_EQ(built.starts, fresh.starts);
+      ASSERT_EQ(built.rows, build_lines_from(fresh_ctx, now.line(), frame, anchors).rows);
+    }
+  }
+  EXPECT_GT(taken, 100u);
+  EXPECT_TRUE(anchors.empty());
 }
 
 TEST(LineReuse, JoinedRowsComeFromTheOldBuildingShifted) {
