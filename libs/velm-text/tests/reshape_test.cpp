@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -109,6 +110,17 @@ TEST(SharedEnds, FindTheEditBetweenTwoTexts) {
   }
 }
 
+// The glyphs said to be kept before the edit are the earlier first glyphs,
+// clusters included.
+void expect_head_kept(const std::vector<velm_text::ShapedGlyph>& earlier,
+                      const velm_text::ReusableShaping& reshaped, const std::string& label) {
+  ASSERT_LE(reshaped.kept_head, reshaped.kept_glyphs) << label;
+  ASSERT_LE(reshaped.kept_head, std::min(earlier.size(), reshaped.run.glyphs.size())) << label;
+  EXPECT_TRUE(std::equal(earlier.begin(), earlier.begin() + static_cast<std::ptrdiff_t>(reshaped.kept_head),
+                         reshaped.run.glyphs.begin()))
+      << label;
+}
+
 TEST(ReshapeEdited, EqualsShapingTheWholeEditedText) {
   bool any_face = false;
   for (const char* family : kFamilies) {
@@ -119,9 +131,11 @@ TEST(ReshapeEdited, EqualsShapingTheWholeEditedText) {
       const std::string label = std::string(family) + ": " + edit.name;
       velm_text::ReusableShaping earlier =
           velm_text::shape_reusable(*face, edit.before, 24, {velm_text::kKernOn});
+      const std::vector<velm_text::ShapedGlyph> earlier_glyphs = earlier.run.glyphs;
       const velm_text::ReusableShaping reshaped =
           velm_text::reshape_edited(*face, std::move(earlier), edit.after);
       expect_shaped_whole(*face, reshaped, edit.after, label);
+      expect_head_kept(earlier_glyphs, reshaped, label);
     }
   }
   if (!any_face) GTEST_SKIP() << "none of the fonts is installed";
@@ -159,10 +173,12 @@ TEST(ReshapeEdited, ChainsOfRandomEditsEqualShapingTheWholeText) {
         std::string typed;
         for (std::uint32_t n = random() % 4; n > 0; --n) typed += piece();
         text.replace(from, to - from, typed);
+        const std::vector<velm_text::ShapedGlyph> earlier_glyphs = shaping.run.glyphs;
         shaping = velm_text::reshape_edited(*face, std::move(shaping), text);
-        expect_shaped_whole(*face, shaping, text,
-                            std::string(family) + " chain " + std::to_string(chain) + " step " +
-                                std::to_string(step) + ": " + text);
+        const std::string label = std::string(family) + " chain " + std::to_string(chain) + " step " +
+                                  std::to_string(step) + ": " + text;
+        expect_shaped_whole(*face, shaping, text, label);
+        expect_head_kept(earlier_glyphs, shaping, label);
         if (testing::Test::HasFailure()) return;
       }
     }
