@@ -406,4 +406,88 @@ TEST(ShapedTextCache, EditedLongTextsGiveWhatShapingGives) {
   EXPECT_EQ(cache.long_texts.size(), kept_texts);
 }
 
+// A long word edited key by key, its glyphs placed with one scale and
+// spacing and then another: every placement is what placing the whole
+// shaped text gives, bit for bit, and the glyphs an edit is said to have
+// left are the ones placed before it.
+TEST(ShapedTextCache, EditedLongTextsArePlacedAsTheWholeTextIs) {
+  if (!layout_test::installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans not installed";
+  using namespace viewer::layout;
+  LayoutFonts fonts = layout_test::system_fonts();
+  const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, layout_test::request("DejaVu Sans"));
+  ASSERT_NE(face, nullptr);
+  ShapedTextCache& cache = fonts.shaped_texts;
+  std::string word = "AVATARWaterfallsTypographyOfficeAffiliationYesterday\u00ADTomorrowQuarterly";
+  struct Key {
+    std::size_t at;
+    std::string typed;
+    float scale;
+    float spacing;
+  };
+  std::vector<Key> keys;
+  for (int key = 0; key < 60; ++key) {
+    // A character the face lacks (CJK) and a mark now and then, and a
+    // change of scale or spacing every twentieth key.
+    const std::string typed = key % 17 == 5   ? "\u6F22"
+                              : key % 11 == 3 ? "\u0301"
+                                              : std::string(1, "AVTfilo"[key % 7]);
+    keys.push_back({static_cast<std::size_t>(key * 7 % 50) + 10, typed, key < 20 ? 1.0f : 1.5f,
+                    key < 40 ? 0.0f : 12.0f});
+  }
+  keys.push_back({0, "", 1.5f, 12.0f});  // the same text again
+  std::vector<float> earlier_x;
+  std::vector<float> earlier_advances;
+  std::uint64_t earlier_version = 0;
+  std::size_t keys_keeping = 0;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const Key& key = keys[k];
+    word.insert(key.at, key.typed);
+    const std::string label = "key " + std::to_string(k);
+    const LongShaping* kept = placed_long_text(cache, *face, "DejaVuSans", word, 24, key.scale, key.spacing);
+    ASSERT_NE(kept, nullptr) << label;
+    const velm_text::ShapedRun whole = velm_text::shape_run(*face, word, 24, {velm_text::kKernOn});
+    ASSERT_EQ(kept->shaping.run.glyphs, whole.glyphs) << label;
+    const LongPlacement& placed = kept->placement;
+    float pen = 0;
+    std::size_t missing = whole.glyphs.size();
+    std::size_t unordered = whole.glyphs.size();
+    ASSERT_EQ(placed.x.size(), whole.glyphs.size()) << label;
+    ASSERT_EQ(placed.pens.size(), whole.glyphs.size() + 1) << label;
+    for (std::size_t g = 0; g < whole.glyphs.size(); ++g) {
+      const GlyphPlace place =
+          place_glyph(whole.glyphs[g], 24, face->units_per_em(), key.scale, key.spacing, pen);
+      ASSERT_EQ(placed.pens[g], pen) << label << " glyph " << g;
+      ASSERT_EQ(placed.x[g], place.x) << label << " glyph " << g;
+      ASSERT_EQ(placed.advances[g], place.advance) << label << " glyph " << g;
+      pen += place.advance;
+      if (whole.glyphs[g].glyph_id == 0) missing = std::min(missing, g);
+      if (g > 0 && whole.glyphs[g].cluster < whole.glyphs[g - 1].cluster) unordered = std::min(unordered, g);
+    }
+    EXPECT_EQ(placed.pens.back(), pen) << label;
+    EXPECT_EQ(placed.first_missing, missing) << label;
+    EXPECT_EQ(placed.first_unordered, unordered) << label;
+    // Versions: new for every text or placement, chained to the one before.
+    if (key.typed.empty()) {
+      EXPECT_EQ(kept->version, earlier_version) << label;
+    } else {
+      EXPECT_NE(kept->version, earlier_version) << label;
+      if (kept->earlier_version == earlier_version) {
+        ASSERT_LE(kept->same_glyphs, std::min(earlier_x.size(), placed.x.size())) << label;
+        const auto same = static_cast<std::ptrdiff_t>(kept->same_glyphs);
+        keys_keeping += kept->same_glyphs > 0 ? 1 : 0;
+        EXPECT_TRUE(std::equal(earlier_x.begin(), earlier_x.begin() + same, placed.x.begin())) << label;
+        EXPECT_TRUE(
+            std::equal(earlier_advances.begin(), earlier_advances.begin() + same, placed.advances.begin()))
+            << label;
+      }
+    }
+    earlier_x = placed.x;
+    earlier_advances = placed.advances;
+    earlier_version = kept->version;
+  }
+  // Most keys left glyphs before their edit where they were.
+  EXPECT_GT(keys_keeping, keys.size() / 2);
+  EXPECT_EQ(placed_long_text(cache, *face, "DejaVuSans", "short", 24, 1, 0), nullptr);
+}
+
 }  // namespace
