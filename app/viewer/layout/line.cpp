@@ -65,8 +65,11 @@ MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face
   m.spacing = static_cast<float>(props.char_spacing);
   m.characters = character_count(text);
   const std::uint16_t upem = face.units_per_em();
-  if (const LongShaping* kept =
-          placed_long_text(fonts.shaped_texts, face, font_key, text, props.render_size, m.scale, m.spacing)) {
+  const LongShaping* kept =
+      text.size() > kShapeCacheMaxText
+          ? placed_long_text(fonts.shaped_texts, face, font_key, text, props.render_size, m.scale, m.spacing)
+          : nullptr;
+  if (kept != nullptr) {
     // A long word is placed once and kept: an edit places only the glyphs
     // from the first one it changed.
     m.shaped = &kept->shaping.run;
@@ -84,16 +87,20 @@ MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face
     m.glyphs.reserve(m.shaped->glyphs.size());
     advances.clear();
     advances.reserve(m.shaped->glyphs.size());
-    const velm_text::ShapedGlyph* previous = nullptr;
+    bool missing = false;
+    bool ordered = true;
+    std::uint32_t cluster = 0;
     for (const velm_text::ShapedGlyph& g : m.shaped->glyphs) {
       const GlyphPlace place = place_glyph(g, props.render_size, upem, m.scale, m.spacing, p);
       m.glyphs.push_back(PieceGlyph{g.glyph_id, place.x});
       advances.push_back(place.advance);
       p += place.advance;
-      m.missing = m.missing || g.glyph_id == 0;
-      m.ordered = m.ordered && (previous == nullptr || previous->cluster <= g.cluster);
-      previous = &g;
+      missing |= g.glyph_id == 0;
+      ordered &= g.cluster >= cluster;
+      cluster = g.cluster;
     }
+    m.missing = missing;
+    m.ordered = ordered;
     m.advances = advances;
     m.glyph_pen = p;
   }
