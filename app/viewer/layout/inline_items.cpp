@@ -126,15 +126,16 @@ std::uint32_t push_text_pieces(const RunProps& props, const std::optional<RunPro
                                std::vector<InlineItem>& items, std::uint32_t position,
                                std::string_view text) {
   const std::size_t size = text.size();
-  // At most a word and a space per space, and the last word: room made at
-  // once (growing as a vector grows) rather than moving every piece on
-  // each reallocation. A piece holds a byte at least, so with room for
-  // every byte there is nothing to count.
-  if (items.capacity() - items.size() < size) {
+  // When the list is full: room for at most a word and a space per space
+  // left, and the last word, made at once (growing as a vector grows)
+  // rather than moving every piece on each reallocation. Callers that made
+  // room for the whole paragraph never count.
+  const auto make_room = [&](std::size_t from) {
+    if (items.size() < items.capacity()) return;
     const std::size_t most =
-        items.size() + 2 * static_cast<std::size_t>(std::count(text.begin(), text.end(), ' ')) + 1;
-    if (most > items.capacity()) items.reserve(std::max(most, 2 * items.capacity()));
-  }
+        items.size() + 2 * static_cast<std::size_t>(std::count(text.begin() + from, text.end(), ' ')) + 1;
+    items.reserve(std::max(most, 2 * items.capacity()));
+  };
   const auto byte_at = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const auto class_at = [text, size](std::size_t i, const Decoded& c) {
     const char32_t next = i + c.length < size ? decode_at(text, i + c.length).value : 0;
@@ -147,6 +148,7 @@ std::uint32_t push_text_pieces(const RunProps& props, const std::optional<RunPro
     if (byte_at(at) == ' ') {
       while (at < size && byte_at(at) == ' ') ++at;
       position += static_cast<std::uint32_t>(at - start);
+      make_room(start);
       push_text_piece(props, east_asian, items, start_position, true, ScriptClass::Other,
                       std::string(text.substr(start, at - start)));
       continue;
@@ -174,6 +176,7 @@ std::uint32_t push_text_pieces(const RunProps& props, const std::optional<RunPro
       at += c.length;
       ++position;
     }
+    make_room(start);
     push_text_piece(props, east_asian, items, start_position, false, piece_class,
                     std::string(text.substr(start, at - start)));
   }
