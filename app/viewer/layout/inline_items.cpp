@@ -33,8 +33,9 @@ std::size_t plain_ascii_end(std::string_view text, std::size_t at) {
   while (text.size() - at >= sizeof(std::uint64_t)) {
     std::uint64_t word = 0;
     std::memcpy(&word, text.data() + at, sizeof word);
-    // A byte's high bit is set when the byte is not ASCII, or is a space
-    // (its difference from a space, with the carry kept in the byte, is zero).
+    // A byte stops the walk when its high bit is set (not ASCII) or when it
+    // is a space: XOR with spaces makes it zero, and the zero test sets its
+    // high bit with no carry into or out of its neighbours.
     const std::uint64_t other = word ^ kSpaces;
     const std::uint64_t zero = ~(((other & kLow) + kLow) | other) & kHigh;
     if (((word & kHigh) | zero) != 0) break;
