@@ -1,6 +1,7 @@
 #include "viewer/layout/inline_items.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "velm_base/utf8.hpp"
 #include "viewer/layout/overloaded.hpp"
@@ -21,6 +22,27 @@ Decoded decode_at(std::string_view text, std::size_t at) {
   if (const auto byte = static_cast<unsigned char>(text[at]); byte < 0x80) return {byte, 1};
   if (auto scalar = velm_base::decode_utf8_at(text, at)) return {scalar->value, scalar->length};
   return {U'\uFFFD', 1};
+}
+
+// The first byte from `at` on that is a space or not ASCII (the text's
+// size when there is none), eight bytes to a test.
+std::size_t plain_ascii_end(std::string_view text, std::size_t at) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+  while (text.size() - at >= sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    // A byte stops the walk when its high bit is set (not ASCII) or when it
+    // is a space: XOR with spaces makes it zero, and the zero test sets its
+    // high bit with no carry into or out of its neighbours.
+    const std::uint64_t other = word ^ kSpaces;
+    const std::uint64_t zero = ~(((other & kLow) + kLow) | other) & kHigh;
+    if (((word & kHigh) | zero) != 0) break;
+    at += sizeof word;
+  }
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80 && text[at] != ' ') ++at;
+  return at;
 }
 
 void push_float(InlineOutputs& out, const SourceDrawing& drawing) {
@@ -92,71 +114,72 @@ void push_text_piece(const RunProps& props, const std::optional<RunProps>& east_
                      std::string text) {
   const bool east_asian_class =
       script == ScriptClass::Korean || script == ScriptClass::Chinese || script == ScriptClass::Japanese;
-  // Built where it lies: a paragraph holds thousands of pieces, and each
-  // copy or move of one carries its formatting along.
-  auto& piece = std::get<InlineText>(items.emplace_back(std::in_place_type<InlineText>));
-  piece.space = space;
-  piece.position = position;
-  piece.text = std::move(text);
-  piece.props = east_asian_class && east_asian ? *east_asian : props;
+  // Built where it lies, its formatting copied once: a paragraph holds
+  // thousands of pieces, and each copy or move of one carries its
+  // formatting along.
+  auto& piece = std::get<InlineText>(
+      items.emplace_back(std::in_place_type<InlineText>, space, position, std::move(text),
+                         east_asian_class && east_asian ? *east_asian : props));
   piece.props.script = script;
 }
 
 std::uint32_t push_text_pieces(const RunProps& props, const std::optional<RunProps>& east_asian,
                                std::vector<InlineItem>& items, std::uint32_t position,
                                std::string_view text) {
-  // At most a word and a space per space, and the last word: room made at
-  // once (growing as a vector grows) rather than moving every piece on
-  // each reallocation.
-  const std::size_t most =
-      items.size() + 2 * static_cast<std::size_t>(std::count(text.begin(), text.end(), ' ')) + 1;
-  if (most > items.capacity()) items.reserve(std::max(most, 2 * items.capacity()));
-  std::size_t at = 0;
-  std::size_t piece_start = 0;
-  std::uint32_t piece_position = position;
-  bool piece_space = false;
-  ScriptClass piece_class = ScriptClass::Other;
-  bool have_piece = false;
+  const std::size_t size = text.size();
+  // When the list is full: room for at most a word and a space per space
+  // left, and the last word, made at once (growing as a vector grows)
+  // rather than moving every piece on each reallocation. Callers that made
+  // room for the whole paragraph never count.
+  const auto make_room = [&](std::size_t from) {
+    if (items.size() < items.capacity()) return;
+    const std::size_t most =
+        items.size() + 2 * static_cast<std::size_t>(std::count(text.begin() + from, text.end(), ' ')) + 1;
+    items.reserve(std::max(most, 2 * items.capacity()));
+  };
   const auto byte_at = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  while (at < text.size()) {
-    if (have_piece && !piece_space && piece_class == ScriptClass::Other) {
-      // ASCII letters go on an open word of the plain class without being
-      // classed one by one: only a following variation selector (never
-      // ASCII) could class one otherwise, so the letter before a non-ASCII
-      // character is left to be classed with it.
-      std::size_t end = at;
-      while (end < text.size() && byte_at(end) < 0x80 && byte_at(end) != ' ') ++end;
-      if (end < text.size() && byte_at(end) >= 0x80 && end > at) --end;
-      position += static_cast<std::uint32_t>(end - at);
-      at = end;
-      if (at == text.size()) break;
+  const auto class_at = [text, size](std::size_t i, const Decoded& c) {
+    const char32_t next = i + c.length < size ? decode_at(text, i + c.length).value : 0;
+    return script_class_of(c.value, next);
+  };
+  std::size_t at = 0;
+  while (at < size) {
+    const std::size_t start = at;
+    const std::uint32_t start_position = position;
+    if (byte_at(at) == ' ') {
+      while (at < size && byte_at(at) == ' ') ++at;
+      position += static_cast<std::uint32_t>(at - start);
+      make_room(start);
+      push_text_piece(props, east_asian, items, start_position, true, ScriptClass::Other,
+                      std::string(text.substr(start, at - start)));
+      continue;
     }
-    const Decoded c = decode_at(text, at);
-    bool space = false;
-    ScriptClass script = ScriptClass::Other;
-    if (c.value == U' ') {
-      space = true;
-    } else {
-      const char32_t next = at + c.length < text.size() ? decode_at(text, at + c.length).value : 0;
-      script = script_class_of(c.value, next);
-    }
-    if (!have_piece || space != piece_space || script != piece_class) {
-      if (have_piece) {
-        push_text_piece(props, east_asian, items, piece_position, piece_space, piece_class,
-                        std::string(text.substr(piece_start, at - piece_start)));
-      }
-      have_piece = true;
-      piece_start = at;
-      piece_position = position;
-      piece_space = space;
-      piece_class = script;
-    }
-    at += c.length;
+    const Decoded first = decode_at(text, at);
+    const ScriptClass piece_class = class_at(at, first);
+    at += first.length;
     ++position;
-  }
-  if (have_piece) {
-    push_text_piece(props, east_asian, items, piece_position, piece_space, piece_class,
-                    std::string(text.substr(piece_start)));
+    while (at < size) {
+      if (piece_class == ScriptClass::Other) {
+        // ASCII characters go on a word of the plain class without being
+        // classed one by one: only a following variation selector (never
+        // ASCII) could class one otherwise, so the character before a
+        // non-ASCII one is left to be classed with it.
+        std::size_t end = plain_ascii_end(text, at);
+        if (end < size && byte_at(end) >= 0x80 && end > at) --end;
+        position += static_cast<std::uint32_t>(end - at);
+        at = end;
+        if (at == size || byte_at(at) == ' ') break;
+      } else if (byte_at(at) == ' ') {
+        break;
+      }
+      const Decoded c = decode_at(text, at);
+      if (class_at(at, c) != piece_class) break;
+      at += c.length;
+      ++position;
+    }
+    make_room(start);
+    push_text_piece(props, east_asian, items, start_position, false, piece_class,
+                    std::string(text.substr(start, at - start)));
   }
   return position;
 }

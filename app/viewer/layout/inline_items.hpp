@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -27,7 +28,9 @@ struct SourceDrawing {
 };
 
 struct SourceText {
-  std::string text;
+  // The run's text where the model holds it: the pieces copy what they
+  // keep, so the content only has to outlive the collection.
+  std::string_view text;
 };
 struct SourceBreak {
   std::string type;  // the break's type attribute; "page" is a page break

@@ -295,10 +295,13 @@ bool KeptRows::move_row(std::size_t row, float top, LayoutPage& page, std::uint6
   LineBox& line = old_->lines[source.old_row];
   const float dy = top - line.top;
   const LayoutPage& from = old_->pages[source.page];
+  // A row that stands where it stood (those before the edit, mostly) takes
+  // its marks as they were.
   const auto moved_in = [dy](auto& to_list, const auto& from_list, std::size_t first, std::size_t count) {
     const std::size_t at = to_list.size();
     to_list.insert(to_list.end(), from_list.begin() + static_cast<std::ptrdiff_t>(first),
                    from_list.begin() + static_cast<std::ptrdiff_t>(first + count));
+    if (dy == 0) return;
     for (std::size_t k = at; k < to_list.size(); ++k) to_list[k].y += dy;
   };
   moved_in(page.glyphs, from.glyphs, source.glyph, source.marks.glyphs);

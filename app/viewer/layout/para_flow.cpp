@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include <fmt/format.h>
@@ -134,8 +135,17 @@ MarkCounts mark_counts(const LayoutPage& page) {
   return MarkCounts{page.glyphs.size(), page.rects.size(), page.images.size()};
 }
 void move_marks_to(LayoutPage& page, const MarkCounts& from, float top) {
+  // A row's glyphs mostly stand on one baseline: each run of equal ones is
+  // put on the grid once.
+  float last = std::numeric_limits<float>::quiet_NaN();
+  float moved = 0;
   for (std::size_t i = from.glyphs; i < page.glyphs.size(); ++i) {
-    page.glyphs[i].y = top + on_layout_grid(page.glyphs[i].y);
+    float& y = page.glyphs[i].y;
+    if (!(y == last)) {
+      last = y;
+      moved = top + on_layout_grid(y);
+    }
+    y = moved;
   }
   for (std::size_t i = from.rects; i < page.rects.size(); ++i) {
     page.rects[i].y = top + on_layout_grid(page.rects[i].y);

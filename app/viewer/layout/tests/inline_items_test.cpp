@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "velm_base/utf8.hpp"
+
 #include "viewer/layout/inline_items.hpp"
 #include "viewer/layout/script_class.hpp"
 
@@ -130,6 +134,54 @@ TEST(InlineItems, TextIsCutBySpacesAndScriptClasses) {
                                                 {0, 4, "caf\u00E9s", O},
                                                 {1, 9, " ", O},
                                                 {0, 10, "ok", O}});
+}
+
+// Each character classed on its own, with the character after it, and a
+// piece wherever the space flag or the class changes: what the cutting
+// gives, however it gets there.
+std::vector<Piece> pieces_char_by_char(std::string_view text) {
+  const auto decoded = [text](std::size_t at) -> std::pair<char32_t, std::size_t> {
+    if (auto scalar = velm_base::decode_utf8_at(text, at)) return {scalar->value, scalar->length};
+    return {U'\uFFFD', 1};
+  };
+  std::vector<Piece> result;
+  std::uint32_t position = 0;
+  for (std::size_t at = 0; at < text.size(); ++position) {
+    const auto [c, length] = decoded(at);
+    const char32_t next = at + length < text.size() ? decoded(at + length).first : 0;
+    const bool space = c == U' ';
+    const ScriptClass script = space ? ScriptClass::Other : script_class_of(c, next);
+    const std::uint8_t kind = space ? 1 : 0;
+    if (result.empty() || result.back().kind != kind || result.back().script != script) {
+      result.push_back({kind, position, "", script});
+    }
+    result.back().text += text.substr(at, length);
+    at += length;
+  }
+  return result;
+}
+
+TEST(InlineItems, RandomTextsAreCutAsCharacterByCharacterClassingCutsThem) {
+  // Long ASCII stretches (several words of eight bytes) broken by spaces,
+  // variation selectors, other scripts and damaged bytes at every offset.
+  const std::string_view fragments[] = {
+      "a",      "b",      "Q",      "#",      "1",          " ",    "  ",       "\uFE0F",   "\u20E3",
+      "\u65E5", "\u306E", "\uAC00", "\u00E9", "\U0001F600", "\x80", "\xE6\x97", "abcdefgh", "ijklmnopqrstu"};
+  std::mt19937 random(41);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const std::size_t count = random() % 24;
+    for (std::size_t k = 0; k < count; ++k) text += fragments[random() % std::size(fragments)];
+    const std::vector<Piece> expected = pieces_char_by_char(text);
+    const std::vector<Piece> got = pieces(collect({run_of({SourceText{text}})}));
+    ASSERT_EQ(got.size(), expected.size()) << text;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i].kind, expected[i].kind) << text << " piece " << i;
+      ASSERT_EQ(got[i].position, expected[i].position) << text << " piece " << i;
+      ASSERT_EQ(got[i].text, expected[i].text) << text << " piece " << i;
+      ASSERT_EQ(got[i].script, expected[i].script) << text << " piece " << i;
+    }
+  }
 }
 
 TEST(InlineItems, EastAsianPiecesTakeTheEastAsianFamily) {
