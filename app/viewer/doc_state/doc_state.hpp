@@ -26,6 +26,7 @@
 #include "viewer/layout/hf_space.hpp"
 #include "viewer/layout/layout_context.hpp"
 #include "viewer/layout/pagination.hpp"
+#include "viewer/selection/caret.hpp"
 
 namespace viewer::doc_state {
 
@@ -116,6 +117,10 @@ class DocState final : public DocHost {
   Selection selection = TextSelection{};
   CaretLineCache caret_line;
   RememberedX remembered_x;
+  // The shapings of the runs the caret was last placed on. Asking where the
+  // caret is changes nothing a caller sees, so the const questions keep
+  // them; like the rest of the state, only the thread that edits it asks.
+  mutable selection::CaretShapings caret_shapings;
   std::optional<velm_doc::RunMarks> pending_marks;
   // The header and footer parts the main part reaches. Their texts live in
   // one place: the document's `hf_parts` while there is a document (a part's

@@ -33,8 +33,9 @@ TextPos prev_para_end(const velm_doc::Doc& doc, TextPos caret) {
 
 MotionTarget on_line(const DocState& state, std::size_t index, float x) {
   const layout::LineBox& line = state.layout.lines[index];
-  const std::uint32_t offset = std::min(selection::char_index_at_x(state.ctx.fonts, line, x),
-                                        para_length(*state.doc, static_cast<std::size_t>(line.para_key)));
+  const std::uint32_t offset =
+      std::min(selection::char_index_at_x(state.ctx.fonts, line, x, &state.caret_shapings),
+               para_length(*state.doc, static_cast<std::size_t>(line.para_key)));
   return MotionTarget{TextPos{static_cast<std::size_t>(line.para_key), offset}, index};
 }
 

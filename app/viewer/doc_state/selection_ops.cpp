@@ -57,7 +57,7 @@ float x_on_line(const DocState& state, std::size_t index, std::uint32_t offset) 
   const layout::RunBox* before = nullptr;
   for (const layout::RunBox& run : line.runs) {
     if (offset >= run.first_char && offset < run.end_char) {
-      const std::vector<float> stops = selection::caret_stops(state.ctx.fonts, run);
+      const std::vector<float> stops = selection::caret_stops(state.ctx.fonts, run, &state.caret_shapings);
       const std::size_t at = offset - run.first_char;
       return at < stops.size() ? stops[at] : run.x + run.width;
     }
@@ -135,7 +135,7 @@ std::optional<DocHit> doc_position_at(const DocState& state, std::uint64_t page,
              x <= run.x + run.width;
     });
   }
-  if (!on_box) offset = selection::char_index_at_x(state.ctx.fonts, line, x);
+  if (!on_box) offset = selection::char_index_at_x(state.ctx.fonts, line, x, &state.caret_shapings);
   return DocHit{TextPos{static_cast<std::size_t>(line.para_key), offset}, *index};
 }
 

@@ -70,6 +70,28 @@ void append_from(std::vector<T>& to, std::vector<T>& from, std::uint64_t at) {
             std::make_move_iterator(from.end()));
 }
 
+// `now` holds `old`'s marks up to `start` (moved out of it, so still in it:
+// the marks are plain values) and then a pass's marks in place of `old`'s
+// from `start` to `end`. Leaves the joined list in `now`, built in `old`'s
+// storage: the marks after the pass's move once, the ones before not at all.
+template <typename T>
+void put_in_place(std::vector<T>& old, std::uint64_t start, std::uint64_t end, std::vector<T>& now) {
+  static_assert(std::is_trivially_copyable_v<T>, "a moved-from mark must keep its value");
+  const auto placed = now.begin() + static_cast<std::ptrdiff_t>(start);
+  const auto at = old.begin() + static_cast<std::ptrdiff_t>(start);
+  const std::size_t fresh = now.size() - start;
+  const std::size_t stale = end - start;
+  const std::size_t common = std::min(fresh, stale);
+  std::copy(placed, placed + static_cast<std::ptrdiff_t>(common), at);
+  if (fresh > stale) {
+    old.insert(at + static_cast<std::ptrdiff_t>(common), placed + static_cast<std::ptrdiff_t>(common),
+               now.end());
+  } else if (stale > fresh) {
+    old.erase(at + static_cast<std::ptrdiff_t>(fresh), at + static_cast<std::ptrdiff_t>(stale));
+  }
+  now = std::move(old);
+}
+
 std::uint64_t shifted(std::uint64_t value, std::int64_t delta) {
   return static_cast<std::uint64_t>(static_cast<std::int64_t>(value) + delta);
 }
@@ -390,9 +412,20 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
   const std::uint64_t at = c.n_pages - 1 - tail.first_page;
   LayoutPage& from = tail.pages[at];
   LayoutPage& to = cursor.pages.back();
-  append_from(to.glyphs, from.glyphs, c.n_glyphs);
-  append_from(to.rects, from.rects, c.n_rects);
-  append_from(to.images, from.images, c.n_images);
+  const BlockLayout& resumed = old.blocks[first];
+  if (at == 0 && resumed.n_pages == c.n_pages && cursor.pages.size() == c.n_pages &&
+      tail.released_pages == 0) {
+    // The pass began and ended on this page, so the old page already holds
+    // the marks before and after what it placed: those go in place of the
+    // old ones, and only the marks after them move, once.
+    put_in_place(from.glyphs, resumed.n_glyphs, c.n_glyphs, to.glyphs);
+    put_in_place(from.rects, resumed.n_rects, c.n_rects, to.rects);
+    put_in_place(from.images, resumed.n_images, c.n_images, to.images);
+  } else {
+    append_from(to.glyphs, from.glyphs, c.n_glyphs);
+    append_from(to.rects, from.rects, c.n_rects);
+    append_from(to.images, from.images, c.n_images);
+  }
   append_from(to.shapes, from.shapes, c.n_shapes);
   append_from(cursor.pages, tail.pages, at + 1);
 

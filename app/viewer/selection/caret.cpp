@@ -19,11 +19,59 @@ float scaled(double units, std::uint32_t size, std::uint16_t units_per_em) {
 }
 
 // Kerning stays off, as layout shaped the text.
-const velm_text::FeatureSetting kKernOff{{'k', 'e', 'r', 'n'}, 0, 0, 0xFFFFFFFFu};
+const std::vector<velm_text::FeatureSetting>& kern_off() {
+  static const std::vector<velm_text::FeatureSetting> features{
+      velm_text::FeatureSetting{{'k', 'e', 'r', 'n'}, 0, 0, 0xFFFFFFFFu}};
+  return features;
+}
 
 }  // namespace
 
-std::vector<float> caret_stops(const layout::LayoutFonts& fonts, const layout::RunBox& run) {
+const velm_text::ShapedRun& CaretShapings::shaped(const velm_text::ShapingFace& face, layout::FaceKey key,
+                                                  std::string_view text, std::uint32_t size) {
+  kept_glyphs_ = 0;
+  if (text.size() > kMaxText) {
+    uncached_ = velm_text::shape_run(face, text, size, kern_off());
+    return uncached_;
+  }
+  ++clock_;
+  // A kept shaping of the same text is the answer; else the one sharing
+  // most of the text with it is shaped again where they differ, when they
+  // share at least half (less would shape nearly all of it again and lose a
+  // shaping another run may still ask for).
+  Entry* nearest = nullptr;
+  std::size_t shared = 0;
+  for (Entry& entry : entries_) {
+    if (entry.face != key.identity() || entry.size != size) continue;
+    if (entry.shaping.text == text) {
+      entry.last_use = clock_;
+      kept_glyphs_ = entry.shaping.run.glyphs.size();
+      return entry.shaping.run;
+    }
+    const velm_text::SharedEnds ends = velm_text::shared_ends(entry.shaping.text, text);
+    if (nearest == nullptr || ends.start + ends.end > shared) {
+      nearest = &entry;
+      shared = ends.start + ends.end;
+    }
+  }
+  if (nearest != nullptr && 2 * shared >= text.size()) {
+    nearest->shaping = velm_text::reshape_edited(face, std::move(nearest->shaping), text);
+    nearest->last_use = clock_;
+    kept_glyphs_ = nearest->shaping.kept_glyphs;
+    return nearest->shaping.run;
+  }
+  Entry fresh{key.identity(), size, clock_, velm_text::shape_reusable(face, text, size, kern_off())};
+  if (entries_.size() < kKept) {
+    entries_.push_back(std::move(fresh));
+    return entries_.back().shaping.run;
+  }
+  Entry& oldest = *std::ranges::min_element(entries_, {}, &Entry::last_use);
+  oldest = std::move(fresh);
+  return oldest.shaping.run;
+}
+
+std::vector<float> caret_stops(const layout::LayoutFonts& fonts, const layout::RunBox& run,
+                               CaretShapings* shapings) {
   const auto replaced = velm_text::replace_soft_hyphens(run.text);
   const std::string_view text = velm_text::text_of(replaced);
   // Character index of every byte of the shaping text; the end maps to n.
@@ -31,6 +79,11 @@ std::vector<float> caret_stops(const layout::LayoutFonts& fonts, const layout::R
   char_of_byte.reserve(text.size() + 1);
   std::uint32_t n = 0;
   for (std::size_t offset = 0; offset < text.size();) {
+    if (static_cast<unsigned char>(text[offset]) < 0x80) {
+      char_of_byte.push_back(n++);
+      ++offset;
+      continue;
+    }
     const auto decoded = velm_base::decode_utf8_at(text, offset);
     const std::size_t length = decoded ? decoded->length : 1;
     for (std::size_t b = 0; b < length && offset + b < text.size(); ++b) char_of_byte.push_back(n);
@@ -42,7 +95,10 @@ std::vector<float> caret_stops(const layout::LayoutFonts& fonts, const layout::R
   const auto face = fonts.shaping_faces.find(run.face_key);
   if (face == fonts.shaping_faces.end()) return stops;
   const std::uint16_t upem = face->second.units_per_em();
-  const velm_text::ShapedRun shaped = velm_text::shape_run(face->second, text, run.size_half_pt, {kKernOff});
+  velm_text::ShapedRun own;
+  const velm_text::ShapedRun& shaped =
+      shapings != nullptr ? shapings->shaped(face->second, run.face_key, text, run.size_half_pt)
+                          : (own = velm_text::shape_run(face->second, text, run.size_half_pt, kern_off()));
   // The shaper gives clusters in visual order: descending in a
   // right-to-left run (with numbers inside it ascending again). The stops are
   // taken cluster by cluster in logical order, each character at the start of
@@ -50,29 +106,39 @@ std::vector<float> caret_stops(const layout::LayoutFonts& fonts, const layout::R
   // it), so every cluster keeps a stop of its own and the stops never run
   // backwards.
   std::vector<std::pair<std::uint32_t, std::int64_t>> clusters;
+  clusters.reserve(shaped.glyphs.size());
   for (const velm_text::ShapedGlyph& glyph : shaped.glyphs) {
     if (clusters.empty() || clusters.back().first != glyph.cluster) clusters.emplace_back(glyph.cluster, 0);
     clusters.back().second += glyph.x_advance;
   }
-  std::ranges::stable_sort(clusters, {}, &std::pair<std::uint32_t, std::int64_t>::first);
+  const auto by_cluster = &std::pair<std::uint32_t, std::int64_t>::first;
+  if (!std::ranges::is_sorted(clusters, {}, by_cluster)) std::ranges::stable_sort(clusters, {}, by_cluster);
+  // Each character takes the x of the last cluster starting at or before
+  // it; clusters come in text order, so each one's x runs up to the next's
+  // first character.
   std::int64_t advance = 0;
+  std::uint32_t from = n;
+  float x_from = run.x;
   for (const auto& [cluster, width] : clusters) {
     const std::uint32_t c = cluster >= text.size() ? n : std::min(n, char_of_byte[cluster]);
-    const float x = run.x + scaled(static_cast<double>(advance), run.size_half_pt, upem);
-    for (std::uint32_t k = c; k < n; ++k) stops[k] = x;
+    if (from < c) std::fill(stops.begin() + from, stops.begin() + c, x_from);
+    from = c;
+    x_from = run.x + scaled(static_cast<double>(advance), run.size_half_pt, upem);
     advance += width;
   }
+  if (from < n) std::fill(stops.begin() + from, stops.begin() + n, x_from);
   stops[n] = run.x + scaled(static_cast<double>(advance), run.size_half_pt, upem);
   return stops;
 }
 
-float caret_x(const layout::LayoutFonts& fonts, const layout::LineBox& line, std::uint32_t index) {
+float caret_x(const layout::LayoutFonts& fonts, const layout::LineBox& line, std::uint32_t index,
+              CaretShapings* shapings) {
   if (line.runs.empty() || index < line.runs.front().first_char) return line.empty_caret_x;
   float edge = line.empty_caret_x;
   for (const layout::RunBox& run : line.runs) {
     if (run.first_char > index) break;
     if (index < run.end_char) {
-      const auto stops = caret_stops(fonts, run);
+      const auto stops = caret_stops(fonts, run, shapings);
       const std::uint32_t i = index - run.first_char;
       return i < stops.size() ? stops[i] : run.x + run.width;
     }
@@ -81,10 +147,11 @@ float caret_x(const layout::LayoutFonts& fonts, const layout::LineBox& line, std
   return edge;
 }
 
-std::uint32_t char_index_at_x(const layout::LayoutFonts& fonts, const layout::LineBox& line, float x) {
+std::uint32_t char_index_at_x(const layout::LayoutFonts& fonts, const layout::LineBox& line, float x,
+                              CaretShapings* shapings) {
   if (line.runs.empty()) return line.first_char;
   std::uint32_t best = line.first_char;
-  float best_distance = std::fabs(caret_x(fonts, line, line.first_char) - x);
+  float best_distance = std::fabs(caret_x(fonts, line, line.first_char, shapings) - x);
   const auto consider = [&](std::uint32_t index, float at) {
     const float distance = std::fabs(at - x);
     if (distance < best_distance) {
@@ -93,11 +160,11 @@ std::uint32_t char_index_at_x(const layout::LayoutFonts& fonts, const layout::Li
     }
   };
   for (const layout::RunBox& run : line.runs) {
-    const auto stops = caret_stops(fonts, run);
+    const auto stops = caret_stops(fonts, run, shapings);
     for (std::size_t i = 0; i < stops.size(); ++i)
       consider(run.first_char + static_cast<std::uint32_t>(i), stops[i]);
   }
-  consider(line.end_char, caret_x(fonts, line, line.end_char));
+  consider(line.end_char, caret_x(fonts, line, line.end_char, shapings));
   return best;
 }
 

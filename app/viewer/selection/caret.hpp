@@ -1,27 +1,64 @@
 #pragma once
 // Caret positions on laid-out lines: where each caret stop of a run lies,
-// and which character of a line lies nearest to an x. Nothing is cached;
-// every question shapes the runs it needs again, kerning off, as layout
-// shaped them.
+// and which character of a line lies nearest to an x. Every question shapes
+// the runs it needs again, kerning off, as layout shaped them; a caller may
+// lend a `CaretShapings` so that a run asked about again, or again after a
+// keystroke changed a little of it, is shaped little or not at all.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
+
+#include <velm_text/reshape.hpp>
 
 #include "viewer/layout/font_resolution.hpp"
 #include "viewer/layout/page_marks.hpp"
 
 namespace viewer::selection {
 
+// The shapings of the last few runs the caret was asked about. The window
+// asks about the caret's run several times per keystroke, and a keystroke
+// changes a character or two of it. One belongs to one open document and is
+// used by the thread that edits it.
+class CaretShapings {
+ public:
+  // `text` (soft hyphens already shown as "-") shaped in `face` at `size`,
+  // kerning off, equal to shaping it whole.
+  const velm_text::ShapedRun& shaped(const velm_text::ShapingFace& face, layout::FaceKey key,
+                                     std::string_view text, std::uint32_t size);
+  // Glyphs the last `shaped` took from a kept shaping instead of shaping them.
+  std::size_t kept_glyphs() const { return kept_glyphs_; }
+
+  // Runs kept, and the longest text kept (a longer one is shaped, not kept).
+  static constexpr std::size_t kKept = 4;
+  static constexpr std::size_t kMaxText = 64 * 1024;
+
+ private:
+  struct Entry {
+    std::uintptr_t face = 0;  // the face key's identity
+    std::uint32_t size = 0;
+    std::uint64_t last_use = 0;
+    velm_text::ReusableShaping shaping;
+  };
+  std::vector<Entry> entries_;
+  velm_text::ShapedRun uncached_;
+  std::uint64_t clock_ = 0;
+  std::size_t kept_glyphs_ = 0;
+};
+
 // The n + 1 caret x of a run of n characters: entry i before character i,
 // entry n after the last. Characters of one cluster (a ligature) share the
 // cluster's start; a run whose face is unknown has every stop at its x.
-std::vector<float> caret_stops(const layout::LayoutFonts& fonts, const layout::RunBox& run);
+std::vector<float> caret_stops(const layout::LayoutFonts& fonts, const layout::RunBox& run,
+                               CaretShapings* shapings = nullptr);
 
 // The caret x of character `index` of the line.
-float caret_x(const layout::LayoutFonts& fonts, const layout::LineBox& line, std::uint32_t index);
+float caret_x(const layout::LayoutFonts& fonts, const layout::LineBox& line, std::uint32_t index,
+              CaretShapings* shapings = nullptr);
 
 // The character of the line whose caret x lies nearest to x; ties keep the
 // earlier character.
-std::uint32_t char_index_at_x(const layout::LayoutFonts& fonts, const layout::LineBox& line, float x);
+std::uint32_t char_index_at_x(const layout::LayoutFonts& fonts, const layout::LineBox& line, float x,
+                              CaretShapings* shapings = nullptr);
 
 }  // namespace viewer::selection

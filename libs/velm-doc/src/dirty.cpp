@@ -121,8 +121,28 @@ std::size_t block_units(const Doc& doc, std::size_t elem) {
 std::optional<DirtyRange> take_dirty(Doc& doc) {
   std::optional<Dirty> taken = std::move(doc.dirty);
   doc.dirty.reset();
+  // A change outside the record may have moved any block.
+  if (doc.needs_full_relayout) doc.dirty_start.reset();
   if (!taken || !doc.wml.body) return std::nullopt;
   const Dirty& dirty = *taken;
+  const auto& blocks = doc.wml.body->blocks;
+  const auto start_of = [&](BlockKey key, std::size_t blocks_before) {
+    return DirtyStart{
+        key, blocks_before, blocks.size(), doc.slots.size(), doc.new_nodes.size(), doc.removed.size()};
+  };
+
+  // Typing changes one paragraph again and again: the blocks before it are
+  // those counted last time, and walking the body to count them again
+  // would cost each keystroke as much as the paragraphs before it.
+  if (dirty.single && doc.dirty_start && doc.dirty_start->key == dirty.min) {
+    const DirtyStart& known = *doc.dirty_start;
+    const DirtyStart now = start_of(dirty.min, known.blocks_before);
+    if (now.body_blocks == known.body_blocks && now.slots == known.slots &&
+        now.new_nodes == known.new_nodes && now.removed == known.removed) {
+      return DirtyRange{known.blocks_before + dirty.detail.start, dirty.detail.old_count,
+                        dirty.detail.new_count};
+    }
+  }
 
   // One pass over the layout blocks in document order, accumulating the
   // range; blocks past the record's last key cannot change it.
@@ -148,7 +168,6 @@ std::optional<DirtyRange> take_dirty(Doc& doc) {
       if (span.node.is_new()) new_spans.push_back(span);
     }
   }
-  const auto& blocks = doc.wml.body->blocks;
   std::size_t cursor = 0;
   std::size_t next_new = 0;
   for (std::size_t e = 0; e <= blocks.size() && !past_max; ++e) {
@@ -189,8 +208,10 @@ std::optional<DirtyRange> take_dirty(Doc& doc) {
 
   if (!min_found) {
     doc.needs_full_relayout = true;
+    doc.dirty_start.reset();
     return std::nullopt;
   }
+  doc.dirty_start = start_of(dirty.min, range.first);
   if (dirty.single) {
     return DirtyRange{range.first + dirty.detail.start, dirty.detail.old_count, dirty.detail.new_count};
   }

@@ -229,3 +229,73 @@ TEST(Dirty, ATableCommandOnANewTableKeepsItsBlockUnlessTheTableGoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The paragraph whose text begins with `prefix`.
+std::size_t para_starting(const Doc& doc, std::string_view prefix) {
+  for (std::size_t p = 0; p < para_count(doc); ++p) {
+    if (para_text(doc, p).value_or("").starts_with(prefix)) return p;
+  }
+  ADD_FAILURE() << "no paragraph begins with " << prefix;
+  return 0;
+}
+
+}  // namespace
+
+// Typing into one paragraph again and again takes its range without walking
+// the body to it: every range taken equals the one a walk over the body
+// gives, after edits before the paragraph, on tables before it, structure
+// added and undone, several edits in one record, and a change made outside
+// the record (which asks for a full relayout).
+TEST(Dirty, RangesTakenOneAfterAnotherEqualAWalkOverTheBody) {
+  using namespace table_cmds;
+  auto doc = load(kTwoTables);
+  int taken = 0;
+  const auto take_and_compare = [&](const char* name) {
+    SCOPED_TRACE(name);
+    SCOPED_TRACE(taken++);
+    Doc walked = doc;
+    walked.dirty_start.reset();
+    const std::optional<DirtyRange> expected = take_dirty(walked);
+    EXPECT_EQ(take_dirty(doc), expected);
+    EXPECT_EQ(doc.needs_full_relayout, walked.needs_full_relayout);
+    doc.needs_full_relayout = false;
+  };
+  const auto type_at_p8 = [&](int keys) {
+    for (int k = 0; k < keys; ++k) {
+      ASSERT_TRUE(insert_text(doc, para_starting(doc, "p8"), 2, "x"));
+      take_and_compare("typed into p8");
+    }
+  };
+  type_at_p8(3);
+  ASSERT_TRUE(split_para(doc, para_starting(doc, "p0"), 1));
+  take_and_compare("p0 split");
+  type_at_p8(2);
+  ASSERT_TRUE(table_cmd(doc, para_starting(doc, "a"), InsertRow{RowSide::Below}));
+  take_and_compare("a row added to the first table");
+  type_at_p8(2);
+  ASSERT_TRUE(table_cmd(doc, para_starting(doc, "e"), DeleteTable{}));
+  take_and_compare("the second table deleted");
+  type_at_p8(2);
+  ASSERT_TRUE(insert_table_at(doc, 0, 1, false, NewTableSpec{2, 2}));
+  take_and_compare("a new table after the first paragraph");
+  type_at_p8(2);
+  ASSERT_TRUE(doc_undo(doc));
+  take_and_compare("the last key undone");
+  ASSERT_TRUE(doc_undo(doc));
+  take_and_compare("the key before undone");
+  ASSERT_TRUE(doc_undo(doc));
+  take_and_compare("the new table undone");
+  type_at_p8(1);
+  // Edits before the paragraph and in it, in one record.
+  ASSERT_TRUE(insert_text(doc, para_starting(doc, "p8"), 2, "x"));
+  ASSERT_TRUE(split_para(doc, para_starting(doc, "p6"), 1));
+  ASSERT_TRUE(insert_text(doc, para_starting(doc, "p8"), 2, "x"));
+  take_and_compare("p6 split between two keys");
+  type_at_p8(1);
+  // A paragraph added by hand before p8, outside the record.
+  doc.slots[0].paras.push_back(doc.slots[0].paras[0]);
+  doc.needs_full_relayout = true;
+  type_at_p8(2);
+}

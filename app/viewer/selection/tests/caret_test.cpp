@@ -139,6 +139,70 @@ TEST(CaretStops, ALetterAndItsMarkShareTheClusterStart) {
   EXPECT_EQ(stops[1], 500);
   EXPECT_GT(stops[2], 500);
   EXPECT_GT(stops[3], stops[2]);
+  // Past the run's start too: the mark's stop is its letter's.
+  const auto later = caret_stops(f.fonts, run(f.key, "ax\u0301e", 500));
+  ASSERT_EQ(later.size(), 5u);
+  EXPECT_GT(later[1], 500);
+  EXPECT_EQ(later[2], later[1]);
+  EXPECT_GT(later[3], later[2]);
+}
+
+// Runs asked about with a lent `CaretShapings` get the stops a fresh
+// shaping gives, whatever the runs asked before: keystrokes into a run,
+// the same text at another size, another run between, texts the kept
+// shapings share nothing with, ligatures, marks, soft hyphens and a
+// right-to-left run.
+TEST(CaretStops, LentShapingsGiveTheStopsOfAFreshShaping) {
+  struct Ask {
+    std::string text;
+    std::uint32_t size = 24;
+  };
+  const std::string line = "The quick brown fox jumps over the lazy dog while the editor keeps";
+  std::vector<Ask> asks;
+  std::string typed = line;
+  for (std::size_t i = 0; i < 12; ++i) {
+    typed.insert(10 + i * 3, 1, static_cast<char>('a' + i));  // keystrokes moving along the run
+    asks.push_back({typed});
+    if (i % 4 == 1) asks.push_back({typed, 32});  // the same text at another size
+    if (i % 4 == 2) asks.push_back({"final office fit"});
+  }
+  typed.erase(5, 4);
+  asks.push_back({typed});
+  typed.pop_back();  // the run's last character went to the next line
+  asks.push_back({typed});
+  asks.push_back({typed.substr(0, 20) + "fi" + typed.substr(20)});
+  asks.push_back({typed.substr(0, 20) + "x\u0301e" + typed.substr(20)});
+  asks.push_back({typed.substr(0, 20) + "a\u00ADb" + typed.substr(20)});
+  asks.push_back({"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"});
+  asks.push_back({"nothing alike"});
+  asks.push_back({typed});
+  for (const char* family : {"DejaVu Sans", "Carlito", "Liberation Serif"}) {
+    SCOPED_TRACE(family);
+    Faces f = faces(family);
+    if (f.key.empty()) continue;
+    CaretShapings shapings;
+    for (std::size_t i = 0; i < asks.size(); ++i) {
+      SCOPED_TRACE(i);
+      RunBox r = run(f.key, asks[i].text, 300);
+      r.size_half_pt = asks[i].size;
+      EXPECT_EQ(caret_stops(f.fonts, r, &shapings), caret_stops(f.fonts, r));
+    }
+  }
+}
+
+TEST(CaretStops, LentShapingsKeepWhatAKeystrokeLeftAlone) {
+  Faces f = faces("DejaVu Sans");
+  ASSERT_FALSE(f.key.empty()) << "DejaVu Sans is not installed";
+  CaretShapings shapings;
+  std::string text = "The quick brown fox jumps over the lazy dog while the editor keeps every byte";
+  RunBox r = run(f.key, text, 0);
+  caret_stops(f.fonts, r, &shapings);
+  EXPECT_EQ(shapings.kept_glyphs(), 0u);
+  caret_stops(f.fonts, r, &shapings);  // asked again: nothing shaped
+  EXPECT_EQ(shapings.kept_glyphs(), text.size());
+  text.insert(40, "x");
+  caret_stops(f.fonts, run(f.key, text, 0), &shapings);
+  EXPECT_GT(shapings.kept_glyphs(), text.size() / 2);
 }
 
 TEST(CharIndexAtX, NearestStopWithTiesToTheEarlierAndLineEnds) {

@@ -90,6 +90,20 @@ struct Dirty {
   BlockKey max;
 };
 
+// Where the last range taken began: the layout blocks before the key of its
+// first change, and the sizes of the lists that say how many there are.
+// Every change after that take is in the record (or asks for a full
+// relayout), so a record whose first change is at that key again, with
+// those lists as they were, has the same blocks before it.
+struct DirtyStart {
+  BlockKey key;
+  std::size_t blocks_before = 0;
+  std::size_t body_blocks = 0;
+  std::size_t slots = 0;
+  std::size_t new_nodes = 0;
+  std::size_t removed = 0;
+};
+
 // The layout blocks to lay out again: from `first`, `old_count` blocks were
 // replaced by `new_count`.
 struct DirtyRange {
@@ -167,6 +181,7 @@ struct Doc {
   bool keep_redo = false;
   std::uint64_t generation = 0;
   std::optional<Dirty> dirty;
+  std::optional<DirtyStart> dirty_start;
   bool needs_full_relayout = false;
   WordCounts words;
 
