@@ -225,7 +225,9 @@ void rebuild_slots(Doc& doc) {
   doc.slots.clear();
 
   std::vector<Slot> slots;
-  slots.reserve(count);
+  // Room for the slots an edit adds (a row's cells) too: a list reserved at
+  // the old length would move every slot again to grow by a few.
+  slots.reserve(count + count / 8 + 16);
   SlotBuilder builder(doc, kept, slots);
   for (const BodySpan& span : slot_spans(doc)) {
     switch (span.kind) {
