@@ -320,6 +320,47 @@ std::vector<SlotFacts> slot_facts(const Doc& doc) {
   return out;
 }
 
+// What a view holds, comparable: each item's kind, number and pointers (a
+// table built for the view by its rows' cells' paragraph keys), and every
+// cell paragraph's entry.
+std::vector<std::string> view_facts(const DocView& view) {
+  std::vector<std::string> out;
+  for (const ViewItem& item : view.items) {
+    std::string line = fmt::format(
+        "{} {} {} {} {}", static_cast<int>(item.kind), item.para, static_cast<const void*>(item.paragraph),
+        static_cast<const void*>(item.section), static_cast<const void*>(item.alt));
+    if (item.kind == ViewItemKind::TableRef) line += fmt::format(" {}", static_cast<const void*>(item.table));
+    if (item.kind == ViewItemKind::TableOwned && item.table) {
+      for (const auto& [r, row] : item.table->rows) {
+        line += " |";
+        for (const auto& [c, cell] : row.cells) {
+          for (const auto& [b, block] : cell.blocks) {
+            if (const auto* para =
+                    std::get_if<velm_wml::WmlParagraph>(&static_cast<const velm_wml::WmlBlockBase&>(block)))
+              line += fmt::format(" {}", para->node.value);
+          }
+        }
+      }
+    }
+    out.push_back(std::move(line));
+  }
+  std::vector<std::string> cells;
+  for (const auto& [key, cell] : view.cells) {
+    cells.push_back(
+        fmt::format("cell {} {} {} {}", key, cell.first, static_cast<const void*>(cell.paras), cell.count));
+  }
+  std::ranges::sort(cells);
+  out.insert(out.end(), cells.begin(), cells.end());
+  return out;
+}
+
+// The view item holding paragraph `para`.
+std::size_t item_of(const DocView& view, std::size_t para) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < view.items.size() && view.items[i].para <= para; ++i) at = i;
+  return at;
+}
+
 // A table whose cell texts start with `name` instead of "r".
 std::string named_table(std::size_t rows, std::size_t cols, std::string_view name) {
   std::string xml = grid_table(rows, cols);
@@ -333,8 +374,9 @@ std::string named_table(std::size_t rows, std::size_t cols, std::string_view nam
 // slots again and leaves the others where they are: the list must be the
 // one building every slot again gives, wherever the table stands (first,
 // between others, nested in a cell, made by an edit) and with typed text
-// waiting in the slots around it.
-TEST(TableCmd, SlotsAfterARowOrColumnCommandAreThoseOfAWholeRebuild) {
+// waiting in the slots around it. The view built again for the loaded
+// table alone must be the one a whole build gives.
+TEST(TableCmd, SlotsAndViewAfterARowOrColumnCommandAreThoseOfAWholeRebuild) {
   const std::string nested = "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr><w:tc>" +
                              para_xml("o") + named_table(2, 2, "n") + para_xml("p") +
                              "</w:tc></w:tr></w:tbl>";
@@ -371,7 +413,16 @@ TEST(TableCmd, SlotsAfterARowOrColumnCommandAreThoseOfAWholeRebuild) {
   };
   for (const Command& c : commands) {
     ASSERT_TRUE(insert_text(doc, para_of(c.typed), 0, "T")) << c.what;
-    ASSERT_TRUE(table_cmd(doc, para_of(c.cell), c.cmd)) << c.what;
+    DocView view = build_view(doc);
+    const std::size_t caret = para_of(c.cell);
+    const std::size_t item = item_of(view, caret);
+    ASSERT_TRUE(table_cmd(doc, caret, c.cmd)) << c.what;
+    // The view of the table alone built again, where it is a loaded one.
+    const bool loaded = !c.cell.empty();
+    ASSERT_EQ(rebuild_view_table(doc, view, item).has_value(), loaded) << c.what;
+    if (loaded) {
+      EXPECT_EQ(view_facts(view), view_facts(build_view(doc))) << c.what;
+    }
     const std::vector<SlotFacts> after = slot_facts(doc);
     const std::vector<std::string> shown = texts(doc);
     rebuild_slots(doc);
