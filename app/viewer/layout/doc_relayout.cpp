@@ -15,32 +15,34 @@
 namespace viewer::layout {
 namespace {
 
+LayoutBlock block_of_item(const velm_doc::ViewItem& item) {
+  LayoutBlock block;
+  block.para_no = item.para;
+  switch (item.kind) {
+    case velm_doc::ViewItemKind::ParaRef:
+      block.kind = BlockKind::Paragraph;
+      block.paragraph = item.paragraph;
+      break;
+    case velm_doc::ViewItemKind::TableRef:
+    case velm_doc::ViewItemKind::TableOwned:
+      block.kind = BlockKind::Table;
+      block.table = item.table;
+      break;
+    case velm_doc::ViewItemKind::SectionRef:
+      block.kind = BlockKind::SectionProperties;
+      block.section = item.section;
+      break;
+    case velm_doc::ViewItemKind::AltBlockRef:
+      block.kind = BlockKind::Other;
+      break;
+  }
+  return block;
+}
+
 std::vector<LayoutBlock> blocks_of_view(const velm_doc::DocView& view) {
   std::vector<LayoutBlock> blocks;
   blocks.reserve(view.items.size());
-  for (const velm_doc::ViewItem& item : view.items) {
-    LayoutBlock block;
-    block.para_no = item.para;
-    switch (item.kind) {
-      case velm_doc::ViewItemKind::ParaRef:
-        block.kind = BlockKind::Paragraph;
-        block.paragraph = item.paragraph;
-        break;
-      case velm_doc::ViewItemKind::TableRef:
-      case velm_doc::ViewItemKind::TableOwned:
-        block.kind = BlockKind::Table;
-        block.table = item.table;
-        break;
-      case velm_doc::ViewItemKind::SectionRef:
-        block.kind = BlockKind::SectionProperties;
-        block.section = item.section;
-        break;
-      case velm_doc::ViewItemKind::AltBlockRef:
-        block.kind = BlockKind::Other;
-        break;
-    }
-    blocks.push_back(block);
-  }
+  for (const velm_doc::ViewItem& item : view.items) blocks.push_back(block_of_item(item));
   return blocks;
 }
 
@@ -84,6 +86,32 @@ bool paragraphs_replaced_in_place(const std::vector<LayoutBlock>& blocks, const 
   }
   const auto changed = std::span(blocks).subspan(dirty.first, dirty.new_count);
   return std::ranges::all_of(changed, [](const LayoutBlock& b) { return b.kind == BlockKind::Paragraph; });
+}
+
+// A change inside table block `index` alone (a row or column command): the
+// table's view item and block are built again and the later ones
+// renumbered, when every slot outside the table still holds the paragraphs
+// the blocks point at. False when the view must be built whole.
+bool refresh_table_alone(DocBlocks& blocks, const velm_doc::Doc& doc, std::size_t index) {
+  const ViewShape& old = blocks.shape;
+  if (old.doc != &doc || blocks.blocks.size() != blocks.view.items.size()) return false;
+  const auto run = velm_doc::rebuild_view_table(doc, blocks.view, index);
+  if (!run) return false;
+  ViewShape shape = view_shape_of(doc);
+  const std::size_t now = shape.slot_paras.size();
+  const std::size_t after = now - run->second;
+  if (run->first + after > old.slot_paras.size()) return false;
+  const auto same = [](auto a, auto b, std::size_t count) { return std::equal(a, a + count, b); };
+  if (!same(old.slot_paras.begin(), shape.slot_paras.begin(), run->first) ||
+      !same(old.slot_paras.end() - static_cast<std::ptrdiff_t>(after),
+            shape.slot_paras.end() - static_cast<std::ptrdiff_t>(after), after)) {
+    return false;
+  }
+  blocks.shape = std::move(shape);
+  blocks.blocks[index] = block_of_item(blocks.view.items[index]);
+  for (std::size_t k = index + 1; k < blocks.blocks.size(); ++k)
+    blocks.blocks[k].para_no = blocks.view.items[k].para;
+  return true;
 }
 
 DocRelayout relayout_with(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous, DocBlocks* kept,
@@ -171,9 +199,14 @@ void refresh_doc_blocks(DocBlocks& blocks, const velm_doc::Doc& doc,
   if (dirty && paragraphs_replaced_in_place(blocks.blocks, *dirty) && view_shape_holds(blocks.shape, doc)) {
     return;
   }
-  blocks.view = velm_doc::build_view(doc);
-  blocks.shape = view_shape_of(doc);
-  blocks.blocks = blocks_of_view(blocks.view);
+  const bool one_table =
+      dirty && dirty->old_count == 1 && dirty->new_count == 1 && dirty->first < blocks.blocks.size() &&
+      blocks.blocks[dirty->first].kind == BlockKind::Table && refresh_table_alone(blocks, doc, dirty->first);
+  if (!one_table) {
+    blocks.view = velm_doc::build_view(doc);
+    blocks.shape = view_shape_of(doc);
+    blocks.blocks = blocks_of_view(blocks.view);
+  }
   // Cells outside the changed blocks hold the paragraphs they held: only
   // their first key can have moved. Those of changed tables are copied
   // again; a cell that came or went makes the whole map again.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -142,6 +143,96 @@ class SlotBuilder {
 
 std::optional<ParaLocation> locate(const Doc& doc, std::size_t para) { return locate_para(doc, para); }
 
+// The dirty slots' paragraphs written into `replacements`: the slot
+// numbers the dirty set holds do not outlive a rebuild.
+void fold_dirty_slots(Doc& doc) {
+  for (const std::size_t index : doc.dirty_slots) {
+    if (index >= doc.slots.size()) continue;
+    const Slot& slot = doc.slots[index];
+    if (slot.src_node.is_none()) continue;
+    doc.replacements[slot.src_node] = detail::slot_text(doc, slot);
+  }
+  doc.dirty_slots.clear();
+}
+
+// The body-level table holding every node the changes put in, when they
+// only put nodes into one such table (rows, cells, paragraphs in its
+// cells) or patched tables and rows: the body's other slots stay as they
+// are. None when a change took something out (its paragraphs are parked)
+// or put something elsewhere.
+std::optional<NodeRef> changed_body_table(const Doc& doc, std::span<const StructChange> changes) {
+  if (!doc.parked.empty()) return std::nullopt;
+  std::optional<NodeRef> found;
+  std::vector<Uid> added;
+  for (const StructChange& change : changes) {
+    if (std::holds_alternative<TablePatched>(change) || std::holds_alternative<RowPatched>(change)) continue;
+    const auto* add = std::get_if<NewAdded>(&change);
+    if (!add) return std::nullopt;
+    added.push_back(add->node.uid);
+    const NodeRef parent = add->node.parent;
+    // A node under one the same changes put in lies in its table too.
+    if (parent.is_new() && std::ranges::find(added, parent.uid) != added.end()) continue;
+    std::optional<NodeRef> table;
+    for (const Slot& slot : doc.slots) {
+      const bool holds = std::ranges::any_of(slot.cell_uids, [&](const CellRefs& refs) {
+        return refs.table == parent || refs.row == parent || refs.cell == parent;
+      });
+      if (holds) {
+        table = slot.cell_uids.front().table;
+        break;
+      }
+    }
+    if (!table || (found && *found != *table)) return std::nullopt;
+    found = table;
+  }
+  return found;
+}
+
+// Builds again the slots of body-level table `table` alone, in place of
+// its old ones; false, nothing changed, when its old slots are not one
+// unbroken run or it is no longer where they say.
+bool rebuild_table_slots(Doc& doc, NodeRef table) {
+  std::vector<Slot>& list = doc.slots;
+  const auto in_table = [&](const Slot& slot) {
+    return !slot.cell_uids.empty() && slot.cell_uids.front().table == table;
+  };
+  const auto first = std::ranges::find_if(list, in_table);
+  if (first == list.end() || first->cell_path.empty()) return false;
+  const auto end = std::find_if_not(first, list.end(), in_table);
+  if (std::find_if(end, list.end(), in_table) != list.end()) return false;
+  const CellPos at = first->cell_path.front();
+  const WmlTable* src = nullptr;
+  if (table.is_src()) {
+    if (!doc.wml.body || at.elem >= doc.wml.body->blocks.size() || doc.removed.contains(table.uid))
+      return false;
+    const velm_wml::WmlBlock& block = doc.wml.body->blocks[at.elem].second;
+    src = std::get_if<WmlTable>(&detail::base(block));
+    if (!src || src->node.value != table.uid) return false;
+  } else if (!find_new_node(doc, table.uid)) {
+    return false;
+  }
+
+  std::vector<Slot> old(std::make_move_iterator(first), std::make_move_iterator(end));
+  const auto from = first - list.begin();
+  std::vector<ParkedParas> none;
+  KeptSlots kept(std::move(old), none);
+  std::vector<Slot> built;
+  SlotBuilder builder(doc, kept, built);
+  builder.table(table, src, at.elem, at.kind);
+
+  const auto old_count = static_cast<std::ptrdiff_t>(end - first);
+  const auto common = std::min(old_count, static_cast<std::ptrdiff_t>(built.size()));
+  const auto to = list.begin() + from;
+  std::move(built.begin(), built.begin() + common, to);
+  if (static_cast<std::ptrdiff_t>(built.size()) > common) {
+    list.insert(to + common, std::make_move_iterator(built.begin() + common),
+                std::make_move_iterator(built.end()));
+  } else {
+    list.erase(to + common, to + old_count);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<BodySpan> slot_spans(const Doc& doc) {
@@ -211,13 +302,7 @@ std::vector<BodySpan> slot_spans(const Doc& doc) {
 }
 
 void rebuild_slots(Doc& doc) {
-  for (const std::size_t index : doc.dirty_slots) {
-    if (index >= doc.slots.size()) continue;
-    const Slot& slot = doc.slots[index];
-    if (slot.src_node.is_none()) continue;
-    doc.replacements[slot.src_node] = detail::slot_text(doc, slot);
-  }
-  doc.dirty_slots.clear();
+  fold_dirty_slots(doc);
 
   const std::size_t count = doc.slots.size();
   KeptSlots kept(std::move(doc.slots), doc.parked);
@@ -225,7 +310,9 @@ void rebuild_slots(Doc& doc) {
   doc.slots.clear();
 
   std::vector<Slot> slots;
-  slots.reserve(count);
+  // Room for the slots an edit adds (a row's cells) too: a list reserved at
+  // the old length would move every slot again to grow by a few.
+  slots.reserve(count + count / 8 + 16);
   SlotBuilder builder(doc, kept, slots);
   for (const BodySpan& span : slot_spans(doc)) {
     switch (span.kind) {
@@ -248,6 +335,14 @@ void rebuild_slots(Doc& doc) {
     }
   }
   doc.slots = std::move(slots);
+}
+
+void rebuild_slots(Doc& doc, std::span<const StructChange> changes) {
+  if (const std::optional<NodeRef> table = changed_body_table(doc, changes)) {
+    fold_dirty_slots(doc);
+    if (rebuild_table_slots(doc, *table)) return;
+  }
+  rebuild_slots(doc);
 }
 
 std::optional<std::vector<BodySpan>> body_uid_list(const Doc& doc) {

@@ -2,6 +2,8 @@
 
 #include <velm_doc/view.hpp>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include <velm_base/fatal.hpp>
@@ -192,6 +194,28 @@ WmlTable materialize_new_table(const Doc& doc, Uid uid, ViewCursor& cursor, Cell
   return Materializer(doc, cursor, cells).new_table(uid, 0);
 }
 
+// The item of loaded body table `table` (body element `elem`), its cell
+// paragraphs recorded; `touched` is none when nothing overlays the body.
+ViewItem src_table_item(const Doc& doc, const WmlTable& table, std::size_t elem,
+                        const std::unordered_set<Uid>* touched, ViewCursor& cursor, CellMap& cells) {
+  ViewItem item;
+  item.para = cursor.para;
+  if (touched && table_touches(*touched, table)) {
+    item.kind = ViewItemKind::TableOwned;
+    item.owned = std::make_unique<WmlTable>(materialize_src_table(doc, table, cursor, cells));
+    item.table = item.owned.get();
+  } else {
+    item.kind = ViewItemKind::TableRef;
+    item.table = &table;
+    if (touched) {
+      number_table_paras(doc, table, cursor, cells);
+    } else {
+      number_pristine_table_paras(doc, elem, cursor, cells);
+    }
+  }
+  return item;
+}
+
 DocView build_view(const Doc& doc) {
   DocView view;
   const bool any_touch = !doc.removed.empty() || !doc.new_nodes.empty() || !doc.table_patches.empty() ||
@@ -215,26 +239,10 @@ DocView build_view(const Doc& doc) {
         ++cursor.slot;
         break;
       }
-      case SpanKind::Table: {
-        const auto& table = std::get<WmlTable>(detail::base(*span.block));
-        ViewItem item;
-        item.para = cursor.para;
-        if (any_touch && table_touches(touched, table)) {
-          item.kind = ViewItemKind::TableOwned;
-          item.owned = std::make_unique<WmlTable>(materialize_src_table(doc, table, cursor, view.cells));
-          item.table = item.owned.get();
-        } else {
-          item.kind = ViewItemKind::TableRef;
-          item.table = &table;
-          if (any_touch) {
-            number_table_paras(doc, table, cursor, view.cells);
-          } else {
-            number_pristine_table_paras(doc, span.elem, cursor, view.cells);
-          }
-        }
-        view.items.push_back(std::move(item));
+      case SpanKind::Table:
+        view.items.push_back(src_table_item(doc, std::get<WmlTable>(detail::base(*span.block)), span.elem,
+                                            any_touch ? &touched : nullptr, cursor, view.cells));
         break;
-      }
       case SpanKind::NewTable: {
         ViewItem item;
         item.kind = ViewItemKind::TableOwned;
@@ -265,6 +273,54 @@ DocView build_view(const Doc& doc) {
     }
   }
   return view;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> rebuild_view_table(const Doc& doc, DocView& view,
+                                                                      std::size_t index) {
+  if (!doc.wml.body || index + 1 >= view.items.size()) return std::nullopt;
+  ViewItem& item = view.items[index];
+  if ((item.kind != ViewItemKind::TableRef && item.kind != ViewItemKind::TableOwned) || !item.table) {
+    return std::nullopt;
+  }
+  const NodeId node = item.table->node;
+  if (node.is_none() || doc.removed.contains(node.value)) return std::nullopt;
+  const NodeRef key = NodeRef::src(node);
+  const auto in_table = [&](const Slot& slot) {
+    return !slot.cell_uids.empty() && slot.cell_uids.front().table == key;
+  };
+  const auto first = std::ranges::find_if(doc.slots, in_table);
+  if (first == doc.slots.end() || first->cell_path.empty()) return std::nullopt;
+  const auto end = std::find_if_not(first, doc.slots.end(), in_table);
+  const CellPos at = first->cell_path.front();
+  if (at.kind != kBodyElementKind || at.elem >= doc.wml.body->blocks.size()) return std::nullopt;
+  const auto* table = std::get_if<WmlTable>(&detail::base(doc.wml.body->blocks[at.elem].second));
+  if (!table || table->node != node) return std::nullopt;
+
+  const auto slot_of = [&](auto it) { return static_cast<std::size_t>(it - doc.slots.begin()); };
+  const bool any_touch = !doc.removed.empty() || !doc.new_nodes.empty() || !doc.table_patches.empty() ||
+                         !doc.row_patches.empty();
+  const std::unordered_set<Uid> touched = any_touch ? touched_ids(doc) : std::unordered_set<Uid>{};
+  ViewCursor cursor{slot_of(first), item.para};
+  CellMap recorded;
+  ViewItem fresh = src_table_item(doc, *table, at.elem, any_touch ? &touched : nullptr, cursor, recorded);
+  if (cursor.slot != slot_of(end)) return std::nullopt;
+  const auto added =
+      static_cast<std::ptrdiff_t>(cursor.para) - static_cast<std::ptrdiff_t>(view.items[index + 1].para);
+  item = std::move(fresh);
+  for (std::size_t k = index + 1; k < view.items.size(); ++k) {
+    view.items[k].para = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(view.items[k].para) + added);
+  }
+  // A walk over the whole body records every visible cell paragraph's slot
+  // where it stands: the slots after the table moved with its new rows.
+  view.cells.clear();
+  std::size_t para = 0;
+  for (const Slot& slot : doc.slots) {
+    if (!slot_is_visible(doc, slot)) continue;
+    if (!slot.cell_uids.empty())
+      view.cells[link_key(slot.id)] = CellParas{para, &slot.paras, slot.paras.size()};
+    para += slot.paras.size();
+  }
+  return std::pair{slot_of(first), slot_of(end)};
 }
 
 ParaAlign jc_value_code(std::string_view keyword) {

@@ -11,6 +11,7 @@
 #include <velm_doc/structure.hpp>
 #include <velm_doc/table_cmd.hpp>
 #include <velm_doc/view.hpp>
+#include <velm_wml/serialize.hpp>
 #include <velm_xmltree/check.hpp>
 
 #include "support.hpp"
@@ -293,6 +294,147 @@ TEST(TableCmd, ANewRowOrColumnKeepsItsPlaceWhenItsNeighbourIsDeleted) {
     for (std::size_t k = 0; k < c.commands.size(); ++k) ASSERT_TRUE(doc_undo(doc)) << c.what;
     EXPECT_EQ(doc_to_xml(doc), before) << c.what;
   }
+}
+
+// Everything a slot holds, its paragraphs as written.
+struct SlotFacts {
+  NodeRef id;
+  std::size_t elem = 0;
+  std::uint8_t kind = 0;
+  std::size_t index_in_container = 0;
+  std::vector<CellPos> cell_path;
+  std::vector<CellRefs> cell_uids;
+  NodeId src_node;
+  std::string paras;
+  bool operator==(const SlotFacts&) const = default;
+};
+
+std::vector<SlotFacts> slot_facts(const Doc& doc) {
+  std::vector<SlotFacts> out;
+  for (const Slot& slot : doc.slots) {
+    SlotFacts facts{slot.id,        slot.elem,      slot.kind,     slot.index_in_container,
+                    slot.cell_path, slot.cell_uids, slot.src_node, {}};
+    for (const auto& para : slot.paras) velm_wml::write_paragraph(doc.xml, para, facts.paras);
+    out.push_back(std::move(facts));
+  }
+  return out;
+}
+
+// What a view holds, comparable: each item's kind, number and pointers (a
+// table built for the view by its rows' cells' paragraph keys), and every
+// cell paragraph's entry.
+std::vector<std::string> view_facts(const DocView& view) {
+  std::vector<std::string> out;
+  for (const ViewItem& item : view.items) {
+    std::string line = fmt::format(
+        "{} {} {} {} {}", static_cast<int>(item.kind), item.para, static_cast<const void*>(item.paragraph),
+        static_cast<const void*>(item.section), static_cast<const void*>(item.alt));
+    if (item.kind == ViewItemKind::TableRef) line += fmt::format(" {}", static_cast<const void*>(item.table));
+    if (item.kind == ViewItemKind::TableOwned && item.table) {
+      for (const auto& [r, row] : item.table->rows) {
+        line += " |";
+        for (const auto& [c, cell] : row.cells) {
+          for (const auto& [b, block] : cell.blocks) {
+            if (const auto* para =
+                    std::get_if<velm_wml::WmlParagraph>(&static_cast<const velm_wml::WmlBlockBase&>(block)))
+              line += fmt::format(" {}", para->node.value);
+          }
+        }
+      }
+    }
+    out.push_back(std::move(line));
+  }
+  std::vector<std::string> cells;
+  for (const auto& [key, cell] : view.cells) {
+    cells.push_back(
+        fmt::format("cell {} {} {} {}", key, cell.first, static_cast<const void*>(cell.paras), cell.count));
+  }
+  std::ranges::sort(cells);
+  out.insert(out.end(), cells.begin(), cells.end());
+  return out;
+}
+
+// The view item holding paragraph `para`.
+std::size_t item_of(const DocView& view, std::size_t para) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < view.items.size() && view.items[i].para <= para; ++i) at = i;
+  return at;
+}
+
+// A table whose cell texts start with `name` instead of "r".
+std::string named_table(std::size_t rows, std::size_t cols, std::string_view name) {
+  std::string xml = grid_table(rows, cols);
+  for (std::size_t at = xml.find("<w:t>r"); at != std::string::npos; at = xml.find("<w:t>r", at)) {
+    xml.replace(at + 5, 1, name);
+  }
+  return xml;
+}
+
+// A command that only puts rows or cells into one table builds that table's
+// slots again and leaves the others where they are: the list must be the
+// one building every slot again gives, wherever the table stands (first,
+// between others, nested in a cell, made by an edit) and with typed text
+// waiting in the slots around it. The view built again for the loaded
+// table alone must be the one a whole build gives.
+TEST(TableCmd, SlotsAndViewAfterARowOrColumnCommandAreThoseOfAWholeRebuild) {
+  const std::string nested = "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr><w:tc>" +
+                             para_xml("o") + named_table(2, 2, "n") + para_xml("p") +
+                             "</w:tc></w:tr></w:tbl>";
+  auto doc = load(named_table(2, 2, "a") + para_xml("x") + nested + para_xml("y") + named_table(1, 3, "b") +
+                  para_xml("z") + std::string(kEnd));
+  ASSERT_TRUE(insert_table_at(doc, 15, 1, false, NewTableSpec{.rows = 2, .cols = 2, .width_twips = 6000}));
+  const std::vector<std::string> start = texts(doc);
+  // The first paragraph whose text ends with `text` (typing puts a "T" in
+  // front); "" is the new table's first cell, after "z".
+  const auto para_of = [&](std::string_view text) {
+    const std::vector<std::string> now = texts(doc);
+    const std::string_view want = text.empty() ? std::string_view("z") : text;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      if (now[i].ends_with(want)) return text.empty() ? i + 1 : i;
+    }
+    ADD_FAILURE() << "no paragraph " << text;
+    return std::size_t{0};
+  };
+  struct Command {
+    std::string_view what;
+    std::string_view cell;
+    TableCmd cmd;
+    std::string_view typed;  // typed into first
+  };
+  const std::vector<Command> commands = {
+      {"a row below the last of the first table", "a1c1", InsertRow{RowSide::Below}, "x"},
+      {"a row above the first of the first table", "a0c0", InsertRow{RowSide::Above}, "a0c1"},
+      {"a row into the nested table", "n1c0", InsertRow{RowSide::Below}, "o"},
+      {"a column into the nested table", "n0c1", InsertCol{ColSide::Left}, "b0c2"},
+      {"a row into the last table", "b0c1", InsertRow{RowSide::Above}, "n1c1"},
+      {"a column into the last table", "b0c2", InsertCol{ColSide::Right}, "z"},
+      {"a row into the table an edit made", "", InsertRow{RowSide::Below}, "a1c0"},
+      {"a column into the table an edit made", "", InsertCol{ColSide::Left}, "y"},
+  };
+  for (const Command& c : commands) {
+    ASSERT_TRUE(insert_text(doc, para_of(c.typed), 0, "T")) << c.what;
+    DocView view = build_view(doc);
+    const std::size_t caret = para_of(c.cell);
+    const std::size_t item = item_of(view, caret);
+    ASSERT_TRUE(table_cmd(doc, caret, c.cmd)) << c.what;
+    // The view of the table alone built again, where it is a loaded one.
+    const bool loaded = !c.cell.empty();
+    ASSERT_EQ(rebuild_view_table(doc, view, item).has_value(), loaded) << c.what;
+    if (loaded) {
+      EXPECT_EQ(view_facts(view), view_facts(build_view(doc))) << c.what;
+    }
+    const std::vector<SlotFacts> after = slot_facts(doc);
+    const std::vector<std::string> shown = texts(doc);
+    rebuild_slots(doc);
+    EXPECT_EQ(slot_facts(doc), after) << c.what;
+    EXPECT_EQ(texts(doc), shown) << c.what;
+    EXPECT_EQ(texts(reparsed(doc)), shown) << c.what;
+  }
+  const std::string edited = doc_to_xml(doc);
+  for (std::size_t k = 0; k < 2 * commands.size(); ++k) ASSERT_TRUE(doc_undo(doc));
+  EXPECT_EQ(texts(doc), start);
+  for (std::size_t k = 0; k < 2 * commands.size(); ++k) ASSERT_TRUE(doc_redo(doc));
+  EXPECT_EQ(doc_to_xml(doc), edited);
 }
 
 TEST(TableCmd, InsertColumnWidthsAndTheColumnLimit) {

@@ -489,6 +489,21 @@ TEST(DocRelayout, TableStructureEditsFlowTheirTableAndMoveTheRest) {
     EXPECT_TRUE(result.incremental) << name;
     EXPECT_LT(result.flowed_blocks, blocks_before / 2) << name;
     const DocBlocks fresh = doc_blocks(doc);
+    // The kept blocks and cells, the table's alone built again, are those
+    // of a fresh view.
+    ASSERT_EQ(blocks.blocks.size(), fresh.blocks.size()) << name;
+    for (std::size_t i = 0; i < fresh.blocks.size(); ++i) {
+      EXPECT_EQ(blocks.blocks[i].kind, fresh.blocks[i].kind) << name << " block " << i;
+      EXPECT_EQ(blocks.blocks[i].para_no, fresh.blocks[i].para_no) << name << " block " << i;
+      EXPECT_EQ(blocks.blocks[i].paragraph, fresh.blocks[i].paragraph) << name << " block " << i;
+    }
+    ASSERT_EQ(blocks.cells.size(), fresh.cells.size()) << name;
+    for (const auto& [key, cell] : fresh.cells) {
+      const auto kept = blocks.cells.find(key);
+      ASSERT_NE(kept, blocks.cells.end()) << name;
+      EXPECT_EQ(kept->second.first_key, cell.first_key) << name;
+      EXPECT_EQ(kept->second.paragraphs.size(), cell.paragraphs.size()) << name;
+    }
     const DocLayout full = layout_doc_blocks(ctx, doc, fresh, {}, std::nullopt);
     EXPECT_EQ(first_difference(result.layout, full), "") << name;
     layout = std::move(result.layout);

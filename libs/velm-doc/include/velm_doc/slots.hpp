@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,10 @@ std::vector<BodySpan> slot_spans(const Doc& doc);
 // slot list again from the model and the overlay, carrying each slot's
 // paragraphs over by key (and handing `parked` paragraphs to their keys).
 void rebuild_slots(Doc& doc);
+// The same after the structural `changes` of one step: when they only put
+// nodes into one body-level table, that table's slots alone are built
+// again and the others stay where they are.
+void rebuild_slots(Doc& doc, std::span<const StructChange> changes);
 
 // The visible top-level blocks: the spans without section properties and
 // without loaded paragraphs whose slot lost all its paragraphs.

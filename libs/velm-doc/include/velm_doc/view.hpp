@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <velm_doc/doc.hpp>
@@ -50,6 +51,16 @@ struct DocView {
 };
 
 DocView build_view(const Doc& doc);
+
+// Makes `view`, built before a change inside the loaded body-level table of
+// item `index` alone (its rows, cells and their paragraphs), what
+// `build_view` gives after it: that item is built again, the items after it
+// renumbered and every cell paragraph found again in the slots. Returns the
+// table's run of slots; none, and `view` not to be used, when the item is
+// not such a table. Items outside the table keep their paragraph pointers:
+// the caller checks their slots still hold the same paragraphs.
+std::optional<std::pair<std::size_t, std::size_t>> rebuild_view_table(const Doc& doc, DocView& view,
+                                                                      std::size_t index);
 
 // The two cursors of a walk over the slots: the next slot and the next
 // global paragraph index.

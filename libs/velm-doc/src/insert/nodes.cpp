@@ -253,7 +253,7 @@ void commit_step(Doc& doc, std::vector<ParaOp> ops, std::vector<StructChange> ch
   step.ops = std::move(ops);
   step.struct_changes = std::move(changes);
   push_step(doc, std::move(step));
-  rebuild_slots(doc);
+  rebuild_slots(doc, doc.undo.back().struct_changes);
   // New nodes reach layout through no paragraph range, so the whole
   // document is laid out again, as after undoing a structural step.
   doc.needs_full_relayout = true;
