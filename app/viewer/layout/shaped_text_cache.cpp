@@ -22,46 +22,17 @@ void renew(LongShaping& kept, std::uint64_t earlier, std::size_t same) {
 
 LongShaping& shape_long(ShapedTextCache& cache, const velm_text::ShapingFace& face, FaceKey face_key,
                         std::string_view text, std::uint32_t size_half_points) {
-  const auto replaced = velm_text::replace_soft_hyphens(text);
-  const std::string_view shaped_text = velm_text::text_of(replaced);
-  const std::uintptr_t face_id = face_key.identity();
-  LongShaping* nearest = nullptr;
-  std::size_t nearest_shared = 0;
-  for (LongShaping& kept : cache.long_texts) {
-    if (kept.face_id != face_id || kept.size != size_half_points) continue;
-    if (kept.shaping.text == shaped_text) {
-      kept.last_use = ++cache.long_uses;
-      return kept;
-    }
-    const velm_text::SharedEnds ends = velm_text::shared_ends(kept.shaping.text, shaped_text);
-    const std::size_t shared = ends.start + ends.end;
-    if (shared > nearest_shared) {
-      nearest = &kept;
-      nearest_shared = shared;
-    }
-  }
   // An edit leaves most of the text as it was; a text that shares less
   // with the nearest kept one is another word, which keeps its own place.
-  if (nearest != nullptr && 2 * nearest_shared >= shaped_text.size()) {
-    nearest->shaping = velm_text::reshape_edited(face, std::move(nearest->shaping), text);
-    nearest->last_use = ++cache.long_uses;
-    renew(*nearest, nearest->version, nearest->shaping.kept_head);
-    return *nearest;
+  const auto kept =
+      velm_text::keep_shaping(cache.long_texts, kLongShapingsKept, cache.long_uses, face, face_key.identity(),
+                              text, size_half_points, {velm_text::kKernOn});
+  if (kept.how == velm_text::KeptHow::Reshaped) {
+    renew(kept.entry, kept.entry.version, kept.entry.shaping.kept_head);
+  } else if (kept.how == velm_text::KeptHow::Fresh) {
+    renew(kept.entry, 0, 0);
   }
-  LongShaping* slot = nullptr;
-  if (cache.long_texts.size() < kLongShapingsKept) {
-    slot = &cache.long_texts.emplace_back();
-  } else {
-    slot = &*std::min_element(
-        cache.long_texts.begin(), cache.long_texts.end(),
-        [](const LongShaping& a, const LongShaping& b) { return a.last_use < b.last_use; });
-  }
-  slot->face_id = face_id;
-  slot->size = size_half_points;
-  slot->last_use = ++cache.long_uses;
-  slot->shaping = velm_text::shape_reusable(face, text, size_half_points, {velm_text::kKernOn});
-  renew(*slot, 0, 0);
-  return *slot;
+  return kept.entry;
 }
 
 // The first glyph from `from` on that `stops` holds for; the glyph count

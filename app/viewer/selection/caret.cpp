@@ -34,40 +34,11 @@ const velm_text::ShapedRun& CaretShapings::shaped(const velm_text::ShapingFace& 
     uncached_ = velm_text::shape_run(face, text, size, kern_off());
     return uncached_;
   }
-  ++clock_;
-  // A kept shaping of the same text is the answer; else the one sharing
-  // most of the text with it is shaped again where they differ, when they
-  // share at least half (less would shape nearly all of it again and lose a
-  // shaping another run may still ask for).
-  Entry* nearest = nullptr;
-  std::size_t shared = 0;
-  for (Entry& entry : entries_) {
-    if (entry.face != key.identity() || entry.size != size) continue;
-    if (entry.shaping.text == text) {
-      entry.last_use = clock_;
-      kept_glyphs_ = entry.shaping.run.glyphs.size();
-      return entry.shaping.run;
-    }
-    const velm_text::SharedEnds ends = velm_text::shared_ends(entry.shaping.text, text);
-    if (nearest == nullptr || ends.start + ends.end > shared) {
-      nearest = &entry;
-      shared = ends.start + ends.end;
-    }
-  }
-  if (nearest != nullptr && 2 * shared >= text.size()) {
-    nearest->shaping = velm_text::reshape_edited(face, std::move(nearest->shaping), text);
-    nearest->last_use = clock_;
-    kept_glyphs_ = nearest->shaping.kept_glyphs;
-    return nearest->shaping.run;
-  }
-  Entry fresh{key.identity(), size, clock_, velm_text::shape_reusable(face, text, size, kern_off())};
-  if (entries_.size() < kKept) {
-    entries_.push_back(std::move(fresh));
-    return entries_.back().shaping.run;
-  }
-  Entry& oldest = *std::ranges::min_element(entries_, {}, &Entry::last_use);
-  oldest = std::move(fresh);
-  return oldest.shaping.run;
+  const auto kept =
+      velm_text::keep_shaping(entries_, kKept, clock_, face, key.identity(), text, size, kern_off());
+  if (kept.how == velm_text::KeptHow::Same) kept_glyphs_ = kept.entry.shaping.run.glyphs.size();
+  if (kept.how == velm_text::KeptHow::Reshaped) kept_glyphs_ = kept.entry.shaping.kept_glyphs;
+  return kept.entry.shaping.run;
 }
 
 std::vector<float> caret_stops(const layout::LayoutFonts& fonts, const layout::RunBox& run,

@@ -35,7 +35,7 @@ class CaretShapings {
 
  private:
   struct Entry {
-    std::uintptr_t face = 0;  // the face key's identity
+    std::uintptr_t face_id = 0;  // the face key's identity
     std::uint32_t size = 0;
     std::uint64_t last_use = 0;
     velm_text::ReusableShaping shaping;

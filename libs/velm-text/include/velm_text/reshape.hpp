@@ -6,6 +6,7 @@
 // stretch between is shaped again. The result is the one shaping the whole
 // text gives.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,5 +56,58 @@ ReusableShaping shape_reusable(const ShapingFace& face, std::string_view text, s
 // shares with it before and after the edit where that is sound. `face`
 // must be the one `earlier` was shaped in; any other is shaped whole.
 ReusableShaping reshape_edited(const ShapingFace& face, ReusableShaping earlier, std::string_view text);
+
+// How `keep_shaping` answered: a kept shaping of the same text, a kept one
+// of a text sharing most of it shaped again where they differ, or a fresh
+// shaping in place of the least recently used.
+enum class KeptHow : std::uint8_t { Same, Reshaped, Fresh };
+
+template <typename Entry>
+struct KeptShaping {
+  Entry& entry;
+  KeptHow how;
+};
+
+// The shaping of `text` in `face` (whose identity is `face_id`) at `size`
+// with `features`, from a few kept ones: `Entry` has `face_id`, `size`,
+// `last_use` and `shaping` (a `ReusableShaping`), and `clock` counts uses.
+// A text that shares less than half of itself with the nearest kept one is
+// another text, which takes a place of its own; at most `most` are kept.
+template <typename Entry>
+KeptShaping<Entry> keep_shaping(std::vector<Entry>& kept, std::size_t most, std::uint64_t& clock,
+                                const ShapingFace& face, std::uintptr_t face_id, std::string_view text,
+                                std::uint32_t size, const std::vector<FeatureSetting>& features) {
+  const auto replaced = replace_soft_hyphens(text);
+  const std::string_view shaped_text = text_of(replaced);
+  Entry* nearest = nullptr;
+  std::size_t nearest_shared = 0;
+  for (Entry& entry : kept) {
+    if (entry.face_id != face_id || entry.size != size) continue;
+    if (entry.shaping.text == shaped_text) {
+      entry.last_use = ++clock;
+      return {entry, KeptHow::Same};
+    }
+    const SharedEnds ends = shared_ends(entry.shaping.text, shaped_text);
+    if (ends.start + ends.end > nearest_shared) {
+      nearest = &entry;
+      nearest_shared = ends.start + ends.end;
+    }
+  }
+  if (nearest != nullptr && 2 * nearest_shared >= shaped_text.size()) {
+    nearest->shaping = reshape_edited(face, std::move(nearest->shaping), text);
+    nearest->last_use = ++clock;
+    return {*nearest, KeptHow::Reshaped};
+  }
+  Entry* slot = kept.size() < most
+                    ? &kept.emplace_back()
+                    : &*std::min_element(kept.begin(), kept.end(), [](const Entry& a, const Entry& b) {
+                        return a.last_use < b.last_use;
+                      });
+  slot->face_id = face_id;
+  slot->size = size;
+  slot->last_use = ++clock;
+  slot->shaping = shape_reusable(face, text, size, features);
+  return {*slot, KeptHow::Fresh};
+}
 
 }  // namespace velm_text
