@@ -74,10 +74,7 @@ class Materializer {
       out.tbl_pr = patched->second.props;
     }
     if (nesting >= kMaxTableNesting) return out;
-    std::uint32_t index = 0;
-    for (const ChildRef& row : src_table_rows(doc_, table)) {
-      out.rows.emplace_back(index++, this->row(row, nesting));
-    }
+    rows(src_table_rows(doc_, table), out, nesting);
     return out;
   }
 
@@ -89,15 +86,20 @@ class Materializer {
       out.grid = body->table.grid;
     }
     if (nesting >= kMaxTableNesting) return out;
-    std::uint32_t index = 0;
-    for (const ChildRef& row :
-         table_rows_at(doc_, NodeRef::new_node(uid)).value_or(std::vector<ChildRef>{})) {
-      out.rows.emplace_back(index++, this->row(row, nesting));
-    }
+    rows(table_rows_at(doc_, NodeRef::new_node(uid)).value_or(std::vector<ChildRef>{}), out, nesting);
     return out;
   }
 
  private:
+  // Room for every row and cell is made first: a table grown by a command
+  // is built again on each one, and growing the lists moved every cell
+  // built so far.
+  void rows(const std::vector<ChildRef>& refs, WmlTable& out, std::size_t nesting) {
+    out.rows.reserve(refs.size());
+    std::uint32_t index = 0;
+    for (const ChildRef& ref : refs) out.rows.emplace_back(index++, this->row(ref, nesting));
+  }
+
   WmlRow row(const ChildRef& ref, std::size_t nesting) {
     WmlRow out;
     if (ref.row) {
@@ -110,9 +112,10 @@ class Materializer {
         out.tr_pr = patched->second;
       }
     }
+    const std::vector<ChildRef> cells = detail::cells_of(doc_, ref);
+    out.cells.reserve(cells.size());
     std::uint32_t index = 0;
-    for (const ChildRef& cell : detail::cells_of(doc_, ref))
-      out.cells.emplace_back(index++, this->cell(cell, nesting));
+    for (const ChildRef& cell : cells) out.cells.emplace_back(index++, this->cell(cell, nesting));
     return out;
   }
 
@@ -122,8 +125,10 @@ class Materializer {
       out.tc_pr = ref.cell->tc_pr;
       out.node = ref.cell->node;
     }
+    const std::vector<BlockRef> blocks = detail::blocks_of(doc_, ref);
+    out.blocks.reserve(blocks.size());
     std::uint32_t index = 0;
-    for (const BlockRef& block : detail::blocks_of(doc_, ref)) {
+    for (const BlockRef& block : blocks) {
       switch (block.kind) {
         case BlockKind::Table:
           if (block.table) out.blocks.emplace_back(index++, WmlBlock(src_table(*block.table, nesting + 1)));
@@ -301,8 +306,10 @@ std::optional<std::pair<std::size_t, std::size_t>> rebuild_view_table(const Doc&
                          !doc.row_patches.empty();
   const std::unordered_set<Uid> touched = any_touch ? touched_ids(doc) : std::unordered_set<Uid>{};
   ViewCursor cursor{slot_of(first), item.para};
-  CellMap recorded;
-  ViewItem fresh = src_table_item(doc, *table, at.elem, any_touch ? &touched : nullptr, cursor, recorded);
+  // The cells are all found again below; the table's own go in first, so
+  // the walk finds their entries made.
+  view.cells.clear();
+  ViewItem fresh = src_table_item(doc, *table, at.elem, any_touch ? &touched : nullptr, cursor, view.cells);
   if (cursor.slot != slot_of(end)) return std::nullopt;
   const auto added =
       static_cast<std::ptrdiff_t>(cursor.para) - static_cast<std::ptrdiff_t>(view.items[index + 1].para);
@@ -312,7 +319,6 @@ std::optional<std::pair<std::size_t, std::size_t>> rebuild_view_table(const Doc&
   }
   // A walk over the whole body records every visible cell paragraph's slot
   // where it stands: the slots after the table moved with its new rows.
-  view.cells.clear();
   std::size_t para = 0;
   for (const Slot& slot : doc.slots) {
     if (!slot_is_visible(doc, slot)) continue;
