@@ -50,9 +50,8 @@ CellParagraphReplacement replacement_of(const velm_doc::CellParas& cell) {
   CellParagraphReplacement replacement;
   replacement.first_key = cell.first;
   if (cell.paras != nullptr) {
-    replacement.paragraphs.assign(
-        cell.paras->begin(),
-        cell.paras->begin() + static_cast<std::ptrdiff_t>(std::min(cell.count, cell.paras->size())));
+    replacement.paragraphs =
+        std::span<const velm_wml::WmlParagraph>(*cell.paras).first(std::min(cell.count, cell.paras->size()));
   }
   return replacement;
 }
@@ -62,19 +61,6 @@ CellParagraphMap cells_of_view(const velm_doc::DocView& view) {
   cells.reserve(view.cells.size());
   for (const auto& [key, cell] : view.cells) cells.emplace(velm_xmltree::NodeId{key}, replacement_of(cell));
   return cells;
-}
-
-// The paragraph numbers of the blocks the change replaced, as now.
-struct ParaSpan {
-  std::size_t from = 0;
-  std::size_t to = 0;
-};
-ParaSpan changed_paras(const std::vector<LayoutBlock>& blocks, const velm_doc::DirtyRange& range) {
-  const std::size_t end = range.first + range.new_count;
-  ParaSpan span;
-  span.from = range.first < blocks.size() ? blocks[range.first].para_no : SIZE_MAX;
-  span.to = end < blocks.size() ? blocks[end].para_no : SIZE_MAX;
-  return span;
 }
 
 // Whether `dirty` replaced body paragraphs one for one: the same number of
@@ -207,10 +193,9 @@ void refresh_doc_blocks(DocBlocks& blocks, const velm_doc::Doc& doc,
     blocks.shape = view_shape_of(doc);
     blocks.blocks = blocks_of_view(blocks.view);
   }
-  // Cells outside the changed blocks hold the paragraphs they held: only
-  // their first key can have moved. Those of changed tables are copied
-  // again; a cell that came or went makes the whole map again.
-  const ParaSpan changed = dirty ? changed_paras(blocks.blocks, *dirty) : ParaSpan{};
+  // The slots may have moved their paragraphs: every cell is pointed where
+  // the view now finds it. A cell that came or went makes the whole map
+  // again; it copies no paragraph either way.
   if (blocks.cells.size() != blocks.view.cells.size()) {
     blocks.cells = cells_of_view(blocks.view);
     return;
@@ -221,12 +206,7 @@ void refresh_doc_blocks(DocBlocks& blocks, const velm_doc::Doc& doc,
       blocks.cells = cells_of_view(blocks.view);
       return;
     }
-    const bool in_change = cell.first >= changed.from && cell.first < changed.to;
-    if (in_change || cell.count != kept->second.paragraphs.size()) {
-      kept->second = replacement_of(cell);
-    } else {
-      kept->second.first_key = cell.first;
-    }
+    kept->second = replacement_of(cell);
   }
 }
 

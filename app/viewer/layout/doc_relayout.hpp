@@ -42,7 +42,7 @@ ViewShape view_shape_of(const velm_doc::Doc& doc);
 bool view_shape_holds(const ViewShape& shape, const velm_doc::Doc& doc);
 
 // The document's view with the blocks and cell paragraphs made from it;
-// the blocks borrow from the view and the document.
+// the blocks and cells borrow from the view and the document.
 struct DocBlocks {
   velm_doc::DocView view;
   std::vector<LayoutBlock> blocks;
@@ -53,9 +53,9 @@ DocBlocks doc_blocks(const velm_doc::Doc& doc);
 
 // Brings blocks made for the document as it was when `dirty` was last
 // taken up to date with the document now: the view and block list are
-// made again (they borrow), the cell paragraphs are copied again only for
-// the tables inside the changed blocks. An edit that changed body
-// paragraphs in place (a keystroke) keeps all three as they are.
+// made again (they borrow), the cells pointed again where the slots keep
+// their paragraphs now. An edit that changed body paragraphs in place (a
+// keystroke) keeps all three as they are.
 void refresh_doc_blocks(DocBlocks& blocks, const velm_doc::Doc& doc,
                         std::optional<velm_doc::DirtyRange> dirty);
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -32,9 +33,12 @@ inline constexpr std::uint64_t kMaxNestedTableDepth = velm_wml::kMaxOpenTables;
 
 // The editing document's paragraphs in place of a cell paragraph: the key
 // of the first, then one more for each; an empty list hides the paragraph.
+// They are borrowed where the document keeps them, so they hold only until
+// its next change, as the blocks laid out with them do: a table command
+// then points the map again instead of copying every cell of the table.
 struct CellParagraphReplacement {
   std::uint64_t first_key = 0;
-  std::vector<velm_wml::WmlParagraph> paragraphs;
+  std::span<const velm_wml::WmlParagraph> paragraphs;
 };
 
 using CellParagraphMap = std::unordered_map<velm_xmltree::NodeId, CellParagraphReplacement>;

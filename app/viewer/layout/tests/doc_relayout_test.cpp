@@ -307,6 +307,8 @@ TEST(DocRelayout, KeptBlocksFollowEditsInAndAroundTables) {
       ASSERT_NE(kept, blocks.cells.end()) << edit.name;
       EXPECT_EQ(kept->second.first_key, cell.first_key) << edit.name;
       EXPECT_EQ(kept->second.paragraphs.size(), cell.paragraphs.size()) << edit.name;
+      // Borrowed where the document keeps them now, as a fresh map would.
+      EXPECT_EQ(kept->second.paragraphs.data(), cell.paragraphs.data()) << edit.name;
     }
     const DocLayout full = layout_doc_blocks(ctx, doc, fresh, {}, std::nullopt);
     EXPECT_EQ(first_difference(result.layout, full), "") << edit.name;
@@ -342,6 +344,11 @@ TEST(DocRelayout, AKeptViewPointsWhereAFreshViewWould) {
       {"typing in the paragraph the split made",
        [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 6, 0, "mới "); }},
       {"typing in a cell", [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 13, 2, "ô "); }},
+      // The cell's paragraphs end up in new memory, as many as before.
+      {"a split and a join in a cell that keep its paragraph count",
+       [](velm_doc::Doc& d) {
+         return velm_doc::split_para(d, 14, 4) && velm_doc::join_para_with_prev(d, 15);
+       }},
       {"typing after the table", [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 17, 0, "sau "); }},
       {"undoing that typing", [](velm_doc::Doc& d) { return velm_doc::doc_undo(d); }},
       {"undoing the cell's typing", [](velm_doc::Doc& d) { return velm_doc::doc_undo(d); }},
@@ -364,6 +371,8 @@ TEST(DocRelayout, AKeptViewPointsWhereAFreshViewWould) {
       ASSERT_NE(kept, blocks.cells.end()) << edit.name;
       EXPECT_EQ(kept->second.first_key, cell.first_key) << edit.name;
       EXPECT_EQ(kept->second.paragraphs.size(), cell.paragraphs.size()) << edit.name;
+      // Borrowed where the document keeps them now, as a fresh map would.
+      EXPECT_EQ(kept->second.paragraphs.data(), cell.paragraphs.data()) << edit.name;
     }
     EXPECT_EQ(first_difference(result.layout, layout_doc_blocks(ctx, doc, fresh, {}, std::nullopt)), "")
         << edit.name;
@@ -503,6 +512,8 @@ TEST(DocRelayout, TableStructureEditsFlowTheirTableAndMoveTheRest) {
       ASSERT_NE(kept, blocks.cells.end()) << name;
       EXPECT_EQ(kept->second.first_key, cell.first_key) << name;
       EXPECT_EQ(kept->second.paragraphs.size(), cell.paragraphs.size()) << name;
+      // Borrowed where the document keeps them now, as a fresh map would.
+      EXPECT_EQ(kept->second.paragraphs.data(), cell.paragraphs.data()) << name;
     }
     const DocLayout full = layout_doc_blocks(ctx, doc, fresh, {}, std::nullopt);
     EXPECT_EQ(first_difference(result.layout, full), "") << name;

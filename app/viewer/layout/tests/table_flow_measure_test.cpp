@@ -156,7 +156,7 @@ TEST_F(Measure, MappedParagraphsAreMeasuredInstead) {
   const auto columns =
       measure_column_content(TableFlowEnv{ctx, flow, body->tree, &map}, table_in(*body).rows, model.rows);
   EXPECT_FLOAT_EQ(columns[0].max, width("replacement"));
-  map[p.node].paragraphs.clear();
+  map[p.node].paragraphs = {};
   const auto hidden =
       measure_column_content(TableFlowEnv{ctx, flow, body->tree, &map}, table_in(*body).rows, model.rows);
   EXPECT_EQ(hidden[0].max, 0);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "table_flow_fixture.hpp"
@@ -261,7 +262,7 @@ TEST(TableFlow, CellContentSitsWhereItsVerticalAlignmentPutsIt) {
     std::uint64_t key = 0;
     for (const auto& [position, cell] : table_in(*body).rows[0].second.cells) {
       const auto& paragraph = std::get<velm_wml::WmlParagraph>(cell.blocks[0].second);
-      map.emplace(paragraph.node, CellParagraphReplacement{key++, {paragraph}});
+      map.emplace(paragraph.node, CellParagraphReplacement{key++, std::span(&paragraph, 1)});
     }
     const auto flowed = flow_first_table(*body, 0, 100000, &map);
     const auto rects = content_rects(flowed->cursor.pages[0]);
@@ -366,7 +367,7 @@ TEST(TableFlow, NestedTableLineBoxesMoveWithItButStayOutOfTheCellKeys) {
   const auto inner_node =
       std::get<velm_wml::WmlParagraph>(inner.rows[0].second.cells[0].second.blocks[0].second).node;
   CellParagraphMap map;
-  map[inner_node] = CellParagraphReplacement{5, {*body->paragraphs().at(0)}};
+  map[inner_node] = CellParagraphReplacement{5, std::span(&*body->paragraphs().at(0), 1)};
   const auto flowed = flow_first_table(*body, 700, 100000, &map);
   const auto& lines = flowed->cursor.lines;
   ASSERT_EQ(lines.size(), 1u);
