@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
 #include <span>
 #include <utility>
 
@@ -60,34 +59,44 @@ struct MergeSpan {
   std::uint64_t rows = 1;
 };
 
+// Two passes over the cells with one entry per grid column that holds a
+// cell: down the rows each cell takes the open group of its column or
+// opens one, then up the rows each group learns its last row. A column's
+// group never comes back once another opened below it, so one entry per
+// column is all either pass keeps.
 std::vector<std::vector<MergeSpan>> merge_spans(const velm_layout::PlacedTable& placed) {
-  std::map<std::uint64_t, std::uint64_t> start_by_column;
-  std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t> last_by_group;
-  std::vector<std::vector<std::uint64_t>> starts(placed.rows.size());
+  std::vector<std::uint64_t> columns;
+  for (const auto& row : placed.rows) {
+    for (const auto& cell : row) columns.push_back(cell.col);
+  }
+  std::ranges::sort(columns);
+  const auto unique = std::ranges::unique(columns);
+  columns.erase(unique.begin(), unique.end());
+  const auto column_of = [&columns](std::uint64_t col) {
+    return static_cast<std::size_t>(std::ranges::lower_bound(columns, col) - columns.begin());
+  };
+  constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+  std::vector<std::vector<MergeSpan>> spans(placed.rows.size());
+  std::vector<std::uint64_t> open(columns.size(), kNone);
   for (std::size_t r = 0; r < placed.rows.size(); ++r) {
+    spans[r].reserve(placed.rows[r].size());
     for (const auto& cell : placed.rows[r]) {
-      std::uint64_t start = r;
-      if (cell.vmerge == velm_layout::VMerge::Continue) {
-        const auto found = start_by_column.find(cell.col);
-        if (found != start_by_column.end()) {
-          start = found->second;
-        } else {
-          start_by_column[cell.col] = r;
-        }
-      } else {
-        start_by_column[cell.col] = r;
-      }
-      starts[r].push_back(start);
-      auto& last = last_by_group[{cell.col, start}];
-      last = std::max<std::uint64_t>(last, r);
+      std::uint64_t& start = open[column_of(cell.col)];
+      if (cell.vmerge != velm_layout::VMerge::Continue || start == kNone) start = r;
+      spans[r].push_back(MergeSpan{start, 1});
     }
   }
-  std::vector<std::vector<MergeSpan>> spans(placed.rows.size());
-  for (std::size_t r = 0; r < placed.rows.size(); ++r) {
+  // Per column, the start of the group met last going up and its last row.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> below(columns.size(), {kNone, 0});
+  for (std::size_t r = placed.rows.size(); r-- > 0;) {
     for (std::size_t k = 0; k < placed.rows[r].size(); ++k) {
-      const std::uint64_t start = starts[r][k];
-      const std::uint64_t last = last_by_group[{placed.rows[r][k].col, start}];
-      spans[r].push_back(MergeSpan{start, last - start + 1});
+      auto& [start, last] = below[column_of(placed.rows[r][k].col)];
+      MergeSpan& span = spans[r][k];
+      if (start != span.row) {
+        start = span.row;
+        last = r;
+      }
+      span.rows = last - span.row + 1;
     }
   }
   return spans;

@@ -211,6 +211,48 @@ TEST(TableFlow, MergeContinuationWithoutAStartStartsItsOwnGroup) {
   EXPECT_EQ(boxes[2].row_span, 1u);
 }
 
+TEST(TableFlow, MergeGroupsDownAColumnEachSpanTheirOwnRows) {
+  // Per row of the first column: 'R' starts a merge, 'C' continues one,
+  // '-' is a plain cell; 'e' is a row with no cells at all. Expected: the
+  // group's first row and row count of each row's first box.
+  struct Case {
+    const char* column;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> groups;
+  };
+  const Case cases[] = {
+      {"RCRC", {{0, 2}, {0, 2}, {2, 2}, {2, 2}}},
+      {"RCCR", {{0, 3}, {0, 3}, {0, 3}, {3, 1}}},
+      {"-C", {{0, 2}, {0, 2}}},
+      {"R-C", {{0, 1}, {1, 2}, {1, 2}}},
+      {"ReC", {{0, 3}, {0, 3}}},
+      {"ReCR", {{0, 3}, {0, 3}, {3, 1}}},
+  };
+  for (const Case& c : cases) {
+    std::string rows;
+    for (const char* at = c.column; *at != 0; ++at) {
+      if (*at == 'e') {
+        rows += row("", "");
+        continue;
+      }
+      const char* merge = *at == 'R' ? R"(<w:vMerge w:val="restart"/>)" : *at == 'C' ? "<w:vMerge/>" : "";
+      rows += row("", cell(merge, para(1)) + cell("", para(1)));
+    }
+    const auto body = load_body(table("", R"(<w:gridCol w:w="2000"/><w:gridCol w:w="2000"/>)", rows));
+    const auto flowed = flow_first_table(*body, 0, 100000);
+    // The boxes come row by row: two per row, none for an 'e' row.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> groups;
+    const auto& boxes = flowed->cursor.cell_boxes;
+    std::size_t next = 0;
+    for (const char* at = c.column; *at != 0 && next < boxes.size(); ++at) {
+      if (*at == 'e') continue;
+      groups.emplace_back(boxes[next].row, boxes[next].row_span);
+      next += 2;
+    }
+    EXPECT_EQ(next, boxes.size()) << c.column;
+    EXPECT_EQ(groups, c.groups) << c.column;
+  }
+}
+
 TEST(TableFlow, RowHeightRulesAndBorderThickness) {
   struct Case {
     const char* tr_pr;
