@@ -166,6 +166,7 @@ struct ItemSource {
   std::uint32_t first_item = 0;  // its items, [first_item, end_item)
   std::uint32_t end_item = 0;
   std::uint32_t position = 0;  // the position its first item has (or would have)
+  bool operator==(const ItemSource&) const = default;
 };
 
 // What a paragraph's items were cut from. Only paragraphs of texts, tabs and
@@ -178,6 +179,7 @@ struct ItemSources {
   std::string texts;
   std::vector<ItemSource> sources;
   std::uint32_t end_position = 0;
+  bool operator==(const ItemSources&) const = default;
 };
 
 // How a paragraph's items were made from its earlier ones: items before
