@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 
 #include "velm_base/utf8.hpp"
+#include "velm_text/reshape.hpp"
 #include "viewer/layout/overloaded.hpp"
 
 namespace viewer::layout {
@@ -43,6 +46,56 @@ std::size_t plain_ascii_end(std::string_view text, std::size_t at) {
   }
   while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80 && text[at] != ' ') ++at;
   return at;
+}
+
+// One piece of `text` starting at `at`, the character position there: where
+// it ends, the position after it, its space flag and class. A piece depends
+// on the bytes from its start to at most two characters past its end (each
+// character is classed with the one after it), never on what stands before
+// it.
+struct PieceCut {
+  std::size_t end = 0;
+  std::uint32_t end_position = 0;
+  bool space = false;
+  ScriptClass script = ScriptClass::Other;
+};
+
+PieceCut cut_piece(std::string_view text, std::size_t at, std::uint32_t position) {
+  const std::size_t size = text.size();
+  const auto byte_at = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto class_at = [text, size](std::size_t i, const Decoded& c) {
+    const char32_t next = i + c.length < size ? decode_at(text, i + c.length).value : 0;
+    return script_class_of(c.value, next);
+  };
+  const std::size_t start = at;
+  if (byte_at(at) == ' ') {
+    while (at < size && byte_at(at) == ' ') ++at;
+    return PieceCut{at, position + static_cast<std::uint32_t>(at - start), true, ScriptClass::Other};
+  }
+  const Decoded first = decode_at(text, at);
+  const ScriptClass piece_class = class_at(at, first);
+  at += first.length;
+  ++position;
+  while (at < size) {
+    if (piece_class == ScriptClass::Other) {
+      // ASCII characters go on a word of the plain class without being
+      // classed one by one: only a following variation selector (never
+      // ASCII) could class one otherwise, so the character before a
+      // non-ASCII one is left to be classed with it.
+      std::size_t end = plain_ascii_end(text, at);
+      if (end < size && byte_at(end) >= 0x80 && end > at) --end;
+      position += static_cast<std::uint32_t>(end - at);
+      at = end;
+      if (at == size || byte_at(at) == ' ') break;
+    } else if (byte_at(at) == ' ') {
+      break;
+    }
+    const Decoded c = decode_at(text, at);
+    if (class_at(at, c) != piece_class) break;
+    at += c.length;
+    ++position;
+  }
+  return PieceCut{at, position, false, piece_class};
 }
 
 void push_float(InlineOutputs& out, const SourceDrawing& drawing) {
@@ -137,49 +190,14 @@ std::uint32_t push_text_pieces(const RunProps& props, const std::optional<RunPro
         items.size() + 2 * static_cast<std::size_t>(std::count(text.begin() + from, text.end(), ' ')) + 1;
     items.reserve(std::max(most, 2 * items.capacity()));
   };
-  const auto byte_at = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const auto class_at = [text, size](std::size_t i, const Decoded& c) {
-    const char32_t next = i + c.length < size ? decode_at(text, i + c.length).value : 0;
-    return script_class_of(c.value, next);
-  };
   std::size_t at = 0;
   while (at < size) {
-    const std::size_t start = at;
-    const std::uint32_t start_position = position;
-    if (byte_at(at) == ' ') {
-      while (at < size && byte_at(at) == ' ') ++at;
-      position += static_cast<std::uint32_t>(at - start);
-      make_room(start);
-      push_text_piece(props, east_asian, items, start_position, true, ScriptClass::Other,
-                      std::string(text.substr(start, at - start)));
-      continue;
-    }
-    const Decoded first = decode_at(text, at);
-    const ScriptClass piece_class = class_at(at, first);
-    at += first.length;
-    ++position;
-    while (at < size) {
-      if (piece_class == ScriptClass::Other) {
-        // ASCII characters go on a word of the plain class without being
-        // classed one by one: only a following variation selector (never
-        // ASCII) could class one otherwise, so the character before a
-        // non-ASCII one is left to be classed with it.
-        std::size_t end = plain_ascii_end(text, at);
-        if (end < size && byte_at(end) >= 0x80 && end > at) --end;
-        position += static_cast<std::uint32_t>(end - at);
-        at = end;
-        if (at == size || byte_at(at) == ' ') break;
-      } else if (byte_at(at) == ' ') {
-        break;
-      }
-      const Decoded c = decode_at(text, at);
-      if (class_at(at, c) != piece_class) break;
-      at += c.length;
-      ++position;
-    }
-    make_room(start);
-    push_text_piece(props, east_asian, items, start_position, false, piece_class,
-                    std::string(text.substr(start, at - start)));
+    const PieceCut cut = cut_piece(text, at, position);
+    make_room(at);
+    push_text_piece(props, east_asian, items, position, cut.space, cut.script,
+                    std::string(text.substr(at, cut.end - at)));
+    at = cut.end;
+    position = cut.end_position;
   }
   return position;
 }
@@ -219,6 +237,322 @@ void collect_inline_items(const std::vector<SourceInline>& content, InlineOutput
                },
                static_cast<const SourceInline::variant&>(item));
   }
+}
+
+namespace {
+
+// How far past a piece's end its cut reads: the character after it and
+// the one after that, four bytes each at most.
+constexpr std::size_t kCutReach = 8;
+
+constexpr std::uint8_t kTextSource = 0;
+constexpr std::uint8_t kTabSource = 2;
+constexpr std::uint8_t kLineBreakSource = 3;
+constexpr std::uint8_t kPageBreakSource = 4;
+
+// One text, tab or break of the content being collected.
+struct Leaf {
+  std::uint8_t kind = kTextSource;
+  const RunProps* props = nullptr;  // a text's run formatting
+  std::string_view text;
+};
+
+// The content's texts, tabs and breaks in order; false when it holds
+// anything else that makes an output.
+bool plain_leaves(const std::vector<SourceInline>& content, std::vector<Leaf>& leaves) {
+  for (const SourceInline& item : content) {
+    if (const auto* run = std::get_if<SourceRun>(&item)) {
+      for (const SourceRunItem& part : run->items) {
+        const bool plain =
+            std::visit(Overloaded{
+                           [&](const SourceText& text) {
+                             leaves.push_back(Leaf{kTextSource, &run->props, text.text});
+                             return true;
+                           },
+                           [&](const SourceBreak& brk) {
+                             leaves.push_back(
+                                 Leaf{brk.type == "page" ? kPageBreakSource : kLineBreakSource, nullptr, {}});
+                             return true;
+                           },
+                           [&](const SourceLineEnd&) {
+                             leaves.push_back(Leaf{kLineBreakSource, nullptr, {}});
+                             return true;
+                           },
+                           [&](const SourceTab&) {
+                             leaves.push_back(Leaf{kTabSource, nullptr, {}});
+                             return true;
+                           },
+                           [](const SourceRunDrawing& drawing) { return !drawing.drawing.has_value(); },
+                           [](const SourceFootnoteRef& ref) { return !ref.id.has_value(); },
+                           [](const SourceKeptElement& kept) { return !kept.anchored.has_value(); },
+                       },
+                       part);
+        if (!plain) return false;
+      }
+    } else if (const auto* container = std::get_if<SourceContainer>(&item)) {
+      if (!plain_leaves(container->content, leaves)) return false;
+    } else if (const auto* kept = std::get_if<SourceKeptElement>(&item)) {
+      if (kept->anchored) return false;
+    } else if (std::holds_alternative<SourceCheckBox>(item)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The East-Asian variant of a run's formatting, made once per run.
+class EastAsianProps {
+ public:
+  const std::optional<RunProps>& of(const RunProps* props) {
+    if (props != props_) {
+      props_ = props;
+      variant_.reset();
+      if (props->east_asian_family && *props->east_asian_family != props->family) {
+        variant_ = *props;
+        variant_->family = *props->east_asian_family;
+      }
+    }
+    return variant_;
+  }
+
+ private:
+  const RunProps* props_ = nullptr;
+  std::optional<RunProps> variant_;
+};
+
+// Appends a leaf's items at `position`; returns the position after them.
+std::uint32_t cut_leaf(const Leaf& leaf, std::vector<InlineItem>& items, std::uint32_t position,
+                       EastAsianProps& east_asian) {
+  switch (leaf.kind) {
+    case kTextSource:
+      return push_text_pieces(*leaf.props, east_asian.of(leaf.props), items, position, leaf.text);
+    case kTabSource:
+      items.emplace_back(InlineTab{position});
+      break;
+    case kPageBreakSource:
+      items.emplace_back(InlinePageBreak{position});
+      break;
+    default:
+      items.emplace_back(InlineLineBreak{position});
+      break;
+  }
+  return position + 1;
+}
+
+// Fills in what each source is (its kind, formatting and text) once its
+// items are placed.
+void record_leaves(const std::vector<Leaf>& leaves, ItemSources& sources) {
+  const RunProps* last = nullptr;
+  std::size_t bytes = 0;
+  for (const Leaf& leaf : leaves) bytes += leaf.text.size();
+  sources.texts.reserve(bytes);
+  for (std::size_t k = 0; k < leaves.size(); ++k) {
+    ItemSource& source = sources.sources[k];
+    source.kind = leaves[k].kind;
+    if (leaves[k].kind != kTextSource) continue;
+    if (leaves[k].props != last) {
+      last = leaves[k].props;
+      sources.props.push_back(*last);
+    }
+    source.props = static_cast<std::uint32_t>(sources.props.size() - 1);
+    source.text = static_cast<std::uint32_t>(sources.texts.size());
+    source.size = static_cast<std::uint32_t>(leaves[k].text.size());
+    sources.texts.append(leaves[k].text);
+  }
+  sources.plain = true;
+}
+
+std::uint32_t moved_by(std::uint32_t value, std::int64_t shift) {
+  return static_cast<std::uint32_t>(static_cast<std::int64_t>(value) + shift);
+}
+
+void shift_position(InlineItem& item, std::int64_t shift) {
+  if (auto* text = std::get_if<InlineText>(&item)) {
+    text->position = moved_by(text->position, shift);
+    return;
+  }
+  std::visit(
+      [shift](auto& x) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(x)>, InlineFloatMarker>) {
+          x.position = moved_by(x.position, shift);
+        }
+      },
+      item);
+}
+
+// The new items made from the earlier ones: the sources at both ends that
+// are the same keep their items (those after the change moved on), the
+// ones between are cut again; when one text changed, only its pieces from
+// the last one the edit cannot reach to the first one that starts where an
+// earlier one started in the shared end are cut again. False, nothing
+// changed, when the earlier record does not fit its items.
+bool recollect(const std::vector<Leaf>& leaves, ItemsReuse& reuse, InlineOutputs& out, ItemSources& sources) {
+  std::vector<InlineItem>& items = *reuse.items;
+  const ItemSources& old = *reuse.sources;
+  const std::vector<ItemSource>& before = old.sources;
+  const std::size_t n = leaves.size();
+  const std::size_t m = before.size();
+  if (!old.plain || items.size() != (m == 0 ? 0 : before.back().end_item)) return false;
+  const auto old_text = [&old](const ItemSource& s) {
+    return std::string_view(old.texts).substr(s.text, s.size);
+  };
+  const auto same_props = [&old](const Leaf& leaf, const ItemSource& s) {
+    return *leaf.props == old.props[s.props];
+  };
+  const auto same = [&](const Leaf& leaf, const ItemSource& s) {
+    return leaf.kind == s.kind &&
+           (leaf.kind != kTextSource || (leaf.text == old_text(s) && same_props(leaf, s)));
+  };
+  const std::size_t common = std::min(n, m);
+  std::size_t head = 0;
+  while (head < common && same(leaves[head], before[head])) ++head;
+  std::size_t tail = 0;
+  while (tail < common - head && same(leaves[n - 1 - tail], before[m - 1 - tail])) ++tail;
+  // Where source k's items begin among the earlier items, and their position.
+  const auto item_of = [&](std::size_t k) -> std::size_t {
+    return k < m ? before[k].first_item : items.size();
+  };
+  const auto position_of = [&](std::size_t k) { return k < m ? before[k].position : old.end_position; };
+
+  std::size_t first = item_of(head);
+  std::uint32_t position = position_of(head);
+  std::size_t old_tail = item_of(m - tail);
+  std::uint32_t old_tail_position = position_of(m - tail);
+  std::vector<InlineItem> fresh;
+  std::vector<ItemSource> placed(n - tail - head);  // the middle sources' items, relative to `first`
+  EastAsianProps east_asian;
+  const bool one_text = n - tail - head == 1 && m - tail - head == 1 && leaves[head].kind == kTextSource &&
+                        before[head].kind == kTextSource && same_props(leaves[head], before[head]);
+  if (one_text) {
+    const Leaf& leaf = leaves[head];
+    const ItemSource& was = before[head];
+    const std::string_view now_text = leaf.text;
+    const std::string_view was_text = old_text(was);
+    const velm_text::SharedEnds ends = velm_text::shared_ends(was_text, now_text);
+    // Pieces whose cut read nothing the edit changed stay.
+    std::size_t kept = was.first_item;
+    std::size_t byte = 0;
+    for (; kept < was.end_item; ++kept) {
+      const auto* piece = std::get_if<InlineText>(&items[kept]);
+      if (piece == nullptr) return false;
+      if (byte + piece->text.size() + kCutReach > ends.start) break;
+      byte += piece->text.size();
+    }
+    if (kept < was.end_item) position = std::get<InlineText>(items[kept]).position;
+    first = kept;
+    // Cut again until a piece starts in the shared end where an earlier
+    // piece started: from there on the cut is the earlier one, moved.
+    const std::size_t shared_from = now_text.size() - ends.end;
+    std::size_t earlier = kept;
+    std::size_t earlier_byte = byte;
+    std::size_t at = byte;
+    for (;;) {
+      if (at >= shared_from) {
+        const std::size_t was_at = at - shared_from + (was_text.size() - ends.end);
+        while (earlier < was.end_item && earlier_byte < was_at) {
+          const auto* piece = std::get_if<InlineText>(&items[earlier]);
+          if (piece == nullptr) return false;
+          earlier_byte += piece->text.size();
+          ++earlier;
+        }
+        if (earlier_byte == was_at) break;
+        if (at == now_text.size()) return false;  // the earlier pieces do not cover the text
+      }
+      const PieceCut cut = cut_piece(now_text, at, position);
+      push_text_piece(*leaf.props, east_asian.of(leaf.props), fresh, position, cut.space, cut.script,
+                      std::string(now_text.substr(at, cut.end - at)));
+      at = cut.end;
+      position = cut.end_position;
+    }
+    old_tail = earlier;
+    old_tail_position =
+        earlier < was.end_item ? std::get<InlineText>(items[earlier]).position : position_of(head + 1);
+    placed[0] = ItemSource{kTextSource, 0, 0, 0, static_cast<std::uint32_t>(was.first_item), 0, was.position};
+  } else {
+    for (std::size_t k = head; k < n - tail; ++k) {
+      ItemSource& source = placed[k - head];
+      source.first_item = static_cast<std::uint32_t>(first + fresh.size());
+      source.position = position;
+      position = cut_leaf(leaves[k], fresh, position, east_asian);
+      source.end_item = static_cast<std::uint32_t>(first + fresh.size());
+    }
+  }
+  const std::int64_t shift =
+      static_cast<std::int64_t>(position) - static_cast<std::int64_t>(old_tail_position);
+  const std::int64_t added =
+      static_cast<std::int64_t>(fresh.size()) - static_cast<std::int64_t>(old_tail - first);
+  if (one_text) placed[0].end_item = moved_by(before[head].end_item, added);
+
+  // The sources, placed among the new items.
+  sources.sources.resize(n);
+  for (std::size_t k = 0; k < head; ++k) sources.sources[k] = before[k];
+  for (std::size_t k = head; k < n - tail; ++k) sources.sources[k] = placed[k - head];
+  for (std::size_t k = n - tail; k < n; ++k) {
+    ItemSource source = before[m - (n - k)];
+    source.first_item = moved_by(source.first_item, added);
+    source.end_item = moved_by(source.end_item, added);
+    source.position = moved_by(source.position, shift);
+    sources.sources[k] = source;
+  }
+
+  // The items: the replaced stretch out, the new one in, the rest moved on.
+  ItemsEdit edit;
+  edit.head = first;
+  edit.old_tail = old_tail;
+  edit.new_tail = first + fresh.size();
+  edit.shift = shift;
+  edit.old_size = items.size();
+  const auto at = [&items](std::size_t i) { return items.begin() + static_cast<std::ptrdiff_t>(i); };
+  edit.replaced.assign(std::make_move_iterator(at(first)), std::make_move_iterator(at(old_tail)));
+  const std::size_t gone = old_tail - first;
+  const std::size_t overlap = std::min(gone, fresh.size());
+  std::move(fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(overlap), at(first));
+  if (fresh.size() > gone) {
+    items.insert(at(old_tail), std::make_move_iterator(fresh.begin() + static_cast<std::ptrdiff_t>(gone)),
+                 std::make_move_iterator(fresh.end()));
+  } else {
+    items.erase(at(first + fresh.size()), at(old_tail));
+  }
+  if (shift != 0) {
+    for (std::size_t i = edit.new_tail; i < items.size(); ++i) shift_position(items[i], shift);
+  }
+  out.items = std::move(items);
+  out.position = moved_by(old.end_position, shift);
+  sources.end_position = out.position;
+  reuse.edit = std::move(edit);
+  return true;
+}
+
+}  // namespace
+
+void collect_inline_items(const std::vector<SourceInline>& content, InlineOutputs& out,
+                          std::uint32_t checkbox_size_half_points, PackedRgb checkbox_color,
+                          ItemSources& sources, ItemsReuse* reuse) {
+  sources = ItemSources{};
+  std::vector<Leaf> leaves;
+  if (out.items.empty() && out.position == 0 && plain_leaves(content, leaves)) {
+    if (reuse != nullptr && reuse->items != nullptr && reuse->sources != nullptr &&
+        recollect(leaves, *reuse, out, sources)) {
+      record_leaves(leaves, sources);
+      return;
+    }
+    sources = ItemSources{};
+    sources.sources.resize(leaves.size());
+    out.items.reserve(expected_inline_items(content));
+    EastAsianProps east_asian;
+    for (std::size_t k = 0; k < leaves.size(); ++k) {
+      ItemSource& source = sources.sources[k];
+      source.first_item = static_cast<std::uint32_t>(out.items.size());
+      source.position = out.position;
+      out.position = cut_leaf(leaves[k], out.items, out.position, east_asian);
+      source.end_item = static_cast<std::uint32_t>(out.items.size());
+    }
+    sources.end_position = out.position;
+    record_leaves(leaves, sources);
+    return;
+  }
+  out.items.reserve(out.items.size() + expected_inline_items(content));
+  collect_inline_items(content, out, checkbox_size_half_points, checkbox_color);
 }
 
 }  // namespace viewer::layout

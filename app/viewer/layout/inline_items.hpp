@@ -151,6 +151,67 @@ std::size_t expected_inline_items(const std::vector<SourceInline>& content);
 void collect_inline_items(const std::vector<SourceInline>& content, InlineOutputs& out,
                           std::uint32_t checkbox_size_half_points, PackedRgb checkbox_color);
 
+// ---- Collecting an edited paragraph again -----------------------------------
+// A keystroke changes one text of a paragraph of hundreds of pieces: the
+// paragraph's items are kept with what they were cut from, so the next
+// collection cuts again only the stretch that differs and takes the others
+// over, moved.
+
+// One text, tab or break of a paragraph and the items it made.
+struct ItemSource {
+  std::uint8_t kind = 0;    // what it makes: 0 text pieces, 2 tab, 3 line break, 4 page break
+  std::uint32_t props = 0;  // a text's formatting, into `ItemSources::props`
+  std::uint32_t text = 0;   // a text's bytes, [text, text + size) of `ItemSources::texts`
+  std::uint32_t size = 0;
+  std::uint32_t first_item = 0;  // its items, [first_item, end_item)
+  std::uint32_t end_item = 0;
+  std::uint32_t position = 0;  // the position its first item has (or would have)
+  bool operator==(const ItemSource&) const = default;
+};
+
+// What a paragraph's items were cut from. Only paragraphs of texts, tabs and
+// breaks (no drawings, check boxes or note references, which number and
+// place outputs of their own) are `plain`: the others are always collected
+// whole.
+struct ItemSources {
+  bool plain = false;
+  std::vector<RunProps> props;  // one per run
+  std::string texts;
+  std::vector<ItemSource> sources;
+  std::uint32_t end_position = 0;
+  bool operator==(const ItemSources&) const = default;
+};
+
+// How a paragraph's items were made from its earlier ones: items before
+// `head` are the earlier ones as they were, items from `new_tail` on are
+// the earlier ones from `old_tail` on with positions `shift` further on,
+// and the items between were cut again in place of `replaced` (the earlier
+// items [head, old_tail)). `old_size`: how many items there were.
+struct ItemsEdit {
+  std::size_t head = 0;
+  std::size_t old_tail = 0;
+  std::size_t new_tail = 0;
+  std::int64_t shift = 0;
+  std::size_t old_size = 0;
+  std::vector<InlineItem> replaced;
+};
+
+// The earlier collection of a paragraph, to be collected again: its items
+// (taken when they are used) and what they were cut from.
+struct ItemsReuse {
+  std::vector<InlineItem>* items = nullptr;
+  const ItemSources* sources = nullptr;
+  std::optional<ItemsEdit> edit;  // out: set when the new items were made from `items`
+};
+
+// `collect_inline_items` into an empty `out` that also records what the
+// items were cut from in `sources` and, given earlier items of the same
+// paragraph in `reuse`, makes the new items from them where they are the
+// same. The items are always exactly what collecting afresh gives.
+void collect_inline_items(const std::vector<SourceInline>& content, InlineOutputs& out,
+                          std::uint32_t checkbox_size_half_points, PackedRgb checkbox_color,
+                          ItemSources& sources, ItemsReuse* reuse);
+
 // Appends one text piece with the run's formatting (or its East-Asian
 // variant for Korean, Chinese and Japanese pieces).
 void push_text_piece(const RunProps& props, const std::optional<RunProps>& east_asian,

@@ -98,41 +98,105 @@ void LineCache::shift(std::uint64_t at, std::int64_t delta) {
   by_para.erase(from - static_cast<std::ptrdiff_t>(gone), from);
 }
 
-std::optional<LineResume> resume_after_edit(CachedLines& old, std::span<const InlineItem> now) {
-  const std::vector<InlineItem>& before = old.items;
+namespace {
+
+// What resuming needs of comparing the old items with the new: the first
+// index where they differ (the shorter length when one starts the other),
+// how many at the end are the old ones `shift` further on, and the old
+// item at the change, `changed_shift` further on than it was.
+struct ItemsDiff {
+  std::size_t old_size = 0;
+  std::size_t changed = 0;
+  std::size_t tail = 0;
+  std::int64_t shift = 0;
+  const InlineItem* old_changed = nullptr;
+  std::int64_t changed_shift = 0;
+};
+
+// `old_item(i)` gives old item i as an item and how far it was moved since
+// (it is that item moved back).
+template <class OldItem>
+ItemsDiff diff_items(std::size_t old_size, std::span<const InlineItem> now, std::size_t changed,
+                     const OldItem& old_item,
+                     std::optional<std::pair<std::size_t, std::int64_t>> known_tail) {
+  ItemsDiff diff;
+  diff.old_size = old_size;
+  const std::size_t common = std::min(old_size, now.size());
+  changed = std::min(changed, common);
+  while (changed < common) {
+    const auto [item, moved] = old_item(changed);
+    if (!equal_shifted(*item, now[changed], moved)) break;
+    ++changed;
+  }
+  diff.changed = changed;
+  if (changed < common) {
+    const auto [item, moved] = old_item(changed);
+    diff.old_changed = item;
+    diff.changed_shift = moved;
+    const auto [last, last_moved] = old_item(old_size - 1);
+    diff.shift = item_position(now.back()) - (item_position(*last) + last_moved);
+    const std::size_t most = common - changed;
+    std::size_t tail = 0;
+    if (known_tail && known_tail->second == diff.shift) tail = std::min(known_tail->first, most);
+    while (tail < most) {
+      const auto [was, was_moved] = old_item(old_size - 1 - tail);
+      if (!equal_shifted(*was, now[now.size() - 1 - tail], diff.shift + was_moved)) break;
+      ++tail;
+    }
+    diff.tail = tail;
+  }
+  return diff;
+}
+
+ItemsDiff diff_items(std::span<const InlineItem> before, std::span<const InlineItem> now) {
+  return diff_items(
+      before.size(), now, 0,
+      [before](std::size_t i) {
+        return std::pair<const InlineItem*, std::int64_t>{&before[i], 0};
+      },
+      std::nullopt);
+}
+
+// Old item i where `edit` left it: the same item before the edit, the
+// replaced ones, then the new tail (moved on by the edit's shift).
+auto old_items_of(const ItemsEdit& edit, std::span<const InlineItem> now) {
+  return [&edit, now](std::size_t i) -> std::pair<const InlineItem*, std::int64_t> {
+    if (i < edit.head) return {&now[i], 0};
+    if (i < edit.old_tail) return {&edit.replaced[i - edit.head], 0};
+    return {&now[i - edit.old_tail + edit.new_tail], -edit.shift};
+  };
+}
+
+ItemsDiff diff_items(const ItemsEdit& edit, std::span<const InlineItem> now) {
+  return diff_items(edit.old_size, now, edit.head, old_items_of(edit, now),
+                    std::pair<std::size_t, std::int64_t>{now.size() - edit.new_tail, edit.shift});
+}
+
+template <class OldItem>
+std::optional<LineResume> resume_from(CachedLines& old, std::span<const InlineItem> now,
+                                      const ItemsDiff& diff, const OldItem& old_item) {
   const std::vector<RowStart>& starts = old.lines.starts;
   if (old.lines.rows.empty() || starts.size() != old.lines.rows.size()) return std::nullopt;
-  if (has_float_marker(before)) return std::nullopt;
-  const std::size_t common = std::min(before.size(), now.size());
-  std::size_t changed = 0;
-  while (changed < common && before[changed] == now[changed]) ++changed;
+  std::size_t changed = diff.changed;
   LineResume resume;
-  if (changed < common) {
+  if (diff.old_changed != nullptr) {
     // A word typed into: the old building's cuts before the edit hold.
-    const auto* old_word = std::get_if<InlineText>(&before[changed]);
+    const auto* old_word = std::get_if<InlineText>(diff.old_changed);
     const auto* new_word = std::get_if<InlineText>(&now[changed]);
-    if (old_word != nullptr && new_word != nullptr && old_word->position == new_word->position &&
+    if (old_word != nullptr && new_word != nullptr &&
+        static_cast<std::int64_t>(old_word->position) + diff.changed_shift ==
+            static_cast<std::int64_t>(new_word->position) &&
         old_word->space == new_word->space && old_word->props == new_word->props) {
       resume.edited_word = changed;
       resume.edited_word_kept_bytes = velm_text::shared_ends(old_word->text, new_word->text).start;
     }
   }
-  // The unchanged tail, shifted by what the edit added or took away.
-  std::int64_t shift = 0;
-  std::size_t tail = 0;
-  if (changed < common) {
-    shift = item_position(now.back()) - item_position(before.back());
-    const std::size_t most = common - changed;
-    while (tail < most &&
-           equal_shifted(before[before.size() - 1 - tail], now[now.size() - 1 - tail], shift)) {
-      ++tail;
-    }
-  }
   // A tab is placed by what follows it up to the next tab or break, so the
   // nearest tab before the change counts as changed.
   for (std::size_t k = changed; k-- > 0;) {
-    if (is_break(before[k])) break;
-    if (std::holds_alternative<InlineTab>(before[k])) {
+    const InlineItem& before = *old_item(k).first;
+    if (is_break(before)) break;
+    if (std::holds_alternative<InlineTab>(before)) {
       changed = k;
       break;
     }
@@ -147,16 +211,33 @@ std::optional<LineResume> resume_after_edit(CachedLines& old, std::span<const In
   while (row > 0 && (!starts[row].clean || starts[row].item >= changed)) --row;
   resume.old = std::move(old.lines);
   resume.from_row = row;
-  resume.old_tail_item = before.size() - tail;
-  resume.new_tail_item = now.size() - tail;
-  resume.char_shift = shift;
+  resume.old_tail_item = diff.old_size - diff.tail;
+  resume.new_tail_item = now.size() - diff.tail;
+  resume.char_shift = diff.shift;
   return resume;
+}
+
+}  // namespace
+
+std::optional<LineResume> resume_after_edit(CachedLines& old, std::span<const InlineItem> now) {
+  const std::vector<InlineItem>& before = old.items;
+  if (old.lines.rows.empty() || old.lines.starts.size() != old.lines.rows.size()) return std::nullopt;
+  if (has_float_marker(before)) return std::nullopt;
+  return resume_from(old, now, diff_items(before, now), [&before](std::size_t i) {
+    return std::pair<const InlineItem*, std::int64_t>{&before[i], 0};
+  });
+}
+
+std::optional<LineResume> resume_after_edit(CachedLines& old, std::span<const InlineItem> now,
+                                            const ItemsEdit& edit) {
+  // Items made by an edit come from paragraphs without float markers.
+  return resume_from(old, now, diff_items(edit, now), old_items_of(edit, now));
 }
 
 ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext ctx,
                                const LineParagraph& paragraph, const LineFrame& frame,
                                const std::optional<float>& line, const std::optional<std::string>& rule,
-                               std::vector<FloatAnchorPos>& anchors) {
+                               std::vector<FloatAnchorPos>& anchors, const ItemsEdit* edit) {
   if (floats_reach(frame) || has_float_marker(paragraph.items) || cut_counting() ||
       para >= kMostKeptParagraphs) {
     cache.forget(para);
@@ -176,11 +257,20 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
   std::optional<CachedLines> old = cache.reuse ? cache.take(para) : std::nullopt;
   if (old && old->inputs == inputs) {
     const std::size_t old_rows = old->lines.rows.size();
-    if (std::ranges::equal(old->items, paragraph.items) && old_rows == old->lines.starts.size()) {
+    // Items made from the kept ones by an edit are compared only where
+    // it cut them again.
+    std::optional<ItemsDiff> diff;
+    if (edit != nullptr) diff = diff_items(*edit, paragraph.items);
+    const bool same_items = diff ? diff->changed == diff->old_size && diff->old_size == paragraph.items.size()
+                                 : std::ranges::equal(old->items, paragraph.items);
+    if (same_items && old_rows == old->lines.starts.size()) {
       return ParagraphLines{std::move(old->lines), std::move(inputs),
                             OldRows{std::move(old->marks), old->jc, old_rows, old_rows, old_rows, 0}};
     }
-    if (std::optional<LineResume> resume = resume_after_edit(*old, paragraph.items)) {
+    std::optional<LineResume> resume =
+        diff ? resume_from(*old, paragraph.items, *diff, old_items_of(*edit, paragraph.items))
+             : resume_after_edit(*old, paragraph.items);
+    if (resume) {
       BuiltLines lines = build_lines_from(ctx, paragraph, frame, anchors, &*resume);
       OldRows kept{std::move(old->marks), old->jc,  resume->from_row,
                    lines.rows.size(),     old_rows, resume->char_shift};
@@ -203,7 +293,7 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
 }
 
 void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines lines,
-                          std::vector<InlineItem> items, bool near_page_break) {
+                          std::vector<InlineItem> items, bool near_page_break, ItemSources sources) {
   if (!lines.inputs || (!cache.reuse && !near_page_break)) {
     cache.forget(para);
     return;
@@ -211,7 +301,7 @@ void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines l
   std::vector<RowMarks> marks;
   if (lines.marks.size() == lines.lines.rows.size()) marks = std::move(lines.marks);
   cache.put(para, CachedLines{std::move(*lines.inputs), std::move(items), std::move(lines.lines),
-                              std::move(marks), lines.jc});
+                              std::move(marks), lines.jc, std::move(sources)});
 }
 
 std::optional<KeptRows> KeptRows::find(OldPlacement& old, std::span<const LineRow> rows, const OldRows& from,

@@ -54,6 +54,7 @@ struct CachedLines {
   BuiltLines lines;
   std::vector<RowMarks> marks;  // one per row when the rows were placed; else empty
   velm_style::ParaJustify jc = velm_style::ParaJustify::Start;  // the alignment they were placed with
+  ItemSources sources;  // what `items` were cut from, so the next collection cuts only what changed
 };
 
 // The rows of a paragraph's cached building that its new rows took over
@@ -116,6 +117,11 @@ struct LineCache {
 // to the row before the change are kept and the rows after it are joined
 // again where they can be. None when nothing can be kept.
 std::optional<LineResume> resume_after_edit(CachedLines& old, std::span<const InlineItem> now);
+// The same when the new items were made from `old`'s by `edit` (its items
+// taken): the comparison walks only the stretch the edit cut again, and
+// gives what comparing the whole lists would.
+std::optional<LineResume> resume_after_edit(CachedLines& old, std::span<const InlineItem> now,
+                                            const ItemsEdit& edit);
 
 // A paragraph's rows and row starts; `inputs` set when they may be kept.
 // `old`: which rows came from the cache, and what the cached rows placed.
@@ -131,10 +137,11 @@ struct ParagraphLines {
 
 // The rows of body paragraph `para` in `frame`, from the cache where it
 // holds them (the kept entry is taken out), built (again) otherwise.
+// `edit`: the paragraph's items were made from the kept entry's by it.
 ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext ctx,
                                const LineParagraph& paragraph, const LineFrame& frame,
                                const std::optional<float>& line, const std::optional<std::string>& rule,
-                               std::vector<FloatAnchorPos>& anchors);
+                               std::vector<FloatAnchorPos>& anchors, const ItemsEdit* edit = nullptr);
 
 // Keeps the rows `paragraph_lines` gave, with the items they were built
 // from. A full layout (reuse off) keeps only those `near_page_break`: the
@@ -142,7 +149,7 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
 // Keeping every paragraph of a long document costs more memory than the
 // lines it saves; an edited paragraph is kept from its first relayout on.
 void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines lines,
-                          std::vector<InlineItem> items, bool near_page_break);
+                          std::vector<InlineItem> items, bool near_page_break, ItemSources sources = {});
 
 // The old marks of a paragraph's rows that came from its cached building,
 // found in its old placement. Made only when the old rows were placed with

@@ -213,7 +213,8 @@ std::size_t lines_to_place(std::size_t fitting, std::size_t left, bool widow_con
 
 ParagraphOpening open_paragraph(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                                 const velm_wml::WmlParagraph& paragraph,
-                                velm_numbering::ListCounters& counters, float width) {
+                                velm_numbering::ListCounters& counters, float width,
+                                std::optional<std::uint64_t> body_para) {
   ParagraphOpening o;
   o.props = resolve_para_props(ctx.numbering_state, ctx.styles, tree, paragraph);
   const velm_style::ResolvedPPr& ppr = o.props.ppr;
@@ -246,7 +247,22 @@ ParagraphOpening open_paragraph(LayoutContext& ctx, const velm_xmltree::XmlTree&
     o.first_offset = o.text_width - o.first_width;
   }
 
-  o.inline_items = viewer::layout::paragraph_inline_items(ctx.styles, tree, own_style, paragraph);
+  if (body_para) {
+    LineCache& cache = ctx.line_cache;
+    CachedLines* kept = cache.reuse && *body_para < cache.by_para.size() && cache.by_para[*body_para]
+                            ? &*cache.by_para[*body_para]
+                            : nullptr;
+    ItemsReuse reuse;
+    if (kept != nullptr) {
+      reuse.items = &kept->items;
+      reuse.sources = &kept->sources;
+    }
+    o.inline_items = viewer::layout::paragraph_inline_items(ctx.styles, tree, own_style, paragraph,
+                                                            o.item_sources, &reuse);
+    o.items_edit = std::move(reuse.edit);
+  } else {
+    o.inline_items = viewer::layout::paragraph_inline_items(ctx.styles, tree, own_style, paragraph);
+  }
   o.spacing = line_spacing_of(ppr);
   o.tabs = layout_tab_stops(ppr.tabs);
   o.squeeze = ctx.compat15 && o.jc == velm_style::ParaJustify::Both;
@@ -258,7 +274,8 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
                                              const SectionLayout& section, bool is_section_mark) {
   const float x0 = cursor.text_left;
   const float width = cursor.text_width;
-  ParagraphOpening opening = open_paragraph(ctx, tree, paragraph, cursor.list_counters, width);
+  ParagraphOpening opening =
+      open_paragraph(ctx, tree, paragraph, cursor.list_counters, width, cursor.para_no);
   const velm_style::ResolvedPPr& ppr = opening.props.ppr;
   const std::optional<std::string>& style_id = opening.style_id;
   const velm_style::ParaJustify jc = opening.jc;
@@ -316,9 +333,9 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
   std::vector<FloatAnchorPos> anchors;
   const LineParagraph line_paragraph{inline_items.items, opening.mark,   left, width,
                                      opening.tabs,       opening.squeeze};
-  ParagraphLines built =
-      paragraph_lines(ctx.line_cache, cursor.para_no, LineContext{ctx.fonts, ctx.default_tab_stop},
-                      line_paragraph, frame, spacing.line, spacing.rule, anchors);
+  ParagraphLines built = paragraph_lines(
+      ctx.line_cache, cursor.para_no, LineContext{ctx.fonts, ctx.default_tab_stop}, line_paragraph, frame,
+      spacing.line, spacing.rule, anchors, opening.items_edit ? &*opening.items_edit : nullptr);
   std::vector<LineRow>& rows = built.lines.rows;
 
   // Anchored drawings, placed where their anchors fell; lines are built once
@@ -522,7 +539,8 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
   built.marks = std::move(row_marks);
   built.jc = jc;
   keep_paragraph_lines(ctx.line_cache, cursor.para_no, std::move(built),
-                       std::move(opening.inline_items.items), near_page_break);
+                       std::move(opening.inline_items.items), near_page_break,
+                       std::move(opening.item_sources));
   return drawn.restart;
 }
 

@@ -70,13 +70,19 @@ struct ParagraphOpening {
   float first_offset = 0;
   float first_width = 0;
   InlineOutputs inline_items;
+  ItemSources item_sources;             // for a body paragraph: what its items were cut from
+  std::optional<ItemsEdit> items_edit;  // set when they were made from its kept items
   LineSpacing spacing;
   std::vector<TabStop> tabs;
   bool squeeze = false;  // justified lines may squeeze their spaces
 };
+// `body_para`: a body paragraph's key, whose items are collected with what
+// they were cut from and, in a relayout that reuses lines, made from its
+// kept items (taken from its line cache entry) where they are the same.
 ParagraphOpening open_paragraph(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                                 const velm_wml::WmlParagraph& paragraph,
-                                velm_numbering::ListCounters& counters, float width);
+                                velm_numbering::ListCounters& counters, float width,
+                                std::optional<std::uint64_t> body_para = std::nullopt);
 
 std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                                              const velm_wml::WmlParagraph& paragraph, PageCursor& cursor,

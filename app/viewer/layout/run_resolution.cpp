@@ -1,6 +1,7 @@
 #include "viewer/layout/run_resolution.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include <velm_style/resolve.hpp>
 #include <velm_style/run_props.hpp>
@@ -213,32 +214,52 @@ RunProps resolve_mark_run_props(const velm_style::StyleSheet& sheet, const velm_
   return props;
 }
 
+namespace {
+
+// The size and colour check boxes are drawn in: those of the paragraph's
+// first run with visible text, else of its mark; none without check boxes.
+std::pair<std::uint32_t, PackedRgb> check_box_look(const velm_style::StyleSheet& sheet,
+                                                   const velm_xmltree::XmlTree& tree,
+                                                   std::optional<std::string_view> paragraph_style_id,
+                                                   const velm_wml::WmlParagraph& paragraph) {
+  if (!holds_check_box(paragraph.items)) return {0, 0};
+  const velm_wml::WmlRun* sample = nullptr;
+  for (const auto& [order, item] : paragraph.items) {
+    const auto* run = std::get_if<velm_wml::WmlRun>(&item);
+    if (run != nullptr && has_visible_text(*run)) {
+      sample = run;
+      break;
+    }
+  }
+  const RunProps props = sample != nullptr
+                             ? resolve_run_props(sheet, tree, paragraph_style_id, *sample)
+                             : resolve_mark_run_props(sheet, tree, paragraph, paragraph_style_id);
+  return {props.render_size, props.color};
+}
+
+}  // namespace
+
 InlineOutputs paragraph_inline_items(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
                                      std::optional<std::string_view> paragraph_style_id,
                                      const velm_wml::WmlParagraph& paragraph) {
-  std::uint32_t box_size = 0;
-  PackedRgb box_colour = 0;
-  if (holds_check_box(paragraph.items)) {
-    const velm_wml::WmlRun* sample = nullptr;
-    for (const auto& [order, item] : paragraph.items) {
-      const auto* run = std::get_if<velm_wml::WmlRun>(&item);
-      if (run != nullptr && has_visible_text(*run)) {
-        sample = run;
-        break;
-      }
-    }
-    const RunProps props = sample != nullptr
-                               ? resolve_run_props(sheet, tree, paragraph_style_id, *sample)
-                               : resolve_mark_run_props(sheet, tree, paragraph, paragraph_style_id);
-    box_size = props.render_size;
-    box_colour = props.color;
-  }
+  const auto [box_size, box_colour] = check_box_look(sheet, tree, paragraph_style_id, paragraph);
   const std::vector<SourceInline> content = source_content(sheet, tree, paragraph_style_id, paragraph.items);
   InlineOutputs out;
   // Made room for once: grown run by run, every piece would be moved again
   // as later runs came in.
   out.items.reserve(expected_inline_items(content));
   collect_inline_items(content, out, box_size, box_colour);
+  return out;
+}
+
+InlineOutputs paragraph_inline_items(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+                                     std::optional<std::string_view> paragraph_style_id,
+                                     const velm_wml::WmlParagraph& paragraph, ItemSources& sources,
+                                     ItemsReuse* reuse) {
+  const auto [box_size, box_colour] = check_box_look(sheet, tree, paragraph_style_id, paragraph);
+  const std::vector<SourceInline> content = source_content(sheet, tree, paragraph_style_id, paragraph.items);
+  InlineOutputs out;
+  collect_inline_items(content, out, box_size, box_colour, sources, reuse);
   return out;
 }
 

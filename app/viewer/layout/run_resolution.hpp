@@ -44,6 +44,14 @@ InlineOutputs paragraph_inline_items(const velm_style::StyleSheet& sheet, const 
                                      std::optional<std::string_view> paragraph_style_id,
                                      const velm_wml::WmlParagraph& paragraph);
 
+// The same, recording what the items were cut from in `sources` and, given
+// the paragraph's earlier items in `reuse`, cutting again only what differs
+// (see `collect_inline_items`).
+InlineOutputs paragraph_inline_items(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+                                     std::optional<std::string_view> paragraph_style_id,
+                                     const velm_wml::WmlParagraph& paragraph, ItemSources& sources,
+                                     ItemsReuse* reuse);
+
 // The editing core's record: the formatting commands summarise what layout
 // resolves here.
 using RunFacts = velm_doc::RunFacts;

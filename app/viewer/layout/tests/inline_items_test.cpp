@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <type_traits>
 
 #include "velm_base/utf8.hpp"
 
@@ -265,6 +266,293 @@ TEST(InlineItems, OutputsAccumulateAcrossCalls) {
   EXPECT_EQ(std::get<InlineCheckBox>(out.items[0]).ordinal, 4u);
   EXPECT_EQ(std::get<InlineCheckBox>(out.items[0]).position, 10u);
   EXPECT_EQ(out.position, 12u);
+}
+
+// ---- An edited paragraph collected again from its earlier items ----------
+
+// A run of a paragraph: its look (0 plain, 1 bold, 2 with an East-Asian
+// family) and its content, where '\t' is a tab, '\n' a line break and '\f'
+// a page break.
+struct RunSpec {
+  int look = 0;
+  std::string text;
+};
+using ParaSpec = std::vector<RunSpec>;
+
+std::vector<SourceInline> content_of(const ParaSpec& para) {
+  std::vector<SourceInline> content;
+  for (const RunSpec& spec : para) {
+    SourceRun run;
+    run.props.family = "Calibri";
+    run.props.bold = spec.look == 1;
+    if (spec.look == 2) run.props.east_asian_family = "MS Mincho";
+    const std::string_view text = spec.text;
+    std::size_t from = 0;
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+      if (at < text.size() && text[at] != '\t' && text[at] != '\n' && text[at] != '\f') continue;
+      if (at > from) run.items.emplace_back(SourceText{text.substr(from, at - from)});
+      if (at < text.size()) {
+        if (text[at] == '\t') run.items.emplace_back(SourceTab{});
+        if (text[at] == '\n') run.items.emplace_back(SourceLineEnd{});
+        if (text[at] == '\f') run.items.emplace_back(SourceBreak{"page"});
+      }
+      from = at + 1;
+    }
+    content.emplace_back(std::move(run));
+  }
+  return content;
+}
+
+struct Collected {
+  InlineOutputs out;
+  ItemSources sources;
+  std::optional<ItemsEdit> edit;
+};
+
+Collected collect_from(const std::vector<SourceInline>& content, Collected* earlier) {
+  Collected got;
+  ItemsReuse reuse;
+  if (earlier != nullptr) {
+    reuse.items = &earlier->out.items;
+    reuse.sources = &earlier->sources;
+  }
+  collect_inline_items(content, got.out, 22, 0x112233, got.sources, &reuse);
+  got.edit = std::move(reuse.edit);
+  return got;
+}
+
+// The items collected again from `earlier` (whose items were `was`) are
+// the items, position and record a fresh collection gives, and the edit
+// says truly which of them are the earlier ones.
+void expect_collected_as_fresh(const std::vector<InlineItem>& was, const Collected& again,
+                               const std::vector<SourceInline>& content) {
+  const Collected fresh = collect_from(content, nullptr);
+  ASSERT_EQ(again.out.items, fresh.out.items);
+  EXPECT_EQ(again.out.position, fresh.out.position);
+  EXPECT_EQ(again.sources, fresh.sources);
+  EXPECT_TRUE(again.out.note_refs.empty());
+  EXPECT_TRUE(again.out.floats.empty());
+  // The record-keeping collection gives what the plain one does.
+  const InlineOutputs plain = collect(content);
+  EXPECT_EQ(fresh.out.items, plain.items);
+  EXPECT_EQ(fresh.out.position, plain.position);
+  if (!again.edit) return;
+  const ItemsEdit& edit = *again.edit;
+  const std::vector<InlineItem>& now = again.out.items;
+  ASSERT_EQ(edit.old_size, was.size());
+  ASSERT_LE(edit.head, edit.old_tail);
+  ASSERT_LE(edit.old_tail, was.size());
+  ASSERT_LE(edit.head, edit.new_tail);
+  ASSERT_LE(edit.new_tail, now.size());
+  ASSERT_EQ(was.size() - edit.old_tail, now.size() - edit.new_tail);
+  for (std::size_t i = 0; i < edit.head; ++i) EXPECT_EQ(now[i], was[i]) << "head item " << i;
+  ASSERT_EQ(edit.replaced.size(), edit.old_tail - edit.head);
+  for (std::size_t i = edit.head; i < edit.old_tail; ++i) {
+    EXPECT_EQ(edit.replaced[i - edit.head], was[i]) << "replaced item " << i;
+  }
+  for (std::size_t i = edit.old_tail; i < was.size(); ++i) {
+    InlineItem moved = was[i];
+    std::visit(
+        [&](auto& x) {
+          if constexpr (!std::is_same_v<std::decay_t<decltype(x)>, InlineFloatMarker>) {
+            x.position = static_cast<std::uint32_t>(static_cast<std::int64_t>(x.position) + edit.shift);
+          }
+        },
+        moved);
+    EXPECT_EQ(now[i - edit.old_tail + edit.new_tail], moved) << "tail item " << i;
+  }
+}
+
+TEST(CollectAgain, EditedParagraphsGiveTheItemsOfAFreshCollection) {
+  const std::string words = "The quick brown fox jumps over the lazy dog";
+  struct Case {
+    const char* name;
+    ParaSpec before;
+    ParaSpec after;
+    bool takes_over;  // items on either side of the change come from the earlier ones
+  };
+  const Case cases[] = {
+      {"a letter typed in a word", {{0, words}}, {{0, "The quick brXown fox jumps over the lazy dog"}}, true},
+      {"a letter typed at the start",
+       {{0, words}},
+       {{0, "aThe quick brown fox jumps over the lazy dog"}},
+       true},
+      {"a letter typed at the end", {{0, words}}, {{0, words + "s"}}, true},
+      {"a space typed in a word", {{0, words}}, {{0, "The quick bro wn fox jumps over the lazy dog"}}, true},
+      {"a space deleted between words",
+       {{0, words}},
+       {{0, "The quick brownfox jumps over the lazy dog"}},
+       true},
+      {"a stretch deleted across words", {{0, words}}, {{0, "The quiumps over the lazy dog"}}, true},
+      {"a second space typed", {{0, words}}, {{0, "The quick brown  fox jumps over the lazy dog"}}, true},
+      {"typed at a run's end", {{0, "abc def"}, {1, "ghi jkl"}}, {{0, "abc defX"}, {1, "ghi jkl"}}, true},
+      {"typed at a run's start", {{0, "abc def"}, {1, "ghi jkl"}}, {{0, "abc def"}, {1, "Xghi jkl"}}, true},
+      {"a run split by a new mark",
+       {{0, words}},
+       {{0, "The quick "}, {1, "brown"}, {0, " fox jumps over the lazy dog"}},
+       true},
+      {"runs merged",
+       {{0, "The quick "}, {1, "brown"}, {0, " fox jumps"}},
+       {{0, "The quick brown fox jumps"}},
+       true},
+      {"a run's formatting changed",
+       {{0, "abc"}, {0, " def"}, {0, " ghi"}},
+       {{0, "abc"}, {1, " def"}, {0, " ghi"}},
+       true},
+      {"typed before a tab", {{0, "ab cd\tef gh"}}, {{0, "ab cdX\tef gh"}}, true},
+      {"typed after a tab", {{0, "ab cd\tef gh"}}, {{0, "ab cd\tXef gh"}}, true},
+      {"a tab deleted", {{0, "ab cd\tef gh"}}, {{0, "ab cdef gh"}}, true},
+      {"a line break became a letter", {{0, "ab cd\nef gh"}}, {{0, "ab cdxef gh"}}, true},
+      {"a page break typed", {{0, "ab cd ef gh"}}, {{0, "ab cd\fef gh"}}, true},
+      {"a break typed next to a tab", {{0, "ab\tcd ef"}}, {{0, "ab\t\ncd ef"}}, true},
+      {"Han typed into a Latin word", {{0, "say kanjiend now"}}, {{0, "say kanji\u65E5end now"}}, true},
+      {"a variation selector after a digit", {{0, "press 1 now"}}, {{0, "press 1\uFE0F now"}}, true},
+      {"a variation selector classes a long word's last letter",
+       {{0, "go abcdefghijklmnop q"}},
+       {{0, "go abcdefghijklmnop\uFE0F q"}},
+       true},
+      // Each character is classed with the one after it: an edit a few
+      // bytes past a piece's end can still join the piece to what follows.
+      {"a variation selector joins a Han character to the emoji before it",
+       {{0, "x \U0001F600\u65E5y"}},
+       {{0, "x \U0001F600\u65E5\uFE0Fy"}},
+       true},
+      {"a variation selector completed after a four-byte character",
+       {{0, "x \U0001F600\U00020000\xEF\xB8y"}},
+       {{0, "x \U0001F600\U00020000\xEF\xB8\x8Fy"}},
+       true},
+      {"an emoji typed between letters", {{0, "ab cd ef"}}, {{0, "ab c\U0001F600d ef"}}, true},
+      {"a combining mark on a letter", {{0, "cafe ok"}}, {{0, "cafe\u0301 ok"}}, true},
+      {"a kana typed after Han", {{2, "ab \u65E5\u672C x"}}, {{2, "ab \u65E5\u672C\u306E x"}}, true},
+      {"a cut byte sequence completed", {{0, "ab \xE6\x97 cd"}}, {{0, "ab \xE6\x97\xA5 cd"}}, true},
+      {"typed into an empty run", {{0, ""}}, {{0, "a"}}, true},
+      {"typed into an empty paragraph", {}, {{0, "a"}}, true},
+      {"everything deleted", {{0, words}}, {{0, ""}}, true},
+      {"the paragraph emptied of runs", {{0, words}}, {}, true},
+      {"nothing changed", {{0, words}, {1, "x\ty"}}, {{0, words}, {1, "x\ty"}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<SourceInline> before = content_of(c.before);
+    const std::vector<SourceInline> after = content_of(c.after);
+    Collected earlier = collect_from(before, nullptr);
+    ASSERT_TRUE(earlier.sources.plain);
+    const std::vector<InlineItem> was = earlier.out.items;
+    const Collected again = collect_from(after, &earlier);
+    ASSERT_EQ(again.edit.has_value(), c.takes_over);
+    expect_collected_as_fresh(was, again, after);
+    // And back again, from the edited items.
+    Collected edited = again;
+    const Collected back = collect_from(before, &edited);
+    expect_collected_as_fresh(again.out.items, back, before);
+  }
+}
+
+TEST(CollectAgain, ParagraphsWithNumberedOutputsAreCollectedWhole) {
+  SourceDrawing picture{true, 635 * 100, 635 * 50, 7};
+  SourceDrawing anchored{false, 6350, 6350, 9};
+  const std::vector<std::vector<SourceInline>> contents = {
+      {SourceInline{SourceCheckBox{true}}, SourceInline{run_of({SourceText{"ab cd"}})}},
+      {SourceInline{run_of({SourceText{"ab"}, SourceRunDrawing{picture}, SourceText{" cd"}})}},
+      {SourceInline{run_of({SourceText{"ab"}, SourceFootnoteRef{3}, SourceText{" cd"}})}},
+      {SourceInline{run_of({SourceText{"ab"}, SourceKeptElement{anchored}})}},
+      {SourceInline{SourceKeptElement{anchored}}, SourceInline{run_of({SourceText{"ab"}})}},
+  };
+  for (std::size_t k = 0; k < contents.size(); ++k) {
+    SCOPED_TRACE(k);
+    Collected plain_before = collect_from(content_of({{0, "ab cd"}}), nullptr);
+    const Collected got = collect_from(contents[k], &plain_before);
+    EXPECT_FALSE(got.sources.plain);
+    EXPECT_FALSE(got.edit.has_value());
+    const InlineOutputs whole = collect(contents[k]);
+    EXPECT_EQ(got.out.items, whole.items);
+    ASSERT_EQ(got.out.floats.size(), whole.floats.size());
+    for (std::size_t f = 0; f < whole.floats.size(); ++f) {
+      EXPECT_EQ(got.out.floats[f].drawing.drawing_id, whole.floats[f].drawing.drawing_id);
+      EXPECT_EQ(got.out.floats[f].position, whole.floats[f].position);
+    }
+    EXPECT_EQ(got.out.note_refs, whole.note_refs);
+    EXPECT_EQ(got.out.position, whole.position);
+    // The earlier items stay where they were.
+    EXPECT_FALSE(plain_before.out.items.empty());
+    // A paragraph collected whole gives nothing to collect again from.
+    Collected from_whole = got;
+    const Collected next = collect_from(content_of({{0, "ab cd"}}), &from_whole);
+    EXPECT_FALSE(next.edit.has_value());
+    EXPECT_EQ(next.out.items, collect(content_of({{0, "ab cd"}})).items);
+  }
+  // Hyperlinks and empty drawings make nothing of their own: still plain.
+  const Collected linked = collect_from(
+      {SourceInline{
+           SourceContainer{{SourceInline{run_of({SourceText{"ab"}, SourceRunDrawing{std::nullopt}})}}}},
+       SourceInline{SourceOther{}}},
+      nullptr);
+  EXPECT_TRUE(linked.sources.plain);
+}
+
+TEST(CollectAgain, RandomEditChainsGiveTheItemsOfAFreshCollection) {
+  const std::string_view fragments[] = {
+      "a",      "b",        "Q",      " ",      "  ",       "\t",           "\n",     "\f",
+      "\uFE0F", "\u20E3",   "\u65E5", "\u306E", "\uAC00",   "\u00E9",       "\u0301", "\U0001F600",
+      "\x80",   "\xE6\x97", "1",      "#",      "abcdefgh", "ijklmnopqrstu"};
+  std::mt19937 random(52);
+  const auto fragment = [&] { return std::string(fragments[random() % std::size(fragments)]); };
+  const auto text = [&](std::size_t most) {
+    std::string out;
+    for (std::size_t k = random() % most; k > 0; --k) out += fragment();
+    return out;
+  };
+  std::size_t taken_over = 0;
+  std::size_t cut_again = 0;
+  for (int round = 0; round < 150; ++round) {
+    ParaSpec para;
+    for (std::size_t r = random() % 4; r > 0; --r) para.push_back({static_cast<int>(random() % 3), text(12)});
+    std::vector<SourceInline> content = content_of(para);
+    Collected earlier = collect_from(content, nullptr);
+    for (int step = 0; step < 30; ++step) {
+      ParaSpec next = para;
+      const std::size_t op = random() % 6;
+      if (next.empty() || op == 0) {
+        next.insert(next.begin() + static_cast<std::ptrdiff_t>(random() % (next.size() + 1)),
+                    RunSpec{static_cast<int>(random() % 3), text(6)});
+      } else {
+        const std::size_t r = random() % next.size();
+        std::string& t = next[r].text;
+        const std::size_t at = t.empty() ? 0 : random() % (t.size() + 1);
+        if (op == 1 || op == 2) {
+          t.insert(at, fragment());  // typed, perhaps inside a character
+        } else if (op == 3) {
+          t.erase(at, random() % 7);
+        } else if (op == 4 && at < t.size()) {
+          // A new mark on part of the run splits it.
+          const std::size_t count = 1 + random() % (t.size() - at);
+          RunSpec middle{(next[r].look + 1) % 3, t.substr(at, count)};
+          RunSpec rest{next[r].look, t.substr(at + count)};
+          t.erase(at);
+          next.insert(next.begin() + static_cast<std::ptrdiff_t>(r + 1), {middle, rest});
+        } else if (r + 1 < next.size()) {
+          next[r].text += next[r + 1].text;  // runs merged
+          next.erase(next.begin() + static_cast<std::ptrdiff_t>(r + 1));
+        } else {
+          next.erase(next.begin() + static_cast<std::ptrdiff_t>(r));
+        }
+      }
+      const std::vector<SourceInline> now = content_of(next);
+      const std::vector<InlineItem> was = earlier.out.items;
+      Collected again = collect_from(now, &earlier);
+      SCOPED_TRACE(testing::Message() << "round " << round << " step " << step);
+      expect_collected_as_fresh(was, again, now);
+      if (HasFatalFailure()) return;
+      ASSERT_TRUE(again.edit.has_value());
+      taken_over += again.edit->head + (again.out.items.size() - again.edit->new_tail);
+      cut_again += again.edit->new_tail - again.edit->head;
+      para = std::move(next);
+      content = now;
+      earlier = std::move(again);
+    }
+  }
+  // Most items are taken over, not cut again.
+  EXPECT_GT(taken_over, 4 * cut_again);
 }
 
 }  // namespace

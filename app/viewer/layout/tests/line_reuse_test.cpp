@@ -200,6 +200,132 @@ TEST(LineReuse, AnEditPastARowsFirstItemKeepsTheRowBeforeAsAFreshBuildingWould) 
   EXPECT_GT(kept_a_row, 0u);
 }
 
+// `text` (read as `items_of` reads it) as the collector reads it: a run
+// per stretch between '*'s, formatted as `items_of` formats them.
+std::vector<SourceInline> content_of(std::string_view text) {
+  std::vector<SourceInline> content;
+  bool bold = false;
+  std::size_t from = 0;
+  SourceRun run;
+  run.props = layout_test::line_props(false);
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    const char c = at < text.size() ? text[at] : '*';
+    if (c != '\t' && c != '\n' && c != '\f' && c != '*') continue;
+    if (at > from) run.items.emplace_back(SourceText{text.substr(from, at - from)});
+    from = at + 1;
+    if (c == '\t') run.items.emplace_back(SourceTab{});
+    if (c == '\n') run.items.emplace_back(SourceLineEnd{});
+    if (c == '\f') run.items.emplace_back(SourceBreak{"page"});
+    if (c == '*') {
+      content.emplace_back(std::move(run));
+      bold = !bold;
+      run = SourceRun{};
+      run.props = layout_test::line_props(bold);
+    }
+  }
+  return content;
+}
+
+TEST(LineReuse, ItemsCollectedAgainResumeAsComparingEveryItemWould) {
+  // The items of an edited paragraph made from its kept ones say where
+  // they changed without being compared whole: the resume they give is
+  // the one comparing every item gives, and the rows built from it are a
+  // fresh building's.
+  REQUIRE_LINE_FONT();
+  Lines lines;
+  const LineContext ctx{lines.fonts, lines.default_tab_stop};
+  const LineFrame frame = layout_test::frame_of(4000);
+  const std::size_t mid = kBase.find("sentence");
+  const std::size_t word = kBase.find("words to fill");
+  const std::size_t tab = kBase.find('\t');
+  const std::size_t brk = kBase.find('\n');
+  const std::size_t longword = kBase.find("Averyvery");
+  struct Case {
+    const char* name;
+    std::string now;
+    std::string before = kBase;
+  };
+  const std::vector<Case> cases = {
+      {"a letter typed at the start", "a" + kBase},
+      {"a letter typed mid-paragraph", replaced(kBase, mid + 3, 0, "x")},
+      {"a word's first letter deleted", replaced(kBase, word, 1, "")},
+      {"a space typed inside a word", replaced(kBase, mid + 4, 0, " ")},
+      {"a word deleted", replaced(kBase, word, 6, "")},
+      {"typed at the very end", kBase + " And more."},
+      {"the last letter deleted", kBase.substr(0, kBase.size() - 1)},
+      {"a line break typed", replaced(kBase, word, 0, "\n")},
+      {"a line break deleted", replaced(kBase, brk, 1, " ")},
+      {"a tab typed", replaced(kBase, mid, 0, "\t")},
+      {"the text after a tab changed", replaced(kBase, tab + 1, 4, "without")},
+      {"the long word changed", replaced(kBase, longword + 5, 0, "extra")},
+      {"a word made bold", replaced(replaced(kBase, word + 5, 0, "*"), word, 0, "*")},
+      {"a bold word made plain", kBase, replaced(replaced(kBase, word + 5, 0, "*"), word, 0, "*")},
+      {"typed into a bold word", replaced(replaced(kBase, word + 5, 0, "x*"), word, 0, "*"),
+       replaced(replaced(kBase, word + 5, 0, "*"), word, 0, "*")},
+      {"a word repeated", replaced(kBase, word, 0, "words ")},
+      {"everything deleted", ""},
+      {"nothing changed", kBase},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<SourceInline> before_content = content_of(c.before);
+    const std::vector<SourceInline> now_content = content_of(c.now);
+    InlineOutputs before;
+    ItemSources before_sources;
+    collect_inline_items(before_content, before, 0, 0, before_sources, nullptr);
+    std::vector<FloatAnchorPos> anchors;
+    Paragraph old_paragraph{before.items, {}, false};
+    const BuiltLines first = build_lines_from(ctx, old_paragraph.line(), frame, anchors);
+
+    std::vector<InlineItem> kept_items = before.items;
+    ItemsReuse reuse{&kept_items, &before_sources, std::nullopt};
+    InlineOutputs now;
+    ItemSources now_sources;
+    collect_inline_items(now_content, now, 0, 0, now_sources, &reuse);
+    ASSERT_TRUE(reuse.edit.has_value());
+
+    CachedLines compared{LineInputs{}, before.items, first};
+    CachedLines edited{LineInputs{}, {}, first};
+    const std::optional<LineResume> by_comparing = resume_after_edit(compared, now.items);
+    const std::optional<LineResume> by_edit = resume_after_edit(edited, now.items, *reuse.edit);
+    ASSERT_EQ(by_edit.has_value(), by_comparing.has_value());
+    if (by_edit) {
+      EXPECT_EQ(by_edit->from_row, by_comparing->from_row);
+      EXPECT_EQ(by_edit->old_tail_item, by_comparing->old_tail_item);
+      EXPECT_EQ(by_edit->new_tail_item, by_comparing->new_tail_item);
+      EXPECT_EQ(by_edit->char_shift, by_comparing->char_shift);
+      EXPECT_EQ(by_edit->edited_word, by_comparing->edited_word);
+      EXPECT_EQ(by_edit->edited_word_kept_bytes, by_comparing->edited_word_kept_bytes);
+      EXPECT_EQ(by_edit->old.rows, by_comparing->old.rows);
+    }
+
+    // Through the line cache, as paragraph flow goes: kept, collected
+    // again from the kept items, built from the kept rows.
+    LineCache cache;
+    cache.reuse = true;
+    keep_paragraph_lines(
+        cache, 3,
+        paragraph_lines(cache, 3, ctx, old_paragraph.line(), frame, std::nullopt, std::nullopt, anchors),
+        before.items, false, before_sources);
+    ASSERT_TRUE(cache.by_para[3].has_value());
+    ItemsReuse from_cache{&cache.by_para[3]->items, &cache.by_para[3]->sources, std::nullopt};
+    InlineOutputs again;
+    ItemSources again_sources;
+    collect_inline_items(now_content, again, 0, 0, again_sources, &from_cache);
+    ASSERT_TRUE(from_cache.edit.has_value());
+    ASSERT_EQ(again.items, now.items);
+    const Paragraph new_paragraph{again.items, {}, false};
+    const ParagraphLines rebuilt = paragraph_lines(cache, 3, ctx, new_paragraph.line(), frame, std::nullopt,
+                                                   std::nullopt, anchors, &*from_cache.edit);
+    const BuiltLines fresh = build_lines_from(ctx, new_paragraph.line(), frame, anchors);
+    EXPECT_EQ(rebuilt.lines.rows, fresh.rows);
+    EXPECT_EQ(rebuilt.lines.starts, fresh.starts);
+    if (c.now == c.before) {
+      EXPECT_EQ(rebuilt.old.head, first.rows.size()) << "the kept rows were not taken whole";
+    }
+  }
+}
+
 // The first character of the rows that begin inside the long word.
 std::vector<std::size_t> cuts_of(const BuiltLines& built) {
   std::vector<std::size_t> cuts;
