@@ -109,7 +109,13 @@ struct TakenHead {
 // The previous layout's lists from the resume checkpoint on, held for the
 // splice; `first_page` is the old index of the tail's first page.
 struct OldTail {
-  std::vector<LayoutPage> pages;
+  // The old pages from the checkpoint's on, in `page_list`: either the
+  // previous layout's whole list, whose pages before these the cursor took
+  // (`whole_list`), or those pages alone, taken out of it. Whichever side
+  // of the checkpoint holds fewer pages is the one moved, out and back.
+  std::vector<LayoutPage> page_list;
+  bool whole_list = false;
+  std::span<LayoutPage> pages;
   std::uint64_t first_page = 0;
   std::uint64_t released_pages = 0;  // pages before this one are freed
   // The counts of the resumed page's marks before the checkpoint while the
@@ -135,8 +141,22 @@ struct OldTail {
 PageCursor resume_cursor(DocLayout& old, const BlockLayout& c, OldTail& tail) {
   PageCursor cursor;
   tail.first_page = c.n_pages == 0 ? 0 : c.n_pages - 1;
-  tail.pages = split_tail(old.pages, tail.first_page);
-  cursor.pages = std::move(old.pages);
+  const std::uint64_t old_pages = old.pages.size();
+  tail.whole_list = tail.first_page < old_pages - std::min(tail.first_page, old_pages);
+  if (tail.whole_list) {
+    // The pass will most likely make as many pages as there were: room for
+    // them is made at once.
+    cursor.pages.reserve(old_pages);
+    cursor.pages.insert(
+        cursor.pages.end(), std::make_move_iterator(old.pages.begin()),
+        std::make_move_iterator(old.pages.begin() + static_cast<std::ptrdiff_t>(tail.first_page)));
+    tail.page_list = std::move(old.pages);
+    tail.pages = std::span<LayoutPage>(tail.page_list).subspan(tail.first_page);
+  } else {
+    tail.page_list = split_tail(old.pages, tail.first_page);
+    tail.pages = tail.page_list;
+    cursor.pages = std::move(old.pages);
+  }
   if (c.n_pages > 0) {
     // The pass only appends to the resumed page and reads back only what it
     // placed, so the page's marks before the checkpoint are copied onto it
@@ -466,7 +486,15 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
     append_from(to.images, from.images, c.n_images);
   }
   append_from(to.shapes, from.shapes, c.n_shapes);
-  append_from(cursor.pages, tail.pages, at + 1);
+  if (tail.whole_list) {
+    // The cursor's pages take the place of the old ones up to C's; the
+    // pages after stay where they are unless the pass changed the count.
+    replace_stretch(tail.page_list, 0, tail.first_page + at + 1, cursor.pages);
+    tail.pages = {};
+    cursor.pages = std::move(tail.page_list);
+  } else {
+    append_from(cursor.pages, tail.page_list, at + 1);
+  }
 
   const bool keys_move = d.pages != 0 || d.paras != 0;
   tail.lines = {};
