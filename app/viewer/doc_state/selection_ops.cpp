@@ -2,7 +2,9 @@
 // need the selection.
 
 #include <algorithm>
+#include <utility>
 
+#include <velm_base/fatal.hpp>
 #include <velm_doc/edit_ops.hpp>
 #include <velm_doc/history.hpp>
 #include <velm_doc/selection.hpp>
@@ -33,22 +35,63 @@ std::uint32_t para_length(const velm_doc::Doc& doc, std::size_t para) {
   return velm_doc::para_char_len(doc, para).value_or(0);
 }
 
-std::optional<std::size_t> line_of(const DocState& state, TextPos pos, bool use_cache) {
-  const std::vector<layout::LineBox>& lines = state.layout.lines;
-  const auto holds = [&](const layout::LineBox& line) {
-    return line.para_key == pos.para && line.first_char <= pos.offset && pos.offset <= line.end_char;
-  };
-  if (use_cache && state.caret_line.valid && state.caret_line.line < lines.size() &&
-      holds(lines[state.caret_line.line])) {
-    return state.caret_line.line;
-  }
+namespace {
+
+// The first of lines `from` to `to` of the paragraph whose range holds the
+// offset, else its last one there.
+std::optional<std::size_t> line_among(const std::vector<layout::LineBox>& lines, std::size_t from,
+                                      std::size_t to, TextPos pos) {
   std::optional<std::size_t> last;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].para_key != pos.para) continue;
-    if (holds(lines[i])) return i;
+  for (std::size_t i = from; i < to; ++i) {
+    const layout::LineBox& line = lines[i];
+    if (line.para_key != pos.para) continue;
+    if (line.first_char <= pos.offset && pos.offset <= line.end_char) return i;
     last = i;
   }
   return last;
+}
+
+// The lines of the block holding paragraph `para`: blocks are laid out one
+// after another, so a paragraph's lines lie between its block's checkpoint
+// and the next one's. None when the layout keeps no checkpoints (a layout
+// still being made shows pages without them).
+std::optional<std::pair<std::size_t, std::size_t>> block_lines(const layout::DocLayout& layout,
+                                                               std::size_t para) {
+  const std::vector<layout::BlockLayout>& blocks = layout.blocks;
+  // The last block starting at or before the paragraph holds it: one that
+  // holds no paragraph starts where the next one does.
+  const auto after = std::ranges::upper_bound(blocks, std::uint64_t{para}, {}, &layout::BlockLayout::para_no);
+  if (after == blocks.begin()) return std::nullopt;
+  const auto k = static_cast<std::size_t>(after - blocks.begin()) - 1;
+  const std::uint64_t from = blocks[k].n_lines;
+  const std::uint64_t to = k + 1 < blocks.size() ? blocks[k + 1].n_lines : layout.lines.size();
+  if (from > to || to > layout.lines.size()) return std::nullopt;
+  return std::pair<std::size_t, std::size_t>{from, to};
+}
+
+}  // namespace
+
+std::optional<std::size_t> line_of(const DocState& state, TextPos pos, bool use_cache) {
+  const std::vector<layout::LineBox>& lines = state.layout.lines;
+  if (use_cache && state.caret_line.valid && state.caret_line.line < lines.size()) {
+    const layout::LineBox& line = lines[state.caret_line.line];
+    if (line.para_key == pos.para && line.first_char <= pos.offset && pos.offset <= line.end_char) {
+      return state.caret_line.line;
+    }
+  }
+  // A walk over every line would cost each keystroke as much as the lines
+  // before the caret.
+  if (const auto range = block_lines(state.layout, pos.para)) {
+    if (const std::optional<std::size_t> found = line_among(lines, range->first, range->second, pos)) {
+#ifndef NDEBUG
+      if (line_among(lines, 0, lines.size(), pos) != found) {
+        velm_base::fatal("a paragraph's lines lie outside its block's");
+      }
+#endif
+      return found;
+    }
+  }
+  return line_among(lines, 0, lines.size(), pos);
 }
 
 float x_on_line(const DocState& state, std::size_t index, std::uint32_t offset) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include <velm_base/fatal.hpp>
 #include <velm_doc/dirty.hpp>
 
 #include "viewer/layout/incr.hpp"
@@ -100,6 +101,16 @@ bool refresh_table_alone(DocBlocks& blocks, const velm_doc::Doc& doc, std::size_
   return true;
 }
 
+// The slot list and the structure overlay are as they were; says nothing
+// of the paragraphs each slot keeps.
+bool overlay_holds(const ViewShape& shape, const velm_doc::Doc& doc) {
+  return shape.doc == &doc && shape.slots == doc.slots.data() &&
+         shape.slot_paras.size() == doc.slots.size() && shape.new_nodes == doc.new_nodes.size() &&
+         shape.parked == doc.parked.size() && shape.removed == doc.removed.size() &&
+         shape.table_patches == doc.table_patches.size() && shape.row_patches == doc.row_patches.size() &&
+         shape.patched_rows == doc.patched_rows.size();
+}
+
 DocRelayout relayout_with(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous, DocBlocks* kept,
                           const LayoutParts& parts, std::optional<std::string_view> footnotes,
                           RelayoutReach reach, RelayoutClock clock) {
@@ -142,8 +153,12 @@ ViewShape view_shape_of(const velm_doc::Doc& doc) {
   shape.doc = &doc;
   shape.slots = doc.slots.data();
   shape.slot_paras.reserve(doc.slots.size());
+  shape.slot_first_para.reserve(doc.slots.size());
+  std::size_t para = 0;
   for (const velm_doc::Slot& slot : doc.slots) {
     shape.slot_paras.emplace_back(slot.paras.data(), slot.paras.size());
+    shape.slot_first_para.push_back(para);
+    if (velm_doc::slot_is_visible(doc, slot)) para += slot.paras.size();
   }
   shape.new_nodes = doc.new_nodes.size();
   shape.parked = doc.parked.size();
@@ -155,15 +170,33 @@ ViewShape view_shape_of(const velm_doc::Doc& doc) {
 }
 
 bool view_shape_holds(const ViewShape& shape, const velm_doc::Doc& doc) {
-  if (shape.doc != &doc || shape.slots != doc.slots.data() || shape.slot_paras.size() != doc.slots.size() ||
-      shape.new_nodes != doc.new_nodes.size() || shape.parked != doc.parked.size() ||
-      shape.removed != doc.removed.size() || shape.table_patches != doc.table_patches.size() ||
-      shape.row_patches != doc.row_patches.size() || shape.patched_rows != doc.patched_rows.size()) {
-    return false;
-  }
+  if (!overlay_holds(shape, doc)) return false;
   for (std::size_t i = 0; i < doc.slots.size(); ++i) {
     const std::vector<velm_wml::WmlParagraph>& paras = doc.slots[i].paras;
     if (shape.slot_paras[i].first != paras.data() || shape.slot_paras[i].second != paras.size()) return false;
+  }
+  return true;
+}
+
+bool view_shape_holds_after(const ViewShape& shape, const velm_doc::Doc& doc,
+                            const std::vector<LayoutBlock>& blocks, const velm_doc::DirtyRange& changed) {
+  if (!overlay_holds(shape, doc) || shape.slot_first_para.size() != doc.slots.size() ||
+      changed.first > blocks.size() || changed.new_count > blocks.size() - changed.first) {
+    return false;
+  }
+  for (std::size_t b = changed.first; b < changed.first + changed.new_count; ++b) {
+    const std::uint64_t para = blocks[b].para_no;
+    // The last slot starting at or before the paragraph is the one holding
+    // it: a slot that holds none starts where the next one does.
+    const auto after = std::ranges::upper_bound(shape.slot_first_para, para);
+    if (after == shape.slot_first_para.begin()) return false;
+    const auto s = static_cast<std::size_t>(after - shape.slot_first_para.begin()) - 1;
+    const std::vector<velm_wml::WmlParagraph>& paras = doc.slots[s].paras;
+    const std::size_t index = para - shape.slot_first_para[s];
+    if (shape.slot_paras[s].first != paras.data() || shape.slot_paras[s].second != paras.size() ||
+        index >= paras.size() || blocks[b].paragraph != &paras[index]) {
+      return false;
+    }
   }
   return true;
 }
@@ -182,7 +215,13 @@ void refresh_doc_blocks(DocBlocks& blocks, const velm_doc::Doc& doc,
   // The view borrows each paragraph where its slot keeps it; when no slot
   // moved its paragraphs and the overlay is as it was, the changed
   // paragraphs are the very objects the view already points at.
-  if (dirty && paragraphs_replaced_in_place(blocks.blocks, *dirty) && view_shape_holds(blocks.shape, doc)) {
+  if (dirty && paragraphs_replaced_in_place(blocks.blocks, *dirty) &&
+      view_shape_holds_after(blocks.shape, doc, blocks.blocks, *dirty)) {
+#ifndef NDEBUG
+    // A slot changed without a record would leave the view pointing at
+    // paragraphs that moved: the walk over every slot says so.
+    if (!view_shape_holds(blocks.shape, doc)) velm_base::fatal("a slot changed outside the change record");
+#endif
     return;
   }
   const bool one_table =

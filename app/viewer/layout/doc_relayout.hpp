@@ -31,6 +31,9 @@ struct ViewShape {
   const velm_doc::Doc* doc = nullptr;  // holds the body section the view points at
   const velm_doc::Slot* slots = nullptr;
   std::vector<std::pair<const velm_wml::WmlParagraph*, std::size_t>> slot_paras;
+  // The paragraph number of each slot's first paragraph, counting visible
+  // slots only: finds the slot of a paragraph without walking the slots.
+  std::vector<std::size_t> slot_first_para;
   std::size_t new_nodes = 0;
   std::size_t parked = 0;
   std::size_t removed = 0;
@@ -40,6 +43,11 @@ struct ViewShape {
 };
 ViewShape view_shape_of(const velm_doc::Doc& doc);
 bool view_shape_holds(const ViewShape& shape, const velm_doc::Doc& doc);
+// The same for a change the document recorded as `changed` blocks, each a
+// body paragraph replaced in place: every other slot changes only with a
+// recorded change, so only the slots of these blocks are looked at.
+bool view_shape_holds_after(const ViewShape& shape, const velm_doc::Doc& doc,
+                            const std::vector<LayoutBlock>& blocks, const velm_doc::DirtyRange& changed);
 
 // The document's view with the blocks and cell paragraphs made from it;
 // the blocks and cells borrow from the view and the document.

@@ -100,12 +100,27 @@ std::uint64_t lines_with_checkbox(std::span<const LineBox> lines) {
   return static_cast<std::uint64_t>(std::ranges::count_if(lines, line_has_checkbox));
 }
 
+struct TakenHead {
+  std::uint64_t glyphs = 0;
+  std::uint64_t rects = 0;
+  std::uint64_t images = 0;
+};
+
 // The previous layout's lists from the resume checkpoint on, held for the
 // splice; `first_page` is the old index of the tail's first page.
 struct OldTail {
-  std::vector<LayoutPage> pages;
+  // The old pages from the checkpoint's on, in `page_list`: either the
+  // previous layout's whole list, whose pages before these the cursor took
+  // (`whole_list`), or those pages alone, taken out of it. Whichever side
+  // of the checkpoint holds fewer pages is the one moved, out and back.
+  std::vector<LayoutPage> page_list;
+  bool whole_list = false;
+  std::span<LayoutPage> pages;
   std::uint64_t first_page = 0;
   std::uint64_t released_pages = 0;  // pages before this one are freed
+  // The counts of the resumed page's marks before the checkpoint while the
+  // cursor's page holds placeholders for them.
+  std::optional<TakenHead> head;
   // The old lines stay in their list, all of them: the pass reads those
   // from `first_line` on through `lines`, and the splice puts the new ones
   // in place of the re-flowed ones, so a keystroke moves no line after
@@ -126,28 +141,45 @@ struct OldTail {
 PageCursor resume_cursor(DocLayout& old, const BlockLayout& c, OldTail& tail) {
   PageCursor cursor;
   tail.first_page = c.n_pages == 0 ? 0 : c.n_pages - 1;
-  tail.pages = split_tail(old.pages, tail.first_page);
-  cursor.pages = std::move(old.pages);
+  const std::uint64_t old_pages = old.pages.size();
+  tail.whole_list = tail.first_page < old_pages - std::min(tail.first_page, old_pages);
+  if (tail.whole_list) {
+    // The pass will most likely make as many pages as there were: room for
+    // them is made at once.
+    cursor.pages.reserve(old_pages);
+    cursor.pages.insert(
+        cursor.pages.end(), std::make_move_iterator(old.pages.begin()),
+        std::make_move_iterator(old.pages.begin() + static_cast<std::ptrdiff_t>(tail.first_page)));
+    tail.page_list = std::move(old.pages);
+    tail.pages = std::span<LayoutPage>(tail.page_list).subspan(tail.first_page);
+  } else {
+    tail.page_list = split_tail(old.pages, tail.first_page);
+    tail.pages = tail.page_list;
+    cursor.pages = std::move(old.pages);
+  }
   if (c.n_pages > 0) {
-    // The old page's marks before the checkpoint are never read again (a
-    // later checkpoint on the page counts at least as many), so they are
-    // moved, not copied. The page will most likely hold as many marks as
-    // before: room for them is made at once, so the rows placed or moved
-    // onto it never copy the page's marks to grow it.
+    // The pass only appends to the resumed page and reads back only what it
+    // placed, so the page's marks before the checkpoint are copied onto it
+    // only when the old page is to go (`take_head`): a pass that ends on
+    // this page puts its marks into the old page instead. The page will
+    // most likely hold as many marks as before: room for them is made at
+    // once, so the rows placed or moved onto it never copy the page's marks
+    // to grow it. The shapes' marks are not plain values and move at once.
     LayoutPage& full = tail.pages.front();
     LayoutPage head;
-    const auto head_of = [](auto& list, std::uint64_t count) {
-      std::remove_reference_t<decltype(list)> part;
+    const auto room_for = [](auto& part, const auto& list, std::uint64_t count) {
       part.reserve(list.size());
-      part.insert(part.end(), std::make_move_iterator(list.begin()),
-                  std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(count)));
-      return part;
+      part.resize(count);
     };
-    head.glyphs = head_of(full.glyphs, c.n_glyphs);
-    head.rects = head_of(full.rects, c.n_rects);
-    head.images = head_of(full.images, c.n_images);
-    head.shapes = head_of(full.shapes, c.n_shapes);
+    room_for(head.glyphs, full.glyphs, c.n_glyphs);
+    room_for(head.rects, full.rects, c.n_rects);
+    room_for(head.images, full.images, c.n_images);
+    head.shapes.reserve(full.shapes.size());
+    head.shapes.insert(
+        head.shapes.end(), std::make_move_iterator(full.shapes.begin()),
+        std::make_move_iterator(full.shapes.begin() + static_cast<std::ptrdiff_t>(c.n_shapes)));
     cursor.pages.push_back(std::move(head));
+    tail.head = TakenHead{c.n_glyphs, c.n_rects, c.n_images};
   }
   if (c.n_lines > old.lines.size()) velm_base::fatal("layout checkpoint past the lines it resumes");
   tail.first_line = c.n_lines;
@@ -169,13 +201,38 @@ PageCursor resume_cursor(DocLayout& old, const BlockLayout& c, OldTail& tail) {
   return cursor;
 }
 
+// Copies the resumed page's marks before the checkpoint from the old page
+// onto the cursor's page, once, before the old page goes or the cursor's
+// pages become the layout's.
+void take_head(PageCursor& cursor, OldTail& tail) {
+  if (!tail.head) return;
+  if (tail.released_pages > 0 || tail.pages.empty() || tail.first_page >= cursor.pages.size()) {
+    velm_base::fatal("the resumed page's marks went before they were taken");
+  }
+  const LayoutPage& from = tail.pages.front();
+  LayoutPage& to = cursor.pages[tail.first_page];
+  const auto copied = [](auto& to_list, const auto& from_list, std::uint64_t count) {
+    static_assert(
+        std::is_trivially_copyable_v<typename std::remove_reference_t<decltype(to_list)>::value_type>,
+        "a moved-from mark must keep its value");
+    if (count > from_list.size() || count > to_list.size())
+      velm_base::fatal("layout checkpoint past the marks it resumes");
+    std::copy(from_list.begin(), from_list.begin() + static_cast<std::ptrdiff_t>(count), to_list.begin());
+  };
+  copied(to.glyphs, from.glyphs, tail.head->glyphs);
+  copied(to.rects, from.rects, tail.head->rects);
+  copied(to.images, from.images, tail.head->images);
+  tail.head.reset();
+}
+
 // Frees the old pages before the one checkpoint `next` starts on: the pass
 // reads old pages only from there on (moves and the splice), and what a
 // line-gaining keystroke re-places is as large as the pages it frees, so
 // the new pages grow into memory the old ones leave instead of memory the
 // system must hand out (and fault in) afresh.
-void release_pages_before(OldTail& tail, const BlockLayout& next) {
+void release_pages_before(PageCursor& cursor, OldTail& tail, const BlockLayout& next) {
   if (next.n_pages == 0 || next.n_pages - 1 <= tail.first_page) return;
+  take_head(cursor, tail);
   const std::uint64_t end = std::min<std::uint64_t>(next.n_pages - 1 - tail.first_page, tail.pages.size());
   for (std::uint64_t k = tail.released_pages; k < end; ++k) tail.pages[k] = LayoutPage{};
   tail.released_pages = std::max(tail.released_pages, end);
@@ -421,13 +478,23 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
     put_in_place(from.glyphs, resumed.n_glyphs, c.n_glyphs, to.glyphs);
     put_in_place(from.rects, resumed.n_rects, c.n_rects, to.rects);
     put_in_place(from.images, resumed.n_images, c.n_images, to.images);
+    tail.head.reset();
   } else {
+    take_head(cursor, tail);
     append_from(to.glyphs, from.glyphs, c.n_glyphs);
     append_from(to.rects, from.rects, c.n_rects);
     append_from(to.images, from.images, c.n_images);
   }
   append_from(to.shapes, from.shapes, c.n_shapes);
-  append_from(cursor.pages, tail.pages, at + 1);
+  if (tail.whole_list) {
+    // The cursor's pages take the place of the old ones up to C's; the
+    // pages after stay where they are unless the pass changed the count.
+    replace_stretch(tail.page_list, 0, tail.first_page + at + 1, cursor.pages);
+    tail.pages = {};
+    cursor.pages = std::move(tail.page_list);
+  } else {
+    append_from(cursor.pages, tail.page_list, at + 1);
+  }
 
   const bool keys_move = d.pages != 0 || d.paras != 0;
   tail.lines = {};
@@ -680,7 +747,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
       if (const auto dy = block_move(cursor, claim, i, blocks[i], a, b, tail)) {
         moved_checkbox_lines += move_block(cursor, tail, a, b, *dy);
         ++moved;
-        release_pages_before(tail, b);
+        release_pages_before(cursor, tail, b);
         continue;
       }
     }
@@ -704,9 +771,10 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
       moved_rows += placement->moved_rows;
     }
     if (old_index && *old_index + 1 < previous.blocks.size())
-      release_pages_before(tail, previous.blocks[*old_index + 1]);
+      release_pages_before(cursor, tail, previous.blocks[*old_index + 1]);
   }
   // Flowed to the end: the pass's lines follow the old ones before it.
+  take_head(cursor, tail);
   tail.old_lines.resize(tail.first_line);
   append_from(tail.old_lines, cursor.lines, 0);
   cursor.lines = std::move(tail.old_lines);

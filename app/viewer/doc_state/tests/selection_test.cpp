@@ -4,13 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "fixture.hpp"
+#include "viewer/doc_state/open_built.hpp"
+#include "viewer/doc_state/state_util.hpp"
 
 namespace viewer::doc_state {
 namespace {
 
 using doc_state_test::open_body;
 using doc_state_test::para;
+using doc_state_test::table;
 using doc_state_test::text_of;
 
 TEST(SelectAll, AnchorsAtTheStartAndEndsAtTheLastParagraph) {
@@ -127,6 +134,75 @@ TEST(CaretRect, HitTestsAndCaretAgree) {
   EXPECT_EQ(state->caret, (TextPos{0, 2}));
   extend_selection_to(*state, TextPos{0, 1});
   EXPECT_EQ(std::get<TextSelection>(state->selection).anchor, (TextPos{1, 3})) << "the anchor stays";
+}
+
+// The caret's line as a walk over every line finds it: the first line of
+// the paragraph whose range holds the offset, else the paragraph's last.
+std::optional<std::size_t> line_by_walk(const DocState& state, TextPos pos) {
+  std::optional<std::size_t> last;
+  for (std::size_t i = 0; i < state.layout.lines.size(); ++i) {
+    const layout::LineBox& line = state.layout.lines[i];
+    if (line.para_key != pos.para) continue;
+    if (line.first_char <= pos.offset && pos.offset <= line.end_char) return i;
+    last = i;
+  }
+  return last;
+}
+
+// Every caret place of every paragraph (each row's first and last offset,
+// the middle, past the end), in body paragraphs, table cells, around a
+// section break and in the pages a relayout stopped at its page limit left
+// from the last layout: the line the caret stands on is the walk's.
+TEST(CaretRect, TheCaretsLineIsTheOneAWalkOverEveryLineFinds) {
+  std::string body;
+  for (int i = 0; i < 100; ++i) {
+    body +=
+        para(fmt::format("Paragraph {} with words enough to wrap onto a second line of the page, "
+                         "more or less, and a few more to be sure.",
+                         i));
+    if (i == 6)
+      body +=
+          table({{"a cell whose words wrap onto a second line of its own narrow column", "b"}, {"", "d"}});
+    if (i == 12) {
+      body +=
+          para("Ends a section", R"(<w:pPr><w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" )"
+                                 R"(w:right="2440" w:bottom="1440" w:left="2440"/></w:sectPr></w:pPr>)");
+    }
+  }
+  body += para("");
+  auto state = open_body(body);
+  ASSERT_TRUE(state && state->editable());
+  const auto check_every_place = [&](std::string_view when) {
+    const std::size_t paras = velm_doc::para_count(*state->doc);
+    for (std::size_t p = 0; p < paras; ++p) {
+      const std::uint32_t length = velm_doc::para_char_len(*state->doc, p).value_or(0);
+      std::vector<std::uint32_t> offsets = {0, length / 2, length, length + 3};
+      for (const layout::LineBox& line : state->layout.lines) {
+        if (line.para_key != p) continue;
+        offsets.push_back(line.first_char);
+        offsets.push_back(line.end_char);
+      }
+      for (const std::uint32_t offset : offsets) {
+        state->caret = TextPos{p, offset};
+        state->caret_line = {};
+        EXPECT_EQ(caret_line_index(*state), line_by_walk(*state, state->caret))
+            << when << ": paragraph " << p << " offset " << offset;
+      }
+    }
+  };
+  // Opening shows the first pages while the rest is laid out; those hold
+  // no block checkpoints.
+  check_every_place("as opened");
+  complete_layout(*state);
+  ASSERT_GT(state->layout.pages.size(), 2u);
+  check_every_place("laid out");
+  state->caret = TextPos{1, 5};
+  ASSERT_TRUE(type_text(*state, std::string(600, 'g') + " "));
+  relayout(*state, 1);
+  ASSERT_FALSE(state->stale_blocks.empty()) << "the relayout did not stop at the limit";
+  check_every_place("stopped at a page limit");
+  complete_layout(*state);
+  check_every_place("completed");
 }
 
 // Only a box at the paragraph's start takes a click on it to offset 0; a box

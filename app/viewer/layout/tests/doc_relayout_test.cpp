@@ -354,6 +354,25 @@ TEST(DocRelayout, AKeptViewPointsWhereAFreshViewWould) {
       {"undoing the cell's typing", [](velm_doc::Doc& d) { return velm_doc::doc_undo(d); }},
       {"undoing the split and join", [](velm_doc::Doc& d) { return velm_doc::doc_undo(d); }},
       {"redoing them", [](velm_doc::Doc& d) { return velm_doc::doc_redo(d); }},
+      // A slot emptied by a join starts where the next one does: typing
+      // after it finds the next slot's paragraph, typing before it its own.
+      {"joining a paragraph into the one before",
+       [](velm_doc::Doc& d) { return velm_doc::join_para_with_prev(d, 8); }},
+      {"typing in the paragraph after the emptied slot",
+       [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 8, 0, "sau chỗ trống "); }},
+      {"typing in the joined paragraph",
+       [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 7, 3, "nối "); }},
+      // The deleted table's cells stay in slots nobody sees until the slots
+      // are built again: the paragraphs after them are counted without them.
+      {"deleting the table",
+       [](velm_doc::Doc& d) {
+         return velm_doc::table_cmd(d, 12, velm_doc::TableCmd{velm_doc::table_cmds::DeleteTable{}})
+             .has_value();
+       }},
+      {"typing after the deleted table",
+       [](velm_doc::Doc& d) { return velm_doc::insert_text(d, 13, 1, "sau bảng "); }},
+      {"typing in the last paragraph",
+       [](velm_doc::Doc& d) { return velm_doc::insert_text(d, velm_doc::para_count(d) - 1, 0, "cuối "); }},
   };
   for (const Edit& edit : edits) {
     ASSERT_TRUE(edit.apply(doc)) << edit.name;
