@@ -92,10 +92,17 @@ void LineCache::shift(std::uint64_t at, std::int64_t delta) {
   const auto from = by_para.begin() + static_cast<std::ptrdiff_t>(at);
   if (delta > 0) {
     by_para.insert(from, static_cast<std::size_t>(delta), std::nullopt);
+    for (std::uint64_t& key : kept_for_edit) {
+      if (key >= at) key += static_cast<std::uint64_t>(delta);
+    }
     return;
   }
   const auto gone = std::min<std::uint64_t>(static_cast<std::uint64_t>(-delta), at);
   by_para.erase(from - static_cast<std::ptrdiff_t>(gone), from);
+  std::erase_if(kept_for_edit, [&](std::uint64_t key) { return key < at && key >= at - gone; });
+  for (std::uint64_t& key : kept_for_edit) {
+    if (key >= at) key -= gone;
+  }
 }
 
 std::optional<LineResume> resume_after_edit(CachedLines& old, std::span<const InlineItem> now) {
@@ -204,9 +211,21 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
 
 void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines lines,
                           std::vector<InlineItem> items, bool near_page_break) {
-  if (!lines.inputs || (!cache.reuse && !near_page_break)) {
+  const bool edited = cache.reuse && para >= cache.edited_first && para < cache.edited_end;
+  std::erase(cache.kept_for_edit, para);
+  if (!lines.inputs || (!near_page_break && !edited)) {
     cache.forget(para);
     return;
+  }
+  if (edited) {
+    // The paragraphs an earlier edit changed are laid out like any other
+    // from now on.
+    std::erase_if(cache.kept_for_edit, [&](std::uint64_t key) {
+      if (key >= cache.edited_first && key < cache.edited_end) return false;
+      cache.forget(key);
+      return true;
+    });
+    if (!near_page_break) cache.kept_for_edit.push_back(para);
   }
   std::vector<RowMarks> marks;
   if (lines.marks.size() == lines.lines.rows.size()) marks = std::move(lines.marks);
