@@ -227,6 +227,15 @@ void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines l
     });
     if (!near_page_break) cache.kept_for_edit.push_back(para);
   }
+  // A row's pieces grew one by one, up to twice what they hold. Kept for a
+  // page break, the rows may stay for many layouts: they are held to their
+  // size. The paragraph being typed in is kept again at every key, its new
+  // rows a few among the old, and is one.
+  if (!edited) {
+    for (LineRow& row : lines.lines.rows) {
+      if (row.pieces.capacity() > row.pieces.size()) row.pieces.shrink_to_fit();
+    }
+  }
   std::vector<RowMarks> marks;
   if (lines.marks.size() == lines.lines.rows.size()) marks = std::move(lines.marks);
   cache.put(para, CachedLines{std::move(*lines.inputs), std::move(items), std::move(lines.lines),
@@ -287,7 +296,7 @@ std::optional<KeptRows> KeptRows::find(OldPlacement& old, std::span<const LineRo
     // Rows sharing a band take their heights from each other.
     if (row.same_band_next || (i > 0 && rows[i - 1].same_band_next)) continue;
     // Pictures are placed beside the glyphs and rectangles: such rows are placed.
-    if (std::ranges::any_of(row.pieces, [](const RowPiece& piece) { return piece.image.has_value(); })) {
+    if (std::ranges::any_of(row.pieces, [](const RowPiece& piece) { return piece.image() != nullptr; })) {
       continue;
     }
     const std::size_t m = in_head ? i : i - from.tail + from.old_tail;
