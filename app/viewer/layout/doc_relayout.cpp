@@ -132,6 +132,7 @@ DocRelayout relayout_with(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout prev
     out.layout = layout_doc_blocks(ctx, doc, blocks, parts, footnotes);
   } else {
     // A stale stretch left by a stopped pass is flowed even with no change.
+    reach.stale_only = !dirty && !reach.stale_blocks.empty();
     const std::optional<ChangedBlocks> changed =
         dirty || reach.stale_blocks.empty()
             ? dirty

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <span>
 #include <type_traits>
 
@@ -588,11 +589,20 @@ class LentPlacement {
   LineCache& cache_;
 };
 
-// Lets paragraph flow read the kept lines for the length of one pass.
+// Lets paragraph flow read the kept lines for the length of one pass, and
+// tells it which paragraphs the edit changed.
 class ReusedLines {
  public:
-  explicit ReusedLines(LineCache& cache) : cache_(cache) { cache_.reuse = true; }
-  ~ReusedLines() { cache_.reuse = false; }
+  ReusedLines(LineCache& cache, std::uint64_t edited_first, std::uint64_t edited_end) : cache_(cache) {
+    cache_.reuse = true;
+    cache_.edited_first = edited_first;
+    cache_.edited_end = edited_end;
+  }
+  ~ReusedLines() {
+    cache_.reuse = false;
+    cache_.edited_first = 0;
+    cache_.edited_end = 0;
+  }
   ReusedLines(const ReusedLines&) = delete;
   ReusedLines& operator=(const ReusedLines&) = delete;
 
@@ -667,7 +677,14 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
     ctx.line_cache.shift(at,
                          static_cast<std::int64_t>(blocks[new_end].para_no) - static_cast<std::int64_t>(at));
   }
-  const ReusedLines reusing(ctx.line_cache);
+  // Paragraph keys grow block by block, so the edited paragraphs are the
+  // keys from the first new block's up to the next block's.
+  const bool edited = r.new_count != 0 && !reach.stale_only;
+  const std::uint64_t edited_first = edited ? blocks[r.first].para_no : 0;
+  const std::uint64_t edited_end = !edited                   ? 0
+                                   : new_end < blocks.size() ? blocks[new_end].para_no
+                                                             : std::numeric_limits<std::uint64_t>::max();
+  const ReusedLines reusing(ctx.line_cache, edited_first, edited_end);
 
   OldTail tail;
   const std::uint64_t checkbox_lines_before = previous.checkbox_lines;

@@ -55,6 +55,9 @@ struct RelayoutResult {
 struct RelayoutReach {
   std::uint64_t page_limit = kAllPages;
   std::vector<std::size_t> stale_blocks;
+  // The change given is only the first stale block, so that the stale
+  // stretch is flowed: nothing was edited.
+  bool stale_only = false;
 };
 
 RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,

@@ -199,7 +199,7 @@ BuiltLines Builder::run_from(LineResume* resume_from) {
                    [&](const InlinePageBreak& brk) { break_item(brk.position, true); },
                    [&](const InlineImage& image) {
                      RowPiece piece;
-                     piece.image = RowImage{image.drawing_id, image.width, image.height};
+                     piece.object = RowImage{image.drawing_id, image.width, image.height};
                      piece.width = image.width;
                      piece.first_char = piece.end_char = image.position;
                      piece.inline_height = image.height;
@@ -207,7 +207,7 @@ BuiltLines Builder::run_from(LineResume* resume_from) {
                    },
                    [&](const InlineCheckBox& box) {
                      RowPiece piece;
-                     piece.check_box = RowCheckBox{box.ordinal, box.checked};
+                     piece.object = RowCheckBox{box.ordinal, box.checked};
                      piece.width = box.size;
                      piece.first_char = piece.end_char = box.position;
                      piece.color = box.color;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "viewer/layout/float_area.hpp"
@@ -54,12 +55,15 @@ struct RowCheckBox {
   bool operator==(const RowCheckBox&) const = default;
 };
 
+// A piece is one of: text (a tab among them), a picture, a check box. The
+// rows of the paragraphs near page breaks stay in memory between layouts,
+// some hundred pieces a paragraph, so a piece holds room for one of the
+// rare kinds only.
 struct RowPiece {
   FaceKey font_key;  // empty for tabs, images and check boxes
   std::vector<PieceGlyph> glyphs;
   std::string text;  // "\t" for a tab
-  std::optional<RowImage> image;
-  std::optional<RowCheckBox> check_box;
+  std::variant<std::monostate, RowImage, RowCheckBox> object;
   std::optional<PackedRgb> highlight;
   std::uint32_t render_size = 0;  // half-points, as shaped
   std::int32_t baseline_shift = 0;
@@ -73,6 +77,9 @@ struct RowPiece {
   bool is_space = false;  // space text and tabs
   PackedRgb color = 0;
   bool operator==(const RowPiece&) const = default;
+
+  const RowImage* image() const { return std::get_if<RowImage>(&object); }
+  const RowCheckBox* check_box() const { return std::get_if<RowCheckBox>(&object); }
 };
 
 struct RowPosition {

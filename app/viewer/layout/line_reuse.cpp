@@ -92,10 +92,17 @@ void LineCache::shift(std::uint64_t at, std::int64_t delta) {
   const auto from = by_para.begin() + static_cast<std::ptrdiff_t>(at);
   if (delta > 0) {
     by_para.insert(from, static_cast<std::size_t>(delta), std::nullopt);
+    for (std::uint64_t& key : kept_for_edit) {
+      if (key >= at) key += static_cast<std::uint64_t>(delta);
+    }
     return;
   }
   const auto gone = std::min<std::uint64_t>(static_cast<std::uint64_t>(-delta), at);
   by_para.erase(from - static_cast<std::ptrdiff_t>(gone), from);
+  std::erase_if(kept_for_edit, [&](std::uint64_t key) { return key < at && key >= at - gone; });
+  for (std::uint64_t& key : kept_for_edit) {
+    if (key >= at) key -= gone;
+  }
 }
 
 namespace {
@@ -294,9 +301,30 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
 
 void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines lines,
                           std::vector<InlineItem> items, bool near_page_break, ItemSources sources) {
-  if (!lines.inputs || (!cache.reuse && !near_page_break)) {
+  const bool edited = cache.reuse && para >= cache.edited_first && para < cache.edited_end;
+  std::erase(cache.kept_for_edit, para);
+  if (!lines.inputs || (!near_page_break && !edited)) {
     cache.forget(para);
     return;
+  }
+  if (edited) {
+    // The paragraphs an earlier edit changed are laid out like any other
+    // from now on.
+    std::erase_if(cache.kept_for_edit, [&](std::uint64_t key) {
+      if (key >= cache.edited_first && key < cache.edited_end) return false;
+      cache.forget(key);
+      return true;
+    });
+    if (!near_page_break) cache.kept_for_edit.push_back(para);
+  }
+  // A row's pieces grew one by one, up to twice what they hold. Kept for a
+  // page break, the rows may stay for many layouts: they are held to their
+  // size. The paragraph being typed in is kept again at every key, its new
+  // rows a few among the old, and is one.
+  if (!edited) {
+    for (LineRow& row : lines.lines.rows) {
+      if (row.pieces.capacity() > row.pieces.size()) row.pieces.shrink_to_fit();
+    }
   }
   std::vector<RowMarks> marks;
   if (lines.marks.size() == lines.lines.rows.size()) marks = std::move(lines.marks);
@@ -358,7 +386,7 @@ std::optional<KeptRows> KeptRows::find(OldPlacement& old, std::span<const LineRo
     // Rows sharing a band take their heights from each other.
     if (row.same_band_next || (i > 0 && rows[i - 1].same_band_next)) continue;
     // Pictures are placed beside the glyphs and rectangles: such rows are placed.
-    if (std::ranges::any_of(row.pieces, [](const RowPiece& piece) { return piece.image.has_value(); })) {
+    if (std::ranges::any_of(row.pieces, [](const RowPiece& piece) { return piece.image() != nullptr; })) {
       continue;
     }
     const std::size_t m = in_head ? i : i - from.tail + from.old_tail;

@@ -104,6 +104,13 @@ struct LineCache {
   // The old placement of the paragraph being flowed, when the relayout has
   // one to lend; read only while `reuse` is on.
   OldPlacement* old_placement = nullptr;
+  // The keys of the paragraphs the edit being laid out changed, from
+  // `edited_first` up to `edited_end`; read only while `reuse` is on.
+  std::uint64_t edited_first = 0;
+  std::uint64_t edited_end = 0;
+  // The paragraphs kept only because an edit changed them (not near a page
+  // break): dropped once an edit changes other paragraphs.
+  std::vector<std::uint64_t> kept_for_edit;
 
   std::optional<CachedLines> take(std::uint64_t para);
   void put(std::uint64_t para, CachedLines lines);
@@ -144,10 +151,14 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
                                std::vector<FloatAnchorPos>& anchors, const ItemsEdit* edit = nullptr);
 
 // Keeps the rows `paragraph_lines` gave, with the items they were built
-// from. A full layout (reuse off) keeps only those `near_page_break`: the
-// paragraphs a line gained or lost before them moves across a page break.
-// Keeping every paragraph of a long document costs more memory than the
-// lines it saves; an edited paragraph is kept from its first relayout on.
+// from, for the paragraphs `near_page_break` (those a line gained or lost
+// before them moves across a page break) and, in an incremental relayout,
+// the ones its edit changed: the next key most likely goes to the same
+// paragraph; those of an earlier edit are dropped when a later one changes
+// other paragraphs. Any other paragraph's lines are dropped, in an
+// incremental relayout as in a full one: keeping every paragraph a relayout
+// flows (a stretch left stale by earlier edits is a page of them) would
+// grow the memory held by ~90 KB a paragraph for lines seldom used again.
 void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines lines,
                           std::vector<InlineItem> items, bool near_page_break, ItemSources sources = {});
 

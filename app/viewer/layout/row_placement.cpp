@@ -41,7 +41,7 @@ void draw_check_box(LayoutPage& page, const RowPiece& piece, float x, float w, f
   square(x, baseline - th, w, th);
   square(x, top, th, w);
   square(x + w - th, top, th, w);
-  if (!piece.check_box->checked) return;
+  if (!piece.check_box()->checked) return;
   const float ix = x + 0.2f * w;
   const float iy = top + 0.2f * w;
   const float iw = 0.6f * w;
@@ -64,9 +64,9 @@ void draw_check_box(LayoutPage& page, const RowPiece& piece, float x, float w, f
 
 RunBox run_box_of(const RowPiece& piece, float x, float width) {
   RunBox box{.face_key = piece.font_key, .text = piece.text};
-  if (piece.check_box) {
-    box.checkbox_id = piece.check_box->ordinal;
-    box.checkbox = piece.check_box->checked ? CheckBoxState::Ticked : CheckBoxState::Unticked;
+  if (const RowCheckBox* check_box = piece.check_box()) {
+    box.checkbox_id = check_box->ordinal;
+    box.checkbox = check_box->checked ? CheckBoxState::Ticked : CheckBoxState::Unticked;
   }
   box.size_half_pt = piece.render_size;
   box.first_char = piece.first_char;
@@ -177,10 +177,10 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
                                             baseline - static_cast<float>(piece.baseline_shift),
                                             piece.render_size, piece.color});
     }
-    if (piece.check_box) draw_check_box(page, piece, x, w, baseline);
-    if (piece.image) {
-      page.images.push_back(PlacedImage{piece.image->drawing_id, x, baseline - piece.inline_height,
-                                        piece.width, piece.inline_height, 0});
+    if (piece.check_box() != nullptr) draw_check_box(page, piece, x, w, baseline);
+    if (const RowImage* image = piece.image()) {
+      page.images.push_back(PlacedImage{image->drawing_id, x, baseline - piece.inline_height, piece.width,
+                                        piece.inline_height, 0});
     }
     extend_decoration(underline, DecorationKind::Underline, piece, deco_row, page, x, w);
     extend_decoration(strike, DecorationKind::Strike, piece, deco_row, page, x, w);

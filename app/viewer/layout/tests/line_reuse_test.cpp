@@ -6,10 +6,18 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include <velm_doc/doc.hpp>
+#include <velm_doc/edit_ops.hpp>
+#include <velm_doc/marks.hpp>
+
 #include "line_fixture.hpp"
+#include "page_fixture.hpp"
+#include "viewer/layout/doc_relayout.hpp"
 #include "viewer/layout/line_reuse.hpp"
 
 namespace {
@@ -127,6 +135,8 @@ TEST(LineReuse, RowsAfterAnEditAreTheRowsOfAFreshBuilding) {
 
         LineCache cache;
         cache.reuse = true;
+        cache.edited_first = 3;  // the paragraph is the one being edited
+        cache.edited_end = 4;
         std::vector<FloatAnchorPos> anchors;
         ParagraphLines first =
             paragraph_lines(cache, 3, ctx, before.line(), frame, std::nullopt, std::nullopt, anchors);
@@ -493,6 +503,189 @@ TEST(LineReuse, KeptLinesFollowTheirParagraphsAndStayAwayFromFloats) {
   const ParagraphLines wider = paragraph_lines(cache, 0, ctx, p.line(), layout_test::frame_of(1000),
                                                std::nullopt, std::nullopt, anchors);
   EXPECT_EQ(wider.lines.rows, build_lines_from(ctx, p.line(), layout_test::frame_of(1000), anchors).rows);
+}
+
+// Which paragraphs' lines stay kept, over a run of layouts: a full layout
+// keeps those near a page break; a relayout keeps those too and the ones
+// its edit changed, until an edit changes others; keys move with the
+// paragraphs added and removed before them.
+TEST(LineReuse, ALayoutKeepsTheParagraphsNearAPageBreakAndThoseTheLastEditChanged) {
+  struct Keep {
+    std::uint64_t para;
+    bool relayout;               // an incremental relayout (reuse on)
+    std::uint64_t edited_first;  // its edit's paragraphs
+    std::uint64_t edited_end;
+    bool near_page_break;
+  };
+  struct Shift {
+    std::uint64_t at;
+    std::int64_t delta;
+  };
+  using Step = std::variant<Keep, Shift>;
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::set<std::uint64_t> kept;
+  };
+  const Case cases[] = {
+      {"a full layout keeps only what is near a page break",
+       {Keep{1, false, 0, 0, false}, Keep{2, false, 0, 0, true}},
+       {2}},
+      {"a full layout does not keep a paragraph for an edit", {Keep{3, false, 3, 4, false}}, {}},
+      {"a relayout keeps the paragraph its edit changed", {Keep{3, true, 3, 4, false}}, {3}},
+      {"a relayout drops an unchanged paragraph it flowed",
+       {Keep{5, false, 0, 0, true}, Keep{5, true, 3, 4, false}, Keep{6, true, 3, 4, false}},
+       {}},
+      {"a relayout keeps an unchanged paragraph near a page break", {Keep{5, true, 3, 4, true}}, {5}},
+      {"the next key into the same paragraph keeps it",
+       {Keep{3, true, 3, 4, false}, Keep{3, true, 3, 4, false}, Keep{3, true, 3, 4, false}},
+       {3}},
+      {"an edit of other paragraphs drops the earlier edited one",
+       {Keep{3, true, 3, 4, false}, Keep{7, true, 7, 8, false}},
+       {7}},
+      {"an edit that flows no changed paragraph drops nothing",
+       {Keep{3, true, 3, 4, false}, Keep{9, true, 7, 8, true}, Keep{10, true, 7, 8, false}},
+       {3, 9}},
+      {"an earlier edited paragraph near a page break stays",
+       {Keep{3, true, 3, 4, true}, Keep{7, true, 7, 8, false}},
+       {3, 7}},
+      {"an earlier edited paragraph flowed near a page break since stays",
+       {Keep{3, true, 3, 4, false}, Keep{3, true, 9, 10, true}, Keep{7, true, 7, 8, false}},
+       {3, 7}},
+      {"an edit of several paragraphs keeps them all",
+       {Keep{3, true, 3, 6, false}, Keep{4, true, 3, 6, false}, Keep{5, true, 3, 6, false}},
+       {3, 4, 5}},
+      {"paragraphs added before the edited one move its key",
+       {Keep{3, true, 3, 4, false}, Shift{2, 2}, Keep{8, true, 8, 9, false}},
+       {8}},
+      {"paragraphs removed before the edited one move its key",
+       {Keep{5, true, 5, 6, false}, Shift{4, -2}, Keep{8, true, 8, 9, false}},
+       {8}},
+      {"the edited paragraph removed: the one taking its key stays",
+       {Keep{5, true, 5, 6, false}, Keep{6, true, 5, 6, true}, Shift{6, -1}, Keep{9, true, 9, 10, false}},
+       {5, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineCache cache;
+    for (const Step& step : c.steps) {
+      if (const auto* shift = std::get_if<Shift>(&step)) {
+        cache.shift(shift->at, shift->delta);
+        continue;
+      }
+      const Keep& keep = std::get<Keep>(step);
+      cache.reuse = keep.relayout;
+      cache.edited_first = keep.edited_first;
+      cache.edited_end = keep.edited_end;
+      if (keep.relayout) cache.take(keep.para);  // as flowing it does
+      keep_paragraph_lines(cache, keep.para, ParagraphLines{BuiltLines{}, LineInputs{}}, {},
+                           keep.near_page_break);
+    }
+    std::set<std::uint64_t> kept;
+    for (std::uint64_t key = 0; key < cache.by_para.size(); ++key) {
+      if (cache.by_para[key]) kept.insert(key);
+    }
+    EXPECT_EQ(kept, c.kept);
+  }
+}
+
+std::set<std::uint64_t> kept_keys(const LineCache& cache) {
+  std::set<std::uint64_t> kept;
+  for (std::uint64_t key = 0; key < cache.by_para.size(); ++key) {
+    if (cache.by_para[key]) kept.insert(key);
+  }
+  return kept;
+}
+
+// Relayouts of a long document, some stopped at a page limit and finished a
+// page at a time (every paragraph of the stale stretch flowed again): after
+// each, the kept lines are those a full layout keeps, those kept before the
+// pass (paragraphs it moved or did not reach) and the edited paragraph's,
+// which is always kept.
+TEST(LineReuse, ARelayoutKeepsWhatAFullLayoutKeepsAndTheEditedParagraph) {
+  using Edit = bool (*)(velm_doc::Doc&);
+  struct Pass {
+    Edit edit;
+    std::uint64_t edited;
+    std::uint64_t page_limit;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Pass> passes;
+  };
+  const Case cases[] = {
+      {"lines gained, the pass stopped at a page limit",
+       {{[](velm_doc::Doc& d) { return velm_doc::insert_text(d, 2, 5, std::string(300, 'g')); }, 2, 1}}},
+      {"keys typed into one paragraph",
+       {{[](velm_doc::Doc& d) { return velm_doc::insert_text(d, 30, 3, "x"); }, 30, 2},
+        {[](velm_doc::Doc& d) { return velm_doc::insert_text(d, 30, 4, "y"); }, 30, 2},
+        {[](velm_doc::Doc& d) { return velm_doc::insert_text(d, 30, 5, std::string(120, 'z')); }, 30, 2}}},
+      {"bold on one paragraph, then on another",
+       {{[](velm_doc::Doc& d) {
+           velm_doc::RunMarks marks;
+           marks.bold = velm_doc::Toggle::On;
+           return velm_doc::set_range_marks(d, velm_doc::TextPos{10, 0}, velm_doc::TextPos{10, 30}, marks);
+         },
+         10, 3},
+        {[](velm_doc::Doc& d) {
+           velm_doc::RunMarks marks;
+           marks.bold = velm_doc::Toggle::On;
+           return velm_doc::set_range_marks(d, velm_doc::TextPos{50, 0}, velm_doc::TextPos{50, 30}, marks);
+         },
+         50, 5}}},
+  };
+  std::string body;
+  for (int i = 0; i < 200; ++i) {
+    body +=
+        layout_test::paragraph("Paragraph " + std::to_string(i) +
+                               " with enough words to wrap onto a second line of the page, more or less.");
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = velm_doc::doc_from_xml("<w:document " + std::string(layout_test::kWordNamespaceDecl) +
+                                      "><w:body>" + body + "</w:body></w:document>");
+    ASSERT_TRUE(doc);
+    LayoutContext ctx = layout_test::context();
+    DocBlocks blocks = doc_blocks(*doc);
+    DocLayout layout = layout_doc_blocks(ctx, *doc, blocks, {}, std::nullopt);
+    ASSERT_GT(layout.pages.size(), 8u);
+    std::vector<std::size_t> stale;
+    const auto check = [&](std::uint64_t edited, const std::set<std::uint64_t>& before,
+                           std::string_view when) {
+      LayoutContext fresh = layout_test::context();
+      layout_document(fresh, *doc, {}, std::nullopt);
+      const std::set<std::uint64_t> full = kept_keys(fresh.line_cache);
+      const std::set<std::uint64_t> now = kept_keys(ctx.line_cache);
+      EXPECT_TRUE(now.contains(edited)) << when << ": the edited paragraph's lines were dropped";
+      for (const std::uint64_t key : now) {
+        EXPECT_TRUE(key == edited || full.contains(key) || before.contains(key))
+            << when << ": paragraph " << key << " kept, neither edited, near a page break nor kept before";
+      }
+    };
+    for (std::size_t e = 0; e < c.passes.size(); ++e) {
+      const Pass& pass = c.passes[e];
+      ASSERT_TRUE(pass.edit(*doc));
+      std::set<std::uint64_t> before = kept_keys(ctx.line_cache);
+      DocRelayout result = relayout_document(ctx, *doc, std::move(layout), blocks, {}, std::nullopt,
+                                             RelayoutReach{pass.page_limit, stale});
+      ASSERT_FALSE(result.full);
+      stale = result.stale_blocks;
+      layout = std::move(result.layout);
+      check(pass.edited, before, "edit " + std::to_string(e));
+      // The stale stretch finished a page at a time.
+      for (int step = 0; !stale.empty() && step < 200; ++step) {
+        before = kept_keys(ctx.line_cache);
+        const std::uint64_t from = layout.blocks[stale.front()].geometry.page;
+        DocRelayout more = relayout_document(ctx, *doc, std::move(layout), blocks, {}, std::nullopt,
+                                             RelayoutReach{from + 1, stale});
+        ASSERT_FALSE(more.full);
+        stale = more.stale_blocks;
+        layout = std::move(more.layout);
+        check(pass.edited, before, "edit " + std::to_string(e) + " step " + std::to_string(step));
+      }
+      ASSERT_TRUE(stale.empty());
+    }
+  }
 }
 
 }  // namespace

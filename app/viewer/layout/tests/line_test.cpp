@@ -332,8 +332,8 @@ TEST(BuildLines, InlineImageWrapsAndRaisesTheRow) {
   ASSERT_EQ(rows.size(), 2u);
   ASSERT_EQ(rows[1].pieces.size(), 1u);
   const RowPiece& image = rows[1].pieces[0];
-  ASSERT_TRUE(image.image);
-  EXPECT_EQ(image.image->drawing_id, 77u);
+  ASSERT_TRUE(image.image() != nullptr);
+  EXPECT_EQ(image.image()->drawing_id, 77u);
   EXPECT_EQ(image.first_char, 3u);
   EXPECT_EQ(image.end_char, 3u);
   EXPECT_EQ(rows[1].inline_height, 1500.0f);

@@ -204,7 +204,7 @@ TEST(PlaceRow, HighlightsSpanHighlightedSpacesAndSplitOnSize) {
 TEST(PlaceRow, CheckBoxesAreDrawnAsSquaresWithATick) {
   auto box = [](float side, bool checked) {
     RowPiece p;
-    p.check_box = RowCheckBox{5, checked};
+    p.object = RowCheckBox{5, checked};
     p.width = side;
     p.color = 0x112233;
     return p;
@@ -228,7 +228,7 @@ TEST(PlaceRow, CheckBoxesAreDrawnAsSquaresWithATick) {
 
 TEST(PlaceRow, InlinePicturesStandOnTheBaseline) {
   RowPiece picture;
-  picture.image = RowImage{42, 600, 400};
+  picture.object = RowImage{42, 600, 400};
   picture.width = 600;
   picture.inline_height = 400;
   LineRow row = row_of({word(100), space(100), picture});
