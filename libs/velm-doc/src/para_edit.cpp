@@ -271,15 +271,22 @@ TextItemInsert insert_in_items(InlineItems& items, std::uint32_t& remaining, std
     if (auto* run = std::get_if<WmlRun>(&base(item))) {
       for (std::size_t c = 0; c < run->items.size(); ++c) {
         WmlRunItem& content = run->items[c].second;
-        const std::uint32_t n = run_content_char_len(content);
-        if (n < remaining) {
+        auto* target = std::get_if<velm_wml::RunText>(&base(content));
+        std::optional<std::size_t> found;
+        if (target != nullptr) {
+          std::uint32_t n = 0;
+          found = detail::byte_offset_within(target->text, remaining, n);
+          if (!found) {
+            remaining -= n;
+            continue;
+          }
+        } else if (const std::uint32_t n = run_content_char_len(content); n < remaining) {
           remaining -= n;
           continue;
         }
-        auto* target = std::get_if<velm_wml::RunText>(&base(content));
         if (!target || !note_step(edit, depth, i) || !note_step(edit, depth + 1, c))
           return TextItemInsert::NotATextItem;
-        const std::size_t byte = detail::byte_offset_of_char(target->text, remaining);
+        const std::size_t byte = *found;
         if (edit != nullptr) {
           edit->byte = static_cast<std::uint32_t>(byte);
           edit->preserve_before = target->preserve;
