@@ -230,7 +230,10 @@ std::size_t step_bytes(const Step& step) {
   std::size_t total = sizeof(Step);
   for (const ParaOp& op : step.ops) {
     total += sizeof(ParaOp) + paragraphs_bytes(op.snapshots);
-    if (op.splice) total += op.splice->held.capacity();
+    if (const auto* splice = std::get_if<TextSplice>(&op.part)) total += splice->held.capacity();
+    if (const auto* runs = std::get_if<HeldRuns>(&op.part)) {
+      total += items_bytes(runs->items) + runs->kept.capacity() * sizeof(velm_wml::KeptChild);
+    }
   }
   for (const StructChange& change : step.struct_changes) {
     total += sizeof(StructChange);
@@ -317,15 +320,17 @@ void commit_ops(Doc& doc, PendingOps pending) {
   push_step(doc, std::move(step));
 }
 
-void commit_text_splice(Doc& doc, std::size_t slot, std::size_t index, const TextItemEdit& edit,
-                        std::size_t live, std::string held, bool was_dirty) {
+namespace {
+
+// Pushes the one-paragraph op of an edit made already.
+void commit_part(Doc& doc, std::size_t slot, std::size_t index, bool was_dirty,
+                 std::variant<std::monostate, TextSplice, HeldRuns> part) {
   ParaOp op;
   op.slot = doc.slots[slot].id;
   op.first = index;
   op.count = 1;
   op.was_dirty = was_dirty;
-  op.splice = TextSplice{edit.path, edit.byte, static_cast<std::uint32_t>(live), edit.preserve_before,
-                         std::move(held)};
+  op.part = std::move(part);
   doc.dirty_slots.insert(slot);
   const std::size_t length = doc.slots[slot].paras.size();
   note_para_edit(doc, slot, index, 1, 1, length);
@@ -333,6 +338,23 @@ void commit_text_splice(Doc& doc, std::size_t slot, std::size_t index, const Tex
   step.ops.push_back(std::move(op));
   step.styles_added = std::exchange(doc.pending_styles, {});
   push_step(doc, std::move(step));
+}
+
+}  // namespace
+
+void commit_text_splice(Doc& doc, std::size_t slot, std::size_t index, const TextItemEdit& edit,
+                        std::size_t live, std::string held, bool was_dirty) {
+  commit_part(doc, slot, index, was_dirty,
+              TextSplice{edit.path, edit.byte, static_cast<std::uint32_t>(live), edit.preserve_before,
+                         std::move(held)});
+}
+
+HeldRuns hold_runs(const velm_wml::WmlParagraph& paragraph) {
+  return HeldRuns{paragraph.items, paragraph.kept};
+}
+
+void commit_runs_change(Doc& doc, std::size_t slot, std::size_t index, HeldRuns before, bool was_dirty) {
+  commit_part(doc, slot, index, was_dirty, std::move(before));
 }
 
 void push_step(Doc& doc, Step step) {
@@ -357,8 +379,12 @@ void restore_op(Doc& doc, ParaOp& op, bool undoing) {
   if (op.first + count > length) {
     velm_base::fatal(fmt::format("op range {}+{} outside slot of {}", op.first, count, length));
   }
-  if (op.splice) {
-    TextSplice& splice = *op.splice;
+  if (auto* runs = std::get_if<HeldRuns>(&op.part)) {
+    WmlParagraph& paragraph = slot.paras[op.first];
+    std::swap(paragraph.items, runs->items);
+    std::swap(paragraph.kept, runs->kept);
+  } else if (auto* held = std::get_if<TextSplice>(&op.part)) {
+    TextSplice& splice = *held;
     velm_wml::RunText* text = text_item_at(slot.paras[op.first].items, splice.path);
     if (text == nullptr || std::size_t{splice.byte} + splice.live > text->text.size())
       velm_base::fatal(fmt::format("text splice of paragraph {} names no text there", op.first));

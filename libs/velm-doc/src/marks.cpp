@@ -297,14 +297,14 @@ bool insert_text_marked(Doc& doc, TextPos at, std::string_view text, const RunMa
   auto props = run_props_at_offset(doc.xml, paragraph, at.offset);
   MarkReplacements replacements;
   gather_from_paragraph(doc.xml, paragraph, mark_kinds(marks), replacements);
-  auto pending = snapshot_ranges(doc, {{place->slot, place->index, 1}});
+  const bool was_dirty = slot_was_dirty(doc, place->slot);
+  HeldRuns before = hold_runs(paragraph);
   WmlRun run = new_run_with_props(text_to_run_content(text), std::move(props));
   run_set_marks(run, marks, replacements);
   std::vector<velm_wml::WmlRunItem> contents;
   for (auto& [key, item] : run.items) contents.push_back(std::move(item));
-  para_insert_run(doc.slots[place->slot].paras[place->index], at.offset, std::move(contents),
-                  std::move(run.rpr));
-  commit_ops(doc, std::move(pending));
+  para_insert_run(paragraph, at.offset, std::move(contents), std::move(run.rpr));
+  commit_runs_change(doc, place->slot, place->index, std::move(before), was_dirty);
   return true;
 }
 

@@ -198,47 +198,66 @@ TEST(History, TextEditsAreUndoneAndRedoneExactly) {
       "</w:hyperlink></w:hyperlink></w:hyperlink></w:hyperlink></w:p>";
   velm_doc::RunMarks bold;
   bold.bold = Toggle::On;
+  // An edit inside one text item holds its bytes; one that restructures the
+  // runs holds them but not the paragraph's own properties.
+  constexpr std::size_t kSplice = 1024;
+  constexpr std::size_t kRuns = sizeof(velm_wml::WmlParagraph);
   const struct {
     const char* name;
     std::string_view body;
     std::function<bool(Doc&)> edit;
     std::string_view after;  // the paragraph's text after the edit
-    bool small;              // the step holds the change, not the paragraph
+    std::size_t held_under;  // the step holds the change, not the paragraph
   } cases[] = {
       {"insert at a run's start", kTwoRuns, [](Doc& d) { return insert_text(d, 0, 0, "x"); }, "xonetwo",
-       true},
-      {"insert in a run", kTwoRuns, [](Doc& d) { return insert_text(d, 0, 2, "xy"); }, "onxyetwo", true},
+       kSplice},
+      {"insert in a run", kTwoRuns, [](Doc& d) { return insert_text(d, 0, 2, "xy"); }, "onxyetwo", kSplice},
       {"insert at the boundary of two runs", kTwoRuns, [](Doc& d) { return insert_text(d, 0, 3, "x"); },
-       "onextwo", true},
+       "onextwo", kSplice},
       {"insert at the paragraph's end", kTwoRuns, [](Doc& d) { return insert_text(d, 0, 6, "x"); }, "onetwox",
-       true},
+       kSplice},
       {"a space at a text's edge", kTwoRuns, [](Doc& d) { return insert_text(d, 0, 0, " "); }, " onetwo",
-       true},
-      {"a space in a run", kTwoRuns, [](Doc& d) { return insert_text(d, 0, 1, " "); }, "o netwo", true},
+       kSplice},
+      {"a space in a run", kTwoRuns, [](Doc& d) { return insert_text(d, 0, 1, " "); }, "o netwo", kSplice},
       {"several characters", kTwoRuns, [](Doc& d) { return insert_text(d, 0, 4, "ti\u1EBFng Vi\u1EC7t "); },
-       "onetti\u1EBFng Vi\u1EC7t wo", true},
+       "onetti\u1EBFng Vi\u1EC7t wo", kSplice},
       {"a tab makes a new run", kTwoRuns, [](Doc& d) { return insert_text(d, 0, 4, "a\tb"); }, "oneta\tbwo",
-       false},
-      {"into an empty paragraph", "<w:p/>", [](Doc& d) { return insert_text(d, 0, 0, "x"); }, "x", false},
+       kRuns},
+      {"into an empty paragraph", "<w:p/>", [](Doc& d) { return insert_text(d, 0, 0, "x"); }, "x", kRuns},
       {"before a tab", "<w:p><w:r><w:tab/><w:t>x</w:t></w:r></w:p>",
-       [](Doc& d) { return insert_text(d, 0, 0, "y"); }, "y\tx", false},
+       [](Doc& d) { return insert_text(d, 0, 0, "y"); }, "y\tx", kRuns},
       {"into a hyperlink's second run", kLink, [](Doc& d) { return insert_text(d, 0, 9, "!"); },
-       "go there !now", true},
+       "go there !now", kSplice},
       {"deeper than a path names", kDeepLink, [](Doc& d) { return insert_text(d, 0, 2, "e"); }, "deeep",
-       false},
+       2 * kRuns},  // five hyperlink records
       {"pending marks make a new run", kTwoRuns,
        [&](Doc& d) {
          return insert_text_marked(d, TextPos{0, 1}, "B", bold);
        },
-       "oBnetwo", false},
-      {"delete in a run", kTwoRuns, [](Doc& d) { return delete_text(d, 0, 1, 2); }, "oetwo", true},
+       "oBnetwo", kRuns},
+      {"delete in a run", kTwoRuns, [](Doc& d) { return delete_text(d, 0, 1, 2); }, "oetwo", kSplice},
       {"delete a multibyte character", "<w:p><w:r><w:t>vi\u1EC7t</w:t></w:r></w:p>",
-       [](Doc& d) { return delete_text(d, 0, 2, 3); }, "vit", true},
+       [](Doc& d) { return delete_text(d, 0, 2, 3); }, "vit", kSplice},
       {"delete a text's edge space", "<w:p><w:r><w:t xml:space=\"preserve\"> ab</w:t></w:r></w:p>",
-       [](Doc& d) { return delete_text(d, 0, 0, 1); }, "ab", true},
-      {"delete spanning runs", kTwoRuns, [](Doc& d) { return delete_text(d, 0, 2, 4); }, "onwo", false},
-      {"delete a run's whole text", kTwoRuns, [](Doc& d) { return delete_text(d, 0, 0, 3); }, "two", false},
-      {"delete in a hyperlink", kLink, [](Doc& d) { return delete_text(d, 0, 4, 7); }, "go te now", true},
+       [](Doc& d) { return delete_text(d, 0, 0, 1); }, "ab", kSplice},
+      {"delete spanning runs", kTwoRuns, [](Doc& d) { return delete_text(d, 0, 2, 4); }, "onwo", kRuns},
+      {"delete spanning runs around a bookmark",
+       "<w:p><w:r><w:t>ab</w:t></w:r><w:bookmarkStart w:id=\"0\" w:name=\"m\"/><w:r><w:t>cd</w:t></w:r>"
+       "<w:bookmarkEnd w:id=\"0\"/><w:r><w:t>ef</w:t></w:r></w:p>",
+       [](Doc& d) { return delete_text(d, 0, 1, 5); }, "af", kRuns},
+      {"delete the runs before a bookmark",
+       "<w:p><w:r><w:t>ab</w:t></w:r><w:r><w:t>cd</w:t></w:r><w:bookmarkStart w:id=\"0\" w:name=\"m\"/>"
+       "<w:r><w:t>ef</w:t></w:r><w:bookmarkEnd w:id=\"0\"/></w:p>",
+       [](Doc& d) { return delete_text(d, 0, 0, 4); }, "ef", kRuns},
+      {"typing with marks after a bookmark",
+       "<w:p><w:r><w:t>ab</w:t></w:r><w:bookmarkStart w:id=\"0\" w:name=\"m\"/><w:r><w:t>cd</w:t></w:r>"
+       "<w:bookmarkEnd w:id=\"0\"/></w:p>",
+       [&](Doc& d) {
+         return insert_text_marked(d, TextPos{0, 3}, "X", bold);
+       },
+       "abcXd", kRuns},
+      {"delete a run's whole text", kTwoRuns, [](Doc& d) { return delete_text(d, 0, 0, 3); }, "two", kRuns},
+      {"delete in a hyperlink", kLink, [](Doc& d) { return delete_text(d, 0, 4, 7); }, "go te now", kSplice},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -250,9 +269,7 @@ TEST(History, TextEditsAreUndoneAndRedoneExactly) {
     const std::string edited_saved = doc_to_xml(doc);
     const std::string edited_para = written_para(doc, 0);
     ASSERT_EQ(doc.undo.size(), 1u);
-    if (c.small) {
-      EXPECT_LT(doc.undo.back().bytes, 1024u);
-    }
+    EXPECT_LT(doc.undo.back().bytes, c.held_under);
     for (int round = 0; round < 2; ++round) {
       ASSERT_TRUE(doc_undo(doc));
       EXPECT_EQ(written_para(doc, 0), para);

@@ -29,11 +29,19 @@ struct TextSplice {
   std::string held;
 };
 
+// A text edit that restructured one paragraph's runs but nothing else of
+// it: restoring swaps these with the paragraph's items and kept children.
+// The paragraph's own properties, the bulk of a paragraph, stay out.
+struct HeldRuns {
+  InlineItems items;
+  std::vector<velm_wml::KeptChild> kept;
+};
+
 // One paragraph op: the paragraphs first .. first + count - 1 of the slot
 // keyed `slot`, with `snapshots` holding what restoring puts in their place;
-// or, with `splice` set, paragraph `first` alone (count 1, no snapshots)
-// changed inside one text item. Restoring swaps the two sides, so an op is
-// its own inverse.
+// or, with `part` holding a text splice or runs, paragraph `first` alone
+// (count 1, no snapshots) changed only there. Restoring swaps the two sides,
+// so an op is its own inverse.
 struct ParaOp {
   std::vector<velm_wml::WmlParagraph> snapshots;
   NodeRef slot;
@@ -42,7 +50,7 @@ struct ParaOp {
   // The slot was already dirty (or had a replacement text) before the edit;
   // undoing the op that first dirtied a slot makes it clean again.
   bool was_dirty = false;
-  std::optional<TextSplice> splice;
+  std::variant<std::monostate, TextSplice, HeldRuns> part;
 };
 
 // An optional held on the heap: for what few steps carry but would make
