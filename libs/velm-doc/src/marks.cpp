@@ -275,6 +275,16 @@ bool set_range_marks(Doc& doc, TextPos a, TextPos b, const RunMarks& marks) {
   if (!range) return false;
   const std::vector<std::uint32_t> lengths = range_para_spans(doc, range);
   const MarkReplacements replacements = gather_mark_replacements(doc, *range, marks);
+  // Marks on part of one paragraph restructure its runs alone; the whole
+  // paragraph also takes them on its paragraph mark.
+  if (range->first == range->last && !(a.offset == 0 && b.offset >= lengths.front())) {
+    WmlParagraph& paragraph = doc.slots[range->first.slot].paras[range->first.index];
+    const bool was_dirty = slot_was_dirty(doc, range->first.slot);
+    HeldRuns before = hold_runs(paragraph);
+    runs_set_marks(paragraph, MarkSpan{&lengths, 0, a.offset, b.offset}, marks, replacements);
+    commit_runs_change(doc, range->first.slot, range->first.index, std::move(before), was_dirty);
+    return true;
+  }
   auto pending = snapshot_ranges(
       doc, declare_ranges(doc, range->first.slot, range->first.index, range->last.slot, range->last.index));
   const auto places = range_paras(doc, *range);

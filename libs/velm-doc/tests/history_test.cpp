@@ -4,6 +4,7 @@
 // byte cap.
 
 #include <functional>
+#include <limits>
 
 #include <velm_doc/dirty.hpp>
 #include <velm_doc/edit_ops.hpp>
@@ -202,6 +203,7 @@ TEST(History, TextEditsAreUndoneAndRedoneExactly) {
   // runs holds them but not the paragraph's own properties.
   constexpr std::size_t kSplice = 1024;
   constexpr std::size_t kRuns = sizeof(velm_wml::WmlParagraph);
+  constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
   const struct {
     const char* name;
     std::string_view body;
@@ -235,6 +237,21 @@ TEST(History, TextEditsAreUndoneAndRedoneExactly) {
          return insert_text_marked(d, TextPos{0, 1}, "B", bold);
        },
        "oBnetwo", kRuns},
+      {"bold on part of a run", kTwoRuns,
+       [&](Doc& d) {
+         return set_range_marks(d, TextPos{0, 1}, TextPos{0, 2}, bold);
+       },
+       "onetwo", kRuns},
+      {"bold across two runs", kTwoRuns,
+       [&](Doc& d) {
+         return set_range_marks(d, TextPos{0, 2}, TextPos{0, 5}, bold);
+       },
+       "onetwo", kRuns},
+      {"bold on the whole paragraph", kTwoRuns,
+       [&](Doc& d) {
+         return set_range_marks(d, TextPos{0, 0}, TextPos{0, 6}, bold);
+       },
+       "onetwo", kWhole},
       {"delete in a run", kTwoRuns, [](Doc& d) { return delete_text(d, 0, 1, 2); }, "oetwo", kSplice},
       {"delete a multibyte character", "<w:p><w:r><w:t>vi\u1EC7t</w:t></w:r></w:p>",
        [](Doc& d) { return delete_text(d, 0, 2, 3); }, "vit", kSplice},
