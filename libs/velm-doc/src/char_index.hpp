@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string_view>
 
 #include <velm_base/utf8_boundary.hpp>
@@ -29,6 +31,35 @@ inline std::size_t byte_offset_of_char(std::string_view text, std::uint32_t inde
     ++seen;
   }
   return text.size();
+}
+
+// One walk that stops at character `index`: its byte offset (the size when
+// the text has exactly `index` characters), or none when the text has fewer,
+// with their number in `count`. Runs of ASCII are stepped over eight bytes
+// at a time, since a typed paragraph's text item grows with every key.
+inline std::optional<std::size_t> byte_offset_within(std::string_view text, std::uint32_t index,
+                                                     std::uint32_t& count) noexcept {
+  std::uint32_t seen = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (index - seen >= 8 && text.size() - at >= 8) {
+      std::uint64_t chunk = 0;
+      std::memcpy(&chunk, text.data() + at, 8);
+      if ((chunk & 0x8080808080808080ULL) == 0) {
+        at += 8;
+        seen += 8;
+        continue;
+      }
+    }
+    if (!is_utf8_continuation(text[at])) {
+      if (seen == index) return at;
+      ++seen;
+    }
+    ++at;
+  }
+  if (seen == index) return text.size();
+  count = seen;
+  return std::nullopt;
 }
 
 }  // namespace velm_doc::detail

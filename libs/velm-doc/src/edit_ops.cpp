@@ -31,22 +31,41 @@ bool text_is_insertable(std::string_view text) noexcept {
 bool insert_text(Doc& doc, std::size_t para, std::uint32_t offset, std::string_view text) {
   const auto at = locate_para(doc, para);
   if (!at || text.empty() || !text_is_insertable(text)) return false;
-  const auto& paragraph = doc.slots[at->slot].paras[at->index];
+  auto& paragraph = doc.slots[at->slot].paras[at->index];
+  // A key typed into text already there (what typing mostly is) stays in
+  // that text item: its step holds the typed bytes, not the paragraph.
+  if (text.find('\t') == std::string_view::npos) {
+    const bool was_dirty = slot_was_dirty(doc, at->slot);
+    TextItemEdit edit;
+    if (insert_in_text_item(paragraph.items, offset, text, &edit) == TextItemInsert::Inserted) {
+      commit_text_splice(doc, at->slot, at->index, edit, text.size(), {}, was_dirty);
+      return true;
+    }
+  }
   if (offset > runs_char_len(paragraph.items)) return false;
   auto props = run_props_at_offset(doc.xml, paragraph, offset);
-  auto pending = snapshot_ranges(doc, {{at->slot, at->index, 1}});
-  para_insert_str(doc.slots[at->slot].paras[at->index], offset, text, std::move(props));
-  commit_ops(doc, std::move(pending));
+  const bool was_dirty = slot_was_dirty(doc, at->slot);
+  HeldRuns before = hold_runs(paragraph);
+  para_insert_str(paragraph, offset, text, std::move(props));
+  commit_runs_change(doc, at->slot, at->index, std::move(before), was_dirty);
   return true;
 }
 
 bool delete_text(Doc& doc, std::size_t para, std::uint32_t start, std::uint32_t end) {
   const auto at = locate_para(doc, para);
   if (!at || start >= end) return false;
-  if (end > runs_char_len(doc.slots[at->slot].paras[at->index].items)) return false;
-  auto pending = snapshot_ranges(doc, {{at->slot, at->index, 1}});
-  para_cut_range(doc.slots[at->slot].paras[at->index], start, end);
-  commit_ops(doc, std::move(pending));
+  auto& paragraph = doc.slots[at->slot].paras[at->index];
+  const bool was_dirty = slot_was_dirty(doc, at->slot);
+  TextItemEdit edit;
+  std::string removed;
+  if (cut_in_text_item(paragraph.items, start, end, &edit, &removed)) {
+    commit_text_splice(doc, at->slot, at->index, edit, 0, std::move(removed), was_dirty);
+    return true;
+  }
+  if (end > runs_char_len(paragraph.items)) return false;
+  HeldRuns before = hold_runs(paragraph);
+  para_cut_range(paragraph, start, end);
+  commit_runs_change(doc, at->slot, at->index, std::move(before), was_dirty);
   return true;
 }
 

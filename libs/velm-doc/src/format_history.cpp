@@ -18,7 +18,7 @@ std::optional<std::size_t> slot_index(const Doc& doc, NodeRef key) {
   return std::nullopt;
 }
 
-void apply_parts(Doc& doc, const std::optional<PartsSnapshot>& parts) {
+void apply_parts(Doc& doc, const HeapOptional<PartsSnapshot>& parts) {
   if (!parts) return;
   if (parts->hf) {
     doc.hf_parts = *parts->hf;
@@ -48,7 +48,7 @@ std::size_t edit_bytes(const StylesEdit& edit) {
   return total;
 }
 
-std::size_t parts_bytes(const std::optional<PartsSnapshot>& parts) {
+std::size_t parts_bytes(const HeapOptional<PartsSnapshot>& parts) {
   if (!parts) return 0;
   std::size_t total = sizeof(PartsSnapshot);
   if (parts->hf) total += parts->hf->size() * 64;  // texts are shared, only the map is copied

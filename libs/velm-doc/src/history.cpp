@@ -228,7 +228,13 @@ bool mark_table_block(Doc& doc, const Step& step) {
 
 std::size_t step_bytes(const Step& step) {
   std::size_t total = sizeof(Step);
-  for (const ParaOp& op : step.ops) total += sizeof(ParaOp) + paragraphs_bytes(op.snapshots);
+  for (const ParaOp& op : step.ops) {
+    total += sizeof(ParaOp) + paragraphs_bytes(op.snapshots);
+    if (const auto* splice = std::get_if<TextSplice>(&op.part)) total += splice->held.capacity();
+    if (const auto* runs = std::get_if<HeldRuns>(&op.part)) {
+      total += items_bytes(runs->items) + runs->kept.capacity() * sizeof(velm_wml::KeptChild);
+    }
+  }
   for (const StructChange& change : step.struct_changes) {
     total += sizeof(StructChange);
     if (const auto* removed = std::get_if<SrcRemoved>(&change)) total += parked_bytes(removed->parked);
@@ -261,6 +267,12 @@ std::vector<DeclaredRange> declare_ranges(const Doc& doc, std::size_t first_slot
   return ranges;
 }
 
+bool slot_was_dirty(const Doc& doc, std::size_t slot) {
+  const Slot& held = doc.slots[slot];
+  return doc.dirty_slots.contains(slot) ||
+         (!held.src_node.is_none() && doc.replacements.contains(held.src_node));
+}
+
 PendingOps snapshot_ranges(const Doc& doc, std::vector<DeclaredRange> ranges) {
   PendingOps pending;
   for (const DeclaredRange& range : ranges) {
@@ -277,8 +289,7 @@ PendingOps snapshot_ranges(const Doc& doc, std::vector<DeclaredRange> ranges) {
     op.slot = slot.id;
     op.first = range.first;
     op.count = range.count;
-    op.was_dirty = doc.dirty_slots.contains(range.slot) ||
-                   (!slot.src_node.is_none() && doc.replacements.contains(slot.src_node));
+    op.was_dirty = slot_was_dirty(doc, range.slot);
     pending.ops.push_back(std::move(op));
     pending.lengths_before.push_back(slot.paras.size());
   }
@@ -309,6 +320,43 @@ void commit_ops(Doc& doc, PendingOps pending) {
   push_step(doc, std::move(step));
 }
 
+namespace {
+
+// Pushes the one-paragraph op of an edit made already.
+void commit_part(Doc& doc, std::size_t slot, std::size_t index, bool was_dirty,
+                 std::variant<std::monostate, TextSplice, HeldRuns> part) {
+  ParaOp op;
+  op.slot = doc.slots[slot].id;
+  op.first = index;
+  op.count = 1;
+  op.was_dirty = was_dirty;
+  op.part = std::move(part);
+  doc.dirty_slots.insert(slot);
+  const std::size_t length = doc.slots[slot].paras.size();
+  note_para_edit(doc, slot, index, 1, 1, length);
+  Step step;
+  step.ops.push_back(std::move(op));
+  step.styles_added = std::exchange(doc.pending_styles, {});
+  push_step(doc, std::move(step));
+}
+
+}  // namespace
+
+void commit_text_splice(Doc& doc, std::size_t slot, std::size_t index, const TextItemEdit& edit,
+                        std::size_t live, std::string held, bool was_dirty) {
+  commit_part(doc, slot, index, was_dirty,
+              TextSplice{edit.path, edit.byte, static_cast<std::uint32_t>(live), edit.preserve_before,
+                         std::move(held)});
+}
+
+HeldRuns hold_runs(const velm_wml::WmlParagraph& paragraph) {
+  return HeldRuns{paragraph.items, paragraph.kept};
+}
+
+void commit_runs_change(Doc& doc, std::size_t slot, std::size_t index, HeldRuns before, bool was_dirty) {
+  commit_part(doc, slot, index, was_dirty, std::move(before));
+}
+
 void push_step(Doc& doc, Step step) {
   take_pending_part_changes(doc, step);
   step.bytes = step_bytes(step);
@@ -331,15 +379,31 @@ void restore_op(Doc& doc, ParaOp& op, bool undoing) {
   if (op.first + count > length) {
     velm_base::fatal(fmt::format("op range {}+{} outside slot of {}", op.first, count, length));
   }
-  const auto begin = slot.paras.begin() + static_cast<std::ptrdiff_t>(op.first);
-  std::vector<WmlParagraph> live(std::make_move_iterator(begin),
-                                 std::make_move_iterator(begin + static_cast<std::ptrdiff_t>(count)));
-  slot.paras.erase(begin, begin + static_cast<std::ptrdiff_t>(count));
-  slot.paras.insert(slot.paras.begin() + static_cast<std::ptrdiff_t>(op.first),
-                    std::make_move_iterator(op.snapshots.begin()),
-                    std::make_move_iterator(op.snapshots.end()));
-  op.count = op.snapshots.size();
-  op.snapshots = std::move(live);
+  if (auto* runs = std::get_if<HeldRuns>(&op.part)) {
+    WmlParagraph& paragraph = slot.paras[op.first];
+    std::swap(paragraph.items, runs->items);
+    std::swap(paragraph.kept, runs->kept);
+  } else if (auto* held = std::get_if<TextSplice>(&op.part)) {
+    TextSplice& splice = *held;
+    velm_wml::RunText* text = text_item_at(slot.paras[op.first].items, splice.path);
+    if (text == nullptr || std::size_t{splice.byte} + splice.live > text->text.size())
+      velm_base::fatal(fmt::format("text splice of paragraph {} names no text there", op.first));
+    std::string taken = text->text.substr(splice.byte, splice.live);
+    text->text.replace(splice.byte, splice.live, splice.held);
+    splice.live = static_cast<std::uint32_t>(splice.held.size());
+    splice.held = std::move(taken);
+    std::swap(text->preserve, splice.held_preserve);
+  } else {
+    const auto begin = slot.paras.begin() + static_cast<std::ptrdiff_t>(op.first);
+    std::vector<WmlParagraph> live(std::make_move_iterator(begin),
+                                   std::make_move_iterator(begin + static_cast<std::ptrdiff_t>(count)));
+    slot.paras.erase(begin, begin + static_cast<std::ptrdiff_t>(count));
+    slot.paras.insert(slot.paras.begin() + static_cast<std::ptrdiff_t>(op.first),
+                      std::make_move_iterator(op.snapshots.begin()),
+                      std::make_move_iterator(op.snapshots.end()));
+    op.count = op.snapshots.size();
+    op.snapshots = std::move(live);
+  }
   note_para_edit(doc, *found, op.first, count, op.count, length);
   if (!undoing || op.was_dirty) {
     doc.dirty_slots.insert(*found);

@@ -275,6 +275,16 @@ bool set_range_marks(Doc& doc, TextPos a, TextPos b, const RunMarks& marks) {
   if (!range) return false;
   const std::vector<std::uint32_t> lengths = range_para_spans(doc, range);
   const MarkReplacements replacements = gather_mark_replacements(doc, *range, marks);
+  // Marks on part of one paragraph restructure its runs alone; the whole
+  // paragraph also takes them on its paragraph mark.
+  if (range->first == range->last && !(a.offset == 0 && b.offset >= lengths.front())) {
+    WmlParagraph& paragraph = doc.slots[range->first.slot].paras[range->first.index];
+    const bool was_dirty = slot_was_dirty(doc, range->first.slot);
+    HeldRuns before = hold_runs(paragraph);
+    runs_set_marks(paragraph, MarkSpan{&lengths, 0, a.offset, b.offset}, marks, replacements);
+    commit_runs_change(doc, range->first.slot, range->first.index, std::move(before), was_dirty);
+    return true;
+  }
   auto pending = snapshot_ranges(
       doc, declare_ranges(doc, range->first.slot, range->first.index, range->last.slot, range->last.index));
   const auto places = range_paras(doc, *range);
@@ -297,14 +307,14 @@ bool insert_text_marked(Doc& doc, TextPos at, std::string_view text, const RunMa
   auto props = run_props_at_offset(doc.xml, paragraph, at.offset);
   MarkReplacements replacements;
   gather_from_paragraph(doc.xml, paragraph, mark_kinds(marks), replacements);
-  auto pending = snapshot_ranges(doc, {{place->slot, place->index, 1}});
+  const bool was_dirty = slot_was_dirty(doc, place->slot);
+  HeldRuns before = hold_runs(paragraph);
   WmlRun run = new_run_with_props(text_to_run_content(text), std::move(props));
   run_set_marks(run, marks, replacements);
   std::vector<velm_wml::WmlRunItem> contents;
   for (auto& [key, item] : run.items) contents.push_back(std::move(item));
-  para_insert_run(doc.slots[place->slot].paras[place->index], at.offset, std::move(contents),
-                  std::move(run.rpr));
-  commit_ops(doc, std::move(pending));
+  para_insert_run(paragraph, at.offset, std::move(contents), std::move(run.rpr));
+  commit_runs_change(doc, place->slot, place->index, std::move(before), was_dirty);
   return true;
 }
 

@@ -254,25 +254,52 @@ bool edge_is_white_space(std::string_view text) {
          (last && velm_base::is_unicode_white_space(*last));
 }
 
-TextItemInsert insert_in_items(InlineItems& items, std::uint32_t& remaining, std::string_view text) {
-  for (auto& [key, item] : items) {
+// Notes, for an edit that keeps to one text item, item `index` at `depth`;
+// false when the path cannot name that deep.
+bool note_step(TextItemEdit* edit, std::size_t depth, std::size_t index) {
+  if (edit == nullptr) return true;
+  if (depth >= kTextPathDepth) return false;
+  edit->path.index[depth] = static_cast<std::uint32_t>(index);
+  edit->path.depth = static_cast<std::uint8_t>(depth + 1);
+  return true;
+}
+
+TextItemInsert insert_in_items(InlineItems& items, std::uint32_t& remaining, std::string_view text,
+                               TextItemEdit* edit, std::size_t depth) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    WmlInline& item = items[i].second;
     if (auto* run = std::get_if<WmlRun>(&base(item))) {
-      for (auto& [content_key, content] : run->items) {
-        const std::uint32_t n = run_content_char_len(content);
-        if (n < remaining) {
+      for (std::size_t c = 0; c < run->items.size(); ++c) {
+        WmlRunItem& content = run->items[c].second;
+        auto* target = std::get_if<velm_wml::RunText>(&base(content));
+        std::optional<std::size_t> found;
+        if (target != nullptr) {
+          std::uint32_t n = 0;
+          found = detail::byte_offset_within(target->text, remaining, n);
+          if (!found) {
+            remaining -= n;
+            continue;
+          }
+        } else if (const std::uint32_t n = run_content_char_len(content); n < remaining) {
           remaining -= n;
           continue;
         }
-        auto* target = std::get_if<velm_wml::RunText>(&base(content));
-        if (!target) return TextItemInsert::NotATextItem;
-        target->text.insert(detail::byte_offset_of_char(target->text, remaining), text);
+        if (!target || !note_step(edit, depth, i) || !note_step(edit, depth + 1, c))
+          return TextItemInsert::NotATextItem;
+        const std::size_t byte = *found;
+        if (edit != nullptr) {
+          edit->byte = static_cast<std::uint32_t>(byte);
+          edit->preserve_before = target->preserve;
+        }
+        target->text.insert(byte, text);
         if (text.starts_with(' ') || text.ends_with(' ') || edge_is_white_space(target->text)) {
           target->preserve = true;
         }
         return TextItemInsert::Inserted;
       }
     } else if (auto* link = std::get_if<WmlHyperlink>(&base(item))) {
-      const auto result = insert_in_items(link->items, remaining, text);
+      if (!note_step(edit, depth, i)) return TextItemInsert::NotATextItem;
+      const auto result = insert_in_items(link->items, remaining, text, edit, depth + 1);
       if (result != TextItemInsert::NotReached) return result;
     }
   }
@@ -282,10 +309,13 @@ TextItemInsert insert_in_items(InlineItems& items, std::uint32_t& remaining, std
 // Removes [start, end) in place when it lies inside one text item that keeps
 // at least one character; none of the restructuring of a general cut is
 // needed then, and the runs stay as they were.
-bool cut_inside_text_item(InlineItems& items, std::uint32_t& start, std::uint32_t end) {
-  for (auto& [key, item] : items) {
+bool cut_inside_text_item(InlineItems& items, std::uint32_t& start, std::uint32_t end, TextItemEdit* edit,
+                          std::string* removed, std::size_t depth) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    WmlInline& item = items[i].second;
     if (auto* run = std::get_if<WmlRun>(&base(item))) {
-      for (auto& [content_key, content] : run->items) {
+      for (std::size_t c = 0; c < run->items.size(); ++c) {
+        WmlRunItem& content = run->items[c].second;
         const std::uint32_t n = run_content_char_len(content);
         if (start >= n) {
           start -= n;
@@ -294,14 +324,23 @@ bool cut_inside_text_item(InlineItems& items, std::uint32_t& start, std::uint32_
         }
         auto* text = std::get_if<velm_wml::RunText>(&base(content));
         if (!text || end > n || end - start >= n) return false;
+        if (!note_step(edit, depth, i) || !note_step(edit, depth + 1, c)) return false;
         const std::size_t from = detail::byte_offset_of_char(text->text, start);
         const std::size_t to = detail::byte_offset_of_char(text->text, end);
+        if (edit != nullptr) {
+          edit->byte = static_cast<std::uint32_t>(from);
+          edit->preserve_before = text->preserve;
+        }
+        if (removed != nullptr) removed->assign(text->text, from, to - from);
         text->text.erase(from, to - from);
         return true;
       }
     } else if (auto* link = std::get_if<WmlHyperlink>(&base(item))) {
       const std::uint32_t n = run_item_char_len(item);
-      if (start < n) return cut_inside_text_item(link->items, start, end);
+      if (start < n) {
+        return note_step(edit, depth, i) &&
+               cut_inside_text_item(link->items, start, end, edit, removed, depth + 1);
+      }
       start -= n;
       end -= n;
     }
@@ -399,9 +438,33 @@ std::optional<WmlRPr> run_props_at_offset(const velm_wml::XmlTree& tree, const W
   return candidate;
 }
 
-TextItemInsert insert_in_text_item(InlineItems& items, std::uint32_t offset, std::string_view text) {
+TextItemInsert insert_in_text_item(InlineItems& items, std::uint32_t offset, std::string_view text,
+                                   TextItemEdit* edit) {
   std::uint32_t remaining = offset;
-  return insert_in_items(items, remaining, text);
+  return insert_in_items(items, remaining, text, edit, 0);
+}
+
+bool cut_in_text_item(InlineItems& items, std::uint32_t start, std::uint32_t end, TextItemEdit* edit,
+                      std::string* removed) {
+  if (end <= start) return false;
+  return cut_inside_text_item(items, start, end, edit, removed, 0);
+}
+
+velm_wml::RunText* text_item_at(InlineItems& items, const TextItemPath& path) {
+  if (path.depth < 2 || path.depth > kTextPathDepth) return nullptr;
+  InlineItems* level = &items;
+  for (std::size_t d = 0; d + 2 < path.depth; ++d) {
+    if (path.index[d] >= level->size()) return nullptr;
+    auto* link = std::get_if<WmlHyperlink>(&base((*level)[path.index[d]].second));
+    if (link == nullptr) return nullptr;
+    level = &link->items;
+  }
+  const std::uint32_t at = path.index[path.depth - 2];
+  if (at >= level->size()) return nullptr;
+  auto* run = std::get_if<WmlRun>(&base((*level)[at].second));
+  const std::uint32_t content = path.index[path.depth - 1];
+  if (run == nullptr || content >= run->items.size()) return nullptr;
+  return std::get_if<velm_wml::RunText>(&base(run->items[content].second));
 }
 
 std::vector<WmlRunItem> text_to_run_content(std::string_view text) {
@@ -445,8 +508,7 @@ void para_insert_str(WmlParagraph& paragraph, std::uint32_t offset, std::string_
 
 void para_cut_range(WmlParagraph& paragraph, std::uint32_t start, std::uint32_t end) {
   if (end <= start) return;
-  std::uint32_t local_start = start;
-  if (cut_inside_text_item(paragraph.items, local_start, end)) return;
+  if (cut_in_text_item(paragraph.items, start, end)) return;
   auto [head, rest] = split_inline_entries(merge_children(paragraph.items, paragraph.kept), start);
   auto [middle, tail] = split_inline_entries(std::move(rest), end - start);
   for (auto& entry : keep_zero_width(std::move(middle))) head.push_back(std::move(entry));

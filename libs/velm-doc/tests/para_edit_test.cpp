@@ -41,6 +41,41 @@ TEST(Splice, TypingAtARunBoundaryExtendsTheEarlierText) {
   EXPECT_EQ(runs_in(first_para(doc)), 2u);
 }
 
+TEST(Splice, TypingLandsAtEveryCharacterOffsetOfLongAndMultibyteTexts) {
+  // Each text split into its characters; the two texts are two runs, so an
+  // offset in the second counts past the whole first.
+  const std::vector<std::vector<std::string>> runs_cases[] = {
+      {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r"},
+       {"s", "t", "u", "v", "w", "x", "y", "z", "0", "1"}},
+      {{"a", "b", "c", "d", "e", "f", "g", "\u1EBF", "h", "i", "j", "k", "l", "m", "n", "o", "p",
+        "\U0001F600"},
+       {"\u00E9", "a", "b", "c", "d", "e", "f", "g", "h", "\u4E2D"}},
+      {{"\u00E9", "\u00E9", "\u00E9"}, {"x", "y", "z", "w", "v", "u", "t", "s", "r", "q", "p"}},
+  };
+  for (const auto& runs : runs_cases) {
+    std::vector<std::string> chars;
+    std::string body = "<w:p>";
+    for (const auto& run : runs) {
+      body += "<w:r><w:t>";
+      for (const auto& c : run) {
+        body += c;
+        chars.push_back(c);
+      }
+      body += "</w:t></w:r>";
+    }
+    body += "</w:p>";
+    for (std::size_t k = 0; k <= chars.size(); ++k) {
+      auto doc = load(body);
+      ASSERT_TRUE(insert_text(doc, 0, static_cast<std::uint32_t>(k), "|")) << body << " at " << k;
+      std::string expected;
+      for (std::size_t i = 0; i < chars.size(); ++i) expected += (i == k ? "|" : "") + chars[i];
+      if (k == chars.size()) expected += "|";
+      EXPECT_EQ(para_text(doc, 0), expected) << k;
+      EXPECT_EQ(runs_in(first_para(doc)), runs.size()) << k;
+    }
+  }
+}
+
 TEST(Splice, TextWithATabBecomesANewRunEvenInsideAText) {
   auto doc = load("<w:p><w:r><w:t>abcd</w:t></w:r></w:p>");
   ASSERT_TRUE(insert_text(doc, 0, 2, "a\tb"));

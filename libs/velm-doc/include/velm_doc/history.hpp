@@ -39,6 +39,19 @@ PendingOps snapshot_ranges(const Doc& doc, std::vector<DeclaredRange> ranges);
 // After the mutation: fixes each op's count, marks the slots dirty, reports
 // the ops to change tracking and pushes the step.
 void commit_ops(Doc& doc, PendingOps pending);
+// Whether slot `slot` was dirty (or had a replacement text) before an edit.
+bool slot_was_dirty(const Doc& doc, std::size_t slot);
+// Records a text edit that stayed inside one text item of paragraph `index`
+// of slot `slot`, made already: the item holds `live` bytes from
+// `edit.byte` where it held `held`. The step holds those bytes alone.
+void commit_text_splice(Doc& doc, std::size_t slot, std::size_t index, const TextItemEdit& edit,
+                        std::size_t live, std::string held, bool was_dirty);
+// The items and kept children of a paragraph an edit is about to
+// restructure, to be given to `commit_runs_change` once it has.
+HeldRuns hold_runs(const velm_wml::WmlParagraph& paragraph);
+// Records an edit, made already, that changed only the items and kept
+// children of paragraph `index` of slot `slot`; `before` is what they were.
+void commit_runs_change(Doc& doc, std::size_t slot, std::size_t index, HeldRuns before, bool was_dirty);
 // Pushes a built step: `redo` emptied unless `keep_redo`, the generation
 // raised, the oldest steps dropped beyond the byte cap.
 void push_step(Doc& doc, Step step);

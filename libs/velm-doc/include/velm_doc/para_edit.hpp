@@ -12,6 +12,8 @@
 // one half, and the half that is a copy has no element of its own.
 // Nothing here touches the history; callers snapshot first.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,8 +46,35 @@ std::optional<velm_wml::WmlRPr> run_props_at_offset(const velm_wml::XmlTree& tre
 void para_insert_str(velm_wml::WmlParagraph& paragraph, std::uint32_t offset, std::string_view text,
                      std::optional<velm_wml::WmlRPr> props);
 
+// Where a text item sits in a paragraph: the item's index at each level,
+// hyperlinks entered, the last one the text's index in its run.
+inline constexpr std::size_t kTextPathDepth = 6;
+struct TextItemPath {
+  std::array<std::uint32_t, kTextPathDepth> index{};
+  std::uint8_t depth = 0;
+};
+
+// An edit that stayed inside one text item: which, from which byte, and the
+// item's space-preserving flag before it.
+struct TextItemEdit {
+  TextItemPath path;
+  std::uint32_t byte = 0;
+  bool preserve_before = false;
+};
+
 enum class TextItemInsert : std::uint8_t { Inserted, NotATextItem, NotReached };
-TextItemInsert insert_in_text_item(InlineItems& items, std::uint32_t offset, std::string_view text);
+// With `edit` given, a text item nested deeper than a path can name is
+// reported as NotATextItem and left as it was.
+TextItemInsert insert_in_text_item(InlineItems& items, std::uint32_t offset, std::string_view text,
+                                   TextItemEdit* edit = nullptr);
+// Removes [start, end) when it lies inside one text item that keeps at
+// least one character, giving the removed bytes to `removed`; otherwise
+// (and, with `edit` given, for a text item deeper than a path can name)
+// false, changing nothing.
+bool cut_in_text_item(InlineItems& items, std::uint32_t start, std::uint32_t end,
+                      TextItemEdit* edit = nullptr, std::string* removed = nullptr);
+// The text item `path` names, or null when it names none.
+velm_wml::RunText* text_item_at(InlineItems& items, const TextItemPath& path);
 
 // Texts between TABs (spaces preserved) and one tab item per TAB.
 std::vector<velm_wml::WmlRunItem> text_to_run_content(std::string_view text);

@@ -3,20 +3,45 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
 #include <velm_doc/format_state.hpp>
 #include <velm_doc/list_types.hpp>
 #include <velm_doc/node_ref.hpp>
+#include <velm_doc/para_edit.hpp>
 #include <velm_wml/model.hpp>
 
 namespace velm_doc {
 
+// A text edit that stayed inside one text item of one paragraph. Restoring
+// puts `held` in place of the `live` bytes the item holds from `byte`, and
+// its space-preserving flag to `held_preserve`, keeping what it took out in
+// their place.
+struct TextSplice {
+  TextItemPath path;
+  std::uint32_t byte = 0;
+  std::uint32_t live = 0;
+  bool held_preserve = false;
+  std::string held;
+};
+
+// A text edit that restructured one paragraph's runs but nothing else of
+// it: restoring swaps these with the paragraph's items and kept children.
+// The paragraph's own properties, the bulk of a paragraph, stay out.
+struct HeldRuns {
+  InlineItems items;
+  std::vector<velm_wml::KeptChild> kept;
+};
+
 // One paragraph op: the paragraphs first .. first + count - 1 of the slot
-// keyed `slot`, with `snapshots` holding what restoring puts in their place.
-// Restoring swaps the two, so an op is its own inverse.
+// keyed `slot`, with `snapshots` holding what restoring puts in their place;
+// or, with `part` holding a text splice or runs, paragraph `first` alone
+// (count 1, no snapshots) changed only there. Restoring swaps the two sides,
+// so an op is its own inverse.
 struct ParaOp {
   std::vector<velm_wml::WmlParagraph> snapshots;
   NodeRef slot;
@@ -25,6 +50,43 @@ struct ParaOp {
   // The slot was already dirty (or had a replacement text) before the edit;
   // undoing the op that first dirtied a slot makes it clean again.
   bool was_dirty = false;
+  std::variant<std::monostate, TextSplice, HeldRuns> part;
+};
+
+// An optional held on the heap: for what few steps carry but would make
+// every step large, since a history keeps thousands of steps.
+template <class T>
+class HeapOptional {
+ public:
+  HeapOptional() = default;
+  HeapOptional(std::nullopt_t) {}  // NOLINT(google-explicit-constructor)
+  HeapOptional(T value)
+      : ptr_(std::make_unique<T>(std::move(value))) {}  // NOLINT(google-explicit-constructor)
+  HeapOptional(const HeapOptional& other) : ptr_(other.ptr_ ? std::make_unique<T>(*other.ptr_) : nullptr) {}
+  HeapOptional(HeapOptional&&) noexcept = default;
+  HeapOptional& operator=(const HeapOptional& other) {
+    if (this != &other) ptr_ = other.ptr_ ? std::make_unique<T>(*other.ptr_) : nullptr;
+    return *this;
+  }
+  HeapOptional& operator=(HeapOptional&&) noexcept = default;
+  HeapOptional& operator=(T value) {
+    ptr_ = std::make_unique<T>(std::move(value));
+    return *this;
+  }
+  HeapOptional& operator=(std::nullopt_t) {
+    ptr_.reset();
+    return *this;
+  }
+  bool has_value() const noexcept { return ptr_ != nullptr; }
+  explicit operator bool() const noexcept { return ptr_ != nullptr; }
+  void reset() noexcept { ptr_.reset(); }
+  T& operator*() { return *ptr_; }
+  const T& operator*() const { return *ptr_; }
+  T* operator->() { return ptr_.get(); }
+  const T* operator->() const { return ptr_.get(); }
+
+ private:
+  std::unique_ptr<T> ptr_;
 };
 
 // The grid and table properties of one table before and after a table
@@ -91,10 +153,10 @@ struct Step {
   // Formatting edits: style definitions the step added, the outside parts
   // before and after it, and section changes.
   std::vector<StyleDef> styles_added;
-  std::optional<PartsSnapshot> parts_before;
-  std::optional<PartsSnapshot> parts_after;
+  HeapOptional<PartsSnapshot> parts_before;
+  HeapOptional<PartsSnapshot> parts_after;
   std::vector<SectChange> sect_changes;
-  std::optional<BodySectChange> body_sect_change;
+  HeapOptional<BodySectChange> body_sect_change;
   // Lists: the definitions the step appended to the numbering part.
   std::optional<NumberingDelta> numbering;
   // What the step holds, counted once when it is recorded, for the history
