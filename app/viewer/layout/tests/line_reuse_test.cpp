@@ -313,6 +313,8 @@ TEST(LineReuse, ItemsCollectedAgainResumeAsComparingEveryItemWould) {
     // again from the kept items, built from the kept rows.
     LineCache cache;
     cache.reuse = true;
+    cache.edited_first = 3;  // the edited paragraph is the one kept
+    cache.edited_end = 4;
     keep_paragraph_lines(
         cache, 3,
         paragraph_lines(cache, 3, ctx, old_paragraph.line(), frame, std::nullopt, std::nullopt, anchors),
