@@ -273,20 +273,20 @@ TEST(InlineItems, OutputsAccumulateAcrossCalls) {
 // A run of a paragraph: its look (0 plain, 1 bold, 2 with an East-Asian
 // family) and its content, where '\t' is a tab, '\n' a line break and '\f'
 // a page break.
-struct RunSpec {
+struct RunShape {
   int look = 0;
   std::string text;
 };
-using ParaSpec = std::vector<RunSpec>;
+using ParaShape = std::vector<RunShape>;
 
-std::vector<SourceInline> content_of(const ParaSpec& para) {
+std::vector<SourceInline> content_of(const ParaShape& para) {
   std::vector<SourceInline> content;
-  for (const RunSpec& spec : para) {
+  for (const RunShape& run_shape : para) {
     SourceRun run;
     run.props.family = "Calibri";
-    run.props.bold = spec.look == 1;
-    if (spec.look == 2) run.props.east_asian_family = "MS Mincho";
-    const std::string_view text = spec.text;
+    run.props.bold = run_shape.look == 1;
+    if (run_shape.look == 2) run.props.east_asian_family = "MS Mincho";
+    const std::string_view text = run_shape.text;
     std::size_t from = 0;
     for (std::size_t at = 0; at <= text.size(); ++at) {
       if (at < text.size() && text[at] != '\t' && text[at] != '\n' && text[at] != '\f') continue;
@@ -367,8 +367,8 @@ TEST(CollectAgain, EditedParagraphsGiveTheItemsOfAFreshCollection) {
   const std::string words = "The quick brown fox jumps over the lazy dog";
   struct Case {
     const char* name;
-    ParaSpec before;
-    ParaSpec after;
+    ParaShape before;
+    ParaShape after;
     bool takes_over;  // items on either side of the change come from the earlier ones
   };
   const Case cases[] = {
@@ -505,16 +505,16 @@ TEST(CollectAgain, RandomEditChainsGiveTheItemsOfAFreshCollection) {
   std::size_t taken_over = 0;
   std::size_t cut_again = 0;
   for (int round = 0; round < 150; ++round) {
-    ParaSpec para;
+    ParaShape para;
     for (std::size_t r = random() % 4; r > 0; --r) para.push_back({static_cast<int>(random() % 3), text(12)});
     std::vector<SourceInline> content = content_of(para);
     Collected earlier = collect_from(content, nullptr);
     for (int step = 0; step < 30; ++step) {
-      ParaSpec next = para;
+      ParaShape next = para;
       const std::size_t op = random() % 6;
       if (next.empty() || op == 0) {
         next.insert(next.begin() + static_cast<std::ptrdiff_t>(random() % (next.size() + 1)),
-                    RunSpec{static_cast<int>(random() % 3), text(6)});
+                    RunShape{static_cast<int>(random() % 3), text(6)});
       } else {
         const std::size_t r = random() % next.size();
         std::string& t = next[r].text;
@@ -526,8 +526,8 @@ TEST(CollectAgain, RandomEditChainsGiveTheItemsOfAFreshCollection) {
         } else if (op == 4 && at < t.size()) {
           // A new mark on part of the run splits it.
           const std::size_t count = 1 + random() % (t.size() - at);
-          RunSpec middle{(next[r].look + 1) % 3, t.substr(at, count)};
-          RunSpec rest{next[r].look, t.substr(at + count)};
+          RunShape middle{(next[r].look + 1) % 3, t.substr(at, count)};
+          RunShape rest{next[r].look, t.substr(at + count)};
           t.erase(at);
           next.insert(next.begin() + static_cast<std::ptrdiff_t>(r + 1), {middle, rest});
         } else if (r + 1 < next.size()) {
