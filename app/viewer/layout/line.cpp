@@ -297,7 +297,8 @@ ResolvedFace Builder::resolve_text_face(const RunProps& props) {
   return last_resolved;
 }
 
-void Builder::text_item(const InlineText& item) {
+template <class Take>
+void Builder::measure_item(const InlineText& item, Take take) {
   const ResolvedFace resolved = resolve_text_face(item.props);
   if (resolved.face == nullptr) return;
   MeasuredText m =
@@ -308,11 +309,56 @@ void Builder::text_item(const InlineText& item) {
     if (covering.family != item.props.family && covering_face.face != nullptr) {
       MeasuredText again = measure_text(ctx.fonts, *covering_face.face, covering_face.key, item.text,
                                         covering, glyph_advances);
-      measured_text_item(item, again);
+      take(again);
       return;
     }
   }
-  measured_text_item(item, m);
+  take(m);
+}
+
+RowPiece* Builder::earlier_whole_piece(const InlineText& item) {
+  if (resume == nullptr || this->item < resume->new_tail_item || item.text.empty()) return nullptr;
+  const std::int64_t was = static_cast<std::int64_t>(item.position) - resume->char_shift;
+  std::vector<LineRow>& old = resume->old.rows;
+  if (earlier_row_at < resume->from_row) {
+    earlier_row_at = resume->from_row;
+    earlier_piece_at = 0;
+    earlier_row_has_word = false;
+  }
+  // The pieces go on in text order; the rows before `from_row` and those a
+  // cut word took over are moved out, and pieces taken over are left empty.
+  for (; earlier_row_at < old.size(); ++earlier_row_at, earlier_piece_at = 0, earlier_row_has_word = false) {
+    std::vector<RowPiece>& pieces = old[earlier_row_at].pieces;
+    for (; earlier_piece_at < pieces.size(); ++earlier_piece_at) {
+      RowPiece& piece = pieces[earlier_piece_at];
+      if (piece.first_char > was) return nullptr;
+      const bool word_before = earlier_row_has_word;
+      if (!piece.is_space) earlier_row_has_word = true;
+      if (piece.first_char < was) continue;
+      // A row's first word may have been cut, or placed whole by the cut,
+      // at a width of its pieces; a later one was placed as measured.
+      if (piece.text == item.text && piece.is_space == item.space && !piece.font_key.empty() &&
+          std::holds_alternative<std::monostate>(piece.object) && (piece.is_space || word_before)) {
+        ++earlier_piece_at;
+        return &piece;
+      }
+    }
+  }
+  return nullptr;
+}
+
+void Builder::text_item(const InlineText& item) {
+  if (RowPiece* earlier = earlier_whole_piece(item)) {
+    // The same text in the same look measures as it did: its piece is
+    // taken over instead of shaped and measured again.
+    MeasuredText m;
+    m.width = earlier->width;
+    m.characters = earlier->end_char - earlier->first_char;
+    m.earlier_piece = earlier;
+    measured_text_item(item, m);
+    return;
+  }
+  measure_item(item, [&](MeasuredText& m) { measured_text_item(item, m); });
 }
 
 void Builder::measured_text_item(const InlineText& item, MeasuredText& m) {
@@ -348,7 +394,12 @@ void Builder::measured_text_item(const InlineText& item, MeasuredText& m) {
   }
   const float remaining = std::max(segment().width - pen, 0.0f);
   if (w > remaining && !open_has_word && m.characters >= 2) {
-    split_long_word(item, m, remaining);
+    if (m.earlier_piece == nullptr) {
+      split_long_word(item, m, remaining);
+    } else {
+      // Cut by its glyphs, which a taken-over piece does not carry.
+      measure_item(item, [&](MeasuredText& measured) { split_long_word(item, measured, remaining); });
+    }
   } else {
     place_text(item, m, false);
   }
@@ -382,9 +433,16 @@ void Builder::place_text(const InlineText& item, MeasuredText& m, bool space) {
   } else {
     gap_width = 0;
   }
+  if (!space) open_has_word = true;
+  if (m.earlier_piece != nullptr) {
+    RowPiece& piece = open.emplace_back(std::move(*m.earlier_piece));
+    piece.first_char = item.position;
+    piece.end_char = item.position + static_cast<std::uint32_t>(m.characters);
+    pen += m.width;
+    return;
+  }
   // Built in the open row itself: a piece is large, and every word makes one.
   RowPiece& piece = open.emplace_back();
-  if (!space) open_has_word = true;
   piece.font_key = m.font_key;
   piece.glyphs = m.kept_x.empty() ? std::move(m.glyphs) : glyphs_between(m, 0, m.kept_x.size(), 0);
   piece.text = item.text;

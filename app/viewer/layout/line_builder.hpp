@@ -42,6 +42,10 @@ struct MeasuredText {
   std::uint64_t version = 0;
   std::uint64_t earlier_version = 0;
   std::size_t same_glyphs = 0;
+  // Set instead of the glyphs when the earlier building placed this very
+  // item whole: its piece is taken over, and only `width` and
+  // `characters` are filled.
+  RowPiece* earlier_piece = nullptr;
 };
 
 // Glyphs [from, to) of a measured text with `origin` taken from their x.
@@ -73,6 +77,14 @@ struct Builder {
 
   // Item steps.
   void text_item(const InlineText& item);
+  // Shapes and measures a text item (in the face that covers it when its
+  // own lacks a glyph) and hands the measure to `take`; nothing when no
+  // face resolves.
+  template <class Take>
+  void measure_item(const InlineText& item, Take take);
+  // The piece the earlier building placed `item` in whole, when `item` is
+  // one of the items the edit left as they were after it.
+  RowPiece* earlier_whole_piece(const InlineText& item);
   void measured_text_item(const InlineText& item, MeasuredText& measured);
   void tab_item(std::size_t index, const InlineTab& item);
   void break_item(std::uint32_t position, bool page_break);
@@ -138,6 +150,11 @@ struct Builder {
   // Once joined: the new rows kept and the old row they go on with.
   std::optional<std::size_t> joined_rows;
   std::size_t joined_old_row = 0;
+  // Where the walk over the earlier building's pieces stands, and whether
+  // a word piece came before it on its row.
+  std::size_t earlier_row_at = 0;
+  std::size_t earlier_piece_at = 0;
+  bool earlier_row_has_word = false;
 };
 
 }  // namespace viewer::layout::line_detail

@@ -5,6 +5,7 @@
 
 #include "line_fixture.hpp"
 #include "viewer/layout/line_band.hpp"
+#include "viewer/layout/line_reuse.hpp"
 #include "viewer/layout/row_metrics.hpp"
 
 namespace {
@@ -674,6 +675,115 @@ TEST(BuildLines, AWordItsFaceCannotShowIsDrawnInAnInstalledFaceThatCan) {
     for (const PieceGlyph& glyph : piece.glyphs) EXPECT_NE(glyph.glyph_id, 0u) << c.text;
     EXPECT_GT(piece.width, 0.0f) << c.text;
   }
+}
+
+// A paragraph of runs in several looks, edited in one run.
+struct LookedRun {
+  std::string text;
+  RunProps props;
+};
+
+std::vector<InlineItem> items_of_runs(const std::vector<LookedRun>& runs) {
+  std::vector<InlineItem> items;
+  std::uint32_t position = 0;
+  for (const LookedRun& run : runs) position = add_text(items, run.text, position, run.props);
+  return items;
+}
+
+TEST(BuildLines, WordsAfterAnEditArePlacedAsAFreshBuildingPlacesThem) {
+  // The words after an edit are taken over from the earlier building when
+  // it placed them whole; whatever row they now land on, in whatever look,
+  // the rows are a fresh building's.
+  REQUIRE_LINE_FONT();
+  Lines lines;
+  std::vector<std::uint8_t> dejavu = layout_test::installed_bytes(layout_test::kLineFamily);
+  // A face with only "a" and "b": its other words are drawn in a face that covers them.
+  const std::vector<std::uint8_t> narrow = layout_test::with_character_map(std::move(dejavu), {U'a', U'b'});
+  ASSERT_TRUE(fonts::add_embedded_font_named(lines.fonts.font_db, narrow, "Narrow Face", "NarrowFace"));
+  RunProps wide = layout_test::line_props();
+  wide.scale = 150;
+  RunProps spaced = layout_test::line_props();
+  spaced.char_spacing = 30;
+  RunProps narrow_face = layout_test::line_props();
+  narrow_face.family = "Narrow Face";
+  const std::vector<LookedRun> base = {
+      {"Aa Bb Supercalifragilistic and then ", layout_test::line_props()},
+      {"some words in a wider look ", wide},
+      {"and spaced words that follow them ", spaced},
+      {"in bold with more words ", layout_test::line_props(true)},
+      {"ab abz bab zz ", narrow_face},
+      {"and plain words again to fill the last rows of the paragraph, with a few more words.",
+       layout_test::line_props()},
+  };
+  // The first row is narrow: the long word fits a later row after another
+  // word, and is cut when it comes to stand first on the first one.
+  LineFrame frame = frame_of(4000);
+  frame.first_width = 600;
+  const LineContext ctx{lines.fonts, lines.default_tab_stop};
+  struct Edit {
+    const char* name;
+    std::size_t run;
+    std::size_t at;
+    std::size_t count;
+    std::string with;
+  };
+  const std::vector<Edit> edits = {
+      {"the words before the long word deleted", 0, 0, 6, ""},
+      {"a letter typed at the start", 0, 0, 0, "x"},
+      {"a word typed at the start", 0, 0, 0, "Typed "},
+      {"a letter typed at the long word's start", 0, 6, 0, "W"},
+      {"a letter typed in the long word", 0, 12, 0, "m"},
+      {"a letter typed at the long word's end", 0, 26, 0, "s"},
+      {"a space typed in the long word", 0, 16, 0, " "},
+      {"the long word deleted", 0, 6, 21, ""},
+      {"a letter typed in the wider look", 1, 5, 0, "W"},
+      {"a letter deleted from the spaced words", 2, 4, 1, ""},
+      {"a word typed before the covered words", 3, 0, 0, "many "},
+      {"a covered letter typed", 4, 1, 0, "z"},
+      {"a letter typed in the last run", 5, 3, 0, "q"},
+  };
+  std::vector<FloatAnchorPos> anchors;
+  const auto check = [&](const std::vector<LookedRun>& before, const std::vector<LookedRun>& after) {
+    const std::vector<InlineItem> old_items = items_of_runs(before);
+    const std::vector<InlineItem> new_items = items_of_runs(after);
+    LineParagraph old_para;
+    old_para.items = old_items;
+    old_para.defaults = layout_test::line_props();
+    LineParagraph new_para = old_para;
+    new_para.items = new_items;
+    CachedLines old{LineInputs{}, old_items, build_lines_from(ctx, old_para, frame, anchors)};
+    std::optional<LineResume> resume = resume_after_edit(old, new_items);
+    ASSERT_TRUE(resume.has_value());
+    const BuiltLines built = build_lines_from(ctx, new_para, frame, anchors, &*resume);
+    const BuiltLines fresh = build_lines_from(ctx, new_para, frame, anchors);
+    ASSERT_EQ(built.rows, fresh.rows);
+    ASSERT_EQ(built.starts, fresh.starts);
+  };
+  {
+    // The long word stands second on the second row.
+    const auto rows =
+        build_lines_from(ctx, LineParagraph{items_of_runs(base), layout_test::line_props()}, frame, anchors)
+            .rows;
+    ASSERT_GT(rows.size(), 4u);
+    ASSERT_EQ(row_text(rows[1]).substr(0, 23), "Bb Supercalifragilistic");
+  }
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    std::vector<LookedRun> after = base;
+    after[edit.run].text.replace(edit.at, edit.count, edit.with);
+    check(base, after);
+  }
+  // Key by key at the paragraph's start: the words after it move along the
+  // rows, a few at each key.
+  std::vector<LookedRun> now = base;
+  for (int key = 0; key < 40; ++key) {
+    SCOPED_TRACE(testing::Message() << "key " << key);
+    std::vector<LookedRun> next = now;
+    next[0].text.insert(static_cast<std::size_t>(key), key % 7 == 6 ? " " : "k");
+    check(now, next);
+    now = std::move(next);
+  }
+  EXPECT_TRUE(anchors.empty());
 }
 
 }  // namespace
