@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <variant>
 
 #include "velm_base/utf8.hpp"
@@ -180,6 +181,11 @@ BuiltLines Builder::run_from(LineResume* resume_from) {
     BuiltLines& old = resume->old;
     const RowStart start = old.starts[resume->from_row];
     const auto kept = static_cast<std::ptrdiff_t>(resume->from_row);
+    // The new building has about as many rows as the old one, and its first
+    // row as many pieces as the old row there.
+    rows.reserve(old.rows.size() + 1);
+    starts.reserve(old.starts.size() + 1);
+    if (resume->from_row < old.rows.size()) open.reserve(old.rows[resume->from_row].pieces.size());
     rows.assign(std::make_move_iterator(old.rows.begin()), std::make_move_iterator(old.rows.begin() + kept));
     starts.assign(old.starts.begin(), old.starts.begin() + kept + 1);
     running_char = start.running_char;
@@ -324,10 +330,11 @@ RowPiece* Builder::earlier_whole_piece(const InlineText& item) {
     earlier_row_at = resume->from_row;
     earlier_piece_at = 0;
     earlier_row_has_word = false;
+    earlier_row_taken = false;
   }
   // The pieces go on in text order; the rows before `from_row` and those a
   // cut word took over are moved out, and pieces taken over are left empty.
-  for (; earlier_row_at < old.size(); ++earlier_row_at, earlier_piece_at = 0, earlier_row_has_word = false) {
+  while (earlier_row_at < old.size()) {
     std::vector<RowPiece>& pieces = old[earlier_row_at].pieces;
     for (; earlier_piece_at < pieces.size(); ++earlier_piece_at) {
       RowPiece& piece = pieces[earlier_piece_at];
@@ -340,11 +347,26 @@ RowPiece* Builder::earlier_whole_piece(const InlineText& item) {
       if (piece.text == item.text && piece.is_space == item.space && !piece.font_key.empty() &&
           std::holds_alternative<std::monostate>(piece.object) && (piece.is_space || word_before)) {
         ++earlier_piece_at;
+        earlier_row_taken = true;
         return &piece;
       }
     }
+    if (earlier_row_taken) spare_earlier_row(old[earlier_row_at]);
+    ++earlier_row_at;
+    earlier_piece_at = 0;
+    earlier_row_has_word = false;
+    earlier_row_taken = false;
   }
   return nullptr;
+}
+
+void Builder::spare_earlier_row(LineRow& row) {
+  // The row gave pieces away, so it is not one the new building made again
+  // (only an untouched old row is compared with the new one of its index);
+  // its storage holds the next new row. Not a number never compares equal.
+  row.pieces.clear();
+  spare_pieces.push_back(std::move(row.pieces));
+  row.content_width = std::numeric_limits<float>::quiet_NaN();
 }
 
 void Builder::text_item(const InlineText& item) {
@@ -508,6 +530,8 @@ void Builder::close_row() {
   float inline_height = 0;
   const fonts::FontFace* last_face = nullptr;
   FaceKey last_key;
+  // Most pieces of a row share their face and size, which add nothing new.
+  std::optional<std::uint32_t> last_size;
   for (const RowPiece& piece : open) {
     inline_height = std::max(inline_height, piece.inline_height);
     if (piece.font_key.empty()) continue;
@@ -516,7 +540,10 @@ void Builder::close_row() {
       if (found == ctx.fonts.shaping_faces.end()) continue;
       last_face = found->second.face().get();
       last_key = piece.font_key;
+      last_size.reset();
     }
+    if (last_size == piece.nominal_size) continue;
+    last_size = piece.nominal_size;
     natural = std::max(natural, font_line_height(*last_face, piece.nominal_size));
     ascent = std::max(ascent, font_ascent(*last_face, piece.nominal_size));
   }
@@ -548,6 +575,10 @@ void Builder::close_row() {
   band.position.reset();
   row.pieces = std::move(open);
   open.clear();
+  if (!spare_pieces.empty()) {
+    open = std::move(spare_pieces.back());
+    spare_pieces.pop_back();
+  }
   // The next row is most likely as long as this one.
   open.reserve(row.pieces.size());
   open_has_word = false;

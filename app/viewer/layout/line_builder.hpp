@@ -85,6 +85,7 @@ struct Builder {
   // The piece the earlier building placed `item` in whole, when `item` is
   // one of the items the edit left as they were after it.
   RowPiece* earlier_whole_piece(const InlineText& item);
+  void spare_earlier_row(LineRow& row);
   void measured_text_item(const InlineText& item, MeasuredText& measured);
   void tab_item(std::size_t index, const InlineTab& item);
   void break_item(std::uint32_t position, bool page_break);
@@ -155,6 +156,9 @@ struct Builder {
   std::size_t earlier_row_at = 0;
   std::size_t earlier_piece_at = 0;
   bool earlier_row_has_word = false;
+  bool earlier_row_taken = false;  // a piece of it was taken over
+  // Piece storage of old rows that gave their pieces away, for new rows.
+  std::vector<std::vector<RowPiece>> spare_pieces;
 };
 
 }  // namespace viewer::layout::line_detail
