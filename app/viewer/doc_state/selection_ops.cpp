@@ -100,9 +100,8 @@ float x_on_line(const DocState& state, std::size_t index, std::uint32_t offset) 
   const layout::RunBox* before = nullptr;
   for (const layout::RunBox& run : line.runs) {
     if (offset >= run.first_char && offset < run.end_char) {
-      const std::vector<float> stops = selection::caret_stops(state.ctx.fonts, run, &state.caret_shapings);
-      const std::size_t at = offset - run.first_char;
-      return at < stops.size() ? stops[at] : run.x + run.width;
+      return selection::caret_stop(state.ctx.fonts, run, offset - run.first_char, &state.caret_shapings)
+          .value_or(run.x + run.width);
     }
     if (run.first_char <= offset) before = &run;
   }

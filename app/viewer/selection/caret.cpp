@@ -102,17 +102,71 @@ std::vector<float> caret_stops(const layout::LayoutFonts& fonts, const layout::R
   return stops;
 }
 
+namespace {
+
+// The length of the character at `at` as the stops count characters: a
+// byte that begins none is one on its own.
+std::size_t character_length(std::string_view text, std::size_t at) {
+  if (static_cast<unsigned char>(text[at]) < 0x80) return 1;
+  const auto decoded = velm_base::decode_utf8_at(text, at);
+  return decoded ? decoded->length : 1;
+}
+
+}  // namespace
+
+std::optional<float> caret_stop(const layout::LayoutFonts& fonts, const layout::RunBox& run,
+                                std::uint32_t index, CaretShapings* shapings) {
+  const auto replaced = velm_text::replace_soft_hyphens(run.text);
+  const std::string_view text = velm_text::text_of(replaced);
+  std::uint32_t n = 0;
+  for (std::size_t offset = 0; offset < text.size(); offset += character_length(text, offset)) ++n;
+  if (index > n) return std::nullopt;
+  const auto face = fonts.shaping_faces.find(run.face_key);
+  if (face == fonts.shaping_faces.end()) return run.x;
+  velm_text::ShapedRun own;
+  const velm_text::ShapedRun& shaped =
+      shapings != nullptr ? shapings->shaped(face->second, run.face_key, text, run.size_half_pt)
+                          : (own = velm_text::shape_run(face->second, text, run.size_half_pt, kern_off()));
+  const std::vector<velm_text::ShapedGlyph>& glyphs = shaped.glyphs;
+  const bool in_text_order = std::ranges::is_sorted(glyphs, {}, &velm_text::ShapedGlyph::cluster);
+  if (!in_text_order) return caret_stops(fonts, run, shapings)[index];
+  // As `caret_stops` takes them: character i stands at the x of the last
+  // cluster that starts at or before it, the end after every cluster.
+  const std::uint16_t upem = face->second.units_per_em();
+  std::int64_t advance = 0;
+  float x = run.x;
+  std::size_t char_start = 0;  // the character holding the cluster's first byte
+  std::uint32_t char_index = 0;
+  for (std::size_t g = 0; g < glyphs.size();) {
+    const std::uint32_t cluster = glyphs[g].cluster;
+    std::int64_t width = 0;
+    for (; g < glyphs.size() && glyphs[g].cluster == cluster; ++g) width += glyphs[g].x_advance;
+    if (index < n) {
+      std::uint32_t c = n;
+      if (cluster < text.size()) {
+        while (char_start + character_length(text, char_start) <= cluster) {
+          char_start += character_length(text, char_start);
+          ++char_index;
+        }
+        c = char_index;
+      }
+      if (c > index) break;
+      x = run.x + scaled(static_cast<double>(advance), run.size_half_pt, upem);
+    }
+    advance += width;
+  }
+  if (index == n) return run.x + scaled(static_cast<double>(advance), run.size_half_pt, upem);
+  return x;
+}
+
 float caret_x(const layout::LayoutFonts& fonts, const layout::LineBox& line, std::uint32_t index,
               CaretShapings* shapings) {
   if (line.runs.empty() || index < line.runs.front().first_char) return line.empty_caret_x;
   float edge = line.empty_caret_x;
   for (const layout::RunBox& run : line.runs) {
     if (run.first_char > index) break;
-    if (index < run.end_char) {
-      const auto stops = caret_stops(fonts, run, shapings);
-      const std::uint32_t i = index - run.first_char;
-      return i < stops.size() ? stops[i] : run.x + run.width;
-    }
+    if (index < run.end_char)
+      return caret_stop(fonts, run, index - run.first_char, shapings).value_or(run.x + run.width);
     edge = run.x + run.width;
   }
   return edge;

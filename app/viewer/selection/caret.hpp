@@ -6,6 +6,7 @@
 // keystroke changed a little of it, is shaped little or not at all.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +52,12 @@ class CaretShapings {
 // cluster's start; a run whose face is unknown has every stop at its x.
 std::vector<float> caret_stops(const layout::LayoutFonts& fonts, const layout::RunBox& run,
                                CaretShapings* shapings = nullptr);
+
+// Stop `index` of `caret_stops` (the same value), without the others;
+// nothing when the run has fewer characters. The caret asks for one stop
+// of its run at every keystroke.
+std::optional<float> caret_stop(const layout::LayoutFonts& fonts, const layout::RunBox& run,
+                                std::uint32_t index, CaretShapings* shapings = nullptr);
 
 // The caret x of character `index` of the line.
 float caret_x(const layout::LayoutFonts& fonts, const layout::LineBox& line, std::uint32_t index,

@@ -205,6 +205,48 @@ TEST(CaretStops, LentShapingsKeepWhatAKeystrokeLeftAlone) {
   EXPECT_GT(shapings.kept_glyphs(), text.size() / 2);
 }
 
+// One stop asked alone is the stop all of them give, at every index, for
+// runs of one glyph per character, ligatures, marks, soft hyphens, damaged
+// bytes, right-to-left text and a face that is not known; past the last
+// stop there is none.
+TEST(CaretStops, OneStopIsTheOneAllTheStopsGive) {
+  const std::vector<std::string> texts = {
+      "The quick brown fox",
+      "office fit fluffier",
+      "x\u0301e a\u0302",
+      "co\u00ADop\u00AD",
+      "ab\xC3 \xE2\x82z\x80q",
+      "\u05E9\u05DC\u05D5\u05DD 123 \u05E2\u05D5\u05DC\u05DD",
+      "\u0642\u0637\u0627\u0639 \u0627\u062A.",
+      "\U0001F600 smile",
+      "",
+  };
+  for (const char* family : {"DejaVu Sans", "Carlito"}) {
+    SCOPED_TRACE(family);
+    Faces f = faces(family);
+    if (f.key.empty()) continue;
+    CaretShapings shapings;
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(text);
+      for (const std::string& key : {f.key, std::string("no such face")}) {
+        const RunBox r = run(key, text, 1234.5f, 40);
+        const std::vector<float> stops = caret_stops(f.fonts, r);
+        for (std::uint32_t i = 0; i <= stops.size(); ++i) {
+          const std::optional<float> alone = caret_stop(f.fonts, r, i);
+          const std::optional<float> lent = caret_stop(f.fonts, r, i, &shapings);
+          if (i < stops.size()) {
+            EXPECT_EQ(alone, stops[i]) << "stop " << i;
+            EXPECT_EQ(lent, stops[i]) << "stop " << i;
+          } else {
+            EXPECT_FALSE(alone.has_value());
+            EXPECT_FALSE(lent.has_value());
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(CharIndexAtX, NearestStopWithTiesToTheEarlierAndLineEnds) {
   Faces f = faces("DejaVu Sans");
   ASSERT_FALSE(f.key.empty()) << "DejaVu Sans is not installed";
