@@ -22,6 +22,9 @@ constexpr float kDefaultNaturalHeight = 240.0f;
 constexpr float kSqueezeSpaceShare = 0.25f;
 constexpr float kSqueezeWordShare = 0.3455f;
 constexpr float kSegmentTolerance = 0.5f;
+// Spare room for pieces beyond twice a row's that the open row's storage
+// may have before a row is given storage of its own instead.
+constexpr std::size_t kSparePieceRoom = 4;
 
 // A band step from a line rule: not-a-number, negative and infinite
 // heights do not move the band (a row is still placed).
@@ -181,11 +184,13 @@ BuiltLines Builder::run_from(LineResume* resume_from) {
     BuiltLines& old = resume->old;
     const RowStart start = old.starts[resume->from_row];
     const auto kept = static_cast<std::ptrdiff_t>(resume->from_row);
-    // The new building has about as many rows as the old one, and its first
-    // row as many pieces as the old row there.
+    // The new building has about as many rows as the old one, and rows as
+    // long as its longest.
     rows.reserve(old.rows.size() + 1);
     starts.reserve(old.starts.size() + 1);
-    if (resume->from_row < old.rows.size()) open.reserve(old.rows[resume->from_row].pieces.size());
+    std::size_t widest = 0;
+    for (const LineRow& row : old.rows) widest = std::max(widest, row.pieces.size());
+    open.reserve(widest);
     rows.assign(std::make_move_iterator(old.rows.begin()), std::make_move_iterator(old.rows.begin() + kept));
     starts.assign(old.starts.begin(), old.starts.begin() + kept + 1);
     running_char = start.running_char;
@@ -573,14 +578,22 @@ void Builder::close_row() {
   }
   row.position = band.position;
   band.position.reset();
-  row.pieces = std::move(open);
-  open.clear();
-  if (!spare_pieces.empty()) {
-    open = std::move(spare_pieces.back());
-    spare_pieces.pop_back();
+  if (open.capacity() >= 2 * open.size() + kSparePieceRoom) {
+    // Room for a row far longer: the storage stays for the next row, and
+    // this one holds only its pieces (a long word's rows have one each).
+    row.pieces.reserve(open.size());
+    std::move(open.begin(), open.end(), std::back_inserter(row.pieces));
+    open.clear();
+  } else {
+    row.pieces = std::move(open);
+    open.clear();
+    if (!spare_pieces.empty()) {
+      open = std::move(spare_pieces.back());
+      spare_pieces.pop_back();
+    }
+    // The next row is most likely as long as this one.
+    open.reserve(row.pieces.size());
   }
-  // The next row is most likely as long as this one.
-  open.reserve(row.pieces.size());
   open_has_word = false;
   row.natural_height = natural;
   row.ascent = std::max(ascent, inline_height);
