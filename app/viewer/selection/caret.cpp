@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,14 +113,34 @@ std::size_t character_length(std::string_view text, std::size_t at) {
   return decoded ? decoded->length : 1;
 }
 
+// The characters of `text` as the stops count them, eight ASCII bytes at a
+// time.
+std::uint32_t character_count(std::string_view text) {
+  std::uint32_t count = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::uint64_t word = 0;
+    if (at + sizeof word <= text.size()) {
+      std::memcpy(&word, text.data() + at, sizeof word);
+      if ((word & 0x8080808080808080u) == 0) {
+        at += sizeof word;
+        count += sizeof word;
+        continue;
+      }
+    }
+    at += character_length(text, at);
+    ++count;
+  }
+  return count;
+}
+
 }  // namespace
 
 std::optional<float> caret_stop(const layout::LayoutFonts& fonts, const layout::RunBox& run,
                                 std::uint32_t index, CaretShapings* shapings) {
   const auto replaced = velm_text::replace_soft_hyphens(run.text);
   const std::string_view text = velm_text::text_of(replaced);
-  std::uint32_t n = 0;
-  for (std::size_t offset = 0; offset < text.size(); offset += character_length(text, offset)) ++n;
+  const std::uint32_t n = character_count(text);
   if (index > n) return std::nullopt;
   const auto face = fonts.shaping_faces.find(run.face_key);
   if (face == fonts.shaping_faces.end()) return run.x;
@@ -134,29 +155,28 @@ std::optional<float> caret_stop(const layout::LayoutFonts& fonts, const layout::
   // cluster that starts at or before it, the end after every cluster.
   const std::uint16_t upem = face->second.units_per_em();
   std::int64_t advance = 0;
-  float x = run.x;
-  std::size_t char_start = 0;  // the character holding the cluster's first byte
+  std::optional<std::int64_t> advance_before;  // of the cluster character `index` stands at
+  std::size_t char_start = 0;                  // the character holding the cluster's first byte
   std::uint32_t char_index = 0;
   for (std::size_t g = 0; g < glyphs.size();) {
     const std::uint32_t cluster = glyphs[g].cluster;
     std::int64_t width = 0;
     for (; g < glyphs.size() && glyphs[g].cluster == cluster; ++g) width += glyphs[g].x_advance;
     if (index < n) {
-      std::uint32_t c = n;
-      if (cluster < text.size()) {
-        while (char_start + character_length(text, char_start) <= cluster) {
-          char_start += character_length(text, char_start);
-          ++char_index;
-        }
-        c = char_index;
+      if (cluster >= text.size()) break;  // at the run's end, past every character
+      for (std::size_t length = character_length(text, char_start); char_start + length <= cluster;
+           length = character_length(text, char_start)) {
+        char_start += length;
+        ++char_index;
       }
-      if (c > index) break;
-      x = run.x + scaled(static_cast<double>(advance), run.size_half_pt, upem);
+      if (char_index > index) break;
+      advance_before = advance;
     }
     advance += width;
   }
   if (index == n) return run.x + scaled(static_cast<double>(advance), run.size_half_pt, upem);
-  return x;
+  return advance_before ? run.x + scaled(static_cast<double>(*advance_before), run.size_half_pt, upem)
+                        : run.x;
 }
 
 float caret_x(const layout::LayoutFonts& fonts, const layout::LineBox& line, std::uint32_t index,
