@@ -184,10 +184,7 @@ BuiltLines Builder::run_from(LineResume* resume_from) {
     BuiltLines& old = resume->old;
     const RowStart start = old.starts[resume->from_row];
     const auto kept = static_cast<std::ptrdiff_t>(resume->from_row);
-    // The new building has about as many rows as the old one, and rows as
-    // long as its longest.
-    rows.reserve(old.rows.size() + 1);
-    starts.reserve(old.starts.size() + 1);
+    // Its rows are about as long as the old building's longest.
     std::size_t widest = 0;
     for (const LineRow& row : old.rows) widest = std::max(widest, row.pieces.size());
     open.reserve(widest);
