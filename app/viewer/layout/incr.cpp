@@ -74,7 +74,8 @@ void append_from(std::vector<T>& to, std::vector<T>& from, std::uint64_t at) {
 // `now` holds `old`'s marks up to `start` (moved out of it, so still in it:
 // the marks are plain values) and then a pass's marks in place of `old`'s
 // from `start` to `end`. Leaves the joined list in `now`, built in `old`'s
-// storage: the marks after the pass's move once, the ones before not at all.
+// storage: the marks after the pass's move once, the ones before not at all;
+// `now`'s storage is left in `old`.
 template <typename T>
 void put_in_place(std::vector<T>& old, std::uint64_t start, std::uint64_t end, std::vector<T>& now) {
   static_assert(std::is_trivially_copyable_v<T>, "a moved-from mark must keep its value");
@@ -90,7 +91,7 @@ void put_in_place(std::vector<T>& old, std::uint64_t start, std::uint64_t end, s
   } else if (stale > fresh) {
     old.erase(at + static_cast<std::ptrdiff_t>(fresh), at + static_cast<std::ptrdiff_t>(stale));
   }
-  now = std::move(old);
+  now.swap(old);
 }
 
 std::uint64_t shifted(std::uint64_t value, std::int64_t delta) {
@@ -134,17 +135,17 @@ struct OldTail {
   std::vector<CellBox> cells;
   std::uint64_t first_cell = 0;
   // Storage of released old pages' glyph and rectangle lists, emptied,
-  // for the pages this pass fills (`room_for`, `give_room`).
-  std::vector<std::vector<PositionedGlyph>> spare_glyphs;
-  std::vector<std::vector<FillRect>> spare_rects;
+  // for the pages this and later passes fill (`room_for`, `give_room`).
+  SpareMarkLists* spare = nullptr;
 };
 
 // Room made at once for the checkpoints of the blocks a pass flows.
 constexpr std::size_t kFreshCheckpoints = 64;
 
 // Lists kept at most for their storage: a pass starts a page about as
-// often as it releases one, so a few cover the gap between.
-constexpr std::size_t kSpareLists = 4;
+// often as it releases one, so a few cover the gap between (and the next
+// pass's resumed page).
+constexpr std::size_t kSpareLists = 2;
 
 template <typename T>
 void keep_spare(std::vector<std::vector<T>>& spares, std::vector<T>& list) {
@@ -156,8 +157,8 @@ void keep_spare(std::vector<std::vector<T>>& spares, std::vector<T>& list) {
 // Keeps a released old page's largest lists for the pages the pass fills,
 // and frees the rest of it.
 void keep_spare(OldTail& tail, LayoutPage& page) {
-  keep_spare(tail.spare_glyphs, page.glyphs);
-  keep_spare(tail.spare_rects, page.rects);
+  keep_spare(tail.spare->glyphs, page.glyphs);
+  keep_spare(tail.spare->rects, page.rects);
   page = LayoutPage{};
 }
 
@@ -200,8 +201,8 @@ void give_room(std::vector<T>& list, std::vector<std::vector<T>>& spares) {
 
 void give_room(PageCursor& cursor, OldTail& tail) {
   if (cursor.pages.empty()) return;
-  give_room(cursor.pages.back().glyphs, tail.spare_glyphs);
-  give_room(cursor.pages.back().rects, tail.spare_rects);
+  give_room(cursor.pages.back().glyphs, tail.spare->glyphs);
+  give_room(cursor.pages.back().rects, tail.spare->rects);
 }
 
 // Moves the previous layout's page, marker and cell lists into a cursor
@@ -237,13 +238,12 @@ PageCursor resume_cursor(DocLayout& old, const BlockLayout& c, OldTail& tail) {
     // to grow it. The shapes' marks are not plain values and move at once.
     LayoutPage& full = tail.pages.front();
     LayoutPage head;
-    const auto room_for = [](auto& part, const auto& list, std::uint64_t count) {
-      part.reserve(list.size());
-      part.resize(count);
-    };
-    room_for(head.glyphs, full.glyphs, c.n_glyphs);
-    room_for(head.rects, full.rects, c.n_rects);
-    room_for(head.images, full.images, c.n_images);
+    room_for(head.glyphs, full.glyphs.size(), tail.spare->glyphs);
+    head.glyphs.resize(c.n_glyphs);
+    room_for(head.rects, full.rects.size(), tail.spare->rects);
+    head.rects.resize(c.n_rects);
+    head.images.reserve(full.images.size());
+    head.images.resize(c.n_images);
     head.shapes.reserve(full.shapes.size());
     head.shapes.insert(
         head.shapes.end(), std::make_move_iterator(full.shapes.begin()),
@@ -400,8 +400,8 @@ std::uint64_t move_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a
                    std::make_move_iterator(from_list.begin() + static_cast<std::ptrdiff_t>(end)));
     for (std::size_t k = at; k < to_list.size(); ++k) to_list[k].y += dy;
   };
-  moved_in(to.glyphs, from.glyphs, a.n_glyphs, b.n_glyphs, tail.spare_glyphs);
-  moved_in(to.rects, from.rects, a.n_rects, b.n_rects, tail.spare_rects);
+  moved_in(to.glyphs, from.glyphs, a.n_glyphs, b.n_glyphs, tail.spare->glyphs);
+  moved_in(to.rects, from.rects, a.n_rects, b.n_rects, tail.spare->rects);
   const std::uint64_t page = cursor.geometry.page;
   // Paragraph keys move with the paragraphs the edit added or took away.
   const auto paras = static_cast<std::int64_t>(cursor.para_no) - static_cast<std::int64_t>(a.para_no);
@@ -550,6 +550,9 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
     put_in_place(from.glyphs, resumed.n_glyphs, c.n_glyphs, to.glyphs);
     put_in_place(from.rects, resumed.n_rects, c.n_rects, to.rects);
     put_in_place(from.images, resumed.n_images, c.n_images, to.images);
+    // The resumed page's own storage, made for this pass, serves the next.
+    keep_spare(tail.spare->glyphs, from.glyphs);
+    keep_spare(tail.spare->rects, from.rects);
     tail.head.reset();
   } else {
     take_head(cursor, tail);
@@ -758,6 +761,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   const ReusedLines reusing(ctx.line_cache, edited_first, edited_end);
 
   OldTail tail;
+  tail.spare = &ctx.spare_marks;
   const std::uint64_t checkbox_lines_before = previous.checkbox_lines;
   PageCursor cursor = resume_cursor(previous, start, tail);
   const std::size_t old_section_count = previous.section_first_pages.size();
