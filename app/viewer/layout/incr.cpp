@@ -177,9 +177,9 @@ void room_for(std::vector<T>& list, std::size_t need, std::vector<std::vector<T>
     if (it->capacity() >= need && (best == spares.end() || it->capacity() < best->capacity())) best = it;
   }
   if (best == spares.end()) {
-    // A page takes about as many marks as the old page they come from:
-    // room for those at once instead of block by block.
-    list.reserve(std::max({need, 2 * list.capacity(), hint}));
+    // A page the pass started takes about as many marks as the old page
+    // they come from: room for those at once instead of block by block.
+    list.reserve(std::max({need, 2 * list.capacity(), list.empty() ? hint : 0}));
     return;
   }
   best->assign(list.begin(), list.end());
