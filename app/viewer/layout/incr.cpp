@@ -74,7 +74,8 @@ void append_from(std::vector<T>& to, std::vector<T>& from, std::uint64_t at) {
 // `now` holds `old`'s marks up to `start` (moved out of it, so still in it:
 // the marks are plain values) and then a pass's marks in place of `old`'s
 // from `start` to `end`. Leaves the joined list in `now`, built in `old`'s
-// storage: the marks after the pass's move once, the ones before not at all.
+// storage: the marks after the pass's move once, the ones before not at all;
+// `now`'s storage is left in `old`.
 template <typename T>
 void put_in_place(std::vector<T>& old, std::uint64_t start, std::uint64_t end, std::vector<T>& now) {
   static_assert(std::is_trivially_copyable_v<T>, "a moved-from mark must keep its value");
@@ -90,7 +91,7 @@ void put_in_place(std::vector<T>& old, std::uint64_t start, std::uint64_t end, s
   } else if (stale > fresh) {
     old.erase(at + static_cast<std::ptrdiff_t>(fresh), at + static_cast<std::ptrdiff_t>(stale));
   }
-  now = std::move(old);
+  now.swap(old);
 }
 
 std::uint64_t shifted(std::uint64_t value, std::int64_t delta) {
@@ -133,7 +134,76 @@ struct OldTail {
   std::uint64_t first_marker = 0;
   std::vector<CellBox> cells;
   std::uint64_t first_cell = 0;
+  // Storage of released old pages' glyph and rectangle lists, emptied,
+  // for the pages this and later passes fill (`room_for`, `give_room`).
+  SpareMarkLists* spare = nullptr;
 };
+
+// Room made at once for the checkpoints of the blocks a pass flows.
+constexpr std::size_t kFreshCheckpoints = 64;
+
+// Lists kept at most for their storage: a pass starts a page about as
+// often as it releases one, so a few cover the gap between (and the next
+// pass's resumed page).
+constexpr std::size_t kSpareLists = 2;
+
+template <typename T>
+void keep_spare(std::vector<std::vector<T>>& spares, std::vector<T>& list) {
+  if (spares.size() >= kSpareLists || list.capacity() == 0) return;
+  list.clear();
+  spares.push_back(std::move(list));
+}
+
+// Keeps a released old page's largest lists for the pages the pass fills,
+// and frees the rest of it.
+void keep_spare(OldTail& tail, LayoutPage& page) {
+  keep_spare(tail.spare->glyphs, page.glyphs);
+  keep_spare(tail.spare->rects, page.rects);
+  page = LayoutPage{};
+}
+
+// A page the pass fills grows its lists by doubling, each step a new
+// block, and rows moved onto it fill most of a page at once: blocks that
+// large the allocator takes afresh from the system and gives back after
+// the pass, so every pass would touch new memory page by page. Before a
+// list grows past its room, the smallest released list with room for
+// `need` takes its elements instead.
+template <typename T>
+void room_for(std::vector<T>& list, std::size_t need, std::vector<std::vector<T>>& spares,
+              std::size_t hint = 0) {
+  if (need <= list.capacity()) return;
+  auto best = spares.end();
+  for (auto it = spares.begin(); it != spares.end(); ++it) {
+    if (it->capacity() >= need && (best == spares.end() || it->capacity() < best->capacity())) best = it;
+  }
+  if (best == spares.end()) {
+    // A page the pass started takes about as many marks as the old page
+    // they come from: room for those at once instead of block by block.
+    list.reserve(std::max({need, 2 * list.capacity(), list.empty() ? hint : 0}));
+    return;
+  }
+  best->assign(list.begin(), list.end());
+  list.swap(*best);
+  spares.erase(best);
+}
+
+// At a block's start: the page being filled takes the largest released
+// list when it has less room, so the rows a paragraph places never grow
+// it block by block.
+template <typename T>
+void give_room(std::vector<T>& list, std::vector<std::vector<T>>& spares) {
+  if (spares.empty()) return;
+  const auto largest =
+      std::ranges::max_element(spares, {}, [](const std::vector<T>& s) { return s.capacity(); });
+  if (largest->capacity() <= list.capacity()) return;
+  room_for(list, largest->capacity(), spares);
+}
+
+void give_room(PageCursor& cursor, OldTail& tail) {
+  if (cursor.pages.empty()) return;
+  give_room(cursor.pages.back().glyphs, tail.spare->glyphs);
+  give_room(cursor.pages.back().rects, tail.spare->rects);
+}
 
 // Moves the previous layout's page, marker and cell lists into a cursor
 // restored at `c`, the part past the checkpoint into `tail`, and its lines
@@ -168,13 +238,12 @@ PageCursor resume_cursor(DocLayout& old, const BlockLayout& c, OldTail& tail) {
     // to grow it. The shapes' marks are not plain values and move at once.
     LayoutPage& full = tail.pages.front();
     LayoutPage head;
-    const auto room_for = [](auto& part, const auto& list, std::uint64_t count) {
-      part.reserve(list.size());
-      part.resize(count);
-    };
-    room_for(head.glyphs, full.glyphs, c.n_glyphs);
-    room_for(head.rects, full.rects, c.n_rects);
-    room_for(head.images, full.images, c.n_images);
+    room_for(head.glyphs, full.glyphs.size(), tail.spare->glyphs);
+    head.glyphs.resize(c.n_glyphs);
+    room_for(head.rects, full.rects.size(), tail.spare->rects);
+    head.rects.resize(c.n_rects);
+    head.images.reserve(full.images.size());
+    head.images.resize(c.n_images);
     head.shapes.reserve(full.shapes.size());
     head.shapes.insert(
         head.shapes.end(), std::make_move_iterator(full.shapes.begin()),
@@ -235,7 +304,7 @@ void release_pages_before(PageCursor& cursor, OldTail& tail, const BlockLayout& 
   if (next.n_pages == 0 || next.n_pages - 1 <= tail.first_page) return;
   take_head(cursor, tail);
   const std::uint64_t end = std::min<std::uint64_t>(next.n_pages - 1 - tail.first_page, tail.pages.size());
-  for (std::uint64_t k = tail.released_pages; k < end; ++k) tail.pages[k] = LayoutPage{};
+  for (std::uint64_t k = tail.released_pages; k < end; ++k) keep_spare(tail, tail.pages[k]);
   tail.released_pages = std::max(tail.released_pages, end);
 }
 
@@ -322,15 +391,17 @@ std::uint64_t move_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a
                          float dy) {
   LayoutPage& from = tail.pages[a.n_pages - 1 - tail.first_page];
   LayoutPage& to = cursor.pages.back();
-  const auto moved_in = [dy](auto& to_list, auto& from_list, std::uint64_t first, std::uint64_t end) {
+  const auto moved_in = [dy](auto& to_list, auto& from_list, std::uint64_t first, std::uint64_t end,
+                             auto& spares) {
     const std::size_t at = to_list.size();
+    room_for(to_list, at + (end - first), spares, from_list.size());
     to_list.insert(to_list.end(),
                    std::make_move_iterator(from_list.begin() + static_cast<std::ptrdiff_t>(first)),
                    std::make_move_iterator(from_list.begin() + static_cast<std::ptrdiff_t>(end)));
     for (std::size_t k = at; k < to_list.size(); ++k) to_list[k].y += dy;
   };
-  moved_in(to.glyphs, from.glyphs, a.n_glyphs, b.n_glyphs);
-  moved_in(to.rects, from.rects, a.n_rects, b.n_rects);
+  moved_in(to.glyphs, from.glyphs, a.n_glyphs, b.n_glyphs, tail.spare->glyphs);
+  moved_in(to.rects, from.rects, a.n_rects, b.n_rects, tail.spare->rects);
   const std::uint64_t page = cursor.geometry.page;
   // Paragraph keys move with the paragraphs the edit added or took away.
   const auto paras = static_cast<std::int64_t>(cursor.para_no) - static_cast<std::int64_t>(a.para_no);
@@ -479,6 +550,9 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
     put_in_place(from.glyphs, resumed.n_glyphs, c.n_glyphs, to.glyphs);
     put_in_place(from.rects, resumed.n_rects, c.n_rects, to.rects);
     put_in_place(from.images, resumed.n_images, c.n_images, to.images);
+    // The resumed page's own storage, made for this pass, serves the next.
+    keep_spare(tail.spare->glyphs, from.glyphs);
+    keep_spare(tail.spare->rects, from.rects);
     tail.head.reset();
   } else {
     take_head(cursor, tail);
@@ -687,15 +761,18 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   const ReusedLines reusing(ctx.line_cache, edited_first, edited_end);
 
   OldTail tail;
+  tail.spare = &ctx.spare_marks;
   const std::uint64_t checkbox_lines_before = previous.checkbox_lines;
   PageCursor cursor = resume_cursor(previous, start, tail);
   const std::size_t old_section_count = previous.section_first_pages.size();
   // Checkpoints of the re-flowed blocks; the old ones stay in `previous`
   // for the convergence test and the splice.
   std::vector<BlockLayout> fresh;
-  // Reserved once: grown by doubling, a keystroke that flows to the end
-  // would copy every checkpoint into memory just handed out.
-  fresh.reserve(blocks.size() - resume);
+  // Most passes join the old layout within a few blocks: room for every
+  // block left, taken anew by each pass, was a block the allocator often
+  // had to fetch from the system. A pass that flows on grows the list by
+  // doubling, moving the checkpoints (each a few small lists) a few times.
+  fresh.reserve(std::min<std::size_t>(blocks.size() - resume, kFreshCheckpoints));
 
   const auto db = static_cast<std::int64_t>(r.new_count) - static_cast<std::int64_t>(r.old_count);
   // The stale blocks after old block `j`, as the new layout numbers them;
@@ -753,6 +830,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
       }
     }
     fresh.push_back(take_checkpoint(cursor));
+    give_room(cursor, tail);
     // An unchanged paragraph the edit only moved up or down its page keeps
     // its old layout, moved; one that now breaks elsewhere is flowed again.
     // The stale block's old checkpoint was replaced by a new one, so its old

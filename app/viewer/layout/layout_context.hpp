@@ -21,6 +21,7 @@
 
 #include "viewer/layout/font_resolution.hpp"
 #include "viewer/layout/line_reuse.hpp"
+#include "viewer/layout/page_marks.hpp"
 
 namespace viewer::layout {
 
@@ -47,6 +48,8 @@ struct LayoutContext {
   std::unordered_map<std::string, float> hf_heights;
   // Body paragraphs' lines as last laid out, for the next relayout.
   LineCache line_cache;
+  // Mark lists the last relayouts let go, for the pages the next one fills.
+  SpareMarkLists spare_marks;
 };
 
 // The bytes of the five parts a context is built from, each absent when the

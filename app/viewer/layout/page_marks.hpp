@@ -129,4 +129,12 @@ struct LayoutPage {
   bool operator==(const LayoutPage&) const = default;
 };
 
+// Emptied glyph and rectangle lists of pages a relayout let go, kept for
+// their storage: the next pages a relayout fills take them instead of
+// memory the system must hand out and fault in afresh.
+struct SpareMarkLists {
+  std::vector<std::vector<PositionedGlyph>> glyphs;
+  std::vector<std::vector<FillRect>> rects;
+};
+
 }  // namespace viewer::layout
