@@ -36,9 +36,12 @@ inline constexpr std::uint64_t kMaxNestedTableDepth = velm_wml::kMaxOpenTables;
 // They are borrowed where the document keeps them, so they hold only until
 // its next change, as the blocks laid out with them do: a table command
 // then points the map again instead of copying every cell of the table.
+// `stamp` changes whenever the paragraphs do (the slot's stamp), so a row
+// laid out from the same stamps and keys can be kept.
 struct CellParagraphReplacement {
   std::uint64_t first_key = 0;
   std::span<const velm_wml::WmlParagraph> paragraphs;
+  std::uint64_t stamp = 0;
 };
 
 using CellParagraphMap = std::unordered_map<velm_xmltree::NodeId, CellParagraphReplacement>;
