@@ -336,9 +336,10 @@ void flow_table_on_page(PageCursor& cursor, const TableFlowEnv& env, const velm_
   const auto spans = merge_spans(placed);
   const auto& g = cursor.geometry;
   const std::size_t rows = std::min(table.rows.size(), placed.rows.size());
+  const std::uint64_t kept = start_kept_table(env.ctx);
   for (std::size_t i = 0; i < rows; ++i) {
     const auto& cells = placed.rows[i];
-    auto row = layout_table_row(env, table.rows[i].second, cells, cursor.list_counters);
+    auto row = layout_or_keep_table_row(env, table.rows[i].second, cells, cursor.list_counters, kept);
     const float h = row_height(model, i, row.height);
     const RowPlacement at{model, placed, spans, i, i + 1 == table.rows.size(), table_para_no};
     // Only a row no empty page could hold is split; its content runs from
