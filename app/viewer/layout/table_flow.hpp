@@ -106,9 +106,17 @@ struct KeptRow {
   std::uint64_t table = 0;  // the table flow that last used it
 };
 
+// A lent cell paragraph's widths as column measurement found them.
+struct KeptWidths {
+  std::uint64_t stamp = 0;
+  std::size_t count = 0;
+  velm_layout::ColumnContentWidths widths;
+};
+
 struct TableRowCache {
-  std::unordered_map<velm_xmltree::NodeId, KeptRow> rows;  // by the first paragraph of the row
-  std::uint64_t tables = 0;                                // table flows so far
+  std::unordered_map<velm_xmltree::NodeId, KeptRow> rows;       // by the first paragraph of the row
+  std::unordered_map<velm_xmltree::NodeId, KeptWidths> widths;  // by the lent paragraph's node
+  std::uint64_t tables = 0;                                     // table flows so far
 };
 
 // What the flows of one table share.
@@ -139,10 +147,16 @@ TableRowLayout layout_table_row(const TableFlowEnv& env, const velm_wml::WmlRow&
 // row laid out from the same inputs (`KeptRow`) is taken from the
 // context's kept rows, and the counters set to what laying it out left;
 // any other pass drops the kept rows. `table` numbers the table flow, so
-// rows no flow used lately can be dropped.
-TableRowLayout layout_or_keep_table_row(const TableFlowEnv& env, const velm_wml::WmlRow& row,
-                                        const std::vector<velm_layout::PlacedCell>& placed,
-                                        velm_numbering::ListCounters& counters, std::uint64_t table);
+// rows no flow used lately can be dropped. The layout is the kept one (to
+// be read before the next row is asked for) or, for a row not kept, `own`.
+const TableRowLayout& layout_or_keep_table_row(const TableFlowEnv& env, const velm_wml::WmlRow& row,
+                                               const std::vector<velm_layout::PlacedCell>& placed,
+                                               velm_numbering::ListCounters& counters, std::uint64_t table,
+                                               TableRowLayout& own);
+
+// The context's kept rows when `env` flows a body-level table in an
+// incremental relayout; null otherwise.
+TableRowCache* kept_rows_for(const TableFlowEnv& env);
 
 // Starts the flow of a body-level table: the number `layout_or_keep_table_row`
 // takes.

@@ -187,14 +187,20 @@ std::uint64_t start_kept_table(LayoutContext& ctx) {
   return ++ctx.table_rows.rows->tables;
 }
 
-TableRowLayout layout_or_keep_table_row(const TableFlowEnv& env, const velm_wml::WmlRow& row,
-                                        const std::vector<velm_layout::PlacedCell>& placed,
-                                        velm_numbering::ListCounters& counters, std::uint64_t table) {
-  TableRowCache* cache = env.ctx.table_rows.rows.get();
+TableRowCache* kept_rows_for(const TableFlowEnv& env) {
+  if (!env.ctx.line_cache.reuse || env.cell_map == nullptr || env.depth != 0) return nullptr;
+  return env.ctx.table_rows.rows.get();
+}
+
+const TableRowLayout& layout_or_keep_table_row(const TableFlowEnv& env, const velm_wml::WmlRow& row,
+                                               const std::vector<velm_layout::PlacedCell>& placed,
+                                               velm_numbering::ListCounters& counters, std::uint64_t table,
+                                               TableRowLayout& own) {
+  TableRowCache* cache = kept_rows_for(env);
   KeptRow inputs;
-  if (table == 0 || cache == nullptr || !env.ctx.line_cache.reuse || env.cell_map == nullptr ||
-      env.depth != 0 || !kept_row_inputs(env, row, placed, inputs)) {
-    return layout_table_row(env, row, placed, counters);
+  if (table == 0 || cache == nullptr || !kept_row_inputs(env, row, placed, inputs)) {
+    own = layout_table_row(env, row, placed, counters);
+    return own;
   }
   const velm_xmltree::NodeId key = inputs.paragraphs.front().node;
   if (const auto kept = cache->rows.find(key); kept != cache->rows.end()) {
@@ -206,15 +212,15 @@ TableRowLayout layout_or_keep_table_row(const TableFlowEnv& env, const velm_wml:
     }
   }
   inputs.counters_in = counters;
-  TableRowLayout layout = layout_table_row(env, row, placed, counters);
+  inputs.layout = layout_table_row(env, row, placed, counters);
   inputs.counters_out = counters;
-  inputs.layout = layout;
   inputs.table = table;
-  cache->rows.insert_or_assign(key, std::move(inputs));
-  if (cache->rows.size() > kMaxKeptRows) {
+  if (cache->rows.size() >= kMaxKeptRows) {
     std::erase_if(cache->rows, [table](const auto& entry) { return entry.second.table != table; });
   }
-  return layout;
+  // A map's entries stay where they are while others come and go: the
+  // reference holds until this entry itself is replaced.
+  return cache->rows.insert_or_assign(key, std::move(inputs)).first->second.layout;
 }
 
 void align_cells_vertically(TableRowLayout& row, const velm_layout::TableRowModel& model_row,

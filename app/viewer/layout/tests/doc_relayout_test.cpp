@@ -316,9 +316,24 @@ TEST(DocRelayout, KeptBlocksFollowEditsInAndAroundTables) {
   }
 }
 
+// A table without a grid: its columns take the widths of their content.
+std::string gridless_table() {
+  std::string xml = "<w:tbl>";
+  for (int r = 0; r < 2; ++r) {
+    xml += "<w:tr>";
+    for (int c = 0; c < 2; ++c) {
+      xml += "<w:tc>" + layout_test::paragraph("Cell " + std::to_string(r) + "." + std::to_string(c)) +
+             "</w:tc>";
+    }
+    xml += "</w:tr>";
+  }
+  return xml + "</w:tbl>";
+}
+
 TEST(DocRelayout, TableRowsKeptFromAnEarlierPassAreTheRowsAFullLayoutBuilds) {
-  // Body paragraphs 0-2, then the cells: row r, column c is paragraph 3 + 2r + c.
-  velm_doc::Doc doc = doc_of(long_body(3) + table_of_cells(0, 4, true) + long_body(2));
+  // Body paragraphs 0-2, then the cells: row r, column c is paragraph 3 + 2r + c;
+  // two more body paragraphs and a table sized by its content from paragraph 13.
+  velm_doc::Doc doc = doc_of(long_body(3) + table_of_cells(0, 4, true) + long_body(2) + gridless_table());
   LayoutContext ctx = layout_test::context();
   LayoutContext whole = layout_test::context();
   DocBlocks blocks = doc_blocks(doc);
@@ -331,6 +346,11 @@ TEST(DocRelayout, TableRowsKeptFromAnEarlierPassAreTheRowsAFullLayoutBuilds) {
   using velm_doc::insert_text;
   const Edit edits[] = {
       {"typing in a cell", [](velm_doc::Doc& d) { return insert_text(d, 3, 4, "abc "); }},
+      {"typing in a table sized by its content",
+       [](velm_doc::Doc& d) { return insert_text(d, 13, 0, "a "); }},
+      // Its columns' widths measured again, the other rows' paragraphs not.
+      {"a wide word widens its column",
+       [](velm_doc::Doc& d) { return insert_text(d, 13, 0, std::string(60, 'w') + " "); }},
       // Same key and paragraph count as the row kept by the pass before.
       {"typing in the same cell again", [](velm_doc::Doc& d) { return insert_text(d, 3, 4, "xyz "); }},
       {"typing in another row", [](velm_doc::Doc& d) { return insert_text(d, 7, 0, "w "); }},
