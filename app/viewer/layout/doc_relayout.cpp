@@ -50,6 +50,7 @@ std::vector<LayoutBlock> blocks_of_view(const velm_doc::DocView& view) {
 CellParagraphReplacement replacement_of(const velm_doc::CellParas& cell) {
   CellParagraphReplacement replacement;
   replacement.first_key = cell.first;
+  replacement.stamp = cell.stamp;
   if (cell.paras != nullptr) {
     replacement.paragraphs =
         std::span<const velm_wml::WmlParagraph>(*cell.paras).first(std::min(cell.count, cell.paras->size()));

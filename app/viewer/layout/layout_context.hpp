@@ -29,6 +29,25 @@ namespace viewer::layout {
 using MediaMap = std::unordered_map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>>;
 using SharedMediaMap = std::shared_ptr<const MediaMap>;
 
+// Table rows as last laid out by an incremental relayout, for the next one
+// (table flow owns the type). A copied context starts without them: they
+// belong to the document the context lays out.
+struct TableRowCache;
+class KeptTableRows {
+ public:
+  KeptTableRows() = default;
+  KeptTableRows(const KeptTableRows&) {}
+  KeptTableRows& operator=(const KeptTableRows&) {
+    rows.reset();
+    return *this;
+  }
+  KeptTableRows(KeptTableRows&&) = default;
+  KeptTableRows& operator=(KeptTableRows&&) = default;
+  ~KeptTableRows() = default;
+
+  std::shared_ptr<TableRowCache> rows;
+};
+
 struct LayoutContext {
   velm_style::StyleSheet styles;
   std::optional<std::uint64_t> numbering_synced_rev;
@@ -50,6 +69,7 @@ struct LayoutContext {
   LineCache line_cache;
   // Mark lists the last relayouts let go, for the pages the next one fills.
   SpareMarkLists spare_marks;
+  KeptTableRows table_rows;
 };
 
 // The bytes of the five parts a context is built from, each absent when the

@@ -102,6 +102,18 @@ std::vector<std::vector<MergeSpan>> merge_spans(const velm_layout::PlacedTable& 
   return spans;
 }
 
+// Whether `align_cells_vertically` may move any cell of the row.
+bool aligns_a_cell(const velm_layout::TableRowModel& model_row,
+                   const std::vector<velm_layout::PlacedCell>& placed) {
+  for (std::size_t k = 0; k < placed.size() && k < model_row.cells.size(); ++k) {
+    if (placed[k].vmerge == velm_layout::VMerge::None &&
+        model_row.cells[k].valign != velm_layout::CellVAlign::Top) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void settle_pending_space(PageCursor& cursor) {
   auto& g = cursor.geometry;
   const float pending = on_layout_grid(cursor.prev_style.space_after);
@@ -330,23 +342,31 @@ void flow_table_on_page(PageCursor& cursor, const TableFlowEnv& env, const velm_
                         std::uint64_t table_para_no) {
   if (cursor.pages.empty()) cursor.pages.emplace_back();
   settle_pending_space(cursor);
+  const std::uint64_t kept = start_kept_table(env.ctx);
   const auto prepared = prepare_table(env, table, cursor.text_left, cursor.text_width);
   const auto& model = prepared.model;
   const auto& placed = prepared.placed;
   const auto spans = merge_spans(placed);
   const auto& g = cursor.geometry;
   const std::size_t rows = std::min(table.rows.size(), placed.rows.size());
+  TableRowLayout own;
+  TableRowLayout aligned;
   for (std::size_t i = 0; i < rows; ++i) {
     const auto& cells = placed.rows[i];
-    auto row = layout_table_row(env, table.rows[i].second, cells, cursor.list_counters);
+    const TableRowLayout& row =
+        layout_or_keep_table_row(env, table.rows[i].second, cells, cursor.list_counters, kept, own);
     const float h = row_height(model, i, row.height);
     const RowPlacement at{model, placed, spans, i, i + 1 == table.rows.size(), table_para_no};
     // Only a row no empty page could hold is split; its content runs from
     // the top of each piece, so it is not aligned within the whole height.
     if (h > g.base_bottom - g.top) {
       place_split_row(cursor, at, row, h);
+    } else if (aligns_a_cell(model.rows[i], cells)) {
+      // A kept row stays as it was laid out: it is aligned in a copy.
+      aligned = row;
+      align_cells_vertically(aligned, model.rows[i], cells, h - row_border(model, i));
+      place_whole_row(cursor, at, aligned, h);
     } else {
-      align_cells_vertically(row, model.rows[i], cells, h - row_border(model, i));
       place_whole_row(cursor, at, row, h);
     }
   }

@@ -36,9 +36,12 @@ inline constexpr std::uint64_t kMaxNestedTableDepth = velm_wml::kMaxOpenTables;
 // They are borrowed where the document keeps them, so they hold only until
 // its next change, as the blocks laid out with them do: a table command
 // then points the map again instead of copying every cell of the table.
+// `stamp` changes whenever the paragraphs do (the slot's stamp), so a row
+// laid out from the same stamps and keys can be kept.
 struct CellParagraphReplacement {
   std::uint64_t first_key = 0;
   std::span<const velm_wml::WmlParagraph> paragraphs;
+  std::uint64_t stamp = 0;
 };
 
 using CellParagraphMap = std::unordered_map<velm_xmltree::NodeId, CellParagraphReplacement>;
@@ -73,6 +76,49 @@ struct TableRowLayout {
   float height = 0;                       // the tallest laid-out cell, at least 0
 };
 
+// What one row's layout was made from besides the context, the document's
+// tree and its placed cells' rules: each paragraph the map lent its cells
+// (by node, stamp, first key and count, in order, with where each cell's
+// end), each cell's box, and the list counters it started from. Only an
+// incremental relayout keeps rows (the context's other inputs, styles and
+// numbering, change only with a full layout, which drops them).
+struct KeptRowParagraph {
+  velm_xmltree::NodeId node;
+  std::uint64_t stamp = 0;
+  std::uint64_t first_key = 0;
+  std::size_t count = 0;
+  bool operator==(const KeptRowParagraph&) const = default;
+};
+
+struct KeptCellBox {
+  float content_x = 0, content_width = 0, margin_top = 0, margin_bottom = 0;
+  velm_layout::VMerge vmerge = velm_layout::VMerge::None;
+  std::size_t paragraphs_end = 0;
+  bool operator==(const KeptCellBox&) const = default;
+};
+
+struct KeptRow {
+  std::vector<KeptRowParagraph> paragraphs;
+  std::vector<KeptCellBox> cells;
+  velm_numbering::ListCounters counters_in;
+  velm_numbering::ListCounters counters_out;
+  TableRowLayout layout;    // before vertical alignment
+  std::uint64_t table = 0;  // the table flow that last used it
+};
+
+// A lent cell paragraph's widths as column measurement found them.
+struct KeptWidths {
+  std::uint64_t stamp = 0;
+  std::size_t count = 0;
+  velm_layout::ColumnContentWidths widths;
+};
+
+struct TableRowCache {
+  std::unordered_map<velm_xmltree::NodeId, KeptRow> rows;       // by the first paragraph of the row
+  std::unordered_map<velm_xmltree::NodeId, KeptWidths> widths;  // by the lent paragraph's node
+  std::uint64_t tables = 0;                                     // table flows so far
+};
+
 // What the flows of one table share.
 struct TableFlowEnv {
   LayoutContext& ctx;
@@ -96,6 +142,25 @@ float layout_nested_table(const TableFlowEnv& env, const velm_wml::WmlTable& tab
 TableRowLayout layout_table_row(const TableFlowEnv& env, const velm_wml::WmlRow& row,
                                 const std::vector<velm_layout::PlacedCell>& placed,
                                 velm_numbering::ListCounters& counters);
+
+// The same for a row of a body-level table: in an incremental relayout a
+// row laid out from the same inputs (`KeptRow`) is taken from the
+// context's kept rows, and the counters set to what laying it out left;
+// any other pass drops the kept rows. `table` numbers the table flow, so
+// rows no flow used lately can be dropped. The layout is the kept one (to
+// be read before the next row is asked for) or, for a row not kept, `own`.
+const TableRowLayout& layout_or_keep_table_row(const TableFlowEnv& env, const velm_wml::WmlRow& row,
+                                               const std::vector<velm_layout::PlacedCell>& placed,
+                                               velm_numbering::ListCounters& counters, std::uint64_t table,
+                                               TableRowLayout& own);
+
+// The context's kept rows when `env` flows a body-level table in an
+// incremental relayout; null otherwise.
+TableRowCache* kept_rows_for(const TableFlowEnv& env);
+
+// Starts the flow of a body-level table: the number `layout_or_keep_table_row`
+// takes.
+std::uint64_t start_kept_table(LayoutContext& ctx);
 
 // Moves the content of the row's centre- and bottom-aligned cells down
 // within `inner_height`, the row's height without its border line. Cells of

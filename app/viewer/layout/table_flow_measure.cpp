@@ -63,14 +63,39 @@ void measure_paragraph(const TableFlowEnv& env, const velm_wml::WmlParagraph& pa
   raise(column.max, line);
 }
 
+// The widths of a lent paragraph's stamp measured by an earlier pass are
+// raised into the column as measuring its paragraphs would raise them: the
+// larger of two widths is the same whichever order they are met in.
+void measure_kept(const TableFlowEnv& env, TableRowCache& kept, velm_xmltree::NodeId node,
+                  const CellParagraphReplacement& lent, velm_layout::ColumnContentWidths& column) {
+  constexpr std::size_t kMaxKeptWidths = 8192;
+  const auto found = kept.widths.find(node);
+  velm_layout::ColumnContentWidths widths;
+  if (found != kept.widths.end() && found->second.stamp == lent.stamp &&
+      found->second.count == lent.paragraphs.size()) {
+    widths = found->second.widths;
+  } else {
+    for (const auto& listed : lent.paragraphs) measure_paragraph(env, listed, widths);
+    if (kept.widths.size() >= kMaxKeptWidths) kept.widths.clear();
+    kept.widths.insert_or_assign(node, KeptWidths{lent.stamp, lent.paragraphs.size(), widths});
+  }
+  raise(column.min, widths.min);
+  raise(column.max, widths.max);
+}
+
 void measure_cell(const TableFlowEnv& env, const velm_wml::WmlCell& cell,
                   velm_layout::ColumnContentWidths& column) {
+  TableRowCache* kept = kept_rows_for(env);
   for (const auto& [position, block] : cell.blocks) {
     const auto* paragraph = std::get_if<velm_wml::WmlParagraph>(&block);
     if (!paragraph) continue;
     if (env.cell_map) {
       const auto replaced = env.cell_map->find(paragraph->node);
       if (replaced != env.cell_map->end()) {
+        if (kept != nullptr) {
+          measure_kept(env, *kept, paragraph->node, replaced->second, column);
+          continue;
+        }
         for (const auto& listed : replaced->second.paragraphs) measure_paragraph(env, listed, column);
         continue;
       }

@@ -2,6 +2,7 @@
 // height is known before it is placed on a page.
 
 #include <algorithm>
+#include <memory>
 #include <variant>
 
 #include <fmt/format.h>
@@ -143,6 +144,83 @@ TableRowLayout layout_table_row(const TableFlowEnv& env, const velm_wml::WmlRow&
     layout.height = std::max(layout.height, marks.height);
   }
   return layout;
+}
+
+namespace {
+
+// Rows kept beyond this many are dropped but for the current table's.
+constexpr std::size_t kMaxKeptRows = 2048;
+
+// The inputs of a row whose every cell holds only paragraphs the map lends;
+// false for any other row (a nested table, a paragraph of the file's).
+bool kept_row_inputs(const TableFlowEnv& env, const velm_wml::WmlRow& row,
+                     const std::vector<velm_layout::PlacedCell>& placed, KeptRow& out) {
+  const std::size_t cells = std::min(row.cells.size(), placed.size());
+  out.cells.reserve(cells);
+  for (std::size_t k = 0; k < cells; ++k) {
+    const velm_layout::PlacedCell& box = placed[k];
+    // A cell a vertical merge covers lays nothing out.
+    if (box.vmerge != velm_layout::VMerge::Continue) {
+      for (const auto& [position, block] : row.cells[k].second.blocks) {
+        const auto* paragraph = std::get_if<velm_wml::WmlParagraph>(&block);
+        if (paragraph == nullptr) return false;
+        const auto lent = env.cell_map->find(paragraph->node);
+        if (lent == env.cell_map->end()) return false;
+        out.paragraphs.push_back(KeptRowParagraph{paragraph->node, lent->second.stamp, lent->second.first_key,
+                                                  lent->second.paragraphs.size()});
+      }
+    }
+    out.cells.push_back(KeptCellBox{box.content_x, box.content_width, box.margin_top, box.margin_bottom,
+                                    box.vmerge, out.paragraphs.size()});
+  }
+  return !out.paragraphs.empty();
+}
+
+}  // namespace
+
+std::uint64_t start_kept_table(LayoutContext& ctx) {
+  if (!ctx.line_cache.reuse) {
+    ctx.table_rows.rows.reset();
+    return 0;
+  }
+  if (!ctx.table_rows.rows) ctx.table_rows.rows = std::make_shared<TableRowCache>();
+  return ++ctx.table_rows.rows->tables;
+}
+
+TableRowCache* kept_rows_for(const TableFlowEnv& env) {
+  if (!env.ctx.line_cache.reuse || env.cell_map == nullptr || env.depth != 0) return nullptr;
+  return env.ctx.table_rows.rows.get();
+}
+
+const TableRowLayout& layout_or_keep_table_row(const TableFlowEnv& env, const velm_wml::WmlRow& row,
+                                               const std::vector<velm_layout::PlacedCell>& placed,
+                                               velm_numbering::ListCounters& counters, std::uint64_t table,
+                                               TableRowLayout& own) {
+  TableRowCache* cache = kept_rows_for(env);
+  KeptRow inputs;
+  if (table == 0 || cache == nullptr || !kept_row_inputs(env, row, placed, inputs)) {
+    own = layout_table_row(env, row, placed, counters);
+    return own;
+  }
+  const velm_xmltree::NodeId key = inputs.paragraphs.front().node;
+  if (const auto kept = cache->rows.find(key); kept != cache->rows.end()) {
+    KeptRow& was = kept->second;
+    if (was.paragraphs == inputs.paragraphs && was.cells == inputs.cells && was.counters_in == counters) {
+      was.table = table;
+      counters = was.counters_out;
+      return was.layout;
+    }
+  }
+  inputs.counters_in = counters;
+  inputs.layout = layout_table_row(env, row, placed, counters);
+  inputs.counters_out = counters;
+  inputs.table = table;
+  if (cache->rows.size() >= kMaxKeptRows) {
+    std::erase_if(cache->rows, [table](const auto& entry) { return entry.second.table != table; });
+  }
+  // A map's entries stay where they are while others come and go: the
+  // reference holds until this entry itself is replaced.
+  return cache->rows.insert_or_assign(key, std::move(inputs)).first->second.layout;
 }
 
 void align_cells_vertically(TableRowLayout& row, const velm_layout::TableRowModel& model_row,

@@ -66,6 +66,7 @@ std::map<BlockKey, std::size_t> dirty_new(BlockKey key, std::size_t block_count)
 void note_para_edit(Doc& doc, std::size_t slot, std::size_t first, std::size_t old_count,
                     std::size_t new_count, std::size_t length_before) {
   if (slot >= doc.slots.size()) return;
+  doc.slots[slot].stamp = ++doc.slot_stamps;
   update_para_words(doc, slot, first, old_count, new_count);
   const Slot& edited = doc.slots[slot];
   const BlockKey key{edited.elem, edited.kind};

@@ -39,24 +39,26 @@ class KeptSlots {
     for (ParkedParas& entry : parked) parked_[entry.key] = std::move(entry.paras);
   }
 
+  enum class Taken { None, Parked, Kept };
+
   // Appends to `out` the old slot of `key` (or a fresh one holding the
-  // parked paragraphs); false when there is neither. Each is handed out once.
-  bool take(NodeRef key, std::vector<Slot>& out) {
+  // parked paragraphs); None when there is neither. Each is handed out once.
+  Taken take(NodeRef key, std::vector<Slot>& out) {
     if (!parked_.empty()) {
       if (auto found = parked_.find(key); found != parked_.end()) {
         out.emplace_back().paras = std::move(found->second);
         parked_.erase(found);
         // The parked paragraphs stand for the key's; its slot's are dropped.
         if (const auto at = index_of(key)) taken_[*at] = true;
-        return true;
+        return Taken::Parked;
       }
     }
     const auto at = index_of(key);
-    if (!at || taken_[*at]) return false;
+    if (!at || taken_[*at]) return Taken::None;
     taken_[*at] = true;
     next_ = *at + 1;
     out.push_back(std::move(old_[*at]));
-    return true;
+    return Taken::Kept;
   }
 
  private:
@@ -90,17 +92,19 @@ class KeptSlots {
 
 class SlotBuilder {
  public:
-  SlotBuilder(const Doc& doc, KeptSlots& kept, std::vector<Slot>& out) : doc_(doc), kept_(kept), out_(out) {}
+  SlotBuilder(Doc& doc, KeptSlots& kept, std::vector<Slot>& out) : doc_(doc), kept_(kept), out_(out) {}
 
   void paragraph(NodeRef key, const WmlParagraph* model, std::size_t elem, std::uint8_t kind,
                  std::size_t index_in_container) {
-    // A kept slot is moved whole so its lists keep their memory; every
-    // field but its paragraphs is set again.
-    if (!kept_.take(key, out_)) {
+    // A kept slot is moved whole so its lists keep their memory (and its
+    // paragraphs their stamp); every other field is set again.
+    const KeptSlots::Taken taken = kept_.take(key, out_);
+    if (taken == KeptSlots::Taken::None) {
       out_.emplace_back();
       if (model) out_.back().paras.push_back(*model);
     }
     Slot& slot = out_.back();
+    if (taken != KeptSlots::Taken::Kept) slot.stamp = ++doc_.slot_stamps;
     slot.id = key;
     slot.elem = elem;
     slot.kind = kind;
@@ -134,7 +138,7 @@ class SlotBuilder {
   }
 
  private:
-  const Doc& doc_;
+  Doc& doc_;
   KeptSlots& kept_;
   std::vector<Slot>& out_;
   std::vector<CellPos> cell_path_;

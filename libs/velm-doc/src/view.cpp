@@ -35,7 +35,7 @@ const Slot& next_visible_slot(const Doc& doc, ViewCursor& cursor) {
 // Takes the next slot for a cell paragraph and records its live paragraphs.
 void link_cell_para(const Doc& doc, NodeRef ref, bool record, ViewCursor& cursor, CellMap& cells) {
   const Slot& slot = next_visible_slot(doc, cursor);
-  if (record) cells[link_key(ref)] = CellParas{cursor.para, &slot.paras, slot.paras.size()};
+  if (record) cells[link_key(ref)] = CellParas{cursor.para, &slot.paras, slot.paras.size(), slot.stamp};
   cursor.para += slot.paras.size();
   ++cursor.slot;
 }
@@ -164,7 +164,7 @@ void number_pristine_table_paras(const Doc& doc, std::size_t elem, ViewCursor& c
         slot.cell_path.front().kind != kBodyElementKind) {
       break;
     }
-    cells[link_key(slot.id)] = CellParas{cursor.para, &slot.paras, slot.paras.size()};
+    cells[link_key(slot.id)] = CellParas{cursor.para, &slot.paras, slot.paras.size(), slot.stamp};
     cursor.para += slot.paras.size();
     ++cursor.slot;
   }
@@ -323,7 +323,7 @@ std::optional<std::pair<std::size_t, std::size_t>> rebuild_view_table(const Doc&
   for (const Slot& slot : doc.slots) {
     if (!slot_is_visible(doc, slot)) continue;
     if (!slot.cell_uids.empty())
-      view.cells[link_key(slot.id)] = CellParas{para, &slot.paras, slot.paras.size()};
+      view.cells[link_key(slot.id)] = CellParas{para, &slot.paras, slot.paras.size(), slot.stamp};
     para += slot.paras.size();
   }
   return std::pair{slot_of(first), slot_of(end)};

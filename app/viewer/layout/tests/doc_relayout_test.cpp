@@ -316,6 +316,88 @@ TEST(DocRelayout, KeptBlocksFollowEditsInAndAroundTables) {
   }
 }
 
+// A table without a grid: its columns take the widths of their content.
+std::string gridless_table() {
+  std::string xml = "<w:tbl>";
+  for (int r = 0; r < 2; ++r) {
+    xml += "<w:tr>";
+    for (int c = 0; c < 2; ++c) {
+      xml += "<w:tc>" + layout_test::paragraph("Cell " + std::to_string(r) + "." + std::to_string(c)) +
+             "</w:tc>";
+    }
+    xml += "</w:tr>";
+  }
+  return xml + "</w:tbl>";
+}
+
+TEST(DocRelayout, TableRowsKeptFromAnEarlierPassAreTheRowsAFullLayoutBuilds) {
+  // Body paragraphs 0-2, then the cells: row r, column c is paragraph 3 + 2r + c;
+  // two more body paragraphs and a table sized by its content from paragraph 13.
+  velm_doc::Doc doc = doc_of(long_body(3) + table_of_cells(0, 4, true) + long_body(2) + gridless_table());
+  LayoutContext ctx = layout_test::context();
+  LayoutContext whole = layout_test::context();
+  DocBlocks blocks = doc_blocks(doc);
+  DocLayout layout = layout_doc_blocks(ctx, doc, blocks, {}, std::nullopt);
+
+  struct Edit {
+    const char* name;
+    bool (*apply)(velm_doc::Doc&);
+  };
+  using velm_doc::insert_text;
+  const Edit edits[] = {
+      {"typing in a cell", [](velm_doc::Doc& d) { return insert_text(d, 3, 4, "abc "); }},
+      {"typing in a table sized by its content",
+       [](velm_doc::Doc& d) { return insert_text(d, 13, 0, "a "); }},
+      // Its columns' widths measured again, the other rows' paragraphs not.
+      {"a wide word widens its column",
+       [](velm_doc::Doc& d) { return insert_text(d, 13, 0, std::string(60, 'w') + " "); }},
+      // Same key and paragraph count as the row kept by the pass before.
+      {"typing in the same cell again", [](velm_doc::Doc& d) { return insert_text(d, 3, 4, "xyz "); }},
+      {"typing in another row", [](velm_doc::Doc& d) { return insert_text(d, 7, 0, "w "); }},
+      {"undo", [](velm_doc::Doc& d) { return velm_doc::doc_undo(d); }},
+      {"redo", [](velm_doc::Doc& d) { return velm_doc::doc_redo(d); }},
+      {"undo of two", [](velm_doc::Doc& d) { return velm_doc::doc_undo(d) && velm_doc::doc_undo(d); }},
+      {"a row inserted below the first",
+       [](velm_doc::Doc& d) {
+         return velm_doc::table_cmd(
+                    d, 3, velm_doc::TableCmd{velm_doc::table_cmds::InsertRow{velm_doc::RowSide::Below}})
+             .has_value();
+       }},
+      {"typing in the new row", [](velm_doc::Doc& d) { return insert_text(d, 5, 0, "neu "); }},
+      {"a long word in a cell",
+       [](velm_doc::Doc& d) { return insert_text(d, 9, 0, std::string(70, 'm') + " "); }},
+      // Every cell's box changes, none of its paragraphs.
+      {"a column made narrower",
+       [](velm_doc::Doc& d) {
+         return velm_doc::table_cmd(d, 3, velm_doc::TableCmd{velm_doc::table_cmds::SetColWidth{0, 2000}})
+             .has_value();
+       }},
+      {"a body paragraph split before the table",
+       [](velm_doc::Doc& d) { return velm_doc::split_para(d, 1, 5); }},
+      {"typing in a cell after the keys moved", [](velm_doc::Doc& d) { return insert_text(d, 12, 0, "q "); }},
+      {"a row deleted",
+       [](velm_doc::Doc& d) {
+         return velm_doc::table_cmd(d, 6, velm_doc::TableCmd{velm_doc::table_cmds::DeleteRow{}}).has_value();
+       }},
+  };
+  for (const Edit& edit : edits) {
+    ASSERT_TRUE(edit.apply(doc)) << edit.name;
+    DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, {}, std::nullopt);
+    EXPECT_FALSE(result.full) << edit.name;
+    // The pass kept the rows it laid out, for the next one to take.
+    ASSERT_TRUE(ctx.table_rows.rows) << edit.name;
+    EXPECT_FALSE(ctx.table_rows.rows->rows.empty()) << edit.name;
+    // Laid out whole in a context of its own, which keeps no rows.
+    const DocLayout full = layout_doc_blocks(whole, doc, doc_blocks(doc), {}, std::nullopt);
+    EXPECT_FALSE(whole.table_rows.rows) << edit.name;
+    EXPECT_EQ(first_difference(result.layout, full), "") << edit.name;
+    layout = std::move(result.layout);
+  }
+  // A full layout drops the kept rows: it neither reads nor keeps any.
+  layout = layout_doc_blocks(ctx, doc, blocks, {}, std::nullopt);
+  EXPECT_FALSE(ctx.table_rows.rows);
+}
+
 TEST(DocRelayout, AKeptViewPointsWhereAFreshViewWould) {
   // Paragraphs 0-11, the cells 12-15, paragraphs 16-27.
   velm_doc::Doc doc = doc_of(long_body(12) + table_of_cells(0, 2) + long_body(12));

@@ -69,6 +69,11 @@ struct Slot {
   // The element written back through `replacements`; none for a paragraph
   // an edit made.
   NodeId src_node = velm_wml::kNoNode;
+  // A number no earlier state of any slot of the document had, taken again
+  // whenever the slot's paragraphs change (an edit, its undo or redo, a
+  // slot built anew): the same stamp means the same paragraphs, so what
+  // was laid out from them can be kept.
+  std::uint64_t stamp = 0;
 };
 
 // Paragraphs start .. start + old_count - 1 of one block were replaced by
@@ -173,6 +178,7 @@ struct Doc {
   // slots edited since the last slot rebuild.
   velm_xmltree::NodeOverrides replacements;
   std::set<std::size_t> dirty_slots;
+  std::uint64_t slot_stamps = 0;  // the last stamp given to a slot
 
   // History and change tracking.
   std::deque<Step> undo;

@@ -37,6 +37,7 @@ struct CellParas {
   std::size_t first = 0;
   const std::vector<velm_wml::WmlParagraph>* paras = nullptr;
   std::size_t count = 0;
+  std::uint64_t stamp = 0;  // the slot's
 };
 
 // The key under which a cell paragraph's live paragraphs are found: the
