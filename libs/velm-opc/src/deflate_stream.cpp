@@ -9,17 +9,20 @@
 namespace velm_opc {
 namespace {
 
-// Gathered text is compressed once it passes this size.
-constexpr std::size_t kPending = std::size_t{256} << 10;
+// Gathered text is compressed once it passes this size: enough to make
+// zlib's per-call cost vanish for writers that give small pieces, small
+// enough to come from memory the heap already holds rather than fresh pages.
+constexpr std::size_t kPending = std::size_t{32} << 10;
 // Compressed output leaves zlib through a buffer of this size.
-constexpr std::size_t kChunk = std::size_t{64} << 10;
+constexpr std::size_t kChunk = std::size_t{16} << 10;
 
 }  // namespace
 
 struct DeflateStream::State {
   z_stream stream{};
   std::string pending;
-  std::unique_ptr<Bytef[]> chunk = std::make_unique<Bytef[]>(kChunk);
+  // Only what zlib wrote is read back, so the buffer is left unfilled.
+  std::unique_ptr<Bytef[]> chunk = std::make_unique_for_overwrite<Bytef[]>(kChunk);
   DeflatedPart part;
   bool finished = false;
 
