@@ -1,5 +1,6 @@
 #include "velm_opc/deflate_stream.hpp"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -28,8 +29,8 @@ struct DeflateStream::State {
 
   // Compresses `text` (all of it, or up to the stream's end with `last`).
   void feed(std::string_view text, bool last) {
-    part.crc = static_cast<std::uint32_t>(
-        crc32_z(part.crc, reinterpret_cast<const Bytef*>(text.data()), text.size()));
+    // libdeflate's CRC-32, the one `zip_crc32` uses: about ten times zlib's speed.
+    part.crc = libdeflate_crc32(part.crc, text.data(), text.size());
     part.uncompressed_size += text.size();
     do {
       const std::size_t slice = std::min<std::size_t>(text.size(), std::size_t{1} << 30);
