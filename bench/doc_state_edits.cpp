@@ -27,16 +27,15 @@
 #include <vector>
 
 #include <velm_doc/doc.hpp>
-#include <velm_doc/serialize.hpp>
 #include <velm_doc/slots.hpp>
 #include <velm_doc/table_cmd.hpp>
-#include <velm_opc/save.hpp>
 
 #include "viewer/doc_state/doc_state.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/key_commands.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/doc_state/open_built.hpp"
+#include "viewer/doc_state/save.hpp"
 #include "viewer/keys/command.hpp"
 
 namespace {
@@ -99,6 +98,7 @@ std::vector<std::size_t> body_paras(const velm_doc::Doc& doc) {
 
 struct Phases {
   double typing = 0, marks = 0, tables = 0, save = 0;
+  double save_layout = 0;          // of the save: laying out what the on-screen relayouts left
   double slowest_relayout_ms = 0;  // what one keystroke or command waits for at most
 };
 
@@ -171,9 +171,8 @@ bool edit_and_save(ds::DocState& state, Phases& phases, bool on_screen,
   phases.tables = seconds_since(start);
   start = std::chrono::steady_clock::now();
   ds::complete_layout(state);
-  const std::string document = velm_doc::doc_to_xml(*state.doc);
-  const velm_opc::PartEdit edits[] = {{"word/document.xml", velm_opc::as_bytes(document)}};
-  auto saved = velm_opc::save_package(state.source->package, edits, {});
+  phases.save_layout = seconds_since(start);
+  auto saved = ds::build_docx_package(*state.doc, state.source->package, state.source->main_part);
   if (!saved) return false;
   benchmark::DoNotOptimize(saved->data());
   phases.save = seconds_since(start);
@@ -209,6 +208,7 @@ void BM_EditsVsPythonDocx(benchmark::State& state) {
     state.counters["marks_s"] = phases.marks;
     state.counters["tables_s"] = phases.tables;
     state.counters["save_s"] = phases.save;
+    state.counters["save_package_s"] = phases.save - phases.save_layout;
     state.counters["slowest_relayout_ms"] = phases.slowest_relayout_ms;
   }
 }

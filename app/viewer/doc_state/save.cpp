@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include <velm_doc/hf_parts.hpp>
 #include <velm_doc/numbering_part.hpp>
 #include <velm_doc/serialize.hpp>
+#include <velm_opc/deflate_stream.hpp>
 #include <velm_opc/error.hpp>
 #include <velm_opc/package.hpp>
 #include <velm_xmltree/check.hpp>
@@ -62,21 +64,134 @@ std::string numbering_target_from(std::string_view main_part) {
   return fmt::format("/{}", velm_doc::kNumberingPartName);
 }
 
+// A part the save deflated while writing it: only its size and CRC-32 are
+// kept to compare the read-back text with.
+struct StreamedPart {
+  std::string name;
+  velm_opc::DeflatedPart content;
+};
+
+// What a save built: the package bytes and what the read-back check needs.
+struct BuiltDocx {
+  velm_opc::Bytes bytes;
+  std::optional<StreamedPart> main;
+  std::vector<OwnedPart> replaced;
+  std::vector<OwnedPart> added;
+};
+
+std::expected<void, SaveError> verify_xml_text(std::string_view part_name, std::string text) {
+  auto tree = velm_xmltree::parse_xml(std::move(text));
+  if (!tree) {
+    return std::unexpected(
+        SaveError{.kind = SaveError::Kind::VerifyNamespace,
+                  .part = std::string(part_name),
+                  .reason = fmt::format("cannot parse: {}", velm_xmltree::display(tree.error()))});
+  }
+  if (auto complaint = velm_xmltree::check_ns_wellformed(tree->source)) {
+    return std::unexpected(SaveError{
+        .kind = SaveError::Kind::VerifyNamespace, .part = std::string(part_name), .reason = *complaint});
+  }
+  return {};
+}
+
+// The part read back once; its text is then compared and, for XML, parsed.
+std::expected<std::string, SaveFailure> read_back(const velm_opc::ZipArchive& saved,
+                                                  const std::string& name) {
+  auto read = velm_opc::read_part_text(saved, name);
+  if (!read) return std::unexpected(package_failure(SaveError::Kind::VerifyPartMissing, read.error(), name));
+  return std::move(*read);
+}
+
 std::expected<void, SaveFailure> verify_written(const velm_opc::ZipArchive& saved, const OwnedPart& part) {
-  auto read = velm_opc::read_part(saved, part.name);
-  if (!read)
-    return std::unexpected(package_failure(SaveError::Kind::VerifyPartMissing, read.error(), part.name));
-  const std::string_view text = velm_opc::as_text(*read);
-  if (text != part.text) {
+  auto text = read_back(saved, part.name);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (*text != part.text) {
     return std::unexpected(failure_of(SaveError{.kind = SaveError::Kind::VerifyMismatch,
                                                 .part = part.name,
                                                 .written_len = part.text.size(),
-                                                .read_len = text.size()}));
+                                                .read_len = text->size()}));
   }
   if (!is_xml_name(part.name) && part.content_type.find("xml") == std::string::npos) return {};
-  if (auto checked = verify_xml_part(saved, part.name); !checked)
+  if (auto checked = verify_xml_text(part.name, std::move(*text)); !checked)
     return std::unexpected(failure_of(checked.error()));
   return {};
+}
+
+std::expected<void, SaveFailure> verify_streamed(const velm_opc::ZipArchive& saved,
+                                                 const StreamedPart& part) {
+  auto text = read_back(saved, part.name);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (text->size() != part.content.uncompressed_size ||
+      velm_opc::zip_crc32(velm_opc::as_bytes(*text)) != part.content.crc) {
+    return std::unexpected(failure_of(SaveError{.kind = SaveError::Kind::VerifyMismatch,
+                                                .part = part.name,
+                                                .written_len = part.content.uncompressed_size,
+                                                .read_len = text->size()}));
+  }
+  if (auto checked = verify_xml_text(part.name, std::move(*text)); !checked)
+    return std::unexpected(failure_of(checked.error()));
+  return {};
+}
+
+bool stored_deflated(const velm_opc::ZipArchive& package, std::string_view part_name) {
+  const auto index = velm_opc::find_entry(package, part_name);
+  return index && package.entries[*index].method == 8;
+}
+
+std::expected<BuiltDocx, SaveFailure> build_docx(const velm_doc::Doc& doc,
+                                                 const velm_opc::ZipArchive& package,
+                                                 std::string_view main_part) {
+  BuiltDocx built;
+  std::vector<OwnedPart>& replaced = built.replaced;
+  std::vector<OwnedPart>& added = built.added;
+  const std::string main_rels = relationships_part_of(main_part);
+  // The main part, the largest by far, is deflated as it is written, the
+  // same bytes as deflating its whole text, never held whole.
+  if (stored_deflated(package, main_part)) {
+    velm_opc::DeflateStream stream(velm_opc::kDefaultLevel);
+    velm_doc::doc_to_xml(doc, [&stream](std::string_view piece) { stream.append(piece); });
+    built.main = StreamedPart{std::string(main_part), stream.finish()};
+  } else {
+    replaced.push_back({std::string(main_part), velm_doc::doc_to_xml(doc), {}});
+  }
+  // Style edits (document defaults, heading styles) live in the styles part.
+  if (auto styles = velm_doc::styles_part_xml(doc)) {
+    if (velm_opc::has_part(package, kStylesPartName)) {
+      replaced.push_back({std::string(kStylesPartName), std::move(*styles), {}});
+    }
+  }
+  if (doc.numbering) {
+    std::string numbering = doc.numbering->serialize();
+    if (velm_opc::has_part(package, velm_doc::kNumberingPartName)) {
+      replaced.push_back({std::string(velm_doc::kNumberingPartName), std::move(numbering), {}});
+    } else {
+      added.push_back({std::string(velm_doc::kNumberingPartName), std::move(numbering),
+                       std::string(velm_doc::kNumberingContentType)});
+      const auto existing = velm_opc::read_relationships(package, main_rels);
+      if (!existing) return std::unexpected(package_failure(SaveError::Kind::Build, existing.error()));
+      const std::string id = velm_opc::next_relationship_id(*existing, {});
+      std::string rels_text;
+      if (auto bytes = velm_opc::read_part(package, main_rels)) rels_text = velm_opc::as_text(*bytes);
+      OwnedPart rels{main_rels,
+                     velm_opc::write_relationships(rels_text, id, velm_doc::kNumberingRelationshipType,
+                                                   numbering_target_from(main_part)),
+                     std::string(kRelationshipsContentType)};
+      (velm_opc::has_part(package, main_rels) ? replaced : added).push_back(std::move(rels));
+    }
+  }
+  for (auto& [name, text] : velm_doc::hf_parts_changed(doc)) replaced.push_back({name, std::move(text), {}});
+
+  std::vector<velm_opc::PartEdit> edits;
+  for (const OwnedPart& part : replaced) edits.push_back({part.name, velm_opc::as_bytes(part.text)});
+  std::vector<velm_opc::NewPart> news;
+  for (const OwnedPart& part : added)
+    news.push_back({part.name, velm_opc::as_bytes(part.text), part.content_type});
+  std::vector<velm_opc::DeflatedEdit> deflated;
+  if (built.main) deflated.push_back({built.main->name, &built.main->content});
+  auto bytes = velm_opc::save_with_content_types(package, edits, deflated, news);
+  if (!bytes) return std::unexpected(package_failure(SaveError::Kind::Build, bytes.error()));
+  built.bytes = std::move(*bytes);
+  return built;
 }
 
 std::expected<void, SaveFailure> create_new_target(const fs::path& target) {
@@ -149,70 +264,35 @@ std::string save_error_text(const SaveError& error) {
 
 std::expected<void, SaveError> verify_xml_part(const velm_opc::ZipArchive& package,
                                                std::string_view part_name) {
-  auto read = velm_opc::read_part(package, part_name);
+  auto read = velm_opc::read_part_text(package, part_name);
   if (!read) {
     return std::unexpected(SaveError{.kind = SaveError::Kind::VerifyPartMissing,
                                      .part = std::string(part_name),
                                      .reason = velm_opc::display(read.error())});
   }
-  const std::string_view text = velm_opc::as_text(*read);
-  auto tree = velm_xmltree::parse_xml(std::string(text));
-  if (!tree) {
-    return std::unexpected(
-        SaveError{.kind = SaveError::Kind::VerifyNamespace,
-                  .part = std::string(part_name),
-                  .reason = fmt::format("cannot parse: {}", velm_xmltree::display(tree.error()))});
-  }
-  if (auto complaint = velm_xmltree::check_ns_wellformed(text)) {
-    return std::unexpected(SaveError{
-        .kind = SaveError::Kind::VerifyNamespace, .part = std::string(part_name), .reason = *complaint});
-  }
-  return {};
+  return verify_xml_text(part_name, std::move(*read));
+}
+
+std::expected<velm_opc::Bytes, SaveFailure> build_docx_package(const velm_doc::Doc& doc,
+                                                               const velm_opc::ZipArchive& package,
+                                                               std::string_view main_part) {
+  auto built = build_docx(doc, package, main_part);
+  if (!built) return std::unexpected(std::move(built.error()));
+  return std::move(built->bytes);
 }
 
 std::expected<velm_opc::ZipArchive, SaveFailure> write_docx_package(const velm_doc::Doc& doc,
                                                                     const velm_opc::ZipArchive& package,
                                                                     std::string_view main_part) {
-  const std::string main_rels = relationships_part_of(main_part);
-  std::vector<OwnedPart> replaced{{std::string(main_part), velm_doc::doc_to_xml(doc), {}}};
-  std::vector<OwnedPart> added;
-  // Style edits (document defaults, heading styles) live in the styles part.
-  if (auto styles = velm_doc::styles_part_xml(doc)) {
-    if (velm_opc::has_part(package, kStylesPartName)) {
-      replaced.push_back({std::string(kStylesPartName), std::move(*styles), {}});
-    }
-  }
-  if (doc.numbering) {
-    std::string numbering = doc.numbering->serialize();
-    if (velm_opc::has_part(package, velm_doc::kNumberingPartName)) {
-      replaced.push_back({std::string(velm_doc::kNumberingPartName), std::move(numbering), {}});
-    } else {
-      added.push_back({std::string(velm_doc::kNumberingPartName), std::move(numbering),
-                       std::string(velm_doc::kNumberingContentType)});
-      const auto existing = velm_opc::read_relationships(package, main_rels);
-      if (!existing) return std::unexpected(package_failure(SaveError::Kind::Build, existing.error()));
-      const std::string id = velm_opc::next_relationship_id(*existing, {});
-      std::string rels_text;
-      if (auto bytes = velm_opc::read_part(package, main_rels)) rels_text = velm_opc::as_text(*bytes);
-      OwnedPart rels{main_rels,
-                     velm_opc::write_relationships(rels_text, id, velm_doc::kNumberingRelationshipType,
-                                                   numbering_target_from(main_part)),
-                     std::string(kRelationshipsContentType)};
-      (velm_opc::has_part(package, main_rels) ? replaced : added).push_back(std::move(rels));
-    }
-  }
-  for (auto& [name, text] : velm_doc::hf_parts_changed(doc)) replaced.push_back({name, std::move(text), {}});
-
-  std::vector<velm_opc::PartEdit> edits;
-  for (const OwnedPart& part : replaced) edits.push_back({part.name, velm_opc::as_bytes(part.text)});
-  std::vector<velm_opc::NewPart> news;
-  for (const OwnedPart& part : added)
-    news.push_back({part.name, velm_opc::as_bytes(part.text), part.content_type});
-  auto bytes = velm_opc::save_with_content_types(package, edits, news);
-  if (!bytes) return std::unexpected(package_failure(SaveError::Kind::Build, bytes.error()));
-  auto saved = velm_opc::open_zip(std::move(*bytes));
+  auto built = build_docx(doc, package, main_part);
+  if (!built) return std::unexpected(std::move(built.error()));
+  auto saved = velm_opc::open_zip(std::move(built->bytes));
   if (!saved) return std::unexpected(package_failure(SaveError::Kind::ReadBack, saved.error()));
-  for (const auto* list : {&replaced, &added}) {
+  if (built->main) {
+    if (auto checked = verify_streamed(*saved, *built->main); !checked)
+      return std::unexpected(std::move(checked.error()));
+  }
+  for (const auto* list : {&built->replaced, &built->added}) {
     for (const OwnedPart& part : *list) {
       if (auto checked = verify_written(*saved, part); !checked)
         return std::unexpected(std::move(checked.error()));

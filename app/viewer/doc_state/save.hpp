@@ -33,8 +33,15 @@ SaveOutcome save_docx(DocState& state);
 // takes the new package, the path and its file name.
 SaveOutcome save_docx_to(DocState& state, const std::filesystem::path& chosen);
 
-// The new package of the edited document over the one it was opened from
-// (whose main part is `main_part`), read back and checked part by part.
+// The new package bytes of the edited document over the one it was opened
+// from (whose main part is `main_part`), not yet read back: the main part is
+// deflated while it is written, to the bytes its whole text would give.
+std::expected<velm_opc::Bytes, SaveFailure> build_docx_package(const velm_doc::Doc& doc,
+                                                               const velm_opc::ZipArchive& package,
+                                                               std::string_view main_part);
+
+// The same package read back and checked part by part: every part's text as
+// written (the main part by its size and CRC-32), every XML part parsed.
 std::expected<velm_opc::ZipArchive, SaveFailure> write_docx_package(const velm_doc::Doc& doc,
                                                                     const velm_opc::ZipArchive& package,
                                                                     std::string_view main_part);

@@ -212,26 +212,41 @@ std::vector<ContainerInsert> container_inserts(const Doc& doc, Uid container) {
   return out;
 }
 
+void write_doc_xml(const Doc& doc, const velm_xmltree::NodeOverrides& replacements,
+                   const velm_base::TextSink& sink) {
+  const std::optional<std::string> root_tag = root_start_tag(doc, replacements);
+  if (!root_tag) {
+    velm_xmltree::write_tree(doc.xml, replacements, sink);
+    return;
+  }
+  for (const velm_xmltree::XmlChild& child : doc.xml.children) {
+    if (!child.is_element() || child.node != doc.root_node) {
+      velm_xmltree::write_node(doc.xml, child, replacements, sink);
+      continue;
+    }
+    sink(*root_tag);
+    velm_xmltree::write_children_with_inserts(doc.xml, doc.root_node, replacements, {}, sink);
+    const std::string end = velm_xmltree::tag_texts(doc.xml, doc.root_node).end;
+    if (!end.empty()) sink(end);
+  }
+}
+
 std::string write_doc_xml(const Doc& doc, const velm_xmltree::NodeOverrides& replacements) {
   std::string out;
-  out.reserve(doc.xml.source.size());
-  if (auto root_tag = root_start_tag(doc, replacements)) {
-    velm_xmltree::NodeOverrides map = replacements;
-    std::string root = *root_tag;
-    velm_xmltree::write_children_with_inserts(doc.xml, doc.root_node, root, map, {});
-    root += velm_xmltree::tag_texts(doc.xml, doc.root_node).end;
-    map[doc.root_node] = std::move(root);
-    velm_xmltree::write_tree(doc.xml, out, map);
-    return out;
-  }
-  velm_xmltree::write_tree(doc.xml, out, replacements);
+  // The written text is at most the source with every replacement added
+  // whole: one allocation, never a copy of a half-written part.
+  std::size_t bound = doc.xml.source.size();
+  for (const auto& entry : replacements) bound += entry.second.size();
+  out.reserve(bound);
+  write_doc_xml(doc, replacements, [&out](std::string_view piece) { out += piece; });
   return out;
 }
 
-std::string doc_to_xml(const Doc& doc) {
-  if (doc.dirty_slots.empty() && doc.new_nodes.empty() && doc.patched_rows.empty()) {
-    return write_doc_xml(doc, doc.replacements);
-  }
+namespace {
+
+// The replacements the main part is written with: the document's own plus
+// the dirty slots' paragraphs and the containers that gained children.
+velm_xmltree::NodeOverrides edited_overrides(const Doc& doc) {
   velm_xmltree::NodeOverrides map = doc.replacements;
   for (const std::size_t index : doc.dirty_slots) {
     if (index >= doc.slots.size())
@@ -266,7 +281,26 @@ std::string doc_to_xml(const Doc& doc) {
     }
     map[NodeId{container}] = container_text(doc, NodeId{container}, map, props);
   }
-  return write_doc_xml(doc, map);
+  return map;
+}
+
+bool has_structural_edits(const Doc& doc) {
+  return !doc.dirty_slots.empty() || !doc.new_nodes.empty() || !doc.patched_rows.empty();
+}
+
+}  // namespace
+
+std::string doc_to_xml(const Doc& doc) {
+  if (!has_structural_edits(doc)) return write_doc_xml(doc, doc.replacements);
+  return write_doc_xml(doc, edited_overrides(doc));
+}
+
+void doc_to_xml(const Doc& doc, const velm_base::TextSink& sink) {
+  if (!has_structural_edits(doc)) {
+    write_doc_xml(doc, doc.replacements, sink);
+    return;
+  }
+  write_doc_xml(doc, edited_overrides(doc), sink);
 }
 
 }  // namespace velm_doc

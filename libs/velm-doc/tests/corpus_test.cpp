@@ -10,6 +10,7 @@
 
 #include "edit_script.hpp"
 #include "support.hpp"
+#include "table_support.hpp"
 
 namespace {
 
@@ -50,6 +51,7 @@ TEST(Corpus, UneditedSaveIsByteIdentical) {
     if (!doc) continue;
     ++loaded;
     EXPECT_EQ(doc_to_xml(*doc), entry.text) << entry.name;
+    EXPECT_EQ(doc_test::saved_in_pieces(*doc), entry.text) << entry.name;
     EXPECT_FALSE(take_dirty(*doc)) << entry.name;
     EXPECT_FALSE(doc->needs_full_relayout) << entry.name;
   }
@@ -67,6 +69,7 @@ TEST(Corpus, RandomEditsThenUndoAllGiveTheLoadedBytes) {
     doc_test::SplitMix source(d * 7919 + 1);
     for (int i = 0; i < 40; ++i) doc_test::random_edit(doc, source, false);
     const std::string saved = doc_to_xml(doc);
+    EXPECT_EQ(doc_test::saved_in_pieces(doc), saved) << entry.name;
     EXPECT_EQ(velm_xmltree::check_ns_wellformed(saved), std::nullopt) << entry.name;
     auto again = doc_from_xml(saved);
     ASSERT_TRUE(again) << entry.name;

@@ -3,6 +3,7 @@
 // grid check of a saved part.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -79,10 +80,19 @@ inline std::size_t ragged_tables(const velm_doc::Doc& doc) {
   return doc.wml.body ? ragged_tables(doc.wml.body->blocks) : 0;
 }
 
+// The saved text as a save that deflates while it writes receives it.
+inline std::string saved_in_pieces(const velm_doc::Doc& doc) {
+  std::string joined;
+  velm_doc::doc_to_xml(doc, [&joined](std::string_view piece) { joined += piece; });
+  return joined;
+}
+
 // Saves, checks the part is namespace well-formed and re-parses to the same
-// paragraph texts; returns the saved text.
+// paragraph texts, and that the text given in pieces is the same; returns
+// the saved text.
 inline std::string saved_and_checked(const velm_doc::Doc& doc) {
   const std::string saved = velm_doc::doc_to_xml(doc);
+  EXPECT_EQ(saved_in_pieces(doc), saved);
   EXPECT_EQ(velm_xmltree::check_ns_wellformed(saved), std::nullopt) << saved;
   auto again = velm_doc::doc_from_xml(saved);
   EXPECT_TRUE(again) << saved;

@@ -12,6 +12,7 @@
 #include "velm_base/fatal.hpp"
 #include "velm_base/huge_pages.hpp"
 #include "velm_base/prefault.hpp"
+#include "velm_opc/deflate_stream.hpp"
 
 namespace velm_opc::detail {
 namespace {
@@ -127,7 +128,7 @@ std::optional<std::string> inflate_raw_text(std::span<const std::uint8_t> input,
 
 Bytes deflate_raw(std::span<const std::uint8_t> input) {
   z_stream stream{};
-  if (deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+  if (deflateInit2(&stream, kDefaultLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     velm_base::fatal("deflateInit2 failed: zlib cannot start a level-6 raw stream");
   }
   struct Guard {

@@ -27,7 +27,7 @@ std::optional<Bytes> inflate_raw(std::span<const std::uint8_t> input, std::uint6
 std::optional<std::string> inflate_raw_text(std::span<const std::uint8_t> input, std::uint64_t expected_size,
                                             std::uint64_t cap);
 
-// Deflates at level 6 into a raw deflate stream.
+// Deflates at `kDefaultLevel` into a raw deflate stream.
 Bytes deflate_raw(std::span<const std::uint8_t> input);
 
 }  // namespace velm_opc::detail

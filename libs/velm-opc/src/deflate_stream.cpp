@@ -1,5 +1,6 @@
 #include "velm_opc/deflate_stream.hpp"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -9,24 +10,27 @@
 namespace velm_opc {
 namespace {
 
-// Gathered text is compressed once it passes this size.
-constexpr std::size_t kPending = std::size_t{256} << 10;
+// Gathered text is compressed once it passes this size: enough to make
+// zlib's per-call cost vanish for writers that give small pieces, small
+// enough to come from memory the heap already holds rather than fresh pages.
+constexpr std::size_t kPending = std::size_t{32} << 10;
 // Compressed output leaves zlib through a buffer of this size.
-constexpr std::size_t kChunk = std::size_t{64} << 10;
+constexpr std::size_t kChunk = std::size_t{16} << 10;
 
 }  // namespace
 
 struct DeflateStream::State {
   z_stream stream{};
   std::string pending;
-  std::unique_ptr<Bytef[]> chunk = std::make_unique<Bytef[]>(kChunk);
+  // Only what zlib wrote is read back, so the buffer is left unfilled.
+  std::unique_ptr<Bytef[]> chunk = std::make_unique_for_overwrite<Bytef[]>(kChunk);
   DeflatedPart part;
   bool finished = false;
 
   // Compresses `text` (all of it, or up to the stream's end with `last`).
   void feed(std::string_view text, bool last) {
-    part.crc = static_cast<std::uint32_t>(
-        crc32_z(part.crc, reinterpret_cast<const Bytef*>(text.data()), text.size()));
+    // libdeflate's CRC-32, the one `zip_crc32` uses: about ten times zlib's speed.
+    part.crc = libdeflate_crc32(part.crc, text.data(), text.size());
     part.uncompressed_size += text.size();
     do {
       const std::size_t slice = std::min<std::size_t>(text.size(), std::size_t{1} << 30);

@@ -210,7 +210,13 @@ std::string next_relationship_id(std::span<const Relationship> existing, std::sp
 std::expected<Bytes, PackageError> save_with_content_types(const ZipArchive& archive,
                                                            std::span<const PartEdit> replacements,
                                                            std::span<const NewPart> new_parts) {
-  if (new_parts.empty()) return save_package(archive, replacements, {});
+  return save_with_content_types(archive, replacements, {}, new_parts);
+}
+
+std::expected<Bytes, PackageError> save_with_content_types(
+    const ZipArchive& archive, std::span<const PartEdit> replacements,
+    std::span<const DeflatedEdit> deflated_replacements, std::span<const NewPart> new_parts) {
+  if (new_parts.empty()) return save_package(archive, replacements, deflated_replacements, {});
   const auto types_index =
       std::find_if(archive.entries.begin(), archive.entries.end(),
                    [](const ZipEntry& entry) { return entry.name == kContentTypesPart; });
@@ -228,7 +234,7 @@ std::expected<Bytes, PackageError> save_with_content_types(const ZipArchive& arc
   std::vector<PartEdit> additions;
   additions.reserve(new_parts.size());
   for (const NewPart& part : new_parts) additions.push_back({part.name, part.data});
-  return save_package(archive, all_replacements, additions);
+  return save_package(archive, all_replacements, deflated_replacements, additions);
 }
 
 std::string join_part_name(std::string_view source_folder, std::string_view target) {

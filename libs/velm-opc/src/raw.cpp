@@ -373,6 +373,12 @@ std::expected<Bytes, PackageError> read_part(const ZipArchive& archive, std::str
   return read_entry(archive, *index);
 }
 
+std::expected<std::string, PackageError> read_part_text(const ZipArchive& archive, std::string_view name) {
+  const auto index = find_entry(archive, name);
+  if (!index) return fail(PackageError::PartNotFound{std::string(name)});
+  return read_entry_text(archive, *index);
+}
+
 bool has_part(const ZipArchive& archive, std::string_view name) noexcept {
   return find_entry(archive, name).has_value();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,8 @@ TEST(DeflateStream, PiecesOfAnySizeMakeTheirConcatenation) {
       {"small pieces past the gathering size", std::vector<std::size_t>(3000, 200)},
       {"one piece longer than the gathering size", {700000}},
       {"small, long, small", {10, 600000, 10, 300000, 5}},
-      {"ending exactly at the gathering size", {262143, 1}},
+      {"ending exactly at the gathering size", {32767, 1}},
+      {"ending at eight times the gathering size", {262143, 1}},
   };
   unsigned seed = 1;
   for (const Case& c : cases) {
@@ -65,6 +67,59 @@ TEST(DeflateStream, PiecesOfAnySizeMakeTheirConcatenation) {
     EXPECT_EQ(part.uncompressed_size, whole.size());
     EXPECT_EQ(part.crc, zip_crc32(as_bytes(whole)));
     EXPECT_EQ(inflate_all(part.data, whole.size()), whole);
+  }
+}
+
+// Text that compresses well, with matches that reach back across pieces.
+std::string markup(std::size_t paragraphs) {
+  std::string text = "<w:body>";
+  for (std::size_t p = 0; p < paragraphs; ++p) {
+    text += "<w:p><w:r><w:t>The quick brown fox number " + std::to_string(p * 7919 % 1000) +
+            " jumps over the lazy dog.</w:t></w:r></w:p>";
+  }
+  return text + "</w:body>";
+}
+
+// A save that deflates a part while it is written must give the very bytes
+// the save of the whole text gives: however the text was cut, the stream at
+// the default level is the one `save_package` writes.
+TEST(DeflateStream, PiecesAtTheDefaultLevelSaveAsTheWholeText) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::size_t> cuts;  // piece sizes, repeated until the text is used up
+  };
+  const Case cases[] = {
+      {"markup in one piece", markup(4000), {1u << 30}},
+      {"markup in tag-sized pieces", markup(4000), {1, 7, 64, 3, 250}},
+      {"markup in pieces around the gathering size", markup(6000), {32767, 1, 40000, 20}},
+      {"markup past zlib's window in long pieces", markup(9000), {70000, 300000}},
+      {"noise in small pieces", noise(200000, 7), {1000, 13}},
+      {"nothing", "", {1}},
+  };
+  const Bytes package = testing::to_bytes(testing::build_zip(
+      {{.name = "word/document.xml", .content = "<old/>"}, {.name = "kept.xml", .content = "k"}}));
+  const auto archive = open_zip(package);
+  ASSERT_TRUE(archive.has_value());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PartEdit whole{"word/document.xml", as_bytes(c.text)};
+    const auto expected = save_package(*archive, std::span(&whole, 1), {});
+    ASSERT_TRUE(expected.has_value());
+
+    DeflateStream stream(kDefaultLevel);
+    std::string_view rest = c.text;
+    for (std::size_t k = 0; !rest.empty(); ++k) {
+      const std::size_t size = std::min(rest.size(), c.cuts[k % c.cuts.size()]);
+      stream.append(rest.substr(0, size));
+      rest.remove_prefix(size);
+    }
+    const DeflatedPart part = stream.finish();
+    const DeflatedEdit edit{"word/document.xml", &part};
+    const auto streamed = save_package(*archive, {}, std::span(&edit, 1), {});
+    ASSERT_TRUE(streamed.has_value());
+    EXPECT_TRUE(*streamed == *expected)
+        << "streamed " << streamed->size() << " bytes, whole " << expected->size();
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "node_internal.hpp"
 #include "velm_base/fatal.hpp"
+#include "velm_base/text_sink.hpp"
 #include "velm_base/utf8.hpp"
 #include "velm_xmltree/format.hpp"
 #include "velm_xmltree/node.hpp"
@@ -22,10 +23,29 @@ const NodeOverrides& no_overrides() {
   return empty;
 }
 
+// Where the writer's text goes: appended to a string, or given to a sink.
+class Output {
+ public:
+  explicit Output(std::string& text) : text_(&text) {}
+  explicit Output(const velm_base::TextSink& sink) : sink_(&sink) {}
+
+  void append(std::string_view text) {
+    if (text_ != nullptr) {
+      text_->append(text);
+    } else if (!text.empty()) {
+      (*sink_)(text);
+    }
+  }
+
+ private:
+  std::string* text_ = nullptr;
+  const velm_base::TextSink* sink_ = nullptr;
+};
+
 // Appends source ranges lazily so that touching ranges become one append.
 class SpanWriter {
  public:
-  SpanWriter(const XmlTree& tree, std::string& out, const NodeOverrides& overrides)
+  SpanWriter(const XmlTree& tree, Output out, const NodeOverrides& overrides)
       : tree_(tree), source_(tree.source), out_(out), overrides_(overrides) {}
   SpanWriter(const SpanWriter&) = delete;
   SpanWriter& operator=(const SpanWriter&) = delete;
@@ -91,7 +111,7 @@ class SpanWriter {
  private:
   const XmlTree& tree_;
   std::string_view source_;
-  std::string& out_;
+  Output out_;
   const NodeOverrides& overrides_;
   std::uint32_t pending_start_ = 0;
   std::uint32_t pending_end_ = 0;
@@ -110,7 +130,7 @@ const std::string* override_text(const NodeOverrides& overrides, NodeId id) {
 
 void write_node(const XmlTree& tree, const XmlChild& child, std::string& out,
                 const NodeOverrides& overrides) {
-  SpanWriter writer(tree, out, overrides);
+  SpanWriter writer(tree, Output(out), overrides);
   writer.child(child);
 }
 
@@ -118,8 +138,19 @@ void write_node(const XmlTree& tree, const XmlChild& child, std::string& out) {
   write_node(tree, child, out, no_overrides());
 }
 
+void write_node(const XmlTree& tree, const XmlChild& child, const NodeOverrides& overrides,
+                const velm_base::TextSink& sink) {
+  SpanWriter writer(tree, Output(sink), overrides);
+  writer.child(child);
+}
+
 void write_tree(const XmlTree& tree, std::string& out, const NodeOverrides& overrides) {
-  SpanWriter writer(tree, out, overrides);
+  SpanWriter writer(tree, Output(out), overrides);
+  for (const XmlChild& child : tree.children) writer.child(child);
+}
+
+void write_tree(const XmlTree& tree, const NodeOverrides& overrides, const velm_base::TextSink& sink) {
+  SpanWriter writer(tree, Output(sink), overrides);
   for (const XmlChild& child : tree.children) writer.child(child);
 }
 
@@ -169,7 +200,7 @@ void write_children_ordered(const XmlTree& tree, NodeId id, std::string& out, co
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
 
-  SpanWriter writer(tree, out, overrides);
+  SpanWriter writer(tree, Output(out), overrides);
   std::size_t cursor = 0;
   for (const XmlChild& child : tree.children_of(id)) {
     if (child.is_element()) {
@@ -182,8 +213,10 @@ void write_children_ordered(const XmlTree& tree, NodeId id, std::string& out, co
   while (cursor < sorted.size()) writer.text(sorted[cursor++].text);
 }
 
-void write_children_with_inserts(const XmlTree& tree, NodeId id, std::string& out,
-                                 const NodeOverrides& overrides, std::span<const AnchoredInsert> inserts) {
+namespace {
+
+void children_with_inserts(const XmlTree& tree, NodeId id, Output out, const NodeOverrides& overrides,
+                           std::span<const AnchoredInsert> inserts) {
   const std::span<const XmlChild> children = tree.children_of(id);
   // Inserts by anchor, list order kept among equal anchors.
   std::vector<std::pair<NodeId, std::size_t>> anchored;
@@ -219,6 +252,18 @@ void write_children_with_inserts(const XmlTree& tree, NodeId id, std::string& ou
   for (const AnchoredInsert& insert : inserts) {
     if (!insert.anchor) writer.text(insert.text);
   }
+}
+
+}  // namespace
+
+void write_children_with_inserts(const XmlTree& tree, NodeId id, std::string& out,
+                                 const NodeOverrides& overrides, std::span<const AnchoredInsert> inserts) {
+  children_with_inserts(tree, id, Output(out), overrides, inserts);
+}
+
+void write_children_with_inserts(const XmlTree& tree, NodeId id, const NodeOverrides& overrides,
+                                 std::span<const AnchoredInsert> inserts, const velm_base::TextSink& sink) {
+  children_with_inserts(tree, id, Output(sink), overrides, inserts);
 }
 
 }  // namespace velm_xmltree

@@ -42,6 +42,53 @@ TEST(WriteNode, OverrideReplacesTheWholeElementAndHidesDescendants) {
   EXPECT_EQ(out, "<r><A/></r>");
 }
 
+// A writer that gives its text in pieces (a save deflating as it writes)
+// must give exactly the text, with touching source ranges joined and no
+// empty piece.
+TEST(WriteNode, PiecesGivenToASinkJoinToTheWrittenText) {
+  const XmlTree tree = parse_ok("<?xml version=\"1.0\"?>\n<r><a><b/></a>x<c/><d>y</d></r>\n");
+  const NodeId r = NodeId{0};
+  struct Case {
+    const char* what;
+    NodeOverrides overrides;
+    std::size_t pieces;  // of the whole tree
+  };
+  const Case cases[] = {
+      {"unedited: the source in one piece", {}, 1},
+      {"one element replaced", {{child_named(tree, r, "a"), "<A/>"}}, 3},
+      {"an element written as nothing", {{child_named(tree, r, "c"), ""}}, 2},
+      {"the last element replaced", {{child_named(tree, r, "d"), "<D/>"}}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string whole;
+    write_tree(tree, whole, c.overrides);
+    std::vector<std::string> pieces;
+    write_tree(tree, c.overrides, [&pieces](std::string_view piece) { pieces.emplace_back(piece); });
+    std::string joined;
+    for (const std::string& piece : pieces) {
+      EXPECT_FALSE(piece.empty());
+      joined += piece;
+    }
+    EXPECT_EQ(joined, whole);
+    EXPECT_EQ(pieces.size(), c.pieces);
+
+    std::string children;
+    write_children_with_inserts(tree, r, children, c.overrides, {});
+    std::string given;
+    write_children_with_inserts(tree, r, c.overrides, {},
+                                [&given](std::string_view piece) { given += piece; });
+    EXPECT_EQ(given, children);
+    for (const XmlChild& child : tree.children) {
+      std::string node;
+      write_node(tree, child, node, c.overrides);
+      std::string node_given;
+      write_node(tree, child, c.overrides, [&node_given](std::string_view piece) { node_given += piece; });
+      EXPECT_EQ(node_given, node);
+    }
+  }
+}
+
 TEST(WriteNode, OwnedStartTagWithSourceEndTag) {
   XmlTree tree = parse_ok("<r x=\"1\">t</r>");
   tree.nodes[0].start = TagText::owned("<r y=\"2\">");

@@ -92,6 +92,7 @@ struct Package {
   bool main_part = true;
   std::string main_folder = "word/";
   std::string main_file = "document.xml";
+  std::uint16_t main_method = 8;  // 0: the main part stored, not deflated
 
   Package& add(std::string name, std::string content, std::uint16_t method = 8) {
     velm_opc::testing::BuildEntry entry;
@@ -116,7 +117,10 @@ struct Package {
         R"(<Default Extension="xml" ContentType="application/xml"/>)"
         R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)");
     put("_rels/.rels", rels_xml({{"rId1", "officeDocument", main_folder + main_file}}));
-    if (main_part) put(main_folder + main_file, document_xml(body));
+    if (main_part) {
+      put(main_folder + main_file, document_xml(body));
+      entries.back().method = main_method;
+    }
     if (!rels.empty()) put(main_folder + "_rels/" + main_file + ".rels", rels_xml(rels));
     for (const auto& part : parts) entries.push_back(part);
     return velm_opc::testing::to_bytes(velm_opc::testing::build_zip(entries));

@@ -11,6 +11,7 @@
 #include <velm_doc/edit_ops.hpp>
 #include <velm_doc/hf_parts.hpp>
 #include <velm_doc/para_props.hpp>
+#include <velm_doc/serialize.hpp>
 #include <velm_opc/package.hpp>
 #include <velm_test_support/file_size_limit.hpp>
 
@@ -158,6 +159,40 @@ TEST(SaveDocx, WritesTheMainPartThePackageNames) {
   ASSERT_TRUE(reloaded);
   EXPECT_EQ(reloaded->main_part, "word/document2.xml");
   EXPECT_NE(reloaded->document.find("new alpha"), std::string::npos);
+}
+
+// The main part is written as the package holds it: a deflated one is
+// deflated while it is written, to the very bytes its whole text gives (a
+// text longer than the pieces gathered and than zlib's window); a stored
+// one stays stored. Either way the save reads back.
+TEST(SaveDocx, TheMainPartSavesToTheBytesOfItsWholeText) {
+  std::string body;
+  for (int p = 0; p < 1000; ++p)
+    body += para(fmt::format("paragraph {} of a long document, {}", p, p * 7919 % 613));
+  for (const std::uint16_t method : {std::uint16_t{8}, std::uint16_t{0}}) {
+    SCOPED_TRACE(method);
+    doc_state_test::Package package;
+    package.body = body;
+    package.main_method = method;
+    auto state = doc_state_test::open_bytes(package.bytes());
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(velm_doc::insert_text(*state->doc, 200, 3, "typed "));
+    const std::string text = velm_doc::doc_to_xml(*state->doc);
+    ASSERT_GT(text.size(), std::size_t{64} << 10);
+    const velm_opc::PartEdit whole{"word/document.xml", velm_opc::as_bytes(text)};
+    const auto expected = velm_opc::save_package(state->source->package, std::span(&whole, 1), {});
+    ASSERT_TRUE(expected);
+    const auto built = build_docx_package(*state->doc, state->source->package, state->source->main_part);
+    ASSERT_TRUE(built) << files::display(built.error().error);
+    EXPECT_TRUE(*built == *expected) << built->size() << " bytes against " << expected->size();
+
+    const auto written = write_docx_package(*state->doc, state->source->package, state->source->main_part);
+    ASSERT_TRUE(written) << files::display(written.error().error);
+    const auto main = velm_opc::find_entry(*written, "word/document.xml");
+    ASSERT_TRUE(main);
+    EXPECT_EQ(written->entries[*main].method, method);
+    EXPECT_EQ(velm_opc::as_text(*velm_opc::read_part(*written, "word/document.xml")), text);
+  }
 }
 
 TEST(SaveDocxTo, AFailedSaveAsLeavesNoFileOfItsOwn) {

@@ -8,12 +8,18 @@
 #include <string>
 #include <vector>
 
+#include <velm_base/text_sink.hpp>
 #include <velm_doc/doc.hpp>
 
 namespace velm_doc {
 
 std::string doc_to_xml(const Doc& doc);
+// The same text given to `sink` in pieces, never held whole (a save deflates
+// the pieces as they come).
+void doc_to_xml(const Doc& doc, const velm_base::TextSink& sink);
 std::string write_doc_xml(const Doc& doc, const velm_xmltree::NodeOverrides& replacements);
+void write_doc_xml(const Doc& doc, const velm_xmltree::NodeOverrides& replacements,
+                   const velm_base::TextSink& sink);
 
 // A text to write before a loaded child of a container (after the last child
 // when `anchor` is none).

@@ -23,6 +23,10 @@ struct DeflatedPart {
   std::uint32_t crc = 0;
 };
 
+// zlib's default level, the one `save_package` deflates a whole text with:
+// the same text given in pieces at this level deflates to the same bytes.
+inline constexpr int kDefaultLevel = 6;
+
 class DeflateStream {
  public:
   // zlib's levels; 1 trades a slightly larger entry for a much faster save of

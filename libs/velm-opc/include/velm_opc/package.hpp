@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "velm_opc/deflate_stream.hpp"
 #include "velm_opc/error.hpp"
 #include "velm_opc/raw.hpp"
 #include "velm_opc/save.hpp"
@@ -71,5 +72,9 @@ std::string next_relationship_id(std::span<const Relationship> existing, std::sp
 std::expected<Bytes, PackageError> save_with_content_types(const ZipArchive& archive,
                                                            std::span<const PartEdit> replacements,
                                                            std::span<const NewPart> new_parts);
+// The same with some replacements given already deflated.
+std::expected<Bytes, PackageError> save_with_content_types(
+    const ZipArchive& archive, std::span<const PartEdit> replacements,
+    std::span<const DeflatedEdit> deflated_replacements, std::span<const NewPart> new_parts);
 
 }  // namespace velm_opc

@@ -83,6 +83,8 @@ std::optional<std::size_t> find_entry(const ZipArchive& archive, std::string_vie
 
 // `read_entry` of `find_entry`; `PartNotFound` carries the name exactly as passed.
 std::expected<Bytes, PackageError> read_part(const ZipArchive& archive, std::string_view name);
+// The same as text, inflated straight into its final buffer.
+std::expected<std::string, PackageError> read_part_text(const ZipArchive& archive, std::string_view name);
 
 bool has_part(const ZipArchive& archive, std::string_view name) noexcept;
 

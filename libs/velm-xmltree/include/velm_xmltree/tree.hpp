@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "velm_base/text_sink.hpp"
 #include "velm_xmltree/escape.hpp"  // IWYU pragma: export
 
 namespace velm_xmltree {
@@ -178,10 +179,16 @@ const std::string* override_text(const NodeOverrides& overrides, NodeId id);
 // text, or else its start tag, its children (recursively) and its end tag.
 void write_node(const XmlTree& tree, const XmlChild& child, std::string& out, const NodeOverrides& overrides);
 void write_node(const XmlTree& tree, const XmlChild& child, std::string& out);
+// The same text given to `sink` in pieces.
+void write_node(const XmlTree& tree, const XmlChild& child, const NodeOverrides& overrides,
+                const velm_base::TextSink& sink);
 
 // Appends the whole part: every top-level child in order.
 void write_tree(const XmlTree& tree, std::string& out, const NodeOverrides& overrides);
 std::string write_tree(const XmlTree& tree);
+// The same text given to `sink` in pieces, never held whole; the pieces are
+// never empty, and source ranges that touch go as one piece.
+void write_tree(const XmlTree& tree, const NodeOverrides& overrides, const velm_base::TextSink& sink);
 
 struct TagTexts {
   std::string start;
@@ -223,6 +230,9 @@ void write_children_ordered(const XmlTree& tree, NodeId id, std::string& out, co
 // stops the program.
 void write_children_with_inserts(const XmlTree& tree, NodeId id, std::string& out,
                                  const NodeOverrides& overrides, std::span<const AnchoredInsert> inserts);
+// The same text given to `sink` in pieces.
+void write_children_with_inserts(const XmlTree& tree, NodeId id, const NodeOverrides& overrides,
+                                 std::span<const AnchoredInsert> inserts, const velm_base::TextSink& sink);
 
 }  // namespace velm_xmltree
 
