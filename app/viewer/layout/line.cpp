@@ -73,7 +73,20 @@ MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face
       text.size() > kShapeCacheMaxText
           ? placed_long_text(fonts.shaped_texts, face, font_key, text, props.render_size, m.scale, m.spacing)
           : nullptr;
-  if (kept != nullptr) {
+  const PlacedShortText placed =
+      text.size() <= kShapeCacheMaxText
+          ? placed_short_text(fonts.shaped_texts, face, font_key, text, props.render_size, m.scale, m.spacing)
+          : PlacedShortText{};
+  if (placed.placement != nullptr) {
+    // A word met again in the same look lies as it did: its placing is
+    // kept with its shaping.
+    m.shaped = placed.run;
+    m.placed_glyphs = placed.placement->glyphs;
+    m.advances = placed.placement->advances;
+    m.glyph_pen = placed.placement->pen;
+    m.missing = placed.placement->missing;
+    m.ordered = placed.placement->ordered;
+  } else if (kept != nullptr) {
     // A long word is placed once and kept: an edit places only the glyphs
     // from the first one it changed.
     m.shaped = &kept->shaping.run;
@@ -86,7 +99,9 @@ MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face
     m.earlier_version = kept->earlier_version;
     m.same_glyphs = kept->same_glyphs;
   } else {
-    m.shaped = &shape_cached(fonts.shaped_texts, face, m.font_key, text, props.render_size, m.uncached);
+    m.shaped = placed.run != nullptr
+                   ? placed.run
+                   : &shape_cached(fonts.shaped_texts, face, m.font_key, text, props.render_size, m.uncached);
     float p = 0;
     m.glyphs.reserve(m.shaped->glyphs.size());
     advances.clear();
@@ -117,7 +132,11 @@ std::vector<PieceGlyph> glyphs_between(const MeasuredText& m, std::size_t from, 
                                        float origin) {
   std::vector<PieceGlyph> glyphs;
   glyphs.reserve(to - from);
-  if (m.glyphs.empty() && !m.kept_x.empty()) {
+  if (!m.placed_glyphs.empty()) {
+    for (std::size_t g = from; g < to; ++g) {
+      glyphs.push_back(PieceGlyph{m.placed_glyphs[g].glyph_id, m.placed_glyphs[g].x - origin});
+    }
+  } else if (m.glyphs.empty() && !m.kept_x.empty()) {
     for (std::size_t g = from; g < to; ++g) {
       glyphs.push_back(PieceGlyph{m.shaped->glyphs[g].glyph_id, m.kept_x[g] - origin});
     }
@@ -468,7 +487,11 @@ void Builder::place_text(const InlineText& item, MeasuredText& m, bool space) {
   // Built in the open row itself: a piece is large, and every word makes one.
   RowPiece& piece = open.emplace_back();
   piece.font_key = m.font_key;
-  piece.glyphs = m.kept_x.empty() ? std::move(m.glyphs) : glyphs_between(m, 0, m.kept_x.size(), 0);
+  if (!m.placed_glyphs.empty()) {
+    piece.glyphs.assign(m.placed_glyphs.begin(), m.placed_glyphs.end());
+  } else {
+    piece.glyphs = m.kept_x.empty() ? std::move(m.glyphs) : glyphs_between(m, 0, m.kept_x.size(), 0);
+  }
   piece.text = item.text;
   piece.highlight = item.props.highlight;
   piece.render_size = item.props.render_size;

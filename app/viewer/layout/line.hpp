@@ -36,12 +36,6 @@ struct LineFrame {
   float top = 0;                                   // page y of the first line
 };
 
-struct PieceGlyph {
-  std::uint32_t glyph_id = 0;
-  float x = 0;  // from the piece's start
-  bool operator==(const PieceGlyph&) const = default;
-};
-
 struct RowImage {
   std::uint64_t drawing_id = 0;  // the caller's handle for the picture
   float width = 0;

@@ -22,12 +22,14 @@ struct MeasuredText {
   FaceKey font_key;
   const velm_text::ShapedRun* shaped = nullptr;  // valid while the item is handled
   velm_text::ShapedRun uncached;
-  // x from the text's start: for a kept long text in `kept_x` (its glyph
-  // ids in `shaped`), valid while the item is handled; else here.
+  // x from the text's start: for a short text placed in this look before,
+  // in `placed_glyphs`; for a kept long text in `kept_x` (its glyph ids in
+  // `shaped`); both valid while the item is handled; else here.
   std::vector<PieceGlyph> glyphs;
+  std::span<const PieceGlyph> placed_glyphs;
   std::span<const float> kept_x;
   // Each glyph's advance with scale and spacing, as the pen took it; held
-  // by the builder or the kept long text and valid until the next text is
+  // by the builder or the kept placing and valid until the next text is
   // measured.
   std::span<const float> advances;
   float glyph_pen = 0;  // the pen after the last glyph

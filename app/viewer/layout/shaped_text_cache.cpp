@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 
 namespace viewer::layout {
@@ -89,17 +90,11 @@ const LongShaping* placed_long_text(ShapedTextCache& cache, const velm_text::Sha
   return &kept;
 }
 
-const velm_text::ShapedRun& shape_cached(ShapedTextCache& cache, const velm_text::ShapingFace& face,
-                                         FaceKey face_key, std::string_view text,
-                                         std::uint32_t size_half_points, velm_text::ShapedRun& uncached) {
-  if (text.size() > kLongShapingMaxText) {
-    uncached = velm_text::shape_run(face, text, size_half_points, {velm_text::kKernOn});
-    return uncached;
-  }
-  if (text.size() > kShapeCacheMaxText) {
-    uncached = shape_long(cache, face, face_key, text, size_half_points).shaping.run;
-    return uncached;
-  }
+namespace {
+
+// The entry of a short text, shaped when it is new.
+ShortShaping& short_entry(ShapedTextCache& cache, const velm_text::ShapingFace& face, FaceKey face_key,
+                          std::string_view text, std::uint32_t size_half_points) {
   // The face key's identity stands for the face in a few bytes.
   // Copied in as they lie in memory: the key is only ever compared with
   // keys made the same way in the same process.
@@ -113,8 +108,80 @@ const velm_text::ShapedRun& shape_cached(ShapedTextCache& cache, const velm_text
   key.append(text);
   if (auto found = cache.entries.find(key); found != cache.entries.end()) return found->second;
   if (cache.entries.size() >= kShapeCacheMaxEntries) cache.entries.clear();
-  return cache.entries.emplace(key, velm_text::shape_run(face, text, size_half_points, {velm_text::kKernOn}))
+  return cache.entries
+      .emplace(key, ShortShaping{velm_text::shape_run(face, text, size_half_points, {velm_text::kKernOn})})
       .first->second;
+}
+
+void place_short(ShortPlacement& at, const velm_text::ShapedRun& run, std::uint32_t size_half_points,
+                 std::uint16_t upem, float scale, float spacing) {
+  at.scale_bits = std::bit_cast<std::uint32_t>(scale);
+  at.spacing_bits = std::bit_cast<std::uint32_t>(spacing);
+  const std::size_t count = run.glyphs.size();
+  at.glyphs.resize(count);
+  at.advances.resize(count);
+  // Summed from the first glyph on as line building summed it, so the
+  // values are those of placing the text where it is met.
+  float pen = 0;
+  bool missing = false;
+  bool ordered = true;
+  std::uint32_t cluster = 0;
+  for (std::size_t g = 0; g < count; ++g) {
+    const velm_text::ShapedGlyph& glyph = run.glyphs[g];
+    const GlyphPlace place = place_glyph(glyph, size_half_points, upem, scale, spacing, pen);
+    at.glyphs[g] = PieceGlyph{glyph.glyph_id, place.x};
+    at.advances[g] = place.advance;
+    pen += place.advance;
+    missing |= glyph.glyph_id == 0;
+    ordered &= glyph.cluster >= cluster;
+    cluster = glyph.cluster;
+  }
+  at.pen = pen;
+  at.missing = missing;
+  at.ordered = ordered;
+}
+
+}  // namespace
+
+PlacedShortText placed_short_text(ShapedTextCache& cache, const velm_text::ShapingFace& face,
+                                  FaceKey face_key, std::string_view text, std::uint32_t size_half_points,
+                                  float scale, float spacing) {
+  if (text.size() > kShapeCacheMaxText) return {};
+  ShortShaping& entry = short_entry(cache, face, face_key, text, size_half_points);
+  const std::uint32_t scale_bits = std::bit_cast<std::uint32_t>(scale);
+  const std::uint32_t spacing_bits = std::bit_cast<std::uint32_t>(spacing);
+  auto same = [&](const ShortPlacement& at) {
+    return at.scale_bits == scale_bits && at.spacing_bits == spacing_bits;
+  };
+  const std::uint16_t upem = face.units_per_em();
+  if (!entry.placed) {
+    place_short(entry.first, entry.run, size_half_points, upem, scale, spacing);
+    entry.placed = true;
+    return {&entry.run, &entry.first};
+  }
+  if (same(entry.first)) return {&entry.run, &entry.first};
+  for (const ShortPlacement& at : entry.more) {
+    if (same(at)) return {&entry.run, &at};
+  }
+  if (entry.more.size() >= kShortPlacementsKept) return {&entry.run, nullptr};
+  // Reserved whole, so a placing handed out earlier never moves.
+  if (entry.more.capacity() == 0) entry.more.reserve(kShortPlacementsKept);
+  place_short(entry.more.emplace_back(), entry.run, size_half_points, upem, scale, spacing);
+  return {&entry.run, &entry.more.back()};
+}
+
+const velm_text::ShapedRun& shape_cached(ShapedTextCache& cache, const velm_text::ShapingFace& face,
+                                         FaceKey face_key, std::string_view text,
+                                         std::uint32_t size_half_points, velm_text::ShapedRun& uncached) {
+  if (text.size() > kLongShapingMaxText) {
+    uncached = velm_text::shape_run(face, text, size_half_points, {velm_text::kKernOn});
+    return uncached;
+  }
+  if (text.size() > kShapeCacheMaxText) {
+    uncached = shape_long(cache, face, face_key, text, size_half_points).shaping.run;
+    return uncached;
+  }
+  return short_entry(cache, face, face_key, text, size_half_points).run;
 }
 
 }  // namespace viewer::layout

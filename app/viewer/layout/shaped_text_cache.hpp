@@ -62,8 +62,42 @@ struct LongShaping {
   std::size_t same_glyphs = 0;
 };
 
+// A glyph of a row piece. Here, beside the shaping, because a short
+// text's glyphs are kept placed as pieces take them.
+struct PieceGlyph {
+  std::uint32_t glyph_id = 0;
+  float x = 0;  // from the piece's start
+  bool operator==(const PieceGlyph&) const = default;
+};
+
+// Where a short text's glyphs lie along a line with one scale and spacing,
+// in twips (see `LongPlacement`): a word recurs mostly in one look, and
+// placing it again each time costs more than finding it.
+struct ShortPlacement {
+  std::uint32_t scale_bits = 0;  // the scale and spacing, compared bit for bit
+  std::uint32_t spacing_bits = 0;
+  std::vector<PieceGlyph> glyphs;  // x from the text's start, its offset taken in
+  std::vector<float> advances;     // with scale and spacing
+  float pen = 0;                   // after the last glyph
+  bool missing = false;            // a glyph the face has not
+  bool ordered = true;             // clusters in text order
+};
+
+// Placings kept per short text beyond the first: runs scaled or spaced in
+// many ways place the rest afresh each time.
+inline constexpr std::size_t kShortPlacementsKept = 4;
+
+struct ShortShaping {
+  velm_text::ShapedRun run;
+  // Filled the first time the text is placed; a placing is never changed
+  // once made, so what was handed out of it stays valid with the entry.
+  bool placed = false;
+  ShortPlacement first;
+  std::vector<ShortPlacement> more;
+};
+
 struct ShapedTextCache {
-  std::unordered_map<std::string, velm_text::ShapedRun> entries;
+  std::unordered_map<std::string, ShortShaping> entries;
   std::string scratch;  // the key being looked up, kept to avoid an allocation per lookup
   std::vector<LongShaping> long_texts;
   std::uint64_t long_uses = 0;
@@ -96,6 +130,19 @@ inline GlyphPlace place_glyph(const velm_text::ShapedGlyph& glyph, std::uint32_t
       spacing;
   return GlyphPlace{x, advance};
 }
+
+// A short text (at most `kShapeCacheMaxText`) shaped as `shape_cached`
+// shapes it, with its glyphs placed with `scale` and `spacing` as
+// `place_glyph` places them from a pen of 0; null placement when the text
+// is long or its entry holds all the placings it keeps. Valid until the
+// cache starts afresh.
+struct PlacedShortText {
+  const velm_text::ShapedRun* run = nullptr;
+  const ShortPlacement* placement = nullptr;
+};
+PlacedShortText placed_short_text(ShapedTextCache& cache, const velm_text::ShapingFace& face,
+                                  FaceKey face_key, std::string_view text, std::uint32_t size_half_points,
+                                  float scale, float spacing);
 
 // A long text (longer than `kShapeCacheMaxText`, at most
 // `kLongShapingMaxText`) shaped as `shape_cached` shapes it and its glyphs

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 
 #include "layout_fonts_fixture.hpp"
 #include "viewer/layout/run_shaping.hpp"
@@ -357,6 +358,91 @@ TEST(ShapedTextCache, GivesWhatShapingGivesAndStaysBounded) {
     shape_cached(fonts.shaped_texts, *face, "DejaVuSans", std::to_string(i), 24, uncached);
   }
   EXPECT_LE(fonts.shaped_texts.entries.size(), kShapeCacheMaxEntries);
+}
+
+// Short words placed in one look and another, again and again: every
+// placing is what placing the shaped text gives, bit for bit, a placing
+// handed out stays as it was while others are made, and a word in more
+// looks than are kept is left to its caller to place.
+TEST(ShapedTextCache, ShortTextsArePlacedAsShapingPlacesThem) {
+  if (!layout_test::installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans not installed";
+  using namespace viewer::layout;
+  LayoutFonts fonts = layout_test::system_fonts();
+  const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, layout_test::request("DejaVu Sans"));
+  ASSERT_NE(face, nullptr);
+  ShapedTextCache& cache = fonts.shaped_texts;
+  struct Look {
+    float scale;
+    float spacing;
+  };
+  // Kerned pairs, a mark on a letter, a character the face lacks, and a
+  // right-to-left word (its clusters run backwards).
+  const std::vector<std::string> words = {"AVATAR", "Tiếng", "e\u0301t\u6F22", "\u05E9\u05DC\u05D5\u05DD",
+                                          " "};
+  const std::vector<Look> looks = {{1.0f, 0.0f},  {1.5f, 0.0f}, {1.0f, 12.0f}, {1.0f, 0.0f},
+                                   {1.0f, -0.0f}, {0.5f, 3.0f}, {1.0f, 12.0f}, {2.0f, 1.0f},
+                                   {2.0f, 2.0f},  {2.0f, 3.0f}, {1.5f, 0.0f},  {1.0f, 0.0f}};
+  struct Handed {
+    const ShortPlacement* placement;
+    std::vector<PieceGlyph> glyphs;
+    std::vector<float> advances;
+  };
+  std::vector<Handed> handed;
+  for (const std::string& word : words) {
+    const velm_text::ShapedRun whole = velm_text::shape_run(*face, word, 24, {velm_text::kKernOn});
+    std::vector<Look> kept_looks;
+    for (std::size_t l = 0; l < looks.size(); ++l) {
+      const Look look = looks[l];
+      const std::string label = word + " look " + std::to_string(l);
+      const PlacedShortText placed =
+          placed_short_text(cache, *face, "DejaVuSans", word, 24, look.scale, look.spacing);
+      ASSERT_NE(placed.run, nullptr) << label;
+      EXPECT_EQ(placed.run->glyphs, whole.glyphs) << label;
+      const bool known = std::any_of(kept_looks.begin(), kept_looks.end(), [&](const Look& kept) {
+        return std::bit_cast<std::uint32_t>(kept.scale) == std::bit_cast<std::uint32_t>(look.scale) &&
+               std::bit_cast<std::uint32_t>(kept.spacing) == std::bit_cast<std::uint32_t>(look.spacing);
+      });
+      if (placed.placement == nullptr) {
+        EXPECT_FALSE(known) << label;
+        EXPECT_EQ(kept_looks.size(), 1 + kShortPlacementsKept) << label;
+        continue;
+      }
+      if (!known) kept_looks.push_back(look);
+      const ShortPlacement& at = *placed.placement;
+      ASSERT_EQ(at.glyphs.size(), whole.glyphs.size()) << label;
+      ASSERT_EQ(at.advances.size(), whole.glyphs.size()) << label;
+      float pen = 0;
+      bool missing = false;
+      bool ordered = true;
+      for (std::size_t g = 0; g < whole.glyphs.size(); ++g) {
+        const GlyphPlace place =
+            place_glyph(whole.glyphs[g], 24, face->units_per_em(), look.scale, look.spacing, pen);
+        EXPECT_EQ(at.glyphs[g].glyph_id, whole.glyphs[g].glyph_id) << label << " glyph " << g;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(at.glyphs[g].x), std::bit_cast<std::uint32_t>(place.x))
+            << label << " glyph " << g;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(at.advances[g]), std::bit_cast<std::uint32_t>(place.advance))
+            << label << " glyph " << g;
+        pen += place.advance;
+        missing |= whole.glyphs[g].glyph_id == 0;
+        if (g > 0 && whole.glyphs[g].cluster < whole.glyphs[g - 1].cluster) ordered = false;
+      }
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(at.pen), std::bit_cast<std::uint32_t>(pen)) << label;
+      EXPECT_EQ(at.missing, missing) << label;
+      EXPECT_EQ(at.ordered, ordered) << label;
+      handed.push_back({placed.placement, at.glyphs, at.advances});
+    }
+  }
+  EXPECT_TRUE(placed_short_text(cache, *face, "DejaVuSans", "e\u0301t\u6F22", 24, 1, 0).placement->missing);
+  EXPECT_TRUE(placed_short_text(cache, *face, "DejaVuSans", "\u6F22", 24, 1, 0).placement->missing);
+  EXPECT_FALSE(placed_short_text(cache, *face, "DejaVuSans", "\u05E9\u05DC", 24, 1, 0).placement->ordered);
+  for (const Handed& h : handed) {
+    EXPECT_EQ(h.placement->glyphs, h.glyphs);
+    EXPECT_EQ(h.placement->advances, h.advances);
+  }
+  // A long text is not placed here.
+  EXPECT_EQ(
+      placed_short_text(cache, *face, "DejaVuSans", std::string(kShapeCacheMaxText + 1, 'x'), 24, 1, 0).run,
+      nullptr);
 }
 
 // A long word typed into key by key, with other long words measured
