@@ -85,6 +85,36 @@ struct WordGlyphs {
     walk.pen += advance;
     return walk;
   }
+
+  // As many steps on from `walk` as stay within `room` of `origin`, over
+  // characters that are one ASCII byte shaped to one glyph of their own and
+  // not the word's last: what `step` gives for each of them, without the
+  // decoding and the glyph loop. `after_dash` follows the last dash passed.
+  // Stops before any other character, which `step` then takes.
+  WordWalk plain_steps(WordWalk walk, float origin, float room, std::optional<WordWalk>& after_dash) const {
+    const std::size_t glyphs = shaped.size();
+    while (walk.byte + 1 < text.size() && walk.glyph < glyphs) {
+      const auto c = static_cast<unsigned char>(text[walk.byte]);
+      const std::size_t g = walk.glyph;
+      if (c >= 0x80 || shaped[g].cluster > walk.shaped_at ||
+          (g + 1 < glyphs && shaped[g + 1].cluster <= walk.shaped_at)) {
+        break;
+      }
+      // The same sums as `step`: the character's advances, then the pen.
+      float advance = 0;
+      advance += advances[g];
+      const float pen = walk.pen + advance;
+      if (!(pen - origin <= room)) break;
+      walk.value = c;
+      ++walk.byte;
+      ++walk.shaped_at;
+      ++walk.index;
+      ++walk.glyph;
+      walk.pen = pen;
+      if (c == '-') after_dash = walk;
+    }
+    return walk;
+  }
 };
 
 }  // namespace
@@ -183,6 +213,9 @@ void Builder::split_long_word(const InlineText& item, MeasuredText& m, float ava
     WordWalk read = end;
     std::optional<WordWalk> after_dash;
     if (is_dash(end.value)) after_dash = end;
+    // The characters that fit the row are mostly plain letters; the one
+    // that does not fit, and any other kind, is stepped below.
+    end = word.plain_steps(end, start.pen, room, after_dash);
     while (!word.at_end(end)) {
       const WordWalk next = word.step(end);
       read = next;

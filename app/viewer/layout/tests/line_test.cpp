@@ -242,6 +242,7 @@ TEST(BuildLines, LongWordPiecesKeepTheWordsGlyphsAndPositions) {
     std::string first;  // the first piece: fits the room, with 2 twips to spare
     int spacing = 0;
     int scale = 100;
+    const char* room_of = nullptr;  // the room is this text's width and 2 twips when set
   };
   const Case cases[] = {
       {"ASCII", "xyzzyxyzzyxyzzyxyzzy", "xyzzyx"},
@@ -249,6 +250,7 @@ TEST(BuildLines, LongWordPiecesKeepTheWordsGlyphsAndPositions) {
        "x\u00ADy\u00E9\u65E5"},
       {"a mark on the last character that fits", "xyzy\u0301xyzxyzxyzxyz", "xyzy\u0301"},
       {"an en dash", "xy\u2013zzzzzzzzzzzzzzzz", "xy\u2013"},
+      {"a dash after a ligature", "afi-afiafiafiafiafiafi", "afi-", 0, 100, "afi-afia"},
       {"damaged bytes", "xy\xFFz\x80xyzxyzxyzxyz", "xy\xFFz\x80"},
       {"character spacing", "xyzxyzxyzxyzxyzxyzxyz", "xyzx", 40},
       {"a wider scale", "xyzxyzxyzxyzxyzxyzxyz", "xyzxy", 0, 150},
@@ -262,13 +264,16 @@ TEST(BuildLines, LongWordPiecesKeepTheWordsGlyphsAndPositions) {
       push_text_piece(props, std::nullopt, items, 0, false, ScriptClass::Other, text);
       return items;
     };
-    const float room = lines.width_of(c.first, props) + 2;
+    const float room = lines.width_of(c.room_of != nullptr ? c.room_of : c.first, props) + 2;
     const auto whole = lines.build(item_of(c.word), frame_of(1e7f));
     ASSERT_EQ(whole.size(), 1u) << c.name;
     const RowPiece& all = whole[0].pieces[0];
     const auto rows = lines.build(item_of(c.word), frame_of(room));
     ASSERT_GE(rows.size(), 2u) << c.name;
     EXPECT_EQ(rows[0].pieces[0].text, c.first) << c.name;
+    // The first piece holds its own characters' glyphs, not one more.
+    const auto first_alone = lines.build(item_of(c.first), frame_of(1e7f));
+    EXPECT_EQ(rows[0].pieces[0].glyphs.size(), first_alone[0].pieces[0].glyphs.size()) << c.name;
     std::string joined;
     std::uint32_t next_char = 0;
     std::size_t next_glyph = 0;
