@@ -559,6 +559,10 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
     append_from(to.glyphs, from.glyphs, c.n_glyphs);
     append_from(to.rects, from.rects, c.n_rects);
     append_from(to.images, from.images, c.n_images);
+    // The old page goes with the splice: its storage serves the next
+    // pass's resumed page instead of one taken afresh.
+    keep_spare(tail.spare->glyphs, from.glyphs);
+    keep_spare(tail.spare->rects, from.rects);
   }
   append_from(to.shapes, from.shapes, c.n_shapes);
   if (tail.whole_list) {
