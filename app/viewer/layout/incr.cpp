@@ -897,6 +897,15 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   }
   // Flowed to the end: the pass's lines follow the old ones before it.
   take_head(cursor, tail);
+  // Check-box lines counted as the splice counts them: the old lines from
+  // the resume point on are all replaced, so only those and the pass's own
+  // are read, not the whole document's.
+  const std::uint64_t dropped = lines_with_checkbox(tail.lines) + moved_checkbox_lines;
+  std::optional<std::uint64_t> checkbox_lines;
+  if (dropped <= checkbox_lines_before) {
+    checkbox_lines = checkbox_lines_before - dropped + lines_with_checkbox(cursor.lines);
+  }
+  tail.lines = {};
   tail.old_lines.resize(tail.first_line);
   append_from(tail.old_lines, cursor.lines, 0);
   cursor.lines = std::move(tail.old_lines);
@@ -905,7 +914,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   checkpoints.erase(checkpoints.begin() + static_cast<std::ptrdiff_t>(resume), checkpoints.end());
   checkpoints.insert(checkpoints.end(), std::make_move_iterator(fresh.begin()),
                      std::make_move_iterator(fresh.end()));
-  return counted(RelayoutResult{finish_layout(cursor, claim, std::move(checkpoints)), true});
+  return counted(RelayoutResult{finish_layout(cursor, claim, std::move(checkpoints), checkbox_lines), true});
 }
 
 }  // namespace viewer::layout
