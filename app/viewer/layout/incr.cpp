@@ -187,6 +187,24 @@ void room_for(std::vector<T>& list, std::size_t need, std::vector<std::vector<T>
   spares.erase(best);
 }
 
+// `put_in_place` for lists the pass keeps spare storage of: when the
+// joined list would outgrow the old page's storage, a growing insert would
+// copy it into memory taken afresh; it is joined in the pass's storage (or
+// a spare with room) instead, the marks before the pass's copied too, and
+// the old page's storage is left in `old`.
+template <typename T>
+void put_in_place(std::vector<T>& old, std::uint64_t start, std::uint64_t end, std::vector<T>& now,
+                  std::vector<std::vector<T>>& spares) {
+  const std::size_t size = old.size() - (end - start) + (now.size() - start);
+  if (size <= old.capacity()) {
+    put_in_place(old, start, end, now);
+    return;
+  }
+  room_for(now, size, spares);
+  std::copy(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(start), now.begin());
+  now.insert(now.end(), old.begin() + static_cast<std::ptrdiff_t>(end), old.end());
+}
+
 // At a block's start: the page being filled takes the largest released
 // list when it has less room, so the rows a paragraph places never grow
 // it block by block.
@@ -547,8 +565,8 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
     // The pass began and ended on this page, so the old page already holds
     // the marks before and after what it placed: those go in place of the
     // old ones, and only the marks after them move, once.
-    put_in_place(from.glyphs, resumed.n_glyphs, c.n_glyphs, to.glyphs);
-    put_in_place(from.rects, resumed.n_rects, c.n_rects, to.rects);
+    put_in_place(from.glyphs, resumed.n_glyphs, c.n_glyphs, to.glyphs, tail.spare->glyphs);
+    put_in_place(from.rects, resumed.n_rects, c.n_rects, to.rects, tail.spare->rects);
     put_in_place(from.images, resumed.n_images, c.n_images, to.images);
     // The resumed page's own storage, made for this pass, serves the next.
     keep_spare(tail.spare->glyphs, from.glyphs);
@@ -556,9 +574,18 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
     tail.head.reset();
   } else {
     take_head(cursor, tail);
+    // The old page's marks after C join the new page in one step, in a
+    // spare when the page has no room left, not by a doubling into fresh
+    // memory.
+    room_for(to.glyphs, to.glyphs.size() + (from.glyphs.size() - c.n_glyphs), tail.spare->glyphs);
+    room_for(to.rects, to.rects.size() + (from.rects.size() - c.n_rects), tail.spare->rects);
     append_from(to.glyphs, from.glyphs, c.n_glyphs);
     append_from(to.rects, from.rects, c.n_rects);
     append_from(to.images, from.images, c.n_images);
+    // The old page goes with the splice: its storage serves the next
+    // pass's resumed page instead of one taken afresh.
+    keep_spare(tail.spare->glyphs, from.glyphs);
+    keep_spare(tail.spare->rects, from.rects);
   }
   append_from(to.shapes, from.shapes, c.n_shapes);
   if (tail.whole_list) {
@@ -870,6 +897,15 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   }
   // Flowed to the end: the pass's lines follow the old ones before it.
   take_head(cursor, tail);
+  // Check-box lines counted as the splice counts them: the old lines from
+  // the resume point on are all replaced, so only those and the pass's own
+  // are read, not the whole document's.
+  const std::uint64_t dropped = lines_with_checkbox(tail.lines) + moved_checkbox_lines;
+  std::optional<std::uint64_t> checkbox_lines;
+  if (dropped <= checkbox_lines_before) {
+    checkbox_lines = checkbox_lines_before - dropped + lines_with_checkbox(cursor.lines);
+  }
+  tail.lines = {};
   tail.old_lines.resize(tail.first_line);
   append_from(tail.old_lines, cursor.lines, 0);
   cursor.lines = std::move(tail.old_lines);
@@ -878,7 +914,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   checkpoints.erase(checkpoints.begin() + static_cast<std::ptrdiff_t>(resume), checkpoints.end());
   checkpoints.insert(checkpoints.end(), std::make_move_iterator(fresh.begin()),
                      std::make_move_iterator(fresh.end()));
-  return counted(RelayoutResult{finish_layout(cursor, claim, std::move(checkpoints)), true});
+  return counted(RelayoutResult{finish_layout(cursor, claim, std::move(checkpoints), checkbox_lines), true});
 }
 
 }  // namespace viewer::layout

@@ -27,9 +27,10 @@ PageCursor start_cursor(const HfClaim& claim) {
   return cursor;
 }
 
-DocLayout finish_layout(PageCursor& cursor, const HfClaim& claim, std::vector<BlockLayout> checkpoints) {
+DocLayout finish_layout(PageCursor& cursor, const HfClaim& claim, std::vector<BlockLayout> checkpoints,
+                        std::optional<std::uint64_t> checkbox_lines) {
   close_border_group(cursor.border_group, cursor.geometry, cursor.pages);
-  return take_layout(cursor, claim, std::move(checkpoints));
+  return take_layout(cursor, claim, std::move(checkpoints), checkbox_lines);
 }
 
 DocLayout take_layout(PageCursor& cursor, const HfClaim& claim, std::vector<BlockLayout> checkpoints,

@@ -88,7 +88,8 @@ LayoutWithFaces layout_with_context(const velm_wml::WmlDocument& document, const
 PageCursor start_cursor(const HfClaim& claim);
 
 // Ends a pass: closes the open border group and moves the lists out.
-DocLayout finish_layout(PageCursor& cursor, const HfClaim& claim, std::vector<BlockLayout> checkpoints);
+DocLayout finish_layout(PageCursor& cursor, const HfClaim& claim, std::vector<BlockLayout> checkpoints,
+                        std::optional<std::uint64_t> checkbox_lines = std::nullopt);
 
 // Moves the cursor's lists, the checkpoints and the claim's sections and
 // page size into a layout; the lines with a check box are counted unless

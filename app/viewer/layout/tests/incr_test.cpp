@@ -453,6 +453,22 @@ TEST(IncrementalRelayout, CheckBoxLinesAreCountedAcrossTheSplice) {
   EXPECT_TRUE(outcome.incremental);
   EXPECT_TRUE(outcome.equal) << outcome.difference;
   EXPECT_EQ(layout.checkbox_lines, 1u);
+
+  // Edits of the last paragraph flow to the end: the count keeps the box
+  // before the pass and follows the last one as it goes and comes back.
+  blocks.back() = checkbox;
+  outcome = relayout_and_compare(ctx, body->tree, body->doc, layout, ChangedBlocks{blocks.size() - 1, 1, 1},
+                                 {}, std::nullopt);
+  EXPECT_TRUE(outcome.incremental);
+  EXPECT_TRUE(outcome.equal) << outcome.difference;
+  EXPECT_EQ(layout.checkbox_lines, 2u);
+  blocks.back() = plain;
+  outcome = relayout_and_compare(ctx, body->tree, body->doc, layout, ChangedBlocks{blocks.size() - 1, 1, 1},
+                                 {}, std::nullopt);
+  EXPECT_TRUE(outcome.incremental);
+  EXPECT_TRUE(outcome.equal) << outcome.difference;
+  EXPECT_EQ(layout.checkbox_lines, 1u);
+  EXPECT_TRUE(layout.has_checkboxes);
 }
 
 struct SectionEdit {
