@@ -405,7 +405,10 @@ std::optional<std::pair<std::size_t, std::size_t>> uid_para_span(const std::vect
     if (belongs) {
       found = true;
       count += slot.paras.size();
-    } else if (!found) {
+    } else if (found) {
+      // A node's slots are one run in document order: none follow it.
+      break;
+    } else {
       before += slot.paras.size();
     }
   }

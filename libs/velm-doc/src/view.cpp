@@ -58,10 +58,29 @@ void number_rows(const Doc& doc, const WmlTable& table, ViewCursor& cursor, Cell
   }
 }
 
+std::uint64_t source_key(NodeRef ref) { return (std::uint64_t{ref.is_new()} << 32) | ref.uid; }
+
+std::uint64_t source_key(const void* model) { return reinterpret_cast<std::uintptr_t>(model); }
+
 class Materializer {
  public:
   Materializer(const Doc& doc, ViewCursor& cursor, CellMap& cells)
       : doc_(doc), cursor_(cursor), cells_(cells) {}
+
+  // The body-level rows are recorded in `into` with what they are copied
+  // from; a row of `prior`'s table recorded with the same sources is moved
+  // over instead of copied. The model entries a row copies (a loaded row,
+  // cell or paragraph, or an edit's record of one) do not change once made,
+  // and a record put back by undo is a copy of the one taken out, so equal
+  // sources give an equal row; the row's own properties are a row command's
+  // to change in place, and are always copied again.
+  void keep_rows(ViewItem* prior, ViewItem& into) {
+    into_ = &into;
+    if (prior && prior->kind == ViewItemKind::TableOwned && prior->owned &&
+        prior->row_source_spans.size() == prior->owned->rows.size()) {
+      prior_ = prior;
+    }
+  }
 
   WmlTable src_table(const WmlTable& table, std::size_t nesting) {
     WmlTable out;
@@ -96,12 +115,76 @@ class Materializer {
   // built so far.
   void rows(const std::vector<ChildRef>& refs, WmlTable& out, std::size_t nesting) {
     out.rows.reserve(refs.size());
+    if (nesting == 0 && into_) {
+      kept_rows(refs, out);
+      return;
+    }
     std::uint32_t index = 0;
     for (const ChildRef& ref : refs) out.rows.emplace_back(index++, this->row(ref, nesting));
   }
 
-  WmlRow row(const ChildRef& ref, std::size_t nesting) {
-    WmlRow out;
+  void kept_rows(const std::vector<ChildRef>& refs, WmlTable& out) {
+    std::unordered_map<std::uint64_t, std::size_t> old_rows;
+    if (prior_) {
+      old_rows.reserve(prior_->row_source_spans.size());
+      for (std::size_t r = 0; r < prior_->row_source_spans.size(); ++r) {
+        const auto [begin, end] = prior_->row_source_spans[r];
+        if (begin != end) old_rows.emplace(prior_->row_sources[begin], r);
+      }
+    }
+    std::vector<std::uint64_t>& sources = into_->row_sources;
+    std::uint32_t index = 0;
+    for (const ChildRef& ref : refs) {
+      const std::vector<ChildRef> cells = detail::cells_of(doc_, ref);
+      std::vector<std::vector<BlockRef>> blocks;
+      blocks.reserve(cells.size());
+      for (const ChildRef& cell : cells) blocks.push_back(detail::blocks_of(doc_, cell));
+      const auto begin = static_cast<std::uint32_t>(sources.size());
+      // A row holding a table is built whole: the nested table's sources
+      // are not recorded.
+      bool plain = ref.row != nullptr;
+      if (plain) sources.push_back(source_key(ref.ref));
+      for (std::size_t c = 0; c < cells.size() && plain; ++c) {
+        sources.push_back(source_key(cells[c].ref));
+        sources.push_back(source_key(cells[c].cell));
+        sources.push_back(blocks[c].size());
+        for (const BlockRef& block : blocks[c]) {
+          if (block.kind != BlockKind::Para) {
+            plain = false;
+            break;
+          }
+          sources.push_back(source_key(block.ref));
+          sources.push_back(source_key(block.para));
+        }
+      }
+      if (!plain) sources.resize(begin);
+      const auto end = static_cast<std::uint32_t>(sources.size());
+      into_->row_source_spans.emplace_back(begin, end);
+      WmlRow* kept = nullptr;
+      if (plain) {
+        if (auto old = old_rows.find(sources[begin]); old != old_rows.end()) {
+          const auto [from, to] = prior_->row_source_spans[old->second];
+          const auto first = prior_->row_sources.begin() + from;
+          if (std::equal(first, prior_->row_sources.begin() + to, sources.begin() + begin,
+                         sources.begin() + end))
+            kept = &prior_->owned->rows[old->second].second;
+          old_rows.erase(old);
+        }
+      }
+      if (!kept) {
+        out.rows.emplace_back(index++, this->row(ref, cells, blocks, 0));
+        continue;
+      }
+      WmlRow row = std::move(*kept);
+      row_props(ref, row);
+      for (const std::vector<BlockRef>& list : blocks) {
+        for (const BlockRef& block : list) link_cell_para(doc_, block.ref, true, cursor_, cells_);
+      }
+      out.rows.emplace_back(index++, std::move(row));
+    }
+  }
+
+  void row_props(const ChildRef& ref, WmlRow& out) const {
     if (ref.row) {
       out.tr_pr = ref.row->tr_pr;
       out.tbl_pr_ex = ref.row->tbl_pr_ex;
@@ -112,20 +195,35 @@ class Materializer {
         out.tr_pr = patched->second;
       }
     }
+  }
+
+  WmlRow row(const ChildRef& ref, std::size_t nesting) {
     const std::vector<ChildRef> cells = detail::cells_of(doc_, ref);
+    WmlRow out;
+    row_props(ref, out);
     out.cells.reserve(cells.size());
     std::uint32_t index = 0;
-    for (const ChildRef& cell : cells) out.cells.emplace_back(index++, this->cell(cell, nesting));
+    for (const ChildRef& cell : cells)
+      out.cells.emplace_back(index++, this->cell(cell, detail::blocks_of(doc_, cell), nesting));
     return out;
   }
 
-  WmlCell cell(const ChildRef& ref, std::size_t nesting) {
+  WmlRow row(const ChildRef& ref, const std::vector<ChildRef>& cells,
+             const std::vector<std::vector<BlockRef>>& blocks, std::size_t nesting) {
+    WmlRow out;
+    row_props(ref, out);
+    out.cells.reserve(cells.size());
+    for (std::size_t c = 0; c < cells.size(); ++c)
+      out.cells.emplace_back(static_cast<std::uint32_t>(c), this->cell(cells[c], blocks[c], nesting));
+    return out;
+  }
+
+  WmlCell cell(const ChildRef& ref, const std::vector<BlockRef>& blocks, std::size_t nesting) {
     WmlCell out;
     if (ref.cell) {
       out.tc_pr = ref.cell->tc_pr;
       out.node = ref.cell->node;
     }
-    const std::vector<BlockRef> blocks = detail::blocks_of(doc_, ref);
     out.blocks.reserve(blocks.size());
     std::uint32_t index = 0;
     for (const BlockRef& block : blocks) {
@@ -151,6 +249,8 @@ class Materializer {
   const Doc& doc_;
   ViewCursor& cursor_;
   CellMap& cells_;
+  ViewItem* prior_ = nullptr;
+  ViewItem* into_ = nullptr;
 };
 
 // With no structure overlay, a loaded table's cell paragraphs are the run
@@ -201,13 +301,18 @@ WmlTable materialize_new_table(const Doc& doc, Uid uid, ViewCursor& cursor, Cell
 
 // The item of loaded body table `table` (body element `elem`), its cell
 // paragraphs recorded; `touched` is none when nothing overlays the body.
+// `prior`, when given, is the item built before for the same table: its
+// rows are taken where their sources are unchanged.
 ViewItem src_table_item(const Doc& doc, const WmlTable& table, std::size_t elem,
-                        const std::unordered_set<Uid>* touched, ViewCursor& cursor, CellMap& cells) {
+                        const std::unordered_set<Uid>* touched, ViewCursor& cursor, CellMap& cells,
+                        ViewItem* prior = nullptr) {
   ViewItem item;
   item.para = cursor.para;
   if (touched && table_touches(*touched, table)) {
     item.kind = ViewItemKind::TableOwned;
-    item.owned = std::make_unique<WmlTable>(materialize_src_table(doc, table, cursor, cells));
+    Materializer make(doc, cursor, cells);
+    if (prior) make.keep_rows(prior, item);
+    item.owned = std::make_unique<WmlTable>(make.src_table(table, 0));
     item.table = item.owned.get();
   } else {
     item.kind = ViewItemKind::TableRef;
@@ -309,7 +414,8 @@ std::optional<std::pair<std::size_t, std::size_t>> rebuild_view_table(const Doc&
   // The cells are all found again below; the table's own go in first, so
   // the walk finds their entries made.
   view.cells.clear();
-  ViewItem fresh = src_table_item(doc, *table, at.elem, any_touch ? &touched : nullptr, cursor, view.cells);
+  ViewItem fresh =
+      src_table_item(doc, *table, at.elem, any_touch ? &touched : nullptr, cursor, view.cells, &item);
   if (cursor.slot != slot_of(end)) return std::nullopt;
   const auto added =
       static_cast<std::ptrdiff_t>(cursor.para) - static_cast<std::ptrdiff_t>(view.items[index + 1].para);

@@ -437,6 +437,85 @@ TEST(TableCmd, SlotsAndViewAfterARowOrColumnCommandAreThoseOfAWholeRebuild) {
   EXPECT_EQ(doc_to_xml(doc), edited);
 }
 
+// Every row of a table built for the view, written out: its properties,
+// its cells' properties and paragraphs with their keys.
+std::string owned_table_text(const Doc& doc, const DocView& view, std::size_t item) {
+  std::string out;
+  const ViewItem& at = view.items[item];
+  if (at.kind != ViewItemKind::TableOwned || !at.table) return "not owned";
+  for (const auto& [r, row] : at.table->rows) {
+    out += fmt::format("row {} {} {}|", r, row.node.value, row.tbl_pr_ex ? row.tbl_pr_ex->value : 0);
+    if (row.tr_pr) velm_wml::write_tr_pr(doc.xml, *row.tr_pr, out);
+    for (const auto& [c, cell] : row.cells) {
+      out += fmt::format(" cell {} {}|", c, cell.node.value);
+      if (cell.tc_pr) velm_wml::write_tc_pr(doc.xml, *cell.tc_pr, out);
+      for (const auto& [b, block] : cell.blocks) {
+        if (const auto* para =
+                std::get_if<velm_wml::WmlParagraph>(&static_cast<const velm_wml::WmlBlockBase&>(block))) {
+          out += fmt::format(" {}:", para->node.value);
+          velm_wml::write_paragraph(doc.xml, *para, out);
+        }
+      }
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// One view kept over a run of row and column commands, their undo and
+// redo, each followed by building the table's item again: rows whose
+// sources did not change are moved from the item built before, and the
+// table must still be the one a whole build gives, row properties a
+// command changes in place (a new row's height) included.
+TEST(TableCmd, AViewTableBuiltAgainOverManyCommandsIsTheWholeBuildsTable) {
+  auto doc = load(named_table(2, 2, "a") + para_xml("x") + std::string(kEnd));
+  DocView view = build_view(doc);
+  const auto para_of = [&](std::string_view text) {
+    const std::vector<std::string> now = texts(doc);
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      if (now[i] == text) return i;
+    }
+    ADD_FAILURE() << "no paragraph " << text;
+    return std::size_t{0};
+  };
+  struct Edit {
+    std::string_view what;
+    std::function<bool()> run;
+  };
+  const auto command = [&](std::string_view cell, TableCmd cmd) {
+    return [&, cell, cmd] { return table_cmd(doc, para_of(cell), cmd).has_value(); };
+  };
+  const std::vector<Edit> steps = {
+      {"a row below the last", command("a1c1", InsertRow{RowSide::Below})},
+      {"text typed into the new row", [&] { return insert_text(doc, para_of("a1c1") + 1, 0, "n1"); }},
+      {"another row below", command("n1", InsertRow{RowSide::Below})},
+      {"a new row's height", command("a0c0", SetRowHeight{2, 500})},
+      {"the new row's height again", command("a0c0", SetRowHeight{2, 800, HeightRule::Exact})},
+      {"a loaded row's height", command("a0c0", SetRowHeight{0, 400})},
+      {"a row above the first", command("a0c0", InsertRow{RowSide::Above})},
+      {"a loaded row deleted", command("a1c0", DeleteRow{})},
+      {"undo of the delete", [&] { return doc_undo(doc); }},
+      {"redo of the delete", [&] { return doc_redo(doc); }},
+      {"undo of the delete again", [&] { return doc_undo(doc); }},
+      {"a column to the right", command("a0c1", InsertCol{ColSide::Right})},
+      {"a column width", command("a0c0", SetColWidth{0, 1500})},
+      {"two cells merged", command("a0c0", MergeCells{{1, 0}, 1, 2})},
+      {"undo of the merge", [&] { return doc_undo(doc); }},
+      {"a row deleted below", command("n1", DeleteRow{})},
+      {"undo of the row delete", [&] { return doc_undo(doc); }},
+      {"undo of the column width", [&] { return doc_undo(doc); }},
+      {"undo of the column", [&] { return doc_undo(doc); }},
+      {"redo of the column", [&] { return doc_redo(doc); }},
+  };
+  for (const Edit& step : steps) {
+    ASSERT_TRUE(step.run()) << step.what;
+    ASSERT_TRUE(rebuild_view_table(doc, view, 0).has_value()) << step.what;
+    const DocView whole = build_view(doc);
+    EXPECT_EQ(view_facts(view), view_facts(whole)) << step.what;
+    EXPECT_EQ(owned_table_text(doc, view, 0), owned_table_text(doc, whole, 0)) << step.what;
+  }
+}
+
 TEST(TableCmd, InsertColumnWidthsAndTheColumnLimit) {
   const std::string widths =
       "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"1000\"/><w:gridCol w:w=\"2000\"/>"

@@ -30,6 +30,11 @@ struct ViewItem {
   const velm_wml::WmlParagraph* paragraph = nullptr;  // ParaRef
   const velm_wml::WmlSection* section = nullptr;      // SectionRef
   const velm_wml::AltSelection* alt = nullptr;        // AltBlockRef
+  // TableOwned, when `rebuild_view_table` built it: what each row of
+  // `owned` was copied from, so that the next rebuild moves the rows whose
+  // sources are the same instead of copying them again.
+  std::vector<std::uint64_t> row_sources;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> row_source_spans;  // per row; empty: not kept
 };
 
 // The live paragraphs of one cell paragraph's slot.

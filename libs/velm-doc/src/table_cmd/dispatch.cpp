@@ -9,6 +9,8 @@
 #include <velm_doc/dirty.hpp>
 #include <velm_doc/new_table.hpp>
 
+#include "../model_access.hpp"
+
 namespace velm_doc {
 
 namespace {
@@ -103,10 +105,12 @@ std::string_view message_key(const TableEditError& error) {
 std::expected<void, TableEditError> check_no_merged_cells(const Doc& doc, NodeRef table) {
   const auto rows = table_rows_at(doc, table);
   if (!rows) return {};
+  // The rows carry their model rows: finding each again by its Uid searched
+  // the document once per row.
   for (const ChildRef& row : *rows) {
-    const auto cells = row_cells_at(doc, row.ref);
-    if (!cells) continue;
-    for (const ChildRef& cell : *cells) {
+    // A loaded row without a node was never found by that search: skipped.
+    if (row.ref.is_src() && (!row.row || row.row->node.is_none())) continue;
+    for (const ChildRef& cell : detail::cells_of(doc, row)) {
       if (cell.cell && cell.cell->tc_pr && (cell.cell->tc_pr->gridSpan || cell.cell->tc_pr->vMerge))
         return std::unexpected(TableEditError{TableEditErrorKind::MergedCells, 0});
     }
