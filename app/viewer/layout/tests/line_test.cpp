@@ -654,13 +654,17 @@ TEST(RowMetrics, EastAsianFacesTakeTheLargerLineFactor) {
 
 namespace {
 
+// Adds "Narrow Face" (key "NarrowFace"): the line font cut down to "a" and "b".
+void add_narrow_face(Lines& lines) {
+  std::vector<std::uint8_t> dejavu = layout_test::installed_bytes(layout_test::kLineFamily);
+  const std::vector<std::uint8_t> narrow = layout_test::with_character_map(std::move(dejavu), {U'a', U'b'});
+  ASSERT_TRUE(fonts::add_embedded_font_named(lines.fonts.font_db, narrow, "Narrow Face", "NarrowFace"));
+}
+
 TEST(BuildLines, AWordItsFaceCannotShowIsDrawnInAnInstalledFaceThatCan) {
   REQUIRE_LINE_FONT();
   Lines lines;
-  std::vector<std::uint8_t> dejavu = layout_test::installed_bytes(layout_test::kLineFamily);
-  // A face that has only "a" and "b".
-  const std::vector<std::uint8_t> narrow = layout_test::with_character_map(std::move(dejavu), {U'a', U'b'});
-  ASSERT_TRUE(fonts::add_embedded_font_named(lines.fonts.font_db, narrow, "Narrow Face", "NarrowFace"));
+  ASSERT_NO_FATAL_FAILURE(add_narrow_face(lines));
   RunProps props = layout_test::line_props();
   props.family = "Narrow Face";
   struct Case {
@@ -701,10 +705,8 @@ TEST(BuildLines, WordsAfterAnEditArePlacedAsAFreshBuildingPlacesThem) {
   // the rows are a fresh building's.
   REQUIRE_LINE_FONT();
   Lines lines;
-  std::vector<std::uint8_t> dejavu = layout_test::installed_bytes(layout_test::kLineFamily);
-  // A face with only "a" and "b": its other words are drawn in a face that covers them.
-  const std::vector<std::uint8_t> narrow = layout_test::with_character_map(std::move(dejavu), {U'a', U'b'});
-  ASSERT_TRUE(fonts::add_embedded_font_named(lines.fonts.font_db, narrow, "Narrow Face", "NarrowFace"));
+  // Its other words are drawn in a face that covers them.
+  ASSERT_NO_FATAL_FAILURE(add_narrow_face(lines));
   RunProps wide = layout_test::line_props();
   wide.scale = 150;
   RunProps spaced = layout_test::line_props();
