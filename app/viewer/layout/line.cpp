@@ -102,26 +102,15 @@ MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face
     m.shaped = placed.run != nullptr
                    ? placed.run
                    : &shape_cached(fonts.shaped_texts, face, m.font_key, text, props.render_size, m.uncached);
-    float p = 0;
-    m.glyphs.reserve(m.shaped->glyphs.size());
-    advances.clear();
-    advances.reserve(m.shaped->glyphs.size());
-    bool missing = false;
-    bool ordered = true;
-    std::uint32_t cluster = 0;
-    for (const velm_text::ShapedGlyph& g : m.shaped->glyphs) {
-      const GlyphPlace place = place_glyph(g, props.render_size, upem, m.scale, m.spacing, p);
-      m.glyphs.push_back(PieceGlyph{g.glyph_id, place.x});
-      advances.push_back(place.advance);
-      p += place.advance;
-      missing |= g.glyph_id == 0;
-      ordered &= g.cluster >= cluster;
-      cluster = g.cluster;
-    }
-    m.missing = missing;
-    m.ordered = ordered;
+    const std::size_t count = m.shaped->glyphs.size();
+    m.glyphs.resize(count);
+    advances.resize(count);
+    const RunPlacement placing =
+        place_run(*m.shaped, props.render_size, upem, m.scale, m.spacing, m.glyphs, advances);
+    m.missing = placing.missing;
+    m.ordered = placing.ordered;
     m.advances = advances;
-    m.glyph_pen = p;
+    m.glyph_pen = placing.pen;
   }
   const float shaped_width = upem == 0 ? 0.0f : m.shaped->exact_width;
   m.width = shaped_width * m.scale + m.spacing * static_cast<float>(m.characters);

@@ -122,26 +122,30 @@ void place_short(ShortPlacement& at, const velm_text::ShapedRun& run, std::uint3
   at.advances.resize(count);
   // Summed from the first glyph on as line building summed it, so the
   // values are those of placing the text where it is met.
-  float pen = 0;
-  bool missing = false;
-  bool ordered = true;
-  std::uint32_t cluster = 0;
-  for (std::size_t g = 0; g < count; ++g) {
-    const velm_text::ShapedGlyph& glyph = run.glyphs[g];
-    const GlyphPlace place = place_glyph(glyph, size_half_points, upem, scale, spacing, pen);
-    at.glyphs[g] = PieceGlyph{glyph.glyph_id, place.x};
-    at.advances[g] = place.advance;
-    pen += place.advance;
-    missing |= glyph.glyph_id == 0;
-    ordered &= glyph.cluster >= cluster;
-    cluster = glyph.cluster;
-  }
-  at.pen = pen;
-  at.missing = missing;
-  at.ordered = ordered;
+  const RunPlacement placed = place_run(run, size_half_points, upem, scale, spacing, at.glyphs, at.advances);
+  at.pen = placed.pen;
+  at.missing = placed.missing;
+  at.ordered = placed.ordered;
 }
 
 }  // namespace
+
+RunPlacement place_run(const velm_text::ShapedRun& run, std::uint32_t size_half_points, std::uint16_t upem,
+                       float scale, float spacing, std::span<PieceGlyph> glyphs, std::span<float> advances) {
+  RunPlacement placed;
+  std::uint32_t cluster = 0;
+  for (std::size_t g = 0; g < run.glyphs.size(); ++g) {
+    const velm_text::ShapedGlyph& glyph = run.glyphs[g];
+    const GlyphPlace place = place_glyph(glyph, size_half_points, upem, scale, spacing, placed.pen);
+    glyphs[g] = PieceGlyph{glyph.glyph_id, place.x};
+    advances[g] = place.advance;
+    placed.pen += place.advance;
+    placed.missing |= glyph.glyph_id == 0;
+    placed.ordered &= glyph.cluster >= cluster;
+    cluster = glyph.cluster;
+  }
+  return placed;
+}
 
 PlacedShortText placed_short_text(ShapedTextCache& cache, const velm_text::ShapingFace& face,
                                   FaceKey face_key, std::string_view text, std::uint32_t size_half_points,

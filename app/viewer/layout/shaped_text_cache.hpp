@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -130,6 +131,17 @@ inline GlyphPlace place_glyph(const velm_text::ShapedGlyph& glyph, std::uint32_t
       spacing;
   return GlyphPlace{x, advance};
 }
+
+// Places every glyph of `run` into `glyphs` and `advances` (each as long as
+// the run) with `place_glyph`, summed from a pen of 0 on as line building
+// sums them; gives the pen after the last glyph and the run's flags.
+struct RunPlacement {
+  float pen = 0;
+  bool missing = false;  // a glyph the face lacks
+  bool ordered = true;   // clusters in text order
+};
+RunPlacement place_run(const velm_text::ShapedRun& run, std::uint32_t size_half_points, std::uint16_t upem,
+                       float scale, float spacing, std::span<PieceGlyph> glyphs, std::span<float> advances);
 
 // A short text (at most `kShapeCacheMaxText`) shaped as `shape_cached`
 // shapes it, with its glyphs placed with `scale` and `spacing` as
