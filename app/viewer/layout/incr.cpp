@@ -15,6 +15,7 @@
 #include "viewer/layout/layout_grid.hpp"
 #include "viewer/layout/line_reuse.hpp"
 #include "viewer/layout/pagination.hpp"
+#include "viewer/layout/para_breaks.hpp"
 
 namespace viewer::layout {
 namespace {
@@ -339,9 +340,10 @@ bool same_page_area(const PageGeometry& a, const PageGeometry& b) {
 // was in then but for its height on the page (and for list counters it
 // does not use), still below the top, and that still fits above the bottom. What such a block places is on
 // the layout grid, so its old marks moved by the difference are exactly what flowing it again would place.
-std::optional<float> block_move(const PageCursor& cursor, const HfClaim& claim, std::uint64_t index,
-                                const LayoutBlock& block, const BlockLayout& a, const BlockLayout& b,
-                                const OldTail& tail) {
+// The offset without the test that the block still fits above the bottom.
+std::optional<float> move_offset(const PageCursor& cursor, const HfClaim& claim, std::uint64_t index,
+                                 const LayoutBlock& block, const BlockLayout& a, const BlockLayout& b,
+                                 const OldTail& tail) {
   if (block.kind != BlockKind::Paragraph && block.kind != BlockKind::Table) return std::nullopt;
   const PageGeometry& g = cursor.geometry;
   // Neither a section switch before it nor its section's mark.
@@ -372,7 +374,6 @@ std::optional<float> block_move(const PageCursor& cursor, const HfClaim& claim, 
   }
   if (!(g.y > g.top) || !(a.geometry.y > a.geometry.top)) return std::nullopt;
   const float dy = g.y - a.geometry.y;
-  if (!(b.geometry.y + dy <= g.bottom)) return std::nullopt;
   const LayoutPage& from = tail.pages[a.n_pages - 1 - tail.first_page];
   if (a.n_glyphs > b.n_glyphs || b.n_glyphs > from.glyphs.size() || a.n_rects > b.n_rects ||
       b.n_rects > from.rects.size() || a.n_lines < tail.first_line || a.n_lines > b.n_lines ||
@@ -400,6 +401,135 @@ std::optional<float> block_move(const PageCursor& cursor, const HfClaim& claim, 
     }
   }
   return dy;
+}
+
+std::optional<float> block_move(const PageCursor& cursor, const HfClaim& claim, std::uint64_t index,
+                                const LayoutBlock& block, const BlockLayout& a, const BlockLayout& b,
+                                const OldTail& tail) {
+  const std::optional<float> dy = move_offset(cursor, claim, index, block, a, b, tail);
+  if (!dy || !(b.geometry.y + *dy <= cursor.geometry.bottom)) return std::nullopt;
+  return dy;
+}
+
+// Where paragraph block `index` (old checkpoints `a`, `b`) stood, whole on
+// one page, that no longer fits where `block_move` would put it: its rows
+// as last flowed, when they are the old line boxes between the checkpoints
+// (same characters, tops as far apart as the rows advance, the marks
+// between the checkpoints theirs), and the space before its first row.
+struct DealtRows {
+  const ParaBreaks* breaks = nullptr;
+  float gap = 0;
+};
+
+std::optional<DealtRows> dealt_rows(const PageCursor& cursor, const HfClaim& claim, std::uint64_t index,
+                                    const LayoutBlock& block, const BlockLayout& a, const BlockLayout& b,
+                                    const OldTail& tail, const KeptBreaks& kept) {
+  if (block.kind != BlockKind::Paragraph || a.n_markers != b.n_markers) return std::nullopt;
+  const ParaBreaks* breaks = kept.find(cursor.para_no);
+  if (breaks == nullptr || breaks->rows.empty() || breaks->rows.size() != b.n_lines - a.n_lines) {
+    return std::nullopt;
+  }
+  if (!move_offset(cursor, claim, index, block, a, b, tail)) return std::nullopt;
+  if (!is_on_layout_grid(cursor.geometry.top)) return std::nullopt;
+  const std::span<const LineBox> lines = tail.lines.subspan(a.n_lines - tail.first_line, breaks->rows.size());
+  std::uint64_t glyphs = 0;
+  std::uint64_t rects = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const BrokenRow& row = breaks->rows[i];
+    const float next_top = i + 1 < lines.size() ? lines[i + 1].top : b.geometry.y;
+    if (lines[i].first_char != row.first_char || lines[i].end_char != row.end_char ||
+        lines[i].page != a.geometry.page || lines[i].top + row.advance != next_top ||
+        !is_on_layout_grid(row.advance)) {
+      return std::nullopt;
+    }
+    glyphs += row.marks.glyphs;
+    rects += row.marks.rects;
+  }
+  if (glyphs != b.n_glyphs - a.n_glyphs || rects != b.n_rects - a.n_rects) return std::nullopt;
+  const float gap = lines.front().top - a.geometry.y;
+  if (!(gap >= 0) || !is_on_layout_grid(gap)) return std::nullopt;
+  return DealtRows{breaks, gap};
+}
+
+// Deals the rows onto the pages as paragraph flow deals rows it places
+// where they are dealt, and moves each row's old marks and line box there.
+// Returns the check-box lines it moved.
+std::uint64_t deal_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a, const BlockLayout& b,
+                         const DealtRows& dealt) {
+  const std::span<const BrokenRow> rows = dealt.breaks->rows;
+  const std::size_t n = rows.size();
+  LayoutPage& from = tail.pages[a.n_pages - 1 - tail.first_page];
+  PageGeometry& g = cursor.geometry;
+  const auto paras = static_cast<std::int64_t>(cursor.para_no) - static_cast<std::int64_t>(a.para_no);
+  std::uint64_t glyph = a.n_glyphs;
+  std::uint64_t rect = a.n_rects;
+  std::uint64_t checkbox_lines = 0;
+  const auto place = [&](std::size_t i, float top) {
+    LineBox& line = tail.lines[a.n_lines + i - tail.first_line];
+    const float dy = top - line.top;
+    LayoutPage& to = cursor.pages[g.page];
+    const auto moved_in = [dy](auto& to_list, auto& from_list, std::uint64_t first, std::uint64_t count,
+                               auto& spares) {
+      const std::size_t at = to_list.size();
+      room_for(to_list, at + count, spares, from_list.size());
+      to_list.insert(to_list.end(), from_list.begin() + static_cast<std::ptrdiff_t>(first),
+                     from_list.begin() + static_cast<std::ptrdiff_t>(first + count));
+      for (std::size_t k = at; k < to_list.size(); ++k) to_list[k].y += dy;
+    };
+    moved_in(to.glyphs, from.glyphs, glyph, rows[i].marks.glyphs, tail.spare->glyphs);
+    moved_in(to.rects, from.rects, rect, rows[i].marks.rects, tail.spare->rects);
+    glyph += rows[i].marks.glyphs;
+    rect += rows[i].marks.rects;
+    if (line_has_checkbox(line)) ++checkbox_lines;
+    line.top = top;
+    line.page = g.page;
+    line.para_key = shifted(line.para_key, paras);
+    cursor.lines.push_back(std::move(line));
+  };
+
+  // As paragraph flow: the space before, then rounds each dealing the rows
+  // that fit onto the current page, widows and orphans kept together.
+  if (dealt.gap > 0 && g.y > g.top) {
+    if (g.y + dealt.gap <= g.bottom) {
+      g.y += dealt.gap;
+    } else {
+      new_page(g, cursor.pages);
+    }
+  }
+  std::size_t next = 0;
+  for (std::size_t round = 0; round < 2 * n + 4 && next < n; ++round) {
+    float y = g.y;
+    std::size_t fitting = 0;
+    for (std::size_t i = next; i < n; ++i) {
+      if (y + rows[i].needed > g.bottom && y > g.top) break;
+      y += rows[i].advance;
+      ++fitting;
+    }
+    bool page_first = false;
+    std::size_t count = lines_to_place(fitting, n - next, dealt.breaks->widow_control, page_first);
+    if (page_first) {
+      if (g.y > g.top) {
+        new_page(g, cursor.pages);
+        continue;
+      }
+      count = std::max<std::size_t>(count, 1);
+    }
+    for (std::size_t i = next; i < next + count; ++i) {
+      if (g.y + rows[i].needed > g.bottom && g.y > g.top) new_page(g, cursor.pages);
+      const float top = g.y;
+      g.y = top + rows[i].advance;
+      place(i, top);
+    }
+    next += count;
+  }
+  for (; next < n; ++next) {
+    if (g.y > g.top) new_page(g, cursor.pages);
+    place(next, g.y);
+    g.y += rows[next].advance;
+  }
+  cursor.prev_style = b.prev_style;
+  if (!(a.list_counters == b.list_counters)) cursor.list_counters = b.list_counters;
+  return checkbox_lines;
 }
 
 // Moves the old marks, lines and list markers of the block between the
@@ -775,8 +905,9 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   const std::uint64_t new_end = r.first + r.new_count;
   if (old_end < previous.blocks.size() && new_end < blocks.size()) {
     const std::uint64_t at = previous.blocks[old_end].para_no;
-    ctx.line_cache.shift(at,
-                         static_cast<std::int64_t>(blocks[new_end].para_no) - static_cast<std::int64_t>(at));
+    const auto delta = static_cast<std::int64_t>(blocks[new_end].para_no) - static_cast<std::int64_t>(at);
+    ctx.line_cache.shift(at, delta);
+    ctx.breaks.shift(at, delta);
   }
   // Paragraph keys grow block by block, so the edited paragraphs are the
   // keys from the first new block's up to the next block's.
@@ -869,6 +1000,13 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
       if (const auto dy = block_move(cursor, claim, i, blocks[i], a, b, tail)) {
         moved_checkbox_lines += move_block(cursor, tail, a, b, *dy);
         ++moved;
+        release_pages_before(cursor, tail, b);
+        continue;
+      }
+      if (const auto dealt = dealt_rows(cursor, claim, i, blocks[i], a, b, tail, ctx.breaks)) {
+        moved_checkbox_lines += deal_block(cursor, tail, a, b, *dealt);
+        ++moved;
+        moved_rows += dealt->breaks->rows.size();
         release_pages_before(cursor, tail, b);
         continue;
       }

@@ -22,6 +22,7 @@
 #include "viewer/layout/font_resolution.hpp"
 #include "viewer/layout/line_reuse.hpp"
 #include "viewer/layout/page_marks.hpp"
+#include "viewer/layout/para_breaks.hpp"
 
 namespace viewer::layout {
 
@@ -67,6 +68,9 @@ struct LayoutContext {
   std::unordered_map<std::string, float> hf_heights;
   // Body paragraphs' lines as last laid out, for the next relayout.
   LineCache line_cache;
+  // Body paragraphs' row heights and marks as last laid out, kept for every
+  // paragraph simple enough, for a relayout to deal them onto other pages.
+  KeptBreaks breaks;
   // Mark lists the last relayouts let go, for the pages the next one fills.
   SpareMarkLists spare_marks;
   KeptTableRows table_rows;

@@ -20,6 +20,7 @@
 #include "viewer/layout/line.hpp"
 #include "viewer/layout/line_reuse.hpp"
 #include "viewer/layout/list_label.hpp"
+#include "viewer/layout/para_breaks.hpp"
 #include "viewer/layout/para_props.hpp"
 #include "viewer/layout/prev_para_spacing.hpp"
 #include "viewer/layout/row_placement.hpp"
@@ -516,6 +517,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
     next += count;
   }
   // Lines no round could place still go out, one per page, so no text is lost.
+  const bool all_dealt = next == n;
   if (next < n) {
     std::fputs(fmt::format("para_flow: paragraph {} placed {} leftover lines one per page\n", cursor.para_no,
                            n - next)
@@ -536,6 +538,28 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
   cursor.prev_style.numbered = numbered;
   const float last_advance = facts.empty() ? 0.0f : facts.back().heights.advance;
   const bool near_page_break = g.page != first_page || g.bottom - g.y < kNearBreakLines * last_advance;
+  // Rows dealt by height alone, each placed where it was dealt, can be
+  // dealt again elsewhere from their heights and marks.
+  const bool dealt_by_height =
+      all_dealt && !label && anchors.empty() && !ppr.borders.any() && !ppr.page_break_before &&
+      !cursor.border_group && cursor.floats.empty() && inline_items.note_refs.empty() &&
+      std::ranges::none_of(facts, [](const RowFacts& f) { return f.exempt || f.page_break_after; }) &&
+      std::ranges::none_of(rows, [](const LineRow& row) {
+        return row.position.has_value() || row.same_band_next ||
+               std::ranges::any_of(row.pieces,
+                                   [](const RowPiece& piece) { return piece.image() != nullptr; });
+      });
+  if (dealt_by_height) {
+    ParaBreaks& breaks = ctx.breaks.fill(cursor.para_no);
+    breaks.widow_control = ppr.widow_control;
+    breaks.rows.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      breaks.rows.push_back(BrokenRow{facts[i].heights.needed, facts[i].heights.advance, rows[i].first_char,
+                                      rows[i].end_char, row_marks[i]});
+    }
+  } else {
+    ctx.breaks.forget(cursor.para_no);
+  }
   built.marks = std::move(row_marks);
   built.jc = jc;
   keep_paragraph_lines(ctx.line_cache, cursor.para_no, std::move(built),

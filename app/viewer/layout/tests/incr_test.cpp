@@ -291,6 +291,41 @@ TEST(IncrementalRelayout, RowsMovedAcrossAPageBreakEqualAFullLayout) {
   }
 }
 
+// An edit that moves every later page break into other paragraphs, with
+// no kept lines to take them from: the paragraphs that lay whole on a page
+// and now break across one are dealt onto the pages from their rows'
+// heights, their old marks moved, rather than flowed again. Either way the
+// relayout equals a full layout; dealt, fewer blocks are flowed.
+TEST(IncrementalRelayout, ParagraphsNowSplitByAPageBreakAreDealtFromTheirRows) {
+  const ShiftCase cases[] = {
+      {"lines gained", ShiftEdit::GainLines, 3},
+      {"a line lost", ShiftEdit::LoseLine, 2},
+      {"a paragraph split", ShiftEdit::Split, 4},
+  };
+  for (const ShiftCase& c : cases) {
+    std::uint64_t flowed[2] = {0, 0};
+    for (const bool dealt : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.name << (dealt ? ", dealt" : ", flowed"));
+      auto body = layout_test::load_body(varied_body(60));
+      LayoutContext ctx = layout_test::context();
+      DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
+      ASSERT_GT(layout.pages.size(), 4u);
+      ctx.line_cache.by_para.clear();
+      if (!dealt) ctx.breaks.by_para.clear();
+      const auto changed = shift_edit(*body->doc.body, c);
+      ASSERT_TRUE(changed.has_value());
+      const std::vector<LayoutBlock> blocks = blocks_from_body(body->doc);
+      RelayoutResult result = relayout_incremental(ctx, body->tree, blocks, nullptr, *changed,
+                                                   std::move(layout), {}, std::nullopt);
+      const DocLayout full = paginate_blocks(ctx, body->tree, blocks, nullptr, {}, std::nullopt);
+      EXPECT_TRUE(result.incremental);
+      EXPECT_TRUE(result.layout == full) << first_difference(result.layout, full);
+      flowed[dealt ? 0 : 1] = result.flowed_blocks;
+    }
+    EXPECT_LT(flowed[0], flowed[1]) << c.name;
+  }
+}
+
 // The text of the `n`th run of the paragraph that holds text.
 velm_wml::RunText* nth_text(velm_wml::WmlParagraph& p, std::size_t n) {
   for (auto& [position, item] : p.items) {

@@ -1,0 +1,36 @@
+#include "viewer/layout/para_breaks.hpp"
+
+#include <algorithm>
+
+namespace viewer::layout {
+
+const ParaBreaks* KeptBreaks::find(std::uint64_t para) const {
+  if (para >= by_para.size() || !by_para[para]) return nullptr;
+  return &*by_para[para];
+}
+
+ParaBreaks& KeptBreaks::fill(std::uint64_t para) {
+  if (para >= by_para.size()) by_para.resize(para + 1);
+  std::optional<ParaBreaks>& slot = by_para[para];
+  if (!slot) slot.emplace();
+  slot->rows.clear();
+  slot->widow_control = false;
+  return *slot;
+}
+
+void KeptBreaks::forget(std::uint64_t para) {
+  if (para < by_para.size()) by_para[para].reset();
+}
+
+void KeptBreaks::shift(std::uint64_t at, std::int64_t delta) {
+  if (delta == 0 || at >= by_para.size()) return;
+  const auto from = by_para.begin() + static_cast<std::ptrdiff_t>(at);
+  if (delta > 0) {
+    by_para.insert(from, static_cast<std::size_t>(delta), std::nullopt);
+    return;
+  }
+  const auto gone = std::min<std::uint64_t>(static_cast<std::uint64_t>(-delta), at);
+  by_para.erase(from - static_cast<std::ptrdiff_t>(gone), from);
+}
+
+}  // namespace viewer::layout

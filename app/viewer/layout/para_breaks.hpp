@@ -1,0 +1,45 @@
+#pragma once
+// Each body paragraph's rows as last flowed, cut down to what dealing them
+// onto pages reads: their heights and the marks placing them appended. A
+// relayout that finds an unchanged paragraph now split by a page break
+// where it lay whole on one page before deals its old rows again from
+// these instead of breaking its lines again, and moves their marks.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "viewer/layout/line_reuse.hpp"
+
+namespace viewer::layout {
+
+struct BrokenRow {
+  float needed = 0;  // height the row needs below its top to stay on a page
+  float advance = 0;
+  std::uint32_t first_char = 0;
+  std::uint32_t end_char = 0;
+  RowMarks marks;
+  bool operator==(const BrokenRow&) const = default;
+};
+
+// Kept only for paragraphs whose rows a page break can deal out without
+// looking at their pieces: no label, border, float, footnote, picture,
+// break or row sharing a band, and every row placed on the page it was
+// dealt to.
+struct ParaBreaks {
+  std::vector<BrokenRow> rows;
+  bool widow_control = false;
+};
+
+// Keys follow the paragraphs as the line cache's do.
+struct KeptBreaks {
+  std::vector<std::optional<ParaBreaks>> by_para;
+
+  const ParaBreaks* find(std::uint64_t para) const;
+  // Gives the slot for `para`'s rows, emptied, its storage kept.
+  ParaBreaks& fill(std::uint64_t para);
+  void forget(std::uint64_t para);
+  void shift(std::uint64_t at, std::int64_t delta);
+};
+
+}  // namespace viewer::layout
