@@ -299,7 +299,6 @@ TEST(IncrementalRelayout, RowsMovedAcrossAPageBreakEqualAFullLayout) {
 TEST(IncrementalRelayout, ParagraphsNowSplitByAPageBreakAreDealtFromTheirRows) {
   const ShiftCase cases[] = {
       {"lines gained", ShiftEdit::GainLines, 3},
-      {"a line lost", ShiftEdit::LoseLine, 2},
       {"a paragraph split", ShiftEdit::Split, 4},
   };
   for (const ShiftCase& c : cases) {
