@@ -72,25 +72,47 @@ void append_from(std::vector<T>& to, std::vector<T>& from, std::uint64_t at) {
             std::make_move_iterator(from.end()));
 }
 
+// Of a pass's marks from `start` on, those already standing in the old
+// list as they are: the first `head` at their own indices, and the last
+// `tail`, which are the old ones just before `end`.
+struct KeptEnds {
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+};
+
 // `now` holds `old`'s marks up to `start` (moved out of it, so still in it:
 // the marks are plain values) and then a pass's marks in place of `old`'s
 // from `start` to `end`. Leaves the joined list in `now`, built in `old`'s
-// storage: the marks after the pass's move once, the ones before not at all;
-// `now`'s storage is left in `old`.
+// storage: the marks after the pass's move once, with the pass's own that
+// only moved with them (`kept.tail`); the ones before, and the pass's own
+// that stand where they stood (`kept.head`), not at all. `now`'s storage is
+// left in `old`.
 template <typename T>
-void put_in_place(std::vector<T>& old, std::uint64_t start, std::uint64_t end, std::vector<T>& now) {
+void put_in_place(std::vector<T>& old, std::uint64_t start, std::uint64_t end, std::vector<T>& now,
+                  KeptEnds kept = {}) {
   static_assert(std::is_trivially_copyable_v<T>, "a moved-from mark must keep its value");
-  const auto placed = now.begin() + static_cast<std::ptrdiff_t>(start);
-  const auto at = old.begin() + static_cast<std::ptrdiff_t>(start);
-  const std::size_t fresh = now.size() - start;
-  const std::size_t stale = end - start;
-  const std::size_t common = std::min(fresh, stale);
-  std::copy(placed, placed + static_cast<std::ptrdiff_t>(common), at);
-  if (fresh > stale) {
-    old.insert(at + static_cast<std::ptrdiff_t>(common), placed + static_cast<std::ptrdiff_t>(common),
-               now.end());
-  } else if (stale > fresh) {
-    old.erase(at + static_cast<std::ptrdiff_t>(fresh), at + static_cast<std::ptrdiff_t>(stale));
+  const std::size_t common = std::min(now.size() - start, end - start);
+  const std::size_t head = std::min<std::uint64_t>(kept.head, common);
+  const std::size_t tail = std::min<std::uint64_t>(kept.tail, common - head);
+  const auto now_at = [&](std::size_t i) { return now.begin() + static_cast<std::ptrdiff_t>(i); };
+  const auto old_at = [&](std::size_t i) { return old.begin() + static_cast<std::ptrdiff_t>(i); };
+#ifndef NDEBUG
+  // What the pass claims it left in place must be there, or the join
+  // would keep stale marks.
+  if (!std::equal(now_at(start), now_at(start + head), old_at(start)) ||
+      !std::equal(now_at(now.size() - tail), now.end(), old_at(end - tail))) {
+    velm_base::fatal("marks a pass left in place differ from the old ones");
+  }
+#endif
+  const std::size_t copy_from = start + head;
+  const std::size_t now_end = now.size() - tail;
+  const std::size_t old_end = end - tail;
+  if (now_end > old_end) {
+    std::copy(now_at(copy_from), now_at(old_end), old_at(copy_from));
+    old.insert(old_at(old_end), now_at(old_end), now_at(now_end));
+  } else {
+    std::copy(now_at(copy_from), now_at(now_end), old_at(copy_from));
+    old.erase(old_at(now_end), old_at(old_end));
   }
   now.swap(old);
 }
@@ -138,7 +160,27 @@ struct OldTail {
   // Storage of released old pages' glyph and rectangle lists, emptied,
   // for the pages this and later passes fill (`room_for`, `give_room`).
   SpareMarkLists* spare = nullptr;
+  // What the latest paragraph flowed on the resumed page with its old
+  // placement left of the old marks there, and where that paragraph began.
+  struct Unmoved {
+    UnmovedMarks glyphs;
+    UnmovedMarks rects;
+    std::uint64_t start_glyphs = 0;
+    std::uint64_t start_rects = 0;
+  };
+  std::optional<Unmoved> unmoved;
 };
+
+// The ends of a pass's marks from `start` on that `unmoved` (begun at
+// `unmoved_start`) says stand in the old list as they are, when the pass's
+// list has `now_size` marks and replaced the old ones up to `end`.
+KeptEnds kept_ends(const UnmovedMarks& unmoved, std::uint64_t unmoved_start, std::uint64_t start,
+                   std::uint64_t end, std::uint64_t now_size) {
+  KeptEnds kept;
+  if (unmoved_start == start) kept.head = unmoved.head;
+  if (unmoved.now_end == now_size && unmoved.old_end == end) kept.tail = unmoved.tail;
+  return kept;
+}
 
 // Room made at once for the checkpoints of the blocks a pass flows.
 constexpr std::size_t kFreshCheckpoints = 64;
@@ -195,10 +237,10 @@ void room_for(std::vector<T>& list, std::size_t need, std::vector<std::vector<T>
 // the old page's storage is left in `old`.
 template <typename T>
 void put_in_place(std::vector<T>& old, std::uint64_t start, std::uint64_t end, std::vector<T>& now,
-                  std::vector<std::vector<T>>& spares) {
+                  std::vector<std::vector<T>>& spares, KeptEnds kept) {
   const std::size_t size = old.size() - (end - start) + (now.size() - start);
   if (size <= old.capacity()) {
-    put_in_place(old, start, end, now);
+    put_in_place(old, start, end, now, kept);
     return;
   }
   room_for(now, size, spares);
@@ -695,8 +737,16 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
     // The pass began and ended on this page, so the old page already holds
     // the marks before and after what it placed: those go in place of the
     // old ones, and only the marks after them move, once.
-    put_in_place(from.glyphs, resumed.n_glyphs, c.n_glyphs, to.glyphs, tail.spare->glyphs);
-    put_in_place(from.rects, resumed.n_rects, c.n_rects, to.rects, tail.spare->rects);
+    KeptEnds glyphs;
+    KeptEnds rects;
+    if (tail.unmoved) {
+      glyphs = kept_ends(tail.unmoved->glyphs, tail.unmoved->start_glyphs, resumed.n_glyphs, c.n_glyphs,
+                         to.glyphs.size());
+      rects = kept_ends(tail.unmoved->rects, tail.unmoved->start_rects, resumed.n_rects, c.n_rects,
+                        to.rects.size());
+    }
+    put_in_place(from.glyphs, resumed.n_glyphs, c.n_glyphs, to.glyphs, tail.spare->glyphs, glyphs);
+    put_in_place(from.rects, resumed.n_rects, c.n_rects, to.rects, tail.spare->rects, rects);
     put_in_place(from.images, resumed.n_images, c.n_images, to.images);
     // The resumed page's own storage, made for this pass, serves the next.
     keep_spare(tail.spare->glyphs, from.glyphs);
@@ -1029,6 +1079,10 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
     if (placement) {
       moved_checkbox_lines += placement->moved_checkbox_lines;
       moved_rows += placement->moved_rows;
+      if (placement->page == tail.first_page) {
+        tail.unmoved = OldTail::Unmoved{placement->unmoved_glyphs, placement->unmoved_rects,
+                                        placement->start_glyphs, placement->start_rects};
+      }
     }
     if (old_index && *old_index + 1 < previous.blocks.size())
       release_pages_before(cursor, tail, previous.blocks[*old_index + 1]);

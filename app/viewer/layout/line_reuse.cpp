@@ -405,6 +405,22 @@ std::optional<KeptRows> KeptRows::find(OldPlacement& old, std::span<const LineRo
   return KeptRows(old, std::move(sources));
 }
 
+namespace {
+
+// Counts `count` marks moved unshifted from old index `from` to new index
+// `to` of the same page's list, whose paragraph begins at `start`.
+void note_unmoved(UnmovedMarks& unmoved, std::uint64_t start, std::uint64_t to, std::uint64_t from,
+                  std::uint64_t count) {
+  if (count == 0) return;
+  if (to == from && to == start + unmoved.head) unmoved.head += count;
+  if (unmoved.tail == 0 || unmoved.now_end != to || unmoved.old_end != from) unmoved.tail = 0;
+  unmoved.tail += count;
+  unmoved.now_end = to + count;
+  unmoved.old_end = from + count;
+}
+
+}  // namespace
+
 bool KeptRows::move_row(std::size_t row, float top, LayoutPage& page, std::uint64_t page_index,
                         std::uint64_t para, std::vector<LineBox>& lines) {
   Source& source = sources_[row];
@@ -414,16 +430,23 @@ bool KeptRows::move_row(std::size_t row, float top, LayoutPage& page, std::uint6
   const float dy = top - line.top;
   const LayoutPage& from = old_->pages[source.page];
   // A row that stands where it stood (those before the edit, mostly) takes
-  // its marks as they were.
-  const auto moved_in = [dy](auto& to_list, const auto& from_list, std::size_t first, std::size_t count) {
+  // its marks as they were; on the page it came from, the relayout's splice
+  // need not write them back.
+  const bool same_page = source.page == 0 && page_index == old_->page;
+  const auto moved_in = [dy, same_page](auto& to_list, const auto& from_list, std::size_t first,
+                                        std::size_t count, std::uint64_t start, UnmovedMarks& unmoved) {
     const std::size_t at = to_list.size();
     to_list.insert(to_list.end(), from_list.begin() + static_cast<std::ptrdiff_t>(first),
                    from_list.begin() + static_cast<std::ptrdiff_t>(first + count));
-    if (dy == 0) return;
+    if (dy == 0) {
+      if (same_page) note_unmoved(unmoved, start, at, first, count);
+      return;
+    }
     for (std::size_t k = at; k < to_list.size(); ++k) to_list[k].y += dy;
   };
-  moved_in(page.glyphs, from.glyphs, source.glyph, source.marks.glyphs);
-  moved_in(page.rects, from.rects, source.rect, source.marks.rects);
+  moved_in(page.glyphs, from.glyphs, source.glyph, source.marks.glyphs, old_->start_glyphs,
+           old_->unmoved_glyphs);
+  moved_in(page.rects, from.rects, source.rect, source.marks.rects, old_->start_rects, old_->unmoved_rects);
   if (line_has_checkbox(line)) ++old_->moved_checkbox_lines;
   ++old_->moved_rows;
   line.top = top;

@@ -72,6 +72,20 @@ struct OldRows {
   std::int64_t char_shift = 0;
 };
 
+// Marks that row moves left as they stood, in one list of the page a
+// paragraph's checkpoint was taken on, when the new layout puts that page
+// at the old one's index: those from the checkpoint's count on at their
+// old indices (`head` of them), and the latest stretch moved whole without
+// a shift, which ends at `now_end` in the new list and at `old_end` in the
+// old one (`tail` of them). What is placed after such a stretch ends it,
+// so a reader checks that it still ends the list.
+struct UnmovedMarks {
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+  std::uint64_t now_end = 0;
+  std::uint64_t old_end = 0;
+};
+
 // Where the previous layout put one unchanged body paragraph, lent by the
 // incremental relayout for the length of that paragraph's flow: its old
 // pages (the one its checkpoint was taken on, and the next) and line boxes,
@@ -93,6 +107,8 @@ struct OldPlacement {
   float text_width = 0;
   std::uint64_t moved_rows = 0;            // out: rows moved rather than placed
   std::uint64_t moved_checkbox_lines = 0;  // out: check-box lines among them
+  UnmovedMarks unmoved_glyphs;             // out: what the moves left in place
+  UnmovedMarks unmoved_rects;
 };
 
 // Body paragraphs' lines by paragraph key, as last laid out. Filled by

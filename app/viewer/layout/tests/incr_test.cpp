@@ -378,6 +378,13 @@ TEST(IncrementalRelayout, AnEditedParagraphsKeptRowsEqualAFullLayout) {
          layout_test::first_text(p)->text.erase(layout_test::first_text(p)->text.size() - 12, 6);
        },
        true},
+      // Rows before and after the change keep their places: only the
+      // changed row's marks are written, those after it shift.
+      {"a word taken out mid-paragraph", 12,
+       [](velm_wml::WmlParagraph& p) {
+         layout_test::first_text(p)->text.erase(layout_test::first_text(p)->text.size() / 2, 5);
+       },
+       true},
       {"a line gained mid-paragraph", 12,
        [](velm_wml::WmlParagraph& p) {
          layout_test::first_text(p)->text.insert(layout_test::first_text(p)->text.size() / 2,
