@@ -59,7 +59,7 @@ struct LineHeights {
 LineHeights line_heights(const LineSpacing& spacing, const LineRow& row) {
   LineHeights h;
   h.advance = on_layout_grid(apply_line_rule(spacing, row.natural_height, row.inline_height));
-  const bool exact = spacing.rule && *spacing.rule == "exact" && spacing.line && *spacing.line > 0;
+  const bool exact = exact_line(spacing);
   h.needed = exact ? h.advance : std::min(h.advance, std::max(row.natural_height, row.inline_height));
   return h;
 }
