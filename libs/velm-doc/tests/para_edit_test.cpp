@@ -104,8 +104,8 @@ TEST(Splice, LengthIsTheCharactersOfThePlainText) {
       {"<w:p><w:r><w:t>abcdefg</w:t></w:r></w:p>", 7},
       {"<w:p><w:r><w:t>abcdefgh</w:t></w:r></w:p>", 8},
       {"<w:p><w:r><w:t>abcdefghijklmnopq</w:t></w:r></w:p>", 17},
-      {"<w:p><w:r><w:t>abcdefg\xC3\xA9xyz</w:t></w:r></w:p>", 11},           // two-byte letter astride
-      {"<w:p><w:r><w:t>\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9</w:t></w:r></w:p>", 5},  // continuations at odd bytes
+      {"<w:p><w:r><w:t>abcdefg\xC3\xA9xyz</w:t></w:r></w:p>", 11},  // a two-byte letter
+      {"<w:p><w:r><w:t>\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9</w:t></w:r></w:p>", 5},
       {"<w:p><w:r><w:t>abcdef\xE2\x9C\x93\xF0\x9F\x98\x80gh</w:t></w:r></w:p>", 10},
       {"<w:p><w:r><w:t>\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xA7\xE3\x81\x99</w:t></w:r></w:p>", 5},
       {"<w:p><w:r><w:t>ab</w:t><w:tab/><w:t>cdefghij\xC3\xA9</w:t><w:br/></w:r>"

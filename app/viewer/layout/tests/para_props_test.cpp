@@ -48,11 +48,11 @@ TEST(LineRule, TheRuleIsReadOnceAndOnlyAPositiveExactLineIsExact) {
     LineRule kind;
     bool exact;
   } cases[] = {
-      {360, std::nullopt, LineRule::Auto, false},   {360, "auto", LineRule::Auto, false},
-      {300, "exact", LineRule::Exact, true},        {0, "exact", LineRule::Exact, false},
-      {-20, "exact", LineRule::Exact, false},       {nan, "exact", LineRule::Exact, false},
+      {360, std::nullopt, LineRule::Auto, false},      {360, "auto", LineRule::Auto, false},
+      {300, "exact", LineRule::Exact, true},           {0, "exact", LineRule::Exact, false},
+      {-20, "exact", LineRule::Exact, false},          {nan, "exact", LineRule::Exact, false},
       {std::nullopt, "exact", LineRule::Exact, false}, {300, "atLeast", LineRule::AtLeast, false},
-      {300, "Exact", LineRule::Unknown, false},     {300, "multiple", LineRule::Unknown, false},
+      {300, "Exact", LineRule::Unknown, false},        {300, "multiple", LineRule::Unknown, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.line.value_or(-1) << " " << c.rule.value_or("-"));
