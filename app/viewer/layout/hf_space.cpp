@@ -228,6 +228,12 @@ void measure_footnotes_part(LayoutContext& ctx, std::optional<std::string_view> 
 
 namespace {
 
+// Read once: the space is claimed again at every relayout.
+bool tracing_header_footer() {
+  static const bool on = std::getenv("O5_DBG_HF") != nullptr;
+  return on;
+}
+
 HfClaim claim_for_sections(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                            std::vector<SectionLayout> sections, const CellParagraphMap* cell_paragraphs,
                            const LayoutParts& parts, std::optional<std::string_view> footnotes,
@@ -257,7 +263,7 @@ HfClaim claim_for_sections(LayoutContext& ctx, const velm_xmltree::XmlTree& tree
   claim.text_width = width;
   claim.body_top = area.top;
   claim.body_bottom = area.bottom;
-  if (std::getenv("O5_DBG_HF") != nullptr) {
+  if (tracing_header_footer()) {
     fmt::print(
         stderr,
         "HF hdr_h={:.0f} ftr_h={:.0f} hd={} fd={} mt={} mb={} → top={:.0f} bottom={:.0f} (ph−mb={:.0f})\n",

@@ -383,11 +383,10 @@ void Builder::text_item(const InlineText& item) {
   if (RowPiece* earlier = earlier_whole_piece(item)) {
     // The same text in the same look measures as it did: its piece is
     // taken over instead of shaped and measured again.
-    MeasuredText m;
-    m.width = earlier->width;
-    m.characters = earlier->end_char - earlier->first_char;
-    m.earlier_piece = earlier;
-    measured_text_item(item, m);
+    taken_over.width = earlier->width;
+    taken_over.characters = earlier->end_char - earlier->first_char;
+    taken_over.earlier_piece = earlier;
+    measured_text_item(item, taken_over);
     return;
   }
   measure_item(item, [&](MeasuredText& m) { measured_text_item(item, m); });

@@ -131,6 +131,10 @@ struct Builder {
 
   // The advances of the text measured last (a long word is cut by them).
   std::vector<float> glyph_advances;
+  // The measure of a piece taken over from the earlier building: only its
+  // width, characters and piece are set, so one serves every such item
+  // (a shifted paragraph takes over most of its words).
+  MeasuredText taken_over;
 
   const velm_text::ShapingFace* default_face = nullptr;
   float default_natural = 0;

@@ -37,6 +37,17 @@ constexpr float kBorderPad = 28.8f;
 // is one a gained line pushes across the break.
 constexpr float kNearBreakLines = 3.0f;
 
+// The tracing switches are read from the environment once: the edited
+// paragraph is flowed again at every key.
+bool tracing_flow() {
+  static const bool on = std::getenv("O5_DBG_FLOW") != nullptr;
+  return on;
+}
+bool tracing_images() {
+  static const bool on = std::getenv("O5_DBG_IMG") != nullptr;
+  return on;
+}
+
 float side_extent(const std::optional<velm_style::BorderSpec>& edge) {
   return edge ? adjusted_edge_width(*edge) + edge->space + kBorderPad : kBorderPad;
 }
@@ -49,7 +60,7 @@ struct LineHeights {
 LineHeights line_heights(const LineSpacing& spacing, const LineRow& row) {
   LineHeights h;
   h.advance = on_layout_grid(apply_line_rule(spacing, row.natural_height, row.inline_height));
-  const bool exact = spacing.rule && *spacing.rule == "exact" && spacing.line && *spacing.line > 0;
+  const bool exact = exact_line(spacing);
   h.needed = exact ? h.advance : std::min(h.advance, std::max(row.natural_height, row.inline_height));
   return h;
 }
@@ -414,7 +425,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
     cursor.prev_style = PrevParaSpacing{};
   }
 
-  if (std::getenv("O5_DBG_FLOW") != nullptr) {
+  if (tracing_flow()) {
     std::fputs(fmt::format("FLOW p=Some({}) y={:.0f} gap={:.0f} lines={} befe={:.0f} aft={:.0f} line={}/{}\n",
                            cursor.para_no, g.y, gap, rows.size(), ppr.space_before, ppr.space_after,
                            optional_text(ppr.line), optional_text(ppr.line_rule))
@@ -438,7 +449,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
   // Placing rounds: each deals the lines that fit onto the current page.
   const std::size_t n = rows.size();
   std::size_t next = 0;
-  const bool debug_images = std::getenv("O5_DBG_IMG") != nullptr;
+  const bool debug_images = tracing_images();
   for (std::size_t round = 0; round < 2 * n + 4 && next < n; ++round) {
     float y = g.y;
     float bottom = g.bottom;

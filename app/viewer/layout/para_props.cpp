@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace viewer::layout {
 namespace {
@@ -38,6 +39,19 @@ ResolvedParaProps resolve_para_props(const velm_numbering::NumberingState& numbe
   return out;
 }
 
+LineSpacing::LineSpacing(std::optional<float> line_value, std::optional<std::string> rule_text)
+    : line(line_value), rule(std::move(rule_text)) {
+  if (!rule || *rule == "auto") {
+    kind = LineRule::Auto;
+  } else if (*rule == "exact") {
+    kind = LineRule::Exact;
+  } else if (*rule == "atLeast") {
+    kind = LineRule::AtLeast;
+  } else {
+    kind = LineRule::Unknown;
+  }
+}
+
 LineSpacing line_spacing_of(const velm_style::ResolvedPPr& ppr) {
   return LineSpacing{ppr.line, ppr.line_rule};
 }
@@ -45,15 +59,26 @@ LineSpacing line_spacing_of(const velm_style::ResolvedPPr& ppr) {
 float box_line_height(const LineSpacing& spacing, float natural) {
   if (!spacing.line) return natural;
   const float line = *spacing.line;
-  if (!spacing.rule || *spacing.rule == "auto") return line > 0 ? natural * line / kLineUnits : natural;
-  if (*spacing.rule == "exact") return line > 0 ? line : natural;
-  if (*spacing.rule == "atLeast") return std::isnan(natural) ? line : std::max(line, natural);
+  switch (spacing.kind) {
+    case LineRule::Auto:
+      return line > 0 ? natural * line / kLineUnits : natural;
+    case LineRule::Exact:
+      return line > 0 ? line : natural;
+    case LineRule::AtLeast:
+      return std::isnan(natural) ? line : std::max(line, natural);
+    case LineRule::Unknown:
+      break;
+  }
   return natural;
+}
+
+bool exact_line(const LineSpacing& spacing) {
+  return spacing.kind == LineRule::Exact && spacing.line && *spacing.line > 0;
 }
 
 float apply_line_rule(const LineSpacing& spacing, float natural, float inline_height) {
   const float height = box_line_height(spacing, natural);
-  if (spacing.rule && *spacing.rule == "exact" && spacing.line && *spacing.line > 0) return height;
+  if (exact_line(spacing)) return height;
   if (!(inline_height > 0)) return height;
   const float grown = inline_height + std::max(height - natural, 0.0f);
   if (std::isnan(height)) return grown;

@@ -3,6 +3,7 @@
 // with its list level, the line heights its line rule gives, and its tab
 // stops as line building uses them.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,17 +33,30 @@ ResolvedParaProps resolve_para_props(const velm_numbering::NumberingState& numbe
                                      const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
                                      const velm_wml::WmlParagraph& paragraph);
 
+// The rule a line height follows. Names compare exactly: one the rule
+// does not know leaves the natural height.
+enum class LineRule : std::uint8_t { Auto, Exact, AtLeast, Unknown };
+
 // Line spacing as the line rule reads it: the value (twips, or 240ths of
-// the natural height under "auto") when set, and the rule text.
+// the natural height under "auto") when set, and the rule text, read into
+// `kind` once (every line of the paragraph asks for it).
 struct LineSpacing {
+  LineSpacing() = default;
+  LineSpacing(std::optional<float> line_value, std::optional<std::string> rule_text);
+
   std::optional<float> line;
-  std::optional<std::string> rule;
+  std::optional<std::string> rule;  // as written: the lines' cache compares it
+  LineRule kind = LineRule::Auto;   // of `rule`; no rule is "auto"
 };
 
 LineSpacing line_spacing_of(const velm_style::ResolvedPPr& ppr);
 
 // The height of a line inside a box.
 float box_line_height(const LineSpacing& spacing, float natural);
+
+// Whether the spacing sets an exact line height (a positive one): such a
+// line never grows.
+bool exact_line(const LineSpacing& spacing);
 
 // The height of a line with inline pictures of `inline_height` on it.
 float apply_line_rule(const LineSpacing& spacing, float natural, float inline_height);

@@ -154,6 +154,9 @@ std::optional<float> caret_stop(const layout::LayoutFonts& fonts, const layout::
   // As `caret_stops` takes them: character i stands at the x of the last
   // cluster that starts at or before it, the end after every cluster.
   const std::uint16_t upem = face->second.units_per_em();
+  // Every byte of an ASCII text is a character of its own: a cluster's
+  // byte is its character's index.
+  const bool ascii = n == text.size();
   std::int64_t advance = 0;
   std::optional<std::int64_t> advance_before;  // of the cluster character `index` stands at
   std::size_t char_start = 0;                  // the character holding the cluster's first byte
@@ -164,10 +167,14 @@ std::optional<float> caret_stop(const layout::LayoutFonts& fonts, const layout::
     for (; g < glyphs.size() && glyphs[g].cluster == cluster; ++g) width += glyphs[g].x_advance;
     if (index < n) {
       if (cluster >= text.size()) break;  // at the run's end, past every character
-      for (std::size_t length = character_length(text, char_start); char_start + length <= cluster;
-           length = character_length(text, char_start)) {
-        char_start += length;
-        ++char_index;
+      if (ascii) {
+        char_index = cluster;
+      } else {
+        for (std::size_t length = character_length(text, char_start); char_start + length <= cluster;
+             length = character_length(text, char_start)) {
+          char_start += length;
+          ++char_index;
+        }
       }
       if (char_index > index) break;
       advance_before = advance;

@@ -369,9 +369,11 @@ std::uint32_t run_chars(const WmlRun& run) {
 void runs_plain_text(const InlineItems& items, std::string& out) { velm_wml::inline_plain_text(items, out); }
 
 std::uint32_t runs_char_len(const InlineItems& items) {
-  std::string text;
-  runs_plain_text(items, text);
-  return detail::char_count(text);
+  // Counted item by item, as the plain text would count: building that
+  // text copies the whole paragraph.
+  std::uint32_t total = 0;
+  for (const auto& [key, item] : items) total += run_item_char_len(item);
+  return total;
 }
 
 std::uint32_t run_content_char_len(const WmlRunItem& item) {

@@ -92,6 +92,38 @@ TEST(Splice, CharModelCountsTabsAndBreaksButNotDrawings) {
   EXPECT_EQ(para_text(doc, 0), "a\tb\n\n");
 }
 
+// The length is counted item by item, without the plain text; it must
+// stay the count of the characters that text holds, with multi-byte
+// characters, tabs, breaks and hyperlinks.
+TEST(Splice, LengthIsTheCharactersOfThePlainText) {
+  const struct {
+    const char* body;
+    std::uint32_t length;
+  } cases[] = {
+      {"<w:p/>", 0},
+      {"<w:p><w:r><w:t>abcdefg</w:t></w:r></w:p>", 7},
+      {"<w:p><w:r><w:t>abcdefgh</w:t></w:r></w:p>", 8},
+      {"<w:p><w:r><w:t>abcdefghijklmnopq</w:t></w:r></w:p>", 17},
+      {"<w:p><w:r><w:t>abcdefg\xC3\xA9xyz</w:t></w:r></w:p>", 11},  // a two-byte letter
+      {"<w:p><w:r><w:t>\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9</w:t></w:r></w:p>", 5},
+      {"<w:p><w:r><w:t>abcdef\xE2\x9C\x93\xF0\x9F\x98\x80gh</w:t></w:r></w:p>", 10},
+      {"<w:p><w:r><w:t>\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xA7\xE3\x81\x99</w:t></w:r></w:p>", 5},
+      {"<w:p><w:r><w:t>ab</w:t><w:tab/><w:t>cdefghij\xC3\xA9</w:t><w:br/></w:r>"
+       "<w:hyperlink w:anchor=\"x\"><w:r><w:t>link text \xE2\x9C\x93</w:t></w:r></w:hyperlink>"
+       "<w:r><w:t>end</w:t></w:r></w:p>",
+       27},
+  };
+  for (const auto& c : cases) {
+    auto doc = load(c.body);
+    EXPECT_EQ(para_char_len(doc, 0), c.length) << c.body;
+    const std::optional<std::string> text = para_text(doc, 0);
+    ASSERT_TRUE(text) << c.body;
+    std::uint32_t characters = 0;
+    for (const char byte : *text) characters += (static_cast<unsigned char>(byte) & 0xC0) == 0x80 ? 0 : 1;
+    EXPECT_EQ(characters, c.length) << c.body;
+  }
+}
+
 TEST(Splice, CutKeepsZeroWidthItemsAndDropsEmptiedHyperlinks) {
   const struct {
     const char* body;

@@ -38,6 +38,32 @@ TEST(LineRule, HeightsPerRule) {
   EXPECT_FLOAT_EQ(box_line_height(LineSpacing{300, "atLeast"}, nan), 300);
 }
 
+// The rule text is read into its kind when the spacing is made; an exact
+// line is one with a positive height.
+TEST(LineRule, TheRuleIsReadOnceAndOnlyAPositiveExactLineIsExact) {
+  const float nan = std::nanf("");
+  const struct {
+    std::optional<float> line;
+    std::optional<std::string> rule;
+    LineRule kind;
+    bool exact;
+  } cases[] = {
+      {360, std::nullopt, LineRule::Auto, false},      {360, "auto", LineRule::Auto, false},
+      {300, "exact", LineRule::Exact, true},           {0, "exact", LineRule::Exact, false},
+      {-20, "exact", LineRule::Exact, false},          {nan, "exact", LineRule::Exact, false},
+      {std::nullopt, "exact", LineRule::Exact, false}, {300, "atLeast", LineRule::AtLeast, false},
+      {300, "Exact", LineRule::Unknown, false},        {300, "multiple", LineRule::Unknown, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.line.value_or(-1) << " " << c.rule.value_or("-"));
+    const LineSpacing spacing{c.line, c.rule};
+    EXPECT_EQ(spacing.kind, c.kind);
+    EXPECT_EQ(spacing.rule, c.rule);
+    EXPECT_EQ(exact_line(spacing), c.exact);
+  }
+  EXPECT_EQ(LineSpacing{}.kind, LineRule::Auto);
+}
+
 TEST(TabStops, AlignmentCodesAndTheLayoutList) {
   EXPECT_EQ(parse_tab_alignment("left"), TabKind::Left);
   EXPECT_EQ(parse_tab_alignment("start"), TabKind::Left);
