@@ -114,9 +114,8 @@ void merge_state(MarkState& state, bool has) {
   }
 }
 
-// Applies the marks to the characters [start, end) of a paragraph: the
-// paragraph is cut into before, middle and after, the middle marked, and
-// the three joined again under the paragraph's own identity.
+// Applies the marks to the characters [start, end) of a paragraph, its
+// runs cut where the range begins and ends.
 void mark_part(WmlParagraph& paragraph, std::uint32_t start, std::uint32_t end, const RunMarks& marks,
                const MarkReplacements& replacements) {
   const std::uint32_t length = runs_char_len(paragraph.items);
@@ -124,18 +123,8 @@ void mark_part(WmlParagraph& paragraph, std::uint32_t start, std::uint32_t end, 
     content_set_marks(paragraph.items, marks, replacements);
     return;
   }
-  const NodeId node = paragraph.node;
-  auto rest = paragraph.rest;
-  auto ppr = paragraph.ppr;
-  auto [before, tail] = para_split_runs(std::move(paragraph), start, std::nullopt);
-  auto [middle, after] = para_split_runs(std::move(tail), end - start, std::nullopt);
-  content_set_marks(middle.items, marks, replacements);
-  join_paras_items(before, std::move(middle));
-  join_paras_items(before, std::move(after));
-  before.node = node;
-  before.rest = std::move(rest);
-  before.ppr = std::move(ppr);
-  paragraph = std::move(before);
+  para_change_range(paragraph, start, end,
+                    [&](WmlInline& item) { inline_set_marks(item, marks, replacements); });
 }
 
 }  // namespace
@@ -211,15 +200,17 @@ void run_set_marks(WmlRun& run, const RunMarks& marks, const MarkReplacements& r
   if (run.rpr->node.is_none() && rpr_is_empty(*run.rpr)) run.rpr.reset();
 }
 
-void content_set_marks(InlineItems& items, const RunMarks& marks, const MarkReplacements& replacements) {
-  for (auto& [key, item] : items) {
-    WmlInlineBase& value = item;
-    if (auto* run = std::get_if<WmlRun>(&value)) {
-      run_set_marks(*run, marks, replacements);
-    } else if (auto* link = std::get_if<velm_wml::WmlHyperlink>(&value)) {
-      content_set_marks(link->items, marks, replacements);
-    }
+void inline_set_marks(WmlInline& item, const RunMarks& marks, const MarkReplacements& replacements) {
+  WmlInlineBase& value = item;
+  if (auto* run = std::get_if<WmlRun>(&value)) {
+    run_set_marks(*run, marks, replacements);
+  } else if (auto* link = std::get_if<velm_wml::WmlHyperlink>(&value)) {
+    content_set_marks(link->items, marks, replacements);
   }
+}
+
+void content_set_marks(InlineItems& items, const RunMarks& marks, const MarkReplacements& replacements) {
+  for (auto& [key, item] : items) inline_set_marks(item, marks, replacements);
 }
 
 void para_mark_set_marks(WmlParagraph& paragraph, const RunMarks& marks,

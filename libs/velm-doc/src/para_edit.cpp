@@ -6,6 +6,7 @@
 #include <velm_doc/para_edit.hpp>
 
 #include <algorithm>
+#include <iterator>
 
 #include <velm_base/text_repair.hpp>
 #include <velm_base/utf8.hpp>
@@ -539,6 +540,19 @@ std::pair<WmlParagraph, WmlParagraph> para_split_runs(WmlParagraph source, std::
   }
   unmerge(std::move(back), source.items, source.kept, true);
   return {std::move(first), std::move(source)};
+}
+
+void para_change_range(WmlParagraph& paragraph, std::uint32_t start, std::uint32_t end,
+                       const std::function<void(WmlInline&)>& change) {
+  auto [before, rest] = split_inline_entries(merge_children(paragraph.items, paragraph.kept), start);
+  auto [middle, after] = split_inline_entries(std::move(rest), end - start);
+  for (auto& entry : middle) {
+    if (entry.item) change(*entry.item);
+  }
+  before.reserve(before.size() + middle.size() + after.size());
+  std::move(middle.begin(), middle.end(), std::back_inserter(before));
+  std::move(after.begin(), after.end(), std::back_inserter(before));
+  unmerge(std::move(before), paragraph.items, paragraph.kept, true);
 }
 
 std::unordered_set<NodeId> para_sect_ids(const velm_wml::XmlTree& tree, const WmlParagraph& paragraph) {

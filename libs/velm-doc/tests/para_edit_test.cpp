@@ -2,6 +2,7 @@
 // shares runs and kept children, and that copies carry no source identity.
 
 #include <velm_doc/edit_ops.hpp>
+#include <velm_doc/marks.hpp>
 #include <velm_doc/para_edit.hpp>
 #include <velm_wml/serialize.hpp>
 
@@ -15,6 +16,11 @@ using doc_test::load;
 using doc_test::saved_body;
 
 const velm_wml::WmlParagraph& first_para(const Doc& doc) { return *para_at(doc, 0); }
+
+velm_wml::WmlParagraph& first_para_mut(Doc& doc) {
+  const auto at = locate_para(doc, 0);
+  return doc.slots[at->slot].paras[at->index];
+}
 
 std::size_t runs_in(const velm_wml::WmlParagraph& paragraph) { return collect_runs(paragraph.items).size(); }
 
@@ -327,6 +333,67 @@ TEST(Splice, TypedSpacesArePreserved) {
   auto doc = load("<w:p><w:r><w:t>ab</w:t></w:r></w:p>");
   ASSERT_TRUE(insert_text(doc, 0, 2, " "));
   EXPECT_NE(saved_body(doc).find("xml:space=\"preserve\">ab </w:t>"), std::string::npos) << saved_body(doc);
+}
+
+// Changing a stretch of a paragraph in place writes what splitting it twice,
+// changing the middle and joining the three writes: the same runs cut at
+// the same places, kept children and zero-width items on the same sides.
+TEST(Splice, ChangingARangeInPlaceMatchesSplittingAndJoining) {
+  constexpr std::string_view kRunsAndBookmark =
+      "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr><w:i/></w:rPr><w:t>abc</w:t></w:r>"
+      "<w:bookmarkStart w:id=\"5\" w:name=\"m\"/><w:r><w:t>de</w:t></w:r><w:r><w:tab/><w:t>f</w:t></w:r>"
+      "<w:bookmarkEnd w:id=\"5\"/></w:p>";
+  constexpr std::string_view kLink =
+      "<w:p><w:r><w:t>ab</w:t></w:r><w:hyperlink w:anchor=\"x\"><w:r><w:t>cdef</w:t></w:r></w:hyperlink>"
+      "<w:r><w:rPr><w:b/></w:rPr><w:t>gh</w:t></w:r></w:p>";
+  const struct {
+    std::string_view body;
+    std::uint32_t start;
+    std::uint32_t end;
+  } cases[] = {{kRunsAndBookmark, 0, 1},
+               {kRunsAndBookmark, 1, 2},
+               {kRunsAndBookmark, 0, 3},
+               {kRunsAndBookmark, 3, 5},
+               {kRunsAndBookmark, 2, 6},
+               {kRunsAndBookmark, 5, 7},
+               {kLink, 1, 3},
+               {kLink, 2, 6},
+               {kLink, 3, 5},
+               {kLink, 5, 8},
+               {kLink, 0, 7}};
+  RunMarks bold;
+  bold.bold = Toggle::On;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.body) + " " + std::to_string(c.start) + ".." + std::to_string(c.end));
+    auto in_place = load(c.body);
+    std::string original;
+    velm_wml::write_paragraph(in_place.xml, first_para(in_place), original);
+    velm_wml::WmlParagraph& changed = first_para_mut(in_place);
+    para_change_range(changed, c.start, c.end,
+                      [&](velm_wml::WmlInline& item) { inline_set_marks(item, bold, {}); });
+
+    auto joined = load(c.body);
+    velm_wml::WmlParagraph& paragraph = first_para_mut(joined);
+    const velm_wml::NodeId node = paragraph.node;
+    auto rest = paragraph.rest;
+    auto ppr = paragraph.ppr;
+    auto [before, tail] = para_split_runs(std::move(paragraph), c.start, std::nullopt);
+    auto [middle, after] = para_split_runs(std::move(tail), c.end - c.start, std::nullopt);
+    content_set_marks(middle.items, bold, {});
+    join_paras_items(before, std::move(middle));
+    join_paras_items(before, std::move(after));
+    before.node = node;
+    before.rest = std::move(rest);
+    before.ppr = std::move(ppr);
+    paragraph = std::move(before);
+
+    std::string now;
+    std::string expected;
+    velm_wml::write_paragraph(in_place.xml, changed, now);
+    velm_wml::write_paragraph(joined.xml, paragraph, expected);
+    EXPECT_EQ(now, expected);
+    EXPECT_NE(now, original);
+  }
 }
 
 }  // namespace

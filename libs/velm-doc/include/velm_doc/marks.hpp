@@ -119,6 +119,7 @@ void runs_set_marks(velm_wml::WmlParagraph& paragraph, const MarkSpan& span, con
 void para_mark_set_marks(velm_wml::WmlParagraph& paragraph, const RunMarks& marks,
                          const MarkReplacements& replacements);
 void run_set_marks(velm_wml::WmlRun& run, const RunMarks& marks, const MarkReplacements& replacements);
+void inline_set_marks(velm_wml::WmlInline& item, const RunMarks& marks, const MarkReplacements& replacements);
 void content_set_marks(InlineItems& items, const RunMarks& marks, const MarkReplacements& replacements);
 void rpr_apply_marks(velm_wml::WmlRPr& rpr, const RunMarks& marks, const MarkReplacements& replacements);
 std::vector<RunSpan> collect_run_spans(const InlineItems& items);

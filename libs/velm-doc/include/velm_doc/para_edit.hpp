@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,6 +92,14 @@ void para_cut_range(velm_wml::WmlParagraph& paragraph, std::uint32_t start, std:
 // character and `props` is given, it gets an empty run wearing them.
 std::pair<velm_wml::WmlParagraph, velm_wml::WmlParagraph> para_split_runs(
     velm_wml::WmlParagraph source, std::uint32_t offset, std::optional<velm_wml::WmlRPr> props);
+
+// Cuts the runs that straddle characters `start` and `end` (start < end)
+// and hands `change` each item between them; the paragraph keeps its
+// element, properties and other items. The same as splitting the paragraph
+// twice with `para_split_runs`, changing the middle and joining the three,
+// without making the two copies.
+void para_change_range(velm_wml::WmlParagraph& paragraph, std::uint32_t start, std::uint32_t end,
+                       const std::function<void(velm_wml::WmlInline&)>& change);
 
 // The section properties elements the paragraph carries.
 std::unordered_set<velm_wml::NodeId> para_sect_ids(const velm_wml::XmlTree& tree,
