@@ -270,10 +270,10 @@ std::vector<BodySpan> slot_spans(const Doc& doc) {
   for (const NewNode& record : doc.new_nodes) {
     if (record.parent != body) continue;
     BodySpan span{NodeRef::new_node(record.uid), SpanKind::NewTable, 0, 0, nullptr, nullptr};
-    if (const auto* block = std::get_if<NewBlock>(&record.body)) {
+    if (const auto* block = std::get_if<NewBlock>(record.body.get())) {
       span.kind = SpanKind::NewBlock;
       span.para = &block->para;
-    } else if (!std::holds_alternative<NewTable>(record.body)) {
+    } else if (!std::holds_alternative<NewTable>(*record.body)) {
       continue;
     }
     auto at = spans.end();

@@ -39,7 +39,7 @@ const std::string kNested =
 
 Uid add_node(Doc& doc, NodeRef parent, std::optional<NodeRef> anchor, NewNodeBody body) {
   const Uid uid = ++doc.next_uid;
-  doc.new_nodes.push_back({uid, parent, anchor, std::move(body)});
+  doc.new_nodes.push_back({uid, parent, anchor, std::make_shared<const NewNodeBody>(std::move(body))});
   return uid;
 }
 
