@@ -206,14 +206,9 @@ TEST(Structure, NewBodyBlocksStandBeforeTheirAnchorsInTheOrderTheyWereMade) {
   const NodeRef top = NodeRef::src(std::get<velm_wml::WmlParagraph>(doc.wml.body->blocks[0].second).node);
   const NodeRef sect = NodeRef::src(std::get<velm_wml::WmlSection>(doc.wml.body->blocks[3].second).node);
   const Expected expected[] = {
-      {top, 0, kBodyElementKind},
-      {NodeRef::new_node(b), 2, 0},
-      {NodeRef::new_node(a), 2, 1},
-      {NodeRef::new_node(e), 2, 2},
-      {end, 2, kBodyElementKind},
-      {sect, 3, kBodyElementKind},
-      {NodeRef::new_node(c), 4, 0},
-      {NodeRef::new_node(d), 4, 1},
+      {top, 0, kBodyElementKind},   {NodeRef::new_node(b), 2, 0}, {NodeRef::new_node(a), 2, 1},
+      {NodeRef::new_node(e), 2, 2}, {end, 2, kBodyElementKind},   {sect, 3, kBodyElementKind},
+      {NodeRef::new_node(c), 4, 0}, {NodeRef::new_node(d), 4, 1},
   };
   const auto spans = slot_spans(doc);
   ASSERT_EQ(spans.size(), std::size(expected));
