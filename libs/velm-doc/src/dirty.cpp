@@ -163,12 +163,9 @@ std::optional<DirtyRange> take_dirty(Doc& doc) {
     min_found = min_found || key == dirty.min;
   };
 
-  std::vector<BodySpan> new_spans;
-  if (!doc.new_nodes.empty()) {
-    for (const BodySpan& span : slot_spans(doc)) {
-      if (span.node.is_new()) new_spans.push_back(span);
-    }
-  }
+  // Only the new blocks: listing every body element to pick them out took
+  // a list the size of the body on each relayout once any node was new.
+  const std::vector<BodySpan> new_spans = new_body_spans(doc);
   std::size_t cursor = 0;
   std::size_t next_new = 0;
   for (std::size_t e = 0; e <= blocks.size() && !past_max; ++e) {

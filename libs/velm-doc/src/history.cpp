@@ -64,10 +64,11 @@ std::size_t parked_bytes(const std::vector<ParkedParas>& parked) {
   return total;
 }
 
+// The body is counted whole for every holder, as it keeps the body alive.
 std::size_t node_bytes(const NewNode& node) {
-  std::size_t total = sizeof(NewNode);
-  if (const auto* block = std::get_if<NewBlock>(&node.body)) total += paragraph_bytes(block->para);
-  if (const auto* cell = std::get_if<NewCell>(&node.body)) {
+  std::size_t total = sizeof(NewNode) + sizeof(NewNodeBody);
+  if (const auto* block = std::get_if<NewBlock>(node.body.get())) total += paragraph_bytes(block->para);
+  if (const auto* cell = std::get_if<NewCell>(node.body.get())) {
     for (const auto& [uid, para] : cell->paras) total += paragraph_bytes(para);
   }
   return total;
@@ -102,9 +103,11 @@ void apply_table_side(Doc& doc, const TablePatch& patch, const std::optional<vel
                       const std::optional<velm_wml::WmlTblPr>& props) {
   if (patch.is_new) {
     if (NewNode* record = new_record(doc, patch.uid)) {
-      if (auto* table = std::get_if<NewTable>(&record->body)) {
-        table->table.grid = grid;
-        table->table.tbl_pr = props;
+      if (const auto* table = std::get_if<NewTable>(record->body.get())) {
+        NewTable changed = *table;
+        changed.table.grid = grid;
+        changed.table.tbl_pr = props;
+        record->body = std::make_shared<const NewNodeBody>(std::move(changed));
       }
     }
     return;
@@ -131,7 +134,11 @@ void apply_table_side(Doc& doc, const TablePatch& patch, const std::optional<vel
 void apply_row_side(Doc& doc, const RowPatch& patch, const std::optional<velm_wml::WmlTrPr>& props) {
   if (patch.is_new) {
     if (NewNode* record = new_record(doc, patch.uid)) {
-      if (auto* row = std::get_if<NewRow>(&record->body)) row->row.tr_pr = props;
+      if (const auto* row = std::get_if<NewRow>(record->body.get())) {
+        NewRow changed = *row;
+        changed.row.tr_pr = props;
+        record->body = std::make_shared<const NewNodeBody>(std::move(changed));
+      }
     }
     return;
   }
@@ -164,15 +171,15 @@ void revert_change(Doc& doc, const StructChange& change) {
           for (const auto& entry : value.parked) doc.parked.push_back(entry);
           insert_new_node_at(doc, value.index, value.node);
         } else if constexpr (std::is_same_v<T, TablePatched>) {
-          if (value.patch.before_from_file && !value.patch.is_new) {
-            apply_table_side(doc, value.patch, std::nullopt, std::nullopt);
+          if (value.patch->before_from_file && !value.patch->is_new) {
+            apply_table_side(doc, *value.patch, std::nullopt, std::nullopt);
           } else {
-            apply_table_side(doc, value.patch, value.patch.grid_before, value.patch.props_before);
+            apply_table_side(doc, *value.patch, value.patch->grid_before, value.patch->props_before);
           }
         } else {
           apply_row_side(
-              doc, value.patch,
-              value.patch.before_from_file && !value.patch.is_new ? std::nullopt : value.patch.before);
+              doc, *value.patch,
+              value.patch->before_from_file && !value.patch->is_new ? std::nullopt : value.patch->before);
         }
       },
       change);
@@ -189,9 +196,9 @@ void reapply_change(Doc& doc, const StructChange& change) {
         } else if constexpr (std::is_same_v<T, NewRemoved>) {
           remove_new_node_at(doc, value.index);
         } else if constexpr (std::is_same_v<T, TablePatched>) {
-          apply_table_side(doc, value.patch, value.patch.grid_after, value.patch.props_after);
+          apply_table_side(doc, *value.patch, value.patch->grid_after, value.patch->props_after);
         } else {
-          apply_row_side(doc, value.patch, value.patch.after);
+          apply_row_side(doc, *value.patch, value.patch->after);
         }
       },
       change);

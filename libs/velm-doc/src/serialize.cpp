@@ -67,7 +67,7 @@ void write_new_child(const Doc& doc, Uid uid, std::string& out) {
           write_slot_paras(doc, NodeRef::new_node(uid), out);
         }
       },
-      record->body);
+      *record->body);
 }
 
 std::string container_text(const Doc& doc, NodeId container, const velm_xmltree::NodeOverrides& map,
@@ -145,7 +145,7 @@ void write_src_node(const Doc& doc, NodeId node, std::string& out) {
 
 void write_new_table(const Doc& doc, Uid uid, std::string& out) {
   const NewNode* record = find_new_node(doc, uid);
-  const auto* body = record ? std::get_if<NewTable>(&record->body) : nullptr;
+  const auto* body = record ? std::get_if<NewTable>(record->body.get()) : nullptr;
   if (!body) return;
   out += "<w:tbl>";
   if (body->table.tbl_pr) velm_wml::write_tbl_pr(doc.xml, *body->table.tbl_pr, out);
@@ -160,7 +160,7 @@ void write_new_table(const Doc& doc, Uid uid, std::string& out) {
 
 void write_new_row(const Doc& doc, Uid uid, std::string& out) {
   const NewNode* record = find_new_node(doc, uid);
-  const auto* body = record ? std::get_if<NewRow>(&record->body) : nullptr;
+  const auto* body = record ? std::get_if<NewRow>(record->body.get()) : nullptr;
   if (!body) return;
   out += "<w:tr>";
   if (body->row.tbl_pr_ex) write_src_node(doc, *body->row.tbl_pr_ex, out);
@@ -175,7 +175,7 @@ void write_new_row(const Doc& doc, Uid uid, std::string& out) {
 
 void write_new_cell(const Doc& doc, Uid uid, std::string& out) {
   const NewNode* record = find_new_node(doc, uid);
-  const auto* body = record ? std::get_if<NewCell>(&record->body) : nullptr;
+  const auto* body = record ? std::get_if<NewCell>(record->body.get()) : nullptr;
   if (!body) return;
   out += "<w:tc>";
   if (body->cell.tc_pr) velm_wml::write_tc_pr(doc.xml, *body->cell.tc_pr, out);

@@ -239,68 +239,96 @@ bool rebuild_table_slots(Doc& doc, NodeRef table) {
 
 }  // namespace
 
-std::vector<BodySpan> slot_spans(const Doc& doc) {
-  std::vector<BodySpan> spans;
-  if (!doc.wml.body) return spans;
-  const auto& blocks = doc.wml.body->blocks;
-  spans.reserve(blocks.size() + doc.new_nodes.size());
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const velm_wml::WmlBlock& block = blocks[i].second;
-    const NodeId node = detail::block_node(block);
-    BodySpan span{NodeRef::src(node), SpanKind::Para, i, kBodyElementKind, &block, nullptr};
-    switch (block.index()) {
-      case 0:
-        break;
-      case 1:
-        if (doc.removed.contains(node.value)) continue;
-        span.kind = SpanKind::Table;
-        break;
-      case 2:
-        span.kind = SpanKind::SectPr;
-        break;
-      default:
-        if (doc.removed.contains(node.value)) continue;
-        span.kind = SpanKind::AltContent;
-        break;
-    }
-    spans.push_back(span);
+namespace {
+
+// The span of a loaded body element; none for a removed table or alternate
+// content, which the spans leave out.
+std::optional<BodySpan> loaded_span(const Doc& doc, const velm_wml::WmlBlock& block, std::size_t elem) {
+  const NodeId node = detail::block_node(block);
+  BodySpan span{NodeRef::src(node), SpanKind::Para, elem, kBodyElementKind, &block, nullptr};
+  switch (block.index()) {
+    case 0:
+      break;
+    case 1:
+      if (doc.removed.contains(node.value)) return std::nullopt;
+      span.kind = SpanKind::Table;
+      break;
+    case 2:
+      span.kind = SpanKind::SectPr;
+      break;
+    default:
+      if (doc.removed.contains(node.value)) return std::nullopt;
+      span.kind = SpanKind::AltContent;
+      break;
   }
-  if (doc.new_nodes.empty()) return spans;
+  return span;
+}
+
+// The body element a new block anchored before the loaded node `anchor`
+// stands before: the listed element with that node, or the end.
+std::size_t anchor_elem(const Doc& doc, Uid anchor) {
+  const auto& blocks = doc.wml.body->blocks;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (detail::block_node(blocks[i].second).value == anchor && loaded_span(doc, blocks[i].second, i))
+      return i;
+  }
+  return blocks.size();
+}
+
+}  // namespace
+
+std::vector<BodySpan> new_body_spans(const Doc& doc) {
+  std::vector<BodySpan> spans;
+  if (!doc.wml.body || doc.new_nodes.empty()) return spans;
+  const std::size_t end = doc.wml.body->blocks.size();
   const NodeRef body = NodeRef::src(doc.body_node);
+  // Kept in document order: a block goes just before its anchor, after the
+  // new blocks already standing there, and one whose anchor is not listed
+  // goes to the end.
   for (const NewNode& record : doc.new_nodes) {
     if (record.parent != body) continue;
-    BodySpan span{NodeRef::new_node(record.uid), SpanKind::NewTable, 0, 0, nullptr, nullptr};
-    if (const auto* block = std::get_if<NewBlock>(&record.body)) {
+    BodySpan span{NodeRef::new_node(record.uid), SpanKind::NewTable, end, 0, nullptr, nullptr};
+    if (const auto* block = std::get_if<NewBlock>(record.body.get())) {
       span.kind = SpanKind::NewBlock;
       span.para = &block->para;
-    } else if (!std::holds_alternative<NewTable>(record.body)) {
+    } else if (!std::holds_alternative<NewTable>(*record.body)) {
       continue;
     }
     auto at = spans.end();
-    if (record.anchor) {
-      at = std::find_if(spans.begin(), spans.end(),
-                        [&](const BodySpan& s) { return s.node == *record.anchor; });
+    if (record.anchor && record.anchor->is_src()) {
+      span.elem = anchor_elem(doc, record.anchor->uid);
+      at = std::ranges::upper_bound(spans, span.elem, {}, &BodySpan::elem);
+    } else if (record.anchor) {
+      at = std::ranges::find(spans, *record.anchor, &BodySpan::node);
+      if (at != spans.end()) span.elem = at->elem;
     }
     spans.insert(at, span);
-  }
-  std::size_t running = blocks.size();
-  for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
-    if (it->node.is_src()) {
-      running = it->elem;
-    } else {
-      it->elem = running;
-    }
   }
   std::size_t current_elem = static_cast<std::size_t>(-1);
   unsigned next_order = 0;
   for (BodySpan& span : spans) {
-    if (span.node.is_src()) continue;
     if (span.elem != current_elem) {
       current_elem = span.elem;
       next_order = 0;
     }
     span.order = static_cast<std::uint8_t>(std::min(next_order, 254u));
     ++next_order;
+  }
+  return spans;
+}
+
+std::vector<BodySpan> slot_spans(const Doc& doc) {
+  std::vector<BodySpan> spans;
+  if (!doc.wml.body) return spans;
+  const auto& blocks = doc.wml.body->blocks;
+  const std::vector<BodySpan> new_spans = new_body_spans(doc);
+  spans.reserve(blocks.size() + new_spans.size());
+  std::size_t next_new = 0;
+  for (std::size_t i = 0; i <= blocks.size(); ++i) {
+    for (; next_new < new_spans.size() && new_spans[next_new].elem == i; ++next_new)
+      spans.push_back(new_spans[next_new]);
+    if (i == blocks.size()) break;
+    if (const auto span = loaded_span(doc, blocks[i].second, i)) spans.push_back(*span);
   }
   return spans;
 }

@@ -20,7 +20,7 @@ using velm_wml::WmlTable;
 
 template <class Body>
 const Body* body_of(const NewNode& record) {
-  return std::get_if<Body>(&record.body);
+  return std::get_if<Body>(record.body.get());
 }
 
 // Places the new children of `container` before their anchors, in record

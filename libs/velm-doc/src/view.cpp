@@ -100,7 +100,7 @@ class Materializer {
   WmlTable new_table(Uid uid, std::size_t nesting) {
     WmlTable out;
     const NewNode* record = find_new_node(doc_, uid);
-    if (const auto* body = record ? std::get_if<NewTable>(&record->body) : nullptr) {
+    if (const auto* body = record ? std::get_if<NewTable>(record->body.get()) : nullptr) {
       out.tbl_pr = body->table.tbl_pr;
       out.grid = body->table.grid;
     }

@@ -68,7 +68,7 @@ TEST(InsertNode, ATableInACellAfterItsOnlyParagraphBecomesAnUnanchoredNewTable) 
   ASSERT_TRUE(inserted);
   const NewNode* nested = nullptr;
   for (const NewNode& node : doc.new_nodes) {
-    if (std::holds_alternative<NewTable>(node.body)) nested = &node;
+    if (std::holds_alternative<NewTable>(*node.body)) nested = &node;
   }
   ASSERT_NE(nested, nullptr);
   EXPECT_EQ(nested->parent, NodeRef::new_node(inserted->top_uid));

@@ -39,7 +39,7 @@ const std::string kNested =
 
 Uid add_node(Doc& doc, NodeRef parent, std::optional<NodeRef> anchor, NewNodeBody body) {
   const Uid uid = ++doc.next_uid;
-  doc.new_nodes.push_back({uid, parent, anchor, std::move(body)});
+  doc.new_nodes.push_back({uid, parent, anchor, std::make_shared<const NewNodeBody>(std::move(body))});
   return uid;
 }
 
@@ -182,6 +182,51 @@ TEST(Structure, NewTableAtTheEndIsSavedBeforeTheSectionProperties) {
   EXPECT_EQ(view.items[3].para, 7u);
   EXPECT_EQ(view.items[4].para, 8u);
   EXPECT_EQ(view.items[5].para, 9u);
+}
+
+// New body blocks stand just before their anchors, after those already
+// there, in the order they were made; one whose anchor is not listed (a
+// removed table) or that has none goes to the end.
+TEST(Structure, NewBodyBlocksStandBeforeTheirAnchorsInTheOrderTheyWereMade) {
+  auto doc = load(kNested);
+  const NodeRef body = NodeRef::src(doc.body_node);
+  const NodeRef end = NodeRef::src(std::get<velm_wml::WmlParagraph>(doc.wml.body->blocks[2].second).node);
+  const Uid a = add_node(doc, body, end, NewBlock{new_para("a")});
+  const Uid b = add_node(doc, body, NodeRef::new_node(a), NewBlock{new_para("b")});
+  const Uid c = add_node(doc, body, NodeRef::src(table_node(doc)), NewBlock{new_para("c")});
+  const Uid d = add_node(doc, body, std::nullopt, NewBlock{new_para("d")});
+  const Uid e = add_table(doc, body, end, "e");
+  doc.removed.insert(table_node(doc).value);
+
+  struct Expected {
+    NodeRef node;
+    std::size_t elem;
+    std::uint8_t order;
+  };
+  const NodeRef top = NodeRef::src(std::get<velm_wml::WmlParagraph>(doc.wml.body->blocks[0].second).node);
+  const NodeRef sect = NodeRef::src(std::get<velm_wml::WmlSection>(doc.wml.body->blocks[3].second).node);
+  const Expected expected[] = {
+      {top, 0, kBodyElementKind},   {NodeRef::new_node(b), 2, 0}, {NodeRef::new_node(a), 2, 1},
+      {NodeRef::new_node(e), 2, 2}, {end, 2, kBodyElementKind},   {sect, 3, kBodyElementKind},
+      {NodeRef::new_node(c), 4, 0}, {NodeRef::new_node(d), 4, 1},
+  };
+  const auto spans = slot_spans(doc);
+  ASSERT_EQ(spans.size(), std::size(expected));
+  std::vector<BodySpan> new_ones;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    EXPECT_EQ(spans[i].node, expected[i].node) << i;
+    EXPECT_EQ(spans[i].elem, expected[i].elem) << i;
+    EXPECT_EQ(spans[i].order, expected[i].order) << i;
+    if (spans[i].node.is_new()) new_ones.push_back(spans[i]);
+  }
+  const auto alone = new_body_spans(doc);
+  ASSERT_EQ(alone.size(), new_ones.size());
+  for (std::size_t i = 0; i < alone.size(); ++i) {
+    EXPECT_EQ(alone[i].node, new_ones[i].node) << i;
+    EXPECT_EQ(alone[i].elem, new_ones[i].elem) << i;
+    EXPECT_EQ(alone[i].order, new_ones[i].order) << i;
+    EXPECT_EQ(alone[i].kind, new_ones[i].kind) << i;
+  }
 }
 
 // Without a structure overlay the view numbers a loaded table's cell

@@ -169,6 +169,54 @@ TEST(TableCmd, InsertRowBelowTheLastRowCopiesTheRowsProperties) {
   EXPECT_EQ(texts(doc), (std::vector<std::string>{"", "a", "", ""}));
 }
 
+// The step that inserted a row holds the row as it was put in, sharing
+// the document's record until a patch of the row gives the document a
+// changed one: redoing the insertion brings back the unpatched row.
+TEST(TableCmd, AnInsertedRowIsSharedWithItsStepUntilAPatchChangesIt) {
+  auto doc = load(grid_table(1, 2) + std::string(kEnd));
+  const std::string before = doc_to_xml(doc);
+  ASSERT_TRUE(table_cmd(doc, 0, InsertRow{RowSide::Below}));
+  const std::string inserted = doc_to_xml(doc);
+  ASSERT_EQ(doc.undo.size(), 1u);
+  const Step& insert_step = doc.undo.front();
+  const auto step_record = [&](Uid uid) -> const NewNode* {
+    for (const StructChange& change : insert_step.struct_changes) {
+      const auto* added = std::get_if<NewAdded>(&change);
+      if (added && added->node.uid == uid) return &added->node;
+    }
+    return nullptr;
+  };
+  ASSERT_FALSE(doc.new_nodes.empty());
+  for (const NewNode& record : doc.new_nodes) {
+    const NewNode* held = step_record(record.uid);
+    ASSERT_NE(held, nullptr) << record.uid;
+    EXPECT_EQ(held->body.get(), record.body.get()) << record.uid;
+  }
+  const Uid row = doc.new_nodes.front().uid;
+  ASSERT_TRUE(std::holds_alternative<NewRow>(*doc.new_nodes.front().body));
+
+  ASSERT_TRUE(table_cmd(doc, 1, SetRowHeight{1, 500, HeightRule::Exact}));
+  const std::string patched = doc_to_xml(doc);
+  EXPECT_NE(saved_body(doc).find("w:val=\"500\""), std::string::npos);
+  const NewNode* record = find_new_node(doc, row);
+  ASSERT_NE(record, nullptr);
+  const auto& now = std::get<NewRow>(*record->body).row;
+  EXPECT_TRUE(now.tr_pr && now.tr_pr->trHeight);
+  const NewNode* held = step_record(row);
+  ASSERT_NE(held, nullptr);
+  const auto& as_inserted = std::get<NewRow>(*held->body).row;
+  EXPECT_FALSE(as_inserted.tr_pr && as_inserted.tr_pr->trHeight);
+
+  ASSERT_TRUE(doc_undo(doc));
+  EXPECT_EQ(doc_to_xml(doc), inserted);
+  ASSERT_TRUE(doc_undo(doc));
+  EXPECT_EQ(doc_to_xml(doc), before);
+  ASSERT_TRUE(doc_redo(doc));
+  EXPECT_EQ(doc_to_xml(doc), inserted);
+  ASSERT_TRUE(doc_redo(doc));
+  EXPECT_EQ(doc_to_xml(doc), patched);
+}
+
 TEST(TableCmd, DeleteRowMovesTheCaretAndDeletesALastRowsTable) {
   auto doc = load(grid_table(3, 2) + std::string(kEnd));
   const std::string before = doc_to_xml(doc);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -73,12 +74,16 @@ struct NewBlock {
 using NewNodeBody = std::variant<NewTable, NewRow, NewCell, NewBlock>;
 
 // One node an edit made: where it stands (its container and the sibling it
-// stands before; none for after the last) and what it is.
+// stands before; none for after the last) and what it is. The body is never
+// changed in place: the document's list and the undo steps that add or take
+// the node hold the same one, and a change puts in a changed copy. A row is
+// its cells' and paragraphs' properties, kilobytes each, so a copy per
+// holder made every inserted row cost the heap several times over.
 struct NewNode {
   Uid uid = 0;
   NodeRef parent;
   std::optional<NodeRef> anchor;
-  NewNodeBody body;
+  std::shared_ptr<const NewNodeBody> body;
 };
 
 // Paragraphs kept aside while their slot is gone, handed back to the slot

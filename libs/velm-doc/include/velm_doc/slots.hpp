@@ -34,6 +34,9 @@ struct BodySpan {
 };
 
 std::vector<BodySpan> slot_spans(const Doc& doc);
+// The spans `slot_spans` lists for the new blocks placed in the body alone,
+// in the same order, without walking the body's elements.
+std::vector<BodySpan> new_body_spans(const Doc& doc);
 
 // Writes the dirty slots' paragraphs into `replacements`, then derives the
 // slot list again from the model and the overlay, carrying each slot's

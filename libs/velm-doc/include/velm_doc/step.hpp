@@ -137,11 +137,13 @@ struct NewRemoved {
   std::vector<ParkedParas> parked;
   std::size_t index = 0;
 };
+// Boxed: a table's properties are kilobytes, and every change of a step
+// would take the size of the largest kind.
 struct TablePatched {
-  TablePatch patch;
+  velm_wml::Boxed<TablePatch> patch;
 };
 struct RowPatched {
-  RowPatch patch;
+  velm_wml::Boxed<RowPatch> patch;
 };
 // Reverted last to first on undo, re-applied first to last on redo.
 using StructChange = std::variant<SrcRemoved, NewAdded, NewRemoved, TablePatched, RowPatched>;

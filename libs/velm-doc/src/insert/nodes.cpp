@@ -46,9 +46,9 @@ bool payload_is_valid(const InsertPayload& payload) {
 enum class ContainerKind : std::uint8_t { Body, Table, Row, Cell };
 
 std::optional<ContainerKind> new_container_kind(const NewNode& record) {
-  if (std::holds_alternative<NewTable>(record.body)) return ContainerKind::Table;
-  if (std::holds_alternative<NewRow>(record.body)) return ContainerKind::Row;
-  if (std::holds_alternative<NewCell>(record.body)) return ContainerKind::Cell;
+  if (std::holds_alternative<NewTable>(*record.body)) return ContainerKind::Table;
+  if (std::holds_alternative<NewRow>(*record.body)) return ContainerKind::Row;
+  if (std::holds_alternative<NewCell>(*record.body)) return ContainerKind::Cell;
   return std::nullopt;  // a paragraph block contains nothing
 }
 
@@ -155,7 +155,7 @@ Uid decompose_table(Doc& doc, WmlTable table, NodeRef parent, std::optional<Node
   auto rows = std::move(table.rows);
   table.rows.clear();
   table.node = velm_wml::kNoNode;
-  out.push_back({uid, parent, anchor, NewTable{std::move(table)}});
+  out.push_back({uid, parent, anchor, std::make_shared<const NewNodeBody>(NewTable{std::move(table)})});
   for (auto& [position, row] : rows)
     decompose_row(doc, std::move(row), NodeRef::new_node(uid), std::nullopt, out);
   return uid;
@@ -167,7 +167,7 @@ Uid decompose_row(Doc& doc, WmlRow row, NodeRef parent, std::optional<NodeRef> a
   auto cells = std::move(row.cells);
   row.cells.clear();
   row.node = velm_wml::kNoNode;
-  out.push_back({uid, parent, anchor, NewRow{std::move(row)}});
+  out.push_back({uid, parent, anchor, std::make_shared<const NewNodeBody>(NewRow{std::move(row)})});
   for (auto& [position, cell] : cells) {
     decompose_cell(doc, std::move(cell), NodeRef::new_node(uid), std::nullopt, out);
   }
@@ -196,7 +196,7 @@ Uid decompose_cell(Doc& doc, WmlCell cell, NodeRef parent, std::optional<NodeRef
   cell.blocks.clear();
   cell.node = velm_wml::kNoNode;
   body.cell = std::move(cell);
-  out.push_back({uid, parent, anchor, std::move(body)});
+  out.push_back({uid, parent, anchor, std::make_shared<const NewNodeBody>(std::move(body))});
   for (auto& [table, table_anchor] : tables)
     decompose_table(doc, std::move(table), NodeRef::new_node(uid), table_anchor, out);
   return uid;
@@ -218,7 +218,8 @@ std::optional<InsertedNode> insert_new_node(Doc& doc, NodeRef parent, std::optio
         } else if constexpr (std::is_same_v<T, WmlCell>) {
           decompose_cell(doc, std::move(value), parent, anchor, records);
         } else {
-          records.push_back({++doc.next_uid, parent, anchor, NewBlock{without_node(std::move(value))}});
+          records.push_back({++doc.next_uid, parent, anchor,
+                             std::make_shared<const NewNodeBody>(NewBlock{without_node(std::move(value))})});
         }
       },
       payload);

@@ -202,7 +202,7 @@ bool remove_row_node(Doc& doc, NodeRef row) {
 bool remove_table_node(Doc& doc, NodeRef table) {
   if (table.is_new()) {
     const NewNode* record = find_new_node(doc, table.uid);
-    if (!record || !std::holds_alternative<NewTable>(record->body)) return false;
+    if (!record || !std::holds_alternative<NewTable>(*record->body)) return false;
   } else if (!find_table(doc, table.uid)) {
     return false;
   }

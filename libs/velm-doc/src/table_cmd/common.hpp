@@ -64,12 +64,12 @@ class ChangeBatch {
   // A table patch: applied now, reverted with the batch.
   void patch(TablePatch patch) {
     reapply_table_patch(doc_, patch);
-    list_.emplace_back(TablePatched{std::move(patch)});
+    list_.emplace_back(TablePatched{velm_wml::Boxed<TablePatch>(std::move(patch))});
   }
   // A row-property patch: applied now, reverted with the batch.
   void row_patch(RowPatch patch) {
     reapply_row_patch(doc_, patch);
-    list_.emplace_back(RowPatched{std::move(patch)});
+    list_.emplace_back(RowPatched{velm_wml::Boxed<RowPatch>(std::move(patch))});
   }
   void commit() {
     committed_ = true;

@@ -79,7 +79,7 @@ TablePatch make_table_patch(const Doc& doc, NodeRef table, velm_wml::WmlTblGrid 
   if (table.is_new()) {
     patch.is_new = true;
     if (const NewNode* record = find_new_node(doc, table.uid)) {
-      if (const auto* body = std::get_if<NewTable>(&record->body)) {
+      if (const auto* body = std::get_if<NewTable>(record->body.get())) {
         patch.grid_before = body->table.grid;
         patch.props_before = body->table.tbl_pr;
       }
@@ -123,10 +123,12 @@ std::expected<TablePatch, TableEditError> column_grid_patch(const Doc& doc, Node
 }
 
 void reapply_table_patch(Doc& doc, const TablePatch& patch) {
-  reapply_struct_change(doc, TablePatched{patch});
+  reapply_struct_change(doc, TablePatched{velm_wml::Boxed<TablePatch>(patch)});
 }
 
-void reapply_row_patch(Doc& doc, const RowPatch& patch) { reapply_struct_change(doc, RowPatched{patch}); }
+void reapply_row_patch(Doc& doc, const RowPatch& patch) {
+  reapply_struct_change(doc, RowPatched{velm_wml::Boxed<RowPatch>(patch)});
+}
 
 std::uint32_t text_width(const Doc& doc) {
   const velm_wml::WmlSection* section = last_section(doc);
@@ -159,7 +161,7 @@ TableCmdResult set_col_width(Doc& doc, NodeRef table, std::uint64_t col, std::ui
   renumber(grid);
   TablePatch patch = make_table_patch(doc, table, std::move(grid), *records->props);
   reapply_table_patch(doc, patch);
-  commit_step(doc, {}, {TablePatched{std::move(patch)}});
+  commit_step(doc, {}, {TablePatched{velm_wml::Boxed<TablePatch>(std::move(patch))}});
   return para;
 }
 
@@ -183,7 +185,7 @@ TableCmdResult set_row_height(Doc& doc, NodeRef table, std::uint64_t row, std::u
   after.trHeight = std::move(height);
   RowPatch patch = detail::row_props_patch(doc, target, std::move(after));
   reapply_row_patch(doc, patch);
-  commit_step(doc, {}, {RowPatched{std::move(patch)}});
+  commit_step(doc, {}, {RowPatched{velm_wml::Boxed<RowPatch>(std::move(patch))}});
   return para;
 }
 
