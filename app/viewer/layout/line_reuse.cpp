@@ -89,16 +89,13 @@ void LineCache::forget(std::uint64_t para) {
 
 void LineCache::shift(std::uint64_t at, std::int64_t delta) {
   if (delta == 0 || at >= by_para.size()) return;
-  const auto from = by_para.begin() + static_cast<std::ptrdiff_t>(at);
+  const std::uint64_t gone = shift_para_keyed(by_para, at, delta);
   if (delta > 0) {
-    by_para.insert(from, static_cast<std::size_t>(delta), std::nullopt);
     for (std::uint64_t& key : kept_for_edit) {
       if (key >= at) key += static_cast<std::uint64_t>(delta);
     }
     return;
   }
-  const auto gone = std::min<std::uint64_t>(static_cast<std::uint64_t>(-delta), at);
-  by_para.erase(from - static_cast<std::ptrdiff_t>(gone), from);
   std::erase_if(kept_for_edit, [&](std::uint64_t key) { return key < at && key >= at - gone; });
   for (std::uint64_t& key : kept_for_edit) {
     if (key >= at) key -= gone;

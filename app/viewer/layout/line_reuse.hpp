@@ -7,6 +7,7 @@
 // reach them, and every reuse is checked against everything the rows are
 // made of, so reused rows are the rows building would give.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -110,6 +111,22 @@ struct OldPlacement {
   UnmovedMarks unmoved_glyphs;             // out: what the moves left in place
   UnmovedMarks unmoved_rects;
 };
+
+// Moves what is kept per paragraph key along with the paragraphs: an edit
+// added `delta` paragraphs at `at`, or took `-delta` out just before it.
+// Returns how many entries went.
+template <class T>
+std::uint64_t shift_para_keyed(std::vector<std::optional<T>>& by_para, std::uint64_t at, std::int64_t delta) {
+  if (delta == 0 || at >= by_para.size()) return 0;
+  const auto from = by_para.begin() + static_cast<std::ptrdiff_t>(at);
+  if (delta > 0) {
+    by_para.insert(from, static_cast<std::size_t>(delta), std::nullopt);
+    return 0;
+  }
+  const auto gone = std::min<std::uint64_t>(static_cast<std::uint64_t>(-delta), at);
+  by_para.erase(from - static_cast<std::ptrdiff_t>(gone), from);
+  return gone;
+}
 
 // Body paragraphs' lines by paragraph key, as last laid out. Filled by
 // every layout, read only while `reuse` is on (an incremental relayout),

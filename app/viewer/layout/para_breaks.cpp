@@ -22,15 +22,6 @@ void KeptBreaks::forget(std::uint64_t para) {
   if (para < by_para.size()) by_para[para].reset();
 }
 
-void KeptBreaks::shift(std::uint64_t at, std::int64_t delta) {
-  if (delta == 0 || at >= by_para.size()) return;
-  const auto from = by_para.begin() + static_cast<std::ptrdiff_t>(at);
-  if (delta > 0) {
-    by_para.insert(from, static_cast<std::size_t>(delta), std::nullopt);
-    return;
-  }
-  const auto gone = std::min<std::uint64_t>(static_cast<std::uint64_t>(-delta), at);
-  by_para.erase(from - static_cast<std::ptrdiff_t>(gone), from);
-}
+void KeptBreaks::shift(std::uint64_t at, std::int64_t delta) { shift_para_keyed(by_para, at, delta); }
 
 }  // namespace viewer::layout
