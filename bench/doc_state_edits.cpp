@@ -24,8 +24,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <sys/resource.h>
+
+#include <velm_base/huge_pages.hpp>
 #include <velm_doc/doc.hpp>
 #include <velm_doc/slots.hpp>
 #include <velm_doc/table_cmd.hpp>
@@ -98,9 +102,18 @@ std::vector<std::size_t> body_paras(const velm_doc::Doc& doc) {
 
 struct Phases {
   double typing = 0, marks = 0, tables = 0, save = 0;
+  // Pages first touched (minor faults) in each phase: on a virtual machine
+  // each costs microseconds, so they explain time the instructions do not.
+  long typing_faults = 0, marks_faults = 0, tables_faults = 0, save_faults = 0;
   double save_layout = 0;          // of the save: laying out what the on-screen relayouts left
   double slowest_relayout_ms = 0;  // what one keystroke or command waits for at most
 };
+
+long minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -160,15 +173,24 @@ void relayout_after_edit(ds::DocState& state, bool on_screen, Phases& phases) {
 
 bool edit_and_save(ds::DocState& state, Phases& phases, bool on_screen,
                    const std::vector<std::size_t>& body) {
+  long faults = minor_faults();
+  const auto faults_since = [&faults] {
+    const long before = faults;
+    faults = minor_faults();
+    return faults - before;
+  };
   auto start = std::chrono::steady_clock::now();
   if (!typing_phase(state, phases, on_screen)) return false;
   phases.typing = seconds_since(start);
+  phases.typing_faults = faults_since();
   start = std::chrono::steady_clock::now();
   marks_phase(state, phases, on_screen, body);
   phases.marks = seconds_since(start);
+  phases.marks_faults = faults_since();
   start = std::chrono::steady_clock::now();
   if (!tables_phase(state, phases, on_screen)) return false;
   phases.tables = seconds_since(start);
+  phases.tables_faults = faults_since();
   start = std::chrono::steady_clock::now();
   ds::complete_layout(state);
   phases.save_layout = seconds_since(start);
@@ -176,6 +198,7 @@ bool edit_and_save(ds::DocState& state, Phases& phases, bool on_screen,
   if (!saved) return false;
   benchmark::DoNotOptimize(saved->data());
   phases.save = seconds_since(start);
+  phases.save_faults = faults_since();
   return true;
 }
 
@@ -210,6 +233,10 @@ void BM_EditsVsPythonDocx(benchmark::State& state) {
     state.counters["save_s"] = phases.save;
     state.counters["save_package_s"] = phases.save - phases.save_layout;
     state.counters["slowest_relayout_ms"] = phases.slowest_relayout_ms;
+    state.counters["typing_faults"] = static_cast<double>(phases.typing_faults);
+    state.counters["marks_faults"] = static_cast<double>(phases.marks_faults);
+    state.counters["tables_faults"] = static_cast<double>(phases.tables_faults);
+    state.counters["save_faults"] = static_cast<double>(phases.save_faults);
   }
 }
 BENCHMARK(BM_EditsVsPythonDocx)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
@@ -273,4 +300,15 @@ BENCHMARK(BM_KeysInAParagraph)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // As the program's own start does, so the edits run on the heap a
+  // person's session would (VELM_BENCH_SMALL_PAGES=1 leaves the allocator as
+  // it comes, for comparing the two).
+  const char* small_pages = std::getenv("VELM_BENCH_SMALL_PAGES");
+  if (small_pages == nullptr || std::string_view(small_pages) != "1") velm_base::prefer_huge_pages();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
