@@ -138,8 +138,10 @@ TEST_F(WindowedRun, TelexThroughIbusCommitsOneUndoableLetter) {
         << "xdotool key ctrl+q; wait\n"
         << "ibus exit >/dev/null 2>&1\n";
   }
+  // Room for every step's own bound together (a busy machine starting the
+  // sanitized program and ibus can use most of them); the cap only ends a hang.
   const std::string result =
-      output_of("timeout 90 dbus-run-session -- sh '" + script.string() + "' 2>/dev/null");
+      output_of("timeout 240 dbus-run-session -- sh '" + script.string() + "' 2>/dev/null");
   if (result.find("no-engine") != std::string::npos) GTEST_SKIP() << "ibus did not start its Unikey engine";
   const auto main_text = [](const fs::path& file) {
     auto loaded = doc_state::load_docx_file(file);
