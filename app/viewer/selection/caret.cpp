@@ -186,15 +186,18 @@ std::vector<float> caret_stops(const layout::LayoutFonts& fonts, const layout::R
       clusters.back().second += placed.pens[g + 1] - placed.pens[g];
     }
     std::ranges::stable_sort(clusters, {}, &std::pair<std::uint32_t, float>::first);
+    // Kerning may give a cluster (a joiner, say) a negative advance; the
+    // stops stay in order and within the run's drawn width all the same.
+    const float right = run.x + run.width;
     float advance = 0;
     for (const auto& [cluster, width] : clusters) {
-      start_cluster(cluster, run.x + advance);
-      advance += width;
+      start_cluster(cluster, std::min(run.x + advance, std::max(right, run.x)));
+      advance += std::max(width, 0.0f);
     }
   }
   if (from < n) std::fill(stops.begin() + from, stops.begin() + n, x_from);
   // The run ends where the next one was placed.
-  stops[n] = run.x + run.width;
+  stops[n] = std::max(run.x + run.width, n > 0 ? stops[n - 1] : run.x);
   return stops;
 }
 
