@@ -486,6 +486,8 @@ void Builder::place_text(const InlineText& item, MeasuredText& m, bool space) {
   piece.baseline_shift = item.props.baseline_shift;
   piece.nominal_size = item.props.nominal_size;
   piece.width = m.width;
+  piece.scale = m.scale;
+  piece.spacing = m.spacing;
   piece.first_char = item.position;
   piece.end_char = item.position + static_cast<std::uint32_t>(m.characters);
   piece.underline = item.props.underline;

@@ -63,6 +63,13 @@ struct RowPiece {
   std::int32_t baseline_shift = 0;
   std::uint32_t nominal_size = 0;  // half-points, for line metrics
   float width = 0;
+  // The horizontal scale and character spacing its glyphs were placed with.
+  float scale = 1;
+  float spacing = 0;
+  // Where `text` begins in the text that was shaped for it (soft hyphens
+  // counted as the hyphen they are shaped as): a long word cut into pieces
+  // is shaped once, whole, and the caret reads its pieces' glyphs there.
+  std::uint32_t shaped_from = 0;
   std::uint32_t first_char = 0;
   std::uint32_t end_char = 0;
   float inline_height = 0;

@@ -141,8 +141,8 @@ void Builder::split_long_word(const InlineText& item, MeasuredText& m, float ava
     close_band();
     reset_pen();
   };
-  auto push_cut = [&](std::vector<PieceGlyph> glyphs, std::string text, float width, std::size_t first,
-                      std::size_t end, bool more) {
+  auto push_cut = [&](std::vector<PieceGlyph> glyphs, std::string text, float width,
+                      std::uint32_t shaped_from, std::size_t first, std::size_t end, bool more) {
     RowPiece piece;
     piece.font_key = m.font_key;
     piece.glyphs = std::move(glyphs);
@@ -152,6 +152,9 @@ void Builder::split_long_word(const InlineText& item, MeasuredText& m, float ava
     piece.baseline_shift = item.props.baseline_shift;
     piece.nominal_size = item.props.nominal_size;
     piece.width = width;
+    piece.scale = m.scale;
+    piece.spacing = m.spacing;
+    piece.shaped_from = shaped_from;
     piece.first_char = item.position + static_cast<std::uint32_t>(first);
     piece.end_char = item.position + static_cast<std::uint32_t>(end);
     piece.underline = item.props.underline;
@@ -167,7 +170,7 @@ void Builder::split_long_word(const InlineText& item, MeasuredText& m, float ava
 
   if (!m.ordered || item.text.empty()) {
     // Right-to-left clusters cannot be cut by width; the word overflows.
-    push_cut(glyphs_between(m, 0, shaped.size(), 0), item.text, m.glyph_pen, 0, character_count(item.text),
+    push_cut(glyphs_between(m, 0, shaped.size(), 0), item.text, m.glyph_pen, 0, 0, character_count(item.text),
              false);
     gap_width = 0;
     return;
@@ -236,8 +239,8 @@ void Builder::split_long_word(const InlineText& item, MeasuredText& m, float ava
     }
     const bool more = !word.at_end(end);
     push_cut(glyphs_between(m, start.glyph, end.glyph, start.pen),
-             item.text.substr(start.byte, end.byte - start.byte), end.pen - start.pen, start.index, end.index,
-             more);
+             item.text.substr(start.byte, end.byte - start.byte), end.pen - start.pen, start.shaped_at,
+             start.index, end.index, more);
     if (more) {
       // The last character read was decoded from at most this many bytes
       // on, and the glyph after those it took was looked at.

@@ -60,6 +60,11 @@ struct RunBox {
   std::uint32_t end_char = 0;
   float x = 0;
   float width = 0;
+  // As the row piece it shows (see `RowPiece`): what the caret needs to
+  // find the glyphs layout placed for it.
+  float scale = 1;
+  float spacing = 0;
+  std::uint32_t shaped_from = 0;
   bool operator==(const RunBox&) const = default;
 };
 

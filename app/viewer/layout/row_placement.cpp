@@ -73,6 +73,9 @@ RunBox run_box_of(const RowPiece& piece, float x, float width) {
   box.end_char = piece.end_char;
   box.x = x;
   box.width = width;
+  box.scale = piece.scale;
+  box.spacing = piece.spacing;
+  box.shaped_from = piece.shaped_from;
   return box;
 }
 

@@ -92,13 +92,12 @@ const LongShaping* placed_long_text(ShapedTextCache& cache, const velm_text::Sha
 
 namespace {
 
-// The entry of a short text, shaped when it is new.
-ShortShaping& short_entry(ShapedTextCache& cache, const velm_text::ShapingFace& face, FaceKey face_key,
-                          std::string_view text, std::uint32_t size_half_points) {
+// The key a short text is kept under, written into `key`.
+void make_short_key(std::string& key, FaceKey face_key, std::string_view text,
+                    std::uint32_t size_half_points) {
   // The face key's identity stands for the face in a few bytes.
   // Copied in as they lie in memory: the key is only ever compared with
   // keys made the same way in the same process.
-  std::string& key = cache.scratch;
   const std::uintptr_t face_id = face_key.identity();
   char head[sizeof face_id + sizeof size_half_points];
   std::memcpy(head, &face_id, sizeof face_id);
@@ -106,6 +105,13 @@ ShortShaping& short_entry(ShapedTextCache& cache, const velm_text::ShapingFace& 
   key.clear();
   key.append(head, sizeof head);
   key.append(text);
+}
+
+// The entry of a short text, shaped when it is new.
+ShortShaping& short_entry(ShapedTextCache& cache, const velm_text::ShapingFace& face, FaceKey face_key,
+                          std::string_view text, std::uint32_t size_half_points) {
+  std::string& key = cache.scratch;
+  make_short_key(key, face_key, text, size_half_points);
   if (auto found = cache.entries.find(key); found != cache.entries.end()) return found->second;
   if (cache.entries.size() >= kShapeCacheMaxEntries) cache.entries.clear();
   return cache.entries
@@ -172,6 +178,47 @@ PlacedShortText placed_short_text(ShapedTextCache& cache, const velm_text::Shapi
   if (entry.more.capacity() == 0) entry.more.reserve(kShortPlacementsKept);
   place_short(entry.more.emplace_back(), entry.run, size_half_points, upem, scale, spacing);
   return {&entry.run, &entry.more.back()};
+}
+
+PlacedShortText find_placed_short_text(const ShapedTextCache& cache, FaceKey face_key, std::string_view text,
+                                       std::uint32_t size_half_points, float scale, float spacing,
+                                       std::string& key) {
+  if (text.size() > kShapeCacheMaxText) return {};
+  make_short_key(key, face_key, text, size_half_points);
+  const auto found = cache.entries.find(key);
+  if (found == cache.entries.end() || !found->second.placed) return {};
+  const ShortShaping& entry = found->second;
+  const std::uint32_t scale_bits = std::bit_cast<std::uint32_t>(scale);
+  const std::uint32_t spacing_bits = std::bit_cast<std::uint32_t>(spacing);
+  auto same = [&](const ShortPlacement& at) {
+    return at.scale_bits == scale_bits && at.spacing_bits == spacing_bits;
+  };
+  if (same(entry.first)) return {&entry.run, &entry.first};
+  for (const ShortPlacement& at : entry.more) {
+    if (same(at)) return {&entry.run, &at};
+  }
+  return {&entry.run, nullptr};
+}
+
+const LongShaping* find_long_text_holding(const ShapedTextCache& cache, FaceKey face_key,
+                                          std::uint32_t size_half_points, float scale, float spacing,
+                                          std::string_view shaped, std::size_t from) {
+  for (const LongShaping& kept : cache.long_texts) {
+    const LongPlacement& at = kept.placement;
+    const std::size_t count = kept.shaping.run.glyphs.size();
+    // Compared bit for bit, as the placing was chosen.
+    if (kept.face_id != face_key.identity() || kept.size != size_half_points ||
+        std::bit_cast<std::uint32_t>(at.scale) != std::bit_cast<std::uint32_t>(scale) ||
+        std::bit_cast<std::uint32_t>(at.spacing) != std::bit_cast<std::uint32_t>(spacing)) {
+      continue;
+    }
+    // Shaped again since it was last placed: its placing is not its glyphs'.
+    if (at.placed != count || at.pens.size() != count + 1 || at.first_unordered < count) continue;
+    const std::string& text = kept.shaping.text;
+    if (from > text.size() || text.size() - from < shaped.size()) continue;
+    if (std::string_view(text).substr(from, shaped.size()) == shaped) return &kept;
+  }
+  return nullptr;
 }
 
 const velm_text::ShapedRun& shape_cached(ShapedTextCache& cache, const velm_text::ShapingFace& face,

@@ -156,6 +156,21 @@ PlacedShortText placed_short_text(ShapedTextCache& cache, const velm_text::Shapi
                                   FaceKey face_key, std::string_view text, std::uint32_t size_half_points,
                                   float scale, float spacing);
 
+// What `placed_short_text` kept for `text` placed with `scale` and
+// `spacing`, found without shaping or placing anything; null placement
+// when the cache holds no such placing. `key` is room for the lookup key.
+PlacedShortText find_placed_short_text(const ShapedTextCache& cache, FaceKey face_key, std::string_view text,
+                                       std::uint32_t size_half_points, float scale, float spacing,
+                                       std::string& key);
+
+// The kept long text placed whole with `scale` and `spacing` whose shaped
+// text (soft hyphens shown as "-") holds `shaped` at byte `from`, with
+// its clusters in text order; null when none is kept. A long word cut into
+// pieces is shaped once, whole: its pieces' glyphs are found there.
+const LongShaping* find_long_text_holding(const ShapedTextCache& cache, FaceKey face_key,
+                                          std::uint32_t size_half_points, float scale, float spacing,
+                                          std::string_view shaped, std::size_t from);
+
 // A long text (longer than `kShapeCacheMaxText`, at most
 // `kLongShapingMaxText`) shaped as `shape_cached` shapes it and its glyphs
 // placed with `scale` and `spacing`, from the kept long texts; null for any

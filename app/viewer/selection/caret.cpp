@@ -1,10 +1,12 @@
-// Caret stops by shaping each run again and reading its clusters.
+// Caret stops from the glyphs layout placed for each run and their clusters.
 
 #include "viewer/selection/caret.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,97 +14,9 @@
 #include <velm_base/utf8.hpp>
 #include <velm_text/shape.hpp>
 
+#include "viewer/layout/shaped_text_cache.hpp"
+
 namespace viewer::selection {
-namespace {
-
-float scaled(double units, std::uint32_t size, std::uint16_t units_per_em) {
-  return static_cast<float>(velm_text::font_units_to_twips(units, size, units_per_em));
-}
-
-// Kerning stays off, as layout shaped the text.
-const std::vector<velm_text::FeatureSetting>& kern_off() {
-  static const std::vector<velm_text::FeatureSetting> features{
-      velm_text::FeatureSetting{{'k', 'e', 'r', 'n'}, 0, 0, 0xFFFFFFFFu}};
-  return features;
-}
-
-}  // namespace
-
-const velm_text::ShapedRun& CaretShapings::shaped(const velm_text::ShapingFace& face, layout::FaceKey key,
-                                                  std::string_view text, std::uint32_t size) {
-  kept_glyphs_ = 0;
-  if (text.size() > kMaxText) {
-    uncached_ = velm_text::shape_run(face, text, size, kern_off());
-    return uncached_;
-  }
-  const auto kept =
-      velm_text::keep_shaping(entries_, kKept, clock_, face, key.identity(), text, size, kern_off());
-  if (kept.how == velm_text::KeptHow::Same) kept_glyphs_ = kept.entry.shaping.run.glyphs.size();
-  if (kept.how == velm_text::KeptHow::Reshaped) kept_glyphs_ = kept.entry.shaping.kept_glyphs;
-  return kept.entry.shaping.run;
-}
-
-std::vector<float> caret_stops(const layout::LayoutFonts& fonts, const layout::RunBox& run,
-                               CaretShapings* shapings) {
-  const auto replaced = velm_text::replace_soft_hyphens(run.text);
-  const std::string_view text = velm_text::text_of(replaced);
-  // Character index of every byte of the shaping text; the end maps to n.
-  std::vector<std::uint32_t> char_of_byte;
-  char_of_byte.reserve(text.size() + 1);
-  std::uint32_t n = 0;
-  for (std::size_t offset = 0; offset < text.size();) {
-    if (static_cast<unsigned char>(text[offset]) < 0x80) {
-      char_of_byte.push_back(n++);
-      ++offset;
-      continue;
-    }
-    const auto decoded = velm_base::decode_utf8_at(text, offset);
-    const std::size_t length = decoded ? decoded->length : 1;
-    for (std::size_t b = 0; b < length && offset + b < text.size(); ++b) char_of_byte.push_back(n);
-    offset += length;
-    ++n;
-  }
-  char_of_byte.push_back(n);
-  std::vector<float> stops(n + 1, run.x);
-  const auto face = fonts.shaping_faces.find(run.face_key);
-  if (face == fonts.shaping_faces.end()) return stops;
-  const std::uint16_t upem = face->second.units_per_em();
-  velm_text::ShapedRun own;
-  const velm_text::ShapedRun& shaped =
-      shapings != nullptr ? shapings->shaped(face->second, run.face_key, text, run.size_half_pt)
-                          : (own = velm_text::shape_run(face->second, text, run.size_half_pt, kern_off()));
-  // The shaper gives clusters in visual order: descending in a
-  // right-to-left run (with numbers inside it ascending again). The stops are
-  // taken cluster by cluster in logical order, each character at the start of
-  // its cluster (a ligature's characters, or a letter and its marks, share
-  // it), so every cluster keeps a stop of its own and the stops never run
-  // backwards.
-  std::vector<std::pair<std::uint32_t, std::int64_t>> clusters;
-  clusters.reserve(shaped.glyphs.size());
-  for (const velm_text::ShapedGlyph& glyph : shaped.glyphs) {
-    if (clusters.empty() || clusters.back().first != glyph.cluster) clusters.emplace_back(glyph.cluster, 0);
-    clusters.back().second += glyph.x_advance;
-  }
-  const auto by_cluster = &std::pair<std::uint32_t, std::int64_t>::first;
-  if (!std::ranges::is_sorted(clusters, {}, by_cluster)) std::ranges::stable_sort(clusters, {}, by_cluster);
-  // Each character takes the x of the last cluster starting at or before
-  // it; clusters come in text order, so each one's x runs up to the next's
-  // first character.
-  std::int64_t advance = 0;
-  std::uint32_t from = n;
-  float x_from = run.x;
-  for (const auto& [cluster, width] : clusters) {
-    const std::uint32_t c = cluster >= text.size() ? n : std::min(n, char_of_byte[cluster]);
-    if (from < c) std::fill(stops.begin() + from, stops.begin() + c, x_from);
-    from = c;
-    x_from = run.x + scaled(static_cast<double>(advance), run.size_half_pt, upem);
-    advance += width;
-  }
-  if (from < n) std::fill(stops.begin() + from, stops.begin() + n, x_from);
-  stops[n] = run.x + scaled(static_cast<double>(advance), run.size_half_pt, upem);
-  return stops;
-}
-
 namespace {
 
 // The length of the character at `at` as the stops count characters: a
@@ -134,7 +48,158 @@ std::uint32_t character_count(std::string_view text) {
   return count;
 }
 
+// A run's glyphs as layout placed them: glyph g's cluster lies at byte
+// `glyphs[g].cluster - cluster_from` of the run's shaped text, and its
+// pen, from the run's start, is `pens[g] - pens[0]` (the pen after the
+// last glyph is `pens[glyphs.size()]`).
+struct RunGlyphs {
+  std::span<const velm_text::ShapedGlyph> glyphs;
+  std::span<const float> pens;
+  std::uint32_t cluster_from = 0;
+  bool in_text_order = true;
+};
+
+// Pens summed from 0 over `advances` as line building sums them, so each
+// is the one it placed its glyph at.
+std::span<const float> summed_pens(std::vector<float>& pens, std::span<const float> advances) {
+  pens.resize(advances.size() + 1);
+  float pen = 0.0f;
+  pens[0] = pen;
+  for (std::size_t g = 0; g < advances.size(); ++g) {
+    pen += advances[g];
+    pens[g + 1] = pen;
+  }
+  return pens;
+}
+
+// The glyphs layout drew for `run`: its placing kept in the layout's
+// shaping cache when that still holds it (a word, or a long word the run
+// is a piece of), else `text` shaped and placed again as line building
+// shapes and places it.
+RunGlyphs run_glyphs(const layout::LayoutFonts& fonts, const velm_text::ShapingFace& face,
+                     const layout::RunBox& run, std::string_view text, CaretShapings& shapings) {
+  const layout::ShapedTextCache& cache = fonts.shaped_texts;
+  const layout::PlacedShortText word = layout::find_placed_short_text(
+      cache, run.face_key, run.text, run.size_half_pt, run.scale, run.spacing, shapings.key);
+  if (word.placement != nullptr) {
+    return RunGlyphs{word.run->glyphs, summed_pens(shapings.pens, word.placement->advances), 0,
+                     word.placement->ordered};
+  }
+  if (const layout::LongShaping* kept = layout::find_long_text_holding(
+          cache, run.face_key, run.size_half_pt, run.scale, run.spacing, text, run.shaped_from)) {
+    // The run's glyphs are those whose clusters begin inside its text.
+    const std::vector<velm_text::ShapedGlyph>& glyphs = kept->shaping.run.glyphs;
+    const auto cluster_start = [&](std::size_t byte) {
+      return static_cast<std::size_t>(
+          std::ranges::lower_bound(glyphs, byte, {}, &velm_text::ShapedGlyph::cluster) - glyphs.begin());
+    };
+    const std::size_t first = cluster_start(run.shaped_from);
+    const std::size_t end = cluster_start(run.shaped_from + text.size());
+    return RunGlyphs{std::span(glyphs).subspan(first, end - first),
+                     std::span(kept->placement.pens).subspan(first, end - first + 1), run.shaped_from, true};
+  }
+  const velm_text::ShapedRun& shaped = shapings.shaped(face, run.face_key, text, run.size_half_pt);
+  std::vector<float>& pens = shapings.pens;
+  pens.resize(shaped.glyphs.size() + 1);
+  const std::uint16_t upem = face.units_per_em();
+  float pen = 0.0f;
+  pens[0] = pen;
+  for (std::size_t g = 0; g < shaped.glyphs.size(); ++g) {
+    pen += layout::place_glyph(shaped.glyphs[g], run.size_half_pt, upem, run.scale, run.spacing, pen).advance;
+    pens[g + 1] = pen;
+  }
+  return RunGlyphs{shaped.glyphs, pens, 0,
+                   std::ranges::is_sorted(shaped.glyphs, {}, &velm_text::ShapedGlyph::cluster)};
+}
+
 }  // namespace
+
+const velm_text::ShapedRun& CaretShapings::shaped(const velm_text::ShapingFace& face, layout::FaceKey key,
+                                                  std::string_view text, std::uint32_t size) {
+  kept_glyphs_ = 0;
+  if (text.size() > kMaxText) {
+    ++uncached_runs_;
+    uncached_ = velm_text::shape_run(face, text, size, {velm_text::kKernOn});
+    return uncached_;
+  }
+  const auto kept = velm_text::keep_shaping(entries_, kKept, clock_, face, key.identity(), text, size,
+                                            {velm_text::kKernOn});
+  if (kept.how == velm_text::KeptHow::Same) kept_glyphs_ = kept.entry.shaping.run.glyphs.size();
+  if (kept.how == velm_text::KeptHow::Reshaped) kept_glyphs_ = kept.entry.shaping.kept_glyphs;
+  return kept.entry.shaping.run;
+}
+
+std::vector<float> caret_stops(const layout::LayoutFonts& fonts, const layout::RunBox& run,
+                               CaretShapings* shapings) {
+  const auto replaced = velm_text::replace_soft_hyphens(run.text);
+  const std::string_view text = velm_text::text_of(replaced);
+  // Character index of every byte of the shaping text; the end maps to n.
+  std::vector<std::uint32_t> char_of_byte;
+  char_of_byte.reserve(text.size() + 1);
+  std::uint32_t n = 0;
+  for (std::size_t offset = 0; offset < text.size();) {
+    const std::size_t length = character_length(text, offset);
+    for (std::size_t b = 0; b < length && offset + b < text.size(); ++b) char_of_byte.push_back(n);
+    offset += length;
+    ++n;
+  }
+  char_of_byte.push_back(n);
+  std::vector<float> stops(n + 1, run.x);
+  const auto face = fonts.shaping_faces.find(run.face_key);
+  if (face == fonts.shaping_faces.end()) return stops;
+  CaretShapings own;
+  const RunGlyphs placed = run_glyphs(fonts, face->second, run, text, shapings != nullptr ? *shapings : own);
+  const auto char_of_cluster = [&](std::uint32_t cluster) {
+    const std::uint32_t at = cluster - placed.cluster_from;
+    return at >= text.size() ? n : std::min(n, char_of_byte[at]);
+  };
+  // Each character takes the x of the last cluster starting at or before
+  // it; clusters come in text order, so each one's x runs up to the next's
+  // first character.
+  std::uint32_t from = n;
+  float x_from = run.x;
+  const auto start_cluster = [&](std::uint32_t cluster, float x) {
+    const std::uint32_t c = char_of_cluster(cluster);
+    if (from < c) std::fill(stops.begin() + from, stops.begin() + c, x_from);
+    from = c;
+    x_from = x;
+  };
+  if (placed.in_text_order) {
+    // Where each cluster's first glyph was placed: the x the reader sees
+    // it start at, kerning and spacing taken in.
+    for (std::size_t g = 0; g < placed.glyphs.size(); ++g) {
+      if (g > 0 && placed.glyphs[g].cluster == placed.glyphs[g - 1].cluster) continue;
+      start_cluster(placed.glyphs[g].cluster, run.x + (placed.pens[g] - placed.pens[0]));
+    }
+  } else {
+    // The shaper gives clusters in visual order: descending in a
+    // right-to-left run (with numbers inside it ascending again). The
+    // stops are taken cluster by cluster in logical order, each character
+    // at the start of its cluster (a ligature's characters, or a letter
+    // and its marks, share it), so every cluster keeps a stop of its own
+    // and the stops never run backwards.
+    std::vector<std::pair<std::uint32_t, float>> clusters;
+    clusters.reserve(placed.glyphs.size());
+    for (std::size_t g = 0; g < placed.glyphs.size(); ++g) {
+      const std::uint32_t cluster = placed.glyphs[g].cluster;
+      if (clusters.empty() || clusters.back().first != cluster) clusters.emplace_back(cluster, 0.0f);
+      clusters.back().second += placed.pens[g + 1] - placed.pens[g];
+    }
+    std::ranges::stable_sort(clusters, {}, &std::pair<std::uint32_t, float>::first);
+    // Kerning may give a cluster (a joiner, say) a negative advance; the
+    // stops stay in order and within the run's drawn width all the same.
+    const float right = run.x + run.width;
+    float advance = 0;
+    for (const auto& [cluster, width] : clusters) {
+      start_cluster(cluster, std::min(run.x + advance, std::max(right, run.x)));
+      advance += std::max(width, 0.0f);
+    }
+  }
+  if (from < n) std::fill(stops.begin() + from, stops.begin() + n, x_from);
+  // The run ends where the next one was placed.
+  stops[n] = std::max(run.x + run.width, n > 0 ? stops[n - 1] : run.x);
+  return stops;
+}
 
 std::optional<float> caret_stop(const layout::LayoutFonts& fonts, const layout::RunBox& run,
                                 std::uint32_t index, CaretShapings* shapings) {
@@ -144,46 +209,26 @@ std::optional<float> caret_stop(const layout::LayoutFonts& fonts, const layout::
   if (index > n) return std::nullopt;
   const auto face = fonts.shaping_faces.find(run.face_key);
   if (face == fonts.shaping_faces.end()) return run.x;
-  velm_text::ShapedRun own;
-  const velm_text::ShapedRun& shaped =
-      shapings != nullptr ? shapings->shaped(face->second, run.face_key, text, run.size_half_pt)
-                          : (own = velm_text::shape_run(face->second, text, run.size_half_pt, kern_off()));
-  const std::vector<velm_text::ShapedGlyph>& glyphs = shaped.glyphs;
-  const bool in_text_order = std::ranges::is_sorted(glyphs, {}, &velm_text::ShapedGlyph::cluster);
-  if (!in_text_order) return caret_stops(fonts, run, shapings)[index];
-  // As `caret_stops` takes them: character i stands at the x of the last
-  // cluster that starts at or before it, the end after every cluster.
-  const std::uint16_t upem = face->second.units_per_em();
-  // Every byte of an ASCII text is a character of its own: a cluster's
-  // byte is its character's index.
-  const bool ascii = n == text.size();
-  std::int64_t advance = 0;
-  std::optional<std::int64_t> advance_before;  // of the cluster character `index` stands at
-  std::size_t char_start = 0;                  // the character holding the cluster's first byte
-  std::uint32_t char_index = 0;
-  for (std::size_t g = 0; g < glyphs.size();) {
-    const std::uint32_t cluster = glyphs[g].cluster;
-    std::int64_t width = 0;
-    for (; g < glyphs.size() && glyphs[g].cluster == cluster; ++g) width += glyphs[g].x_advance;
-    if (index < n) {
-      if (cluster >= text.size()) break;  // at the run's end, past every character
-      if (ascii) {
-        char_index = cluster;
-      } else {
-        for (std::size_t length = character_length(text, char_start); char_start + length <= cluster;
-             length = character_length(text, char_start)) {
-          char_start += length;
-          ++char_index;
-        }
-      }
-      if (char_index > index) break;
-      advance_before = advance;
-    }
-    advance += width;
+  if (index == n) return run.x + run.width;
+  CaretShapings own;
+  const RunGlyphs placed = run_glyphs(fonts, face->second, run, text, shapings != nullptr ? *shapings : own);
+  if (!placed.in_text_order) return caret_stops(fonts, run, shapings)[index];
+  // As `caret_stops` takes it: the x of the last cluster that starts
+  // before the character after `index` ends; every byte of an ASCII text
+  // is a character of its own.
+  std::size_t end = index + 1;
+  if (n != text.size()) {
+    end = 0;
+    for (std::uint32_t c = 0; c <= index; ++c) end += character_length(text, end);
   }
-  if (index == n) return run.x + scaled(static_cast<double>(advance), run.size_half_pt, upem);
-  return advance_before ? run.x + scaled(static_cast<double>(*advance_before), run.size_half_pt, upem)
-                        : run.x;
+  const std::span<const velm_text::ShapedGlyph> glyphs = placed.glyphs;
+  const auto by_cluster = &velm_text::ShapedGlyph::cluster;
+  const auto after = std::ranges::lower_bound(glyphs, placed.cluster_from + end, {}, by_cluster);
+  if (after == glyphs.begin()) return run.x;
+  const auto start =
+      std::ranges::lower_bound(glyphs.begin(), after, std::prev(after)->cluster, {}, by_cluster);
+  const auto g = static_cast<std::size_t>(start - glyphs.begin());
+  return run.x + (placed.pens[g] - placed.pens[0]);
 }
 
 float caret_x(const layout::LayoutFonts& fonts, const layout::LineBox& line, std::uint32_t index,

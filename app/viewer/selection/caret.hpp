@@ -1,12 +1,17 @@
 #pragma once
 // Caret positions on laid-out lines: where each caret stop of a run lies,
-// and which character of a line lies nearest to an x. Every question shapes
-// the runs it needs again, kerning off, as layout shaped them; a caller may
-// lend a `CaretShapings` so that a run asked about again, or again after a
-// keystroke changed a little of it, is shaped little or not at all.
+// and which character of a line lies nearest to an x. A stop stands where
+// its character's cluster was placed on the page, kerning and character
+// spacing taken in: the glyphs layout placed are read from its shaping
+// cache when it still holds them, else the run is shaped and placed again
+// as layout shaped and placed it. A caller may lend a `CaretShapings` so
+// that a run shaped again, or again after a keystroke changed a little of
+// it, is shaped little or not at all, and the stops are worked out without
+// asking the system for memory.
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,16 +28,24 @@ namespace viewer::selection {
 // used by the thread that edits it.
 class CaretShapings {
  public:
-  // `text` (soft hyphens already shown as "-") shaped in `face` at `size`,
-  // kerning off, equal to shaping it whole.
+  // `text` (soft hyphens already shown as "-") shaped in `face` at `size`
+  // as layout shapes it, equal to shaping it whole.
   const velm_text::ShapedRun& shaped(const velm_text::ShapingFace& face, layout::FaceKey key,
                                      std::string_view text, std::uint32_t size);
   // Glyphs the last `shaped` took from a kept shaping instead of shaping them.
   std::size_t kept_glyphs() const { return kept_glyphs_; }
+  // Runs `shaped` was asked for: the caret's stops read from layout's own
+  // placing shape nothing.
+  std::uint64_t runs_shaped() const { return clock_ + uncached_runs_; }
 
   // Runs kept, and the longest text kept (a longer one is shaped, not kept).
   static constexpr std::size_t kKept = 4;
   static constexpr std::size_t kMaxText = 64 * 1024;
+
+  // Room the stops are worked out in: the key a word is looked up by in
+  // layout's shaping cache, and the pens of the run's glyphs.
+  std::string key;
+  std::vector<float> pens;
 
  private:
   struct Entry {
@@ -45,11 +58,14 @@ class CaretShapings {
   velm_text::ShapedRun uncached_;
   std::uint64_t clock_ = 0;
   std::size_t kept_glyphs_ = 0;
+  std::uint64_t uncached_runs_ = 0;
 };
 
 // The n + 1 caret x of a run of n characters: entry i before character i,
-// entry n after the last. Characters of one cluster (a ligature) share the
-// cluster's start; a run whose face is unknown has every stop at its x.
+// where its cluster's first glyph was placed, and entry n at the run's
+// right edge. Characters of one cluster (a ligature) share the cluster's
+// start; a right-to-left run's stops run from its x in logical order; a
+// run whose face is unknown has every stop at its x.
 std::vector<float> caret_stops(const layout::LayoutFonts& fonts, const layout::RunBox& run,
                                CaretShapings* shapings = nullptr);
 

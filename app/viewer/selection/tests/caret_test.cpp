@@ -33,7 +33,9 @@ Faces faces(std::string family) {
   return f;
 }
 
-RunBox run(const std::string& key, std::string text, float x, std::uint32_t first = 0) {
+// A run as line building would measure it in `key`'s face: as wide as
+// its shaping (none when the face is unknown).
+RunBox run(const Faces& f, const std::string& key, std::string text, float x, std::uint32_t first = 0) {
   RunBox r;
   r.face_key = key;
   r.text = std::move(text);
@@ -41,6 +43,8 @@ RunBox run(const std::string& key, std::string text, float x, std::uint32_t firs
   r.x = x;
   r.first_char = first;
   r.end_char = first + static_cast<std::uint32_t>(velm_base::count_scalars(r.text));
+  if (const auto face = f.fonts.shaping_faces.find(key); face != f.fonts.shaping_faces.end())
+    r.width = velm_text::shape_run(face->second, r.text, r.size_half_pt, {velm_text::kKernOn}).exact_width;
   return r;
 }
 
@@ -63,14 +67,14 @@ LineBox line_of(std::vector<RunBox> runs, float top, std::uint64_t page = 0) {
 TEST(CaretStops, OneStopPerCaretPositionAndUnknownFacesStayAtTheRunStart) {
   Faces f = faces("DejaVu Sans");
   ASSERT_FALSE(f.key.empty()) << "DejaVu Sans is not installed";
-  const auto stops = caret_stops(f.fonts, run(f.key, "abc", 100));
+  const auto stops = caret_stops(f.fonts, run(f, f.key, "abc", 100));
   ASSERT_EQ(stops.size(), 4u);
   EXPECT_EQ(stops[0], 100);
   EXPECT_LT(stops[0], stops[1]);
   EXPECT_LT(stops[1], stops[2]);
   EXPECT_LT(stops[2], stops[3]);
-  EXPECT_EQ(caret_stops(f.fonts, run(f.key, "", 100)), std::vector<float>{100});
-  EXPECT_EQ(caret_stops(f.fonts, run("no such face", "abc", 7)), (std::vector<float>{7, 7, 7, 7}));
+  EXPECT_EQ(caret_stops(f.fonts, run(f, f.key, "", 100)), std::vector<float>{100});
+  EXPECT_EQ(caret_stops(f.fonts, run(f, "no such face", "abc", 7)), (std::vector<float>{7, 7, 7, 7}));
 }
 
 TEST(CaretStops, LigatureCharactersShareTheClusterStart) {
@@ -79,7 +83,7 @@ TEST(CaretStops, LigatureCharactersShareTheClusterStart) {
   const auto& face = f.fonts.shaping_faces.at(f.key);
   const auto shaped = velm_text::shape_run(face, "fi", 24, {});
   if (shaped.glyphs.size() != 1) GTEST_SKIP() << "the installed DejaVu Sans forms no fi ligature";
-  const auto stops = caret_stops(f.fonts, run(f.key, "fi", 0));
+  const auto stops = caret_stops(f.fonts, run(f, f.key, "fi", 0));
   ASSERT_EQ(stops.size(), 3u);
   EXPECT_EQ(stops[0], 0);
   EXPECT_EQ(stops[1], 0);
@@ -89,8 +93,8 @@ TEST(CaretStops, LigatureCharactersShareTheClusterStart) {
 TEST(CaretStops, SoftHyphenMeasuresAsAHyphenAndCountsOnce) {
   Faces f = faces("DejaVu Sans");
   ASSERT_FALSE(f.key.empty()) << "DejaVu Sans is not installed";
-  const auto soft = caret_stops(f.fonts, run(f.key, "a\u00ADb", 0));
-  const auto hard = caret_stops(f.fonts, run(f.key, "a-b", 0));
+  const auto soft = caret_stops(f.fonts, run(f, f.key, "a\u00ADb", 0));
+  const auto hard = caret_stops(f.fonts, run(f, f.key, "a-b", 0));
   EXPECT_EQ(soft.size(), 4u);
   EXPECT_EQ(soft, hard);
 }
@@ -112,7 +116,7 @@ TEST(CaretStops, RightToLeftRunsKeepOneStopPerCharacter) {
     ASSERT_GE(shaped.glyphs.size(), 2u) << c.text;
     ASSERT_GT(shaped.glyphs.front().cluster, shaped.glyphs.back().cluster)
         << c.text << " not shaped right to left";
-    LineBox line = line_of({run(f.key, c.text, 3000, 474)}, 0);
+    LineBox line = line_of({run(f, f.key, c.text, 3000, 474)}, 0);
     const auto stops = caret_stops(f.fonts, line.runs[0]);
     line.runs[0].width = stops.back() - 3000;
     ASSERT_EQ(stops.size(), c.chars + 1) << c.text;
@@ -133,14 +137,14 @@ TEST(CaretStops, ALetterAndItsMarkShareTheClusterStart) {
   const auto& face = f.fonts.shaping_faces.at(f.key);
   const auto shaped = velm_text::shape_run(face, "x\u0301e", 24, {});
   if (shaped.glyphs.size() != 3) GTEST_SKIP() << "the installed DejaVu Sans composes x and its acute";
-  const auto stops = caret_stops(f.fonts, run(f.key, "x\u0301e", 500));
+  const auto stops = caret_stops(f.fonts, run(f, f.key, "x\u0301e", 500));
   ASSERT_EQ(stops.size(), 4u);
   EXPECT_EQ(stops[0], 500);
   EXPECT_EQ(stops[1], 500);
   EXPECT_GT(stops[2], 500);
   EXPECT_GT(stops[3], stops[2]);
   // Past the run's start too: the mark's stop is its letter's.
-  const auto later = caret_stops(f.fonts, run(f.key, "ax\u0301e", 500));
+  const auto later = caret_stops(f.fonts, run(f, f.key, "ax\u0301e", 500));
   ASSERT_EQ(later.size(), 5u);
   EXPECT_GT(later[1], 500);
   EXPECT_EQ(later[2], later[1]);
@@ -183,7 +187,7 @@ TEST(CaretStops, LentShapingsGiveTheStopsOfAFreshShaping) {
     CaretShapings shapings;
     for (std::size_t i = 0; i < asks.size(); ++i) {
       SCOPED_TRACE(i);
-      RunBox r = run(f.key, asks[i].text, 300);
+      RunBox r = run(f, f.key, asks[i].text, 300);
       r.size_half_pt = asks[i].size;
       EXPECT_EQ(caret_stops(f.fonts, r, &shapings), caret_stops(f.fonts, r));
     }
@@ -195,13 +199,13 @@ TEST(CaretStops, LentShapingsKeepWhatAKeystrokeLeftAlone) {
   ASSERT_FALSE(f.key.empty()) << "DejaVu Sans is not installed";
   CaretShapings shapings;
   std::string text = "The quick brown fox jumps over the lazy dog while the editor keeps every byte";
-  RunBox r = run(f.key, text, 0);
+  RunBox r = run(f, f.key, text, 0);
   caret_stops(f.fonts, r, &shapings);
   EXPECT_EQ(shapings.kept_glyphs(), 0u);
   caret_stops(f.fonts, r, &shapings);  // asked again: nothing shaped
   EXPECT_EQ(shapings.kept_glyphs(), text.size());
   text.insert(40, "x");
-  caret_stops(f.fonts, run(f.key, text, 0), &shapings);
+  caret_stops(f.fonts, run(f, f.key, text, 0), &shapings);
   EXPECT_GT(shapings.kept_glyphs(), text.size() / 2);
 }
 
@@ -229,7 +233,7 @@ TEST(CaretStops, OneStopIsTheOneAllTheStopsGive) {
     for (const std::string& text : texts) {
       SCOPED_TRACE(text);
       for (const std::string& key : {f.key, std::string("no such face")}) {
-        const RunBox r = run(key, text, 1234.5f, 40);
+        const RunBox r = run(f, key, text, 1234.5f, 40);
         const std::vector<float> stops = caret_stops(f.fonts, r);
         for (std::uint32_t i = 0; i <= stops.size(); ++i) {
           const std::optional<float> alone = caret_stop(f.fonts, r, i);
@@ -250,7 +254,7 @@ TEST(CaretStops, OneStopIsTheOneAllTheStopsGive) {
 TEST(CharIndexAtX, NearestStopWithTiesToTheEarlierAndLineEnds) {
   Faces f = faces("DejaVu Sans");
   ASSERT_FALSE(f.key.empty()) << "DejaVu Sans is not installed";
-  const LineBox line = line_of({run(f.key, "abcd", 2000, 5)}, 0);
+  const LineBox line = line_of({run(f, f.key, "abcd", 2000, 5)}, 0);
   const auto stops = caret_stops(f.fonts, line.runs[0]);
   EXPECT_EQ(char_index_at_x(f.fonts, line, (stops[1] + stops[2]) / 2), 6u);
   EXPECT_EQ(char_index_at_x(f.fonts, line, stops[2] + 0.1f), 7u);
@@ -268,8 +272,8 @@ TEST(HitTestLines, ContainingLinesRankByCaretThenMiddleThenOrder) {
   ASSERT_FALSE(f.key.empty()) << "DejaVu Sans is not installed";
   EXPECT_FALSE(hit_test_lines({}, f.fonts, 0, 0, 0).has_value());
   // Two lines over one another: the one with a stop nearer to x wins.
-  const LineBox body = line_of({run(f.key, "wwww", 1440)}, 1000);
-  LineBox box = line_of({run(f.key, "iiii", 1440)}, 1000);
+  const LineBox body = line_of({run(f, f.key, "wwww", 1440)}, 1000);
+  LineBox box = line_of({run(f, f.key, "iiii", 1440)}, 1000);
   const float x = caret_stops(f.fonts, box.runs[0])[2];
   const auto body_key = line_hit_key(f.fonts, x, 1100, body);
   const auto box_key = line_hit_key(f.fonts, x, 1100, box);
@@ -285,9 +289,9 @@ TEST(HitTestLines, ContainingLinesRankByCaretThenMiddleThenOrder) {
 
 TEST(HitTestLines, NearestLineOnThePageOrOnTheNearestPage) {
   Faces f = faces("DejaVu Sans");
-  const std::vector<LineBox> lines = {line_of({run(f.key, "one", 1440)}, 1440, 0),
-                                      line_of({run(f.key, "two", 1440)}, 1716, 0),
-                                      line_of({run(f.key, "three", 1440)}, 1440, 2)};
+  const std::vector<LineBox> lines = {line_of({run(f, f.key, "one", 1440)}, 1440, 0),
+                                      line_of({run(f, f.key, "two", 1440)}, 1716, 0),
+                                      line_of({run(f, f.key, "three", 1440)}, 1440, 2)};
   // Below the last line of page 0, inside the column.
   EXPECT_EQ(hit_test_lines(lines, f.fonts, 0, 3000, 9000), 1u);
   // Page 1 has no lines: pages 0 and 2 are equally far; distances decide, then order.
