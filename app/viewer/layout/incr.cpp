@@ -190,10 +190,12 @@ constexpr std::size_t kFreshCheckpoints = 64;
 // pass's resumed page).
 constexpr std::size_t kSpareLists = 2;
 
+// A spare keeps the marks it held: whoever takes it overwrites them
+// (`room_for`) or lets them stand for marks not yet copied
+// (`placeholders_for`), so emptying it would be a pass over nothing read.
 template <typename T>
 void keep_spare(std::vector<std::vector<T>>& spares, std::vector<T>& list) {
   if (spares.size() >= kSpareLists || list.capacity() == 0) return;
-  list.clear();
   spares.push_back(std::move(list));
 }
 
@@ -228,6 +230,27 @@ void room_for(std::vector<T>& list, std::size_t need, std::vector<std::vector<T>
   best->assign(list.begin(), list.end());
   list.swap(*best);
   spares.erase(best);
+}
+
+// Makes `list` (empty) `count` marks long with room for `need`, in a spare
+// where one has the room. The marks are placeholders, never read: the
+// resumed page's marks before its checkpoint, copied in only if the old
+// page goes first (`take_head`). A spare's stale marks serve as they are,
+// so a page of them is not written over with zeros at every pass.
+template <typename T>
+void placeholders_for(std::vector<T>& list, std::size_t need, std::size_t count,
+                      std::vector<std::vector<T>>& spares) {
+  auto best = spares.end();
+  for (auto it = spares.begin(); it != spares.end(); ++it) {
+    if (it->capacity() >= need && (best == spares.end() || it->capacity() < best->capacity())) best = it;
+  }
+  if (best == spares.end()) {
+    list.reserve(need);
+  } else {
+    list.swap(*best);
+    spares.erase(best);
+  }
+  list.resize(count);
 }
 
 // `put_in_place` for lists the pass keeps spare storage of: when the
@@ -299,10 +322,8 @@ PageCursor resume_cursor(DocLayout& old, const BlockLayout& c, OldTail& tail) {
     // to grow it. The shapes' marks are not plain values and move at once.
     LayoutPage& full = tail.pages.front();
     LayoutPage head;
-    room_for(head.glyphs, full.glyphs.size(), tail.spare->glyphs);
-    head.glyphs.resize(c.n_glyphs);
-    room_for(head.rects, full.rects.size(), tail.spare->rects);
-    head.rects.resize(c.n_rects);
+    placeholders_for(head.glyphs, full.glyphs.size(), c.n_glyphs, tail.spare->glyphs);
+    placeholders_for(head.rects, full.rects.size(), c.n_rects, tail.spare->rects);
     head.images.reserve(full.images.size());
     head.images.resize(c.n_images);
     head.shapes.reserve(full.shapes.size());

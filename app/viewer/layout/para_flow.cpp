@@ -175,8 +175,9 @@ void place_body_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& 
   const MarkCounts before = mark_counts(page);
   const std::size_t lines = record.lines != nullptr ? record.lines->size() : 0;
   geometry.top = 0;
+  geometry.glyphs_to = top;
   place_row(row, jc, page, record, geometry);
-  move_marks_to(page, before, top);
+  move_marks_to(page, MarkCounts{page.glyphs.size(), before.rects, before.images}, top);
   if (record.lines != nullptr && record.lines->size() > lines) record.lines->back().top = top;
 }
 

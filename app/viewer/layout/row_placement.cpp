@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "velm_base/number.hpp"
+#include "viewer/layout/layout_grid.hpp"
 
 namespace viewer::layout {
 namespace {
@@ -62,8 +64,11 @@ void draw_check_box(LayoutPage& page, const RowPiece& piece, float x, float w, f
   for (const auto& point : tick) square(point[0], point[1], th, th);
 }
 
-RunBox run_box_of(const RowPiece& piece, float x, float width) {
-  RunBox box{.face_key = piece.font_key, .text = piece.text};
+// Filled where it lies in the line's list, so the run's text is copied
+// once and never moved.
+void fill_run_box(RunBox& box, const RowPiece& piece, float x, float width) {
+  box.face_key = piece.font_key;
+  box.text = piece.text;
   if (const RowCheckBox* check_box = piece.check_box()) {
     box.checkbox_id = check_box->ordinal;
     box.checkbox = check_box->checked ? CheckBoxState::Ticked : CheckBoxState::Unticked;
@@ -76,8 +81,27 @@ RunBox run_box_of(const RowPiece& piece, float x, float width) {
   box.scale = piece.scale;
   box.spacing = piece.spacing;
   box.shaped_from = piece.shaped_from;
-  return box;
 }
+
+// A glyph's y as placed, put on the layout grid and moved down to `top`;
+// a row's glyphs mostly stand on one baseline, so each run of equal ones
+// is put on the grid once.
+class GridLift {
+ public:
+  explicit GridLift(float top) : top_(top) {}
+  float operator()(float y) {
+    if (!(y == last_)) {
+      last_ = y;
+      lifted_ = top_ + on_layout_grid(y);
+    }
+    return lifted_;
+  }
+
+ private:
+  float top_;
+  float last_ = std::numeric_limits<float>::quiet_NaN();
+  float lifted_ = 0;
+};
 
 }  // namespace
 
@@ -112,7 +136,8 @@ void extend_decoration(DecorationSpan& span, DecorationKind kind, const RowPiece
                        const DecorationRow& row, LayoutPage& page, float x, float width) {
   const std::optional<PackedRgb> colour = decoration_colour(kind, piece);
   if (!colour) {
-    close_decoration(span, row, page);
+    // Most pieces carry no decoration and none is open.
+    if (span.kind != DecorationKind::NoDecoration) close_decoration(span, row, page);
     return;
   }
   const float shift = static_cast<float>(piece.baseline_shift);
@@ -172,13 +197,16 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
   if (record.lines != nullptr) runs.reserve(row.pieces.size());
   DecorationSpan underline;
   DecorationSpan strike;
+  std::optional<GridLift> lift;
+  if (geometry.glyphs_to) lift.emplace(*geometry.glyphs_to);
   for (std::size_t i = 0; i < placed; ++i) {
     const RowPiece& piece = row.pieces[i];
     const float w = effective(piece);
+    float y = baseline - static_cast<float>(piece.baseline_shift);
+    if (lift) y = (*lift)(y);
     for (const PieceGlyph& glyph : piece.glyphs) {
-      page.glyphs.push_back(PositionedGlyph{piece.font_key, glyph.glyph_id, x + glyph.x,
-                                            baseline - static_cast<float>(piece.baseline_shift),
-                                            piece.render_size, piece.color});
+      page.glyphs.push_back(
+          PositionedGlyph{piece.font_key, glyph.glyph_id, x + glyph.x, y, piece.render_size, piece.color});
     }
     if (piece.check_box() != nullptr) draw_check_box(page, piece, x, w, baseline);
     if (const RowImage* image = piece.image()) {
@@ -187,7 +215,7 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
     }
     extend_decoration(underline, DecorationKind::Underline, piece, deco_row, page, x, w);
     extend_decoration(strike, DecorationKind::Strike, piece, deco_row, page, x, w);
-    if (record.lines != nullptr) runs.push_back(run_box_of(piece, x, w));
+    if (record.lines != nullptr) fill_run_box(runs.emplace_back(), piece, x, w);
     x += w;
   }
   close_decoration(underline, deco_row, page);
@@ -196,7 +224,7 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
   if (record.lines == nullptr) return;
   for (std::size_t i = placed; i < row.pieces.size(); ++i) {
     const RowPiece& piece = row.pieces[i];
-    runs.push_back(run_box_of(piece, x, piece.width));
+    fill_run_box(runs.emplace_back(), piece, x, piece.width);
     x += piece.width;
   }
   LineBox line;

@@ -4,6 +4,7 @@
 // inline pictures, and the line and run boxes the caret and hit tests use.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,10 @@ struct RowGeometry {
   float top = 0;
   float box_x0 = 0;  // the line box's extent
   float box_x1 = 0;
+  // Set for a row placed with its top at 0 that goes to this top: each
+  // glyph's y is put on the layout grid and moved down by it as the glyph
+  // is placed, not in a pass over the page's marks after.
+  std::optional<float> glyphs_to;
 };
 
 // Places `row` with the paragraph's alignment.

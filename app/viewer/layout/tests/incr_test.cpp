@@ -445,6 +445,42 @@ TEST(IncrementalRelayout, AnEditedParagraphsKeptRowsEqualAFullLayout) {
   }
 }
 
+// Keys typed one after another into one paragraph, each laid out by a
+// pass that takes the storage an earlier pass left: a pass that ends on the
+// page it resumed writes its marks into the old page, one whose line gained
+// or lost moves the page's marks before the paragraph onto the new page.
+// Whatever the earlier passes left in that storage, each layout equals a
+// full one.
+TEST(IncrementalRelayout, KeysTypedAfterEarlierPassesEqualAFullLayout) {
+  struct Key {
+    const char* name;
+    void (*edit)(std::string& text);
+  };
+  const Key keys[] = {
+      {"a letter mid-paragraph", [](std::string& text) { text.insert(text.size() / 2, "x"); }},
+      {"another letter", [](std::string& text) { text.insert(text.size() / 2, "y"); }},
+      {"a line gained", [](std::string& text) { text.insert(text.size() / 2, std::string(90, 'w') + " "); }},
+      {"a letter after the gain", [](std::string& text) { text.insert(0, "z"); }},
+      {"the line lost again", [](std::string& text) { text.erase(text.size() / 2 - 45, 91); }},
+      {"a letter after the loss", [](std::string& text) { text.insert(text.size() / 3, "q"); }},
+  };
+  for (const std::size_t block : {std::size_t{3}, std::size_t{12}}) {
+    SCOPED_TRACE(block);
+    auto body = layout_test::load_body(varied_body(40));
+    LayoutContext ctx = layout_test::context();
+    DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
+    auto& p = std::get<velm_wml::WmlParagraph>(body->doc.body->blocks[block].second);
+    for (const Key& key : keys) {
+      SCOPED_TRACE(key.name);
+      key.edit(layout_test::first_text(p)->text);
+      const Outcome outcome = relayout_and_compare(ctx, body->tree, body->doc, layout,
+                                                   ChangedBlocks{block, 1, 1}, {}, std::nullopt);
+      EXPECT_TRUE(outcome.incremental);
+      EXPECT_TRUE(outcome.equal) << outcome.difference;
+    }
+  }
+}
+
 TEST(IncrementalRelayout, AddedParagraphRaisesTheKeysOfTheTail) {
   auto body = layout_test::load_body(long_body(40));
   LayoutContext ctx = layout_test::context();

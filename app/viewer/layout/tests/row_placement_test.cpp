@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "viewer/layout/layout_grid.hpp"
 #include "viewer/layout/row_placement.hpp"
 
 namespace {
@@ -236,6 +237,42 @@ TEST(PlaceRow, InlinePicturesStandOnTheBaseline) {
   ASSERT_EQ(placed.page.images.size(), 1u);
   // The stretched space moves the picture; its own width stays.
   EXPECT_EQ(placed.page.images[0], (PlacedImage{42, 1400, 320, 600, 400}));
+}
+
+// A row placed at top 0 with its glyphs sent to a top on the grid gives
+// the glyphs that placing it at 0 and then putting each one on the grid
+// and moving it down gives, whatever its baseline and the pieces' shifts;
+// its other marks and its line box stay where placing at 0 puts them.
+TEST(PlaceRow, GlyphsSentToATopEqualThoseMovedThereAfterPlacing) {
+  struct Case {
+    const char* name;
+    float ascent;
+    std::vector<std::int32_t> shifts;  // per piece
+  };
+  const std::vector<Case> cases = {
+      {"baseline on the grid", 220, {0, 0, 0}},
+      {"baseline off the grid", 220.013f, {0, 0, 0}},
+      {"a raised and a lowered piece", 219.991f, {0, 40, -30}},
+      {"equal shifts apart", 221.37f, {15, 0, 15}},
+  };
+  const float top = 1234.5f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineRow row = row_of({word(400), space(100), word(300)});
+    row.ascent = c.ascent;
+    for (std::size_t i = 0; i < row.pieces.size(); ++i) row.pieces[i].baseline_shift = c.shifts[i];
+    row.pieces[2].underline = true;
+    Placed moved;
+    place_row(row, velm_style::ParaJustify::Start, moved.page, LineRecordTarget{7, 3, &moved.lines},
+              RowGeometry{1000, 2000, 0, 900, 3000});
+    for (PositionedGlyph& glyph : moved.page.glyphs) glyph.y = top + on_layout_grid(glyph.y);
+    Placed sent;
+    RowGeometry geometry{1000, 2000, 0, 900, 3000};
+    geometry.glyphs_to = top;
+    place_row(row, velm_style::ParaJustify::Start, sent.page, LineRecordTarget{7, 3, &sent.lines}, geometry);
+    EXPECT_EQ(sent.page, moved.page);
+    EXPECT_EQ(sent.lines, moved.lines);
+  }
 }
 
 }  // namespace
