@@ -25,6 +25,9 @@ constexpr float kSegmentTolerance = 0.5f;
 // Spare room for pieces beyond twice a row's that the open row's storage
 // may have before a row is given storage of its own instead.
 constexpr std::size_t kSparePieceRoom = 4;
+// Rows beyond the earlier building's that a building resumed from it has
+// room for before its row list grows: an edit mostly adds a row or two.
+constexpr std::size_t kSpareRows = 4;
 
 // A band step from a line rule: not-a-number, negative and infinite
 // heights do not move the band (a row is still placed).
@@ -196,6 +199,10 @@ BuiltLines Builder::run_from(LineResume* resume_from) {
     std::size_t widest = 0;
     for (const LineRow& row : old.rows) widest = std::max(widest, row.pieces.size());
     open.reserve(widest);
+    // And it has about as many rows: grown one by one, the rows and their
+    // starts would be moved again at every doubling.
+    rows.reserve(old.rows.size() + kSpareRows);
+    starts.reserve(old.starts.size() + kSpareRows + 1);
     rows.assign(std::make_move_iterator(old.rows.begin()), std::make_move_iterator(old.rows.begin() + kept));
     starts.assign(old.starts.begin(), old.starts.begin() + kept + 1);
     running_char = start.running_char;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "span_shaping.hpp"
@@ -186,7 +187,11 @@ ReusableShaping shape_reusable(const ShapingFace& face, std::string_view text, s
   return out;
 }
 
-ReusableShaping reshape_edited(const ShapingFace& face, ReusableShaping earlier, std::string_view text) {
+namespace {
+
+// `known_edit`: where the texts differ, when the caller found it.
+ReusableShaping reshape_text(const ShapingFace& face, ReusableShaping&& earlier, std::string_view text,
+                             std::optional<SharedEnds> known_edit) {
   hb_font_t* font = detail::hb_font_of(face);
   const auto replaced = replace_soft_hyphens(text);
   const std::string_view new_text = text_of(replaced);
@@ -202,14 +207,20 @@ ReusableShaping reshape_edited(const ShapingFace& face, ReusableShaping earlier,
     return earlier;
   }
 
-  const SharedEnds edit = shared_ends(earlier.text, new_text);
+  const SharedEnds edit = known_edit ? *known_edit : shared_ends(earlier.text, new_text);
   // The kept glyphs were shaped in the old text's script; the new text must
   // be shaped in the same one.
   const detail::Segment segment{static_cast<hb_script_t>(earlier.script), HB_DIRECTION_LTR};
   const bool script_kept =
       earlier.script_decided_by != std::string::npos && earlier.script_decided_by <= edit.start;
-  if (!script_kept && detail::guessed_segment(new_text) != segment) {
-    return shape_reusable(face, text, earlier.run.size, earlier.features);
+  // Where the new text's script is decided, when the edit may have moved it:
+  // kept with the shaping, so the keys after this one need not guess again
+  // over the whole text.
+  std::size_t decided_by = earlier.script_decided_by;
+  if (!script_kept) {
+    const detail::SegmentGuess guess = detail::guessed_segment(new_text);
+    if (guess.segment != segment) return shape_reusable(face, text, earlier.run.size, earlier.features);
+    decided_by = guess.decided_by == detail::kNoDecidingCharacter ? std::string::npos : guess.decided_by;
   }
 
   const std::vector<ShapedGlyph>& glyphs = earlier.run.glyphs;
@@ -241,7 +252,7 @@ ReusableShaping reshape_edited(const ShapingFace& face, ReusableShaping earlier,
     const JoinCheck check = check_joins(earlier, joins, span, shift);
     if (check == JoinCheck::Sound) {
       splice(earlier, joins, span, shift, face.units_per_em());
-      if (!script_kept) earlier.script_decided_by = std::string::npos;
+      earlier.script_decided_by = decided_by;
       earlier.text.assign(new_text);
       return earlier;
     }
@@ -254,6 +265,17 @@ ReusableShaping reshape_edited(const ShapingFace& face, ReusableShaping earlier,
   earlier.text.assign(new_text);
   shape_whole(font, face.units_per_em(), earlier);
   return earlier;
+}
+
+}  // namespace
+
+ReusableShaping reshape_edited(const ShapingFace& face, ReusableShaping earlier, std::string_view text) {
+  return reshape_text(face, std::move(earlier), text, std::nullopt);
+}
+
+ReusableShaping reshape_edited(const ShapingFace& face, ReusableShaping earlier, std::string_view text,
+                               const SharedEnds& edit) {
+  return reshape_text(face, std::move(earlier), text, edit);
 }
 
 }  // namespace velm_text

@@ -201,16 +201,18 @@ void shape_span(hb_font_t* font, std::string_view text, std::size_t from, std::s
   }
 }
 
-Segment guessed_segment(std::string_view text) {
+SegmentGuess guessed_segment(std::string_view text) {
   thread_local BufferOwner owner;
   hb_buffer_t* buffer = owner.buffer;
   hb_buffer_reset(buffer);
   const int length = static_cast<int>(text.size());
   hb_buffer_add_utf8(buffer, text.data(), length, 0, length);
+  const std::size_t decided_by = deciding_character_end(buffer, text.size());
   hb_buffer_guess_segment_properties(buffer);
   const hb_direction_t direction = hb_buffer_get_direction(buffer);
-  return Segment{hb_buffer_get_script(buffer),
-                 direction == HB_DIRECTION_INVALID ? HB_DIRECTION_LTR : direction};
+  return SegmentGuess{
+      Segment{hb_buffer_get_script(buffer), direction == HB_DIRECTION_INVALID ? HB_DIRECTION_LTR : direction},
+      decided_by};
 }
 
 void set_run_widths(ShapedRun& run, std::uint16_t units_per_em) {

@@ -47,8 +47,13 @@ void shape_span(hb_font_t* font, std::string_view text, std::size_t from, std::s
                 const Segment* fixed, const std::vector<FeatureSetting>& features, bool keep_join_flags,
                 SpanShaping& out);
 
-// The segment the shaper would guess for the whole text.
-Segment guessed_segment(std::string_view text);
+// The segment the shaper would guess for the whole text, and the end of
+// the character it would take the script from (as `shape_span` finds it).
+struct SegmentGuess {
+  Segment segment;
+  std::size_t decided_by = kNoDecidingCharacter;
+};
+SegmentGuess guessed_segment(std::string_view text);
 
 // The run's widths from its total advance, as shaping gives them.
 void set_run_widths(ShapedRun& run, std::uint16_t units_per_em);

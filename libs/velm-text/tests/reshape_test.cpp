@@ -25,6 +25,10 @@ void expect_shaped_whole(const velm_text::ShapingFace& face, const velm_text::Re
   const velm_text::ReusableShaping fresh = velm_text::shape_reusable(face, text, 24, {velm_text::kKernOn});
   EXPECT_EQ(reshaped.join_unsafe, fresh.join_unsafe) << label;
   EXPECT_EQ(reshaped.text, fresh.text) << label;
+  // Where the script is decided is kept as shaping afresh finds it, so a
+  // later edit knows whether it can move it.
+  EXPECT_EQ(reshaped.script, fresh.script) << label;
+  EXPECT_EQ(reshaped.script_decided_by, fresh.script_decided_by) << label;
 }
 
 const char* const kFamilies[] = {"DejaVu Sans", "Liberation Serif", "Carlito", "DejaVu Serif"};
@@ -136,6 +140,34 @@ TEST(ReshapeEdited, EqualsShapingTheWholeEditedText) {
           velm_text::reshape_edited(*face, std::move(earlier), edit.after);
       expect_shaped_whole(*face, reshaped, edit.after, label);
       expect_head_kept(earlier_glyphs, reshaped, label);
+    }
+  }
+  if (!any_face) GTEST_SKIP() << "none of the fonts is installed";
+}
+
+// Handed the edit a caller already found (as `keep_shaping` does, on the
+// texts as shaped), reshaping gives what finding it itself gives.
+TEST(ReshapeEdited, AGivenEditReshapesAsAFoundOne) {
+  bool any_face = false;
+  for (const char* family : kFamilies) {
+    auto face = installed_face(family);
+    if (!face) continue;
+    any_face = true;
+    for (const EditCase& edit : edit_cases()) {
+      const std::string label = std::string(family) + ": " + edit.name;
+      const velm_text::ReusableShaping earlier =
+          velm_text::shape_reusable(*face, edit.before, 24, {velm_text::kKernOn});
+      const auto replaced = velm_text::replace_soft_hyphens(edit.after);
+      const velm_text::SharedEnds ends = velm_text::shared_ends(earlier.text, velm_text::text_of(replaced));
+      const velm_text::ReusableShaping found = velm_text::reshape_edited(*face, earlier, edit.after);
+      const velm_text::ReusableShaping given = velm_text::reshape_edited(*face, earlier, edit.after, ends);
+      EXPECT_EQ(given.run.glyphs, found.run.glyphs) << label;
+      EXPECT_EQ(given.run.total_advance, found.run.total_advance) << label;
+      EXPECT_EQ(given.join_unsafe, found.join_unsafe) << label;
+      EXPECT_EQ(given.text, found.text) << label;
+      EXPECT_EQ(given.kept_glyphs, found.kept_glyphs) << label;
+      EXPECT_EQ(given.kept_head, found.kept_head) << label;
+      expect_shaped_whole(*face, given, edit.after, label);
     }
   }
   if (!any_face) GTEST_SKIP() << "none of the fonts is installed";

@@ -56,6 +56,11 @@ ReusableShaping shape_reusable(const ShapingFace& face, std::string_view text, s
 // shares with it before and after the edit where that is sound. `face`
 // must be the one `earlier` was shaped in; any other is shaped whole.
 ReusableShaping reshape_edited(const ShapingFace& face, ReusableShaping earlier, std::string_view text);
+// The same with `edit` already found: `shared_ends(earlier.text, text)` for
+// `text` as shaped (soft hyphens shown as "-"), which a caller choosing
+// among kept shapings has measured anyway.
+ReusableShaping reshape_edited(const ShapingFace& face, ReusableShaping earlier, std::string_view text,
+                               const SharedEnds& edit);
 
 // How `keep_shaping` answered: a kept shaping of the same text, a kept one
 // of a text sharing most of it shaped again where they differ, or a fresh
@@ -81,6 +86,7 @@ KeptShaping<Entry> keep_shaping(std::vector<Entry>& kept, std::size_t most, std:
   const std::string_view shaped_text = text_of(replaced);
   Entry* nearest = nullptr;
   std::size_t nearest_shared = 0;
+  SharedEnds nearest_ends;
   for (Entry& entry : kept) {
     if (entry.face_id != face_id || entry.size != size) continue;
     if (entry.shaping.text == shaped_text) {
@@ -91,10 +97,11 @@ KeptShaping<Entry> keep_shaping(std::vector<Entry>& kept, std::size_t most, std:
     if (ends.start + ends.end > nearest_shared) {
       nearest = &entry;
       nearest_shared = ends.start + ends.end;
+      nearest_ends = ends;
     }
   }
   if (nearest != nullptr && 2 * nearest_shared >= shaped_text.size()) {
-    nearest->shaping = reshape_edited(face, std::move(nearest->shaping), text);
+    nearest->shaping = reshape_edited(face, std::move(nearest->shaping), text, nearest_ends);
     nearest->last_use = ++clock;
     return {*nearest, KeptHow::Reshaped};
   }
