@@ -175,7 +175,7 @@ struct Doc {
   std::optional<velm_wml::WmlSection> body_sect;
 
   // Saving: element texts written in place of loaded elements, and the
-  // slots edited since the last slot rebuild.
+  // slots edited since a slot rebuild last wrote them into those.
   velm_xmltree::NodeOverrides replacements;
   std::set<std::size_t> dirty_slots;
   std::uint64_t slot_stamps = 0;  // the last stamp given to a slot
