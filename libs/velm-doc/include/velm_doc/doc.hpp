@@ -162,6 +162,10 @@ struct Doc {
   velm_wml::WmlDocument wml;
   NodeId body_node = velm_wml::kNoNode;
   NodeId root_node = velm_wml::kNoNode;
+  // The root binds the prefix `w` to another namespace, so that no element
+  // an edit makes may be written. Read once at load: every command that
+  // adds an element asks, and the root's declarations are long.
+  bool main_prefix_taken = false;
 
   // Slots and the structure overlay.
   std::vector<Slot> slots;
