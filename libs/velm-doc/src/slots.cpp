@@ -92,7 +92,8 @@ class KeptSlots {
 
 class SlotBuilder {
  public:
-  SlotBuilder(Doc& doc, KeptSlots& kept, std::vector<Slot>& out) : doc_(doc), kept_(kept), out_(out) {}
+  SlotBuilder(Doc& doc, KeptSlots& kept, std::vector<Slot>& out)
+      : doc_(doc), kept_(kept), out_(out), new_children_(doc) {}
 
   void paragraph(NodeRef key, const WmlParagraph* model, std::size_t elem, std::uint8_t kind,
                  std::size_t index_in_container) {
@@ -116,13 +117,13 @@ class SlotBuilder {
 
   void table(NodeRef table, const WmlTable* src, std::size_t elem, std::uint8_t kind) {
     if (cell_path_.size() >= kMaxTableNesting) return;
-    const auto rows = detail::rows_of(doc_, table, src);
+    const auto rows = detail::rows_of(doc_, table, src, &new_children_);
     for (std::size_t r = 0; r < rows.size(); ++r) {
-      const auto cells = detail::cells_of(doc_, rows[r]);
+      const auto cells = detail::cells_of(doc_, rows[r], &new_children_);
       for (std::size_t c = 0; c < cells.size(); ++c) {
         cell_path_.push_back({elem, kind, r, c});
         cell_uids_.push_back({table, rows[r].ref, cells[c].ref});
-        const auto blocks = detail::blocks_of(doc_, cells[c]);
+        const auto blocks = detail::blocks_of(doc_, cells[c], &new_children_);
         for (std::size_t b = 0; b < blocks.size(); ++b) {
           const BlockRef& block = blocks[b];
           if (block.kind == BlockKind::Para) {
@@ -143,6 +144,8 @@ class SlotBuilder {
   std::vector<Slot>& out_;
   std::vector<CellPos> cell_path_;
   std::vector<CellRefs> cell_uids_;
+  // The walk makes no records, so one index serves all of it.
+  detail::NewChildIndex new_children_;
 };
 
 std::optional<ParaLocation> locate(const Doc& doc, std::size_t para) { return locate_para(doc, para); }
