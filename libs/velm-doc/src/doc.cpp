@@ -2,6 +2,7 @@
 
 #include <velm_doc/doc.hpp>
 
+#include <velm_doc/insert.hpp>
 #include <velm_doc/para_edit.hpp>
 #include <velm_doc/slots.hpp>
 
@@ -19,6 +20,7 @@ std::expected<Doc, velm_xmltree::XmlError> doc_from_xml(std::string text) {
   doc.xml = std::move(*tree);
   doc.wml = std::move(*wml);
   doc.root_node = doc.wml.root;
+  doc.main_prefix_taken = prefix_conflicts(doc, "w", velm_wml::kNsW);
   if (doc.wml.body) doc.body_node = doc.wml.body->node;
   rebuild_slots(doc);
   return doc;

@@ -2,6 +2,7 @@
 // Small reads of the model and the overlay shared by the structure walks.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,29 @@ inline const std::vector<std::pair<std::uint32_t, velm_wml::WmlBlock>>& body_blo
   return doc.wml.body ? doc.wml.body->blocks : none;
 }
 
-// The children of a listed row or cell, from its model value or its record.
-std::vector<ChildRef> rows_of(const Doc& doc, NodeRef table, const velm_wml::WmlTable* src);
-std::vector<ChildRef> cells_of(const Doc& doc, const ChildRef& row);
-std::vector<BlockRef> blocks_of(const Doc& doc, const ChildRef& cell);
+// The records of the new nodes by parent, each parent's in record order,
+// and by number. A walk over a table asks each of its rows and cells for
+// its new children: scanning every record for each was most of a row
+// command on a table many commands had grown. Valid while the records are
+// as they were when it was made.
+class NewChildIndex {
+ public:
+  explicit NewChildIndex(const Doc& doc);
+  std::span<const NewNode* const> children(NodeRef parent) const;
+  const NewNode* find(Uid uid) const;
+
+ private:
+  std::vector<NodeRef> parents_;  // sorted, parallel to `by_parent_`
+  std::vector<const NewNode*> by_parent_;
+  std::vector<const NewNode*> by_uid_;
+};
+
+// The children of a listed row or cell, from its model value or its record;
+// `index`, when given, is one of the document's records as they are.
+std::vector<ChildRef> rows_of(const Doc& doc, NodeRef table, const velm_wml::WmlTable* src,
+                              const NewChildIndex* index = nullptr);
+std::vector<ChildRef> cells_of(const Doc& doc, const ChildRef& row, const NewChildIndex* index = nullptr);
+std::vector<BlockRef> blocks_of(const Doc& doc, const ChildRef& cell, const NewChildIndex* index = nullptr);
 
 // The XML text of a slot's paragraphs, one after another.
 std::string slot_text(const Doc& doc, const Slot& slot);

@@ -92,7 +92,8 @@ class KeptSlots {
 
 class SlotBuilder {
  public:
-  SlotBuilder(Doc& doc, KeptSlots& kept, std::vector<Slot>& out) : doc_(doc), kept_(kept), out_(out) {}
+  SlotBuilder(Doc& doc, KeptSlots& kept, std::vector<Slot>& out)
+      : doc_(doc), kept_(kept), out_(out), new_children_(doc) {}
 
   void paragraph(NodeRef key, const WmlParagraph* model, std::size_t elem, std::uint8_t kind,
                  std::size_t index_in_container) {
@@ -116,13 +117,13 @@ class SlotBuilder {
 
   void table(NodeRef table, const WmlTable* src, std::size_t elem, std::uint8_t kind) {
     if (cell_path_.size() >= kMaxTableNesting) return;
-    const auto rows = detail::rows_of(doc_, table, src);
+    const auto rows = detail::rows_of(doc_, table, src, &new_children_);
     for (std::size_t r = 0; r < rows.size(); ++r) {
-      const auto cells = detail::cells_of(doc_, rows[r]);
+      const auto cells = detail::cells_of(doc_, rows[r], &new_children_);
       for (std::size_t c = 0; c < cells.size(); ++c) {
         cell_path_.push_back({elem, kind, r, c});
         cell_uids_.push_back({table, rows[r].ref, cells[c].ref});
-        const auto blocks = detail::blocks_of(doc_, cells[c]);
+        const auto blocks = detail::blocks_of(doc_, cells[c], &new_children_);
         for (std::size_t b = 0; b < blocks.size(); ++b) {
           const BlockRef& block = blocks[b];
           if (block.kind == BlockKind::Para) {
@@ -143,20 +144,38 @@ class SlotBuilder {
   std::vector<Slot>& out_;
   std::vector<CellPos> cell_path_;
   std::vector<CellRefs> cell_uids_;
+  // The walk makes no records, so one index serves all of it.
+  detail::NewChildIndex new_children_;
 };
 
 std::optional<ParaLocation> locate(const Doc& doc, std::size_t para) { return locate_para(doc, para); }
 
-// The dirty slots' paragraphs written into `replacements`: the slot
-// numbers the dirty set holds do not outlive a rebuild.
-void fold_dirty_slots(Doc& doc) {
-  for (const std::size_t index : doc.dirty_slots) {
-    if (index >= doc.slots.size()) continue;
-    const Slot& slot = doc.slots[index];
+// The paragraphs of the dirty slots `from` .. `to` - 1 written into
+// `replacements` and those slots no longer dirty: a rebuild hands slots out
+// by key, so the numbers the dirty set holds for them do not outlive it.
+void fold_dirty_slots(Doc& doc, std::size_t from = 0, std::size_t to = static_cast<std::size_t>(-1)) {
+  const auto first = doc.dirty_slots.lower_bound(from);
+  const auto last = doc.dirty_slots.lower_bound(to);
+  for (auto it = first; it != last; ++it) {
+    if (*it >= doc.slots.size()) continue;
+    const Slot& slot = doc.slots[*it];
     if (slot.src_node.is_none()) continue;
     doc.replacements[slot.src_node] = detail::slot_text(doc, slot);
   }
-  doc.dirty_slots.clear();
+  doc.dirty_slots.erase(first, last);
+}
+
+// The dirty slots from `from` on renumbered by `delta`, as the slots
+// themselves moved: `delta` slots were put in (or, below 0, taken out)
+// just before them.
+void shift_dirty_slots(Doc& doc, std::size_t from, std::ptrdiff_t delta) {
+  if (delta == 0) return;
+  const auto first = doc.dirty_slots.lower_bound(from);
+  std::vector<std::size_t> moved(first, doc.dirty_slots.end());
+  doc.dirty_slots.erase(first, doc.dirty_slots.end());
+  for (const std::size_t index : moved)
+    doc.dirty_slots.insert(doc.dirty_slots.end(),
+                           static_cast<std::size_t>(static_cast<std::ptrdiff_t>(index) + delta));
 }
 
 // The body-level table holding every node the changes put in, when they
@@ -216,15 +235,21 @@ bool rebuild_table_slots(Doc& doc, NodeRef table) {
     return false;
   }
 
-  std::vector<Slot> old(std::make_move_iterator(first), std::make_move_iterator(end));
   const auto from = first - list.begin();
+  const auto old_count = static_cast<std::ptrdiff_t>(end - first);
+  // Writing a paragraph out is most of what a row command costs on a long
+  // document with many edited paragraphs: the dirty slots outside the table
+  // keep their paragraphs unwritten and only follow their slots' moves.
+  fold_dirty_slots(doc, static_cast<std::size_t>(from), static_cast<std::size_t>(from + old_count));
+  std::vector<Slot> old(std::make_move_iterator(first), std::make_move_iterator(end));
   std::vector<ParkedParas> none;
   KeptSlots kept(std::move(old), none);
   std::vector<Slot> built;
   SlotBuilder builder(doc, kept, built);
   builder.table(table, src, at.elem, at.kind);
 
-  const auto old_count = static_cast<std::ptrdiff_t>(end - first);
+  shift_dirty_slots(doc, static_cast<std::size_t>(from + old_count),
+                    static_cast<std::ptrdiff_t>(built.size()) - old_count);
   const auto common = std::min(old_count, static_cast<std::ptrdiff_t>(built.size()));
   const auto to = list.begin() + from;
   std::move(built.begin(), built.begin() + common, to);
@@ -371,7 +396,6 @@ void rebuild_slots(Doc& doc) {
 
 void rebuild_slots(Doc& doc, std::span<const StructChange> changes) {
   if (const std::optional<NodeRef> table = changed_body_table(doc, changes)) {
-    fold_dirty_slots(doc);
     if (rebuild_table_slots(doc, *table)) return;
   }
   rebuild_slots(doc);

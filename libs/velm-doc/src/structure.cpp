@@ -3,6 +3,7 @@
 #include <velm_doc/structure.hpp>
 
 #include <algorithm>
+#include <span>
 
 #include <velm_base/number.hpp>
 
@@ -23,19 +24,35 @@ const Body* body_of(const NewNode& record) {
   return std::get_if<Body>(record.body.get());
 }
 
+// Calls `visit` with each record whose parent is `container`, in record
+// order: from the index when there is one, else from every record.
+template <class Visit>
+void for_each_new_child(const Doc& doc, const detail::NewChildIndex* index, NodeRef container, Visit visit) {
+  if (index) {
+    for (const NewNode* record : index->children(container)) visit(*record);
+    return;
+  }
+  for (const NewNode& record : doc.new_nodes) {
+    if (record.parent == container) visit(record);
+  }
+}
+
 // Places the new children of `container` before their anchors, in record
 // order, so that siblings with one anchor keep their creation order.
 template <class Entry, class Fits, class Make>
-void merge_new_children(const Doc& doc, NodeRef container, std::vector<Entry>& list, Fits fits, Make make) {
-  for (const NewNode& record : doc.new_nodes) {
-    if (record.parent != container || !fits(record)) continue;
+void merge_new_children(const Doc& doc, const detail::NewChildIndex* index, NodeRef container,
+                        std::vector<Entry>& list, Fits fits, Make make) {
+  // A new row's or cell's list starts empty and gets all its entries here.
+  if (index) list.reserve(list.size() + index->children(container).size());
+  for_each_new_child(doc, index, container, [&](const NewNode& record) {
+    if (!fits(record)) return;
     auto at = list.end();
     if (record.anchor) {
       at = std::find_if(list.begin(), list.end(),
                         [&](const Entry& entry) { return entry.ref == *record.anchor; });
     }
     list.insert(at, make(record));
-  }
+  });
 }
 
 // Loaded children an edit removed stay in a list while the new children are
@@ -44,32 +61,36 @@ void merge_new_children(const Doc& doc, NodeRef container, std::vector<Entry>& l
 // taken out after.
 template <class Entry, class Removable>
 void drop_removed(const Doc& doc, std::vector<Entry>& list, Removable removable) {
+  if (doc.removed.empty()) return;
   std::erase_if(list, [&](const Entry& entry) {
     return entry.ref.is_src() && removable(entry) && doc.removed.contains(entry.ref.uid);
   });
 }
 
-std::vector<ChildRef> merged_rows(const Doc& doc, NodeRef table, std::vector<ChildRef> list) {
+std::vector<ChildRef> merged_rows(const Doc& doc, NodeRef table, std::vector<ChildRef> list,
+                                  const detail::NewChildIndex* index = nullptr) {
   merge_new_children(
-      doc, table, list, [](const NewNode& record) { return body_of<NewRow>(record) != nullptr; },
+      doc, index, table, list, [](const NewNode& record) { return body_of<NewRow>(record) != nullptr; },
       [](const NewNode& record) {
         return ChildRef{NodeRef::new_node(record.uid), &body_of<NewRow>(record)->row, nullptr};
       });
   return list;
 }
 
-std::vector<ChildRef> merged_cells(const Doc& doc, NodeRef row, std::vector<ChildRef> list) {
+std::vector<ChildRef> merged_cells(const Doc& doc, NodeRef row, std::vector<ChildRef> list,
+                                   const detail::NewChildIndex* index = nullptr) {
   merge_new_children(
-      doc, row, list, [](const NewNode& record) { return body_of<NewCell>(record) != nullptr; },
+      doc, index, row, list, [](const NewNode& record) { return body_of<NewCell>(record) != nullptr; },
       [](const NewNode& record) {
         return ChildRef{NodeRef::new_node(record.uid), nullptr, &body_of<NewCell>(record)->cell};
       });
   return list;
 }
 
-std::vector<BlockRef> merged_blocks(const Doc& doc, NodeRef cell, std::vector<BlockRef> list) {
+std::vector<BlockRef> merged_blocks(const Doc& doc, NodeRef cell, std::vector<BlockRef> list,
+                                    const detail::NewChildIndex* index = nullptr) {
   merge_new_children(
-      doc, cell, list,
+      doc, index, cell, list,
       [](const NewNode& record) {
         return body_of<NewTable>(record) != nullptr || body_of<NewBlock>(record) != nullptr;
       },
@@ -79,6 +100,39 @@ std::vector<BlockRef> merged_blocks(const Doc& doc, NodeRef cell, std::vector<Bl
         }
         return BlockRef{NodeRef::new_node(record.uid), BlockKind::NewTable, nullptr, nullptr};
       });
+  return list;
+}
+
+std::vector<ChildRef> src_rows(const Doc& doc, const WmlTable& table, const detail::NewChildIndex* index) {
+  std::vector<ChildRef> list;
+  list.reserve(table.rows.size());
+  for (const auto& [position, row] : table.rows) list.push_back({NodeRef::src(row.node), &row, nullptr});
+  list = merged_rows(doc, NodeRef::src(table.node), std::move(list), index);
+  drop_removed(doc, list, [](const ChildRef&) { return true; });
+  return list;
+}
+
+std::vector<ChildRef> src_cells(const Doc& doc, const WmlRow& row, const detail::NewChildIndex* index) {
+  std::vector<ChildRef> list;
+  list.reserve(row.cells.size());
+  for (const auto& [position, cell] : row.cells) list.push_back({NodeRef::src(cell.node), nullptr, &cell});
+  list = merged_cells(doc, NodeRef::src(row.node), std::move(list), index);
+  drop_removed(doc, list, [](const ChildRef&) { return true; });
+  return list;
+}
+
+std::vector<BlockRef> src_blocks(const Doc& doc, const WmlCell& cell, const detail::NewChildIndex* index) {
+  std::vector<BlockRef> list;
+  list.reserve(cell.blocks.size());
+  for (const auto& [position, block] : cell.blocks) {
+    if (const auto* para = std::get_if<WmlParagraph>(&detail::base(block))) {
+      list.push_back({NodeRef::src(para->node), BlockKind::Para, para, nullptr});
+    } else if (const auto* table = std::get_if<WmlTable>(&detail::base(block))) {
+      list.push_back({NodeRef::src(table->node), BlockKind::Table, nullptr, table});
+    }
+  }
+  list = merged_blocks(doc, NodeRef::src(cell.node), std::move(list), index);
+  drop_removed(doc, list, [](const BlockRef& block) { return block.kind == BlockKind::Table; });
   return list;
 }
 
@@ -200,27 +254,58 @@ bool slot_in_node(const Slot& slot, NodeRef node) {
 
 namespace detail {
 
-std::vector<ChildRef> rows_of(const Doc& doc, NodeRef table, const WmlTable* src) {
-  if (src) return src_table_rows(doc, *src);
-  return merged_rows(doc, table, {});
+NewChildIndex::NewChildIndex(const Doc& doc) {
+  std::vector<std::pair<NodeRef, const NewNode*>> entries;
+  entries.reserve(doc.new_nodes.size());
+  for (const NewNode& record : doc.new_nodes) entries.emplace_back(record.parent, &record);
+  std::ranges::stable_sort(entries, {}, &std::pair<NodeRef, const NewNode*>::first);
+  parents_.reserve(entries.size());
+  by_parent_.reserve(entries.size());
+  for (const auto& [parent, record] : entries) {
+    parents_.push_back(parent);
+    by_parent_.push_back(record);
+  }
+  by_uid_.reserve(doc.new_nodes.size());
+  for (const NewNode& record : doc.new_nodes) by_uid_.push_back(&record);
+  // Records are mostly made in number order.
+  if (!std::ranges::is_sorted(by_uid_, {}, &NewNode::uid))
+    std::ranges::stable_sort(by_uid_, {}, &NewNode::uid);
 }
 
-std::vector<ChildRef> cells_of(const Doc& doc, const ChildRef& row) {
-  if (row.ref.is_src() && row.row) return src_row_cells(doc, *row.row);
-  return merged_cells(doc, row.ref, {});
+std::span<const NewNode* const> NewChildIndex::children(NodeRef parent) const {
+  const auto [first, last] = std::ranges::equal_range(parents_, parent);
+  return std::span(by_parent_)
+      .subspan(static_cast<std::size_t>(first - parents_.begin()), static_cast<std::size_t>(last - first));
 }
 
-std::vector<BlockRef> blocks_of(const Doc& doc, const ChildRef& cell) {
-  if (cell.ref.is_src() && cell.cell) return src_cell_blocks(doc, *cell.cell);
+const NewNode* NewChildIndex::find(Uid uid) const {
+  const auto at = std::ranges::lower_bound(by_uid_, uid, {}, &NewNode::uid);
+  return at != by_uid_.end() && (*at)->uid == uid ? *at : nullptr;
+}
+
+std::vector<ChildRef> rows_of(const Doc& doc, NodeRef table, const WmlTable* src,
+                              const NewChildIndex* index) {
+  if (src) return src_rows(doc, *src, index);
+  return merged_rows(doc, table, {}, index);
+}
+
+std::vector<ChildRef> cells_of(const Doc& doc, const ChildRef& row, const NewChildIndex* index) {
+  if (row.ref.is_src() && row.row) return src_cells(doc, *row.row, index);
+  return merged_cells(doc, row.ref, {}, index);
+}
+
+std::vector<BlockRef> blocks_of(const Doc& doc, const ChildRef& cell, const NewChildIndex* index) {
+  if (cell.ref.is_src() && cell.cell) return src_blocks(doc, *cell.cell, index);
   std::vector<BlockRef> own;
-  if (const NewNode* record = find_new_node(doc, cell.ref.uid)) {
+  if (const NewNode* record = index ? index->find(cell.ref.uid) : find_new_node(doc, cell.ref.uid)) {
     if (const auto* body = body_of<NewCell>(*record)) {
+      own.reserve(body->paras.size());
       for (const auto& [uid, para] : body->paras) {
         own.push_back({NodeRef::new_node(uid), BlockKind::Para, &para, nullptr});
       }
     }
   }
-  return merged_blocks(doc, cell.ref, std::move(own));
+  return merged_blocks(doc, cell.ref, std::move(own), index);
 }
 
 }  // namespace detail
@@ -233,33 +318,15 @@ const NewNode* find_new_node(const Doc& doc, Uid uid) {
 }
 
 std::vector<ChildRef> src_table_rows(const Doc& doc, const WmlTable& table) {
-  std::vector<ChildRef> list;
-  for (const auto& [position, row] : table.rows) list.push_back({NodeRef::src(row.node), &row, nullptr});
-  list = merged_rows(doc, NodeRef::src(table.node), std::move(list));
-  drop_removed(doc, list, [](const ChildRef&) { return true; });
-  return list;
+  return src_rows(doc, table, nullptr);
 }
 
 std::vector<ChildRef> src_row_cells(const Doc& doc, const WmlRow& row) {
-  std::vector<ChildRef> list;
-  for (const auto& [position, cell] : row.cells) list.push_back({NodeRef::src(cell.node), nullptr, &cell});
-  list = merged_cells(doc, NodeRef::src(row.node), std::move(list));
-  drop_removed(doc, list, [](const ChildRef&) { return true; });
-  return list;
+  return src_cells(doc, row, nullptr);
 }
 
 std::vector<BlockRef> src_cell_blocks(const Doc& doc, const WmlCell& cell) {
-  std::vector<BlockRef> list;
-  for (const auto& [position, block] : cell.blocks) {
-    if (const auto* para = std::get_if<WmlParagraph>(&detail::base(block))) {
-      list.push_back({NodeRef::src(para->node), BlockKind::Para, para, nullptr});
-    } else if (const auto* table = std::get_if<WmlTable>(&detail::base(block))) {
-      list.push_back({NodeRef::src(table->node), BlockKind::Table, nullptr, table});
-    }
-  }
-  list = merged_blocks(doc, NodeRef::src(cell.node), std::move(list));
-  drop_removed(doc, list, [](const BlockRef& block) { return block.kind == BlockKind::Table; });
-  return list;
+  return src_blocks(doc, cell, nullptr);
 }
 
 std::optional<std::vector<ChildRef>> table_rows_at(const Doc& doc, NodeRef table) {

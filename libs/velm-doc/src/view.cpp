@@ -65,7 +65,7 @@ std::uint64_t source_key(const void* model) { return reinterpret_cast<std::uintp
 class Materializer {
  public:
   Materializer(const Doc& doc, ViewCursor& cursor, CellMap& cells)
-      : doc_(doc), cursor_(cursor), cells_(cells) {}
+      : doc_(doc), cursor_(cursor), cells_(cells), new_children_(doc) {}
 
   // The body-level rows are recorded in `into` with what they are copied
   // from; a row of `prior`'s table recorded with the same sources is moved
@@ -93,19 +93,20 @@ class Materializer {
       out.tbl_pr = patched->second.props;
     }
     if (nesting >= kMaxTableNesting) return out;
-    rows(src_table_rows(doc_, table), out, nesting);
+    rows(detail::rows_of(doc_, NodeRef::src(table.node), &table, &new_children_), out, nesting);
     return out;
   }
 
   WmlTable new_table(Uid uid, std::size_t nesting) {
     WmlTable out;
-    const NewNode* record = find_new_node(doc_, uid);
-    if (const auto* body = record ? std::get_if<NewTable>(record->body.get()) : nullptr) {
+    const NewNode* record = new_children_.find(uid);
+    const auto* body = record ? std::get_if<NewTable>(record->body.get()) : nullptr;
+    if (body) {
       out.tbl_pr = body->table.tbl_pr;
       out.grid = body->table.grid;
     }
-    if (nesting >= kMaxTableNesting) return out;
-    rows(table_rows_at(doc_, NodeRef::new_node(uid)).value_or(std::vector<ChildRef>{}), out, nesting);
+    if (nesting >= kMaxTableNesting || !body) return out;
+    rows(detail::rows_of(doc_, NodeRef::new_node(uid), nullptr, &new_children_), out, nesting);
     return out;
   }
 
@@ -135,10 +136,10 @@ class Materializer {
     std::vector<std::uint64_t>& sources = into_->row_sources;
     std::uint32_t index = 0;
     for (const ChildRef& ref : refs) {
-      const std::vector<ChildRef> cells = detail::cells_of(doc_, ref);
+      const std::vector<ChildRef> cells = detail::cells_of(doc_, ref, &new_children_);
       std::vector<std::vector<BlockRef>> blocks;
       blocks.reserve(cells.size());
-      for (const ChildRef& cell : cells) blocks.push_back(detail::blocks_of(doc_, cell));
+      for (const ChildRef& cell : cells) blocks.push_back(detail::blocks_of(doc_, cell, &new_children_));
       const auto begin = static_cast<std::uint32_t>(sources.size());
       // A row holding a table is built whole: the nested table's sources
       // are not recorded.
@@ -198,13 +199,14 @@ class Materializer {
   }
 
   WmlRow row(const ChildRef& ref, std::size_t nesting) {
-    const std::vector<ChildRef> cells = detail::cells_of(doc_, ref);
+    const std::vector<ChildRef> cells = detail::cells_of(doc_, ref, &new_children_);
     WmlRow out;
     row_props(ref, out);
     out.cells.reserve(cells.size());
     std::uint32_t index = 0;
     for (const ChildRef& cell : cells)
-      out.cells.emplace_back(index++, this->cell(cell, detail::blocks_of(doc_, cell), nesting));
+      out.cells.emplace_back(index++,
+                             this->cell(cell, detail::blocks_of(doc_, cell, &new_children_), nesting));
     return out;
   }
 
@@ -251,6 +253,8 @@ class Materializer {
   CellMap& cells_;
   ViewItem* prior_ = nullptr;
   ViewItem* into_ = nullptr;
+  // Building a table makes no records, so one index serves all of it.
+  detail::NewChildIndex new_children_;
 };
 
 // With no structure overlay, a loaded table's cell paragraphs are the run

@@ -2,6 +2,7 @@
 // merging and splitting, widths and heights, and their undo.
 
 #include <functional>
+#include <set>
 
 #include <velm_doc/edit_ops.hpp>
 #include <velm_doc/history.hpp>
@@ -298,6 +299,40 @@ TEST(TableCmd, TypedTextStaysWithItsParagraphThroughRowCommandsAndUndo) {
     EXPECT_EQ(texts(doc), step.texts) << step.what;
     EXPECT_EQ(texts(reparsed(doc)), step.texts) << step.what;
   }
+}
+
+// A row command writes out only the edited paragraphs of its own table:
+// those edited outside it stay dirty, renumbered as its new slots push the
+// later ones along, so the save, the undo of a later edit (which asks
+// whether the paragraph was edited before it) and a whole rebuild still
+// find them.
+TEST(TableCmd, ParagraphsEditedOutsideTheTableStayDirtyThroughARowCommand) {
+  using V = std::vector<std::string>;
+  auto doc = load(para_xml("x") + grid_table(2, 2) + para_xml("y") + para_xml("z") + std::string(kEnd));
+  ASSERT_TRUE(insert_text(doc, 0, 0, "A"));
+  ASSERT_TRUE(insert_text(doc, 2, 0, "B"));
+  ASSERT_TRUE(insert_text(doc, 6, 0, "C"));
+  ASSERT_TRUE(table_cmd(doc, 3, InsertRow{RowSide::Below}));
+  // The slots of "Ax" and "Cz" (paragraphs 0 and 8 now) are the dirty ones.
+  const auto slot_of = [&](std::size_t para) {
+    const auto at = locate_para(doc, para);
+    return at ? at->slot : doc.slots.size();
+  };
+  EXPECT_EQ(doc.dirty_slots, (std::set<std::size_t>{slot_of(0), slot_of(8)}));
+  const V shown{"Ax", "r0c0", "Br0c1", "r1c0", "r1c1", "", "", "y", "Cz", ""};
+  EXPECT_EQ(texts(doc), shown);
+  EXPECT_EQ(texts(reparsed(doc)), shown);
+
+  ASSERT_TRUE(insert_text(doc, 8, 0, "D"));
+  ASSERT_TRUE(doc_undo(doc));
+  EXPECT_EQ(texts(reparsed(doc)), shown) << "the typing before the row command was lost with the later undo";
+
+  const std::string saved = doc_to_xml(doc);
+  rebuild_slots(doc);
+  EXPECT_TRUE(doc.dirty_slots.empty());
+  EXPECT_EQ(doc_to_xml(doc), saved);
+  ASSERT_TRUE(doc_undo(doc));
+  EXPECT_EQ(texts(reparsed(doc)), (V{"Ax", "r0c0", "Br0c1", "r1c0", "r1c1", "y", "Cz", ""}));
 }
 
 // A row or column an edit made stands before the loaded one it was put in

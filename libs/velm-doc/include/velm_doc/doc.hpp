@@ -162,6 +162,10 @@ struct Doc {
   velm_wml::WmlDocument wml;
   NodeId body_node = velm_wml::kNoNode;
   NodeId root_node = velm_wml::kNoNode;
+  // The root binds the prefix `w` to another namespace, so that no element
+  // an edit makes may be written. Read once at load: every command that
+  // adds an element asks, and the root's declarations are long.
+  bool main_prefix_taken = false;
 
   // Slots and the structure overlay.
   std::vector<Slot> slots;
@@ -175,7 +179,7 @@ struct Doc {
   std::optional<velm_wml::WmlSection> body_sect;
 
   // Saving: element texts written in place of loaded elements, and the
-  // slots edited since the last slot rebuild.
+  // slots edited since a slot rebuild last wrote them into those.
   velm_xmltree::NodeOverrides replacements;
   std::set<std::size_t> dirty_slots;
   std::uint64_t slot_stamps = 0;  // the last stamp given to a slot

@@ -44,7 +44,8 @@ std::vector<BodySpan> new_body_spans(const Doc& doc);
 void rebuild_slots(Doc& doc);
 // The same after the structural `changes` of one step: when they only put
 // nodes into one body-level table, that table's slots alone are built
-// again and the others stay where they are.
+// again and the others stay where they are; the dirty ones among those
+// stay dirty, renumbered, their paragraphs not written yet.
 void rebuild_slots(Doc& doc, std::span<const StructChange> changes);
 
 // The visible top-level blocks: the spans without section properties and

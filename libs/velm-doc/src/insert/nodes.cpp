@@ -147,7 +147,7 @@ bool prefix_conflicts(const Doc& doc, std::string_view prefix, std::string_view 
   return velm_xmltree::declares_ns(doc.xml, doc.root_node, prefix, uri);
 }
 
-bool main_prefix_conflicts(const Doc& doc) { return prefix_conflicts(doc, "w", velm_wml::kNsW); }
+bool main_prefix_conflicts(const Doc& doc) { return doc.main_prefix_taken; }
 
 Uid decompose_table(Doc& doc, WmlTable table, NodeRef parent, std::optional<NodeRef> anchor,
                     std::vector<NewNode>& out) {
