@@ -236,11 +236,11 @@ void shape_all(Prepared& state) {
     for (const InlineItem& item : p.items) {
       const auto* text = std::get_if<InlineText>(&item);
       if (text == nullptr) continue;
-      const velm_text::ShapingFace* face = resolve_font_with_fallback(state.fonts, text->props);
+      const velm_text::ShapingFace* face = resolve_font_with_fallback(state.fonts, *text->props);
       if (face == nullptr) continue;
       const velm_text::ShapedRun& shaped =
-          shape_cached(state.fonts.shaped_texts, *face, resolved_font_key(state.fonts, text->props),
-                       text->text, text->props.render_size, uncached);
+          shape_cached(state.fonts.shaped_texts, *face, resolved_font_key(state.fonts, *text->props),
+                       text->text, text->props->render_size, uncached);
       benchmark::DoNotOptimize(shaped.glyphs.data());
     }
   }

@@ -59,7 +59,7 @@ PassResult shape_document(LayoutFonts& fonts, const std::vector<std::string>& pa
     for (const InlineItem& item : items) {
       const auto& piece = std::get<InlineText>(item);
       const std::size_t cached = fonts.font_resolution_cache.size();
-      const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, piece.props);
+      const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, *piece.props);
       ++result.lookups;
       if (fonts.font_resolution_cache.size() == cached) ++result.hits;
       if (face == nullptr) continue;

@@ -98,6 +98,78 @@ PieceCut cut_piece(std::string_view text, std::size_t at, std::uint32_t position
   return PieceCut{at, position, false, piece_class};
 }
 
+bool east_asian_class(ScriptClass script) {
+  return script == ScriptClass::Korean || script == ScriptClass::Chinese || script == ScriptClass::Japanese;
+}
+
+// The formatting a run's pieces are drawn with, made once per run and class
+// and shared by its pieces: Korean, Chinese and Japanese pieces take the
+// run's East-Asian variant when it has one.
+class PieceLooks {
+ public:
+  // Starts on a run whose East-Asian variant is `east_asian`.
+  void start(const RunProps& props, const std::optional<RunProps>& east_asian) {
+    props_ = &props;
+    east_asian_ = &east_asian;
+    looks_ = {};
+  }
+
+  const SharedRunProps& of(ScriptClass script) {
+    SharedRunProps& look = looks_[static_cast<std::size_t>(script)];
+    if (look.get() == nullptr) {
+      RunProps made = east_asian_class(script) && east_asian_->has_value() ? **east_asian_ : *props_;
+      made.script = script;
+      look = SharedRunProps(std::move(made));
+    }
+    return look;
+  }
+
+  // Takes over the look a piece of this run was made with: the same
+  // formatting, shared rather than made again.
+  void adopt(const InlineText& piece) {
+    SharedRunProps& look = looks_[static_cast<std::size_t>(piece.props->script)];
+    if (look.get() == nullptr) look = piece.props;
+  }
+
+ private:
+  const RunProps* props_ = nullptr;
+  const std::optional<RunProps>* east_asian_ = nullptr;
+  std::array<SharedRunProps, kScriptClassCount> looks_;
+};
+
+// Appends one piece, built where it lies: a paragraph holds thousands.
+void push_piece(std::vector<InlineItem>& items, std::uint32_t position, bool space, std::string_view text,
+                SharedRunProps look) {
+  items.emplace_back(std::in_place_type<InlineText>, space, position, std::string(text), std::move(look));
+}
+
+// Cuts a text into pieces of one space flag and one script class, starting
+// at `position`, each drawn with its class's look; returns the position
+// after the text.
+std::uint32_t cut_text(PieceLooks& looks, std::vector<InlineItem>& items, std::uint32_t position,
+                       std::string_view text) {
+  const std::size_t size = text.size();
+  // When the list is full: room for at most a word and a space per space
+  // left, and the last word, made at once (growing as a vector grows)
+  // rather than moving every piece on each reallocation. Callers that made
+  // room for the whole paragraph never count.
+  const auto make_room = [&](std::size_t from) {
+    if (items.size() < items.capacity()) return;
+    const std::size_t most =
+        items.size() + 2 * static_cast<std::size_t>(std::count(text.begin() + from, text.end(), ' ')) + 1;
+    items.reserve(std::max(most, 2 * items.capacity()));
+  };
+  std::size_t at = 0;
+  while (at < size) {
+    const PieceCut cut = cut_piece(text, at, position);
+    make_room(at);
+    push_piece(items, position, cut.space, text.substr(at, cut.end - at), looks.of(cut.script));
+    at = cut.end;
+    position = cut.end_position;
+  }
+  return position;
+}
+
 void push_float(InlineOutputs& out, const SourceDrawing& drawing) {
   out.floats.push_back(InlineFloat{drawing, out.position});
   out.items.push_back(InlineFloatMarker{out.floats.size() - 1});
@@ -128,11 +200,12 @@ void collect_run(const SourceRun& run, InlineOutputs& out) {
     east_asian = run.props;
     east_asian->family = *run.props.east_asian_family;
   }
+  PieceLooks looks;
+  looks.start(run.props, east_asian);
   for (const SourceRunItem& item : run.items) {
     std::visit(Overloaded{
                    [&](const SourceText& text) {
-                     out.position =
-                         push_text_pieces(run.props, east_asian, out.items, out.position, text.text);
+                     out.position = cut_text(looks, out.items, out.position, text.text);
                    },
                    [&](const SourceBreak& brk) {
                      if (brk.type == "page") {
@@ -165,41 +238,17 @@ std::uint8_t inline_kind(const InlineItem& item) {
 void push_text_piece(const RunProps& props, const std::optional<RunProps>& east_asian,
                      std::vector<InlineItem>& items, std::uint32_t position, bool space, ScriptClass script,
                      std::string text) {
-  const bool east_asian_class =
-      script == ScriptClass::Korean || script == ScriptClass::Chinese || script == ScriptClass::Japanese;
-  // Built where it lies, its formatting copied once: a paragraph holds
-  // thousands of pieces, and each copy or move of one carries its
-  // formatting along.
-  auto& piece = std::get<InlineText>(
-      items.emplace_back(std::in_place_type<InlineText>, space, position, std::move(text),
-                         east_asian_class && east_asian ? *east_asian : props));
-  piece.props.script = script;
+  PieceLooks looks;
+  looks.start(props, east_asian);
+  push_piece(items, position, space, text, looks.of(script));
 }
 
 std::uint32_t push_text_pieces(const RunProps& props, const std::optional<RunProps>& east_asian,
                                std::vector<InlineItem>& items, std::uint32_t position,
                                std::string_view text) {
-  const std::size_t size = text.size();
-  // When the list is full: room for at most a word and a space per space
-  // left, and the last word, made at once (growing as a vector grows)
-  // rather than moving every piece on each reallocation. Callers that made
-  // room for the whole paragraph never count.
-  const auto make_room = [&](std::size_t from) {
-    if (items.size() < items.capacity()) return;
-    const std::size_t most =
-        items.size() + 2 * static_cast<std::size_t>(std::count(text.begin() + from, text.end(), ' ')) + 1;
-    items.reserve(std::max(most, 2 * items.capacity()));
-  };
-  std::size_t at = 0;
-  while (at < size) {
-    const PieceCut cut = cut_piece(text, at, position);
-    make_room(at);
-    push_text_piece(props, east_asian, items, position, cut.space, cut.script,
-                    std::string(text.substr(at, cut.end - at)));
-    at = cut.end;
-    position = cut.end_position;
-  }
-  return position;
+  PieceLooks looks;
+  looks.start(props, east_asian);
+  return cut_text(looks, items, position, text);
 }
 
 std::size_t expected_inline_items(const std::vector<SourceInline>& content) {
@@ -300,32 +349,35 @@ bool plain_leaves(const std::vector<SourceInline>& content, std::vector<Leaf>& l
   return true;
 }
 
-// The East-Asian variant of a run's formatting, made once per run.
-class EastAsianProps {
+// The looks of the pieces of the run a leaf belongs to, made again only
+// when the run changes.
+class LeafLooks {
  public:
-  const std::optional<RunProps>& of(const RunProps* props) {
+  PieceLooks& of(const RunProps* props) {
     if (props != props_) {
       props_ = props;
-      variant_.reset();
+      east_asian_.reset();
       if (props->east_asian_family && *props->east_asian_family != props->family) {
-        variant_ = *props;
-        variant_->family = *props->east_asian_family;
+        east_asian_ = *props;
+        east_asian_->family = *props->east_asian_family;
       }
+      looks_.start(*props, east_asian_);
     }
-    return variant_;
+    return looks_;
   }
 
  private:
   const RunProps* props_ = nullptr;
-  std::optional<RunProps> variant_;
+  std::optional<RunProps> east_asian_;
+  PieceLooks looks_;
 };
 
 // Appends a leaf's items at `position`; returns the position after them.
 std::uint32_t cut_leaf(const Leaf& leaf, std::vector<InlineItem>& items, std::uint32_t position,
-                       EastAsianProps& east_asian) {
+                       LeafLooks& looks) {
   switch (leaf.kind) {
     case kTextSource:
-      return push_text_pieces(*leaf.props, east_asian.of(leaf.props), items, position, leaf.text);
+      return cut_text(looks.of(leaf.props), items, position, leaf.text);
     case kTabSource:
       items.emplace_back(InlineTab{position});
       break;
@@ -420,7 +472,7 @@ bool recollect(const std::vector<Leaf>& leaves, ItemsReuse& reuse, InlineOutputs
   std::uint32_t old_tail_position = position_of(m - tail);
   std::vector<InlineItem> fresh;
   std::vector<ItemSource> placed(n - tail - head);  // the middle sources' items, relative to `first`
-  EastAsianProps east_asian;
+  LeafLooks looks;
   const bool one_text = n - tail - head == 1 && m - tail - head == 1 && leaves[head].kind == kTextSource &&
                         before[head].kind == kTextSource && same_props(leaves[head], before[head]);
   if (one_text) {
@@ -440,6 +492,14 @@ bool recollect(const std::vector<Leaf>& leaves, ItemsReuse& reuse, InlineOutputs
     }
     if (kept < was.end_item) position = std::get<InlineText>(items[kept]).position;
     first = kept;
+    // A keystroke cuts a piece or two again: they take the look of the
+    // pieces around them, of the same run and formatting, rather than a
+    // new one each.
+    PieceLooks& run_looks = looks.of(leaf.props);
+    for (std::size_t i : {kept, kept - 1}) {
+      if (i < was.first_item || i >= was.end_item) continue;
+      if (const auto* piece = std::get_if<InlineText>(&items[i])) run_looks.adopt(*piece);
+    }
     // Cut again until a piece starts in the shared end where an earlier
     // piece started: from there on the cut is the earlier one, moved.
     const std::size_t shared_from = now_text.size() - ends.end;
@@ -459,8 +519,7 @@ bool recollect(const std::vector<Leaf>& leaves, ItemsReuse& reuse, InlineOutputs
         if (at == now_text.size()) return false;  // the earlier pieces do not cover the text
       }
       const PieceCut cut = cut_piece(now_text, at, position);
-      push_text_piece(*leaf.props, east_asian.of(leaf.props), fresh, position, cut.space, cut.script,
-                      std::string(now_text.substr(at, cut.end - at)));
+      push_piece(fresh, position, cut.space, now_text.substr(at, cut.end - at), run_looks.of(cut.script));
       at = cut.end;
       position = cut.end_position;
     }
@@ -473,7 +532,7 @@ bool recollect(const std::vector<Leaf>& leaves, ItemsReuse& reuse, InlineOutputs
       ItemSource& source = placed[k - head];
       source.first_item = static_cast<std::uint32_t>(first + fresh.size());
       source.position = position;
-      position = cut_leaf(leaves[k], fresh, position, east_asian);
+      position = cut_leaf(leaves[k], fresh, position, looks);
       source.end_item = static_cast<std::uint32_t>(first + fresh.size());
     }
   }
@@ -539,12 +598,12 @@ void collect_inline_items(const std::vector<SourceInline>& content, InlineOutput
     sources = ItemSources{};
     sources.sources.resize(leaves.size());
     out.items.reserve(expected_inline_items(content));
-    EastAsianProps east_asian;
+    LeafLooks looks;
     for (std::size_t k = 0; k < leaves.size(); ++k) {
       ItemSource& source = sources.sources[k];
       source.first_item = static_cast<std::uint32_t>(out.items.size());
       source.position = out.position;
-      out.position = cut_leaf(leaves[k], out.items, out.position, east_asian);
+      out.position = cut_leaf(leaves[k], out.items, out.position, looks);
       source.end_item = static_cast<std::uint32_t>(out.items.size());
     }
     sources.end_position = out.position;

@@ -3,10 +3,13 @@
 // building: texts cut into pieces of one script class and one space flag,
 // tabs and breaks, inline pictures, check boxes and float markers.
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -73,12 +76,31 @@ struct SourceInline
 
 // ---- Inline items ----------------------------------------------------------
 
+// A run's formatting held once and shared by the run's pieces: a paragraph
+// holds thousands of pieces, and a copy of the formatting for each cost
+// more than cutting them. Compared by value, like the formatting itself.
+class SharedRunProps {
+ public:
+  SharedRunProps() = default;
+  explicit SharedRunProps(RunProps props) : props_(std::make_shared<const RunProps>(std::move(props))) {}
+
+  const RunProps& operator*() const { return *props_; }
+  const RunProps* operator->() const { return props_.get(); }
+  const RunProps* get() const { return props_.get(); }
+  bool operator==(const SharedRunProps& other) const {
+    return props_ == other.props_ || (props_ && other.props_ && *props_ == *other.props_);
+  }
+
+ private:
+  std::shared_ptr<const RunProps> props_;
+};
+
 // Kinds 0 (text) and 1 (space text: U+0020 only).
 struct InlineText {
   bool space = false;
   std::uint32_t position = 0;
   std::string text;
-  RunProps props;  // with `script` set to the piece's class
+  SharedRunProps props;  // with `script` set to the piece's class; set on every piece made
   bool operator==(const InlineText&) const = default;
 };
 struct InlineTab {  // kind 2

@@ -322,14 +322,14 @@ ResolvedFace Builder::resolve_text_face(const RunProps& props) {
 
 template <class Take>
 void Builder::measure_item(const InlineText& item, Take take) {
-  const ResolvedFace resolved = resolve_text_face(item.props);
+  const ResolvedFace resolved = resolve_text_face(*item.props);
   if (resolved.face == nullptr) return;
   MeasuredText m =
-      measure_text(ctx.fonts, *resolved.face, resolved.key, item.text, item.props, glyph_advances);
+      measure_text(ctx.fonts, *resolved.face, resolved.key, item.text, *item.props, glyph_advances);
   if (m.missing && !item.space) {
-    const RunProps covering = covering_request(ctx.fonts, item.props, item.text);
+    const RunProps covering = covering_request(ctx.fonts, *item.props, item.text);
     const ResolvedFace covering_face = resolve_face(ctx.fonts, covering);
-    if (covering.family != item.props.family && covering_face.face != nullptr) {
+    if (covering.family != item.props->family && covering_face.face != nullptr) {
       MeasuredText again = measure_text(ctx.fonts, *covering_face.face, covering_face.key, item.text,
                                         covering, glyph_advances);
       take(again);
@@ -488,19 +488,19 @@ void Builder::place_text(const InlineText& item, MeasuredText& m, bool space) {
     piece.glyphs = m.kept_x.empty() ? std::move(m.glyphs) : glyphs_between(m, 0, m.kept_x.size(), 0);
   }
   piece.text = item.text;
-  piece.highlight = item.props.highlight;
-  piece.render_size = item.props.render_size;
-  piece.baseline_shift = item.props.baseline_shift;
-  piece.nominal_size = item.props.nominal_size;
+  piece.highlight = item.props->highlight;
+  piece.render_size = item.props->render_size;
+  piece.baseline_shift = item.props->baseline_shift;
+  piece.nominal_size = item.props->nominal_size;
   piece.width = m.width;
   piece.scale = m.scale;
   piece.spacing = m.spacing;
   piece.first_char = item.position;
   piece.end_char = item.position + static_cast<std::uint32_t>(m.characters);
-  piece.underline = item.props.underline;
-  piece.strike = item.props.strike;
+  piece.underline = item.props->underline;
+  piece.strike = item.props->strike;
   piece.is_space = space;
-  piece.color = item.props.color;
+  piece.color = item.props->color;
   pen += m.width;
 }
 

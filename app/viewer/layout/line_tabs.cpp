@@ -34,9 +34,9 @@ FollowingText measure_following(LayoutFonts& fonts, std::span<const InlineItem> 
       if (comma != std::string_view::npos) {
         comma_found = true;
         out.before_comma =
-            out.width + measured_width(fonts, std::string_view(text->text).substr(0, comma), text->props);
+            out.width + measured_width(fonts, std::string_view(text->text).substr(0, comma), *text->props);
       }
-      out.width += measured_width(fonts, text->text, text->props);
+      out.width += measured_width(fonts, text->text, *text->props);
     } else if (const auto* image = std::get_if<InlineImage>(&item)) {
       out.width += image->width;
     } else if (const auto* box = std::get_if<InlineCheckBox>(&item)) {

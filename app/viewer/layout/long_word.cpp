@@ -147,19 +147,19 @@ void Builder::split_long_word(const InlineText& item, MeasuredText& m, float ava
     piece.font_key = m.font_key;
     piece.glyphs = std::move(glyphs);
     piece.text = std::move(text);
-    piece.highlight = item.props.highlight;
-    piece.render_size = item.props.render_size;
-    piece.baseline_shift = item.props.baseline_shift;
-    piece.nominal_size = item.props.nominal_size;
+    piece.highlight = item.props->highlight;
+    piece.render_size = item.props->render_size;
+    piece.baseline_shift = item.props->baseline_shift;
+    piece.nominal_size = item.props->nominal_size;
     piece.width = width;
     piece.scale = m.scale;
     piece.spacing = m.spacing;
     piece.shaped_from = shaped_from;
     piece.first_char = item.position + static_cast<std::uint32_t>(first);
     piece.end_char = item.position + static_cast<std::uint32_t>(end);
-    piece.underline = item.props.underline;
-    piece.strike = item.props.strike;
-    piece.color = item.props.color;
+    piece.underline = item.props->underline;
+    piece.strike = item.props->strike;
+    piece.color = item.props->color;
     push_piece(std::move(piece));
     if (more) {
       close_cut_row();

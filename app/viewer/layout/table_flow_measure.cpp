@@ -46,7 +46,7 @@ void measure_paragraph(const TableFlowEnv& env, const velm_wml::WmlParagraph& pa
   for (const auto& item : items) {
     std::visit(Overloaded{
                    [&](const InlineText& text) {
-                     const float width = line_detail::measured_width(env.ctx.fonts, text.text, text.props);
+                     const float width = line_detail::measured_width(env.ctx.fonts, text.text, *text.props);
                      line += width;
                      if (!text.space) raise(column.min, width);
                    },

@@ -74,7 +74,7 @@ std::optional<float> natural_width(LayoutContext& ctx, CellParagraphFlow& flow,
   for (const InlineItem& item : items) {
     std::visit(Overloaded{
                    [&](const InlineText& text) {
-                     line += line_detail::measured_width(ctx.fonts, text.text, text.props);
+                     line += line_detail::measured_width(ctx.fonts, text.text, *text.props);
                    },
                    [&](const InlineTab&) { line += ctx.default_tab_stop; },
                    [&](const InlineLineBreak&) { end_line(); },

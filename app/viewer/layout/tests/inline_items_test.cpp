@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <type_traits>
 
@@ -82,7 +83,7 @@ std::vector<Piece> pieces(const InlineOutputs& out) {
   std::vector<Piece> result;
   for (const InlineItem& item : out.items) {
     if (const auto* text = std::get_if<InlineText>(&item)) {
-      result.push_back({inline_kind(item), text->position, text->text, text->props.script});
+      result.push_back({inline_kind(item), text->position, text->text, text->props->script});
     }
   }
   return result;
@@ -189,15 +190,43 @@ TEST(InlineItems, EastAsianPiecesTakeTheEastAsianFamily) {
   const InlineOutputs out =
       collect({run_of({SourceText{"\u65E5\u672C\u8A9E\u306E abc"}}, "Calibri", std::string("MS Mincho"))});
   ASSERT_EQ(out.items.size(), 4u);
-  EXPECT_EQ(text_at(out, 0).props.family, "MS Mincho");
-  EXPECT_EQ(text_at(out, 0).props.script, ScriptClass::Chinese);
-  EXPECT_EQ(text_at(out, 1).props.family, "MS Mincho");
-  EXPECT_EQ(text_at(out, 1).props.script, ScriptClass::Japanese);
-  EXPECT_EQ(text_at(out, 2).props.family, "Calibri");  // the space
-  EXPECT_EQ(text_at(out, 3).props.family, "Calibri");
+  EXPECT_EQ(text_at(out, 0).props->family, "MS Mincho");
+  EXPECT_EQ(text_at(out, 0).props->script, ScriptClass::Chinese);
+  EXPECT_EQ(text_at(out, 1).props->family, "MS Mincho");
+  EXPECT_EQ(text_at(out, 1).props->script, ScriptClass::Japanese);
+  EXPECT_EQ(text_at(out, 2).props->family, "Calibri");  // the space
+  EXPECT_EQ(text_at(out, 3).props->family, "Calibri");
   // An East-Asian family equal to the family makes no variant.
   const InlineOutputs same = collect({run_of({SourceText{"\u65E5"}}, "SimSun", std::string("SimSun"))});
-  EXPECT_EQ(text_at(same, 0).props.family, "SimSun");
+  EXPECT_EQ(text_at(same, 0).props->family, "SimSun");
+}
+
+// Every piece of a run and class is drawn with one formatting, shared
+// rather than copied per piece, whichever way the paragraph is collected.
+TEST(InlineItems, PiecesOfOneRunAndClassShareTheirFormatting) {
+  const std::vector<SourceInline> content = {
+      run_of({SourceText{"one two \u65E5"}, SourceTab{}, SourceText{"three"}}, "Calibri",
+             std::string("MS Mincho")),
+      run_of({SourceText{"four"}}, "Cambria")};
+  const InlineOutputs whole = collect(content);
+  InlineOutputs recorded;
+  ItemSources sources;
+  collect_inline_items(content, recorded, 22, 0x112233, sources, nullptr);
+  for (const InlineOutputs* out : std::array<const InlineOutputs*, 2>{&whole, &recorded}) {
+    // one, space, two, space, the Han character, tab, three, four
+    ASSERT_EQ(out->items.size(), 8u);
+    const auto look = [out](std::size_t i) { return text_at(*out, i).props.get(); };
+    EXPECT_EQ(look(1), look(0));
+    EXPECT_EQ(look(2), look(0));
+    EXPECT_EQ(look(6), look(0));
+    EXPECT_NE(look(4), look(0));
+    EXPECT_EQ(look(4)->family, "MS Mincho");
+    EXPECT_EQ(look(4)->script, ScriptClass::Chinese);
+    EXPECT_EQ(look(0)->family, "Calibri");
+    EXPECT_EQ(look(0)->script, ScriptClass::Other);
+    EXPECT_EQ(look(7)->family, "Cambria");
+  }
+  EXPECT_EQ(recorded.items, whole.items);
 }
 
 TEST(InlineItems, BreaksTabsAndPositionsContinueAcrossRunsAndHyperlinks) {
@@ -446,6 +475,25 @@ TEST(CollectAgain, EditedParagraphsGiveTheItemsOfAFreshCollection) {
     const Collected back = collect_from(before, &edited);
     expect_collected_as_fresh(again.out.items, back, before);
   }
+}
+
+// A word typed into is cut again with the formatting its neighbours
+// share, not a copy of its own.
+TEST(CollectAgain, PiecesCutAgainShareTheLookOfTheirNeighbours) {
+  // The content points into its shapes.
+  const ParaShape before_shape = {{0, "The quick brown fox"}};
+  const ParaShape after_shape = {{0, "The quick brXown fox"}};
+  const std::vector<SourceInline> before = content_of(before_shape);
+  const std::vector<SourceInline> after = content_of(after_shape);
+  Collected earlier = collect_from(before, nullptr);
+  const Collected again = collect_from(after, &earlier);
+  ASSERT_TRUE(again.edit.has_value());
+  ASSERT_EQ(again.out.items.size(), 7u);
+  const RunProps* look = text_at(again.out, 0).props.get();
+  for (std::size_t i = 1; i < again.out.items.size(); ++i)
+    EXPECT_EQ(text_at(again.out, i).props.get(), look) << i;
+  EXPECT_EQ(text_at(again.out, 4).text, "brXown");
+  EXPECT_EQ(again.out.items, collect_from(after, nullptr).out.items);
 }
 
 TEST(CollectAgain, ParagraphsWithNumberedOutputsAreCollectedWhole) {

@@ -26,9 +26,12 @@ RunProps text_props() {
 }
 
 InlineItem word(std::string text, RunProps props = text_props()) {
-  return InlineText{.space = false, .position = 0, .text = std::move(text), .props = std::move(props)};
+  return InlineText{
+      .space = false, .position = 0, .text = std::move(text), .props = SharedRunProps(std::move(props))};
 }
-InlineItem space() { return InlineText{.space = true, .position = 0, .text = " ", .props = text_props()}; }
+InlineItem space() {
+  return InlineText{.space = true, .position = 0, .text = " ", .props = SharedRunProps(text_props())};
+}
 
 class Measure : public testing::Test {
  protected:
