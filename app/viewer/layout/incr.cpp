@@ -536,9 +536,12 @@ std::optional<DealtRows> dealt_rows(const PageCursor& cursor, const HfClaim& cla
 
 // Deals the rows onto the pages as paragraph flow deals rows it places
 // where they are dealt, and moves each row's old marks and line box there.
-// Returns the check-box lines it moved.
+// Returns the check-box lines it moved. As flowing it would, drops the
+// paragraph's kept lines when it ends away from a page break: the rows it
+// is dealt from stay, and lines kept for every paragraph a break once
+// touched would only grow the memory held.
 std::uint64_t deal_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a, const BlockLayout& b,
-                         const DealtRows& dealt) {
+                         const DealtRows& dealt, LineCache& lines_kept) {
   const std::span<const BrokenRow> rows = dealt.breaks->rows;
   const std::size_t n = rows.size();
   std::uint64_t from_page = a.geometry.page;
@@ -547,7 +550,9 @@ std::uint64_t deal_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a
   std::uint64_t glyph = a.n_glyphs;
   std::uint64_t rect = a.n_rects;
   std::uint64_t checkbox_lines = 0;
+  std::uint64_t first_row_page = g.page;
   const auto place = [&](std::size_t i, float top) {
+    if (i == 0) first_row_page = g.page;
     LineBox& line = tail.lines[a.n_lines + i - tail.first_line];
     if (line.page != from_page) {
       // The old rows went on at the next page's start.
@@ -619,6 +624,9 @@ std::uint64_t deal_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a
   }
   cursor.prev_style = b.prev_style;
   if (!(a.list_counters == b.list_counters)) cursor.list_counters = b.list_counters;
+  if (g.page == first_row_page && !(g.bottom - g.y < kNearBreakLines * rows.back().advance)) {
+    lines_kept.forget(cursor.para_no);
+  }
   return checkbox_lines;
 }
 
@@ -1102,7 +1110,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
         continue;
       }
       if (const auto dealt = dealt_rows(cursor, claim, i, blocks[i], a, b, tail, ctx.breaks)) {
-        moved_checkbox_lines += deal_block(cursor, tail, a, b, *dealt);
+        moved_checkbox_lines += deal_block(cursor, tail, a, b, *dealt, ctx.line_cache);
         ++moved;
         moved_rows += dealt->breaks->rows.size();
         release_pages_before(cursor, tail, b);

@@ -33,9 +33,6 @@ namespace {
 constexpr float kMinLineWidth = 60.0f;
 // Room a border box keeps beside the text besides the edge itself.
 constexpr float kBorderPad = 28.8f;
-// A paragraph ending within this many of its lines above the page bottom
-// is one a gained line pushes across the break.
-constexpr float kNearBreakLines = 3.0f;
 
 // The tracing switches are read from the environment once: the edited
 // paragraph is flowed again at every key.
