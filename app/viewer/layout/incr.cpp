@@ -404,10 +404,14 @@ bool same_page_area(const PageGeometry& a, const PageGeometry& b) {
 // does not use), still below the top, and that still fits above the bottom. What such a block places is on
 // the layout grid, so its old marks moved by the difference are exactly what flowing it again would place.
 // The offset without the test that the block still fits above the bottom.
+// With `to_next_page`, a paragraph that ran from its page onto the next one
+// instead, nothing but its rows drawn on that page before them.
 std::optional<float> move_offset(const PageCursor& cursor, const HfClaim& claim, std::uint64_t index,
                                  const LayoutBlock& block, const BlockLayout& a, const BlockLayout& b,
-                                 const OldTail& tail) {
+                                 const OldTail& tail, bool to_next_page = false) {
   if (block.kind != BlockKind::Paragraph && block.kind != BlockKind::Table) return std::nullopt;
+  if (to_next_page && block.kind != BlockKind::Paragraph) return std::nullopt;
+  const std::uint64_t spanned = to_next_page ? 1 : 0;
   const PageGeometry& g = cursor.geometry;
   // Neither a section switch before it nor its section's mark.
   const std::uint64_t sections = claim.sections.size();
@@ -415,16 +419,22 @@ std::optional<float> move_offset(const PageCursor& cursor, const HfClaim& claim,
   const std::uint64_t last = claim.sections[cursor.section].last_block;
   if (last == index || (cursor.section + 1 < sections && last < index)) return std::nullopt;
   if (cursor.section != a.section || a.section != b.section) return std::nullopt;
-  if (a.n_pages == 0 || a.n_pages != b.n_pages || a.geometry.page + 1 != a.n_pages ||
-      b.geometry.page != a.geometry.page || cursor.pages.size() != g.page + 1 ||
-      a.n_pages - 1 < tail.first_page || a.n_pages - 1 - tail.first_page >= tail.pages.size()) {
+  if (a.n_pages == 0 || b.n_pages != a.n_pages + spanned || a.geometry.page + 1 != a.n_pages ||
+      b.geometry.page != a.geometry.page + spanned || cursor.pages.size() != g.page + 1 ||
+      a.n_pages - 1 < tail.first_page || b.n_pages - 1 - tail.first_page >= tail.pages.size()) {
     return std::nullopt;
   }
   if (!same_page_area(g, a.geometry) || !same_page_area(a.geometry, b.geometry)) return std::nullopt;
   if (!cursor.floats.empty() || !a.floats.empty() || !b.floats.empty()) return std::nullopt;
   if (cursor.border_group || a.border_group || b.border_group) return std::nullopt;
   if (cursor.pending_mandatory || a.pending_mandatory || b.pending_mandatory) return std::nullopt;
-  if (a.n_images != b.n_images || a.n_shapes != b.n_shapes) return std::nullopt;
+  const LayoutPage& from = tail.pages[a.n_pages - 1 - tail.first_page];
+  const LayoutPage& to_end = tail.pages[b.n_pages - 1 - tail.first_page];
+  if (to_next_page ? (a.n_images != from.images.size() || a.n_shapes != from.shapes.size() ||
+                      b.n_images != 0 || b.n_shapes != 0)
+                   : (a.n_images != b.n_images || a.n_shapes != b.n_shapes)) {
+    return std::nullopt;
+  }
   if (block.kind == BlockKind::Paragraph && a.n_cells != b.n_cells) return std::nullopt;
   if (!(cursor.prev_style == a.prev_style) || cursor.text_left != a.text_left ||
       cursor.text_width != a.text_width || cursor.placed_footnotes != a.placed_footnotes ||
@@ -437,9 +447,14 @@ std::optional<float> move_offset(const PageCursor& cursor, const HfClaim& claim,
   }
   if (!(g.y > g.top) || !(a.geometry.y > a.geometry.top)) return std::nullopt;
   const float dy = g.y - a.geometry.y;
-  const LayoutPage& from = tail.pages[a.n_pages - 1 - tail.first_page];
-  if (a.n_glyphs > b.n_glyphs || b.n_glyphs > from.glyphs.size() || a.n_rects > b.n_rects ||
-      b.n_rects > from.rects.size() || a.n_lines < tail.first_line || a.n_lines > b.n_lines ||
+  // On one page the block's marks lie between the checkpoints' counts; run
+  // onto the next, from the first's count to its page's end and from that
+  // page's start to the second's.
+  const std::uint64_t first_glyph = to_next_page ? 0 : a.n_glyphs;
+  const std::uint64_t first_rect = to_next_page ? 0 : a.n_rects;
+  if (a.n_glyphs > from.glyphs.size() || a.n_rects > from.rects.size() || first_glyph > b.n_glyphs ||
+      b.n_glyphs > to_end.glyphs.size() || first_rect > b.n_rects || b.n_rects > to_end.rects.size() ||
+      a.n_lines < tail.first_line || a.n_lines > b.n_lines ||
       b.n_lines - tail.first_line > tail.lines.size() || a.n_markers < tail.first_marker ||
       a.n_markers > b.n_markers || b.n_markers - tail.first_marker > tail.markers.size() ||
       a.n_cells < tail.first_cell || a.n_cells > b.n_cells ||
@@ -475,10 +490,13 @@ std::optional<float> block_move(const PageCursor& cursor, const HfClaim& claim, 
 }
 
 // Where paragraph block `index` (old checkpoints `a`, `b`) stood, whole on
-// one page, that no longer fits where `block_move` would put it: its rows
-// as last flowed, when they are the old line boxes between the checkpoints
-// (same characters, tops as far apart as the rows advance, the marks
-// between the checkpoints theirs), and the space before its first row.
+// one page or run from it onto the next, that `block_move` cannot put
+// whole where it goes now: its rows as last flowed, when they are the old
+// line boxes between the checkpoints (same characters, tops as far apart
+// as the rows advance but where a page break took the next row to the top
+// of the next page, the marks between the checkpoints theirs), and the
+// space before its first row. A paragraph a page break split is dealt
+// again rather than broken into lines again when the break moves.
 struct DealtRows {
   const ParaBreaks* breaks = nullptr;
   float gap = 0;
@@ -492,43 +510,78 @@ std::optional<DealtRows> dealt_rows(const PageCursor& cursor, const HfClaim& cla
   if (breaks == nullptr || breaks->rows.empty() || breaks->rows.size() != b.n_lines - a.n_lines) {
     return std::nullopt;
   }
-  if (!move_offset(cursor, claim, index, block, a, b, tail)) return std::nullopt;
+  const bool to_next_page = b.n_pages == a.n_pages + 1;
+  if (!move_offset(cursor, claim, index, block, a, b, tail, to_next_page)) return std::nullopt;
   if (!is_on_layout_grid(cursor.geometry.top)) return std::nullopt;
   const std::span<const LineBox> lines = tail.lines.subspan(a.n_lines - tail.first_line, breaks->rows.size());
+  const LayoutPage& first_page = tail.pages[a.n_pages - 1 - tail.first_page];
+  std::uint64_t page = a.geometry.page;
   std::uint64_t glyphs = 0;
   std::uint64_t rects = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const BrokenRow& row = breaks->rows[i];
+    if (lines[i].page != page) {
+      // The rows before filled their page to its end; this one went to the
+      // top of the next.
+      if (!to_next_page || page != a.geometry.page || lines[i].page != page + 1 ||
+          lines[i].top != a.geometry.top || glyphs != first_page.glyphs.size() - a.n_glyphs ||
+          rects != first_page.rects.size() - a.n_rects) {
+        return std::nullopt;
+      }
+      page = lines[i].page;
+      glyphs = 0;
+      rects = 0;
+    }
+    const bool last_on_page = i + 1 == lines.size() || lines[i + 1].page != page;
     const float next_top = i + 1 < lines.size() ? lines[i + 1].top : b.geometry.y;
     if (lines[i].first_char != row.first_char || lines[i].end_char != row.end_char ||
-        lines[i].page != a.geometry.page || lines[i].top + row.advance != next_top ||
+        ((!last_on_page || i + 1 == lines.size()) && lines[i].top + row.advance != next_top) ||
         !is_on_layout_grid(row.advance)) {
       return std::nullopt;
     }
     glyphs += row.marks.glyphs;
     rects += row.marks.rects;
   }
-  if (glyphs != b.n_glyphs - a.n_glyphs || rects != b.n_rects - a.n_rects) return std::nullopt;
-  const float gap = lines.front().top - a.geometry.y;
+  if (page != b.geometry.page || glyphs != b.n_glyphs - (to_next_page ? 0 : a.n_glyphs) ||
+      rects != b.n_rects - (to_next_page ? 0 : a.n_rects)) {
+    return std::nullopt;
+  }
+  float gap = lines.front().top - a.geometry.y;
+  if (lines.front().page != a.geometry.page) {
+    if (!breaks->gap || !(breaks->gap_after == cursor.prev_style)) return std::nullopt;
+    gap = *breaks->gap;
+  }
   if (!(gap >= 0) || !is_on_layout_grid(gap)) return std::nullopt;
   return DealtRows{breaks, gap};
 }
 
 // Deals the rows onto the pages as paragraph flow deals rows it places
 // where they are dealt, and moves each row's old marks and line box there.
-// Returns the check-box lines it moved.
+// Returns the check-box lines it moved. As flowing it would, drops the
+// paragraph's kept lines when it ends away from a page break: the rows it
+// is dealt from stay, and lines kept for every paragraph a break once
+// touched would only grow the memory held.
 std::uint64_t deal_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a, const BlockLayout& b,
-                         const DealtRows& dealt) {
+                         const DealtRows& dealt, LineCache& lines_kept) {
   const std::span<const BrokenRow> rows = dealt.breaks->rows;
   const std::size_t n = rows.size();
-  LayoutPage& from = tail.pages[a.n_pages - 1 - tail.first_page];
+  std::uint64_t from_page = a.geometry.page;
   PageGeometry& g = cursor.geometry;
   const auto paras = static_cast<std::int64_t>(cursor.para_no) - static_cast<std::int64_t>(a.para_no);
   std::uint64_t glyph = a.n_glyphs;
   std::uint64_t rect = a.n_rects;
   std::uint64_t checkbox_lines = 0;
+  std::uint64_t first_row_page = g.page;
   const auto place = [&](std::size_t i, float top) {
+    if (i == 0) first_row_page = g.page;
     LineBox& line = tail.lines[a.n_lines + i - tail.first_line];
+    if (line.page != from_page) {
+      // The old rows went on at the next page's start.
+      from_page = line.page;
+      glyph = 0;
+      rect = 0;
+    }
+    LayoutPage& from = tail.pages[from_page - tail.first_page];
     const float dy = top - line.top;
     LayoutPage& to = cursor.pages[g.page];
     const auto moved_in = [dy](auto& to_list, auto& from_list, std::uint64_t first, std::uint64_t count,
@@ -592,6 +645,9 @@ std::uint64_t deal_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a
   }
   cursor.prev_style = b.prev_style;
   if (!(a.list_counters == b.list_counters)) cursor.list_counters = b.list_counters;
+  if (g.page == first_row_page && !(g.bottom - g.y < kNearBreakLines * rows.back().advance)) {
+    lines_kept.forget(cursor.para_no);
+  }
   return checkbox_lines;
 }
 
@@ -1075,7 +1131,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
         continue;
       }
       if (const auto dealt = dealt_rows(cursor, claim, i, blocks[i], a, b, tail, ctx.breaks)) {
-        moved_checkbox_lines += deal_block(cursor, tail, a, b, *dealt);
+        moved_checkbox_lines += deal_block(cursor, tail, a, b, *dealt, ctx.line_cache);
         ++moved;
         moved_rows += dealt->breaks->rows.size();
         release_pages_before(cursor, tail, b);

@@ -183,6 +183,10 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
                                const std::optional<float>& line, const std::optional<std::string>& rule,
                                std::vector<FloatAnchorPos>& anchors, const ItemsEdit* edit = nullptr);
 
+// A paragraph ending within this many of its lines above the page bottom
+// is one a gained line pushes across the break.
+constexpr float kNearBreakLines = 3.0f;
+
 // Keeps the rows `paragraph_lines` gave, with the items they were built
 // from, for the paragraphs `near_page_break` (those a line gained or lost
 // before them moves across a page break) and, in an incremental relayout,

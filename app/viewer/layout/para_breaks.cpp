@@ -15,6 +15,7 @@ ParaBreaks& KeptBreaks::fill(std::uint64_t para) {
   if (!slot) slot.emplace();
   slot->rows.clear();
   slot->widow_control = false;
+  slot->gap.reset();
   return *slot;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "viewer/layout/line_reuse.hpp"
+#include "viewer/layout/prev_para_spacing.hpp"
 
 namespace viewer::layout {
 
@@ -29,6 +30,11 @@ struct BrokenRow {
 struct ParaBreaks {
   std::vector<BrokenRow> rows;
   bool widow_control = false;
+  // The space before the first row, and what it followed from: where the
+  // rows went to the next page's top, their old places no longer tell it.
+  // Unset when a page break the author made came before the paragraph.
+  std::optional<float> gap;
+  PrevParaSpacing gap_after;
 };
 
 // Keys follow the paragraphs as the line cache's do.

@@ -33,9 +33,6 @@ namespace {
 constexpr float kMinLineWidth = 60.0f;
 // Room a border box keeps beside the text besides the edge itself.
 constexpr float kBorderPad = 28.8f;
-// A paragraph ending within this many of its lines above the page bottom
-// is one a gained line pushes across the break.
-constexpr float kNearBreakLines = 3.0f;
 
 // The tracing switches are read from the environment once: the edited
 // paragraph is flowed again at every key.
@@ -435,6 +432,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
   }
 
   // The space before.
+  const bool mandatory_before = cursor.pending_mandatory;
   if (cursor.pending_mandatory) {
     cursor.pending_mandatory = false;
     if (gap > 0) g.y += gap;
@@ -542,12 +540,6 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
     }
   }
 
-  cursor.prev_style.style_id = style_id;
-  cursor.prev_style.space_after = ppr.after_autospacing ? kAutoSpacing : ppr.space_after;
-  cursor.prev_style.contextual = ppr.contextual_spacing;
-  cursor.prev_style.present = true;
-  cursor.prev_style.after_autospacing = ppr.after_autospacing;
-  cursor.prev_style.numbered = numbered;
   const float last_advance = facts.empty() ? 0.0f : facts.back().heights.advance;
   const bool near_page_break = g.page != first_page || g.bottom - g.y < kNearBreakLines * last_advance;
   // Rows dealt by height alone, each placed where it was dealt, can be
@@ -564,6 +556,10 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
   if (dealt_by_height) {
     ParaBreaks& breaks = ctx.breaks.fill(cursor.para_no);
     breaks.widow_control = ppr.widow_control;
+    if (!mandatory_before) {
+      breaks.gap = gap;
+      breaks.gap_after = cursor.prev_style;
+    }
     breaks.rows.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
       breaks.rows.push_back(BrokenRow{facts[i].heights.needed, facts[i].heights.advance, rows[i].first_char,
@@ -572,6 +568,12 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
   } else {
     ctx.breaks.forget(cursor.para_no);
   }
+  cursor.prev_style.style_id = style_id;
+  cursor.prev_style.space_after = ppr.after_autospacing ? kAutoSpacing : ppr.space_after;
+  cursor.prev_style.contextual = ppr.contextual_spacing;
+  cursor.prev_style.present = true;
+  cursor.prev_style.after_autospacing = ppr.after_autospacing;
+  cursor.prev_style.numbered = numbered;
   built.marks = std::move(row_marks);
   built.jc = jc;
   keep_paragraph_lines(ctx.line_cache, cursor.para_no, std::move(built),

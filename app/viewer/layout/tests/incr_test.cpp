@@ -325,6 +325,42 @@ TEST(IncrementalRelayout, ParagraphsNowSplitByAPageBreakAreDealtFromTheirRows) {
   }
 }
 
+// An edit that moves every later page break within the paragraphs it
+// split, with no kept lines to take them from: each such paragraph, split
+// before and split elsewhere now (or pushed whole to the next page), is
+// dealt again from its rows' heights and its old marks moved from both its
+// pages, rather than flowed again. The relayout equals a full layout, and
+// fewer blocks are flowed than the old layout had paragraphs split.
+TEST(IncrementalRelayout, ParagraphsAPageBreakSplitAreDealtAgainWhereTheBreakMoves) {
+  const ShiftCase cases[] = {
+      {"a line gained", ShiftEdit::GainLine, 20},
+      {"lines gained", ShiftEdit::GainLines, 20},
+      {"a line lost", ShiftEdit::LoseLine, 20},
+  };
+  for (const ShiftCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto body = layout_test::load_body(varied_body(60));
+    LayoutContext ctx = layout_test::context();
+    DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
+    ASSERT_GT(layout.pages.size(), 4u);
+    std::uint64_t split = 0;
+    for (std::size_t j = c.block + 1; j + 1 < layout.blocks.size(); ++j) {
+      if (layout.blocks[j].geometry.page != layout.blocks[j + 1].geometry.page) ++split;
+    }
+    ASSERT_GT(split, 2u);
+    ctx.line_cache.by_para.clear();
+    const auto changed = shift_edit(*body->doc.body, c);
+    ASSERT_TRUE(changed.has_value());
+    const std::vector<LayoutBlock> blocks = blocks_from_body(body->doc);
+    RelayoutResult result =
+        relayout_incremental(ctx, body->tree, blocks, nullptr, *changed, std::move(layout), {}, std::nullopt);
+    const DocLayout full = paginate_blocks(ctx, body->tree, blocks, nullptr, {}, std::nullopt);
+    EXPECT_TRUE(result.incremental);
+    EXPECT_TRUE(result.layout == full) << first_difference(result.layout, full);
+    EXPECT_LT(result.flowed_blocks, split);
+  }
+}
+
 // The text of the `n`th run of the paragraph that holds text.
 velm_wml::RunText* nth_text(velm_wml::WmlParagraph& p, std::size_t n) {
   for (auto& [position, item] : p.items) {
