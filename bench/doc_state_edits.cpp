@@ -29,10 +29,10 @@
 
 #include <sys/resource.h>
 
-#include <velm_base/huge_pages.hpp>
 #include <velm_doc/doc.hpp>
 #include <velm_doc/slots.hpp>
 #include <velm_doc/table_cmd.hpp>
+#include "heap_main.hpp"
 
 #include "viewer/doc_state/doc_state.hpp"
 #include "viewer/doc_state/editing.hpp"
@@ -300,15 +300,4 @@ BENCHMARK(BM_KeysInAParagraph)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // As the program's own start does, so the edits run on the heap a
-  // person's session would (VELM_BENCH_SMALL_PAGES=1 leaves the allocator as
-  // it comes, for comparing the two).
-  const char* small_pages = std::getenv("VELM_BENCH_SMALL_PAGES");
-  if (small_pages == nullptr || std::string_view(small_pages) != "1") velm_base::prefer_huge_pages();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench_heap::run_on_the_programs_heap(argc, argv); }

@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "velm_base/huge_pages.hpp"
+#include "heap_main.hpp"
 #include "velm_base/number.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/layout/pagination.hpp"
@@ -245,15 +245,4 @@ BENCHMARK(BM_RasterAllPagesThreaded)->Unit(benchmark::kMillisecond)->Iterations(
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // As the program's own start does, so a fresh process reads and lays out
-  // on the heap a person's session would (VELM_BENCH_SMALL_PAGES=1 leaves
-  // the allocator as it comes, for comparing the two).
-  const char* small_pages = std::getenv("VELM_BENCH_SMALL_PAGES");
-  if (small_pages == nullptr || std::string_view(small_pages) != "1") velm_base::prefer_huge_pages();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench_heap::run_on_the_programs_heap(argc, argv); }
