@@ -185,6 +185,9 @@ KeptEnds kept_ends(const UnmovedMarks& unmoved, std::uint64_t unmoved_start, std
 // Room made at once for the checkpoints of the blocks a pass flows.
 constexpr std::size_t kFreshCheckpoints = 64;
 
+// Room made at once for the lines a pass places: about three pages' worth.
+constexpr std::size_t kFreshLines = 160;
+
 // Lists kept at most for their storage: a pass starts a page about as
 // often as it releases one, so a few cover the gap between (and the next
 // pass's resumed page).
@@ -338,6 +341,9 @@ PageCursor resume_cursor(DocLayout& old, const BlockLayout& c, OldTail& tail) {
   tail.old_lines = std::move(old.lines);
   tail.lines = std::span<LineBox>(tail.old_lines).subspan(c.n_lines);
   cursor.first_line = c.n_lines;
+  // A pass flows the caret's page and a couple after it: room for their
+  // lines at once, so the list is not moved block by block as it grows.
+  cursor.lines.reserve(std::min<std::size_t>(tail.lines.size(), kFreshLines));
   tail.first_marker = c.n_markers;
   tail.markers = split_tail(old.list_markers, c.n_markers);
   cursor.list_markers = std::move(old.list_markers);
