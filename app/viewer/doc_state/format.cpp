@@ -65,6 +65,11 @@ bool equals_auto(std::string_view text) {
 }
 
 std::optional<std::string> typed_text_nfc(std::string_view text) {
+  // Printable ASCII and tabs are already composed and none is dropped: most
+  // keys are one of them and need not go through ICU.
+  if (std::ranges::all_of(text, [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; })) {
+    return std::string(text);
+  }
   if (!velm_base::is_valid_utf8(text)) return std::nullopt;
   icu::UnicodeString filtered;
   const icu::UnicodeString source =

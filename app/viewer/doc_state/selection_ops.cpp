@@ -25,8 +25,8 @@ bool block_keeps_a_cell(const DocState& state, const CellBlock& block) {
 }
 
 bool position_exists(const velm_doc::Doc& doc, TextPos pos) {
-  const std::optional<std::uint32_t> length = velm_doc::para_char_len(doc, pos.para);
-  return length && pos.offset <= *length;
+  const std::optional<std::uint32_t> reached = velm_doc::para_char_len_up_to(doc, pos.para, pos.offset);
+  return reached && *reached == pos.offset;
 }
 
 }  // namespace
@@ -129,10 +129,12 @@ void clamp_selection(DocState& state) {
   if (auto* text = std::get_if<TextSelection>(&state.selection)) {
     if (text->anchor && !position_exists(doc, *text->anchor)) text->anchor.reset();
   }
-  // After a keystroke the caret's paragraph is there: its length is all
-  // that is asked, not the paragraphs counted.
-  if (const std::optional<std::uint32_t> length = velm_doc::para_char_len(doc, state.caret.para)) {
-    state.caret.offset = std::min(state.caret.offset, *length);
+  // After a keystroke the caret's paragraph is there: whether it still
+  // reaches the caret is all that is asked, not the paragraphs counted nor
+  // the text past the caret.
+  if (const std::optional<std::uint32_t> reached =
+          velm_doc::para_char_len_up_to(doc, state.caret.para, state.caret.offset)) {
+    state.caret.offset = *reached;
   } else {
     const std::size_t count = velm_doc::para_count(doc);
     if (count == 0) {

@@ -72,6 +72,12 @@ std::optional<std::uint32_t> para_char_len(const Doc& doc, std::size_t para) {
   return runs_char_len(paragraph->items);
 }
 
+std::optional<std::uint32_t> para_char_len_up_to(const Doc& doc, std::size_t para, std::uint32_t bound) {
+  const auto* paragraph = para_at(doc, para);
+  if (!paragraph) return std::nullopt;
+  return runs_char_len_up_to(paragraph->items, bound);
+}
+
 std::optional<std::string> para_text(const Doc& doc, std::size_t para) {
   const auto* paragraph = para_at(doc, para);
   if (!paragraph) return std::nullopt;

@@ -377,6 +377,43 @@ std::uint32_t runs_char_len(const InlineItems& items) {
   return total;
 }
 
+namespace {
+
+// Adds the items' characters to `total` until it reaches `bound`; true once
+// it has.
+bool count_up_to(const InlineItems& items, std::uint32_t bound, std::uint32_t& total) {
+  for (const auto& [key, item] : items) {
+    if (total >= bound) return true;
+    if (const auto* run = std::get_if<WmlRun>(&base(item))) {
+      for (const auto& [content_key, content] : run->items) {
+        if (total >= bound) return true;
+        const auto* text = std::get_if<velm_wml::RunText>(&base(content));
+        if (text == nullptr) {
+          total += run_content_char_len(content);
+          continue;
+        }
+        std::uint32_t count = 0;
+        if (detail::byte_offset_within(text->text, bound - total, count)) {
+          total = bound;
+          return true;
+        }
+        total += count;
+      }
+    } else if (const auto* link = std::get_if<WmlHyperlink>(&base(item))) {
+      if (count_up_to(link->items, bound, total)) return true;
+    }
+  }
+  return total >= bound;
+}
+
+}  // namespace
+
+std::uint32_t runs_char_len_up_to(const InlineItems& items, std::uint32_t bound) {
+  std::uint32_t total = 0;
+  count_up_to(items, bound, total);
+  return std::min(total, bound);
+}
+
 std::uint32_t run_content_char_len(const WmlRunItem& item) {
   return std::visit(
       [](const auto& value) -> std::uint32_t {

@@ -90,6 +90,31 @@ TEST(Splice, TextWithATabBecomesANewRunEvenInsideAText) {
   EXPECT_EQ(para_char_len(doc, 0), 7u);
 }
 
+TEST(Splice, LengthUpToABoundStopsAtTheBoundAndElseCountsEverything) {
+  // Long ASCII (stepped over eight bytes at a time), multibyte text, tabs,
+  // breaks, drawings and a link's runs, each at every bound either side of
+  // the true length.
+  const std::string_view bodies[] = {
+      "<w:p><w:r><w:t>abcdefghijklmnopqrstuvwxyz0123456789</w:t></w:r></w:p>",
+      "<w:p><w:r><w:t>ab\u00E9cdefgh\u4E2Dijklmn\U0001F600op</w:t></w:r><w:r><w:t>\u1EBFxyz</w:t></w:r></"
+      "w:p>",
+      "<w:p><w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/><w:cr/></w:r>"
+      "<w:r><w:drawing><wp:inline/></w:drawing></w:r><w:r><w:t>cd</w:t></w:r></w:p>",
+      "<w:p><w:r><w:t>ab</w:t></w:r><w:hyperlink w:anchor=\"x\"><w:r><w:t>cdefghijkl</w:t></w:r>"
+      "<w:r><w:tab/></w:r></w:hyperlink><w:r><w:t>mn</w:t></w:r></w:p>",
+      "<w:p/>",
+  };
+  for (const std::string_view body : bodies) {
+    const auto doc = load(body);
+    const std::optional<std::uint32_t> length = para_char_len(doc, 0);
+    ASSERT_TRUE(length) << body;
+    for (std::uint32_t bound = 0; bound <= *length + 2; ++bound) {
+      EXPECT_EQ(para_char_len_up_to(doc, 0, bound), std::min(*length, bound)) << body << " bound " << bound;
+    }
+    EXPECT_EQ(para_char_len_up_to(doc, 1, 0), std::nullopt) << body;
+  }
+}
+
 TEST(Splice, CharModelCountsTabsAndBreaksButNotDrawings) {
   auto doc = load(
       "<w:p><w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/><w:cr/></w:r>"

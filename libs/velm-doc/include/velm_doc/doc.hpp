@@ -246,6 +246,8 @@ std::optional<ParaLocation> locate_para(const Doc& doc, std::size_t para);
 const velm_wml::WmlParagraph* para_at(const Doc& doc, std::size_t para);
 // Length in characters; none when the index is not a paragraph.
 std::optional<std::uint32_t> para_char_len(const Doc& doc, std::size_t para);
+// The smaller of that length and `bound`, counted no further than `bound`.
+std::optional<std::uint32_t> para_char_len_up_to(const Doc& doc, std::size_t para, std::uint32_t bound);
 std::optional<std::string> para_text(const Doc& doc, std::size_t para);
 // Texts of paragraphs first .. last inclusive (only first when last < first),
 // ending early at the end of the document.

@@ -32,6 +32,9 @@ using RunContent = std::vector<std::pair<std::uint32_t, velm_wml::WmlRunItem>>;
 
 void runs_plain_text(const InlineItems& items, std::string& out);
 std::uint32_t runs_char_len(const InlineItems& items);
+// The smaller of the items' length and `bound`, counting no further than
+// `bound`: whether a position still fits need not count the whole text.
+std::uint32_t runs_char_len_up_to(const InlineItems& items, std::uint32_t bound);
 std::uint32_t run_item_char_len(const velm_wml::WmlInline& item);
 std::uint32_t run_content_char_len(const velm_wml::WmlRunItem& item);
 // Runs in document order, hyperlinks entered.
