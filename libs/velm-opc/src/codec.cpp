@@ -126,20 +126,7 @@ std::optional<std::string> inflate_raw_text(std::span<const std::uint8_t> input,
   return out;
 }
 
-Bytes deflate_whole(std::span<const std::uint8_t> input, int level) {
-  const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
-      libdeflate_alloc_compressor(level), &libdeflate_free_compressor);
-  if (compressor == nullptr) velm_base::fatal("libdeflate cannot start a compressor at this level");
-  Bytes out(libdeflate_deflate_compress_bound(compressor.get(), input.size()));
-  const std::size_t written =
-      libdeflate_deflate_compress(compressor.get(), input.data(), input.size(), out.data(), out.size());
-  if (written == 0) velm_base::fatal("libdeflate's output passed its own bound");
-  out.resize(written);
-  return out;
-}
-
 Bytes deflate_raw(std::span<const std::uint8_t> input) {
-  if (input.size() <= kWholeDeflate) return deflate_whole(input, kDefaultLevel);
   z_stream stream{};
   if (deflateInit2(&stream, kDefaultLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     velm_base::fatal("deflateInit2 failed: zlib cannot start a level-6 raw stream");

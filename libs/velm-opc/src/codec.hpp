@@ -27,16 +27,6 @@ std::optional<Bytes> inflate_raw(std::span<const std::uint8_t> input, std::uint6
 std::optional<std::string> inflate_raw_text(std::span<const std::uint8_t> input, std::uint64_t expected_size,
                                             std::uint64_t cap);
 
-// Texts up to this size are deflated whole, in one call to libdeflate, at
-// several times zlib's speed; longer ones stream through zlib a slice at a
-// time, so that writing one never needs it whole. Every deflating path keeps
-// this one rule, so a text deflates to the same bytes whichever path takes it.
-inline constexpr std::size_t kWholeDeflate = std::size_t{16} << 20;
-
-// Deflates `input` (at most `kWholeDeflate` bytes) whole at zlib's `level`
-// (1 to 9) with libdeflate.
-Bytes deflate_whole(std::span<const std::uint8_t> input, int level);
-
 // Deflates at `kDefaultLevel` into a raw deflate stream.
 Bytes deflate_raw(std::span<const std::uint8_t> input);
 

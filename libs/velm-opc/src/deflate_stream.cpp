@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "codec.hpp"
 #include "velm_base/fatal.hpp"
 
 namespace velm_opc {
@@ -22,10 +21,6 @@ constexpr std::size_t kChunk = std::size_t{16} << 10;
 
 struct DeflateStream::State {
   z_stream stream{};
-  int level = 1;
-  // Still gathering the whole text, to deflate it in one call: until it
-  // passes `kWholeDeflate`, as `deflate_raw` does, so both give the same bytes.
-  bool gathering_whole = true;
   std::string pending;
   // Only what zlib wrote is read back, so the buffer is left unfilled.
   std::unique_ptr<Bytef[]> chunk = std::make_unique_for_overwrite<Bytef[]>(kChunk);
@@ -56,7 +51,6 @@ struct DeflateStream::State {
 };
 
 DeflateStream::DeflateStream(int level) : state_(std::make_unique<State>()) {
-  state_->level = level;
   if (deflateInit2(&state_->stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     velm_base::fatal("deflateInit2 failed: zlib cannot start a raw stream");
   }
@@ -67,13 +61,6 @@ DeflateStream::~DeflateStream() { deflateEnd(&state_->stream); }
 
 void DeflateStream::append(std::string_view text) {
   if (state_->finished) velm_base::fatal("DeflateStream::append after finish");
-  if (state_->gathering_whole) {
-    if (state_->pending.size() + text.size() <= detail::kWholeDeflate) {
-      state_->pending.append(text);
-      return;
-    }
-    state_->gathering_whole = false;
-  }
   if (state_->pending.size() + text.size() < kPending) {
     state_->pending.append(text);
     return;
@@ -94,16 +81,6 @@ void DeflateStream::compress(bool last) {
 
 DeflatedPart DeflateStream::finish() {
   if (state_->finished) velm_base::fatal("DeflateStream::finish called twice");
-  if (state_->gathering_whole) {
-    State& state = *state_;
-    state.part.crc = libdeflate_crc32(0, state.pending.data(), state.pending.size());
-    state.part.uncompressed_size = state.pending.size();
-    state.part.data = detail::deflate_whole(
-        std::span(reinterpret_cast<const std::uint8_t*>(state.pending.data()), state.pending.size()),
-        state.level);
-    state.finished = true;
-    return std::move(state.part);
-  }
   compress(true);
   state_->finished = true;
   state_->part.data.shrink_to_fit();

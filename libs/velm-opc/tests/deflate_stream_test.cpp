@@ -52,9 +52,6 @@ TEST(DeflateStream, PiecesOfAnySizeMakeTheirConcatenation) {
       {"small, long, small", {10, 600000, 10, 300000, 5}},
       {"ending exactly at the gathering size", {32767, 1}},
       {"ending at eight times the gathering size", {262143, 1}},
-      // Past the size a part is gathered whole to: it streams from there on.
-      {"pieces past the whole-part size", std::vector<std::size_t>(17, std::size_t{1} << 20)},
-      {"a piece past the whole-part size", {100, (std::size_t{16} << 20) + 1}},
   };
   unsigned seed = 1;
   for (const Case& c : cases) {
@@ -97,7 +94,6 @@ TEST(DeflateStream, PiecesAtTheDefaultLevelSaveAsTheWholeText) {
       {"markup in tag-sized pieces", markup(4000), {1, 7, 64, 3, 250}},
       {"markup in pieces around the gathering size", markup(6000), {32767, 1, 40000, 20}},
       {"markup past zlib's window in long pieces", markup(9000), {70000, 300000}},
-      {"markup past the whole-text size", markup(230000), {1 << 20, 4096}},
       {"noise in small pieces", noise(200000, 7), {1000, 13}},
       {"nothing", "", {1}},
   };

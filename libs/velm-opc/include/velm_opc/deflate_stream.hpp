@@ -1,6 +1,5 @@
 #pragma once
-// A part's new content deflated while it is written: a part of up to 16 MB is
-// gathered and deflated in one call, a larger one a piece at a time, so a
+// A part's new content deflated while it is written, a piece at a time, so a
 // large part is never held whole as text before it is compressed.
 
 #include <cstdint>
@@ -37,8 +36,7 @@ class DeflateStream {
   DeflateStream(const DeflateStream&) = delete;
   DeflateStream& operator=(const DeflateStream&) = delete;
 
-  // Pieces are gathered; past 16 MB they are compressed a few hundred
-  // kilobytes at a time.
+  // Pieces are gathered and compressed a few hundred kilobytes at a time.
   void append(std::string_view text);
   // Ends the stream; the object takes no more text afterwards.
   [[nodiscard]] DeflatedPart finish();
