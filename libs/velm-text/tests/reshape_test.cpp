@@ -125,51 +125,53 @@ void expect_head_kept(const std::vector<velm_text::ShapedGlyph>& earlier,
       << label;
 }
 
-TEST(ReshapeEdited, EqualsShapingTheWholeEditedText) {
+// Calls `check(face, edit, label)` for every edit case in every installed
+// test font; false when none of the fonts is installed.
+template <class Check>
+bool for_each_face_and_edit(Check check) {
   bool any_face = false;
   for (const char* family : kFamilies) {
     auto face = installed_face(family);
     if (!face) continue;
     any_face = true;
-    for (const EditCase& edit : edit_cases()) {
-      const std::string label = std::string(family) + ": " + edit.name;
-      velm_text::ReusableShaping earlier =
-          velm_text::shape_reusable(*face, edit.before, 24, {velm_text::kKernOn});
-      const std::vector<velm_text::ShapedGlyph> earlier_glyphs = earlier.run.glyphs;
-      const velm_text::ReusableShaping reshaped =
-          velm_text::reshape_edited(*face, std::move(earlier), edit.after);
-      expect_shaped_whole(*face, reshaped, edit.after, label);
-      expect_head_kept(earlier_glyphs, reshaped, label);
-    }
+    for (const EditCase& edit : edit_cases()) check(*face, edit, std::string(family) + ": " + edit.name);
   }
+  return any_face;
+}
+
+TEST(ReshapeEdited, EqualsShapingTheWholeEditedText) {
+  const bool any_face = for_each_face_and_edit(
+      [](const velm_text::ShapingFace& face, const EditCase& edit, const std::string& label) {
+        velm_text::ReusableShaping earlier =
+            velm_text::shape_reusable(face, edit.before, 24, {velm_text::kKernOn});
+        const std::vector<velm_text::ShapedGlyph> earlier_glyphs = earlier.run.glyphs;
+        const velm_text::ReusableShaping reshaped =
+            velm_text::reshape_edited(face, std::move(earlier), edit.after);
+        expect_shaped_whole(face, reshaped, edit.after, label);
+        expect_head_kept(earlier_glyphs, reshaped, label);
+      });
   if (!any_face) GTEST_SKIP() << "none of the fonts is installed";
 }
 
 // Handed the edit a caller already found (as `keep_shaping` does, on the
 // texts as shaped), reshaping gives what finding it itself gives.
 TEST(ReshapeEdited, AGivenEditReshapesAsAFoundOne) {
-  bool any_face = false;
-  for (const char* family : kFamilies) {
-    auto face = installed_face(family);
-    if (!face) continue;
-    any_face = true;
-    for (const EditCase& edit : edit_cases()) {
-      const std::string label = std::string(family) + ": " + edit.name;
-      const velm_text::ReusableShaping earlier =
-          velm_text::shape_reusable(*face, edit.before, 24, {velm_text::kKernOn});
-      const auto replaced = velm_text::replace_soft_hyphens(edit.after);
-      const velm_text::SharedEnds ends = velm_text::shared_ends(earlier.text, velm_text::text_of(replaced));
-      const velm_text::ReusableShaping found = velm_text::reshape_edited(*face, earlier, edit.after);
-      const velm_text::ReusableShaping given = velm_text::reshape_edited(*face, earlier, edit.after, ends);
-      EXPECT_EQ(given.run.glyphs, found.run.glyphs) << label;
-      EXPECT_EQ(given.run.total_advance, found.run.total_advance) << label;
-      EXPECT_EQ(given.join_unsafe, found.join_unsafe) << label;
-      EXPECT_EQ(given.text, found.text) << label;
-      EXPECT_EQ(given.kept_glyphs, found.kept_glyphs) << label;
-      EXPECT_EQ(given.kept_head, found.kept_head) << label;
-      expect_shaped_whole(*face, given, edit.after, label);
-    }
-  }
+  const bool any_face = for_each_face_and_edit(
+      [](const velm_text::ShapingFace& face, const EditCase& edit, const std::string& label) {
+        const velm_text::ReusableShaping earlier =
+            velm_text::shape_reusable(face, edit.before, 24, {velm_text::kKernOn});
+        const auto replaced = velm_text::replace_soft_hyphens(edit.after);
+        const velm_text::SharedEnds ends = velm_text::shared_ends(earlier.text, velm_text::text_of(replaced));
+        const velm_text::ReusableShaping found = velm_text::reshape_edited(face, earlier, edit.after);
+        const velm_text::ReusableShaping given = velm_text::reshape_edited(face, earlier, edit.after, ends);
+        EXPECT_EQ(given.run.glyphs, found.run.glyphs) << label;
+        EXPECT_EQ(given.run.total_advance, found.run.total_advance) << label;
+        EXPECT_EQ(given.join_unsafe, found.join_unsafe) << label;
+        EXPECT_EQ(given.text, found.text) << label;
+        EXPECT_EQ(given.kept_glyphs, found.kept_glyphs) << label;
+        EXPECT_EQ(given.kept_head, found.kept_head) << label;
+        expect_shaped_whole(face, given, edit.after, label);
+      });
   if (!any_face) GTEST_SKIP() << "none of the fonts is installed";
 }
 
