@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <iterator>
 #include <limits>
 
 #include "velm_base/number.hpp"
@@ -82,6 +84,54 @@ void fill_run_box(RunBox& box, const RowPiece& piece, float x, float width) {
   box.spacing = piece.spacing;
   box.shaped_from = piece.shaped_from;
 }
+
+// Room in `glyphs` for `more`, growing by doubling as appending one by one
+// would, but once per row rather than checked glyph by glyph.
+void room_for_glyphs(std::vector<PositionedGlyph>& glyphs, std::size_t more) {
+  const std::size_t need = glyphs.size() + more;
+  if (need > glyphs.capacity()) glyphs.reserve(std::max(need, 2 * glyphs.capacity()));
+}
+
+// A piece's glyphs read as the page glyphs they become, so that one insert
+// constructs them where they go: appended one by one, each would check and
+// store the list's end, and read the piece's fields again. Only what the
+// list's range insert uses is defined.
+class PlacedGlyphIterator {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = PositionedGlyph;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const PositionedGlyph*;
+  using reference = PositionedGlyph;
+
+  PlacedGlyphIterator(const PieceGlyph* at, const PositionedGlyph& look) : at_(at), look_(look) {}
+  PositionedGlyph operator*() const {
+    return PositionedGlyph{look_.face_key, at_->glyph_id,      look_.x + at_->x,
+                           look_.y,        look_.size_half_pt, look_.color};
+  }
+  PlacedGlyphIterator& operator++() {
+    ++at_;
+    return *this;
+  }
+  PlacedGlyphIterator& operator--() {
+    --at_;
+    return *this;
+  }
+  PlacedGlyphIterator& operator+=(difference_type n) {
+    at_ += n;
+    return *this;
+  }
+  friend difference_type operator-(const PlacedGlyphIterator& a, const PlacedGlyphIterator& b) {
+    return a.at_ - b.at_;
+  }
+  friend bool operator==(const PlacedGlyphIterator& a, const PlacedGlyphIterator& b) {
+    return a.at_ == b.at_;
+  }
+
+ private:
+  const PieceGlyph* at_;
+  PositionedGlyph look_;  // the piece's face, size and colour, its pen x and baseline y
+};
 
 // A glyph's y as placed, put on the layout grid and moved down to `top`;
 // a row's glyphs mostly stand on one baseline, so each run of equal ones
@@ -185,10 +235,16 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
 
   DecorationSpan highlight;
   float hx = x;
+  std::size_t glyph_count = 0;
   for (std::size_t i = 0; i < placed; ++i) {
-    const float w = effective(row.pieces[i]);
-    extend_decoration(highlight, DecorationKind::Highlight, row.pieces[i], deco_row, page, hx, w);
+    const RowPiece& piece = row.pieces[i];
+    const float w = effective(piece);
+    // A piece without highlight while none is open changes nothing.
+    if (piece.highlight || highlight.kind != DecorationKind::NoDecoration) {
+      extend_decoration(highlight, DecorationKind::Highlight, piece, deco_row, page, hx, w);
+    }
     hx += w;
+    glyph_count += piece.glyphs.size();
   }
   close_decoration(highlight, deco_row, page);
 
@@ -199,22 +255,27 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
   DecorationSpan strike;
   std::optional<GridLift> lift;
   if (geometry.glyphs_to) lift.emplace(*geometry.glyphs_to);
+  room_for_glyphs(page.glyphs, glyph_count);
   for (std::size_t i = 0; i < placed; ++i) {
     const RowPiece& piece = row.pieces[i];
     const float w = effective(piece);
     float y = baseline - static_cast<float>(piece.baseline_shift);
     if (lift) y = (*lift)(y);
-    for (const PieceGlyph& glyph : piece.glyphs) {
-      page.glyphs.push_back(
-          PositionedGlyph{piece.font_key, glyph.glyph_id, x + glyph.x, y, piece.render_size, piece.color});
-    }
+    const PositionedGlyph look{piece.font_key, 0, x, y, piece.render_size, piece.color};
+    page.glyphs.insert(page.glyphs.end(), PlacedGlyphIterator(piece.glyphs.data(), look),
+                       PlacedGlyphIterator(piece.glyphs.data() + piece.glyphs.size(), look));
     if (piece.check_box() != nullptr) draw_check_box(page, piece, x, w, baseline);
     if (const RowImage* image = piece.image()) {
       page.images.push_back(PlacedImage{image->drawing_id, x, baseline - piece.inline_height, piece.width,
                                         piece.inline_height, 0});
     }
-    extend_decoration(underline, DecorationKind::Underline, piece, deco_row, page, x, w);
-    extend_decoration(strike, DecorationKind::Strike, piece, deco_row, page, x, w);
+    // Undecorated pieces while no span is open change nothing.
+    if (piece.underline || underline.kind != DecorationKind::NoDecoration) {
+      extend_decoration(underline, DecorationKind::Underline, piece, deco_row, page, x, w);
+    }
+    if (piece.strike || strike.kind != DecorationKind::NoDecoration) {
+      extend_decoration(strike, DecorationKind::Strike, piece, deco_row, page, x, w);
+    }
     if (record.lines != nullptr) fill_run_box(runs.emplace_back(), piece, x, w);
     x += w;
   }

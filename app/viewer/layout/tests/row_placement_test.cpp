@@ -202,6 +202,62 @@ TEST(PlaceRow, HighlightsSpanHighlightedSpacesAndSplitOnSize) {
   EXPECT_EQ(placed.page.rects[1].dark_adapt, 0);
 }
 
+// Every decoration open over a piece closes at the first piece without it
+// and opens again after; the glyphs follow the marks already on the page,
+// each with its piece's face, size, colour and pen position.
+TEST(PlaceRow, SpansCloseAtUndecoratedPiecesAndGlyphsFollowTheirPieces) {
+  auto decorated = [](float w, PackedRgb colour) {
+    RowPiece p = word(w);
+    p.underline = true;
+    p.strike = true;
+    p.highlight = 0x00FFFF;
+    p.color = colour;
+    return p;
+  };
+  RowPiece plain = word(300);
+  plain.font_key = "Other";
+  plain.render_size = 32;
+  plain.color = 0x00FF00;
+  const LineRow row = row_of({decorated(400, 0xFF), plain, decorated(200, 0xFF0000)});
+  Placed placed;
+  const PositionedGlyph earlier{"Face", 9, 5, 5, 24, 0};
+  placed.page.glyphs.push_back(earlier);
+  place_row(row, velm_style::ParaJustify::Start, placed.page, LineRecordTarget{7, 3, &placed.lines},
+            RowGeometry{1000, 2000, 500, 900, 3000});
+
+  struct Rect {
+    const char* what;
+    float x;
+    float w;
+    PackedRgb colour;
+    std::uint8_t dark_adapt;
+  };
+  const Rect rects[] = {
+      {"first highlight", 1000, 400, 0x00FFFF, 1},  {"second highlight", 1700, 200, 0x00FFFF, 1},
+      {"first underline", 1000, 400, 0xFF, 0},      {"first strike", 1000, 400, 0xFF, 0},
+      {"second underline", 1700, 200, 0xFF0000, 0}, {"second strike", 1700, 200, 0xFF0000, 0},
+  };
+  ASSERT_EQ(placed.page.rects.size(), std::size(rects));
+  for (std::size_t i = 0; i < std::size(rects); ++i) {
+    SCOPED_TRACE(rects[i].what);
+    EXPECT_EQ(placed.page.rects[i].x, rects[i].x);
+    EXPECT_EQ(placed.page.rects[i].w, rects[i].w);
+    EXPECT_EQ(placed.page.rects[i].color, rects[i].colour);
+    EXPECT_EQ(placed.page.rects[i].dark_adapt, rects[i].dark_adapt);
+  }
+
+  const std::vector<PositionedGlyph> glyphs{
+      earlier,
+      {"Face", 1, 1000, 720, 24, 0xFF},
+      {"Face", 2, 1200, 720, 24, 0xFF},
+      {"Other", 1, 1400, 720, 32, 0x00FF00},
+      {"Other", 2, 1550, 720, 32, 0x00FF00},
+      {"Face", 1, 1700, 720, 24, 0xFF0000},
+      {"Face", 2, 1800, 720, 24, 0xFF0000},
+  };
+  EXPECT_EQ(placed.page.glyphs, glyphs);
+}
+
 TEST(PlaceRow, CheckBoxesAreDrawnAsSquaresWithATick) {
   auto box = [](float side, bool checked) {
     RowPiece p;
