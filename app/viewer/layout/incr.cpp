@@ -188,6 +188,13 @@ constexpr std::size_t kFreshCheckpoints = 64;
 // Room made at once for the lines a pass places: about three pages' worth.
 constexpr std::size_t kFreshLines = 160;
 
+// A resumed page's storage, made with room for its marks and a quarter
+// more: keystrokes grow the page a glyph at a time, and storage made to the
+// exact count would fit no later pass, so each would take a new block and
+// write its placeholders afresh instead of reusing the spare the last pass
+// left (whose stale marks serve as placeholders unwritten).
+constexpr std::size_t resumed_page_room(std::size_t need) { return need + need / 4; }
+
 // Lists kept at most for their storage: a pass starts a page about as
 // often as it releases one, so a few cover the gap between (and the next
 // pass's resumed page).
@@ -248,7 +255,7 @@ void placeholders_for(std::vector<T>& list, std::size_t need, std::size_t count,
     if (it->capacity() >= need && (best == spares.end() || it->capacity() < best->capacity())) best = it;
   }
   if (best == spares.end()) {
-    list.reserve(need);
+    list.reserve(resumed_page_room(need));
   } else {
     list.swap(*best);
     spares.erase(best);
