@@ -340,8 +340,11 @@ std::optional<KeptRows> KeptRows::find(OldPlacement& old, std::span<const LineRo
       n - from.tail != old_n - from.old_tail) {
     return std::nullopt;
   }
-  // Where each old row's marks begin, walking the old line boxes.
-  std::vector<Source> olds(old_n);
+  // Where each old row's marks begin, walking the old line boxes; the new
+  // row an old one stands for (the same index before the rebuilt stretch,
+  // shifted after it) takes them as the walk passes.
+  std::vector<Source> sources(n);
+  bool any = false;
   std::size_t page = 0;
   bool open = false;  // a row was found on `page`
   std::size_t glyph = 0;
@@ -365,20 +368,12 @@ std::optional<KeptRows> KeptRows::find(OldPlacement& old, std::span<const LineRo
       glyph = page == 0 ? old.start_glyphs : 0;
       rect = page == 0 ? old.start_rects : 0;
     }
-    olds[m] = Source{page, glyph, rect, from.marks[m], m, 0, false, false};
+    const Source source{page, glyph, rect, from.marks[m], m, 0, false, false};
     glyph += from.marks[m].glyphs;
     rect += from.marks[m].rects;
-  }
-  // The rows on the last page end where the next checkpoint was taken.
-  if (old.page + page != old.end_page || glyph != old.end_glyphs || rect != old.end_rects ||
-      glyph > old.pages[page].glyphs.size() || rect > old.pages[page].rects.size()) {
-    return std::nullopt;
-  }
-  std::vector<Source> sources(n);
-  bool any = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    const bool in_head = i < from.head;
-    if (!in_head && i < from.tail) continue;
+    const bool in_head = m < from.head;
+    if (!in_head && m < from.old_tail) continue;
+    const std::size_t i = in_head ? m : m - from.old_tail + from.tail;
     const LineRow& row = rows[i];
     // Rows sharing a band take their heights from each other.
     if (row.same_band_next || (i > 0 && rows[i - 1].same_band_next)) continue;
@@ -386,17 +381,20 @@ std::optional<KeptRows> KeptRows::find(OldPlacement& old, std::span<const LineRo
     if (std::ranges::any_of(row.pieces, [](const RowPiece& piece) { return piece.image() != nullptr; })) {
       continue;
     }
-    const std::size_t m = in_head ? i : i - from.tail + from.old_tail;
     const std::int64_t shift = in_head ? 0 : from.char_shift;
-    const LineBox& line = old.lines[m];
     if (static_cast<std::int64_t>(line.first_char) + shift != row.first_char ||
         static_cast<std::int64_t>(line.end_char) + shift != row.end_char) {
       continue;
     }
-    sources[i] = olds[m];
+    sources[i] = source;
     sources[i].char_shift = shift;
     sources[i].kept = true;
     any = true;
+  }
+  // The rows on the last page end where the next checkpoint was taken.
+  if (old.page + page != old.end_page || glyph != old.end_glyphs || rect != old.end_rects ||
+      glyph > old.pages[page].glyphs.size() || rect > old.pages[page].rects.size()) {
+    return std::nullopt;
   }
   if (!any) return std::nullopt;
   return KeptRows(old, std::move(sources));
