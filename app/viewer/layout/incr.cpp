@@ -188,13 +188,6 @@ constexpr std::size_t kFreshCheckpoints = 64;
 // Room made at once for the lines a pass places: about three pages' worth.
 constexpr std::size_t kFreshLines = 160;
 
-// A resumed page's storage, made with room for its marks and a quarter
-// more: keystrokes grow the page a glyph at a time, and storage made to the
-// exact count would fit no later pass, so each would take a new block and
-// write its placeholders afresh instead of reusing the spare the last pass
-// left (whose stale marks serve as placeholders unwritten).
-constexpr std::size_t resumed_page_room(std::size_t need) { return need + need / 4; }
-
 // Lists kept at most for their storage: a pass starts a page about as
 // often as it releases one, so a few cover the gap between (and the next
 // pass's resumed page).
@@ -246,7 +239,11 @@ void room_for(std::vector<T>& list, std::size_t need, std::vector<std::vector<T>
 // where one has the room. The marks are placeholders, never read: the
 // resumed page's marks before its checkpoint, copied in only if the old
 // page goes first (`take_head`). A spare's stale marks serve as they are,
-// so a page of them is not written over with zeros at every pass.
+// so a page of them is not written over with zeros at every pass. Without
+// a spare of that room, the largest that holds the placeholders serves:
+// a keystroke grows its page a glyph at a time, so the spare the last pass
+// left is a glyph short of `need`, and storage taken afresh instead would
+// be written over with zeros at every key.
 template <typename T>
 void placeholders_for(std::vector<T>& list, std::size_t need, std::size_t count,
                       std::vector<std::vector<T>>& spares) {
@@ -255,7 +252,12 @@ void placeholders_for(std::vector<T>& list, std::size_t need, std::size_t count,
     if (it->capacity() >= need && (best == spares.end() || it->capacity() < best->capacity())) best = it;
   }
   if (best == spares.end()) {
-    list.reserve(resumed_page_room(need));
+    for (auto it = spares.begin(); it != spares.end(); ++it) {
+      if (it->capacity() >= count && (best == spares.end() || it->capacity() > best->capacity())) best = it;
+    }
+  }
+  if (best == spares.end()) {
+    list.reserve(need);
   } else {
     list.swap(*best);
     spares.erase(best);

@@ -85,11 +85,15 @@ void fill_run_box(RunBox& box, const RowPiece& piece, float x, float width) {
   box.shaped_from = piece.shaped_from;
 }
 
-// Room in `glyphs` for `more`, growing by doubling as appending one by one
-// would, but once per row rather than checked glyph by glyph.
+// Room in `glyphs` for `more`, made once per row, to the capacity appending
+// them one by one would have doubled the list to: which released lists the
+// relayout hands on as spares depends on these capacities.
 void room_for_glyphs(std::vector<PositionedGlyph>& glyphs, std::size_t more) {
   const std::size_t need = glyphs.size() + more;
-  if (need > glyphs.capacity()) glyphs.reserve(std::max(need, 2 * glyphs.capacity()));
+  if (need <= glyphs.capacity()) return;
+  std::size_t room = std::max<std::size_t>(glyphs.capacity(), 1);
+  while (room < need) room *= 2;
+  glyphs.reserve(room);
 }
 
 // A piece's glyphs read as the page glyphs they become, so that one insert
