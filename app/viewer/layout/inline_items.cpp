@@ -434,9 +434,12 @@ void shift_position(InlineItem& item, std::int64_t shift) {
 
 // The new items made from the earlier ones: the sources at both ends that
 // are the same keep their items (those after the change moved on), the
-// ones between are cut again; when one text changed, only its pieces from
-// the last one the edit cannot reach to the first one that starts where an
-// earlier one started in the shared end are cut again. False, nothing
+// ones between are cut again. A changed text of the same formatting as the
+// earlier one at its end of the change keeps part of its pieces too: at the
+// front those whose cut read nothing the edit changed, at the back those
+// from the first piece cut again that starts where an earlier piece started
+// in the shared end. A keystroke thus cuts a piece or two again, and a mark
+// that splits a run cuts again only the stretch it covers. False, nothing
 // changed, when the earlier record does not fit its items.
 bool recollect(const std::vector<Leaf>& leaves, ItemsReuse& reuse, InlineOutputs& out, ItemSources& sources) {
   std::vector<InlineItem>& items = *reuse.items;
@@ -460,57 +463,97 @@ bool recollect(const std::vector<Leaf>& leaves, ItemsReuse& reuse, InlineOutputs
   while (head < common && same(leaves[head], before[head])) ++head;
   std::size_t tail = 0;
   while (tail < common - head && same(leaves[n - 1 - tail], before[m - 1 - tail])) ++tail;
+  // The new sources [head, new_end) take the place of the earlier ones
+  // [head, old_end).
+  const std::size_t new_end = n - tail;
+  const std::size_t old_end = m - tail;
   // Where source k's items begin among the earlier items, and their position.
   const auto item_of = [&](std::size_t k) -> std::size_t {
     return k < m ? before[k].first_item : items.size();
   };
   const auto position_of = [&](std::size_t k) { return k < m ? before[k].position : old.end_position; };
+  const auto piece_at = [&items](std::size_t i) { return std::get_if<InlineText>(&items[i]); };
+  // A new text and an earlier one of the same formatting, whose pieces may
+  // be the same where the texts are.
+  const auto texts_alike = [&](std::size_t k, std::size_t j) {
+    return leaves[k].kind == kTextSource && before[j].kind == kTextSource && same_props(leaves[k], before[j]);
+  };
+  const bool changed = new_end > head && old_end > head;
+  const bool keep_front = changed && texts_alike(head, head);
+  const bool keep_back = changed && texts_alike(new_end - 1, old_end - 1);
+  const bool one_text = new_end - head == 1 && old_end - head == 1;
 
   std::size_t first = item_of(head);
   std::uint32_t position = position_of(head);
-  std::size_t old_tail = item_of(m - tail);
-  std::uint32_t old_tail_position = position_of(m - tail);
+  std::size_t old_tail = item_of(old_end);
+  std::uint32_t old_tail_position = position_of(old_end);
   std::vector<InlineItem> fresh;
-  std::vector<ItemSource> placed(n - tail - head);  // the middle sources' items, relative to `first`
+  std::vector<ItemSource> placed(new_end - head);  // the middle sources' items, relative to `first`
   LeafLooks looks;
-  const bool one_text = n - tail - head == 1 && m - tail - head == 1 && leaves[head].kind == kTextSource &&
-                        before[head].kind == kTextSource && same_props(leaves[head], before[head]);
-  if (one_text) {
-    const Leaf& leaf = leaves[head];
+
+  // The front text's pieces whose cut read nothing the edit changed stay.
+  std::size_t front_bytes = 0;  // of the front text, what those pieces hold
+  velm_text::SharedEnds front_ends;
+  if (keep_front) {
     const ItemSource& was = before[head];
-    const std::string_view now_text = leaf.text;
-    const std::string_view was_text = old_text(was);
-    const velm_text::SharedEnds ends = velm_text::shared_ends(was_text, now_text);
-    // Pieces whose cut read nothing the edit changed stay.
+    front_ends = velm_text::shared_ends(old_text(was), leaves[head].text);
     std::size_t kept = was.first_item;
-    std::size_t byte = 0;
     for (; kept < was.end_item; ++kept) {
-      const auto* piece = std::get_if<InlineText>(&items[kept]);
+      const auto* piece = piece_at(kept);
       if (piece == nullptr) return false;
-      if (byte + piece->text.size() + kCutReach > ends.start) break;
-      byte += piece->text.size();
+      if (front_bytes + piece->text.size() + kCutReach > front_ends.start) break;
+      front_bytes += piece->text.size();
     }
-    if (kept < was.end_item) position = std::get<InlineText>(items[kept]).position;
+    if (kept < was.end_item) position = piece_at(kept)->position;
     first = kept;
     // A keystroke cuts a piece or two again: they take the look of the
     // pieces around them, of the same run and formatting, rather than a
     // new one each.
-    PieceLooks& run_looks = looks.of(leaf.props);
+    PieceLooks& run_looks = looks.of(leaves[head].props);
     for (std::size_t i : {kept, kept - 1}) {
       if (i < was.first_item || i >= was.end_item) continue;
-      if (const auto* piece = std::get_if<InlineText>(&items[i])) run_looks.adopt(*piece);
+      if (const auto* piece = piece_at(i)) run_looks.adopt(*piece);
     }
-    // Cut again until a piece starts in the shared end where an earlier
-    // piece started: from there on the cut is the earlier one, moved.
-    const std::size_t shared_from = now_text.size() - ends.end;
-    std::size_t earlier = kept;
-    std::size_t earlier_byte = byte;
-    std::size_t at = byte;
+  }
+
+  for (std::size_t k = head; k < new_end; ++k) {
+    const Leaf& leaf = leaves[k];
+    ItemSource& source = placed[k - head];
+    const bool front = k == head && keep_front;
+    source.first_item = front ? before[head].first_item : static_cast<std::uint32_t>(first + fresh.size());
+    source.position = front ? before[head].position : position;
+    if (k + 1 < new_end || !keep_back) {
+      if (front) {
+        position = cut_text(looks.of(leaf.props), fresh, position, leaf.text.substr(front_bytes));
+      } else {
+        position = cut_leaf(leaf, fresh, position, looks);
+      }
+      source.end_item = static_cast<std::uint32_t>(first + fresh.size());
+      continue;
+    }
+    // The back text: cut again until a piece starts in the shared end where
+    // an earlier piece started; from there on the cut is the earlier one,
+    // moved.
+    const ItemSource& was = before[old_end - 1];
+    const std::string_view now_text = leaf.text;
+    const std::string_view was_text = old_text(was);
+    const std::size_t shared_end =
+        front && one_text ? front_ends.end : velm_text::shared_ends(was_text, now_text).end;
+    const std::size_t shared_from = now_text.size() - shared_end;
+    // The earlier pieces the front kept are passed over.
+    const bool front_was_back = keep_front && old_end - 1 == head;
+    std::size_t earlier = front_was_back ? first : was.first_item;
+    std::size_t earlier_byte = front_was_back ? front_bytes : 0;
+    std::size_t at = front ? front_bytes : 0;
+    PieceLooks& run_looks = looks.of(leaf.props);
+    if (was.end_item > was.first_item) {
+      if (const auto* piece = piece_at(was.end_item - 1)) run_looks.adopt(*piece);
+    }
     for (;;) {
       if (at >= shared_from) {
-        const std::size_t was_at = at - shared_from + (was_text.size() - ends.end);
+        const std::size_t was_at = at - shared_from + (was_text.size() - shared_end);
         while (earlier < was.end_item && earlier_byte < was_at) {
-          const auto* piece = std::get_if<InlineText>(&items[earlier]);
+          const auto* piece = piece_at(earlier);
           if (piece == nullptr) return false;
           earlier_byte += piece->text.size();
           ++earlier;
@@ -524,23 +567,13 @@ bool recollect(const std::vector<Leaf>& leaves, ItemsReuse& reuse, InlineOutputs
       position = cut.end_position;
     }
     old_tail = earlier;
-    old_tail_position =
-        earlier < was.end_item ? std::get<InlineText>(items[earlier]).position : position_of(head + 1);
-    placed[0] = ItemSource{kTextSource, 0, 0, 0, static_cast<std::uint32_t>(was.first_item), 0, was.position};
-  } else {
-    for (std::size_t k = head; k < n - tail; ++k) {
-      ItemSource& source = placed[k - head];
-      source.first_item = static_cast<std::uint32_t>(first + fresh.size());
-      source.position = position;
-      position = cut_leaf(leaves[k], fresh, position, looks);
-      source.end_item = static_cast<std::uint32_t>(first + fresh.size());
-    }
+    old_tail_position = earlier < was.end_item ? piece_at(earlier)->position : position_of(old_end);
   }
   const std::int64_t shift =
       static_cast<std::int64_t>(position) - static_cast<std::int64_t>(old_tail_position);
   const std::int64_t added =
       static_cast<std::int64_t>(fresh.size()) - static_cast<std::int64_t>(old_tail - first);
-  if (one_text) placed[0].end_item = moved_by(before[head].end_item, added);
+  if (keep_back) placed.back().end_item = moved_by(before[old_end - 1].end_item, added);
 
   // The sources, placed among the new items.
   sources.sources.resize(n);
