@@ -392,9 +392,16 @@ std::uint32_t cut_leaf(const Leaf& leaf, std::vector<InlineItem>& items, std::ui
 }
 
 // Fills in what each source is (its kind, formatting and text) once its
-// items are placed.
-void record_leaves(const std::vector<Leaf>& leaves, ItemSources& sources) {
+// items are placed, in the storage of `earlier` (a record no longer needed)
+// when there is one: a paragraph typed in is recorded again at every key.
+void record_leaves(const std::vector<Leaf>& leaves, ItemSources& sources, ItemSources* earlier) {
+  if (earlier != nullptr) {
+    sources.props = std::move(earlier->props);
+    sources.texts = std::move(earlier->texts);
+    sources.texts.clear();
+  }
   const RunProps* last = nullptr;
+  std::size_t runs = 0;
   std::size_t bytes = 0;
   for (const Leaf& leaf : leaves) bytes += leaf.text.size();
   sources.texts.reserve(bytes);
@@ -404,13 +411,20 @@ void record_leaves(const std::vector<Leaf>& leaves, ItemSources& sources) {
     if (leaves[k].kind != kTextSource) continue;
     if (leaves[k].props != last) {
       last = leaves[k].props;
-      sources.props.push_back(*last);
+      // Assigned over a kept one, the formatting keeps its strings' room.
+      if (runs < sources.props.size()) {
+        sources.props[runs] = *last;
+      } else {
+        sources.props.push_back(*last);
+      }
+      ++runs;
     }
-    source.props = static_cast<std::uint32_t>(sources.props.size() - 1);
+    source.props = static_cast<std::uint32_t>(runs - 1);
     source.text = static_cast<std::uint32_t>(sources.texts.size());
     source.size = static_cast<std::uint32_t>(leaves[k].text.size());
     sources.texts.append(leaves[k].text);
   }
+  sources.props.resize(runs);
   sources.plain = true;
 }
 
@@ -480,8 +494,8 @@ bool recollect(const std::vector<Leaf>& leaves, ItemsReuse& reuse, InlineOutputs
   };
   const bool changed = new_end > head && old_end > head;
   const bool keep_front = changed && texts_alike(head, head);
-  const bool keep_back = changed && texts_alike(new_end - 1, old_end - 1);
   const bool one_text = new_end - head == 1 && old_end - head == 1;
+  const bool keep_back = one_text ? keep_front : changed && texts_alike(new_end - 1, old_end - 1);
 
   std::size_t first = item_of(head);
   std::uint32_t position = position_of(head);
@@ -625,7 +639,7 @@ void collect_inline_items(const std::vector<SourceInline>& content, InlineOutput
   if (out.items.empty() && out.position == 0 && plain_leaves(content, leaves)) {
     if (reuse != nullptr && reuse->items != nullptr && reuse->sources != nullptr &&
         recollect(leaves, *reuse, out, sources)) {
-      record_leaves(leaves, sources);
+      record_leaves(leaves, sources, reuse->sources);
       return;
     }
     sources = ItemSources{};
@@ -640,7 +654,7 @@ void collect_inline_items(const std::vector<SourceInline>& content, InlineOutput
       source.end_item = static_cast<std::uint32_t>(out.items.size());
     }
     sources.end_position = out.position;
-    record_leaves(leaves, sources);
+    record_leaves(leaves, sources, nullptr);
     return;
   }
   out.items.reserve(out.items.size() + expected_inline_items(content));
