@@ -1,6 +1,7 @@
 #include "viewer/layout/inline_items.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <type_traits>
@@ -41,7 +42,15 @@ std::size_t plain_ascii_end(std::string_view text, std::size_t at) {
     // high bit with no carry into or out of its neighbours.
     const std::uint64_t other = word ^ kSpaces;
     const std::uint64_t zero = ~(((other & kLow) + kLow) | other) & kHigh;
-    if (((word & kHigh) | zero) != 0) break;
+    const std::uint64_t stops = (word & kHigh) | zero;
+    if (stops != 0) {
+      // Most words are shorter than eight bytes: the first stop is read off
+      // the test rather than found again byte by byte.
+      if constexpr (std::endian::native == std::endian::little) {
+        return at + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+      }
+      break;
+    }
     at += sizeof word;
   }
   while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80 && text[at] != ' ') ++at;
@@ -73,7 +82,10 @@ PieceCut cut_piece(std::string_view text, std::size_t at, std::uint32_t position
     return PieceCut{at, position + static_cast<std::uint32_t>(at - start), true, ScriptClass::Other};
   }
   const Decoded first = decode_at(text, at);
-  const ScriptClass piece_class = class_at(at, first);
+  // An ASCII character before another (or at the end) is of the plain
+  // class: only a following selector, never ASCII, classes one otherwise.
+  const bool plain_first = first.value < 0x80 && (at + 1 == size || byte_at(at + 1) < 0x80);
+  const ScriptClass piece_class = plain_first ? ScriptClass::Other : class_at(at, first);
   at += first.length;
   ++position;
   while (at < size) {
