@@ -411,6 +411,8 @@ void record_leaves(const std::vector<Leaf>& leaves, ItemSources& sources, ItemSo
     sources.props = std::move(earlier->props);
     sources.texts = std::move(earlier->texts);
     sources.texts.clear();
+    // Emptied, it no longer fits its items: it is never collected from again.
+    earlier->plain = false;
   }
   const RunProps* last = nullptr;
   std::size_t runs = 0;

@@ -520,6 +520,25 @@ TEST(CollectAgain, RunsSplitOrJoinedCutAgainOnlyWhatChanged) {
   }
 }
 
+// Collecting again takes the earlier items and the storage of their
+// record: a second collection from them starts afresh, whatever is left.
+TEST(CollectAgain, ATakenRecordIsNeverCollectedFromAgain) {
+  // The content points into its shapes.
+  const ParaShape before_shape = {{0, "The quick brown fox"}};
+  const ParaShape after_shape = {{0, "The quick brXown fox"}};
+  const std::vector<SourceInline> before = content_of(before_shape);
+  const std::vector<SourceInline> after = content_of(after_shape);
+  Collected earlier = collect_from(before, nullptr);
+  const Collected again = collect_from(after, &earlier);
+  ASSERT_TRUE(again.edit.has_value());
+  // The items are given back, as a caller that kept a copy would.
+  earlier.out.items = collect_from(before, nullptr).out.items;
+  const Collected twice = collect_from(after, &earlier);
+  EXPECT_FALSE(twice.edit.has_value());
+  EXPECT_EQ(twice.out.items, again.out.items);
+  EXPECT_EQ(twice.sources, again.sources);
+}
+
 // A word typed into is cut again with the formatting its neighbours
 // share, not a copy of its own.
 TEST(CollectAgain, PiecesCutAgainShareTheLookOfTheirNeighbours) {
