@@ -1,6 +1,7 @@
 #include "viewer/layout/inline_items.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <type_traits>
@@ -41,7 +42,15 @@ std::size_t plain_ascii_end(std::string_view text, std::size_t at) {
     // high bit with no carry into or out of its neighbours.
     const std::uint64_t other = word ^ kSpaces;
     const std::uint64_t zero = ~(((other & kLow) + kLow) | other) & kHigh;
-    if (((word & kHigh) | zero) != 0) break;
+    const std::uint64_t stops = (word & kHigh) | zero;
+    if (stops != 0) {
+      // Most words are shorter than eight bytes: the first stop is read off
+      // the test rather than found again byte by byte.
+      if constexpr (std::endian::native == std::endian::little) {
+        return at + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+      }
+      break;
+    }
     at += sizeof word;
   }
   while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80 && text[at] != ' ') ++at;
@@ -73,7 +82,10 @@ PieceCut cut_piece(std::string_view text, std::size_t at, std::uint32_t position
     return PieceCut{at, position + static_cast<std::uint32_t>(at - start), true, ScriptClass::Other};
   }
   const Decoded first = decode_at(text, at);
-  const ScriptClass piece_class = class_at(at, first);
+  // An ASCII character before another (or at the end) is of the plain
+  // class: only a following selector, never ASCII, classes one otherwise.
+  const bool plain_first = first.value < 0x80 && (at + 1 == size || byte_at(at + 1) < 0x80);
+  const ScriptClass piece_class = plain_first ? ScriptClass::Other : class_at(at, first);
   at += first.length;
   ++position;
   while (at < size) {
@@ -392,9 +404,18 @@ std::uint32_t cut_leaf(const Leaf& leaf, std::vector<InlineItem>& items, std::ui
 }
 
 // Fills in what each source is (its kind, formatting and text) once its
-// items are placed.
-void record_leaves(const std::vector<Leaf>& leaves, ItemSources& sources) {
+// items are placed, in the storage of `earlier` (a record no longer needed)
+// when there is one: a paragraph typed in is recorded again at every key.
+void record_leaves(const std::vector<Leaf>& leaves, ItemSources& sources, ItemSources* earlier) {
+  if (earlier != nullptr) {
+    sources.props = std::move(earlier->props);
+    sources.texts = std::move(earlier->texts);
+    sources.texts.clear();
+    // Emptied, it no longer fits its items: it is never collected from again.
+    earlier->plain = false;
+  }
   const RunProps* last = nullptr;
+  std::size_t runs = 0;
   std::size_t bytes = 0;
   for (const Leaf& leaf : leaves) bytes += leaf.text.size();
   sources.texts.reserve(bytes);
@@ -404,13 +425,20 @@ void record_leaves(const std::vector<Leaf>& leaves, ItemSources& sources) {
     if (leaves[k].kind != kTextSource) continue;
     if (leaves[k].props != last) {
       last = leaves[k].props;
-      sources.props.push_back(*last);
+      // Assigned over a kept one, the formatting keeps its strings' room.
+      if (runs < sources.props.size()) {
+        sources.props[runs] = *last;
+      } else {
+        sources.props.push_back(*last);
+      }
+      ++runs;
     }
-    source.props = static_cast<std::uint32_t>(sources.props.size() - 1);
+    source.props = static_cast<std::uint32_t>(runs - 1);
     source.text = static_cast<std::uint32_t>(sources.texts.size());
     source.size = static_cast<std::uint32_t>(leaves[k].text.size());
     sources.texts.append(leaves[k].text);
   }
+  sources.props.resize(runs);
   sources.plain = true;
 }
 
@@ -434,9 +462,12 @@ void shift_position(InlineItem& item, std::int64_t shift) {
 
 // The new items made from the earlier ones: the sources at both ends that
 // are the same keep their items (those after the change moved on), the
-// ones between are cut again; when one text changed, only its pieces from
-// the last one the edit cannot reach to the first one that starts where an
-// earlier one started in the shared end are cut again. False, nothing
+// ones between are cut again. A changed text of the same formatting as the
+// earlier one at its end of the change keeps part of its pieces too: at the
+// front those whose cut read nothing the edit changed, at the back those
+// from the first piece cut again that starts where an earlier piece started
+// in the shared end. A keystroke thus cuts a piece or two again, and a mark
+// that splits a run cuts again only the stretch it covers. False, nothing
 // changed, when the earlier record does not fit its items.
 bool recollect(const std::vector<Leaf>& leaves, ItemsReuse& reuse, InlineOutputs& out, ItemSources& sources) {
   std::vector<InlineItem>& items = *reuse.items;
@@ -460,57 +491,97 @@ bool recollect(const std::vector<Leaf>& leaves, ItemsReuse& reuse, InlineOutputs
   while (head < common && same(leaves[head], before[head])) ++head;
   std::size_t tail = 0;
   while (tail < common - head && same(leaves[n - 1 - tail], before[m - 1 - tail])) ++tail;
+  // The new sources [head, new_end) take the place of the earlier ones
+  // [head, old_end).
+  const std::size_t new_end = n - tail;
+  const std::size_t old_end = m - tail;
   // Where source k's items begin among the earlier items, and their position.
   const auto item_of = [&](std::size_t k) -> std::size_t {
     return k < m ? before[k].first_item : items.size();
   };
   const auto position_of = [&](std::size_t k) { return k < m ? before[k].position : old.end_position; };
+  const auto piece_at = [&items](std::size_t i) { return std::get_if<InlineText>(&items[i]); };
+  // A new text and an earlier one of the same formatting, whose pieces may
+  // be the same where the texts are.
+  const auto texts_alike = [&](std::size_t k, std::size_t j) {
+    return leaves[k].kind == kTextSource && before[j].kind == kTextSource && same_props(leaves[k], before[j]);
+  };
+  const bool changed = new_end > head && old_end > head;
+  const bool keep_front = changed && texts_alike(head, head);
+  const bool one_text = new_end - head == 1 && old_end - head == 1;
+  const bool keep_back = one_text ? keep_front : changed && texts_alike(new_end - 1, old_end - 1);
 
   std::size_t first = item_of(head);
   std::uint32_t position = position_of(head);
-  std::size_t old_tail = item_of(m - tail);
-  std::uint32_t old_tail_position = position_of(m - tail);
+  std::size_t old_tail = item_of(old_end);
+  std::uint32_t old_tail_position = position_of(old_end);
   std::vector<InlineItem> fresh;
-  std::vector<ItemSource> placed(n - tail - head);  // the middle sources' items, relative to `first`
+  std::vector<ItemSource> placed(new_end - head);  // the middle sources' items, relative to `first`
   LeafLooks looks;
-  const bool one_text = n - tail - head == 1 && m - tail - head == 1 && leaves[head].kind == kTextSource &&
-                        before[head].kind == kTextSource && same_props(leaves[head], before[head]);
-  if (one_text) {
-    const Leaf& leaf = leaves[head];
+
+  // The front text's pieces whose cut read nothing the edit changed stay.
+  std::size_t front_bytes = 0;  // of the front text, what those pieces hold
+  velm_text::SharedEnds front_ends;
+  if (keep_front) {
     const ItemSource& was = before[head];
-    const std::string_view now_text = leaf.text;
-    const std::string_view was_text = old_text(was);
-    const velm_text::SharedEnds ends = velm_text::shared_ends(was_text, now_text);
-    // Pieces whose cut read nothing the edit changed stay.
+    front_ends = velm_text::shared_ends(old_text(was), leaves[head].text);
     std::size_t kept = was.first_item;
-    std::size_t byte = 0;
     for (; kept < was.end_item; ++kept) {
-      const auto* piece = std::get_if<InlineText>(&items[kept]);
+      const auto* piece = piece_at(kept);
       if (piece == nullptr) return false;
-      if (byte + piece->text.size() + kCutReach > ends.start) break;
-      byte += piece->text.size();
+      if (front_bytes + piece->text.size() + kCutReach > front_ends.start) break;
+      front_bytes += piece->text.size();
     }
-    if (kept < was.end_item) position = std::get<InlineText>(items[kept]).position;
+    if (kept < was.end_item) position = piece_at(kept)->position;
     first = kept;
     // A keystroke cuts a piece or two again: they take the look of the
     // pieces around them, of the same run and formatting, rather than a
     // new one each.
-    PieceLooks& run_looks = looks.of(leaf.props);
+    PieceLooks& run_looks = looks.of(leaves[head].props);
     for (std::size_t i : {kept, kept - 1}) {
       if (i < was.first_item || i >= was.end_item) continue;
-      if (const auto* piece = std::get_if<InlineText>(&items[i])) run_looks.adopt(*piece);
+      if (const auto* piece = piece_at(i)) run_looks.adopt(*piece);
     }
-    // Cut again until a piece starts in the shared end where an earlier
-    // piece started: from there on the cut is the earlier one, moved.
-    const std::size_t shared_from = now_text.size() - ends.end;
-    std::size_t earlier = kept;
-    std::size_t earlier_byte = byte;
-    std::size_t at = byte;
+  }
+
+  for (std::size_t k = head; k < new_end; ++k) {
+    const Leaf& leaf = leaves[k];
+    ItemSource& source = placed[k - head];
+    const bool front = k == head && keep_front;
+    source.first_item = front ? before[head].first_item : static_cast<std::uint32_t>(first + fresh.size());
+    source.position = front ? before[head].position : position;
+    if (k + 1 < new_end || !keep_back) {
+      if (front) {
+        position = cut_text(looks.of(leaf.props), fresh, position, leaf.text.substr(front_bytes));
+      } else {
+        position = cut_leaf(leaf, fresh, position, looks);
+      }
+      source.end_item = static_cast<std::uint32_t>(first + fresh.size());
+      continue;
+    }
+    // The back text: cut again until a piece starts in the shared end where
+    // an earlier piece started; from there on the cut is the earlier one,
+    // moved.
+    const ItemSource& was = before[old_end - 1];
+    const std::string_view now_text = leaf.text;
+    const std::string_view was_text = old_text(was);
+    const std::size_t shared_end =
+        front && one_text ? front_ends.end : velm_text::shared_ends(was_text, now_text).end;
+    const std::size_t shared_from = now_text.size() - shared_end;
+    // The earlier pieces the front kept are passed over.
+    const bool front_was_back = keep_front && old_end - 1 == head;
+    std::size_t earlier = front_was_back ? first : was.first_item;
+    std::size_t earlier_byte = front_was_back ? front_bytes : 0;
+    std::size_t at = front ? front_bytes : 0;
+    PieceLooks& run_looks = looks.of(leaf.props);
+    if (was.end_item > was.first_item) {
+      if (const auto* piece = piece_at(was.end_item - 1)) run_looks.adopt(*piece);
+    }
     for (;;) {
       if (at >= shared_from) {
-        const std::size_t was_at = at - shared_from + (was_text.size() - ends.end);
+        const std::size_t was_at = at - shared_from + (was_text.size() - shared_end);
         while (earlier < was.end_item && earlier_byte < was_at) {
-          const auto* piece = std::get_if<InlineText>(&items[earlier]);
+          const auto* piece = piece_at(earlier);
           if (piece == nullptr) return false;
           earlier_byte += piece->text.size();
           ++earlier;
@@ -524,23 +595,13 @@ bool recollect(const std::vector<Leaf>& leaves, ItemsReuse& reuse, InlineOutputs
       position = cut.end_position;
     }
     old_tail = earlier;
-    old_tail_position =
-        earlier < was.end_item ? std::get<InlineText>(items[earlier]).position : position_of(head + 1);
-    placed[0] = ItemSource{kTextSource, 0, 0, 0, static_cast<std::uint32_t>(was.first_item), 0, was.position};
-  } else {
-    for (std::size_t k = head; k < n - tail; ++k) {
-      ItemSource& source = placed[k - head];
-      source.first_item = static_cast<std::uint32_t>(first + fresh.size());
-      source.position = position;
-      position = cut_leaf(leaves[k], fresh, position, looks);
-      source.end_item = static_cast<std::uint32_t>(first + fresh.size());
-    }
+    old_tail_position = earlier < was.end_item ? piece_at(earlier)->position : position_of(old_end);
   }
   const std::int64_t shift =
       static_cast<std::int64_t>(position) - static_cast<std::int64_t>(old_tail_position);
   const std::int64_t added =
       static_cast<std::int64_t>(fresh.size()) - static_cast<std::int64_t>(old_tail - first);
-  if (one_text) placed[0].end_item = moved_by(before[head].end_item, added);
+  if (keep_back) placed.back().end_item = moved_by(before[old_end - 1].end_item, added);
 
   // The sources, placed among the new items.
   sources.sources.resize(n);
@@ -592,7 +653,7 @@ void collect_inline_items(const std::vector<SourceInline>& content, InlineOutput
   if (out.items.empty() && out.position == 0 && plain_leaves(content, leaves)) {
     if (reuse != nullptr && reuse->items != nullptr && reuse->sources != nullptr &&
         recollect(leaves, *reuse, out, sources)) {
-      record_leaves(leaves, sources);
+      record_leaves(leaves, sources, reuse->sources);
       return;
     }
     sources = ItemSources{};
@@ -607,7 +668,7 @@ void collect_inline_items(const std::vector<SourceInline>& content, InlineOutput
       source.end_item = static_cast<std::uint32_t>(out.items.size());
     }
     sources.end_position = out.position;
-    record_leaves(leaves, sources);
+    record_leaves(leaves, sources, nullptr);
     return;
   }
   out.items.reserve(out.items.size() + expected_inline_items(content));

@@ -219,10 +219,11 @@ struct ItemsEdit {
 };
 
 // The earlier collection of a paragraph, to be collected again: its items
-// (taken when they are used) and what they were cut from.
+// and what they were cut from (both taken when they are used: the record's
+// storage holds the new one).
 struct ItemsReuse {
   std::vector<InlineItem>* items = nullptr;
-  const ItemSources* sources = nullptr;
+  ItemSources* sources = nullptr;
   std::optional<ItemsEdit> edit;  // out: set when the new items were made from `items`
 };
 

@@ -477,6 +477,68 @@ TEST(CollectAgain, EditedParagraphsGiveTheItemsOfAFreshCollection) {
   }
 }
 
+// A mark on part of a run splits it: the pieces of the part whose text and
+// formatting stay are taken over, and only the stretch the change reaches
+// is cut again.
+TEST(CollectAgain, RunsSplitOrJoinedCutAgainOnlyWhatChanged) {
+  const std::string words = "Lorem ipsum dolor sit amet";
+  struct Case {
+    const char* name;
+    ParaShape before;
+    ParaShape after;
+    std::size_t cut_again;  // new items between the kept ends
+    std::size_t replaced;   // earlier items they take the place of
+  };
+  const Case cases[] = {
+      {"a mark on the first word", {{0, words}}, {{1, "Lorem"}, {0, " ipsum dolor sit amet"}}, 1, 1},
+      {"a mark that changes nothing on the first word",
+       {{0, words}},
+       {{0, "Lorem"}, {0, " ipsum dolor sit amet"}},
+       1,
+       1},
+      {"a mark on a middle word", {{0, words}}, {{0, "Lorem "}, {1, "ipsum"}, {0, " dolor sit amet"}}, 3, 3},
+      {"a mark inside a word", {{0, words}}, {{0, "Lorem ip"}, {1, "sum"}, {0, " dolor sit amet"}}, 4, 3},
+      {"a mark taken off the first word",
+       {{1, "Lorem"}, {0, " ipsum dolor sit amet"}},
+       {{0, "Lorem"}, {0, " ipsum dolor sit amet"}},
+       1,
+       1},
+      {"two runs joined", {{0, "Lorem "}, {0, "ipsum dolor sit amet"}}, {{0, words}}, 2, 2},
+      {"a mark on the last word", {{0, words}}, {{0, "Lorem ipsum dolor sit "}, {1, "amet"}}, 5, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<SourceInline> before = content_of(c.before);
+    const std::vector<SourceInline> after = content_of(c.after);
+    Collected earlier = collect_from(before, nullptr);
+    const std::vector<InlineItem> was = earlier.out.items;
+    const Collected again = collect_from(after, &earlier);
+    ASSERT_TRUE(again.edit.has_value());
+    expect_collected_as_fresh(was, again, after);
+    EXPECT_EQ(again.edit->new_tail - again.edit->head, c.cut_again);
+    EXPECT_EQ(again.edit->old_tail - again.edit->head, c.replaced);
+  }
+}
+
+// Collecting again takes the earlier items and the storage of their
+// record: a second collection from them starts afresh, whatever is left.
+TEST(CollectAgain, ATakenRecordIsNeverCollectedFromAgain) {
+  // The content points into its shapes.
+  const ParaShape before_shape = {{0, "The quick brown fox"}};
+  const ParaShape after_shape = {{0, "The quick brXown fox"}};
+  const std::vector<SourceInline> before = content_of(before_shape);
+  const std::vector<SourceInline> after = content_of(after_shape);
+  Collected earlier = collect_from(before, nullptr);
+  const Collected again = collect_from(after, &earlier);
+  ASSERT_TRUE(again.edit.has_value());
+  // The items are given back, as a caller that kept a copy would.
+  earlier.out.items = collect_from(before, nullptr).out.items;
+  const Collected twice = collect_from(after, &earlier);
+  EXPECT_FALSE(twice.edit.has_value());
+  EXPECT_EQ(twice.out.items, again.out.items);
+  EXPECT_EQ(twice.sources, again.sources);
+}
+
 // A word typed into is cut again with the formatting its neighbours
 // share, not a copy of its own.
 TEST(CollectAgain, PiecesCutAgainShareTheLookOfTheirNeighbours) {

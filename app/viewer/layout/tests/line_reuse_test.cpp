@@ -288,7 +288,8 @@ TEST(LineReuse, ItemsCollectedAgainResumeAsComparingEveryItemWould) {
     const BuiltLines first = build_lines_from(ctx, old_paragraph.line(), frame, anchors);
 
     std::vector<InlineItem> kept_items = before.items;
-    ItemsReuse reuse{&kept_items, &before_sources, std::nullopt};
+    ItemSources kept_sources = before_sources;
+    ItemsReuse reuse{&kept_items, &kept_sources, std::nullopt};
     InlineOutputs now;
     ItemSources now_sources;
     collect_inline_items(now_content, now, 0, 0, now_sources, &reuse);
