@@ -193,16 +193,36 @@ std::uint64_t eight_bytes(const char* at) {
   return word;
 }
 
+#if defined(__SSE2__)
+// The sixteen bytes at a and b compared: a bit set for each that differs.
+unsigned differing_bytes(const char* a, const char* b) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+}
+
+// Whether the sixty-four bytes at a and b are the same, in one mask.
+bool same_64_bytes(const char* a, const char* b) {
+  __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+  for (int i = 16; i < 64; i += 16) {
+    same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+  }
+  return _mm_movemask_epi8(same) == 0xFFFF;
+}
+#endif
+
 // The bytes a[0, size) and b[0, size) share at their starts.
 std::size_t shared_start(const char* a, const char* b, std::size_t size) {
   std::size_t at = 0;
 #if defined(__SSE2__)
-  // Sixteen bytes a step: a long word is compared with its last version on
-  // every key, and one mask tells where in the step they part.
+  // A long word is compared with its last version on every key: sixty-four
+  // bytes a step while they agree, then sixteen, whose mask tells where in
+  // the step they part.
+  while (at + 64 <= size && same_64_bytes(a + at, b + at)) at += 64;
   while (at + 16 <= size) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
-    const auto differ = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+    const unsigned differ = differing_bytes(a + at, b + at);
     if (differ != 0) return at + static_cast<std::size_t>(std::countr_zero(differ));
     at += 16;
   }
@@ -217,10 +237,9 @@ std::size_t shared_start(const char* a, const char* b, std::size_t size) {
 std::size_t shared_end(const char* a_end, const char* b_end, std::size_t size) {
   std::size_t at = 0;
 #if defined(__SSE2__)
+  while (at + 64 <= size && same_64_bytes(a_end - at - 64, b_end - at - 64)) at += 64;
   while (at + 16 <= size) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_end - at - 16));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b_end - at - 16));
-    const auto differ = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+    const unsigned differ = differing_bytes(a_end - at - 16, b_end - at - 16);
     // The differing byte nearest the end is the highest one in the step.
     if (differ != 0) return at + static_cast<std::size_t>(std::countl_zero(differ) - 16);
     at += 16;

@@ -153,7 +153,7 @@ TEST(SharedEnds, EqualTheBytesWalkedOneByOne) {
     return shared;
   };
   std::string text;
-  for (int i = 0; i < 70; ++i) text.push_back(static_cast<char>('A' + i % 26));
+  for (int i = 0; i < 150; ++i) text.push_back(static_cast<char>('A' + i % 26));
   for (std::size_t at = 0; at <= text.size(); ++at) {
     for (std::size_t removed = 0; removed <= 3 && at + removed <= text.size(); ++removed) {
       for (const std::string inserted : {"", "#", "\xC3\xA9", "0123456789abcdefghi"}) {
