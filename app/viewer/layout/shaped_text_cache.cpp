@@ -21,13 +21,19 @@ void renew(LongShaping& kept, std::uint64_t earlier, std::size_t same) {
   kept.placement.placed = std::min(kept.placement.placed, same);
 }
 
+// The features every text is shaped with, made once rather than for
+// every text shaped.
+const std::vector<velm_text::FeatureSetting>& kerning_on() {
+  static const std::vector<velm_text::FeatureSetting> features{velm_text::kKernOn};
+  return features;
+}
+
 LongShaping& shape_long(ShapedTextCache& cache, const velm_text::ShapingFace& face, FaceKey face_key,
                         std::string_view text, std::uint32_t size_half_points) {
   // An edit leaves most of the text as it was; a text that shares less
   // with the nearest kept one is another word, which keeps its own place.
-  const auto kept =
-      velm_text::keep_shaping(cache.long_texts, kLongShapingsKept, cache.long_uses, face, face_key.identity(),
-                              text, size_half_points, {velm_text::kKernOn});
+  const auto kept = velm_text::keep_shaping(cache.long_texts, kLongShapingsKept, cache.long_uses, face,
+                                            face_key.identity(), text, size_half_points, kerning_on());
   if (kept.how == velm_text::KeptHow::Reshaped) {
     renew(kept.entry, kept.entry.version, kept.entry.shaping.kept_head);
   } else if (kept.how == velm_text::KeptHow::Fresh) {
@@ -114,9 +120,15 @@ ShortShaping& short_entry(ShapedTextCache& cache, const velm_text::ShapingFace& 
   make_short_key(key, face_key, text, size_half_points);
   if (auto found = cache.entries.find(key); found != cache.entries.end()) return found->second;
   if (cache.entries.size() >= kShapeCacheMaxEntries) cache.entries.clear();
-  return cache.entries
-      .emplace(key, ShortShaping{velm_text::shape_run(face, text, size_half_points, {velm_text::kKernOn})})
-      .first->second;
+  if (text.size() < kReshapedShortText) {
+    return cache.entries
+        .emplace(key, ShortShaping{velm_text::shape_run(face, text, size_half_points, kerning_on())})
+        .first->second;
+  }
+  const auto recent =
+      velm_text::keep_shaping(cache.recent_short_texts, kRecentShortTextsKept, cache.recent_short_uses, face,
+                              face_key.identity(), text, size_half_points, kerning_on());
+  return cache.entries.emplace(key, ShortShaping{recent.entry.shaping.run}).first->second;
 }
 
 void place_short(ShortPlacement& at, const velm_text::ShapedRun& run, std::uint32_t size_half_points,
@@ -225,7 +237,7 @@ const velm_text::ShapedRun& shape_cached(ShapedTextCache& cache, const velm_text
                                          FaceKey face_key, std::string_view text,
                                          std::uint32_t size_half_points, velm_text::ShapedRun& uncached) {
   if (text.size() > kLongShapingMaxText) {
-    uncached = velm_text::shape_run(face, text, size_half_points, {velm_text::kKernOn});
+    uncached = velm_text::shape_run(face, text, size_half_points, kerning_on());
     return uncached;
   }
   if (text.size() > kShapeCacheMaxText) {
