@@ -113,6 +113,20 @@ void make_short_key(std::string& key, FaceKey face_key, std::string_view text,
   key.append(text);
 }
 
+// A short text met for the first time, shaped. Out of line: most lookups
+// find their text, and the finding stays small.
+[[gnu::noinline]] velm_text::ShapedRun shape_new_short(ShapedTextCache& cache,
+                                                       const velm_text::ShapingFace& face, FaceKey face_key,
+                                                       std::string_view text,
+                                                       std::uint32_t size_half_points) {
+  if (text.size() < kReshapedShortText)
+    return velm_text::shape_run(face, text, size_half_points, kerning_on());
+  const auto recent =
+      velm_text::keep_shaping(cache.recent_short_texts, kRecentShortTextsKept, cache.recent_short_uses, face,
+                              face_key.identity(), text, size_half_points, kerning_on());
+  return recent.entry.shaping.run;
+}
+
 // The entry of a short text, shaped when it is new.
 ShortShaping& short_entry(ShapedTextCache& cache, const velm_text::ShapingFace& face, FaceKey face_key,
                           std::string_view text, std::uint32_t size_half_points) {
@@ -120,15 +134,9 @@ ShortShaping& short_entry(ShapedTextCache& cache, const velm_text::ShapingFace& 
   make_short_key(key, face_key, text, size_half_points);
   if (auto found = cache.entries.find(key); found != cache.entries.end()) return found->second;
   if (cache.entries.size() >= kShapeCacheMaxEntries) cache.entries.clear();
-  if (text.size() < kReshapedShortText) {
-    return cache.entries
-        .emplace(key, ShortShaping{velm_text::shape_run(face, text, size_half_points, kerning_on())})
-        .first->second;
-  }
-  const auto recent =
-      velm_text::keep_shaping(cache.recent_short_texts, kRecentShortTextsKept, cache.recent_short_uses, face,
-                              face_key.identity(), text, size_half_points, kerning_on());
-  return cache.entries.emplace(key, ShortShaping{recent.entry.shaping.run}).first->second;
+  return cache.entries
+      .emplace(key, ShortShaping{shape_new_short(cache, face, face_key, text, size_half_points)})
+      .first->second;
 }
 
 void place_short(ShortPlacement& at, const velm_text::ShapedRun& run, std::uint32_t size_half_points,
