@@ -91,6 +91,10 @@ std::vector<EditCase> edit_cases() {
        kLead + "\U0001F468\u200D\U0001F469" + kTrail},
       {"a variation selector typed", kLead + "\u2764n" + kTrail, kLead + "\u2764\uFE0Fn" + kTrail},
       {"a skin tone typed", kLead + "\U0001F44Bn" + kTrail, kLead + "\U0001F44B\U0001F3FDn" + kTrail},
+      // The typed letter kerns with the one before it, which kerned with nothing.
+      {"a letter typed that kerns with the one before", kLead + "A" + kTrail, kLead + "AV" + kTrail},
+      {"a letter typed after T that kerns", "xxT" + kTrail, "xxTo" + kTrail},
+      {"a letter typed after W that kerns", kLead + "W." + kTrail, kLead + "Wa." + kTrail},
       // Whole characters of two and three bytes just before the edit.
       {"a letter typed after an accented one", kLead + "\u00E9" + kTrail, kLead + "\u00E9x" + kTrail},
       {"a letter typed after a euro sign", kLead + "\u20AC" + kTrail, kLead + "\u20ACx" + kTrail},
