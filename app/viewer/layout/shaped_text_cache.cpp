@@ -21,13 +21,19 @@ void renew(LongShaping& kept, std::uint64_t earlier, std::size_t same) {
   kept.placement.placed = std::min(kept.placement.placed, same);
 }
 
+// The features every text is shaped with, made once rather than for
+// every text shaped.
+const std::vector<velm_text::FeatureSetting>& kerning_on() {
+  static const std::vector<velm_text::FeatureSetting> features{velm_text::kKernOn};
+  return features;
+}
+
 LongShaping& shape_long(ShapedTextCache& cache, const velm_text::ShapingFace& face, FaceKey face_key,
                         std::string_view text, std::uint32_t size_half_points) {
   // An edit leaves most of the text as it was; a text that shares less
   // with the nearest kept one is another word, which keeps its own place.
-  const auto kept =
-      velm_text::keep_shaping(cache.long_texts, kLongShapingsKept, cache.long_uses, face, face_key.identity(),
-                              text, size_half_points, {velm_text::kKernOn});
+  const auto kept = velm_text::keep_shaping(cache.long_texts, kLongShapingsKept, cache.long_uses, face,
+                                            face_key.identity(), text, size_half_points, kerning_on());
   if (kept.how == velm_text::KeptHow::Reshaped) {
     renew(kept.entry, kept.entry.version, kept.entry.shaping.kept_head);
   } else if (kept.how == velm_text::KeptHow::Fresh) {
@@ -107,6 +113,20 @@ void make_short_key(std::string& key, FaceKey face_key, std::string_view text,
   key.append(text);
 }
 
+// A short text met for the first time, shaped. Out of line: most lookups
+// find their text, and the finding stays small.
+[[gnu::noinline]] velm_text::ShapedRun shape_new_short(ShapedTextCache& cache,
+                                                       const velm_text::ShapingFace& face, FaceKey face_key,
+                                                       std::string_view text,
+                                                       std::uint32_t size_half_points) {
+  if (text.size() < kReshapedShortText)
+    return velm_text::shape_run(face, text, size_half_points, kerning_on());
+  const auto recent =
+      velm_text::keep_shaping(cache.recent_short_texts, kRecentShortTextsKept, cache.recent_short_uses, face,
+                              face_key.identity(), text, size_half_points, kerning_on());
+  return recent.entry.shaping.run;
+}
+
 // The entry of a short text, shaped when it is new.
 ShortShaping& short_entry(ShapedTextCache& cache, const velm_text::ShapingFace& face, FaceKey face_key,
                           std::string_view text, std::uint32_t size_half_points) {
@@ -115,7 +135,7 @@ ShortShaping& short_entry(ShapedTextCache& cache, const velm_text::ShapingFace& 
   if (auto found = cache.entries.find(key); found != cache.entries.end()) return found->second;
   if (cache.entries.size() >= kShapeCacheMaxEntries) cache.entries.clear();
   return cache.entries
-      .emplace(key, ShortShaping{velm_text::shape_run(face, text, size_half_points, {velm_text::kKernOn})})
+      .emplace(key, ShortShaping{shape_new_short(cache, face, face_key, text, size_half_points)})
       .first->second;
 }
 
@@ -225,7 +245,7 @@ const velm_text::ShapedRun& shape_cached(ShapedTextCache& cache, const velm_text
                                          FaceKey face_key, std::string_view text,
                                          std::uint32_t size_half_points, velm_text::ShapedRun& uncached) {
   if (text.size() > kLongShapingMaxText) {
-    uncached = velm_text::shape_run(face, text, size_half_points, {velm_text::kKernOn});
+    uncached = velm_text::shape_run(face, text, size_half_points, kerning_on());
     return uncached;
   }
   if (text.size() > kShapeCacheMaxText) {

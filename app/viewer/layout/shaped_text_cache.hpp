@@ -97,11 +97,30 @@ struct ShortShaping {
   std::vector<ShortPlacement> more;
 };
 
+// Short texts met for the first time from this length on are shaped from
+// the nearest recent one: a word being typed comes back once per key,
+// changed a little, while it is still short. A shorter text costs less to
+// shape whole than to compare and shape in part.
+inline constexpr std::size_t kReshapedShortText = 16;
+// Recent short texts kept for that: the word being typed into and one
+// other measured between its keys.
+inline constexpr std::size_t kRecentShortTextsKept = 2;
+
+// A recently shaped short text, kept to shape the next one from.
+struct RecentShortShaping {
+  std::uintptr_t face_id = 0;  // the face key's identity
+  std::uint32_t size = 0;      // half-points
+  std::uint64_t last_use = 0;
+  velm_text::ReusableShaping shaping;
+};
+
 struct ShapedTextCache {
   std::unordered_map<std::string, ShortShaping> entries;
   std::string scratch;  // the key being looked up, kept to avoid an allocation per lookup
   std::vector<LongShaping> long_texts;
   std::uint64_t long_uses = 0;
+  std::vector<RecentShortShaping> recent_short_texts;
+  std::uint64_t recent_short_uses = 0;
 };
 
 // The shaped text (kerning on), from the cache when the text is short; a

@@ -1,10 +1,15 @@
 #include "velm_text/reshape.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <optional>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "span_shaping.hpp"
 
@@ -22,6 +27,42 @@ constexpr std::size_t kDecodeReach = 3;
 // Times the joins move outwards, one join further each, before the whole
 // text is shaped instead.
 constexpr int kJoinAttempts = 4;
+// Room for glyphs the scratch span keeps from one edit to the next.
+constexpr std::size_t kSpanGlyphsKept = 1024;
+
+bool continues_a_character(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// The bytes decoding a character from `lead` on may read, itself included:
+// as many as the lead byte announces (more for a byte no sequence begins
+// with, to stay on the safe side), fewer when a byte that does not continue
+// it comes first.
+std::size_t decoding_reach(char lead) {
+  const auto byte = static_cast<unsigned char>(lead);
+  if (byte < 0xC0) return 1;
+  if (byte < 0xE0) return 2;
+  if (byte < 0xF0) return 3;
+  return 1 + kDecodeReach;
+}
+
+// Whether decoding the characters before byte `at` reads nothing from `at`
+// on, so an edit there leaves them as they were.
+bool decoded_before(std::string_view text, std::size_t at) {
+  for (std::size_t q = at > kDecodeReach ? at - kDecodeReach : 0; q < at; ++q) {
+    if (q + decoding_reach(text[q]) > at) return false;
+  }
+  return true;
+}
+
+// Whether a character of `script` beginning with byte `first` always
+// begins a cluster of its own: an ASCII character is never a mark or a
+// joiner that the shaper would add to the cluster before it, and these
+// scripts group no characters into syllables.
+bool begins_its_own_cluster(std::uint32_t script, char first) {
+  const auto segment_script = static_cast<hb_script_t>(script);
+  const bool simple_script = segment_script == HB_SCRIPT_LATIN || segment_script == HB_SCRIPT_COMMON ||
+                             segment_script == HB_SCRIPT_GREEK || segment_script == HB_SCRIPT_CYRILLIC;
+  return simple_script && static_cast<unsigned char>(first) < 0x80;
+}
 
 bool covers_every_cluster(const std::vector<FeatureSetting>& features) {
   return std::all_of(features.begin(), features.end(), [](const FeatureSetting& feature) {
@@ -78,6 +119,7 @@ void shape_whole(hb_font_t* font, std::uint16_t units_per_em, ReusableShaping& o
   out.script_decided_by =
       shaped.script_decided_by == detail::kNoDecidingCharacter ? std::string::npos : shaped.script_decided_by;
   out.keepable = shaped.segment.direction == HB_DIRECTION_LTR && clusters_in_order(out.run.glyphs);
+  out.shaped_bytes += out.text.size();
 }
 
 // The old glyphs kept: [0, head) before the edit and [tail, count) after
@@ -151,23 +193,72 @@ std::uint64_t eight_bytes(const char* at) {
   return word;
 }
 
+#if defined(__SSE2__)
+// The sixteen bytes at a and b compared: a bit set for each that differs.
+unsigned differing_bytes(const char* a, const char* b) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+}
+
+// Whether the sixty-four bytes at a and b are the same, in one mask.
+bool same_64_bytes(const char* a, const char* b) {
+  __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+  for (int i = 16; i < 64; i += 16) {
+    same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+  }
+  return _mm_movemask_epi8(same) == 0xFFFF;
+}
+#endif
+
+// The bytes a[0, size) and b[0, size) share at their starts.
+std::size_t shared_start(const char* a, const char* b, std::size_t size) {
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  // A long word is compared with its last version on every key: sixty-four
+  // bytes a step while they agree, then sixteen, whose mask tells where in
+  // the step they part.
+  while (at + 64 <= size && same_64_bytes(a + at, b + at)) at += 64;
+  while (at + 16 <= size) {
+    const unsigned differ = differing_bytes(a + at, b + at);
+    if (differ != 0) return at + static_cast<std::size_t>(std::countr_zero(differ));
+    at += 16;
+  }
+#endif
+  while (at + 8 <= size && eight_bytes(a + at) == eight_bytes(b + at)) at += 8;
+  while (at < size && a[at] == b[at]) ++at;
+  return at;
+}
+
+// The bytes that a[0, size) and b[0, size) share at their ends, given
+// pointers past them.
+std::size_t shared_end(const char* a_end, const char* b_end, std::size_t size) {
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  while (at + 64 <= size && same_64_bytes(a_end - at - 64, b_end - at - 64)) at += 64;
+  while (at + 16 <= size) {
+    const unsigned differ = differing_bytes(a_end - at - 16, b_end - at - 16);
+    // The differing byte nearest the end is the highest one in the step.
+    if (differ != 0) return at + static_cast<std::size_t>(std::countl_zero(differ) - 16);
+    at += 16;
+  }
+#endif
+  while (at + 8 <= size && eight_bytes(a_end - at - 8) == eight_bytes(b_end - at - 8)) at += 8;
+  while (at < size &&
+         a_end[-1 - static_cast<std::ptrdiff_t>(at)] == b_end[-1 - static_cast<std::ptrdiff_t>(at)])
+    ++at;
+  return at;
+}
+
 }  // namespace
 
 SharedEnds shared_ends(std::string_view before, std::string_view after) {
-  // Eight bytes at a time: a long word is compared with its last version
-  // on every key.
-  const std::size_t shorter = std::min(before.size(), after.size());
   SharedEnds shared;
-  std::size_t& start = shared.start;
-  while (start + 8 <= shorter && eight_bytes(before.data() + start) == eight_bytes(after.data() + start))
-    start += 8;
-  while (start < shorter && before[start] == after[start]) ++start;
-  const std::size_t most = shorter - start;
-  std::size_t& end = shared.end;
-  while (end + 8 <= most && eight_bytes(before.data() + before.size() - end - 8) ==
-                                eight_bytes(after.data() + after.size() - end - 8))
-    end += 8;
-  while (end < most && before[before.size() - end - 1] == after[after.size() - end - 1]) ++end;
+  shared.start = shared_start(before.data(), after.data(), std::min(before.size(), after.size()));
+  shared.end = shared_end(before.data() + before.size(), after.data() + after.size(),
+                          std::min(before.size(), after.size()) - shared.start);
   return shared;
 }
 
@@ -201,6 +292,7 @@ ReusableShaping reshape_text(const ShapingFace& face, ReusableShaping&& earlier,
   if (!usable) return shape_reusable(face, text, earlier.run.size, earlier.features);
   earlier.kept_glyphs = 0;
   earlier.kept_head = 0;
+  earlier.shaped_bytes = 0;
   if (new_text == earlier.text) {
     earlier.kept_glyphs = earlier.run.glyphs.size();
     earlier.kept_head = earlier.kept_glyphs;
@@ -227,28 +319,55 @@ ReusableShaping reshape_text(const ShapingFace& face, ReusableShaping&& earlier,
   const std::size_t count = glyphs.size();
   const auto shift =
       static_cast<std::ptrdiff_t>(new_text.size()) - static_cast<std::ptrdiff_t>(earlier.text.size());
-  // Kept glyphs lie wholly before the first changed byte, far enough that
-  // decoding them never looked at it, or wholly after the last.
+  // Kept glyphs lie wholly before the first changed byte, where decoding
+  // them never looked at it, or wholly after the last. The span may start
+  // at the edit itself only when what the edit puts there begins a cluster
+  // of its own: else it starts a character earlier at least, so a mark or
+  // joiner typed finds the character it belongs to in the span.
+  std::size_t head_bound = edit.start > kDecodeReach ? edit.start - kDecodeReach : 0;
+  if (decoded_before(earlier.text, edit.start)) {
+    const bool own_cluster =
+        edit.start < new_text.size() && begins_its_own_cluster(earlier.script, new_text[edit.start]);
+    head_bound = own_cluster ? edit.start + 1 : edit.start;
+  }
   const auto before_edit = static_cast<std::size_t>(
       std::partition_point(glyphs.begin(), glyphs.end(),
-                           [&](const ShapedGlyph& g) { return g.cluster + kDecodeReach < edit.start; }) -
+                           [&](const ShapedGlyph& g) { return g.cluster < head_bound; }) -
       glyphs.begin());
+  // A lead byte the edit ends with may take the bytes after it as its own.
   const std::size_t same_end_at = earlier.text.size() - edit.end;
+  std::size_t first_whole = same_end_at;
+  while (first_whole < earlier.text.size() && first_whole < same_end_at + kDecodeReach &&
+         continues_a_character(earlier.text[first_whole]))
+    ++first_whole;
   const auto past_edit = static_cast<std::size_t>(
       std::partition_point(glyphs.begin(), glyphs.end(),
-                           [&](const ShapedGlyph& g) { return g.cluster <= same_end_at; }) -
+                           [&](const ShapedGlyph& g) { return g.cluster < first_whole; }) -
       glyphs.begin());
   Joins joins;
   joins.head = before_edit == 0 ? 0 : join_at_or_before(earlier, before_edit - 1);
   joins.tail = std::max(join_at_or_after(earlier, past_edit), joins.head);
 
-  detail::SpanShaping span;
+  // Kept between keys: its vectors keep their room, where a fresh one
+  // would allocate them on every key; the room a long span took is given
+  // back.
+  thread_local detail::SpanShaping span;
+  if (span.glyphs.capacity() > kSpanGlyphsKept) span = detail::SpanShaping{};
+  std::size_t shaped_from = std::string::npos;
+  std::size_t shaped_to = std::string::npos;
   for (int attempt = 0; attempt < kJoinAttempts && (joins.head > 0 || joins.tail < count); ++attempt) {
     joins.end = joins.tail == count ? count : join_at_or_after(earlier, joins.tail + kGlyphsPastJoin);
     const std::size_t from = joins.head == 0 ? 0 : glyphs[joins.head].cluster;
     const std::size_t old_to = joins.end == count ? earlier.text.size() : glyphs[joins.end].cluster;
     const auto to = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(old_to) + shift);
-    detail::shape_span(font, new_text, from, to, &segment, earlier.features, true, span);
+    // A join moved within the span already shaped is checked again on its
+    // glyphs, which do not depend on where the joins lie.
+    if (from != shaped_from || to != shaped_to) {
+      detail::shape_span(font, new_text, from, to, &segment, earlier.features, true, span);
+      earlier.shaped_bytes += to - from;
+      shaped_from = from;
+      shaped_to = to;
+    }
     const JoinCheck check = check_joins(earlier, joins, span, shift);
     if (check == JoinCheck::Sound) {
       splice(earlier, joins, span, shift, face.units_per_em());

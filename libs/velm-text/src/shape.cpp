@@ -1,5 +1,6 @@
 #include "velm_text/shape.hpp"
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -167,13 +168,22 @@ void shape_span(hb_font_t* font, std::string_view text, std::size_t from, std::s
   }
   out.segment = Segment{hb_buffer_get_script(buffer), hb_buffer_get_direction(buffer)};
 
-  std::vector<hb_feature_t> hb_features;
-  hb_features.reserve(features.size());
-  for (const FeatureSetting& f : features) {
-    hb_features.push_back(hb_feature_t{HB_TAG(f.tag[0], f.tag[1], f.tag[2], f.tag[3]), f.value,
-                                       f.first_cluster, f.last_cluster});
+  // A text is shaped with a feature or two, on every key: they go on the
+  // stack, not into an allocation per call, unless there are many.
+  constexpr std::size_t kFeaturesOnStack = 8;
+  std::array<hb_feature_t, kFeaturesOnStack> few{};
+  std::vector<hb_feature_t> many;
+  hb_feature_t* hb_features = few.data();
+  if (features.size() > kFeaturesOnStack) {
+    many.resize(features.size());
+    hb_features = many.data();
   }
-  hb_shape(font, buffer, hb_features.data(), static_cast<unsigned int>(hb_features.size()));
+  for (std::size_t i = 0; i < features.size(); ++i) {
+    const FeatureSetting& f = features[i];
+    hb_features[i] = hb_feature_t{HB_TAG(f.tag[0], f.tag[1], f.tag[2], f.tag[3]), f.value, f.first_cluster,
+                                  f.last_cluster};
+  }
+  hb_shape(font, buffer, hb_features, static_cast<unsigned int>(features.size()));
 
   unsigned int info_count = 0;
   unsigned int position_count = 0;

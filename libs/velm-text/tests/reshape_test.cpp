@@ -83,6 +83,35 @@ std::vector<EditCase> edit_cases() {
       {"Latin typed before Greek", "\u03B1\u03B2\u03B3" + kLead + kTrail,
        "x\u03B1\u03B2\u03B3" + kLead + kTrail},
       {"a Hebrew word after Latin", kLead + kTrail, kLead + "\u05E9\u05DC\u05D5\u05DD" + kTrail},
+      // What the edit puts first may belong to the character before it.
+      {"a mark typed between two letters", kLead + "on" + kTrail, kLead + "o\u0308n" + kTrail},
+      {"a mark typed after a ligature", kLead + "fin" + kTrail, kLead + "fi\u0327n" + kTrail},
+      {"a mark left first by a deletion", kLead + "oxx\u0308n" + kTrail, kLead + "o\u0308n" + kTrail},
+      {"a joiner typed between two emoji", kLead + "\U0001F468\U0001F469" + kTrail,
+       kLead + "\U0001F468\u200D\U0001F469" + kTrail},
+      {"a variation selector typed", kLead + "\u2764n" + kTrail, kLead + "\u2764\uFE0Fn" + kTrail},
+      {"a skin tone typed", kLead + "\U0001F44Bn" + kTrail, kLead + "\U0001F44B\U0001F3FDn" + kTrail},
+      // The typed letter kerns with the one before it, which kerned with nothing.
+      {"a letter typed that kerns with the one before", kLead + "A" + kTrail, kLead + "AV" + kTrail},
+      {"a letter typed after T that kerns", "xxT" + kTrail, "xxTo" + kTrail},
+      {"a letter typed after W that kerns", kLead + "W." + kTrail, kLead + "Wa." + kTrail},
+      // Whole characters of two and three bytes just before the edit.
+      {"a letter typed after an accented one", kLead + "\u00E9" + kTrail, kLead + "\u00E9x" + kTrail},
+      {"a letter typed after a euro sign", kLead + "\u20AC" + kTrail, kLead + "\u20ACx" + kTrail},
+      {"a Greek letter typed into Greek", kLead + "\u03B1\u03B2\u03B3\u03B4" + kTrail,
+       kLead + "\u03B1\u03B2\u03BE\u03B3\u03B4" + kTrail},
+      {"a Cyrillic letter typed into Cyrillic", "\u0434\u043E\u043C\u0434\u043E\u043C" + kLead,
+       "\u0434\u043E\u043C\u0436\u0434\u043E\u043C" + kLead},
+      {"a Latin letter typed into Devanagari",
+       "\u0928\u092E\u0938\u094D\u0924\u0947\u0928\u092E\u0938\u094D\u0924\u0947",
+       "\u0928\u092E\u0938\u094Dx\u0924\u0947\u0928\u092E\u0938\u094D\u0924\u0947"},
+      {"a virama typed into Devanagari", "\u0928\u092E\u0938\u0924\u0947\u0928\u092E\u0938\u0924\u0947",
+       "\u0928\u092E\u0938\u094D\u0924\u0947\u0928\u092E\u0938\u0924\u0947"},
+      // A lead byte the edit ends with takes the bytes after it.
+      {"a lead byte typed before its continuations", kLead + "\x82\xAC" + kTrail,
+       kLead + "\xE2\x82\xAC" + kTrail},
+      {"a lead byte typed before a stray continuation", kLead + "\xA9n" + kTrail,
+       kLead + "\xC2\xA9n" + kTrail},
   };
 }
 
@@ -111,6 +140,34 @@ TEST(SharedEnds, FindTheEditBetweenTwoTexts) {
     const velm_text::SharedEnds shared = velm_text::shared_ends(c.before, c.after);
     EXPECT_EQ(shared.start, c.start) << c.before << " -> " << c.after;
     EXPECT_EQ(shared.end, c.end) << c.before << " -> " << c.after;
+  }
+}
+
+// Every edit of a text long enough for the wide steps, at every place: what
+// is found equals walking the bytes one by one, wherever the first and last
+// differing bytes fall within a step.
+TEST(SharedEnds, EqualTheBytesWalkedOneByOne) {
+  auto walked = [](std::string_view before, std::string_view after) {
+    velm_text::SharedEnds shared;
+    const std::size_t shorter = std::min(before.size(), after.size());
+    while (shared.start < shorter && before[shared.start] == after[shared.start]) ++shared.start;
+    while (shared.end < shorter - shared.start &&
+           before[before.size() - 1 - shared.end] == after[after.size() - 1 - shared.end])
+      ++shared.end;
+    return shared;
+  };
+  std::string text;
+  for (int i = 0; i < 150; ++i) text.push_back(static_cast<char>('A' + i % 26));
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    for (std::size_t removed = 0; removed <= 3 && at + removed <= text.size(); ++removed) {
+      for (const std::string inserted : {"", "#", "\xC3\xA9", "0123456789abcdefghi"}) {
+        const std::string after = text.substr(0, at) + inserted + text.substr(at + removed);
+        const velm_text::SharedEnds found = velm_text::shared_ends(text, after);
+        const velm_text::SharedEnds expected = walked(text, after);
+        EXPECT_EQ(found.start, expected.start) << at << " " << removed << " " << after;
+        EXPECT_EQ(found.end, expected.end) << at << " " << removed << " " << after;
+      }
+    }
   }
 }
 
@@ -254,6 +311,28 @@ TEST(ReshapeEdited, TypingIntoALongWordShapesLittleAgain) {
     EXPECT_LT(shaped_again, 40 * keys) << family;
   }
   if (!any_face) GTEST_SKIP() << "none of the fonts is installed";
+}
+
+// In a face that neither kerns nor joins letters every join is sound: a
+// key typed into a long word hands the shaper the typed letter and the few
+// glyphs after it that show the join after it sound, and keeps every glyph
+// before it.
+TEST(ReshapeEdited, ATypedLetterIsShapedWithoutTheLettersBeforeIt) {
+  auto face = installed_face("Liberation Mono");
+  if (!face) GTEST_SKIP() << "Liberation Mono is not installed";
+  const std::string rest = "Loremipsumdolorsitamet";
+  std::string typed(70, 'x');
+  velm_text::ReusableShaping shaping =
+      velm_text::shape_reusable(*face, typed + rest, 24, {velm_text::kKernOn});
+  for (int i = 0; i < 40; ++i) {
+    typed.push_back(static_cast<char>('a' + i % 10));
+    shaping = velm_text::reshape_edited(*face, std::move(shaping), typed + rest);
+    const std::string label = "key " + std::to_string(i);
+    // The letter and four glyphs past the join after it.
+    EXPECT_EQ(shaping.shaped_bytes, 5u) << label;
+    EXPECT_EQ(shaping.kept_head, typed.size() - 1) << label;
+    expect_shaped_whole(*face, shaping, typed + rest, label);
+  }
 }
 
 }  // namespace

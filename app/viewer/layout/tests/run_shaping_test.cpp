@@ -445,6 +445,49 @@ TEST(ShapedTextCache, ShortTextsArePlacedAsShapingPlacesThem) {
       nullptr);
 }
 
+// A word typed key by key while it is still short, other words measured
+// between the keys: every answer is what shaping the whole text gives, and
+// from `kReshapedShortText` bytes on each key shapes the word from the one
+// before, kept among a few recent texts.
+TEST(ShapedTextCache, ShortWordsTypedIntoGiveWhatShapingGives) {
+  if (!layout_test::installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans not installed";
+  using namespace viewer::layout;
+  LayoutFonts fonts = layout_test::system_fonts();
+  const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, layout_test::request("DejaVu Sans"));
+  ASSERT_NE(face, nullptr);
+  ShapedTextCache& cache = fonts.shaped_texts;
+  velm_text::ShapedRun uncached;
+  auto expect_shaping = [&](const std::string& text, const std::string& label) {
+    const velm_text::ShapedRun& cached = shape_cached(cache, *face, "DejaVuSans", text, 24, uncached);
+    const velm_text::ShapedRun whole = velm_text::shape_run(*face, text, 24, {velm_text::kKernOn});
+    EXPECT_EQ(cached.glyphs, whole.glyphs) << label;
+    EXPECT_EQ(cached.total_advance, whole.total_advance) << label;
+    EXPECT_EQ(cached.exact_width, whole.exact_width) << label;
+    EXPECT_EQ(cached.width, whole.width) << label;
+  };
+  std::string typed;
+  const std::string rest = "The";
+  std::size_t reshaped_keys = 0;
+  while (typed.size() + rest.size() < kShapeCacheMaxText) {
+    typed.push_back("AVTfiloé"[typed.size() % 8]);
+    const std::string word = typed + rest;
+    const std::string label = "key " + std::to_string(typed.size()) + ": " + word;
+    expect_shaping(word, label);
+    // The word as another word shaped between its keys, and a word shaped
+    // again with its first letter changed.
+    expect_shaping("Zz" + word.substr(2), label + " changed at its start");
+    expect_shaping("Yesterday", label + " a short word");
+    const bool from_the_last_key =
+        std::any_of(cache.recent_short_texts.begin(), cache.recent_short_texts.end(),
+                    [&](const RecentShortShaping& recent) {
+                      return recent.shaping.text == word && recent.shaping.kept_glyphs > 0;
+                    });
+    if (word.size() > kReshapedShortText) reshaped_keys += from_the_last_key ? 1 : 0;
+    EXPECT_LE(cache.recent_short_texts.size(), kRecentShortTextsKept) << label;
+  }
+  EXPECT_GT(reshaped_keys, 0u);
+}
+
 // A long word typed into key by key, with other long words measured
 // between the keys: every answer is what shaping the whole text gives, the
 // word's shaping is carried from key to key, and only a few long texts

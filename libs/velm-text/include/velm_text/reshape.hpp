@@ -36,6 +36,9 @@ struct ReusableShaping {
   // Of those, the ones before the edit: glyphs [0, kept_head) are the
   // earlier shaping's first glyphs, unchanged.
   std::size_t kept_head = 0;
+  // Bytes of the text the last `reshape_edited` handed the shaper, over
+  // all its tries: what a key costs.
+  std::size_t shaped_bytes = 0;
 };
 
 // The bytes two texts share at their starts and, of the rest, at their
