@@ -262,7 +262,7 @@ NewChildIndex::NewChildIndex(const Doc& doc) {
   parents_.reserve(entries.size());
   by_parent_.reserve(entries.size());
   for (const auto& [parent, record] : entries) {
-    parents_.push_back(parent);
+    parents_.push_back(parent_key(parent));
     by_parent_.push_back(record);
   }
   by_uid_.reserve(doc.new_nodes.size());
@@ -273,7 +273,12 @@ NewChildIndex::NewChildIndex(const Doc& doc) {
 }
 
 std::span<const NewNode* const> NewChildIndex::children(NodeRef parent) const {
-  const auto [first, last] = std::ranges::equal_range(parents_, parent);
+  const std::uint64_t key = parent_key(parent);
+  // A parent's children are few next to all the records: they are
+  // counted one by one rather than searched for a second time.
+  const auto first = std::ranges::lower_bound(parents_, key);
+  auto last = first;
+  while (last != parents_.end() && *last == key) ++last;
   return std::span(by_parent_)
       .subspan(static_cast<std::size_t>(first - parents_.begin()), static_cast<std::size_t>(last - first));
 }
