@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -184,12 +185,16 @@ void fold_dirty_slots(Doc& doc, std::size_t from = 0, std::size_t to = static_ca
 // just before them.
 void shift_dirty_slots(Doc& doc, std::size_t from, std::ptrdiff_t delta) {
   if (delta == 0) return;
-  const auto first = doc.dirty_slots.lower_bound(from);
-  std::vector<std::size_t> moved(first, doc.dirty_slots.end());
-  doc.dirty_slots.erase(first, doc.dirty_slots.end());
-  for (const std::size_t index : moved)
-    doc.dirty_slots.insert(doc.dirty_slots.end(),
-                           static_cast<std::size_t>(static_cast<std::ptrdiff_t>(index) + delta));
+  std::set<std::size_t>& dirty = doc.dirty_slots;
+  // The entries are taken out and put back renumbered, in order, as the
+  // same nodes: a row command on a document with many edited paragraphs
+  // made and freed one node per edited paragraph after the table.
+  std::vector<std::set<std::size_t>::node_type> moved;
+  for (auto it = dirty.lower_bound(from); it != dirty.end();) moved.push_back(dirty.extract(it++));
+  for (auto& node : moved) {
+    node.value() = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(node.value()) + delta);
+    dirty.insert(dirty.end(), std::move(node));
+  }
 }
 
 // The body-level table holding every node the changes put in, when they
