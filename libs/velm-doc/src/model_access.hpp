@@ -53,6 +53,11 @@ std::vector<ChildRef> rows_of(const Doc& doc, NodeRef table, const velm_wml::Wml
                               const NewChildIndex* index = nullptr);
 std::vector<ChildRef> cells_of(const Doc& doc, const ChildRef& row, const NewChildIndex* index = nullptr);
 std::vector<BlockRef> blocks_of(const Doc& doc, const ChildRef& cell, const NewChildIndex* index = nullptr);
+// The same into lists the caller keeps, emptied first: a walk over many
+// rows fills the same lists instead of making new ones for each.
+void cells_into(const Doc& doc, const ChildRef& row, const NewChildIndex* index, std::vector<ChildRef>& out);
+void blocks_into(const Doc& doc, const ChildRef& cell, const NewChildIndex* index,
+                 std::vector<BlockRef>& out);
 
 // The XML text of a slot's paragraphs, one after another.
 std::string slot_text(const Doc& doc, const Slot& slot);

@@ -175,11 +175,15 @@ class Materializer {
     PriorRows old_rows(prior_);
     std::vector<std::uint64_t>& sources = into_->row_sources;
     std::uint32_t index = 0;
+    // One set of lists serves every row: most rows are kept, and making
+    // their lists anew was most of what finding that out cost.
+    std::vector<ChildRef> cells;
+    std::vector<std::vector<BlockRef>> blocks;
     for (const ChildRef& ref : refs) {
-      const std::vector<ChildRef> cells = detail::cells_of(doc_, ref, &new_children_);
-      std::vector<std::vector<BlockRef>> blocks;
-      blocks.reserve(cells.size());
-      for (const ChildRef& cell : cells) blocks.push_back(detail::blocks_of(doc_, cell, &new_children_));
+      detail::cells_into(doc_, ref, &new_children_, cells);
+      if (blocks.size() < cells.size()) blocks.resize(cells.size());
+      for (std::size_t c = 0; c < cells.size(); ++c)
+        detail::blocks_into(doc_, cells[c], &new_children_, blocks[c]);
       const auto begin = static_cast<std::uint32_t>(sources.size());
       // A row holding a table is built whole: the nested table's sources
       // are not recorded.
@@ -217,8 +221,8 @@ class Materializer {
       }
       WmlRow row = std::move(*kept);
       row_props(ref, row);
-      for (const std::vector<BlockRef>& list : blocks) {
-        for (const BlockRef& block : list) link_cell_para(doc_, block.ref, true, cursor_, cells_);
+      for (std::size_t c = 0; c < cells.size(); ++c) {
+        for (const BlockRef& block : blocks[c]) link_cell_para(doc_, block.ref, true, cursor_, cells_);
       }
       out.rows.emplace_back(index++, std::move(row));
     }
