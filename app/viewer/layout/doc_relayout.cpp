@@ -76,32 +76,6 @@ bool paragraphs_replaced_in_place(const std::vector<LayoutBlock>& blocks, const 
   return std::ranges::all_of(changed, [](const LayoutBlock& b) { return b.kind == BlockKind::Paragraph; });
 }
 
-// A change inside table block `index` alone (a row or column command): the
-// table's view item and block are built again and the later ones
-// renumbered, when every slot outside the table still holds the paragraphs
-// the blocks point at. False when the view must be built whole.
-bool refresh_table_alone(DocBlocks& blocks, const velm_doc::Doc& doc, std::size_t index) {
-  const ViewShape& old = blocks.shape;
-  if (old.doc != &doc || blocks.blocks.size() != blocks.view.items.size()) return false;
-  const auto run = velm_doc::rebuild_view_table(doc, blocks.view, index);
-  if (!run) return false;
-  ViewShape shape = view_shape_of(doc);
-  const std::size_t now = shape.slot_paras.size();
-  const std::size_t after = now - run->second;
-  if (run->first + after > old.slot_paras.size()) return false;
-  const auto same = [](auto a, auto b, std::size_t count) { return std::equal(a, a + count, b); };
-  if (!same(old.slot_paras.begin(), shape.slot_paras.begin(), run->first) ||
-      !same(old.slot_paras.end() - static_cast<std::ptrdiff_t>(after),
-            shape.slot_paras.end() - static_cast<std::ptrdiff_t>(after), after)) {
-    return false;
-  }
-  blocks.shape = std::move(shape);
-  blocks.blocks[index] = block_of_item(blocks.view.items[index]);
-  for (std::size_t k = index + 1; k < blocks.blocks.size(); ++k)
-    blocks.blocks[k].para_no = blocks.view.items[k].para;
-  return true;
-}
-
 // The slot list and the structure overlay are as they were; says nothing
 // of the paragraphs each slot keeps.
 bool overlay_holds(const ViewShape& shape, const velm_doc::Doc& doc) {
@@ -110,6 +84,91 @@ bool overlay_holds(const ViewShape& shape, const velm_doc::Doc& doc) {
          shape.parked == doc.parked.size() && shape.removed == doc.removed.size() &&
          shape.table_patches == doc.table_patches.size() && shape.row_patches == doc.row_patches.size() &&
          shape.patched_rows == doc.patched_rows.size();
+}
+
+// Whether slot `slot` keeps its paragraphs where `entry` says.
+bool slot_keeps(const std::pair<const velm_wml::WmlParagraph*, std::size_t>& entry,
+                const velm_doc::Slot& slot) {
+  return entry.first == slot.paras.data() && entry.second == slot.paras.size();
+}
+
+// Brings `shape` up to date after the slots of one table were built again,
+// now `first` .. `end`, the others staying as they were: false when a slot
+// before or after the table no longer keeps the paragraphs the shape
+// says. Making the shape again walked every slot of the document and
+// touched two new lists per command.
+bool update_shape_around_table(ViewShape& shape, const velm_doc::Doc& doc, std::size_t first,
+                               std::size_t end) {
+  auto& paras = shape.slot_paras;
+  auto& starts = shape.slot_first_para;
+  const std::size_t old_count = paras.size();
+  const std::size_t now = doc.slots.size();
+  // The overlay's removals decide which slots count; with them changed the
+  // numbers before the table may have moved too.
+  if (starts.size() != old_count || doc.removed.size() != shape.removed || first >= old_count || end > now ||
+      first > end) {
+    return false;
+  }
+  const std::size_t after = now - end;
+  if (first + after > old_count) return false;
+  const std::size_t old_end = old_count - after;
+  for (std::size_t i = 0; i < first; ++i) {
+    if (!slot_keeps(paras[i], doc.slots[i])) return false;
+  }
+  for (std::size_t k = 0; k < after; ++k) {
+    if (!slot_keeps(paras[old_end + k], doc.slots[end + k])) return false;
+  }
+  const std::size_t old_table_paras = after == 0 ? 0 : starts[old_end] - starts[first];
+  const auto at = static_cast<std::ptrdiff_t>(first);
+  const std::size_t old_length = old_end - first;
+  const std::size_t length = end - first;
+  if (length > old_length) {
+    paras.insert(paras.begin() + at + static_cast<std::ptrdiff_t>(old_length), length - old_length, {});
+    starts.insert(starts.begin() + at + static_cast<std::ptrdiff_t>(old_length), length - old_length, 0);
+  } else {
+    paras.erase(paras.begin() + at + static_cast<std::ptrdiff_t>(length),
+                paras.begin() + at + static_cast<std::ptrdiff_t>(old_length));
+    starts.erase(starts.begin() + at + static_cast<std::ptrdiff_t>(length),
+                 starts.begin() + at + static_cast<std::ptrdiff_t>(old_length));
+  }
+  std::size_t para = starts[first];
+  for (std::size_t i = first; i < end; ++i) {
+    const velm_doc::Slot& slot = doc.slots[i];
+    paras[i] = {slot.paras.data(), slot.paras.size()};
+    starts[i] = para;
+    if (velm_doc::slot_is_visible(doc, slot)) para += slot.paras.size();
+  }
+  const std::size_t table_paras = para - starts[first];
+  for (std::size_t i = end; i < now; ++i) starts[i] = starts[i] - old_table_paras + table_paras;
+  shape.doc = &doc;
+  shape.slots = doc.slots.data();
+  shape.new_nodes = doc.new_nodes.size();
+  shape.parked = doc.parked.size();
+  shape.table_patches = doc.table_patches.size();
+  shape.row_patches = doc.row_patches.size();
+  shape.patched_rows = doc.patched_rows.size();
+  return true;
+}
+
+// A change inside table block `index` alone (a row or column command): the
+// table's view item and block are built again and the later ones
+// renumbered, when every slot outside the table still holds the paragraphs
+// the blocks point at. False when the view must be built whole.
+bool refresh_table_alone(DocBlocks& blocks, const velm_doc::Doc& doc, std::size_t index) {
+  if (blocks.shape.doc != &doc || blocks.blocks.size() != blocks.view.items.size()) return false;
+  const auto run = velm_doc::rebuild_view_table(doc, blocks.view, index);
+  if (!run || !update_shape_around_table(blocks.shape, doc, run->first, run->second)) return false;
+#ifndef NDEBUG
+  const ViewShape whole = view_shape_of(doc);
+  if (whole.slot_paras != blocks.shape.slot_paras || whole.slot_first_para != blocks.shape.slot_first_para ||
+      !overlay_holds(blocks.shape, doc)) {
+    velm_base::fatal("the shape brought up to date around a table differs from the one made whole");
+  }
+#endif
+  blocks.blocks[index] = block_of_item(blocks.view.items[index]);
+  for (std::size_t k = index + 1; k < blocks.blocks.size(); ++k)
+    blocks.blocks[k].para_no = blocks.view.items[k].para;
+  return true;
 }
 
 DocRelayout relayout_with(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous, DocBlocks* kept,
@@ -235,20 +294,12 @@ void refresh_doc_blocks(DocBlocks& blocks, const velm_doc::Doc& doc,
     blocks.blocks = blocks_of_view(blocks.view);
   }
   // The slots may have moved their paragraphs: every cell is pointed where
-  // the view now finds it. A cell that came or went makes the whole map
-  // again; it copies no paragraph either way.
-  if (blocks.cells.size() != blocks.view.cells.size()) {
-    blocks.cells = cells_of_view(blocks.view);
-    return;
-  }
-  for (const auto& [key, cell] : blocks.view.cells) {
-    const auto kept = blocks.cells.find(velm_xmltree::NodeId{key});
-    if (kept == blocks.cells.end()) {
-      blocks.cells = cells_of_view(blocks.view);
-      return;
-    }
-    kept->second = replacement_of(cell);
-  }
+  // the view now finds it, and a cell that came (a row command's) is added.
+  // The map then holds every cell of the view and no more unless a cell
+  // went, which makes it again; it copies no paragraph either way.
+  for (const auto& [key, cell] : blocks.view.cells)
+    blocks.cells.insert_or_assign(velm_xmltree::NodeId{key}, replacement_of(cell));
+  if (blocks.cells.size() != blocks.view.cells.size()) blocks.cells = cells_of_view(blocks.view);
 }
 
 DocLayout layout_doc_blocks(LayoutContext& ctx, const velm_doc::Doc& doc, const DocBlocks& blocks,

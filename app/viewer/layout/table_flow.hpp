@@ -117,6 +117,10 @@ struct TableRowCache {
   std::unordered_map<velm_xmltree::NodeId, KeptRow> rows;       // by the first paragraph of the row
   std::unordered_map<velm_xmltree::NodeId, KeptWidths> widths;  // by the lent paragraph's node
   std::uint64_t tables = 0;                                     // table flows so far
+  // The inputs of the last row found kept, their lists' storage lent to
+  // the next row's: most rows of a relayout are kept, and each made and
+  // freed its two lists.
+  KeptRow spare;
 };
 
 // What the flows of one table share.

@@ -198,6 +198,12 @@ const TableRowLayout& layout_or_keep_table_row(const TableFlowEnv& env, const ve
                                                TableRowLayout& own) {
   TableRowCache* cache = kept_rows_for(env);
   KeptRow inputs;
+  if (cache != nullptr) {
+    inputs.paragraphs = std::move(cache->spare.paragraphs);
+    inputs.cells = std::move(cache->spare.cells);
+    inputs.paragraphs.clear();
+    inputs.cells.clear();
+  }
   if (table == 0 || cache == nullptr || !kept_row_inputs(env, row, placed, inputs)) {
     own = layout_table_row(env, row, placed, counters);
     return own;
@@ -208,6 +214,8 @@ const TableRowLayout& layout_or_keep_table_row(const TableFlowEnv& env, const ve
     if (was.paragraphs == inputs.paragraphs && was.cells == inputs.cells && was.counters_in == counters) {
       was.table = table;
       counters = was.counters_out;
+      cache->spare.paragraphs = std::move(inputs.paragraphs);
+      cache->spare.cells = std::move(inputs.cells);
       return was.layout;
     }
   }

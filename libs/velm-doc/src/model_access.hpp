@@ -2,6 +2,7 @@
 // Small reads of the model and the overlay shared by the structure walks.
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,7 +36,13 @@ class NewChildIndex {
   const NewNode* find(Uid uid) const;
 
  private:
-  std::vector<NodeRef> parents_;  // sorted, parallel to `by_parent_`
+  // Each record's parent as one number, (kind, uid) in `NodeRef` order:
+  // a walk asks for the children of every row and cell it meets, and one
+  // search over plain numbers is most of what an answer costs.
+  static std::uint64_t parent_key(NodeRef parent) {
+    return (std::uint64_t{static_cast<std::uint8_t>(parent.kind)} << 32) | parent.uid;
+  }
+  std::vector<std::uint64_t> parents_;  // sorted, parallel to `by_parent_`
   std::vector<const NewNode*> by_parent_;
   std::vector<const NewNode*> by_uid_;
 };
@@ -46,6 +53,11 @@ std::vector<ChildRef> rows_of(const Doc& doc, NodeRef table, const velm_wml::Wml
                               const NewChildIndex* index = nullptr);
 std::vector<ChildRef> cells_of(const Doc& doc, const ChildRef& row, const NewChildIndex* index = nullptr);
 std::vector<BlockRef> blocks_of(const Doc& doc, const ChildRef& cell, const NewChildIndex* index = nullptr);
+// The same into lists the caller keeps, emptied first: a walk over many
+// rows fills the same lists instead of making new ones for each.
+void cells_into(const Doc& doc, const ChildRef& row, const NewChildIndex* index, std::vector<ChildRef>& out);
+void blocks_into(const Doc& doc, const ChildRef& cell, const NewChildIndex* index,
+                 std::vector<BlockRef>& out);
 
 // The XML text of a slot's paragraphs, one after another.
 std::string slot_text(const Doc& doc, const Slot& slot);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -118,27 +119,41 @@ class SlotBuilder {
   void table(NodeRef table, const WmlTable* src, std::size_t elem, std::uint8_t kind) {
     if (cell_path_.size() >= kMaxTableNesting) return;
     const auto rows = detail::rows_of(doc_, table, src, &new_children_);
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      const auto cells = detail::cells_of(doc_, rows[r], &new_children_);
-      for (std::size_t c = 0; c < cells.size(); ++c) {
-        cell_path_.push_back({elem, kind, r, c});
-        cell_uids_.push_back({table, rows[r].ref, cells[c].ref});
-        const auto blocks = detail::blocks_of(doc_, cells[c], &new_children_);
-        for (std::size_t b = 0; b < blocks.size(); ++b) {
-          const BlockRef& block = blocks[b];
-          if (block.kind == BlockKind::Para) {
-            paragraph(block.ref, block.para, elem, kind, b);
-          } else {
-            this->table(block.ref, block.table, elem, kind);
-          }
-        }
-        cell_path_.pop_back();
-        cell_uids_.pop_back();
-      }
-    }
+    for (std::size_t r = 0; r < rows.size(); ++r) this->row(table, rows[r], r, elem, kind);
+  }
+
+  // The slots of body-level table `table`'s row `row` alone; its place
+  // among the table's rows, none when it is not one of them.
+  std::optional<std::size_t> one_row(NodeRef table, const WmlTable* src, NodeRef row, std::size_t elem,
+                                     std::uint8_t kind) {
+    const auto rows = detail::rows_of(doc_, table, src, &new_children_);
+    const auto at = std::ranges::find(rows, row, &ChildRef::ref);
+    if (at == rows.end()) return std::nullopt;
+    const auto r = static_cast<std::size_t>(at - rows.begin());
+    this->row(table, *at, r, elem, kind);
+    return r;
   }
 
  private:
+  void row(NodeRef table, const ChildRef& row, std::size_t r, std::size_t elem, std::uint8_t kind) {
+    const auto cells = detail::cells_of(doc_, row, &new_children_);
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      cell_path_.push_back({elem, kind, r, c});
+      cell_uids_.push_back({table, row.ref, cells[c].ref});
+      const auto blocks = detail::blocks_of(doc_, cells[c], &new_children_);
+      for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const BlockRef& block = blocks[b];
+        if (block.kind == BlockKind::Para) {
+          paragraph(block.ref, block.para, elem, kind, b);
+        } else {
+          this->table(block.ref, block.table, elem, kind);
+        }
+      }
+      cell_path_.pop_back();
+      cell_uids_.pop_back();
+    }
+  }
+
   Doc& doc_;
   KeptSlots& kept_;
   std::vector<Slot>& out_;
@@ -170,12 +185,16 @@ void fold_dirty_slots(Doc& doc, std::size_t from = 0, std::size_t to = static_ca
 // just before them.
 void shift_dirty_slots(Doc& doc, std::size_t from, std::ptrdiff_t delta) {
   if (delta == 0) return;
-  const auto first = doc.dirty_slots.lower_bound(from);
-  std::vector<std::size_t> moved(first, doc.dirty_slots.end());
-  doc.dirty_slots.erase(first, doc.dirty_slots.end());
-  for (const std::size_t index : moved)
-    doc.dirty_slots.insert(doc.dirty_slots.end(),
-                           static_cast<std::size_t>(static_cast<std::ptrdiff_t>(index) + delta));
+  std::set<std::size_t>& dirty = doc.dirty_slots;
+  // The entries are taken out and put back renumbered, in order, as the
+  // same nodes: a row command on a document with many edited paragraphs
+  // made and freed one node per edited paragraph after the table.
+  std::vector<std::set<std::size_t>::node_type> moved;
+  for (auto it = dirty.lower_bound(from); it != dirty.end();) moved.push_back(dirty.extract(it++));
+  for (auto& node : moved) {
+    node.value() = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(node.value()) + delta);
+    dirty.insert(dirty.end(), std::move(node));
+  }
 }
 
 // The body-level table holding every node the changes put in, when they
@@ -211,10 +230,58 @@ std::optional<NodeRef> changed_body_table(const Doc& doc, std::span<const Struct
   return found;
 }
 
+// The row the changes put into body-level table `table`, when they put
+// that one row in, with the cells and paragraphs in it, and nothing else.
+std::optional<NodeRef> added_row(std::span<const StructChange> changes, NodeRef table) {
+  std::optional<NodeRef> row;
+  std::vector<Uid> added;
+  for (const StructChange& change : changes) {
+    const auto* add = std::get_if<NewAdded>(&change);
+    if (!add || !add->node.body) return std::nullopt;
+    const NodeRef parent = add->node.parent;
+    if (parent == table) {
+      if (row || !std::holds_alternative<NewRow>(*add->node.body)) return std::nullopt;
+      row = NodeRef::new_node(add->node.uid);
+    } else if (!parent.is_new() || std::ranges::find(added, parent.uid) == added.end()) {
+      return std::nullopt;
+    }
+    added.push_back(add->node.uid);
+  }
+  return row;
+}
+
+// The slots of table run `first` .. `end` of `list` with the slots of row
+// `row` put in among them, and the slots of the rows after it numbered one
+// row on. Building the row's slots alone leaves the others as building the
+// whole table again would: a new row changes nothing of theirs but their
+// row number. False, nothing changed, when the row is not the table's.
+bool put_in_row_slots(Doc& doc, NodeRef table, const WmlTable* src, NodeRef row, std::ptrdiff_t first,
+                      std::ptrdiff_t end) {
+  std::vector<Slot>& list = doc.slots;
+  const CellPos at = list[static_cast<std::size_t>(first)].cell_path.front();
+  std::vector<ParkedParas> no_parked;
+  KeptSlots none({}, no_parked);
+  std::vector<Slot> built;
+  SlotBuilder builder(doc, none, built);
+  const std::optional<std::size_t> r = builder.one_row(table, src, row, at.elem, at.kind);
+  if (!r) return false;
+  const auto later = std::find_if(list.begin() + first, list.begin() + end, [&](const Slot& slot) {
+    return !slot.cell_path.empty() && slot.cell_path.front().row >= *r;
+  });
+  for (auto it = later; it != list.begin() + end; ++it) {
+    if (!it->cell_path.empty()) ++it->cell_path.front().row;
+  }
+  const auto from = static_cast<std::size_t>(later - list.begin());
+  shift_dirty_slots(doc, from, static_cast<std::ptrdiff_t>(built.size()));
+  list.insert(later, std::make_move_iterator(built.begin()), std::make_move_iterator(built.end()));
+  return true;
+}
+
 // Builds again the slots of body-level table `table` alone, in place of
 // its old ones; false, nothing changed, when its old slots are not one
-// unbroken run or it is no longer where they say.
-bool rebuild_table_slots(Doc& doc, NodeRef table) {
+// unbroken run or it is no longer where they say. A row put in with what
+// it holds and nothing else has its own slots built alone.
+bool rebuild_table_slots(Doc& doc, NodeRef table, std::span<const StructChange> changes) {
   std::vector<Slot>& list = doc.slots;
   const auto in_table = [&](const Slot& slot) {
     return !slot.cell_uids.empty() && slot.cell_uids.front().table == table;
@@ -241,6 +308,9 @@ bool rebuild_table_slots(Doc& doc, NodeRef table) {
   // document with many edited paragraphs: the dirty slots outside the table
   // keep their paragraphs unwritten and only follow their slots' moves.
   fold_dirty_slots(doc, static_cast<std::size_t>(from), static_cast<std::size_t>(from + old_count));
+  if (const std::optional<NodeRef> row = added_row(changes, table)) {
+    if (put_in_row_slots(doc, table, src, *row, from, from + old_count)) return true;
+  }
   std::vector<Slot> old(std::make_move_iterator(first), std::make_move_iterator(end));
   std::vector<ParkedParas> none;
   KeptSlots kept(std::move(old), none);
@@ -396,7 +466,7 @@ void rebuild_slots(Doc& doc) {
 
 void rebuild_slots(Doc& doc, std::span<const StructChange> changes) {
   if (const std::optional<NodeRef> table = changed_body_table(doc, changes)) {
-    if (rebuild_table_slots(doc, *table)) return;
+    if (rebuild_table_slots(doc, *table, changes)) return;
   }
   rebuild_slots(doc);
 }

@@ -112,17 +112,26 @@ std::vector<ChildRef> src_rows(const Doc& doc, const WmlTable& table, const deta
   return list;
 }
 
-std::vector<ChildRef> src_cells(const Doc& doc, const WmlRow& row, const detail::NewChildIndex* index) {
-  std::vector<ChildRef> list;
+// The lists are filled in place (their storage kept) and moved through the
+// merges, so a walk can hand the same lists to every row and cell.
+void fill_src_cells(const Doc& doc, const WmlRow& row, const detail::NewChildIndex* index,
+                    std::vector<ChildRef>& list) {
+  list.clear();
   list.reserve(row.cells.size());
   for (const auto& [position, cell] : row.cells) list.push_back({NodeRef::src(cell.node), nullptr, &cell});
   list = merged_cells(doc, NodeRef::src(row.node), std::move(list), index);
   drop_removed(doc, list, [](const ChildRef&) { return true; });
+}
+
+std::vector<ChildRef> src_cells(const Doc& doc, const WmlRow& row, const detail::NewChildIndex* index) {
+  std::vector<ChildRef> list;
+  fill_src_cells(doc, row, index, list);
   return list;
 }
 
-std::vector<BlockRef> src_blocks(const Doc& doc, const WmlCell& cell, const detail::NewChildIndex* index) {
-  std::vector<BlockRef> list;
+void fill_src_blocks(const Doc& doc, const WmlCell& cell, const detail::NewChildIndex* index,
+                     std::vector<BlockRef>& list) {
+  list.clear();
   list.reserve(cell.blocks.size());
   for (const auto& [position, block] : cell.blocks) {
     if (const auto* para = std::get_if<WmlParagraph>(&detail::base(block))) {
@@ -133,6 +142,11 @@ std::vector<BlockRef> src_blocks(const Doc& doc, const WmlCell& cell, const deta
   }
   list = merged_blocks(doc, NodeRef::src(cell.node), std::move(list), index);
   drop_removed(doc, list, [](const BlockRef& block) { return block.kind == BlockKind::Table; });
+}
+
+std::vector<BlockRef> src_blocks(const Doc& doc, const WmlCell& cell, const detail::NewChildIndex* index) {
+  std::vector<BlockRef> list;
+  fill_src_blocks(doc, cell, index, list);
   return list;
 }
 
@@ -262,7 +276,7 @@ NewChildIndex::NewChildIndex(const Doc& doc) {
   parents_.reserve(entries.size());
   by_parent_.reserve(entries.size());
   for (const auto& [parent, record] : entries) {
-    parents_.push_back(parent);
+    parents_.push_back(parent_key(parent));
     by_parent_.push_back(record);
   }
   by_uid_.reserve(doc.new_nodes.size());
@@ -273,7 +287,12 @@ NewChildIndex::NewChildIndex(const Doc& doc) {
 }
 
 std::span<const NewNode* const> NewChildIndex::children(NodeRef parent) const {
-  const auto [first, last] = std::ranges::equal_range(parents_, parent);
+  const std::uint64_t key = parent_key(parent);
+  // A parent's children are few next to all the records: they are
+  // counted one by one rather than searched for a second time.
+  const auto first = std::ranges::lower_bound(parents_, key);
+  auto last = first;
+  while (last != parents_.end() && *last == key) ++last;
   return std::span(by_parent_)
       .subspan(static_cast<std::size_t>(first - parents_.begin()), static_cast<std::size_t>(last - first));
 }
@@ -289,23 +308,43 @@ std::vector<ChildRef> rows_of(const Doc& doc, NodeRef table, const WmlTable* src
   return merged_rows(doc, table, {}, index);
 }
 
-std::vector<ChildRef> cells_of(const Doc& doc, const ChildRef& row, const NewChildIndex* index) {
-  if (row.ref.is_src() && row.row) return src_cells(doc, *row.row, index);
-  return merged_cells(doc, row.ref, {}, index);
+void cells_into(const Doc& doc, const ChildRef& row, const NewChildIndex* index, std::vector<ChildRef>& out) {
+  if (row.ref.is_src() && row.row) {
+    fill_src_cells(doc, *row.row, index, out);
+    return;
+  }
+  out.clear();
+  out = merged_cells(doc, row.ref, std::move(out), index);
 }
 
-std::vector<BlockRef> blocks_of(const Doc& doc, const ChildRef& cell, const NewChildIndex* index) {
-  if (cell.ref.is_src() && cell.cell) return src_blocks(doc, *cell.cell, index);
-  std::vector<BlockRef> own;
+void blocks_into(const Doc& doc, const ChildRef& cell, const NewChildIndex* index,
+                 std::vector<BlockRef>& out) {
+  if (cell.ref.is_src() && cell.cell) {
+    fill_src_blocks(doc, *cell.cell, index, out);
+    return;
+  }
+  out.clear();
   if (const NewNode* record = index ? index->find(cell.ref.uid) : find_new_node(doc, cell.ref.uid)) {
     if (const auto* body = body_of<NewCell>(*record)) {
-      own.reserve(body->paras.size());
+      out.reserve(body->paras.size());
       for (const auto& [uid, para] : body->paras) {
-        own.push_back({NodeRef::new_node(uid), BlockKind::Para, &para, nullptr});
+        out.push_back({NodeRef::new_node(uid), BlockKind::Para, &para, nullptr});
       }
     }
   }
-  return merged_blocks(doc, cell.ref, std::move(own), index);
+  out = merged_blocks(doc, cell.ref, std::move(out), index);
+}
+
+std::vector<ChildRef> cells_of(const Doc& doc, const ChildRef& row, const NewChildIndex* index) {
+  std::vector<ChildRef> out;
+  cells_into(doc, row, index, out);
+  return out;
+}
+
+std::vector<BlockRef> blocks_of(const Doc& doc, const ChildRef& cell, const NewChildIndex* index) {
+  std::vector<BlockRef> out;
+  blocks_into(doc, cell, index, out);
+  return out;
 }
 
 }  // namespace detail

@@ -124,22 +124,66 @@ class Materializer {
     for (const ChildRef& ref : refs) out.rows.emplace_back(index++, this->row(ref, nesting));
   }
 
-  void kept_rows(const std::vector<ChildRef>& refs, WmlTable& out) {
-    std::unordered_map<std::uint64_t, std::size_t> old_rows;
-    if (prior_) {
-      old_rows.reserve(prior_->row_source_spans.size());
-      for (std::size_t r = 0; r < prior_->row_source_spans.size(); ++r) {
-        const auto [begin, end] = prior_->row_source_spans[r];
-        if (begin != end) old_rows.emplace(prior_->row_sources[begin], r);
-      }
+  // The prior row whose first source is `key`, each handed out once: a
+  // row command keeps the order of the rows, so the one after the last
+  // taken is tried first, and a map of them all is made only once a row is
+  // met out of order.
+  class PriorRows {
+   public:
+    explicit PriorRows(const ViewItem* prior) : prior_(prior) {
+      if (prior_) taken_.resize(prior_->row_source_spans.size(), false);
     }
+
+    std::optional<std::size_t> take(std::uint64_t key) {
+      if (!prior_) return std::nullopt;
+      const auto take_at = [&](std::size_t r) -> std::optional<std::size_t> {
+        if (taken_[r]) return std::nullopt;
+        taken_[r] = true;
+        next_ = r + 1;
+        return r;
+      };
+      constexpr std::size_t kLookAhead = 4;
+      for (std::size_t r = next_; r < taken_.size() && r < next_ + kLookAhead; ++r) {
+        if (first_source(r) == key && !taken_[r]) return take_at(r);
+      }
+      if (!by_key_) {
+        by_key_.emplace();
+        by_key_->reserve(taken_.size());
+        for (std::size_t r = 0; r < taken_.size(); ++r) {
+          if (const auto first = first_source(r)) by_key_->emplace(*first, r);
+        }
+      }
+      const auto found = by_key_->find(key);
+      if (found == by_key_->end()) return std::nullopt;
+      return take_at(found->second);
+    }
+
+   private:
+    std::optional<std::uint64_t> first_source(std::size_t r) const {
+      const auto [begin, end] = prior_->row_source_spans[r];
+      if (begin == end) return std::nullopt;
+      return prior_->row_sources[begin];
+    }
+
+    const ViewItem* prior_;
+    std::vector<bool> taken_;
+    std::size_t next_ = 0;
+    std::optional<std::unordered_map<std::uint64_t, std::size_t>> by_key_;
+  };
+
+  void kept_rows(const std::vector<ChildRef>& refs, WmlTable& out) {
+    PriorRows old_rows(prior_);
     std::vector<std::uint64_t>& sources = into_->row_sources;
     std::uint32_t index = 0;
+    // One set of lists serves every row: most rows are kept, and making
+    // their lists anew was most of what finding that out cost.
+    std::vector<ChildRef> cells;
+    std::vector<std::vector<BlockRef>> blocks;
     for (const ChildRef& ref : refs) {
-      const std::vector<ChildRef> cells = detail::cells_of(doc_, ref, &new_children_);
-      std::vector<std::vector<BlockRef>> blocks;
-      blocks.reserve(cells.size());
-      for (const ChildRef& cell : cells) blocks.push_back(detail::blocks_of(doc_, cell, &new_children_));
+      detail::cells_into(doc_, ref, &new_children_, cells);
+      if (blocks.size() < cells.size()) blocks.resize(cells.size());
+      for (std::size_t c = 0; c < cells.size(); ++c)
+        detail::blocks_into(doc_, cells[c], &new_children_, blocks[c]);
       const auto begin = static_cast<std::uint32_t>(sources.size());
       // A row holding a table is built whole: the nested table's sources
       // are not recorded.
@@ -163,13 +207,12 @@ class Materializer {
       into_->row_source_spans.emplace_back(begin, end);
       WmlRow* kept = nullptr;
       if (plain) {
-        if (auto old = old_rows.find(sources[begin]); old != old_rows.end()) {
-          const auto [from, to] = prior_->row_source_spans[old->second];
+        if (const auto old = old_rows.take(sources[begin])) {
+          const auto [from, to] = prior_->row_source_spans[*old];
           const auto first = prior_->row_sources.begin() + from;
           if (std::equal(first, prior_->row_sources.begin() + to, sources.begin() + begin,
                          sources.begin() + end))
-            kept = &prior_->owned->rows[old->second].second;
-          old_rows.erase(old);
+            kept = &prior_->owned->rows[*old].second;
         }
       }
       if (!kept) {
@@ -178,8 +221,8 @@ class Materializer {
       }
       WmlRow row = std::move(*kept);
       row_props(ref, row);
-      for (const std::vector<BlockRef>& list : blocks) {
-        for (const BlockRef& block : list) link_cell_para(doc_, block.ref, true, cursor_, cells_);
+      for (std::size_t c = 0; c < cells.size(); ++c) {
+        for (const BlockRef& block : blocks[c]) link_cell_para(doc_, block.ref, true, cursor_, cells_);
       }
       out.rows.emplace_back(index++, std::move(row));
     }
@@ -415,9 +458,9 @@ std::optional<std::pair<std::size_t, std::size_t>> rebuild_view_table(const Doc&
                          !doc.row_patches.empty();
   const std::unordered_set<Uid> touched = any_touch ? touched_ids(doc) : std::unordered_set<Uid>{};
   ViewCursor cursor{slot_of(first), item.para};
-  // The cells are all found again below; the table's own go in first, so
-  // the walk finds their entries made.
-  view.cells.clear();
+  // The cells are all found again below, over the entries they had: only a
+  // new row's cells make entries, where clearing the map made every one
+  // again.
   ViewItem fresh =
       src_table_item(doc, *table, at.elem, any_touch ? &touched : nullptr, cursor, view.cells, &item);
   if (cursor.slot != slot_of(end)) return std::nullopt;
@@ -429,12 +472,24 @@ std::optional<std::pair<std::size_t, std::size_t>> rebuild_view_table(const Doc&
   }
   // A walk over the whole body records every visible cell paragraph's slot
   // where it stands: the slots after the table moved with its new rows.
-  std::size_t para = 0;
-  for (const Slot& slot : doc.slots) {
-    if (!slot_is_visible(doc, slot)) continue;
-    if (!slot.cell_uids.empty())
-      view.cells[link_key(slot.id)] = CellParas{para, &slot.paras, slot.paras.size(), slot.stamp};
-    para += slot.paras.size();
+  // Each such slot has its own key, so the map holds more entries than the
+  // walk met only when a cell went: it is then made from the walk alone.
+  const auto record_cells = [&] {
+    std::size_t para = 0;
+    std::size_t met = 0;
+    for (const Slot& slot : doc.slots) {
+      if (!slot_is_visible(doc, slot)) continue;
+      if (!slot.cell_uids.empty()) {
+        view.cells[link_key(slot.id)] = CellParas{para, &slot.paras, slot.paras.size(), slot.stamp};
+        ++met;
+      }
+      para += slot.paras.size();
+    }
+    return met;
+  };
+  if (record_cells() != view.cells.size()) {
+    view.cells.clear();
+    record_cells();
   }
   return std::pair{slot_of(first), slot_of(end)};
 }

@@ -2,6 +2,7 @@
 // merging and splitting, widths and heights, and their undo.
 
 #include <functional>
+#include <map>
 #include <set>
 
 #include <velm_doc/edit_ops.hpp>
@@ -518,6 +519,52 @@ TEST(TableCmd, SlotsAndViewAfterARowOrColumnCommandAreThoseOfAWholeRebuild) {
   EXPECT_EQ(texts(doc), start);
   for (std::size_t k = 0; k < 2 * commands.size(); ++k) ASSERT_TRUE(doc_redo(doc));
   EXPECT_EQ(doc_to_xml(doc), edited);
+}
+
+// A row put into a body-level table has its own slots built alone: every
+// other slot keeps its stamp (so what was laid out from it is kept), the
+// new row's take stamps no slot had, the rows after it are numbered on,
+// and the list is the one building every slot again gives.
+TEST(TableCmd, ARowPutInLeavesEveryOtherSlotAsItWas) {
+  struct Case {
+    std::string_view what;
+    std::vector<std::pair<std::size_t, RowSide>> commands;  // (caret paragraph, side)
+  };
+  // Paragraphs: "x", r0c0 .. r2c1 (1 to 6), "y"; a new row's two follow
+  // the row they were put below.
+  const std::vector<Case> cases = {
+      {"below the last row, twice", {{5, RowSide::Below}, {7, RowSide::Below}}},
+      {"above the first row", {{1, RowSide::Above}}},
+      {"between the first and second rows", {{1, RowSide::Below}}},
+      {"above a row an edit made", {{5, RowSide::Below}, {7, RowSide::Above}}},
+  };
+  for (const Case& c : cases) {
+    auto doc = load(para_xml("x") + grid_table(3, 2) + para_xml("y") + std::string(kEnd));
+    for (const auto& [caret, side] : c.commands) {
+      std::map<NodeRef, std::uint64_t> stamps;
+      std::uint64_t highest = 0;
+      for (const Slot& slot : doc.slots) {
+        stamps[slot.id] = slot.stamp;
+        highest = std::max(highest, slot.stamp);
+      }
+      ASSERT_TRUE(table_cmd(doc, caret, InsertRow{side})) << c.what;
+      std::size_t fresh = 0;
+      for (const Slot& slot : doc.slots) {
+        if (const auto was = stamps.find(slot.id); was != stamps.end()) {
+          EXPECT_EQ(slot.stamp, was->second) << c.what;
+        } else {
+          EXPECT_GT(slot.stamp, highest) << c.what;
+          ++fresh;
+        }
+      }
+      EXPECT_EQ(fresh, 2u) << c.what;
+      const std::vector<SlotFacts> after = slot_facts(doc);
+      const std::vector<std::string> shown = texts(doc);
+      rebuild_slots(doc);
+      EXPECT_EQ(slot_facts(doc), after) << c.what;
+      EXPECT_EQ(texts(reparsed(doc)), shown) << c.what;
+    }
+  }
 }
 
 // Every row of a table built for the view, written out: its properties,

@@ -106,11 +106,13 @@ std::expected<void, TableEditError> check_no_merged_cells(const Doc& doc, NodeRe
   const auto rows = table_rows_at(doc, table);
   if (!rows) return {};
   // The rows carry their model rows: finding each again by its Uid searched
-  // the document once per row.
+  // the document once per row. Each row's new cells are looked up in one
+  // index rather than in every record of the document.
+  const detail::NewChildIndex index(doc);
   for (const ChildRef& row : *rows) {
     // A loaded row without a node was never found by that search: skipped.
     if (row.ref.is_src() && (!row.row || row.row->node.is_none())) continue;
-    for (const ChildRef& cell : detail::cells_of(doc, row)) {
+    for (const ChildRef& cell : detail::cells_of(doc, row, &index)) {
       if (cell.cell && cell.cell->tc_pr && (cell.cell->tc_pr->gridSpan || cell.cell->tc_pr->vMerge))
         return std::unexpected(TableEditError{TableEditErrorKind::MergedCells, 0});
     }
