@@ -1,5 +1,7 @@
 #include "viewer/doc_state/doc_state.hpp"
 
+#include <utility>
+
 #include <velm_doc/styles.hpp>
 #include <velm_style/style_sheet.hpp>
 #include <velm_wml/model.hpp>
@@ -211,6 +213,14 @@ RelayoutFacts relayout(DocState& state, std::uint64_t page_limit) {
   // take over.
   sync_styles_of(state);
   sync_numbering_of(state);
+  const bool edited = std::exchange(state.relayout_revision, state.revision()) != state.revision();
+  // Edits that changed nothing layout reads (marks the text already showed)
+  // left no change to lay out: as a pass that joined the old layout at
+  // once, this one leaves a stale stretch to `continue_layout`.
+  if (edited && !state.doc->dirty && !state.doc->needs_full_relayout) {
+    clamp_selection(state);
+    return {};
+  }
   if (!state.blocks) state.blocks = layout::doc_blocks(*state.doc);
   layout::DocRelayout result = layout::relayout_document(
       state.ctx, *state.doc, std::move(state.layout), *state.blocks, state.layout_parts(),
