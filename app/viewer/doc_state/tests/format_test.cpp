@@ -277,6 +277,11 @@ TEST(UnseenMarks, AStaleStretchIsLeftToTheIdleSteps) {
   relayout(*state, 1);
   EXPECT_EQ(state->stale_blocks, stale);
   EXPECT_EQ(state->layout_counter, counter) << "nothing was laid out";
+  // Finished at once right after another such command, as a save does it.
+  state->selection = TextSelection{TextPos{41, 0}};
+  state->caret = TextPos{41, 10};
+  ASSERT_TRUE(apply_mark_to_selection(*state, marks_with(velm_doc::Toggle::Off)));
+  ASSERT_FALSE(state->doc->dirty);
   complete_layout(*state);
   EXPECT_TRUE(state->stale_blocks.empty());
   EXPECT_TRUE(state->layout == full_layout_of(*state));
