@@ -1,5 +1,7 @@
 #include "viewer/doc_state/doc_state.hpp"
 
+#include <utility>
+
 #include <velm_doc/styles.hpp>
 #include <velm_style/style_sheet.hpp>
 #include <velm_wml/model.hpp>
@@ -51,6 +53,10 @@ void sync_styles_of(DocState& state) {
   state.doc->needs_full_relayout = true;
   state.styles_synced = state.doc->styles->pending;
 }
+
+// A relayout up to `page_limit`; `for_stale` when it is asked for the stale
+// stretch, which it flows even after edits that left nothing to lay out.
+RelayoutFacts lay_out_again(DocState& state, std::uint64_t page_limit, bool for_stale);
 
 }  // namespace
 
@@ -142,7 +148,7 @@ bool settle_layout_through(DocState& state, std::uint64_t page) {
   std::optional<std::uint64_t> from = first_stale_page(state);
   while (from && *from <= page && !state.pending_layout) {
     const std::vector<std::size_t> before = state.stale_blocks;
-    relayout(state, page >= layout::kAllPages - 1 ? layout::kAllPages : page + 1);
+    lay_out_again(state, page >= layout::kAllPages - 1 ? layout::kAllPages : page + 1, true);
     flowed = true;
     // A pass that could not move on (no document) is not asked again.
     if (state.stale_blocks == before) break;
@@ -154,8 +160,9 @@ bool settle_layout_through(DocState& state, std::uint64_t page) {
 bool continue_layout(DocState& state, std::uint64_t more_pages) {
   if (const std::optional<std::uint64_t> from_page = first_stale_page(state);
       from_page && !state.pending_layout) {
-    relayout(state,
-             more_pages >= layout::kAllPages - *from_page ? layout::kAllPages : *from_page + more_pages);
+    lay_out_again(state,
+                  more_pages >= layout::kAllPages - *from_page ? layout::kAllPages : *from_page + more_pages,
+                  true);
     return !state.stale_blocks.empty();
   }
   if (!state.pending_layout || !state.doc || !state.blocks) {
@@ -204,13 +211,23 @@ void sync_for_relayout(DocState& state) {
   sync_numbering_of(state);
 }
 
-RelayoutFacts relayout(DocState& state, std::uint64_t page_limit) {
+namespace {
+
+RelayoutFacts lay_out_again(DocState& state, std::uint64_t page_limit, bool for_stale) {
   if (state.pending_layout) complete_layout(state);
   if (!state.doc) return {};
   // Not `sync_for_relayout`: that completes a stale stretch this pass can
   // take over.
   sync_styles_of(state);
   sync_numbering_of(state);
+  const bool edited = std::exchange(state.relayout_revision, state.revision()) != state.revision();
+  // Edits that changed nothing layout reads (marks the text already showed)
+  // left no change to lay out: as a pass that joined the old layout at
+  // once, this one leaves a stale stretch to `continue_layout`.
+  if (edited && !for_stale && !state.doc->dirty && !state.doc->needs_full_relayout) {
+    clamp_selection(state);
+    return {};
+  }
   if (!state.blocks) state.blocks = layout::doc_blocks(*state.doc);
   layout::DocRelayout result = layout::relayout_document(
       state.ctx, *state.doc, std::move(state.layout), *state.blocks, state.layout_parts(),
@@ -220,6 +237,12 @@ RelayoutFacts relayout(DocState& state, std::uint64_t page_limit) {
   ++state.layout_counter;
   clamp_selection(state);
   return {result.elapsed_ms, result.full};
+}
+
+}  // namespace
+
+RelayoutFacts relayout(DocState& state, std::uint64_t page_limit) {
+  return lay_out_again(state, page_limit, false);
 }
 
 }  // namespace viewer::doc_state

@@ -139,6 +139,8 @@ class DocState final : public DocHost {
   std::string last_save_error;  // why the last save failed, as text
   std::optional<SaveFailure> last_save_failure;
   std::uint64_t layout_counter = 0;
+  // The document's revision the last relayout saw.
+  std::uint64_t relayout_revision = 0;
   std::uint64_t serial = 0;
   // A layout still being made after its first pages were shown: until it
   // ends, `layout` holds only its settled pages (see open_built.hpp).

@@ -8,8 +8,10 @@
 #include <unicode/unistr.h>
 
 #include <velm_base/utf8.hpp>
+#include <velm_doc/dirty.hpp>
 #include <velm_doc/edit_ops.hpp>
 #include <velm_doc/selection.hpp>
+#include <velm_style/para_props.hpp>
 #include <velm_style/resolve.hpp>
 
 #include "viewer/doc_state/editing.hpp"
@@ -89,6 +91,77 @@ std::optional<std::string> typed_text_nfc(std::string_view text) {
   return out;
 }
 
+velm_doc::RunFactsResolver run_facts_resolver(const layout::RunFactsLookup& lookup) {
+  return [&lookup](const std::optional<std::string>& style_id, const velm_wml::WmlRun& run) {
+    return lookup(style_id ? std::optional<std::string_view>(*style_id) : std::nullopt, run);
+  };
+}
+
+bool toggle_holds(velm_doc::Toggle change, velm_doc::MarkState state) {
+  switch (change) {
+    case velm_doc::Toggle::On:
+      return state == velm_doc::MarkState::All;
+    case velm_doc::Toggle::Off:
+      return state == velm_doc::MarkState::None;
+    case velm_doc::Toggle::Unchanged:
+      break;
+  }
+  return true;
+}
+
+// The paragraph's inline items as line building collects them, under its
+// own style; none when they hold more than texts, tabs and breaks (flow
+// places pictures and notes from the runs themselves, not from the items).
+std::optional<layout::InlineOutputs> plain_inline_items(const DocState& state, std::size_t para) {
+  const velm_wml::WmlParagraph* paragraph = velm_doc::para_at(*state.doc, para);
+  if (paragraph == nullptr) return std::nullopt;
+  const velm_style::DirectParaProps direct = velm_style::parse_paragraph_props(state.doc->xml, *paragraph);
+  layout::InlineOutputs out = layout::paragraph_inline_items(
+      state.ctx.styles, state.doc->xml,
+      direct.style_id ? std::optional<std::string_view>(*direct.style_id) : std::nullopt, *paragraph);
+  constexpr std::uint8_t kLastPlainKind = 4;  // page break
+  const bool plain = out.note_refs.empty() && out.floats.empty() &&
+                     std::ranges::all_of(out.items, [](const layout::InlineItem& item) {
+                       return layout::inline_kind(item) <= kLastPlainKind;
+                     });
+  if (!plain) return std::nullopt;
+  return out;
+}
+
+// What tells, once part of one paragraph is marked, that nothing drawn
+// changed: the paragraph's items before, and the change record as it was.
+struct UnseenMarkCheck {
+  std::size_t para = 0;
+  layout::InlineOutputs items;
+  std::optional<velm_doc::Dirty> dirty;
+};
+
+// Set when marking [from, to) may change nothing drawn: toggles alone, each
+// already holding over the range, on part of one body paragraph (the whole
+// paragraph also marks its paragraph mark). Cheap questions first: the
+// items are collected only when the toggles already hold.
+std::optional<UnseenMarkCheck> unseen_mark_check(const DocState& state, TextPos from, TextPos to,
+                                                 const velm_doc::RunMarks& change) {
+  const velm_doc::Doc& doc = *state.doc;
+  if (change.font || change.color || change.fill || change.size ||
+      change.vert_align != velm_doc::VertAlign::Unchanged || from.para != to.para || !(from < to)) {
+    return std::nullopt;
+  }
+  const std::optional<velm_doc::ParaLocation> at = velm_doc::locate_para(doc, from.para);
+  if (!at || !doc.slots[at->slot].cell_path.empty()) return std::nullopt;
+  if (from.offset == 0 && velm_doc::para_char_len(doc, from.para).value_or(0) <= to.offset)
+    return std::nullopt;
+  const layout::RunFactsLookup lookup{state.ctx.styles, doc.xml};
+  const velm_doc::MarksSummary summary = velm_doc::marks_in_range(doc, from, to, run_facts_resolver(lookup));
+  if (!toggle_holds(change.bold, summary.bold) || !toggle_holds(change.italic, summary.italic) ||
+      !toggle_holds(change.underline, summary.underline) || !toggle_holds(change.strike, summary.strike)) {
+    return std::nullopt;
+  }
+  std::optional<layout::InlineOutputs> items = plain_inline_items(state, from.para);
+  if (!items) return std::nullopt;
+  return UnseenMarkCheck{from.para, std::move(*items), doc.dirty};
+}
+
 std::optional<RulerTabKind> ruler_tab_kind(std::string_view value) {
   const std::optional<layout::TabKind> kind = layout::parse_tab_alignment(value);
   if (!kind) return std::nullopt;
@@ -117,7 +190,14 @@ bool dropped_when_typed(char32_t c) {
 bool apply_mark_to_selection(DocState& state, const velm_doc::RunMarks& change) {
   if (is_cell_block(state) || !state.doc) return false;
   if (const auto range = text_range(state)) {
-    return velm_doc::set_range_marks(*state.doc, range->first, range->second, change);
+    std::optional<UnseenMarkCheck> unseen = unseen_mark_check(state, range->first, range->second, change);
+    if (!velm_doc::set_range_marks(*state.doc, range->first, range->second, change)) return false;
+    // The runs were cut and marked (undo and the save see it), but line
+    // building reads the same items: the pages stand as they are.
+    if (unseen && plain_inline_items(state, unseen->para) == unseen->items) {
+      velm_doc::restore_dirty(*state.doc, std::move(unseen->dirty));
+    }
+    return true;
   }
   if (!state.pending_marks) state.pending_marks.emplace();
   merge_marks(*state.pending_marks, change);
@@ -148,11 +228,7 @@ std::optional<velm_doc::MarksSummary> selection_format_state(const DocState& sta
   if (!state.doc) return std::nullopt;
   const auto [from, to] = command_range(state);
   const layout::RunFactsLookup lookup{state.ctx.styles, state.doc->xml};
-  const velm_doc::RunFactsResolver resolver = [&lookup](const std::optional<std::string>& style_id,
-                                                        const velm_wml::WmlRun& run) {
-    return lookup(style_id ? std::optional<std::string_view>(*style_id) : std::nullopt, run);
-  };
-  velm_doc::MarksSummary summary = velm_doc::marks_in_range(*state.doc, from, to, resolver);
+  velm_doc::MarksSummary summary = velm_doc::marks_in_range(*state.doc, from, to, run_facts_resolver(lookup));
   if (const auto& pending = state.pending_marks) {
     summary.bold = shown(pending->bold, summary.bold);
     summary.italic = shown(pending->italic, summary.italic);

@@ -273,6 +273,9 @@ DocBlocks doc_blocks(const velm_doc::Doc& doc) {
 
 void refresh_doc_blocks(DocBlocks& blocks, const velm_doc::Doc& doc,
                         std::optional<velm_doc::DirtyRange> dirty) {
+  // No change recorded (a pass that flows a stale stretch, or an edit that
+  // changed nothing layout reads): the blocks are the document's still.
+  if (!dirty && view_shape_holds(blocks.shape, doc)) return;
   // The view borrows each paragraph where its slot keeps it; when no slot
   // moved its paragraphs and the overlay is as it was, the changed
   // paragraphs are the very objects the view already points at.

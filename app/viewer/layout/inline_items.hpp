@@ -28,6 +28,7 @@ struct SourceDrawing {
   std::int64_t width_emu = 0;
   std::int64_t height_emu = 0;
   std::uint64_t drawing_id = 0;  // the caller's handle for image lookup and float placement
+  bool operator==(const SourceDrawing&) const = default;
 };
 
 struct SourceText {
@@ -163,6 +164,7 @@ struct InlineOutputs {
   std::vector<NoteReference> note_refs;
   std::vector<InlineFloat> floats;
   std::uint64_t checkbox_ordinal = 0;
+  bool operator==(const InlineOutputs&) const = default;
 };
 
 // How many items collecting `content` appends when its texts change script

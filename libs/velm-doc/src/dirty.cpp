@@ -3,6 +3,7 @@
 #include <velm_doc/dirty.hpp>
 
 #include <algorithm>
+#include <utility>
 
 #include <velm_doc/slots.hpp>
 #include <velm_doc/word_stats.hpp>
@@ -104,6 +105,8 @@ void mark_block_dirty(Doc& doc, BlockKey key, std::size_t block_count, std::opti
   dirty.max = std::max(dirty.max, key);
   dirty.blocks.emplace(key, block_count);
 }
+
+void restore_dirty(Doc& doc, std::optional<Dirty> before) { doc.dirty = std::move(before); }
 
 std::size_t block_units(const Doc& doc, std::size_t elem) {
   const auto& blocks = detail::body_blocks(doc);

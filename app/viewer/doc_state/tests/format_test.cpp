@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <velm_doc/para_props.hpp>
+#include <velm_doc/serialize.hpp>
 
 #include "fixture.hpp"
+#include "viewer/doc_state/open_built.hpp"
 
 namespace viewer::doc_state {
 namespace {
 
 using doc_state_test::open_body;
+using doc_state_test::open_bytes;
+using doc_state_test::Package;
 using doc_state_test::para;
+using doc_state_test::save_bytes;
 using doc_state_test::text_of;
 
 velm_doc::RunMarks marks_with(velm_doc::Toggle bold, velm_doc::Toggle italic = velm_doc::Toggle::Unchanged) {
@@ -150,6 +155,136 @@ TEST(RulerMarks, IndentsAndTabStops) {
   EXPECT_EQ(tabs, (std::vector<RulerTab>{{2000, RulerTabKind::Center, "dot"},
                                          {4000, RulerTabKind::Right, std::nullopt}}));
   EXPECT_FALSE(paragraph_ruler_marks(*state, 3, 9000));
+}
+
+// Paragraph 0 is plain, paragraph 1 bold by its paragraph style; each wraps
+// onto several lines, and a third paragraph follows them.
+Package unseen_marks_package() {
+  const std::string words(
+      "The quick brown fox jumps over the lazy dog while the editor keeps every byte it did not touch. ");
+  Package package;
+  package.body = para(words + words + words) +
+                 para(words + words, R"(<w:pPr><w:pStyle w:val="Strong"/></w:pPr>)") + para(words);
+  package.rels = {{"rId1", "styles", "styles.xml"}};
+  package.add(
+      "word/styles.xml",
+      R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+      R"(<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+      R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>)"
+      R"(<w:style w:type="paragraph" w:styleId="Strong"><w:name w:val="Strong"/><w:basedOn w:val="Normal"/>)"
+      R"(<w:rPr><w:b/></w:rPr></w:style></w:styles>)");
+  return package;
+}
+
+layout::DocLayout full_layout_of(DocState& state) {
+  const std::optional<std::string_view> footnotes =
+      state.footnotes ? std::optional<std::string_view>(*state.footnotes) : std::nullopt;
+  return layout::layout_document(state.ctx, *state.doc, state.layout_parts(), footnotes);
+}
+
+struct MarkCase {
+  const char* name;
+  std::size_t para;
+  std::uint32_t from;
+  std::uint32_t to;  // 0: the paragraph's end
+  velm_doc::RunMarks change;
+  bool unseen;  // the layout's change record is left as it was
+};
+
+velm_doc::RunMarks sized(velm_doc::RunMarks marks, std::uint32_t size) {
+  marks.size = size;
+  return marks;
+}
+
+// A command that changes nothing drawn still changes the document (runs cut,
+// an explicit bold-off that is saved and undone) but lays nothing out again;
+// any command whose items differ is laid out as before.
+TEST(UnseenMarks, OnlyCommandsThatChangeNothingDrawnLeaveTheLayoutAlone) {
+  const velm_doc::RunMarks off = marks_with(velm_doc::Toggle::Off);
+  const velm_doc::RunMarks on = marks_with(velm_doc::Toggle::On);
+  const MarkCase cases[] = {
+      {"unbold plain words", 0, 0, 20, off, true},
+      {"unbold plain words mid-paragraph", 0, 4, 20, off, true},
+      {"unbold text bold by its style", 1, 0, 20, off, false},
+      {"unbold cut mid-word", 0, 0, 6, off, false},
+      {"bold plain words", 0, 0, 20, on, false},
+      {"unbold with a size", 0, 0, 20, sized(off, 40), false},
+      {"unbold the whole paragraph", 0, 0, 0, off, false},
+  };
+  for (const MarkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto state = open_bytes(unseen_marks_package().bytes());
+    ASSERT_TRUE(state && state->editable());
+    complete_layout(*state);
+    relayout(*state);
+    ASSERT_FALSE(state->doc->dirty);
+    const std::string before = velm_doc::doc_to_xml(*state->doc);
+    const std::uint32_t to = c.to != 0 ? c.to : *velm_doc::para_char_len(*state->doc, c.para);
+    state->selection = TextSelection{TextPos{c.para, c.from}};
+    state->caret = TextPos{c.para, to};
+    ASSERT_TRUE(apply_mark_to_selection(*state, c.change));
+    const std::string marked = velm_doc::doc_to_xml(*state->doc);
+    EXPECT_NE(marked, before) << "the document changed";
+    EXPECT_EQ(state->doc->dirty.has_value(), !c.unseen);
+    relayout(*state);
+    EXPECT_TRUE(state->layout == full_layout_of(*state)) << "after the command";
+
+    // The save writes what the command made, and reopens with it.
+    auto reopened = open_bytes(save_bytes(*state));
+    ASSERT_TRUE(reopened && reopened->editable());
+    EXPECT_EQ(velm_doc::doc_to_xml(*reopened->doc), marked);
+
+    ASSERT_TRUE(undo_or_redo(*state, false));
+    EXPECT_EQ(velm_doc::doc_to_xml(*state->doc), before) << "undone";
+    relayout(*state);
+    EXPECT_TRUE(state->layout == full_layout_of(*state)) << "after the undo";
+  }
+}
+
+TEST(UnseenMarks, BoldOffIsSavedForTextThatWasNotBold) {
+  auto state = open_bytes(unseen_marks_package().bytes());
+  ASSERT_TRUE(state && state->editable());
+  state->selection = TextSelection{TextPos{0, 0}};
+  state->caret = TextPos{0, 20};
+  ASSERT_TRUE(apply_mark_to_selection(*state, marks_with(velm_doc::Toggle::Off)));
+  ASSERT_FALSE(state->doc->dirty) << "nothing for layout";
+  auto reopened = open_bytes(save_bytes(*state));
+  ASSERT_TRUE(reopened && reopened->editable());
+  const std::string xml = velm_doc::doc_to_xml(*reopened->doc);
+  EXPECT_NE(xml.find(R"(<w:b w:val="0"/>)"), std::string::npos) << xml.substr(0, 1200);
+  EXPECT_EQ(bold_over(*reopened, {0, 0}, {0, 20}), velm_doc::MarkState::None);
+}
+
+// A command that changed nothing drawn leaves a stale stretch to the idle
+// steps, as a pass joining the old layout at once would; they finish it.
+TEST(UnseenMarks, AStaleStretchIsLeftToTheIdleSteps) {
+  std::string body;
+  for (int i = 0; i < 60; ++i) {
+    body += para(fmt::format(
+        "Paragraph {} with words enough to wrap onto a second line of the page, more or less.", i));
+  }
+  auto state = open_body(body);
+  ASSERT_TRUE(state && state->editable());
+  state->caret = TextPos{2, 5};
+  ASSERT_TRUE(type_text(*state, std::string(300, 'g')));
+  relayout(*state, 1);
+  ASSERT_FALSE(state->stale_blocks.empty());
+  const std::vector<std::size_t> stale = state->stale_blocks;
+  state->selection = TextSelection{TextPos{40, 0}};
+  state->caret = TextPos{40, 10};
+  ASSERT_TRUE(apply_mark_to_selection(*state, marks_with(velm_doc::Toggle::Off)));
+  const std::uint64_t counter = state->layout_counter;
+  relayout(*state, 1);
+  EXPECT_EQ(state->stale_blocks, stale);
+  EXPECT_EQ(state->layout_counter, counter) << "nothing was laid out";
+  // Finished at once right after another such command, as a save does it.
+  state->selection = TextSelection{TextPos{41, 0}};
+  state->caret = TextPos{41, 10};
+  ASSERT_TRUE(apply_mark_to_selection(*state, marks_with(velm_doc::Toggle::Off)));
+  ASSERT_FALSE(state->doc->dirty);
+  complete_layout(*state);
+  EXPECT_TRUE(state->stale_blocks.empty());
+  EXPECT_TRUE(state->layout == full_layout_of(*state));
 }
 
 }  // namespace

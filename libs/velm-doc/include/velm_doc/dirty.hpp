@@ -25,6 +25,12 @@ std::map<BlockKey, std::size_t> dirty_new(BlockKey key, std::size_t block_count)
 // How many layout blocks body element `elem` stands for now.
 std::size_t block_units(const Doc& doc, std::size_t elem);
 
+// Puts the record back as it was before edits that changed nothing layout
+// reads (marks the text already showed): they stay in the history and are
+// saved, but no block is laid out again for them. Word counts and the
+// saving record are the edits' own and stay.
+void restore_dirty(Doc& doc, std::optional<Dirty> before);
+
 // Takes the record (leaving none) and places it in the current document; a
 // record that no longer fits gives none and raises `needs_full_relayout`.
 std::optional<DirtyRange> take_dirty(Doc& doc);
