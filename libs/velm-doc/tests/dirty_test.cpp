@@ -337,11 +337,12 @@ TEST(Dirty, RangesTakenFromParagraphToParagraphEqualAWalkOverTheBody) {
       case Step::Bold:
         ASSERT_TRUE(set_range_marks(doc, TextPos{para, 0}, TextPos{para, 1}, bold));
         break;
+      // After the paragraph's own text, so it still begins with it.
       case Step::Type:
-        ASSERT_TRUE(insert_text(doc, para, 1, "x"));
+        ASSERT_TRUE(insert_text(doc, para, 2, "x"));
         break;
       case Step::Split:
-        ASSERT_TRUE(split_para(doc, para, 1));
+        ASSERT_TRUE(split_para(doc, para, 2));
         break;
       case Step::AddRow:
         ASSERT_TRUE(table_cmd(doc, para, InsertRow{RowSide::Below}));
