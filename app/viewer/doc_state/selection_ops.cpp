@@ -7,6 +7,7 @@
 #include <velm_base/fatal.hpp>
 #include <velm_doc/edit_ops.hpp>
 #include <velm_doc/history.hpp>
+#include <velm_doc/para_edit.hpp>
 #include <velm_doc/selection.hpp>
 
 #include "viewer/doc_state/cell_block.hpp"
@@ -126,15 +127,25 @@ void select_whole_document(DocState& state) {
 void clamp_selection(DocState& state) {
   if (!state.doc) return;
   const velm_doc::Doc& doc = *state.doc;
+  // Finding a paragraph walks the document's paragraphs up to it: an anchor
+  // in the caret's paragraph (a selection within one) is not looked for
+  // again.
+  const velm_wml::WmlParagraph* caret_para = velm_doc::para_at(doc, state.caret.para);
   if (auto* text = std::get_if<TextSelection>(&state.selection)) {
-    if (text->anchor && !position_exists(doc, *text->anchor)) text->anchor.reset();
+    if (text->anchor && text->anchor->para == state.caret.para) {
+      if (caret_para == nullptr ||
+          velm_doc::runs_char_len_up_to(caret_para->items, text->anchor->offset) != text->anchor->offset) {
+        text->anchor.reset();
+      }
+    } else if (text->anchor && !position_exists(doc, *text->anchor)) {
+      text->anchor.reset();
+    }
   }
   // After a keystroke the caret's paragraph is there: whether it still
   // reaches the caret is all that is asked, not the paragraphs counted nor
   // the text past the caret.
-  if (const std::optional<std::uint32_t> reached =
-          velm_doc::para_char_len_up_to(doc, state.caret.para, state.caret.offset)) {
-    state.caret.offset = *reached;
+  if (caret_para != nullptr) {
+    state.caret.offset = velm_doc::runs_char_len_up_to(caret_para->items, state.caret.offset);
   } else {
     const std::size_t count = velm_doc::para_count(doc);
     if (count == 0) {

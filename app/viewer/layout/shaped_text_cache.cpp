@@ -98,21 +98,6 @@ const LongShaping* placed_long_text(ShapedTextCache& cache, const velm_text::Sha
 
 namespace {
 
-// The key a short text is kept under, written into `key`.
-void make_short_key(std::string& key, FaceKey face_key, std::string_view text,
-                    std::uint32_t size_half_points) {
-  // The face key's identity stands for the face in a few bytes.
-  // Copied in as they lie in memory: the key is only ever compared with
-  // keys made the same way in the same process.
-  const std::uintptr_t face_id = face_key.identity();
-  char head[sizeof face_id + sizeof size_half_points];
-  std::memcpy(head, &face_id, sizeof face_id);
-  std::memcpy(head + sizeof face_id, &size_half_points, sizeof size_half_points);
-  key.clear();
-  key.append(head, sizeof head);
-  key.append(text);
-}
-
 // A short text met for the first time, shaped. Out of line: most lookups
 // find their text, and the finding stays small.
 [[gnu::noinline]] velm_text::ShapedRun shape_new_short(ShapedTextCache& cache,
@@ -130,12 +115,12 @@ void make_short_key(std::string& key, FaceKey face_key, std::string_view text,
 // The entry of a short text, shaped when it is new.
 ShortShaping& short_entry(ShapedTextCache& cache, const velm_text::ShapingFace& face, FaceKey face_key,
                           std::string_view text, std::uint32_t size_half_points) {
-  std::string& key = cache.scratch;
-  make_short_key(key, face_key, text, size_half_points);
+  const ShortTextKeyView key{face_key.identity(), size_half_points, text};
   if (auto found = cache.entries.find(key); found != cache.entries.end()) return found->second;
   if (cache.entries.size() >= kShapeCacheMaxEntries) cache.entries.clear();
   return cache.entries
-      .emplace(key, ShortShaping{shape_new_short(cache, face, face_key, text, size_half_points)})
+      .emplace(ShortTextKey{key.face_id, key.size, std::string(text)},
+               ShortShaping{shape_new_short(cache, face, face_key, text, size_half_points)})
       .first->second;
 }
 
@@ -155,6 +140,32 @@ void place_short(ShortPlacement& at, const velm_text::ShapedRun& run, std::uint3
 }
 
 }  // namespace
+
+std::size_t ShortTextKeyHash::operator()(const ShortTextKeyView& key) const noexcept {
+  // Multiply-and-fold over 8-byte words; the table's prime bucket count
+  // spreads what is left. Only ever compared within one process.
+  constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
+  const auto mix = [](std::uint64_t h, std::uint64_t word) {
+    h = (h ^ word) * kMultiplier;
+    return h ^ (h >> 29);
+  };
+  std::uint64_t h =
+      mix(static_cast<std::uint64_t>(key.face_id), (std::uint64_t{key.size} << 32) | key.text.size());
+  const char* at = key.text.data();
+  std::size_t left = key.text.size();
+  for (; left >= 8; at += 8, left -= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, 8);
+    h = mix(h, word);
+  }
+  if (left > 0) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < left; ++i)
+      word |= std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
+    h = mix(h, word);
+  }
+  return static_cast<std::size_t>(h);
+}
 
 RunPlacement place_run(const velm_text::ShapedRun& run, std::uint32_t size_half_points, std::uint16_t upem,
                        float scale, float spacing, std::span<PieceGlyph> glyphs, std::span<float> advances) {
@@ -201,11 +212,9 @@ PlacedShortText placed_short_text(ShapedTextCache& cache, const velm_text::Shapi
 }
 
 PlacedShortText find_placed_short_text(const ShapedTextCache& cache, FaceKey face_key, std::string_view text,
-                                       std::uint32_t size_half_points, float scale, float spacing,
-                                       std::string& key) {
+                                       std::uint32_t size_half_points, float scale, float spacing) {
   if (text.size() > kShapeCacheMaxText) return {};
-  make_short_key(key, face_key, text, size_half_points);
-  const auto found = cache.entries.find(key);
+  const auto found = cache.entries.find(ShortTextKeyView{face_key.identity(), size_half_points, text});
   if (found == cache.entries.end() || !found->second.placed) return {};
   const ShortShaping& entry = found->second;
   const std::uint32_t scale_bits = std::bit_cast<std::uint32_t>(scale);

@@ -97,6 +97,46 @@ struct ShortShaping {
   std::vector<ShortPlacement> more;
 };
 
+// What a short text is kept under: the face key's identity (which stands
+// for the face in a few bytes), the size and the text.
+struct ShortTextKey {
+  std::uintptr_t face_id = 0;
+  std::uint32_t size = 0;  // half-points
+  std::string text;
+};
+// The same, looked up without copying the text.
+struct ShortTextKeyView {
+  std::uintptr_t face_id = 0;
+  std::uint32_t size = 0;
+  std::string_view text;
+};
+
+// Every word and space of a paragraph is looked up at each building of it:
+// the hash reads the text a word at a time rather than as bytes, and a
+// lookup hashes the parts where they lie instead of joining them first.
+struct ShortTextKeyHash {
+  using is_transparent = void;
+  std::size_t operator()(const ShortTextKeyView& key) const noexcept;
+  // Not noexcept, so the standard library's table keeps each entry's hash
+  // beside it: a lookup compares hashes before texts and never hashes a
+  // kept key again to find where its bucket ends.
+  std::size_t operator()(const ShortTextKey& key) const {
+    return (*this)(ShortTextKeyView{key.face_id, key.size, key.text});
+  }
+};
+struct ShortTextKeyEqual {
+  using is_transparent = void;
+  static bool same(const ShortTextKeyView& a, const ShortTextKeyView& b) {
+    return a.face_id == b.face_id && a.size == b.size && a.text == b.text;
+  }
+  static ShortTextKeyView view(const ShortTextKey& key) { return {key.face_id, key.size, key.text}; }
+  static const ShortTextKeyView& view(const ShortTextKeyView& key) { return key; }
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    return same(view(a), view(b));
+  }
+};
+
 // Short texts met for the first time from this length on are shaped from
 // the nearest recent one: a word being typed comes back once per key,
 // changed a little, while it is still short. A shorter text costs less to
@@ -115,8 +155,7 @@ struct RecentShortShaping {
 };
 
 struct ShapedTextCache {
-  std::unordered_map<std::string, ShortShaping> entries;
-  std::string scratch;  // the key being looked up, kept to avoid an allocation per lookup
+  std::unordered_map<ShortTextKey, ShortShaping, ShortTextKeyHash, ShortTextKeyEqual> entries;
   std::vector<LongShaping> long_texts;
   std::uint64_t long_uses = 0;
   std::vector<RecentShortShaping> recent_short_texts;
@@ -177,10 +216,9 @@ PlacedShortText placed_short_text(ShapedTextCache& cache, const velm_text::Shapi
 
 // What `placed_short_text` kept for `text` placed with `scale` and
 // `spacing`, found without shaping or placing anything; null placement
-// when the cache holds no such placing. `key` is room for the lookup key.
+// when the cache holds no such placing.
 PlacedShortText find_placed_short_text(const ShapedTextCache& cache, FaceKey face_key, std::string_view text,
-                                       std::uint32_t size_half_points, float scale, float spacing,
-                                       std::string& key);
+                                       std::uint32_t size_half_points, float scale, float spacing);
 
 // The kept long text placed whole with `scale` and `spacing` whose shaped
 // text (soft hyphens shown as "-") holds `shaped` at byte `from`, with

@@ -79,8 +79,8 @@ std::span<const float> summed_pens(std::vector<float>& pens, std::span<const flo
 RunGlyphs run_glyphs(const layout::LayoutFonts& fonts, const velm_text::ShapingFace& face,
                      const layout::RunBox& run, std::string_view text, CaretShapings& shapings) {
   const layout::ShapedTextCache& cache = fonts.shaped_texts;
-  const layout::PlacedShortText word = layout::find_placed_short_text(
-      cache, run.face_key, run.text, run.size_half_pt, run.scale, run.spacing, shapings.key);
+  const layout::PlacedShortText word =
+      layout::find_placed_short_text(cache, run.face_key, run.text, run.size_half_pt, run.scale, run.spacing);
   if (word.placement != nullptr) {
     return RunGlyphs{word.run->glyphs, summed_pens(shapings.pens, word.placement->advances), 0,
                      word.placement->ordered};

@@ -42,9 +42,7 @@ class CaretShapings {
   static constexpr std::size_t kKept = 4;
   static constexpr std::size_t kMaxText = 64 * 1024;
 
-  // Room the stops are worked out in: the key a word is looked up by in
-  // layout's shaping cache, and the pens of the run's glyphs.
-  std::string key;
+  // Room the stops are worked out in: the pens of the run's glyphs.
   std::vector<float> pens;
 
  private:

@@ -58,6 +58,80 @@ void update_para_words(Doc& doc, std::size_t slot, std::size_t first, std::size_
   words->content_paras = words->content_paras - old_content + new_content;
 }
 
+bool is_body_paragraph(const Doc& doc, std::size_t elem) {
+  return std::holds_alternative<velm_wml::WmlParagraph>(detail::base(doc.wml.body->blocks[elem].second));
+}
+
+// Whether slot `slot` is body paragraph `elem`'s own.
+bool is_paragraph_slot(const Doc& doc, std::size_t slot, std::size_t elem) {
+  return slot < doc.slots.size() && doc.slots[slot].elem == elem &&
+         doc.slots[slot].kind == kBodyElementKind && doc.slots[slot].cell_path.empty();
+}
+
+// The layout blocks a body element other than a paragraph stands for.
+std::size_t non_paragraph_units(const Doc& doc, std::size_t elem) {
+  const auto& block = doc.wml.body->blocks[elem].second;
+  const bool removable = !std::holds_alternative<velm_wml::WmlSection>(detail::base(block));
+  return removable && doc.removed.contains(detail::block_node(block).value) ? 0 : 1;
+}
+
+// Whether slot `slot` belongs to table (or other) body element `elem`.
+bool is_element_slot(const Doc& doc, std::size_t slot, std::size_t elem) {
+  return doc.slots[slot].elem == elem && doc.slots[slot].kind == kBodyElementKind;
+}
+
+struct ParagraphStart {
+  std::size_t blocks_before = 0;
+  std::size_t slot = 0;
+};
+
+// The blocks before body paragraph `elem`, which had `old_units` blocks
+// before the record's change, counted from those before the paragraph
+// `known` stands at: only the elements between the two are walked. None
+// when the slots do not line up with the body as a walk expects, or no
+// new body element lies anywhere (whose blocks the walk would miss).
+std::optional<ParagraphStart> paragraph_start_from(const Doc& doc, const DirtyStart& known, std::size_t elem,
+                                                   std::size_t old_units) {
+  const auto& blocks = doc.wml.body->blocks;
+  const std::size_t from = known.key.elem;
+  if (!known.para_slot || !doc.new_nodes.empty() || known.key.kind != kBodyElementKind ||
+      from >= blocks.size() || elem >= blocks.size() || !is_body_paragraph(doc, from) ||
+      !is_body_paragraph(doc, elem) || !is_paragraph_slot(doc, *known.para_slot, from)) {
+    return std::nullopt;
+  }
+  std::size_t before = known.blocks_before;
+  std::size_t slot = *known.para_slot;
+  if (elem > from) {
+    for (std::size_t e = from; e < elem; ++e) {
+      if (is_body_paragraph(doc, e)) {
+        if (!is_paragraph_slot(doc, slot, e)) return std::nullopt;
+        before += doc.slots[slot].paras.size();
+        ++slot;
+        continue;
+      }
+      while (slot < doc.slots.size() && is_element_slot(doc, slot, e)) ++slot;
+      before += non_paragraph_units(doc, e);
+    }
+  } else {
+    // Walking back, the changed paragraph counts what it had before.
+    for (std::size_t e = from; e-- > elem;) {
+      std::size_t units = 0;
+      if (is_body_paragraph(doc, e)) {
+        if (slot == 0 || !is_paragraph_slot(doc, slot - 1, e)) return std::nullopt;
+        --slot;
+        units = e == elem ? old_units : doc.slots[slot].paras.size();
+      } else {
+        while (slot > 0 && is_element_slot(doc, slot - 1, e)) --slot;
+        units = non_paragraph_units(doc, e);
+      }
+      if (units > before) return std::nullopt;
+      before -= units;
+    }
+  }
+  if (!is_paragraph_slot(doc, slot, elem)) return std::nullopt;
+  return ParagraphStart{before, slot};
+}
+
 }  // namespace
 
 std::map<BlockKey, std::size_t> dirty_new(BlockKey key, std::size_t block_count) {
@@ -138,13 +212,26 @@ std::optional<DirtyRange> take_dirty(Doc& doc) {
   // Typing changes one paragraph again and again: the blocks before it are
   // those counted last time, and walking the body to count them again
   // would cost each keystroke as much as the paragraphs before it.
-  if (dirty.single && doc.dirty_start && doc.dirty_start->key == dirty.min) {
+  // Formatting goes from paragraph to paragraph: the blocks before the new
+  // one are those before the last one and the ones between.
+  if (dirty.single && doc.dirty_start) {
     const DirtyStart& known = *doc.dirty_start;
     const DirtyStart now = start_of(dirty.min, known.blocks_before);
     if (now.body_blocks == known.body_blocks && now.slots == known.slots &&
         now.new_nodes == known.new_nodes && now.removed == known.removed) {
-      return DirtyRange{known.blocks_before + dirty.detail.start, dirty.detail.old_count,
-                        dirty.detail.new_count};
+      if (known.key == dirty.min) {
+        return DirtyRange{known.blocks_before + dirty.detail.start, dirty.detail.old_count,
+                          dirty.detail.new_count};
+      }
+      const auto recorded = dirty.blocks.find(dirty.min);
+      if (recorded != dirty.blocks.end()) {
+        if (const auto start = paragraph_start_from(doc, known, dirty.min.elem, recorded->second)) {
+          doc.dirty_start = start_of(dirty.min, start->blocks_before);
+          doc.dirty_start->para_slot = start->slot;
+          return DirtyRange{start->blocks_before + dirty.detail.start, dirty.detail.old_count,
+                            dirty.detail.new_count};
+        }
+      }
     }
   }
 
@@ -153,6 +240,7 @@ std::optional<DirtyRange> take_dirty(Doc& doc) {
   DirtyRange range;
   bool min_found = false;
   bool past_max = false;
+  std::optional<std::size_t> min_slot;  // the slot of the first change's paragraph
   const auto visit = [&](BlockKey key, std::size_t count) {
     if (key < dirty.min) {
       range.first += count;
@@ -194,6 +282,7 @@ std::optional<DirtyRange> take_dirty(Doc& doc) {
     const auto& block = blocks[e].second;
     const BlockKey key{e, kBodyElementKind};
     if (std::holds_alternative<velm_wml::WmlParagraph>(detail::base(block))) {
+      if (key == dirty.min && is_paragraph_slot(doc, cursor, e)) min_slot = cursor;
       visit(key, cursor < doc.slots.size() ? doc.slots[cursor].paras.size() : 0);
       ++cursor;
       continue;
@@ -213,6 +302,7 @@ std::optional<DirtyRange> take_dirty(Doc& doc) {
     return std::nullopt;
   }
   doc.dirty_start = start_of(dirty.min, range.first);
+  doc.dirty_start->para_slot = min_slot;
   if (dirty.single) {
     return DirtyRange{range.first + dirty.detail.start, dirty.detail.old_count, dirty.detail.new_count};
   }

@@ -579,8 +579,60 @@ std::pair<WmlParagraph, WmlParagraph> para_split_runs(WmlParagraph source, std::
   return {std::move(first), std::move(source)};
 }
 
+namespace {
+
+// Divides, in place, the item of `items` from `from` on that straddles
+// `offset` characters past it, as `split_entries` divides it; gives the
+// index of the first item after the offset.
+std::size_t split_items_at(std::vector<std::pair<std::uint32_t, WmlInline>>& items, std::size_t from,
+                           std::uint32_t offset) {
+  std::uint32_t remaining = offset;
+  for (std::size_t i = from; i < items.size(); ++i) {
+    const std::uint32_t n = inline_len(items[i].second);
+    if (remaining >= n) {
+      remaining -= n;
+      if (remaining == 0) return i + 1;
+      continue;
+    }
+    Halves<WmlInline> halves = split_inline(std::move(items[i].second), remaining);
+    const auto at = items.begin() + static_cast<std::ptrdiff_t>(i);
+    if (halves.first && halves.second) {
+      const std::uint32_t key = at->first;
+      at->second = std::move(*halves.first);
+      items.emplace(at + 1, key, std::move(*halves.second));
+      return i + 1;
+    }
+    if (halves.first) {
+      at->second = std::move(*halves.first);
+      return i + 1;
+    }
+    if (halves.second) {
+      at->second = std::move(*halves.second);
+      return i;
+    }
+    items.erase(at);
+    return i;
+  }
+  return items.size();
+}
+
+}  // namespace
+
 void para_change_range(WmlParagraph& paragraph, std::uint32_t start, std::uint32_t end,
                        const std::function<void(WmlInline&)>& change) {
+  // Without kept children the items are the whole sequence: the runs at
+  // the two ends are cut where they stand instead of every item being
+  // moved through three sequences and back.
+  if (paragraph.kept.empty() &&
+      std::ranges::is_sorted(paragraph.items, {}, &std::pair<std::uint32_t, WmlInline>::first)) {
+    auto& items = paragraph.items;
+    const std::size_t first = split_items_at(items, 0, start);
+    const std::size_t last = split_items_at(items, first, end - start);
+    for (std::size_t i = first; i < last; ++i) change(items[i].second);
+    std::uint32_t key = 0;
+    for (auto& item : items) item.first = key++;
+    return;
+  }
   auto [before, rest] = split_inline_entries(merge_children(paragraph.items, paragraph.kept), start);
   auto [middle, after] = split_inline_entries(std::move(rest), end - start);
   for (auto& entry : middle) {

@@ -3,6 +3,7 @@
 #include <velm_doc/dirty.hpp>
 #include <velm_doc/edit_ops.hpp>
 #include <velm_doc/history.hpp>
+#include <velm_doc/marks.hpp>
 #include <velm_doc/new_table.hpp>
 #include <velm_doc/table_cmd.hpp>
 
@@ -298,4 +299,60 @@ TEST(Dirty, RangesTakenOneAfterAnotherEqualAWalkOverTheBody) {
   doc.slots[0].paras.push_back(doc.slots[0].paras[0]);
   doc.needs_full_relayout = true;
   type_at_p8(2);
+}
+
+// Formatting one paragraph after another takes each range from the last
+// one's start, walking only the blocks between: every range equals the one
+// a walk over the whole body gives, forwards and backwards, across both
+// tables, after the paragraph walked back to or one walked over was split,
+// and after a table row was added between two takes.
+TEST(Dirty, RangesTakenFromParagraphToParagraphEqualAWalkOverTheBody) {
+  using namespace table_cmds;
+  struct Step {
+    const char* name;
+    const char* para;  // the text it begins with
+    enum { Bold, Type, Split, AddRow } what;
+  };
+  const Step steps[] = {
+      {"bold p8", "p8", Step::Bold},
+      {"bold p0, back over both tables", "p0", Step::Bold},
+      {"bold p6, forward over the first table", "p6", Step::Bold},
+      {"bold p1, back", "p1", Step::Bold},
+      {"split p1 where the last range began", "p1", Step::Split},
+      {"bold p8, forward over the split", "p8", Step::Bold},
+      {"split p6, walked back to", "p6", Step::Split},
+      {"type into p0, back over the split one", "p0", Step::Type},
+      {"a row added to the first table", "a", Step::AddRow},
+      {"bold p8 after the row", "p8", Step::Bold},
+      {"bold p6 again", "p6", Step::Bold},
+      {"type into p1", "p1", Step::Type},
+  };
+  auto doc = load(kTwoTables);
+  RunMarks bold;
+  bold.bold = Toggle::On;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::size_t para = para_starting(doc, step.para);
+    switch (step.what) {
+      case Step::Bold:
+        ASSERT_TRUE(set_range_marks(doc, TextPos{para, 0}, TextPos{para, 1}, bold));
+        break;
+      // After the paragraph's own text, so it still begins with it.
+      case Step::Type:
+        ASSERT_TRUE(insert_text(doc, para, 2, "x"));
+        break;
+      case Step::Split:
+        ASSERT_TRUE(split_para(doc, para, 2));
+        break;
+      case Step::AddRow:
+        ASSERT_TRUE(table_cmd(doc, para, InsertRow{RowSide::Below}));
+        break;
+    }
+    Doc walked = doc;
+    walked.dirty_start.reset();
+    const std::optional<DirtyRange> expected = take_dirty(walked);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(take_dirty(doc), expected);
+    EXPECT_FALSE(doc.needs_full_relayout);
+  }
 }

@@ -371,11 +371,24 @@ TEST(Splice, ChangingARangeInPlaceMatchesSplittingAndJoining) {
   constexpr std::string_view kLink =
       "<w:p><w:r><w:t>ab</w:t></w:r><w:hyperlink w:anchor=\"x\"><w:r><w:t>cdef</w:t></w:r></w:hyperlink>"
       "<w:r><w:rPr><w:b/></w:rPr><w:t>gh</w:t></w:r></w:p>";
+  // No kept children: the runs are cut where they stand. An empty
+  // formatted run between two, a range from the start, one past the end.
+  constexpr std::string_view kRunsOnly =
+      "<w:p><w:r><w:rPr><w:i/></w:rPr><w:t>ab</w:t></w:r><w:r><w:rPr><w:u w:val=\"single\"/></w:rPr></w:r>"
+      "<w:r><w:t>cd</w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:t>ef</w:t></w:r></w:p>";
   const struct {
     std::string_view body;
     std::uint32_t start;
     std::uint32_t end;
-  } cases[] = {{kRunsAndBookmark, 0, 1},
+  } cases[] = {{kRunsOnly, 0, 1},
+               {kRunsOnly, 0, 2},
+               {kRunsOnly, 2, 4},
+               {kRunsOnly, 1, 5},
+               {kRunsOnly, 4, 6},
+               {kRunsOnly, 5, 6},
+               {kRunsOnly, 0, 6},
+               {kRunsOnly, 3, 10},
+               {kRunsAndBookmark, 0, 1},
                {kRunsAndBookmark, 1, 2},
                {kRunsAndBookmark, 0, 3},
                {kRunsAndBookmark, 3, 5},

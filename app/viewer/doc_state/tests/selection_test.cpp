@@ -68,6 +68,9 @@ TEST(ClampSelection, CaretAndAnchorEndUpInsideTheDocument) {
       {"an anchor that still holds", {2, 1}, TextPos{0, 2}, {2, 1}, TextPos{0, 2}},
       {"an anchor past its paragraph's end", {0, 1}, TextPos{0, 9}, {0, 1}, std::nullopt},
       {"an anchor past the last paragraph", {0, 1}, TextPos{3, 0}, {0, 1}, std::nullopt},
+      {"an anchor in the caret's paragraph that still holds", {1, 5}, TextPos{1, 2}, {1, 5}, TextPos{1, 2}},
+      {"an anchor at the caret's paragraph's end", {1, 2}, TextPos{1, 6}, {1, 2}, TextPos{1, 6}},
+      {"both past the last paragraph", {5, 1}, TextPos{5, 0}, {2, 1}, std::nullopt},
   };
   auto state = open_body(para("one") + para("second") + para("third"));
   ASSERT_TRUE(state);

@@ -360,6 +360,38 @@ TEST(ShapedTextCache, GivesWhatShapingGivesAndStaysBounded) {
   EXPECT_LE(fonts.shaped_texts.entries.size(), kShapeCacheMaxEntries);
 }
 
+// A short text is kept under its face, its size and its text: keys that
+// differ in any one part (past the first eight bytes of the text too, or
+// only in its length) are entries of their own, and each is found again.
+TEST(ShapedTextCache, KeepsEachFaceSizeAndTextApart) {
+  if (!layout_test::installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans not installed";
+  using namespace viewer::layout;
+  LayoutFonts fonts = layout_test::system_fonts();
+  const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, layout_test::request("DejaVu Sans"));
+  ASSERT_NE(face, nullptr);
+  const struct {
+    const char* face_key;
+    std::string_view text;
+    std::uint32_t size;
+  } keys[] = {
+      {"DejaVuSans", "abcdefghi", 24},  {"DejaVuSans", "abcdefghj", 24}, {"DejaVuSans", "abcdefgh", 24},
+      {"DejaVuSans", "abcdefghij", 24}, {"DejaVuSans", "abcdefghi", 26}, {"OtherKey", "abcdefghi", 24},
+      {"DejaVuSans", "", 24},           {"DejaVuSans", "a", 24},         {"DejaVuSans", "b", 24},
+  };
+  ShapedTextCache& cache = fonts.shaped_texts;
+  velm_text::ShapedRun uncached;
+  std::vector<const velm_text::ShapedRun*> runs;
+  for (const auto& key : keys) {
+    runs.push_back(&shape_cached(cache, *face, key.face_key, key.text, key.size, uncached));
+    EXPECT_EQ(cache.entries.size(), runs.size()) << key.face_key << " " << key.text << " " << key.size;
+  }
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    EXPECT_EQ(&shape_cached(cache, *face, keys[i].face_key, keys[i].text, keys[i].size, uncached), runs[i])
+        << keys[i].face_key << " " << keys[i].text << " " << keys[i].size;
+  }
+  EXPECT_EQ(cache.entries.size(), std::size(keys));
+}
+
 // Short words placed in one look and another, again and again: every
 // placing is what placing the shaped text gives, bit for bit, a placing
 // handed out stays as it was while others are made, and a word in more

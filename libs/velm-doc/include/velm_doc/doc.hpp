@@ -103,6 +103,10 @@ struct Dirty {
 struct DirtyStart {
   BlockKey key;
   std::size_t blocks_before = 0;
+  // The slot of the key's paragraph, when the key is a body paragraph's: a
+  // record whose first change is at another paragraph nearby counts only
+  // the blocks between the two.
+  std::optional<std::size_t> para_slot;
   std::size_t body_blocks = 0;
   std::size_t slots = 0;
   std::size_t new_nodes = 0;
