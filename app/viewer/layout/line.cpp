@@ -290,14 +290,13 @@ void Builder::join_old_rows() {
   resume->joined_row = kept;
   resume->joined_old_row = joined_old_row;
   for (std::size_t k = joined_old_row; k < old.rows.size(); ++k) {
-    LineRow row = std::move(old.rows[k]);
+    LineRow& row = rows.emplace_back(std::move(old.rows[k]));
     row.first_char = moved(row.first_char);
     row.end_char = moved(row.end_char);
     for (RowPiece& piece : row.pieces) {
       piece.first_char = moved(piece.first_char);
       piece.end_char = moved(piece.end_char);
     }
-    rows.push_back(std::move(row));
     RowStart start = old.starts[k];
     start.item = start.item - resume->old_tail_item + resume->new_tail_item;
     // Positions set by a break or cut after the joined row moved with the
@@ -349,32 +348,44 @@ RowPiece* Builder::earlier_whole_piece(const InlineText& item) {
     earlier_row_has_word = false;
     earlier_row_taken = false;
   }
+  // The walk runs on locals, written back once: every key takes the words
+  // after the edit this way, and through members each step would store.
+  std::size_t row_at = earlier_row_at;
+  std::size_t piece_at = earlier_piece_at;
+  bool has_word = earlier_row_has_word;
+  RowPiece* found = nullptr;
   // The pieces go on in text order; the rows before `from_row` and those a
   // cut word took over are moved out, and pieces taken over are left empty.
-  while (earlier_row_at < old.size()) {
-    std::vector<RowPiece>& pieces = old[earlier_row_at].pieces;
-    for (; earlier_piece_at < pieces.size(); ++earlier_piece_at) {
-      RowPiece& piece = pieces[earlier_piece_at];
-      if (piece.first_char > was) return nullptr;
-      const bool word_before = earlier_row_has_word;
-      if (!piece.is_space) earlier_row_has_word = true;
+  while (row_at < old.size() && found == nullptr) {
+    std::vector<RowPiece>& pieces = old[row_at].pieces;
+    const std::size_t count = pieces.size();
+    for (; piece_at < count; ++piece_at) {
+      RowPiece& piece = pieces[piece_at];
+      if (piece.first_char > was) break;
+      const bool word_before = has_word;
+      has_word = has_word || !piece.is_space;
       if (piece.first_char < was) continue;
       // A row's first word may have been cut, or placed whole by the cut,
       // at a width of its pieces; a later one was placed as measured.
-      if (piece.text == item.text && piece.is_space == item.space && !piece.font_key.empty() &&
-          std::holds_alternative<std::monostate>(piece.object) && (piece.is_space || word_before)) {
-        ++earlier_piece_at;
+      if ((piece.is_space || word_before) && piece.is_space == item.space && !piece.font_key.empty() &&
+          std::holds_alternative<std::monostate>(piece.object) && piece.text == item.text) {
+        ++piece_at;
         earlier_row_taken = true;
-        return &piece;
+        found = &piece;
+        break;
       }
     }
-    if (earlier_row_taken) spare_earlier_row(old[earlier_row_at]);
-    ++earlier_row_at;
-    earlier_piece_at = 0;
-    earlier_row_has_word = false;
+    if (found != nullptr || piece_at < count) break;
+    if (earlier_row_taken) spare_earlier_row(old[row_at]);
+    ++row_at;
+    piece_at = 0;
+    has_word = false;
     earlier_row_taken = false;
   }
-  return nullptr;
+  earlier_row_at = row_at;
+  earlier_piece_at = piece_at;
+  earlier_row_has_word = has_word;
+  return found;
 }
 
 void Builder::spare_earlier_row(LineRow& row) {
@@ -546,7 +557,8 @@ void Builder::reset_pen() {
 }
 
 void Builder::close_row() {
-  LineRow row;
+  // Made in place: a row is large, and moving it in costs as much as filling it.
+  LineRow& row = rows.emplace_back();
   float natural = 0;
   float ascent = 0;
   float inline_height = 0;
@@ -616,7 +628,6 @@ void Builder::close_row() {
   row.ascent = std::max(ascent, inline_height);
   row.inline_height = inline_height;
   row.segment = segment();
-  rows.push_back(std::move(row));
 }
 
 void Builder::close_at_wrap() {
