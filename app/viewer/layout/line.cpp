@@ -214,6 +214,10 @@ BuiltLines Builder::run_from(LineResume* resume_from) {
   }
   const std::span<const InlineItem> items = para.items;
   for (item = first; item < items.size() && !joined_rows; ++item) {
+    if (resume != nullptr && item >= resume->new_tail_item) {
+      take_over_words(items);
+      if (item >= items.size()) break;
+    }
     const std::size_t i = item;
     std::visit(Overloaded{
                    [&](const InlineText& text) { text_item(text); },
@@ -388,6 +392,52 @@ RowPiece* Builder::earlier_whole_piece(const InlineText& item) {
   return found;
 }
 
+void Builder::take_over_words(std::span<const InlineItem> items) {
+  // After the edit most words are the earlier building's, one after
+  // another on its rows; where the row does not end at them, nothing but
+  // the pen decides, so they are taken here without the general walk.
+  // Anything else (a row's first word, a wrap, a piece not next in the
+  // walk) is left to `text_item` with the walk where it stands.
+  const std::vector<LineRow>& old_rows = resume->old.rows;
+  if (earlier_row_at < resume->from_row || earlier_row_at >= old_rows.size()) return;
+  std::vector<RowPiece>& pieces = resume->old.rows[earlier_row_at].pieces;
+  const std::int64_t shift = resume->char_shift;
+  const float room = segment().width;
+  const std::size_t first_taken = earlier_piece_at;
+  std::size_t piece_at = earlier_piece_at;
+  bool has_word = earlier_row_has_word;
+  for (; item < items.size() && piece_at < pieces.size(); ++item) {
+    const auto* text = std::get_if<InlineText>(&items[item]);
+    if (text == nullptr || text->text.empty()) break;
+    const RowPiece& piece = pieces[piece_at];
+    if (static_cast<std::int64_t>(piece.first_char) != static_cast<std::int64_t>(text->position) - shift)
+      break;
+    if (!(piece.is_space || has_word) || piece.is_space != text->space || piece.font_key.empty() ||
+        !std::holds_alternative<std::monostate>(piece.object) || piece.text != text->text) {
+      break;
+    }
+    const float w = piece.width;
+    if (!text->space && (!open_has_word || pen + w > room + squeeze_allowance(w))) break;
+    ++piece_at;
+    has_word = has_word || !piece.is_space;
+    advance_pen(w, text->space);
+  }
+  if (piece_at == first_taken) return;
+  earlier_piece_at = piece_at;
+  earlier_row_has_word = has_word;
+  earlier_row_taken = true;
+  // Moved over together, which is most of what taking a word costs; each
+  // now stands where its text moved to.
+  const auto from = pieces.begin() + static_cast<std::ptrdiff_t>(first_taken);
+  const auto to = pieces.begin() + static_cast<std::ptrdiff_t>(piece_at);
+  const std::size_t taken = piece_at - first_taken;
+  open.insert(open.end(), std::make_move_iterator(from), std::make_move_iterator(to));
+  for (auto piece = open.end() - static_cast<std::ptrdiff_t>(taken); piece != open.end(); ++piece) {
+    piece->first_char = static_cast<std::uint32_t>(static_cast<std::int64_t>(piece->first_char) + shift);
+    piece->end_char = static_cast<std::uint32_t>(static_cast<std::int64_t>(piece->end_char) + shift);
+  }
+}
+
 void Builder::spare_earlier_row(LineRow& row) {
   // The row gave pieces away, so it is not one the new building made again
   // (only an untouched old row is compared with the new one of its index);
@@ -416,13 +466,7 @@ void Builder::measured_text_item(const InlineText& item, MeasuredText& m) {
     place_text(item, m, true);
     return;
   }
-  float allowance = 0;
-  if (para.squeeze) {
-    const float by_space = kSqueezeSpaceShare * space_width;
-    const float by_word = kSqueezeWordShare * (w + gap_width);
-    allowance = std::isnan(by_space) ? by_word : std::min(by_space, by_word);
-  }
-  if (pen + w > segment().width + allowance && open_has_word) close_at_wrap();
+  if (pen + w > segment().width + squeeze_allowance(w) && open_has_word) close_at_wrap();
   if (open_has_word) {
     place_text(item, m, false);
     return;
@@ -454,6 +498,13 @@ void Builder::measured_text_item(const InlineText& item, MeasuredText& m) {
   }
 }
 
+float Builder::squeeze_allowance(float w) const {
+  if (!para.squeeze) return 0;
+  const float by_space = kSqueezeSpaceShare * space_width;
+  const float by_word = kSqueezeWordShare * (w + gap_width);
+  return std::isnan(by_space) ? by_word : std::min(by_space, by_word);
+}
+
 void Builder::narrowed_segment_search(float w) {
   const float full = full_width();
   if (!(w <= full && segment().width < w && segment().width < full - kSegmentTolerance)) return;
@@ -475,7 +526,25 @@ void Builder::narrowed_segment_search(float w) {
   if (moved_band) band_start = rows.size();
 }
 
+void Builder::advance_pen(float w, bool space) {
+  if (space) {
+    space_width += w;
+    gap_width += w;
+  } else {
+    gap_width = 0;
+    open_has_word = true;
+  }
+  pen += w;
+}
+
 void Builder::place_text(const InlineText& item, MeasuredText& m, bool space) {
+  if (m.earlier_piece != nullptr) {
+    RowPiece& piece = open.emplace_back(std::move(*m.earlier_piece));
+    piece.first_char = item.position;
+    piece.end_char = item.position + static_cast<std::uint32_t>(m.characters);
+    advance_pen(m.width, space);
+    return;
+  }
   if (space) {
     space_width += m.width;
     gap_width += m.width;
@@ -483,13 +552,6 @@ void Builder::place_text(const InlineText& item, MeasuredText& m, bool space) {
     gap_width = 0;
   }
   if (!space) open_has_word = true;
-  if (m.earlier_piece != nullptr) {
-    RowPiece& piece = open.emplace_back(std::move(*m.earlier_piece));
-    piece.first_char = item.position;
-    piece.end_char = item.position + static_cast<std::uint32_t>(m.characters);
-    pen += m.width;
-    return;
-  }
   // Built in the open row itself: a piece is large, and every word makes one.
   RowPiece& piece = open.emplace_back();
   piece.font_key = m.font_key;
