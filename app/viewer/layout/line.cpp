@@ -29,6 +29,12 @@ constexpr std::size_t kSparePieceRoom = 4;
 // room for before its row list grows: an edit mostly adds a row or two.
 constexpr std::size_t kSpareRows = 4;
 
+// Equal texts; written out because the library's comparison is not inlined
+// and words after an edit are compared one by one.
+bool same_text(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 // A band step from a line rule: not-a-number, negative and infinite
 // heights do not move the band (a row is still placed).
 float band_step(float height) { return std::isfinite(height) && height > 0 ? height : 0.0f; }
@@ -413,7 +419,7 @@ void Builder::take_over_words(std::span<const InlineItem> items) {
     if (static_cast<std::int64_t>(piece.first_char) != static_cast<std::int64_t>(text->position) - shift)
       break;
     if (!(piece.is_space || has_word) || piece.is_space != text->space || piece.font_key.empty() ||
-        !std::holds_alternative<std::monostate>(piece.object) || piece.text != text->text) {
+        !std::holds_alternative<std::monostate>(piece.object) || !same_text(piece.text, text->text)) {
       break;
     }
     const float w = piece.width;
