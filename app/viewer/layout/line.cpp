@@ -29,6 +29,12 @@ constexpr std::size_t kSparePieceRoom = 4;
 // room for before its row list grows: an edit mostly adds a row or two.
 constexpr std::size_t kSpareRows = 4;
 
+// Equal texts; written out because the library's comparison is not inlined
+// and words after an edit are compared one by one.
+bool same_text(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 // A band step from a line rule: not-a-number, negative and infinite
 // heights do not move the band (a row is still placed).
 float band_step(float height) { return std::isfinite(height) && height > 0 ? height : 0.0f; }
@@ -214,6 +220,10 @@ BuiltLines Builder::run_from(LineResume* resume_from) {
   }
   const std::span<const InlineItem> items = para.items;
   for (item = first; item < items.size() && !joined_rows; ++item) {
+    if (resume != nullptr && item >= resume->new_tail_item) {
+      take_over_words(items);
+      if (item >= items.size()) break;
+    }
     const std::size_t i = item;
     std::visit(Overloaded{
                    [&](const InlineText& text) { text_item(text); },
@@ -290,14 +300,13 @@ void Builder::join_old_rows() {
   resume->joined_row = kept;
   resume->joined_old_row = joined_old_row;
   for (std::size_t k = joined_old_row; k < old.rows.size(); ++k) {
-    LineRow row = std::move(old.rows[k]);
+    LineRow& row = rows.emplace_back(std::move(old.rows[k]));
     row.first_char = moved(row.first_char);
     row.end_char = moved(row.end_char);
     for (RowPiece& piece : row.pieces) {
       piece.first_char = moved(piece.first_char);
       piece.end_char = moved(piece.end_char);
     }
-    rows.push_back(std::move(row));
     RowStart start = old.starts[k];
     start.item = start.item - resume->old_tail_item + resume->new_tail_item;
     // Positions set by a break or cut after the joined row moved with the
@@ -349,32 +358,90 @@ RowPiece* Builder::earlier_whole_piece(const InlineText& item) {
     earlier_row_has_word = false;
     earlier_row_taken = false;
   }
+  // The walk runs on locals, written back once: every key takes the words
+  // after the edit this way, and through members each step would store.
+  std::size_t row_at = earlier_row_at;
+  std::size_t piece_at = earlier_piece_at;
+  bool has_word = earlier_row_has_word;
+  RowPiece* found = nullptr;
   // The pieces go on in text order; the rows before `from_row` and those a
   // cut word took over are moved out, and pieces taken over are left empty.
-  while (earlier_row_at < old.size()) {
-    std::vector<RowPiece>& pieces = old[earlier_row_at].pieces;
-    for (; earlier_piece_at < pieces.size(); ++earlier_piece_at) {
-      RowPiece& piece = pieces[earlier_piece_at];
-      if (piece.first_char > was) return nullptr;
-      const bool word_before = earlier_row_has_word;
-      if (!piece.is_space) earlier_row_has_word = true;
+  while (row_at < old.size() && found == nullptr) {
+    std::vector<RowPiece>& pieces = old[row_at].pieces;
+    const std::size_t count = pieces.size();
+    for (; piece_at < count; ++piece_at) {
+      RowPiece& piece = pieces[piece_at];
+      if (piece.first_char > was) break;
+      const bool word_before = has_word;
+      has_word = has_word || !piece.is_space;
       if (piece.first_char < was) continue;
       // A row's first word may have been cut, or placed whole by the cut,
       // at a width of its pieces; a later one was placed as measured.
-      if (piece.text == item.text && piece.is_space == item.space && !piece.font_key.empty() &&
-          std::holds_alternative<std::monostate>(piece.object) && (piece.is_space || word_before)) {
-        ++earlier_piece_at;
+      if ((piece.is_space || word_before) && piece.is_space == item.space && !piece.font_key.empty() &&
+          std::holds_alternative<std::monostate>(piece.object) && piece.text == item.text) {
+        ++piece_at;
         earlier_row_taken = true;
-        return &piece;
+        found = &piece;
+        break;
       }
     }
-    if (earlier_row_taken) spare_earlier_row(old[earlier_row_at]);
-    ++earlier_row_at;
-    earlier_piece_at = 0;
-    earlier_row_has_word = false;
+    if (found != nullptr || piece_at < count) break;
+    if (earlier_row_taken) spare_earlier_row(old[row_at]);
+    ++row_at;
+    piece_at = 0;
+    has_word = false;
     earlier_row_taken = false;
   }
-  return nullptr;
+  earlier_row_at = row_at;
+  earlier_piece_at = piece_at;
+  earlier_row_has_word = has_word;
+  return found;
+}
+
+void Builder::take_over_words(std::span<const InlineItem> items) {
+  // After the edit most words are the earlier building's, one after
+  // another on its rows; where the row does not end at them, nothing but
+  // the pen decides, so they are taken here without the general walk.
+  // Anything else (a row's first word, a wrap, a piece not next in the
+  // walk) is left to `text_item` with the walk where it stands.
+  const std::vector<LineRow>& old_rows = resume->old.rows;
+  if (earlier_row_at < resume->from_row || earlier_row_at >= old_rows.size()) return;
+  std::vector<RowPiece>& pieces = resume->old.rows[earlier_row_at].pieces;
+  const std::int64_t shift = resume->char_shift;
+  const float room = segment().width;
+  const std::size_t first_taken = earlier_piece_at;
+  std::size_t piece_at = earlier_piece_at;
+  bool has_word = earlier_row_has_word;
+  for (; item < items.size() && piece_at < pieces.size(); ++item) {
+    const auto* text = std::get_if<InlineText>(&items[item]);
+    if (text == nullptr || text->text.empty()) break;
+    const RowPiece& piece = pieces[piece_at];
+    if (static_cast<std::int64_t>(piece.first_char) != static_cast<std::int64_t>(text->position) - shift)
+      break;
+    if (!(piece.is_space || has_word) || piece.is_space != text->space || piece.font_key.empty() ||
+        !std::holds_alternative<std::monostate>(piece.object) || !same_text(piece.text, text->text)) {
+      break;
+    }
+    const float w = piece.width;
+    if (!text->space && (!open_has_word || pen + w > room + squeeze_allowance(w))) break;
+    ++piece_at;
+    has_word = has_word || !piece.is_space;
+    advance_pen(w, text->space);
+  }
+  if (piece_at == first_taken) return;
+  earlier_piece_at = piece_at;
+  earlier_row_has_word = has_word;
+  earlier_row_taken = true;
+  // Moved over together, which is most of what taking a word costs; each
+  // now stands where its text moved to.
+  const auto from = pieces.begin() + static_cast<std::ptrdiff_t>(first_taken);
+  const auto to = pieces.begin() + static_cast<std::ptrdiff_t>(piece_at);
+  const std::size_t taken = piece_at - first_taken;
+  open.insert(open.end(), std::make_move_iterator(from), std::make_move_iterator(to));
+  for (auto piece = open.end() - static_cast<std::ptrdiff_t>(taken); piece != open.end(); ++piece) {
+    piece->first_char = static_cast<std::uint32_t>(static_cast<std::int64_t>(piece->first_char) + shift);
+    piece->end_char = static_cast<std::uint32_t>(static_cast<std::int64_t>(piece->end_char) + shift);
+  }
 }
 
 void Builder::spare_earlier_row(LineRow& row) {
@@ -405,13 +472,7 @@ void Builder::measured_text_item(const InlineText& item, MeasuredText& m) {
     place_text(item, m, true);
     return;
   }
-  float allowance = 0;
-  if (para.squeeze) {
-    const float by_space = kSqueezeSpaceShare * space_width;
-    const float by_word = kSqueezeWordShare * (w + gap_width);
-    allowance = std::isnan(by_space) ? by_word : std::min(by_space, by_word);
-  }
-  if (pen + w > segment().width + allowance && open_has_word) close_at_wrap();
+  if (pen + w > segment().width + squeeze_allowance(w) && open_has_word) close_at_wrap();
   if (open_has_word) {
     place_text(item, m, false);
     return;
@@ -443,6 +504,13 @@ void Builder::measured_text_item(const InlineText& item, MeasuredText& m) {
   }
 }
 
+float Builder::squeeze_allowance(float w) const {
+  if (!para.squeeze) return 0;
+  const float by_space = kSqueezeSpaceShare * space_width;
+  const float by_word = kSqueezeWordShare * (w + gap_width);
+  return std::isnan(by_space) ? by_word : std::min(by_space, by_word);
+}
+
 void Builder::narrowed_segment_search(float w) {
   const float full = full_width();
   if (!(w <= full && segment().width < w && segment().width < full - kSegmentTolerance)) return;
@@ -464,7 +532,25 @@ void Builder::narrowed_segment_search(float w) {
   if (moved_band) band_start = rows.size();
 }
 
+void Builder::advance_pen(float w, bool space) {
+  if (space) {
+    space_width += w;
+    gap_width += w;
+  } else {
+    gap_width = 0;
+    open_has_word = true;
+  }
+  pen += w;
+}
+
 void Builder::place_text(const InlineText& item, MeasuredText& m, bool space) {
+  if (m.earlier_piece != nullptr) {
+    RowPiece& piece = open.emplace_back(std::move(*m.earlier_piece));
+    piece.first_char = item.position;
+    piece.end_char = item.position + static_cast<std::uint32_t>(m.characters);
+    advance_pen(m.width, space);
+    return;
+  }
   if (space) {
     space_width += m.width;
     gap_width += m.width;
@@ -472,13 +558,6 @@ void Builder::place_text(const InlineText& item, MeasuredText& m, bool space) {
     gap_width = 0;
   }
   if (!space) open_has_word = true;
-  if (m.earlier_piece != nullptr) {
-    RowPiece& piece = open.emplace_back(std::move(*m.earlier_piece));
-    piece.first_char = item.position;
-    piece.end_char = item.position + static_cast<std::uint32_t>(m.characters);
-    pen += m.width;
-    return;
-  }
   // Built in the open row itself: a piece is large, and every word makes one.
   RowPiece& piece = open.emplace_back();
   piece.font_key = m.font_key;
@@ -546,7 +625,8 @@ void Builder::reset_pen() {
 }
 
 void Builder::close_row() {
-  LineRow row;
+  // Made in place: a row is large, and moving it in costs as much as filling it.
+  LineRow& row = rows.emplace_back();
   float natural = 0;
   float ascent = 0;
   float inline_height = 0;
@@ -616,7 +696,6 @@ void Builder::close_row() {
   row.ascent = std::max(ascent, inline_height);
   row.inline_height = inline_height;
   row.segment = segment();
-  rows.push_back(std::move(row));
 }
 
 void Builder::close_at_wrap() {

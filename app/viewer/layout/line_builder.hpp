@@ -88,6 +88,13 @@ struct Builder {
   // one of the items the edit left as they were after it.
   RowPiece* earlier_whole_piece(const InlineText& item);
   void spare_earlier_row(LineRow& row);
+  // Takes the earlier building's pieces from `item` on while each is the
+  // walk's next and goes on the open row without a break to decide; stops
+  // at the first item it leaves to the general handling.
+  void take_over_words(std::span<const InlineItem> items);
+  // The room past a row's width that squeezing spaces gives a word of
+  // width `w`.
+  float squeeze_allowance(float w) const;
   void measured_text_item(const InlineText& item, MeasuredText& measured);
   void tab_item(std::size_t index, const InlineTab& item);
   void break_item(std::uint32_t position, bool page_break);
@@ -95,6 +102,8 @@ struct Builder {
   void float_marker(const InlineFloatMarker& marker);
   void narrowed_segment_search(float w);
   void place_text(const InlineText& item, MeasuredText& measured, bool space);
+  // Moves the pen past a piece of width `w` placed on the open row.
+  void advance_pen(float w, bool space);
   void split_long_word(const InlineText& item, MeasuredText& measured, float available);
 
   // Row closing.

@@ -101,6 +101,11 @@ TEST(LineReuse, RowsAfterAnEditAreTheRowsOfAFreshBuilding) {
       {"a closing line break doubled", kBase + "\n\n", true, kBase + "\n"},
       {"a letter typed at the start", "a" + kBase, false},
       {"a letter typed mid-paragraph", replaced(kBase, mid + 3, 0, "x"), true},
+      // Every row break after the edit moves: the words after it are taken
+      // over from the earlier rows onto rows that end elsewhere.
+      {"a word typed that moves every later row break", replaced(kBase, mid, 0, "widened "), true},
+      {"a long word typed at the start that moves every row break", std::string(70, 'w') + " " + kBase,
+       false},
       {"a word's first letter deleted", replaced(kBase, word, 1, ""), true},
       {"a space typed inside a word", replaced(kBase, mid + 4, 0, " "), true},
       {"a word deleted", replaced(kBase, word, 6, ""), true},
