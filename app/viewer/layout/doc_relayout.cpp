@@ -92,6 +92,17 @@ bool slot_keeps(const std::pair<const velm_wml::WmlParagraph*, std::size_t>& ent
   return entry.first == slot.paras.data() && entry.second == slot.paras.size();
 }
 
+// The sizes of the overlay's lists, which say whether the shape still
+// holds.
+void note_list_sizes(ViewShape& shape, const velm_doc::Doc& doc) {
+  shape.new_nodes = doc.new_nodes.size();
+  shape.parked = doc.parked.size();
+  shape.removed = doc.removed.size();
+  shape.table_patches = doc.table_patches.size();
+  shape.row_patches = doc.row_patches.size();
+  shape.patched_rows = doc.patched_rows.size();
+}
+
 // Brings `shape` up to date after the slots of one table were built again,
 // now `first` .. `end`, the others staying as they were: false when a slot
 // before or after the table no longer keeps the paragraphs the shape
@@ -142,11 +153,7 @@ bool update_shape_around_table(ViewShape& shape, const velm_doc::Doc& doc, std::
   for (std::size_t i = end; i < now; ++i) starts[i] = starts[i] - old_table_paras + table_paras;
   shape.doc = &doc;
   shape.slots = doc.slots.data();
-  shape.new_nodes = doc.new_nodes.size();
-  shape.parked = doc.parked.size();
-  shape.table_patches = doc.table_patches.size();
-  shape.row_patches = doc.row_patches.size();
-  shape.patched_rows = doc.patched_rows.size();
+  note_list_sizes(shape, doc);
   return true;
 }
 
@@ -221,12 +228,7 @@ ViewShape view_shape_of(const velm_doc::Doc& doc) {
     shape.slot_first_para.push_back(para);
     if (velm_doc::slot_is_visible(doc, slot)) para += slot.paras.size();
   }
-  shape.new_nodes = doc.new_nodes.size();
-  shape.parked = doc.parked.size();
-  shape.removed = doc.removed.size();
-  shape.table_patches = doc.table_patches.size();
-  shape.row_patches = doc.row_patches.size();
-  shape.patched_rows = doc.patched_rows.size();
+  note_list_sizes(shape, doc);
   return shape;
 }
 
