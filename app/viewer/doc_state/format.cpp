@@ -119,10 +119,11 @@ std::optional<layout::InlineOutputs> plain_inline_items(const DocState& state, s
   layout::InlineOutputs out = layout::paragraph_inline_items(
       state.ctx.styles, state.doc->xml,
       direct.style_id ? std::optional<std::string_view>(*direct.style_id) : std::nullopt, *paragraph);
-  constexpr std::uint8_t kLastPlainKind = 4;  // page break
   const bool plain = out.note_refs.empty() && out.floats.empty() &&
-                     std::ranges::all_of(out.items, [](const layout::InlineItem& item) {
-                       return layout::inline_kind(item) <= kLastPlainKind;
+                     std::ranges::none_of(out.items, [](const layout::InlineItem& item) {
+                       return std::holds_alternative<layout::InlineImage>(item) ||
+                              std::holds_alternative<layout::InlineCheckBox>(item) ||
+                              std::holds_alternative<layout::InlineFloatMarker>(item);
                      });
   if (!plain) return std::nullopt;
   return out;
