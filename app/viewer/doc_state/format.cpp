@@ -10,6 +10,7 @@
 #include <velm_base/utf8.hpp>
 #include <velm_doc/dirty.hpp>
 #include <velm_doc/edit_ops.hpp>
+#include <velm_doc/para_edit.hpp>
 #include <velm_doc/selection.hpp>
 #include <velm_style/para_props.hpp>
 #include <velm_style/resolve.hpp>
@@ -109,38 +110,30 @@ bool toggle_holds(velm_doc::Toggle change, velm_doc::MarkState state) {
   return true;
 }
 
-// The paragraph's inline items as line building collects them, under its
-// own style; none when they hold more than texts, tabs and breaks (flow
-// places pictures and notes from the runs themselves, not from the items).
-std::optional<layout::InlineOutputs> plain_inline_items(const DocState& state, std::size_t para) {
-  const velm_wml::WmlParagraph* paragraph = velm_doc::para_at(*state.doc, para);
-  if (paragraph == nullptr) return std::nullopt;
-  const velm_style::DirectParaProps direct = velm_style::parse_paragraph_props(state.doc->xml, *paragraph);
-  layout::InlineOutputs out = layout::paragraph_inline_items(
+// The paragraph's texts, tabs and breaks as line building cuts them, under
+// its own style; none when it holds more (flow places pictures and notes
+// from the runs themselves, not from the items).
+std::optional<layout::PlainContent> plain_content_of(const DocState& state,
+                                                     const velm_wml::WmlParagraph& paragraph) {
+  const velm_style::DirectParaProps direct = velm_style::parse_paragraph_props(state.doc->xml, paragraph);
+  return layout::paragraph_plain_content(
       state.ctx.styles, state.doc->xml,
-      direct.style_id ? std::optional<std::string_view>(*direct.style_id) : std::nullopt, *paragraph);
-  const bool plain = out.note_refs.empty() && out.floats.empty() &&
-                     std::ranges::none_of(out.items, [](const layout::InlineItem& item) {
-                       return std::holds_alternative<layout::InlineImage>(item) ||
-                              std::holds_alternative<layout::InlineCheckBox>(item) ||
-                              std::holds_alternative<layout::InlineFloatMarker>(item);
-                     });
-  if (!plain) return std::nullopt;
-  return out;
+      direct.style_id ? std::optional<std::string_view>(*direct.style_id) : std::nullopt, paragraph);
 }
 
 // What tells, once part of one paragraph is marked, that nothing drawn
-// changed: the paragraph's items before, and the change record as it was.
+// changed: what the paragraph's items were cut from before, and the change
+// record as it was.
 struct UnseenMarkCheck {
   std::size_t para = 0;
-  layout::InlineOutputs items;
+  layout::PlainContent content;
   std::optional<velm_doc::Dirty> dirty;
 };
 
 // Set when marking [from, to) may change nothing drawn: toggles alone, each
 // already holding over the range, on part of one body paragraph (the whole
 // paragraph also marks its paragraph mark). Cheap questions first: the
-// items are collected only when the toggles already hold.
+// content is read only when the toggles already hold.
 std::optional<UnseenMarkCheck> unseen_mark_check(const DocState& state, TextPos from, TextPos to,
                                                  const velm_doc::RunMarks& change) {
   const velm_doc::Doc& doc = *state.doc;
@@ -150,17 +143,18 @@ std::optional<UnseenMarkCheck> unseen_mark_check(const DocState& state, TextPos 
   }
   const std::optional<velm_doc::ParaLocation> at = velm_doc::locate_para(doc, from.para);
   if (!at || !doc.slots[at->slot].cell_path.empty()) return std::nullopt;
-  if (from.offset == 0 && velm_doc::para_char_len(doc, from.para).value_or(0) <= to.offset)
-    return std::nullopt;
+  // Found once: each look-up walks the document's slots.
+  const velm_wml::WmlParagraph& paragraph = doc.slots[at->slot].paras[at->index];
+  if (from.offset == 0 && velm_doc::runs_char_len(paragraph.items) <= to.offset) return std::nullopt;
   const layout::RunFactsLookup lookup{state.ctx.styles, doc.xml};
   const velm_doc::MarksSummary summary = velm_doc::marks_in_range(doc, from, to, run_facts_resolver(lookup));
   if (!toggle_holds(change.bold, summary.bold) || !toggle_holds(change.italic, summary.italic) ||
       !toggle_holds(change.underline, summary.underline) || !toggle_holds(change.strike, summary.strike)) {
     return std::nullopt;
   }
-  std::optional<layout::InlineOutputs> items = plain_inline_items(state, from.para);
-  if (!items) return std::nullopt;
-  return UnseenMarkCheck{from.para, std::move(*items), doc.dirty};
+  std::optional<layout::PlainContent> content = plain_content_of(state, paragraph);
+  if (!content) return std::nullopt;
+  return UnseenMarkCheck{from.para, std::move(*content), doc.dirty};
 }
 
 std::optional<RulerTabKind> ruler_tab_kind(std::string_view value) {
@@ -195,8 +189,13 @@ bool apply_mark_to_selection(DocState& state, const velm_doc::RunMarks& change) 
     if (!velm_doc::set_range_marks(*state.doc, range->first, range->second, change)) return false;
     // The runs were cut and marked (undo and the save see it), but line
     // building reads the same items: the pages stand as they are.
-    if (unseen && plain_inline_items(state, unseen->para) == unseen->items) {
-      velm_doc::restore_dirty(*state.doc, std::move(unseen->dirty));
+    if (unseen) {
+      const velm_wml::WmlParagraph* paragraph = velm_doc::para_at(*state.doc, unseen->para);
+      const std::optional<layout::PlainContent> now =
+          paragraph != nullptr ? plain_content_of(state, *paragraph) : std::nullopt;
+      if (now && layout::same_inline_items(unseen->content, *now)) {
+        velm_doc::restore_dirty(*state.doc, std::move(unseen->dirty));
+      }
     }
     return true;
   }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <type_traits>
 
 #include "velm_base/utf8.hpp"
@@ -673,6 +674,193 @@ void collect_inline_items(const std::vector<SourceInline>& content, InlineOutput
   }
   out.items.reserve(out.items.size() + expected_inline_items(content));
   collect_inline_items(content, out, checkbox_size_half_points, checkbox_color);
+}
+
+std::optional<PlainContent> plain_content(const std::vector<SourceInline>& content) {
+  std::vector<Leaf> leaves;
+  if (!plain_leaves(content, leaves)) return std::nullopt;
+  PlainContent out;
+  std::size_t bytes = 0;
+  for (const Leaf& leaf : leaves) bytes += leaf.text.size();
+  out.texts.reserve(bytes);
+  out.leaves.reserve(leaves.size());
+  const RunProps* last = nullptr;
+  for (const Leaf& leaf : leaves) {
+    PlainLeaf& kept = out.leaves.emplace_back();
+    kept.kind = leaf.kind;
+    if (leaf.kind != kTextSource) continue;
+    if (leaf.props != last) {
+      last = leaf.props;
+      out.props.push_back(*last);
+    }
+    kept.props = static_cast<std::uint32_t>(out.props.size() - 1);
+    kept.text = static_cast<std::uint32_t>(out.texts.size());
+    kept.size = static_cast<std::uint32_t>(leaf.text.size());
+    out.texts.append(leaf.text);
+  }
+  return out;
+}
+
+namespace {
+
+// A leaf of one side placed in the stream both sides share: texts by their
+// bytes, a tab or break as one unit. Empty texts make nothing and are left
+// out.
+struct StreamLeaf {
+  std::uint32_t start = 0;
+  std::uint32_t size = 0;
+  const PlainLeaf* leaf = nullptr;
+};
+
+std::vector<StreamLeaf> stream_leaves(const PlainContent& content) {
+  std::vector<StreamLeaf> out;
+  out.reserve(content.leaves.size());
+  std::uint32_t at = 0;
+  for (const PlainLeaf& leaf : content.leaves) {
+    const std::uint32_t size = leaf.kind == kTextSource ? leaf.size : 1;
+    if (size == 0) continue;
+    out.push_back(StreamLeaf{at, size, &leaf});
+    at += size;
+  }
+  return out;
+}
+
+// One piece cut in a stretch of the stream, its position counted from the
+// stretch's start.
+struct StreamPiece {
+  std::uint32_t start = 0;
+  std::uint32_t size = 0;
+  std::uint32_t position = 0;
+  std::uint8_t kind = 0;
+  ScriptClass script = ScriptClass::Other;
+  bool operator==(const StreamPiece&) const = default;
+};
+
+// Cuts one side's leaves over [from, to), both places where that side
+// starts a piece; false when a piece runs past `to` (the stretch was not
+// bounded by piece starts after all).
+bool cut_stretch(const PlainContent& content, std::span<const StreamLeaf> leaves, std::uint32_t from,
+                 std::uint32_t to, std::vector<StreamPiece>& pieces, std::uint32_t& end_position) {
+  std::uint32_t position = 0;
+  for (const StreamLeaf& placed : leaves) {
+    const std::uint32_t end = placed.start + placed.size;
+    if (end <= from) continue;
+    if (placed.start >= to) break;
+    const PlainLeaf& leaf = *placed.leaf;
+    if (leaf.kind != kTextSource) {
+      pieces.push_back(StreamPiece{placed.start, 1, position, leaf.kind, ScriptClass::Other});
+      ++position;
+      continue;
+    }
+    const std::string_view text = std::string_view(content.texts).substr(leaf.text, leaf.size);
+    std::size_t at = std::max(from, placed.start) - placed.start;
+    const std::size_t stop = std::min(end, to) - placed.start;
+    while (at < stop) {
+      const PieceCut cut = cut_piece(text, at, position);
+      if (cut.end > stop) return false;
+      pieces.push_back(StreamPiece{static_cast<std::uint32_t>(placed.start + at),
+                                   static_cast<std::uint32_t>(cut.end - at), position,
+                                   cut.space ? std::uint8_t{1} : std::uint8_t{0}, cut.script});
+      at = cut.end;
+      position = cut.end_position;
+    }
+  }
+  end_position = position;
+  return true;
+}
+
+}  // namespace
+
+bool same_inline_items(const PlainContent& before, const PlainContent& after) {
+  const std::vector<StreamLeaf> a = stream_leaves(before);
+  const std::vector<StreamLeaf> b = stream_leaves(after);
+  // The same stream of bytes, tabs and breaks, of the same formatting byte
+  // for byte; the places where one side ends a text and the other goes on
+  // are where their cuts may differ.
+  std::vector<std::uint32_t> splits;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  std::uint32_t into_a = 0;
+  std::uint32_t into_b = 0;
+  const RunProps* checked_a = nullptr;
+  const RunProps* checked_b = nullptr;
+  while (i < a.size() && j < b.size()) {
+    const PlainLeaf& x = *a[i].leaf;
+    const PlainLeaf& y = *b[j].leaf;
+    if (x.kind != y.kind) return false;
+    const std::uint32_t count = std::min(a[i].size - into_a, b[j].size - into_b);
+    if (x.kind == kTextSource) {
+      if (std::memcmp(before.texts.data() + x.text + into_a, after.texts.data() + y.text + into_b, count) !=
+          0) {
+        return false;
+      }
+      const RunProps* props_a = &before.props[x.props];
+      const RunProps* props_b = &after.props[y.props];
+      if (props_a != checked_a || props_b != checked_b) {
+        if (!(*props_a == *props_b)) return false;
+        checked_a = props_a;
+        checked_b = props_b;
+      }
+    }
+    into_a += count;
+    into_b += count;
+    const bool end_a = into_a == a[i].size;
+    const bool end_b = into_b == b[j].size;
+    if (end_a != end_b) splits.push_back(a[i].start + into_a);
+    if (end_a) {
+      ++i;
+      into_a = 0;
+    }
+    if (end_b) {
+      ++j;
+      into_b = 0;
+    }
+  }
+  if (i != a.size() || j != b.size()) return false;
+  if (splits.empty()) return true;
+
+  // Where both sides surely start a piece: the stream's ends and every
+  // change between a space and anything else (a tab or break counts as
+  // anything else, and starts a piece on both sides anyway).
+  const std::uint32_t total = a.empty() ? 0 : a.back().start + a.back().size;
+  const auto space_at = [&](std::uint32_t at) {
+    const auto found = std::upper_bound(a.begin(), a.end(), at,
+                                        [](std::uint32_t v, const StreamLeaf& s) { return v < s.start; });
+    const StreamLeaf& placed = *(found - 1);
+    return placed.leaf->kind == kTextSource && before.texts[placed.leaf->text + (at - placed.start)] == ' ';
+  };
+  const auto piece_start = [&](std::uint32_t at) {
+    return at == 0 || at == total || space_at(at - 1) != space_at(at);
+  };
+  // A piece ending kCutReach or more before a split read the same bytes on
+  // both sides: the stretch cut again around a split starts at a piece
+  // start that far back and ends at the first one from the split on.
+  const auto stretch_from = [&](std::uint32_t split) {
+    std::uint32_t from = split > kCutReach ? static_cast<std::uint32_t>(split - kCutReach) : 0;
+    while (!piece_start(from)) --from;
+    return from;
+  };
+  const auto stretch_to = [&](std::uint32_t split) {
+    while (!piece_start(split)) ++split;
+    return split;
+  };
+  std::vector<StreamPiece> pieces_a;
+  std::vector<StreamPiece> pieces_b;
+  for (std::size_t k = 0; k < splits.size();) {
+    const std::uint32_t from = stretch_from(splits[k]);
+    std::uint32_t to = stretch_to(splits[k]);
+    // Later splits whose stretches overlap this one are cut with it.
+    while (++k < splits.size() && stretch_from(splits[k]) < to) to = stretch_to(splits[k]);
+    pieces_a.clear();
+    pieces_b.clear();
+    std::uint32_t end_a = 0;
+    std::uint32_t end_b = 0;
+    if (!cut_stretch(before, a, from, to, pieces_a, end_a) ||
+        !cut_stretch(after, b, from, to, pieces_b, end_b) || end_a != end_b || pieces_a != pieces_b) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace viewer::layout

@@ -237,6 +237,40 @@ void collect_inline_items(const std::vector<SourceInline>& content, InlineOutput
                           std::uint32_t checkbox_size_half_points, PackedRgb checkbox_color,
                           ItemSources& sources, ItemsReuse* reuse);
 
+// ---- Telling whether a paragraph's items changed ----------------------------
+// A formatting command that changes nothing drawn (an explicit bold-off on
+// text that was not bold) still cuts the runs it covers: whether the items
+// stayed the same is told from the content before and after without
+// cutting the whole paragraph twice.
+
+// One text, tab or break of a paragraph's content, as `PlainContent` holds it.
+struct PlainLeaf {
+  std::uint8_t kind = 0;    // 0 text, 2 tab, 3 line break, 4 page break (as `ItemSource::kind`)
+  std::uint32_t props = 0;  // a text's formatting, into `PlainContent::props`
+  std::uint32_t text = 0;   // a text's bytes, [text, text + size) of `PlainContent::texts`
+  std::uint32_t size = 0;
+};
+
+// A paragraph's texts, tabs and breaks with their formatting, copied out of
+// the content so that it outlives an edit of the model it was read from.
+struct PlainContent {
+  std::vector<RunProps> props;  // one per run with text
+  std::string texts;
+  std::vector<PlainLeaf> leaves;
+};
+
+// The content's texts, tabs and breaks; none when it holds anything else
+// that makes an output (drawings, check boxes, note references), whose
+// items are numbered and placed apart.
+std::optional<PlainContent> plain_content(const std::vector<SourceInline>& content);
+
+// Whether collecting `before` and `after` gives the same outputs. Texts of
+// the same formatting cut in other places are cut again only around the
+// cuts: a piece never depends on what stands before it, every change
+// between a space and another character starts a piece, and a piece reads
+// no further than two characters past its end.
+bool same_inline_items(const PlainContent& before, const PlainContent& after);
+
 // Appends one text piece with the run's formatting (or its East-Asian
 // variant for Korean, Chinese and Japanese pieces).
 void push_text_piece(const RunProps& props, const std::optional<RunProps>& east_asian,

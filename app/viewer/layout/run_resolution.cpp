@@ -263,6 +263,13 @@ InlineOutputs paragraph_inline_items(const velm_style::StyleSheet& sheet, const 
   return out;
 }
 
+std::optional<PlainContent> paragraph_plain_content(const velm_style::StyleSheet& sheet,
+                                                    const velm_xmltree::XmlTree& tree,
+                                                    std::optional<std::string_view> paragraph_style_id,
+                                                    const velm_wml::WmlParagraph& paragraph) {
+  return plain_content(source_content(sheet, tree, paragraph_style_id, paragraph.items));
+}
+
 RunFacts resolve_run_facts(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
                            std::optional<std::string_view> paragraph_style_id, const velm_wml::WmlRun& run) {
   const velm_style::DirectRunProps direct = velm_style::parse_run_props(tree, run);

@@ -52,6 +52,14 @@ InlineOutputs paragraph_inline_items(const velm_style::StyleSheet& sheet, const 
                                      const velm_wml::WmlParagraph& paragraph, ItemSources& sources,
                                      ItemsReuse* reuse);
 
+// The paragraph's texts, tabs and breaks with their formatting, what its
+// items are cut from; none when it holds anything else that makes an output
+// (see `plain_content`).
+std::optional<PlainContent> paragraph_plain_content(const velm_style::StyleSheet& sheet,
+                                                    const velm_xmltree::XmlTree& tree,
+                                                    std::optional<std::string_view> paragraph_style_id,
+                                                    const velm_wml::WmlParagraph& paragraph);
+
 // The editing core's record: the formatting commands summarise what layout
 // resolves here.
 using RunFacts = velm_doc::RunFacts;

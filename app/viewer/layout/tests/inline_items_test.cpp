@@ -665,4 +665,155 @@ TEST(CollectAgain, RandomEditChainsGiveTheItemsOfAFreshCollection) {
   EXPECT_GT(taken_over, 4 * cut_again);
 }
 
+// ---- Whether a paragraph's items changed -----------------------------------
+
+// Whether the two shapes collect alike, told both ways: from their content
+// and by collecting each whole.
+struct SameAnswer {
+  bool told = false;
+  bool collected = false;
+};
+
+SameAnswer same_items(const ParaShape& before, const ParaShape& after) {
+  const std::vector<SourceInline> content_before = content_of(before);
+  const std::vector<SourceInline> content_after = content_of(after);
+  const std::optional<PlainContent> plain_before = plain_content(content_before);
+  const std::optional<PlainContent> plain_after = plain_content(content_after);
+  SameAnswer answer;
+  answer.collected = collect(content_before) == collect(content_after);
+  if (plain_before && plain_after) answer.told = same_inline_items(*plain_before, *plain_after);
+  return answer;
+}
+
+TEST(SameInlineItems, RunsCutOrJoinedWhereThePiecesAlreadyEndChangeNothing) {
+  const std::string words = "Lorem ipsum dolor sit amet";
+  struct Case {
+    const char* name;
+    ParaShape before;
+    ParaShape after;
+    bool same;
+  };
+  const Case cases[] = {
+      {"nothing changed", {{0, words}}, {{0, words}}, true},
+      {"a run cut after a space", {{0, words}}, {{0, "Lorem "}, {0, "ipsum dolor sit amet"}}, true},
+      {"a run cut before a space", {{0, words}}, {{0, "Lorem"}, {0, " ipsum dolor sit amet"}}, true},
+      {"a run cut inside a word", {{0, words}}, {{0, "Lorem ip"}, {0, "sum dolor sit amet"}}, false},
+      {"a run cut inside the spaces between words",
+       {{0, "Lorem  ipsum"}},
+       {{0, "Lorem "}, {0, " ipsum"}},
+       false},
+      {"runs joined between words", {{0, "Lorem "}, {0, "ipsum dolor"}}, {{0, "Lorem ipsum dolor"}}, true},
+      {"runs joined inside a word", {{0, "Lor"}, {0, "em ipsum"}}, {{0, "Lorem ipsum"}}, false},
+      {"cut in three, at word ends",
+       {{0, words}},
+       {{0, "Lorem "}, {0, "ipsum"}, {0, " dolor sit amet"}},
+       true},
+      {"cut at both ends of a short word",
+       {{0, "a b c d e f g h i j"}},
+       {{0, "a b "}, {0, "c"}, {0, " d e f g h i j"}},
+       true},
+      {"cut at a word's end and inside the next",
+       {{0, "a b c d e f g h i j"}},
+       {{0, "a b "}, {0, "c d e f g h i"}, {0, "j"}},
+       true},
+      {"cut inside a far word", {{0, words}}, {{0, "Lorem ipsum dolor sit a"}, {0, "met"}}, false},
+      {"a run bold", {{0, words}}, {{1, "Lorem"}, {0, " ipsum dolor sit amet"}}, false},
+      {"the same text typed", {{0, words}}, {{0, "Lorem ipsum dolor sat amet"}}, false},
+      {"a word added", {{0, words}}, {{0, words + " x"}}, false},
+      {"a cut beside a tab", {{0, "Lorem\tipsum"}}, {{0, "Lorem"}, {0, "\tipsum"}}, true},
+      {"a line break for a page break", {{0, "Lorem\nipsum"}}, {{0, "Lorem\fipsum"}}, false},
+      {"an empty run between", {{0, "Lorem"}, {0, ""}, {0, " ipsum"}}, {{0, "Lorem ipsum"}}, true},
+      {"a character cut in two", {{0, "caf\xC3\xA9 au lait"}}, {{0, "caf\xC3"}, {0, "\xA9 au lait"}}, false},
+      {"a cut before a variation selector",
+       {{0, "x \u2764\uFE0F y"}},
+       {{0, "x \u2764"}, {0, "\uFE0F y"}},
+       false},
+      {"a cut between East-Asian characters", {{0, "\u65E5\u672C"}}, {{0, "\u65E5"}, {0, "\u672C"}}, false},
+      {"East-Asian text cut at a space",
+       {{2, "\u65E5\u672C \u65E5\u672C"}},
+       {{2, "\u65E5\u672C"}, {2, " \u65E5\u672C"}},
+       true},
+      {"a cut inside a long word far from any space",
+       {{0, "abcdefghijklmnopqrstuvwxyz abc"}},
+       {{0, "abcdefghijklm"}, {0, "nopqrstuvwxyz abc"}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SameAnswer answer = same_items(c.before, c.after);
+    EXPECT_EQ(answer.collected, c.same) << "the case's own fact";
+    EXPECT_EQ(answer.told, c.same);
+  }
+}
+
+TEST(SameInlineItems, RandomCutsJoinsAndEditsAreToldAsCollectingTellsThem) {
+  const std::string_view fragments[] = {
+      "a",      "b",        "Q",      " ",      "  ",       "\t",           "\n",     "\f",
+      "\uFE0F", "\u20E3",   "\u65E5", "\u306E", "\uAC00",   "\u00E9",       "\u0301", "\U0001F600",
+      "\x80",   "\xE6\x97", "1",      "#",      "abcdefgh", "ijklmnopqrstu"};
+  std::mt19937 random(57);
+  const auto fragment = [&] { return std::string(fragments[random() % std::size(fragments)]); };
+  const auto text = [&](std::size_t most) {
+    std::string out;
+    for (std::size_t k = random() % most; k > 0; --k) out += fragment();
+    return out;
+  };
+  std::size_t told_same = 0;
+  std::size_t told_different = 0;
+  for (int round = 0; round < 3000; ++round) {
+    ParaShape before;
+    for (std::size_t r = 1 + random() % 3; r > 0; --r) {
+      before.push_back({static_cast<int>(random() % 3), text(14)});
+    }
+    ParaShape after = before;
+    // Mostly cuts and joins that keep the formatting, the commands that
+    // change nothing drawn; now and then an edit that changes something.
+    for (std::size_t changes = 1 + random() % 3; changes > 0; --changes) {
+      const std::size_t r = random() % after.size();
+      std::string& t = after[r].text;
+      const std::size_t op = random() % 10;
+      if (op < 6 && !t.empty()) {
+        const std::size_t at = random() % (t.size() + 1);
+        RunShape rest{after[r].look, t.substr(at)};
+        t.erase(at);
+        after.insert(after.begin() + static_cast<std::ptrdiff_t>(r + 1), rest);
+      } else if (op < 8 && r + 1 < after.size() && after[r].look == after[r + 1].look) {
+        t += after[r + 1].text;
+        after.erase(after.begin() + static_cast<std::ptrdiff_t>(r + 1));
+      } else if (op == 8) {
+        after[r].look = (after[r].look + 1) % 3;
+      } else {
+        t.insert(t.empty() ? 0 : random() % (t.size() + 1), fragment());
+      }
+    }
+    const SameAnswer answer = same_items(before, after);
+    ASSERT_EQ(answer.told, answer.collected) << "round " << round;
+    ++(answer.told ? told_same : told_different);
+  }
+  // Both answers come up often, so both ways of being wrong were tried.
+  EXPECT_GT(told_same, 300u);
+  EXPECT_GT(told_different, 300u);
+}
+
+TEST(SameInlineItems, ContentWithNumberedOutputsIsNotPlain) {
+  SourceDrawing picture;
+  picture.is_inline = true;
+  picture.width_emu = 6350;
+  picture.height_emu = 6350;
+  const std::vector<SourceInline> with_picture = {run_of({SourceText{"a"}, SourceRunDrawing{picture}})};
+  const std::vector<SourceInline> with_note = {run_of({SourceText{"a"}, SourceFootnoteRef{2}})};
+  const std::vector<SourceInline> with_box = {SourceInline{SourceCheckBox{true}}};
+  EXPECT_FALSE(plain_content(with_picture));
+  EXPECT_FALSE(plain_content(with_note));
+  EXPECT_FALSE(plain_content(with_box));
+  // A drawing the model could not read, or a reference without a note,
+  // makes nothing: the content is still plain.
+  const std::vector<SourceInline> unread = {
+      run_of({SourceText{"a"}, SourceRunDrawing{std::nullopt}, SourceFootnoteRef{std::nullopt}})};
+  const std::optional<PlainContent> plain = plain_content(unread);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->texts, "a");
+  EXPECT_EQ(plain->leaves.size(), 1u);
+}
+
 }  // namespace
