@@ -45,30 +45,6 @@ float run_scale(const RunProps& props) {
   return props.scale >= 1 ? static_cast<float>(props.scale) / 100.0f : 1.0f;
 }
 
-std::size_t character_count(std::string_view text) {
-  std::size_t count = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    // Eight ASCII bytes at a time: a long word is counted on every key.
-    while (at + 8 <= text.size()) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, text.data() + at, sizeof word);
-      if ((word & 0x8080808080808080u) != 0) break;
-      at += 8;
-      count += 8;
-    }
-    if (at >= text.size()) break;
-    const auto byte = static_cast<unsigned char>(text[at]);
-    std::size_t length = 1;
-    if (byte >= 0x80) {
-      if (auto scalar = velm_base::decode_utf8_at(text, at)) length = scalar->length;
-    }
-    at += length;
-    ++count;
-  }
-  return count;
-}
-
 MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face, FaceKey font_key,
                           std::string_view text, const RunProps& props, std::vector<float>& advances) {
   MeasuredText m;
@@ -76,7 +52,6 @@ MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face
   m.font_key = font_key;
   m.scale = run_scale(props);
   m.spacing = static_cast<float>(props.char_spacing);
-  m.characters = character_count(text);
   const std::uint16_t upem = face.units_per_em();
   const LongShaping* kept =
       text.size() > kShapeCacheMaxText
@@ -86,6 +61,8 @@ MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face
       text.size() <= kShapeCacheMaxText
           ? placed_short_text(fonts.shaped_texts, face, font_key, text, props.render_size, m.scale, m.spacing)
           : PlacedShortText{};
+  // A short text's entry counted its characters when it was made.
+  m.characters = placed.run != nullptr ? placed.characters : character_count(text);
   if (placed.placement != nullptr) {
     // A word met again in the same look lies as it did: its placing is
     // kept with its shaping.

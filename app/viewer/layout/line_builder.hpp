@@ -13,6 +13,7 @@
 #include "velm_text/shape.hpp"
 #include "viewer/layout/line.hpp"
 #include "viewer/layout/line_band.hpp"
+#include "viewer/layout/shaped_text_cache.hpp"
 
 namespace viewer::layout::line_detail {
 
@@ -56,9 +57,7 @@ std::vector<PieceGlyph> glyphs_between(const MeasuredText& m, std::size_t from, 
 // The horizontal scale factor of a run (percent; 1 when unset).
 float run_scale(const RunProps& props);
 
-// The characters of a text as the paragraph counts them: a byte that
-// begins no character counts as one.
-std::size_t character_count(std::string_view text);
+using layout::character_count;
 
 // Shapes `text` in `face` at the run's render size (kerning on) and
 // measures it: glyph x positions, width with scale and spacing. The

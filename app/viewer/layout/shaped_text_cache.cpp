@@ -5,6 +5,12 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "velm_base/utf8.hpp"
+
 namespace viewer::layout {
 namespace {
 
@@ -117,11 +123,18 @@ ShortShaping& short_entry(ShapedTextCache& cache, const velm_text::ShapingFace& 
                           std::string_view text, std::uint32_t size_half_points) {
   const ShortTextKeyView key{face_key.identity(), size_half_points, text};
   if (auto found = cache.entries.find(key); found != cache.entries.end()) return found->second;
-  if (cache.entries.size() >= kShapeCacheMaxEntries) cache.entries.clear();
-  return cache.entries
-      .emplace(ShortTextKey{key.face_id, key.size, std::string(text)},
-               ShortShaping{shape_new_short(cache, face, face_key, text, size_half_points)})
-      .first->second;
+  if (cache.entries.size() >= kShapeCacheMaxEntries) {
+    cache.entries.clear();
+    // It pointed into an entry just dropped.
+    cache.last_one_byte.placed = {};
+  }
+  ShortShaping& entry =
+      cache.entries
+          .emplace(ShortTextKey{key.face_id, key.size, std::string(text)},
+                   ShortShaping{shape_new_short(cache, face, face_key, text, size_half_points)})
+          .first->second;
+  entry.characters = character_count(text);
+  return entry;
 }
 
 void place_short(ShortPlacement& at, const velm_text::ShapedRun& run, std::uint32_t size_half_points,
@@ -140,6 +153,39 @@ void place_short(ShortPlacement& at, const velm_text::ShapedRun& run, std::uint3
 }
 
 }  // namespace
+
+std::size_t character_count(std::string_view text) {
+  std::size_t count = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    // Sixteen, then eight ASCII bytes at a time: a long word is counted on
+    // every key.
+#if defined(__SSE2__)
+    while (at + 16 <= text.size()) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      if (_mm_movemask_epi8(bytes) != 0) break;
+      at += 16;
+      count += 16;
+    }
+#endif
+    while (at + 8 <= text.size()) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + at, sizeof word);
+      if ((word & 0x8080808080808080u) != 0) break;
+      at += 8;
+      count += 8;
+    }
+    if (at >= text.size()) break;
+    const auto byte = static_cast<unsigned char>(text[at]);
+    std::size_t length = 1;
+    if (byte >= 0x80) {
+      if (auto scalar = velm_base::decode_utf8_at(text, at)) length = scalar->length;
+    }
+    at += length;
+    ++count;
+  }
+  return count;
+}
 
 std::size_t ShortTextKeyHash::operator()(const ShortTextKeyView& key) const noexcept {
   // Multiply-and-fold over 8-byte words; the table's prime bucket count
@@ -184,11 +230,12 @@ RunPlacement place_run(const velm_text::ShapedRun& run, std::uint32_t size_half_
   return placed;
 }
 
-PlacedShortText placed_short_text(ShapedTextCache& cache, const velm_text::ShapingFace& face,
-                                  FaceKey face_key, std::string_view text, std::uint32_t size_half_points,
-                                  float scale, float spacing) {
-  if (text.size() > kShapeCacheMaxText) return {};
-  ShortShaping& entry = short_entry(cache, face, face_key, text, size_half_points);
+namespace {
+
+// The placing of `text` with those bits, made when the entry has room for
+// it.
+PlacedShortText placing_of(ShortShaping& entry, const velm_text::ShapingFace& face,
+                           std::uint32_t size_half_points, float scale, float spacing) {
   const std::uint32_t scale_bits = std::bit_cast<std::uint32_t>(scale);
   const std::uint32_t spacing_bits = std::bit_cast<std::uint32_t>(spacing);
   auto same = [&](const ShortPlacement& at) {
@@ -198,17 +245,45 @@ PlacedShortText placed_short_text(ShapedTextCache& cache, const velm_text::Shapi
   if (!entry.placed) {
     place_short(entry.first, entry.run, size_half_points, upem, scale, spacing);
     entry.placed = true;
-    return {&entry.run, &entry.first};
+    return {&entry.run, &entry.first, entry.characters};
   }
-  if (same(entry.first)) return {&entry.run, &entry.first};
+  if (same(entry.first)) return {&entry.run, &entry.first, entry.characters};
   for (const ShortPlacement& at : entry.more) {
-    if (same(at)) return {&entry.run, &at};
+    if (same(at)) return {&entry.run, &at, entry.characters};
   }
-  if (entry.more.size() >= kShortPlacementsKept) return {&entry.run, nullptr};
+  if (entry.more.size() >= kShortPlacementsKept) return {&entry.run, nullptr, entry.characters};
   // Reserved whole, so a placing handed out earlier never moves.
   if (entry.more.capacity() == 0) entry.more.reserve(kShortPlacementsKept);
   place_short(entry.more.emplace_back(), entry.run, size_half_points, upem, scale, spacing);
-  return {&entry.run, &entry.more.back()};
+  return {&entry.run, &entry.more.back(), entry.characters};
+}
+
+}  // namespace
+
+PlacedShortText placed_short_text(ShapedTextCache& cache, const velm_text::ShapingFace& face,
+                                  FaceKey face_key, std::string_view text, std::uint32_t size_half_points,
+                                  float scale, float spacing) {
+  if (text.size() > kShapeCacheMaxText) return {};
+  LastOneByteText& last = cache.last_one_byte;
+  const std::uintptr_t face_id = face_key.identity();
+  const std::uint32_t scale_bits = std::bit_cast<std::uint32_t>(scale);
+  const std::uint32_t spacing_bits = std::bit_cast<std::uint32_t>(spacing);
+  const bool one_byte = text.size() == 1;
+  if (one_byte && last.placed.placement != nullptr && last.byte == text[0] && last.face_id == face_id &&
+      last.size == size_half_points && last.scale_bits == scale_bits && last.spacing_bits == spacing_bits) {
+    return last.placed;
+  }
+  ShortShaping& entry = short_entry(cache, face, face_key, text, size_half_points);
+  const PlacedShortText placed = placing_of(entry, face, size_half_points, scale, spacing);
+  if (one_byte) {
+    last.face_id = face_id;
+    last.size = size_half_points;
+    last.scale_bits = scale_bits;
+    last.spacing_bits = spacing_bits;
+    last.byte = text[0];
+    last.placed = placed;
+  }
+  return placed;
 }
 
 PlacedShortText find_placed_short_text(const ShapedTextCache& cache, FaceKey face_key, std::string_view text,
@@ -222,11 +297,11 @@ PlacedShortText find_placed_short_text(const ShapedTextCache& cache, FaceKey fac
   auto same = [&](const ShortPlacement& at) {
     return at.scale_bits == scale_bits && at.spacing_bits == spacing_bits;
   };
-  if (same(entry.first)) return {&entry.run, &entry.first};
+  if (same(entry.first)) return {&entry.run, &entry.first, entry.characters};
   for (const ShortPlacement& at : entry.more) {
-    if (same(at)) return {&entry.run, &at};
+    if (same(at)) return {&entry.run, &at, entry.characters};
   }
-  return {&entry.run, nullptr};
+  return {&entry.run, nullptr, entry.characters};
 }
 
 const LongShaping* find_long_text_holding(const ShapedTextCache& cache, FaceKey face_key,

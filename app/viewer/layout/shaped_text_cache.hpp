@@ -90,6 +90,9 @@ inline constexpr std::size_t kShortPlacementsKept = 4;
 
 struct ShortShaping {
   velm_text::ShapedRun run;
+  // Its characters as `character_count` counts them: every building of a
+  // paragraph counts each of its words, which a lookup has found anyway.
+  std::size_t characters = 0;
   // Filled the first time the text is placed; a placing is never changed
   // once made, so what was handed out of it stays valid with the entry.
   bool placed = false;
@@ -154,13 +157,45 @@ struct RecentShortShaping {
   velm_text::ReusableShaping shaping;
 };
 
+// A short text's shaping and a placing of it (see `placed_short_text`).
+struct PlacedShortText {
+  const velm_text::ShapedRun* run = nullptr;
+  const ShortPlacement* placement = nullptr;
+  std::size_t characters = 0;  // the text's `character_count`, with `run`
+};
+
+// The placing of the one-byte text looked up last. Every other item of a
+// paragraph is a single space, and finding it this way costs a few
+// compares instead of a hash and a lookup. It points into the cache that
+// made it, so a copied or moved cache starts without one.
+struct LastOneByteText {
+  std::uintptr_t face_id = 0;
+  std::uint32_t size = 0;
+  std::uint32_t scale_bits = 0;
+  std::uint32_t spacing_bits = 0;
+  char byte = 0;
+  PlacedShortText placed;  // no placement when there is none
+
+  LastOneByteText() = default;
+  LastOneByteText(const LastOneByteText&) {}
+  LastOneByteText& operator=(const LastOneByteText&) {
+    placed = {};
+    return *this;
+  }
+};
+
 struct ShapedTextCache {
   std::unordered_map<ShortTextKey, ShortShaping, ShortTextKeyHash, ShortTextKeyEqual> entries;
+  LastOneByteText last_one_byte;
   std::vector<LongShaping> long_texts;
   std::uint64_t long_uses = 0;
   std::vector<RecentShortShaping> recent_short_texts;
   std::uint64_t recent_short_uses = 0;
 };
+
+// The characters of a text as the paragraph counts them: a byte that
+// begins no character counts as one.
+std::size_t character_count(std::string_view text);
 
 // The shaped text (kerning on), from the cache when the text is short; a
 // long text is copied into `uncached` from the kept long texts (shaped
@@ -206,10 +241,6 @@ RunPlacement place_run(const velm_text::ShapedRun& run, std::uint32_t size_half_
 // `place_glyph` places them from a pen of 0; null placement when the text
 // is long or its entry holds all the placings it keeps. Valid until the
 // cache starts afresh.
-struct PlacedShortText {
-  const velm_text::ShapedRun* run = nullptr;
-  const ShortPlacement* placement = nullptr;
-};
 PlacedShortText placed_short_text(ShapedTextCache& cache, const velm_text::ShapingFace& face,
                                   FaceKey face_key, std::string_view text, std::uint32_t size_half_points,
                                   float scale, float spacing);

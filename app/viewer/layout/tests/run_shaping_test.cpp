@@ -392,6 +392,121 @@ TEST(ShapedTextCache, KeepsEachFaceSizeAndTextApart) {
   EXPECT_EQ(cache.entries.size(), std::size(keys));
 }
 
+// Characters as a paragraph counts them, over the byte runs the counting
+// takes in steps (sixteen and eight plain bytes) and the bytes it decodes
+// one by one; a short text's entry counts the same.
+TEST(ShapedTextCache, CountsCharactersAsTheParagraphDoes) {
+  const std::string plain16(16, 'a');
+  const struct {
+    std::string text;
+    std::size_t characters;
+  } cases[] = {
+      {"", 0},
+      {"a", 1},
+      {plain16, 16},
+      {plain16 + "b", 17},
+      {plain16 + plain16 + "abcdefgh", 40},
+      {std::string(15, 'a') + "\u00E9" + std::string(16, 'b'), 32},  // two bytes across a step
+      {std::string(16, 'a') + "\u00E9" + std::string(7, 'b'), 24},
+      {std::string(7, 'a') + "\u6F22" + std::string(20, 'b'), 28},
+      {"e\u0301t", 3},                     // a combining mark is a character
+      {"\xF0\x9F\x98\x80" + plain16, 17},  // four bytes
+      {"ab\xFF"
+       "cd",
+       5},                                      // a byte that begins no character
+      {std::string(17, 'a') + "\xE2\x82", 19},  // a character cut short
+      {"\x80\x80\x80", 3},                      // continuation bytes on their own
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(character_count(c.text), c.characters) << c.text;
+  }
+  if (!layout_test::installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans not installed";
+  LayoutFonts fonts = layout_test::system_fonts();
+  const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, layout_test::request("DejaVu Sans"));
+  ASSERT_NE(face, nullptr);
+  for (const auto& c : cases) {
+    if (c.text.size() > kShapeCacheMaxText) continue;
+    // Counted when the entry is made, and found again with it.
+    for (int again = 0; again < 2; ++again) {
+      const PlacedShortText placed =
+          placed_short_text(fonts.shaped_texts, *face, "DejaVuSans", c.text, 24, 1, 0);
+      EXPECT_EQ(placed.characters, c.characters) << c.text;
+      EXPECT_EQ(find_placed_short_text(fonts.shaped_texts, "DejaVuSans", c.text, 24, 1, 0).characters,
+                c.characters)
+          << c.text;
+    }
+  }
+}
+
+// Single spaces and other one-byte texts between words, in one look and
+// others: each lookup gives the very placing the cache holds for that
+// face, size, text and look, never the one found just before for another.
+TEST(ShapedTextCache, OneByteTextsBetweenWordsGiveTheirOwnPlacing) {
+  if (!layout_test::installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans not installed";
+  LayoutFonts fonts = layout_test::system_fonts();
+  const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, layout_test::request("DejaVu Sans"));
+  ASSERT_NE(face, nullptr);
+  ShapedTextCache& cache = fonts.shaped_texts;
+  const struct {
+    const char* face_key;
+    std::string_view text;
+    std::uint32_t size;
+    float scale;
+    float spacing;
+  } lookups[] = {
+      {"DejaVuSans", " ", 24, 1, 0},    {"DejaVuSans", "word", 24, 1, 0}, {"DejaVuSans", " ", 24, 1, 0},
+      {"DejaVuSans", " ", 24, 1, 0},    {"OtherKey", " ", 24, 1, 0},      {"DejaVuSans", " ", 26, 1, 0},
+      {"DejaVuSans", " ", 24, 1.5f, 0}, {"DejaVuSans", " ", 24, 1, 12},   {"DejaVuSans", " ", 24, 1, -0.0f},
+      {"DejaVuSans", "a", 24, 1, 0},    {"DejaVuSans", "-", 24, 1, 0},    {"DejaVuSans", "a", 24, 1, 0},
+      {"DejaVuSans", " ", 24, 1, 0},    {"DejaVuSans", "ab", 24, 1, 0},   {"DejaVuSans", "a", 24, 1, 0},
+  };
+  for (std::size_t i = 0; i < std::size(lookups); ++i) {
+    const auto& l = lookups[i];
+    const PlacedShortText placed =
+        placed_short_text(cache, *face, l.face_key, l.text, l.size, l.scale, l.spacing);
+    const PlacedShortText held =
+        find_placed_short_text(cache, l.face_key, l.text, l.size, l.scale, l.spacing);
+    ASSERT_NE(held.placement, nullptr) << "lookup " << i;
+    EXPECT_EQ(placed.run, held.run) << "lookup " << i;
+    EXPECT_EQ(placed.placement, held.placement) << "lookup " << i;
+    EXPECT_EQ(placed.characters, character_count(l.text)) << "lookup " << i;
+    const velm_text::ShapedRun whole = velm_text::shape_run(*face, l.text, l.size, {velm_text::kKernOn});
+    EXPECT_EQ(placed.run->glyphs, whole.glyphs) << "lookup " << i;
+  }
+}
+
+// The one-byte text found last points into the cache that found it: a
+// copy of the cache finds its own, and a cache that starts afresh finds
+// the text again in its new entries.
+TEST(ShapedTextCache, TheLastOneByteTextStaysWithItsCache) {
+  if (!layout_test::installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans not installed";
+  LayoutFonts fonts = layout_test::system_fonts();
+  const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, layout_test::request("DejaVu Sans"));
+  ASSERT_NE(face, nullptr);
+  ShapedTextCache copy;
+  {
+    ShapedTextCache original;
+    ASSERT_NE(placed_short_text(original, *face, "DejaVuSans", " ", 24, 1, 0).placement, nullptr);
+    copy = original;
+  }
+  const PlacedShortText in_copy = placed_short_text(copy, *face, "DejaVuSans", " ", 24, 1, 0);
+  EXPECT_EQ(in_copy.placement, find_placed_short_text(copy, "DejaVuSans", " ", 24, 1, 0).placement);
+  ASSERT_NE(in_copy.placement, nullptr);
+  EXPECT_EQ(in_copy.placement->glyphs.size(), 1u);
+
+  ShapedTextCache& cache = fonts.shaped_texts;
+  ASSERT_NE(placed_short_text(cache, *face, "DejaVuSans", " ", 24, 1, 0).placement, nullptr);
+  velm_text::ShapedRun uncached;
+  for (std::size_t i = 0; i <= kShapeCacheMaxEntries; ++i) {
+    shape_cached(cache, *face, "DejaVuSans", std::to_string(i), 24, uncached);
+  }
+  ASSERT_LT(cache.entries.size(), kShapeCacheMaxEntries);
+  const PlacedShortText again = placed_short_text(cache, *face, "DejaVuSans", " ", 24, 1, 0);
+  EXPECT_EQ(again.placement, find_placed_short_text(cache, "DejaVuSans", " ", 24, 1, 0).placement);
+  ASSERT_NE(again.placement, nullptr);
+  EXPECT_EQ(again.placement->glyphs.size(), 1u);
+}
+
 // Short words placed in one look and another, again and again: every
 // placing is what placing the shaped text gives, bit for bit, a placing
 // handed out stays as it was while others are made, and a word in more
