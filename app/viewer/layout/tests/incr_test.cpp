@@ -617,13 +617,20 @@ TEST(IncrementalRelayout, CheckBoxLinesMovedWithTheirRowsStayCounted) {
   ASSERT_NE(text, nullptr);
   for (const Key& key : keys) {
     SCOPED_TRACE(key.name);
+    // A first keystroke keeps the paragraph's lines (the full layout each
+    // comparison makes keeps only some); the second moves its kept rows.
     text->insert(text->size() - key.at_from_end, "x");
+    layout = relayout_incremental(ctx, body->tree, blocks_from_body(body->doc), nullptr,
+                                  ChangedBlocks{6, 1, 1}, std::move(layout), {}, std::nullopt)
+                 .layout;
+    text->insert(text->size() - key.at_from_end, "y");
     const Outcome outcome =
         relayout_and_compare(ctx, body->tree, body->doc, layout, ChangedBlocks{6, 1, 1}, {}, std::nullopt);
     EXPECT_TRUE(outcome.incremental);
     EXPECT_TRUE(outcome.equal) << outcome.difference;
     EXPECT_EQ(layout.checkbox_lines, 1u);
     EXPECT_TRUE(layout.has_checkboxes);
+    EXPECT_GT(outcome.moved_rows, 0u);
   }
 }
 
