@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "velm_base/fatal.hpp"
 #include "velm_text/reshape.hpp"
 #include "viewer/layout/doc_layout.hpp"
 #include "viewer/layout/layout_grid.hpp"
@@ -329,8 +330,19 @@ void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines l
                               std::move(marks), lines.jc, std::move(sources)});
 }
 
+RowsHold rows_hold(std::span<const LineRow> rows) {
+  RowsHold hold;
+  for (const LineRow& row : rows) {
+    for (const RowPiece& piece : row.pieces) {
+      if (piece.image() != nullptr) hold.images = true;
+      if (piece.check_box() != nullptr) hold.check_boxes = true;
+    }
+  }
+  return hold;
+}
+
 std::optional<KeptRows> KeptRows::find(OldPlacement& old, std::span<const LineRow> rows, const OldRows& from,
-                                       velm_style::ParaJustify jc) {
+                                       velm_style::ParaJustify jc, RowsHold hold) {
   const std::size_t n = rows.size();
   const std::size_t old_n = from.marks.size();
   if (n == 0 || old_n == 0 || from.jc != jc || old.lines.size() != old_n || old.pages.empty()) {
@@ -368,7 +380,8 @@ std::optional<KeptRows> KeptRows::find(OldPlacement& old, std::span<const LineRo
       glyph = page == 0 ? old.start_glyphs : 0;
       rect = page == 0 ? old.start_rects : 0;
     }
-    const Source source{page, glyph, rect, from.marks[m], m, 0, false, false};
+    const std::size_t row_glyph = glyph;
+    const std::size_t row_rect = rect;
     glyph += from.marks[m].glyphs;
     rect += from.marks[m].rects;
     const bool in_head = m < from.head;
@@ -378,7 +391,8 @@ std::optional<KeptRows> KeptRows::find(OldPlacement& old, std::span<const LineRo
     // Rows sharing a band take their heights from each other.
     if (row.same_band_next || (i > 0 && rows[i - 1].same_band_next)) continue;
     // Pictures are placed beside the glyphs and rectangles: such rows are placed.
-    if (std::ranges::any_of(row.pieces, [](const RowPiece& piece) { return piece.image() != nullptr; })) {
+    if (hold.images &&
+        std::ranges::any_of(row.pieces, [](const RowPiece& piece) { return piece.image() != nullptr; })) {
       continue;
     }
     const std::int64_t shift = in_head ? 0 : from.char_shift;
@@ -386,9 +400,16 @@ std::optional<KeptRows> KeptRows::find(OldPlacement& old, std::span<const LineRo
         static_cast<std::int64_t>(line.end_char) + shift != row.end_char) {
       continue;
     }
-    sources[i] = source;
-    sources[i].char_shift = shift;
-    sources[i].kept = true;
+    // Filled in place: most rows are kept, and a whole record built aside
+    // and copied over costs a block copy each.
+    Source& source = sources[i];
+    source.page = page;
+    source.glyph = row_glyph;
+    source.rect = row_rect;
+    source.marks = from.marks[m];
+    source.old_row = m;
+    source.char_shift = shift;
+    source.kept = true;
     any = true;
   }
   // The rows on the last page end where the next checkpoint was taken.
@@ -397,7 +418,7 @@ std::optional<KeptRows> KeptRows::find(OldPlacement& old, std::span<const LineRo
     return std::nullopt;
   }
   if (!any) return std::nullopt;
-  return KeptRows(old, std::move(sources));
+  return KeptRows(old, std::move(sources), hold.check_boxes);
 }
 
 namespace {
@@ -442,7 +463,15 @@ bool KeptRows::move_row(std::size_t row, float top, LayoutPage& page, std::uint6
   moved_in(page.glyphs, from.glyphs, source.glyph, source.marks.glyphs, old_->start_glyphs,
            old_->unmoved_glyphs);
   moved_in(page.rects, from.rects, source.rect, source.marks.rects, old_->start_rects, old_->unmoved_rects);
-  if (line_has_checkbox(line)) ++old_->moved_checkbox_lines;
+  // A kept row is its old row, pieces and all, so without a check box
+  // among the rows its old line box holds none.
+  if (check_boxes_) {
+    if (line_has_checkbox(line)) ++old_->moved_checkbox_lines;
+  } else {
+#ifndef NDEBUG
+    if (line_has_checkbox(line)) velm_base::fatal("a kept row's line box holds a check box its rows lack");
+#endif
+  }
   ++old_->moved_rows;
   line.top = top;
   line.page = page_index;

@@ -199,6 +199,15 @@ constexpr float kNearBreakLines = 3.0f;
 void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines lines,
                           std::vector<InlineItem> items, bool near_page_break, ItemSources sources = {});
 
+// Which of the rare piece kinds a paragraph's rows hold: most hold neither,
+// and one walk over the pieces says so for every later question.
+struct RowsHold {
+  bool images = false;
+  bool check_boxes = false;
+  bool operator==(const RowsHold&) const = default;
+};
+RowsHold rows_hold(std::span<const LineRow> rows);
+
 // The old marks of a paragraph's rows that came from its cached building,
 // found in its old placement. Made only when the old rows were placed with
 // alignment `jc`, their line boxes are one per old row, on the grid, on at
@@ -208,8 +217,9 @@ void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines l
 // of its own.
 class KeptRows {
  public:
+  // `hold`: what `rows_hold` says of `rows`.
   static std::optional<KeptRows> find(OldPlacement& old, std::span<const LineRow> rows, const OldRows& from,
-                                      velm_style::ParaJustify jc);
+                                      velm_style::ParaJustify jc, RowsHold hold);
 
   // Appends row `row`'s old marks to `page` and its line box to `lines`, all
   // moved so the row's top is `top` and its characters where they are now:
@@ -233,9 +243,11 @@ class KeptRows {
     bool kept = false;  // an old row's marks stand for it
     bool moved = false;
   };
-  KeptRows(OldPlacement& old, std::vector<Source> sources) : old_(&old), sources_(std::move(sources)) {}
+  KeptRows(OldPlacement& old, std::vector<Source> sources, bool check_boxes)
+      : old_(&old), sources_(std::move(sources)), check_boxes_(check_boxes) {}
   OldPlacement* old_;
   std::vector<Source> sources_;
+  bool check_boxes_ = true;  // whether a moved row's line box may hold one
 };
 
 }  // namespace viewer::layout

@@ -368,6 +368,12 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
     }
   }
 
+  // Walked once, and only when asked: most paragraphs need neither answer.
+  std::optional<RowsHold> hold_found;
+  const auto hold = [&] {
+    if (!hold_found) hold_found = rows_hold(rows);
+    return *hold_found;
+  };
   // An unchanged paragraph whose rows came whole from the kept lines: each
   // row's old marks are moved to where it goes instead of placing it again.
   std::optional<KeptRows> kept;
@@ -376,7 +382,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
       !cursor.border_group && !ppr.borders.any() && cursor.floats.empty() && old->text_left == x0 &&
       old->text_width == width &&
       std::ranges::none_of(rows, [](const LineRow& row) { return row.position.has_value(); })) {
-    kept = KeptRows::find(*old, rows, built.old, jc);
+    kept = KeptRows::find(*old, rows, built.old, jc, hold());
   }
   std::vector<RowMarks> row_marks(rows.size());
   const auto place = [&](std::size_t i, float top) {
@@ -548,11 +554,9 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
       all_dealt && !label && anchors.empty() && !ppr.borders.any() && !ppr.page_break_before &&
       !cursor.border_group && cursor.floats.empty() && inline_items.note_refs.empty() &&
       std::ranges::none_of(facts, [](const RowFacts& f) { return f.exempt || f.page_break_after; }) &&
-      std::ranges::none_of(rows, [](const LineRow& row) {
-        return row.position.has_value() || row.same_band_next ||
-               std::ranges::any_of(row.pieces,
-                                   [](const RowPiece& piece) { return piece.image() != nullptr; });
-      });
+      std::ranges::none_of(
+          rows, [](const LineRow& row) { return row.position.has_value() || row.same_band_next; }) &&
+      !hold().images;
   if (dealt_by_height) {
     ParaBreaks& breaks = ctx.breaks.fill(cursor.para_no);
     breaks.widow_control = ppr.widow_control;

@@ -584,6 +584,56 @@ TEST(IncrementalRelayout, CheckBoxLinesAreCountedAcrossTheSplice) {
   EXPECT_TRUE(layout.has_checkboxes);
 }
 
+// A paragraph holding a check box, typed into past the box: the rows kept
+// before the edit and joined after it move their old line boxes, and the
+// check-box line among them is counted as it moves.
+TEST(IncrementalRelayout, CheckBoxLinesMovedWithTheirRowsStayCounted) {
+  const std::string box_and_text =
+      R"(<w:p><w:sdt><w:sdtPr><w14:checkbox xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml">)"
+      R"(<w14:checked w14:val="0"/><w14:checkedState w14:val="2612"/><w14:uncheckedState w14:val="2610"/>)"
+      R"(</w14:checkbox></w:sdtPr><w:sdtContent><w:r><w:t>X</w:t></w:r></w:sdtContent></w:sdt>)"
+      R"(<w:r><w:t xml:space="preserve"> )" +
+      std::string(60, 'a') + " " + std::string(700, 'b') + " " + std::string(400, 'c') + " the end" +
+      R"(</w:t></w:r></w:p>)";
+  struct Key {
+    const char* name;
+    std::size_t at_from_end;  // where the letter goes, from the text's end
+  };
+  const Key keys[] = {
+      {"a letter in the rows after the box", 200},
+      {"a letter in the last row", 3},
+      {"another letter near the middle", 600},
+  };
+  auto body = layout_test::load_body(long_body(6) + box_and_text + long_body(6));
+  LayoutContext ctx = layout_test::context();
+  DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
+  ASSERT_EQ(layout.checkbox_lines, 1u);
+  auto& p = std::get<velm_wml::WmlParagraph>(body->doc.body->blocks[6].second);
+  // The long run after the box (the box's own run is held in its control).
+  std::string* text = nullptr;
+  for (std::size_t n = 0; velm_wml::RunText* run = nth_text(p, n); ++n) {
+    if (run->text.size() > 1000) text = &run->text;
+  }
+  ASSERT_NE(text, nullptr);
+  for (const Key& key : keys) {
+    SCOPED_TRACE(key.name);
+    // A first keystroke keeps the paragraph's lines (the full layout each
+    // comparison makes keeps only some); the second moves its kept rows.
+    text->insert(text->size() - key.at_from_end, "x");
+    layout = relayout_incremental(ctx, body->tree, blocks_from_body(body->doc), nullptr,
+                                  ChangedBlocks{6, 1, 1}, std::move(layout), {}, std::nullopt)
+                 .layout;
+    text->insert(text->size() - key.at_from_end, "y");
+    const Outcome outcome =
+        relayout_and_compare(ctx, body->tree, body->doc, layout, ChangedBlocks{6, 1, 1}, {}, std::nullopt);
+    EXPECT_TRUE(outcome.incremental);
+    EXPECT_TRUE(outcome.equal) << outcome.difference;
+    EXPECT_EQ(layout.checkbox_lines, 1u);
+    EXPECT_TRUE(layout.has_checkboxes);
+    EXPECT_GT(outcome.moved_rows, 0u);
+  }
+}
+
 struct SectionEdit {
   const char* name;
   void (*edit)(velm_wml::WmlSection&);

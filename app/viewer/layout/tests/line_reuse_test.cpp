@@ -696,4 +696,40 @@ TEST(LineReuse, ARelayoutKeepsWhatAFullLayoutKeepsAndTheEditedParagraph) {
   }
 }
 
+// Which rare piece kinds a paragraph's rows hold, wherever in them the
+// piece stands.
+TEST(LineReuse, RowsHoldTheRarePieceKindsTheyHold) {
+  const auto piece_with = [](std::variant<std::monostate, RowImage, RowCheckBox> object) {
+    RowPiece piece;
+    piece.text = "w";
+    piece.object = object;
+    return piece;
+  };
+  const RowPiece plain = piece_with(std::monostate{});
+  const RowPiece image = piece_with(RowImage{4, 100, 100});
+  const RowPiece check_box = piece_with(RowCheckBox{2, false});
+  const auto rows_of = [](std::vector<std::vector<RowPiece>> pieces) {
+    std::vector<LineRow> rows(pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) rows[i].pieces = std::move(pieces[i]);
+    return rows;
+  };
+  struct Case {
+    const char* name;
+    std::vector<LineRow> rows;
+    RowsHold hold;
+  };
+  const std::vector<Case> cases = {
+      {"no rows", {}, {}},
+      {"plain words only", rows_of({{plain, plain}, {plain}}), {}},
+      {"a picture in the last row", rows_of({{plain}, {plain, image}}), {true, false}},
+      {"a check box in the first row", rows_of({{check_box, plain}, {plain}}), {false, true}},
+      {"both, in one row", rows_of({{plain}, {image, plain, check_box}}), {true, true}},
+      {"an empty row between", rows_of({{plain}, {}, {check_box}}), {false, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(rows_hold(c.rows), c.hold);
+  }
+}
+
 }  // namespace

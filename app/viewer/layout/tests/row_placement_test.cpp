@@ -135,6 +135,45 @@ TEST(PlaceRow, TrailingSpacesGetRunBoxesOnly) {
   EXPECT_EQ(line.empty_caret_x, 1000.0f);
 }
 
+// Each run box carries every field of its piece, whatever kind the piece
+// is, each value where it belongs.
+TEST(PlaceRow, RunBoxesCarryTheirPiecesFields) {
+  RowPiece styled = word(400, "styled");
+  styled.render_size = 30;
+  styled.first_char = 11;
+  styled.end_char = 17;
+  styled.scale = 0.75f;
+  styled.spacing = 12;
+  styled.shaped_from = 5;
+  RowPiece box = word(200, "\u2612");
+  box.object = RowCheckBox{9, true};
+  box.first_char = 17;
+  box.end_char = 18;
+  RowPiece trailing = space(50);
+  trailing.first_char = 18;
+  trailing.end_char = 19;
+  trailing.shaped_from = 3;
+  const Placed placed = place(row_of({styled, box, trailing}), "left", 2000);
+  struct Case {
+    const char* name;
+    RunBox box;
+  };
+  const std::vector<Case> cases = {
+      {"a styled word",
+       RunBox{"Face", "styled", 0, CheckBoxState::NotACheckBox, 30, 11, 17, 1000, 400, 0.75f, 12, 5}},
+      {"a ticked check box",
+       RunBox{"Face", "\u2612", 9, CheckBoxState::Ticked, 24, 17, 18, 1400, 200, 1, 0, 0}},
+      {"a trailing space",
+       RunBox{"Face", " ", 0, CheckBoxState::NotACheckBox, 24, 18, 19, 1600, 50, 1, 0, 3}},
+  };
+  const std::vector<RunBox>& runs = placed.lines.at(0).runs;
+  ASSERT_EQ(runs.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(runs[i], cases[i].box);
+  }
+}
+
 TEST(PlaceRow, WithoutALineListThePageIsTheSame) {
   LineRow row = row_of({word(400), space(100), word(300)});
   row.pieces[0].highlight = 0x00FFFF;
