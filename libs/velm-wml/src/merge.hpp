@@ -102,8 +102,11 @@ void canonical_merge(const XmlTree& tree, NodeId node, const ResolvedElement& re
     }
     slots.push_back(std::move(slot));
   }
-  std::stable_sort(slots.begin(), slots.end(),
-                   [](const Slot& a, const Slot& b) { return a.position < b.position; });
+  // Slots read in order need no sort, and the stable sort would take a
+  // scratch buffer from the heap for every record.
+  const auto by_position = [](const Slot& a, const Slot& b) { return a.position < b.position; };
+  if (!std::is_sorted(slots.begin(), slots.end(), by_position))
+    std::stable_sort(slots.begin(), slots.end(), by_position);
 
   struct Pending {
     std::size_t index;

@@ -80,7 +80,7 @@ std::string repaired_utf8(std::string_view bytes) {
 
 std::string tag_name_or(const XmlTree& tree, NodeId node, std::string_view fallback) {
   if (detail::is_node(tree, node)) {
-    if (auto view = xt::element_view(tree, node)) return std::move(view->name);
+    if (auto name = xt::element_tag_name(tree, node)) return std::string(*name);
   }
   return std::string(fallback);
 }
