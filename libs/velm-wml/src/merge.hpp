@@ -32,6 +32,12 @@ std::string attr_name(std::string_view prefix, std::string_view local);
 // The qualified name of a new child element: unprefixed under an unprefixed
 // parent.
 std::string element_name(std::string_view prefix, std::string_view local);
+// The pieces of `write_empty_element` for writers that know their attributes
+// one by one: "<name", then ` name="value"` for each attribute (named as
+// `attr_name` names it), then "/>". Nothing is gathered on the heap.
+void open_empty_element(std::string_view prefix, std::string_view local, std::string& out);
+void append_new_attr(std::string_view prefix, std::string_view local, std::string_view value,
+                     std::string& out);
 // The first non-empty prefix the root element binds to `uri`.
 std::optional<std::string> root_prefix_for(const XmlTree& tree, std::string_view uri);
 // Whether the root element binds `prefix` to exactly `uri`.

@@ -34,6 +34,26 @@ std::string element_name(std::string_view prefix, std::string_view local) {
   return name;
 }
 
+void open_empty_element(std::string_view prefix, std::string_view local, std::string& out) {
+  out += '<';
+  if (!prefix.empty()) {
+    out += prefix;
+    out += ':';
+  }
+  out += local;
+}
+
+void append_new_attr(std::string_view prefix, std::string_view local, std::string_view value,
+                     std::string& out) {
+  out += ' ';
+  out += prefix.empty() ? std::string_view("w") : prefix;
+  out += ':';
+  out += local;
+  out += "=\"";
+  append_attr_value(value, out);
+  out += '"';
+}
+
 namespace {
 
 std::vector<xt::NsDecl> root_decls(const XmlTree& tree) {
