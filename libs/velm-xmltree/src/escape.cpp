@@ -37,9 +37,8 @@ std::optional<EscapeError> find_non_xml_char(std::string_view text) noexcept {
 
 namespace {
 
-// What the escaper does with a byte: most text is plain ASCII copied in long
-// stretches, so one table lookup per byte decides, and the rare bytes are
-// dealt with one at a time.
+// What the escaper does with a byte. Most text is plain ASCII, skipped eight
+// bytes at a time; a table lookup decides for the bytes around the rare ones.
 enum class ByteAction : std::uint8_t {
   Copy,       // appended as it stands
   Reference,  // becomes a character or entity reference
@@ -85,7 +84,7 @@ constexpr EscapeTable kTextTable = make_escape_table(false);
 constexpr std::uint64_t kOnes = 0x0101010101010101;
 constexpr std::uint64_t kHighBits = 0x8080808080808080;
 
-// Whether a byte of `word` equals `byte` (exact, no false positives).
+// Whether any byte of `word` equals `byte` (exact for "any").
 constexpr bool has_byte(std::uint64_t word, unsigned char byte) {
   const std::uint64_t diff = word ^ (kOnes * byte);
   return ((diff - kOnes) & ~diff & kHighBits) != 0;
