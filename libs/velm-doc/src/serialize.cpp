@@ -133,8 +133,31 @@ std::optional<std::string> root_start_tag(const Doc& doc, const velm_xmltree::No
 
 }  // namespace
 
+namespace {
+
+// The bytes a loaded element spans in the source: a rewritten paragraph is
+// about as long as the one it replaces, so its text is sized once rather
+// than grown by doubling while its runs are appended.
+std::size_t source_extent(const velm_xmltree::XmlTree& tree, NodeId id) {
+  if (id.is_none() || id.value >= tree.nodes.size()) return 0;
+  const velm_xmltree::XmlNode& node = tree.node(id);
+  if (node.start.is_owned()) return 0;
+  const std::uint32_t start = node.start.source_span().start;
+  std::uint32_t end = node.start.source_span().end;
+  if (node.end) {
+    if (node.end->is_owned()) return 0;
+    end = node.end->source_span().end;
+  }
+  return end >= start ? end - start : 0;
+}
+
+}  // namespace
+
 std::string detail::slot_text(const Doc& doc, const Slot& slot) {
   std::string text;
+  // Room for the source extent and a few added properties.
+  if (const std::size_t extent = source_extent(doc.xml, slot.src_node); extent != 0)
+    text.reserve(extent + 256);
   for (const auto& para : slot.paras) velm_wml::write_paragraph(doc.xml, para, text);
   return text;
 }

@@ -154,22 +154,15 @@ inline void add_attr(std::vector<NewAttr>& attrs, std::string_view prefix, std::
   if (value) attrs.push_back({attr_name(prefix, name), *value});
 }
 
-template <class Record, std::size_t N>
-void add_attrs(std::vector<NewAttr>& attrs, std::string_view prefix, const Record& record,
-               const AttrField<Record> (&fields)[N]) {
-  for (const AttrField<Record>& field : fields) {
-    if (const std::string* value = field.get(record))
-      attrs.push_back({attr_name(prefix, field.name), *value});
-  }
-}
-
 // Writes an empty element holding the record's attributes.
 template <class Record, std::size_t N>
 void write_attr_element(std::string_view prefix, std::string_view name, const Record& record,
                         const AttrField<Record> (&fields)[N], std::string& out) {
-  std::vector<NewAttr> attrs;
-  add_attrs(attrs, prefix, record, fields);
-  write_empty_element(prefix, name, attrs, out);
+  open_empty_element(prefix, name, out);
+  for (const AttrField<Record>& field : fields) {
+    if (const std::string* value = field.get(record)) append_new_attr(prefix, field.name, *value, out);
+  }
+  out += "/>";
 }
 
 }  // namespace velm_wml::detail

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <velm_wml/serialize.hpp>
@@ -32,6 +32,12 @@ std::string attr_name(std::string_view prefix, std::string_view local);
 // The qualified name of a new child element: unprefixed under an unprefixed
 // parent.
 std::string element_name(std::string_view prefix, std::string_view local);
+// The pieces of `write_empty_element` for writers that know their attributes
+// one by one: "<name", then ` name="value"` for each attribute (named as
+// `attr_name` names it), then "/>". Nothing is gathered on the heap.
+void open_empty_element(std::string_view prefix, std::string_view local, std::string& out);
+void append_new_attr(std::string_view prefix, std::string_view local, std::string_view value,
+                     std::string& out);
 // The first non-empty prefix the root element binds to `uri`.
 std::optional<std::string> root_prefix_for(const XmlTree& tree, std::string_view uri);
 // Whether the root element binds `prefix` to exactly `uri`.
@@ -41,25 +47,28 @@ std::string repaired_utf8(std::string_view bytes);
 
 using RankFn = std::optional<std::uint32_t> (*)(std::string_view);
 
-template <class Kind>
+// The callables are borrowed, not wrapped: a record is written per edited
+// run, and a wrapper would cost an allocation each time.
+template <class Kind, class IsSet, class WriteChild>
 struct MergeSpec {
   std::string_view fallback_name;  // "w:pPr" and the like
   RankFn rank;
   std::string_view (*kind_name)(Kind);
   std::span<const Kind> insert_kinds;
-  // Whether the typed value of a kind is set.
-  std::function<bool(Kind)> is_set;
-  // Writes one typed child (nothing when its value is absent).
-  std::function<void(Kind, std::string_view prefix, std::string&)> write_child;
+  // Whether the typed value of a kind is set: bool(Kind).
+  const IsSet& is_set;
+  // Writes one typed child, nothing when its value is absent:
+  // void(Kind, std::string_view prefix, std::string&).
+  const WriteChild& write_child;
 };
 
 // Writes a property record: typed children at their source places, kept
 // children copied, and values the source did not have inserted at their
 // schema places (or in place of a kept child of the same name).
-template <class Kind>
+template <class Kind, class IsSet, class WriteChild>
 void canonical_merge(const XmlTree& tree, NodeId node, const ResolvedElement& rest,
                      std::span<const OrderEntry<Kind>> order, std::span<const KeptChild> kept, bool any_typed,
-                     const MergeSpec<Kind>& spec, std::string& out) {
+                     const MergeSpec<Kind, IsSet, WriteChild>& spec, std::string& out) {
   if (!any_typed && kept.empty()) {
     write_start_tag(tree, node, spec.fallback_name, rest, true, out);
     return;
@@ -83,8 +92,7 @@ void canonical_merge(const XmlTree& tree, NodeId node, const ResolvedElement& re
   std::vector<Slot> slots;
   slots.reserve(order.size() + kept.size());
   for (const auto& entry : order) {
-    slots.push_back(
-        {entry.position, true, entry.kind, NodeId{}, spec.rank(spec.kind_name(entry.kind)), {}, false, {}});
+    slots.push_back({entry.position, true, entry.kind, NodeId{}, std::nullopt, {}, false, {}});
   }
   for (const auto& child : kept) {
     Slot slot{child.position, false, Kind{}, child.node, std::nullopt, {}, false, {}};
@@ -92,7 +100,6 @@ void canonical_merge(const XmlTree& tree, NodeId node, const ResolvedElement& re
       if (auto view = xt::element_view(tree, child.node)) {
         const std::string_view qualified = view->name;
         slot.local = std::string(local_of(qualified));
-        slot.rank = spec.rank(slot.local);
         const auto child_colon = qualified.find(':');
         const std::string_view child_prefix =
             child_colon == std::string_view::npos ? std::string_view() : qualified.substr(0, child_colon);
@@ -101,8 +108,11 @@ void canonical_merge(const XmlTree& tree, NodeId node, const ResolvedElement& re
     }
     slots.push_back(std::move(slot));
   }
-  std::stable_sort(slots.begin(), slots.end(),
-                   [](const Slot& a, const Slot& b) { return a.position < b.position; });
+  // Slots read in order need no sort, and the stable sort would take a
+  // scratch buffer from the heap for every record.
+  const auto by_position = [](const Slot& a, const Slot& b) { return a.position < b.position; };
+  if (!std::is_sorted(slots.begin(), slots.end(), by_position))
+    std::stable_sort(slots.begin(), slots.end(), by_position);
 
   struct Pending {
     std::size_t index;
@@ -110,24 +120,36 @@ void canonical_merge(const XmlTree& tree, NodeId node, const ResolvedElement& re
     Kind kind;
   };
   std::vector<Pending> pending;
+  // The slots' schema ranks, looked up by name only when a kind is inserted.
+  bool ranked = false;
   for (const Kind kind : spec.insert_kinds) {
+    // An unset kind writes nothing wherever it would go.
+    if (!spec.is_set(kind)) continue;
     const bool has_slot =
         std::any_of(order.begin(), order.end(), [&](const OrderEntry<Kind>& e) { return e.kind == kind; });
     if (has_slot) continue;
     // A value set where the source kept an element of the same name (for an
     // attribute the model does not type) replaces that element rather than
     // standing beside it as a second one.
-    if (spec.is_set(kind)) {
-      const std::string_view kind_local = spec.kind_name(kind);
-      auto replaced = std::find_if(slots.begin(), slots.end(), [&](const Slot& slot) {
-        return !slot.typed && slot.same_prefix && !slot.replaced_by && slot.local == kind_local;
-      });
-      if (replaced != slots.end()) {
-        replaced->replaced_by = kind;
-        continue;
-      }
+    const std::string_view kind_local = spec.kind_name(kind);
+    auto replaced = std::find_if(slots.begin(), slots.end(), [&](const Slot& slot) {
+      return !slot.typed && slot.same_prefix && !slot.replaced_by && slot.local == kind_local;
+    });
+    if (replaced != slots.end()) {
+      replaced->replaced_by = kind;
+      continue;
     }
-    const auto rank = spec.rank(spec.kind_name(kind));
+    if (!ranked) {
+      for (Slot& slot : slots) {
+        if (slot.typed) {
+          slot.rank = spec.rank(spec.kind_name(slot.kind));
+        } else if (!slot.local.empty()) {
+          slot.rank = spec.rank(slot.local);
+        }
+      }
+      ranked = true;
+    }
+    const auto rank = spec.rank(kind_local);
     std::size_t index = slots.size();
     if (rank) {
       for (std::size_t i = 0; i < slots.size(); ++i) {
@@ -171,7 +193,8 @@ void write_property_record(const XmlTree& tree, const Record& record, std::strin
                            std::span<const Kind> insert_kinds, IsSet&& is_set, WriteChild&& write_child,
                            std::string& out) {
   const bool any_typed = std::any_of(kinds.begin(), kinds.end(), [&](Kind kind) { return is_set(kind); });
-  const MergeSpec<Kind> spec{fallback_name, rank, kind_name, insert_kinds, is_set, write_child};
+  const MergeSpec<Kind, std::remove_cvref_t<IsSet>, std::remove_cvref_t<WriteChild>> spec{
+      fallback_name, rank, kind_name, insert_kinds, is_set, write_child};
   canonical_merge<Kind>(tree, record.node, record.rest, record.order, record.kept, any_typed, spec, out);
 }
 

@@ -32,8 +32,11 @@ void write_cell(const XmlTree& tree, const WmlCell& cell, std::string& out);
 void write_run_item(const XmlTree& tree, const WmlRunItem& item, std::string_view prefix, std::string& out);
 
 void write_items(const XmlTree& tree, std::vector<WriteItem> items, std::string& out) {
-  std::stable_sort(items.begin(), items.end(),
-                   [](const WriteItem& a, const WriteItem& b) { return a.position < b.position; });
+  const auto by_position = [](const WriteItem& a, const WriteItem& b) { return a.position < b.position; };
+  // Items mostly come in order already; the stable sort would still take a
+  // scratch buffer from the heap for every run and paragraph.
+  if (!std::is_sorted(items.begin(), items.end(), by_position))
+    std::stable_sort(items.begin(), items.end(), by_position);
   for (const auto& entry : items) {
     std::visit(
         [&](const auto& item) {
@@ -86,7 +89,6 @@ bool needs_preserve(std::string_view text) {
 }
 
 void write_run_item(const XmlTree& tree, const WmlRunItem& item, std::string_view prefix, std::string& out) {
-  auto element = [&](std::string_view local) { return detail::element_name(prefix, local); };
   std::visit(
       [&](const auto& value) {
         using T = std::decay_t<decltype(value)>;
@@ -95,11 +97,23 @@ void write_run_item(const XmlTree& tree, const WmlRunItem& item, std::string_vie
             write_empty_element(prefix, "t", {}, out);
             return;
           }
-          out += '<' + element("t");
+          // Every edited run comes here: the name goes in place, with no
+          // temporary strings.
+          const auto append_name = [&] {
+            if (!prefix.empty()) {
+              out += prefix;
+              out += ':';
+            }
+            out += 't';
+          };
+          out += '<';
+          append_name();
           if (value.preserve || needs_preserve(value.text)) out += " xml:space=\"preserve\"";
           out += '>';
           detail::append_text_content(value.text, out);
-          write_end_tag(element("t"), out);
+          out += "</";
+          append_name();
+          out += '>';
         } else if constexpr (std::is_same_v<T, RunBreak>) {
           std::vector<NewAttr> attrs;
           if (value.break_type) attrs.push_back({detail::attr_name(prefix, "type"), *value.break_type});

@@ -43,18 +43,18 @@ void write_shading(std::string_view prefix, const WmlShading& shading, std::stri
 
 void write_val_element(std::string_view prefix, std::string_view name, std::string_view value,
                        std::string& out) {
-  std::vector<NewAttr> attrs;
-  if (!value.empty()) attrs.push_back({qualified(prefix, "val"), std::string(value)});
-  write_empty_element(prefix, name, attrs, out);
+  detail::open_empty_element(prefix, name, out);
+  if (!value.empty()) detail::append_new_attr(prefix, "val", value, out);
+  out += "/>";
 }
 
 // ---------------------------------------------------------------------------
 // Run properties
 
 void write_on_off(std::string_view prefix, std::string_view name, bool value, std::string& out) {
-  std::vector<NewAttr> attrs;
-  if (!value) attrs.push_back({qualified(prefix, "val"), "0"});
-  write_empty_element(prefix, name, attrs, out);
+  detail::open_empty_element(prefix, name, out);
+  if (!value) detail::append_new_attr(prefix, "val", "0", out);
+  out += "/>";
 }
 
 void write_rpr(const XmlTree& tree, const WmlRPr& rpr, std::string& out) {

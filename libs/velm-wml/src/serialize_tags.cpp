@@ -34,6 +34,26 @@ std::string element_name(std::string_view prefix, std::string_view local) {
   return name;
 }
 
+void open_empty_element(std::string_view prefix, std::string_view local, std::string& out) {
+  out += '<';
+  if (!prefix.empty()) {
+    out += prefix;
+    out += ':';
+  }
+  out += local;
+}
+
+void append_new_attr(std::string_view prefix, std::string_view local, std::string_view value,
+                     std::string& out) {
+  out += ' ';
+  out += prefix.empty() ? std::string_view("w") : prefix;
+  out += ':';
+  out += local;
+  out += "=\"";
+  append_attr_value(value, out);
+  out += '"';
+}
+
 namespace {
 
 std::vector<xt::NsDecl> root_decls(const XmlTree& tree) {
@@ -80,7 +100,7 @@ std::string repaired_utf8(std::string_view bytes) {
 
 std::string tag_name_or(const XmlTree& tree, NodeId node, std::string_view fallback) {
   if (detail::is_node(tree, node)) {
-    if (auto view = xt::element_view(tree, node)) return std::move(view->name);
+    if (auto name = xt::element_tag_name(tree, node)) return std::string(*name);
   }
   return std::string(fallback);
 }

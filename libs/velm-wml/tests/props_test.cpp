@@ -123,6 +123,13 @@ TEST(WmlRunProperties, CanonicalInsertion) {
        // attributes take the prefix the root binds to the main namespace.
        "<rPr xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><i "
        "w:val=\"0\"/></rPr>"},
+      // The same for an element of attributes only, each value escaped.
+      {"<rPr xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>",
+       [](WmlRPr& r) {
+         r.rFonts = WmlRFonts{"A&B", "C\"D", {}, {}, {}};
+       },
+       "<rPr xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><rFonts "
+       "w:ascii=\"A&amp;B\" w:hAnsi=\"C&quot;D\"/></rPr>"},
   };
   for (const auto& c : cases) {
     auto f = rpr_of(c.source);

@@ -2,7 +2,9 @@
 
 #include "velm_xmltree/escape.hpp"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -35,78 +37,130 @@ std::optional<EscapeError> find_non_xml_char(std::string_view text) noexcept {
 
 namespace {
 
-// Escapes with `reference(byte)` giving the replacement of an ASCII byte
-// (empty to copy it); checks every character on the way.
-template <typename Reference>
-std::expected<void, EscapeError> escape_into(std::string_view text, std::string& out, Reference reference) {
+// What the escaper does with a byte. Most text is plain ASCII, skipped eight
+// bytes at a time; a table lookup decides for the bytes around the rare ones.
+enum class ByteAction : std::uint8_t {
+  Copy,       // appended as it stands
+  Reference,  // becomes a character or entity reference
+  Refuse,     // a control character XML cannot carry
+  Decode,     // the first byte of a multi-byte (or broken) UTF-8 sequence
+};
+
+struct EscapeTable {
+  std::array<ByteAction, 256> action{};
+  std::array<std::string_view, 128> reference{};
+};
+
+// Attribute values also escape the double quote, and tab and line feed,
+// which attribute-value normalisation would turn into spaces.
+constexpr EscapeTable make_escape_table(bool attribute) {
+  EscapeTable table;
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    if (byte >= 0x80) {
+      table.action[byte] = ByteAction::Decode;
+    } else if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') {
+      table.action[byte] = ByteAction::Refuse;
+    }
+  }
+  const auto reference = [&](unsigned char byte, std::string_view text) {
+    table.action[byte] = ByteAction::Reference;
+    table.reference[byte] = text;
+  };
+  reference('&', "&amp;");
+  reference('<', "&lt;");
+  reference('>', "&gt;");
+  reference('\r', "&#13;");
+  if (attribute) {
+    reference('"', "&quot;");
+    reference('\t', "&#9;");
+    reference('\n', "&#10;");
+  }
+  return table;
+}
+
+constexpr EscapeTable kAttributeTable = make_escape_table(true);
+constexpr EscapeTable kTextTable = make_escape_table(false);
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// Whether any byte of `word` equals `byte` (exact for "any").
+constexpr bool has_byte(std::uint64_t word, unsigned char byte) {
+  const std::uint64_t diff = word ^ (kOnes * byte);
+  return ((diff - kOnes) & ~diff & kHighBits) != 0;
+}
+
+// Whether eight bytes are all copied as they stand: no byte at or above 0x80,
+// none below 0x20 and none that takes a reference. Tab and line feed fail the
+// test in text too; the byte loop copies those.
+template <bool kAttribute>
+bool plain_word(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  const bool low = ((word - kOnes * 0x20) & ~word & kHighBits) != 0;
+  if ((word & kHighBits) != 0 || low) return false;
+  if (has_byte(word, '&') || has_byte(word, '<') || has_byte(word, '>')) return false;
+  return !kAttribute || !has_byte(word, '"');
+}
+
+// Escapes by the attribute or the text table, checking every character on
+// the way; plain stretches are skipped eight bytes at a time.
+template <bool kAttribute>
+std::expected<void, EscapeError> escape_into(std::string_view text, std::string& out) {
+  const EscapeTable& table = kAttribute ? kAttributeTable : kTextTable;
   const std::size_t original = out.size();
   out.reserve(out.size() + text.size());
+  const char* const data = text.data();
+  const std::size_t size = text.size();
   std::size_t copied = 0;  // text[copied, i) is still to be appended
   std::size_t i = 0;
   const auto refuse = [&](EscapeError error) -> std::expected<void, EscapeError> {
     out.resize(original);
     return std::unexpected(error);
   };
-  while (i < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x80) {
-      const auto decoded = velm_base::decode_utf8_at(text, i);
-      if (!decoded) return refuse(EscapeError{i, byte, true});
-      if (!is_xml_char(decoded->value)) return refuse(EscapeError{i, decoded->value, false});
-      i += decoded->length;
-      continue;
+  while (true) {
+    while (true) {
+      if (i + 8 <= size && plain_word<kAttribute>(data + i)) {
+        i += 8;
+      } else if (i < size && table.action[static_cast<unsigned char>(data[i])] == ByteAction::Copy) {
+        ++i;
+      } else {
+        break;
+      }
     }
-    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
-      return refuse(EscapeError{i, byte, false});
-    const std::string_view replacement = reference(byte);
-    if (!replacement.empty()) {
-      out.append(text.substr(copied, i - copied));
-      out.append(replacement);
-      copied = i + 1;
+    if (i == size) break;
+    const auto byte = static_cast<unsigned char>(data[i]);
+    switch (table.action[byte]) {
+      case ByteAction::Copy:
+        break;
+      case ByteAction::Reference:
+        out.append(data + copied, i - copied);
+        out.append(table.reference[byte]);
+        copied = ++i;
+        break;
+      case ByteAction::Refuse:
+        return refuse(EscapeError{i, byte, false});
+      case ByteAction::Decode: {
+        const auto decoded = velm_base::decode_utf8_at(text, i);
+        if (!decoded) return refuse(EscapeError{i, byte, true});
+        if (!is_xml_char(decoded->value)) return refuse(EscapeError{i, decoded->value, false});
+        i += decoded->length;
+        break;
+      }
     }
-    ++i;
   }
-  out.append(text.substr(copied));
+  out.append(data + copied, size - copied);
   return {};
 }
 
 }  // namespace
 
-namespace {
-
-// The reference an ASCII byte becomes, or empty to copy it. Attribute values
-// also escape the double quote, and tab and line feed, which attribute-value
-// normalisation would turn into spaces.
-template <bool kAttribute>
-std::string_view reference_for(unsigned char c) {
-  switch (c) {
-    case '&':
-      return "&amp;";
-    case '<':
-      return "&lt;";
-    case '>':
-      return "&gt;";
-    case '\r':
-      return "&#13;";
-    case '"':
-      return kAttribute ? "&quot;" : "";
-    case '\t':
-      return kAttribute ? "&#9;" : "";
-    case '\n':
-      return kAttribute ? "&#10;" : "";
-    default:
-      return {};
-  }
-}
-
-}  // namespace
-
 std::expected<void, EscapeError> escape_attr(std::string_view text, std::string& out) {
-  return escape_into(text, out, reference_for<true>);
+  return escape_into<true>(text, out);
 }
 
 std::expected<void, EscapeError> escape_text(std::string_view text, std::string& out) {
-  return escape_into(text, out, reference_for<false>);
+  return escape_into<false>(text, out);
 }
 
 namespace {

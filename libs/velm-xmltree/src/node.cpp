@@ -82,6 +82,11 @@ std::optional<XmlElement> element_view(const XmlTree& tree, NodeId id) {
   return parse_start_tag(tree.tag_text(tree.nodes[id.value].start));
 }
 
+std::optional<std::string_view> element_tag_name(const XmlTree& tree, NodeId id) {
+  if (id.value >= tree.nodes.size()) return std::nullopt;
+  return detail::start_tag_name(tree.tag_text(tree.nodes[id.value].start));
+}
+
 std::string_view local_part(std::string_view qualified_name) noexcept {
   const std::size_t colon = qualified_name.rfind(':');
   return colon == std::string_view::npos ? qualified_name : qualified_name.substr(colon + 1);

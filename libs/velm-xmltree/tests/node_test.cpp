@@ -46,6 +46,34 @@ TEST(ElementView, SkipsRejectedAttributesAndKeepsTheFirstOfARepeat) {
   EXPECT_EQ(element.attrs, (std::vector<XmlAttr>{{"a", "1"}, {"e", "ok"}, {"f", "3"}}));
 }
 
+// The name alone must agree with the full view for every start tag, owned or
+// in the source, including those the view refuses and those whose
+// attributes it skips.
+TEST(ElementTagName, AgreesWithTheViewForEveryTag) {
+  const std::string_view owned_tags[] = {
+      "<b y=\"2\">", "<w:tc>", "<w:r/>", "<e a=\"1\" a=\"2\" b c=d =\"x\">", "text<b>", "</b>", "<b", "",
+  };
+  auto tree = parse_xml("<w:p w:rsidR=\"00A1\"><w:r/><x:y a='1'>t</x:y></w:p>");
+  ASSERT_TRUE(tree);
+  for (const NodeId id : {NodeId{0}, NodeId{1}, NodeId{2}, NodeId{3}, NodeId::none()}) {
+    const auto view = element_view(*tree, id);
+    const auto name = element_tag_name(*tree, id);
+    ASSERT_EQ(view.has_value(), name.has_value()) << id.value;
+    if (view) {
+      EXPECT_EQ(view->name, *name);
+    }
+  }
+  for (const std::string_view tag : owned_tags) {
+    tree->nodes[0].start = TagText::owned(std::string(tag));
+    const auto view = element_view(*tree, NodeId{0});
+    const auto name = element_tag_name(*tree, NodeId{0});
+    ASSERT_EQ(view.has_value(), name.has_value()) << tag;
+    if (view) {
+      EXPECT_EQ(view->name, *name) << tag;
+    }
+  }
+}
+
 TEST(ElementView, LocalNames) {
   EXPECT_EQ(local_part("w:p"), "p");
   EXPECT_EQ(local_part("a:b:c"), "c");

@@ -207,6 +207,55 @@ TEST(Escape, TextTable) {
   }
 }
 
+// Long texts are scanned eight bytes at a time: every special byte must be
+// found wherever it falls in a word, and a plain tail must still be copied.
+TEST(Escape, SpecialBytesAtEveryOffsetOfALongText) {
+  struct Case {
+    std::string_view special;
+    std::string_view as_text;
+    std::string_view as_attr;
+  };
+  const Case cases[] = {
+      {"&", "&amp;", "&amp;"},
+      {"<", "&lt;", "&lt;"},
+      {">", "&gt;", "&gt;"},
+      {"\"", "\"", "&quot;"},
+      {"\r", "&#13;", "&#13;"},
+      {"\t", "\t", "&#9;"},
+      {"\n", "\n", "&#10;"},
+      {"\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+  };
+  const std::string plain = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (const Case& c : cases) {
+    for (std::size_t at = 0; at <= plain.size(); ++at) {
+      const std::string text = plain.substr(0, at) + std::string(c.special) + plain.substr(at);
+      std::string out = "kept";
+      ASSERT_TRUE(escape_text(text, out).has_value()) << at;
+      EXPECT_EQ(out, "kept" + plain.substr(0, at) + std::string(c.as_text) + plain.substr(at)) << at;
+      out.clear();
+      ASSERT_TRUE(escape_attr(text, out).has_value()) << at;
+      EXPECT_EQ(out, plain.substr(0, at) + std::string(c.as_attr) + plain.substr(at)) << at;
+    }
+  }
+}
+
+TEST(Escape, RefusesAtEveryOffsetOfALongText) {
+  const std::string plain = "abcdefghijklmnopqrstuvwxyz0123456789";
+  const std::string_view bad[] = {std::string_view("\0", 1), "\x01", "\x1F", "\xEF\xBF\xBE", "\xC3"};
+  for (const std::string_view b : bad) {
+    for (std::size_t at = 0; at <= plain.size(); ++at) {
+      const std::string text = plain.substr(0, at) + std::string(b) + plain.substr(at);
+      std::string out = "kept";
+      const auto result = escape_text(text, out);
+      ASSERT_FALSE(result.has_value()) << at;
+      EXPECT_EQ(result.error().offset, at);
+      EXPECT_EQ(out, "kept");
+      ASSERT_FALSE(escape_attr(text, out).has_value()) << at;
+    }
+  }
+}
+
 TEST(Escape, RefusesWhatXmlCannotCarry) {
   struct Case {
     std::string_view text;

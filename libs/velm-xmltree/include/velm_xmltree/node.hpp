@@ -37,6 +37,10 @@ struct XmlElement {
 std::optional<XmlElement> element_view(const XmlTree& tree, NodeId id);
 // The same for a start-tag text that is not in a tree.
 std::optional<XmlElement> parse_start_tag(std::string_view tag_text);
+// Only the qualified name of `element_view`, borrowed from the tree: writers
+// that need just the name skip copying the attributes. None exactly when
+// `element_view` gives none.
+std::optional<std::string_view> element_tag_name(const XmlTree& tree, NodeId id);
 
 // The text after the last ":" of a qualified name, or the whole name.
 std::string_view local_part(std::string_view qualified_name) noexcept;
