@@ -37,15 +37,26 @@ struct ParaBreaks {
   PrevParaSpacing gap_after;
 };
 
-// Keys follow the paragraphs as the line cache's do.
+// Keys follow the paragraphs as the line cache's do. The records stay put
+// in `records` and each key holds only an index into it: a table row added
+// before many paragraphs shifts every later key, and moving small numbers
+// instead of the records (rows and a style name each) keeps that a copy of
+// a few kilobytes.
 struct KeptBreaks {
-  std::vector<std::optional<ParaBreaks>> by_para;
+  static constexpr std::uint32_t kNone = 0;
+
+  // Per paragraph key, one more than its record's index, or `kNone`.
+  std::vector<std::uint32_t> by_para;
+  std::vector<ParaBreaks> records;
+  // Records no key holds, their storage kept for the next `fill`.
+  std::vector<std::uint32_t> unused;
 
   const ParaBreaks* find(std::uint64_t para) const;
   // Gives the slot for `para`'s rows, emptied, its storage kept.
   ParaBreaks& fill(std::uint64_t para);
   void forget(std::uint64_t para);
   void shift(std::uint64_t at, std::int64_t delta);
+  void clear();
 };
 
 }  // namespace viewer::layout

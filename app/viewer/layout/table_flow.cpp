@@ -59,12 +59,22 @@ struct MergeSpan {
   std::uint64_t rows = 1;
 };
 
+// Every placed cell's span in one list, row after row: a list per row was
+// an allocation per row at every flow of the table.
+struct MergeSpans {
+  std::vector<MergeSpan> cells;
+  std::vector<std::size_t> row_start;  // one per row, and the end
+
+  MergeSpan& of(std::size_t row, std::size_t k) { return cells[row_start[row] + k]; }
+  const MergeSpan& of(std::size_t row, std::size_t k) const { return cells[row_start[row] + k]; }
+};
+
 // Two passes over the cells with one entry per grid column that holds a
 // cell: down the rows each cell takes the open group of its column or
 // opens one, then up the rows each group learns its last row. A column's
 // group never comes back once another opened below it, so one entry per
 // column is all either pass keeps.
-std::vector<std::vector<MergeSpan>> merge_spans(const velm_layout::PlacedTable& placed) {
+MergeSpans merge_spans(const velm_layout::PlacedTable& placed) {
   std::vector<std::uint64_t> columns;
   for (const auto& row : placed.rows) {
     for (const auto& cell : row) columns.push_back(cell.col);
@@ -76,14 +86,21 @@ std::vector<std::vector<MergeSpan>> merge_spans(const velm_layout::PlacedTable& 
     return static_cast<std::size_t>(std::ranges::lower_bound(columns, col) - columns.begin());
   };
   constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
-  std::vector<std::vector<MergeSpan>> spans(placed.rows.size());
+  MergeSpans spans;
+  spans.row_start.reserve(placed.rows.size() + 1);
+  std::size_t cell_count = 0;
+  for (const auto& row : placed.rows) {
+    spans.row_start.push_back(cell_count);
+    cell_count += row.size();
+  }
+  spans.row_start.push_back(cell_count);
+  spans.cells.reserve(cell_count);
   std::vector<std::uint64_t> open(columns.size(), kNone);
   for (std::size_t r = 0; r < placed.rows.size(); ++r) {
-    spans[r].reserve(placed.rows[r].size());
     for (const auto& cell : placed.rows[r]) {
       std::uint64_t& start = open[column_of(cell.col)];
       if (cell.vmerge != velm_layout::VMerge::Continue || start == kNone) start = r;
-      spans[r].push_back(MergeSpan{start, 1});
+      spans.cells.push_back(MergeSpan{start, 1});
     }
   }
   // Per column, the start of the group met last going up and its last row.
@@ -91,7 +108,7 @@ std::vector<std::vector<MergeSpan>> merge_spans(const velm_layout::PlacedTable& 
   for (std::size_t r = placed.rows.size(); r-- > 0;) {
     for (std::size_t k = 0; k < placed.rows[r].size(); ++k) {
       auto& [start, last] = below[column_of(placed.rows[r][k].col)];
-      MergeSpan& span = spans[r][k];
+      MergeSpan& span = spans.of(r, k);
       if (start != span.row) {
         start = span.row;
         last = r;
@@ -133,7 +150,7 @@ void settle_pending_space(PageCursor& cursor) {
 struct RowPlacement {
   const velm_layout::TableModel& model;
   const velm_layout::PlacedTable& placed;
-  const std::vector<std::vector<MergeSpan>>& spans;
+  const MergeSpans& spans;
   std::size_t index = 0;
   bool last_row = false;
   std::uint64_t table_key = 0;
@@ -151,10 +168,10 @@ void add_cell_boxes(PageCursor& cursor, const RowPlacement& at, const TableRowLa
         .last_para_key = lines.last,
         .table_key = at.table_key,
         .page = cursor.geometry.page,
-        .row = at.spans[at.index][k].row,
+        .row = at.spans.of(at.index, k).row,
         .col = cell.col,
         .col_span = std::max<std::uint64_t>(cell.span, 1),
-        .row_span = at.spans[at.index][k].rows,
+        .row_span = at.spans.of(at.index, k).rows,
         .x0 = cell.x,
         .y0 = top,
         .x1 = cell.x + cell.width,

@@ -645,6 +645,41 @@ TEST(DocRelayout, TableStructureEditsFlowTheirTableAndMoveTheRest) {
   EXPECT_EQ(first_difference(layout, layout_document(ctx, original, {}, std::nullopt)), "");
 }
 
+// Rows added to a table one command at a time, each relaid out: every
+// paragraph after the table takes a new key, and those a page break now
+// splits elsewhere are dealt from the breaks kept under their old keys.
+// Each layout is a full layout's, and no pass flows more than the table
+// and the paragraph after it. Neighbouring paragraphs differ in length, so
+// breaks kept under a key that did not move with its paragraph deal
+// nothing and every paragraph a break splits anew would be flowed.
+TEST(DocRelayout, RowsAddedOneByOneDealTheParagraphsAfterFromTheirKeptBreaks) {
+  std::string after;
+  for (int i = 0; i < 60; ++i) {
+    std::string text = "Paragraph " + std::to_string(i) + ".";
+    for (int n = 0; n < 1 + (i % 3) * 2; ++n) text += " Words enough to fill most of a line of the page.";
+    after += layout_test::paragraph(text);
+  }
+  velm_doc::Doc doc = doc_of(long_body(30) + table_of_cells(0, 3, true) + after);
+  LayoutContext ctx = layout_test::context();
+  DocBlocks blocks = doc_blocks(doc);
+  DocLayout layout = layout_doc_blocks(ctx, doc, blocks, {}, std::nullopt);
+  ASSERT_GT(layout.pages.size(), 4u);
+  for (int k = 0; k < 12; ++k) {
+    SCOPED_TRACE(testing::Message() << "row " << k);
+    const auto first = first_para_of_table(doc, 0);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(velm_doc::table_cmd(
+        doc, *first, velm_doc::TableCmd{velm_doc::table_cmds::InsertRow{velm_doc::RowSide::Below}}));
+    std::optional<RelayoutResult> relaid = relayout_edited(ctx, doc, blocks, layout);
+    ASSERT_TRUE(relaid);
+    EXPECT_TRUE(relaid->incremental);
+    EXPECT_LE(relaid->flowed_blocks, 2u);
+    const DocLayout full = layout_doc_blocks(ctx, doc, doc_blocks(doc), {}, std::nullopt);
+    EXPECT_EQ(first_difference(relaid->layout, full), "");
+    layout = std::move(relaid->layout);
+  }
+}
+
 TEST(DocRelayout, ALineGainingKeystrokeShiftsThePageBreaksAfterIt) {
   velm_doc::Doc doc = doc_of(mixed_body(60) + table_of_cells(0, 4) + long_body(30));
   LayoutContext ctx = layout_test::context();

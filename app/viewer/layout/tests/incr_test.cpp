@@ -310,7 +310,7 @@ TEST(IncrementalRelayout, ParagraphsNowSplitByAPageBreakAreDealtFromTheirRows) {
       DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
       ASSERT_GT(layout.pages.size(), 4u);
       ctx.line_cache.by_para.clear();
-      if (!dealt) ctx.breaks.by_para.clear();
+      if (!dealt) ctx.breaks.clear();
       const auto changed = shift_edit(*body->doc.body, c);
       ASSERT_TRUE(changed.has_value());
       const std::vector<LayoutBlock> blocks = blocks_from_body(body->doc);
