@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include <velm_base/utf8.hpp>
 #include <velm_base/utf8_boundary.hpp>
 
 namespace velm_doc::detail {
@@ -17,9 +18,7 @@ namespace velm_doc::detail {
 using velm_base::is_utf8_continuation;
 
 inline std::uint32_t char_count(std::string_view text) noexcept {
-  std::uint32_t count = 0;
-  for (const char c : text) count += is_utf8_continuation(c) ? 0 : 1;
-  return count;
+  return static_cast<std::uint32_t>(velm_base::count_scalars(text));
 }
 
 // Byte offset of character `index`; the text's size when it has fewer.
