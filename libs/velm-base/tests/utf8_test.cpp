@@ -87,7 +87,7 @@ TEST(Utf8, CountScalarsCountsEveryByteThatIsNotAContinuation) {
       "abcdefgh",
       "abcdefghijklmnopqrstuvwxyz0123456789",
       "abcdefg\xC3\xA9hijklmnop",
-      "\xF0\x9F\x98\x80abcdefghijklmnop\xE2\x82\xAC",
+      "\xF0\x9F\x98\x80" "abcdefghijklmnop\xE2\x82\xAC",
       "abcdefgh\x80\x80ijklmnopqrstuvw\xC3",
       "\xE1\xBB\x87\xE1\xBB\x87\xE1\xBB\x87\xE1\xBB\x87\xE1\xBB\x87\xE1\xBB\x87",
   };

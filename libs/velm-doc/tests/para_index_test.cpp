@@ -73,7 +73,7 @@ const std::vector<EditCase>& edits() {
        }},
       {"pasting lines",
        [](Doc& doc) {
-         return edit_selection(doc, TextPos{1, 1}, TextPos{1, 1}, SelectionInsert::of_text("a\nb\nc"));
+         return paste_lines(doc, TextPos{1, 1}, TextPos{1, 1}, {"a", "b", "c"});
        }},
       {"a row put in below",
        [](Doc& doc) { return table_cmd(doc, 3, table_cmds::InsertRow{RowSide::Below}).has_value(); }},
