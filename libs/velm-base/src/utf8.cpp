@@ -86,10 +86,22 @@ void append_utf8(std::string& out, char32_t c) {
 }
 
 std::size_t count_scalars(std::string_view text) noexcept {
+  const auto starts_scalar = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+  // Document text is mostly ASCII, and a paragraph's length is counted
+  // again at every edit: eight bytes with no top bit set are eight scalars.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
   std::size_t n = 0;
-  for (const char c : text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  std::size_t at = 0;
+  for (; text.size() - at >= 8; at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    if ((word & kHighBits) == 0) {
+      n += 8;
+      continue;
+    }
+    for (std::size_t k = at; k < at + 8; ++k) n += starts_scalar(text[k]) ? 1 : 0;
   }
+  for (; at < text.size(); ++at) n += starts_scalar(text[at]) ? 1 : 0;
   return n;
 }
 

@@ -77,6 +77,29 @@ TEST(Utf8, EncodeDecodeRoundTrip) {
   EXPECT_EQ(count_scalars("Vi\xe1\xbb\x87t"), 4u);
 }
 
+// Scalars counted over texts long enough to be stepped eight bytes at a
+// time, with multibyte and stray continuation bytes at and across the
+// edges of those steps, against a count byte by byte.
+TEST(Utf8, CountScalarsCountsEveryByteThatIsNotAContinuation) {
+  const std::string_view texts[] = {
+      "",
+      "abcdefg",
+      "abcdefgh",
+      "abcdefghijklmnopqrstuvwxyz0123456789",
+      "abcdefg\xC3\xA9hijklmnop",
+      "\xF0\x9F\x98\x80" "abcdefghijklmnop\xE2\x82\xAC",
+      "abcdefgh\x80\x80ijklmnopqrstuvw\xC3",
+      "\xE1\xBB\x87\xE1\xBB\x87\xE1\xBB\x87\xE1\xBB\x87\xE1\xBB\x87\xE1\xBB\x87",
+  };
+  for (const std::string_view text : texts) {
+    for (std::size_t from = 0; from <= text.size(); ++from) {
+      std::size_t tail = 0;
+      for (const char c : text.substr(from)) tail += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+      EXPECT_EQ(count_scalars(text.substr(from)), tail) << "from byte " << from;
+    }
+  }
+}
+
 // Cutting text at a byte offset: the cut goes back to where the character
 // holding that byte starts.
 TEST(Utf8, SequenceStartStepsBackOverContinuationBytes) {

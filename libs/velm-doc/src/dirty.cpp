@@ -142,6 +142,7 @@ void note_para_edit(Doc& doc, std::size_t slot, std::size_t first, std::size_t o
                     std::size_t new_count, std::size_t length_before) {
   if (slot >= doc.slots.size()) return;
   doc.slots[slot].stamp = ++doc.slot_stamps;
+  if (doc.slots[slot].paras.size() != length_before) forget_para_index(doc);
   update_para_words(doc, slot, first, old_count, new_count);
   const Slot& edited = doc.slots[slot];
   const BlockKey key{edited.elem, edited.kind};

@@ -2,6 +2,10 @@
 
 #include <velm_doc/doc.hpp>
 
+#include <algorithm>
+
+#include <velm_base/fatal.hpp>
+
 #include <velm_doc/insert.hpp>
 #include <velm_doc/para_edit.hpp>
 #include <velm_doc/slots.hpp>
@@ -42,7 +46,9 @@ bool slot_is_visible(const Doc& doc, const Slot& slot) {
   return slot.cell_path.empty() || slot.kind != kBodyElementKind || !is_block_removed(doc, slot.elem);
 }
 
-std::optional<ParaLocation> locate_para(const Doc& doc, std::size_t para) {
+namespace {
+
+std::optional<ParaLocation> walk_to_para(const Doc& doc, std::size_t para) {
   std::size_t remaining = para;
   for (std::size_t s = 0; s < doc.slots.size(); ++s) {
     const Slot& slot = doc.slots[s];
@@ -53,13 +59,52 @@ std::optional<ParaLocation> locate_para(const Doc& doc, std::size_t para) {
   return std::nullopt;
 }
 
-std::size_t para_count(const Doc& doc) {
+const ParaIndex& current_para_index(const Doc& doc) {
+  ParaIndex& index = doc.para_index;
+  if (index.valid && index.slots == doc.slots.data() && index.slot_count == doc.slots.size() &&
+      index.removed_count == doc.removed.size()) {
+    return index;
+  }
+  index.starts.resize(doc.slots.size() + 1);
   std::size_t count = 0;
-  for (const Slot& slot : doc.slots) {
+  for (std::size_t s = 0; s < doc.slots.size(); ++s) {
+    index.starts[s] = count;
+    const Slot& slot = doc.slots[s];
     if (slot_is_visible(doc, slot)) count += slot.paras.size();
   }
-  return count;
+  index.starts.back() = count;
+  index.slots = doc.slots.data();
+  index.slot_count = doc.slots.size();
+  index.removed_count = doc.removed.size();
+  index.valid = true;
+  return index;
 }
+
+std::optional<ParaLocation> search_para(const Doc& doc, std::size_t para) {
+  const std::vector<std::size_t>& starts = current_para_index(doc).starts;
+  if (para >= starts.back()) return std::nullopt;
+  // The last slot starting at or before `para`: slots holding no visible
+  // paragraph start where the next one does and are passed over.
+  const auto after = std::upper_bound(starts.begin(), starts.end(), para);
+  const auto slot = static_cast<std::size_t>(after - starts.begin()) - 1;
+  return ParaLocation{slot, para - starts[slot]};
+}
+
+}  // namespace
+
+void forget_para_index(const Doc& doc) { doc.para_index.valid = false; }
+
+std::optional<ParaLocation> locate_para(const Doc& doc, std::size_t para) {
+  const std::optional<ParaLocation> found = search_para(doc, para);
+#ifndef NDEBUG
+  // Checked builds hold the index to the walk it stands for, so that an
+  // edit path that forgot to drop it fails its own tests.
+  if (found != walk_to_para(doc, para)) velm_base::fatal("the paragraph index is out of date");
+#endif
+  return found;
+}
+
+std::size_t para_count(const Doc& doc) { return current_para_index(doc).starts.back(); }
 
 const velm_wml::WmlParagraph* para_at(const Doc& doc, std::size_t para) {
   auto at = locate_para(doc, para);

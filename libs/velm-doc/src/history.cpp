@@ -281,6 +281,9 @@ bool slot_was_dirty(const Doc& doc, std::size_t slot) {
 }
 
 PendingOps snapshot_ranges(const Doc& doc, std::vector<DeclaredRange> ranges) {
+  // What follows may add or take away paragraphs of these slots before the
+  // commit reports it.
+  forget_para_index(doc);
   PendingOps pending;
   for (const DeclaredRange& range : ranges) {
     if (range.slot >= doc.slots.size())
@@ -314,6 +317,8 @@ void commit_ops(Doc& doc, PendingOps pending) {
       velm_base::fatal(fmt::format("op xoá nhiều đoạn hơn dải đã khai (slot {})", slot));
     op.count = now + op.count - before;
   }
+  // A lookup made while the edit was under way counted its slots half-done.
+  forget_para_index(doc);
   for (const DeclaredRange& range : pending.ranges) doc.dirty_slots.insert(range.slot);
   for (std::size_t i = 0; i < pending.ops.size(); ++i) {
     const ParaOp& op = pending.ops[i];
@@ -488,6 +493,7 @@ void set_replacement(velm_xmltree::NodeOverrides& replacements, NodeId node,
 void apply_block_removal(Doc& doc, std::size_t elem, Uid uid, bool removed) {
   const std::size_t weight = block_units(doc, elem);
   doc.words.para_words.reset();
+  forget_para_index(doc);
   mark_block_dirty(doc, BlockKey{elem, kBodyElementKind}, weight, std::nullopt);
   if (removed) {
     doc.removed.insert(uid);

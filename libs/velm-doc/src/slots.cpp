@@ -462,11 +462,15 @@ void rebuild_slots(Doc& doc) {
     }
   }
   doc.slots = std::move(slots);
+  forget_para_index(doc);
 }
 
 void rebuild_slots(Doc& doc, std::span<const StructChange> changes) {
   if (const std::optional<NodeRef> table = changed_body_table(doc, changes)) {
-    if (rebuild_table_slots(doc, *table, changes)) return;
+    if (rebuild_table_slots(doc, *table, changes)) {
+      forget_para_index(doc);
+      return;
+    }
   }
   rebuild_slots(doc);
 }

@@ -297,6 +297,7 @@ TEST(Dirty, RangesTakenOneAfterAnotherEqualAWalkOverTheBody) {
   type_at_p8(1);
   // A paragraph added by hand before p8, outside the record.
   doc.slots[0].paras.push_back(doc.slots[0].paras[0]);
+  forget_para_index(doc);
   doc.needs_full_relayout = true;
   type_at_p8(2);
 }

@@ -57,6 +57,13 @@ TEST(Splice, TypingLandsAtEveryCharacterOffsetOfLongAndMultibyteTexts) {
         "\U0001F600"},
        {"\u00E9", "a", "b", "c", "d", "e", "f", "g", "h", "\u4E2D"}},
       {{"\u00E9", "\u00E9", "\u00E9"}, {"x", "y", "z", "w", "v", "u", "t", "s", "r", "q", "p"}},
+      // Longer than two 32-byte stretches, with a multibyte character in
+      // the second.
+      {{"a", "b", "c", "d", "e",      "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r",
+        "s", "t", "u", "v", "w",      "x", "y", "z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
+        "a", "b", "c", "d", "\u00E9", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q",
+        "r", "s", "t", "u", "v",      "w", "x", "y", "z", "0", "1", "2", "3", "4", "5", "6", "7", "8"},
+       {"s", "t"}},
   };
   for (const auto& runs : runs_cases) {
     std::vector<std::string> chars;
@@ -91,11 +98,17 @@ TEST(Splice, TextWithATabBecomesANewRunEvenInsideAText) {
 }
 
 TEST(Splice, LengthUpToABoundStopsAtTheBoundAndElseCountsEverything) {
-  // Long ASCII (stepped over eight bytes at a time), multibyte text, tabs,
-  // breaks, drawings and a link's runs, each at every bound either side of
-  // the true length.
+  // Long ASCII (stepped over 32 and eight bytes at a time), multibyte text
+  // inside and after the first 32-byte stretch, tabs, breaks, drawings and
+  // a link's runs, each at every bound either side of the true length.
   const std::string_view bodies[] = {
       "<w:p><w:r><w:t>abcdefghijklmnopqrstuvwxyz0123456789</w:t></w:r></w:p>",
+      "<w:p><w:r><w:t>abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789</w:t></w:r></"
+      "w:p>",
+      "<w:p><w:r><w:t>abcdefghijklmnopqrstuvwxyz0123456789abcd\u00E9efghijklmnopqrstuvwxyz0123\u4E2D</w:t></"
+      "w:r></w:p>",
+      "<w:p><w:r><w:t>abcdefghijklmnopqrstu\U0001F600vwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789</"
+      "w:t></w:r></w:p>",
       "<w:p><w:r><w:t>ab\u00E9cdefgh\u4E2Dijklmn\U0001F600op</w:t></w:r><w:r><w:t>\u1EBFxyz</w:t></w:r></"
       "w:p>",
       "<w:p><w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/><w:cr/></w:r>"

@@ -29,7 +29,9 @@ std::optional<DecodedScalar> decode_utf8_at(std::string_view bytes, std::size_t 
 // U+10FFFF append U+FFFD.
 void append_utf8(std::string& out, char32_t scalar);
 
-// Number of Unicode scalar values in valid UTF-8 text.
-std::size_t count_scalars(std::string_view valid_utf8) noexcept;
+// Number of Unicode scalar values in valid UTF-8 text. Ill-formed text
+// counts one for every byte that is not a continuation byte, so counting
+// agrees with slicing at those bytes.
+std::size_t count_scalars(std::string_view text) noexcept;
 
 }  // namespace velm_base

@@ -160,6 +160,23 @@ struct TableOverride {
   velm_wml::WmlTblPr props;
 };
 
+// The visible paragraphs before each slot, so that finding a paragraph by
+// its global index is a search rather than a walk over every slot before
+// it (a keystroke asks for its paragraph several times). Counted again on
+// first use after anything that may change how many paragraphs a slot
+// holds or which slots are visible: an edit declaring its ranges, a commit
+// of them, a slot whose paragraph count changed, a slot rebuild, a block
+// removed or put back.
+struct ParaIndex {
+  std::vector<std::size_t> starts;  // one per slot, then the total
+  // The slot list and removed set it was counted over: a list moved or
+  // resized, or a set grown or shrunk, is never trusted.
+  const Slot* slots = nullptr;
+  std::size_t slot_count = 0;
+  std::size_t removed_count = 0;
+  bool valid = false;
+};
+
 struct Doc {
   // Model: the parsed main part and the typed model read from it.
   velm_xmltree::XmlTree xml;
@@ -176,7 +193,10 @@ struct Doc {
   std::vector<NewNode> new_nodes;
   std::vector<ParkedParas> parked;
   std::unordered_set<Uid> removed;  // loaded tables, rows, cells, body-level alternate content
-  Uid next_uid = 0;                 // incremented before each use
+  // Derived from the slots alone, so a lookup on a const document may
+  // count it; a document is only ever used from one thread at a time.
+  mutable ParaIndex para_index;
+  Uid next_uid = 0;  // incremented before each use
   std::unordered_map<Uid, TableOverride> table_patches;
   std::unordered_map<Uid, velm_wml::WmlTrPr> row_patches;
   std::unordered_set<Uid> patched_rows;  // loaded rows without a w:trPr, written whole
@@ -246,6 +266,10 @@ bool slot_is_visible(const Doc& doc, const Slot& slot);
 
 std::size_t para_count(const Doc& doc);
 std::optional<ParaLocation> locate_para(const Doc& doc, std::size_t para);
+// Drops the paragraph index: every change to a slot's paragraph count, to
+// the slot list or to which slots are visible calls it before the next
+// lookup.
+void forget_para_index(const Doc& doc);
 // The paragraph at a global index, or null.
 const velm_wml::WmlParagraph* para_at(const Doc& doc, std::size_t para);
 // Length in characters; none when the index is not a paragraph.
