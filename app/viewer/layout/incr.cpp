@@ -7,6 +7,7 @@
 #include <limits>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 #include <velm_base/fatal.hpp>
 
@@ -196,10 +197,19 @@ constexpr std::size_t kSpareLists = 2;
 // A spare keeps the marks it held: whoever takes it overwrites them
 // (`room_for`) or lets them stand for marks not yet copied
 // (`placeholders_for`), so emptying it would be a pass over nothing read.
+// With as many spares as are kept, the smallest gives way to a larger
+// list: a list taken for its room leaves its own storage among the spares,
+// and that must not turn away a released page's larger one.
 template <typename T>
 void keep_spare(std::vector<std::vector<T>>& spares, std::vector<T>& list) {
-  if (spares.size() >= kSpareLists || list.capacity() == 0) return;
-  spares.push_back(std::move(list));
+  if (list.capacity() == 0) return;
+  if (spares.size() < kSpareLists) {
+    spares.push_back(std::move(list));
+    return;
+  }
+  const auto smallest =
+      std::ranges::min_element(spares, {}, [](const std::vector<T>& s) { return s.capacity(); });
+  if (smallest->capacity() < list.capacity()) smallest->swap(list);
 }
 
 // Keeps a released old page's largest lists for the pages the pass fills,
@@ -210,15 +220,34 @@ void keep_spare(OldTail& tail, LayoutPage& page) {
   page = LayoutPage{};
 }
 
+// Moves `list`'s marks into `spare` and swaps the two, so `list` has the
+// spare's room and the spare keeps `list`'s storage for a later page: the
+// storage given up is not freed only to be asked for again. The first
+// `placeholders` marks are never read before they are written (see
+// `placeholders_for`): the spare's stale marks stand for them instead of a
+// page of copies.
+template <typename T>
+void take_spare(std::vector<T>& list, std::vector<T>& spare, std::size_t placeholders) {
+  const std::size_t unread = std::min(placeholders, list.size());
+  if (spare.size() > unread) {
+    spare.resize(unread);
+  } else {
+    spare.insert(spare.end(), list.begin() + static_cast<std::ptrdiff_t>(spare.size()),
+                 list.begin() + static_cast<std::ptrdiff_t>(unread));
+  }
+  spare.insert(spare.end(), list.begin() + static_cast<std::ptrdiff_t>(unread), list.end());
+  list.swap(spare);
+}
+
 // A page the pass fills grows its lists by doubling, each step a new
 // block, and rows moved onto it fill most of a page at once: blocks that
 // large the allocator takes afresh from the system and gives back after
 // the pass, so every pass would touch new memory page by page. Before a
 // list grows past its room, the smallest released list with room for
-// `need` takes its elements instead.
+// `need` takes its elements instead (all but the first `placeholders`).
 template <typename T>
 void room_for(std::vector<T>& list, std::size_t need, std::vector<std::vector<T>>& spares,
-              std::size_t hint = 0) {
+              std::size_t hint = 0, std::size_t placeholders = 0) {
   if (need <= list.capacity()) return;
   auto best = spares.end();
   for (auto it = spares.begin(); it != spares.end(); ++it) {
@@ -230,9 +259,8 @@ void room_for(std::vector<T>& list, std::size_t need, std::vector<std::vector<T>
     list.reserve(std::max({need, 2 * list.capacity(), list.empty() ? hint : 0}));
     return;
   }
-  best->assign(list.begin(), list.end());
-  list.swap(*best);
-  spares.erase(best);
+  take_spare(list, *best, placeholders);
+  if (best->capacity() == 0) spares.erase(best);
 }
 
 // Makes `list` (empty) `count` marks long with room for `need`, in a spare
@@ -278,7 +306,8 @@ void put_in_place(std::vector<T>& old, std::uint64_t start, std::uint64_t end, s
     put_in_place(old, start, end, now, kept);
     return;
   }
-  room_for(now, size, spares);
+  // The marks before `start` are copied from `old` next.
+  room_for(now, size, spares, 0, start);
   std::copy(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(start), now.begin());
   now.insert(now.end(), old.begin() + static_cast<std::ptrdiff_t>(end), old.end());
 }
@@ -287,18 +316,26 @@ void put_in_place(std::vector<T>& old, std::uint64_t start, std::uint64_t end, s
 // list when it has less room, so the rows a paragraph places never grow
 // it block by block.
 template <typename T>
-void give_room(std::vector<T>& list, std::vector<std::vector<T>>& spares) {
+void give_room(std::vector<T>& list, std::vector<std::vector<T>>& spares, std::size_t placeholders) {
   if (spares.empty()) return;
   const auto largest =
       std::ranges::max_element(spares, {}, [](const std::vector<T>& s) { return s.capacity(); });
   if (largest->capacity() <= list.capacity()) return;
-  room_for(list, largest->capacity(), spares);
+  room_for(list, largest->capacity(), spares, 0, placeholders);
+}
+
+// The marks the cursor's page `page` holds as placeholders, of glyphs and
+// of rectangles: the resumed page's before the checkpoint, until taken.
+std::pair<std::uint64_t, std::uint64_t> placeholders_on(const OldTail& tail, std::uint64_t page) {
+  if (!tail.head || page != tail.first_page) return {0, 0};
+  return {tail.head->glyphs, tail.head->rects};
 }
 
 void give_room(PageCursor& cursor, OldTail& tail) {
   if (cursor.pages.empty()) return;
-  give_room(cursor.pages.back().glyphs, tail.spare->glyphs);
-  give_room(cursor.pages.back().rects, tail.spare->rects);
+  const auto [glyphs, rects] = placeholders_on(tail, cursor.pages.size() - 1);
+  give_room(cursor.pages.back().glyphs, tail.spare->glyphs, glyphs);
+  give_room(cursor.pages.back().rects, tail.spare->rects, rects);
 }
 
 // Moves the previous layout's page, marker and cell lists into a cursor
@@ -599,16 +636,17 @@ std::uint64_t deal_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a
     LayoutPage& from = tail.pages[from_page - tail.first_page];
     const float dy = top - line.top;
     LayoutPage& to = cursor.pages[g.page];
+    const auto [glyph_placeholders, rect_placeholders] = placeholders_on(tail, g.page);
     const auto moved_in = [dy](auto& to_list, auto& from_list, std::uint64_t first, std::uint64_t count,
-                               auto& spares) {
+                               auto& spares, std::uint64_t placeholders) {
       const std::size_t at = to_list.size();
-      room_for(to_list, at + count, spares, from_list.size());
+      room_for(to_list, at + count, spares, from_list.size(), placeholders);
       to_list.insert(to_list.end(), from_list.begin() + static_cast<std::ptrdiff_t>(first),
                      from_list.begin() + static_cast<std::ptrdiff_t>(first + count));
       for (std::size_t k = at; k < to_list.size(); ++k) to_list[k].y += dy;
     };
-    moved_in(to.glyphs, from.glyphs, glyph, rows[i].marks.glyphs, tail.spare->glyphs);
-    moved_in(to.rects, from.rects, rect, rows[i].marks.rects, tail.spare->rects);
+    moved_in(to.glyphs, from.glyphs, glyph, rows[i].marks.glyphs, tail.spare->glyphs, glyph_placeholders);
+    moved_in(to.rects, from.rects, rect, rows[i].marks.rects, tail.spare->rects, rect_placeholders);
     glyph += rows[i].marks.glyphs;
     rect += rows[i].marks.rects;
     if (line_has_checkbox(line)) ++checkbox_lines;
@@ -673,17 +711,18 @@ std::uint64_t move_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a
                          float dy) {
   LayoutPage& from = tail.pages[a.n_pages - 1 - tail.first_page];
   LayoutPage& to = cursor.pages.back();
+  const auto [glyph_placeholders, rect_placeholders] = placeholders_on(tail, cursor.pages.size() - 1);
   const auto moved_in = [dy](auto& to_list, auto& from_list, std::uint64_t first, std::uint64_t end,
-                             auto& spares) {
+                             auto& spares, std::uint64_t placeholders) {
     const std::size_t at = to_list.size();
-    room_for(to_list, at + (end - first), spares, from_list.size());
+    room_for(to_list, at + (end - first), spares, from_list.size(), placeholders);
     to_list.insert(to_list.end(),
                    std::make_move_iterator(from_list.begin() + static_cast<std::ptrdiff_t>(first)),
                    std::make_move_iterator(from_list.begin() + static_cast<std::ptrdiff_t>(end)));
     for (std::size_t k = at; k < to_list.size(); ++k) to_list[k].y += dy;
   };
-  moved_in(to.glyphs, from.glyphs, a.n_glyphs, b.n_glyphs, tail.spare->glyphs);
-  moved_in(to.rects, from.rects, a.n_rects, b.n_rects, tail.spare->rects);
+  moved_in(to.glyphs, from.glyphs, a.n_glyphs, b.n_glyphs, tail.spare->glyphs, glyph_placeholders);
+  moved_in(to.rects, from.rects, a.n_rects, b.n_rects, tail.spare->rects, rect_placeholders);
   const std::uint64_t page = cursor.geometry.page;
   // Paragraph keys move with the paragraphs the edit added or took away.
   const auto paras = static_cast<std::int64_t>(cursor.para_no) - static_cast<std::int64_t>(a.para_no);
