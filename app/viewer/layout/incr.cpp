@@ -136,9 +136,9 @@ struct TakenHead {
 // splice; `first_page` is the old index of the tail's first page.
 struct OldTail {
   // The old pages from the checkpoint's on, in `page_list`: either the
-  // previous layout's whole list, whose pages before these the cursor took
-  // (`whole_list`), or those pages alone, taken out of it. Whichever side
-  // of the checkpoint holds fewer pages is the one moved, out and back.
+  // previous layout's whole list, whose pages before these stay in it while
+  // the cursor holds empty pages in their place (`whole_list`), or those
+  // pages alone, taken out of it for the cursor to follow the ones before.
   std::vector<LayoutPage> page_list;
   bool whole_list = false;
   std::span<LayoutPage> pages;
@@ -183,6 +183,10 @@ KeptEnds kept_ends(const UnmovedMarks& unmoved, std::uint64_t unmoved_start, std
   return kept;
 }
 
+// An empty page stands in for an old one about this many times as cheaply
+// as that page is moved out of the old list and back.
+constexpr std::uint64_t kStandInsPerMovedPage = 4;
+
 // Room made at once for the checkpoints of the blocks a pass flows.
 constexpr std::size_t kFreshCheckpoints = 64;
 
@@ -210,6 +214,14 @@ void keep_spare(std::vector<std::vector<T>>& spares, std::vector<T>& list) {
   const auto smallest =
       std::ranges::min_element(spares, {}, [](const std::vector<T>& s) { return s.capacity(); });
   if (smallest->capacity() < list.capacity()) smallest->swap(list);
+}
+
+// Empties a list the pass collected into, once its elements are moved
+// out, and keeps its storage for the next pass when it is the larger.
+template <typename T>
+void keep_emptied(std::vector<T>& spare, std::vector<T>& list) {
+  list.clear();
+  if (list.capacity() > spare.capacity()) spare = std::move(list);
 }
 
 // Keeps a released old page's largest lists for the pages the pass fills,
@@ -346,14 +358,17 @@ PageCursor resume_cursor(DocLayout& old, const BlockLayout& c, OldTail& tail) {
   PageCursor cursor;
   tail.first_page = c.n_pages == 0 ? 0 : c.n_pages - 1;
   const std::uint64_t old_pages = old.pages.size();
-  tail.whole_list = tail.first_page < old_pages - std::min(tail.first_page, old_pages);
+  tail.whole_list =
+      tail.first_page < kStandInsPerMovedPage * (old_pages - std::min(tail.first_page, old_pages));
   if (tail.whole_list) {
-    // The pass will most likely make as many pages as there were: room for
+    // A pass draws on the pages from the resumed one on, never before it:
+    // the old pages before stay where they are, the cursor's empty ones
+    // only keep its page numbers, and the splice moves none of them. The
+    // pass will most likely make as many pages as there were: room for
     // them is made at once.
+    cursor.pages = std::move(tail.spare->pages);
     cursor.pages.reserve(old_pages);
-    cursor.pages.insert(
-        cursor.pages.end(), std::make_move_iterator(old.pages.begin()),
-        std::make_move_iterator(old.pages.begin() + static_cast<std::ptrdiff_t>(tail.first_page)));
+    cursor.pages.resize(tail.first_page);
     tail.page_list = std::move(old.pages);
     tail.pages = std::span<LayoutPage>(tail.page_list).subspan(tail.first_page);
   } else {
@@ -389,6 +404,7 @@ PageCursor resume_cursor(DocLayout& old, const BlockLayout& c, OldTail& tail) {
   cursor.first_line = c.n_lines;
   // A pass flows the caret's page and a couple after it: room for their
   // lines at once, so the list is not moved block by block as it grows.
+  cursor.lines = std::move(tail.spare->lines);
   cursor.lines.reserve(std::min<std::size_t>(tail.lines.size(), kFreshLines));
   tail.first_marker = c.n_markers;
   tail.markers = split_tail(old.list_markers, c.n_markers);
@@ -780,21 +796,24 @@ struct Shifts {
 // Puts what the pass made for the re-flowed blocks (checkpoints, lines) in
 // place of the old entries from `first` to `converged` (exclusive), moving
 // elements rather than copying them; returns where the old tail now starts.
+// `fresh`'s entries before `fresh_from` are not the pass's and stay.
 template <typename T>
 std::size_t replace_stretch(std::vector<T>& list, std::size_t first, std::size_t converged,
-                            std::vector<T>& fresh) {
+                            std::vector<T>& fresh, std::size_t fresh_from = 0) {
   const std::size_t old_span = converged - first;
-  const std::size_t common = std::min(old_span, fresh.size());
-  std::move(fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(common),
+  const std::size_t count = fresh.size() - fresh_from;
+  const std::size_t common = std::min(old_span, count);
+  const auto from = fresh.begin() + static_cast<std::ptrdiff_t>(fresh_from);
+  std::move(from, from + static_cast<std::ptrdiff_t>(common),
             list.begin() + static_cast<std::ptrdiff_t>(first));
   const auto at = list.begin() + static_cast<std::ptrdiff_t>(first + common);
-  if (fresh.size() > old_span) {
-    list.insert(at, std::make_move_iterator(fresh.begin() + static_cast<std::ptrdiff_t>(common)),
+  if (count > old_span) {
+    list.insert(at, std::make_move_iterator(from + static_cast<std::ptrdiff_t>(common)),
                 std::make_move_iterator(fresh.end()));
-  } else if (old_span > fresh.size()) {
-    list.erase(at, at + static_cast<std::ptrdiff_t>(old_span - fresh.size()));
+  } else if (old_span > count) {
+    list.erase(at, at + static_cast<std::ptrdiff_t>(old_span - count));
   }
-  return first + fresh.size();
+  return first + count;
 }
 
 // Shifts the spliced checkpoints from `from` on. The four last-page counts
@@ -850,8 +869,11 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
   const std::span<const LineBox> old_flowed = tail.lines.first(c.n_lines - tail.first_line);
   // A previous layout whose count does not cover its lines (one not made
   // by a pass) is counted whole instead.
-  // Lines moved out of the old tail are counted as they were moved.
-  const std::uint64_t dropped = lines_with_checkbox(old_flowed) + moved_checkbox_lines;
+  // Lines moved out of the old tail are counted as they were moved. A
+  // count of none covers its lines as every layout counts them: the old
+  // lines then have none to drop, and a keystroke reads only its own.
+  const std::uint64_t dropped =
+      checkbox_lines_before == 0 ? 0 : lines_with_checkbox(old_flowed) + moved_checkbox_lines;
   std::optional<std::uint64_t> checkbox_lines;
   if (dropped <= checkbox_lines_before) {
     checkbox_lines = checkbox_lines_before - dropped + lines_with_checkbox(cursor.lines);
@@ -900,10 +922,12 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
   }
   append_from(to.shapes, from.shapes, c.n_shapes);
   if (tail.whole_list) {
-    // The cursor's pages take the place of the old ones up to C's; the
-    // pages after stay where they are unless the pass changed the count.
-    replace_stretch(tail.page_list, 0, tail.first_page + at + 1, cursor.pages);
+    // The cursor's pages from the resumed one on take the place of the old
+    // ones up to C's; the pages before and after stay where they are (the
+    // later ones move only when the pass changed the count).
+    replace_stretch(tail.page_list, tail.first_page, tail.first_page + at + 1, cursor.pages, tail.first_page);
     tail.pages = {};
+    keep_emptied(tail.spare->pages, cursor.pages);
     cursor.pages = std::move(tail.page_list);
   } else {
     append_from(cursor.pages, tail.page_list, at + 1);
@@ -912,6 +936,7 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
   const bool keys_move = d.pages != 0 || d.paras != 0;
   tail.lines = {};
   const std::size_t line_from = replace_stretch(tail.old_lines, tail.first_line, c.n_lines, cursor.lines);
+  keep_emptied(tail.spare->lines, cursor.lines);
   cursor.lines = std::move(tail.old_lines);
   cursor.first_line = 0;
   for (std::size_t i = line_from; keys_move && i < cursor.lines.size(); ++i) {
@@ -1218,12 +1243,18 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
     if (old_index && *old_index + 1 < previous.blocks.size())
       release_pages_before(cursor, tail, previous.blocks[*old_index + 1]);
   }
-  // Flowed to the end: the pass's lines follow the old ones before it.
+  // Flowed to the end: the pass's lines follow the old ones before it, and
+  // its pages the old ones.
   take_head(cursor, tail);
+  if (tail.whole_list) {
+    std::move(tail.page_list.begin(), tail.page_list.begin() + static_cast<std::ptrdiff_t>(tail.first_page),
+              cursor.pages.begin());
+  }
   // Check-box lines counted as the splice counts them: the old lines from
   // the resume point on are all replaced, so only those and the pass's own
   // are read, not the whole document's.
-  const std::uint64_t dropped = lines_with_checkbox(tail.lines) + moved_checkbox_lines;
+  const std::uint64_t dropped =
+      checkbox_lines_before == 0 ? 0 : lines_with_checkbox(tail.lines) + moved_checkbox_lines;
   std::optional<std::uint64_t> checkbox_lines;
   if (dropped <= checkbox_lines_before) {
     checkbox_lines = checkbox_lines_before - dropped + lines_with_checkbox(cursor.lines);
@@ -1231,6 +1262,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   tail.lines = {};
   tail.old_lines.resize(tail.first_line);
   append_from(tail.old_lines, cursor.lines, 0);
+  keep_emptied(tail.spare->lines, cursor.lines);
   cursor.lines = std::move(tail.old_lines);
   cursor.first_line = 0;
   std::vector<BlockLayout> checkpoints = std::move(previous.blocks);

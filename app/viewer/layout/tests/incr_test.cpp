@@ -562,6 +562,40 @@ TEST(IncrementalRelayout, StaleMarksInSpareListsNeverShow) {
   }
 }
 
+// A pass that resumes past the first page leaves the pages before it in
+// the old layout; one that flows to the document's end or joins the old
+// layout on a later page must give them all back, whatever page it
+// resumed on.
+TEST(IncrementalRelayout, PagesBeforeTheResumedOneComeBackWhole) {
+  struct Case {
+    const char* name;
+    int paragraphs;
+    bool last;  // type in the last paragraph (else in the middle one)
+  };
+  const Case cases[] = {
+      {"end of a short document", 20, true},    {"end of a longer document", 34, true},
+      {"end of a long document", 60, true},     {"middle of a longer document", 34, false},
+      {"middle of a long document", 60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto body = layout_test::load_body(long_body(c.paragraphs));
+    LayoutContext ctx = layout_test::context();
+    DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
+    const std::size_t block =
+        c.last ? static_cast<std::size_t>(c.paragraphs) - 1 : static_cast<std::size_t>(c.paragraphs) / 2;
+    ASSERT_GT(layout.blocks[block].geometry.page, 0u);
+    auto& p = std::get<velm_wml::WmlParagraph>(body->doc.body->blocks[block].second);
+    for (const char* typed : {"x", " and more words to gain a line or two at the end", "y"}) {
+      layout_test::first_text(p)->text += typed;
+      const Outcome outcome = relayout_and_compare(ctx, body->tree, body->doc, layout,
+                                                   ChangedBlocks{block, 1, 1}, {}, std::nullopt);
+      EXPECT_TRUE(outcome.incremental) << typed;
+      EXPECT_TRUE(outcome.equal) << typed << ": " << outcome.difference;
+    }
+  }
+}
+
 TEST(IncrementalRelayout, AddedParagraphRaisesTheKeysOfTheTail) {
   auto body = layout_test::load_body(long_body(40));
   LayoutContext ctx = layout_test::context();
