@@ -7,6 +7,7 @@
 #include <limits>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 #include <velm_base/fatal.hpp>
 
@@ -135,9 +136,9 @@ struct TakenHead {
 // splice; `first_page` is the old index of the tail's first page.
 struct OldTail {
   // The old pages from the checkpoint's on, in `page_list`: either the
-  // previous layout's whole list, whose pages before these the cursor took
-  // (`whole_list`), or those pages alone, taken out of it. Whichever side
-  // of the checkpoint holds fewer pages is the one moved, out and back.
+  // previous layout's whole list, whose pages before these stay in it while
+  // the cursor holds empty pages in their place (`whole_list`), or those
+  // pages alone, taken out of it for the cursor to follow the ones before.
   std::vector<LayoutPage> page_list;
   bool whole_list = false;
   std::span<LayoutPage> pages;
@@ -182,6 +183,10 @@ KeptEnds kept_ends(const UnmovedMarks& unmoved, std::uint64_t unmoved_start, std
   return kept;
 }
 
+// An empty page stands in for an old one about this many times as cheaply
+// as that page is moved out of the old list and back.
+constexpr std::uint64_t kStandInsPerMovedPage = 4;
+
 // Room made at once for the checkpoints of the blocks a pass flows.
 constexpr std::size_t kFreshCheckpoints = 64;
 
@@ -196,10 +201,27 @@ constexpr std::size_t kSpareLists = 2;
 // A spare keeps the marks it held: whoever takes it overwrites them
 // (`room_for`) or lets them stand for marks not yet copied
 // (`placeholders_for`), so emptying it would be a pass over nothing read.
+// With as many spares as are kept, the smallest gives way to a larger
+// list: a list taken for its room leaves its own storage among the spares,
+// and that must not turn away a released page's larger one.
 template <typename T>
 void keep_spare(std::vector<std::vector<T>>& spares, std::vector<T>& list) {
-  if (spares.size() >= kSpareLists || list.capacity() == 0) return;
-  spares.push_back(std::move(list));
+  if (list.capacity() == 0) return;
+  if (spares.size() < kSpareLists) {
+    spares.push_back(std::move(list));
+    return;
+  }
+  const auto smallest =
+      std::ranges::min_element(spares, {}, [](const std::vector<T>& s) { return s.capacity(); });
+  if (smallest->capacity() < list.capacity()) smallest->swap(list);
+}
+
+// Empties a list the pass collected into, once its elements are moved
+// out, and keeps its storage for the next pass when it is the larger.
+template <typename T>
+void keep_emptied(std::vector<T>& spare, std::vector<T>& list) {
+  list.clear();
+  if (list.capacity() > spare.capacity()) spare = std::move(list);
 }
 
 // Keeps a released old page's largest lists for the pages the pass fills,
@@ -210,15 +232,34 @@ void keep_spare(OldTail& tail, LayoutPage& page) {
   page = LayoutPage{};
 }
 
+// Moves `list`'s marks into `spare` and swaps the two, so `list` has the
+// spare's room and the spare keeps `list`'s storage for a later page: the
+// storage given up is not freed only to be asked for again. The first
+// `placeholders` marks are never read before they are written (see
+// `placeholders_for`): the spare's stale marks stand for them instead of a
+// page of copies.
+template <typename T>
+void take_spare(std::vector<T>& list, std::vector<T>& spare, std::size_t placeholders) {
+  const std::size_t unread = std::min(placeholders, list.size());
+  if (spare.size() > unread) {
+    spare.resize(unread);
+  } else {
+    spare.insert(spare.end(), list.begin() + static_cast<std::ptrdiff_t>(spare.size()),
+                 list.begin() + static_cast<std::ptrdiff_t>(unread));
+  }
+  spare.insert(spare.end(), list.begin() + static_cast<std::ptrdiff_t>(unread), list.end());
+  list.swap(spare);
+}
+
 // A page the pass fills grows its lists by doubling, each step a new
 // block, and rows moved onto it fill most of a page at once: blocks that
 // large the allocator takes afresh from the system and gives back after
 // the pass, so every pass would touch new memory page by page. Before a
 // list grows past its room, the smallest released list with room for
-// `need` takes its elements instead.
+// `need` takes its elements instead (all but the first `placeholders`).
 template <typename T>
 void room_for(std::vector<T>& list, std::size_t need, std::vector<std::vector<T>>& spares,
-              std::size_t hint = 0) {
+              std::size_t hint = 0, std::size_t placeholders = 0) {
   if (need <= list.capacity()) return;
   auto best = spares.end();
   for (auto it = spares.begin(); it != spares.end(); ++it) {
@@ -230,9 +271,8 @@ void room_for(std::vector<T>& list, std::size_t need, std::vector<std::vector<T>
     list.reserve(std::max({need, 2 * list.capacity(), list.empty() ? hint : 0}));
     return;
   }
-  best->assign(list.begin(), list.end());
-  list.swap(*best);
-  spares.erase(best);
+  take_spare(list, *best, placeholders);
+  if (best->capacity() == 0) spares.erase(best);
 }
 
 // Makes `list` (empty) `count` marks long with room for `need`, in a spare
@@ -278,7 +318,8 @@ void put_in_place(std::vector<T>& old, std::uint64_t start, std::uint64_t end, s
     put_in_place(old, start, end, now, kept);
     return;
   }
-  room_for(now, size, spares);
+  // The marks before `start` are copied from `old` next.
+  room_for(now, size, spares, 0, start);
   std::copy(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(start), now.begin());
   now.insert(now.end(), old.begin() + static_cast<std::ptrdiff_t>(end), old.end());
 }
@@ -287,18 +328,26 @@ void put_in_place(std::vector<T>& old, std::uint64_t start, std::uint64_t end, s
 // list when it has less room, so the rows a paragraph places never grow
 // it block by block.
 template <typename T>
-void give_room(std::vector<T>& list, std::vector<std::vector<T>>& spares) {
+void give_room(std::vector<T>& list, std::vector<std::vector<T>>& spares, std::size_t placeholders) {
   if (spares.empty()) return;
   const auto largest =
       std::ranges::max_element(spares, {}, [](const std::vector<T>& s) { return s.capacity(); });
   if (largest->capacity() <= list.capacity()) return;
-  room_for(list, largest->capacity(), spares);
+  room_for(list, largest->capacity(), spares, 0, placeholders);
+}
+
+// The marks the cursor's page `page` holds as placeholders, of glyphs and
+// of rectangles: the resumed page's before the checkpoint, until taken.
+std::pair<std::uint64_t, std::uint64_t> placeholders_on(const OldTail& tail, std::uint64_t page) {
+  if (!tail.head || page != tail.first_page) return {0, 0};
+  return {tail.head->glyphs, tail.head->rects};
 }
 
 void give_room(PageCursor& cursor, OldTail& tail) {
   if (cursor.pages.empty()) return;
-  give_room(cursor.pages.back().glyphs, tail.spare->glyphs);
-  give_room(cursor.pages.back().rects, tail.spare->rects);
+  const auto [glyphs, rects] = placeholders_on(tail, cursor.pages.size() - 1);
+  give_room(cursor.pages.back().glyphs, tail.spare->glyphs, glyphs);
+  give_room(cursor.pages.back().rects, tail.spare->rects, rects);
 }
 
 // Moves the previous layout's page, marker and cell lists into a cursor
@@ -309,14 +358,17 @@ PageCursor resume_cursor(DocLayout& old, const BlockLayout& c, OldTail& tail) {
   PageCursor cursor;
   tail.first_page = c.n_pages == 0 ? 0 : c.n_pages - 1;
   const std::uint64_t old_pages = old.pages.size();
-  tail.whole_list = tail.first_page < old_pages - std::min(tail.first_page, old_pages);
+  tail.whole_list =
+      tail.first_page < kStandInsPerMovedPage * (old_pages - std::min(tail.first_page, old_pages));
   if (tail.whole_list) {
-    // The pass will most likely make as many pages as there were: room for
+    // A pass draws on the pages from the resumed one on, never before it:
+    // the old pages before stay where they are, the cursor's empty ones
+    // only keep its page numbers, and the splice moves none of them. The
+    // pass will most likely make as many pages as there were: room for
     // them is made at once.
+    cursor.pages = std::move(tail.spare->pages);
     cursor.pages.reserve(old_pages);
-    cursor.pages.insert(
-        cursor.pages.end(), std::make_move_iterator(old.pages.begin()),
-        std::make_move_iterator(old.pages.begin() + static_cast<std::ptrdiff_t>(tail.first_page)));
+    cursor.pages.resize(tail.first_page);
     tail.page_list = std::move(old.pages);
     tail.pages = std::span<LayoutPage>(tail.page_list).subspan(tail.first_page);
   } else {
@@ -352,6 +404,7 @@ PageCursor resume_cursor(DocLayout& old, const BlockLayout& c, OldTail& tail) {
   cursor.first_line = c.n_lines;
   // A pass flows the caret's page and a couple after it: room for their
   // lines at once, so the list is not moved block by block as it grows.
+  cursor.lines = std::move(tail.spare->lines);
   cursor.lines.reserve(std::min<std::size_t>(tail.lines.size(), kFreshLines));
   tail.first_marker = c.n_markers;
   tail.markers = split_tail(old.list_markers, c.n_markers);
@@ -599,16 +652,17 @@ std::uint64_t deal_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a
     LayoutPage& from = tail.pages[from_page - tail.first_page];
     const float dy = top - line.top;
     LayoutPage& to = cursor.pages[g.page];
+    const auto [glyph_placeholders, rect_placeholders] = placeholders_on(tail, g.page);
     const auto moved_in = [dy](auto& to_list, auto& from_list, std::uint64_t first, std::uint64_t count,
-                               auto& spares) {
+                               auto& spares, std::uint64_t placeholders) {
       const std::size_t at = to_list.size();
-      room_for(to_list, at + count, spares, from_list.size());
+      room_for(to_list, at + count, spares, from_list.size(), placeholders);
       to_list.insert(to_list.end(), from_list.begin() + static_cast<std::ptrdiff_t>(first),
                      from_list.begin() + static_cast<std::ptrdiff_t>(first + count));
       for (std::size_t k = at; k < to_list.size(); ++k) to_list[k].y += dy;
     };
-    moved_in(to.glyphs, from.glyphs, glyph, rows[i].marks.glyphs, tail.spare->glyphs);
-    moved_in(to.rects, from.rects, rect, rows[i].marks.rects, tail.spare->rects);
+    moved_in(to.glyphs, from.glyphs, glyph, rows[i].marks.glyphs, tail.spare->glyphs, glyph_placeholders);
+    moved_in(to.rects, from.rects, rect, rows[i].marks.rects, tail.spare->rects, rect_placeholders);
     glyph += rows[i].marks.glyphs;
     rect += rows[i].marks.rects;
     if (line_has_checkbox(line)) ++checkbox_lines;
@@ -673,17 +727,18 @@ std::uint64_t move_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a
                          float dy) {
   LayoutPage& from = tail.pages[a.n_pages - 1 - tail.first_page];
   LayoutPage& to = cursor.pages.back();
+  const auto [glyph_placeholders, rect_placeholders] = placeholders_on(tail, cursor.pages.size() - 1);
   const auto moved_in = [dy](auto& to_list, auto& from_list, std::uint64_t first, std::uint64_t end,
-                             auto& spares) {
+                             auto& spares, std::uint64_t placeholders) {
     const std::size_t at = to_list.size();
-    room_for(to_list, at + (end - first), spares, from_list.size());
+    room_for(to_list, at + (end - first), spares, from_list.size(), placeholders);
     to_list.insert(to_list.end(),
                    std::make_move_iterator(from_list.begin() + static_cast<std::ptrdiff_t>(first)),
                    std::make_move_iterator(from_list.begin() + static_cast<std::ptrdiff_t>(end)));
     for (std::size_t k = at; k < to_list.size(); ++k) to_list[k].y += dy;
   };
-  moved_in(to.glyphs, from.glyphs, a.n_glyphs, b.n_glyphs, tail.spare->glyphs);
-  moved_in(to.rects, from.rects, a.n_rects, b.n_rects, tail.spare->rects);
+  moved_in(to.glyphs, from.glyphs, a.n_glyphs, b.n_glyphs, tail.spare->glyphs, glyph_placeholders);
+  moved_in(to.rects, from.rects, a.n_rects, b.n_rects, tail.spare->rects, rect_placeholders);
   const std::uint64_t page = cursor.geometry.page;
   // Paragraph keys move with the paragraphs the edit added or took away.
   const auto paras = static_cast<std::int64_t>(cursor.para_no) - static_cast<std::int64_t>(a.para_no);
@@ -741,21 +796,24 @@ struct Shifts {
 // Puts what the pass made for the re-flowed blocks (checkpoints, lines) in
 // place of the old entries from `first` to `converged` (exclusive), moving
 // elements rather than copying them; returns where the old tail now starts.
+// `fresh`'s entries before `fresh_from` are not the pass's and stay.
 template <typename T>
 std::size_t replace_stretch(std::vector<T>& list, std::size_t first, std::size_t converged,
-                            std::vector<T>& fresh) {
+                            std::vector<T>& fresh, std::size_t fresh_from = 0) {
   const std::size_t old_span = converged - first;
-  const std::size_t common = std::min(old_span, fresh.size());
-  std::move(fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(common),
+  const std::size_t count = fresh.size() - fresh_from;
+  const std::size_t common = std::min(old_span, count);
+  const auto from = fresh.begin() + static_cast<std::ptrdiff_t>(fresh_from);
+  std::move(from, from + static_cast<std::ptrdiff_t>(common),
             list.begin() + static_cast<std::ptrdiff_t>(first));
   const auto at = list.begin() + static_cast<std::ptrdiff_t>(first + common);
-  if (fresh.size() > old_span) {
-    list.insert(at, std::make_move_iterator(fresh.begin() + static_cast<std::ptrdiff_t>(common)),
+  if (count > old_span) {
+    list.insert(at, std::make_move_iterator(from + static_cast<std::ptrdiff_t>(common)),
                 std::make_move_iterator(fresh.end()));
-  } else if (old_span > fresh.size()) {
-    list.erase(at, at + static_cast<std::ptrdiff_t>(old_span - fresh.size()));
+  } else if (old_span > count) {
+    list.erase(at, at + static_cast<std::ptrdiff_t>(old_span - count));
   }
-  return first + fresh.size();
+  return first + count;
 }
 
 // Shifts the spliced checkpoints from `from` on. The four last-page counts
@@ -811,8 +869,11 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
   const std::span<const LineBox> old_flowed = tail.lines.first(c.n_lines - tail.first_line);
   // A previous layout whose count does not cover its lines (one not made
   // by a pass) is counted whole instead.
-  // Lines moved out of the old tail are counted as they were moved.
-  const std::uint64_t dropped = lines_with_checkbox(old_flowed) + moved_checkbox_lines;
+  // Lines moved out of the old tail are counted as they were moved. A
+  // count of none covers its lines as every layout counts them: the old
+  // lines then have none to drop, and a keystroke reads only its own.
+  const std::uint64_t dropped =
+      checkbox_lines_before == 0 ? 0 : lines_with_checkbox(old_flowed) + moved_checkbox_lines;
   std::optional<std::uint64_t> checkbox_lines;
   if (dropped <= checkbox_lines_before) {
     checkbox_lines = checkbox_lines_before - dropped + lines_with_checkbox(cursor.lines);
@@ -861,10 +922,12 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
   }
   append_from(to.shapes, from.shapes, c.n_shapes);
   if (tail.whole_list) {
-    // The cursor's pages take the place of the old ones up to C's; the
-    // pages after stay where they are unless the pass changed the count.
-    replace_stretch(tail.page_list, 0, tail.first_page + at + 1, cursor.pages);
+    // The cursor's pages from the resumed one on take the place of the old
+    // ones up to C's; the pages before and after stay where they are (the
+    // later ones move only when the pass changed the count).
+    replace_stretch(tail.page_list, tail.first_page, tail.first_page + at + 1, cursor.pages, tail.first_page);
     tail.pages = {};
+    keep_emptied(tail.spare->pages, cursor.pages);
     cursor.pages = std::move(tail.page_list);
   } else {
     append_from(cursor.pages, tail.page_list, at + 1);
@@ -873,6 +936,7 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
   const bool keys_move = d.pages != 0 || d.paras != 0;
   tail.lines = {};
   const std::size_t line_from = replace_stretch(tail.old_lines, tail.first_line, c.n_lines, cursor.lines);
+  keep_emptied(tail.spare->lines, cursor.lines);
   cursor.lines = std::move(tail.old_lines);
   cursor.first_line = 0;
   for (std::size_t i = line_from; keys_move && i < cursor.lines.size(); ++i) {
@@ -1179,12 +1243,18 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
     if (old_index && *old_index + 1 < previous.blocks.size())
       release_pages_before(cursor, tail, previous.blocks[*old_index + 1]);
   }
-  // Flowed to the end: the pass's lines follow the old ones before it.
+  // Flowed to the end: the pass's lines follow the old ones before it, and
+  // its pages the old ones.
   take_head(cursor, tail);
+  if (tail.whole_list) {
+    std::move(tail.page_list.begin(), tail.page_list.begin() + static_cast<std::ptrdiff_t>(tail.first_page),
+              cursor.pages.begin());
+  }
   // Check-box lines counted as the splice counts them: the old lines from
   // the resume point on are all replaced, so only those and the pass's own
   // are read, not the whole document's.
-  const std::uint64_t dropped = lines_with_checkbox(tail.lines) + moved_checkbox_lines;
+  const std::uint64_t dropped =
+      checkbox_lines_before == 0 ? 0 : lines_with_checkbox(tail.lines) + moved_checkbox_lines;
   std::optional<std::uint64_t> checkbox_lines;
   if (dropped <= checkbox_lines_before) {
     checkbox_lines = checkbox_lines_before - dropped + lines_with_checkbox(cursor.lines);
@@ -1192,6 +1262,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   tail.lines = {};
   tail.old_lines.resize(tail.first_line);
   append_from(tail.old_lines, cursor.lines, 0);
+  keep_emptied(tail.spare->lines, cursor.lines);
   cursor.lines = std::move(tail.old_lines);
   cursor.first_line = 0;
   std::vector<BlockLayout> checkpoints = std::move(previous.blocks);

@@ -136,10 +136,14 @@ struct LayoutPage {
 
 // Emptied glyph and rectangle lists of pages a relayout let go, kept for
 // their storage: the next pages a relayout fills take them instead of
-// memory the system must hand out and fault in afresh.
+// memory the system must hand out and fault in afresh. The page and line
+// lists a relayout's pass collects into, emptied once spliced, serve the
+// next pass the same way: each pass would otherwise take and free them.
 struct SpareMarkLists {
   std::vector<std::vector<PositionedGlyph>> glyphs;
   std::vector<std::vector<FillRect>> rects;
+  std::vector<LayoutPage> pages;
+  std::vector<LineBox> lines;
 };
 
 }  // namespace viewer::layout

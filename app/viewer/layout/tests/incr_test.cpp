@@ -517,6 +517,85 @@ TEST(IncrementalRelayout, KeysTypedAfterEarlierPassesEqualAFullLayout) {
   }
 }
 
+// Spare lists a pass may take for a page's room, each larger than any page
+// and full of marks no layout places: a pass that takes one keeps its
+// stale marks only where they stand for marks copied in later, so none may
+// show in the layout, whether the pass ends on the page it resumed, moves
+// that page's marks onto a new one, or deals rows across a break.
+TEST(IncrementalRelayout, StaleMarksInSpareListsNeverShow) {
+  struct Key {
+    const char* name;
+    void (*edit)(std::string& text);
+  };
+  const Key keys[] = {
+      {"a letter", [](std::string& text) { text.insert(text.size() / 2, "x"); }},
+      {"a line gained", [](std::string& text) { text.insert(text.size() / 2, std::string(90, 'w') + " "); }},
+      {"lines gained", [](std::string& text) { text.insert(0, std::string(400, 'v') + " "); }},
+      {"a line lost", [](std::string& text) { text.erase(0, 92); }},
+  };
+  const auto seed_spares = [](SpareMarkLists& spare) {
+    PositionedGlyph glyph;
+    glyph.glyph_id = 0xBAD;
+    glyph.x = -7;
+    glyph.y = -7;
+    FillRect rect;
+    rect.x = -7;
+    rect.w = 3;
+    spare.glyphs.assign(2, std::vector<PositionedGlyph>(20000, glyph));
+    spare.rects.assign(2, std::vector<FillRect>(2000, rect));
+  };
+  for (const std::size_t block : {std::size_t{2}, std::size_t{9}, std::size_t{14}}) {
+    SCOPED_TRACE(block);
+    auto body = layout_test::load_body(varied_body(40));
+    LayoutContext ctx = layout_test::context();
+    DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
+    auto& p = std::get<velm_wml::WmlParagraph>(body->doc.body->blocks[block].second);
+    for (const Key& key : keys) {
+      SCOPED_TRACE(key.name);
+      seed_spares(ctx.spare_marks);
+      key.edit(layout_test::first_text(p)->text);
+      const Outcome outcome = relayout_and_compare(ctx, body->tree, body->doc, layout,
+                                                   ChangedBlocks{block, 1, 1}, {}, std::nullopt);
+      EXPECT_TRUE(outcome.incremental);
+      EXPECT_TRUE(outcome.equal) << outcome.difference;
+    }
+  }
+}
+
+// A pass that resumes past the first page leaves the pages before it in
+// the old layout; one that flows to the document's end or joins the old
+// layout on a later page must give them all back, whatever page it
+// resumed on.
+TEST(IncrementalRelayout, PagesBeforeTheResumedOneComeBackWhole) {
+  struct Case {
+    const char* name;
+    int paragraphs;
+    bool last;  // type in the last paragraph (else in the middle one)
+  };
+  const Case cases[] = {
+      {"end of a short document", 20, true},    {"end of a longer document", 34, true},
+      {"end of a long document", 60, true},     {"middle of a longer document", 34, false},
+      {"middle of a long document", 60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto body = layout_test::load_body(long_body(c.paragraphs));
+    LayoutContext ctx = layout_test::context();
+    DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
+    const std::size_t block =
+        c.last ? static_cast<std::size_t>(c.paragraphs) - 1 : static_cast<std::size_t>(c.paragraphs) / 2;
+    ASSERT_GT(layout.blocks[block].geometry.page, 0u);
+    auto& p = std::get<velm_wml::WmlParagraph>(body->doc.body->blocks[block].second);
+    for (const char* typed : {"x", " and more words to gain a line or two at the end", "y"}) {
+      layout_test::first_text(p)->text += typed;
+      const Outcome outcome = relayout_and_compare(ctx, body->tree, body->doc, layout,
+                                                   ChangedBlocks{block, 1, 1}, {}, std::nullopt);
+      EXPECT_TRUE(outcome.incremental) << typed;
+      EXPECT_TRUE(outcome.equal) << typed << ": " << outcome.difference;
+    }
+  }
+}
+
 TEST(IncrementalRelayout, AddedParagraphRaisesTheKeysOfTheTail) {
   auto body = layout_test::load_body(long_body(40));
   LayoutContext ctx = layout_test::context();
