@@ -23,6 +23,8 @@ struct PositionedGlyph {
   PackedRgb color = 0;
   bool operator==(const PositionedGlyph&) const = default;
 };
+// Pages hold thousands and every relayout copies and shifts them.
+static_assert(sizeof(PositionedGlyph) == 24, "a positioned glyph grew");
 
 struct FillRect {
   std::uint8_t has_color = 0;

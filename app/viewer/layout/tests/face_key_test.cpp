@@ -65,7 +65,11 @@ TEST(FaceKey, KeysMadeOnSeveralThreadsAgree) {
     threads.emplace_back([t, &seen, &kSteps] {
       for (int n = 0; n < kNames; ++n) {
         const int name = (n * kSteps[t]) % kNames;
-        seen[t][name] = FaceKey("ThreadFace-" + std::to_string(name)).identity();
+        const std::string text = "ThreadFace-" + std::to_string(name);
+        const FaceKey key(text);
+        seen[t][name] = key.identity();
+        // Read back on the thread that may not have made it.
+        if (key.str() != text) seen[t][name] = 0;
       }
     });
   }
@@ -74,6 +78,21 @@ TEST(FaceKey, KeysMadeOnSeveralThreadsAgree) {
     for (int t = 1; t < kThreads; ++t) EXPECT_EQ(seen[t][n], seen[0][n]) << n;
     EXPECT_EQ(FaceKey("ThreadFace-" + std::to_string(n)).identity(), seen[0][n]);
   }
+}
+
+// Numbers come in blocks: texts on both sides of a block's edge, made after
+// many others, must still read back as they were given.
+TEST(FaceKey, ManyKeysReadBackTheirTexts) {
+  std::vector<std::pair<FaceKey, std::string>> made;
+  for (int n = 0; n < 3000; ++n) {
+    std::string text = "ManyFace-" + std::to_string(n);
+    made.emplace_back(FaceKey(text), std::move(text));
+  }
+  for (const auto& [key, text] : made) {
+    EXPECT_EQ(key.str(), text);
+    EXPECT_EQ(FaceKey(text), key);
+  }
+  EXPECT_NE(made.front().first, made.back().first);
 }
 
 }  // namespace
