@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -487,12 +488,35 @@ TEST(IncrementalRelayout, AnEditedParagraphsKeptRowsEqualAFullLayout) {
 // or lost moves the page's marks before the paragraph onto the new page.
 // Whatever the earlier passes left in that storage, each layout equals a
 // full one.
+// An edit of a paragraph's first text, as a key would make it.
+struct TextKey {
+  const char* name;
+  void (*edit)(std::string& text);
+};
+
+// Makes each key in turn in the first text of `block` of a 40-paragraph
+// body, each laid out again incrementally and compared with a full layout;
+// `before` runs before each key.
+template <class Before>
+void keys_relay_out_as_a_full_layout(std::size_t block, std::span<const TextKey> keys, Before before) {
+  SCOPED_TRACE(block);
+  auto body = layout_test::load_body(varied_body(40));
+  LayoutContext ctx = layout_test::context();
+  DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
+  auto& p = std::get<velm_wml::WmlParagraph>(body->doc.body->blocks[block].second);
+  for (const TextKey& key : keys) {
+    SCOPED_TRACE(key.name);
+    before(ctx);
+    key.edit(layout_test::first_text(p)->text);
+    const Outcome outcome =
+        relayout_and_compare(ctx, body->tree, body->doc, layout, ChangedBlocks{block, 1, 1}, {}, std::nullopt);
+    EXPECT_TRUE(outcome.incremental);
+    EXPECT_TRUE(outcome.equal) << outcome.difference;
+  }
+}
+
 TEST(IncrementalRelayout, KeysTypedAfterEarlierPassesEqualAFullLayout) {
-  struct Key {
-    const char* name;
-    void (*edit)(std::string& text);
-  };
-  const Key keys[] = {
+  const TextKey keys[] = {
       {"a letter mid-paragraph", [](std::string& text) { text.insert(text.size() / 2, "x"); }},
       {"another letter", [](std::string& text) { text.insert(text.size() / 2, "y"); }},
       {"a line gained", [](std::string& text) { text.insert(text.size() / 2, std::string(90, 'w') + " "); }},
@@ -501,19 +525,7 @@ TEST(IncrementalRelayout, KeysTypedAfterEarlierPassesEqualAFullLayout) {
       {"a letter after the loss", [](std::string& text) { text.insert(text.size() / 3, "q"); }},
   };
   for (const std::size_t block : {std::size_t{3}, std::size_t{12}}) {
-    SCOPED_TRACE(block);
-    auto body = layout_test::load_body(varied_body(40));
-    LayoutContext ctx = layout_test::context();
-    DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
-    auto& p = std::get<velm_wml::WmlParagraph>(body->doc.body->blocks[block].second);
-    for (const Key& key : keys) {
-      SCOPED_TRACE(key.name);
-      key.edit(layout_test::first_text(p)->text);
-      const Outcome outcome = relayout_and_compare(ctx, body->tree, body->doc, layout,
-                                                   ChangedBlocks{block, 1, 1}, {}, std::nullopt);
-      EXPECT_TRUE(outcome.incremental);
-      EXPECT_TRUE(outcome.equal) << outcome.difference;
-    }
+    keys_relay_out_as_a_full_layout(block, keys, [](LayoutContext&) {});
   }
 }
 
@@ -523,11 +535,7 @@ TEST(IncrementalRelayout, KeysTypedAfterEarlierPassesEqualAFullLayout) {
 // show in the layout, whether the pass ends on the page it resumed, moves
 // that page's marks onto a new one, or deals rows across a break.
 TEST(IncrementalRelayout, StaleMarksInSpareListsNeverShow) {
-  struct Key {
-    const char* name;
-    void (*edit)(std::string& text);
-  };
-  const Key keys[] = {
+  const TextKey keys[] = {
       {"a letter", [](std::string& text) { text.insert(text.size() / 2, "x"); }},
       {"a line gained", [](std::string& text) { text.insert(text.size() / 2, std::string(90, 'w') + " "); }},
       {"lines gained", [](std::string& text) { text.insert(0, std::string(400, 'v') + " "); }},
@@ -545,20 +553,7 @@ TEST(IncrementalRelayout, StaleMarksInSpareListsNeverShow) {
     spare.rects.assign(2, std::vector<FillRect>(2000, rect));
   };
   for (const std::size_t block : {std::size_t{2}, std::size_t{9}, std::size_t{14}}) {
-    SCOPED_TRACE(block);
-    auto body = layout_test::load_body(varied_body(40));
-    LayoutContext ctx = layout_test::context();
-    DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
-    auto& p = std::get<velm_wml::WmlParagraph>(body->doc.body->blocks[block].second);
-    for (const Key& key : keys) {
-      SCOPED_TRACE(key.name);
-      seed_spares(ctx.spare_marks);
-      key.edit(layout_test::first_text(p)->text);
-      const Outcome outcome = relayout_and_compare(ctx, body->tree, body->doc, layout,
-                                                   ChangedBlocks{block, 1, 1}, {}, std::nullopt);
-      EXPECT_TRUE(outcome.incremental);
-      EXPECT_TRUE(outcome.equal) << outcome.difference;
-    }
+    keys_relay_out_as_a_full_layout(block, keys, [&](LayoutContext& ctx) { seed_spares(ctx.spare_marks); });
   }
 }
 
