@@ -28,6 +28,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <velm_doc/doc.hpp>
 #include <velm_doc/slots.hpp>
@@ -52,9 +53,18 @@ const std::string kScript =
 const std::filesystem::path& document_path() {
   static const std::filesystem::path path = [] {
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "velm-doc-state-edits.docx";
-    const std::string command = "/usr/bin/python3 " + kScript + " make " + file.string();
-    if (std::system(command.c_str()) != 0)
+    // Written aside and renamed into place, so a run started beside this
+    // one never reads a half-written document.
+    const std::filesystem::path aside = file.string() + "." + std::to_string(getpid());
+    const std::string command = "/usr/bin/python3 " + kScript + " make " + aside.string();
+    std::error_code error;
+    if (std::system(command.c_str()) != 0) {
       std::fprintf(stderr, "cannot write the document (python3-docx?)\n");
+      std::filesystem::remove(aside, error);
+    } else {
+      std::filesystem::rename(aside, file, error);
+      if (error) std::fprintf(stderr, "cannot put the document in place: %s\n", error.message().c_str());
+    }
     return file;
   }();
   return path;
