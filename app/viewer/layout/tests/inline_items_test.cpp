@@ -600,18 +600,28 @@ TEST(CollectAgain, ParagraphsWithNumberedOutputsAreCollectedWhole) {
   EXPECT_TRUE(linked.sources.plain);
 }
 
-TEST(CollectAgain, RandomEditChainsGiveTheItemsOfAFreshCollection) {
-  const std::string_view fragments[] = {
+// Texts of fragments that start, end or join pieces in every way the
+// cutting knows: spaces, tabs, breaks, marks, East-Asian letters, broken
+// UTF-8 and long words.
+std::string random_fragment(std::mt19937& random) {
+  static constexpr std::string_view kFragments[] = {
       "a",      "b",        "Q",      " ",      "  ",       "\t",           "\n",     "\f",
       "\uFE0F", "\u20E3",   "\u65E5", "\u306E", "\uAC00",   "\u00E9",       "\u0301", "\U0001F600",
       "\x80",   "\xE6\x97", "1",      "#",      "abcdefgh", "ijklmnopqrstu"};
+  return std::string(kFragments[random() % std::size(kFragments)]);
+}
+
+// Fewer than `most` fragments.
+std::string random_text(std::mt19937& random, std::size_t most) {
+  std::string out;
+  for (std::size_t k = random() % most; k > 0; --k) out += random_fragment(random);
+  return out;
+}
+
+TEST(CollectAgain, RandomEditChainsGiveTheItemsOfAFreshCollection) {
   std::mt19937 random(52);
-  const auto fragment = [&] { return std::string(fragments[random() % std::size(fragments)]); };
-  const auto text = [&](std::size_t most) {
-    std::string out;
-    for (std::size_t k = random() % most; k > 0; --k) out += fragment();
-    return out;
-  };
+  const auto fragment = [&] { return random_fragment(random); };
+  const auto text = [&](std::size_t most) { return random_text(random, most); };
   std::size_t taken_over = 0;
   std::size_t cut_again = 0;
   for (int round = 0; round < 150; ++round) {
@@ -747,17 +757,9 @@ TEST(SameInlineItems, RunsCutOrJoinedWhereThePiecesAlreadyEndChangeNothing) {
 }
 
 TEST(SameInlineItems, RandomCutsJoinsAndEditsAreToldAsCollectingTellsThem) {
-  const std::string_view fragments[] = {
-      "a",      "b",        "Q",      " ",      "  ",       "\t",           "\n",     "\f",
-      "\uFE0F", "\u20E3",   "\u65E5", "\u306E", "\uAC00",   "\u00E9",       "\u0301", "\U0001F600",
-      "\x80",   "\xE6\x97", "1",      "#",      "abcdefgh", "ijklmnopqrstu"};
   std::mt19937 random(57);
-  const auto fragment = [&] { return std::string(fragments[random() % std::size(fragments)]); };
-  const auto text = [&](std::size_t most) {
-    std::string out;
-    for (std::size_t k = random() % most; k > 0; --k) out += fragment();
-    return out;
-  };
+  const auto fragment = [&] { return random_fragment(random); };
+  const auto text = [&](std::size_t most) { return random_text(random, most); };
   std::size_t told_same = 0;
   std::size_t told_different = 0;
   for (int round = 0; round < 3000; ++round) {
