@@ -1,6 +1,7 @@
 #include "viewer/layout/line_reuse.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -435,6 +436,19 @@ void note_unmoved(UnmovedMarks& unmoved, std::uint64_t start, std::uint64_t to, 
   unmoved.old_end = from + count;
 }
 
+// Appends `count` marks of `from` from index `first`. A kept row's glyphs
+// go by the dozen and are plain bytes: one block copy into room made for
+// them costs less than a constructor call each.
+template <class Mark>
+void append_marks(std::vector<Mark>& to, const std::vector<Mark>& from, std::size_t first,
+                  std::size_t count) {
+  static_assert(std::is_trivially_copyable_v<Mark>, "kept marks are copied as bytes");
+  if (count == 0) return;
+  const std::size_t at = to.size();
+  to.resize(at + count);
+  std::memcpy(to.data() + at, from.data() + first, count * sizeof(Mark));
+}
+
 }  // namespace
 
 bool KeptRows::move_row(std::size_t row, float top, LayoutPage& page, std::uint64_t page_index,
@@ -452,8 +466,7 @@ bool KeptRows::move_row(std::size_t row, float top, LayoutPage& page, std::uint6
   const auto moved_in = [dy, same_page](auto& to_list, const auto& from_list, std::size_t first,
                                         std::size_t count, std::uint64_t start, UnmovedMarks& unmoved) {
     const std::size_t at = to_list.size();
-    to_list.insert(to_list.end(), from_list.begin() + static_cast<std::ptrdiff_t>(first),
-                   from_list.begin() + static_cast<std::ptrdiff_t>(first + count));
+    append_marks(to_list, from_list, first, count);
     if (dy == 0) {
       if (same_page) note_unmoved(unmoved, start, at, first, count);
       return;

@@ -66,23 +66,18 @@ void draw_check_box(LayoutPage& page, const RowPiece& piece, float x, float w, f
   for (const auto& point : tick) square(point[0], point[1], th, th);
 }
 
-// Filled where it lies in the line's list, so the run's text is copied
-// once and never moved.
-void fill_run_box(RunBox& box, const RowPiece& piece, float x, float width) {
-  box.face_key = piece.font_key;
-  box.text = piece.text;
+// Made where it lies in the line's list, each field written once (no
+// zeroed record assigned over), so the run's text is copied once and never
+// moved.
+void append_run_box(std::vector<RunBox>& runs, const RowPiece& piece, float x, float width) {
+  std::uint64_t checkbox_id = 0;
+  CheckBoxState checkbox = CheckBoxState::NotACheckBox;
   if (const RowCheckBox* check_box = piece.check_box()) {
-    box.checkbox_id = check_box->ordinal;
-    box.checkbox = check_box->checked ? CheckBoxState::Ticked : CheckBoxState::Unticked;
+    checkbox_id = check_box->ordinal;
+    checkbox = check_box->checked ? CheckBoxState::Ticked : CheckBoxState::Unticked;
   }
-  box.size_half_pt = piece.render_size;
-  box.first_char = piece.first_char;
-  box.end_char = piece.end_char;
-  box.x = x;
-  box.width = width;
-  box.scale = piece.scale;
-  box.spacing = piece.spacing;
-  box.shaped_from = piece.shaped_from;
+  runs.emplace_back(piece.font_key, piece.text, checkbox_id, checkbox, piece.render_size, piece.first_char,
+                    piece.end_char, x, width, piece.scale, piece.spacing, piece.shaped_from);
 }
 
 // Room in `glyphs` for `more`, made once per row, to the capacity appending
@@ -280,7 +275,7 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
     if (piece.strike || strike.kind != DecorationKind::NoDecoration) {
       extend_decoration(strike, DecorationKind::Strike, piece, deco_row, page, x, w);
     }
-    if (record.lines != nullptr) fill_run_box(runs.emplace_back(), piece, x, w);
+    if (record.lines != nullptr) append_run_box(runs, piece, x, w);
     x += w;
   }
   close_decoration(underline, deco_row, page);
@@ -289,7 +284,7 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
   if (record.lines == nullptr) return;
   for (std::size_t i = placed; i < row.pieces.size(); ++i) {
     const RowPiece& piece = row.pieces[i];
-    fill_run_box(runs.emplace_back(), piece, x, piece.width);
+    append_run_box(runs, piece, x, piece.width);
     x += piece.width;
   }
   LineBox line;
