@@ -158,9 +158,18 @@ std::size_t character_count(std::string_view text) {
   std::size_t count = 0;
   std::size_t at = 0;
   while (at < text.size()) {
-    // Sixteen, then eight ASCII bytes at a time: a long word is counted on
-    // every key.
+    // Sixty-four, sixteen, then eight ASCII bytes at a time: a long word
+    // is counted on every key.
 #if defined(__SSE2__)
+    while (at + 64 <= text.size()) {
+      const char* step = text.data() + at;
+      __m128i high_bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step));
+      for (int i = 16; i < 64; i += 16)
+        high_bits = _mm_or_si128(high_bits, _mm_loadu_si128(reinterpret_cast<const __m128i*>(step + i)));
+      if (_mm_movemask_epi8(high_bits) != 0) break;
+      at += 64;
+      count += 64;
+    }
     while (at + 16 <= text.size()) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
       if (_mm_movemask_epi8(bytes) != 0) break;

@@ -280,23 +280,26 @@ ReusableShaping shape_reusable(const ShapingFace& face, std::string_view text, s
 
 namespace {
 
-// `known_edit`: where the texts differ, when the caller found it.
-ReusableShaping reshape_text(const ShapingFace& face, ReusableShaping&& earlier, std::string_view text,
-                             std::optional<SharedEnds> known_edit) {
+// `earlier` becomes the shaping of `new_text`, a text as shaped (soft
+// hyphens shown as "-"); `known_edit`: where the texts differ, when the
+// caller found it.
+void reshape_text(const ShapingFace& face, ReusableShaping& earlier, std::string_view new_text,
+                  std::optional<SharedEnds> known_edit) {
   hb_font_t* font = detail::hb_font_of(face);
-  const auto replaced = replace_soft_hyphens(text);
-  const std::string_view new_text = text_of(replaced);
   const bool usable = font != nullptr && face.units_per_em() != 0 && earlier.face == face.face().get() &&
                       earlier.keepable && covers_every_cluster(earlier.features) && !earlier.text.empty() &&
                       !new_text.empty() && new_text.size() <= static_cast<std::size_t>(INT_MAX);
-  if (!usable) return shape_reusable(face, text, earlier.run.size, earlier.features);
+  if (!usable) {
+    earlier = shape_reusable(face, new_text, earlier.run.size, earlier.features);
+    return;
+  }
   earlier.kept_glyphs = 0;
   earlier.kept_head = 0;
   earlier.shaped_bytes = 0;
   if (new_text == earlier.text) {
     earlier.kept_glyphs = earlier.run.glyphs.size();
     earlier.kept_head = earlier.kept_glyphs;
-    return earlier;
+    return;
   }
 
   const SharedEnds edit = known_edit ? *known_edit : shared_ends(earlier.text, new_text);
@@ -311,7 +314,10 @@ ReusableShaping reshape_text(const ShapingFace& face, ReusableShaping&& earlier,
   std::size_t decided_by = earlier.script_decided_by;
   if (!script_kept) {
     const detail::SegmentGuess guess = detail::guessed_segment(new_text);
-    if (guess.segment != segment) return shape_reusable(face, text, earlier.run.size, earlier.features);
+    if (guess.segment != segment) {
+      earlier = shape_reusable(face, new_text, earlier.run.size, earlier.features);
+      return;
+    }
     decided_by = guess.decided_by == detail::kNoDecidingCharacter ? std::string::npos : guess.decided_by;
   }
 
@@ -373,7 +379,7 @@ ReusableShaping reshape_text(const ShapingFace& face, ReusableShaping&& earlier,
       splice(earlier, joins, span, shift, face.units_per_em());
       earlier.script_decided_by = decided_by;
       earlier.text.assign(new_text);
-      return earlier;
+      return;
     }
     if (check == JoinCheck::Differs) break;
     if (check != JoinCheck::TailUnsafe && joins.head > 0)
@@ -383,18 +389,26 @@ ReusableShaping reshape_text(const ShapingFace& face, ReusableShaping&& earlier,
   }
   earlier.text.assign(new_text);
   shape_whole(font, face.units_per_em(), earlier);
-  return earlier;
 }
 
 }  // namespace
 
 ReusableShaping reshape_edited(const ShapingFace& face, ReusableShaping earlier, std::string_view text) {
-  return reshape_text(face, std::move(earlier), text, std::nullopt);
+  const auto replaced = replace_soft_hyphens(text);
+  reshape_text(face, earlier, text_of(replaced), std::nullopt);
+  return earlier;
 }
 
 ReusableShaping reshape_edited(const ShapingFace& face, ReusableShaping earlier, std::string_view text,
                                const SharedEnds& edit) {
-  return reshape_text(face, std::move(earlier), text, edit);
+  const auto replaced = replace_soft_hyphens(text);
+  reshape_text(face, earlier, text_of(replaced), edit);
+  return earlier;
+}
+
+void reshape_shown_text(const ShapingFace& face, ReusableShaping& shaping, std::string_view shaped_text,
+                        const SharedEnds& edit) {
+  reshape_text(face, shaping, shaped_text, edit);
 }
 
 }  // namespace velm_text

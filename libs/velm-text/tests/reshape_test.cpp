@@ -211,7 +211,8 @@ TEST(ReshapeEdited, EqualsShapingTheWholeEditedText) {
 }
 
 // Handed the edit a caller already found (as `keep_shaping` does, on the
-// texts as shaped), reshaping gives what finding it itself gives.
+// texts as shaped), reshaping gives what finding it itself gives, whether
+// it hands back a new shaping or changes the kept one in place.
 TEST(ReshapeEdited, AGivenEditReshapesAsAFoundOne) {
   const bool any_face = for_each_face_and_edit(
       [](const velm_text::ShapingFace& face, const EditCase& edit, const std::string& label) {
@@ -228,6 +229,17 @@ TEST(ReshapeEdited, AGivenEditReshapesAsAFoundOne) {
         EXPECT_EQ(given.kept_glyphs, found.kept_glyphs) << label;
         EXPECT_EQ(given.kept_head, found.kept_head) << label;
         expect_shaped_whole(face, given, edit.after, label);
+        // In place, on the text as shaped, as `keep_shaping` hands it.
+        velm_text::ReusableShaping in_place = earlier;
+        velm_text::reshape_shown_text(face, in_place, velm_text::text_of(replaced), ends);
+        EXPECT_EQ(in_place.run.glyphs, found.run.glyphs) << label;
+        EXPECT_EQ(in_place.run.total_advance, found.run.total_advance) << label;
+        EXPECT_EQ(in_place.join_unsafe, found.join_unsafe) << label;
+        EXPECT_EQ(in_place.text, found.text) << label;
+        EXPECT_EQ(in_place.kept_glyphs, found.kept_glyphs) << label;
+        EXPECT_EQ(in_place.kept_head, found.kept_head) << label;
+        EXPECT_EQ(in_place.shaped_bytes, found.shaped_bytes) << label;
+        expect_shaped_whole(face, in_place, edit.after, label);
       });
   if (!any_face) GTEST_SKIP() << "none of the fonts is installed";
 }

@@ -393,8 +393,8 @@ TEST(ShapedTextCache, KeepsEachFaceSizeAndTextApart) {
 }
 
 // Characters as a paragraph counts them, over the byte runs the counting
-// takes in steps (sixteen and eight plain bytes) and the bytes it decodes
-// one by one; a short text's entry counts the same.
+// takes in steps (sixty-four, sixteen and eight plain bytes) and the bytes
+// it decodes one by one; a short text's entry counts the same.
 TEST(ShapedTextCache, CountsCharactersAsTheParagraphDoes) {
   const std::string plain16(16, 'a');
   const struct {
@@ -416,9 +416,19 @@ TEST(ShapedTextCache, CountsCharactersAsTheParagraphDoes) {
        5},                                      // a byte that begins no character
       {std::string(17, 'a') + "\xE2\x82", 19},  // a character cut short
       {"\x80\x80\x80", 3},                      // continuation bytes on their own
+      {std::string(64, 'a'), 64},
+      {std::string(64, 'a') + "\u00E9", 65},
+      {std::string(63, 'a') + "\u00E9" + std::string(64, 'b'), 128},  // two bytes across a wide step
+      {std::string(130, 'a') + "\xE2\x82", 132},                      // cut short after two wide steps
+      {std::string(40, 'a') + "\xFF" + std::string(100, 'b'), 141},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(character_count(c.text), c.characters) << c.text;
+  }
+  // A character of two bytes anywhere in a text of several wide steps.
+  for (std::size_t at = 0; at <= 200; ++at) {
+    const std::string text = std::string(at, 'a') + "\u00E9" + std::string(200 - at, 'b');
+    EXPECT_EQ(character_count(text), 201u) << "at " << at;
   }
   if (!layout_test::installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans not installed";
   LayoutFonts fonts = layout_test::system_fonts();

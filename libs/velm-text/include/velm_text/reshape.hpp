@@ -64,6 +64,12 @@ ReusableShaping reshape_edited(const ShapingFace& face, ReusableShaping earlier,
 // among kept shapings has measured anyway.
 ReusableShaping reshape_edited(const ShapingFace& face, ReusableShaping earlier, std::string_view text,
                                const SharedEnds& edit);
+// The same in place, for a text already as shaped (no U+00AD left, as
+// `replace_soft_hyphens` gives it): a long word is shaped again on every
+// key, so its shaping stays where it is kept rather than moving out and
+// back, and its soft hyphens are looked for once.
+void reshape_shown_text(const ShapingFace& face, ReusableShaping& shaping, std::string_view shaped_text,
+                        const SharedEnds& edit);
 
 // How `keep_shaping` answered: a kept shaping of the same text, a kept one
 // of a text sharing most of it shaped again where they differ, or a fresh
@@ -104,7 +110,7 @@ KeptShaping<Entry> keep_shaping(std::vector<Entry>& kept, std::size_t most, std:
     }
   }
   if (nearest != nullptr && 2 * nearest_shared >= shaped_text.size()) {
-    nearest->shaping = reshape_edited(face, std::move(nearest->shaping), text, nearest_ends);
+    reshape_shown_text(face, nearest->shaping, shaped_text, nearest_ends);
     nearest->last_use = ++clock;
     return {*nearest, KeptHow::Reshaped};
   }
