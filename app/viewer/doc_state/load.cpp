@@ -248,12 +248,15 @@ layout::LayoutParts LoadedDocx::layout_parts() const { return layout_parts_of(he
 
 layout::LayoutParts layout_parts_of(const std::vector<HfPart>& headers, const std::vector<HfPart>& footers,
                                     const layout::SharedMediaMap& media) {
-  layout::LayoutParts parts;
+  // Named in full: a default-made `media` would be a map allocated at every
+  // relayout only to be replaced.
+  layout::LayoutParts parts{.headers = {}, .footers = {}, .media = media};
+  if (!parts.media) parts.media = std::make_shared<const layout::MediaMap>();
   for (const std::vector<HfPart>* list : {&headers, &footers}) {
     auto& into = list == &headers ? parts.headers : parts.footers;
+    into.reserve(list->size());
     for (const HfPart& part : *list) into.push_back({part.path, part.ids, part.text, part.media});
   }
-  parts.media = media ? media : std::make_shared<const layout::MediaMap>();
   return parts;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include <velm_base/fatal.hpp>
@@ -188,8 +189,9 @@ DocRelayout relayout_with(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout prev
   doc.needs_full_relayout = false;
   DocRelayout out;
   out.full = full;
-  DocBlocks fresh;
-  DocBlocks& blocks = kept ? *kept : fresh;
+  // Made only without kept blocks: an empty one costs every keystroke too.
+  std::optional<DocBlocks> fresh;
+  DocBlocks& blocks = kept ? *kept : fresh.emplace();
   if (full || !kept) {
     blocks = doc_blocks(doc);
   } else {
@@ -334,7 +336,7 @@ DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout 
 DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous, DocBlocks& blocks,
                               const LayoutParts& parts, std::optional<std::string_view> footnotes,
                               RelayoutReach reach, RelayoutClock clock) {
-  return relayout_with(ctx, doc, std::move(previous), &blocks, parts, footnotes, reach, clock);
+  return relayout_with(ctx, doc, std::move(previous), &blocks, parts, footnotes, std::move(reach), clock);
 }
 
 }  // namespace viewer::layout

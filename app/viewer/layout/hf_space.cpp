@@ -17,7 +17,6 @@
 #include <velm_xmltree/node.hpp>
 
 #include "viewer/layout/hf_claim.hpp"
-#include "viewer/layout/run_resolution.hpp"
 
 namespace viewer::layout {
 namespace {
@@ -234,10 +233,9 @@ bool tracing_header_footer() {
   return on;
 }
 
-HfClaim claim_for_sections(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
-                           std::vector<SectionLayout> sections, const CellParagraphMap* cell_paragraphs,
-                           const LayoutParts& parts, std::optional<std::string_view> footnotes,
-                           bool measure_footnotes) {
+HfClaim claim_for_sections(LayoutContext& ctx, std::vector<SectionLayout> sections,
+                           const CellParagraphMap* cell_paragraphs, const LayoutParts& parts,
+                           std::optional<std::string_view> footnotes, bool measure_footnotes) {
   HfClaim claim;
   claim.sections = std::move(sections);
   SectionParts current;
@@ -250,7 +248,6 @@ HfClaim claim_for_sections(LayoutContext& ctx, const velm_xmltree::XmlTree& tree
     }
     claim.hf_content.push_back(current);
   }
-  claim.default_run = resolve_mark_run_props(ctx.styles, tree, velm_wml::WmlParagraph{}, std::nullopt);
   claim.cell_paragraphs = cell_paragraphs;
 
   const SectionLayout& first = claim.sections.front();
@@ -279,7 +276,7 @@ HfClaim claim_header_footer_space(LayoutContext& ctx, const velm_xmltree::XmlTre
                                   const std::vector<LayoutBlock>& blocks,
                                   const CellParagraphMap* cell_paragraphs, const LayoutParts& parts,
                                   std::optional<std::string_view> footnotes, bool measure_footnotes) {
-  return claim_for_sections(ctx, tree, sections_of(tree, blocks), cell_paragraphs, parts, footnotes,
+  return claim_for_sections(ctx, sections_of(tree, blocks), cell_paragraphs, parts, footnotes,
                             measure_footnotes);
 }
 
@@ -287,8 +284,8 @@ HfClaim claim_after_edit(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                          const std::vector<LayoutBlock>& blocks, const CellParagraphMap* cell_paragraphs,
                          const LayoutParts& parts, std::optional<std::string_view> footnotes,
                          const std::vector<SectionLayout>& previous, const velm_doc::DirtyRange& edit) {
-  return claim_for_sections(ctx, tree, sections_after_edit(tree, blocks, previous, edit), cell_paragraphs,
-                            parts, footnotes, /*measure_footnotes=*/false);
+  return claim_for_sections(ctx, sections_after_edit(tree, blocks, previous, edit), cell_paragraphs, parts,
+                            footnotes, /*measure_footnotes=*/false);
 }
 
 }  // namespace viewer::layout

@@ -47,7 +47,6 @@ struct SectionParts {
 struct HfClaim {
   std::vector<SectionLayout> sections;
   std::vector<SectionParts> hf_content;  // one per section
-  RunProps default_run;
   const CellParagraphMap* cell_paragraphs = nullptr;
   float page_w = 0;
   float page_h = 0;

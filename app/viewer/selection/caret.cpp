@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -147,8 +148,10 @@ std::vector<float> caret_stops(const layout::LayoutFonts& fonts, const layout::R
   std::vector<float> stops(n + 1, run.x);
   const auto face = fonts.shaping_faces.find(run.face_key);
   if (face == fonts.shaping_faces.end()) return stops;
-  CaretShapings own;
-  const RunGlyphs placed = run_glyphs(fonts, face->second, run, text, shapings != nullptr ? *shapings : own);
+  // Made only without a lent one: the caret asks at every keystroke.
+  std::optional<CaretShapings> own;
+  const RunGlyphs placed =
+      run_glyphs(fonts, face->second, run, text, shapings != nullptr ? *shapings : own.emplace());
   const auto char_of_cluster = [&](std::uint32_t cluster) {
     const std::uint32_t at = cluster - placed.cluster_from;
     return at >= text.size() ? n : std::min(n, char_of_byte[at]);
@@ -210,8 +213,10 @@ std::optional<float> caret_stop(const layout::LayoutFonts& fonts, const layout::
   const auto face = fonts.shaping_faces.find(run.face_key);
   if (face == fonts.shaping_faces.end()) return run.x;
   if (index == n) return run.x + run.width;
-  CaretShapings own;
-  const RunGlyphs placed = run_glyphs(fonts, face->second, run, text, shapings != nullptr ? *shapings : own);
+  // Made only without a lent one: the caret asks at every keystroke.
+  std::optional<CaretShapings> own;
+  const RunGlyphs placed =
+      run_glyphs(fonts, face->second, run, text, shapings != nullptr ? *shapings : own.emplace());
   if (!placed.in_text_order) return caret_stops(fonts, run, shapings)[index];
   // As `caret_stops` takes it: the x of the last cluster that starts
   // before the character after `index` ends; every byte of an ASCII text

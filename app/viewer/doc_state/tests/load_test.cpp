@@ -5,9 +5,13 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -286,6 +290,51 @@ TEST(LoadDocx, AMainPartThatIsNotWordprocessingMlGivesNoDocument) {
   LoadedDocx loaded = must_load(package);
   loaded.document = "<html><body/></html>";
   EXPECT_FALSE(doc_from_loaded(loaded));
+}
+
+// Layout is given every part in its list's order with its ids, text and
+// pictures, and the package's pictures, an empty map when there are none.
+TEST(LayoutPartsOf, CarriesEachPartAndThePackagePictures) {
+  const auto text = [](std::string_view xml) { return std::make_shared<const std::string>(xml); };
+  auto pictures = std::make_shared<layout::MediaMap>();
+  pictures->emplace("rId9", std::make_shared<const std::vector<std::uint8_t>>(3, std::uint8_t{7}));
+  const layout::SharedMediaMap media = pictures;
+  const std::vector<HfPart> headers{{"word/header1.xml", {"rId1", "rId4"}, text("<h1/>"), media},
+                                    {"word/header2.xml", {"rId2"}, text("<h2/>"), nullptr}};
+  const std::vector<HfPart> footers{{"word/footer1.xml", {"rId3"}, text("<f1/>"), nullptr}};
+  struct Case {
+    const char* name;
+    const std::vector<HfPart>* headers;
+    const std::vector<HfPart>* footers;
+    layout::SharedMediaMap media;
+  };
+  const std::vector<HfPart> none;
+  const Case cases[] = {
+      {"no parts, no pictures", &none, &none, nullptr},
+      {"no parts, pictures", &none, &none, media},
+      {"headers and footers, no pictures", &headers, &footers, nullptr},
+      {"headers and footers, pictures", &headers, &footers, media},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const layout::LayoutParts parts = layout_parts_of(*c.headers, *c.footers, c.media);
+    ASSERT_NE(parts.media, nullptr);
+    if (c.media) {
+      EXPECT_EQ(parts.media, c.media);
+    } else {
+      EXPECT_TRUE(parts.media->empty());
+    }
+    for (const auto& [given, made] :
+         {std::pair{c.headers, &parts.headers}, std::pair{c.footers, &parts.footers}}) {
+      ASSERT_EQ(made->size(), given->size());
+      for (std::size_t i = 0; i < given->size(); ++i) {
+        EXPECT_EQ((*made)[i].name, (*given)[i].path);
+        EXPECT_EQ((*made)[i].rel_ids, (*given)[i].ids);
+        EXPECT_EQ((*made)[i].xml, (*given)[i].text);
+        EXPECT_EQ((*made)[i].media, (*given)[i].media);
+      }
+    }
+  }
 }
 
 }  // namespace
