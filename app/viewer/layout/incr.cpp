@@ -126,6 +126,44 @@ std::uint64_t lines_with_checkbox(std::span<const LineBox> lines) {
   return static_cast<std::uint64_t>(std::ranges::count_if(lines, line_has_checkbox));
 }
 
+// The check-box lines of a pass: those it drops from the old layout and
+// those among its own. Whether a line holds a check box is read from each
+// of its run boxes, a walk over cold memory: each line is read at most
+// once, and moved old lines not at all when the old layout has none (its
+// count covers its lines, so a moved one has none either).
+struct CheckBoxTally {
+  // Of the old lines moved out of the old tail (their boxes go with them,
+  // so the lines left there no longer show them), those with a check box.
+  std::uint64_t moved_out = 0;
+  // Of those, the ones block moves and deals appended to the pass's lines.
+  std::uint64_t appended = 0;
+  // Among the pass's lines before `read`, the ones it flowed itself.
+  std::uint64_t flowed = 0;
+  std::size_t read = 0;
+
+  // Before a block move or deal appends old lines, the lines flowed since
+  // the last one are read.
+  void before_move(std::span<const LineBox> lines) { flowed += lines_with_checkbox(lines.subspan(read)); }
+  void after_move(std::span<const LineBox> lines, std::uint64_t moved) {
+    read = lines.size();
+    moved_out += moved;
+    appended += moved;
+  }
+  std::uint64_t among(std::span<const LineBox> lines) const {
+    return flowed + appended + lines_with_checkbox(lines.subspan(read));
+  }
+  // The old count, less the check-box lines of the old lines `replaced`
+  // and of those moved out of them, plus the pass's own `lines`; none
+  // when the old count does not cover its lines (a layout not made by a
+  // pass), so that the layout counts them whole.
+  std::optional<std::uint64_t> after_pass(std::uint64_t before, std::span<const LineBox> replaced,
+                                          std::span<const LineBox> lines) const {
+    const std::uint64_t dropped = before == 0 ? 0 : lines_with_checkbox(replaced) + moved_out;
+    if (dropped > before) return std::nullopt;
+    return before - dropped + among(lines);
+  }
+};
+
 struct TakenHead {
   std::uint64_t glyphs = 0;
   std::uint64_t rects = 0;
@@ -625,12 +663,13 @@ std::optional<DealtRows> dealt_rows(const PageCursor& cursor, const HfClaim& cla
 
 // Deals the rows onto the pages as paragraph flow deals rows it places
 // where they are dealt, and moves each row's old marks and line box there.
-// Returns the check-box lines it moved. As flowing it would, drops the
+// Returns the check-box lines it moved, counted only with
+// `count_checkboxes`. As flowing it would, drops the
 // paragraph's kept lines when it ends away from a page break: the rows it
 // is dealt from stay, and lines kept for every paragraph a break once
 // touched would only grow the memory held.
 std::uint64_t deal_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a, const BlockLayout& b,
-                         const DealtRows& dealt, LineCache& lines_kept) {
+                         const DealtRows& dealt, LineCache& lines_kept, bool count_checkboxes) {
   const std::span<const BrokenRow> rows = dealt.breaks->rows;
   const std::size_t n = rows.size();
   std::uint64_t from_page = a.geometry.page;
@@ -665,7 +704,7 @@ std::uint64_t deal_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a
     moved_in(to.rects, from.rects, rect, rows[i].marks.rects, tail.spare->rects, rect_placeholders);
     glyph += rows[i].marks.glyphs;
     rect += rows[i].marks.rects;
-    if (line_has_checkbox(line)) ++checkbox_lines;
+    if (count_checkboxes && line_has_checkbox(line)) ++checkbox_lines;
     line.top = top;
     line.page = g.page;
     line.para_key = shifted(line.para_key, paras);
@@ -722,9 +761,10 @@ std::uint64_t deal_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a
 
 // Moves the old marks, lines and list markers of the block between the
 // checkpoints `a` and `b` onto the cursor's page, `dy` lower, and leaves the
-// cursor where `b` was, as moved. Returns the check-box lines it moved.
+// cursor where `b` was, as moved. Returns the check-box lines it moved,
+// counted only with `count_checkboxes`.
 std::uint64_t move_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a, const BlockLayout& b,
-                         float dy) {
+                         float dy, bool count_checkboxes) {
   LayoutPage& from = tail.pages[a.n_pages - 1 - tail.first_page];
   LayoutPage& to = cursor.pages.back();
   const auto [glyph_placeholders, rect_placeholders] = placeholders_on(tail, cursor.pages.size() - 1);
@@ -745,7 +785,7 @@ std::uint64_t move_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a
   std::uint64_t checkbox_lines = 0;
   for (std::uint64_t l = a.n_lines; l < b.n_lines; ++l) {
     LineBox& line = tail.lines[l - tail.first_line];
-    if (line_has_checkbox(line)) ++checkbox_lines;
+    if (count_checkboxes && line_has_checkbox(line)) ++checkbox_lines;
     line.top += dy;
     line.page = page;
     line.para_key = shifted(line.para_key, paras);
@@ -849,7 +889,7 @@ void shift_checkpoints(std::vector<BlockLayout>& blocks, std::size_t from, std::
 // cursor converged on, `fresh` the checkpoints of the re-flowed blocks.
 DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t first, std::size_t j,
                  const HfClaim& claim, std::vector<BlockLayout>& fresh, std::uint64_t new_para_no,
-                 std::uint64_t checkbox_lines_before, std::uint64_t moved_checkbox_lines) {
+                 std::uint64_t checkbox_lines_before, const CheckBoxTally& checkboxes) {
   const BlockLayout& c = old.blocks[j];
   const LayoutPage& last_now = cursor.pages.back();
   Shifts d;
@@ -866,18 +906,8 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
 
   // Check-box lines: the old count, less the old lines of the re-flowed
   // blocks, plus the new ones.
-  const std::span<const LineBox> old_flowed = tail.lines.first(c.n_lines - tail.first_line);
-  // A previous layout whose count does not cover its lines (one not made
-  // by a pass) is counted whole instead.
-  // Lines moved out of the old tail are counted as they were moved. A
-  // count of none covers its lines as every layout counts them: the old
-  // lines then have none to drop, and a keystroke reads only its own.
-  const std::uint64_t dropped =
-      checkbox_lines_before == 0 ? 0 : lines_with_checkbox(old_flowed) + moved_checkbox_lines;
-  std::optional<std::uint64_t> checkbox_lines;
-  if (dropped <= checkbox_lines_before) {
-    checkbox_lines = checkbox_lines_before - dropped + lines_with_checkbox(cursor.lines);
-  }
+  const std::optional<std::uint64_t> checkbox_lines = checkboxes.after_pass(
+      checkbox_lines_before, tail.lines.first(c.n_lines - tail.first_line), cursor.lines);
 
   // The page C was taken on: its marks from C's counts on go onto the new
   // last page; the pages after it come whole.
@@ -1148,7 +1178,8 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
     }
     return later;
   };
-  std::uint64_t moved_checkbox_lines = 0;
+  CheckBoxTally checkboxes;
+  const bool count_checkboxes = checkbox_lines_before != 0;
   std::uint64_t flowed = 0;
   std::uint64_t moved = 0;
   std::uint64_t moved_rows = 0;
@@ -1173,7 +1204,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
       if (old_index && !is_stale(*old_index) &&
           converged(cursor, previous.blocks[*old_index], old_section_count)) {
         RelayoutResult result{splice(cursor, tail, previous, resume, *old_index, claim, fresh,
-                                     blocks[i].para_no, checkbox_lines_before, moved_checkbox_lines),
+                                     blocks[i].para_no, checkbox_lines_before, checkboxes),
                               true};
         result.stale_blocks = stale_after(*old_index);
         return counted(std::move(result));
@@ -1185,7 +1216,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
         // cursor's: the state a later pass resumes from.
         BlockLayout here = take_checkpoint(cursor);
         RelayoutResult result{splice(cursor, tail, previous, resume, *old_index, claim, fresh,
-                                     blocks[i].para_no, checkbox_lines_before, moved_checkbox_lines),
+                                     blocks[i].para_no, checkbox_lines_before, checkboxes),
                               true};
         result.layout.blocks[i] = std::move(here);
         result.stale_blocks = stale_after(*old_index);
@@ -1204,13 +1235,16 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
       const BlockLayout& a = previous.blocks[*old_index];
       const BlockLayout& b = previous.blocks[*old_index + 1];
       if (const auto dy = block_move(cursor, claim, i, blocks[i], a, b, tail)) {
-        moved_checkbox_lines += move_block(cursor, tail, a, b, *dy);
+        checkboxes.before_move(cursor.lines);
+        checkboxes.after_move(cursor.lines, move_block(cursor, tail, a, b, *dy, count_checkboxes));
         ++moved;
         release_pages_before(cursor, tail, b);
         continue;
       }
       if (const auto dealt = dealt_rows(cursor, claim, i, blocks[i], a, b, tail, ctx.breaks)) {
-        moved_checkbox_lines += deal_block(cursor, tail, a, b, *dealt, ctx.line_cache);
+        checkboxes.before_move(cursor.lines);
+        checkboxes.after_move(cursor.lines,
+                              deal_block(cursor, tail, a, b, *dealt, ctx.line_cache, count_checkboxes));
         ++moved;
         moved_rows += dealt->breaks->rows.size();
         release_pages_before(cursor, tail, b);
@@ -1233,7 +1267,8 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
       if (flow_block_on_page(cursor, ctx, tree, claim, i, blocks[i])) return full();
     }
     if (placement) {
-      moved_checkbox_lines += placement->moved_checkbox_lines;
+      // Its moved rows' lines are among the pass's own, read as flowed.
+      checkboxes.moved_out += placement->moved_checkbox_lines;
       moved_rows += placement->moved_rows;
       if (placement->page == tail.first_page) {
         tail.unmoved = OldTail::Unmoved{placement->unmoved_glyphs, placement->unmoved_rects,
@@ -1253,12 +1288,8 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
   // Check-box lines counted as the splice counts them: the old lines from
   // the resume point on are all replaced, so only those and the pass's own
   // are read, not the whole document's.
-  const std::uint64_t dropped =
-      checkbox_lines_before == 0 ? 0 : lines_with_checkbox(tail.lines) + moved_checkbox_lines;
-  std::optional<std::uint64_t> checkbox_lines;
-  if (dropped <= checkbox_lines_before) {
-    checkbox_lines = checkbox_lines_before - dropped + lines_with_checkbox(cursor.lines);
-  }
+  const std::optional<std::uint64_t> checkbox_lines =
+      checkboxes.after_pass(checkbox_lines_before, tail.lines, cursor.lines);
   tail.lines = {};
   tail.old_lines.resize(tail.first_line);
   append_from(tail.old_lines, cursor.lines, 0);

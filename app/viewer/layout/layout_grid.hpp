@@ -8,6 +8,7 @@
 // paragraphs instead of flowing them again.
 
 #include <cmath>
+#include <cstdint>
 
 namespace viewer::layout {
 
@@ -15,8 +16,14 @@ inline constexpr float kLayoutGridSteps = 64.0f;
 
 inline float on_layout_grid(float twips) { return std::round(twips * kLayoutGridSteps) / kLayoutGridSteps; }
 
+// A relayout asks this of every line and mark it moves: below 2^18 twips
+// (NaN and infinities are not) a value times 64 is exact and below 2^24,
+// so it is on the grid when that is a whole number, which a round trip
+// through an integer tells without a call to `round`.
 inline bool is_on_layout_grid(float twips) {
-  return std::isfinite(twips) && on_layout_grid(twips) == twips && std::fabs(twips) < 262144.0f;
+  if (!(std::fabs(twips) < 262144.0f)) return false;
+  const float steps = twips * kLayoutGridSteps;
+  return static_cast<float>(static_cast<std::int32_t>(steps)) == steps;
 }
 
 }  // namespace viewer::layout

@@ -40,6 +40,14 @@ DocLayout take_layout(PageCursor& cursor, const HfClaim& claim, std::vector<Bloc
   layout.checkbox_lines =
       checkbox_lines ? *checkbox_lines
                      : static_cast<std::uint64_t>(std::ranges::count_if(cursor.lines, line_has_checkbox));
+#ifndef NDEBUG
+  // A count carried over from the last layout must still be the count: it
+  // decides whether later passes read their lines' boxes at all.
+  if (checkbox_lines &&
+      *checkbox_lines != static_cast<std::uint64_t>(std::ranges::count_if(cursor.lines, line_has_checkbox))) {
+    velm_base::fatal("a relayout's count of check-box lines is not its lines' count");
+  }
+#endif
   layout.has_checkboxes = layout.checkbox_lines > 0;
   layout.pages = std::move(cursor.pages);
   layout.lines = std::move(cursor.lines);

@@ -658,6 +658,61 @@ TEST(IncrementalRelayout, CheckBoxLinesAreCountedAcrossTheSplice) {
   EXPECT_TRUE(layout.has_checkboxes);
 }
 
+// From a layout without check boxes, whose moved lines then go unread, a
+// check-box paragraph that a pass flows before the blocks it moves (or as
+// the last block) is still counted, and taken away again.
+TEST(IncrementalRelayout, CheckBoxLinesCountedAfterALayoutWithNone) {
+  const std::string box =
+      R"(<w:p><w:sdt><w:sdtPr><w14:checkbox xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml">)"
+      R"(<w14:checked w14:val="0"/><w14:checkedState w14:val="2612"/><w14:uncheckedState w14:val="2610"/>)"
+      R"(</w14:checkbox></w:sdtPr><w:sdtContent><w:r><w:t>X</w:t></w:r></w:sdtContent></w:sdt></w:p>)";
+  struct Case {
+    const char* name;
+    std::size_t block;
+    bool in_place;  // the paragraph there becomes the box (else the box goes before it)
+  };
+  const Case cases[] = {
+      {"added first", 0, false},
+      {"added on a later page", 17, false},
+      {"added before the last", 29, false},
+      {"a paragraph made a box", 5, true},
+      {"the last paragraph made a box", 29, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The box is parsed with the rest and held back from the first layout.
+    auto body = layout_test::load_body(long_body(30) + box);
+    auto& blocks = body->doc.body->blocks;
+    const auto checkbox = blocks.back();
+    blocks.pop_back();
+    LayoutContext ctx = layout_test::context();
+    DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
+    ASSERT_EQ(layout.checkbox_lines, 0u);
+    const auto plain = blocks[std::min(c.block, blocks.size() - 1)];
+    const ChangedBlocks added = c.in_place ? ChangedBlocks{c.block, 1, 1} : ChangedBlocks{c.block, 0, 1};
+    if (c.in_place) {
+      blocks[c.block] = checkbox;
+    } else {
+      blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(c.block), checkbox);
+    }
+    Outcome outcome = relayout_and_compare(ctx, body->tree, body->doc, layout, added, {}, std::nullopt);
+    EXPECT_TRUE(outcome.incremental);
+    EXPECT_TRUE(outcome.equal) << outcome.difference;
+    EXPECT_EQ(layout.checkbox_lines, 1u);
+
+    const ChangedBlocks removed = c.in_place ? ChangedBlocks{c.block, 1, 1} : ChangedBlocks{c.block, 1, 0};
+    if (c.in_place) {
+      blocks[c.block] = plain;
+    } else {
+      blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(c.block));
+    }
+    outcome = relayout_and_compare(ctx, body->tree, body->doc, layout, removed, {}, std::nullopt);
+    EXPECT_TRUE(outcome.incremental);
+    EXPECT_TRUE(outcome.equal) << outcome.difference;
+    EXPECT_EQ(layout.checkbox_lines, 0u);
+  }
+}
+
 // A paragraph holding a check box, typed into past the box: the rows kept
 // before the edit and joined after it move their old line boxes, and the
 // check-box line among them is counted as it moves.
