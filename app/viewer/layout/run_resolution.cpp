@@ -270,8 +270,8 @@ void append_run_texts(const std::vector<std::pair<std::uint32_t, velm_wml::WmlIn
                       std::vector<std::string_view>& texts) {
   for (const auto& [order, item] : items) {
     if (const auto* run = std::get_if<velm_wml::WmlRun>(&item)) {
-      for (const auto& [part_order, part] : run->items) {
-        if (const auto* text = std::get_if<velm_wml::RunText>(&part)) texts.push_back(text->text);
+      for (const auto& [item_order, run_item] : run->items) {
+        if (const auto* text = std::get_if<velm_wml::RunText>(&run_item)) texts.push_back(text->text);
       }
     } else if (const auto* link = std::get_if<velm_wml::WmlHyperlink>(&item)) {
       append_run_texts(link->items, texts);

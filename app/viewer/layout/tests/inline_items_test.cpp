@@ -485,8 +485,8 @@ std::vector<std::string_view> texts_of(const std::vector<SourceInline>& content)
   std::vector<std::string_view> texts;
   for (const SourceInline& item : content) {
     if (const auto* run = std::get_if<SourceRun>(&item)) {
-      for (const SourceRunItem& part : run->items) {
-        if (const auto* text = std::get_if<SourceText>(&part)) texts.push_back(text->text);
+      for (const SourceRunItem& run_item : run->items) {
+        if (const auto* text = std::get_if<SourceText>(&run_item)) texts.push_back(text->text);
       }
     }
   }
