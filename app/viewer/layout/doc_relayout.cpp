@@ -179,6 +179,21 @@ bool refresh_table_alone(DocBlocks& blocks, const velm_doc::Doc& doc, std::size_
   return true;
 }
 
+// Tells paragraph flow where the document stands for the length of one
+// relayout of it.
+class GenerationsLent {
+ public:
+  GenerationsLent(LayoutContext& ctx, const velm_doc::Doc& doc) : ctx_(ctx) {
+    ctx_.doc_generations = DocGenerations{doc.generation, doc.texts_only_since};
+  }
+  ~GenerationsLent() { ctx_.doc_generations.reset(); }
+  GenerationsLent(const GenerationsLent&) = delete;
+  GenerationsLent& operator=(const GenerationsLent&) = delete;
+
+ private:
+  LayoutContext& ctx_;
+};
+
 DocRelayout relayout_with(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous, DocBlocks* kept,
                           const LayoutParts& parts, std::optional<std::string_view> footnotes,
                           RelayoutReach reach, RelayoutClock clock) {
@@ -206,6 +221,7 @@ DocRelayout relayout_with(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout prev
         dirty || reach.stale_blocks.empty()
             ? dirty
             : std::optional<ChangedBlocks>(ChangedBlocks{reach.stale_blocks.front(), 1, 1});
+    const GenerationsLent generations(ctx, doc);
     RelayoutResult result = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, changed,
                                                  std::move(previous), parts, footnotes, std::move(reach));
     out.layout = std::move(result.layout);

@@ -426,9 +426,10 @@ void record_leaves(const std::vector<Leaf>& leaves, ItemSources& sources, ItemSo
     if (leaves[k].kind != kTextSource) continue;
     if (leaves[k].props != last) {
       last = leaves[k].props;
-      // Assigned over a kept one, the formatting keeps its strings' room.
+      // Assigned over a kept one, the formatting keeps its strings' room;
+      // texts collected again from the kept formatting point at it already.
       if (runs < sources.props.size()) {
-        sources.props[runs] = *last;
+        if (last != &sources.props[runs]) sources.props[runs] = *last;
       } else {
         sources.props.push_back(*last);
       }
@@ -481,7 +482,7 @@ bool recollect(const std::vector<Leaf>& leaves, ItemsReuse& reuse, InlineOutputs
     return std::string_view(old.texts).substr(s.text, s.size);
   };
   const auto same_props = [&old](const Leaf& leaf, const ItemSource& s) {
-    return *leaf.props == old.props[s.props];
+    return leaf.props == &old.props[s.props] || *leaf.props == old.props[s.props];
   };
   const auto same = [&](const Leaf& leaf, const ItemSource& s) {
     return leaf.kind == s.kind &&
@@ -674,6 +675,31 @@ void collect_inline_items(const std::vector<SourceInline>& content, InlineOutput
   }
   out.items.reserve(out.items.size() + expected_inline_items(content));
   collect_inline_items(content, out, checkbox_size_half_points, checkbox_color);
+}
+
+bool collect_texts_again(std::span<const std::string_view> texts, InlineOutputs& out, ItemSources& sources,
+                         ItemsReuse& reuse) {
+  if (reuse.items == nullptr || reuse.sources == nullptr || !reuse.sources->plain || !out.items.empty() ||
+      out.position != 0) {
+    return false;
+  }
+  const ItemSources& old = *reuse.sources;
+  std::vector<Leaf> leaves;
+  leaves.reserve(old.sources.size());
+  std::size_t next = 0;
+  for (const ItemSource& source : old.sources) {
+    if (source.kind != kTextSource) {
+      leaves.push_back(Leaf{source.kind, nullptr, {}});
+      continue;
+    }
+    if (next == texts.size()) return false;
+    leaves.push_back(Leaf{kTextSource, &old.props[source.props], texts[next++]});
+  }
+  if (next != texts.size()) return false;
+  sources = ItemSources{};
+  if (!recollect(leaves, reuse, out, sources)) return false;
+  record_leaves(leaves, sources, reuse.sources);
+  return true;
 }
 
 std::optional<PlainContent> plain_content(const std::vector<SourceInline>& content) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -193,6 +194,10 @@ struct ItemSource {
   bool operator==(const ItemSource&) const = default;
 };
 
+// The formatting a paragraph's flow resolved, kept with its items while
+// only texts change (paragraph flow defines it).
+struct ParagraphFormatting;
+
 // What a paragraph's items were cut from. Only paragraphs of texts, tabs and
 // breaks (no drawings, check boxes or note references, which number and
 // place outputs of their own) are `plain`: the others are always collected
@@ -203,6 +208,7 @@ struct ItemSources {
   std::string texts;
   std::vector<ItemSource> sources;
   std::uint32_t end_position = 0;
+  std::shared_ptr<const ParagraphFormatting> formatting;  // none unless the paragraph flow keeps it
   bool operator==(const ItemSources&) const = default;
 };
 
@@ -236,6 +242,15 @@ struct ItemsReuse {
 void collect_inline_items(const std::vector<SourceInline>& content, InlineOutputs& out,
                           std::uint32_t checkbox_size_half_points, PackedRgb checkbox_color,
                           ItemSources& sources, ItemsReuse* reuse);
+
+// The same for a paragraph whose texts alone changed since `reuse` was
+// collected: its texts, tabs and breaks and their formatting are the
+// earlier record's, `texts` (the new text of each of its texts, in order)
+// in place of its texts, so nothing of the paragraph is read again. False,
+// nothing changed, when the earlier record is not plain, holds another
+// number of texts or does not fit its items.
+bool collect_texts_again(std::span<const std::string_view> texts, InlineOutputs& out, ItemSources& sources,
+                         ItemsReuse& reuse);
 
 // ---- Telling whether a paragraph's items changed ----------------------------
 // A formatting command that changes nothing drawn (an explicit bold-off on

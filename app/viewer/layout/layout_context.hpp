@@ -49,6 +49,14 @@ class KeptTableRows {
   std::shared_ptr<TableRowCache> rows;
 };
 
+// Where the edited document stands while a relayout of it runs: its
+// generation, and the one from which on only texts inside text items
+// changed (see `velm_doc::Doc::texts_only_since`).
+struct DocGenerations {
+  std::uint64_t now = 0;
+  std::uint64_t texts_only_since = 0;
+};
+
 struct LayoutContext {
   velm_style::StyleSheet styles;
   std::optional<std::uint64_t> numbering_synced_rev;
@@ -74,6 +82,10 @@ struct LayoutContext {
   // Mark lists the last relayouts let go, for the pages the next one fills.
   SpareMarkLists spare_marks;
   KeptTableRows table_rows;
+  // Set for the length of a relayout of an edited document: a paragraph's
+  // formatting resolved since its texts alone changed is kept, not
+  // resolved at every key.
+  std::optional<DocGenerations> doc_generations;
 };
 
 // The bytes of the five parts a context is built from, each absent when the

@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include <fmt/format.h>
 
+#include <velm_base/fatal.hpp>
 #include <velm_style/para_props.hpp>
 
 #include "viewer/layout/drawing_place.hpp"
@@ -221,18 +223,91 @@ std::size_t lines_to_place(std::size_t fitting, std::size_t left, bool widow_con
   return count;
 }
 
+namespace {
+
+// The kept lines of a body paragraph, in a relayout that reuses them.
+CachedLines* kept_lines(LineCache& cache, std::optional<std::uint64_t> body_para) {
+  if (!body_para || !cache.reuse || *body_para >= cache.by_para.size() || !cache.by_para[*body_para]) {
+    return nullptr;
+  }
+  return &*cache.by_para[*body_para];
+}
+
+// The formatting kept with the paragraph's lines when it still holds: the
+// same paragraph, resolved at a generation from which on only texts changed.
+const ParagraphFormatting* formatting_still_held(const LayoutContext& ctx, const CachedLines* kept,
+                                                 const velm_wml::WmlParagraph& paragraph) {
+  if (kept == nullptr || !kept->sources.formatting || !ctx.doc_generations) return nullptr;
+  const ParagraphFormatting& held = *kept->sources.formatting;
+  const DocGenerations& generations = *ctx.doc_generations;
+  if (held.paragraph != &paragraph || held.generation < generations.texts_only_since ||
+      held.generation > generations.now) {
+    return nullptr;
+  }
+  return &held;
+}
+
+// What the opening keeps for the next key: the formatting it was given, or
+// the one it resolved when the edit being laid out typed in the paragraph
+// (only a paragraph typed in is opened again with its texts alone changed).
+void keep_formatting(const LayoutContext& ctx, const velm_wml::WmlParagraph& paragraph,
+                     std::uint64_t body_para, std::shared_ptr<const ParagraphFormatting> held,
+                     ParagraphOpening& o) {
+  if (held) {
+    o.item_sources.formatting = std::move(held);
+    return;
+  }
+  const LineCache& cache = ctx.line_cache;
+  if (!ctx.doc_generations || !o.item_sources.plain || body_para < cache.edited_first ||
+      body_para >= cache.edited_end) {
+    return;
+  }
+  const DocGenerations& generations = *ctx.doc_generations;
+  if (generations.texts_only_since >= generations.now) return;
+  o.item_sources.formatting = std::make_shared<const ParagraphFormatting>(
+      ParagraphFormatting{&paragraph, generations.now, o.props, o.mark});
+}
+
+#ifndef NDEBUG
+// Kept formatting and the items made from it must be what reading the
+// paragraph afresh gives.
+void check_kept_formatting(const LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
+                           const velm_wml::WmlParagraph& paragraph, const ParagraphOpening& o) {
+  const ResolvedParaProps props = resolve_para_props(ctx.numbering_state, ctx.styles, tree, paragraph);
+  if (!(props.ppr == o.props.ppr) || props.style_id != o.props.style_id ||
+      props.level_applied != o.props.level_applied) {
+    velm_base::fatal("kept paragraph properties differ from the paragraph's");
+  }
+  const std::optional<std::string_view> own_style =
+      props.style_id ? std::optional<std::string_view>(*props.style_id) : std::nullopt;
+  if (!(resolve_mark_run_props(ctx.styles, tree, paragraph, own_style) == o.mark)) {
+    velm_base::fatal("kept paragraph mark formatting differs from the paragraph's");
+  }
+  if (!(paragraph_inline_items(ctx.styles, tree, own_style, paragraph) == o.inline_items)) {
+    velm_base::fatal("items collected from kept formatting differ from a fresh collection");
+  }
+}
+#endif
+
+}  // namespace
+
 ParagraphOpening open_paragraph(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                                 const velm_wml::WmlParagraph& paragraph,
                                 velm_numbering::ListCounters& counters, float width,
                                 std::optional<std::uint64_t> body_para) {
   ParagraphOpening o;
-  o.props = resolve_para_props(ctx.numbering_state, ctx.styles, tree, paragraph);
+  CachedLines* kept = kept_lines(ctx.line_cache, body_para);
+  // Typing changes only texts: the formatting resolved at the first key
+  // serves the next ones.
+  const ParagraphFormatting* held = formatting_still_held(ctx, kept, paragraph);
+  o.props =
+      held != nullptr ? held->props : resolve_para_props(ctx.numbering_state, ctx.styles, tree, paragraph);
   const velm_style::ResolvedPPr& ppr = o.props.ppr;
   const std::optional<std::string_view> own_style =
       o.props.style_id ? std::optional<std::string_view>(*o.props.style_id) : std::nullopt;
   o.style_id = o.props.style_id ? o.props.style_id : ctx.styles.default_paragraph_style;
   o.jc = ppr.jc;
-  o.mark = resolve_mark_run_props(ctx.styles, tree, paragraph, own_style);
+  o.mark = held != nullptr ? held->mark : resolve_mark_run_props(ctx.styles, tree, paragraph, own_style);
   o.numbered = ppr.num_id.has_value();
   if (o.numbered) {
     if (const auto list_label = list_label_for_paragraph(ctx.numbering_defs, counters, ppr)) {
@@ -258,18 +333,22 @@ ParagraphOpening open_paragraph(LayoutContext& ctx, const velm_xmltree::XmlTree&
   }
 
   if (body_para) {
-    LineCache& cache = ctx.line_cache;
-    CachedLines* kept = cache.reuse && *body_para < cache.by_para.size() && cache.by_para[*body_para]
-                            ? &*cache.by_para[*body_para]
-                            : nullptr;
     ItemsReuse reuse;
     if (kept != nullptr) {
       reuse.items = &kept->items;
       reuse.sources = &kept->sources;
     }
-    o.inline_items = viewer::layout::paragraph_inline_items(ctx.styles, tree, own_style, paragraph,
-                                                            o.item_sources, &reuse);
+    std::optional<InlineOutputs> again;
+    if (held != nullptr) again = texts_changed_inline_items(paragraph, o.item_sources, reuse);
+    o.inline_items = again ? std::move(*again)
+                           : viewer::layout::paragraph_inline_items(ctx.styles, tree, own_style, paragraph,
+                                                                    o.item_sources, &reuse);
     o.items_edit = std::move(reuse.edit);
+#ifndef NDEBUG
+    if (held != nullptr) check_kept_formatting(ctx, tree, paragraph, o);
+#endif
+    keep_formatting(ctx, paragraph, *body_para,
+                    held != nullptr ? std::move(kept->sources.formatting) : nullptr, o);
   } else {
     o.inline_items = viewer::layout::paragraph_inline_items(ctx.styles, tree, own_style, paragraph);
   }

@@ -57,6 +57,16 @@ std::size_t lines_to_place(std::size_t fitting, std::size_t left, bool widow_con
 // What paragraph flow on a page and in a box both start from: the
 // paragraph's resolved properties, style, alignment, mark, list label
 // (advancing `counters`), indents and first line, within a column `width`.
+// A body paragraph's formatting as resolved at one generation of the
+// edited document, kept with its items: while only texts change after it,
+// the paragraph (the same object) resolves to the same formatting.
+struct ParagraphFormatting {
+  const velm_wml::WmlParagraph* paragraph = nullptr;
+  std::uint64_t generation = 0;
+  ResolvedParaProps props;
+  RunProps mark;
+};
+
 struct ParagraphOpening {
   ResolvedParaProps props;
   std::optional<std::string> style_id;  // the paragraph's, else the default paragraph style

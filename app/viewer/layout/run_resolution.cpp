@@ -263,6 +263,34 @@ InlineOutputs paragraph_inline_items(const velm_style::StyleSheet& sheet, const 
   return out;
 }
 
+namespace {
+
+// The texts of the runs in the order `source_content` reads them.
+void append_run_texts(const std::vector<std::pair<std::uint32_t, velm_wml::WmlInline>>& items,
+                      std::vector<std::string_view>& texts) {
+  for (const auto& [order, item] : items) {
+    if (const auto* run = std::get_if<velm_wml::WmlRun>(&item)) {
+      for (const auto& [item_order, run_item] : run->items) {
+        if (const auto* text = std::get_if<velm_wml::RunText>(&run_item)) texts.push_back(text->text);
+      }
+    } else if (const auto* link = std::get_if<velm_wml::WmlHyperlink>(&item)) {
+      append_run_texts(link->items, texts);
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<InlineOutputs> texts_changed_inline_items(const velm_wml::WmlParagraph& paragraph,
+                                                        ItemSources& sources, ItemsReuse& reuse) {
+  std::vector<std::string_view> texts;
+  if (reuse.sources != nullptr) texts.reserve(reuse.sources->sources.size());
+  append_run_texts(paragraph.items, texts);
+  InlineOutputs out;
+  if (!collect_texts_again(texts, out, sources, reuse)) return std::nullopt;
+  return out;
+}
+
 std::optional<PlainContent> paragraph_plain_content(const velm_style::StyleSheet& sheet,
                                                     const velm_xmltree::XmlTree& tree,
                                                     std::optional<std::string_view> paragraph_style_id,

@@ -52,6 +52,12 @@ InlineOutputs paragraph_inline_items(const velm_style::StyleSheet& sheet, const 
                                      const velm_wml::WmlParagraph& paragraph, ItemSources& sources,
                                      ItemsReuse* reuse);
 
+// The paragraph's items when its texts alone changed since `reuse` was
+// collected, its formatting read from that record (see
+// `collect_texts_again`); none when the record cannot give them.
+std::optional<InlineOutputs> texts_changed_inline_items(const velm_wml::WmlParagraph& paragraph,
+                                                        ItemSources& sources, ItemsReuse& reuse);
+
 // The paragraph's texts, tabs and breaks with their formatting, what its
 // items are cut from; none when it holds anything else that makes an output
 // (see `plain_content`).

@@ -231,6 +231,14 @@ bool mark_table_block(Doc& doc, const Step& step) {
   return true;
 }
 
+// Whether the step changed the text of one text item and nothing else.
+bool only_text_in_one_item(const Step& step) {
+  return step.ops.size() == 1 && std::holds_alternative<TextSplice>(step.ops.front().part) &&
+         step.struct_changes.empty() && step.styles_added.empty() && !step.parts_before &&
+         !step.parts_after && step.sect_changes.empty() && !step.body_sect_change && !step.numbering &&
+         !step.table_block;
+}
+
 }  // namespace
 
 std::size_t step_bytes(const Step& step) {
@@ -371,6 +379,7 @@ void commit_runs_change(Doc& doc, std::size_t slot, std::size_t index, HeldRuns 
 
 void push_step(Doc& doc, Step step) {
   take_pending_part_changes(doc, step);
+  const bool texts_only = only_text_in_one_item(step);
   step.bytes = step_bytes(step);
   doc.history_bytes += step.bytes;
   doc.undo.push_back(std::move(step));
@@ -380,6 +389,7 @@ void push_step(Doc& doc, Step step) {
   }
   enforce_cap(doc);
   ++doc.generation;
+  if (!texts_only) doc.texts_only_since = doc.generation;
 }
 
 void restore_op(Doc& doc, ParaOp& op, bool undoing) {
@@ -441,6 +451,7 @@ std::optional<Step> doc_undo_step(Doc& doc) {
   undo_format_changes(doc, step);
   remeasure(doc, step);
   ++doc.generation;
+  doc.texts_only_since = doc.generation;
   return step;
 }
 
@@ -475,6 +486,7 @@ bool doc_redo(Doc& doc) {
   doc.undo.push_back(std::move(step));
   enforce_cap(doc);
   ++doc.generation;
+  doc.texts_only_since = doc.generation;
   return true;
 }
 

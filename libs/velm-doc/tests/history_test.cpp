@@ -337,4 +337,54 @@ TEST(History, AnOpWhoseSlotIsGoneIsSkipped) {
   EXPECT_EQ(para_text(doc, 0), "zone");
 }
 
+// An edit that changed only the text of one text item leaves the mark where
+// it was; any other edit moves it to the generation the edit made.
+TEST(History, OnlyEditsInsideOneTextItemKeepTheTextsOnlyMark) {
+  constexpr std::string_view kTwoRuns =
+      "<w:p><w:r><w:t>one</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>two</w:t></w:r></w:p>"
+      "<w:p><w:r><w:t>three</w:t></w:r></w:p><w:p/>";
+  RunMarks bold;
+  bold.bold = Toggle::On;
+  struct Case {
+    const char* name;
+    std::function<bool(Doc&)> edit;
+    bool texts_only;
+  };
+  const Case cases[] = {
+      {"typing inside a text", [](Doc& d) { return insert_text(d, 0, 1, "x"); }, true},
+      {"typing at a run's end", [](Doc& d) { return insert_text(d, 1, 5, "s"); }, true},
+      {"deleting inside a text", [](Doc& d) { return delete_text(d, 0, 4, 5); }, true},
+      {"typing a tab", [](Doc& d) { return insert_text(d, 0, 1, "\t"); }, false},
+      {"typing into an empty paragraph", [](Doc& d) { return insert_text(d, 2, 0, "x"); }, false},
+      {"deleting across runs", [](Doc& d) { return delete_text(d, 0, 2, 4); }, false},
+      {"deleting a whole run's text", [](Doc& d) { return delete_text(d, 0, 3, 6); }, false},
+      {"bolding",
+       [&bold](Doc& d) {
+         return set_range_marks(d, {0, 0}, {0, 2}, bold);
+       },
+       false},
+      {"splitting", [](Doc& d) { return split_para(d, 0, 2); }, false},
+      {"joining", [](Doc& d) { return join_para_with_prev(d, 1); }, false},
+      {"undoing a keystroke", [](Doc& d) { return insert_text(d, 0, 1, "x") && doc_undo(d); }, false},
+      {"redoing a keystroke", [](Doc& d) { return insert_text(d, 0, 1, "x") && doc_undo(d) && doc_redo(d); },
+       false},
+  };
+  for (const Case& c : cases) {
+    auto doc = load(kTwoRuns);
+    ASSERT_TRUE(c.edit(doc)) << c.name;
+    EXPECT_GT(doc.generation, 0u) << c.name;
+    EXPECT_EQ(doc.texts_only_since, c.texts_only ? 0u : doc.generation) << c.name;
+  }
+
+  // Keystrokes after another edit count from that edit.
+  auto doc = load(kTwoRuns);
+  ASSERT_TRUE(insert_text(doc, 0, 1, "a"));
+  ASSERT_TRUE(set_range_marks(doc, {1, 0}, {1, 2}, bold));
+  const std::uint64_t marked = doc.generation;
+  ASSERT_TRUE(insert_text(doc, 0, 2, "b"));
+  ASSERT_TRUE(delete_text(doc, 0, 0, 1));
+  EXPECT_EQ(doc.texts_only_since, marked);
+  EXPECT_EQ(doc.generation, marked + 2);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -15,7 +16,10 @@
 #include <velm_doc/dirty.hpp>
 #include <velm_doc/edit_ops.hpp>
 #include <velm_doc/history.hpp>
+#include <velm_doc/marks.hpp>
 #include <velm_doc/move_para.hpp>
+#include <velm_doc/para_props.hpp>
+#include <velm_doc/selection.hpp>
 #include <velm_doc/table_cmd.hpp>
 
 #include "corpus_fixture.hpp"
@@ -705,6 +709,96 @@ TEST(DocRelayout, ALineGainingKeystrokeShiftsThePageBreaksAfterIt) {
     layout = std::move(result.layout);
   }
   EXPECT_TRUE(gained);
+}
+
+// Keystrokes in one paragraph keep its formatting and cut its items again
+// from the kept record; deleting, formatting, pasting and undoing in between
+// must each make the next keystroke read the paragraph afresh. Every step
+// lays out as a full layout does (a Debug build also checks each keystroke's
+// kept formatting and items against a fresh reading).
+TEST(DocRelayout, KeystrokesBetweenOtherEditsOfAParagraphRelayOutAsAFullLayoutWould) {
+  constexpr std::size_t kTyped = 20;
+  const std::string typed_in =
+      "<w:p><w:r><w:t xml:space=\"preserve\">Typed into </w:t></w:r><w:r><w:rPr><w:b/></w:rPr>"
+      "<w:t>this</w:t></w:r><w:r><w:t xml:space=\"preserve\"> paragraph of three runs with words enough "
+      "to wrap onto a second line of the page and further.</w:t></w:r><w:r><w:tab/><w:t>after a tab</w:t>"
+      "</w:r></w:p>";
+  velm_doc::Doc doc = doc_of(long_body(static_cast<int>(kTyped)) + typed_in + long_body(60));
+  LayoutContext ctx = layout_test::context();
+  // Full layouts in a context of their own leave the relayouts' kept lines
+  // as the relayouts left them.
+  LayoutContext full_ctx = layout_test::context();
+  DocLayout layout = layout_document(ctx, doc, {}, std::nullopt);
+  ASSERT_GT(layout.pages.size(), 2u);
+
+  velm_doc::RunMarks bold;
+  bold.bold = velm_doc::Toggle::On;
+  velm_doc::ParaPropsEdit centred;
+  centred.align = velm_doc::ParaAlign::Center;
+  velm_doc::ParaPropsEdit indented;
+  indented.left = 1440;
+  const auto key = [](std::uint32_t at, std::string_view text) {
+    return [at, text](velm_doc::Doc& d) { return velm_doc::insert_text(d, kTyped, at, text); };
+  };
+  struct Step {
+    const char* name;
+    std::function<bool(velm_doc::Doc&)> edit;
+  };
+  const Step steps[] = {
+      {"first key", key(3, "a")},
+      {"second key", key(4, "b")},
+      {"key into the bold run", key(13, "c")},
+      {"key at the paragraph's end",
+       [](velm_doc::Doc& d) {
+         // The text is ASCII: its bytes count its characters.
+         const std::optional<std::string> text = velm_doc::para_text(d, kTyped);
+         return text && velm_doc::insert_text(d, kTyped, static_cast<std::uint32_t>(text->size()), "d");
+       }},
+      {"deleting in a run", [](velm_doc::Doc& d) { return velm_doc::delete_text(d, kTyped, 20, 24); }},
+      {"key after deleting", key(20, "e")},
+      {"deleting across runs", [](velm_doc::Doc& d) { return velm_doc::delete_text(d, kTyped, 8, 16); }},
+      {"key after the runs joined", key(8, "f")},
+      {"bolding the front",
+       [&bold](velm_doc::Doc& d) {
+         return velm_doc::set_range_marks(d, {kTyped, 0}, {kTyped, 5}, bold);
+       }},
+      {"key into the bolded front", key(2, "g")},
+      {"key after the bolded front", key(9, "h")},
+      {"centring",
+       [&centred](velm_doc::Doc& d) {
+         return velm_doc::apply_para_props(d, {kTyped, 0}, {kTyped, 0}, centred, 0, 0);
+       }},
+      {"key in the centred paragraph", key(30, "i")},
+      {"indenting",
+       [&indented](velm_doc::Doc& d) {
+         return velm_doc::apply_para_props(d, {kTyped, 0}, {kTyped, 0}, indented, 0, 0);
+       }},
+      {"key in the indented paragraph", key(31, "j")},
+      {"typing a tab", key(40, "\t")},
+      {"key after the tab", key(41, "k")},
+      {"pasting words",
+       [](velm_doc::Doc& d) {
+         return velm_doc::paste_lines(d, {kTyped, 12}, {kTyped, 12}, {"pasted words"});
+       }},
+      {"key into the pasted words", key(15, "l")},
+      {"undoing the key", [](velm_doc::Doc& d) { return velm_doc::doc_undo(d); }},
+      {"key after undoing", key(15, "m")},
+      {"key after that", key(16, "n")},
+  };
+  bool kept_formatting = false;
+  for (const Step& step : steps) {
+    ASSERT_TRUE(step.edit(doc)) << step.name;
+    DocRelayout result = relayout_document(ctx, doc, std::move(layout), {}, std::nullopt);
+    EXPECT_FALSE(result.full) << step.name;
+    const DocLayout full = layout_document(full_ctx, doc, {}, std::nullopt);
+    EXPECT_EQ(first_difference(result.layout, full), "") << step.name;
+    layout = std::move(result.layout);
+    const auto& cached = ctx.line_cache.by_para;
+    if (kTyped < cached.size() && cached[kTyped] && cached[kTyped]->sources.formatting)
+      kept_formatting = true;
+  }
+  // The keystrokes did take the kept path.
+  EXPECT_TRUE(kept_formatting);
 }
 
 // Edits relaid out only up to a page limit, the rest left stale and laid

@@ -480,6 +480,82 @@ TEST(CollectAgain, EditedParagraphsGiveTheItemsOfAFreshCollection) {
 // A mark on part of a run splits it: the pieces of the part whose text and
 // formatting stay are taken over, and only the stretch the change reaches
 // is cut again.
+// The texts of the content in the order collecting reads them.
+std::vector<std::string_view> texts_of(const std::vector<SourceInline>& content) {
+  std::vector<std::string_view> texts;
+  for (const SourceInline& item : content) {
+    if (const auto* run = std::get_if<SourceRun>(&item)) {
+      for (const SourceRunItem& run_item : run->items) {
+        if (const auto* text = std::get_if<SourceText>(&run_item)) texts.push_back(text->text);
+      }
+    }
+  }
+  return texts;
+}
+
+TEST(CollectAgain, ChangedTextsAloneGiveTheItemsOfAFreshCollection) {
+  struct Case {
+    const char* name;
+    ParaShape before;
+    ParaShape after;
+  };
+  const Case cases[] = {
+      {"a key in a word", {{0, "The quick brown fox"}}, {{0, "The quicks brown fox"}}},
+      {"a key at the front", {{0, "quick brown fox"}}, {{0, "Aquick brown fox"}}},
+      {"a space deleted", {{0, "The quick brown"}}, {{0, "Thequick brown"}}},
+      {"a space typed", {{0, "abcdefgh ij"}}, {{0, "abcd efgh ij"}}},
+      {"a key in the middle run",
+       {{0, "one two "}, {1, "three\tfour"}, {0, " five"}},
+       {{0, "one two "}, {1, "thr3ee\tfour"}, {0, " five"}}},
+      {"a key beside a run edge", {{0, "one "}, {1, "two"}}, {{0, "one x"}, {1, "two"}}},
+      {"east-asian text", {{2, "漢字 text"}}, {{2, "漢字かな text"}}},
+      {"texts of several runs", {{0, "alpha beta"}, {1, "gamma"}}, {{0, "alphx beta"}, {1, "gamm delta"}}},
+      {"texts around breaks", {{0, "up\ndown\fnext"}}, {{0, "upper\ndown\fnexts"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<SourceInline> before = content_of(c.before);
+    const std::vector<SourceInline> after = content_of(c.after);
+    Collected earlier = collect_from(before, nullptr);
+    const std::vector<InlineItem> was = earlier.out.items;
+    Collected again;
+    ItemsReuse reuse{&earlier.out.items, &earlier.sources, std::nullopt};
+    ASSERT_TRUE(collect_texts_again(texts_of(after), again.out, again.sources, reuse));
+    again.edit = std::move(reuse.edit);
+    expect_collected_as_fresh(was, again, after);
+  }
+}
+
+TEST(CollectAgain, TextsThatDoNotFitTheRecordAreRefusedAndChangeNothing) {
+  // The content points into its shape's texts.
+  const ParaShape shape = {{0, "one\ttwo"}, {1, "three"}};
+  const std::vector<SourceInline> before = content_of(shape);
+  const std::vector<std::string_view> one_more = {"one", "two", "three", "four"};
+  const std::vector<std::string_view> one_fewer = {"one", "three"};
+  for (const std::vector<std::string_view>* texts : {&one_more, &one_fewer}) {
+    Collected earlier = collect_from(before, nullptr);
+    const Collected kept = collect_from(before, nullptr);
+    Collected again;
+    ItemsReuse reuse{&earlier.out.items, &earlier.sources, std::nullopt};
+    EXPECT_FALSE(collect_texts_again(*texts, again.out, again.sources, reuse));
+    EXPECT_FALSE(reuse.edit);
+    EXPECT_EQ(earlier.out.items, kept.out.items);
+    EXPECT_EQ(earlier.sources, kept.sources);
+    EXPECT_TRUE(again.out.items.empty());
+  }
+
+  // A paragraph with a check box keeps no plain record to collect from.
+  const ParaShape ticked = {{0, "tick"}};
+  std::vector<SourceInline> boxed = content_of(ticked);
+  boxed.emplace_back(SourceCheckBox{true});
+  Collected earlier = collect_from(boxed, nullptr);
+  ASSERT_FALSE(earlier.sources.plain);
+  Collected again;
+  ItemsReuse reuse{&earlier.out.items, &earlier.sources, std::nullopt};
+  const std::vector<std::string_view> texts = {"tock"};
+  EXPECT_FALSE(collect_texts_again(texts, again.out, again.sources, reuse));
+}
+
 TEST(CollectAgain, RunsSplitOrJoinedCutAgainOnlyWhatChanged) {
   const std::string words = "Lorem ipsum dolor sit amet";
   struct Case {

@@ -214,6 +214,11 @@ struct Doc {
   std::size_t history_bytes = 0;  // what `undo` and `redo` hold together
   bool keep_redo = false;
   std::uint64_t generation = 0;
+  // The generation from which on every change was a text edit inside one
+  // text item: what was read from the paragraphs at this generation or a
+  // later one, but for their texts, holds still. Typing changes nothing
+  // else, so the formatting layout resolves need not be resolved again.
+  std::uint64_t texts_only_since = 0;
   std::optional<Dirty> dirty;
   std::optional<DirtyStart> dirty_start;
   bool needs_full_relayout = false;
