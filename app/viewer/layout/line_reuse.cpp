@@ -298,8 +298,6 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
              (taken(kept.head) || lines.rows[kept.head] == resume->old.rows[kept.head])) {
         ++kept.head;
       }
-      // What was neither taken over nor joined serves the next building.
-      cache.spare_glyphs.keep_from(resume->old.rows);
       return ParagraphLines{std::move(lines), std::move(inputs), std::move(kept)};
     }
   }

@@ -6,7 +6,7 @@
 namespace viewer::layout {
 
 std::vector<PieceGlyph> SpareGlyphs::take(std::size_t glyphs) {
-  if (glyphs == 0 || glyphs > kLongestHeld) return {};
+  if (held_ == 0 || glyphs == 0 || glyphs > kLongestHeld) return {};
   // A list a little larger serves as well: the allocator rounds small
   // requests up alike, and a word's glyphs vary by a few.
   const std::size_t last = std::min(kLongestHeld, 2 * glyphs);
