@@ -92,6 +92,17 @@ std::size_t count_scalars(std::string_view text) noexcept {
   constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
   std::size_t n = 0;
   std::size_t at = 0;
+  // Four words tested at once: a paragraph's text is counted several times
+  // a command, and most of its stretches are ASCII.
+  for (; text.size() - at >= 32; at += 32) {
+    std::uint64_t words[4];
+    std::memcpy(words, text.data() + at, sizeof words);
+    if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) == 0) {
+      n += 32;
+      continue;
+    }
+    for (std::size_t k = at; k < at + 32; ++k) n += starts_scalar(text[k]) ? 1 : 0;
+  }
   for (; text.size() - at >= 8; at += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, text.data() + at, sizeof word);

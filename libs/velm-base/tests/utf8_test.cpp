@@ -90,6 +90,10 @@ TEST(Utf8, CountScalarsCountsEveryByteThatIsNotAContinuation) {
       "\xF0\x9F\x98\x80" "abcdefghijklmnop\xE2\x82\xAC",
       "abcdefgh\x80\x80ijklmnopqrstuvw\xC3",
       "\xE1\xBB\x87\xE1\xBB\x87\xE1\xBB\x87\xE1\xBB\x87\xE1\xBB\x87\xE1\xBB\x87",
+      // Past 32 bytes, with characters of several bytes in the first 32 and
+      // after them, and plain stretches between.
+      "The quick brown fox jumps over the lazy dog \xC3\xA9 and the editor keeps every byte "
+      "\xE2\x82\xAC it did not touch, \xF0\x9F\x98\x80 nor the words after it all.",
   };
   for (const std::string_view text : texts) {
     for (std::size_t from = 0; from <= text.size(); ++from) {

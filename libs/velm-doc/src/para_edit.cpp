@@ -123,7 +123,12 @@ Halves<WmlRunItem> split_run_content(WmlRunItem&& item, std::uint32_t at) {
     const std::size_t byte = detail::byte_offset_of_char(text->text, at);
     Halves<WmlRunItem> out;
     if (byte > 0) out.first = WmlRunItem(preserved_text(text->text.substr(0, byte)));
-    if (byte < text->text.size()) out.second = WmlRunItem(preserved_text(text->text.substr(byte)));
+    if (byte < text->text.size()) {
+      // The second half keeps the text's storage: a paragraph's text is
+      // mostly one long run, cut near its start.
+      text->text.erase(0, byte);
+      out.second = WmlRunItem(preserved_text(std::move(text->text)));
+    }
     return out;
   }
   return {std::nullopt, std::move(item)};
@@ -133,7 +138,54 @@ Halves<WmlInline> split_inline(WmlInline&& item, std::uint32_t at);
 
 std::uint32_t inline_len(const WmlInline& item) { return run_item_char_len(item); }
 
+// `split_run` of a run without kept children whose items stand in key
+// order: the items are divided where they stand, keys kept, instead of
+// going through the merged sequence and back.
+Halves<WmlInline> split_plain_run(WmlRun&& run, std::uint32_t at) {
+  // The split walk's: whole items before the offset go first, the one that
+  // straddles it is divided, and a zero-width item right at the offset goes
+  // second unless it leads at offset 0.
+  std::size_t whole = 0;
+  std::uint32_t remaining = at;
+  bool straddles = false;
+  while (whole < run.items.size()) {
+    const std::uint32_t n = run_content_char_len(run.items[whole].second);
+    if (remaining < n) {
+      straddles = true;
+      break;
+    }
+    ++whole;
+    remaining -= n;
+    if (remaining == 0) break;
+  }
+  WmlRun first;
+  first.rpr = run.rpr;
+  first.rest = run.rest;
+  first.items.reserve(whole + (straddles ? 1 : 0));
+  const auto taken = run.items.begin() + static_cast<std::ptrdiff_t>(whole);
+  std::move(run.items.begin(), taken, std::back_inserter(first.items));
+  if (straddles) {
+    const std::uint32_t key = taken->first;
+    Halves<WmlRunItem> halves = split_run_content(std::move(taken->second), remaining);
+    if (halves.first) first.items.emplace_back(key, std::move(*halves.first));
+    if (halves.second) {
+      taken->second = std::move(*halves.second);
+    } else {
+      run.items.erase(taken);
+    }
+  }
+  run.items.erase(run.items.begin(), run.items.begin() + static_cast<std::ptrdiff_t>(whole));
+  Halves<WmlInline> out;
+  if (!first.items.empty() || first.rpr) out.first = WmlInline(std::move(first));
+  if (!run.items.empty()) out.second = WmlInline(std::move(run));
+  return out;
+}
+
 Halves<WmlInline> split_run(WmlRun&& run, std::uint32_t at) {
+  if (run.kept.empty() &&
+      std::ranges::is_sorted(run.items, {}, &std::pair<std::uint32_t, WmlRunItem>::first)) {
+    return split_plain_run(std::move(run), at);
+  }
   auto entries = merge_children(run.items, run.kept);
   auto [front, back] = split_entries(std::move(entries), at, run_content_char_len, split_run_content);
   WmlRun first;

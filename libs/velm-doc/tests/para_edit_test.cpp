@@ -376,6 +376,72 @@ TEST(Splice, TypedSpacesArePreserved) {
 // Changing a stretch of a paragraph in place writes what splitting it twice,
 // changing the middle and joining the three writes: the same runs cut at
 // the same places, kept children and zero-width items on the same sides.
+// A paragraph's runs as "[key:text key:tab key:br ...]", one per run: the
+// items each half of a split holds, and under which keys.
+std::string run_items(const velm_wml::WmlParagraph& paragraph) {
+  std::string out;
+  for (const auto& [key, item] : paragraph.items) {
+    const auto* run = std::get_if<velm_wml::WmlRun>(&static_cast<const velm_wml::WmlInlineBase&>(item));
+    if (run == nullptr) continue;
+    out += run->rpr ? "*[" : "[";
+    for (const auto& [item_key, content] : run->items) {
+      if (out.back() != '[') out += ' ';
+      out += std::to_string(item_key) + ":";
+      const velm_wml::WmlRunItemBase& base = content;
+      if (const auto* text = std::get_if<velm_wml::RunText>(&base)) {
+        out += text->text;
+      } else if (std::holds_alternative<velm_wml::RunTab>(base)) {
+        out += "tab";
+      } else if (std::holds_alternative<velm_wml::RunBreak>(base)) {
+        out += "br";
+      } else {
+        out += "?";
+      }
+    }
+    out += "]";
+  }
+  return out;
+}
+
+TEST(Splice, SplittingARunDividesItsItemsAtTheOffset) {
+  // Tabs and breaks are a character each; an empty text is none.
+  constexpr std::string_view kMixed =
+      "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>ab</w:t><w:tab/><w:t>cd</w:t><w:br/><w:t>e</w:t></w:r></w:p>";
+  constexpr std::string_view kEmptyTexts =
+      "<w:p><w:r><w:t></w:t><w:t>ab</w:t><w:t></w:t><w:t>c</w:t></w:r></w:p>";
+  constexpr std::string_view kMultibyte = "<w:p><w:r><w:t>a\u00E9b</w:t></w:r></w:p>";
+  const struct {
+    std::string_view body;
+    std::uint32_t offset;
+    std::string first;
+    std::string second;
+  } cases[] = {
+      // A formatted run split at its start leaves an empty copy in front.
+      // Its items' keys count the properties as its first child.
+      {kMixed, 0, "*[]", "*[1:ab 2:tab 3:cd 4:br 5:e]"},
+      {kMixed, 1, "*[1:a]", "*[1:b 2:tab 3:cd 4:br 5:e]"},
+      {kMixed, 2, "*[1:ab]", "*[2:tab 3:cd 4:br 5:e]"},
+      {kMixed, 3, "*[1:ab 2:tab]", "*[3:cd 4:br 5:e]"},
+      {kMixed, 4, "*[1:ab 2:tab 3:c]", "*[3:d 4:br 5:e]"},
+      {kMixed, 6, "*[1:ab 2:tab 3:cd 4:br]", "*[5:e]"},
+      {kMixed, 7, "*[1:ab 2:tab 3:cd 4:br 5:e]", ""},
+      // An empty text leading at offset 0 goes first; one right at the
+      // offset elsewhere goes second.
+      {kEmptyTexts, 0, "[0:]", "[1:ab 2: 3:c]"},
+      {kEmptyTexts, 1, "[0: 1:a]", "[1:b 2: 3:c]"},
+      {kEmptyTexts, 2, "[0: 1:ab]", "[2: 3:c]"},
+      {kMultibyte, 1, "[0:a]", "[0:\u00E9b]"},
+      {kMultibyte, 2, "[0:a\u00E9]", "[0:b]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.body) + " at " + std::to_string(c.offset));
+    auto doc = load(c.body);
+    auto [first, second] = para_split_runs(first_para_mut(doc), c.offset, std::nullopt);
+    EXPECT_EQ(run_items(first), c.first);
+    EXPECT_EQ(run_items(second), c.second);
+  }
+}
+
 TEST(Splice, ChangingARangeInPlaceMatchesSplittingAndJoining) {
   constexpr std::string_view kRunsAndBookmark =
       "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr><w:i/></w:rPr><w:t>abc</w:t></w:r>"
