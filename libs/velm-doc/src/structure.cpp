@@ -42,9 +42,7 @@ void for_each_new_child(const Doc& doc, const detail::NewChildIndex* index, Node
 template <class Entry, class Fits, class Make>
 void merge_new_children(const Doc& doc, const detail::NewChildIndex* index, NodeRef container,
                         std::vector<Entry>& list, Fits fits, Make make) {
-  // A new row's or cell's list starts empty and gets all its entries here.
-  if (index) list.reserve(list.size() + index->children(container).size());
-  for_each_new_child(doc, index, container, [&](const NewNode& record) {
+  const auto place = [&](const NewNode& record) {
     if (!fits(record)) return;
     auto at = list.end();
     if (record.anchor) {
@@ -52,7 +50,17 @@ void merge_new_children(const Doc& doc, const detail::NewChildIndex* index, Node
                         [&](const Entry& entry) { return entry.ref == *record.anchor; });
     }
     list.insert(at, make(record));
-  });
+  };
+  if (!index) {
+    for_each_new_child(doc, nullptr, container, place);
+    return;
+  }
+  // One search serves the room and the walk: a table walk asks for the
+  // children of every row and cell it meets.
+  const std::span<const NewNode* const> children = index->children(container);
+  // A new row's or cell's list starts empty and gets all its entries here.
+  list.reserve(list.size() + children.size());
+  for (const NewNode* record : children) place(*record);
 }
 
 // Loaded children an edit removed stay in a list while the new children are
