@@ -37,14 +37,16 @@ bool is_decimal_float_body(std::string_view s) noexcept {
   return i == s.size();
 }
 
-// A decimal of at most 15 digits without an exponent ("12.375"): its
-// digits as a whole number and the power of ten under them are both exact
-// doubles, so one division rounds exactly as the full conversion does.
-// None for every other shape.
-std::optional<double> short_decimal(std::string_view body) noexcept {
+// A decimal of at most 15 digits (7 for a float) without an exponent
+// ("12.375"): its digits as a whole number and the power of ten under them
+// are both exact in `F`, so one division rounds exactly as the full
+// conversion does. None for every other shape.
+template <typename F>
+std::optional<F> short_decimal(std::string_view body) noexcept {
+  constexpr std::size_t kMaxDigits = std::is_same_v<F, double> ? 15 : 7;
   constexpr std::array<double, 16> kPowers = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  if (body.empty() || body.size() > 16) return std::nullopt;
+  if (body.empty() || body.size() > kMaxDigits + 1) return std::nullopt;
   std::uint64_t whole = 0;
   std::size_t digits = 0;
   std::size_t point = body.size();
@@ -59,9 +61,9 @@ std::optional<double> short_decimal(std::string_view body) noexcept {
       return std::nullopt;
     }
   }
-  if (digits == 0 || digits > 15) return std::nullopt;
+  if (digits == 0 || digits > kMaxDigits) return std::nullopt;
   const std::size_t fraction = point == body.size() ? 0 : body.size() - point - 1;
-  return static_cast<double>(whole) / kPowers[fraction];
+  return static_cast<F>(whole) / static_cast<F>(kPowers[fraction]);
 }
 
 template <typename F>
@@ -72,9 +74,7 @@ std::optional<F> parse_float(std::string_view text) noexcept {
     negative = body.front() == '-';
     body.remove_prefix(1);
   }
-  if constexpr (std::is_same_v<F, double>) {
-    if (const auto value = short_decimal(body)) return negative ? -*value : *value;
-  }
+  if (const auto value = short_decimal<F>(body)) return negative ? -*value : *value;
   const F sign = negative ? F{-1} : F{1};
   if (ascii_iequals(body, "inf") || ascii_iequals(body, "infinity")) {
     return sign * std::numeric_limits<F>::infinity();

@@ -5,9 +5,12 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -97,37 +100,76 @@ TEST(ParseFloat, GrammarOfAPlainLiteral) {
   EXPECT_EQ(parse_f32("1e38"), 1e38f);
 }
 
+// The correctly rounded value of `text` (a sign, then digits with at most
+// one point), by the full conversion.
+template <typename F>
+F rounded_by_from_chars(const std::string& text) {
+  F expected = 0;
+  const std::string_view body =
+      text.front() == '+' || text.front() == '-' ? std::string_view(text).substr(1) : std::string_view(text);
+  std::from_chars(body.data(), body.data() + body.size(), expected);
+  return text.front() == '-' ? -expected : expected;
+}
+
 // Short decimals take a quicker road than long ones: both must give the
-// correctly rounded double, bit for bit, for every digit count, point
-// place and sign around the 15-digit edge.
+// correctly rounded value, bit for bit, for every digit count, point place
+// and sign around the edge of the quick road (15 digits for a double, 7 for
+// a float).
 TEST(ParseFloat, ShortAndLongDecimalsRoundAlike) {
-  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
-  const auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
+  struct Kind {
+    std::string_view what;
+    std::size_t max_digits;
+    std::function<std::optional<std::uint64_t>(const std::string&)> parsed_bits;
+    std::function<std::uint64_t(const std::string&)> expected_bits;
   };
-  for (int i = 0; i < 60000; ++i) {
-    const std::size_t digits = 1 + next() % 17;
-    std::string text;
-    if (next() % 3 == 0) text.push_back(next() % 2 == 0 ? '-' : '+');
-    const std::size_t point = next() % (digits + 2);  // digits + 1: no point
-    for (std::size_t d = 0; d < digits; ++d) {
-      if (d == point) text.push_back('.');
-      text.push_back(static_cast<char>('0' + next() % 10));
+  const std::vector<Kind> kinds = {
+      {"double", 17,
+       [](const std::string& text) -> std::optional<std::uint64_t> {
+         const auto got = parse_f64(text);
+         if (!got) return std::nullopt;
+         return std::bit_cast<std::uint64_t>(*got);
+       },
+       [](const std::string& text) {
+         return std::bit_cast<std::uint64_t>(rounded_by_from_chars<double>(text));
+       }},
+      {"float", 9,
+       [](const std::string& text) -> std::optional<std::uint64_t> {
+         const auto got = parse_f32(text);
+         if (!got) return std::nullopt;
+         return std::bit_cast<std::uint32_t>(*got);
+       },
+       [](const std::string& text) {
+         return std::bit_cast<std::uint32_t>(rounded_by_from_chars<float>(text));
+       }},
+  };
+  for (const Kind& kind : kinds) {
+    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+    const auto next = [&state] {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      return state;
+    };
+    for (int i = 0; i < 60000; ++i) {
+      const std::size_t digits = 1 + next() % kind.max_digits;
+      std::string text;
+      if (next() % 3 == 0) text.push_back(next() % 2 == 0 ? '-' : '+');
+      const std::size_t point = next() % (digits + 2);  // digits + 1: no point
+      for (std::size_t d = 0; d < digits; ++d) {
+        if (d == point) text.push_back('.');
+        text.push_back(static_cast<char>('0' + next() % 10));
+      }
+      if (point == digits) text.push_back('.');
+      const auto got = kind.parsed_bits(text);
+      ASSERT_TRUE(got.has_value()) << kind.what << " " << text;
+      ASSERT_EQ(*got, kind.expected_bits(text)) << kind.what << " " << text;
     }
-    if (point == digits) text.push_back('.');
-    const auto got = parse_f64(text);
-    ASSERT_TRUE(got.has_value()) << text;
-    double expected = 0;
-    const std::string_view body = text.front() == '+' || text.front() == '-'
-                                      ? std::string_view(text).substr(1)
-                                      : std::string_view(text);
-    std::from_chars(body.data(), body.data() + body.size(), expected);
-    if (text.front() == '-') expected = -expected;
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(*got), std::bit_cast<std::uint64_t>(expected)) << text;
   }
+  EXPECT_TRUE(std::signbit(*parse_f32("-0")));
+  EXPECT_TRUE(std::signbit(*parse_f32("-0.00")));
+  EXPECT_EQ(parse_f32("16777217"), 16777216.0f);
+  EXPECT_EQ(parse_f32("0.1"), 0.1f);
+  EXPECT_EQ(parse_f32("1.2.3"), std::nullopt);
   EXPECT_TRUE(std::signbit(*parse_f64("-0")));
   EXPECT_TRUE(std::signbit(*parse_f64("-0.000")));
   EXPECT_EQ(parse_f64("0.1"), 0.1);

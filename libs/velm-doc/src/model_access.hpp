@@ -42,6 +42,9 @@ class NewChildIndex {
   static std::uint64_t parent_key(NodeRef parent) {
     return (std::uint64_t{static_cast<std::uint8_t>(parent.kind)} << 32) | parent.uid;
   }
+  // A parent key takes 40 bits; a record's place fits below it.
+  static constexpr unsigned kPlaceBits = 24;
+  static constexpr std::uint64_t kPlaceMask = (std::uint64_t{1} << kPlaceBits) - 1;
   std::vector<std::uint64_t> parents_;  // sorted, parallel to `by_parent_`
   std::vector<const NewNode*> by_parent_;
   std::vector<const NewNode*> by_uid_;

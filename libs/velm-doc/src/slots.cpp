@@ -3,6 +3,7 @@
 #include <velm_doc/slots.hpp>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <span>
@@ -186,13 +187,25 @@ void fold_dirty_slots(Doc& doc, std::size_t from = 0, std::size_t to = static_ca
 void shift_dirty_slots(Doc& doc, std::size_t from, std::ptrdiff_t delta) {
   if (delta == 0) return;
   std::set<std::size_t>& dirty = doc.dirty_slots;
-  // The entries are taken out and put back renumbered, in order, as the
-  // same nodes: a row command on a document with many edited paragraphs
-  // made and freed one node per edited paragraph after the table.
+  const auto first = dirty.lower_bound(from);
+  if (first == dirty.end()) return;
+  const auto moved_to = [delta](std::size_t slot) { return static_cast<std::ptrdiff_t>(slot) + delta; };
+  // Every entry from `first` on moves by the same amount. When the first
+  // of them stays past the entry in front of it (the callers fold the
+  // slots taken out before shifting), the order is the same after, and
+  // each is renumbered where it stands: taking each node out and putting
+  // it back cost a row command on a document with many edited paragraphs
+  // more than building the row's slots.
+  const std::ptrdiff_t lowest = moved_to(*first);
+  if (lowest >= 0 && (first == dirty.begin() || static_cast<std::size_t>(lowest) > *std::prev(first))) {
+    for (auto it = first; it != dirty.end(); ++it)
+      const_cast<std::size_t&>(*it) = static_cast<std::size_t>(moved_to(*it));
+    return;
+  }
   std::vector<std::set<std::size_t>::node_type> moved;
-  for (auto it = dirty.lower_bound(from); it != dirty.end();) moved.push_back(dirty.extract(it++));
+  for (auto it = first; it != dirty.end();) moved.push_back(dirty.extract(it++));
   for (auto& node : moved) {
-    node.value() = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(node.value()) + delta);
+    node.value() = static_cast<std::size_t>(moved_to(node.value()));
     dirty.insert(dirty.end(), std::move(node));
   }
 }

@@ -42,9 +42,7 @@ void for_each_new_child(const Doc& doc, const detail::NewChildIndex* index, Node
 template <class Entry, class Fits, class Make>
 void merge_new_children(const Doc& doc, const detail::NewChildIndex* index, NodeRef container,
                         std::vector<Entry>& list, Fits fits, Make make) {
-  // A new row's or cell's list starts empty and gets all its entries here.
-  if (index) list.reserve(list.size() + index->children(container).size());
-  for_each_new_child(doc, index, container, [&](const NewNode& record) {
+  const auto place = [&](const NewNode& record) {
     if (!fits(record)) return;
     auto at = list.end();
     if (record.anchor) {
@@ -52,7 +50,17 @@ void merge_new_children(const Doc& doc, const detail::NewChildIndex* index, Node
                         [&](const Entry& entry) { return entry.ref == *record.anchor; });
     }
     list.insert(at, make(record));
-  });
+  };
+  if (!index) {
+    for_each_new_child(doc, nullptr, container, place);
+    return;
+  }
+  // One search serves the room and the walk: a table walk asks for the
+  // children of every row and cell it meets.
+  const std::span<const NewNode* const> children = index->children(container);
+  // A new row's or cell's list starts empty and gets all its entries here.
+  list.reserve(list.size() + children.size());
+  for (const NewNode* record : children) place(*record);
 }
 
 // Loaded children an edit removed stay in a list while the new children are
@@ -269,15 +277,30 @@ bool slot_in_node(const Slot& slot, NodeRef node) {
 namespace detail {
 
 NewChildIndex::NewChildIndex(const Doc& doc) {
-  std::vector<std::pair<NodeRef, const NewNode*>> entries;
-  entries.reserve(doc.new_nodes.size());
-  for (const NewNode& record : doc.new_nodes) entries.emplace_back(record.parent, &record);
-  std::ranges::stable_sort(entries, {}, &std::pair<NodeRef, const NewNode*>::first);
-  parents_.reserve(entries.size());
-  by_parent_.reserve(entries.size());
-  for (const auto& [parent, record] : entries) {
-    parents_.push_back(parent_key(parent));
-    by_parent_.push_back(record);
+  const std::vector<NewNode>& records = doc.new_nodes;
+  parents_.reserve(records.size());
+  by_parent_.reserve(records.size());
+  if (records.size() <= kPlaceMask) {
+    // Each parent's key with the record's place below it: sorting the plain
+    // numbers keeps one parent's children in the order they were made, as
+    // a stable sort by parent does, for a fraction of what that cost each
+    // row command (the index is made several times per command).
+    for (std::size_t i = 0; i < records.size(); ++i)
+      parents_.push_back((parent_key(records[i].parent) << kPlaceBits) | i);
+    if (!std::ranges::is_sorted(parents_)) std::ranges::sort(parents_);
+    for (std::uint64_t& key : parents_) {
+      by_parent_.push_back(&records[key & kPlaceMask]);
+      key >>= kPlaceBits;
+    }
+  } else {
+    std::vector<std::pair<NodeRef, const NewNode*>> entries;
+    entries.reserve(records.size());
+    for (const NewNode& record : records) entries.emplace_back(record.parent, &record);
+    std::ranges::stable_sort(entries, {}, &std::pair<NodeRef, const NewNode*>::first);
+    for (const auto& [parent, record] : entries) {
+      parents_.push_back(parent_key(parent));
+      by_parent_.push_back(record);
+    }
   }
   by_uid_.reserve(doc.new_nodes.size());
   for (const NewNode& record : doc.new_nodes) by_uid_.push_back(&record);

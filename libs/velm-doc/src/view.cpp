@@ -474,10 +474,10 @@ std::optional<std::pair<std::size_t, std::size_t>> rebuild_view_table(const Doc&
   // where it stands: the slots after the table moved with its new rows.
   // Each such slot has its own key, so the map holds more entries than the
   // walk met only when a cell went: it is then made from the walk alone.
-  const auto record_cells = [&] {
-    std::size_t para = 0;
+  const auto record_cells = [&](auto from, auto to, std::size_t para) {
     std::size_t met = 0;
-    for (const Slot& slot : doc.slots) {
+    for (auto it = from; it != to; ++it) {
+      const Slot& slot = *it;
       if (!slot_is_visible(doc, slot)) continue;
       if (!slot.cell_uids.empty()) {
         view.cells[link_key(slot.id)] = CellParas{para, &slot.paras, slot.paras.size(), slot.stamp};
@@ -487,9 +487,17 @@ std::optional<std::pair<std::size_t, std::size_t>> rebuild_view_table(const Doc&
     }
     return met;
   };
-  if (record_cells() != view.cells.size()) {
+  // With no cell paragraph outside the table (the usual document with one
+  // table), the walk would record the table's slots alone: it starts at the
+  // table's first paragraph instead of adding up every paragraph before it.
+  const auto holds_cell = [](const Slot& slot) { return !slot.cell_uids.empty(); };
+  const bool cells_outside =
+      std::any_of(doc.slots.begin(), first, holds_cell) || std::any_of(end, doc.slots.end(), holds_cell);
+  const std::size_t met = cells_outside ? record_cells(doc.slots.begin(), doc.slots.end(), std::size_t{0})
+                                        : record_cells(first, end, item.para);
+  if (met != view.cells.size()) {
     view.cells.clear();
-    record_cells();
+    record_cells(doc.slots.begin(), doc.slots.end(), std::size_t{0});
   }
   return std::pair{slot_of(first), slot_of(end)};
 }

@@ -336,6 +336,40 @@ TEST(TableCmd, ParagraphsEditedOutsideTheTableStayDirtyThroughARowCommand) {
   EXPECT_EQ(texts(reparsed(doc)), (V{"Ax", "r0c0", "Br0c1", "r1c0", "r1c1", "y", "Cz", ""}));
 }
 
+// Every edited paragraph after the table keeps its slot dirty through a
+// row or column command, however many there are: each entry must move by
+// the slots the command put in and still name its own paragraph.
+TEST(TableCmd, EveryDirtySlotAfterTheTableFollowsItsParagraph) {
+  struct Case {
+    std::string_view what;
+    std::size_t caret;
+    TableCmd cmd;
+  };
+  const std::vector<Case> cases = {
+      {"a row below the first", 1, InsertRow{RowSide::Below}},
+      {"a row above the first", 1, InsertRow{RowSide::Above}},
+      {"a row below the last", 4, InsertRow{RowSide::Below}},
+      {"a column to the right", 1, InsertCol{ColSide::Right}},
+  };
+  for (const Case& c : cases) {
+    auto doc = load(para_xml("x") + grid_table(2, 2) + para_xml("y") + para_xml("z") + para_xml("w") +
+                    std::string(kEnd));
+    for (const std::size_t para : {0u, 5u, 6u, 7u}) ASSERT_TRUE(insert_text(doc, para, 0, "E")) << c.what;
+    ASSERT_TRUE(table_cmd(doc, c.caret, c.cmd)) << c.what;
+    std::set<std::size_t> edited;
+    const std::vector<std::string> shown = texts(doc);
+    for (std::size_t para = 0; para < shown.size(); ++para) {
+      if (!shown[para].starts_with("E")) continue;
+      const auto at = locate_para(doc, para);
+      ASSERT_TRUE(at) << c.what;
+      edited.insert(at->slot);
+    }
+    EXPECT_EQ(edited.size(), 4u) << c.what;
+    EXPECT_EQ(doc.dirty_slots, edited) << c.what;
+    EXPECT_EQ(texts(reparsed(doc)), shown) << c.what;
+  }
+}
+
 // A row or column an edit made stands before the loaded one it was put in
 // front of; deleting that one must leave it where it stands, not move it to
 // the end of its table or row.
@@ -596,53 +630,72 @@ std::string owned_table_text(const Doc& doc, const DocView& view, std::size_t it
 // redo, each followed by building the table's item again: rows whose
 // sources did not change are moved from the item built before, and the
 // table must still be the one a whole build gives, row properties a
-// command changes in place (a new row's height) included.
+// command changes in place (a new row's height) included. The table stands
+// first, and after paragraphs (one of them holding more than one paragraph
+// once text is split), so that its cells' paragraph numbers start past 0.
 TEST(TableCmd, AViewTableBuiltAgainOverManyCommandsIsTheWholeBuildsTable) {
-  auto doc = load(named_table(2, 2, "a") + para_xml("x") + std::string(kEnd));
-  DocView view = build_view(doc);
-  const auto para_of = [&](std::string_view text) {
-    const std::vector<std::string> now = texts(doc);
-    for (std::size_t i = 0; i < now.size(); ++i) {
-      if (now[i] == text) return i;
-    }
-    ADD_FAILURE() << "no paragraph " << text;
-    return std::size_t{0};
-  };
-  struct Edit {
+  struct Place {
     std::string_view what;
-    std::function<bool()> run;
+    std::string before;  // the body before the table
+    std::size_t item;    // the table's view item
+    bool split;          // a paragraph before the table is split in two first
   };
-  const auto command = [&](std::string_view cell, TableCmd cmd) {
-    return [&, cell, cmd] { return table_cmd(doc, para_of(cell), cmd).has_value(); };
+  const std::vector<Place> places = {
+      {"the table first", "", 0, false},
+      {"the table after paragraphs", para_xml("p") + para_xml("q"), 2, false},
+      {"the table after a split paragraph", para_xml("p") + para_xml("q"), 3, true},
   };
-  const std::vector<Edit> steps = {
-      {"a row below the last", command("a1c1", InsertRow{RowSide::Below})},
-      {"text typed into the new row", [&] { return insert_text(doc, para_of("a1c1") + 1, 0, "n1"); }},
-      {"another row below", command("n1", InsertRow{RowSide::Below})},
-      {"a new row's height", command("a0c0", SetRowHeight{2, 500})},
-      {"the new row's height again", command("a0c0", SetRowHeight{2, 800, HeightRule::Exact})},
-      {"a loaded row's height", command("a0c0", SetRowHeight{0, 400})},
-      {"a row above the first", command("a0c0", InsertRow{RowSide::Above})},
-      {"a loaded row deleted", command("a1c0", DeleteRow{})},
-      {"undo of the delete", [&] { return doc_undo(doc); }},
-      {"redo of the delete", [&] { return doc_redo(doc); }},
-      {"undo of the delete again", [&] { return doc_undo(doc); }},
-      {"a column to the right", command("a0c1", InsertCol{ColSide::Right})},
-      {"a column width", command("a0c0", SetColWidth{0, 1500})},
-      {"two cells merged", command("a0c0", MergeCells{{1, 0}, 1, 2})},
-      {"undo of the merge", [&] { return doc_undo(doc); }},
-      {"a row deleted below", command("n1", DeleteRow{})},
-      {"undo of the row delete", [&] { return doc_undo(doc); }},
-      {"undo of the column width", [&] { return doc_undo(doc); }},
-      {"undo of the column", [&] { return doc_undo(doc); }},
-      {"redo of the column", [&] { return doc_redo(doc); }},
-  };
-  for (const Edit& step : steps) {
-    ASSERT_TRUE(step.run()) << step.what;
-    ASSERT_TRUE(rebuild_view_table(doc, view, 0).has_value()) << step.what;
-    const DocView whole = build_view(doc);
-    EXPECT_EQ(view_facts(view), view_facts(whole)) << step.what;
-    EXPECT_EQ(owned_table_text(doc, view, 0), owned_table_text(doc, whole, 0)) << step.what;
+  for (const Place& place : places) {
+    auto doc = load(place.before + named_table(2, 2, "a") + para_xml("x") + std::string(kEnd));
+    if (place.split) {
+      ASSERT_TRUE(split_para(doc, 1, 1)) << place.what;
+    }
+    DocView view = build_view(doc);
+    const auto para_of = [&](std::string_view text) {
+      const std::vector<std::string> now = texts(doc);
+      for (std::size_t i = 0; i < now.size(); ++i) {
+        if (now[i] == text) return i;
+      }
+      ADD_FAILURE() << "no paragraph " << text;
+      return std::size_t{0};
+    };
+    struct Edit {
+      std::string_view what;
+      std::function<bool()> run;
+    };
+    const auto command = [&](std::string_view cell, TableCmd cmd) {
+      return [&, cell, cmd] { return table_cmd(doc, para_of(cell), cmd).has_value(); };
+    };
+    const std::vector<Edit> steps = {
+        {"a row below the last", command("a1c1", InsertRow{RowSide::Below})},
+        {"text typed into the new row", [&] { return insert_text(doc, para_of("a1c1") + 1, 0, "n1"); }},
+        {"another row below", command("n1", InsertRow{RowSide::Below})},
+        {"a new row's height", command("a0c0", SetRowHeight{2, 500})},
+        {"the new row's height again", command("a0c0", SetRowHeight{2, 800, HeightRule::Exact})},
+        {"a loaded row's height", command("a0c0", SetRowHeight{0, 400})},
+        {"a row above the first", command("a0c0", InsertRow{RowSide::Above})},
+        {"a loaded row deleted", command("a1c0", DeleteRow{})},
+        {"undo of the delete", [&] { return doc_undo(doc); }},
+        {"redo of the delete", [&] { return doc_redo(doc); }},
+        {"undo of the delete again", [&] { return doc_undo(doc); }},
+        {"a column to the right", command("a0c1", InsertCol{ColSide::Right})},
+        {"a column width", command("a0c0", SetColWidth{0, 1500})},
+        {"two cells merged", command("a0c0", MergeCells{{1, 0}, 1, 2})},
+        {"undo of the merge", [&] { return doc_undo(doc); }},
+        {"a row deleted below", command("n1", DeleteRow{})},
+        {"undo of the row delete", [&] { return doc_undo(doc); }},
+        {"undo of the column width", [&] { return doc_undo(doc); }},
+        {"undo of the column", [&] { return doc_undo(doc); }},
+        {"redo of the column", [&] { return doc_redo(doc); }},
+    };
+    for (const Edit& step : steps) {
+      ASSERT_TRUE(step.run()) << place.what << ": " << step.what;
+      ASSERT_TRUE(rebuild_view_table(doc, view, place.item).has_value()) << place.what << ": " << step.what;
+      const DocView whole = build_view(doc);
+      EXPECT_EQ(view_facts(view), view_facts(whole)) << place.what << ": " << step.what;
+      EXPECT_EQ(owned_table_text(doc, view, place.item), owned_table_text(doc, whole, place.item))
+          << place.what << ": " << step.what;
+    }
   }
 }
 

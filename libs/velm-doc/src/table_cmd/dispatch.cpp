@@ -109,10 +109,12 @@ std::expected<void, TableEditError> check_no_merged_cells(const Doc& doc, NodeRe
   // the document once per row. Each row's new cells are looked up in one
   // index rather than in every record of the document.
   const detail::NewChildIndex index(doc);
+  std::vector<ChildRef> cells;
   for (const ChildRef& row : *rows) {
     // A loaded row without a node was never found by that search: skipped.
     if (row.ref.is_src() && (!row.row || row.row->node.is_none())) continue;
-    for (const ChildRef& cell : detail::cells_of(doc, row, &index)) {
+    detail::cells_into(doc, row, &index, cells);
+    for (const ChildRef& cell : cells) {
       if (cell.cell && cell.cell->tc_pr && (cell.cell->tc_pr->gridSpan || cell.cell->tc_pr->vMerge))
         return std::unexpected(TableEditError{TableEditErrorKind::MergedCells, 0});
     }
