@@ -103,21 +103,20 @@ MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face
   return m;
 }
 
-std::vector<PieceGlyph> glyphs_between(const MeasuredText& m, std::size_t from, std::size_t to,
-                                       float origin) {
-  std::vector<PieceGlyph> glyphs;
-  glyphs.reserve(to - from);
+PieceGlyphs glyphs_between(const MeasuredText& m, std::size_t from, std::size_t to, float origin) {
+  PieceGlyphs glyphs;
+  glyphs.resize_for_overwrite(to - from);
+  PieceGlyph* out = glyphs.data();
   if (!m.placed_glyphs.empty()) {
     for (std::size_t g = from; g < to; ++g) {
-      glyphs.push_back(PieceGlyph{m.placed_glyphs[g].glyph_id, m.placed_glyphs[g].x - origin});
+      out[g - from] = PieceGlyph{m.placed_glyphs[g].glyph_id, m.placed_glyphs[g].x - origin};
     }
   } else if (m.glyphs.empty() && !m.kept_x.empty()) {
-    for (std::size_t g = from; g < to; ++g) {
-      glyphs.push_back(PieceGlyph{m.shaped->glyphs[g].glyph_id, m.kept_x[g] - origin});
-    }
+    for (std::size_t g = from; g < to; ++g)
+      out[g - from] = PieceGlyph{m.shaped->glyphs[g].glyph_id, m.kept_x[g] - origin};
   } else {
     for (std::size_t g = from; g < to; ++g)
-      glyphs.push_back(PieceGlyph{m.glyphs[g].glyph_id, m.glyphs[g].x - origin});
+      out[g - from] = PieceGlyph{m.glyphs[g].glyph_id, m.glyphs[g].x - origin};
   }
   return glyphs;
 }
@@ -541,7 +540,7 @@ void Builder::place_text(const InlineText& item, MeasuredText& m, bool space) {
   if (!m.placed_glyphs.empty()) {
     piece.glyphs.assign(m.placed_glyphs.begin(), m.placed_glyphs.end());
   } else {
-    piece.glyphs = m.kept_x.empty() ? std::move(m.glyphs) : glyphs_between(m, 0, m.kept_x.size(), 0);
+    piece.glyphs = m.kept_x.empty() ? PieceGlyphs(m.glyphs) : glyphs_between(m, 0, m.kept_x.size(), 0);
   }
   piece.text = item.text;
   piece.highlight = item.props->highlight;

@@ -52,7 +52,7 @@ struct MeasuredText {
 };
 
 // Glyphs [from, to) of a measured text with `origin` taken from their x.
-std::vector<PieceGlyph> glyphs_between(const MeasuredText& m, std::size_t from, std::size_t to, float origin);
+PieceGlyphs glyphs_between(const MeasuredText& m, std::size_t from, std::size_t to, float origin);
 
 // The horizontal scale factor of a run (percent; 1 when unset).
 float run_scale(const RunProps& props);
