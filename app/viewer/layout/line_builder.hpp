@@ -3,6 +3,7 @@
 // steps (the item walk, tabs, long words, row closing). Not part of the
 // module's public face.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -172,7 +173,10 @@ struct Builder {
   bool earlier_row_has_word = false;
   bool earlier_row_taken = false;  // a piece of it was taken over
   // Piece storage of old rows that gave their pieces away, for new rows.
-  std::vector<std::vector<RowPiece>> spare_pieces;
+  // A building frees one or two such rows; a list of them would cost an
+  // allocation of its own, so the storage of any more is let go.
+  std::array<std::vector<RowPiece>, 2> spare_pieces;
+  std::size_t spare_count = 0;
 };
 
 }  // namespace viewer::layout::line_detail
