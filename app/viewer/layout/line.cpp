@@ -29,6 +29,13 @@ constexpr std::size_t kSparePieceRoom = 4;
 // Rows beyond the earlier building's that a building resumed from it has
 // room for before its row list grows: an edit mostly adds a row or two.
 constexpr std::size_t kSpareRows = 4;
+// The open row's room in a building from scratch: a full row of ordinary
+// text, words and spaces; grown from nothing, the first row would move its
+// pieces at every doubling.
+constexpr std::size_t kFreshRowPieces = 48;
+// Its rows, guessed from its items (words and the spaces between them) at
+// fewer than a full row holds, so that they are seldom moved by growing.
+constexpr std::size_t kItemsPerRow = 16;
 
 // Equal texts; written out because the library's comparison is not inlined
 // and words after an edit are compared one by one.
@@ -104,21 +111,20 @@ MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face
   return m;
 }
 
-std::vector<PieceGlyph> glyphs_between(const MeasuredText& m, std::size_t from, std::size_t to,
-                                       float origin) {
-  std::vector<PieceGlyph> glyphs;
-  glyphs.reserve(to - from);
+PieceGlyphs glyphs_between(const MeasuredText& m, std::size_t from, std::size_t to, float origin) {
+  PieceGlyphs glyphs;
+  glyphs.resize_for_overwrite(to - from);
+  PieceGlyph* out = glyphs.data();
   if (!m.placed_glyphs.empty()) {
     for (std::size_t g = from; g < to; ++g) {
-      glyphs.push_back(PieceGlyph{m.placed_glyphs[g].glyph_id, m.placed_glyphs[g].x - origin});
+      out[g - from] = PieceGlyph{m.placed_glyphs[g].glyph_id, m.placed_glyphs[g].x - origin};
     }
   } else if (m.glyphs.empty() && !m.kept_x.empty()) {
-    for (std::size_t g = from; g < to; ++g) {
-      glyphs.push_back(PieceGlyph{m.shaped->glyphs[g].glyph_id, m.kept_x[g] - origin});
-    }
+    for (std::size_t g = from; g < to; ++g)
+      out[g - from] = PieceGlyph{m.shaped->glyphs[g].glyph_id, m.kept_x[g] - origin};
   } else {
     for (std::size_t g = from; g < to; ++g)
-      glyphs.push_back(PieceGlyph{m.glyphs[g].glyph_id, m.glyphs[g].x - origin});
+      out[g - from] = PieceGlyph{m.glyphs[g].glyph_id, m.glyphs[g].x - origin};
   }
   return glyphs;
 }
@@ -163,7 +169,6 @@ Builder::Builder(LineContext context, const LineParagraph& paragraph, const Line
   band.y = frame.top;
   band.height = first_band_height;
   find_line_band(band);
-  starts.push_back(RowStart{});
 }
 
 float Builder::apply_rule(float natural, float inline_height) const {
@@ -195,6 +200,12 @@ BuiltLines Builder::run_from(LineResume* resume_from) {
     find_line_band(band);
     band_start = rows.size();
     first = start.item;
+  } else {
+    open.reserve(std::min(para.items.size(), kFreshRowPieces));
+    const std::size_t expected_rows = para.items.size() / kItemsPerRow + 1;
+    rows.reserve(expected_rows);
+    starts.reserve(expected_rows + 1);
+    starts.push_back(RowStart{});
   }
   const std::span<const InlineItem> items = para.items;
   for (item = first; item < items.size() && !joined_rows; ++item) {
@@ -427,7 +438,7 @@ void Builder::spare_earlier_row(LineRow& row) {
   // (only an untouched old row is compared with the new one of its index);
   // its storage holds the next new row. Not a number never compares equal.
   row.pieces.clear();
-  spare_pieces.push_back(std::move(row.pieces));
+  if (spare_count < spare_pieces.size()) spare_pieces[spare_count++] = std::move(row.pieces);
   row.content_width = std::numeric_limits<float>::quiet_NaN();
 }
 
@@ -543,7 +554,7 @@ void Builder::place_text(const InlineText& item, MeasuredText& m, bool space) {
     if (ctx.spare_glyphs != nullptr) piece.glyphs = ctx.spare_glyphs->take(m.placed_glyphs.size());
     piece.glyphs.assign(m.placed_glyphs.begin(), m.placed_glyphs.end());
   } else {
-    piece.glyphs = m.kept_x.empty() ? std::move(m.glyphs) : glyphs_between(m, 0, m.kept_x.size(), 0);
+    piece.glyphs = m.kept_x.empty() ? PieceGlyphs(m.glyphs) : glyphs_between(m, 0, m.kept_x.size(), 0);
   }
   piece.text = item.text;
   piece.highlight = item.props->highlight;
@@ -663,12 +674,10 @@ void Builder::close_row() {
   } else {
     row.pieces = std::move(open);
     open.clear();
-    if (!spare_pieces.empty()) {
-      open = std::move(spare_pieces.back());
-      spare_pieces.pop_back();
-    }
-    // The next row is most likely as long as this one.
-    open.reserve(row.pieces.size());
+    if (spare_count > 0) open = std::move(spare_pieces[--spare_count]);
+    // The next row is most likely about as long as this one; a few pieces
+    // more should not move them all.
+    open.reserve(row.pieces.size() + kSparePieceRoom);
   }
   open_has_word = false;
   row.natural_height = natural;

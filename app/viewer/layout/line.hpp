@@ -55,7 +55,7 @@ struct RowCheckBox {
 // rare kinds only.
 struct RowPiece {
   FaceKey font_key;  // empty for tabs, images and check boxes
-  std::vector<PieceGlyph> glyphs;
+  PieceGlyphs glyphs;
   std::string text;  // "\t" for a tab
   std::variant<std::monostate, RowImage, RowCheckBox> object;
   std::optional<PackedRgb> highlight;

@@ -3,6 +3,7 @@
 // steps (the item walk, tabs, long words, row closing). Not part of the
 // module's public face.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -52,7 +53,7 @@ struct MeasuredText {
 };
 
 // Glyphs [from, to) of a measured text with `origin` taken from their x.
-std::vector<PieceGlyph> glyphs_between(const MeasuredText& m, std::size_t from, std::size_t to, float origin);
+PieceGlyphs glyphs_between(const MeasuredText& m, std::size_t from, std::size_t to, float origin);
 
 // The horizontal scale factor of a run (percent; 1 when unset).
 float run_scale(const RunProps& props);
@@ -172,7 +173,10 @@ struct Builder {
   bool earlier_row_has_word = false;
   bool earlier_row_taken = false;  // a piece of it was taken over
   // Piece storage of old rows that gave their pieces away, for new rows.
-  std::vector<std::vector<RowPiece>> spare_pieces;
+  // A building frees one or two such rows; a list of them would cost an
+  // allocation of its own, so the storage of any more is let go.
+  std::array<std::vector<RowPiece>, 2> spare_pieces;
+  std::size_t spare_count = 0;
 };
 
 }  // namespace viewer::layout::line_detail

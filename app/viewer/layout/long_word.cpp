@@ -141,8 +141,8 @@ void Builder::split_long_word(const InlineText& item, MeasuredText& m, float ava
     close_band();
     reset_pen();
   };
-  auto push_cut = [&](std::vector<PieceGlyph> glyphs, std::string text, float width,
-                      std::uint32_t shaped_from, std::size_t first, std::size_t end, bool more) {
+  auto push_cut = [&](PieceGlyphs glyphs, std::string text, float width, std::uint32_t shaped_from,
+                      std::size_t first, std::size_t end, bool more) {
     RowPiece piece;
     piece.font_key = m.font_key;
     piece.glyphs = std::move(glyphs);

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "velm_base/inline_vector.hpp"
 #include "velm_text/reshape.hpp"
 #include "velm_text/shape.hpp"
 #include "viewer/layout/face_key.hpp"
@@ -70,6 +71,12 @@ struct PieceGlyph {
   float x = 0;  // from the piece's start
   bool operator==(const PieceGlyph&) const = default;
 };
+
+// A piece's glyphs. Every word and space of a paragraph built again is a
+// piece, and words are mostly a few glyphs long: kept inside the piece,
+// building them allocates nothing.
+inline constexpr std::size_t kInlinePieceGlyphs = 6;
+using PieceGlyphs = velm_base::InlineVector<PieceGlyph, kInlinePieceGlyphs>;
 
 // Where a short text's glyphs lie along a line with one scale and spacing,
 // in twips (see `LongPlacement`): a word recurs mostly in one look, and
