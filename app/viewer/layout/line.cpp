@@ -13,7 +13,6 @@
 #include "viewer/layout/line_builder.hpp"
 #include "viewer/layout/overloaded.hpp"
 #include "viewer/layout/row_metrics.hpp"
-#include "viewer/layout/spare_glyphs.hpp"
 
 namespace viewer::layout {
 namespace line_detail {
@@ -551,7 +550,6 @@ void Builder::place_text(const InlineText& item, MeasuredText& m, bool space) {
   RowPiece& piece = open.emplace_back();
   piece.font_key = m.font_key;
   if (!m.placed_glyphs.empty()) {
-    if (ctx.spare_glyphs != nullptr) piece.glyphs = ctx.spare_glyphs->take(m.placed_glyphs.size());
     piece.glyphs.assign(m.placed_glyphs.begin(), m.placed_glyphs.end());
   } else {
     piece.glyphs = m.kept_x.empty() ? PieceGlyphs(m.glyphs) : glyphs_between(m, 0, m.kept_x.size(), 0);

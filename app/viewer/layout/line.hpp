@@ -120,15 +120,11 @@ struct FloatAnchorPos {
   bool operator==(const FloatAnchorPos&) const = default;
 };
 
-class SpareGlyphs;
-
 // What line building reads of the document besides the paragraph: the font
-// state (filled as faces are first used) and the default tab interval;
-// where it may take its pieces' glyph storage from, when it has somewhere.
+// state (filled as faces are first used) and the default tab interval.
 struct LineContext {
   LayoutFonts& fonts;
   float default_tab_stop = 720;
-  SpareGlyphs* spare_glyphs = nullptr;
 };
 
 struct LineParagraph {

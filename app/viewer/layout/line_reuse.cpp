@@ -80,19 +80,13 @@ std::optional<CachedLines> LineCache::take(std::uint64_t para) {
 }
 
 void LineCache::put(std::uint64_t para, CachedLines lines) {
-  if (para >= kMostKeptParagraphs) {
-    spare_glyphs.keep_from(lines.lines.rows);
-    return;
-  }
+  if (para >= kMostKeptParagraphs) return;
   if (para >= by_para.size()) by_para.resize(para + 1);
-  if (by_para[para]) spare_glyphs.keep_from(by_para[para]->lines.rows);
   by_para[para] = std::move(lines);
 }
 
 void LineCache::forget(std::uint64_t para) {
-  if (para >= by_para.size() || !by_para[para]) return;
-  spare_glyphs.keep_from(by_para[para]->lines.rows);
-  by_para[para].reset();
+  if (para < by_para.size()) by_para[para].reset();
 }
 
 void LineCache::shift(std::uint64_t at, std::int64_t delta) {
@@ -250,7 +244,6 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
                                const LineParagraph& paragraph, const LineFrame& frame,
                                const std::optional<float>& line, const std::optional<std::string>& rule,
                                std::vector<FloatAnchorPos>& anchors, const ItemsEdit* edit) {
-  ctx.spare_glyphs = &cache.spare_glyphs;
   if (floats_reach(frame) || has_float_marker(paragraph.items) || cut_counting() ||
       para >= kMostKeptParagraphs) {
     cache.forget(para);
@@ -302,8 +295,6 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
       return ParagraphLines{std::move(lines), std::move(inputs), std::move(kept)};
     }
   }
-  // Lines that cannot serve give their storage to the building instead.
-  if (old) cache.spare_glyphs.keep_from(old->lines.rows);
   return ParagraphLines{build_lines_from(ctx, paragraph, frame, anchors), std::move(inputs)};
 }
 
@@ -313,7 +304,6 @@ void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines l
   std::erase(cache.kept_for_edit, para);
   if (!lines.inputs || (!near_page_break && !edited)) {
     cache.forget(para);
-    cache.spare_glyphs.keep_from(lines.lines.rows);
     return;
   }
   if (edited) {

@@ -20,7 +20,6 @@
 #include "viewer/layout/line.hpp"
 #include "viewer/layout/page_marks.hpp"
 #include "viewer/layout/run_props.hpp"
-#include "viewer/layout/spare_glyphs.hpp"
 #include "viewer/layout/tab_stop.hpp"
 
 namespace viewer::layout {
@@ -145,9 +144,6 @@ struct LineCache {
   // The paragraphs kept only because an edit changed them (not near a page
   // break): dropped once an edit changes other paragraphs.
   std::vector<std::uint64_t> kept_for_edit;
-  // The glyph storage of the lines dropped, for the paragraphs built next:
-  // each edit drops the lines the one before kept and builds others.
-  SpareGlyphs spare_glyphs;
 
   std::optional<CachedLines> take(std::uint64_t para);
   void put(std::uint64_t para, CachedLines lines);
