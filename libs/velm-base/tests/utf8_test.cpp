@@ -87,7 +87,8 @@ TEST(Utf8, CountScalarsCountsEveryByteThatIsNotAContinuation) {
       "abcdefgh",
       "abcdefghijklmnopqrstuvwxyz0123456789",
       "abcdefg\xC3\xA9hijklmnop",
-      "\xF0\x9F\x98\x80" "abcdefghijklmnop\xE2\x82\xAC",
+      "\xF0\x9F\x98\x80"
+      "abcdefghijklmnop\xE2\x82\xAC",
       "abcdefgh\x80\x80ijklmnopqrstuvw\xC3",
       "\xE1\xBB\x87\xE1\xBB\x87\xE1\xBB\x87\xE1\xBB\x87\xE1\xBB\x87\xE1\xBB\x87",
       // Past 32 bytes, with characters of several bytes in the first 32 and

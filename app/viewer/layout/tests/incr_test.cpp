@@ -508,8 +508,8 @@ void keys_relay_out_as_a_full_layout(std::size_t block, std::span<const TextKey>
     SCOPED_TRACE(key.name);
     before(ctx);
     key.edit(layout_test::first_text(p)->text);
-    const Outcome outcome =
-        relayout_and_compare(ctx, body->tree, body->doc, layout, ChangedBlocks{block, 1, 1}, {}, std::nullopt);
+    const Outcome outcome = relayout_and_compare(ctx, body->tree, body->doc, layout,
+                                                 ChangedBlocks{block, 1, 1}, {}, std::nullopt);
     EXPECT_TRUE(outcome.incremental);
     EXPECT_TRUE(outcome.equal) << outcome.difference;
   }

@@ -477,9 +477,6 @@ TEST(CollectAgain, EditedParagraphsGiveTheItemsOfAFreshCollection) {
   }
 }
 
-// A mark on part of a run splits it: the pieces of the part whose text and
-// formatting stay are taken over, and only the stretch the change reaches
-// is cut again.
 // The texts of the content in the order collecting reads them.
 std::vector<std::string_view> texts_of(const std::vector<SourceInline>& content) {
   std::vector<std::string_view> texts;
@@ -556,6 +553,9 @@ TEST(CollectAgain, TextsThatDoNotFitTheRecordAreRefusedAndChangeNothing) {
   EXPECT_FALSE(collect_texts_again(texts, again.out, again.sources, reuse));
 }
 
+// A mark on part of a run splits it: the pieces of the part whose text and
+// formatting stay are taken over, and only the stretch the change reaches
+// is cut again.
 TEST(CollectAgain, RunsSplitOrJoinedCutAgainOnlyWhatChanged) {
   const std::string words = "Lorem ipsum dolor sit amet";
   struct Case {
