@@ -54,6 +54,16 @@ void sync_styles_of(DocState& state) {
   state.styles_synced = state.doc->styles->pending;
 }
 
+// The header and footer parts laid out take the buffers an edit left in
+// the document; untouched ones keep theirs, so layout parses a part again
+// only when its buffer changed.
+void sync_hf_parts_of(DocState& state) {
+  if (!state.doc) return;
+  for (std::vector<HfPart>* list : {&state.headers, &state.footers}) {
+    for (auto& [index, text] : changed_hf_parts(*list, *state.doc)) (*list)[index].text = std::move(text);
+  }
+}
+
 // A relayout up to `page_limit`; `for_stale` when it is asked for the stale
 // stretch, which it flows even after edits that left nothing to lay out.
 RelayoutFacts lay_out_again(DocState& state, std::uint64_t page_limit, bool for_stale);
@@ -101,14 +111,6 @@ std::unique_ptr<DocState> open_loaded_built(LoadedDocx loaded, std::optional<vel
   state->doc = std::move(doc);
   state->headers = std::move(loaded.headers);
   state->footers = std::move(loaded.footers);
-  if (state->doc) {
-    // The document holds the texts from here on.
-    for (std::vector<HfPart>* list : {&state->headers, &state->footers}) {
-      for (HfPart& part : *list) {
-        if (state->doc->hf_parts.contains(part.path)) part.text.reset();
-      }
-    }
-  }
   state->media = loaded.media ? loaded.media : std::make_shared<const layout::MediaMap>();
   state->footnotes = std::move(loaded.footnotes);
   state->name = std::move(name);
@@ -209,6 +211,19 @@ void sync_for_relayout(DocState& state) {
   if (!state.doc) return;
   sync_styles_of(state);
   sync_numbering_of(state);
+  sync_hf_parts_of(state);
+}
+
+std::vector<std::pair<std::size_t, SharedBytes>> changed_hf_parts(const std::vector<HfPart>& parts,
+                                                                  const velm_doc::Doc& doc) {
+  std::vector<std::pair<std::size_t, SharedBytes>> changed;
+  if (parts.empty() || doc.hf_parts.empty()) return changed;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const auto current = doc.hf_parts.find(parts[i].path);
+    if (current == doc.hf_parts.end() || current->second == parts[i].text) continue;
+    changed.emplace_back(i, current->second);
+  }
+  return changed;
 }
 
 namespace {
@@ -220,6 +235,7 @@ RelayoutFacts lay_out_again(DocState& state, std::uint64_t page_limit, bool for_
   // take over.
   sync_styles_of(state);
   sync_numbering_of(state);
+  sync_hf_parts_of(state);
   const bool edited = std::exchange(state.relayout_revision, state.revision()) != state.revision();
   // Edits that changed nothing layout reads (marks the text already showed)
   // left no change to lay out: as a pass that joined the old layout at

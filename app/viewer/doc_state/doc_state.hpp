@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -122,9 +123,10 @@ class DocState final : public DocHost {
   // them; like the rest of the state, only the thread that edits it asks.
   mutable selection::CaretShapings caret_shapings;
   std::optional<velm_doc::RunMarks> pending_marks;
-  // The header and footer parts the main part reaches. Their texts live in
-  // one place: the document's `hf_parts` while there is a document (a part's
-  // own `text` is then empty), the part's `text` when shown for reading only.
+  // The header and footer parts the main part reaches. While there is a
+  // document its `hf_parts` holds the current texts; a part's `text` shares
+  // the document's buffer, and a relayout swaps in the buffers edits left
+  // (`changed_hf_parts`). Shown for reading only, the part's `text` is the one.
   std::vector<HfPart> headers;
   std::vector<HfPart> footers;
   layout::SharedMediaMap media = std::make_shared<const layout::MediaMap>();
@@ -193,5 +195,12 @@ void sync_for_relayout(DocState& state);
 // The current text of one of `state`'s header or footer parts: the
 // document's when it holds the part, else the part's own.
 SharedBytes hf_text(const DocState& state, const HfPart& part);
+
+// The pairs (index into `parts`, the document's buffer) of the entries whose
+// current text in the document is another buffer than theirs. Buffers are
+// compared by identity: equal bytes in a new buffer still count as changed;
+// a part the document does not hold counts as unchanged.
+std::vector<std::pair<std::size_t, SharedBytes>> changed_hf_parts(const std::vector<HfPart>& parts,
+                                                                  const velm_doc::Doc& doc);
 
 }  // namespace viewer::doc_state

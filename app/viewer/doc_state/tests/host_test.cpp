@@ -163,8 +163,9 @@ TEST(HfText, OneTextPerPart) {
   ASSERT_TRUE(state);
   ASSERT_EQ(state->headers.size(), 1u);
   ASSERT_EQ(state->footers.size(), 1u);
-  EXPECT_EQ(state->headers[0].text, nullptr);
-  EXPECT_EQ(state->footers[0].text, nullptr);
+  // The parts share the document's buffers: no second copy of a text.
+  EXPECT_EQ(state->headers[0].text, state->doc->hf_parts.at("word/header1.xml"));
+  EXPECT_EQ(state->footers[0].text, state->doc->hf_parts.at("word/footer1.xml"));
   EXPECT_EQ(hf_text(*state, state->headers[0]), state->doc->hf_parts.at("word/header1.xml"));
 
   const auto edited = std::make_shared<const std::string>(hf_xml("hdr", "new head"));
@@ -198,6 +199,35 @@ TEST(HfText, RelayoutShowsAnEditedHeader) {
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text, state->doc->hf_parts.at("word/header1.xml"));
   EXPECT_NE(text->find("new head"), std::string::npos);
+  EXPECT_EQ(state->headers[0].text, text) << "the relayout swaps the edited buffer in";
+}
+
+TEST(ChangedHfParts, ComparesBuffersByIdentity) {
+  auto doc = velm_doc::doc_from_xml(doc_state_test::document_xml(para("x")));
+  ASSERT_TRUE(doc);
+  const std::vector<HfPart> parts = {part("word/header1.xml", "a"), part("word/header2.xml", "b"),
+                                     part("word/header3.xml", "c")};
+  EXPECT_TRUE(changed_hf_parts(parts, *doc).empty()) << "the document lists no parts";
+  for (const HfPart& p : parts) doc->hf_parts[p.path] = p.text;
+  EXPECT_TRUE(changed_hf_parts(parts, *doc).empty());
+
+  // Three headers of which the second was edited: one pair.
+  const auto edited = std::make_shared<const std::string>("B");
+  doc->hf_parts["word/header2.xml"] = edited;
+  const auto changed = changed_hf_parts(parts, *doc);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0].first, 1u);
+  EXPECT_EQ(changed[0].second, edited);
+
+  // Equal bytes in a new buffer still count; a part the document no longer
+  // lists does not.
+  doc->hf_parts["word/header1.xml"] = std::make_shared<const std::string>("a");
+  doc->hf_parts.erase("word/header3.xml");
+  const auto again = changed_hf_parts(parts, *doc);
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_EQ(again[0].first, 0u);
+  EXPECT_EQ(again[1].first, 1u);
+  EXPECT_TRUE(changed_hf_parts({}, *doc).empty());
 }
 
 }  // namespace
