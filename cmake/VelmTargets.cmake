@@ -14,6 +14,10 @@ if(VELM_SANITIZE)
   # million in a large test program) at every start, and each test case is its
   # own process.
   add_link_options(-fsanitize=address,undefined -no-pie)
+  # Half of each test program is debug information, and some thirty of them
+  # fill gigabytes on a disk shared with other builds: compressed, the tree is
+  # a quarter smaller, and the sanitizers' stack traces still read it.
+  add_link_options(-Wl,--compress-debug-sections=zlib)
 endif()
 
 if(VELM_FUZZ)
