@@ -45,15 +45,21 @@ run: deps
 	  ./$(BUILD)/release/app/velm-office/velm-office $(PNG_ARGS) || echo "velm-office: exit status $$?"; \
 	fi
 
+# The sanitizer build fills about 4 GB; on a shared disk with less free, say
+# so first, since the linker's own failure then reads as a crash.
 test: test-deps
 	@start=$$(date +%s); \
+	free_mb=$$(df -Pm . | awk 'NR == 2 { print $$4 }'); \
+	if [ -n "$$free_mb" ] && [ "$$free_mb" -lt 5000 ]; then \
+	  echo "make test: only $$free_mb MB free here; the sanitizer build needs about 4000 MB"; fi; \
 	cmake -S . -B $(BUILD)/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
 	  -DVELM_TESTS=ON -DVELM_SANITIZE=ON -DVELM_WERROR=ON >/dev/null && \
 	cmake --build $(BUILD)/test -j $(JOBS) && \
 	built=$$(date +%s) && echo "build time: $$((built - start)) s" && \
 	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS) --timeout 600; status=$$?; \
-	echo "test time: $$(( $$(date +%s) - built )) s"; exit $$status
+	if [ -n "$$built" ]; then echo "test time: $$(( $$(date +%s) - built )) s"; \
+	else echo "build failed after $$(( $$(date +%s) - start )) s"; fi; exit $$status
 
 bench:
 	@bash scripts/install-deps.sh --bench
