@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -323,6 +324,76 @@ TEST(ReshapeEdited, TypingIntoALongWordShapesLittleAgain) {
     EXPECT_LT(shaped_again, 40 * keys) << family;
   }
   if (!any_face) GTEST_SKIP() << "none of the fonts is installed";
+}
+
+// Words typed one key at a time into the middle of a long word, at every
+// place the word allows, in faces that kern and form fi, ffi and ffl
+// ligatures: each key's shaping, built from the key before's, equals the
+// edited text shaped afresh. The words are of the kinds that draw on what
+// a kept join must be sure of: ligatures completed and broken by the next
+// key, combining marks that join the letter before, and Vietnamese written
+// with precomposed letters and with stacked marks.
+TEST(ReshapeEdited, WordsTypedKeyByKeyEqualShapingAfresh) {
+  struct TypedWord {
+    const char* name;
+    std::string word;  // typed one character at a time
+  };
+  const TypedWord words[] = {
+      {"office", "office"},
+      {"ffi and ffl ligatures", "affluentofficialbaffled"},
+      {"combining marks", "ca\u0301fe\u0301nai\u0308ve"},
+      {"Vietnamese, precomposed", "Ti\u1EBFngVi\u1EC7tc\u00F3d\u1EA5u"},
+      {"Vietnamese, with stacked marks", "Tie\u0302\u0301ngVie\u0323\u0302t"},
+      {"kerning pairs", "AVATARWaTo"},
+  };
+  // The long word typed into: letters that kern and ligate around the caret.
+  const std::string before = "Wavelengthsofficiallyaffixed";
+  const std::string after = "flawlessTypographyAVoffer";
+  bool any_face = false;
+  bool any_ligature = false;
+  for (const char* family : kFamilies) {
+    auto face = installed_face(family);
+    if (!face) continue;
+    any_face = true;
+    // Else the ligature words show nothing of ligatures in this face.
+    const velm_text::ShapedRun office = velm_text::shape_run(*face, "office", 24, {velm_text::kKernOn});
+    any_ligature |= office.glyphs.size() < 6;
+    for (const TypedWord& typed : words) {
+      // Byte offsets where each typed character ends.
+      std::vector<std::size_t> ends;
+      for (std::size_t at = 1; at <= typed.word.size(); ++at) {
+        if (at == typed.word.size() || (static_cast<unsigned char>(typed.word[at]) & 0xC0) != 0x80)
+          ends.push_back(at);
+      }
+      for (const std::size_t caret : {std::size_t{0}, std::size_t{5}, before.size()}) {
+        const std::string head = before.substr(0, caret);
+        const std::string tail = before.substr(caret) + after;
+        velm_text::ReusableShaping shaping =
+            velm_text::shape_reusable(*face, head + tail, 24, {velm_text::kKernOn});
+        for (const std::size_t end : ends) {
+          const std::string text = head + typed.word.substr(0, end) + tail;
+          const std::vector<velm_text::ShapedGlyph> earlier_glyphs = shaping.run.glyphs;
+          shaping = velm_text::reshape_edited(*face, std::move(shaping), text);
+          const std::string label = std::string(family) + ", " + typed.name + " at " + std::to_string(caret) +
+                                    ", " + std::to_string(end) + " bytes typed";
+          expect_shaped_whole(*face, shaping, text, label);
+          expect_head_kept(earlier_glyphs, shaping, label);
+        }
+        // And taken back one key at a time.
+        for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
+          const std::size_t kept = std::next(end) == ends.rend() ? 0 : *std::next(end);
+          const std::string text = head + typed.word.substr(0, kept) + tail;
+          shaping = velm_text::reshape_edited(*face, std::move(shaping), text);
+          expect_shaped_whole(
+              *face, shaping, text,
+              std::string(family) + ", " + typed.name + " taken back to " + std::to_string(kept));
+        }
+        if (testing::Test::HasFailure()) return;
+      }
+    }
+  }
+  if (!any_face) GTEST_SKIP() << "none of the fonts is installed";
+  EXPECT_TRUE(any_ligature) << "no installed face forms the ffi ligature";
 }
 
 // In a face that neither kerns nor joins letters every join is sound: a
