@@ -159,13 +159,21 @@ JoinCheck check_joins(const ReusableShaping& earlier, const Joins& joins, const 
   return clusters_in_order(glyphs) ? JoinCheck::Sound : JoinCheck::Differs;
 }
 
+// Overwrites what the two ranges share and moves the glyphs after them
+// once: a key typed early in a long word would otherwise move every glyph
+// after it out and back.
 template <typename T>
 void replace_range(std::vector<T>& into, std::size_t from, std::size_t to, const std::vector<T>& source,
                    std::size_t source_to) {
-  into.erase(into.begin() + static_cast<std::ptrdiff_t>(from),
-             into.begin() + static_cast<std::ptrdiff_t>(to));
-  into.insert(into.begin() + static_cast<std::ptrdiff_t>(from), source.begin(),
-              source.begin() + static_cast<std::ptrdiff_t>(source_to));
+  const std::size_t overwritten = std::min(to - from, source_to);
+  std::copy_n(source.begin(), overwritten, into.begin() + static_cast<std::ptrdiff_t>(from));
+  const auto rest = into.begin() + static_cast<std::ptrdiff_t>(from + overwritten);
+  if (source_to > overwritten) {
+    into.insert(rest, source.begin() + static_cast<std::ptrdiff_t>(overwritten),
+                source.begin() + static_cast<std::ptrdiff_t>(source_to));
+  } else {
+    into.erase(rest, into.begin() + static_cast<std::ptrdiff_t>(to));
+  }
 }
 
 // Puts the span's new glyphs (all before its trail) in place of the old
