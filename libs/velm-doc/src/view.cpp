@@ -520,7 +520,13 @@ std::optional<ResolvedRange> resolve_range(const Doc& doc, TextPos a, TextPos b)
   const auto length = [&doc](const ParaLocation& at) {
     return runs_char_len(doc.slots[at.slot].paras[at.index].items);
   };
-  if (a.offset > length(*first) || b.offset > length(*last)) return std::nullopt;
+  // Within one paragraph the later end alone can pass its text, and
+  // counting a long paragraph's characters twice is most of a look-up.
+  if (a.para == b.para) {
+    if (b.offset > length(*last)) return std::nullopt;
+  } else if (a.offset > length(*first) || b.offset > length(*last)) {
+    return std::nullopt;
+  }
   if (first->slot != last->slot && !slots_share_container(doc, first->slot, last->slot)) return std::nullopt;
   return ResolvedRange{*first, *last};
 }

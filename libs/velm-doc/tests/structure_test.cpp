@@ -354,6 +354,27 @@ TEST(Structure, LoadErrorsGiveNoDocument) {
   EXPECT_EQ(wrong_root.error().kind, velm_xmltree::XmlError::Kind::NotWmlDocument);
 }
 
+// Each end of a range is measured against its own paragraph's text ("top"
+// is paragraph 0; "end", split after its first letter, paragraphs 6 and 7),
+// whichever order the ends come in.
+TEST(Structure, RangeEndsStayWithinTheirParagraphs) {
+  auto doc = load(kNested);
+  ASSERT_TRUE(split_para(doc, 6, 1));
+  struct Case {
+    TextPos a, b;
+    bool resolves;
+  };
+  const Case cases[] = {
+      {{0, 3}, {0, 3}, true},  {{0, 0}, {0, 3}, true},  {{0, 3}, {0, 0}, true},  {{0, 4}, {0, 1}, false},
+      {{0, 1}, {0, 4}, false}, {{0, 4}, {0, 4}, false}, {{6, 1}, {7, 2}, true},  {{7, 2}, {6, 1}, true},
+      {{6, 2}, {7, 1}, false}, {{7, 1}, {6, 2}, false}, {{6, 0}, {7, 3}, false}, {{7, 3}, {6, 0}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(resolve_range(doc, c.a, c.b).has_value(), c.resolves)
+        << c.a.para << ":" << c.a.offset << " .. " << c.b.para << ":" << c.b.offset;
+  }
+}
+
 TEST(Structure, RangesAcrossContainersAreRefused) {
   auto doc = load(kNested);
   EXPECT_TRUE(resolve_range(doc, {0, 0}, {0, 3}));
