@@ -7,6 +7,7 @@
 #include <span>
 #include <type_traits>
 
+#include "velm_base/inline_vector.hpp"
 #include "velm_base/utf8.hpp"
 #include "velm_text/reshape.hpp"
 #include "viewer/layout/overloaded.hpp"
@@ -407,7 +408,7 @@ std::uint32_t cut_leaf(const Leaf& leaf, std::vector<InlineItem>& items, std::ui
 // Fills in what each source is (its kind, formatting and text) once its
 // items are placed, in the storage of `earlier` (a record no longer needed)
 // when there is one: a paragraph typed in is recorded again at every key.
-void record_leaves(const std::vector<Leaf>& leaves, ItemSources& sources, ItemSources* earlier) {
+void record_leaves(std::span<const Leaf> leaves, ItemSources& sources, ItemSources* earlier) {
   if (earlier != nullptr) {
     sources.props = std::move(earlier->props);
     sources.texts = std::move(earlier->texts);
@@ -471,7 +472,7 @@ void shift_position(InlineItem& item, std::int64_t shift) {
 // in the shared end. A keystroke thus cuts a piece or two again, and a mark
 // that splits a run cuts again only the stretch it covers. False, nothing
 // changed, when the earlier record does not fit its items.
-bool recollect(const std::vector<Leaf>& leaves, ItemsReuse& reuse, InlineOutputs& out, ItemSources& sources) {
+bool recollect(std::span<const Leaf> leaves, ItemsReuse& reuse, InlineOutputs& out, ItemSources& sources) {
   std::vector<InlineItem>& items = *reuse.items;
   const ItemSources& old = *reuse.sources;
   const std::vector<ItemSource>& before = old.sources;
@@ -518,7 +519,9 @@ bool recollect(const std::vector<Leaf>& leaves, ItemsReuse& reuse, InlineOutputs
   std::size_t old_tail = item_of(old_end);
   std::uint32_t old_tail_position = position_of(old_end);
   std::vector<InlineItem> fresh;
-  std::vector<ItemSource> placed(new_end - head);  // the middle sources' items, relative to `first`
+  // The middle sources' items, relative to `first`: a keystroke places one.
+  velm_base::InlineVector<ItemSource, 4> placed;
+  placed.resize(new_end - head);
   LeafLooks looks;
 
   // The front text's pieces whose cut read nothing the edit changed stay.
@@ -684,7 +687,8 @@ bool collect_texts_again(std::span<const std::string_view> texts, InlineOutputs&
     return false;
   }
   const ItemSources& old = *reuse.sources;
-  std::vector<Leaf> leaves;
+  // A typed-in paragraph holds a text or a few: their leaves stay inside.
+  velm_base::InlineVector<Leaf, 8> leaves;
   leaves.reserve(old.sources.size());
   std::size_t next = 0;
   for (const ItemSource& source : old.sources) {

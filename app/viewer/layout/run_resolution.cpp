@@ -7,6 +7,7 @@
 #include <velm_style/run_props.hpp>
 
 #include "velm_base/ascii.hpp"
+#include "velm_base/inline_vector.hpp"
 #include "velm_base/number.hpp"
 #include "velm_dml/theme.hpp"
 #include "viewer/layout/overloaded.hpp"
@@ -265,9 +266,13 @@ InlineOutputs paragraph_inline_items(const velm_style::StyleSheet& sheet, const 
 
 namespace {
 
+// A typed-in paragraph's texts, asked for at every key: a few are held
+// without the heap.
+using RunTexts = velm_base::InlineVector<std::string_view, 8>;
+
 // The texts of the runs in the order `source_content` reads them.
 void append_run_texts(const std::vector<std::pair<std::uint32_t, velm_wml::WmlInline>>& items,
-                      std::vector<std::string_view>& texts) {
+                      RunTexts& texts) {
   for (const auto& [order, item] : items) {
     if (const auto* run = std::get_if<velm_wml::WmlRun>(&item)) {
       for (const auto& [item_order, run_item] : run->items) {
@@ -283,7 +288,7 @@ void append_run_texts(const std::vector<std::pair<std::uint32_t, velm_wml::WmlIn
 
 std::optional<InlineOutputs> texts_changed_inline_items(const velm_wml::WmlParagraph& paragraph,
                                                         ItemSources& sources, ItemsReuse& reuse) {
-  std::vector<std::string_view> texts;
+  RunTexts texts;
   if (reuse.sources != nullptr) texts.reserve(reuse.sources->sources.size());
   append_run_texts(paragraph.items, texts);
   InlineOutputs out;

@@ -508,6 +508,11 @@ TEST(CollectAgain, ChangedTextsAloneGiveTheItemsOfAFreshCollection) {
       {"east-asian text", {{2, "漢字 text"}}, {{2, "漢字かな text"}}},
       {"texts of several runs", {{0, "alpha beta"}, {1, "gamma"}}, {{0, "alphx beta"}, {1, "gamm delta"}}},
       {"texts around breaks", {{0, "up\ndown\fnext"}}, {{0, "upper\ndown\fnexts"}}},
+      // More texts and tabs than a collection keeps off the heap, all of
+      // them between the first change and the last.
+      {"a change across many texts",
+       {{0, "a\tb\tc\td\te"}, {1, "f\tg\th\ti"}, {0, "j\tk"}},
+       {{0, "za\tb\tc\td\te"}, {1, "f\tg\th\ti"}, {0, "j\tkz"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
