@@ -622,7 +622,18 @@ void Builder::close_row() {
   FaceKey last_key;
   // Most pieces of a row share their face and size, which add nothing new.
   std::optional<std::uint32_t> last_size;
+  // One walk gathers every sum the row needs: a row has dozens of pieces,
+  // and a rebuilt paragraph closes a row per key. The widths are added in
+  // order and the sum is read after the last word, as a sum up to it gives.
+  float width_sum = 0;
+  float content_width = 0;
+  std::uint32_t first_char = open.empty() ? running_char : open.front().first_char;
+  std::uint32_t end_char = open.empty() ? running_char : open.front().end_char;
   for (const RowPiece& piece : open) {
+    width_sum += piece.width;
+    if (!piece.is_space) content_width = width_sum;
+    first_char = std::min(first_char, piece.first_char);
+    end_char = std::max(end_char, piece.end_char);
     inline_height = std::max(inline_height, piece.inline_height);
     if (piece.font_key.empty()) continue;
     if (last_face == nullptr || piece.font_key != last_key) {
@@ -641,26 +652,9 @@ void Builder::close_row() {
     natural = default_natural;
     ascent = default_ascent;
   }
-  std::size_t last_word = open.size();
-  for (std::size_t i = open.size(); i-- > 0;) {
-    if (!open[i].is_space) {
-      last_word = i;
-      break;
-    }
-  }
-  if (last_word < open.size()) {
-    for (std::size_t i = 0; i <= last_word; ++i) row.content_width += open[i].width;
-  }
-  if (open.empty()) {
-    row.first_char = row.end_char = running_char;
-  } else {
-    row.first_char = open.front().first_char;
-    row.end_char = open.front().end_char;
-    for (const RowPiece& piece : open) {
-      row.first_char = std::min(row.first_char, piece.first_char);
-      row.end_char = std::max(row.end_char, piece.end_char);
-    }
-  }
+  row.content_width = content_width;
+  row.first_char = first_char;
+  row.end_char = end_char;
   row.position = band.position;
   band.position.reset();
   if (open.capacity() >= 2 * open.size() + kSparePieceRoom) {

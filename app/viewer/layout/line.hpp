@@ -202,6 +202,10 @@ struct LineResume {
   // taken over whole (the edited word's rows before the edit).
   std::size_t taken_from = 0;
   std::size_t taken_to = 0;
+  // Out: the row, when there is one, whose last piece is the old row's of
+  // the same index, moved over (the edited word's first piece, as the old
+  // building cut it); the old row is left without it.
+  std::optional<std::size_t> moved_last_piece;
 };
 
 // `build_lines` with the row starts, picking up `resume` when given.

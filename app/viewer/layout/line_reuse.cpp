@@ -106,6 +106,20 @@ void LineCache::shift(std::uint64_t at, std::int64_t delta) {
 
 namespace {
 
+// Whether a row built again is the old row of its index. With
+// `last_piece_moved`, the new row's last piece was moved over from the old
+// one, which is left without it: the rest of the two rows decides.
+bool same_row_again(LineRow& now, LineRow& old, bool last_piece_moved) {
+  if (!last_piece_moved) return now == old;
+  if (now.pieces.size() != old.pieces.size() || now.pieces.empty()) return false;
+  RowPiece moved = std::move(now.pieces.back());
+  now.pieces.pop_back();
+  old.pieces.pop_back();
+  const bool same = now == old;
+  now.pieces.push_back(std::move(moved));
+  return same;
+}
+
 // What resuming needs of comparing the old items with the new: the first
 // index where they differ (the shorter length when one starts the other),
 // how many at the end are the old ones `shift` further on, and the old
@@ -289,7 +303,8 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
       const std::size_t comparable = std::min(kept.tail, kept.old_tail);
       const auto taken = [&](std::size_t row) { return row >= resume->taken_from && row < resume->taken_to; };
       while (kept.head < comparable &&
-             (taken(kept.head) || lines.rows[kept.head] == resume->old.rows[kept.head])) {
+             (taken(kept.head) || same_row_again(lines.rows[kept.head], resume->old.rows[kept.head],
+                                                 resume->moved_last_piece == kept.head))) {
         ++kept.head;
       }
       return ParagraphLines{std::move(lines), std::move(inputs), std::move(kept)};

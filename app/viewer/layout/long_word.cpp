@@ -182,10 +182,12 @@ void Builder::split_long_word(const InlineText& item, MeasuredText& m, float ava
   if (std::optional<std::size_t> cut = earlier_cut(m, available)) {
     // The old building cut this word the same way up to row `*cut`: its
     // first piece ends the open row, the rows between are the old ones.
-    const BuiltLines& old = resume->old;
+    BuiltLines& old = resume->old;
     const std::size_t first = rows.size() + 1;
-    RowPiece piece = old.rows[first - 1].pieces.back();
-    push_piece(std::move(piece));
+    // Moved rather than copied: a long word's piece holds a row of text and
+    // glyphs, and the old row is only compared with this one afterwards.
+    push_piece(std::move(old.rows[first - 1].pieces.back()));
+    resume->moved_last_piece = first - 1;
     close_cut_row();
     // Their cuts read only glyphs this shaping kept: they are its cuts.
     for (std::size_t r = first; r < *cut; ++r) {

@@ -445,6 +445,60 @@ TEST(LineReuse, ALongWordTypedIntoIsCutAsAFreshBuildingCutsIt) {
   EXPECT_TRUE(anchors.empty());
 }
 
+TEST(LineReuse, RowsKeptWhileTypingIntoALongWordAreTheOldRows) {
+  // Typed into a long word past its first rows, through the line cache as
+  // paragraph flow goes: the rows the building says it kept (their old
+  // marks are then moved, not placed again) are the old rows of their
+  // index, the one holding the word's first piece among them, and every
+  // building is a fresh one's.
+  REQUIRE_LINE_FONT();
+  Lines lines;
+  const LineContext ctx{lines.fonts, lines.default_tab_stop};
+  const LineFrame frame = layout_test::frame_of(4000);
+  std::string word;
+  for (int i = 0; i < 30; ++i) word += "AVATARToWaLTVAfly";
+  struct Case {
+    const char* name;
+    std::string head;
+  };
+  const std::vector<Case> cases = {
+      {"the word starts the paragraph", ""},
+      {"words before it on its first row", "Some words before "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.head + word + " and a few words after it to fill more rows.";
+    const std::size_t typed_at = c.head.size() + word.size() - 20;
+    std::vector<FloatAnchorPos> anchors;
+    LineCache cache;
+    cache.reuse = true;
+    cache.edited_first = 3;
+    cache.edited_end = 4;
+    Paragraph now{items_of(text), {}, false};
+    keep_paragraph_lines(
+        cache, 3, paragraph_lines(cache, 3, ctx, now.line(), frame, std::nullopt, std::nullopt, anchors),
+        now.items, false);
+    for (int key = 0; key < 12; ++key) {
+      SCOPED_TRACE(testing::Message() << "key " << key);
+      ASSERT_TRUE(cache.by_para[3].has_value());
+      const std::vector<LineRow> before = cache.by_para[3]->lines.rows;
+      text.insert(typed_at + static_cast<std::size_t>(key), 1, "AVTo"[key % 4]);
+      now = Paragraph{items_of(text), {}, false};
+      ParagraphLines rebuilt =
+          paragraph_lines(cache, 3, ctx, now.line(), frame, std::nullopt, std::nullopt, anchors);
+      const BuiltLines fresh = build_lines_from(ctx, now.line(), frame, anchors);
+      ASSERT_EQ(rebuilt.lines.rows, fresh.rows);
+      ASSERT_EQ(rebuilt.lines.starts, fresh.starts);
+      EXPECT_GT(rebuilt.old.head, 2u) << "the rows before the edit were not counted as kept";
+      ASSERT_LE(rebuilt.old.head, before.size());
+      for (std::size_t r = 0; r < rebuilt.old.head; ++r) {
+        EXPECT_EQ(rebuilt.lines.rows[r], before[r]) << "row " << r << " counted as kept";
+      }
+      keep_paragraph_lines(cache, 3, std::move(rebuilt), now.items, false);
+    }
+  }
+}
+
 TEST(LineReuse, JoinedRowsComeFromTheOldBuildingShifted) {
   REQUIRE_LINE_FONT();
   Lines lines;
