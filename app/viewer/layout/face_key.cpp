@@ -42,7 +42,9 @@ KeyTexts& key_texts() {
 
 }  // namespace
 
-FaceKey::FaceKey(std::string_view text) {
+// The member has no initialiser of its own (see the header): the empty text
+// returns before any number is given.
+FaceKey::FaceKey(std::string_view text) : id_(0) {
   if (text.empty()) return;
   KeyTexts& all = key_texts();
   const std::lock_guard guard(all.lock);
@@ -58,8 +60,8 @@ FaceKey::FaceKey(std::string_view text) {
     all.blocks[block].store(all.owned.back().get(), std::memory_order_release);
   }
   const auto inserted = all.numbers.emplace(std::string(text), number).first;
-  (*all.blocks[block].load(std::memory_order_relaxed))[number & (kBlockSize - 1)].store(&inserted->first,
-                                                                                       std::memory_order_release);
+  (*all.blocks[block].load(std::memory_order_relaxed))[number & (kBlockSize - 1)].store(
+      &inserted->first, std::memory_order_release);
   id_ = number;
 }
 

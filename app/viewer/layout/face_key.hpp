@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace viewer::layout {
 
@@ -39,8 +40,12 @@ class FaceKey {
  private:
   static const std::string& empty_text();
   static const std::string& text_of(std::uint32_t id);
-  std::uint32_t id_ = 0;  // 0 for the empty key
+  // Left unset by default construction, so that the page marks holding a
+  // key stay trivial; `FaceKey{}` and every member initialiser give 0.
+  std::uint32_t id_;  // 0 for the empty key
 };
+// Page marks hold a key by value and must stay trivial to be copied as bytes.
+static_assert(std::is_trivial_v<FaceKey>, "a face key must stay trivial");
 
 struct FaceKeyHash {
   std::size_t operator()(const FaceKey& key) const noexcept { return key.hash(); }

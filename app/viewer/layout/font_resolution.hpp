@@ -120,7 +120,7 @@ const velm_text::ShapingFace* resolve_font_with_fallback(LayoutFonts& fonts, con
 // as above.
 struct ResolvedFace {
   const velm_text::ShapingFace* face = nullptr;
-  FaceKey key;
+  FaceKey key{};
 };
 ResolvedFace resolve_face(LayoutFonts& fonts, const RunProps& request);
 

@@ -15,6 +15,7 @@
 #include "viewer/layout/cursor_page.hpp"
 #include "viewer/layout/layout_grid.hpp"
 #include "viewer/layout/line_reuse.hpp"
+#include "viewer/layout/mark_moves.hpp"
 #include "viewer/layout/pagination.hpp"
 #include "viewer/layout/para_breaks.hpp"
 
@@ -694,11 +695,8 @@ std::uint64_t deal_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a
     const auto [glyph_placeholders, rect_placeholders] = placeholders_on(tail, g.page);
     const auto moved_in = [dy](auto& to_list, auto& from_list, std::uint64_t first, std::uint64_t count,
                                auto& spares, std::uint64_t placeholders) {
-      const std::size_t at = to_list.size();
-      room_for(to_list, at + count, spares, from_list.size(), placeholders);
-      to_list.insert(to_list.end(), from_list.begin() + static_cast<std::ptrdiff_t>(first),
-                     from_list.begin() + static_cast<std::ptrdiff_t>(first + count));
-      for (std::size_t k = at; k < to_list.size(); ++k) to_list[k].y += dy;
+      room_for(to_list, to_list.size() + count, spares, from_list.size(), placeholders);
+      append_lowered(to_list, from_list, first, count, dy);
     };
     moved_in(to.glyphs, from.glyphs, glyph, rows[i].marks.glyphs, tail.spare->glyphs, glyph_placeholders);
     moved_in(to.rects, from.rects, rect, rows[i].marks.rects, tail.spare->rects, rect_placeholders);
@@ -770,12 +768,8 @@ std::uint64_t move_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a
   const auto [glyph_placeholders, rect_placeholders] = placeholders_on(tail, cursor.pages.size() - 1);
   const auto moved_in = [dy](auto& to_list, auto& from_list, std::uint64_t first, std::uint64_t end,
                              auto& spares, std::uint64_t placeholders) {
-    const std::size_t at = to_list.size();
-    room_for(to_list, at + (end - first), spares, from_list.size(), placeholders);
-    to_list.insert(to_list.end(),
-                   std::make_move_iterator(from_list.begin() + static_cast<std::ptrdiff_t>(first)),
-                   std::make_move_iterator(from_list.begin() + static_cast<std::ptrdiff_t>(end)));
-    for (std::size_t k = at; k < to_list.size(); ++k) to_list[k].y += dy;
+    room_for(to_list, to_list.size() + (end - first), spares, from_list.size(), placeholders);
+    append_lowered(to_list, from_list, first, end - first, dy);
   };
   moved_in(to.glyphs, from.glyphs, a.n_glyphs, b.n_glyphs, tail.spare->glyphs, glyph_placeholders);
   moved_in(to.rects, from.rects, a.n_rects, b.n_rects, tail.spare->rects, rect_placeholders);

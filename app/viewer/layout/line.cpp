@@ -619,7 +619,7 @@ void Builder::close_row() {
   float ascent = 0;
   float inline_height = 0;
   const fonts::FontFace* last_face = nullptr;
-  FaceKey last_key;
+  FaceKey last_key{};
   // Most pieces of a row share their face and size, which add nothing new.
   std::optional<std::uint32_t> last_size;
   // One walk gathers every sum the row needs: a row has dozens of pieces,

@@ -54,7 +54,7 @@ struct RowCheckBox {
 // some hundred pieces a paragraph, so a piece holds room for one of the
 // rare kinds only.
 struct RowPiece {
-  FaceKey font_key;  // empty for tabs, images and check boxes
+  FaceKey font_key{};  // empty for tabs, images and check boxes
   PieceGlyphs glyphs;
   std::string text;  // "\t" for a tab
   std::variant<std::monostate, RowImage, RowCheckBox> object;

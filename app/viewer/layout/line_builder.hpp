@@ -21,7 +21,7 @@ namespace viewer::layout::line_detail {
 // A text item shaped and measured as line building takes it.
 struct MeasuredText {
   const velm_text::ShapingFace* face = nullptr;
-  FaceKey font_key;
+  FaceKey font_key{};
   const velm_text::ShapedRun* shaped = nullptr;  // valid while the item is handled
   velm_text::ShapedRun uncached;
   // x from the text's start: for a short text placed in this look before,

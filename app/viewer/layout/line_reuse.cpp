@@ -1,7 +1,6 @@
 #include "viewer/layout/line_reuse.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "velm_text/reshape.hpp"
 #include "viewer/layout/doc_layout.hpp"
 #include "viewer/layout/layout_grid.hpp"
+#include "viewer/layout/mark_moves.hpp"
 
 namespace viewer::layout {
 namespace {
@@ -452,16 +452,15 @@ void note_unmoved(UnmovedMarks& unmoved, std::uint64_t start, std::uint64_t to, 
 }
 
 // Appends `count` marks of `from` from index `first`. A kept row's glyphs
-// go by the dozen and are plain bytes: one block copy into room made for
-// them costs less than a constructor call each.
+// go by the dozen and are trivial values: the range insert copies them as
+// one block straight into place, where making room first would write each
+// twice.
 template <class Mark>
 void append_marks(std::vector<Mark>& to, const std::vector<Mark>& from, std::size_t first,
                   std::size_t count) {
-  static_assert(std::is_trivially_copyable_v<Mark>, "kept marks are copied as bytes");
-  if (count == 0) return;
-  const std::size_t at = to.size();
-  to.resize(at + count);
-  std::memcpy(to.data() + at, from.data() + first, count * sizeof(Mark));
+  static_assert(std::is_trivial_v<Mark>, "kept marks are copied as bytes");
+  const Mark* begin = from.data() + first;
+  to.insert(to.end(), begin, begin + count);
 }
 
 }  // namespace
@@ -480,13 +479,14 @@ bool KeptRows::move_row(std::size_t row, float top, LayoutPage& page, std::uint6
   const bool same_page = source.page == 0 && page_index == old_->page;
   const auto moved_in = [dy, same_page](auto& to_list, const auto& from_list, std::size_t first,
                                         std::size_t count, std::uint64_t start, UnmovedMarks& unmoved) {
-    const std::size_t at = to_list.size();
-    append_marks(to_list, from_list, first, count);
-    if (dy == 0) {
-      if (same_page) note_unmoved(unmoved, start, at, first, count);
+    // A row that moved writes each mark once, moved as it is copied.
+    if (dy != 0) {
+      append_lowered(to_list, from_list, first, count, dy);
       return;
     }
-    for (std::size_t k = at; k < to_list.size(); ++k) to_list[k].y += dy;
+    const std::size_t at = to_list.size();
+    append_marks(to_list, from_list, first, count);
+    if (same_page) note_unmoved(unmoved, start, at, first, count);
   };
   moved_in(page.glyphs, from.glyphs, source.glyph, source.marks.glyphs, old_->start_glyphs,
            old_->unmoved_glyphs);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "viewer/layout/face_key.hpp"
@@ -14,28 +15,36 @@
 
 namespace viewer::layout {
 
+// The marks below have no member initialisers: `T{}`, `resize` and an
+// aggregate's missing fields still give zeros, but a bare `T t;` is unset.
 struct PositionedGlyph {
   FaceKey face_key;  // key of the face in the context's face map
-  std::uint32_t glyph_id = 0;
-  float x = 0;  // pen position of the glyph origin, y on the baseline
-  float y = 0;
-  std::uint32_t size_half_pt = 0;
-  PackedRgb color = 0;
+  std::uint32_t glyph_id;
+  float x;  // pen position of the glyph origin, y on the baseline
+  float y;
+  std::uint32_t size_half_pt;
+  PackedRgb color;
   bool operator==(const PositionedGlyph&) const = default;
 };
 // Pages hold thousands and every relayout copies and shifts them.
 static_assert(sizeof(PositionedGlyph) == 24, "a positioned glyph grew");
 
 struct FillRect {
-  std::uint8_t has_color = 0;
-  PackedRgb color = 0;
-  float x = 0;
-  float y = 0;
-  float w = 0;
-  float h = 0;
-  std::uint8_t dark_adapt = 0;
+  std::uint8_t has_color;
+  PackedRgb color;
+  float x;
+  float y;
+  float w;
+  float h;
+  std::uint8_t dark_adapt;
   bool operator==(const FillRect&) const = default;
 };
+
+// The standard library copies, grows and inserts into lists of trivial
+// values as whole blocks of bytes, and fills them without a constructor
+// call each; any member initialiser makes it go value by value.
+static_assert(std::is_trivial_v<PositionedGlyph>, "positioned glyphs must stay trivial");
+static_assert(std::is_trivial_v<FillRect>, "filled rectangles must stay trivial");
 
 // A picture placed on a page: the caller's drawing handle (which leads to
 // the image data and its placement properties) and its destination.
@@ -53,7 +62,7 @@ struct PlacedImage {
 enum class CheckBoxState : std::uint8_t { Unticked = 0, Ticked = 1, NotACheckBox = 2 };
 
 struct RunBox {
-  FaceKey face_key;
+  FaceKey face_key{};
   std::string text;
   std::uint64_t checkbox_id = 0;
   CheckBoxState checkbox = CheckBoxState::NotACheckBox;

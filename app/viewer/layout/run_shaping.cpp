@@ -125,7 +125,7 @@ PositionedRun position_glyphs(const velm_text::ShapedRun& shaped, FaceKey face_k
   float pen = 0.0f;
   run.glyphs.reserve(shaped.glyphs.size());
   for (const velm_text::ShapedGlyph& glyph : shaped.glyphs) {
-    PositionedGlyph out;
+    PositionedGlyph out{};
     out.face_key = face_key;
     out.glyph_id = glyph.glyph_id;
     out.x = static_cast<float>(static_cast<double>(glyph.x_offset) * scale) + pen;
@@ -163,7 +163,7 @@ PositionedRun shape_ui_text(LayoutFonts& fonts, std::string_view text, std::uint
                             bool medium, PackedRgb color) {
   const RunProps request = text_request(fonts::kInterfaceFamily, false, false, size_half_points, color);
   if (resolve_font_with_fallback(fonts, request) == nullptr) return {};
-  FaceKey key;
+  FaceKey key{};
   if (medium) {
     fonts::SharedFontFace face = fonts::lookup_family(fonts.font_db, fonts::kInterfaceMediumName);
     if (face && !face->requested) {

@@ -16,8 +16,8 @@ using viewer::layout::FaceKeyHash;
 TEST(FaceKey, EqualTextsAreOneKeyAndDifferentTextsAreNot) {
   const std::string built = std::string("DejaVu") + "Serif-Bold";  // not a literal's storage
   const struct {
-    FaceKey a;
-    FaceKey b;
+    FaceKey a{};
+    FaceKey b{};
     bool equal;
   } cases[] = {
       {FaceKey("DejaVuSerif-Bold"), FaceKey(built), true},
@@ -46,7 +46,7 @@ TEST(FaceKey, ReadsBackItsTextAndComparesWithPlainText) {
   EXPECT_TRUE(key == std::string("Inter18pt-Medium"));
   EXPECT_FALSE(key == "Inter18pt");
   EXPECT_FALSE(key.empty());
-  const FaceKey none;
+  const FaceKey none{};
   EXPECT_TRUE(none.empty());
   EXPECT_EQ(none.str(), "");
   EXPECT_TRUE(none == "");

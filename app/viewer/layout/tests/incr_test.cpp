@@ -542,11 +542,11 @@ TEST(IncrementalRelayout, StaleMarksInSpareListsNeverShow) {
       {"a line lost", [](std::string& text) { text.erase(0, 92); }},
   };
   const auto seed_spares = [](SpareMarkLists& spare) {
-    PositionedGlyph glyph;
+    PositionedGlyph glyph{};
     glyph.glyph_id = 0xBAD;
     glyph.x = -7;
     glyph.y = -7;
-    FillRect rect;
+    FillRect rect{};
     rect.x = -7;
     rect.w = 3;
     spare.glyphs.assign(2, std::vector<PositionedGlyph>(20000, glyph));

@@ -68,7 +68,7 @@ Document seven_pages() {
     if (p % 2 == 0) page.images.push_back(layout::PlacedImage{7, 1800.5f, 600.25f + 11.0f * p, 700, 500, 0});
     for (std::uint32_t line = 0; line < 12; ++line) {
       for (std::uint32_t i = 0; i < 20; ++i) {
-        layout::PositionedGlyph glyph;
+        layout::PositionedGlyph glyph{};
         glyph.face_key = (line + p) % 3 == 0 ? "Sans Bold" : "Sans";
         glyph.glyph_id = 36 + (i * 7 + line + p) % 58;  // letters and digits
         glyph.x = 150.0f + 131.3f * static_cast<float>(i) + 3.7f * static_cast<float>(p);

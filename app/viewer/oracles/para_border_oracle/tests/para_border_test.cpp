@@ -22,7 +22,7 @@ layout::DocLayout rects(std::vector<layout::FillRect> list) {
 }
 
 layout::FillRect rect(float x, float y, float w, float h) {
-  layout::FillRect r;
+  layout::FillRect r{};
   r.x = x;
   r.y = y;
   r.w = w;
