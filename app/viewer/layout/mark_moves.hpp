@@ -1,6 +1,6 @@
 #pragma once
-// Appending old page marks (glyphs, rectangles) to a page a relayout fills,
-// moved down as the rows they belong to moved.
+// Appending marks (glyphs, rectangles) to a page: a piece's glyphs as they
+// are placed, and old marks moved down as the rows they belong to moved.
 
 #include <cstddef>
 #include <iterator>
@@ -9,48 +9,47 @@
 
 namespace viewer::layout {
 
-namespace mark_moves_detail {
-
-// Old marks read as the marks they become `dy` lower, so that one range
-// insert constructs each where it goes: a copy followed by a pass adding
-// `dy` writes every mark twice and reads it back once between. Only what the
+// Values of a plain array read through `map` as the marks they become, so
+// that one range insert constructs each mark where it goes: appending one
+// by one checks and stores the list's end at every mark, and a copy
+// followed by a pass that adjusts it writes every mark twice. Only what the
 // list's range insert uses is defined.
-template <class Mark>
-class LoweredMarks {
+template <class Source, class Map>
+class MappedMarks {
  public:
   using iterator_category = std::random_access_iterator_tag;
-  using value_type = Mark;
+  using value_type = std::invoke_result_t<const Map&, const Source&>;
   using difference_type = std::ptrdiff_t;
-  using pointer = const Mark*;
-  using reference = Mark;
+  using pointer = const value_type*;
+  using reference = value_type;
 
-  LoweredMarks(const Mark* at, float dy) : at_(at), dy_(dy) {}
-  Mark operator*() const {
-    Mark mark = *at_;
-    mark.y += dy_;
-    return mark;
-  }
-  LoweredMarks& operator++() {
+  MappedMarks(const Source* at, const Map& map) : at_(at), map_(map) {}
+  value_type operator*() const { return map_(*at_); }
+  MappedMarks& operator++() {
     ++at_;
     return *this;
   }
-  LoweredMarks& operator--() {
+  MappedMarks& operator--() {
     --at_;
     return *this;
   }
-  LoweredMarks& operator+=(difference_type n) {
+  MappedMarks& operator+=(difference_type n) {
     at_ += n;
     return *this;
   }
-  friend difference_type operator-(const LoweredMarks& a, const LoweredMarks& b) { return a.at_ - b.at_; }
-  friend bool operator==(const LoweredMarks& a, const LoweredMarks& b) { return a.at_ == b.at_; }
+  friend difference_type operator-(const MappedMarks& a, const MappedMarks& b) { return a.at_ - b.at_; }
+  friend bool operator==(const MappedMarks& a, const MappedMarks& b) { return a.at_ == b.at_; }
 
  private:
-  const Mark* at_;
-  float dy_;
+  const Source* at_;
+  Map map_;
 };
 
-}  // namespace mark_moves_detail
+// Appends `count` values from `first`, each read through `map`.
+template <class Mark, class Source, class Map>
+void append_mapped(std::vector<Mark>& to, const Source* first, std::size_t count, const Map& map) {
+  to.insert(to.end(), MappedMarks<Source, Map>(first, map), MappedMarks<Source, Map>(first + count, map));
+}
 
 // Appends the `count` marks of `from` from index `first` to `to`, each `dy`
 // lower (added even when `dy` is zero, as moving a block always did).
@@ -59,9 +58,11 @@ void append_lowered(std::vector<Mark>& to, const std::vector<Mark>& from, std::s
                     std::size_t count, float dy) {
   static_assert(std::is_trivially_copyable_v<Mark>, "old marks are plain values read in place");
   if (count == 0) return;
-  const Mark* begin = from.data() + first;
-  to.insert(to.end(), mark_moves_detail::LoweredMarks<Mark>(begin, dy),
-            mark_moves_detail::LoweredMarks<Mark>(begin + count, dy));
+  append_mapped(to, from.data() + first, count, [dy](const Mark& old) {
+    Mark mark = old;
+    mark.y += dy;
+    return mark;
+  });
 }
 
 }  // namespace viewer::layout

@@ -8,6 +8,7 @@
 
 #include "velm_base/number.hpp"
 #include "viewer/layout/layout_grid.hpp"
+#include "viewer/layout/mark_moves.hpp"
 
 namespace viewer::layout {
 namespace {
@@ -90,47 +91,6 @@ void room_for_glyphs(std::vector<PositionedGlyph>& glyphs, std::size_t more) {
   while (room < need) room *= 2;
   glyphs.reserve(room);
 }
-
-// A piece's glyphs read as the page glyphs they become, so that one insert
-// constructs them where they go: appended one by one, each would check and
-// store the list's end, and read the piece's fields again. Only what the
-// list's range insert uses is defined.
-class PlacedGlyphIterator {
- public:
-  using iterator_category = std::random_access_iterator_tag;
-  using value_type = PositionedGlyph;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const PositionedGlyph*;
-  using reference = PositionedGlyph;
-
-  PlacedGlyphIterator(const PieceGlyph* at, const PositionedGlyph& look) : at_(at), look_(look) {}
-  PositionedGlyph operator*() const {
-    return PositionedGlyph{look_.face_key, at_->glyph_id,      look_.x + at_->x,
-                           look_.y,        look_.size_half_pt, look_.color};
-  }
-  PlacedGlyphIterator& operator++() {
-    ++at_;
-    return *this;
-  }
-  PlacedGlyphIterator& operator--() {
-    --at_;
-    return *this;
-  }
-  PlacedGlyphIterator& operator+=(difference_type n) {
-    at_ += n;
-    return *this;
-  }
-  friend difference_type operator-(const PlacedGlyphIterator& a, const PlacedGlyphIterator& b) {
-    return a.at_ - b.at_;
-  }
-  friend bool operator==(const PlacedGlyphIterator& a, const PlacedGlyphIterator& b) {
-    return a.at_ == b.at_;
-  }
-
- private:
-  const PieceGlyph* at_;
-  PositionedGlyph look_;  // the piece's face, size and colour, its pen x and baseline y
-};
 
 // A glyph's y as placed, put on the layout grid and moved down to `top`;
 // a row's glyphs mostly stand on one baseline, so each run of equal ones
@@ -261,8 +221,10 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
     float y = baseline - static_cast<float>(piece.baseline_shift);
     if (lift) y = (*lift)(y);
     const PositionedGlyph look{piece.font_key, 0, x, y, piece.render_size, piece.color};
-    page.glyphs.insert(page.glyphs.end(), PlacedGlyphIterator(piece.glyphs.data(), look),
-                       PlacedGlyphIterator(piece.glyphs.data() + piece.glyphs.size(), look));
+    append_mapped(page.glyphs, piece.glyphs.data(), piece.glyphs.size(), [look](const PieceGlyph& glyph) {
+      return PositionedGlyph{look.face_key, glyph.glyph_id,    look.x + glyph.x,
+                             look.y,        look.size_half_pt, look.color};
+    });
     if (piece.check_box() != nullptr) draw_check_box(page, piece, x, w, baseline);
     if (const RowImage* image = piece.image()) {
       page.images.push_back(PlacedImage{image->drawing_id, x, baseline - piece.inline_height, piece.width,
