@@ -15,6 +15,17 @@ namespace {
 
 using velm_text_test::installed_face;
 
+// The glyphs, joins and kept stretch two ways of reshaping one edit agree on.
+void expect_same_reshaping(const velm_text::ReusableShaping& got, const velm_text::ReusableShaping& want,
+                           const std::string& label) {
+  EXPECT_EQ(got.run.glyphs, want.run.glyphs) << label;
+  EXPECT_EQ(got.run.total_advance, want.run.total_advance) << label;
+  EXPECT_EQ(got.join_unsafe, want.join_unsafe) << label;
+  EXPECT_EQ(got.text, want.text) << label;
+  EXPECT_EQ(got.kept_glyphs, want.kept_glyphs) << label;
+  EXPECT_EQ(got.kept_head, want.kept_head) << label;
+}
+
 // What the edited shaping must equal: the new text shaped whole.
 void expect_shaped_whole(const velm_text::ShapingFace& face, const velm_text::ReusableShaping& reshaped,
                          std::string_view text, const std::string& label) {
@@ -223,22 +234,12 @@ TEST(ReshapeEdited, AGivenEditReshapesAsAFoundOne) {
         const velm_text::SharedEnds ends = velm_text::shared_ends(earlier.text, velm_text::text_of(replaced));
         const velm_text::ReusableShaping found = velm_text::reshape_edited(face, earlier, edit.after);
         const velm_text::ReusableShaping given = velm_text::reshape_edited(face, earlier, edit.after, ends);
-        EXPECT_EQ(given.run.glyphs, found.run.glyphs) << label;
-        EXPECT_EQ(given.run.total_advance, found.run.total_advance) << label;
-        EXPECT_EQ(given.join_unsafe, found.join_unsafe) << label;
-        EXPECT_EQ(given.text, found.text) << label;
-        EXPECT_EQ(given.kept_glyphs, found.kept_glyphs) << label;
-        EXPECT_EQ(given.kept_head, found.kept_head) << label;
+        expect_same_reshaping(given, found, label);
         expect_shaped_whole(face, given, edit.after, label);
         // In place, on the text as shaped, as `keep_shaping` hands it.
         velm_text::ReusableShaping in_place = earlier;
         velm_text::reshape_shown_text(face, in_place, velm_text::text_of(replaced), ends);
-        EXPECT_EQ(in_place.run.glyphs, found.run.glyphs) << label;
-        EXPECT_EQ(in_place.run.total_advance, found.run.total_advance) << label;
-        EXPECT_EQ(in_place.join_unsafe, found.join_unsafe) << label;
-        EXPECT_EQ(in_place.text, found.text) << label;
-        EXPECT_EQ(in_place.kept_glyphs, found.kept_glyphs) << label;
-        EXPECT_EQ(in_place.kept_head, found.kept_head) << label;
+        expect_same_reshaping(in_place, found, label);
         EXPECT_EQ(in_place.shaped_bytes, found.shaped_bytes) << label;
         expect_shaped_whole(face, in_place, edit.after, label);
       });
