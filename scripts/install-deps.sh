@@ -66,7 +66,7 @@ with_tests=false
 for arg in "$@"; do
   case "$arg" in
     --test) with_tests=true; packages+=("${test_packages[@]}") ;;
-    --bench) packages+=(libbenchmark-dev libpugixml-dev libreoffice-writer gnumeric python3-openpyxl) ;;
+    --bench) packages+=(libbenchmark-dev libpugixml-dev libreoffice-writer poppler-utils gnumeric python3-openpyxl) ;;
     --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
     *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
   esac
