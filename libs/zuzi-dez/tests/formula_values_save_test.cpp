@@ -9,6 +9,7 @@
 
 #include "support/openpyxl.hpp"
 #include "support/zip_builder.hpp"
+#include "velm_test_support/package.hpp"
 #include "zuzi_dez/calc/engine.hpp"
 #include "zuzi_dez/edit.hpp"
 #include "zuzi_dez/save.hpp"
@@ -48,11 +49,9 @@ Values recalculated(const Workbook& workbook) {
 
 std::string part_text(const velm_opc::Bytes& package, std::string_view name) {
   const auto archive = velm_opc::open_zip(package);
-  EXPECT_TRUE(archive.has_value());
-  if (!archive) return {};
-  const auto bytes = velm_opc::read_part(*archive, name);
-  EXPECT_TRUE(bytes.has_value()) << name;
-  return bytes ? std::string(velm_opc::as_text(*bytes)) : std::string{};
+  const auto text = archive ? velm_test_support::package_part_text(*archive, name) : std::nullopt;
+  EXPECT_TRUE(text.has_value()) << name;
+  return text.value_or("");
 }
 
 // `text` with each (old, new) pair replaced once; each old must be there.
