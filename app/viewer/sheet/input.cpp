@@ -108,8 +108,12 @@ std::pair<std::int64_t, std::int64_t> step_of(MoveDir move) {
   return {0, 0};
 }
 
-std::uint32_t clamp_to(std::int64_t value, std::uint32_t last) {
-  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(value, 0, last));
+// The cell `dc` columns and `dr` rows from `at` in the active sheet,
+// counting only shown columns and rows: the cursor never lands in a hidden
+// or filtered-out one, and stops at the last shown one before the grid's edge.
+CellAddr step_shown(const SheetSession& session, CellAddr at, std::int64_t dc, std::int64_t dr) {
+  return CellAddr{dozu_du::axis_step_shown(session.geometry.columns, at.col, dc),
+                  dozu_du::axis_step_shown(session.geometry.rows, at.row, dr)};
 }
 
 void send_field_event(CellEditor& editor, const dozu_du::FormulaFieldEvent& event) {
@@ -216,12 +220,11 @@ bool grid_key(SheetApp& app, SheetHost& host, SheetKey key, std::string_view tex
   const bool extend = app.mods.shift && key != SheetKey::Enter && key != SheetKey::Tab;
   const CellAddr at = extend ? session.view.range_end.value_or(session.view.active) : session.view.active;
   const auto go = [&](std::int64_t dc, std::int64_t dr) {
-    const std::uint32_t col = clamp_to(static_cast<std::int64_t>(at.col) + dc, kLastCol);
-    const std::uint32_t row = clamp_to(static_cast<std::int64_t>(at.row) + dr, kLastRow);
+    const CellAddr to = step_shown(session, at, dc, dr);
     if (extend) {
-      extend_selection(app, col, row);
+      extend_selection(app, to.col, to.row);
     } else {
-      set_active_cell(app, col, row);
+      set_active_cell(app, to.col, to.row);
     }
     host.request_redraw();
     return true;
@@ -443,12 +446,12 @@ void switch_sheet(SheetApp& app, SheetHost& host, std::size_t index) {
   tabs = dozu_du::sheet_tabs_update(std::move(tabs), dozu_du::tabs_event::Select{wanted}).first;
   session.view.tab_first = tabs.scroll;
   session.view.sheet = index;
-  session.view.active = CellAddr{};
   session.view.scroll_x = 0.0f;
   session.view.scroll_y = 0.0f;
   session.view.sheet_list_open = false;
   session.view.tab_follow = true;
   session.geometry = build_sheet_axes(*session.load.workbook, index, grid_scale(session));
+  session.view.active = first_shown_cell(session.geometry);
   std::tie(session.content_width, session.content_height) =
       content_extent(*session.load.workbook, index, session.geometry);
   rebuild_sheet_grid(session);
@@ -585,8 +588,7 @@ bool commit_cell_edit(SheetApp& app, SheetHost& host, MoveDir move, bool keep_re
   rebuild_sheet_grid(session);
   recalculate_sheet(session);
   const auto [dc, dr] = step_of(move);
-  session.view.active = CellAddr{clamp_to(static_cast<std::int64_t>(kept.cell.col) + dc, kLastCol),
-                                 clamp_to(static_cast<std::int64_t>(kept.cell.row) + dr, kLastRow)};
+  session.view.active = step_shown(session, kept.cell, dc, dr);
   reveal_active(app);
   rebuild_sheet_grid(session);
   host.request_redraw();

@@ -48,6 +48,17 @@ std::expected<void, files::SaveError> ensure_target_exists(const std::filesystem
   return {};
 }
 
+// The engine's values for the save to write over stale cached ones; none
+// when its last run failed (the values it kept belong to an older workbook).
+zuzi_dez::FormulaValueLookup current_values(const SheetSession& session) {
+  if (!session.load.values || session.load.engine_error) return {};
+  return [values = session.load.values](std::size_t sheet,
+                                        zuzi_dez::CellKey cell) -> const zuzi_dez::CellValue* {
+    const auto found = values->find(ValueKey{sheet, cell.row, cell.col});
+    return found == values->end() ? nullptr : &found->second;
+  };
+}
+
 }  // namespace
 
 std::string display(const SheetSaveError& error) {
@@ -89,7 +100,8 @@ std::expected<void, SheetSaveError> save_workbook_to(SheetApp& app,
   SheetSession& session = *app.session;
   const std::optional<std::filesystem::path> path = target ? target : session.path;
   if (!path) return std::unexpected(SheetSaveError{SheetSaveError::Rebuild{"no path"}});
-  auto bytes = zuzi_dez::write_workbook(*session.load.workbook);
+  const zuzi_dez::FormulaValueLookup current = current_values(session);
+  auto bytes = zuzi_dez::write_workbook(*session.load.workbook, current);
   if (!bytes)
     return std::unexpected(SheetSaveError{SheetSaveError::Rebuild{zuzi_dez::display(bytes.error())}});
   auto read_back = zuzi_dez::load_workbook(*bytes);
@@ -97,7 +109,7 @@ std::expected<void, SheetSaveError> save_workbook_to(SheetApp& app,
     return std::unexpected(SheetSaveError{
         SheetSaveError::ReadBack{fmt::format("parse: {}", zuzi_dez::display(read_back.error()))}});
   }
-  if (auto difference = zuzi_dez::compare_workbooks(*session.load.workbook, *read_back)) {
+  if (auto difference = zuzi_dez::compare_workbooks(*session.load.workbook, *read_back, current)) {
     return std::unexpected(SheetSaveError{SheetSaveError::ReadBack{std::move(*difference)}});
   }
   if (auto created = ensure_target_exists(*path); !created) {

@@ -136,10 +136,18 @@ SheetSession sheet_session_new(WorkbookLoad load, const std::filesystem::path& p
   std::filesystem::path canonical = std::filesystem::canonical(path, error);
   session.path = error ? path : canonical;
   session.geometry = build_sheet_axes(*session.load.workbook, 0, 1.0f);
+  session.view.active = first_shown_cell(session.geometry);
   std::tie(session.content_width, session.content_height) =
       content_extent(*session.load.workbook, 0, session.geometry);
   rebuild_sheet_grid(session);
   return session;
+}
+
+CellAddr first_shown_cell(const dozu_du::GridGeometry& geometry) {
+  const auto first = [](const dozu_du::GridAxis& axis) {
+    return dozu_du::axis_size_of(axis, 0) > 0.0f ? 0u : dozu_du::axis_step_shown(axis, 0, 1);
+  };
+  return CellAddr{first(geometry.columns), first(geometry.rows)};
 }
 
 dozu_du::GridGeometry build_sheet_axes(const zuzi_dez::Workbook& workbook, std::size_t sheet, float scale) {

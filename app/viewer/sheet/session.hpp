@@ -203,6 +203,10 @@ SheetSession sheet_session_new(WorkbookLoad load, const std::filesystem::path& p
 
 dozu_du::GridGeometry build_sheet_axes(const zuzi_dez::Workbook& workbook, std::size_t sheet, float scale);
 
+// The top-left cell of a sheet that is shown (A1 unless its row or column
+// is hidden): where the cursor starts, so typing never lands out of sight.
+CellAddr first_shown_cell(const dozu_du::GridGeometry& geometry);
+
 // The extent of a sheet's used range on the axes (0 × 0 for an empty sheet).
 std::pair<float, float> content_extent(const zuzi_dez::Workbook& workbook, std::size_t sheet,
                                        const dozu_du::GridGeometry& geometry);

@@ -69,6 +69,21 @@ float axis_size_of(const GridAxis& axis, std::uint32_t index) noexcept {
   return axis.default_size;
 }
 
+std::uint32_t axis_step_shown(const GridAxis& axis, std::uint32_t from, std::int64_t steps) noexcept {
+  const std::int64_t direction = steps < 0 ? -1 : 1;
+  std::uint64_t remaining =
+      steps < 0 ? 0 - static_cast<std::uint64_t>(steps) : static_cast<std::uint64_t>(steps);
+  std::uint32_t reached = from;
+  for (std::int64_t probe = static_cast<std::int64_t>(from) + direction;
+       remaining > 0 && probe >= 0 && probe < static_cast<std::int64_t>(axis.count); probe += direction) {
+    if (axis_size_of(axis, static_cast<std::uint32_t>(probe)) > 0.0f) {
+      reached = static_cast<std::uint32_t>(probe);
+      --remaining;
+    }
+  }
+  return reached;
+}
+
 float axis_offset_of(const GridAxis& axis, std::uint32_t index) noexcept {
   const std::uint32_t clamped = std::min(index, axis.count);
   return offset_with(axis, clamped, lower_bound_of(axis, clamped));

@@ -155,6 +155,30 @@ GridAxis frozen_fixture() {
   return axis;
 }
 
+TEST(GridAxis, StepsCountOnlyShownEntriesAndStopAtTheEnds) {
+  GridAxis axis = plain_axis(20.0f, 10);
+  for (const std::uint32_t hidden : {0u, 3u, 4u, 9u}) axis_hide(axis, hidden);
+  struct Case {
+    std::uint32_t from;
+    std::int64_t steps;
+    std::uint32_t reached;
+  };
+  const Case cases[] = {
+      {2, 1, 5},     // over the hidden 3 and 4
+      {5, -1, 2},    // and back
+      {2, 2, 6},     //
+      {1, -1, 1},    // the hidden 0 leaves nothing before 1
+      {8, 1, 8},     // nor the hidden 9 after 8
+      {8, 5, 8},     //
+      {6, -100, 1},  // as far as the first shown entry
+      {3, 1, 5},     // from a hidden entry
+      {5, 0, 5},     //
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(axis_step_shown(axis, c.from, c.steps), c.reached) << c.from << " by " << c.steps;
+  }
+}
+
 TEST(AxisView, IndexAtAnswersEachPaneOnlyItsOwnEntries) {
   const GridAxis axis = frozen_fixture();
   const AxisView view{axis, 500.0, 100.0, 300.0, 2};

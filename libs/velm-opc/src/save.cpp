@@ -86,12 +86,28 @@ struct Replacement {
   const DeflatedPart* deflated = nullptr;
 };
 
+// Whether the replacement's content is the entry's own: the same size,
+// CRC-32 and bytes.
+bool same_as_stored(const ZipArchive& archive, const ZipEntry& entry, const Replacement& edit) {
+  const std::uint64_t size = edit.deflated != nullptr ? edit.deflated->uncompressed_size : edit.data.size();
+  if (size != entry.uncompressed_size) return false;
+  const std::uint32_t crc = edit.deflated != nullptr ? edit.deflated->crc : zip_crc32(edit.data);
+  if (crc != entry.crc32) return false;
+  const auto stored = read_part(archive, entry.name);
+  if (!stored) return false;
+  if (edit.deflated == nullptr) return std::ranges::equal(*stored, edit.data);
+  const auto inflated = detail::inflate_raw(edit.deflated->data, size, size);
+  return inflated && *inflated == *stored;
+}
+
 std::optional<PackageError> prepare_replacement(const ZipArchive& archive, const Replacement& edit,
-                                                std::vector<std::optional<Prepared>>& slots) {
+                                                std::vector<std::optional<Prepared>>& slots,
+                                                std::vector<bool>& named) {
   const std::string_view name = strip_leading_slash(edit.name);
   const auto index = find_entry(archive, name);
   if (!index) return PackageError{PackageError::PartNotFound{std::string(edit.name)}};
-  if (slots[*index]) return save_refused(name, save_refusal::kReplacedTwice).error();
+  if (named[*index]) return save_refused(name, save_refusal::kReplacedTwice).error();
+  named[*index] = true;
   const auto same_name = std::count_if(archive.entries.begin(), archive.entries.end(),
                                        [&](const ZipEntry& entry) { return entry.name == name; });
   if (same_name >= 2) return save_refused(name, save_refusal::kDuplicateEntryName).error();
@@ -99,10 +115,13 @@ std::optional<PackageError> prepare_replacement(const ZipArchive& archive, const
   if (entry.method != 0 && entry.method != 8) {
     return PackageError{PackageError::UnsupportedMethod{std::string(edit.name), entry.method}};
   }
+  if (edit.deflated != nullptr && entry.method != 8)
+    velm_base::fatal("save_package: deflated content for a stored entry — lỗi ở người gọi");
+  // An unchanged part is an untouched part: its stored bytes are copied, not
+  // compressed again.
+  if (same_as_stored(archive, entry, edit)) return std::nullopt;
   std::expected<Prepared, PackageError> prepared;
   if (edit.deflated != nullptr) {
-    if (entry.method != 8)
-      velm_base::fatal("save_package: deflated content for a stored entry — lỗi ở người gọi");
     if (edit.deflated->data.size() > kMax32 || edit.deflated->uncompressed_size > kMax32) {
       return save_refused(name, save_refusal::kNewPartTooLarge).error();
     }
@@ -436,15 +455,16 @@ std::expected<Bytes, PackageError> save_package(const ZipArchive& archive,
   if (!segments_tile(archive)) return fail(PackageError::Arithmetic{});
 
   std::vector<std::optional<Prepared>> slots(archive.entries.size());
+  std::vector<bool> named(archive.entries.size(), false);
   for (const PartEdit& edit : replacements) {
-    if (auto error = prepare_replacement(archive, Replacement{edit.name, edit.data, nullptr}, slots)) {
+    if (auto error = prepare_replacement(archive, Replacement{edit.name, edit.data, nullptr}, slots, named)) {
       return std::unexpected(std::move(*error));
     }
   }
   for (const DeflatedEdit& edit : deflated_replacements) {
     if (edit.part == nullptr)
       velm_base::fatal("save_package: a deflated replacement without content — lỗi ở người gọi");
-    if (auto error = prepare_replacement(archive, Replacement{edit.name, {}, edit.part}, slots)) {
+    if (auto error = prepare_replacement(archive, Replacement{edit.name, {}, edit.part}, slots, named)) {
       return std::unexpected(std::move(*error));
     }
   }

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include "support/openpyxl.hpp"
 #include "velm_test_support/corpus.hpp"
 #include "velm_test_support/files.hpp"
 #include "zuzi_dez/xlsx.hpp"
@@ -82,15 +83,6 @@ bool inside_merge(const Worksheet& sheet, CellKey key) {
     }
   }
   return false;
-}
-
-// Debian's python3 with openpyxl, when installed.
-std::string openpyxl_python() {
-  for (const char* python : {"/usr/bin/python3", "python3"}) {
-    const std::string probe = std::string(python) + " -c 'import openpyxl' >/dev/null 2>&1";
-    if (std::system(probe.c_str()) == 0) return python;
-  }
-  return {};
 }
 
 bool same_number(double a, double b) {
@@ -162,7 +154,7 @@ TEST_P(CellsAgreeWithOpenpyxl, Shard) {
   const int shard = GetParam();
   const auto all_files = velm_test_support::corpus_files("xlsx", {".xlsx"});
   if (all_files.empty()) GTEST_SKIP() << "no corpus";
-  const std::string python = openpyxl_python();
+  const std::string python = testing::openpyxl_python();
   if (python.empty()) GTEST_SKIP() << "python3-openpyxl not installed";
   std::vector<fs::path> files;
   for (std::size_t i = 0; i < all_files.size(); ++i) {

@@ -4,15 +4,10 @@
 #include "zuzi_dez/format_edit.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <array>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 
+#include "support/openpyxl.hpp"
 #include "support/zip_builder.hpp"
 #include "zuzi_dez/edit.hpp"
 #include "zuzi_dez/save.hpp"
@@ -20,8 +15,6 @@
 
 namespace zuzi_dez {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Two fonts (the second bold), three formats; A1 plain, B1 bold, C1 "0.00".
 constexpr std::string_view kStyles =
@@ -159,35 +152,11 @@ TEST(SaveCellFormats, TheStylesPartGainsTheRecordsAndReadsBack) {
 }
 
 TEST(SaveCellFormats, OpenpyxlReadsTheFormats) {
-  // Debian's python3 carries openpyxl; another one on the path may not.
-  std::string python;
-  for (const char* candidate : {"/usr/bin/python3", "python3"}) {
-    if (std::system((std::string(candidate) + " -c 'import openpyxl' >/dev/null 2>&1").c_str()) == 0) {
-      python = candidate;
-      break;
-    }
-  }
+  const std::string python = testing::openpyxl_python();
   if (python.empty()) GTEST_SKIP() << "python3-openpyxl not installed";
   velm_opc::Bytes saved;
   formatted_and_saved(saved);
-  const fs::path file =
-      fs::temp_directory_path() / ("zuzi-dez-formats-" + std::to_string(::getpid()) + ".xlsx");
-  {
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(saved.data()), static_cast<std::streamsize>(saved.size()));
-  }
-  const std::string command = python + " '" + std::string(VELM_TEST_DATA_DIR) + "/openpyxl_formats.py' '" +
-                              file.string() + "' A1 B1 C1";
-  std::string output;
-  {
-    const std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    ASSERT_TRUE(pipe);
-    std::array<char, 256> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe.get()) != nullptr) output += buffer.data();
-  }
-  std::error_code ignored;
-  fs::remove(file, ignored);
-  EXPECT_EQ(output,
+  EXPECT_EQ(testing::run_openpyxl_script(python, "openpyxl_formats.py", saved, "A1 B1 C1"),
             "A1 bold=1 italic=1 format=General\n"
             "B1 bold=1 italic=0 format=0.000\n"
             "C1 bold=0 italic=0 format=0.00%\n");

@@ -122,6 +122,96 @@ TEST(CellInput, GridNavigation) {
   EXPECT_FALSE(sheet_key_press(app, host, SheetKey::ArrowDown, {}));
 }
 
+// filtered.xlsx (make_filtered_sheet.py): A1:D7 under an autofilter that
+// hides rows 4 and 5; column C, the last row and the last column hidden.
+SheetApp filtered_book() {
+  const std::string text = velm_test_support::read_file(std::string(VELM_TEST_DATA_DIR) + "/filtered.xlsx");
+  return open_app(velm_opc::Bytes(text.begin(), text.end()), "filtered.xlsx");
+}
+
+struct MoveCase {
+  const char* name;
+  CellAddr from;
+  SheetKey key;
+  CellAddr to;
+};
+
+TEST(CellInput, MovesPassOverHiddenRowsAndColumns) {
+  constexpr std::uint32_t kLastRow = dozu_du::kGridRows - 1;
+  constexpr std::uint32_t kLastCol = dozu_du::kGridColumns - 1;
+  const MoveCase cases[] = {
+      {"Down over the filtered rows", {0, 2}, SheetKey::ArrowDown, {0, 5}},
+      {"Up over them", {0, 5}, SheetKey::ArrowUp, {0, 2}},
+      {"Enter over them", {1, 2}, SheetKey::Enter, {1, 5}},
+      {"Right over the hidden column", {1, 0}, SheetKey::ArrowRight, {3, 0}},
+      {"Tab over it", {1, 4}, SheetKey::Tab, {3, 4}},
+      {"Left over it", {3, 5}, SheetKey::ArrowLeft, {1, 5}},
+      {"PageDown counts shown rows", {0, 2}, SheetKey::PageDown, {0, 2 + kPageRows + 2}},
+      {"Home", {3, 1}, SheetKey::Home, {0, 1}},
+      {"Up on the first row stays", {2, 0}, SheetKey::ArrowUp, {2, 0}},
+      {"Left on the first column stays", {0, 6}, SheetKey::ArrowLeft, {0, 6}},
+      {"Down before the hidden last row stays", {0, kLastRow - 1}, SheetKey::ArrowDown, {0, kLastRow - 1}},
+      {"PageDown stops on the last shown row", {0, kLastRow - 3}, SheetKey::PageDown, {0, kLastRow - 1}},
+      {"Right before the hidden last column stays",
+       {kLastCol - 1, 0},
+       SheetKey::ArrowRight,
+       {kLastCol - 1, 0}},
+  };
+  SheetApp app = filtered_book();
+  RecordingHost host;
+  for (const MoveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_active_cell(app, c.from.col, c.from.row);
+    EXPECT_TRUE(sheet_key_press(app, host, c.key, {}));
+    EXPECT_EQ(app.session->view.active, c.to);
+  }
+  // Shift with an arrow moves the far corner the same way.
+  set_active_cell(app, 0, 2);
+  app.mods.shift = true;
+  sheet_key_press(app, host, SheetKey::ArrowDown, {});
+  EXPECT_EQ(app.session->view.range_end, (CellAddr{0, 5}));
+}
+
+TEST(CellInput, TypingNeverReachesAHiddenCell) {
+  SheetApp app = filtered_book();
+  RecordingHost host;
+  struct Commit {
+    CellAddr at;
+    SheetKey key;
+    bool shift;
+    CellAddr next;
+  };
+  const Commit commits[] = {
+      {{0, 2}, SheetKey::Enter, false, {0, 5}},  // Enter from row 3 lands on row 6
+      {{0, 5}, SheetKey::Enter, true, {0, 2}},   // Shift+Enter back to row 3
+      {{0, 2}, SheetKey::ArrowDown, false, {0, 5}},  {{0, 5}, SheetKey::ArrowUp, false, {0, 2}},
+      {{1, 2}, SheetKey::Tab, false, {3, 2}},  // over the hidden column C
+      {{3, 2}, SheetKey::Tab, true, {1, 2}},   // Shift+Tab back
+      {{1, 5}, SheetKey::ArrowRight, false, {3, 5}},
+  };
+  for (const Commit& commit : commits) {
+    SCOPED_TRACE(::testing::Message() << commit.at.col << "," << commit.at.row);
+    set_active_cell(app, commit.at.col, commit.at.row);
+    type(app, host, "x");
+    app.mods.shift = commit.shift;
+    sheet_key_press(app, host, commit.key, {});
+    app.mods.shift = false;
+    EXPECT_EQ(app.session->view.active, commit.next);
+    type(app, host, "y");  // typed where the cursor landed
+    sheet_key_press(app, host, SheetKey::Escape, {});
+  }
+  // Every hidden cell holds what the file gave it.
+  EXPECT_EQ(shown(app, 0, 3), "paper");
+  EXPECT_EQ(shown(app, 0, 4), "clips");
+  EXPECT_EQ(shown(app, 3, 3), "p4");
+  for (std::uint32_t row = 0; row < 7; ++row) {
+    const std::string note = row == 0 ? "Note" : "n" + std::to_string(row + 1);
+    EXPECT_EQ(shown(app, 2, row), note) << row;
+  }
+  EXPECT_EQ(shown(app, 0, 2), "x");
+  EXPECT_EQ(shown(app, 0, 5), "x");
+}
+
 TEST(CellInput, UndoRightAfterOpenDoesNothing) {
   SheetApp app = open_app(workbook_bytes({{"S", R"(<row r="1"><c r="A1"><v>7</v></c></row>)"}}));
   RecordingHost host;

@@ -84,6 +84,32 @@ TEST_F(SheetSave, AnOpenEditorIsCommittedThenSavedAndOtherPartsStayByteForByte) 
   EXPECT_EQ(host.infos, std::vector<std::string>{"No changes"});
 }
 
+// A1 = 1 and A2 = A1*2 with its cached 2; 5 typed into A1 and saved: the
+// file holds A2's current 10, every other cell as it was.
+TEST_F(SheetSave, AFormulaAnEditMovedIsSavedWithItsCurrentValue) {
+  const LangScope lang(i18n::Lang::En);
+  const auto path = dir() / "doubled.xlsx";
+  const std::string rows =
+      R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>3</v></c></row>)"
+      R"(<row r="2"><c r="A2"><f>A1*2</f><v>2</v></c><c r="B2"><f>B1*2</f><v>6</v></c></row>)";
+  const velm_opc::Bytes bytes = workbook_bytes({{"S", rows}});
+  velm_test_support::write_file(path,
+                                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  SheetApp app = open_app(bytes, path);
+  RecordingHost host;
+  type(app, host, "5");
+  sheet_key_press(app, host, SheetKey::Enter, {});
+  EXPECT_EQ(shown(app, 0, 1), "10");
+  EXPECT_TRUE(save_sheet_file(app, host));
+  EXPECT_EQ(host.infos, std::vector<std::string>{"Saved"});
+  const auto saved = velm_test_support::open_package(path);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(velm_test_support::package_part_text(*saved, "xl/worksheets/sheet1.xml"),
+            zuzi_dez::testing::worksheet_xml(
+                R"(<row r="1"><c r="A1"><v>5</v></c><c r="B1"><v>3</v></c></row>)"
+                R"(<row r="2"><c r="A2"><f>A1*2</f><v>10</v></c><c r="B2"><f>B1*2</f><v>6</v></c></row>)"));
+}
+
 TEST_F(SheetSave, ARefusedCommitStopsTheSaveAndKeepsTheEditor) {
   const LangScope lang(i18n::Lang::En);
   SheetApp app = open_on_disk();

@@ -43,6 +43,10 @@ float axis_offset_of(const GridAxis& axis, std::uint32_t index) noexcept;
 // The entry whose extent holds the position; a boundary belongs to the later
 // entry; hidden entries are never answered.
 std::optional<std::uint32_t> axis_index_at(const GridAxis& axis, double position) noexcept;
+// The entry `steps` shown entries away from `from` (towards the end for a
+// positive count), passing over entries of size 0 (hidden or filtered out);
+// at an end of the axis the last shown entry reached, `from` when none.
+std::uint32_t axis_step_shown(const GridAxis& axis, std::uint32_t from, std::int64_t steps) noexcept;
 // Sizes are clamped to [4, 2000]; the default size removes the override (and
 // shows a hidden entry); non-finite sizes and indexes past the end do nothing.
 void axis_set_size(GridAxis& axis, std::uint32_t index, float size);

@@ -45,7 +45,9 @@ inline constexpr std::string_view kNameNotUtf8 = "tên part mới không phải 
 inline constexpr std::string_view kEndRecordEntryText = "[EOCD]";
 
 // New package bytes, or the first refusal; the archive is never changed.
-// With no edits the result equals the archive's bytes.
+// With no edits the result equals the archive's bytes. A replacement whose
+// content equals the part's (size, CRC-32 and bytes) leaves the part
+// untouched: its stored bytes are copied as they are.
 std::expected<Bytes, PackageError> save_package(const ZipArchive& archive,
                                                 std::span<const PartEdit> replacements,
                                                 std::span<const PartEdit> additions);

@@ -2,7 +2,9 @@
 // Writing a workbook back into its package: only the worksheets of edited
 // sheets are rewritten (their `sheetData`), every other part is copied.
 
+#include <cstddef>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,11 +14,20 @@
 
 namespace zuzi_dez {
 
-// The new package bytes. Without edits they are the package as opened. When a
+// The value a formula engine holds for a formula cell, by sheet index and
+// cell; null where it has none. The model never computes: the host hands the
+// engine's results to the save through this.
+using FormulaValueLookup = std::function<const CellValue*(std::size_t sheet, CellKey cell)>;
+
+// The new package bytes. Without edits they are the package as opened. With
+// edits, every formula cell whose current value (from `current`) differs from
+// the one read is written with that value, and its sheet is rewritten even
+// when none of its own cells was edited; a formula cell without a current
+// value keeps what it had (a formula the user entered: no value). When a
 // sheet is rewritten, the workbook part also asks other programs to
-// recalculate on load (`fullCalcOnLoad`), since no cached value of an edited
-// formula is written.
-[[nodiscard]] std::expected<velm_opc::Bytes, WorkbookError> write_workbook(const Workbook& workbook);
+// recalculate on load (`fullCalcOnLoad`).
+[[nodiscard]] std::expected<velm_opc::Bytes, WorkbookError> write_workbook(
+    const Workbook& workbook, const FormulaValueLookup& current = {});
 
 // The sheet's worksheet part with its `sheetData` regenerated: unchanged rows
 // and cells are copied from the part as read, edited cells are written anew,
@@ -28,7 +39,9 @@ namespace zuzi_dez {
 // None when the saved model and the one read back agree; else the first
 // difference ("sheets {} != {}", "sheet {}: name differs", "sheet {}: cells {} != {}",
 // "sheet {}: cell {} read back as {}", "sheet {}: cell {} differs",
-// "sheet {}: cell {} lost its formula").
-[[nodiscard]] std::optional<std::string> compare_workbooks(const Workbook& saved, const Workbook& read_back);
+// "sheet {}: cell {} lost its formula"). A formula cell the save wrote with
+// its current value (the same `current` as the save's) is compared with that.
+[[nodiscard]] std::optional<std::string> compare_workbooks(const Workbook& saved, const Workbook& read_back,
+                                                           const FormulaValueLookup& current = {});
 
 }  // namespace zuzi_dez

@@ -37,6 +37,7 @@ constexpr char kRowsMark = '\0';
 // The worksheet part given to `sink` in pieces: the elements around the rows
 // as read, the dimension of the cells as written, and the rows.
 std::expected<void, WorkbookError> write_worksheet_to(const Worksheet& sheet, const StringPool& pool,
+                                                      std::span<const xlsx::FreshValue> fresh,
                                                       const xlsx::TextSink& sink) {
   if (!sheet.tree) return {};
   const XmlTree& tree = *sheet.tree;
@@ -51,7 +52,7 @@ std::expected<void, WorkbookError> write_worksheet_to(const Worksheet& sheet, co
   if (marked) {
     overrides.emplace(*sheet.sheet_data, std::string(1, kRowsMark));
   } else {
-    auto sheet_data = xlsx::build_sheet_data(sheet, pool);
+    auto sheet_data = xlsx::build_sheet_data(sheet, pool, fresh);
     if (!sheet_data) return std::unexpected(sheet_data.error());
     overrides.emplace(*sheet.sheet_data, std::move(*sheet_data));
   }
@@ -70,7 +71,9 @@ std::expected<void, WorkbookError> write_worksheet_to(const Worksheet& sheet, co
     return {};
   }
   sink(std::string_view(shell).substr(0, mark));
-  if (auto rows = xlsx::build_sheet_data(sheet, pool, sink); !rows) return std::unexpected(rows.error());
+  if (auto rows = xlsx::build_sheet_data(sheet, pool, fresh, sink); !rows) {
+    return std::unexpected(rows.error());
+  }
   sink(std::string_view(shell).substr(mark + 1));
   return {};
 }
@@ -80,24 +83,34 @@ bool stored_deflated(const velm_opc::ZipArchive& archive, std::string_view part_
   return index && archive.entries[*index].method == 8;
 }
 
-}  // namespace
-
-std::expected<std::string, WorkbookError> write_worksheet(const Worksheet& sheet, const StringPool& pool) {
+std::expected<std::string, WorkbookError> write_worksheet_with(const Worksheet& sheet, const StringPool& pool,
+                                                               std::span<const xlsx::FreshValue> fresh) {
   std::string out;
   if (sheet.part) out.reserve(sheet.part->size() + 256);
   const xlsx::TextSink sink = [&out](std::string_view text) { out += text; };
-  if (auto written = write_worksheet_to(sheet, pool, sink); !written) return std::unexpected(written.error());
+  if (auto written = write_worksheet_to(sheet, pool, fresh, sink); !written) {
+    return std::unexpected(written.error());
+  }
   return out;
 }
 
-std::expected<velm_opc::Bytes, WorkbookError> write_workbook(const Workbook& workbook) {
+}  // namespace
+
+std::expected<std::string, WorkbookError> write_worksheet(const Worksheet& sheet, const StringPool& pool) {
+  return write_worksheet_with(sheet, pool, {});
+}
+
+std::expected<velm_opc::Bytes, WorkbookError> write_workbook(const Workbook& workbook,
+                                                             const FormulaValueLookup& current) {
+  const std::vector<std::vector<xlsx::FreshValue>> fresh = xlsx::fresh_formula_values(workbook, current);
   std::vector<std::string_view> names;
   std::deque<std::string> texts;                // parts written as text
   std::deque<velm_opc::DeflatedPart> deflated;  // parts deflated while written
   std::vector<velm_opc::PartEdit> edits;
   std::vector<velm_opc::DeflatedEdit> deflated_edits;
-  for (const auto& sheet : workbook.sheets) {
-    if (sheet.unsourced_cells == 0) continue;
+  for (std::size_t index = 0; index < workbook.sheets.size(); ++index) {
+    const Worksheet& sheet = workbook.sheets[index];
+    if (sheet.unsourced_cells == 0 && fresh[index].empty()) continue;
     for (const std::string_view name : names) {
       if (name == sheet.part_name) {
         return std::unexpected(
@@ -108,13 +121,13 @@ std::expected<velm_opc::Bytes, WorkbookError> write_workbook(const Workbook& wor
     if (stored_deflated(workbook.package, sheet.part_name)) {
       velm_opc::DeflateStream stream;
       const xlsx::TextSink sink = [&stream](std::string_view text) { stream.append(text); };
-      if (auto written = write_worksheet_to(sheet, workbook.pool, sink); !written) {
+      if (auto written = write_worksheet_to(sheet, workbook.pool, fresh[index], sink); !written) {
         return std::unexpected(written.error());
       }
       deflated.push_back(stream.finish());
       deflated_edits.push_back({sheet.part_name, &deflated.back()});
     } else {
-      auto text = write_worksheet(sheet, workbook.pool);
+      auto text = write_worksheet_with(sheet, workbook.pool, fresh[index]);
       if (!text) return std::unexpected(text.error());
       texts.push_back(std::move(*text));
       edits.push_back({sheet.part_name, velm_opc::as_bytes(texts.back())});

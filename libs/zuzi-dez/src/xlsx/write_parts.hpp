@@ -4,10 +4,12 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "velm_opc/raw.hpp"
+#include "xlsx/fresh_values.hpp"
 #include "zuzi_dez/model.hpp"
 
 namespace zuzi_dez::xlsx {
@@ -16,11 +18,13 @@ namespace zuzi_dez::xlsx {
 using TextSink = std::function<void(std::string_view)>;
 
 // The new text of an edited sheet's `sheetData` element, given to `sink` a row
-// at a time; an unedited row is one piece, the bytes it was read from.
+// at a time; an unedited row is one piece, the bytes it was read from. The
+// cells of `fresh` (in key order) are written with their computed values.
 std::expected<void, WorkbookError> build_sheet_data(const Worksheet& sheet, const StringPool& pool,
-                                                    const TextSink& sink);
+                                                    std::span<const FreshValue> fresh, const TextSink& sink);
 // The same text whole.
-std::expected<std::string, WorkbookError> build_sheet_data(const Worksheet& sheet, const StringPool& pool);
+std::expected<std::string, WorkbookError> build_sheet_data(const Worksheet& sheet, const StringPool& pool,
+                                                           std::span<const FreshValue> fresh);
 
 // The workbook part with `fullCalcOnLoad="1"` on its calculation properties,
 // added when missing; none when the part already asks for it or cannot be

@@ -3,8 +3,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "velm_base/utf8.hpp"
 #include "velm_base/utf8_boundary.hpp"
+#include "velm_xmltree/reader.hpp"
 #include "xlsx/tag_scan.hpp"
 #include "xlsx/write_parts.hpp"
 #include "xml_chars.hpp"
@@ -66,35 +70,67 @@ std::expected<void, WorkbookError> write_formula(std::string& out, std::string_v
   return {};
 }
 
-std::expected<void, WorkbookError> write_new_cell(std::string& out, std::string_view p, CellKey key,
-                                                  const StoredCell& cell, const StringPool& pool) {
-  const StoredValue& value = cell.value;
-  const bool shared = value.kind() == StoredValue::Kind::SharedString;
-  const bool from_file = shared && value.string_index() < pool.sst_count;
-  out += fmt::format("<{}c r=\"{}\"", p, format_a1(key));
-  if (cell.style != 0) out += fmt::format(" s=\"{}\"", cell.style);
+// The `t` of a cell holding this stored value; empty for none.
+std::string_view stored_value_type(const StoredValue& value, bool from_file) {
   switch (value.kind()) {
     case StoredValue::Kind::SharedString:
-      out += from_file ? " t=\"s\"" : " t=\"inlineStr\"";
-      break;
+      return from_file ? "s" : "inlineStr";
     case StoredValue::Kind::Bool:
-      out += " t=\"b\"";
-      break;
+      return "b";
     case StoredValue::Kind::Err:
-      out += " t=\"e\"";
-      break;
+      return "e";
     case StoredValue::Kind::Num:
     case StoredValue::Kind::Empty:
       break;
   }
-  if (value.is_empty() && !cell.formula) {
-    out += "/>";
-    return {};
+  return {};
+}
+
+// The `t` of a formula cell holding this computed value: a formula's text
+// result is written in the cell ("str"), never shared.
+std::string_view computed_value_type(const CellValue& value) {
+  switch (value.kind()) {
+    case CellValue::Kind::Str:
+      return "str";
+    case CellValue::Kind::Bool:
+      return "b";
+    case CellValue::Kind::Err:
+      return "e";
+    case CellValue::Kind::Num:
+    case CellValue::Kind::Empty:
+      break;
   }
-  out += '>';
-  if (cell.formula) {
-    if (auto ok = write_formula(out, p, *cell.formula); !ok) return ok;
+  return {};
+}
+
+// The `v` element of a computed value (never Empty: `fresh_formula_values`
+// leaves those out).
+std::expected<void, WorkbookError> write_computed_value(std::string& out, std::string_view p,
+                                                        const CellValue& value) {
+  out += fmt::format("<{}v>", p);
+  switch (value.kind()) {
+    case CellValue::Kind::Num:
+      out += number_text(value.number());
+      break;
+    case CellValue::Kind::Bool:
+      out += value.truth() ? "1" : "0";
+      break;
+    case CellValue::Kind::Str:
+      if (auto ok = append_escaped_text(out, value.text(), "cell text"); !ok) return ok;
+      break;
+    case CellValue::Kind::Err:
+      if (auto ok = append_escaped_text(out, value.error().text, "cell text"); !ok) return ok;
+      break;
+    case CellValue::Kind::Empty:
+      break;
   }
+  out += fmt::format("</{}v>", p);
+  return {};
+}
+
+std::expected<void, WorkbookError> write_stored_value(std::string& out, std::string_view p, CellKey key,
+                                                      const StoredValue& value, bool from_file,
+                                                      const StringPool& pool) {
   switch (value.kind()) {
     case StoredValue::Kind::Empty:
       break;
@@ -126,7 +162,139 @@ std::expected<void, WorkbookError> write_new_cell(std::string& out, std::string_
       break;
     }
   }
+  return {};
+}
+
+// A cell without a source element, with its formula's computed value when
+// `computed` is given.
+std::expected<void, WorkbookError> write_new_cell(std::string& out, std::string_view p, CellKey key,
+                                                  const StoredCell& cell, const StringPool& pool,
+                                                  const CellValue* computed) {
+  const StoredValue& value = cell.value;
+  const bool from_file =
+      value.kind() == StoredValue::Kind::SharedString && value.string_index() < pool.sst_count;
+  out += fmt::format("<{}c r=\"{}\"", p, format_a1(key));
+  if (cell.style != 0) out += fmt::format(" s=\"{}\"", cell.style);
+  const std::string_view type =
+      computed != nullptr ? computed_value_type(*computed) : stored_value_type(value, from_file);
+  if (!type.empty()) out += fmt::format(" t=\"{}\"", type);
+  if (computed == nullptr && value.is_empty() && !cell.formula) {
+    out += "/>";
+    return {};
+  }
+  out += '>';
+  if (cell.formula) {
+    if (auto ok = write_formula(out, p, *cell.formula); !ok) return ok;
+  }
+  if (computed != nullptr) {
+    if (auto ok = write_computed_value(out, p, *computed); !ok) return ok;
+  } else if (auto ok = write_stored_value(out, p, key, value, from_file, pool); !ok) {
+    return ok;
+  }
   out += fmt::format("</{}c>", p);
+  return {};
+}
+
+// The start tag's attribute bytes without its `t` attribute (and the white
+// space before it) and without trailing white space.
+std::string attributes_without_type(std::string_view attributes) {
+  std::string out(attributes);
+  velm_xmltree::AttrIterator entries(attributes);
+  velm_xmltree::AttrEntry entry;
+  while (entries.next(entry)) {
+    if (entry.problem != velm_xmltree::AttrEntry::Problem::None || entry.name != "t") continue;
+    const std::size_t end =
+        static_cast<std::size_t>(entry.value.data() - attributes.data()) + entry.value.size() + 1;
+    std::size_t start = entry.offset;
+    while (start > 0 && velm_xmltree::is_xml_space(attributes[start - 1])) --start;
+    out = std::string(attributes.substr(0, start)).append(attributes.substr(end));
+    break;
+  }
+  while (!out.empty() && velm_xmltree::is_xml_space(out.back())) out.pop_back();
+  return out;
+}
+
+// A cell element as read, with its value replaced by its formula's computed
+// one: the start tag keeps every attribute but `t` (written anew), every
+// child but `v` and `is` keeps its bytes, and the new `v` stands where the
+// old value stood, or right after `f`.
+std::expected<void, WorkbookError> write_cell_with_value(std::string& out, std::string_view element,
+                                                         const CellValue& computed) {
+  const auto broken = [&] {
+    return std::unexpected(WorkbookError::Internal{"a cell read from the part no longer reads"});
+  };
+  velm_xmltree::PullReader reader(element);
+  if (!reader.advance()) return broken();
+  const velm_xmltree::XmlEvent start = reader.event();
+  if (start.kind != velm_xmltree::XmlEventKind::StartTag &&
+      start.kind != velm_xmltree::XmlEventKind::EmptyTag) {
+    return broken();
+  }
+  struct Child {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::string_view local;
+  };
+  std::vector<Child> children;
+  std::size_t content_end = start.end;  // where the cell's end tag starts
+  if (start.kind == velm_xmltree::XmlEventKind::StartTag) {
+    std::size_t depth = 1;
+    while (depth > 0) {
+      if (!reader.advance()) return broken();
+      const velm_xmltree::XmlEvent& event = reader.event();
+      switch (event.kind) {
+        case velm_xmltree::XmlEventKind::StartTag:
+          if (depth == 1) children.push_back({event.start, 0, local_name(event.name)});
+          ++depth;
+          break;
+        case velm_xmltree::XmlEventKind::EmptyTag:
+          if (depth == 1) children.push_back({event.start, event.end, local_name(event.name)});
+          break;
+        case velm_xmltree::XmlEventKind::EndTag:
+          --depth;
+          if (depth == 1) children.back().end = event.end;
+          if (depth == 0) content_end = event.start;
+          break;
+        case velm_xmltree::XmlEventKind::Eof:
+          return broken();
+        default:
+          break;
+      }
+    }
+  }
+  const std::string_view p = name_prefix(start.name);
+  const std::string_view type = computed_value_type(computed);
+  out += '<';
+  out += start.name;
+  out += attributes_without_type(start.attributes);
+  if (!type.empty()) out += fmt::format(" t=\"{}\"", type);
+  out += '>';
+  const bool had_value = std::any_of(children.begin(), children.end(), [](const Child& child) {
+    return child.local == "v" || child.local == "is";
+  });
+  bool placed = false;
+  std::size_t at = start.end;
+  for (const Child& child : children) {
+    out += element.substr(at, child.start - at);
+    at = child.end;
+    if (child.local == "v" || child.local == "is") {
+      if (placed) continue;
+    } else {
+      out += element.substr(child.start, child.end - child.start);
+      if (had_value || child.local != "f" || placed) continue;
+    }
+    if (auto ok = write_computed_value(out, p, computed); !ok) return ok;
+    placed = true;
+  }
+  if (!placed) {
+    if (auto ok = write_computed_value(out, p, computed); !ok) return ok;
+  }
+  out += element.substr(at, content_end - at);
+  if (start.kind == velm_xmltree::XmlEventKind::EmptyTag) {
+    out += fmt::format("</{}>", start.name);
+  } else {
+    out += element.substr(content_end);
+  }
   return {};
 }
 
@@ -165,7 +333,7 @@ bool row_copies_whole(const CellStore::RowView& row) {
 }  // namespace
 
 std::expected<void, WorkbookError> build_sheet_data(const Worksheet& sheet, const StringPool& pool,
-                                                    const TextSink& sink) {
+                                                    std::span<const FreshValue> fresh, const TextSink& sink) {
   const std::string_view part = sheet.part ? std::string_view(*sheet.part) : std::string_view{};
   const std::string& p = sheet.sheet_data_prefix;
   const std::string row_end = fmt::format("</{}row>", p);
@@ -173,6 +341,7 @@ std::expected<void, WorkbookError> build_sheet_data(const Worksheet& sheet, cons
   std::string out;
   std::string scratch;
   std::optional<WorkbookError> failed;
+  std::size_t next_fresh = 0;
   sheet.cells.for_each_row([&](const CellStore::RowView& row) {
     if (failed) return;
     if (row.cells.empty()) {
@@ -187,8 +356,10 @@ std::expected<void, WorkbookError> build_sheet_data(const Worksheet& sheet, cons
       }
       return;
     }
+    while (next_fresh < fresh.size() && fresh[next_fresh].key.row < row.row) ++next_fresh;
+    const bool row_has_fresh = next_fresh < fresh.size() && fresh[next_fresh].key.row == row.row;
     // An unedited row goes out as the bytes it was read from, in one piece.
-    if (row.source != nullptr && row_copies_whole(row)) {
+    if (row.source != nullptr && !row_has_fresh && row_copies_whole(row)) {
       sink(span_of(part, row.source->element));
       return;
     }
@@ -199,9 +370,17 @@ std::expected<void, WorkbookError> build_sheet_data(const Worksheet& sheet, cons
       out += fmt::format("<{}row r=\"{}\">", p, static_cast<std::uint64_t>(row.row) + 1);
     }
     for (const CellStore::CellView& cell : row.cells) {
-      if (const auto source = cell.source()) {
+      const CellValue* computed = take_fresh_value(fresh, next_fresh, cell.key());
+      const auto source = cell.source();
+      std::expected<void, WorkbookError> written;
+      if (source && computed == nullptr) {
         out += span_of(part, *source);
-      } else if (auto written = write_new_cell(out, p, cell.key(), cell.cell(), pool); !written) {
+      } else if (source) {
+        written = write_cell_with_value(out, span_of(part, *source), *computed);
+      } else {
+        written = write_new_cell(out, p, cell.key(), cell.cell(), pool, computed);
+      }
+      if (!written) {
         failed = written.error();
         return;
       }
@@ -214,11 +393,12 @@ std::expected<void, WorkbookError> build_sheet_data(const Worksheet& sheet, cons
   return {};
 }
 
-std::expected<std::string, WorkbookError> build_sheet_data(const Worksheet& sheet, const StringPool& pool) {
+std::expected<std::string, WorkbookError> build_sheet_data(const Worksheet& sheet, const StringPool& pool,
+                                                           std::span<const FreshValue> fresh) {
   std::string out;
   out.reserve(sheet.part ? sheet.part->size() : 0);
   const TextSink sink = [&out](std::string_view text) { out += text; };
-  if (auto built = build_sheet_data(sheet, pool, sink); !built) return std::unexpected(built.error());
+  if (auto built = build_sheet_data(sheet, pool, fresh, sink); !built) return std::unexpected(built.error());
   return out;
 }
 
