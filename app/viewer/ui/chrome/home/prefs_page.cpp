@@ -62,8 +62,13 @@ void state_fill(Frame& frame, const Rect& rect, bool selected, bool hovered, flo
 // A row is 420 wide, or as wide as its text needs when that is more, never
 // wider than the column it stands in.
 Rect capped(const Rect& row, float s, float needed = 0.0f) {
-  return {row.x0, row.y0, std::min(row.x1, row.x0 + std::max(420.0f * s, std::ceil(needed))), row.y1};
+  return {row.x0, row.y0, std::min(row.x1, row.x0 + std::max(420.0f * s, needed)), row.y1};
 }
+
+// A width a text needs, rounded up with a pixel to spare: the text's space
+// is later this width less the parts around it, and a sum that lands a hair
+// short of the text would cut it.
+float with_spare_pixel(float width) { return std::ceil(width) + 1.0f; }
 
 std::string field_text(const UiState& state, std::string_view label, std::string_view value) {
   return i18n::fill_template(strings_of(state).prefs.row_value, {{"name", label}, {"value", value}});
@@ -72,7 +77,7 @@ std::string field_text(const UiState& state, std::string_view label, std::string
 // What a field row needs to show its text whole: the insets, the text and
 // the chevron's square.
 float field_needed_width(const std::string& text, float row_height, const TextMeasure& m) {
-  return 24.0f * scale_of(m) + m.ui_text_width(text, TS::LabelLarge) + row_height;
+  return with_spare_pixel(24.0f * scale_of(m) + m.ui_text_width(text, TS::LabelLarge) + row_height);
 }
 
 void paint_combo_field_row(Frame& frame, const Rect& row_in, const WidgetId& id, bool selected,
@@ -107,8 +112,8 @@ void paint_choice(Frame& frame, const Rect& row_in, PrefItem kind, std::string_v
                   const UiState& state, const TextMeasure& m) {
   const float s = scale_of(m);
   // The insets, the 18-wide mark, the gap after it and the label.
-  const Rect row =
-      capped(row_in, s, 24.0f * s + 18.0f * s + 8.0f * s + m.ui_text_width(label, TS::BodyMedium));
+  const Rect row = capped(
+      row_in, s, with_spare_pixel(24.0f * s + 18.0f * s + 8.0f * s + m.ui_text_width(label, TS::BodyMedium)));
   const WidgetId id = pref_id(kind);
   if (hovered_is(state.hovered, id)) frame_push_fill(frame, row, ThemeToken::ElementHover, 8.0f * s);
   const Rect inner{row.x0 + 12.0f * s, row.y0, row.x1 - 12.0f * s, row.y1};
@@ -138,7 +143,8 @@ void paint_heading_level_row(Frame& frame, const Rect& row, std::uint8_t level, 
   float widest = m.ui_text_width(p.heading_size_word, TS::LabelLarge);
   for (const int points : {8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
     widest = std::max(widest, m.ui_text_width(i18n::format_grouped_int(points, state.lang), TS::LabelLarge));
-  const Rect size_field{row.x0, row.y0, std::min(row.x1, row.x0 + widest + 64.0f * s), row.y1};
+  const Rect size_field{row.x0, row.y0, std::min(row.x1, row.x0 + with_spare_pixel(widest) + 64.0f * s),
+                        row.y1};
   const WidgetId size_id = pick_id(DocDefaultsKind::HeadingSize, level);
   frame_push_hit(frame, size_field, size_id);
   state_fill(frame, size_field, pick_open(state, DocDefaultsKind::HeadingSize, level),
@@ -347,15 +353,23 @@ void paint_preferences_page(Frame& frame, const Rect& main, const UiState& state
       const std::string gpu_text =
           renderer_row_label(true, p.renderer_gpu, state.home.renderer_info, gpu, strings);
       // Each half: the insets, the check mark's square, the gap and its text.
-      const float half_needs =
+      const float half_needs = with_spare_pixel(
           24.0f * s + r->height() + 8.0f * s +
-          std::max(m.ui_text_width(cpu_text, TS::LabelLarge), m.ui_text_width(gpu_text, TS::LabelLarge));
-      const Rect row = capped(*r, s, 2.0f * half_needs + 8.0f * s);
-      const float half = (row.width() - 8.0f * s) / 2.0f;
-      paint_renderer_row(frame, {row.x0, row.y0, row.x0 + half, row.y1}, PrefItem::RendererCpu, cpu_text,
-                         !gpu, state, m);
-      paint_renderer_row(frame, {row.x1 - half, row.y0, row.x1, row.y1}, PrefItem::RendererGpu, gpu_text, gpu,
-                         state, m);
+          std::max(m.ui_text_width(cpu_text, TS::LabelLarge), m.ui_text_width(gpu_text, TS::LabelLarge)));
+      if (2.0f * half_needs + 8.0f * s <= r->width()) {
+        const Rect row = capped(*r, s, 2.0f * half_needs + 8.0f * s);
+        const float half = (row.width() - 8.0f * s) / 2.0f;
+        paint_renderer_row(frame, {row.x0, row.y0, row.x0 + half, row.y1}, PrefItem::RendererCpu, cpu_text,
+                           !gpu, state, m);
+        paint_renderer_row(frame, {row.x1 - half, row.y0, row.x1, row.y1}, PrefItem::RendererGpu, gpu_text,
+                           gpu, state, m);
+      } else {
+        // Too narrow for the two side by side: one under the other.
+        paint_renderer_row(frame, capped(*r, s, half_needs), PrefItem::RendererCpu, cpu_text, !gpu, state, m);
+        if (auto below = right.row(font_h(m, TS::LabelLarge), 5.0f * s))
+          paint_renderer_row(frame, capped(*below, s, half_needs), PrefItem::RendererGpu, gpu_text, gpu,
+                             state, m);
+      }
     }
     if (auto r = right.row(row_h)) {
       std::string value;
