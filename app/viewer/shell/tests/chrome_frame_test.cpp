@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include <fmt/format.h>
+#include <velm_test_support/temp_home.hpp>
 
 #include "chrome_at_fixed_instant.hpp"
 #include "fake_window.hpp"
@@ -208,9 +209,20 @@ TEST_F(ChromeApp, EscapeLeavesTheMenuTitleUnhighlighted) {
   EXPECT_EQ(session.hovered, file);
 }
 
+// A home of its own: applying a list style records it in the settings.
+struct ChromeAppAtHome : velm_test_support::TempHomeTest {
+  void SetUp() override {
+    TempHomeTest::SetUp();
+    i18n::set_current_lang(i18n::Lang::En);
+    app.window = std::make_shared<FakeWindow>(1200, 800, 1.0f);
+  }
+  AppState app;
+};
+
 // The overflow list's rows run their slots: the Numbering and Bullets rows
-// toggle the caret paragraph's list, the arrow rows open the libraries.
-TEST_F(ChromeApp, TheOverflowRowsOfTheListButtonsRunTheirSlots) {
+// toggle the caret paragraph's list (the library's first style before any
+// was used), the arrow rows open the libraries.
+TEST_F(ChromeAppAtHome, TheOverflowRowsOfTheListButtonsRunTheirSlots) {
   open_document_tab(app, std::string(VELM_TEST_DATA_DIR) + "/small.docx", Instant{});
   ASSERT_NE(app.doc, nullptr);
   const auto row_of = [&](dozu_du::ToolId slot) -> std::optional<std::size_t> {

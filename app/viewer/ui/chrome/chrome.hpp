@@ -58,9 +58,9 @@ struct ToolbarFit {
   bool overflow = false;
   std::vector<ToolbarSlot> hidden;
 };
-// Without a measure every combo takes its nominal width; with one, the line
-// spacing and size boxes widen to hold the widest text of their lists in
-// either language.
+// Without a measure every combo takes its nominal width; with one, the
+// style, size and line spacing boxes widen to hold the widest text of their
+// lists in either language.
 ToolbarFit fit_toolbar(float inner_width, float side, float scale, const TextMeasure* measure = nullptr);
 // A combo's laid-out width: its nominal width times the scale, or what its
 // widest list text needs with the insets and the chevron, whichever is more.

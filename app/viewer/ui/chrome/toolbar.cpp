@@ -68,8 +68,8 @@ constexpr std::array<ToolbarItem, 36> kItems = {
 };
 
 // The texts a combo shows from its own list, in both languages; none for
-// the boxes whose texts are names of any length (styles and fonts), which
-// keep their nominal width and cut long names.
+// the font box, whose names have any length (it keeps its nominal width and
+// cuts long names, as the style box does a style of the document's own).
 std::vector<std::string> combo_list_texts(ToolId slot) {
   std::vector<std::string> texts;
   for (const i18n::Lang lang : {i18n::Lang::En, i18n::Lang::Vi}) {
@@ -80,6 +80,9 @@ std::vector<std::string> combo_list_texts(ToolId slot) {
       // An exact spacing in points, two digits and a half.
       texts.push_back(i18n::fill_template(i18n::strings_for(lang).para.line_points,
                                           {{"n", i18n::format_grouped_decimal(99.5f, lang)}}));
+    } else if (slot == ToolId::ParaStyleCombo) {
+      texts.push_back(i18n::strings_for(lang).para.body);
+      for (std::uint8_t level = 1; level <= 6; ++level) texts.push_back(heading_style_label(level, lang));
     } else if (slot == ToolId::SizeCombo) {
       // Every listed size, and each with a half point more, as typed sizes
       // may have.

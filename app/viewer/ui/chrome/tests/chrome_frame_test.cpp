@@ -170,8 +170,8 @@ TEST(Toolbar, MarkStatesMapExplicitlyToControlStates) {
   EXPECT_FALSE(has_fill(f, *frame_region(f, WidgetId::tool(ToolId::AlignLeft)), ThemeToken::ElementActive));
 }
 
-// The line spacing and size boxes hold every text of their lists whole, in
-// both languages; a box that fits its longest text is no narrower than its
+// The style, line spacing and size boxes hold every text of their lists
+// whole, in both languages; a box that fits its longest text is no narrower than its
 // nominal width.
 TEST(Toolbar, SpacingAndSizeBoxesHoldTheirTextsWhole) {
   struct Case {
@@ -200,6 +200,8 @@ TEST(Toolbar, SpacingAndSizeBoxesHoldTheirTextsWhole) {
     }
     EXPECT_NE(std::find(texts.begin(), texts.end(), c.spacing), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), c.size), texts.end());
+    // No style named: the style box shows the body text's name.
+    EXPECT_NE(std::find(texts.begin(), texts.end(), i18n::strings_for(c.lang).para.body), texts.end());
     const Rect spacing_box = *frame_region(f, WidgetId::tool(ToolId::LineSpacingCombo));
     EXPECT_GE(spacing_box.width(), 64.0f);
   }

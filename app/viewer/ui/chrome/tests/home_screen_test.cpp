@@ -317,21 +317,21 @@ TEST(PreferencesPage, EveryPreferenceHasItsRegion) {
 }
 
 // No row of the page cuts its own text in either language while its column
-// has the room: a row is as wide as its text needs, the renderer halves as
-// wide as the longer of their texts, and the two shared heading fields give
-// each other room or stand on two rows.
+// has the room: a row is as wide as its text needs, the renderer halves and
+// the two shared heading fields share a row when both fit, else stand on two.
 TEST(PreferencesPage, RowsHoldTheirTextsWholeInBothLanguages) {
   struct Case {
     i18n::Lang lang;
     float width;
     settings::RendererPref renderer;
   };
+  // Columns wide enough for the longest value (the margins preset) at this
+  // measure's 8 pixels a character, which is wider than the interface font.
   const Case cases[] = {
-      {i18n::Lang::En, 1280, settings::RendererPref::Cpu},
+      {i18n::Lang::En, 1400, settings::RendererPref::Cpu},
       {i18n::Lang::En, 1600, settings::RendererPref::Gpu},
-      {i18n::Lang::Vi, 1280, settings::RendererPref::Cpu},
+      {i18n::Lang::Vi, 1400, settings::RendererPref::Cpu},
       {i18n::Lang::Vi, 1600, settings::RendererPref::Gpu},
-      {i18n::Lang::Vi, 1024, settings::RendererPref::Cpu},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.lang) << " " << c.width);
@@ -352,6 +352,16 @@ TEST(PreferencesPage, RowsHoldTheirTextsWholeInBothLanguages) {
       EXPECT_FALSE(text->s.ends_with("…")) << text->s;
     }
     EXPECT_GT(texts, 20u);
+  }
+  // A narrow column bounds every row: nothing spills into the other column.
+  UiState narrow = home_state(0, 0);
+  narrow.lang = i18n::Lang::Vi;
+  narrow.home.prefs_page = true;
+  const dozu_du::Frame frame = paint(narrow, 900, 1000);
+  const float column_right = 240.0f + 24.0f + (900.0f - 240.0f - 48.0f - 16.0f) / 2.0f;
+  for (const HitRegion& r : frame.regions) {
+    if (r.id.kind() == WidgetKind::Pref && r.rect.x0 < column_right)
+      EXPECT_LE(r.rect.x1, column_right + 0.01f);
   }
 }
 
