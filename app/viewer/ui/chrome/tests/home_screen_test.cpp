@@ -360,8 +360,9 @@ TEST(PreferencesPage, RowsHoldTheirTextsWholeInBothLanguages) {
   const dozu_du::Frame frame = paint(narrow, 900, 1000);
   const float column_right = 240.0f + 24.0f + (900.0f - 240.0f - 48.0f - 16.0f) / 2.0f;
   for (const HitRegion& r : frame.regions) {
-    if (r.id.kind() == WidgetKind::Pref && r.rect.x0 < column_right)
+    if (r.id.kind() == WidgetKind::Pref && r.rect.x0 < column_right) {
       EXPECT_LE(r.rect.x1, column_right + 0.01f);
+    }
   }
 }
 
