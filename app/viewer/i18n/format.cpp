@@ -132,8 +132,7 @@ std::string format_time_ago(std::uint64_t then, std::uint64_t now, Lang lang, co
     const bool minutes = elapsed < 3600;
     const std::uint64_t n = minutes ? elapsed / 60 : elapsed / 3600;
     const Plural& plural = minutes ? time.minutes_ago : time.hours_ago;
-    const std::string count = format_grouped_int(static_cast<std::int64_t>(n), lang);
-    return fill_template(plural_form(plural, lang, n), {{"n", count}});
+    return count_text(plural, lang, n, format_grouped_int(static_cast<std::int64_t>(n), lang));
   }
   const velm_base::CivilDate date = velm_base::civil_from_days(static_cast<std::int64_t>(then / 86400));
   const std::string day = fmt::format("{}", date.day);
@@ -153,9 +152,12 @@ TabListRows tab_list_rows(std::size_t whole_rows, std::size_t stops) noexcept {
   return {capacity - 1, stops - (capacity - 1)};
 }
 
+std::string count_text(const Plural& plural, Lang lang, std::uint64_t count, std::string_view shown) {
+  return fill_template(plural_form(plural, lang, count), {{"n", shown}});
+}
+
 std::string tab_more_rows_text(const TabsDialog& tabs, Lang lang, std::size_t hidden) {
-  const std::string count = fmt::format("{}", hidden);
-  return fill_template(plural_form(tabs.more_rows, lang, hidden), {{"n", count}});
+  return count_text(tabs.more_rows, lang, hidden, fmt::format("{}", hidden));
 }
 
 std::string tab_field_text(std::string_view label, const std::string* value) {

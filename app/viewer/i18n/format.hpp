@@ -65,6 +65,11 @@ struct TabListRows {
 };
 TabListRows tab_list_rows(std::size_t whole_rows, std::size_t stops) noexcept;
 
+// A count with its noun: the form of `plural` for `count` in `lang` (`one`
+// only for 1 in English), its {n} filled with `shown`, the count as the
+// caller writes it.
+std::string count_text(const Plural& plural, Lang lang, std::uint64_t count, std::string_view shown);
+
 // The closing row for `hidden` stops, the count in plain digits.
 std::string tab_more_rows_text(const TabsDialog& tabs, Lang lang, std::size_t hidden);
 

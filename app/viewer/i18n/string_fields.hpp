@@ -34,7 +34,7 @@
 #define VELM_I18N_TIME_FIELDS(TEXT, PLURAL) \
   TEXT(just_now) PLURAL(minutes_ago) PLURAL(hours_ago) TEXT(yesterday) TEXT(date)
 
-// `Ui`: 25 fields in declared order.
+// `Ui`: 27 fields in declared order: 25 texts and two `Plural`s.
 #define VELM_I18N_UI_FIELDS(TEXT, PLURAL) \
   TEXT(not_in_this_build) TEXT(ok) TEXT(cancel) TEXT(open) TEXT(remove_from_list) \
   TEXT(file_missing) TEXT(status_page) TEXT(status_read_only) TEXT(status_zoom) \
@@ -42,7 +42,7 @@
   TEXT(tooltip_with_shortcut) TEXT(font_search) TEXT(size_placeholder) TEXT(size_step_up) \
   TEXT(size_step_down) TEXT(tooltip_font) TEXT(tooltip_size) TEXT(tooltip_text_color) \
   TEXT(tooltip_highlight) TEXT(open_folder_failed) TEXT(recent_delete_failed_toast) \
-  TEXT(toast_close)
+  TEXT(toast_close) PLURAL(status_words) PLURAL(status_paragraphs)
 
 // `Menu`: 86 fields in declared order.
 #define VELM_I18N_MENU_FIELDS(TEXT, PLURAL) \
@@ -133,7 +133,7 @@
   TEXT(kind_right) TEXT(kind_decimal) TEXT(kind_bar) TEXT(leader_none) TEXT(leader_dot) \
   TEXT(leader_hyphen) TEXT(leader_underscore) TEXT(remove) TEXT(ok) PLURAL(more_rows)
 
-// `Find`: 35 fields in declared order.
+// `Find`: 37 fields in declared order: 35 texts and two `Plural`s.
 #define VELM_I18N_FIND_FIELDS(TEXT, PLURAL) \
   TEXT(tab) TEXT(placeholder) TEXT(replace_placeholder) TEXT(summary) TEXT(summary_capped) \
   TEXT(none) TEXT(replaced) TEXT(readonly_hf) TEXT(refused_stale) TEXT(refused_char) \
@@ -142,7 +142,7 @@
   TEXT(toggle_marks) TEXT(toggle_keep_case) TEXT(tt_expand) TEXT(tt_case) TEXT(tt_word) \
   TEXT(tt_marks) TEXT(tt_keep_case) TEXT(tt_replace_all) TEXT(tt_more) TEXT(tt_replace_hit) \
   TEXT(tt_exclude_hit) TEXT(tt_group) TEXT(tt_scope_all) TEXT(tt_scope_selection) \
-  TEXT(tt_scope_no_hf)
+  TEXT(tt_scope_no_hf) PLURAL(results) PLURAL(pages)
 
 // `DialogDemo`: 6 fields in declared order.
 #define VELM_I18N_DIALOG_DEMO_FIELDS(TEXT, PLURAL) \

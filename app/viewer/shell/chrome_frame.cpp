@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include <velm_doc/defaults.hpp>
 
@@ -29,7 +31,64 @@ void close_menus(AppState& app, ChromeSession& session) {
   session.context_menu = {};
 }
 
+// The context menu's rows, enabled as the actions stand now.
+std::vector<ui::ContextMenuRow> context_rows(const AppState& app, const ChromeSession& session) {
+  ui::UiState state;
+  state.facts = availability(app);
+  state.context_menu = session.context_menu;
+  return ui::context_menu_items(state);
+}
+
+bool row_runs(const ui::ContextMenuRow& row) {
+  return row.kind == ui::ContextRowKind::Item && row.enabled && row.action.has_value();
+}
+
+// The menu closes, then its row runs when it is an enabled action.
+void run_context_row(AppState& app, ChromeSession& session, std::size_t index, Instant now) {
+  const std::vector<ui::ContextMenuRow> rows = context_rows(app, session);
+  session.context_menu = {};
+  if (index < rows.size() && row_runs(rows[index])) dispatch_command(app, *rows[index].action, now);
+}
+
+// The next (`step` 1) or previous (-1) row that can run, wrapping; from
+// before the first row going down and after the last going up.
+std::optional<std::size_t> step_context_highlight(std::span<const ui::ContextMenuRow> rows,
+                                                  std::optional<std::size_t> from, int step) {
+  const auto count = static_cast<std::ptrdiff_t>(rows.size());
+  if (count == 0) return from;
+  std::ptrdiff_t at =
+      from && *from < rows.size() ? static_cast<std::ptrdiff_t>(*from) : (step > 0 ? -1 : count);
+  for (std::ptrdiff_t tried = 0; tried < count; ++tried) {
+    at = ((at + step) % count + count) % count;
+    if (row_runs(rows[static_cast<std::size_t>(at)])) return static_cast<std::size_t>(at);
+  }
+  return from;
+}
+
 }  // namespace
+
+bool context_menu_key(AppState& app, keys::NamedKey key, Instant now) {
+  if (!app.chrome_session || !app.chrome_session->context_menu.open) return false;
+  ChromeSession& session = *app.chrome_session;
+  ui::ContextMenuState& menu = session.context_menu;
+  switch (key) {
+    case keys::NamedKey::Escape:
+      menu = {};
+      break;
+    case keys::NamedKey::Enter:
+      if (menu.highlight) run_context_row(app, session, *menu.highlight, now);
+      break;
+    case keys::NamedKey::ArrowDown:
+    case keys::NamedKey::ArrowUp:
+      menu.highlight = step_context_highlight(context_rows(app, session), menu.highlight,
+                                              key == keys::NamedKey::ArrowDown ? 1 : -1);
+      break;
+    default:
+      break;  // an open context menu keeps the keyboard
+  }
+  request_redraw(app);
+  return true;
+}
 
 // The style box names the paragraph's style; a heading style shows as the
 // localized heading name, the body style as body text.
@@ -163,7 +222,8 @@ bool chrome_press(AppState& app, float x, float y, bool right_button, Instant no
       close_menus(app, session);
       return click_toolbar_toggle(app, x, y, now);
     case dozu_du::WidgetKind::ContextMenuItem:
-      close_menus(app, session);
+      app.chrome.menu = {};
+      run_context_row(app, session, hit->index(), now);
       return true;
     default:
       close_menus(app, session);

@@ -11,6 +11,7 @@
 #include <dozu_du/frame.hpp>
 #include <velm_doc/marks.hpp>
 
+#include "viewer/keys/key_table.hpp"
 #include "viewer/shell/app_state.hpp"
 #include "viewer/ui/chrome/ui_state.hpp"
 
@@ -109,6 +110,11 @@ void paint_window_chrome(AppState& app, _cairo* cr, ChromeLayer layer);
 // click is told by it even when the first click's edit took a while.
 // `now` is the instant the press happened.
 bool chrome_press(AppState& app, float x, float y, bool right_button, Instant now, std::uint32_t time_ms = 0);
+// Keys while the document's context menu is open: Up and Down move the
+// highlight over the rows that can run (wrapping), Enter runs the highlighted
+// row, Escape closes; every other key is kept. False when no context menu is
+// open.
+bool context_menu_key(AppState& app, keys::NamedKey key, Instant now);
 // The pointer moved: true when what it is over changed what the chrome shows.
 bool chrome_pointer_moved(AppState& app, Instant now);
 

@@ -455,6 +455,13 @@ bool menu_key(AppState& app, keys::NamedKey key, Instant now) {
         menu = ui::MenuState{parent, open};
       } else if (key == keys::NamedKey::Escape) {
         menu = {};
+        // The title under a resting pointer would keep its hover fill and
+        // look as if the menu were still open; it comes back when the
+        // pointer moves.
+        if (app.chrome_session && app.chrome_session->hovered &&
+            app.chrome_session->hovered->kind() == dozu_du::WidgetKind::MenuTop) {
+          app.chrome_session->hovered.reset();
+        }
       } else {
         menu = open_top_menu(top, static_cast<std::int32_t>(open.idx[0]) - 1, availability(app));
       }

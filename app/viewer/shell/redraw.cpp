@@ -255,8 +255,16 @@ void redraw_window(AppState& app, Instant now) {
 
   const Rect area{0, 0, static_cast<float>(w), static_cast<float>(h)};
   // The chrome takes its bands; the pages go in what is left.
+  const std::optional<float> previous_width =
+      app.last_frame ? std::optional<float>(app.last_frame->view_rect.width()) : std::nullopt;
   const Rect view = layout_window_chrome(app, area, now);
   app.last_frame = LastFrame{view, area};
+  // The chrome read the fit-width zoom from the previous frame's view; when
+  // the view's width changed (a sidebar opened or closed), one more frame
+  // brings the zoom readout, rulers and scroll bars up to date.
+  if (!app.manual_zoom && app.doc && !workbook_open(app) && previous_width != view.width()) {
+    request_redraw(app);
+  }
   clamp_scroll(app, view, effective_zoom(app));
   const std::uint64_t page_number = page_shown(app, view.height());
 

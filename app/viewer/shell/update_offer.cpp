@@ -1,12 +1,17 @@
 #include "viewer/shell/update_offer.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <variant>
 
 #include <dozu_du/frame.hpp>
 
 #include "viewer/shell/chrome_frame.hpp"
+#include "viewer/ui/chrome/home/home_paint.hpp"
 #include "viewer/ui/focus.hpp"
+#include "viewer/ui/painter/painter.hpp"
 #include "viewer/update/threads.hpp"
 
 namespace viewer::shell {
@@ -90,9 +95,47 @@ void press_panel(AppState& app, update::PanelPress press) {
 
 }  // namespace
 
+bool scroll_whats_new(AppState& app, std::int64_t step) {
+  auto* shown =
+      app.update.update_panel ? std::get_if<update::panel::WhatsNew>(&*app.update.update_panel) : nullptr;
+  if (shown == nullptr) return false;
+  std::size_t last = shown->notes.empty() ? 0 : shown->notes.size() - 1;
+  // The bound is measured as the last frame laid the panel out.
+  if (app.chrome_session && app.chrome_session->painter) {
+    last = ui::whats_new_last_first(shown->notes, app.chrome_session->frame.notice_area,
+                                    *app.chrome_session->painter);
+  }
+  last = std::min<std::size_t>(last, std::numeric_limits<std::uint16_t>::max());
+  const std::int64_t target = std::clamp<std::int64_t>(static_cast<std::int64_t>(shown->scroll) + step, 0,
+                                                       static_cast<std::int64_t>(last));
+  shown->scroll = static_cast<std::uint16_t>(target);
+  shell::request_redraw(app);
+  return true;
+}
+
 bool update_panel_key_press(AppState& app, const KeyPressed& key) {
   if (!app.update.update_panel) return false;
   sync_update_flags(app);
+  const auto notes_step = [&]() -> std::optional<std::int64_t> {
+    constexpr std::int64_t kAll = std::numeric_limits<std::uint16_t>::max();
+    switch (key.key) {
+      case Key::ArrowDown:
+        return 1;
+      case Key::ArrowUp:
+        return -1;
+      case Key::PageDown:
+        return 10;
+      case Key::PageUp:
+        return -10;
+      case Key::End:
+        return kAll;
+      case Key::Home:
+        return -kAll;
+      default:
+        return std::nullopt;
+    }
+  }();
+  if (notes_step && scroll_whats_new(app, *notes_step)) return true;
   const bool tab = key.key == Key::Tab;
   if (tab && app.chrome_session) {
     ui::focus_step(app.chrome, app.chrome_session->frame.regions, (app.modifiers & kModShift) != 0);

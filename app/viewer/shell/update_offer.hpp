@@ -70,8 +70,13 @@ void show_about(AppState& app);
 
 // A key while an update panel shows: the panel takes it. Tab and Shift+Tab
 // move the focus over its buttons, Enter and Space press the focused one,
-// Escape is "Later"; false when no panel shows.
+// Escape is "Later", the arrows, Page Up and Down, Home and End scroll the
+// what's-new notes; false when no panel shows.
 bool update_panel_key_press(AppState& app, const KeyPressed& key);
+// The what's-new panel's list moved by `step` notes (positive: towards the
+// end), kept between the first note and the last one from which the rest
+// still fit; false when that panel does not show.
+bool scroll_whats_new(AppState& app, std::int64_t step);
 // A primary press while an update panel shows (it is modal: every press is
 // its own); false when no panel shows.
 bool update_panel_pointer_press(AppState& app, float x, float y);

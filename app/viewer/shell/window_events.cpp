@@ -45,6 +45,8 @@ void scroll_document_by(AppState& app, float dx, float dy, Instant now) {
 
 void on_mouse_wheel(AppState& app, const MouseWheel& wheel, Instant now) {
   const float lines = wheel.pixels ? wheel.y / kWheelLinePixels : wheel.y;
+  // Over the what's-new panel the wheel scrolls its notes, a note a turn.
+  if (lines != 0 && std::isfinite(lines) && scroll_whats_new(app, lines > 0 ? -1 : 1)) return;
   if ((app.modifiers & kModCtrl) == 0 && sheet_window_wheel(app, wheel, now)) return;
   if ((app.modifiers & kModCtrl) != 0) {
     if (lines == 0 || !std::isfinite(lines)) return;
@@ -62,6 +64,7 @@ void on_mouse_wheel(AppState& app, const MouseWheel& wheel, Instant now) {
 
 void dispatch_ui_input(AppState& app, const KeyPressed& key, Instant now) {
   if (update_panel_key_press(app, key) || picker_key_press(app, key)) return;
+  if (const auto logical = logical_key_of(key); logical && context_menu_key(app, logical->named, now)) return;
   if (home_key_press(app, key, now)) return;
   if (combo_key(app, key, now) || dialog_key(app, key) || find_field_key(app, key, now)) return;
   // An open menu keeps the keyboard, over a workbook too.
@@ -100,6 +103,8 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           dispatch_ui_input(app, e, now);
         } else if constexpr (std::is_same_v<E, TextCommitted>) {
           complete_document_layout(app);
+          // An open context menu keeps the keyboard, typed text included.
+          if (app.chrome_session && app.chrome_session->context_menu.open) return;
           if (picker_text(app, e.text) || combo_text(app, e.text, now) || dialog_text(app, e.text)) return;
           if (find_field_text(app, e.text, now) || commit_text_of_composition(app, e.text)) return;
           if (!app.chrome.menu.open && sheet_window_text(app, e.text, now)) return;

@@ -38,6 +38,7 @@
 #include "viewer/shell/window_icon.hpp"
 #include "viewer/shell/window_size.hpp"
 #include "viewer/shell/x_errors.hpp"
+#include "viewer/shell/x_title.hpp"
 
 namespace viewer::shell {
 
@@ -85,6 +86,7 @@ class SdlWindow final : public WindowPort {
     if (title == title_) return;
     title_ = std::string(title);
     SDL_SetWindowTitle(window_, title_.c_str());
+    set_x11_utf8_title(window_, title_);
   }
   bool redraw_pending() const { return redraw_requested_; }
   bool take_redraw_request() { return std::exchange(redraw_requested_, false); }

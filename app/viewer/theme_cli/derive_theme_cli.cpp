@@ -8,6 +8,7 @@
 #include "app_state/state_dir.hpp"
 #include "dozu_du/theme.hpp"
 #include "dozu_du/theme_derive.hpp"
+#include "dozu_du/theme_file.hpp"
 
 namespace viewer {
 namespace {
@@ -34,7 +35,7 @@ ToolOutcome derive_theme_cli(std::span<const std::string> args) {
   if (flag == args.end()) return {};
   const auto position = static_cast<std::size_t>(flag - args.begin());
   if (position + 2 >= args.size()) {
-    fmt::print(stderr, "--derive-theme cần '#RRGGBB' <out.json>\n");
+    fmt::print(stderr, "--derive-theme cần '#RRGGBB' <out.toml>\n");
     return {true, 1};
   }
   const std::string& colour_text = args[position + 1];
@@ -54,6 +55,13 @@ ToolOutcome derive_theme_cli(std::span<const std::string> args) {
   if (!written) {
     fmt::print(stderr, "không ghi được {}: {}\n", out_path, written.error().display());
     return {true, 1};
+  }
+  // The text is TOML whatever the name; a .json name is still written (a
+  // script may rely on it) but --theme refuses that name, so say so.
+  if (dozu_du::theme_path_is_json(out_path)) {
+    fmt::print(stderr,
+               "--derive-theme: {} holds TOML; --theme refuses a .json name — rename it to .toml to use it\n",
+               out_path);
   }
   fmt::print("DERIVE-THEME {} — accent {}\n", out_path, colour_text);
   std::fflush(stdout);

@@ -86,7 +86,10 @@ ListToggle toggle_list_kind(std::optional<bool> caret_list_is_bullet, bool bulle
                             const settings::RecentLists& recent) {
   if (caret_list_is_bullet && *caret_list_is_bullet == bullets) return {ListToggle::Kind::Remove, {}};
   const auto& keys = bullets ? recent.bullets : recent.numbering;
-  if (keys.empty()) return {};
+  // Before any style of this kind was used, the button applies the first
+  // style of its library rather than nothing at all.
+  if (keys.empty())
+    return {ListToggle::Kind::Apply, {bullets ? ListFamily::Bullets : ListFamily::Numbered, 1}};
   const auto style = parse_list_style_key(keys.front());
   if (!style) return {};
   return {ListToggle::Kind::Apply, *style};

@@ -56,8 +56,8 @@ struct ListToggle {
 // `caret_list_is_bullet`: none when the caret paragraph is in no list, else
 // whether its list level is a bullet level (a level without a definition
 // counts as not a bullet). The same kind of list is removed; otherwise the
-// most recent style of the button's kind is applied, when one is stored and
-// reads.
+// most recent style of the button's kind is applied when one is stored and
+// reads, the first style of its library when none is stored yet.
 ListToggle toggle_list_kind(std::optional<bool> caret_list_is_bullet, bool bullets,
                             const settings::RecentLists& recent);
 

@@ -16,13 +16,6 @@
 namespace dozu_du {
 namespace {
 
-bool has_json_extension(const std::filesystem::path& path) {
-  const std::string name = path.filename().string();
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  return velm_base::ascii_iequals(std::string_view(name).substr(dot + 1), "json");
-}
-
 // The size and kind checks made on the path before opening and again on the
 // opened file.
 std::optional<std::string> refuse_by_metadata(const struct stat& info) {
@@ -94,6 +87,13 @@ std::optional<Utf8Fault> first_utf8_fault(std::string_view bytes) {
 
 }  // namespace
 
+bool theme_path_is_json(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  return velm_base::ascii_iequals(std::string_view(name).substr(dot + 1), "json");
+}
+
 ThemeWarning ThemeWarning::read(std::string path, std::string message) {
   ThemeWarning warning;
   warning.kind = ThemeWarningKind::Read;
@@ -124,7 +124,7 @@ std::optional<std::string> utf8_fault_text(std::string_view bytes) {
 
 std::expected<std::string, ThemeWarning> theme_read_file(const std::filesystem::path& path) {
   const std::string shown = path.string();
-  if (has_json_extension(path)) {
+  if (theme_path_is_json(path)) {
     return std::unexpected(ThemeWarning::parse(shown, "themes are TOML now — this is a .json file"));
   }
   struct stat info {};

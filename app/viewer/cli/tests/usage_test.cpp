@@ -55,6 +55,8 @@ TEST(Usage, TextsInBothLanguages) {
                              "--png", "--derive-theme", "--perf-probe", "DISPLAY"}) {
       EXPECT_NE(text.find(flag), std::string::npos) << flag;
     }
+    // The derived theme is TOML, the only kind --theme reads.
+    EXPECT_NE(text.find("--derive-theme '#RRGGBB' OUT.toml\n"), std::string::npos);
   }
   EXPECT_TRUE(usage_text(i18n::Lang::En).starts_with("Usage: velm-office [OPTION]... [FILE]\n"));
   EXPECT_TRUE(usage_text(i18n::Lang::Vi).starts_with("Cách dùng: velm-office [TÙY CHỌN]... [FILE]\n"));

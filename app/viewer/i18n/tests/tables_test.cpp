@@ -84,7 +84,7 @@ TEST(Tables, SameKeysInSameOrderAndSamePlaceholders) {
     EXPECT_EQ(placeholders(en_text), placeholders(vi_text)) << path;
     if (!placeholders(en_text).empty()) ++templates;
   }
-  EXPECT_EQ(templates, 62u);
+  EXPECT_EQ(templates, 70u);
 }
 
 TEST(Tables, TopLevelAndSectionKeyOrders) {
@@ -172,6 +172,12 @@ constexpr SpotCheck kSpotChecks[] = {
     {"ui.ellipsis", "…", "…"},
     {"ui.size_step_up", "Increase font size by 0.5 pt", "Tăng cỡ chữ 0,5 điểm"},
     {"ui.status_page", "Page {n} of {total}", "Trang {n}/{total}"},
+    {"ui.status_word_count", "{words} · {paragraphs}", "{words} · {paragraphs}"},
+    {"ui.status_words.one", "{n} word", "{n} từ"},
+    {"ui.status_paragraphs.other", "{n} paragraphs", "{n} đoạn"},
+    {"find.summary", "{results} in {pages}", "{results} trong {pages}"},
+    {"find.results.one", "{n} result", "{n} kết quả"},
+    {"find.pages.other", "{n} pages", "{n} trang"},
     {"menu.file_open", "Open…", "Mở…"},
     {"menu.format_line_115", "1.15", "1,15"},
     {"menu.mac_quit_app", "Quit {name}", "Thoát {name}"},

@@ -97,7 +97,7 @@ TEST(Run, HelpAndUnknownOptionsComeBeforeAnyWindow) {
 TEST(Run, DeriveThemeIsTriedAfterTheVersion) {
   const Outcome o = run_captured({"--derive-theme", "#3366CC"});
   EXPECT_EQ(o.code, 1);
-  EXPECT_EQ(o.err, "--derive-theme cần '#RRGGBB' <out.json>\n");
+  EXPECT_EQ(o.err, "--derive-theme cần '#RRGGBB' <out.toml>\n");
 }
 
 TEST(Run, ToolModesInTheirOrder) {
@@ -111,7 +111,7 @@ TEST(Run, ToolModesInTheirOrder) {
   EXPECT_EQ(last.err.find("--ui-png"), std::string::npos);
   // --derive-theme comes before --png.
   EXPECT_EQ(run_captured({"--png", "x.png", "--derive-theme", "#3366CC"}).err,
-            "--derive-theme cần '#RRGGBB' <out.json>\n");
+            "--derive-theme cần '#RRGGBB' <out.toml>\n");
 }
 
 TEST(PerfProbeDriver, ScenarioFileAndEarlyRefusals) {

@@ -3,12 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include <fmt/format.h>
+#include <velm_test_support/temp_home.hpp>
+
 #include "chrome_at_fixed_instant.hpp"
 #include "fake_window.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_pointer.hpp"
+#include "viewer/shell/combo_panel.hpp"
+#include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/redraw.hpp"
 #include "viewer/shell/ui_state.hpp"
 #include "viewer/shell/viewport.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
@@ -128,6 +140,167 @@ TEST_F(ChromeApp, RightClickOnThePageOpensTheContextMenuAndAPressElsewhereCloses
   // A right click on the menu bar opens nothing.
   chrome_press(app, 5, 5, true);
   EXPECT_FALSE(session.context_menu.open);
+}
+
+// The document's context menu keeps the keyboard: the arrows move its
+// highlight over the rows that can run, Enter runs one, Escape closes it.
+TEST_F(ChromeApp, TheContextMenuTakesArrowsEnterAndEscape) {
+  open_document_tab(app, std::string(VELM_TEST_DATA_DIR) + "/small.docx", Instant{});
+  ASSERT_NE(app.doc, nullptr);
+  relayout();
+  ChromeSession& session = chrome_session(app);
+  const auto open_menu = [&] {
+    chrome_press(app, (view.x0 + view.x1) * 0.5f, (view.y0 + view.y1) * 0.5f, true);
+    relayout();
+    ASSERT_TRUE(session.context_menu.open);
+  };
+  open_menu();
+  EXPECT_TRUE(context_menu_key(app, keys::NamedKey::Escape, Instant{}));
+  EXPECT_FALSE(session.context_menu.open) << "Escape closes it";
+  EXPECT_FALSE(session.context_menu.highlight.has_value());
+  EXPECT_FALSE(context_menu_key(app, keys::NamedKey::Escape, Instant{})) << "closed, it takes no key";
+
+  // Without a selection Cut and Copy cannot run: Up from nothing goes to the
+  // last row (insert a table), Down from there wraps past the disabled rows.
+  open_menu();
+  EXPECT_TRUE(context_menu_key(app, keys::NamedKey::ArrowUp, Instant{}));
+  ASSERT_TRUE(session.context_menu.highlight.has_value());
+  const std::size_t last = *session.context_menu.highlight;
+  EXPECT_TRUE(context_menu_key(app, keys::NamedKey::Character, Instant{})) << "other keys are kept";
+  EXPECT_TRUE(session.context_menu.open);
+  EXPECT_TRUE(context_menu_key(app, keys::NamedKey::Enter, Instant{}));
+  EXPECT_FALSE(session.context_menu.open);
+  ASSERT_TRUE(app.chrome.combo.open.has_value()) << "row " << last << " opens the table grid";
+  EXPECT_EQ(app.chrome.combo.open->combo, keys::Combo::TableSize);
+
+  // A press on a row runs it too.
+  app.chrome.combo = {};
+  open_menu();
+  press(WidgetId::indexed(WidgetKind::ContextMenuItem, static_cast<std::uint32_t>(last)));
+  EXPECT_FALSE(session.context_menu.open);
+  ASSERT_TRUE(app.chrome.combo.open.has_value());
+  EXPECT_EQ(app.chrome.combo.open->combo, keys::Combo::TableSize);
+}
+
+// Escape closes the menu bar and leaves no title highlighted, although the
+// pointer still rests on the title that opened it.
+TEST_F(ChromeApp, EscapeLeavesTheMenuTitleUnhighlighted) {
+  ChromeSession& session = chrome_session(app);
+  const WidgetId file = WidgetId::indexed(WidgetKind::MenuTop, 0);
+  press(file);
+  session.hovered = file;
+  ASSERT_TRUE(app.chrome.menu.open.has_value());
+  EXPECT_TRUE(menu_key(app, keys::NamedKey::Escape, Instant{}));
+  relayout();
+  EXPECT_FALSE(app.chrome.menu.open.has_value());
+  dozu_du::Rect title{};
+  for (const dozu_du::HitRegion& r : session.frame.regions)
+    if (r.id == file) title = r.rect;
+  for (const dozu_du::DrawCmd& command : session.frame.commands) {
+    const auto* fill = std::get_if<dozu_du::cmd::Rect>(&command);
+    if (fill == nullptr || fill->r != title) continue;
+    EXPECT_NE(fill->fill, dozu_du::ThemeToken::ElementHover);
+    EXPECT_NE(fill->fill, dozu_du::ThemeToken::ElementActive);
+  }
+  // Moving the pointer onto the title shows its hover again.
+  app.pointer_inside = true;
+  std::tie(app.pointer_x, app.pointer_y) = centre_of(session, file);
+  EXPECT_TRUE(chrome_pointer_moved(app));
+  EXPECT_EQ(session.hovered, file);
+}
+
+// A home of its own: applying a list style records it in the settings.
+struct ChromeAppAtHome : velm_test_support::TempHomeTest {
+  void SetUp() override {
+    TempHomeTest::SetUp();
+    i18n::set_current_lang(i18n::Lang::En);
+    app.window = std::make_shared<FakeWindow>(1200, 800, 1.0f);
+  }
+  AppState app;
+};
+
+// The overflow list's rows run their slots: the Numbering and Bullets rows
+// toggle the caret paragraph's list (the library's first style before any
+// was used), the arrow rows open the libraries.
+TEST_F(ChromeAppAtHome, TheOverflowRowsOfTheListButtonsRunTheirSlots) {
+  open_document_tab(app, std::string(VELM_TEST_DATA_DIR) + "/small.docx", Instant{});
+  ASSERT_NE(app.doc, nullptr);
+  const auto row_of = [&](dozu_du::ToolId slot) -> std::optional<std::size_t> {
+    const std::vector<std::uint8_t>& codes = chrome_session(app).frame.combo_codes;
+    for (std::size_t i = 0; i < codes.size(); ++i)
+      if (codes[i] == static_cast<std::uint8_t>(slot)) return i;
+    return std::nullopt;
+  };
+  struct Case {
+    dozu_du::ToolId slot;
+    std::optional<std::uint8_t> list_kind;  // 0 numbered, 1 bulleted
+    std::optional<keys::Combo> opens;
+  };
+  const Case cases[] = {
+      {dozu_du::ToolId::Numbering, 0, std::nullopt},
+      {dozu_du::ToolId::Bullets, 1, std::nullopt},
+      {dozu_du::ToolId::NumberingArrow, std::nullopt, keys::Combo::NumberingLib},
+      {dozu_du::ToolId::BulletsArrow, std::nullopt, keys::Combo::BulletLib},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.slot));
+    // Narrow enough that every list button is in the overflow list.
+    layout_window_chrome(app, {0, 0, 480, 800});
+    const std::optional<std::size_t> row = row_of(c.slot);
+    ASSERT_TRUE(row.has_value());
+    execute_command(app, keys::panel::open_combo(keys::Combo::Overflow), Instant{});
+    apply_combo_item(app, *row);
+    if (c.opens) {
+      ASSERT_TRUE(app.chrome.combo.open.has_value());
+      EXPECT_EQ(app.chrome.combo.open->combo, *c.opens);
+      app.chrome.combo = {};
+      continue;
+    }
+    const ui::UiState state = build_ui_state(app, 0);
+    ASSERT_TRUE(state.toolbar.has_value());
+    EXPECT_EQ(state.toolbar->list_kind, *c.list_kind);
+  }
+}
+
+// The zoom the status bar shows, as the last frame painted it.
+std::optional<std::string> painted_zoom(const ChromeSession& session) {
+  std::optional<dozu_du::Rect> readout;
+  for (const dozu_du::HitRegion& r : session.frame.regions)
+    if (r.id == WidgetId::status(dozu_du::StatusId::Zoom)) readout = r.rect;
+  if (!readout) return std::nullopt;
+  for (const dozu_du::DrawCmd& command : session.frame.commands) {
+    const auto* text = std::get_if<dozu_du::cmd::Text>(&command);
+    if (text != nullptr && text->s.ends_with("%") && text->at.x >= readout->x0 && text->at.x < readout->x1)
+      return text->s;
+  }
+  return std::nullopt;
+}
+
+// Opening a sidebar narrows the pages' view, so the fitted zoom drops; the
+// redraw that opened it asks for one more, after which the readout, the
+// title and the pages agree.
+TEST_F(ChromeApp, TheZoomReadoutFollowsASidebarOpening) {
+  open_document_tab(app, std::string(VELM_TEST_DATA_DIR) + "/small.docx", Instant{});
+  ASSERT_NE(app.doc, nullptr);
+  window->set_size(800, 700);  // narrow enough that the page is fitted below 100%
+  const auto settled_zoom = [&] {
+    for (int i = 0; i < 3; ++i) redraw_window(app, Instant{});
+    return fmt::format("{}%", std::lround(effective_zoom(app) * 100.0f));
+  };
+  const std::string before = settled_zoom();
+  ASSERT_EQ(painted_zoom(chrome_session(app)), before);
+
+  toggle_sidebar(app, dozu_du::Side::Left);
+  window->redraws = 0;
+  redraw_window(app, Instant{});
+  EXPECT_GE(window->redraws, 1) << "the view narrowed: one more frame is asked for";
+  window->redraws = 0;
+  redraw_window(app, Instant{});
+  EXPECT_EQ(window->redraws, 0) << "the width held still: no further frame";
+  const std::string after = fmt::format("{}%", std::lround(effective_zoom(app) * 100.0f));
+  EXPECT_NE(after, before) << "the page is fitted to a narrower view";
+  EXPECT_EQ(painted_zoom(chrome_session(app)), after);
+  EXPECT_NE(window->title.find("· " + after), std::string::npos) << window->title;
 }
 
 TEST_F(ChromeApp, TooltipTargetAfterTheRestUntilAPress) {

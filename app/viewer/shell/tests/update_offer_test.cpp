@@ -20,7 +20,10 @@
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/window_events.hpp"
+#include "viewer/ui/chrome/home/home_paint.hpp"
+#include "viewer/ui/chrome/home/home_view.hpp"
 #include "viewer/ui/focus.hpp"
+#include "viewer/ui/painter/painter.hpp"
 #include "viewer/update/version.hpp"
 
 namespace viewer::shell {
@@ -339,6 +342,47 @@ TEST_F(UpdateOffer, ThePanelsButtonsTakeTabEnterAndPresses) {
   relayout();
   EXPECT_TRUE(chrome_press(app, 2, 598, false, now));
   EXPECT_FALSE(app.update.update_panel) << "outside is Later";
+}
+
+// The built-in notes wrap past the what's-new panel's ten lines: End, the
+// arrows and the wheel move its first note, never past the one from which
+// the rest fit, and the last note comes into view.
+TEST_F(UpdateOffer, WhatsNewScrollsToItsLastNote) {
+  for (const i18n::Lang lang : {i18n::Lang::En, i18n::Lang::Vi}) {
+    SCOPED_TRACE(static_cast<int>(lang));
+    i18n::set_current_lang(lang);
+    show_whats_new(app);
+    layout_window_chrome(app, {0, 0, 800, 600}, now);
+    const auto* shown = std::get_if<update::panel::WhatsNew>(&*app.update.update_panel);
+    ASSERT_NE(shown, nullptr);
+    const std::size_t last = ui::whats_new_last_first(shown->notes, chrome_session(app).frame.notice_area,
+                                                      *chrome_session(app).painter);
+    ASSERT_GT(last, 0u) << "the notes overflow the panel";
+    const auto painted = [&](const std::string& note) {
+      layout_window_chrome(app, {0, 0, 800, 600}, now);
+      const std::string start = ui::update_note_line(note).substr(0, 12);
+      for (const dozu_du::DrawCmd& command : chrome_session(app).frame.commands)
+        if (const auto* text = std::get_if<dozu_du::cmd::Text>(&command); text && text->s.starts_with(start))
+          return true;
+      return false;
+    };
+    EXPECT_FALSE(painted(shown->notes.back()));
+    dispatch_ui_input(app, KeyPressed{Key::End}, now);
+    EXPECT_EQ(shown->scroll, last);
+    EXPECT_TRUE(painted(shown->notes.back()));
+    EXPECT_FALSE(painted(shown->notes.front()));
+    dispatch_ui_input(app, KeyPressed{Key::ArrowDown}, now);
+    EXPECT_EQ(shown->scroll, last) << "held at the last first note";
+    dispatch_ui_input(app, KeyPressed{Key::ArrowUp}, now);
+    EXPECT_EQ(shown->scroll, last - 1);
+    on_mouse_wheel(app, MouseWheel{0, 1, false}, now);  // up
+    EXPECT_EQ(shown->scroll, last > 1 ? last - 2 : 0);
+    dispatch_ui_input(app, KeyPressed{Key::Home}, now);
+    EXPECT_EQ(shown->scroll, 0u);
+    EXPECT_TRUE(painted(shown->notes.front()));
+    dispatch_ui_input(app, KeyPressed{Key::Escape}, now);
+    EXPECT_FALSE(app.update.update_panel);
+  }
 }
 
 TEST_F(UpdateOffer, ThreadMessagesArriveThroughTheIdleTurn) {

@@ -88,6 +88,10 @@ TEST_F(DeriveThemeCli, AlphaIsDroppedAndAnExistingFileIsReplaced) {
   }
   const Run run = run_tool({"--derive-theme", "#3366CC80", out.string()});
   EXPECT_EQ(run.outcome.exit_code, 0);
+  // A .json name is still written, with a warning that --theme refuses it.
+  EXPECT_EQ(run.err, "--derive-theme: " + out.string() +
+                         " holds TOML; --theme refuses a .json name — rename it to .toml to use it\n");
+  EXPECT_FALSE(dozu_du::theme_read_file(out).has_value());
   const std::string text = read(out);
   EXPECT_NE(text.find("\"accent\" = \"#3366CC\"\n"), std::string::npos);
   EXPECT_EQ(text.find('o' + std::string(10, 'o')), std::string::npos);
@@ -103,8 +107,8 @@ TEST_F(DeriveThemeCli, UsageAndColourErrorsWriteNothing) {
     std::string err;
   };
   const Case cases[] = {
-      {{"--derive-theme"}, "--derive-theme cần '#RRGGBB' <out.json>\n"},
-      {{"--derive-theme", "#FFFFFF"}, "--derive-theme cần '#RRGGBB' <out.json>\n"},
+      {{"--derive-theme"}, "--derive-theme cần '#RRGGBB' <out.toml>\n"},
+      {{"--derive-theme", "#FFFFFF"}, "--derive-theme cần '#RRGGBB' <out.toml>\n"},
       {{"--derive-theme", "red", out.string()},
        "--derive-theme: màu không hợp lệ (cần #RRGGBB hoặc #RRGGBBAA): red\n"},
       {{"--derive-theme", "#FFF", out.string()},

@@ -58,7 +58,13 @@ struct ToolbarFit {
   bool overflow = false;
   std::vector<ToolbarSlot> hidden;
 };
-ToolbarFit fit_toolbar(float inner_width, float side, float scale);
+// Without a measure every combo takes its nominal width; with one, the
+// style, size and line spacing boxes widen to hold the widest text of their
+// lists in either language.
+ToolbarFit fit_toolbar(float inner_width, float side, float scale, const TextMeasure* measure = nullptr);
+// A combo's laid-out width: its nominal width times the scale, or what its
+// widest list text needs with the insets and the chevron, whichever is more.
+float toolbar_combo_width(ToolbarSlot slot, float nominal, float side, const TextMeasure& measure);
 
 // A mark's byte (0 on, 1 off, 2 mixed) as the control's state.
 dozu_du::ControlState mark_control_state(std::uint8_t mark);

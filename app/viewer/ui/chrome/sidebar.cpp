@@ -99,7 +99,7 @@ void paint_right(Frame& frame, Rect rect, const i18n::Strings& strings, const Te
   coming_soon(frame, {rect.x0, rect.y0 + row + rule, rect.x1, rect.y1}, strings, m);
 }
 
-std::string summary_text(const FindPanelState& p, const i18n::Strings& strings) {
+std::string summary_text(const FindPanelState& p, const i18n::Strings& strings, i18n::Lang lang) {
   const auto n = [](std::uint64_t v) { return std::to_string(v); };
   if (p.replaced) {
     return i18n::fill_template(strings.find.replaced,
@@ -108,7 +108,10 @@ std::string summary_text(const FindPanelState& p, const i18n::Strings& strings) 
   if (p.capped)
     return i18n::fill_template(strings.find.summary_capped, {{"n", n(*p.capped)}, {"total", n(p.total)}});
   if (p.total > 0) {
-    return i18n::fill_template(strings.find.summary, {{"n", n(p.total)}, {"pages", n(p.groups->size())}});
+    const std::uint64_t pages = p.groups ? p.groups->size() : 0;
+    return i18n::fill_template(
+        strings.find.summary, {{"results", i18n::count_text(strings.find.results, lang, p.total, n(p.total))},
+                               {"pages", i18n::count_text(strings.find.pages, lang, pages, n(pages))}});
   }
   if (!p.query.needle.empty()) return strings.find.none;
   return {};
@@ -355,7 +358,7 @@ void paint_find_panel(Frame& frame, const Rect& area, const FindPanelState& p, c
   // The summary and the results.
   const float sh = 4.0f * s + parts::font_h(m, TextStyle::LabelLarge);
   if (room(sh)) {
-    parts::text_at(frame, summary_text(p, strings), ThemeToken::TextMuted, TextStyle::LabelLarge,
+    parts::text_at(frame, summary_text(p, strings, state.lang), ThemeToken::TextMuted, TextStyle::LabelLarge,
                    {area.x0, y, area.x1, y + sh}, area.x0, m);
     y += sh + 8.0f * s;
   }

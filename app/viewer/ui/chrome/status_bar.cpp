@@ -47,8 +47,12 @@ std::vector<Segment> status_segments(const UiState& state, const i18n::Strings& 
         w.selected
             ? i18n::fill_template(strings.ui.status_word_count_selection,
                                   {{"selected", num(*w.selected)}, {"words", num(w.words)}})
-            : i18n::fill_template(strings.ui.status_word_count,
-                                  {{"words", num(w.words)}, {"paragraphs", num(w.paragraphs.value_or(0))}});
+            : i18n::fill_template(
+                  strings.ui.status_word_count,
+                  {{"words", i18n::count_text(strings.ui.status_words, state.lang, w.words, num(w.words))},
+                   {"paragraphs",
+                    i18n::count_text(strings.ui.status_paragraphs, state.lang, w.paragraphs.value_or(0),
+                                     num(w.paragraphs.value_or(0)))}});
     out.push_back({std::move(text), false, StatusId::WordCount, ThemeToken::TextMuted});
   }
   if (state.table_pos) {

@@ -1,10 +1,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include "viewer/i18n/format.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
 #include "viewer/ui/chrome/parts.hpp"
+#include "viewer/ui/combo_rows.hpp"
 #include "viewer/ui/toolbar_slots.hpp"
 
 namespace viewer::ui {
@@ -63,12 +67,42 @@ constexpr std::array<ToolbarItem, 36> kItems = {
     button(ToolId::Multilevel, IconId::ListMultilevel),
 };
 
-float item_width(const ToolbarItem& item, float side, float s) {
+// The texts a combo shows from its own list, in both languages; none for
+// the font box, whose names have any length (it keeps its nominal width and
+// cuts long names, as the style box does a style of the document's own).
+std::vector<std::string> combo_list_texts(ToolId slot) {
+  std::vector<std::string> texts;
+  for (const i18n::Lang lang : {i18n::Lang::En, i18n::Lang::Vi}) {
+    texts.push_back(i18n::strings_for(lang).ui.no_value);
+    if (slot == ToolId::LineSpacingCombo) {
+      for (const float multiple : {1.0f, 1.15f, 1.25f, 1.5f, 2.0f})
+        texts.push_back(i18n::format_grouped_decimal(multiple, lang));
+      // An exact spacing in points, two digits and a half.
+      texts.push_back(i18n::fill_template(i18n::strings_for(lang).para.line_points,
+                                          {{"n", i18n::format_grouped_decimal(99.5f, lang)}}));
+    } else if (slot == ToolId::ParaStyleCombo) {
+      texts.push_back(i18n::strings_for(lang).para.body);
+      for (std::uint8_t level = 1; level <= 6; ++level) texts.push_back(heading_style_label(level, lang));
+    } else if (slot == ToolId::SizeCombo) {
+      // Every listed size, and each with a half point more, as typed sizes
+      // may have.
+      for (const std::uint32_t points : font_size_points()) {
+        texts.push_back(half_point_size_text(points * 2, lang));
+        texts.push_back(half_point_size_text(points * 2 + 1, lang));
+      }
+    } else {
+      return {};
+    }
+  }
+  return texts;
+}
+
+float item_width(const ToolbarItem& item, float side, float s, const TextMeasure* m) {
   switch (item.kind) {
     case ToolbarItemKind::Button:
       return side;
     case ToolbarItemKind::Combo:
-      return item.width * s;
+      return m != nullptr ? toolbar_combo_width(item.slot, item.width, side, *m) : item.width * s;
     case ToolbarItemKind::Separator:
       return 1.0f;
   }
@@ -79,10 +113,10 @@ float item_gap(const ToolbarItem& item, float s) {
   return (item.kind == ToolbarItemKind::Separator ? 8.0f : 4.0f) * s;
 }
 
-std::size_t count_fitting(float available, float side, float s) {
+std::size_t count_fitting(float available, float side, float s, const TextMeasure* m) {
   float x = 0.0f;
   for (std::size_t i = 0; i < kItems.size(); ++i) {
-    const float w = item_width(kItems[i], side, s);
+    const float w = item_width(kItems[i], side, s, m);
     if (x + w > available) return i;
     x += w + item_gap(kItems[i], s);
   }
@@ -192,12 +226,22 @@ std::string half_point_size_text(std::uint32_t half_points, i18n::Lang lang) {
   return text;
 }
 
-ToolbarFit fit_toolbar(float inner_width, float side, float s) {
+float toolbar_combo_width(ToolbarSlot slot, float nominal, float side, const TextMeasure& m) {
+  const float s = scale_of(m);
+  float widest = 0.0f;
+  for (const std::string& text : combo_list_texts(slot))
+    widest = std::max(widest, m.ui_text_width(text, dozu_du::TextStyle::LabelLarge));
+  // The text's insets (8 on each side) and the chevron's square.
+  const float needed = widest > 0.0f ? std::ceil(widest + 16.0f * s + side) : 0.0f;
+  return std::max(nominal * s, needed);
+}
+
+ToolbarFit fit_toolbar(float inner_width, float side, float s, const TextMeasure* m) {
   ToolbarFit fit;
-  fit.visible = count_fitting(inner_width, side, s);
+  fit.visible = count_fitting(inner_width, side, s, m);
   if (fit.visible == kItems.size()) return fit;
   fit.overflow = true;
-  std::size_t n = count_fitting(inner_width - side - 4.0f * s, side, s);
+  std::size_t n = count_fitting(inner_width - side - 4.0f * s, side, s, m);
   while (n > 0 && kItems[n - 1].kind == ToolbarItemKind::Separator) --n;
   fit.visible = n;
   for (std::size_t i = n; i < kItems.size(); ++i) {
@@ -226,14 +270,14 @@ void paint_document_toolbar(Frame& frame, Rect& area, const UiState& state, cons
   inset(inner.y0, inner.y1, 8.0f * s);
   if (!fits(inner)) return;
   const float side = inner.height();
-  const ToolbarFit fit = fit_toolbar(inner.width(), side, s);
+  const ToolbarFit fit = fit_toolbar(inner.width(), side, s, &m);
   for (const ToolId slot : fit.hidden) frame.combo_codes.push_back(static_cast<std::uint8_t>(slot));
 
   const i18n::Strings& strings = strings_of(state);
   float x = inner.x0;
   for (std::size_t i = 0; i < fit.visible; ++i) {
     const ToolbarItem& item = kItems[i];
-    const float w = item_width(item, side, s);
+    const float w = item_width(item, side, s, &m);
     const Rect r{x, inner.y0, x + w, inner.y0 + side};
     switch (item.kind) {
       case ToolbarItemKind::Separator: {

@@ -93,7 +93,16 @@ TEST(ListToggle, Decisions) {
   settings::RecentLists unreadable;
   unreadable.numbering = {"q1"};
   const Case cases[] = {
-      {"numbering, no list, nothing stored", std::nullopt, false, &empty, {}},
+      {"numbering, no list, nothing stored: the library's first numbering",
+       std::nullopt,
+       false,
+       &empty,
+       {ListToggle::Kind::Apply, {ListFamily::Numbered, 1}}},
+      {"bullets, nothing stored: the library's first bullets",
+       false,
+       true,
+       &empty,
+       {ListToggle::Kind::Apply, {ListFamily::Bullets, 1}}},
       {"bullets on a bullet list", true, true, &recent, {ListToggle::Kind::Remove, {}}},
       {"bullets on a numbered list",
        false,

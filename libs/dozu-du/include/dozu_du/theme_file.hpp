@@ -91,6 +91,10 @@ std::string theme_warning_detail(const ThemeWarning& warning);
 
 // The file's bytes, unchecked for UTF-8. Refuses ".json" names, anything but
 // a regular file (never waiting on a FIFO or a device) and files above the cap.
+// Whether the path's last component ends in ".json" (any case): theme files
+// are TOML, and the reader refuses such a name before opening it.
+bool theme_path_is_json(const std::filesystem::path& path);
+
 std::expected<std::string, ThemeWarning> theme_read_file(const std::filesystem::path& path);
 
 // The file's theme pair, or the default pair with the warning that stopped it.

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "viewer/i18n/format.hpp"
@@ -26,6 +28,13 @@ using parts::hovered_is;
 using parts::scale_of;
 using parts::text_at;
 using TS = dozu_du::TextStyle;
+
+// The update panel is at most 440 wide; its notes wrap inside its 20-wide
+// margins.
+float update_panel_width(const Rect& window, float s) { return std::min(440.0f * s, window.width()); }
+float update_panel_text_width(const Rect& window, float s) {
+  return std::max(update_panel_width(window, s) - 2.0f * 20.0f * s, 1.0f);
+}
 
 Rect inset_limited(const Rect& r, float by) {
   const float dx = std::min(by, r.width() / 2.0f);
@@ -182,21 +191,41 @@ void paint_home_popups(Frame& frame, const UiState& state, const TextMeasure& m)
   paint_confirm_dialog(frame, state, m);
 }
 
+std::size_t whats_new_last_first(std::span<const std::string> notes, const Rect& window,
+                                 const TextMeasure& m) {
+  constexpr std::size_t kLines = 10;
+  const float s = scale_of(m);
+  const float width = update_panel_text_width(window, s);
+  std::size_t first = notes.size();
+  std::size_t lines = 0;
+  while (first > 0) {
+    const std::string line = update_note_line(notes[first - 1]);
+    const std::size_t taken =
+        std::max<std::size_t>(1, wrap_ui_text(std::span(&line, 1), TS::BodyMedium, m, width).size());
+    if (first < notes.size() && lines + taken > kLines) break;
+    lines += taken;
+    --first;
+  }
+  return first == notes.size() ? 0 : first;
+}
+
 void paint_update_panel(Frame& frame, const UiState& state, const TextMeasure& m) {
   if (!state.home.update_panel) return;
   const Rect window = frame.notice_area;
   if (!finite(window) || !fits(window)) return;
   const i18n::Strings& strings = strings_of(state);
-  const UpdatePanelModel model =
-      update_panel_model(*state.home.update_panel, strings, state.home.app_version);
+  const UpdatePanelView& view = *state.home.update_panel;
+  std::optional<std::size_t> last_first;
+  if (view.kind == UpdatePanelView::Kind::WhatsNew) last_first = whats_new_last_first(view.notes, window, m);
+  const UpdatePanelModel model = update_panel_model(view, strings, state.home.app_version, last_first);
   const float s = scale_of(m);
   const float f1 = font_h(m, TS::TitleSmall);
   const float f2 = font_h(m, TS::BodyMedium);
   frame_begin_overlay(frame);
   frame_push_fill(frame, window, ThemeToken::Scrim, 0.0f);
-  const float w = std::min(440.0f * s, window.width());
+  const float w = update_panel_width(window, s);
   const std::vector<std::string> wrapped =
-      wrap_ui_text(model.body, TS::BodyMedium, m, std::max(w - 2.0f * 20.0f * s, 1.0f));
+      wrap_ui_text(model.body, TS::BodyMedium, m, update_panel_text_width(window, s));
   const std::size_t k = wrapped.empty() ? 1 : std::min(wrapped.size(), model.capacity);
   const Rect panel = centred_in(
       window, w, 20.0f * s + f1 + 12.0f * s + static_cast<float>(k) * f2 + 12.0f * s + 36.0f * s + 20.0f * s);

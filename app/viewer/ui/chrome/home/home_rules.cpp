@@ -111,10 +111,12 @@ std::vector<std::string> confirm_body_lines(std::string_view body, float body_wi
   return {std::string(trim_end(body.substr(0, cut))), std::string(trim_start(body.substr(cut)))};
 }
 
+std::string update_note_line(std::string_view note) { return "• " + std::string(note); }
+
 UpdatePanelModel update_panel_model(const UpdatePanelView& view, const i18n::Strings& strings,
-                                    std::string_view app_version) {
+                                    std::string_view app_version, std::optional<std::size_t> last_first) {
   const auto& u = strings.update;
-  const auto bullet = [](std::string_view note) { return "• " + std::string(note); };
+  const auto bullet = update_note_line;
   UpdatePanelModel model;
   switch (view.kind) {
     case UpdatePanelView::Kind::Ready:
@@ -133,7 +135,8 @@ UpdatePanelModel update_panel_model(const UpdatePanelView& view, const i18n::Str
     case UpdatePanelView::Kind::WhatsNew: {
       model.title = i18n::fill_template(u.whats_new_title, {{"version", view.version}});
       const std::size_t n = view.notes.size();
-      const std::size_t first = std::min<std::size_t>(view.first, n > 10 ? n - 10 : 0);
+      const std::size_t first =
+          std::min<std::size_t>(view.first, std::min(n, last_first.value_or(n > 10 ? n - 10 : 0)));
       for (std::size_t i = first; i < std::min(first + 10, n); ++i)
         model.body.push_back(bullet(view.notes[i]));
       model.primary = u.close;

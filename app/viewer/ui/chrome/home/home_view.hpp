@@ -81,8 +81,13 @@ struct UpdatePanelModel {
   std::size_t capacity = 1;
   bool operator==(const UpdatePanelModel&) const = default;
 };
+// `last_first` is the largest first note the what's-new face may start at
+// (see `whats_new_last_first`); without it, the count less ten.
 UpdatePanelModel update_panel_model(const UpdatePanelView& view, const i18n::Strings& strings,
-                                    std::string_view app_version);
+                                    std::string_view app_version,
+                                    std::optional<std::size_t> last_first = std::nullopt);
+// A release note as the panel lists it.
+std::string update_note_line(std::string_view note);
 
 // The renderer row's text of one half (`gpu` for the right one).
 std::string renderer_row_label(bool gpu, std::string_view label, std::string_view running_info, bool chosen,

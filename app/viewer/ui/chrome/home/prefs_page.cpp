@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -58,25 +59,46 @@ void state_fill(Frame& frame, const Rect& rect, bool selected, bool hovered, flo
                   8.0f * s);
 }
 
-Rect capped(const Rect& row, float s) {
-  return {row.x0, row.y0, std::min(row.x1, row.x0 + 420.0f * s), row.y1};
+// A row is 420 wide, or as wide as its text needs when that is more, never
+// wider than the column it stands in.
+Rect capped(const Rect& row, float s, float needed = 0.0f) {
+  return {row.x0, row.y0, std::min(row.x1, row.x0 + std::max(420.0f * s, needed)), row.y1};
+}
+
+// A width a text needs, rounded up with a pixel to spare: the text's space
+// is later this width less the parts around it, and a sum that lands a hair
+// short of the text would cut it.
+float with_spare_pixel(float width) { return std::ceil(width) + 1.0f; }
+
+std::string field_text(const UiState& state, std::string_view label, std::string_view value) {
+  return i18n::fill_template(strings_of(state).prefs.row_value, {{"name", label}, {"value", value}});
+}
+
+// What a field row needs to show its text whole: the insets, the text and
+// the chevron's square.
+float field_needed_width(const std::string& text, float row_height, const TextMeasure& m) {
+  return with_spare_pixel(24.0f * scale_of(m) + m.ui_text_width(text, TS::LabelLarge) + row_height);
 }
 
 void paint_combo_field_row(Frame& frame, const Rect& row_in, const WidgetId& id, bool selected,
                            std::string_view label, std::string_view value, const UiState& state,
                            const TextMeasure& m) {
   const float s = scale_of(m);
-  const Rect row = capped(row_in, s);
+  const std::string text = field_text(state, label, value);
+  const Rect row = capped(row_in, s, field_needed_width(text, row_in.height(), m));
   frame_push_hit(frame, row, id);
   state_fill(frame, row, selected, hovered_is(state.hovered, id), s);
   const Rect inner{row.x0 + 12.0f * s, row.y0, row.x1 - 12.0f * s, row.y1};
   if (!fits(inner)) return;
   const Rect chevron{inner.x1 - row.height(), row.y0, inner.x1, row.y1};
   frame_push_icon(frame, dozu_du::centred_square(chevron, 0.65f), IconId::ChevronDown, ThemeToken::TextMuted);
-  const std::string text =
-      i18n::fill_template(strings_of(state).prefs.row_value, {{"name", label}, {"value", value}});
   const Rect text_rect{inner.x0, row.y0, chevron.x0, row.y1};
   if (fits(text_rect)) paint_label_fitted(frame, {text, ThemeToken::Text, TS::LabelLarge}, text_rect, "…", m);
+}
+
+float pref_field_needed_width(PrefField field, const UiState& state, float row_height, const TextMeasure& m) {
+  const PrefRowText text = pref_row_text(field, state.combo.prefs, state.lang);
+  return field_needed_width(field_text(state, text.label, text.value), row_height, m);
 }
 
 void paint_pref_value_row(Frame& frame, const Rect& row, PrefField field, DocDefaultsKind kind,
@@ -89,7 +111,9 @@ void paint_pref_value_row(Frame& frame, const Rect& row, PrefField field, DocDef
 void paint_choice(Frame& frame, const Rect& row_in, PrefItem kind, std::string_view label, bool on,
                   const UiState& state, const TextMeasure& m) {
   const float s = scale_of(m);
-  const Rect row = capped(row_in, s);
+  // The insets, the 18-wide mark, the gap after it and the label.
+  const Rect row = capped(
+      row_in, s, with_spare_pixel(24.0f * s + 18.0f * s + 8.0f * s + m.ui_text_width(label, TS::BodyMedium)));
   const WidgetId id = pref_id(kind);
   if (hovered_is(state.hovered, id)) frame_push_fill(frame, row, ThemeToken::ElementHover, 8.0f * s);
   const Rect inner{row.x0 + 12.0f * s, row.y0, row.x1 - 12.0f * s, row.y1};
@@ -119,7 +143,8 @@ void paint_heading_level_row(Frame& frame, const Rect& row, std::uint8_t level, 
   float widest = m.ui_text_width(p.heading_size_word, TS::LabelLarge);
   for (const int points : {8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
     widest = std::max(widest, m.ui_text_width(i18n::format_grouped_int(points, state.lang), TS::LabelLarge));
-  const Rect size_field{row.x0, row.y0, std::min(row.x1, row.x0 + widest + 64.0f * s), row.y1};
+  const Rect size_field{row.x0, row.y0, std::min(row.x1, row.x0 + with_spare_pixel(widest) + 64.0f * s),
+                        row.y1};
   const WidgetId size_id = pick_id(DocDefaultsKind::HeadingSize, level);
   frame_push_hit(frame, size_field, size_id);
   state_fill(frame, size_field, pick_open(state, DocDefaultsKind::HeadingSize, level),
@@ -273,11 +298,24 @@ void paint_preferences_page(Frame& frame, const Rect& main, const UiState& state
   }
   if (left.section(p.headings)) {
     if (auto r = left.row(row_h)) {
-      const float half = (r->width() - 8.0f * s) / 2.0f;
-      paint_pref_value_row(frame, {r->x0, r->y0, r->x0 + half, r->y1}, PrefField::HeadingFont,
-                           DocDefaultsKind::HeadingFont, state, m);
-      paint_pref_value_row(frame, {r->x0 + half + 8.0f * s, r->y0, r->x1, r->y1}, PrefField::HeadingColor,
-                           DocDefaultsKind::HeadingColor, state, m);
+      // Side by side, halves as far as each text allows; when the two texts
+      // cannot stand side by side, the colour field takes a row of its own.
+      const float font_needs = pref_field_needed_width(PrefField::HeadingFont, state, row_h, m);
+      const float colour_needs = pref_field_needed_width(PrefField::HeadingColor, state, row_h, m);
+      const float gap = 8.0f * s;
+      if (font_needs + gap + colour_needs <= r->width()) {
+        const float font_w =
+            std::clamp((r->width() - gap) / 2.0f, font_needs, r->width() - gap - colour_needs);
+        paint_pref_value_row(frame, {r->x0, r->y0, r->x0 + font_w, r->y1}, PrefField::HeadingFont,
+                             DocDefaultsKind::HeadingFont, state, m);
+        paint_pref_value_row(frame, {r->x0 + font_w + gap, r->y0, r->x1, r->y1}, PrefField::HeadingColor,
+                             DocDefaultsKind::HeadingColor, state, m);
+      } else {
+        paint_pref_value_row(frame, *r, PrefField::HeadingFont, DocDefaultsKind::HeadingFont, state, m);
+        if (auto below = left.row(row_h))
+          paint_pref_value_row(frame, *below, PrefField::HeadingColor, DocDefaultsKind::HeadingColor, state,
+                               m);
+      }
     }
     for (std::uint8_t level = 1; level <= 6; ++level) {
       if (auto r = left.row(row_h)) paint_heading_level_row(frame, *r, level, state, m);
@@ -309,18 +347,41 @@ void paint_preferences_page(Frame& frame, const Rect& main, const UiState& state
       paint_choice(frame, *r, PrefItem::ThemeSystem, p.match_system, appearance == keys::Appearance::System,
                    state, m);
     if (auto r = right.row(font_h(m, TS::LabelLarge), 5.0f * s)) {
-      const Rect row = capped(*r, s);
-      const float half = (row.width() - 8.0f * s) / 2.0f;
       const bool gpu = state.renderer == settings::RendererPref::Gpu;
-      paint_renderer_row(frame, {row.x0, row.y0, row.x0 + half, row.y1}, PrefItem::RendererCpu,
-                         renderer_row_label(false, p.renderer_cpu, state.home.renderer_info, !gpu, strings),
-                         !gpu, state, m);
-      paint_renderer_row(frame, {row.x1 - half, row.y0, row.x1, row.y1}, PrefItem::RendererGpu,
-                         renderer_row_label(true, p.renderer_gpu, state.home.renderer_info, gpu, strings),
-                         gpu, state, m);
+      const std::string cpu_text =
+          renderer_row_label(false, p.renderer_cpu, state.home.renderer_info, !gpu, strings);
+      const std::string gpu_text =
+          renderer_row_label(true, p.renderer_gpu, state.home.renderer_info, gpu, strings);
+      // Each half: the insets, the check mark's square, the gap and its text.
+      const float half_needs = with_spare_pixel(
+          24.0f * s + r->height() + 8.0f * s +
+          std::max(m.ui_text_width(cpu_text, TS::LabelLarge), m.ui_text_width(gpu_text, TS::LabelLarge)));
+      if (2.0f * half_needs + 8.0f * s <= r->width()) {
+        const Rect row = capped(*r, s, 2.0f * half_needs + 8.0f * s);
+        const float half = (row.width() - 8.0f * s) / 2.0f;
+        paint_renderer_row(frame, {row.x0, row.y0, row.x0 + half, row.y1}, PrefItem::RendererCpu, cpu_text,
+                           !gpu, state, m);
+        paint_renderer_row(frame, {row.x1 - half, row.y0, row.x1, row.y1}, PrefItem::RendererGpu, gpu_text,
+                           gpu, state, m);
+      } else {
+        // Too narrow for the two side by side: one under the other.
+        paint_renderer_row(frame, capped(*r, s, half_needs), PrefItem::RendererCpu, cpu_text, !gpu, state, m);
+        if (auto below = right.row(font_h(m, TS::LabelLarge), 5.0f * s))
+          paint_renderer_row(frame, capped(*below, s, half_needs), PrefItem::RendererGpu, gpu_text, gpu,
+                             state, m);
+      }
     }
     if (auto r = right.row(row_h)) {
-      const Rect row = capped(*r, s);
+      std::string value;
+      if (state.combo.theme_from_flag) {
+        value = p.theme_cli_override;
+      } else if (state.combo.current_theme < state.combo.theme_names.size()) {
+        value = state.combo.theme_names[state.combo.current_theme];
+      }
+      // The field's text and the two buttons' squares.
+      const Rect row = capped(
+          *r, s,
+          field_needed_width(field_text(state, p.color_theme, value), r->height(), m) + 2.0f * r->height());
       const float side = row.height();
       const Rect erase{row.x1 - side, row.y0, row.x1, row.y1};
       const Rect install{erase.x0 - side, row.y0, erase.x0, row.y1};
@@ -337,12 +398,6 @@ void paint_preferences_page(Frame& frame, const Rect& main, const UiState& state
       frame_push_hit(frame, erase, erase_id);
       frame_push_icon(frame, dozu_du::centred_square(erase, 0.65f), IconId::Delete,
                       state.home.user_theme ? ThemeToken::TextMuted : ThemeToken::TextDisabled);
-      std::string value;
-      if (state.combo.theme_from_flag) {
-        value = p.theme_cli_override;
-      } else if (state.combo.current_theme < state.combo.theme_names.size()) {
-        value = state.combo.theme_names[state.combo.current_theme];
-      }
       const WidgetId theme_id = pref_id(PrefItem::ColorTheme);
       const bool open = state.chrome.combo.open && state.chrome.combo.open->combo == keys::Combo::ColorTheme;
       paint_combo_field_row(frame, {row.x0, row.y0, install.x0, row.y1}, theme_id, open, p.color_theme, value,

@@ -170,6 +170,43 @@ TEST(Toolbar, MarkStatesMapExplicitlyToControlStates) {
   EXPECT_FALSE(has_fill(f, *frame_region(f, WidgetId::tool(ToolId::AlignLeft)), ThemeToken::ElementActive));
 }
 
+// The style, line spacing and size boxes hold every text of their lists
+// whole, in both languages; a box that fits its longest text is no narrower than its
+// nominal width.
+TEST(Toolbar, SpacingAndSizeBoxesHoldTheirTextsWhole) {
+  struct Case {
+    i18n::Lang lang;
+    const char* spacing;
+    std::uint32_t size_half_points;
+    const char* size;
+  };
+  const Case cases[] = {
+      {i18n::Lang::En, "1", 22, "11"},       {i18n::Lang::En, "1.15", 21, "10.5"},
+      {i18n::Lang::En, "1.25", 145, "72.5"}, {i18n::Lang::En, "99.5 pt", 192, "96"},
+      {i18n::Lang::Vi, "1,15", 21, "10,5"},  {i18n::Lang::Vi, "1,5", 145, "72,5"},
+      {i18n::Lang::Vi, "99,5 pt", 24, "12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spacing);
+    UiState s = document_state();
+    s.lang = c.lang;
+    s.toolbar = ToolbarState{};
+    s.toolbar->line_spacing = c.spacing;
+    s.toolbar->size_half_points = c.size_half_points;
+    const Frame f = paint_chrome(s, {0, 0, 1600, 900}, kMeasure);
+    std::vector<std::string> texts;
+    for (const dozu_du::DrawCmd& command : f.commands) {
+      if (const auto* t = std::get_if<dozu_du::cmd::Text>(&command)) texts.push_back(t->s);
+    }
+    EXPECT_NE(std::find(texts.begin(), texts.end(), c.spacing), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), c.size), texts.end());
+    // No style named: the style box shows the body text's name.
+    EXPECT_NE(std::find(texts.begin(), texts.end(), i18n::strings_for(c.lang).para.body), texts.end());
+    const Rect spacing_box = *frame_region(f, WidgetId::tool(ToolId::LineSpacingCombo));
+    EXPECT_GE(spacing_box.width(), 64.0f);
+  }
+}
+
 TEST(Toolbar, OverflowTable) {
   const std::vector<ToolId> all = [] {
     std::vector<ToolId> v;
@@ -240,6 +277,33 @@ TEST(Toolbar, ComboTextsAndSwatches) {
   EXPECT_FALSE(swatches[0].has_value());  // "AUTO" counts as none
   ASSERT_TRUE(swatches[1].has_value());
   EXPECT_EQ(swatches[1]->b, 0);
+}
+
+// The word and paragraph counts each take their own noun: the singular only
+// for exactly one, and only in English.
+TEST(StatusBar, WordCountNounsFollowTheirCounts) {
+  struct Case {
+    i18n::Lang lang;
+    std::uint64_t words;
+    std::uint64_t paragraphs;
+    const char* text;
+  };
+  const Case cases[] = {
+      {i18n::Lang::En, 1, 1, "1 word · 1 paragraph"},  {i18n::Lang::En, 0, 1, "0 words · 1 paragraph"},
+      {i18n::Lang::En, 2, 1, "2 words · 1 paragraph"}, {i18n::Lang::En, 120, 4, "120 words · 4 paragraphs"},
+      {i18n::Lang::Vi, 1, 1, "1 từ · 1 đoạn"},         {i18n::Lang::Vi, 120, 4, "120 từ · 4 đoạn"},
+  };
+  for (const Case& c : cases) {
+    UiState s = document_state();
+    s.lang = c.lang;
+    s.words = WordCounts{c.words, c.paragraphs, std::nullopt};
+    const Frame f = paint_chrome(s, {0, 0, 1200, 800}, kMeasure);
+    bool found = false;
+    for (const dozu_du::DrawCmd& command : f.commands) {
+      if (const auto* t = std::get_if<dozu_du::cmd::Text>(&command)) found = found || t->s == c.text;
+    }
+    EXPECT_TRUE(found) << c.text;
+  }
 }
 
 TEST(StatusBar, SegmentsZoomAndSidebarButtons) {

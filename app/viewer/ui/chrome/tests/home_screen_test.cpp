@@ -126,6 +126,44 @@ TEST(HomeLayout, ConfirmationBodyBreaksAfterTheLastSpaceBeforeTheMiddle) {
   for (const Case& c : cases) EXPECT_EQ(confirm_body_lines(c.body, c.width, 100), c.lines) << c.body;
 }
 
+// Seven notes of two lines each overflow the panel's ten lines: the first
+// note is held where the rest still fit, so the last note can be shown, and
+// a first note before that shows the start of the list.
+TEST(UpdatePanel, WhatsNewScrollsToItsLastNote) {
+  std::vector<std::string> notes;
+  for (int i = 0; i < 7; ++i) {
+    // 70 characters at 8 pixels: two lines in the 400-pixel text width.
+    notes.push_back("note" + std::to_string(i) + " " + std::string(30, 'a') + " " + std::string(33, 'z'));
+  }
+  const Rect window{0, 0, 1200, 800};
+  EXPECT_EQ(whats_new_last_first(notes, window, kMeasure), 2u) << "five notes of two lines fill ten";
+  EXPECT_EQ(
+      whats_new_last_first(std::vector<std::string>(notes.begin(), notes.begin() + 4), window, kMeasure), 0u);
+  EXPECT_EQ(whats_new_last_first({}, window, kMeasure), 0u);
+  struct Case {
+    std::uint16_t first;
+    const char* shown;
+    const char* hidden;
+  };
+  for (const Case c :
+       {Case{0, "• note0", "note6"}, Case{40, "note6", "• note1"}, Case{2, "note6", "• note1"}}) {
+    SCOPED_TRACE(c.first);
+    UiState state = home_state(0, 0);
+    state.home.update_panel = UpdatePanelView{UpdatePanelView::Kind::WhatsNew, "0.1.7", notes, c.first};
+    const dozu_du::Frame frame = paint(state, window.x1, window.y1);
+    bool shown = false;
+    bool hidden = false;
+    for (const dozu_du::DrawCmd& command : frame.commands) {
+      const auto* text = std::get_if<dozu_du::cmd::Text>(&command);
+      if (text == nullptr) continue;
+      shown = shown || text->s.find(c.shown) != std::string::npos;
+      hidden = hidden || text->s.find(c.hidden) != std::string::npos;
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(hidden);
+  }
+}
+
 TEST(UpdatePanel, EachFaceItsTextsAndTheNotesShown) {
   const i18n::Strings& en = i18n::strings_for(i18n::Lang::En);
   std::vector<std::string> notes;
@@ -276,6 +314,56 @@ TEST(PreferencesPage, EveryPreferenceHasItsRegion) {
   }
   // Nine plain fields and three per heading level.
   EXPECT_EQ(picks, 9u + 6u * 3u);
+}
+
+// No row of the page cuts its own text in either language while its column
+// has the room: a row is as wide as its text needs, the renderer halves and
+// the two shared heading fields share a row when both fit, else stand on two.
+TEST(PreferencesPage, RowsHoldTheirTextsWholeInBothLanguages) {
+  struct Case {
+    i18n::Lang lang;
+    float width;
+    settings::RendererPref renderer;
+  };
+  // Columns wide enough for the longest value (the margins preset) at this
+  // measure's 8 pixels a character, which is wider than the interface font.
+  const Case cases[] = {
+      {i18n::Lang::En, 1400, settings::RendererPref::Cpu},
+      {i18n::Lang::En, 1600, settings::RendererPref::Gpu},
+      {i18n::Lang::Vi, 1400, settings::RendererPref::Cpu},
+      {i18n::Lang::Vi, 1600, settings::RendererPref::Gpu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.lang) << " " << c.width);
+    UiState s = home_state(0, 0);
+    s.lang = c.lang;
+    s.home.prefs_page = true;
+    s.renderer = c.renderer;
+    s.home.renderer_info = c.renderer == settings::RendererPref::Gpu ? "wgpu backend=Vulkan adapter=llvmpipe"
+                                                                     : "cpu-present (software)";
+    static const std::vector<std::string> kThemes{"Velm Default"};
+    s.combo.theme_names = kThemes;
+    const dozu_du::Frame frame = paint(s, c.width, 1000);
+    std::size_t texts = 0;
+    for (const dozu_du::DrawCmd& command : frame.commands) {
+      const auto* text = std::get_if<dozu_du::cmd::Text>(&command);
+      if (text == nullptr) continue;
+      ++texts;
+      EXPECT_FALSE(text->s.ends_with("…")) << text->s;
+    }
+    EXPECT_GT(texts, 20u);
+  }
+  // A narrow column bounds every row: nothing spills into the other column.
+  UiState narrow = home_state(0, 0);
+  narrow.lang = i18n::Lang::Vi;
+  narrow.home.prefs_page = true;
+  const dozu_du::Frame frame = paint(narrow, 900, 1000);
+  const float column_right = 240.0f + 24.0f + (900.0f - 240.0f - 48.0f - 16.0f) / 2.0f;
+  for (const HitRegion& r : frame.regions) {
+    if (r.id.kind() == WidgetKind::Pref && r.rect.x0 < column_right) {
+      EXPECT_LE(r.rect.x1, column_right + 0.01f);
+    }
+  }
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ using dozu_du::WidgetKind;
 using ::viewer::ui::chrome_tests::kMeasure;
 const Rect kSidebar{0.0f, 0.0f, 320.0f, 700.0f};
 
-Frame paint_left(const FindPanelState& panel, std::uint8_t tab = 2) {
+Frame paint_left(const FindPanelState& panel, std::uint8_t tab = 2, i18n::Lang lang = i18n::Lang::En) {
   UiState s;
-  s.lang = i18n::Lang::En;
+  s.lang = lang;
   s.find_panel = panel;
   s.left_tab = tab;
   Frame f = dozu_du::frame_start(std::nullopt);
@@ -86,6 +86,33 @@ TEST(FindPanel, SummaryTexts) {
       has_text(paint_left(p), i18n::fill_template(en.find.summary_capped, {{"n", "500"}, {"total", "0"}})));
   p.replaced = ReplaceCounts{3, 4};
   EXPECT_TRUE(has_text(paint_left(p), i18n::fill_template(en.find.replaced, {{"n", "3"}, {"total", "4"}})));
+}
+
+// Each count takes its own noun: the singular only for exactly one, and
+// only in English (Vietnamese nouns do not change with the count).
+TEST(FindPanel, SummaryCountsTakeTheirOwnNoun) {
+  struct Case {
+    i18n::Lang lang;
+    std::uint64_t results;
+    std::size_t pages;
+    const char* text;
+  };
+  const Case cases[] = {
+      {i18n::Lang::En, 1, 1, "1 result in 1 page"},      {i18n::Lang::En, 2, 1, "2 results in 1 page"},
+      {i18n::Lang::En, 3, 2, "3 results in 2 pages"},    {i18n::Lang::En, 21, 11, "21 results in 11 pages"},
+      {i18n::Lang::Vi, 1, 1, "1 kết quả trong 1 trang"}, {i18n::Lang::Vi, 3, 2, "3 kết quả trong 2 trang"},
+  };
+  for (const Case& c : cases) {
+    FindPanelState p;
+    p.query.needle = "cat";
+    p.total = c.results;
+    FindGroups groups;
+    for (std::size_t page = 0; page < c.pages; ++page)
+      groups.push_back({{{"", "cat", "", 1, false}}, page + 1, false});
+    p.groups = std::make_shared<const FindGroups>(std::move(groups));
+    const Frame f = paint_left(p, 2, c.lang);
+    EXPECT_TRUE(has_text(f, c.text)) << c.text;
+  }
 }
 
 TEST(FindPanel, GroupsRowsAndTheReadOnlyHit) {
