@@ -15,6 +15,7 @@
 
 #include "viewer/oracles/oracle_runner/doc_helpers.hpp"
 #include "viewer/oracles/oracle_runner/fault.hpp"
+#include "viewer/oracles/oracle_runner/mutant.hpp"
 #include "viewer/oracles/oracle_runner/run_files.hpp"
 #include "viewer/shell/chrome_ruler.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -102,7 +103,8 @@ void check_sections(const doc_state::DocState& state, std::string_view file, Rul
       report.identity_skipped_continuous += 1;
       continue;
     }
-    const velm_doc::PageMargins model = velm_doc::section_margins_at(*state.doc, k);
+    velm_doc::PageMargins model = velm_doc::section_margins_at(*state.doc, k);
+    if (mutant_on(kRulerMutant)) model.left += 20;
     const layout::SectionLayout g = geometry_of_page(layout, p);
     const bool same = std::fabs(static_cast<float>(model.top) - g.margin_top) < 1 &&
                       std::fabs(static_cast<float>(model.right) - g.margin_right) < 1 &&
