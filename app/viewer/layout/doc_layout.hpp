@@ -12,7 +12,7 @@
 #include <vector>
 
 #include <velm_numbering/state.hpp>
-#include <velm_wml/props.hpp>
+#include <velm_wml/page_defaults.hpp>
 
 #include "viewer/layout/border_group.hpp"
 #include "viewer/layout/cell_box.hpp"

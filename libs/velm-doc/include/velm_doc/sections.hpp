@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <velm_doc/doc.hpp>
+#include <velm_wml/page_defaults.hpp>
 
 namespace velm_doc {
 

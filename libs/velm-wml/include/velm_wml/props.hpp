@@ -166,11 +166,6 @@ struct WmlPgMar {
   std::optional<WmlMeasure> top, right, bottom, left, header, footer, gutter;
 };
 
-// A page margin a section does not give (no w:pgMar, a side missing or
-// unreadable, a body without section properties): one inch, in twips, as
-// the layout lays the page and the model reads it.
-inline constexpr std::int32_t kDefaultPageMargin = 1440;
-
 // The typed children of section properties.
 enum class SectPrKind : std::uint8_t { PgSz, PgMar };
 
