@@ -1,5 +1,6 @@
 #include "viewer/oracles/ruler_oracle/ruler_check.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -86,7 +87,9 @@ std::vector<CaretProbe> probe_positions(const doc_state::DocState& state) {
 void check_sections(const doc_state::DocState& state, std::string_view file, RulerReport& report) {
   report.sect_index_scans = 1;
   const auto& layout = state.layout;
-  const std::size_t n = velm_doc::section_count(*state.doc);
+  // A body without any section properties is laid out as one section of
+  // the default page, which the model reads as section 0.
+  const std::size_t n = std::max<std::size_t>(velm_doc::section_count(*state.doc), 1);
   const auto& firsts = layout.section_first_pages;
   if (n != firsts.size()) {
     report.failures.push_back(
