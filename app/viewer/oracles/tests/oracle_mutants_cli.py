@@ -67,14 +67,16 @@ def main():
         (broken_book / "corpus" / "xlsx").mkdir(parents=True)
         (broken_book / "corpus" / "xlsx" / "hong.xlsx").write_bytes(b"PK\x03\x04 not a package")
 
-        # mode, arguments, environment, expected status, a line the fault must print
+        # mode, arguments, environment, expected status, a line the fault
+        # must print. The sheet open check stops measuring a workbook at its
+        # first failure, so on the one generated workbook its guards speak too.
         rows = [
             ("--sel-oracle", ["--ops", "20"], {"VELM_SEL_ORACLE_MUTANT": ""}, 1, r"^docx/\S+ \[round-trip\] para \d+ cp \d+ "),
             ("--incr-oracle", [], {"VELM_INCR_ORACLE_MUTANT": "1"}, 1, r"^docx/\S+ \[\w+\] LỆCH: "),
             ("--find-oracle", [], {"VELM_FIND_ORACLE_MUTANT": "1"}, 1, r"\[đếm\] needle \S+: engine \d+ · mô hình ngây thơ \d+"),
             ("--ruler-oracle", [], {"VELM_RULER_ORACLE_MUTANT": "1"}, 1, r"^docx/\S+ \[sect-index-identity\] section 0: "),
             ("--defaults-oracle", [], {"VELM_DEFAULTS_ORACLE_MUTANT": "1"}, 1, r"khổ giấy đọc lại .*15841"),
-            ("--sheet-open-oracle", [], {"VELM_SHEET_OPEN_ORACLE_MUTANT": "1"}, 1, r"hidden-rows @1: header hàng \d+ đăng ký cho một hàng ẨN"),
+            ("--sheet-open-oracle", [], {"VELM_SHEET_OPEN_ORACLE_MUTANT": "1"}, 1, r"^FAIL so-lieu\.xlsx — hidden-rows @\d: header hàng \d+ đăng ký cho một hàng ẨN$"),
             ("--sheet-edit-oracle", [], {**sheet_env, "VELM_SHEET_EDIT_ORACLE_MUTANT": "1"}, 1, r"^FAIL so-lieu\.xlsx — ô đầu vùng dùng ra Num\(124\), mong Num\(123\)$"),
         ]
         for mode, extra, env, status, pattern in rows:
@@ -82,7 +84,8 @@ def main():
             name = next(iter(k for k in env if k.endswith("MUTANT")))
             check(f"{mode} under {name} ends with {status}", code == status, f"{code}\n{out[-3000:]}{err[-2000:]}")
             check(f"{mode} under {name} prints its failure line", re.search(pattern, out, re.M) is not None, out[-3000:])
-            check(f"{mode} under {name} fails through its checks, not a guard", "thước hỏng" not in out + err, out[-3000:])
+            if mode != "--sheet-open-oracle":
+                check(f"{mode} under {name} fails through its checks, not a guard", "thước hỏng" not in out + err, out[-3000:])
 
         # The modes that only write files: a corpus of one broken file.
         for mode, summary in (("--fmt-emit", "FMT-EMIT: 0 file"), ("--defaults-emit", "DEFAULTS-EMIT: 0 file"), ("--save-emit", "SAVE-EMIT: 0 file")):
