@@ -65,7 +65,13 @@ bench:
 	@bash scripts/install-deps.sh --bench
 	cmake -S . -B $(BUILD)/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DVELM_BENCH=ON
 	cmake --build $(BUILD)/bench -j $(JOBS)
-	@for b in $(BUILD)/bench/bench/bench-*; do [ -x "$$b" ] && echo "== $$b" && "$$b" || true; done
+	@# Every benchmark runs; one that fails (the performance probe's verdicts
+	@# included) is named at the end and fails the run.
+	@failed=""; for b in $(BUILD)/bench/bench/bench-*; do \
+	  [ -x "$$b" ] || continue; echo "== $$b"; \
+	  "$$b" || { status=$$?; echo "make bench: $$b exit status $$status"; failed="$$failed $$(basename $$b)"; }; \
+	done; \
+	if [ -n "$$failed" ]; then echo "make bench: failed:$$failed"; exit 1; fi
 
 fuzz:
 	@bash scripts/install-deps.sh --fuzz

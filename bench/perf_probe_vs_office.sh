@@ -79,8 +79,17 @@ run_once() {
   echo "$((t1 - start)) $((idle - t0))"
 }
 
+# Every probe that ends with a status other than 0 is named here; the run
+# goes on to measure the rest and ends with status 1 when any failed.
+failed_probes=()
+probe_status() {  # name status
+  echo "$1 exit $2 · $(uptime | sed 's/.*load/load/')"
+  [ "$2" -eq 0 ] || failed_probes+=("$1 (exit $2)")
+}
+
 echo "== perf-probe ($seconds s a scenario, 100-page document, display :$display)"
-"$ours" --perf-probe calib-sleep50 --cpu-present; echo "calib-sleep50 exit $?"
+"$ours" --perf-probe calib-sleep50 --cpu-present
+probe_status calib-sleep50 $?
 for presenter in cpu gpu; do
   for scenario in scroll type; do
     state=$work/probe-state-$presenter-$scenario
@@ -90,7 +99,7 @@ for presenter in cpu gpu; do
     else
       VELM_STATE_DIR=$state VELM_FORCE_GPU=1 "$ours" --perf-probe "$scenario" "$doc" --seconds "$seconds"
     fi
-    echo "$presenter $scenario exit $? · $(uptime | sed 's/.*load/load/')"
+    probe_status "$presenter $scenario" $?
   done
 done
 
@@ -101,8 +110,11 @@ startup_ms=() startup_cpu=()
 for _ in $(seq "$runs"); do
   state=$work/probe-state-startup-$RANDOM
   mkdir -p "$state"
-  line=$(VELM_STATE_DIR=$state /usr/bin/time -f "cpu_ms %e %U %S" -o "$work/time" \
-    "$ours" --perf-probe startup "$doc" --cpu-present 2>/dev/null | grep '^PERF startup')
+  output=$(VELM_STATE_DIR=$state /usr/bin/time -f "cpu_ms %e %U %S" -o "$work/time" \
+    "$ours" --perf-probe startup "$doc" --cpu-present 2>/dev/null)
+  status=$?
+  [ "$status" -eq 0 ] || probe_status startup "$status"
+  line=$(echo "$output" | grep '^PERF startup')
   startup_ms+=("$(echo "$line" | sed -n 's/.* p50=\([0-9.]*\).*/\1/p')")
   startup_cpu+=("$(awk '/^cpu_ms/ {printf "%.0f", ($3 + $4) * 1000}' "$work/time")")
 done
@@ -140,3 +152,7 @@ if [ "$have_office" = 1 ]; then
   fi
 fi
 echo "load: $(uptime | sed 's/.*load/load/')"
+if [ "${#failed_probes[@]}" -gt 0 ]; then
+  echo "perf-probe: ${#failed_probes[@]} probe run(s) failed: $(IFS=';'; echo "${failed_probes[*]}")" >&2
+  exit 1
+fi

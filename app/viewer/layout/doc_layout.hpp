@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <velm_numbering/state.hpp>
+#include <velm_wml/page_defaults.hpp>
 
 #include "viewer/layout/border_group.hpp"
 #include "viewer/layout/cell_box.hpp"
@@ -45,10 +46,10 @@ struct SectionLayout {
   std::optional<std::string> footer_rel;
   float page_w = 11906;
   float page_h = 16838;
-  float margin_top = 1440;
-  float margin_right = 1440;
-  float margin_bottom = 1440;
-  float margin_left = 1440;
+  float margin_top = velm_wml::kDefaultPageMargin;
+  float margin_right = velm_wml::kDefaultPageMargin;
+  float margin_bottom = velm_wml::kDefaultPageMargin;
+  float margin_left = velm_wml::kDefaultPageMargin;
   float header_dist = 720;
   float footer_dist = 720;
   bool continuous = false;  // begins on the page where the previous section ended

@@ -23,7 +23,7 @@ using velm_wml::WmlPgMar;
 using velm_wml::WmlSection;
 
 using detail::kMaxTwips;
-constexpr std::int64_t kMissingMargin = 1440;
+constexpr std::int64_t kMissingMargin = velm_wml::kDefaultPageMargin;
 
 bool local_is(const velm_xmltree::XmlTree& tree, NodeId node, std::string_view local) {
   const auto view = velm_xmltree::element_view(tree, node);
@@ -137,7 +137,7 @@ std::optional<WmlPgMar> read_pgmar_child(const velm_xmltree::XmlTree& tree,
 
 PageMargins section_margins(const velm_xmltree::XmlTree& tree, const WmlSection& section) {
   const auto record = margins_record(tree, section);
-  if (!record) return PageMargins{};
+  if (!record) return default_page_margins();
   return PageMargins{side_signed(record->top), side_unsigned(record->right), side_signed(record->bottom),
                      side_unsigned(record->left)};
 }
@@ -147,6 +147,8 @@ PageMargins section_margins_at(const Doc& doc, std::size_t index) {
   if (index < sections.size()) return section_margins(doc.xml, sections[index].section);
   if (index == sections.size()) {
     if (const auto last = final_section(doc)) return section_margins(doc.xml, *last);
+    // A body without section properties is laid out as one default section.
+    if (sections.empty()) return default_page_margins();
   }
   return PageMargins{};
 }

@@ -96,8 +96,17 @@ std::string container_text(const Doc& doc, NodeId container, const velm_xmltree:
   return text;
 }
 
-// Declares `prefix` on the root when a written text uses it and the root
-// does not bind it; for the Word 2010 prefix it is also listed as ignorable.
+// Whether a written text uses `prefix` where no element enclosing the one
+// it replaces declares it.
+bool uses_unbound_prefix(const Doc& doc, NodeId node, std::string_view text, std::string_view prefix) {
+  return velm_xmltree::text_uses_prefix(text, prefix) &&
+         !velm_xmltree::ancestor_declares_prefix(doc.xml, node, prefix);
+}
+
+// Declares `prefix` on the root when a written text uses it and nothing in
+// scope binds it (a declaration on an enclosing table, say, is reused and the
+// root left as it was); for the Word 2010 prefix it is also listed as
+// ignorable.
 std::optional<std::string> root_start_tag(const Doc& doc, const velm_xmltree::NodeOverrides& map) {
   if (doc.root_node.is_none()) return std::nullopt;
   auto view = velm_xmltree::element_view(doc.xml, doc.root_node);
@@ -116,7 +125,7 @@ std::optional<std::string> root_start_tag(const Doc& doc, const velm_xmltree::No
       continue;
     }
     const bool used = std::any_of(map.begin(), map.end(), [&](const auto& entry) {
-      return velm_xmltree::text_uses_prefix(entry.second, needed.prefix);
+      return uses_unbound_prefix(doc, entry.first, entry.second, needed.prefix);
     });
     if (!used) continue;
     decls.push_back({std::string(needed.prefix), std::string(needed.uri)});

@@ -34,12 +34,28 @@ TEST(Sections, CountAndMarginReading) {
   EXPECT_EQ(section_count(doc), 4u);
   EXPECT_EQ(section_margins_at(doc, 0), (PageMargins{1440, 1440, 1440, 1440}));
   EXPECT_EQ(section_margins_at(doc, 1), (PageMargins{31680, 1440, -720, 1440}));
-  EXPECT_EQ(section_margins_at(doc, 2), (PageMargins{}));
+  // No w:pgMar: the margins the page is laid out with.
+  EXPECT_EQ(section_margins_at(doc, 2), default_page_margins());
   EXPECT_EQ(section_margins_at(doc, 3), (PageMargins{1440, 1440, 1440, 1440}));
   EXPECT_EQ(section_margins_at(doc, 4), (PageMargins{}));
   const Doc no_body_sect = load(sect_para(kMargins));
   EXPECT_EQ(section_count(no_body_sect), 1u);
   EXPECT_EQ(section_margins_at(no_body_sect, 1), (PageMargins{}));
+}
+
+// Where the file gives no margins the model reads what the layout lays the
+// page with, so the page dialog and the ruler show the page's margins.
+TEST(Sections, MissingMarginsReadAsTheLayoutDefaults) {
+  EXPECT_EQ(default_page_margins(), (PageMargins{1440, 1440, 1440, 1440}));
+  const Doc no_sections = load("<w:p><w:r><w:t>a</w:t></w:r></w:p>");
+  EXPECT_EQ(section_count(no_sections), 0u);
+  EXPECT_EQ(section_margins_at(no_sections, 0), default_page_margins());
+  EXPECT_EQ(section_margins_at(no_sections, 1), (PageMargins{}));
+  const Doc bare = load("<w:p><w:r><w:t>a</w:t></w:r></w:p><w:sectPr><w:pgSz w:w=\"12240\"/></w:sectPr>");
+  EXPECT_EQ(section_margins_at(bare, 0), default_page_margins());
+  const Doc one_side =
+      load("<w:p><w:r><w:t>a</w:t></w:r></w:p><w:sectPr><w:pgMar w:left=\"720\"/></w:sectPr>");
+  EXPECT_EQ(section_margins_at(one_side, 0), (PageMargins{1440, 1440, 1440, 720}));
 }
 
 // The margins the page dialog shows are the ones the pages are laid out

@@ -309,6 +309,41 @@ TEST(Structure, CheckBoxTextDeclaresTheWord2010PrefixOnTheRoot) {
   EXPECT_NE(root.find("Ignorable=\"w14\""), std::string::npos) << root;
 }
 
+// Paragraph ids whose prefix only the table declares: editing a paragraph
+// inside it changes that paragraph's bytes and nothing else, the root
+// included; a paragraph outside the table that uses the prefix unbound still
+// gets the root declaration.
+TEST(Structure, APrefixDeclaredOnTheTableIsReusedAndTheRootLeftAlone) {
+  const std::string root_tag =
+      "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">";
+  const std::string cell_para = "<w:p w14:paraId=\"1A2B3C4D\"><w:r><w:t>inside</w:t></w:r></w:p>";
+  const std::string before =
+      root_tag +
+      "<w:body><w:p><w:r><w:t>top</w:t></w:r></w:p>"
+      "<w:tbl xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\"><w:tr><w:tc>";
+  const std::string after =
+      "</w:tc></w:tr></w:tbl><w:p><w:r><w:t>end</w:t></w:r></w:p><w:sectPr/></w:body></w:document>";
+  auto loaded = doc_from_xml(before + cell_para + after);
+  ASSERT_TRUE(loaded);
+  Doc& doc = *loaded;
+  ASSERT_EQ(texts(doc), (std::vector<std::string>{"top", "inside", "end"}));
+  ASSERT_TRUE(insert_text(doc, 1, 0, "X"));
+  const std::string saved = doc_to_xml(doc);
+  EXPECT_EQ(velm_xmltree::check_ns_wellformed(saved), std::nullopt) << saved;
+  ASSERT_TRUE(saved.starts_with(before)) << saved;
+  ASSERT_TRUE(saved.ends_with(after)) << saved;
+  const std::string edited = saved.substr(before.size(), saved.size() - before.size() - after.size());
+  EXPECT_NE(edited.find("w14:paraId=\"1A2B3C4D\""), std::string::npos) << edited;
+  EXPECT_NE(edited.find(">Xinside<"), std::string::npos) << edited;
+
+  auto unbound = doc_from_xml(root_tag + "<w:body>" + cell_para + "<w:sectPr/></w:body></w:document>");
+  ASSERT_TRUE(unbound);
+  ASSERT_TRUE(insert_text(*unbound, 0, 0, "X"));
+  const std::string declared = doc_to_xml(*unbound);
+  EXPECT_EQ(velm_xmltree::check_ns_wellformed(declared), std::nullopt) << declared;
+  EXPECT_NE(declared.substr(0, declared.find('>')).find("xmlns:w14="), std::string::npos) << declared;
+}
+
 TEST(Structure, UndoOfATableRemovalBringsItsCellsBack) {
   auto doc = load(kNested);
   ASSERT_TRUE(insert_text(doc, 1, 0, "edited "));

@@ -1,6 +1,7 @@
 #include "velm_xmltree/nsdecl.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "velm_base/utf8.hpp"
@@ -145,6 +146,23 @@ std::string add_ignorable_prefixes(std::string tag, std::span<const std::string>
   }
   tag.replace(value_start, value_end - value_start, joined);
   return tag;
+}
+
+bool ancestor_declares_prefix(const XmlTree& tree, NodeId id, std::string_view prefix) {
+  if (id.is_none() || id.value >= tree.nodes.size()) return false;
+  // Ids follow the start tags' document order: the enclosing element at each
+  // level is the child element with the largest id not past `id`.
+  std::span<const XmlChild> level = tree.children;
+  while (true) {
+    std::optional<NodeId> holder;
+    for (const XmlChild& child : level) {
+      if (child.is_element() && child.node.value <= id.value) holder = child.node;
+    }
+    if (!holder || *holder == id) return false;
+    const auto view = element_view(tree, *holder);
+    if (view && xmlns_value(view->attrs, prefix).state != XmlnsValue::State::NotDeclared) return true;
+    level = tree.children_of(*holder);
+  }
 }
 
 bool declares_ns(const XmlTree& tree, NodeId id, std::string_view prefix, std::string_view uri) {

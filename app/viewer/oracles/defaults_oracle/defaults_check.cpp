@@ -17,6 +17,7 @@
 
 #include "viewer/oracles/oracle_runner/debug_form.hpp"
 #include "viewer/oracles/oracle_runner/file_styles.hpp"
+#include "viewer/oracles/oracle_runner/mutant.hpp"
 #include "viewer/oracles/save_oracle/save_check.hpp"
 
 namespace viewer::oracles {
@@ -264,7 +265,9 @@ void defaults_oracle_check_file(const doc_state::LoadedDocx& view, std::string_v
     existed[level] = velm_doc::style_exists(*doc.styles, velm_doc::heading_style_id(*doc.styles, level));
   const std::uint64_t g0 = doc.generation;
 
-  if (!velm_doc::rebuild_doc_defaults(doc, defaults_fixture(), false, 0)) {
+  velm_doc::DefaultsRequest request = defaults_fixture();
+  if (mutant_on(kDefaultsMutant) && request.page) request.page->width += 1;
+  if (!velm_doc::rebuild_doc_defaults(doc, request, false, 0)) {
     fail("apply_doc_defaults TỪ CHỐI (file có sectPr lẫn styles.xml)");
     return;
   }
@@ -317,7 +320,7 @@ void defaults_oracle_check_file(const doc_state::LoadedDocx& view, std::string_v
     return;
   }
   const std::uint64_t g1 = doc.generation;
-  if (velm_doc::rebuild_doc_defaults(doc, defaults_fixture(), false, 0) || doc.generation != g1) {
+  if (velm_doc::rebuild_doc_defaults(doc, request, false, 0) || doc.generation != g1) {
     fail("áp lại cùng thiết lập phải là no-op");
     return;
   }

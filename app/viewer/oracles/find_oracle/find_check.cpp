@@ -21,6 +21,7 @@
 
 #include "viewer/doc_state/load.hpp"
 #include "viewer/oracles/oracle_runner/corpus_index.hpp"
+#include "viewer/oracles/oracle_runner/mutant.hpp"
 
 namespace viewer::oracles {
 
@@ -126,7 +127,8 @@ void probe_needles(const velm_doc::Doc& doc, const std::vector<std::string>& tex
                    Failures& failures) {
   for (const std::string_view needle : kNeedles) {
     const velm_doc::FindResults found = velm_doc::doc_find_all(doc, plain_query(needle), std::nullopt);
-    const std::uint64_t engine = found.hits.size();
+    std::uint64_t engine = found.hits.size();
+    if (mutant_on(kFindMutant) && engine > 0) engine -= 1;
     report.hits += engine;
     if (needle == kVa) report.va_hits += engine;
     const std::vector<char32_t> naive_needle = naive_chars(needle);

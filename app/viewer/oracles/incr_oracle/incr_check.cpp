@@ -12,6 +12,7 @@
 #include "viewer/oracles/incr_oracle/layout_diff.hpp"
 #include "viewer/oracles/oracle_runner/doc_helpers.hpp"
 #include "viewer/oracles/oracle_runner/fault.hpp"
+#include "viewer/oracles/oracle_runner/mutant.hpp"
 #include "viewer/oracles/oracle_runner/run_files.hpp"
 
 namespace viewer::oracles {
@@ -94,6 +95,7 @@ std::optional<IncrReport> incr_oracle_check_file(const std::filesystem::path& ro
     if (candidate.incremental) {
       report.incremental_ops[name] += 1;
       report.incremental += 1;
+      if (mutant_on(kIncrMutant) && !candidate.layout.lines.empty()) candidate.layout.lines.back().top += 1;
     }
     const layout::DocLayout reference =
         layout::layout_document(state->ctx, doc, state->layout_parts(), view_of(state->footnotes));

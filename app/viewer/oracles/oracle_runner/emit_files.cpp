@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
 #include <velm_opc/error.hpp>
@@ -95,14 +96,18 @@ std::optional<std::size_t> emit_copies(const std::filesystem::path& root, const 
     const std::string stem = emit_stem(source->path);
     const std::filesystem::path src = corpus_file(root, source->path);
     const std::filesystem::path copy = out / (stem + ".docx");
-    if (!copy_over(src, copy) || !copy_over(src, out / (stem + ".control.docx"))) {
+    const std::filesystem::path control = out / (stem + ".control.docx");
+    const std::filesystem::path expect = out / (stem + ".expect");
+    EmitFiles files({copy, control, expect});
+    if (!copy_over(src, copy) || !copy_over(src, control)) {
       fmt::print(stderr, "EMIT FAIL {}: không chép được\n", source->path);
       continue;
     }
-    if (const auto reason = edit(copy, out / (stem + ".expect"))) {
+    if (const auto reason = edit(copy, expect)) {
       fmt::print(stderr, "EMIT SKIP {}: {}\n", source->path, *reason);
       continue;
     }
+    files.kept(true);
     done += 1;
   }
   return done;
@@ -118,6 +123,23 @@ std::expected<EmitCopy, std::string> load_emit_copy(const std::filesystem::path&
   auto doc = velm_doc::doc_from_xml(std::string(velm_opc::as_text(*main)));
   if (!doc) return std::unexpected(fmt::format("velm-doc: {}", velm_xmltree::display(doc.error())));
   return EmitCopy{std::move(*package), std::move(*doc)};
+}
+
+EmitFiles::~EmitFiles() {
+  if (keep_) return;
+  std::vector<std::string> removed;
+  for (const std::filesystem::path& file : files_) {
+    std::error_code error;
+    if (std::filesystem::remove(file, error)) removed.push_back(file.filename().string());
+  }
+  if (!removed.empty())
+    fmt::print(stderr, "EMIT SKIP {}: không ghi file — bị từ chối, không để lại bản chưa sửa\n",
+               fmt::join(removed, ", "));
+}
+
+bool EmitFiles::kept(bool keep) {
+  keep_ = keep;
+  return keep;
 }
 
 bool copy_over(const std::filesystem::path& from, const std::filesystem::path& to) {

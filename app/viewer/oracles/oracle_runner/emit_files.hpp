@@ -63,6 +63,25 @@ struct EmitCopy {
 };
 std::expected<EmitCopy, std::string> load_emit_copy(const std::filesystem::path& copy);
 
+// The files one emit entry or variant writes, taken away again unless the
+// entry is kept: a refused edit leaves no unedited copy under an edited
+// name. Removing says so on standard error ("EMIT SKIP {}: không ghi file
+// — …" with the file names).
+class EmitFiles {
+ public:
+  explicit EmitFiles(std::vector<std::filesystem::path> files) : files_(std::move(files)) {}
+  EmitFiles(const EmitFiles&) = delete;
+  EmitFiles& operator=(const EmitFiles&) = delete;
+  ~EmitFiles();
+  void add(std::filesystem::path file) { files_.push_back(std::move(file)); }
+  // The files stay; the same as the result, so `return files.kept(ok);`.
+  bool kept(bool keep);
+
+ private:
+  std::vector<std::filesystem::path> files_;
+  bool keep_ = false;
+};
+
 // A byte copy that replaces an existing file.
 bool copy_over(const std::filesystem::path& from, const std::filesystem::path& to);
 

@@ -1,5 +1,6 @@
 #include "viewer/oracles/ruler_oracle/ruler_check.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -15,6 +16,7 @@
 
 #include "viewer/oracles/oracle_runner/doc_helpers.hpp"
 #include "viewer/oracles/oracle_runner/fault.hpp"
+#include "viewer/oracles/oracle_runner/mutant.hpp"
 #include "viewer/oracles/oracle_runner/run_files.hpp"
 #include "viewer/shell/chrome_ruler.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -85,7 +87,9 @@ std::vector<CaretProbe> probe_positions(const doc_state::DocState& state) {
 void check_sections(const doc_state::DocState& state, std::string_view file, RulerReport& report) {
   report.sect_index_scans = 1;
   const auto& layout = state.layout;
-  const std::size_t n = velm_doc::section_count(*state.doc);
+  // A body without any section properties is laid out as one section of
+  // the default page, which the model reads as section 0.
+  const std::size_t n = std::max<std::size_t>(velm_doc::section_count(*state.doc), 1);
   const auto& firsts = layout.section_first_pages;
   if (n != firsts.size()) {
     report.failures.push_back(
@@ -102,7 +106,8 @@ void check_sections(const doc_state::DocState& state, std::string_view file, Rul
       report.identity_skipped_continuous += 1;
       continue;
     }
-    const velm_doc::PageMargins model = velm_doc::section_margins_at(*state.doc, k);
+    velm_doc::PageMargins model = velm_doc::section_margins_at(*state.doc, k);
+    if (mutant_on(kRulerMutant)) model.left += 20;
     const layout::SectionLayout g = geometry_of_page(layout, p);
     const bool same = std::fabs(static_cast<float>(model.top) - g.margin_top) < 1 &&
                       std::fabs(static_cast<float>(model.right) - g.margin_right) < 1 &&

@@ -66,6 +66,7 @@ using VariantEdit = std::function<bool(doc_state::DocState& state, const velm_op
 
 bool run_variant(const OutPath& src, const OutPath& file, const VariantLines& lines,
                  const VariantEdit& edit) {
+  EmitFiles files({file});
   if (!copy_over(src, file)) {
     fmt::print(stderr, "{}\n", lines.copy_failed);
     return false;
@@ -92,7 +93,7 @@ bool run_variant(const OutPath& src, const OutPath& file, const VariantLines& li
   state->save_as = file.string();
   if (!edit(*state, kept)) return false;
   const doc_state::SaveOutcome outcome = doc_state::save_docx(*state);
-  if (outcome == doc_state::SaveOutcome::Saved) return true;
+  if (files.kept(outcome == doc_state::SaveOutcome::Saved)) return true;
   fmt::print(stderr, "{}: {}\n", lines.not_saved,
              doc_state::save_outcome_debug(outcome, state->last_save_error));
   return false;

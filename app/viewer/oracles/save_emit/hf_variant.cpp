@@ -173,6 +173,7 @@ HfWords pick_hf_words(const std::vector<std::string_view>& parts) {
 
 bool emit_hf_variant(const OutPath& src, const OutPath& out, const std::string& stem, int mode) {
   const OutPath file = out / (stem + ".hf.docx");
+  EmitFiles files({file, out / (stem + ".hf.needle")});
   if (!copy_over(src, file)) {
     fmt::print(stderr, "EMIT FAIL {}: không chép được bản .hf.docx\n", stem);
     return false;
@@ -192,8 +193,10 @@ bool emit_hf_variant(const OutPath& src, const OutPath& out, const std::string& 
   }
   const HfWords words = pick_hf_words(parts);
   if (words.needle.empty() || (mode == 1 && words.wipe.empty())) {
+    // Not a refusal: this file has no words for this turn, another is tried.
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
+    files.kept(true);
     return false;
   }
   auto doc = doc_state::doc_from_loaded(*loaded);
@@ -239,7 +242,7 @@ bool emit_hf_variant(const OutPath& src, const OutPath& out, const std::string& 
       optional_debug(words.wipe.empty() ? std::nullopt : std::optional<std::string>(words.wipe));
   fmt::print(stderr, "EMIT {}.hf: {} → {} ({} lượt hf); xoá sạch {}\n", stem, words.needle, kHfMarker,
              replaced->hf_replaced, wipe_debug);
-  return true;
+  return files.kept(true);
 }
 
 }  // namespace viewer::oracles

@@ -53,6 +53,8 @@ void control_pass(const std::filesystem::path& root, const OutPath& out, const s
     const std::string stem = emit_stem(source->path);
     const OutPath src = corpus_file(root, source->path);
     const OutPath edited = out / (stem + ".docx");
+    std::optional<EmitFiles> files(
+        std::in_place, std::vector<std::filesystem::path>{edited, out / (stem + ".control.docx")});
     if (!copy_over(src, edited) || !copy_over(src, out / (stem + ".control.docx"))) {
       fmt::print(stderr, "EMIT FAIL {}: không chép được\n", source->path);
       continue;
@@ -75,11 +77,13 @@ void control_pass(const std::filesystem::path& root, const OutPath& out, const s
       continue;
     }
     const EmitSaved saved = save_edited_copy(std::move(*doc), std::move(*package), edited);
-    if (saved.saved()) {
+    if (files->kept(saved.saved())) {
       counts.edited += 1;
     } else {
       fmt::print(stderr, "EMIT FAIL {}: {}\n", source->path, saved.debug);
     }
+    // The variants are written whatever became of the marker copy.
+    files.reset();
     if (options.table && emit_table_variant(src, out, stem, source->sha256)) counts.table += 1;
     if (options.margins && emit_margins_variant(src, out, stem)) counts.margins += 1;
     if (options.tabs && emit_tabs_variant(src, out, stem)) counts.tabs += 1;

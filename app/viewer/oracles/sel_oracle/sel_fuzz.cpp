@@ -17,6 +17,7 @@
 #include "viewer/doc_state/key_commands.hpp"
 #include "viewer/layout/doc_relayout.hpp"
 #include "viewer/oracles/oracle_runner/jsonl.hpp"
+#include "viewer/oracles/oracle_runner/mutant.hpp"
 
 namespace viewer::oracles {
 
@@ -291,8 +292,9 @@ std::optional<std::string> probe_caret_round_trip(const doc_state::DocState& sta
                                                   std::uint32_t offset) {
   const auto r = caret_rect_at(state, para, offset);
   if (!r) return std::nullopt;
-  const auto hit = doc_state::doc_position_at(state, r->page, r->x, r->top + r->height * 0.5f);
+  auto hit = doc_state::doc_position_at(state, r->page, r->x, r->top + r->height * 0.5f);
   if (!hit) return std::nullopt;
+  if (mutant_on(kSelMutant)) hit->pos.offset += 1;
   const auto r2 = caret_rect_at(state, hit->pos.para, hit->pos.offset);
   if (!r2) return std::nullopt;
   if (r2->page == r->page && std::fabs(r2->x - r->x) <= 1 && std::fabs(r2->top - r->top) <= 1)

@@ -10,10 +10,12 @@
 #include <dozu_du/grid_geometry.hpp>
 #include <velm_base/utf8.hpp>
 #include <velm_opc/raw.hpp>
+#include <velm_xmltree/space.hpp>
 #include <zuzi_dez/model.hpp>
 #include <zuzi_dez/save.hpp>
 
 #include "viewer/doc_state/load.hpp"
+#include "viewer/oracles/oracle_runner/mutant.hpp"
 #include "viewer/oracles/sheet_open_oracle/sheet_corpus.hpp"
 #include "viewer/sheet/input.hpp"
 #include "viewer/sheet/session.hpp"
@@ -91,6 +93,28 @@ std::string shown_debug(const std::optional<std::string>& text) {
   return text ? fmt::format("Some(\"{}\")", *text) : std::string("None");
 }
 
+// The cells one commit into (row, col) must change: the cell itself, and
+// when it leads a shared formula, every member of the group (same index,
+// blank text), which takes its formula as its own so that none is lost.
+std::size_t cells_a_commit_changes(const zuzi_dez::Worksheet& sheet, std::uint32_t row, std::uint32_t col) {
+  const auto master = zuzi_dez::cell_at(sheet, row, col);
+  if (!master || !master->formula || master->formula->kind.tag != zuzi_dez::FormulaKind::Tag::Shared ||
+      velm_xmltree::is_xml_space_only(master->formula->text)) {
+    return 1;
+  }
+  std::size_t members = 0;
+  sheet.cells.for_each_between(zuzi_dez::CellKey{0, 0}, zuzi_dez::CellKey{kLastRow, kLastColumn},
+                               [&](const auto& cell) {
+                                 if (cell.key() != zuzi_dez::CellKey{row, col} && cell.has_formula() &&
+                                     cell.formula_tag() == zuzi_dez::FormulaKind::Tag::Shared &&
+                                     cell.formula_si() == master->formula->kind.si &&
+                                     velm_xmltree::is_xml_space_only(cell.formula_text())) {
+                                   members += 1;
+                                 }
+                               });
+  return 1 + members;
+}
+
 struct FileOutcome {
   std::vector<std::string> failures;
   std::uint64_t formulas = 0;
@@ -108,9 +132,11 @@ void edit_checks(shell::AppState& app, const velm_opc::Bytes& original, const zu
   const std::uint32_t r0 = std::min(used.first_row, kLastRow);
   auto fail = [&](std::string text) { out.failures.push_back(std::move(text)); };
 
+  const std::size_t changed = cells_a_commit_changes(workbook_of(app).sheets.front(), r0, c0);
   select_cell(app, c0, r0);
   const auto start = Clock::now();
-  if (!sheet_type_text(sheet, host, "123")) return fail("phím không mở được phiên sửa");
+  if (!sheet_type_text(sheet, host, mutant_on(kSheetEditMutant) ? "124" : "123"))
+    return fail("phím không mở được phiên sửa");
   if (!sheet::sheet_key_press(sheet, host, sheet::SheetKey::Enter, "")) return fail("Enter không được nhận");
   out.commit_ms = whole_ms_since(start);
 
@@ -119,8 +145,8 @@ void edit_checks(shell::AppState& app, const velm_opc::Bytes& original, const zu
     if (!holds_number(workbook, r0, c0, 123.0))
       fail(fmt::format("ô đầu vùng dùng ra {}, mong Num(123)",
                        value_debug(zuzi_dez::cell_at(workbook.sheets.front(), r0, c0), workbook)));
-    if (workbook.sheets.front().dirty_cells.size() != 1)
-      fail(fmt::format("dirty {} ô, mong 1", workbook.sheets.front().dirty_cells.size()));
+    if (workbook.sheets.front().dirty_cells.size() != changed)
+      fail(fmt::format("dirty {} ô, mong {}", workbook.sheets.front().dirty_cells.size(), changed));
     if (workbook.undo.size() != 1) fail(fmt::format("undo_depth {}, mong 1", workbook.undo.size()));
     if (!any_sheet_dirty(workbook)) fail("sửa xong mà workbook không bẩn");
   }

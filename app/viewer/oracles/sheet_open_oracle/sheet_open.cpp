@@ -22,6 +22,7 @@
 #include <zuzi_dez/styles.hpp>
 
 #include "viewer/doc_state/load.hpp"
+#include "viewer/oracles/oracle_runner/mutant.hpp"
 #include "viewer/oracles/sheet_open_oracle/hidden_rows.hpp"
 #include "viewer/oracles/sheet_open_oracle/sheet_corpus.hpp"
 #include "viewer/sheet/cell_text.hpp"
@@ -314,6 +315,8 @@ ScaleOutcome check_scale(const sheet::WorkbookLoad& load, const ui::painter::Pai
   const zuzi_dez::Workbook& workbook = *load.workbook;
   if (!workbook.sheets.empty() && workbook.sheets.front().part) {
     const HiddenRowsCols hidden = read_hidden_rows_cols(*workbook.sheets.front().part);
+    if (mutant_on(kSheetOpenMutant))
+      row_headers.insert(row_headers.end(), hidden.rows.begin(), hidden.rows.end());
     for (const std::uint32_t row : row_headers) {
       if (hidden.rows.contains(row)) {
         out.failure = fmt::format("hidden-rows @{}: header hàng {} đăng ký cho một hàng ẨN", scale, row);

@@ -16,7 +16,8 @@ import subprocess
 import sys
 
 # Switches of the modes that must not leak in from the caller's environment.
-MODE_SWITCHES = ("VELM_SAVE_SABOTAGE", "O5_DBG_", "NUM_ORACLE_TRACE", "VELM_CUT_DBG", "VELM_SEL_", "VELM_FMT_ORACLE_MUTANT", "VELM_UI_ORACLE_")
+MODE_SWITCHES = ("VELM_SAVE_SABOTAGE", "O5_DBG_", "NUM_ORACLE_TRACE", "VELM_CUT_DBG", "VELM_SEL_", "VELM_FMT_ORACLE_MUTANT", "VELM_UI_ORACLE_",
+                 "VELM_INCR_ORACLE_", "VELM_FIND_ORACLE_", "VELM_RULER_ORACLE_", "VELM_DEFAULTS_ORACLE_", "VELM_SHEET_")
 
 
 def generate(scripts, root):

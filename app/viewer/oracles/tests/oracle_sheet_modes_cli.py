@@ -61,6 +61,29 @@ def main():
     finally:
         shutil.rmtree(state, ignore_errors=True)
 
+    # A first cell that leads a shared formula: the commit changes it and
+    # every member of its group (each keeps its formula), nothing else.
+    shared = h.work / "shared-master"
+    (shared / "corpus" / "xlsx").mkdir(parents=True)
+    rows = ('<sheetData><row r="1"><c r="A1"><f t="shared" ref="A1:A3" si="0">B1*2</f><v>2</v></c><c r="B1"><v>1</v></c></row>'
+            '<row r="2"><c r="A2"><f t="shared" si="0"/><v>4</v></c><c r="B2"><v>2</v></c></row>'
+            '<row r="3"><c r="A3"><f t="shared" si="0"/><v>6</v></c><c r="B3"><v>3</v></c></row>'
+            '<row r="4"><c r="A4"><f>A2+A3</f><v>10</v></c></row></sheetData>')
+    with zipfile.ZipFile(book) as src, zipfile.ZipFile(shared / "corpus" / "xlsx" / "dung-chung.xlsx", "w") as dst:
+        for item in src.infolist():
+            data = src.read(item.filename)
+            if item.filename == "xl/worksheets/sheet1.xml":
+                data = re.sub(rb"<sheetData>.*</sheetData>", rows.encode(), data, flags=re.S)
+                data = re.sub(rb"<mergeCells.*?</mergeCells>", b"", data, flags=re.S)
+            dst.writestr(item, data)
+    state = pathlib.Path(tempfile.mkdtemp(prefix="velm-sheet-state-"))
+    try:
+        code, out, err = velm("--sheet-edit-oracle", "--root", str(shared), env_extra={"VELM_STATE_DIR": str(state)})
+        check("--sheet-edit-oracle on a shared formula's first cell passes", code == 0 and re.search(r"^ok   dung-chung\.xlsx ", out, re.M) is not None, out + err)
+        check("--sheet-edit-oracle counts the group's members as changed", "dirty" not in out, out)
+    finally:
+        shutil.rmtree(state, ignore_errors=True)
+
     code, out, err = velm("--sheet-edit-oracle", "--root", str(root), env_extra={"VELM_STATE_DIR": ""})
     check("--sheet-edit-oracle without a state folder ends with 2", code == 2 and err.startswith("FAIL: --sheet-edit-oracle mở file qua đường sản phẩm"), err)
     code, out, err = velm("--sheet-save-probe", str(h.work / "x"), "--root", str(root), env_extra={"VELM_STATE_DIR": ""})

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <velm_doc/doc.hpp>
+#include <velm_wml/page_defaults.hpp>
 
 namespace velm_doc {
 
@@ -41,7 +42,17 @@ struct ParaSection {
 std::vector<ParaSection> collect_sect_props(const std::vector<Slot>& slots);
 std::optional<velm_wml::WmlSection> final_section(const Doc& doc);
 std::size_t section_count(const Doc& doc);
+// The margins a page is laid out with where no w:pgMar gives them.
+constexpr PageMargins default_page_margins() {
+  return {velm_wml::kDefaultPageMargin, velm_wml::kDefaultPageMargin, velm_wml::kDefaultPageMargin,
+          velm_wml::kDefaultPageMargin};
+}
+// Section `index`'s margins as its page is laid out: a section without
+// w:pgMar, and the one page style of a body without any section
+// properties (index 0), read the default margins; all zero for an index
+// past the sections.
 PageMargins section_margins_at(const Doc& doc, std::size_t index);
+// A section's margins; the default margins when it has no w:pgMar.
 PageMargins section_margins(const velm_xmltree::XmlTree& tree, const velm_wml::WmlSection& section);
 std::optional<velm_wml::WmlPgMar> read_pgmar_child(const velm_xmltree::XmlTree& tree,
                                                    const std::vector<velm_wml::KeptChild>& kept);

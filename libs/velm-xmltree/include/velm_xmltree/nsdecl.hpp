@@ -44,6 +44,11 @@ std::string add_ns_decls(std::string tag, std::size_t name_length, std::span<con
 // (an Ignorable value in apostrophes, "mc" bound elsewhere, not a start tag).
 std::string add_ignorable_prefixes(std::string tag, std::span<const std::string> prefixes);
 
+// Whether an element enclosing element `id` (its parent or any element
+// above it, never `id` itself) declares `prefix`, whatever the value; false
+// for an id outside the tree or the top-level element.
+bool ancestor_declares_prefix(const XmlTree& tree, NodeId id, std::string_view prefix);
+
 // True when element `id` declares `prefix` with a URI other than `uri` or
 // with a value that does not decode; false otherwise (no view, not declared
 // there, or declared with exactly that URI).

@@ -58,6 +58,19 @@ TEST(RulerOracle, ATableDocumentAgreesAtEveryZoom) {
   EXPECT_EQ(missing.files, 0u);
 }
 
+// A section without w:pgMar, and a body without any section properties,
+// are laid out with the default margins, and the model reads the same.
+TEST(RulerOracle, PagesWithoutMarginsOfTheirOwnAgree) {
+  for (const char* file : {"khong-le.docx", "khong-section.docx"}) {
+    const auto root = corpus_with("ruler-defaults", {file});
+    const RulerReport report = ruler_oracle_check_file(root, file, {1.0f});
+    for (const auto& line : report.failures) ADD_FAILURE() << line;
+    EXPECT_EQ(report.files, 1u) << file;
+    EXPECT_EQ(report.sect_index_scans, 1u) << file;
+    EXPECT_GT(report.positions, 0u) << file;
+  }
+}
+
 TEST(RulerOracle, GuardsOfTheRun) {
   const auto root = corpus_with("ruler-run", {"bang-long-nhau.docx"});
   const std::string r = root.string();
