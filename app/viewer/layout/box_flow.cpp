@@ -59,8 +59,10 @@ float BoxParagraphFlow::flow_paragraph_in_box(const velm_xmltree::XmlTree& tree,
   float band_top = y;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const LineRow& row = rows[i];
-    place_row(row, jc, out, record,
-              RowGeometry{x + left + row.segment.x, row.segment.width, y, x, x + width});
+    place_row(
+        row, jc, out, record,
+        capital_row_geometry(ppr.drop_cap, row,
+                             RowGeometry{x + left + row.segment.x, row.segment.width, y, x, x + width}));
     if (i == 0 && label) {
       place_label_run(*label, out.glyphs, out.rects, x, y, y + row.ascent, row.natural_height);
     }

@@ -472,8 +472,10 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
     }
     const LineRow& row = rows[i];
     const MarkCounts before = mark_counts(page);
-    place_body_row(row, jc, page, LineRecordTarget{cursor.para_no, g.page, &cursor.lines},
-                   RowGeometry{text_x + row.segment.x, row.segment.width, top, x0, x0 + width});
+    place_body_row(
+        row, jc, page, LineRecordTarget{cursor.para_no, g.page, &cursor.lines},
+        capital_row_geometry(ppr.drop_cap, row,
+                             RowGeometry{text_x + row.segment.x, row.segment.width, top, x0, x0 + width}));
     row_marks[i] = RowMarks{static_cast<std::uint32_t>(page.glyphs.size() - before.glyphs),
                             static_cast<std::uint32_t>(page.rects.size() - before.rects)};
   };

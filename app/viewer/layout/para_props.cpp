@@ -53,6 +53,12 @@ LineSpacing::LineSpacing(std::optional<float> line_value, std::optional<std::str
 }
 
 LineSpacing line_spacing_of(const velm_style::ResolvedPPr& ppr) {
+  // A capital letter is taller than the exact line its paragraph asks for
+  // (the text beside it would flow round it): its line grows to hold it, so
+  // the lines below never print over it.
+  if (ppr.drop_cap != velm_style::DropCap::None && ppr.line_rule == "exact") {
+    return LineSpacing{ppr.line, std::string("atLeast")};
+  }
   return LineSpacing{ppr.line, ppr.line_rule};
 }
 

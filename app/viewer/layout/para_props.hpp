@@ -49,6 +49,8 @@ struct LineSpacing {
   LineRule kind = LineRule::Auto;   // of `rule`; no rule is "auto"
 };
 
+// The paragraph's line spacing; a capital letter's exact line becomes an
+// at-least line.
 LineSpacing line_spacing_of(const velm_style::ResolvedPPr& ppr);
 
 // The height of a line inside a box.

@@ -159,6 +159,14 @@ void extend_decoration(DecorationSpan& span, DecorationKind kind, const RowPiece
   span = DecorationSpan{x, x + width, piece.render_size, row.baseline, shift, *colour, kind};
 }
 
+RowGeometry capital_row_geometry(velm_style::DropCap drop_cap, const LineRow& row, RowGeometry geometry) {
+  if (drop_cap != velm_style::DropCap::Margin) return geometry;
+  const float width = std::max(row.content_width, 0.0f);
+  geometry.x -= width;
+  geometry.width = width;
+  return geometry;
+}
+
 void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
                const LineRecordTarget& record, const RowGeometry& geometry) {
   const float free = geometry.width - row.content_width;

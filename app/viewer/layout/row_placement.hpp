@@ -49,6 +49,11 @@ struct RowGeometry {
   std::optional<float> glyphs_to;
 };
 
+// The geometry of a row of a capital letter's paragraph: one set in the
+// margin ends where its segment begins, whatever the alignment; any other
+// keeps `geometry`.
+RowGeometry capital_row_geometry(velm_style::DropCap drop_cap, const LineRow& row, RowGeometry geometry);
+
 // Places `row` with the paragraph's alignment.
 void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
                const LineRecordTarget& record, const RowGeometry& geometry);

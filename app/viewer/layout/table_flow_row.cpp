@@ -40,12 +40,22 @@ struct CellFlow {
   CellLines& lines;
   PrevParaSpacing spacing;
   float y = 0;
+  bool ends_with_paragraph = false;
 
   void paragraph(const velm_wml::WmlParagraph& paragraph, std::optional<std::uint64_t> key) {
     const std::size_t before = row.lines.size();
     y = env.paragraphs.flow_paragraph_in_box(env.tree, paragraph, row.content, spacing, key, placed.content_x,
                                              placed.content_width, y, row.lines, counters, &row.line_spans);
     if (key) take_in_keys(lines, row.lines, before);
+    ends_with_paragraph = true;
+  }
+
+  // The space after the cell's last paragraph, which no next paragraph
+  // takes up: the cell keeps it. Automatic space after ends at the cell's
+  // edge, as automatic space before does at its top.
+  float closing_space() const {
+    if (!ends_with_paragraph || !spacing.present || spacing.after_autospacing) return 0;
+    return std::max(spacing.space_after, 0.0f);
   }
 
   void table(const velm_wml::WmlTable& table) {
@@ -68,6 +78,7 @@ struct CellFlow {
     }
     for (const LineSpan& span : nested_spans) row.line_spans.push_back({span.top + y, span.bottom + y});
     y += height;
+    ends_with_paragraph = false;
   }
 };
 
@@ -120,7 +131,7 @@ TableRowLayout layout_table_row(const TableFlowEnv& env, const velm_wml::WmlRow&
     // covers stay empty and do not size their rows.
     if (box.vmerge == velm_layout::VMerge::Continue) continue;
     layout.cell_has_table[k] = holds_table(cell);
-    CellFlow flow{env, box, layout, counters, layout.cell_lines[k], {}, box.margin_top};
+    CellFlow flow{env, box, layout, counters, layout.cell_lines[k], {}, box.margin_top, false};
     for (const auto& [position, block] : cell.blocks) {
       if (const auto* paragraph = std::get_if<velm_wml::WmlParagraph>(&block)) {
         const auto replaced =
@@ -140,7 +151,7 @@ TableRowLayout layout_table_row(const TableFlowEnv& env, const velm_wml::WmlRow&
     marks.images_end = layout.content.images.size();
     marks.lines_end = layout.lines.size();
     marks.spans_end = layout.line_spans.size();
-    marks.height = flow.y + box.margin_bottom;
+    marks.height = flow.y + flow.closing_space() + box.margin_bottom;
     layout.height = std::max(layout.height, marks.height);
   }
   return layout;

@@ -125,30 +125,48 @@ bool fitting_applies(const TableModel& model) {
   return !(grid_sum > 0.0f);
 }
 
-// A fixed table of percentage width scales its first row's preferred widths
-// to the percentage of the available width.
-float fixed_percentage_scale(const TableModel& model, float available) {
-  if (!model.fixed || model.width_kind != TableWidthKind::Pct || model.rows.empty()) return 1.0f;
+// How a fixed table of percentage width reaches that width: by its first
+// row's preferred widths when every cell of that row gives one, else by its
+// grid, each scaled to the percentage of the available width.
+struct FixedPercentageScale {
+  float scale = 1.0f;
+  bool grid = false;  // the grid is scaled, and cells take their widths from it
+};
+
+float finite_scale(float target, float sum) {
+  const float scale = target / sum;
+  return std::isfinite(scale) ? scale : 1.0f;
+}
+
+FixedPercentageScale fixed_percentage_scale(const TableModel& model, float available) {
+  if (!model.fixed || model.width_kind != TableWidthKind::Pct || model.rows.empty()) return {};
   const auto& first = model.rows.front().cells;
-  if (first.empty()) return 1.0f;
+  if (first.empty()) return {};
+  const float target = model.width * available / 5000.0f;
   float sum = 0.0f;
   for (const auto& cell : first) {
-    if (!cell.pref_width) return 1.0f;
+    if (!cell.pref_width) {
+      float grid_sum = 0.0f;
+      for (float width : model.grid) grid_sum += width;
+      if (!(grid_sum > 0.0f)) return {};
+      return {finite_scale(target, grid_sum), true};
+    }
     sum += *cell.pref_width;
   }
-  const float scale = (model.width * available / 5000.0f) / sum;
-  return std::isfinite(scale) ? scale : 1.0f;
+  return {finite_scale(target, sum), false};
 }
 
 struct WidthRule {
   const TableModel& model;
   std::optional<std::vector<float>> fitted;
-  float scale = 1.0f;
+  FixedPercentageScale percentage;
 
   float cell_width(const TableCellModel& cell, std::uint64_t column) const {
     if (fitted) return sum_range(*fitted, column, span_of(cell));
+    if (percentage.grid)
+      return finite_or_zero(sum_range(model.grid, column, span_of(cell)) * percentage.scale);
     if (model.fixed && cell.pref_width && *cell.pref_width > 0.0f) {
-      return finite_or_zero(*cell.pref_width * scale);
+      return finite_or_zero(*cell.pref_width * percentage.scale);
     }
     return sum_range(model.grid, column, span_of(cell));
   }

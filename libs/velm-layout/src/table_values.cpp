@@ -37,6 +37,8 @@ float border_width_from_model(const velm_wml::WmlBorder& border) {
              : 0.0f;
   if (!border.val) return single;
   if (*border.val == "nil" || *border.val == "none") return 0.0f;
+  // A line that is named but given no size is drawn at the default size.
+  if (!border.sz) return *border.val == "double" ? kDefaultBorderWidth * 3.0f : kDefaultBorderWidth;
   if (*border.val == "double") return single * 3.0f;
   return single;
 }

@@ -27,8 +27,13 @@ bool is_dxa_or_untyped(const std::optional<std::string>& type);
 // `gridSpan`: 1 for missing, 0 or unreadable text, at most kMaxGridSpan.
 std::uint32_t grid_span_of(const std::optional<std::string>& text);
 
-// Border line width in twips: eighths of a point times 2.5; "nil" and "none"
-// draw nothing, "double" three single lines.
+// The width of a border line that names a line but no size: 4 eighths of a
+// point, in twips.
+inline constexpr float kDefaultBorderWidth = 10.0f;
+
+// Border line width in twips: eighths of a point times 2.5 (the default
+// width when `sz` is absent); "nil" and "none" draw nothing, "double" three
+// single lines.
 float border_width_from_model(const velm_wml::WmlBorder& border);
 float border_width_xml(const velm_xmltree::XmlElement& element);
 

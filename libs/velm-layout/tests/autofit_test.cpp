@@ -158,10 +158,22 @@ TEST(Autofit, FixedPercentageTableScalesPreferredWidths) {
   model.width = 5000;
   EXPECT_EQ(widths_of(autofit_columns(model, 0, 9000)), (std::vector<float>{6000, 3000}));
 
-  // One first-row cell without a preferred width: no scaling.
+  // One first-row cell without a preferred width: the grid is scaled to the
+  // percentage instead, and every cell takes its width from it.
   model.rows.front().cells.push_back(cell());
-  model.grid = {100, 100, 700};
-  EXPECT_EQ(widths_of(autofit_columns(model, 0, 9000)), (std::vector<float>{3000, 1500, 700}));
+  model.grid = {100, 200, 700};
+  const PlacedTable by_grid = autofit_columns(model, 0, 9000);
+  EXPECT_EQ(widths_of(by_grid), (std::vector<float>{900, 1800, 6300}));
+  EXPECT_FLOAT_EQ(by_grid.width, 9000);
+
+  // Half the width, over a grid wider than the page: it shrinks.
+  model.width = 2500;
+  model.grid = {6000, 6000, 6000};
+  EXPECT_EQ(widths_of(autofit_columns(model, 0, 9000)), (std::vector<float>{1500, 1500, 1500}));
+
+  // No grid to scale: the grid rules as it stands, and preferred widths unscaled.
+  model.grid = {};
+  EXPECT_EQ(widths_of(autofit_columns(model, 0, 9000)), (std::vector<float>{3000, 1500, 0}));
 }
 
 TEST(Autofit, FixedTableIgnoresContentWidths) {

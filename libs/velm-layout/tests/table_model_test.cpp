@@ -112,6 +112,9 @@ TEST(TableModel, TableBorderWidths) {
       {R"(<w:top w:val="single" w:sz="8"/><w:bottom w:val="single" w:sz="4"/><w:insideH w:val="single" w:sz="12"/>)",
        0, 0, 0, 30},
       {R"(<w:top w:val="single" w:sz="x"/>)", 0, 0, 0, 0},
+      // A named line without a size is drawn at the default 4 eighths of a point.
+      {R"(<w:left w:val="single"/><w:right w:val="double"/><w:insideV w:val="nil"/><w:top w:val="dotted"/>)",
+       10, 30, 0, 10},
       // A start side is not typed: the whole group is read from the kept element.
       {R"(<w:start w:val="single" w:sz="4"/><w:end w:val="double" w:sz="4"/><w:insideH w:sz="16"/>)", 10, 30,
        0, 40},

@@ -144,6 +144,8 @@ void apply_ppr_child(const XmlTree& tree, NodeId id, const xt::XmlElement& e, st
     layer.page_break_before = detail::element_toggle(e);
   } else if (local == "contextualSpacing") {
     layer.contextual_spacing = detail::element_toggle(e);
+  } else if (local == "framePr") {
+    layer.drop_cap = drop_cap_from_val(xt::attr_value(e, "dropCap"));
   }
 }
 
@@ -154,6 +156,12 @@ std::int64_t typed_num_value(std::string_view text, std::uint32_t cap) {
 }
 
 }  // namespace
+
+DropCap drop_cap_from_val(const std::optional<std::string>& val) noexcept {
+  if (val == "drop") return DropCap::Drop;
+  if (val == "margin") return DropCap::Margin;
+  return DropCap::None;
+}
 
 std::optional<BorderSpec> convert_border(const velm_wml::WmlBorder& border) {
   if (!border.val) return std::nullopt;
@@ -248,7 +256,8 @@ DirectParaProps parse_paragraph_props(const XmlTree& tree, const velm_wml::WmlPa
     if (!view) continue;
     const auto local = xt::element_local_name(*view);
     static constexpr std::string_view kRead[] = {
-        "numPr", "tabs", "pBdr", "ind", "pageBreakBefore", "widowControl", "contextualSpacing", "spacing"};
+        "numPr",   "tabs",   "pBdr", "ind", "pageBreakBefore", "widowControl", "contextualSpacing",
+        "spacing", "framePr"};
     if (std::ranges::find(kRead, local) == std::end(kRead)) continue;
     apply_ppr_child(tree, kept.node, *view, local, layer, false);
   }

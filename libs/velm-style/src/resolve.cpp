@@ -90,6 +90,7 @@ void merge_ppr_layer(PPrLayer& acc, const PPrLayer& source) {
   take(acc.page_break_before, source.page_break_before);
   take(acc.widow_control, source.widow_control);
   take(acc.contextual_spacing, source.contextual_spacing);
+  take(acc.drop_cap, source.drop_cap);
   if (source.ind_first_line || source.ind_hanging) {
     acc.ind_first_line = source.ind_first_line;
     acc.ind_hanging = source.ind_hanging;
@@ -140,6 +141,7 @@ ResolvedPPr resolve_ppr(const StyleSheet& sheet, std::optional<std::string_view>
   out.page_break_before = acc.page_break_before.value_or(false);
   out.contextual_spacing = acc.contextual_spacing.value_or(false);
   out.widow_control = acc.widow_control.value_or(true);
+  out.drop_cap = acc.drop_cap.value_or(DropCap::None);
   return out;
 }
 

@@ -75,6 +75,28 @@ TEST(ParaProps, ElementToggles) {
   EXPECT_EQ(layer.contextual_spacing, false);
 }
 
+TEST(ParaProps, FrameDropCapReadsAsACapitalLetter) {
+  struct Case {
+    const char* xml;
+    DropCap expected;
+  };
+  const Case cases[] = {
+      {R"(<w:framePr w:dropCap="drop" w:lines="3" w:wrap="around"/>)", DropCap::Drop},
+      {R"(<w:framePr w:dropCap="margin" w:lines="2"/>)", DropCap::Margin},
+      {R"(<w:framePr w:dropCap="none"/>)", DropCap::None},
+      {R"(<w:framePr w:dropCap="Drop"/>)", DropCap::None},
+      {R"(<w:framePr w:w="500" w:h="500"/>)", DropCap::None},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ppr_of(c.xml).drop_cap, c.expected) << c.xml;
+  EXPECT_FALSE(ppr_of("<w:jc w:val=\"left\"/>").drop_cap);
+
+  // A body paragraph keeps its frame verbatim; it is read all the same.
+  const auto loaded = load_paragraph(
+      R"(<w:p><w:pPr><w:framePr w:dropCap="drop" w:lines="3"/><w:spacing w:line="600" w:lineRule="exact"/>)"
+      R"(</w:pPr><w:r><w:t>D</w:t></w:r></w:p>)");
+  EXPECT_EQ(parse_paragraph_props(loaded->tree, loaded->paragraph()).layer.drop_cap, DropCap::Drop);
+}
+
 TEST(ParaProps, TabsKeepClearEntriesAndDropIncompleteOnes) {
   const auto layer = ppr_of(
       R"(<w:tabs><w:tab w:val="clear" w:pos="720"/><w:tab w:pos="1440"/><w:tab w:val="right" w:pos="9000" w:leader="dot"/>)"

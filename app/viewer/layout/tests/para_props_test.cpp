@@ -64,6 +64,30 @@ TEST(LineRule, TheRuleIsReadOnceAndOnlyAPositiveExactLineIsExact) {
   EXPECT_EQ(LineSpacing{}.kind, LineRule::Auto);
 }
 
+// A capital letter's exact line holds at least the letter; its other rules,
+// and exact lines without a capital, stay as they are.
+TEST(LineRule, ACapitalLettersExactLineIsAnAtLeastLine) {
+  const struct {
+    velm_style::DropCap drop_cap;
+    std::optional<std::string> rule;
+    float height;  // of a line whose letter is 1400 high
+  } cases[] = {
+      {velm_style::DropCap::Drop, "exact", 1400},   {velm_style::DropCap::Margin, "exact", 1400},
+      {velm_style::DropCap::None, "exact", 600},    {velm_style::DropCap::Drop, "auto", 3500},
+      {velm_style::DropCap::Drop, "atLeast", 1400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.drop_cap) << " " << c.rule.value_or("-"));
+    velm_style::ResolvedPPr ppr;
+    ppr.drop_cap = c.drop_cap;
+    ppr.line = 600;
+    ppr.line_rule = c.rule;
+    const LineSpacing spacing = line_spacing_of(ppr);
+    EXPECT_FLOAT_EQ(box_line_height(spacing, 1400), c.height);
+    EXPECT_FLOAT_EQ(apply_line_rule(spacing, 1400, 0), c.height);
+  }
+}
+
 TEST(TabStops, AlignmentCodesAndTheLayoutList) {
   EXPECT_EQ(parse_tab_alignment("left"), TabKind::Left);
   EXPECT_EQ(parse_tab_alignment("start"), TabKind::Left);

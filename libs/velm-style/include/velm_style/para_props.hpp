@@ -50,6 +50,12 @@ using ParaBorders = velm_wml::ParaBorderEdges<BorderSpec>;
 enum class ParaJustify : std::uint8_t { Start, Center, End, Both };
 ParaJustify para_justify(const std::optional<std::string>& jc) noexcept;
 
+// A paragraph set as a large capital letter (`framePr` `dropCap`): "drop"
+// sets it into the text, "margin" beside it in the margin; anything else,
+// or a frame without the attribute, is no capital.
+enum class DropCap : std::uint8_t { None, Drop, Margin };
+DropCap drop_cap_from_val(const std::optional<std::string>& val) noexcept;
+
 struct TabStopDef {
   std::string kind;                   // `val` as written: "left", "center", "clear" ...
   std::optional<std::string> leader;  // as written
@@ -70,6 +76,7 @@ struct PPrLayer {
   std::optional<float> line;                         // twips, or 240ths of a line under "auto"
   std::optional<bool> before_autospacing, after_autospacing;
   std::optional<bool> page_break_before, widow_control, contextual_spacing;
+  std::optional<DropCap> drop_cap;  // from `framePr`: a frame without one is `None`
   friend bool operator==(const PPrLayer&, const PPrLayer&) = default;
 };
 

@@ -29,6 +29,7 @@ struct ResolvedPPr {
   bool before_autospacing = false, after_autospacing = false;
   bool page_break_before = false, contextual_spacing = false;
   bool widow_control = true;
+  DropCap drop_cap = DropCap::None;
   friend bool operator==(const ResolvedPPr&, const ResolvedPPr&) = default;
 };
 
