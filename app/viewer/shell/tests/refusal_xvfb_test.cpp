@@ -34,21 +34,16 @@ class RefusedFile : public WindowedRun {
   }
   // The notices' boxes the program paints in a window of this size after the
   // same refusal.
-  std::vector<Rect> notice_boxes(AppState& probe, const fs::path& file, std::uint32_t w, std::uint32_t h) {
+  std::vector<dozu_du::Rect> notice_boxes(AppState& probe, const fs::path& file, std::uint32_t w,
+                                          std::uint32_t h) {
     probe.window = std::make_shared<FakeWindow>(w, h, 1.0f);
     open_document_tab(probe, file.string(), Instant{});
     layout_window_chrome(probe, {0, 0, static_cast<float>(w), static_cast<float>(h)}, Instant{});
-    std::vector<Rect> boxes;
+    std::vector<dozu_du::Rect> boxes;
     for (const dozu_du::HitRegion& r : chrome_session(probe).frame.regions) {
       if (r.id.kind() == dozu_du::WidgetKind::Toast) boxes.push_back(r.rect);
     }
     return boxes;
-  }
-  std::string pixel(const std::string& window, int x, int y) {
-    const std::string text = output_of("import -window " + window + " -crop 1x1+" + std::to_string(x) + "+" +
-                                       std::to_string(y) + " -depth 8 txt:- 2>/dev/null");
-    const std::size_t hash = text.rfind('#');
-    return hash == std::string::npos ? std::string() : text.substr(hash, 7);
   }
 };
 
@@ -73,12 +68,12 @@ TEST_F(RefusedFile, AnEncryptedWorkbookShowsOneNoticeThatSaysSo) {
   // One box, two lines high: the refusal with its cause, then the hint.
   const auto [w, h] = size_of(window);
   AppState probe;
-  const std::vector<Rect> boxes = notice_boxes(probe, *found, w, h);
+  const std::vector<dozu_du::Rect> boxes = notice_boxes(probe, *found, w, h);
   const i18n::Strings& en = i18n::strings_for(i18n::Lang::En);
   EXPECT_EQ(probe.notices, (std::vector<std::string>{en.file.open_failed + " " + en.err.encrypted + "\n" +
                                                      en.file.open_failed_hint_sheet}));
   ASSERT_EQ(boxes.size(), 1u);
-  const Rect box = boxes.front();
+  const dozu_du::Rect box = boxes.front();
   EXPECT_GT(box.height(), 2.0f * 14.0f) << "the notice has room for one line only";
   const int inside_x = static_cast<int>(box.x0) + 4;
   const int inside_y = static_cast<int>((box.y0 + box.y1) / 2);
