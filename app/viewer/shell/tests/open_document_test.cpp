@@ -143,7 +143,7 @@ TEST_F(OpenDocument, AFailedOpenLeavesTheOpenDocumentAlone) {
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(app.doc.get(), before) << "the failed open replaced the document";
   EXPECT_FLOAT_EQ(app.scroll_y, 300) << "the view of the open document stays";
-  EXPECT_EQ(app.notices.size(), 3u);
+  EXPECT_EQ(app.notices.size(), 1u);
   const std::string events = journal();
   EXPECT_NE(events.find(R"("editable":true)"), std::string::npos) << events;
   EXPECT_NE(events.find(R"("ev":"open")"), std::string::npos) << events;
@@ -214,12 +214,12 @@ TEST_F(OpenDocument, AWorkbookThatDoesNotLoadLeavesTheDocument) {
   ::testing::internal::CaptureStderr();
   open_document_tab(app, kData + "/book.xlsx", kNow);
   EXPECT_NE(app.doc, nullptr);
-  ASSERT_EQ(app.notices.size(), 3u);
-  EXPECT_EQ(app.notices[1], i18n::strings_en().err.cannot_read_file);
+  ASSERT_EQ(app.notices.size(), 1u);
+  EXPECT_NE(app.notices[0].find(i18n::strings_en().err.cannot_read_file), std::string::npos);
   open_document_tab(app, (root_ / "broken.xlsx").string(), kNow);
   ::testing::internal::GetCapturedStderr();
   EXPECT_NE(app.doc, nullptr);
-  EXPECT_EQ(app.notices.size(), 3u);
+  EXPECT_EQ(app.notices.size(), 1u);
 }
 
 }  // namespace

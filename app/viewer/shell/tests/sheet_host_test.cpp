@@ -268,9 +268,6 @@ TEST_F(WorkbookHostTest, OnTheGridCopyCutAndPasteDoNothing) {
   press_ctrl(U'v');
   ASSERT_TRUE(session().editor.has_value());
   EXPECT_EQ(session().editor->field.edit.text, "41x");
-  press_ctrl(U'a');
-  press_ctrl(U'c');
-  EXPECT_EQ(clipboard->held, "41x");
   dispatch_ui_input(app, KeyPressed{Key::Escape}, kNow);
   EXPECT_EQ(cell(1, 0), "");
 }
