@@ -210,11 +210,11 @@ const std::string& err_text(const ErrMsg& err, velm_xmltree::XmlError::Kind kind
 const std::string& err_text(const ErrMsg& err, WorkbookErrorKind kind) noexcept {
   switch (kind) {
     case WorkbookErrorKind::Opc:
-      return err.zip_broken;
+      return err.sheet_zip_broken;
     case WorkbookErrorKind::NotAWorkbook:
       return err.not_a_workbook;
     case WorkbookErrorKind::TooLarge:
-      return err.too_complex;
+      return err.sheet_too_complex;
     case WorkbookErrorKind::SaveRefused:
       return err.save_refused;
     case WorkbookErrorKind::Xml:
@@ -223,7 +223,7 @@ const std::string& err_text(const ErrMsg& err, WorkbookErrorKind kind) noexcept 
     case WorkbookErrorKind::UnencodableCharacter:
       break;
   }
-  return err.xml_invalid;
+  return err.sheet_xml_invalid;
 }
 
 std::string format_error_detail(const SaveFailure& failure, const Strings& strings) {

@@ -11,10 +11,10 @@
   TEXT(app_name) TEXT(empty_title) TEXT(empty_title_sheet) TEXT(doc_title) TEXT(unsaved_mark) \
   TEXT(page) TEXT(sheet_title)
 
-// `FileMsg`: 8 fields in declared order.
+// `FileMsg`: 9 fields in declared order.
 #define VELM_I18N_FILE_FIELDS(TEXT, PLURAL) \
-  TEXT(drop_hint) TEXT(open_hint) TEXT(open_failed) TEXT(open_failed_hint) TEXT(read_only) \
-  TEXT(technical_details) TEXT(choose_file_prompt) TEXT(save_as_prompt)
+  TEXT(drop_hint) TEXT(open_hint) TEXT(open_failed) TEXT(open_failed_hint) TEXT(open_failed_hint_sheet) \
+  TEXT(read_only) TEXT(technical_details) TEXT(choose_file_prompt) TEXT(save_as_prompt)
 
 // `SaveMsg`: 5 fields in declared order.
 #define VELM_I18N_SAVE_FIELDS(TEXT, PLURAL) \
@@ -25,10 +25,13 @@
   TEXT(copy_failed) TEXT(clipboard_read_failed) TEXT(op_rejected_selection) TEXT(op_rejected_char) \
   TEXT(paste_truncated)
 
-// `ErrMsg`: 8 fields in declared order.
+// `ErrMsg`: 14 fields in declared order; the sheet_ texts name the
+// workbook's own kind of file.
 #define VELM_I18N_ERR_FIELDS(TEXT, PLURAL) \
   TEXT(cannot_read_file) TEXT(not_a_workbook) TEXT(zip_broken) TEXT(zip_unsupported) \
-  TEXT(part_missing) TEXT(too_complex) TEXT(xml_invalid) TEXT(save_refused)
+  TEXT(part_missing) TEXT(too_complex) TEXT(xml_invalid) TEXT(save_refused) TEXT(encrypted) \
+  TEXT(sheet_zip_broken) TEXT(sheet_zip_unsupported) TEXT(sheet_too_complex) TEXT(sheet_xml_invalid) \
+  TEXT(formula_unreadable)
 
 // `TimeMsg`: 5 fields in declared order.
 #define VELM_I18N_TIME_FIELDS(TEXT, PLURAL) \

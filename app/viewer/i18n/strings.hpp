@@ -99,7 +99,7 @@ struct Strings {
 };
 
 // Number of texts in a `Strings`, counting both forms of each `Plural`.
-inline constexpr std::size_t kStringsTextCount = 522;
+inline constexpr std::size_t kStringsTextCount = 529;
 
 // Why a table did not read: the message of the reading rule (or of the JSON
 // syntax) and the line and column, counted in bytes from 1, where reading

@@ -5,6 +5,10 @@
 
 namespace viewer::sheet {
 
+NumberSeparators typed_number_separators(bool english) noexcept {
+  return english ? NumberSeparators{U'.', U','} : NumberSeparators{U',', U'.'};
+}
+
 std::optional<CellText> cell_display_text(const CellContext& context, std::uint32_t row, std::uint32_t col) {
   const zuzi_dez::Workbook& workbook = context.workbook;
   if (context.sheet >= workbook.sheets.size()) return std::nullopt;
@@ -26,8 +30,9 @@ std::optional<CellText> cell_display_text(const CellContext& context, std::uint3
   } else {
     return std::nullopt;  // the save reports the fault; nothing made up is shown
   }
-  std::optional<zuzi_dez::DisplayText> shown = zuzi_dez::value_display_text(
-      value, code ? std::optional<std::string_view>(*code) : std::nullopt, U'.', U',');
+  std::optional<zuzi_dez::DisplayText> shown =
+      zuzi_dez::value_display_text(value, code ? std::optional<std::string_view>(*code) : std::nullopt,
+                                   context.marks.decimal, context.marks.group);
   if (!shown) return std::nullopt;
 
   zuzi_dez::HorizontalAlign horizontal = zuzi_dez::HorizontalAlign::General;
@@ -58,7 +63,7 @@ std::optional<CellText> cell_display_text(const CellContext& context, std::uint3
       }
       break;
   }
-  return CellText{std::move(shown->text), align, shown->display_class};
+  return CellText{std::move(shown->text), align, shown->display_class, shown->colour};
 }
 
 }  // namespace viewer::sheet

@@ -33,10 +33,21 @@ struct ValueKeyHash {
 // The formula engine's results by sheet and cell.
 using ComputedValues = std::unordered_map<ValueKey, zuzi_dez::CellValue, ValueKeyHash>;
 
+// The marks numbers are typed and shown with in the interface language, so
+// that a shown number typed again is the same number: Vietnamese "3,14" and
+// English "3.14" are both 3.14.
+struct NumberSeparators {
+  char32_t decimal = U'.';
+  char32_t group = U',';
+  bool operator==(const NumberSeparators&) const = default;
+};
+NumberSeparators typed_number_separators(bool english) noexcept;
+
 struct CellContext {
   const zuzi_dez::Workbook& workbook;
   const ComputedValues& values;
   std::size_t sheet = 0;
+  NumberSeparators marks{};
 };
 
 enum class TextAlign : std::uint8_t { Left = 0, Centre = 1, Right = 2 };
@@ -45,6 +56,7 @@ struct CellText {
   std::string text;
   TextAlign align = TextAlign::Left;
   zuzi_dez::DisplayClass display_class = zuzi_dez::DisplayClass::Text;
+  std::optional<zuzi_dez::Rgba> colour;  // from the number format, over the font's
   bool operator==(const CellText&) const = default;
 };
 

@@ -5,11 +5,13 @@
 #include <cmath>
 
 #include <nlohmann/json.hpp>
+#include <zuzi_dez/calc/parser.hpp>
 #include <zuzi_dez/edit.hpp>
 
 #include "app_state/journal.hpp"
 
 #include "velm_base/utf8.hpp"
+#include "viewer/i18n/format.hpp"
 #include "viewer/i18n/strings.hpp"
 
 namespace viewer::sheet {
@@ -276,18 +278,23 @@ void reveal_active(SheetApp& app) {
 
 }  // namespace
 
-NumberSeparators typed_number_separators(bool english) noexcept {
-  return english ? NumberSeparators{U'.', U','} : NumberSeparators{U',', U'.'};
+std::optional<std::string> formula_parse_failure(const zuzi_dez::CellEdit& edit) {
+  const auto* formula = edit.get_if<zuzi_dez::CellEdit::Formula>();
+  if (formula == nullptr) return std::nullopt;
+  const auto parsed = zuzi_dez::calc::parse_formula(formula->text);
+  if (parsed) return std::nullopt;
+  return zuzi_dez::calc::describe(parsed.error());
 }
 
 std::string cell_edit_error_text(const zuzi_dez::WorkbookError& error) {
   const i18n::ErrMsg& err = i18n::strings_for(i18n::current_lang()).err;
   using E = zuzi_dez::WorkbookError;
-  if (error.is<E::Opc>()) return err.zip_broken;
+  if (const auto* package = error.get_if<E::Opc>())
+    return package->encrypted ? err.encrypted : err.sheet_zip_broken;
   if (error.is<E::NotAWorkbook>()) return err.not_a_workbook;
-  if (error.is<E::TooLarge>()) return err.too_complex;
+  if (error.is<E::TooLarge>()) return err.sheet_too_complex;
   if (error.is<E::SaveRefused>()) return err.save_refused;
-  return err.xml_invalid;
+  return err.sheet_xml_invalid;
 }
 
 void set_active_cell(SheetApp& app, std::uint32_t col, std::uint32_t row) {
@@ -563,6 +570,7 @@ bool commit_cell_edit(SheetApp& app, SheetHost& host, MoveDir move, bool keep_re
   const NumberSeparators separators = typed_number_separators(i18n::current_lang() == i18n::Lang::En);
   zuzi_dez::CellEdit edit = zuzi_dez::parse_cell_input(text, separators.decimal, separators.group);
   const bool is_formula = edit.get_if<zuzi_dez::CellEdit::Formula>() != nullptr;
+  const std::optional<std::string> unreadable = formula_parse_failure(edit);
 
   release_workbook(session);
   std::expected<void, zuzi_dez::WorkbookError> applied =
@@ -591,6 +599,11 @@ bool commit_cell_edit(SheetApp& app, SheetHost& host, MoveDir move, bool keep_re
   session.view.active = step_shown(session, kept.cell, dc, dr);
   reveal_active(app);
   rebuild_sheet_grid(session);
+  // The cell keeps the formula and shows no result; the notice says why.
+  if (unreadable) {
+    host.show_error_toast(i18n::fill_template(i18n::strings_for(i18n::current_lang()).err.formula_unreadable,
+                                              {{"detail", *unreadable}}));
+  }
   host.request_redraw();
   return true;
 }

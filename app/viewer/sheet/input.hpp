@@ -5,9 +5,11 @@
 // an open workbook.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include <zuzi_dez/edit.hpp>
 #include <zuzi_dez/format_edit.hpp>
 
 #include "viewer/keys/command.hpp"
@@ -39,14 +41,6 @@ enum class SheetKey : std::uint8_t {
 enum class MoveDir : std::uint8_t { Stay = 0, Down = 1, Up = 2, Right = 3, Left = 4 };
 
 inline constexpr std::uint32_t kPageRows = 20;
-
-// The separators typed numbers are read with in the interface language:
-// Vietnamese "3,14" and English "3.14" are both 3.14.
-struct NumberSeparators {
-  char32_t decimal = U',';
-  char32_t group = U'.';
-};
-NumberSeparators typed_number_separators(bool english) noexcept;
 
 bool sheet_key_press(SheetApp& app, SheetHost& host, SheetKey key, std::string_view text);
 bool sheet_pointer_event(SheetApp& app, SheetHost& host, float x, float y);
@@ -106,5 +100,9 @@ void tab_strip_after_frame(SheetApp& app, SheetHost& host);
 
 // The text of the `err` section for a refused cell edit.
 std::string cell_edit_error_text(const zuzi_dez::WorkbookError& error);
+
+// The formula parser's message for a formula edit it cannot read; none for
+// a readable formula or another edit.
+std::optional<std::string> formula_parse_failure(const zuzi_dez::CellEdit& edit);
 
 }  // namespace viewer::sheet

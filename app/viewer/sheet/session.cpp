@@ -183,7 +183,8 @@ std::pair<float, float> content_extent(const zuzi_dez::Workbook& workbook, std::
   return {dozu_du::axis_offset_of(geometry.columns, cols), dozu_du::axis_offset_of(geometry.rows, rows)};
 }
 
-std::string cell_source_text(const zuzi_dez::Workbook& workbook, std::size_t sheet, CellAddr cell) {
+std::string cell_source_text(const zuzi_dez::Workbook& workbook, std::size_t sheet, CellAddr cell,
+                             NumberSeparators marks) {
   if (sheet >= workbook.sheets.size()) return {};
   const auto stored = workbook.sheets[sheet].cells.find(zuzi_dez::CellKey{cell.row, cell.col});
   if (!stored) return {};
@@ -197,7 +198,7 @@ std::string cell_source_text(const zuzi_dez::Workbook& workbook, std::size_t she
   }
   const auto resolved = zuzi_dez::resolve_stored_value(value, workbook.pool);
   if (!resolved) return {};
-  const auto shown = zuzi_dez::value_display_text(*resolved, std::nullopt, U'.', U',');
+  const auto shown = zuzi_dez::value_display_text(*resolved, std::nullopt, marks.decimal, marks.group);
   return shown ? shown->text : std::string();
 }
 
@@ -207,7 +208,8 @@ SheetGridModel build_sheet_grid_model(const std::shared_ptr<const zuzi_dez::Work
                                       const CellEditor* editor, float content_width, float content_height) {
   SheetGridModel model;
   const std::size_t sheet = active_sheet_of(*workbook, view.sheet);
-  model.cells.source = LiveCells{workbook, values, sheet, std::make_shared<CellMemo>()};
+  const NumberSeparators marks = typed_number_separators(i18n::current_lang() == i18n::Lang::En);
+  model.cells.source = LiveCells{workbook, values, sheet, std::make_shared<CellMemo>(), marks};
   model.name_box =
       dedi_rareravu::textline_new(zuzi_dez::format_a1(zuzi_dez::CellKey{view.active.row, view.active.col}));
   model.name_box.max_chars = 20;
@@ -227,7 +229,7 @@ SheetGridModel build_sheet_grid_model(const std::shared_ptr<const zuzi_dez::Work
     model.editor_font = std::move(font);
     model.editor_cell = editor->cell;
   } else {
-    model.formula = dozu_du::formula_field_new(cell_source_text(*workbook, sheet, view.active));
+    model.formula = dozu_du::formula_field_new(cell_source_text(*workbook, sheet, view.active, marks));
   }
   model.tabs = sheet_tab_labels(workbook->sheets, sheet, view.tab_first, view.tab_visible);
   model.geometry = geometry;
@@ -373,7 +375,8 @@ std::expected<SheetGridModel, std::string> sheet_session_from_file(const std::fi
 std::optional<CellDisplay> sheet_cell_display_at(const LiveCells& cells, std::uint32_t col,
                                                  std::uint32_t row) {
   const zuzi_dez::Workbook& workbook = *cells.workbook;
-  const auto text = cell_display_text(CellContext{workbook, *cells.values, cells.sheet}, row, col);
+  const auto text =
+      cell_display_text(CellContext{workbook, *cells.values, cells.sheet, cells.marks}, row, col);
   if (!text) return std::nullopt;
   const zuzi_dez::Worksheet& sheet = workbook.sheets[cells.sheet];
   const auto stored = sheet.cells.find(zuzi_dez::CellKey{row, col});
@@ -386,7 +389,7 @@ std::optional<CellDisplay> sheet_cell_display_at(const LiveCells& cells, std::ui
   display.bold = font.bold;
   display.italic = font.italic;
   display.underline = font.underline;
-  display.color = font.color;
+  display.color = text->colour ? text->colour : font.color;
   display.value_class = text->display_class;
   if (stored && style < workbook.styles.cell_formats.size()) {
     const zuzi_dez::CellXf& xf = workbook.styles.cell_formats[style];

@@ -104,6 +104,7 @@ struct LiveCells {
   // shows mostly the cells of the last one. Shared by the copies a scroll
   // makes of the model; a model built after a change starts its own.
   std::shared_ptr<CellMemo> memo;
+  NumberSeparators marks{};  // the interface language's, as the cell editor reads them
 };
 struct OwnedCells {
   std::vector<std::vector<std::optional<CellDisplay>>> rows;
@@ -246,7 +247,8 @@ std::optional<std::string> first_worksheet_entry(std::span<const std::string> en
 
 // The active cell's text as the formula bar shows it: "=" and the formula,
 // else the stored value under the General format.
-std::string cell_source_text(const zuzi_dez::Workbook& workbook, std::size_t sheet, CellAddr cell);
+std::string cell_source_text(const zuzi_dez::Workbook& workbook, std::size_t sheet, CellAddr cell,
+                             NumberSeparators marks = {});
 
 // The kinds of the selection's statistics, as the bottom bar labels them.
 enum class StatisticKind : std::uint8_t { Sum = 0, Count = 1, Average = 2 };

@@ -84,7 +84,8 @@ std::expected<doc_state::LoadedDocx, DocxLoadError> load_document_file(const std
   const DocxLoadErrorKind kind = package.kind() == velm_opc::PackageErrorKind::PartNotFound
                                      ? DocxLoadErrorKind::NoMainPart
                                      : DocxLoadErrorKind::Package;
-  return std::unexpected(DocxLoadError{kind, path.string(), velm_opc::display(package), package.kind()});
+  return std::unexpected(DocxLoadError{kind, path.string(), velm_opc::display(package), package.kind(),
+                                       velm_opc::is_encrypted_document(package)});
 }
 
 }  // namespace
@@ -111,9 +112,18 @@ const std::string& open_failure_reason(const DocxLoadError& error) {
       return err.too_complex;
     case DocxLoadErrorKind::Package:
     case DocxLoadErrorKind::NoMainPart:
+      if (error.encrypted) return err.encrypted;
       return error.package_kind ? i18n::err_text(err, *error.package_kind) : err.zip_broken;
   }
   return err.zip_broken;
+}
+
+std::string open_failure_notice(std::optional<std::string_view> reason, EditorRoute route) {
+  const i18n::FileMsg& file = i18n::current_strings().file;
+  const std::string& hint =
+      route == EditorRoute::Workbook ? file.open_failed_hint_sheet : file.open_failed_hint;
+  if (!reason) return fmt::format("{}\n{}", file.open_failed, hint);
+  return fmt::format("{} {}\n{}", file.open_failed, *reason, hint);
 }
 
 void report_open_failure(AppState& app, std::string_view path, std::uint64_t bytes,
@@ -122,9 +132,7 @@ void report_open_failure(AppState& app, std::string_view path, std::uint64_t byt
       "open", {{"file", std::string(path)}, {"bytes", bytes}, {"ok", false}, {"err", std::string(detail)}});
   fmt::print(stderr, "open failed: {}\n", detail);
   app.notices.clear();
-  app.notices.push_back(i18n::current_strings().file.open_failed);
-  if (reason) app.notices.emplace_back(*reason);
-  app.notices.push_back(i18n::current_strings().file.open_failed_hint);
+  app.notices.push_back(open_failure_notice(reason, choose_editor(path, app.sheet_mode)));
   request_redraw(app);
 }
 

@@ -46,6 +46,7 @@ struct DocxLoadError {
   std::string detail;
   // What the package reader refused, for `Package` and `NoMainPart`.
   std::optional<velm_opc::PackageErrorKind> package_kind;
+  bool encrypted = false;  // a password-protected document, not a package
 };
 
 enum class EditorRoute : std::uint8_t { Document, Workbook };
@@ -60,6 +61,10 @@ const std::string& open_failure_reason(const DocxLoadError& error);
 // Opens the path, replacing what was open only once it has loaded; a
 // failure is reported and leaves the open document as it was.
 void open_document_tab(AppState& app, std::string_view path, Instant now);
+
+// The one notice of a failed opening: "Cannot open this file:" with the
+// reason, then the hint to open another file of the route's kind.
+std::string open_failure_notice(std::optional<std::string_view> reason, EditorRoute route);
 
 // Journal, standard error and notice of a failed opening.
 void report_open_failure(AppState& app, std::string_view path, std::uint64_t bytes,

@@ -26,9 +26,6 @@ namespace {
 using keys::SheetCommand;
 using keys::SheetCommandKind;
 
-// The first cell of a pasted text: up to its first tab or line break.
-std::string_view first_cell_of(std::string_view text) { return text.substr(0, text.find_first_of("\t\r\n")); }
-
 class WorkbookHost final : public SheetHost {
  public:
   explicit WorkbookHost(AppState& app) : app_(app) {}
@@ -56,10 +53,9 @@ class WorkbookHost final : public SheetHost {
         return;
       case SheetCommandKind::Copy:
       case SheetCommandKind::Cut:
-        if (!editor_command(sheet, services, command.kind)) copy_cell(sheet, services, command.kind);
-        return;
       case SheetCommandKind::Paste:
-        if (!editor_command(sheet, services, command.kind)) paste_cell(sheet, services);
+        // Only the cell editor's text has them; on the grid they do nothing.
+        editor_command(sheet, services, command.kind);
         return;
       case SheetCommandKind::Close:
         // The workbook goes as it is: a workbook keeps no recovery copy.
@@ -159,49 +155,6 @@ class WorkbookHost final : public SheetHost {
                                       : i18n::current_strings().edit.copy_failed;
     show_notice(app_, i18n::fill_template(text, {{"detail", "clipboard: no window system"}}));
     request_redraw(app_);
-  }
-
-  // The active cell's text as the grid shows it goes to the clipboard; Cut
-  // then empties the cell (one undo step).
-  void copy_cell(sheet::SheetApp& sheet, sheet::SheetHost& services, SheetCommandKind kind) {
-    const sheet::SheetSession& session = *sheet.session;
-    if (!session.grid) return;
-    const sheet::CellAddr at = session.view.active;
-    const std::optional<sheet::CellDisplay> shown = session.grid->cells.display_of(at.col, at.row);
-    if (!shown || shown->text.empty()) return;
-    if (!app_.clipboard) {
-      clipboard_missing(false);
-      return;
-    }
-    if (!app_.clipboard->set_text(shown->text)) {
-      show_notice(app_, i18n::fill_template(i18n::current_strings().edit.copy_failed,
-                                            {{"detail", app_.clipboard->last_error()}}));
-      request_redraw(app_);
-      return;
-    }
-    if (kind == SheetCommandKind::Cut) sheet::clear_active_cell(sheet, services);
-  }
-
-  // The clipboard's text goes into the active cell as if typed there and
-  // committed, the active cell staying where it is.
-  void paste_cell(sheet::SheetApp& sheet, sheet::SheetHost& services) {
-    if (!app_.clipboard) {
-      clipboard_missing(true);
-      return;
-    }
-    const std::optional<std::string> text = app_.clipboard->get_text();
-    if (!text) {
-      if (!app_.clipboard->last_error().empty()) {
-        show_notice(app_, i18n::fill_template(i18n::current_strings().edit.clipboard_read_failed,
-                                              {{"detail", app_.clipboard->last_error()}}));
-        request_redraw(app_);
-      }
-      return;
-    }
-    const std::string_view cell = first_cell_of(*text);
-    if (cell.empty()) return;
-    if (!sheet::start_cell_edit(sheet, services, false, cell)) return;
-    sheet::commit_cell_edit(sheet, services, sheet::MoveDir::Stay);
   }
 
   AppState& app_;

@@ -160,7 +160,7 @@ void install_workbook_read(AppState& app, WorkbookRead read, Instant now) {
   if (!read.session) {
     const WorkbookRead::Failure& failure = read.session.error();
     const std::string reason = failure.book        ? sheet::cell_edit_error_text(*failure.book)
-                               : failure.too_large ? i18n::current_strings().err.too_complex
+                               : failure.too_large ? i18n::current_strings().err.sheet_too_complex
                                                    : i18n::current_strings().err.cannot_read_file;
     report_open_failure(app, read.path, read.size, reason, failure.detail);
     return;

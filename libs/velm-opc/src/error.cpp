@@ -59,6 +59,11 @@ std::string_view kind_name(PackageErrorKind kind) noexcept {
   return "Unknown";
 }
 
+bool is_encrypted_document(const PackageError& error) noexcept {
+  const auto* not_a_package = std::get_if<PackageError::NotAPackage>(&error.detail);
+  return not_a_package != nullptr && not_a_package->reason == not_a_package_reason::kEncrypted;
+}
+
 std::string display(const PackageError& error) {
   using E = PackageError;
   return std::visit(

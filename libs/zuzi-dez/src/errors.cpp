@@ -69,8 +69,8 @@ std::string display(const EngineError& error) {
   return out;
 }
 
-WorkbookError opc_error(std::string package_message) {
-  return WorkbookError::Opc{std::move(package_message)};
+WorkbookError opc_error(std::string package_message, bool encrypted) {
+  return WorkbookError::Opc{std::move(package_message), encrypted};
 }
 
 }  // namespace zuzi_dez

@@ -324,7 +324,8 @@ TEST(Reader, ArrayFormsFollowDeclaredOrder) {
             "trailing characters");
 
   // err: the array puts `not_a_workbook` second.
-  Strings err = read_ok(with_section("err", R"(["a", "b", "c", "d", "e", "f", "g", "h"])"));
+  Strings err = read_ok(
+      with_section("err", R"(["a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n"])"));
   EXPECT_EQ(err.err.not_a_workbook, "b");
   EXPECT_EQ(err.err.zip_broken, "c");
   EXPECT_EQ(error_of(with_section("save", R"(["a", "b", "c", "d"])")).message,

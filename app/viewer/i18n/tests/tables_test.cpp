@@ -84,7 +84,7 @@ TEST(Tables, SameKeysInSameOrderAndSamePlaceholders) {
     EXPECT_EQ(placeholders(en_text), placeholders(vi_text)) << path;
     if (!placeholders(en_text).empty()) ++templates;
   }
-  EXPECT_EQ(templates, 70u);
+  EXPECT_EQ(templates, 71u);
 }
 
 TEST(Tables, TopLevelAndSectionKeyOrders) {

@@ -158,6 +158,7 @@ TEST(SelectionStatistics, ShiftExtendsTheRangeAndTheModelCarriesIt) {
 }
 
 TEST(SheetFormats, BoldItalicAndNumberFormatsOnTheRange) {
+  const testing::LangScope lang(i18n::Lang::En);  // the shown numbers in English marks
   SheetApp app = styled_book();
   RecordingHost host;
   const auto font_at = [&](std::uint32_t col, std::uint32_t row) {

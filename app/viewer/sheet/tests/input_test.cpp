@@ -1,6 +1,8 @@
 // Keys on the grid and in the cell editor, edits, recalculation and undo.
 #include <gtest/gtest.h>
 
+#include <zuzi_dez/calc/parser.hpp>
+
 #include "sheet_fixture.hpp"
 #include "velm_test_support/files.hpp"
 #include "velm_test_support/temp_home.hpp"
@@ -22,19 +24,23 @@ zuzi_dez::CellValue stored_value(const SheetApp& app, std::uint32_t row, std::ui
   return zuzi_dez::resolve_stored_value(workbook.sheets[0].cells.at({row, col}).value, workbook.pool).value();
 }
 
+// A number is shown with the marks it was typed with, and the editor opened
+// on it again holds a text that reads back as the same number.
 TEST(CellInput, TypedNumbersFollowTheInterfaceLanguage) {
   struct Case {
     i18n::Lang lang;
     const char* typed;
     zuzi_dez::CellValue want;
+    const char* shown;
   };
   const Case cases[] = {
-      {i18n::Lang::Vi, "1,5", zuzi_dez::CellValue::num(1.5)},
-      {i18n::Lang::Vi, "3,14", zuzi_dez::CellValue::num(3.14)},
-      {i18n::Lang::En, "3.14", zuzi_dez::CellValue::num(3.14)},
-      {i18n::Lang::En, "1,234", zuzi_dez::CellValue::num(1234)},
-      {i18n::Lang::Vi, "5", zuzi_dez::CellValue::num(5)},
-      {i18n::Lang::Vi, "xin chào", zuzi_dez::CellValue::str("xin chào")},
+      {i18n::Lang::Vi, "1,5", zuzi_dez::CellValue::num(1.5), "1,5"},
+      {i18n::Lang::Vi, "3,14", zuzi_dez::CellValue::num(3.14), "3,14"},
+      {i18n::Lang::Vi, "1.234,5", zuzi_dez::CellValue::num(1234.5), "1234,5"},
+      {i18n::Lang::En, "3.14", zuzi_dez::CellValue::num(3.14), "3.14"},
+      {i18n::Lang::En, "1,234", zuzi_dez::CellValue::num(1234), "1234"},
+      {i18n::Lang::Vi, "5", zuzi_dez::CellValue::num(5), "5"},
+      {i18n::Lang::Vi, "xin chào", zuzi_dez::CellValue::str("xin chào"), "xin chào"},
   };
   for (const Case& c : cases) {
     const LangScope lang(c.lang);
@@ -47,6 +53,14 @@ TEST(CellInput, TypedNumbersFollowTheInterfaceLanguage) {
     EXPECT_EQ(stored_value(app, 0, 0), c.want) << c.typed;
     EXPECT_EQ(app.session->view.active, (CellAddr{0, 1})) << c.typed;  // A2
     EXPECT_TRUE(host.errors.empty());
+    EXPECT_EQ(shown(app, 0, 0), c.shown) << c.typed;
+
+    // Back on A1, F2 and Enter keep the value as it was.
+    sheet_key_press(app, host, SheetKey::ArrowUp, {});
+    EXPECT_EQ(app.session->grid->formula.edit.text, c.shown) << c.typed;
+    sheet_key_press(app, host, SheetKey::F2, {});
+    sheet_key_press(app, host, SheetKey::Enter, {});
+    EXPECT_EQ(stored_value(app, 0, 0), c.want) << c.typed << " edited again";
   }
 }
 
@@ -224,6 +238,36 @@ TEST(CellInput, UndoRightAfterOpenDoesNothing) {
   set_active_cell(app, 4, 4);
   sheet_key_press(app, host, SheetKey::Delete, {});
   EXPECT_TRUE(app.session->load.workbook->undo.empty());
+}
+
+// A formula the parser cannot read is kept and shows no result; entering it
+// says why in one notice with the parser's own message.
+TEST(CellInput, AnUnreadableFormulaSaysWhyWhenEntered) {
+  const LangScope lang(i18n::Lang::En);
+  struct Case {
+    const char* typed;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"=2*(3", false}, {"=1+", false}, {"=A1!", false}, {"=2*(3)", true}, {"=SUM(A2:A3)", true}};
+  for (const Case& c : cases) {
+    SheetApp app = empty_book();
+    RecordingHost host;
+    type(app, host, c.typed);
+    sheet_key_press(app, host, SheetKey::Enter, {});
+    set_active_cell(app, 0, 0);
+    EXPECT_EQ(app.session->grid->formula.edit.text, c.typed) << "the cell keeps the formula";
+    if (c.readable) {
+      EXPECT_TRUE(host.errors.empty()) << c.typed;
+      EXPECT_NE(shown(app, 0, 0), "<none>") << c.typed;
+      continue;
+    }
+    EXPECT_EQ(shown(app, 0, 0), "<none>") << c.typed;
+    const auto parsed = zuzi_dez::calc::parse_formula(std::string_view(c.typed).substr(1));
+    ASSERT_FALSE(parsed) << c.typed;
+    ASSERT_EQ(host.errors.size(), 1u) << c.typed;
+    EXPECT_EQ(host.errors[0], "This formula cannot be read: " + zuzi_dez::calc::describe(parsed.error()));
+  }
 }
 
 TEST(CellInput, FormulasRecalculateTheirDependants) {

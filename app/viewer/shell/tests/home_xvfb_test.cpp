@@ -79,14 +79,6 @@ class HomeWindow : public WindowedRun {
             std::to_string(at.second));
     xdotool("click 1");
   }
-  std::string pixel(const std::string& window, int x, int y) {
-    const std::string text = output_of("import -window " + window + " -crop 1x1+" + std::to_string(x) + "+" +
-                                       std::to_string(y) + " -depth 8 txt:- 2>/dev/null");
-    // "# ImageMagick pixel enumeration…" then "0,0: (255,255,255)  #FFFFFF
-    // srgb(…)": the hex colour is the last '#'.
-    const std::size_t hash = text.rfind('#');
-    return hash == std::string::npos ? std::string() : text.substr(hash, 7);
-  }
 };
 
 TEST_F(HomeWindow, TheStartScreenListsRecentFilesAndOpensOne) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <velm_test_support/corpus.hpp>
 #include <velm_test_support/files.hpp>
 #include <velm_test_support/temp_home.hpp>
 
@@ -16,6 +17,7 @@
 #include "viewer/doc_state/load.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/sheet_window.hpp"
 
 namespace viewer::shell {
 namespace {
@@ -55,6 +57,8 @@ class OpenDocument : public velm_test_support::TempHomeTest {
   std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
 };
 
+// A refusal is one notice naming the file's own kind, the cause and the
+// keys of this platform; the journal and standard error keep the detail.
 TEST_F(OpenDocument, FailuresGiveTheReasonTheHintAndTheJournal) {
   struct FailureCase {
     std::string path;
@@ -62,26 +66,68 @@ TEST_F(OpenDocument, FailuresGiveTheReasonTheHintAndTheJournal) {
     std::string detail_start;
   };
   const i18n::ErrMsg& err = i18n::strings_en().err;
-  const std::vector<FailureCase> cases = {
+  const std::string too_large = (root_ / "huge.xlsx").string();
+  {
+    velm_test_support::write_file(too_large, "PK");
+    std::filesystem::resize_file(too_large, doc_state::kMaxPackageFileBytes + 1);  // sparse
+  }
+  const std::string broken_book = (root_ / "broken.xlsx").string();
+  velm_test_support::write_file(broken_book, "not a zip");
+  std::vector<FailureCase> cases = {
       {"/nonexistent/missing.docx", err.cannot_read_file, "cannot read the file: "},
       {kData + "/not_a_zip.docx", err.zip_broken, "opc: "},
       {kData + "/no_main_part.docx", err.part_missing, "opc: "},
       {kData, err.cannot_read_file, "cannot read the file: "},
+      {"/nonexistent/missing.xlsx", err.cannot_read_file, "cannot read the file: "},
+      {too_large, err.sheet_too_complex, "cannot read the file: "},
+      {broken_book, err.sheet_zip_broken, "sml: opc: "},
   };
+  // Files of other programs, read where they lie.
+  const std::pair<const char*, const std::string*> hostile[] = {
+      {"poi_poifs_protected_agile.docx", &err.encrypted},
+      {"poi_document_bug53475-password-is-pass.docx", &err.encrypted},
+      {"poi_poifs_protect.xlsx", &err.encrypted},
+      {"poi_spreadsheet_protected_passtika.xlsx", &err.encrypted},
+      {"poi_spreadsheet_crash-274d6342e4842d61be0fb48eaadad6208ae767ae.xlsx", &err.sheet_zip_broken},
+  };
+  for (const auto& [name, reason] : hostile) {
+    const auto found = velm_test_support::corpus_file("hostile", name);
+    if (!found) {
+      // An absent corpus has been said once; a missing file is a fault.
+      if (!found.error().folder_absent) ADD_FAILURE() << found.error().text;
+      break;
+    }
+    const bool book = std::string_view(name).ends_with(".xlsx");
+    cases.push_back({found->string(), *reason, book ? "sml: opc: " : "opc: "});
+  }
   for (const FailureCase& c : cases) {
     ::testing::internal::CaptureStderr();
     open_document_tab(app, c.path, kNow);
     const std::string stderr_text = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(stderr_text.starts_with("open failed: " + c.detail_start)) << c.path << ": " << stderr_text;
+    const std::string kind = c.path.ends_with(".xlsx") ? ".xlsx" : ".docx";
     EXPECT_EQ(app.notices,
-              (std::vector<std::string>{"Cannot open this file:", c.reason,
-                                        "Drop another .docx file here, or press Cmd+O to choose one."}))
+              (std::vector<std::string>{"Cannot open this file: " + c.reason + "\nDrop another " + kind +
+                                        " file here, or press Ctrl+O to choose one."}))
         << c.path;
+    const std::string other = kind == ".xlsx" ? ".docx" : ".xlsx";
+    EXPECT_EQ(app.notices.front().find(other), std::string::npos) << c.path;
     EXPECT_EQ(app.doc, nullptr);
+    EXPECT_FALSE(workbook_open(app));
   }
   const std::string events = journal();
   EXPECT_NE(events.find(R"("bytes":0,"err":"cannot read the file: )"), std::string::npos) << events;
   EXPECT_NE(events.find(R"("ok":false)"), std::string::npos) << events;
+  EXPECT_NE(events.find("encrypted (password-protected) document"), std::string::npos) << events;
+
+  // The same in Vietnamese.
+  i18n::set_current_lang(i18n::Lang::Vi);
+  open_document_tab(app, broken_book, kNow);
+  const i18n::Strings& vi = i18n::strings_for(i18n::Lang::Vi);
+  EXPECT_EQ(app.notices, (std::vector<std::string>{vi.file.open_failed + " " + vi.err.sheet_zip_broken +
+                                                   "\n" + vi.file.open_failed_hint_sheet}));
+  EXPECT_EQ(app.notices.front().find("Cmd"), std::string::npos);
+  i18n::set_current_lang(i18n::Lang::En);
 }
 
 TEST_F(OpenDocument, AFailedOpenLeavesTheOpenDocumentAlone) {
@@ -97,7 +143,7 @@ TEST_F(OpenDocument, AFailedOpenLeavesTheOpenDocumentAlone) {
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(app.doc.get(), before) << "the failed open replaced the document";
   EXPECT_FLOAT_EQ(app.scroll_y, 300) << "the view of the open document stays";
-  EXPECT_EQ(app.notices.size(), 3u);
+  EXPECT_EQ(app.notices.size(), 1u);
   const std::string events = journal();
   EXPECT_NE(events.find(R"("editable":true)"), std::string::npos) << events;
   EXPECT_NE(events.find(R"("ev":"open")"), std::string::npos) << events;
@@ -168,12 +214,12 @@ TEST_F(OpenDocument, AWorkbookThatDoesNotLoadLeavesTheDocument) {
   ::testing::internal::CaptureStderr();
   open_document_tab(app, kData + "/book.xlsx", kNow);
   EXPECT_NE(app.doc, nullptr);
-  ASSERT_EQ(app.notices.size(), 3u);
-  EXPECT_EQ(app.notices[1], i18n::strings_en().err.cannot_read_file);
+  ASSERT_EQ(app.notices.size(), 1u);
+  EXPECT_NE(app.notices[0].find(i18n::strings_en().err.cannot_read_file), std::string::npos);
   open_document_tab(app, (root_ / "broken.xlsx").string(), kNow);
   ::testing::internal::GetCapturedStderr();
   EXPECT_NE(app.doc, nullptr);
-  EXPECT_EQ(app.notices.size(), 3u);
+  EXPECT_EQ(app.notices.size(), 1u);
 }
 
 }  // namespace

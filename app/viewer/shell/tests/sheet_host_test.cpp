@@ -242,28 +242,24 @@ TEST_F(WorkbookHostTest, EveryMenuItemRunsOrSaysItIsMissing) {
   EXPECT_GT(lacking, 0u);
 }
 
-TEST_F(WorkbookHostTest, CellsCopyCutAndPasteThroughTheClipboard) {
+// Without an open cell editor only Undo and Redo act on the grid: copy, cut
+// and paste leave the clipboard, the cells and the undo list as they were.
+TEST_F(WorkbookHostTest, OnTheGridCopyCutAndPasteDoNothing) {
   open_book();
+  clipboard->held = "before";
   press_ctrl(U'c');
-  EXPECT_EQ(clipboard->held, "2");
-  dispatch_ui_input(app, KeyPressed{Key::ArrowRight}, kNow);
-  press_ctrl(U'v');
-  EXPECT_EQ(cell(1, 0), "2");
-  EXPECT_EQ(session().view.active, (sheet::CellAddr{1, 0})) << "the active cell stays";
-
-  // Cut empties the cell; one undo brings it back.
-  clipboard->held.clear();
   press_ctrl(U'x');
-  EXPECT_EQ(clipboard->held, "2");
-  EXPECT_EQ(cell(1, 0), "");
-  press_ctrl(U'z');
-  EXPECT_EQ(cell(1, 0), "2");
-
-  // A copied block pastes its first cell.
-  dispatch_ui_input(app, KeyPressed{Key::ArrowDown}, kNow);
-  clipboard->held = "7\t8\n9\t10";
+  EXPECT_EQ(clipboard->held, "before");
+  EXPECT_EQ(cell(0, 0), "2") << "cut emptied the cell";
+  dispatch_ui_input(app, KeyPressed{Key::ArrowRight}, kNow);
+  clipboard->held = "=A1*100";
   press_ctrl(U'v');
-  EXPECT_EQ(cell(1, 1), "7");
+  EXPECT_EQ(cell(1, 0), "");
+  EXPECT_FALSE(session().editor.has_value());
+  EXPECT_EQ(session().view.active, (sheet::CellAddr{1, 0}));
+  EXPECT_FALSE(session().grid->can_undo) << "a paste left an undo step";
+  EXPECT_TRUE(app.notices.empty());
+  EXPECT_TRUE(journal("not_in_this_build").empty());
 
   // In the cell editor the keys work on its text.
   app.modifiers = 0;
@@ -273,7 +269,7 @@ TEST_F(WorkbookHostTest, CellsCopyCutAndPasteThroughTheClipboard) {
   ASSERT_TRUE(session().editor.has_value());
   EXPECT_EQ(session().editor->field.edit.text, "41x");
   dispatch_ui_input(app, KeyPressed{Key::Escape}, kNow);
-  EXPECT_EQ(cell(1, 1), "7");
+  EXPECT_EQ(cell(1, 0), "");
 }
 
 TEST_F(WorkbookHostTest, AnOpenMenuKeepsTheKeysOverTheWorkbook) {

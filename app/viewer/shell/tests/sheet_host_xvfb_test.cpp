@@ -1,6 +1,7 @@
-// A generated workbook in a real window: the key table's copy, cut, paste,
-// undo and redo reach its cells through the desktop clipboard, checked on
-// the file Ctrl+S writes; Ctrl+W closes it.
+// A generated workbook in a real window: on the grid the key table's copy,
+// cut and paste do nothing (the desktop clipboard keeps what it held), undo
+// and redo step the cell edits, checked on the file Ctrl+S writes; Ctrl+W
+// closes it.
 #include "support/zip_builder.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/sheet/session.hpp"
@@ -28,7 +29,7 @@ std::vector<std::string> saved_cells(const fs::path& path) {
   return cells;
 }
 
-TEST_F(WindowedRun, WorkbookKeyCommandsGoThroughTheClipboardIntoTheSavedFile) {
+TEST_F(WindowedRun, OnTheGridOnlyUndoAndRedoOfTheEditingKeysReachTheCells) {
   zuzi_dez::testing::WorkbookParts parts;
   parts.sheets = {
       {"Data", R"(<row r="1"><c r="A1"><v>2</v></c></row><row r="2"><c r="A2"><v>3</v></c></row>)"}};
@@ -41,24 +42,34 @@ TEST_F(WindowedRun, WorkbookKeyCommandsGoThroughTheClipboardIntoTheSavedFile) {
   ASSERT_FALSE(window.empty()) << "no window titled after the workbook";
   xdotool("windowfocus --sync " + window);
   const auto key = [&](const std::string& keys) { xdotool("key --delay 60 " + keys); };
+  // Another program's text on the desktop clipboard (xclip answers one
+  // request, the read at the end, and leaves).
+  const bool watch_clipboard = testing::tool_exists("xclip");
+  if (watch_clipboard) {
+    ASSERT_EQ(std::system("printf outside | xclip -selection clipboard -i -loops 1 >/dev/null 2>&1"), 0);
+  }
 
-  // A1's 2 copied and pasted into A3.
+  // A1 copied and pasted into A3: nothing.
   key("ctrl+c Down Down ctrl+v");
-  // 7 typed into B3, then cut out of it and pasted into C3.
+  // 7 typed into B3, then cut from it and pasted into C3: the cut and the
+  // paste do nothing.
   key("Right");
   xdotool("type --delay 60 '7'");
   key("Return Up ctrl+x Right ctrl+v");
-  // The paste taken back and given again, then the file saved.
+  // The typed 7 taken back and given again, then the file saved.
   key("ctrl+z ctrl+shift+z ctrl+s");
 
   std::vector<std::string> cells;
   ASSERT_TRUE(eventually([&] {
     if (velm_test_support::read_file(book) == original) return false;
     cells = saved_cells(book);
-    return cells.size() == 9 && cells[8] == "7";
-  })) << "the saved file never held the pasted cell";
-  const std::vector<std::string> expected = {"2", "", "", "3", "", "", "2", "", "7"};
+    return cells.size() == 9 && cells[7] == "7";
+  })) << "the saved file never held the typed cell";
+  const std::vector<std::string> expected = {"2", "", "", "3", "", "", "", "7", ""};
   EXPECT_EQ(cells, expected);
+  if (watch_clipboard) {
+    EXPECT_EQ(testing::output_of("xclip -selection clipboard -o 2>/dev/null"), "outside");
+  }
 
   // Ctrl+W closes the workbook: the title no longer names it.
   key("ctrl+w");

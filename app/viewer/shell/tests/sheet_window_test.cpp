@@ -57,8 +57,8 @@ TEST_F(SheetWindowTest, AFailedOpenKeepsTheWorkbook) {
   for (const std::string& path : {(root_ / "missing.docx").string(), (root_ / "broken.xlsx").string()}) {
     open_document_tab(app, path, kNow);
     EXPECT_TRUE(workbook_open(app)) << path;
-    ASSERT_FALSE(app.notices.empty()) << path;
-    EXPECT_EQ(app.notices.front(), i18n::strings_for(i18n::Lang::En).file.open_failed) << path;
+    ASSERT_EQ(app.notices.size(), 1u) << path;
+    EXPECT_TRUE(app.notices.front().starts_with(i18n::strings_for(i18n::Lang::En).file.open_failed)) << path;
   }
   EXPECT_EQ(app.sheet_window->sheet.session->name, "book.xlsx");
 
@@ -94,13 +94,12 @@ TEST_F(SheetWindowTest, AWorkbookReadAwayFromTheWindowIsInstalledLikeAnOpen) {
   const i18n::Strings& vi = i18n::strings_for(i18n::Lang::Vi);
   install_workbook_read(app, std::move(done[1]), kNow);
   EXPECT_TRUE(workbook_open(app)) << "a failed read keeps the open workbook";
-  ASSERT_GE(app.notices.size(), 2u);
-  EXPECT_EQ(app.notices[0], vi.file.open_failed);
-  EXPECT_EQ(app.notices[1], vi.err.cannot_read_file);
+  EXPECT_EQ(app.notices, (std::vector<std::string>{vi.file.open_failed + " " + vi.err.cannot_read_file +
+                                                   "\n" + vi.file.open_failed_hint_sheet}));
   install_workbook_read(app, std::move(done[2]), kNow);
-  ASSERT_GE(app.notices.size(), 2u);
-  EXPECT_EQ(app.notices[0], vi.file.open_failed);
-  EXPECT_NE(app.notices[1], vi.err.cannot_read_file) << "a broken package names its own reason";
+  EXPECT_EQ(app.notices, (std::vector<std::string>{vi.file.open_failed + " " + vi.err.sheet_zip_broken +
+                                                   "\n" + vi.file.open_failed_hint_sheet}))
+      << "a broken package names its own reason";
   EXPECT_EQ(app.sheet_window->sheet.session->name, "book.xlsx");
 }
 

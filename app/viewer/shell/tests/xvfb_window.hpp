@@ -101,6 +101,15 @@ class WindowedRun : public velm_test_support::TempHomeTest {
     };
     return {number("WIDTH="), number("HEIGHT=")};
   }
+  // One pixel of the window as "#RRGGBB".
+  std::string pixel(const std::string& window, int x, int y) const {
+    const std::string text = output_of("import -window " + window + " -crop 1x1+" + std::to_string(x) + "+" +
+                                       std::to_string(y) + " -depth 8 txt:- 2>/dev/null");
+    // "# ImageMagick pixel enumeration…" then "0,0: (255,255,255)  #FFFFFF
+    // srgb(…)": the hex colour is the last '#'.
+    const std::size_t hash = text.rfind('#');
+    return hash == std::string::npos ? std::string() : text.substr(hash, 7);
+  }
   void xdotool(const std::string& args) const {
     // Failures show in the checks that follow.
     if (std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) != 0) return;

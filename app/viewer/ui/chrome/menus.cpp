@@ -336,6 +336,33 @@ void paint_context_menu(Frame& frame, const UiState& state, const TextMeasure& m
   }
 }
 
+namespace {
+
+// At most this many lines in one notice; the last shown one ends in the
+// ellipsis when more would follow.
+constexpr std::size_t kMaxToastLines = 6;
+
+std::vector<std::string> toast_lines(std::string_view text, float width, std::string_view ellipsis,
+                                     const TextMeasure& m) {
+  std::vector<std::string> paragraphs;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    paragraphs.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  std::vector<std::string> lines = wrap_ui_text(paragraphs, TextStyle::LabelLarge, m, width);
+  const bool cut = lines.size() > kMaxToastLines;
+  if (cut) lines.resize(kMaxToastLines);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string line = cut && i + 1 == lines.size() ? lines[i] + std::string(ellipsis) : lines[i];
+    lines[i] = dozu_du::fit_text(line, TextStyle::LabelLarge, ellipsis, width, m);
+  }
+  return lines;
+}
+
+}  // namespace
+
 void paint_toasts(Frame& frame, const UiState& state, const TextMeasure& m) {
   const std::vector<Notice>& notices = state.chrome.notices;
   if (notices.empty()) return;
@@ -346,17 +373,20 @@ void paint_toasts(Frame& frame, const UiState& state, const TextMeasure& m) {
   const std::vector<Rect> surfaces = frame.panels;
   const float s = scale_of(m);
   const float f2 = parts::font_h(m, TextStyle::LabelLarge);
-  const float h = 20.0f * s + f2;
   const i18n::Strings& strings = strings_of(state);
   float y = area.y0 + 12.0f * s;
   const float max_w = std::max(0.0f, std::min(480.0f * s, 0.6f * area.width()));
+  const float text_w = std::max(0.0f, max_w - 64.0f * s);
   const std::size_t count = std::min<std::size_t>(notices.size(), 256);
   for (std::size_t i = 0; i < count; ++i) {
     const Notice& notice = notices[i];
-    const std::string text = dozu_du::fit_text(notice.text, TextStyle::LabelLarge, strings.ui.ellipsis,
-                                               std::max(0.0f, max_w - 64.0f * s), m);
-    const float w =
-        std::max(64.0f * s, std::min(max_w, 64.0f * s + m.ui_text_width(text, TextStyle::LabelLarge)));
+    // A notice is one box: its lines ("\n") wrap at the box's width.
+    const std::vector<std::string> lines = toast_lines(notice.text, text_w, strings.ui.ellipsis, m);
+    float widest = 0.0f;
+    for (const std::string& line : lines)
+      widest = std::max(widest, m.ui_text_width(line, TextStyle::LabelLarge));
+    const float w = std::max(64.0f * s, std::min(max_w, 64.0f * s + widest));
+    const float h = 20.0f * s + f2 * static_cast<float>(lines.size());
     Rect t{area.x1 - 12.0f * s - w, y, area.x1 - 12.0f * s, y + h};
     for (std::size_t moves = 0; moves <= surfaces.size(); ++moves) {
       const auto hit = std::find_if(surfaces.begin(), surfaces.end(),
@@ -376,10 +406,15 @@ void paint_toasts(Frame& frame, const UiState& state, const TextMeasure& m) {
     const auto index = static_cast<std::uint32_t>(i);
     dozu_du::frame_push_hit(frame, t, WidgetId::indexed(WidgetKind::Toast, index));
     const float close_x1 = std::max(t.x0, t.x1 - 16.0f * s);
-    const Rect close{std::max(t.x0, close_x1 - 24.0f * s), t.y0, close_x1, t.y1};
-    const Rect text_box{std::min(t.x0 + 16.0f * s, close.x0), t.y0,
-                        std::max(std::min(t.x0 + 16.0f * s, close.x0), close.x0 - 8.0f * s), t.y1};
-    parts::text_at(frame, text, ink, TextStyle::LabelLarge, text_box, text_box.x0, m);
+    const Rect close{std::max(t.x0, close_x1 - 24.0f * s), t.y0, close_x1,
+                     std::min(t.y1, t.y0 + 20.0f * s + f2)};
+    const float text_x0 = std::min(t.x0 + 16.0f * s, close.x0);
+    const float text_x1 = std::max(text_x0, close.x0 - 8.0f * s);
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+      const float line_y0 = t.y0 + 10.0f * s + f2 * static_cast<float>(line);
+      const Rect text_box{text_x0, line_y0, text_x1, line_y0 + f2};
+      parts::text_at(frame, lines[line], ink, TextStyle::LabelLarge, text_box, text_box.x0, m);
+    }
     dozu_du::ControlSpec spec;
     spec.id = WidgetId::indexed(WidgetKind::ToastClose, index);
     spec.content = dozu_du::IconId::Close;

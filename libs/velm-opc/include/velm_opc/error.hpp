@@ -134,6 +134,9 @@ inline constexpr std::string_view kCompoundFile = "compound file of an older bin
 // The one-sentence text shown to people ("part not found: word/document.xml").
 std::string display(const PackageError& error);
 
+// Whether the bytes were a password-protected document rather than a package.
+[[nodiscard]] bool is_encrypted_document(const PackageError& error) noexcept;
+
 // The variant name with its named fields, for logs and verification output
 // (`PartNotFound { name: "word/document.xml" }`).
 std::string debug_text(const PackageError& error);

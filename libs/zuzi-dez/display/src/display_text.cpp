@@ -1,6 +1,7 @@
 #include "zuzi_dez/display_text.hpp"
 
 #include "zuzi_dez/calc/text_fmt.hpp"
+#include "zuzi_dez/styles.hpp"
 
 namespace zuzi_dez {
 
@@ -13,10 +14,13 @@ std::optional<DisplayText> value_display_text(const CellValue& value,
     case CellValue::Kind::Str:
       if (value.text().empty()) return std::nullopt;
       return DisplayText{value.text(), DisplayClass::Text};
-    case CellValue::Kind::Num:
-      return DisplayText{
-          calc::format_cell_number(format_code, {decimal_separator, group_separator}, value.number()),
-          DisplayClass::Number};
+    case CellValue::Kind::Num: {
+      calc::CellNumberText shown =
+          calc::cell_number_display(format_code, {decimal_separator, group_separator}, value.number());
+      std::optional<Rgba> colour;
+      if (shown.palette_index) colour = indexed_palette_rgb(*shown.palette_index);
+      return DisplayText{std::move(shown.text), DisplayClass::Number, colour};
+    }
     case CellValue::Kind::Bool:
       return DisplayText{value.truth() ? "TRUE" : "FALSE", DisplayClass::Other};
     case CellValue::Kind::Err:

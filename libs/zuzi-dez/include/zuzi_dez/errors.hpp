@@ -15,6 +15,7 @@ struct WorkbookError {
   // The package layer's own message.
   struct Opc {
     std::string message;
+    bool encrypted = false;  // a password-protected document, not a package
   };
   // A part that is not well-formed XML (or a worksheet without a root).
   struct Xml {
@@ -107,6 +108,6 @@ void write_display(const EngineError& error, std::string& out);
 [[nodiscard]] std::string display(const EngineError& error);
 
 // The error of a package failure, holding the package error's display text.
-[[nodiscard]] WorkbookError opc_error(std::string package_message);
+[[nodiscard]] WorkbookError opc_error(std::string package_message, bool encrypted = false);
 
 }  // namespace zuzi_dez

@@ -25,7 +25,7 @@ template <typename T>
 using Result = std::expected<T, WorkbookError>;
 
 WorkbookError package_error(const velm_opc::PackageError& error) {
-  return opc_error(velm_opc::display(error));
+  return opc_error(velm_opc::display(error), velm_opc::is_encrypted_document(error));
 }
 
 // Entries are matched by their exact full name: no leading "/" and no case

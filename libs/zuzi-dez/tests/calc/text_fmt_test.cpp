@@ -102,6 +102,64 @@ TEST_F(NumberFormatCodes, TextBoolEmptyAndGeneral) {
       "1.234,50");
 }
 
+// Codes as spreadsheet programs save them (most from the corpus's styles
+// parts), shown in a grid cell with English marks: the spacing, fill,
+// colour, condition and currency marks never show as characters.
+TEST_F(NumberFormatCodes, TheGridReadsTheCodesSpreadsheetProgramsWrite) {
+  constexpr std::string_view kAccounting = R"(_("$"* #,##0.00_);_("$"* \(#,##0.00\);_("$"* "-"??_);_(@_))";
+  constexpr std::string_view kAccountingPlain = R"(_(* #,##0_);_(* \(#,##0\);_(* "-"??_);_(@_))";
+  constexpr std::string_view kEuroAccounting =
+      R"(_-"€"\ * #,##0.00_-;\-"€"\ * #,##0.00_-;_-"€"\ * "-"??_-;_-@_-)";
+  constexpr std::uint8_t kRed = 10;
+  struct GridCase {
+    std::string_view code;
+    double value;
+    std::string_view shown;
+    std::optional<std::uint8_t> palette_index;
+  };
+  const GridCase cases[] = {
+      {kAccounting, 1234.5, " $1,234.50 ", {}},
+      {kAccounting, -250, " $(250.00)", {}},
+      {kAccounting, 0, " $-   ", {}},  // the dash, then "??" and "_)" as blanks
+      {kAccountingPlain, 1234567, " 1,234,567 ", {}},
+      {kAccountingPlain, -42, " (42)", {}},
+      {kEuroAccounting, 0, " € -   ", {}},
+      {kEuroAccounting, -5, "-€ 5.00 ", {}},
+      {R"(_(* #,##0_);[Red]_(* \(#,##0\))", -7, " (7)", kRed},
+      {"[$€-407] #,##0.00", 1234.5, "€ 1,234.50", {}},
+      {"[$$-409]#,##0.00;[$$-409][Red]-#,##0.00", -12.3, "$-12.30", kRed},
+      {"[$-010409]dd-mmm-yyyy", 45000, "15-Mar-2023", {}},
+      {R"([$-409]mmmm\ d\,\ yyyy;@)", 45000, "March 15, 2023", {}},
+      {"[$-3000401]0", 42, "42", {}},
+      {"#,##0.00;[Red]-#,##0.00", -3.5, "-3.50", kRed},
+      {"#,##0.00;[Red]-#,##0.00", 3.5, "3.50", {}},
+      {R"("$"#,##0_);[Red]\("$"#,##0\))", -1500, "($1,500)", kRed},
+      {R"("$"#,##0_);[Red]\("$"#,##0\))", 1500, "$1,500 ", {}},
+      {R"(0.00_ ;[Red]\-0.00\ )", -2, "-2.00 ", kRed},
+      {"[Blue]#,##0;[Color10]-#,##0", 5, "5", 12},
+      {"[Blue]#,##0;[Color10]-#,##0", -5, "-5", 17},
+      {R"([>999999]#,,"M";[>999]#,"K";#)", 2500000, "3M", {}},
+      {R"([>999999]#,,"M";[>999]#,"K";#)", 5000, "5K", {}},
+      {R"([>999999]#,,"M";[>999]#,"K";#)", 12, "12", {}},
+      {R"([>999999]#.000,,"M";[>999]#.000,"K";#.000)", 1234567, "1.235M", {}},
+      {"[<0]\"owed \"0;0", -4, "owed 4", {}},
+      {"#,##0.00,", 1234567, "1,234.57", {}},
+      {"0.0?", 1.5, "1.5 ", {}},
+      {"mm/dd/yy;@", 45000, "03/15/23", {}},
+      {"[h]:mm", 1.5, "[12]:00", {}},  // elapsed hours stay as the engine has them
+  };
+  for (const GridCase& c : cases) {
+    const CellNumberText shown = cell_number_display(c.code, {U'.', U','}, c.value);
+    EXPECT_EQ(shown.text, c.shown) << c.code << " with " << c.value;
+    EXPECT_EQ(shown.palette_index, c.palette_index) << c.code << " with " << c.value;
+  }
+  // The interface's marks reach the same codes.
+  EXPECT_EQ(cell_number_display(kAccounting, {U',', U'.'}, 1234.5).text, " $1.234,50 ");
+  // TEXT keeps reading these marks as characters.
+  EXPECT_EQ(cell("_(* #,##0_)", 5), "_(* 5_)");
+  EXPECT_EQ(cell("[Red]0", 5), "[Red]5");
+}
+
 TEST_F(NumberFormatCodes, AbsurdCodesStayBounded) {
   // Codes come from files: a million placeholders or percent signs must not
   // make the formatter allocate without bound or crash.

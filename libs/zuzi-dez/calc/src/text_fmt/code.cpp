@@ -8,7 +8,6 @@
 #include "text_fmt/code_token.hpp"
 #include "velm_base/ascii.hpp"
 #include "velm_base/utf8.hpp"
-#include "zuzi_dez/calc/lexer.hpp"
 #include "zuzi_dez/calc/text_fmt.hpp"
 
 namespace zuzi_dez::calc {
@@ -17,24 +16,6 @@ namespace {
 using TokenSpan = std::span<const CodeToken>;
 
 bool is_general_code(std::string_view code) { return velm_base::ascii_iequals(code, "general"); }
-
-std::vector<CodeToken> code_tokens(std::string_view code) {
-  const std::u32string chars = to_scalars(code);
-  std::vector<CodeToken> tokens;
-  tokens.reserve(chars.size());
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    const char32_t c = chars[i];
-    if (c == U'"') {
-      ++i;
-      while (i < chars.size() && chars[i] != U'"') tokens.push_back({chars[i++], true});
-    } else if (c == U'\\') {
-      if (i + 1 < chars.size()) tokens.push_back({chars[++i], true});
-    } else {
-      tokens.push_back({c, false});
-    }
-  }
-  return tokens;
-}
 
 bool is_placeholder(const CodeToken& t) { return t.is(U'#') || t.is(U'0') || t.is(U'?'); }
 
@@ -79,7 +60,10 @@ Runs split_runs(TokenSpan tokens, const FormatSeparators& seps) {
   return runs;
 }
 
-std::string render_placeholders(const Runs& runs, const FormatSeparators& seps, double x) {
+// With `blank_questions` (the grid's reading) a "?" that has no digit to
+// show holds a space, so columns of numbers line up; TEXT fills it with "0".
+std::string render_placeholders(const Runs& runs, const FormatSeparators& seps, double x,
+                                bool blank_questions) {
   const std::size_t f = std::min(count_placeholders(runs.fraction), kMaxFormatPlaceholders);
   double a = std::fabs(x);
   if (a < 1e15 && f <= 15) {
@@ -91,14 +75,25 @@ std::string render_placeholders(const Runs& runs, const FormatSeparators& seps, 
   std::string integer_digits = text.substr(0, point);
   const std::string fraction_digits = point == std::string::npos ? std::string() : text.substr(point + 1);
 
-  std::size_t z = 0;
-  for (const CodeToken& t : runs.integer) z += (t.is(U'0') || t.is(U'?')) ? 1 : 0;
-  z = std::min(z, kMaxFormatPlaceholders);
-  if (integer_digits == "0" && z == 0) {
-    integer_digits.clear();
-  } else if (integer_digits.size() < z) {
-    integer_digits.insert(0, z - integer_digits.size(), '0');
+  std::size_t zeros = 0;
+  std::size_t questions = 0;
+  for (const CodeToken& t : runs.integer) {
+    zeros += t.is(U'0') ? 1 : 0;
+    questions += t.is(U'?') ? 1 : 0;
   }
+  if (!blank_questions) {
+    zeros += questions;
+    questions = 0;
+  }
+  zeros = std::min(zeros, kMaxFormatPlaceholders);
+  questions = std::min(questions, kMaxFormatPlaceholders - zeros);
+  if (integer_digits == "0" && zeros == 0) {
+    integer_digits.clear();
+  } else if (integer_digits.size() < zeros) {
+    integer_digits.insert(0, zeros - integer_digits.size(), '0');
+  }
+  const std::size_t blanks =
+      integer_digits.size() < zeros + questions ? zeros + questions - integer_digits.size() : 0;
   std::string grouped;
   if (runs.grouping) {
     for (std::size_t i = 0; i < integer_digits.size(); ++i) {
@@ -109,6 +104,7 @@ std::string render_placeholders(const Runs& runs, const FormatSeparators& seps, 
   } else {
     grouped = integer_digits;
   }
+  grouped.insert(0, blanks, ' ');
 
   std::string integer_text;
   bool wrote_digits = false;
@@ -128,8 +124,11 @@ std::string render_placeholders(const Runs& runs, const FormatSeparators& seps, 
     if (is_placeholder(t)) {
       if (k >= fraction_digits.size()) continue;
       const char digit = fraction_digits[k];
+      const bool shown = fraction_digits.find_first_not_of('0', k) != std::string::npos;
       if (t.is(U'#')) {
-        if (fraction_digits.find_first_not_of('0', k) != std::string::npos) fraction_text += digit;
+        if (shown) fraction_text += digit;
+      } else if (t.is(U'?') && blank_questions && !shown) {
+        fraction_text += ' ';
       } else {
         fraction_text += digit;
       }
@@ -150,7 +149,8 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   return q;
 }
 
-std::string render_scientific(TokenSpan section, std::size_t e, const FormatSeparators& seps, double x) {
+std::string render_scientific(TokenSpan section, std::size_t e, const FormatSeparators& seps, double x,
+                              bool blank_questions) {
   const Runs mantissa = split_runs(section.subspan(0, e), seps);
   const bool plus = section[e + 1].is(U'+');
   const TokenSpan exponent_part = section.subspan(e + 2);
@@ -167,7 +167,7 @@ std::string render_scientific(TokenSpan section, std::size_t e, const FormatSepa
     const auto half = static_cast<int>(p / 2);
     scaled = scaled / ten_to_the(half) / ten_to_the(static_cast<int>(p) - half);
   }
-  std::string out = render_placeholders(mantissa, seps, scaled);
+  std::string out = render_placeholders(mantissa, seps, scaled, blank_questions);
   out += 'E';
   if (p < 0) {
     out += '-';
@@ -181,9 +181,22 @@ std::string render_scientific(TokenSpan section, std::size_t e, const FormatSepa
   return out + digits;
 }
 
+// In the grid's reading, group marks straight after the last digit
+// placeholder ("#,##0," or '#.0,,"M"') each divide the number by 1000.
+std::size_t scaling_groups(TokenSpan section, const FormatSeparators& seps) {
+  std::size_t last = section.size();
+  for (std::size_t i = 0; i < section.size(); ++i) {
+    if (is_placeholder(section[i])) last = i;
+  }
+  std::size_t count = 0;
+  for (std::size_t i = last + 1; i < section.size() && section[i].is(seps.code_group); ++i) ++count;
+  return count;
+}
+
 // x is the number itself; `minus` asks for a "-" in front of the digits.
 std::expected<std::string, CellError> format_section(TokenSpan section, double x, bool minus,
-                                                     const FormatSeparators& seps) {
+                                                     const FormatSeparators& seps, CodeReading reading) {
+  const bool blank_questions = reading == CodeReading::Grid;
   for (const CodeToken& t : section) {
     if (t.is(U'@')) return format_general(x, seps.out_decimal);
   }
@@ -209,14 +222,101 @@ std::expected<std::string, CellError> format_section(TokenSpan section, double x
   // digits to show; the number's General form stands in for it.
   if (!std::isfinite(scaled)) return format_general(x, seps.out_decimal);
 
+  if (reading == CodeReading::Grid) {
+    const std::size_t thousands = scaling_groups(section, seps);
+    for (std::size_t i = 0; i < thousands && scaled != 0.0; ++i) scaled /= 1000.0;
+  }
+
   const std::string sign = minus ? "-" : "";
   for (std::size_t i = 0; i + 1 < section.size(); ++i) {
     if ((section[i].is(U'E') || section[i].is(U'e')) &&
         (section[i + 1].is(U'+') || section[i + 1].is(U'-'))) {
-      return sign + render_scientific(section, i, seps, scaled);
+      return sign + render_scientific(section, i, seps, scaled, blank_questions);
     }
   }
-  return sign + render_placeholders(split_runs(section, seps), seps, scaled);
+  return sign + render_placeholders(split_runs(section, seps), seps, scaled, blank_questions);
+}
+
+// The section a number takes, with its colour mark, and whether a "-" goes
+// in front of its digits.
+struct ChosenSection {
+  std::vector<CodeToken> tokens;  // characters only
+  std::optional<std::uint8_t> palette_index;
+  bool minus = false;
+};
+
+std::optional<SectionCondition> condition_of(TokenSpan section) {
+  for (const CodeToken& t : section) {
+    if (t.role == TokenRole::Condition) return t.condition;
+  }
+  return std::nullopt;
+}
+
+// Without conditions the sign picks the section. With them (grid codes
+// only) the first two sections are tried in order and the next one takes
+// what neither condition holds; none left shows the number in General.
+std::optional<std::size_t> section_index(std::span<const TokenSpan> sections, double x, bool& minus) {
+  const std::optional<SectionCondition> first = condition_of(sections[0]);
+  const std::optional<SectionCondition> second =
+      sections.size() >= 2 ? condition_of(sections[1]) : std::optional<SectionCondition>();
+  if (!first && !second) {
+    minus = false;
+    if (x == 0.0 && sections.size() >= 3) return 2;
+    if (x < 0 && sections.size() >= 2) return 1;
+    minus = x < 0;
+    return 0;
+  }
+  std::optional<std::size_t> index;
+  if (!first || first->holds(x)) {
+    index = 0;
+  } else if (sections.size() >= 2 && (!second || second->holds(x))) {
+    index = 1;
+  } else if (second && sections.size() >= 3) {
+    index = 2;
+  }
+  if (!index) return std::nullopt;
+  const std::optional<SectionCondition> own = condition_of(sections[*index]);
+  minus = x < 0 && !(own && own->only_negatives());
+  return index;
+}
+
+std::optional<ChosenSection> choose_section(std::span<const CodeToken> tokens, double x) {
+  std::vector<TokenSpan> sections;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= tokens.size(); ++i) {
+    if (i == tokens.size() || tokens[i].is(U';')) {
+      sections.push_back(tokens.subspan(start, i - start));
+      start = i + 1;
+      if (sections.size() == 3) break;  // later sections are never used
+    }
+  }
+  ChosenSection chosen;
+  const std::optional<std::size_t> index = section_index(sections, x, chosen.minus);
+  if (!index) return std::nullopt;
+  for (const CodeToken& t : sections[*index]) {
+    if (t.role == TokenRole::Colour) {
+      chosen.palette_index = static_cast<std::uint8_t>(t.c);
+    } else if (t.role == TokenRole::Character) {
+      chosen.tokens.push_back(t);
+    }
+  }
+  return chosen;
+}
+
+std::expected<CellNumberText, CellError> format_number(double x, std::string_view code,
+                                                       const FormatSeparators& seps, CodeReading reading) {
+  if (code.empty()) return CellNumberText{};
+  if (is_general_code(code) || !std::isfinite(x)) return CellNumberText{format_general(x, seps.out_decimal)};
+  const std::vector<CodeToken> tokens = code_tokens(code, reading);
+  std::optional<ChosenSection> section = choose_section(tokens, x);
+  if (!section) return CellNumberText{format_general(x, seps.out_decimal)};
+  CellNumberText out;
+  out.palette_index = section->palette_index;
+  if (section->tokens.empty()) return out;
+  auto text = format_section(section->tokens, x, section->minus, seps, reading);
+  if (!text) return std::unexpected(std::move(text.error()));
+  out.text = std::move(*text);
+  return out;
 }
 
 }  // namespace
@@ -231,42 +331,24 @@ std::expected<std::string, CellError> format_value(const FormatInput& input, std
     case FormatInput::Kind::Number:
       break;
   }
-  const double x = input.number;
-  if (code.empty()) return std::string();
-  if (is_general_code(code)) return format_general(x, seps.out_decimal);
-  if (!std::isfinite(x)) return format_general(x, seps.out_decimal);
+  auto shown = format_number(input.number, code, seps, CodeReading::Text);
+  if (!shown) return std::unexpected(std::move(shown.error()));
+  return std::move(shown->text);
+}
 
-  const std::vector<CodeToken> tokens = code_tokens(code);
-  std::vector<TokenSpan> sections;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= tokens.size(); ++i) {
-    if (i == tokens.size() || tokens[i].is(U';')) {
-      sections.push_back(TokenSpan(tokens).subspan(start, i - start));
-      start = i + 1;
-      if (sections.size() == 3) break;  // later sections are never used
-    }
-  }
-  TokenSpan section;
-  bool minus = false;
-  if (x == 0.0 && sections.size() >= 3) {
-    section = sections[2];
-  } else if (x < 0 && sections.size() >= 2) {
-    section = sections[1];
-  } else {
-    section = sections[0];
-    minus = x < 0;
-  }
-  if (section.empty()) return std::string();
-  return format_section(section, x, minus, seps);
+CellNumberText cell_number_display(std::optional<std::string_view> code,
+                                   std::pair<char32_t, char32_t> separators, double number) {
+  const std::string_view text = code.value_or(std::string_view());
+  if (text.empty() || is_general_code(text)) return CellNumberText{format_general(number, separators.first)};
+  const FormatSeparators seps{U'.', U',', separators.first, separators.second};
+  auto shown = format_number(number, text, seps, CodeReading::Grid);
+  if (!shown) return CellNumberText{format_general(number, separators.first)};
+  return std::move(*shown);
 }
 
 std::string format_cell_number(std::string_view code, char32_t out_decimal, char32_t out_group,
                                double number) {
-  if (code.empty() || is_general_code(code)) return format_general(number, out_decimal);
-  const FormatSeparators seps{U'.', U',', out_decimal, out_group};
-  auto text = format_value(FormatInput::of_number(number), code, seps);
-  if (!text) return format_general(number, out_decimal);
-  return std::move(*text);
+  return cell_number_display(code, {out_decimal, out_group}, number).text;
 }
 
 }  // namespace zuzi_dez::calc

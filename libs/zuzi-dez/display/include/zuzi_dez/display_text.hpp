@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "zuzi_dez/theme.hpp"
 #include "zuzi_dez/value.hpp"
 
 namespace zuzi_dez {
@@ -16,6 +17,9 @@ enum class DisplayClass : std::uint8_t { Text, Number, Other };
 struct DisplayText {
   std::string text;
   DisplayClass display_class = DisplayClass::Text;
+  // The colour the number format's section names ("[Red]"); none keeps the
+  // font's colour.
+  std::optional<Rgba> colour;
 
   friend bool operator==(const DisplayText&, const DisplayText&) = default;
 };

@@ -43,8 +43,24 @@ inline constexpr std::size_t kMaxFormatPlaceholders = 65535;
 std::expected<std::string, CellError> format_value(const FormatInput& input, std::string_view code,
                                                    const FormatSeparators& separators);
 
-// The grid's formatter: an empty code or "General" gives format_general; a
-// code that cannot be applied also falls back to format_general.
+// What a cell shows for a number: the text, and the legacy palette entry
+// (zuzi_dez::indexed_palette_rgb) a colour mark such as "[Red]" names.
+struct CellNumberText {
+  std::string text;
+  std::optional<std::uint8_t> palette_index;
+
+  friend bool operator==(const CellNumberText&, const CellNumberText&) = default;
+};
+
+// The grid's formatter, reading the code as spreadsheet programs write it:
+// "_x" is a space, "*x" nothing, "?" a digit or a space, "[Red]" or
+// "[Color10]" colours the text, "[>=100]" chooses a section and "[$€-407]"
+// shows its symbol alone. No code or "General" gives format_general; a code
+// that cannot be applied also falls back to format_general. The pair is
+// (decimal, group).
+CellNumberText cell_number_display(std::optional<std::string_view> code,
+                                   std::pair<char32_t, char32_t> separators, double number);
+// Its text alone.
 std::string format_cell_number(std::string_view code, char32_t out_decimal, char32_t out_group,
                                double number);
 // The same with an optional code and the (decimal, group) pair: no code is
