@@ -19,6 +19,7 @@
 #include "app_state/recovery.hpp"
 #include "app_state/state_dir.hpp"
 #include "velm_base/ascii.hpp"
+#include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/open_built.hpp"
 #include "viewer/doc_state/save.hpp"
 #include "viewer/i18n/format.hpp"
