@@ -143,7 +143,8 @@ TEST_F(RecoveryOfFiles, TimedCopiesOfAnOpenedDocumentAndWorkbook) {
   EXPECT_EQ(workbook_cell(book_copy, 0, 0), "7");
   EXPECT_EQ(app_state::read_recovery_origin(book_copy), book);
   EXPECT_EQ(workbook_cell(book, 0, 0), "2") << "the file itself is left alone";
-  EXPECT_EQ(journal_count("recovery_write"), 2u);
+  // The document's copy was written again as the workbook took its place.
+  EXPECT_EQ(journal_count("recovery_write"), 3u);
   EXPECT_FALSE(app.recovery_timer);
 }
 
@@ -153,22 +154,20 @@ TEST_F(RecoveryOfFiles, AWorkbookLeavingTheWindowKeepsItsEdits) {
   const struct {
     const char* way;
     bool enter;
-    std::function<void(RecoveryOfFiles&)> leave;
+    std::function<void()> leave;
   } ways[] = {
-      {"Ctrl+W", true, [](RecoveryOfFiles& t) { t.press_ctrl(U'w'); }},
-      {"Ctrl+W with the text still in the cell", false, [](RecoveryOfFiles& t) { t.press_ctrl(U'w'); }},
-      {"Ctrl+Q", true, [](RecoveryOfFiles& t) { t.press_ctrl(U'q'); }},
-      {"the close button", true,
-       [](RecoveryOfFiles& t) { on_window_event(t.app, WindowEvent{CloseRequested{}}, kNow); }},
-      {"a document opened over it", true,
-       [](RecoveryOfFiles& t) { open_document_tab(t.app, t.document.string(), kNow); }},
+      {"Ctrl+W", true, [this] { press_ctrl(U'w'); }},
+      {"Ctrl+W with the text still in the cell", false, [this] { press_ctrl(U'w'); }},
+      {"Ctrl+Q", true, [this] { press_ctrl(U'q'); }},
+      {"the close button", true, [this] { on_window_event(app, WindowEvent{CloseRequested{}}, kNow); }},
+      {"a document opened over it", true, [this] { open_document_tab(app, document.string(), kNow); }},
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.way);
     app.info_toast.reset();
     app.exit_requested = false;
     open_book_and_type("42", way.enter);
-    way.leave(*this);
+    way.leave();
     ASSERT_TRUE(app.info_toast) << "no notice";
     EXPECT_NE(app.info_toast->text.find("recovery copy"), std::string::npos) << app.info_toast->text;
     std::vector<fs::path> books;

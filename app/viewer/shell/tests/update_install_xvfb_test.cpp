@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::eventually;
+using testing::WindowedRun;
 
 // The centre of the offer's Install button in a window of this size with
 // the document open: the same chrome laid out here.
