@@ -299,7 +299,9 @@ TEST_F(RecoveryWindow, AWorkbookSaveThatFailsShowsItsNotice) {
   fs::rename(away, work_);
   xdotool("key ctrl+s");
   EXPECT_TRUE(eventually([&] { return cell_a1(book_) == "5"; })) << "the second save wrote nothing";
-  EXPECT_NE(journal().find(R"("result":"Saved")"), std::string::npos) << journal();
+  // The journal line follows the write.
+  EXPECT_TRUE(eventually([&] { return journal().find(R"("result":"Saved")") != std::string::npos; }))
+      << journal();
   EXPECT_TRUE(eventually([&] {
     const std::string now = pixels(window, *spot);
     return now != failed && now != plain;

@@ -59,11 +59,12 @@ TEST_F(WindowedRun, AnInstallFromTheWindowKeepsTheEditsAndReachesItsScript) {
   const update_test::TempDir keys;
   const update_test::TestSigner signer(keys.path());
   update_test::TestServer server(nullptr);
-  server.serve("/update/velm-9.9.9.tar.gz", {200, package_bytes});
+  server.serve("/download/v9.9.9/velm-9.9.9.tar.gz", {200, package_bytes});
   const std::string manifest = fmt::format(
       R"({{"schema": 1, "version": "9.9.9", "platforms": {{"linux-x64": {{"url": "{}", "sha256": "{}", "size": {}}}}},
  "notes": {{"en": ["Faster saves"], "vi": ["Lưu nhanh hơn"]}}}})",
-      server.url("/update/velm-9.9.9.tar.gz"), update_test::sha256_hex(package_bytes), package_bytes.size());
+      server.url("/download/v9.9.9/velm-9.9.9.tar.gz"), update_test::sha256_hex(package_bytes),
+      package_bytes.size());
   server.serve("/update/manifest.json", {200, manifest});
   server.serve("/update/manifest.json.minisig", {200, signer.sign(manifest)});
   ::setenv("VELM_UPDATE_URL", server.url("/update/manifest.json").c_str(), 1);
