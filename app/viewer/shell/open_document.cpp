@@ -146,6 +146,7 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
   std::future<layout::LayoutFonts> fonts =
       std::async(std::launch::async, [] { return layout::load_layout_fonts(); });
   const auto t0 = Clock::now();
+  const auto began = t0;
   auto file = load_document_file(std::filesystem::path(path));
   if (!file) {
     const DocxLoadError& error = file.error();
@@ -202,8 +203,9 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
                                 {"editable", state->editable()}});
 
   // The new document loaded: only now may the one it replaces go, and its
-  // unsaved edits go to a recovery copy first.
-  keep_unsaved_before_leaving(app, now);
+  // unsaved edits go to a recovery copy first. The notice saying so lasts
+  // from now, not from before the load.
+  keep_unsaved_before_leaving(app, now + (Clock::now() - began));
   close_workbook(app);
   sync_workbook_host(app);
   ++app.document_counter;

@@ -197,7 +197,10 @@ void put_workbook_in_window(AppState& app, sheet::SheetSession session, Instant 
 }
 
 void open_workbook_file(AppState& app, std::string_view path, Instant now) {
-  install_workbook_read(app, read_workbook_file(std::string(path)), now);
+  // What the reading took is past by the time the workbook shows.
+  const auto began = std::chrono::steady_clock::now();
+  WorkbookRead read = read_workbook_file(std::string(path));
+  install_workbook_read(app, std::move(read), now + (std::chrono::steady_clock::now() - began));
 }
 
 void close_workbook(AppState& app) {

@@ -6,7 +6,6 @@
 // files on disk and the journal. With VELM_RECOVERY_SHOT naming a folder,
 // the screens are kept there for a person to look at.
 
-#include <cairo.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -19,6 +18,7 @@
 #include "../../files/tests/fake_portal.hpp"
 #include "close_request.hpp"
 #include "home_window.hpp"
+#include "sheet_probe.hpp"
 #include "shell_test_constants.hpp"
 #include "support/zip_builder.hpp"
 #include "viewer/doc_state/load.hpp"
@@ -255,12 +255,7 @@ std::optional<dozu_du::Rect> notice_spot(const fs::path& file, std::uint32_t w, 
   open_workbook_file(probe, file.string(), Instant{});
   if (!workbook_open(probe)) return std::nullopt;
   probe.notices = {"NOT saved (the original file is untouched): a reason long enough to fill the notice"};
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
-  cairo_t* cr = cairo_create(surface);
-  paint_sheet_window(probe, cr, w, h, Instant{});
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
+  testing::paint_sheet_probe(probe, w, h);
   for (const dozu_du::HitRegion& r : chrome_session(probe).frame.regions) {
     if (r.id == WidgetId::indexed(WidgetKind::Toast, 0)) return r.rect;
   }

@@ -2,8 +2,6 @@
 // a document that opens replaces it, and its keys reach the sheet.
 #include "viewer/shell/sheet_window.hpp"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -20,6 +18,7 @@
 
 #include "../../files/tests/fake_portal.hpp"
 #include "fake_window.hpp"
+#include "sheet_probe.hpp"
 #include "shell_test_constants.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/sheet/session.hpp"
@@ -187,11 +186,7 @@ TEST_F(SheetWindowTest, NoticesArePaintedOverTheWorkbook) {
   open_document_tab(app, book.string(), kNow);
   ASSERT_TRUE(workbook_open(app));
   const auto toast_over_cells = [&] {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, 600);
-    cairo_t* cr = cairo_create(surface);
-    paint_sheet_window(app, cr, 800, 600, kNow);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    testing::paint_sheet_probe(app, 800, 600, kNow);
     const dozu_du::Frame& frame = chrome_session(app).frame;
     bool toast = false;
     bool close = false;
