@@ -192,16 +192,16 @@ std::optional<fs::path> write_recovery_copy(AppState& app) {
       return std::nullopt;
     }
   }
+  // The file it came from goes beside the copy first, so that no whole copy
+  // is ever found without it.
+  if (auto kept = app_state::write_recovery_origin(*app.recovery_path, package->origin); !kept) {
+    recovery_failed(app, kept.error().display());
+    return std::nullopt;
+  }
   const velm_opc::Bytes& bytes = package->bytes;
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (auto written = app_state::write_file_synced(*app.recovery_path, text); !written) {
     recovery_failed(app, written.error().display());
-    return std::nullopt;
-  }
-  // The file it came from goes beside the copy once the copy is whole: a
-  // copy cut short by a crash before this is offered as an untitled one.
-  if (auto kept = app_state::write_recovery_origin(*app.recovery_path, package->origin); !kept) {
-    recovery_failed(app, kept.error().display());
     return std::nullopt;
   }
   app_state::log_event("recovery_write", {{"bytes", bytes.size()}});
