@@ -32,6 +32,9 @@ class SheetHost {
   virtual void refresh_recent_files() = 0;
   // Every overlay closed and the notices cleared.
   virtual void close_overlays_and_notices() = 0;
+  // The workbook was written to its path: a recovery copy of it is no longer
+  // needed.
+  virtual void workbook_saved() {}
 };
 
 struct SheetFrameFacts {

@@ -94,12 +94,7 @@ std::filesystem::path xlsx_save_name(const std::filesystem::path& path) {
   return out;
 }
 
-std::expected<void, SheetSaveError> save_workbook_to(SheetApp& app,
-                                                     const std::optional<std::filesystem::path>& target) {
-  if (!app.session) return std::unexpected(SheetSaveError{SheetSaveError::Rebuild{"no workbook is open"}});
-  SheetSession& session = *app.session;
-  const std::optional<std::filesystem::path> path = target ? target : session.path;
-  if (!path) return std::unexpected(SheetSaveError{SheetSaveError::Rebuild{"no path"}});
+std::expected<velm_opc::Bytes, SheetSaveError> build_workbook_package(const SheetSession& session) {
   const zuzi_dez::FormulaValueLookup current = current_values(session);
   auto bytes = zuzi_dez::write_workbook(*session.load.workbook, current);
   if (!bytes)
@@ -112,6 +107,17 @@ std::expected<void, SheetSaveError> save_workbook_to(SheetApp& app,
   if (auto difference = zuzi_dez::compare_workbooks(*session.load.workbook, *read_back, current)) {
     return std::unexpected(SheetSaveError{SheetSaveError::ReadBack{std::move(*difference)}});
   }
+  return std::move(*bytes);
+}
+
+std::expected<void, SheetSaveError> save_workbook_to(SheetApp& app,
+                                                     const std::optional<std::filesystem::path>& target) {
+  if (!app.session) return std::unexpected(SheetSaveError{SheetSaveError::Rebuild{"no workbook is open"}});
+  SheetSession& session = *app.session;
+  const std::optional<std::filesystem::path> path = target ? target : session.path;
+  if (!path) return std::unexpected(SheetSaveError{SheetSaveError::Rebuild{"no path"}});
+  auto bytes = build_workbook_package(session);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
   if (auto created = ensure_target_exists(*path); !created) {
     return std::unexpected(SheetSaveError{std::move(created.error())});
   }
@@ -146,6 +152,7 @@ bool save_sheet_file(SheetApp& app, SheetHost& host) {
                                 {"ms", static_cast<std::uint64_t>(ms)},
                                 {"result", saved ? std::string("Saved") : display(saved.error())}});
   if (saved) {
+    host.workbook_saved();
     host.show_info_toast(strings().save.saved);
   } else {
     host.replace_notices(sheet_save_error_text(saved.error()));
@@ -170,6 +177,7 @@ bool save_workbook_as(SheetApp& app, SheetHost& host) {
     const std::string last = target.filename().string();
     if (!last.empty()) app.session->name = velm_base::to_utf8_lossy(last);
     settings::add_recent_file(target, app_state::unix_now_secs());
+    host.workbook_saved();
     host.refresh_recent_files();
     host.show_info_toast(strings().save.saved);
   } else {

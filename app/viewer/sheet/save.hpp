@@ -9,6 +9,8 @@
 #include <string>
 #include <variant>
 
+#include <velm_opc/raw.hpp>
+
 #include "viewer/files/staged_write.hpp"
 #include "viewer/sheet/host.hpp"
 
@@ -30,6 +32,10 @@ std::string sheet_save_error_text(const SheetSaveError& error);
 
 // "Budget" -> "Budget.xlsx"; names ending in .xlsx or .xlsm (any case) stay.
 std::filesystem::path xlsx_save_name(const std::filesystem::path& path);
+
+// The package a save of the session writes: built, read back and compared
+// with the workbook. Recovery copies are made of the same bytes.
+std::expected<velm_opc::Bytes, SheetSaveError> build_workbook_package(const SheetSession& session);
 
 std::expected<void, SheetSaveError> save_workbook_to(SheetApp& app,
                                                      const std::optional<std::filesystem::path>& target);

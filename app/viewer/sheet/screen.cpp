@@ -306,6 +306,10 @@ SheetScreenResult paint_sheet_screen(dozu_du::Frame& frame, const SheetScreenInp
   if (input.chrome != nullptr) {
     ui::paint_combo_panel(frame, *input.chrome, measure);
     ui::paint_tooltip(frame, *input.chrome, measure);
+    // Notices stand over the cells, as over a document's pages; with no
+    // cells on screen, anywhere in the window.
+    frame.notice_area = window;
+    frame.content_area = result.grid_viewport.value_or(dozu_du::Rect{});
     ui::paint_toasts(frame, *input.chrome, measure);
   }
   return result;

@@ -144,6 +144,7 @@ struct AppState {
   std::unique_ptr<SheetWindow> sheet_window;  // the open workbook on screen
   std::uint64_t document_counter = 0;
   std::uint64_t last_revision_seen = 0;
+  std::uint64_t last_generation_seen = 0;  // the open workbook's, as the recovery timer last saw it
   std::optional<RecoveryTimer> recovery_timer;
   std::optional<std::filesystem::path> recovery_path;
   bool recovery_failure_shown = false;          // one notice until a copy is written again

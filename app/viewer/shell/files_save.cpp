@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 #include <app_state/journal.hpp>
+#include <app_state/recovery.hpp>
 #include <app_state/state_dir.hpp>
 #include <app_state/text.hpp>
 #include <nlohmann/json.hpp>
@@ -116,7 +117,7 @@ std::optional<fs::path> fallback_save_path(std::string_view display_name) {
 void forget_recovery_copy(AppState& app) {
   app.recovery_timer.reset();
   if (!app.recovery_path) return;
-  app_state::remove_file_quiet(*app.recovery_path);
+  app_state::remove_recovery_copy_quiet(*app.recovery_path);
   app.recovery_path.reset();
 }
 

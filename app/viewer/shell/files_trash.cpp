@@ -1,6 +1,7 @@
 #include "viewer/shell/files_trash.hpp"
 
 #include <app_state/journal.hpp>
+#include <app_state/recovery.hpp>
 #include <app_state/state_dir.hpp>
 #include <nlohmann/json.hpp>
 
@@ -40,6 +41,7 @@ void carry_out_delete(AppState& app, const PendingDelete& pending, Instant now) 
         show_delete_failed(app, pending.name, now);
         break;
       }
+      app_state::remove_file_quiet(app_state::recovery_origin_path(pending.path));
       refresh_recent_files(app, now);
       break;
     }

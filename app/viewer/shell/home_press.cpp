@@ -224,27 +224,9 @@ void open_recent_entry(AppState& app, std::size_t index, Instant now) {
 }
 
 void open_draft(AppState& app, std::size_t index, Instant now) {
-  const std::vector<app_state::RecoveryCopy> drafts = draft_list(extensions(app));
+  const std::vector<app_state::RecoveryCopy> drafts = draft_list(draft_extensions(app.sheet_mode));
   if (index >= drafts.size()) return;
-  const app_state::RecoveryCopy& draft = drafts[index];
-  auto bytes = doc_state::read_package_file(draft.path);
-  if (!bytes) {
-    show_notice(app, i18n::current_strings().err.cannot_read_file);
-    request_redraw(app);
-    return;
-  }
-  const std::size_t size = bytes->size();
-  auto loaded = doc_state::load_docx_for_view(std::move(*bytes));
-  if (!loaded) {
-    app_state::log_event("new_document", {{"name", draft.name}, {"bytes", size}, {"ok", false}});
-    app.notices = {i18n::current_strings().file.open_failed, doc_state::display(loaded.error())};
-    request_redraw(app);
-    return;
-  }
-  install_document(app, doc_state::open_loaded(std::move(*loaded), draft.name, std::nullopt), now);
-  // Later copies overwrite the draft, and a save deletes it.
-  app.recovery_path = draft.path;
-  app_state::log_event("new_document", {{"name", draft.name}, {"bytes", size}, {"ok", true}});
+  open_recovery_copy(app, drafts[index].path, drafts[index].name, now);
 }
 
 void press_pref_row(AppState& app, const dozu_du::PrefId& pref, Instant now) {
@@ -315,7 +297,7 @@ bool home_screen_click(AppState& app, float x, float y, Instant now) {
       open_recent_entry(app, hit->index(), now);
       return true;
     case WidgetKind::RecoveredDelete: {
-      const std::vector<app_state::RecoveryCopy> drafts = draft_list(extensions(app));
+      const std::vector<app_state::RecoveryCopy> drafts = draft_list(draft_extensions(app.sheet_mode));
       if (hit->index() < drafts.size()) {
         app.chrome.confirmation = ui::Confirmation{2, drafts[hit->index()].name};
         app.confirm_path = drafts[hit->index()].path.string();

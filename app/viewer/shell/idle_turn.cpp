@@ -10,6 +10,7 @@
 #include "viewer/shell/files_save.hpp"
 #include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/recovery_copy.hpp"
 #include "viewer/shell/redraw.hpp"
 #include "viewer/shell/start_screen.hpp"
 #include "viewer/shell/update_offer.hpp"
@@ -27,7 +28,7 @@ std::uint64_t ms_since(Instant start, Instant now) {
 
 std::uint64_t recovery_due_ms(const RecoveryTimer& timer) {
   return std::min(velm_base::saturating_add<std::uint64_t>(timer.first, kRecoveryAfterFirstMs),
-                  velm_base::saturating_add<std::uint64_t>(timer.latest, kRecoveryAfterLatestMs));
+                  velm_base::saturating_add<std::uint64_t>(timer.latest, recovery_after_latest_ms()));
 }
 
 Instant resize_settles_at(const ResizeBurst& burst) {
@@ -85,25 +86,10 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
   collect_save_dialog(app, now);  // a Save As whose dialog has answered
   collect_update_messages(app);   // what the update threads found
 
-  // Edit tracking for the recovery copy of an untitled document.
-  if (app.doc) {
-    const std::uint64_t revision = app.doc->revision();
-    if (revision != app.last_revision_seen) {
-      app.last_revision_seen = revision;
-      if (!app.doc->file_path && app.doc->source && has_unsaved_edits(*app.doc)) {
-        const std::uint64_t m = ms_since(app.started_at, now);
-        if (app.recovery_timer) {
-          app.recovery_timer->latest = m;
-        } else {
-          app.recovery_timer = RecoveryTimer{m, m};
-        }
-      }
-    }
-  } else {
-    app.last_revision_seen = 0;
-  }
+  // Edit tracking for the recovery copy of the open document or workbook.
+  track_unsaved_edits(app, now);
   if (app.recovery_timer && ms_since(app.started_at, now) >= recovery_due_ms(*app.recovery_timer)) {
-    write_recovery_copy(app, RecoveryScope::Untitled);
+    write_recovery_copy(app);
   }
   // Automatic update checks: 3 s after the first presented frame, then every
   // 4 hours (20 minutes while one is still under way); never for workbooks.

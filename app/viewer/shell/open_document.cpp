@@ -19,6 +19,7 @@
 #include "app_state/recovery.hpp"
 #include "app_state/state_dir.hpp"
 #include "velm_base/ascii.hpp"
+#include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/open_built.hpp"
 #include "viewer/doc_state/save.hpp"
 #include "viewer/i18n/format.hpp"
@@ -153,6 +154,7 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
   std::future<layout::LayoutFonts> fonts =
       std::async(std::launch::async, [] { return layout::load_layout_fonts(); });
   const auto t0 = Clock::now();
+  const auto began = t0;
   auto file = load_document_file(std::filesystem::path(path));
   if (!file) {
     const DocxLoadError& error = file.error();
@@ -209,8 +211,9 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
                                 {"editable", state->editable()}});
 
   // The new document loaded: only now may the one it replaces go, and its
-  // unsaved edits go to a recovery copy first.
-  keep_unsaved_before_leaving(app, now);
+  // unsaved edits go to a recovery copy first. The notice saying so lasts
+  // from now, not from before the load.
+  keep_unsaved_before_leaving(app, now + (Clock::now() - began));
   close_workbook(app);
   sync_workbook_host(app);
   ++app.document_counter;
@@ -332,70 +335,6 @@ void close_document(AppState& app, Instant now) {
   refresh_recent_files(app, now);
   app_state::log_event("close_document", nlohmann::json::object());
   request_redraw(app);
-}
-
-namespace {
-
-// Journalled every time; shown once until a copy is written again, so a
-// retry every idle turn does not bury the window in notices.
-void recovery_failed(AppState& app, std::string_view error) {
-  app_state::log_event("recovery_failed", {{"err", error}});
-  if (app.recovery_failure_shown) return;
-  app.recovery_failure_shown = true;
-  show_error_toast(app,
-                   i18n::current_lang() == i18n::Lang::Vi
-                       ? fmt::format("Không ghi được bản khôi phục: {}", error)
-                       : fmt::format("Could not write the recovery copy: {}", error),
-                   std::chrono::steady_clock::now());
-}
-
-}  // namespace
-
-std::optional<std::filesystem::path> write_recovery_copy(AppState& app, RecoveryScope scope) {
-  if (!app.doc || !app.doc->source || (scope == RecoveryScope::Untitled && app.doc->file_path)) {
-    app.recovery_timer.reset();
-    return std::nullopt;
-  }
-  DocState& state = *app.doc;
-  if (!has_unsaved_edits(state)) {
-    app.recovery_timer.reset();
-    return std::nullopt;
-  }
-  // The same package a save would write: numbering, header and footer edits
-  // belong in the copy too.
-  auto built = doc_state::write_docx_package(*state.doc, state.source->package, state.source->main_part);
-  if (!built) {
-    recovery_failed(app, files::display(built.error().error));
-    return std::nullopt;
-  }
-  const velm_opc::Bytes& package = built->bytes;
-  if (!app.recovery_path) {
-    app.recovery_path = app_state::write_recovery(state.name);
-    if (!app.recovery_path) {
-      recovery_failed(app, "cannot allocate a recovery file");
-      return std::nullopt;
-    }
-  }
-  const std::string_view text(reinterpret_cast<const char*>(package.data()), package.size());
-  if (auto written = app_state::write_file_synced(*app.recovery_path, text); !written) {
-    recovery_failed(app, written.error().display());
-    return std::nullopt;
-  }
-  app_state::log_event("recovery_write", {{"bytes", package.size()}});
-  app.recovery_timer.reset();
-  app.recovery_failure_shown = false;
-  return app.recovery_path;
-}
-
-void keep_unsaved_before_leaving(AppState& app, Instant now) {
-  const auto path = write_recovery_copy(app, RecoveryScope::Leaving);
-  if (!path) return;
-  const std::string where = path->string();
-  show_info_toast(app,
-                  i18n::current_lang() == i18n::Lang::Vi
-                      ? fmt::format("Các thay đổi chưa lưu đã được giữ trong bản khôi phục: {}", where)
-                      : fmt::format("Unsaved changes were kept in a recovery copy: {}", where),
-                  now);
 }
 
 }  // namespace viewer::shell

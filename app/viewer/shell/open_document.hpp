@@ -19,6 +19,7 @@
 #include "viewer/render/face_map.hpp"
 #include "viewer/render/page_drawings.hpp"
 #include "viewer/shell/app_state.hpp"
+#include "viewer/shell/recovery_copy.hpp"
 
 namespace viewer::shell {
 
@@ -100,19 +101,6 @@ void complete_document_layout(AppState& app);
 // `through_page` are settled, before something reads them; true when it
 // flowed (the page images from there on are painted again).
 bool settle_document_layout(AppState& app, std::uint64_t through_page);
-
-// Which documents get a recovery copy: the untitled one with unsaved edits
-// (the idle timer and loop exit), or any document with unsaved edits that is
-// about to go away (closing, quitting, opening another).
-enum class RecoveryScope : std::uint8_t { Untitled, Leaving };
-
-// Writes the open document's recovery copy when the scope asks for it; the
-// path written, or none.
-std::optional<std::filesystem::path> write_recovery_copy(AppState& app, RecoveryScope scope);
-
-// Before the open document goes away: its unsaved edits go to a recovery
-// copy and a notice says where.
-void keep_unsaved_before_leaving(AppState& app, Instant now);
 
 // Closes the open document, keeping its unsaved edits in a recovery copy.
 void close_document(AppState& app, Instant now);

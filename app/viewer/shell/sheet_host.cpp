@@ -15,6 +15,7 @@
 #include "viewer/shell/deferred.hpp"
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/files_save.hpp"
+#include "viewer/shell/recovery_copy.hpp"
 #include "viewer/shell/sheet_window.hpp"
 #include "viewer/ui/focus.hpp"
 #include "viewer/ui/menu_tree.hpp"
@@ -58,8 +59,11 @@ class WorkbookHost final : public SheetHost {
         editor_command(sheet, services, command.kind);
         return;
       case SheetCommandKind::Close:
-        // The workbook goes as it is: a workbook keeps no recovery copy.
+        // Its unsaved edits stay in a recovery copy, offered on the start screen.
+        keep_unsaved_before_leaving(app_, now);
         sheet::close_workbook_session(sheet, services);
+        app_.recovery_timer.reset();
+        app_.recovery_path.reset();
         return;
       case SheetCommandKind::Open:
         open_with_dialog(app_, now);

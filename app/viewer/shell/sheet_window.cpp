@@ -122,6 +122,8 @@ std::optional<std::filesystem::path> ShellSheetHost::ask_save_path(const std::st
 
 void ShellSheetHost::refresh_recent_files() { shell::refresh_recent_files(app_, now_); }
 
+void ShellSheetHost::workbook_saved() { forget_recovery_copy(app_); }
+
 void ShellSheetHost::close_overlays_and_notices() {
   ui::close_all_overlays(app_.chrome);
   app_.notices.clear();
@@ -165,7 +167,7 @@ void install_workbook_read(AppState& app, WorkbookRead read, Instant now) {
     report_open_failure(app, read.path, read.size, reason, failure.detail);
     return;
   }
-  const sheet::WorkbookLoad& load = read.session->load;
+  sheet::WorkbookLoad& load = read.session->load;
   app_state::log_event("open", {{"file", read.path},
                                 {"bytes", read.size},
                                 {"ok", true},
@@ -176,19 +178,29 @@ void install_workbook_read(AppState& app, WorkbookRead read, Instant now) {
                                 {"engine_error", load.engine_error.value_or("")},
                                 {"sheets", load.workbook->sheets.size()}});
   // The workbook loaded: only now does what was open give way.
+  put_workbook_in_window(app, sheet::sheet_session_new(std::move(load), std::filesystem::path(read.path)),
+                         now);
+  settings::add_recent_file(std::filesystem::path(read.path), app_state::unix_now_secs());
+}
+
+void put_workbook_in_window(AppState& app, sheet::SheetSession session, Instant now) {
   keep_unsaved_before_leaving(app, now);
   app.doc.reset();
   if (!app.sheet_window) app.sheet_window = std::make_unique<SheetWindow>();
   app.sheet_window->sheet = sheet::SheetApp{};
-  app.sheet_window->sheet.session =
-      sheet::sheet_session_new(std::move(load), std::filesystem::path(read.path));
+  app.sheet_window->sheet.session = std::move(session);
   app.notices.clear();
-  settings::add_recent_file(std::filesystem::path(read.path), app_state::unix_now_secs());
+  // The copy of what was open stays; this workbook's copies go to a file of their own.
+  app.recovery_timer.reset();
+  app.recovery_path.reset();
   request_redraw(app);
 }
 
 void open_workbook_file(AppState& app, std::string_view path, Instant now) {
-  install_workbook_read(app, read_workbook_file(std::string(path)), now);
+  // What the reading took is past by the time the workbook shows.
+  const auto began = std::chrono::steady_clock::now();
+  WorkbookRead read = read_workbook_file(std::string(path));
+  install_workbook_read(app, std::move(read), now + (std::chrono::steady_clock::now() - began));
 }
 
 void close_workbook(AppState& app) {

@@ -54,6 +54,7 @@ class ShellSheetHost final : public sheet::SheetHost {
   std::optional<std::filesystem::path> ask_save_path(const std::string& suggested_name) override;
   void refresh_recent_files() override;
   void close_overlays_and_notices() override;
+  void workbook_saved() override;
 
  private:
   AppState& app_;
@@ -83,6 +84,10 @@ struct WorkbookRead {
 };
 WorkbookRead read_workbook_file(std::string path);
 void install_workbook_read(AppState& app, WorkbookRead read, Instant now);
+
+// Puts an opened workbook in the window in place of what was open, whose
+// unsaved edits go to a recovery copy first.
+void put_workbook_in_window(AppState& app, sheet::SheetSession session, Instant now);
 
 // Drops the open workbook (a document is about to take the window).
 void close_workbook(AppState& app);

@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::string_view kDocumentExtensions[] = {".docx"};
 constexpr std::string_view kSheetExtensions[] = {".xlsx", ".xlsm", ".csv", ".tsv", ".ods"};
+constexpr std::string_view kDocumentDraftExtensions[] = {".docx", ".xlsx", ".xlsm"};
 
 std::string name_of(std::string_view path) {
   const std::filesystem::path file = std::filesystem::path(path).filename();
@@ -41,6 +42,9 @@ std::string with_one_decimal(double value, std::string_view unit, i18n::Lang lan
 
 std::span<const std::string_view> document_extensions() { return kDocumentExtensions; }
 std::span<const std::string_view> sheet_extensions() { return kSheetExtensions; }
+std::span<const std::string_view> draft_extensions(bool sheet_mode) {
+  return sheet_mode ? sheet_extensions() : std::span<const std::string_view>(kDocumentDraftExtensions);
+}
 
 std::string size_label(std::uint64_t bytes, i18n::Lang lang) {
   if (bytes < 1024)
@@ -62,7 +66,8 @@ std::vector<app_state::RecoveryCopy> draft_list(std::span<const std::string_view
 
 std::shared_ptr<const HomeScreenState> build_home_screen(std::span<const std::string_view> extensions,
                                                          std::uint64_t now_secs, i18n::Lang lang,
-                                                         std::uint8_t page) {
+                                                         std::uint8_t page,
+                                                         std::span<const std::string_view> drafts) {
   const i18n::Strings& strings = i18n::strings_for(lang);
   auto home = std::make_shared<HomeScreenState>();
   home->page = page;
@@ -80,7 +85,7 @@ std::shared_ptr<const HomeScreenState> build_home_screen(std::span<const std::st
     }
     home->recent.push_back(std::move(row));
   }
-  for (const app_state::RecoveryCopy& copy : draft_list(extensions)) {
+  for (const app_state::RecoveryCopy& copy : draft_list(drafts.empty() ? extensions : drafts)) {
     home->drafts.push_back({copy.name, copy.path,
                             copy.modified_secs
                                 ? i18n::format_time_ago(copy.modified_secs, now_secs, lang, strings.time)
@@ -91,9 +96,9 @@ std::shared_ptr<const HomeScreenState> build_home_screen(std::span<const std::st
 
 void refresh_recent_files(AppState& app, Instant now) {
   app.recent_refreshed_at = now;
-  auto home =
-      build_home_screen(app.sheet_mode ? sheet_extensions() : document_extensions(),
-                        app_state::unix_now_secs(), i18n::current_lang(), app.home ? app.home->page : 0);
+  auto home = build_home_screen(app.sheet_mode ? sheet_extensions() : document_extensions(),
+                                app_state::unix_now_secs(), i18n::current_lang(),
+                                app.home ? app.home->page : 0, draft_extensions(app.sheet_mode));
   if (app.home) {
     auto kept = std::const_pointer_cast<HomeScreenState>(home);
     kept->recent_first = app.home->recent_first;

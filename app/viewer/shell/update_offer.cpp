@@ -10,6 +10,7 @@
 
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/ui/chrome/home/home_paint.hpp"
+#include "viewer/shell/recovery_copy.hpp"
 #include "viewer/ui/focus.hpp"
 #include "viewer/ui/painter/painter.hpp"
 #include "viewer/update/threads.hpp"
@@ -63,7 +64,12 @@ void ShellUpdateHost::end_process(int code) {
 }
 
 update::UpdateHost& update_host(AppState& app) {
-  if (!app.update_host) app.update_host = std::make_shared<ShellUpdateHost>(app);
+  if (!app.update_host) {
+    auto host = std::make_shared<ShellUpdateHost>(app);
+    // The restart an install ends with keeps every unsaved edit in a copy.
+    host->write_recovery = [&app] { return keep_recovery_copies(app); };
+    app.update_host = std::move(host);
+  }
   return *app.update_host;
 }
 

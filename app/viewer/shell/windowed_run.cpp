@@ -326,8 +326,8 @@ int run_loop(AppState& app, const std::function<void()>& window_made) {
     }
     wake = on_about_to_wait(app, Clock::now());
   }
-  // Loop exit: an untitled document's edits go to its recovery copy.
-  write_recovery_copy(app, RecoveryScope::Untitled);
+  // Loop exit: unsaved edits go to the recovery copy.
+  write_recovery_copy(app);
   app.presenter.reset();
   app.window.reset();
   return 0;

@@ -60,6 +60,19 @@ std::optional<std::string> package_changed(const InstallJob& job) {
   return std::nullopt;
 }
 
+// Removes an unpacked tree whole: folders the package made read-only are
+// opened to their owner first, or their entries would stay behind.
+void remove_unpacked(const fs::path& unpacked) {
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(unpacked, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    std::error_code ignored;
+    if (it->is_directory(ignored) && !it->is_symlink(ignored))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(unpacked, error);
+}
+
 bool is_system_prefix(const fs::path& prefix) {
   std::vector<std::string> parts;
   for (const auto& part : prefix) {
@@ -104,16 +117,20 @@ InstallOutcome run_install_job(const InstallJob& job) {
   if (!job.package.has_parent_path()) return failure("unpack", "no parent");
   if (auto changed = package_changed(job)) return failure("unpack", std::move(*changed));
   const fs::path unpacked = job.package.parent_path() / "unpacked";
-  std::error_code ignored;
-  fs::remove_all(unpacked, ignored);
+  remove_unpacked(unpacked);
   std::error_code created;
   fs::create_directories(unpacked, created);
   if (created) return failure("unpack", created.message());
+  // A refused package leaves nothing of what it unpacked before the refusal.
+  const auto refused = [&](std::string reason) {
+    remove_unpacked(unpacked);
+    return failure("unpack", std::move(reason));
+  };
   if (auto extracted = unpack_package(job.package, unpacked, job.unpack_limits); !extracted)
-    return failure("unpack", std::move(extracted.error()));
+    return refused(std::move(extracted.error()));
   const auto folders = top_folders(unpacked);
-  if (!folders) return failure("unpack", folders.error());
-  if (folders->size() != 1) return failure("unpack", fmt::format("{} top dirs", folders->size()));
+  if (!folders) return refused(folders.error());
+  if (folders->size() != 1) return refused(fmt::format("{} top dirs", folders->size()));
   const fs::path build = folders->front();
 
   if (auto bad = check_installed_version(build / "velm-office", job.version, job.version_limit)) return *bad;

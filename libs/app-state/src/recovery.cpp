@@ -59,20 +59,26 @@ std::u32string_view trim(std::u32string_view text, Predicate drop) {
   return text;
 }
 
-// True when the file name has the extension "docx" in any ASCII case. The
-// extension follows the last "."; a name whose only dot is its first
-// character, and "..", have none.
-bool has_docx_extension(std::string_view name) {
+// True when the file name has one of the recovery extensions in any ASCII
+// case. The extension follows the last "."; a name whose only dot is its
+// first character, and "..", have none.
+bool has_recovery_extension(std::string_view name) {
   if (name == "..") return false;
   const auto dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
   const std::string_view extension = name.substr(dot + 1);
-  return velm_base::ascii_iequals(extension, "docx");
+  return std::ranges::any_of(kRecoveryExtensions, [&](std::string_view known) {
+    return velm_base::ascii_iequals(extension, known);
+  });
+}
+
+std::string origin_name(std::string_view copy_name) {
+  return fmt::format("{}{}", copy_name, kRecoveryOriginSuffix);
 }
 
 }  // namespace
 
-std::string recovery_stem(std::string_view display_name) {
+std::string recovery_stem(std::string_view display_name, std::string_view extension) {
   const std::u32string decoded = decode_lossy(display_name);
   std::u32string safe;
   for (const char32_t c : trim(std::u32string_view(decoded), velm_base::is_unicode_white_space)) {
@@ -92,24 +98,27 @@ std::string recovery_stem(std::string_view display_name) {
   std::u32string_view stem =
       trim(std::u32string_view(collapsed), [](char32_t c) { return c == U'.' || c == U' '; });
   if (stem.empty()) return "document";
-  if (stem.ends_with(U".docx")) {
-    stem.remove_suffix(5);
+  std::u32string ending = U".";
+  for (const char c : extension) ending.push_back(static_cast<char32_t>(static_cast<unsigned char>(c)));
+  if (stem.ends_with(ending)) {
+    stem.remove_suffix(ending.size());
     while (!stem.empty() && velm_base::is_unicode_white_space(stem.back())) stem.remove_suffix(1);
   }
   if (stem.size() > kRecoveryStemMaxChars) stem = stem.substr(0, kRecoveryStemMaxChars);
   return encode(stem);
 }
 
-std::optional<fs::path> write_recovery(std::string_view display_name) {
+std::optional<fs::path> write_recovery(std::string_view display_name, std::string_view extension) {
+  if (!has_recovery_extension(fmt::format("copy.{}", extension))) return std::nullopt;
   const auto folder = state_subdir("recovery");
   if (!folder) return std::nullopt;
   const int dir_fd = detail::open_private_dir(folder->c_str());
   if (dir_fd < 0) return std::nullopt;
-  const std::string stem = recovery_stem(display_name);
+  const std::string stem = recovery_stem(display_name, extension);
   std::optional<fs::path> reserved;
   for (unsigned number = 0; number <= kRecoveryNumberedNames; ++number) {
-    const std::string name =
-        number == 0 ? fmt::format("{}.docx", stem) : fmt::format("{}-{}.docx", stem, number);
+    const std::string name = number == 0 ? fmt::format("{}.{}", stem, extension)
+                                         : fmt::format("{}-{}.{}", stem, number, extension);
     // Claimed by creating it as new: never tested first, never reused.
     const int fd = ::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
@@ -144,7 +153,7 @@ std::vector<RecoveryCopy> list_recovery_copies() {
   std::vector<Found> found;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view raw(entry->d_name);
-    if (!has_docx_extension(raw)) continue;
+    if (!has_recovery_extension(raw)) continue;
     Found item;
     item.raw_name = std::string(raw);
     item.copy.path = *folder / item.raw_name;
@@ -168,12 +177,60 @@ std::vector<RecoveryCopy> list_recovery_copies() {
     const bool too_old = now != 0 && modified != 0 && now > modified && now - modified > kRecoveryMaxAgeSecs;
     if (too_many || too_old) {
       (void)::unlinkat(dir_fd, item.raw_name.c_str(), 0);
+      (void)::unlinkat(dir_fd, origin_name(item.raw_name).c_str(), 0);
       continue;
     }
     kept.push_back(std::move(item.copy));
   }
   detail::close_quietly(dir_fd);
   return kept;
+}
+
+fs::path recovery_origin_path(const fs::path& copy) {
+  fs::path side = copy;
+  side.replace_filename(origin_name(copy.filename().native()));
+  return side;
+}
+
+std::expected<void, SystemError> write_recovery_origin(const fs::path& copy,
+                                                       const std::optional<fs::path>& origin) {
+  const fs::path side = recovery_origin_path(copy);
+  if (!origin) {
+    if (::unlink(side.c_str()) != 0 && errno != ENOENT) return std::unexpected(SystemError{errno});
+    return {};
+  }
+  // Created private first; the text then goes in whole through the synced
+  // temporary file, which keeps that mode.
+  const int fd = ::open(side.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(SystemError{errno});
+  detail::close_quietly(fd);
+  return write_file_synced(side, origin->native());
+}
+
+std::optional<fs::path> read_recovery_origin(const fs::path& copy) {
+  const int fd = ::open(recovery_origin_path(copy).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[1024];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+    if (text.size() > detail::kPathCapacity) break;
+  }
+  detail::close_quietly(fd);
+  // A path the side file cannot hold whole, or one that names no file from
+  // the root down, is no origin.
+  if (text.empty() || text.size() > detail::kPathCapacity || text.front() != '/' ||
+      text.find('\0') != std::string::npos)
+    return std::nullopt;
+  return fs::path(text);
+}
+
+void remove_recovery_copy_quiet(const fs::path& copy) {
+  remove_file_quiet(copy);
+  remove_file_quiet(recovery_origin_path(copy));
 }
 
 }  // namespace app_state

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "app_state/state_dir.hpp"
@@ -141,6 +143,53 @@ TEST_F(StateTest, ListingDeletesOldCopiesAndIgnoresOtherFiles) {
   EXPECT_FALSE(fs::exists(folder / "old.docx"));
   EXPECT_TRUE(fs::exists(folder / "notes.txt"));
   EXPECT_TRUE(fs::exists(folder / ".docx"));
+}
+
+// A workbook's copy is named and listed as a document's is, with its own
+// extension; the file a copy came from is kept beside it and goes with it.
+TEST_F(StateTest, WorkbookCopiesAndTheFileTheyCameFrom) {
+  const fs::path folder = *app_state::state_subdir("recovery");
+  EXPECT_EQ(recovery_stem("Budget.xlsx", "xlsx"), "Budget");
+  EXPECT_EQ(recovery_stem("Budget.xlsx"), "Budget.xlsx");
+  const auto book = app_state::write_recovery("Budget.xlsx", "xlsx");
+  ASSERT_TRUE(book);
+  EXPECT_EQ(*book, folder / "Budget.xlsx");
+  EXPECT_EQ(app_state::write_recovery("Budget.xlsx", "xlsx"), folder / "Budget-1.xlsx");
+  EXPECT_FALSE(app_state::write_recovery("x", "exe")) << "only the copies' own extensions";
+
+  // Kept, read back and replaced: the side file is private and named after the copy.
+  EXPECT_FALSE(app_state::read_recovery_origin(*book));
+  ASSERT_TRUE(app_state::write_recovery_origin(*book, fs::path("/work/Budget.xlsx")));
+  EXPECT_EQ(app_state::recovery_origin_path(*book), folder / "Budget.xlsx.origin");
+  EXPECT_EQ(mode_of(folder / "Budget.xlsx.origin"), 0600u);
+  EXPECT_EQ(app_state::read_recovery_origin(*book), fs::path("/work/Budget.xlsx"));
+  ASSERT_TRUE(app_state::write_recovery_origin(*book, fs::path("/work/other.xlsx")));
+  EXPECT_EQ(app_state::read_recovery_origin(*book), fs::path("/work/other.xlsx"));
+  // A copy of an untitled file keeps none, and a relative path is no origin.
+  ASSERT_TRUE(app_state::write_recovery_origin(*book, std::nullopt));
+  EXPECT_FALSE(fs::exists(folder / "Budget.xlsx.origin"));
+  write_file(folder / "Budget.xlsx.origin", "relative/Budget.xlsx");
+  EXPECT_FALSE(app_state::read_recovery_origin(*book));
+
+  // Listed beside documents; the side files are not copies.
+  ASSERT_TRUE(app_state::write_recovery_origin(*book, fs::path("/work/Budget.xlsx")));
+  write_file(folder / "Notes.docx", "x");
+  write_file(folder / "Macro.XLSM", "x");
+  std::vector<std::string> names;
+  for (const auto& copy : app_state::list_recovery_copies()) names.push_back(copy.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Budget-1.xlsx", "Budget.xlsx", "Macro.XLSM", "Notes.docx"}));
+
+  // Pruned or removed, a copy takes its side file along.
+  const auto now = static_cast<std::int64_t>(app_state::unix_now_secs());
+  set_mtime(*book, now - 31 * 86400);
+  (void)app_state::list_recovery_copies();
+  EXPECT_FALSE(fs::exists(*book));
+  EXPECT_FALSE(fs::exists(folder / "Budget.xlsx.origin"));
+  ASSERT_TRUE(app_state::write_recovery_origin(folder / "Notes.docx", fs::path("/work/Notes.docx")));
+  app_state::remove_recovery_copy_quiet(folder / "Notes.docx");
+  EXPECT_FALSE(fs::exists(folder / "Notes.docx"));
+  EXPECT_FALSE(fs::exists(folder / "Notes.docx.origin"));
 }
 
 TEST_F(StateTest, ListingWithoutStateFolderIsEmpty) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <app_state/recovery.hpp>
 #include <velm_test_support/corpus.hpp>
 #include <velm_test_support/files.hpp>
 #include <velm_test_support/temp_home.hpp>
@@ -163,8 +164,12 @@ TEST_F(OpenDocument, OpeningAnotherKeepsUnsavedEditsInARecoveryCopy) {
   ASSERT_TRUE(app.info_toast.has_value()) << "the user is told where the edits went";
   const std::filesystem::path recovery = state() / "recovery";
   std::vector<std::filesystem::path> copies;
-  for (const auto& entry : std::filesystem::directory_iterator(recovery)) copies.push_back(entry.path());
+  for (const auto& entry : std::filesystem::directory_iterator(recovery)) {
+    if (entry.path().extension() == ".docx") copies.push_back(entry.path());
+  }
   ASSERT_EQ(copies.size(), 1u);
+  // Beside it, the file it came from.
+  EXPECT_EQ(app_state::read_recovery_origin(copies[0]), std::filesystem::absolute(kData + "/small.docx"));
   EXPECT_EQ(velm_test_support::mode_of(copies[0]) & 0777, 0600u);
   EXPECT_NE(app.info_toast->text.find(copies[0].string()), std::string::npos) << app.info_toast->text;
   // The copy is a package whose main part holds the edit.

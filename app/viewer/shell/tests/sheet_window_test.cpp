@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <vector>
@@ -17,9 +18,12 @@
 
 #include "../../files/tests/fake_portal.hpp"
 #include "fake_window.hpp"
+#include "sheet_probe.hpp"
 #include "shell_test_constants.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/sheet/session.hpp"
+#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/deferred.hpp"
 #include "viewer/shell/open_document.hpp"
 
 namespace viewer::shell {
@@ -172,6 +176,44 @@ TEST_F(SheetWindowTest, ACancelledSaveAsWritesNothing) {
   EXPECT_FALSE(app.info_toast);
   EXPECT_FALSE(app.error_toast);
   EXPECT_EQ(workbooks(), before);
+}
+
+// Every notice shows over the workbook as over a document: a save that
+// failed, a save that went well, a command this build lacks; each inside
+// the cells' area, with its close button.
+TEST_F(SheetWindowTest, NoticesArePaintedOverTheWorkbook) {
+  open_document_tab(app, book.string(), kNow);
+  ASSERT_TRUE(workbook_open(app));
+  const auto toast_over_cells = [&] {
+    testing::paint_sheet_probe(app, 800, 600, kNow);
+    const dozu_du::Frame& frame = chrome_session(app).frame;
+    bool toast = false;
+    bool close = false;
+    for (const dozu_du::HitRegion& r : frame.regions) {
+      const bool inside = r.rect.x0 >= frame.content_area.x0 && r.rect.x1 <= frame.content_area.x1 &&
+                          r.rect.y0 >= frame.content_area.y0 && r.rect.y1 <= frame.content_area.y1;
+      toast = toast || (r.id == dozu_du::WidgetId::indexed(dozu_du::WidgetKind::Toast, 0) && inside);
+      close = close || r.id == dozu_du::WidgetId::indexed(dozu_du::WidgetKind::ToastClose, 0);
+    }
+    return toast && close;
+  };
+  EXPECT_FALSE(toast_over_cells()) << "no notice, nothing painted";
+  const struct {
+    const char* what;
+    std::function<void()> show;
+  } notices[] = {
+      {"not saved", [&] { show_notice(app, "NOT saved (the original file is untouched): no room"); }},
+      {"saved", [&] { show_info_toast(app, "Saved", kNow); }},
+      {"not in this build", [&] { not_in_this_build(app, "sheet-new"); }},
+      {"an error", [&] { show_error_toast(app, "Could not copy", kNow); }},
+  };
+  for (const auto& notice : notices) {
+    app.notices.clear();
+    app.info_toast.reset();
+    app.error_toast.reset();
+    notice.show();
+    EXPECT_TRUE(toast_over_cells()) << notice.what;
+  }
 }
 
 }  // namespace

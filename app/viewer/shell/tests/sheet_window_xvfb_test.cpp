@@ -10,6 +10,7 @@
 #include <velm_test_support/package.hpp>
 
 #include "fake_window.hpp"
+#include "sheet_probe.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/sheet/input.hpp"
 #include "viewer/sheet/session.hpp"
@@ -164,12 +165,7 @@ std::optional<std::pair<int, int>> screen_spot(const fs::path& file, std::uint32
   sheet::SheetSession& session = *probe.sheet_window->sheet.session;
   session.view.number_menu_open = number_menu;
   sheet::rebuild_sheet_grid(session);
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
-  cairo_t* cr = cairo_create(surface);
-  paint_sheet_window(probe, cr, w, h, Instant{});
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
+  testing::paint_sheet_probe(probe, w, h);
   for (const dozu_du::HitRegion& r : chrome_session(probe).frame.regions) {
     if (r.id == id) {
       return std::pair{static_cast<int>((r.rect.x0 + r.rect.x1) / 2),

@@ -56,7 +56,9 @@ TEST_F(WindowedRun, TypingScrollingZoomAndQuitKeepingTheEdits) {
   ASSERT_TRUE(code.has_value()) << "the program did not end after Ctrl+Q";
   EXPECT_EQ(*code, 0);
   std::vector<fs::path> copies;
-  for (const auto& entry : fs::directory_iterator(state() / "recovery")) copies.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator(state() / "recovery")) {
+    if (entry.path().extension() == ".docx") copies.push_back(entry.path());
+  }
   ASSERT_EQ(copies.size(), 1u);
   auto saved = doc_state::load_docx_file(copies[0]);
   ASSERT_TRUE(saved.has_value());

@@ -132,6 +132,39 @@ TEST_F(InstallTest, PackageChecksBeforeAnythingIsInstalled) {
   EXPECT_FALSE(fs::exists(prefix_ / "relaunched"));
 }
 
+// A refused package leaves nothing of what was unpacked before the refusal,
+// read-only folders included.
+TEST_F(InstallTest, ARefusedPackageLeavesNothingUnpacked) {
+  const struct {
+    const char* what;
+    std::vector<TarEntry> entries;
+    const char* detail;
+  } cases[] = {
+      {"an entry climbing out after good ones",
+       {{.name = "velm-0.1.8/velm-office", .content = stub("0.1.8"), .mode = 0755},
+        {.name = "velm-0.1.8/share/notes.txt", .content = "kept?"},
+        {.name = "../escape", .content = "x"}},
+       "leaves the unpack folder"},
+      {"a device entry after a read-only folder",
+       {{.name = "velm-0.1.8/locked", .type = AE_IFDIR, .mode = 0555},
+        {.name = "velm-0.1.8/locked/inside.txt", .content = "kept?"},
+        {.name = "velm-0.1.8/dev", .type = AE_IFCHR}},
+       "device, FIFO or socket"},
+      {"two build folders, read-only ones among them",
+       {{.name = "a/velm-office", .content = stub("0.1.8")},
+        {.name = "b", .type = AE_IFDIR, .mode = 0500},
+        {.name = "b/x", .content = "kept?"}},
+       "2 top dirs"},
+  };
+  for (const auto& c : cases) {
+    const InstallFailure failure = failure_of(run_install_job(job_for(c.entries)));
+    EXPECT_EQ(failure.step, "unpack") << c.what;
+    EXPECT_NE(failure.detail.find(c.detail), std::string::npos) << c.what << ": " << failure.detail;
+    EXPECT_FALSE(fs::exists(release_ / "unpacked")) << c.what;
+    EXPECT_TRUE(fs::exists(release_ / "velm-office-0.1.8.tar.gz")) << c.what << ": the package itself stays";
+  }
+}
+
 TEST_F(InstallTest, ScriptFailures) {
   EXPECT_EQ(failure_of(run_install_job(standard_job("0.1.8\\n", "exit 3\n"))),
             (InstallFailure{"install_sh", "exit exit status: 3"}));
