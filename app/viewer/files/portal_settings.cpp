@@ -33,7 +33,8 @@ std::optional<std::uint32_t> reply_number(GVariant* reply) {
     value = inner;
   }
   std::optional<std::uint32_t> number;
-  if (value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) number = g_variant_get_uint32(value);
+  if (value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32))
+    number = g_variant_get_uint32(value);
   if (value != nullptr) g_variant_unref(value);
   return number;
 }

@@ -33,8 +33,8 @@ class GlesGpu final : public GpuBackend {
   // current and the GL commands, naming the adapter; the device's limits;
   // the framebuffer the copy onto the window reads ("blitter"); the shaders
   // ("renderer"). Each step runs once, in this order.
-  static std::expected<std::unique_ptr<GlesGpu>, std::string> open_display(SDL_Window* window,
-                                                                           const char* library = "libEGL.so.1");
+  static std::expected<std::unique_ptr<GlesGpu>, std::string> open_display(
+      SDL_Window* window, const char* library = "libEGL.so.1");
   std::expected<void, std::string> create_surface();
   std::expected<AdapterFacts, std::string> create_context();
   std::expected<void, std::string> prepare_device();

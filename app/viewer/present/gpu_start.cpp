@@ -30,12 +30,9 @@ constexpr std::uint32_t kProbeHeight = 768;
 constexpr int kStages = 6;
 
 void stage_line(std::string_view stage, const AdapterFacts& facts, Clock::duration took) {
-  const nlohmann::json line = {{"adapter", facts.name},
-                               {"backend", facts.backend},
-                               {"device_type", facts.device_type},
-                               {"ms", whole_ms(took)},
-                               {"rss_mb", resident_bytes() >> 20},
-                               {"stage", std::string(stage)}};
+  const nlohmann::json line = {
+      {"adapter", facts.name}, {"backend", facts.backend},         {"device_type", facts.device_type},
+      {"ms", whole_ms(took)},  {"rss_mb", resident_bytes() >> 20}, {"stage", std::string(stage)}};
   fmt::print("{}\n", app_state::compact_json(line));
   std::fflush(stdout);
 }

@@ -157,7 +157,8 @@ std::vector<VisualCluster> visual_clusters(const RunGlyphs& placed, const layout
 // at that letter's left edge.
 template <typename StartCluster>
 void right_to_left_stops(const RunGlyphs& placed, const layout::RunBox& run, StartCluster& start_cluster) {
-  for (const VisualCluster& cluster : visual_clusters(placed, run)) start_cluster(cluster.cluster, cluster.leading());
+  for (const VisualCluster& cluster : visual_clusters(placed, run))
+    start_cluster(cluster.cluster, cluster.leading());
 }
 
 // The caret after the last character of a right-to-left run: the trailing

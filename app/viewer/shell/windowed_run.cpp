@@ -93,8 +93,8 @@ class SdlWindow final : public WindowPort {
     for (int i = 0; i < count; ++i) {
       SDL_Rect bounds;
       if (SDL_GetDisplayBounds(i, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) continue;
-      areas.push_back({bounds.x, bounds.y, static_cast<std::uint32_t>(bounds.w),
-                       static_cast<std::uint32_t>(bounds.h)});
+      areas.push_back(
+          {bounds.x, bounds.y, static_cast<std::uint32_t>(bounds.w), static_cast<std::uint32_t>(bounds.h)});
     }
     return areas;
   }

@@ -23,18 +23,16 @@ TEST(PortalColourScheme, EachValueOfTheSetting) {
     std::optional<ColourScheme> scheme;
   };
   const std::vector<Case> cases = {
-      {"scheme:1", ColourScheme::Dark},
-      {"scheme:2", ColourScheme::Light},
-      {"scheme:0", ColourScheme::NoPreference},
-      {"scheme:7", std::nullopt},
-      {"scheme-old:1", ColourScheme::Dark},
-      {"none", std::nullopt},
+      {"scheme:1", ColourScheme::Dark},         {"scheme:2", ColourScheme::Light},
+      {"scheme:0", ColourScheme::NoPreference}, {"scheme:7", std::nullopt},
+      {"scheme-old:1", ColourScheme::Dark},     {"none", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     const auto log = velm_test_support::temp_path("scheme-" + std::to_string(&c - cases.data()) + ".jsonl");
     files_test::FakePortal portal;
-    if (!portal.start(VELM_FAKE_PORTAL, c.mode, log)) GTEST_SKIP() << "no private session bus (dbus-run-session)";
+    if (!portal.start(VELM_FAKE_PORTAL, c.mode, log))
+      GTEST_SKIP() << "no private session bus (dbus-run-session)";
     EXPECT_EQ(portal_colour_scheme(), c.scheme);
   }
 }

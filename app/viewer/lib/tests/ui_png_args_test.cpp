@@ -20,8 +20,8 @@ TEST(UiPngArgs, PresenceFlagsAreReadAndAbsentOnesStayOff) {
   EXPECT_FALSE(plain.dark_paper);
   EXPECT_EQ(plain.app, "document");
 
-  const std::vector<std::string> all = {"--ui-png", "out.png", "--menu-in-window", "--paper",
-                                        "--ruler",  "--dark-paper", "--menu", "Tệp"};
+  const std::vector<std::string> all = {"--ui-png", "out.png",      "--menu-in-window", "--paper",
+                                        "--ruler",  "--dark-paper", "--menu",           "Tệp"};
   const ui_oracle::UiPngOptions set = ui_png_options(all, "out.png", AppKind::Spreadsheet);
   EXPECT_TRUE(set.menu_in_window);
   EXPECT_TRUE(set.paper);
@@ -33,8 +33,8 @@ TEST(UiPngArgs, PresenceFlagsAreReadAndAbsentOnesStayOff) {
 }
 
 TEST(UiPngArgs, NumbersThatDoNotParseKeepTheirDefaults) {
-  const std::vector<std::string> args = {"--w", "0x10", "--h", "+600", "--recent-menu", "70000",
-                                         "--recent-n", "-1", "--scale", "inf"};
+  const std::vector<std::string> args = {"--w",   "0x10",       "--h", "+600",    "--recent-menu",
+                                         "70000", "--recent-n", "-1",  "--scale", "inf"};
   const ui_oracle::UiPngOptions options = ui_png_options(args, "o.png", AppKind::Document);
   EXPECT_EQ(options.width, 1280u);
   EXPECT_EQ(options.height, 600u);

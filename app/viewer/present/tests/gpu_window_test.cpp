@@ -130,9 +130,9 @@ TEST_F(GpuWindow, ProbePrintsSevenLinesAndExitsZero) {
 // the same six stages on it, then the total.
 TEST_F(GpuWindow, WithoutAVulkanAdapterTheProbeRunsItsStagesOnOpenGlEs) {
   const fs::path no_driver = root_ / "no-such-driver.json";
-  const auto probe = run_command("VK_ICD_FILENAMES=" + no_driver.string() + " " +
-                                 std::string(VELM_OFFICE_BINARY) + " --gpu-probe-init 2>" +
-                                 (root_ / "err").string());
+  const auto probe =
+      run_command("VK_ICD_FILENAMES=" + no_driver.string() + " " + std::string(VELM_OFFICE_BINARY) +
+                  " --gpu-probe-init 2>" + (root_ / "err").string());
   const std::string err = velm_test_support::read_file(root_ / "err");
   if (probe.status != 0 && err.find("gles:") != std::string::npos) {
     GTEST_SKIP() << "no OpenGL ES here either: " << err;

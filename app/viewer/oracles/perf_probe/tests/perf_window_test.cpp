@@ -1,9 +1,11 @@
-// The probe on a private X server: the resize scenario runs to its verdict on
-// both presenters, drawing frames between its resizes, and "diag.log" gets
+// The probe on a private X server: the calibration, scrolling and typing
+// scenarios end with their report line on the CPU presenter; the resize
+// scenario keeps pace with its pump on both presenters, and "diag.log" gets
 // the probe's memory line.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,45 @@ class PerfWindow : public velm_test_support::TempHomeTest {
   }
   std::optional<velm_test_support::PrivateDisplay> display_;
 };
+
+// One report line on standard output: the scenario, its frame count and
+// statistics, the number of inputs the pump sent.
+const std::regex kReportLine(
+    R"(PERF ([a-z0-9-]+) frames=(\d+) p50=\d+\.\d\d p95=\d+\.\d\d p99=\d+\.\d\d max=\d+\.\d\d )"
+    R"(over16=\d+ over33=\d+ pumped=(\d+)\n)");
+
+TEST_F(PerfWindow, CalibrationScrollingAndTypingEndWithTheirReportOnTheCpuPresenter) {
+  const fs::path document =
+      (fs::path(VELM_TEST_DATA_DIR) / "../../../../shell/tests/data/pages.docx").lexically_normal();
+  ASSERT_TRUE(fs::exists(document)) << document;
+  struct Row {
+    const char* scenario;
+    bool opens_document;
+    const char* seconds;
+  };
+  for (const Row& row :
+       {Row{"calib-sleep50", false, "2"}, Row{"scroll", true, "2"}, Row{"type", true, "3"}}) {
+    SCOPED_TRACE(row.scenario);
+    const fs::path state = root_ / row.scenario;
+    fs::create_directories(state);
+    const auto run =
+        run_command("VELM_STATE_DIR=" + state.string() + " " + VELM_OFFICE_BINARY + " --perf-probe " +
+                    row.scenario + " " + (row.opens_document ? document.string() + " " : std::string()) +
+                    "--seconds " + row.seconds + " --cpu-present 2>" + (state / "err").string());
+    const std::string err = velm_test_support::read_file(state / "err");
+    EXPECT_EQ(run.status, 0) << run.out << err;
+    std::smatch report;
+    ASSERT_TRUE(std::regex_match(run.out, report, kReportLine)) << run.out << err;
+    EXPECT_EQ(report[1], row.scenario);
+    EXPECT_GE(std::stoul(report[2]), 2u) << "frames measured";
+    // Only the scenarios with a pump count what it sent.
+    if (row.opens_document) {
+      EXPECT_GE(std::stoul(report[3]), 1u);
+    } else {
+      EXPECT_EQ(report[3], "0");
+    }
+  }
+}
 
 TEST_F(PerfWindow, ResizeScenarioEndsWithItsVerdictAndWritesTheMemoryLine) {
   const bool gpu_works =
