@@ -1,15 +1,13 @@
 #include "viewer/files/portal_settings.hpp"
 
-#include <gio/gio.h>
-
 #include <cstdlib>
+
+#include "viewer/files/portal_bus.hpp"
 
 namespace viewer::files {
 
 namespace {
 
-constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
-constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kSettings = "org.freedesktop.portal.Settings";
 constexpr const char* kNamespace = "org.freedesktop.appearance";
 constexpr const char* kKey = "color-scheme";
@@ -61,14 +59,9 @@ std::optional<ColourScheme> portal_colour_scheme(int timeout_ms) {
   if (address == nullptr || *address == '\0') return std::nullopt;
   GMainContext* context = g_main_context_new();
   g_main_context_push_thread_default(context);
-  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-      address,
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, nullptr);
+  GDBusConnection* connection = private_bus_connection(address, nullptr);
   std::optional<ColourScheme> scheme;
   if (connection != nullptr) {
-    g_dbus_connection_set_exit_on_close(connection, FALSE);
     GVariant* reply = call_settings(connection, "ReadOne", timeout_ms);
     if (reply == nullptr) reply = call_settings(connection, "Read", timeout_ms);
     if (const auto number = reply_number(reply)) scheme = colour_scheme_of(*number);

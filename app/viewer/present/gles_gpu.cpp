@@ -22,17 +22,19 @@ namespace {
 constexpr std::size_t kMaxImageTextures = 512;
 constexpr float kTile = 16.0f;
 
-#define VELM_EGL_COMMANDS(X)                                                                  \
-  X(eglGetError)                                                                              \
-  X(eglGetDisplay)                                                                            \
-  X(eglInitialize) X(eglTerminate) X(eglBindAPI) X(eglChooseConfig) X(eglCreateWindowSurface) \
-      X(eglCreatePbufferSurface) X(eglCreateContext) X(eglMakeCurrent) X(eglDestroySurface)   \
-          X(eglDestroyContext) X(eglSwapBuffers) X(eglSwapInterval) X(eglQuerySurface)
+#define VELM_EGL_COMMANDS(X)                                                                            \
+  X(eglGetError)                                                                                        \
+  X(eglGetDisplay)                                                                                      \
+  X(eglInitialize)                                                                                      \
+  X(eglTerminate) X(eglBindAPI) X(eglChooseConfig) X(eglCreateWindowSurface) X(eglCreatePbufferSurface) \
+      X(eglCreateContext) X(eglMakeCurrent) X(eglDestroySurface) X(eglDestroyContext) X(eglSwapBuffers) \
+          X(eglSwapInterval) X(eglQuerySurface)
 
 #define VELM_GL_COMMANDS(X)                                                                                 \
   X(glGetString)                                                                                            \
   X(glGetIntegerv)                                                                                          \
-  X(glGetError) X(glGenTextures) X(glDeleteTextures) X(glBindTexture) X(glTexImage2D) X(glTexSubImage2D)    \
+  X(glGetError)                                                                                             \
+  X(glGenTextures) X(glDeleteTextures) X(glBindTexture) X(glTexImage2D) X(glTexSubImage2D)                  \
       X(glTexParameteri) X(glPixelStorei) X(glGenFramebuffers) X(glDeleteFramebuffers) X(glBindFramebuffer) \
           X(glFramebufferTexture2D) X(glCheckFramebufferStatus) X(glViewport) X(glClearColor) X(glClear)    \
               X(glCreateShader) X(glShaderSource) X(glCompileShader) X(glGetShaderiv) X(glGetShaderInfoLog) \
@@ -242,7 +244,7 @@ std::expected<std::unique_ptr<GlesGpu>, std::string> GlesGpu::create(SDL_Window*
   if (!gpu) return gpu;
   if (auto surface = (*gpu)->create_surface(); !surface) return std::unexpected(surface.error());
   if (auto facts = (*gpu)->create_context(); !facts) return std::unexpected(facts.error());
-  if (auto device = (*gpu)->prepare_device(); !device) return std::unexpected(device.error());
+  if (auto device = (*gpu)->create_device(); !device) return std::unexpected(device.error());
   if (auto blitter = (*gpu)->create_blitter(); !blitter) return std::unexpected(blitter.error());
   if (auto renderer = (*gpu)->create_renderer(); !renderer) return std::unexpected(renderer.error());
   return gpu;
@@ -339,7 +341,7 @@ std::expected<AdapterFacts, std::string> GlesGpu::create_context() {
   return facts();
 }
 
-std::expected<void, std::string> GlesGpu::prepare_device() {
+std::expected<void, std::string> GlesGpu::create_device() {
   State& s = *state_;
   s.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &s.max_texture);
   s.max_texture = std::max(s.max_texture, 1);

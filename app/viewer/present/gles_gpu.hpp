@@ -37,7 +37,7 @@ class GlesGpu final : public GpuBackend {
       SDL_Window* window, const char* library = "libEGL.so.1");
   std::expected<void, std::string> create_surface();
   std::expected<AdapterFacts, std::string> create_context();
-  std::expected<void, std::string> prepare_device();
+  std::expected<void, std::string> create_device();
   std::expected<void, std::string> create_blitter();
   std::expected<void, std::string> create_renderer();
   // Waits until the GL has finished all work sent.

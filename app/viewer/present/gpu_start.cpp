@@ -170,6 +170,29 @@ std::optional<std::string> first_frame(GpuBackend& gpu, Wait wait) {
   return std::nullopt;
 }
 
+// The stages after the adapter, alike on both back ends: device, blitter,
+// renderer and the first frame, then the total line.
+template <typename Gpu, typename Wait>
+int device_to_first_frame(Gpu& gpu, ProbeStages& stages, const AdapterFacts& facts,
+                          std::string_view renderer_name, Wait wait) {
+  stages.start();
+  if (auto device = gpu.create_device(); !device) return probe_failure(device.error());
+  stages.done("device", facts);
+
+  stages.start();
+  if (auto blitter = gpu.create_blitter(); !blitter) return probe_failure(blitter.error());
+  stages.done("blitter", facts);
+
+  stages.start();
+  if (auto renderer = gpu.create_renderer(); !renderer) return probe_failure(renderer.error());
+  stages.done(fmt::format("{}_renderer", renderer_name), facts);
+
+  stages.start();
+  if (auto failed = first_frame(gpu, wait)) return probe_failure(*failed);
+  stages.done("first_frame", facts);
+  return stages.total();
+}
+
 // The six stages on OpenGL ES, the back end start-up takes when Vulkan
 // gives no adapter; `vulkan_error` is why it gave none.
 int gles_probe_init(SDL_Window* window, ProbeStages& stages, std::string_view vulkan_error) {
@@ -187,22 +210,7 @@ int gles_probe_init(SDL_Window* window, ProbeStages& stages, std::string_view vu
   facts = *picked;
   stages.done("adapter", facts);
 
-  stages.start();
-  if (auto device = (*gpu)->prepare_device(); !device) return probe_failure(device.error());
-  stages.done("device", facts);
-
-  stages.start();
-  if (auto blitter = (*gpu)->create_blitter(); !blitter) return probe_failure(blitter.error());
-  stages.done("blitter", facts);
-
-  stages.start();
-  if (auto renderer = (*gpu)->create_renderer(); !renderer) return probe_failure(renderer.error());
-  stages.done(fmt::format("{}_renderer", kGlesRendererName), facts);
-
-  stages.start();
-  if (auto failed = first_frame(**gpu, [&] { return (*gpu)->wait_idle(); })) return probe_failure(*failed);
-  stages.done("first_frame", facts);
-  return stages.total();
+  return device_to_first_frame(**gpu, stages, facts, kGlesRendererName, [&] { return (*gpu)->wait_idle(); });
 }
 
 }  // namespace
@@ -233,23 +241,8 @@ int gpu_probe_init(SDL_Window* window) {
   facts = *picked;
   stages.done("adapter", facts, adapter_took);
 
-  stages.start();
-  if (auto device = (*gpu)->create_device(); !device) return probe_failure(device.error());
-  stages.done("device", facts);
-
-  stages.start();
-  if (auto blitter = (*gpu)->create_blitter(); !blitter) return probe_failure(blitter.error());
-  stages.done("blitter", facts);
-
-  stages.start();
-  if (auto renderer = (*gpu)->create_renderer(); !renderer) return probe_failure(renderer.error());
-  stages.done(fmt::format("{}_renderer", kRendererName), facts);
-
-  stages.start();
-  if (auto failed = first_frame(**gpu, [&] { return (*gpu)->wait_idle(std::chrono::seconds(10)); }))
-    return probe_failure(*failed);
-  stages.done("first_frame", facts);
-  return stages.total();
+  return device_to_first_frame(**gpu, stages, facts, kRendererName,
+                               [&] { return (*gpu)->wait_idle(std::chrono::seconds(10)); });
 }
 
 int run_gpu_probe_init() {
