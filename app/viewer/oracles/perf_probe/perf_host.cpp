@@ -14,7 +14,6 @@
 
 #include "viewer/present/diag.hpp"
 #include "viewer/present/gpu_presenter.hpp"
-#include "viewer/present/presenter.hpp"
 #include "viewer/shell/app_state.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -131,12 +130,7 @@ void PerfHost::sdl_event(shell::AppState& app, const SDL_Event& event, Instant n
   const auto input = synthetic_input_of(event, proxy_->event_type());
   if (!input) return;
   measuring_ = true;
-  // A resize blocks the loop for its settling time while the pump goes on
-  // posting; the resizes queued meanwhile are superseded, otherwise the
-  // queue would grow without end and no frame would ever be drawn.
-  const bool stale = std::holds_alternative<input::Resize>(*input) &&
-                     static_cast<std::int32_t>(event.user.timestamp - resize_shown_ticks_) < 0;
-  if (!verdict_ && !stale) apply(app, *input, now);
+  if (!verdict_) apply(app, *input, now);
   check_end(app, now);
 }
 
@@ -166,25 +160,12 @@ void PerfHost::apply(shell::AppState& app, const SyntheticInput& input, Instant 
           const PointerTarget target = point_at_target(app, e.last);
           shell::on_window_event(app, shell::PointerMoved{target.x, target.y}, now);
         } else if constexpr (std::is_same_v<E, input::Resize>) {
-          resize_window(app, e, now);
+          // The size arrives as a resize event (X11) or is recorded at once;
+          // the frame after it is drawn as any resized window's is.
+          resize_to(app, e.width, e.height, now);
         }
       },
       input);
-}
-
-void PerfHost::resize_window(shell::AppState& app, const input::Resize& size, Instant now) {
-  if (!app.window) return;
-  resize_to(app, size.width, size.height, now);
-  // The presenter meets the new size before any redraw does: one grey pixel
-  // over the whole window, the rest being the presenter's own background.
-  std::this_thread::sleep_for(kResizeSettle);
-  if (app.presenter) {
-    const auto [width, height] = app.window->inner_size();
-    static constexpr std::uint32_t grey = kResizeProbeGrey;
-    present::present_in_window(*app.presenter, std::max<std::uint32_t>(width, 1),
-                               std::max<std::uint32_t>(height, 1), {&grey, 1, 1, 1});
-  }
-  resize_shown_ticks_ = SDL_GetTicks();
 }
 
 void PerfHost::memory_line(shell::AppState& app, Instant now) {

@@ -20,11 +20,6 @@ namespace viewer::oracles {
 
 // The calibration's frame: a fixed sleep.
 inline constexpr std::chrono::milliseconds kCalibFrame{50};
-// The resize scenario lets the window take its new size this long before it
-// shows the probe's one grey pixel.
-inline constexpr std::chrono::milliseconds kResizeSettle{50};
-// The grey (80, 80, 80) of that pixel.
-inline constexpr std::uint32_t kResizeProbeGrey = 0x00505050;
 // How often "diag.log" gets the probe's memory line.
 inline constexpr std::chrono::seconds kMemoryLinePeriod{5};
 // Without a first paint by start + max(seconds, this) the probe ends with no frame.
@@ -75,7 +70,6 @@ class PerfHost final : public shell::LoopProbe {
  private:
   void apply(shell::AppState& app, const SyntheticInput& input, Instant now);
   void check_end(shell::AppState& app, Instant now);
-  void resize_window(shell::AppState& app, const input::Resize& size, Instant now);
   void memory_line(shell::AppState& app, Instant now);
 
   PerfProbeSetup setup_;
@@ -86,9 +80,6 @@ class PerfHost final : public shell::LoopProbe {
   std::vector<double> samples_;
   Instant frame_start_{};
   std::uint64_t painted_ = 0;
-  // SDL's tick count when the last resize had been shown: resize events
-  // posted before it waited in the queue meanwhile and are stale.
-  std::uint32_t resize_shown_ticks_ = 0;
   std::optional<Instant> next_memory_line_;
   bool measuring_ = false;
   bool refused_ = false;

@@ -87,7 +87,8 @@ TEST(ResizeTo, MovesToTheLargestMonitorOnlyWhenAsked) {
   resize_to(app, 640, 400, now);
   ::unsetenv("VELM_PERF_MOVE_TO_LARGEST_MONITOR");
   ASSERT_EQ(window->moves.size(), 1u);
-  EXPECT_EQ(window->moves[0], (std::pair<std::int32_t, std::int32_t>{1600, 0})) << "equal sizes: the later one";
+  EXPECT_EQ(window->moves[0], (std::pair<std::int32_t, std::int32_t>{1600, 0}))
+      << "equal sizes: the later one";
   ASSERT_TRUE(app.resize_burst);
   EXPECT_EQ(app.resize_burst->first, now);
   EXPECT_EQ(app.resize_burst->latest, now);

@@ -1,7 +1,7 @@
 // The probe on a private X server: the calibration, scrolling and typing
 // scenarios end with their report line on the CPU presenter; the resize
-// scenario keeps pace with its pump on both presenters, and "diag.log" gets
-// the probe's memory line.
+// scenario keeps pace with its pump there and reaches its verdict on the GPU
+// presenter, and "diag.log" gets the probe's memory line.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -98,15 +98,20 @@ TEST_F(PerfWindow, ResizeScenarioEndsWithItsVerdictAndWritesTheMemoryLine) {
     fs::create_directories(state);
     const auto run =
         run_command("VELM_DIAG=1 VELM_STATE_DIR=" + state.string() + " " + row.env + VELM_OFFICE_BINARY +
-                    " --perf-probe resize " + document.string() + " --seconds 1 --w 640 --h 400 " +
+                    " --perf-probe resize " + document.string() + " --seconds 3 --w 640 --h 400 " +
                     row.flags + " 2>" + (state / "err").string());
     const std::string err = velm_test_support::read_file(state / "err");
-    // Whether the frames kept pace with the pump is the machine's speed (each
-    // resize waits 50 ms before its grey pixel): the verdict may go either
-    // way, but the probe reaches it, with a frame drawn after the resizes began.
+    // A resize only asks for the size: the frames keep pace with the pump
+    // on the CPU presenter. A software GPU under a sanitizer may draw too
+    // slowly for the pump; its verdict may go either way, but the probe
+    // reaches it, with a frame drawn after the resizes began.
     const bool passed = run.status == 0 && run.out.starts_with("PERF resize frames=");
     const bool starved = run.status == 1 && err.find("PERF-FAIL resize: pumped=") != std::string::npos;
-    EXPECT_TRUE(passed || starved) << run.status << "\n" << run.out << err;
+    if (row.on_gpu) {
+      EXPECT_TRUE(passed || starved) << run.status << "\n" << run.out << err;
+    } else {
+      EXPECT_TRUE(passed) << run.status << "\n" << run.out << err;
+    }
     if (starved) {
       const std::size_t at = err.find(" frames=");
       ASSERT_NE(at, std::string::npos) << err;
