@@ -16,6 +16,7 @@
 #include "viewer/present/gpu_presenter.hpp"
 #include "viewer/shell/app_state.hpp"
 #include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/pointer.hpp"
 #include "viewer/shell/viewport.hpp"
 #include "viewer/shell/window_events.hpp"
 
@@ -58,17 +59,10 @@ PointerTarget point_at_target(shell::AppState& app, bool last) {
       const dozu_du::Rect& item = last ? items.back() : items.front();
       return {item.x0 + (item.x1 - item.x0) * 0.5f, item.y0 + (item.y1 - item.y0) * 0.5f};
     }
-    const shell::Rect& view = app.last_frame->view_rect;
-    return {view.x0 + view.width() * across, view.y0 + view.height() * 0.3f};
   }
-  float width = 1.0f;
-  float height = 1.0f;
-  if (app.window) {
-    const auto [w, h] = app.window->inner_size();
-    width = std::max(static_cast<float>(w), 1.0f);
-    height = std::max(static_cast<float>(h), 1.0f);
-  }
-  return {width * across, height * 0.3f};
+  // The document view, or before any frame the window's inner area.
+  const shell::Rect view = shell::document_view(app);
+  return {view.x0 + view.width() * across, view.y0 + view.height() * 0.3f};
 }
 
 std::optional<shell::MonitorArea> largest_monitor(std::span<const shell::MonitorArea> monitors) {
