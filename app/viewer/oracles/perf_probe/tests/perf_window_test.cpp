@@ -35,11 +35,11 @@ class PerfWindow : public velm_test_support::TempHomeTest {
   std::optional<velm_test_support::PrivateDisplay> display_;
 };
 
-// One report line on standard output: the scenario, its frame count and
+// The one report line on standard output (its line feed taken off): the scenario, its frame count and
 // statistics, the number of inputs the pump sent.
 const std::regex kReportLine(
     R"(PERF ([a-z0-9-]+) frames=(\d+) p50=\d+\.\d\d p95=\d+\.\d\d p99=\d+\.\d\d max=\d+\.\d\d )"
-    R"(over16=\d+ over33=\d+ pumped=(\d+)\n)");
+    R"(over16=\d+ over33=\d+ pumped=(\d+))");
 
 TEST_F(PerfWindow, CalibrationScrollingAndTypingEndWithTheirReportOnTheCpuPresenter) {
   const fs::path document =
