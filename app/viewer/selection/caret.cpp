@@ -303,9 +303,15 @@ std::uint32_t char_index_at_x(const layout::LayoutFonts& fonts, const layout::Li
       best_distance = distance;
     }
   };
-  for (const layout::RunBox& run : line.runs) {
+  for (std::size_t r = 0; r < line.runs.size(); ++r) {
+    const layout::RunBox& run = line.runs[r];
     const auto stops = caret_stops(fonts, run, shapings);
-    for (std::size_t i = 0; i < stops.size(); ++i)
+    // A run's end stop stands for the position after it only where no run
+    // begins there: otherwise the caret there stands at the next run's
+    // start (a right-to-left run ends at its left edge).
+    const bool next_begins_at_end = r + 1 < line.runs.size() && line.runs[r + 1].first_char <= run.end_char;
+    const std::size_t count = next_begins_at_end && !stops.empty() ? stops.size() - 1 : stops.size();
+    for (std::size_t i = 0; i < count; ++i)
       consider(run.first_char + static_cast<std::uint32_t>(i), stops[i]);
   }
   consider(line.end_char, caret_x(fonts, line, line.end_char, shapings));
