@@ -736,8 +736,85 @@ def float_probes(folder):
         probe_docx(files / name, body(anchor), plain_sect(top, left))
         vectors.append({"file": name, "box": [x, y, x + 1440, y + 1440], "ln_w": w})
         manifest.append({"file": name, "pos_v": {"rel": "page"}})
+    wrap_probes(files, vectors, manifest, top, left)
     write_jsonl(folder / "vectors.jsonl", vectors)
     write_jsonl(folder / "manifest.jsonl", manifest)
+
+
+# Liberation Mono: every glyph advances 1229 of its 2048 units; at 10 pt
+# (200 twips to the em) a character cell is 120.01953125 twips wide.
+MONO_SIZE_HALF_PT = 20
+MONO_CELL = 1229 * MONO_SIZE_HALF_PT * 10 / 2048
+MONO_PROPS = f'<w:rFonts w:ascii="Liberation Mono" w:hAnsi="Liberation Mono"/><w:sz w:val="{MONO_SIZE_HALF_PT}"/>'
+WRAP_WORD = 9  # letters per word; words are parted by one space
+
+
+def wrap_anchor(x, y, cx, cy, wrap_text, dist_l, dist_r, ident=1):
+    """A square-wrapped rectangle placed on the page, sizes in twips."""
+    wrap = f'<wp:wrapSquare wrapText="{wrap_text}" distT="0" distB="0" distL="{dist_l * EMU_PER_TWIP}" distR="{dist_r * EMU_PER_TWIP}"/>'
+    return anchor_run("page", x * EMU_PER_TWIP, "page", y * EMU_PER_TWIP, cx * EMU_PER_TWIP, cy * EMU_PER_TWIP,
+                      wrap=wrap, ident=ident).replace('distL="0" distR="0"', f'distL="{dist_l * EMU_PER_TWIP}" distR="{dist_r * EMU_PER_TWIP}"', 1)
+
+
+def wrap_lines(words, line_top, pitch, text_left, text_right, shape, wrap_text, dist_l, dist_r):
+    """Where each line of one left-aligned paragraph of equal words stands
+    beside a square-wrapped shape: the free stretches of each line (the
+    shape's box widened by its distances, and to the line's end on the side
+    the wrap gives up), each filled with as many whole words as fit. A line
+    that overlaps the box vertically is cut; one that only touches it is not."""
+    x0, y0, x1, y1 = shape
+    lines, word, top = [], 0, line_top
+    while word < words:
+        free = [(text_left, text_right)]
+        if y1 > top and y0 < top + pitch:
+            cut_start, cut_end = x0 - dist_l, x1 + dist_r
+            if wrap_text == "largest":
+                if cut_start - text_left >= text_right - cut_end:
+                    cut_end = float("inf")
+                else:
+                    cut_start = float("-inf")
+            free = [(a, b) for a, b in ((text_left, min(cut_start, text_right)), (max(cut_end, text_left), text_right)) if b > a]
+        segments = []
+        for a, b in free:
+            fit = 0
+            while word + fit < words and (fit + 1) * (WRAP_WORD + 1) - 1 <= (b - a) / MONO_CELL:
+                fit += 1
+            if fit:
+                segments.append((a, a + (fit * (WRAP_WORD + 1) - 1) * MONO_CELL))
+                word += fit
+        if not segments:
+            raise ValueError("a line with no room for a word")
+        line = {"y": top, "x0": round(segments[0][0], 3), "x1": round(segments[-1][1], 3)}
+        if len(segments) == 2:
+            line["gap"] = [round(segments[0][1], 3), round(segments[1][0], 3)]
+        lines.append(line)
+        top += pitch
+    return lines
+
+
+def wrap_probes(files, vectors, manifest, top, left):
+    """Lines beside square-wrapped shapes, every line's ends worked out from
+    the XML: a fixed-pitch face, words of nine letters, exact line pitch, a
+    shape whose box crosses three lines."""
+    pitch = 360
+    text_right = PAGE_W - 1440
+    words = 40
+    text = " ".join(("abcdefghi", "jklmnopqr", "stuvwxyza")[i % 3] for i in range(words))
+    cases = (
+        # name, box x, y, width, height, wrapText, distL, distR
+        ("boc-phai", 6000, 1900, text_right - 6000, 1000, "bothSides", 0, 0),
+        ("boc-trai", left, 1900, 3000, 1000, "bothSides", 0, 180),
+        ("boc-giua", 4000, 1900, 2400, 1000, "bothSides", 120, 120),
+        ("boc-lon-nhat", 3000, 1900, 2000, 1000, "largest", 0, 0),
+    )
+    for ident, (name, x, y, cx, cy, wrap_text, dist_l, dist_r) in enumerate(cases, start=1):
+        file = f"{name}.docx"
+        anchor = wrap_anchor(x, y, cx, cy, wrap_text, dist_l, dist_r, ident)
+        body = [para(anchor, run(text, MONO_PROPS), ppr=exact_ppr(pitch))]
+        probe_docx(files / file, body, plain_sect(top, left))
+        lines = wrap_lines(words, top, pitch, left, text_right, (x, y, x + cx, y + cy), wrap_text, dist_l, dist_r)
+        vectors.append({"file": file, "box": [x, y, x + cx, y + cy], "lines": lines})
+        manifest.append({"file": file, "pos_v": {"rel": "page"}})
 
 
 def border(side, sz, space, val="single"):

@@ -1,5 +1,7 @@
 #include "viewer/files/portal.hpp"
 
+#include "viewer/files/portal_bus.hpp"
+
 #include <gio/gio.h>
 #include <unistd.h>
 
@@ -14,8 +16,6 @@ namespace viewer::files {
 
 namespace {
 
-constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
-constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kFileChooser = "org.freedesktop.portal.FileChooser";
 constexpr const char* kRequest = "org.freedesktop.portal.Request";
 // The portal answers the call itself at once; the person's choice comes
@@ -150,18 +150,13 @@ DialogAnswer run_dialog(const char* method, std::string_view title,
   if (!address) return {Kind::NoPortal, {}, fmt::format("no session bus: {}", error.text())};
   GMainContext* context = g_main_context_new();
   g_main_context_push_thread_default(context);
-  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-      address,
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error.error);
+  GDBusConnection* connection = private_bus_connection(address, &error.error);
   g_free(address);
   if (!connection) {
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
     return {Kind::NoPortal, {}, fmt::format("cannot reach the session bus: {}", error.text())};
   }
-  g_dbus_connection_set_exit_on_close(connection, FALSE);
 
   static std::atomic<unsigned> counter{0};
   const std::string token = fmt::format("velm{}_{}", ::getpid(), counter++);

@@ -1,6 +1,5 @@
 #include "viewer/lib/run.hpp"
 
-#include <cmath>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -13,6 +12,7 @@
 #include "viewer/lib/perf_probe_cli.hpp"
 #include "viewer/lib/png_tool.hpp"
 #include "viewer/lib/ui_language.hpp"
+#include "viewer/lib/ui_png_args.hpp"
 #include "viewer/oracles/sheet_edit_oracle/sheet_edit.hpp"
 #include "viewer/oracles/sheet_open_oracle/sheet_open.hpp"
 #include "viewer/oracles/ui_oracle/sheets.hpp"
@@ -26,14 +26,6 @@ namespace viewer::lib {
 
 namespace {
 
-// The UI scale of `--scale`: a finite number above 0, else 1.
-float ui_scale_arg(Args args) {
-  const std::optional<double> scale = parse_f64_arg(flag_value(args, "--scale"));
-  if (!scale || !std::isfinite(*scale) || !(*scale > 0.0)) return 1.0f;
-  const auto narrowed = static_cast<float>(*scale);
-  return std::isfinite(narrowed) && narrowed > 0.0f ? narrowed : 1.0f;
-}
-
 std::uint8_t run_ui_png(Args args, std::string out, AppKind kind) {
   if (flag_value(args, "--dialog") == "demo") {
     return ui_oracle::render_dialog_demo({.out = std::move(out),
@@ -43,40 +35,7 @@ std::uint8_t run_ui_png(Args args, std::string out, AppKind kind) {
                                           .height = flag_u32(args, "--h").value_or(800),
                                           .scale = ui_scale_arg(args)});
   }
-  ui_oracle::UiPngOptions options;
-  options.out = std::move(out);
-  options.mode = flag_value(args, "--mode").value_or("light");
-  const std::pair<std::optional<std::string>*, std::string_view> texts[] = {
-      {&options.lang, "--lang"},
-      {&options.menu, "--menu"},
-      {&options.cell_doc, "--cell-doc"},
-      {&options.dialog, "--dialog"},
-      {&options.scroller, "--scroller"},
-      {&options.sidebar, "--sidebar"},
-      {&options.screen, "--screen"},
-      {&options.tooltip, "--tooltip"},
-      {&options.combo, "--combo"},
-      {&options.theme, "--theme"},
-      {&options.panel, "--panel"},
-      {&options.drag, "--drag"},
-      {&options.toast, "--toast"},
-      {&options.context_menu, "--context-menu"},
-      {&options.find_panel, "--find-panel"},
-      {&options.find_doc, "--find-doc"},
-      {&options.sheet, "--sheet"},
-      {&options.file, "--file"}};
-  for (const auto& [field, flag] : texts) *field = flag_value(args, flag);
-  options.app = flag_value(args, "--app").value_or(kind == AppKind::Spreadsheet ? "sheet" : "document");
-  options.recent_n = flag_u64(args, "--recent-n");
-  options.recovered_n = flag_u64(args, "--recovered-n");
-  if (const auto row = flag_u32(args, "--recent-menu"); row && *row <= 0xFFFF)
-    options.recent_menu = static_cast<std::uint16_t>(*row);
-  options.width = flag_u32(args, "--w").value_or(1280);
-  options.height = flag_u32(args, "--h").value_or(800);
-  options.paper = has_flag(args, "--paper");
-  options.dark_paper = has_flag(args, "--dark-paper");
-  options.ruler = has_flag(args, "--ruler");
-  return ui_oracle::ui_png_run(options, ui_scale_arg(args));
+  return ui_oracle::ui_png_run(ui_png_options(args, std::move(out), kind), ui_scale_arg(args));
 }
 
 }  // namespace

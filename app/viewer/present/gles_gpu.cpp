@@ -22,25 +22,28 @@ namespace {
 constexpr std::size_t kMaxImageTextures = 512;
 constexpr float kTile = 16.0f;
 
-#define VELM_EGL_COMMANDS(X)                                                                     \
-  X(eglGetError)                                                                                 \
-  X(eglGetDisplay) X(eglInitialize) X(eglTerminate) X(eglBindAPI) X(eglChooseConfig)             \
-      X(eglCreateWindowSurface) X(eglCreatePbufferSurface) X(eglCreateContext) X(eglMakeCurrent) \
-          X(eglDestroySurface) X(eglDestroyContext) X(eglSwapBuffers) X(eglSwapInterval) X(eglQuerySurface)
+#define VELM_EGL_COMMANDS(X)                                                                            \
+  X(eglGetError)                                                                                        \
+  X(eglGetDisplay)                                                                                      \
+  X(eglInitialize)                                                                                      \
+  X(eglTerminate) X(eglBindAPI) X(eglChooseConfig) X(eglCreateWindowSurface) X(eglCreatePbufferSurface) \
+      X(eglCreateContext) X(eglMakeCurrent) X(eglDestroySurface) X(eglDestroyContext) X(eglSwapBuffers) \
+          X(eglSwapInterval) X(eglQuerySurface)
 
-#define VELM_GL_COMMANDS(X)                                                                                \
-  X(glGetString)                                                                                           \
-  X(glGetIntegerv) X(glGetError) X(glGenTextures) X(glDeleteTextures) X(glBindTexture) X(glTexImage2D)     \
-      X(glTexSubImage2D) X(glTexParameteri) X(glPixelStorei) X(glGenFramebuffers) X(glDeleteFramebuffers)  \
-          X(glBindFramebuffer) X(glFramebufferTexture2D) X(glCheckFramebufferStatus) X(glViewport)         \
-              X(glClearColor) X(glClear) X(glCreateShader) X(glShaderSource) X(glCompileShader)            \
-                  X(glGetShaderiv) X(glGetShaderInfoLog) X(glDeleteShader) X(glCreateProgram)              \
-                      X(glAttachShader) X(glLinkProgram) X(glGetProgramiv) X(glGetProgramInfoLog)          \
-                          X(glDeleteProgram) X(glUseProgram) X(glGetUniformLocation) X(glUniform1i)        \
-                              X(glUniform2f) X(glUniform4f) X(glActiveTexture) X(glEnable) X(glDisable)    \
-                                  X(glBlendFunc) X(glDrawArrays) X(glGenVertexArrays) X(glBindVertexArray) \
-                                      X(glDeleteVertexArrays) X(glBlitFramebuffer) X(glReadPixels)         \
-                                          X(glFinish)
+#define VELM_GL_COMMANDS(X)                                                                                 \
+  X(glGetString)                                                                                            \
+  X(glGetIntegerv)                                                                                          \
+  X(glGetError)                                                                                             \
+  X(glGenTextures) X(glDeleteTextures) X(glBindTexture) X(glTexImage2D) X(glTexSubImage2D)                  \
+      X(glTexParameteri) X(glPixelStorei) X(glGenFramebuffers) X(glDeleteFramebuffers) X(glBindFramebuffer) \
+          X(glFramebufferTexture2D) X(glCheckFramebufferStatus) X(glViewport) X(glClearColor) X(glClear)    \
+              X(glCreateShader) X(glShaderSource) X(glCompileShader) X(glGetShaderiv) X(glGetShaderInfoLog) \
+                  X(glDeleteShader) X(glCreateProgram) X(glAttachShader) X(glLinkProgram) X(glGetProgramiv) \
+                      X(glGetProgramInfoLog) X(glDeleteProgram) X(glUseProgram) X(glGetUniformLocation)     \
+                          X(glUniform1i) X(glUniform2f) X(glUniform4f) X(glActiveTexture) X(glEnable)       \
+                              X(glDisable) X(glBlendFunc) X(glDrawArrays) X(glGenVertexArrays)              \
+                                  X(glBindVertexArray) X(glDeleteVertexArrays) X(glBlitFramebuffer)         \
+                                      X(glReadPixels) X(glFinish)
 
 constexpr const char* kVertexShader = R"(#version 300 es
 precision highp float;
@@ -149,6 +152,10 @@ std::string gles_device_type(std::string_view renderer) {
 
 struct GlesGpu::State {
   void* library = nullptr;
+  decltype(&::eglGetProcAddress) get_proc = nullptr;
+  bool has_window = false;
+  EGLNativeWindowType native_window = 0;
+  EGLConfig config = nullptr;
 #define VELM_DECLARE(name) decltype(&::name) name = nullptr;
   VELM_EGL_COMMANDS(VELM_DECLARE)
   VELM_GL_COMMANDS(VELM_DECLARE)
@@ -233,6 +240,18 @@ GlesGpu::~GlesGpu() = default;
 
 std::expected<std::unique_ptr<GlesGpu>, std::string> GlesGpu::create(SDL_Window* window,
                                                                      const char* library) {
+  auto gpu = open_display(window, library);
+  if (!gpu) return gpu;
+  if (auto surface = (*gpu)->create_surface(); !surface) return std::unexpected(surface.error());
+  if (auto facts = (*gpu)->create_context(); !facts) return std::unexpected(facts.error());
+  if (auto device = (*gpu)->create_device(); !device) return std::unexpected(device.error());
+  if (auto blitter = (*gpu)->create_blitter(); !blitter) return std::unexpected(blitter.error());
+  if (auto renderer = (*gpu)->create_renderer(); !renderer) return std::unexpected(renderer.error());
+  return gpu;
+}
+
+std::expected<std::unique_ptr<GlesGpu>, std::string> GlesGpu::open_display(SDL_Window* window,
+                                                                           const char* library) {
   std::unique_ptr<GlesGpu> gpu(new GlesGpu());
   State& s = *gpu->state_;
   s.library = ::dlopen(library, RTLD_NOW | RTLD_LOCAL);
@@ -241,25 +260,24 @@ std::expected<std::unique_ptr<GlesGpu>, std::string> GlesGpu::create(SDL_Window*
     return std::unexpected(
         fmt::format("gles: cannot open {} ({})", library, why != nullptr ? why : "unknown"));
   }
-  const auto get_proc =
-      reinterpret_cast<decltype(&::eglGetProcAddress)>(::dlsym(s.library, "eglGetProcAddress"));
-  if (get_proc == nullptr)
+  s.get_proc = reinterpret_cast<decltype(&::eglGetProcAddress)>(::dlsym(s.library, "eglGetProcAddress"));
+  if (s.get_proc == nullptr)
     return std::unexpected(fmt::format("gles: {} has no command eglGetProcAddress", library));
-#define VELM_RESOLVE_EGL(name)                                                          \
-  s.name = reinterpret_cast<decltype(&::name)>(::dlsym(s.library, #name));              \
-  if (s.name == nullptr) s.name = reinterpret_cast<decltype(&::name)>(get_proc(#name)); \
+#define VELM_RESOLVE_EGL(name)                                                            \
+  s.name = reinterpret_cast<decltype(&::name)>(::dlsym(s.library, #name));                \
+  if (s.name == nullptr) s.name = reinterpret_cast<decltype(&::name)>(s.get_proc(#name)); \
   if (s.name == nullptr) return std::unexpected(fmt::format("gles: {} has no command " #name, library));
   VELM_EGL_COMMANDS(VELM_RESOLVE_EGL)
 #undef VELM_RESOLVE_EGL
 
   // The window's own X11 display and window; offscreen without a window.
   EGLNativeDisplayType native_display = EGL_DEFAULT_DISPLAY;
-  EGLNativeWindowType native_window = 0;
+  s.has_window = window != nullptr;
   if (window != nullptr) {
     const auto handles = x11_handles(window);
     if (!handles) return std::unexpected(handles.error());
     native_display = handles->display;
-    native_window = handles->window;
+    s.native_window = handles->window;
   }
   s.display = s.eglGetDisplay(native_display);
   if (s.display == EGL_NO_DISPLAY)
@@ -272,8 +290,13 @@ std::expected<std::unique_ptr<GlesGpu>, std::string> GlesGpu::create(SDL_Window*
   if (s.eglBindAPI(EGL_OPENGL_ES_API) != EGL_TRUE) {
     return std::unexpected(egl_failed("adapter: eglBindAPI", s.eglGetError()));
   }
+  return gpu;
+}
+
+std::expected<void, std::string> GlesGpu::create_surface() {
+  State& s = *state_;
   const EGLint config_wanted[] = {EGL_SURFACE_TYPE,
-                                  window != nullptr ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT,
+                                  s.has_window ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT,
                                   EGL_RENDERABLE_TYPE,
                                   EGL_OPENGL_ES3_BIT,
                                   EGL_RED_SIZE,
@@ -283,37 +306,62 @@ std::expected<std::unique_ptr<GlesGpu>, std::string> GlesGpu::create(SDL_Window*
                                   EGL_BLUE_SIZE,
                                   8,
                                   EGL_NONE};
-  EGLConfig config = nullptr;
   EGLint configs = 0;
-  if (s.eglChooseConfig(s.display, config_wanted, &config, 1, &configs) != EGL_TRUE || configs < 1) {
+  if (s.eglChooseConfig(s.display, config_wanted, &s.config, 1, &configs) != EGL_TRUE || configs < 1) {
     return std::unexpected(egl_failed("adapter: eglChooseConfig", s.eglGetError()));
   }
-  if (window != nullptr) {
-    s.surface = s.eglCreateWindowSurface(s.display, config, native_window, nullptr);
+  if (s.has_window) {
+    s.surface = s.eglCreateWindowSurface(s.display, s.config, s.native_window, nullptr);
   } else {
     const EGLint size[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
-    s.surface = s.eglCreatePbufferSurface(s.display, config, size);
+    s.surface = s.eglCreatePbufferSurface(s.display, s.config, size);
   }
   if (s.surface == EGL_NO_SURFACE)
     return std::unexpected(egl_failed("surface: eglCreateWindowSurface", s.eglGetError()));
+  return {};
+}
+
+std::expected<AdapterFacts, std::string> GlesGpu::create_context() {
+  State& s = *state_;
   const EGLint context_wanted[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
-  s.context = s.eglCreateContext(s.display, config, EGL_NO_CONTEXT, context_wanted);
+  s.context = s.eglCreateContext(s.display, s.config, EGL_NO_CONTEXT, context_wanted);
   if (s.context == EGL_NO_CONTEXT)
     return std::unexpected(egl_failed("device: eglCreateContext", s.eglGetError()));
   if (s.eglMakeCurrent(s.display, s.surface, s.surface, s.context) != EGL_TRUE) {
     return std::unexpected(egl_failed("device: eglMakeCurrent", s.eglGetError()));
   }
-#define VELM_RESOLVE_GL(name)                                    \
-  s.name = reinterpret_cast<decltype(&::name)>(get_proc(#name)); \
+#define VELM_RESOLVE_GL(name)                                      \
+  s.name = reinterpret_cast<decltype(&::name)>(s.get_proc(#name)); \
   if (s.name == nullptr) return std::unexpected(std::string("gles: the EGL driver has no command " #name));
   VELM_GL_COMMANDS(VELM_RESOLVE_GL)
 #undef VELM_RESOLVE_GL
 
   const auto* renderer = reinterpret_cast<const char*>(s.glGetString(GL_RENDERER));
   s.renderer_name = renderer != nullptr ? renderer : "unknown";
+  return facts();
+}
+
+std::expected<void, std::string> GlesGpu::create_device() {
+  State& s = *state_;
   s.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &s.max_texture);
   s.max_texture = std::max(s.max_texture, 1);
+  s.glGenVertexArrays(1, &s.vertex_array);
+  if (const GLenum error = s.glGetError(); error != GL_NO_ERROR)
+    return std::unexpected(fmt::format("device: GL error 0x{:04X}", error));
+  return {};
+}
 
+std::expected<void, std::string> GlesGpu::create_blitter() {
+  // The copy onto the window reads the source through its framebuffer.
+  State& s = *state_;
+  if (s.source_framebuffer == 0) s.glGenFramebuffers(1, &s.source_framebuffer);
+  if (const GLenum error = s.glGetError(); error != GL_NO_ERROR)
+    return std::unexpected(fmt::format("blitter: GL error 0x{:04X}", error));
+  return {};
+}
+
+std::expected<void, std::string> GlesGpu::create_renderer() {
+  State& s = *state_;
   auto vertex = s.compile(GL_VERTEX_SHADER, kVertexShader);
   if (!vertex) return std::unexpected("gles renderer: vertex shader: " + vertex.error());
   auto fragment = s.compile(GL_FRAGMENT_SHADER, kFragmentShader);
@@ -340,8 +388,15 @@ std::expected<std::unique_ptr<GlesGpu>, std::string> GlesGpu::create(SDL_Window*
   s.u_uv = s.glGetUniformLocation(s.program, "u_uv");
   s.u_colour = s.glGetUniformLocation(s.program, "u_colour");
   s.u_image = s.glGetUniformLocation(s.program, "u_image");
-  s.glGenVertexArrays(1, &s.vertex_array);
-  return gpu;
+  return {};
+}
+
+std::expected<void, std::string> GlesGpu::wait_idle() {
+  State& s = *state_;
+  s.glFinish();
+  if (const GLenum error = s.glGetError(); error != GL_NO_ERROR)
+    return std::unexpected(fmt::format("glFinish: GL error 0x{:04X}", error));
+  return {};
 }
 
 AdapterFacts GlesGpu::facts() const {

@@ -27,6 +27,22 @@ class GlesGpu final : public GpuBackend {
                                                                      const char* library = "libEGL.so.1");
   ~GlesGpu() override;
 
+  // The steps of `create` one by one, as the start-up probe times them, each
+  // failing with the text `create` gives: the EGL library, display and API
+  // ("instance"); a configuration and the window's surface; a context made
+  // current and the GL commands, naming the adapter; the device's limits;
+  // the framebuffer the copy onto the window reads ("blitter"); the shaders
+  // ("renderer"). Each step runs once, in this order.
+  static std::expected<std::unique_ptr<GlesGpu>, std::string> open_display(
+      SDL_Window* window, const char* library = "libEGL.so.1");
+  std::expected<void, std::string> create_surface();
+  std::expected<AdapterFacts, std::string> create_context();
+  std::expected<void, std::string> create_device();
+  std::expected<void, std::string> create_blitter();
+  std::expected<void, std::string> create_renderer();
+  // Waits until the GL has finished all work sent.
+  std::expected<void, std::string> wait_idle();
+
   // The renderer as the driver names it; device type "Cpu" for Mesa's
   // software rasterisers, else "Other" (GL does not say).
   AdapterFacts facts() const;

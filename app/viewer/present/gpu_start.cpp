@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string_view>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -27,13 +29,10 @@ constexpr std::uint32_t kProbeWidth = 1024;
 constexpr std::uint32_t kProbeHeight = 768;
 constexpr int kStages = 6;
 
-void stage_line(std::string_view stage, const AdapterFacts& facts, Clock::time_point began) {
-  const nlohmann::json line = {{"adapter", facts.name},
-                               {"backend", facts.backend},
-                               {"device_type", facts.device_type},
-                               {"ms", whole_ms(Clock::now() - began)},
-                               {"rss_mb", resident_bytes() >> 20},
-                               {"stage", std::string(stage)}};
+void stage_line(std::string_view stage, const AdapterFacts& facts, Clock::duration took) {
+  const nlohmann::json line = {
+      {"adapter", facts.name}, {"backend", facts.backend},         {"device_type", facts.device_type},
+      {"ms", whole_ms(took)},  {"rss_mb", resident_bytes() >> 20}, {"stage", std::string(stage)}};
   fmt::print("{}\n", app_state::compact_json(line));
   std::fflush(stdout);
 }
@@ -111,42 +110,46 @@ std::expected<GpuPresenterBox, std::string> gpu_presenter_new(SDL_Window* window
   return finish_presenter(window, std::move(*gpu), *facts, no_vsync);
 }
 
-int gpu_probe_init(SDL_Window* window) {
-  const Clock::time_point began = Clock::now();
-  int stages = 0;
-  AdapterFacts facts;
+namespace {
 
-  Clock::time_point start = Clock::now();
-  auto gpu = VulkanGpu::create_instance(window);
-  if (!gpu) return probe_failure(gpu.error());
-  stage_line("instance", facts, start);
-  ++stages;
+// The name of the OpenGL ES renderer in the probe's renderer stage.
+constexpr std::string_view kGlesRendererName = "gles";
 
-  if (auto surface = (*gpu)->create_surface(); !surface) return probe_failure(surface.error());
+// Counts the stages and prints each one's line as it ends.
+class ProbeStages {
+ public:
+  explicit ProbeStages(Clock::time_point began) : began_(began) {}
+  void start() { start_ = Clock::now(); }
+  Clock::duration took() const { return Clock::now() - start_; }
+  void done(std::string_view stage, const AdapterFacts& facts, Clock::duration took) {
+    stage_line(stage, facts, took);
+    ++count_;
+  }
+  void done(std::string_view stage, const AdapterFacts& facts) { done(stage, facts, took()); }
 
-  start = Clock::now();
-  auto picked = (*gpu)->pick_adapter();
-  if (!picked) return probe_failure(picked.error());
-  facts = *picked;
-  stage_line("adapter", facts, start);
-  ++stages;
+  int total() const {
+    if (count_ != kStages) {
+      return probe_failure(fmt::format("đếm được {} giai đoạn, kỳ vọng {} — thước hỏng", count_, kStages));
+    }
+    const nlohmann::json total = {{"ms", whole_ms(Clock::now() - began_)},
+                                  {"rss_mb", resident_bytes() >> 20},
+                                  {"stage", "total"},
+                                  {"stages", count_}};
+    fmt::print("{}\n", app_state::compact_json(total));
+    std::fflush(stdout);
+    return 0;
+  }
 
-  start = Clock::now();
-  if (auto device = (*gpu)->create_device(); !device) return probe_failure(device.error());
-  stage_line("device", facts, start);
-  ++stages;
+ private:
+  Clock::time_point began_;
+  Clock::time_point start_;
+  int count_ = 0;
+};
 
-  start = Clock::now();
-  if (auto blitter = (*gpu)->create_blitter(); !blitter) return probe_failure(blitter.error());
-  stage_line("blitter", facts, start);
-  ++stages;
-
-  start = Clock::now();
-  if (auto renderer = (*gpu)->create_renderer(); !renderer) return probe_failure(renderer.error());
-  stage_line(fmt::format("{}_renderer", kRendererName), facts, start);
-  ++stages;
-
-  start = Clock::now();
+// The sixth stage on either back end: one red rectangle rendered offscreen
+// at 1024 × 768, waited for; the failure text, or nothing.
+template <typename Wait>
+std::optional<std::string> first_frame(GpuBackend& gpu, Wait wait) {
   const ScratchBudgets budgets = candidate_budgets(kProbeWidth, kProbeHeight);
   set_process_budgets(budgets);
   render::GpuScene scene;
@@ -155,28 +158,91 @@ int gpu_probe_init(SDL_Window* window) {
       0.0f,
       0.0f,
       {200.0f / 255.0f, 40.0f / 255.0f, 40.0f / 255.0f, 1.0f}});
-  if (auto target = (*gpu)->ensure_source(kProbeWidth, kProbeHeight); !target) {
-    return probe_failure(fmt::format("first_frame: render_to_texture: {}", target.error()));
+  if (auto target = gpu.ensure_source(kProbeWidth, kProbeHeight); !target) {
+    return fmt::format("first_frame: render_to_texture: {}", target.error());
   }
-  if (auto rendered = (*gpu)->render(scene, budgets, {1.0f, 1.0f, 1.0f, 1.0f}, false); !rendered) {
-    return probe_failure(fmt::format("first_frame: render_to_texture: {}", rendered.error()));
+  if (auto rendered = gpu.render(scene, budgets, {1.0f, 1.0f, 1.0f, 1.0f}, false); !rendered) {
+    return fmt::format("first_frame: render_to_texture: {}", rendered.error());
   }
-  if (auto waited = (*gpu)->wait_idle(std::chrono::seconds(10)); !waited) {
-    return probe_failure(fmt::format("first_frame: device.poll timeout sau {}: {}", 10, waited.error()));
+  if (auto waited = wait(); !waited) {
+    return fmt::format("first_frame: device.poll timeout sau {}: {}", 10, waited.error());
   }
-  stage_line("first_frame", facts, start);
-  ++stages;
+  return std::nullopt;
+}
 
-  if (stages != kStages) {
-    return probe_failure(fmt::format("đếm được {} giai đoạn, kỳ vọng {} — thước hỏng", stages, kStages));
-  }
-  const nlohmann::json total = {{"ms", whole_ms(Clock::now() - began)},
-                                {"rss_mb", resident_bytes() >> 20},
-                                {"stage", "total"},
-                                {"stages", stages}};
-  fmt::print("{}\n", app_state::compact_json(total));
-  std::fflush(stdout);
-  return 0;
+// The stages after the adapter, alike on both back ends: device, blitter,
+// renderer and the first frame, then the total line.
+template <typename Gpu, typename Wait>
+int device_to_first_frame(Gpu& gpu, ProbeStages& stages, const AdapterFacts& facts,
+                          std::string_view renderer_name, Wait wait) {
+  stages.start();
+  if (auto device = gpu.create_device(); !device) return probe_failure(device.error());
+  stages.done("device", facts);
+
+  stages.start();
+  if (auto blitter = gpu.create_blitter(); !blitter) return probe_failure(blitter.error());
+  stages.done("blitter", facts);
+
+  stages.start();
+  if (auto renderer = gpu.create_renderer(); !renderer) return probe_failure(renderer.error());
+  stages.done(fmt::format("{}_renderer", renderer_name), facts);
+
+  stages.start();
+  if (auto failed = first_frame(gpu, wait)) return probe_failure(*failed);
+  stages.done("first_frame", facts);
+  return stages.total();
+}
+
+// The six stages on OpenGL ES, the back end start-up takes when Vulkan
+// gives no adapter; `vulkan_error` is why it gave none.
+int gles_probe_init(SDL_Window* window, ProbeStages& stages, std::string_view vulkan_error) {
+  AdapterFacts facts;
+  stages.start();
+  auto gpu = GlesGpu::open_display(window);
+  if (!gpu) return probe_failure(fmt::format("{}; {}", vulkan_error, gpu.error()));
+  stages.done("instance", facts);
+
+  if (auto surface = (*gpu)->create_surface(); !surface) return probe_failure(surface.error());
+
+  stages.start();
+  auto picked = (*gpu)->create_context();
+  if (!picked) return probe_failure(picked.error());
+  facts = *picked;
+  stages.done("adapter", facts);
+
+  return device_to_first_frame(**gpu, stages, facts, kGlesRendererName, [&] { return (*gpu)->wait_idle(); });
+}
+
+}  // namespace
+
+int gpu_probe_init(SDL_Window* window) {
+  ProbeStages stages(Clock::now());
+  AdapterFacts facts;
+
+  // Start-up takes OpenGL ES when Vulkan has no instance, no surface or no
+  // adapter: so does the probe, and the Vulkan lines are printed only once
+  // Vulkan has an adapter.
+  stages.start();
+  auto gpu = VulkanGpu::create_instance(window);
+  const Clock::duration instance_took = stages.took();
+  if (!gpu) return gles_probe_init(window, stages, gpu.error());
+  // The Vulkan surface goes before OpenGL ES makes one on the same window.
+  const auto on_gles = [&](std::string why) {
+    gpu->reset();
+    return gles_probe_init(window, stages, why);
+  };
+  if (auto surface = (*gpu)->create_surface(); !surface) return on_gles(surface.error());
+
+  stages.start();
+  auto picked = (*gpu)->pick_adapter();
+  const Clock::duration adapter_took = stages.took();
+  if (!picked) return on_gles(picked.error());
+  stages.done("instance", facts, instance_took);
+  facts = *picked;
+  stages.done("adapter", facts, adapter_took);
+
+  return device_to_first_frame(**gpu, stages, facts, kRendererName,
+                               [&] { return (*gpu)->wait_idle(std::chrono::seconds(10)); });
 }
 
 int run_gpu_probe_init() {
@@ -184,8 +250,13 @@ int run_gpu_probe_init() {
     fmt::print(stderr, "--gpu-probe-init: window: {}\n", SDL_GetError());
     return 1;
   }
-  SDL_Window* window = SDL_CreateWindow("velm-office", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
-                                        SDL_WINDOW_HIDDEN | SDL_WINDOW_VULKAN);
+  const auto create = [](Uint32 flags) {
+    return SDL_CreateWindow("velm-office", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
+                            SDL_WINDOW_HIDDEN | flags);
+  };
+  // Without a Vulkan loader SDL refuses a Vulkan window; OpenGL ES needs none.
+  SDL_Window* window = create(SDL_WINDOW_VULKAN);
+  if (window == nullptr) window = create(0);
   if (window == nullptr) {
     fmt::print(stderr, "--gpu-probe-init: window: {}\n", SDL_GetError());
     SDL_Quit();

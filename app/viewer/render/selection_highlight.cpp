@@ -61,8 +61,9 @@ std::vector<SelectionRect> text_selection_rects(const SelectionState& state, std
     const std::uint32_t e = line.para_key == end.para ? std::min(end.offset, line.end_char) : line.end_char;
     const bool extends = line.para_key < end.para && last_of_paragraph;
     if (s > e || (!extends && s == e)) continue;
-    const float xs = offset_x(state, line, s);
-    const float xe = offset_x(state, line, e);
+    // Inside right-to-left text the end may stand left of the start.
+    const float xs = std::min(offset_x(state, line, s), offset_x(state, line, e));
+    const float xe = std::max(offset_x(state, line, s), offset_x(state, line, e));
     const float width = std::max(1.0f, (extends ? 120.0f : 0.0f) + xe - xs);
     rects.push_back(SelectionRect{line.page, xs, line.top, width, line.height});
   }

@@ -113,6 +113,61 @@ RunGlyphs run_glyphs(const layout::LayoutFonts& fonts, const velm_text::ShapingF
                    std::ranges::is_sorted(shaped.glyphs, {}, &velm_text::ShapedGlyph::cluster)};
 }
 
+// One cluster of a run shaped right to left, as the reader sees it: where
+// it was placed and which way its own text runs.
+struct VisualCluster {
+  std::uint32_t cluster = 0;
+  float left = 0;
+  float right = 0;
+  bool left_to_right = false;
+  // Where the caret stands before its first character, and after its last.
+  float leading() const { return left_to_right ? left : right; }
+  float trailing() const { return left_to_right ? right : left; }
+};
+
+// The clusters of a run whose glyphs came back in visual order, in logical
+// order. A cluster reads left to right when a visual neighbour continues its
+// text in that direction (numbers inside right-to-left text); every other
+// cluster reads right to left. Edges are kept within the run's drawn width.
+std::vector<VisualCluster> visual_clusters(const RunGlyphs& placed, const layout::RunBox& run) {
+  std::vector<VisualCluster> clusters;
+  clusters.reserve(placed.glyphs.size());
+  const float right_end = std::max(run.x + run.width, run.x);
+  const auto at = [&](std::size_t g) {
+    return std::clamp(run.x + (placed.pens[g] - placed.pens[0]), run.x, right_end);
+  };
+  for (std::size_t g = 0; g < placed.glyphs.size(); ++g) {
+    const std::uint32_t cluster = placed.glyphs[g].cluster;
+    if (clusters.empty() || clusters.back().cluster != cluster) clusters.push_back({cluster, at(g), at(g)});
+    VisualCluster& last = clusters.back();
+    last.left = std::min({last.left, at(g), at(g + 1)});
+    last.right = std::max({last.right, at(g), at(g + 1)});
+  }
+  for (std::size_t v = 0; v < clusters.size(); ++v) {
+    const bool rises_after = v + 1 < clusters.size() && clusters[v + 1].cluster > clusters[v].cluster;
+    const bool rises_before = v > 0 && clusters[v - 1].cluster < clusters[v].cluster;
+    clusters[v].left_to_right = rises_after || rises_before;
+  }
+  std::ranges::stable_sort(clusters, {}, &VisualCluster::cluster);
+  return clusters;
+}
+
+// Each character of a right-to-left run at its leading edge as the reader
+// sees it: the caret after the first letter of a right-to-left word stands
+// at that letter's left edge.
+template <typename StartCluster>
+void right_to_left_stops(const RunGlyphs& placed, const layout::RunBox& run, StartCluster& start_cluster) {
+  for (const VisualCluster& cluster : visual_clusters(placed, run))
+    start_cluster(cluster.cluster, cluster.leading());
+}
+
+// The caret after the last character of a right-to-left run: the trailing
+// edge of its last cluster, the run's left edge for a right-to-left word.
+float x_from_end(const RunGlyphs& placed, const layout::RunBox& run) {
+  const std::vector<VisualCluster> clusters = visual_clusters(placed, run);
+  return clusters.empty() ? run.x : clusters.back().trailing();
+}
+
 }  // namespace
 
 const velm_text::ShapedRun& CaretShapings::shaped(const velm_text::ShapingFace& face, layout::FaceKey key,
@@ -175,32 +230,15 @@ std::vector<float> caret_stops(const layout::LayoutFonts& fonts, const layout::R
       start_cluster(placed.glyphs[g].cluster, run.x + (placed.pens[g] - placed.pens[0]));
     }
   } else {
-    // The shaper gives clusters in visual order: descending in a
-    // right-to-left run (with numbers inside it ascending again). The
-    // stops are taken cluster by cluster in logical order, each character
-    // at the start of its cluster (a ligature's characters, or a letter
-    // and its marks, share it), so every cluster keeps a stop of its own
-    // and the stops never run backwards.
-    std::vector<std::pair<std::uint32_t, float>> clusters;
-    clusters.reserve(placed.glyphs.size());
-    for (std::size_t g = 0; g < placed.glyphs.size(); ++g) {
-      const std::uint32_t cluster = placed.glyphs[g].cluster;
-      if (clusters.empty() || clusters.back().first != cluster) clusters.emplace_back(cluster, 0.0f);
-      clusters.back().second += placed.pens[g + 1] - placed.pens[g];
-    }
-    std::ranges::stable_sort(clusters, {}, &std::pair<std::uint32_t, float>::first);
-    // Kerning may give a cluster (a joiner, say) a negative advance; the
-    // stops stay in order and within the run's drawn width all the same.
-    const float right = run.x + run.width;
-    float advance = 0;
-    for (const auto& [cluster, width] : clusters) {
-      start_cluster(cluster, std::min(run.x + advance, std::max(right, run.x)));
-      advance += std::max(width, 0.0f);
-    }
+    right_to_left_stops(placed, run, start_cluster);
   }
   if (from < n) std::fill(stops.begin() + from, stops.begin() + n, x_from);
-  // The run ends where the next one was placed.
-  stops[n] = std::max(run.x + run.width, n > 0 ? stops[n - 1] : run.x);
+  if (placed.in_text_order) {
+    // The run ends where the next one was placed.
+    stops[n] = std::max(run.x + run.width, n > 0 ? stops[n - 1] : run.x);
+  } else {
+    stops[n] = x_from_end(placed, run);
+  }
   return stops;
 }
 
@@ -212,12 +250,12 @@ std::optional<float> caret_stop(const layout::LayoutFonts& fonts, const layout::
   if (index > n) return std::nullopt;
   const auto face = fonts.shaping_faces.find(run.face_key);
   if (face == fonts.shaping_faces.end()) return run.x;
-  if (index == n) return run.x + run.width;
   // Made only without a lent one: the caret asks at every keystroke.
   std::optional<CaretShapings> own;
   const RunGlyphs placed =
       run_glyphs(fonts, face->second, run, text, shapings != nullptr ? *shapings : own.emplace());
   if (!placed.in_text_order) return caret_stops(fonts, run, shapings)[index];
+  if (index == n) return run.x + run.width;
   // As `caret_stops` takes it: the x of the last cluster that starts
   // before the character after `index` ends; every byte of an ASCII text
   // is a character of its own.
@@ -239,14 +277,18 @@ std::optional<float> caret_stop(const layout::LayoutFonts& fonts, const layout::
 float caret_x(const layout::LayoutFonts& fonts, const layout::LineBox& line, std::uint32_t index,
               CaretShapings* shapings) {
   if (line.runs.empty() || index < line.runs.front().first_char) return line.empty_caret_x;
-  float edge = line.empty_caret_x;
+  const layout::RunBox* before = nullptr;
   for (const layout::RunBox& run : line.runs) {
     if (run.first_char > index) break;
     if (index < run.end_char)
       return caret_stop(fonts, run, index - run.first_char, shapings).value_or(run.x + run.width);
-    edge = run.x + run.width;
+    before = &run;
   }
-  return edge;
+  // Past a run: where the caret stands after its last character, its right
+  // edge unless its text runs right to left.
+  if (before == nullptr) return line.empty_caret_x;
+  return caret_stop(fonts, *before, before->end_char - before->first_char, shapings)
+      .value_or(before->x + before->width);
 }
 
 std::uint32_t char_index_at_x(const layout::LayoutFonts& fonts, const layout::LineBox& line, float x,
@@ -261,9 +303,15 @@ std::uint32_t char_index_at_x(const layout::LayoutFonts& fonts, const layout::Li
       best_distance = distance;
     }
   };
-  for (const layout::RunBox& run : line.runs) {
+  for (std::size_t r = 0; r < line.runs.size(); ++r) {
+    const layout::RunBox& run = line.runs[r];
     const auto stops = caret_stops(fonts, run, shapings);
-    for (std::size_t i = 0; i < stops.size(); ++i)
+    // A run's end stop stands for the position after it only where no run
+    // begins there: otherwise the caret there stands at the next run's
+    // start (a right-to-left run ends at its left edge).
+    const bool next_begins_at_end = r + 1 < line.runs.size() && line.runs[r + 1].first_char <= run.end_char;
+    const std::size_t count = next_begins_at_end && !stops.empty() ? stops.size() - 1 : stops.size();
+    for (std::size_t i = 0; i < count; ++i)
       consider(run.first_char + static_cast<std::uint32_t>(i), stops[i]);
   }
   consider(line.end_char, caret_x(fonts, line, line.end_char, shapings));

@@ -62,8 +62,10 @@ class CaretShapings {
 // The n + 1 caret x of a run of n characters: entry i before character i,
 // where its cluster's first glyph was placed, and entry n at the run's
 // right edge. Characters of one cluster (a ligature) share the cluster's
-// start; a right-to-left run's stops run from its x in logical order; a
-// run whose face is unknown has every stop at its x.
+// start. In a right-to-left run each stop stands where the reader sees its
+// character begin, its right edge (numbers inside it at their left edge),
+// and entry n where the last character ends; a run whose face is unknown
+// has every stop at its x.
 std::vector<float> caret_stops(const layout::LayoutFonts& fonts, const layout::RunBox& run,
                                CaretShapings* shapings = nullptr);
 
@@ -73,7 +75,8 @@ std::vector<float> caret_stops(const layout::LayoutFonts& fonts, const layout::R
 std::optional<float> caret_stop(const layout::LayoutFonts& fonts, const layout::RunBox& run,
                                 std::uint32_t index, CaretShapings* shapings = nullptr);
 
-// The caret x of character `index` of the line.
+// The caret x of character `index` of the line: inside a run its stop;
+// past a run where the caret stands after that run's last character.
 float caret_x(const layout::LayoutFonts& fonts, const layout::LineBox& line, std::uint32_t index,
               CaretShapings* shapings = nullptr);
 

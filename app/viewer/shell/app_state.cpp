@@ -73,10 +73,16 @@ void show_info_toast(AppState& app, std::string text, Instant now) {
   request_redraw(app);
 }
 
+bool dark_theme_chosen(keys::Appearance appearance, std::optional<SystemTheme> system) {
+  // With a dark desktop only an explicit light preference keeps the light
+  // theme; otherwise only an explicit dark one picks the dark theme.
+  if (system == SystemTheme::Dark) return appearance != keys::Appearance::Light;
+  return appearance == keys::Appearance::Dark;
+}
+
 const dozu_du::Theme& active_theme(const AppState& app) {
-  // X11 never reports a dark system theme, so only an explicit dark
-  // preference picks the dark one.
-  return app.appearance == keys::Appearance::Dark ? app.theme_dark : app.theme_light;
+  const std::optional<SystemTheme> system = app.window ? app.window->system_theme() : std::nullopt;
+  return dark_theme_chosen(app.appearance, system) ? app.theme_dark : app.theme_light;
 }
 
 }  // namespace viewer::shell

@@ -55,6 +55,18 @@ struct PendingSaveAs;
 struct DocInput;
 struct FindPanel;
 
+// One monitor as the window shell knows it, in physical pixels.
+struct MonitorArea {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool operator==(const MonitorArea&) const = default;
+};
+
+// The colour scheme the desktop asks applications for, where it says one.
+enum class SystemTheme : std::uint8_t { Light, Dark };
+
 // What the handlers need of the window; the platform adapter implements it
 // and tests use a recording stand-in.
 class WindowPort {
@@ -68,6 +80,16 @@ class WindowPort {
   virtual void set_title(std::string_view title) = 0;
   // The pointer's shape: 0 default, 1 column resize, 2 row resize, 3 pointer.
   virtual void set_cursor(std::uint8_t /*shape*/) {}
+  // The monitors, in the platform's order; none where it names none.
+  virtual std::vector<MonitorArea> monitors() const { return {}; }
+  // Moves the window's outer top-left corner (ignored where the platform
+  // does not let windows place themselves).
+  virtual void set_outer_position(std::int32_t /*x*/, std::int32_t /*y*/) {}
+  // Asks for an inner size in physical pixels; true when the size was
+  // applied at once and no resize event will report it.
+  virtual bool request_inner_size(std::uint32_t /*width*/, std::uint32_t /*height*/) { return false; }
+  // The desktop's colour scheme; none where the platform reports none.
+  virtual std::optional<SystemTheme> system_theme() const { return std::nullopt; }
 };
 
 struct Rect {
@@ -255,6 +277,9 @@ void show_error_toast(AppState& app, std::string text, Instant now);
 void show_info_toast(AppState& app, std::string text, Instant now);
 
 // The theme the document view paints with.
+// Whether the appearance preference picks the dark theme on a desktop that
+// reports `system` (none: X11 alone reports nothing).
+bool dark_theme_chosen(keys::Appearance appearance, std::optional<SystemTheme> system);
 const dozu_du::Theme& active_theme(const AppState& app);
 
 }  // namespace viewer::shell

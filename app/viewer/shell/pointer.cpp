@@ -32,19 +32,6 @@ bool composing(const AppState& app) {
   return input != nullptr && input->ime.composing();
 }
 
-// The view the pages are painted in: the last frame's, or the window.
-Rect document_view(const AppState& app) {
-  if (app.last_frame) return app.last_frame->view_rect;
-  float width = 1;
-  float height = 1;
-  if (app.window) {
-    const auto [w, h] = app.window->inner_size();
-    width = std::max(static_cast<float>(w), 1.0f);
-    height = std::max(static_cast<float>(h), 1.0f);
-  }
-  return Rect{0, 0, width, height};
-}
-
 std::optional<doc_state::DocHit> position_at(const AppState& app, float x, float y) {
   const std::optional<DocPoint> point = window_point_to_doc(app, x, y);
   if (!point) return std::nullopt;
@@ -67,6 +54,18 @@ std::pair<float, float> logical(const AppState& app, float x, float y) {
 }
 
 }  // namespace
+
+Rect document_view(const AppState& app) {
+  if (app.last_frame) return app.last_frame->view_rect;
+  float width = 1;
+  float height = 1;
+  if (app.window) {
+    const auto [w, h] = app.window->inner_size();
+    width = std::max(static_cast<float>(w), 1.0f);
+    height = std::max(static_cast<float>(h), 1.0f);
+  }
+  return Rect{0, 0, width, height};
+}
 
 DocInput& doc_input(AppState& app) {
   if (!app.input) app.input = std::make_shared<DocInput>();

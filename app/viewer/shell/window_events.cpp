@@ -138,6 +138,8 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           on_mouse_wheel(app, e, now);
         } else if constexpr (std::is_same_v<E, RedrawRequested>) {
           redraw_and_report(app, now);
+        } else if constexpr (std::is_same_v<E, PinchGesture>) {
+          set_zoom(app, effective_zoom(app) * (e.delta + 1.0f));
         }
       },
       event);

@@ -87,10 +87,14 @@ struct MouseWheel {
   bool pixels = false;
 };
 struct RedrawRequested {};
+// Two fingers moving apart (positive) or together on a touch surface.
+struct PinchGesture {
+  float delta = 0;  // the change of scale: the zoom becomes (delta + 1) × itself
+};
 
 using WindowEvent = std::variant<Resized, CloseRequested, DroppedFile, FocusChanged, KeyPressed,
                                  TextCommitted, ModifiersChanged, PointerMoved, PointerLeft, MouseWheel,
-                                 RedrawRequested, MousePressed, MouseReleased, InputMethod>;
+                                 RedrawRequested, MousePressed, MouseReleased, InputMethod, PinchGesture>;
 
 void on_window_event(AppState& app, const WindowEvent& event, Instant now);
 

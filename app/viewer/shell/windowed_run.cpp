@@ -19,6 +19,7 @@
 #include "app_state/journal.hpp"
 #include "velm_base/fatal.hpp"
 #include "viewer/cli.hpp"
+#include "viewer/files/portal_settings.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/present/gpu_start.hpp"
 #include "viewer/present/presenter.hpp"
@@ -50,7 +51,7 @@ using Clock = std::chrono::steady_clock;
 // the loop paints once after the events of a turn.
 class SdlWindow final : public WindowPort {
  public:
-  explicit SdlWindow(SDL_Window* window) : window_(window) {}
+  explicit SdlWindow(SDL_Window* window) : window_(window), system_theme_(read_system_theme()) {}
   ~SdlWindow() override {
     for (SDL_Cursor* cursor : cursors_) {
       if (cursor != nullptr) SDL_FreeCursor(cursor);
@@ -88,12 +89,55 @@ class SdlWindow final : public WindowPort {
     SDL_SetWindowTitle(window_, title_.c_str());
     set_x11_utf8_title(window_, title_);
   }
+  std::vector<MonitorArea> monitors() const override {
+    std::vector<MonitorArea> areas;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+      SDL_Rect bounds;
+      if (SDL_GetDisplayBounds(i, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) continue;
+      areas.push_back(
+          {bounds.x, bounds.y, static_cast<std::uint32_t>(bounds.w), static_cast<std::uint32_t>(bounds.h)});
+    }
+    return areas;
+  }
+  void set_outer_position(std::int32_t x, std::int32_t y) override {
+    // SDL places the window's inner area; the frame's own width is added back.
+    int top = 0;
+    int left = 0;
+    SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr);
+    SDL_SetWindowPosition(window_, x + left, y + top);
+  }
+  bool request_inner_size(std::uint32_t width, std::uint32_t height) override {
+    const float scale = std::max(scale_factor(), 0.01f);
+    const auto logical = [&](std::uint32_t v) {
+      return static_cast<int>(std::clamp(std::lround(static_cast<float>(v) / scale), 1L, 1L << 15));
+    };
+    SDL_SetWindowSize(window_, logical(width), logical(height));
+    // SDL reports the new size with a size event on every platform.
+    return false;
+  }
+  std::optional<SystemTheme> system_theme() const override { return system_theme_; }
   bool redraw_pending() const { return redraw_requested_; }
   bool take_redraw_request() { return std::exchange(redraw_requested_, false); }
   SDL_Window* sdl() const { return window_; }
 
  private:
+  // The desktop portal's colour scheme where there is one; X11 itself
+  // reports none.
+  static std::optional<SystemTheme> read_system_theme() {
+    switch (files::portal_colour_scheme().value_or(files::ColourScheme::NoPreference)) {
+      case files::ColourScheme::Dark:
+        return SystemTheme::Dark;
+      case files::ColourScheme::Light:
+        return SystemTheme::Light;
+      case files::ColourScheme::NoPreference:
+        break;
+    }
+    return std::nullopt;
+  }
+
   SDL_Window* window_;
+  std::optional<SystemTheme> system_theme_;
   bool redraw_requested_ = false;
   std::string title_;
   std::array<SDL_Cursor*, 4> cursors_{};
@@ -196,7 +240,8 @@ void sync_modifiers(AppState& app, const SDL_KeyboardEvent& key, Instant now) {
   if (bits != app.modifiers) on_window_event(app, ModifiersChanged{bits}, now);
 }
 
-// One SDL event through the handlers.
+}  // namespace
+
 void handle_sdl_event(AppState& app, const SDL_Event& event, Instant now) {
   switch (event.type) {
     case SDL_QUIT:
@@ -266,6 +311,11 @@ void handle_sdl_event(AppState& app, const SDL_Event& event, Instant now) {
       on_window_event(app, MouseWheel{-event.wheel.preciseX * flip, event.wheel.preciseY * flip, false}, now);
       break;
     }
+    case SDL_MULTIGESTURE:
+      // SDL's distance change of two or more fingers is the pinch's scale change.
+      if (event.mgesture.numFingers >= 2 && event.mgesture.dDist != 0.0f)
+        on_window_event(app, PinchGesture{event.mgesture.dDist}, now);
+      break;
     case SDL_DROPFILE:
       if (event.drop.file != nullptr) {
         const std::string path(event.drop.file);
@@ -278,6 +328,8 @@ void handle_sdl_event(AppState& app, const SDL_Event& event, Instant now) {
       break;
   }
 }
+
+namespace {
 
 // Safe from any thread: SDL's event queue takes pushes from other threads.
 void wake_event_loop() {

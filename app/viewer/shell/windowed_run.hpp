@@ -13,6 +13,8 @@
 
 #include "viewer/shell/app_state.hpp"
 
+union SDL_Event;
+
 namespace viewer::shell {
 
 class LoopProbe;
@@ -34,6 +36,9 @@ struct WindowedRunOptions {
 
 // Runs the window until the user quits; the process exit code.
 int run_windowed_app(const WindowedRunOptions& options);
+
+// One SDL event through the handlers, as the event loop hands it over.
+void handle_sdl_event(AppState& app, const SDL_Event& event, Instant now);
 
 // True when a display server can be reached (DISPLAY or WAYLAND_DISPLAY set).
 bool display_available();

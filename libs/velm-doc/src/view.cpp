@@ -3,6 +3,7 @@
 #include <velm_doc/view.hpp>
 
 #include <algorithm>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -106,7 +107,9 @@ class Materializer {
       out.grid = body->table.grid;
     }
     if (nesting >= kMaxTableNesting || !body) return out;
-    rows(detail::rows_of(doc_, NodeRef::new_node(uid), nullptr, &new_children_), out, nesting);
+    const std::vector<ChildRef> refs = detail::rows_of(doc_, NodeRef::new_node(uid), nullptr, &new_children_);
+    for (const ChildRef& row : refs) require_new_row_of_new_table(row.ref);
+    rows(refs, out, nesting);
     return out;
   }
 
@@ -181,6 +184,7 @@ class Materializer {
     std::vector<std::vector<BlockRef>> blocks;
     for (const ChildRef& ref : refs) {
       detail::cells_into(doc_, ref, &new_children_, cells);
+      require_new_cells(ref, cells);
       if (blocks.size() < cells.size()) blocks.resize(cells.size());
       for (std::size_t c = 0; c < cells.size(); ++c)
         detail::blocks_into(doc_, cells[c], &new_children_, blocks[c]);
@@ -241,8 +245,14 @@ class Materializer {
     }
   }
 
+  static void require_new_cells(const ChildRef& row, std::span<const ChildRef> cells) {
+    if (!row.ref.is_new()) return;
+    for (const ChildRef& cell : cells) require_new_cell_of_new_row(cell.ref);
+  }
+
   WmlRow row(const ChildRef& ref, std::size_t nesting) {
     const std::vector<ChildRef> cells = detail::cells_of(doc_, ref, &new_children_);
+    require_new_cells(ref, cells);
     WmlRow out;
     row_props(ref, out);
     out.cells.reserve(cells.size());
@@ -344,6 +354,20 @@ WmlTable materialize_src_table(const Doc& doc, const WmlTable& table, ViewCursor
 
 WmlTable materialize_new_table(const Doc& doc, Uid uid, ViewCursor& cursor, CellMap& cells) {
   return Materializer(doc, cursor, cells).new_table(uid, 0);
+}
+
+void require_new_row_of_new_table(NodeRef row) {
+  if (row.is_new()) return;
+  velm_base::fatal(
+      "internal error: entered unreachable code: hàng của một bảng New luôn là NodeRef::New (decompose_table "
+      "cấp Uid cho MỌI con — xem module doc); M5 (26/08) xoá nhánh Src chết ở đây");
+}
+
+void require_new_cell_of_new_row(NodeRef cell) {
+  if (cell.is_new()) return;
+  velm_base::fatal(
+      "internal error: entered unreachable code: ô của một hàng New luôn là NodeRef::New (xem "
+      "materialize_new_table)");
 }
 
 // The item of loaded body table `table` (body element `elem`), its cell

@@ -184,6 +184,26 @@ TEST(Structure, NewTableAtTheEndIsSavedBeforeTheSectionProperties) {
   EXPECT_EQ(view.items[5].para, 9u);
 }
 
+// A new table's rows and a new row's cells are new nodes: the view of a new
+// table passes the check, and a loaded row or cell handed to it stops the
+// program with the message that names the broken rule.
+TEST(Structure, NewTablesHoldOnlyNewRowsAndCells) {
+  auto doc = load(kNested);
+  const NodeId sect = std::get<velm_wml::WmlSection>(doc.wml.body->blocks[3].second).node;
+  add_table(doc, NodeRef::src(doc.body_node), NodeRef::src(sect), "new cell");
+  rebuild_slots(doc);
+  const DocView view = build_view(doc);
+  ASSERT_EQ(view.items[3].kind, ViewItemKind::TableOwned);
+  ASSERT_EQ(view.items[3].table->rows.size(), 1u);
+  EXPECT_EQ(view.items[3].table->rows[0].second.cells.size(), 1u);
+  require_new_row_of_new_table(NodeRef::new_node(7));
+  require_new_cell_of_new_row(NodeRef::new_node(7));
+  EXPECT_DEATH(require_new_row_of_new_table(NodeRef::src(7)),
+               "entered unreachable code: hàng của một bảng New luôn là NodeRef::New");
+  EXPECT_DEATH(require_new_cell_of_new_row(NodeRef::src(7)),
+               "entered unreachable code: ô của một hàng New luôn là NodeRef::New");
+}
+
 // New body blocks stand just before their anchors, after those already
 // there, in the order they were made; one whose anchor is not listed (a
 // removed table) or that has none goes to the end.

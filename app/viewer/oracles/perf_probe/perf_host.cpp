@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 #include <thread>
 
 #include <fmt/format.h>
@@ -12,9 +14,9 @@
 
 #include "viewer/present/diag.hpp"
 #include "viewer/present/gpu_presenter.hpp"
-#include "viewer/present/presenter.hpp"
 #include "viewer/shell/app_state.hpp"
 #include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/pointer.hpp"
 #include "viewer/shell/viewport.hpp"
 #include "viewer/shell/window_events.hpp"
 
@@ -28,17 +30,64 @@ double ms_between(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-std::optional<dozu_du::Rect> region_centre_target(const dozu_du::Frame& frame, bool last, bool menu_only) {
-  std::optional<dozu_du::Rect> found;
+std::optional<dozu_du::Rect> first_menu_top(const dozu_du::Frame& frame) {
   for (const dozu_du::HitRegion& region : frame.regions) {
-    if (menu_only && region.id.kind() != dozu_du::WidgetKind::MenuTop) continue;
-    found = region.rect;
-    if (!last) break;
+    if (region.id.kind() == dozu_du::WidgetKind::MenuTop && region.id.index() == 0) return region.rect;
   }
-  return found;
+  return std::nullopt;
+}
+
+bool start_screen_item(dozu_du::WidgetKind kind) {
+  return kind == dozu_du::WidgetKind::Nav || kind == dozu_du::WidgetKind::Template ||
+         kind == dozu_du::WidgetKind::Recent;
 }
 
 }  // namespace
+
+PointerTarget point_at_target(shell::AppState& app, bool last) {
+  const float across = last ? 0.6f : 0.3f;
+  if (app.last_frame) {
+    std::vector<dozu_du::Rect> items;
+    for (const dozu_du::HitRegion& region : shell::chrome_session(app).frame.regions) {
+      if (start_screen_item(region.id.kind())) items.push_back(region.rect);
+    }
+    if (items.size() >= 2) {
+      // Reading order: top edge, then left edge.
+      std::ranges::stable_sort(items, [](const dozu_du::Rect& a, const dozu_du::Rect& b) {
+        return a.y0 != b.y0 ? a.y0 < b.y0 : a.x0 < b.x0;
+      });
+      const dozu_du::Rect& item = last ? items.back() : items.front();
+      return {item.x0 + (item.x1 - item.x0) * 0.5f, item.y0 + (item.y1 - item.y0) * 0.5f};
+    }
+  }
+  // The document view, or before any frame the window's inner area.
+  const shell::Rect view = shell::document_view(app);
+  return {view.x0 + view.width() * across, view.y0 + view.height() * 0.3f};
+}
+
+std::optional<shell::MonitorArea> largest_monitor(std::span<const shell::MonitorArea> monitors) {
+  std::optional<shell::MonitorArea> largest;
+  for (const shell::MonitorArea& monitor : monitors) {
+    const auto area = [](const shell::MonitorArea& m) { return std::uint64_t{m.width} * m.height; };
+    if (!largest || area(monitor) >= area(*largest)) largest = monitor;
+  }
+  return largest;
+}
+
+void resize_to(shell::AppState& app, std::uint32_t width, std::uint32_t height, shell::Instant now) {
+  if (!app.window) return;
+  const char* move = std::getenv("VELM_PERF_MOVE_TO_LARGEST_MONITOR");
+  if (move != nullptr && std::string_view(move) == "1") {
+    if (const auto monitor = largest_monitor(app.window->monitors()))
+      app.window->set_outer_position(monitor->x, monitor->y);
+  }
+  if (app.window->request_inner_size(width, height)) {
+    // Applied at once: no resize event follows, so it is recorded here.
+    if (!app.resize_burst) app.resize_burst = shell::ResizeBurst{now, now};
+    app.resize_burst->latest = now;
+    shell::request_redraw(app);
+  }
+}
 
 PerfHost::PerfHost(PerfProbeSetup setup) : setup_(std::move(setup)) {
   end_ = Clock::time_point::max();
@@ -75,12 +124,7 @@ void PerfHost::sdl_event(shell::AppState& app, const SDL_Event& event, Instant n
   const auto input = synthetic_input_of(event, proxy_->event_type());
   if (!input) return;
   measuring_ = true;
-  // A resize blocks the loop for its settling time while the pump goes on
-  // posting; the resizes queued meanwhile are superseded, otherwise the
-  // queue would grow without end and no frame would ever be drawn.
-  const bool stale = std::holds_alternative<input::Resize>(*input) &&
-                     static_cast<std::int32_t>(event.user.timestamp - resize_shown_ticks_) < 0;
-  if (!verdict_ && !stale) apply(app, *input, now);
+  if (!verdict_) apply(app, *input, now);
   check_end(app, now);
 }
 
@@ -99,40 +143,23 @@ void PerfHost::apply(shell::AppState& app, const SyntheticInput& input, Instant 
         } else if constexpr (std::is_same_v<E, input::ZoomOut>) {
           shell::set_zoom(app, shell::effective_zoom(app) * 0.8f);
         } else if constexpr (std::is_same_v<E, input::MenuClick>) {
-          if (const auto rect = region_centre_target(shell::chrome_session(app).frame, false, true)) {
+          if (!app.last_frame) return;
+          if (const auto rect = first_menu_top(shell::chrome_session(app).frame)) {
             const float x = (rect->x0 + rect->x1) / 2.0f;
             const float y = (rect->y0 + rect->y1) / 2.0f;
             shell::on_window_event(app, shell::MousePressed{x, y, false, 0}, now);
             shell::on_window_event(app, shell::MouseReleased{x, y}, now);
           }
         } else if constexpr (std::is_same_v<E, input::HomeHover>) {
-          if (const auto rect = region_centre_target(shell::chrome_session(app).frame, e.last, false)) {
-            shell::on_window_event(
-                app, shell::PointerMoved{(rect->x0 + rect->x1) / 2.0f, (rect->y0 + rect->y1) / 2.0f}, now);
-          }
+          const PointerTarget target = point_at_target(app, e.last);
+          shell::on_window_event(app, shell::PointerMoved{target.x, target.y}, now);
         } else if constexpr (std::is_same_v<E, input::Resize>) {
-          resize_window(app, e);
+          // The size arrives as a resize event (X11) or is recorded at once;
+          // the frame after it is drawn as any resized window's is.
+          resize_to(app, e.width, e.height, now);
         }
       },
       input);
-}
-
-void PerfHost::resize_window(shell::AppState& app, const input::Resize& size) {
-  SDL_Window* window = SDL_GetKeyboardFocus();
-  if (window == nullptr) window = SDL_GetWindowFromID(1);
-  if (window == nullptr) return;
-  SDL_SetWindowSize(window, static_cast<int>(std::min<std::uint32_t>(size.width, 1 << 15)),
-                    static_cast<int>(std::min<std::uint32_t>(size.height, 1 << 15)));
-  // The presenter meets the new size before any redraw does: one grey pixel
-  // over the whole window, the rest being the presenter's own background.
-  std::this_thread::sleep_for(kResizeSettle);
-  if (app.presenter && app.window) {
-    const auto [width, height] = app.window->inner_size();
-    static constexpr std::uint32_t grey = kResizeProbeGrey;
-    present::present_in_window(*app.presenter, std::max<std::uint32_t>(width, 1),
-                               std::max<std::uint32_t>(height, 1), {&grey, 1, 1, 1});
-  }
-  resize_shown_ticks_ = SDL_GetTicks();
 }
 
 void PerfHost::memory_line(shell::AppState& app, Instant now) {

@@ -8,25 +8,40 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "viewer/oracles/perf_probe/pump.hpp"
 #include "viewer/oracles/perf_probe/stats.hpp"
+#include "viewer/shell/app_state.hpp"
 #include "viewer/shell/loop_probe.hpp"
 
 namespace viewer::oracles {
 
 // The calibration's frame: a fixed sleep.
 inline constexpr std::chrono::milliseconds kCalibFrame{50};
-// The resize scenario lets the window take its new size this long before it
-// shows the probe's one grey pixel.
-inline constexpr std::chrono::milliseconds kResizeSettle{50};
-// The grey (80, 80, 80) of that pixel.
-inline constexpr std::uint32_t kResizeProbeGrey = 0x00505050;
 // How often "diag.log" gets the probe's memory line.
 inline constexpr std::chrono::seconds kMemoryLinePeriod{5};
 // Without a first paint by start + max(seconds, this) the probe ends with no frame.
 inline constexpr std::chrono::seconds kPerfLimitFloor{30};
+
+// Where `PointAt` moves the pointer: the first or the last start-screen item
+// (navigation, template, recent file) in reading order when the last frame
+// has two or more, else 0.3 or 0.6 across and 0.3 down the document view,
+// or the window's inner area before any frame.
+struct PointerTarget {
+  float x = 0;
+  float y = 0;
+};
+PointerTarget point_at_target(shell::AppState& app, bool last);
+
+// The monitor of the largest area; a later one wins a tie.
+std::optional<shell::MonitorArea> largest_monitor(std::span<const shell::MonitorArea> monitors);
+
+// `ResizeTo`: with VELM_PERF_MOVE_TO_LARGEST_MONITOR=1 the window first moves
+// to the largest monitor's corner; then the inner size is asked for, and a
+// size applied at once is recorded as a resize would be.
+void resize_to(shell::AppState& app, std::uint32_t width, std::uint32_t height, shell::Instant now);
 
 struct PerfProbeSetup {
   PerfScenario scenario = PerfScenario::Scroll;
@@ -55,7 +70,6 @@ class PerfHost final : public shell::LoopProbe {
  private:
   void apply(shell::AppState& app, const SyntheticInput& input, Instant now);
   void check_end(shell::AppState& app, Instant now);
-  void resize_window(shell::AppState& app, const input::Resize& size);
   void memory_line(shell::AppState& app, Instant now);
 
   PerfProbeSetup setup_;
@@ -66,9 +80,6 @@ class PerfHost final : public shell::LoopProbe {
   std::vector<double> samples_;
   Instant frame_start_{};
   std::uint64_t painted_ = 0;
-  // SDL's tick count when the last resize had been shown: resize events
-  // posted before it waited in the queue meanwhile and are stale.
-  std::uint32_t resize_shown_ticks_ = 0;
   std::optional<Instant> next_memory_line_;
   bool measuring_ = false;
   bool refused_ = false;

@@ -30,19 +30,7 @@ void add_counters(SelReport& into, const SelReport& from) {
 }
 
 float caret_x_on_line(const doc_state::DocState& state, const layout::LineBox& line, std::uint32_t offset) {
-  if (line.runs.empty() || offset < line.runs.front().first_char) return line.empty_caret_x;
-  for (std::size_t i = 0; i < line.runs.size(); ++i) {
-    const layout::RunBox& run = line.runs[i];
-    if (run.end_char > offset) {
-      if (offset < run.first_char) return run.x;
-      const std::vector<float> stops = selection::caret_stops(state.ctx.fonts, run);
-      const std::size_t stop = offset - run.first_char;
-      return stop < stops.size() ? stops[stop] : run.x + run.width;
-    }
-    const bool next_continues = i + 1 < line.runs.size() && line.runs[i + 1].first_char <= offset;
-    if (!next_continues) return run.x + run.width;
-  }
-  return line.runs.back().x + line.runs.back().width;
+  return selection::caret_x(state.ctx.fonts, line, offset);
 }
 
 std::optional<std::size_t> caret_line_of(const doc_state::DocState& state, std::size_t para,

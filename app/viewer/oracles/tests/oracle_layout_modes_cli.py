@@ -48,6 +48,8 @@ def main():
     code, out, err = velm("--float-oracle", "--root", str(root))
     check("--float-oracle exits 0", code == 0, out + err)
     check("--float-oracle pass rate ≥ 90%", rate(r"float-oracle: cases \d+ · PASS \d+/\d+ \(([\d.]+)%\)", out) >= 90.0, out)
+    wraps = re.search(r" · wrap (\d+)/(\d+)", out)
+    check("--float-oracle grades the wrap cases and all pass", wraps is not None and int(wraps.group(2)) >= 4 and wraps.group(1) == wraps.group(2), out)
 
     code, out, err = velm("--para-border-oracle", "--root", str(root))
     check("--para-border-oracle exits 0 with FAIL 0", code == 0 and re.search(r"PARA-BORDER-ORACLE: ca [1-9]\d* · dải \d+ · FAIL 0 ", out) is not None, out + err)
@@ -74,6 +76,8 @@ def main():
             r["pred_x0"] += 100
         if "box" in r:
             r["box"] = [v + 100 for v in r["box"]]
+        for line in r.get("lines", []):
+            line.update(x0=line["x0"] + 100, x1=line["x1"] + 100)
     rewrite_jsonl(shifted / "golden" / "probes" / "drawing-anchor" / "vectors.jsonl", shift_float)
     rewrite_jsonl(shifted / "golden" / "probes" / "hr" / "vectors.jsonl",
                   lambda r: r.update(borders_pt=[dict(b, y0=b["y0"] + 1, y1=b["y1"] + 1) for b in r["borders_pt"]]))
@@ -84,6 +88,7 @@ def main():
     check("--num-oracle with shifted goldens exits 1", code == 1 and "num-oracle: DƯỚI NGƯỠNG" in err, out + err)
     code, out, err = velm("--float-oracle", "--root", str(shifted))
     check("--float-oracle with shifted goldens exits 1", code == 1 and "x0 -100tw>2" in out, out + err)
+    check("--float-oracle fails every shifted wrap case", re.search(r" · wrap 0/[1-9]", out) is not None and "l0.x0 -100tw>6" in out, out)
     code, out, err = velm("--para-border-oracle", "--root", str(shifted))
     check("--para-border-oracle with shifted goldens exits 1", code == 1 and "dải0.y0 -20.0tw" in out, out + err)
 

@@ -48,6 +48,8 @@ struct UiPngOptions {
   bool paper = false;
   bool dark_paper = false;
   bool ruler = false;
+  // The menu drawn inside the window's own area rather than as a popup.
+  bool menu_in_window = false;
 };
 
 // The state the flags describe, before anything is painted.

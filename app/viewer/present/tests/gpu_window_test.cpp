@@ -126,6 +126,36 @@ TEST_F(GpuWindow, ProbePrintsSevenLinesAndExitsZero) {
       << "compact, keys in order";
 }
 
+// Without a Vulkan adapter start-up takes OpenGL ES, and so does the probe:
+// the same six stages on it, then the total.
+TEST_F(GpuWindow, WithoutAVulkanAdapterTheProbeRunsItsStagesOnOpenGlEs) {
+  const fs::path no_driver = root_ / "no-such-driver.json";
+  const auto probe =
+      run_command("VK_ICD_FILENAMES=" + no_driver.string() + " " + std::string(VELM_OFFICE_BINARY) +
+                  " --gpu-probe-init 2>" + (root_ / "err").string());
+  const std::string err = velm_test_support::read_file(root_ / "err");
+  if (probe.status != 0 && err.find("gles:") != std::string::npos) {
+    GTEST_SKIP() << "no OpenGL ES here either: " << err;
+  }
+  ASSERT_EQ(probe.status, 0) << err << probe.out;
+  const std::vector<std::string> lines = lines_of(probe.out);
+  ASSERT_EQ(lines.size(), 7u) << probe.out;
+  const std::vector<std::string> stages = {"instance",      "adapter",     "device", "blitter",
+                                           "gles_renderer", "first_frame", "total"};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const nlohmann::json line = nlohmann::json::parse(lines[i]);
+    EXPECT_EQ(line["stage"], stages[i]) << lines[i];
+    if (i == 0) {
+      EXPECT_EQ(line["backend"], "") << lines[i];
+    } else if (i < 6) {
+      EXPECT_EQ(line["backend"], "Gl") << lines[i];
+      EXPECT_FALSE(line["adapter"].get<std::string>().empty()) << lines[i];
+    } else {
+      EXPECT_EQ(line["stages"], 6);
+    }
+  }
+}
+
 TEST_F(GpuWindow, ForcedGpuShowsTheSamePictureAsTheCpuPresenter) {
   const auto probe = run_command(std::string(VELM_OFFICE_BINARY) + " --gpu-probe-init 2>/dev/null");
   if (probe.status != 0) GTEST_SKIP() << "the GPU probe fails here";

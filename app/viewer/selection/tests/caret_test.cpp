@@ -100,8 +100,9 @@ TEST(CaretStops, SoftHyphenMeasuresAsAHyphenAndCountsOnce) {
 }
 
 // The shaper hands a right-to-left run back in visual order; every
-// character must still get a stop of its own, in logical order, or a click
-// on the line finds the line's first character wherever it lands.
+// character must still get a stop of its own, where the reader sees it
+// begin: from the run's right edge leftwards, or a click on the line finds
+// the line's first character wherever it lands.
 TEST(CaretStops, RightToLeftRunsKeepOneStopPerCharacter) {
   Faces f = faces("DejaVu Sans");
   ASSERT_FALSE(f.key.empty()) << "DejaVu Sans is not installed";
@@ -118,15 +119,52 @@ TEST(CaretStops, RightToLeftRunsKeepOneStopPerCharacter) {
         << c.text << " not shaped right to left";
     LineBox line = line_of({run(f, f.key, c.text, 3000, 474)}, 0);
     const auto stops = caret_stops(f.fonts, line.runs[0]);
-    line.runs[0].width = stops.back() - 3000;
     ASSERT_EQ(stops.size(), c.chars + 1) << c.text;
-    EXPECT_EQ(stops.front(), 3000) << c.text;
+    EXPECT_EQ(stops.front(), 3000 + line.runs[0].width) << c.text;
+    EXPECT_EQ(stops.back(), 3000) << c.text;
     for (std::size_t i = 1; i < stops.size(); ++i)
-      EXPECT_LT(stops[i - 1], stops[i]) << c.text << " stop " << i;
+      EXPECT_GT(stops[i - 1], stops[i]) << c.text << " stop " << i;
     for (std::uint32_t k = line.first_char; k <= line.end_char; ++k) {
       EXPECT_EQ(char_index_at_x(f.fonts, line, caret_x(f.fonts, line, k)), k) << c.text << " char " << k;
     }
   }
+}
+
+// A right-to-left word of three letters between left-to-right words: the
+// caret before its first letter stands at that letter's right edge, the
+// caret after it at its left edge, and after the last letter at the
+// word's left edge; the text around it keeps its stops.
+TEST(CaretStops, TheCaretInsideRightToLeftTextStandsAtItsCharactersEdge) {
+  Faces f = faces("DejaVu Sans");
+  ASSERT_FALSE(f.key.empty()) << "DejaVu Sans is not installed";
+  const auto& face = f.fonts.shaping_faces.at(f.key);
+  const std::string word = "\u05D0\u05D1\u05D2";  // alef, bet, gimel
+  const auto shaped = velm_text::shape_run(face, word, 24, {});
+  ASSERT_EQ(shaped.glyphs.size(), 3u);
+  ASSERT_GT(shaped.glyphs.front().cluster, shaped.glyphs.back().cluster) << "not shaped right to left";
+  // Visual order: gimel, bet, alef from the left.
+  const float gimel = static_cast<float>(shaped.glyphs[0].x_advance) * 24 * 10 / face.units_per_em();
+  const float bet = static_cast<float>(shaped.glyphs[1].x_advance) * 24 * 10 / face.units_per_em();
+  RunBox before = run(f, f.key, "ab ", 1440, 0);
+  RunBox hebrew = run(f, f.key, word, before.x + before.width, 3);
+  RunBox after = run(f, f.key, " cd", hebrew.x + hebrew.width, 6);
+  const LineBox line = line_of({before, hebrew, after}, 0);
+  const float left = hebrew.x;
+  const float right = hebrew.x + hebrew.width;
+  const auto stops = caret_stops(f.fonts, hebrew);
+  ASSERT_EQ(stops.size(), 4u);
+  EXPECT_NEAR(stops[0], right, 0.5);               // before alef: its right edge
+  EXPECT_NEAR(stops[1], left + gimel + bet, 0.5);  // after alef: its left edge
+  EXPECT_NEAR(stops[2], left + gimel, 0.5);        // after bet
+  EXPECT_NEAR(stops[3], left, 0.5);                // after gimel: the word's left edge
+  EXPECT_NEAR(caret_x(f.fonts, line, 4), left + gimel + bet, 0.5);
+  EXPECT_EQ(caret_x(f.fonts, line, 1), caret_stops(f.fonts, before)[1]);
+  EXPECT_EQ(caret_x(f.fonts, line, 7), caret_stops(f.fonts, after)[1]);
+  // A click at the left edge of alef finds the caret after alef.
+  EXPECT_EQ(char_index_at_x(f.fonts, line, left + gimel + bet - 1), 4u);
+  // A right-to-left run that ends a line: the caret after it at its left edge.
+  const LineBox ending = line_of({before, hebrew}, 0);
+  EXPECT_NEAR(caret_x(f.fonts, ending, 6), left, 0.5);
 }
 
 // A letter followed by a combining mark it has no precomposed form with is one cluster of two glyphs: the

@@ -22,10 +22,21 @@ class FakeWindow final : public WindowPort {
     width_ = width;
     height_ = height;
   }
+  std::vector<MonitorArea> monitors() const override { return monitor_list; }
+  void set_outer_position(std::int32_t x, std::int32_t y) override { moves.emplace_back(x, y); }
+  bool request_inner_size(std::uint32_t width, std::uint32_t height) override {
+    size_requests.emplace_back(width, height);
+    if (applies_size_at_once) set_size(width, height);
+    return applies_size_at_once;
+  }
 
   int redraws = 0;
   std::vector<std::uint8_t> cursors;
   std::string title;
+  std::vector<MonitorArea> monitor_list;
+  std::vector<std::pair<std::int32_t, std::int32_t>> moves;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> size_requests;
+  bool applies_size_at_once = false;
 
  private:
   std::uint32_t width_;

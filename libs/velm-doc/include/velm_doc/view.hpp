@@ -82,6 +82,12 @@ velm_wml::WmlTable materialize_src_table(const Doc& doc, const velm_wml::WmlTabl
 velm_wml::WmlTable materialize_new_table(const Doc& doc, Uid uid, ViewCursor& cursor,
                                          std::unordered_map<std::uint32_t, CellParas>& cells);
 
+// A new table is built whole from records of its own: every row of a new
+// table and every cell of a new row is a new node too. A loaded one among
+// them is a broken invariant, and these stop the program on it.
+void require_new_row_of_new_table(NodeRef row);
+void require_new_cell_of_new_row(NodeRef cell);
+
 enum class ParaAlign : std::uint8_t { Left = 0, Center = 1, Right = 2, Both = 3, None = 4 };
 ParaAlign jc_value_code(std::string_view keyword);
 

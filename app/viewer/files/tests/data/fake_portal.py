@@ -8,6 +8,9 @@ MODE says how every FileChooser call is answered:
   vanish    the portal gives up its name    crash    the portal and its bus end
   none      no portal on the bus at all
   hold      the dialog stays open until the caller closes its request
+  scheme:N  no file dialog; the appearance setting "color-scheme" is the
+            number N (0 no preference, 1 dark, 2 light), read with ReadOne
+  scheme-old:N  the same through the older Read alone, the value wrapped twice
 Each call's method, title, current_name and filter patterns are appended to
 LOG as one JSON line. Once ready, prints "READY {bus address}".
 """
@@ -22,6 +25,12 @@ NODE = """<node><interface name="org.freedesktop.portal.FileChooser">
 <arg type="a{sv}" direction="in"/><arg type="o" direction="out"/></method>
 <method name="OpenFile"><arg type="s" direction="in"/><arg type="s" direction="in"/>
 <arg type="a{sv}" direction="in"/><arg type="o" direction="out"/></method>
+</interface></node>"""
+SETTINGS = """<node><interface name="org.freedesktop.portal.Settings">
+<method name="ReadOne"><arg type="s" direction="in"/><arg type="s" direction="in"/>
+<arg type="v" direction="out"/></method>
+<method name="Read"><arg type="s" direction="in"/><arg type="s" direction="in"/>
+<arg type="v" direction="out"/></method>
 </interface></node>"""
 REQUEST = """<node><interface name="org.freedesktop.portal.Request">
 <method name="Close"/></interface></node>"""
@@ -86,8 +95,26 @@ def on_call(connection, sender, path, interface, method, parameters, invocation)
     GLib.idle_add(answer)
 
 
+def on_settings_call(connection, sender, path, interface, method, parameters, invocation):
+    namespace, key = parameters.unpack()
+    log_line({"method": method, "namespace": namespace, "key": key})
+    old = mode.startswith("scheme-old:")
+    if (namespace, key) != ("org.freedesktop.appearance", "color-scheme") or (old and method == "ReadOne"):
+        invocation.return_dbus_error("org.freedesktop.portal.Error.NotFound", "no such setting")
+        return
+    value = GLib.Variant("u", int(mode.split(":", 1)[1]))
+    if old:
+        value = GLib.Variant("v", value)
+    invocation.return_value(GLib.Variant("(v)", (value,)))
+
+
 if mode == "none":
     ready()
+elif mode.startswith("scheme"):
+    info = Gio.DBusNodeInfo.new_for_xml(SETTINGS)
+    bus.register_object("/org/freedesktop/portal/desktop", info.interfaces[0], on_settings_call, None, None)
+    owner_id = Gio.bus_own_name_on_connection(bus, "org.freedesktop.portal.Desktop", Gio.BusNameOwnerFlags.NONE,
+                                              lambda *_: ready(), None)
 else:
     info = Gio.DBusNodeInfo.new_for_xml(NODE)
     bus.register_object("/org/freedesktop/portal/desktop", info.interfaces[0], on_call, None, None)

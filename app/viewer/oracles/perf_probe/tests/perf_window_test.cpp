@@ -1,9 +1,11 @@
-// The probe on a private X server: the resize scenario runs to its verdict on
-// both presenters, drawing frames between its resizes, and "diag.log" gets
-// the probe's memory line.
+// The probe on a private X server: the calibration, scrolling and typing
+// scenarios end with their report line on the CPU presenter; the resize
+// scenario keeps pace with its pump there and reaches its verdict on the GPU
+// presenter, and "diag.log" gets the probe's memory line.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,45 @@ class PerfWindow : public velm_test_support::TempHomeTest {
   std::optional<velm_test_support::PrivateDisplay> display_;
 };
 
+// The one report line on standard output (its line feed taken off): the scenario, its frame count and
+// statistics, the number of inputs the pump sent.
+const std::regex kReportLine(
+    R"(PERF ([a-z0-9-]+) frames=(\d+) p50=\d+\.\d\d p95=\d+\.\d\d p99=\d+\.\d\d max=\d+\.\d\d )"
+    R"(over16=\d+ over33=\d+ pumped=(\d+))");
+
+TEST_F(PerfWindow, CalibrationScrollingAndTypingEndWithTheirReportOnTheCpuPresenter) {
+  const fs::path document =
+      (fs::path(VELM_TEST_DATA_DIR) / "../../../../shell/tests/data/pages.docx").lexically_normal();
+  ASSERT_TRUE(fs::exists(document)) << document;
+  struct Row {
+    const char* scenario;
+    bool opens_document;
+    const char* seconds;
+  };
+  for (const Row& row :
+       {Row{"calib-sleep50", false, "2"}, Row{"scroll", true, "2"}, Row{"type", true, "3"}}) {
+    SCOPED_TRACE(row.scenario);
+    const fs::path state = root_ / row.scenario;
+    fs::create_directories(state);
+    const auto run =
+        run_command("VELM_STATE_DIR=" + state.string() + " " + VELM_OFFICE_BINARY + " --perf-probe " +
+                    row.scenario + " " + (row.opens_document ? document.string() + " " : std::string()) +
+                    "--seconds " + row.seconds + " --cpu-present 2>" + (state / "err").string());
+    const std::string err = velm_test_support::read_file(state / "err");
+    EXPECT_EQ(run.status, 0) << run.out << err;
+    std::smatch report;
+    ASSERT_TRUE(std::regex_match(run.out, report, kReportLine)) << run.out << err;
+    EXPECT_EQ(report[1], row.scenario);
+    EXPECT_GE(std::stoul(report[2]), 2u) << "frames measured";
+    // Only the scenarios with a pump count what it sent.
+    if (row.opens_document) {
+      EXPECT_GE(std::stoul(report[3]), 1u);
+    } else {
+      EXPECT_EQ(report[3], "0");
+    }
+  }
+}
+
 TEST_F(PerfWindow, ResizeScenarioEndsWithItsVerdictAndWritesTheMemoryLine) {
   const bool gpu_works =
       run_command(std::string(VELM_OFFICE_BINARY) + " --gpu-probe-init >/dev/null 2>&1").status == 0;
@@ -57,15 +98,20 @@ TEST_F(PerfWindow, ResizeScenarioEndsWithItsVerdictAndWritesTheMemoryLine) {
     fs::create_directories(state);
     const auto run =
         run_command("VELM_DIAG=1 VELM_STATE_DIR=" + state.string() + " " + row.env + VELM_OFFICE_BINARY +
-                    " --perf-probe resize " + document.string() + " --seconds 1 --w 640 --h 400 " +
+                    " --perf-probe resize " + document.string() + " --seconds 3 --w 640 --h 400 " +
                     row.flags + " 2>" + (state / "err").string());
     const std::string err = velm_test_support::read_file(state / "err");
-    // Whether the frames kept pace with the pump is the machine's speed (each
-    // resize waits 50 ms before its grey pixel): the verdict may go either
-    // way, but the probe reaches it, with a frame drawn after the resizes began.
+    // A resize only asks for the size: the frames keep pace with the pump
+    // on the CPU presenter. A software GPU under a sanitizer may draw too
+    // slowly for the pump; its verdict may go either way, but the probe
+    // reaches it, with a frame drawn after the resizes began.
     const bool passed = run.status == 0 && run.out.starts_with("PERF resize frames=");
     const bool starved = run.status == 1 && err.find("PERF-FAIL resize: pumped=") != std::string::npos;
-    EXPECT_TRUE(passed || starved) << run.status << "\n" << run.out << err;
+    if (row.on_gpu) {
+      EXPECT_TRUE(passed || starved) << run.status << "\n" << run.out << err;
+    } else {
+      EXPECT_TRUE(passed) << run.status << "\n" << run.out << err;
+    }
     if (starved) {
       const std::size_t at = err.find(" frames=");
       ASSERT_NE(at, std::string::npos) << err;
