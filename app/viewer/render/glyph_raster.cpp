@@ -583,6 +583,35 @@ void rasterize_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const layout:
   cairo_restore(cr);
 }
 
+void glyph_ink_boxes(const FaceMap& faces, std::span<const layout::PositionedGlyph> glyphs, float scale,
+                     float offset_x, float offset_y, std::vector<PixelBox>& out) {
+  // The masks `composite_glyphs` would take, found the same way.
+  FaceLookup lookup(faces);
+  GlyphMask scratch;
+  const bool cached = t_mask_cache;
+  for (const layout::PositionedGlyph& glyph : glyphs) {
+    const FaceMap::value_type* found = lookup.find(glyph.face_key);
+    if (found == nullptr || !found->second) continue;
+    const float px = static_cast<float>(glyph.size_half_pt) * 0.5f * 20.0f * scale;
+    if (!std::isfinite(px) || !(px > 0)) continue;
+    const auto x = static_cast<double>(clamp_coordinate(offset_x + scale * glyph.x));
+    const auto y = static_cast<double>(clamp_coordinate(offset_y + scale * glyph.y));
+    if (!std::isfinite(x) || !std::isfinite(y)) continue;
+    const std::int64_t x64 = std::llround(x * 64.0);
+    const std::int64_t y64 = std::llround(y * 64.0);
+    const GlyphMask* mask = thread_faces().mask(
+        *found->second, glyph.glyph_id, px, emboldening_width(px, emboldening_cap()),
+        static_cast<std::uint32_t>(x64 & 63), static_cast<std::uint32_t>(y64 & 63), cached, scratch);
+    if (mask == nullptr || mask->coverage.empty()) continue;
+    const std::int64_t x0 = (x64 >> 6) + mask->left;
+    const std::int64_t y0 = (y64 >> 6) + mask->top;
+    const auto bounded = [](std::int64_t v) {
+      return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -(1 << 29), 1 << 29));
+    };
+    out.push_back({bounded(x0), bounded(y0), bounded(x0 + mask->width), bounded(y0 + mask->rows)});
+  }
+}
+
 void fill_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const layout::PositionedGlyph> glyphs,
                  const Paint& paint, float scale, float offset_x, float offset_y) {
   if (glyphs.empty()) return;

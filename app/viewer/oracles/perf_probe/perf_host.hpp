@@ -32,9 +32,15 @@ struct PerfProbeSetup {
   PerfScenario scenario = PerfScenario::Scroll;
   std::chrono::steady_clock::time_point start;
   double seconds = 0.0;
+  // The window's size (--w, --h): the resize scenario's base, and for the
+  // others the size the window takes after its first paint.
   std::optional<WindowSize> size;
   bool needs_document = true;
   std::string file;  // for the refusal message
+  // Every frame also painted whole and compared with the frame shown and
+  // with what the presenter holds; the report's DAMAGE-CHECK line counts
+  // the differing pixels, and any fails the probe.
+  bool check = false;
 };
 
 class PerfHost final : public shell::LoopProbe {
@@ -57,6 +63,7 @@ class PerfHost final : public shell::LoopProbe {
   void check_end(shell::AppState& app, Instant now);
   void resize_window(shell::AppState& app, const input::Resize& size);
   void memory_line(shell::AppState& app, Instant now);
+  bool report_check(shell::AppState& app) const;
 
   PerfProbeSetup setup_;
   Instant end_;
@@ -71,6 +78,7 @@ class PerfHost final : public shell::LoopProbe {
   std::uint32_t resize_shown_ticks_ = 0;
   std::optional<Instant> next_memory_line_;
   bool measuring_ = false;
+  bool skip_next_sample_ = false;  // until a frame shows the window at its asked size
   bool refused_ = false;
   std::optional<bool> verdict_;
 };
