@@ -1068,14 +1068,25 @@ std::expected<void, std::string> VulkanGpu::ensure_doc_texture(std::uint32_t wid
   return {};
 }
 
-std::expected<void, std::string> VulkanGpu::upload_doc(FrameView image, std::uint32_t width,
-                                                       std::uint32_t height) {
-  State& s = *state_;
+namespace {
+
+// Before the staging buffer is written: the picture fits the texture and
+// the frames that read the buffer are done.
+std::expected<void, std::string> doc_staging_free(VulkanGpu::State& s, FrameView image, std::uint32_t width,
+                                                  std::uint32_t height) {
   if (image.words == nullptr || width > image.width || height > image.height || width != s.doc.width ||
       height != s.doc.height) {
     return std::unexpected(std::string("document image does not match its texture"));
   }
-  if (auto waited = s.wait_frames(); !waited) return waited;
+  return s.wait_frames();
+}
+
+}  // namespace
+
+std::expected<void, std::string> VulkanGpu::upload_doc(FrameView image, std::uint32_t width,
+                                                       std::uint32_t height) {
+  State& s = *state_;
+  if (auto free = doc_staging_free(s, image, width, height); !free) return free;
   const VkDeviceSize bytes = VkDeviceSize{width} * height * 4;
   if (auto ready = s.ensure_buffer(s.doc_staging, bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT); !ready)
     return ready;
@@ -1092,11 +1103,7 @@ std::expected<void, std::string> VulkanGpu::upload_doc_boxes(FrameView image, st
                                                              std::uint32_t height,
                                                              std::span<const render::PixelBox> boxes) {
   State& s = *state_;
-  if (image.words == nullptr || width > image.width || height > image.height || width != s.doc.width ||
-      height != s.doc.height) {
-    return std::unexpected(std::string("document image does not match its texture"));
-  }
-  if (auto waited = s.wait_frames(); !waited) return waited;
+  if (auto free = doc_staging_free(s, image, width, height); !free) return free;
   const VkDeviceSize bytes = VkDeviceSize{width} * height * 4;
   if (s.doc_staging.size < bytes) return upload_doc(image, width, height);
   // The staging buffer keeps the picture's layout: each box goes where the
