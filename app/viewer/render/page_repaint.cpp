@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "velm_base/number.hpp"
 #include "viewer/render/glyph_raster.hpp"
@@ -86,18 +87,44 @@ void repaint_page_boxes(Pixmap& pixmap, std::span<const PixelBox> boxes, const l
                         const FaceMap& faces, const PageDrawings& drawings, RgbaF paper,
                         const dozu_du::DarkPaper& dark, float scale,
                         std::span<const layout::PlacedHfBox> header_footer) {
-  if (boxes.empty()) return;
-  pixmap.fill_boxes(boxes, paper);
+  // The boxes cut to the page, and the box around them all.
+  std::vector<PixelBox> cut;
+  PixelBox around{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(), 0, 0};
+  const auto width = static_cast<std::int32_t>(pixmap.width());
+  const auto height = static_cast<std::int32_t>(pixmap.height());
+  for (const PixelBox& box : boxes) {
+    const PixelBox in{std::clamp(box.x0, 0, width), std::clamp(box.y0, 0, height),
+                      std::clamp(box.x1, 0, width), std::clamp(box.y1, 0, height)};
+    if (in.empty()) continue;
+    cut.push_back(in);
+    around = {std::min(around.x0, in.x0), std::min(around.y0, in.y0), std::max(around.x1, in.x1),
+              std::max(around.y1, in.y1)};
+  }
+  if (cut.empty()) return;
+  // Painted unclipped into a page of the size of that box, shifted by whole
+  // pixels so that every mark lands on the same pixels as on the page, then
+  // the boxes copied: cairo antialiases a fill under a clip a little
+  // differently from the same fill unclipped.
+  auto part = Pixmap::create_filled(static_cast<std::uint32_t>(around.x1 - around.x0),
+                                    static_cast<std::uint32_t>(around.y1 - around.y0), paper);
+  if (!part) return;
+  cairo_surface_set_device_offset(part->surface(), -around.x0, -around.y0);
   const dozu_du::Rgba paper_rgb = velm_base::opaque(velm_base::to_bytes(paper));
   const PaperContext context = build_paper_context(dark, paper_rgb, page.rects);
-  const CairoContext cr = pixmap.context();
-  cairo_new_path(cr.get());
-  for (const PixelBox& box : boxes)
-    cairo_rectangle(cr.get(), box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
-  cairo_clip(cr.get());
-  paint_header_footer(cr.get(), header_footer, faces, dark, paper_rgb, scale, 0, 0);
-  paint_page_layers(cr.get(), page, faces, drawings, context, scale, 0, 0);
+  {
+    const CairoContext cr = part->context();
+    paint_header_footer(cr.get(), header_footer, faces, dark, paper_rgb, scale, 0, 0);
+    paint_page_layers(cr.get(), page, faces, drawings, context, scale, 0, 0);
+  }
+  cairo_surface_flush(part->surface());
   cairo_surface_flush(pixmap.surface());
+  for (const PixelBox& box : cut) {
+    for (std::int32_t y = box.y0; y < box.y1; ++y) {
+      std::copy_n(part->row(static_cast<std::uint32_t>(y - around.y0)) + (box.x0 - around.x0),
+                  box.x1 - box.x0, pixmap.row(static_cast<std::uint32_t>(y)) + box.x0);
+    }
+  }
+  pixmap.mark_dirty();
 }
 
 }  // namespace viewer::render

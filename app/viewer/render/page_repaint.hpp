@@ -36,9 +36,8 @@ std::optional<std::vector<PixelBox>> page_changed_boxes(const PageMarks& before,
                                                         const FaceMap& faces, const dozu_du::DarkPaper& dark,
                                                         float scale);
 
-// Paints the boxes of a page image again from the page's marks, clipped to
-// them; the pixels equal those `render_page_pixmap` gives with the same
-// arguments.
+// Paints the boxes of a page image again from the page's marks; the pixels
+// equal those `render_page_pixmap` gives with the same arguments.
 void repaint_page_boxes(Pixmap& pixmap, std::span<const PixelBox> boxes, const layout::LayoutPage& page,
                         const FaceMap& faces, const PageDrawings& drawings, RgbaF paper,
                         const dozu_du::DarkPaper& dark, float scale,

@@ -187,20 +187,6 @@ void Pixmap::fill(RgbaF colour) {
   mark_dirty();
 }
 
-void Pixmap::fill_boxes(std::span<const PixelBox> boxes, RgbaF colour) {
-  cairo_surface_flush(surface_.get());
-  const std::uint32_t word = solid_word(colour);
-  const auto w = static_cast<std::int32_t>(width_);
-  const auto h = static_cast<std::int32_t>(height_);
-  for (const PixelBox& box : boxes) {
-    const std::int32_t x0 = std::clamp(box.x0, 0, w);
-    const std::int32_t x1 = std::clamp(box.x1, 0, w);
-    for (std::int32_t y = std::clamp(box.y0, 0, h); y < std::clamp(box.y1, 0, h) && x0 < x1; ++y)
-      std::fill_n(row(static_cast<std::uint32_t>(y)) + x0, x1 - x0, word);
-  }
-  mark_dirty();
-}
-
 std::expected<Pixmap, std::string> Pixmap::cut(std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
                                                std::uint32_t y1) const {
   if (x0 >= x1 || y0 >= y1 || x1 > width_ || y1 > height_) {

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "velm_base/colour.hpp"
-#include "viewer/render/pixel_box.hpp"
 
 namespace viewer::render {
 
@@ -80,8 +79,6 @@ class Pixmap {
 
   // Fills every pixel with `colour` (premultiplied), replacing what was there.
   void fill(RgbaF colour);
-  // The boxes (cut to the pixmap) filled as `fill` fills the whole.
-  void fill_boxes(std::span<const PixelBox> boxes, RgbaF colour);
 
   // A new pixmap holding the rectangle [x0, x1) × [y0, y1), which must lie
   // inside and be non-empty.

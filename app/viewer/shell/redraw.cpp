@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -335,19 +335,35 @@ bool scene_reusable(const AppState& app, bool document_shown, bool resize_frame)
   return !app.chrome.find_tab_shown;
 }
 
+// The chrome's commands below and over the pages, with the pixels each
+// can reach.
+struct ChromeLists {
+  std::span<const dozu_du::DrawCmd> under;
+  std::span<const dozu_du::DrawCmd> over;
+  std::vector<render::PixelBox> under_reach;
+  std::vector<render::PixelBox> over_reach;
+};
+
+ChromeLists chrome_lists(std::span<const dozu_du::DrawCmd> under, std::span<const dozu_du::DrawCmd> over,
+                         const ui::painter::Painter& painter) {
+  ChromeLists lists{under, over, {}, {}};
+  lists.under_reach.reserve(under.size());
+  for (const dozu_du::DrawCmd& c : under) lists.under_reach.push_back(render::command_reach(c, painter));
+  lists.over_reach.reserve(over.size());
+  for (const dozu_du::DrawCmd& c : over) lists.over_reach.push_back(render::command_reach(c, painter));
+  return lists;
+}
+
 // The boxes of the window this frame changes: the chrome's changed
 // commands, the pages' repainted boxes in view and the caret's old and new
 // places, laid on a grid so that they do not overlap.
-std::vector<render::PixelBox> damaged_boxes(RedrawCache& cache, const DocumentPlacement& placed,
-                                            const Rect& view, std::span<const dozu_du::DrawCmd> under,
-                                            std::span<const render::PixelBox> under_reach,
-                                            std::span<const dozu_du::DrawCmd> over,
-                                            std::span<const render::PixelBox> over_reach, std::uint32_t w,
-                                            std::uint32_t h) {
+std::vector<render::PixelBox> damaged_boxes(const RedrawCache& cache, const DocumentPlacement& placed,
+                                            const Rect& view, const ChromeLists& now,
+                                            const ChromeLists& before, std::uint32_t w, std::uint32_t h) {
   std::vector<render::PixelBox> boxes =
-      render::changed_command_boxes(under, under_reach, cache.under, cache.under_reach, w, h);
+      render::changed_command_boxes(now.under, now.under_reach, before.under, before.under_reach, w, h);
   const std::vector<render::PixelBox> over_boxes =
-      render::changed_command_boxes(over, over_reach, cache.over, cache.over_reach, w, h);
+      render::changed_command_boxes(now.over, now.over_reach, before.over, before.over_reach, w, h);
   boxes.insert(boxes.end(), over_boxes.begin(), over_boxes.end());
   const render::PixelBox view_box{
       static_cast<std::int32_t>(std::floor(view.x0)), static_cast<std::int32_t>(std::floor(view.y0)),
@@ -527,17 +543,15 @@ void redraw_window(AppState& app, Instant now) {
   const ChromeSession& chrome = chrome_session(app);
   const std::span<const dozu_du::DrawCmd> under = dozu_du::frame_base_commands(chrome.frame);
   const std::span<const dozu_du::DrawCmd> over = dozu_du::frame_overlay_commands(chrome.frame);
-  std::vector<render::PixelBox> under_reach;
-  std::vector<render::PixelBox> over_reach;
+  std::optional<ChromeLists> lists;
   std::optional<std::vector<render::PixelBox>> damage;  // none: the whole frame
-  if (scene.reusable) {
+  // Only a frame that can reuse the last one's pixels measures the
+  // commands' reach (a scroll step is painted whole without it).
+  if (scene.reusable && cache.scene && *cache.scene == scene) {
     const ui::painter::Painter& painter = chrome_painter(app);
-    under_reach.reserve(under.size());
-    for (const dozu_du::DrawCmd& c : under) under_reach.push_back(render::command_reach(c, painter));
-    over_reach.reserve(over.size());
-    for (const dozu_du::DrawCmd& c : over) over_reach.push_back(render::command_reach(c, painter));
-    if (cache.scene && *cache.scene == scene)
-      damage = damaged_boxes(cache, *placed, view, under, under_reach, over, over_reach, w, h);
+    lists = chrome_lists(under, over, painter);
+    damage =
+        damaged_boxes(cache, *placed, view, *lists, chrome_lists(cache.under, cache.over, painter), w, h);
   }
   if (!damage) {
     const render::CairoContext cr = cache.frame->context();
@@ -564,22 +578,20 @@ void redraw_window(AppState& app, Instant now) {
         cairo_rectangle(cr.get(), d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
       cairo_fill(cr.get());
       cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
-      render::paint_commands_over(under, under_reach, *damage, cr.get(), painter);
+      render::paint_commands_over(under, lists->under_reach, *damage, cr.get(), painter);
       cairo_save(cr.get());
       for (const render::PixelBox& d : *damage)
         cairo_rectangle(cr.get(), d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
       cairo_clip(cr.get());
       paint_document_area(app, cr.get(), view, theme, &*placed);
       cairo_restore(cr.get());
-      render::paint_commands_over(over, over_reach, *damage, cr.get(), painter);
+      render::paint_commands_over(over, lists->over_reach, *damage, cr.get(), painter);
     }
     render::copy_surface_boxes(cache.scratch->surface(), cache.frame->surface(), *damage);
   }
   if (scene.reusable) {
     cache.under.assign(under.begin(), under.end());
     cache.over.assign(over.begin(), over.end());
-    cache.under_reach = std::move(under_reach);
-    cache.over_reach = std::move(over_reach);
     cache.caret = placed->caret;
     cache.scene = std::move(scene);
   } else {

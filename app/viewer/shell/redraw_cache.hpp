@@ -91,8 +91,6 @@ struct RedrawCache {
   std::optional<WindowScene> scene;
   std::vector<dozu_du::DrawCmd> under;
   std::vector<dozu_du::DrawCmd> over;
-  std::vector<render::PixelBox> under_reach;
-  std::vector<render::PixelBox> over_reach;
   std::optional<render::PixelBox> caret;
   std::optional<render::Pixmap> scratch;  // where damaged boxes are painted
   std::optional<DamageCheck> check;

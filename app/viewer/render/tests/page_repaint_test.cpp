@@ -148,7 +148,9 @@ TEST(DisjointCover, CoversEveryBoxOnceWithinTheFrame) {
       EXPECT_LE(n, 1) << x << "," << y << " is covered twice";
       const bool wanted = std::ranges::any_of(
           boxes, [&](const PixelBox& b) { return x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1; });
-      if (wanted) EXPECT_EQ(n, 1) << x << "," << y << " is not covered";
+      if (wanted) {
+        EXPECT_EQ(n, 1) << x << "," << y << " is not covered";
+      }
     }
   }
 }
