@@ -29,7 +29,7 @@ namespace {
 using ::viewer::shell::shell_tests::kData;
 const Instant kBandNow = Instant{} + std::chrono::seconds(90);
 
-struct Step {
+struct TypingStep {
   const char* name;
   std::optional<KeyPressed> key;
   std::string text;
@@ -48,18 +48,18 @@ class DamagedBand : public velm_test_support::TempHomeTest {
   }
   const DamageCheck& check() const { return *app.redraw_cache->check; }
   void redraw() { on_window_event(app, RedrawRequested{}, kBandNow); }
-  void run(const Step& step) {
+  void run(const TypingStep& step) {
     if (step.key) run_key(app, *step.key, kBandNow);
     if (!step.text.empty()) run_text(app, step.text, kBandNow);
     redraw();
   }
   // Runs the steps, each followed by a frame, and checks each frame against
   // the whole one; true when every frame after the first was painted in part.
-  void run_script(const std::vector<Step>& steps) {
+  void run_script(const std::vector<TypingStep>& steps) {
     redraw();
     ASSERT_EQ(check().frames, 1u);
     EXPECT_EQ(check().damaged_frames, 0u) << "the first frame is painted whole";
-    for (const Step& step : steps) {
+    for (const TypingStep& step : steps) {
       const std::uint64_t damaged = check().damaged_frames;
       const std::uint64_t differing = check().differing_pixels;
       run(step);
@@ -72,7 +72,7 @@ class DamagedBand : public velm_test_support::TempHomeTest {
   std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(1000, 800, 1.0f);
 };
 
-const std::vector<Step> kTyping{
+const std::vector<TypingStep> kTypingSteps{
     {"a letter", std::nullopt, "a"},
     {"a word", std::nullopt, "bcd "},
     {"a word that wraps", std::nullopt, "wrapping words enough to push the line over its end "},
@@ -86,7 +86,7 @@ const std::vector<Step> kTyping{
 TEST_F(DamagedBand, TypingInAParagraphRepaintsTheBandAndEqualsAWholeFrame) {
   open_document_tab(app, kData + "/small.docx", kBandNow);
   ASSERT_TRUE(app.doc);
-  run_script(kTyping);
+  run_script(kTypingSteps);
   EXPECT_EQ(check().differing_frames, 0u);
   // A letter changes a line, the caret and the status bar, not the window.
   EXPECT_LT(check().repainted_pixels, check().window_pixels / 4);
@@ -96,7 +96,7 @@ TEST_F(DamagedBand, TypingIntoATableCellRepaintsTheBandAndEqualsAWholeFrame) {
   open_document_tab(app, kData + "/table_first.docx", kBandNow);
   ASSERT_TRUE(app.doc);
   ASSERT_FALSE(app.doc->layout.cell_boxes.empty()) << "the fixture starts with a table";
-  run_script(kTyping);
+  run_script(kTypingSteps);
   EXPECT_EQ(check().differing_frames, 0u);
 }
 
