@@ -305,6 +305,11 @@ void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du:
   const float p = placed.px_per_twip;
   paint_find_highlights(app, cr, {view, placed.column_left, placed.scroll_y, p, placed.page_height});
   paint_text_selection(cr, doc, view, placed.column_left, placed.scroll_y, p, placed.page_height);
+}
+
+// The caret over the pages.
+void paint_caret(const DocState& doc, cairo_t* cr, const Rect& view, const dozu_du::Theme& theme,
+                 const DocumentPlacement& placed) {
   if (const std::optional<CaretBar> bar = caret_bar(doc, view, placed)) {
     render::set_source(cr, velm_base::to_float(theme.color(dozu_du::ThemeToken::DocumentCaret)));
     cairo_rectangle(cr, bar->x, bar->y, 2.0, bar->height);
@@ -312,17 +317,27 @@ void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du:
   }
 }
 
-// The canvas behind the pages and the document over it, clipped to the view.
+// The canvas behind the pages and the document over it, clipped to the view
+// and, when given, the canvas and the pages to the boxes too (whole pixels
+// copied and filled come out the same under a clip); the caret, whose
+// bottom edge is antialiased, is painted unclipped by them.
 void paint_document_area(AppState& app, cairo_t* cr, const Rect& view, const dozu_du::Theme& theme,
-                         const DocumentPlacement* placed) {
+                         const DocumentPlacement* placed, std::span<const render::PixelBox> boxes = {}) {
   cairo_save(cr);
   cairo_rectangle(cr, view.x0, view.y0, view.width(), view.height());
   cairo_clip(cr);
+  cairo_save(cr);
+  if (!boxes.empty()) {
+    for (const render::PixelBox& d : boxes) cairo_rectangle(cr, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
+    cairo_clip(cr);
+  }
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   render::set_source(cr, velm_base::to_float(theme.color(dozu_du::ThemeToken::DocumentCanvas)));
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   if (placed != nullptr) paint_document(app, cr, view, theme, *placed);
+  cairo_restore(cr);
+  if (placed != nullptr) paint_caret(*app.doc, cr, view, theme, *placed);
   cairo_restore(cr);
 }
 
@@ -579,12 +594,7 @@ void redraw_window(AppState& app, Instant now) {
       cairo_fill(cr.get());
       cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
       render::paint_commands_over(under, lists->under_reach, *damage, cr.get(), painter);
-      cairo_save(cr.get());
-      for (const render::PixelBox& d : *damage)
-        cairo_rectangle(cr.get(), d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
-      cairo_clip(cr.get());
-      paint_document_area(app, cr.get(), view, theme, &*placed);
-      cairo_restore(cr.get());
+      paint_document_area(app, cr.get(), view, theme, &*placed, *damage);
       render::paint_commands_over(over, lists->over_reach, *damage, cr.get(), painter);
     }
     render::copy_surface_boxes(cache.scratch->surface(), cache.frame->surface(), *damage);
