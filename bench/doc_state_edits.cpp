@@ -4,7 +4,8 @@
 // formatting commands and 20 table commands on a 100-page document, then a
 // save. Our time includes every relayout; python-docx lays nothing out. The
 // document and the peer's edits come from bench/doc_state_edits_peer.py.
-// Goal: ours under a quarter of the peer's time.
+// Goal: ours under a quarter of the peer's time. The CPU times of both (the
+// peer's from its own clock) are printed beside the wall times.
 // With the argument 1 each relayout goes only as far as the window would ask
 // (the caret's page and the two after), and whatever it left is laid out
 // before the save, inside our time.
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -70,16 +72,29 @@ const std::filesystem::path& document_path() {
   return path;
 }
 
-// The seconds the peer reports for its edits and save; negative on failure.
-double peer_seconds() {
+struct PeerSeconds {
+  double wall = -1;
+  double cpu = -1;
+};
+
+// The seconds the peer reports for its edits and save, wall and CPU;
+// negative on failure.
+PeerSeconds peer_seconds() {
   const std::string out =
       (std::filesystem::temp_directory_path() / "velm-doc-state-edits-peer.docx").string();
   const std::string command = "/usr/bin/python3 " + kScript + " edit " + document_path().string() + " " + out;
   FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return -1;
-  double seconds = -1;
-  if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = -1;
-  return pclose(pipe) == 0 ? seconds : -1;
+  if (pipe == nullptr) return {};
+  PeerSeconds seconds;
+  if (std::fscanf(pipe, "%lf %lf", &seconds.wall, &seconds.cpu) != 2) seconds = {};
+  return pclose(pipe) == 0 ? seconds : PeerSeconds{};
+}
+
+// This process's CPU seconds (user and system) so far.
+double process_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // One walk over the slots: the search is the bench's own, not an edit, and
@@ -222,21 +237,27 @@ void BM_EditsVsPythonDocx(benchmark::State& state) {
     auto doc = ds::open_loaded(std::move(*loaded), "edits.docx", document_path());
     const std::vector<std::size_t> body = body_paras(*doc->doc);
     const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = process_cpu_seconds();
     Phases phases;
     if (!edit_and_save(*doc, phases, state.range(0) != 0, body)) {
       state.SkipWithError("an edit was refused");
       return;
     }
     const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double peer = peer_seconds();
-    if (peer <= 0) {
+    const double ours_cpu = process_cpu_seconds() - cpu_start;
+    const PeerSeconds peer = peer_seconds();
+    if (peer.wall <= 0 || peer.cpu <= 0) {
       state.SkipWithError("the peer failed (is python3-docx installed?)");
       return;
     }
     state.SetIterationTime(ours);
     state.counters["ours_s"] = ours;
-    state.counters["peer_s"] = peer;
-    state.counters["ratio"] = ours / peer;
+    state.counters["peer_s"] = peer.wall;
+    state.counters["ratio"] = ours / peer.wall;
+    // CPU time beside wall time: on a shared machine it says more.
+    state.counters["ours_cpu_s"] = ours_cpu;
+    state.counters["peer_cpu_s"] = peer.cpu;
+    state.counters["cpu_ratio"] = ours_cpu / peer.cpu;
     state.counters["typing_s"] = phases.typing;
     state.counters["marks_s"] = phases.marks;
     state.counters["tables_s"] = phases.tables;

@@ -3,7 +3,7 @@
 make PATH       writes the 100-page document with a 3 x 3 table
 edit PATH OUT   types 1000 characters, applies 100 formatting commands and
                 20 table commands, saves to OUT, and prints the seconds the
-                edits and the save took
+                edits and the save took, then the CPU seconds they took
 """
 
 import sys
@@ -35,6 +35,7 @@ def make(path):
 def edit(path, out):
     document = docx.Document(path)
     start = time.perf_counter()
+    cpu_start = time.process_time()
     run = document.paragraphs[100].runs[0]
     for i in range(1000):
         run.text = run.text + "abcdefghij"[i % 10]
@@ -46,7 +47,7 @@ def edit(path, out):
     for _ in range(20):
         table.add_row()
     document.save(out)
-    print(f"{time.perf_counter() - start:.6f}")
+    print(f"{time.perf_counter() - start:.6f} {time.process_time() - cpu_start:.6f}")
 
 
 if __name__ == "__main__":

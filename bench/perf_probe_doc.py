@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the probe's document of about 100 pages: 600 paragraphs of about
 80 words, every fifth justified with a bold run (as the editing benchmarks').
-    perf_probe_doc.py OUT.docx"""
+With --table the body starts with a bordered table of 4 rows of 3 cells, so
+that the caret, at the start, types into its first cell.
+    perf_probe_doc.py OUT.docx [--table]"""
 import sys
 import zipfile
 
@@ -9,8 +11,21 @@ WORDS = "The quick brown fox jumps over the lazy dog while the editor keeps ever
 W_NS = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
 
 
-def document_xml():
-    body = []
+def table_xml():
+    border = '<w:%s w:val="single" w:sz="4" w:space="0" w:color="000000"/>'
+    borders = "".join(border % side for side in ("top", "left", "bottom", "right", "insideH", "insideV"))
+    rows = []
+    for r in range(4):
+        cells = "".join('<w:tc><w:tcPr><w:tcW w:w="3000" w:type="dxa"/></w:tcPr><w:p><w:r><w:t>Cell %d %d %s</w:t>'
+                        '</w:r></w:p></w:tc>' % (r, c, WORDS[:40]) for c in range(3))
+        rows.append("<w:tr>%s</w:tr>" % cells)
+    return ('<w:tbl><w:tblPr><w:tblW w:w="9000" w:type="dxa"/><w:tblBorders>%s</w:tblBorders></w:tblPr>'
+            '<w:tblGrid><w:gridCol w:w="3000"/><w:gridCol w:w="3000"/><w:gridCol w:w="3000"/></w:tblGrid>%s</w:tbl>'
+            % (borders, "".join(rows)))
+
+
+def document_xml(table=False):
+    body = [table_xml()] if table else []
     for p in range(600):
         text = WORDS * 5
         if p % 5 == 0:
@@ -37,4 +52,4 @@ RELS = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
 with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
     z.writestr("[Content_Types].xml", TYPES)
     z.writestr("_rels/.rels", RELS)
-    z.writestr("word/document.xml", document_xml())
+    z.writestr("word/document.xml", document_xml("--table" in sys.argv[2:]))

@@ -4,8 +4,11 @@
 #   ours:   `velm-office --perf-probe calib-sleep50`, then `scroll` and `type`
 #           on the CPU presenter (--cpu-present) and on the GPU path
 #           (VELM_FORCE_GPU=1, lavapipe under Xvfb): their PERF lines;
-#   both:   start-up to the first mapped window (`xdotool search --sync
-#           --onlyvisible`), and a sequence of PAGE_DOWNS Page Down keys sent
+#   both:   start-up to the first window shown, timed from the launch to the
+#           X server's report of the window's mapping (xev on the root
+#           window, each line stamped with bash's microsecond clock as it
+#           arrives: one clock for both programs, about a millisecond of
+#           resolution), and a sequence of PAGE_DOWNS Page Down keys sent
 #           with xdotool, timed from the first key until the programs' CPU
 #           time stops growing (key-to-repaint cannot be seen from outside).
 # The two programs take turns RUNS times (default 3); medians, the ratio and
@@ -61,14 +64,36 @@ start_program() {  # kind -> pid (the session leader)
 }
 window_class() { if [ "$1" = ours ]; then echo velm; else echo libreoffice; fi; }
 
+# Microseconds on bash's clock, read without starting a process.
+now_us() { echo "${EPOCHREALTIME/./}"; }
+# Writes to $1 the instant (µs) the X server reports the first top-level
+# window (not an override-redirect one) mapped on the display. Started
+# before the program; its pid goes to $2.
+watch_first_map() {
+  (
+    local line
+    xev -root -event substructure 2>/dev/null | while IFS= read -r line; do
+      case $line in
+        MapNotify*) IFS= read -r line
+          case $line in *"override NO"*) now_us >"$1"; break ;; esac ;;
+      esac
+    done
+  ) &
+  echo $! >"$2"
+}
+
 # One run: start-up to the first window, then the page-down sequence.
 run_once() {
-  local kind=$1 start pid win t0 t1
-  start=$(now_ms)
+  local kind=$1 start pid win t0 t1 mapped=$work/mapped-$RANDOM watcher=$work/watcher-$RANDOM
+  watch_first_map "$mapped" "$watcher"
+  sleep 0.3  # xev listening
+  start=$(now_us)
   pid=$(start_program "$kind")
   win=$(timeout 120 xdotool search --sync --onlyvisible --class "$(window_class "$kind")" 2>/dev/null | head -n1)
-  t1=$(now_ms)
-  if [ -z "$win" ]; then end_group "$pid"; echo "none none"; return; fi
+  for _ in $(seq 100); do [ -s "$mapped" ] && break; sleep 0.05; done
+  pkill -P "$(cat "$watcher")" 2>/dev/null; kill "$(cat "$watcher")" 2>/dev/null
+  if [ -z "$win" ] || [ ! -s "$mapped" ]; then end_group "$pid"; echo "none none"; return; fi
+  t1=$((($(cat "$mapped") - start + 500) / 1000))
   wait_idle "$pid" >/dev/null
   xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win" 2>/dev/null
   t0=$(now_ms)
@@ -76,7 +101,7 @@ run_once() {
   local idle
   idle=$(wait_idle "$pid")
   end_group "$pid"
-  echo "$((t1 - start)) $((idle - t0))"
+  echo "$t1 $((idle - t0))"
 }
 
 # Every probe that ends with a status other than 0 is named here; the run
@@ -132,18 +157,15 @@ for _ in $(seq "$runs"); do
 done
 ms=$(printf '%s\n' "${ours_start[@]}" | grep -v none | median)
 mp=$(printf '%s\n' "${ours_pd[@]}" | grep -v none | median)
-echo "start-up to first window: ours runs ${ours_start[*]} ms median $ms"
+echo "start-up to first window mapped: ours runs ${ours_start[*]} ms median $ms"
 echo "page-down ×$page_downs until idle: ours runs ${ours_pd[*]} ms median $mp"
 if [ "$have_office" = 1 ]; then
   os=$(printf '%s\n' "${off_start[@]}" | grep -v none | median)
   op=$(printf '%s\n' "${off_pd[@]}" | grep -v none | median)
-  echo "start-up to first window: office runs ${off_start[*]} ms median $os"
+  echo "start-up to first window mapped: office runs ${off_start[*]} ms median $os"
   echo "page-down ×$page_downs until idle: office runs ${off_pd[*]} ms median $op"
-  if [ "$os" != none ] && [ "$fs" != none ]; then
-    echo "start-up to first frame: ours $fs ms / office (first window) $os ms = ratio $(awk -v a="$fs" -v b="$os" 'BEGIN {printf "%.3f", a / b}')"
-  fi
   if [ "$os" != none ] && [ "$ms" != none ]; then
-    echo "start-up: ours $ms ms / office $os ms = ratio $(awk -v a="$ms" -v b="$os" 'BEGIN {printf "%.3f", a / b}')"
+    echo "start-up to first window mapped (one clock): ours $ms ms / office $os ms = ratio $(awk -v a="$ms" -v b="$os" 'BEGIN {printf "%.3f", a / b}')"
   else
     echo "start-up: office suite never mapped a window (a build without a display back end?)"
   fi

@@ -20,6 +20,7 @@ constexpr auto kProgramFlags = std::to_array<std::string_view>({
     "--bench-para",
     "--bench-type",
     "--cell-doc",
+    "--check",
     "--combo",
     "--context-menu",
     "--count-cuts",
@@ -128,9 +129,10 @@ constexpr std::string_view kUsageEn =
     "                     render one page of a document to a PNG image\n"
     "  --derive-theme '#RRGGBB' OUT.toml\n"
     "                     derive a light and a dark theme from one accent colour\n"
-    "  --perf-probe SCENARIO FILE [--seconds N]\n"
+    "  --perf-probe SCENARIO FILE [--seconds N] [--check]\n"
     "                     measure the window (scroll, type, zoom, menu, home,\n"
-    "                     resize, startup, calib-sleep50)\n"
+    "                     resize, startup, calib-sleep50); --check compares\n"
+    "                     every frame with one painted whole\n"
     "\n"
     "A window needs a display: DISPLAY or WAYLAND_DISPLAY must name one.\n"
     "Exit status: 0 on success, 1 on a usage error or when no window can be shown.\n";
@@ -152,9 +154,10 @@ constexpr std::string_view kUsageVi =
     "                     vẽ một trang tài liệu ra ảnh PNG\n"
     "  --derive-theme '#RRGGBB' OUT.toml\n"
     "                     dựng chủ đề sáng và tối từ một màu nhấn\n"
-    "  --perf-probe KỊCH-BẢN FILE [--seconds N]\n"
+    "  --perf-probe KỊCH-BẢN FILE [--seconds N] [--check]\n"
     "                     đo cửa sổ (scroll, type, zoom, menu, home,\n"
-    "                     resize, startup, calib-sleep50)\n"
+    "                     resize, startup, calib-sleep50); --check so từng\n"
+    "                     khung với khung vẽ lại toàn bộ\n"
     "\n"
     "Cửa sổ cần màn hình: DISPLAY hoặc WAYLAND_DISPLAY phải chỉ tới một màn hình.\n"
     "Mã thoát: 0 khi thành công, 1 khi dùng sai hoặc không hiện được cửa sổ.\n";

@@ -74,6 +74,7 @@ std::uint8_t run_perf_probe(Args args, bool cpu_present) {
   setup.size = size;
   setup.needs_document = opens_document(*scenario);
   setup.file = file.value_or("");
+  setup.check = std::ranges::find(args, std::string("--check")) != args.end();
   auto host = std::make_shared<oracles::PerfHost>(setup);
 
   shell::WindowedRunOptions windowed;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,14 @@ class GpuBackend {
   // Copies the top-left width × height pixels of the image into it.
   virtual std::expected<void, std::string> upload_doc(FrameView image, std::uint32_t width,
                                                       std::uint32_t height) = 0;
+  // Copies only the boxes of the image into the texture, which holds the
+  // rest already; a backend that cannot copies it whole.
+  virtual std::expected<void, std::string> upload_doc_boxes(FrameView image, std::uint32_t width,
+                                                            std::uint32_t height,
+                                                            std::span<const render::PixelBox> boxes) {
+    static_cast<void>(boxes);
+    return upload_doc(image, width, height);
+  }
   // Renders the scene over the base colour into the source texture; with a
   // report, waits (at most 10 s) for what the scratch buffers held.
   virtual std::expected<std::optional<ScratchReport>, std::string> render(const render::GpuScene& scene,

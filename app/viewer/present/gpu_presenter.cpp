@@ -470,13 +470,27 @@ bool present_layers(GpuPresenter& presenter, const LayersInput& input) {
       recreated = true;
     }
     if (input.doc_dirty || recreated) {
-      if (const auto sent = presenter.backend->upload_doc(input.doc, size.width, size.height); !sent) {
-        on_gpu_uncaptured_error(presenter, sent.error());
-        return false;
+      const bool in_part = input.doc_damage && !recreated && presenter.doc_whole_sent &&
+                           size.width == input.doc.width && size.height == input.doc.height;
+      if (in_part && input.doc_damage->empty()) {
+        // Nothing changed: a frame of the picture alone that reached the
+        // screen stays there.
+        if (input.frame == nullptr && presenter.last_frame_shown) return false;
+      } else {
+        const auto sent = in_part ? presenter.backend->upload_doc_boxes(input.doc, size.width, size.height,
+                                                                        *input.doc_damage)
+                                  : presenter.backend->upload_doc(input.doc, size.width, size.height);
+        if (!sent) {
+          presenter.doc_whole_sent = false;
+          on_gpu_uncaptured_error(presenter, sent.error());
+          return false;
+        }
+        presenter.doc_whole_sent = true;
+        uploaded = true;
       }
-      uploaded = true;
     }
   }
+  presenter.last_frame_shown = false;
 
   render::GpuScene scene;
   std::vector<dozu_du::DrawCmd> fallback;
@@ -513,9 +527,22 @@ bool present_layers(GpuPresenter& presenter, const LayersInput& input) {
   if (acquire_surface_texture(presenter)) {
     if (const auto shown = presenter.backend->blit_and_present(); !shown) {
       on_gpu_uncaptured_error(presenter, shown.error());
+    } else {
+      presenter.last_frame_shown = true;
     }
   }
   return uploaded;
+}
+
+std::optional<ShownPixels> gpu_shown_pixels(GpuPresenter& presenter) {
+  if (!presenter.source_size) return std::nullopt;
+  const auto pixels = presenter.backend->read_source();
+  const auto [width, height] = *presenter.source_size;
+  if (!pixels || pixels->size() < std::size_t{width} * height) return std::nullopt;
+  ShownPixels out{*pixels, width, height};
+  out.words.resize(std::size_t{width} * height);
+  for (std::uint32_t& word : out.words) word &= 0x00FFFFFFu;
+  return out;
 }
 
 GpuMemoryFigures gpu_memory_figures(const GpuPresenter& presenter) {

@@ -74,6 +74,10 @@ class GpuPresenter {
   std::optional<std::uint64_t> grown_total_memo;
   std::optional<std::string> fallback_error_memo;
   std::optional<std::uint32_t> give_up_memo;
+  // The document texture holds a whole picture sent earlier, and the last
+  // frame reached the screen: a frame then sends only what changed.
+  bool doc_whole_sent = false;
+  bool last_frame_shown = false;
   bool window_clamp_said = false;
   bool doc_device_clamp_said = false;
   bool doc_atlas_clamp_said = false;
@@ -121,6 +125,8 @@ struct LayersInput {
   bool has_doc_stamp = false;
   std::uint64_t doc_stamp = 0;
   bool doc_dirty = false;
+  // What changed in the picture since the last frame (none: all of it).
+  std::optional<std::span<const render::PixelBox>> doc_damage;
   const dozu_du::Frame* frame = nullptr;  // the interface's draw commands
   bool with_overlay = false;              // draw the frame's overlay part above the picture
   const ui::painter::Painter* painter = nullptr;
@@ -136,6 +142,9 @@ bool resize_probe_switched_on();
 
 // Renders and presents one frame; true when the document picture was uploaded.
 bool present_layers(GpuPresenter& presenter, const LayersInput& input);
+
+// What the source texture holds, for the damaged-band check.
+std::optional<ShownPixels> gpu_shown_pixels(GpuPresenter& presenter);
 
 // What the presenter holds on the GPU, for the diagnostics.
 GpuMemoryFigures gpu_memory_figures(const GpuPresenter& presenter);

@@ -67,7 +67,7 @@ void CpuPresenter::resize(std::uint32_t width, std::uint32_t height) {
   height_ = height;
 }
 
-void CpuPresenter::present(FrameView frame) {
+void CpuPresenter::present(FrameView frame, std::optional<std::span<const render::PixelBox>> damage) {
   // The surface is fetched again every frame: SDL replaces it when the
   // window's size changes.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -77,8 +77,31 @@ void CpuPresenter::present(FrameView frame) {
   const std::uint32_t format = surface->format->format;
   const bool direct =
       (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) && surface->pitch % 4 == 0;
+  // Only boxes of a frame the size of the last one, into the surface that
+  // holds it, can go alone.
+  const bool in_part = damage && direct && shown_surface_ == surface && shown_width_ == width &&
+                       shown_height_ == height && frame.width == width && frame.height == height &&
+                       frame.words != nullptr;
+  if (in_part && damage->empty()) return;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  if (direct) {
+  std::vector<SDL_Rect> rects;
+  if (in_part) {
+    const std::size_t pitch_words = static_cast<std::size_t>(surface->pitch) / 4;
+    auto* out = static_cast<std::uint32_t*>(surface->pixels);
+    for (const render::PixelBox& box : *damage) {
+      const std::int32_t x0 = std::clamp<std::int32_t>(box.x0, 0, static_cast<std::int32_t>(width));
+      const std::int32_t x1 = std::clamp<std::int32_t>(box.x1, 0, static_cast<std::int32_t>(width));
+      const std::int32_t y0 = std::clamp<std::int32_t>(box.y0, 0, static_cast<std::int32_t>(height));
+      const std::int32_t y1 = std::clamp<std::int32_t>(box.y1, 0, static_cast<std::int32_t>(height));
+      if (x0 >= x1 || y0 >= y1) continue;
+      for (std::int32_t y = y0; y < y1; ++y) {
+        const std::uint32_t* in = frame.words + static_cast<std::size_t>(y) * frame.stride_words;
+        std::uint32_t* row = out + static_cast<std::size_t>(y) * pitch_words;
+        for (std::int32_t x = x0; x < x1; ++x) row[x] = in[x] & 0x00FFFFFFu;
+      }
+      rects.push_back({x0, y0, x1 - x0, y1 - y0});
+    }
+  } else if (direct) {
     const std::size_t pitch_words = static_cast<std::size_t>(surface->pitch) / 4;
     blit_frame({static_cast<std::uint32_t*>(surface->pixels), pitch_words * height}, width, height,
                pitch_words, frame);
@@ -90,20 +113,46 @@ void CpuPresenter::present(FrameView frame) {
                       surface->pixels, surface->pitch);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (in_part) {
+    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    return;
+  }
   SDL_UpdateWindowSurface(window_);
+  shown_surface_ = surface;
+  shown_width_ = width;
+  shown_height_ = height;
+}
+
+std::optional<ShownPixels> CpuPresenter::shown_pixels() const {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr || surface->w <= 0 || surface->h <= 0 || surface->pitch % 4 != 0)
+    return std::nullopt;
+  const std::uint32_t format = surface->format->format;
+  if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) return std::nullopt;
+  ShownPixels out{{}, static_cast<std::uint32_t>(surface->w), static_cast<std::uint32_t>(surface->h)};
+  out.words.resize(std::size_t{out.width} * out.height);
+  const std::size_t pitch_words = static_cast<std::size_t>(surface->pitch) / 4;
+  const auto* in = static_cast<const std::uint32_t*>(surface->pixels);
+  for (std::uint32_t y = 0; y < out.height; ++y) {
+    for (std::uint32_t x = 0; x < out.width; ++x)
+      out.words[std::size_t{y} * out.width + x] = in[y * pitch_words + x] & 0x00FFFFFFu;
+  }
+  return out;
 }
 
 namespace {
 
-Presented show(Presenter& presenter, FrameView frame) {
+Presented show(Presenter& presenter, FrameView frame,
+               std::optional<std::span<const render::PixelBox>> damage = std::nullopt) {
   if (presenter.kind == PresentKind::Gpu && presenter.gpu) {
     // The frame goes up as the document image at the origin, over nothing else.
-    const bool uploaded = present_layers(*presenter.gpu, {.doc = frame, .doc_dirty = true});
+    const bool uploaded =
+        present_layers(*presenter.gpu, {.doc = frame, .doc_dirty = true, .doc_damage = damage});
     present_fallback(presenter);
     return {true, uploaded};
   }
   if (presenter.kind == PresentKind::Cpu && presenter.cpu) {
-    presenter.cpu->present(frame);
+    presenter.cpu->present(frame, damage);
     return {};
   }
   dead_notice_once();
@@ -112,11 +161,18 @@ Presented show(Presenter& presenter, FrameView frame) {
 
 }  // namespace
 
-Presented present(Presenter& presenter, FrameView frame) {
+Presented present(Presenter& presenter, FrameView frame,
+                  std::optional<std::span<const render::PixelBox>> damage) {
   // The frame is the whole window's picture.
   if (presenter.kind == PresentKind::Gpu && presenter.gpu)
     gpu_reconfigure(*presenter.gpu, frame.width, frame.height);
-  return show(presenter, frame);
+  return show(presenter, frame, damage);
+}
+
+std::optional<ShownPixels> shown_pixels(Presenter& presenter) {
+  if (presenter.kind == PresentKind::Cpu && presenter.cpu) return presenter.cpu->shown_pixels();
+  if (presenter.kind == PresentKind::Gpu && presenter.gpu) return gpu_shown_pixels(*presenter.gpu);
+  return std::nullopt;
 }
 
 Presented present_in_window(Presenter& presenter, std::uint32_t width, std::uint32_t height,

@@ -12,6 +12,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "viewer/render/pixel_box.hpp"
 
 struct SDL_Window;
 
@@ -37,6 +40,13 @@ struct FrameView {
 void blit_frame(std::span<std::uint32_t> buffer, std::uint32_t width, std::uint32_t height,
                 std::size_t pitch_words, FrameView frame);
 
+// What the presenter holds for the screen now, 0x00RRGGBB words in rows of
+// `width` (for the damaged-band check); none when it cannot be read.
+struct ShownPixels {
+  std::vector<std::uint32_t> words;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
 enum class PresentKind : std::uint8_t { Cpu, Gpu, Dead };
 
 // The window's software framebuffer. It keeps no pixels of its own.
@@ -48,13 +58,20 @@ class CpuPresenter {
   // and the previous size stays.
   void resize(std::uint32_t width, std::uint32_t height);
   // Shows the frame; failures of the surface drop this frame silently.
-  void present(FrameView frame);
+  // With `damage`, only those boxes changed since the last frame shown: they
+  // alone are copied and sent, unless the surface is not the one that
+  // frame went to.
+  void present(FrameView frame, std::optional<std::span<const render::PixelBox>> damage = std::nullopt);
   std::uint32_t width() const noexcept { return width_; }
   std::uint32_t height() const noexcept { return height_; }
+  std::optional<ShownPixels> shown_pixels() const;
 
  private:
   explicit CpuPresenter(SDL_Window* window) : window_(window) {}
   SDL_Window* window_ = nullptr;
+  const void* shown_surface_ = nullptr;  // the surface the last frame went to
+  std::uint32_t shown_width_ = 0;
+  std::uint32_t shown_height_ = 0;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
 };
@@ -81,7 +98,12 @@ struct Presented {
 // Shows a CPU frame through whatever the presenter is: a GPU presenter
 // uploads it and presents it as a GPU frame (then applies the fallback
 // policy). A dead presenter says once per process why nothing is drawn.
-Presented present(Presenter& presenter, FrameView frame);
+// `damage` (none: everything) is what changed since the previous frame
+// presented: the presenter copies or uploads only that when it can.
+Presented present(Presenter& presenter, FrameView frame,
+                  std::optional<std::span<const render::PixelBox>> damage = std::nullopt);
+
+std::optional<ShownPixels> shown_pixels(Presenter& presenter);
 
 // Sizes the presenter to the window's inner size (width × height) and shows
 // the frame at the top left: what it does not cover is the background grey.

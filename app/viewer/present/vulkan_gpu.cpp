@@ -198,6 +198,8 @@ struct VulkanGpu::State {
   Texture doc;
   HostBuffer doc_staging;
   bool doc_pending = false;
+  // The parts of the staging buffer to copy; empty for all of it.
+  std::vector<VkBufferImageCopy> doc_regions;
   HostBuffer atlas_staging;
   HostBuffer instances;
   std::uint32_t instance_capacity = 0;
@@ -1061,18 +1063,30 @@ std::expected<void, std::string> VulkanGpu::ensure_doc_texture(std::uint32_t wid
   if (!made) return std::unexpected(made.error());
   s.doc = *made;
   s.doc_pending = false;
+  s.doc_regions.clear();
   s.write_doc_descriptor();
   return {};
 }
 
-std::expected<void, std::string> VulkanGpu::upload_doc(FrameView image, std::uint32_t width,
-                                                       std::uint32_t height) {
-  State& s = *state_;
+namespace {
+
+// Before the staging buffer is written: the picture fits the texture and
+// the frames that read the buffer are done.
+std::expected<void, std::string> doc_staging_free(VulkanGpu::State& s, FrameView image, std::uint32_t width,
+                                                  std::uint32_t height) {
   if (image.words == nullptr || width > image.width || height > image.height || width != s.doc.width ||
       height != s.doc.height) {
     return std::unexpected(std::string("document image does not match its texture"));
   }
-  if (auto waited = s.wait_frames(); !waited) return waited;
+  return s.wait_frames();
+}
+
+}  // namespace
+
+std::expected<void, std::string> VulkanGpu::upload_doc(FrameView image, std::uint32_t width,
+                                                       std::uint32_t height) {
+  State& s = *state_;
+  if (auto free = doc_staging_free(s, image, width, height); !free) return free;
   const VkDeviceSize bytes = VkDeviceSize{width} * height * 4;
   if (auto ready = s.ensure_buffer(s.doc_staging, bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT); !ready)
     return ready;
@@ -1081,6 +1095,42 @@ std::expected<void, std::string> VulkanGpu::upload_doc(FrameView image, std::uin
     std::memcpy(out + std::size_t{y} * width, image.words + y * image.stride_words, std::size_t{width} * 4);
   }
   s.doc_pending = true;
+  s.doc_regions.clear();
+  return {};
+}
+
+std::expected<void, std::string> VulkanGpu::upload_doc_boxes(FrameView image, std::uint32_t width,
+                                                             std::uint32_t height,
+                                                             std::span<const render::PixelBox> boxes) {
+  State& s = *state_;
+  if (auto free = doc_staging_free(s, image, width, height); !free) return free;
+  const VkDeviceSize bytes = VkDeviceSize{width} * height * 4;
+  if (s.doc_staging.size < bytes) return upload_doc(image, width, height);
+  // The staging buffer keeps the picture's layout: each box goes where the
+  // whole picture would put it, and is copied from there.
+  auto* out = static_cast<std::uint32_t*>(s.doc_staging.mapped);
+  const bool whole_pending = s.doc_pending && s.doc_regions.empty();
+  for (const render::PixelBox& box : boxes) {
+    const auto x0 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(box.x0, 0, width));
+    const auto x1 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(box.x1, 0, width));
+    const auto y0 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(box.y0, 0, height));
+    const auto y1 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(box.y1, 0, height));
+    if (x0 >= x1 || y0 >= y1) continue;
+    for (std::uint32_t y = y0; y < y1; ++y) {
+      std::memcpy(out + std::size_t{y} * width + x0, image.words + y * image.stride_words + x0,
+                  std::size_t{x1 - x0} * 4);
+    }
+    if (whole_pending) continue;
+    VkBufferImageCopy region{};
+    region.bufferOffset = (VkDeviceSize{y0} * width + x0) * 4;
+    region.bufferRowLength = width;
+    region.bufferImageHeight = height;
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageOffset = {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), 0};
+    region.imageExtent = {x1 - x0, y1 - y0, 1};
+    s.doc_regions.push_back(region);
+  }
+  if (!whole_pending && !s.doc_regions.empty()) s.doc_pending = true;
   return {};
 }
 
@@ -1235,10 +1285,13 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
       VkBufferImageCopy region{};
       region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
       region.imageExtent = {s.doc.width, s.doc.height, 1};
+      const bool whole = s.doc_regions.empty();
       s.vkCmdCopyBufferToImage(cmd, s.doc_staging.buffer, s.doc.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                               1, &region);
+                               whole ? 1 : static_cast<std::uint32_t>(s.doc_regions.size()),
+                               whole ? &region : s.doc_regions.data());
     });
     s.doc_pending = false;
+    s.doc_regions.clear();
   }
   if (s.atlas_clear_pending || !regions.empty()) {
     with_texture_written(s, cmd, s.atlas, [&] {

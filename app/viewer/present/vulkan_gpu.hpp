@@ -45,6 +45,9 @@ class VulkanGpu final : public GpuBackend {
   std::expected<void, std::string> ensure_doc_texture(std::uint32_t width, std::uint32_t height) override;
   std::expected<void, std::string> upload_doc(FrameView image, std::uint32_t width,
                                               std::uint32_t height) override;
+  std::expected<void, std::string> upload_doc_boxes(FrameView image, std::uint32_t width,
+                                                    std::uint32_t height,
+                                                    std::span<const render::PixelBox> boxes) override;
   std::expected<std::optional<ScratchReport>, std::string> render(const render::GpuScene& scene,
                                                                   const ScratchBudgets& budgets,
                                                                   render::SceneColour base,

@@ -502,6 +502,33 @@ void composite_mask(const MaskTarget& target, const GlyphMask& mask, std::int64_
   }
 }
 
+// A glyph's coverage mask where a target whose user space is (dx, dy) from
+// its pixels draws it, with the whole pixel its origin falls in.
+struct PlacedMask {
+  const GlyphMask* mask = nullptr;
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+};
+
+std::optional<PlacedMask> placed_mask(FaceLookup& lookup, const layout::PositionedGlyph& glyph, float scale,
+                                      float offset_x, float offset_y, double dx, double dy, bool cached,
+                                      GlyphMask& scratch) {
+  const FaceMap::value_type* found = lookup.find(glyph.face_key);
+  if (found == nullptr || !found->second) return std::nullopt;
+  const float px = static_cast<float>(glyph.size_half_pt) * 0.5f * 20.0f * scale;
+  if (!std::isfinite(px) || !(px > 0)) return std::nullopt;
+  const double x = dx + static_cast<double>(clamp_coordinate(offset_x + scale * glyph.x));
+  const double y = dy + static_cast<double>(clamp_coordinate(offset_y + scale * glyph.y));
+  if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
+  const std::int64_t x64 = std::llround(x * 64.0);
+  const std::int64_t y64 = std::llround(y * 64.0);
+  const GlyphMask* mask = thread_faces().mask(
+      *found->second, glyph.glyph_id, px, emboldening_width(px, emboldening_cap()),
+      static_cast<std::uint32_t>(x64 & 63), static_cast<std::uint32_t>(y64 & 63), cached, scratch);
+  if (mask == nullptr || mask->coverage.empty()) return std::nullopt;
+  return PlacedMask{mask, x64 >> 6, y64 >> 6};
+}
+
 // The glyphs composited from their coverage masks, in list order.
 void composite_glyphs(cairo_t* cr, const MaskTarget& target, const FaceMap& faces,
                       std::span<const layout::PositionedGlyph> glyphs, const PaperContext& context,
@@ -510,21 +537,11 @@ void composite_glyphs(cairo_t* cr, const MaskTarget& target, const FaceMap& face
   GlyphMask scratch;
   const bool cached = t_mask_cache;
   for (const layout::PositionedGlyph& glyph : glyphs) {
-    const FaceMap::value_type* found = lookup.find(glyph.face_key);
-    if (found == nullptr || !found->second) continue;
-    const float px = static_cast<float>(glyph.size_half_pt) * 0.5f * 20.0f * scale;
-    if (!std::isfinite(px) || !(px > 0)) continue;
-    const double x = target.dx + static_cast<double>(clamp_coordinate(offset_x + scale * glyph.x));
-    const double y = target.dy + static_cast<double>(clamp_coordinate(offset_y + scale * glyph.y));
-    if (!std::isfinite(x) || !std::isfinite(y)) continue;
-    const std::int64_t x64 = std::llround(x * 64.0);
-    const std::int64_t y64 = std::llround(y * 64.0);
-    const GlyphMask* mask = thread_faces().mask(
-        *found->second, glyph.glyph_id, px, emboldening_width(px, emboldening_cap()),
-        static_cast<std::uint32_t>(x64 & 63), static_cast<std::uint32_t>(y64 & 63), cached, scratch);
-    if (mask == nullptr || mask->coverage.empty()) continue;
+    const std::optional<PlacedMask> placed =
+        placed_mask(lookup, glyph, scale, offset_x, offset_y, target.dx, target.dy, cached, scratch);
+    if (!placed) continue;
     const dozu_du::Rgba colour = glyph_colour(packed_to_rgba(glyph.color), glyph.x, glyph.y, context);
-    composite_mask(target, *mask, x64 >> 6, y64 >> 6, colour);
+    composite_mask(target, *placed->mask, placed->x, placed->y, colour);
   }
   cairo_surface_mark_dirty(cairo_get_group_target(cr));
 }
@@ -581,6 +598,25 @@ void rasterize_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const layout:
       add_glyph(batch, lookup, glyph, paper_colour(glyph, context), scale, offset_x, offset_y);
   }
   cairo_restore(cr);
+}
+
+void glyph_ink_boxes(const FaceMap& faces, std::span<const layout::PositionedGlyph> glyphs, float scale,
+                     float offset_x, float offset_y, std::vector<PixelBox>& out) {
+  // The masks `composite_glyphs` takes, found the same way.
+  FaceLookup lookup(faces);
+  GlyphMask scratch;
+  const auto bounded = [](std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -(1 << 29), 1 << 29));
+  };
+  for (const layout::PositionedGlyph& glyph : glyphs) {
+    const std::optional<PlacedMask> placed =
+        placed_mask(lookup, glyph, scale, offset_x, offset_y, 0.0, 0.0, t_mask_cache, scratch);
+    if (!placed) continue;
+    const std::int64_t x0 = placed->x + placed->mask->left;
+    const std::int64_t y0 = placed->y + placed->mask->top;
+    out.push_back(
+        {bounded(x0), bounded(y0), bounded(x0 + placed->mask->width), bounded(y0 + placed->mask->rows)});
+  }
 }
 
 void fill_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const layout::PositionedGlyph> glyphs,

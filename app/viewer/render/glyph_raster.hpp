@@ -13,6 +13,7 @@
 #include "viewer/render/face_map.hpp"
 #include "viewer/render/frame_geometry.hpp"
 #include "viewer/render/paper_colours.hpp"
+#include "viewer/render/pixel_box.hpp"
 #include "viewer/render/pixmap.hpp"
 
 namespace viewer::render {
@@ -40,6 +41,11 @@ void rasterize_glyph(cairo_t* cr, const FaceMap& faces, const layout::Positioned
 // The glyphs in list order, as `rasterize_glyph` one by one would draw them.
 void rasterize_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const layout::PositionedGlyph> glyphs,
                       const PaperContext& context, float scale, float offset_x, float offset_y);
+
+// Appends, per glyph that draws anything, the pixels it changes when drawn
+// by `rasterize_glyphs` into an image surface (no transform) at this offset.
+void glyph_ink_boxes(const FaceMap& faces, std::span<const layout::PositionedGlyph> glyphs, float scale,
+                     float offset_x, float offset_y, std::vector<PixelBox>& out);
 
 // The glyphs drawn as the page draws them, all in `paint` (its alpha
 // included) instead of their own colours, into a context of any target and

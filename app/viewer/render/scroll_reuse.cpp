@@ -81,8 +81,9 @@ std::optional<float> ascii_width_bound(std::string_view text, float half_points,
   return 1.5f * 10.0f * half_points * k * static_cast<float>(text.size());
 }
 
-// Every pixel a command can change.
-Box reach_of(const DrawCmd& command, const ui::painter::Painter& painter) {
+}  // namespace
+
+PixelBox command_reach(const DrawCmd& command, const ui::painter::Painter& painter) {
   const float k = painter.k();
   const float scale = std::max(painter.scale(), 1.0f);
   const float pad = 2.0f * scale + 2.0f;
@@ -109,6 +110,8 @@ Box reach_of(const DrawCmd& command, const ui::painter::Painter& painter) {
       },
       command);
 }
+
+namespace {
 
 Box shifted(const Box& b, std::int32_t ox, std::int32_t oy) noexcept {
   const auto add = [](std::int32_t v, std::int32_t o) {
@@ -301,29 +304,6 @@ bool part_unchanged(const Side& now, const std::vector<std::uint32_t>& a, const 
   }
 }
 
-// Joins boxes that share a whole edge, first along rows, then down
-// columns; the boxes do not overlap and stay so.
-void join_boxes(std::vector<Box>& boxes) {
-  const auto join = [&](auto key, auto adjacent, auto grow) {
-    std::sort(boxes.begin(), boxes.end(), [&](const Box& p, const Box& q) { return key(p) < key(q); });
-    std::vector<Box> out;
-    for (const Box& box : boxes) {
-      if (!out.empty() && adjacent(out.back(), box)) {
-        grow(out.back(), box);
-      } else {
-        out.push_back(box);
-      }
-    }
-    boxes = std::move(out);
-  };
-  join([](const Box& p) { return std::tuple(p.y0, p.y1, p.x0); },
-       [](const Box& p, const Box& q) { return p.y0 == q.y0 && p.y1 == q.y1 && p.x1 == q.x0; },
-       [](Box& p, const Box& q) { p.x1 = q.x1; });
-  join([](const Box& p) { return std::tuple(p.x0, p.x1, p.y0); },
-       [](const Box& p, const Box& q) { return p.x0 == q.x0 && p.x1 == q.x1 && p.y1 == q.y0; },
-       [](Box& p, const Box& q) { p.y1 = q.y1; });
-}
-
 // Moves the area's pixels so that what was at (x + dx, y + dy) is at (x, y).
 void move_pixels(FramePixmap& pixmap, const ScrolledArea& area) {
   cairo_surface_t* surface = cairo_get_target(pixmap.cairo());
@@ -353,9 +333,142 @@ void move_pixels(FramePixmap& pixmap, const ScrolledArea& area) {
   cairo_surface_mark_dirty(surface);
 }
 
-void copy_boxes(FramePixmap& from, FramePixmap& to, std::span<const Box> boxes) {
-  cairo_surface_t* source = cairo_get_target(from.cairo());
-  cairo_surface_t* target = cairo_get_target(to.cairo());
+// The boxes whose pixels can differ between `before` (moved by the area's
+// step inside it) and `now`, before they are joined.
+std::vector<Box> dirty_boxes(std::span<const DrawCmd> commands, const std::vector<Box>& reach,
+                             std::span<const DrawCmd> before_commands, const std::vector<Box>& before_reach,
+                             std::int32_t w, std::int32_t h, const std::optional<ScrolledArea>& area) {
+  // Where the pixels moved in from inside the area end: tiles on the near
+  // side of it are compared, the others are new.
+  const auto exposed_edge = [](std::int32_t lo, std::int32_t hi, std::int32_t d) {
+    return d > 0 ? hi - d : d < 0 ? lo - d : lo;
+  };
+  const std::vector<std::int32_t> columns =
+      area ? cuts(w, {area->x0, area->x1, exposed_edge(area->x0, area->x1, area->dx)}, kTileWidth)
+           : cuts(w, {}, kTileWidth);
+  const std::vector<std::int32_t> rows =
+      area ? cuts(h, {area->y0, area->y1, exposed_edge(area->y0, area->y1, area->dy)}, kTileHeight)
+           : cuts(h, {}, kTileHeight);
+  const Indexed now_index = index_commands(reach, rows);
+  const Indexed before_index = index_commands(before_reach, rows);
+  Indexed moved_index;
+  if (area) {
+    std::vector<Box> moved_reach;
+    moved_reach.reserve(before_reach.size());
+    for (const Box& box : before_reach) moved_reach.push_back(shifted(box, -area->dx, -area->dy));
+    moved_index = index_commands(std::move(moved_reach), rows);
+  }
+  const Side now_side{commands, now_index.reach};
+  const Side kept_side{before_commands, before_index.reach};
+  Side moved_side{before_commands, moved_index.reach};
+  if (area) {
+    moved_side.ox = -static_cast<float>(area->dx);
+    moved_side.oy = -static_cast<float>(area->dy);
+  }
+
+  // A tile whose commands changed is looked at again in small parts, so a
+  // row's text that appeared or went repaints about that row and not the
+  // tiles it touches.
+  std::vector<Box> dirty;
+  std::vector<std::vector<std::uint32_t>> now_lists;
+  std::vector<std::vector<std::uint32_t>> before_lists;
+  std::vector<std::vector<std::uint32_t>> moved_lists;
+  for (std::size_t band = 0; band + 1 < rows.size(); ++band) {
+    tile_lists(now_index, band, columns, now_lists);
+    tile_lists(before_index, band, columns, before_lists);
+    if (area) tile_lists(moved_index, band, columns, moved_lists);
+    for (std::size_t col = 0; col + 1 < columns.size(); ++col) {
+      const Box tile{columns[col], rows[band], columns[col + 1], rows[band + 1]};
+      const bool inside =
+          area && tile.x0 >= area->x0 && tile.x1 <= area->x1 && tile.y0 >= area->y0 && tile.y1 <= area->y1;
+      if (inside && !(tile.x0 + area->dx >= area->x0 && tile.x1 + area->dx <= area->x1 &&
+                      tile.y0 + area->dy >= area->y0 && tile.y1 + area->dy <= area->y1)) {
+        dirty.push_back(tile);  // came into view
+        continue;
+      }
+      const Side& before = inside ? moved_side : kept_side;
+      const std::vector<std::uint32_t>& before_list = inside ? moved_lists[col] : before_lists[col];
+      if (tile_unchanged(now_side, now_lists[col], before, before_list, tile)) continue;
+      for (std::int32_t y = tile.y0; y < tile.y1; y += kPartHeight) {
+        for (std::int32_t x = tile.x0; x < tile.x1; x += kPartWidth) {
+          const Box part{x, y, std::min(x + kPartWidth, tile.x1), std::min(y + kPartHeight, tile.y1)};
+          if (!part_unchanged(now_side, now_lists[col], before, before_list, part)) dirty.push_back(part);
+        }
+      }
+    }
+  }
+  return dirty;
+}
+
+}  // namespace
+
+void paint_commands_over(std::span<const DrawCmd> commands, std::span<const PixelBox> reach,
+                         std::span<const PixelBox> boxes, cairo_t* cr, const ui::painter::Painter& painter) {
+  if (boxes.empty()) return;
+  std::int32_t bottom = 0;
+  for (const Box& b : boxes) bottom = std::max(bottom, b.y1);
+  const std::vector<std::int32_t> rows = cuts(bottom, {}, kTileHeight);
+  // The repainted boxes listed under each band they cross, to find the
+  // ones a command meets without trying them all.
+  std::vector<std::vector<std::uint32_t>> boxes_by_band(rows.size() - 1);
+  const auto first_band = [&](std::int32_t y) {
+    const auto after = std::upper_bound(rows.begin(), rows.end(), y);
+    return after == rows.begin() ? std::size_t{0} : static_cast<std::size_t>(after - rows.begin()) - 1;
+  };
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    for (std::size_t band = first_band(boxes[i].y0); band + 1 < rows.size() && rows[band] < boxes[i].y1;
+         ++band)
+      boxes_by_band[band].push_back(static_cast<std::uint32_t>(i));
+  }
+  std::vector<DrawCmd> touching;
+  std::vector<std::uint32_t> met;
+  std::vector<char> seen(boxes.size(), 0);
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    const Box& r = reach[i];
+    met.clear();
+    for (std::size_t band = first_band(r.y0); band + 1 < rows.size() && rows[band] < r.y1; ++band) {
+      for (const std::uint32_t d : boxes_by_band[band]) {
+        if (!seen[d] && boxes[d].meets(r)) {
+          seen[d] = 1;
+          met.push_back(d);
+        }
+      }
+    }
+    for (const std::uint32_t d : met) seen[d] = 0;
+    if (met.empty()) continue;
+    // A square fill covers whole pixels, so only its parts over the
+    // repainted boxes are painted: a background behind the whole frame
+    // then costs the boxes, not the frame. The boxes do not overlap, so
+    // no pixel is filled twice.
+    const std::optional<dozu_du::Rect> fill = square_fill(commands[i]);
+    if (!fill || !std::isfinite(fill->x0) || !std::isfinite(fill->y0) || !std::isfinite(fill->x1) ||
+        !std::isfinite(fill->y1)) {
+      touching.push_back(commands[i]);
+      continue;
+    }
+    std::sort(met.begin(), met.end());
+    for (const std::uint32_t d : met) {
+      const Box& over = boxes[d];
+      const auto cut = [](float v, std::int32_t lo, std::int32_t hi) {
+        return std::clamp(std::round(v), static_cast<float>(lo), static_cast<float>(hi));
+      };
+      const dozu_du::Rect part{cut(fill->x0, over.x0, over.x1), cut(fill->y0, over.y0, over.y1),
+                               cut(fill->x1, over.x0, over.x1), cut(fill->y1, over.y0, over.y1)};
+      if (!(part.x0 < part.x1 && part.y0 < part.y1)) continue;
+      touching.push_back(commands[i]);
+      std::visit(
+          [&](auto& c) {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, dozu_du::cmd::Rect> || std::is_same_v<T, dozu_du::cmd::DocRect>)
+              c.r = part;
+          },
+          touching.back());
+    }
+  }
+  paint_frame_cpu(touching, cr, painter);
+}
+
+void copy_surface_boxes(cairo_surface_t* source, cairo_surface_t* target, std::span<const PixelBox> boxes) {
   cairo_surface_flush(source);
   cairo_surface_flush(target);
   const unsigned char* in = cairo_image_surface_get_data(source);
@@ -374,7 +487,17 @@ void copy_boxes(FramePixmap& from, FramePixmap& to, std::span<const Box> boxes) 
   cairo_surface_mark_dirty(target);
 }
 
-}  // namespace
+std::vector<PixelBox> changed_command_boxes(std::span<const DrawCmd> now, std::span<const PixelBox> now_reach,
+                                            std::span<const DrawCmd> before,
+                                            std::span<const PixelBox> before_reach, std::uint32_t width,
+                                            std::uint32_t height) {
+  std::vector<Box> dirty =
+      dirty_boxes(now, std::vector<Box>(now_reach.begin(), now_reach.end()), before,
+                  std::vector<Box>(before_reach.begin(), before_reach.end()),
+                  static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), std::nullopt);
+  join_boxes(dirty);
+  return dirty;
+}
 
 std::optional<ScrolledArea> scrolled_area(const dozu_du::Rect& content, float before_x, float before_y,
                                           float after_x, float after_y) noexcept {
@@ -419,7 +542,7 @@ FramePixmap* ReusedFrame::paint(std::span<const DrawCmd> commands, std::uint32_t
     paint_frame_cpu(commands, *pixmap_, painter);
     commands_.assign(commands.begin(), commands.end());
     reach_.clear();
-    for (const DrawCmd& c : commands_) reach_.push_back(reach_of(c, painter));
+    for (const DrawCmd& c : commands_) reach_.push_back(command_reach(c, painter));
     painter_ = &painter;
     painted_pixels_ = static_cast<std::size_t>(width) * height;
     painted_boxes_.assign(1, Box{0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)});
@@ -436,131 +559,15 @@ FramePixmap* ReusedFrame::paint(std::span<const DrawCmd> commands, std::uint32_t
     area->y1 = std::clamp(area->y1, 0, h);
     if (area->x1 <= area->x0 || area->y1 <= area->y0 || (area->dx == 0 && area->dy == 0)) area.reset();
   }
-  // Where the pixels moved in from inside the area end: tiles on the near
-  // side of it are compared, the others are new.
-  const auto exposed_edge = [](std::int32_t lo, std::int32_t hi, std::int32_t d) {
-    return d > 0 ? hi - d : d < 0 ? lo - d : lo;
-  };
-  const std::vector<std::int32_t> columns =
-      area ? cuts(w, {area->x0, area->x1, exposed_edge(area->x0, area->x1, area->dx)}, kTileWidth)
-           : cuts(w, {}, kTileWidth);
-  const std::vector<std::int32_t> rows =
-      area ? cuts(h, {area->y0, area->y1, exposed_edge(area->y0, area->y1, area->dy)}, kTileHeight)
-           : cuts(h, {}, kTileHeight);
   std::vector<Box> reach;
   reach.reserve(commands.size());
-  for (const DrawCmd& c : commands) reach.push_back(reach_of(c, painter));
-  const Indexed now_index = index_commands(reach, rows);
-  const Indexed before_index = index_commands(reach_, rows);
-  Indexed moved_index;
-  if (area) {
-    std::vector<Box> moved_reach;
-    moved_reach.reserve(reach_.size());
-    for (const Box& box : reach_) moved_reach.push_back(shifted(box, -area->dx, -area->dy));
-    moved_index = index_commands(std::move(moved_reach), rows);
-    move_pixels(*pixmap_, *area);
-  }
-  const Side now_side{commands, now_index.reach};
-  const Side kept_side{commands_, before_index.reach};
-  Side moved_side{commands_, moved_index.reach};
-  if (area) {
-    moved_side.ox = -static_cast<float>(area->dx);
-    moved_side.oy = -static_cast<float>(area->dy);
-  }
-
-  // A tile whose commands changed is looked at again in small parts, so a
-  // row's text that appeared or went repaints about that row and not the
-  // tiles it touches.
-  std::vector<Box> dirty;
-  std::vector<std::vector<std::uint32_t>> now_lists;
-  std::vector<std::vector<std::uint32_t>> before_lists;
-  std::vector<std::vector<std::uint32_t>> moved_lists;
-  for (std::size_t band = 0; band + 1 < rows.size(); ++band) {
-    tile_lists(now_index, band, columns, now_lists);
-    tile_lists(before_index, band, columns, before_lists);
-    if (area) tile_lists(moved_index, band, columns, moved_lists);
-    for (std::size_t col = 0; col + 1 < columns.size(); ++col) {
-      const Box tile{columns[col], rows[band], columns[col + 1], rows[band + 1]};
-      const bool inside =
-          area && tile.x0 >= area->x0 && tile.x1 <= area->x1 && tile.y0 >= area->y0 && tile.y1 <= area->y1;
-      if (inside && !(tile.x0 + area->dx >= area->x0 && tile.x1 + area->dx <= area->x1 &&
-                      tile.y0 + area->dy >= area->y0 && tile.y1 + area->dy <= area->y1)) {
-        dirty.push_back(tile);  // came into view
-        continue;
-      }
-      const Side& before = inside ? moved_side : kept_side;
-      const std::vector<std::uint32_t>& before_list = inside ? moved_lists[col] : before_lists[col];
-      if (tile_unchanged(now_side, now_lists[col], before, before_list, tile)) continue;
-      for (std::int32_t y = tile.y0; y < tile.y1; y += kPartHeight) {
-        for (std::int32_t x = tile.x0; x < tile.x1; x += kPartWidth) {
-          const Box part{x, y, std::min(x + kPartWidth, tile.x1), std::min(y + kPartHeight, tile.y1)};
-          if (!part_unchanged(now_side, now_lists[col], before, before_list, part)) dirty.push_back(part);
-        }
-      }
-    }
-  }
+  for (const DrawCmd& c : commands) reach.push_back(command_reach(c, painter));
+  if (area) move_pixels(*pixmap_, *area);
+  std::vector<Box> dirty = dirty_boxes(commands, reach, commands_, reach_, w, h, area);
   join_boxes(dirty);
   painted_boxes_ = dirty;
-
   painted_pixels_ = 0;
   if (!dirty.empty()) {
-    // The repainted boxes listed under each band they cross, to find the
-    // ones a command meets without trying them all.
-    std::vector<std::vector<std::uint32_t>> dirty_by_band(rows.size() - 1);
-    const auto first_band = [&](std::int32_t y) {
-      const auto after = std::upper_bound(rows.begin(), rows.end(), y);
-      return after == rows.begin() ? std::size_t{0} : static_cast<std::size_t>(after - rows.begin()) - 1;
-    };
-    for (std::size_t i = 0; i < dirty.size(); ++i) {
-      for (std::size_t band = first_band(dirty[i].y0); band + 1 < rows.size() && rows[band] < dirty[i].y1;
-           ++band)
-        dirty_by_band[band].push_back(static_cast<std::uint32_t>(i));
-    }
-    std::vector<DrawCmd> touching;
-    std::vector<std::uint32_t> met;
-    std::vector<char> seen(dirty.size(), 0);
-    for (std::size_t i = 0; i < commands.size(); ++i) {
-      const Box& r = now_index.reach[i];
-      met.clear();
-      for (std::size_t band = first_band(r.y0); band + 1 < rows.size() && rows[band] < r.y1; ++band) {
-        for (const std::uint32_t d : dirty_by_band[band]) {
-          if (!seen[d] && dirty[d].meets(r)) {
-            seen[d] = 1;
-            met.push_back(d);
-          }
-        }
-      }
-      for (const std::uint32_t d : met) seen[d] = 0;
-      if (met.empty()) continue;
-      // A square fill covers whole pixels, so only its parts over the
-      // repainted boxes are painted: a background behind the whole frame
-      // then costs the boxes, not the frame. The boxes do not overlap, so
-      // no pixel is filled twice.
-      const std::optional<dozu_du::Rect> fill = square_fill(commands[i]);
-      if (!fill || !std::isfinite(fill->x0) || !std::isfinite(fill->y0) || !std::isfinite(fill->x1) ||
-          !std::isfinite(fill->y1)) {
-        touching.push_back(commands[i]);
-        continue;
-      }
-      std::sort(met.begin(), met.end());
-      for (const std::uint32_t d : met) {
-        const Box& over = dirty[d];
-        const auto cut = [](float v, std::int32_t lo, std::int32_t hi) {
-          return std::clamp(std::round(v), static_cast<float>(lo), static_cast<float>(hi));
-        };
-        const dozu_du::Rect part{cut(fill->x0, over.x0, over.x1), cut(fill->y0, over.y0, over.y1),
-                                 cut(fill->x1, over.x0, over.x1), cut(fill->y1, over.y0, over.y1)};
-        if (!(part.x0 < part.x1 && part.y0 < part.y1)) continue;
-        touching.push_back(commands[i]);
-        std::visit(
-            [&](auto& c) {
-              using T = std::decay_t<decltype(c)>;
-              if constexpr (std::is_same_v<T, dozu_du::cmd::Rect> || std::is_same_v<T, dozu_du::cmd::DocRect>)
-                c.r = part;
-            },
-            touching.back());
-      }
-    }
     // Painted without a clip into a frame of its own, then copied: cairo
     // antialiases a path under a clip a little differently from the same
     // path unclipped, and the kept pixels were painted unclipped.
@@ -576,14 +583,12 @@ FramePixmap* ReusedFrame::paint(std::span<const DrawCmd> commands, std::uint32_t
     cairo_identity_matrix(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_new_path(cr);
-    for (const Box& d : dirty) {
-      cairo_rectangle(cr, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
-      painted_pixels_ += static_cast<std::size_t>(d.x1 - d.x0) * static_cast<std::size_t>(d.y1 - d.y0);
-    }
+    for (const Box& d : dirty) cairo_rectangle(cr, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
     cairo_fill(cr);
     cairo_restore(cr);
-    paint_frame_cpu(touching, cr, painter);
-    copy_boxes(*scratch_, *pixmap_, dirty);
+    painted_pixels_ = box_pixels(dirty);
+    paint_commands_over(commands, reach, dirty, cr, painter);
+    copy_surface_boxes(cairo_get_target(scratch_->cairo()), cairo_get_target(pixmap_->cairo()), dirty);
   }
   commands_.assign(commands.begin(), commands.end());
   reach_ = std::move(reach);

@@ -16,6 +16,7 @@
 
 #include "dozu_du/frame.hpp"
 #include "viewer/render/frame_pixmap.hpp"
+#include "viewer/render/pixel_box.hpp"
 #include "viewer/ui/painter/painter.hpp"
 
 namespace viewer::render {
@@ -37,14 +38,26 @@ struct ScrolledArea {
 std::optional<ScrolledArea> scrolled_area(const dozu_du::Rect& content, float before_x, float before_y,
                                           float after_x, float after_y) noexcept;
 
-// Pixel bounds, end-exclusive.
-struct PixelBox {
-  std::int32_t x0 = 0;
-  std::int32_t y0 = 0;
-  std::int32_t x1 = 0;
-  std::int32_t y1 = 0;
-  bool meets(const PixelBox& o) const noexcept { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-};
+// Every pixel a command can change when painted by `painter`.
+PixelBox command_reach(const dozu_du::DrawCmd& command, const ui::painter::Painter& painter);
+
+// The boxes (not overlapping) of a width × height frame whose pixels can
+// differ between painting `before` and painting `now`, each list with the
+// reach of its commands.
+std::vector<PixelBox> changed_command_boxes(std::span<const dozu_du::DrawCmd> now,
+                                            std::span<const PixelBox> now_reach,
+                                            std::span<const dozu_du::DrawCmd> before,
+                                            std::span<const PixelBox> before_reach, std::uint32_t width,
+                                            std::uint32_t height);
+
+// Paints into `cr` every command that meets one of the boxes (which must
+// not overlap), square fills cut to the boxes: the boxes' pixels then are
+// those of a full paint of the commands, the pixels elsewhere are not.
+void paint_commands_over(std::span<const dozu_du::DrawCmd> commands, std::span<const PixelBox> reach,
+                         std::span<const PixelBox> boxes, _cairo* cr, const ui::painter::Painter& painter);
+
+// Copies the boxes' pixels between two image surfaces of one size.
+void copy_surface_boxes(_cairo_surface* from, _cairo_surface* to, std::span<const PixelBox> boxes);
 
 class ReusedFrame {
  public:

@@ -104,6 +104,8 @@ enum class ChromeLayer : std::uint8_t { Under, Over };
 // Draws the frame's commands below the pages (bars, panels) or over them
 // (menus, pop-ups, dialogs, toasts).
 void paint_window_chrome(AppState& app, _cairo* cr, ChromeLayer layer);
+// The painter those commands are painted with.
+const ui::painter::Painter& chrome_painter(AppState& app);
 
 // A pointer press: true when the chrome took it.
 // `time_ms` is the platform's time of the press (0 unknown): a double

@@ -41,6 +41,8 @@ Rect layout_window_chrome(AppState& app, const Rect& window, Instant now) {
   return from_ui(session.frame.content_area);
 }
 
+const ui::painter::Painter& chrome_painter(AppState& app) { return painter_of(app, chrome_session(app)); }
+
 void paint_window_chrome(AppState& app, _cairo* cr, ChromeLayer layer) {
   ChromeSession& session = chrome_session(app);
   const ui::painter::Painter& painter = painter_of(app, session);

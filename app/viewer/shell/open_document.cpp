@@ -255,7 +255,11 @@ void after_settling(AppState& app, std::uint64_t from, std::uint64_t counter_bef
     if (cache.document_number == app.doc_view->document_number && cache.layout_generation == counter_before &&
         state.layout.pages.size() == pages_before) {
       cache.layout_generation = state.layout_counter;
-      std::erase_if(cache.pages, [&](const auto& page) { return page.first >= from; });
+      // Their images wait to be repainted where the layout changed them.
+      for (auto page = cache.pages.lower_bound(from); page != cache.pages.end();) {
+        auto node = cache.pages.extract(page++);
+        cache.stale.insert_or_assign(node.key(), std::move(node.mapped()));
+      }
     }
   }
   request_redraw(app);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -14,7 +15,9 @@
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/present/fast_scale.hpp"
 #include "viewer/render/page_raster.hpp"
+#include "viewer/render/page_repaint.hpp"
 #include "viewer/render/pixmap.hpp"
+#include "viewer/render/scroll_reuse.hpp"
 #include "viewer/render/selection_highlight.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/find_highlight.hpp"
@@ -29,6 +32,9 @@
 namespace viewer::shell {
 
 namespace {
+
+// Pages are painted on white paper in the window.
+constexpr render::RgbaF kPaper{1, 1, 1, 1};
 
 RedrawCache& cache_of(AppState& app) {
   if (!app.redraw_cache) app.redraw_cache = std::make_unique<RedrawCache>();
@@ -47,17 +53,18 @@ void drop_expired_toasts(AppState& app, Instant now) {
 // The image of page `index` at `p` pixels per twip. During a resize burst a
 // cached page at another scale is stretched instead of rasterised again (the
 // cache keeps the sharp one for when the burst settles); `scaled` then holds
-// the frame's own copy.
+// the frame's own copy. An image the layout changed under is repainted where
+// its marks changed when it can be; the boxes painted go to `page_damage`.
 const render::Pixmap* page_image(RedrawCache& cache, const DocState& doc, const DocView& view,
                                  std::size_t index, float p, bool resizing,
-                                 std::optional<render::Pixmap>& scaled) {
+                                 std::deque<render::Pixmap>& scaled) {
   const bool same_document =
       cache.document_number == view.document_number && cache.layout_generation == doc.layout_counter;
+  const std::span<const layout::PlacedHfBox> header_footer =
+      index < view.header_footers.size() ? std::span<const layout::PlacedHfBox>(view.header_footers[index])
+                                         : std::span<const layout::PlacedHfBox>();
   const auto render_page = [&](float scale) {
-    const std::span<const layout::PlacedHfBox> header_footer =
-        index < view.header_footers.size() ? std::span<const layout::PlacedHfBox>(view.header_footers[index])
-                                           : std::span<const layout::PlacedHfBox>();
-    return render::render_page_pixmap(doc.layout, index, view.faces, view.drawings, render::RgbaF{1, 1, 1, 1},
+    return render::render_page_pixmap(doc.layout, index, view.faces, view.drawings, kPaper,
                                       dozu_du::DarkPaper{}, scale, header_footer);
   };
   if (resizing && same_document && cache.px_per_twip > 0 && cache.px_per_twip != p) {
@@ -65,9 +72,9 @@ const render::Pixmap* page_image(RedrawCache& cache, const DocState& doc, const 
     if (found == cache.pages.end()) {
       auto pixmap = render_page(p);
       if (!pixmap) return nullptr;
-      return &scaled.emplace(std::move(*pixmap));
+      return &scaled.emplace_back(std::move(*pixmap));
     }
-    const render::Pixmap& cached = found->second;
+    const render::Pixmap& cached = found->second.image;
     const float ratio = p / cache.px_per_twip;
     if (std::abs(ratio - 1.0f) < 0.000001f) return &cached;
     const auto side = [ratio](std::uint32_t length) {
@@ -76,18 +83,49 @@ const render::Pixmap* page_image(RedrawCache& cache, const DocState& doc, const 
     };
     auto stretched = present::scale_pixmap_nearest(cached, side(cached.width()), side(cached.height()));
     if (!stretched) return nullptr;
-    return &scaled.emplace(std::move(*stretched));
+    return &scaled.emplace_back(std::move(*stretched));
   }
   if (!same_document || cache.px_per_twip != p) {
+    if (cache.document_number == view.document_number && cache.px_per_twip == p) {
+      // The layout changed: the images wait to be repainted where it did.
+      for (auto& [at, page] : cache.pages) cache.stale.insert_or_assign(at, std::move(page));
+    } else {
+      cache.stale.clear();
+    }
     cache.pages.clear();
     cache.document_number = view.document_number;
     cache.layout_generation = doc.layout_counter;
     cache.px_per_twip = p;
   }
-  if (const auto found = cache.pages.find(index); found != cache.pages.end()) return &found->second;
+  if (const auto found = cache.pages.find(index); found != cache.pages.end()) return &found->second.image;
+  const layout::LayoutPage& page = doc.layout.pages[index];
+  if (auto node = cache.stale.extract(index)) {
+    CachedPage& kept = node.mapped();
+    const bool same_size = kept.image.width() == render::page_side_pixels(doc.layout.page_width, p) &&
+                           kept.image.height() == render::page_side_pixels(doc.layout.page_height, p);
+    const std::optional<std::vector<render::PixelBox>> changed =
+        same_size
+            ? render::page_changed_boxes(kept.marks, page, header_footer, view.faces, dozu_du::DarkPaper{}, p)
+            : std::nullopt;
+    if (changed) {
+      render::repaint_page_boxes(kept.image, *changed, page, view.faces, view.drawings, kPaper,
+                                 dozu_du::DarkPaper{}, p, header_footer);
+      kept.marks = render::PageMarks{page, {header_footer.begin(), header_footer.end()}};
+      // A page already painted whole since the last frame stays so.
+      std::optional<std::vector<render::PixelBox>>& damage =
+          cache.page_damage.try_emplace(index, std::vector<render::PixelBox>{}).first->second;
+      if (damage) damage->insert(damage->end(), changed->begin(), changed->end());
+      return &cache.pages.insert(std::move(node)).position->second.image;
+    }
+  }
   auto pixmap = render_page(p);
   if (!pixmap) return nullptr;
-  return &cache.pages.emplace(index, std::move(*pixmap)).first->second;
+  cache.page_damage.insert_or_assign(index, std::nullopt);
+  return &cache.pages
+              .insert_or_assign(
+                  index, CachedPage{std::move(*pixmap),
+                                    render::PageMarks{page, {header_footer.begin(), header_footer.end()}}})
+              .first->second.image;
 }
 
 // The selected text or block of cells, tinted over the pages it lies on.
@@ -132,51 +170,100 @@ void paint_text_selection(cairo_t* cr, const DocState& doc, const Rect& view, fl
   cairo_restore(cr);
 }
 
-// The pages of the open document and the caret, painted into the frame; the
-// mark gets the time and bytes of the page images this frame made.
-void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du::Theme& theme,
-                    present::ResizeFrameMark& mark) {
+// Where this frame shows the pages, their images, and the caret.
+struct DocumentPlacement {
+  float column_left = 0;
+  float scroll_y = 0;
+  float px_per_twip = 0;
+  float page_height = 0;
+  std::vector<ShownPage> pages;
+  std::vector<const render::Pixmap*> images;  // one per shown page
+  std::deque<render::Pixmap> scaled;          // the frame's own stretched or unkept images
+  std::optional<render::PixelBox> caret;
+};
+
+// The caret's pixels: a bar two pixels wide at whole-pixel left and top.
+struct CaretBar {
+  double x = 0;
+  double y = 0;
+  double height = 0;
+};
+
+std::optional<CaretBar> caret_bar(const DocState& doc, const Rect& view, const DocumentPlacement& placed) {
+  if (!doc.editable()) return std::nullopt;
+  const std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(doc);
+  if (!caret) return std::nullopt;
+  const float p = placed.px_per_twip;
+  const double x = view.x0 + placed.column_left + caret->x * p;
+  const double y = view.y0 + caret->top * p +
+                   (placed.page_height + kPageGap) * static_cast<float>(caret->page) + kPageGap -
+                   placed.scroll_y;
+  return CaretBar{std::round(x), std::round(y), std::max(2.0, static_cast<double>(caret->height * p))};
+}
+
+std::optional<render::PixelBox> caret_box(const std::optional<CaretBar>& bar) {
+  if (!bar || !std::isfinite(bar->x) || !std::isfinite(bar->y) || !std::isfinite(bar->height))
+    return std::nullopt;
+  const auto whole = [](double v) { return static_cast<std::int32_t>(std::clamp(v, -1e9, 1e9)); };
+  return render::PixelBox{whole(std::floor(bar->x)), whole(std::floor(bar->y)),
+                          whole(std::ceil(bar->x + 2.0)), whole(std::ceil(bar->y + bar->height))};
+}
+
+// Lays out the pages an edit left stale that show, finds the page images
+// (the mark gets the time and bytes of those this frame made) and where
+// they and the caret go.
+DocumentPlacement place_document(AppState& app, const Rect& view, present::ResizeFrameMark& mark,
+                                 bool fresh) {
   // Pages an edit left stale are laid out before they show: the ones on
   // screen and the next, which the idle turn rasterises ahead.
   settle_document_layout(
       app, velm_base::saturating_add<std::uint64_t>(last_page_in(app, view.height()), kPagesPastScreen));
   DocState& doc = *app.doc;
   const DocViewport viewport = doc_viewport(app, view.x0, view.x1, view.x0, view.x1);
-  const float p = viewport.px_per_twip;
+  DocumentPlacement placed;
+  const float p = placed.px_per_twip = viewport.px_per_twip;
   const float page_w = static_cast<float>(doc.layout.page_width) * p;
-  const float page_h = static_cast<float>(doc.layout.page_height) * p;
-  const float column_left =
+  const float page_h = placed.page_height = static_cast<float>(doc.layout.page_height) * p;
+  placed.scroll_y = viewport.scroll_y;
+  placed.column_left =
       view.width() >= page_w ? (view.width() - page_w) * 0.5f + viewport.column_shift : -viewport.scroll_x;
   RedrawCache& cache = cache_of(app);
   const bool resizing = app.resize_burst.has_value();
-  std::map<std::size_t, render::Pixmap> kept;
+  std::map<std::size_t, CachedPage> kept;
   std::optional<std::pair<std::size_t, std::size_t>> shown;
   for (std::size_t i = 0; i < doc.layout.pages.size(); ++i) {
     const float top = static_cast<float>(i) * (page_h + kPageGap) + kPageGap - viewport.scroll_y;
     if (top + page_h < 0) continue;
     if (top > view.height()) break;
     shown = std::pair{shown ? shown->first : i, i};
-    std::optional<render::Pixmap> scaled;
     const auto raster_start = std::chrono::steady_clock::now();
-    const render::Pixmap* image = page_image(cache, doc, *app.doc_view, i, p, resizing, scaled);
+    const render::Pixmap* image = nullptr;
+    if (fresh) {
+      // The check's whole frame: every page rasterised again.
+      const std::span<const layout::PlacedHfBox> header_footer =
+          i < app.doc_view->header_footers.size()
+              ? std::span<const layout::PlacedHfBox>(app.doc_view->header_footers[i])
+              : std::span<const layout::PlacedHfBox>();
+      auto pixmap = render::render_page_pixmap(doc.layout, i, app.doc_view->faces, app.doc_view->drawings,
+                                               kPaper, dozu_du::DarkPaper{}, p, header_footer);
+      if (pixmap) image = &placed.scaled.emplace_back(std::move(*pixmap));
+    } else {
+      image = page_image(cache, doc, *app.doc_view, i, p, resizing, placed.scaled);
+    }
     mark.raster_ms +=
         std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - raster_start).count();
     if (image == nullptr) continue;
     mark.image_bytes += image->byte_size();
-    const double x = std::round(view.x0 + column_left);
-    const double y = std::round(view.y0 + top);
-    cairo_set_source_surface(cr, image->surface(), x, y);
-    // Pages are opaque: copied, not blended pixel by pixel.
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_rectangle(cr, x, y, image->width(), image->height());
-    cairo_fill(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    render::set_source(cr, velm_base::to_float(theme.color(dozu_du::ThemeToken::DocumentPageBorder)));
-    cairo_set_line_width(cr, 1.0);
-    cairo_rectangle(cr, x - 0.5, y - 0.5, image->width() + 1.0, image->height() + 1.0);
-    cairo_stroke(cr);
-    if (!resizing) kept.emplace(i, std::move(cache.pages.extract(i).mapped()));
+    placed.pages.push_back({i, static_cast<std::int32_t>(std::round(view.x0 + placed.column_left)),
+                            static_cast<std::int32_t>(std::round(view.y0 + top)), image->width(),
+                            image->height()});
+    placed.images.push_back(image);
+    if (!resizing && !fresh) {
+      if (auto node = cache.pages.extract(i)) kept.insert(std::move(node));
+    }
   }
+  placed.caret = caret_box(caret_bar(doc, view, placed));
+  if (fresh) return placed;
   // Pages that left the screen give their memory back (not while a resize
   // burst stretches them), except the next one either way.
   if (!resizing) {
@@ -186,20 +273,194 @@ void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du:
     if (shown && shown->first > 0) keep(shown->first - 1);
     if (shown) keep(shown->second + 1);
     cache.pages = std::move(kept);
+    // Stale images are kept for the pages in view and beside them.
+    std::erase_if(cache.stale, [&](const auto& page) {
+      return !shown || page.first + 1 < shown->first || page.first > shown->second + 1;
+    });
   }
   cache.shown = resizing ? std::nullopt : shown;
+  return placed;
+}
 
-  paint_find_highlights(app, cr, {view, column_left, viewport.scroll_y, p, page_h});
-  paint_text_selection(cr, doc, view, column_left, viewport.scroll_y, p, page_h);
-  if (!doc.editable()) return;
-  if (const std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(doc)) {
-    const double x = view.x0 + column_left + caret->x * p;
-    const double y = view.y0 + caret->top * p + (page_h + kPageGap) * static_cast<float>(caret->page) +
-                     kPageGap - viewport.scroll_y;
-    render::set_source(cr, velm_base::to_float(theme.color(dozu_du::ThemeToken::DocumentCaret)));
-    cairo_rectangle(cr, std::round(x), std::round(y), 2.0,
-                    std::max(2.0, static_cast<double>(caret->height * p)));
+// The pages, their frames, the tints and the caret over the canvas.
+void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du::Theme& theme,
+                    const DocumentPlacement& placed) {
+  DocState& doc = *app.doc;
+  for (std::size_t k = 0; k < placed.pages.size(); ++k) {
+    const ShownPage& page = placed.pages[k];
+    const render::Pixmap& image = *placed.images[k];
+    const auto x = static_cast<double>(page.x);
+    const auto y = static_cast<double>(page.y);
+    cairo_set_source_surface(cr, image.surface(), x, y);
+    // Pages are opaque: copied, not blended pixel by pixel.
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_rectangle(cr, x, y, image.width(), image.height());
     cairo_fill(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    render::set_source(cr, velm_base::to_float(theme.color(dozu_du::ThemeToken::DocumentPageBorder)));
+    cairo_set_line_width(cr, 1.0);
+    cairo_rectangle(cr, x - 0.5, y - 0.5, image.width() + 1.0, image.height() + 1.0);
+    cairo_stroke(cr);
+  }
+  const float p = placed.px_per_twip;
+  paint_find_highlights(app, cr, {view, placed.column_left, placed.scroll_y, p, placed.page_height});
+  paint_text_selection(cr, doc, view, placed.column_left, placed.scroll_y, p, placed.page_height);
+}
+
+// The caret over the pages.
+void paint_caret(const DocState& doc, cairo_t* cr, const Rect& view, const dozu_du::Theme& theme,
+                 const DocumentPlacement& placed) {
+  if (const std::optional<CaretBar> bar = caret_bar(doc, view, placed)) {
+    render::set_source(cr, velm_base::to_float(theme.color(dozu_du::ThemeToken::DocumentCaret)));
+    cairo_rectangle(cr, bar->x, bar->y, 2.0, bar->height);
+    cairo_fill(cr);
+  }
+}
+
+// The canvas behind the pages and the document over it, clipped to the view
+// and, when given, the canvas and the pages to the boxes too (whole pixels
+// copied and filled come out the same under a clip); the caret, whose
+// bottom edge is antialiased, is painted unclipped by them.
+void paint_document_area(AppState& app, cairo_t* cr, const Rect& view, const dozu_du::Theme& theme,
+                         const DocumentPlacement* placed, std::span<const render::PixelBox> boxes = {}) {
+  cairo_save(cr);
+  cairo_rectangle(cr, view.x0, view.y0, view.width(), view.height());
+  cairo_clip(cr);
+  cairo_save(cr);
+  if (!boxes.empty()) {
+    for (const render::PixelBox& d : boxes) cairo_rectangle(cr, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
+    cairo_clip(cr);
+  }
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  render::set_source(cr, velm_base::to_float(theme.color(dozu_du::ThemeToken::DocumentCanvas)));
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  if (placed != nullptr) paint_document(app, cr, view, theme, *placed);
+  cairo_restore(cr);
+  if (placed != nullptr) paint_caret(*app.doc, cr, view, theme, *placed);
+  cairo_restore(cr);
+}
+
+// Whether nothing but the chrome, the pages' own pixels and the caret can
+// differ from the last frame, so that the frame repaints what they changed.
+bool scene_reusable(const AppState& app, bool document_shown, bool resize_frame) {
+  if (!document_shown || resize_frame || app.resize_burst) return false;
+  const DocState& doc = *app.doc;
+  if (doc_state::text_range(doc) || std::holds_alternative<doc_state::CellBlock>(doc.selection)) return false;
+  return !app.chrome.find_tab_shown;
+}
+
+// The chrome's commands below and over the pages, with the pixels each
+// can reach.
+struct ChromeLists {
+  std::span<const dozu_du::DrawCmd> under;
+  std::span<const dozu_du::DrawCmd> over;
+  std::vector<render::PixelBox> under_reach;
+  std::vector<render::PixelBox> over_reach;
+};
+
+ChromeLists chrome_lists(std::span<const dozu_du::DrawCmd> under, std::span<const dozu_du::DrawCmd> over,
+                         const ui::painter::Painter& painter) {
+  ChromeLists lists{under, over, {}, {}};
+  lists.under_reach.reserve(under.size());
+  for (const dozu_du::DrawCmd& c : under) lists.under_reach.push_back(render::command_reach(c, painter));
+  lists.over_reach.reserve(over.size());
+  for (const dozu_du::DrawCmd& c : over) lists.over_reach.push_back(render::command_reach(c, painter));
+  return lists;
+}
+
+// The boxes of the window this frame changes: the chrome's changed
+// commands, the pages' repainted boxes in view and the caret's old and new
+// places, laid on a grid so that they do not overlap.
+std::vector<render::PixelBox> damaged_boxes(const RedrawCache& cache, const DocumentPlacement& placed,
+                                            const Rect& view, const ChromeLists& now,
+                                            const ChromeLists& before, std::uint32_t w, std::uint32_t h) {
+  std::vector<render::PixelBox> boxes =
+      render::changed_command_boxes(now.under, now.under_reach, before.under, before.under_reach, w, h);
+  const std::vector<render::PixelBox> over_boxes =
+      render::changed_command_boxes(now.over, now.over_reach, before.over, before.over_reach, w, h);
+  boxes.insert(boxes.end(), over_boxes.begin(), over_boxes.end());
+  const render::PixelBox view_box{
+      static_cast<std::int32_t>(std::floor(view.x0)), static_cast<std::int32_t>(std::floor(view.y0)),
+      static_cast<std::int32_t>(std::ceil(view.x1)), static_cast<std::int32_t>(std::ceil(view.y1))};
+  const auto add_in_view = [&](render::PixelBox box) {
+    box = {std::max(box.x0, view_box.x0), std::max(box.y0, view_box.y0), std::min(box.x1, view_box.x1),
+           std::min(box.y1, view_box.y1)};
+    if (!box.empty()) boxes.push_back(box);
+  };
+  for (const ShownPage& page : placed.pages) {
+    const auto found = cache.page_damage.find(page.index);
+    if (found == cache.page_damage.end()) continue;
+    if (!found->second) {
+      add_in_view({page.x, page.y, page.x + static_cast<std::int32_t>(page.width),
+                   page.y + static_cast<std::int32_t>(page.height)});
+      continue;
+    }
+    for (const render::PixelBox& b : *found->second)
+      add_in_view({b.x0 + page.x, b.y0 + page.y, b.x1 + page.x, b.y1 + page.y});
+  }
+  if (placed.caret != cache.caret) {
+    if (placed.caret) add_in_view(*placed.caret);
+    if (cache.caret) add_in_view(*cache.caret);
+  }
+  // Cells of 32 × 8 pixels: a changed glyph or the caret costs a little more
+  // than its own pixels, and the boxes come out few and apart.
+  return render::disjoint_cover(boxes, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 32, 8);
+}
+
+// The damaged-band check: the frame painted whole from scratch (pages
+// rasterised afresh, into a cleared frame) beside the frame shown.
+void check_frame(AppState& app, RedrawCache& cache, const Rect& view, const dozu_du::Theme& theme,
+                 const std::optional<std::vector<render::PixelBox>>& damage, std::uint32_t w,
+                 std::uint32_t h) {
+  DamageCheck& check = *cache.check;
+  ++check.frames;
+  if (damage) {
+    ++check.damaged_frames;
+    check.repainted_pixels += render::box_pixels(*damage);
+    check.window_pixels += std::uint64_t{w} * h;
+  }
+  cache.check_whole.reset();
+  // The spreadsheet screen keeps its own pixels between frames: not painted twice.
+  if (workbook_open(app)) return;
+  auto whole = render::Pixmap::create(w, h);
+  if (!whole) return;
+  std::optional<DocumentPlacement> placed;
+  present::ResizeFrameMark unused;
+  if (app.doc && app.doc_view) placed = place_document(app, view, unused, true);
+  {
+    const render::CairoContext cr = whole->context();
+    paint_window_chrome(app, cr.get(), ChromeLayer::Under);
+    paint_document_area(app, cr.get(), view, theme, placed ? &*placed : nullptr);
+    paint_window_chrome(app, cr.get(), ChromeLayer::Over);
+  }
+  cairo_surface_flush(whole->surface());
+  std::uint64_t differing = 0;
+  for (std::uint32_t y = 0; y < h; ++y) {
+    const std::uint32_t* shown = cache.frame->row(y);
+    const std::uint32_t* expected = whole->row(y);
+    for (std::uint32_t x = 0; x < w; ++x) differing += shown[x] != expected[x] ? 1 : 0;
+  }
+  check.differing_pixels += differing;
+  check.differing_frames += differing > 0 ? 1 : 0;
+  cache.check_whole = std::move(*whole);
+}
+
+// The same whole frame beside what the presenter holds after the frame.
+void check_presented(AppState& app, RedrawCache& cache) {
+  if (!cache.check_whole || !app.presenter) return;
+  const std::optional<present::ShownPixels> shown = present::shown_pixels(*app.presenter);
+  if (!shown) return;
+  DamageCheck& check = *cache.check;
+  ++check.presented_frames;
+  const render::Pixmap& whole = *cache.check_whole;
+  const std::uint32_t w = std::min(whole.width(), shown->width);
+  const std::uint32_t h = std::min(whole.height(), shown->height);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    const std::uint32_t* expected = whole.row(y);
+    const std::uint32_t* got = shown->words.data() + std::size_t{y} * shown->width;
+    for (std::uint32_t x = 0; x < w; ++x)
+      check.presented_differing_pixels += ((expected[x] ^ got[x]) & 0x00FFFFFFu) != 0 ? 1 : 0;
   }
 }
 
@@ -225,12 +486,16 @@ bool raster_neighbour_page(AppState& app) {
   const std::optional<std::size_t> index = neighbour_page_due(app);
   if (!index) return false;
   RedrawCache& cache = *app.redraw_cache;
-  std::optional<render::Pixmap> scaled;
+  std::deque<render::Pixmap> scaled;
   if (page_image(cache, *app.doc, *app.doc_view, *index, cache.px_per_twip, false, scaled) == nullptr) {
     cache.shown.reset();  // not again every turn
     return false;
   }
   return true;
+}
+
+void forget_frame_pixels(AppState& app) {
+  if (app.redraw_cache) app.redraw_cache->scene.reset();
 }
 
 void redraw_window(AppState& app, Instant now) {
@@ -273,36 +538,94 @@ void redraw_window(AppState& app, Instant now) {
     auto frame = render::Pixmap::create(w, h);
     if (!frame) return;
     cache.frame = std::move(*frame);
+    cache.scene.reset();
   }
   const dozu_du::Theme& theme = active_theme(app);
-  {
+  const bool document_shown = !workbook_open(app) && app.doc && app.doc_view;
+  std::optional<DocumentPlacement> placed;
+  if (document_shown) {
+    mark.kind = frame_kind;
+    placed = place_document(app, view, mark, false);
+  }
+  WindowScene scene{w,
+                    h,
+                    view,
+                    &theme,
+                    &chrome_painter(app),
+                    app.ui_scale,
+                    0,
+                    0.0f,
+                    {},
+                    scene_reusable(app, document_shown, frame_kind.has_value())};
+  if (placed) {
+    scene.document_number = app.doc_view->document_number;
+    scene.px_per_twip = placed->px_per_twip;
+    scene.pages = placed->pages;
+  }
+  // The chrome's commands below and over the pages, and what each can reach.
+  const ChromeSession& chrome = chrome_session(app);
+  const std::span<const dozu_du::DrawCmd> under = dozu_du::frame_base_commands(chrome.frame);
+  const std::span<const dozu_du::DrawCmd> over = dozu_du::frame_overlay_commands(chrome.frame);
+  std::optional<ChromeLists> lists;
+  std::optional<std::vector<render::PixelBox>> damage;  // none: the whole frame
+  // Only a frame that can reuse the last one's pixels measures the
+  // commands' reach (a scroll step is painted whole without it).
+  if (scene.reusable && cache.scene && *cache.scene == scene) {
+    const ui::painter::Painter& painter = chrome_painter(app);
+    lists = chrome_lists(under, over, painter);
+    damage =
+        damaged_boxes(cache, *placed, view, *lists, chrome_lists(cache.under, cache.over, painter), w, h);
+  }
+  if (!damage) {
     const render::CairoContext cr = cache.frame->context();
     paint_window_chrome(app, cr.get(), ChromeLayer::Under);
-    cairo_save(cr.get());
-    cairo_rectangle(cr.get(), view.x0, view.y0, view.width(), view.height());
-    cairo_clip(cr.get());
-    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
-    render::set_source(cr.get(), velm_base::to_float(theme.color(dozu_du::ThemeToken::DocumentCanvas)));
-    cairo_paint(cr.get());
-    cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
-    if (!workbook_open(app) && app.doc && app.doc_view) {
-      mark.kind = frame_kind;
-      paint_document(app, cr.get(), view, theme, mark);
-    }
-    cairo_restore(cr.get());
+    paint_document_area(app, cr.get(), view, theme, placed ? &*placed : nullptr);
     // The spreadsheet screen is painted whole over the window.
     if (workbook_open(app)) {
       paint_sheet_window(app, cr.get(), w, h, now);
     } else {
       paint_window_chrome(app, cr.get(), ChromeLayer::Over);
     }
+  } else if (!damage->empty()) {
+    // Painted into a frame of its own and copied (see `paint_commands_over`).
+    if (!cache.scratch || cache.scratch->width() != w || cache.scratch->height() != h) {
+      auto scratch = render::Pixmap::create(w, h);
+      if (!scratch) return;
+      cache.scratch = std::move(*scratch);
+    }
+    const ui::painter::Painter& painter = chrome_painter(app);
+    {
+      const render::CairoContext cr = cache.scratch->context();
+      cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+      for (const render::PixelBox& d : *damage)
+        cairo_rectangle(cr.get(), d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
+      cairo_fill(cr.get());
+      cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+      render::paint_commands_over(under, lists->under_reach, *damage, cr.get(), painter);
+      paint_document_area(app, cr.get(), view, theme, &*placed, *damage);
+      render::paint_commands_over(over, lists->over_reach, *damage, cr.get(), painter);
+    }
+    render::copy_surface_boxes(cache.scratch->surface(), cache.frame->surface(), *damage);
   }
+  if (scene.reusable) {
+    cache.under.assign(under.begin(), under.end());
+    cache.over.assign(over.begin(), over.end());
+    cache.caret = placed->caret;
+    cache.scene = std::move(scene);
+  } else {
+    cache.scene.reset();
+  }
+  cache.page_damage.clear();
   cairo_surface_flush(cache.frame->surface());
+  if (cache.check) check_frame(app, cache, view, theme, damage, w, h);
   app.window->set_title(sheet_window_title(app).value_or(window_title(app, page_number)));
   present::Presented presented;
   if (app.presenter) {
     const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(cache.frame->surface())) / 4;
-    presented = present::present(*app.presenter, {cache.frame->row(0), w, h, stride});
+    presented =
+        present::present(*app.presenter, {cache.frame->row(0), w, h, stride},
+                         damage ? std::optional<std::span<const render::PixelBox>>(*damage) : std::nullopt);
+    if (cache.check) check_presented(app, cache);
     // Once per run: what is new in this version; the automatic update
     // checks count from the first presented frame.
     update::check_whats_new(app.update, update_host(app));

@@ -11,6 +11,10 @@ namespace viewer::shell {
 
 void redraw_window(AppState& app, Instant now);
 
+// The next frame is painted and presented whole: what the window showed
+// may be gone (it was uncovered, or its surface was replaced).
+void forget_frame_pixels(AppState& app);
+
 // The page next below the ones the last frame showed, else the one next
 // above, when it is laid out and not in the page cache; none during a resize
 // or once the document, its layout or the scale changed since that frame.

@@ -1,4 +1,5 @@
 #include "viewer/shell/windowed_run.hpp"
+#include "viewer/shell/redraw.hpp"
 
 #include <SDL.h>
 
@@ -256,6 +257,7 @@ void handle_sdl_event(AppState& app, const SDL_Event& event, Instant now) {
                           now);
           break;
         case SDL_WINDOWEVENT_EXPOSED:
+          forget_frame_pixels(app);
           request_redraw(app);
           break;
         case SDL_WINDOWEVENT_CLOSE:

@@ -17,6 +17,7 @@
 #include "viewer/shell/app_state.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/pointer.hpp"
+#include "viewer/shell/redraw_cache.hpp"
 #include "viewer/shell/viewport.hpp"
 #include "viewer/shell/window_events.hpp"
 
@@ -96,6 +97,10 @@ PerfHost::PerfHost(PerfProbeSetup setup) : setup_(std::move(setup)) {
 }
 
 void PerfHost::loop_starting(shell::AppState& app) {
+  if (setup_.check) {
+    if (!app.redraw_cache) app.redraw_cache = std::make_unique<shell::RedrawCache>();
+    app.redraw_cache->check.emplace();
+  }
   if (setup_.needs_document && !app.doc) {
     fmt::print(stderr,
                "perf-probe: {}: không mở được tài liệu {} — dừng, không đo trạng thái không-tài-liệu\n",
@@ -199,8 +204,19 @@ void PerfHost::frame_done(shell::AppState& app, Instant now) {
       app.exit_requested = true;
       return;
     }
+    if (setup_.size && setup_.scenario != PerfScenario::Resize &&
+        setup_.scenario != PerfScenario::CalibSleep50) {
+      resize_window(app, input::Resize{setup_.size->first, setup_.size->second});
+      skip_next_sample_ = true;
+    }
   } else if (setup_.scenario != PerfScenario::CalibSleep50 && measuring_ && frame_start_ < end_) {
-    samples_.push_back(ms_between(frame_start_, now));
+    // Frames before the one at the asked size are not measured.
+    if (!skip_next_sample_) {
+      samples_.push_back(ms_between(frame_start_, now));
+    } else if (app.window && setup_.size) {
+      const auto [width, height] = app.window->inner_size();
+      skip_next_sample_ = WindowSize{width, height} != *setup_.size;
+    }
   }
   if (setup_.scenario == PerfScenario::CalibSleep50)
     shell::request_redraw(app);  // the next calibration frame
@@ -214,7 +230,23 @@ void PerfHost::check_end(shell::AppState& app, Instant now) {
   std::optional<std::uint64_t> pumped;
   if (pumped_) pumped = pumped_->load();
   verdict_ = perf_stats_report(samples_, setup_.scenario, pumped);
+  if (setup_.check) verdict_ = report_check(app) && *verdict_;
   app.exit_requested = true;
+}
+
+bool PerfHost::report_check(shell::AppState& app) const {
+  if (!app.redraw_cache || !app.redraw_cache->check) return false;
+  const shell::DamageCheck& c = *app.redraw_cache->check;
+  const double share = c.window_pixels == 0 ? 0.0
+                                            : 100.0 * static_cast<double>(c.repainted_pixels) /
+                                                  static_cast<double>(c.window_pixels);
+  fmt::print(
+      "DAMAGE-CHECK {} presenter={} frames={} damaged_frames={} repainted={:.2f}% differing_frames={} "
+      "differing_pixels={} presented_frames={} presented_differing_pixels={}\n",
+      perf_scenario_name(setup_.scenario), app.presenter_line, c.frames, c.damaged_frames, share,
+      c.differing_frames, c.differing_pixels, c.presented_frames, c.presented_differing_pixels);
+  std::fflush(stdout);
+  return c.differing_pixels == 0 && c.presented_differing_pixels == 0 && c.damaged_frames > 0;
 }
 
 void PerfHost::loop_ended(shell::AppState&) {

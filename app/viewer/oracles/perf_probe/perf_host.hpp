@@ -47,9 +47,15 @@ struct PerfProbeSetup {
   PerfScenario scenario = PerfScenario::Scroll;
   std::chrono::steady_clock::time_point start;
   double seconds = 0.0;
+  // The window's size (--w, --h): the resize scenario's base, and for the
+  // others the size the window takes after its first paint.
   std::optional<WindowSize> size;
   bool needs_document = true;
   std::string file;  // for the refusal message
+  // Every frame also painted whole and compared with the frame shown and
+  // with what the presenter holds; the report's DAMAGE-CHECK line counts
+  // the differing pixels, and any fails the probe.
+  bool check = false;
 };
 
 class PerfHost final : public shell::LoopProbe {
@@ -71,6 +77,7 @@ class PerfHost final : public shell::LoopProbe {
   void apply(shell::AppState& app, const SyntheticInput& input, Instant now);
   void check_end(shell::AppState& app, Instant now);
   void memory_line(shell::AppState& app, Instant now);
+  bool report_check(shell::AppState& app) const;
 
   PerfProbeSetup setup_;
   Instant end_;
@@ -82,6 +89,7 @@ class PerfHost final : public shell::LoopProbe {
   std::uint64_t painted_ = 0;
   std::optional<Instant> next_memory_line_;
   bool measuring_ = false;
+  bool skip_next_sample_ = false;  // until a frame shows the window at its asked size
   bool refused_ = false;
   std::optional<bool> verdict_;
 };

@@ -182,7 +182,7 @@ TEST_F(LayoutRest, ThePageBelowIsRasterisedAheadAndCopiedWhenItScrollsIn) {
   EXPECT_EQ(window->redraws, redraws) << "nothing shown changed";
   on_about_to_wait(app, kIdleNow);
   EXPECT_EQ(neighbour_page_due(app), std::nullopt) << "no page above the first";
-  const cairo_surface_t* ahead = cache.pages.at(last + 1).surface();
+  const cairo_surface_t* ahead = cache.pages.at(last + 1).image.surface();
 
   // Scrolled to the page below: its image is the one made ahead, and the
   // page above the shown ones is now the one due.
@@ -192,7 +192,7 @@ TEST_F(LayoutRest, ThePageBelowIsRasterisedAheadAndCopiedWhenItScrollsIn) {
   ASSERT_TRUE(cache.shown);
   ASSERT_LE(cache.shown->first, last + 1);
   ASSERT_GE(cache.shown->second, last + 1);
-  EXPECT_EQ(cache.pages.at(last + 1).surface(), ahead);
+  EXPECT_EQ(cache.pages.at(last + 1).image.surface(), ahead);
   if (cache.shown->first > 0) {
     EXPECT_TRUE(cache.pages.contains(cache.shown->first - 1)) << "kept for a scroll back";
   }

@@ -14,7 +14,7 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-const Instant kStart = Instant{} + seconds(1000);
+const Instant kIdleTurnStart = Instant{} + seconds(1000);
 
 struct DeadlineCase {
   const char* name;
@@ -31,13 +31,13 @@ TEST(NextDeadline, EarliestTimerInTableOrder) {
        milliseconds(60000)},
       {"info toast 2 s after it was shown",
        [](AppState& app) {
-         app.info_toast = Toast{"saved", kStart + milliseconds(500)};
+         app.info_toast = Toast{"saved", kIdleTurnStart + milliseconds(500)};
        },
        TimerKind::InfoToast, milliseconds(2500)},
       {"error toast 4 s",
        [](AppState& app) {
          app.doc = std::make_unique<DocState>();
-         app.error_toast = Toast{"failed", kStart};
+         app.error_toast = Toast{"failed", kIdleTurnStart};
        },
        TimerKind::ErrorToast, milliseconds(4000)},
       {"recovery: latest + 30 s before first + 120 s",
@@ -55,55 +55,55 @@ TEST(NextDeadline, EarliestTimerInTableOrder) {
       {"resize settles 80 ms after the latest resize",
        [](AppState& app) {
          app.doc = std::make_unique<DocState>();
-         app.resize_burst = ResizeBurst{kStart, kStart + milliseconds(100)};
+         app.resize_burst = ResizeBurst{kIdleTurnStart, kIdleTurnStart + milliseconds(100)};
        },
        TimerKind::ResizeSettle, milliseconds(180)},
       {"resize settles 250 ms after the first under continuous resizing",
        [](AppState& app) {
          app.doc = std::make_unique<DocState>();
-         app.resize_burst = ResizeBurst{kStart, kStart + milliseconds(200)};
+         app.resize_burst = ResizeBurst{kIdleTurnStart, kIdleTurnStart + milliseconds(200)};
        },
        TimerKind::ResizeSettle, milliseconds(250)},
       {"a tie goes to the earlier row of the table",
        [](AppState& app) {
          app.doc = std::make_unique<DocState>();
-         app.info_toast = Toast{"a", kStart + milliseconds(2000)};
-         app.error_toast = Toast{"b", kStart};
+         app.info_toast = Toast{"a", kIdleTurnStart + milliseconds(2000)};
+         app.error_toast = Toast{"b", kIdleTurnStart};
        },
        TimerKind::InfoToast, milliseconds(4000)},
       {"scroll activity one second after the last scroll",
        [](AppState& app) {
          app.doc = std::make_unique<DocState>();
-         app.scroll_activity_at = kStart - milliseconds(300);
+         app.scroll_activity_at = kIdleTurnStart - milliseconds(300);
        },
        TimerKind::ScrollActivity, milliseconds(700)},
   };
   for (const DeadlineCase& c : cases) {
     AppState app;
-    app.started_at = kStart;
-    app.recent_refreshed_at = kStart;
+    app.started_at = kIdleTurnStart;
+    app.recent_refreshed_at = kIdleTurnStart;
     c.arrange(app);
-    const std::optional<Deadline> deadline = next_deadline(app, kStart);
+    const std::optional<Deadline> deadline = next_deadline(app, kIdleTurnStart);
     ASSERT_EQ(deadline.has_value(), c.kind.has_value()) << c.name;
     if (!deadline) continue;
     EXPECT_EQ(deadline->kind, *c.kind) << c.name;
-    EXPECT_EQ(deadline->at, kStart + c.after_start) << c.name;
+    EXPECT_EQ(deadline->at, kIdleTurnStart + c.after_start) << c.name;
   }
 }
 
 TEST(IdleTurn, QueuedCommandRunsOnlyAfterAPaintedFrame) {
   AppState app;
-  app.started_at = kStart;
-  app.recent_refreshed_at = kStart;
+  app.started_at = kIdleTurnStart;
+  app.recent_refreshed_at = kIdleTurnStart;
   queue_command(app, keys::cmd::zoom_by(1.15f));
   queue_command(app, keys::cmd::plain(keys::CommandKind::Quit));
-  on_about_to_wait(app, kStart);
+  on_about_to_wait(app, kIdleTurnStart);
   EXPECT_FALSE(app.manual_zoom) << "the turn right after queueing must not run it";
   EXPECT_EQ(app.queued_commands.size(), 2u) << "a second command never replaces the first";
   mark_commands_painted(app);
   queue_command(app,
                 keys::cmd::zoom_by(keys::kZoomOutFactor));  // queued after the frame: waits for the next one
-  on_about_to_wait(app, kStart + milliseconds(5));
+  on_about_to_wait(app, kIdleTurnStart + milliseconds(5));
   EXPECT_TRUE(app.manual_zoom) << "zoom in ran";
   EXPECT_TRUE(app.exit_requested) << "quit ran after it, in order";
   ASSERT_EQ(app.queued_commands.size(), 1u);
@@ -113,18 +113,18 @@ TEST(IdleTurn, QueuedCommandRunsOnlyAfterAPaintedFrame) {
 
 TEST(IdleTurn, WakesAtTheEarliestDeadlineAndSettlesResizes) {
   AppState app;
-  app.started_at = kStart;
-  app.recent_refreshed_at = kStart;
+  app.started_at = kIdleTurnStart;
+  app.recent_refreshed_at = kIdleTurnStart;
   auto window = std::make_shared<FakeWindow>(800, 600, 1.0f);
   app.window = window;
   app.doc = std::make_unique<DocState>();
-  app.resize_burst = ResizeBurst{kStart, kStart + milliseconds(50)};
-  WakeUp wake = on_about_to_wait(app, kStart + milliseconds(60));
+  app.resize_burst = ResizeBurst{kIdleTurnStart, kIdleTurnStart + milliseconds(50)};
+  WakeUp wake = on_about_to_wait(app, kIdleTurnStart + milliseconds(60));
   ASSERT_TRUE(wake.until.has_value());
-  EXPECT_EQ(*wake.until, kStart + milliseconds(130));
+  EXPECT_EQ(*wake.until, kIdleTurnStart + milliseconds(130));
   EXPECT_FALSE(app.resize_settled);
   const int redraws = window->redraws;
-  wake = on_about_to_wait(app, kStart + milliseconds(130));
+  wake = on_about_to_wait(app, kIdleTurnStart + milliseconds(130));
   EXPECT_TRUE(app.resize_settled);
   EXPECT_FALSE(app.resize_burst.has_value());
   EXPECT_GT(window->redraws, redraws);
@@ -133,15 +133,15 @@ TEST(IdleTurn, WakesAtTheEarliestDeadlineAndSettlesResizes) {
 
 TEST(IdleTurn, ScrollActivityComesAndGoesWithARedraw) {
   AppState app;
-  app.started_at = kStart;
+  app.started_at = kIdleTurnStart;
   app.doc = std::make_unique<DocState>();
   auto window = std::make_shared<FakeWindow>(800, 600, 1.0f);
   app.window = window;
-  app.scroll_activity_at = kStart;
-  on_about_to_wait(app, kStart + milliseconds(10));
+  app.scroll_activity_at = kIdleTurnStart;
+  on_about_to_wait(app, kIdleTurnStart + milliseconds(10));
   EXPECT_TRUE(app.scroll_recent);
   EXPECT_EQ(window->redraws, 1);
-  on_about_to_wait(app, kStart + milliseconds(1000));
+  on_about_to_wait(app, kIdleTurnStart + milliseconds(1000));
   EXPECT_FALSE(app.scroll_recent);
   EXPECT_EQ(window->redraws, 2);
 }

@@ -181,7 +181,7 @@ TEST_F(StaleLayout, IdleTurnsFinishTheLayoutKeepingTheImagesOfSettledPages) {
   std::size_t kept = 0;
   while (doc_state::first_stale_page(*app.doc) && turns < 2 * full.pages.size()) {
     ASSERT_TRUE(app.redraw_cache && app.redraw_cache->pages.contains(0));
-    const cairo_surface_t* first_page = app.redraw_cache->pages.at(0).surface();
+    const cairo_surface_t* first_page = app.redraw_cache->pages.at(0).image.surface();
     const std::size_t pages_before = app.doc->layout.pages.size();
     const int redraws = window->redraws;
     const std::optional<std::uint64_t> stale_before = doc_state::first_stale_page(*app.doc);
@@ -199,7 +199,7 @@ TEST_F(StaleLayout, IdleTurnsFinishTheLayoutKeepingTheImagesOfSettledPages) {
     // A header may print the page count: only while it stays are the
     // images of the settled pages kept.
     if (app.doc->layout.pages.size() == pages_before) {
-      EXPECT_EQ(app.redraw_cache->pages.at(0).surface(), first_page)
+      EXPECT_EQ(app.redraw_cache->pages.at(0).image.surface(), first_page)
           << "turn " << turns << ": the first page, settled before it, was painted again";
       ++kept;
     }

@@ -1,0 +1,126 @@
+// Typing repaints the damaged band: after the first frame, a frame keeps
+// the previous frame's pixels and repaints the boxes an edit changed (the
+// edited lines, the caret's old and new places, the status bar's texts).
+// The check paints every frame whole as well, pages rasterised afresh, into
+// a cleared frame: the two must not differ in any pixel, over typing,
+// Enter and Backspace in a paragraph and typing into a table's cell. A frame
+// with nothing changed paints nothing.
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <velm_test_support/temp_home.hpp>
+
+#include "fake_window.hpp"
+#include "shell_test_constants.hpp"
+#include "viewer/i18n/strings.hpp"
+#include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/open_document.hpp"
+#include "viewer/shell/redraw.hpp"
+#include "viewer/shell/redraw_cache.hpp"
+#include "viewer/shell/window_events.hpp"
+
+namespace viewer::shell {
+namespace {
+
+using ::viewer::shell::shell_tests::kData;
+const Instant kBandNow = Instant{} + std::chrono::seconds(90);
+
+struct TypingStep {
+  const char* name;
+  std::optional<KeyPressed> key;
+  std::string text;
+};
+
+class DamagedBand : public velm_test_support::TempHomeTest {
+ protected:
+  void SetUp() override {
+    TempHomeTest::SetUp();
+    i18n::set_current_lang(i18n::Lang::En);
+    app.started_at = kBandNow;
+    app.recent_refreshed_at = kBandNow;
+    app.window = window;
+    app.redraw_cache = std::make_unique<RedrawCache>();
+    app.redraw_cache->check.emplace();
+  }
+  const DamageCheck& check() const { return *app.redraw_cache->check; }
+  void redraw() { on_window_event(app, RedrawRequested{}, kBandNow); }
+  void run(const TypingStep& step) {
+    if (step.key) run_key(app, *step.key, kBandNow);
+    if (!step.text.empty()) run_text(app, step.text, kBandNow);
+    redraw();
+  }
+  // Runs the steps, each followed by a frame, and checks each frame against
+  // the whole one; true when every frame after the first was painted in part.
+  void run_script(const std::vector<TypingStep>& steps) {
+    redraw();
+    ASSERT_EQ(check().frames, 1u);
+    EXPECT_EQ(check().damaged_frames, 0u) << "the first frame is painted whole";
+    for (const TypingStep& step : steps) {
+      const std::uint64_t damaged = check().damaged_frames;
+      const std::uint64_t differing = check().differing_pixels;
+      run(step);
+      EXPECT_EQ(check().differing_pixels, differing) << step.name << ": the frame differs from a whole one";
+      EXPECT_EQ(check().damaged_frames, damaged + 1) << step.name << ": the frame was painted whole";
+    }
+  }
+
+  AppState app;
+  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(1000, 800, 1.0f);
+};
+
+const std::vector<TypingStep> kTypingSteps{
+    {"a letter", std::nullopt, "a"},
+    {"a word", std::nullopt, "bcd "},
+    {"a word that wraps", std::nullopt, "wrapping words enough to push the line over its end "},
+    {"Backspace", KeyPressed{Key::Backspace, 0}, ""},
+    {"Enter", KeyPressed{Key::Enter, 0}, ""},
+    {"a letter on the new line", std::nullopt, "x"},
+    {"the caret moves", KeyPressed{Key::ArrowLeft, 0}, ""},
+    {"Delete", KeyPressed{Key::Delete, 0}, ""},
+};
+
+TEST_F(DamagedBand, TypingInAParagraphRepaintsTheBandAndEqualsAWholeFrame) {
+  open_document_tab(app, kData + "/small.docx", kBandNow);
+  ASSERT_TRUE(app.doc);
+  run_script(kTypingSteps);
+  EXPECT_EQ(check().differing_frames, 0u);
+  // A letter changes a line, the caret and the status bar, not the window.
+  EXPECT_LT(check().repainted_pixels, check().window_pixels / 4);
+}
+
+TEST_F(DamagedBand, TypingIntoATableCellRepaintsTheBandAndEqualsAWholeFrame) {
+  open_document_tab(app, kData + "/table_first.docx", kBandNow);
+  ASSERT_TRUE(app.doc);
+  ASSERT_FALSE(app.doc->layout.cell_boxes.empty()) << "the fixture starts with a table";
+  run_script(kTypingSteps);
+  EXPECT_EQ(check().differing_frames, 0u);
+}
+
+TEST_F(DamagedBand, AFrameWithNothingChangedPaintsNothing) {
+  open_document_tab(app, kData + "/small.docx", kBandNow);
+  ASSERT_TRUE(app.doc);
+  redraw();
+  run({"a letter", std::nullopt, "a"});
+  const std::uint64_t repainted = check().repainted_pixels;
+  redraw();
+  EXPECT_EQ(check().damaged_frames, 2u);
+  EXPECT_EQ(check().repainted_pixels, repainted) << "nothing changed, yet pixels were painted";
+  EXPECT_EQ(check().differing_pixels, 0u);
+}
+
+TEST_F(DamagedBand, AFrameAfterTheWindowWasUncoveredIsPaintedWhole) {
+  open_document_tab(app, kData + "/small.docx", kBandNow);
+  ASSERT_TRUE(app.doc);
+  redraw();
+  forget_frame_pixels(app);
+  redraw();
+  EXPECT_EQ(check().damaged_frames, 0u);
+  EXPECT_EQ(check().differing_pixels, 0u);
+}
+
+}  // namespace
+}  // namespace viewer::shell
