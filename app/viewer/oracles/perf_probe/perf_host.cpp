@@ -206,7 +206,7 @@ void PerfHost::frame_done(shell::AppState& app, Instant now) {
     }
     if (setup_.size && setup_.scenario != PerfScenario::Resize &&
         setup_.scenario != PerfScenario::CalibSleep50) {
-      resize_window(app, input::Resize{setup_.size->first, setup_.size->second});
+      resize_to(app, setup_.size->first, setup_.size->second, now);
       skip_next_sample_ = true;
     }
   } else if (setup_.scenario != PerfScenario::CalibSleep50 && measuring_ && frame_start_ < end_) {
