@@ -18,6 +18,27 @@ constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 // Whether `prefer_huge_pages` set the heap up: only then is its top known to
 // be glibc's contiguous main heap.
 std::atomic<bool> heap_prepared{false};
+// Where the stretch marked first begins: the heap's growth is marked from
+// here on.
+std::atomic<std::uintptr_t> heap_marked_from{0};
+// The huge page where the allocator wrote the free top's header while the
+// first stretch was grown, before it was marked: mapped on small pages
+// since, until it is collapsed.
+std::atomic<std::uintptr_t> heap_small_page{0};
+
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+// Linux 6.1's synchronous collapse of small pages into a huge one (the C
+// library's headers do not name it yet; older kernels refuse it).
+constexpr int kCollapseAdvice = 25;
+
+// Maps the huge page at `page` as one, copying what is there already: a
+// huge page whose first small page was touched before it was marked stays
+// on small pages otherwise, each further fault costing tens of
+// microseconds on a virtual machine.
+void collapse_huge_page(std::uintptr_t page) noexcept {
+  static_cast<void>(madvise(reinterpret_cast<void*>(page), kHugePage, kCollapseAdvice));
+}
+#endif
 
 #if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE)
 // Blocks up to glibc's own ceiling for its sliding threshold come from the
@@ -100,12 +121,34 @@ bool prefer_huge_pages() noexcept {
   // break then says nothing about it, and nothing is marked.
   if (end > start && end - start <= std::uintptr_t{kLargestHeapBlock} + std::uintptr_t{kHeapStep} * 2) {
     advise_huge_pages(probe, end - start);
+    heap_marked_from.store(start, std::memory_order_relaxed);
+    heap_small_page.store((start + kLargestHeapBlock - (std::uintptr_t{1} << 16)) & ~(kHugePage - 1),
+                          std::memory_order_relaxed);
   }
   std::free(probe);
   heap_prepared.store(true, std::memory_order_release);
   return true;
 #else
   return false;
+#endif
+}
+
+void advise_heap_huge_pages() noexcept {
+#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+  if (!heap_prepared.load(std::memory_order_acquire)) return;
+  const std::uintptr_t start = heap_marked_from.load(std::memory_order_relaxed);
+  const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  // A heap that moved away from its first stretch is not marked blindly.
+  if (start == 0 || end == static_cast<std::uintptr_t>(-1) || end <= start) return;
+  advise_huge_pages(reinterpret_cast<void*>(start), end - start);
+  // The huge pages where the allocator has written a header already: the
+  // free top's now, and the one written while the first stretch was grown.
+  const auto [top, top_bytes] = heap_free_top();
+  const std::uintptr_t pages[] = {reinterpret_cast<std::uintptr_t>(top) & ~(kHugePage - 1),
+                                  heap_small_page.exchange(0, std::memory_order_relaxed)};
+  for (const std::uintptr_t page : pages) {
+    if (page > start && page + kHugePage <= end) collapse_huge_page(page);
+  }
 #endif
 }
 

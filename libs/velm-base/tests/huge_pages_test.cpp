@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velm_base {
 namespace {
@@ -90,7 +91,8 @@ TEST(PreferHugePages, LargeBlocksComeFromHeapMarkedForHugePages) {
 // mapping it ahead from a helper never changes what is written there.
 TEST(PreferHugePages, TheHeapsFreeTopIsWhereTheNextBlocksComeFrom) {
   if (!prefer_huge_pages()) {
-    EXPECT_EQ(heap_free_top(), (std::pair<void*, std::size_t>{nullptr, 0})) << "a heap not set up is not ours";
+    EXPECT_EQ(heap_free_top(), (std::pair<void*, std::size_t>{nullptr, 0}))
+        << "a heap not set up is not ours";
     GTEST_SKIP() << "no transparent huge pages here, or the allocator is not glibc's (a sanitizer's)";
   }
   const auto [top, bytes] = heap_free_top();
@@ -109,6 +111,39 @@ TEST(PreferHugePages, TheHeapsFreeTopIsWhereTheNextBlocksComeFrom) {
   }
   for (std::size_t i = 0; i < kBlock; i += 4096) ASSERT_EQ(block[i], static_cast<std::uint8_t>(i >> 12)) << i;
   std::free(block);
+}
+
+// The heap grows past its first stretch on ordinary pages; asked to, the
+// room it grew by is marked for huge pages before anything fills it.
+TEST(PreferHugePages, TheRoomTheHeapGrewByIsMarkedWhenAsked) {
+  if (!prefer_huge_pages()) {
+    advise_heap_huge_pages();  // a heap not set up is left alone
+    GTEST_SKIP() << "no transparent huge pages here, or the allocator is not glibc's (a sanitizer's)";
+  }
+  const auto [top, bytes] = heap_free_top();
+  ASSERT_NE(top, nullptr);
+  const auto* stretch_end = static_cast<const std::uint8_t*>(top) + bytes;
+  // Blocks below the allocator's mapping threshold, held until one lies
+  // past the stretch: the heap has grown.
+  constexpr std::size_t kBlock = std::size_t{16} << 20;
+  std::vector<std::uint8_t*> held;
+  while (held.empty() || held.back() + kBlock <= stretch_end) {
+    ASSERT_LT(held.size(), 64u) << "the heap never grew";
+    held.push_back(static_cast<std::uint8_t*>(std::malloc(kBlock)));
+    ASSERT_NE(held.back(), nullptr);
+    ASSERT_TRUE(mapping_of(held.back()).header.ends_with("[heap]")) << "the heap cannot grow in place here";
+  }
+  advise_heap_huge_pages();
+  auto* block = static_cast<std::uint8_t*>(std::malloc(kBlock));
+  ASSERT_NE(block, nullptr);
+  EXPECT_GE(block, stretch_end);
+  std::memset(block, 0x5a, kBlock);
+  const Mapping grown = mapping_of(block + kBlock / 2);
+  EXPECT_TRUE(grown.header.ends_with("[heap]")) << grown.header;
+  EXPECT_NE(grown.flags.find(" hg"), std::string::npos) << grown.flags;
+  EXPECT_EQ(block[kBlock - 1], 0x5a);
+  std::free(block);
+  for (auto it = held.rbegin(); it != held.rend(); ++it) std::free(*it);
 }
 
 }  // namespace

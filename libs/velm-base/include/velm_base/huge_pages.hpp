@@ -32,6 +32,14 @@ HugePageMode parse_huge_page_mode(std::string_view setting) noexcept;
 // the allocator is not glibc's (a sanitizer's takes no options).
 bool prefer_huge_pages() noexcept;
 
+// Marks the heap set up by `prefer_huge_pages` for huge pages as far as it
+// reaches now: only its first stretch was marked, and the heap grows past it
+// in steps mapped on 4 KiB pages (each fault costs tens of microseconds on a
+// virtual machine). A loader calls this after reserving its large stores and
+// before filling them, so the room the heap grew by is first touched on huge
+// pages. Nothing happens when the heap was not set up.
+void advise_heap_huge_pages() noexcept;
+
 // The free room on top of the heap set up by `prefer_huge_pages`: memory the
 // allocator will hand out next, mapped but never touched yet. {nullptr, 0}
 // when the heap was not set up (or the room is unknown).

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "velm_base/ascii.hpp"
+#include "velm_base/huge_pages.hpp"
 #include "velm_base/number.hpp"
 #include "velm_base/prefault.hpp"
 #include "xlsx/budget.hpp"
@@ -21,6 +22,8 @@ using velm_xmltree::NodeId;
 using velm_xmltree::XmlTree;
 
 constexpr std::uint32_t kMaxStyleIndex = 2147483647;
+// A part this large builds a model of megabytes.
+constexpr std::size_t kLargePartBytes = std::size_t{8} << 20;
 
 // The trimmed raw attribute, decoded only when it holds a reference.
 std::optional<std::string> attr(const xlsx::TagView& tag, std::string_view local) {
@@ -127,6 +130,10 @@ std::expected<Worksheet, WorkbookError> read_worksheet_budgeted(std::string name
   sheet.cells.reserve(static_cast<std::size_t>(counts->cells), static_cast<std::size_t>(counts->rows),
                       static_cast<std::size_t>(counts->formulas));
   pool.index.reserve(pool.index.size() + static_cast<std::size_t>(counts->inline_strings));
+  // The reservations of a large sheet may have grown the heap: the texts
+  // the rows add land in that room, which goes on huge pages before they
+  // touch it (a small sheet's few pages are not worth a huge one).
+  if (part->size() >= kLargePartBytes) velm_base::advise_heap_huge_pages();
   // The records' pages are mapped by a helper while the rows are read.
   const auto [room, room_bytes] = sheet.cells.spare_room();
   velm_base::PrefaultAhead prefault(room, room_bytes);
