@@ -5,7 +5,9 @@
 // save. Our time includes every relayout; python-docx lays nothing out. The
 // document and the peer's edits come from bench/doc_state_edits_peer.py.
 // Goal: ours under a quarter of the peer's time. The CPU times of both (the
-// peer's from its own clock) are printed beside the wall times.
+// peer's from its own clock) are printed beside the wall times. The two take
+// turns five times; the medians are reported, and the largest ratio of a
+// run to the peer's run beside it.
 // With the argument 1 each relayout goes only as far as the window would ask
 // (the caret's page and the two after), and whatever it left is laid out
 // before the save, inside our time.
@@ -227,47 +229,99 @@ bool edit_and_save(ds::DocState& state, Phases& phases, bool on_screen,
   return true;
 }
 
+// One timed run of ours: the document loaded and opened afresh (not timed),
+// then the edits and the save. False when the document does not load or an
+// edit is refused (`error` says which).
+struct OurRun {
+  double wall = 0;
+  double cpu = 0;
+  Phases phases;
+};
+
+bool run_ours(bool on_screen, OurRun& run, const char*& error) {
+  auto loaded = ds::load_docx_file(document_path());
+  if (!loaded) {
+    error = "cannot load the document";
+    return false;
+  }
+  auto doc = ds::open_loaded(std::move(*loaded), "edits.docx", document_path());
+  const std::vector<std::size_t> body = body_paras(*doc->doc);
+  const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = process_cpu_seconds();
+  if (!edit_and_save(*doc, run.phases, on_screen, body)) {
+    error = "an edit was refused";
+    return false;
+  }
+  run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.cpu = process_cpu_seconds() - cpu_start;
+  return true;
+}
+
+double median_of(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Ours and the peer take turns five times; the medians are reported, as the
+// other peer benchmarks do: one run of some 20 ms is at the mercy of one
+// preemption on a loaded machine.
+constexpr int kRuns = 5;
+
 void BM_EditsVsPythonDocx(benchmark::State& state) {
   for (auto _ : state) {
-    auto loaded = ds::load_docx_file(document_path());
-    if (!loaded) {
-      state.SkipWithError("cannot load the document");
-      return;
+    std::vector<OurRun> ours;
+    std::vector<double> peer_wall, peer_cpu;
+    for (int i = 0; i < kRuns; ++i) {
+      OurRun run;
+      const char* error = nullptr;
+      if (!run_ours(state.range(0) != 0, run, error)) {
+        state.SkipWithError(error);
+        return;
+      }
+      ours.push_back(run);
+      const PeerSeconds peer = peer_seconds();
+      if (peer.wall <= 0 || peer.cpu <= 0) {
+        state.SkipWithError("the peer failed (is python3-docx installed?)");
+        return;
+      }
+      peer_wall.push_back(peer.wall);
+      peer_cpu.push_back(peer.cpu);
     }
-    auto doc = ds::open_loaded(std::move(*loaded), "edits.docx", document_path());
-    const std::vector<std::size_t> body = body_paras(*doc->doc);
-    const auto start = std::chrono::steady_clock::now();
-    const double cpu_start = process_cpu_seconds();
-    Phases phases;
-    if (!edit_and_save(*doc, phases, state.range(0) != 0, body)) {
-      state.SkipWithError("an edit was refused");
-      return;
-    }
-    const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double ours_cpu = process_cpu_seconds() - cpu_start;
-    const PeerSeconds peer = peer_seconds();
-    if (peer.wall <= 0 || peer.cpu <= 0) {
-      state.SkipWithError("the peer failed (is python3-docx installed?)");
-      return;
-    }
-    state.SetIterationTime(ours);
-    state.counters["ours_s"] = ours;
-    state.counters["peer_s"] = peer.wall;
-    state.counters["ratio"] = ours / peer.wall;
+    const auto ours_median = [&ours](auto field) {
+      std::vector<double> values;
+      for (const OurRun& run : ours) values.push_back(field(run));
+      return median_of(std::move(values));
+    };
+    const double ours_wall = ours_median([](const OurRun& r) { return r.wall; });
+    const double ours_cpu = ours_median([](const OurRun& r) { return r.cpu; });
+    state.SetIterationTime(ours_wall);
+    state.counters["ours_s"] = ours_wall;
+    state.counters["peer_s"] = median_of(peer_wall);
+    state.counters["ratio"] = ours_wall / median_of(peer_wall);
     // CPU time beside wall time: on a shared machine it says more.
     state.counters["ours_cpu_s"] = ours_cpu;
-    state.counters["peer_cpu_s"] = peer.cpu;
-    state.counters["cpu_ratio"] = ours_cpu / peer.cpu;
-    state.counters["typing_s"] = phases.typing;
-    state.counters["marks_s"] = phases.marks;
-    state.counters["tables_s"] = phases.tables;
-    state.counters["save_s"] = phases.save;
-    state.counters["save_package_s"] = phases.save - phases.save_layout;
-    state.counters["slowest_relayout_ms"] = phases.slowest_relayout_ms;
-    state.counters["typing_faults"] = static_cast<double>(phases.typing_faults);
-    state.counters["marks_faults"] = static_cast<double>(phases.marks_faults);
-    state.counters["tables_faults"] = static_cast<double>(phases.tables_faults);
-    state.counters["save_faults"] = static_cast<double>(phases.save_faults);
+    state.counters["peer_cpu_s"] = median_of(peer_cpu);
+    state.counters["cpu_ratio"] = ours_cpu / median_of(peer_cpu);
+    // The largest of the five ratios, each run against the peer's run beside it.
+    double worst = 0;
+    for (int i = 0; i < kRuns; ++i) worst = std::max(worst, ours[i].wall / peer_wall[i]);
+    state.counters["worst_ratio"] = worst;
+    state.counters["typing_s"] = ours_median([](const OurRun& r) { return r.phases.typing; });
+    state.counters["marks_s"] = ours_median([](const OurRun& r) { return r.phases.marks; });
+    state.counters["tables_s"] = ours_median([](const OurRun& r) { return r.phases.tables; });
+    state.counters["save_s"] = ours_median([](const OurRun& r) { return r.phases.save; });
+    state.counters["save_package_s"] =
+        ours_median([](const OurRun& r) { return r.phases.save - r.phases.save_layout; });
+    state.counters["slowest_relayout_ms"] =
+        ours_median([](const OurRun& r) { return r.phases.slowest_relayout_ms; });
+    state.counters["typing_faults"] =
+        ours_median([](const OurRun& r) { return static_cast<double>(r.phases.typing_faults); });
+    state.counters["marks_faults"] =
+        ours_median([](const OurRun& r) { return static_cast<double>(r.phases.marks_faults); });
+    state.counters["tables_faults"] =
+        ours_median([](const OurRun& r) { return static_cast<double>(r.phases.tables_faults); });
+    state.counters["save_faults"] =
+        ours_median([](const OurRun& r) { return static_cast<double>(r.phases.save_faults); });
   }
 }
 BENCHMARK(BM_EditsVsPythonDocx)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);

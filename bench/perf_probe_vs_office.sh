@@ -30,6 +30,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/private_xvfb.sh"
 [ -x "$ours" ] || { echo "perf_probe_vs_office: $ours is missing; run make bench first" >&2; exit 2; }
 start_window_bench perf_probe_vs_office
+for tool in xev xprop; do
+  command -v "$tool" >/dev/null || { echo "perf_probe_vs_office: $tool is missing (x11-utils)" >&2; exit 2; }
+done
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 median() { sort -n | awk '{v[NR]=$1} END {if (NR==0) print "none"; else if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
@@ -39,15 +42,22 @@ end_group() {
   kill -KILL -- "-$1" 2>/dev/null
   wait "$1" 2>/dev/null
 }
-# Milliseconds until the session's CPU time has not grown for 500 ms.
+# The instant (ms) after which the session's CPU time stopped growing: it
+# has grown by at most a clock tick from one sample to the next for 500 ms
+# (at most 60 s in all). Growth is counted between samples: a program's
+# background tick a second used to add up past the limit on a loaded
+# machine, where a sample takes a few hundred milliseconds, and the wait
+# never ended.
 wait_idle() {
-  local last now quiet=0 changed
+  local last now changed started
   last=$(session_cpu_ms "$1")
   changed=$(now_ms)
-  while [ "$quiet" -lt 10 ]; do
+  started=$changed
+  while [ $(($(now_ms) - changed)) -lt 500 ] && [ $(($(now_ms) - started)) -lt 60000 ]; do
     sleep 0.05
     now=$(session_cpu_ms "$1")
-    if [ $((now - last)) -gt 10 ]; then quiet=0; changed=$(now_ms); last=$now; else quiet=$((quiet + 1)); fi
+    [ $((now - last)) -gt 10 ] && changed=$(now_ms)
+    last=$now
   done
   echo "$changed"
 }
@@ -68,12 +78,14 @@ window_class() { if [ "$1" = ours ]; then echo velm; else echo libreoffice; fi; 
 now_us() { echo "${EPOCHREALTIME/./}"; }
 # Writes to $1 the instant (µs) the X server reports the first top-level
 # window (not an override-redirect one) mapped on the display. Started
-# before the program; its pid goes to $2.
+# before the program; its pid goes to $2. It creates $3 once it hears the
+# root window's properties change, so the caller knows it listens.
 watch_first_map() {
   (
     local line
-    xev -root -event substructure 2>/dev/null | while IFS= read -r line; do
+    xev -root -event substructure -event property 2>/dev/null | while IFS= read -r line; do
       case $line in
+        PropertyNotify*) [ -e "$3" ] || : >"$3" ;;
         MapNotify*) IFS= read -r line
           case $line in *"override NO"*) now_us >"$1"; break ;; esac ;;
       esac
@@ -82,11 +94,23 @@ watch_first_map() {
   echo $! >"$2"
 }
 
+# Waits (at most 10 s) until the watcher writing $1 hears a property of the
+# root window change: a fixed pause missed a quick window on a loaded machine.
+wait_watching() {
+  for _ in $(seq 500); do
+    [ -e "$1" ] && return 0
+    xprop -root -f _VELM_BENCH_WATCH 8s -set _VELM_BENCH_WATCH "$RANDOM" 2>/dev/null
+    sleep 0.02
+  done
+  return 1
+}
+
 # One run: start-up to the first window, then the page-down sequence.
 run_once() {
   local kind=$1 start pid win t0 t1 mapped=$work/mapped-$RANDOM watcher=$work/watcher-$RANDOM
-  watch_first_map "$mapped" "$watcher"
-  sleep 0.3  # xev listening
+  local listening=$work/listening-$RANDOM
+  watch_first_map "$mapped" "$watcher" "$listening"
+  wait_watching "$listening" || { pkill -P "$(cat "$watcher")" 2>/dev/null; echo "none none"; return; }
   start=$(now_us)
   pid=$(start_program "$kind")
   win=$(timeout 120 xdotool search --sync --onlyvisible --class "$(window_class "$kind")" 2>/dev/null | head -n1)

@@ -37,13 +37,17 @@ start_window_bench() {
   unset WAYLAND_DISPLAY
 }
 
+# Clock ticks a second, asked once: a sample of a session's CPU time is
+# taken every 50 ms.
+clock_ticks=$(getconf CLK_TCK)
+
 # Milliseconds of CPU time (user + system) process $1 has used so far, with
 # the children it has already reaped (the clock-tick counts of /proc/PID/stat).
 process_cpu_ms() {
   local u s cu cs
   read -r u s cu cs < <(cut -d' ' -f14-17 "/proc/$1/stat" 2>/dev/null) || { echo 0; return; }
   [ -n "$cs" ] || { echo 0; return; }
-  echo $(((u + s + cu + cs) * 1000 / $(getconf CLK_TCK)))
+  echo $(((u + s + cu + cs) * 1000 / clock_ticks))
 }
 
 # The same summed over every process of the session led by $1.
