@@ -66,10 +66,15 @@ bench:
 	cmake -S . -B $(BUILD)/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DVELM_BENCH=ON
 	cmake --build $(BUILD)/bench -j $(JOBS)
 	@# Every benchmark runs; one that fails (the performance probe's verdicts
-	@# included) is named at the end and fails the run.
+	@# included) is named at the end and fails the run. The presenters'
+	@# benchmark needs a window: without a display it gets a private X server.
 	@failed=""; for b in $(BUILD)/bench/bench/bench-*; do \
 	  [ -x "$$b" ] || continue; echo "== $$b"; \
-	  "$$b" || { status=$$?; echo "make bench: $$b exit status $$status"; failed="$$failed $$(basename $$b)"; }; \
+	  case $$b in \
+	    *present_frames) if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then "$$b"; \
+	      else xvfb-run -a -s "-screen 0 1280x1024x24" "$$b"; fi ;; \
+	    *) "$$b" ;; \
+	  esac || { status=$$?; echo "make bench: $$b exit status $$status"; failed="$$failed $$(basename $$b)"; }; \
 	done; \
 	if [ -n "$$failed" ]; then echo "make bench: failed:$$failed"; exit 1; fi
 
