@@ -51,6 +51,7 @@ constexpr auto kProgramFlags = std::to_array<std::string_view>({
     "--kind",
     "--lang",
     "--menu",
+    "--menu-in-window",
     "--min-pass",
     "--min-text",
     "--min-x",
