@@ -23,6 +23,7 @@
 #include "viewer/shell/start_screen.hpp"
 #include "viewer/shell/table_theme.hpp"
 #include "viewer/ui/focus.hpp"
+#include "viewer/ui/painter/painter.hpp"
 
 namespace viewer::shell {
 namespace {
@@ -247,6 +248,52 @@ TEST_F(HomePress, EveryPreferenceRowChangesItsSettingAndSavesIt) {
   relayout();
   ASSERT_TRUE(press(WidgetId::pref({PrefKind::Pick, level3, 0})));
   EXPECT_EQ(*app.chrome.combo.open, keys::ComboKind::pref_picker(level3));
+}
+
+// The preferences page in the program's own interface fonts at the default
+// window's size (880 by 1000, and 880 by 880 as on a 1600 by 1000 screen)
+// and wider, in both languages: no text is cut to an ellipsis or runs past
+// the row it stands in, and every field still shows.
+TEST_F(HomePress, ThePreferencesShowEveryTextWholeAtTheDefaultWindowSize) {
+  struct Case {
+    i18n::Lang lang;
+    float width;
+    float height;
+  };
+  const Case cases[] = {{i18n::Lang::En, 880, 1000}, {i18n::Lang::Vi, 880, 1000},
+                        {i18n::Lang::En, 880, 880},  {i18n::Lang::Vi, 880, 880},
+                        {i18n::Lang::Vi, 1100, 900}, {i18n::Lang::En, 1600, 1000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.lang) << " " << c.width << "x" << c.height);
+    i18n::set_current_lang(c.lang);
+    AppState probe;
+    probe.window = std::make_shared<FakeWindow>(static_cast<int>(c.width), static_cast<int>(c.height), 1.0f);
+    refresh_recent_files(probe, kPressNow);
+    set_home_page(probe, 1);
+    layout_window_chrome(probe, {0, 0, c.width, c.height});
+    const dozu_du::Frame& frame = chrome_session(probe).frame;
+    const dozu_du::TextMeasure& measure = chrome_painter(probe);
+    std::size_t texts = 0;
+    std::size_t fields = 0;
+    for (const dozu_du::HitRegion& r : frame.regions)
+      if (r.id.kind() == WidgetKind::Pref && r.id.pref_id().kind == dozu_du::PrefKind::Pick) ++fields;
+    EXPECT_EQ(fields, 9u + 6u * 3u);
+    for (const dozu_du::DrawCmd& command : frame.commands) {
+      const auto* text = std::get_if<dozu_du::cmd::Text>(&command);
+      if (text == nullptr) continue;
+      ++texts;
+      EXPECT_FALSE(text->s.ends_with("…") || text->s.ends_with("...")) << text->s;
+      for (const dozu_du::HitRegion& r : frame.regions) {
+        if (r.id.kind() != WidgetKind::Pref || text->at.x < r.rect.x0 || text->at.x >= r.rect.x1 ||
+            text->at.y < r.rect.y0 || text->at.y > r.rect.y1)
+          continue;
+        EXPECT_LE(text->at.x + measure.ui_text_width(text->s, text->role), r.rect.x1 + 0.01f)
+            << text->s << " runs past its row";
+      }
+    }
+    EXPECT_GT(texts, 30u);
+  }
+  i18n::set_current_lang(i18n::Lang::En);
 }
 
 TEST_F(HomePress, TheWheelTurnsTheListUnderThePointer) {
