@@ -22,6 +22,7 @@
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/start_screen.hpp"
 #include "viewer/shell/table_theme.hpp"
+#include "viewer/ui/chrome/tests/cut_texts.hpp"
 #include "viewer/ui/focus.hpp"
 #include "viewer/ui/painter/painter.hpp"
 
@@ -272,26 +273,17 @@ TEST_F(HomePress, ThePreferencesShowEveryTextWholeAtTheDefaultWindowSize) {
     set_home_page(probe, 1);
     layout_window_chrome(probe, {0, 0, c.width, c.height});
     const dozu_du::Frame& frame = chrome_session(probe).frame;
-    const dozu_du::TextMeasure& measure = chrome_painter(probe);
-    std::size_t texts = 0;
-    std::size_t fields = 0;
+    std::vector<dozu_du::PrefKind> kinds;
     for (const dozu_du::HitRegion& r : frame.regions)
-      if (r.id.kind() == WidgetKind::Pref && r.id.pref_id().kind == dozu_du::PrefKind::Pick) ++fields;
-    EXPECT_EQ(fields, 9u + 6u * 3u);
-    for (const dozu_du::DrawCmd& command : frame.commands) {
-      const auto* text = std::get_if<dozu_du::cmd::Text>(&command);
-      if (text == nullptr) continue;
-      ++texts;
-      EXPECT_FALSE(text->s.ends_with("…") || text->s.ends_with("...")) << text->s;
-      for (const dozu_du::HitRegion& r : frame.regions) {
-        if (r.id.kind() != WidgetKind::Pref || text->at.x < r.rect.x0 || text->at.x >= r.rect.x1 ||
-            text->at.y < r.rect.y0 || text->at.y > r.rect.y1)
-          continue;
-        EXPECT_LE(text->at.x + measure.ui_text_width(text->s, text->role), r.rect.x1 + 0.01f)
-            << text->s << " runs past its row";
-      }
-    }
-    EXPECT_GT(texts, 30u);
+      if (r.id.kind() == WidgetKind::Pref) kinds.push_back(r.id.pref_id().kind);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), dozu_du::PrefKind::Pick), 9 + 6 * 3)
+        << "every field shows";
+    for (const auto kind : {dozu_du::PrefKind::ThemeDelete, dozu_du::PrefKind::DeriveSwatch,
+                            dozu_du::PrefKind::CanvasTexture, dozu_du::PrefKind::RendererGpu})
+      EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << static_cast<int>(kind);
+    const ui::chrome_tests::FrameTexts texts = ui::chrome_tests::cut_texts(frame, chrome_painter(probe));
+    EXPECT_EQ(texts.cut, std::vector<std::string>{});
+    EXPECT_GT(texts.count, 30u);
   }
   i18n::set_current_lang(i18n::Lang::En);
 }

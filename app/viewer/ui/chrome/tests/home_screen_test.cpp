@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cut_texts.hpp"
 #include "fixed_measure.hpp"
 #include "viewer/i18n/format.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
@@ -344,15 +345,9 @@ TEST(PreferencesPage, RowsHoldTheirTextsWholeInBothLanguages) {
                                                                      : "cpu-present (software)";
     static const std::vector<std::string> kThemes{"Velm Default"};
     s.combo.theme_names = kThemes;
-    const dozu_du::Frame frame = paint(s, c.width, 1000);
-    std::size_t texts = 0;
-    for (const dozu_du::DrawCmd& command : frame.commands) {
-      const auto* text = std::get_if<dozu_du::cmd::Text>(&command);
-      if (text == nullptr) continue;
-      ++texts;
-      EXPECT_FALSE(text->s.ends_with("…")) << text->s;
-    }
-    EXPECT_GT(texts, 20u);
+    const chrome_tests::FrameTexts texts = chrome_tests::cut_texts(paint(s, c.width, 1000), kMeasure);
+    EXPECT_EQ(texts.cut, std::vector<std::string>{});
+    EXPECT_GT(texts.count, 20u);
   }
   // A narrow column bounds every row: nothing spills into the other column.
   UiState narrow = home_state(0, 0);
@@ -401,22 +396,9 @@ TEST(PreferencesPage, EveryTextStandsWholeInItsRowFromTheDefaultWidth) {
         font = {settings::HeadingChoice::Kind::Value, "Noto Serif Display"};
     }
     const dozu_du::Frame frame = paint(s, c.width, c.height);
-    std::size_t texts = 0;
-    for (const dozu_du::DrawCmd& command : frame.commands) {
-      const auto* text = std::get_if<dozu_du::cmd::Text>(&command);
-      if (text == nullptr) continue;
-      ++texts;
-      EXPECT_FALSE(text->s.ends_with("…")) << text->s;
-      // The row the text starts in holds its end.
-      for (const HitRegion& r : frame.regions) {
-        if (r.id.kind() != WidgetKind::Pref || text->at.x < r.rect.x0 || text->at.x >= r.rect.x1 ||
-            text->at.y < r.rect.y0 || text->at.y > r.rect.y1)
-          continue;
-        EXPECT_LE(text->at.x + kMeasure.ui_text_width(text->s, text->role), r.rect.x1 + 0.01f)
-            << text->s << " runs past its row";
-      }
-    }
-    EXPECT_GT(texts, 20u);
+    const chrome_tests::FrameTexts texts = chrome_tests::cut_texts(frame, kMeasure);
+    EXPECT_EQ(texts.cut, std::vector<std::string>{});
+    EXPECT_GT(texts.count, 20u);
     std::vector<dozu_du::PrefKind> kinds;
     for (const HitRegion& r : frame.regions)
       if (r.id.kind() == WidgetKind::Pref) kinds.push_back(r.id.pref_id().kind);
