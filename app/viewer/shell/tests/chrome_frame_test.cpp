@@ -181,21 +181,11 @@ TEST_F(ChromeApp, TheContextMenuTakesArrowsEnterAndEscape) {
   EXPECT_FALSE(session.context_menu.open);
   ASSERT_TRUE(app.chrome.combo.open.has_value());
   EXPECT_EQ(app.chrome.combo.open->combo, keys::Combo::TableSize);
-}
 
-// The window's own key and text events reach the open context menu before
-// the document: Escape closes it, typed text changes nothing, the arrows and
-// Enter run a row.
-TEST_F(ChromeApp, TheWindowsKeysReachAnOpenContextMenuFirst) {
-  open_document_tab(app, std::string(VELM_TEST_DATA_DIR) + "/small.docx", Instant{});
-  ASSERT_NE(app.doc, nullptr);
-  relayout();
-  ChromeSession& session = chrome_session(app);
-  const auto open_menu = [&] {
-    chrome_press(app, (view.x0 + view.x1) * 0.5f, (view.y0 + view.y1) * 0.5f, true);
-    relayout();
-    ASSERT_TRUE(session.context_menu.open);
-  };
+  // The window's own key and text events reach the open menu before the
+  // document: Escape closes it, typed text changes nothing, the arrows and
+  // Enter run a row.
+  app.chrome.combo = {};
   const auto key = [&](Key pressed) { on_window_event(app, KeyPressed{pressed, 0}, Instant{}); };
   open_menu();
   key(Key::Escape);
