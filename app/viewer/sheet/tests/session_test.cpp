@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sheet_fixture.hpp"
+#include "velm_test_support/files.hpp"
 #include "viewer/sheet/cell_text.hpp"
 
 namespace viewer::sheet {
@@ -175,6 +176,50 @@ TEST(SheetSession, EachCellKeepsItsStylesVerticalAlignment) {
     const auto view = source.cell_view(col, 0);
     ASSERT_TRUE(view) << col;
     EXPECT_EQ(view->valign, want[col]) << col;
+  }
+}
+
+// formats.xlsx (make_formats_sheet.py) holds the codes spreadsheet programs
+// write for accounting, currency with a locale tag, dates with a locale tag
+// and negatives in red; column B shows each as a user expects, in the marks
+// of either interface language, red where the code says so.
+TEST(CellDisplayText, TheFormatsSpreadsheetProgramsWriteFromARealFile) {
+  const std::string bytes = velm_test_support::read_file(std::string(VELM_TEST_DATA_DIR) + "/formats.xlsx");
+  auto load = open_workbook_session(velm_opc::Bytes(bytes.begin(), bytes.end()), testing::kToday);
+  ASSERT_TRUE(load);
+  struct Case {
+    std::uint32_t row;  // from 0
+    const char* en;
+    const char* vi;
+    bool red;
+  };
+  const Case cases[] = {
+      {1, " $1,234.50 ", " $1.234,50 ", false},
+      {2, " $(250.00)", " $(250,00)", false},
+      {3, " $-   ", " $-   ", false},
+      {4, "€ 1,234.50", "€ 1.234,50", false},
+      {5, "-99.90 €", "-99,90 €", true},
+      {6, "£1,500.00", "£1.500,00", false},
+      {7, "¥120,000", "¥120.000", false},
+      {8, "5-Mar-2026", "5-Mar-2026", false},
+      {9, "17-Dec-2026", "17-Dec-2026", false},
+      {10, "2026-03-05 14:30", "2026-03-05 14:30", false},
+      {11, "-1,234.50", "-1.234,50", true},
+      {12, "1,234.50", "1.234,50", false},
+      {13, "12.5%", "12,5%", false},
+  };
+  for (const Case& c : cases) {
+    for (const bool english : {true, false}) {
+      const auto shown = cell_display_text(
+          CellContext{*load->workbook, *load->values, 0, typed_number_separators(english)}, c.row, 1);
+      ASSERT_TRUE(shown) << c.row;
+      EXPECT_EQ(shown->text, english ? c.en : c.vi) << c.row;
+      EXPECT_EQ(shown->colour.has_value(), c.red) << c.row;
+      if (c.red && shown->colour) {
+        EXPECT_GT(shown->colour->r, 200) << c.row;
+      }
+      EXPECT_EQ(shown->align, TextAlign::Right) << c.row;
+    }
   }
 }
 

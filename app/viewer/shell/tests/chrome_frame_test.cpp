@@ -23,6 +23,7 @@
 #include "viewer/shell/redraw.hpp"
 #include "viewer/shell/ui_state.hpp"
 #include "viewer/shell/viewport.hpp"
+#include "viewer/shell/window_events.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
 #include "viewer/ui/painter/painter.hpp"
 
@@ -179,6 +180,28 @@ TEST_F(ChromeApp, TheContextMenuTakesArrowsEnterAndEscape) {
   press(WidgetId::indexed(WidgetKind::ContextMenuItem, static_cast<std::uint32_t>(last)));
   EXPECT_FALSE(session.context_menu.open);
   ASSERT_TRUE(app.chrome.combo.open.has_value());
+  EXPECT_EQ(app.chrome.combo.open->combo, keys::Combo::TableSize);
+
+  // The window's own key and text events reach the open menu before the
+  // document: Escape closes it, typed text changes nothing, the arrows and
+  // Enter run a row.
+  app.chrome.combo = {};
+  const auto key = [&](Key pressed) { on_window_event(app, KeyPressed{pressed, 0}, Instant{}); };
+  open_menu();
+  key(Key::Escape);
+  EXPECT_FALSE(session.context_menu.open) << "Escape closes it";
+
+  open_menu();
+  on_window_event(app, TextCommitted{"x"}, Instant{});
+  relayout();
+  EXPECT_TRUE(session.context_menu.open) << "typed text leaves it open";
+  redraw_window(app, Instant{});
+  EXPECT_EQ(window->title.find("\u2022"), std::string::npos)
+      << "typed text reached the document: " << window->title;
+  key(Key::ArrowUp);
+  key(Key::Enter);
+  EXPECT_FALSE(session.context_menu.open);
+  ASSERT_TRUE(app.chrome.combo.open.has_value()) << "the last row opens the table grid";
   EXPECT_EQ(app.chrome.combo.open->combo, keys::Combo::TableSize);
 }
 

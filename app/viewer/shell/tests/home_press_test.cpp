@@ -22,7 +22,9 @@
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/start_screen.hpp"
 #include "viewer/shell/table_theme.hpp"
+#include "viewer/ui/chrome/tests/cut_texts.hpp"
 #include "viewer/ui/focus.hpp"
+#include "viewer/ui/painter/painter.hpp"
 
 namespace viewer::shell {
 namespace {
@@ -247,6 +249,43 @@ TEST_F(HomePress, EveryPreferenceRowChangesItsSettingAndSavesIt) {
   relayout();
   ASSERT_TRUE(press(WidgetId::pref({PrefKind::Pick, level3, 0})));
   EXPECT_EQ(*app.chrome.combo.open, keys::ComboKind::pref_picker(level3));
+}
+
+// The preferences page in the program's own interface fonts at the default
+// window's size (880 by 1000, and 880 by 880 as on a 1600 by 1000 screen)
+// and wider, in both languages: no text is cut to an ellipsis or runs past
+// the row it stands in, and every field still shows.
+TEST_F(HomePress, ThePreferencesShowEveryTextWholeAtTheDefaultWindowSize) {
+  struct Case {
+    i18n::Lang lang;
+    float width;
+    float height;
+  };
+  const Case cases[] = {{i18n::Lang::En, 880, 1000}, {i18n::Lang::Vi, 880, 1000},
+                        {i18n::Lang::En, 880, 880},  {i18n::Lang::Vi, 880, 880},
+                        {i18n::Lang::Vi, 1100, 900}, {i18n::Lang::En, 1600, 1000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.lang) << " " << c.width << "x" << c.height);
+    i18n::set_current_lang(c.lang);
+    AppState probe;
+    probe.window = std::make_shared<FakeWindow>(static_cast<int>(c.width), static_cast<int>(c.height), 1.0f);
+    refresh_recent_files(probe, kPressNow);
+    set_home_page(probe, 1);
+    layout_window_chrome(probe, {0, 0, c.width, c.height});
+    const dozu_du::Frame& frame = chrome_session(probe).frame;
+    std::vector<dozu_du::PrefKind> kinds;
+    for (const dozu_du::HitRegion& r : frame.regions)
+      if (r.id.kind() == WidgetKind::Pref) kinds.push_back(r.id.pref_id().kind);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), dozu_du::PrefKind::Pick), 9 + 6 * 3)
+        << "every field shows";
+    for (const auto kind : {dozu_du::PrefKind::ThemeDelete, dozu_du::PrefKind::DeriveSwatch,
+                            dozu_du::PrefKind::CanvasTexture, dozu_du::PrefKind::RendererGpu})
+      EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << static_cast<int>(kind);
+    const ui::chrome_tests::FrameTexts texts = ui::chrome_tests::cut_texts(frame, chrome_painter(probe));
+    EXPECT_EQ(texts.cut, std::vector<std::string>{});
+    EXPECT_GT(texts.count, 30u);
+  }
+  i18n::set_current_lang(i18n::Lang::En);
 }
 
 TEST_F(HomePress, TheWheelTurnsTheListUnderThePointer) {

@@ -2,9 +2,12 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "viewer/i18n/format.hpp"
+#include "viewer/ui/chrome/chrome.hpp"
 #include "viewer/ui/chrome/home/home_paint.hpp"
 #include "viewer/ui/chrome/home/home_view.hpp"
 #include "viewer/ui/chrome/parts.hpp"
@@ -70,35 +73,116 @@ Rect capped(const Rect& row, float s, float needed = 0.0f) {
 // short of the text would cut it.
 float with_spare_pixel(float width) { return std::ceil(width) + 1.0f; }
 
-std::string field_text(const UiState& state, std::string_view label, std::string_view value) {
-  return i18n::fill_template(strings_of(state).prefs.row_value, {{"name", label}, {"value", value}});
+// A field's text on one line ("Margins: Normal"), and its two parts for a
+// row too narrow for that line: the name as the template writes it before
+// its value ("Margins:"), and the value.
+struct FieldText {
+  std::string whole;
+  std::string name;
+  std::string value;
+};
+FieldText field_text(const UiState& state, std::string_view label, std::string_view value) {
+  const std::string& row_value = strings_of(state).prefs.row_value;
+  FieldText text{i18n::fill_template(row_value, {{"name", label}, {"value", value}}),
+                 i18n::fill_template(row_value, {{"name", label}, {"value", ""}}), std::string(value)};
+  while (text.name.ends_with(' ')) text.name.pop_back();
+  return text;
 }
 
-// What a field row needs to show its text whole: the insets, the text and
-// the chevron's square.
-float field_needed_width(const std::string& text, float row_height, const TextMeasure& m) {
-  return with_spare_pixel(24.0f * scale_of(m) + m.ui_text_width(text, TS::LabelLarge) + row_height);
+// What a field row needs to show its text whole on one line: the insets,
+// the text and the chevron's square (`line_h` wide, the one-line row's
+// height).
+float field_needed_width(const std::string& text, float line_h, const TextMeasure& m) {
+  return with_spare_pixel(24.0f * scale_of(m) + m.ui_text_width(text, TS::LabelLarge) + line_h);
 }
+
+// A text in the lines it takes in `width`: one when it fits, else broken
+// at its spaces, so that a narrow column shows it whole on more lines.
+std::vector<std::string> text_lines(const std::string& text, float width, const TextMeasure& m) {
+  return wrap_ui_text(std::span(&text, 1), TS::LabelLarge, m, width);
+}
+
+// A field's lines in `width`: its one line when that fits; else the name on
+// a line of its own and the value below it, each broken at spaces as far as
+// needed.
+std::vector<std::string> field_lines(const FieldText& text, float width, const TextMeasure& m) {
+  if (m.ui_text_width(text.whole, TS::LabelLarge) <= width || text.name.empty())
+    return text_lines(text.whole, width, m);
+  std::vector<std::string> lines = text_lines(text.name, width, m);
+  if (!text.value.empty()) {
+    std::vector<std::string> value = text_lines(text.value, width, m);
+    lines.insert(lines.end(), value.begin(), value.end());
+  }
+  return lines;
+}
+
+// The height of a row of `lines` lines: the one-line row grows by a text
+// line for each line after the first.
+float lines_height(std::size_t lines, float line_h, const TextMeasure& m) {
+  return line_h + static_cast<float>(std::max<std::size_t>(lines, 1) - 1) * font_h(m, TS::LabelLarge);
+}
+
+// Lines of text one under the other, the block centred in the rectangle's
+// height; a word wider than the rectangle is still cut with `suffix`.
+void paint_lines(Frame& frame, const std::vector<std::string>& lines, ThemeToken token, const Rect& rect,
+                 std::string_view suffix, const TextMeasure& m) {
+  const float line = font_h(m, TS::LabelLarge);
+  float y = rect.y0 + (rect.height() - line * static_cast<float>(lines.size())) / 2.0f;
+  for (const std::string& text : lines) {
+    paint_label_fitted(frame, {text, token, TS::LabelLarge}, {rect.x0, y, rect.x1, y + line}, suffix, m);
+    y += line;
+  }
+}
+
+// A field row in a rectangle `width` wide: as wide as its one-line text
+// needs (at least 420, at most `width`), and the lines its text takes there.
+struct FieldShape {
+  float width = 0.0f;
+  std::vector<std::string> lines;
+};
+FieldShape field_shape(const FieldText& text, float width, float line_h, const TextMeasure& m) {
+  const float s = scale_of(m);
+  FieldShape shape;
+  shape.width = std::min(width, std::max(420.0f * s, field_needed_width(text.whole, line_h, m)));
+  shape.lines = field_lines(text, shape.width - 24.0f * s - line_h, m);
+  return shape;
+}
+
+// The one-line row's height: the insets around a line of text.
+float line_height(const TextMeasure& m) { return 20.0f * scale_of(m) + font_h(m, TS::LabelLarge); }
 
 void paint_combo_field_row(Frame& frame, const Rect& row_in, const WidgetId& id, bool selected,
                            std::string_view label, std::string_view value, const UiState& state,
                            const TextMeasure& m) {
   const float s = scale_of(m);
-  const std::string text = field_text(state, label, value);
-  const Rect row = capped(row_in, s, field_needed_width(text, row_in.height(), m));
+  const float line_h = line_height(m);
+  const FieldText text = field_text(state, label, value);
+  const FieldShape shape = field_shape(text, row_in.width(), line_h, m);
+  const Rect row{row_in.x0, row_in.y0, row_in.x0 + shape.width, row_in.y1};
   frame_push_hit(frame, row, id);
   state_fill(frame, row, selected, hovered_is(state.hovered, id), s);
   const Rect inner{row.x0 + 12.0f * s, row.y0, row.x1 - 12.0f * s, row.y1};
   if (!fits(inner)) return;
-  const Rect chevron{inner.x1 - row.height(), row.y0, inner.x1, row.y1};
+  const float middle = (row.y0 + row.y1) / 2.0f;
+  const Rect chevron{inner.x1 - line_h, middle - line_h / 2.0f, inner.x1, middle + line_h / 2.0f};
   frame_push_icon(frame, dozu_du::centred_square(chevron, 0.65f), IconId::ChevronDown, ThemeToken::TextMuted);
   const Rect text_rect{inner.x0, row.y0, chevron.x0, row.y1};
-  if (fits(text_rect)) paint_label_fitted(frame, {text, ThemeToken::Text, TS::LabelLarge}, text_rect, "…", m);
+  if (fits(text_rect)) paint_lines(frame, shape.lines, ThemeToken::Text, text_rect, "…", m);
 }
 
-float pref_field_needed_width(PrefField field, const UiState& state, float row_height, const TextMeasure& m) {
+FieldText pref_field_text(PrefField field, const UiState& state) {
   const PrefRowText text = pref_row_text(field, state.combo.prefs, state.lang);
-  return field_needed_width(field_text(state, text.label, text.value), row_height, m);
+  return field_text(state, text.label, text.value);
+}
+
+float pref_field_needed_width(PrefField field, const UiState& state, float line_h, const TextMeasure& m) {
+  return field_needed_width(pref_field_text(field, state).whole, line_h, m);
+}
+
+// The height of a field row of this text in a column `width` wide.
+float field_row_height(const FieldText& text, float width, const TextMeasure& m) {
+  const float line_h = line_height(m);
+  return lines_height(field_shape(text, width, line_h, m).lines.size(), line_h, m);
 }
 
 void paint_pref_value_row(Frame& frame, const Rect& row, PrefField field, DocDefaultsKind kind,
@@ -132,6 +216,41 @@ std::optional<std::string> heading_colour(const settings::DocDefaultsPrefs& pref
   return std::nullopt;
 }
 
+// Where a heading level's parts stand across its row, and the lines of its
+// font value: the size field as wide as its widest value, the colour cell,
+// then the font field. The font field's chevron takes a square of the
+// one-line row's height, or 16 wide when the value stands whole on one line
+// only beside the narrower cell (as the size field's chevron); a value that
+// fits neither way breaks onto more lines.
+struct LevelShape {
+  float size_w = 0.0f;
+  float chevron_w = 0.0f;
+  std::string font_value;
+  std::vector<std::string> font_lines;
+};
+LevelShape level_shape(float width, std::uint8_t level, const UiState& state, const TextMeasure& m) {
+  const float s = scale_of(m);
+  const auto& p = strings_of(state).prefs;
+  const settings::DocDefaultsPrefs& prefs = state.combo.prefs;
+  LevelShape shape;
+  float widest = m.ui_text_width(p.heading_size_word, TS::LabelLarge);
+  for (const int points : {8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
+    widest = std::max(widest, m.ui_text_width(i18n::format_grouped_int(points, state.lang), TS::LabelLarge));
+  shape.size_w = std::min(width, with_spare_pixel(widest) + 64.0f * s);
+  const settings::HeadingChoice& font = prefs.heading_fonts[level - 1u];
+  shape.font_value = font.kind == settings::HeadingChoice::Kind::Value       ? font.value
+                     : font.kind == settings::HeadingChoice::Kind::WordTheme ? p.heading_font_word
+                                                                             : p.heading_as_shared;
+  // The font field's text and chevron space: the row less the size field,
+  // the colour cell with the gaps around it (36) and the field's insets (16).
+  const float room = width - shape.size_w - 52.0f * s;
+  const float line_h = line_height(m);
+  const float value_w = m.ui_text_width(shape.font_value, TS::LabelLarge);
+  shape.chevron_w = value_w <= room - line_h ? line_h : 16.0f * s;
+  shape.font_lines = text_lines(shape.font_value, room - shape.chevron_w, m);
+  return shape;
+}
+
 void paint_heading_level_row(Frame& frame, const Rect& row, std::uint8_t level, const UiState& state,
                              const TextMeasure& m) {
   const float s = scale_of(m);
@@ -139,12 +258,9 @@ void paint_heading_level_row(Frame& frame, const Rect& row, std::uint8_t level, 
   const auto& p = strings.prefs;
   const settings::DocDefaultsPrefs& prefs = state.combo.prefs;
   const std::size_t at = level - 1u;
+  const LevelShape shape = level_shape(row.width(), level, state, m);
   // Size field, as wide as its widest value.
-  float widest = m.ui_text_width(p.heading_size_word, TS::LabelLarge);
-  for (const int points : {8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
-    widest = std::max(widest, m.ui_text_width(i18n::format_grouped_int(points, state.lang), TS::LabelLarge));
-  const Rect size_field{row.x0, row.y0, std::min(row.x1, row.x0 + with_spare_pixel(widest) + 64.0f * s),
-                        row.y1};
+  const Rect size_field{row.x0, row.y0, row.x0 + shape.size_w, row.y1};
   const WidgetId size_id = pick_id(DocDefaultsKind::HeadingSize, level);
   frame_push_hit(frame, size_field, size_id);
   state_fill(frame, size_field, pick_open(state, DocDefaultsKind::HeadingSize, level),
@@ -200,15 +316,11 @@ void paint_heading_level_row(Frame& frame, const Rect& row, std::uint8_t level, 
              hovered_is(state.hovered, font_id), s);
   const Rect font_in{font_field.x0 + 8.0f * s, row.y0, font_field.x1 - 8.0f * s, row.y1};
   if (!fits(font_in)) return;
-  const Rect chevron{std::max(font_in.x0, font_in.x1 - row.height()), row.y0, font_in.x1, row.y1};
+  const Rect chevron{std::max(font_in.x0, font_in.x1 - shape.chevron_w), row.y0, font_in.x1, row.y1};
   frame_push_icon(frame, dozu_du::centred_square(chevron, 0.65f), IconId::ChevronDown, ThemeToken::TextMuted);
-  const settings::HeadingChoice& font = prefs.heading_fonts[at];
-  const std::string& value = font.kind == settings::HeadingChoice::Kind::Value       ? font.value
-                             : font.kind == settings::HeadingChoice::Kind::WordTheme ? p.heading_font_word
-                                                                                     : p.heading_as_shared;
   const Rect value_rect{font_in.x0, row.y0, chevron.x0, row.y1};
   if (fits(value_rect))
-    paint_label_fitted(frame, {value, ThemeToken::Text, TS::LabelLarge}, value_rect, strings.ui.ellipsis, m);
+    paint_lines(frame, shape.font_lines, ThemeToken::Text, value_rect, strings.ui.ellipsis, m);
 }
 
 void paint_renderer_row(Frame& frame, const Rect& half, PrefItem kind, std::string_view text, bool chosen,
@@ -284,6 +396,11 @@ void paint_preferences_page(Frame& frame, const Rect& main, const UiState& state
   const float top = page.y0 + title_h;
   const float row_h = 20.0f * s + font_h(m, TS::LabelLarge);
   const bool english = state.lang == i18n::Lang::En;
+  // A field row as tall as its text's lines in the column.
+  const auto field_row = [&](Column& column, PrefField field, DocDefaultsKind kind) {
+    if (auto r = column.row(field_row_height(pref_field_text(field, state), column_w, m)))
+      paint_pref_value_row(frame, *r, field, kind, state, m);
+  };
 
   Column left(frame, {page.x0, top, page.x0 + column_w, page.y1}, m);
   if (left.section(p.language)) {
@@ -291,51 +408,45 @@ void paint_preferences_page(Frame& frame, const Rect& main, const UiState& state
     if (auto r = left.row(row_h)) paint_choice(frame, *r, PrefItem::LangEn, p.english, english, state, m);
   }
   if (left.section(p.text)) {
-    if (auto r = left.row(row_h))
-      paint_pref_value_row(frame, *r, PrefField::Font, DocDefaultsKind::Font, state, m);
-    if (auto r = left.row(row_h))
-      paint_pref_value_row(frame, *r, PrefField::Size, DocDefaultsKind::Size, state, m);
+    field_row(left, PrefField::Font, DocDefaultsKind::Font);
+    field_row(left, PrefField::Size, DocDefaultsKind::Size);
   }
   if (left.section(p.headings)) {
-    if (auto r = left.row(row_h)) {
-      // Side by side, halves as far as each text allows; when the two texts
-      // cannot stand side by side, the colour field takes a row of its own.
-      const float font_needs = pref_field_needed_width(PrefField::HeadingFont, state, row_h, m);
-      const float colour_needs = pref_field_needed_width(PrefField::HeadingColor, state, row_h, m);
-      const float gap = 8.0f * s;
-      if (font_needs + gap + colour_needs <= r->width()) {
+    // Side by side, halves as far as each text allows; when the two texts
+    // cannot stand side by side on one line each, each takes a row of its
+    // own.
+    const float font_needs = pref_field_needed_width(PrefField::HeadingFont, state, row_h, m);
+    const float colour_needs = pref_field_needed_width(PrefField::HeadingColor, state, row_h, m);
+    const float gap = 8.0f * s;
+    if (font_needs + gap + colour_needs <= column_w) {
+      if (auto r = left.row(row_h)) {
         const float font_w =
             std::clamp((r->width() - gap) / 2.0f, font_needs, r->width() - gap - colour_needs);
         paint_pref_value_row(frame, {r->x0, r->y0, r->x0 + font_w, r->y1}, PrefField::HeadingFont,
                              DocDefaultsKind::HeadingFont, state, m);
         paint_pref_value_row(frame, {r->x0 + font_w + gap, r->y0, r->x1, r->y1}, PrefField::HeadingColor,
                              DocDefaultsKind::HeadingColor, state, m);
-      } else {
-        paint_pref_value_row(frame, *r, PrefField::HeadingFont, DocDefaultsKind::HeadingFont, state, m);
-        if (auto below = left.row(row_h))
-          paint_pref_value_row(frame, *below, PrefField::HeadingColor, DocDefaultsKind::HeadingColor, state,
-                               m);
       }
+    } else {
+      field_row(left, PrefField::HeadingFont, DocDefaultsKind::HeadingFont);
+      field_row(left, PrefField::HeadingColor, DocDefaultsKind::HeadingColor);
     }
     for (std::uint8_t level = 1; level <= 6; ++level) {
-      if (auto r = left.row(row_h)) paint_heading_level_row(frame, *r, level, state, m);
+      const std::size_t lines = level_shape(column_w, level, state, m).font_lines.size();
+      if (auto r = left.row(lines_height(lines, row_h, m)))
+        paint_heading_level_row(frame, *r, level, state, m);
     }
   }
 
   Column right(frame, {page.x1 - column_w, top, page.x1, page.y1}, m);
   if (right.section(p.page)) {
-    if (auto r = right.row(row_h))
-      paint_pref_value_row(frame, *r, PrefField::Paper, DocDefaultsKind::Paper, state, m);
-    if (auto r = right.row(row_h))
-      paint_pref_value_row(frame, *r, PrefField::Orientation, DocDefaultsKind::Orientation, state, m);
-    if (auto r = right.row(row_h))
-      paint_pref_value_row(frame, *r, PrefField::Margins, DocDefaultsKind::Margins, state, m);
+    field_row(right, PrefField::Paper, DocDefaultsKind::Paper);
+    field_row(right, PrefField::Orientation, DocDefaultsKind::Orientation);
+    field_row(right, PrefField::Margins, DocDefaultsKind::Margins);
   }
   if (right.section(p.paragraph)) {
-    if (auto r = right.row(row_h))
-      paint_pref_value_row(frame, *r, PrefField::LineSpacing, DocDefaultsKind::LineSpacing, state, m);
-    if (auto r = right.row(row_h))
-      paint_pref_value_row(frame, *r, PrefField::FirstLine, DocDefaultsKind::FirstLine, state, m);
+    field_row(right, PrefField::LineSpacing, DocDefaultsKind::LineSpacing);
+    field_row(right, PrefField::FirstLine, DocDefaultsKind::FirstLine);
   }
   if (right.section(p.appearance)) {
     const auto appearance = state.appearance;
@@ -371,20 +482,24 @@ void paint_preferences_page(Frame& frame, const Rect& main, const UiState& state
                              state, m);
       }
     }
-    if (auto r = right.row(row_h)) {
-      std::string value;
-      if (state.combo.theme_from_flag) {
-        value = p.theme_cli_override;
-      } else if (state.combo.current_theme < state.combo.theme_names.size()) {
-        value = state.combo.theme_names[state.combo.current_theme];
-      }
-      // The field's text and the two buttons' squares.
-      const Rect row = capped(
-          *r, s,
-          field_needed_width(field_text(state, p.color_theme, value), r->height(), m) + 2.0f * r->height());
-      const float side = row.height();
-      const Rect erase{row.x1 - side, row.y0, row.x1, row.y1};
-      const Rect install{erase.x0 - side, row.y0, erase.x0, row.y1};
+    std::string theme_value;
+    if (state.combo.theme_from_flag) {
+      theme_value = p.theme_cli_override;
+    } else if (state.combo.current_theme < state.combo.theme_names.size()) {
+      theme_value = state.combo.theme_names[state.combo.current_theme];
+    }
+    // The field's text and the two buttons' squares, the field's text on
+    // more lines when the column is too narrow for it on one.
+    const FieldText theme_text = field_text(state, p.color_theme, theme_value);
+    const float theme_w = std::min(
+        column_w, std::max(420.0f * s, field_needed_width(theme_text.whole, row_h, m) + 2.0f * row_h));
+    if (auto r = right.row(field_row_height(theme_text, theme_w - 2.0f * row_h, m))) {
+      const Rect row{r->x0, r->y0, r->x0 + theme_w, r->y1};
+      const float side = row_h;
+      const float middle = (row.y0 + row.y1) / 2.0f;
+      const float top_of_buttons = middle - side / 2.0f;
+      const Rect erase{row.x1 - side, top_of_buttons, row.x1, top_of_buttons + side};
+      const Rect install{erase.x0 - side, top_of_buttons, erase.x0, top_of_buttons + side};
       dozu_du::ControlSpec control;
       control.id = pref_id(PrefItem::ThemeInstall);
       control.radius = 8.0f * s;
@@ -400,8 +515,8 @@ void paint_preferences_page(Frame& frame, const Rect& main, const UiState& state
                       state.home.user_theme ? ThemeToken::TextMuted : ThemeToken::TextDisabled);
       const WidgetId theme_id = pref_id(PrefItem::ColorTheme);
       const bool open = state.chrome.combo.open && state.chrome.combo.open->combo == keys::Combo::ColorTheme;
-      paint_combo_field_row(frame, {row.x0, row.y0, install.x0, row.y1}, theme_id, open, p.color_theme, value,
-                            state, m);
+      paint_combo_field_row(frame, {row.x0, row.y0, install.x0, row.y1}, theme_id, open, p.color_theme,
+                            theme_value, state, m);
     }
     if (auto r = right.row(row_h)) {
       const Rect row{r->x0 + 12.0f * s, r->y0, r->x1 - 12.0f * s, r->y1};

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
+#include "cut_texts.hpp"
 #include "fixed_measure.hpp"
 #include "viewer/i18n/format.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
@@ -343,15 +345,9 @@ TEST(PreferencesPage, RowsHoldTheirTextsWholeInBothLanguages) {
                                                                      : "cpu-present (software)";
     static const std::vector<std::string> kThemes{"Velm Default"};
     s.combo.theme_names = kThemes;
-    const dozu_du::Frame frame = paint(s, c.width, 1000);
-    std::size_t texts = 0;
-    for (const dozu_du::DrawCmd& command : frame.commands) {
-      const auto* text = std::get_if<dozu_du::cmd::Text>(&command);
-      if (text == nullptr) continue;
-      ++texts;
-      EXPECT_FALSE(text->s.ends_with("…")) << text->s;
-    }
-    EXPECT_GT(texts, 20u);
+    const chrome_tests::FrameTexts texts = chrome_tests::cut_texts(paint(s, c.width, 1000), kMeasure);
+    EXPECT_EQ(texts.cut, std::vector<std::string>{});
+    EXPECT_GT(texts.count, 20u);
   }
   // A narrow column bounds every row: nothing spills into the other column.
   UiState narrow = home_state(0, 0);
@@ -363,6 +359,58 @@ TEST(PreferencesPage, RowsHoldTheirTextsWholeInBothLanguages) {
     if (r.id.kind() == WidgetKind::Pref && r.rect.x0 < column_right) {
       EXPECT_LE(r.rect.x1, column_right + 0.01f);
     }
+  }
+}
+
+// At the default window's width (880, the home sidebar beside the page) and
+// wider, every text of the page stands whole inside its row in both
+// languages: a text its column cannot hold on one line breaks onto more
+// lines and its row grows, so nothing ends in an ellipsis or runs past its
+// row, and the page still shows every preference.
+TEST(PreferencesPage, EveryTextStandsWholeInItsRowFromTheDefaultWidth) {
+  struct Case {
+    i18n::Lang lang;
+    float width;
+    float height;
+    bool custom;  // long values: a named font per level, custom paper
+  };
+  const Case cases[] = {
+      {i18n::Lang::En, 880, 1000, false}, {i18n::Lang::Vi, 880, 1000, false},
+      {i18n::Lang::En, 880, 880, true},   {i18n::Lang::Vi, 880, 880, true},
+      {i18n::Lang::En, 1000, 900, true},  {i18n::Lang::Vi, 1240, 900, false},
+      {i18n::Lang::Vi, 1600, 1000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.lang) << " " << c.width << "x" << c.height);
+    UiState s = home_state(0, 0);
+    s.lang = c.lang;
+    s.home.prefs_page = true;
+    s.home.renderer_info = "cpu-present (software)";
+    static const std::vector<std::string> kThemes{"Velm Default"};
+    s.combo.theme_names = kThemes;
+    s.combo.prefs.margins = "nd30";
+    if (c.custom) {
+      s.combo.prefs.paper_custom = std::array<std::uint32_t, 2>{11906, 16838};
+      s.combo.prefs.heading_font = "Times New Roman";
+      for (auto& font : s.combo.prefs.heading_fonts)
+        font = {settings::HeadingChoice::Kind::Value, "Noto Serif Display"};
+    }
+    const dozu_du::Frame frame = paint(s, c.width, c.height);
+    const chrome_tests::FrameTexts texts = chrome_tests::cut_texts(frame, kMeasure);
+    EXPECT_EQ(texts.cut, std::vector<std::string>{});
+    EXPECT_GT(texts.count, 20u);
+    std::vector<dozu_du::PrefKind> kinds;
+    for (const HitRegion& r : frame.regions)
+      if (r.id.kind() == WidgetKind::Pref) kinds.push_back(r.id.pref_id().kind);
+    // (The accent swatches need more room at this measure's 8 pixels a
+    // character than the interface font takes; the window's own test has
+    // them.)
+    for (const auto kind :
+         {dozu_du::PrefKind::LangVi, dozu_du::PrefKind::ColorTheme, dozu_du::PrefKind::ThemeDelete,
+          dozu_du::PrefKind::CanvasTexture, dozu_du::PrefKind::RendererGpu})
+      EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << static_cast<int>(kind);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), dozu_du::PrefKind::Pick), 9 + 6 * 3)
+        << "every field shows";
   }
 }
 
