@@ -499,6 +499,111 @@ TEST(LineReuse, RowsKeptWhileTypingIntoALongWordAreTheOldRows) {
   }
 }
 
+// A paragraph of some 1,300 characters, as typed into in the editor: plain
+// words of varied length, so row breaks fall at many places.
+std::string long_paragraph() {
+  static constexpr std::string_view kWords[] = {
+      "a",    "paragraph", "of",  "words",  "typed",   "in",    "the", "editor", "runs", "over",
+      "many", "rows",      "and", "breaks", "between", "short", "or",  "longer", "ones", "where"};
+  std::string text;
+  for (std::size_t i = 0; text.size() < 1300; ++i) {
+    if (!text.empty()) text += ' ';
+    text += kWords[(i * 7 + i / 3) % std::size(kWords)];
+  }
+  return text;
+}
+
+// The old building of an edited paragraph, resumed at the edit, what it
+// built, and a fresh building of the edited paragraph.
+struct Resumed {
+  LineResume resume;
+  BuiltLines built;
+  BuiltLines fresh;
+};
+
+// A long paragraph built once, then edited in many places, each edit
+// resumed from that building.
+class LongParagraphEdit : public testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_LINE_FONT();
+    first = build_lines_from(ctx, Paragraph{items_of(text), {}, false}.line(), frame, anchors);
+    ASSERT_GT(first.rows.size(), 12u);
+  }
+
+  // The edit that gave `now`, resumed; whether the rows and row starts
+  // built are a fresh building's.
+  testing::AssertionResult resume_and_build(const std::string& now, Resumed& out) {
+    const Paragraph old_para{items_of(text), {}, false};
+    const Paragraph new_para{items_of(now), {}, false};
+    CachedLines cached{LineInputs{}, old_para.items, first};
+    auto resume = resume_after_edit(cached, new_para.items);
+    if (!resume) return testing::AssertionFailure() << "nothing to resume";
+    out.built = build_lines_from(ctx, new_para.line(), frame, anchors, &*resume);
+    out.resume = std::move(*resume);
+    out.fresh = build_lines_from(ctx, new_para.line(), frame, anchors);
+    if (out.built.rows != out.fresh.rows) return testing::AssertionFailure() << "rows differ";
+    if (out.built.starts != out.fresh.starts) return testing::AssertionFailure() << "row starts differ";
+    return testing::AssertionSuccess();
+  }
+
+  Lines lines;
+  LineContext ctx{lines.fonts, lines.default_tab_stop};
+  LineFrame frame = layout_test::frame_of(4000);
+  std::string text = long_paragraph();
+  std::vector<FloatAnchorPos> anchors;
+  BuiltLines first;
+};
+
+TEST_F(LongParagraphEdit, AShortenedWordPulledBackOntoTheRowBeforeIsBuiltAsAFreshBuildingBuildsIt) {
+  // Each row's first word cut to its first letter: where it now fits at
+  // the end of the row before, that row takes it back, so the building
+  // must start there, not at the edited row.
+  std::size_t pulled_back = 0;
+  for (std::size_t r = 1; r + 1 < first.rows.size(); ++r) {
+    const std::size_t at = first.rows[r].first_char;
+    const std::size_t end = text.find(' ', at);
+    if (end == std::string::npos || end - at < 2) continue;
+    SCOPED_TRACE(testing::Message() << "first word of row " << r);
+    Resumed run;
+    ASSERT_TRUE(resume_and_build(replaced(text, at + 1, end - at - 1, ""), run));
+    EXPECT_LT(run.resume.from_row, r) << "the row before the edit was not built again";
+    if (run.fresh.rows[r - 1].end_char > first.rows[r - 1].end_char) {
+      ++pulled_back;
+      EXPECT_NE(run.built.rows[r - 1], first.rows[r - 1]);
+    }
+  }
+  EXPECT_GT(pulled_back, 3u) << "too few edits pulled a word back: the case is not tried";
+}
+
+TEST_F(LongParagraphEdit, RowsAfterAnEditThatEndWhereOldRowsEndedAreJoinedNotBuilt) {
+  // A letter typed into, or taken out of, a word in the middle of each
+  // row: the building meets the old row breaks (shifted by the edit)
+  // within a few rows, and takes the rest from the old building.
+  std::size_t joined_soon = 0;
+  std::size_t tried = 0;
+  for (const bool typed : {true, false}) {
+    for (std::size_t r = 1; r + 3 < first.rows.size(); ++r) {
+      const std::size_t middle = (first.rows[r].first_char + first.rows[r].end_char) / 2;
+      const std::size_t space = text.find(' ', middle);
+      if (space == std::string::npos || space < 2 || text[space - 1] == ' ' || text[space - 2] == ' ')
+        continue;
+      SCOPED_TRACE(testing::Message() << (typed ? "typed into" : "taken out of") << " row " << r);
+      Resumed run;
+      ASSERT_TRUE(resume_and_build(
+          typed ? replaced(text, space - 1, 0, "x") : replaced(text, space - 1, 1, ""), run));
+      ++tried;
+      if (!run.resume.joined_row) continue;
+      EXPECT_EQ(run.resume.joined_row, run.resume.joined_old_row + run.fresh.rows.size() - first.rows.size());
+      EXPECT_EQ(run.resume.char_shift, typed ? 1 : -1);
+      if (*run.resume.joined_row <= r + 3) ++joined_soon;
+    }
+  }
+  ASSERT_GT(tried, 16u);
+  // Most one-letter edits move at most a word or two.
+  EXPECT_GT(joined_soon * 4, tried * 3) << joined_soon << " of " << tried << " joined within three rows";
+}
+
 TEST(LineReuse, JoinedRowsComeFromTheOldBuildingShifted) {
   REQUIRE_LINE_FONT();
   Lines lines;
