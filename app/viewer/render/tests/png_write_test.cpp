@@ -131,7 +131,7 @@ TEST(WritePng, AnUnwritablePathIsAnErrorNamingIt) {
   const std::string path = (velm_test_support::temp_path("no-such-folder") / "page.png").string();
   const auto written = write_png(path, *pixmap);
   ASSERT_FALSE(written);
-  EXPECT_NE(written.error().find(path), std::string::npos);
+  EXPECT_NE(display(written.error()).find(path), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
