@@ -108,7 +108,7 @@ std::expected<render::Pixmap, std::string> scale_pixmap_nearest(const render::Pi
              destination_height, reinterpret_cast<const std::uint8_t*>(source.row(0)), stride_of(source),
              source.width(), source.height(), std::thread::hardware_concurrency());
   destination->mark_dirty();
-  return destination;
+  return std::move(*destination);
 }
 
 std::vector<std::uint8_t> scale_image_nearest(std::span<const std::uint8_t> source,
