@@ -1,5 +1,6 @@
 #include <png.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -132,6 +133,9 @@ TEST(WritePng, AnUnwritablePathIsAnErrorNamingIt) {
   const auto written = write_png(path, *pixmap);
   ASSERT_FALSE(written);
   EXPECT_NE(display(written.error()).find(path), std::string::npos);
+  EXPECT_EQ(display(written.error()), path + ": No such file or directory");
+  EXPECT_EQ(written.error().kind, RenderErrorKind::WriteFailed);
+  EXPECT_EQ(written.error().code, ENOENT);
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 

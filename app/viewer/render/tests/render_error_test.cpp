@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
-
-#include <velm_test_support/files.hpp>
 
 #include "viewer/render/image_decode.hpp"
 #include "viewer/render/pixmap.hpp"
@@ -68,17 +65,6 @@ TEST(RenderError, EachRefusalKeepsItsSentence) {
     EXPECT_EQ(display(c.result.error()), c.message) << c.name;
     EXPECT_EQ(c.result.error().kind, c.kind) << c.name;
   }
-}
-
-TEST(RenderError, AnUnwritablePathIsNamedWithTheSystemReason) {
-  auto pixmap = Pixmap::create(4, 4);
-  ASSERT_TRUE(pixmap);
-  const std::string path = (velm_test_support::temp_path("no-such-folder") / "page.png").string();
-  const auto written = write_png(path, *pixmap);
-  ASSERT_FALSE(written);
-  EXPECT_EQ(display(written.error()), path + ": No such file or directory");
-  EXPECT_EQ(written.error().kind, RenderErrorKind::WriteFailed);
-  EXPECT_EQ(written.error().code, ENOENT);
 }
 
 }  // namespace
