@@ -169,11 +169,11 @@ std::uint8_t render_page(Args args, const std::string& out_path, std::string_vie
   auto pixmap = render::render_page_pixmap(laid, index, faces, drawings, render::RgbaF{1, 1, 1, 1},
                                            dozu_du::DarkPaper{}, dpi / 1440.0f, header_footers[index]);
   if (!pixmap) {
-    fmt::print(stderr, "png: {}\n", pixmap.error());
+    fmt::print(stderr, "png: {}\n", render::display(pixmap.error()));
     return 1;
   }
   if (auto written = render::write_png(out_path, *pixmap); !written) {
-    fmt::print(stderr, "png: {}\n", written.error());
+    fmt::print(stderr, "png: {}\n", render::display(written.error()));
     return 1;
   }
   fmt::print("trang {}/{} → {}\n", index + 1, pages, out_path);

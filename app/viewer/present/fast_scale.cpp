@@ -99,7 +99,7 @@ std::expected<render::Pixmap, std::string> scale_pixmap_nearest(const render::Pi
                                                                 std::uint32_t destination_width,
                                                                 std::uint32_t destination_height) {
   auto destination = render::Pixmap::create(destination_width, destination_height);
-  if (!destination) return std::unexpected(destination.error());
+  if (!destination) return std::unexpected(render::display(destination.error()));
   cairo_surface_flush(source.surface());
   const auto stride_of = [](const render::Pixmap& pixmap) {
     return static_cast<std::size_t>(cairo_image_surface_get_stride(pixmap.surface()));
@@ -108,7 +108,7 @@ std::expected<render::Pixmap, std::string> scale_pixmap_nearest(const render::Pi
              destination_height, reinterpret_cast<const std::uint8_t*>(source.row(0)), stride_of(source),
              source.width(), source.height(), std::thread::hardware_concurrency());
   destination->mark_dirty();
-  return destination;
+  return std::move(*destination);
 }
 
 std::vector<std::uint8_t> scale_image_nearest(std::span<const std::uint8_t> source,

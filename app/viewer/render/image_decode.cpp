@@ -19,16 +19,24 @@ bool starts_with(std::span<const std::uint8_t> bytes, std::span<const std::uint8
   return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
 }
 
-std::expected<void, std::string> check_size(std::uint64_t width, std::uint64_t height) {
+std::expected<void, RenderError> check_size(std::uint64_t width, std::uint64_t height) {
   if (width > kMaxImageSide || height > kMaxImageSide) {
-    return std::unexpected(fmt::format("{}×{} exceeds {} pixels per side", width, height, kMaxImageSide));
+    return std::unexpected(
+        RenderError{.kind = RenderErrorKind::PictureSide, .width = width, .height = height});
   }
   if (width * height * 4 > kMaxDecodedImageBytes) {
     return std::unexpected(
-        fmt::format("{}×{} exceeds {} bytes decoded", width, height, kMaxDecodedImageBytes));
+        RenderError{.kind = RenderErrorKind::PictureBytes, .width = width, .height = height});
   }
-  if (width == 0 || height == 0) return std::unexpected(fmt::format("{}×{} is empty", width, height));
+  if (width == 0 || height == 0) {
+    return std::unexpected(
+        RenderError{.kind = RenderErrorKind::PictureEmpty, .width = width, .height = height});
+  }
   return {};
+}
+
+RenderError decoder_error(const char* message) {
+  return RenderError{.kind = RenderErrorKind::PictureDecode, .text = message};
 }
 
 // Straight RGBA rows into the pixmap's premultiplied native words.
@@ -60,11 +68,11 @@ struct PngImage {
   PngImage& operator=(const PngImage&) = delete;
 };
 
-std::expected<Pixmap, std::string> decode_png(std::span<const std::uint8_t> bytes) {
+std::expected<Pixmap, RenderError> decode_png(std::span<const std::uint8_t> bytes) {
   // The simplified reader reports failures in its record instead of jumping.
   PngImage png;
   if (png_image_begin_read_from_memory(&png.image, bytes.data(), bytes.size()) == 0) {
-    return std::unexpected(std::string(png.image.message));
+    return std::unexpected(decoder_error(png.image.message));
   }
   if (auto checked = check_size(png.image.width, png.image.height); !checked) {
     return std::unexpected(checked.error());
@@ -72,7 +80,7 @@ std::expected<Pixmap, std::string> decode_png(std::span<const std::uint8_t> byte
   png.image.format = PNG_FORMAT_RGBA;
   std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(png.image));
   if (png_image_finish_read(&png.image, nullptr, rgba.data(), 0, nullptr) == 0) {
-    return std::unexpected(std::string(png.image.message));
+    return std::unexpected(decoder_error(png.image.message));
   }
   auto pixmap = Pixmap::create(png.image.width, png.image.height);
   if (!pixmap) return pixmap;
@@ -80,18 +88,18 @@ std::expected<Pixmap, std::string> decode_png(std::span<const std::uint8_t> byte
   return pixmap;
 }
 
-std::expected<Pixmap, std::string> decode_jpeg(std::span<const std::uint8_t> bytes) {
+std::expected<Pixmap, RenderError> decode_jpeg(std::span<const std::uint8_t> bytes) {
   char message[256] = {};
   unsigned width = 0;
   unsigned height = 0;
   if (velm_jpeg_read_size(bytes.data(), bytes.size(), &width, &height, message, sizeof message) != 0) {
-    return std::unexpected(std::string(message));
+    return std::unexpected(decoder_error(message));
   }
   if (auto checked = check_size(width, height); !checked) return std::unexpected(checked.error());
   std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
   if (velm_jpeg_decode_rgba(bytes.data(), bytes.size(), rgba.data(), width, height, message,
                             sizeof message) != 0) {
-    return std::unexpected(std::string(message));
+    return std::unexpected(decoder_error(message));
   }
   auto pixmap = Pixmap::create(width, height);
   if (!pixmap) return pixmap;
@@ -101,11 +109,11 @@ std::expected<Pixmap, std::string> decode_jpeg(std::span<const std::uint8_t> byt
 
 }  // namespace
 
-std::expected<Pixmap, std::string> decode_image(std::span<const std::uint8_t> bytes) {
+std::expected<Pixmap, RenderError> decode_image(std::span<const std::uint8_t> bytes) {
   if (starts_with(bytes, kPngSignature)) return decode_png(bytes);
   constexpr std::array<std::uint8_t, 3> kJpegStart{0xFF, 0xD8, 0xFF};
   if (starts_with(bytes, kJpegStart)) return decode_jpeg(bytes);
-  return std::unexpected(std::string("not a PNG or JPEG picture"));
+  return std::unexpected(RenderError{.kind = RenderErrorKind::NotAPicture});
 }
 
 }  // namespace viewer::render

@@ -23,10 +23,10 @@ constexpr std::uint8_t premultiply_channel(std::uint8_t channel, std::uint8_t al
 
 // The decoded picture, premultiplied; the error is the decoder's text. A
 // picture with a side of 0 decodes to an error too (callers draw nothing).
-std::expected<Pixmap, std::string> decode_image(std::span<const std::uint8_t> bytes);
+std::expected<Pixmap, RenderError> decode_image(std::span<const std::uint8_t> bytes);
 
 // Writes the pixmap as a PNG file with straight alpha: 8-bit RGB when every
 // pixel is opaque, RGBA otherwise. A failed write removes what it wrote.
-std::expected<void, std::string> write_png(const std::string& path, const Pixmap& pixmap);
+std::expected<void, RenderError> write_png(const std::string& path, const Pixmap& pixmap);
 
 }  // namespace viewer::render

@@ -41,7 +41,7 @@ std::uint64_t value_size(const SharedPixmap& value) { return value ? value->byte
 SharedPixmap decode_and_crop(const ImageBytes& bytes, const std::optional<ImageCrop>& crop) {
   auto decoded = decode_image(*bytes);
   if (!decoded) {
-    trace(fmt::format("decode {} byte: {}", bytes->size(), decoded.error()));
+    trace(fmt::format("decode {} byte: {}", bytes->size(), display(decoded.error())));
     return nullptr;
   }
   const bool crops = crop && (crop->l > 0 || crop->t > 0 || crop->r > 0 || crop->b > 0);

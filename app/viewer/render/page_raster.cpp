@@ -35,7 +35,7 @@ void paint_page_layers(cairo_t* cr, const layout::LayoutPage& page, const FaceMa
   draw_page_paths(cr, faces, shapes, false, scale, offset_x, offset_y);
 }
 
-std::expected<Pixmap, std::string> render_page_pixmap(const layout::DocLayout& layout, std::size_t page_index,
+std::expected<Pixmap, RenderError> render_page_pixmap(const layout::DocLayout& layout, std::size_t page_index,
                                                       const FaceMap& faces, const PageDrawings& drawings,
                                                       RgbaF paper, const dozu_du::DarkPaper& dark,
                                                       float scale,

@@ -25,7 +25,7 @@ std::uint32_t page_side_pixels(std::int32_t twips, float scale) noexcept;
 // The page's pixmap; `page_index` must be below the page count. The page's
 // headers and footers, when given, are painted under its body. The error
 // is the pixmap's when its memory cannot be had.
-std::expected<Pixmap, std::string> render_page_pixmap(
+std::expected<Pixmap, RenderError> render_page_pixmap(
     const layout::DocLayout& layout, std::size_t page_index, const FaceMap& faces,
     const PageDrawings& drawings, RgbaF paper, const dozu_du::DarkPaper& dark, float scale,
     std::span<const layout::PlacedHfBox> header_footer = {});

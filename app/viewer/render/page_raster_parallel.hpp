@@ -36,7 +36,7 @@ struct PageRasterInputs {
   std::span<const std::vector<layout::PlacedHfBox>> header_footers;
 };
 
-using PagePixmap = std::expected<Pixmap, std::string>;
+using PagePixmap = std::expected<Pixmap, RenderError>;
 
 // Called once per page, on the thread that drew it, possibly on several
 // threads at once.

@@ -92,27 +92,31 @@ PixelRgba word_to_rgba(std::uint32_t word) noexcept {
           static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 24)};
 }
 
+RenderError pixmap_memory_error(std::uint32_t width, std::uint32_t height) {
+  return RenderError{.kind = RenderErrorKind::PixmapMemory, .width = width, .height = height};
+}
+
 }  // namespace
 
-std::expected<Pixmap, std::string> Pixmap::create(std::uint32_t width, std::uint32_t height) {
+std::expected<Pixmap, RenderError> Pixmap::create(std::uint32_t width, std::uint32_t height) {
   return create_with_word(width, height, 0);
 }
 
-std::expected<Pixmap, std::string> Pixmap::create_filled(std::uint32_t width, std::uint32_t height,
+std::expected<Pixmap, RenderError> Pixmap::create_filled(std::uint32_t width, std::uint32_t height,
                                                          RgbaF colour) {
   return create_with_word(width, height, solid_word(colour));
 }
 
-std::expected<Pixmap, std::string> Pixmap::create_with_word(std::uint32_t width, std::uint32_t height,
+std::expected<Pixmap, RenderError> Pixmap::create_with_word(std::uint32_t width, std::uint32_t height,
                                                             std::uint32_t word) {
   if (width == 0 || height == 0 || width > kMaxPixmapSide || height > kMaxPixmapSide) {
     return std::unexpected(
-        fmt::format("pixmap {}×{} outside 1 to {} pixels per side", width, height, kMaxPixmapSide));
+        RenderError{.kind = RenderErrorKind::PixmapSize, .width = width, .height = height});
   }
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, static_cast<int>(width));
   const std::size_t bytes = static_cast<std::size_t>(stride) * height;
   std::unique_ptr<unsigned char[]> data = buffer_pool().take(bytes);
-  if (!data) return std::unexpected(fmt::format("pixmap {}×{}: out of memory", width, height));
+  if (!data) return std::unexpected(pixmap_memory_error(width, height));
   // A kept buffer holds the last page: cleared again, without a fault per
   // page of memory as a fresh one would take. 32-bit pixels make the stride
   // whole words, so the rows are one run of words.
@@ -124,14 +128,16 @@ std::expected<Pixmap, std::string> Pixmap::create_with_word(std::uint32_t width,
   CairoSurface surface(cairo_image_surface_create_for_data(
       data.get(), CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height), stride));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-    return std::unexpected(fmt::format("pixmap {}×{}: {}", width, height,
-                                       cairo_status_to_string(cairo_surface_status(surface.get()))));
+    return std::unexpected(RenderError{.kind = RenderErrorKind::PixmapSurface,
+                                       .width = width,
+                                       .height = height,
+                                       .code = static_cast<int>(cairo_surface_status(surface.get()))});
   }
   auto* pooled = new PooledBuffer{data.get(), bytes};
   if (cairo_surface_set_user_data(surface.get(), &kPooledBufferKey, pooled, give_back) !=
       CAIRO_STATUS_SUCCESS) {
     delete pooled;
-    return std::unexpected(fmt::format("pixmap {}×{}: out of memory", width, height));
+    return std::unexpected(pixmap_memory_error(width, height));
   }
   data.release();
   return Pixmap(std::move(surface), width, height);
@@ -187,10 +193,11 @@ void Pixmap::fill(RgbaF colour) {
   mark_dirty();
 }
 
-std::expected<Pixmap, std::string> Pixmap::cut(std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
+std::expected<Pixmap, RenderError> Pixmap::cut(std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
                                                std::uint32_t y1) const {
   if (x0 >= x1 || y0 >= y1 || x1 > width_ || y1 > height_) {
-    return std::unexpected(fmt::format("cut {}..{} × {}..{} outside {}×{}", x0, x1, y0, y1, width_, height_));
+    return std::unexpected(RenderError{
+        .kind = RenderErrorKind::CutOutside, .width = width_, .height = height_, .cut = {x0, y0, x1, y1}});
   }
   auto out = create(x1 - x0, y1 - y0);
   if (!out) return out;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "velm_base/colour.hpp"
+#include "viewer/render/error.hpp"
 
 namespace viewer::render {
 
@@ -53,11 +54,11 @@ class Pixmap {
  public:
   // A transparent pixmap; an error naming the limit when a side is 0 or
   // above `kMaxPixmapSide`, or when the memory cannot be had.
-  static std::expected<Pixmap, std::string> create(std::uint32_t width, std::uint32_t height);
+  static std::expected<Pixmap, RenderError> create(std::uint32_t width, std::uint32_t height);
 
   // The same filled with `colour` as `fill` would leave it, in one pass over
   // the memory instead of two.
-  static std::expected<Pixmap, std::string> create_filled(std::uint32_t width, std::uint32_t height,
+  static std::expected<Pixmap, RenderError> create_filled(std::uint32_t width, std::uint32_t height,
                                                           RgbaF colour);
 
   std::uint32_t width() const noexcept { return width_; }
@@ -82,7 +83,7 @@ class Pixmap {
 
   // A new pixmap holding the rectangle [x0, x1) × [y0, y1), which must lie
   // inside and be non-empty.
-  std::expected<Pixmap, std::string> cut(std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
+  std::expected<Pixmap, RenderError> cut(std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
                                          std::uint32_t y1) const;
 
   // Row `y`'s words (native cairo order), for writers that fill pixels themselves.
@@ -95,7 +96,7 @@ class Pixmap {
 
  private:
   // Every word of the new pixmap is `word`.
-  static std::expected<Pixmap, std::string> create_with_word(std::uint32_t width, std::uint32_t height,
+  static std::expected<Pixmap, RenderError> create_with_word(std::uint32_t width, std::uint32_t height,
                                                              std::uint32_t word);
   Pixmap(CairoSurface surface, std::uint32_t width, std::uint32_t height)
       : surface_(std::move(surface)), width_(width), height_(height) {}

@@ -82,8 +82,9 @@ void straight_row(const Pixmap& pixmap, std::uint32_t y, bool alpha, std::uint8_
   }
 }
 
-// The zlib stream of the filtered rows, or the deflate error.
-std::expected<std::vector<std::uint8_t>, std::string> compressed_rows(const Pixmap& pixmap, bool alpha) {
+// The zlib stream of the filtered rows, or the deflate error (without the
+// file, which the caller fills in).
+std::expected<std::vector<std::uint8_t>, RenderError> compressed_rows(const Pixmap& pixmap, bool alpha) {
   const std::size_t channels = alpha ? 4 : 3;
   const std::size_t stride = std::size_t{pixmap.width()} * channels;
   std::vector<std::uint8_t> previous(stride, 0);
@@ -93,7 +94,7 @@ std::expected<std::vector<std::uint8_t>, std::string> compressed_rows(const Pixm
 
   z_stream z{};
   if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
-    return std::unexpected(std::string("deflate: no memory"));
+    return std::unexpected(RenderError{.kind = RenderErrorKind::DeflateMemory});
   std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>((stride + 1) * pixmap.height())));
   z.next_out = out.data();
   z.avail_out = static_cast<uInt>(out.size());
@@ -111,16 +112,20 @@ std::expected<std::vector<std::uint8_t>, std::string> compressed_rows(const Pixm
   }
   out.resize(z.total_out);
   deflateEnd(&z);
-  if (status != Z_STREAM_END) return std::unexpected(fmt::format("deflate failed ({})", status));
+  if (status != Z_STREAM_END)
+    return std::unexpected(RenderError{.kind = RenderErrorKind::DeflateFailed, .code = status});
   return out;
 }
 
 }  // namespace
 
-std::expected<void, std::string> write_png(const std::string& path, const Pixmap& pixmap) {
+std::expected<void, RenderError> write_png(const std::string& path, const Pixmap& pixmap) {
   const bool alpha = !every_pixel_opaque(pixmap);
   auto rows = compressed_rows(pixmap, alpha);
-  if (!rows) return std::unexpected(fmt::format("{}: {}", path, rows.error()));
+  if (!rows) {
+    rows.error().text = path;
+    return std::unexpected(std::move(rows.error()));
+  }
 
   std::vector<std::uint8_t> file(kSignature.begin(), kSignature.end());
   std::vector<std::uint8_t> header;
@@ -135,13 +140,15 @@ std::expected<void, std::string> write_png(const std::string& path, const Pixmap
   put_chunk(file, "IEND", {});
 
   std::unique_ptr<std::FILE, FileClose> out(std::fopen(path.c_str(), "wb"));
-  if (!out) return std::unexpected(fmt::format("{}: {}", path, std::strerror(errno)));
+  if (!out)
+    return std::unexpected(RenderError{.kind = RenderErrorKind::WriteFailed, .text = path, .code = errno});
   const bool written = std::fwrite(file.data(), 1, file.size(), out.get()) == file.size();
   const int write_error = errno;
   const bool closed = std::fclose(out.release()) == 0;
   if (!written || !closed) {
     std::remove(path.c_str());
-    return std::unexpected(fmt::format("{}: {}", path, std::strerror(written ? errno : write_error)));
+    return std::unexpected(RenderError{
+        .kind = RenderErrorKind::WriteFailed, .text = path, .code = written ? errno : write_error});
   }
   return {};
 }

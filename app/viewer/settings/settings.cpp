@@ -23,7 +23,7 @@ namespace {
 using detail::JsonDocument;
 using nlohmann::json;
 
-using Status = std::expected<void, std::string>;
+using Status = std::expected<void, SettingsError>;
 
 std::string kind_text(const json& value) {
   switch (value.type()) {
@@ -48,47 +48,57 @@ std::string kind_text(const json& value) {
   }
 }
 
-std::unexpected<std::string> invalid_type(const json& value, std::string_view expected) {
-  return std::unexpected(fmt::format("invalid type: {}, expected {}", kind_text(value), expected));
+std::unexpected<SettingsError> invalid_type(const json& value, std::string_view expected) {
+  return std::unexpected(
+      SettingsError{SettingsErrorKind::InvalidType, kind_text(value), std::string(expected)});
+}
+
+std::unexpected<SettingsError> unknown_variant(std::string_view name, std::string_view expected) {
+  return std::unexpected(
+      SettingsError{SettingsErrorKind::UnknownVariant, std::string(name), std::string(expected)});
+}
+
+std::unexpected<SettingsError> invalid_length(std::size_t length, std::string expected) {
+  return std::unexpected(SettingsError{SettingsErrorKind::InvalidLength, {}, std::move(expected), length});
 }
 
 // ---- value readers -------------------------------------------------------
 
-std::expected<std::string, std::string> read_string(const json& value) {
+std::expected<std::string, SettingsError> read_string(const json& value) {
   if (!value.is_string()) return invalid_type(value, "a string");
   return value.get<std::string>();
 }
 
-std::expected<bool, std::string> read_bool(const json& value) {
+std::expected<bool, SettingsError> read_bool(const json& value) {
   if (!value.is_boolean()) return invalid_type(value, "a boolean");
   return value.get<bool>();
 }
 
 // Only plain non-negative integer literals: a sign, fraction or exponent is
 // refused (the parser keeps such numbers as signed or floating values).
-std::expected<std::uint64_t, std::string> read_u64(const json& value) {
+std::expected<std::uint64_t, SettingsError> read_u64(const json& value) {
   if (!value.is_number_unsigned()) return invalid_type(value, "u64");
   return value.get<std::uint64_t>();
 }
 
-std::expected<std::uint32_t, std::string> read_u32(const json& value) {
+std::expected<std::uint32_t, SettingsError> read_u32(const json& value) {
   if (!value.is_number_unsigned()) return invalid_type(value, "u32");
   const auto number = value.get<std::uint64_t>();
   if (number > std::numeric_limits<std::uint32_t>::max()) {
-    return std::unexpected(fmt::format("invalid value: integer `{}`, expected u32", number));
+    return std::unexpected(SettingsError{SettingsErrorKind::InvalidValue, {}, "u32", number});
   }
   return static_cast<std::uint32_t>(number);
 }
 
 template <class T, class Reader>
-std::expected<std::optional<T>, std::string> read_optional(const json& value, Reader read) {
+std::expected<std::optional<T>, SettingsError> read_optional(const json& value, Reader read) {
   if (value.is_null()) return std::optional<T>{};
   auto inner = read(value);
   if (!inner) return std::unexpected(inner.error());
   return std::optional<T>(std::move(*inner));
 }
 
-std::expected<std::vector<std::string>, std::string> read_string_list(const json& value) {
+std::expected<std::vector<std::string>, SettingsError> read_string_list(const json& value) {
   if (!value.is_array()) return invalid_type(value, "a sequence");
   std::vector<std::string> list;
   for (const auto& element : value) {
@@ -100,9 +110,9 @@ std::expected<std::vector<std::string>, std::string> read_string_list(const json
 }
 
 // A unit variant given as its name, or as an object {"name": null}.
-std::expected<std::string, std::string> read_unit_variant(const JsonDocument& doc, const json& value,
-                                                          std::span<const std::string_view> names,
-                                                          std::string_view expected) {
+std::expected<std::string, SettingsError> read_unit_variant(const JsonDocument& doc, const json& value,
+                                                            std::span<const std::string_view> names,
+                                                            std::string_view expected) {
   std::string name;
   if (value.is_string()) {
     name = value.get<std::string>();
@@ -115,7 +125,7 @@ std::expected<std::string, std::string> read_unit_variant(const JsonDocument& do
   for (const auto candidate : names) {
     if (candidate == name) return name;
   }
-  return std::unexpected(fmt::format("unknown variant `{}`, expected {}", name, expected));
+  return unknown_variant(name, expected);
 }
 
 // ---- records -------------------------------------------------------------
@@ -137,15 +147,14 @@ Status read_record(const JsonDocument& doc, const json& value, std::span<const F
       const auto found = value.find(field.key);
       if (found == value.end()) continue;
       if (doc.repeated(value, field.key))
-        return std::unexpected(fmt::format("duplicate field `{}`", field.key));
+        return std::unexpected(SettingsError{SettingsErrorKind::DuplicateField, std::string(field.key), {}});
       if (auto status = field.read(doc, *found, out); !status) return status;
     }
     return {};
   }
   if (value.is_array()) {
     if (value.size() > fields.size()) {
-      return std::unexpected(
-          fmt::format("invalid length {}, expected fewer elements in {}", value.size(), description));
+      return invalid_length(value.size(), fmt::format("fewer elements in {}", description));
     }
     for (std::size_t i = 0; i < value.size(); ++i) {
       if (auto status = fields[i].read(doc, value[i], out); !status) return status;
@@ -157,7 +166,7 @@ Status read_record(const JsonDocument& doc, const json& value, std::span<const F
 
 // Assigns the result of a reader to a member, or passes its error on.
 template <class V>
-Status assign(std::expected<V, std::string> result, V& target) {
+Status assign(std::expected<V, SettingsError> result, V& target) {
   if (!result) return std::unexpected(std::move(result.error()));
   target = std::move(*result);
   return {};
@@ -178,15 +187,16 @@ Status assign(std::expected<V, std::string> result, V& target) {
 
 // HeadingChoice: "as_shared", "word_theme", {"as_shared": null},
 // {"word_theme": null} or {"value": "text"}.
-std::expected<HeadingChoice, std::string> read_heading_choice(const JsonDocument& doc, const json& value) {
+std::expected<HeadingChoice, SettingsError> read_heading_choice(const JsonDocument& doc, const json& value) {
   static constexpr std::string_view kExpected = "one of `as_shared`, `word_theme`, `value`";
   if (value.is_string()) {
     const auto& name = value.get_ref<const std::string&>();
     if (name == "as_shared") return HeadingChoice::as_shared();
     if (name == "word_theme") return HeadingChoice::word_theme();
     if (name == "value")
-      return std::unexpected(std::string("invalid type: unit variant, expected newtype variant"));
-    return std::unexpected(fmt::format("unknown variant `{}`, expected {}", name, kExpected));
+      return std::unexpected(
+          SettingsError{SettingsErrorKind::InvalidType, "unit variant", "newtype variant"});
+    return unknown_variant(name, kExpected);
   }
   if (value.is_object() && value.size() == 1 && !doc.repeated(value, value.begin().key())) {
     const auto& name = value.begin().key();
@@ -200,17 +210,16 @@ std::expected<HeadingChoice, std::string> read_heading_choice(const JsonDocument
       if (!text) return std::unexpected(text.error());
       return HeadingChoice::with_value(std::move(*text));
     }
-    return std::unexpected(fmt::format("unknown variant `{}`, expected {}", name, kExpected));
+    return unknown_variant(name, kExpected);
   }
   return invalid_type(value, "variant identifier");
 }
 
 template <std::size_t N, class T, class Reader>
-std::expected<std::array<T, N>, std::string> read_fixed_array(const json& value, Reader read,
-                                                              std::string_view length_text) {
+std::expected<std::array<T, N>, SettingsError> read_fixed_array(const json& value, Reader read,
+                                                                std::string_view length_text) {
   if (!value.is_array()) return invalid_type(value, length_text);
-  if (value.size() != N)
-    return std::unexpected(fmt::format("invalid length {}, expected {}", value.size(), length_text));
+  if (value.size() != N) return invalid_length(value.size(), std::string(length_text));
   std::array<T, N> out{};
   for (std::size_t i = 0; i < N; ++i) {
     auto element = read(value[i]);
@@ -220,14 +229,14 @@ std::expected<std::array<T, N>, std::string> read_fixed_array(const json& value,
   return out;
 }
 
-std::expected<std::array<HeadingChoice, 6>, std::string> read_heading_choice_array(const JsonDocument& doc,
-                                                                                   const json& value) {
+std::expected<std::array<HeadingChoice, 6>, SettingsError> read_heading_choice_array(const JsonDocument& doc,
+                                                                                     const json& value) {
   return read_fixed_array<6, HeadingChoice>(
       value, [&doc](const json& element) { return read_heading_choice(doc, element); },
       "an array of length 6");
 }
 
-std::expected<std::array<std::optional<std::uint32_t>, 6>, std::string> read_optional_size_array(
+std::expected<std::array<std::optional<std::uint32_t>, 6>, SettingsError> read_optional_size_array(
     const json& value) {
   return read_fixed_array<6, std::optional<std::uint32_t>>(
       value, [](const json& element) { return read_optional<std::uint32_t>(element, read_u32); },
@@ -235,7 +244,7 @@ std::expected<std::array<std::optional<std::uint32_t>, 6>, std::string> read_opt
 }
 
 template <std::size_t N>
-std::expected<std::optional<std::array<std::uint32_t, N>>, std::string> read_optional_u32_tuple(
+std::expected<std::optional<std::array<std::uint32_t, N>>, SettingsError> read_optional_u32_tuple(
     const json& value, std::string_view length_text) {
   if (value.is_null()) return std::optional<std::array<std::uint32_t, N>>{};
   auto tuple = read_fixed_array<N, std::uint32_t>(value, read_u32, length_text);
@@ -260,7 +269,7 @@ constexpr Field<DocDefaultsPrefs> kDocDefaultsFields[] = {
     VELM_FIELD(DocDefaultsPrefs, margins_custom, read_optional_u32_tuple<4>(value, "a tuple of size 4")),
 };
 
-std::expected<DocDefaultsPrefs, std::string> read_doc_defaults(const JsonDocument& doc, const json& value) {
+std::expected<DocDefaultsPrefs, SettingsError> read_doc_defaults(const JsonDocument& doc, const json& value) {
   DocDefaultsPrefs prefs = default_doc_settings();
   if (auto status =
           read_record<DocDefaultsPrefs>(doc, value, kDocDefaultsFields, prefs, "struct DocDefaultsPrefs");
@@ -276,8 +285,8 @@ constexpr Field<RecentEntry> kRecentEntryFields[] = {
     VELM_FIELD(RecentEntry, pinned, read_bool(value)),
 };
 
-std::expected<std::vector<RecentEntry>, std::string> read_recent_entries(const JsonDocument& doc,
-                                                                         const json& value) {
+std::expected<std::vector<RecentEntry>, SettingsError> read_recent_entries(const JsonDocument& doc,
+                                                                           const json& value) {
   if (!value.is_array()) return invalid_type(value, "a sequence");
   std::vector<RecentEntry> entries;
   for (const auto& element : value) {
@@ -296,7 +305,7 @@ constexpr Field<RecentLists> kRecentListsFields[] = {
     VELM_FIELD(RecentLists, bullets, read_string_list(value)),
 };
 
-std::expected<RecentLists, std::string> read_recent_lists(const JsonDocument& doc, const json& value) {
+std::expected<RecentLists, SettingsError> read_recent_lists(const JsonDocument& doc, const json& value) {
   RecentLists lists;
   if (auto status = read_record<RecentLists>(doc, value, kRecentListsFields, lists, "struct RecentLists");
       !status) {
@@ -310,7 +319,7 @@ constexpr Field<Snooze> kSnoozeFields[] = {
     VELM_FIELD(Snooze, until_epoch, read_u64(value)),
 };
 
-std::expected<Snooze, std::string> read_snooze(const JsonDocument& doc, const json& value) {
+std::expected<Snooze, SettingsError> read_snooze(const JsonDocument& doc, const json& value) {
   Snooze snooze;
   if (auto status = read_record<Snooze>(doc, value, kSnoozeFields, snooze, "struct Snooze"); !status) {
     return std::unexpected(status.error());
@@ -318,15 +327,15 @@ std::expected<Snooze, std::string> read_snooze(const JsonDocument& doc, const js
   return snooze;
 }
 
-std::expected<std::optional<Snooze>, std::string> read_optional_snooze(const JsonDocument& doc,
-                                                                       const json& value) {
+std::expected<std::optional<Snooze>, SettingsError> read_optional_snooze(const JsonDocument& doc,
+                                                                         const json& value) {
   if (value.is_null()) return std::optional<Snooze>{};
   auto snooze = read_snooze(doc, value);
   if (!snooze) return std::unexpected(snooze.error());
   return std::optional<Snooze>(std::move(*snooze));
 }
 
-std::expected<RendererPref, std::string> read_renderer_pref(const JsonDocument& doc, const json& value) {
+std::expected<RendererPref, SettingsError> read_renderer_pref(const JsonDocument& doc, const json& value) {
   static constexpr std::string_view kNames[] = {"cpu", "gpu"};
   auto name = read_unit_variant(doc, value, kNames, "variant identifier");
   if (!name) return std::unexpected(name.error());
@@ -449,9 +458,27 @@ void journal_save_failure(std::string_view error) {
 
 }  // namespace
 
-std::expected<Settings, std::string> parse_settings(std::string_view text) {
+std::string display(const SettingsError& error) {
+  switch (error.kind) {
+    case SettingsErrorKind::NotJson:
+      return "not a single well-formed JSON value";
+    case SettingsErrorKind::InvalidType:
+      return fmt::format("invalid type: {}, expected {}", error.found, error.expected);
+    case SettingsErrorKind::InvalidValue:
+      return fmt::format("invalid value: integer `{}`, expected {}", error.number, error.expected);
+    case SettingsErrorKind::UnknownVariant:
+      return fmt::format("unknown variant `{}`, expected {}", error.found, error.expected);
+    case SettingsErrorKind::DuplicateField:
+      return fmt::format("duplicate field `{}`", error.found);
+    case SettingsErrorKind::InvalidLength:
+      return fmt::format("invalid length {}, expected {}", error.number, error.expected);
+  }
+  return {};
+}
+
+std::expected<Settings, SettingsError> parse_settings(std::string_view text) {
   const auto document = detail::parse_strict_json(text);
-  if (!document) return std::unexpected(std::string("not a single well-formed JSON value"));
+  if (!document) return std::unexpected(SettingsError{SettingsErrorKind::NotJson, {}, {}});
   Settings settings;
   if (auto status =
           read_record<Settings>(*document, document->root, kSettingsFields, settings, "struct Settings");

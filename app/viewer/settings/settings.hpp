@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "viewer/settings/doc_defaults.hpp"
+#include "viewer/settings/error.hpp"
 #include "viewer/settings/numbering.hpp"
 #include "viewer/settings/recent.hpp"
 
@@ -53,8 +54,8 @@ struct Settings {
 inline constexpr std::string_view kSettingsFileName = "ui.json";
 
 // Reads a whole "ui.json" text by the strict rules of the file; the error is
-// a one-sentence description of the first violation found.
-std::expected<Settings, std::string> parse_settings(std::string_view text);
+// the first violation found.
+std::expected<Settings, SettingsError> parse_settings(std::string_view text);
 
 // The written form: pretty JSON, two-space indent, all 17 keys in order, no
 // final line feed.

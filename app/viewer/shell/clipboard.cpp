@@ -2,16 +2,9 @@
 
 #include <SDL.h>
 
-#include <fmt/format.h>
 #include <velm_base/utf8_boundary.hpp>
 
 namespace viewer::shell {
-
-namespace {
-
-std::string clipboard_error(std::string_view detail) { return fmt::format("clipboard: {}", detail); }
-
-}  // namespace
 
 ClipboardText clipboard_limit(std::string text) {
   if (text.size() <= kClipboardMaxChars) return {std::move(text), false};
@@ -27,33 +20,36 @@ ClipboardText clipboard_limit(std::string text) {
   return {std::move(text), false};
 }
 
-std::expected<ClipboardText, std::string> clipboard_get_text() {
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return std::unexpected(clipboard_error("no window system"));
+std::expected<ClipboardText, ShellError> clipboard_get_text() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+    return std::unexpected(ShellError{ShellErrorKind::NoWindowSystem, {}});
   if (SDL_HasClipboardText() == SDL_FALSE) return ClipboardText{};
   char* raw = SDL_GetClipboardText();
-  if (raw == nullptr) return std::unexpected(clipboard_error(SDL_GetError()));
+  if (raw == nullptr) return std::unexpected(ShellError{ShellErrorKind::Clipboard, SDL_GetError()});
   std::string text(raw);
   SDL_free(raw);
   return clipboard_limit(std::move(text));
 }
 
-std::expected<void, std::string> clipboard_set_text(std::string_view text) {
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return std::unexpected(clipboard_error("no window system"));
+std::expected<void, ShellError> clipboard_set_text(std::string_view text) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+    return std::unexpected(ShellError{ShellErrorKind::NoWindowSystem, {}});
   const std::string owned(text);
-  if (SDL_SetClipboardText(owned.c_str()) != 0) return std::unexpected(clipboard_error(SDL_GetError()));
+  if (SDL_SetClipboardText(owned.c_str()) != 0)
+    return std::unexpected(ShellError{ShellErrorKind::Clipboard, SDL_GetError()});
   return {};
 }
 
 bool SdlClipboard::set_text(std::string_view text) {
   auto done = clipboard_set_text(text);
-  error_ = done ? std::string() : std::move(done.error());
+  error_ = done ? std::string() : display(done.error());
   return done.has_value();
 }
 
 std::optional<std::string> SdlClipboard::get_text() {
   auto read = clipboard_get_text();
   if (!read) {
-    error_ = std::move(read.error());
+    error_ = display(read.error());
     return std::nullopt;
   }
   error_.clear();

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "viewer/shell/shell_error.hpp"
 #include "viewer/ui/text_commands.hpp"
 
 namespace viewer::shell {
@@ -25,9 +26,9 @@ struct ClipboardText {
 // `truncated` set; a character is never split.
 ClipboardText clipboard_limit(std::string text);
 
-// The clipboard's text (empty when it holds none), or "clipboard: {}".
-std::expected<ClipboardText, std::string> clipboard_get_text();
-std::expected<void, std::string> clipboard_set_text(std::string_view text);
+// The clipboard's text (empty when it holds none).
+std::expected<ClipboardText, ShellError> clipboard_get_text();
+std::expected<void, ShellError> clipboard_set_text(std::string_view text);
 
 // The desktop clipboard for the document and the chrome's text fields.
 class SdlClipboard final : public ui::Clipboard {

@@ -148,7 +148,7 @@ void install_theme_from_dialog(AppState& app, Instant now) {
                                         {{"name", installed->display_name}}),
                     now);
   } else {
-    show_theme_install_error(app, installed.error());
+    show_theme_install_error(app, display(installed.error()));
   }
   request_redraw(app);
 }

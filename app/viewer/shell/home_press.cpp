@@ -142,7 +142,7 @@ bool recent_menu_press(AppState& app, float x, float y, Instant now) {
         break;
       case 2:
         if (auto opened = files::open_containing_folder(entry->path); !opened) {
-          app_state::log_event("open_folder_failed", {{"err", opened.error()}});
+          app_state::log_event("open_folder_failed", {{"err", files::display(opened.error())}});
           show_error_toast(app, i18n::current_strings().ui.open_folder_failed, now);
         }
         break;

@@ -34,7 +34,8 @@ void open_containing_folder(AppState& app, const std::filesystem::path& path, In
   }
   // Started detached: a helper thread collects it whenever it ends.
   if (auto started = update::run_detached(opener, {containing_folder(path).string()}); !started) {
-    app_state::log_event("open_folder_failed", {{"program", opener}, {"err", started.error()}});
+    app_state::log_event("open_folder_failed",
+                         {{"program", opener}, {"err", update::display(started.error())}});
     show_error_toast(app, strings.ui.open_folder_failed, now);
   }
 }

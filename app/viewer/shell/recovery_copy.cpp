@@ -27,6 +27,7 @@
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/sheet_host.hpp"
 #include "viewer/shell/sheet_window.hpp"
+#include "viewer/shell/shell_error.hpp"
 #include "viewer/shell/start_screen.hpp"
 
 namespace viewer::shell {
@@ -66,18 +67,21 @@ std::optional<fs::path> origin_of(const std::optional<fs::path>& path) {
   return absolute;
 }
 
-std::expected<UnsavedPackage, std::string> unsaved_package(const AppState& app) {
+std::expected<UnsavedPackage, ShellError> unsaved_package(const AppState& app) {
   if (app.doc) {
     const DocState& state = *app.doc;
     // The same package a save would write: numbering, header and footer
     // edits belong in the copy too.
     auto built = doc_state::write_docx_package(*state.doc, state.source->package, state.source->main_part);
-    if (!built) return std::unexpected(files::display(built.error().error));
+    if (!built)
+      return std::unexpected(
+          ShellError{ShellErrorKind::DocumentNotBuilt, files::display(built.error().error)});
     return UnsavedPackage{std::move(built->bytes), state.name, "docx", origin_of(state.file_path)};
   }
   const sheet::SheetSession& session = *open_session(app);
   auto built = sheet::build_workbook_package(session);
-  if (!built) return std::unexpected(sheet::display(built.error()));
+  if (!built)
+    return std::unexpected(ShellError{ShellErrorKind::WorkbookNotBuilt, sheet::display(built.error())});
   const bool macros = session.path && has_extension(*session.path, "xlsm");
   return UnsavedPackage{std::move(*built), session.name, macros ? "xlsm" : "xlsx", origin_of(session.path)};
 }
@@ -182,7 +186,7 @@ std::optional<fs::path> write_recovery_copy(AppState& app) {
   }
   auto package = unsaved_package(app);
   if (!package) {
-    recovery_failed(app, package.error());
+    recovery_failed(app, display(package.error()));
     return std::nullopt;
   }
   if (!app.recovery_path) {

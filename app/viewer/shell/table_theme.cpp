@@ -113,14 +113,15 @@ bool select_theme_file(AppState& app, const std::filesystem::path& path) {
   return true;
 }
 
-std::expected<dozu_du::InstalledTheme, std::string> install_theme_text(AppState& app, std::string_view text,
-                                                                       std::string_view id) {
+std::expected<dozu_du::InstalledTheme, ShellError> install_theme_text(AppState& app, std::string_view text,
+                                                                      std::string_view id) {
   const std::optional<std::filesystem::path> folder = dozu_du::user_themes_folder();
-  if (!folder) return std::unexpected(std::string("no state folder for the themes"));
+  if (!folder) return std::unexpected(ShellError{ShellErrorKind::NoThemesFolder, {}});
   auto installed = dozu_du::theme_save_atomic(text, id, *folder);
-  if (!installed) return std::unexpected(installed.error().message);
+  if (!installed)
+    return std::unexpected(ShellError{ShellErrorKind::ThemeNotSaved, installed.error().message});
   if (!select_theme_file(app, installed->path))
-    return std::unexpected(std::string("installed file not found in registry after rescan"));
+    return std::unexpected(ShellError{ShellErrorKind::ThemeNotInRegistry, {}});
   return *installed;
 }
 
@@ -179,7 +180,7 @@ void apply_derive_preset(AppState& app, std::uint8_t index) {
   }
   const auto installed = install_theme_text(app, derived.text, id);
   if (!installed) {
-    show_theme_install_error(app, installed.error());
+    show_theme_install_error(app, display(installed.error()));
     return;
   }
   announce_derived_theme(app, name, note);

@@ -18,6 +18,7 @@
 #include <velm_doc/new_table.hpp>
 
 #include "viewer/shell/app_state.hpp"
+#include "viewer/shell/shell_error.hpp"
 
 namespace viewer::shell {
 
@@ -37,8 +38,8 @@ bool select_theme_file(AppState& app, const std::filesystem::path& path);
 // Writes a theme text into the themes folder under a free name and chooses
 // it. Refused without a state folder: the text is never written relative to
 // the working folder.
-std::expected<dozu_du::InstalledTheme, std::string> install_theme_text(AppState& app, std::string_view text,
-                                                                       std::string_view id);
+std::expected<dozu_du::InstalledTheme, ShellError> install_theme_text(AppState& app, std::string_view text,
+                                                                      std::string_view id);
 
 void show_theme_install_error(AppState& app, std::string_view detail);
 // "Saved theme {name}"; a non-empty note replaces the notices.

@@ -27,16 +27,16 @@ InstallFailure failure(std::string step, std::string detail) {
   return InstallFailure{std::move(step), std::move(detail)};
 }
 
-std::expected<fs::path, std::string> locate(const InstallJob& job) {
+std::expected<fs::path, UpdateError> locate(const InstallJob& job) {
   if (job.executable) return *job.executable;
   std::error_code error;
   fs::path resolved = fs::canonical("/proc/self/exe", error);
-  if (error) return std::unexpected(error.message());
+  if (error) return std::unexpected(UpdateError{.kind = UpdateErrorKind::FileSystem, .code = error.value()});
   return resolved;
 }
 
 // Folders among the unpacked entries (following links, unreadable ones skipped).
-std::expected<std::vector<fs::path>, std::string> top_folders(const fs::path& unpacked) {
+std::expected<std::vector<fs::path>, UpdateError> top_folders(const fs::path& unpacked) {
   std::vector<fs::path> folders;
   std::error_code error;
   for (auto it = fs::directory_iterator(unpacked, error); !error && it != fs::directory_iterator();
@@ -44,7 +44,7 @@ std::expected<std::vector<fs::path>, std::string> top_folders(const fs::path& un
     std::error_code kind_error;
     if (fs::is_directory(it->path(), kind_error)) folders.push_back(it->path());
   }
-  if (error) return std::unexpected(error.message());
+  if (error) return std::unexpected(UpdateError{.kind = UpdateErrorKind::FileSystem, .code = error.value()});
   return folders;
 }
 
@@ -94,7 +94,7 @@ InstallOutcome fall_back(const InstallJob& job, const fs::path& prefix, std::str
                          const fs::path& build) {
   app_state::update_log(fmt::format("fallback: {} {}, opening {}", prefix.string(), reason, build.string()));
   if (auto started = run_detached(job.folder_opener, {build.string()}); !started)
-    return failure("spawn", std::move(started.error()));
+    return failure("spawn", display(started.error()));
   return InstallFallback{build};
 }
 
@@ -111,7 +111,7 @@ fs::path install_prefix(const fs::path& executable) {
 
 InstallOutcome run_install_job(const InstallJob& job) {
   const auto executable = locate(job);
-  if (!executable) return failure("locate", executable.error());
+  if (!executable) return failure("locate", display(executable.error()));
   const fs::path prefix = install_prefix(*executable);
 
   if (!job.package.has_parent_path()) return failure("unpack", "no parent");
@@ -127,9 +127,9 @@ InstallOutcome run_install_job(const InstallJob& job) {
     return failure("unpack", std::move(reason));
   };
   if (auto extracted = unpack_package(job.package, unpacked, job.unpack_limits); !extracted)
-    return refused(std::move(extracted.error()));
+    return refused(display(extracted.error()));
   const auto folders = top_folders(unpacked);
-  if (!folders) return refused(folders.error());
+  if (!folders) return refused(display(folders.error()));
   if (folders->size() != 1) return refused(fmt::format("{} top dirs", folders->size()));
   const fs::path build = folders->front();
 
@@ -142,14 +142,14 @@ InstallOutcome run_install_job(const InstallJob& job) {
   app_state::update_log(fmt::format("install.sh --prefix {} (cwd {})", prefix.string(), build.string()));
   const auto ran =
       run_and_wait("sh", {"install.sh", "--prefix", prefix.string()}, build, RunLimit{job.script_limit});
-  if (!ran) return failure("install_sh", ran.error());
+  if (!ran) return failure("install_sh", display(ran.error()));
   if (!WIFEXITED(*ran) || WEXITSTATUS(*ran) != 0)
     return failure("install_sh", fmt::format("exit {}", wait_status_text(*ran)));
 
   const fs::path installed = prefix / "bin" / "velm-office";
   if (auto bad = check_installed_version(installed, job.version, job.version_limit)) return *bad;
   if (auto started = run_detached(installed.string(), {}); !started)
-    return failure("relaunch", started.error());
+    return failure("relaunch", display(started.error()));
 
   const std::string version = version_text(job.version);
   app_state::update_log(fmt::format("installed {} into {}", version, prefix.string()));

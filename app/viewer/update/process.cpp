@@ -109,13 +109,13 @@ void kill_and_collect(pid_t pid) {
 
 }  // namespace
 
-std::expected<void, std::string> run_detached(const std::string& program,
+std::expected<void, UpdateError> run_detached(const std::string& program,
                                               const std::vector<std::string>& args) {
   SpawnSetup setup;
   for (int fd = 0; fd < 3; ++fd)
     posix_spawn_file_actions_addopen(setup.actions(), fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
   const auto pid = setup.spawn(program, args);
-  if (!pid) return std::unexpected(app_state::system_text(pid.error()));
+  if (!pid) return std::unexpected(UpdateError::system(pid.error()));
   reap_later(*pid);
   return {};
 }
@@ -133,17 +133,17 @@ std::string wait_status_text(int status) {
   return fmt::format("wait status: {}", status);
 }
 
-std::expected<int, std::string> run_and_wait(const std::string& program, const std::vector<std::string>& args,
+std::expected<int, UpdateError> run_and_wait(const std::string& program, const std::vector<std::string>& args,
                                              const std::filesystem::path& cwd, const RunLimit& limit) {
   SpawnSetup setup;
   posix_spawn_file_actions_addchdir_np(setup.actions(), cwd.c_str());
   const auto pid = setup.spawn(program, args);
-  if (!pid) return std::unexpected(app_state::system_text(pid.error()));
+  if (!pid) return std::unexpected(UpdateError::system(pid.error()));
   const WaitOutcome waited = wait_bounded(*pid, limit, -1, nullptr);
   if (waited.kind == WaitOutcome::Kind::Ended) return waited.value;
   kill_and_collect(*pid);
-  if (waited.kind == WaitOutcome::Kind::Failed) return std::unexpected(app_state::system_text(waited.value));
-  return std::unexpected(std::string("timeout"));
+  if (waited.kind == WaitOutcome::Kind::Failed) return std::unexpected(UpdateError::system(waited.value));
+  return std::unexpected(UpdateError::of(UpdateErrorKind::Timeout));
 }
 
 std::optional<InstallFailure> check_installed_version(const std::filesystem::path& executable,

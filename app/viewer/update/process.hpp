@@ -15,8 +15,8 @@ namespace viewer::update {
 
 // Starts `program` (looked up in PATH when it has no "/") with `args`, its
 // standard streams on the null device and in a process group of its own; does
-// not wait for it (a helper thread collects it). Gives the start error text.
-std::expected<void, std::string> run_detached(const std::string& program,
+// not wait for it (a helper thread collects it). Gives the start error.
+std::expected<void, UpdateError> run_detached(const std::string& program,
                                               const std::vector<std::string>& args);
 
 // "exit status: N", or "signal: N (SIGNAME)" with " (core dumped)" when a
@@ -30,9 +30,9 @@ struct RunLimit {
 
 // Runs `program` with `args` in `cwd`, inheriting the environment and the
 // standard streams, in a process group of its own; waits at most the limit,
-// then kills the whole group. Gives the wait status, or the error text
-// ("timeout" when the limit was crossed).
-std::expected<int, std::string> run_and_wait(const std::string& program, const std::vector<std::string>& args,
+// then kills the whole group. Gives the wait status, or the error (`Timeout`
+// when the limit was crossed).
+std::expected<int, UpdateError> run_and_wait(const std::string& program, const std::vector<std::string>& args,
                                              const std::filesystem::path& cwd, const RunLimit& limit);
 
 // Starts `executable --version` and checks that it prints exactly `expected`

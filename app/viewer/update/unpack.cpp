@@ -12,11 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include <fmt/format.h>
-
-#include "app_state/state_dir.hpp"
-#include "velm_base/debug_text.hpp"
-#include "velm_base/text_repair.hpp"
 #include "viewer/update/unique_fd.hpp"
 
 namespace viewer::update {
@@ -31,17 +26,23 @@ struct ArchiveDeleter {
   void operator()(archive* reader) const noexcept { archive_read_free(reader); }
 };
 
-std::string system_text() { return app_state::SystemError{errno}.display(); }
-
-// The archive library's text for its last error; it has none after some
-// failures (a broken compressed stream among them), so the call stands in.
-std::string archive_text(archive* reader, std::string_view call) {
+// The archive library's text for its last error, with the call that failed.
+std::unexpected<UpdateError> archive_error(archive* reader, std::string_view call) {
   const char* text = archive_error_string(reader);
-  if (text != nullptr && *text != '\0') return text;
-  return fmt::format("{} failed without a reason", call);
+  UpdateError error{.kind = UpdateErrorKind::Archive, .call = call};
+  if (text != nullptr) error.text = text;
+  return std::unexpected(std::move(error));
 }
 
-std::string quoted(std::string_view name) { return velm_base::debug_quoted(velm_base::to_utf8_lossy(name)); }
+std::unexpected<UpdateError> entry_error(UpdateErrorKind kind, std::string_view name, int code = 0) {
+  return std::unexpected(UpdateError::entry(kind, std::string(name), code));
+}
+
+// Why a folder on the way down could not be opened.
+struct FolderRefusal {
+  int code = 0;               // the errno
+  bool through_link = false;  // a link or a file stood where a folder should
+};
 
 // The path's components without leading slashes, empty and "." parts; none
 // when a ".." component would climb.
@@ -86,14 +87,15 @@ class Extractor {
  public:
   Extractor(int root, const UnpackLimits& limits) : root_(root), limits_(limits) {}
 
-  std::expected<void, std::string> extract(archive* reader, archive_entry* entry) {
+  std::expected<void, UpdateError> extract(archive* reader, archive_entry* entry) {
     if (++entries_ > limits_.max_entries)
-      return std::unexpected(fmt::format("the package has more than {} entries", limits_.max_entries));
+      return std::unexpected(
+          UpdateError{.kind = UpdateErrorKind::TooManyEntries, .number = limits_.max_entries});
     const char* raw_name = archive_entry_pathname(entry);
-    if (raw_name == nullptr) return std::unexpected(std::string("an entry has no name"));
+    if (raw_name == nullptr) return std::unexpected(UpdateError::of(UpdateErrorKind::UnnamedEntry));
     const std::string_view name(raw_name);
     auto parts = relative_components(name);
-    if (!parts) return std::unexpected(fmt::format("entry {} leaves the unpack folder", quoted(name)));
+    if (!parts) return entry_error(UpdateErrorKind::EntryOutside, name);
     if (parts->empty()) return {};
     const std::string leaf = parts->back();
     parts->pop_back();
@@ -102,13 +104,17 @@ class Extractor {
     const mode_t type = archive_entry_filetype(entry);
     const char* hardlink = archive_entry_hardlink(entry);
     if (hardlink == nullptr && type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
-      return std::unexpected(fmt::format("entry {} is a device, FIFO or socket", quoted(name)));
+      return entry_error(UpdateErrorKind::SpecialEntry, name);
     if (archive_entry_size_is_set(entry) && hardlink == nullptr && type == AE_IFREG &&
         static_cast<std::uint64_t>(archive_entry_size(entry)) > limits_.max_total_bytes - total_)
       return too_large();
 
     auto parent = open_folder(parent_parts, /*create=*/true);
-    if (!parent) return std::unexpected(fmt::format("entry {}: {}", quoted(name), parent.error()));
+    if (!parent) {
+      return entry_error(
+          parent.error().through_link ? UpdateErrorKind::EntryThroughLink : UpdateErrorKind::EntryFailed,
+          name, parent.error().code);
+    }
     const int dir = parent->get();
     const mode_t mode = archive_entry_perm(entry) & 0777;
 
@@ -119,10 +125,10 @@ class Extractor {
       case AE_IFLNK: {
         const char* target = archive_entry_symlink(entry);
         if (target == nullptr || !link_stays_inside(parent_parts, target))
-          return std::unexpected(fmt::format("link {} points outside the unpack folder", quoted(name)));
+          return entry_error(UpdateErrorKind::LinkOutside, name);
         remove_existing(dir, leaf);
         if (::symlinkat(target, dir, leaf.c_str()) != 0)
-          return std::unexpected(fmt::format("entry {}: {}", quoted(name), system_text()));
+          return entry_error(UpdateErrorKind::EntryFailed, name, errno);
         return {};
       }
       default: {
@@ -134,36 +140,36 @@ class Extractor {
   }
 
   // Folder modes last, deepest first, so a read-only folder still takes its entries.
-  std::expected<void, std::string> finish() {
+  std::expected<void, UpdateError> finish() {
     for (auto it = folder_modes_.rbegin(); it != folder_modes_.rend(); ++it) {
       auto folder = open_folder(it->first, /*create=*/false);
       if (!folder || ::fchmod(folder->get(), it->second) != 0)
-        return std::unexpected(fmt::format("cannot set the mode of a folder: {}", system_text()));
+        return std::unexpected(UpdateError{.kind = UpdateErrorKind::FolderMode, .code = errno});
     }
     return {};
   }
 
  private:
-  std::unexpected<std::string> too_large() const {
-    return std::unexpected(fmt::format("the package unpacks to more than {} bytes", limits_.max_total_bytes));
+  std::unexpected<UpdateError> too_large() const {
+    return std::unexpected(
+        UpdateError{.kind = UpdateErrorKind::UnpacksTooLarge, .number = limits_.max_total_bytes});
   }
 
   // Walks down from the root without following symbolic links.
-  std::expected<UniqueFd, std::string> open_folder(const Components& parts, bool create) const {
+  std::expected<UniqueFd, FolderRefusal> open_folder(const Components& parts, bool create) const {
     UniqueFd current(::fcntl(root_, F_DUPFD_CLOEXEC, 0));
-    if (!current) return std::unexpected(system_text());
+    if (!current) return std::unexpected(FolderRefusal{errno});
     for (const auto& part : parts) {
       UniqueFd next(::openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (!next && errno == ENOENT && create) {
         if (::mkdirat(current.get(), part.c_str(), 0700) != 0 && errno != EEXIST)
-          return std::unexpected(system_text());
+          return std::unexpected(FolderRefusal{errno});
         next =
             UniqueFd(::openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       }
       if (!next) {
-        if (errno == ELOOP || errno == ENOTDIR)
-          return std::unexpected(std::string("the path passes through a link or a file"));
-        return std::unexpected(system_text());
+        if (errno == ELOOP || errno == ENOTDIR) return std::unexpected(FolderRefusal{errno, true});
+        return std::unexpected(FolderRefusal{errno});
       }
       current = std::move(next);
     }
@@ -176,47 +182,50 @@ class Extractor {
       (void)::unlinkat(dir, leaf.c_str(), 0);
   }
 
-  std::expected<void, std::string> make_folder(int dir, const std::string& leaf, Components parts,
+  std::expected<void, UpdateError> make_folder(int dir, const std::string& leaf, Components parts,
                                                mode_t mode, std::string_view name) {
     if (::mkdirat(dir, leaf.c_str(), 0700) != 0) {
       struct stat st {};
       if (errno != EEXIST || ::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
           !S_ISDIR(st.st_mode))
-        return std::unexpected(fmt::format("entry {}: {}", quoted(name), system_text()));
+        return entry_error(UpdateErrorKind::EntryFailed, name, errno);
     }
     parts.push_back(leaf);
     folder_modes_.emplace_back(std::move(parts), mode);
     return {};
   }
 
-  std::expected<void, std::string> link_hard(int dir, const std::string& leaf, std::string_view name,
+  std::expected<void, UpdateError> link_hard(int dir, const std::string& leaf, std::string_view name,
                                              std::string_view target) {
     auto target_parts = relative_components(target);
-    if (!target_parts || target_parts->empty())
-      return std::unexpected(fmt::format("link {} points outside the unpack folder", quoted(name)));
+    if (!target_parts || target_parts->empty()) return entry_error(UpdateErrorKind::LinkOutside, name);
     const std::string target_leaf = target_parts->back();
     target_parts->pop_back();
     auto target_dir = open_folder(*target_parts, /*create=*/false);
-    if (!target_dir) return std::unexpected(fmt::format("link {}: {}", quoted(name), target_dir.error()));
+    if (!target_dir) {
+      return entry_error(
+          target_dir.error().through_link ? UpdateErrorKind::LinkThroughLink : UpdateErrorKind::LinkFailed,
+          name, target_dir.error().code);
+    }
     remove_existing(dir, leaf);
     if (::linkat(target_dir->get(), target_leaf.c_str(), dir, leaf.c_str(), 0) != 0)
-      return std::unexpected(fmt::format("link {}: {}", quoted(name), system_text()));
+      return entry_error(UpdateErrorKind::LinkFailed, name, errno);
     return {};
   }
 
-  std::expected<void, std::string> write_file(archive* reader, int dir, const std::string& leaf, mode_t mode,
+  std::expected<void, UpdateError> write_file(archive* reader, int dir, const std::string& leaf, mode_t mode,
                                               std::string_view name, std::uint64_t declared_size) {
     remove_existing(dir, leaf);
     const UniqueFd out(
         ::openat(dir, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!out) return std::unexpected(fmt::format("entry {}: {}", quoted(name), system_text()));
+    if (!out) return entry_error(UpdateErrorKind::EntryFailed, name, errno);
     const void* block = nullptr;
     std::size_t size = 0;
     la_int64_t offset = 0;
     for (;;) {
       const int status = archive_read_data_block(reader, &block, &size, &offset);
       if (status == ARCHIVE_EOF) break;
-      if (status != ARCHIVE_OK) return std::unexpected(archive_text(reader, "archive_read_data_block"));
+      if (status != ARCHIVE_OK) return archive_error(reader, "archive_read_data_block");
       const auto end = static_cast<std::uint64_t>(offset) + size;
       if (end > limits_.max_total_bytes - total_) return too_large();
       const char* data = static_cast<const char*>(block);
@@ -225,7 +234,7 @@ class Extractor {
         const ssize_t written = ::pwrite(out.get(), data + written_total, size - written_total,
                                          offset + static_cast<la_int64_t>(written_total));
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return std::unexpected(fmt::format("entry {}: {}", quoted(name), system_text()));
+        if (written <= 0) return entry_error(UpdateErrorKind::EntryFailed, name, errno);
         written_total += static_cast<std::size_t>(written);
       }
       file_end_ = std::max<std::uint64_t>(file_end_, end);
@@ -234,13 +243,12 @@ class Extractor {
     if (declared_size > file_end_) {
       if (declared_size > limits_.max_total_bytes - total_) return too_large();
       if (::ftruncate(out.get(), static_cast<off_t>(declared_size)) != 0)
-        return std::unexpected(fmt::format("entry {}: {}", quoted(name), system_text()));
+        return entry_error(UpdateErrorKind::EntryFailed, name, errno);
       file_end_ = declared_size;
     }
     total_ += file_end_;
     file_end_ = 0;
-    if (::fchmod(out.get(), mode) != 0)
-      return std::unexpected(fmt::format("entry {}: {}", quoted(name), system_text()));
+    if (::fchmod(out.get(), mode) != 0) return entry_error(UpdateErrorKind::EntryFailed, name, errno);
     return {};
   }
 
@@ -254,23 +262,23 @@ class Extractor {
 
 }  // namespace
 
-std::expected<void, std::string> unpack_package(const fs::path& package, const fs::path& folder,
+std::expected<void, UpdateError> unpack_package(const fs::path& package, const fs::path& folder,
                                                 const UnpackLimits& limits) {
   const UniqueFd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!root) return std::unexpected(system_text());
+  if (!root) return std::unexpected(UpdateError::system(errno));
   const std::unique_ptr<archive, ArchiveDeleter> reader(archive_read_new());
-  if (!reader) return std::unexpected(std::string("cannot create an archive reader"));
+  if (!reader) return std::unexpected(UpdateError::of(UpdateErrorKind::NoArchiveReader));
   archive_read_support_filter_gzip(reader.get());
   archive_read_support_format_tar(reader.get());
   if (archive_read_open_filename(reader.get(), package.c_str(), 65536) != ARCHIVE_OK)
-    return std::unexpected(archive_text(reader.get(), "archive_read_open_filename"));
+    return archive_error(reader.get(), "archive_read_open_filename");
   Extractor extractor(root.get(), limits);
   for (;;) {
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(reader.get(), &entry);
     if (status == ARCHIVE_EOF) break;
     if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
-      return std::unexpected(archive_text(reader.get(), "archive_read_next_header"));
+      return archive_error(reader.get(), "archive_read_next_header");
     if (auto extracted = extractor.extract(reader.get(), entry); !extracted) return extracted;
   }
   return extractor.finish();

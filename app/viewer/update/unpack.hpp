@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "viewer/update/update_error.hpp"
+
 namespace viewer::update {
 
 struct UnpackLimits {
@@ -17,8 +19,8 @@ struct UnpackLimits {
 // dropped; an entry with a ".." component, a path through a symbolic link, a
 // symbolic or hard link that leads outside the folder, and a device, FIFO or
 // socket entry refuse the whole package. Only the 0777 permission bits are
-// applied. Passing a limit is an error naming it. The error is one sentence.
-std::expected<void, std::string> unpack_package(const std::filesystem::path& package,
+// applied. Passing a limit is an error naming it.
+std::expected<void, UpdateError> unpack_package(const std::filesystem::path& package,
                                                 const std::filesystem::path& folder,
                                                 const UnpackLimits& limits = {});
 

@@ -50,7 +50,7 @@ bool scan_entry(const fs::path& path, std::vector<ThemeFamily>& families,
   }
   auto parsed = parse_theme_file(*bytes);
   if (!parsed) {
-    warnings.emplace_back(std::move(id), ThemeWarning::parse(path.string(), std::move(parsed.error())));
+    warnings.emplace_back(std::move(id), ThemeWarning::parse(path.string(), display(parsed.error())));
     return true;
   }
   registry_add_family(families, warnings, std::move(id), *parsed, path);
@@ -83,7 +83,7 @@ ThemeRegistry theme_registry_load(const fs::path& user_themes_folder) {
     auto parsed = parse_theme_file(embedded.text);
     if (!parsed) {
       velm_base::fatal(
-          fmt::format("bundled theme {} must parse — asset bug: {}", embedded.id, parsed.error()));
+          fmt::format("bundled theme {} must parse — asset bug: {}", embedded.id, display(parsed.error())));
     }
     registry_add_family(registry.families, registry.warnings, std::string(embedded.id), *parsed,
                         std::nullopt);

@@ -25,7 +25,8 @@ Theme complete_theme(const ParsedThemeFile& file, Appearance appearance) {
 ThemePairDefaults build_defaults() {
   auto parsed = parse_theme_file(embedded_theme_text(0));
   if (!parsed)
-    velm_base::fatal(fmt::format("velm-default.toml: embedded asset must parse: {}", parsed.error()));
+    velm_base::fatal(
+        fmt::format("velm-default.toml: embedded asset must parse: {}", display(parsed.error())));
   return ThemePairDefaults{complete_theme(*parsed, Appearance::Light),
                            complete_theme(*parsed, Appearance::Dark)};
 }

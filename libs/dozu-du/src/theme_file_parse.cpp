@@ -50,36 +50,44 @@ std::string_view type_text(const toml::node& node) {
   }
 }
 
-std::string where(const toml::node& node) {
+// An error about `node`: its kind and where it stands.
+ThemeFileError error_at(ThemeFileErrorKind kind, const toml::node& node) {
   const toml::source_position at = node.source().begin;
-  return fmt::format("line {}, column {}", at.line, at.column);
+  ThemeFileError error{.kind = kind, .found = type_text(node)};
+  error.line = at.line;
+  error.column = at.column;
+  return error;
 }
 
-// A required or optional string field of a table; `context` names the table
-// in messages ("" for the top level).
-std::expected<std::optional<std::string>, std::string> string_field(const toml::table& table,
-                                                                    std::string_view key, bool required,
-                                                                    std::string_view context) {
+std::unexpected<ThemeFileError> invalid_type(std::string_view key, std::optional<std::size_t> entry,
+                                             const toml::node& node, std::string_view expected) {
+  ThemeFileError error = error_at(ThemeFileErrorKind::InvalidType, node);
+  error.key = key;
+  error.entry = entry;
+  error.expected = expected;
+  return std::unexpected(std::move(error));
+}
+
+// A required or optional string field of a table; `entry` is the theme entry
+// the table is, none for the top level.
+std::expected<std::optional<std::string>, ThemeFileError> string_field(const toml::table& table,
+                                                                       std::string_view key, bool required,
+                                                                       std::optional<std::size_t> entry) {
   const toml::node* node = table.get(key);
   if (node == nullptr) {
     if (!required) return std::optional<std::string>{};
-    return std::unexpected(fmt::format("missing field `{}`{}", key, context));
+    return std::unexpected(
+        ThemeFileError{.kind = ThemeFileErrorKind::MissingField, .key = std::string(key), .entry = entry});
   }
   const std::string* text = node->as_string() ? &node->as_string()->get() : nullptr;
-  if (text == nullptr) {
-    return std::unexpected(fmt::format("invalid type for `{}`{}: {}, expected a string ({})", key, context,
-                                       type_text(*node), where(*node)));
-  }
+  if (text == nullptr) return invalid_type(key, entry, *node, "a string");
   return std::optional<std::string>{*text};
 }
 
-std::expected<ThemeStory, std::string> read_story(const toml::node& node) {
+std::expected<ThemeStory, ThemeFileError> read_story(const toml::node& node) {
   if (const toml::value<std::string>* text = node.as_string()) return ThemeStory{text->get()};
   const toml::table* table = node.as_table();
-  if (table == nullptr) {
-    return std::unexpected(fmt::format("invalid `story`: {}, expected a string or a table of texts ({})",
-                                       type_text(node), where(node)));
-  }
+  if (table == nullptr) return std::unexpected(error_at(ThemeFileErrorKind::InvalidStory, node));
   ThemeStoryTexts texts;
   bool any = false;
   // The table iterates in ascending byte order of the keys as written, so a
@@ -95,13 +103,14 @@ std::expected<ThemeStory, std::string> read_story(const toml::node& node) {
   return ThemeStory{std::move(texts)};
 }
 
-std::expected<ParsedTheme, std::string> read_entry(const toml::node& node, std::size_t index) {
+std::expected<ParsedTheme, ThemeFileError> read_entry(const toml::node& node, std::size_t index) {
   const toml::table* table = node.as_table();
   if (table == nullptr) {
-    return std::unexpected(fmt::format("invalid theme entry {}: {}, expected a table ({})", index + 1,
-                                       type_text(node), where(node)));
+    ThemeFileError error = error_at(ThemeFileErrorKind::InvalidEntry, node);
+    error.entry = index;
+    return std::unexpected(std::move(error));
   }
-  const std::string context = fmt::format(" in theme entry {}", index + 1);
+  const std::optional<std::size_t> context = index;
   ParsedTheme entry;
   auto name = string_field(*table, "name", true, context);
   if (!name) return std::unexpected(name.error());
@@ -115,10 +124,7 @@ std::expected<ParsedTheme, std::string> read_entry(const toml::node& node, std::
   }
   if (const toml::node* style_node = table->get("style")) {
     const toml::table* style = style_node->as_table();
-    if (style == nullptr) {
-      return std::unexpected(fmt::format("invalid type for `style`{}: {}, expected a table ({})", context,
-                                         type_text(*style_node), where(*style_node)));
-    }
+    if (style == nullptr) return invalid_type("style", context, *style_node, "a table");
     for (const auto& [key, value] : *style) {
       const std::optional<ThemeToken> token = token_from_key(key.str());
       if (!token) {
@@ -137,20 +143,47 @@ std::expected<ParsedTheme, std::string> read_entry(const toml::node& node, std::
   return entry;
 }
 
-std::string syntax_error_text(const toml::parse_error& error) {
+ThemeFileError syntax_error(const toml::parse_error& error) {
   const toml::source_position at = error.source().begin;
-  return fmt::format("{} (line {}, column {})", error.description(), at.line, at.column);
+  ThemeFileError out{.kind = ThemeFileErrorKind::Syntax, .description = std::string(error.description())};
+  out.line = at.line;
+  out.column = at.column;
+  return out;
+}
+
+// " in theme entry 2", or nothing for the top level.
+std::string entry_context(const ThemeFileError& error) {
+  return error.entry ? fmt::format(" in theme entry {}", *error.entry + 1) : std::string();
 }
 
 }  // namespace
 
-std::expected<ParsedThemeFile, std::string> parse_theme_file(std::string_view text) {
+std::string display(const ThemeFileError& error) {
+  switch (error.kind) {
+    case ThemeFileErrorKind::Syntax:
+      return fmt::format("{} (line {}, column {})", error.description, error.line, error.column);
+    case ThemeFileErrorKind::MissingField:
+      return fmt::format("missing field `{}`{}", error.key, entry_context(error));
+    case ThemeFileErrorKind::InvalidType:
+      return fmt::format("invalid type for `{}`{}: {}, expected {} (line {}, column {})", error.key,
+                         entry_context(error), error.found, error.expected, error.line, error.column);
+    case ThemeFileErrorKind::InvalidStory:
+      return fmt::format("invalid `story`: {}, expected a string or a table of texts (line {}, column {})",
+                         error.found, error.line, error.column);
+    case ThemeFileErrorKind::InvalidEntry:
+      return fmt::format("invalid theme entry {}: {}, expected a table (line {}, column {})",
+                         error.entry.value_or(0) + 1, error.found, error.line, error.column);
+  }
+  return {};
+}
+
+std::expected<ParsedThemeFile, ThemeFileError> parse_theme_file(std::string_view text) {
   toml::parse_result parsed = toml::parse(text);
-  if (!parsed) return std::unexpected(syntax_error_text(parsed.error()));
+  if (!parsed) return std::unexpected(syntax_error(parsed.error()));
   const toml::table& root = parsed.table();
 
   ParsedThemeFile file;
-  auto name = string_field(root, "name", true, "");
+  auto name = string_field(root, "name", true, std::nullopt);
   if (!name) return std::unexpected(name.error());
   file.name = std::move(**name);
 
@@ -160,16 +193,13 @@ std::expected<ParsedThemeFile, std::string> parse_theme_file(std::string_view te
     file.story = std::move(*read);
   }
 
-  auto texture = string_field(root, "canvas_texture", false, "");
+  auto texture = string_field(root, "canvas_texture", false, std::nullopt);
   if (!texture) return std::unexpected(texture.error());
   file.canvas_texture = std::move(*texture);
 
   if (const toml::node* themes_node = root.get("themes")) {
     const toml::array* themes = themes_node->as_array();
-    if (themes == nullptr) {
-      return std::unexpected(fmt::format("invalid type for `themes`: {}, expected an array of tables ({})",
-                                         type_text(*themes_node), where(*themes_node)));
-    }
+    if (themes == nullptr) return invalid_type("themes", std::nullopt, *themes_node, "an array of tables");
     file.themes.reserve(themes->size());
     for (std::size_t i = 0; i < themes->size(); ++i) {
       auto entry = read_entry(*themes->get(i), i);
@@ -208,7 +238,7 @@ ThemePair build_theme_family(const ParsedThemeFile& file) {
 
 std::expected<ThemePair, ThemeWarning> load_theme_text(std::string_view text) {
   auto parsed = parse_theme_file(text);
-  if (!parsed) return std::unexpected(ThemeWarning::parse("", std::move(parsed.error())));
+  if (!parsed) return std::unexpected(ThemeWarning::parse("", display(parsed.error())));
   return build_theme_family(*parsed);
 }
 

@@ -73,7 +73,7 @@ std::expected<InstalledTheme, ThemeWarning> theme_save_atomic(std::string_view b
   }
   if (auto fault = utf8_fault_text(bytes)) return std::unexpected(ThemeWarning::parse(stem_text, *fault));
   auto parsed = parse_theme_file(bytes);
-  if (!parsed) return std::unexpected(ThemeWarning::parse(stem_text, std::move(parsed.error())));
+  if (!parsed) return std::unexpected(ThemeWarning::parse(stem_text, display(parsed.error())));
   // The stem becomes a file name inside the folder and must stay there.
   if (stem.empty() || stem == "." || stem == ".." ||
       stem.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {

@@ -163,13 +163,49 @@ TEST(ThemeFileParse, StructureErrorsRefuseTheFile) {
   for (const Case& c : cases) {
     auto parsed = parse_theme_file(c.text);
     ASSERT_FALSE(parsed.has_value()) << c.text;
-    EXPECT_NE(parsed.error().find(c.names), std::string::npos) << c.text << " -> " << parsed.error();
+    EXPECT_NE(display(parsed.error()).find(c.names), std::string::npos)
+        << c.text << " -> " << display(parsed.error());
     auto loaded = load_theme_text(c.text);
     ASSERT_FALSE(loaded.has_value());
     EXPECT_EQ(loaded.error().kind, ThemeWarningKind::Parse);
     EXPECT_EQ(loaded.error().path, "");
-    EXPECT_EQ(theme_warning_detail(loaded.error()), parsed.error());
+    EXPECT_EQ(theme_warning_detail(loaded.error()), display(parsed.error()));
   }
+}
+
+// Each kind of refusal with its whole sentence.
+TEST(ThemeFileParse, RefusalsNameTheirKindAndPlace) {
+  struct Case {
+    std::string text;
+    ThemeFileErrorKind kind;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"story = \"x\"\n", ThemeFileErrorKind::MissingField, "missing field `name`"},
+      {"name = 5\n", ThemeFileErrorKind::InvalidType,
+       "invalid type for `name`: an integer, expected a string (line 1, column 8)"},
+      {"name = \"X\"\nstory = 3\n", ThemeFileErrorKind::InvalidStory,
+       "invalid `story`: an integer, expected a string or a table of texts (line 2, column 9)"},
+      {"name = \"X\"\nthemes = 1\n", ThemeFileErrorKind::InvalidType,
+       "invalid type for `themes`: an integer, expected an array of tables (line 2, column 10)"},
+      {"name = \"X\"\nthemes = [1]\n", ThemeFileErrorKind::InvalidEntry,
+       "invalid theme entry 1: an integer, expected a table (line 2, column 11)"},
+      {"name = \"X\"\n[[themes]]\nname = \"A\"\n", ThemeFileErrorKind::MissingField,
+       "missing field `appearance` in theme entry 1"},
+      {"name = \"X\"\n[[themes]]\nname = \"A\"\nappearance = \"light\"\nstyle = 1\n",
+       ThemeFileErrorKind::InvalidType,
+       "invalid type for `style` in theme entry 1: an integer, expected a table (line 5, column 9)"},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parse_theme_file(c.text);
+    ASSERT_FALSE(parsed.has_value()) << c.text;
+    EXPECT_EQ(parsed.error().kind, c.kind) << c.text;
+    EXPECT_EQ(display(parsed.error()), c.message);
+  }
+  const auto syntax = parse_theme_file("this is not toml");
+  ASSERT_FALSE(syntax.has_value());
+  EXPECT_EQ(syntax.error().kind, ThemeFileErrorKind::Syntax);
+  EXPECT_NE(display(syntax.error()).find(" (line 1, column "), std::string::npos) << display(syntax.error());
 }
 
 TEST(ThemeFileParse, SchemaAndAuthorAreNotRead) {

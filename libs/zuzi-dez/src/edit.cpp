@@ -83,9 +83,9 @@ std::expected<void, WorkbookError> apply_cell_edit(Workbook& workbook, std::size
         if constexpr (std::is_same_v<T, CellEdit::Number>) {
           const double x = payload.value;
           if (std::isnan(x)) {
-            cell.value = StoredValue::err("#NUM!");
+            cell.value = StoredValue::err(FormulaError::Num);
           } else if (std::isinf(x)) {
-            cell.value = StoredValue::err("#DIV/0!");
+            cell.value = StoredValue::err(FormulaError::Div0);
           } else {
             cell.value = StoredValue::num(std::fabs(x) < DBL_MIN ? 0.0 : x);
           }

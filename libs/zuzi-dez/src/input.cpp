@@ -182,7 +182,7 @@ std::string shift_formula_text(std::string_view text, std::int64_t rows, std::in
     const std::int64_t row = ref->row_absolute ? ref->row : static_cast<std::int64_t>(ref->row) + rows;
     const std::int64_t col = ref->column_absolute ? ref->col : static_cast<std::int64_t>(ref->col) + cols;
     if (row < 0 || row > kLastRow || col < 0 || col > kLastColumn) {
-      out += "#REF!";
+      out += error_text(FormulaError::Ref);
       continue;
     }
     if (ref->column_absolute) out += '$';

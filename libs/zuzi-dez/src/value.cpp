@@ -14,6 +14,38 @@ const T& expect(const Variant& payload, const char* message) {
 
 }  // namespace
 
+std::string_view error_text(FormulaError error) noexcept {
+  switch (error) {
+    case FormulaError::GettingData:
+      return "#GETTING_DATA";
+    case FormulaError::Div0:
+      return "#DIV/0!";
+    case FormulaError::Value:
+      return "#VALUE!";
+    case FormulaError::Name:
+      return "#NAME?";
+    case FormulaError::Null:
+      return "#NULL!";
+    case FormulaError::Num:
+      return "#NUM!";
+    case FormulaError::Ref:
+      return "#REF!";
+    case FormulaError::NA:
+      return "#N/A";
+    case FormulaError::Circular:
+      return "#VELM_CIRCULAR!";
+  }
+  return "#VALUE!";
+}
+
+std::optional<FormulaError> formula_error_of(std::string_view text) noexcept {
+  for (const FormulaError error : kFormulaErrorLiterals) {
+    if (error_text(error) == text) return error;
+  }
+  if (error_text(FormulaError::Circular) == text) return FormulaError::Circular;
+  return std::nullopt;
+}
+
 double CellValue::number() const {
   return expect<Number>(payload_, "CellValue::number trên giá trị không phải Num").value;
 }

@@ -16,6 +16,31 @@ StoredCell sourced(std::uint32_t node) {
   return cell;
 }
 
+TEST(FormulaError, EachKindHasTheTextFilesAndCellsUse) {
+  const std::pair<FormulaError, std::string_view> table[] = {
+      {FormulaError::GettingData, "#GETTING_DATA"},
+      {FormulaError::Div0, "#DIV/0!"},
+      {FormulaError::Value, "#VALUE!"},
+      {FormulaError::Name, "#NAME?"},
+      {FormulaError::Null, "#NULL!"},
+      {FormulaError::Num, "#NUM!"},
+      {FormulaError::Ref, "#REF!"},
+      {FormulaError::NA, "#N/A"},
+      {FormulaError::Circular, "#VELM_CIRCULAR!"},
+  };
+  for (const auto& [error, text] : table) {
+    EXPECT_EQ(error_text(error), text);
+    EXPECT_EQ(formula_error_of(text), error) << text;
+    EXPECT_EQ(CellValue::err(error), CellValue::err(std::string(text))) << text;
+    EXPECT_EQ(StoredValue::err(error).error_text(), text);
+    EXPECT_EQ(CellError::of(error).kind(), error) << text;
+  }
+  // A file's own error text is kept as it stands and has no kind.
+  EXPECT_EQ(formula_error_of("#SPILL!"), std::nullopt);
+  EXPECT_EQ(formula_error_of("#div/0!"), std::nullopt);
+  EXPECT_EQ(StoredValue::err("#SPILL!").error_text(), "#SPILL!");
+}
+
 TEST(UsedRange, FromFirstAndLastKeysAndAllColumns) {
   Worksheet sheet;
   EXPECT_FALSE(used_range(sheet).has_value());

@@ -32,7 +32,7 @@ TEST(CellBlockHighlight, CoversTheSelectedCellsOnThePage) {
   const render::PageDrawings drawings = render::collect_page_drawings(state->doc->xml, *state->media);
   auto page = render::render_page_pixmap(state->layout, 0, faces, drawings, render::RgbaF{1, 1, 1, 1},
                                          dozu_du::DarkPaper{}, scale);
-  ASSERT_TRUE(page) << page.error();
+  ASSERT_TRUE(page) << render::display(page.error());
   render::SelectionState selection;
   selection.cell_block = [&](std::uint64_t first, std::uint64_t last) {
     std::vector<render::SelectionRect> rects;

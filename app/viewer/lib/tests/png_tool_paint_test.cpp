@@ -33,7 +33,7 @@ render::Pixmap page_at_72_dpi(const std::string& fixture) {
   std::ifstream in(out, std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   auto pixmap = render::decode_image(bytes);
-  if (!pixmap) ADD_FAILURE() << pixmap.error();
+  if (!pixmap) ADD_FAILURE() << render::display(pixmap.error());
   return std::move(*pixmap);
 }
 

@@ -128,7 +128,7 @@ std::uint8_t render_dialog_demo(const DialogDemoRequest& request) {
   const Rect window{0.0f, 0.0f, static_cast<float>(request.width), static_cast<float>(request.height)};
   const dozu_du::Frame frame = paint_dialog_demo(window, english ? 1 : 0, painter, initial_demo_state());
   if (auto written = write_frame_png(frame, request.width, request.height, painter, request.out); !written) {
-    fmt::print(stderr, "không ghi được {}: {}\n", request.out, written.error());
+    fmt::print(stderr, "không ghi được {}: {}\n", request.out, render::display(written.error()));
     return 1;
   }
   fmt::print("UI-PNG {} — dialog demo {}/{} {}×{}\n", request.out, request.mode, english ? "En" : "Vi",

@@ -43,7 +43,7 @@ std::uint8_t render_icon_sheet(const std::string& out, std::string_view mode) {
   const ui::painter::Painter painter(mode_theme(mode), 1.0f);
   const dozu_du::Frame frame = icon_sheet_frame();
   if (auto written = write_frame_png(frame, kIconSheetWidth, kIconSheetHeight, painter, out); !written) {
-    fmt::print(stderr, "không ghi được {}: {}\n", out, written.error());
+    fmt::print(stderr, "không ghi được {}: {}\n", out, render::display(written.error()));
     return 1;
   }
   fmt::print("ICON-SHEET {} — {} icon, {}\n", out, dozu_du::kIconCount, mode);

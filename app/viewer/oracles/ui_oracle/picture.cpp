@@ -10,9 +10,10 @@ const dozu_du::Theme& mode_theme(std::string_view mode) {
   return mode == "dark" ? dozu_du::defaults().dark : dozu_du::defaults().light;
 }
 
-std::expected<void, std::string> write_frame_png(const dozu_du::Frame& frame, std::uint32_t width,
-                                                 std::uint32_t height, const ui::painter::Painter& painter,
-                                                 const std::string& path) {
+std::expected<void, render::RenderError> write_frame_png(const dozu_du::Frame& frame, std::uint32_t width,
+                                                         std::uint32_t height,
+                                                         const ui::painter::Painter& painter,
+                                                         const std::string& path) {
   auto pixmap = render::Pixmap::create(width, height);
   if (!pixmap) return std::unexpected(pixmap.error());
   {

@@ -18,8 +18,9 @@ namespace viewer::ui_oracle {
 const dozu_du::Theme& mode_theme(std::string_view mode);
 
 // The error is the writer's text (or the size refused).
-std::expected<void, std::string> write_frame_png(const dozu_du::Frame& frame, std::uint32_t width,
-                                                 std::uint32_t height, const ui::painter::Painter& painter,
-                                                 const std::string& path);
+std::expected<void, render::RenderError> write_frame_png(const dozu_du::Frame& frame, std::uint32_t width,
+                                                         std::uint32_t height,
+                                                         const ui::painter::Painter& painter,
+                                                         const std::string& path);
 
 }  // namespace viewer::ui_oracle

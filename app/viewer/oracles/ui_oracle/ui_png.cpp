@@ -555,7 +555,7 @@ std::uint8_t ui_png_run(const UiPngOptions& options, float scale) {
   }
   auto pixmap = render::Pixmap::create(options.width, options.height);
   if (!pixmap) {
-    fmt::print(stderr, "không ghi được {}: {}\n", options.out, pixmap.error());
+    fmt::print(stderr, "không ghi được {}: {}\n", options.out, render::display(pixmap.error()));
     return 1;
   }
   const ui::painter::Painter painter(scene->theme, scale);
@@ -612,7 +612,7 @@ std::uint8_t ui_png_run(const UiPngOptions& options, float scale) {
   }
   // 28. The file.
   if (auto written = render::write_png(options.out, *pixmap); !written) {
-    fmt::print(stderr, "không ghi được {}: {}\n", options.out, written.error());
+    fmt::print(stderr, "không ghi được {}: {}\n", options.out, render::display(written.error()));
     return 1;
   }
   fmt::print("UI-PNG {} — {}/{} {}×{}, content Rect({}, {}, {}×{})\n", options.out, options.mode,

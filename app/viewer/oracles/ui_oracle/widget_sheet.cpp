@@ -130,7 +130,7 @@ float paint_tabs(Frame& frame, const ui::painter::Painter& painter, float y) {
 std::uint8_t write_sheet(const Frame& frame, std::uint32_t width, std::uint32_t height,
                          const ui::painter::Painter& painter, const std::string& out) {
   if (auto written = write_frame_png(frame, width, height, painter, out); !written) {
-    fmt::print(stderr, "không ghi được {}: {}\n", out, written.error());
+    fmt::print(stderr, "không ghi được {}: {}\n", out, render::display(written.error()));
     return 1;
   }
   return 0;

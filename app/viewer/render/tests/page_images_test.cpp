@@ -39,7 +39,7 @@ TEST(PageImages, PremultipliesHalvesUp) {
 TEST(PageImages, DecodesPngWithAlphaPremultiplied) {
   const ImageBytes bytes = png_bytes(4, 3, RgbaF{1, 0, 0, 128.0f / 255.0f});
   const auto decoded = decode_image(*bytes);
-  ASSERT_TRUE(decoded) << decoded.error();
+  ASSERT_TRUE(decoded) << display(decoded.error());
   EXPECT_EQ(decoded->width(), 4u);
   EXPECT_EQ(decoded->height(), 3u);
   EXPECT_EQ(decoded->pixel(2, 1), (PixelRgba{128, 0, 0, 128}));
@@ -155,7 +155,7 @@ TEST(PageImages, DecodesCorpusJpegAndRefusesItTruncated) {
   ASSERT_TRUE(jpeg);
   const std::vector<std::uint8_t> bytes(jpeg->begin(), jpeg->end());
   const auto decoded = decode_image(bytes);
-  ASSERT_TRUE(decoded) << decoded.error();
+  ASSERT_TRUE(decoded) << display(decoded.error());
   EXPECT_EQ(decoded->width(), 192u);
   EXPECT_EQ(decoded->height(), 176u);
   EXPECT_EQ(decoded->pixel(0, 0)[3], 255);  // JPEG has no alpha

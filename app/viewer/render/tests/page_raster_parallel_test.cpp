@@ -134,7 +134,7 @@ TEST(PageRasterParallel, PagesEqualTheSerialRasterWhateverTheThreads) {
         const bool in_range = page >= c.first && page < c.last;
         ASSERT_EQ(got[page].has_value(), in_range) << "page " << page << ", " << c.threads << " threads";
         if (!in_range) continue;
-        ASSERT_TRUE(*got[page]) << got[page]->error();
+        ASSERT_TRUE(*got[page]) << display(got[page]->error());
         EXPECT_TRUE((*got[page])->premultiplied_rgba() == serial[page])
             << "page " << page << " at scale " << scale << ", " << c.threads << " threads";
       }

@@ -1,5 +1,6 @@
 #include <png.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -131,7 +132,10 @@ TEST(WritePng, AnUnwritablePathIsAnErrorNamingIt) {
   const std::string path = (velm_test_support::temp_path("no-such-folder") / "page.png").string();
   const auto written = write_png(path, *pixmap);
   ASSERT_FALSE(written);
-  EXPECT_NE(written.error().find(path), std::string::npos);
+  EXPECT_NE(display(written.error()).find(path), std::string::npos);
+  EXPECT_EQ(display(written.error()), path + ": No such file or directory");
+  EXPECT_EQ(written.error().kind, RenderErrorKind::WriteFailed);
+  EXPECT_EQ(written.error().code, ENOENT);
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 

@@ -167,10 +167,70 @@ TEST_F(SettingsTest, DamagedFilesGiveTheDefaultRecord) {
   }
 }
 
+// Each kind of violation with the sentence it is shown as.
+TEST_F(SettingsTest, DamagedFilesNameTheirFirstViolation) {
+  struct Case {
+    std::string_view text;
+    std::string_view message;
+    SettingsErrorKind kind;
+  };
+  const Case cases[] = {
+      {"{\"lang\": \"vi\"", "not a single well-formed JSON value", SettingsErrorKind::NotJson},
+      {"{\"lang\": 5}", "invalid type: integer `5`, expected a string", SettingsErrorKind::InvalidType},
+      {"{\"lang\": -5}", "invalid type: integer `-5`, expected a string", SettingsErrorKind::InvalidType},
+      {"{\"lang\": 1.5}", "invalid type: floating point `1.5`, expected a string",
+       SettingsErrorKind::InvalidType},
+      {"{\"lang\": true}", "invalid type: boolean `true`, expected a string", SettingsErrorKind::InvalidType},
+      {"{\"dark_paper\": \"yes\"}", "invalid type: string \"yes\", expected a boolean",
+       SettingsErrorKind::InvalidType},
+      {"{\"recent\": {}}", "invalid type: map, expected a sequence", SettingsErrorKind::InvalidType},
+      {"{\"recent\": [null]}", "invalid type: null, expected struct RecentEntry",
+       SettingsErrorKind::InvalidType},
+      {"{\"doc_defaults\": [1]}", "invalid type: integer `1`, expected a string",
+       SettingsErrorKind::InvalidType},
+      {"{\"sidebar_left_px\": 4294967296}", "invalid value: integer `4294967296`, expected u32",
+       SettingsErrorKind::InvalidValue},
+      {"{\"recent\": [{\"opened_at\": -1}]}", "invalid type: integer `-1`, expected u64",
+       SettingsErrorKind::InvalidType},
+      {"{\"renderer\": \"vulkan\"}", "unknown variant `vulkan`, expected variant identifier",
+       SettingsErrorKind::UnknownVariant},
+      {"{\"renderer\": {\"gpu\": 1}}", "invalid type: integer `1`, expected unit",
+       SettingsErrorKind::InvalidType},
+      {"{\"renderer\": []}", "invalid type: sequence, expected variant identifier",
+       SettingsErrorKind::InvalidType},
+      {"{\"lang\": \"vi\", \"lang\": \"en\"}", "duplicate field `lang`", SettingsErrorKind::DuplicateField},
+      {"{\"update_snooze\": [\"1\", 2, 3]}", "invalid length 3, expected fewer elements in struct Snooze",
+       SettingsErrorKind::InvalidLength},
+      {"{\"doc_defaults\": {\"heading_fonts\": [\"as_shared\"]}}",
+       "invalid length 1, expected an array of length 6", SettingsErrorKind::InvalidLength},
+      {"{\"doc_defaults\": {\"heading_fonts\": 1}}",
+       "invalid type: integer `1`, expected an array of length 6", SettingsErrorKind::InvalidType},
+      {"{\"doc_defaults\": {\"paper_custom\": [1]}}", "invalid length 1, expected a tuple of size 2",
+       SettingsErrorKind::InvalidLength},
+      {"{\"doc_defaults\": {\"heading_colors\": [\"value\", 1, 1, 1, 1, 1]}}",
+       "invalid type: unit variant, expected newtype variant", SettingsErrorKind::InvalidType},
+      {"{\"doc_defaults\": {\"heading_colors\": [\"blue\", 1, 1, 1, 1, 1]}}",
+       "unknown variant `blue`, expected one of `as_shared`, `word_theme`, `value`",
+       SettingsErrorKind::UnknownVariant},
+      {"{\"doc_defaults\": {\"heading_colors\": [{\"red\": 1}, 1, 1, 1, 1, 1]}}",
+       "unknown variant `red`, expected one of `as_shared`, `word_theme`, `value`",
+       SettingsErrorKind::UnknownVariant},
+      {"{\"doc_defaults\": {\"heading_colors\": [[], 1, 1, 1, 1, 1]}}",
+       "invalid type: sequence, expected variant identifier", SettingsErrorKind::InvalidType},
+      {"42", "invalid type: integer `42`, expected struct Settings", SettingsErrorKind::InvalidType},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parse_settings(c.text);
+    ASSERT_FALSE(parsed) << c.text;
+    EXPECT_EQ(display(parsed.error()), c.message) << c.text;
+    EXPECT_EQ(parsed.error().kind, c.kind) << c.text;
+  }
+}
+
 TEST_F(SettingsTest, LenientReadsOfValidFiles) {
   auto read = [](std::string_view text) {
     auto parsed = parse_settings(text);
-    EXPECT_TRUE(parsed) << text << ": " << (parsed ? "" : parsed.error());
+    EXPECT_TRUE(parsed) << text << ": " << (parsed ? "" : display(parsed.error()));
     return parsed.value_or(Settings{});
   };
   EXPECT_EQ(read("{\"renderer\": {\"gpu\": null}}").renderer, RendererPref::Gpu);
@@ -219,7 +279,7 @@ TEST_F(SettingsTest, DocDefaultsReadRules) {
           "heading_fonts": ["as_shared", "word_theme", {"value": "Arial"}, {"as_shared": null}, "as_shared",
                             {"word_theme": null}],
           "paper_custom": [10000, 12000], "margins_custom": [1000, 1100, 1200, 1300], "unknown": {"a": 1}}})");
-  ASSERT_TRUE(parsed) << parsed.error();
+  ASSERT_TRUE(parsed) << display(parsed.error());
   const DocDefaultsPrefs& prefs = parsed->doc_defaults;
   EXPECT_EQ(prefs.paper, "A4 ");
   EXPECT_EQ(prefs.line, "Double");

@@ -27,8 +27,11 @@ TEST(ClipboardLimit, CutsAtTheCharacterLimitNeverInsideACharacter) {
 TEST(ClipboardLimit, WithoutAWindowSystemTheCallsFail) {
   const auto got = clipboard_get_text();
   ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error(), "clipboard: no window system");
-  EXPECT_FALSE(clipboard_set_text("x").has_value());
+  EXPECT_EQ(got.error().kind, ShellErrorKind::NoWindowSystem);
+  EXPECT_EQ(display(got.error()), "clipboard: no window system");
+  const auto set = clipboard_set_text("x");
+  ASSERT_FALSE(set.has_value());
+  EXPECT_EQ(display(set.error()), "clipboard: no window system");
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(RecentListStyles, RoundTripThroughUiJson) {
   record.recent_lists = with_recent_style(record.recent_lists, {ListFamily::Multilevel, 1});
   record.doc_defaults.paper_custom = std::array<std::uint32_t, 2>{9000, 12000};
   const auto back = settings::parse_settings(settings::settings_text(record));
-  ASSERT_TRUE(back.has_value()) << back.error();
+  ASSERT_TRUE(back.has_value()) << settings::display(back.error());
   EXPECT_EQ(*back, record);
   EXPECT_EQ(back->recent_lists.bullets, std::vector<std::string>{"b4"});
 }

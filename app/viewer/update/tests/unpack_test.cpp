@@ -27,7 +27,7 @@ class UnpackTest : public ::testing::Test {
     outside_ = dir_.path() / "outside";
   }
 
-  std::expected<void, std::string> unpack(const std::vector<TarEntry>& entries,
+  std::expected<void, UpdateError> unpack(const std::vector<TarEntry>& entries,
                                           const UnpackLimits& limits = {}) {
     const fs::path package = dir_.path() / "package.tar.gz";
     EXPECT_TRUE(write_package(package, entries));
@@ -50,7 +50,7 @@ TEST_F(UnpackTest, BuildFolderWithModesAndInnerLinks) {
       {.name = "velm-0.1.8/again", .mode = 0644, .hardlink = "velm-0.1.8/install.sh"},
       {.name = "./velm-0.1.8/locked/", .type = AE_IFDIR, .mode = 0500},
   });
-  ASSERT_TRUE(result) << result.error();
+  ASSERT_TRUE(result) << display(result.error());
   const fs::path build = out_ / "velm-0.1.8";
   EXPECT_EQ(read_file(build / "velm-office"), "binary");
   EXPECT_EQ(mode_of(build / "velm-office"), 0755u);  // no set-user-id bit
@@ -91,7 +91,7 @@ TEST_F(UnpackTest, HostileEntriesRefuseThePackage) {
     fs::create_directory(out_);
     const auto result = unpack(entries);
     ASSERT_FALSE(result) << entries.front().name;
-    EXPECT_NE(result.error().find(message), std::string::npos) << result.error();
+    EXPECT_NE(display(result.error()).find(message), std::string::npos) << display(result.error());
     EXPECT_FALSE(fs::exists(outside_)) << entries.front().name;
   }
   // A hard link to a file outside, named by an absolute path, finds nothing
@@ -107,7 +107,8 @@ TEST_F(UnpackTest, SizeAndEntryLimits) {
   const UnpackLimits small{.max_total_bytes = 1 << 20, .max_entries = 4};
   const auto bomb = unpack({{.name = "zeros", .zeros = 8 << 20}}, small);
   ASSERT_FALSE(bomb);
-  EXPECT_NE(bomb.error().find("more than 1048576 bytes"), std::string::npos) << bomb.error();
+  EXPECT_NE(display(bomb.error()).find("more than 1048576 bytes"), std::string::npos)
+      << display(bomb.error());
   EXPECT_FALSE(fs::exists(out_ / "zeros") && fs::file_size(out_ / "zeros") > (1u << 20));
 
   // Many small files add up as well.
@@ -115,15 +116,56 @@ TEST_F(UnpackTest, SizeAndEntryLimits) {
   for (int i = 0; i < 3; ++i) many.push_back({.name = fmt::format("f{}", i), .zeros = 400000});
   const auto summed = unpack(many, small);
   ASSERT_FALSE(summed);
-  EXPECT_NE(summed.error().find("more than 1048576 bytes"), std::string::npos);
+  EXPECT_NE(display(summed.error()).find("more than 1048576 bytes"), std::string::npos);
 
   std::vector<TarEntry> crowd;
   for (int i = 0; i < 5; ++i) crowd.push_back({.name = fmt::format("e{}", i), .content = "x"});
   const auto crowded = unpack(crowd, small);
   ASSERT_FALSE(crowded);
-  EXPECT_NE(crowded.error().find("more than 4 entries"), std::string::npos);
+  EXPECT_NE(display(crowded.error()).find("more than 4 entries"), std::string::npos);
 
   EXPECT_TRUE(unpack({{.name = "fits", .zeros = 1 << 20}}, small));
+}
+
+// Each refusal with its kind and the whole sentence the update log shows.
+TEST_F(UnpackTest, RefusalsNameTheirKindInOneSentence) {
+  struct Case {
+    std::vector<TarEntry> entries;
+    UpdateErrorKind kind;
+    std::string message;
+  };
+  const UnpackLimits small{.max_total_bytes = 1 << 20, .max_entries = 2};
+  const Case cases[] = {
+      {{{.name = "../outside"}},
+       UpdateErrorKind::EntryOutside,
+       "entry \"../outside\" leaves the unpack folder"},
+      {{{.name = "evil", .type = AE_IFLNK, .symlink = "/etc"}},
+       UpdateErrorKind::LinkOutside,
+       "link \"evil\" points outside the unpack folder"},
+      {{{.name = "loop", .type = AE_IFLNK, .symlink = "."}, {.name = "loop/x", .content = "x"}},
+       UpdateErrorKind::EntryThroughLink,
+       "entry \"loop/x\": the path passes through a link or a file"},
+      {{{.name = "pipe", .type = AE_IFIFO}},
+       UpdateErrorKind::SpecialEntry,
+       "entry \"pipe\" is a device, FIFO or socket"},
+      {{{.name = "zeros", .zeros = 2 << 20}},
+       UpdateErrorKind::UnpacksTooLarge,
+       "the package unpacks to more than 1048576 bytes"},
+      {{{.name = "a"}, {.name = "b"}, {.name = "c"}},
+       UpdateErrorKind::TooManyEntries,
+       "the package has more than 2 entries"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(out_);
+    fs::create_directory(out_);
+    const auto result = unpack(c.entries, small);
+    ASSERT_FALSE(result) << c.message;
+    EXPECT_EQ(result.error().kind, c.kind) << c.message;
+    EXPECT_EQ(display(result.error()), c.message);
+  }
+  const auto missing_folder = unpack_package(dir_.path() / "package.tar.gz", dir_.path() / "no-folder");
+  ASSERT_FALSE(missing_folder);
+  EXPECT_EQ(display(missing_folder.error()), "No such file or directory (os error 2)");
 }
 
 TEST_F(UnpackTest, DamagedPackages) {
@@ -158,7 +200,7 @@ TEST_F(UnpackTest, BrokenCompressedStreamsAreRefusedWithAText) {
     write_file(package, c.bytes);
     const auto unpacked = unpack_package(package, out_);
     ASSERT_FALSE(unpacked);
-    EXPECT_FALSE(unpacked.error().empty());
+    EXPECT_FALSE(display(unpacked.error()).empty());
   }
 }
 

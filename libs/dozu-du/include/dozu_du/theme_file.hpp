@@ -73,9 +73,34 @@ struct ThemePair {
   std::vector<ThemeWarning> warnings;
 };
 
-// Maps the TOML text onto the file record; the error is the reader's message,
-// which names the missing, repeated or mistyped key.
-std::expected<ParsedThemeFile, std::string> parse_theme_file(std::string_view text);
+enum class ThemeFileErrorKind : std::uint8_t {
+  Syntax,        // not TOML (`description` is the reader's sentence)
+  MissingField,  // a required key is absent
+  InvalidType,   // a key holds another kind of value than it takes
+  InvalidStory,  // `story` is neither a string nor a table of texts
+  InvalidEntry,  // an entry of `themes` is not a table
+};
+
+// Why a theme file was refused, with the facts its sentence names.
+struct ThemeFileError {
+  ThemeFileErrorKind kind = ThemeFileErrorKind::Syntax;
+  std::string key;                   // MissingField, InvalidType
+  std::optional<std::size_t> entry;  // the theme entry (from 0) the key is in
+  std::string_view found;            // the value's kind ("an integer")
+  std::string_view expected;         // InvalidType: what the key takes ("a string")
+  std::string description;           // Syntax
+  std::uint32_t line = 0;            // where the value or the syntax error is
+  std::uint32_t column = 0;
+
+  bool operator==(const ThemeFileError&) const = default;
+};
+
+// The one sentence naming the missing, repeated or mistyped key and where
+// ("missing field `name` in theme entry 2").
+std::string display(const ThemeFileError& error);
+
+// Maps the TOML text onto the file record.
+std::expected<ParsedThemeFile, ThemeFileError> parse_theme_file(std::string_view text);
 
 // The defaults overlaid with every filled slot of every entry, in file order,
 // and one `Entry` warning (empty path) per entry with problems.

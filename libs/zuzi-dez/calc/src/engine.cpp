@@ -99,7 +99,7 @@ class Recalculation final : public RecalcServices {
     std::vector<std::uint32_t> nodes;
     node_neighbours(0, probe, index_, visits, kMaxDemandedCells, nodes);
     for (const std::uint32_t node : nodes) {
-      if (state_[node] == NodeState::Running) return CellValue::err(std::string(kCircularErrorText));
+      if (state_[node] == NodeState::Running) return CellValue::err(FormulaError::Circular);
       if (state_[node] == NodeState::Waiting) demand_node(node, depth + 1);
     }
     return std::nullopt;
@@ -237,7 +237,7 @@ class Recalculation final : public RecalcServices {
     node_neighbours(node, refs_, index_, visits, kMaxDemandedCells, neighbours);
     for (const std::uint32_t n : neighbours) {
       if (state_[n] == NodeState::Running) {
-        finish(node, CellValue::err(std::string(kCircularErrorText)));
+        finish(node, CellValue::err(FormulaError::Circular));
         return;
       }
       if (state_[n] == NodeState::Waiting) demand_node(n, depth + 1);
@@ -249,7 +249,7 @@ class Recalculation final : public RecalcServices {
   void evaluate_node(std::uint32_t node, std::uint32_t depth) {
     FormulaEntry& entry = entries_[node];
     if (order_.cyclic[node]) {
-      finish(node, CellValue::err(std::string(kCircularErrorText)));
+      finish(node, CellValue::err(FormulaError::Circular));
       return;
     }
     if (entry.root == kNoNode || depth >= kMaxEvalDepth) return;

@@ -114,7 +114,7 @@ std::variant<Area, EvalResult> placed_area(const EvalContext& ctx, NodeId node) 
     case PlacedRef::Outcome::Placed:
       return placed.area;
     case PlacedRef::Outcome::OffGrid:
-      return EvalResult::of_value(CellValue::err(std::string("#REF!")));
+      return EvalResult::of_value(CellValue::err(FormulaError::Ref));
     case PlacedRef::Outcome::Unresolvable:
       return EvalResult::unavailable();
     case PlacedRef::Outcome::NoSheet:
@@ -268,7 +268,7 @@ EvalResult eval_reference_operator(EvalContext& ctx, NodeId node) {
   std::vector<Area> overlaps;
   IntersectAreas pairs(left.areas, right.areas);
   while (const auto area = pairs.next()) overlaps.push_back(*area);
-  if (overlaps.empty()) return EvalResult::of_error(CellError{std::string(kNullErrorText)});
+  if (overlaps.empty()) return EvalResult::of_error(CellError::of(FormulaError::Null));
   return EvalResult::of_ref(std::move(overlaps));
 }
 

@@ -228,19 +228,18 @@ class Lexer {
   }
 
   std::expected<Token, LexError> lex_error_literal() {
-    static constexpr std::array<std::u32string_view, 8> kLiterals = {
-        U"#GETTING_DATA", U"#DIV/0!", U"#VALUE!", U"#NAME?", U"#NULL!", U"#NUM!", U"#REF!", U"#N/A"};
-    for (const auto literal : kLiterals) {
+    for (const FormulaError error : kFormulaErrorLiterals) {
+      const std::string_view literal = error_text(error);  // ASCII
       if (chars_.size() - pos_ < literal.size()) continue;
       bool match = true;
       for (std::size_t i = 0; i < literal.size() && match; ++i) {
         char32_t c = chars_[pos_ + i];
         if (c >= U'a' && c <= U'z') c -= 32;
-        match = c == literal[i];
+        match = c == static_cast<char32_t>(literal[i]);
       }
       if (match) {
         pos_ += literal.size();
-        return Token{TokenKind::Err, 0.0, to_utf8(literal), {}};
+        return Token{TokenKind::Err, 0.0, std::string(literal), {}};
       }
     }
     return fail("mã lỗi không có trong bảng", pos_);

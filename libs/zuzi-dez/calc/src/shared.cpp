@@ -44,7 +44,7 @@ Expr shift_expr(const Expr& expr, std::int64_t row_delta, std::int64_t col_delta
     shift(moved.end_row, row_delta, kLastRow);
     shift(moved.start_col, col_delta, kLastColumn);
     shift(moved.end_col, col_delta, kLastColumn);
-    if (outside) return Expr::make_error("#REF!");
+    if (outside) return Expr::make_error(std::string(error_text(FormulaError::Ref)));
     return moved;
   });
 }

@@ -124,7 +124,7 @@ std::string join_number(bool negative, const FixedParts& parts, char32_t decimal
 }  // namespace
 
 std::string format_general(double value, char32_t decimal) {
-  if (!std::isfinite(value)) return "#NUM!";
+  if (!std::isfinite(value)) return std::string(error_text(FormulaError::Num));
   const double x = round_to_15_digits(value);
   if (x == 0.0) return "0";
   const int k = decimal_exponent(x);
@@ -139,7 +139,7 @@ std::string format_general(double value, char32_t decimal) {
 }
 
 std::string number_to_text(double value, char32_t decimal) {
-  if (!std::isfinite(value)) return "#NUM!";
+  if (!std::isfinite(value)) return std::string(error_text(FormulaError::Num));
   const double x = round_to_15_digits(value);
   if (x == 0.0) return "0";
   const int k = decimal_exponent(x);

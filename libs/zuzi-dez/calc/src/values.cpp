@@ -10,12 +10,12 @@
 
 namespace zuzi_dez::calc {
 
-CellError na_error_text() { return CellError{"#N/A"}; }
-CellError num_error_text() { return CellError{"#NUM!"}; }
-CellError name_error_text() { return CellError{"#NAME?"}; }
-CellError value_error_text() { return CellError{"#VALUE!"}; }
-CellError div0_error_text() { return CellError{"#DIV/0!"}; }
-CellError ref_error_text() { return CellError{"#REF!"}; }
+CellError na_error_text() { return CellError::of(FormulaError::NA); }
+CellError num_error_text() { return CellError::of(FormulaError::Num); }
+CellError name_error_text() { return CellError::of(FormulaError::Name); }
+CellError value_error_text() { return CellError::of(FormulaError::Value); }
+CellError div0_error_text() { return CellError::of(FormulaError::Div0); }
+CellError ref_error_text() { return CellError::of(FormulaError::Ref); }
 
 CellValue finite_number(double x) {
   if (!std::isfinite(x)) return CellValue::err(num_error_text());

@@ -2,7 +2,9 @@
 // Cell values: what a cell stores (`StoredValue`) and what the engine and the
 // display see (`CellValue`).
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,9 +12,39 @@
 
 namespace zuzi_dez {
 
+// The error values formulas give and typed input stores. Each is written
+// into files and shown in cells as its text (`error_text`).
+enum class FormulaError : std::uint8_t {
+  GettingData,  // "#GETTING_DATA"
+  Div0,         // "#DIV/0!"
+  Value,        // "#VALUE!"
+  Name,         // "#NAME?"
+  Null,         // "#NULL!"
+  Num,          // "#NUM!"
+  Ref,          // "#REF!"
+  NA,           // "#N/A"
+  Circular,     // "#VELM_CIRCULAR!": this program's own, for a cycle of formulas
+};
+
+// The errors a formula may write as a literal, in the order the lexer tries them.
+inline constexpr std::array<FormulaError, 8> kFormulaErrorLiterals = {
+    FormulaError::GettingData, FormulaError::Div0, FormulaError::Value, FormulaError::Name,
+    FormulaError::Null,        FormulaError::Num,  FormulaError::Ref,   FormulaError::NA};
+
+// The text of an error value ("#DIV/0!").
+[[nodiscard]] std::string_view error_text(FormulaError error) noexcept;
+
+// The error whose text this is exactly; none for any other text (a file may
+// store an error text of its own, which is kept as it stands).
+[[nodiscard]] std::optional<FormulaError> formula_error_of(std::string_view text) noexcept;
+
 // An error value such as "#DIV/0!", kept as its text.
 struct CellError {
   std::string text;
+
+  [[nodiscard]] static CellError of(FormulaError error) { return CellError{std::string(error_text(error))}; }
+  // The error's kind; none for a text outside the table.
+  [[nodiscard]] std::optional<FormulaError> kind() const noexcept { return formula_error_of(text); }
 
   friend bool operator==(const CellError&, const CellError&) = default;
 };
@@ -29,6 +61,7 @@ class CellValue {
   [[nodiscard]] static CellValue boolean(bool value) { return CellValue(Truth{value}); }
   [[nodiscard]] static CellValue err(CellError error) { return CellValue(std::move(error)); }
   [[nodiscard]] static CellValue err(std::string text) { return CellValue(CellError{std::move(text)}); }
+  [[nodiscard]] static CellValue err(FormulaError error) { return CellValue(CellError::of(error)); }
 
   [[nodiscard]] Kind kind() const noexcept { return static_cast<Kind>(payload_.index()); }
   [[nodiscard]] bool is_empty() const noexcept { return kind() == Kind::Empty; }
@@ -79,6 +112,9 @@ class StoredValue {
   }
   [[nodiscard]] static StoredValue boolean(bool value) { return StoredValue(Truth{value}); }
   [[nodiscard]] static StoredValue err(std::string text) { return StoredValue(std::move(text)); }
+  [[nodiscard]] static StoredValue err(FormulaError error) {
+    return StoredValue(std::string(zuzi_dez::error_text(error)));
+  }
 
   [[nodiscard]] Kind kind() const noexcept { return static_cast<Kind>(payload_.index()); }
   [[nodiscard]] bool is_empty() const noexcept { return kind() == Kind::Empty; }

@@ -20,8 +20,6 @@ CellError name_error_text();
 CellError value_error_text();
 CellError div0_error_text();
 CellError ref_error_text();
-inline constexpr std::string_view kCircularErrorText = "#VELM_CIRCULAR!";
-inline constexpr std::string_view kNullErrorText = "#NULL!";
 
 // NaN and infinities give "#NUM!"; magnitudes below the smallest normal
 // float (both zeros included) give +0.
