@@ -84,6 +84,13 @@ class GpuBackend {
     static_cast<void>(boxes);
     return upload_doc(image, width, height);
   }
+  // What the next render changes in the source texture since the last one
+  // (source pixels; the scene beyond them is the last one's): a backend that
+  // keeps its pixels renders, copies and presents only those boxes. None:
+  // all of it. A backend that cannot keep pixels ignores it.
+  virtual void next_frame_damage(std::optional<std::vector<render::PixelBox>> boxes) {
+    static_cast<void>(boxes);
+  }
   // Renders the scene over the base colour into the source texture; with a
   // report, waits (at most 10 s) for what the scratch buffers held.
   virtual std::expected<std::optional<ScratchReport>, std::string> render(const render::GpuScene& scene,

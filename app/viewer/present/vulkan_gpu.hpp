@@ -48,6 +48,7 @@ class VulkanGpu final : public GpuBackend {
   std::expected<void, std::string> upload_doc_boxes(FrameView image, std::uint32_t width,
                                                     std::uint32_t height,
                                                     std::span<const render::PixelBox> boxes) override;
+  void next_frame_damage(std::optional<std::vector<render::PixelBox>> boxes) override;
   std::expected<std::optional<ScratchReport>, std::string> render(const render::GpuScene& scene,
                                                                   const ScratchBudgets& budgets,
                                                                   render::SceneColour base,
