@@ -13,6 +13,7 @@
 
 #include "app_state/journal.hpp"
 #include "viewer/present/gpu_presenter.hpp"
+#include "viewer/present/x11_put.hpp"
 
 namespace viewer::present {
 
@@ -55,6 +56,7 @@ std::expected<CpuPresenter, std::string> CpuPresenter::create(SDL_Window* window
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return std::unexpected(std::string(SDL_GetError()));
   CpuPresenter presenter(window);
+  presenter.direct_ = X11Put::open(window);
   presenter.width_ = static_cast<std::uint32_t>(std::max(surface->w, 0));
   presenter.height_ = static_cast<std::uint32_t>(std::max(surface->h, 0));
   return presenter;
@@ -114,7 +116,13 @@ void CpuPresenter::present(FrameView frame, std::optional<std::span<const render
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (in_part) {
-    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    if (direct_ && render::box_pixels(*damage) <= kPutPixelsAtMost) {
+      direct_->put({static_cast<const std::uint32_t*>(surface->pixels), width, height,
+                    static_cast<std::size_t>(surface->pitch) / 4},
+                   *damage);
+    } else if (!rects.empty()) {
+      SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    }
     return;
   }
   SDL_UpdateWindowSurface(window_);

@@ -1,0 +1,51 @@
+#pragma once
+// Boxes of a picture sent straight to an X11 window with the core protocol's
+// PutImage. The pixels travel inside the request, so nothing waits for the X
+// server to take them (SDL's shared-memory update waits for the server after
+// every update, which on a busy machine costs a frame several milliseconds).
+// Kept apart: X11's headers define names that clash with ordinary C++ ones.
+
+#include <cstddef>
+#include <memory>
+#include <span>
+
+#include "viewer/render/pixel_box.hpp"
+
+struct SDL_Window;
+
+namespace viewer::present {
+
+// A picture of 0x00RRGGBB words (the top byte is ignored), rows
+// `stride_words` apart.
+struct PutPicture {
+  const std::uint32_t* words = nullptr;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::size_t stride_words = 0;
+};
+
+// Above this many pixels an update is left to the shared-memory path: the
+// request would fill the connection's buffer and wait for the server anyway.
+inline constexpr std::size_t kPutPixelsAtMost = std::size_t{1} << 17;
+
+class X11Put {
+ public:
+  // None when the window is not an X11 one, libX11 is not loaded or the
+  // window's pixels are not 24-bit red-green-blue.
+  static std::unique_ptr<X11Put> open(SDL_Window* window);
+  ~X11Put();
+  X11Put(const X11Put&) = delete;
+  X11Put& operator=(const X11Put&) = delete;
+
+  // Sends the boxes (cut to the picture) at the same place in the window
+  // and flushes the connection without waiting for a reply.
+  void put(PutPicture picture, std::span<const render::PixelBox> boxes);
+
+  struct State;
+
+ private:
+  explicit X11Put(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace viewer::present
