@@ -97,9 +97,18 @@ class GpuBackend {
                                                                           const ScratchBudgets& budgets,
                                                                           render::SceneColour base,
                                                                           bool with_report) = 0;
+  // Shows the boxes the window lacks straight from the source texture,
+  // where that is cheaper than a present and the window allows it (a
+  // software device, whose presentation engine sends the whole picture to
+  // the window every time); false when the frame must go through
+  // `acquire` and `blit_and_present`.
+  virtual std::expected<bool, std::string> show_changed_boxes() { return false; }
   virtual AcquireOutcome acquire() = 0;
   // Copies the source texture onto the acquired surface texture and shows it.
   virtual std::expected<void, std::string> blit_and_present() = 0;
+  // The window's pixels as the window system holds them, once the frames
+  // presented are shown; none when they cannot be read.
+  virtual std::optional<ShownPixels> read_window() { return std::nullopt; }
   // The source texture as 0xAARRGGBB words (waits for the device).
   virtual std::expected<std::vector<std::uint32_t>, std::string> read_source() = 0;
 };

@@ -543,6 +543,13 @@ bool present_layers(GpuPresenter& presenter, const LayersInput& input) {
     return uploaded;
   }
   if (resize_probe_switched_on()) gpu_resize_probe(presenter, input);
+  if (const auto shown = presenter.backend->show_changed_boxes(); !shown) {
+    on_gpu_uncaptured_error(presenter, shown.error());
+    return uploaded;
+  } else if (*shown) {
+    presenter.last_frame_shown = true;
+    return uploaded;
+  }
   if (acquire_surface_texture(presenter)) {
     if (const auto shown = presenter.backend->blit_and_present(); !shown) {
       on_gpu_uncaptured_error(presenter, shown.error());
@@ -554,6 +561,7 @@ bool present_layers(GpuPresenter& presenter, const LayersInput& input) {
 }
 
 std::optional<ShownPixels> gpu_shown_pixels(GpuPresenter& presenter) {
+  if (auto shown = presenter.backend->read_window()) return shown;
   if (!presenter.source_size) return std::nullopt;
   const auto pixels = presenter.backend->read_source();
   const auto [width, height] = *presenter.source_size;

@@ -146,7 +146,8 @@ bool resize_probe_switched_on();
 // Renders and presents one frame; true when the document picture was uploaded.
 bool present_layers(GpuPresenter& presenter, const LayersInput& input);
 
-// What the source texture holds, for the damaged-band check.
+// What the window shows, else what the source texture holds, for the
+// damaged-band check.
 std::optional<ShownPixels> gpu_shown_pixels(GpuPresenter& presenter);
 
 // What the presenter holds on the GPU, for the diagnostics.

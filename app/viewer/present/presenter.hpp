@@ -20,7 +20,7 @@ struct SDL_Window;
 
 namespace viewer::present {
 
-class X11Put;
+class X11Pixels;
 
 // What the framebuffer shows where the frame does not reach.
 inline constexpr std::uint32_t kPresentBackground = 0x00505050;
@@ -42,8 +42,9 @@ struct FrameView {
 void blit_frame(std::span<std::uint32_t> buffer, std::uint32_t width, std::uint32_t height,
                 std::size_t pitch_words, FrameView frame);
 
-// What the presenter holds for the screen now, 0x00RRGGBB words in rows of
-// `width` (for the damaged-band check); none when it cannot be read.
+// What the presenter shows now, 0x00RRGGBB words in rows of `width` (for the
+// damaged-band check): the window's own pixels where the X server lets them
+// be read, else what the presenter holds for it; none when neither can be.
 struct ShownPixels {
   std::vector<std::uint32_t> words;
   std::uint32_t width = 0;
@@ -72,7 +73,7 @@ class CpuPresenter {
  private:
   explicit CpuPresenter(SDL_Window* window) : window_(window) {}
   SDL_Window* window_ = nullptr;
-  std::shared_ptr<X11Put> direct_;       // none: every update through SDL
+  std::shared_ptr<X11Pixels> direct_;    // none: every update through SDL
   const void* shown_surface_ = nullptr;  // the surface the last frame went to
   std::uint32_t shown_width_ = 0;
   std::uint32_t shown_height_ = 0;

@@ -20,6 +20,8 @@
 
 #include <fmt/format.h>
 
+#include "viewer/present/x11_pixels.hpp"
+
 #include "quad_frag.spv.h"
 #include "quad_vert.spv.h"
 
@@ -232,6 +234,13 @@ struct VulkanGpu::State {
   // engine that takes them (none: all).
   std::optional<std::vector<render::PixelBox>> unpresented;
   bool incremental_present = false;
+  // The source boxes the window does not show yet (none: unknown), and
+  // what sends boxes to it straight from the source on a software device.
+  std::optional<std::vector<render::PixelBox>> unshown;
+  std::unique_ptr<X11Pixels> direct;
+  bool direct_tried = false;
+  HostBuffer readback;
+  std::vector<std::uint32_t> put_words;
 
   ~State();
   std::expected<void, std::string> load_device_commands(bool with_swapchain);
@@ -247,6 +256,14 @@ struct VulkanGpu::State {
   std::expected<void, std::string> wait_frames();
   void write_doc_descriptor();
   void drop_swapchain(VkSwapchainKHR keep);
+  // The window's pixels, opened on first use; false when there are none.
+  bool open_window_pixels() {
+    if (!direct_tried) {
+      direct_tried = true;
+      direct = X11Pixels::open(window);
+    }
+    return direct != nullptr;
+  }
 };
 
 namespace {
@@ -372,6 +389,7 @@ VulkanGpu::State::~State() {
     drop_buffer(doc_staging);
     drop_buffer(atlas_staging);
     drop_buffer(instances);
+    drop_buffer(readback);
     if (pipeline != VK_NULL_HANDLE) vkDestroyPipeline(device, pipeline, nullptr);
     if (pipeline_layout != VK_NULL_HANDLE) vkDestroyPipelineLayout(device, pipeline_layout, nullptr);
     if (descriptor_pool != VK_NULL_HANDLE) vkDestroyDescriptorPool(device, descriptor_pool, nullptr);
@@ -1075,6 +1093,7 @@ std::expected<void, std::string> VulkanGpu::configure_surface(std::uint32_t widt
   s.vkGetSwapchainImagesKHR(s.device, s.swapchain, &count, s.swap_images.data());
   s.swap_stale.assign(count, std::nullopt);
   s.unpresented.reset();
+  s.unshown.reset();
   VkSemaphoreCreateInfo semaphore{};
   semaphore.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
   s.present_ready.assign(count, VK_NULL_HANDLE);
@@ -1478,12 +1497,83 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
   s.source_kept = true;
   for (std::optional<std::vector<render::PixelBox>>& lacking : s.swap_stale) add_damage(lacking, damage);
   add_damage(s.unpresented, damage);
+  add_damage(s.unshown, damage);
   if (!with_report) return std::optional<ScratchReport>{};
   if (const VkResult r = s.vkWaitForFences(s.device, 1, &s.render_done, VK_TRUE, kWaitNanos);
       r != VK_SUCCESS) {
     return std::unexpected(failed_call("vkWaitForFences", r));
   }
   return std::optional<ScratchReport>{report};
+}
+
+std::expected<bool, std::string> VulkanGpu::show_changed_boxes() {
+  State& s = *state_;
+  if (s.properties.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU || !s.unshown || !s.source_kept ||
+      s.source.width != s.swap_extent.width || s.source.height != s.swap_extent.height)
+    return false;
+  const std::vector<render::PixelBox> boxes = render::disjoint_cover(
+      *s.unshown, static_cast<std::int32_t>(s.source.width), static_cast<std::int32_t>(s.source.height),
+      kDamageCell.first, kDamageCell.second);
+  if (render::box_pixels(boxes) > kPutPixelsAtMost) return false;
+  if (!s.open_window_pixels()) return false;
+  const std::uint32_t w = s.source.width;
+  const std::uint32_t h = s.source.height;
+  const std::vector<VkRect2D> rects = surface_rects(boxes, w, h);
+  if (!rects.empty()) {
+    if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
+    if (auto ready = s.ensure_buffer(s.readback, VkDeviceSize{w} * h * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
+        !ready) {
+      return std::unexpected(ready.error());
+    }
+    // The boxes go where the whole picture would put them in the buffer.
+    std::vector<VkBufferImageCopy> regions;
+    regions.reserve(rects.size());
+    for (const VkRect2D& rect : rects) {
+      VkBufferImageCopy region{};
+      region.bufferOffset = (VkDeviceSize{static_cast<std::uint32_t>(rect.offset.y)} * w +
+                             static_cast<std::uint32_t>(rect.offset.x)) *
+                            4;
+      region.bufferRowLength = w;
+      region.bufferImageHeight = h;
+      region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+      region.imageOffset = {rect.offset.x, rect.offset.y, 0};
+      region.imageExtent = {rect.extent.width, rect.extent.height, 1};
+      regions.push_back(region);
+    }
+    VkCommandBuffer cmd = s.blit_commands;
+    s.vkResetFences(s.device, 1, &s.blit_done);
+    s.vkResetCommandBuffer(cmd, 0);
+    VkCommandBufferBeginInfo begin{};
+    begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    s.vkBeginCommandBuffer(cmd, &begin);
+    s.vkCmdCopyImageToBuffer(cmd, s.source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, s.readback.buffer,
+                             static_cast<std::uint32_t>(regions.size()), regions.data());
+    s.vkEndCommandBuffer(cmd);
+    VkSubmitInfo submit{};
+    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &cmd;
+    VkResult r = s.vkQueueSubmit(s.queue, 1, &submit, s.blit_done);
+    if (r == VK_SUCCESS) r = s.vkWaitForFences(s.device, 1, &s.blit_done, VK_TRUE, kWaitNanos);
+    if (r != VK_SUCCESS) return std::unexpected(failed_call("copy of the changed boxes", r));
+    // Red, green, blue bytes become the window's 0x00RRGGBB words.
+    s.put_words.resize(std::size_t{w} * h);
+    const auto* rgba = static_cast<const std::uint8_t*>(s.readback.mapped);
+    for (const VkRect2D& rect : rects) {
+      for (std::uint32_t y = 0; y < rect.extent.height; ++y) {
+        const std::size_t row = (std::size_t{static_cast<std::uint32_t>(rect.offset.y)} + y) * w +
+                                static_cast<std::uint32_t>(rect.offset.x);
+        for (std::size_t i = row; i < row + rect.extent.width; ++i) {
+          s.put_words[i] =
+              (std::uint32_t{rgba[i * 4]} << 16) | (std::uint32_t{rgba[i * 4 + 1]} << 8) | rgba[i * 4 + 2];
+        }
+      }
+    }
+    s.direct->put({s.put_words.data(), w, h, w}, boxes);
+  }
+  s.unshown = std::vector<render::PixelBox>{};
+  return true;
 }
 
 AcquireOutcome VulkanGpu::acquire() {
@@ -1614,6 +1704,8 @@ std::expected<void, std::string> VulkanGpu::blit_and_present() {
     present.pNext = &regions_info;
   }
   s.unpresented = std::vector<render::PixelBox>{};
+  // The window shows the source once this present is done.
+  s.unshown = std::vector<render::PixelBox>{};
   const VkResult r = s.vkQueuePresentKHR(s.queue, &present);
   // An out-of-date or lost surface is met again by the next acquisition.
   if (r != VK_SUCCESS && r != VK_SUBOPTIMAL_KHR && r != VK_ERROR_OUT_OF_DATE_KHR &&
@@ -1621,6 +1713,16 @@ std::expected<void, std::string> VulkanGpu::blit_and_present() {
     return std::unexpected(failed_call("vkQueuePresentKHR", r));
   }
   return {};
+}
+
+std::optional<ShownPixels> VulkanGpu::read_window() {
+  State& s = *state_;
+  if (!s.open_window_pixels() || s.swap_extent.width == 0 || s.swap_extent.height == 0) return std::nullopt;
+  // The presents are done (and sent to the window) once the device is.
+  if (!s.wait_frames()) return std::nullopt;
+  auto words = s.direct->read(s.swap_extent.width, s.swap_extent.height);
+  if (!words) return std::nullopt;
+  return ShownPixels{std::move(*words), s.swap_extent.width, s.swap_extent.height};
 }
 
 std::expected<std::vector<std::uint32_t>, std::string> VulkanGpu::read_source() {

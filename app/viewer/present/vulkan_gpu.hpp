@@ -53,9 +53,11 @@ class VulkanGpu final : public GpuBackend {
                                                                   const ScratchBudgets& budgets,
                                                                   render::SceneColour base,
                                                                   bool with_report) override;
+  std::expected<bool, std::string> show_changed_boxes() override;
   AcquireOutcome acquire() override;
   std::expected<void, std::string> blit_and_present() override;
   std::expected<std::vector<std::uint32_t>, std::string> read_source() override;
+  std::optional<ShownPixels> read_window() override;
 
   struct State;
 

@@ -1,4 +1,4 @@
-#include "viewer/present/x11_put.hpp"
+#include "viewer/present/x11_pixels.hpp"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
@@ -18,7 +19,7 @@ namespace viewer::present {
 #if defined(SDL_VIDEO_DRIVER_X11)
 
 // libX11 is the one SDL loaded; its commands are looked up, not linked.
-struct X11Put::State {
+struct X11Pixels::State {
   Display* display = nullptr;
   Window window = 0;
   GC gc = nullptr;
@@ -27,9 +28,10 @@ struct X11Put::State {
   decltype(&XPutImage) put_image = nullptr;
   decltype(&XFlush) flush = nullptr;
   decltype(&XInitImage) init_image = nullptr;
+  decltype(&XGetImage) get_image = nullptr;
 };
 
-std::unique_ptr<X11Put> X11Put::open(SDL_Window* window) {
+std::unique_ptr<X11Pixels> X11Pixels::open(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
@@ -46,8 +48,10 @@ std::unique_ptr<X11Put> X11Put::open(SDL_Window* window) {
   state->put_image = reinterpret_cast<decltype(&XPutImage)>(::dlsym(x11, "XPutImage"));
   state->flush = reinterpret_cast<decltype(&XFlush)>(::dlsym(x11, "XFlush"));
   state->init_image = reinterpret_cast<decltype(&XInitImage)>(::dlsym(x11, "XInitImage"));
+  state->get_image = reinterpret_cast<decltype(&XGetImage)>(::dlsym(x11, "XGetImage"));
   if (create_gc == nullptr || attributes == nullptr || state->free_gc == nullptr ||
-      state->put_image == nullptr || state->flush == nullptr || state->init_image == nullptr)
+      state->put_image == nullptr || state->flush == nullptr || state->init_image == nullptr ||
+      state->get_image == nullptr)
     return nullptr;
   XWindowAttributes seen{};
   if (attributes(state->display, state->window, &seen) == 0 || seen.visual == nullptr) return nullptr;
@@ -60,14 +64,14 @@ std::unique_ptr<X11Put> X11Put::open(SDL_Window* window) {
   values.graphics_exposures = False;
   state->gc = create_gc(state->display, state->window, GCGraphicsExposures, &values);
   if (state->gc == nullptr) return nullptr;
-  return std::unique_ptr<X11Put>(new X11Put(std::move(state)));
+  return std::unique_ptr<X11Pixels>(new X11Pixels(std::move(state)));
 }
 
-X11Put::~X11Put() {
+X11Pixels::~X11Pixels() {
   if (state_ && state_->gc != nullptr) state_->free_gc(state_->display, state_->gc);
 }
 
-void X11Put::put(PutPicture picture, std::span<const render::PixelBox> boxes) {
+void X11Pixels::put(PutPicture picture, std::span<const render::PixelBox> boxes) {
   if (picture.words == nullptr || picture.width == 0 || picture.height == 0 || boxes.empty()) return;
   XImage image{};
   image.width = static_cast<int>(picture.width);
@@ -100,18 +104,45 @@ void X11Put::put(PutPicture picture, std::span<const render::PixelBox> boxes) {
   state_->flush(state_->display);
 }
 
+std::optional<std::vector<std::uint32_t>> X11Pixels::read(std::uint32_t width, std::uint32_t height) {
+  if (width == 0 || height == 0) return std::nullopt;
+  XImage* image = state_->get_image(state_->display, state_->window, 0, 0, width, height, AllPlanes, ZPixmap);
+  if (image == nullptr) return std::nullopt;
+  std::optional<std::vector<std::uint32_t>> words;
+  if (image->bits_per_pixel == 32 && image->width == static_cast<int>(width) &&
+      image->height == static_cast<int>(height)) {
+    words.emplace(std::size_t{width} * height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+      const char* row = image->data + static_cast<std::size_t>(image->bytes_per_line) * y;
+      for (std::uint32_t x = 0; x < width; ++x) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, row + std::size_t{x} * 4, 4);
+        if (image->byte_order != (std::endian::native == std::endian::little ? LSBFirst : MSBFirst))
+          word = std::byteswap(word);
+        (*words)[std::size_t{y} * width + x] = word & 0x00FFFFFFu;
+      }
+    }
+  }
+  XDestroyImage(image);
+  return words;
+}
+
 #else
 
-struct X11Put::State {};
+struct X11Pixels::State {};
 
-std::unique_ptr<X11Put> X11Put::open(SDL_Window*) { return nullptr; }
+std::unique_ptr<X11Pixels> X11Pixels::open(SDL_Window*) { return nullptr; }
 
-X11Put::~X11Put() = default;
+X11Pixels::~X11Pixels() = default;
 
-void X11Put::put(PutPicture, std::span<const render::PixelBox>) {}
+void X11Pixels::put(PutPicture, std::span<const render::PixelBox>) {}
+
+std::optional<std::vector<std::uint32_t>> X11Pixels::read(std::uint32_t, std::uint32_t) {
+  return std::nullopt;
+}
 
 #endif
 
-X11Put::X11Put(std::unique_ptr<State> state) : state_(std::move(state)) {}
+X11Pixels::X11Pixels(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 }  // namespace viewer::present
