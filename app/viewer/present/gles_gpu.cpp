@@ -22,27 +22,23 @@ namespace {
 constexpr std::size_t kMaxImageTextures = 512;
 constexpr float kTile = 16.0f;
 
-#define VELM_EGL_COMMANDS(X)                                                                           \
-  X(eglGetError)                                                                                       \
-  X(eglGetDisplay)                                                                                     \
-  X(eglInitialize)                                                                                     \
-  X(eglTerminate)                                                                                      \
-  X(eglBindAPI)                                                                                        \
-  X(eglChooseConfig) X(eglCreateWindowSurface) X(eglCreatePbufferSurface) X(eglCreateContext)          \
-      X(eglMakeCurrent) X(eglDestroySurface) X(eglDestroyContext) X(eglSwapBuffers) X(eglSwapInterval) \
-          X(eglQuerySurface)
+#define VELM_EGL_COMMANDS(X)                                                                            \
+  X(eglGetError)                                                                                        \
+  X(eglGetDisplay)                                                                                      \
+  X(eglInitialize)                                                                                      \
+  X(eglTerminate) X(eglBindAPI) X(eglChooseConfig) X(eglCreateWindowSurface) X(eglCreatePbufferSurface) \
+      X(eglCreateContext) X(eglMakeCurrent) X(eglDestroySurface) X(eglDestroyContext) X(eglSwapBuffers) \
+          X(eglSwapInterval) X(eglQuerySurface)
 
 #define VELM_GL_COMMANDS(X)                                                                                 \
   X(glGetString)                                                                                            \
   X(glGetIntegerv)                                                                                          \
   X(glGetError)                                                                                             \
-  X(glGenTextures)                                                                                          \
-  X(glDeleteTextures)                                                                                       \
-  X(glBindTexture) X(glTexImage2D) X(glTexSubImage2D) X(glTexParameteri) X(glPixelStorei)                   \
-      X(glGenFramebuffers) X(glDeleteFramebuffers) X(glBindFramebuffer) X(glFramebufferTexture2D)           \
-          X(glCheckFramebufferStatus) X(glViewport) X(glClearColor) X(glClear) X(glCreateShader)            \
-              X(glShaderSource) X(glCompileShader) X(glGetShaderiv) X(glGetShaderInfoLog) X(glDeleteShader) \
-                  X(glCreateProgram) X(glAttachShader) X(glLinkProgram) X(glGetProgramiv)                   \
+  X(glGenTextures) X(glDeleteTextures) X(glBindTexture) X(glTexImage2D) X(glTexSubImage2D)                  \
+      X(glTexParameteri) X(glPixelStorei) X(glGenFramebuffers) X(glDeleteFramebuffers) X(glBindFramebuffer) \
+          X(glFramebufferTexture2D) X(glCheckFramebufferStatus) X(glViewport) X(glClearColor) X(glClear)    \
+              X(glCreateShader) X(glShaderSource) X(glCompileShader) X(glGetShaderiv) X(glGetShaderInfoLog) \
+                  X(glDeleteShader) X(glCreateProgram) X(glAttachShader) X(glLinkProgram) X(glGetProgramiv) \
                       X(glGetProgramInfoLog) X(glDeleteProgram) X(glUseProgram) X(glGetUniformLocation)     \
                           X(glUniform1i) X(glUniform2f) X(glUniform4f) X(glActiveTexture) X(glEnable)       \
                               X(glDisable) X(glBlendFunc) X(glDrawArrays) X(glGenVertexArrays)              \

@@ -134,8 +134,7 @@ void CpuPresenter::present(FrameView frame, std::optional<std::span<const render
 std::optional<ShownPixels> CpuPresenter::shown_pixels() const {
   // What the X server shows, where the window's pixels can be read back.
   if (direct_ && shown_width_ > 0 && shown_height_ > 0) {
-    if (auto words = direct_->read(shown_width_, shown_height_))
-      return ShownPixels{std::move(*words), shown_width_, shown_height_};
+    if (auto shown = direct_->read(shown_width_, shown_height_)) return shown;
   }
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr || surface->w <= 0 || surface->h <= 0 || surface->pitch % 4 != 0)

@@ -1720,9 +1720,7 @@ std::optional<ShownPixels> VulkanGpu::read_window() {
   if (!s.open_window_pixels() || s.swap_extent.width == 0 || s.swap_extent.height == 0) return std::nullopt;
   // The presents are done (and sent to the window) once the device is.
   if (!s.wait_frames()) return std::nullopt;
-  auto words = s.direct->read(s.swap_extent.width, s.swap_extent.height);
-  if (!words) return std::nullopt;
-  return ShownPixels{std::move(*words), s.swap_extent.width, s.swap_extent.height};
+  return s.direct->read(s.swap_extent.width, s.swap_extent.height);
 }
 
 std::expected<std::vector<std::uint32_t>, std::string> VulkanGpu::read_source() {

@@ -29,6 +29,8 @@ struct X11Pixels::State {
   decltype(&XFlush) flush = nullptr;
   decltype(&XInitImage) init_image = nullptr;
   decltype(&XGetImage) get_image = nullptr;
+  decltype(&XGetWindowAttributes) attributes = nullptr;
+  decltype(&XTranslateCoordinates) translate = nullptr;
 };
 
 std::unique_ptr<X11Pixels> X11Pixels::open(SDL_Window* window) {
@@ -42,8 +44,10 @@ std::unique_ptr<X11Pixels> X11Pixels::open(SDL_Window* window) {
   state->display = info.info.x11.display;
   state->window = info.info.x11.window;
   const auto create_gc = reinterpret_cast<decltype(&XCreateGC)>(::dlsym(x11, "XCreateGC"));
-  const auto attributes =
-      reinterpret_cast<decltype(&XGetWindowAttributes)>(::dlsym(x11, "XGetWindowAttributes"));
+  state->attributes = reinterpret_cast<decltype(&XGetWindowAttributes)>(::dlsym(x11, "XGetWindowAttributes"));
+  state->translate =
+      reinterpret_cast<decltype(&XTranslateCoordinates)>(::dlsym(x11, "XTranslateCoordinates"));
+  const auto attributes = state->attributes;
   state->free_gc = reinterpret_cast<decltype(&XFreeGC)>(::dlsym(x11, "XFreeGC"));
   state->put_image = reinterpret_cast<decltype(&XPutImage)>(::dlsym(x11, "XPutImage"));
   state->flush = reinterpret_cast<decltype(&XFlush)>(::dlsym(x11, "XFlush"));
@@ -51,7 +55,7 @@ std::unique_ptr<X11Pixels> X11Pixels::open(SDL_Window* window) {
   state->get_image = reinterpret_cast<decltype(&XGetImage)>(::dlsym(x11, "XGetImage"));
   if (create_gc == nullptr || attributes == nullptr || state->free_gc == nullptr ||
       state->put_image == nullptr || state->flush == nullptr || state->init_image == nullptr ||
-      state->get_image == nullptr)
+      state->get_image == nullptr || state->translate == nullptr)
     return nullptr;
   XWindowAttributes seen{};
   if (attributes(state->display, state->window, &seen) == 0 || seen.visual == nullptr) return nullptr;
@@ -71,7 +75,7 @@ X11Pixels::~X11Pixels() {
   if (state_ && state_->gc != nullptr) state_->free_gc(state_->display, state_->gc);
 }
 
-void X11Pixels::put(PutPicture picture, std::span<const render::PixelBox> boxes) {
+void X11Pixels::put(FrameView picture, std::span<const render::PixelBox> boxes) {
   if (picture.words == nullptr || picture.width == 0 || picture.height == 0 || boxes.empty()) return;
   XImage image{};
   image.width = static_cast<int>(picture.width);
@@ -104,27 +108,43 @@ void X11Pixels::put(PutPicture picture, std::span<const render::PixelBox> boxes)
   state_->flush(state_->display);
 }
 
-std::optional<std::vector<std::uint32_t>> X11Pixels::read(std::uint32_t width, std::uint32_t height) {
+std::optional<ShownPixels> X11Pixels::read(std::uint32_t width, std::uint32_t height) {
+  // Only what lies on the screen can be read: the window's part there.
+  XWindowAttributes seen{};
+  if (state_->attributes(state_->display, state_->window, &seen) == 0 || seen.screen == nullptr)
+    return std::nullopt;
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  if (state_->translate(state_->display, state_->window, seen.root, 0, 0, &x, &y, &child) == 0 || x < 0 ||
+      y < 0)
+    return std::nullopt;
+  const auto fit = [](std::uint32_t wanted, int window, int room) {
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(wanted, 0, std::min(window, room)));
+  };
+  width = fit(width, seen.width, WidthOfScreen(seen.screen) - x);
+  height = fit(height, seen.height, HeightOfScreen(seen.screen) - y);
   if (width == 0 || height == 0) return std::nullopt;
   XImage* image = state_->get_image(state_->display, state_->window, 0, 0, width, height, AllPlanes, ZPixmap);
   if (image == nullptr) return std::nullopt;
-  std::optional<std::vector<std::uint32_t>> words;
+  std::optional<ShownPixels> shown;
   if (image->bits_per_pixel == 32 && image->width == static_cast<int>(width) &&
       image->height == static_cast<int>(height)) {
-    words.emplace(std::size_t{width} * height);
-    for (std::uint32_t y = 0; y < height; ++y) {
-      const char* row = image->data + static_cast<std::size_t>(image->bytes_per_line) * y;
-      for (std::uint32_t x = 0; x < width; ++x) {
+    shown.emplace(ShownPixels{std::vector<std::uint32_t>(std::size_t{width} * height), width, height});
+    const bool swapped =
+        image->byte_order != (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
+    for (std::uint32_t row = 0; row < height; ++row) {
+      const char* in = image->data + static_cast<std::size_t>(image->bytes_per_line) * row;
+      for (std::uint32_t column = 0; column < width; ++column) {
         std::uint32_t word = 0;
-        std::memcpy(&word, row + std::size_t{x} * 4, 4);
-        if (image->byte_order != (std::endian::native == std::endian::little ? LSBFirst : MSBFirst))
-          word = std::byteswap(word);
-        (*words)[std::size_t{y} * width + x] = word & 0x00FFFFFFu;
+        std::memcpy(&word, in + std::size_t{column} * 4, 4);
+        shown->words[std::size_t{row} * width + column] =
+            (swapped ? std::byteswap(word) : word) & 0x00FFFFFFu;
       }
     }
   }
   XDestroyImage(image);
-  return words;
+  return shown;
 }
 
 #else
@@ -135,11 +155,9 @@ std::unique_ptr<X11Pixels> X11Pixels::open(SDL_Window*) { return nullptr; }
 
 X11Pixels::~X11Pixels() = default;
 
-void X11Pixels::put(PutPicture, std::span<const render::PixelBox>) {}
+void X11Pixels::put(FrameView, std::span<const render::PixelBox>) {}
 
-std::optional<std::vector<std::uint32_t>> X11Pixels::read(std::uint32_t, std::uint32_t) {
-  return std::nullopt;
-}
+std::optional<ShownPixels> X11Pixels::read(std::uint32_t, std::uint32_t) { return std::nullopt; }
 
 #endif
 

@@ -13,20 +13,12 @@
 #include <span>
 #include <vector>
 
+#include "viewer/present/presenter.hpp"
 #include "viewer/render/pixel_box.hpp"
 
 struct SDL_Window;
 
 namespace viewer::present {
-
-// A picture of 0x00RRGGBB words (the top byte is ignored), rows
-// `stride_words` apart.
-struct PutPicture {
-  const std::uint32_t* words = nullptr;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::size_t stride_words = 0;
-};
 
 // Above this many pixels an update is left to the shared-memory path: the
 // request would fill the connection's buffer and wait for the server anyway.
@@ -43,11 +35,11 @@ class X11Pixels {
 
   // Sends the boxes (cut to the picture) at the same place in the window
   // and flushes the connection without waiting for a reply.
-  void put(PutPicture picture, std::span<const render::PixelBox> boxes);
-  // The window's top-left width × height pixels as the X server holds them
-  // (0x00RRGGBB words, rows of `width`), after every request sent before;
-  // none when they cannot be read.
-  std::optional<std::vector<std::uint32_t>> read(std::uint32_t width, std::uint32_t height);
+  void put(FrameView picture, std::span<const render::PixelBox> boxes);
+  // At most the window's top-left width × height pixels as the X server
+  // holds them after every request sent before: the part on the screen
+  // (the rest has no pixels); none when they cannot be read.
+  std::optional<ShownPixels> read(std::uint32_t width, std::uint32_t height);
 
   struct State;
 
