@@ -256,6 +256,27 @@ struct VulkanGpu::State {
   std::expected<void, std::string> wait_frames();
   void write_doc_descriptor();
   void drop_swapchain(VkSwapchainKHR keep);
+  // The command buffer emptied and begun for one submission, its fence unsignalled.
+  VkCommandBuffer begin_commands(VkCommandBuffer cmd, VkFence fence) {
+    vkResetFences(device, 1, &fence);
+    vkResetCommandBuffer(cmd, 0);
+    VkCommandBufferBeginInfo begin{};
+    begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    vkBeginCommandBuffer(cmd, &begin);
+    return cmd;
+  }
+  // Ends the command buffer, submits it and waits for it.
+  VkResult submit_and_wait(VkCommandBuffer cmd, VkFence fence) {
+    vkEndCommandBuffer(cmd);
+    VkSubmitInfo submit{};
+    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &cmd;
+    VkResult r = vkQueueSubmit(queue, 1, &submit, fence);
+    if (r == VK_SUCCESS) r = vkWaitForFences(device, 1, &fence, VK_TRUE, kWaitNanos);
+    return r;
+  }
   // The window's pixels, opened on first use; false when there are none.
   bool open_window_pixels() {
     if (!direct_tried) {
@@ -1215,12 +1236,11 @@ std::expected<void, std::string> VulkanGpu::upload_doc_boxes(FrameView image, st
   // whole picture would put it, and is copied from there.
   auto* out = static_cast<std::uint32_t*>(s.doc_staging.mapped);
   const bool whole_pending = s.doc_pending && s.doc_regions.empty();
-  for (const render::PixelBox& box : boxes) {
-    const auto x0 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(box.x0, 0, width));
-    const auto x1 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(box.x1, 0, width));
-    const auto y0 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(box.y0, 0, height));
-    const auto y1 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(box.y1, 0, height));
-    if (x0 >= x1 || y0 >= y1) continue;
+  for (const VkRect2D& rect : surface_rects(boxes, width, height)) {
+    const auto x0 = static_cast<std::uint32_t>(rect.offset.x);
+    const auto y0 = static_cast<std::uint32_t>(rect.offset.y);
+    const std::uint32_t x1 = x0 + rect.extent.width;
+    const std::uint32_t y1 = y0 + rect.extent.height;
     for (std::uint32_t y = y0; y < y1; ++y) {
       std::memcpy(out + std::size_t{y} * width + x0, image.words + y * image.stride_words + x0,
                   std::size_t{x1 - x0} * 4);
@@ -1387,13 +1407,7 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
     offset += u.pixels->byte_size();
   }
 
-  VkCommandBuffer cmd = s.render_commands;
-  s.vkResetFences(s.device, 1, &s.render_done);
-  s.vkResetCommandBuffer(cmd, 0);
-  VkCommandBufferBeginInfo begin{};
-  begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
-  begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-  s.vkBeginCommandBuffer(cmd, &begin);
+  VkCommandBuffer cmd = s.begin_commands(s.render_commands, s.render_done);
   if (s.doc_pending) {
     with_texture_written(s, cmd, s.doc, [&] {
       VkBufferImageCopy region{};
@@ -1540,23 +1554,11 @@ std::expected<bool, std::string> VulkanGpu::show_changed_boxes() {
       region.imageExtent = {rect.extent.width, rect.extent.height, 1};
       regions.push_back(region);
     }
-    VkCommandBuffer cmd = s.blit_commands;
-    s.vkResetFences(s.device, 1, &s.blit_done);
-    s.vkResetCommandBuffer(cmd, 0);
-    VkCommandBufferBeginInfo begin{};
-    begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
-    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    s.vkBeginCommandBuffer(cmd, &begin);
+    VkCommandBuffer cmd = s.begin_commands(s.blit_commands, s.blit_done);
     s.vkCmdCopyImageToBuffer(cmd, s.source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, s.readback.buffer,
                              static_cast<std::uint32_t>(regions.size()), regions.data());
-    s.vkEndCommandBuffer(cmd);
-    VkSubmitInfo submit{};
-    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-    submit.commandBufferCount = 1;
-    submit.pCommandBuffers = &cmd;
-    VkResult r = s.vkQueueSubmit(s.queue, 1, &submit, s.blit_done);
-    if (r == VK_SUCCESS) r = s.vkWaitForFences(s.device, 1, &s.blit_done, VK_TRUE, kWaitNanos);
-    if (r != VK_SUCCESS) return std::unexpected(failed_call("copy of the changed boxes", r));
+    if (const VkResult r = s.submit_and_wait(cmd, s.blit_done); r != VK_SUCCESS)
+      return std::unexpected(failed_call("copy of the changed boxes", r));
     // Red, green, blue bytes become the window's 0x00RRGGBB words.
     s.put_words.resize(std::size_t{w} * h);
     const auto* rgba = static_cast<const std::uint8_t*>(s.readback.mapped);
@@ -1611,13 +1613,7 @@ std::expected<void, std::string> VulkanGpu::blit_and_present() {
   if (!s.acquired) return {};
   s.acquired = false;
   VkImage target = s.swap_images[s.swap_index];
-  VkCommandBuffer cmd = s.blit_commands;
-  s.vkResetFences(s.device, 1, &s.blit_done);
-  s.vkResetCommandBuffer(cmd, 0);
-  VkCommandBufferBeginInfo begin{};
-  begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
-  begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-  s.vkBeginCommandBuffer(cmd, &begin);
+  VkCommandBuffer cmd = s.begin_commands(s.blit_commands, s.blit_done);
   const std::uint32_t w = std::min(s.swap_extent.width, s.source.width);
   const std::uint32_t h = std::min(s.swap_extent.height, s.source.height);
   const bool same_size = w == s.swap_extent.width && h == s.swap_extent.height;
@@ -1730,25 +1726,13 @@ std::expected<std::vector<std::uint32_t>, std::string> VulkanGpu::read_source() 
   const VkDeviceSize bytes = VkDeviceSize{s.source.width} * s.source.height * 4;
   auto buffer = s.make_buffer(bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
   if (!buffer) return std::unexpected(buffer.error());
-  VkCommandBuffer cmd = s.render_commands;
-  s.vkResetFences(s.device, 1, &s.render_done);
-  s.vkResetCommandBuffer(cmd, 0);
-  VkCommandBufferBeginInfo begin{};
-  begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
-  s.vkBeginCommandBuffer(cmd, &begin);
+  VkCommandBuffer cmd = s.begin_commands(s.render_commands, s.render_done);
   VkBufferImageCopy region{};
   region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
   region.imageExtent = {s.source.width, s.source.height, 1};
   s.vkCmdCopyImageToBuffer(cmd, s.source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer->buffer, 1,
                            &region);
-  s.vkEndCommandBuffer(cmd);
-  VkSubmitInfo submit{};
-  submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-  submit.commandBufferCount = 1;
-  submit.pCommandBuffers = &cmd;
-  VkResult r = s.vkQueueSubmit(s.queue, 1, &submit, s.render_done);
-  if (r == VK_SUCCESS) r = s.vkWaitForFences(s.device, 1, &s.render_done, VK_TRUE, kWaitNanos);
-  if (r != VK_SUCCESS) {
+  if (const VkResult r = s.submit_and_wait(cmd, s.render_done); r != VK_SUCCESS) {
     s.drop_buffer(*buffer);
     return std::unexpected(failed_call("read back", r));
   }
