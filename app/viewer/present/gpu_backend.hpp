@@ -84,15 +84,31 @@ class GpuBackend {
     static_cast<void>(boxes);
     return upload_doc(image, width, height);
   }
+  // What the next render changes in the source texture since the last one
+  // (source pixels; the scene beyond them is the last one's): a backend that
+  // keeps its pixels renders, copies and presents only those boxes. None:
+  // all of it. A backend that cannot keep pixels ignores it.
+  virtual void next_frame_damage(std::optional<std::vector<render::PixelBox>> boxes) {
+    static_cast<void>(boxes);
+  }
   // Renders the scene over the base colour into the source texture; with a
   // report, waits (at most 10 s) for what the scratch buffers held.
   virtual std::expected<std::optional<ScratchReport>, std::string> render(const render::GpuScene& scene,
                                                                           const ScratchBudgets& budgets,
                                                                           render::SceneColour base,
                                                                           bool with_report) = 0;
+  // Shows the boxes the window lacks straight from the source texture,
+  // where that is cheaper than a present and the window allows it (a
+  // software device, whose presentation engine sends the whole picture to
+  // the window every time); false when the frame must go through
+  // `acquire` and `blit_and_present`.
+  virtual std::expected<bool, std::string> show_changed_boxes() { return false; }
   virtual AcquireOutcome acquire() = 0;
   // Copies the source texture onto the acquired surface texture and shows it.
   virtual std::expected<void, std::string> blit_and_present() = 0;
+  // The window's pixels as the window system holds them, once the frames
+  // presented are shown; none when they cannot be read.
+  virtual std::optional<ShownPixels> read_window() { return std::nullopt; }
   // The source texture as 0xAARRGGBB words (waits for the device).
   virtual std::expected<std::vector<std::uint32_t>, std::string> read_source() = 0;
 };

@@ -458,6 +458,8 @@ bool present_layers(GpuPresenter& presenter, const LayersInput& input) {
 
   bool uploaded = false;
   const bool has_doc = input.doc.words != nullptr && input.doc.width > 0 && input.doc.height > 0;
+  // The picture's changed boxes, when only they changed in it.
+  std::optional<std::span<const render::PixelBox>> doc_changed;
   if (has_doc) {
     const ClampedSize size = ensure_doc_override(presenter, input.doc.width, input.doc.height);
     bool recreated = false;
@@ -472,6 +474,7 @@ bool present_layers(GpuPresenter& presenter, const LayersInput& input) {
     if (input.doc_dirty || recreated) {
       const bool in_part = input.doc_damage && !recreated && presenter.doc_whole_sent &&
                            size.width == input.doc.width && size.height == input.doc.height;
+      if (in_part) doc_changed = *input.doc_damage;
       if (in_part && input.doc_damage->empty()) {
         // Nothing changed: a frame of the picture alone that reached the
         // screen stays there.
@@ -491,6 +494,21 @@ bool present_layers(GpuPresenter& presenter, const LayersInput& input) {
     }
   }
   presenter.last_frame_shown = false;
+  // A scene of the picture alone, where the last one put it, changes only
+  // where the picture did (an unchanged picture there changes nothing).
+  const bool doc_alone = has_doc && input.frame == nullptr;
+  const std::pair<std::int32_t, std::int32_t> doc_at{input.doc_x, input.doc_y};
+  std::optional<std::vector<render::PixelBox>> source_damage;
+  if (doc_alone && presenter.doc_alone_at == doc_at && (doc_changed || !input.doc_dirty)) {
+    source_damage.emplace();
+    if (doc_changed) {
+      for (const render::PixelBox& box : *doc_changed)
+        source_damage->push_back(
+            {box.x0 + input.doc_x, box.y0 + input.doc_y, box.x1 + input.doc_x, box.y1 + input.doc_y});
+    }
+  }
+  presenter.doc_alone_at.reset();
+  presenter.backend->next_frame_damage(std::move(source_damage));
 
   render::GpuScene scene;
   std::vector<dozu_du::DrawCmd> fallback;
@@ -515,6 +533,7 @@ bool present_layers(GpuPresenter& presenter, const LayersInput& input) {
   presenter.doc_stamp = input.has_doc_stamp ? std::optional(input.doc_stamp) : std::nullopt;
 
   if (!render_with_budgets(presenter, scene, input.base)) return uploaded;
+  if (doc_alone) presenter.doc_alone_at = doc_at;
   c.render_failures = 0;
   if (presenter.failed->load()) {
     presenter.sink.say(
@@ -524,6 +543,13 @@ bool present_layers(GpuPresenter& presenter, const LayersInput& input) {
     return uploaded;
   }
   if (resize_probe_switched_on()) gpu_resize_probe(presenter, input);
+  if (const auto shown = presenter.backend->show_changed_boxes(); !shown) {
+    on_gpu_uncaptured_error(presenter, shown.error());
+    return uploaded;
+  } else if (*shown) {
+    presenter.last_frame_shown = true;
+    return uploaded;
+  }
   if (acquire_surface_texture(presenter)) {
     if (const auto shown = presenter.backend->blit_and_present(); !shown) {
       on_gpu_uncaptured_error(presenter, shown.error());
@@ -535,6 +561,7 @@ bool present_layers(GpuPresenter& presenter, const LayersInput& input) {
 }
 
 std::optional<ShownPixels> gpu_shown_pixels(GpuPresenter& presenter) {
+  if (auto shown = presenter.backend->read_window()) return shown;
   if (!presenter.source_size) return std::nullopt;
   const auto pixels = presenter.backend->read_source();
   const auto [width, height] = *presenter.source_size;

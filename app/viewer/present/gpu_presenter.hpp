@@ -78,6 +78,9 @@ class GpuPresenter {
   // frame reached the screen: a frame then sends only what changed.
   bool doc_whole_sent = false;
   bool last_frame_shown = false;
+  // Where the last scene rendered, the picture alone, put it: a frame of
+  // the picture alone at the same place renders only its changed boxes.
+  std::optional<std::pair<std::int32_t, std::int32_t>> doc_alone_at;
   bool window_clamp_said = false;
   bool doc_device_clamp_said = false;
   bool doc_atlas_clamp_said = false;
@@ -143,7 +146,8 @@ bool resize_probe_switched_on();
 // Renders and presents one frame; true when the document picture was uploaded.
 bool present_layers(GpuPresenter& presenter, const LayersInput& input);
 
-// What the source texture holds, for the damaged-band check.
+// What the window shows, else what the source texture holds, for the
+// damaged-band check.
 std::optional<ShownPixels> gpu_shown_pixels(GpuPresenter& presenter);
 
 // What the presenter holds on the GPU, for the diagnostics.

@@ -13,6 +13,7 @@
 
 #include "app_state/journal.hpp"
 #include "viewer/present/gpu_presenter.hpp"
+#include "viewer/present/x11_pixels.hpp"
 
 namespace viewer::present {
 
@@ -55,6 +56,7 @@ std::expected<CpuPresenter, std::string> CpuPresenter::create(SDL_Window* window
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return std::unexpected(std::string(SDL_GetError()));
   CpuPresenter presenter(window);
+  presenter.direct_ = X11Pixels::open(window);
   presenter.width_ = static_cast<std::uint32_t>(std::max(surface->w, 0));
   presenter.height_ = static_cast<std::uint32_t>(std::max(surface->h, 0));
   return presenter;
@@ -114,7 +116,13 @@ void CpuPresenter::present(FrameView frame, std::optional<std::span<const render
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (in_part) {
-    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    if (direct_ && render::box_pixels(*damage) <= kPutPixelsAtMost) {
+      direct_->put({static_cast<const std::uint32_t*>(surface->pixels), width, height,
+                    static_cast<std::size_t>(surface->pitch) / 4},
+                   *damage);
+    } else if (!rects.empty()) {
+      SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    }
     return;
   }
   SDL_UpdateWindowSurface(window_);
@@ -124,6 +132,10 @@ void CpuPresenter::present(FrameView frame, std::optional<std::span<const render
 }
 
 std::optional<ShownPixels> CpuPresenter::shown_pixels() const {
+  // What the X server shows, where the window's pixels can be read back.
+  if (direct_ && shown_width_ > 0 && shown_height_ > 0) {
+    if (auto shown = direct_->read(shown_width_, shown_height_)) return shown;
+  }
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr || surface->w <= 0 || surface->h <= 0 || surface->pitch % 4 != 0)
     return std::nullopt;

@@ -20,6 +20,8 @@ struct SDL_Window;
 
 namespace viewer::present {
 
+class X11Pixels;
+
 // What the framebuffer shows where the frame does not reach.
 inline constexpr std::uint32_t kPresentBackground = 0x00505050;
 
@@ -40,8 +42,9 @@ struct FrameView {
 void blit_frame(std::span<std::uint32_t> buffer, std::uint32_t width, std::uint32_t height,
                 std::size_t pitch_words, FrameView frame);
 
-// What the presenter holds for the screen now, 0x00RRGGBB words in rows of
-// `width` (for the damaged-band check); none when it cannot be read.
+// What the presenter shows now, 0x00RRGGBB words in rows of `width` (for the
+// damaged-band check): the window's own pixels where the X server lets them
+// be read, else what the presenter holds for it; none when neither can be.
 struct ShownPixels {
   std::vector<std::uint32_t> words;
   std::uint32_t width = 0;
@@ -60,7 +63,8 @@ class CpuPresenter {
   // Shows the frame; failures of the surface drop this frame silently.
   // With `damage`, only those boxes changed since the last frame shown: they
   // alone are copied and sent, unless the surface is not the one that
-  // frame went to.
+  // frame went to. A few boxes go to an X11 window in requests of their own,
+  // without waiting for the server.
   void present(FrameView frame, std::optional<std::span<const render::PixelBox>> damage = std::nullopt);
   std::uint32_t width() const noexcept { return width_; }
   std::uint32_t height() const noexcept { return height_; }
@@ -69,6 +73,7 @@ class CpuPresenter {
  private:
   explicit CpuPresenter(SDL_Window* window) : window_(window) {}
   SDL_Window* window_ = nullptr;
+  std::shared_ptr<X11Pixels> direct_;    // none: every update through SDL
   const void* shown_surface_ = nullptr;  // the surface the last frame went to
   std::uint32_t shown_width_ = 0;
   std::uint32_t shown_height_ = 0;

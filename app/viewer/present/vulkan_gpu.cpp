@@ -11,10 +11,16 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "viewer/present/x11_pixels.hpp"
 
 #include "quad_frag.spv.h"
 #include "quad_vert.spv.h"
@@ -26,6 +32,8 @@ namespace {
 constexpr std::uint64_t kWaitNanos = 10'000'000'000ull;
 constexpr std::uint64_t kAcquireNanos = 1'000'000'000ull;
 constexpr std::uint32_t kTile = 16;
+// The grid boxes of several frames are laid on before a copy.
+constexpr std::pair<std::int32_t, std::int32_t> kDamageCell{32, 8};
 
 // Commands of the instance, then those of the device; surface and swapchain
 // commands are looked up only when a window is used.
@@ -37,6 +45,7 @@ constexpr std::uint32_t kTile = 16;
   X(vkGetPhysicalDeviceMemoryProperties)      \
   X(vkGetPhysicalDeviceFormatProperties)      \
   X(vkCreateDevice)                           \
+  X(vkEnumerateDeviceExtensionProperties)     \
   X(vkGetDeviceProcAddr)
 #define VELM_VK_SURFACE_COMMANDS(X)            \
   X(vkDestroySurfaceKHR)                       \
@@ -69,6 +78,7 @@ constexpr std::uint32_t kTile = 16;
   X(vkCmdSetViewport)              \
   X(vkCmdSetScissor)               \
   X(vkCmdClearColorImage)          \
+  X(vkCmdClearAttachments)         \
   X(vkCreateFence)                 \
   X(vkDestroyFence)                \
   X(vkWaitForFences)               \
@@ -185,6 +195,8 @@ struct VulkanGpu::State {
   VkSemaphore image_ready = VK_NULL_HANDLE;
 
   VkRenderPass render_pass = VK_NULL_HANDLE;
+  // The same pass over the source's kept pixels (a frame of damaged boxes).
+  VkRenderPass render_pass_kept = VK_NULL_HANDLE;
   VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
   VkDescriptorPool descriptor_pool = VK_NULL_HANDLE;
   VkDescriptorSet descriptor_set = VK_NULL_HANDLE;
@@ -211,6 +223,25 @@ struct VulkanGpu::State {
   bool atlas_clear_pending = true;
   bool device_commands_loaded = false;
 
+  // The source holds the last render's pixels.
+  bool source_kept = false;
+  // What the next render changes in the source (none: all of it).
+  std::optional<std::vector<render::PixelBox>> frame_damage;
+  // Per swapchain image, the source boxes it does not hold yet (none: any
+  // pixel may differ).
+  std::vector<std::optional<std::vector<render::PixelBox>>> swap_stale;
+  // The source boxes changed since the last present, for a presentation
+  // engine that takes them (none: all).
+  std::optional<std::vector<render::PixelBox>> unpresented;
+  bool incremental_present = false;
+  // The source boxes the window does not show yet (none: unknown), and
+  // what sends boxes to it straight from the source on a software device.
+  std::optional<std::vector<render::PixelBox>> unshown;
+  std::unique_ptr<X11Pixels> direct;
+  bool direct_tried = false;
+  HostBuffer readback;
+  std::vector<std::uint32_t> put_words;
+
   ~State();
   std::expected<void, std::string> load_device_commands(bool with_swapchain);
   std::expected<VkDeviceMemory, std::string> allocate(const VkMemoryRequirements& needs,
@@ -225,6 +256,35 @@ struct VulkanGpu::State {
   std::expected<void, std::string> wait_frames();
   void write_doc_descriptor();
   void drop_swapchain(VkSwapchainKHR keep);
+  // The command buffer emptied and begun for one submission, its fence unsignalled.
+  VkCommandBuffer begin_commands(VkCommandBuffer cmd, VkFence fence) {
+    vkResetFences(device, 1, &fence);
+    vkResetCommandBuffer(cmd, 0);
+    VkCommandBufferBeginInfo begin{};
+    begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    vkBeginCommandBuffer(cmd, &begin);
+    return cmd;
+  }
+  // Ends the command buffer, submits it and waits for it.
+  VkResult submit_and_wait(VkCommandBuffer cmd, VkFence fence) {
+    vkEndCommandBuffer(cmd);
+    VkSubmitInfo submit{};
+    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &cmd;
+    VkResult r = vkQueueSubmit(queue, 1, &submit, fence);
+    if (r == VK_SUCCESS) r = vkWaitForFences(device, 1, &fence, VK_TRUE, kWaitNanos);
+    return r;
+  }
+  // The window's pixels, opened on first use; false when there are none.
+  bool open_window_pixels() {
+    if (!direct_tried) {
+      direct_tried = true;
+      direct = X11Pixels::open(window);
+    }
+    return direct != nullptr;
+  }
 };
 
 namespace {
@@ -350,12 +410,14 @@ VulkanGpu::State::~State() {
     drop_buffer(doc_staging);
     drop_buffer(atlas_staging);
     drop_buffer(instances);
+    drop_buffer(readback);
     if (pipeline != VK_NULL_HANDLE) vkDestroyPipeline(device, pipeline, nullptr);
     if (pipeline_layout != VK_NULL_HANDLE) vkDestroyPipelineLayout(device, pipeline_layout, nullptr);
     if (descriptor_pool != VK_NULL_HANDLE) vkDestroyDescriptorPool(device, descriptor_pool, nullptr);
     if (set_layout != VK_NULL_HANDLE) vkDestroyDescriptorSetLayout(device, set_layout, nullptr);
     if (sampler != VK_NULL_HANDLE) vkDestroySampler(device, sampler, nullptr);
     if (render_pass != VK_NULL_HANDLE) vkDestroyRenderPass(device, render_pass, nullptr);
+    if (render_pass_kept != VK_NULL_HANDLE) vkDestroyRenderPass(device, render_pass_kept, nullptr);
     if (image_ready != VK_NULL_HANDLE) vkDestroySemaphore(device, image_ready, nullptr);
     if (render_done != VK_NULL_HANDLE) vkDestroyFence(device, render_done, nullptr);
     if (blit_done != VK_NULL_HANDLE) vkDestroyFence(device, blit_done, nullptr);
@@ -645,14 +707,27 @@ std::expected<void, std::string> VulkanGpu::create_device() {
   queue.queueFamilyIndex = s.queue_family;
   queue.queueCount = 1;
   queue.pQueuePriorities = &priority;
-  const char* swapchain_extension = VK_KHR_SWAPCHAIN_EXTENSION_NAME;
   const bool with_surface = s.surface != VK_NULL_HANDLE;
+  std::vector<const char*> extensions;
+  if (with_surface) {
+    extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+    // Presents that name the changed boxes, where the device offers it.
+    std::uint32_t count = 0;
+    s.vkEnumerateDeviceExtensionProperties(s.physical, nullptr, &count, nullptr);
+    std::vector<VkExtensionProperties> offered(count);
+    s.vkEnumerateDeviceExtensionProperties(s.physical, nullptr, &count, offered.data());
+    offered.resize(count);
+    s.incremental_present = std::ranges::any_of(offered, [](const VkExtensionProperties& e) {
+      return std::string_view(e.extensionName) == VK_KHR_INCREMENTAL_PRESENT_EXTENSION_NAME;
+    });
+    if (s.incremental_present) extensions.push_back(VK_KHR_INCREMENTAL_PRESENT_EXTENSION_NAME);
+  }
   VkDeviceCreateInfo info{};
   info.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
   info.queueCreateInfoCount = 1;
   info.pQueueCreateInfos = &queue;
-  info.enabledExtensionCount = with_surface ? 1 : 0;
-  info.ppEnabledExtensionNames = with_surface ? &swapchain_extension : nullptr;
+  info.enabledExtensionCount = static_cast<std::uint32_t>(extensions.size());
+  info.ppEnabledExtensionNames = extensions.empty() ? nullptr : extensions.data();
   if (const VkResult r = s.vkCreateDevice(s.physical, &info, nullptr, &s.device); r != VK_SUCCESS) {
     return std::unexpected("device: " + failed_call("vkCreateDevice", r));
   }
@@ -746,6 +821,23 @@ std::expected<void, std::string> VulkanGpu::create_renderer() {
   pass.dependencyCount = 1;
   pass.pDependencies = &after;
   if (const VkResult r = s.vkCreateRenderPass(s.device, &pass, nullptr, &s.render_pass); r != VK_SUCCESS) {
+    return fail(failed_call("vkCreateRenderPass", r));
+  }
+  // The pass of a frame of damaged boxes keeps the source's pixels, which
+  // the last frame left ready to be copied from (and may be copying).
+  colour.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+  colour.initialLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+  VkSubpassDependency before{};
+  before.srcSubpass = VK_SUBPASS_EXTERNAL;
+  before.dstSubpass = 0;
+  before.srcStageMask = VK_PIPELINE_STAGE_TRANSFER_BIT;
+  before.dstStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+  before.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+  const std::array<VkSubpassDependency, 2> kept_dependencies{before, after};
+  pass.dependencyCount = static_cast<std::uint32_t>(kept_dependencies.size());
+  pass.pDependencies = kept_dependencies.data();
+  if (const VkResult r = s.vkCreateRenderPass(s.device, &pass, nullptr, &s.render_pass_kept);
+      r != VK_SUCCESS) {
     return fail(failed_call("vkCreateRenderPass", r));
   }
 
@@ -1020,6 +1112,9 @@ std::expected<void, std::string> VulkanGpu::configure_surface(std::uint32_t widt
   s.vkGetSwapchainImagesKHR(s.device, s.swapchain, &count, nullptr);
   s.swap_images.resize(count);
   s.vkGetSwapchainImagesKHR(s.device, s.swapchain, &count, s.swap_images.data());
+  s.swap_stale.assign(count, std::nullopt);
+  s.unpresented.reset();
+  s.unshown.reset();
   VkSemaphoreCreateInfo semaphore{};
   semaphore.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
   s.present_ready.assign(count, VK_NULL_HANDLE);
@@ -1033,6 +1128,7 @@ std::expected<void, std::string> VulkanGpu::ensure_source(std::uint32_t width, s
   if (auto waited = s.wait_frames(); !waited) return waited;
   if (s.framebuffer != VK_NULL_HANDLE) s.vkDestroyFramebuffer(s.device, s.framebuffer, nullptr);
   s.framebuffer = VK_NULL_HANDLE;
+  s.source_kept = false;
   s.drop_texture(s.source);
   auto made = s.make_texture(width, height, VK_FORMAT_R8G8B8A8_UNORM,
                              VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
@@ -1081,7 +1177,37 @@ std::expected<void, std::string> doc_staging_free(VulkanGpu::State& s, FrameView
   return s.wait_frames();
 }
 
+// The boxes cut to a width × height surface, empty ones left out.
+std::vector<VkRect2D> surface_rects(std::span<const render::PixelBox> boxes, std::uint32_t width,
+                                    std::uint32_t height) {
+  std::vector<VkRect2D> rects;
+  rects.reserve(boxes.size());
+  for (const render::PixelBox& box : boxes) {
+    const auto x0 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(box.x0, 0, width));
+    const auto x1 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(box.x1, 0, width));
+    const auto y0 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(box.y0, 0, height));
+    const auto y1 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(box.y1, 0, height));
+    if (x0 >= x1 || y0 >= y1) continue;
+    rects.push_back({{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0)}, {x1 - x0, y1 - y0}});
+  }
+  return rects;
+}
+
+// Adds a frame's changed boxes to what a copy lacks (none: all, and stays so).
+void add_damage(std::optional<std::vector<render::PixelBox>>& lacking,
+                const std::optional<std::vector<render::PixelBox>>& changed) {
+  if (!changed) {
+    lacking.reset();
+  } else if (lacking) {
+    lacking->insert(lacking->end(), changed->begin(), changed->end());
+  }
+}
+
 }  // namespace
+
+void VulkanGpu::next_frame_damage(std::optional<std::vector<render::PixelBox>> boxes) {
+  state_->frame_damage = std::move(boxes);
+}
 
 std::expected<void, std::string> VulkanGpu::upload_doc(FrameView image, std::uint32_t width,
                                                        std::uint32_t height) {
@@ -1110,12 +1236,11 @@ std::expected<void, std::string> VulkanGpu::upload_doc_boxes(FrameView image, st
   // whole picture would put it, and is copied from there.
   auto* out = static_cast<std::uint32_t*>(s.doc_staging.mapped);
   const bool whole_pending = s.doc_pending && s.doc_regions.empty();
-  for (const render::PixelBox& box : boxes) {
-    const auto x0 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(box.x0, 0, width));
-    const auto x1 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(box.x1, 0, width));
-    const auto y0 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(box.y0, 0, height));
-    const auto y1 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(box.y1, 0, height));
-    if (x0 >= x1 || y0 >= y1) continue;
+  for (const VkRect2D& rect : surface_rects(boxes, width, height)) {
+    const auto x0 = static_cast<std::uint32_t>(rect.offset.x);
+    const auto y0 = static_cast<std::uint32_t>(rect.offset.y);
+    const std::uint32_t x1 = x0 + rect.extent.width;
+    const std::uint32_t y1 = y0 + rect.extent.height;
     for (std::uint32_t y = y0; y < y1; ++y) {
       std::memcpy(out + std::size_t{y} * width + x0, image.words + y * image.stride_words + x0,
                   std::size_t{x1 - x0} * 4);
@@ -1141,6 +1266,15 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
   State& s = *state_;
   if (s.framebuffer == VK_NULL_HANDLE) return std::unexpected(std::string("no source texture"));
   if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
+  // Only the damaged boxes are rendered when the source still holds the
+  // last render; the source holds no whole render again until this one is
+  // submitted.
+  std::optional<std::vector<render::PixelBox>> damage = std::exchange(s.frame_damage, std::nullopt);
+  if (!s.source_kept) damage.reset();
+  s.source_kept = false;
+  const bool in_boxes = damage.has_value();
+  const std::vector<VkRect2D> kept_rects =
+      in_boxes ? surface_rects(*damage, s.source.width, s.source.height) : std::vector<VkRect2D>{};
 
   // The instance buffer holds as many primitives as the `segments` budget.
   const std::uint32_t capacity = std::max<std::uint32_t>(budgets[4], 1);
@@ -1273,13 +1407,7 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
     offset += u.pixels->byte_size();
   }
 
-  VkCommandBuffer cmd = s.render_commands;
-  s.vkResetFences(s.device, 1, &s.render_done);
-  s.vkResetCommandBuffer(cmd, 0);
-  VkCommandBufferBeginInfo begin{};
-  begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
-  begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-  s.vkBeginCommandBuffer(cmd, &begin);
+  VkCommandBuffer cmd = s.begin_commands(s.render_commands, s.render_done);
   if (s.doc_pending) {
     with_texture_written(s, cmd, s.doc, [&] {
       VkBufferImageCopy region{};
@@ -1317,31 +1445,61 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
   clear.color.float32[1] = base.g * base.a;
   clear.color.float32[2] = base.b * base.a;
   clear.color.float32[3] = base.a;
-  VkRenderPassBeginInfo pass{};
-  pass.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-  pass.renderPass = s.render_pass;
-  pass.framebuffer = s.framebuffer;
-  pass.renderArea = {{0, 0}, {s.source.width, s.source.height}};
-  pass.clearValueCount = 1;
-  pass.pClearValues = &clear;
-  s.vkCmdBeginRenderPass(cmd, &pass, VK_SUBPASS_CONTENTS_INLINE);
-  if (drawn > 0) {
-    const VkViewport viewport{
-        0.0f, 0.0f, static_cast<float>(s.source.width), static_cast<float>(s.source.height), 0.0f, 1.0f};
-    const VkRect2D scissor{{0, 0}, {s.source.width, s.source.height}};
-    s.vkCmdSetViewport(cmd, 0, 1, &viewport);
-    s.vkCmdSetScissor(cmd, 0, 1, &scissor);
-    s.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, s.pipeline);
-    s.vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, s.pipeline_layout, 0, 1,
-                              &s.descriptor_set, 0, nullptr);
-    const VkDeviceSize zero = 0;
-    s.vkCmdBindVertexBuffers(cmd, 0, 1, &s.instances.buffer, &zero);
-    const std::array<float, 2> size = {static_cast<float>(s.source.width),
-                                       static_cast<float>(s.source.height)};
-    s.vkCmdPushConstants(cmd, s.pipeline_layout, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(size), size.data());
-    s.vkCmdDraw(cmd, 6, drawn, 0, 0);
+  const VkRect2D whole{{0, 0}, {s.source.width, s.source.height}};
+  // A whole frame clears the source and draws once; a frame of damaged
+  // boxes clears and draws each box alone, the rest kept.
+  const std::span<const VkRect2D> areas =
+      in_boxes ? std::span<const VkRect2D>(kept_rects) : std::span<const VkRect2D>(&whole, 1);
+  if (!areas.empty()) {
+    VkRenderPassBeginInfo pass{};
+    pass.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+    pass.renderPass = in_boxes ? s.render_pass_kept : s.render_pass;
+    pass.framebuffer = s.framebuffer;
+    pass.renderArea = whole;
+    if (in_boxes) {
+      std::int32_t x0 = areas[0].offset.x;
+      std::int32_t y0 = areas[0].offset.y;
+      std::int32_t x1 = x0;
+      std::int32_t y1 = y0;
+      for (const VkRect2D& area : areas) {
+        x0 = std::min(x0, area.offset.x);
+        y0 = std::min(y0, area.offset.y);
+        x1 = std::max(x1, area.offset.x + static_cast<std::int32_t>(area.extent.width));
+        y1 = std::max(y1, area.offset.y + static_cast<std::int32_t>(area.extent.height));
+      }
+      pass.renderArea = {{x0, y0},
+                         {static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)}};
+    } else {
+      pass.clearValueCount = 1;
+      pass.pClearValues = &clear;
+    }
+    s.vkCmdBeginRenderPass(cmd, &pass, VK_SUBPASS_CONTENTS_INLINE);
+    if (in_boxes) {
+      const VkClearAttachment base_colour{VK_IMAGE_ASPECT_COLOR_BIT, 0, clear};
+      std::vector<VkClearRect> clears;
+      clears.reserve(areas.size());
+      for (const VkRect2D& area : areas) clears.push_back({area, 0, 1});
+      s.vkCmdClearAttachments(cmd, 1, &base_colour, static_cast<std::uint32_t>(clears.size()), clears.data());
+    }
+    if (drawn > 0) {
+      const VkViewport viewport{
+          0.0f, 0.0f, static_cast<float>(s.source.width), static_cast<float>(s.source.height), 0.0f, 1.0f};
+      s.vkCmdSetViewport(cmd, 0, 1, &viewport);
+      s.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, s.pipeline);
+      s.vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, s.pipeline_layout, 0, 1,
+                                &s.descriptor_set, 0, nullptr);
+      const VkDeviceSize zero = 0;
+      s.vkCmdBindVertexBuffers(cmd, 0, 1, &s.instances.buffer, &zero);
+      const std::array<float, 2> size = {static_cast<float>(s.source.width),
+                                         static_cast<float>(s.source.height)};
+      s.vkCmdPushConstants(cmd, s.pipeline_layout, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(size), size.data());
+      for (const VkRect2D& area : areas) {
+        s.vkCmdSetScissor(cmd, 0, 1, &area);
+        s.vkCmdDraw(cmd, 6, drawn, 0, 0);
+      }
+    }
+    s.vkCmdEndRenderPass(cmd);
   }
-  s.vkCmdEndRenderPass(cmd);
   s.vkEndCommandBuffer(cmd);
   VkSubmitInfo submit{};
   submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
@@ -1350,12 +1508,74 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
   if (const VkResult r = s.vkQueueSubmit(s.queue, 1, &submit, s.render_done); r != VK_SUCCESS) {
     return std::unexpected(failed_call("vkQueueSubmit", r));
   }
+  s.source_kept = true;
+  for (std::optional<std::vector<render::PixelBox>>& lacking : s.swap_stale) add_damage(lacking, damage);
+  add_damage(s.unpresented, damage);
+  add_damage(s.unshown, damage);
   if (!with_report) return std::optional<ScratchReport>{};
   if (const VkResult r = s.vkWaitForFences(s.device, 1, &s.render_done, VK_TRUE, kWaitNanos);
       r != VK_SUCCESS) {
     return std::unexpected(failed_call("vkWaitForFences", r));
   }
   return std::optional<ScratchReport>{report};
+}
+
+std::expected<bool, std::string> VulkanGpu::show_changed_boxes() {
+  State& s = *state_;
+  if (s.properties.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU || !s.unshown || !s.source_kept ||
+      s.source.width != s.swap_extent.width || s.source.height != s.swap_extent.height)
+    return false;
+  const std::vector<render::PixelBox> boxes = render::disjoint_cover(
+      *s.unshown, static_cast<std::int32_t>(s.source.width), static_cast<std::int32_t>(s.source.height),
+      kDamageCell.first, kDamageCell.second);
+  if (render::box_pixels(boxes) > kPutPixelsAtMost) return false;
+  if (!s.open_window_pixels()) return false;
+  const std::uint32_t w = s.source.width;
+  const std::uint32_t h = s.source.height;
+  const std::vector<VkRect2D> rects = surface_rects(boxes, w, h);
+  if (!rects.empty()) {
+    if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
+    if (auto ready = s.ensure_buffer(s.readback, VkDeviceSize{w} * h * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
+        !ready) {
+      return std::unexpected(ready.error());
+    }
+    // The boxes go where the whole picture would put them in the buffer.
+    std::vector<VkBufferImageCopy> regions;
+    regions.reserve(rects.size());
+    for (const VkRect2D& rect : rects) {
+      VkBufferImageCopy region{};
+      region.bufferOffset = (VkDeviceSize{static_cast<std::uint32_t>(rect.offset.y)} * w +
+                             static_cast<std::uint32_t>(rect.offset.x)) *
+                            4;
+      region.bufferRowLength = w;
+      region.bufferImageHeight = h;
+      region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+      region.imageOffset = {rect.offset.x, rect.offset.y, 0};
+      region.imageExtent = {rect.extent.width, rect.extent.height, 1};
+      regions.push_back(region);
+    }
+    VkCommandBuffer cmd = s.begin_commands(s.blit_commands, s.blit_done);
+    s.vkCmdCopyImageToBuffer(cmd, s.source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, s.readback.buffer,
+                             static_cast<std::uint32_t>(regions.size()), regions.data());
+    if (const VkResult r = s.submit_and_wait(cmd, s.blit_done); r != VK_SUCCESS)
+      return std::unexpected(failed_call("copy of the changed boxes", r));
+    // Red, green, blue bytes become the window's 0x00RRGGBB words.
+    s.put_words.resize(std::size_t{w} * h);
+    const auto* rgba = static_cast<const std::uint8_t*>(s.readback.mapped);
+    for (const VkRect2D& rect : rects) {
+      for (std::uint32_t y = 0; y < rect.extent.height; ++y) {
+        const std::size_t row = (std::size_t{static_cast<std::uint32_t>(rect.offset.y)} + y) * w +
+                                static_cast<std::uint32_t>(rect.offset.x);
+        for (std::size_t i = row; i < row + rect.extent.width; ++i) {
+          s.put_words[i] =
+              (std::uint32_t{rgba[i * 4]} << 16) | (std::uint32_t{rgba[i * 4 + 1]} << 8) | rgba[i * 4 + 2];
+        }
+      }
+    }
+    s.direct->put({s.put_words.data(), w, h, w}, boxes);
+  }
+  s.unshown = std::vector<render::PixelBox>{};
+  return true;
 }
 
 AcquireOutcome VulkanGpu::acquire() {
@@ -1393,18 +1613,24 @@ std::expected<void, std::string> VulkanGpu::blit_and_present() {
   if (!s.acquired) return {};
   s.acquired = false;
   VkImage target = s.swap_images[s.swap_index];
-  VkCommandBuffer cmd = s.blit_commands;
-  s.vkResetFences(s.device, 1, &s.blit_done);
-  s.vkResetCommandBuffer(cmd, 0);
-  VkCommandBufferBeginInfo begin{};
-  begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
-  begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-  s.vkBeginCommandBuffer(cmd, &begin);
-  barrier(s, cmd, target, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0,
-          VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+  VkCommandBuffer cmd = s.begin_commands(s.blit_commands, s.blit_done);
   const std::uint32_t w = std::min(s.swap_extent.width, s.source.width);
   const std::uint32_t h = std::min(s.swap_extent.height, s.source.height);
-  if (w != s.swap_extent.width || h != s.swap_extent.height) {
+  const bool same_size = w == s.swap_extent.width && h == s.swap_extent.height;
+  if (s.swap_stale.size() != s.swap_images.size()) s.swap_stale.assign(s.swap_images.size(), std::nullopt);
+  // An image that holds an earlier frame gets only the boxes it lacks; the
+  // boxes of several frames are laid out again so that they do not overlap.
+  std::optional<std::vector<render::PixelBox>> lacking =
+      std::exchange(s.swap_stale[s.swap_index], std::vector<render::PixelBox>{});
+  if (!same_size) lacking.reset();
+  if (lacking) {
+    lacking = render::disjoint_cover(*lacking, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h),
+                                     kDamageCell.first, kDamageCell.second);
+  }
+  barrier(s, cmd, target, lacking ? VK_IMAGE_LAYOUT_PRESENT_SRC_KHR : VK_IMAGE_LAYOUT_UNDEFINED,
+          VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
+          VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+  if (!same_size) {
     // What the source does not reach shows the presenter's grey.
     VkClearColorValue grey{};
     grey.float32[0] = grey.float32[1] = grey.float32[2] = 0x50 / 255.0f;
@@ -1415,13 +1641,26 @@ std::expected<void, std::string> VulkanGpu::blit_and_present() {
             VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
             VK_PIPELINE_STAGE_TRANSFER_BIT);
   }
-  VkImageBlit region{};
-  region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-  region.srcOffsets[1] = {static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 1};
-  region.dstSubresource = region.srcSubresource;
-  region.dstOffsets[1] = region.srcOffsets[1];
-  s.vkCmdBlitImage(cmd, s.source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, target,
-                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region, VK_FILTER_NEAREST);
+  const VkRect2D all{{0, 0}, {w, h}};
+  const std::vector<VkRect2D> rects = lacking ? surface_rects(*lacking, w, h) : std::vector<VkRect2D>{all};
+  std::vector<VkImageBlit> regions;
+  regions.reserve(rects.size());
+  for (const VkRect2D& rect : rects) {
+    VkImageBlit region{};
+    region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.srcOffsets[0] = {rect.offset.x, rect.offset.y, 0};
+    region.srcOffsets[1] = {rect.offset.x + static_cast<std::int32_t>(rect.extent.width),
+                            rect.offset.y + static_cast<std::int32_t>(rect.extent.height), 1};
+    region.dstSubresource = region.srcSubresource;
+    region.dstOffsets[0] = region.srcOffsets[0];
+    region.dstOffsets[1] = region.srcOffsets[1];
+    regions.push_back(region);
+  }
+  if (!regions.empty()) {
+    s.vkCmdBlitImage(cmd, s.source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, target,
+                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, static_cast<std::uint32_t>(regions.size()),
+                     regions.data(), VK_FILTER_NEAREST);
+  }
   barrier(s, cmd, target, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
           VK_ACCESS_TRANSFER_WRITE_BIT, 0, VK_PIPELINE_STAGE_TRANSFER_BIT,
           VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
@@ -1446,6 +1685,23 @@ std::expected<void, std::string> VulkanGpu::blit_and_present() {
   present.swapchainCount = 1;
   present.pSwapchains = &s.swapchain;
   present.pImageIndices = &s.swap_index;
+  // The boxes changed since the last present, to an engine that takes them.
+  std::vector<VkRectLayerKHR> changed;
+  VkPresentRegionKHR region{};
+  VkPresentRegionsKHR regions_info{};
+  if (s.incremental_present && s.unpresented && same_size) {
+    for (const VkRect2D& rect : surface_rects(*s.unpresented, w, h))
+      changed.push_back({rect.offset, rect.extent, 0});
+    region.rectangleCount = static_cast<std::uint32_t>(changed.size());
+    region.pRectangles = changed.empty() ? nullptr : changed.data();
+    regions_info.sType = VK_STRUCTURE_TYPE_PRESENT_REGIONS_KHR;
+    regions_info.swapchainCount = 1;
+    regions_info.pRegions = &region;
+    present.pNext = &regions_info;
+  }
+  s.unpresented = std::vector<render::PixelBox>{};
+  // The window shows the source once this present is done.
+  s.unshown = std::vector<render::PixelBox>{};
   const VkResult r = s.vkQueuePresentKHR(s.queue, &present);
   // An out-of-date or lost surface is met again by the next acquisition.
   if (r != VK_SUCCESS && r != VK_SUBOPTIMAL_KHR && r != VK_ERROR_OUT_OF_DATE_KHR &&
@@ -1455,6 +1711,14 @@ std::expected<void, std::string> VulkanGpu::blit_and_present() {
   return {};
 }
 
+std::optional<ShownPixels> VulkanGpu::read_window() {
+  State& s = *state_;
+  if (!s.open_window_pixels() || s.swap_extent.width == 0 || s.swap_extent.height == 0) return std::nullopt;
+  // The presents are done (and sent to the window) once the device is.
+  if (!s.wait_frames()) return std::nullopt;
+  return s.direct->read(s.swap_extent.width, s.swap_extent.height);
+}
+
 std::expected<std::vector<std::uint32_t>, std::string> VulkanGpu::read_source() {
   State& s = *state_;
   if (s.source.image == VK_NULL_HANDLE) return std::unexpected(std::string("no source texture"));
@@ -1462,25 +1726,13 @@ std::expected<std::vector<std::uint32_t>, std::string> VulkanGpu::read_source() 
   const VkDeviceSize bytes = VkDeviceSize{s.source.width} * s.source.height * 4;
   auto buffer = s.make_buffer(bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
   if (!buffer) return std::unexpected(buffer.error());
-  VkCommandBuffer cmd = s.render_commands;
-  s.vkResetFences(s.device, 1, &s.render_done);
-  s.vkResetCommandBuffer(cmd, 0);
-  VkCommandBufferBeginInfo begin{};
-  begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
-  s.vkBeginCommandBuffer(cmd, &begin);
+  VkCommandBuffer cmd = s.begin_commands(s.render_commands, s.render_done);
   VkBufferImageCopy region{};
   region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
   region.imageExtent = {s.source.width, s.source.height, 1};
   s.vkCmdCopyImageToBuffer(cmd, s.source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer->buffer, 1,
                            &region);
-  s.vkEndCommandBuffer(cmd);
-  VkSubmitInfo submit{};
-  submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-  submit.commandBufferCount = 1;
-  submit.pCommandBuffers = &cmd;
-  VkResult r = s.vkQueueSubmit(s.queue, 1, &submit, s.render_done);
-  if (r == VK_SUCCESS) r = s.vkWaitForFences(s.device, 1, &s.render_done, VK_TRUE, kWaitNanos);
-  if (r != VK_SUCCESS) {
+  if (const VkResult r = s.submit_and_wait(cmd, s.render_done); r != VK_SUCCESS) {
     s.drop_buffer(*buffer);
     return std::unexpected(failed_call("read back", r));
   }

@@ -48,13 +48,16 @@ class VulkanGpu final : public GpuBackend {
   std::expected<void, std::string> upload_doc_boxes(FrameView image, std::uint32_t width,
                                                     std::uint32_t height,
                                                     std::span<const render::PixelBox> boxes) override;
+  void next_frame_damage(std::optional<std::vector<render::PixelBox>> boxes) override;
   std::expected<std::optional<ScratchReport>, std::string> render(const render::GpuScene& scene,
                                                                   const ScratchBudgets& budgets,
                                                                   render::SceneColour base,
                                                                   bool with_report) override;
+  std::expected<bool, std::string> show_changed_boxes() override;
   AcquireOutcome acquire() override;
   std::expected<void, std::string> blit_and_present() override;
   std::expected<std::vector<std::uint32_t>, std::string> read_source() override;
+  std::optional<ShownPixels> read_window() override;
 
   struct State;
 

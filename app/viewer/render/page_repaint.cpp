@@ -57,6 +57,27 @@ void fill_boxes(std::span<const layout::FillRect> rects, float scale, std::vecto
   }
 }
 
+// A glyph's ink lies within this many ems of its baseline, above and below
+// (accents stacked over capitals reach about one and a half).
+constexpr float kInkEms = 3.0f;
+
+// The page's marks that can reach the rows y0..y1 (page pixels): every fill,
+// picture and shape, and the glyphs whose baseline lies near enough; in
+// the page's order, so that they paint those rows as the whole page does.
+layout::LayoutPage marks_near_rows(const layout::LayoutPage& page, std::int32_t y0, std::int32_t y1,
+                                   float scale) {
+  layout::LayoutPage near{{}, page.rects, page.images, page.shapes};
+  for (const layout::PositionedGlyph& glyph : page.glyphs) {
+    const float reach = kInkEms * static_cast<float>(glyph.size_half_pt) * 10.0f * scale + 2.0f;
+    const float baseline = glyph.y * scale;
+    // A position that is not a number keeps its glyph: it is painted (or
+    // not) as the whole page paints it.
+    if (baseline + reach < static_cast<float>(y0) || baseline - reach > static_cast<float>(y1)) continue;
+    near.glyphs.push_back(glyph);
+  }
+  return near;
+}
+
 }  // namespace
 
 std::optional<std::vector<PixelBox>> page_changed_boxes(const PageMarks& before,
@@ -104,7 +125,8 @@ void repaint_page_boxes(Pixmap& pixmap, std::span<const PixelBox> boxes, const l
   // Painted unclipped into a page of the size of that box, shifted by whole
   // pixels so that every mark lands on the same pixels as on the page, then
   // the boxes copied: cairo antialiases a fill under a clip a little
-  // differently from the same fill unclipped.
+  // differently from the same fill unclipped. Glyphs that cannot reach the
+  // box's rows are left out: finding each one's mask is most of the cost.
   auto part = Pixmap::create_filled(static_cast<std::uint32_t>(around.x1 - around.x0),
                                     static_cast<std::uint32_t>(around.y1 - around.y0), paper);
   if (!part) return;
@@ -114,7 +136,8 @@ void repaint_page_boxes(Pixmap& pixmap, std::span<const PixelBox> boxes, const l
   {
     const CairoContext cr = part->context();
     paint_header_footer(cr.get(), header_footer, faces, dark, paper_rgb, scale, 0, 0);
-    paint_page_layers(cr.get(), page, faces, drawings, context, scale, 0, 0);
+    paint_page_layers(cr.get(), marks_near_rows(page, around.y0, around.y1, scale), faces, drawings, context,
+                      scale, 0, 0);
   }
   cairo_surface_flush(part->surface());
   cairo_surface_flush(pixmap.surface());

@@ -143,6 +143,61 @@ TEST(VulkanFrame, MatchesTheCpuPainterWithinAntiAliasing) {
   compare_with_the_cpu_painter(*gpu, "vulkan");
 }
 
+// A frame of damaged boxes over a picture that changed there (a box with a
+// rounded rectangle over it, one of the picture alone, one where nothing is
+// drawn but the base colour) comes out as the whole frame rendered afresh;
+// an empty list of boxes keeps every pixel.
+TEST(VulkanFrame, DamagedBoxesRenderAsTheWholeFrame) {
+  std::string why;
+  VulkanGpu* gpu = offscreen_gpu(why);
+  if (gpu == nullptr) GTEST_SKIP() << "no usable Vulkan device: " << why;
+  constexpr std::uint32_t kSide = 96;
+  ASSERT_TRUE(gpu->ensure_source(kSide, kSide));
+  ASSERT_TRUE(gpu->ensure_doc_texture(64, 64));
+  std::vector<std::uint32_t> picture(64 * 64);
+  for (std::uint32_t i = 0; i < picture.size(); ++i) picture[i] = 0xFF000000u | (i * 2654435761u >> 8);
+  const auto scene_over = [] {
+    render::GpuScene scene;
+    scene.items.emplace_back(render::SceneDocImage{8, 8});
+    render::scene_fill_rounded_rect(scene, {20.0f, 20.0f, 50.0f, 40.0f}, {0.2f, 0.4f, 0.9f, 0.5f}, 6.0f);
+    return scene;
+  };
+  const render::SceneColour base{0.3f, 0.3f, 0.3f, 1.0f};
+  const auto render_whole = [&] {
+    gpu->next_frame_damage(std::nullopt);
+    EXPECT_TRUE(gpu->render(scene_over(), kBudgetCeilings, base, false));
+    const auto words = gpu->read_source();
+    EXPECT_TRUE(words);
+    return words.value_or(std::vector<std::uint32_t>{});
+  };
+  ASSERT_TRUE(gpu->upload_doc({picture.data(), 64, 64, 64}, 64, 64));
+  render_whole();
+  // The picture changes in two boxes (its pixels), the window in those and
+  // in one outside the picture.
+  const std::vector<render::PixelBox> changed{{10, 10, 40, 30}, {48, 50, 64, 64}};
+  for (const render::PixelBox& box : changed) {
+    for (std::int32_t y = box.y0; y < box.y1; ++y) {
+      for (std::int32_t x = box.x0; x < box.x1; ++x)
+        picture[static_cast<std::size_t>(y) * 64 + x] ^= 0x00FFFFFFu;
+    }
+  }
+  ASSERT_TRUE(gpu->upload_doc_boxes({picture.data(), 64, 64, 64}, 64, 64, changed));
+  gpu->next_frame_damage(std::vector<render::PixelBox>{{18, 18, 48, 38}, {56, 58, 72, 72}, {80, 2, 94, 20}});
+  ASSERT_TRUE(gpu->render(scene_over(), kBudgetCeilings, base, false));
+  const auto in_part = gpu->read_source();
+  ASSERT_TRUE(in_part) << in_part.error();
+  gpu->next_frame_damage(std::vector<render::PixelBox>{});
+  ASSERT_TRUE(gpu->render(scene_over(), kBudgetCeilings, base, false));
+  const auto unchanged = gpu->read_source();
+  ASSERT_TRUE(unchanged) << unchanged.error();
+  const std::vector<std::uint32_t> whole = render_whole();
+  ASSERT_EQ(in_part->size(), whole.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < whole.size(); ++i) differing += (*in_part)[i] != whole[i] ? 1 : 0;
+  EXPECT_EQ(differing, 0u) << "pixels of the frame of boxes that differ from the whole frame";
+  EXPECT_EQ(*unchanged, *in_part) << "a frame with no damaged box changes nothing";
+}
+
 // One OpenGL ES context for the test program, offscreen (Mesa's surfaceless
 // platform: no display needed), never released, as for Vulkan.
 GlesGpu* offscreen_gles(std::string& why) {
