@@ -107,6 +107,13 @@ TEST(WritePng, LibpngReadsBackTheStraightPixels) {
   noise->mark_dirty();
   cases.push_back({"noise", std::move(*noise), 2, true});
 
+  // Opaque rows, many repeating the one above, until one translucent pixel
+  // in the last row: the file still carries the alpha channel.
+  Pixmap late = page_like(120, 90);
+  late.row(89)[119] = 0x80402010u;
+  late.mark_dirty();
+  cases.push_back({"translucent in the last row", std::move(late), 6, false});
+
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path =
