@@ -1,5 +1,6 @@
 // The PNG writer of rendered pages. A page is almost always opaque, so it
-// goes out as RGB: a quarter fewer bytes to filter and compress than RGBA.
+// goes out as RGB: a quarter fewer bytes to filter and compress than RGBA;
+// and a page of black text on white paper as grey, a third of RGB's bytes.
 // Rows use the Up filter (a page repeats its rows: white margins, the same
 // text line's background) and deflate runs at a fast level with run-length
 // matching, which keeps writing a page a small part of drawing it while the
@@ -30,6 +31,7 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::uint8_t kFilterUp = 2;
+constexpr std::uint8_t kColourGrey = 0;
 constexpr std::uint8_t kColourRgb = 2;
 constexpr std::uint8_t kColourRgba = 6;
 constexpr std::size_t kIdatChunk = std::size_t{1} << 20;
@@ -105,6 +107,32 @@ bool up_filtered_opaque_row(const std::uint32_t* row, const std::uint32_t* above
   return (every >> 24) == 0xFF;
 }
 
+// The Up-filtered grey bytes of a row whose every pixel is opaque grey,
+// against the row above (null for the first row).
+void up_filtered_grey_row(const std::uint32_t* row, const std::uint32_t* above, std::uint32_t width,
+                          std::uint8_t* out) {
+  for (std::uint32_t x = 0; x < width; ++x) {
+    const std::uint32_t up = above == nullptr ? row[x] : row[x] - above[x];
+    out[x] = static_cast<std::uint8_t>(up);
+  }
+}
+
+// Whether every pixel is opaque grey (red, green and blue alike): text in
+// black on white paper, which a grey file holds in a third of the bytes.
+bool every_pixel_opaque_grey(const Pixmap& pixmap) {
+  for (std::uint32_t y = 0; y < pixmap.height(); ++y) {
+    const std::uint32_t* row = pixmap.row(y);
+    std::uint32_t differs = 0;
+    for (std::uint32_t x = 0; x < pixmap.width(); ++x) {
+      const std::uint32_t word = row[x];
+      const std::uint32_t blue = word & 0xFFu;
+      differs |= (word ^ (0xFF000000u | blue << 16 | blue << 8 | blue));
+    }
+    if (differs != 0) return false;
+  }
+  return true;
+}
+
 // The deflate body of the rows' zlib stream and the Adler-32 of what went
 // in: rows handed over as they are made, collected into blocks so that
 // deflate is called a few times per page rather than once per row.
@@ -170,13 +198,14 @@ class RowDeflater {
   uLong adler_ = adler32(0L, Z_NULL, 0);
 };
 
-// The zlib stream of an opaque pixmap's Up-filtered RGB rows; nothing when
-// some pixel is not opaque. A row equal to the one above filters to zeros,
-// whose checksum is known without reading them.
+// The zlib stream of an opaque pixmap's Up-filtered rows, grey (one byte
+// a pixel, every pixel known grey) or RGB; nothing when some pixel is not
+// opaque. A row equal to the one above filters to zeros, whose checksum is
+// known without reading them.
 std::optional<std::expected<std::vector<std::uint8_t>, std::string>> compressed_opaque_rows(
-    const Pixmap& pixmap) {
+    const Pixmap& pixmap, bool grey) {
   const std::uint32_t width = pixmap.width();
-  const std::size_t row_bytes = std::size_t{width} * 3 + 1;
+  const std::size_t row_bytes = std::size_t{width} * (grey ? 1 : 3) + 1;
   RowDeflater deflater(row_bytes + 1, pixmap.height());
   if (!deflater.ok()) return std::unexpected(std::string("deflate: no memory"));
   std::vector<std::uint8_t> zero_row(row_bytes, 0);
@@ -193,7 +222,11 @@ std::optional<std::expected<std::vector<std::uint8_t>, std::string>> compressed_
       continue;
     }
     out[0] = kFilterUp;
-    if (!up_filtered_opaque_row(row, above, width, out + 1)) return std::nullopt;
+    if (grey) {
+      up_filtered_grey_row(row, above, width, out + 1);
+    } else if (!up_filtered_opaque_row(row, above, width, out + 1)) {
+      return std::nullopt;
+    }
     deflater.add_row(row_bytes);
   }
   return deflater.finish();
@@ -221,7 +254,8 @@ std::expected<std::vector<std::uint8_t>, std::string> compressed_rgba_rows(const
 }  // namespace
 
 std::expected<void, std::string> write_png(const std::string& path, const Pixmap& pixmap) {
-  auto opaque_rows = compressed_opaque_rows(pixmap);
+  const bool grey = every_pixel_opaque_grey(pixmap);
+  auto opaque_rows = compressed_opaque_rows(pixmap, grey);
   const bool alpha = !opaque_rows.has_value();
   auto rows = alpha ? compressed_rgba_rows(pixmap) : std::move(*opaque_rows);
   if (!rows) return std::unexpected(fmt::format("{}: {}", path, rows.error()));
@@ -230,7 +264,8 @@ std::expected<void, std::string> write_png(const std::string& path, const Pixmap
   std::vector<std::uint8_t> header;
   put_u32(header, pixmap.width());
   put_u32(header, pixmap.height());
-  header.insert(header.end(), {8, alpha ? kColourRgba : kColourRgb, 0, 0, 0});
+  const std::uint8_t colour = grey ? kColourGrey : alpha ? kColourRgba : kColourRgb;
+  header.insert(header.end(), {8, colour, 0, 0, 0});
   put_chunk(file, "IHDR", header);
   const std::span<const std::uint8_t> data(*rows);
   for (std::size_t at = 0; at < data.size(); at += kIdatChunk) {
