@@ -1,4 +1,4 @@
-// deps: viewer-layout velm-layout velm-wml velm-xmltree velm-opc velm-test-support
+// deps: viewer-layout velm-layout velm-wml velm-xmltree velm-opc velm-test-support velm-base
 // Page layout of whole documents: a generated document of about 100 pages
 // (headings, numbered and bulleted lists, tables, Vietnamese text) and the
 // largest corpus document (by main part), laid out in full; then a one-character edit in
@@ -21,6 +21,7 @@
 
 #include "../app/viewer/layout/tests/corpus_fixture.hpp"
 #include "layout_bench.hpp"
+#include "velm_base/number.hpp"
 #include "viewer/layout/incr.hpp"
 #include "viewer/layout/pagination.hpp"
 
@@ -29,14 +30,23 @@ namespace {
 using namespace viewer::layout;
 
 constexpr std::string_view kNs = R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
-constexpr int kChapters = 104;
+// Chapters of the generated document: 104 make about 100 pages;
+// VELM_BENCH_CHAPTERS (a whole number from 1 to 20000) asks for another
+// length, e.g. 10 or 1040 for the memory comparison of long documents.
+int chapters() {
+  if (const char* text = std::getenv("VELM_BENCH_CHAPTERS")) {
+    return static_cast<int>(velm_base::parse_u32_clamped(text, 104, 1, 20000));
+  }
+  return 104;
+}
 
 using bench_layout::kVietnamese;
 using bench_layout::run;
 
 std::string generated_body() {
   std::string xml;
-  for (int c = 0; c < kChapters; ++c) {
+  const int count = chapters();
+  for (int c = 0; c < count; ++c) {
     xml += fmt::format(R"(<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr>{}</w:p>)",
                        run(fmt::format("Chương {}: Bố cục trang", c + 1)));
     for (int p = 0; p < 6; ++p) {

@@ -253,7 +253,7 @@ KeptPprMap touched_ppr_children(const Doc& doc, const ResolvedRange& range, cons
   return map;
 }
 
-void build_ppr(std::optional<WmlPPr>& slot, const ParaPropsEdit& edit,
+void build_ppr(velm_base::HeapOptional<WmlPPr>& slot, const ParaPropsEdit& edit,
                const std::optional<std::string>& style_id, const KeptPprMap& kept) {
   if (!slot) slot.emplace();
   WmlPPr& ppr = *slot;

@@ -200,9 +200,9 @@ TEST(History, TextEditsAreUndoneAndRedoneExactly) {
   velm_doc::RunMarks bold;
   bold.bold = Toggle::On;
   // An edit inside one text item holds its bytes; one that restructures the
-  // runs holds them but not the paragraph's own properties.
+  // runs holds them but not the paragraph with its own properties.
   constexpr std::size_t kSplice = 1024;
-  constexpr std::size_t kRuns = sizeof(velm_wml::WmlParagraph);
+  constexpr std::size_t kRuns = sizeof(velm_wml::WmlParagraph) + sizeof(velm_wml::WmlPPr);
   constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
   const struct {
     const char* name;

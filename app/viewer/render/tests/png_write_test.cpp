@@ -108,6 +108,25 @@ TEST(WritePng, LibpngReadsBackTheStraightPixels) {
   noise->mark_dirty();
   cases.push_back({"noise", std::move(*noise), 2, true});
 
+  // Black strokes on white paper: every pixel grey, the file grey too.
+  Pixmap grey = page_like(160, 120);
+  for (std::uint32_t y = 0; y < grey.height(); ++y) {
+    std::uint32_t* row = grey.row(y);
+    for (std::uint32_t x = 0; x < grey.width(); ++x) {
+      const std::uint32_t level = row[x] & 0xFFu;
+      row[x] = 0xFF000000u | level << 16 | level << 8 | level;
+    }
+  }
+  grey.mark_dirty();
+  cases.push_back({"grey", std::move(grey), 0, false});
+
+  // Opaque rows, many repeating the one above, until one translucent pixel
+  // in the last row: the file still carries the alpha channel.
+  Pixmap late = page_like(120, 90);
+  late.row(89)[119] = 0x80402010u;
+  late.mark_dirty();
+  cases.push_back({"translucent in the last row", std::move(late), 6, false});
+
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path =

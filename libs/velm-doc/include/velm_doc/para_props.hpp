@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include <velm_base/heap_optional.hpp>
 #include <velm_doc/doc.hpp>
 #include <velm_doc/hr_insert.hpp>
 #include <velm_doc/view.hpp>
@@ -73,7 +74,7 @@ std::optional<ParaProps> para_props_at(const Doc& doc, std::size_t para);
 // `has_body_size` and `body_size` go to the writer of a new heading style.
 bool apply_para_props(Doc& doc, TextPos a, TextPos b, const ParaPropsEdit& edit, std::uint32_t has_body_size,
                       std::uint32_t body_size);
-void build_ppr(std::optional<velm_wml::WmlPPr>& ppr, const ParaPropsEdit& edit,
+void build_ppr(velm_base::HeapOptional<velm_wml::WmlPPr>& ppr, const ParaPropsEdit& edit,
                const std::optional<std::string>& style_id, const KeptPprMap& kept);
 KeptPprMap touched_ppr_children(const Doc& doc, const ResolvedRange& range, const ParaPropsEdit& edit);
 bool para_would_change(const ParaPropsEdit& edit, const std::optional<std::string>& style_id,

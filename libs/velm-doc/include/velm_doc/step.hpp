@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include <velm_base/heap_optional.hpp>
 #include <velm_doc/format_state.hpp>
 #include <velm_doc/list_types.hpp>
 #include <velm_doc/node_ref.hpp>
@@ -55,39 +56,7 @@ struct ParaOp {
 
 // An optional held on the heap: for what few steps carry but would make
 // every step large, since a history keeps thousands of steps.
-template <class T>
-class HeapOptional {
- public:
-  HeapOptional() = default;
-  HeapOptional(std::nullopt_t) {}  // NOLINT(google-explicit-constructor)
-  HeapOptional(T value)
-      : ptr_(std::make_unique<T>(std::move(value))) {}  // NOLINT(google-explicit-constructor)
-  HeapOptional(const HeapOptional& other) : ptr_(other.ptr_ ? std::make_unique<T>(*other.ptr_) : nullptr) {}
-  HeapOptional(HeapOptional&&) noexcept = default;
-  HeapOptional& operator=(const HeapOptional& other) {
-    if (this != &other) ptr_ = other.ptr_ ? std::make_unique<T>(*other.ptr_) : nullptr;
-    return *this;
-  }
-  HeapOptional& operator=(HeapOptional&&) noexcept = default;
-  HeapOptional& operator=(T value) {
-    ptr_ = std::make_unique<T>(std::move(value));
-    return *this;
-  }
-  HeapOptional& operator=(std::nullopt_t) {
-    ptr_.reset();
-    return *this;
-  }
-  bool has_value() const noexcept { return ptr_ != nullptr; }
-  explicit operator bool() const noexcept { return ptr_ != nullptr; }
-  void reset() noexcept { ptr_.reset(); }
-  T& operator*() { return *ptr_; }
-  const T& operator*() const { return *ptr_; }
-  T* operator->() { return ptr_.get(); }
-  const T* operator->() const { return ptr_.get(); }
-
- private:
-  std::unique_ptr<T> ptr_;
-};
+using velm_base::HeapOptional;
 
 // The grid and table properties of one table before and after a table
 // command. For a loaded table `grid_node` and `props_node` name its

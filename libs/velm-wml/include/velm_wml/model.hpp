@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <markup_compat/markup_compat.hpp>
+#include <velm_base/heap_optional.hpp>
 #include <velm_dml/drawing.hpp>
 #include <velm_wml/props.hpp>
 #include <velm_xmltree/node.hpp>
@@ -238,7 +239,7 @@ struct WmlRunItem : WmlRunItemBase {
 
 struct WmlRun {
   std::vector<std::pair<std::uint32_t, WmlRunItem>> items;
-  std::optional<WmlRPr> rpr;
+  velm_base::HeapOptional<WmlRPr> rpr;
   std::vector<KeptChild> kept;
   ResolvedElement rest;
   NodeId node = kNoNode;
@@ -272,7 +273,7 @@ struct WmlInline : WmlInlineBase {
 
 struct WmlParagraph {
   std::vector<std::pair<std::uint32_t, WmlInline>> items;
-  std::optional<WmlPPr> ppr;
+  velm_base::HeapOptional<WmlPPr> ppr;
   std::vector<KeptChild> kept;
   ResolvedElement rest;
   NodeId node = kNoNode;
@@ -369,7 +370,7 @@ struct WmlTcPr {
   std::vector<OrderEntry<TcPrKind>> order;
   std::optional<WmlWidth> tcW;
   std::optional<std::string> gridSpan, vMerge;
-  std::optional<WmlBorderGroup> tcBorders;
+  velm_base::HeapOptional<WmlBorderGroup> tcBorders;
   std::optional<WmlShading> shd;
   std::optional<std::string> noWrap;
   std::optional<WmlMargins> tcMar;
@@ -395,7 +396,7 @@ struct WmlBlock;
 
 struct WmlCell {
   std::vector<std::pair<std::uint32_t, WmlBlock>> blocks;
-  std::optional<WmlTcPr> tc_pr;
+  velm_base::HeapOptional<WmlTcPr> tc_pr;
   std::vector<KeptChild> kept;
   ResolvedElement rest;
   NodeId node = kNoNode;
@@ -423,7 +424,7 @@ inline constexpr std::uint64_t kMaxOpenTables = 32;
 
 struct WmlTable {
   std::vector<std::pair<std::uint32_t, WmlRow>> rows;
-  std::optional<WmlTblPr> tbl_pr;
+  velm_base::HeapOptional<WmlTblPr> tbl_pr;
   std::optional<WmlTblGrid> grid;
   std::vector<KeptChild> kept;
   ResolvedElement rest;
