@@ -21,6 +21,7 @@
 
 #include "../app/viewer/layout/tests/corpus_fixture.hpp"
 #include "layout_bench.hpp"
+#include "velm_base/env_switch.hpp"
 #include "viewer/layout/incr.hpp"
 #include "viewer/layout/pagination.hpp"
 
@@ -101,7 +102,7 @@ struct Generated {
 std::unique_ptr<Generated> load_generated() {
   auto g = std::make_unique<Generated>();
   const std::string body = generated_body();
-  if (const char* dir = std::getenv("VELM_BENCH_DUMP_DIR")) {
+  if (const char* dir = velm_base::env_switch_value(velm_base::EnvSwitch::BenchDumpDir)) {
     std::filesystem::create_directories(dir);
     std::ofstream(std::filesystem::path(dir) / "document.xml") << body;
     std::ofstream(std::filesystem::path(dir) / "styles.xml") << g->styles;

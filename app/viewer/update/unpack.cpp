@@ -17,9 +17,11 @@
 #include "app_state/state_dir.hpp"
 #include "velm_base/debug_text.hpp"
 #include "velm_base/text_repair.hpp"
-#include "viewer/update/unique_fd.hpp"
+#include "velm_base/unique_fd.hpp"
 
 namespace viewer::update {
+
+using velm_base::UniqueFd;
 
 namespace fs = std::filesystem;
 

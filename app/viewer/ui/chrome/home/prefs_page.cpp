@@ -96,14 +96,15 @@ void paint_combo_field_row(Frame& frame, const Rect& row_in, const WidgetId& id,
   if (fits(text_rect)) paint_label_fitted(frame, {text, ThemeToken::Text, TS::LabelLarge}, text_rect, "…", m);
 }
 
-float pref_field_needed_width(PrefField field, const UiState& state, float row_height, const TextMeasure& m) {
+float pref_field_needed_width(DocDefaultsKind field, const UiState& state, float row_height,
+                              const TextMeasure& m) {
   const PrefRowText text = pref_row_text(field, state.combo.prefs, state.lang);
   return field_needed_width(field_text(state, text.label, text.value), row_height, m);
 }
 
-void paint_pref_value_row(Frame& frame, const Rect& row, PrefField field, DocDefaultsKind kind,
-                          const UiState& state, const TextMeasure& m) {
-  const PrefRowText text = pref_row_text(field, state.combo.prefs, state.lang);
+void paint_pref_value_row(Frame& frame, const Rect& row, DocDefaultsKind kind, const UiState& state,
+                          const TextMeasure& m) {
+  const PrefRowText text = pref_row_text(kind, state.combo.prefs, state.lang);
   paint_combo_field_row(frame, row, pick_id(kind), pick_open(state, kind, 0), text.label, text.value, state,
                         m);
 }
@@ -291,30 +292,27 @@ void paint_preferences_page(Frame& frame, const Rect& main, const UiState& state
     if (auto r = left.row(row_h)) paint_choice(frame, *r, PrefItem::LangEn, p.english, english, state, m);
   }
   if (left.section(p.text)) {
-    if (auto r = left.row(row_h))
-      paint_pref_value_row(frame, *r, PrefField::Font, DocDefaultsKind::Font, state, m);
-    if (auto r = left.row(row_h))
-      paint_pref_value_row(frame, *r, PrefField::Size, DocDefaultsKind::Size, state, m);
+    if (auto r = left.row(row_h)) paint_pref_value_row(frame, *r, DocDefaultsKind::Font, state, m);
+    if (auto r = left.row(row_h)) paint_pref_value_row(frame, *r, DocDefaultsKind::Size, state, m);
   }
   if (left.section(p.headings)) {
     if (auto r = left.row(row_h)) {
       // Side by side, halves as far as each text allows; when the two texts
       // cannot stand side by side, the colour field takes a row of its own.
-      const float font_needs = pref_field_needed_width(PrefField::HeadingFont, state, row_h, m);
-      const float colour_needs = pref_field_needed_width(PrefField::HeadingColor, state, row_h, m);
+      const float font_needs = pref_field_needed_width(DocDefaultsKind::HeadingFont, state, row_h, m);
+      const float colour_needs = pref_field_needed_width(DocDefaultsKind::HeadingColor, state, row_h, m);
       const float gap = 8.0f * s;
       if (font_needs + gap + colour_needs <= r->width()) {
         const float font_w =
             std::clamp((r->width() - gap) / 2.0f, font_needs, r->width() - gap - colour_needs);
-        paint_pref_value_row(frame, {r->x0, r->y0, r->x0 + font_w, r->y1}, PrefField::HeadingFont,
-                             DocDefaultsKind::HeadingFont, state, m);
-        paint_pref_value_row(frame, {r->x0 + font_w + gap, r->y0, r->x1, r->y1}, PrefField::HeadingColor,
+        paint_pref_value_row(frame, {r->x0, r->y0, r->x0 + font_w, r->y1}, DocDefaultsKind::HeadingFont,
+                             state, m);
+        paint_pref_value_row(frame, {r->x0 + font_w + gap, r->y0, r->x1, r->y1},
                              DocDefaultsKind::HeadingColor, state, m);
       } else {
-        paint_pref_value_row(frame, *r, PrefField::HeadingFont, DocDefaultsKind::HeadingFont, state, m);
+        paint_pref_value_row(frame, *r, DocDefaultsKind::HeadingFont, state, m);
         if (auto below = left.row(row_h))
-          paint_pref_value_row(frame, *below, PrefField::HeadingColor, DocDefaultsKind::HeadingColor, state,
-                               m);
+          paint_pref_value_row(frame, *below, DocDefaultsKind::HeadingColor, state, m);
       }
     }
     for (std::uint8_t level = 1; level <= 6; ++level) {
@@ -324,18 +322,13 @@ void paint_preferences_page(Frame& frame, const Rect& main, const UiState& state
 
   Column right(frame, {page.x1 - column_w, top, page.x1, page.y1}, m);
   if (right.section(p.page)) {
-    if (auto r = right.row(row_h))
-      paint_pref_value_row(frame, *r, PrefField::Paper, DocDefaultsKind::Paper, state, m);
-    if (auto r = right.row(row_h))
-      paint_pref_value_row(frame, *r, PrefField::Orientation, DocDefaultsKind::Orientation, state, m);
-    if (auto r = right.row(row_h))
-      paint_pref_value_row(frame, *r, PrefField::Margins, DocDefaultsKind::Margins, state, m);
+    if (auto r = right.row(row_h)) paint_pref_value_row(frame, *r, DocDefaultsKind::Paper, state, m);
+    if (auto r = right.row(row_h)) paint_pref_value_row(frame, *r, DocDefaultsKind::Orientation, state, m);
+    if (auto r = right.row(row_h)) paint_pref_value_row(frame, *r, DocDefaultsKind::Margins, state, m);
   }
   if (right.section(p.paragraph)) {
-    if (auto r = right.row(row_h))
-      paint_pref_value_row(frame, *r, PrefField::LineSpacing, DocDefaultsKind::LineSpacing, state, m);
-    if (auto r = right.row(row_h))
-      paint_pref_value_row(frame, *r, PrefField::FirstLine, DocDefaultsKind::FirstLine, state, m);
+    if (auto r = right.row(row_h)) paint_pref_value_row(frame, *r, DocDefaultsKind::LineSpacing, state, m);
+    if (auto r = right.row(row_h)) paint_pref_value_row(frame, *r, DocDefaultsKind::FirstLine, state, m);
   }
   if (right.section(p.appearance)) {
     const auto appearance = state.appearance;
