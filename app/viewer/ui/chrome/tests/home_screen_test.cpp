@@ -232,6 +232,13 @@ TEST(PreferencesPage, FieldTextsFromTheDefaults) {
   EXPECT_NE(english.find("21"), std::string::npos) << english;
   const std::string vi = pref_row_text(dozu_du::DocDefaultsKind::Paper, custom, i18n::Lang::Vi).value;
   EXPECT_NE(vi.find("29,7"), std::string::npos) << vi;
+  // The picks that carry a heading level have no field row of their own.
+  for (const auto level_pick :
+       {dozu_du::DocDefaultsKind::HeadingSize, dozu_du::DocDefaultsKind::HeadingFontLevel,
+        dozu_du::DocDefaultsKind::HeadingColorLevel}) {
+    EXPECT_EQ(pref_row_text(level_pick, custom, i18n::Lang::En), PrefRowText{})
+        << static_cast<int>(level_pick);
+  }
 }
 
 TEST(PreferencesPage, RendererRowShowsTheRunningBackend) {
@@ -241,6 +248,8 @@ TEST(PreferencesPage, RendererRowShowsTheRunningBackend) {
   };
   EXPECT_EQ(renderer_row_label(true, "GPU", "wgpu backend=Vulkan adapter x", true, en),
             with("GPU", "vulkan"));
+  // Any Unicode white space ends the backend's name (here U+2003).
+  EXPECT_EQ(renderer_row_label(true, "GPU", "wgpu backend=GL\u2003adapter", true, en), with("GPU", "gl"));
   EXPECT_EQ(renderer_row_label(true, "GPU", "wgpu backend=AVeryLongBackendName", true, en),
             with("GPU", "averylongbac"));
   EXPECT_EQ(renderer_row_label(false, "CPU", "cpu-present(softbuffer) 1x", true, en),
