@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "velm_base/env_switch.hpp"
 #include "velm_base/huge_pages.hpp"
 
 namespace bench_heap {
@@ -14,8 +15,7 @@ namespace bench_heap {
 // Runs the benchmarks on the program's heap; VELM_BENCH_SMALL_PAGES=1 leaves
 // the allocator as it comes, for comparing the two.
 inline int run_on_the_programs_heap(int argc, char** argv) {
-  const char* small_pages = std::getenv("VELM_BENCH_SMALL_PAGES");
-  if (small_pages == nullptr || std::string_view(small_pages) != "1") velm_base::prefer_huge_pages();
+  if (!velm_base::env_switch_is_one(velm_base::EnvSwitch::BenchSmallPages)) velm_base::prefer_huge_pages();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -21,6 +21,7 @@
 
 #include "../app/viewer/layout/tests/corpus_fixture.hpp"
 #include "layout_bench.hpp"
+#include "velm_base/env_switch.hpp"
 #include "velm_base/number.hpp"
 #include "viewer/layout/incr.hpp"
 #include "viewer/layout/pagination.hpp"
@@ -34,7 +35,7 @@ constexpr std::string_view kNs = R"(xmlns:w="http://schemas.openxmlformats.org/w
 // VELM_BENCH_CHAPTERS (a whole number from 1 to 20000) asks for another
 // length, e.g. 10 or 1040 for the memory comparison of long documents.
 int chapters() {
-  if (const char* text = std::getenv("VELM_BENCH_CHAPTERS")) {
+  if (const char* text = velm_base::env_switch_value(velm_base::EnvSwitch::BenchChapters)) {
     return static_cast<int>(velm_base::parse_u32_clamped(text, 104, 1, 20000));
   }
   return 104;
@@ -111,7 +112,7 @@ struct Generated {
 std::unique_ptr<Generated> load_generated() {
   auto g = std::make_unique<Generated>();
   const std::string body = generated_body();
-  if (const char* dir = std::getenv("VELM_BENCH_DUMP_DIR")) {
+  if (const char* dir = velm_base::env_switch_value(velm_base::EnvSwitch::BenchDumpDir)) {
     std::filesystem::create_directories(dir);
     std::ofstream(std::filesystem::path(dir) / "document.xml") << body;
     std::ofstream(std::filesystem::path(dir) / "styles.xml") << g->styles;

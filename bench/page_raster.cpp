@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "heap_main.hpp"
+#include "velm_base/env_switch.hpp"
 #include "velm_base/number.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/layout/pagination.hpp"
@@ -36,7 +37,7 @@ using namespace viewer;
 constexpr float kScale96Dpi = 96.0f / 1440.0f;
 
 std::string bench_docx() {
-  if (const char* path = std::getenv("VELM_BENCH_DOCX")) return path;
+  if (const char* path = velm_base::env_switch_value(velm_base::EnvSwitch::BenchDocx)) return path;
   return std::string(VELM_SOURCE_DIR) + "/app/viewer/lib/tests/data/sample.docx";
 }
 
@@ -90,7 +91,7 @@ bool lay_out(Laid& out) {
 // The raster's threads: VELM_BENCH_THREADS (kept within the pool's cap)
 // when it reads as a whole number, else one per usable core up to the cap.
 unsigned bench_threads() {
-  if (const char* text = std::getenv("VELM_BENCH_THREADS")) {
+  if (const char* text = velm_base::env_switch_value(velm_base::EnvSwitch::BenchThreads)) {
     return velm_base::parse_u32_clamped(text, render::raster_thread_count(), 1, render::kMaxRasterThreads);
   }
   return render::raster_thread_count();

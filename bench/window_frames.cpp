@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "velm_base/env_switch.hpp"
 #include "viewer/present/gpu_presenter.hpp"
 #include "viewer/shell/app_state.hpp"
 #include "viewer/shell/open_document.hpp"
@@ -104,7 +105,7 @@ void print(const char* name, const Figures& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* from_env = std::getenv("VELM_BENCH_DOCX");
+  const char* from_env = velm_base::env_switch_value(velm_base::EnvSwitch::BenchDocx);
   const std::string docx = argc > 1 ? argv[1] : (from_env != nullptr ? from_env : "");
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   const int frames = argc > 3 ? std::max(5, std::atoi(argv[3])) : 40;

@@ -42,6 +42,18 @@ set(VELM_TESTS_PER_CASE viewer-shell-tests viewer-present-tests)
 # stacks were a quarter of the tests' time.
 set(VELM_TEST_ENVIRONMENT
     "ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16:malloc_context_size=8" "UBSAN_OPTIONS=print_stacktrace=1")
+if(VELM_SANITIZE)
+  # The leak checker passes over what the system's libraries keep for the
+  # life of the process (cmake/lsan.supp). The programs windowed tests start
+  # run with VELM_TEST_PRELOAD as LD_PRELOAD (the sanitizer's runtime first,
+  # as it must be, then a library that keeps every opened library loaded), so
+  # that what those libraries keep can be named.
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                  OUTPUT_VARIABLE VELM_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(VELM_KEEP_LOADED_DIR "${CMAKE_BINARY_DIR}/test-preload")
+  list(APPEND VELM_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp"
+       "VELM_TEST_PRELOAD=${VELM_ASAN_RUNTIME} ${VELM_KEEP_LOADED_DIR}/libvelm-keep-loaded.so")
+endif()
 
 # velm_test_paths(<test-target> NAME VALUE [NAME VALUE ...])
 # Folders and programs a test program finds at run time. They live in one

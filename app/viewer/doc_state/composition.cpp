@@ -6,6 +6,7 @@
 #include <velm_base/debug_text.hpp>
 #include <velm_doc/history.hpp>
 
+#include "velm_base/env_switch.hpp"
 #include "viewer/doc_state/editing.hpp"
 
 namespace viewer::doc_state {
@@ -27,7 +28,7 @@ class KeepRedoScope {
 };
 
 // Read at each event, so a running program can be traced by setting it.
-bool trace_on() { return std::getenv("VELM_IME_DBG") != nullptr; }
+bool trace_on() { return velm_base::env_switch_set(velm_base::EnvSwitch::ImeTrace); }
 
 std::string para_for_trace(const velm_doc::Doc& doc, std::size_t para) {
   const std::optional<std::string> text = velm_doc::para_text(doc, para);

@@ -1,4 +1,5 @@
 #include "viewer/doc_state/load.hpp"
+#include "velm_base/env_switch.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -195,7 +196,7 @@ class ImagePass {
     if (const auto seen = by_path_.find(path); seen != by_path_.end()) return seen->second;
     auto bytes = velm_opc::read_part(out_.package, path);
     if (!bytes) {
-      if (std::getenv("VELM_IMG_DBG") != nullptr) {
+      if (velm_base::env_switch_set(velm_base::EnvSwitch::ImageTrace)) {
         fmt::print(stderr, "[img] media: {} → {}: part không có\n", warning_safe(id), warning_safe(path));
       }
       return std::nullopt;

@@ -15,6 +15,7 @@
 #include <app_state/state_dir.hpp>
 #include <app_state/text.hpp>
 #include <nlohmann/json.hpp>
+#include <velm_base/unique_fd.hpp>
 #include <velm_base/utf8_boundary.hpp>
 
 #include "viewer/files/stale_copies.hpp"
@@ -24,6 +25,7 @@ namespace viewer::files {
 namespace {
 
 namespace fs = std::filesystem;
+using velm_base::UniqueFd;
 
 constexpr std::string_view kFallbackName = "tai-lieu.docx";
 constexpr int kStagedAttempts = 16;
@@ -59,36 +61,17 @@ std::string text_of(const std::error_code& error) {
   return error.message();
 }
 
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  explicit Fd(int value) : fd(value) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  // Closes now and gives the error a delayed write may report.
-  std::error_code close() {
-    const int value = fd;
-    fd = -1;
-    if (::close(value) != 0 && errno != EINTR) return last_errno();
-    return {};
-  }
-};
-
-int fsync_retrying(int fd) {
-  int result;
-  do {
-    result = ::fsync(fd);
-  } while (result != 0 && errno == EINTR);
-  return result;
+// Closes now and gives the error a delayed write may report (an interrupted
+// close has closed the file all the same).
+std::error_code close_reporting(UniqueFd& fd) {
+  if (!fd.close() && errno != EINTR) return last_errno();
+  return {};
 }
 
 std::error_code write_and_sync(int fd, std::span<const std::uint8_t> bytes) {
   const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (auto written = app_state::write_all(fd, view); !written) return error_of(written.error());
-  if (fsync_retrying(fd) != 0) return last_errno();
+  if (app_state::fsync_retrying(fd) != 0) return last_errno();
   return {};
 }
 
@@ -119,19 +102,20 @@ std::string staged_name_part(const fs::path& resolved, std::size_t budget) {
 // before the first byte is written, so a full disk is met while the target is
 // still whole; the old tail is cut only once everything is written.
 std::error_code overwrite_in_place(const fs::path& target, std::span<const std::uint8_t> bytes) {
-  Fd out(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-  if (out.fd < 0) return last_errno();
+  UniqueFd out(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!out) return last_errno();
   struct stat st {};
-  if (::fstat(out.fd, &st) != 0) return last_errno();
+  if (::fstat(out.get(), &st) != 0) return last_errno();
   if (!S_ISREG(st.st_mode)) return {EINVAL, std::system_category()};
-  if (!bytes.empty() && ::fallocate(out.fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
+  if (!bytes.empty() &&
+      ::fallocate(out.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
       errno != EOPNOTSUPP && errno != ENOSYS && errno != EINTR)
     return last_errno();
   const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (auto written = app_state::write_all(out.fd, view); !written) return error_of(written.error());
-  if (::ftruncate(out.fd, static_cast<off_t>(bytes.size())) != 0) return last_errno();
-  if (fsync_retrying(out.fd) != 0) return last_errno();
-  return out.close();
+  if (auto written = app_state::write_all(out.get(), view); !written) return error_of(written.error());
+  if (::ftruncate(out.get(), static_cast<off_t>(bytes.size())) != 0) return last_errno();
+  if (app_state::fsync_retrying(out.get()) != 0) return last_errno();
+  return close_reporting(out);
 }
 
 }  // namespace
@@ -170,20 +154,20 @@ std::expected<void, SaveError> write_staged(const fs::path& target, std::span<co
   const long pid = static_cast<long>(::getpid());
 
   fs::path staged;
-  Fd out;
+  UniqueFd out;
   for (int attempt = 0; attempt < kStagedAttempts; ++attempt) {
     const std::string prefix = fmt::format("{}{}-{}-", kStagedPrefix, pid, attempt);
     staged = dir / (prefix + staged_name_part(resolved, kNameMaxBytes - prefix.size()));
-    out.fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out.fd >= 0) break;
+    out.reset(::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out) break;
     if (errno != EEXIST)
       return std::unexpected(
           SaveError{.kind = SaveError::Kind::Staging, .path = staged, .source = last_errno()});
   }
-  if (out.fd < 0) return std::unexpected(SaveError{.kind = SaveError::Kind::StagingNameTaken, .dir = dir});
+  if (!out) return std::unexpected(SaveError{.kind = SaveError::Kind::StagingNameTaken, .dir = dir});
 
-  std::error_code failure = write_and_sync(out.fd, bytes);
-  if (const std::error_code closed = out.close(); !failure) failure = closed;
+  std::error_code failure = write_and_sync(out.get(), bytes);
+  if (const std::error_code closed = close_reporting(out); !failure) failure = closed;
   if (failure) {
     app_state::remove_file_quiet(staged);
     return std::unexpected(SaveError{.kind = SaveError::Kind::Staging, .path = staged, .source = failure});

@@ -13,19 +13,12 @@
 #include <string>
 #include <system_error>
 
+#include "viewer/files/save_error_kind.hpp"
+
 namespace viewer::files {
 
 struct SaveError {
-  enum class Kind : std::uint8_t {
-    Build,
-    ReadBack,
-    VerifyPartMissing,
-    VerifyMismatch,
-    VerifyNamespace,
-    Staging,
-    StagingNameTaken,
-    Overwrite
-  };
+  using Kind = SaveErrorKind;
   Kind kind{};
   std::string part;                 // Verify*: the part name
   std::string reason;               // Build / ReadBack / VerifyNamespace: the reason text

@@ -13,6 +13,7 @@
 
 #include "velm_opc/error.hpp"
 #include "velm_xmltree/tree.hpp"
+#include "viewer/files/save_error_kind.hpp"
 #include "viewer/i18n/strings.hpp"
 
 namespace viewer::i18n {
@@ -97,16 +98,7 @@ const std::string& err_text(const ErrMsg& err, WorkbookErrorKind kind) noexcept;
 // A failed document save as the message needs it: the variant of the save
 // error, the package error kind it holds (for `Build`, `ReadBack` and
 // `VerifyPartMissing`) and its own one-line English text.
-enum class SaveErrorKind : std::uint8_t {
-  Build,
-  ReadBack,
-  VerifyPartMissing,
-  VerifyMismatch,
-  VerifyNamespace,
-  Staging,
-  StagingNameTaken,
-  Overwrite,
-};
+using files::SaveErrorKind;
 
 struct SaveFailure {
   SaveErrorKind kind = SaveErrorKind::Build;

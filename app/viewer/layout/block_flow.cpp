@@ -10,6 +10,7 @@
 
 #include <velm_base/text_repair.hpp>
 
+#include "velm_base/env_switch.hpp"
 #include "viewer/layout/border_group.hpp"
 #include "viewer/layout/box_flow.hpp"
 #include "viewer/layout/layout_grid.hpp"
@@ -48,7 +49,7 @@ void switch_section(PageCursor& cursor, LayoutContext& ctx, const HfClaim& claim
                     std::uint64_t index) {
   const SectionLayout& s = claim.sections.at(next);
   PageGeometry& g = cursor.geometry;
-  if (std::getenv("O5_DBG_SECT") != nullptr) {
+  if (velm_base::env_switch_set(velm_base::EnvSwitch::SectionTrace)) {
     fmt::print(stderr, "SECT idx={} tại item {} page={} y={:.0f} top={:.0f} → cont={}\n", next, index,
                g.page + 1, g.y, g.top, s.continuous);
   }

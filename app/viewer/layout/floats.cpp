@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "velm_base/env_switch.hpp"
 #include "velm_base/number.hpp"
 #include "viewer/layout/overloaded.hpp"
 
@@ -116,7 +117,7 @@ std::optional<FoundPicture> find_picture(const velm_dml::Drawing& drawing, const
   if (picture == nullptr || !picture->embed) return std::nullopt;
   const auto found = media.find(*picture->embed);
   if (found == media.end() || !found->second) {
-    if (std::getenv("VELM_IMG_DBG") != nullptr) {
+    if (velm_base::env_switch_set(velm_base::EnvSwitch::ImageTrace)) {
       std::fputs(fmt::format("[img] drawing: r:embed={} không có trong bảng ảnh\n", *picture->embed).c_str(),
                  stderr);
     }

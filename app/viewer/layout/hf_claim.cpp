@@ -14,6 +14,7 @@
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/node.hpp>
 
+#include "velm_base/env_switch.hpp"
 #include "viewer/layout/box_flow.hpp"
 #include "viewer/layout/control_blocks.hpp"
 #include "viewer/layout/table_flow.hpp"
@@ -45,7 +46,7 @@ BoxContentHeight measure_hf_blocks(LayoutContext& ctx, const velm_xmltree::XmlTr
                                    float width, BoxContentMarks* marks) {
   BoxParagraphFlow paragraphs(ctx);
   const TableFlowEnv env{ctx, paragraphs, tree};
-  const bool trace = std::getenv("O5_DBG_HF") != nullptr;
+  const bool trace = velm_base::env_switch_set(velm_base::EnvSwitch::HeaderFooterTrace);
   LayoutPage scratch;
   std::vector<LineBox> lines;
   velm_numbering::ListCounters counters;

@@ -16,6 +16,7 @@
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/node.hpp>
 
+#include "velm_base/env_switch.hpp"
 #include "viewer/layout/hf_claim.hpp"
 
 namespace viewer::layout {
@@ -229,7 +230,7 @@ namespace {
 
 // Read once: the space is claimed again at every relayout.
 bool tracing_header_footer() {
-  static const bool on = std::getenv("O5_DBG_HF") != nullptr;
+  static const bool on = velm_base::env_switch_set(velm_base::EnvSwitch::HeaderFooterTrace);
   return on;
 }
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "velm_base/env_switch.hpp"
 #include "velm_base/utf8.hpp"
 #include "viewer/layout/line_builder.hpp"
 
@@ -21,10 +22,7 @@ std::atomic<std::uint64_t> fits_full_line_cuts{0};
 // Read from the environment once, when the program starts and before any
 // thread runs; later the flag alone decides, so nothing reads the
 // environment while another thread might write it.
-std::atomic<bool> cut_counting_flag{[] {
-  const char* value = std::getenv("VELM_CUT_DBG");
-  return value != nullptr && std::string_view(value) == "1";
-}()};
+std::atomic<bool> cut_counting_flag{velm_base::env_switch_is_one(velm_base::EnvSwitch::LongWordCuts)};
 
 bool cut_counting_on() { return cut_counting_flag.load(std::memory_order_relaxed); }
 

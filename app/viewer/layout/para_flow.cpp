@@ -17,6 +17,7 @@
 #include <velm_base/fatal.hpp>
 #include <velm_style/para_props.hpp>
 
+#include "velm_base/env_switch.hpp"
 #include "viewer/layout/drawing_place.hpp"
 #include "viewer/layout/layout_grid.hpp"
 #include "viewer/layout/line.hpp"
@@ -39,11 +40,11 @@ constexpr float kBorderPad = 28.8f;
 // The tracing switches are read from the environment once: the edited
 // paragraph is flowed again at every key.
 bool tracing_flow() {
-  static const bool on = std::getenv("O5_DBG_FLOW") != nullptr;
+  static const bool on = velm_base::env_switch_set(velm_base::EnvSwitch::FlowTrace);
   return on;
 }
 bool tracing_images() {
-  static const bool on = std::getenv("O5_DBG_IMG") != nullptr;
+  static const bool on = velm_base::env_switch_set(velm_base::EnvSwitch::FlowImageTrace);
   return on;
 }
 

@@ -121,33 +121,54 @@ std::uint8_t run_save_emit(Args args, const std::string& root) {
   return exit_code(oracles::save_emit(root, *flag_value(args, "--save-emit"), options));
 }
 
-std::uint8_t not_built(std::string_view mode) {
-  fmt::print(stderr, "velm-office: {} is not built yet\n", mode);
-  return 1;
-}
-
-// A mode flag as the dispatcher tests it: a switch, or an option that needs
-// a value after it.
-struct ModeFlag {
-  std::string_view flag;
-  bool valued = false;
+// What a mode runs on: the arguments, the corpus root and filter, the workers.
+struct ModeRun {
+  Args args;
+  const std::string& root;
+  const oracles::CorpusFilter& filter;
+  std::size_t workers;
 };
 
-// The modes in their fixed order; those built are handled by name.
-constexpr std::array<ModeFlag, 14> kModes{{{"--o5"},
-                                           {"--para-border-oracle"},
-                                           {"--incr-oracle"},
-                                           {"--save-emit", true},
-                                           {"--save-oracle"},
-                                           {"--fmt-emit", true},
-                                           {"--defaults-emit", true},
-                                           {"--defaults-oracle"},
-                                           {"--fmt-oracle"},
-                                           {"--sel-oracle"},
-                                           {"--find-oracle"},
-                                           {"--ruler-oracle"},
-                                           {"--float-oracle"},
-                                           {"--num-oracle"}}};
+// A mode flag as the dispatcher tests it (a switch, or an option that needs
+// a value after it) and what it runs.
+struct Mode {
+  std::string_view flag;
+  bool valued = false;
+  std::uint8_t (*run)(const ModeRun&) = nullptr;
+};
+
+// The modes in their fixed order: the first present one runs.
+constexpr std::array kModes = std::to_array<Mode>({
+    {"--o5", false, [](const ModeRun& m) { return run_o5(m.args, m.root, m.filter, m.workers); }},
+    {"--para-border-oracle", false, [](const ModeRun& m) { return run_para_border(m.args, m.root); }},
+    {"--incr-oracle", false,
+     [](const ModeRun& m) { return exit_code(oracles::run_incr_oracle(m.root, m.filter, m.workers)); }},
+    {"--save-emit", true, [](const ModeRun& m) { return run_save_emit(m.args, m.root); }},
+    {"--save-oracle", false,
+     [](const ModeRun& m) { return exit_code(oracles::run_save_oracle(m.root, m.filter, m.workers)); }},
+    {"--fmt-emit", true,
+     [](const ModeRun& m) {
+       return exit_code(oracles::fmt_emit(m.root, *flag_value(m.args, "--fmt-emit"), emit_count(m.args, 6)));
+     }},
+    {"--defaults-emit", true,
+     [](const ModeRun& m) {
+       return exit_code(
+           oracles::defaults_emit(m.root, *flag_value(m.args, "--defaults-emit"), emit_count(m.args, 6)));
+     }},
+    {"--defaults-oracle", false,
+     [](const ModeRun& m) { return exit_code(oracles::run_defaults_oracle(m.root, m.filter, m.workers)); }},
+    {"--fmt-oracle", false,
+     [](const ModeRun& m) {
+       return exit_code(oracles::run_fmt_oracle(m.root, m.filter, m.workers, oracles::fmt_mutant_from_env()));
+     }},
+    {"--sel-oracle", false, [](const ModeRun& m) { return run_sel(m.args, m.root, m.filter, m.workers); }},
+    {"--find-oracle", false,
+     [](const ModeRun& m) { return exit_code(oracles::run_find_oracle(m.root, m.filter, m.workers)); }},
+    {"--ruler-oracle", false,
+     [](const ModeRun& m) { return static_cast<std::uint8_t>(oracles::run_ruler_oracle(m.args)); }},
+    {"--float-oracle", false, [](const ModeRun& m) { return run_float(m.args, m.root); }},
+    {"--num-oracle", false, [](const ModeRun& m) { return run_num(m.args, m.root, m.filter, m.workers); }},
+});
 
 }  // namespace
 
@@ -181,28 +202,9 @@ std::optional<std::uint8_t> dispatch_oracles(Args args) {
       return 1;
     }
   }
-  for (const ModeFlag& mode : kModes) {
+  for (const Mode& mode : kModes) {
     const bool present = mode.valued ? flag_value(args, mode.flag).has_value() : has_flag(args, mode.flag);
-    if (!present) continue;
-    if (mode.flag == "--save-oracle") return exit_code(oracles::run_save_oracle(root, filter, workers));
-    if (mode.flag == "--find-oracle") return exit_code(oracles::run_find_oracle(root, filter, workers));
-    if (mode.flag == "--incr-oracle") return exit_code(oracles::run_incr_oracle(root, filter, workers));
-    if (mode.flag == "--ruler-oracle") return static_cast<std::uint8_t>(oracles::run_ruler_oracle(args));
-    if (mode.flag == "--sel-oracle") return run_sel(args, root, filter, workers);
-    if (mode.flag == "--o5") return run_o5(args, root, filter, workers);
-    if (mode.flag == "--num-oracle") return run_num(args, root, filter, workers);
-    if (mode.flag == "--float-oracle") return run_float(args, root);
-    if (mode.flag == "--para-border-oracle") return run_para_border(args, root);
-    if (mode.flag == "--fmt-oracle")
-      return exit_code(oracles::run_fmt_oracle(root, filter, workers, oracles::fmt_mutant_from_env()));
-    if (mode.flag == "--save-emit") return run_save_emit(args, root);
-    if (mode.flag == "--defaults-oracle")
-      return exit_code(oracles::run_defaults_oracle(root, filter, workers));
-    if (mode.flag == "--defaults-emit")
-      return exit_code(oracles::defaults_emit(root, *flag_value(args, mode.flag), emit_count(args, 6)));
-    if (mode.flag == "--fmt-emit")
-      return exit_code(oracles::fmt_emit(root, *flag_value(args, mode.flag), emit_count(args, 6)));
-    return not_built(mode.flag);
+    if (present) return mode.run({args, root, filter, workers});
   }
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <dozu_du/palette.hpp>
 
 #include "velm_base/ascii.hpp"
+#include "velm_base/env_switch.hpp"
 #include "velm_base/text_repair.hpp"
 #include "velm_base/utf8.hpp"
 #include "viewer/settings/settings.hpp"
@@ -15,8 +16,8 @@ namespace viewer::lib {
 
 namespace {
 
-std::optional<std::string> env_text(const char* name) {
-  const char* value = std::getenv(name);
+// A variable's value when it is set and valid UTF-8.
+std::optional<std::string> utf8_text(const char* value) {
   if (value == nullptr) return std::nullopt;
   std::string text(value);
   if (!velm_base::is_valid_utf8(text)) return std::nullopt;
@@ -42,7 +43,7 @@ std::vector<std::string> preferred_locales() {
     std::string locale = locale_entry(entry);
     if (std::ranges::find(out, locale) == out.end()) out.push_back(std::move(locale));
   };
-  if (const auto language = env_text("LANGUAGE"); language && !language->empty()) {
+  if (const auto language = utf8_text(std::getenv("LANGUAGE")); language && !language->empty()) {
     std::size_t start = 0;
     while (true) {
       const std::size_t colon = language->find(':', start);
@@ -53,7 +54,7 @@ std::vector<std::string> preferred_locales() {
     }
   }
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    if (const auto value = env_text(name); value && !value->empty()) add(*value);
+    if (const auto value = utf8_text(std::getenv(name)); value && !value->empty()) add(*value);
   }
   return out;
 }
@@ -76,7 +77,7 @@ i18n::Lang choose_ui_language(const std::optional<std::string>& velm_lang,
 }
 
 void fix_ui_language() {
-  const auto velm_lang = env_text("VELM_LANG");
+  const auto velm_lang = utf8_text(velm_base::env_switch_value(velm_base::EnvSwitch::Language));
   const settings::Settings saved = settings::load_ui_settings();
   const std::vector<std::string> locales = preferred_locales();
   const std::optional<std::string> first = locales.empty() ? std::nullopt : std::optional(locales.front());

@@ -1,4 +1,5 @@
 #include "viewer/present/diag.hpp"
+#include "velm_base/env_switch.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -34,7 +35,7 @@ std::string figure_or_na(const std::optional<double>& value) {
 
 bool diag_switched_on(const char* value) { return value != nullptr && std::string_view(value) == "1"; }
 
-bool diag_switched_on() { return diag_switched_on(std::getenv("VELM_DIAG")); }
+bool diag_switched_on() { return diag_switched_on(velm_base::env_switch_value(velm_base::EnvSwitch::Diag)); }
 
 void DiagWriter::Close::operator()(std::FILE* file) const noexcept { std::fclose(file); }
 

@@ -9,6 +9,7 @@
 #include <velm_base/saturating.hpp>
 
 #include "app_state/journal.hpp"
+#include "velm_base/env_switch.hpp"
 #include "viewer/render/frame_pixmap.hpp"
 #include "viewer/render/glyph_stamp.hpp"
 
@@ -382,10 +383,7 @@ bool acquire_surface_texture(GpuPresenter& presenter) {
   return false;
 }
 
-bool resize_probe_switched_on() {
-  const char* value = std::getenv("VELM_GPU_RESIZE_PROBE");
-  return value != nullptr && std::string_view(value) == "1";
-}
+bool resize_probe_switched_on() { return velm_base::env_switch_is_one(velm_base::EnvSwitch::GpuResizeProbe); }
 
 void gpu_resize_probe(GpuPresenter& presenter, const LayersInput& input) {
   if (!presenter.source_size || input.doc.words == nullptr) return;
@@ -604,8 +602,7 @@ void present_fallback(Presenter& presenter) {
   const std::uint32_t height = gpu.height;
   const std::uint32_t losses = gpu.counters.lost;
   const bool no_vsync = gpu.no_vsync;
-  const char* env = std::getenv("VELM_FORCE_GPU");
-  const bool force_gpu = no_vsync || (env != nullptr && std::string_view(env) == "1");
+  const bool force_gpu = no_vsync || velm_base::env_switch_is_one(velm_base::EnvSwitch::ForceGpu);
   const GpuPresenter::Rebuild rebuild = gpu.rebuild;
   const GpuPresenter::MakeCpu make_cpu = gpu.make_cpu;
   const PresentSink sink = gpu.sink;

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_state/journal.hpp"
+#include "velm_base/env_switch.hpp"
 #include "viewer/present/diag.hpp"
 #include "viewer/present/gles_gpu.hpp"
 #include "viewer/present/gpu_presenter.hpp"
@@ -274,10 +275,7 @@ namespace viewer::present {
 
 namespace {
 
-bool force_gpu_env() {
-  const char* value = std::getenv("VELM_FORCE_GPU");
-  return value != nullptr && std::string_view(value) == "1";
-}
+bool force_gpu_env() { return velm_base::env_switch_is_one(velm_base::EnvSwitch::ForceGpu); }
 
 }  // namespace
 

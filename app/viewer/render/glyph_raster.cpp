@@ -23,6 +23,7 @@
 #include <velm_base/ascii_space.hpp>
 #include <velm_base/number.hpp>
 
+#include "velm_base/env_switch.hpp"
 #include "viewer/render/path_pen.hpp"
 
 namespace viewer::render {
@@ -557,7 +558,8 @@ float parse_emboldening_cap(const char* text) {
 }
 
 float emboldening_cap() {
-  static const float cap = parse_emboldening_cap(std::getenv("VELM_FAT_PX"));
+  static const float cap =
+      parse_emboldening_cap(velm_base::env_switch_value(velm_base::EnvSwitch::EmboldeningCap));
   return cap;
 }
 

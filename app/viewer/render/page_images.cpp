@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "velm_base/env_switch.hpp"
 #include "velm_base/fatal.hpp"
 #include "velm_base/number.hpp"
 #include "viewer/render/image_decode.hpp"
@@ -16,7 +17,7 @@ namespace viewer::render {
 namespace {
 
 void trace(const std::string& message) {
-  if (std::getenv("VELM_IMG_DBG") != nullptr) fmt::print(stderr, "[img] {}\n", message);
+  if (velm_base::env_switch_set(velm_base::EnvSwitch::ImageTrace)) fmt::print(stderr, "[img] {}\n", message);
 }
 
 // The cache is borrowed for a whole paint; a nested borrow would hand out

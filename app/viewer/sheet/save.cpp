@@ -15,6 +15,7 @@
 #include "app_state/state_dir.hpp"
 #include "velm_base/ascii.hpp"
 #include "velm_base/text_repair.hpp"
+#include "velm_base/unique_fd.hpp"
 #include "viewer/i18n/format.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/recent.hpp"
@@ -37,14 +38,13 @@ std::string fill_detail(const std::string& template_text, const std::string& det
 std::expected<void, files::SaveError> ensure_target_exists(const std::filesystem::path& target) {
   std::error_code error;
   if (std::filesystem::exists(std::filesystem::status(target, error))) return {};
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
+  const velm_base::UniqueFd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (!fd) {
     files::SaveError failure{.kind = files::SaveError::Kind::Staging};
     failure.path = target;
     failure.source = std::error_code(errno, std::generic_category());
     return std::unexpected(std::move(failure));
   }
-  ::close(fd);
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include <velm_doc/sections.hpp>
 #include <velm_doc/table_cmd.hpp>
 
+#include "velm_base/env_switch.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/state_util.hpp"
 #include "viewer/shell/chrome_frame.hpp"
@@ -230,7 +231,7 @@ std::optional<ui::RulerGeometry> ruler_geometry(const AppState& app, const Rect&
       break;
     }
   }
-  if (std::getenv("VELM_RULER_DBG") != nullptr) {
+  if (velm_base::env_switch_set(velm_base::EnvSwitch::RulerTrace)) {
     std::string pages;
     for (const ui::RulerPage& p : g.pages) {
       if (!pages.empty()) pages += ' ';

@@ -31,29 +31,6 @@ constexpr int kFallbackNames = 100;
 
 bool english() { return i18n::current_lang() == i18n::Lang::En; }
 
-i18n::SaveErrorKind notice_kind(files::SaveError::Kind kind) {
-  using K = files::SaveError::Kind;
-  switch (kind) {
-    case K::Build:
-      return i18n::SaveErrorKind::Build;
-    case K::ReadBack:
-      return i18n::SaveErrorKind::ReadBack;
-    case K::VerifyPartMissing:
-      return i18n::SaveErrorKind::VerifyPartMissing;
-    case K::VerifyMismatch:
-      return i18n::SaveErrorKind::VerifyMismatch;
-    case K::VerifyNamespace:
-      return i18n::SaveErrorKind::VerifyNamespace;
-    case K::Staging:
-      return i18n::SaveErrorKind::Staging;
-    case K::StagingNameTaken:
-      return i18n::SaveErrorKind::StagingNameTaken;
-    case K::Overwrite:
-      return i18n::SaveErrorKind::Overwrite;
-  }
-  return i18n::SaveErrorKind::Build;
-}
-
 std::string display_path(const fs::path& path) { return app_state::lossy_utf8(path.native()); }
 
 // Staged copies an earlier, interrupted save left beside the file may hold
@@ -141,8 +118,7 @@ void show_save_outcome(AppState& app, SaveOutcome outcome,
         const std::string own = files::display(failure->error);
         show_error_toast(
             app,
-            i18n::format_error_detail(
-                i18n::SaveFailure{notice_kind(failure->error.kind), failure->package, own}, strings),
+            i18n::format_error_detail(i18n::SaveFailure{failure->error.kind, failure->package, own}, strings),
             now);
       }
       break;

@@ -1,4 +1,5 @@
 #include "viewer/shell/input_trace.hpp"
+#include "velm_base/env_switch.hpp"
 
 #include <cstdlib>
 
@@ -20,7 +21,7 @@ std::string some_or_none(const std::optional<std::string>& text) {
 
 }  // namespace
 
-bool input_trace_on() { return std::getenv("VELM_IME_DBG") != nullptr; }
+bool input_trace_on() { return velm_base::env_switch_set(velm_base::EnvSwitch::ImeTrace); }
 
 std::string key_trace_line(const KeyPressed& key, std::uint16_t mods, bool composing,
                            std::optional<std::uint64_t> revision) {

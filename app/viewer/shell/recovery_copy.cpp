@@ -16,6 +16,7 @@
 #include "app_state/recovery.hpp"
 #include "app_state/state_dir.hpp"
 #include "velm_base/ascii.hpp"
+#include "velm_base/env_switch.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/doc_state/save.hpp"
 #include "viewer/files/staged_write.hpp"
@@ -152,7 +153,7 @@ bool unsaved_work_open(const AppState& app) {
 std::uint64_t recovery_after_latest_ms() {
   static const std::uint64_t wait = [] {
     constexpr std::uint64_t kUsual = kRecoveryAfterLatestMs;
-    const char* text = std::getenv("VELM_RECOVERY_AFTER_MS");
+    const char* text = velm_base::env_switch_value(velm_base::EnvSwitch::RecoveryAfterMs);
     if (text == nullptr || *text == '\0') return kUsual;
     char* end = nullptr;
     const unsigned long long value = std::strtoull(text, &end, 10);

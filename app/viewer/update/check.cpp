@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app_state/update_log.hpp"
+#include "velm_base/env_switch.hpp"
 #include "velm_base/utf8.hpp"
 #include "viewer/update/manifest.hpp"
 #include "viewer/update/minisign.hpp"
@@ -42,7 +43,7 @@ std::string_view builtin_public_key_text() noexcept {
 
 std::string update_public_key_text() {
   if (update_manifest_url()) {
-    const char* raw = std::getenv("VELM_UPDATE_PUBKEY");
+    const char* raw = velm_base::env_switch_value(velm_base::EnvSwitch::UpdatePublicKey);
     if (raw != nullptr && *raw != '\0' && velm_base::is_valid_utf8(raw)) return raw;
   }
   return std::string(builtin_public_key_text());

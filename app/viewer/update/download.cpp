@@ -14,9 +14,11 @@
 
 #include "app_state/text.hpp"
 #include "app_state/update_log.hpp"
-#include "viewer/update/unique_fd.hpp"
+#include "velm_base/unique_fd.hpp"
 
 namespace viewer::update {
+
+using velm_base::UniqueFd;
 
 namespace fs = std::filesystem;
 

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "velm_base/env_switch.hpp"
 #include "velm_base/text_repair.hpp"
 #include "velm_base/utf8.hpp"
 #include "viewer/update/version.hpp"
@@ -63,7 +64,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 }  // namespace
 
 std::optional<std::string> update_manifest_url() {
-  const char* raw = std::getenv("VELM_UPDATE_URL");
+  const char* raw = velm_base::env_switch_value(velm_base::EnvSwitch::UpdateUrl);
   if (raw == nullptr) return std::nullopt;
   const std::string_view value(raw);
   if (!velm_base::is_valid_utf8(value)) return std::nullopt;

@@ -14,6 +14,7 @@
 #include "app_state/journal.hpp"
 #include "app_state/state_dir.hpp"
 #include "app_state/update_log.hpp"
+#include "velm_base/unique_fd.hpp"
 #include "viewer/update/download.hpp"
 #include "viewer/update/process.hpp"
 
@@ -83,9 +84,8 @@ bool is_system_prefix(const fs::path& prefix) {
 
 bool prefix_writable(const fs::path& prefix) {
   const fs::path probe = prefix / "bin" / fmt::format(".velm-write-probe-{}", ::getpid());
-  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  ::close(fd);
+  if (!velm_base::UniqueFd(::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)))
+    return false;
   app_state::remove_file_quiet(probe);
   return true;
 }

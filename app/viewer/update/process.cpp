@@ -17,11 +17,13 @@
 #include "app_state/state_dir.hpp"
 #include "velm_base/debug_text.hpp"
 #include "velm_base/text_repair.hpp"
-#include "viewer/update/unique_fd.hpp"
+#include "velm_base/unique_fd.hpp"
 
 extern char** environ;
 
 namespace viewer::update {
+
+using velm_base::UniqueFd;
 
 namespace {
 

@@ -12,9 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "viewer/update/unique_fd.hpp"
+#include "velm_base/unique_fd.hpp"
 
 namespace viewer::update {
+
+using velm_base::UniqueFd;
 
 namespace fs = std::filesystem;
 

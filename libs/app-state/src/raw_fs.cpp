@@ -1,4 +1,5 @@
 #include "raw_fs.hpp"
+#include "velm_base/env_switch.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,7 +26,8 @@ void PathBuffer::append(std::string_view part) noexcept {
 const std::optional<std::string>& state_dir_override() {
   // Read once: changing the variable while the program runs has no effect.
   static const std::optional<std::string> value = []() -> std::optional<std::string> {
-    if (const char* raw = std::getenv("VELM_STATE_DIR")) return std::string(raw);
+    if (const char* raw = velm_base::env_switch_value(velm_base::EnvSwitch::StateDir))
+      return std::string(raw);
     return std::nullopt;
   }();
   return value;

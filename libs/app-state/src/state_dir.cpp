@@ -11,10 +11,12 @@
 #include <fmt/format.h>
 
 #include "raw_fs.hpp"
+#include "velm_base/unique_fd.hpp"
 
 namespace app_state {
 
 namespace fs = std::filesystem;
+using velm_base::UniqueFd;
 
 std::string SystemError::display() const {
   if (code == 0) return "failed to write whole buffer";
@@ -26,6 +28,14 @@ std::string SystemError::display() const {
 std::expected<void, SystemError> write_all(int fd, std::string_view bytes) {
   if (detail::write_all(fd, bytes.data(), bytes.size())) return {};
   return std::unexpected(SystemError{errno});
+}
+
+int fsync_retrying(int fd) noexcept {
+  int result;
+  do {
+    result = ::fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  return result;
 }
 
 std::optional<fs::path> state_dir() {
@@ -49,28 +59,6 @@ namespace {
 
 SystemError last_error() { return SystemError{errno}; }
 
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  explicit Fd(int value) : fd(value) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { detail::close_quietly(fd); }
-  int release() {
-    const int value = fd;
-    fd = -1;
-    return value;
-  }
-};
-
-int fsync_retrying(int fd) {
-  int result;
-  do {
-    result = ::fsync(fd);
-  } while (result != 0 && errno == EINTR);
-  return result;
-}
-
 // A name for the temporary file beside `target` that no one else picks: the
 // process id and a per-process counter, created as new. The target's own name
 // is left out so a long name cannot push this one past the file-name limit.
@@ -81,8 +69,8 @@ fs::path temporary_sibling(const fs::path& target) {
 
 void sync_folder_of(const fs::path& target) {
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.fd >= 0) (void)fsync_retrying(dir.fd);
+  const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir) (void)fsync_retrying(dir.get());
 }
 
 // Writes the temporary file, syncs it and renames it over `target`.
@@ -91,23 +79,23 @@ void sync_folder_of(const fs::path& target) {
 std::expected<void, SystemError> write_through_temporary(const fs::path& target, std::string_view bytes,
                                                          std::optional<mode_t> mode) {
   fs::path temporary;
-  Fd out;
-  for (int attempt = 0; attempt < 100 && out.fd < 0; ++attempt) {
+  UniqueFd out;
+  for (int attempt = 0; attempt < 100 && !out; ++attempt) {
     temporary = temporary_sibling(target);
-    out.fd =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode ? 0600 : 0666);
-    if (out.fd < 0 && errno != EEXIST) return std::unexpected(last_error());
+    out.reset(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode ? 0600 : 0666));
+    if (!out && errno != EEXIST) return std::unexpected(last_error());
   }
-  if (out.fd < 0) return std::unexpected(SystemError{EEXIST});
+  if (!out) return std::unexpected(SystemError{EEXIST});
   auto fail = [&](SystemError error) -> std::expected<void, SystemError> {
-    detail::close_quietly(out.release());
+    out.reset();
     (void)::unlink(temporary.c_str());
     return std::unexpected(error);
   };
-  if (mode && ::fchmod(out.fd, *mode) != 0) return fail(last_error());
-  if (!detail::write_all(out.fd, bytes.data(), bytes.size())) return fail(last_error());
-  if (fsync_retrying(out.fd) != 0) return fail(last_error());
-  if (::close(out.release()) != 0) {
+  if (mode && ::fchmod(out.get(), *mode) != 0) return fail(last_error());
+  if (!detail::write_all(out.get(), bytes.data(), bytes.size())) return fail(last_error());
+  if (fsync_retrying(out.get()) != 0) return fail(last_error());
+  if (!out.close()) {
     const SystemError error = last_error();
     (void)::unlink(temporary.c_str());
     return std::unexpected(error);
@@ -126,10 +114,10 @@ std::expected<void, SystemError> write_through_temporary(const fs::path& target,
 // replacement is made. Gives the permission bits to keep.
 std::expected<mode_t, SystemError> probe_existing(const fs::path& target, bool follow_links) {
   const int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK | (follow_links ? 0 : O_NOFOLLOW);
-  Fd probe(::open(target.c_str(), flags));
-  if (probe.fd < 0) return std::unexpected(last_error());
+  const UniqueFd probe(::open(target.c_str(), flags));
+  if (!probe) return std::unexpected(last_error());
   struct stat st {};
-  if (::fstat(probe.fd, &st) != 0) return std::unexpected(last_error());
+  if (::fstat(probe.get(), &st) != 0) return std::unexpected(last_error());
   if (!S_ISREG(st.st_mode)) return std::unexpected(SystemError{EINVAL});
   return st.st_mode & 07777;
 }

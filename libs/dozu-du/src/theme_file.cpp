@@ -12,6 +12,7 @@
 
 #include "app_state/state_dir.hpp"
 #include "velm_base/ascii.hpp"
+#include "velm_base/unique_fd.hpp"
 
 namespace dozu_du {
 namespace {
@@ -25,20 +26,6 @@ std::optional<std::string> refuse_by_metadata(const struct stat& info) {
   }
   return std::nullopt;
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const noexcept { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Rust-style fault description: the bytes of the first ill-formed sequence,
 // or "incomplete" when the text ends inside a sequence that was well formed
@@ -133,8 +120,8 @@ std::expected<std::string, ThemeWarning> theme_read_file(const std::filesystem::
   }
   // Non-blocking, so a FIFO or a device put in place after the check above is
   // refused by the second check instead of being waited on.
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (file.get() < 0) return std::unexpected(ThemeWarning::read(shown, app_state::system_text(errno)));
+  const velm_base::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!file) return std::unexpected(ThemeWarning::read(shown, app_state::system_text(errno)));
   if (::fstat(file.get(), &info) != 0)
     return std::unexpected(ThemeWarning::read(shown, app_state::system_text(errno)));
   if (auto refusal = refuse_by_metadata(info)) return std::unexpected(ThemeWarning::read(shown, *refusal));

@@ -12,6 +12,7 @@
 
 #include "app_state/state_dir.hpp"
 #include "dozu_du/registry.hpp"
+#include "velm_base/unique_fd.hpp"
 #include "velm_base/utf8.hpp"
 
 namespace dozu_du {
@@ -56,10 +57,8 @@ int place_without_replacing(const fs::path& temporary, const fs::path& target) {
 }
 
 void sync_folder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
+  const velm_base::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) (void)::fsync(fd.get());
 }
 
 }  // namespace
@@ -91,10 +90,11 @@ std::expected<InstalledTheme, ThemeWarning> theme_save_atomic(std::string_view b
   // The text goes to a hidden temporary file first, synced, so the name the
   // registry scans only ever shows a complete file.
   const fs::path temporary = temporary_path(folder, stem);
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(ThemeWarning::read(temporary.string(), app_state::system_text(errno)));
-  const int written = write_and_sync(fd, bytes);
-  const bool closed = ::close(fd) == 0;
+  velm_base::UniqueFd fd(
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!fd) return std::unexpected(ThemeWarning::read(temporary.string(), app_state::system_text(errno)));
+  const int written = write_and_sync(fd.get(), bytes);
+  const bool closed = fd.close();
   if (written != 0 || !closed) {
     const int code = written != 0 ? written : errno;
     app_state::remove_file_quiet(temporary);

@@ -13,16 +13,6 @@
 #include "velm_base/limits.hpp"
 
 namespace fonts {
-namespace {
-
-struct FileDescriptor {
-  int fd = -1;
-  ~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-}  // namespace
 
 std::string display(const FontFileError& error) {
   switch (error.kind) {
@@ -39,20 +29,16 @@ std::string display(const FontFileError& error) {
   return "font file error";
 }
 
-OpenFontFile::~OpenFontFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 std::expected<OpenFontFile, FontFileError> open_font_file(const std::filesystem::path& path) {
   // O_NONBLOCK keeps opening a FIFO from waiting for a writer; the file type
   // is then checked on the open descriptor, so a swap after the check cannot
   // slip a device or pipe in.
-  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-  if (file.fd < 0) {
+  velm_base::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!file) {
     return std::unexpected(FontFileError{FontFileErrorKind::Open, path.string(), 0, errno});
   }
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0) {
+  if (::fstat(file.get(), &st) != 0) {
     return std::unexpected(FontFileError{FontFileErrorKind::Read, path.string(), 0, errno});
   }
   if (!S_ISREG(st.st_mode)) {
@@ -62,7 +48,7 @@ std::expected<OpenFontFile, FontFileError> open_font_file(const std::filesystem:
   if (size > kMaxFontFileBytes) {
     return std::unexpected(FontFileError{FontFileErrorKind::TooLarge, path.string(), size});
   }
-  return OpenFontFile(std::exchange(file.fd, -1), size);
+  return OpenFontFile(std::move(file), size);
 }
 
 std::expected<std::vector<std::uint8_t>, FontFileError> read_font_file(const std::filesystem::path& path) {

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "velm_base/text_repair.hpp"
-#include "velm_base/utf8.hpp"
 #include "velm_xmltree/reader.hpp"
 
 namespace markup_compat {
@@ -28,29 +27,6 @@ std::optional<std::string_view> mc_local_name(const XmlEvent& tag, const Namespa
   return local;
 }
 
-// Splits at runs of Unicode white space.
-std::vector<std::string> split_white_space(std::string_view text) {
-  std::vector<std::string> tokens;
-  std::size_t i = 0;
-  std::size_t token_start = 0;
-  bool in_token = false;
-  while (i < text.size()) {
-    const auto scalar = velm_base::decode_utf8_at(text, i);
-    const std::size_t length = scalar ? scalar->length : 1;
-    const bool space = scalar && velm_base::is_unicode_white_space(scalar->value);
-    if (space && in_token) {
-      tokens.emplace_back(text.substr(token_start, i - token_start));
-      in_token = false;
-    } else if (!space && !in_token) {
-      token_start = i;
-      in_token = true;
-    }
-    i += length;
-  }
-  if (in_token) tokens.emplace_back(text.substr(token_start));
-  return tokens;
-}
-
 AltChoice read_choice(const XmlEvent& tag, const NamespaceBindings& bindings) {
   AltChoice choice;
   choice.start = tag.start;
@@ -58,7 +34,9 @@ AltChoice read_choice(const XmlEvent& tag, const NamespaceBindings& bindings) {
   AttrEntry entry;
   while (attrs.next(entry)) {
     if (entry.problem != AttrEntry::Problem::None || entry.name != "Requires") continue;
-    choice.requires_prefixes = split_white_space(velm_base::to_utf8_lossy(entry.value));
+    const std::string value = velm_base::to_utf8_lossy(entry.value);
+    for (const std::string_view prefix : velm_base::split_unicode_white_space(value))
+      choice.requires_prefixes.emplace_back(prefix);
     break;
   }
   for (const std::string& prefix : choice.requires_prefixes) {

@@ -8,6 +8,8 @@
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include "velm_base/unique_fd.hpp"
 #endif
 
 namespace velm_base {
@@ -54,11 +56,10 @@ constexpr int kHeapStep = 64 << 20;
 constexpr int kGiveBackAbove = 128 << 20;
 
 HugePageMode system_huge_page_mode() noexcept {
-  const int fd = ::open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return HugePageMode::Unavailable;
+  const UniqueFd fd(::open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC));
+  if (!fd) return HugePageMode::Unavailable;
   char text[128];
-  const ssize_t got = ::read(fd, text, sizeof text);
-  ::close(fd);
+  const ssize_t got = ::read(fd.get(), text, sizeof text);
   if (got <= 0) return HugePageMode::Unavailable;
   return parse_huge_page_mode(std::string_view(text, static_cast<std::size_t>(got)));
 }

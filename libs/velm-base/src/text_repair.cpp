@@ -64,24 +64,50 @@ std::string to_utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-std::string_view trim_unicode_white_space(std::string_view text) noexcept {
+std::string_view trim_leading_unicode_white_space(std::string_view text) noexcept {
   std::size_t begin = 0;
   while (begin < text.size()) {
     const auto scalar = decode_utf8_at(text, begin);
     if (!scalar || !is_unicode_white_space(scalar->value)) break;
     begin += scalar->length;
   }
+  return text.substr(begin);
+}
+
+std::string_view trim_trailing_unicode_white_space(std::string_view text) noexcept {
   std::size_t end = text.size();
-  while (end > begin) {
+  while (end > 0) {
     // Step back to the start of the last sequence.
     std::size_t start = end - 1;
-    while (start > begin && (static_cast<std::uint8_t>(text[start]) & 0xC0) == 0x80 && end - start < 4)
-      --start;
+    while (start > 0 && (static_cast<std::uint8_t>(text[start]) & 0xC0) == 0x80 && end - start < 4) --start;
     const auto scalar = decode_utf8_at(text, start);
     if (!scalar || start + scalar->length != end || !is_unicode_white_space(scalar->value)) break;
     end = start;
   }
-  return text.substr(begin, end - begin);
+  return text.substr(0, end);
+}
+
+std::string_view trim_unicode_white_space(std::string_view text) noexcept {
+  return trim_trailing_unicode_white_space(trim_leading_unicode_white_space(text));
+}
+
+std::vector<std::string_view> split_unicode_white_space(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  std::size_t i = 0;
+  std::size_t piece_start = std::string_view::npos;
+  while (i < text.size()) {
+    const auto scalar = decode_utf8_at(text, i);
+    const bool space = scalar && is_unicode_white_space(scalar->value);
+    if (space && piece_start != std::string_view::npos) {
+      pieces.push_back(text.substr(piece_start, i - piece_start));
+      piece_start = std::string_view::npos;
+    } else if (!space && piece_start == std::string_view::npos) {
+      piece_start = i;
+    }
+    i += scalar ? scalar->length : 1;
+  }
+  if (piece_start != std::string_view::npos) pieces.push_back(text.substr(piece_start));
+  return pieces;
 }
 
 }  // namespace velm_base

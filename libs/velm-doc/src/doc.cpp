@@ -48,6 +48,8 @@ bool slot_is_visible(const Doc& doc, const Slot& slot) {
 
 namespace {
 
+#ifndef NDEBUG
+// The slow walk the paragraph index stands for; checked builds compare them.
 std::optional<ParaLocation> walk_to_para(const Doc& doc, std::size_t para) {
   std::size_t remaining = para;
   for (std::size_t s = 0; s < doc.slots.size(); ++s) {
@@ -58,6 +60,7 @@ std::optional<ParaLocation> walk_to_para(const Doc& doc, std::size_t para) {
   }
   return std::nullopt;
 }
+#endif
 
 const ParaIndex& current_para_index(const Doc& doc) {
   ParaIndex& index = doc.para_index;

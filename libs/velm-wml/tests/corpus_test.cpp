@@ -16,6 +16,7 @@
 #include <set>
 
 #include <fmt/format.h>
+#include <velm_base/unique_fd.hpp>
 #include <velm_base/utf8.hpp>
 #include <velm_wml/numbering.hpp>
 
@@ -257,10 +258,7 @@ std::expected<std::map<std::string, Extraction>, std::string> all_extractions() 
   const fs::path lock_path = fs::path(VELM_TEST_CACHE_DIR) / "plain_text_extraction.lock";
   const int lock = ::open(lock_path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
   if (lock < 0) return std::unexpected("cannot open " + lock_path.string());
-  struct Unlock {
-    int fd;
-    ~Unlock() { ::close(fd); }  // closing releases the lock
-  } unlock{lock};
+  const velm_base::UniqueFd unlock(lock);  // closing releases the lock
   if (::flock(lock, LOCK_EX) != 0) return std::unexpected("cannot lock " + lock_path.string());
 
   std::string output;

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "velm_base/env_switch.hpp"
 #include "viewer/oracles/fmt_oracle/fmt_file.hpp"
 #include "viewer/oracles/oracle_runner/run_files.hpp"
 
@@ -70,7 +71,7 @@ FmtVerdict fmt_verdict(const FmtFileReport& t, bool mutant) {
   return verdict;
 }
 
-bool fmt_mutant_from_env() { return std::getenv("VELM_FMT_ORACLE_MUTANT") != nullptr; }
+bool fmt_mutant_from_env() { return velm_base::env_switch_set(velm_base::EnvSwitch::FmtOracleMutant); }
 
 bool run_fmt_oracle(const std::filesystem::path& root, const CorpusFilter& filter, std::size_t workers,
                     bool mutant, const FmtJob& job) {

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <velm_base/number.hpp>
 
+#include "velm_base/env_switch.hpp"
 #include "viewer/oracles/oracle_runner/fault.hpp"
 #include "viewer/oracles/oracle_runner/run_files.hpp"
 
@@ -43,7 +44,7 @@ std::uint8_t run_num_oracle(const std::filesystem::path& root, const CorpusFilte
     return 1;
   }
   std::unique_ptr<TraceSink> trace;
-  if (const char* file = std::getenv("NUM_ORACLE_TRACE"); file != nullptr) {
+  if (const char* file = velm_base::env_switch_value(velm_base::EnvSwitch::NumberTrace); file != nullptr) {
     trace = std::make_unique<TraceSink>(std::filesystem::path(file));
   }
   const NumJobCtx ctx{root, trace.get()};

@@ -13,6 +13,7 @@
 #include <velm_xmltree/node.hpp>
 #include <velm_xmltree/reader.hpp>
 
+#include "velm_base/env_switch.hpp"
 #include "viewer/oracles/oracle_runner/corpus_layout.hpp"
 #include "viewer/oracles/oracle_runner/jsonl.hpp"
 
@@ -24,22 +25,22 @@ constexpr std::size_t kPairWindow = 40;
 constexpr float kGapTolerance = 25.0f;
 
 // A switch's value when it is present as valid Unicode.
-std::optional<std::string> debug_switch(const char* name) {
-  const char* value = std::getenv(name);
+std::optional<std::string> debug_switch(velm_base::EnvSwitch which) {
+  const char* value = velm_base::env_switch_value(which);
   if (value == nullptr || !velm_base::is_valid_utf8(value)) return std::nullopt;
   return std::string(value);
 }
 
 // A paragraph index switch: unsigned decimal with an optional "+".
-std::optional<std::uint64_t> index_switch(const char* name) {
-  auto value = debug_switch(name);
+std::optional<std::uint64_t> index_switch(velm_base::EnvSwitch which) {
+  auto value = debug_switch(which);
   if (!value) return std::nullopt;
   return velm_base::parse_unsigned_u64(*value);
 }
 
 // `O5_DBG_Y`: a page number, -1 when absent or unreadable.
 std::int64_t page_switch() {
-  auto value = debug_switch("O5_DBG_Y");
+  auto value = debug_switch(velm_base::EnvSwitch::LayoutPage);
   if (!value) return -1;
   return velm_base::parse_signed_i64(*value).value_or(-1);
 }
@@ -257,7 +258,7 @@ O5FileReport grade_o5(std::string_view path, const std::vector<std::string>& ref
       continue;
     }
     const std::size_t j = *paired;
-    if (const auto wanted = index_switch("O5_DBG_PARA"); wanted && *wanted == j) {
+    if (const auto wanted = index_switch(velm_base::EnvSwitch::LayoutParagraph); wanted && *wanted == j) {
       fmt::print(stderr, "DBG para{} ours: {}\n", j, lines_debug(paragraph.lines, paragraph.lines.size()));
     }
     cursor = j + 1;
@@ -273,7 +274,7 @@ O5FileReport grade_o5(std::string_view path, const std::vector<std::string>& ref
       const float ours_delta = ours[0].top - boundary->engine_top;
       const std::int64_t golden_delta = gold[0].y_x - boundary->golden_y;
       const float d = ours_delta - static_cast<float>(golden_delta);
-      if (debug_switch("O5_DBG_BGAP") && std::fabs(d) > 200.0f) {
+      if (debug_switch(velm_base::EnvSwitch::LayoutBlockGap) && std::fabs(d) > 200.0f) {
         fmt::print(stderr, "BGAP {} para{}: ours Δ={:.0f} golden Δ={} (vy {:.0f}→{:.0f})\n", path, j,
                    ours_delta, golden_delta, boundary->engine_top, ours[0].top);
       }
@@ -283,7 +284,7 @@ O5FileReport grade_o5(std::string_view path, const std::vector<std::string>& ref
       ++report.page_total;
       if (ours[k].page == gold[k].page) {
         ++report.page_hits;
-      } else if (debug_switch("O5_DBG_FIRSTMISS")) {
+      } else if (debug_switch(velm_base::EnvSwitch::LayoutFirstMiss)) {
         first_miss_exit(
             fmt::format("FIRSTMISS {} para{} dòng{}: ours trang {} y={:.0f} · golden trang {} y={}\n", path,
                         j, k, ours[k].page, ours[k].top, gold[k].page, gold[k].y_x));
@@ -321,7 +322,8 @@ std::optional<O5FileReport> o5_oracle_run(const std::filesystem::path& root, con
   const GoldenLines golden = golden_text ? parse_golden_lines(*golden_text) : GoldenLines{};
   std::uint64_t engine_lines = 0;
   const std::vector<EngineParagraph> paragraphs = group_engine_paragraphs(laid->layout, engine_lines);
-  if (const auto n = index_switch("O5_DBG_TEXT")) print_text_debug(*n, reference, paragraphs);
+  if (const auto n = index_switch(velm_base::EnvSwitch::LayoutText))
+    print_text_debug(*n, reference, paragraphs);
   return grade_o5(entry.path, reference, paragraphs, golden, engine_lines);
 }
 

@@ -5,13 +5,12 @@
 
 #include <unicode/uchar.h>
 #include <nlohmann/json.hpp>
+#include <velm_base/text_repair.hpp>
 #include <velm_base/utf8.hpp>
 
 namespace viewer::oracles {
 
 namespace {
-
-bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
 
 bool is_letter_or_digit(char32_t c) {
   const auto ch = static_cast<UChar32>(c);
@@ -39,22 +38,12 @@ std::vector<Scalar> scalars_of(std::string_view text) {
   return out;
 }
 
-std::string_view trim_white_space(std::string_view piece) {
-  const std::vector<Scalar> chars = scalars_of(piece);
-  std::size_t first = 0;
-  std::size_t last = chars.size();
-  while (first < last && is_white_space(chars[first].value)) ++first;
-  while (last > first && is_white_space(chars[last - 1].value)) --last;
-  if (first == last) return {};
-  return piece.substr(chars[first].start, chars[last - 1].end - chars[first].start);
-}
-
 template <class Visit>
 void for_each_comma_piece(std::string_view value, Visit&& visit) {
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = value.find(',', start);
-    const std::string_view piece = trim_white_space(
+    const std::string_view piece = velm_base::trim_unicode_white_space(
         value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     if (!piece.empty()) visit(piece);
     if (comma == std::string_view::npos) return;

@@ -2,28 +2,20 @@
 // The fault switches of the verification modes. Each, when its variable is
 // present in the environment (whatever its value, the empty one included),
 // breaks one thing its mode measures, so that the mode can be seen failing;
-// unset, it changes nothing. The format oracle's `VELM_FMT_ORACLE_MUTANT`
-// is read the same way.
+// unset, it changes nothing. What each breaks: velm_base/env_switch.cpp.
 
-#include <cstdlib>
+#include "velm_base/env_switch.hpp"
 
 namespace viewer::oracles {
 
-// The caret read back from a click lands one character further on.
-inline constexpr const char* kSelMutant = "VELM_SEL_ORACLE_MUTANT";
-// An incremental relayout leaves its last line one unit lower.
-inline constexpr const char* kIncrMutant = "VELM_INCR_ORACLE_MUTANT";
-// The find engine's count of each needle misses one hit.
-inline constexpr const char* kFindMutant = "VELM_FIND_ORACLE_MUTANT";
-// The model's left page margin of every section reads one point wider.
-inline constexpr const char* kRulerMutant = "VELM_RULER_ORACLE_MUTANT";
-// The page the defaults apply is one twip wider than the one checked for.
-inline constexpr const char* kDefaultsMutant = "VELM_DEFAULTS_ORACLE_MUTANT";
-// The painted sheet registers a header for every hidden row.
-inline constexpr const char* kSheetOpenMutant = "VELM_SHEET_OPEN_ORACLE_MUTANT";
-// The first cell commits one more than what was typed.
-inline constexpr const char* kSheetEditMutant = "VELM_SHEET_EDIT_ORACLE_MUTANT";
+inline constexpr velm_base::EnvSwitch kSelMutant = velm_base::EnvSwitch::SelOracleMutant;
+inline constexpr velm_base::EnvSwitch kIncrMutant = velm_base::EnvSwitch::IncrOracleMutant;
+inline constexpr velm_base::EnvSwitch kFindMutant = velm_base::EnvSwitch::FindOracleMutant;
+inline constexpr velm_base::EnvSwitch kRulerMutant = velm_base::EnvSwitch::RulerOracleMutant;
+inline constexpr velm_base::EnvSwitch kDefaultsMutant = velm_base::EnvSwitch::DefaultsOracleMutant;
+inline constexpr velm_base::EnvSwitch kSheetOpenMutant = velm_base::EnvSwitch::SheetOpenOracleMutant;
+inline constexpr velm_base::EnvSwitch kSheetEditMutant = velm_base::EnvSwitch::SheetEditOracleMutant;
 
-inline bool mutant_on(const char* variable) { return std::getenv(variable) != nullptr; }
+inline bool mutant_on(velm_base::EnvSwitch which) { return velm_base::env_switch_set(which); }
 
 }  // namespace viewer::oracles

@@ -12,6 +12,7 @@
 #include <dozu_du/frame.hpp>
 #include <velm_base/utf8.hpp>
 
+#include "velm_base/env_switch.hpp"
 #include "viewer/present/diag.hpp"
 #include "viewer/present/gpu_presenter.hpp"
 #include "viewer/shell/app_state.hpp"
@@ -77,8 +78,7 @@ std::optional<shell::MonitorArea> largest_monitor(std::span<const shell::Monitor
 
 void resize_to(shell::AppState& app, std::uint32_t width, std::uint32_t height, shell::Instant now) {
   if (!app.window) return;
-  const char* move = std::getenv("VELM_PERF_MOVE_TO_LARGEST_MONITOR");
-  if (move != nullptr && std::string_view(move) == "1") {
+  if (velm_base::env_switch_is_one(velm_base::EnvSwitch::PerfMoveToLargestMonitor)) {
     if (const auto monitor = largest_monitor(app.window->monitors()))
       app.window->set_outer_position(monitor->x, monitor->y);
   }

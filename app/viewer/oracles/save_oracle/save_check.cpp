@@ -16,6 +16,7 @@
 #include <velm_xmltree/check.hpp>
 #include <velm_xmltree/tree.hpp>
 
+#include "velm_base/env_switch.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/oracles/oracle_runner/fault.hpp"
 
@@ -182,7 +183,7 @@ SaveSabotage parse_save_sabotage(std::string_view value) {
 }
 
 SaveSabotage save_sabotage_from_env() {
-  const char* value = std::getenv("VELM_SAVE_SABOTAGE");
+  const char* value = velm_base::env_switch_value(velm_base::EnvSwitch::SaveSabotage);
   return value == nullptr ? SaveSabotage::None : parse_save_sabotage(value);
 }
 

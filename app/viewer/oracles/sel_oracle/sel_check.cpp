@@ -17,6 +17,7 @@
 #include <velm_doc/slots.hpp>
 #include <velm_doc/styles.hpp>
 
+#include "velm_base/env_switch.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/key_commands.hpp"
 #include "viewer/keys/key_table.hpp"
@@ -231,7 +232,7 @@ void check_caret_round_trips(const doc_state::DocState& state, std::string_view 
       report.round_trip_points += 1;
       const auto failure = probe_caret_round_trip(state, line.para_key, offset);
       if (!failure) continue;
-      if (std::getenv("VELM_SEL_DBG") != nullptr) {
+      if (velm_base::env_switch_set(velm_base::EnvSwitch::SelectionTrace)) {
         const auto hit_para = line.para_key;
         for (std::size_t k = 0; k < lines.size(); ++k) {
           const layout::LineBox& l = lines[k];

@@ -13,6 +13,7 @@
 #include <velm_doc/slots.hpp>
 #include <velm_doc/styles.hpp>
 
+#include "velm_base/env_switch.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/key_commands.hpp"
 #include "viewer/layout/doc_relayout.hpp"
@@ -211,7 +212,7 @@ std::uint32_t len_of(const ParaTexts& texts, std::size_t para) {
 
 void fuzz_relayout(doc_state::DocState& state) {
   doc_state::relayout(state);
-  if (std::getenv("VELM_SEL_FULL") != nullptr) {
+  if (velm_base::env_switch_set(velm_base::EnvSwitch::SelectionFullRelayout)) {
     state.layout = layout::layout_document(
         state.ctx, *state.doc, state.layout_parts(),
         state.footnotes ? std::optional<std::string_view>(*state.footnotes) : std::nullopt);
@@ -308,7 +309,7 @@ void sel_fuzz_run(doc_state::DocState& state, std::string_view name, std::uint64
   if (!state.doc) return;
   std::uint64_t s = seed;
   std::string clipboard;
-  const bool debug = std::getenv("VELM_SEL_DBG") != nullptr;
+  const bool debug = velm_base::env_switch_set(velm_base::EnvSwitch::SelectionTrace);
   for (std::uint64_t i = 0; i < count; ++i) {
     FuzzOp op = choose(s);
     if (i + 1 == count) op = FuzzOp{OpKind::Table};

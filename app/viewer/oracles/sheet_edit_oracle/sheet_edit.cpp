@@ -14,6 +14,7 @@
 #include <zuzi_dez/model.hpp>
 #include <zuzi_dez/save.hpp>
 
+#include "velm_base/env_switch.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/oracles/oracle_runner/mutant.hpp"
 #include "viewer/oracles/sheet_open_oracle/sheet_corpus.hpp"
@@ -199,7 +200,7 @@ void edit_checks(shell::AppState& app, const velm_opc::Bytes& original, const zu
 }
 
 bool state_dir_set() {
-  const char* dir = std::getenv("VELM_STATE_DIR");
+  const char* dir = velm_base::env_switch_value(velm_base::EnvSwitch::StateDir);
   return dir != nullptr && *dir != '\0';
 }
 

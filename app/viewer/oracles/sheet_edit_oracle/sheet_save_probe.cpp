@@ -12,6 +12,7 @@
 #include <zuzi_dez/addr.hpp>
 #include <zuzi_dez/model.hpp>
 
+#include "velm_base/env_switch.hpp"
 #include "viewer/oracles/sheet_edit_oracle/sheet_edit.hpp"
 #include "viewer/oracles/sheet_open_oracle/sheet_corpus.hpp"
 #include "viewer/sheet/input.hpp"
@@ -68,7 +69,7 @@ ProbeList probe_list(const std::string& root, std::uint64_t count) {
 
 std::uint8_t run_sheet_save_probe(const std::string& out, const std::string& root,
                                   std::optional<std::string> only) {
-  const char* state = std::getenv("VELM_STATE_DIR");
+  const char* state = velm_base::env_switch_value(velm_base::EnvSwitch::StateDir);
   if (state == nullptr || *state == '\0') {
     fmt::print(stderr, "FAIL: đặt VELM_STATE_DIR (xem --sheet-edit-oracle)\n");
     return 2;

@@ -11,6 +11,7 @@
 
 #include "dozu_du/frame_focus.hpp"
 #include "dozu_du/widget_scroll.hpp"
+#include "velm_base/env_switch.hpp"
 #include "viewer/sheet/screen.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
 #include "viewer/ui/combo_rows.hpp"
@@ -107,10 +108,7 @@ struct CellGrid {
   }
 };
 
-bool focus_mutant() {
-  const char* value = std::getenv("VELM_UI_ORACLE_FOCUS_MUTANT");
-  return value != nullptr && std::string_view(value) == "1";
-}
+bool focus_mutant() { return velm_base::env_switch_is_one(velm_base::EnvSwitch::UiOracleFocusMutant); }
 
 std::size_t count_kind(const Frame& frame, WidgetKind kind) {
   return static_cast<std::size_t>(std::count_if(frame.regions.begin(), frame.regions.end(),

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "velm_base/env_switch.hpp"
 #include "viewer/oracles/ui_oracle/invariants.hpp"
 #include "viewer/oracles/ui_oracle/matrix.hpp"
 #include "viewer/oracles/ui_oracle/sheets.hpp"
@@ -30,11 +31,6 @@ using dozu_du::WidgetId;
 using dozu_du::WidgetKind;
 using i18n::Lang;
 using ui::painter::Painter;
-
-bool env_is_one(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && std::string_view(value) == "1";
-}
 
 // The four painters of the invariants: light and dark at scales 1 and 2.
 struct Painters {
@@ -404,7 +400,7 @@ std::string failure_listing(const std::vector<std::string>& failures, bool mutan
 }
 
 bool ui_oracle_run(const std::filesystem::path& root) {
-  const bool mutant = env_is_one("VELM_UI_ORACLE_MUTANT");
+  const bool mutant = velm_base::env_switch_is_one(velm_base::EnvSwitch::UiOracleMutant);
   std::vector<std::string> failures;
   UiCounters counters;
   std::size_t states = 0;

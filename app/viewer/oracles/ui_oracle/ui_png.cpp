@@ -17,6 +17,7 @@
 #include "dozu_du/registry.hpp"
 #include "dozu_du/theme_file.hpp"
 #include "velm_base/ascii.hpp"
+#include "viewer/cli.hpp"
 #include "viewer/i18n/format.hpp"
 #include "viewer/oracles/oracle_runner/doc_helpers.hpp"
 #include "viewer/oracles/ui_oracle/cell_doc.hpp"
@@ -116,7 +117,7 @@ void fill_home_view(ui::UiState& state, const ui::HomeScreenState& home, bool sh
     view.recent.push_back({row.name, row.time_label, row.size_label, row.missing, row.pinned});
   for (const ui::DraftRow& row : home.drafts)
     view.drafts.push_back({row.name, row.time_label, {}, false, false});
-  view.app_version = "0.1.7";
+  view.app_version = kVersion;
 }
 
 ui::ToolbarState toolbar_snapshot() {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/cli.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/update/update_state.hpp"
 
@@ -23,7 +24,7 @@ std::vector<std::string> demo_notes(bool english) {
 
 std::optional<ui::UpdatePanelView> update_panel_demo_state(std::string_view name, bool english) {
   if (name == "ready") return ui::UpdatePanelView{Kind::Ready, "9.9.9", demo_notes(english), 0};
-  if (name == "whatsnew") return ui::UpdatePanelView{Kind::WhatsNew, "0.1.7", demo_notes(english), 0};
+  if (name == "whatsnew") return ui::UpdatePanelView{Kind::WhatsNew, kVersion, demo_notes(english), 0};
   if (name == "about") return ui::UpdatePanelView{Kind::About, {}, {}, 0};
   if (name == "installing") return ui::UpdatePanelView{Kind::Installing, "9.9.9", {}, 0};
   return std::nullopt;

@@ -40,9 +40,6 @@ class GpuWindow : public velm_test_support::TempHomeTest {
     }
     display_.emplace();
     if (display_->display().empty()) GTEST_SKIP() << "no private X server could be started";
-    // SDL, D-Bus and Mesa keep a few allocations in libraries they unload;
-    // the program's own leaks are the unit tests' to find.
-    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     ::unsetenv("VELM_FORCE_GPU");
   }
   void TearDown() override {
@@ -63,7 +60,8 @@ class GpuWindow : public velm_test_support::TempHomeTest {
     // The window shell's five-page fixture.
     const fs::path document = fs::path(VELM_TEST_DATA_DIR) / "../../../shell/tests/data/pages.docx";
     argv.insert(argv.end(), {"--file", document.lexically_normal().string()});
-    std::optional<pid_t> program = velm_test_support::spawn_program(argv, false);
+    std::optional<pid_t> program =
+        velm_test_support::spawn_program(velm_test_support::with_libraries_kept(argv), false);
     EXPECT_TRUE(program.has_value());
     std::string window;
     EXPECT_TRUE(velm_test_support::eventually([&] {
@@ -95,8 +93,8 @@ class GpuWindow : public velm_test_support::TempHomeTest {
 };
 
 TEST_F(GpuWindow, ProbePrintsSevenLinesAndExitsZero) {
-  const auto probe =
-      run_command(std::string(VELM_OFFICE_BINARY) + " --gpu-probe-init 2>" + (root_ / "err").string());
+  const auto probe = run_command(velm_test_support::libraries_kept_prefix() + VELM_OFFICE_BINARY +
+                                 " --gpu-probe-init 2>" + (root_ / "err").string());
   const std::string err = velm_test_support::read_file(root_ / "err");
   if (probe.status != 0 && err.find("--gpu-probe-init: vulkan:") != std::string::npos) {
     GTEST_SKIP() << "no Vulkan loader: " << err;
@@ -130,9 +128,9 @@ TEST_F(GpuWindow, ProbePrintsSevenLinesAndExitsZero) {
 // the same six stages on it, then the total.
 TEST_F(GpuWindow, WithoutAVulkanAdapterTheProbeRunsItsStagesOnOpenGlEs) {
   const fs::path no_driver = root_ / "no-such-driver.json";
-  const auto probe =
-      run_command("VK_ICD_FILENAMES=" + no_driver.string() + " " + std::string(VELM_OFFICE_BINARY) +
-                  " --gpu-probe-init 2>" + (root_ / "err").string());
+  const auto probe = run_command("VK_ICD_FILENAMES=" + no_driver.string() + " " +
+                                 velm_test_support::libraries_kept_prefix() + VELM_OFFICE_BINARY +
+                                 " --gpu-probe-init 2>" + (root_ / "err").string());
   const std::string err = velm_test_support::read_file(root_ / "err");
   if (probe.status != 0 && err.find("gles:") != std::string::npos) {
     GTEST_SKIP() << "no OpenGL ES here either: " << err;
@@ -157,7 +155,8 @@ TEST_F(GpuWindow, WithoutAVulkanAdapterTheProbeRunsItsStagesOnOpenGlEs) {
 }
 
 TEST_F(GpuWindow, ForcedGpuShowsTheSamePictureAsTheCpuPresenter) {
-  const auto probe = run_command(std::string(VELM_OFFICE_BINARY) + " --gpu-probe-init 2>/dev/null");
+  const auto probe = run_command(velm_test_support::libraries_kept_prefix() + VELM_OFFICE_BINARY +
+                                 " --gpu-probe-init 2>/dev/null");
   if (probe.status != 0) GTEST_SKIP() << "the GPU probe fails here";
   const bool software = probe.out.find("\"device_type\":\"Cpu\"") != std::string::npos;
 

@@ -88,13 +88,11 @@ TEST_F(ProgramWithoutDisplay, AnswersOrRefusesAndEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path err = root_ / "err";
-    // SDL's fallback driver loads the GL stack, whose kept allocations are
-    // none of this program's.
     const velm_test_support::CommandResult run = velm_test_support::run_command(
-        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER VELM_LANG=en ASAN_OPTIONS=detect_leaks=0 "
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER VELM_LANG=en "
         "VELM_UPDATE_URL=http://127.0.0.1:9/manifest.json " +
-        c.env + " timeout 170 '" + std::string(VELM_OFFICE_BINARY) + "' " + c.args + " 2>'" + err.string() +
-        "'");
+        c.env + " timeout 170 " + velm_test_support::libraries_kept_prefix() + "'" +
+        std::string(VELM_OFFICE_BINARY) + "' " + c.args + " 2>'" + err.string() + "'");
     EXPECT_EQ(run.status, c.status);
     EXPECT_TRUE(run.out.starts_with(c.out_start)) << run.out;
     if (c.out_start.empty()) {

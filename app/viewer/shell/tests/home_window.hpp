@@ -21,8 +21,7 @@ class HomeWindow : public WindowedRun {
  protected:
   // Starts the program with no file and answers its window.
   std::string launch_home() {
-    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    program_ = spawn({VELM_OFFICE_BINARY, "--cpu-present"}, false);
+    program_ = spawn(velm_test_support::with_libraries_kept({VELM_OFFICE_BINARY, "--cpu-present"}), false);
     if (!program_) return {};
     // The title the first frame sets (the window is created under the bare
     // product name first).

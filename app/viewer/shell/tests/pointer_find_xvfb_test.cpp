@@ -115,12 +115,12 @@ TEST_F(WindowedRun, TelexThroughIbusCommitsOneUndoableLetter) {
   const fs::path trace = root_ / "trace.log";
   {
     std::ofstream out(script);
-    out << "export XMODIFIERS=@im=ibus SDL_IM_MODULE=ibus VELM_IME_DBG=1 ASAN_OPTIONS=detect_leaks=0\n"
+    out << "export XMODIFIERS=@im=ibus SDL_IM_MODULE=ibus VELM_IME_DBG=1\n"
         << "ibus-daemon -dr --panel=disable >/dev/null 2>&1\n"
         << "for i in $(seq 50); do ibus engine Unikey >/dev/null 2>&1 && break; sleep 0.2; done\n"
         << "[ \"$(ibus engine)\" = Unikey ] || { echo no-engine; ibus exit; exit 0; }\n"
-        << "'" << VELM_OFFICE_BINARY << "' --cpu-present --file '" << document.string() << "' 2>'"
-        << trace.string() << "' &\n"
+        << velm_test_support::libraries_kept_prefix() << "'" << VELM_OFFICE_BINARY
+        << "' --cpu-present --file '" << document.string() << "' 2>'" << trace.string() << "' &\n"
         << "for i in $(seq 100); do W=$(xdotool search --name ime.docx 2>/dev/null | head -1); [ -n \"$W\" ] "
            "&& break; "
            "sleep 0.2; done\n"

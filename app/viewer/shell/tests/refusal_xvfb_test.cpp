@@ -22,8 +22,9 @@ class RefusedFile : public WindowedRun {
  protected:
   // Starts the program on the file; its window, found by the product name.
   std::string launch_refused(const fs::path& file) {
-    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    program_ = spawn({VELM_OFFICE_BINARY, "--cpu-present", "--file", file.string()}, false);
+    program_ = spawn(velm_test_support::with_libraries_kept(
+                         {VELM_OFFICE_BINARY, "--cpu-present", "--file", file.string()}),
+                     false);
     if (!program_) return {};
     std::string window;
     eventually([&] {

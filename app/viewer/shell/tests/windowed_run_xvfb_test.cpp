@@ -82,8 +82,9 @@ TEST_F(WindowedRun, KeyTableEditsReachTheSavedFile) {
   const fs::path document = root_ / "small.docx";
   fs::copy_file(fs::path(VELM_TEST_DATA_DIR) / "small.docx", document);
   const std::string original = velm_test_support::read_file(document);
-  ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-  program_ = spawn({VELM_OFFICE_BINARY, "--cpu-present", "--file", document.string()}, false);
+  program_ = spawn(velm_test_support::with_libraries_kept(
+                       {VELM_OFFICE_BINARY, "--cpu-present", "--file", document.string()}),
+                   false);
   ASSERT_TRUE(program_.has_value());
   std::string window;
   ASSERT_TRUE(eventually([&] {

@@ -76,11 +76,9 @@ class WindowedRun : public velm_test_support::TempHomeTest {
   // Starts the program on a file and answers its window (found by the file
   // name in the title), or empty when none appeared.
   std::string launch_on(const std::filesystem::path& file) {
-    // SDL loads parts of the X client libraries with dlopen and unloads them
-    // at exit, so their few kept allocations cannot even be named; leaks of
-    // the program's own code are the unit tests' to find.
-    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    program_ = spawn({VELM_OFFICE_BINARY, "--cpu-present", "--file", file.string()}, false);
+    program_ = spawn(velm_test_support::with_libraries_kept(
+                         {VELM_OFFICE_BINARY, "--cpu-present", "--file", file.string()}),
+                     false);
     if (!program_) return {};
     std::string window;
     eventually([&] {

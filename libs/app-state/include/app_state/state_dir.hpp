@@ -57,6 +57,9 @@ std::expected<void, SystemError> replace_file(const std::filesystem::path& path,
 // with code 0.
 std::expected<void, SystemError> write_all(int fd, std::string_view bytes);
 
+// fsync(2), asked again while a signal interrupts it: 0, or -1 with errno set.
+int fsync_retrying(int fd) noexcept;
+
 // Deletes a file, ignoring every error.
 void remove_file_quiet(const std::filesystem::path& path);
 

@@ -6,9 +6,11 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fonts/font_db.hpp"
+#include "velm_base/unique_fd.hpp"
 
 namespace fonts {
 
@@ -33,15 +35,14 @@ std::expected<std::vector<std::uint8_t>, FontFileError> read_font_file(const std
 // takes only some of its bytes; closed with the object.
 class OpenFontFile {
  public:
-  OpenFontFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-  OpenFontFile(OpenFontFile&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
+  OpenFontFile(velm_base::UniqueFd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
+  OpenFontFile(OpenFontFile&&) noexcept = default;
   OpenFontFile& operator=(OpenFontFile&&) = delete;
-  ~OpenFontFile();
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   std::uint64_t size() const { return size_; }
 
  private:
-  int fd_ = -1;
+  velm_base::UniqueFd fd_;
   std::uint64_t size_ = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velm_base {
 
@@ -23,5 +24,13 @@ constexpr bool is_unicode_white_space(char32_t c) noexcept {
 // `text` without Unicode white space at either end. Bytes that are not UTF-8
 // are not white space and stop the trimming.
 std::string_view trim_unicode_white_space(std::string_view text) noexcept;
+// The same at one end only.
+std::string_view trim_leading_unicode_white_space(std::string_view text) noexcept;
+std::string_view trim_trailing_unicode_white_space(std::string_view text) noexcept;
+
+// The pieces of `text` between runs of Unicode white space (texts from
+// documents may use any space character), none of them empty. Bytes that are
+// not UTF-8 are not white space.
+std::vector<std::string_view> split_unicode_white_space(std::string_view text);
 
 }  // namespace velm_base

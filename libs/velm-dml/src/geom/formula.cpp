@@ -11,7 +11,6 @@
 #include "velm_base/debug_text.hpp"
 #include "velm_base/number.hpp"
 #include "velm_base/text_repair.hpp"
-#include "velm_base/utf8.hpp"
 
 namespace velm_dml::geom {
 namespace {
@@ -46,31 +45,6 @@ constexpr std::array<OpName, 17> kOps{{
 }};
 
 const OpName& op_name(GuideOp op) { return kOps[static_cast<std::size_t>(op)]; }
-
-// Splits at runs of Unicode white space (formulas come from documents, which
-// may use any space character).
-std::vector<std::string_view> split_white_space(std::string_view text) {
-  std::vector<std::string_view> tokens;
-  std::size_t i = 0;
-  std::size_t token_start = std::string_view::npos;
-  while (i < text.size()) {
-    std::size_t length = 1;
-    bool space = false;
-    if (const auto decoded = velm_base::decode_utf8_at(text, i)) {
-      length = decoded->length;
-      space = velm_base::is_unicode_white_space(decoded->value);
-    }
-    if (space) {
-      if (token_start != std::string_view::npos) tokens.push_back(text.substr(token_start, i - token_start));
-      token_start = std::string_view::npos;
-    } else if (token_start == std::string_view::npos) {
-      token_start = i;
-    }
-    i += length;
-  }
-  if (token_start != std::string_view::npos) tokens.push_back(text.substr(token_start));
-  return tokens;
-}
 
 bool all_ascii_digits(std::string_view s) {
   if (s.empty()) return false;
@@ -174,7 +148,7 @@ std::string debug_text(const GuideFormula& formula) {
 
 std::expected<Guide, GeomError> parse_guide(std::string_view shape, std::string_view guide_name,
                                             std::string_view fmla) {
-  const auto tokens = split_white_space(fmla);
+  const auto tokens = velm_base::split_unicode_white_space(fmla);
   const auto bad = [&] {
     return std::unexpected(GeomError::bad_formula(std::string(shape), std::string(guide_name)));
   };

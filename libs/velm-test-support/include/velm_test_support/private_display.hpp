@@ -21,6 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "velm_base/env_switch.hpp"
+#include "velm_base/unique_fd.hpp"
+
 extern char** environ;
 
 namespace velm_test_support {
@@ -41,6 +44,25 @@ inline std::optional<pid_t> spawn_program(const std::vector<std::string>& argv, 
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return std::nullopt;
   return pid;
+}
+
+// The command line that runs one of our sanitized programs with the libraries
+// it opens kept loaded to its end (VELM_TEST_PRELOAD, which the sanitizer
+// build's test environment sets), so that the leak checker can name what
+// they keep and cmake/lsan.supp pass over it; `argv` as it is elsewhere.
+inline std::vector<std::string> with_libraries_kept(std::vector<std::string> argv) {
+  const char* preload = velm_base::env_switch_value(velm_base::EnvSwitch::TestPreload);
+  if (preload == nullptr || *preload == '\0') return argv;
+  argv.insert(argv.begin(), {"env", std::string("LD_PRELOAD=") + preload});
+  return argv;
+}
+
+// The same for a shell command: "env LD_PRELOAD='…' " to write before the
+// program's path, or nothing.
+inline std::string libraries_kept_prefix() {
+  const char* preload = velm_base::env_switch_value(velm_base::EnvSwitch::TestPreload);
+  if (preload == nullptr || *preload == '\0') return {};
+  return std::string("env LD_PRELOAD='") + preload + "' ";
 }
 
 // A shell command's standard output, trailing line feeds removed, and its
@@ -117,16 +139,11 @@ class PrivateDisplay {
   class ServerLock {
    public:
     ServerLock() : fd_(::open("/tmp/velm-test-xvfb-start.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
-      if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+      if (fd_) ::flock(fd_.get(), LOCK_EX);
     }
-    ~ServerLock() {
-      if (fd_ >= 0) ::close(fd_);
-    }
-    ServerLock(const ServerLock&) = delete;
-    ServerLock& operator=(const ServerLock&) = delete;
 
    private:
-    int fd_;
+    velm_base::UniqueFd fd_;  // closing releases the lock
   };
 
   void start_server() {

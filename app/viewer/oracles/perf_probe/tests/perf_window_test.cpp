@@ -25,8 +25,6 @@ class PerfWindow : public velm_test_support::TempHomeTest {
     TempHomeTest::SetUp();
     display_.emplace();
     if (display_->display().empty()) GTEST_SKIP() << "no private X server could be started";
-    // SDL, D-Bus and Mesa keep a few allocations in libraries they unload.
-    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
   }
   void TearDown() override {
     display_.reset();
@@ -56,9 +54,10 @@ TEST_F(PerfWindow, CalibrationScrollingAndTypingEndWithTheirReportOnTheCpuPresen
     const fs::path state = root_ / row.scenario;
     fs::create_directories(state);
     const auto run =
-        run_command("VELM_STATE_DIR=" + state.string() + " " + VELM_OFFICE_BINARY + " --perf-probe " +
-                    row.scenario + " " + (row.opens_document ? document.string() + " " : std::string()) +
-                    "--seconds " + row.seconds + " --cpu-present 2>" + (state / "err").string());
+        run_command("VELM_STATE_DIR=" + state.string() + " " + velm_test_support::libraries_kept_prefix() +
+                    VELM_OFFICE_BINARY + " --perf-probe " + row.scenario + " " +
+                    (row.opens_document ? document.string() + " " : std::string()) + "--seconds " +
+                    row.seconds + " --cpu-present 2>" + (state / "err").string());
     const std::string err = velm_test_support::read_file(state / "err");
     EXPECT_EQ(run.status, 0) << run.out << err;
     std::smatch report;
@@ -75,8 +74,9 @@ TEST_F(PerfWindow, CalibrationScrollingAndTypingEndWithTheirReportOnTheCpuPresen
 }
 
 TEST_F(PerfWindow, ResizeScenarioEndsWithItsVerdictAndWritesTheMemoryLine) {
-  const bool gpu_works =
-      run_command(std::string(VELM_OFFICE_BINARY) + " --gpu-probe-init >/dev/null 2>&1").status == 0;
+  const bool gpu_works = run_command(velm_test_support::libraries_kept_prefix() + VELM_OFFICE_BINARY +
+                                     " --gpu-probe-init >/dev/null 2>&1")
+                             .status == 0;
   // The window shell's five-page fixture.
   const fs::path document =
       (fs::path(VELM_TEST_DATA_DIR) / "../../../../shell/tests/data/pages.docx").lexically_normal();
@@ -96,10 +96,10 @@ TEST_F(PerfWindow, ResizeScenarioEndsWithItsVerdictAndWritesTheMemoryLine) {
     }
     const fs::path state = root_ / row.name;
     fs::create_directories(state);
-    const auto run =
-        run_command("VELM_DIAG=1 VELM_STATE_DIR=" + state.string() + " " + row.env + VELM_OFFICE_BINARY +
-                    " --perf-probe resize " + document.string() + " --seconds 3 --w 640 --h 400 " +
-                    row.flags + " 2>" + (state / "err").string());
+    const auto run = run_command(
+        "VELM_DIAG=1 VELM_STATE_DIR=" + state.string() + " " + row.env +
+        velm_test_support::libraries_kept_prefix() + VELM_OFFICE_BINARY + " --perf-probe resize " +
+        document.string() + " --seconds 3 --w 640 --h 400 " + row.flags + " 2>" + (state / "err").string());
     const std::string err = velm_test_support::read_file(state / "err");
     // A resize only asks for the size: the frames keep pace with the pump
     // on the CPU presenter. A software GPU under a sanitizer may draw too

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <velm_base/text_repair.hpp>
+#include <velm_base/utf8.hpp>
 #include <velm_base/utf8_boundary.hpp>
 
 #include "viewer/i18n/format.hpp"
@@ -11,43 +13,15 @@ namespace viewer::ui {
 
 namespace {
 
-bool is_space_at(std::string_view text, std::size_t at, std::size_t& length) {
-  const auto c = static_cast<unsigned char>(text[at]);
-  if (c == ' ' || (c >= '\t' && c <= '\r')) {
-    length = 1;
-    return true;
+// The length of the text before its first Unicode white space.
+std::size_t first_word_length(std::string_view text) {
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const auto scalar = velm_base::decode_utf8_at(text, end);
+    if (scalar && velm_base::is_unicode_white_space(scalar->value)) break;
+    end += scalar ? scalar->length : 1;
   }
-  // U+00A0 and U+3000, the wide spaces Vietnamese and pasted text carry.
-  if (text.substr(at).starts_with("\u00A0")) {
-    length = 2;
-    return true;
-  }
-  if (text.substr(at).starts_with("\u3000")) {
-    length = 3;
-    return true;
-  }
-  return false;
-}
-
-std::string_view trim_end(std::string_view text) {
-  for (bool changed = true; changed && !text.empty();) {
-    changed = false;
-    for (std::size_t back : {1u, 2u, 3u}) {
-      std::size_t length = 0;
-      if (text.size() >= back && is_space_at(text, text.size() - back, length) && length == back) {
-        text.remove_suffix(back);
-        changed = true;
-        break;
-      }
-    }
-  }
-  return text;
-}
-
-std::string_view trim_start(std::string_view text) {
-  std::size_t length = 0;
-  while (!text.empty() && is_space_at(text, 0, length)) text.remove_prefix(length);
-  return text;
+  return end;
 }
 
 // The first `count` characters of a UTF-8 text.
@@ -108,7 +82,8 @@ std::vector<std::string> confirm_body_lines(std::string_view body, float body_wi
   } else if (const std::size_t after = body.find(' ', middle); after != std::string_view::npos) {
     cut = after + 1;
   }
-  return {std::string(trim_end(body.substr(0, cut))), std::string(trim_start(body.substr(cut)))};
+  return {std::string(velm_base::trim_trailing_unicode_white_space(body.substr(0, cut))),
+          std::string(velm_base::trim_leading_unicode_white_space(body.substr(cut)))};
 }
 
 std::string update_note_line(std::string_view note) { return "• " + std::string(note); }
@@ -162,10 +137,7 @@ std::string renderer_row_label(bool gpu, std::string_view label, std::string_vie
   const std::size_t backend = running_info.find("backend=");
   if (gpu && backend != std::string_view::npos) {
     std::string_view rest = running_info.substr(backend + 8);
-    std::size_t end = 0;
-    std::size_t length = 0;
-    while (end < rest.size() && !is_space_at(rest, end, length)) ++end;
-    for (const char c : rest.substr(0, end))
+    for (const char c : rest.substr(0, first_word_length(rest)))
       info.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
   } else {
     const std::size_t end = running_info.find_first_of(" (");
@@ -175,12 +147,14 @@ std::string renderer_row_label(bool gpu, std::string_view label, std::string_vie
                              {{"label", label}, {"info", take_chars(info, 12)}});
 }
 
-PrefRowText pref_row_text(PrefField field, const settings::DocDefaultsPrefs& prefs, i18n::Lang lang) {
+PrefRowText pref_row_text(dozu_du::DocDefaultsKind field, const settings::DocDefaultsPrefs& prefs,
+                          i18n::Lang lang) {
+  using dozu_du::DocDefaultsKind;
   const i18n::Strings& strings = i18n::strings_for(lang);
   const auto& p = strings.prefs;
   constexpr double kTwipsPerCm = 566.9291338582677;
   switch (field) {
-    case PrefField::Paper: {
+    case DocDefaultsKind::Paper: {
       if (prefs.paper_custom) {
         const auto cm = [&](std::uint32_t twips) {
           return i18n::format_grouped_decimal(static_cast<float>(static_cast<double>(twips) / kTwipsPerCm),
@@ -192,37 +166,41 @@ PrefRowText pref_row_text(PrefField field, const settings::DocDefaultsPrefs& pre
       const std::string* labels[] = {&p.paper_a4, &p.paper_a5, &p.paper_a3, &p.paper_a2, &p.paper_letter};
       return {p.paper, *labels[std::min<std::size_t>(settings::parse_paper_choice(prefs.paper), 4)]};
     }
-    case PrefField::Orientation:
+    case DocDefaultsKind::Orientation:
       return {p.orientation, prefs.landscape ? p.landscape : p.portrait};
-    case PrefField::Margins: {
+    case DocDefaultsKind::Margins: {
       if (prefs.margins_custom) return {p.margins, p.margin_custom};
       const std::string* labels[] = {&p.margin_nd30, &p.margin_normal, &p.margin_narrow, &p.margin_moderate,
                                      &p.margin_wide};
       return {p.margins, *labels[std::min<std::size_t>(settings::parse_margins_choice(prefs.margins), 4)]};
     }
-    case PrefField::Font:
+    case DocDefaultsKind::Font:
       return {p.font, prefs.font};
-    case PrefField::Size: {
+    case DocDefaultsKind::Size: {
       std::string value = i18n::format_grouped_int(static_cast<std::int64_t>(prefs.size_half_pt / 2), lang);
       if (prefs.size_half_pt % 2 == 1) value += lang == i18n::Lang::En ? ".5" : ",5";
       return {p.size, value};
     }
-    case PrefField::LineSpacing: {
+    case DocDefaultsKind::LineSpacing: {
       const std::size_t choice = std::min<std::size_t>(settings::parse_line_spacing_choice(prefs.line),
                                                        settings::kLineSpacingPresets.size() - 1);
       return {p.line_spacing, i18n::format_grouped_decimal(
                                   static_cast<float>(settings::kLineSpacingPresets[choice].factor), lang)};
     }
-    case PrefField::FirstLine:
+    case DocDefaultsKind::FirstLine:
       return {p.first_line,
               prefs.first_line
                   ? i18n::fill_template(p.first_line_on, {{"cm", i18n::format_grouped_decimal(1.27f, lang)}})
                   : p.first_line_none};
-    case PrefField::HeadingFont:
+    case DocDefaultsKind::HeadingFont:
       return {p.heading_font, prefs.heading_font.value_or(p.heading_font_word)};
-    case PrefField::HeadingColor:
+    case DocDefaultsKind::HeadingColor:
       return {p.heading_color,
               prefs.heading_color ? swatch_color_name(strings, *prefs.heading_color) : p.heading_color_word};
+    case DocDefaultsKind::HeadingSize:
+    case DocDefaultsKind::HeadingFontLevel:
+    case DocDefaultsKind::HeadingColorLevel:
+      break;
   }
   return {};
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dozu_du/frame_ids.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/doc_defaults.hpp"
 
@@ -99,17 +100,8 @@ struct PrefRowText {
   std::string value;
   bool operator==(const PrefRowText&) const = default;
 };
-enum class PrefField : std::uint8_t {
-  Paper,
-  Orientation,
-  Margins,
-  Font,
-  Size,
-  LineSpacing,
-  FirstLine,
-  HeadingFont,
-  HeadingColor
-};
-PrefRowText pref_row_text(PrefField field, const settings::DocDefaultsPrefs& prefs, i18n::Lang lang);
+// Empty for the picks that carry a heading level: they have no field row.
+PrefRowText pref_row_text(dozu_du::DocDefaultsKind field, const settings::DocDefaultsPrefs& prefs,
+                          i18n::Lang lang);
 
 }  // namespace viewer::ui

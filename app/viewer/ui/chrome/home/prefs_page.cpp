@@ -170,12 +170,13 @@ void paint_combo_field_row(Frame& frame, const Rect& row_in, const WidgetId& id,
   if (fits(text_rect)) paint_lines(frame, shape.lines, ThemeToken::Text, text_rect, "…", m);
 }
 
-FieldText pref_field_text(PrefField field, const UiState& state) {
+FieldText pref_field_text(DocDefaultsKind field, const UiState& state) {
   const PrefRowText text = pref_row_text(field, state.combo.prefs, state.lang);
   return field_text(state, text.label, text.value);
 }
 
-float pref_field_needed_width(PrefField field, const UiState& state, float line_h, const TextMeasure& m) {
+float pref_field_needed_width(DocDefaultsKind field, const UiState& state, float line_h,
+                              const TextMeasure& m) {
   return field_needed_width(pref_field_text(field, state).whole, line_h, m);
 }
 
@@ -185,9 +186,9 @@ float field_row_height(const FieldText& text, float width, const TextMeasure& m)
   return lines_height(field_shape(text, width, line_h, m).lines.size(), line_h, m);
 }
 
-void paint_pref_value_row(Frame& frame, const Rect& row, PrefField field, DocDefaultsKind kind,
-                          const UiState& state, const TextMeasure& m) {
-  const PrefRowText text = pref_row_text(field, state.combo.prefs, state.lang);
+void paint_pref_value_row(Frame& frame, const Rect& row, DocDefaultsKind kind, const UiState& state,
+                          const TextMeasure& m) {
+  const PrefRowText text = pref_row_text(kind, state.combo.prefs, state.lang);
   paint_combo_field_row(frame, row, pick_id(kind), pick_open(state, kind, 0), text.label, text.value, state,
                         m);
 }
@@ -397,9 +398,9 @@ void paint_preferences_page(Frame& frame, const Rect& main, const UiState& state
   const float row_h = 20.0f * s + font_h(m, TS::LabelLarge);
   const bool english = state.lang == i18n::Lang::En;
   // A field row as tall as its text's lines in the column.
-  const auto field_row = [&](Column& column, PrefField field, DocDefaultsKind kind) {
-    if (auto r = column.row(field_row_height(pref_field_text(field, state), column_w, m)))
-      paint_pref_value_row(frame, *r, field, kind, state, m);
+  const auto field_row = [&](Column& column, DocDefaultsKind kind) {
+    if (auto r = column.row(field_row_height(pref_field_text(kind, state), column_w, m)))
+      paint_pref_value_row(frame, *r, kind, state, m);
   };
 
   Column left(frame, {page.x0, top, page.x0 + column_w, page.y1}, m);
@@ -408,28 +409,28 @@ void paint_preferences_page(Frame& frame, const Rect& main, const UiState& state
     if (auto r = left.row(row_h)) paint_choice(frame, *r, PrefItem::LangEn, p.english, english, state, m);
   }
   if (left.section(p.text)) {
-    field_row(left, PrefField::Font, DocDefaultsKind::Font);
-    field_row(left, PrefField::Size, DocDefaultsKind::Size);
+    field_row(left, DocDefaultsKind::Font);
+    field_row(left, DocDefaultsKind::Size);
   }
   if (left.section(p.headings)) {
     // Side by side, halves as far as each text allows; when the two texts
     // cannot stand side by side on one line each, each takes a row of its
     // own.
-    const float font_needs = pref_field_needed_width(PrefField::HeadingFont, state, row_h, m);
-    const float colour_needs = pref_field_needed_width(PrefField::HeadingColor, state, row_h, m);
+    const float font_needs = pref_field_needed_width(DocDefaultsKind::HeadingFont, state, row_h, m);
+    const float colour_needs = pref_field_needed_width(DocDefaultsKind::HeadingColor, state, row_h, m);
     const float gap = 8.0f * s;
     if (font_needs + gap + colour_needs <= column_w) {
       if (auto r = left.row(row_h)) {
         const float font_w =
             std::clamp((r->width() - gap) / 2.0f, font_needs, r->width() - gap - colour_needs);
-        paint_pref_value_row(frame, {r->x0, r->y0, r->x0 + font_w, r->y1}, PrefField::HeadingFont,
-                             DocDefaultsKind::HeadingFont, state, m);
-        paint_pref_value_row(frame, {r->x0 + font_w + gap, r->y0, r->x1, r->y1}, PrefField::HeadingColor,
+        paint_pref_value_row(frame, {r->x0, r->y0, r->x0 + font_w, r->y1}, DocDefaultsKind::HeadingFont,
+                             state, m);
+        paint_pref_value_row(frame, {r->x0 + font_w + gap, r->y0, r->x1, r->y1},
                              DocDefaultsKind::HeadingColor, state, m);
       }
     } else {
-      field_row(left, PrefField::HeadingFont, DocDefaultsKind::HeadingFont);
-      field_row(left, PrefField::HeadingColor, DocDefaultsKind::HeadingColor);
+      field_row(left, DocDefaultsKind::HeadingFont);
+      field_row(left, DocDefaultsKind::HeadingColor);
     }
     for (std::uint8_t level = 1; level <= 6; ++level) {
       const std::size_t lines = level_shape(column_w, level, state, m).font_lines.size();
@@ -440,13 +441,13 @@ void paint_preferences_page(Frame& frame, const Rect& main, const UiState& state
 
   Column right(frame, {page.x1 - column_w, top, page.x1, page.y1}, m);
   if (right.section(p.page)) {
-    field_row(right, PrefField::Paper, DocDefaultsKind::Paper);
-    field_row(right, PrefField::Orientation, DocDefaultsKind::Orientation);
-    field_row(right, PrefField::Margins, DocDefaultsKind::Margins);
+    field_row(right, DocDefaultsKind::Paper);
+    field_row(right, DocDefaultsKind::Orientation);
+    field_row(right, DocDefaultsKind::Margins);
   }
   if (right.section(p.paragraph)) {
-    field_row(right, PrefField::LineSpacing, DocDefaultsKind::LineSpacing);
-    field_row(right, PrefField::FirstLine, DocDefaultsKind::FirstLine);
+    field_row(right, DocDefaultsKind::LineSpacing);
+    field_row(right, DocDefaultsKind::FirstLine);
   }
   if (right.section(p.appearance)) {
     const auto appearance = state.appearance;

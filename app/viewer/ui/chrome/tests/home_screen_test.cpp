@@ -210,30 +210,37 @@ TEST(PreferencesPage, FieldTextsFromTheDefaults) {
   odd.line = "triple";
   odd.size_half_pt = 27;
   struct Case {
-    PrefField field;
+    dozu_du::DocDefaultsKind field;
     const settings::DocDefaultsPrefs* prefs;
     i18n::Lang lang;
     std::string value;
   };
   const i18n::Strings& en = i18n::strings_for(i18n::Lang::En);
   const Case cases[] = {
-      {PrefField::Paper, &odd, i18n::Lang::En, en.prefs.paper_a4},
-      {PrefField::Margins, &odd, i18n::Lang::En, en.prefs.margin_nd30},
-      {PrefField::LineSpacing, &odd, i18n::Lang::En, "1"},
-      {PrefField::Size, &odd, i18n::Lang::En, "13.5"},
-      {PrefField::Size, &odd, i18n::Lang::Vi, "13,5"},
-      {PrefField::Size, &custom, i18n::Lang::En, "13"},
-      {PrefField::HeadingFont, &custom, i18n::Lang::En, en.prefs.heading_font_word},
+      {dozu_du::DocDefaultsKind::Paper, &odd, i18n::Lang::En, en.prefs.paper_a4},
+      {dozu_du::DocDefaultsKind::Margins, &odd, i18n::Lang::En, en.prefs.margin_nd30},
+      {dozu_du::DocDefaultsKind::LineSpacing, &odd, i18n::Lang::En, "1"},
+      {dozu_du::DocDefaultsKind::Size, &odd, i18n::Lang::En, "13.5"},
+      {dozu_du::DocDefaultsKind::Size, &odd, i18n::Lang::Vi, "13,5"},
+      {dozu_du::DocDefaultsKind::Size, &custom, i18n::Lang::En, "13"},
+      {dozu_du::DocDefaultsKind::HeadingFont, &custom, i18n::Lang::En, en.prefs.heading_font_word},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pref_row_text(c.field, *c.prefs, c.lang).value, c.value) << static_cast<int>(c.field);
   }
   // A custom paper of 11906 × 16838 twips is 21 × 29.7 cm.
-  const std::string english = pref_row_text(PrefField::Paper, custom, i18n::Lang::En).value;
+  const std::string english = pref_row_text(dozu_du::DocDefaultsKind::Paper, custom, i18n::Lang::En).value;
   EXPECT_NE(english.find("29.7"), std::string::npos) << english;
   EXPECT_NE(english.find("21"), std::string::npos) << english;
-  const std::string vi = pref_row_text(PrefField::Paper, custom, i18n::Lang::Vi).value;
+  const std::string vi = pref_row_text(dozu_du::DocDefaultsKind::Paper, custom, i18n::Lang::Vi).value;
   EXPECT_NE(vi.find("29,7"), std::string::npos) << vi;
+  // The picks that carry a heading level have no field row of their own.
+  for (const auto level_pick :
+       {dozu_du::DocDefaultsKind::HeadingSize, dozu_du::DocDefaultsKind::HeadingFontLevel,
+        dozu_du::DocDefaultsKind::HeadingColorLevel}) {
+    EXPECT_EQ(pref_row_text(level_pick, custom, i18n::Lang::En), PrefRowText{})
+        << static_cast<int>(level_pick);
+  }
 }
 
 TEST(PreferencesPage, RendererRowShowsTheRunningBackend) {
@@ -243,6 +250,8 @@ TEST(PreferencesPage, RendererRowShowsTheRunningBackend) {
   };
   EXPECT_EQ(renderer_row_label(true, "GPU", "wgpu backend=Vulkan adapter x", true, en),
             with("GPU", "vulkan"));
+  // Any Unicode white space ends the backend's name (here U+2003).
+  EXPECT_EQ(renderer_row_label(true, "GPU", "wgpu backend=GL\u2003adapter", true, en), with("GPU", "gl"));
   EXPECT_EQ(renderer_row_label(true, "GPU", "wgpu backend=AVeryLongBackendName", true, en),
             with("GPU", "averylongbac"));
   EXPECT_EQ(renderer_row_label(false, "CPU", "cpu-present(softbuffer) 1x", true, en),
