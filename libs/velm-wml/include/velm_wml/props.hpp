@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -95,6 +96,12 @@ class WmlColour {
   bool is_auto() const noexcept { return auto_; }
 
   bool operator==(const WmlColour& other) const noexcept { return text_ == other.text_; }
+  // Compared with a text: whether it was read from that text.
+  template <class Text>
+  requires std::is_convertible_v<const Text&, std::string_view>
+  friend bool operator==(const WmlColour& colour, const Text& text) noexcept {
+    return colour.text_ == std::string_view(text);
+  }
 
  private:
   std::string text_;
@@ -117,6 +124,12 @@ class WmlKeyword {
   std::optional<Value> value() const noexcept { return value_; }
 
   bool operator==(const WmlKeyword& other) const noexcept { return text_ == other.text_; }
+  // Compared with a text: whether it was read from that text.
+  template <class Text>
+  requires std::is_convertible_v<const Text&, std::string_view>
+  friend bool operator==(const WmlKeyword& keyword, const Text& text) noexcept {
+    return keyword.text_ == std::string_view(text);
+  }
 
  private:
   std::string text_;
