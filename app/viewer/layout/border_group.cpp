@@ -21,7 +21,7 @@ constexpr double kMaxPatternSteps = 512;
 
 PackedRgb edge_color(const BorderSpec& edge, PackedRgb default_color) {
   if (!edge.color) return default_color;
-  const auto rgb = velm_dml::parse_hex_rgb(*edge.color);
+  const auto rgb = edge.color->rgb();
   return rgb ? velm_dml::pack_rgb(*rgb) : default_color;
 }
 

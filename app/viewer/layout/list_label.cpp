@@ -11,18 +11,6 @@ namespace {
 
 constexpr std::int64_t kLastLevel = 8;
 
-LabelJc label_jc(velm_numbering::LevelJc jc) {
-  switch (jc) {
-    case velm_numbering::LevelJc::Left:
-      return LabelJc::Left;
-    case velm_numbering::LevelJc::Right:
-      return LabelJc::Right;
-    case velm_numbering::LevelJc::Center:
-      return LabelJc::Center;
-  }
-  return LabelJc::Left;
-}
-
 LabelSuffix label_suffix(velm_numbering::LevelSuffix suffix) {
   switch (suffix) {
     case velm_numbering::LevelSuffix::Tab:
@@ -75,7 +63,7 @@ LabelInputs label_inputs(const ListLabel& label, const velm_style::ResolvedPPr& 
   LabelInputs inputs;
   inputs.text = label.label.text;
   inputs.bullet = label.label.is_bullet;
-  inputs.jc = label_jc(label.label.jc);
+  inputs.jc = label.label.jc;
   inputs.suffix = label_suffix(label.label.suff);
   inputs.mark_props = mark_props;
   if (mark_rpr) {

@@ -51,7 +51,7 @@ RunProps common_props(const velm_style::ResolvedRunStyle& style) {
   props.italic = style.italic;
   props.strike = style.strike;
   props.underline = style.underline && *style.underline != "none";
-  props.color = style.color ? hex_color_or_black(*style.color) : 0;
+  props.color = style.color ? colour_or_black(*style.color) : 0;
   props.char_spacing = velm_base::round_to<std::int32_t>(style.char_spacing);
   props.scale = velm_base::round_to<std::int32_t>(style.char_scale);
   props.script = ScriptClass::Other;
@@ -63,8 +63,8 @@ std::optional<PackedRgb> background(const velm_style::ResolvedRunStyle& style) {
     if (std::optional<velm_wml::Rgba> rgb = velm_wml::highlight_rgb(*style.highlight))
       return packed_rgb(*rgb);
   }
-  if (style.shd_fill && !style.shd_fill->empty() && !velm_base::ascii_iequals(*style.shd_fill, "auto")) {
-    return hex_color_or_black(*style.shd_fill);
+  if (style.shd_fill && !style.shd_fill->text().empty() && !style.shd_fill->is_auto()) {
+    return colour_or_black(*style.shd_fill);
   }
   return std::nullopt;
 }
@@ -316,9 +316,9 @@ RunFacts resolve_run_facts(const velm_style::StyleSheet& sheet, const velm_xmltr
   facts.subscript = style.vert_align == "subscript";
   facts.sz_half_pt = style.sz;
   facts.font = style.font_ascii;
-  facts.color = style.color;
-  if (style.shd_fill && !style.shd_fill->empty() && !velm_base::ascii_iequals(*style.shd_fill, "auto")) {
-    facts.shd_fill = style.shd_fill;
+  if (style.color) facts.color = style.color->text();
+  if (style.shd_fill && !style.shd_fill->text().empty() && !style.shd_fill->is_auto()) {
+    facts.shd_fill = style.shd_fill->text();
   }
   return facts;
 }

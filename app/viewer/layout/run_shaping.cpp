@@ -111,8 +111,8 @@ constexpr float kDefaultTabInterval = 720.0f;
 
 }  // namespace
 
-PackedRgb hex_color_or_black(std::string_view text) {
-  const auto rgb = velm_base::parse_hex_rgb(text);
+PackedRgb colour_or_black(const velm_wml::WmlColour& colour) {
+  const auto rgb = colour.rgb();
   return rgb ? velm_dml::pack_rgb(*rgb) : 0;
 }
 
@@ -188,13 +188,13 @@ PositionedRun shape_ui_text(LayoutFonts& fonts, std::string_view text, std::uint
 
 RunProps label_run_props(const LabelInputs& inputs) {
   RunProps props = inputs.mark_props;
-  if (inputs.mark_color && !velm_base::ascii_iequals(*inputs.mark_color, "auto")) {
-    props.color = hex_color_or_black(*inputs.mark_color);
+  if (inputs.mark_color && !inputs.mark_color->is_auto()) {
+    props.color = colour_or_black(*inputs.mark_color);
   }
   if (inputs.mark_highlight) {
     props.highlight = *inputs.mark_highlight;
-  } else if (inputs.mark_shading_fill && !velm_base::ascii_iequals(*inputs.mark_shading_fill, "auto")) {
-    props.highlight = hex_color_or_black(*inputs.mark_shading_fill);
+  } else if (inputs.mark_shading_fill && !inputs.mark_shading_fill->is_auto()) {
+    props.highlight = colour_or_black(*inputs.mark_shading_fill);
   }
   if (inputs.level) {
     const LevelRunProps& level = *inputs.level;
@@ -210,7 +210,7 @@ RunProps label_run_props(const LabelInputs& inputs) {
         props.nominal_size = clamped;
       }
     }
-    if (level.color) props.color = hex_color_or_black(*level.color);
+    if (level.color) props.color = colour_or_black(*level.color);
   }
   return props;
 }
@@ -220,10 +220,11 @@ LabelGeometry label_geometry(const LabelInputs& inputs, float width, float space
   const float start =
       inputs.ind_left + std::max(inputs.ind_first_line, 0.0f) - std::max(inputs.ind_hanging, 0.0f);
   switch (inputs.jc) {
-    case LabelJc::Left:
+    case LabelJc::Start:
+    case LabelJc::Both:
       g.x = start;
       break;
-    case LabelJc::Right:
+    case LabelJc::End:
       g.x = start - width;
       break;
     case LabelJc::Center:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "velm_text/shape.hpp"
+#include "velm_wml/props.hpp"
 #include "viewer/layout/font_resolution.hpp"
 #include "viewer/layout/page_marks.hpp"
 #include "viewer/layout/run_props.hpp"
@@ -48,7 +49,7 @@ PositionedRun shape_ui_text(LayoutFonts& fonts, std::string_view text, std::uint
 
 // How a list label is aligned at its start position, and what separates it
 // from the paragraph text.
-enum class LabelJc : std::uint8_t { Left, Center, Right };
+using LabelJc = velm_wml::Justify;
 enum class LabelSuffix : std::uint8_t { Tab, Space, Nothing };
 
 // The list level's run properties as read from the numbering part.
@@ -57,8 +58,8 @@ struct LevelRunProps {
   std::optional<bool> bold;
   std::optional<bool> italic;
   std::optional<bool> strike;
-  std::optional<std::string> size;   // the sz value text
-  std::optional<std::string> color;  // the color value text
+  std::optional<std::string> size;  // the sz value text
+  std::optional<velm_wml::WmlColour> color;
 };
 
 // What building a label needs of the paragraph, its mark, its list level
@@ -66,16 +67,16 @@ struct LevelRunProps {
 struct LabelInputs {
   std::string text;     // the label text
   bool bullet = false;  // the level's format is a bullet: the text is a symbol, not a number
-  LabelJc jc = LabelJc::Left;
+  LabelJc jc = LabelJc::Start;
   LabelSuffix suffix = LabelSuffix::Tab;
   // The paragraph mark's resolved formatting for this paragraph and style.
   RunProps mark_props;
   // The mark's own run properties, when the paragraph has them: the colour
   // value, the highlight colour when its value is known (and not "none"),
   // and the shading fill.
-  std::optional<std::string> mark_color;
+  std::optional<velm_wml::WmlColour> mark_color;
   std::optional<PackedRgb> mark_highlight;
-  std::optional<std::string> mark_shading_fill;
+  std::optional<velm_wml::WmlColour> mark_shading_fill;
   std::optional<LevelRunProps> level;
   // Paragraph indentation (twips) and its tab stops in document order.
   float ind_left = 0;
@@ -114,8 +115,9 @@ struct LabelGeometry {
 };
 LabelGeometry label_geometry(const LabelInputs& inputs, float width, float space_width);
 
-// "RRGGBB" as a packed colour; anything else is black.
-PackedRgb hex_color_or_black(std::string_view text);
+// The colour a value names, packed; black for "auto" and for a value that
+// names none.
+PackedRgb colour_or_black(const velm_wml::WmlColour& colour);
 
 // The label's formatting: the mark's, then the list level's run properties.
 RunProps label_run_props(const LabelInputs& inputs);

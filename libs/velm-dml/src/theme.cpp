@@ -144,6 +144,24 @@ constexpr TransformName kTransforms[] = {
     {"satMod", ColorTransform::Kind::SatMod, 0, 100000000},
 };
 
+// The digits of `srgbClr`: Unicode white space around them allowed, each
+// pair read as a radix-16 integer parse reads it ("+F" is 15).
+std::optional<Rgba> srgb_digits(std::string_view text) {
+  const std::string_view trimmed = velm_base::trim_unicode_white_space(text);
+  if (trimmed.size() != 6) return std::nullopt;
+  std::array<std::uint8_t, 3> rgb{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto pair = trimmed.substr(i * 2, 2);
+    if (static_cast<unsigned char>(pair[0]) >= 0x80 || static_cast<unsigned char>(pair[1]) >= 0x80) {
+      return std::nullopt;
+    }
+    const auto byte = hex_byte(pair);
+    if (!byte) return std::nullopt;
+    rgb[i] = *byte;
+  }
+  return Rgba{rgb[0], rgb[1], rgb[2], 255};
+}
+
 }  // namespace
 
 // ---- Theme fonts ------------------------------------------------------------
@@ -203,22 +221,6 @@ bool is_color_element(std::string_view name) noexcept {
   return name == "srgbClr" || name == "schemeClr" || name == "sysClr" || name == "prstClr";
 }
 
-std::optional<Rgba> parse_hex_rgb(std::string_view text) {
-  const std::string_view trimmed = velm_base::trim_unicode_white_space(text);
-  if (trimmed.size() != 6) return std::nullopt;
-  std::array<std::uint8_t, 3> rgb{};
-  for (std::size_t i = 0; i < 3; ++i) {
-    const auto pair = trimmed.substr(i * 2, 2);
-    if (static_cast<unsigned char>(pair[0]) >= 0x80 || static_cast<unsigned char>(pair[1]) >= 0x80) {
-      return std::nullopt;
-    }
-    const auto byte = hex_byte(pair);
-    if (!byte) return std::nullopt;
-    rgb[i] = *byte;
-  }
-  return Rgba{rgb[0], rgb[1], rgb[2], 255};
-}
-
 std::optional<Rgba> preset_color_rgb(std::string_view name) {
   struct Named {
     std::string_view name;
@@ -272,7 +274,7 @@ std::optional<DmlColor> read_color(const XmlTree& tree, NodeId node) {
   if (name == "srgbClr" || name == "sysClr" || name == "prstClr") {
     const auto text = attr(name == "sysClr" ? "lastClr" : "val");
     if (!text) return std::nullopt;
-    const auto rgb = name == "prstClr" ? preset_color_rgb(*text) : parse_hex_rgb(*text);
+    const auto rgb = name == "prstClr" ? preset_color_rgb(*text) : srgb_digits(*text);
     if (!rgb) return std::nullopt;
     color.rgb = *rgb;
     color.kind = name == "srgbClr" ? DmlColor::Kind::Rgb

@@ -107,8 +107,8 @@ TEST(ColorElements, ReadingRules) {
   EXPECT_EQ(filled->scheme, SchemeColor::accent1);
   EXPECT_EQ(filled->transforms, (std::vector<ColorTransform>{{ColorTransform::Kind::LumMod, 75000},
                                                              {ColorTransform::Kind::Alpha, 50000}}));
-  EXPECT_EQ(parse_hex_rgb("+F+F+F"), (Rgba{15, 15, 15}));
-  EXPECT_EQ(parse_hex_rgb("\u00a0FFFFFF\u2003"), (Rgba{255, 255, 255}));
+  EXPECT_EQ(color_of(R"(<a:srgbClr val="+F+F+F"/>)")->rgb, (Rgba{15, 15, 15}));
+  EXPECT_EQ(color_of("<a:srgbClr val=\"\u00a0FFFFFF\u2003\"/>")->rgb, (Rgba{255, 255, 255}));
 }
 
 TEST(ColorTransforms, HslArithmetic) {

@@ -191,7 +191,7 @@ ParaProps para_props_of(const WmlParagraph& paragraph) {
   if (!paragraph.ppr) return props;
   const WmlPPr& ppr = *paragraph.ppr;
   props.style_id = ppr.pStyle;
-  props.align = ppr.jc ? jc_value_code(*ppr.jc) : ParaAlign::None;
+  props.align = ppr.jc ? para_align(*ppr.jc) : ParaAlign::None;
   if (ppr.spacing) {
     props.before = ppr.spacing->before;
     props.after = ppr.spacing->after;
@@ -348,7 +348,7 @@ bool para_would_change(const ParaPropsEdit& edit, const std::optional<std::strin
       return true;
     }
   }
-  if (edit.align != ParaAlign::None && (!ppr.jc || jc_value_code(*ppr.jc) != edit.align)) return true;
+  if (edit.align != ParaAlign::None && (!ppr.jc || para_align(*ppr.jc) != edit.align)) return true;
   const velm_wml::WmlSpacing no_spacing;
   const auto& spacing = ppr.spacing ? *ppr.spacing : no_spacing;
   if (edit.line_spacing) {

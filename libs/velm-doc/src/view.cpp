@@ -526,12 +526,20 @@ std::optional<std::pair<std::size_t, std::size_t>> rebuild_view_table(const Doc&
   return std::pair{slot_of(first), slot_of(end)};
 }
 
-ParaAlign jc_value_code(std::string_view keyword) {
-  if (keyword == "left" || keyword == "start") return ParaAlign::Left;
-  if (keyword == "center") return ParaAlign::Center;
-  if (keyword == "right" || keyword == "end") return ParaAlign::Right;
-  if (keyword == "both" || keyword == "distribute") return ParaAlign::Both;
-  return ParaAlign::None;
+ParaAlign para_align(const velm_wml::WmlJc& jc) {
+  const auto value = jc.value();
+  if (!value) return ParaAlign::None;
+  switch (*value) {
+    case velm_wml::Justify::Start:
+      return ParaAlign::Left;
+    case velm_wml::Justify::Center:
+      return ParaAlign::Center;
+    case velm_wml::Justify::End:
+      return ParaAlign::Right;
+    case velm_wml::Justify::Both:
+      break;
+  }
+  return ParaAlign::Both;
 }
 
 std::optional<ResolvedRange> resolve_range(const Doc& doc, TextPos a, TextPos b) {

@@ -29,8 +29,8 @@ RunFacts direct_facts(const std::optional<std::string>&, const velm_wml::WmlRun&
   facts.bold = run.rpr->b.value_or(false);
   facts.strike = run.rpr->strike.value_or(false);
   if (run.rpr->sz) facts.sz_half_pt = static_cast<std::uint32_t>(std::stoul(*run.rpr->sz));
-  facts.color = run.rpr->color;
-  if (run.rpr->shd) facts.shd_fill = run.rpr->shd->fill;
+  if (run.rpr->color) facts.color = run.rpr->color->text();
+  if (run.rpr->shd && run.rpr->shd->fill) facts.shd_fill = run.rpr->shd->fill->text();
   return facts;
 }
 

@@ -441,11 +441,11 @@ TEST(Structure, RangesAcrossContainersAreRefused) {
   const auto range = resolve_range(doc, {6, 0}, {7, 2});
   ASSERT_TRUE(range);
   EXPECT_EQ(range_para_spans(doc, range), (std::vector<std::uint32_t>{1, 2}));
-  EXPECT_EQ(jc_value_code("start"), ParaAlign::Left);
-  EXPECT_EQ(jc_value_code("end"), ParaAlign::Right);
-  EXPECT_EQ(jc_value_code("distribute"), ParaAlign::Both);
-  EXPECT_EQ(jc_value_code("Center"), ParaAlign::None);
-  EXPECT_EQ(jc_value_code("justify"), ParaAlign::None);
+  EXPECT_EQ(para_align("start"), ParaAlign::Left);
+  EXPECT_EQ(para_align("end"), ParaAlign::Right);
+  EXPECT_EQ(para_align("distribute"), ParaAlign::Both);
+  EXPECT_EQ(para_align("Center"), ParaAlign::None);
+  EXPECT_EQ(para_align("justify"), ParaAlign::None);
 }
 
 }  // namespace

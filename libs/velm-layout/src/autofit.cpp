@@ -193,13 +193,14 @@ PlacedTable autofit_columns(const TableModel& model, float x, float available_wi
 
   placed.x = x;
   switch (model.jc) {
-    case TableJc::Left:
+    case TableJc::Start:
+    case TableJc::Both:
       placed.x += model.indent;
       break;
     case TableJc::Center:
       placed.x += (available_width - placed.width) / 2.0f;
       break;
-    case TableJc::Right:
+    case TableJc::End:
       placed.x += available_width - placed.width;
       break;
   }

@@ -18,12 +18,6 @@ using namespace detail;
 
 namespace {
 
-TableJc jc_of(const std::optional<std::string>& val) {
-  if (val && *val == "center") return TableJc::Center;
-  if (val && (*val == "right" || *val == "end")) return TableJc::Right;
-  return TableJc::Left;
-}
-
 void set_table_width(TableModel& model, const std::optional<std::string>& w,
                      const std::optional<std::string>& type) {
   if (!type) {
@@ -48,7 +42,7 @@ struct OwnBorderSides {
 // The typed tblPr values. Returns the table's style id.
 std::optional<std::string> read_typed_table_props(const velm_wml::WmlTblPr& pr, TableModel& model,
                                                   OwnBorderSides& own) {
-  model.jc = jc_of(pr.jc);
+  model.jc = velm_wml::placement_of(pr.jc);
   if (pr.tblInd) model.indent = is_dxa_or_untyped(pr.tblInd->type) ? length_or_zero(pr.tblInd->w) : 0.0f;
   model.fixed = pr.tblLayout && *pr.tblLayout == "fixed";
   if (pr.tblW) {
@@ -120,7 +114,7 @@ void read_kept_table_props(const xt::XmlTree& tree, const velm_wml::WmlTblPr& pr
   for_each_kept_element(tree, pr.kept,
                         [&](xt::NodeId node, const xt::XmlElement& view, std::string_view local) {
                           if (local == "jc") {
-                            model.jc = jc_of(xt::attr_value(view, "val"));
+                            model.jc = velm_wml::placement_of(xt::attr_value(view, "val"));
                           } else if (local == "tblInd") {
                             if (is_dxa_or_untyped(xt::attr_value(view, "type")))
                               model.indent = length_or_zero(xt::attr_value(view, "w"));

@@ -102,9 +102,8 @@ CellVAlign valign_of(const std::optional<std::string>& val) {
   return CellVAlign::Top;
 }
 
-std::optional<velm_base::Rgba> shading_of(const std::optional<std::string>& fill) {
-  if (!fill) return std::nullopt;
-  return velm_base::parse_hex_rgb(*fill);
+std::optional<velm_base::Rgba> shading_of(const std::optional<velm_wml::WmlColour>& fill) {
+  return fill ? fill->rgb() : std::nullopt;
 }
 
 }  // namespace velm_layout::detail

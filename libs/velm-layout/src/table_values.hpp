@@ -50,7 +50,7 @@ CellVAlign valign_of(const std::optional<std::string>& val);
 
 // A shading `fill` of six hexadecimal digits; "auto", a missing or a
 // malformed one gives no fill.
-std::optional<velm_base::Rgba> shading_of(const std::optional<std::string>& fill);
+std::optional<velm_base::Rgba> shading_of(const std::optional<velm_wml::WmlColour>& fill);
 
 // Calls `each(NodeId, const XmlElement&, std::string_view local)` for every
 // element child of `parent`; text and markup are skipped.

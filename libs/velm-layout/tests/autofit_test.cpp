@@ -191,10 +191,10 @@ TEST(Autofit, TablePositionByJustification) {
     float x;
   };
   const Case cases[] = {
-      {TableJc::Left, 0, 100 + 10},
-      {TableJc::Left, 360, 100 + 360 + 10},
+      {TableJc::Start, 0, 100 + 10},
+      {TableJc::Start, 360, 100 + 360 + 10},
       {TableJc::Center, 360, 100 + 1500 + 10},
-      {TableJc::Right, 360, 100 + 3000 + 10},
+      {TableJc::End, 360, 100 + 3000 + 10},
   };
   for (const auto& c : cases) {
     auto model = one_row({cell()});

@@ -74,22 +74,22 @@ TEST(TableModel, IndentJustificationAndLayout) {
     bool fixed;
   };
   const Case cases[] = {
-      {R"(<w:tblInd w:w="720" w:type="dxa"/>)", 720, TableJc::Left, false},
-      {R"(<w:tblInd w:w="-115"/>)", -115, TableJc::Left, false},
-      {R"(<w:tblInd w:w="720" w:type="pct"/>)", 0, TableJc::Left, false},
+      {R"(<w:tblInd w:w="720" w:type="dxa"/>)", 720, TableJc::Start, false},
+      {R"(<w:tblInd w:w="-115"/>)", -115, TableJc::Start, false},
+      {R"(<w:tblInd w:w="720" w:type="pct"/>)", 0, TableJc::Start, false},
       // A kept tblInd of another type leaves the typed value.
-      {R"(<w:tblInd w:w="720" w:type="dxa"/><w:tblInd w:w="50" w:type="pct"/>)", 720, TableJc::Left, false},
-      {R"(<w:tblInd w:w="720" w:type="dxa"/><w:tblInd w:w="50"/>)", 50, TableJc::Left, false},
+      {R"(<w:tblInd w:w="720" w:type="dxa"/><w:tblInd w:w="50" w:type="pct"/>)", 720, TableJc::Start, false},
+      {R"(<w:tblInd w:w="720" w:type="dxa"/><w:tblInd w:w="50"/>)", 50, TableJc::Start, false},
       {R"(<w:jc w:val="center"/>)", 0, TableJc::Center, false},
-      {R"(<w:jc w:val="right"/>)", 0, TableJc::Right, false},
-      {R"(<w:jc w:val="end"/>)", 0, TableJc::Right, false},
-      {R"(<w:jc w:val="both"/>)", 0, TableJc::Left, false},
+      {R"(<w:jc w:val="right"/>)", 0, TableJc::End, false},
+      {R"(<w:jc w:val="end"/>)", 0, TableJc::End, false},
+      {R"(<w:jc w:val="both"/>)", 0, TableJc::Start, false},
       {R"(<w:jc w:val="right"/><w:jc w:val="center"/>)", 0, TableJc::Center, false},
-      {R"(<w:tblLayout w:type="fixed"/>)", 0, TableJc::Left, true},
-      {R"(<w:tblLayout w:type="autofit"/>)", 0, TableJc::Left, false},
-      {R"(<w:tblLayout w:type="fixed"/><w:tblLayout w:type="autofit"/>)", 0, TableJc::Left, false},
+      {R"(<w:tblLayout w:type="fixed"/>)", 0, TableJc::Start, true},
+      {R"(<w:tblLayout w:type="autofit"/>)", 0, TableJc::Start, false},
+      {R"(<w:tblLayout w:type="fixed"/><w:tblLayout w:type="autofit"/>)", 0, TableJc::Start, false},
       // Kept elements are matched by local name whatever their prefix.
-      {R"(<x:tblLayout x:type="fixed"/>)", 0, TableJc::Left, true},
+      {R"(<x:tblLayout x:type="fixed"/>)", 0, TableJc::Start, true},
   };
   for (const auto& c : cases) {
     const auto model = model_with_props(c.xml);

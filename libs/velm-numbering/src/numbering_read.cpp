@@ -30,7 +30,8 @@ std::optional<std::string> kept_val(const XmlTree& tree, const std::vector<velm_
 
 // The texts of one level as the definitions read them.
 struct LevelTexts {
-  std::optional<std::string> start, num_fmt, lvl_restart, is_lgl, suff, lvl_jc;
+  std::optional<std::string> start, num_fmt, lvl_restart, is_lgl, suff;
+  std::optional<velm_wml::WmlLevelJc> lvl_jc;
   std::optional<std::optional<std::string>> lvl_text;  // element absent / present without val / with val
 };
 
@@ -44,7 +45,10 @@ LevelTexts level_texts(const XmlTree& tree, const velm_wml::WmlLevel& level) {
   texts.lvl_restart = pick(level.lvlRestart, "lvlRestart");
   texts.is_lgl = pick(level.isLgl, "isLgl");
   texts.suff = pick(level.suff, "suff");
-  texts.lvl_jc = pick(level.lvlJc, "lvlJc");
+  texts.lvl_jc = level.lvlJc;
+  if (!texts.lvl_jc) {
+    if (auto kept = kept_val(tree, level.kept, "lvlJc")) texts.lvl_jc = std::move(*kept);
+  }
   texts.lvl_text = level.lvlText;
   if (!texts.lvl_text) {
     for (const auto& child : level.kept) {
@@ -70,12 +74,6 @@ std::optional<std::string> start_override_of(const XmlTree& tree, const velm_wml
 
 bool is_off_text(std::string_view text) noexcept { return text == "false" || text == "off" || text == "0"; }
 
-LevelJc jc_from_text(const std::optional<std::string>& text) noexcept {
-  if (text == "center") return LevelJc::Center;
-  if (text == "right") return LevelJc::Right;
-  return LevelJc::Left;
-}
-
 LevelSuffix suffix_from_text(const std::optional<std::string>& text) noexcept {
   if (text == "nothing") return LevelSuffix::Nothing;
   if (text == "space") return LevelSuffix::Space;
@@ -96,7 +94,8 @@ NumLevel build_level(const XmlTree& tree, const velm_wml::WmlLevel* abstract_lev
   if (const auto format = choose(o.num_fmt, a.num_fmt)) level.num_fmt = num_fmt_from_value(*format);
   const auto& text = o.lvl_text ? o.lvl_text : a.lvl_text;
   if (text) level.lvl_text = text->value_or("");
-  level.jc = jc_from_text(choose(o.lvl_jc, a.lvl_jc));
+  const auto& lvl_jc = o.lvl_jc ? o.lvl_jc : a.lvl_jc;
+  level.jc = lvl_jc ? lvl_jc->value().value_or(LevelJc::Start) : LevelJc::Start;
   level.suff = suffix_from_text(choose(o.suff, a.suff));
   if (const auto legal = choose(o.is_lgl, a.is_lgl)) level.is_lgl = !is_off_text(*legal);
   if (const auto restart = choose(o.lvl_restart, a.lvl_restart)) level.restart = level_rule(*restart);

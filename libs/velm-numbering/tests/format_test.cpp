@@ -212,7 +212,7 @@ TEST(RenderLevelText, BulletsNoneAndMissingLevels) {
 
   const auto none = render_level_text(defs, 7, 1, counters(1, 1));
   ASSERT_TRUE(none);
-  EXPECT_EQ(*none, (LevelText{"", false, LevelJc::Left, LevelSuffix::Nothing}));
+  EXPECT_EQ(*none, (LevelText{"", false, LevelJc::Start, LevelSuffix::Nothing}));
 
   EXPECT_FALSE(render_level_text(NumberingDefs{}, 7, 0, counters(1)));
   EXPECT_FALSE(render_level_text(defs, 8, 0, counters(1)));

@@ -44,7 +44,7 @@ TEST(ParseNumbering, LevelsOfAnInstance) {
   EXPECT_EQ(levels[0]->indent.ind_hanging, 360.0f);
   ASSERT_TRUE(levels[0]->rpr);
   EXPECT_EQ(levels[0]->rpr->b, true);
-  EXPECT_EQ(levels[0]->jc, LevelJc::Left);
+  EXPECT_EQ(levels[0]->jc, LevelJc::Start);
   EXPECT_EQ(levels[0]->suff, LevelSuffix::Tab);
   EXPECT_FALSE(levels[0]->restart);
   EXPECT_FALSE(levels[0]->start_override);
@@ -129,7 +129,7 @@ TEST(ParseNumbering, NumberTextsAndValueTables) {
       {R"(<w:lvlRestart w:val="x"/>)", with([](NumLevel& l) { l.restart = 0; })},
       {R"(<w:lvlRestart w:val="12"/>)", with([](NumLevel& l) { l.restart = 8; })},
       {R"(<w:lvlJc w:val="right"/><w:suff w:val="nothing"/>)", with([](NumLevel& l) {
-         l.jc = LevelJc::Right;
+         l.jc = LevelJc::End;
          l.suff = LevelSuffix::Nothing;
        })},
       {R"(<w:lvlJc w:val="end"/><w:suff w:val="Space"/>)", NumLevel{}},

@@ -15,14 +15,6 @@ namespace velm_style {
 
 namespace xt = velm_xmltree;
 
-ParaJustify para_justify(const std::optional<std::string>& jc) noexcept {
-  if (!jc) return ParaJustify::Start;
-  if (*jc == "end" || *jc == "right") return ParaJustify::End;
-  if (*jc == "center") return ParaJustify::Center;
-  if (*jc == "both" || *jc == "distribute") return ParaJustify::Both;
-  return ParaJustify::Start;
-}
-
 BorderStyle border_style_from_val(std::string_view val) noexcept {
   if (val == "single") return BorderStyle::Single;
   if (val == "double") return BorderStyle::Double;
@@ -169,7 +161,7 @@ std::optional<BorderSpec> convert_border(const velm_wml::WmlBorder& border) {
   spec.style = border_style_from_val(*border.val);
   spec.width = static_cast<float>(capped_count(border.sz, 1584)) * 2.5f;
   spec.space = static_cast<float>(capped_count(border.space, 31)) * 20.0f;
-  if (border.color && !velm_base::ascii_iequals(*border.color, "auto")) spec.color = border.color;
+  if (border.color && !border.color->is_auto()) spec.color = border.color;
   return spec;
 }
 

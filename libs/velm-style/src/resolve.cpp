@@ -127,7 +127,7 @@ ResolvedPPr resolve_ppr(const StyleSheet& sheet, std::optional<std::string_view>
   }
   out.num_id = acc.num_id;
   out.ilvl = acc.ilvl;
-  out.jc = para_justify(acc.jc);
+  out.jc = acc.jc ? acc.jc->value().value_or(ParaJustify::Start) : ParaJustify::Start;
   out.line_rule = std::move(acc.line_rule);
   out.line = acc.line;
   out.ind_left = acc.ind_left.value_or(0.0f);

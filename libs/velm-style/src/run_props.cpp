@@ -24,8 +24,9 @@ std::uint32_t size_from_text(std::string_view text) {
   return std::clamp(value, kMinFontHalfPoints, kMaxFontHalfPoints);
 }
 
-void set_if_present(std::optional<std::string>& field, std::optional<std::string> value) {
-  if (value) field = std::move(value);
+template <class Field>
+void set_if_present(std::optional<Field>& field, std::optional<std::string> value) {
+  if (value) field = Field(std::move(*value));
 }
 
 void apply_rpr_child(const xt::XmlElement& e, std::string_view local, RPrLayer& layer) {
@@ -85,7 +86,8 @@ void resolve_slot(std::optional<std::string>& slot, const std::optional<std::str
   if (explicit_name) slot = explicit_name;
 }
 
-void override_text(std::optional<std::string>& field, const std::optional<std::string>& value) {
+template <class Field>
+void override_text(std::optional<Field>& field, const std::optional<Field>& value) {
   if (value) field = value;
 }
 

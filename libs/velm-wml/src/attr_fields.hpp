@@ -19,30 +19,35 @@
 
 namespace velm_wml::detail {
 
-// An attribute kept as its text, or one whose number the model parses.
+// An attribute kept as its text, or one whose number or colour the model
+// reads.
 template <class Record>
 struct AttrField {
   constexpr AttrField(std::string_view field_name, std::optional<std::string> Record::*member)
       : name(field_name), text(member) {}
   constexpr AttrField(std::string_view field_name, std::optional<WmlMeasure> Record::*member)
       : name(field_name), measure(member) {}
+  constexpr AttrField(std::string_view field_name, std::optional<WmlColour> Record::*member)
+      : name(field_name), colour(member) {}
 
   std::string_view name;
   std::optional<std::string> Record::*text = nullptr;
   std::optional<WmlMeasure> Record::*measure = nullptr;
+  std::optional<WmlColour> Record::*colour = nullptr;
 
   void set(Record& record, std::optional<std::string> value) const {
     if (text) {
       record.*text = std::move(value);
-    } else if (value) {
-      record.*measure = WmlMeasure::from_text(std::move(*value));
+    } else if (measure) {
+      record.*measure = value ? std::optional(WmlMeasure::from_text(std::move(*value))) : std::nullopt;
     } else {
-      (record.*measure).reset();
+      record.*colour = value ? std::optional(WmlColour(std::move(*value))) : std::nullopt;
     }
   }
   const std::string* get(const Record& record) const {
     if (text) return record.*text ? &*(record.*text) : nullptr;
-    return record.*measure ? &(record.*measure)->text() : nullptr;
+    if (measure) return record.*measure ? &(record.*measure)->text() : nullptr;
+    return record.*colour ? &(record.*colour)->text() : nullptr;
   }
 };
 

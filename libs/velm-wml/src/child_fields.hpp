@@ -87,10 +87,16 @@ bool read_text(const FieldOf<Member, Kind>& field, RecordOf<Member>& record, Chi
   value = take_required_val(child.entered, field.attr);
   return value.has_value();
 }
+// The text a value was read from (a colour, a keyword), or the text itself.
+inline const std::string& text_of(const std::string& text) noexcept { return text; }
+template <class Typed>
+const std::string& text_of(const Typed& value) noexcept {
+  return value.text();
+}
 template <auto Member, class Kind>
 void write_text(const FieldOf<Member, Kind>& field, const RecordOf<Member>& record, const ChildWrite& to) {
   if (const auto& value = record.*Member)
-    write_empty_element(to.prefix, field.name, {{attr_name(to.prefix, field.attr), *value}}, to.out);
+    write_empty_element(to.prefix, field.name, {{attr_name(to.prefix, field.attr), text_of(*value)}}, to.out);
 }
 
 // Takes a child's optional "val"; false when it carries anything else.

@@ -1,9 +1,12 @@
-// Numeric attributes parsed once where they enter the model.
+// Numeric, colour and keyword attributes parsed once where they enter the
+// model.
 
 #include <cmath>
 
 #include <fmt/format.h>
 
+#include <velm_base/ascii.hpp>
+#include <velm_base/colour.hpp>
 #include <velm_base/number.hpp>
 #include <velm_wml/props.hpp>
 #include <velm_xmltree/space.hpp>
@@ -28,6 +31,31 @@ WmlMeasure WmlMeasure::from_whole(std::int64_t value) {
 std::optional<std::int64_t> WmlMeasure::whole() const noexcept {
   if (!number_) return std::nullopt;
   return velm_base::round_to<std::int64_t>(*number_);
+}
+
+std::optional<Justify> parse_justify(std::string_view text) noexcept {
+  if (text == "left" || text == "start") return Justify::Start;
+  if (text == "center") return Justify::Center;
+  if (text == "right" || text == "end") return Justify::End;
+  if (text == "both" || text == "distribute") return Justify::Both;
+  return std::nullopt;
+}
+
+std::optional<Justify> parse_level_justify(std::string_view text) noexcept {
+  if (text == "center") return Justify::Center;
+  if (text == "right") return Justify::End;
+  return Justify::Start;
+}
+
+Justify placement_of(const std::optional<WmlJc>& jc) noexcept {
+  const auto value = jc ? jc->value() : std::nullopt;
+  return value && *value != Justify::Both ? *value : Justify::Start;
+}
+
+WmlColour::WmlColour(std::string text) : text_(std::move(text)) {
+  const std::string_view value = velm_xmltree::trim_xml_space(text_);
+  auto_ = velm_base::ascii_iequals(value, "auto");
+  rgb_ = velm_base::parse_hex_rgb(value);
 }
 
 }  // namespace velm_wml

@@ -17,11 +17,12 @@ namespace {
 
 // A single-valued child: in the main namespace, its field still unset, a
 // w:val present and nothing else on it.
-bool take_single(EnteredElement& entered, std::optional<std::string>& field) {
+template <class Field>
+bool take_single(EnteredElement& entered, std::optional<Field>& field) {
   if (entered.namespace_uri != kNsW || field) return false;
   auto value = take_w(entered.rest, "val");
   if (!value || has_leftover(entered.rest)) return false;
-  field = std::move(value);
+  field = Field(std::move(*value));
   return true;
 }
 
@@ -49,7 +50,7 @@ std::optional<WmlLevel> read_level(WmlReader& ctx, NodeId node, ResolvedElement 
                         [&](NodeId child, std::uint32_t position, EnteredElement& entered) {
                           if (entered.namespace_uri != kNsW) return false;
                           const std::string& local = entered.local;
-                          auto single = [&](std::optional<std::string>& field, LevelKind kind) {
+                          auto single = [&]<class Field>(std::optional<Field>& field, LevelKind kind) {
                             if (!take_single(entered, field)) return false;
                             level.order.push_back({position, kind});
                             return true;

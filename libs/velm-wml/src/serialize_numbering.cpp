@@ -196,7 +196,7 @@ void write_level_child(const WmlLevel& level, std::string_view prefix, const Xml
       }
       break;
     case LevelKind::LvlJc:
-      single(prefix, "lvlJc", level.lvlJc, out);
+      if (level.lvlJc) single(prefix, "lvlJc", level.lvlJc->text(), out);
       break;
     case LevelKind::PPr:
       if (level.pPr) write_ppr(tree, *level.pPr, out);

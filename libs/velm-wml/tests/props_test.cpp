@@ -410,6 +410,85 @@ TEST(WmlMeasures, NumbersReadOnceTextsKept) {
             "</w:sectPr>");
 }
 
+// Colours are read once by one rule: six hexadecimal digits or "auto" in any
+// case, XML white space around either allowed. The text stays as written, and
+// a run's colour and a border's colour read the same text alike.
+TEST(WmlColours, OneRuleForEveryColourTextKept) {
+  struct Case {
+    std::string text;
+    std::optional<Rgba> rgb;
+    bool is_auto;
+  };
+  const Case cases[] = {
+      {"FF8000", Rgba{255, 128, 0, 255}, false},
+      {"ff8000", Rgba{255, 128, 0, 255}, false},
+      {" FF8000\t", Rgba{255, 128, 0, 255}, false},
+      {"auto", std::nullopt, true},
+      {"AUTO", std::nullopt, true},
+      {" auto ", std::nullopt, true},
+      {"", std::nullopt, false},
+      {"#FF8000", std::nullopt, false},
+      {"+F+F+F", std::nullopt, false},
+      {"FF80", std::nullopt, false},
+      {"FF8000FF", std::nullopt, false},
+      {"\u00a0FF8000", std::nullopt, false},
+      {"red", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    const WmlColour colour(c.text);
+    EXPECT_EQ(colour.text(), c.text);
+    EXPECT_EQ(colour.rgb(), c.rgb) << c.text;
+    EXPECT_EQ(colour.is_auto(), c.is_auto) << c.text;
+  }
+
+  auto loaded =
+      load(document("<w:p><w:pPr><w:pBdr><w:top w:val=\"single\" w:color=\" 00FF00\"/></w:pBdr></w:pPr>"
+                    "<w:r><w:rPr><w:color w:val=\" 00FF00\"/><w:shd w:val=\"clear\" w:fill=\"AUTO\"/></w:rPr>"
+                    "<w:t>x</w:t></w:r></w:p>"));
+  const WmlParagraph& paragraph = first_paragraph(loaded);
+  const auto& run = std::get<WmlRun>(paragraph.items.at(0).second);
+  ASSERT_TRUE(run.rpr && run.rpr->color && run.rpr->shd && run.rpr->shd->fill);
+  ASSERT_TRUE(paragraph.ppr && paragraph.ppr->pBdr && paragraph.ppr->pBdr->top &&
+              paragraph.ppr->pBdr->top->color);
+  EXPECT_EQ(run.rpr->color->rgb(), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(paragraph.ppr->pBdr->top->color->rgb(), run.rpr->color->rgb());
+  EXPECT_TRUE(run.rpr->shd->fill->is_auto());
+  std::string out;
+  write_rpr(loaded.tree, *run.rpr, out);
+  EXPECT_EQ(out, "<w:rPr><w:color w:val=\" 00FF00\"/><w:shd w:val=\"clear\" w:fill=\"AUTO\"/></w:rPr>");
+}
+
+// Alignment words are read once into one enum; list levels read `lvlJc` by
+// their own rule, where only "center" and "right" move the label.
+TEST(WmlAlignment, JustifyWordsReadOnce) {
+  struct Case {
+    const char* text;
+    std::optional<Justify> paragraph;
+    Justify level;
+    Justify placement;
+  };
+  const Case cases[] = {
+      {"left", Justify::Start, Justify::Start, Justify::Start},
+      {"start", Justify::Start, Justify::Start, Justify::Start},
+      {"center", Justify::Center, Justify::Center, Justify::Center},
+      {"right", Justify::End, Justify::End, Justify::End},
+      {"end", Justify::End, Justify::Start, Justify::End},
+      {"both", Justify::Both, Justify::Start, Justify::Start},
+      {"distribute", Justify::Both, Justify::Start, Justify::Start},
+      {"Center", std::nullopt, Justify::Start, Justify::Start},
+      {"lowKashida", std::nullopt, Justify::Start, Justify::Start},
+      {" center", std::nullopt, Justify::Start, Justify::Start},
+  };
+  for (const Case& c : cases) {
+    const WmlJc jc(c.text);
+    EXPECT_EQ(jc.text(), c.text);
+    EXPECT_EQ(jc.value(), c.paragraph) << c.text;
+    EXPECT_EQ(WmlLevelJc(c.text).value(), c.level) << c.text;
+    EXPECT_EQ(placement_of(jc), c.placement) << c.text;
+  }
+  EXPECT_EQ(placement_of(std::nullopt), Justify::Start);
+}
+
 }  // namespace
 
 namespace {

@@ -55,7 +55,7 @@ struct Placed {
 // `jc` as a paragraph's `jc` value reads.
 Placed place(const LineRow& row, std::string_view jc, float width, bool record = true) {
   Placed out;
-  place_row(row, velm_style::para_justify(std::string(jc)), out.page,
+  place_row(row, velm_wml::WmlJc(std::string(jc)).value().value_or(velm_style::ParaJustify::Start), out.page,
             LineRecordTarget{7, 3, record ? &out.lines : nullptr},
             RowGeometry{1000, width, 500, 900, 1000 + width});
   return out;

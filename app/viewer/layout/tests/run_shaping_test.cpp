@@ -109,13 +109,13 @@ TEST(LabelGeometry, Table) {
   };
   const Case cases[] = {
       // The implicit stop at the left indent.
-      {LabelJc::Left, LabelSuffix::Tab, 720, 0, 360, {}, 720, 360, 560, 720},
+      {LabelJc::Start, LabelSuffix::Tab, 720, 0, 360, {}, 720, 360, 560, 720},
       // No stop beyond the label: the next default stop.
-      {LabelJc::Left, LabelSuffix::Tab, 720, 0, 0, {}, 720, 720, 920, 1440},
-      {LabelJc::Left, LabelSuffix::Tab, 720, 0, 0, {}, 0, 720, 920, 1440},  // no default: 720
-      {LabelJc::Left, LabelSuffix::Tab, 720, 0, 0, {}, 500, 720, 920, 1000},
+      {LabelJc::Start, LabelSuffix::Tab, 720, 0, 0, {}, 720, 720, 920, 1440},
+      {LabelJc::Start, LabelSuffix::Tab, 720, 0, 0, {}, 0, 720, 920, 1440},  // no default: 720
+      {LabelJc::Start, LabelSuffix::Tab, 720, 0, 0, {}, 500, 720, 920, 1000},
       // Bar stops and stops within a twip of the end are passed over.
-      {LabelJc::Left,
+      {LabelJc::Start,
        LabelSuffix::Tab,
        0,
        0,
@@ -126,7 +126,7 @@ TEST(LabelGeometry, Table) {
        200,
        900},
       // Stops are taken in position order whatever their document order.
-      {LabelJc::Left,
+      {LabelJc::Start,
        LabelSuffix::Tab,
        0,
        0,
@@ -136,11 +136,11 @@ TEST(LabelGeometry, Table) {
        0,
        200,
        400},
-      {LabelJc::Right, LabelSuffix::Nothing, 720, 0, 360, {}, 720, 160, 360, 360},
+      {LabelJc::End, LabelSuffix::Nothing, 720, 0, 360, {}, 720, 160, 360, 360},
       {LabelJc::Center, LabelSuffix::Nothing, 720, 0, 360, {}, 720, 260, 460, 460},
-      {LabelJc::Left, LabelSuffix::Space, 720, 100, 0, {}, 720, 820, 1020, 1020 + 57.5f},
+      {LabelJc::Start, LabelSuffix::Space, 720, 100, 0, {}, 720, 820, 1020, 1020 + 57.5f},
       // A negative first-line indent does not move the start.
-      {LabelJc::Left, LabelSuffix::Nothing, 720, -200, 0, {}, 720, 720, 920, 920},
+      {LabelJc::Start, LabelSuffix::Nothing, 720, -200, 0, {}, 720, 720, 920, 920},
   };
   for (const Case& c : cases) {
     LabelInputs in;

@@ -173,7 +173,8 @@ bool read_back(const doc_state::LoadedDocx& view, const velm_doc::Doc& doc, std:
     if (heading.font_ascii != kHeadingFont || heading.sz != 30u + level || heading.color != kHeadingColor) {
       fail(fmt::format("Tiêu đề {} ({}): font {} cỡ {} màu {} (muốn {} {} {})", level, id,
                        optional_debug(heading.font_ascii), optional_debug(heading.sz),
-                       optional_debug(heading.color), kHeadingFont, 30 + level, kHeadingColor));
+                       optional_debug(heading.color ? std::optional(heading.color->text()) : std::nullopt),
+                       kHeadingFont, 30 + level, kHeadingColor));
       all_ok = false;
     }
   }

@@ -159,7 +159,8 @@ std::vector<std::string> new_doc_case(std::span<const std::uint8_t> blank) {
     const velm_style::ResolvedRunStyle heading = velm_style::resolve_style(sheet, id, std::nullopt);
     if (heading.font_ascii != "Tahoma" || heading.sz != 30u + level || heading.color != "8E44AD") {
       fail(fmt::format("Tiêu đề {} {}/{}/{}", level, optional_debug(heading.font_ascii),
-                       optional_debug(heading.sz), optional_debug(heading.color)));
+                       optional_debug(heading.sz),
+                       optional_debug(heading.color ? std::optional(heading.color->text()) : std::nullopt)));
     }
   }
   return lines;

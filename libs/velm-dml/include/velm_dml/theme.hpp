@@ -102,7 +102,6 @@ bool is_color_element(std::string_view local_name) noexcept;
 // The colour of `node` when it is a colour element, else of its first colour
 // element child.
 std::optional<DmlColor> read_color(const XmlTree& tree, NodeId node);
-std::optional<Rgba> parse_hex_rgb(std::string_view text);
 std::optional<Rgba> preset_color_rgb(std::string_view name);
 std::optional<SchemeColor> scheme_color_from_name(std::string_view name);
 PackedColor apply_color_transforms(PackedColor color, const std::vector<ColorTransform>& transforms);

@@ -44,7 +44,9 @@ struct ColumnContentWidths {
 };
 
 enum class TableWidthKind : std::uint8_t { Dxa = 0, Pct = 1, Auto = 2 };
-enum class TableJc : std::uint8_t { Left = 0, Center = 1, Right = 2 };
+// Where a table sits between the margins: the model's `jc`, where a table
+// has no justified form ("both" starts it, as an unknown word or none does).
+using TableJc = velm_wml::Justify;
 enum class HeightRule : std::uint8_t { Auto = 0, AtLeast = 1, Exact = 2 };
 enum class VMerge : std::uint8_t { None = 0, Restart = 1, Continue = 2 };
 // Where a cell's content sits when its row is taller than the content.
@@ -83,7 +85,7 @@ struct TableModel {
   float border_inside_v = 0.0f;
   float border_h = 0.0f;  // every horizontal line: the thickest of top, bottom, insideH
   bool fixed = false;
-  TableJc jc = TableJc::Left;
+  TableJc jc = TableJc::Start;
   friend bool operator==(const TableModel&, const TableModel&) = default;
 };
 

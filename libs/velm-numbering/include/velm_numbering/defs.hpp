@@ -50,7 +50,9 @@ NumFmt num_fmt_from_value(std::string_view value);
 std::string debug_form(const NumFmt& format);
 std::string_view kind_name(NumFmt::Kind kind) noexcept;
 
-enum class LevelJc : std::uint8_t { Left, Right, Center };
+// A list label's alignment at its start position: the model's `lvlJc`, where
+// a label has no justified form.
+using LevelJc = velm_wml::Justify;
 enum class LevelSuffix : std::uint8_t { Tab, Space, Nothing };
 
 struct NumLevel {
@@ -62,7 +64,7 @@ struct NumLevel {
   std::uint32_t start = 1;
   std::optional<std::uint8_t> restart;  // 0 to 8
   bool is_lgl = false;
-  LevelJc jc = LevelJc::Left;
+  LevelJc jc = LevelJc::Start;
   LevelSuffix suff = LevelSuffix::Tab;
 };
 

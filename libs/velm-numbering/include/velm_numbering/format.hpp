@@ -17,7 +17,7 @@ namespace velm_numbering {
 struct LevelText {
   std::string text;
   bool is_bullet = false;  // a `Bullet` level's text taken as it stands
-  LevelJc jc = LevelJc::Left;
+  LevelJc jc = LevelJc::Start;
   LevelSuffix suff = LevelSuffix::Tab;
   friend bool operator==(const LevelText&, const LevelText&) = default;
 };

@@ -34,9 +34,9 @@ inline constexpr float kMaxParaTwips = 31680.0f;
 enum class BorderStyle : std::uint8_t { Single, Double, Dotted, Wave, ThinThickThinMediumGap, Other, None };
 
 struct BorderSpec {
-  std::optional<std::string> color;  // as written; none for "auto" in any case
-  float width = 0.0f;                // twips: sz (eighths of a point, at most 1584) x 2.5
-  float space = 0.0f;                // twips: space (points, at most 31) x 20
+  std::optional<velm_wml::WmlColour> color;  // none for "auto"
+  float width = 0.0f;                        // twips: sz (eighths of a point, at most 1584) x 2.5
+  float space = 0.0f;                        // twips: space (points, at most 31) x 20
   BorderStyle style = BorderStyle::Single;
   friend bool operator==(const BorderSpec&, const BorderSpec&) = default;
 };
@@ -44,11 +44,9 @@ struct BorderSpec {
 using BorderSide = velm_wml::ParaBorderSide;
 using ParaBorders = velm_wml::ParaBorderEdges<BorderSpec>;
 
-// A paragraph's alignment, read from `jc` once where the layers are
-// resolved: "end" and "right" end the line, "both" and "distribute" justify
-// it; anything else ("left", "start", an unknown word, none) starts it.
-enum class ParaJustify : std::uint8_t { Start, Center, End, Both };
-ParaJustify para_justify(const std::optional<std::string>& jc) noexcept;
+// A paragraph's alignment, the model's reading of `jc`; where the layers are
+// resolved, an unknown word or none starts the line.
+using ParaJustify = velm_wml::Justify;
 
 // A paragraph set as a large capital letter (`framePr` `dropCap`): "drop"
 // sets it into the text, "margin" beside it in the margin; anything else,
@@ -66,7 +64,7 @@ struct TabStopDef {
 struct PPrLayer {
   std::optional<std::int64_t> num_id;
   std::optional<std::int64_t> ilvl;
-  std::optional<std::string> jc;
+  std::optional<velm_wml::WmlJc> jc;
   std::optional<std::vector<TabStopDef>> tabs;  // reading order; "clear" entries kept
   std::optional<std::string> line_rule;         // only ever set together with `line`
   std::optional<ParaBorders> borders;

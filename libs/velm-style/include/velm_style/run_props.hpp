@@ -32,10 +32,10 @@ inline constexpr std::uint32_t kMaxFontHalfPoints = 3276;
 struct RPrLayer {
   std::optional<std::string> ascii, h_ansi, east_asia, cs;                          // rFonts family names
   std::optional<std::string> ascii_theme, h_ansi_theme, east_asia_theme, cs_theme;  // "minorHAnsi" ...
-  std::optional<std::string> color;                                                 // `color` val as written
+  std::optional<velm_wml::WmlColour> color;                                         // `color` val
   std::optional<std::string> underline;   // `u` val; "single" when `u` has none
   std::optional<std::string> vert_align;  // "superscript", "subscript", "baseline" ...
-  std::optional<std::string> shd_fill;
+  std::optional<velm_wml::WmlColour> shd_fill;
   std::optional<std::string> highlight;
   std::optional<std::uint32_t> sz;    // half-points, 1 to 3276
   std::optional<float> char_spacing;  // twips, -31680 to 31680
@@ -47,9 +47,9 @@ struct RPrLayer {
 // Run formatting accumulated over layers.
 struct ResolvedRunStyle {
   std::optional<std::string> font_ascii, font_h_ansi, font_east_asia, font_cs;
-  std::optional<std::string> color;
+  std::optional<velm_wml::WmlColour> color;
   std::optional<std::string> vert_align;
-  std::optional<std::string> shd_fill;
+  std::optional<velm_wml::WmlColour> shd_fill;
   std::optional<std::string> highlight;
   std::optional<std::string> underline;
   std::optional<std::uint32_t> sz;

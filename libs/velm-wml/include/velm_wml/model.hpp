@@ -313,7 +313,7 @@ struct WmlTblPr {
   std::optional<WmlTblpPr> tblpPr;
   std::optional<std::string> tblOverlap;
   std::optional<WmlWidth> tblW;
-  std::optional<std::string> jc;
+  std::optional<WmlJc> jc;
   std::optional<WmlWidth> tblCellSpacing, tblInd;
   std::optional<WmlBorderGroup> tblBorders;
   std::optional<WmlShading> shd;
@@ -345,7 +345,9 @@ enum class TrPrKind : std::uint8_t {
 struct WmlTrPr {
   std::vector<OrderEntry<TrPrKind>> order;
   std::optional<WmlTrHeight> trHeight;
-  std::optional<std::string> cantSplit, tblHeader, jc, gridBefore, gridAfter;
+  std::optional<std::string> cantSplit, tblHeader;
+  std::optional<WmlJc> jc;
+  std::optional<std::string> gridBefore, gridAfter;
   std::optional<WmlWidth> wBefore, wAfter, tblCellSpacing;
   std::vector<KeptChild> kept;
   ResolvedElement rest;

@@ -37,7 +37,7 @@ struct WmlLevel {
   std::optional<std::string> start, numFmt, lvlRestart, pStyle, isLgl, suff;
   // Absent; present without a value (an empty element); present with a value.
   std::optional<std::optional<std::string>> lvlText;
-  std::optional<std::string> lvlJc;
+  std::optional<WmlLevelJc> lvlJc;
   std::optional<WmlPPr> pPr;
   std::optional<WmlRPr> rPr;
   std::vector<KeptChild> kept;

@@ -1,14 +1,16 @@
 #pragma once
 // The property records of the WordprocessingML model: borders, shading,
 // widths, run, paragraph and section properties. They hold attribute texts as
-// written (references resolved), numbers parsed once where they enter the
-// model, and refer to their elements only by NodeId. A file that needs only
-// properties includes this header, not the whole document model.
+// written (references resolved); numbers, colours and alignment words are read
+// once where they enter the model, beside the text the writer puts back. They
+// refer to their elements only by NodeId. A file that needs only properties
+// includes this header, not the whole document model.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -74,13 +76,91 @@ class WmlMeasure {
   std::optional<double> number_;
 };
 
+using velm_base::Rgba;
+
+// A colour attribute (`color`, `fill`): the text as written, which the writer
+// puts back, and its meaning, read once where the text enters the model:
+// "auto" in any case leaves the colour to the reader of the value (black for
+// text, the default for borders), six hexadecimal digits name one; XML white
+// space around either is allowed, anything else names no colour. Made from
+// its text, so an editor sets it as it sets a text attribute.
+class WmlColour {
+ public:
+  WmlColour() = default;
+  WmlColour(std::string text);  // NOLINT(google-explicit-constructor): the text as written
+  WmlColour(const char* text) : WmlColour(std::string(text)) {}  // NOLINT(google-explicit-constructor)
+
+  const std::string& text() const noexcept { return text_; }
+  // The colour the digits name; none for "auto" and for anything else.
+  std::optional<Rgba> rgb() const noexcept { return rgb_; }
+  bool is_auto() const noexcept { return auto_; }
+
+  bool operator==(const WmlColour& other) const noexcept { return text_ == other.text_; }
+  // Compared with a text: whether it was read from that text.
+  template <class Text>
+  requires std::is_convertible_v<const Text&, std::string_view>
+  friend bool operator==(const WmlColour& colour, const Text& text) noexcept {
+    return colour.text_ == std::string_view(text);
+  }
+
+ private:
+  std::string text_;
+  std::optional<Rgba> rgb_;
+  bool auto_ = false;
+};
+
+// A keyword attribute: the text as written, which the writer puts back, and
+// its meaning, read once by `Parse` where the text enters the model (none for
+// a word the model does not know). Made from its text, so an editor sets it
+// as it sets a text attribute.
+template <class Value, std::optional<Value> (*Parse)(std::string_view) noexcept>
+class WmlKeyword {
+ public:
+  WmlKeyword() = default;
+  WmlKeyword(std::string text) : text_(std::move(text)), value_(Parse(text_)) {}  // NOLINT: as written
+  WmlKeyword(const char* text) : WmlKeyword(std::string(text)) {}                 // NOLINT: as written
+
+  const std::string& text() const noexcept { return text_; }
+  std::optional<Value> value() const noexcept { return value_; }
+
+  bool operator==(const WmlKeyword& other) const noexcept { return text_ == other.text_; }
+  // Compared with a text: whether it was read from that text.
+  template <class Text>
+  requires std::is_convertible_v<const Text&, std::string_view>
+  friend bool operator==(const WmlKeyword& keyword, const Text& text) noexcept {
+    return keyword.text_ == std::string_view(text);
+  }
+
+ private:
+  std::string text_;
+  std::optional<Value> value_;
+};
+
+// Alignment (`jc` of paragraphs, tables and rows, `lvlJc` of list levels):
+// "left" and "start" start the line, "right" and "end" end it, "both" and
+// "distribute" justify it, "center" centres it; words are compared exactly.
+// A reader that has no justified form (tables, list labels) starts a
+// justified line.
+enum class Justify : std::uint8_t { Start, Center, End, Both };
+std::optional<Justify> parse_justify(std::string_view text) noexcept;
+using WmlJc = WmlKeyword<Justify, parse_justify>;
+// `lvlJc` as list levels read it: "center" centres the label and "right"
+// ends it at its position; every other word ("start", "end" and "both"
+// among them) starts it.
+std::optional<Justify> parse_level_justify(std::string_view text) noexcept;
+using WmlLevelJc = WmlKeyword<Justify, parse_level_justify>;
+// The alignment of what has no justified form (a table, a list label):
+// "both", an unknown word and none start it.
+Justify placement_of(const std::optional<WmlJc>& jc) noexcept;
+
 // ---------------------------------------------------------------------------
 // Borders, shading, widths and margins
 
 struct WmlBorder {
   std::optional<std::string> val;
   std::optional<WmlMeasure> sz, space;
-  std::optional<std::string> color, themeColor, themeTint, themeShade, shadow, frame;
+  std::optional<WmlColour> color;
+  std::optional<std::string> themeColor, themeTint, themeShade, shadow, frame;
   bool operator==(const WmlBorder&) const = default;
 };
 
@@ -98,7 +178,9 @@ struct WmlBorderGroup {
 };
 
 struct WmlShading {
-  std::optional<std::string> val, color, fill, themeFill, themeFillTint, themeFillShade;
+  std::optional<std::string> val;
+  std::optional<WmlColour> color, fill;
+  std::optional<std::string> themeFill, themeFillTint, themeFillShade;
 };
 
 struct WmlWidth {
@@ -125,7 +207,8 @@ struct WmlRFonts {
 };
 
 struct WmlRunShading {
-  std::optional<std::string> val, color, fill;
+  std::optional<std::string> val;
+  std::optional<WmlColour> color, fill;
 };
 
 // The typed children of run properties.
@@ -138,7 +221,8 @@ struct WmlRPr {
   std::vector<OrderEntry<RPrKind>> order;
   std::optional<WmlRFonts> rFonts;
   std::optional<bool> b, i, strike;
-  std::optional<std::string> color, sz, szCs, u, vertAlign;
+  std::optional<WmlColour> color;
+  std::optional<std::string> sz, szCs, u, vertAlign;
   std::optional<WmlRunShading> shd;
   std::optional<std::string> highlight;
   std::vector<KeptChild> kept;
@@ -151,8 +235,6 @@ struct RprFontSize {
   std::uint32_t size = 0;  // half-points, 1 to 3276
   std::optional<std::string> font;
 };
-
-using velm_base::Rgba;
 
 // ---------------------------------------------------------------------------
 // Section properties
@@ -253,7 +335,8 @@ enum class PPrKind : std::uint8_t { PStyle, Jc, Spacing, Ind, SectPr, NumPr, Tab
 
 struct WmlPPr {
   std::vector<OrderEntry<PPrKind>> order;
-  std::optional<std::string> pStyle, jc;
+  std::optional<std::string> pStyle;
+  std::optional<WmlJc> jc;
   std::optional<WmlSpacing> spacing;
   std::optional<WmlInd> ind;
   std::optional<WmlSection> sectPr;
