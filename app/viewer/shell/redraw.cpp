@@ -520,8 +520,9 @@ void redraw_window(AppState& app, Instant now) {
 
   const Rect area{0, 0, static_cast<float>(w), static_cast<float>(h)};
   // The chrome takes its bands; the pages go in what is left.
-  const std::optional<float> previous_width =
-      app.last_frame ? std::optional<float>(app.last_frame->view_rect.width()) : std::nullopt;
+  // -1 before the first frame: no view is that wide, so the first frame
+  // counts as a change.
+  const float previous_width = app.last_frame ? app.last_frame->view_rect.width() : -1.0f;
   const Rect view = layout_window_chrome(app, area, now);
   app.last_frame = LastFrame{view, area};
   // The chrome read the fit-width zoom from the previous frame's view; when
