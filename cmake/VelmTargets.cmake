@@ -34,7 +34,9 @@ endif()
 # such a run, so it fails here.
 set(VELM_NO_TEST_RAN "Running 0 tests from 0 test suites")
 set(VELM_TEST_PROPERTIES FAIL_REGULAR_EXPRESSION "${VELM_NO_TEST_RAN}")
-set(VELM_TESTS_PER_CASE viewer-shell-tests viewer-present-tests)
+# app-state's cases that set the state folder's override need a process of
+# their own (the folder is read once a process); in one suite they would skip.
+set(VELM_TESTS_PER_CASE viewer-shell-tests viewer-present-tests app-state-tests)
 # The sanitizers' settings for every test. AddressSanitizer keeps 16 MiB of
 # freed blocks poisoned (instead of 256) and records 8 frames per allocation
 # (instead of 30): a use after free in a test meets a block freed moments
