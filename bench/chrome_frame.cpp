@@ -51,7 +51,7 @@ UiState typical_state() {
 }
 
 void BM_ChromeFrame(benchmark::State& state) {
-  viewer::layout::LayoutFonts fonts;
+  velm_layout::LayoutFonts fonts;
   fonts.font_db = fonts::load_font_files({});
   const viewer::ui::painter::Painter painter(dozu_du::defaults().light, 1.0f, std::move(fonts));
   auto target = viewer::render::FramePixmap::make(1600, 1000);

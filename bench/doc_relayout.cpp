@@ -1,4 +1,4 @@
-// deps: viewer-layout velm-doc velm-wml velm-xmltree
+// deps: velm-layout velm-doc velm-wml velm-xmltree app-state
 // Relayout of the editing document: a generated document of about 150 pages
 // (Vietnamese paragraphs, lists, and a square-wrapped anchored picture per
 // chapter that the text flows around) laid out in full, and the same
@@ -14,12 +14,13 @@
 
 #include <velm_doc/edit_ops.hpp>
 
+#include "app_state/state_dir.hpp"
 #include "layout_bench.hpp"
-#include "viewer/layout/doc_relayout.hpp"
+#include "velm_layout/doc_relayout.hpp"
 
 namespace {
 
-using namespace viewer::layout;
+using namespace velm_layout;
 
 constexpr int kChapters = 100;
 
@@ -70,7 +71,7 @@ LayoutParts parts_with_picture() {
 void BM_FullLayout(benchmark::State& state) {
   auto doc = velm_doc::doc_from_xml(generated_document());
   if (!bench_layout::read_or_skip(state, doc)) return;
-  LayoutContext ctx = prepare_layout_context(ContextPartBytes{});
+  LayoutContext ctx = prepare_layout_context(ContextPartBytes{}, load_layout_fonts(app_state::font_index_file()));
   const LayoutParts parts = parts_with_picture();
   std::size_t pages = 0;
   for (auto _ : state) {
@@ -87,7 +88,7 @@ void BM_FullLayout(benchmark::State& state) {
 void one_character_edits(benchmark::State& state, bool keep_blocks) {
   auto doc = velm_doc::doc_from_xml(generated_document());
   if (!bench_layout::read_or_skip(state, doc)) return;
-  LayoutContext ctx = prepare_layout_context(ContextPartBytes{});
+  LayoutContext ctx = prepare_layout_context(ContextPartBytes{}, load_layout_fonts(app_state::font_index_file()));
   const LayoutParts parts = parts_with_picture();
   DocBlocks blocks = doc_blocks(*doc);
   DocLayout layout = layout_doc_blocks(ctx, *doc, blocks, parts, std::nullopt);

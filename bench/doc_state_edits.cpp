@@ -150,7 +150,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 constexpr std::uint64_t kPagesPastCaret = 2;
 
 void relayout_after_edit(ds::DocState& state, bool on_screen, Phases& phases) {
-  std::uint64_t limit = viewer::layout::kAllPages;
+  std::uint64_t limit = velm_layout::kAllPages;
   if (on_screen) {
     const auto caret = ds::caret_rect(state);
     limit = (caret ? caret->page : 0) + kPagesPastCaret;

@@ -37,7 +37,7 @@ constexpr float kPageWidth = 816.0f;
 painter_ns::Painter make_painter() {
   dozu_du::Theme theme = dozu_du::defaults().light;
   theme.canvas_texture = dozu_du::canonical_texture_id("ha-long-bay");
-  viewer::layout::LayoutFonts fonts;
+  velm_layout::LayoutFonts fonts;
   fonts.font_db = fonts::load_font_files({});
   return painter_ns::Painter(theme, 1.0f, std::move(fonts));
 }

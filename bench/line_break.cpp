@@ -1,4 +1,4 @@
-// deps: viewer-layout velm-wml velm-style velm-numbering velm-xmltree
+// deps: velm-layout velm-wml velm-style velm-numbering velm-xmltree app-state
 // Breaks every paragraph of a generated 100-page document into lines: mixed
 // English and Vietnamese body text in two faces with bold and italic runs,
 // bulleted and numbered lists, and tab-aligned rows (decimal and right
@@ -22,15 +22,16 @@
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
 
+#include "app_state/state_dir.hpp"
 #include "velm_text/shape.hpp"
-#include "viewer/layout/font_resolution.hpp"
-#include "viewer/layout/line.hpp"
-#include "viewer/layout/para_props.hpp"
-#include "viewer/layout/run_resolution.hpp"
+#include "velm_layout/font_resolution.hpp"
+#include "velm_layout/line.hpp"
+#include "velm_layout/para_props.hpp"
+#include "velm_layout/run_resolution.hpp"
 
 namespace {
 
-using namespace viewer::layout;
+using namespace velm_layout;
 
 constexpr std::string_view kNs = R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
 constexpr float kColumnWidth = 9026.0f;  // A4 with one-inch margins
@@ -162,7 +163,7 @@ struct PreparedParagraph {
 };
 
 struct Prepared {
-  LayoutFonts fonts = load_layout_fonts();
+  LayoutFonts fonts = load_layout_fonts(app_state::font_index_file());
   std::vector<PreparedParagraph> paragraphs;
 };
 

@@ -1,4 +1,4 @@
-// deps: viewer-layout velm-layout velm-wml velm-xmltree velm-opc velm-test-support velm-base
+// deps: velm-layout velm-wml velm-xmltree velm-opc velm-test-support velm-base app-state
 // Page layout of whole documents: a generated document of about 100 pages
 // (headings, numbered and bulleted lists, tables, Vietnamese text) and the
 // largest corpus document (by main part), laid out in full; then a one-character edit in
@@ -19,16 +19,17 @@
 
 #include <fmt/format.h>
 
-#include "../app/viewer/layout/tests/corpus_fixture.hpp"
+#include "app_state/state_dir.hpp"
+#include "../libs/velm-layout/tests/corpus_fixture.hpp"
 #include "layout_bench.hpp"
 #include "velm_base/env_switch.hpp"
 #include "velm_base/number.hpp"
-#include "viewer/layout/incr.hpp"
-#include "viewer/layout/pagination.hpp"
+#include "velm_layout/incr.hpp"
+#include "velm_layout/pagination.hpp"
 
 namespace {
 
-using namespace viewer::layout;
+using namespace velm_layout;
 
 constexpr std::string_view kNs = R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
 // Chapters of the generated document: 104 make about 100 pages;
@@ -124,7 +125,8 @@ std::unique_ptr<Generated> load_generated() {
   auto doc = velm_wml::wml_read_document(g->tree);
   if (!doc || !doc->body) return nullptr;
   g->doc = std::move(*doc);
-  g->ctx = prepare_layout_context(ContextPartBytes{g->styles, std::nullopt, g->numbering, std::nullopt});
+  g->ctx = prepare_layout_context(ContextPartBytes{g->styles, std::nullopt, g->numbering, std::nullopt},
+                                  load_layout_fonts(app_state::font_index_file()));
   return g;
 }
 
@@ -268,7 +270,7 @@ void BM_FullLayoutLargestCorpusDocument(benchmark::State& state) {
     return;
   }
   state.SetLabel(largest.filename().string());
-  LayoutContext ctx = prepare_layout_context(package->context_parts());
+  LayoutContext ctx = prepare_layout_context(package->context_parts(), load_layout_fonts(app_state::font_index_file()));
   std::size_t pages = 0;
   for (auto _ : state) {
     const DocLayout layout =

@@ -1,4 +1,4 @@
-// deps: viewer-doc_state viewer-render viewer-layout velm-wml velm-xmltree
+// deps: viewer-doc_state viewer-render velm-layout velm-wml velm-xmltree app-state
 // Pages to pixels: a .docx (VELM_BENCH_DOCX, else the sample document of
 // the driver's tests) read, laid out and every page rasterised at 96 dpi,
 // as the page-to-PNG tool does for one page; and the raster alone over the
@@ -21,11 +21,12 @@
 #include <string>
 #include <string_view>
 
+#include "app_state/state_dir.hpp"
 #include "heap_main.hpp"
 #include "velm_base/env_switch.hpp"
 #include "velm_base/number.hpp"
 #include "viewer/doc_state/load.hpp"
-#include "viewer/layout/pagination.hpp"
+#include "velm_layout/pagination.hpp"
 #include "viewer/render/image_decode.hpp"
 #include "viewer/render/page_raster.hpp"
 #include "viewer/render/page_raster_parallel.hpp"
@@ -44,7 +45,7 @@ std::string bench_docx() {
 struct Laid {
   doc_state::LoadedDocx file;
   velm_xmltree::XmlTree tree;
-  layout::LayoutWithFaces laid;
+  velm_layout::LayoutWithFaces laid;
   render::PageDrawings drawings;
   render::FaceMap faces;
 };
@@ -75,8 +76,9 @@ bool read_and_lay_out(Laid& out) {
   if (!model) return false;
   const auto laid_from = std::chrono::steady_clock::now();
   g_stages.read += seconds_since(start);
-  out.laid = layout::layout_with_context(*model, out.tree, out.file.context_parts(), out.file.layout_parts(),
-                                         out.file.footnotes_view());
+  out.laid = velm_layout::layout_with_context(*model, out.tree, out.file.context_parts(),
+                                              velm_layout::load_layout_fonts(app_state::font_index_file()),
+                                              out.file.layout_parts(), out.file.footnotes_view());
   g_stages.layout += seconds_since(laid_from);
   return true;
 }

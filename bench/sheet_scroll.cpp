@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "fonts/font_db.hpp"
-#include "viewer/layout/font_resolution.hpp"
+#include "velm_layout/font_resolution.hpp"
 #include "viewer/render/frame_paint.hpp"
 #include "viewer/render/frame_pixmap.hpp"
 #include "viewer/render/scroll_reuse.hpp"
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
   app.session = viewer::sheet::sheet_session_new(std::move(*load), path);
   const double open_ms = ms_since(opened);
 
-  viewer::layout::LayoutFonts fonts;
+  velm_layout::LayoutFonts fonts;
   fonts.font_db = fonts::load_font_files({});
   const viewer::ui::painter::Painter painter(dozu_du::defaults().light, 1.0f, std::move(fonts));
   auto target = viewer::render::FramePixmap::make(static_cast<std::uint32_t>(kWidth),

@@ -1,4 +1,4 @@
-// deps: viewer-layout velm-layout velm-wml velm-xmltree
+// deps: velm-layout velm-wml velm-xmltree app-state
 // Table layout on a generated document of 200 tables of 10 x 10 cells, each
 // cell one short paragraph: the whole table step (model, measurement when
 // the table has no grid, column fitting, cell paragraphs, rows on pages,
@@ -10,12 +10,13 @@
 
 #include <fmt/format.h>
 
-#include "viewer/layout/box_flow.hpp"
-#include "viewer/layout/table_flow.hpp"
+#include "app_state/state_dir.hpp"
+#include "velm_layout/box_flow.hpp"
+#include "velm_layout/table_flow.hpp"
 
 namespace {
 
-using namespace viewer::layout;
+using namespace velm_layout;
 
 constexpr int kTables = 200;
 constexpr int kRows = 10;
@@ -58,7 +59,7 @@ void lay_out_tables(benchmark::State& state, bool with_grid) {
     return;
   }
   LayoutContext ctx;
-  ctx.fonts = load_layout_fonts();
+  ctx.fonts = load_layout_fonts(app_state::font_index_file());
   BoxParagraphFlow flow(ctx);
   std::size_t pages = 0;
   for (auto _ : state) {

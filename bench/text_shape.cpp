@@ -1,4 +1,4 @@
-// deps: viewer-layout fonts velm-text
+// deps: velm-layout fonts velm-text
 // Shapes a 100-page plain text paragraph by paragraph the way line building
 // does (pieces by script class, one font resolution and one shaping call per
 // piece) and reports glyphs per second, cold and warm, with the hit rate of
@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "velm_text/shape.hpp"
-#include "viewer/layout/font_resolution.hpp"
-#include "viewer/layout/inline_items.hpp"
+#include "velm_layout/font_resolution.hpp"
+#include "velm_layout/inline_items.hpp"
 
 namespace {
 
-using namespace viewer::layout;
+using namespace velm_layout;
 
 // About 500 words per page, 100 words per paragraph, mostly English with
 // Vietnamese, some CJK and the odd emoji.

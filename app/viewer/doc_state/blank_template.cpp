@@ -75,7 +75,7 @@ std::expected<velm_opc::Bytes, std::string> apply_doc_defaults_to_package(
 
 std::expected<std::unique_ptr<DocState>, std::string> new_document(const settings::DocDefaultsPrefs& prefs,
                                                                    std::string name,
-                                                                   std::optional<layout::LayoutFonts> fonts) {
+                                                                   std::optional<velm_layout::LayoutFonts> fonts) {
   auto bytes = apply_doc_defaults_to_package(blank_template(), prefs);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   auto loaded = load_docx_for_view(std::move(*bytes));

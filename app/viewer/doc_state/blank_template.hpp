@@ -36,6 +36,6 @@ std::expected<velm_opc::Bytes, std::string> apply_doc_defaults_to_package(
 // template that cannot be made or read.
 std::expected<std::unique_ptr<DocState>, std::string> new_document(
     const settings::DocDefaultsPrefs& prefs, std::string name,
-    std::optional<layout::LayoutFonts> fonts = std::nullopt);
+    std::optional<velm_layout::LayoutFonts> fonts = std::nullopt);
 
 }  // namespace viewer::doc_state

@@ -10,28 +10,28 @@ bool spans_meet(std::uint64_t a0, std::uint64_t a1, std::uint64_t b0, std::uint6
   return a0 <= b1 && b0 <= a1;
 }
 
-bool overlaps(const layout::CellBox& cell, const CellBlock& block) noexcept {
+bool overlaps(const velm_layout::CellBox& cell, const CellBlock& block) noexcept {
   return cell.table_key == block.table && spans_meet(cell.row, last_row(cell), block.row0, block.row1) &&
          spans_meet(cell.col, last_col(cell), block.col0, block.col1);
 }
 
 }  // namespace
 
-std::uint64_t last_row(const layout::CellBox& cell) noexcept {
+std::uint64_t last_row(const velm_layout::CellBox& cell) noexcept {
   return cell.row + std::max<std::uint64_t>(cell.row_span, 1) - 1;
 }
 
-std::uint64_t last_col(const layout::CellBox& cell) noexcept {
+std::uint64_t last_col(const velm_layout::CellBox& cell) noexcept {
   return cell.col + std::max<std::uint64_t>(cell.col_span, 1) - 1;
 }
 
-bool cell_inside(const layout::CellBox& cell, const CellBlock& block) noexcept {
+bool cell_inside(const velm_layout::CellBox& cell, const CellBlock& block) noexcept {
   return cell.table_key == block.table && cell.row >= block.row0 && last_row(cell) <= block.row1 &&
          cell.col >= block.col0 && last_col(cell) <= block.col1;
 }
 
-std::optional<CellBlock> cell_block_of(const std::vector<layout::CellBox>& cells, const layout::CellBox& a,
-                                       const layout::CellBox& b) {
+std::optional<CellBlock> cell_block_of(const std::vector<velm_layout::CellBox>& cells, const velm_layout::CellBox& a,
+                                       const velm_layout::CellBox& b) {
   if (a.table_key != b.table_key) return std::nullopt;
   CellBlock block{a.table_key, std::min(a.row, b.row), std::max(last_row(a), last_row(b)),
                   std::min(a.col, b.col), std::max(last_col(a), last_col(b))};
@@ -39,7 +39,7 @@ std::optional<CellBlock> cell_block_of(const std::vector<layout::CellBox>& cells
   // nothing ends it, and cells + 1 walks bound it.
   for (std::size_t walk = 0; walk <= cells.size(); ++walk) {
     bool widened = false;
-    for (const layout::CellBox& cell : cells) {
+    for (const velm_layout::CellBox& cell : cells) {
       if (!overlaps(cell, block) || cell_inside(cell, block)) continue;
       block.row0 = std::min(block.row0, cell.row);
       block.row1 = std::max(block.row1, last_row(cell));
@@ -52,10 +52,10 @@ std::optional<CellBlock> cell_block_of(const std::vector<layout::CellBox>& cells
   return block;
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> cells_in_rect(const std::vector<layout::CellBox>& cells,
+std::vector<std::pair<std::size_t, std::size_t>> cells_in_rect(const std::vector<velm_layout::CellBox>& cells,
                                                                const CellBlock& block) {
   std::vector<std::pair<std::size_t, std::size_t>> ranges;
-  for (const layout::CellBox& cell : cells) {
+  for (const velm_layout::CellBox& cell : cells) {
     if (cell.has_lines == 0 || !cell_inside(cell, block)) continue;
     ranges.emplace_back(static_cast<std::size_t>(cell.first_para_key),
                         static_cast<std::size_t>(cell.last_para_key));
@@ -65,10 +65,10 @@ std::vector<std::pair<std::size_t, std::size_t>> cells_in_rect(const std::vector
   return ranges;
 }
 
-std::vector<PageRect> cell_block_rects(const std::vector<layout::CellBox>& cells, const CellBlock& block,
+std::vector<PageRect> cell_block_rects(const std::vector<velm_layout::CellBox>& cells, const CellBlock& block,
                                        std::uint64_t first_page, std::uint64_t last_page) {
   std::vector<PageRect> rects;
-  for (const layout::CellBox& cell : cells) {
+  for (const velm_layout::CellBox& cell : cells) {
     if (!cell_inside(cell, block) || cell.page < first_page || cell.page > last_page) continue;
     rects.push_back(PageRect{cell.page, cell.x0, cell.y0, cell.x1 - cell.x0, cell.y1 - cell.y0});
   }

@@ -10,20 +10,20 @@
 #include <vector>
 
 #include "viewer/doc_state/doc_state.hpp"
-#include "viewer/layout/cell_box.hpp"
+#include "velm_layout/cell_box.hpp"
 
 namespace viewer::doc_state {
 
-std::uint64_t last_row(const layout::CellBox& cell) noexcept;
-std::uint64_t last_col(const layout::CellBox& cell) noexcept;
-bool cell_inside(const layout::CellBox& cell, const CellBlock& block) noexcept;
+std::uint64_t last_row(const velm_layout::CellBox& cell) noexcept;
+std::uint64_t last_col(const velm_layout::CellBox& cell) noexcept;
+bool cell_inside(const velm_layout::CellBox& cell, const CellBlock& block) noexcept;
 
-std::optional<CellBlock> cell_block_of(const std::vector<layout::CellBox>& cells, const layout::CellBox& a,
-                                       const layout::CellBox& b);
+std::optional<CellBlock> cell_block_of(const std::vector<velm_layout::CellBox>& cells, const velm_layout::CellBox& a,
+                                       const velm_layout::CellBox& b);
 
 // (first, last) global paragraph index of each cell inside the block that
 // holds paragraphs, ascending, without repeats.
-std::vector<std::pair<std::size_t, std::size_t>> cells_in_rect(const std::vector<layout::CellBox>& cells,
+std::vector<std::pair<std::size_t, std::size_t>> cells_in_rect(const std::vector<velm_layout::CellBox>& cells,
                                                                const CellBlock& block);
 
 struct PageRect {
@@ -35,7 +35,7 @@ struct PageRect {
   bool operator==(const PageRect&) const = default;
 };
 // Pages `first_page` to `last_page` inclusive.
-std::vector<PageRect> cell_block_rects(const std::vector<layout::CellBox>& cells, const CellBlock& block,
+std::vector<PageRect> cell_block_rects(const std::vector<velm_layout::CellBox>& cells, const CellBlock& block,
                                        std::uint64_t first_page, std::uint64_t last_page);
 
 }  // namespace viewer::doc_state

@@ -25,7 +25,7 @@ std::size_t byte_at_char(std::string_view text, std::uint32_t count) {
   return text.size();
 }
 
-std::string cell_text(const velm_doc::Doc& doc, const layout::CellBox& cell) {
+std::string cell_text(const velm_doc::Doc& doc, const velm_layout::CellBox& cell) {
   if (cell.has_lines == 0) return {};
   std::string out;
   const auto texts = velm_doc::para_texts_range(doc, static_cast<std::size_t>(cell.first_para_key),
@@ -43,7 +43,7 @@ std::string block_text(const DocState& state, const CellBlock& block) {
     if (row > block.row0) out += '\n';
     bool first_field = true;
     for (std::uint64_t col = block.col0; col <= block.col1; ++col) {
-      const auto cell = std::ranges::find_if(state.layout.cell_boxes, [&](const layout::CellBox& box) {
+      const auto cell = std::ranges::find_if(state.layout.cell_boxes, [&](const velm_layout::CellBox& box) {
         return box.table_key == block.table && box.row == row && box.col == col;
       });
       // A position covered by a merged cell gives no field of its own.

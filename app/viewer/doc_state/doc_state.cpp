@@ -1,3 +1,4 @@
+#include "app_state/state_dir.hpp"
 #include "viewer/doc_state/doc_state.hpp"
 
 #include <utility>
@@ -10,7 +11,7 @@
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/doc_state/open_built.hpp"
-#include "viewer/layout/pagination.hpp"
+#include "velm_layout/pagination.hpp"
 
 namespace viewer::doc_state {
 
@@ -18,15 +19,15 @@ namespace {
 
 // The layout of a main part that did not become an editable document: laid
 // out from its parsed body when it parses at all, else one empty page.
-layout::DocLayout read_only_layout(DocState& state, const std::string& document) {
+velm_layout::DocLayout read_only_layout(DocState& state, const std::string& document) {
   auto tree = velm_xmltree::parse_xml(document);
   if (tree) {
     if (auto model = velm_wml::wml_read_document(*tree)) {
-      return layout::layout_parsed_body(*model, *tree, state.ctx, state.layout_parts(),
+      return velm_layout::layout_parsed_body(*model, *tree, state.ctx, state.layout_parts(),
                                         view_of(state.footnotes));
     }
   }
-  layout::DocLayout empty;
+  velm_layout::DocLayout empty;
   empty.pages.emplace_back();
   empty.page_width = 11906;
   empty.page_height = 16838;
@@ -38,7 +39,7 @@ void sync_numbering_of(DocState& state) {
   const velm_doc::NumberingPartEdit& numbering = *state.doc->numbering;
   if (state.ctx.numbering_synced_rev == numbering.edit_count) return;
   const std::string text = numbering.serialize();
-  layout::sync_numbering(state.ctx, layout::NumberingRevision{text, numbering.edit_count});
+  velm_layout::sync_numbering(state.ctx, velm_layout::NumberingRevision{text, numbering.edit_count});
 }
 
 // A styles edit (a heading style added, or taken away by undo) changes
@@ -75,8 +76,8 @@ std::optional<std::string> DocState::save_path() const {
   return save_as;
 }
 
-layout::LayoutParts DocState::layout_parts() const {
-  layout::LayoutParts parts = layout_parts_of(headers, footers, media);
+velm_layout::LayoutParts DocState::layout_parts() const {
+  velm_layout::LayoutParts parts = layout_parts_of(headers, footers, media);
   for (auto [from, into] : {std::pair{&headers, &parts.headers}, std::pair{&footers, &parts.footers}}) {
     for (std::size_t i = 0; i < from->size(); ++i) (*into)[i].xml = hf_text(*this, (*from)[i]);
   }
@@ -94,7 +95,7 @@ SharedBytes hf_text(const DocState& state, const HfPart& part) {
 
 std::unique_ptr<DocState> open_loaded(LoadedDocx loaded, std::string name,
                                       std::optional<std::filesystem::path> file_path,
-                                      std::optional<layout::LayoutFonts> fonts) {
+                                      std::optional<velm_layout::LayoutFonts> fonts) {
   std::optional<velm_doc::Doc> doc = doc_from_loaded(loaded);
   return open_loaded_built(std::move(loaded), std::move(doc), std::move(name), std::move(file_path),
                            std::move(fonts));
@@ -102,16 +103,16 @@ std::unique_ptr<DocState> open_loaded(LoadedDocx loaded, std::string name,
 
 std::unique_ptr<DocState> open_loaded_built(LoadedDocx loaded, std::optional<velm_doc::Doc> doc,
                                             std::string name, std::optional<std::filesystem::path> file_path,
-                                            std::optional<layout::LayoutFonts> fonts,
+                                            std::optional<velm_layout::LayoutFonts> fonts,
                                             std::uint64_t first_pages) {
   auto state = std::make_unique<DocState>();
-  const layout::ContextPartBytes context_parts = loaded.context_parts();
-  state->ctx = fonts ? layout::prepare_layout_context(context_parts, std::move(*fonts))
-                     : layout::prepare_layout_context(context_parts);
+  const velm_layout::ContextPartBytes context_parts = loaded.context_parts();
+  state->ctx = fonts ? velm_layout::prepare_layout_context(context_parts, std::move(*fonts))
+                     : velm_layout::prepare_layout_context(context_parts, velm_layout::load_layout_fonts(app_state::font_index_file()));
   state->doc = std::move(doc);
   state->headers = std::move(loaded.headers);
   state->footers = std::move(loaded.footers);
-  state->media = loaded.media ? loaded.media : std::make_shared<const layout::MediaMap>();
+  state->media = loaded.media ? loaded.media : std::make_shared<const velm_layout::MediaMap>();
   state->footnotes = std::move(loaded.footnotes);
   state->name = std::move(name);
   if (file_path) state->save_as = file_path->string();
@@ -121,13 +122,13 @@ std::unique_ptr<DocState> open_loaded_built(LoadedDocx loaded, std::optional<vel
     if (state->doc->numbering && loaded.numbering) {
       state->ctx.numbering_synced_rev = state->doc->numbering->edit_count;
     }
-    state->blocks = layout::doc_blocks(*state->doc);
-    if (first_pages == layout::kAllPages) {
-      state->layout = layout::layout_doc_blocks(state->ctx, *state->doc, *state->blocks,
+    state->blocks = velm_layout::doc_blocks(*state->doc);
+    if (first_pages == velm_layout::kAllPages) {
+      state->layout = velm_layout::layout_doc_blocks(state->ctx, *state->doc, *state->blocks,
                                                 state->layout_parts(), view_of(state->footnotes));
     } else {
-      state->pending_layout = std::make_unique<layout::PaginationPass>(
-          layout::begin_pagination(state->ctx, state->doc->xml, state->blocks->blocks, &state->blocks->cells,
+      state->pending_layout = std::make_unique<velm_layout::PaginationPass>(
+          velm_layout::begin_pagination(state->ctx, state->doc->xml, state->blocks->blocks, &state->blocks->cells,
                                    state->layout_parts(), view_of(state->footnotes)));
       state->pending_revision = state->revision();
       continue_layout(*state, first_pages);
@@ -150,7 +151,7 @@ bool settle_layout_through(DocState& state, std::uint64_t page) {
   std::optional<std::uint64_t> from = first_stale_page(state);
   while (from && *from <= page && !state.pending_layout) {
     const std::vector<std::size_t> before = state.stale_blocks;
-    lay_out_again(state, page >= layout::kAllPages - 1 ? layout::kAllPages : page + 1, true);
+    lay_out_again(state, page >= velm_layout::kAllPages - 1 ? velm_layout::kAllPages : page + 1, true);
     flowed = true;
     // A pass that could not move on (no document) is not asked again.
     if (state.stale_blocks == before) break;
@@ -163,7 +164,7 @@ bool continue_layout(DocState& state, std::uint64_t more_pages) {
   if (const std::optional<std::uint64_t> from_page = first_stale_page(state);
       from_page && !state.pending_layout) {
     lay_out_again(state,
-                  more_pages >= layout::kAllPages - *from_page ? layout::kAllPages : *from_page + more_pages,
+                  more_pages >= velm_layout::kAllPages - *from_page ? velm_layout::kAllPages : *from_page + more_pages,
                   true);
     return !state.stale_blocks.empty();
   }
@@ -175,29 +176,29 @@ bool continue_layout(DocState& state, std::uint64_t more_pages) {
     // Edited under it: the blocks the pass borrows are stale, so the whole
     // document is laid out afresh.
     state.pending_layout.reset();
-    state.blocks = layout::doc_blocks(*state.doc);
-    state.layout = layout::layout_doc_blocks(state.ctx, *state.doc, *state.blocks, state.layout_parts(),
+    state.blocks = velm_layout::doc_blocks(*state.doc);
+    state.layout = velm_layout::layout_doc_blocks(state.ctx, *state.doc, *state.blocks, state.layout_parts(),
                                              view_of(state.footnotes));
     return false;
   }
-  layout::PaginationPass& pass = *state.pending_layout;
+  velm_layout::PaginationPass& pass = *state.pending_layout;
   const std::uint64_t shown = state.layout.pages.size();
   const std::uint64_t until =
-      more_pages >= layout::kAllPages - shown ? layout::kAllPages : shown + more_pages;
-  if (!layout::paginate_more(pass, state.ctx, state.doc->xml, state.blocks->blocks, until)) {
-    layout::extend_preview(pass, state.layout);
+      more_pages >= velm_layout::kAllPages - shown ? velm_layout::kAllPages : shown + more_pages;
+  if (!velm_layout::paginate_more(pass, state.ctx, state.doc->xml, state.blocks->blocks, until)) {
+    velm_layout::extend_preview(pass, state.layout);
     return true;
   }
-  state.layout = layout::finish_pagination(pass);
+  state.layout = velm_layout::finish_pagination(pass);
   state.pending_layout.reset();
   return false;
 }
 
-void complete_layout(DocState& state) { continue_layout(state, layout::kAllPages); }
+void complete_layout(DocState& state) { continue_layout(state, velm_layout::kAllPages); }
 
 std::unique_ptr<DocState> layout_for_save_check(velm_doc::Doc doc, std::optional<SourceRecord> source) {
   auto state = std::make_unique<DocState>();
-  state->ctx = layout::prepare_layout_context(layout::ContextPartBytes{});
+  state->ctx = velm_layout::prepare_layout_context(velm_layout::ContextPartBytes{}, velm_layout::load_layout_fonts(app_state::font_index_file()));
   state->doc = std::move(doc);
   state->layout.page_width = 11906;
   state->layout.page_height = 16838;
@@ -244,10 +245,10 @@ RelayoutFacts lay_out_again(DocState& state, std::uint64_t page_limit, bool for_
     clamp_selection(state);
     return {};
   }
-  if (!state.blocks) state.blocks = layout::doc_blocks(*state.doc);
-  layout::DocRelayout result = layout::relayout_document(
+  if (!state.blocks) state.blocks = velm_layout::doc_blocks(*state.doc);
+  velm_layout::DocRelayout result = velm_layout::relayout_document(
       state.ctx, *state.doc, std::move(state.layout), *state.blocks, state.layout_parts(),
-      view_of(state.footnotes), layout::RelayoutReach{page_limit, std::move(state.stale_blocks)});
+      view_of(state.footnotes), velm_layout::RelayoutReach{page_limit, std::move(state.stale_blocks)});
   state.layout = std::move(result.layout);
   state.stale_blocks = std::move(result.stale_blocks);
   ++state.layout_counter;

@@ -22,12 +22,12 @@
 
 #include "viewer/doc_state/load.hpp"
 #include "viewer/files/staged_write.hpp"
-#include "viewer/layout/doc_layout.hpp"
-#include "viewer/layout/doc_relayout.hpp"
-#include "viewer/layout/hf_space.hpp"
-#include "viewer/layout/layout_context.hpp"
-#include "viewer/layout/pagination.hpp"
-#include "viewer/selection/caret.hpp"
+#include "velm_layout/doc_layout.hpp"
+#include "velm_layout/doc_relayout.hpp"
+#include "velm_layout/hf_space.hpp"
+#include "velm_layout/layout_context.hpp"
+#include "velm_layout/pagination.hpp"
+#include "velm_layout/caret.hpp"
 
 namespace viewer::doc_state {
 
@@ -109,11 +109,11 @@ struct RememberedX {
 
 class DocState final : public DocHost {
  public:
-  layout::LayoutContext ctx;
+  velm_layout::LayoutContext ctx;
   std::optional<velm_doc::Doc> doc;  // absent: shown for reading only
-  layout::DocLayout layout;
+  velm_layout::DocLayout layout;
   // Blocks kept between relayouts; they borrow from `doc`.
-  std::optional<layout::DocBlocks> blocks;
+  std::optional<velm_layout::DocBlocks> blocks;
   TextPos caret;
   Selection selection = TextSelection{};
   CaretLineCache caret_line;
@@ -121,7 +121,7 @@ class DocState final : public DocHost {
   // The shapings of the runs the caret was last placed on. Asking where the
   // caret is changes nothing a caller sees, so the const questions keep
   // them; like the rest of the state, only the thread that edits it asks.
-  mutable selection::CaretShapings caret_shapings;
+  mutable velm_layout::CaretShapings caret_shapings;
   std::optional<velm_doc::RunMarks> pending_marks;
   // The header and footer parts the main part reaches. While there is a
   // document its `hf_parts` holds the current texts; a part's `text` shares
@@ -129,7 +129,7 @@ class DocState final : public DocHost {
   // (`changed_hf_parts`). Shown for reading only, the part's `text` is the one.
   std::vector<HfPart> headers;
   std::vector<HfPart> footers;
-  layout::SharedMediaMap media = std::make_shared<const layout::MediaMap>();
+  velm_layout::SharedMediaMap media = std::make_shared<const velm_layout::MediaMap>();
   std::optional<std::string> footnotes;
   std::string name;
   std::optional<std::filesystem::path> file_path;
@@ -146,7 +146,7 @@ class DocState final : public DocHost {
   std::uint64_t serial = 0;
   // A layout still being made after its first pages were shown: until it
   // ends, `layout` holds only its settled pages (see open_built.hpp).
-  std::unique_ptr<layout::PaginationPass> pending_layout;
+  std::unique_ptr<velm_layout::PaginationPass> pending_layout;
   std::uint64_t pending_revision = 0;  // the document's revision it lays out
   // Where relayouts stopped at their page limits: from the first of these
   // blocks on, `layout` holds earlier layouts' pages until `continue_layout`
@@ -160,7 +160,7 @@ class DocState final : public DocHost {
   AnyView<void> as_any_mut() override { return {type_id_of<DocState>(), this}; }
 
   // What layout is given: the header and footer lists and the pictures.
-  layout::LayoutParts layout_parts() const;
+  velm_layout::LayoutParts layout_parts() const;
   bool editable() const noexcept { return doc.has_value(); }
 };
 
@@ -170,7 +170,7 @@ class DocState final : public DocHost {
 // already loaded (scanning the installed fonts is costly).
 std::unique_ptr<DocState> open_loaded(LoadedDocx loaded, std::string name,
                                       std::optional<std::filesystem::path> file_path,
-                                      std::optional<layout::LayoutFonts> fonts = std::nullopt);
+                                      std::optional<velm_layout::LayoutFonts> fonts = std::nullopt);
 
 // A document state around a document with no file behind it, for
 // verification runs: default context, empty A4 layout, no parts.
@@ -186,7 +186,7 @@ struct RelayoutFacts {
 // With a page limit (the pages on screen), an incremental relayout stops at
 // the first block starting on that page or later, once the edited blocks
 // are laid out, and leaves the rest to `continue_layout`.
-RelayoutFacts relayout(DocState& state, std::uint64_t page_limit = layout::kAllPages);
+RelayoutFacts relayout(DocState& state, std::uint64_t page_limit = velm_layout::kAllPages);
 // What `relayout` does before laying out: the style sheet and numbering
 // brought into the layout context (a styles change asks the document for a
 // full relayout).

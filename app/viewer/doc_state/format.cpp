@@ -17,8 +17,8 @@
 
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/state_util.hpp"
-#include "viewer/layout/para_props.hpp"
-#include "viewer/layout/run_resolution.hpp"
+#include "velm_layout/para_props.hpp"
+#include "velm_layout/run_resolution.hpp"
 
 namespace viewer::doc_state {
 
@@ -92,7 +92,7 @@ std::optional<std::string> typed_text_nfc(std::string_view text) {
   return out;
 }
 
-velm_doc::RunFactsResolver run_facts_resolver(const layout::RunFactsLookup& lookup) {
+velm_doc::RunFactsResolver run_facts_resolver(const velm_layout::RunFactsLookup& lookup) {
   return [&lookup](const std::optional<std::string>& style_id, const velm_wml::WmlRun& run) {
     return lookup(style_id ? std::optional<std::string_view>(*style_id) : std::nullopt, run);
   };
@@ -113,10 +113,10 @@ bool toggle_holds(velm_doc::Toggle change, velm_doc::MarkState state) {
 // The paragraph's texts, tabs and breaks as line building cuts them, under
 // its own style; none when it holds more (flow places pictures and notes
 // from the runs themselves, not from the items).
-std::optional<layout::PlainContent> plain_content_of(const DocState& state,
+std::optional<velm_layout::PlainContent> plain_content_of(const DocState& state,
                                                      const velm_wml::WmlParagraph& paragraph) {
   const velm_style::DirectParaProps direct = velm_style::parse_paragraph_props(state.doc->xml, paragraph);
-  return layout::paragraph_plain_content(
+  return velm_layout::paragraph_plain_content(
       state.ctx.styles, state.doc->xml,
       direct.style_id ? std::optional<std::string_view>(*direct.style_id) : std::nullopt, paragraph);
 }
@@ -126,7 +126,7 @@ std::optional<layout::PlainContent> plain_content_of(const DocState& state,
 // record as it was.
 struct UnseenMarkCheck {
   std::size_t para = 0;
-  layout::PlainContent content;
+  velm_layout::PlainContent content;
   std::optional<velm_doc::Dirty> dirty;
 };
 
@@ -146,30 +146,30 @@ std::optional<UnseenMarkCheck> unseen_mark_check(const DocState& state, TextPos 
   // Found once: each look-up walks the document's slots.
   const velm_wml::WmlParagraph& paragraph = doc.slots[at->slot].paras[at->index];
   if (from.offset == 0 && velm_doc::runs_char_len(paragraph.items) <= to.offset) return std::nullopt;
-  const layout::RunFactsLookup lookup{state.ctx.styles, doc.xml};
+  const velm_layout::RunFactsLookup lookup{state.ctx.styles, doc.xml};
   const velm_doc::MarksSummary summary = velm_doc::marks_in_range(doc, from, to, run_facts_resolver(lookup));
   if (!toggle_holds(change.bold, summary.bold) || !toggle_holds(change.italic, summary.italic) ||
       !toggle_holds(change.underline, summary.underline) || !toggle_holds(change.strike, summary.strike)) {
     return std::nullopt;
   }
-  std::optional<layout::PlainContent> content = plain_content_of(state, paragraph);
+  std::optional<velm_layout::PlainContent> content = plain_content_of(state, paragraph);
   if (!content) return std::nullopt;
   return UnseenMarkCheck{from.para, std::move(*content), doc.dirty};
 }
 
 std::optional<RulerTabKind> ruler_tab_kind(std::string_view value) {
-  const std::optional<layout::TabKind> kind = layout::parse_tab_alignment(value);
+  const std::optional<velm_layout::TabKind> kind = velm_layout::parse_tab_alignment(value);
   if (!kind) return std::nullopt;
   switch (*kind) {
-    case layout::TabKind::Left:
+    case velm_layout::TabKind::Left:
       return RulerTabKind::Left;
-    case layout::TabKind::Center:
+    case velm_layout::TabKind::Center:
       return RulerTabKind::Center;
-    case layout::TabKind::Right:
+    case velm_layout::TabKind::Right:
       return RulerTabKind::Right;
-    case layout::TabKind::Decimal:
+    case velm_layout::TabKind::Decimal:
       return RulerTabKind::Decimal;
-    case layout::TabKind::Bar:
+    case velm_layout::TabKind::Bar:
       return RulerTabKind::Bar;
   }
   return std::nullopt;
@@ -191,9 +191,9 @@ bool apply_mark_to_selection(DocState& state, const velm_doc::RunMarks& change) 
     // building reads the same items: the pages stand as they are.
     if (unseen) {
       const velm_wml::WmlParagraph* paragraph = velm_doc::para_at(*state.doc, unseen->para);
-      const std::optional<layout::PlainContent> now =
+      const std::optional<velm_layout::PlainContent> now =
           paragraph != nullptr ? plain_content_of(state, *paragraph) : std::nullopt;
-      if (now && layout::same_inline_items(unseen->content, *now)) {
+      if (now && velm_layout::same_inline_items(unseen->content, *now)) {
         velm_doc::restore_dirty(*state.doc, std::move(unseen->dirty));
       }
     }
@@ -227,7 +227,7 @@ bool set_tabs_on_selection(DocState& state, std::vector<velm_doc::TabSpec> tabs)
 std::optional<velm_doc::MarksSummary> selection_format_state(const DocState& state) {
   if (!state.doc) return std::nullopt;
   const auto [from, to] = command_range(state);
-  const layout::RunFactsLookup lookup{state.ctx.styles, state.doc->xml};
+  const velm_layout::RunFactsLookup lookup{state.ctx.styles, state.doc->xml};
   velm_doc::MarksSummary summary = velm_doc::marks_in_range(*state.doc, from, to, run_facts_resolver(lookup));
   if (const auto& pending = state.pending_marks) {
     summary.bold = shown(pending->bold, summary.bold);
@@ -274,8 +274,8 @@ std::optional<RulerMarks> paragraph_ruler_marks(const DocState& state, std::size
   if (!state.doc) return std::nullopt;
   const velm_wml::WmlParagraph* paragraph = velm_doc::para_at(*state.doc, para);
   if (paragraph == nullptr) return std::nullopt;
-  const layout::ResolvedParaProps props =
-      layout::resolve_para_props(state.ctx.numbering_state, state.ctx.styles, state.doc->xml, *paragraph);
+  const velm_layout::ResolvedParaProps props =
+      velm_layout::resolve_para_props(state.ctx.numbering_state, state.ctx.styles, state.doc->xml, *paragraph);
   RulerMarks marks;
   const float avail = std::max(width - 60.0f, 0.0f);
   marks.left = std::min(std::max(props.ppr.ind_left, 0.0f), avail);

@@ -18,7 +18,7 @@
 #include "viewer/doc_state/cell_block.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/state_util.hpp"
-#include "viewer/layout/para_props.hpp"
+#include "velm_layout/para_props.hpp"
 
 namespace viewer::doc_state {
 
@@ -74,10 +74,10 @@ bool caret_para_holds_checkbox(const DocState& state) {
   return paragraph != nullptr && velm_doc::holds_checkbox(*paragraph);
 }
 
-layout::ResolvedParaProps resolved_props(const DocState& state, std::size_t para) {
+velm_layout::ResolvedParaProps resolved_props(const DocState& state, std::size_t para) {
   const velm_wml::WmlParagraph* paragraph = velm_doc::para_at(*state.doc, para);
   if (paragraph == nullptr) return {};
-  return layout::resolve_para_props(state.ctx.numbering_state, state.ctx.styles, state.doc->xml, *paragraph);
+  return velm_layout::resolve_para_props(state.ctx.numbering_state, state.ctx.styles, state.doc->xml, *paragraph);
 }
 
 std::int32_t rounded(float value) {
@@ -302,7 +302,7 @@ EditOutcome toggle_para_space(DocState& state, keys::ParaSpaceSide side) {
   const auto [from, to] = range_or_caret(state);
   const std::optional<std::int32_t> current =
       selection_uniform_value(*state.doc, from, to, [&](std::size_t para) {
-        const layout::ResolvedParaProps props = resolved_props(state, para);
+        const velm_layout::ResolvedParaProps props = resolved_props(state, para);
         return rounded(before ? props.ppr.space_before : props.ppr.space_after);
       });
   const std::int32_t next = current && *current >= 1 ? 0 : kParaSpaceStep;
@@ -393,10 +393,10 @@ EditOutcome set_color(DocState& state, const keys::Command& command) {
 // Shift+Up or Shift+Down on a block of cells: the block takes the row above
 // its top or below its bottom.
 EditOutcome grow_cell_block(DocState& state, const CellBlock& block, bool down) {
-  const std::vector<layout::CellBox>& cells = state.layout.cell_boxes;
+  const std::vector<velm_layout::CellBox>& cells = state.layout.cell_boxes;
   std::optional<std::uint64_t> first_row;
   std::optional<std::uint64_t> last;
-  for (const layout::CellBox& cell : cells) {
+  for (const velm_layout::CellBox& cell : cells) {
     if (cell.table_key != block.table) continue;
     first_row = std::min(first_row.value_or(cell.row), cell.row);
     last = std::max(last.value_or(last_row(cell)), last_row(cell));
@@ -405,9 +405,9 @@ EditOutcome grow_cell_block(DocState& state, const CellBlock& block, bool down) 
   if (down ? block.row1 >= *last : block.row0 <= *first_row) return kUnchanged;
   const std::uint64_t top = down ? block.row0 : block.row0 - 1;
   const std::uint64_t bottom = down ? block.row1 + 1 : block.row1;
-  const layout::CellBox* top_cell = nullptr;
-  const layout::CellBox* bottom_cell = nullptr;
-  for (const layout::CellBox& cell : cells) {
+  const velm_layout::CellBox* top_cell = nullptr;
+  const velm_layout::CellBox* bottom_cell = nullptr;
+  for (const velm_layout::CellBox& cell : cells) {
     if (cell.table_key != block.table) continue;
     if (top_cell == nullptr && cell.row <= top && top <= last_row(cell) && cell.col <= block.col0 &&
         block.col0 <= last_col(cell)) {

@@ -150,9 +150,9 @@ class ImagePass {
  public:
   ImagePass(LoadedDocx& out, std::uint64_t budget) : out_(out), budget_(budget) {}
 
-  layout::SharedMediaMap main_media(const std::vector<velm_opc::Relationship>& rels,
+  velm_layout::SharedMediaMap main_media(const std::vector<velm_opc::Relationship>& rels,
                                     std::string_view rels_name) {
-    auto media = std::make_shared<layout::MediaMap>();
+    auto media = std::make_shared<velm_layout::MediaMap>();
     for (const velm_opc::Relationship& rel : rels) {
       if (rel.external || !type_ends_with(rel.rel_type, "/image")) continue;
       if (media->size() >= kMaxImageIds) {
@@ -169,7 +169,7 @@ class ImagePass {
   }
 
   // The pictures a header or footer part names through its own relationships.
-  layout::SharedMediaMap part_media(const std::string& part_path) {
+  velm_layout::SharedMediaMap part_media(const std::string& part_path) {
     if (cut_) return nullptr;
     const std::size_t slash = part_path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : part_path.substr(0, slash + 1);
@@ -177,7 +177,7 @@ class ImagePass {
     const auto rels =
         velm_opc::read_relationships(out_.package, fmt::format("{}_rels/{}.rels", folder, file));
     if (!rels) return nullptr;
-    auto media = std::make_shared<layout::MediaMap>();
+    auto media = std::make_shared<velm_layout::MediaMap>();
     for (const velm_opc::Relationship& rel : *rels) {
       if (rel.external || !type_ends_with(rel.rel_type, "/image")) continue;
       if (media->size() >= kMaxImageIds) break;
@@ -239,20 +239,20 @@ std::string warning_safe(std::string_view text) {
   return quoted.substr(1, quoted.size() - 2);
 }
 
-layout::ContextPartBytes LoadedDocx::context_parts() const {
+velm_layout::ContextPartBytes LoadedDocx::context_parts() const {
   return {view_of(styles), view_of(theme), view_of(numbering), view_of(settings), view_of(font_table)};
 }
 
 std::optional<std::string_view> LoadedDocx::footnotes_view() const { return view_of(footnotes); }
 
-layout::LayoutParts LoadedDocx::layout_parts() const { return layout_parts_of(headers, footers, media); }
+velm_layout::LayoutParts LoadedDocx::layout_parts() const { return layout_parts_of(headers, footers, media); }
 
-layout::LayoutParts layout_parts_of(const std::vector<HfPart>& headers, const std::vector<HfPart>& footers,
-                                    const layout::SharedMediaMap& media) {
+velm_layout::LayoutParts layout_parts_of(const std::vector<HfPart>& headers, const std::vector<HfPart>& footers,
+                                    const velm_layout::SharedMediaMap& media) {
   // Named in full: a default-made `media` would be a map allocated at every
   // relayout only to be replaced.
-  layout::LayoutParts parts{.headers = {}, .footers = {}, .media = media};
-  if (!parts.media) parts.media = std::make_shared<const layout::MediaMap>();
+  velm_layout::LayoutParts parts{.headers = {}, .footers = {}, .media = media};
+  if (!parts.media) parts.media = std::make_shared<const velm_layout::MediaMap>();
   for (const std::vector<HfPart>* list : {&headers, &footers}) {
     auto& into = list == &headers ? parts.headers : parts.footers;
     into.reserve(list->size());

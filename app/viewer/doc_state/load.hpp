@@ -20,8 +20,8 @@
 #include <velm_opc/error.hpp>
 #include <velm_opc/raw.hpp>
 
-#include "viewer/layout/hf_space.hpp"
-#include "viewer/layout/layout_context.hpp"
+#include "velm_layout/hf_space.hpp"
+#include "velm_layout/layout_context.hpp"
 
 namespace viewer::doc_state {
 
@@ -42,7 +42,7 @@ struct HfPart {
   SharedBytes text;              // not checked for UTF-8 here
   // The part's own pictures by its own relationship ids (a logo in a
   // header is not reached through the main part); none when it has none.
-  layout::SharedMediaMap media;
+  velm_layout::SharedMediaMap media;
 };
 
 struct LoadedDocx {
@@ -50,7 +50,7 @@ struct LoadedDocx {
   std::string document;
   std::vector<HfPart> headers;  // one per distinct part, in order of first reference
   std::vector<HfPart> footers;
-  layout::SharedMediaMap media;  // pictures of the main part by relationship id
+  velm_layout::SharedMediaMap media;  // pictures of the main part by relationship id
   velm_opc::ZipArchive package;
   std::optional<std::string> styles;
   std::optional<std::string> theme;
@@ -62,14 +62,14 @@ struct LoadedDocx {
   std::vector<std::string> warnings;
 
   // What layout is given beside the main part.
-  layout::ContextPartBytes context_parts() const;
+  velm_layout::ContextPartBytes context_parts() const;
   std::optional<std::string_view> footnotes_view() const;
-  layout::LayoutParts layout_parts() const;
+  velm_layout::LayoutParts layout_parts() const;
 };
 
 // The header and footer lists and pictures as layout takes them.
-layout::LayoutParts layout_parts_of(const std::vector<HfPart>& headers, const std::vector<HfPart>& footers,
-                                    const layout::SharedMediaMap& media);
+velm_layout::LayoutParts layout_parts_of(const std::vector<HfPart>& headers, const std::vector<HfPart>& footers,
+                                    const velm_layout::SharedMediaMap& media);
 
 struct DocxLoadError {
   std::variant<velm_opc::PackageError, std::error_code> error;  // Opc, Read

@@ -8,7 +8,7 @@
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/state_util.hpp"
 #include "viewer/doc_state/table_cells.hpp"
-#include "viewer/selection/caret.hpp"
+#include "velm_layout/caret.hpp"
 
 namespace viewer::doc_state {
 
@@ -32,9 +32,9 @@ TextPos prev_para_end(const velm_doc::Doc& doc, TextPos caret) {
 }
 
 MotionTarget on_line(const DocState& state, std::size_t index, float x) {
-  const layout::LineBox& line = state.layout.lines[index];
+  const velm_layout::LineBox& line = state.layout.lines[index];
   const std::uint32_t offset =
-      std::min(selection::char_index_at_x(state.ctx.fonts, line, x, &state.caret_shapings),
+      std::min(velm_layout::char_index_at_x(state.ctx.fonts, line, x, &state.caret_shapings),
                para_length(*state.doc, static_cast<std::size_t>(line.para_key)));
   return MotionTarget{TextPos{static_cast<std::size_t>(line.para_key), offset}, index};
 }
@@ -163,7 +163,7 @@ std::optional<MotionTarget> motion_target(const DocState& state, Motion motion, 
     case Motion::LineEdge: {
       const std::optional<std::size_t> index = caret_line_index(state);
       if (!index) return std::nullopt;
-      const layout::LineBox& line = state.layout.lines[*index];
+      const velm_layout::LineBox& line = state.layout.lines[*index];
       const std::uint32_t edge =
           std::min(next ? line.end_char : line.first_char, para_length(doc, caret.para));
       return MotionTarget{TextPos{caret.para, edge}, *index};

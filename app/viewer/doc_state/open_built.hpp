@@ -13,7 +13,7 @@
 
 #include "viewer/doc_state/doc_state.hpp"
 #include "viewer/doc_state/load.hpp"
-#include "viewer/layout/pagination.hpp"
+#include "velm_layout/pagination.hpp"
 
 namespace viewer::doc_state {
 
@@ -22,8 +22,8 @@ namespace viewer::doc_state {
 // pages are settled; the rest follows through `continue_layout`.
 std::unique_ptr<DocState> open_loaded_built(LoadedDocx loaded, std::optional<velm_doc::Doc> doc,
                                             std::string name, std::optional<std::filesystem::path> file_path,
-                                            std::optional<layout::LayoutFonts> fonts,
-                                            std::uint64_t first_pages = layout::kAllPages);
+                                            std::optional<velm_layout::LayoutFonts> fonts,
+                                            std::uint64_t first_pages = velm_layout::kAllPages);
 
 // Lays out a pending layout until `more_pages` more pages are settled and
 // shows them in `layout`; when the body ends the whole layout replaces the

@@ -6,7 +6,7 @@
 #include <velm_doc/checkbox.hpp>
 
 #include "viewer/doc_state/editing.hpp"
-#include "viewer/selection/hit_test.hpp"
+#include "velm_layout/hit_test.hpp"
 
 namespace viewer::doc_state {
 
@@ -17,11 +17,11 @@ std::uint8_t click_count_after(const std::optional<LastPress>& last, std::uint64
   return static_cast<std::uint8_t>(std::min<int>(last->count + 1, 3));
 }
 
-std::optional<layout::CellBox> innermost_cell_at(std::span<const layout::CellBox> cells, std::uint64_t page,
+std::optional<velm_layout::CellBox> innermost_cell_at(std::span<const velm_layout::CellBox> cells, std::uint64_t page,
                                                  float x, float y) {
-  const layout::CellBox* best = nullptr;
+  const velm_layout::CellBox* best = nullptr;
   float best_area = 0;
-  for (const layout::CellBox& cell : cells) {
+  for (const velm_layout::CellBox& cell : cells) {
     if (cell.page != page || x < cell.x0 || x > cell.x1 || y < cell.y0 || y > cell.y1) continue;
     const float area = (cell.x1 - cell.x0) * (cell.y1 - cell.y0);
     if (best == nullptr || area < best_area) {
@@ -36,13 +36,13 @@ std::optional<layout::CellBox> innermost_cell_at(std::span<const layout::CellBox
 bool toggle_checkbox_at(DocState& state, std::uint64_t page, float x, float y) {
   if (!state.doc) return false;
   const std::optional<std::size_t> index =
-      selection::hit_test_lines(state.layout.lines, state.ctx.fonts, page, x, y);
+      velm_layout::hit_test_lines(state.layout.lines, state.ctx.fonts, page, x, y);
   if (!index) return false;
-  const layout::LineBox& line = state.layout.lines[*index];
+  const velm_layout::LineBox& line = state.layout.lines[*index];
   const float bottom = line.top + line.baseline;
   std::uint64_t box = 0;
-  for (const layout::RunBox& run : line.runs) {
-    if (run.checkbox == layout::CheckBoxState::NotACheckBox) continue;
+  for (const velm_layout::RunBox& run : line.runs) {
+    if (run.checkbox == velm_layout::CheckBoxState::NotACheckBox) continue;
     const float size = run.width;
     if (x >= run.x && x <= run.x + size && y >= bottom - size && y <= bottom) {
       return velm_doc::toggle_checkbox(*state.doc, static_cast<std::size_t>(line.para_key), box);

@@ -13,7 +13,7 @@
 #include <velm_doc/doc.hpp>
 
 #include "viewer/doc_state/doc_state.hpp"
-#include "viewer/layout/cell_box.hpp"
+#include "velm_layout/cell_box.hpp"
 
 namespace viewer::doc_state {
 
@@ -57,12 +57,12 @@ struct DocPress {
   // The word or paragraph the press selected (anchor, caret).
   std::optional<std::pair<TextPos, TextPos>> drag_origin;
   // The innermost table cell under the press.
-  std::optional<layout::CellBox> cell;
+  std::optional<velm_layout::CellBox> cell;
 };
 
 // The smallest cell box on `page` holding the point (edges included); of
 // equal areas the earlier one.
-std::optional<layout::CellBox> innermost_cell_at(std::span<const layout::CellBox> cells, std::uint64_t page,
+std::optional<velm_layout::CellBox> innermost_cell_at(std::span<const velm_layout::CellBox> cells, std::uint64_t page,
                                                  float x, float y);
 
 // Toggles the check box whose square holds the page point, on the line

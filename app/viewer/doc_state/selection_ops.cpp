@@ -13,8 +13,8 @@
 #include "viewer/doc_state/cell_block.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/state_util.hpp"
-#include "viewer/selection/caret.hpp"
-#include "viewer/selection/hit_test.hpp"
+#include "velm_layout/caret.hpp"
+#include "velm_layout/hit_test.hpp"
 
 namespace viewer::doc_state {
 
@@ -22,7 +22,7 @@ namespace {
 
 bool block_keeps_a_cell(const DocState& state, const CellBlock& block) {
   return std::ranges::any_of(state.layout.cell_boxes,
-                             [&](const layout::CellBox& cell) { return cell_inside(cell, block); });
+                             [&](const velm_layout::CellBox& cell) { return cell_inside(cell, block); });
 }
 
 bool position_exists(const velm_doc::Doc& doc, TextPos pos) {
@@ -40,11 +40,11 @@ namespace {
 
 // The first of lines `from` to `to` of the paragraph whose range holds the
 // offset, else its last one there.
-std::optional<std::size_t> line_among(const std::vector<layout::LineBox>& lines, std::size_t from,
+std::optional<std::size_t> line_among(const std::vector<velm_layout::LineBox>& lines, std::size_t from,
                                       std::size_t to, TextPos pos) {
   std::optional<std::size_t> last;
   for (std::size_t i = from; i < to; ++i) {
-    const layout::LineBox& line = lines[i];
+    const velm_layout::LineBox& line = lines[i];
     if (line.para_key != pos.para) continue;
     if (line.first_char <= pos.offset && pos.offset <= line.end_char) return i;
     last = i;
@@ -56,12 +56,12 @@ std::optional<std::size_t> line_among(const std::vector<layout::LineBox>& lines,
 // after another, so a paragraph's lines lie between its block's checkpoint
 // and the next one's. None when the layout keeps no checkpoints (a layout
 // still being made shows pages without them).
-std::optional<std::pair<std::size_t, std::size_t>> block_lines(const layout::DocLayout& layout,
+std::optional<std::pair<std::size_t, std::size_t>> block_lines(const velm_layout::DocLayout& layout,
                                                                std::size_t para) {
-  const std::vector<layout::BlockLayout>& blocks = layout.blocks;
+  const std::vector<velm_layout::BlockLayout>& blocks = layout.blocks;
   // The last block starting at or before the paragraph holds it: one that
   // holds no paragraph starts where the next one does.
-  const auto after = std::ranges::upper_bound(blocks, std::uint64_t{para}, {}, &layout::BlockLayout::para_no);
+  const auto after = std::ranges::upper_bound(blocks, std::uint64_t{para}, {}, &velm_layout::BlockLayout::para_no);
   if (after == blocks.begin()) return std::nullopt;
   const auto k = static_cast<std::size_t>(after - blocks.begin()) - 1;
   const std::uint64_t from = blocks[k].n_lines;
@@ -73,9 +73,9 @@ std::optional<std::pair<std::size_t, std::size_t>> block_lines(const layout::Doc
 }  // namespace
 
 std::optional<std::size_t> line_of(const DocState& state, TextPos pos, bool use_cache) {
-  const std::vector<layout::LineBox>& lines = state.layout.lines;
+  const std::vector<velm_layout::LineBox>& lines = state.layout.lines;
   if (use_cache && state.caret_line.valid && state.caret_line.line < lines.size()) {
-    const layout::LineBox& line = lines[state.caret_line.line];
+    const velm_layout::LineBox& line = lines[state.caret_line.line];
     if (line.para_key == pos.para && line.first_char <= pos.offset && pos.offset <= line.end_char) {
       return state.caret_line.line;
     }
@@ -96,12 +96,12 @@ std::optional<std::size_t> line_of(const DocState& state, TextPos pos, bool use_
 }
 
 float x_on_line(const DocState& state, std::size_t index, std::uint32_t offset) {
-  const layout::LineBox& line = state.layout.lines[index];
+  const velm_layout::LineBox& line = state.layout.lines[index];
   if (line.runs.empty() || offset < line.runs.front().first_char) return line.empty_caret_x;
-  const layout::RunBox* before = nullptr;
-  for (const layout::RunBox& run : line.runs) {
+  const velm_layout::RunBox* before = nullptr;
+  for (const velm_layout::RunBox& run : line.runs) {
     if (offset >= run.first_char && offset < run.end_char) {
-      return selection::caret_stop(state.ctx.fonts, run, offset - run.first_char, &state.caret_shapings)
+      return velm_layout::caret_stop(state.ctx.fonts, run, offset - run.first_char, &state.caret_shapings)
           .value_or(run.x + run.width);
     }
     if (run.first_char <= offset) before = &run;
@@ -177,34 +177,34 @@ void extend_selection_to(DocState& state, TextPos pos) {
 
 std::optional<DocHit> doc_position_at(const DocState& state, std::uint64_t page, float x, float y) {
   const std::optional<std::size_t> index =
-      selection::hit_test_lines(state.layout.lines, state.ctx.fonts, page, x, y);
+      velm_layout::hit_test_lines(state.layout.lines, state.ctx.fonts, page, x, y);
   if (!index) return std::nullopt;
-  const layout::LineBox& line = state.layout.lines[*index];
+  const velm_layout::LineBox& line = state.layout.lines[*index];
   std::uint32_t offset = 0;
   bool on_box = false;
   if (line.first_char == 0) {
     // A check box glyph at the paragraph's start takes the caret to offset 0
     // wherever on the glyph the point falls.
-    on_box = std::ranges::any_of(line.runs, [&](const layout::RunBox& run) {
-      return run.first_char == 0 && run.checkbox != layout::CheckBoxState::NotACheckBox && run.x <= x &&
+    on_box = std::ranges::any_of(line.runs, [&](const velm_layout::RunBox& run) {
+      return run.first_char == 0 && run.checkbox != velm_layout::CheckBoxState::NotACheckBox && run.x <= x &&
              x <= run.x + run.width;
     });
   }
-  if (!on_box) offset = selection::char_index_at_x(state.ctx.fonts, line, x, &state.caret_shapings);
+  if (!on_box) offset = velm_layout::char_index_at_x(state.ctx.fonts, line, x, &state.caret_shapings);
   return DocHit{TextPos{static_cast<std::size_t>(line.para_key), offset}, *index};
 }
 
 std::optional<CaretRect> caret_rect(const DocState& state) {
   const std::optional<std::size_t> index = caret_line_index(state);
   if (!index) return std::nullopt;
-  const layout::LineBox& line = state.layout.lines[*index];
+  const velm_layout::LineBox& line = state.layout.lines[*index];
   return CaretRect{line.page, x_on_line(state, *index, state.caret.offset), line.top, line.height};
 }
 
 bool delete_selected(DocState& state) {
   if (!state.doc) return false;
   if (const auto* block = std::get_if<CellBlock>(&state.selection)) {
-    for (const layout::CellBox& cell : state.layout.cell_boxes) {
+    for (const velm_layout::CellBox& cell : state.layout.cell_boxes) {
       if (cell.has_table != 0 && cell_inside(cell, *block)) return false;
     }
     const auto ranges = cells_in_rect(state.layout.cell_boxes, *block);

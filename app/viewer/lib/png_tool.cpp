@@ -1,3 +1,4 @@
+#include "app_state/state_dir.hpp"
 #include "viewer/lib/png_tool.hpp"
 
 #include <algorithm>
@@ -17,10 +18,10 @@
 #include <velm_xmltree/tree.hpp>
 
 #include "viewer/doc_state/load.hpp"
-#include "viewer/layout/doc_relayout.hpp"
-#include "viewer/layout/hf_marks.hpp"
-#include "viewer/layout/incr.hpp"
-#include "viewer/layout/pagination.hpp"
+#include "velm_layout/doc_relayout.hpp"
+#include "velm_layout/hf_marks.hpp"
+#include "velm_layout/incr.hpp"
+#include "velm_layout/pagination.hpp"
 #include "viewer/lib/duration_text.hpp"
 #include "viewer/render/image_decode.hpp"
 #include "viewer/render/page_drawings.hpp"
@@ -81,12 +82,12 @@ std::uint8_t type_bench(Args args, std::uint64_t keystrokes, const doc_state::Lo
   }
   const std::size_t count = velm_doc::para_count(*doc);
   const std::size_t para = clamp_para(flag_u64(args, "--bench-para").value_or(count / 2), count);
-  layout::LayoutContext ctx = layout::prepare_layout_context(file.context_parts());
-  const layout::LayoutParts parts = file.layout_parts();
+  velm_layout::LayoutContext ctx = velm_layout::prepare_layout_context(file.context_parts(), velm_layout::load_layout_fonts(app_state::font_index_file()));
+  const velm_layout::LayoutParts parts = file.layout_parts();
   // The blocks are kept from keystroke to keystroke and brought up to date
   // from each change record, as the relayout of the open document keeps them.
-  layout::DocBlocks blocks = layout::doc_blocks(*doc);
-  layout::DocLayout current = layout::layout_doc_blocks(ctx, *doc, blocks, parts, file.footnotes_view());
+  velm_layout::DocBlocks blocks = velm_layout::doc_blocks(*doc);
+  velm_layout::DocLayout current = velm_layout::layout_doc_blocks(ctx, *doc, blocks, parts, file.footnotes_view());
 
   const std::uint64_t n = std::max<std::uint64_t>(keystrokes, 1);
   std::vector<std::chrono::nanoseconds> samples;
@@ -107,10 +108,10 @@ std::uint8_t type_bench(Args args, std::uint64_t keystrokes, const doc_state::Lo
     }
     edit_total += Clock::now() - t0;
     const auto t1 = Clock::now();
-    layout::refresh_doc_blocks(blocks, *doc, dirty);
-    layout::RelayoutResult result =
-        layout::relayout_incremental(ctx, doc->xml, blocks.blocks, &blocks.cells,
-                                     layout::ChangedBlocks{dirty->first, dirty->old_count, dirty->new_count},
+    velm_layout::refresh_doc_blocks(blocks, *doc, dirty);
+    velm_layout::RelayoutResult result =
+        velm_layout::relayout_incremental(ctx, doc->xml, blocks.blocks, &blocks.cells,
+                                     velm_layout::ChangedBlocks{dirty->first, dirty->old_count, dirty->new_count},
                                      std::move(current), parts, file.footnotes_view());
     current = std::move(result.layout);
     incremental += result.incremental ? 1 : 0;
@@ -148,9 +149,9 @@ std::uint8_t render_page(Args args, const std::string& out_path, std::string_vie
     return 1;
   }
   const auto t = Clock::now();
-  layout::LayoutContext ctx = layout::prepare_layout_context(file.context_parts());
-  const layout::LayoutParts parts = file.layout_parts();
-  const layout::DocLayout laid = layout::layout_parsed_body(*model, *tree, ctx, parts, file.footnotes_view());
+  velm_layout::LayoutContext ctx = velm_layout::prepare_layout_context(file.context_parts(), velm_layout::load_layout_fonts(app_state::font_index_file()));
+  const velm_layout::LayoutParts parts = file.layout_parts();
+  const velm_layout::DocLayout laid = velm_layout::layout_parsed_body(*model, *tree, ctx, parts, file.footnotes_view());
   const std::size_t pages = laid.pages.size();
   fmt::print(stderr, "layout: {} trang trong {}\n", pages,
              duration_text(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t)));
@@ -163,7 +164,7 @@ std::uint8_t render_page(Args args, const std::string& out_path, std::string_vie
       static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(page, 1) - 1, pages - 1));
   // Headers and footers shape with the same context, so their faces join
   // the body's before the map is taken.
-  const layout::PageHeaderFooters header_footers = layout::layout_header_footers(ctx, laid, parts);
+  const velm_layout::PageHeaderFooters header_footers = velm_layout::layout_header_footers(ctx, laid, parts);
   const render::PageDrawings drawings = render::collect_page_drawings(*tree, *file.media);
   const render::FaceMap faces(ctx.fonts.font_faces.begin(), ctx.fonts.font_faces.end());
   auto pixmap = render::render_page_pixmap(laid, index, faces, drawings, render::RgbaF{1, 1, 1, 1},

@@ -381,12 +381,12 @@ class FaceLookup {
 };
 
 // The glyph's own colour as the paper shows it, opaque.
-RgbaF paper_colour(const layout::PositionedGlyph& glyph, const PaperContext& context) {
+RgbaF paper_colour(const velm_layout::PositionedGlyph& glyph, const PaperContext& context) {
   const dozu_du::Rgba colour = glyph_colour(packed_to_rgba(glyph.color), glyph.x, glyph.y, context);
   return velm_base::to_opaque_float(colour);
 }
 
-void add_glyph(GlyphBatch& batch, FaceLookup& faces, const layout::PositionedGlyph& glyph, RgbaF colour,
+void add_glyph(GlyphBatch& batch, FaceLookup& faces, const velm_layout::PositionedGlyph& glyph, RgbaF colour,
                float scale, float offset_x, float offset_y) {
   const FaceMap::value_type* found = faces.find(glyph.face_key);
   if (found == nullptr || !found->second) return;
@@ -511,7 +511,7 @@ struct PlacedMask {
   std::int64_t y = 0;
 };
 
-std::optional<PlacedMask> placed_mask(FaceLookup& lookup, const layout::PositionedGlyph& glyph, float scale,
+std::optional<PlacedMask> placed_mask(FaceLookup& lookup, const velm_layout::PositionedGlyph& glyph, float scale,
                                       float offset_x, float offset_y, double dx, double dy, bool cached,
                                       GlyphMask& scratch) {
   const FaceMap::value_type* found = lookup.find(glyph.face_key);
@@ -532,12 +532,12 @@ std::optional<PlacedMask> placed_mask(FaceLookup& lookup, const layout::Position
 
 // The glyphs composited from their coverage masks, in list order.
 void composite_glyphs(cairo_t* cr, const MaskTarget& target, const FaceMap& faces,
-                      std::span<const layout::PositionedGlyph> glyphs, const PaperContext& context,
+                      std::span<const velm_layout::PositionedGlyph> glyphs, const PaperContext& context,
                       float scale, float offset_x, float offset_y) {
   FaceLookup lookup(faces);
   GlyphMask scratch;
   const bool cached = t_mask_cache;
-  for (const layout::PositionedGlyph& glyph : glyphs) {
+  for (const velm_layout::PositionedGlyph& glyph : glyphs) {
     const std::optional<PlacedMask> placed =
         placed_mask(lookup, glyph, scale, offset_x, offset_y, target.dx, target.dy, cached, scratch);
     if (!placed) continue;
@@ -570,9 +570,9 @@ float emboldening_width(float px, float cap) {
   return w > 0.0f ? w : 0.0f;
 }
 
-void rasterize_glyph(cairo_t* cr, const FaceMap& faces, const layout::PositionedGlyph& glyph,
+void rasterize_glyph(cairo_t* cr, const FaceMap& faces, const velm_layout::PositionedGlyph& glyph,
                      const PaperContext& context, float scale, float offset_x, float offset_y) {
-  rasterize_glyphs(cr, faces, std::span<const layout::PositionedGlyph>(&glyph, 1), context, scale, offset_x,
+  rasterize_glyphs(cr, faces, std::span<const velm_layout::PositionedGlyph>(&glyph, 1), context, scale, offset_x,
                    offset_y);
 }
 
@@ -585,7 +585,7 @@ void set_glyph_mask_budget(std::size_t bytes) {
 
 std::size_t glyph_mask_cache_bytes() { return thread_faces().mask_bytes(); }
 
-void rasterize_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const layout::PositionedGlyph> glyphs,
+void rasterize_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const velm_layout::PositionedGlyph> glyphs,
                       const PaperContext& context, float scale, float offset_x, float offset_y) {
   if (glyphs.empty()) return;
   if (const std::optional<MaskTarget> target = mask_target(cr)) {
@@ -596,13 +596,13 @@ void rasterize_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const layout:
   {
     GlyphBatch batch(cr);
     FaceLookup lookup(faces);
-    for (const layout::PositionedGlyph& glyph : glyphs)
+    for (const velm_layout::PositionedGlyph& glyph : glyphs)
       add_glyph(batch, lookup, glyph, paper_colour(glyph, context), scale, offset_x, offset_y);
   }
   cairo_restore(cr);
 }
 
-void glyph_ink_boxes(const FaceMap& faces, std::span<const layout::PositionedGlyph> glyphs, float scale,
+void glyph_ink_boxes(const FaceMap& faces, std::span<const velm_layout::PositionedGlyph> glyphs, float scale,
                      float offset_x, float offset_y, std::vector<PixelBox>& out) {
   // The masks `composite_glyphs` takes, found the same way.
   FaceLookup lookup(faces);
@@ -610,7 +610,7 @@ void glyph_ink_boxes(const FaceMap& faces, std::span<const layout::PositionedGly
   const auto bounded = [](std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -(1 << 29), 1 << 29));
   };
-  for (const layout::PositionedGlyph& glyph : glyphs) {
+  for (const velm_layout::PositionedGlyph& glyph : glyphs) {
     const std::optional<PlacedMask> placed =
         placed_mask(lookup, glyph, scale, offset_x, offset_y, 0.0, 0.0, t_mask_cache, scratch);
     if (!placed) continue;
@@ -621,7 +621,7 @@ void glyph_ink_boxes(const FaceMap& faces, std::span<const layout::PositionedGly
   }
 }
 
-void fill_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const layout::PositionedGlyph> glyphs,
+void fill_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const velm_layout::PositionedGlyph> glyphs,
                  const Paint& paint, float scale, float offset_x, float offset_y) {
   if (glyphs.empty()) return;
   const RgbaF colour{paint.r, paint.g, paint.b, paint.a};
@@ -629,13 +629,13 @@ void fill_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const layout::Posi
   {
     GlyphBatch batch(cr);
     FaceLookup lookup(faces);
-    for (const layout::PositionedGlyph& glyph : glyphs)
+    for (const velm_layout::PositionedGlyph& glyph : glyphs)
       add_glyph(batch, lookup, glyph, colour, scale, offset_x, offset_y);
   }
   cairo_restore(cr);
 }
 
-void rasterize_glyph(Pixmap& pixmap, const FaceMap& faces, const layout::PositionedGlyph& glyph,
+void rasterize_glyph(Pixmap& pixmap, const FaceMap& faces, const velm_layout::PositionedGlyph& glyph,
                      const PaperContext& context, float scale, float offset_x, float offset_y) {
   const CairoContext cr = pixmap.context();
   rasterize_glyph(cr.get(), faces, glyph, context, scale, offset_x, offset_y);

@@ -9,7 +9,7 @@
 
 #include <fonts/font_db.hpp>
 
-#include "viewer/layout/page_marks.hpp"
+#include "velm_layout/page_marks.hpp"
 #include "viewer/render/face_map.hpp"
 #include "viewer/render/frame_geometry.hpp"
 #include "viewer/render/paper_colours.hpp"
@@ -31,26 +31,26 @@ float emboldening_width(float px, float cap);
 
 // Draws the glyph or, when it cannot (unknown key, unreadable face, no
 // outline), nothing.
-void rasterize_glyph(Pixmap& pixmap, const FaceMap& faces, const layout::PositionedGlyph& glyph,
+void rasterize_glyph(Pixmap& pixmap, const FaceMap& faces, const velm_layout::PositionedGlyph& glyph,
                      const PaperContext& context, float scale, float offset_x, float offset_y);
 
 // The same into an existing cairo context (the page raster keeps one).
-void rasterize_glyph(cairo_t* cr, const FaceMap& faces, const layout::PositionedGlyph& glyph,
+void rasterize_glyph(cairo_t* cr, const FaceMap& faces, const velm_layout::PositionedGlyph& glyph,
                      const PaperContext& context, float scale, float offset_x, float offset_y);
 
 // The glyphs in list order, as `rasterize_glyph` one by one would draw them.
-void rasterize_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const layout::PositionedGlyph> glyphs,
+void rasterize_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const velm_layout::PositionedGlyph> glyphs,
                       const PaperContext& context, float scale, float offset_x, float offset_y);
 
 // Appends, per glyph that draws anything, the pixels it changes when drawn
 // by `rasterize_glyphs` into an image surface (no transform) at this offset.
-void glyph_ink_boxes(const FaceMap& faces, std::span<const layout::PositionedGlyph> glyphs, float scale,
+void glyph_ink_boxes(const FaceMap& faces, std::span<const velm_layout::PositionedGlyph> glyphs, float scale,
                      float offset_x, float offset_y, std::vector<PixelBox>& out);
 
 // The glyphs drawn as the page draws them, all in `paint` (its alpha
 // included) instead of their own colours, into a context of any target and
 // transform: the interface's text and its stamps.
-void fill_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const layout::PositionedGlyph> glyphs,
+void fill_glyphs(cairo_t* cr, const FaceMap& faces, std::span<const velm_layout::PositionedGlyph> glyphs,
                  const Paint& paint, float scale, float offset_x, float offset_y);
 
 }  // namespace viewer::render

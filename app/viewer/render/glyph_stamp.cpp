@@ -99,7 +99,7 @@ std::optional<std::size_t> run_stamp(TextEngine& engine, ui::painter::RunList li
     if (stamps.size() >= ui::painter::kMaxStampsPerRun) return std::nullopt;
   }
   const bool ui = list == ui::painter::RunList::Ui;
-  const std::vector<layout::PositionedGlyph>& glyphs =
+  const std::vector<velm_layout::PositionedGlyph>& glyphs =
       ui ? engine.ui_runs[run].glyphs : engine.doc_runs[run].glyphs;
   const float run_width = ui ? engine.ui_runs[run].width : engine.doc_runs[run].width;
   const std::optional<StampGeometry> geometry = stamp_geometry(run_width, size, k);
@@ -156,7 +156,7 @@ namespace {
 
 void draw_stamp_or_glyphs(cairo_t* cr, const std::vector<GlyphStamp>& stamps,
                           std::optional<std::size_t> stamp,
-                          const std::vector<layout::PositionedGlyph>& glyphs, const FaceMap& faces,
+                          const std::vector<velm_layout::PositionedGlyph>& glyphs, const FaceMap& faces,
                           dozu_du::Rgba rgb, float k, float x, float y) {
   if (stamp) {
     const GlyphStamp& s = stamps[*stamp];

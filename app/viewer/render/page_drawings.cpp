@@ -52,22 +52,22 @@ void find_picture(const XmlTree& tree, NodeId node, int depth, std::optional<std
   }
 }
 
-ShapePathStep path_step(const layout::OutlineStep& step) {
+ShapePathStep path_step(const velm_layout::OutlineStep& step) {
   ShapePathStep out;
   switch (step.op) {
-    case layout::PathOp::Move:
+    case velm_layout::PathOp::Move:
       out.kind = ShapePathKind::Move;
       break;
-    case layout::PathOp::Line:
+    case velm_layout::PathOp::Line:
       out.kind = ShapePathKind::Line;
       break;
-    case layout::PathOp::Quad:
+    case velm_layout::PathOp::Quad:
       out.kind = ShapePathKind::Quad;
       break;
-    case layout::PathOp::Cubic:
+    case velm_layout::PathOp::Cubic:
       out.kind = ShapePathKind::Cubic;
       break;
-    case layout::PathOp::Close:
+    case velm_layout::PathOp::Close:
       out.kind = ShapePathKind::Close;
       break;
   }
@@ -78,7 +78,7 @@ ShapePathStep path_step(const layout::OutlineStep& step) {
 
 }  // namespace
 
-PageDrawings collect_page_drawings(const XmlTree& tree, const layout::MediaMap& media) {
+PageDrawings collect_page_drawings(const XmlTree& tree, const velm_layout::MediaMap& media) {
   PageDrawings drawings;
   for (std::uint32_t id = 0; id < tree.nodes.size(); ++id) {
     const auto element = velm_xmltree::element_view(tree, NodeId{id});
@@ -96,10 +96,10 @@ PageDrawings collect_page_drawings(const XmlTree& tree, const layout::MediaMap& 
   return drawings;
 }
 
-std::vector<PageImage> page_images(const layout::LayoutPage& page, const PageDrawings& drawings) {
+std::vector<PageImage> page_images(const velm_layout::LayoutPage& page, const PageDrawings& drawings) {
   std::vector<PageImage> images;
   images.reserve(page.images.size());
-  for (const layout::PlacedImage& placed : page.images) {
+  for (const velm_layout::PlacedImage& placed : page.images) {
     const auto found = drawings.pictures.find(placed.drawing_id);
     if (found == drawings.pictures.end()) continue;
     images.push_back(
@@ -108,14 +108,14 @@ std::vector<PageImage> page_images(const layout::LayoutPage& page, const PageDra
   return images;
 }
 
-std::vector<PageShape> page_shapes(const layout::LayoutPage& page) {
+std::vector<PageShape> page_shapes(const velm_layout::LayoutPage& page) {
   std::vector<PageShape> shapes;
   shapes.reserve(page.shapes.size());
-  for (const layout::PlacedShape& placed : page.shapes) {
+  for (const velm_layout::PlacedShape& placed : page.shapes) {
     PageShape shape;
     if (placed.outline) {
       shape.outline.reserve(placed.outline->size());
-      for (const layout::OutlineStep& step : *placed.outline) shape.outline.push_back(path_step(step));
+      for (const velm_layout::OutlineStep& step : *placed.outline) shape.outline.push_back(path_step(step));
     }
     if (placed.fill) shape.fill = packed_to_rgba(*placed.fill);
     if (placed.line) shape.stroke = ShapeStroke{packed_to_rgba(*placed.line), placed.line_width};

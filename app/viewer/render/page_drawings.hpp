@@ -11,8 +11,8 @@
 
 #include <velm_xmltree/tree.hpp>
 
-#include "viewer/layout/layout_context.hpp"
-#include "viewer/layout/page_marks.hpp"
+#include "velm_layout/layout_context.hpp"
+#include "velm_layout/page_marks.hpp"
 #include "viewer/render/page_images.hpp"
 #include "viewer/render/page_shapes.hpp"
 
@@ -29,14 +29,14 @@ struct PageDrawings {
 
 // The pictures of every `w:drawing` element of the part whose blip names an embedded relationship found in
 // `media`.
-PageDrawings collect_page_drawings(const velm_xmltree::XmlTree& tree, const layout::MediaMap& media);
+PageDrawings collect_page_drawings(const velm_xmltree::XmlTree& tree, const velm_layout::MediaMap& media);
 
 // The page's placed pictures with their bytes; pictures whose drawing is
 // unknown are left out.
-std::vector<PageImage> page_images(const layout::LayoutPage& page, const PageDrawings& drawings);
+std::vector<PageImage> page_images(const velm_layout::LayoutPage& page, const PageDrawings& drawings);
 
 // The page's shapes as the raster paints them: outline, fill, stroke and
 // the text of their box, all in page twips as layout placed them.
-std::vector<PageShape> page_shapes(const layout::LayoutPage& page);
+std::vector<PageShape> page_shapes(const velm_layout::LayoutPage& page);
 
 }  // namespace viewer::render

@@ -5,12 +5,12 @@
 
 namespace viewer::render {
 
-void paint_header_footer(cairo_t* cr, std::span<const layout::PlacedHfBox> boxes, const FaceMap& faces,
+void paint_header_footer(cairo_t* cr, std::span<const velm_layout::PlacedHfBox> boxes, const FaceMap& faces,
                          const dozu_du::DarkPaper& dark, dozu_du::Rgba paper, float scale, float offset_x,
                          float offset_y) {
-  for (const layout::PlacedHfBox& placed : boxes) {
+  for (const velm_layout::PlacedHfBox& placed : boxes) {
     if (!placed.box) continue;
-    const layout::LayoutPage page = layout::placed_marks(placed);
+    const velm_layout::LayoutPage page = velm_layout::placed_marks(placed);
     const PageDrawings drawings = placed.box->part && placed.box->media
                                       ? collect_page_drawings(placed.box->part->tree, *placed.box->media)
                                       : PageDrawings{};

@@ -9,12 +9,12 @@
 
 #include <dozu_du/palette.hpp>
 
-#include "viewer/layout/hf_marks.hpp"
+#include "velm_layout/hf_marks.hpp"
 #include "viewer/render/glyph_raster.hpp"
 
 namespace viewer::render {
 
-void paint_header_footer(cairo_t* cr, std::span<const layout::PlacedHfBox> boxes, const FaceMap& faces,
+void paint_header_footer(cairo_t* cr, std::span<const velm_layout::PlacedHfBox> boxes, const FaceMap& faces,
                          const dozu_du::DarkPaper& dark, dozu_du::Rgba paper, float scale, float offset_x,
                          float offset_y);
 

@@ -19,10 +19,10 @@ std::uint32_t page_side_pixels(std::int32_t twips, float scale) noexcept {
   return std::clamp<std::uint32_t>(side, 1, kMaxPixmapSide);
 }
 
-void paint_page_layers(cairo_t* cr, const layout::LayoutPage& page, const FaceMap& faces,
+void paint_page_layers(cairo_t* cr, const velm_layout::LayoutPage& page, const FaceMap& faces,
                        const PageDrawings& drawings, const PaperContext& context, float scale, float offset_x,
                        float offset_y) {
-  for (const layout::FillRect& rect : page.rects) {
+  for (const velm_layout::FillRect& rect : page.rects) {
     if (const auto box = rect_pixels(rect, scale, offset_x, offset_y)) {
       fill_pixel_box(cr, *box, rect_paint(kDefaultRectPaint, rect, context));
     }
@@ -35,11 +35,11 @@ void paint_page_layers(cairo_t* cr, const layout::LayoutPage& page, const FaceMa
   draw_page_paths(cr, faces, shapes, false, scale, offset_x, offset_y);
 }
 
-std::expected<Pixmap, RenderError> render_page_pixmap(const layout::DocLayout& layout, std::size_t page_index,
+std::expected<Pixmap, RenderError> render_page_pixmap(const velm_layout::DocLayout& layout, std::size_t page_index,
                                                       const FaceMap& faces, const PageDrawings& drawings,
                                                       RgbaF paper, const dozu_du::DarkPaper& dark,
                                                       float scale,
-                                                      std::span<const layout::PlacedHfBox> header_footer) {
+                                                      std::span<const velm_layout::PlacedHfBox> header_footer) {
   if (page_index >= layout.pages.size()) {
     velm_base::fatal(fmt::format("page {} of a layout of {} pages", page_index, layout.pages.size()));
   }
@@ -47,7 +47,7 @@ std::expected<Pixmap, RenderError> render_page_pixmap(const layout::DocLayout& l
                                       page_side_pixels(layout.page_height, scale), paper);
   if (!pixmap) return pixmap;
   const dozu_du::Rgba paper_rgb = velm_base::opaque(velm_base::to_bytes(paper));
-  const layout::LayoutPage& page = layout.pages[page_index];
+  const velm_layout::LayoutPage& page = layout.pages[page_index];
   const PaperContext context = build_paper_context(dark, paper_rgb, page.rects);
   const CairoContext cr = pixmap->context();
   paint_header_footer(cr.get(), header_footer, faces, dark, paper_rgb, scale, 0, 0);

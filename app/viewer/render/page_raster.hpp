@@ -10,8 +10,8 @@
 
 #include <dozu_du/palette.hpp>
 
-#include "viewer/layout/doc_layout.hpp"
-#include "viewer/layout/hf_marks.hpp"
+#include "velm_layout/doc_layout.hpp"
+#include "velm_layout/hf_marks.hpp"
 #include "viewer/render/glyph_raster.hpp"
 #include "viewer/render/page_drawings.hpp"
 #include "viewer/render/pixmap.hpp"
@@ -26,13 +26,13 @@ std::uint32_t page_side_pixels(std::int32_t twips, float scale) noexcept;
 // headers and footers, when given, are painted under its body. The error
 // is the pixmap's when its memory cannot be had.
 std::expected<Pixmap, RenderError> render_page_pixmap(
-    const layout::DocLayout& layout, std::size_t page_index, const FaceMap& faces,
+    const velm_layout::DocLayout& layout, std::size_t page_index, const FaceMap& faces,
     const PageDrawings& drawings, RgbaF paper, const dozu_du::DarkPaper& dark, float scale,
-    std::span<const layout::PlacedHfBox> header_footer = {});
+    std::span<const velm_layout::PlacedHfBox> header_footer = {});
 
 // Paints the page's layers into a context whose origin is at the page's
 // top-left corner plus the offset (the window paints pages this way).
-void paint_page_layers(cairo_t* cr, const layout::LayoutPage& page, const FaceMap& faces,
+void paint_page_layers(cairo_t* cr, const velm_layout::LayoutPage& page, const FaceMap& faces,
                        const PageDrawings& drawings, const PaperContext& context, float scale, float offset_x,
                        float offset_y);
 

@@ -38,10 +38,10 @@ void render_pages_parallel(const PageRasterInputs& inputs, std::size_t first, st
   const auto work = [&] {
     for (std::size_t page = next.fetch_add(1, std::memory_order_relaxed); page < last;
          page = next.fetch_add(1, std::memory_order_relaxed)) {
-      const std::span<const layout::PlacedHfBox> header_footer =
+      const std::span<const velm_layout::PlacedHfBox> header_footer =
           page < inputs.header_footers.size()
-              ? std::span<const layout::PlacedHfBox>(inputs.header_footers[page])
-              : std::span<const layout::PlacedHfBox>{};
+              ? std::span<const velm_layout::PlacedHfBox>(inputs.header_footers[page])
+              : std::span<const velm_layout::PlacedHfBox>{};
       sink(page, render_page_pixmap(inputs.layout, page, inputs.faces, inputs.drawings, inputs.paper,
                                     inputs.dark, inputs.scale, header_footer));
     }

@@ -25,7 +25,7 @@ unsigned raster_thread_count() noexcept;
 
 // What every page of one raster shares.
 struct PageRasterInputs {
-  const layout::DocLayout& layout;
+  const velm_layout::DocLayout& layout;
   const FaceMap& faces;
   const PageDrawings& drawings;
   RgbaF paper;
@@ -33,7 +33,7 @@ struct PageRasterInputs {
   float scale = 1.0f;
   // One entry per page when the document has headers or footers; pages
   // past its end have none.
-  std::span<const std::vector<layout::PlacedHfBox>> header_footers;
+  std::span<const std::vector<velm_layout::PlacedHfBox>> header_footers;
 };
 
 using PagePixmap = std::expected<Pixmap, RenderError>;

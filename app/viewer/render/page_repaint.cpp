@@ -14,16 +14,16 @@ namespace viewer::render {
 
 namespace {
 
-bool same_header_footer(std::span<const layout::PlacedHfBox> a, std::span<const layout::PlacedHfBox> b) {
-  return std::ranges::equal(a, b, [](const layout::PlacedHfBox& p, const layout::PlacedHfBox& q) {
+bool same_header_footer(std::span<const velm_layout::PlacedHfBox> a, std::span<const velm_layout::PlacedHfBox> b) {
+  return std::ranges::equal(a, b, [](const velm_layout::PlacedHfBox& p, const velm_layout::PlacedHfBox& q) {
     return p.box == q.box && p.kind == q.kind && p.x == q.x && p.y == q.y && p.anchored == q.anchored &&
            p.shapes == q.shapes;
   });
 }
 
-bool holds_pictures_or_shapes(const layout::LayoutPage& page, std::span<const layout::PlacedHfBox> hf) {
+bool holds_pictures_or_shapes(const velm_layout::LayoutPage& page, std::span<const velm_layout::PlacedHfBox> hf) {
   if (!page.images.empty() || !page.shapes.empty()) return true;
-  return std::ranges::any_of(hf, [](const layout::PlacedHfBox& p) {
+  return std::ranges::any_of(hf, [](const velm_layout::PlacedHfBox& p) {
     return !p.anchored.empty() || !p.shapes.empty() || (p.box && (!placed_marks(p).images.empty()));
   });
 }
@@ -42,8 +42,8 @@ std::pair<std::span<const T>, std::span<const T>> changed_middles(std::span<cons
 }
 
 // The pixels `fill_pixel_box` covers for a fill rectangle.
-void fill_boxes(std::span<const layout::FillRect> rects, float scale, std::vector<PixelBox>& out) {
-  for (const layout::FillRect& rect : rects) {
+void fill_boxes(std::span<const velm_layout::FillRect> rects, float scale, std::vector<PixelBox>& out) {
+  for (const velm_layout::FillRect& rect : rects) {
     const auto box = rect_pixels(rect, scale, 0, 0);
     if (!box) continue;
     const double left = clamp_coordinate((*box)[0]);
@@ -64,10 +64,10 @@ constexpr float kInkEms = 3.0f;
 // The page's marks that can reach the rows y0..y1 (page pixels): every fill,
 // picture and shape, and the glyphs whose baseline lies near enough; in
 // the page's order, so that they paint those rows as the whole page does.
-layout::LayoutPage marks_near_rows(const layout::LayoutPage& page, std::int32_t y0, std::int32_t y1,
+velm_layout::LayoutPage marks_near_rows(const velm_layout::LayoutPage& page, std::int32_t y0, std::int32_t y1,
                                    float scale) {
-  layout::LayoutPage near{{}, page.rects, page.images, page.shapes};
-  for (const layout::PositionedGlyph& glyph : page.glyphs) {
+  velm_layout::LayoutPage near{{}, page.rects, page.images, page.shapes};
+  for (const velm_layout::PositionedGlyph& glyph : page.glyphs) {
     const float reach = kInkEms * static_cast<float>(glyph.size_half_pt) * 10.0f * scale + 2.0f;
     const float baseline = glyph.y * scale;
     // A position that is not a number keeps its glyph: it is painted (or
@@ -81,8 +81,8 @@ layout::LayoutPage marks_near_rows(const layout::LayoutPage& page, std::int32_t 
 }  // namespace
 
 std::optional<std::vector<PixelBox>> page_changed_boxes(const PageMarks& before,
-                                                        const layout::LayoutPage& now,
-                                                        std::span<const layout::PlacedHfBox> header_footer,
+                                                        const velm_layout::LayoutPage& now,
+                                                        std::span<const velm_layout::PlacedHfBox> header_footer,
                                                         const FaceMap& faces, const dozu_du::DarkPaper& dark,
                                                         float scale) {
   std::vector<PixelBox> out;
@@ -92,22 +92,22 @@ std::optional<std::vector<PixelBox>> page_changed_boxes(const PageMarks& before,
       holds_pictures_or_shapes(now, header_footer))
     return std::nullopt;
   if (dark.enabled && before.page.rects != now.rects) return std::nullopt;
-  const auto [rects_before, rects_now] = changed_middles(std::span<const layout::FillRect>(before.page.rects),
-                                                         std::span<const layout::FillRect>(now.rects));
+  const auto [rects_before, rects_now] = changed_middles(std::span<const velm_layout::FillRect>(before.page.rects),
+                                                         std::span<const velm_layout::FillRect>(now.rects));
   fill_boxes(rects_before, scale, out);
   fill_boxes(rects_now, scale, out);
   const auto [glyphs_before, glyphs_now] =
-      changed_middles(std::span<const layout::PositionedGlyph>(before.page.glyphs),
-                      std::span<const layout::PositionedGlyph>(now.glyphs));
+      changed_middles(std::span<const velm_layout::PositionedGlyph>(before.page.glyphs),
+                      std::span<const velm_layout::PositionedGlyph>(now.glyphs));
   glyph_ink_boxes(faces, glyphs_before, scale, 0, 0, out);
   glyph_ink_boxes(faces, glyphs_now, scale, 0, 0, out);
   return out;
 }
 
-void repaint_page_boxes(Pixmap& pixmap, std::span<const PixelBox> boxes, const layout::LayoutPage& page,
+void repaint_page_boxes(Pixmap& pixmap, std::span<const PixelBox> boxes, const velm_layout::LayoutPage& page,
                         const FaceMap& faces, const PageDrawings& drawings, RgbaF paper,
                         const dozu_du::DarkPaper& dark, float scale,
-                        std::span<const layout::PlacedHfBox> header_footer) {
+                        std::span<const velm_layout::PlacedHfBox> header_footer) {
   // The boxes cut to the page, and the box around them all.
   std::vector<PixelBox> cut;
   PixelBox around{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(), 0, 0};

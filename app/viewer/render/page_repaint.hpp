@@ -9,8 +9,8 @@
 
 #include <dozu_du/palette.hpp>
 
-#include "viewer/layout/hf_marks.hpp"
-#include "viewer/layout/page_marks.hpp"
+#include "velm_layout/hf_marks.hpp"
+#include "velm_layout/page_marks.hpp"
 #include "viewer/render/face_map.hpp"
 #include "viewer/render/page_drawings.hpp"
 #include "viewer/render/pixel_box.hpp"
@@ -20,8 +20,8 @@ namespace viewer::render {
 
 // What a page image was painted from.
 struct PageMarks {
-  layout::LayoutPage page;
-  std::vector<layout::PlacedHfBox> header_footer;
+  velm_layout::LayoutPage page;
+  std::vector<velm_layout::PlacedHfBox> header_footer;
 };
 
 // The page-pixel boxes (they may overlap) where the page painted from `now`
@@ -31,16 +31,16 @@ struct PageMarks {
 // (their edges are not painted the same under a clip), or on dark paper its
 // fills changed (glyph colours follow the fills behind them).
 std::optional<std::vector<PixelBox>> page_changed_boxes(const PageMarks& before,
-                                                        const layout::LayoutPage& now,
-                                                        std::span<const layout::PlacedHfBox> header_footer,
+                                                        const velm_layout::LayoutPage& now,
+                                                        std::span<const velm_layout::PlacedHfBox> header_footer,
                                                         const FaceMap& faces, const dozu_du::DarkPaper& dark,
                                                         float scale);
 
 // Paints the boxes of a page image again from the page's marks; the pixels
 // equal those `render_page_pixmap` gives with the same arguments.
-void repaint_page_boxes(Pixmap& pixmap, std::span<const PixelBox> boxes, const layout::LayoutPage& page,
+void repaint_page_boxes(Pixmap& pixmap, std::span<const PixelBox> boxes, const velm_layout::LayoutPage& page,
                         const FaceMap& faces, const PageDrawings& drawings, RgbaF paper,
                         const dozu_du::DarkPaper& dark, float scale,
-                        std::span<const layout::PlacedHfBox> header_footer);
+                        std::span<const velm_layout::PlacedHfBox> header_footer);
 
 }  // namespace viewer::render

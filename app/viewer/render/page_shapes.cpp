@@ -65,7 +65,7 @@ void paint_shape(cairo_t* cr, const FaceMap& faces, const PageShape& shape, floa
       cairo_stroke(cr);
     }
   }
-  for (const layout::FillRect& rect : shape.rects) {
+  for (const velm_layout::FillRect& rect : shape.rects) {
     if (rect.has_color == 0) continue;
     if (const auto box = rect_pixels(rect, scale, offset_x, offset_y)) {
       fill_pixel_box(cr, *box, velm_base::to_opaque_float(packed_to_rgba(rect.color)));
@@ -77,7 +77,7 @@ void paint_shape(cairo_t* cr, const FaceMap& faces, const PageShape& shape, floa
 
 }  // namespace
 
-std::optional<std::array<float, 4>> rect_pixels(const layout::FillRect& rect, float scale, float offset_x,
+std::optional<std::array<float, 4>> rect_pixels(const velm_layout::FillRect& rect, float scale, float offset_x,
                                                 float offset_y) {
   const auto at_least_one = [](float v) { return std::isnan(v) ? 1.0f : std::max(v, 1.0f); };
   const float left = rect.x * scale + offset_x;

@@ -11,7 +11,7 @@
 
 #include <dozu_du/colour.hpp>
 
-#include "viewer/layout/page_marks.hpp"
+#include "velm_layout/page_marks.hpp"
 #include "viewer/render/glyph_raster.hpp"
 #include "viewer/render/pixmap.hpp"
 
@@ -33,8 +33,8 @@ struct ShapeStroke {
 
 struct PageShape {
   std::vector<ShapePathStep> outline;
-  std::vector<layout::PositionedGlyph> glyphs;
-  std::vector<layout::FillRect> rects;
+  std::vector<velm_layout::PositionedGlyph> glyphs;
+  std::vector<velm_layout::FillRect> rects;
   std::optional<ShapeStroke> stroke;
   std::optional<dozu_du::Rgba> fill;
   std::int32_t z_order = 0;
@@ -50,7 +50,7 @@ void draw_page_paths(Pixmap& pixmap, const FaceMap& faces, std::span<const PageS
 // A rectangle's pixel box: at least one pixel each way (a size that is not
 // a number counts as one); none when a coordinate is not finite. Left, top,
 // right, bottom.
-std::optional<std::array<float, 4>> rect_pixels(const layout::FillRect& rect, float scale, float offset_x,
+std::optional<std::array<float, 4>> rect_pixels(const velm_layout::FillRect& rect, float scale, float offset_x,
                                                 float offset_y);
 
 // Fills a pixel box with a solid paint, clamped into cairo's range.

@@ -25,17 +25,17 @@ dozu_du::Rgba shading_on_dark(const dozu_du::DarkPaper& dark, dozu_du::Rgba colo
 
 }  // namespace
 
-bool is_background(const layout::FillRect& rect) noexcept { return rect.dark_adapt == 1; }
+bool is_background(const velm_layout::FillRect& rect) noexcept { return rect.dark_adapt == 1; }
 
-dozu_du::Rgba packed_to_rgba(layout::PackedRgb colour) noexcept { return velm_dml::unpack_rgb(colour); }
+dozu_du::Rgba packed_to_rgba(velm_layout::PackedRgb colour) noexcept { return velm_dml::unpack_rgb(colour); }
 
 PaperContext plain_paper_context() { return PaperContext{}; }
 
 PaperContext build_paper_context(const dozu_du::DarkPaper& dark, dozu_du::Rgba paper,
-                                 std::span<const layout::FillRect> rects) {
+                                 std::span<const velm_layout::FillRect> rects) {
   PaperContext context{{}, dark, paper};
   if (!dark.enabled) return context;
-  for (const layout::FillRect& rect : rects) {
+  for (const velm_layout::FillRect& rect : rects) {
     if (!is_background(rect) || rect.has_color == 0) continue;
     context.backdrops.push_back(
         Backdrop{rect.x, rect.y, rect.w, rect.h, shading_on_dark(dark, packed_to_rgba(rect.color))});
@@ -50,7 +50,7 @@ dozu_du::Rgba backdrop_at(const PaperContext& context, float x, float y) noexcep
   return context.paper;
 }
 
-RgbaF rect_paint(RgbaF default_paint, const layout::FillRect& rect, const PaperContext& context) {
+RgbaF rect_paint(RgbaF default_paint, const velm_layout::FillRect& rect, const PaperContext& context) {
   if (rect.has_color == 0) return default_paint;
   const dozu_du::Rgba colour = packed_to_rgba(rect.color);
   if (!context.dark.enabled) return velm_base::to_opaque_float(colour);

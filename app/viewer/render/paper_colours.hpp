@@ -9,7 +9,7 @@
 #include <dozu_du/palette.hpp>
 #include <dozu_du/theme.hpp>
 
-#include "viewer/layout/page_marks.hpp"
+#include "velm_layout/page_marks.hpp"
 #include "viewer/render/pixmap.hpp"
 
 namespace viewer::render {
@@ -39,22 +39,22 @@ struct SelectionColors {
 inline constexpr RgbaF kDefaultRectPaint{160.0f / 255.0f, 160.0f / 255.0f, 160.0f / 255.0f, 1.0f};
 
 // True for a rectangle that shades or highlights what lies on it.
-bool is_background(const layout::FillRect& rect) noexcept;
+bool is_background(const velm_layout::FillRect& rect) noexcept;
 
-dozu_du::Rgba packed_to_rgba(layout::PackedRgb colour) noexcept;
+dozu_du::Rgba packed_to_rgba(velm_layout::PackedRgb colour) noexcept;
 
 // Dark paper off, white paper, no backdrops: the context of painters that
 // never adapt colours (shape text, document fonts in frames).
 PaperContext plain_paper_context();
 
 PaperContext build_paper_context(const dozu_du::DarkPaper& dark, dozu_du::Rgba paper,
-                                 std::span<const layout::FillRect> rects);
+                                 std::span<const velm_layout::FillRect> rects);
 
 // The backdrop colour at a page point (twips): the last backdrop containing
 // it, edges included, else the paper.
 dozu_du::Rgba backdrop_at(const PaperContext& context, float x, float y) noexcept;
 
-RgbaF rect_paint(RgbaF default_paint, const layout::FillRect& rect, const PaperContext& context);
+RgbaF rect_paint(RgbaF default_paint, const velm_layout::FillRect& rect, const PaperContext& context);
 
 // The colour a glyph is drawn in; (x, y) is its origin on the baseline.
 dozu_du::Rgba glyph_colour(dozu_du::Rgba colour, float x, float y, const PaperContext& context);

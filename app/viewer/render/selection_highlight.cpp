@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "velm_base/number.hpp"
-#include "viewer/selection/caret.hpp"
+#include "velm_layout/caret.hpp"
 
 namespace viewer::render {
 
@@ -12,16 +12,16 @@ namespace {
 
 // Where character offset c lies on the line (twips): in a gap between runs
 // or past the end, at the right edge of the run before.
-float offset_x(const SelectionState& state, const layout::LineBox& line, std::uint32_t c) {
+float offset_x(const SelectionState& state, const velm_layout::LineBox& line, std::uint32_t c) {
   if (line.runs.empty() || line.runs.front().first_char > c) return line.x0;
   for (std::size_t i = 0; i < line.runs.size(); ++i) {
-    const layout::RunBox& run = line.runs[i];
+    const velm_layout::RunBox& run = line.runs[i];
     if (run.end_char <= c) {
       if (i + 1 == line.runs.size() || line.runs[i + 1].first_char > c) return run.x + run.width;
       continue;
     }
     if (state.fonts == nullptr) return run.x;
-    const std::vector<float> stops = selection::caret_stops(*state.fonts, run);
+    const std::vector<float> stops = velm_layout::caret_stops(*state.fonts, run);
     const std::size_t index = c - run.first_char;
     return index < stops.size() ? stops[index] : run.x + run.width;
   }
@@ -51,7 +51,7 @@ std::vector<SelectionRect> text_selection_rects(const SelectionState& state, std
   const TextPosition start = std::min(*state.anchor, state.caret);
   const TextPosition end = std::max(*state.anchor, state.caret);
   for (std::size_t i = 0; i < state.lines.size(); ++i) {
-    const layout::LineBox& line = state.lines[i];
+    const velm_layout::LineBox& line = state.lines[i];
     if (line.para_key < start.para || line.para_key > end.para || line.page < first || line.page > last)
       continue;
     const bool last_of_paragraph =

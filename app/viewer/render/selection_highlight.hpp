@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "viewer/layout/font_resolution.hpp"
-#include "viewer/layout/page_marks.hpp"
+#include "velm_layout/font_resolution.hpp"
+#include "velm_layout/page_marks.hpp"
 #include "viewer/render/paper_colours.hpp"
 #include "viewer/render/pixmap.hpp"
 
@@ -54,8 +54,8 @@ struct SelectionState {
   std::uint64_t page_count = 0;
   std::int32_t page_width = 0;  // twips
   std::int32_t page_height = 0;
-  std::span<const layout::LineBox> lines;  // document order
-  const layout::LayoutFonts* fonts = nullptr;
+  std::span<const velm_layout::LineBox> lines;  // document order
+  const velm_layout::LayoutFonts* fonts = nullptr;
 };
 
 // The pages that may show in the viewport, with one page of margin each way.

@@ -17,7 +17,7 @@ const ui::painter::Painter& painter_of(AppState& app, ChromeSession& session) {
   if (!session.painter || session.painter_theme != &theme || session.painter_scale != app.ui_scale) {
     // The interface faces are embedded; the installed fonts are not needed
     // for the chrome's labels.
-    layout::LayoutFonts fonts;
+    velm_layout::LayoutFonts fonts;
     fonts.font_db = fonts::load_font_files({});
     session.painter = std::make_unique<ui::painter::Painter>(theme, app.ui_scale, std::move(fonts));
     session.painter_theme = &theme;

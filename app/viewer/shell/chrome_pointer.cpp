@@ -7,7 +7,7 @@
 
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/keys/command.hpp"
-#include "viewer/selection/hit_test.hpp"
+#include "velm_layout/hit_test.hpp"
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/chrome_ruler.hpp"
@@ -106,13 +106,13 @@ bool over_check_box(const AppState& app) {
   const std::optional<DocPoint> at = window_point_to_doc(app, app.pointer_x, app.pointer_y);
   if (!at) return false;
   const std::optional<std::size_t> index =
-      selection::hit_test_lines(app.doc->layout.lines, app.doc->ctx.fonts, at->page, at->x, at->y);
+      velm_layout::hit_test_lines(app.doc->layout.lines, app.doc->ctx.fonts, at->page, at->x, at->y);
   if (!index) return false;
-  const layout::LineBox& line = app.doc->layout.lines[*index];
+  const velm_layout::LineBox& line = app.doc->layout.lines[*index];
   if (line.page != at->page) return false;
   const float bottom = line.top + line.baseline;
-  return std::ranges::any_of(line.runs, [&](const layout::RunBox& run) {
-    return run.checkbox != layout::CheckBoxState::NotACheckBox && run.x <= at->x &&
+  return std::ranges::any_of(line.runs, [&](const velm_layout::RunBox& run) {
+    return run.checkbox != velm_layout::CheckBoxState::NotACheckBox && run.x <= at->x &&
            at->x <= run.x + run.width && bottom - run.width <= at->y && at->y <= bottom;
   });
 }

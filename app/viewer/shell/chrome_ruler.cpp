@@ -31,12 +31,12 @@ constexpr float kClickSlop = 8.0f;
 // A tab stop dragged this far above or below the ruler is taken off.
 constexpr float kTabTearOff = 22.0f;
 
-ui::RulerPageBox box_of(const layout::SectionLayout& s) {
+ui::RulerPageBox box_of(const velm_layout::SectionLayout& s) {
   return {s.page_w,        s.page_h,      s.margin_top,  s.margin_right,
           s.margin_bottom, s.margin_left, s.header_dist, s.footer_dist};
 }
 
-ui::RulerPageBox section_of_page(const layout::DocLayout& layout, std::size_t page) {
+ui::RulerPageBox section_of_page(const velm_layout::DocLayout& layout, std::size_t page) {
   std::optional<ui::RulerPageBox> found;
   for (std::size_t i = 0; i < layout.sections.size() && i < layout.section_first_pages.size(); ++i) {
     if (layout.section_first_pages[i] <= page) found = box_of(layout.sections[i]);
@@ -50,15 +50,15 @@ bool is_vertical(RulerHandleKind kind) {
   return kind == RulerHandleKind::MarginT || kind == RulerHandleKind::MarginB || kind == RulerHandleKind::Row;
 }
 
-std::optional<ui::RulerTable> table_of(const DocState& doc, const layout::LineBox& line,
+std::optional<ui::RulerTable> table_of(const DocState& doc, const velm_layout::LineBox& line,
                                        const ui::RulerPageBox& section) {
   const float right_edge = section.width - section.right;
   if (std::fabs(line.x0 - section.left) < 0.5f && std::fabs(line.x1 - right_edge) < 0.5f) return std::nullopt;
   ui::RulerTable table;
   table.cell_x = line.x0;
   table.cell_width = std::max(0.0f, line.x1 - line.x0);
-  const layout::CellBox* cell = nullptr;
-  for (const layout::CellBox& c : doc.layout.cell_boxes) {
+  const velm_layout::CellBox* cell = nullptr;
+  for (const velm_layout::CellBox& c : doc.layout.cell_boxes) {
     if (!(c.first_para_key <= line.para_key && line.para_key <= c.last_para_key)) continue;
     if (cell == nullptr || (c.x1 - c.x0) * (c.y1 - c.y0) < (cell->x1 - cell->x0) * (cell->y1 - cell->y0))
       cell = &c;
@@ -66,7 +66,7 @@ std::optional<ui::RulerTable> table_of(const DocState& doc, const layout::LineBo
   if (cell == nullptr) return table;
   std::map<std::size_t, std::pair<std::optional<float>, std::optional<float>>> cols;
   std::map<std::size_t, std::pair<std::optional<float>, std::optional<float>>> rows;
-  for (const layout::CellBox& c : doc.layout.cell_boxes) {
+  for (const velm_layout::CellBox& c : doc.layout.cell_boxes) {
     if (c.table_key != cell->table_key || c.page != cell->page) continue;
     cols[c.col].first = c.x0;
     cols[c.col + std::max<std::uint64_t>(c.col_span, 1) - 1].second = c.x1;
@@ -141,7 +141,7 @@ std::optional<std::size_t> section_of_para(const velm_doc::Doc& doc, std::size_t
 
 // A page's first laid-out paragraph, for the vertical ruler's handles.
 std::optional<std::size_t> first_para_on_page(const DocState& doc, std::size_t page) {
-  for (const layout::LineBox& line : doc.layout.lines) {
+  for (const velm_layout::LineBox& line : doc.layout.lines) {
     if (line.page == page) return static_cast<std::size_t>(line.para_key);
   }
   return std::nullopt;
@@ -248,7 +248,7 @@ std::optional<ui::RulerGeometry> ruler_geometry(const AppState& app, const Rect&
   g.section = section_of_page(doc.layout, g.caret_page);
   if (const std::optional<std::size_t> line = doc_state::caret_line_index(doc);
       line && *line < doc.layout.lines.size()) {
-    const layout::LineBox& box = doc.layout.lines[*line];
+    const velm_layout::LineBox& box = doc.layout.lines[*line];
     g.table = table_of(doc, box, section_of_page(doc.layout, static_cast<std::size_t>(box.page)));
   }
   if (!doc.layout.lines.empty()) {

@@ -19,7 +19,7 @@ void paint_find_highlights(AppState& app, cairo_t* cr, const PagePlacement& at) 
   const DocState& doc = *app.doc;
   // Hits of another generation would point at text that moved.
   if (!app.chrome.find_tab_shown || !panel.hits || panel.hits->revision != doc.revision()) return;
-  const std::vector<layout::LineBox>& lines = doc.layout.lines;
+  const std::vector<velm_layout::LineBox>& lines = doc.layout.lines;
   if (lines.empty() || doc.layout.pages.empty() || !(at.px_per_twip > 0)) return;
   const float pitch = at.page_height + kPageGap;
   const auto first = static_cast<std::uint64_t>(std::max(0.0f, std::floor(at.scroll_y / pitch)));
@@ -30,7 +30,7 @@ void paint_find_highlights(AppState& app, cairo_t* cr, const PagePlacement& at) 
   // The paragraphs with a line on those pages.
   std::uint64_t para_from = UINT64_MAX;
   std::uint64_t para_to = 0;
-  for (const layout::LineBox& line : lines) {
+  for (const velm_layout::LineBox& line : lines) {
     if (line.page < first || line.page > last) continue;
     para_from = std::min(para_from, line.para_key);
     para_to = std::max(para_to, line.para_key);
@@ -45,14 +45,14 @@ void paint_find_highlights(AppState& app, cairo_t* cr, const PagePlacement& at) 
   std::size_t painted = 0;
   for (; hit != hits.end() && hit->para <= para_to && painted < kMaxPaintedHits; ++hit, ++painted) {
     const auto para_lines = std::ranges::equal_range(lines, static_cast<std::uint64_t>(hit->para), {},
-                                                     &layout::LineBox::para_key);
+                                                     &velm_layout::LineBox::para_key);
     render::SelectionState selection;
     selection.anchor = render::TextPosition{hit->para, hit->start};
     selection.caret = render::TextPosition{hit->para, hit->end};
     selection.page_count = doc.layout.pages.size();
     selection.page_width = doc.layout.page_width;
     selection.page_height = doc.layout.page_height;
-    selection.lines = std::span<const layout::LineBox>(para_lines.begin(), para_lines.end());
+    selection.lines = std::span<const velm_layout::LineBox>(para_lines.begin(), para_lines.end());
     selection.fonts = &doc.ctx.fonts;
     const bool current = panel.view.active_hit && *panel.view.active_hit == hit - hits.begin();
     if (current) {

@@ -40,9 +40,9 @@ class ParaChars {
 
 // The page of the line holding the hit's start in its paragraph; lines
 // are sorted by paragraph.
-std::uint64_t page_of_hit(const std::vector<layout::LineBox>& lines, std::size_t para, std::uint32_t start) {
+std::uint64_t page_of_hit(const std::vector<velm_layout::LineBox>& lines, std::size_t para, std::uint32_t start) {
   const auto first =
-      std::ranges::lower_bound(lines, static_cast<std::uint64_t>(para), {}, &layout::LineBox::para_key);
+      std::ranges::lower_bound(lines, static_cast<std::uint64_t>(para), {}, &velm_layout::LineBox::para_key);
   auto last = first;
   while (last != lines.end() && last->para_key == para) ++last;
   if (first == last) return 0;

@@ -11,7 +11,7 @@
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/state_util.hpp"
 #include "viewer/i18n/strings.hpp"
-#include "viewer/layout/pagination.hpp"
+#include "velm_layout/pagination.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/input_trace.hpp"
 #include "viewer/shell/open_document.hpp"
@@ -135,7 +135,7 @@ void apply_search(AppState& app, velm_doc::FindResults hits) {
     return;
   }
   // The rows are grouped by page: every hit's page must be settled.
-  settle_document_layout(app, layout::kAllPages);
+  settle_document_layout(app, velm_layout::kAllPages);
   FindHostResult found =
       find_host_rows(panel.view, *app.doc, panel.search_query, panel.search_scope, std::move(hits));
   // The fields may have been edited while the search ran: only its results

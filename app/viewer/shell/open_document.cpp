@@ -24,10 +24,10 @@
 #include "viewer/doc_state/save.hpp"
 #include "viewer/i18n/format.hpp"
 #include "viewer/i18n/strings.hpp"
-#include "viewer/layout/doc_relayout.hpp"
-#include "viewer/layout/font_resolution.hpp"
-#include "viewer/layout/pagination.hpp"
-#include "viewer/selection/caret.hpp"
+#include "velm_layout/doc_relayout.hpp"
+#include "velm_layout/font_resolution.hpp"
+#include "velm_layout/pagination.hpp"
+#include "velm_layout/caret.hpp"
 #include "viewer/settings/recent.hpp"
 #include "viewer/shell/redraw_cache.hpp"
 #include "viewer/shell/sheet_host.hpp"
@@ -55,7 +55,7 @@ std::string display_name_of(std::string_view path) {
 // The faces the page painters read, and the headers and footers of every
 // page: both follow the layout.
 void refresh_page_inputs(DocState& state, DocView& view) {
-  view.header_footers = layout::layout_header_footers(state.ctx, state.layout, state.layout_parts());
+  view.header_footers = velm_layout::layout_header_footers(state.ctx, state.layout, state.layout_parts());
   view.faces = render::FaceMap(state.ctx.fonts.font_faces.begin(), state.ctx.fonts.font_faces.end());
 }
 
@@ -151,8 +151,8 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
   }
   // The installed fonts are scanned (once per process) while the package is
   // read and its document built: neither needs the other before layout.
-  std::future<layout::LayoutFonts> fonts =
-      std::async(std::launch::async, [] { return layout::load_layout_fonts(); });
+  std::future<velm_layout::LayoutFonts> fonts =
+      std::async(std::launch::async, [] { return velm_layout::load_layout_fonts(app_state::font_index_file()); });
   const auto t0 = Clock::now();
   const auto began = t0;
   auto file = load_document_file(std::filesystem::path(path));
@@ -191,7 +191,7 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
   const auto t2 = Clock::now();
   auto view = std::make_unique<DocView>();
   view->main_part = file->main_part;
-  const layout::SharedMediaMap media = file->media ? file->media : std::make_shared<const layout::MediaMap>();
+  const velm_layout::SharedMediaMap media = file->media ? file->media : std::make_shared<const velm_layout::MediaMap>();
   auto state = doc_state::open_loaded_built(std::move(*file), std::move(doc), display_name_of(path),
                                             std::filesystem::path(path), fonts.get(), app.first_layout_pages);
   // Pictures are found in the tree the layout read: the editable document's,
@@ -301,7 +301,7 @@ bool continue_document_layout(AppState& app, std::uint64_t pages) {
 }
 
 void complete_document_layout(AppState& app) {
-  if (app.doc && app.doc->pending_layout) continue_document_layout(app, layout::kAllPages);
+  if (app.doc && app.doc->pending_layout) continue_document_layout(app, velm_layout::kAllPages);
 }
 
 void relayout_and_refresh(AppState& app) {

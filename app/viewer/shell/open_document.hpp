@@ -13,9 +13,9 @@
 
 #include "viewer/doc_state/doc_state.hpp"
 #include "viewer/doc_state/load.hpp"
-#include "viewer/layout/doc_layout.hpp"
-#include "viewer/layout/hf_marks.hpp"
-#include "viewer/layout/layout_context.hpp"
+#include "velm_layout/doc_layout.hpp"
+#include "velm_layout/hf_marks.hpp"
+#include "velm_layout/layout_context.hpp"
 #include "viewer/render/face_map.hpp"
 #include "viewer/render/page_drawings.hpp"
 #include "viewer/shell/app_state.hpp"
@@ -28,7 +28,7 @@ namespace viewer::shell {
 // the layout, the document's number among those opened in this run, and the
 // package's main part name for recovery copies.
 struct DocView {
-  layout::PageHeaderFooters header_footers;
+  velm_layout::PageHeaderFooters header_footers;
   render::PageDrawings drawings;
   render::FaceMap faces;
   std::uint64_t document_number = 0;

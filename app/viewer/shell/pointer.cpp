@@ -95,7 +95,7 @@ std::optional<DocPoint> window_point_to_doc(const AppState& app, float x, float 
   return DocPoint{page, (cx - column_left) / p, (cy - top) / p};
 }
 
-std::optional<layout::CellBox> hit_test_page_object(const AppState& app, float x, float y) {
+std::optional<velm_layout::CellBox> hit_test_page_object(const AppState& app, float x, float y) {
   const std::optional<DocPoint> point = window_point_to_doc(app, x, y);
   if (!point) return std::nullopt;
   return doc_state::innermost_cell_at(app.doc->layout.cell_boxes, point->page, point->x, point->y);
@@ -184,7 +184,7 @@ bool drag_on_document(AppState& app, float x, float y) {
   DocState& doc = *app.doc;
   if (press.unit == PressUnit::Chars) {
     if (press.cell) {
-      const std::optional<layout::CellBox> under = hit_test_page_object(app, x, y);
+      const std::optional<velm_layout::CellBox> under = hit_test_page_object(app, x, y);
       if (under && *under != *press.cell) {
         if (const auto block = doc_state::cell_block_of(doc.layout.cell_boxes, *press.cell, *under)) {
           doc_state::select_cell_block(doc, *block);

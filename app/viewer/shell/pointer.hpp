@@ -42,7 +42,7 @@ Rect document_view(const AppState& app);
 std::optional<DocPoint> window_point_to_doc(const AppState& app, float x, float y);
 
 // The smallest table cell under a window point.
-std::optional<layout::CellBox> hit_test_page_object(const AppState& app, float x, float y);
+std::optional<velm_layout::CellBox> hit_test_page_object(const AppState& app, float x, float y);
 
 // Moves the caret to a window point, or extends the selection there.
 void place_caret_at_point(AppState& app, bool extend, float x, float y);

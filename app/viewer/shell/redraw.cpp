@@ -60,9 +60,9 @@ const render::Pixmap* page_image(RedrawCache& cache, const DocState& doc, const 
                                  std::deque<render::Pixmap>& scaled) {
   const bool same_document =
       cache.document_number == view.document_number && cache.layout_generation == doc.layout_counter;
-  const std::span<const layout::PlacedHfBox> header_footer =
-      index < view.header_footers.size() ? std::span<const layout::PlacedHfBox>(view.header_footers[index])
-                                         : std::span<const layout::PlacedHfBox>();
+  const std::span<const velm_layout::PlacedHfBox> header_footer =
+      index < view.header_footers.size() ? std::span<const velm_layout::PlacedHfBox>(view.header_footers[index])
+                                         : std::span<const velm_layout::PlacedHfBox>();
   const auto render_page = [&](float scale) {
     return render::render_page_pixmap(doc.layout, index, view.faces, view.drawings, kPaper,
                                       dozu_du::DarkPaper{}, scale, header_footer);
@@ -98,7 +98,7 @@ const render::Pixmap* page_image(RedrawCache& cache, const DocState& doc, const 
     cache.px_per_twip = p;
   }
   if (const auto found = cache.pages.find(index); found != cache.pages.end()) return &found->second.image;
-  const layout::LayoutPage& page = doc.layout.pages[index];
+  const velm_layout::LayoutPage& page = doc.layout.pages[index];
   if (auto node = cache.stale.extract(index)) {
     CachedPage& kept = node.mapped();
     const bool same_size = kept.image.width() == render::page_side_pixels(doc.layout.page_width, p) &&
@@ -240,10 +240,10 @@ DocumentPlacement place_document(AppState& app, const Rect& view, present::Resiz
     const render::Pixmap* image = nullptr;
     if (fresh) {
       // The check's whole frame: every page rasterised again.
-      const std::span<const layout::PlacedHfBox> header_footer =
+      const std::span<const velm_layout::PlacedHfBox> header_footer =
           i < app.doc_view->header_footers.size()
-              ? std::span<const layout::PlacedHfBox>(app.doc_view->header_footers[i])
-              : std::span<const layout::PlacedHfBox>();
+              ? std::span<const velm_layout::PlacedHfBox>(app.doc_view->header_footers[i])
+              : std::span<const velm_layout::PlacedHfBox>();
       auto pixmap = render::render_page_pixmap(doc.layout, i, app.doc_view->faces, app.doc_view->drawings,
                                                kPaper, dozu_du::DarkPaper{}, p, header_footer);
       if (pixmap) image = &placed.scaled.emplace_back(std::move(*pixmap));

@@ -70,12 +70,12 @@ velm_doc::NewTableSpec new_table_spec(const DocState& doc, std::uint64_t rows, s
   std::uint64_t page = 0;
   if (const std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(doc)) page = caret->page;
   double width = 11906.0 - 1440.0 - 1440.0;
-  const layout::DocLayout& laid = doc.layout;
+  const velm_layout::DocLayout& laid = doc.layout;
   std::optional<std::size_t> section;
   for (std::size_t k = 0; k < laid.section_first_pages.size() && k < laid.sections.size(); ++k)
     if (laid.section_first_pages[k] <= page) section = k;
   if (section) {
-    const layout::SectionLayout& s = laid.sections[*section];
+    const velm_layout::SectionLayout& s = laid.sections[*section];
     width = static_cast<double>(s.page_w) - static_cast<double>(s.margin_left) -
             static_cast<double>(s.margin_right);
   }

@@ -14,7 +14,7 @@
 #include "viewer/doc_state/blank_template.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/format.hpp"
-#include "viewer/layout/para_props.hpp"
+#include "velm_layout/para_props.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/colour_picker.hpp"
 #include "viewer/shell/combo_panel.hpp"
@@ -146,8 +146,8 @@ void fill_line_spacing(const DocState& doc, ui::UiState& s, ui::ToolbarState& to
   for (std::size_t para = from.para; para <= to.para && para < count; ++para) {
     const velm_wml::WmlParagraph* paragraph = velm_doc::para_at(*doc.doc, para);
     if (paragraph == nullptr) return;
-    const layout::ResolvedParaProps props =
-        layout::resolve_para_props(doc.ctx.numbering_state, doc.ctx.styles, doc.doc->xml, *paragraph);
+    const velm_layout::ResolvedParaProps props =
+        velm_layout::resolve_para_props(doc.ctx.numbering_state, doc.ctx.styles, doc.doc->xml, *paragraph);
     if (para == from.para) {
       line = props.ppr.line;
       rule = props.ppr.line_rule;

@@ -50,6 +50,12 @@ std::optional<fs::path> state_subdir(std::string_view name) {
   return ensure_private_dir(*dir / fs::path(std::string(name)));
 }
 
+std::optional<fs::path> font_index_file() {
+  auto cache = state_subdir("cache");
+  if (!cache) return std::nullopt;
+  return *cache / "font-index";
+}
+
 std::optional<fs::path> ensure_private_dir(const fs::path& path) {
   if (!detail::ensure_private_dir_raw(path.c_str())) return std::nullopt;
   return path;

@@ -172,7 +172,7 @@ std::optional<float> positive_dxa_width(const std::optional<std::string>& w,
   return value;
 }
 
-void raise(float& target, float value) { target = std::max(target, value); }
+void raise_to(float& target, float value) { target = std::max(target, value); }
 
 TableCellModel read_cell(const xt::XmlTree& tree, const velm_wml::WmlCell& cell, TableRowModel& row) {
   TableCellModel model;
@@ -186,8 +186,8 @@ TableCellModel read_cell(const xt::XmlTree& tree, const velm_wml::WmlCell& cell,
   if (pr.shd) model.shading = shading_of(pr.shd->fill);
   if (pr.tcBorders) {
     if (pr.tcBorders->left) model.border_left = border_width_from_model(*pr.tcBorders->left);
-    if (pr.tcBorders->top) raise(row.border_h, border_width_from_model(*pr.tcBorders->top));
-    if (pr.tcBorders->bottom) raise(row.border_h, border_width_from_model(*pr.tcBorders->bottom));
+    if (pr.tcBorders->top) raise_to(row.border_h, border_width_from_model(*pr.tcBorders->top));
+    if (pr.tcBorders->bottom) raise_to(row.border_h, border_width_from_model(*pr.tcBorders->bottom));
   }
   for_each_kept_element(
       tree, pr.kept, [&](xt::NodeId node, const xt::XmlElement& view, std::string_view local) {
@@ -210,7 +210,7 @@ TableCellModel read_cell(const xt::XmlTree& tree, const velm_wml::WmlCell& cell,
                                    if (name == "left" || name == "start")
                                      model.border_left = border_width_xml(side);
                                    if (name == "top" || name == "bottom")
-                                     raise(row.border_h, border_width_xml(side));
+                                     raise_to(row.border_h, border_width_xml(side));
                                  });
         }
       });

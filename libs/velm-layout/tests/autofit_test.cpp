@@ -13,7 +13,7 @@
 namespace velm_layout {
 namespace {
 
-TableCellModel cell(std::optional<float> pref_width = std::nullopt, std::uint32_t span = 1) {
+TableCellModel model_cell(std::optional<float> pref_width = std::nullopt, std::uint32_t span = 1) {
   TableCellModel c;
   c.pref_width = pref_width;
   c.grid_span = span;
@@ -34,13 +34,13 @@ std::vector<float> widths_of(const PlacedTable& placed, std::size_t row = 0) {
 
 // Two columns measured at max 1000 and 3000, min 500 and 800.
 TableModel measured_pair() {
-  auto model = one_row({cell(), cell()});
+  auto model = one_row({model_cell(), model_cell()});
   model.content_widths = std::vector<ColumnContentWidths>{{1000, 500}, {3000, 800}};
   return model;
 }
 
 TEST(Autofit, GridRulesWhenItHasWidth) {
-  auto model = one_row({cell(), cell()});
+  auto model = one_row({model_cell(), model_cell()});
   model.grid = {2000, 3000};
   model.width_kind = TableWidthKind::Dxa;
   model.width = 9000;
@@ -81,7 +81,7 @@ TEST(Autofit, FittedWidthsByTargetWidth) {
 }
 
 TEST(Autofit, SurplusSkipsColumnsWithFixedWidths) {
-  auto model = one_row({cell(2000.0f), cell()});
+  auto model = one_row({model_cell(2000.0f), model_cell()});
   model.content_widths = std::vector<ColumnContentWidths>{{1000, 500}, {3000, 800}};
   model.width_kind = TableWidthKind::Dxa;
   model.width = 8000;
@@ -92,7 +92,7 @@ TEST(Autofit, SurplusSkipsColumnsWithFixedWidths) {
 }
 
 TEST(Autofit, SurplusSharedOverAllWhenEveryColumnIsFixed) {
-  auto model = one_row({cell(1000.0f), cell(3000.0f)});
+  auto model = one_row({model_cell(1000.0f), model_cell(3000.0f)});
   model.content_widths = std::vector<ColumnContentWidths>{{0, 0}, {0, 0}};
   model.width_kind = TableWidthKind::Dxa;
   model.width = 8000;
@@ -102,7 +102,7 @@ TEST(Autofit, SurplusSharedOverAllWhenEveryColumnIsFixed) {
 }
 
 TEST(Autofit, FixedWidthNeverBelowContentMinimum) {
-  auto model = one_row({cell(100.0f), cell()});
+  auto model = one_row({model_cell(100.0f), model_cell()});
   model.content_widths = std::vector<ColumnContentWidths>{{1000, 500}, {3000, 800}};
   const auto widths = widths_of(autofit_columns(model, 0, 10000));
   EXPECT_FLOAT_EQ(widths[0], 520);
@@ -110,8 +110,8 @@ TEST(Autofit, FixedWidthNeverBelowContentMinimum) {
 }
 
 TEST(Autofit, SpannedFirstRowCellsFixNothingAndSpanTheirColumns) {
-  auto model = one_row({cell(5000.0f, 2), cell()});
-  model.rows.push_back(TableRowModel{.cells = {cell(), cell(), cell()}});
+  auto model = one_row({model_cell(5000.0f, 2), model_cell()});
+  model.rows.push_back(TableRowModel{.cells = {model_cell(), model_cell(), model_cell()}});
   model.content_widths = std::vector<ColumnContentWidths>{{100, 0}, {200, 0}, {300, 0}};
   const auto placed = autofit_columns(model, 0, 10000);
   EXPECT_EQ(widths_of(placed, 0), (std::vector<float>{340, 320}));
@@ -121,7 +121,7 @@ TEST(Autofit, SpannedFirstRowCellsFixNothingAndSpanTheirColumns) {
 }
 
 TEST(Autofit, ZeroWidthColumnsShareEvenly) {
-  auto model = one_row({cell(), cell()});
+  auto model = one_row({model_cell(), model_cell()});
   model.cell_margins = CellMargins{.left = 0, .right = 0};
   model.content_widths = std::vector<ColumnContentWidths>{{0, 0}, {0, 0}};
   model.width_kind = TableWidthKind::Dxa;
@@ -130,7 +130,7 @@ TEST(Autofit, ZeroWidthColumnsShareEvenly) {
 }
 
 TEST(Autofit, EmptyContentListGivesNoColumns) {
-  auto model = one_row({cell(), cell()});
+  auto model = one_row({model_cell(), model_cell()});
   model.content_widths = std::vector<ColumnContentWidths>{};
   const auto placed = autofit_columns(model, 0, 10000);
   EXPECT_EQ(widths_of(placed), (std::vector<float>{0, 0}));
@@ -139,12 +139,12 @@ TEST(Autofit, EmptyContentListGivesNoColumns) {
 }
 
 TEST(Autofit, NoContentWidthsAndNoGridGivesZeroWidths) {
-  auto model = one_row({cell(), cell()});
+  auto model = one_row({model_cell(), model_cell()});
   EXPECT_EQ(widths_of(autofit_columns(model, 0, 10000)), (std::vector<float>{0, 0}));
 }
 
 TEST(Autofit, CellsBeyondTheGridAreCutOff) {
-  auto model = one_row({cell(std::nullopt, 2), cell(), cell()});
+  auto model = one_row({model_cell(std::nullopt, 2), model_cell(), model_cell()});
   model.grid = {1000, 2000};
   const auto placed = autofit_columns(model, 0, 10000);
   EXPECT_EQ(widths_of(placed), (std::vector<float>{3000, 0, 0}));
@@ -152,7 +152,7 @@ TEST(Autofit, CellsBeyondTheGridAreCutOff) {
 }
 
 TEST(Autofit, FixedPercentageTableScalesPreferredWidths) {
-  auto model = one_row({cell(3000.0f), cell(1500.0f)});
+  auto model = one_row({model_cell(3000.0f), model_cell(1500.0f)});
   model.fixed = true;
   model.width_kind = TableWidthKind::Pct;
   model.width = 5000;
@@ -160,7 +160,7 @@ TEST(Autofit, FixedPercentageTableScalesPreferredWidths) {
 
   // One first-row cell without a preferred width: the grid is scaled to the
   // percentage instead, and every cell takes its width from it.
-  model.rows.front().cells.push_back(cell());
+  model.rows.front().cells.push_back(model_cell());
   model.grid = {100, 200, 700};
   const PlacedTable by_grid = autofit_columns(model, 0, 9000);
   EXPECT_EQ(widths_of(by_grid), (std::vector<float>{900, 1800, 6300}));
@@ -177,7 +177,7 @@ TEST(Autofit, FixedPercentageTableScalesPreferredWidths) {
 }
 
 TEST(Autofit, FixedTableIgnoresContentWidths) {
-  auto model = one_row({cell(1200.0f), cell()});
+  auto model = one_row({model_cell(1200.0f), model_cell()});
   model.fixed = true;
   model.grid = {0, 800};
   model.content_widths = std::vector<ColumnContentWidths>{{5000, 5000}, {5000, 5000}};
@@ -197,7 +197,7 @@ TEST(Autofit, TablePositionByJustification) {
       {TableJc::End, 360, 100 + 3000 + 10},
   };
   for (const auto& c : cases) {
-    auto model = one_row({cell()});
+    auto model = one_row({model_cell()});
     model.grid = {6000};
     model.border_left = 20;
     model.jc = c.jc;
@@ -233,8 +233,8 @@ TEST(Autofit, CellInsetsFromBordersAndMargins) {
       {"own nil left border", 0.0f, 0, 60, 0, {.left = 5}, 5, 10},
   };
   for (const auto& c : cases) {
-    auto first = cell();
-    auto second = cell();
+    auto first = model_cell();
+    auto second = model_cell();
     second.border_left = c.cell_left_border;
     second.margins = c.cell_margins;
     auto model = one_row({first, second});
@@ -250,7 +250,7 @@ TEST(Autofit, CellInsetsFromBordersAndMargins) {
 }
 
 TEST(Autofit, FirstCellUsesTableLeftBorderAndOthersTheInsideLine) {
-  auto model = one_row({cell(), cell()});
+  auto model = one_row({model_cell(), model_cell()});
   model.grid = {1000, 1000};
   model.border_left = 100;
   model.border_inside_v = 40;
@@ -263,10 +263,10 @@ TEST(Autofit, FirstCellUsesTableLeftBorderAndOthersTheInsideLine) {
 }
 
 TEST(Autofit, VerticalMarginsAndContentNeverNegative) {
-  auto narrow = cell();
+  auto narrow = model_cell();
   narrow.margins = CellMargins{.left = 600, .right = 600, .top = -40, .bottom = {}};
   narrow.vmerge = VMerge::Restart;
-  auto model = one_row({narrow, cell()});
+  auto model = one_row({narrow, model_cell()});
   model.grid = {1000, 1000};
   model.cell_margins = CellMargins{.left = {}, .right = {}, .top = 30, .bottom = 45};
   const auto placed = autofit_columns(model, 0, 9000);
@@ -279,13 +279,13 @@ TEST(Autofit, VerticalMarginsAndContentNeverNegative) {
 
 TEST(Autofit, NotANumberContentAndHostileInputsStayFinite) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  auto model = one_row({cell(), cell()});
+  auto model = one_row({model_cell(), model_cell()});
   model.content_widths = std::vector<ColumnContentWidths>{{nan, nan}, {1000, nan}};
   const auto placed = autofit_columns(model, 0, 10000);
   EXPECT_EQ(widths_of(placed), (std::vector<float>{20, 1020}));
 
   // A fixed percentage table whose preferred widths are vanishingly small.
-  auto tiny = one_row({cell(1e-30f), cell(1e-30f)});
+  auto tiny = one_row({model_cell(1e-30f), model_cell(1e-30f)});
   tiny.fixed = true;
   tiny.width_kind = TableWidthKind::Pct;
   tiny.width = 100000;

@@ -35,7 +35,7 @@ std::unique_ptr<DocState> open_template_bytes(const velm_opc::Bytes& bytes) {
 }
 
 Page page_of(const DocState& state) {
-  const layout::SectionLayout& s = state.layout.sections.at(0);
+  const velm_layout::SectionLayout& s = state.layout.sections.at(0);
   return {s.page_w, s.page_h, s.margin_top, s.margin_right, s.margin_bottom, s.margin_left};
 }
 

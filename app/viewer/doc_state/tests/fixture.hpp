@@ -16,7 +16,7 @@
 #include <velm_doc/styles.hpp>
 #include <velm_opc/save.hpp>
 
-#include "../../layout/tests/layout_fonts_fixture.hpp"
+#include "../../../../libs/velm-layout/tests/layout_fonts_fixture.hpp"
 #include "viewer/doc_state/doc_state.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/load.hpp"

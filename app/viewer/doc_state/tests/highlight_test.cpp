@@ -7,7 +7,7 @@
 
 #include "fixture.hpp"
 #include "viewer/doc_state/cell_block.hpp"
-#include "viewer/layout/hf_marks.hpp"
+#include "velm_layout/hf_marks.hpp"
 #include "viewer/render/image_decode.hpp"
 #include "viewer/render/page_drawings.hpp"
 #include "viewer/render/page_raster.hpp"
@@ -55,7 +55,7 @@ TEST(CellBlockHighlight, CoversTheSelectedCellsOnThePage) {
   }
 
   // A point in the empty right part of each cell: tinted in the block, white outside it.
-  for (const layout::CellBox& cell : state->layout.cell_boxes) {
+  for (const velm_layout::CellBox& cell : state->layout.cell_boxes) {
     const auto x = static_cast<std::uint32_t>((cell.x0 + 0.85f * (cell.x1 - cell.x0)) * scale);
     const auto y = static_cast<std::uint32_t>((cell.y0 + 0.5f * (cell.y1 - cell.y0)) * scale);
     const render::PixelRgba pixel = page->pixel(x, y);

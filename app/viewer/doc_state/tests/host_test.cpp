@@ -7,7 +7,7 @@
 
 #include "fixture.hpp"
 #include "viewer/doc_state/open_built.hpp"
-#include "viewer/layout/doc_relayout.hpp"
+#include "velm_layout/doc_relayout.hpp"
 
 namespace viewer::doc_state {
 namespace {
@@ -112,7 +112,7 @@ TEST(DocHost, RelayoutUpToAPageLimitIsFinishedLater) {
   const auto full_layout = [&] {
     const std::optional<std::string_view> footnotes =
         state->footnotes ? std::optional<std::string_view>(*state->footnotes) : std::nullopt;
-    return layout::layout_document(state->ctx, *state->doc, state->layout_parts(), footnotes);
+    return velm_layout::layout_document(state->ctx, *state->doc, state->layout_parts(), footnotes);
   };
   ASSERT_GT(state->layout.pages.size(), 4u);
   state->caret = TextPos{2, 5};
@@ -170,7 +170,7 @@ TEST(HfText, OneTextPerPart) {
 
   const auto edited = std::make_shared<const std::string>(hf_xml("hdr", "new head"));
   state->doc->hf_parts["word/header1.xml"] = edited;
-  const layout::LayoutParts parts = state->layout_parts();
+  const velm_layout::LayoutParts parts = state->layout_parts();
   ASSERT_EQ(parts.headers.size(), 1u);
   ASSERT_EQ(parts.footers.size(), 1u);
   EXPECT_EQ(parts.headers[0].xml, edited);

@@ -296,9 +296,9 @@ TEST(LoadDocx, AMainPartThatIsNotWordprocessingMlGivesNoDocument) {
 // pictures, and the package's pictures, an empty map when there are none.
 TEST(LayoutPartsOf, CarriesEachPartAndThePackagePictures) {
   const auto text = [](std::string_view xml) { return std::make_shared<const std::string>(xml); };
-  auto pictures = std::make_shared<layout::MediaMap>();
+  auto pictures = std::make_shared<velm_layout::MediaMap>();
   pictures->emplace("rId9", std::make_shared<const std::vector<std::uint8_t>>(3, std::uint8_t{7}));
-  const layout::SharedMediaMap media = pictures;
+  const velm_layout::SharedMediaMap media = pictures;
   const std::vector<HfPart> headers{{"word/header1.xml", {"rId1", "rId4"}, text("<h1/>"), media},
                                     {"word/header2.xml", {"rId2"}, text("<h2/>"), nullptr}};
   const std::vector<HfPart> footers{{"word/footer1.xml", {"rId3"}, text("<f1/>"), nullptr}};
@@ -306,7 +306,7 @@ TEST(LayoutPartsOf, CarriesEachPartAndThePackagePictures) {
     const char* name;
     const std::vector<HfPart>* headers;
     const std::vector<HfPart>* footers;
-    layout::SharedMediaMap media;
+    velm_layout::SharedMediaMap media;
   };
   const std::vector<HfPart> none;
   const Case cases[] = {
@@ -317,7 +317,7 @@ TEST(LayoutPartsOf, CarriesEachPartAndThePackagePictures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const layout::LayoutParts parts = layout_parts_of(*c.headers, *c.footers, c.media);
+    const velm_layout::LayoutParts parts = layout_parts_of(*c.headers, *c.footers, c.media);
     ASSERT_NE(parts.media, nullptr);
     if (c.media) {
       EXPECT_EQ(parts.media, c.media);

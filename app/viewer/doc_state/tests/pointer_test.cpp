@@ -41,8 +41,8 @@ TEST(ClickCount, TimeAndDistanceTable) {
   }
 }
 
-layout::CellBox box(std::uint64_t page, float x0, float y0, float x1, float y1, std::uint64_t row) {
-  layout::CellBox cell;
+velm_layout::CellBox box(std::uint64_t page, float x0, float y0, float x1, float y1, std::uint64_t row) {
+  velm_layout::CellBox cell;
   cell.page = page;
   cell.x0 = x0;
   cell.y0 = y0;
@@ -53,7 +53,7 @@ layout::CellBox box(std::uint64_t page, float x0, float y0, float x1, float y1, 
 }
 
 TEST(InnermostCell, TheSmallestBoxOnThePageWinsAndEqualAreasKeepTheFirst) {
-  const std::vector<layout::CellBox> cells = {
+  const std::vector<velm_layout::CellBox> cells = {
       box(0, 0, 0, 1000, 1000, 0),    // outer cell
       box(0, 100, 100, 500, 500, 1),  // nested cell
       box(0, 100, 100, 500, 500, 2),  // same area, later

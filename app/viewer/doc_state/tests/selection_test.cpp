@@ -144,7 +144,7 @@ TEST(CaretRect, HitTestsAndCaretAgree) {
 std::optional<std::size_t> line_by_walk(const DocState& state, TextPos pos) {
   std::optional<std::size_t> last;
   for (std::size_t i = 0; i < state.layout.lines.size(); ++i) {
-    const layout::LineBox& line = state.layout.lines[i];
+    const velm_layout::LineBox& line = state.layout.lines[i];
     if (line.para_key != pos.para) continue;
     if (line.first_char <= pos.offset && pos.offset <= line.end_char) return i;
     last = i;
@@ -180,7 +180,7 @@ TEST(CaretRect, TheCaretsLineIsTheOneAWalkOverEveryLineFinds) {
     for (std::size_t p = 0; p < paras; ++p) {
       const std::uint32_t length = velm_doc::para_char_len(*state->doc, p).value_or(0);
       std::vector<std::uint32_t> offsets = {0, length / 2, length, length + 3};
-      for (const layout::LineBox& line : state->layout.lines) {
+      for (const velm_layout::LineBox& line : state->layout.lines) {
         if (line.para_key != p) continue;
         offsets.push_back(line.first_char);
         offsets.push_back(line.end_char);
@@ -219,14 +219,14 @@ TEST(CaretRect, ClickOnACheckBoxGivesItsOwnPlace) {
                          R"(<w:r><w:t xml:space="preserve"> cd</w:t></w:r></w:p>)");
   ASSERT_TRUE(state);
   std::vector<std::pair<std::uint32_t, float>> boxes;
-  for (const layout::LineBox& line : state->layout.lines) {
-    for (const layout::RunBox& run : line.runs) {
-      if (run.checkbox != layout::CheckBoxState::NotACheckBox)
+  for (const velm_layout::LineBox& line : state->layout.lines) {
+    for (const velm_layout::RunBox& run : line.runs) {
+      if (run.checkbox != velm_layout::CheckBoxState::NotACheckBox)
         boxes.emplace_back(run.first_char, run.x + run.width * 0.75f);
     }
   }
   ASSERT_EQ(boxes.size(), 2u);
-  const layout::LineBox& line = state->layout.lines.front();
+  const velm_layout::LineBox& line = state->layout.lines.front();
   const float y = line.top + line.height / 2;
   EXPECT_EQ(doc_position_at(*state, line.page, boxes[0].second, y)->pos, (TextPos{0, 0}));
   const TextPos second = doc_position_at(*state, line.page, boxes[1].second, y)->pos;

@@ -142,7 +142,7 @@ TEST(CellBlockSelection, ABlockCoveringANestedTableIsNotDeleted) {
   auto state = open_body(body);
   ASSERT_TRUE(state);
   std::optional<std::uint64_t> outer;
-  for (const layout::CellBox& cell : state->layout.cell_boxes) {
+  for (const velm_layout::CellBox& cell : state->layout.cell_boxes) {
     if (cell.has_table != 0) outer = cell.table_key;
   }
   ASSERT_TRUE(outer) << "the layout marks the cell holding a table";
@@ -166,9 +166,9 @@ TEST(CellBlockSelection, ClampKeepsABlockOnlyWhileItHoldsAWholeCell) {
   EXPECT_EQ(state->selection, Selection{TextSelection{}});
 }
 
-layout::CellBox box(std::uint64_t table, std::uint64_t row, std::uint64_t col, std::uint64_t row_span = 1,
+velm_layout::CellBox box(std::uint64_t table, std::uint64_t row, std::uint64_t col, std::uint64_t row_span = 1,
                     std::uint64_t col_span = 1, std::uint64_t first = 0, std::uint64_t page = 0) {
-  layout::CellBox cell;
+  velm_layout::CellBox cell;
   cell.table_key = table;
   cell.row = row;
   cell.col = col;
@@ -188,7 +188,7 @@ layout::CellBox box(std::uint64_t table, std::uint64_t row, std::uint64_t col, s
 TEST(CellBlockOf, GrowsOverStraddlingCells) {
   // Row 0: A (down to row 1), B, C; row 1: D, E beside A; row 2: F, then G
   // over columns 1 to 3. Table 9 is another table.
-  const std::vector<layout::CellBox> cells = {
+  const std::vector<velm_layout::CellBox> cells = {
       box(1, 0, 0, 2), box(1, 0, 1),       box(1, 0, 2), box(1, 1, 1), box(1, 1, 2),
       box(1, 2, 0),    box(1, 2, 1, 1, 3), box(9, 0, 0), box(9, 0, 1),
   };
@@ -201,7 +201,7 @@ TEST(CellBlockOf, GrowsOverStraddlingCells) {
 }
 
 TEST(CellsInRect, SortedWithoutRepeatsAndRectsByPage) {
-  const std::vector<layout::CellBox> cells = {box(1, 0, 1, 1, 1, 7, 1), box(1, 0, 0, 1, 1, 4, 0),
+  const std::vector<velm_layout::CellBox> cells = {box(1, 0, 1, 1, 1, 7, 1), box(1, 0, 0, 1, 1, 4, 0),
                                               box(1, 0, 1, 1, 1, 7, 0), box(1, 1, 0, 1, 1, 9, 0)};
   const CellBlock row0{1, 0, 0, 0, 1};
   EXPECT_EQ(cells_in_rect(cells, row0), (std::vector<std::pair<std::size_t, std::size_t>>{{4, 4}, {7, 7}}));

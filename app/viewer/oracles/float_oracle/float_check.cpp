@@ -56,7 +56,7 @@ struct Checks {
   }
 };
 
-const layout::LayoutPage* first_page(const layout::DocLayout& layout) {
+const velm_layout::LayoutPage* first_page(const velm_layout::DocLayout& layout) {
   return layout.pages.empty() ? nullptr : &layout.pages.front();
 }
 
@@ -73,23 +73,23 @@ std::vector<float> json_number_list(const nlohmann::json& value, const char* key
   return out;
 }
 
-std::vector<EngineRow> engine_line_rows(const std::vector<layout::LineBox>& lines) {
-  std::vector<const layout::LineBox*> first;
-  for (const layout::LineBox& line : lines) {
+std::vector<EngineRow> engine_line_rows(const std::vector<velm_layout::LineBox>& lines) {
+  std::vector<const velm_layout::LineBox*> first;
+  for (const velm_layout::LineBox& line : lines) {
     if (line.page == 0) first.push_back(&line);
   }
-  std::stable_sort(first.begin(), first.end(), [](const layout::LineBox* a, const layout::LineBox* b) {
+  std::stable_sort(first.begin(), first.end(), [](const velm_layout::LineBox* a, const velm_layout::LineBox* b) {
     if (a->para_key != b->para_key) return a->para_key < b->para_key;
     if (a->top < b->top) return true;
     if (b->top < a->top) return false;
     return a->empty_caret_x < b->empty_caret_x;
   });
   std::vector<EngineRow> rows;
-  for (const layout::LineBox* line : first) {
+  for (const velm_layout::LineBox* line : first) {
     float x0 = kNaN;
     float x1 = kNaN;
     bool extent = false;
-    for (const layout::RunBox& run : line->runs) {
+    for (const velm_layout::RunBox& run : line->runs) {
       if (!has_visible_text(run.text)) continue;
       x0 = extent ? std::min(x0, run.x) : run.x;
       x1 = extent ? std::max(x1, run.x + run.width) : run.x + run.width;
@@ -113,7 +113,7 @@ std::vector<EngineRow> engine_line_rows(const std::vector<layout::LineBox>& line
 }
 
 FloatCaseResult check_float_case(const nlohmann::json& c, const nlohmann::json* manifest,
-                                 const std::optional<layout::DocLayout>& layout, const std::string& document,
+                                 const std::optional<velm_layout::DocLayout>& layout, const std::string& document,
                                  const FloatOptions& options) {
   FloatCaseResult result;
   result.file = c.at("file").get<std::string>();
@@ -123,14 +123,14 @@ FloatCaseResult check_float_case(const nlohmann::json& c, const nlohmann::json* 
     return result;
   }
   Checks checks;
-  const layout::LayoutPage* page = first_page(*layout);
+  const velm_layout::LayoutPage* page = first_page(*layout);
   const auto kind = c.find("kind");
   const std::vector<float> box = json_number_list(c, "box");
   if (kind != c.end() && kind->is_string() && kind->get<std::string>() == "txbx") {
     result.kind = "txbx";
-    const layout::PlacedShape* shape = nullptr;
+    const velm_layout::PlacedShape* shape = nullptr;
     if (page != nullptr) {
-      for (const layout::PlacedShape& s : page->shapes) {
+      for (const velm_layout::PlacedShape& s : page->shapes) {
         if (s.text && !s.text->lines.empty()) {
           shape = &s;
           break;
@@ -156,7 +156,7 @@ FloatCaseResult check_float_case(const nlohmann::json& c, const nlohmann::json* 
         checks.items.push_back(fmt::format("số dòng {} ≠ Word {}", text_lines.size(), n_lines));
       checks.compare("l0.top", text_lines.front().top - json_float(c, "first_top"), 12);
       float left = std::numeric_limits<float>::infinity();
-      for (const layout::RunBox& run : text_lines.front().runs) {
+      for (const velm_layout::RunBox& run : text_lines.front().runs) {
         if (has_visible_text(run.text)) left = std::min(left, run.x);
       }
       checks.compare("l0.x0", left - json_float(c, "first_x0"), 12);
@@ -167,7 +167,7 @@ FloatCaseResult check_float_case(const nlohmann::json& c, const nlohmann::json* 
       result.kind = "?";
       checks.items.push_back("engine: không shape nào trên trang 0");
     } else {
-      const layout::PlacedShape& s = page->shapes.front();
+      const velm_layout::PlacedShape& s = page->shapes.front();
       if (c.contains("pred_x0")) {
         result.kind = "pos";
         checks.compare("x0", s.x - json_float(c, "pred_x0"), options.tol);
@@ -241,8 +241,8 @@ FloatCaseResult check_float_case(const nlohmann::json& c, const nlohmann::json* 
                    row.has_gap ? fmt::format("Some({})", pair_text(row.gap_left, row.gap_right)) : "None");
       }
       if (page != nullptr) {
-        for (const layout::PlacedShape& s : page->shapes) {
-          const auto rgb = [](layout::PackedRgb c) {
+        for (const velm_layout::PlacedShape& s : page->shapes) {
+          const auto rgb = [](velm_layout::PackedRgb c) {
             return fmt::format("({}, {}, {})", (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
           };
           fmt::print(

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "viewer/layout/doc_layout.hpp"
+#include "velm_layout/doc_layout.hpp"
 
 namespace viewer::oracles {
 
@@ -43,11 +43,11 @@ struct FloatCaseResult {
 std::vector<float> json_number_list(const nlohmann::json& value, const char* key);
 
 // The visual lines of the first page, segments of one row joined.
-std::vector<EngineRow> engine_line_rows(const std::vector<layout::LineBox>& lines);
+std::vector<EngineRow> engine_line_rows(const std::vector<velm_layout::LineBox>& lines);
 
 // One case checked against a layout (none: the layout failed).
 FloatCaseResult check_float_case(const nlohmann::json& vector, const nlohmann::json* manifest,
-                                 const std::optional<layout::DocLayout>& layout, const std::string& document,
+                                 const std::optional<velm_layout::DocLayout>& layout, const std::string& document,
                                  const FloatOptions& options);
 
 // Runs the probe set under the root; prints results and summary; the exit code.

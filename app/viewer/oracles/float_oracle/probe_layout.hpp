@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "viewer/layout/doc_layout.hpp"
+#include "velm_layout/doc_layout.hpp"
 
 namespace viewer::oracles {
 
-std::optional<layout::DocLayout> layout_probe_file(const std::filesystem::path& file);
+std::optional<velm_layout::DocLayout> layout_probe_file(const std::filesystem::path& file);
 
 }  // namespace viewer::oracles

@@ -8,7 +8,7 @@
 #include <velm_doc/dirty.hpp>
 
 #include "viewer/doc_state/doc_state.hpp"
-#include "viewer/layout/incr.hpp"
+#include "velm_layout/incr.hpp"
 #include "viewer/oracles/incr_oracle/layout_diff.hpp"
 #include "viewer/oracles/oracle_runner/doc_helpers.hpp"
 #include "viewer/oracles/oracle_runner/fault.hpp"
@@ -24,7 +24,7 @@ std::optional<std::string_view> view_of(const std::optional<std::string>& text) 
 }
 
 struct Relaid {
-  layout::DocLayout layout;
+  velm_layout::DocLayout layout;
   bool incremental = false;
 };
 
@@ -32,18 +32,18 @@ struct Relaid {
 // already taken: a full layout when the document asks for one, else the
 // incremental one from `previous` over the kept blocks.
 Relaid relayout_after_edit(doc_state::DocState& state, std::optional<velm_doc::DirtyRange> dirty, bool full,
-                           layout::DocLayout previous) {
+                           velm_layout::DocLayout previous) {
   velm_doc::Doc& doc = *state.doc;
-  const layout::LayoutParts parts = state.layout_parts();
+  const velm_layout::LayoutParts parts = state.layout_parts();
   if (full || !state.blocks) {
-    state.blocks = layout::doc_blocks(doc);
-    return {layout::layout_doc_blocks(state.ctx, doc, *state.blocks, parts, view_of(state.footnotes)), false};
+    state.blocks = velm_layout::doc_blocks(doc);
+    return {velm_layout::layout_doc_blocks(state.ctx, doc, *state.blocks, parts, view_of(state.footnotes)), false};
   }
-  layout::refresh_doc_blocks(*state.blocks, doc, dirty);
-  std::optional<layout::ChangedBlocks> changed;
-  if (dirty) changed = layout::ChangedBlocks{dirty->first, dirty->old_count, dirty->new_count};
-  layout::RelayoutResult result =
-      layout::relayout_incremental(state.ctx, doc.xml, state.blocks->blocks, &state.blocks->cells, changed,
+  velm_layout::refresh_doc_blocks(*state.blocks, doc, dirty);
+  std::optional<velm_layout::ChangedBlocks> changed;
+  if (dirty) changed = velm_layout::ChangedBlocks{dirty->first, dirty->old_count, dirty->new_count};
+  velm_layout::RelayoutResult result =
+      velm_layout::relayout_incremental(state.ctx, doc.xml, state.blocks->blocks, &state.blocks->cells, changed,
                                    std::move(previous), parts, view_of(state.footnotes));
   return {std::move(result.layout), result.incremental};
 }
@@ -97,8 +97,8 @@ std::optional<IncrReport> incr_oracle_check_file(const std::filesystem::path& ro
       report.incremental += 1;
       if (mutant_on(kIncrMutant) && !candidate.layout.lines.empty()) candidate.layout.lines.back().top += 1;
     }
-    const layout::DocLayout reference =
-        layout::layout_document(state->ctx, doc, state->layout_parts(), view_of(state->footnotes));
+    const velm_layout::DocLayout reference =
+        velm_layout::layout_document(state->ctx, doc, state->layout_parts(), view_of(state->footnotes));
     if (const auto difference = first_layout_difference(candidate.layout, reference)) {
       add_failure(report, fmt::format("{} [{}] LỆCH: {} (incr={})", path, name, *difference,
                                       candidate.incremental ? "true" : "false"));

@@ -14,20 +14,20 @@ bool same(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b));
 // Shape geometry: a NaN there is a fault of its own, never equal.
 bool same_strict(float a, float b) { return a == b; }
 
-bool same_glyph(const layout::PositionedGlyph& a, const layout::PositionedGlyph& b) {
+bool same_glyph(const velm_layout::PositionedGlyph& a, const velm_layout::PositionedGlyph& b) {
   return a.face_key == b.face_key && a.glyph_id == b.glyph_id && same(a.x, b.x) && same(a.y, b.y) &&
          a.size_half_pt == b.size_half_pt && a.color == b.color;
 }
 
-bool same_rect(const layout::FillRect& a, const layout::FillRect& b) {
+bool same_rect(const velm_layout::FillRect& a, const velm_layout::FillRect& b) {
   return same(a.x, b.x) && same(a.y, b.y) && same(a.w, b.w) && same(a.h, b.h);
 }
 
-bool same_image(const layout::PlacedImage& a, const layout::PlacedImage& b) {
+bool same_image(const velm_layout::PlacedImage& a, const velm_layout::PlacedImage& b) {
   return same(a.x, b.x) && same(a.y, b.y) && same(a.w, b.w) && same(a.h, b.h) && a.drawing_id == b.drawing_id;
 }
 
-bool same_shape(const layout::PlacedShape& a, const layout::PlacedShape& b) {
+bool same_shape(const velm_layout::PlacedShape& a, const velm_layout::PlacedShape& b) {
   const bool box =
       same_strict(a.x, b.x) && same_strict(a.y, b.y) && same_strict(a.w, b.w) && same_strict(a.h, b.h);
   const bool line = a.line.has_value() == b.line.has_value() &&
@@ -35,8 +35,8 @@ bool same_shape(const layout::PlacedShape& a, const layout::PlacedShape& b) {
   return box && a.fill == b.fill && line && a.z_order == b.z_order && a.behind_text == b.behind_text;
 }
 
-bool shape_text_differs(const layout::PlacedShape& a, const layout::PlacedShape& b) {
-  static const std::vector<layout::PositionedGlyph> kNone;
+bool shape_text_differs(const velm_layout::PlacedShape& a, const velm_layout::PlacedShape& b) {
+  static const std::vector<velm_layout::PositionedGlyph> kNone;
   const auto& ga = a.text ? a.text->glyphs : kNone;
   const auto& gb = b.text ? b.text->glyphs : kNone;
   if (ga.size() != gb.size()) return true;
@@ -46,8 +46,8 @@ bool shape_text_differs(const layout::PlacedShape& a, const layout::PlacedShape&
   return false;
 }
 
-std::optional<std::string> page_difference(std::size_t p, const layout::LayoutPage& a,
-                                           const layout::LayoutPage& b) {
+std::optional<std::string> page_difference(std::size_t p, const velm_layout::LayoutPage& a,
+                                           const velm_layout::LayoutPage& b) {
   if (a.glyphs.size() != b.glyphs.size())
     return fmt::format("p{} glyphs: {} vs {}", p, a.glyphs.size(), b.glyphs.size());
   for (std::size_t i = 0; i < a.glyphs.size(); ++i) {
@@ -77,24 +77,24 @@ std::optional<std::string> page_difference(std::size_t p, const layout::LayoutPa
   return std::nullopt;
 }
 
-bool same_run(const layout::RunBox& a, const layout::RunBox& b) {
+bool same_run(const velm_layout::RunBox& a, const velm_layout::RunBox& b) {
   return a.face_key == b.face_key && a.text == b.text && a.first_char == b.first_char &&
          a.end_char == b.end_char && same(a.x, b.x) && same(a.width, b.width) &&
          a.size_half_pt == b.size_half_pt;
 }
 
-bool same_line_head(const layout::LineBox& a, const layout::LineBox& b) {
+bool same_line_head(const velm_layout::LineBox& a, const velm_layout::LineBox& b) {
   return a.para_key == b.para_key && a.page == b.page && same(a.top, b.top) && same(a.height, b.height) &&
          same(a.x0, b.x0) && a.first_char == b.first_char && a.end_char == b.end_char &&
          a.runs.size() == b.runs.size();
 }
 
-std::string paras_text(const layout::CellBox& cell) {
+std::string paras_text(const velm_layout::CellBox& cell) {
   if (cell.has_lines == 0) return "None";
   return fmt::format("Some(({}, {}))", cell.first_para_key, cell.last_para_key);
 }
 
-bool same_cell(const layout::CellBox& a, const layout::CellBox& b) {
+bool same_cell(const velm_layout::CellBox& a, const velm_layout::CellBox& b) {
   return a.table_key == b.table_key && a.page == b.page && a.row == b.row && a.col == b.col &&
          a.col_span == b.col_span && a.row_span == b.row_span && a.has_lines == b.has_lines &&
          (a.has_lines == 0 || (a.first_para_key == b.first_para_key && a.last_para_key == b.last_para_key)) &&
@@ -104,8 +104,8 @@ bool same_cell(const layout::CellBox& a, const layout::CellBox& b) {
 
 }  // namespace
 
-std::optional<std::string> first_layout_difference(const layout::DocLayout& candidate,
-                                                   const layout::DocLayout& reference) {
+std::optional<std::string> first_layout_difference(const velm_layout::DocLayout& candidate,
+                                                   const velm_layout::DocLayout& reference) {
   const auto& a = candidate;
   const auto& b = reference;
   if (a.page_width != b.page_width || a.page_height != b.page_height)

@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "viewer/layout/doc_layout.hpp"
+#include "velm_layout/doc_layout.hpp"
 
 namespace viewer::oracles {
 
 // Floats must be equal bit for bit in value (a NaN equals a NaN), except a
 // shape's box and line width, where a NaN equals nothing.
-std::optional<std::string> first_layout_difference(const layout::DocLayout& candidate,
-                                                   const layout::DocLayout& reference);
+std::optional<std::string> first_layout_difference(const velm_layout::DocLayout& candidate,
+                                                   const velm_layout::DocLayout& reference);
 
 }  // namespace viewer::oracles

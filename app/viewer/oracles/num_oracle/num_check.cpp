@@ -162,7 +162,7 @@ std::vector<GoldenRun> parse_golden_runs(std::string_view text) {
   return runs;
 }
 
-NumFileReport check_markers(std::string_view path, const layout::DocLayout& layout,
+NumFileReport check_markers(std::string_view path, const velm_layout::DocLayout& layout,
                             const std::vector<GoldenRun>& golden) {
   NumFileReport report;
   report.files = 1;
@@ -187,9 +187,9 @@ NumFileReport check_markers(std::string_view path, const layout::DocLayout& layo
                      [](const Token& a, const Token& b) { return float_less(a.x, b.x); });
   }
   std::unordered_map<std::uint64_t, ParaTexts> texts;
-  for (const layout::LineBox& line : layout.lines) {
+  for (const velm_layout::LineBox& line : layout.lines) {
     std::string joined;
-    for (const layout::RunBox& run : line.runs) joined += run.text;
+    for (const velm_layout::RunBox& run : line.runs) joined += run.text;
     ParaTexts& para = texts[line.para_key];
     const std::string key = compare_key(joined);
     para.full += key;
@@ -202,7 +202,7 @@ NumFileReport check_markers(std::string_view path, const layout::DocLayout& layo
   std::uint64_t file_text_ok = 0;
   std::uint64_t file_x_ok = 0;
   std::size_t cursor = 0;
-  for (const layout::ListMarkerBox& m : layout.list_markers) {
+  for (const velm_layout::ListMarkerBox& m : layout.list_markers) {
     const std::int64_t page1 = static_cast<std::int64_t>(m.page) + 1;
     ++report.items;
     // M2, M3: the marker text as compared, and whether a symbol font mapped it.
@@ -346,15 +346,15 @@ NumFileReport check_markers(std::string_view path, const layout::DocLayout& layo
   return report;
 }
 
-std::string num_trace_block(std::string_view path, const layout::DocLayout& layout) {
+std::string num_trace_block(std::string_view path, const velm_layout::DocLayout& layout) {
   const auto number = [](float value) -> nlohmann::json {
     if (!std::isfinite(value)) return nullptr;
     return static_cast<double>(value);
   };
   std::string block;
-  for (const layout::LineBox& line : layout.lines) {
+  for (const velm_layout::LineBox& line : layout.lines) {
     std::string text;
-    for (const layout::RunBox& run : line.runs) text += run.text;
+    for (const velm_layout::RunBox& run : line.runs) text += run.text;
     nlohmann::json record = {{"baseline", number(line.top + line.baseline)},
                              {"cp0", line.first_char},
                              {"cp1", line.end_char},
@@ -369,7 +369,7 @@ std::string num_trace_block(std::string_view path, const layout::DocLayout& layo
     block += record.dump();
     block += '\n';
   }
-  for (const layout::ListMarkerBox& marker : layout.list_markers) {
+  for (const velm_layout::ListMarkerBox& marker : layout.list_markers) {
     nlohmann::json record = {{"baseline", number(marker.baseline)},
                              {"file", std::string(path)},
                              {"font", velm_base::to_utf8_lossy(marker.font)},

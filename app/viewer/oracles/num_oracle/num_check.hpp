@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "viewer/layout/doc_layout.hpp"
+#include "velm_layout/doc_layout.hpp"
 #include "viewer/oracles/num_oracle/trace_sink.hpp"
 #include "viewer/oracles/oracle_runner/corpus_index.hpp"
 
@@ -58,12 +58,12 @@ std::optional<char32_t> symbol_font_char(std::string_view font, char32_t c);
 std::vector<GoldenRun> parse_golden_runs(std::string_view text);
 
 // The markers of a laid-out document judged against golden runs.
-NumFileReport check_markers(std::string_view path, const layout::DocLayout& layout,
+NumFileReport check_markers(std::string_view path, const velm_layout::DocLayout& layout,
                             const std::vector<GoldenRun>& golden);
 
 // The trace block of one file: its line boxes, then its markers, one JSON
 // object a line.
-std::string num_trace_block(std::string_view path, const layout::DocLayout& layout);
+std::string num_trace_block(std::string_view path, const velm_layout::DocLayout& layout);
 
 std::optional<NumFileReport> num_oracle_check_file(const NumJobCtx& ctx, const CorpusEntry& entry);
 

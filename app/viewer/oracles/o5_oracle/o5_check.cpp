@@ -206,15 +206,15 @@ GoldenLines parse_golden_lines(std::string_view text) {
   return golden;
 }
 
-std::vector<EngineParagraph> group_engine_paragraphs(const layout::DocLayout& layout,
+std::vector<EngineParagraph> group_engine_paragraphs(const velm_layout::DocLayout& layout,
                                                      std::uint64_t& engine_lines) {
   std::vector<EngineParagraph> paragraphs;
   std::optional<std::uint64_t> previous;
-  for (const layout::LineBox& line : layout.lines) {
+  for (const velm_layout::LineBox& line : layout.lines) {
     if (!previous || *previous != line.para_key || paragraphs.empty()) paragraphs.emplace_back();
     previous = line.para_key;
     EngineParagraph& current = paragraphs.back();
-    for (const layout::RunBox& run : line.runs) current.text += run.text;
+    for (const velm_layout::RunBox& run : line.runs) current.text += run.text;
     if (!line.runs.empty()) {
       current.lines.push_back({static_cast<std::int64_t>(line.page) + 1, line.top});
       ++engine_lines;

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "viewer/layout/doc_layout.hpp"
+#include "velm_layout/doc_layout.hpp"
 #include "viewer/oracles/oracle_runner/corpus_index.hpp"
 
 namespace viewer::oracles {
@@ -53,7 +53,7 @@ std::vector<std::string> collect_reference_texts(std::string_view document_part)
 GoldenLines parse_golden_lines(std::string_view text);
 
 // The layout's line boxes grouped into paragraphs; counts `engine_lines`.
-std::vector<EngineParagraph> group_engine_paragraphs(const layout::DocLayout& layout,
+std::vector<EngineParagraph> group_engine_paragraphs(const velm_layout::DocLayout& layout,
                                                      std::uint64_t& engine_lines);
 
 // Pairs and grades; `path` names the file in the report line and in the

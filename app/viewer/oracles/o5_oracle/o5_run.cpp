@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "viewer/layout/line.hpp"
+#include "velm_layout/line.hpp"
 #include "viewer/oracles/oracle_runner/fault.hpp"
 #include "viewer/oracles/oracle_runner/run_files.hpp"
 
@@ -57,7 +57,7 @@ std::uint8_t run_o5_oracle(const std::filesystem::path& root, const CorpusFilter
                            const O5Options& options, const O5Check& check) {
   // A process flag, set before any worker starts, instead of an environment
   // variable written while other threads may read the environment.
-  if (options.count_cuts) layout::set_cut_counting(true);
+  if (options.count_cuts) velm_layout::set_cut_counting(true);
   const auto reports = run_files<std::optional<O5FileReport>>(
       root, filter, workers, [&](const CorpusEntry& entry) { return o5_oracle_job(root, entry, check); });
   if (!reports) return 1;
@@ -85,8 +85,8 @@ std::uint8_t run_o5_oracle(const std::filesystem::path& root, const CorpusFilter
       total.page_hits, total.page_total, 100.0 * page_rate, total.gap_hits, total.gap_total,
       100.0 * ratio(total.gap_hits, total.gap_total), n, p.p10, p.p50, p.p90, 100.0 * options.gate,
       total.page_total, total.engine_lines, 100.0 * ratio(total.page_total, total.engine_lines));
-  if (layout::cut_counting()) {
-    const layout::LongWordCutCounts cuts = layout::long_word_cut_counts();
+  if (velm_layout::cut_counting()) {
+    const velm_layout::LongWordCutCounts cuts = velm_layout::long_word_cut_counts();
     fmt::print("VELM_CUT_DBG (true-long, fits-full-line) = ({}, {})\n", cuts.true_long, cuts.fits_full_line);
   }
   std::fflush(stdout);

@@ -1,9 +1,10 @@
+#include "app_state/state_dir.hpp"
 #include "viewer/oracles/oracle_runner/corpus_layout.hpp"
 
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
 
-#include "viewer/layout/pagination.hpp"
+#include "velm_layout/pagination.hpp"
 
 namespace viewer::oracles {
 
@@ -16,8 +17,9 @@ std::optional<CorpusLayout> layout_corpus_file(const std::filesystem::path& file
   if (!tree) return std::nullopt;
   const auto document = velm_wml::wml_read_document(*tree);
   if (!document) return std::nullopt;
-  layout::LayoutWithFaces laid = layout::layout_with_context(
-      *document, *tree, loaded->context_parts(), loaded->layout_parts(), loaded->footnotes_view());
+  velm_layout::LayoutWithFaces laid = velm_layout::layout_with_context(
+      *document, *tree, loaded->context_parts(), velm_layout::load_layout_fonts(app_state::font_index_file()),
+      loaded->layout_parts(), loaded->footnotes_view());
   return CorpusLayout{std::move(*loaded), std::move(laid.layout)};
 }
 

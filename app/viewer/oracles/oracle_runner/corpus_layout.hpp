@@ -7,13 +7,13 @@
 #include <optional>
 
 #include "viewer/doc_state/load.hpp"
-#include "viewer/layout/doc_layout.hpp"
+#include "velm_layout/doc_layout.hpp"
 
 namespace viewer::oracles {
 
 struct CorpusLayout {
   doc_state::LoadedDocx loaded;
-  layout::DocLayout layout;
+  velm_layout::DocLayout layout;
 };
 
 // None when the file cannot be read, is no loadable package, or its main

@@ -39,10 +39,10 @@ bool provisional(std::string_view name) {
 
 }  // namespace
 
-std::vector<BorderBand> engine_bands(const layout::DocLayout& layout) {
+std::vector<BorderBand> engine_bands(const velm_layout::DocLayout& layout) {
   std::vector<BorderBand> bands;
   if (layout.pages.empty()) return bands;
-  for (const layout::FillRect& r : layout.pages.front().rects)
+  for (const velm_layout::FillRect& r : layout.pages.front().rects)
     bands.push_back({r.y, r.y + r.h, r.x, r.x + r.w});
   std::stable_sort(bands.begin(), bands.end(),
                    [](const BorderBand& a, const BorderBand& b) { return a.y0 < b.y0; });

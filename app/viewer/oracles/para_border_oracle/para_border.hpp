@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/layout/doc_layout.hpp"
+#include "velm_layout/doc_layout.hpp"
 
 namespace viewer::oracles {
 
@@ -37,7 +37,7 @@ struct ParaBorderOptions {
 inline constexpr std::array<const char*, 2> kKnownProvisional{"hr_tilde", "hr_star"};
 
 // The first page's filled rectangles as merged bands, in points.
-std::vector<BorderBand> engine_bands(const layout::DocLayout& layout);
+std::vector<BorderBand> engine_bands(const velm_layout::DocLayout& layout);
 
 // The mismatch details of engine bands against golden ones.
 std::vector<std::string> compare_bands(const std::vector<BorderBand>& engine,

@@ -12,7 +12,7 @@
 #include <velm_doc/slots.hpp>
 
 #include "viewer/doc_state/editing.hpp"
-#include "viewer/layout/para_props.hpp"
+#include "velm_layout/para_props.hpp"
 
 #include "viewer/oracles/oracle_runner/doc_helpers.hpp"
 #include "viewer/oracles/oracle_runner/fault.hpp"
@@ -37,7 +37,7 @@ std::string rect_debug(const Rect& r) { return dozu_du::rect_text(r); }
 
 // The page geometry of `page`: the last section whose first page is not
 // after it, the last the layout has, or the default page.
-layout::SectionLayout geometry_of_page(const layout::DocLayout& layout, std::uint64_t page) {
+velm_layout::SectionLayout geometry_of_page(const velm_layout::DocLayout& layout, std::uint64_t page) {
   if (layout.sections.empty()) return {};
   std::size_t found = 0;
   for (std::size_t k = 0; k < layout.sections.size() && k < layout.section_first_pages.size(); ++k) {
@@ -58,8 +58,8 @@ std::vector<CaretProbe> probe_positions(const doc_state::DocState& state) {
     for (const std::uint64_t pct : {20, 40, 60, 80}) probes.push_back({(n - 1) * pct / 100, 0, true});
   }
   const auto& layout = state.layout;
-  for (const layout::LineBox& line : layout.lines) {
-    const layout::SectionLayout g = geometry_of_page(layout, line.page);
+  for (const velm_layout::LineBox& line : layout.lines) {
+    const velm_layout::SectionLayout g = geometry_of_page(layout, line.page);
     if (std::fabs(line.x0 - g.margin_left) >= 0.5f ||
         std::fabs(line.x1 - (g.page_w - g.margin_right)) >= 0.5f) {
       probes.push_back({line.para_key, 0, true});
@@ -67,7 +67,7 @@ std::vector<CaretProbe> probe_positions(const doc_state::DocState& state) {
     }
   }
   if (layout.section_first_pages.size() >= 2) {
-    for (const layout::LineBox& line : layout.lines) {
+    for (const velm_layout::LineBox& line : layout.lines) {
       if (line.page >= layout.section_first_pages[1]) {
         probes.push_back({line.para_key, 0, true});
         break;
@@ -108,7 +108,7 @@ void check_sections(const doc_state::DocState& state, std::string_view file, Rul
     }
     velm_doc::PageMargins model = velm_doc::section_margins_at(*state.doc, k);
     if (mutant_on(kRulerMutant)) model.left += 20;
-    const layout::SectionLayout g = geometry_of_page(layout, p);
+    const velm_layout::SectionLayout g = geometry_of_page(layout, p);
     const bool same = std::fabs(static_cast<float>(model.top) - g.margin_top) < 1 &&
                       std::fabs(static_cast<float>(model.right) - g.margin_right) < 1 &&
                       std::fabs(static_cast<float>(model.bottom) - g.margin_bottom) < 1 &&
@@ -127,7 +127,7 @@ void check_sections(const doc_state::DocState& state, std::string_view file, Rul
 std::optional<velm_style::ParaJustify> alignment(const doc_state::DocState& state, std::size_t para) {
   const velm_wml::WmlParagraph* paragraph = velm_doc::para_at(*state.doc, para);
   if (paragraph == nullptr) return std::nullopt;
-  return layout::resolve_para_props(state.ctx.numbering_state, state.ctx.styles, state.doc->xml, *paragraph)
+  return velm_layout::resolve_para_props(state.ctx.numbering_state, state.ctx.styles, state.doc->xml, *paragraph)
       .ppr.jc;
 }
 
@@ -149,13 +149,13 @@ std::vector<ui::RulerItem> items_of(const ui::RulerGeometry& g, const Rect& h_ba
   return ui::ruler_items(g, h_bar, v_bar, i18n::Lang::En);
 }
 
-bool is_box(const layout::RunBox& run) { return run.checkbox != layout::CheckBoxState::NotACheckBox; }
+bool is_box(const velm_layout::RunBox& run) { return run.checkbox != velm_layout::CheckBoxState::NotACheckBox; }
 
 void check_first_line(shell::AppState& app, const ui::RulerGeometry& g, const CaretProbe& probe,
                       std::string_view file, float zoom, RulerReport& report) {
   const doc_state::DocState& state = *app.doc;
-  const layout::LineBox* line = nullptr;
-  for (const layout::LineBox& l : state.layout.lines) {
+  const velm_layout::LineBox* line = nullptr;
+  for (const velm_layout::LineBox& l : state.layout.lines) {
     if (l.para_key != probe.para) continue;
     if (line == nullptr || (l.first_char <= probe.offset && probe.offset <= l.end_char)) {
       const bool containing = l.first_char <= probe.offset && probe.offset <= l.end_char;

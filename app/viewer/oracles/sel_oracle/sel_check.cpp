@@ -21,7 +21,7 @@
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/key_commands.hpp"
 #include "viewer/keys/key_table.hpp"
-#include "viewer/layout/doc_relayout.hpp"
+#include "velm_layout/doc_relayout.hpp"
 #include "viewer/oracles/oracle_runner/corpus_index.hpp"
 #include "viewer/oracles/oracle_runner/doc_helpers.hpp"
 #include "viewer/oracles/oracle_runner/jsonl.hpp"
@@ -44,8 +44,8 @@ void full_layout(doc_state::DocState& state) {
   doc_state::sync_for_relayout(state);
   (void)velm_doc::take_dirty(*state.doc);
   state.doc->needs_full_relayout = false;
-  state.blocks = layout::doc_blocks(*state.doc);
-  state.layout = layout::layout_doc_blocks(state.ctx, *state.doc, *state.blocks, state.layout_parts(),
+  state.blocks = velm_layout::doc_blocks(*state.doc);
+  state.layout = velm_layout::layout_doc_blocks(state.ctx, *state.doc, *state.blocks, state.layout_parts(),
                                            footnotes_of(state));
 }
 
@@ -70,8 +70,8 @@ std::string range_text(const std::optional<CellRange>& range) {
 
 std::uint64_t span_of(std::uint64_t span) { return span == 0 ? 1 : span; }
 
-std::optional<CellRange> cell_block(const std::vector<layout::CellBox>& all, const layout::CellBox& a,
-                                    const layout::CellBox& b) {
+std::optional<CellRange> cell_block(const std::vector<velm_layout::CellBox>& all, const velm_layout::CellBox& a,
+                                    const velm_layout::CellBox& b) {
   if (a.table_key != b.table_key) return std::nullopt;
   CellRange r{a.table_key, std::min(a.row, b.row),
               std::max(a.row + span_of(a.row_span) - 1, b.row + span_of(b.row_span) - 1),
@@ -79,7 +79,7 @@ std::optional<CellRange> cell_block(const std::vector<layout::CellBox>& all, con
               std::max(a.col + span_of(a.col_span) - 1, b.col + span_of(b.col_span) - 1)};
   for (std::size_t pass = 0; pass <= all.size(); ++pass) {
     bool widened = false;
-    for (const layout::CellBox& c : all) {
+    for (const velm_layout::CellBox& c : all) {
       if (c.table_key != r.table) continue;
       const std::uint64_t rr1 = c.row + span_of(c.row_span) - 1;
       const std::uint64_t cc1 = c.col + span_of(c.col_span) - 1;
@@ -98,7 +98,7 @@ std::optional<CellRange> cell_block(const std::vector<layout::CellBox>& all, con
   return r;
 }
 
-float area(const layout::CellBox& c) { return (c.x1 - c.x0) * (c.y1 - c.y0); }
+float area(const velm_layout::CellBox& c) { return (c.x1 - c.x0) * (c.y1 - c.y0); }
 
 // The line the caret is drawn on after a click remembered `remembered`.
 std::optional<std::size_t> drawn_line(const doc_state::DocState& state, std::size_t remembered) {
@@ -133,8 +133,8 @@ std::uint64_t fnv1a64(std::string_view bytes) {
 
 void check_layout_identity(const doc_state::DocState& state, std::string_view name, SelReport& report) {
   std::map<std::uint64_t, std::vector<char32_t>> model;
-  for (const layout::LineBox& line : state.layout.lines) {
-    for (const layout::RunBox& run : line.runs) {
+  for (const velm_layout::LineBox& line : state.layout.lines) {
+    for (const velm_layout::RunBox& run : line.runs) {
       if (run.text.empty()) continue;
       auto found = model.find(line.para_key);
       if (found == model.end()) {
@@ -169,8 +169,8 @@ void check_overlapping_lines(const doc_state::DocState& state, SelReport& report
   const auto& lines = state.layout.lines;
   std::uint64_t count = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    const layout::LineBox& a = lines[i - 1];
-    const layout::LineBox& b = lines[i];
+    const velm_layout::LineBox& a = lines[i - 1];
+    const velm_layout::LineBox& b = lines[i];
     if (a.page != b.page) continue;
     if (a.x1 - 1 > b.x0 && b.x1 - 1 > a.x0 && b.top + 1 < a.top + a.height) ++count;
   }
@@ -181,10 +181,10 @@ void check_overlapping_lines(const doc_state::DocState& state, SelReport& report
 void check_table_cells(const doc_state::DocState& state, std::string_view name, SelReport& report) {
   const auto& cells = state.layout.cell_boxes;
   std::set<std::uint64_t> tables;
-  for (const layout::CellBox& c : cells) tables.insert(c.table_key);
+  for (const velm_layout::CellBox& c : cells) tables.insert(c.table_key);
   for (const std::uint64_t table : tables) {
-    std::vector<const layout::CellBox*> first;
-    for (const layout::CellBox& c : cells) {
+    std::vector<const velm_layout::CellBox*> first;
+    for (const velm_layout::CellBox& c : cells) {
       if (c.table_key == table && first.size() < 24) first.push_back(&c);
     }
     for (const auto* a : first) {
@@ -204,8 +204,8 @@ void check_table_cells(const doc_state::DocState& state, std::string_view name, 
       report.cell_centres += 1;
       const float x = (c->x0 + c->x1) / 2;
       const float y = (c->y0 + c->y1) / 2;
-      const layout::CellBox* hit = nullptr;
-      for (const layout::CellBox& other : cells) {
+      const velm_layout::CellBox* hit = nullptr;
+      for (const velm_layout::CellBox& other : cells) {
         if (other.page != c->page || x < other.x0 || x > other.x1 || y < other.y0 || y > other.y1) continue;
         if (hit == nullptr || area(other) < area(*hit)) hit = &other;
       }
@@ -225,7 +225,7 @@ void check_table_cells(const doc_state::DocState& state, std::string_view name, 
 void check_caret_round_trips(const doc_state::DocState& state, std::string_view name, SelReport& report) {
   const auto& lines = state.layout.lines;
   for (const std::size_t i : sampled_lines(lines.size())) {
-    const layout::LineBox& line = lines[i];
+    const velm_layout::LineBox& line = lines[i];
     const std::uint32_t len = line.end_char > line.first_char ? line.end_char - line.first_char : 0;
     for (const std::uint32_t offset :
          {line.first_char, line.first_char + len / 4, line.first_char + len / 2, line.end_char}) {
@@ -235,12 +235,12 @@ void check_caret_round_trips(const doc_state::DocState& state, std::string_view 
       if (velm_base::env_switch_set(velm_base::EnvSwitch::SelectionTrace)) {
         const auto hit_para = line.para_key;
         for (std::size_t k = 0; k < lines.size(); ++k) {
-          const layout::LineBox& l = lines[k];
+          const velm_layout::LineBox& l = lines[k];
           if (l.para_key != hit_para) continue;
           fmt::print("   dòng#{} para {} page {} y {:.1f} h {:.1f} cp [{}..{}] x0 {:.1f} items {}\n", k,
                      l.para_key, l.page, l.top, l.height, l.first_char, l.end_char, l.empty_caret_x,
                      l.runs.size());
-          for (const layout::RunBox& run : l.runs) {
+          for (const velm_layout::RunBox& run : l.runs) {
             fmt::print("      run cp [{}..{}) x {:.1f} w {:.1f} face {} ({}) \"{}\"\n", run.first_char,
                        run.end_char, run.x, run.width, run.face_key.str(),
                        state.ctx.fonts.shaping_faces.contains(run.face_key.str()) ? "shaped" : "no face",
@@ -254,9 +254,9 @@ void check_caret_round_trips(const doc_state::DocState& state, std::string_view 
 }
 
 void check_past_line_end(doc_state::DocState& state, std::string_view name, SelReport& report) {
-  const std::vector<layout::LineBox> lines = state.layout.lines;
+  const std::vector<velm_layout::LineBox> lines = state.layout.lines;
   for (const std::size_t i : sampled_lines(lines.size())) {
-    const layout::LineBox& line = lines[i];
+    const velm_layout::LineBox& line = lines[i];
     const float end_x = caret_x_on_line(state, line, line.end_char);
     const float y = line.top + line.height * 0.5f;
     if (!(end_x < line.x1 - 1)) continue;
@@ -278,7 +278,7 @@ void check_past_line_end(doc_state::DocState& state, std::string_view name, SelR
                         check, x, y, i, line.top, line.top + line.height, message, hit->pos.para,
                         hit->pos.offset));
       };
-      const layout::LineBox& chosen = state.layout.lines[hit->line];
+      const velm_layout::LineBox& chosen = state.layout.lines[hit->line];
       if (!(chosen.top - 1 <= y && y <= chosen.top + chosen.height + 1)) {
         record("chọn dòng", fmt::format("nhưng ra dòng y {}..{}", chosen.top, chosen.top + chosen.height));
       }
@@ -286,7 +286,7 @@ void check_past_line_end(doc_state::DocState& state, std::string_view name, SelR
       if (!drawn) {
         record("vẽ caret", "KHÔNG tra ra dòng nào");
       } else {
-        const layout::LineBox& d = state.layout.lines[*drawn];
+        const velm_layout::LineBox& d = state.layout.lines[*drawn];
         if (!(d.top - 1 <= y && y <= d.top + d.height + 1)) {
           record("vẽ caret", fmt::format("nhưng ra dòng y {}..{}", d.top, d.top + d.height));
         }
@@ -320,7 +320,7 @@ void check_break_identity(doc_state::DocState& state, std::string_view name, Sel
     }
     full_layout(state);
     bool found = false;
-    for (const layout::LineBox& line : state.layout.lines) {
+    for (const velm_layout::LineBox& line : state.layout.lines) {
       found = found || (line.para_key == *k && line.first_char <= offset + 1 && offset + 1 <= line.end_char);
     }
     if (found) {
@@ -348,7 +348,7 @@ void check_break_identity(doc_state::DocState& state, std::string_view name, Sel
     }
     full_layout(state);
     bool found = false;
-    for (const layout::LineBox& line : state.layout.lines)
+    for (const velm_layout::LineBox& line : state.layout.lines)
       found = found || (line.para_key == *p + 1 && line.first_char == 0);
     if (found) {
       report.break_identity_points += 1;

@@ -9,48 +9,48 @@
 #include <velm_doc/history.hpp>
 #include <velm_doc/serialize.hpp>
 
-#include "viewer/selection/hit_test.hpp"
+#include "velm_layout/hit_test.hpp"
 
 namespace viewer::oracles {
 
 namespace {
 
 struct BoxAt {
-  const layout::LineBox* line = nullptr;
-  const layout::RunBox* run = nullptr;
+  const velm_layout::LineBox* line = nullptr;
+  const velm_layout::RunBox* run = nullptr;
 };
 
-bool is_box(const layout::RunBox& run) { return run.checkbox != layout::CheckBoxState::NotACheckBox; }
+bool is_box(const velm_layout::RunBox& run) { return run.checkbox != velm_layout::CheckBoxState::NotACheckBox; }
 
 // The square of a check-box run: standing on the line's baseline, as wide as tall.
-bool in_box(const layout::LineBox& line, const layout::RunBox& run, float x, float y) {
+bool in_box(const velm_layout::LineBox& line, const velm_layout::RunBox& run, float x, float y) {
   const float bottom = line.top + line.baseline;
   return run.x <= x && x <= run.x + run.width && bottom - run.width <= y && y <= bottom;
 }
 
 // The first line of paragraph `para` with a check-box run of index `index`.
-std::optional<const layout::LineBox*> line_with_box(const layout::DocLayout& layout, std::uint64_t para,
+std::optional<const velm_layout::LineBox*> line_with_box(const velm_layout::DocLayout& layout, std::uint64_t para,
                                                     std::uint64_t index) {
-  for (const layout::LineBox& line : layout.lines) {
+  for (const velm_layout::LineBox& line : layout.lines) {
     if (line.para_key != para) continue;
-    for (const layout::RunBox& run : line.runs) {
+    for (const velm_layout::RunBox& run : line.runs) {
       if (is_box(run) && run.checkbox_id == index) return &line;
     }
   }
   return std::nullopt;
 }
 
-const layout::RunBox* box_in(const layout::LineBox& line, std::uint64_t index) {
-  for (const layout::RunBox& run : line.runs) {
+const velm_layout::RunBox* box_in(const velm_layout::LineBox& line, std::uint64_t index) {
+  for (const velm_layout::RunBox& run : line.runs) {
     if (is_box(run) && run.checkbox_id == index) return &run;
   }
   return nullptr;
 }
 
-std::optional<bool> state_after(const layout::DocLayout& layout, std::uint64_t para, std::uint64_t index) {
+std::optional<bool> state_after(const velm_layout::DocLayout& layout, std::uint64_t para, std::uint64_t index) {
   const auto line = line_with_box(layout, para, index);
   if (!line) return std::nullopt;
-  return box_in(**line, index)->checkbox == layout::CheckBoxState::Ticked;
+  return box_in(**line, index)->checkbox == velm_layout::CheckBoxState::Ticked;
 }
 
 std::string present_bool(std::optional<bool> value) {
@@ -63,8 +63,8 @@ void sel_checkbox_check(doc_state::DocState& state, std::string_view name, SelRe
   if (!state.doc) return;
   const std::string reference = velm_doc::doc_to_xml(*state.doc);
   std::vector<std::pair<std::uint64_t, std::uint64_t>> items;
-  for (const layout::LineBox& line : state.layout.lines) {
-    for (const layout::RunBox& run : line.runs) {
+  for (const velm_layout::LineBox& line : state.layout.lines) {
+    for (const velm_layout::RunBox& run : line.runs) {
       if (is_box(run)) items.emplace_back(line.para_key, run.checkbox_id);
     }
   }
@@ -75,22 +75,22 @@ void sel_checkbox_check(doc_state::DocState& state, std::string_view name, SelRe
       push_failure(report, fmt::format("{} [checkbox] đoạn {}: mất dòng", name, para));
       continue;
     }
-    const layout::LineBox line = **line_found;
-    const layout::RunBox* run = box_in(line, index);
+    const velm_layout::LineBox line = **line_found;
+    const velm_layout::RunBox* run = box_in(line, index);
     if (run == nullptr) {
       push_failure(report, fmt::format("{} [checkbox] đoạn {} idx {}: mất item", name, para, index));
       continue;
     }
-    const layout::RunBox box = *run;
-    const bool before = box.checkbox == layout::CheckBoxState::Ticked;
+    const velm_layout::RunBox box = *run;
+    const bool before = box.checkbox == velm_layout::CheckBoxState::Ticked;
     const float cy = line.top + line.baseline - box.width * 0.5f;
     // A point left of the box must not hit any box.
     const float x_out = box.x - 20;
     if (const auto hit =
-            selection::hit_test_lines(state.layout.lines, state.ctx.fonts, line.page, x_out, cy)) {
-      const layout::LineBox& hit_line = state.layout.lines[*hit];
+            velm_layout::hit_test_lines(state.layout.lines, state.ctx.fonts, line.page, x_out, cy)) {
+      const velm_layout::LineBox& hit_line = state.layout.lines[*hit];
       bool inside = false;
-      for (const layout::RunBox& other : hit_line.runs)
+      for (const velm_layout::RunBox& other : hit_line.runs)
         inside = inside || (is_box(other) && in_box(hit_line, other, x_out, cy));
       if (inside) {
         push_failure(
@@ -100,9 +100,9 @@ void sel_checkbox_check(doc_state::DocState& state, std::string_view name, SelRe
     }
     const float cx = box.x + box.width * 0.5f;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> centre;
-    if (const auto hit = selection::hit_test_lines(state.layout.lines, state.ctx.fonts, line.page, cx, cy)) {
-      const layout::LineBox& hit_line = state.layout.lines[*hit];
-      for (const layout::RunBox& other : hit_line.runs) {
+    if (const auto hit = velm_layout::hit_test_lines(state.layout.lines, state.ctx.fonts, line.page, cx, cy)) {
+      const velm_layout::LineBox& hit_line = state.layout.lines[*hit];
+      for (const velm_layout::RunBox& other : hit_line.runs) {
         if (is_box(other) && in_box(hit_line, other, cx, cy)) {
           centre = std::pair{hit_line.para_key, other.checkbox_id};
           break;

@@ -16,7 +16,7 @@
 #include "velm_base/env_switch.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/key_commands.hpp"
-#include "viewer/layout/doc_relayout.hpp"
+#include "velm_layout/doc_relayout.hpp"
 #include "viewer/oracles/oracle_runner/jsonl.hpp"
 #include "viewer/oracles/oracle_runner/mutant.hpp"
 
@@ -213,7 +213,7 @@ std::uint32_t len_of(const ParaTexts& texts, std::size_t para) {
 void fuzz_relayout(doc_state::DocState& state) {
   doc_state::relayout(state);
   if (velm_base::env_switch_set(velm_base::EnvSwitch::SelectionFullRelayout)) {
-    state.layout = layout::layout_document(
+    state.layout = velm_layout::layout_document(
         state.ctx, *state.doc, state.layout_parts(),
         state.footnotes ? std::optional<std::string_view>(*state.footnotes) : std::nullopt);
   }
@@ -427,7 +427,7 @@ void sel_fuzz_run(doc_state::DocState& state, std::string_view name, std::uint64
       case OpKind::MultiClick: {
         const auto& lines = state.layout.lines;
         if (lines.empty()) break;
-        const layout::LineBox line = lines[op.line % lines.size()];
+        const velm_layout::LineBox line = lines[op.line % lines.size()];
         const std::uint32_t span = line.end_char > line.first_char ? line.end_char - line.first_char : 0;
         const std::uint32_t offset =
             line.first_char +
@@ -494,7 +494,7 @@ void sel_fuzz_run(doc_state::DocState& state, std::string_view name, std::uint64
         } else {
           for (std::size_t p = inserted->first; p < inserted->first + inserted->count; ++p) {
             bool has_line = false;
-            for (const layout::LineBox& line : state.layout.lines) has_line = has_line || line.para_key == p;
+            for (const velm_layout::LineBox& line : state.layout.lines) has_line = has_line || line.para_key == p;
             if (!has_line) {
               failures.push_back(
                   fmt::format("bảng vừa chèn: đoạn {} không có CaretLine — materialize chưa render đúng", p));
@@ -549,7 +549,7 @@ void sel_fuzz_run(doc_state::DocState& state, std::string_view name, std::uint64
       const std::size_t chars = char_count(after[p]);
       if (chars == 0) continue;
       bool has_line = false;
-      for (const layout::LineBox& line : state.layout.lines) has_line = has_line || line.para_key == p;
+      for (const velm_layout::LineBox& line : state.layout.lines) has_line = has_line || line.para_key == p;
       if (!has_line) {
         failures.push_back(
             fmt::format("đoạn {} có {} ký tự mà KHÔNG có dòng nào — layout không phát CaretLine", p, chars));

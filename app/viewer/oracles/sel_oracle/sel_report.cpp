@@ -1,6 +1,6 @@
 #include "viewer/oracles/sel_oracle/sel_report.hpp"
 
-#include "viewer/selection/caret.hpp"
+#include "velm_layout/caret.hpp"
 
 namespace viewer::oracles {
 
@@ -29,8 +29,8 @@ void add_counters(SelReport& into, const SelReport& from) {
   into.identity_files += from.identity_files;
 }
 
-float caret_x_on_line(const doc_state::DocState& state, const layout::LineBox& line, std::uint32_t offset) {
-  return selection::caret_x(state.ctx.fonts, line, offset);
+float caret_x_on_line(const doc_state::DocState& state, const velm_layout::LineBox& line, std::uint32_t offset) {
+  return velm_layout::caret_x(state.ctx.fonts, line, offset);
 }
 
 std::optional<std::size_t> caret_line_of(const doc_state::DocState& state, std::size_t para,
@@ -49,7 +49,7 @@ std::optional<CaretBox> caret_rect_at(const doc_state::DocState& state, std::siz
                                       std::uint32_t offset) {
   const auto index = caret_line_of(state, para, offset);
   if (!index) return std::nullopt;
-  const layout::LineBox& line = state.layout.lines[*index];
+  const velm_layout::LineBox& line = state.layout.lines[*index];
   return CaretBox{line.page, caret_x_on_line(state, line, offset), line.top, line.height};
 }
 

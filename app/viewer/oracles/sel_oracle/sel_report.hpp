@@ -51,7 +51,7 @@ struct CaretBox {
 
 // The caret x of `offset` on one line: the empty-line x, else the caret stop
 // of the run holding it, or the right edge of the run it follows.
-float caret_x_on_line(const doc_state::DocState& state, const layout::LineBox& line, std::uint32_t offset);
+float caret_x_on_line(const doc_state::DocState& state, const velm_layout::LineBox& line, std::uint32_t offset);
 
 // The first line of the paragraph whose [first, end] holds the offset, else
 // the paragraph's last line; none when the paragraph has no line.

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "viewer/doc_state/cell_block.hpp"
-#include "viewer/layout/font_resolution.hpp"
+#include "velm_layout/font_resolution.hpp"
 #include "viewer/oracles/oracle_runner/doc_helpers.hpp"
 #include "viewer/oracles/ui_oracle/picture.hpp"
 #include "viewer/render/page_drawings.hpp"
@@ -38,10 +38,10 @@ std::vector<std::int64_t> block_numbers(std::string_view block) {
   return numbers;
 }
 
-const layout::CellBox* find_cell(const std::vector<layout::CellBox>& cells, std::uint64_t table,
+const velm_layout::CellBox* find_cell(const std::vector<velm_layout::CellBox>& cells, std::uint64_t table,
                                  std::int64_t row, std::int64_t col) {
   if (row < 0 || col < 0) return nullptr;
-  for (const layout::CellBox& cell : cells)
+  for (const velm_layout::CellBox& cell : cells)
     if (cell.table_key == table && cell.row == static_cast<std::uint64_t>(row) &&
         cell.col == static_cast<std::uint64_t>(col))
       return &cell;
@@ -70,13 +70,13 @@ bool render_cell_doc(std::string_view request, render::Pixmap& target, const doz
     return false;
   }
   const std::unique_ptr<doc_state::DocState>& doc = *opened;
-  const layout::DocLayout& laid = doc->layout;
+  const velm_layout::DocLayout& laid = doc->layout;
   if (laid.pages.empty()) {
     fmt::print(stderr, "--cell-doc: {} không có trang nào\n", path);
     return false;
   }
   std::vector<std::uint64_t> tables;
-  for (const layout::CellBox& cell : laid.cell_boxes) tables.push_back(cell.table_key);
+  for (const velm_layout::CellBox& cell : laid.cell_boxes) tables.push_back(cell.table_key);
   std::ranges::sort(tables);
   tables.erase(std::unique(tables.begin(), tables.end()), tables.end());
   const std::int64_t position = numbers.size() == 5 ? numbers[4] : 0;
@@ -85,12 +85,12 @@ bool render_cell_doc(std::string_view request, render::Pixmap& target, const doz
     return false;
   }
   const std::uint64_t key = tables[static_cast<std::size_t>(position)];
-  const layout::CellBox* first = find_cell(laid.cell_boxes, key, numbers[0], numbers[1]);
+  const velm_layout::CellBox* first = find_cell(laid.cell_boxes, key, numbers[0], numbers[1]);
   if (first == nullptr) {
     fmt::print(stderr, "--cell-doc: bảng {} không có ô ({},{})\n", key, numbers[0], numbers[1]);
     return false;
   }
-  const layout::CellBox* last = find_cell(laid.cell_boxes, key, numbers[2], numbers[3]);
+  const velm_layout::CellBox* last = find_cell(laid.cell_boxes, key, numbers[2], numbers[3]);
   if (last == nullptr) {
     fmt::print(stderr, "--cell-doc: bảng {} không có ô ({},{})\n", key, numbers[2], numbers[3]);
     return false;
@@ -115,7 +115,7 @@ bool render_cell_doc(std::string_view request, render::Pixmap& target, const doz
             theme.color(dozu_du::ThemeToken::DocumentDarkPaperPage)};
     paper = velm_base::to_float(dark.paper);
   }
-  const render::FaceMap faces = layout::snapshot_font_faces(doc->ctx.fonts);
+  const render::FaceMap faces = velm_layout::snapshot_font_faces(doc->ctx.fonts);
   const auto picture = render::render_page_pixmap(laid, static_cast<std::size_t>(page), faces,
                                                   render::PageDrawings{}, paper, dark, scale);
   if (!picture) {

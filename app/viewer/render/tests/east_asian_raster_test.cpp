@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "../../layout/tests/page_fixture.hpp"
-#include "viewer/layout/pagination.hpp"
+#include "../../../../libs/velm-layout/tests/page_fixture.hpp"
+#include "velm_layout/pagination.hpp"
 #include "viewer/render/page_raster.hpp"
 
 namespace viewer::render {
@@ -46,19 +46,19 @@ TEST(EastAsianRaster, ChineseJapaneseAndKoreanWordsLeaveInkInTheirBoxes) {
         word + "</w:t></w:r></w:p>";
   }
   auto loaded = layout_test::load_body(body);
-  layout::LayoutContext ctx = layout_test::context();
-  const layout::DocLayout laid = layout::layout_parsed_body(loaded->doc, loaded->tree, ctx, {}, std::nullopt);
+  velm_layout::LayoutContext ctx = layout_test::context();
+  const velm_layout::DocLayout laid = velm_layout::layout_parsed_body(loaded->doc, loaded->tree, ctx, {}, std::nullopt);
   ASSERT_EQ(laid.pages.size(), 1u);
-  const FaceMap faces = layout::snapshot_font_faces(ctx.fonts);
+  const FaceMap faces = velm_layout::snapshot_font_faces(ctx.fonts);
   constexpr float kScale = 96.0f / 1440.0f;
   auto pixmap = render_page_pixmap(laid, 0, faces, {}, RgbaF{1, 1, 1, 1}, {}, kScale);
   ASSERT_TRUE(pixmap);
 
   for (const char* word : words) {
-    const layout::LineBox* line = nullptr;
-    const layout::RunBox* run = nullptr;
-    for (const layout::LineBox& candidate : laid.lines) {
-      for (const layout::RunBox& box : candidate.runs) {
+    const velm_layout::LineBox* line = nullptr;
+    const velm_layout::RunBox* run = nullptr;
+    for (const velm_layout::LineBox& candidate : laid.lines) {
+      for (const velm_layout::RunBox& box : candidate.runs) {
         if (box.text == word) {
           line = &candidate;
           run = &box;
@@ -69,7 +69,7 @@ TEST(EastAsianRaster, ChineseJapaneseAndKoreanWordsLeaveInkInTheirBoxes) {
     ASSERT_GT(run->width, 0) << word;
     // Its glyphs are real ones, of a face that has them.
     std::size_t glyphs = 0;
-    for (const layout::PositionedGlyph& glyph : laid.pages[0].glyphs) {
+    for (const velm_layout::PositionedGlyph& glyph : laid.pages[0].glyphs) {
       if (glyph.x < run->x || glyph.x >= run->x + run->width || glyph.y < line->top ||
           glyph.y > line->top + line->height) {
         continue;

@@ -11,8 +11,8 @@
 
 #include <fmt/format.h>
 
-#include "../../layout/tests/page_fixture.hpp"
-#include "viewer/layout/pagination.hpp"
+#include "../../../../libs/velm-layout/tests/page_fixture.hpp"
+#include "velm_layout/pagination.hpp"
 #include "viewer/render/glyph_mask_cache.hpp"
 #include "viewer/render/page_raster.hpp"
 
@@ -21,8 +21,8 @@ namespace {
 
 struct MixedPage {
   std::unique_ptr<layout_test::Body> body;
-  layout::LayoutContext ctx;
-  layout::DocLayout laid;
+  velm_layout::LayoutContext ctx;
+  velm_layout::DocLayout laid;
   FaceMap faces;
 };
 
@@ -56,8 +56,8 @@ MixedPage mixed_page() {
   }
   page.body = layout_test::load_body(body);
   page.ctx = layout_test::context();
-  page.laid = layout::layout_parsed_body(page.body->doc, page.body->tree, page.ctx, {}, std::nullopt);
-  page.faces = layout::snapshot_font_faces(page.ctx.fonts);
+  page.laid = velm_layout::layout_parsed_body(page.body->doc, page.body->tree, page.ctx, {}, std::nullopt);
+  page.faces = velm_layout::snapshot_font_faces(page.ctx.fonts);
   return page;
 }
 
@@ -74,7 +74,7 @@ TEST(GlyphMaskCache, CachedGlyphsAreTheBytesOfGlyphsDrawnAfresh) {
   // The fixture holds what it says: several faces, CJK among them.
   std::set<std::string> keys;
   bool cjk = false;
-  for (const layout::PositionedGlyph& glyph : page.laid.pages[0].glyphs) {
+  for (const velm_layout::PositionedGlyph& glyph : page.laid.pages[0].glyphs) {
     keys.insert(glyph.face_key.str());
     const auto face = page.faces.find(glyph.face_key);
     ASSERT_NE(face, page.faces.end()) << glyph.face_key.str();

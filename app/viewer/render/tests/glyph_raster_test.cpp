@@ -68,7 +68,7 @@ TEST(GlyphRaster, CoverageAndOutlineFillsAgreeOnTheInk) {
       const CairoContext skewed = filled.context();
       cairo_scale(skewed.get(), 1.0 + 1e-9, 1.0);  // not a plain target: the outline path
       for (std::uint32_t i = 0; i < 16; ++i) {
-        const layout::PositionedGlyph glyph{
+        const velm_layout::PositionedGlyph glyph{
             "DejaVuSans",   36 + i * 3,  100.0f + 300.0f * static_cast<float>(i) + phase,
             900.0f + phase, half_points, 0x000000u};
         rasterize_glyph(plain.get(), faces, glyph, {}, 0.05f, 0, 0);
@@ -112,7 +112,7 @@ TEST(GlyphRaster, GlyphIsFilledInItsOwnColourOnWhitePaper) {
   const FaceMap faces = dejavu_faces();
   Pixmap pixmap = white(60, 60);
   // 'H' at 36 pt (size 72 half-points) at scale 0.1: 72 px per em.
-  const layout::PositionedGlyph glyph{"DejaVuSans", 43, 50, 500, 72, 0x0000C8};
+  const velm_layout::PositionedGlyph glyph{"DejaVuSans", 43, 50, 500, 72, 0x0000C8};
   rasterize_glyph(pixmap, faces, glyph, plain_paper_context(), 0.1f, 0, 0);
   const Coverage c = coverage(pixmap, PixelRgba{200, 0, 0, 255});
   EXPECT_GT(c.exact, 100u);
@@ -124,7 +124,7 @@ TEST(GlyphRaster, GlyphIsFilledInItsOwnColourOnWhitePaper) {
 // ignored), its alpha kept, and what cannot be drawn leaves no mark.
 TEST(GlyphRaster, FilledGlyphsTakeThePaintGiven) {
   const FaceMap faces = dejavu_faces();
-  const std::vector<layout::PositionedGlyph> glyphs{
+  const std::vector<velm_layout::PositionedGlyph> glyphs{
       {"DejaVuSans", 43, 50, 500, 72, 0x0000C8},
       {"Missing", 43, 250, 500, 72, 0},
       {"DejaVuSans", 4000000, 350, 500, 72, 0},
@@ -149,10 +149,10 @@ TEST(GlyphRaster, FilledGlyphsTakeThePaintGiven) {
 TEST(GlyphRaster, GlyphsThatCannotBeDrawnLeaveNoMark) {
   const FaceMap faces = dejavu_faces();
   const PaperContext context = plain_paper_context();
-  for (const layout::PositionedGlyph& glyph : {
-           layout::PositionedGlyph{"Missing", 43, 50, 500, 72, 0},
-           layout::PositionedGlyph{"DejaVuSans", 3, 50, 500, 72, 0},        // the space: no outline
-           layout::PositionedGlyph{"DejaVuSans", 4000000, 50, 500, 72, 0},  // no such glyph
+  for (const velm_layout::PositionedGlyph& glyph : {
+           velm_layout::PositionedGlyph{"Missing", 43, 50, 500, 72, 0},
+           velm_layout::PositionedGlyph{"DejaVuSans", 3, 50, 500, 72, 0},        // the space: no outline
+           velm_layout::PositionedGlyph{"DejaVuSans", 4000000, 50, 500, 72, 0},  // no such glyph
        }) {
     Pixmap pixmap = white(60, 60);
     rasterize_glyph(pixmap, faces, glyph, context, 0.1f, 0, 0);
@@ -165,17 +165,17 @@ TEST(GlyphRaster, GlyphsThatCannotBeDrawnLeaveNoMark) {
       "Broken",
       fonts::new_font_face(info, std::make_shared<const std::vector<std::uint8_t>>(100, 7), std::nullopt));
   Pixmap pixmap = white(60, 60);
-  rasterize_glyph(pixmap, broken, layout::PositionedGlyph{"Broken", 43, 50, 500, 72, 0}, context, 0.1f, 0, 0);
+  rasterize_glyph(pixmap, broken, velm_layout::PositionedGlyph{"Broken", 43, 50, 500, 72, 0}, context, 0.1f, 0, 0);
   EXPECT_EQ(coverage(pixmap, {}).touched, 0u);
 }
 
 TEST(GlyphRaster, GlyphAtTheTopEdgeIsClipped) {
   const FaceMap faces = dejavu_faces();
   Pixmap pixmap = white(60, 60);
-  rasterize_glyph(pixmap, faces, layout::PositionedGlyph{"DejaVuSans", 43, 50, 0, 72, 0},
+  rasterize_glyph(pixmap, faces, velm_layout::PositionedGlyph{"DejaVuSans", 43, 50, 0, 72, 0},
                   plain_paper_context(), 0.1f, 0, 0);
   EXPECT_EQ(coverage(pixmap, {}).touched, 0u);
-  rasterize_glyph(pixmap, faces, layout::PositionedGlyph{"DejaVuSans", 43, 50, 200, 72, 0},
+  rasterize_glyph(pixmap, faces, velm_layout::PositionedGlyph{"DejaVuSans", 43, 50, 200, 72, 0},
                   plain_paper_context(), 0.1f, 0, 0);
   EXPECT_GT(coverage(pixmap, {}).touched, 0u);
 }

@@ -30,7 +30,7 @@ TEST(PageDrawings, PicturesByDrawingElementWithTheirCrop) {
   ASSERT_TRUE(tree);
   const auto ids = drawing_ids(*tree);
   ASSERT_EQ(ids.size(), 3u);
-  layout::MediaMap media;
+  velm_layout::MediaMap media;
   const auto five = std::make_shared<const std::vector<std::uint8_t>>(5, 1);
   const auto six = std::make_shared<const std::vector<std::uint8_t>>(6, 2);
   media.emplace("rId5", five);
@@ -42,9 +42,9 @@ TEST(PageDrawings, PicturesByDrawingElementWithTheirCrop) {
   EXPECT_EQ(drawings.pictures.at(ids[2]).bytes, six);
   EXPECT_FALSE(drawings.pictures.at(ids[2]).crop.has_value());
 
-  layout::LayoutPage page;
-  page.images = {layout::PlacedImage{ids[2], 10, 20, 30, 40}, layout::PlacedImage{ids[1], 0, 0, 5, 5},
-                 layout::PlacedImage{ids[0], 1, 2, 3, 4}};
+  velm_layout::LayoutPage page;
+  page.images = {velm_layout::PlacedImage{ids[2], 10, 20, 30, 40}, velm_layout::PlacedImage{ids[1], 0, 0, 5, 5},
+                 velm_layout::PlacedImage{ids[0], 1, 2, 3, 4}};
   const std::vector<PageImage> images = page_images(page, drawings);
   ASSERT_EQ(images.size(), 2u);  // the drawing without bytes is left out
   EXPECT_EQ(images[0].bytes, six);
@@ -54,23 +54,23 @@ TEST(PageDrawings, PicturesByDrawingElementWithTheirCrop) {
 }
 
 TEST(PageDrawings, ShapesCarryTheOutlineColoursAndTextLayoutGaveThem) {
-  layout::PlacedShape framed{7, 100, 200, 50, 50, true};
-  framed.outline = layout::ShapeOutline{
-      layout::OutlineStep{layout::PathOp::Move, 1, {100, 0, 0}, {200, 0, 0}},
-      layout::OutlineStep{layout::PathOp::Cubic, 3, {110, 120, 150}, {210, 220, 250}},
-      layout::OutlineStep{layout::PathOp::Close, 0, {}, {}},
+  velm_layout::PlacedShape framed{7, 100, 200, 50, 50, true};
+  framed.outline = velm_layout::ShapeOutline{
+      velm_layout::OutlineStep{velm_layout::PathOp::Move, 1, {100, 0, 0}, {200, 0, 0}},
+      velm_layout::OutlineStep{velm_layout::PathOp::Cubic, 3, {110, 120, 150}, {210, 220, 250}},
+      velm_layout::OutlineStep{velm_layout::PathOp::Close, 0, {}, {}},
   };
   framed.fill = 0x112233;
   framed.line = 0x0000FF;
   framed.line_width = 20;
   framed.z_order = 4000000000u;  // beyond the painter's signed range
-  layout::TextBoxContent text;
-  text.rects = {layout::FillRect{1, 0, 101, 202, 3, 4, 0}};
-  text.glyphs = {layout::PositionedGlyph{"F", 1, 105, 206, 24, 0}};
+  velm_layout::TextBoxContent text;
+  text.rects = {velm_layout::FillRect{1, 0, 101, 202, 3, 4, 0}};
+  text.glyphs = {velm_layout::PositionedGlyph{"F", 1, 105, 206, 24, 0}};
   framed.text = text;
-  layout::PlacedShape text_only{8, 0, 0, 1, 1, false};
+  velm_layout::PlacedShape text_only{8, 0, 0, 1, 1, false};
   text_only.text = text;
-  layout::LayoutPage page;
+  velm_layout::LayoutPage page;
   page.shapes = {framed, text_only};
 
   const std::vector<PageShape> shapes = page_shapes(page);

@@ -48,10 +48,10 @@ ImageBytes quarters_png() {
 // colours, shading, a picture on every other page, and headers on the
 // first pages only.
 struct Document {
-  layout::DocLayout layout;
+  velm_layout::DocLayout layout;
   FaceMap faces;
   PageDrawings drawings;
-  layout::PageHeaderFooters header_footers;
+  velm_layout::PageHeaderFooters header_footers;
 };
 
 Document seven_pages() {
@@ -62,13 +62,13 @@ Document seven_pages() {
   doc.layout.page_width = 3000;
   doc.layout.page_height = 4000;
   for (std::uint32_t p = 0; p < 7; ++p) {
-    layout::LayoutPage page;
-    page.rects.push_back(layout::FillRect{1, 0x30C0F0u + p, 100.0f + 37.0f * p, 200, 900, 300, 1});
-    page.rects.push_back(layout::FillRect{0, 0, 150, 3500, 2500, 5, 0});
-    if (p % 2 == 0) page.images.push_back(layout::PlacedImage{7, 1800.5f, 600.25f + 11.0f * p, 700, 500, 0});
+    velm_layout::LayoutPage page;
+    page.rects.push_back(velm_layout::FillRect{1, 0x30C0F0u + p, 100.0f + 37.0f * p, 200, 900, 300, 1});
+    page.rects.push_back(velm_layout::FillRect{0, 0, 150, 3500, 2500, 5, 0});
+    if (p % 2 == 0) page.images.push_back(velm_layout::PlacedImage{7, 1800.5f, 600.25f + 11.0f * p, 700, 500, 0});
     for (std::uint32_t line = 0; line < 12; ++line) {
       for (std::uint32_t i = 0; i < 20; ++i) {
-        layout::PositionedGlyph glyph{};
+        velm_layout::PositionedGlyph glyph{};
         glyph.face_key = (line + p) % 3 == 0 ? "Sans Bold" : "Sans";
         glyph.glyph_id = 36 + (i * 7 + line + p) % 58;  // letters and digits
         glyph.x = 150.0f + 131.3f * static_cast<float>(i) + 3.7f * static_cast<float>(p);
@@ -80,13 +80,13 @@ Document seven_pages() {
     }
     doc.layout.pages.push_back(std::move(page));
   }
-  auto header = std::make_shared<layout::HfBox>();
-  header->marks.rects.push_back(layout::FillRect{1, 0x0000FFu, 0, 0, 1200, 150, 0});
-  header->marks.glyphs.push_back(layout::PositionedGlyph{"Sans", 43, 100, 120, 24, 0x00FF00u});
+  auto header = std::make_shared<velm_layout::HfBox>();
+  header->marks.rects.push_back(velm_layout::FillRect{1, 0x0000FFu, 0, 0, 1200, 150, 0});
+  header->marks.glyphs.push_back(velm_layout::PositionedGlyph{"Sans", 43, 100, 120, 24, 0x00FF00u});
   header->height = 150;
   for (std::uint32_t p = 0; p < 3; ++p) {
     doc.header_footers.push_back(
-        {layout::PlacedHfBox{header, layout::HfKind::Header, 300.0f + 50.0f * p, 400}});
+        {velm_layout::PlacedHfBox{header, velm_layout::HfKind::Header, 300.0f + 50.0f * p, 400}});
   }
   return doc;
 }
@@ -97,9 +97,9 @@ PageRasterInputs inputs_of(const Document& doc, float scale) {
 }
 
 std::vector<std::uint8_t> serial_page(const Document& doc, std::size_t page, float scale) {
-  const std::span<const layout::PlacedHfBox> header_footer =
-      page < doc.header_footers.size() ? std::span<const layout::PlacedHfBox>(doc.header_footers[page])
-                                       : std::span<const layout::PlacedHfBox>{};
+  const std::span<const velm_layout::PlacedHfBox> header_footer =
+      page < doc.header_footers.size() ? std::span<const velm_layout::PlacedHfBox>(doc.header_footers[page])
+                                       : std::span<const velm_layout::PlacedHfBox>{};
   auto pixmap = render_page_pixmap(doc.layout, page, doc.faces, doc.drawings, RgbaF{1, 1, 1, 1}, {}, scale,
                                    header_footer);
   EXPECT_TRUE(pixmap);

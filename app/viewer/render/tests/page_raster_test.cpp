@@ -7,15 +7,15 @@
 namespace viewer::render {
 namespace {
 
-layout::DocLayout one_page(std::int32_t width, std::int32_t height) {
-  layout::DocLayout doc;
+velm_layout::DocLayout one_page(std::int32_t width, std::int32_t height) {
+  velm_layout::DocLayout doc;
   doc.pages.emplace_back();
   doc.page_width = width;
   doc.page_height = height;
   return doc;
 }
 
-Pixmap render(const layout::DocLayout& doc, float scale, dozu_du::DarkPaper dark = {}) {
+Pixmap render(const velm_layout::DocLayout& doc, float scale, dozu_du::DarkPaper dark = {}) {
   auto pixmap = render_page_pixmap(doc, 0, {}, {}, RgbaF{1, 1, 1, 1}, dark, scale);
   EXPECT_TRUE(pixmap.has_value());
   return std::move(*pixmap);
@@ -81,8 +81,8 @@ TEST(PageRaster, WhitePaperWithoutMarksIsWhite) {
 }
 
 TEST(PageRaster, RectanglesWithoutColourAreGreyEvenOnDarkPaper) {
-  layout::DocLayout doc = one_page(2000, 2000);
-  doc.pages[0].rects.push_back(layout::FillRect{0, 0, 100, 100, 500, 500, 0});
+  velm_layout::DocLayout doc = one_page(2000, 2000);
+  doc.pages[0].rects.push_back(velm_layout::FillRect{0, 0, 100, 100, 500, 500, 0});
   for (const bool dark_on : {false, true}) {
     dozu_du::DarkPaper dark;
     dark.enabled = dark_on;
@@ -94,9 +94,9 @@ TEST(PageRaster, RectanglesWithoutColourAreGreyEvenOnDarkPaper) {
 }
 
 TEST(PageRaster, ThinRectangleCoversAtLeastOnePixel) {
-  layout::DocLayout doc = one_page(2000, 2000);
+  velm_layout::DocLayout doc = one_page(2000, 2000);
   // A 5-twip underline is half a pixel at 144 dpi.
-  doc.pages[0].rects.push_back(layout::FillRect{1, 0x0000FF, 100, 1000, 1000, 5, 0});
+  doc.pages[0].rects.push_back(velm_layout::FillRect{1, 0x0000FF, 100, 1000, 1000, 5, 0});
   const Pixmap pixmap = render(doc, 0.1f);
   EXPECT_EQ(pixmap.pixel(50, 100), (PixelRgba{255, 0, 0, 255}));
   EXPECT_EQ(pixmap.pixel(50, 101), (PixelRgba{255, 255, 255, 255}));
@@ -104,14 +104,14 @@ TEST(PageRaster, ThinRectangleCoversAtLeastOnePixel) {
 }
 
 TEST(PageRaster, MarksFarBeyondTheFixedPointRangeDoNotWrap) {
-  layout::DocLayout doc = one_page(2000, 2000);
+  velm_layout::DocLayout doc = one_page(2000, 2000);
   // 2^33 twips at scale 0.1 is far past cairo's 24.8 range: wrapping would
   // bring the rectangle back onto the page.
   const float far = 8589934592.0f;
-  doc.pages[0].rects.push_back(layout::FillRect{1, 0x0000FF, far, 0, 2000, 2000, 0});
-  doc.pages[0].rects.push_back(layout::FillRect{1, 0x0000FF, 0, far, 2000, 2000, 0});
+  doc.pages[0].rects.push_back(velm_layout::FillRect{1, 0x0000FF, far, 0, 2000, 2000, 0});
+  doc.pages[0].rects.push_back(velm_layout::FillRect{1, 0x0000FF, 0, far, 2000, 2000, 0});
   doc.pages[0].rects.push_back(
-      layout::FillRect{1, 0x0000FF, std::numeric_limits<float>::infinity(), 0, 5, 5, 0});
+      velm_layout::FillRect{1, 0x0000FF, std::numeric_limits<float>::infinity(), 0, 5, 5, 0});
   const Pixmap pixmap = render(doc, 0.1f);
   for (std::uint8_t byte : pixmap.premultiplied_rgba()) ASSERT_EQ(byte, 255);
 }
@@ -136,12 +136,12 @@ TEST(PageRaster, OutlineBandIsThinnerForNarrowRectangles) {
 }
 
 TEST(PageRaster, HeaderAndFooterBoxesArePaintedUnderTheBody) {
-  layout::DocLayout doc = one_page(2000, 2000);
-  doc.pages[0].rects.push_back(layout::FillRect{1, 0xFF0000, 0, 0, 400, 400, 0});  // blue body mark
-  auto box = std::make_shared<layout::HfBox>();
-  box->marks.rects.push_back(layout::FillRect{1, 0x0000FF, 0, 0, 600, 200, 0});  // red, box-relative
+  velm_layout::DocLayout doc = one_page(2000, 2000);
+  doc.pages[0].rects.push_back(velm_layout::FillRect{1, 0xFF0000, 0, 0, 400, 400, 0});  // blue body mark
+  auto box = std::make_shared<velm_layout::HfBox>();
+  box->marks.rects.push_back(velm_layout::FillRect{1, 0x0000FF, 0, 0, 600, 200, 0});  // red, box-relative
   box->height = 200;
-  const std::vector<layout::PlacedHfBox> boxes{{box, layout::HfKind::Header, 200, 300}};
+  const std::vector<velm_layout::PlacedHfBox> boxes{{box, velm_layout::HfKind::Header, 200, 300}};
   auto pixmap = render_page_pixmap(doc, 0, {}, {}, RgbaF{1, 1, 1, 1}, {}, 0.1f, boxes);
   ASSERT_TRUE(pixmap);
   EXPECT_EQ(pixmap->pixel(30, 35), (PixelRgba{0, 0, 255, 255}));  // the body covers the header

@@ -12,8 +12,8 @@
 
 #include <fmt/format.h>
 
-#include "../../layout/tests/page_fixture.hpp"
-#include "viewer/layout/pagination.hpp"
+#include "../../../../libs/velm-layout/tests/page_fixture.hpp"
+#include "velm_layout/pagination.hpp"
 #include "viewer/render/page_raster.hpp"
 #include "viewer/render/page_repaint.hpp"
 
@@ -22,8 +22,8 @@ namespace {
 
 struct LaidPage {
   std::unique_ptr<layout_test::Body> body;
-  layout::LayoutContext ctx;
-  layout::DocLayout laid;
+  velm_layout::LayoutContext ctx;
+  velm_layout::DocLayout laid;
   FaceMap faces;
 };
 
@@ -31,8 +31,8 @@ LaidPage lay_out(const std::string& body_xml) {
   LaidPage page;
   page.body = layout_test::load_body(body_xml);
   page.ctx = layout_test::context();
-  page.laid = layout::layout_parsed_body(page.body->doc, page.body->tree, page.ctx, {}, std::nullopt);
-  page.faces = layout::snapshot_font_faces(page.ctx.fonts);
+  page.laid = velm_layout::layout_parsed_body(page.body->doc, page.body->tree, page.ctx, {}, std::nullopt);
+  page.faces = velm_layout::snapshot_font_faces(page.ctx.fonts);
   return page;
 }
 
@@ -123,11 +123,11 @@ TEST(PageRepaint, ALetterRepaintsAboutItsLineAndSameMarksNothing) {
 TEST(PageRepaint, PicturesOrChangedHeadersRepaintTheWholePage) {
   const LaidPage before = lay_out(kEdits[0].before);
   const LaidPage after = lay_out(kEdits[0].after);
-  layout::LayoutPage with_picture = after.laid.pages[0];
-  with_picture.images.push_back(layout::PlacedImage{1, 100, 100, 500, 500, 0});
+  velm_layout::LayoutPage with_picture = after.laid.pages[0];
+  with_picture.images.push_back(velm_layout::PlacedImage{1, 100, 100, 500, 500, 0});
   const PageMarks marks{before.laid.pages[0], {}};
   EXPECT_FALSE(page_changed_boxes(marks, with_picture, {}, after.faces, {}, 0.1f));
-  const std::vector<layout::PlacedHfBox> header{layout::PlacedHfBox{}};
+  const std::vector<velm_layout::PlacedHfBox> header{velm_layout::PlacedHfBox{}};
   EXPECT_FALSE(page_changed_boxes(marks, before.laid.pages[0], header, after.faces, {}, 0.1f));
 }
 

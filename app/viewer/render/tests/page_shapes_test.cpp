@@ -81,8 +81,8 @@ TEST(PageShapes, LoneMoveDrawsNoOutlineButItsTextRectangles) {
   PageShape shape;
   shape.outline = {step(ShapePathKind::Move, 0, 0)};
   shape.fill = dozu_du::Rgba{255, 0, 0, 255};
-  shape.rects = {layout::FillRect{1, velm_dml::pack_rgb({0, 0, 255}), 100, 100, 100, 100, 0},
-                 layout::FillRect{0, 0, 300, 300, 100, 100, 0}};  // no colour: skipped here
+  shape.rects = {velm_layout::FillRect{1, velm_dml::pack_rgb({0, 0, 255}), 100, 100, 100, 100, 0},
+                 velm_layout::FillRect{0, 0, 300, 300, 100, 100, 0}};  // no colour: skipped here
   Pixmap pixmap = white();
   draw_page_paths(pixmap, {}, std::vector<PageShape>{shape}, false, 0.1f, 0, 0);
   EXPECT_EQ(pixmap.pixel(15, 15), (PixelRgba{0, 0, 255, 255}));

@@ -8,12 +8,12 @@
 namespace viewer::render {
 namespace {
 
-layout::PackedRgb rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+velm_layout::PackedRgb rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return velm_dml::pack_rgb({r, g, b});
 }
 
-layout::FillRect shading(layout::PackedRgb colour, float x, float y, float w, float h) {
-  return layout::FillRect{1, colour, x, y, w, h, 1};
+velm_layout::FillRect shading(velm_layout::PackedRgb colour, float x, float y, float w, float h) {
+  return velm_layout::FillRect{1, colour, x, y, w, h, 1};
 }
 
 dozu_du::DarkPaper dark_on() {
@@ -30,18 +30,18 @@ RgbaF opaque(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 }
 
 TEST(PaperColours, DarkPaperOffDrawsStoredColours) {
-  const std::vector<layout::FillRect> rects{shading(rgb(242, 242, 242), 0, 0, 100, 100)};
+  const std::vector<velm_layout::FillRect> rects{shading(rgb(242, 242, 242), 0, 0, 100, 100)};
   const PaperContext context = build_paper_context({}, {255, 255, 255, 255}, rects);
   EXPECT_TRUE(context.backdrops.empty());
   EXPECT_EQ(rect_paint(kDefaultRectPaint, rects[0], context), opaque(242, 242, 242));
   EXPECT_EQ(glyph_colour({10, 20, 30, 255}, 5, 5, context), (dozu_du::Rgba{10, 20, 30, 255}));
-  const layout::FillRect border{0, 0, 0, 0, 10, 10, 0};
+  const velm_layout::FillRect border{0, 0, 0, 0, 10, 10, 0};
   EXPECT_EQ(rect_paint(kDefaultRectPaint, border, context), kDefaultRectPaint);
 }
 
 TEST(PaperColours, LightGreyShadingTakesTheDarkPageAndBecomesTheBackdrop) {
   const dozu_du::DarkPaper dark = dark_on();
-  const std::vector<layout::FillRect> rects{shading(rgb(242, 242, 242), 0, 0, 100, 100),
+  const std::vector<velm_layout::FillRect> rects{shading(rgb(242, 242, 242), 0, 0, 100, 100),
                                             shading(rgb(230, 230, 230), 200, 0, 100, 100),
                                             shading(rgb(255, 255, 0), 400, 0, 100, 100)};
   const PaperContext context = build_paper_context(dark, {255, 255, 255, 255}, rects);
@@ -57,12 +57,12 @@ TEST(PaperColours, LightGreyShadingTakesTheDarkPageAndBecomesTheBackdrop) {
   EXPECT_EQ(glyph_colour({0, 0, 0, 255}, 450, 50, context), dark.text);
   EXPECT_EQ(glyph_colour({0, 0, 0, 255}, 5000, 5000, context), dark.text);
   // An underline without colour stays grey.
-  EXPECT_EQ(rect_paint(kDefaultRectPaint, layout::FillRect{0, 0, 0, 0, 10, 1, 0}, context),
+  EXPECT_EQ(rect_paint(kDefaultRectPaint, velm_layout::FillRect{0, 0, 0, 0, 10, 1, 0}, context),
             kDefaultRectPaint);
 }
 
 TEST(PaperColours, BackdropLookupTakesTheLastAndIncludesEdges) {
-  const std::vector<layout::FillRect> rects{shading(rgb(255, 0, 0), 0, 0, 100, 100),
+  const std::vector<velm_layout::FillRect> rects{shading(rgb(255, 0, 0), 0, 0, 100, 100),
                                             shading(rgb(0, 0, 255), 50, 50, 100, 100)};
   const PaperContext context = build_paper_context(dark_on(), {255, 255, 255, 255}, rects);
   EXPECT_EQ(backdrop_at(context, 75, 75), (dozu_du::Rgba{0, 0, 255, 255}));

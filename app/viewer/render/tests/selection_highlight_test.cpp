@@ -5,8 +5,8 @@
 namespace viewer::render {
 namespace {
 
-layout::RunBox run(std::uint32_t first, std::uint32_t end, float x, float width) {
-  layout::RunBox r;
+velm_layout::RunBox run(std::uint32_t first, std::uint32_t end, float x, float width) {
+  velm_layout::RunBox r;
   r.first_char = first;
   r.end_char = end;
   r.x = x;
@@ -14,9 +14,9 @@ layout::RunBox run(std::uint32_t first, std::uint32_t end, float x, float width)
   return r;
 }
 
-layout::LineBox line(std::uint64_t para, std::uint64_t page, std::uint32_t first, std::uint32_t end,
-                     float top, std::vector<layout::RunBox> runs) {
-  layout::LineBox l;
+velm_layout::LineBox line(std::uint64_t para, std::uint64_t page, std::uint32_t first, std::uint32_t end,
+                     float top, std::vector<velm_layout::RunBox> runs) {
+  velm_layout::LineBox l;
   l.para_key = para;
   l.page = page;
   l.first_char = first;
@@ -44,7 +44,7 @@ TEST(SelectionHighlight, VisiblePagesWithOneOfMargin) {
 
 TEST(SelectionHighlight, ParagraphEndsExtendAndEmptyEndsAddNothing) {
   // Paragraph 0: two lines (chars 0..10, 10..20); paragraph 1: one line.
-  const std::vector<layout::LineBox> lines{
+  const std::vector<velm_layout::LineBox> lines{
       line(0, 0, 0, 10, 0, {run(0, 10, 1440, 1000)}), line(0, 0, 10, 20, 240, {run(10, 20, 1440, 1000)}),
       line(1, 0, 0, 5, 480, {run(0, 5, 1440, 500)}), line(2, 0, 0, 0, 720, {}),
       line(3, 0, 0, 5, 960, {run(0, 5, 1440, 500)})};
@@ -70,7 +70,7 @@ TEST(SelectionHighlight, ParagraphEndsExtendAndEmptyEndsAddNothing) {
 }
 
 TEST(SelectionHighlight, CaretInAGapOrPastTheEndUsesTheRunBefore) {
-  const std::vector<layout::LineBox> lines{
+  const std::vector<velm_layout::LineBox> lines{
       line(0, 0, 0, 20, 0, {run(0, 5, 1440, 500), run(8, 12, 2500, 400)})};
   SelectionState state;
   state.lines = lines;

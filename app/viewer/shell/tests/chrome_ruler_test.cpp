@@ -350,11 +350,11 @@ TEST_F(ChromeRuler, ThePointerOverACheckBoxIsAHand) {
   ASSERT_TRUE(velm_doc::insert_checkbox(*app.doc->doc, 1));
   relayout_and_refresh(app);
   relayout();
-  const layout::LineBox* line = nullptr;
-  const layout::RunBox* box = nullptr;
-  for (const layout::LineBox& l : app.doc->layout.lines) {
-    for (const layout::RunBox& r : l.runs) {
-      if (r.checkbox != layout::CheckBoxState::NotACheckBox && box == nullptr) {
+  const velm_layout::LineBox* line = nullptr;
+  const velm_layout::RunBox* box = nullptr;
+  for (const velm_layout::LineBox& l : app.doc->layout.lines) {
+    for (const velm_layout::RunBox& r : l.runs) {
+      if (r.checkbox != velm_layout::CheckBoxState::NotACheckBox && box == nullptr) {
         line = &l;
         box = &r;
       }

@@ -16,7 +16,7 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "../../files/tests/fake_portal.hpp"
-#include "../../layout/tests/layout_fonts_fixture.hpp"
+#include "../../../../libs/velm-layout/tests/layout_fonts_fixture.hpp"
 #include "shell_test_constants.hpp"
 #include "viewer/doc_state/blank_template.hpp"
 #include "viewer/doc_state/load.hpp"

@@ -40,11 +40,11 @@ class LayoutRest : public velm_test_support::TempHomeTest {
     app.window = window;
   }
   // The layout of the fixture laid out at once.
-  layout::DocLayout whole_layout() {
+  velm_layout::DocLayout whole_layout() {
     AppState other;
     open_document_tab(other, kData + "/pages.docx", kIdleNow);
     EXPECT_TRUE(other.doc && !other.doc->pending_layout);
-    return other.doc ? other.doc->layout : layout::DocLayout{};
+    return other.doc ? other.doc->layout : velm_layout::DocLayout{};
   }
 
   AppState app;
@@ -52,14 +52,14 @@ class LayoutRest : public velm_test_support::TempHomeTest {
 };
 
 TEST_F(LayoutRest, TheFirstPagesArePaintedAndTheRestFollowsThroughIdleTurns) {
-  const layout::DocLayout whole = whole_layout();
+  const velm_layout::DocLayout whole = whole_layout();
   ASSERT_GE(whole.pages.size(), 3u) << "the fixture must be longer than the first screen asked for";
 
   app.first_layout_pages = 1;
   open_document_tab(app, kData + "/pages.docx", kIdleNow);
   ASSERT_TRUE(app.doc);
   ASSERT_TRUE(app.doc->pending_layout);
-  const layout::DocLayout& shown = app.doc->layout;
+  const velm_layout::DocLayout& shown = app.doc->layout;
   ASSERT_GE(shown.pages.size(), 1u);
   ASSERT_LT(shown.pages.size(), whole.pages.size());
   for (std::size_t p = 0; p < shown.pages.size(); ++p) EXPECT_EQ(shown.pages[p], whole.pages[p]) << p;
@@ -101,7 +101,7 @@ TEST_F(LayoutRest, TheFirstPagesArePaintedAndTheRestFollowsThroughIdleTurns) {
 }
 
 TEST_F(LayoutRest, InputEndsThePendingLayoutBeforeItIsHandled) {
-  const layout::DocLayout whole = whole_layout();
+  const velm_layout::DocLayout whole = whole_layout();
   struct InputCase {
     const char* name;
     WindowEvent event;

@@ -19,7 +19,7 @@
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/open_built.hpp"
 #include "viewer/i18n/strings.hpp"
-#include "viewer/layout/doc_relayout.hpp"
+#include "velm_layout/doc_relayout.hpp"
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/idle_turn.hpp"
@@ -67,15 +67,15 @@ class StaleLayout : public velm_test_support::TempHomeTest {
     a.doc->caret = velm_doc::TextPos{1, 0};
     for (int i = 0; i < 40; ++i) run_text(a, "gained words ", kStaleNow);
   }
-  layout::DocLayout whole_layout() {
+  velm_layout::DocLayout whole_layout() {
     DocState& doc = *app.doc;
     const std::optional<std::string_view> footnotes =
         doc.footnotes ? std::optional<std::string_view>(*doc.footnotes) : std::nullopt;
-    return layout::layout_document(doc.ctx, *doc.doc, doc.layout_parts(), footnotes);
+    return velm_layout::layout_document(doc.ctx, *doc.doc, doc.layout_parts(), footnotes);
   }
   // The pages before the first stale one are those of a full layout.
   void expect_settled(const std::string& when) {
-    const layout::DocLayout& now = app.doc->layout;
+    const velm_layout::DocLayout& now = app.doc->layout;
     const std::uint64_t settled = doc_state::first_stale_page(*app.doc).value_or(now.pages.size());
     for (std::uint64_t p = 0; p < settled && p < full.pages.size(); ++p) {
       EXPECT_TRUE(p < now.pages.size() && now.pages[p] == full.pages[p]) << when << ": page " << p;
@@ -94,7 +94,7 @@ class StaleLayout : public velm_test_support::TempHomeTest {
 
   AppState app;
   std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
-  layout::DocLayout full;
+  velm_layout::DocLayout full;
 };
 
 TEST_F(StaleLayout, CtrlEndPutsTheCaretWhereTheFullLayoutHasIt) {

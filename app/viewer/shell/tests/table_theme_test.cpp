@@ -53,7 +53,7 @@ TEST_F(TableAndThemes, NewTableWidthFromThePageOfTheCaret) {
   ASSERT_TRUE(app->doc);
   DocState& doc = *app->doc;
   ASSERT_FALSE(doc.layout.sections.empty());
-  const layout::SectionLayout& section = doc.layout.sections.front();
+  const velm_layout::SectionLayout& section = doc.layout.sections.front();
   velm_doc::NewTableSpec request = new_table_spec(doc, 3, 4);
   EXPECT_EQ(request.rows, 3u);
   EXPECT_EQ(request.cols, 4u);
@@ -61,7 +61,7 @@ TEST_F(TableAndThemes, NewTableWidthFromThePageOfTheCaret) {
             static_cast<std::uint32_t>(section.page_w - section.margin_left - section.margin_right));
 
   // An A4 page with the default one-inch margins.
-  doc.layout.sections = {layout::SectionLayout{}};
+  doc.layout.sections = {velm_layout::SectionLayout{}};
   doc.layout.section_first_pages = {0};
   EXPECT_EQ(new_table_spec(doc, 8, 10).width_twips, 9026u);
   // Without a laid-out section the same page is assumed.
@@ -69,7 +69,7 @@ TEST_F(TableAndThemes, NewTableWidthFromThePageOfTheCaret) {
   doc.layout.section_first_pages.clear();
   EXPECT_EQ(new_table_spec(doc, 8, 10).width_twips, 9026u);
   // Margins wider than the page give no width, not a wrapped one.
-  layout::SectionLayout narrow;
+  velm_layout::SectionLayout narrow;
   narrow.page_w = 2000;
   doc.layout.sections = {narrow};
   doc.layout.section_first_pages = {0};

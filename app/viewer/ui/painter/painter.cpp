@@ -1,3 +1,4 @@
+#include "app_state/state_dir.hpp"
 #include "viewer/ui/painter/painter.hpp"
 
 #include "velm_base/utf8.hpp"
@@ -5,9 +6,9 @@
 namespace viewer::ui::painter {
 
 Painter::Painter(const dozu_du::Theme& theme, float scale)
-    : Painter(theme, scale, layout::load_layout_fonts()) {}
+    : Painter(theme, scale, velm_layout::load_layout_fonts(app_state::font_index_file())) {}
 
-Painter::Painter(const dozu_du::Theme& theme, float scale, layout::LayoutFonts fonts)
+Painter::Painter(const dozu_du::Theme& theme, float scale, velm_layout::LayoutFonts fonts)
     : engine_(TextEngine{std::move(fonts), {}, {}, {}, {}, {}, {}, {}}), theme_(theme), scale_(scale) {}
 
 float Painter::ui_text_width(std::string_view text, dozu_du::TextStyle style) const {

@@ -80,7 +80,7 @@ class Painter final : public dozu_du::TextMeasure {
   // Builds the font state over the installed fonts.
   Painter(const dozu_du::Theme& theme, float scale);
   // Over a font state already loaded (scanning the font folders is costly).
-  Painter(const dozu_du::Theme& theme, float scale, layout::LayoutFonts fonts);
+  Painter(const dozu_du::Theme& theme, float scale, velm_layout::LayoutFonts fonts);
 
   const dozu_du::Theme& theme() const noexcept { return theme_; }
   float scale() const noexcept { return scale_; }

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <array>
 
-#include "viewer/layout/run_shaping.hpp"
+#include "velm_layout/run_shaping.hpp"
 #include "viewer/ui/painter/text_engine.hpp"
 
 namespace viewer::ui::painter {
@@ -55,8 +55,8 @@ std::size_t shape_ui_run(TextEngine& engine, std::string_view text, dozu_du::Tex
     engine.ui_runs.clear();
     engine.ui_index.clear();
   }
-  layout::PositionedRun shaped = layout::shape_ui_text(engine.fonts, text, key.size, key.medium, 0);
-  engine.faces = layout::snapshot_font_faces(engine.fonts);
+  velm_layout::PositionedRun shaped = velm_layout::shape_ui_text(engine.fonts, text, key.size, key.medium, 0);
+  engine.faces = velm_layout::snapshot_font_faces(engine.fonts);
   const std::size_t index = engine.ui_runs.size();
   engine.ui_runs.push_back(UiRun{std::move(shaped.glyphs), {}, shaped.width});
   engine.ui_index[key].emplace(std::string(text), index);

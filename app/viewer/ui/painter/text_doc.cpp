@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "velm_base/utf8.hpp"
-#include "viewer/layout/run_shaping.hpp"
+#include "velm_layout/run_shaping.hpp"
 #include "viewer/ui/painter/text_engine.hpp"
 
 namespace viewer::ui::painter {
@@ -62,10 +62,10 @@ std::optional<std::size_t> shape_doc_run(TextEngine& engine, std::string_view te
     engine.doc_runs.clear();
     engine.doc_index.clear();
   }
-  std::optional<layout::PositionedRun> shaped =
-      layout::shape_text_with_font(engine.fonts, key.family, key.bold, key.italic, text, key.size, 0);
+  std::optional<velm_layout::PositionedRun> shaped =
+      velm_layout::shape_text_with_font(engine.fonts, key.family, key.bold, key.italic, text, key.size, 0);
   if (!shaped) return std::nullopt;
-  engine.faces = layout::snapshot_font_faces(engine.fonts);
+  engine.faces = velm_layout::snapshot_font_faces(engine.fonts);
   std::string face_key = shaped->glyphs.empty() ? std::string() : shaped->glyphs.front().face_key.str();
   if (!engine.reported_fonts.contains(key)) {
     engine.reported_fonts.insert(key);

@@ -18,8 +18,8 @@
 
 #include "dozu_du/frame_style.hpp"
 #include "dozu_du/theme.hpp"
-#include "viewer/layout/font_resolution.hpp"
-#include "viewer/layout/page_marks.hpp"
+#include "velm_layout/font_resolution.hpp"
+#include "velm_layout/page_marks.hpp"
 #include "viewer/ui/painter/sprite.hpp"
 
 namespace viewer::ui::painter {
@@ -72,13 +72,13 @@ struct GlyphStamp {
 };
 
 struct UiRun {
-  std::vector<layout::PositionedGlyph> glyphs;  // twips from the origin on the baseline
+  std::vector<velm_layout::PositionedGlyph> glyphs;  // twips from the origin on the baseline
   std::vector<GlyphStamp> stamps;
   float width = 0;  // twips
 };
 
 struct DocRun {
-  std::vector<layout::PositionedGlyph> glyphs;
+  std::vector<velm_layout::PositionedGlyph> glyphs;
   std::string face_key;  // of the first glyph; empty without glyphs
   std::vector<GlyphStamp> stamps;
   float width = 0;
@@ -120,7 +120,7 @@ struct StampRef {
 };
 
 struct TextEngine {
-  layout::LayoutFonts fonts;
+  velm_layout::LayoutFonts fonts;
   std::vector<UiRun> ui_runs;
   std::vector<DocRun> doc_runs;
   // The face map as of the last shaping, for glyph drawing.

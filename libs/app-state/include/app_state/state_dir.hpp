@@ -35,6 +35,10 @@ std::optional<std::filesystem::path> state_dir();
 // the state directory is none or the subfolder cannot be created.
 std::optional<std::filesystem::path> state_subdir(std::string_view name);
 
+// The index of installed fonts' face names kept between runs
+// (`cache/font-index`); none when the cache folder cannot be had.
+std::optional<std::filesystem::path> font_index_file();
+
 // Makes sure a folder exists at `path` (created with missing ancestors, mode
 // 0700) and that an existing folder has exactly the permission bits 0700. A
 // symbolic link or a non-folder is left alone. None only when creation failed.

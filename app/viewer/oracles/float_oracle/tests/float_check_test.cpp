@@ -9,9 +9,9 @@
 namespace viewer::oracles {
 namespace {
 
-layout::LineBox line_box(std::uint64_t para, float top, std::vector<layout::RunBox> runs,
+velm_layout::LineBox line_box(std::uint64_t para, float top, std::vector<velm_layout::RunBox> runs,
                          std::uint64_t page = 0) {
-  layout::LineBox line;
+  velm_layout::LineBox line;
   line.para_key = para;
   line.top = top;
   line.page = page;
@@ -19,8 +19,8 @@ layout::LineBox line_box(std::uint64_t para, float top, std::vector<layout::RunB
   return line;
 }
 
-layout::RunBox run_box(std::string text, float x, float width) {
-  layout::RunBox run;
+velm_layout::RunBox run_box(std::string text, float x, float width) {
+  velm_layout::RunBox run;
   run.text = std::move(text);
   run.x = x;
   run.width = width;
@@ -28,7 +28,7 @@ layout::RunBox run_box(std::string text, float x, float width) {
 }
 
 TEST(EngineLineRows, SegmentsOfOneRowAndTheirGap) {
-  const std::vector<layout::LineBox> lines{
+  const std::vector<velm_layout::LineBox> lines{
       line_box(1, 1000.8f, {run_box("right", 5000, 1000)}),
       line_box(1, 1000, {run_box("left", 1440, 2000), run_box("   ", 3440, 500)}),  // spaces do not widen
       line_box(1, 1360, {run_box("next", 1440, 800)}),
@@ -57,16 +57,16 @@ TEST(JsonNumberList, NumbersOfTheArrayOnly) {
   EXPECT_TRUE(json_number_list(nlohmann::json::array(), "box").empty());
 }
 
-layout::DocLayout page_with_shape(float x, float y, float w, float h, bool text) {
-  layout::DocLayout layout;
+velm_layout::DocLayout page_with_shape(float x, float y, float w, float h, bool text) {
+  velm_layout::DocLayout layout;
   layout.pages.emplace_back();
-  layout::PlacedShape shape;
+  velm_layout::PlacedShape shape;
   shape.x = x;
   shape.y = y;
   shape.w = w;
   shape.h = h;
   if (text) {
-    layout::TextBoxContent content;
+    velm_layout::TextBoxContent content;
     content.lines.push_back(line_box(0, y + 72, {run_box(" ", x + 100, 50), run_box("chữ", x + 144, 300)}));
     shape.text = content;
   }
@@ -123,7 +123,7 @@ TEST(CheckFloatCase, FormsAndTolerances) {
 }
 
 TEST(CheckFloatCase, WrapRowsAgainstReferenceLines) {
-  layout::DocLayout layout = page_with_shape(3000, 2000, 1000, 1000, false);
+  velm_layout::DocLayout layout = page_with_shape(3000, 2000, 1000, 1000, false);
   layout.lines = {line_box(0, 1440, {run_box("one", 1440, 1000)}),
                   line_box(0, 1800, {run_box("two", 1440, 1000)}),
                   line_box(0, 1800, {run_box("three", 4200, 1000)})};

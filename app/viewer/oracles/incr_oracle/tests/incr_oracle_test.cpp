@@ -17,30 +17,30 @@ namespace {
 
 const std::filesystem::path kData = VELM_TEST_DATA_DIR;
 
-layout::DocLayout sample_layout() {
-  layout::DocLayout out;
+velm_layout::DocLayout sample_layout() {
+  velm_layout::DocLayout out;
   out.page_width = 11906;
   out.page_height = 16838;
   out.section_first_pages = {0, 1};
-  layout::LayoutPage page;
+  velm_layout::LayoutPage page;
   page.glyphs.push_back({"serif", 7, 100.5f, 200.25f, 24, 0});
   page.rects.push_back({});
   page.images.push_back({3, 1, 2, 3, 4, 0});
-  layout::PlacedShape shape;
+  velm_layout::PlacedShape shape;
   shape.x = 10;
   shape.line = 0x112233;
   shape.line_width = 12;
-  layout::TextBoxContent text;
+  velm_layout::TextBoxContent text;
   text.glyphs.push_back({"serif", 9, 1, 2, 20, 0});
   shape.text = text;
   page.shapes.push_back(shape);
   out.pages = {page, page};
-  layout::LineBox line;
+  velm_layout::LineBox line;
   line.para_key = 4;
   line.top = 1440;
-  line.runs.push_back({"serif", "và", 0, layout::CheckBoxState::NotACheckBox, 24, 0, 2, 1440, 300});
+  line.runs.push_back({"serif", "và", 0, velm_layout::CheckBoxState::NotACheckBox, 24, 0, 2, 1440, 300});
   out.lines = {line};
-  layout::CellBox cell;
+  velm_layout::CellBox cell;
   cell.table_key = 2;
   cell.has_lines = 1;
   cell.first_para_key = 5;
@@ -52,48 +52,48 @@ layout::DocLayout sample_layout() {
 
 TEST(LayoutDifference, FirstDifferenceInCheckOrder) {
   struct Case {
-    std::function<void(layout::DocLayout&)> change;
+    std::function<void(velm_layout::DocLayout&)> change;
     std::string text;  // empty: no difference
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
-      {[](layout::DocLayout&) {}, ""},
-      {[](layout::DocLayout& l) { l.page_height = 100; }, "page_wh: 11906x100 vs 11906x16838"},
-      {[](layout::DocLayout& l) {
+      {[](velm_layout::DocLayout&) {}, ""},
+      {[](velm_layout::DocLayout& l) { l.page_height = 100; }, "page_wh: 11906x100 vs 11906x16838"},
+      {[](velm_layout::DocLayout& l) {
          l.section_first_pages = {0, 2};
        },
        "sect_first_page: [0, 2] vs [0, 1]"},
-      {[](layout::DocLayout& l) { l.pages.pop_back(); }, "pages: 1 vs 2"},
-      {[](layout::DocLayout& l) { l.pages[1].glyphs.clear(); }, "p1 glyphs: 0 vs 1"},
-      {[](layout::DocLayout& l) { l.pages[0].glyphs[0].x = 101; },
+      {[](velm_layout::DocLayout& l) { l.pages.pop_back(); }, "pages: 1 vs 2"},
+      {[](velm_layout::DocLayout& l) { l.pages[1].glyphs.clear(); }, "p1 glyphs: 0 vs 1"},
+      {[](velm_layout::DocLayout& l) { l.pages[0].glyphs[0].x = 101; },
        "p0 glyph0: (7,101.00,200.25) vs (7,100.50,200.25)"},
       // A colour the message does not show still differs.
-      {[](layout::DocLayout& l) { l.pages[0].glyphs[0].color = 1; },
+      {[](velm_layout::DocLayout& l) { l.pages[0].glyphs[0].color = 1; },
        "p0 glyph0: (7,100.50,200.25) vs (7,100.50,200.25)"},
-      {[](layout::DocLayout& l) { l.pages[0].rects[0].h = 1; }, "p0 rect0"},
-      {[](layout::DocLayout& l) { l.pages[0].images[0].drawing_id = 4; }, "p0 image0"},
-      {[](layout::DocLayout& l) { l.pages[0].shapes.clear(); }, "p0 shapes: 0 vs 1"},
-      {[](layout::DocLayout& l) { l.pages[0].shapes[0].line_width = 13; }, "p0 shape0"},
-      {[](layout::DocLayout& l) { l.pages[0].shapes[0].text->glyphs[0].y = 3; }, "p0 shape0 text"},
-      {[](layout::DocLayout& l) { l.lines.clear(); }, "carets: 0 vs 1"},
-      {[](layout::DocLayout& l) { l.lines[0].top = 1441; }, "caret0: para 4/4 page 0/0 y 1441.0/1440.0"},
+      {[](velm_layout::DocLayout& l) { l.pages[0].rects[0].h = 1; }, "p0 rect0"},
+      {[](velm_layout::DocLayout& l) { l.pages[0].images[0].drawing_id = 4; }, "p0 image0"},
+      {[](velm_layout::DocLayout& l) { l.pages[0].shapes.clear(); }, "p0 shapes: 0 vs 1"},
+      {[](velm_layout::DocLayout& l) { l.pages[0].shapes[0].line_width = 13; }, "p0 shape0"},
+      {[](velm_layout::DocLayout& l) { l.pages[0].shapes[0].text->glyphs[0].y = 3; }, "p0 shape0 text"},
+      {[](velm_layout::DocLayout& l) { l.lines.clear(); }, "carets: 0 vs 1"},
+      {[](velm_layout::DocLayout& l) { l.lines[0].top = 1441; }, "caret0: para 4/4 page 0/0 y 1441.0/1440.0"},
       // The baseline offset is not compared.
-      {[](layout::DocLayout& l) { l.lines[0].baseline = 5; }, ""},
-      {[](layout::DocLayout& l) { l.lines[0].runs[0].text = "va"; }, "caret0 item"},
-      {[](layout::DocLayout& l) { l.cell_boxes[0].row = 1; },
+      {[](velm_layout::DocLayout& l) { l.lines[0].baseline = 5; }, ""},
+      {[](velm_layout::DocLayout& l) { l.lines[0].runs[0].text = "va"; }, "caret0 item"},
+      {[](velm_layout::DocLayout& l) { l.cell_boxes[0].row = 1; },
        "cell0: tbl 2/2 page 0/0 r1c0/r0c0 y 720.0/720.0 paras Some((5, 6))/Some((5, 6))"},
-      {[](layout::DocLayout& l) { l.cell_boxes[0].has_lines = 0; },
+      {[](velm_layout::DocLayout& l) { l.cell_boxes[0].has_lines = 0; },
        "cell0: tbl 2/2 page 0/0 r0c0/r0c0 y 720.0/720.0 paras None/Some((5, 6))"},
   };
-  const layout::DocLayout reference = sample_layout();
+  const velm_layout::DocLayout reference = sample_layout();
   for (const Case& c : cases) {
-    layout::DocLayout candidate = sample_layout();
+    velm_layout::DocLayout candidate = sample_layout();
     c.change(candidate);
     EXPECT_EQ(first_layout_difference(candidate, reference).value_or(""), c.text);
   }
   // A NaN equals a NaN, except in a shape's box and line width.
-  layout::DocLayout a = sample_layout();
-  layout::DocLayout b = sample_layout();
+  velm_layout::DocLayout a = sample_layout();
+  velm_layout::DocLayout b = sample_layout();
   a.pages[0].glyphs[0].y = b.pages[0].glyphs[0].y = nan;
   EXPECT_FALSE(first_layout_difference(a, b));
   a.pages[0].shapes[0].x = b.pages[0].shapes[0].x = nan;

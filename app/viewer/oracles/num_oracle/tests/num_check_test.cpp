@@ -59,15 +59,15 @@ TEST(ParseGoldenRuns, OnlyLinesWithAllFourKeys) {
   EXPECT_EQ(runs[1].text, " x ");
 }
 
-layout::DocLayout laid(std::vector<std::pair<std::uint64_t, std::string>> lines,
-                       std::vector<layout::ListMarkerBox> markers) {
-  layout::DocLayout layout;
+velm_layout::DocLayout laid(std::vector<std::pair<std::uint64_t, std::string>> lines,
+                       std::vector<velm_layout::ListMarkerBox> markers) {
+  velm_layout::DocLayout layout;
   float top = 1440;
   for (auto& [para, text] : lines) {
-    layout::LineBox line;
+    velm_layout::LineBox line;
     line.para_key = para;
     line.top = top;
-    line.runs.push_back(layout::RunBox{.text = text});
+    line.runs.push_back(velm_layout::RunBox{.text = text});
     layout.lines.push_back(line);
     top += 360;
   }
@@ -75,9 +75,9 @@ layout::DocLayout laid(std::vector<std::pair<std::uint64_t, std::string>> lines,
   return layout;
 }
 
-layout::ListMarkerBox marker(std::uint64_t para, std::string text, float x0, float top = 1440,
+velm_layout::ListMarkerBox marker(std::uint64_t para, std::string text, float x0, float top = 1440,
                              std::string font = "Liberation Serif") {
-  layout::ListMarkerBox m;
+  velm_layout::ListMarkerBox m;
   m.para_key = para;
   m.text = std::move(text);
   m.font = std::move(font);

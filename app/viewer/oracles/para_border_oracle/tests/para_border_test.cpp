@@ -14,15 +14,15 @@ namespace {
 
 const std::filesystem::path kData = VELM_TEST_DATA_DIR;
 
-layout::DocLayout rects(std::vector<layout::FillRect> list) {
-  layout::DocLayout layout;
+velm_layout::DocLayout rects(std::vector<velm_layout::FillRect> list) {
+  velm_layout::DocLayout layout;
   layout.pages.emplace_back();
   layout.pages[0].rects = std::move(list);
   return layout;
 }
 
-layout::FillRect rect(float x, float y, float w, float h) {
-  layout::FillRect r{};
+velm_layout::FillRect rect(float x, float y, float w, float h) {
+  velm_layout::FillRect r{};
   r.x = x;
   r.y = y;
   r.w = w;
@@ -42,7 +42,7 @@ TEST(EngineBands, TouchingStayApartOverlappingMerge) {
   EXPECT_FLOAT_EQ(merged[0].y1, 59.0f / 20);
   EXPECT_FLOAT_EQ(merged[0].x0, 0.0f);
   EXPECT_FLOAT_EQ(merged[0].x1, 30.0f);
-  EXPECT_TRUE(engine_bands(layout::DocLayout{}).empty());
+  EXPECT_TRUE(engine_bands(velm_layout::DocLayout{}).empty());
 }
 
 TEST(CompareBands, DetailsInEdgeOrder) {

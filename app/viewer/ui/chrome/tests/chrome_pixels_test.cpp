@@ -22,7 +22,7 @@ using dozu_du::WidgetId;
 using dozu_du::WidgetKind;
 
 painter::Painter make_painter(const dozu_du::Theme& theme) {
-  layout::LayoutFonts fonts;
+  velm_layout::LayoutFonts fonts;
   fonts.font_db = fonts::load_font_files({});
   return painter::Painter(theme, 1.0f, std::move(fonts));
 }

@@ -8,8 +8,8 @@
 
 namespace viewer::ui::painter::testing {
 
-inline layout::LayoutFonts interface_fonts() {
-  layout::LayoutFonts fonts;
+inline velm_layout::LayoutFonts interface_fonts() {
+  velm_layout::LayoutFonts fonts;
   fonts.font_db = fonts::load_font_files({});
   return fonts;
 }
@@ -20,7 +20,7 @@ inline Painter interface_painter(float scale = 1.0f,
 }
 
 inline Painter fontless_painter(float scale = 1.0f) {
-  return Painter(dozu_du::defaults().light, scale, layout::LayoutFonts{});
+  return Painter(dozu_du::defaults().light, scale, velm_layout::LayoutFonts{});
 }
 
 }  // namespace viewer::ui::painter::testing

@@ -1,0 +1,122 @@
+#pragma once
+// What laying out one document needs besides its body: the style sheet, the
+// font state, the theme, the numbering views, the media of the package, the
+// settings values and the footnote heights of the last full pass. Built once
+// per opened document and borrowed mutably by every pass; never shared
+// between threads.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <velm_dml/theme.hpp>
+#include <velm_numbering/defs.hpp>
+#include <velm_numbering/state.hpp>
+#include <velm_style/style_sheet.hpp>
+
+#include "velm_layout/font_resolution.hpp"
+#include "velm_layout/line_reuse.hpp"
+#include "velm_layout/page_marks.hpp"
+#include "velm_layout/para_breaks.hpp"
+
+namespace velm_layout {
+
+// The package's media by relationship id, shared with the caller.
+using MediaMap = std::unordered_map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>>;
+using SharedMediaMap = std::shared_ptr<const MediaMap>;
+
+// Table rows as last laid out by an incremental relayout, for the next one
+// (table flow owns the type). A copied context starts without them: they
+// belong to the document the context lays out.
+struct TableRowCache;
+class KeptTableRows {
+ public:
+  KeptTableRows() = default;
+  KeptTableRows(const KeptTableRows&) {}
+  KeptTableRows& operator=(const KeptTableRows&) {
+    rows.reset();
+    return *this;
+  }
+  KeptTableRows(KeptTableRows&&) = default;
+  KeptTableRows& operator=(KeptTableRows&&) = default;
+  ~KeptTableRows() = default;
+
+  std::shared_ptr<TableRowCache> rows;
+};
+
+// Where the edited document stands while a relayout of it runs: its
+// generation, and the one from which on only texts inside text items
+// changed (see `velm_doc::Doc::texts_only_since`).
+struct DocGenerations {
+  std::uint64_t now = 0;
+  std::uint64_t texts_only_since = 0;
+};
+
+struct LayoutContext {
+  velm_style::StyleSheet styles;
+  std::optional<std::uint64_t> numbering_synced_rev;
+  LayoutFonts fonts;  // the font database and the shaping caches
+  std::optional<std::string> theme_part;
+  std::optional<std::string> theme_font_lang;
+  velm_numbering::NumberingState numbering_state;
+  velm_numbering::NumberingDefs numbering_defs;
+  std::unordered_map<std::int64_t, float> footnote_heights;  // twips by footnote id
+  float footnote_sep = 0;                                    // space of the separator line
+  SharedMediaMap media = std::make_shared<const MediaMap>();
+  float default_tab_stop = 720.0f;
+  bool compat15 = false;
+  std::optional<velm_dml::ThemeColors> theme_colors;
+  // Header and footer heights by width and part text; whatever changes the
+  // formatting they were measured with (styles, numbering) empties it.
+  std::unordered_map<std::string, float> hf_heights;
+  // Body paragraphs' lines as last laid out, for the next relayout.
+  LineCache line_cache;
+  // Body paragraphs' row heights and marks as last laid out, kept for every
+  // paragraph simple enough, for a relayout to deal them onto other pages.
+  KeptBreaks breaks;
+  // Mark lists the last relayouts let go, for the pages the next one fills.
+  SpareMarkLists spare_marks;
+  KeptTableRows table_rows;
+  // Set for the length of a relayout of an edited document: a paragraph's
+  // formatting resolved since its texts alone changed is kept, not
+  // resolved at every key.
+  std::optional<DocGenerations> doc_generations;
+};
+
+// The bytes of the five parts a context is built from, each absent when the
+// package has no such part.
+struct ContextPartBytes {
+  std::optional<std::string_view> styles;
+  std::optional<std::string_view> theme;
+  std::optional<std::string_view> numbering;
+  std::optional<std::string_view> settings;
+  std::optional<std::string_view> font_table;
+};
+
+// The scheme used where a document has no theme colours (dk1 to folHlink).
+velm_dml::ThemeColors default_theme_colors();
+
+// Builds the context over a font state (`load_layout_fonts`; a font database
+// is costly to scan, so callers that lay out many documents share one). Never
+// fails: a missing part gives the defaults; a malformed one gives them too and
+// one line on the diagnostic channel.
+LayoutContext prepare_layout_context(const ContextPartBytes& parts, LayoutFonts fonts);
+
+// The numbering part of an edited document at one revision; absent when
+// the document has none (it was removed).
+struct NumberingRevision {
+  std::optional<std::string_view> bytes;
+  std::uint64_t revision = 0;
+};
+
+// Brings both numbering views up to date with the edited numbering part.
+// Unchanged revisions read nothing; a removed part resets the definitions
+// and counters' source to empty views.
+void sync_numbering(LayoutContext& ctx, const NumberingRevision& numbering);
+
+}  // namespace velm_layout

@@ -1,0 +1,160 @@
+#pragma once
+// The marks a laid-out page is drawn from (positioned glyphs, filled
+// rectangles, placed pictures) and the line and run boxes the caret and hit
+// tests read, in twips.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "velm_layout/face_key.hpp"
+#include "velm_layout/run_props.hpp"
+
+namespace velm_layout {
+
+// The marks below have no member initialisers: `T{}`, `resize` and an
+// aggregate's missing fields still give zeros, but a bare `T t;` is unset.
+struct PositionedGlyph {
+  FaceKey face_key;  // key of the face in the context's face map
+  std::uint32_t glyph_id;
+  float x;  // pen position of the glyph origin, y on the baseline
+  float y;
+  std::uint32_t size_half_pt;
+  PackedRgb color;
+  bool operator==(const PositionedGlyph&) const = default;
+};
+// Pages hold thousands and every relayout copies and shifts them.
+static_assert(sizeof(PositionedGlyph) == 24, "a positioned glyph grew");
+
+struct FillRect {
+  std::uint8_t has_color;
+  PackedRgb color;
+  float x;
+  float y;
+  float w;
+  float h;
+  std::uint8_t dark_adapt;
+  bool operator==(const FillRect&) const = default;
+};
+
+// The standard library copies, grows and inserts into lists of trivial
+// values as whole blocks of bytes, and fills them without a constructor
+// call each; any member initialiser makes it go value by value.
+static_assert(std::is_trivial_v<PositionedGlyph>, "positioned glyphs must stay trivial");
+static_assert(std::is_trivial_v<FillRect>, "filled rectangles must stay trivial");
+
+// A picture placed on a page: the caller's drawing handle (which leads to
+// the image data and its placement properties) and its destination.
+struct PlacedImage {
+  std::uint64_t drawing_id = 0;
+  float x = 0;
+  float y = 0;
+  float w = 0;
+  float h = 0;
+  std::uint32_t z_order = 0;  // floating pictures: their relative height; inline ones 0
+  bool operator==(const PlacedImage&) const = default;
+};
+
+// What a check-box run box holds in its state byte.
+enum class CheckBoxState : std::uint8_t { Unticked = 0, Ticked = 1, NotACheckBox = 2 };
+
+struct RunBox {
+  FaceKey face_key{};
+  std::string text;
+  std::uint64_t checkbox_id = 0;
+  CheckBoxState checkbox = CheckBoxState::NotACheckBox;
+  std::uint32_t size_half_pt = 0;
+  std::uint32_t first_char = 0;
+  std::uint32_t end_char = 0;
+  float x = 0;
+  float width = 0;
+  // As the row piece it shows (see `RowPiece`): what the caret needs to
+  // find the glyphs layout placed for it.
+  float scale = 1;
+  float spacing = 0;
+  std::uint32_t shaped_from = 0;
+  bool operator==(const RunBox&) const = default;
+};
+
+struct LineBox {
+  std::vector<RunBox> runs;  // left to right
+  std::uint64_t para_key = 0;
+  std::uint64_t page = 0;
+  float x0 = 0;
+  float x1 = 0;
+  float top = 0;
+  float height = 0;
+  float baseline = 0;  // from top
+  float empty_caret_x = 0;
+  std::uint32_t first_char = 0;
+  std::uint32_t end_char = 0;  // exclusive
+  bool operator==(const LineBox&) const = default;
+};
+
+// One step of a shape's outline in page twips: a move, a line, a quadratic
+// or cubic curve (its control points, then its end), or a close.
+enum class PathOp : std::uint8_t { Move, Line, Quad, Cubic, Close };
+struct OutlineStep {
+  PathOp op = PathOp::Move;
+  std::uint8_t count = 0;  // points used: 1 move/line, 2 quad, 3 cubic, 0 close
+  std::array<float, 3> x{};
+  std::array<float, 3> y{};
+  bool operator==(const OutlineStep&) const = default;
+};
+using ShapeOutline = std::vector<OutlineStep>;
+
+// What a text box holds once laid out, already moved onto the page.
+struct TextBoxContent {
+  std::vector<PositionedGlyph> glyphs;
+  std::vector<FillRect> rects;
+  std::vector<LineBox> lines;
+  float box_width = 0;  // after growth
+  float box_height = 0;
+  float content_height = 0;
+  bool operator==(const TextBoxContent&) const = default;
+};
+
+// A DrawingML shape placed on a page: the caller's drawing handle, its box,
+// its outline, fill and line, and its text box content. Shapes behind the
+// text are painted before the page's text, the others after it, each set in
+// rising z order.
+struct PlacedShape {
+  std::uint64_t drawing_id = 0;
+  float x = 0;
+  float y = 0;
+  float w = 0;
+  float h = 0;
+  bool behind_text = false;
+  std::optional<ShapeOutline> outline;
+  std::optional<PackedRgb> fill;
+  std::optional<PackedRgb> line;
+  float line_width = 0;  // twips
+  std::uint32_t z_order = 0;
+  std::optional<TextBoxContent> text;
+  bool operator==(const PlacedShape&) const = default;
+};
+
+struct LayoutPage {
+  std::vector<PositionedGlyph> glyphs;
+  std::vector<FillRect> rects;
+  std::vector<PlacedImage> images;
+  std::vector<PlacedShape> shapes;
+  bool operator==(const LayoutPage&) const = default;
+};
+
+// Emptied glyph and rectangle lists of pages a relayout let go, kept for
+// their storage: the next pages a relayout fills take them instead of
+// memory the system must hand out and fault in afresh. The page and line
+// lists a relayout's pass collects into, emptied once spliced, serve the
+// next pass the same way: each pass would otherwise take and free them.
+struct SpareMarkLists {
+  std::vector<std::vector<PositionedGlyph>> glyphs;
+  std::vector<std::vector<FillRect>> rects;
+  std::vector<LayoutPage> pages;
+  std::vector<LineBox> lines;
+};
+
+}  // namespace velm_layout

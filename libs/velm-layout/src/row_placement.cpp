@@ -1,0 +1,275 @@
+#include "row_placement.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <iterator>
+#include <limits>
+
+#include "velm_base/number.hpp"
+#include "layout_grid.hpp"
+#include "mark_moves.hpp"
+
+namespace velm_layout {
+namespace {
+
+constexpr float kUnderlineOffset = 0.109f;
+constexpr float kStrikeOffset = 0.225f;
+constexpr float kDecorationThickness = 0.049f;
+
+bool is_tab(const RowPiece& piece) { return piece.text.size() == 1 && piece.text.front() == '\t'; }
+
+// The colour a piece draws decoration `kind` in, or none without it.
+std::optional<PackedRgb> decoration_colour(DecorationKind kind, const RowPiece& piece) {
+  switch (kind) {
+    case DecorationKind::Underline:
+      if (piece.underline) return piece.color;
+      return std::nullopt;
+    case DecorationKind::Strike:
+      if (piece.strike) return piece.color;
+      return std::nullopt;
+    case DecorationKind::Highlight:
+      return piece.highlight;
+    case DecorationKind::NoDecoration:
+      break;
+  }
+  return std::nullopt;
+}
+
+void draw_check_box(LayoutPage& page, const RowPiece& piece, float x, float w, float baseline) {
+  const float th = std::min(std::max(w / 12.0f, 15.0f), w / 2.0f);
+  const float top = baseline - w;
+  auto square = [&](float rx, float ry, float rw, float rh) {
+    page.rects.push_back(FillRect{1, piece.color, rx, ry, rw, rh, 0});
+  };
+  square(x, top, w, th);
+  square(x, baseline - th, w, th);
+  square(x, top, th, w);
+  square(x + w - th, top, th, w);
+  if (!piece.check_box()->checked) return;
+  const float ix = x + 0.2f * w;
+  const float iy = top + 0.2f * w;
+  const float iw = 0.6f * w;
+  const float ih = 0.6f * w;
+  const float sx = 0.35f * iw;
+  const std::array<std::array<float, 2>, 10> tick{{
+      {ix, iy + 0.5f * ih},
+      {ix + sx / 3.0f, iy + 2.0f / 3.0f * ih},
+      {ix + 2.0f / 3.0f * sx, iy + 5.0f / 6.0f * ih},
+      {ix + sx, iy + ih},
+      {ix + sx, iy + ih},
+      {ix + 0.48f * iw, iy + 0.8f * ih},
+      {ix + 0.61f * iw, iy + 0.6f * ih},
+      {ix + 0.74f * iw, iy + 0.4f * ih},
+      {ix + 0.87f * iw, iy + 0.2f * ih},
+      {ix + iw, iy},
+  }};
+  for (const auto& point : tick) square(point[0], point[1], th, th);
+}
+
+// Made where it lies in the line's list, each field written once (no
+// zeroed record assigned over), so the run's text is copied once and never
+// moved.
+void append_run_box(std::vector<RunBox>& runs, const RowPiece& piece, float x, float width) {
+  std::uint64_t checkbox_id = 0;
+  CheckBoxState checkbox = CheckBoxState::NotACheckBox;
+  if (const RowCheckBox* check_box = piece.check_box()) {
+    checkbox_id = check_box->ordinal;
+    checkbox = check_box->checked ? CheckBoxState::Ticked : CheckBoxState::Unticked;
+  }
+  runs.emplace_back(piece.font_key, piece.text, checkbox_id, checkbox, piece.render_size, piece.first_char,
+                    piece.end_char, x, width, piece.scale, piece.spacing, piece.shaped_from);
+}
+
+// Room in `glyphs` for `more`, made once per row, to the capacity appending
+// them one by one would have doubled the list to: which released lists the
+// relayout hands on as spares depends on these capacities.
+void room_for_glyphs(std::vector<PositionedGlyph>& glyphs, std::size_t more) {
+  const std::size_t need = glyphs.size() + more;
+  if (need <= glyphs.capacity()) return;
+  std::size_t room = std::max<std::size_t>(glyphs.capacity(), 1);
+  while (room < need) room *= 2;
+  glyphs.reserve(room);
+}
+
+// A glyph's y as placed, put on the layout grid and moved down to `top`;
+// a row's glyphs mostly stand on one baseline, so each run of equal ones
+// is put on the grid once.
+class GridLift {
+ public:
+  explicit GridLift(float top) : top_(top) {}
+  float operator()(float y) {
+    if (!(y == last_)) {
+      last_ = y;
+      lifted_ = top_ + on_layout_grid(y);
+    }
+    return lifted_;
+  }
+
+ private:
+  float top_;
+  float last_ = std::numeric_limits<float>::quiet_NaN();
+  float lifted_ = 0;
+};
+
+}  // namespace
+
+void close_decoration(DecorationSpan& span, const DecorationRow& row, LayoutPage& page) {
+  if (span.kind == DecorationKind::NoDecoration) return;
+  const float width = span.x1 - span.x0;
+  if (width > 0) {
+    const float size = static_cast<float>(span.size) * 10.0f;
+    const float shift = static_cast<float>(velm_base::saturating_cast<std::int32_t>(span.shift));
+    const float thickness = std::max(kDecorationThickness * size, 1.0f);
+    switch (span.kind) {
+      case DecorationKind::Underline:
+        page.rects.push_back(FillRect{1, span.colour, span.x0,
+                                      span.baseline - shift + kUnderlineOffset * size, width, thickness, 0});
+        break;
+      case DecorationKind::Strike:
+        page.rects.push_back(FillRect{1, span.colour, span.x0, span.baseline - shift - kStrikeOffset * size,
+                                      width, thickness, 0});
+        break;
+      case DecorationKind::Highlight:
+        page.rects.push_back(
+            FillRect{1, span.colour, span.x0, row.top, width, std::max(row.natural_height, 1.0f), 1});
+        break;
+      case DecorationKind::NoDecoration:
+        break;
+    }
+  }
+  span.kind = DecorationKind::NoDecoration;
+}
+
+void extend_decoration(DecorationSpan& span, DecorationKind kind, const RowPiece& piece,
+                       const DecorationRow& row, LayoutPage& page, float x, float width) {
+  const std::optional<PackedRgb> colour = decoration_colour(kind, piece);
+  if (!colour) {
+    // Most pieces carry no decoration and none is open.
+    if (span.kind != DecorationKind::NoDecoration) close_decoration(span, row, page);
+    return;
+  }
+  const float shift = static_cast<float>(piece.baseline_shift);
+  if (span.kind != DecorationKind::NoDecoration && span.size == piece.render_size && span.colour == *colour &&
+      span.baseline == row.baseline && span.shift == shift) {
+    span.x1 = x + width;
+    return;
+  }
+  close_decoration(span, row, page);
+  span = DecorationSpan{x, x + width, piece.render_size, row.baseline, shift, *colour, kind};
+}
+
+RowGeometry capital_row_geometry(velm_style::DropCap drop_cap, const LineRow& row, RowGeometry geometry) {
+  if (drop_cap != velm_style::DropCap::Margin) return geometry;
+  const float width = std::max(row.content_width, 0.0f);
+  geometry.x -= width;
+  geometry.width = width;
+  return geometry;
+}
+
+void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
+               const LineRecordTarget& record, const RowGeometry& geometry) {
+  const float free = geometry.width - row.content_width;
+  const float slack = std::max(free, 0.0f);
+  std::size_t placed = 0;
+  for (std::size_t i = row.pieces.size(); i-- > 0;) {
+    if (!row.pieces[i].is_space) {
+      placed = i + 1;
+      break;
+    }
+  }
+  float x = geometry.x;
+  float stretch = 1.0f;
+  if (jc == velm_style::ParaJustify::End) {
+    x += slack;
+  } else if (jc == velm_style::ParaJustify::Center) {
+    x += slack / 2.0f;
+  } else if (jc == velm_style::ParaJustify::Both) {
+    if (!(row.last_row && free >= 0)) {
+      float spaces = 0;
+      for (std::size_t i = 0; i < placed; ++i) {
+        if (row.pieces[i].is_space && !is_tab(row.pieces[i])) spaces += row.pieces[i].width;
+      }
+      if (spaces > 0) stretch = free / spaces + 1.0f;
+    }
+  }
+  auto effective = [&](const RowPiece& piece) {
+    return piece.is_space && !is_tab(piece) ? piece.width * stretch : piece.width;
+  };
+  const float start_x = x;
+  const float baseline = geometry.top + row.ascent;
+  const DecorationRow deco_row{geometry.top, baseline, row.natural_height};
+
+  DecorationSpan highlight;
+  float hx = x;
+  std::size_t glyph_count = 0;
+  for (std::size_t i = 0; i < placed; ++i) {
+    const RowPiece& piece = row.pieces[i];
+    const float w = effective(piece);
+    // A piece without highlight while none is open changes nothing.
+    if (piece.highlight || highlight.kind != DecorationKind::NoDecoration) {
+      extend_decoration(highlight, DecorationKind::Highlight, piece, deco_row, page, hx, w);
+    }
+    hx += w;
+    glyph_count += piece.glyphs.size();
+  }
+  close_decoration(highlight, deco_row, page);
+
+  // One run per piece: made room for at once, so no run's text moves.
+  std::vector<RunBox> runs;
+  if (record.lines != nullptr) runs.reserve(row.pieces.size());
+  DecorationSpan underline;
+  DecorationSpan strike;
+  std::optional<GridLift> lift;
+  if (geometry.glyphs_to) lift.emplace(*geometry.glyphs_to);
+  room_for_glyphs(page.glyphs, glyph_count);
+  for (std::size_t i = 0; i < placed; ++i) {
+    const RowPiece& piece = row.pieces[i];
+    const float w = effective(piece);
+    float y = baseline - static_cast<float>(piece.baseline_shift);
+    if (lift) y = (*lift)(y);
+    const PositionedGlyph look{piece.font_key, 0, x, y, piece.render_size, piece.color};
+    append_mapped(page.glyphs, piece.glyphs.data(), piece.glyphs.size(), [look](const PieceGlyph& glyph) {
+      return PositionedGlyph{look.face_key, glyph.glyph_id,    look.x + glyph.x,
+                             look.y,        look.size_half_pt, look.color};
+    });
+    if (piece.check_box() != nullptr) draw_check_box(page, piece, x, w, baseline);
+    if (const RowImage* image = piece.image()) {
+      page.images.push_back(PlacedImage{image->drawing_id, x, baseline - piece.inline_height, piece.width,
+                                        piece.inline_height, 0});
+    }
+    // Undecorated pieces while no span is open change nothing.
+    if (piece.underline || underline.kind != DecorationKind::NoDecoration) {
+      extend_decoration(underline, DecorationKind::Underline, piece, deco_row, page, x, w);
+    }
+    if (piece.strike || strike.kind != DecorationKind::NoDecoration) {
+      extend_decoration(strike, DecorationKind::Strike, piece, deco_row, page, x, w);
+    }
+    if (record.lines != nullptr) append_run_box(runs, piece, x, w);
+    x += w;
+  }
+  close_decoration(underline, deco_row, page);
+  close_decoration(strike, deco_row, page);
+
+  if (record.lines == nullptr) return;
+  for (std::size_t i = placed; i < row.pieces.size(); ++i) {
+    const RowPiece& piece = row.pieces[i];
+    append_run_box(runs, piece, x, piece.width);
+    x += piece.width;
+  }
+  LineBox line;
+  line.runs = std::move(runs);
+  line.para_key = record.para_key;
+  line.page = record.page;
+  line.x0 = geometry.box_x0;
+  line.x1 = geometry.box_x1;
+  line.top = geometry.top;
+  line.height = row.natural_height;
+  line.baseline = row.ascent;
+  line.empty_caret_x = start_x;
+  line.first_char = row.first_char;
+  line.end_char = row.end_char;
+  record.lines->push_back(std::move(line));
+}
+
+}  // namespace velm_layout

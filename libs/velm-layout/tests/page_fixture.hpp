@@ -1,0 +1,76 @@
+#pragma once
+// Bodies laid out by the page engine in tests: a document body parsed from
+// its children's XML, a context over the installed fonts (scanned once),
+// and part texts wrapped in their root elements.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <velm_wml/model.hpp>
+#include <velm_xmltree/tree.hpp>
+
+#include "layout_fonts_fixture.hpp"
+#include "velm_layout/layout_context.hpp"
+
+namespace layout_test {
+
+inline constexpr std::string_view kWordNamespaceDecl =
+    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+
+struct Body {
+  velm_xmltree::XmlTree tree;
+  velm_wml::WmlDocument doc;
+};
+
+inline std::unique_ptr<Body> load_body(std::string_view children) {
+  auto body = std::make_unique<Body>();
+  auto tree = velm_xmltree::parse_xml("<w:document " + std::string(kWordNamespaceDecl) + "><w:body>" +
+                                      std::string(children) + "</w:body></w:document>");
+  if (!tree) {
+    ADD_FAILURE() << "body fixture does not parse";
+    return body;
+  }
+  body->tree = std::move(*tree);
+  auto doc = velm_wml::wml_read_document(body->tree);
+  if (!doc) {
+    ADD_FAILURE() << "body fixture does not read";
+    return body;
+  }
+  body->doc = std::move(*doc);
+  return body;
+}
+
+// `<root ns>children</root>`.
+inline std::string part(std::string_view root, std::string_view children) {
+  return "<w:" + std::string(root) + " " + std::string(kWordNamespaceDecl) + ">" + std::string(children) +
+         "</w:" + std::string(root) + ">";
+}
+
+inline velm_layout::LayoutContext context(const velm_layout::ContextPartBytes& parts = {}) {
+  return velm_layout::prepare_layout_context(parts, system_fonts());
+}
+
+inline std::string paragraph(std::string_view text, std::string_view ppr = "") {
+  return "<w:p>" + (ppr.empty() ? std::string() : "<w:pPr>" + std::string(ppr) + "</w:pPr>") + "<w:r><w:t>" +
+         std::string(text) + "</w:t></w:r></w:p>";
+}
+
+// The first text of the paragraph's first run holding one: where tests
+// type into a loaded paragraph.
+inline velm_wml::RunText* first_text(velm_wml::WmlParagraph& p) {
+  for (auto& [position, item] : p.items) {
+    auto* run = std::get_if<velm_wml::WmlRun>(&item);
+    if (!run) continue;
+    for (auto& [at, content] : run->items) {
+      if (auto* text = std::get_if<velm_wml::RunText>(&content)) return text;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace layout_test
