@@ -12,6 +12,17 @@
 namespace viewer::layout::relayout_detail {
 namespace {
 
+// The ends of a pass's marks from `start` on that `unmoved` (begun at
+// `unmoved_start`) says stand in the old list as they are, when the pass's
+// list has `now_size` marks and replaced the old ones up to `end`.
+KeptEnds kept_ends(const UnmovedMarks& unmoved, std::uint64_t unmoved_start, std::uint64_t start,
+                   std::uint64_t end, std::uint64_t now_size) {
+  KeptEnds kept;
+  if (unmoved_start == start) kept.head = unmoved.head;
+  if (unmoved.now_end == now_size && unmoved.old_end == end) kept.tail = unmoved.tail;
+  return kept;
+}
+
 struct Shifts {
   std::int64_t pages = 0;
   std::int64_t paras = 0;

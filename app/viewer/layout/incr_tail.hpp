@@ -114,17 +114,6 @@ struct OldTail {
   std::optional<Unmoved> unmoved;
 };
 
-// The ends of a pass's marks from `start` on that `unmoved` (begun at
-// `unmoved_start`) says stand in the old list as they are, when the pass's
-// list has `now_size` marks and replaced the old ones up to `end`.
-inline KeptEnds kept_ends(const UnmovedMarks& unmoved, std::uint64_t unmoved_start, std::uint64_t start,
-                          std::uint64_t end, std::uint64_t now_size) {
-  KeptEnds kept;
-  if (unmoved_start == start) kept.head = unmoved.head;
-  if (unmoved.now_end == now_size && unmoved.old_end == end) kept.tail = unmoved.tail;
-  return kept;
-}
-
 // An empty page stands in for an old one about this many times as cheaply
 // as that page is moved out of the old list and back.
 constexpr std::uint64_t kStandInsPerMovedPage = 4;
