@@ -225,22 +225,16 @@ std::uint64_t deal_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a
       y += rows[i].advance;
       ++fitting;
     }
-    bool page_first = false;
-    std::size_t count = lines_to_place(fitting, n - next, dealt.breaks->widow_control, page_first);
-    if (page_first) {
-      if (g.y > g.top) {
-        new_page(g, cursor.pages);
-        continue;
-      }
-      count = std::max<std::size_t>(count, 1);
-    }
-    for (std::size_t i = next; i < next + count; ++i) {
+    const std::optional<std::size_t> count =
+        rows_for_this_page(g, cursor.pages, fitting, n - next, dealt.breaks->widow_control);
+    if (!count) continue;
+    for (std::size_t i = next; i < next + *count; ++i) {
       if (g.y + rows[i].needed > g.bottom && g.y > g.top) new_page(g, cursor.pages);
       const float top = g.y;
       g.y = top + rows[i].advance;
       place(i, top);
     }
-    next += count;
+    next += *count;
   }
   for (; next < n; ++next) {
     if (g.y > g.top) new_page(g, cursor.pages);

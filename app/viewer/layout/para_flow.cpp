@@ -225,6 +225,18 @@ std::size_t lines_to_place(std::size_t fitting, std::size_t left, bool widow_con
   return count;
 }
 
+std::optional<std::size_t> rows_for_this_page(PageGeometry& geometry, std::vector<LayoutPage>& pages,
+                                              std::size_t fitting, std::size_t left, bool widow_control) {
+  bool page_first = false;
+  const std::size_t count = lines_to_place(fitting, left, widow_control, page_first);
+  if (!page_first) return count;
+  if (geometry.y > geometry.top) {
+    new_page(geometry, pages);
+    return std::nullopt;
+  }
+  return std::max<std::size_t>(count, 1);
+}
+
 namespace {
 
 // The kept lines of a body paragraph, in a relayout that reuses them.
@@ -420,10 +432,14 @@ std::vector<RowFacts> row_facts(const LayoutContext& ctx, PageCursor& cursor, st
     const LineRow& row = rows[i];
     facts[i].heights = line_heights(spacing, row);
     facts[i].page_break_after = row.page_break_after;
-    const bool blank = std::all_of(row.pieces.begin(), row.pieces.end(), [](const RowPiece& piece) {
-      return piece.is_space && piece.text != "\t" && piece.width == 0;
-    });
-    facts[i].exempt = is_section_mark || (facts[i].page_break_after && blank);
+    // Whether the row is blank matters only before a page break: the walk
+    // over its pieces is skipped for every other row.
+    const auto blank = [&row] {
+      return std::all_of(row.pieces.begin(), row.pieces.end(), [](const RowPiece& piece) {
+        return piece.is_space && piece.text != "\t" && piece.width == 0;
+      });
+    };
+    facts[i].exempt = is_section_mark || (facts[i].page_break_after && blank());
   }
   for (const NoteReference& ref : note_refs) {
     const auto id = static_cast<std::int64_t>(ref.id);
@@ -549,17 +565,11 @@ bool deal_rows(const LayoutContext& ctx, PageCursor& cursor, std::span<const Lin
     const FittingRows fit = fitting_rows(ctx, g, rows, facts, next);
     // Lines ended by a page break all stay: widow and orphan control is about
     // lines the page has no room for, never about a break the author made.
-    bool page_first = false;
-    std::size_t count =
-        fit.ended_by_break ? fit.count : lines_to_place(fit.count, n - next, widow_control, page_first);
-    if (page_first) {
-      if (g.y > g.top) {
-        new_page(g, cursor.pages);
-        continue;
-      }
-      count = std::max<std::size_t>(count, 1);
-    }
-    for (std::size_t i = next; i < next + count; ++i) {
+    const std::optional<std::size_t> count =
+        fit.ended_by_break ? fit.count
+                           : rows_for_this_page(g, cursor.pages, fit.count, n - next, widow_control);
+    if (!count) continue;
+    for (std::size_t i = next; i < next + *count; ++i) {
       const LineRow& row = rows[i];
       const float top = row_top(cursor, rows, facts, i);
       if (debug_images && row.inline_height > 0) {
@@ -573,7 +583,7 @@ bool deal_rows(const LayoutContext& ctx, PageCursor& cursor, std::span<const Lin
       take_footnotes(facts[i].footnotes, g.y, g.bottom, g.reserved, ctx.footnote_sep);
       if (facts[i].page_break_after && g.y > g.top) new_page(g, cursor.pages);
     }
-    next += count;
+    next += *count;
   }
   const bool all_dealt = next == n;
   if (next < n) {
