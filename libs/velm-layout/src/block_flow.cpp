@@ -10,10 +10,10 @@
 
 #include <velm_base/text_repair.hpp>
 
+#include "layout_grid.hpp"
 #include "velm_base/env_switch.hpp"
 #include "velm_layout/border_group.hpp"
 #include "velm_layout/box_flow.hpp"
-#include "layout_grid.hpp"
 #include "velm_layout/table_flow.hpp"
 
 namespace velm_layout {

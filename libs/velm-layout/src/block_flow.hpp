@@ -8,11 +8,11 @@
 
 #include <velm_xmltree/tree.hpp>
 
+#include "para_flow.hpp"
 #include "velm_layout/block_list.hpp"
 #include "velm_layout/cursor_page.hpp"
 #include "velm_layout/hf_space.hpp"
 #include "velm_layout/layout_context.hpp"
-#include "para_flow.hpp"
 
 namespace velm_layout {
 

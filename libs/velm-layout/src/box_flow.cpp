@@ -6,11 +6,11 @@
 
 #include <velm_style/para_props.hpp>
 
-#include "velm_layout/line.hpp"
 #include "list_label.hpp"
 #include "para_flow.hpp"
-#include "velm_layout/para_props.hpp"
 #include "row_placement.hpp"
+#include "velm_layout/line.hpp"
+#include "velm_layout/para_props.hpp"
 #include "velm_layout/run_resolution.hpp"
 
 namespace velm_layout {

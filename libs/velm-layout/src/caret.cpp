@@ -59,8 +59,8 @@ std::span<const float> summed_pens(std::vector<float>& pens, std::span<const flo
 RunGlyphs run_glyphs(const velm_layout::LayoutFonts& fonts, const velm_text::ShapingFace& face,
                      const velm_layout::RunBox& run, std::string_view text, CaretShapings& shapings) {
   const velm_layout::ShapedTextCache& cache = fonts.shaped_texts;
-  const velm_layout::PlacedShortText word =
-      velm_layout::find_placed_short_text(cache, run.face_key, run.text, run.size_half_pt, run.scale, run.spacing);
+  const velm_layout::PlacedShortText word = velm_layout::find_placed_short_text(
+      cache, run.face_key, run.text, run.size_half_pt, run.scale, run.spacing);
   if (word.placement != nullptr) {
     return RunGlyphs{word.run->glyphs, summed_pens(shapings.pens, word.placement->advances), 0,
                      word.placement->ordered};
@@ -85,7 +85,8 @@ RunGlyphs run_glyphs(const velm_layout::LayoutFonts& fonts, const velm_text::Sha
   float pen = 0.0f;
   pens[0] = pen;
   for (std::size_t g = 0; g < shaped.glyphs.size(); ++g) {
-    pen += velm_layout::place_glyph(shaped.glyphs[g], run.size_half_pt, upem, run.scale, run.spacing, pen).advance;
+    pen += velm_layout::place_glyph(shaped.glyphs[g], run.size_half_pt, upem, run.scale, run.spacing, pen)
+               .advance;
     pens[g + 1] = pen;
   }
   return RunGlyphs{shaped.glyphs, pens, 0,
@@ -135,7 +136,8 @@ std::vector<VisualCluster> visual_clusters(const RunGlyphs& placed, const velm_l
 // sees it: the caret after the first letter of a right-to-left word stands
 // at that letter's left edge.
 template <typename StartCluster>
-void right_to_left_stops(const RunGlyphs& placed, const velm_layout::RunBox& run, StartCluster& start_cluster) {
+void right_to_left_stops(const RunGlyphs& placed, const velm_layout::RunBox& run,
+                         StartCluster& start_cluster) {
   for (const VisualCluster& cluster : visual_clusters(placed, run))
     start_cluster(cluster.cluster, cluster.leading());
 }
@@ -149,8 +151,9 @@ float x_from_end(const RunGlyphs& placed, const velm_layout::RunBox& run) {
 
 }  // namespace
 
-const velm_text::ShapedRun& CaretShapings::shaped(const velm_text::ShapingFace& face, velm_layout::FaceKey key,
-                                                  std::string_view text, std::uint32_t size) {
+const velm_text::ShapedRun& CaretShapings::shaped(const velm_text::ShapingFace& face,
+                                                  velm_layout::FaceKey key, std::string_view text,
+                                                  std::uint32_t size) {
   kept_glyphs_ = 0;
   if (text.size() > kMaxText) {
     ++uncached_runs_;
@@ -270,8 +273,8 @@ float caret_x(const velm_layout::LayoutFonts& fonts, const velm_layout::LineBox&
       .value_or(before->x + before->width);
 }
 
-std::uint32_t char_index_at_x(const velm_layout::LayoutFonts& fonts, const velm_layout::LineBox& line, float x,
-                              CaretShapings* shapings) {
+std::uint32_t char_index_at_x(const velm_layout::LayoutFonts& fonts, const velm_layout::LineBox& line,
+                              float x, CaretShapings* shapings) {
   if (line.runs.empty()) return line.first_char;
   std::uint32_t best = line.first_char;
   float best_distance = std::fabs(caret_x(fonts, line, line.first_char, shapings) - x);

@@ -10,9 +10,9 @@
 
 #include <fmt/format.h>
 
+#include "overloaded.hpp"
 #include "velm_base/env_switch.hpp"
 #include "velm_base/number.hpp"
-#include "overloaded.hpp"
 
 namespace velm_layout {
 namespace {

@@ -14,9 +14,9 @@
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/node.hpp>
 
+#include "control_blocks.hpp"
 #include "velm_base/env_switch.hpp"
 #include "velm_layout/box_flow.hpp"
-#include "control_blocks.hpp"
 #include "velm_layout/table_flow.hpp"
 
 namespace velm_layout {

@@ -10,8 +10,8 @@
 
 #include "drawing_place.hpp"
 #include "floats.hpp"
-#include "velm_layout/hf_claim.hpp"
 #include "hf_part_cache.hpp"
+#include "velm_layout/hf_claim.hpp"
 #include "velm_layout/table_flow.hpp"
 
 namespace velm_layout {

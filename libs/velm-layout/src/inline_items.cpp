@@ -7,10 +7,10 @@
 #include <span>
 #include <type_traits>
 
+#include "overloaded.hpp"
 #include "velm_base/inline_vector.hpp"
 #include "velm_base/utf8.hpp"
 #include "velm_text/reshape.hpp"
-#include "overloaded.hpp"
 
 namespace velm_layout {
 namespace {

@@ -9,10 +9,10 @@
 #include <limits>
 #include <variant>
 
-#include "velm_base/utf8.hpp"
 #include "line_builder.hpp"
 #include "overloaded.hpp"
 #include "row_metrics.hpp"
+#include "velm_base/utf8.hpp"
 
 namespace velm_layout {
 namespace line_detail {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "velm_text/shape.hpp"
-#include "velm_layout/line.hpp"
 #include "line_band.hpp"
+#include "velm_layout/line.hpp"
 #include "velm_layout/shaped_text_cache.hpp"
+#include "velm_text/shape.hpp"
 
 namespace velm_layout::line_detail {
 

@@ -6,11 +6,11 @@
 #include <utility>
 #include <variant>
 
-#include "velm_base/fatal.hpp"
-#include "velm_text/reshape.hpp"
-#include "velm_layout/doc_layout.hpp"
 #include "layout_grid.hpp"
 #include "mark_moves.hpp"
+#include "velm_base/fatal.hpp"
+#include "velm_layout/doc_layout.hpp"
+#include "velm_text/reshape.hpp"
 
 namespace velm_layout {
 namespace {

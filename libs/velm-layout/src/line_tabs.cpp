@@ -6,8 +6,8 @@
 #include <cmath>
 #include <variant>
 
-#include "velm_base/utf8.hpp"
 #include "line_builder.hpp"
+#include "velm_base/utf8.hpp"
 
 namespace velm_layout::line_detail {
 namespace {

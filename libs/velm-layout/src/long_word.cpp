@@ -9,9 +9,9 @@
 #include <span>
 #include <string_view>
 
+#include "line_builder.hpp"
 #include "velm_base/env_switch.hpp"
 #include "velm_base/utf8.hpp"
-#include "line_builder.hpp"
 
 namespace velm_layout {
 namespace {

@@ -8,8 +8,8 @@
 #include <velm_base/fatal.hpp>
 
 #include "block_flow.hpp"
-#include "velm_layout/border_group.hpp"
 #include "floats.hpp"
+#include "velm_layout/border_group.hpp"
 
 namespace velm_layout {
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 
 #include <fmt/format.h>
@@ -17,16 +18,16 @@
 #include <velm_base/fatal.hpp>
 #include <velm_style/para_props.hpp>
 
-#include "velm_base/env_switch.hpp"
 #include "drawing_place.hpp"
 #include "layout_grid.hpp"
+#include "list_label.hpp"
+#include "row_placement.hpp"
+#include "velm_base/env_switch.hpp"
 #include "velm_layout/line.hpp"
 #include "velm_layout/line_reuse.hpp"
-#include "list_label.hpp"
 #include "velm_layout/para_breaks.hpp"
 #include "velm_layout/para_props.hpp"
 #include "velm_layout/prev_para_spacing.hpp"
-#include "row_placement.hpp"
 #include "velm_layout/run_resolution.hpp"
 
 namespace velm_layout {
@@ -224,6 +225,18 @@ std::size_t lines_to_place(std::size_t fitting, std::size_t left, bool widow_con
   return count;
 }
 
+std::optional<std::size_t> rows_for_this_page(PageGeometry& geometry, std::vector<LayoutPage>& pages,
+                                              std::size_t fitting, std::size_t left, bool widow_control) {
+  bool page_first = false;
+  const std::size_t count = lines_to_place(fitting, left, widow_control, page_first);
+  if (!page_first) return count;
+  if (geometry.y > geometry.top) {
+    new_page(geometry, pages);
+    return std::nullopt;
+  }
+  return std::max<std::size_t>(count, 1);
+}
+
 namespace {
 
 // The kept lines of a body paragraph, in a relayout that reuses them.
@@ -343,7 +356,7 @@ ParagraphOpening open_paragraph(LayoutContext& ctx, const velm_xmltree::XmlTree&
     if (held != nullptr) again = texts_changed_inline_items(paragraph, o.item_sources, reuse);
     o.inline_items = again ? std::move(*again)
                            : velm_layout::paragraph_inline_items(ctx.styles, tree, own_style, paragraph,
-                                                                    o.item_sources, &reuse);
+                                                                 o.item_sources, &reuse);
     o.items_edit = std::move(reuse.edit);
 #ifndef NDEBUG
     if (held != nullptr) check_kept_formatting(ctx, tree, paragraph, o);
@@ -359,6 +372,270 @@ ParagraphOpening open_paragraph(LayoutContext& ctx, const velm_xmltree::XmlTree&
   return o;
 }
 
+namespace {
+
+struct LineStart {
+  std::uint64_t page = 0;
+  float y = 0;
+};
+
+// Where the paragraph's first line will start (`ahead`: its top border and
+// the space before it), so lines are built around the floats that are there.
+LineStart first_line_start(const PageCursor& cursor, const velm_style::ResolvedPPr& ppr, float ahead,
+                           bool is_section_mark) {
+  const PageGeometry& g = cursor.geometry;
+  LineStart start{g.page, g.y};
+  if (ppr.page_break_before && g.y > g.top) {
+    start = LineStart{g.page + 1, g.top};
+  } else if (cursor.pending_mandatory) {
+    start.y = g.y + std::max(ahead, 0.0f);
+  } else if (ahead > 0 && g.y > g.top) {
+    start.y = g.y + ahead;
+    if (!is_section_mark && start.y > g.bottom) start = LineStart{g.page + 1, g.top};
+  }
+  return start;
+}
+
+// Places the paragraph's anchored drawings where their anchors fell; the
+// lines are built once more around the areas they take when they ask.
+DrawingOutcome place_anchors(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
+                             const velm_wml::WmlParagraph& paragraph, const ParagraphOpening& opening,
+                             const SectionLayout& section, PageCursor& cursor, LineStart start,
+                             const std::vector<FloatAnchorPos>& anchors, const LineParagraph& line_paragraph,
+                             const LineFrame& frame, ParagraphLines& built) {
+  std::vector<LineRow>& rows = built.lines.rows;
+  AnchorFrame anchor_frame;
+  anchor_frame.section = &section;
+  anchor_frame.column_x = cursor.text_left;
+  anchor_frame.column_width = cursor.text_width;
+  anchor_frame.first_page = start.page;
+  anchor_frame.first_y = start.y;
+  anchor_frame.first_line_height = rows.empty() ? 0.0f : line_heights(opening.spacing, rows.front()).advance;
+  DrawingOutcome drawn =
+      place_anchored_drawings(ctx, tree, opening.inline_items.floats, paragraph_anchors(tree, paragraph),
+                              anchors, anchor_frame, cursor);
+  if (drawn.rebuild_lines) {
+    std::vector<FloatAnchorPos> again;
+    rows = build_lines(LineContext{ctx.fonts, ctx.default_tab_stop}, line_paragraph, frame, again);
+    built.inputs.reset();
+  }
+  return drawn;
+}
+
+// What each line needs: its heights, its page break, its footnotes (the
+// footnotes the paragraph references that no earlier one placed).
+std::vector<RowFacts> row_facts(const LayoutContext& ctx, PageCursor& cursor, std::span<const LineRow> rows,
+                                const LineSpacing& spacing, const std::vector<NoteReference>& note_refs,
+                                bool is_section_mark) {
+  std::vector<RowFacts> facts(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const LineRow& row = rows[i];
+    facts[i].heights = line_heights(spacing, row);
+    facts[i].page_break_after = row.page_break_after;
+    // Whether the row is blank matters only before a page break: the walk
+    // over its pieces is skipped for every other row.
+    const auto blank = [&row] {
+      return std::all_of(row.pieces.begin(), row.pieces.end(), [](const RowPiece& piece) {
+        return piece.is_space && piece.text != "\t" && piece.width == 0;
+      });
+    };
+    facts[i].exempt = is_section_mark || (facts[i].page_break_after && blank());
+  }
+  for (const NoteReference& ref : note_refs) {
+    const auto id = static_cast<std::int64_t>(ref.id);
+    if (!cursor.placed_footnotes.insert(id).second || rows.empty()) continue;
+    std::size_t line = rows.size() - 1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].end_char >= ref.position) {
+        line = i;
+        break;
+      }
+    }
+    const auto it = ctx.footnote_heights.find(id);
+    facts[line].footnotes += it == ctx.footnote_heights.end() ? 0.0f : it->second;
+  }
+  return facts;
+}
+
+void trace_flow(const PageCursor& cursor, const velm_style::ResolvedPPr& ppr, float gap, std::size_t rows) {
+  std::fputs(fmt::format("FLOW p=Some({}) y={:.0f} gap={:.0f} lines={} befe={:.0f} aft={:.0f} line={}/{}\n",
+                         cursor.para_no, cursor.geometry.y, gap, rows, ppr.space_before, ppr.space_after,
+                         optional_text(ppr.line), optional_text(ppr.line_rule))
+                 .c_str(),
+             stderr);
+}
+
+// The space before the paragraph: taken whole after a mandatory break, at
+// a page top not at all, and where it does not fit a new page instead.
+void take_space_before(PageCursor& cursor, float gap, bool is_section_mark) {
+  PageGeometry& g = cursor.geometry;
+  if (cursor.pending_mandatory) {
+    cursor.pending_mandatory = false;
+    if (gap > 0) g.y += gap;
+  } else if (gap > 0 && g.y > g.top) {
+    if (is_section_mark || g.y + gap <= g.bottom) {
+      g.y += gap;
+    } else {
+      new_page(g, cursor.pages);
+    }
+  }
+}
+
+// How many of the rows from `next` fit onto the current page, with their
+// footnotes, and whether a page break ended them.
+struct FittingRows {
+  std::size_t count = 0;
+  bool ended_by_break = false;
+};
+FittingRows fitting_rows(const LayoutContext& ctx, const PageGeometry& g, std::span<const LineRow> rows,
+                         std::span<const RowFacts> facts, std::size_t next) {
+  FittingRows fit;
+  float y = g.y;
+  float bottom = g.bottom;
+  float used = g.reserved;
+  for (std::size_t i = next; i < rows.size(); ++i) {
+    const LineRow& row = rows[i];
+    const bool continues = i > 0 && rows[i - 1].same_band_next;
+    if (continues) {
+      ++fit.count;
+      continue;
+    }
+    if (row.position && row.position->page == g.page) y = std::max(y, row.position->y);
+    if (!facts[i].exempt && y + facts[i].heights.needed > bottom && y > g.top) break;
+    y += facts[i].heights.advance;
+    take_footnotes(facts[i].footnotes, y, bottom, used, ctx.footnote_sep);
+    ++fit.count;
+    if (facts[i].page_break_after) {
+      fit.ended_by_break = true;
+      break;
+    }
+  }
+  return fit;
+}
+
+// Where row `i` goes on the current page (moving on to a new page when it
+// does not fit), advancing the cursor past it.
+float row_top(PageCursor& cursor, std::span<const LineRow> rows, std::span<const RowFacts> facts,
+              std::size_t i) {
+  PageGeometry& g = cursor.geometry;
+  const LineRow& row = rows[i];
+  const bool continues = i > 0 && rows[i - 1].same_band_next;
+  const bool rest_after_break =
+      i > 0 && i + 1 == rows.size() && facts[i - 1].page_break_after && row.pieces.empty();
+  if (rest_after_break) {
+    // The empty rest of a paragraph after its page break only holds the
+    // caret: it takes no room on the new page.
+    return g.y;
+  }
+  if (continues && !cursor.lines.empty()) return cursor.lines.back().top;
+  if (row.position && row.position->page == g.page) g.y = std::max(g.y, row.position->y);
+  if (!facts[i].exempt && g.y + facts[i].heights.needed > g.bottom && g.y > g.top) {
+    new_page(g, cursor.pages);
+  }
+  const float top = g.y;
+  g.y = top + facts[i].heights.advance;
+  return top;
+}
+
+// Places the list label beside the first row at `top`.
+void place_label(PageCursor& cursor, const LabelRun& label, const LineRow& row, float x0, float top) {
+  LayoutPage& page = cursor.pages[cursor.geometry.page];
+  const MarkCounts before = mark_counts(page);
+  const PlacedLabel placed =
+      place_label_run(label, page.glyphs, page.rects, x0, 0, row.ascent, row.natural_height);
+  move_marks_to(page, before, top);
+  cursor.list_markers.push_back(ListMarkerBox{
+      cursor.para_no, cursor.geometry.page, placed.text, placed.family, placed.highlight, placed.x0,
+      placed.x1, placed.text_start, top + on_layout_grid(placed.top), top + on_layout_grid(placed.baseline)});
+}
+
+// Placing rounds: each deals the rows that fit onto the current page, with
+// widow and orphan control, and `place`s them; rows no round could place
+// still go out, one per page, so no text is lost. Returns whether the
+// rounds dealt every row.
+template <typename Place>
+bool deal_rows(const LayoutContext& ctx, PageCursor& cursor, std::span<const LineRow> rows,
+               std::span<const RowFacts> facts, bool widow_control, const std::optional<LabelRun>& label,
+               float x0, const Place& place) {
+  PageGeometry& g = cursor.geometry;
+  const std::size_t n = rows.size();
+  std::size_t next = 0;
+  const bool debug_images = tracing_images();
+  for (std::size_t round = 0; round < 2 * n + 4 && next < n; ++round) {
+    const FittingRows fit = fitting_rows(ctx, g, rows, facts, next);
+    // Lines ended by a page break all stay: widow and orphan control is about
+    // lines the page has no room for, never about a break the author made.
+    const std::optional<std::size_t> count =
+        fit.ended_by_break ? fit.count
+                           : rows_for_this_page(g, cursor.pages, fit.count, n - next, widow_control);
+    if (!count) continue;
+    for (std::size_t i = next; i < next + *count; ++i) {
+      const LineRow& row = rows[i];
+      const float top = row_top(cursor, rows, facts, i);
+      if (debug_images && row.inline_height > 0) {
+        std::fputs(fmt::format("\tIMG page={} y={:.0f} adv={:.0f} img_h={:.0f} limit={:.0f} top={:.0f}\n",
+                               g.page + 1, top, facts[i].heights.advance, row.inline_height, g.bottom, g.top)
+                       .c_str(),
+                   stderr);
+      }
+      place(i, top);
+      if (i == 0 && label) place_label(cursor, *label, row, x0, top);
+      take_footnotes(facts[i].footnotes, g.y, g.bottom, g.reserved, ctx.footnote_sep);
+      if (facts[i].page_break_after && g.y > g.top) new_page(g, cursor.pages);
+    }
+    next += *count;
+  }
+  const bool all_dealt = next == n;
+  if (next < n) {
+    std::fputs(fmt::format("para_flow: paragraph {} placed {} leftover lines one per page\n", cursor.para_no,
+                           n - next)
+                   .c_str(),
+               stderr);
+    for (; next < n; ++next) {
+      if (g.y > g.top) new_page(g, cursor.pages);
+      place(next, g.y);
+      g.y += facts[next].heights.advance;
+    }
+  }
+  return all_dealt;
+}
+
+// Keeps the paragraph's rows for dealing again elsewhere from their
+// heights and marks when they were dealt by height alone, each placed where
+// it was dealt; forgets what was kept for it otherwise.
+void keep_breaks(LayoutContext& ctx, const PageCursor& cursor, const velm_style::ResolvedPPr& ppr,
+                 std::span<const LineRow> rows, std::span<const RowFacts> facts,
+                 std::span<const RowMarks> row_marks, std::optional<float> gap, bool dealt_by_height) {
+  if (!dealt_by_height) {
+    ctx.breaks.forget(cursor.para_no);
+    return;
+  }
+  ParaBreaks& breaks = ctx.breaks.fill(cursor.para_no);
+  breaks.widow_control = ppr.widow_control;
+  if (gap) {
+    breaks.gap = *gap;
+    breaks.gap_after = cursor.prev_style;
+  }
+  breaks.rows.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    breaks.rows.push_back(BrokenRow{facts[i].heights.needed, facts[i].heights.advance, rows[i].first_char,
+                                    rows[i].end_char, row_marks[i]});
+  }
+}
+
+// What the next paragraph's spacing collapses with.
+void note_spacing_after(PageCursor& cursor, const velm_style::ResolvedPPr& ppr,
+                        const std::optional<std::string>& style_id, bool numbered) {
+  cursor.prev_style.style_id = style_id;
+  cursor.prev_style.space_after = ppr.after_autospacing ? kAutoSpacing : ppr.space_after;
+  cursor.prev_style.contextual = ppr.contextual_spacing;
+  cursor.prev_style.present = true;
+  cursor.prev_style.after_autospacing = ppr.after_autospacing;
+  cursor.prev_style.numbered = numbered;
+}
+
+}  // namespace
+
 std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                                              const velm_wml::WmlParagraph& paragraph, PageCursor& cursor,
                                              const SectionLayout& section, bool is_section_mark) {
@@ -367,9 +644,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
   ParagraphOpening opening =
       open_paragraph(ctx, tree, paragraph, cursor.list_counters, width, cursor.para_no);
   const velm_style::ResolvedPPr& ppr = opening.props.ppr;
-  const std::optional<std::string>& style_id = opening.style_id;
   const velm_style::ParaJustify jc = opening.jc;
-  const bool numbered = opening.numbered;
   const std::optional<LabelRun>& label = opening.label;
   const InlineOutputs& inline_items = opening.inline_items;
   PageGeometry& g = cursor.geometry;
@@ -387,39 +662,24 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
                                ? adjusted_edge_width(*ppr.borders.top) + ppr.borders.top->space
                                : 0.0f;
 
-  const ParagraphSpacingIn own{ppr.space_before, ppr.before_autospacing, ppr.contextual_spacing, numbered};
-  const float gap = on_layout_grid(paragraph_gap(cursor.prev_style, style_id, own, cursor.pending_mandatory));
-
-  // Where the first line will start, so lines are built around the floats
-  // that are there.
-  std::uint64_t first_page = g.page;
-  float first_y = g.y;
-  const float ahead = top_extent + gap;
-  if (ppr.page_break_before && g.y > g.top) {
-    first_page = g.page + 1;
-    first_y = g.top;
-  } else if (cursor.pending_mandatory) {
-    first_y = g.y + std::max(ahead, 0.0f);
-  } else if (ahead > 0 && g.y > g.top) {
-    first_y = g.y + ahead;
-    if (!is_section_mark && first_y > g.bottom) {
-      first_page = g.page + 1;
-      first_y = g.top;
-    }
-  }
+  const ParagraphSpacingIn own{ppr.space_before, ppr.before_autospacing, ppr.contextual_spacing,
+                               opening.numbered};
+  const float gap =
+      on_layout_grid(paragraph_gap(cursor.prev_style, opening.style_id, own, cursor.pending_mandatory));
+  const LineStart start = first_line_start(cursor, ppr, top_extent + gap, is_section_mark);
 
   const LineSpacing& spacing = opening.spacing;
   LineFrame frame;
   frame.line_rule = [&spacing](float natural, float inline_height) {
     return apply_line_rule(spacing, natural, inline_height);
   };
-  frame.page = first_page;
+  frame.page = start.page;
   frame.floats = &cursor.floats;
   frame.width = text_width;
   frame.first_width = opening.first_width;
   frame.first_offset = opening.first_offset;
   frame.left = text_x;
-  frame.top = first_y;
+  frame.top = start.y;
   std::vector<FloatAnchorPos> anchors;
   const LineParagraph line_paragraph{inline_items.items, opening.mark,   left, width,
                                      opening.tabs,       opening.squeeze};
@@ -427,26 +687,9 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
       ctx.line_cache, cursor.para_no, LineContext{ctx.fonts, ctx.default_tab_stop}, line_paragraph, frame,
       spacing.line, spacing.rule, anchors, opening.items_edit ? &*opening.items_edit : nullptr);
   std::vector<LineRow>& rows = built.lines.rows;
-
-  // Anchored drawings, placed where their anchors fell; lines are built once
-  // more around the areas they take.
-  DrawingOutcome drawn;
-  if (!anchors.empty()) {
-    AnchorFrame anchor_frame;
-    anchor_frame.section = &section;
-    anchor_frame.column_x = x0;
-    anchor_frame.column_width = width;
-    anchor_frame.first_page = first_page;
-    anchor_frame.first_y = first_y;
-    anchor_frame.first_line_height = rows.empty() ? 0.0f : line_heights(spacing, rows.front()).advance;
-    drawn = place_anchored_drawings(ctx, tree, inline_items.floats, paragraph_anchors(tree, paragraph),
-                                    anchors, anchor_frame, cursor);
-    if (drawn.rebuild_lines) {
-      std::vector<FloatAnchorPos> again;
-      rows = build_lines(LineContext{ctx.fonts, ctx.default_tab_stop}, line_paragraph, frame, again);
-      built.inputs.reset();
-    }
-  }
+  const DrawingOutcome drawn = anchors.empty() ? DrawingOutcome{}
+                                               : place_anchors(ctx, tree, paragraph, opening, section, cursor,
+                                                               start, anchors, line_paragraph, frame, built);
 
   // Walked once, and only when asked: most paragraphs need neither answer.
   std::optional<RowsHold> hold_found;
@@ -481,155 +724,20 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
                             static_cast<std::uint32_t>(page.rects.size() - before.rects)};
   };
 
-  // What each line needs: its heights, its page break, its footnotes.
-  std::vector<RowFacts> facts(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const LineRow& row = rows[i];
-    facts[i].heights = line_heights(spacing, row);
-    facts[i].page_break_after = row.page_break_after;
-    const bool blank = std::all_of(row.pieces.begin(), row.pieces.end(), [](const RowPiece& piece) {
-      return piece.is_space && piece.text != "\t" && piece.width == 0;
-    });
-    facts[i].exempt = is_section_mark || (facts[i].page_break_after && blank);
-  }
-  for (const NoteReference& ref : inline_items.note_refs) {
-    const auto id = static_cast<std::int64_t>(ref.id);
-    if (!cursor.placed_footnotes.insert(id).second || rows.empty()) continue;
-    std::size_t line = rows.size() - 1;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (rows[i].end_char >= ref.position) {
-        line = i;
-        break;
-      }
-    }
-    const auto it = ctx.footnote_heights.find(id);
-    facts[line].footnotes += it == ctx.footnote_heights.end() ? 0.0f : it->second;
-  }
-
+  const std::vector<RowFacts> facts =
+      row_facts(ctx, cursor, rows, spacing, inline_items.note_refs, is_section_mark);
   if (ppr.page_break_before) {
     if (g.y > g.top) new_page(g, cursor.pages);
     cursor.prev_style = PrevParaSpacing{};
   }
-
-  if (tracing_flow()) {
-    std::fputs(fmt::format("FLOW p=Some({}) y={:.0f} gap={:.0f} lines={} befe={:.0f} aft={:.0f} line={}/{}\n",
-                           cursor.para_no, g.y, gap, rows.size(), ppr.space_before, ppr.space_after,
-                           optional_text(ppr.line), optional_text(ppr.line_rule))
-                   .c_str(),
-               stderr);
-  }
-
-  // The space before.
+  if (tracing_flow()) trace_flow(cursor, ppr, gap, rows.size());
   const bool mandatory_before = cursor.pending_mandatory;
-  if (cursor.pending_mandatory) {
-    cursor.pending_mandatory = false;
-    if (gap > 0) g.y += gap;
-  } else if (gap > 0 && g.y > g.top) {
-    if (is_section_mark || g.y + gap <= g.bottom) {
-      g.y += gap;
-    } else {
-      new_page(g, cursor.pages);
-    }
-  }
+  take_space_before(cursor, gap, is_section_mark);
   open_group(cursor, ppr, box_left, box_right);
-
-  // Placing rounds: each deals the lines that fit onto the current page.
-  const std::size_t n = rows.size();
-  std::size_t next = 0;
-  const bool debug_images = tracing_images();
-  for (std::size_t round = 0; round < 2 * n + 4 && next < n; ++round) {
-    float y = g.y;
-    float bottom = g.bottom;
-    float used = g.reserved;
-    std::size_t fitting = 0;
-    bool ended_by_break = false;
-    for (std::size_t i = next; i < n; ++i) {
-      const LineRow& row = rows[i];
-      const bool continues = i > 0 && rows[i - 1].same_band_next;
-      if (continues) {
-        ++fitting;
-        continue;
-      }
-      if (row.position && row.position->page == g.page) y = std::max(y, row.position->y);
-      if (!facts[i].exempt && y + facts[i].heights.needed > bottom && y > g.top) break;
-      y += facts[i].heights.advance;
-      take_footnotes(facts[i].footnotes, y, bottom, used, ctx.footnote_sep);
-      ++fitting;
-      if (facts[i].page_break_after) {
-        ended_by_break = true;
-        break;
-      }
-    }
-    // Lines ended by a page break all stay: widow and orphan control is about
-    // lines the page has no room for, never about a break the author made.
-    bool page_first = false;
-    std::size_t count =
-        ended_by_break ? fitting : lines_to_place(fitting, n - next, ppr.widow_control, page_first);
-    if (page_first) {
-      if (g.y > g.top) {
-        new_page(g, cursor.pages);
-        continue;
-      }
-      count = std::max<std::size_t>(count, 1);
-    }
-    for (std::size_t k = 0; k < count; ++k) {
-      const std::size_t i = next + k;
-      const LineRow& row = rows[i];
-      const bool continues = i > 0 && rows[i - 1].same_band_next;
-      float top = g.y;
-      const bool rest_after_break =
-          i > 0 && i + 1 == n && facts[i - 1].page_break_after && row.pieces.empty();
-      if (rest_after_break) {
-        // The empty rest of a paragraph after its page break only holds the
-        // caret: it takes no room on the new page.
-      } else if (continues && !cursor.lines.empty()) {
-        top = cursor.lines.back().top;
-      } else {
-        if (row.position && row.position->page == g.page) g.y = std::max(g.y, row.position->y);
-        if (!facts[i].exempt && g.y + facts[i].heights.needed > g.bottom && g.y > g.top) {
-          new_page(g, cursor.pages);
-        }
-        top = g.y;
-        g.y = top + facts[i].heights.advance;
-      }
-      if (debug_images && row.inline_height > 0) {
-        std::fputs(fmt::format("\tIMG page={} y={:.0f} adv={:.0f} img_h={:.0f} limit={:.0f} top={:.0f}\n",
-                               g.page + 1, top, facts[i].heights.advance, row.inline_height, g.bottom, g.top)
-                       .c_str(),
-                   stderr);
-      }
-      place(i, top);
-      if (i == 0 && label) {
-        LayoutPage& page = cursor.pages[g.page];
-        const MarkCounts before = mark_counts(page);
-        const PlacedLabel placed =
-            place_label_run(*label, page.glyphs, page.rects, x0, 0, row.ascent, row.natural_height);
-        move_marks_to(page, before, top);
-        cursor.list_markers.push_back(ListMarkerBox{
-            cursor.para_no, g.page, placed.text, placed.family, placed.highlight, placed.x0, placed.x1,
-            placed.text_start, top + on_layout_grid(placed.top), top + on_layout_grid(placed.baseline)});
-      }
-      take_footnotes(facts[i].footnotes, g.y, g.bottom, g.reserved, ctx.footnote_sep);
-      if (facts[i].page_break_after && g.y > g.top) new_page(g, cursor.pages);
-    }
-    next += count;
-  }
-  // Lines no round could place still go out, one per page, so no text is lost.
-  const bool all_dealt = next == n;
-  if (next < n) {
-    std::fputs(fmt::format("para_flow: paragraph {} placed {} leftover lines one per page\n", cursor.para_no,
-                           n - next)
-                   .c_str(),
-               stderr);
-    for (; next < n; ++next) {
-      if (g.y > g.top) new_page(g, cursor.pages);
-      place(next, g.y);
-      g.y += facts[next].heights.advance;
-    }
-  }
+  const bool all_dealt = deal_rows(ctx, cursor, rows, facts, ppr.widow_control, label, x0, place);
 
   const float last_advance = facts.empty() ? 0.0f : facts.back().heights.advance;
-  const bool near_page_break = g.page != first_page || g.bottom - g.y < kNearBreakLines * last_advance;
+  const bool near_page_break = g.page != start.page || g.bottom - g.y < kNearBreakLines * last_advance;
   // Rows dealt by height alone, each placed where it was dealt, can be
   // dealt again elsewhere from their heights and marks.
   const bool dealt_by_height =
@@ -639,27 +747,9 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
       std::ranges::none_of(
           rows, [](const LineRow& row) { return row.position.has_value() || row.same_band_next; }) &&
       !hold().images;
-  if (dealt_by_height) {
-    ParaBreaks& breaks = ctx.breaks.fill(cursor.para_no);
-    breaks.widow_control = ppr.widow_control;
-    if (!mandatory_before) {
-      breaks.gap = gap;
-      breaks.gap_after = cursor.prev_style;
-    }
-    breaks.rows.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      breaks.rows.push_back(BrokenRow{facts[i].heights.needed, facts[i].heights.advance, rows[i].first_char,
-                                      rows[i].end_char, row_marks[i]});
-    }
-  } else {
-    ctx.breaks.forget(cursor.para_no);
-  }
-  cursor.prev_style.style_id = style_id;
-  cursor.prev_style.space_after = ppr.after_autospacing ? kAutoSpacing : ppr.space_after;
-  cursor.prev_style.contextual = ppr.contextual_spacing;
-  cursor.prev_style.present = true;
-  cursor.prev_style.after_autospacing = ppr.after_autospacing;
-  cursor.prev_style.numbered = numbered;
+  keep_breaks(ctx, cursor, ppr, rows, facts, row_marks, mandatory_before ? std::nullopt : std::optional(gap),
+              dealt_by_height);
+  note_spacing_after(cursor, ppr, opening.style_id, opening.numbered);
   built.marks = std::move(row_marks);
   built.jc = jc;
   keep_paragraph_lines(ctx.line_cache, cursor.para_no, std::move(built),

@@ -54,6 +54,13 @@ float paragraph_gap(const PrevParaSpacing& previous, const std::optional<std::st
 // `new_page_first` asks to move on before placing (when below the top).
 std::size_t lines_to_place(std::size_t fitting, std::size_t left, bool widow_control, bool& new_page_first);
 
+// `lines_to_place` on the page `geometry` stands on: when it asks to move
+// on first and the page already holds something, a new page is started and
+// nothing is returned (the rows are dealt again there); at a page top at
+// least one row is placed.
+std::optional<std::size_t> rows_for_this_page(PageGeometry& geometry, std::vector<LayoutPage>& pages,
+                                              std::size_t fitting, std::size_t left, bool widow_control);
+
 // What paragraph flow on a page and in a box both start from: the
 // paragraph's resolved properties, style, alignment, mark, list label
 // (advancing `counters`), indents and first line, within a column `width`.

@@ -6,9 +6,9 @@
 #include <iterator>
 #include <limits>
 
-#include "velm_base/number.hpp"
 #include "layout_grid.hpp"
 #include "mark_moves.hpp"
+#include "velm_base/number.hpp"
 
 namespace velm_layout {
 namespace {

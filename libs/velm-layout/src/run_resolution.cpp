@@ -6,11 +6,11 @@
 #include <velm_style/resolve.hpp>
 #include <velm_style/run_props.hpp>
 
+#include "overloaded.hpp"
 #include "velm_base/ascii.hpp"
 #include "velm_base/inline_vector.hpp"
 #include "velm_base/number.hpp"
 #include "velm_dml/theme.hpp"
-#include "overloaded.hpp"
 #include "velm_layout/run_shaping.hpp"
 
 namespace velm_layout {

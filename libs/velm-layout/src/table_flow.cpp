@@ -9,8 +9,8 @@
 #include <span>
 #include <utility>
 
-#include "velm_layout/cursor_page.hpp"
 #include "layout_grid.hpp"
+#include "velm_layout/cursor_page.hpp"
 
 namespace velm_layout {
 

@@ -8,11 +8,11 @@
 
 #include <fmt/format.h>
 
-#include "velm_layout/box_flow.hpp"
 #include "control_blocks.hpp"
 #include "floats.hpp"
 #include "line_builder.hpp"
 #include "overloaded.hpp"
+#include "velm_layout/box_flow.hpp"
 #include "velm_layout/table_flow.hpp"
 
 namespace velm_layout {

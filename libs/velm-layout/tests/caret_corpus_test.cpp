@@ -11,9 +11,9 @@
 
 #include "corpus_fixture.hpp"
 #include "layout_fonts_fixture.hpp"
-#include "velm_layout/pagination.hpp"
 #include "velm_layout/caret.hpp"
 #include "velm_layout/hit_test.hpp"
+#include "velm_layout/pagination.hpp"
 
 namespace velm_layout {
 namespace {
@@ -29,8 +29,8 @@ TEST_P(CaretCorpus, StopsAreOrderedAndHitBackToThemselves) {
   for_each_package(kShards, [](const layout_test::Package& package, const std::string& where) {
     velm_layout::LayoutContext ctx =
         velm_layout::prepare_layout_context(package.context_parts(), layout_test::system_fonts());
-    const velm_layout::DocLayout doc =
-        velm_layout::layout_parsed_body(package.doc, package.tree, ctx, package.parts, package.footnotes_view());
+    const velm_layout::DocLayout doc = velm_layout::layout_parsed_body(
+        package.doc, package.tree, ctx, package.parts, package.footnotes_view());
     for (std::size_t l = 0; l < doc.lines.size(); ++l) {
       const velm_layout::LineBox& line = doc.lines[l];
       for (const velm_layout::RunBox& run : line.runs) {

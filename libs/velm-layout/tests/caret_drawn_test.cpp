@@ -53,8 +53,9 @@ void draw(Drawn& d, const std::string& text, float width) {
       velm_layout::build_lines({d.fonts, 720}, paragraph, layout_test::frame_of(width), anchors);
   float top = 1440;
   for (const velm_layout::LineRow& row : rows) {
-    velm_layout::place_row(row, velm_style::ParaJustify::Start, d.page, velm_layout::LineRecordTarget{0, 0, &d.lines},
-                      velm_layout::RowGeometry{1440, width, top, 1440, 1440 + width});
+    velm_layout::place_row(row, velm_style::ParaJustify::Start, d.page,
+                           velm_layout::LineRecordTarget{0, 0, &d.lines},
+                           velm_layout::RowGeometry{1440, width, top, 1440, 1440 + width});
     top += row.natural_height;
   }
 }
@@ -155,7 +156,8 @@ TEST(CaretOnDrawnGlyphs, SpacingAndScaleMoveTheStopsWithTheGlyphs) {
     SCOPED_TRACE(testing::Message() << "spacing " << c.spacing << " scale " << c.scale);
     Drawn d;
     d.props = props_of(kKerningFamilies[0], c.spacing, c.scale);
-    if (velm_layout::resolve_font_with_fallback(d.fonts, d.props) == nullptr) GTEST_SKIP() << "no Liberation Sans";
+    if (velm_layout::resolve_font_with_fallback(d.fonts, d.props) == nullptr)
+      GTEST_SKIP() << "no Liberation Sans";
     draw(d, "AVATAR Today Tested", 9000);
     CaretShapings shapings;
     expect_stops_on_drawn_glyphs(d, &shapings);
@@ -170,7 +172,8 @@ TEST(CaretOnDrawnGlyphs, SpacingAndScaleMoveTheStopsWithTheGlyphs) {
 TEST(CaretOnDrawnGlyphs, PiecesOfALongWordStandAtTheirDrawnGlyphs) {
   Drawn d;
   d.props = props_of(kKerningFamilies[0]);
-  if (velm_layout::resolve_font_with_fallback(d.fonts, d.props) == nullptr) GTEST_SKIP() << "no Liberation Sans";
+  if (velm_layout::resolve_font_with_fallback(d.fonts, d.props) == nullptr)
+    GTEST_SKIP() << "no Liberation Sans";
   std::string word;
   for (int i = 0; i < 40; ++i) word += "AVTo";
   for (const std::string& text : {word, "x" + word, "xy" + word + "\u00ADTe"}) {

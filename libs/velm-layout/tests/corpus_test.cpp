@@ -14,10 +14,10 @@
 
 #include "corpus_fixture.hpp"
 #include "layout_fonts_fixture.hpp"
-#include "velm_layout/line.hpp"
 #include "list_label.hpp"
-#include "velm_layout/para_props.hpp"
 #include "row_placement.hpp"
+#include "velm_layout/line.hpp"
+#include "velm_layout/para_props.hpp"
 #include "velm_layout/run_resolution.hpp"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "page_fixture.hpp"
 #include "drawing_place.hpp"
-#include "velm_layout/pagination.hpp"
+#include "page_fixture.hpp"
 #include "text_box.hpp"
+#include "velm_layout/pagination.hpp"
 
 namespace velm_layout {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "hf_part_cache.hpp"
 #include "page_fixture.hpp"
 #include "velm_layout/hf_claim.hpp"
-#include "hf_part_cache.hpp"
 
 namespace velm_layout {
 namespace {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "hf_part_cache.hpp"
 #include "page_fixture.hpp"
 #include "velm_layout/hf_claim.hpp"
 #include "velm_layout/hf_marks.hpp"
-#include "hf_part_cache.hpp"
 
 namespace velm_layout {
 namespace {

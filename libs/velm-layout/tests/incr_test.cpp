@@ -610,7 +610,8 @@ TEST(IncrementalRelayout, CheckBoxLinesAreCountedAcrossTheSplice) {
       R"(<w:p><w:sdt><w:sdtPr><w14:checkbox xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml">)"
       R"(<w14:checked w14:val="1"/><w14:checkedState w14:val="2612"/><w14:uncheckedState w14:val="2610"/>)"
       R"(</w14:checkbox></w:sdtPr><w:sdtContent><w:r><w:t>X</w:t></w:r></w:sdtContent></w:sdt></w:p>)";
-  auto body = layout_test::load_body(long_body_text(10) + box + long_body_text(10) + box + long_body_text(10));
+  auto body =
+      layout_test::load_body(long_body_text(10) + box + long_body_text(10) + box + long_body_text(10));
   LayoutContext ctx = layout_test::context();
   DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
   EXPECT_EQ(layout.checkbox_lines, 2u);

@@ -34,9 +34,9 @@ inline std::vector<std::uint8_t> installed_bytes(std::string_view family, bool b
 
 inline bool installed(std::string_view family) { return !installed_bytes(family).empty(); }
 
-inline velm_layout::RunProps request(
-    std::string family, velm_layout::ScriptClass script = velm_layout::ScriptClass::Other,
-    bool bold = false, bool italic = false) {
+inline velm_layout::RunProps request(std::string family,
+                                     velm_layout::ScriptClass script = velm_layout::ScriptClass::Other,
+                                     bool bold = false, bool italic = false) {
   velm_layout::RunProps props;
   props.family = std::move(family);
   props.script = script;

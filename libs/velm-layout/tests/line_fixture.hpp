@@ -17,8 +17,7 @@ inline constexpr std::string_view kLineFamily = "DejaVu Sans";
 inline constexpr std::uint32_t kLineSize = 24;
 
 inline velm_layout::RunProps line_props(bool bold = false) {
-  velm_layout::RunProps props =
-      request(std::string(kLineFamily), velm_layout::ScriptClass::Other, bold);
+  velm_layout::RunProps props = request(std::string(kLineFamily), velm_layout::ScriptClass::Other, bold);
   props.render_size = kLineSize;
   props.nominal_size = kLineSize;
   return props;
@@ -26,8 +25,7 @@ inline velm_layout::RunProps line_props(bool bold = false) {
 
 // Text cut into word and space items from character `position` on.
 inline std::uint32_t add_text(std::vector<velm_layout::InlineItem>& items, std::string_view text,
-                              std::uint32_t position = 0,
-                              const velm_layout::RunProps& props = line_props()) {
+                              std::uint32_t position = 0, const velm_layout::RunProps& props = line_props()) {
   return velm_layout::push_text_pieces(props, std::nullopt, items, position, text);
 }
 
@@ -50,9 +48,9 @@ struct Lines {
   std::vector<velm_layout::FloatAnchorPos> anchors;
 
   std::vector<velm_layout::LineRow> build(const std::vector<velm_layout::InlineItem>& items,
-                                             const velm_layout::LineFrame& frame, bool squeeze = false,
-                                             const std::vector<velm_layout::TabStop>& tabs = {},
-                                             float tab_origin = 0, float tab_limit = 100000) {
+                                          const velm_layout::LineFrame& frame, bool squeeze = false,
+                                          const std::vector<velm_layout::TabStop>& tabs = {},
+                                          float tab_origin = 0, float tab_limit = 100000) {
     velm_layout::LineParagraph paragraph;
     paragraph.items = items;
     paragraph.defaults = line_props();
@@ -66,8 +64,8 @@ struct Lines {
   // The width line building gives one text item.
   float width_of(std::string_view text, const velm_layout::RunProps& props = line_props()) {
     std::vector<velm_layout::InlineItem> items;
-    velm_layout::push_text_piece(props, std::nullopt, items, 0, text == " ",
-                                    velm_layout::ScriptClass::Other, std::string(text));
+    velm_layout::push_text_piece(props, std::nullopt, items, 0, text == " ", velm_layout::ScriptClass::Other,
+                                 std::string(text));
     const auto rows = build(items, frame_of(1e7f));
     return rows.front().pieces.empty() ? 0.0f : rows.front().pieces.front().width;
   }

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "line_fixture.hpp"
 #include "line_band.hpp"
-#include "velm_layout/line_reuse.hpp"
+#include "line_fixture.hpp"
 #include "row_metrics.hpp"
+#include "velm_layout/line_reuse.hpp"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <set>
 #include <string>
 
-#include "page_fixture.hpp"
 #include "block_flow.hpp"
+#include "page_fixture.hpp"
 #include "velm_layout/cursor_page.hpp"
 #include "velm_layout/hf_space.hpp"
 #include "velm_layout/pagination.hpp"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "page_fixture.hpp"
-#include "velm_layout/pagination.hpp"
 #include "para_flow.hpp"
+#include "velm_layout/pagination.hpp"
 
 namespace velm_layout {
 namespace {

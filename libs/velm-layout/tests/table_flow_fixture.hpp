@@ -88,8 +88,8 @@ class StandInFlow : public velm_layout::CellParagraphFlow {
     spacing.present = true;
     const int count = lines_of(paragraph);
     for (int i = 0; i < count; ++i) {
-      out.rects.push_back(velm_layout::FillRect{
-          .has_color = 1, .color = 0x123456, .x = x, .y = y, .w = width, .h = kLine});
+      out.rects.push_back(
+          velm_layout::FillRect{.has_color = 1, .color = 0x123456, .x = x, .y = y, .w = width, .h = kLine});
       if (para_key) {
         velm_layout::LineBox line;
         line.para_key = *para_key;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "layout_fonts_fixture.hpp"
-#include "table_flow_fixture.hpp"
 #include "line_builder.hpp"
+#include "table_flow_fixture.hpp"
 #include "velm_layout/table_flow.hpp"
 
 namespace velm_layout {

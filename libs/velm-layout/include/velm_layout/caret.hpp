@@ -82,7 +82,7 @@ float caret_x(const velm_layout::LayoutFonts& fonts, const velm_layout::LineBox&
 
 // The character of the line whose caret x lies nearest to x; ties keep the
 // earlier character.
-std::uint32_t char_index_at_x(const velm_layout::LayoutFonts& fonts, const velm_layout::LineBox& line, float x,
-                              CaretShapings* shapings = nullptr);
+std::uint32_t char_index_at_x(const velm_layout::LayoutFonts& fonts, const velm_layout::LineBox& line,
+                              float x, CaretShapings* shapings = nullptr);
 
 }  // namespace velm_layout

@@ -13,10 +13,10 @@
 #include <velm_style/font_table.hpp>
 
 #include "fonts/font_db.hpp"
-#include "velm_text/shape.hpp"
 #include "velm_layout/face_key.hpp"
 #include "velm_layout/run_props.hpp"
 #include "velm_layout/shaped_text_cache.hpp"
+#include "velm_text/shape.hpp"
 
 namespace velm_layout {
 

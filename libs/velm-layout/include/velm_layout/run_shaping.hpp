@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "velm_text/shape.hpp"
-#include "velm_wml/props.hpp"
 #include "velm_layout/font_resolution.hpp"
 #include "velm_layout/page_marks.hpp"
 #include "velm_layout/run_props.hpp"
 #include "velm_layout/tab_stop.hpp"
+#include "velm_text/shape.hpp"
+#include "velm_wml/props.hpp"
 
 namespace velm_layout {
 

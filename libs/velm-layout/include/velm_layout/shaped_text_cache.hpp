@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "velm_base/inline_vector.hpp"
+#include "velm_layout/face_key.hpp"
 #include "velm_text/reshape.hpp"
 #include "velm_text/shape.hpp"
-#include "velm_layout/face_key.hpp"
 
 namespace velm_layout {
 
