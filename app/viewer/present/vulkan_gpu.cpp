@@ -66,6 +66,7 @@ constexpr std::pair<std::int32_t, std::int32_t> kDamageCell{32, 8};
   X(vkResetCommandBuffer)          \
   X(vkCmdPipelineBarrier)          \
   X(vkCmdBlitImage)                \
+  X(vkCmdCopyImage)                \
   X(vkCmdCopyBufferToImage)        \
   X(vkCmdCopyImageToBuffer)        \
   X(vkCmdBeginRenderPass)          \
@@ -225,8 +226,15 @@ struct VulkanGpu::State {
 
   // The source holds the last render's pixels.
   bool source_kept = false;
-  // What the next render changes in the source (none: all of it).
+  // What the next render changes in the source (none: all of it), and
+  // the area it moves first.
   std::optional<std::vector<render::PixelBox>> frame_damage;
+  std::optional<render::ScrolledArea> frame_shift;
+  // The area of the document texture the next render moves before it
+  // copies the pending boxes in.
+  std::optional<render::ScrolledArea> doc_shift;
+  // Where a moved area's pixels wait between the two copies.
+  Texture shift_scratch;
   // Per swapchain image, the source boxes it does not hold yet (none: any
   // pixel may differ).
   std::vector<std::optional<std::vector<render::PixelBox>>> swap_stale;
@@ -407,6 +415,7 @@ VulkanGpu::State::~State() {
     drop_texture(source);
     drop_texture(atlas);
     drop_texture(doc);
+    drop_texture(shift_scratch);
     drop_buffer(doc_staging);
     drop_buffer(atlas_staging);
     drop_buffer(instances);
@@ -1160,6 +1169,7 @@ std::expected<void, std::string> VulkanGpu::ensure_doc_texture(std::uint32_t wid
   s.doc = *made;
   s.doc_pending = false;
   s.doc_regions.clear();
+  s.doc_shift.reset();
   s.write_doc_descriptor();
   return {};
 }
@@ -1193,6 +1203,21 @@ std::vector<VkRect2D> surface_rects(std::span<const render::PixelBox> boxes, std
   return rects;
 }
 
+// The part of a scrolled area that keeps pixels, where they go (the source
+// is `dx`, `dy` away); none when the area does not lie in a width × height
+// image or nothing of it stays.
+std::optional<VkRect2D> moved_part(const render::ScrolledArea& a, std::uint32_t width, std::uint32_t height) {
+  const auto w = static_cast<std::int64_t>(width);
+  const auto h = static_cast<std::int64_t>(height);
+  if (a.x0 < 0 || a.y0 < 0 || a.x1 > w || a.y1 > h || a.x0 >= a.x1 || a.y0 >= a.y1) return std::nullopt;
+  const std::int32_t x0 = std::max(a.x0, a.x0 - a.dx);
+  const std::int32_t x1 = std::min(a.x1, a.x1 - a.dx);
+  const std::int32_t y0 = std::max(a.y0, a.y0 - a.dy);
+  const std::int32_t y1 = std::min(a.y1, a.y1 - a.dy);
+  if (x0 >= x1 || y0 >= y1) return std::nullopt;
+  return VkRect2D{{x0, y0}, {static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)}};
+}
+
 // Adds a frame's changed boxes to what a copy lacks (none: all, and stays so).
 void add_damage(std::optional<std::vector<render::PixelBox>>& lacking,
                 const std::optional<std::vector<render::PixelBox>>& changed) {
@@ -1203,10 +1228,70 @@ void add_damage(std::optional<std::vector<render::PixelBox>>& lacking,
   }
 }
 
+// Makes the scratch image at least width × height.
+std::expected<void, std::string> ensure_shift_scratch(VulkanGpu::State& s, std::uint32_t width,
+                                                      std::uint32_t height) {
+  if (s.shift_scratch.image != VK_NULL_HANDLE && s.shift_scratch.width >= width &&
+      s.shift_scratch.height >= height)
+    return {};
+  s.drop_texture(s.shift_scratch);
+  auto made = s.make_texture(std::max(width, s.shift_scratch.width), std::max(height, s.shift_scratch.height),
+                             VK_FORMAT_R8G8B8A8_UNORM,
+                             VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
+  if (!made) return std::unexpected(made.error());
+  s.shift_scratch = *made;
+  return {};
+}
+
+// Records the move of the texture's area (in `layout` before and after):
+// the pixels that stay go to the scratch image and back `dx`, `dy` away, as
+// a copy inside one image must not overlap itself.
+void record_move(const VulkanGpu::State& s, VkCommandBuffer cmd, const Texture& texture, VkImageLayout layout,
+                 const VkRect2D& to, const render::ScrolledArea& area) {
+  constexpr VkAccessFlags kAny = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+  constexpr VkPipelineStageFlags kAll = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
+  barrier(s, cmd, texture.image, layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, kAny,
+          VK_ACCESS_TRANSFER_READ_BIT, kAll, VK_PIPELINE_STAGE_TRANSFER_BIT);
+  barrier(s, cmd, s.shift_scratch.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+          kAny, VK_ACCESS_TRANSFER_WRITE_BIT, kAll, VK_PIPELINE_STAGE_TRANSFER_BIT);
+  VkImageCopy out{};
+  out.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+  out.srcOffset = {to.offset.x + area.dx, to.offset.y + area.dy, 0};
+  out.dstSubresource = out.srcSubresource;
+  out.dstOffset = {0, 0, 0};
+  out.extent = {to.extent.width, to.extent.height, 1};
+  s.vkCmdCopyImage(cmd, texture.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, s.shift_scratch.image,
+                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &out);
+  barrier(s, cmd, texture.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+          VK_ACCESS_TRANSFER_READ_BIT, VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
+          VK_PIPELINE_STAGE_TRANSFER_BIT);
+  barrier(s, cmd, s.shift_scratch.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+          VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
+          VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+  VkImageCopy back = out;
+  back.srcOffset = {0, 0, 0};
+  back.dstOffset = {to.offset.x, to.offset.y, 0};
+  s.vkCmdCopyImage(cmd, s.shift_scratch.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, texture.image,
+                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &back);
+  barrier(s, cmd, texture.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, layout, VK_ACCESS_TRANSFER_WRITE_BIT,
+          kAny, VK_PIPELINE_STAGE_TRANSFER_BIT, kAll);
+}
+
 }  // namespace
 
 void VulkanGpu::next_frame_damage(std::optional<std::vector<render::PixelBox>> boxes) {
   state_->frame_damage = std::move(boxes);
+}
+
+void VulkanGpu::next_frame_shift(std::optional<render::ScrolledArea> area) { state_->frame_shift = area; }
+
+bool VulkanGpu::shift_doc(const render::ScrolledArea& area) {
+  State& s = *state_;
+  // Boxes waiting to be copied in belong before the move: the picture goes whole.
+  if (s.doc.image == VK_NULL_HANDLE || s.doc_pending || s.doc_shift) return false;
+  if (!moved_part(area, s.doc.width, s.doc.height)) return false;
+  s.doc_shift = area;
+  return true;
 }
 
 std::expected<void, std::string> VulkanGpu::upload_doc(FrameView image, std::uint32_t width,
@@ -1222,6 +1307,7 @@ std::expected<void, std::string> VulkanGpu::upload_doc(FrameView image, std::uin
   }
   s.doc_pending = true;
   s.doc_regions.clear();
+  s.doc_shift.reset();
   return {};
 }
 
@@ -1270,9 +1356,23 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
   // last render; the source holds no whole render again until this one is
   // submitted.
   std::optional<std::vector<render::PixelBox>> damage = std::exchange(s.frame_damage, std::nullopt);
+  std::optional<render::ScrolledArea> shift = std::exchange(s.frame_shift, std::nullopt);
   if (!s.source_kept) damage.reset();
   s.source_kept = false;
   const bool in_boxes = damage.has_value();
+  // The moves this frame makes before it copies and draws, the scratch
+  // image made for them before anything is recorded.
+  const std::optional<render::ScrolledArea> doc_shift = std::exchange(s.doc_shift, std::nullopt);
+  const std::optional<VkRect2D> doc_moved =
+      doc_shift ? moved_part(*doc_shift, s.doc.width, s.doc.height) : std::nullopt;
+  if (!in_boxes) shift.reset();
+  const std::optional<VkRect2D> source_moved =
+      shift ? moved_part(*shift, s.source.width, s.source.height) : std::nullopt;
+  for (const std::optional<VkRect2D>& moved : {doc_moved, source_moved}) {
+    if (!moved) continue;
+    if (auto ready = ensure_shift_scratch(s, moved->extent.width, moved->extent.height); !ready)
+      return std::unexpected(ready.error());
+  }
   const std::vector<VkRect2D> kept_rects =
       in_boxes ? surface_rects(*damage, s.source.width, s.source.height) : std::vector<VkRect2D>{};
 
@@ -1408,6 +1508,7 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
   }
 
   VkCommandBuffer cmd = s.begin_commands(s.render_commands, s.render_done);
+  if (doc_moved) record_move(s, cmd, s.doc, s.doc.layout, *doc_moved, *doc_shift);
   if (s.doc_pending) {
     with_texture_written(s, cmd, s.doc, [&] {
       VkBufferImageCopy region{};
@@ -1440,6 +1541,8 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
     });
     s.atlas_clear_pending = false;
   }
+  if (source_moved)
+    record_move(s, cmd, s.source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, *source_moved, *shift);
   VkClearValue clear{};
   clear.color.float32[0] = base.r * base.a;
   clear.color.float32[1] = base.g * base.a;
@@ -1509,6 +1612,8 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
     return std::unexpected(failed_call("vkQueueSubmit", r));
   }
   s.source_kept = true;
+  // What moved changed too, for every copy that holds the last frame.
+  if (shift) damage->push_back({shift->x0, shift->y0, shift->x1, shift->y1});
   for (std::optional<std::vector<render::PixelBox>>& lacking : s.swap_stale) add_damage(lacking, damage);
   add_damage(s.unpresented, damage);
   add_damage(s.unshown, damage);
