@@ -122,12 +122,11 @@ void record_move(const VulkanGpu::State& s, VkCommandBuffer cmd, const Texture& 
 
 }  // namespace
 
-std::expected<void, std::string> VulkanGpu::create_renderer() {
-  State& s = *state_;
-  const auto fail = [](std::string why) {
-    return std::unexpected(fmt::format("{} renderer: {}", kRendererName, why));
-  };
+namespace {
 
+// The pass of a whole frame, which clears the source, and the pass of a
+// frame of damaged boxes, which keeps it.
+std::expected<void, std::string> create_render_passes(VulkanGpu::State& s) {
   VkAttachmentDescription colour{};
   colour.format = VK_FORMAT_R8G8B8A8_UNORM;
   colour.samples = VK_SAMPLE_COUNT_1_BIT;
@@ -158,7 +157,7 @@ std::expected<void, std::string> VulkanGpu::create_renderer() {
   pass.dependencyCount = 1;
   pass.pDependencies = &after;
   if (const VkResult r = s.vkCreateRenderPass(s.device, &pass, nullptr, &s.render_pass); r != VK_SUCCESS) {
-    return fail(failed_call("vkCreateRenderPass", r));
+    return std::unexpected(failed_call("vkCreateRenderPass", r));
   }
   // The pass of a frame of damaged boxes keeps the source's pixels, which
   // the last frame left ready to be copied from (and may be copying).
@@ -175,9 +174,14 @@ std::expected<void, std::string> VulkanGpu::create_renderer() {
   pass.pDependencies = kept_dependencies.data();
   if (const VkResult r = s.vkCreateRenderPass(s.device, &pass, nullptr, &s.render_pass_kept);
       r != VK_SUCCESS) {
-    return fail(failed_call("vkCreateRenderPass", r));
+    return std::unexpected(failed_call("vkCreateRenderPass", r));
   }
+  return {};
+}
 
+// The sampler, the descriptor set of the atlas and the document picture,
+// and the pipeline layout.
+std::expected<void, std::string> create_bindings(VulkanGpu::State& s) {
   VkSamplerCreateInfo sampler{};
   sampler.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
   sampler.magFilter = VK_FILTER_LINEAR;
@@ -187,7 +191,7 @@ std::expected<void, std::string> VulkanGpu::create_renderer() {
   sampler.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
   sampler.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
   if (const VkResult r = s.vkCreateSampler(s.device, &sampler, nullptr, &s.sampler); r != VK_SUCCESS) {
-    return fail(failed_call("vkCreateSampler", r));
+    return std::unexpected(failed_call("vkCreateSampler", r));
   }
 
   std::array<VkDescriptorSetLayoutBinding, 2> bindings{};
@@ -203,7 +207,7 @@ std::expected<void, std::string> VulkanGpu::create_renderer() {
   set_layout.pBindings = bindings.data();
   if (const VkResult r = s.vkCreateDescriptorSetLayout(s.device, &set_layout, nullptr, &s.set_layout);
       r != VK_SUCCESS) {
-    return fail(failed_call("vkCreateDescriptorSetLayout", r));
+    return std::unexpected(failed_call("vkCreateDescriptorSetLayout", r));
   }
   VkDescriptorPoolSize pool_size{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 2};
   VkDescriptorPoolCreateInfo pool{};
@@ -213,7 +217,7 @@ std::expected<void, std::string> VulkanGpu::create_renderer() {
   pool.pPoolSizes = &pool_size;
   if (const VkResult r = s.vkCreateDescriptorPool(s.device, &pool, nullptr, &s.descriptor_pool);
       r != VK_SUCCESS) {
-    return fail(failed_call("vkCreateDescriptorPool", r));
+    return std::unexpected(failed_call("vkCreateDescriptorPool", r));
   }
   VkDescriptorSetAllocateInfo set_alloc{};
   set_alloc.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
@@ -222,7 +226,7 @@ std::expected<void, std::string> VulkanGpu::create_renderer() {
   set_alloc.pSetLayouts = &s.set_layout;
   if (const VkResult r = s.vkAllocateDescriptorSets(s.device, &set_alloc, &s.descriptor_set);
       r != VK_SUCCESS) {
-    return fail(failed_call("vkAllocateDescriptorSets", r));
+    return std::unexpected(failed_call("vkAllocateDescriptorSets", r));
   }
 
   VkPushConstantRange push{VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(float) * 2};
@@ -234,9 +238,13 @@ std::expected<void, std::string> VulkanGpu::create_renderer() {
   layout.pPushConstantRanges = &push;
   if (const VkResult r = s.vkCreatePipelineLayout(s.device, &layout, nullptr, &s.pipeline_layout);
       r != VK_SUCCESS) {
-    return fail(failed_call("vkCreatePipelineLayout", r));
+    return std::unexpected(failed_call("vkCreatePipelineLayout", r));
   }
+  return {};
+}
 
+// The one pipeline: the quad shaders over instances, premultiplied blending.
+std::expected<void, std::string> create_pipeline(VulkanGpu::State& s) {
   const auto module_of = [&](const std::uint32_t* code, std::size_t bytes) {
     VkShaderModuleCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
@@ -251,7 +259,7 @@ std::expected<void, std::string> VulkanGpu::create_renderer() {
   if (vert == VK_NULL_HANDLE || frag == VK_NULL_HANDLE) {
     if (vert != VK_NULL_HANDLE) s.vkDestroyShaderModule(s.device, vert, nullptr);
     if (frag != VK_NULL_HANDLE) s.vkDestroyShaderModule(s.device, frag, nullptr);
-    return fail("vkCreateShaderModule failed");
+    return std::unexpected(std::string("vkCreateShaderModule failed"));
   }
   std::array<VkPipelineShaderStageCreateInfo, 2> stages{};
   stages[0].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
@@ -325,17 +333,21 @@ std::expected<void, std::string> VulkanGpu::create_renderer() {
       s.vkCreateGraphicsPipelines(s.device, VK_NULL_HANDLE, 1, &pipeline, nullptr, &s.pipeline);
   s.vkDestroyShaderModule(s.device, vert, nullptr);
   s.vkDestroyShaderModule(s.device, frag, nullptr);
-  if (made != VK_SUCCESS) return fail(failed_call("vkCreateGraphicsPipelines", made));
+  if (made != VK_SUCCESS) return std::unexpected(failed_call("vkCreateGraphicsPipelines", made));
+  return {};
+}
 
+// The atlas and a first document texture, cleared and ready to sample.
+std::expected<void, std::string> create_textures(VulkanGpu::State& s) {
   const std::uint32_t atlas_side =
       std::min(kAtlasSide, std::max<std::uint32_t>(s.properties.limits.maxImageDimension2D, 1));
   auto atlas = s.make_texture(atlas_side, atlas_side, VK_FORMAT_B8G8R8A8_UNORM,
                               VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
-  if (!atlas) return fail(atlas.error());
+  if (!atlas) return std::unexpected(atlas.error());
   s.atlas = *atlas;
   auto doc = s.make_texture(1, 1, VK_FORMAT_B8G8R8A8_UNORM,
                             VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
-  if (!doc) return fail(doc.error());
+  if (!doc) return std::unexpected(doc.error());
   s.doc = *doc;
   // Both textures start cleared and ready to sample.
   VkCommandBuffer cmd = s.render_commands;
@@ -359,10 +371,24 @@ std::expected<void, std::string> VulkanGpu::create_renderer() {
   submit.commandBufferCount = 1;
   submit.pCommandBuffers = &cmd;
   if (const VkResult r = s.vkQueueSubmit(s.queue, 1, &submit, s.render_done); r != VK_SUCCESS) {
-    return fail(failed_call("vkQueueSubmit", r));
+    return std::unexpected(failed_call("vkQueueSubmit", r));
   }
   s.atlas_clear_pending = false;
   s.write_doc_descriptor();
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> VulkanGpu::create_renderer() {
+  State& s = *state_;
+  const auto fail = [](std::string why) {
+    return std::unexpected(fmt::format("{} renderer: {}", kRendererName, why));
+  };
+
+  for (const auto step : {create_render_passes, create_bindings, create_pipeline, create_textures}) {
+    if (auto made = step(s); !made) return fail(made.error());
+  }
   return {};
 }
 
@@ -432,55 +458,29 @@ std::expected<void, std::string> VulkanGpu::upload_doc_boxes(FrameView image, st
   return {};
 }
 
-std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const render::GpuScene& scene,
-                                                                           const ScratchBudgets& budgets,
-                                                                           render::SceneColour base,
-                                                                           bool with_report) {
-  State& s = *state_;
-  if (s.framebuffer == VK_NULL_HANDLE) return std::unexpected(std::string("no source texture"));
-  if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
-  // Only the damaged boxes are rendered when the source still holds the
-  // last render; the source holds no whole render again until this one is
-  // submitted.
-  std::optional<std::vector<render::PixelBox>> damage = std::exchange(s.frame_damage, std::nullopt);
-  std::optional<render::ScrolledArea> shift = std::exchange(s.frame_shift, std::nullopt);
-  if (!s.source_kept) damage.reset();
-  s.source_kept = false;
-  const bool in_boxes = damage.has_value();
-  // The moves this frame makes before it copies and draws, the scratch
-  // image made for them before anything is recorded.
-  const std::optional<render::ScrolledArea> doc_shift = std::exchange(s.doc_shift, std::nullopt);
-  const std::optional<VkRect2D> doc_moved =
-      doc_shift ? moved_part(*doc_shift, s.doc.width, s.doc.height) : std::nullopt;
-  if (!in_boxes) shift.reset();
-  const std::optional<VkRect2D> source_moved =
-      shift ? moved_part(*shift, s.source.width, s.source.height) : std::nullopt;
-  for (const std::optional<VkRect2D>& moved : {doc_moved, source_moved}) {
-    if (!moved) continue;
-    if (auto ready = ensure_shift_scratch(s, moved->extent.width, moved->extent.height); !ready)
-      return std::unexpected(ready.error());
-  }
-  const std::vector<VkRect2D> kept_rects =
-      in_boxes ? surface_rects(*damage, s.source.width, s.source.height) : std::vector<VkRect2D>{};
+namespace {
 
-  // The instance buffer holds as many primitives as the `segments` budget.
-  const std::uint32_t capacity = std::max<std::uint32_t>(budgets[4], 1);
-  if (s.instance_capacity != capacity) {
-    s.drop_buffer(s.instances);
-    auto made = s.make_buffer(VkDeviceSize{capacity} * sizeof(Instance), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
-    if (!made) return std::unexpected(made.error());
-    s.instances = *made;
-    s.instance_capacity = capacity;
-  }
+// An image the atlas takes this frame, and where.
+struct AtlasUpload {
+  const ui::painter::SpritePixels* pixels;
+  AtlasCell cell;
+};
 
-  ScratchReport report;
+// The scene as the vertex shader reads it, with the images to upload and
+// the tiles it covers.
+struct SceneInstances {
+  std::vector<Instance> list;
+  std::vector<AtlasUpload> uploads;
+  std::uint64_t tiles = 0;
+  bool overflow = false;  // an image found no room in the atlas
+};
+
+// One instance per scene item, the images not in the atlas yet placed in
+// it (the atlas started again when full).
+SceneInstances scene_instances(VulkanGpu::State& s, const render::GpuScene& scene) {
   std::vector<Instance> list;
   list.reserve(scene.items.size());
-  struct Upload {
-    const ui::painter::SpritePixels* pixels;
-    AtlasCell cell;
-  };
-  std::vector<Upload> uploads;
+  std::vector<AtlasUpload> uploads;
   const float atlas_w = static_cast<float>(s.atlas.width);
   const float atlas_h = static_cast<float>(s.atlas.height);
   const auto place = [&](std::uint32_t w, std::uint32_t h) -> std::optional<AtlasCell> {
@@ -551,29 +551,20 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
         count_tiles(x, y, x + w, y + h);
       }
     }
-    if (!overflow || pass == 1) {
-      if (overflow) report.failed |= 1;
-      break;
-    }
+    if (!overflow || pass == 1) return {std::move(list), std::move(uploads), tiles, overflow};
     // The atlas is full: start it again with only this frame's images.
     s.atlas_cells.clear();
     s.shelf_x = s.shelf_y = s.shelf_h = 0;
     s.atlas_clear_pending = true;
   }
-  const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(list.size(), UINT32_MAX));
-  const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(tiles, UINT32_MAX));
-  report.used = {n,
-                 count,
-                 n,
-                 n,
-                 n,
-                 0,
-                 static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{count} * 2, UINT32_MAX))};
-  const std::uint32_t drawn = std::min(n, s.instance_capacity);
-  std::memcpy(s.instances.mapped, list.data(), std::size_t{drawn} * sizeof(Instance));
+  return {std::move(list), std::move(uploads), tiles, true};
+}
 
+// The new images' pixels in the staging buffer, with where each goes.
+std::expected<std::vector<VkBufferImageCopy>, std::string> stage_atlas_uploads(
+    VulkanGpu::State& s, std::span<const AtlasUpload> uploads) {
   VkDeviceSize upload_bytes = 0;
-  for (const Upload& u : uploads) upload_bytes += VkDeviceSize{u.pixels->width} * u.pixels->height * 4;
+  for (const AtlasUpload& u : uploads) upload_bytes += VkDeviceSize{u.pixels->width} * u.pixels->height * 4;
   if (upload_bytes > 0) {
     if (auto ready = s.ensure_buffer(s.atlas_staging, upload_bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
         !ready) {
@@ -582,7 +573,7 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
   }
   std::vector<VkBufferImageCopy> regions;
   VkDeviceSize offset = 0;
-  for (const Upload& u : uploads) {
+  for (const AtlasUpload& u : uploads) {
     std::memcpy(static_cast<std::byte*>(s.atlas_staging.mapped) + offset, u.pixels->words.data(),
                 u.pixels->byte_size());
     VkBufferImageCopy region{};
@@ -593,9 +584,12 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
     regions.push_back(region);
     offset += u.pixels->byte_size();
   }
+  return regions;
+}
 
-  VkCommandBuffer cmd = s.begin_commands(s.render_commands, s.render_done);
-  if (doc_moved) record_move(s, cmd, s.doc, s.doc.layout, *doc_moved, *doc_shift);
+// Copies the document picture's pending pixels and the new images in (the
+// atlas cleared first when it started again).
+void record_uploads(VulkanGpu::State& s, VkCommandBuffer cmd, const std::vector<VkBufferImageCopy>& regions) {
   if (s.doc_pending) {
     with_texture_written(s, cmd, s.doc, [&] {
       VkBufferImageCopy region{};
@@ -628,8 +622,12 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
     });
     s.atlas_clear_pending = false;
   }
-  if (source_moved)
-    record_move(s, cmd, s.source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, *source_moved, *shift);
+}
+
+// The render pass: a whole frame cleared to the base colour and drawn once,
+// or each damaged box cleared and drawn under its own scissor.
+void record_draw(VulkanGpu::State& s, VkCommandBuffer cmd, bool in_boxes,
+                 std::span<const VkRect2D> kept_rects, render::SceneColour base, std::uint32_t drawn) {
   VkClearValue clear{};
   clear.color.float32[0] = base.r * base.a;
   clear.color.float32[1] = base.g * base.a;
@@ -690,6 +688,77 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
     }
     s.vkCmdEndRenderPass(cmd);
   }
+}
+
+}  // namespace
+
+std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const render::GpuScene& scene,
+                                                                           const ScratchBudgets& budgets,
+                                                                           render::SceneColour base,
+                                                                           bool with_report) {
+  State& s = *state_;
+  if (s.framebuffer == VK_NULL_HANDLE) return std::unexpected(std::string("no source texture"));
+  if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
+  // Only the damaged boxes are rendered when the source still holds the
+  // last render; the source holds no whole render again until this one is
+  // submitted.
+  std::optional<std::vector<render::PixelBox>> damage = std::exchange(s.frame_damage, std::nullopt);
+  std::optional<render::ScrolledArea> shift = std::exchange(s.frame_shift, std::nullopt);
+  if (!s.source_kept) damage.reset();
+  s.source_kept = false;
+  const bool in_boxes = damage.has_value();
+  // The moves this frame makes before it copies and draws, the scratch
+  // image made for them before anything is recorded.
+  const std::optional<render::ScrolledArea> doc_shift = std::exchange(s.doc_shift, std::nullopt);
+  const std::optional<VkRect2D> doc_moved =
+      doc_shift ? moved_part(*doc_shift, s.doc.width, s.doc.height) : std::nullopt;
+  if (!in_boxes) shift.reset();
+  const std::optional<VkRect2D> source_moved =
+      shift ? moved_part(*shift, s.source.width, s.source.height) : std::nullopt;
+  for (const std::optional<VkRect2D>& moved : {doc_moved, source_moved}) {
+    if (!moved) continue;
+    if (auto ready = ensure_shift_scratch(s, moved->extent.width, moved->extent.height); !ready)
+      return std::unexpected(ready.error());
+  }
+  const std::vector<VkRect2D> kept_rects =
+      in_boxes ? surface_rects(*damage, s.source.width, s.source.height) : std::vector<VkRect2D>{};
+
+  // The instance buffer holds as many primitives as the `segments` budget.
+  const std::uint32_t capacity = std::max<std::uint32_t>(budgets[4], 1);
+  if (s.instance_capacity != capacity) {
+    s.drop_buffer(s.instances);
+    auto made = s.make_buffer(VkDeviceSize{capacity} * sizeof(Instance), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
+    if (!made) return std::unexpected(made.error());
+    s.instances = *made;
+    s.instance_capacity = capacity;
+  }
+
+  ScratchReport report;
+  SceneInstances built = scene_instances(s, scene);
+  if (built.overflow) report.failed |= 1;
+  const std::vector<Instance>& list = built.list;
+  const std::uint64_t tiles = built.tiles;
+  const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(list.size(), UINT32_MAX));
+  const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(tiles, UINT32_MAX));
+  report.used = {n,
+                 count,
+                 n,
+                 n,
+                 n,
+                 0,
+                 static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{count} * 2, UINT32_MAX))};
+  const std::uint32_t drawn = std::min(n, s.instance_capacity);
+  std::memcpy(s.instances.mapped, list.data(), std::size_t{drawn} * sizeof(Instance));
+
+  auto regions = stage_atlas_uploads(s, built.uploads);
+  if (!regions) return std::unexpected(regions.error());
+
+  VkCommandBuffer cmd = s.begin_commands(s.render_commands, s.render_done);
+  if (doc_moved) record_move(s, cmd, s.doc, s.doc.layout, *doc_moved, *doc_shift);
+  record_uploads(s, cmd, *regions);
+  if (source_moved)
+    record_move(s, cmd, s.source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, *source_moved, *shift);
+  record_draw(s, cmd, in_boxes, kept_rects, base, drawn);
   s.vkEndCommandBuffer(cmd);
   VkSubmitInfo submit{};
   submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
