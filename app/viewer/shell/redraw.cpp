@@ -370,17 +370,25 @@ ChromeLists chrome_lists(std::span<const dozu_du::DrawCmd> under, std::span<cons
   return lists;
 }
 
+// The boxes of the chrome's commands, below and over the pages, that
+// changed since the last frame.
+std::vector<render::PixelBox> changed_chrome_boxes(const ChromeLists& now, const ChromeLists& before,
+                                                   std::uint32_t w, std::uint32_t h) {
+  std::vector<render::PixelBox> boxes =
+      render::changed_command_boxes(now.under, now.under_reach, before.under, before.under_reach, w, h);
+  const std::vector<render::PixelBox> over_boxes =
+      render::changed_command_boxes(now.over, now.over_reach, before.over, before.over_reach, w, h);
+  boxes.insert(boxes.end(), over_boxes.begin(), over_boxes.end());
+  return boxes;
+}
+
 // The boxes of the window this frame changes: the chrome's changed
 // commands, the pages' repainted boxes in view and the caret's old and new
 // places, laid on a grid so that they do not overlap.
 std::vector<render::PixelBox> damaged_boxes(const RedrawCache& cache, const DocumentPlacement& placed,
                                             const Rect& view, const ChromeLists& now,
                                             const ChromeLists& before, std::uint32_t w, std::uint32_t h) {
-  std::vector<render::PixelBox> boxes =
-      render::changed_command_boxes(now.under, now.under_reach, before.under, before.under_reach, w, h);
-  const std::vector<render::PixelBox> over_boxes =
-      render::changed_command_boxes(now.over, now.over_reach, before.over, before.over_reach, w, h);
-  boxes.insert(boxes.end(), over_boxes.begin(), over_boxes.end());
+  std::vector<render::PixelBox> boxes = changed_chrome_boxes(now, before, w, h);
   const render::PixelBox view_box{
       static_cast<std::int32_t>(std::floor(view.x0)), static_cast<std::int32_t>(std::floor(view.y0)),
       static_cast<std::int32_t>(std::ceil(view.x1)), static_cast<std::int32_t>(std::ceil(view.y1))};
@@ -444,17 +452,13 @@ std::optional<render::ScrolledArea> page_scroll(const WindowScene& before, const
 // The boxes a scroll step repaints once the view's pixels moved: what came
 // into view, the pages that were not shown before, the chrome's changed
 // commands, every chrome command painted over the view (where it is and
-// where its old pixels went), the pages' repainted boxes and the caret's old place
-// (moved) and new one.
+// where its old pixels went), the pages' repainted boxes and the caret's
+// old place (moved) and new one.
 std::vector<render::PixelBox> scrolled_boxes(const RedrawCache& cache, const WindowScene& before,
                                              const DocumentPlacement& placed,
                                              const render::ScrolledArea& area, const ChromeLists& now,
                                              const ChromeLists& was, std::uint32_t w, std::uint32_t h) {
-  std::vector<render::PixelBox> boxes =
-      render::changed_command_boxes(now.under, now.under_reach, was.under, was.under_reach, w, h);
-  const std::vector<render::PixelBox> over_boxes =
-      render::changed_command_boxes(now.over, now.over_reach, was.over, was.over_reach, w, h);
-  boxes.insert(boxes.end(), over_boxes.begin(), over_boxes.end());
+  std::vector<render::PixelBox> boxes = changed_chrome_boxes(now, was, w, h);
   const auto add_in_view = [&](render::PixelBox box) {
     box = {std::max(box.x0, area.x0), std::max(box.y0, area.y0), std::min(box.x1, area.x1),
            std::min(box.y1, area.y1)};
