@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The damaged-band check in the real window: `velm-office --perf-probe type
 # --check` types for PROBE_SECONDS (default 5) into the probe's 100-page
-# document and into a table's first cell, on the CPU presenter
+# document and into a table's first cell, and `--perf-probe scroll --check`
+# scrolls down the 100-page document, on the CPU presenter
 # (--cpu-present) and on the GPU path (VELM_FORCE_GPU=1, Mesa's lavapipe
 # under Xvfb). Every frame is also painted whole, its pages rasterised
 # afresh, and compared pixel for pixel with the frame shown and with what
@@ -27,18 +28,20 @@ python3 "$here/perf_probe_doc.py" "$work/table.docx" --table
 
 status=0
 for presenter in cpu gpu; do
-  for file in "$doc" "$work/table.docx"; do
-    state=$work/state-$presenter-$(basename "$file" .docx)
+  for run in "type $doc" "type $work/table.docx" "scroll $doc"; do
+    scenario=${run%% *}
+    file=${run#* }
+    state=$work/state-$presenter-$scenario-$(basename "$file" .docx)
     mkdir -p "$state"
     if [ "$presenter" = cpu ]; then
-      out=$(VELM_STATE_DIR=$state "$ours" --perf-probe type "$file" --seconds "$seconds" --w "$width" \
+      out=$(VELM_STATE_DIR=$state "$ours" --perf-probe "$scenario" "$file" --seconds "$seconds" --w "$width" \
         --h "$height" --check --cpu-present 2>&1)
     else
-      out=$(VELM_STATE_DIR=$state VELM_FORCE_GPU=1 "$ours" --perf-probe type "$file" --seconds "$seconds" \
-        --w "$width" --h "$height" --check 2>&1)
+      out=$(VELM_STATE_DIR=$state VELM_FORCE_GPU=1 "$ours" --perf-probe "$scenario" "$file" \
+        --seconds "$seconds" --w "$width" --h "$height" --check 2>&1)
     fi
     line=$(echo "$out" | grep '^DAMAGE-CHECK')
-    echo "$(basename "$file" .docx): ${line:-no DAMAGE-CHECK line}"
+    echo "$scenario $(basename "$file" .docx): ${line:-no DAMAGE-CHECK line}"
     echo "$out" | grep '^PERF' | sed 's/^/    /'
     case "$line" in
       *" differing_pixels=0 "*"presented_differing_pixels=0"*) ;;

@@ -84,6 +84,17 @@ class GpuBackend {
     static_cast<void>(boxes);
     return upload_doc(image, width, height);
   }
+  // Moves the pixels of the document texture's area (what was at y + dy
+  // goes to y), before the boxes of the next upload; false when the
+  // backend cannot, and the picture must go whole.
+  virtual bool shift_doc(const render::ScrolledArea& area) {
+    static_cast<void>(area);
+    return false;
+  }
+  // The area of the source texture whose pixels the next render moves
+  // first (source pixels), before it renders the damaged boxes. A backend
+  // that keeps no pixels ignores it, as it does the damage.
+  virtual void next_frame_shift(std::optional<render::ScrolledArea> area) { static_cast<void>(area); }
   // What the next render changes in the source texture since the last one
   // (source pixels; the scene beyond them is the last one's): a backend that
   // keeps its pixels renders, copies and presents only those boxes. None:

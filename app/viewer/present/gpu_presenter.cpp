@@ -456,8 +456,10 @@ bool present_layers(GpuPresenter& presenter, const LayersInput& input) {
 
   bool uploaded = false;
   const bool has_doc = input.doc.words != nullptr && input.doc.width > 0 && input.doc.height > 0;
-  // The picture's changed boxes, when only they changed in it.
+  // The picture's changed boxes, when only they changed in it (after its
+  // scrolled area moved, when it did).
   std::optional<std::span<const render::PixelBox>> doc_changed;
+  bool doc_shifted = false;
   if (has_doc) {
     const ClampedSize size = ensure_doc_override(presenter, input.doc.width, input.doc.height);
     bool recreated = false;
@@ -470,10 +472,16 @@ bool present_layers(GpuPresenter& presenter, const LayersInput& input) {
       recreated = true;
     }
     if (input.doc_dirty || recreated) {
-      const bool in_part = input.doc_damage && !recreated && presenter.doc_whole_sent &&
-                           size.width == input.doc.width && size.height == input.doc.height;
+      bool in_part = input.doc_damage && !recreated && presenter.doc_whole_sent &&
+                     size.width == input.doc.width && size.height == input.doc.height;
+      // A scrolled picture moves in the texture first; a texture that
+      // cannot move takes the picture whole.
+      if (in_part && input.doc_scroll) {
+        doc_shifted = presenter.backend->shift_doc(*input.doc_scroll);
+        in_part = doc_shifted;
+      }
       if (in_part) doc_changed = *input.doc_damage;
-      if (in_part && input.doc_damage->empty()) {
+      if (in_part && !doc_shifted && input.doc_damage->empty()) {
         // Nothing changed: a frame of the picture alone that reached the
         // screen stays there.
         if (input.frame == nullptr && presenter.last_frame_shown) return false;
@@ -497,6 +505,7 @@ bool present_layers(GpuPresenter& presenter, const LayersInput& input) {
   const bool doc_alone = has_doc && input.frame == nullptr;
   const std::pair<std::int32_t, std::int32_t> doc_at{input.doc_x, input.doc_y};
   std::optional<std::vector<render::PixelBox>> source_damage;
+  std::optional<render::ScrolledArea> source_shift;
   if (doc_alone && presenter.doc_alone_at == doc_at && (doc_changed || !input.doc_dirty)) {
     source_damage.emplace();
     if (doc_changed) {
@@ -504,8 +513,17 @@ bool present_layers(GpuPresenter& presenter, const LayersInput& input) {
         source_damage->push_back(
             {box.x0 + input.doc_x, box.y0 + input.doc_y, box.x1 + input.doc_x, box.y1 + input.doc_y});
     }
+    if (doc_shifted) {
+      render::ScrolledArea area = *input.doc_scroll;
+      area.x0 += input.doc_x;
+      area.x1 += input.doc_x;
+      area.y0 += input.doc_y;
+      area.y1 += input.doc_y;
+      source_shift = area;
+    }
   }
   presenter.doc_alone_at.reset();
+  presenter.backend->next_frame_shift(source_shift);
   presenter.backend->next_frame_damage(std::move(source_damage));
 
   render::GpuScene scene;

@@ -130,6 +130,9 @@ struct LayersInput {
   bool doc_dirty = false;
   // What changed in the picture since the last frame (none: all of it).
   std::optional<std::span<const render::PixelBox>> doc_damage;
+  // With the damage: the picture's area whose pixels moved before the
+  // damaged boxes changed (picture pixels).
+  std::optional<render::ScrolledArea> doc_scroll;
   const dozu_du::Frame* frame = nullptr;  // the interface's draw commands
   bool with_overlay = false;              // draw the frame's overlay part above the picture
   const ui::painter::Painter* painter = nullptr;

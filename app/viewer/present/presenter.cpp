@@ -155,16 +155,18 @@ std::optional<ShownPixels> CpuPresenter::shown_pixels() const {
 namespace {
 
 Presented show(Presenter& presenter, FrameView frame,
-               std::optional<std::span<const render::PixelBox>> damage = std::nullopt) {
+               std::optional<std::span<const render::PixelBox>> damage = std::nullopt,
+               std::optional<render::ScrolledArea> scrolled = std::nullopt) {
   if (presenter.kind == PresentKind::Gpu && presenter.gpu) {
     // The frame goes up as the document image at the origin, over nothing else.
-    const bool uploaded =
-        present_layers(*presenter.gpu, {.doc = frame, .doc_dirty = true, .doc_damage = damage});
+    const bool uploaded = present_layers(
+        *presenter.gpu, {.doc = frame, .doc_dirty = true, .doc_damage = damage, .doc_scroll = scrolled});
     present_fallback(presenter);
     return {true, uploaded};
   }
   if (presenter.kind == PresentKind::Cpu && presenter.cpu) {
-    presenter.cpu->present(frame, damage);
+    // The framebuffer keeps no pixels to move: a scrolled frame goes whole.
+    presenter.cpu->present(frame, scrolled ? std::nullopt : damage);
     return {};
   }
   dead_notice_once();
@@ -174,11 +176,12 @@ Presented show(Presenter& presenter, FrameView frame,
 }  // namespace
 
 Presented present(Presenter& presenter, FrameView frame,
-                  std::optional<std::span<const render::PixelBox>> damage) {
+                  std::optional<std::span<const render::PixelBox>> damage,
+                  std::optional<render::ScrolledArea> scrolled) {
   // The frame is the whole window's picture.
   if (presenter.kind == PresentKind::Gpu && presenter.gpu)
     gpu_reconfigure(*presenter.gpu, frame.width, frame.height);
-  return show(presenter, frame, damage);
+  return show(presenter, frame, damage, scrolled);
 }
 
 std::optional<ShownPixels> shown_pixels(Presenter& presenter) {

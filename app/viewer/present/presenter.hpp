@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "viewer/render/pixel_box.hpp"
+#include "viewer/render/scroll_reuse.hpp"
 
 struct SDL_Window;
 
@@ -104,9 +105,13 @@ struct Presented {
 // uploads it and presents it as a GPU frame (then applies the fallback
 // policy). A dead presenter says once per process why nothing is drawn.
 // `damage` (none: everything) is what changed since the previous frame
-// presented: the presenter copies or uploads only that when it can.
+// presented: the presenter copies or uploads only that when it can. With
+// `scrolled`, the area's pixels moved first (what the previous frame showed
+// at y + dy is at y now) and `damage` names what changed besides: a GPU
+// presenter moves the pixels it keeps and sends only the boxes.
 Presented present(Presenter& presenter, FrameView frame,
-                  std::optional<std::span<const render::PixelBox>> damage = std::nullopt);
+                  std::optional<std::span<const render::PixelBox>> damage = std::nullopt,
+                  std::optional<render::ScrolledArea> scrolled = std::nullopt);
 
 std::optional<ShownPixels> shown_pixels(Presenter& presenter);
 

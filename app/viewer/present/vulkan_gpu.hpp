@@ -49,6 +49,8 @@ class VulkanGpu final : public GpuBackend {
                                                     std::uint32_t height,
                                                     std::span<const render::PixelBox> boxes) override;
   void next_frame_damage(std::optional<std::vector<render::PixelBox>> boxes) override;
+  bool shift_doc(const render::ScrolledArea& area) override;
+  void next_frame_shift(std::optional<render::ScrolledArea> area) override;
   std::expected<std::optional<ScratchReport>, std::string> render(const render::GpuScene& scene,
                                                                   const ScratchBudgets& budgets,
                                                                   render::SceneColour base,

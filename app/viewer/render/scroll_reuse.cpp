@@ -304,33 +304,8 @@ bool part_unchanged(const Side& now, const std::vector<std::uint32_t>& a, const 
   }
 }
 
-// Moves the area's pixels so that what was at (x + dx, y + dy) is at (x, y).
 void move_pixels(FramePixmap& pixmap, const ScrolledArea& area) {
-  cairo_surface_t* surface = cairo_get_target(pixmap.cairo());
-  cairo_surface_flush(surface);
-  unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  if (data == nullptr) return;
-  const std::int32_t x_from = std::max(area.x0, area.x0 - area.dx);
-  const std::int32_t x_to = std::min(area.x1, area.x1 - area.dx);
-  const std::int32_t y_from = std::max(area.y0, area.y0 - area.dy);
-  const std::int32_t y_to = std::min(area.y1, area.y1 - area.dy);
-  if (x_from < x_to && y_from < y_to) {
-    const std::size_t bytes = static_cast<std::size_t>(x_to - x_from) * 4;
-    const auto row = [&](std::int32_t y) {
-      unsigned char* to =
-          data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x_from) * 4;
-      const unsigned char* from = data + static_cast<std::ptrdiff_t>(y + area.dy) * stride +
-                                  static_cast<std::ptrdiff_t>(x_from + area.dx) * 4;
-      std::memmove(to, from, bytes);
-    };
-    if (area.dy > 0) {
-      for (std::int32_t y = y_from; y < y_to; ++y) row(y);
-    } else {
-      for (std::int32_t y = y_to - 1; y >= y_from; --y) row(y);
-    }
-  }
-  cairo_surface_mark_dirty(surface);
+  move_surface_pixels(cairo_get_target(pixmap.cairo()), area);
 }
 
 // The boxes whose pixels can differ between `before` (moved by the area's
@@ -497,6 +472,33 @@ std::vector<PixelBox> changed_command_boxes(std::span<const DrawCmd> now, std::s
                   static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), std::nullopt);
   join_boxes(dirty);
   return dirty;
+}
+
+void move_surface_pixels(cairo_surface_t* surface, const ScrolledArea& area) {
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  if (data == nullptr) return;
+  const std::int32_t x_from = std::max(area.x0, area.x0 - area.dx);
+  const std::int32_t x_to = std::min(area.x1, area.x1 - area.dx);
+  const std::int32_t y_from = std::max(area.y0, area.y0 - area.dy);
+  const std::int32_t y_to = std::min(area.y1, area.y1 - area.dy);
+  if (x_from < x_to && y_from < y_to) {
+    const std::size_t bytes = static_cast<std::size_t>(x_to - x_from) * 4;
+    const auto row = [&](std::int32_t y) {
+      unsigned char* to =
+          data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x_from) * 4;
+      const unsigned char* from = data + static_cast<std::ptrdiff_t>(y + area.dy) * stride +
+                                  static_cast<std::ptrdiff_t>(x_from + area.dx) * 4;
+      std::memmove(to, from, bytes);
+    };
+    if (area.dy > 0) {
+      for (std::int32_t y = y_from; y < y_to; ++y) row(y);
+    } else {
+      for (std::int32_t y = y_to - 1; y >= y_from; --y) row(y);
+    }
+  }
+  cairo_surface_mark_dirty(surface);
 }
 
 std::optional<ScrolledArea> scrolled_area(const dozu_du::Rect& content, float before_x, float before_y,

@@ -56,6 +56,10 @@ std::vector<PixelBox> changed_command_boxes(std::span<const dozu_du::DrawCmd> no
 void paint_commands_over(std::span<const dozu_du::DrawCmd> commands, std::span<const PixelBox> reach,
                          std::span<const PixelBox> boxes, _cairo* cr, const ui::painter::Painter& painter);
 
+// Moves the area's pixels of an image surface so that what was at
+// (x + dx, y + dy) is at (x, y); what came into view keeps its old pixels.
+void move_surface_pixels(_cairo_surface* surface, const ScrolledArea& area);
+
 // Copies the boxes' pixels between two image surfaces of one size.
 void copy_surface_boxes(_cairo_surface* from, _cairo_surface* to, std::span<const PixelBox> boxes);
 

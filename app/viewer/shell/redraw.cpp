@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include <velm_base/saturating.hpp>
@@ -369,17 +370,25 @@ ChromeLists chrome_lists(std::span<const dozu_du::DrawCmd> under, std::span<cons
   return lists;
 }
 
+// The boxes of the chrome's commands, below and over the pages, that
+// changed since the last frame.
+std::vector<render::PixelBox> changed_chrome_boxes(const ChromeLists& now, const ChromeLists& before,
+                                                   std::uint32_t w, std::uint32_t h) {
+  std::vector<render::PixelBox> boxes =
+      render::changed_command_boxes(now.under, now.under_reach, before.under, before.under_reach, w, h);
+  const std::vector<render::PixelBox> over_boxes =
+      render::changed_command_boxes(now.over, now.over_reach, before.over, before.over_reach, w, h);
+  boxes.insert(boxes.end(), over_boxes.begin(), over_boxes.end());
+  return boxes;
+}
+
 // The boxes of the window this frame changes: the chrome's changed
 // commands, the pages' repainted boxes in view and the caret's old and new
 // places, laid on a grid so that they do not overlap.
 std::vector<render::PixelBox> damaged_boxes(const RedrawCache& cache, const DocumentPlacement& placed,
                                             const Rect& view, const ChromeLists& now,
                                             const ChromeLists& before, std::uint32_t w, std::uint32_t h) {
-  std::vector<render::PixelBox> boxes =
-      render::changed_command_boxes(now.under, now.under_reach, before.under, before.under_reach, w, h);
-  const std::vector<render::PixelBox> over_boxes =
-      render::changed_command_boxes(now.over, now.over_reach, before.over, before.over_reach, w, h);
-  boxes.insert(boxes.end(), over_boxes.begin(), over_boxes.end());
+  std::vector<render::PixelBox> boxes = changed_chrome_boxes(now, before, w, h);
   const render::PixelBox view_box{
       static_cast<std::int32_t>(std::floor(view.x0)), static_cast<std::int32_t>(std::floor(view.y0)),
       static_cast<std::int32_t>(std::ceil(view.x1)), static_cast<std::int32_t>(std::ceil(view.y1))};
@@ -405,6 +414,96 @@ std::vector<render::PixelBox> damaged_boxes(const RedrawCache& cache, const Docu
   }
   // Cells of 32 × 8 pixels: a changed glyph or the caret costs a little more
   // than its own pixels, and the boxes come out few and apart.
+  return render::disjoint_cover(boxes, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 32, 8);
+}
+
+// A frame whose pages only moved up or down by the same whole number of
+// pixels since the last one, everything else as it was: the view's pixels
+// move with them (what the last frame showed at y + dy is at y now).
+std::optional<render::ScrolledArea> page_scroll(const WindowScene& before, const WindowScene& now) {
+  if (!before.reusable || !now.reusable || before.pages.empty() || now.pages.empty()) return std::nullopt;
+  const auto without_pages = [](const WindowScene& scene) {
+    return std::tie(scene.width, scene.height, scene.view.x0, scene.view.y0, scene.view.x1, scene.view.y1,
+                    scene.theme, scene.chrome_painter, scene.ui_scale, scene.document_number,
+                    scene.px_per_twip);
+  };
+  if (without_pages(before) != without_pages(now)) return std::nullopt;
+  std::optional<std::int32_t> dy;
+  for (const ShownPage& page : now.pages) {
+    const auto was = std::ranges::find(before.pages, page.index, &ShownPage::index);
+    if (was == before.pages.end()) continue;
+    if (was->x != page.x || was->width != page.width || was->height != page.height) return std::nullopt;
+    if (dy && *dy != was->y - page.y) return std::nullopt;
+    dy = was->y - page.y;
+  }
+  if (!dy || *dy == 0) return std::nullopt;
+  const render::ScrolledArea area{static_cast<std::int32_t>(std::ceil(now.view.x0)),
+                                  static_cast<std::int32_t>(std::ceil(now.view.y0)),
+                                  static_cast<std::int32_t>(std::floor(now.view.x1)),
+                                  static_cast<std::int32_t>(std::floor(now.view.y1)),
+                                  0,
+                                  *dy};
+  // The view's whole pixels move (those it shares with the chrome at a
+  // fractional edge are repainted), by a step shorter than it.
+  if (area.x0 >= area.x1 || std::abs(*dy) >= area.y1 - area.y0) return std::nullopt;
+  return area;
+}
+
+// The boxes a scroll step repaints once the view's pixels moved: what came
+// into view, the pages that were not shown before, the chrome's changed
+// commands, every chrome command painted over the view (where it is and
+// where its old pixels went), the pages' repainted boxes and the caret's
+// old place (moved) and new one.
+std::vector<render::PixelBox> scrolled_boxes(const RedrawCache& cache, const WindowScene& before,
+                                             const DocumentPlacement& placed,
+                                             const render::ScrolledArea& area, const ChromeLists& now,
+                                             const ChromeLists& was, std::uint32_t w, std::uint32_t h) {
+  std::vector<render::PixelBox> boxes = changed_chrome_boxes(now, was, w, h);
+  const auto add_in_view = [&](render::PixelBox box) {
+    box = {std::max(box.x0, area.x0), std::max(box.y0, area.y0), std::min(box.x1, area.x1),
+           std::min(box.y1, area.y1)};
+    if (!box.empty()) boxes.push_back(box);
+  };
+  if (area.dy > 0) {
+    add_in_view({area.x0, area.y1 - area.dy, area.x1, area.y1});
+  } else {
+    add_in_view({area.x0, area.y0, area.x1, area.y0 - area.dy});
+  }
+  // The view's partly covered edge pixels, outside the area that moved.
+  const Rect& view = before.view;
+  const std::int32_t vx0 = static_cast<std::int32_t>(std::floor(view.x0));
+  const std::int32_t vy0 = static_cast<std::int32_t>(std::floor(view.y0));
+  const std::int32_t vx1 = static_cast<std::int32_t>(std::ceil(view.x1));
+  const std::int32_t vy1 = static_cast<std::int32_t>(std::ceil(view.y1));
+  for (const render::PixelBox& edge :
+       {render::PixelBox{vx0, vy0, vx1, area.y0}, render::PixelBox{vx0, area.y1, vx1, vy1},
+        render::PixelBox{vx0, area.y0, area.x0, area.y1}, render::PixelBox{area.x1, area.y0, vx1, area.y1}}) {
+    if (!edge.empty()) boxes.push_back(edge);
+  }
+  const auto moved = [&](const render::PixelBox& b) {
+    return render::PixelBox{b.x0, b.y0 - area.dy, b.x1, b.y1 - area.dy};
+  };
+  // The commands under the pages are covered there by the canvas.
+  for (const render::PixelBox& b : now.over_reach) add_in_view(b);
+  for (const render::PixelBox& b : was.over_reach) add_in_view(moved(b));
+  for (const ShownPage& page : placed.pages) {
+    const render::PixelBox whole{page.x, page.y, page.x + static_cast<std::int32_t>(page.width),
+                                 page.y + static_cast<std::int32_t>(page.height)};
+    if (std::ranges::find(before.pages, page.index, &ShownPage::index) == before.pages.end()) {
+      add_in_view(whole);
+      continue;
+    }
+    const auto found = cache.page_damage.find(page.index);
+    if (found == cache.page_damage.end()) continue;
+    if (!found->second) {
+      add_in_view(whole);
+      continue;
+    }
+    for (const render::PixelBox& b : *found->second)
+      add_in_view({b.x0 + page.x, b.y0 + page.y, b.x1 + page.x, b.y1 + page.y});
+  }
+  if (cache.caret) add_in_view(moved(*cache.caret));
+  if (placed.caret) add_in_view(*placed.caret);
   return render::disjoint_cover(boxes, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 32, 8);
 }
 
@@ -569,13 +668,21 @@ void redraw_window(AppState& app, Instant now) {
   const std::span<const dozu_du::DrawCmd> over = dozu_du::frame_overlay_commands(chrome.frame);
   std::optional<ChromeLists> lists;
   std::optional<std::vector<render::PixelBox>> damage;  // none: the whole frame
+  // A scroll step of the pages: the view's pixels moved with them.
+  std::optional<render::ScrolledArea> scrolled;
   // Only a frame that can reuse the last one's pixels measures the
-  // commands' reach (a scroll step is painted whole without it).
+  // commands' reach.
   if (scene.reusable && cache.scene && *cache.scene == scene) {
     const ui::painter::Painter& painter = chrome_painter(app);
     lists = chrome_lists(under, over, painter);
     damage =
         damaged_boxes(cache, *placed, view, *lists, chrome_lists(cache.under, cache.over, painter), w, h);
+  } else if (cache.scene && (scrolled = page_scroll(*cache.scene, scene))) {
+    const ui::painter::Painter& painter = chrome_painter(app);
+    lists = chrome_lists(under, over, painter);
+    render::move_surface_pixels(cache.frame->surface(), *scrolled);
+    damage = scrolled_boxes(cache, *cache.scene, *placed, *scrolled, *lists,
+                            chrome_lists(cache.under, cache.over, painter), w, h);
   }
   if (!damage) {
     const render::CairoContext cr = cache.frame->context();
@@ -623,9 +730,9 @@ void redraw_window(AppState& app, Instant now) {
   present::Presented presented;
   if (app.presenter) {
     const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(cache.frame->surface())) / 4;
-    presented =
-        present::present(*app.presenter, {cache.frame->row(0), w, h, stride},
-                         damage ? std::optional<std::span<const render::PixelBox>>(*damage) : std::nullopt);
+    presented = present::present(
+        *app.presenter, {cache.frame->row(0), w, h, stride},
+        damage ? std::optional<std::span<const render::PixelBox>>(*damage) : std::nullopt, scrolled);
     if (cache.check) check_presented(app, cache);
     // Once per run: what is new in this version; the automatic update
     // checks count from the first presented frame.

@@ -198,6 +198,81 @@ TEST(VulkanFrame, DamagedBoxesRenderAsTheWholeFrame) {
   EXPECT_EQ(*unchanged, *in_part) << "a frame with no damaged box changes nothing";
 }
 
+// A scrolled picture (its area moved up, then down, by whole pixels) moved
+// in the document texture and in the source, with only what came into view
+// and a changed box sent and rendered, comes out as the new picture
+// uploaded and rendered whole; a move the texture cannot make is refused.
+TEST(VulkanFrame, AScrolledPictureMovedOnTheDeviceEqualsTheWholeFrame) {
+  std::string why;
+  VulkanGpu* gpu = offscreen_gpu(why);
+  if (gpu == nullptr) GTEST_SKIP() << "no usable Vulkan device: " << why;
+  constexpr std::uint32_t kW = 80;
+  constexpr std::uint32_t kH = 72;
+  ASSERT_TRUE(gpu->ensure_source(kW, kH));
+  ASSERT_TRUE(gpu->ensure_doc_texture(kW, kH));
+  // A tall page of distinct pixels; the window shows rows from `top` in an
+  // area between two fixed bands (rows 0-7 and 64-71).
+  std::vector<std::uint32_t> tall(std::size_t{kW} * 400);
+  for (std::uint32_t i = 0; i < tall.size(); ++i) tall[i] = 0xFF000000u | (i * 2654435761u >> 8);
+  const render::ScrolledArea band{0, 8, static_cast<std::int32_t>(kW), 64, 0, 0};
+  const auto picture_at = [&](std::int32_t top, std::uint32_t mark) {
+    std::vector<std::uint32_t> picture(std::size_t{kW} * kH, 0xFF405060u ^ mark);
+    for (std::int32_t y = band.y0; y < band.y1; ++y) {
+      for (std::uint32_t x = 0; x < kW; ++x)
+        picture[static_cast<std::size_t>(y) * kW + x] =
+            tall[static_cast<std::size_t>(y - band.y0 + top) * kW + x];
+    }
+    return picture;
+  };
+  const render::SceneColour base{0.3f, 0.3f, 0.3f, 1.0f};
+  render::GpuScene scene;
+  scene.items.emplace_back(render::SceneDocImage{0, 0});
+  const auto whole_render = [&](const std::vector<std::uint32_t>& picture) {
+    EXPECT_TRUE(gpu->upload_doc({picture.data(), kW, kH, kW}, kW, kH));
+    gpu->next_frame_shift(std::nullopt);
+    gpu->next_frame_damage(std::nullopt);
+    EXPECT_TRUE(gpu->render(scene, kBudgetCeilings, base, false));
+    return gpu->read_source().value_or(std::vector<std::uint32_t>{});
+  };
+  std::int32_t top = 100;
+  whole_render(picture_at(top, 0));
+  struct Step {
+    const char* name;
+    std::int32_t dy;
+  };
+  const Step steps[] = {{"down 13", 13}, {"down 40", 40}, {"up 7", -7}, {"up 55", -55}};
+  std::uint32_t mark = 0;
+  for (const Step& step : steps) {
+    top += step.dy;
+    mark ^= 0x00101010u;  // the fixed bands change too
+    const std::vector<std::uint32_t> picture = picture_at(top, mark);
+    render::ScrolledArea area = band;
+    area.dy = step.dy;
+    std::vector<render::PixelBox> boxes{
+        {0, 0, static_cast<std::int32_t>(kW), band.y0},
+        {0, band.y1, static_cast<std::int32_t>(kW), static_cast<std::int32_t>(kH)}};
+    boxes.push_back(step.dy > 0
+                        ? render::PixelBox{0, band.y1 - step.dy, static_cast<std::int32_t>(kW), band.y1}
+                        : render::PixelBox{0, band.y0, static_cast<std::int32_t>(kW), band.y0 - step.dy});
+    ASSERT_TRUE(gpu->shift_doc(area)) << step.name;
+    ASSERT_TRUE(gpu->upload_doc_boxes({picture.data(), kW, kH, kW}, kW, kH, boxes)) << step.name;
+    gpu->next_frame_shift(area);
+    gpu->next_frame_damage(boxes);
+    ASSERT_TRUE(gpu->render(scene, kBudgetCeilings, base, false)) << step.name;
+    const auto moved = gpu->read_source();
+    ASSERT_TRUE(moved) << moved.error();
+    const std::vector<std::uint32_t> whole = whole_render(picture);
+    ASSERT_EQ(moved->size(), whole.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) differing += (*moved)[i] != whole[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << step.name << ": pixels of the moved frame that differ from the whole one";
+  }
+  render::ScrolledArea outside = band;
+  outside.y1 = static_cast<std::int32_t>(kH) + 1;
+  outside.dy = 4;
+  EXPECT_FALSE(gpu->shift_doc(outside)) << "an area past the texture's edge";
+}
+
 // One OpenGL ES context for the test program, offscreen (Mesa's surfaceless
 // platform: no display needed), never released, as for Vulkan.
 GlesGpu* offscreen_gles(std::string& why) {

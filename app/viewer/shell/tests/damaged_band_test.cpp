@@ -112,6 +112,37 @@ TEST_F(DamagedBand, AFrameWithNothingChangedPaintsNothing) {
   EXPECT_EQ(check().differing_pixels, 0u);
 }
 
+// A wheel step moves the view's pixels with the pages and repaints what came
+// into view and what else changed (scroll bar, rulers, page number): down,
+// far enough for new pages to come in, back up, by pixels and by lines.
+TEST_F(DamagedBand, ScrollStepsMoveTheViewAndEqualAWholeFrame) {
+  open_document_tab(app, kData + "/pages.docx", kBandNow);
+  ASSERT_TRUE(app.doc);
+  ASSERT_GT(app.doc->layout.pages.size(), 2u) << "the fixture has pages to scroll through";
+  redraw();
+  struct Step {
+    const char* name;
+    MouseWheel wheel;
+  };
+  std::vector<Step> steps;
+  for (int i = 0; i < 30; ++i) steps.push_back({"a line down", {0.0f, -1.0f, false}});
+  steps.push_back({"three lines down", {0.0f, -3.0f, false}});
+  steps.push_back({"37 pixels down", {0.0f, -37.0f, true}});
+  for (int i = 0; i < 12; ++i) steps.push_back({"a line up", {0.0f, 1.0f, false}});
+  for (const Step& step : steps) {
+    const std::uint64_t damaged = check().damaged_frames;
+    const std::uint64_t differing = check().differing_pixels;
+    const std::uint64_t repainted = check().repainted_pixels;
+    on_mouse_wheel(app, step.wheel, kBandNow);
+    redraw();
+    EXPECT_EQ(check().differing_pixels, differing) << step.name << ": the frame differs from a whole one";
+    EXPECT_EQ(check().damaged_frames, damaged + 1) << step.name << ": the frame was painted whole";
+    EXPECT_LT(check().repainted_pixels - repainted, std::uint64_t{1000} * 800 / 2)
+        << step.name << ": a step repainted half the window";
+  }
+  EXPECT_EQ(check().differing_frames, 0u);
+}
+
 TEST_F(DamagedBand, AFrameAfterTheWindowWasUncoveredIsPaintedWhole) {
   open_document_tab(app, kData + "/small.docx", kBandNow);
   ASSERT_TRUE(app.doc);

@@ -1,0 +1,243 @@
+#include "viewer/present/vulkan_gpu.hpp"
+
+#include "viewer/present/vulkan_state.hpp"
+// SDL's Vulkan header must see Vulkan's own handle types first.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "viewer/present/x11_pixels.hpp"
+
+namespace viewer::present {
+
+std::expected<bool, std::string> VulkanGpu::show_changed_boxes() {
+  State& s = *state_;
+  if (s.properties.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU || !s.unshown || !s.source_kept ||
+      s.source.width != s.swap_extent.width || s.source.height != s.swap_extent.height)
+    return false;
+  const std::vector<render::PixelBox> boxes = render::disjoint_cover(
+      *s.unshown, static_cast<std::int32_t>(s.source.width), static_cast<std::int32_t>(s.source.height),
+      kDamageCell.first, kDamageCell.second);
+  if (render::box_pixels(boxes) > kPutPixelsAtMost) return false;
+  if (!s.open_window_pixels()) return false;
+  const std::uint32_t w = s.source.width;
+  const std::uint32_t h = s.source.height;
+  const std::vector<VkRect2D> rects = surface_rects(boxes, w, h);
+  if (!rects.empty()) {
+    if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
+    if (auto ready = s.ensure_buffer(s.readback, VkDeviceSize{w} * h * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
+        !ready) {
+      return std::unexpected(ready.error());
+    }
+    // The boxes go where the whole picture would put them in the buffer.
+    std::vector<VkBufferImageCopy> regions;
+    regions.reserve(rects.size());
+    for (const VkRect2D& rect : rects) {
+      VkBufferImageCopy region{};
+      region.bufferOffset = (VkDeviceSize{static_cast<std::uint32_t>(rect.offset.y)} * w +
+                             static_cast<std::uint32_t>(rect.offset.x)) *
+                            4;
+      region.bufferRowLength = w;
+      region.bufferImageHeight = h;
+      region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+      region.imageOffset = {rect.offset.x, rect.offset.y, 0};
+      region.imageExtent = {rect.extent.width, rect.extent.height, 1};
+      regions.push_back(region);
+    }
+    VkCommandBuffer cmd = s.begin_commands(s.blit_commands, s.blit_done);
+    s.vkCmdCopyImageToBuffer(cmd, s.source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, s.readback.buffer,
+                             static_cast<std::uint32_t>(regions.size()), regions.data());
+    if (const VkResult r = s.submit_and_wait(cmd, s.blit_done); r != VK_SUCCESS)
+      return std::unexpected(failed_call("copy of the changed boxes", r));
+    // Red, green, blue bytes become the window's 0x00RRGGBB words.
+    s.put_words.resize(std::size_t{w} * h);
+    const auto* rgba = static_cast<const std::uint8_t*>(s.readback.mapped);
+    for (const VkRect2D& rect : rects) {
+      for (std::uint32_t y = 0; y < rect.extent.height; ++y) {
+        const std::size_t row = (std::size_t{static_cast<std::uint32_t>(rect.offset.y)} + y) * w +
+                                static_cast<std::uint32_t>(rect.offset.x);
+        for (std::size_t i = row; i < row + rect.extent.width; ++i) {
+          s.put_words[i] =
+              (std::uint32_t{rgba[i * 4]} << 16) | (std::uint32_t{rgba[i * 4 + 1]} << 8) | rgba[i * 4 + 2];
+        }
+      }
+    }
+    s.direct->put({s.put_words.data(), w, h, w}, boxes);
+  }
+  s.unshown = std::vector<render::PixelBox>{};
+  return true;
+}
+
+AcquireOutcome VulkanGpu::acquire() {
+  State& s = *state_;
+  if (s.window != nullptr &&
+      (SDL_GetWindowFlags(s.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) {
+    return AcquireOutcome::Occluded;
+  }
+  if (s.swapchain == VK_NULL_HANDLE) return AcquireOutcome::Outdated;
+  if (s.vkWaitForFences(s.device, 1, &s.blit_done, VK_TRUE, kWaitNanos) != VK_SUCCESS)
+    return AcquireOutcome::Timeout;
+  const VkResult r = s.vkAcquireNextImageKHR(s.device, s.swapchain, kAcquireNanos, s.image_ready,
+                                             VK_NULL_HANDLE, &s.swap_index);
+  switch (r) {
+    case VK_SUCCESS:
+      s.acquired = true;
+      return AcquireOutcome::Success;
+    case VK_SUBOPTIMAL_KHR:
+      s.acquired = true;
+      return AcquireOutcome::Suboptimal;
+    case VK_TIMEOUT:
+    case VK_NOT_READY:
+      return AcquireOutcome::Timeout;
+    case VK_ERROR_OUT_OF_DATE_KHR:
+      return AcquireOutcome::Outdated;
+    case VK_ERROR_SURFACE_LOST_KHR:
+      return AcquireOutcome::Lost;
+    default:
+      return AcquireOutcome::Validation;
+  }
+}
+
+std::expected<void, std::string> VulkanGpu::blit_and_present() {
+  State& s = *state_;
+  if (!s.acquired) return {};
+  s.acquired = false;
+  VkImage target = s.swap_images[s.swap_index];
+  VkCommandBuffer cmd = s.begin_commands(s.blit_commands, s.blit_done);
+  const std::uint32_t w = std::min(s.swap_extent.width, s.source.width);
+  const std::uint32_t h = std::min(s.swap_extent.height, s.source.height);
+  const bool same_size = w == s.swap_extent.width && h == s.swap_extent.height;
+  if (s.swap_stale.size() != s.swap_images.size()) s.swap_stale.assign(s.swap_images.size(), std::nullopt);
+  // An image that holds an earlier frame gets only the boxes it lacks; the
+  // boxes of several frames are laid out again so that they do not overlap.
+  std::optional<std::vector<render::PixelBox>> lacking =
+      std::exchange(s.swap_stale[s.swap_index], std::vector<render::PixelBox>{});
+  if (!same_size) lacking.reset();
+  if (lacking) {
+    lacking = render::disjoint_cover(*lacking, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h),
+                                     kDamageCell.first, kDamageCell.second);
+  }
+  barrier(s, cmd, target, lacking ? VK_IMAGE_LAYOUT_PRESENT_SRC_KHR : VK_IMAGE_LAYOUT_UNDEFINED,
+          VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
+          VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+  if (!same_size) {
+    // What the source does not reach shows the presenter's grey.
+    VkClearColorValue grey{};
+    grey.float32[0] = grey.float32[1] = grey.float32[2] = 0x50 / 255.0f;
+    grey.float32[3] = 1.0f;
+    const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    s.vkCmdClearColorImage(cmd, target, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &grey, 1, &range);
+    barrier(s, cmd, target, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+            VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
+            VK_PIPELINE_STAGE_TRANSFER_BIT);
+  }
+  const VkRect2D all{{0, 0}, {w, h}};
+  const std::vector<VkRect2D> rects = lacking ? surface_rects(*lacking, w, h) : std::vector<VkRect2D>{all};
+  std::vector<VkImageBlit> regions;
+  regions.reserve(rects.size());
+  for (const VkRect2D& rect : rects) {
+    VkImageBlit region{};
+    region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.srcOffsets[0] = {rect.offset.x, rect.offset.y, 0};
+    region.srcOffsets[1] = {rect.offset.x + static_cast<std::int32_t>(rect.extent.width),
+                            rect.offset.y + static_cast<std::int32_t>(rect.extent.height), 1};
+    region.dstSubresource = region.srcSubresource;
+    region.dstOffsets[0] = region.srcOffsets[0];
+    region.dstOffsets[1] = region.srcOffsets[1];
+    regions.push_back(region);
+  }
+  if (!regions.empty()) {
+    s.vkCmdBlitImage(cmd, s.source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, target,
+                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, static_cast<std::uint32_t>(regions.size()),
+                     regions.data(), VK_FILTER_NEAREST);
+  }
+  barrier(s, cmd, target, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
+          VK_ACCESS_TRANSFER_WRITE_BIT, 0, VK_PIPELINE_STAGE_TRANSFER_BIT,
+          VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
+  s.vkEndCommandBuffer(cmd);
+  const VkPipelineStageFlags wait_stage = VK_PIPELINE_STAGE_TRANSFER_BIT;
+  VkSubmitInfo submit{};
+  submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+  submit.waitSemaphoreCount = 1;
+  submit.pWaitSemaphores = &s.image_ready;
+  submit.pWaitDstStageMask = &wait_stage;
+  submit.commandBufferCount = 1;
+  submit.pCommandBuffers = &cmd;
+  submit.signalSemaphoreCount = 1;
+  submit.pSignalSemaphores = &s.present_ready[s.swap_index];
+  if (const VkResult r = s.vkQueueSubmit(s.queue, 1, &submit, s.blit_done); r != VK_SUCCESS) {
+    return std::unexpected(failed_call("vkQueueSubmit", r));
+  }
+  VkPresentInfoKHR present{};
+  present.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
+  present.waitSemaphoreCount = 1;
+  present.pWaitSemaphores = &s.present_ready[s.swap_index];
+  present.swapchainCount = 1;
+  present.pSwapchains = &s.swapchain;
+  present.pImageIndices = &s.swap_index;
+  // The boxes changed since the last present, to an engine that takes them.
+  std::vector<VkRectLayerKHR> changed;
+  VkPresentRegionKHR region{};
+  VkPresentRegionsKHR regions_info{};
+  if (s.incremental_present && s.unpresented && same_size) {
+    for (const VkRect2D& rect : surface_rects(*s.unpresented, w, h))
+      changed.push_back({rect.offset, rect.extent, 0});
+    region.rectangleCount = static_cast<std::uint32_t>(changed.size());
+    region.pRectangles = changed.empty() ? nullptr : changed.data();
+    regions_info.sType = VK_STRUCTURE_TYPE_PRESENT_REGIONS_KHR;
+    regions_info.swapchainCount = 1;
+    regions_info.pRegions = &region;
+    present.pNext = &regions_info;
+  }
+  s.unpresented = std::vector<render::PixelBox>{};
+  // The window shows the source once this present is done.
+  s.unshown = std::vector<render::PixelBox>{};
+  const VkResult r = s.vkQueuePresentKHR(s.queue, &present);
+  // An out-of-date or lost surface is met again by the next acquisition.
+  if (r != VK_SUCCESS && r != VK_SUBOPTIMAL_KHR && r != VK_ERROR_OUT_OF_DATE_KHR &&
+      r != VK_ERROR_SURFACE_LOST_KHR) {
+    return std::unexpected(failed_call("vkQueuePresentKHR", r));
+  }
+  return {};
+}
+
+std::optional<ShownPixels> VulkanGpu::read_window() {
+  State& s = *state_;
+  if (!s.open_window_pixels() || s.swap_extent.width == 0 || s.swap_extent.height == 0) return std::nullopt;
+  // The presents are done (and sent to the window) once the device is.
+  if (!s.wait_frames()) return std::nullopt;
+  return s.direct->read(s.swap_extent.width, s.swap_extent.height);
+}
+
+std::expected<std::vector<std::uint32_t>, std::string> VulkanGpu::read_source() {
+  State& s = *state_;
+  if (s.source.image == VK_NULL_HANDLE) return std::unexpected(std::string("no source texture"));
+  if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
+  const VkDeviceSize bytes = VkDeviceSize{s.source.width} * s.source.height * 4;
+  auto buffer = s.make_buffer(bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
+  if (!buffer) return std::unexpected(buffer.error());
+  VkCommandBuffer cmd = s.begin_commands(s.render_commands, s.render_done);
+  VkBufferImageCopy region{};
+  region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+  region.imageExtent = {s.source.width, s.source.height, 1};
+  s.vkCmdCopyImageToBuffer(cmd, s.source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer->buffer, 1,
+                           &region);
+  if (const VkResult r = s.submit_and_wait(cmd, s.render_done); r != VK_SUCCESS) {
+    s.drop_buffer(*buffer);
+    return std::unexpected(failed_call("read back", r));
+  }
+  std::vector<std::uint32_t> words(std::size_t{s.source.width} * s.source.height);
+  const auto* rgba = static_cast<const std::uint8_t*>(buffer->mapped);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    words[i] = (std::uint32_t{rgba[i * 4 + 3]} << 24) | (std::uint32_t{rgba[i * 4]} << 16) |
+               (std::uint32_t{rgba[i * 4 + 1]} << 8) | rgba[i * 4 + 2];
+  }
+  s.drop_buffer(*buffer);
+  return words;
+}
+
+}  // namespace viewer::present
