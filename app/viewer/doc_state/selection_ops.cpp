@@ -101,7 +101,7 @@ float x_on_line(const DocState& state, std::size_t index, std::uint32_t offset) 
   const layout::RunBox* before = nullptr;
   for (const layout::RunBox& run : line.runs) {
     if (offset >= run.first_char && offset < run.end_char) {
-      return selection::caret_stop(state.ctx.fonts, run, offset - run.first_char, &state.caret_shapings)
+      return selection::caret_stop(state.ctx.fonts, line, run, offset - run.first_char, &state.caret_shapings)
           .value_or(run.x + run.width);
     }
     if (run.first_char <= offset) before = &run;

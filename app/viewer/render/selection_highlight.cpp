@@ -21,7 +21,7 @@ float offset_x(const SelectionState& state, const layout::LineBox& line, std::ui
       continue;
     }
     if (state.fonts == nullptr) return run.x;
-    const std::vector<float> stops = selection::caret_stops(*state.fonts, run);
+    const std::vector<float> stops = selection::caret_stops(*state.fonts, line, run);
     const std::size_t index = c - run.first_char;
     return index < stops.size() ? stops[index] : run.x + run.width;
   }

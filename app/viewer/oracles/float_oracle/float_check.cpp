@@ -90,7 +90,7 @@ std::vector<EngineRow> engine_line_rows(const std::vector<layout::LineBox>& line
     float x1 = kNaN;
     bool extent = false;
     for (const layout::RunBox& run : line->runs) {
-      if (!has_visible_text(run.text)) continue;
+      if (!has_visible_text(line->text_of(run))) continue;
       x0 = extent ? std::min(x0, run.x) : run.x;
       x1 = extent ? std::max(x1, run.x + run.width) : run.x + run.width;
       extent = true;
@@ -157,7 +157,7 @@ FloatCaseResult check_float_case(const nlohmann::json& c, const nlohmann::json* 
       checks.compare("l0.top", text_lines.front().top - json_float(c, "first_top"), 12);
       float left = std::numeric_limits<float>::infinity();
       for (const layout::RunBox& run : text_lines.front().runs) {
-        if (has_visible_text(run.text)) left = std::min(left, run.x);
+        if (has_visible_text(text_lines.front().text_of(run))) left = std::min(left, run.x);
       }
       checks.compare("l0.x0", left - json_float(c, "first_x0"), 12);
     }

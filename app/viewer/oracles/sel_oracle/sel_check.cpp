@@ -135,7 +135,8 @@ void check_layout_identity(const doc_state::DocState& state, std::string_view na
   std::map<std::uint64_t, std::vector<char32_t>> model;
   for (const layout::LineBox& line : state.layout.lines) {
     for (const layout::RunBox& run : line.runs) {
-      if (run.text.empty()) continue;
+      const std::string_view run_text = line.text_of(run);
+      if (run_text.empty()) continue;
       auto found = model.find(line.para_key);
       if (found == model.end()) {
         found = model
@@ -154,10 +155,10 @@ void check_layout_identity(const doc_state::DocState& state, std::string_view na
       const std::string text = run.first_char <= run.end_char
                                    ? utf8_slice(chars, run.first_char, run.end_char - run.first_char)
                                    : std::string();
-      if (text != run.text) {
+      if (text != run_text) {
         push_failure(report,
                      fmt::format("{} [danh-tính] đoạn {} cp[{}..{}]: layout vẽ {:?} mà model nói {:?}", name,
-                                 line.para_key, run.first_char, run.end_char, run.text, text));
+                                 line.para_key, run.first_char, run.end_char, run_text, text));
         return;
       }
     }
@@ -244,7 +245,7 @@ void check_caret_round_trips(const doc_state::DocState& state, std::string_view 
             fmt::print("      run cp [{}..{}) x {:.1f} w {:.1f} face {} ({}) \"{}\"\n", run.first_char,
                        run.end_char, run.x, run.width, run.face_key.str(),
                        state.ctx.fonts.shaping_faces.contains(run.face_key.str()) ? "shaped" : "no face",
-                       run.text);
+                       l.text_of(run));
           }
         }
       }
