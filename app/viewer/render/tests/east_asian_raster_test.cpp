@@ -59,7 +59,7 @@ TEST(EastAsianRaster, ChineseJapaneseAndKoreanWordsLeaveInkInTheirBoxes) {
     const layout::RunBox* run = nullptr;
     for (const layout::LineBox& candidate : laid.lines) {
       for (const layout::RunBox& box : candidate.runs) {
-        if (box.text == word) {
+        if (candidate.text_of(box) == word) {
           line = &candidate;
           run = &box;
         }

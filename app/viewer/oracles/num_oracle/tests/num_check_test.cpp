@@ -67,7 +67,7 @@ layout::DocLayout laid(std::vector<std::pair<std::uint64_t, std::string>> lines,
     layout::LineBox line;
     line.para_key = para;
     line.top = top;
-    line.runs.push_back(layout::RunBox{.text = text});
+    line.add_run(layout::RunBox{}, text);
     layout.lines.push_back(line);
     top += 360;
   }
