@@ -10,11 +10,11 @@
 #include <velm_doc/para_edit.hpp>
 #include <velm_doc/selection.hpp>
 
+#include "velm_layout/caret.hpp"
+#include "velm_layout/hit_test.hpp"
 #include "viewer/doc_state/cell_block.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/state_util.hpp"
-#include "velm_layout/caret.hpp"
-#include "velm_layout/hit_test.hpp"
 
 namespace viewer::doc_state {
 
@@ -61,7 +61,8 @@ std::optional<std::pair<std::size_t, std::size_t>> block_lines(const velm_layout
   const std::vector<velm_layout::BlockLayout>& blocks = layout.blocks;
   // The last block starting at or before the paragraph holds it: one that
   // holds no paragraph starts where the next one does.
-  const auto after = std::ranges::upper_bound(blocks, std::uint64_t{para}, {}, &velm_layout::BlockLayout::para_no);
+  const auto after =
+      std::ranges::upper_bound(blocks, std::uint64_t{para}, {}, &velm_layout::BlockLayout::para_no);
   if (after == blocks.begin()) return std::nullopt;
   const auto k = static_cast<std::size_t>(after - blocks.begin()) - 1;
   const std::uint64_t from = blocks[k].n_lines;
@@ -101,7 +102,8 @@ float x_on_line(const DocState& state, std::size_t index, std::uint32_t offset) 
   const velm_layout::RunBox* before = nullptr;
   for (const velm_layout::RunBox& run : line.runs) {
     if (offset >= run.first_char && offset < run.end_char) {
-      return velm_layout::caret_stop(state.ctx.fonts, run, offset - run.first_char, &state.caret_shapings)
+      return velm_layout::caret_stop(state.ctx.fonts, line, run, offset - run.first_char,
+                                     &state.caret_shapings)
           .value_or(run.x + run.width);
     }
     if (run.first_char <= offset) before = &run;

@@ -21,7 +21,7 @@ float offset_x(const SelectionState& state, const velm_layout::LineBox& line, st
       continue;
     }
     if (state.fonts == nullptr) return run.x;
-    const std::vector<float> stops = velm_layout::caret_stops(*state.fonts, run);
+    const std::vector<float> stops = velm_layout::caret_stops(*state.fonts, line, run);
     const std::size_t index = c - run.first_char;
     return index < stops.size() ? stops[index] : run.x + run.width;
   }

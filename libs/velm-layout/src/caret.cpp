@@ -57,10 +57,11 @@ std::span<const float> summed_pens(std::vector<float>& pens, std::span<const flo
 // is a piece of), else `text` shaped and placed again as line building
 // shapes and places it.
 RunGlyphs run_glyphs(const velm_layout::LayoutFonts& fonts, const velm_text::ShapingFace& face,
-                     const velm_layout::RunBox& run, std::string_view text, CaretShapings& shapings) {
+                     const velm_layout::RunBox& run, std::string_view run_text, std::string_view text,
+                     CaretShapings& shapings) {
   const velm_layout::ShapedTextCache& cache = fonts.shaped_texts;
   const velm_layout::PlacedShortText word = velm_layout::find_placed_short_text(
-      cache, run.face_key, run.text, run.size_half_pt, run.scale, run.spacing);
+      cache, run.face_key, run_text, run.size_half_pt, run.scale, run.spacing);
   if (word.placement != nullptr) {
     return RunGlyphs{word.run->glyphs, summed_pens(shapings.pens, word.placement->advances), 0,
                      word.placement->ordered};
@@ -167,9 +168,10 @@ const velm_text::ShapedRun& CaretShapings::shaped(const velm_text::ShapingFace& 
   return kept.entry.shaping.run;
 }
 
-std::vector<float> caret_stops(const velm_layout::LayoutFonts& fonts, const velm_layout::RunBox& run,
-                               CaretShapings* shapings) {
-  const auto replaced = velm_text::replace_soft_hyphens(run.text);
+std::vector<float> caret_stops(const velm_layout::LayoutFonts& fonts, const velm_layout::LineBox& line,
+                               const velm_layout::RunBox& run, CaretShapings* shapings) {
+  const std::string_view run_text = line.text_of(run);
+  const auto replaced = velm_text::replace_soft_hyphens(run_text);
   const std::string_view text = velm_text::text_of(replaced);
   // Character index of every byte of the shaping text; the end maps to n.
   std::vector<std::uint32_t> char_of_byte;
@@ -188,7 +190,7 @@ std::vector<float> caret_stops(const velm_layout::LayoutFonts& fonts, const velm
   // Made only without a lent one: the caret asks at every keystroke.
   std::optional<CaretShapings> own;
   const RunGlyphs placed =
-      run_glyphs(fonts, face->second, run, text, shapings != nullptr ? *shapings : own.emplace());
+      run_glyphs(fonts, face->second, run, run_text, text, shapings != nullptr ? *shapings : own.emplace());
   const auto char_of_cluster = [&](std::uint32_t cluster) {
     const std::uint32_t at = cluster - placed.cluster_from;
     return at >= text.size() ? n : std::min(n, char_of_byte[at]);
@@ -224,9 +226,11 @@ std::vector<float> caret_stops(const velm_layout::LayoutFonts& fonts, const velm
   return stops;
 }
 
-std::optional<float> caret_stop(const velm_layout::LayoutFonts& fonts, const velm_layout::RunBox& run,
-                                std::uint32_t index, CaretShapings* shapings) {
-  const auto replaced = velm_text::replace_soft_hyphens(run.text);
+std::optional<float> caret_stop(const velm_layout::LayoutFonts& fonts, const velm_layout::LineBox& line,
+                                const velm_layout::RunBox& run, std::uint32_t index,
+                                CaretShapings* shapings) {
+  const std::string_view run_text = line.text_of(run);
+  const auto replaced = velm_text::replace_soft_hyphens(run_text);
   const std::string_view text = velm_text::text_of(replaced);
   const std::uint32_t n = static_cast<std::uint32_t>(character_count(text));
   if (index > n) return std::nullopt;
@@ -235,8 +239,8 @@ std::optional<float> caret_stop(const velm_layout::LayoutFonts& fonts, const vel
   // Made only without a lent one: the caret asks at every keystroke.
   std::optional<CaretShapings> own;
   const RunGlyphs placed =
-      run_glyphs(fonts, face->second, run, text, shapings != nullptr ? *shapings : own.emplace());
-  if (!placed.in_text_order) return caret_stops(fonts, run, shapings)[index];
+      run_glyphs(fonts, face->second, run, run_text, text, shapings != nullptr ? *shapings : own.emplace());
+  if (!placed.in_text_order) return caret_stops(fonts, line, run, shapings)[index];
   if (index == n) return run.x + run.width;
   // As `caret_stops` takes it: the x of the last cluster that starts
   // before the character after `index` ends; every byte of an ASCII text
@@ -263,13 +267,13 @@ float caret_x(const velm_layout::LayoutFonts& fonts, const velm_layout::LineBox&
   for (const velm_layout::RunBox& run : line.runs) {
     if (run.first_char > index) break;
     if (index < run.end_char)
-      return caret_stop(fonts, run, index - run.first_char, shapings).value_or(run.x + run.width);
+      return caret_stop(fonts, line, run, index - run.first_char, shapings).value_or(run.x + run.width);
     before = &run;
   }
   // Past a run: where the caret stands after its last character, its right
   // edge unless its text runs right to left.
   if (before == nullptr) return line.empty_caret_x;
-  return caret_stop(fonts, *before, before->end_char - before->first_char, shapings)
+  return caret_stop(fonts, line, *before, before->end_char - before->first_char, shapings)
       .value_or(before->x + before->width);
 }
 
@@ -287,7 +291,7 @@ std::uint32_t char_index_at_x(const velm_layout::LayoutFonts& fonts, const velm_
   };
   for (std::size_t r = 0; r < line.runs.size(); ++r) {
     const velm_layout::RunBox& run = line.runs[r];
-    const auto stops = caret_stops(fonts, run, shapings);
+    const auto stops = caret_stops(fonts, line, run, shapings);
     // A run's end stop stands for the position after it only where no run
     // begins there: otherwise the caret there stands at the next run's
     // start (a right-to-left run ends at its left edge).

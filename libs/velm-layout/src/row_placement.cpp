@@ -67,18 +67,28 @@ void draw_check_box(LayoutPage& page, const RowPiece& piece, float x, float w, f
   for (const auto& point : tick) square(point[0], point[1], th, th);
 }
 
-// Made where it lies in the line's list, each field written once (no
-// zeroed record assigned over), so the run's text is copied once and never
-// moved.
-void append_run_box(std::vector<RunBox>& runs, const RowPiece& piece, float x, float width) {
-  std::uint64_t checkbox_id = 0;
+void append_run_box(LineBox& line, const RowPiece& piece, float x, float width) {
+  std::uint32_t checkbox_id = 0;
   CheckBoxState checkbox = CheckBoxState::NotACheckBox;
   if (const RowCheckBox* check_box = piece.check_box()) {
-    checkbox_id = check_box->ordinal;
+    // Check boxes are numbered in document order, far below 2^32.
+    checkbox_id = static_cast<std::uint32_t>(check_box->ordinal);
     checkbox = check_box->checked ? CheckBoxState::Ticked : CheckBoxState::Unticked;
   }
-  runs.emplace_back(piece.font_key, piece.text, checkbox_id, checkbox, piece.render_size, piece.first_char,
-                    piece.end_char, x, width, piece.scale, piece.spacing, piece.shaped_from);
+  RunBox run;
+  run.face_key = piece.font_key;
+  run.checkbox_id = checkbox_id;
+  run.first_char = piece.first_char;
+  run.end_char = piece.end_char;
+  run.x = x;
+  run.width = width;
+  run.scale = piece.scale;
+  run.spacing = piece.spacing;
+  run.shaped_from = piece.shaped_from;
+  // Font sizes are at most 3276 half-points.
+  run.size_half_pt = static_cast<std::uint16_t>(piece.render_size);
+  run.checkbox = checkbox;
+  line.add_run(run, piece.text);
 }
 
 // Room in `glyphs` for `more`, made once per row, to the capacity appending
@@ -215,9 +225,14 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
   }
   close_decoration(highlight, deco_row, page);
 
-  // One run per piece: made room for at once, so no run's text moves.
-  std::vector<RunBox> runs;
-  if (record.lines != nullptr) runs.reserve(row.pieces.size());
+  // One run per piece, made room for at once, as is their text.
+  LineBox line;
+  if (record.lines != nullptr) {
+    line.runs.reserve(row.pieces.size());
+    std::size_t text_size = 0;
+    for (const RowPiece& piece : row.pieces) text_size += piece.text.size();
+    line.text.reserve(text_size);
+  }
   DecorationSpan underline;
   DecorationSpan strike;
   std::optional<GridLift> lift;
@@ -245,7 +260,7 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
     if (piece.strike || strike.kind != DecorationKind::NoDecoration) {
       extend_decoration(strike, DecorationKind::Strike, piece, deco_row, page, x, w);
     }
-    if (record.lines != nullptr) append_run_box(runs, piece, x, w);
+    if (record.lines != nullptr) append_run_box(line, piece, x, w);
     x += w;
   }
   close_decoration(underline, deco_row, page);
@@ -254,11 +269,9 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
   if (record.lines == nullptr) return;
   for (std::size_t i = placed; i < row.pieces.size(); ++i) {
     const RowPiece& piece = row.pieces[i];
-    append_run_box(runs, piece, x, piece.width);
+    append_run_box(line, piece, x, piece.width);
     x += piece.width;
   }
-  LineBox line;
-  line.runs = std::move(runs);
   line.para_key = record.para_key;
   line.page = record.page;
   line.x0 = geometry.box_x0;

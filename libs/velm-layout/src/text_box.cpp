@@ -88,7 +88,9 @@ std::optional<float> natural_width(LayoutContext& ctx, CellParagraphFlow& flow,
   return std::max(widest, line);
 }
 
-bool white_space_only(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
+bool white_space_only(std::string_view text) {
+  return text.find_first_not_of(" \t") == std::string_view::npos;
+}
 
 }  // namespace
 
@@ -151,7 +153,7 @@ TextBoxLayout layout_text_box(LayoutContext& ctx, const velm_xmltree::XmlTree& t
     float widest = 0;
     for (const LineBox& line : lines) {
       for (const RunBox& run : line.runs) {
-        if (!white_space_only(run.text)) widest = std::max(widest, run.x + run.width);
+        if (!white_space_only(line.text_of(run))) widest = std::max(widest, run.x + run.width);
       }
     }
     bw = std::max(bw, widest + l + r + kRightAllowance);

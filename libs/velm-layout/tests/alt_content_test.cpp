@@ -37,7 +37,7 @@ std::string box_text(const PlacedShape& shape) {
   std::string text;
   if (!shape.text) return text;
   for (const LineBox& line : shape.text->lines) {
-    for (const RunBox& run : line.runs) text += run.text;
+    text += line.text;
   }
   return text;
 }
@@ -108,7 +108,7 @@ TEST(AlternateContentDrawings, AnInlineShapeTakesItsPlaceInTheLine) {
   const RunBox* after = nullptr;
   for (const LineBox& line : laid.layout.lines) {
     for (const RunBox& run : line.runs) {
-      if (run.text == "after") {
+      if (line.text_of(run) == "after") {
         with_after = &line;
         after = &run;
       }

@@ -34,19 +34,19 @@ TEST_P(CaretCorpus, StopsAreOrderedAndHitBackToThemselves) {
     for (std::size_t l = 0; l < doc.lines.size(); ++l) {
       const velm_layout::LineBox& line = doc.lines[l];
       for (const velm_layout::RunBox& run : line.runs) {
-        const auto stops = caret_stops(ctx.fonts, run);
-        ASSERT_EQ(stops.size(), velm_base::count_scalars(run.text) + 1) << where << " line " << l;
+        const std::string_view text = line.text_of(run);
+        const auto stops = caret_stops(ctx.fonts, line, run);
+        ASSERT_EQ(stops.size(), velm_base::count_scalars(text) + 1) << where << " line " << l;
         // Left-to-right runs: the stops run rightwards from the run's x.
         // Right-to-left runs: each stop where the reader sees its character
         // begin, from the run's right edge leftwards; every stop within the run.
         if (std::ranges::is_sorted(stops)) {
-          EXPECT_EQ(stops.front(), run.x) << where << " line " << l << " run " << run.text;
+          EXPECT_EQ(stops.front(), run.x) << where << " line " << l << " run " << text;
         } else {
-          EXPECT_GE(stops.front(), stops.back()) << where << " line " << l << " run " << run.text;
+          EXPECT_GE(stops.front(), stops.back()) << where << " line " << l << " run " << text;
           for (const float stop : stops) {
-            EXPECT_GE(stop, run.x) << where << " line " << l << " run " << run.text;
-            EXPECT_LE(stop, std::max(run.x + run.width, run.x))
-                << where << " line " << l << " run " << run.text;
+            EXPECT_GE(stop, run.x) << where << " line " << l << " run " << text;
+            EXPECT_LE(stop, std::max(run.x + run.width, run.x)) << where << " line " << l << " run " << text;
           }
         }
       }

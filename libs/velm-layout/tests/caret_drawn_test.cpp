@@ -78,17 +78,18 @@ void expect_stops_on_drawn_glyphs(const Drawn& d, CaretShapings* shapings) {
   for (const velm_layout::LineBox& line : d.lines) {
     for (std::size_t r = 0; r < line.runs.size(); ++r) {
       const velm_layout::RunBox& run = line.runs[r];
-      SCOPED_TRACE(run.text);
-      const std::vector<float> stops = caret_stops(d.fonts, run, shapings);
-      const std::size_t n = velm_base::count_scalars(run.text);
+      const std::string_view text = line.text_of(run);
+      SCOPED_TRACE(text);
+      const std::vector<float> stops = caret_stops(d.fonts, line, run, shapings);
+      const std::size_t n = velm_base::count_scalars(text);
       ASSERT_EQ(stops.size(), n + 1);
       const bool drawn =
-          run.text != " " || std::any_of(line.runs.begin() + static_cast<std::ptrdiff_t>(r), line.runs.end(),
-                                         [](const velm_layout::RunBox& b) { return b.text != " "; });
+          text != " " || std::any_of(line.runs.begin() + static_cast<std::ptrdiff_t>(r), line.runs.end(),
+                                     [&](const velm_layout::RunBox& b) { return line.text_of(b) != " "; });
       for (std::size_t i = 0; drawn && i < n; ++i, ++glyph) {
         ASSERT_LT(glyph, d.page.glyphs.size());
         EXPECT_EQ(stops[i], d.page.glyphs[glyph].x) << "character " << i;
-        EXPECT_EQ(caret_stop(d.fonts, run, static_cast<std::uint32_t>(i), shapings), stops[i]);
+        EXPECT_EQ(caret_stop(d.fonts, line, run, static_cast<std::uint32_t>(i), shapings), stops[i]);
       }
       EXPECT_EQ(stops[n], run.x + run.width);
       if (r + 1 < line.runs.size()) {
@@ -120,14 +121,14 @@ TEST(CaretOnDrawnGlyphs, AKernedPairsSecondCharacterStandsAtItsDrawnGlyph) {
     draw(d, "AV To Te WAVE", 9000);
     ASSERT_EQ(d.lines.size(), 1u);
     const velm_layout::RunBox& av = d.lines[0].runs[0];
-    ASSERT_EQ(av.text, "AV");
+    ASSERT_EQ(d.lines[0].text_of(av), "AV");
     // Where the old stops stood: A's advance unkerned.
     const velm_text::ShapingFace& face = d.fonts.shaping_faces.at(key);
     const velm_text::FeatureSetting off{{'k', 'e', 'r', 'n'}, 0, 0, 0xFFFFFFFFu};
     const auto unkerned = velm_text::shape_run(face, "A", kSize, {off});
     const float unkerned_v = av.x + static_cast<float>(velm_text::font_units_to_twips(
                                         unkerned.glyphs[0].x_advance, kSize, face.units_per_em()));
-    const std::vector<float> stops = caret_stops(d.fonts, av);
+    const std::vector<float> stops = caret_stops(d.fonts, d.lines[0], av);
     EXPECT_EQ(stops[1], d.page.glyphs[1].x);
     EXPECT_NE(stops[1], unkerned_v);
     EXPECT_EQ(stops[2], av.x + av.width);

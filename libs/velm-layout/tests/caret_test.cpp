@@ -33,10 +33,15 @@ Faces faces(std::string family) {
   return f;
 }
 
+// A run with its text, before it joins a line.
+struct TextRun : RunBox {
+  std::string text;
+};
+
 // A run as line building would measure it in `key`'s face: as wide as
 // its shaping (none when the face is unknown).
-RunBox run(const Faces& f, const std::string& key, std::string text, float x, std::uint32_t first = 0) {
-  RunBox r;
+TextRun run(const Faces& f, const std::string& key, std::string text, float x, std::uint32_t first = 0) {
+  TextRun r;
   r.face_key = key;
   r.text = std::move(text);
   r.size_half_pt = 24;
@@ -48,7 +53,7 @@ RunBox run(const Faces& f, const std::string& key, std::string text, float x, st
   return r;
 }
 
-LineBox line_of(std::vector<RunBox> runs, float top, std::uint64_t page = 0) {
+LineBox line_of(const std::vector<TextRun>& runs, float top, std::uint64_t page = 0) {
   LineBox line;
   line.page = page;
   line.x0 = 1440;
@@ -60,8 +65,20 @@ LineBox line_of(std::vector<RunBox> runs, float top, std::uint64_t page = 0) {
     line.first_char = runs.front().first_char;
     line.end_char = runs.back().end_char;
   }
-  line.runs = std::move(runs);
+  for (const TextRun& run : runs) line.add_run(run, run.text);
   return line;
+}
+
+// The stops of `run` alone on a line.
+std::vector<float> caret_stops(const velm_layout::LayoutFonts& fonts, const TextRun& run,
+                               CaretShapings* shapings = nullptr) {
+  const LineBox line = line_of({run}, 0);
+  return velm_layout::caret_stops(fonts, line, line.runs[0], shapings);
+}
+std::optional<float> caret_stop(const velm_layout::LayoutFonts& fonts, const TextRun& run, std::uint32_t index,
+                                CaretShapings* shapings = nullptr) {
+  const LineBox line = line_of({run}, 0);
+  return velm_layout::caret_stop(fonts, line, line.runs[0], index, shapings);
 }
 
 TEST(CaretStops, OneStopPerCaretPositionAndUnknownFacesStayAtTheRunStart) {
@@ -118,7 +135,7 @@ TEST(CaretStops, RightToLeftRunsKeepOneStopPerCharacter) {
     ASSERT_GT(shaped.glyphs.front().cluster, shaped.glyphs.back().cluster)
         << c.text << " not shaped right to left";
     LineBox line = line_of({run(f, f.key, c.text, 3000, 474)}, 0);
-    const auto stops = caret_stops(f.fonts, line.runs[0]);
+    const auto stops = velm_layout::caret_stops(f.fonts, line, line.runs[0]);
     ASSERT_EQ(stops.size(), c.chars + 1) << c.text;
     EXPECT_EQ(stops.front(), 3000 + line.runs[0].width) << c.text;
     EXPECT_EQ(stops.back(), 3000) << c.text;
@@ -145,9 +162,9 @@ TEST(CaretStops, TheCaretInsideRightToLeftTextStandsAtItsCharactersEdge) {
   // Visual order: gimel, bet, alef from the left.
   const float gimel = static_cast<float>(shaped.glyphs[0].x_advance) * 24 * 10 / face.units_per_em();
   const float bet = static_cast<float>(shaped.glyphs[1].x_advance) * 24 * 10 / face.units_per_em();
-  RunBox before = run(f, f.key, "ab ", 1440, 0);
-  RunBox hebrew = run(f, f.key, word, before.x + before.width, 3);
-  RunBox after = run(f, f.key, " cd", hebrew.x + hebrew.width, 6);
+  TextRun before = run(f, f.key, "ab ", 1440, 0);
+  TextRun hebrew = run(f, f.key, word, before.x + before.width, 3);
+  TextRun after = run(f, f.key, " cd", hebrew.x + hebrew.width, 6);
   const LineBox line = line_of({before, hebrew, after}, 0);
   const float left = hebrew.x;
   const float right = hebrew.x + hebrew.width;
@@ -225,7 +242,7 @@ TEST(CaretStops, LentShapingsGiveTheStopsOfAFreshShaping) {
     CaretShapings shapings;
     for (std::size_t i = 0; i < asks.size(); ++i) {
       SCOPED_TRACE(i);
-      RunBox r = run(f, f.key, asks[i].text, 300);
+      TextRun r = run(f, f.key, asks[i].text, 300);
       r.size_half_pt = asks[i].size;
       EXPECT_EQ(caret_stops(f.fonts, r, &shapings), caret_stops(f.fonts, r));
     }
@@ -237,7 +254,7 @@ TEST(CaretStops, LentShapingsKeepWhatAKeystrokeLeftAlone) {
   ASSERT_FALSE(f.key.empty()) << "DejaVu Sans is not installed";
   CaretShapings shapings;
   std::string text = "The quick brown fox jumps over the lazy dog while the editor keeps every byte";
-  RunBox r = run(f, f.key, text, 0);
+  TextRun r = run(f, f.key, text, 0);
   caret_stops(f.fonts, r, &shapings);
   EXPECT_EQ(shapings.kept_glyphs(), 0u);
   caret_stops(f.fonts, r, &shapings);  // asked again: nothing shaped
@@ -271,7 +288,7 @@ TEST(CaretStops, OneStopIsTheOneAllTheStopsGive) {
     for (const std::string& text : texts) {
       SCOPED_TRACE(text);
       for (const std::string& key : {f.key, std::string("no such face")}) {
-        const RunBox r = run(f, key, text, 1234.5f, 40);
+        const TextRun r = run(f, key, text, 1234.5f, 40);
         const std::vector<float> stops = caret_stops(f.fonts, r);
         for (std::uint32_t i = 0; i <= stops.size(); ++i) {
           const std::optional<float> alone = caret_stop(f.fonts, r, i);
@@ -293,7 +310,7 @@ TEST(CharIndexAtX, NearestStopWithTiesToTheEarlierAndLineEnds) {
   Faces f = faces("DejaVu Sans");
   ASSERT_FALSE(f.key.empty()) << "DejaVu Sans is not installed";
   const LineBox line = line_of({run(f, f.key, "abcd", 2000, 5)}, 0);
-  const auto stops = caret_stops(f.fonts, line.runs[0]);
+  const auto stops = velm_layout::caret_stops(f.fonts, line, line.runs[0]);
   EXPECT_EQ(char_index_at_x(f.fonts, line, (stops[1] + stops[2]) / 2), 6u);
   EXPECT_EQ(char_index_at_x(f.fonts, line, stops[2] + 0.1f), 7u);
   EXPECT_EQ(char_index_at_x(f.fonts, line, 0), 5u);
@@ -312,7 +329,7 @@ TEST(HitTestLines, ContainingLinesRankByCaretThenMiddleThenOrder) {
   // Two lines over one another: the one with a stop nearer to x wins.
   const LineBox body = line_of({run(f, f.key, "wwww", 1440)}, 1000);
   LineBox box = line_of({run(f, f.key, "iiii", 1440)}, 1000);
-  const float x = caret_stops(f.fonts, box.runs[0])[2];
+  const float x = velm_layout::caret_stops(f.fonts, box, box.runs[0])[2];
   const auto body_key = line_hit_key(f.fonts, x, 1100, body);
   const auto box_key = line_hit_key(f.fonts, x, 1100, box);
   ASSERT_NE(body_key.first, box_key.first);

@@ -385,7 +385,8 @@ TEST(TextBox, UnwrappedTextWidensTheBox) {
   ASSERT_EQ(shape.text->lines.size(), 1u);  // one unbroken line
   float right = 0;
   for (const RunBox& run : shape.text->lines[0].runs) {
-    if (run.text.find_first_not_of(' ') != std::string::npos) right = std::max(right, run.x + run.width);
+    if (shape.text->lines[0].text_of(run).find_first_not_of(' ') != std::string_view::npos)
+      right = std::max(right, run.x + run.width);
   }
   EXPECT_GT(shape.w, 1440);
   EXPECT_FLOAT_EQ(shape.w, right - (shape.x + 144) + 144 + 144 + 22);
@@ -435,9 +436,7 @@ TEST(TextBox, ContentControlsShowTheirParagraphs) {
   ASSERT_TRUE(shape.text);
   std::vector<std::string> lines;
   for (const LineBox& line : shape.text->lines) {
-    std::string text;
-    for (const RunBox& run : line.runs) text += run.text;
-    lines.push_back(text);
+    lines.push_back(line.text);
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"name", "title", "plain"}));
 }

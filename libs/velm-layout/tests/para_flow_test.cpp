@@ -208,8 +208,8 @@ TEST(ParaFlowPageBreaks, TextAfterAPageBreakStartsTheNextPageAtItsTop) {
     const LineBox* b = nullptr;
     for (const LineBox& line : layout.lines) {
       for (const RunBox& run : line.runs) {
-        if (run.text == "A") a = &line;
-        if (run.text == "B") b = &line;
+        if (line.text_of(run) == "A") a = &line;
+        if (line.text_of(run) == "B") b = &line;
       }
     }
     ASSERT_TRUE(a != nullptr && b != nullptr) << c.name;

@@ -157,21 +157,41 @@ TEST(PlaceRow, RunBoxesCarryTheirPiecesFields) {
   struct Case {
     const char* name;
     RunBox box;
+    std::string_view text;
+  };
+  const auto box_of = [](std::uint32_t text_from, std::uint32_t text_size, std::uint32_t checkbox_id,
+                         CheckBoxState checkbox, std::uint16_t size, std::uint32_t first, std::uint32_t end,
+                         float x, float width, float scale, float spacing, std::uint32_t shaped_from) {
+    return RunBox{.face_key = "Face",
+                  .text_from = text_from,
+                  .text_size = text_size,
+                  .checkbox_id = checkbox_id,
+                  .first_char = first,
+                  .end_char = end,
+                  .x = x,
+                  .width = width,
+                  .scale = scale,
+                  .spacing = spacing,
+                  .shaped_from = shaped_from,
+                  .size_half_pt = size,
+                  .checkbox = checkbox};
   };
   const std::vector<Case> cases = {
-      {"a styled word",
-       RunBox{"Face", "styled", 0, CheckBoxState::NotACheckBox, 30, 11, 17, 1000, 400, 0.75f, 12, 5}},
-      {"a ticked check box",
-       RunBox{"Face", "\u2612", 9, CheckBoxState::Ticked, 24, 17, 18, 1400, 200, 1, 0, 0}},
-      {"a trailing space",
-       RunBox{"Face", " ", 0, CheckBoxState::NotACheckBox, 24, 18, 19, 1600, 50, 1, 0, 3}},
+      {"a styled word", box_of(0, 6, 0, CheckBoxState::NotACheckBox, 30, 11, 17, 1000, 400, 0.75f, 12, 5),
+       "styled"},
+      {"a ticked check box", box_of(6, 3, 9, CheckBoxState::Ticked, 24, 17, 18, 1400, 200, 1, 0, 0),
+       "\u2612"},
+      {"a trailing space", box_of(9, 1, 0, CheckBoxState::NotACheckBox, 24, 18, 19, 1600, 50, 1, 0, 3), " "},
   };
-  const std::vector<RunBox>& runs = placed.lines.at(0).runs;
+  const LineBox& line = placed.lines.at(0);
+  const std::vector<RunBox>& runs = line.runs;
   ASSERT_EQ(runs.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_EQ(runs[i], cases[i].box);
+    EXPECT_EQ(line.text_of(runs[i]), cases[i].text);
   }
+  EXPECT_EQ(line.text, "styled\u2612 ");
 }
 
 TEST(PlaceRow, WithoutALineListThePageIsTheSame) {

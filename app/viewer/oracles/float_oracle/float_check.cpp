@@ -78,19 +78,20 @@ std::vector<EngineRow> engine_line_rows(const std::vector<velm_layout::LineBox>&
   for (const velm_layout::LineBox& line : lines) {
     if (line.page == 0) first.push_back(&line);
   }
-  std::stable_sort(first.begin(), first.end(), [](const velm_layout::LineBox* a, const velm_layout::LineBox* b) {
-    if (a->para_key != b->para_key) return a->para_key < b->para_key;
-    if (a->top < b->top) return true;
-    if (b->top < a->top) return false;
-    return a->empty_caret_x < b->empty_caret_x;
-  });
+  std::stable_sort(first.begin(), first.end(),
+                   [](const velm_layout::LineBox* a, const velm_layout::LineBox* b) {
+                     if (a->para_key != b->para_key) return a->para_key < b->para_key;
+                     if (a->top < b->top) return true;
+                     if (b->top < a->top) return false;
+                     return a->empty_caret_x < b->empty_caret_x;
+                   });
   std::vector<EngineRow> rows;
   for (const velm_layout::LineBox* line : first) {
     float x0 = kNaN;
     float x1 = kNaN;
     bool extent = false;
     for (const velm_layout::RunBox& run : line->runs) {
-      if (!has_visible_text(run.text)) continue;
+      if (!has_visible_text(line->text_of(run))) continue;
       x0 = extent ? std::min(x0, run.x) : run.x;
       x1 = extent ? std::max(x1, run.x + run.width) : run.x + run.width;
       extent = true;
@@ -113,8 +114,8 @@ std::vector<EngineRow> engine_line_rows(const std::vector<velm_layout::LineBox>&
 }
 
 FloatCaseResult check_float_case(const nlohmann::json& c, const nlohmann::json* manifest,
-                                 const std::optional<velm_layout::DocLayout>& layout, const std::string& document,
-                                 const FloatOptions& options) {
+                                 const std::optional<velm_layout::DocLayout>& layout,
+                                 const std::string& document, const FloatOptions& options) {
   FloatCaseResult result;
   result.file = c.at("file").get<std::string>();
   if (!layout) {
@@ -157,7 +158,7 @@ FloatCaseResult check_float_case(const nlohmann::json& c, const nlohmann::json* 
       checks.compare("l0.top", text_lines.front().top - json_float(c, "first_top"), 12);
       float left = std::numeric_limits<float>::infinity();
       for (const velm_layout::RunBox& run : text_lines.front().runs) {
-        if (has_visible_text(run.text)) left = std::min(left, run.x);
+        if (has_visible_text(text_lines.front().text_of(run))) left = std::min(left, run.x);
       }
       checks.compare("l0.x0", left - json_float(c, "first_x0"), 12);
     }

@@ -77,8 +77,9 @@ std::optional<std::string> page_difference(std::size_t p, const velm_layout::Lay
   return std::nullopt;
 }
 
-bool same_run(const velm_layout::RunBox& a, const velm_layout::RunBox& b) {
-  return a.face_key == b.face_key && a.text == b.text && a.first_char == b.first_char &&
+bool same_run(const velm_layout::LineBox& line_a, const velm_layout::RunBox& a,
+              const velm_layout::LineBox& line_b, const velm_layout::RunBox& b) {
+  return a.face_key == b.face_key && line_a.text_of(a) == line_b.text_of(b) && a.first_char == b.first_char &&
          a.end_char == b.end_char && same(a.x, b.x) && same(a.width, b.width) &&
          a.size_half_pt == b.size_half_pt;
 }
@@ -128,7 +129,7 @@ std::optional<std::string> first_layout_difference(const velm_layout::DocLayout&
                          la.page, lb.page, la.top, lb.top);
     }
     for (std::size_t r = 0; r < la.runs.size(); ++r) {
-      if (!same_run(la.runs[r], lb.runs[r])) return fmt::format("caret{} item", i);
+      if (!same_run(la, la.runs[r], lb, lb.runs[r])) return fmt::format("caret{} item", i);
     }
   }
   if (a.cell_boxes.size() != b.cell_boxes.size())

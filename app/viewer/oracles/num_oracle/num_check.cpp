@@ -188,8 +188,7 @@ NumFileReport check_markers(std::string_view path, const velm_layout::DocLayout&
   }
   std::unordered_map<std::uint64_t, ParaTexts> texts;
   for (const velm_layout::LineBox& line : layout.lines) {
-    std::string joined;
-    for (const velm_layout::RunBox& run : line.runs) joined += run.text;
+    const std::string& joined = line.text;
     ParaTexts& para = texts[line.para_key];
     const std::string key = compare_key(joined);
     para.full += key;
@@ -353,8 +352,7 @@ std::string num_trace_block(std::string_view path, const velm_layout::DocLayout&
   };
   std::string block;
   for (const velm_layout::LineBox& line : layout.lines) {
-    std::string text;
-    for (const velm_layout::RunBox& run : line.runs) text += run.text;
+    const std::string& text = line.text;
     nlohmann::json record = {{"baseline", number(line.top + line.baseline)},
                              {"cp0", line.first_char},
                              {"cp1", line.end_char},

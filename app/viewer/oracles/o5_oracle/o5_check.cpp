@@ -214,7 +214,7 @@ std::vector<EngineParagraph> group_engine_paragraphs(const velm_layout::DocLayou
     if (!previous || *previous != line.para_key || paragraphs.empty()) paragraphs.emplace_back();
     previous = line.para_key;
     EngineParagraph& current = paragraphs.back();
-    for (const velm_layout::RunBox& run : line.runs) current.text += run.text;
+    current.text += line.text;
     if (!line.runs.empty()) {
       current.lines.push_back({static_cast<std::int64_t>(line.page) + 1, line.top});
       ++engine_lines;

@@ -18,10 +18,10 @@
 #include <velm_doc/styles.hpp>
 
 #include "velm_base/env_switch.hpp"
+#include "velm_layout/doc_relayout.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/key_commands.hpp"
 #include "viewer/keys/key_table.hpp"
-#include "velm_layout/doc_relayout.hpp"
 #include "viewer/oracles/oracle_runner/corpus_index.hpp"
 #include "viewer/oracles/oracle_runner/doc_helpers.hpp"
 #include "viewer/oracles/oracle_runner/jsonl.hpp"
@@ -46,7 +46,7 @@ void full_layout(doc_state::DocState& state) {
   state.doc->needs_full_relayout = false;
   state.blocks = velm_layout::doc_blocks(*state.doc);
   state.layout = velm_layout::layout_doc_blocks(state.ctx, *state.doc, *state.blocks, state.layout_parts(),
-                                           footnotes_of(state));
+                                                footnotes_of(state));
 }
 
 // Lines 0, step, 2·step, … with step = max(1, n / 40).
@@ -70,8 +70,8 @@ std::string range_text(const std::optional<CellRange>& range) {
 
 std::uint64_t span_of(std::uint64_t span) { return span == 0 ? 1 : span; }
 
-std::optional<CellRange> cell_block(const std::vector<velm_layout::CellBox>& all, const velm_layout::CellBox& a,
-                                    const velm_layout::CellBox& b) {
+std::optional<CellRange> cell_block(const std::vector<velm_layout::CellBox>& all,
+                                    const velm_layout::CellBox& a, const velm_layout::CellBox& b) {
   if (a.table_key != b.table_key) return std::nullopt;
   CellRange r{a.table_key, std::min(a.row, b.row),
               std::max(a.row + span_of(a.row_span) - 1, b.row + span_of(b.row_span) - 1),
@@ -135,7 +135,8 @@ void check_layout_identity(const doc_state::DocState& state, std::string_view na
   std::map<std::uint64_t, std::vector<char32_t>> model;
   for (const velm_layout::LineBox& line : state.layout.lines) {
     for (const velm_layout::RunBox& run : line.runs) {
-      if (run.text.empty()) continue;
+      const std::string_view run_text = line.text_of(run);
+      if (run_text.empty()) continue;
       auto found = model.find(line.para_key);
       if (found == model.end()) {
         found = model
@@ -154,10 +155,10 @@ void check_layout_identity(const doc_state::DocState& state, std::string_view na
       const std::string text = run.first_char <= run.end_char
                                    ? utf8_slice(chars, run.first_char, run.end_char - run.first_char)
                                    : std::string();
-      if (text != run.text) {
+      if (text != run_text) {
         push_failure(report,
                      fmt::format("{} [danh-tính] đoạn {} cp[{}..{}]: layout vẽ {:?} mà model nói {:?}", name,
-                                 line.para_key, run.first_char, run.end_char, run.text, text));
+                                 line.para_key, run.first_char, run.end_char, run_text, text));
         return;
       }
     }
@@ -244,7 +245,7 @@ void check_caret_round_trips(const doc_state::DocState& state, std::string_view 
             fmt::print("      run cp [{}..{}) x {:.1f} w {:.1f} face {} ({}) \"{}\"\n", run.first_char,
                        run.end_char, run.x, run.width, run.face_key.str(),
                        state.ctx.fonts.shaping_faces.contains(run.face_key.str()) ? "shaped" : "no face",
-                       run.text);
+                       l.text_of(run));
           }
         }
       }

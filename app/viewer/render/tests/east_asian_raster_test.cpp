@@ -47,7 +47,8 @@ TEST(EastAsianRaster, ChineseJapaneseAndKoreanWordsLeaveInkInTheirBoxes) {
   }
   auto loaded = layout_test::load_body(body);
   velm_layout::LayoutContext ctx = layout_test::context();
-  const velm_layout::DocLayout laid = velm_layout::layout_parsed_body(loaded->doc, loaded->tree, ctx, {}, std::nullopt);
+  const velm_layout::DocLayout laid =
+      velm_layout::layout_parsed_body(loaded->doc, loaded->tree, ctx, {}, std::nullopt);
   ASSERT_EQ(laid.pages.size(), 1u);
   const FaceMap faces = velm_layout::snapshot_font_faces(ctx.fonts);
   constexpr float kScale = 96.0f / 1440.0f;
@@ -59,7 +60,7 @@ TEST(EastAsianRaster, ChineseJapaneseAndKoreanWordsLeaveInkInTheirBoxes) {
     const velm_layout::RunBox* run = nullptr;
     for (const velm_layout::LineBox& candidate : laid.lines) {
       for (const velm_layout::RunBox& box : candidate.runs) {
-        if (box.text == word) {
+        if (candidate.text_of(box) == word) {
           line = &candidate;
           run = &box;
         }

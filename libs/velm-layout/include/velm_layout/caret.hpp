@@ -65,15 +65,16 @@ class CaretShapings {
 // start. In a right-to-left run each stop stands where the reader sees its
 // character begin, its right edge (numbers inside it at their left edge),
 // and entry n where the last character ends; a run whose face is unknown
-// has every stop at its x.
-std::vector<float> caret_stops(const velm_layout::LayoutFonts& fonts, const velm_layout::RunBox& run,
-                               CaretShapings* shapings = nullptr);
+// has every stop at its x. `run` is one of `line`'s runs.
+std::vector<float> caret_stops(const velm_layout::LayoutFonts& fonts, const velm_layout::LineBox& line,
+                               const velm_layout::RunBox& run, CaretShapings* shapings = nullptr);
 
 // Stop `index` of `caret_stops` (the same value), without the others;
 // nothing when the run has fewer characters. The caret asks for one stop
 // of its run at every keystroke.
-std::optional<float> caret_stop(const velm_layout::LayoutFonts& fonts, const velm_layout::RunBox& run,
-                                std::uint32_t index, CaretShapings* shapings = nullptr);
+std::optional<float> caret_stop(const velm_layout::LayoutFonts& fonts, const velm_layout::LineBox& line,
+                                const velm_layout::RunBox& run, std::uint32_t index,
+                                CaretShapings* shapings = nullptr);
 
 // The caret x of character `index` of the line: inside a run its stop;
 // past a run where the caret stands after that run's last character.

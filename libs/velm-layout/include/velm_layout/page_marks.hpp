@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -61,12 +62,14 @@ struct PlacedImage {
 // What a check-box run box holds in its state byte.
 enum class CheckBoxState : std::uint8_t { Unticked = 0, Ticked = 1, NotACheckBox = 2 };
 
+// A run of a laid-out line. Its text lies in the line's `text` (see
+// `LineBox::text_of`), not in the run: a long document holds a run per
+// word and per space, and a string of its own would more than double each.
 struct RunBox {
   FaceKey face_key{};
-  std::string text;
-  std::uint64_t checkbox_id = 0;
-  CheckBoxState checkbox = CheckBoxState::NotACheckBox;
-  std::uint32_t size_half_pt = 0;
+  std::uint32_t text_from = 0;  // bytes of the line's text
+  std::uint32_t text_size = 0;
+  std::uint32_t checkbox_id = 0;
   std::uint32_t first_char = 0;
   std::uint32_t end_char = 0;
   float x = 0;
@@ -76,11 +79,15 @@ struct RunBox {
   float scale = 1;
   float spacing = 0;
   std::uint32_t shaped_from = 0;
+  std::uint16_t size_half_pt = 0;
+  CheckBoxState checkbox = CheckBoxState::NotACheckBox;
   bool operator==(const RunBox&) const = default;
 };
+static_assert(sizeof(RunBox) == 48, "a run box grew");
 
 struct LineBox {
   std::vector<RunBox> runs;  // left to right
+  std::string text;          // the runs' texts, one after another
   std::uint64_t para_key = 0;
   std::uint64_t page = 0;
   float x0 = 0;
@@ -92,7 +99,21 @@ struct LineBox {
   std::uint32_t first_char = 0;
   std::uint32_t end_char = 0;  // exclusive
   bool operator==(const LineBox&) const = default;
+
+  // The text of `run`, one of this line's runs.
+  std::string_view text_of(const RunBox& run) const {
+    return std::string_view(text).substr(run.text_from, run.text_size);
+  }
+  // Appends `run` with `run_text`, which goes to the end of the line's text.
+  RunBox& add_run(RunBox run, std::string_view run_text);
 };
+
+inline RunBox& LineBox::add_run(RunBox run, std::string_view run_text) {
+  run.text_from = static_cast<std::uint32_t>(text.size());
+  run.text_size = static_cast<std::uint32_t>(run_text.size());
+  text.append(run_text);
+  return runs.emplace_back(run);
+}
 
 // One step of a shape's outline in page twips: a move, a line, a quadratic
 // or cubic curve (its control points, then its end), or a close.

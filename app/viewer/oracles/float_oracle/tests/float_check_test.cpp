@@ -9,21 +9,26 @@
 namespace viewer::oracles {
 namespace {
 
-velm_layout::LineBox line_box(std::uint64_t para, float top, std::vector<velm_layout::RunBox> runs,
-                         std::uint64_t page = 0) {
+struct TextRun {
+  velm_layout::RunBox box;
+  std::string text;
+};
+
+velm_layout::LineBox line_box(std::uint64_t para, float top, const std::vector<TextRun>& runs,
+                              std::uint64_t page = 0) {
   velm_layout::LineBox line;
   line.para_key = para;
   line.top = top;
   line.page = page;
-  line.runs = std::move(runs);
+  for (const TextRun& run : runs) line.add_run(run.box, run.text);
   return line;
 }
 
-velm_layout::RunBox run_box(std::string text, float x, float width) {
-  velm_layout::RunBox run;
+TextRun run_box(std::string text, float x, float width) {
+  TextRun run;
   run.text = std::move(text);
-  run.x = x;
-  run.width = width;
+  run.box.x = x;
+  run.box.width = width;
   return run;
 }
 

@@ -38,7 +38,13 @@ velm_layout::DocLayout sample_layout() {
   velm_layout::LineBox line;
   line.para_key = 4;
   line.top = 1440;
-  line.runs.push_back({"serif", "và", 0, velm_layout::CheckBoxState::NotACheckBox, 24, 0, 2, 1440, 300});
+  velm_layout::RunBox run;
+  run.face_key = "serif";
+  run.size_half_pt = 24;
+  run.end_char = 2;
+  run.x = 1440;
+  run.width = 300;
+  line.add_run(run, "và");
   out.lines = {line};
   velm_layout::CellBox cell;
   cell.table_key = 2;
@@ -79,7 +85,7 @@ TEST(LayoutDifference, FirstDifferenceInCheckOrder) {
       {[](velm_layout::DocLayout& l) { l.lines[0].top = 1441; }, "caret0: para 4/4 page 0/0 y 1441.0/1440.0"},
       // The baseline offset is not compared.
       {[](velm_layout::DocLayout& l) { l.lines[0].baseline = 5; }, ""},
-      {[](velm_layout::DocLayout& l) { l.lines[0].runs[0].text = "va"; }, "caret0 item"},
+      {[](velm_layout::DocLayout& l) { l.lines[0].text = "va"; }, "caret0 item"},
       {[](velm_layout::DocLayout& l) { l.cell_boxes[0].row = 1; },
        "cell0: tbl 2/2 page 0/0 r1c0/r0c0 y 720.0/720.0 paras Some((5, 6))/Some((5, 6))"},
       {[](velm_layout::DocLayout& l) { l.cell_boxes[0].has_lines = 0; },

@@ -60,14 +60,14 @@ TEST(ParseGoldenRuns, OnlyLinesWithAllFourKeys) {
 }
 
 velm_layout::DocLayout laid(std::vector<std::pair<std::uint64_t, std::string>> lines,
-                       std::vector<velm_layout::ListMarkerBox> markers) {
+                            std::vector<velm_layout::ListMarkerBox> markers) {
   velm_layout::DocLayout layout;
   float top = 1440;
   for (auto& [para, text] : lines) {
     velm_layout::LineBox line;
     line.para_key = para;
     line.top = top;
-    line.runs.push_back(velm_layout::RunBox{.text = text});
+    line.add_run(velm_layout::RunBox{}, text);
     layout.lines.push_back(line);
     top += 360;
   }
@@ -76,7 +76,7 @@ velm_layout::DocLayout laid(std::vector<std::pair<std::uint64_t, std::string>> l
 }
 
 velm_layout::ListMarkerBox marker(std::uint64_t para, std::string text, float x0, float top = 1440,
-                             std::string font = "Liberation Serif") {
+                                  std::string font = "Liberation Serif") {
   velm_layout::ListMarkerBox m;
   m.para_key = para;
   m.text = std::move(text);
