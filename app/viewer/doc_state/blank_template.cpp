@@ -53,7 +53,7 @@ std::expected<velm_opc::Bytes, std::string> apply_doc_defaults_to_package(
   auto main = velm_opc::read_part(*package, kMainPart);
   if (!main) return std::unexpected(velm_opc::display(main.error()));
   auto doc = velm_doc::doc_from_xml(std::string(velm_opc::as_text(*main)));
-  if (!doc) return std::unexpected(velm_xmltree::display(doc.error()));
+  if (!doc) return std::unexpected(velm_wml::display(doc.error()));
   if (auto styles = velm_opc::read_part(*package, kStylesPart)) {
     if (auto read = velm_doc::read_styles_xml(*doc, std::string(velm_opc::as_text(*styles))); !read)
       return std::unexpected(velm_xmltree::display(read.error()));

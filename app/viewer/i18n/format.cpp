@@ -196,12 +196,21 @@ const std::string& err_text(const ErrMsg& err, velm_xmltree::XmlError::Kind kind
   switch (kind) {
     case XmlErrorKind::TooDeep:
       return err.too_complex;
-    case XmlErrorKind::NotWmlDocument:
-      return err.zip_broken;
     case XmlErrorKind::Xml:
     case XmlErrorKind::Unclosed:
     case XmlErrorKind::UnmatchedEnd:
-    case XmlErrorKind::Mce:
+      break;
+  }
+  return err.xml_invalid;
+}
+
+const std::string& err_text(const ErrMsg& err, const velm_wml::WmlError& error) noexcept {
+  switch (error.kind) {
+    case velm_wml::WmlErrorKind::Xml:
+      return err_text(err, error.xml.kind);
+    case velm_wml::WmlErrorKind::NotWmlDocument:
+      return err.zip_broken;
+    case velm_wml::WmlErrorKind::Mce:
       break;
   }
   return err.xml_invalid;

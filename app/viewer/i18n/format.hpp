@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "velm_opc/error.hpp"
+#include "velm_wml/error.hpp"
 #include "velm_xmltree/tree.hpp"
 #include "viewer/files/save_error_kind.hpp"
 #include "viewer/i18n/strings.hpp"
@@ -93,6 +94,7 @@ enum class WorkbookErrorKind : std::uint8_t {
 // The `err` text that tells a failure of each kind.
 const std::string& err_text(const ErrMsg& err, velm_opc::PackageErrorKind kind) noexcept;
 const std::string& err_text(const ErrMsg& err, velm_xmltree::XmlError::Kind kind) noexcept;
+const std::string& err_text(const ErrMsg& err, const velm_wml::WmlError& error) noexcept;
 const std::string& err_text(const ErrMsg& err, WorkbookErrorKind kind) noexcept;
 
 // A failed document save as the message needs it: the variant of the save

@@ -63,7 +63,7 @@ std::size_t clamp_para(std::uint64_t wanted, std::size_t count) {
 std::uint8_t type_demo(Args args, const std::string& text, doc_state::LoadedDocx& file) {
   auto doc = velm_doc::doc_from_xml(file.document);
   if (!doc) {
-    fmt::print(stderr, "velm-doc: {}\n", velm_xmltree::display(doc.error()));
+    fmt::print(stderr, "velm-doc: {}\n", velm_wml::display(doc.error()));
     return 1;
   }
   const std::size_t para = clamp_para(flag_u64(args, "--type-para").value_or(0), velm_doc::para_count(*doc));
@@ -76,7 +76,7 @@ std::uint8_t type_demo(Args args, const std::string& text, doc_state::LoadedDocx
 std::uint8_t type_bench(Args args, std::uint64_t keystrokes, const doc_state::LoadedDocx& file) {
   auto doc = velm_doc::doc_from_xml(file.document);
   if (!doc) {
-    fmt::print(stderr, "velm-doc: {}\n", velm_xmltree::display(doc.error()));
+    fmt::print(stderr, "velm-doc: {}\n", velm_wml::display(doc.error()));
     return 1;
   }
   const std::size_t count = velm_doc::para_count(*doc);
@@ -139,7 +139,7 @@ std::uint8_t render_page(Args args, const std::string& out_path, std::string_vie
   }
   auto model = velm_wml::wml_read_document(*tree);
   if (!model) {
-    fmt::print(stderr, "model: {}: {}\n", path, velm_xmltree::display(model.error()));
+    fmt::print(stderr, "model: {}: {}\n", path, velm_wml::display(model.error()));
     return 1;
   }
   const float dpi = parse_f32_arg(flag_value(args, "--dpi")).value_or(144.0f);

@@ -121,7 +121,7 @@ std::expected<EmitCopy, std::string> load_emit_copy(const std::filesystem::path&
   auto main = velm_opc::read_part(*package, "word/document.xml");
   if (!main) return std::unexpected(fmt::format("part: {}", velm_opc::display(main.error())));
   auto doc = velm_doc::doc_from_xml(std::string(velm_opc::as_text(*main)));
-  if (!doc) return std::unexpected(fmt::format("velm-doc: {}", velm_xmltree::display(doc.error())));
+  if (!doc) return std::unexpected(fmt::format("velm-doc: {}", velm_wml::display(doc.error())));
   return EmitCopy{std::move(*package), std::move(*doc)};
 }
 
