@@ -32,26 +32,57 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The package loaded for display as the window loads it, or one line
-// naming the file and what went wrong.
-std::expected<doc_state::LoadedDocx, std::string> load_for_png(const std::filesystem::path& path) {
+enum class PngLoadErrorKind : std::uint8_t {
+  FileTooLarge,  // past the file cap, or its memory could not be had (`detail`)
+  Read,          // the file cannot be read (`detail`)
+  Package,       // the bytes are not a package (`package`)
+  NoMainPart,    // the package has no main document part (`package`)
+};
+
+struct PngLoadError {
+  PngLoadErrorKind kind = PngLoadErrorKind::Read;
+  std::filesystem::path path;
+  std::string detail;
+  velm_opc::PackageError package;
+};
+
+// One line naming the file and what went wrong.
+std::string display(const PngLoadError& error) {
+  const std::string shown = error.path.string();
+  switch (error.kind) {
+    case PngLoadErrorKind::FileTooLarge:
+      return fmt::format("{}: file too large ({})", shown, error.detail);
+    case PngLoadErrorKind::Read:
+      return fmt::format("io: {}: {}", shown, error.detail);
+    case PngLoadErrorKind::Package:
+      return fmt::format("package: {}: {}", shown, velm_opc::display(error.package));
+    case PngLoadErrorKind::NoMainPart:
+      return fmt::format("package: {}: no main document part ({})", shown, velm_opc::display(error.package));
+  }
+  return {};
+}
+
+// The package loaded for display as the window loads it.
+std::expected<doc_state::LoadedDocx, PngLoadError> load_for_png(const std::filesystem::path& path) {
   auto bytes = doc_state::read_package_file(path);
   if (!bytes) {
-    const std::string shown = path.string();
-    return std::unexpected(bytes.error().too_large
-                               ? fmt::format("{}: file too large ({})", shown, bytes.error().detail)
-                               : fmt::format("io: {}: {}", shown, bytes.error().detail));
+    return std::unexpected(PngLoadError{
+        .kind = bytes.error().too_large ? PngLoadErrorKind::FileTooLarge : PngLoadErrorKind::Read,
+        .path = path,
+        .detail = std::move(bytes.error().detail)});
   }
   auto loaded = doc_state::load_docx_for_view(std::move(*bytes));
   if (loaded) return std::move(*loaded);
   const auto* package = std::get_if<velm_opc::PackageError>(&loaded.error().error);
-  if (package == nullptr)
-    return std::unexpected(fmt::format("io: {}: {}", path.string(), display(loaded.error())));
-  if (std::holds_alternative<velm_opc::PackageError::PartNotFound>(package->detail)) {
+  if (package == nullptr) {
     return std::unexpected(
-        fmt::format("package: {}: no main document part ({})", path.string(), velm_opc::display(*package)));
+        PngLoadError{.kind = PngLoadErrorKind::Read, .path = path, .detail = display(loaded.error())});
   }
-  return std::unexpected(fmt::format("package: {}: {}", path.string(), velm_opc::display(*package)));
+  const bool no_main = std::holds_alternative<velm_opc::PackageError::PartNotFound>(package->detail);
+  return std::unexpected(
+      PngLoadError{.kind = no_main ? PngLoadErrorKind::NoMainPart : PngLoadErrorKind::Package,
+                   .path = path,
+                   .package = *package});
 }
 
 std::size_t clamp_para(std::uint64_t wanted, std::size_t count) {
@@ -196,7 +227,7 @@ std::uint8_t run_png_tool(Args args) {
   }
   auto file = load_for_png(*path);
   if (!file) {
-    fmt::print(stderr, "{}\n", file.error());
+    fmt::print(stderr, "{}\n", display(file.error()));
     return 1;
   }
   if (const auto text = flag_value(args, "--type")) {
