@@ -216,25 +216,6 @@ const std::string& err_text(const ErrMsg& err, const velm_wml::WmlError& error) 
   return err.xml_invalid;
 }
 
-const std::string& err_text(const ErrMsg& err, WorkbookErrorKind kind) noexcept {
-  switch (kind) {
-    case WorkbookErrorKind::Opc:
-      return err.sheet_zip_broken;
-    case WorkbookErrorKind::NotAWorkbook:
-      return err.not_a_workbook;
-    case WorkbookErrorKind::TooLarge:
-      return err.sheet_too_complex;
-    case WorkbookErrorKind::SaveRefused:
-      return err.save_refused;
-    case WorkbookErrorKind::Xml:
-    case WorkbookErrorKind::NoSuchSheet:
-    case WorkbookErrorKind::CellOutsideGrid:
-    case WorkbookErrorKind::UnencodableCharacter:
-      break;
-  }
-  return err.sheet_xml_invalid;
-}
-
 std::string format_error_detail(const SaveFailure& failure, const Strings& strings) {
   const std::string* template_text = &strings.save.failed;
   std::string_view detail = failure.own_text;
