@@ -32,13 +32,13 @@ std::unexpected<NewDocumentError> package_error(velm_opc::PackageError error) {
 std::string display(const NewDocumentError& error) {
   switch (error.kind) {
     case NewDocumentErrorKind::Package:
-      return velm_opc::display(error.package);
+      return velm_opc::display(*error.package);
     case NewDocumentErrorKind::Model:
       return velm_wml::display(error.model);
     case NewDocumentErrorKind::Styles:
       return velm_xmltree::display(error.styles);
     case NewDocumentErrorKind::Load:
-      return display(error.load);
+      return display(*error.load);
   }
   return {};
 }

@@ -36,10 +36,10 @@ enum class NewDocumentErrorKind : std::uint8_t {
 // made; the layer that refused keeps its own facts.
 struct NewDocumentError {
   NewDocumentErrorKind kind = NewDocumentErrorKind::Package;
-  velm_opc::PackageError package;
+  std::optional<velm_opc::PackageError> package;
   velm_wml::WmlError model;
   velm_xmltree::XmlError styles;
-  DocxLoadError load;
+  std::optional<DocxLoadError> load;
 };
 
 // The refusing layer's own sentence.

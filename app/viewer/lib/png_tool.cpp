@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ struct PngLoadError {
   PngLoadErrorKind kind = PngLoadErrorKind::Read;
   std::filesystem::path path;
   std::string detail;
-  velm_opc::PackageError package;
+  std::optional<velm_opc::PackageError> package;
 };
 
 // One line naming the file and what went wrong.
@@ -55,9 +56,9 @@ std::string display(const PngLoadError& error) {
     case PngLoadErrorKind::Read:
       return fmt::format("io: {}: {}", shown, error.detail);
     case PngLoadErrorKind::Package:
-      return fmt::format("package: {}: {}", shown, velm_opc::display(error.package));
+      return fmt::format("package: {}: {}", shown, velm_opc::display(*error.package));
     case PngLoadErrorKind::NoMainPart:
-      return fmt::format("package: {}: no main document part ({})", shown, velm_opc::display(error.package));
+      return fmt::format("package: {}: no main document part ({})", shown, velm_opc::display(*error.package));
   }
   return {};
 }

@@ -118,9 +118,9 @@ std::string display(const EmitCopyError& error) {
     case EmitCopyErrorKind::Read:
       return error.read.message();
     case EmitCopyErrorKind::Package:
-      return fmt::format("opc: {}", velm_opc::display(error.package));
+      return fmt::format("opc: {}", velm_opc::display(*error.package));
     case EmitCopyErrorKind::Part:
-      return fmt::format("part: {}", velm_opc::display(error.package));
+      return fmt::format("part: {}", velm_opc::display(*error.package));
     case EmitCopyErrorKind::Model:
       return fmt::format("velm-doc: {}", velm_wml::display(error.model));
   }

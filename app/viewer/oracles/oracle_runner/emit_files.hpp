@@ -75,7 +75,7 @@ enum class EmitCopyErrorKind : std::uint8_t {
 struct EmitCopyError {
   EmitCopyErrorKind kind = EmitCopyErrorKind::Read;
   std::error_code read;
-  velm_opc::PackageError package;
+  std::optional<velm_opc::PackageError> package;
   velm_wml::WmlError model;
 };
 
