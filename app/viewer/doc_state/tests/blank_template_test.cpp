@@ -204,7 +204,7 @@ TEST(ApplyDocDefaults, APartThatDoesNotReadNamesTheLayerThatRefusedIt) {
       {"main part not XML", "word/document.xml", "<w:document>", NewDocumentErrorKind::Model,
        "unclosed element at 0"},
       {"styles part not XML", "word/styles.xml", "<w:styles></w:style>", NewDocumentErrorKind::Styles,
-       "xml error at 12: end tag name does not match"},
+       "xml error at 10: end tag </w:style> does not match the open element <w:styles>"},
   };
   DocDefaultsPrefs prefs;
   prefs.landscape = true;
