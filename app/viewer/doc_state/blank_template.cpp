@@ -20,7 +20,28 @@ namespace {
 
 constexpr std::string_view kStylesPart = "word/styles.xml";
 
+std::unexpected<NewDocumentError> package_error(velm_opc::PackageError error) {
+  NewDocumentError e;
+  e.kind = NewDocumentErrorKind::Package;
+  e.package = std::move(error);
+  return std::unexpected(std::move(e));
+}
+
 }  // namespace
+
+std::string display(const NewDocumentError& error) {
+  switch (error.kind) {
+    case NewDocumentErrorKind::Package:
+      return velm_opc::display(*error.package);
+    case NewDocumentErrorKind::Model:
+      return velm_wml::display(error.model);
+    case NewDocumentErrorKind::Styles:
+      return velm_xmltree::display(error.styles);
+    case NewDocumentErrorKind::Load:
+      return display(*error.load);
+  }
+  return {};
+}
 
 std::span<const std::uint8_t> blank_template() {
   return {velm_blank_template_docx, velm_blank_template_docx_size};
@@ -44,19 +65,20 @@ velm_doc::DefaultsRequest defaults_request(const settings::ResolvedDocDefaults& 
   return request;
 }
 
-std::expected<velm_opc::Bytes, std::string> apply_doc_defaults_to_package(
+std::expected<velm_opc::Bytes, NewDocumentError> apply_doc_defaults_to_package(
     std::span<const std::uint8_t> bytes, const settings::DocDefaultsPrefs& prefs) {
   const velm_opc::Bytes unchanged(bytes.begin(), bytes.end());
   if (prefs == settings::default_doc_settings()) return unchanged;
   auto package = velm_opc::open_zip(unchanged);
-  if (!package) return std::unexpected(velm_opc::display(package.error()));
+  if (!package) return package_error(std::move(package.error()));
   auto main = velm_opc::read_part(*package, kMainPart);
-  if (!main) return std::unexpected(velm_opc::display(main.error()));
+  if (!main) return package_error(std::move(main.error()));
   auto doc = velm_doc::doc_from_xml(std::string(velm_opc::as_text(*main)));
-  if (!doc) return std::unexpected(velm_xmltree::display(doc.error()));
+  if (!doc)
+    return std::unexpected(NewDocumentError{.kind = NewDocumentErrorKind::Model, .model = doc.error()});
   if (auto styles = velm_opc::read_part(*package, kStylesPart)) {
     if (auto read = velm_doc::read_styles_xml(*doc, std::string(velm_opc::as_text(*styles))); !read)
-      return std::unexpected(velm_xmltree::display(read.error()));
+      return std::unexpected(NewDocumentError{.kind = NewDocumentErrorKind::Styles, .styles = read.error()});
   }
   // Preferences that differ from the defaults yet change nothing here (a
   // font the template already names, say) still make a new document: the
@@ -69,17 +91,17 @@ std::expected<velm_opc::Bytes, std::string> apply_doc_defaults_to_package(
   std::vector<velm_opc::PartEdit> edits{{kMainPart, velm_opc::as_bytes(main_text)}};
   if (styles_text) edits.push_back({kStylesPart, velm_opc::as_bytes(*styles_text)});
   auto saved = velm_opc::save_package(*package, edits, {});
-  if (!saved) return std::unexpected(velm_opc::display(saved.error()));
+  if (!saved) return package_error(std::move(saved.error()));
   return std::move(*saved);
 }
 
-std::expected<std::unique_ptr<DocState>, std::string> new_document(const settings::DocDefaultsPrefs& prefs,
-                                                                   std::string name,
-                                                                   std::optional<velm_layout::LayoutFonts> fonts) {
+std::expected<std::unique_ptr<DocState>, NewDocumentError> new_document(
+    const settings::DocDefaultsPrefs& prefs, std::string name, std::optional<velm_layout::LayoutFonts> fonts) {
   auto bytes = apply_doc_defaults_to_package(blank_template(), prefs);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   auto loaded = load_docx_for_view(std::move(*bytes));
-  if (!loaded) return std::unexpected(display(loaded.error()));
+  if (!loaded)
+    return std::unexpected(NewDocumentError{.kind = NewDocumentErrorKind::Load, .load = loaded.error()});
   return open_loaded(std::move(*loaded), std::move(name), std::nullopt, std::move(fonts));
 }
 

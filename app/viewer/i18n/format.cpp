@@ -196,34 +196,24 @@ const std::string& err_text(const ErrMsg& err, velm_xmltree::XmlError::Kind kind
   switch (kind) {
     case XmlErrorKind::TooDeep:
       return err.too_complex;
-    case XmlErrorKind::NotWmlDocument:
-      return err.zip_broken;
     case XmlErrorKind::Xml:
     case XmlErrorKind::Unclosed:
     case XmlErrorKind::UnmatchedEnd:
-    case XmlErrorKind::Mce:
       break;
   }
   return err.xml_invalid;
 }
 
-const std::string& err_text(const ErrMsg& err, WorkbookErrorKind kind) noexcept {
-  switch (kind) {
-    case WorkbookErrorKind::Opc:
-      return err.sheet_zip_broken;
-    case WorkbookErrorKind::NotAWorkbook:
-      return err.not_a_workbook;
-    case WorkbookErrorKind::TooLarge:
-      return err.sheet_too_complex;
-    case WorkbookErrorKind::SaveRefused:
-      return err.save_refused;
-    case WorkbookErrorKind::Xml:
-    case WorkbookErrorKind::NoSuchSheet:
-    case WorkbookErrorKind::CellOutsideGrid:
-    case WorkbookErrorKind::UnencodableCharacter:
+const std::string& err_text(const ErrMsg& err, const velm_wml::WmlError& error) noexcept {
+  switch (error.kind) {
+    case velm_wml::WmlErrorKind::Xml:
+      return err_text(err, error.xml.kind);
+    case velm_wml::WmlErrorKind::NotWmlDocument:
+      return err.zip_broken;
+    case velm_wml::WmlErrorKind::Mce:
       break;
   }
-  return err.sheet_xml_invalid;
+  return err.xml_invalid;
 }
 
 std::string format_error_detail(const SaveFailure& failure, const Strings& strings) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "velm_opc/error.hpp"
+#include "velm_wml/error.hpp"
 #include "velm_xmltree/tree.hpp"
 #include "viewer/files/save_error_kind.hpp"
 #include "viewer/i18n/strings.hpp"
@@ -77,23 +78,10 @@ std::string tab_more_rows_text(const TabsDialog& tabs, Lang lang, std::size_t hi
 // A dialog field line "label: value"; "label: —" when there is no value.
 std::string tab_field_text(std::string_view label, const std::string* value);
 
-// The kinds of workbook failures, in the order of the workbook error's
-// variants (a caller passes the variant index).
-enum class WorkbookErrorKind : std::uint8_t {
-  Opc,
-  Xml,
-  NotAWorkbook,
-  TooLarge,
-  NoSuchSheet,
-  CellOutsideGrid,
-  SaveRefused,
-  UnencodableCharacter,
-};
-
 // The `err` text that tells a failure of each kind.
 const std::string& err_text(const ErrMsg& err, velm_opc::PackageErrorKind kind) noexcept;
 const std::string& err_text(const ErrMsg& err, velm_xmltree::XmlError::Kind kind) noexcept;
-const std::string& err_text(const ErrMsg& err, WorkbookErrorKind kind) noexcept;
+const std::string& err_text(const ErrMsg& err, const velm_wml::WmlError& error) noexcept;
 
 // A failed document save as the message needs it: the variant of the save
 // error, the package error kind it holds (for `Build`, `ReadBack` and

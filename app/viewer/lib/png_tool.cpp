@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,26 +34,57 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The package loaded for display as the window loads it, or one line
-// naming the file and what went wrong.
-std::expected<doc_state::LoadedDocx, std::string> load_for_png(const std::filesystem::path& path) {
+enum class PngLoadErrorKind : std::uint8_t {
+  FileTooLarge,  // past the file cap, or its memory could not be had (`detail`)
+  Read,          // the file cannot be read (`detail`)
+  Package,       // the bytes are not a package (`package`)
+  NoMainPart,    // the package has no main document part (`package`)
+};
+
+struct PngLoadError {
+  PngLoadErrorKind kind = PngLoadErrorKind::Read;
+  std::filesystem::path path;
+  std::string detail;
+  std::optional<velm_opc::PackageError> package;
+};
+
+// One line naming the file and what went wrong.
+std::string display(const PngLoadError& error) {
+  const std::string shown = error.path.string();
+  switch (error.kind) {
+    case PngLoadErrorKind::FileTooLarge:
+      return fmt::format("{}: file too large ({})", shown, error.detail);
+    case PngLoadErrorKind::Read:
+      return fmt::format("io: {}: {}", shown, error.detail);
+    case PngLoadErrorKind::Package:
+      return fmt::format("package: {}: {}", shown, velm_opc::display(*error.package));
+    case PngLoadErrorKind::NoMainPart:
+      return fmt::format("package: {}: no main document part ({})", shown, velm_opc::display(*error.package));
+  }
+  return {};
+}
+
+// The package loaded for display as the window loads it.
+std::expected<doc_state::LoadedDocx, PngLoadError> load_for_png(const std::filesystem::path& path) {
   auto bytes = doc_state::read_package_file(path);
   if (!bytes) {
-    const std::string shown = path.string();
-    return std::unexpected(bytes.error().too_large
-                               ? fmt::format("{}: file too large ({})", shown, bytes.error().detail)
-                               : fmt::format("io: {}: {}", shown, bytes.error().detail));
+    return std::unexpected(PngLoadError{
+        .kind = bytes.error().too_large ? PngLoadErrorKind::FileTooLarge : PngLoadErrorKind::Read,
+        .path = path,
+        .detail = std::move(bytes.error().detail)});
   }
   auto loaded = doc_state::load_docx_for_view(std::move(*bytes));
   if (loaded) return std::move(*loaded);
   const auto* package = std::get_if<velm_opc::PackageError>(&loaded.error().error);
-  if (package == nullptr)
-    return std::unexpected(fmt::format("io: {}: {}", path.string(), display(loaded.error())));
-  if (std::holds_alternative<velm_opc::PackageError::PartNotFound>(package->detail)) {
+  if (package == nullptr) {
     return std::unexpected(
-        fmt::format("package: {}: no main document part ({})", path.string(), velm_opc::display(*package)));
+        PngLoadError{.kind = PngLoadErrorKind::Read, .path = path, .detail = display(loaded.error())});
   }
-  return std::unexpected(fmt::format("package: {}: {}", path.string(), velm_opc::display(*package)));
+  const bool no_main = std::holds_alternative<velm_opc::PackageError::PartNotFound>(package->detail);
+  return std::unexpected(
+      PngLoadError{.kind = no_main ? PngLoadErrorKind::NoMainPart : PngLoadErrorKind::Package,
+                   .path = path,
+                   .package = *package});
 }
 
 std::size_t clamp_para(std::uint64_t wanted, std::size_t count) {
@@ -64,7 +96,7 @@ std::size_t clamp_para(std::uint64_t wanted, std::size_t count) {
 std::uint8_t type_demo(Args args, const std::string& text, doc_state::LoadedDocx& file) {
   auto doc = velm_doc::doc_from_xml(file.document);
   if (!doc) {
-    fmt::print(stderr, "velm-doc: {}\n", velm_xmltree::display(doc.error()));
+    fmt::print(stderr, "velm-doc: {}\n", velm_wml::display(doc.error()));
     return 1;
   }
   const std::size_t para = clamp_para(flag_u64(args, "--type-para").value_or(0), velm_doc::para_count(*doc));
@@ -77,7 +109,7 @@ std::uint8_t type_demo(Args args, const std::string& text, doc_state::LoadedDocx
 std::uint8_t type_bench(Args args, std::uint64_t keystrokes, const doc_state::LoadedDocx& file) {
   auto doc = velm_doc::doc_from_xml(file.document);
   if (!doc) {
-    fmt::print(stderr, "velm-doc: {}\n", velm_xmltree::display(doc.error()));
+    fmt::print(stderr, "velm-doc: {}\n", velm_wml::display(doc.error()));
     return 1;
   }
   const std::size_t count = velm_doc::para_count(*doc);
@@ -140,7 +172,7 @@ std::uint8_t render_page(Args args, const std::string& out_path, std::string_vie
   }
   auto model = velm_wml::wml_read_document(*tree);
   if (!model) {
-    fmt::print(stderr, "model: {}: {}\n", path, velm_xmltree::display(model.error()));
+    fmt::print(stderr, "model: {}: {}\n", path, velm_wml::display(model.error()));
     return 1;
   }
   const float dpi = parse_f32_arg(flag_value(args, "--dpi")).value_or(144.0f);
@@ -197,7 +229,7 @@ std::uint8_t run_png_tool(Args args) {
   }
   auto file = load_for_png(*path);
   if (!file) {
-    fmt::print(stderr, "{}\n", file.error());
+    fmt::print(stderr, "{}\n", display(file.error()));
     return 1;
   }
   if (const auto text = flag_value(args, "--type")) {

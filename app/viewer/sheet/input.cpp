@@ -288,12 +288,23 @@ std::optional<std::string> formula_parse_failure(const zuzi_dez::CellEdit& edit)
 
 std::string cell_edit_error_text(const zuzi_dez::WorkbookError& error) {
   const i18n::ErrMsg& err = i18n::strings_for(i18n::current_lang()).err;
-  using E = zuzi_dez::WorkbookError;
-  if (const auto* package = error.get_if<E::Opc>())
-    return package->encrypted ? err.encrypted : err.sheet_zip_broken;
-  if (error.is<E::NotAWorkbook>()) return err.not_a_workbook;
-  if (error.is<E::TooLarge>()) return err.sheet_too_complex;
-  if (error.is<E::SaveRefused>()) return err.save_refused;
+  using Kind = zuzi_dez::WorkbookErrorKind;
+  switch (error.kind()) {
+    case Kind::Opc:
+      return error.get_if<zuzi_dez::WorkbookError::Opc>()->encrypted ? err.encrypted : err.sheet_zip_broken;
+    case Kind::NotAWorkbook:
+      return err.not_a_workbook;
+    case Kind::TooLarge:
+      return err.sheet_too_complex;
+    case Kind::SaveRefused:
+      return err.save_refused;
+    case Kind::Xml:
+    case Kind::NoSuchSheet:
+    case Kind::OutsideGrid:
+    case Kind::BadXmlChar:
+    case Kind::Internal:
+      break;
+  }
   return err.sheet_xml_invalid;
 }
 

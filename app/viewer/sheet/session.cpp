@@ -363,12 +363,28 @@ SheetGridModel sheet_grid_model_at(const std::shared_ptr<const zuzi_dez::Workboo
   return build_sheet_grid_model(workbook, values, view, geometry, nullptr, width, height);
 }
 
-std::expected<SheetGridModel, std::string> sheet_session_from_file(const std::filesystem::path& path,
-                                                                   float scale) {
+std::string display(const SheetOpenError& error) {
+  switch (error.kind) {
+    case SheetOpenErrorKind::Read:
+      return fmt::format("đọc {}: {}", error.path.string(), error.detail);
+    case SheetOpenErrorKind::Workbook:
+      return zuzi_dez::display(error.workbook);
+  }
+  return {};
+}
+
+std::expected<SheetGridModel, SheetOpenError> sheet_session_from_file(const std::filesystem::path& path,
+                                                                      float scale) {
   auto bytes = doc_state::read_package_file(path);
-  if (!bytes) return std::unexpected(fmt::format("đọc {}: {}", path.string(), bytes.error().detail));
+  if (!bytes) {
+    return std::unexpected(SheetOpenError{
+        .kind = SheetOpenErrorKind::Read, .path = path, .detail = std::move(bytes.error().detail)});
+  }
   auto load = open_workbook_session(std::move(*bytes), today_serial());
-  if (!load) return std::unexpected(zuzi_dez::display(load.error()));
+  if (!load) {
+    return std::unexpected(
+        SheetOpenError{.kind = SheetOpenErrorKind::Workbook, .workbook = std::move(load.error())});
+  }
   return sheet_grid_model_at(load->workbook, load->values, SheetView{}, scale);
 }
 

@@ -228,9 +228,24 @@ SheetGridModel sheet_grid_model_at(const std::shared_ptr<const zuzi_dez::Workboo
                                    const std::shared_ptr<const ComputedValues>& values, const SheetView& view,
                                    float scale);
 
-// A screen model for the verification modes, or the message why not.
-std::expected<SheetGridModel, std::string> sheet_session_from_file(const std::filesystem::path& path,
-                                                                   float scale);
+enum class SheetOpenErrorKind : std::uint8_t {
+  Read,      // the file cannot be read (`path`, `detail`)
+  Workbook,  // the bytes do not open as a workbook (`workbook`)
+};
+
+struct SheetOpenError {
+  SheetOpenErrorKind kind = SheetOpenErrorKind::Read;
+  std::filesystem::path path;
+  std::string detail;  // what went wrong reading, without the path
+  zuzi_dez::WorkbookError workbook = zuzi_dez::WorkbookError::NotAWorkbook{};
+};
+
+// "đọc {path}: {detail}", or the workbook error's own sentence.
+std::string display(const SheetOpenError& error);
+
+// A screen model for the verification modes, or why not.
+std::expected<SheetGridModel, SheetOpenError> sheet_session_from_file(const std::filesystem::path& path,
+                                                                      float scale);
 
 std::optional<CellDisplay> sheet_cell_display_at(const LiveCells& cells, std::uint32_t col,
                                                  std::uint32_t row);

@@ -66,8 +66,9 @@ void new_document(AppState& app, Instant now) {
   const std::string name(i18n::label::home_tpl_blank(i18n::current_strings()));
   auto made = doc_state::new_document(settings::load_ui_settings().doc_defaults, name);
   if (!made) {
-    app_state::log_event("new_document_failed", {{"err", made.error()}});
-    show_notice(app, i18n::fill_template(i18n::current_strings().save.failed, {{"detail", made.error()}}));
+    const std::string error = doc_state::display(made.error());
+    app_state::log_event("new_document_failed", {{"err", error}});
+    show_notice(app, i18n::fill_template(i18n::current_strings().save.failed, {{"detail", error}}));
     request_redraw(app);
     return;
   }

@@ -180,8 +180,8 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
       return;
     }
     if (auto model = velm_wml::wml_read_document(*parsed); !model) {
-      report_open_failure(app, path, bytes, i18n::err_text(i18n::current_strings().err, model.error().kind),
-                          fmt::format("model: {}", velm_xmltree::display(model.error())));
+      report_open_failure(app, path, bytes, i18n::err_text(i18n::current_strings().err, model.error()),
+                          fmt::format("model: {}", velm_wml::display(model.error())));
       return;
     }
     tree = std::move(*parsed);

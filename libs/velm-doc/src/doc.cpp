@@ -15,9 +15,9 @@
 
 namespace velm_doc {
 
-std::expected<Doc, velm_xmltree::XmlError> doc_from_xml(std::string text) {
+std::expected<Doc, velm_wml::WmlError> doc_from_xml(std::string text) {
   auto tree = velm_xmltree::parse_xml(std::move(text));
-  if (!tree) return std::unexpected(std::move(tree.error()));
+  if (!tree) return std::unexpected(velm_wml::xml_error(std::move(tree.error())));
   auto wml = velm_wml::wml_read_document(*tree);
   if (!wml) return std::unexpected(std::move(wml.error()));
   Doc doc;

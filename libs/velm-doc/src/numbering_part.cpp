@@ -115,7 +115,7 @@ std::string NumberingPartEdit::serialize() const {
   return out;
 }
 
-std::expected<void, velm_xmltree::XmlError> read_numbering_part(Doc& doc, std::string bytes) {
+std::expected<void, velm_wml::WmlError> read_numbering_part(Doc& doc, std::string bytes) {
   auto part = velm_wml::wml_read_numbering(std::move(bytes));
   if (!part) {
     doc.numbering_unreadable = true;

@@ -406,7 +406,7 @@ TEST(Structure, LoadErrorsGiveNoDocument) {
   EXPECT_FALSE(doc_from_xml("not xml at all <"));
   const auto wrong_root = doc_from_xml("<root/>");
   ASSERT_FALSE(wrong_root);
-  EXPECT_EQ(wrong_root.error().kind, velm_xmltree::XmlError::Kind::NotWmlDocument);
+  EXPECT_EQ(wrong_root.error().kind, velm_wml::WmlErrorKind::NotWmlDocument);
 }
 
 // Each end of a range is measured against its own paragraph's text ("top"

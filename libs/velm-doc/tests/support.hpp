@@ -33,7 +33,7 @@ inline std::string document(std::string_view body) {
 inline velm_doc::Doc load(std::string_view body) {
   auto doc = velm_doc::doc_from_xml(document(body));
   if (!doc) {
-    ADD_FAILURE() << "fixture does not load: " << velm_xmltree::display(doc.error());
+    ADD_FAILURE() << "fixture does not load: " << velm_wml::display(doc.error());
     return velm_doc::Doc{};
   }
   return std::move(*doc);

@@ -58,7 +58,7 @@ TEST_P(NumberingCorpus, PartsReadAndParagraphsCount) {
     if (!numbering) continue;
     ++counts.parts;
     const auto part = velm_wml::wml_read_numbering(*numbering);
-    ASSERT_TRUE(part) << where << ": " << velm_xmltree::display(part.error());
+    ASSERT_TRUE(part) << where << ": " << velm_wml::display(part.error());
     // Read once: the model is what costs under the sanitizers.
     const NumberingViews views{numbering_state_from_model(part->tree, part->numbering),
                                parse_numbering(*part)};

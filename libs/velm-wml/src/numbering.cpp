@@ -162,17 +162,17 @@ WmlNum read_num(WmlReader& ctx, NodeId node, ResolvedElement rest) {
   return num;
 }
 
-std::expected<WmlNumbering, XmlError> read_numbering_root(const XmlTree& tree) {
-  if (!tree.root) return std::unexpected(XmlError::not_wml_document("(no root element)"));
+std::expected<WmlNumbering, WmlError> read_numbering_root(const XmlTree& tree) {
+  if (!tree.root) return std::unexpected(not_wml_document("(no root element)"));
   WmlReader ctx = make_plain_reader(tree);
   auto entered = enter_element(ctx, *tree.root);
-  if (!entered) return std::unexpected(XmlError::not_wml_document("(unlexable tag)"));
+  if (!entered) return std::unexpected(not_wml_document("(unlexable tag)"));
   if (!is_w(*entered, "numbering")) {
     std::string found = "{";
     found += entered->namespace_uri;
     found += '}';
     found += entered->local;
-    return std::unexpected(XmlError::not_wml_document(std::move(found)));
+    return std::unexpected(not_wml_document(std::move(found)));
   }
   WmlNumbering numbering;
   numbering.root = *tree.root;
@@ -192,9 +192,9 @@ std::expected<WmlNumbering, XmlError> read_numbering_root(const XmlTree& tree) {
   return numbering;
 }
 
-std::expected<WmlNumberingPart, XmlError> wml_read_numbering(std::string bytes) {
+std::expected<WmlNumberingPart, WmlError> wml_read_numbering(std::string bytes) {
   auto tree = xt::parse_xml(std::move(bytes));
-  if (!tree) return std::unexpected(tree.error());
+  if (!tree) return std::unexpected(xml_error(std::move(tree.error())));
   auto numbering = read_numbering_root(*tree);
   if (!numbering) return std::unexpected(numbering.error());
   return WmlNumberingPart{std::move(*tree), std::move(*numbering)};

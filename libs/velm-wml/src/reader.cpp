@@ -41,9 +41,9 @@ WmlReader base_reader(const XmlTree& tree) {
 
 WmlReader make_plain_reader(const XmlTree& tree) { return base_reader(tree); }
 
-std::expected<WmlReader, XmlError> make_compat_reader(const XmlTree& tree) {
+std::expected<WmlReader, WmlError> make_compat_reader(const XmlTree& tree) {
   auto pass = markup_compat::resolve_markup_compat(tree.source);
-  if (!pass) return std::unexpected(XmlError::mce(markup_compat::display(pass.error())));
+  if (!pass) return std::unexpected(mce_error(std::move(pass.error())));
   WmlReader ctx = base_reader(tree);
   ctx.alt_contents = std::move(*pass);
   for (std::size_t i = 0; i < ctx.alt_contents.size(); ++i) {
@@ -80,8 +80,8 @@ std::optional<EnteredElement> enter_element(WmlReader& ctx, NodeId node) {
   return entered;
 }
 
-std::expected<WmlDocument, XmlError> wml_read_document(const XmlTree& tree) {
-  if (!tree.root) return std::unexpected(XmlError::not_wml_document("(no root element)"));
+std::expected<WmlDocument, WmlError> wml_read_document(const XmlTree& tree) {
+  if (!tree.root) return std::unexpected(not_wml_document("(no root element)"));
 
   auto made = make_compat_reader(tree);
   if (!made) return std::unexpected(std::move(made.error()));
@@ -89,10 +89,9 @@ std::expected<WmlDocument, XmlError> wml_read_document(const XmlTree& tree) {
 
   const NodeId root = *tree.root;
   auto entered = enter_element(ctx, root);
-  if (!entered) return std::unexpected(XmlError::not_wml_document("(unlexable tag)"));
+  if (!entered) return std::unexpected(not_wml_document("(unlexable tag)"));
   if (!is_w(*entered, "document")) {
-    return std::unexpected(
-        XmlError::not_wml_document(fmt::format("{{{}}}{}", entered->namespace_uri, entered->local)));
+    return std::unexpected(not_wml_document(fmt::format("{{{}}}{}", entered->namespace_uri, entered->local)));
   }
 
   WmlDocument doc;

@@ -324,7 +324,7 @@ bool load_corpus_doc(const std::filesystem::path& file, CorpusDoc& out) {
   auto tree = xt::parse_xml(std::move(*bytes));
   if (!tree) return false;
   auto doc = wml_read_document(*tree);
-  EXPECT_TRUE(doc) << xt::display(doc.error());
+  EXPECT_TRUE(doc) << display(doc.error());
   if (!doc) return false;
   out = {file.filename().string(), std::move(*tree), std::move(*doc)};
   return true;

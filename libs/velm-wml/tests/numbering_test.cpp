@@ -18,7 +18,7 @@ constexpr std::string_view kOpen =
 
 WmlNumberingPart read(std::string_view inner) {
   auto part = wml_read_numbering(std::string(kOpen) + std::string(inner) + "</w:numbering>");
-  EXPECT_TRUE(part) << (part ? "" : xt::display(part.error()));
+  EXPECT_TRUE(part) << (part ? "" : display(part.error()));
   return part ? std::move(*part) : WmlNumberingPart{};
 }
 
@@ -35,7 +35,10 @@ TEST(WmlNumberingRead, RootRefusals) {
     ASSERT_FALSE(part) << c.text;
     EXPECT_EQ(part.error().found, c.found);
   }
-  EXPECT_EQ(wml_read_numbering("<a>").error().kind, xt::XmlError::Kind::Unclosed);
+  const auto unclosed = wml_read_numbering("<a>");
+  ASSERT_FALSE(unclosed);
+  EXPECT_EQ(unclosed.error().kind, WmlErrorKind::Xml);
+  EXPECT_EQ(unclosed.error().xml.kind, xt::XmlError::Kind::Unclosed);
 }
 
 TEST(WmlNumberingRead, DefinitionsLevelsAndInstances) {

@@ -26,9 +26,36 @@ TEST(WmlDocumentRead, RefusesPartsThatAreNotDocuments) {
     auto tree = wml_test::parse(c.text);
     auto doc = wml_read_document(tree);
     ASSERT_FALSE(doc) << c.text;
-    EXPECT_EQ(doc.error().kind, xt::XmlError::Kind::NotWmlDocument);
+    EXPECT_EQ(doc.error().kind, WmlErrorKind::NotWmlDocument);
     EXPECT_EQ(doc.error().found, c.found);
   }
+}
+
+TEST(WmlError, EachKindKeepsItsSentence) {
+  struct Case {
+    WmlError error;
+    WmlErrorKind kind;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {xml_error(xt::XmlError::unclosed(4)), WmlErrorKind::Xml, "unclosed element at 4"},
+      {xml_error(xt::XmlError::too_deep(9, 768)), WmlErrorKind::Xml, "element nesting too deep (768) at 9"},
+      {not_wml_document("x:y"), WmlErrorKind::NotWmlDocument, "root is not w:document (found x:y)"},
+      {mce_error({markup_compat::MceError::Kind::UnclosedAlternateContent, 3, {}}), WmlErrorKind::Mce,
+       "mce error: unclosed AlternateContent at 3"},
+      {mce_error({markup_compat::MceError::Kind::Reader, 7, "bad"}), WmlErrorKind::Mce,
+       "mce error: xml error at 7: bad"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.error.kind, c.kind) << c.text;
+    EXPECT_EQ(display(c.error), c.text);
+  }
+  // A part that is not XML fails as the tree failed, with the tree's sentence.
+  const auto part = wml_read_numbering("<w:numbering>");
+  ASSERT_FALSE(part);
+  EXPECT_EQ(part.error().kind, WmlErrorKind::Xml);
+  EXPECT_EQ(display(part.error()), xt::display(part.error().xml));
+  EXPECT_EQ(display(part.error()), "unclosed element at 0");
 }
 
 TEST(WmlDocumentRead, ChoiceRequiringAnUnboundPrefixIsNeverChosen) {

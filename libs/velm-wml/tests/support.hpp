@@ -54,7 +54,7 @@ inline Loaded load(std::string text) {
   Loaded loaded{parse(std::move(text)), {}};
   auto doc = velm_wml::wml_read_document(loaded.tree);
   if (!doc) {
-    ADD_FAILURE() << "document does not read: " << velm_xmltree::display(doc.error());
+    ADD_FAILURE() << "document does not read: " << velm_wml::display(doc.error());
   } else {
     loaded.doc = std::move(*doc);
   }

@@ -123,20 +123,6 @@ XmlError XmlError::too_deep(std::uint64_t at, std::uint64_t depth) {
   return e;
 }
 
-XmlError XmlError::not_wml_document(std::string found) {
-  XmlError e;
-  e.kind = Kind::NotWmlDocument;
-  e.found = std::move(found);
-  return e;
-}
-
-XmlError XmlError::mce(std::string msg) {
-  XmlError e;
-  e.kind = Kind::Mce;
-  e.msg = std::move(msg);
-  return e;
-}
-
 std::string_view kind_name(XmlError::Kind kind) noexcept {
   switch (kind) {
     case XmlError::Kind::Xml:
@@ -147,10 +133,6 @@ std::string_view kind_name(XmlError::Kind kind) noexcept {
       return "UnmatchedEnd";
     case XmlError::Kind::TooDeep:
       return "TooDeep";
-    case XmlError::Kind::NotWmlDocument:
-      return "NotWmlDocument";
-    case XmlError::Kind::Mce:
-      return "Mce";
   }
   return "?";
 }
@@ -165,10 +147,6 @@ std::string display(const XmlError& error) {
       return fmt::format("unmatched end tag at {}", error.at);
     case XmlError::Kind::TooDeep:
       return fmt::format("element nesting too deep ({}) at {}", error.depth, error.at);
-    case XmlError::Kind::NotWmlDocument:
-      return fmt::format("root is not w:document (found {})", error.found);
-    case XmlError::Kind::Mce:
-      return fmt::format("mce error: {}", error.msg);
   }
   return {};
 }
@@ -183,10 +161,6 @@ std::string debug_form(const XmlError& error) {
       return fmt::format("UnmatchedEnd {{ at: {} }}", error.at);
     case XmlError::Kind::TooDeep:
       return fmt::format("TooDeep {{ at: {}, depth: {} }}", error.at, error.depth);
-    case XmlError::Kind::NotWmlDocument:
-      return fmt::format("NotWmlDocument {{ found: {:?} }}", error.found);
-    case XmlError::Kind::Mce:
-      return fmt::format("Mce {{ msg: {:?} }}", error.msg);
   }
   return {};
 }

@@ -192,9 +192,6 @@ TEST(ParseXml, ErrorDisplayTexts) {
   EXPECT_EQ(display(XmlError::xml(0, "part larger than 4GiB")), "xml error at 0: part larger than 4GiB");
   EXPECT_EQ(display(XmlError::unclosed(4)), "unclosed element at 4");
   EXPECT_EQ(display(XmlError::unmatched_end(9)), "unmatched end tag at 9");
-  EXPECT_EQ(display(XmlError::not_wml_document("x:y")), "root is not w:document (found x:y)");
-  EXPECT_EQ(display(XmlError::mce("unclosed AlternateContent at 3")),
-            "mce error: unclosed AlternateContent at 3");
   EXPECT_EQ(fmt::format("{}", XmlError::unclosed(4)), "unclosed element at 4");
   EXPECT_EQ(debug_form(XmlError::xml(2, "bad")), "Xml { at: 2, msg: \"bad\" }");
   EXPECT_EQ(fmt::format("{}", NodeId{5}), "NodeId(5)");

@@ -1,6 +1,9 @@
 #include "zuzi_dez/errors.hpp"
 
+#include <cstddef>
 #include <iterator>
+#include <type_traits>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -8,6 +11,22 @@
 
 namespace zuzi_dez {
 namespace {
+
+// Each kind names the variant at its place.
+template <WorkbookErrorKind Kind, typename Variant>
+constexpr bool kind_names =
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind), WorkbookError::Value>, Variant>;
+static_assert(kind_names<WorkbookErrorKind::Opc, WorkbookError::Opc> &&
+              kind_names<WorkbookErrorKind::Xml, WorkbookError::Xml> &&
+              kind_names<WorkbookErrorKind::NotAWorkbook, WorkbookError::NotAWorkbook> &&
+              kind_names<WorkbookErrorKind::TooLarge, WorkbookError::TooLarge> &&
+              kind_names<WorkbookErrorKind::NoSuchSheet, WorkbookError::NoSuchSheet> &&
+              kind_names<WorkbookErrorKind::OutsideGrid, WorkbookError::OutsideGrid> &&
+              kind_names<WorkbookErrorKind::SaveRefused, WorkbookError::SaveRefused> &&
+              kind_names<WorkbookErrorKind::BadXmlChar, WorkbookError::BadXmlChar> &&
+              kind_names<WorkbookErrorKind::Internal, WorkbookError::Internal>);
+static_assert(std::variant_size_v<WorkbookError::Value> ==
+              static_cast<std::size_t>(WorkbookErrorKind::Internal) + 1);
 
 template <typename... Handlers>
 struct Overloaded : Handlers... {

@@ -33,6 +33,21 @@ TEST(WorkbookErrorDisplay, Texts) {
   }
 }
 
+TEST(WorkbookErrorKind, EachVariantHasItsKind) {
+  const std::pair<WorkbookError, WorkbookErrorKind> cases[] = {
+      {opc_error("x", true), WorkbookErrorKind::Opc},
+      {WorkbookError::Xml{"xl/workbook.xml", "m"}, WorkbookErrorKind::Xml},
+      {WorkbookError::NotAWorkbook{}, WorkbookErrorKind::NotAWorkbook},
+      {WorkbookError::TooLarge{"sheets", 1, 2}, WorkbookErrorKind::TooLarge},
+      {WorkbookError::NoSuchSheet{"S"}, WorkbookErrorKind::NoSuchSheet},
+      {WorkbookError::OutsideGrid{"XFE1"}, WorkbookErrorKind::OutsideGrid},
+      {WorkbookError::SaveRefused{"r"}, WorkbookErrorKind::SaveRefused},
+      {WorkbookError::BadXmlChar{"cell text", U'\u0001'}, WorkbookErrorKind::BadXmlChar},
+      {WorkbookError::Internal{"w"}, WorkbookErrorKind::Internal},
+  };
+  for (const auto& [error, kind] : cases) EXPECT_EQ(error.kind(), kind) << display(error);
+}
+
 TEST(EngineErrorDisplay, Texts) {
   EXPECT_EQ(display(EngineError::Serialize{"x"}), "serialize for engine: x");
   EXPECT_EQ(display(EngineError::Load{"y"}), "engine load: y");

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <velm_doc/edit_ops.hpp>
 #include <velm_opc/package.hpp>
+#include <velm_opc/save.hpp>
 #include <velm_test_support/files.hpp>
 
 #include "fixture.hpp"
@@ -119,7 +120,7 @@ TEST(ApplyDocDefaults, PageMarginsAndFontsFollowThePreferences) {
   const bool python = python_docx_present();
   for (const Case& c : cases) {
     const auto applied = apply_doc_defaults_to_package(blank_template(), c.prefs);
-    ASSERT_TRUE(applied) << c.what << ": " << applied.error();
+    ASSERT_TRUE(applied) << c.what << ": " << display(applied.error());
     auto state = open_template_bytes(*applied);
     ASSERT_TRUE(state) << c.what;
     EXPECT_EQ(page_of(*state), c.page) << c.what;
@@ -134,7 +135,7 @@ TEST(ApplyDocDefaults, PageMarginsAndFontsFollowThePreferences) {
   fonts.heading_font = "Cambria";
   fonts.heading_sizes[0] = 32;
   const auto applied = apply_doc_defaults_to_package(blank_template(), fonts);
-  ASSERT_TRUE(applied) << applied.error();
+  ASSERT_TRUE(applied) << display(applied.error());
   const std::string styles = styles_of(*applied);
   EXPECT_NE(styles.find(R"(w:ascii="Arial")"), std::string::npos) << styles;
   EXPECT_NE(styles.find(R"(<w:sz w:val="24"/>)"), std::string::npos) << styles;
@@ -151,7 +152,7 @@ TEST(ApplyDocDefaults, PreferencesThatChangeNothingGiveThePlainTemplate) {
   same.margins = "ND30";
   ASSERT_NE(same, settings::default_doc_settings());
   const auto applied = apply_doc_defaults_to_package(blank_template(), same);
-  ASSERT_TRUE(applied) << applied.error();
+  ASSERT_TRUE(applied) << display(applied.error());
   auto state = open_template_bytes(*applied);
   ASSERT_TRUE(state);
   EXPECT_EQ(page_of(*state), (Page{11906, 16838, 1134, 1134, 1134, 1701}));
@@ -161,7 +162,7 @@ TEST(ApplyDocDefaults, PreferencesThatChangeNothingGiveThePlainTemplate) {
   DocDefaultsPrefs refused;
   refused.font = std::string("Times\x02");
   const auto plain = apply_doc_defaults_to_package(blank_template(), refused);
-  ASSERT_TRUE(plain) << plain.error();
+  ASSERT_TRUE(plain) << display(plain.error());
   EXPECT_TRUE(std::ranges::equal(*plain, blank_template()));
 }
 
@@ -171,14 +172,56 @@ TEST(ApplyDocDefaults, APackageThatDoesNotOpenGivesItsErrorText) {
   const std::string junk = "not a zip";
   const auto applied = apply_doc_defaults_to_package(velm_opc::as_bytes(junk), prefs);
   ASSERT_FALSE(applied);
-  EXPECT_FALSE(applied.error().empty());
+  EXPECT_FALSE(display(applied.error()).empty());
+  EXPECT_EQ(applied.error().kind, NewDocumentErrorKind::Package);
+  const auto opened = velm_opc::open_zip(velm_opc::Bytes(junk.begin(), junk.end()));
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(display(applied.error()), velm_opc::display(opened.error()));
+}
+
+// The template with one part replaced, as a damaged copy would carry it.
+velm_opc::Bytes template_with(std::string_view part, std::string_view text) {
+  const velm_opc::Bytes blank(blank_template().begin(), blank_template().end());
+  auto package = velm_opc::open_zip(blank);
+  EXPECT_TRUE(package);
+  const velm_opc::PartEdit edits[] = {{part, velm_opc::as_bytes(text)}};
+  auto saved = velm_opc::save_package(*package, edits, {});
+  EXPECT_TRUE(saved);
+  return saved ? std::move(*saved) : velm_opc::Bytes{};
+}
+
+TEST(ApplyDocDefaults, APartThatDoesNotReadNamesTheLayerThatRefusedIt) {
+  struct Case {
+    const char* what;
+    std::string_view part;
+    std::string_view text;
+    NewDocumentErrorKind kind;
+    std::string_view display;
+  };
+  const Case cases[] = {
+      {"main part not a document", "word/document.xml", "<root/>", NewDocumentErrorKind::Model,
+       "root is not w:document (found {}root)"},
+      {"main part not XML", "word/document.xml", "<w:document>", NewDocumentErrorKind::Model,
+       "unclosed element at 0"},
+      {"styles part not XML", "word/styles.xml", "<w:styles></w:style>", NewDocumentErrorKind::Styles,
+       "xml error at 10: end tag </w:style> does not match the open element <w:styles>"},
+  };
+  DocDefaultsPrefs prefs;
+  prefs.landscape = true;
+  for (const Case& c : cases) {
+    const velm_opc::Bytes damaged = template_with(c.part, c.text);
+    const auto applied = apply_doc_defaults_to_package(damaged, prefs);
+    ASSERT_FALSE(applied) << c.what;
+    EXPECT_EQ(applied.error().kind, c.kind) << c.what;
+    EXPECT_EQ(display(applied.error()), c.display) << c.what;
+  }
 }
 
 TEST(NewDocument, TypedSavedAsAndReopened) {
   DocDefaultsPrefs prefs;
   prefs.landscape = true;
   auto made = new_document(prefs, "Untitled", layout_test::system_fonts());
-  ASSERT_TRUE(made) << made.error();
+  ASSERT_TRUE(made) << display(made.error());
   DocState& state = **made;
   EXPECT_FALSE(state.file_path);
   EXPECT_EQ(page_of(state).width, 16838);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <velm_opc/raw.hpp>
+#include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
 
 #include "viewer/i18n/format.hpp"
@@ -299,7 +300,27 @@ TEST(ErrorTexts, ReaderFailuresNameTheirCause) {
     const auto tree = velm_xmltree::parse_xml(c.xml);
     ASSERT_FALSE(tree) << c.name;
     EXPECT_EQ(err_text(err, tree.error().kind), c.message) << c.name;
+    EXPECT_EQ(err_text(err, velm_wml::xml_error(tree.error())), c.message) << c.name;
   }
+
+  // The model's own refusals: a root that is not a document reads as a damaged
+  // file, a markup-compatibility failure as invalid contents.
+  struct ModelCase {
+    const char* name;
+    velm_wml::WmlError error;
+    std::string_view message;
+  };
+  const ModelCase model_cases[] = {
+      {"not a document", velm_wml::not_wml_document("{}root"), damaged},
+      {"markup compatibility",
+       velm_wml::mce_error({markup_compat::MceError::Kind::UnclosedAlternateContent, 3, {}}), invalid},
+  };
+  for (const ModelCase& c : model_cases) EXPECT_EQ(err_text(err, c.error), c.message) << c.name;
+  const auto tree = velm_xmltree::parse_xml("<root/>");
+  ASSERT_TRUE(tree);
+  const auto read = velm_wml::wml_read_document(*tree);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(err_text(err, read.error()), damaged);
 }
 
 TEST(ErrorTexts, FailedSaveMessages) {

@@ -23,7 +23,7 @@ namespace {
 
 std::optional<std::string> emit_one(const std::filesystem::path& copy, const std::filesystem::path& expect) {
   auto loaded = load_emit_copy(copy);
-  if (!loaded) return loaded.error();
+  if (!loaded) return display(loaded.error());
   auto* package = &loaded->package;
   auto* doc = &loaded->doc;
   if (auto styles = velm_opc::read_part(*package, "word/styles.xml")) {

@@ -51,7 +51,7 @@ std::optional<velm_opc::ZipArchive> applied_blank(std::span<const std::uint8_t> 
                                                   const std::function<void(std::string)>& fail) {
   auto applied = doc_state::apply_doc_defaults_to_package(blank, prefs);
   if (!applied) {
-    fail(applied.error());
+    fail(doc_state::display(applied.error()));
     return std::nullopt;
   }
   auto package = velm_opc::open_zip(std::move(*applied));

@@ -44,7 +44,7 @@ bool write_whole(const std::filesystem::path& file, const std::string& text, std
 std::optional<std::string> emit_one(const std::filesystem::path& formatted,
                                     const std::filesystem::path& expect) {
   auto loaded = load_emit_copy(formatted);
-  if (!loaded) return loaded.error();
+  if (!loaded) return display(loaded.error());
   auto* package = &loaded->package;
   auto* doc = &loaded->doc;
   const velm_doc::RunMarks marks = emit_marks();

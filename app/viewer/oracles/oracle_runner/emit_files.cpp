@@ -113,15 +113,31 @@ std::optional<std::size_t> emit_copies(const std::filesystem::path& root, const 
   return done;
 }
 
-std::expected<EmitCopy, std::string> load_emit_copy(const std::filesystem::path& copy) {
+std::string display(const EmitCopyError& error) {
+  switch (error.kind) {
+    case EmitCopyErrorKind::Read:
+      return error.read.message();
+    case EmitCopyErrorKind::Package:
+      return fmt::format("opc: {}", velm_opc::display(*error.package));
+    case EmitCopyErrorKind::Part:
+      return fmt::format("part: {}", velm_opc::display(*error.package));
+    case EmitCopyErrorKind::Model:
+      return fmt::format("velm-doc: {}", velm_wml::display(error.model));
+  }
+  return {};
+}
+
+std::expected<EmitCopy, EmitCopyError> load_emit_copy(const std::filesystem::path& copy) {
   auto bytes = doc_state::read_package_bytes(copy);
-  if (!bytes) return std::unexpected(bytes.error().message());
+  if (!bytes) return std::unexpected(EmitCopyError{.kind = EmitCopyErrorKind::Read, .read = bytes.error()});
   auto package = velm_opc::open_zip(std::move(*bytes));
-  if (!package) return std::unexpected(fmt::format("opc: {}", velm_opc::display(package.error())));
+  if (!package) {
+    return std::unexpected(EmitCopyError{.kind = EmitCopyErrorKind::Package, .package = package.error()});
+  }
   auto main = velm_opc::read_part(*package, "word/document.xml");
-  if (!main) return std::unexpected(fmt::format("part: {}", velm_opc::display(main.error())));
+  if (!main) return std::unexpected(EmitCopyError{.kind = EmitCopyErrorKind::Part, .package = main.error()});
   auto doc = velm_doc::doc_from_xml(std::string(velm_opc::as_text(*main)));
-  if (!doc) return std::unexpected(fmt::format("velm-doc: {}", velm_xmltree::display(doc.error())));
+  if (!doc) return std::unexpected(EmitCopyError{.kind = EmitCopyErrorKind::Model, .model = doc.error()});
   return EmitCopy{std::move(*package), std::move(*doc)};
 }
 

@@ -5,16 +5,20 @@
 // save path.
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <velm_doc/doc.hpp>
+#include <velm_opc/error.hpp>
 #include <velm_opc/raw.hpp>
+#include <velm_wml/error.hpp>
 
 #include "viewer/doc_state/save.hpp"
 
@@ -55,13 +59,30 @@ std::optional<std::size_t> emit_copies(const std::filesystem::path& root, const 
                                        std::size_t n, std::string_view mode_flag, const EmitEdit& edit);
 
 // An emitted copy opened for its edit: the package and the document of its
-// "word/document.xml", or the reason it cannot be ("opc: …", "part: …",
-// "velm-doc: …" or the read error's text).
+// "word/document.xml", or the step that refused it.
 struct EmitCopy {
   velm_opc::ZipArchive package;
   velm_doc::Doc doc;
 };
-std::expected<EmitCopy, std::string> load_emit_copy(const std::filesystem::path& copy);
+
+enum class EmitCopyErrorKind : std::uint8_t {
+  Read,     // the file cannot be read (`read`)
+  Package,  // the bytes are not a package (`package`)
+  Part,     // its main part cannot be read (`package`)
+  Model,    // the main part is not a document (`model`)
+};
+
+struct EmitCopyError {
+  EmitCopyErrorKind kind = EmitCopyErrorKind::Read;
+  std::error_code read;
+  std::optional<velm_opc::PackageError> package;
+  velm_wml::WmlError model;
+};
+
+// The read error's text, "opc: …", "part: …" or "velm-doc: …".
+std::string display(const EmitCopyError& error);
+
+std::expected<EmitCopy, EmitCopyError> load_emit_copy(const std::filesystem::path& copy);
 
 // The files one emit entry or variant writes, taken away again unless the
 // entry is kept: a refused edit leaves no unedited copy under an edited

@@ -151,7 +151,7 @@ SaveReport& check_saved(SaveCheck check, const velm_opc::ZipArchive& source, vel
   auto reloaded = velm_doc::doc_from_xml(std::string(saved_text));
   if (!reloaded) {
     return check.fail(
-        fmt::format("document.xml đã lưu không parse lại được: {}", velm_xmltree::display(reloaded.error())));
+        fmt::format("document.xml đã lưu không parse lại được: {}", velm_wml::display(reloaded.error())));
   }
   const std::size_t reloaded_count = velm_doc::para_count(*reloaded);
   if (reloaded_count != paragraphs) {

@@ -97,7 +97,7 @@ ResaveStep resave_one(const std::filesystem::path& root, const CorpusEntry& entr
   }
   auto doc = velm_doc::doc_from_xml(std::string(velm_opc::as_text(*main)));
   if (!doc) {
-    fail(fmt::format("velm-doc: {}", velm_xmltree::display(doc.error())));
+    fail(fmt::format("velm-doc: {}", velm_wml::display(doc.error())));
     return ResaveStep::NextEntry;
   }
   if (velm_doc::para_count(*doc) == 0 ||

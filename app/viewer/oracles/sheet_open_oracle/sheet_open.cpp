@@ -334,11 +334,12 @@ ScaleOutcome check_scale(const sheet::WorkbookLoad& load, const ui::painter::Pai
 }
 
 // The font names "xl/styles.xml" declares, read with the pull reader.
-std::expected<std::set<std::string>, std::string> declared_font_names(const zuzi_dez::Workbook& workbook) {
+std::expected<std::set<std::string>, velm_opc::PackageError> declared_font_names(
+    const zuzi_dez::Workbook& workbook) {
   // A workbook without a styles part declares no names: nothing to compare.
   if (!velm_opc::has_part(workbook.package, "xl/styles.xml")) return std::set<std::string>{};
   const auto bytes = velm_opc::read_part(workbook.package, "xl/styles.xml");
-  if (!bytes) return std::unexpected(velm_opc::display(bytes.error()));
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
   const std::string_view text = velm_opc::as_text(*bytes);
   std::set<std::string> names;
   velm_xmltree::PullReader reader(text, 0, velm_xmltree::ReaderOptions{false});
@@ -359,7 +360,7 @@ std::expected<std::set<std::string>, std::string> declared_font_names(const zuzi
 void compare_raw_fonts(const zuzi_dez::Workbook& workbook, SheetOpenReport& report) {
   const auto names = declared_font_names(workbook);
   if (!names) {
-    report.failure = fmt::format("cell-style/styles.xml: {}", names.error());
+    report.failure = fmt::format("cell-style/styles.xml: {}", velm_opc::display(names.error()));
     report.xfs_compared = 0;
     return;
   }

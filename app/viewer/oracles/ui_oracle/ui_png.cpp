@@ -424,7 +424,7 @@ std::optional<UiPngScene> ui_png_scene(const UiPngOptions& options, float scale)
   if (options.file) {
     auto opened = sheet::sheet_session_from_file(*options.file, scale);
     if (!opened) {
-      fmt::print(stderr, "--file {}: {}\n", *options.file, opened.error());
+      fmt::print(stderr, "--file {}: {}\n", *options.file, sheet::display(opened.error()));
       return std::nullopt;
     }
     state.sheet_screen = std::make_shared<const sheet::SheetGridModel>(std::move(*opened));

@@ -26,6 +26,27 @@ zuzi_dez::CellValue stored_value(const SheetApp& app, std::uint32_t row, std::ui
 
 // A number is shown with the marks it was typed with, and the editor opened
 // on it again holds a text that reads back as the same number.
+// A refused edit or load is told by its kind, in the interface language.
+TEST(CellInput, EachWorkbookErrorKindHasItsMessage) {
+  const LangScope english(i18n::Lang::En);
+  const i18n::ErrMsg& err = i18n::strings_for(i18n::Lang::En).err;
+  using E = zuzi_dez::WorkbookError;
+  const std::pair<E, const std::string*> cases[] = {
+      {zuzi_dez::opc_error("m", true), &err.encrypted},
+      {zuzi_dez::opc_error("m", false), &err.sheet_zip_broken},
+      {E::NotAWorkbook{}, &err.not_a_workbook},
+      {E::TooLarge{"sheets", 1, 2}, &err.sheet_too_complex},
+      {E::SaveRefused{"r"}, &err.save_refused},
+      {E::Xml{"xl/workbook.xml", "m"}, &err.sheet_xml_invalid},
+      {E::NoSuchSheet{"S"}, &err.sheet_xml_invalid},
+      {E::OutsideGrid{"XFE1"}, &err.sheet_xml_invalid},
+      {E::BadXmlChar{"cell text", U'\u0001'}, &err.sheet_xml_invalid},
+      {E::Internal{"w"}, &err.sheet_xml_invalid},
+  };
+  for (const auto& [error, text] : cases)
+    EXPECT_EQ(cell_edit_error_text(error), *text) << zuzi_dez::display(error);
+}
+
 TEST(CellInput, TypedNumbersFollowTheInterfaceLanguage) {
   struct Case {
     i18n::Lang lang;

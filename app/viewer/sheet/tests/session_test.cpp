@@ -148,6 +148,26 @@ TEST(SheetSession, CellDisplayCarriesFontWrapBordersAndFill) {
   EXPECT_FALSE(source.cell_fill(3, 0));
 }
 
+TEST(SheetSession, AFileThatDoesNotOpenSaysWhichStepRefusedIt) {
+  const auto missing = velm_test_support::temp_path("no-such-workbook.xlsx");
+  const auto unread = sheet_session_from_file(missing, 1.0f);
+  ASSERT_FALSE(unread);
+  EXPECT_EQ(unread.error().kind, SheetOpenErrorKind::Read);
+  EXPECT_EQ(unread.error().path, missing);
+  EXPECT_FALSE(unread.error().detail.empty());
+  EXPECT_EQ(display(unread.error()), "đọc " + missing.string() + ": " + unread.error().detail);
+
+  const auto junk = velm_test_support::temp_path("junk.xlsx");
+  velm_test_support::write_file(junk, "plain text, not a workbook");
+  const auto refused = sheet_session_from_file(junk, 1.0f);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, SheetOpenErrorKind::Workbook);
+  const std::string_view text = "plain text, not a workbook";
+  const auto direct = open_workbook_session(velm_opc::Bytes(text.begin(), text.end()), testing::kToday);
+  ASSERT_FALSE(direct);
+  EXPECT_EQ(display(refused.error()), zuzi_dez::display(direct.error()));
+}
+
 TEST(SheetSession, FirstWorksheetEntry) {
   const std::vector<std::string> names = {"xl/workbook.xml", "xl/worksheets/_rels/sheet1.xml.rels",
                                           "xl/worksheets/sheet2.xml", "xl/worksheets/sheet1.xml"};

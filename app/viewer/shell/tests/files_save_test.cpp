@@ -38,7 +38,7 @@ class SaveFromWindow : public velm_test_support::TempHomeTest {
     app.started_at = kNow;
     auto made =
         doc_state::new_document(settings::default_doc_settings(), "Untitled", layout_test::system_fonts());
-    ASSERT_TRUE(made) << made.error();
+    ASSERT_TRUE(made) << doc_state::display(made.error());
     doc = std::move(*made);
     ASSERT_TRUE(velm_doc::insert_text(*doc->doc, 0, 0, "Typed words"));
   }

@@ -260,7 +260,7 @@ struct ParaLocation {
 };
 
 // Parses the text of the main document part and builds its slots.
-std::expected<Doc, velm_xmltree::XmlError> doc_from_xml(std::string text);
+std::expected<Doc, velm_wml::WmlError> doc_from_xml(std::string text);
 
 // Whether body element `elem` is a table or body-level alternate content an
 // edit removed.

@@ -62,7 +62,7 @@ struct PartText {
   std::string content_type;
 };
 
-std::expected<void, velm_xmltree::XmlError> read_numbering_part(Doc& doc, std::string bytes);
+std::expected<void, velm_wml::WmlError> read_numbering_part(Doc& doc, std::string bytes);
 NumberingPartEdit minimal_numbering_xml();
 // A w:numbering root around `body`, declaring the main, Word 2012 and Word
 // 2016 durable-id namespaces and listing the last two as ignorable.

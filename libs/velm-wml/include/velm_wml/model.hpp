@@ -25,6 +25,7 @@
 #include <markup_compat/markup_compat.hpp>
 #include <velm_base/heap_optional.hpp>
 #include <velm_dml/drawing.hpp>
+#include <velm_wml/error.hpp>
 #include <velm_wml/props.hpp>
 #include <velm_xmltree/node.hpp>
 #include <velm_xmltree/tree.hpp>
@@ -460,7 +461,7 @@ struct WmlDocument {
 
 // Reads the main document part. Fails only on the root element and on the
 // markup-compatibility pass.
-std::expected<WmlDocument, XmlError> wml_read_document(const XmlTree& tree);
+std::expected<WmlDocument, WmlError> wml_read_document(const XmlTree& tree);
 
 // A reader context over `tree` with no markup-compatibility records and no
 // understood namespaces (text boxes, the numbering part).
@@ -469,7 +470,7 @@ WmlReader make_plain_reader(const XmlTree& tree);
 // A reader context over `tree` that chooses alternate content as the main
 // document does: the part's markup-compatibility records and the understood
 // namespaces (headers and footers). Fails on the markup-compatibility pass.
-std::expected<WmlReader, XmlError> make_compat_reader(const XmlTree& tree);
+std::expected<WmlReader, WmlError> make_compat_reader(const XmlTree& tree);
 
 // Pushes the element's namespace scope and resolves it; nothing (and no scope
 // pushed) when its start tag cannot be lexed. The scope ends with the

@@ -94,8 +94,8 @@ struct WmlNumberingPart {
 };
 
 // Parses the part's bytes and reads the `w:numbering` root.
-std::expected<WmlNumberingPart, XmlError> wml_read_numbering(std::string bytes);
-std::expected<WmlNumbering, XmlError> read_numbering_root(const XmlTree& tree);
+std::expected<WmlNumberingPart, WmlError> wml_read_numbering(std::string bytes);
+std::expected<WmlNumbering, WmlError> read_numbering_root(const XmlTree& tree);
 WmlAbstractNum read_abstract_num(WmlReader& ctx, NodeId node, ResolvedElement rest);
 WmlNum read_num(WmlReader& ctx, NodeId node, ResolvedElement rest);
 // None when the level carries anything beyond its known attributes.

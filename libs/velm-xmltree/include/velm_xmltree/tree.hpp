@@ -132,27 +132,23 @@ struct XmlTree {
 
 // Errors of the tree and of the document readers.
 struct XmlError {
-  enum class Kind : std::uint8_t { Xml, Unclosed, UnmatchedEnd, TooDeep, NotWmlDocument, Mce };
+  enum class Kind : std::uint8_t { Xml, Unclosed, UnmatchedEnd, TooDeep };
 
   Kind kind = Kind::Xml;
   std::uint64_t at = 0;     // Xml, Unclosed, UnmatchedEnd, TooDeep
   std::uint64_t depth = 0;  // TooDeep
-  std::string msg;          // Xml, Mce
-  std::string found;        // NotWmlDocument
+  std::string msg;          // Xml
 
   static XmlError xml(std::uint64_t at, std::string msg);
   static XmlError unclosed(std::uint64_t at);
   static XmlError unmatched_end(std::uint64_t at);
   static XmlError too_deep(std::uint64_t at, std::uint64_t depth);
-  static XmlError not_wml_document(std::string found);
-  static XmlError mce(std::string msg);
 
   friend bool operator==(const XmlError&, const XmlError&) = default;
 };
 
 // "xml error at {}: {}", "unclosed element at {}", "unmatched end tag at {}",
-// "element nesting too deep ({}) at {}", "root is not w:document (found {})",
-// "mce error: {}".
+// "element nesting too deep ({}) at {}".
 std::string display(const XmlError& error);
 // Variant and field names: `TooDeep { at: 9, depth: 768 }`.
 std::string debug_form(const XmlError& error);

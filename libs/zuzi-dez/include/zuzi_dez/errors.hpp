@@ -11,6 +11,20 @@
 
 namespace zuzi_dez {
 
+// The kinds of workbook failures, one for each variant of `WorkbookError`,
+// for callers that choose a message by kind.
+enum class WorkbookErrorKind : std::uint8_t {
+  Opc,
+  Xml,
+  NotAWorkbook,
+  TooLarge,
+  NoSuchSheet,
+  OutsideGrid,
+  SaveRefused,
+  BadXmlChar,
+  Internal,
+};
+
 struct WorkbookError {
   // The package layer's own message.
   struct Opc {
@@ -49,9 +63,14 @@ struct WorkbookError {
     std::string what;
   };
 
+  // In the order of `WorkbookErrorKind`.
   using Value = std::variant<Opc, Xml, NotAWorkbook, TooLarge, NoSuchSheet, OutsideGrid, SaveRefused,
                              BadXmlChar, Internal>;
   Value value;
+
+  [[nodiscard]] WorkbookErrorKind kind() const noexcept {
+    return static_cast<WorkbookErrorKind>(value.index());
+  }
 
   template <typename Variant>
   WorkbookError(Variant v)  // NOLINT(google-explicit-constructor): errors are built from their variants

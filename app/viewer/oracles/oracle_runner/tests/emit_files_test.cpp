@@ -6,10 +6,49 @@
 
 #include <gtest/gtest.h>
 
+#include <velm_opc/save.hpp>
 #include <velm_test_support/files.hpp>
+
+#include "viewer/doc_state/blank_template.hpp"
 
 namespace viewer::oracles {
 namespace {
+
+// A copy that does not open says which step refused it, in the words the
+// skip line has always used.
+TEST(EmitFiles, ACopyThatDoesNotOpenNamesTheStepThatRefusedIt) {
+  const velm_opc::Bytes blank(doc_state::blank_template().begin(), doc_state::blank_template().end());
+  auto package = velm_opc::open_zip(blank);
+  ASSERT_TRUE(package);
+  const velm_opc::PartEdit edits[] = {{"word/document.xml", velm_opc::as_bytes(std::string_view("<root/>"))}};
+  const auto not_a_document = velm_opc::save_package(*package, edits, {});
+  ASSERT_TRUE(not_a_document);
+  const std::filesystem::path model = velm_test_support::temp_path("emit-model.docx");
+  velm_test_support::write_file(model, velm_opc::as_text(*not_a_document));
+  const std::filesystem::path junk = velm_test_support::temp_path("emit-junk.docx");
+  velm_test_support::write_file(junk, "not a zip");
+  const std::filesystem::path missing = velm_test_support::temp_path("emit-missing.docx");
+
+  struct Case {
+    const std::filesystem::path* file;
+    EmitCopyErrorKind kind;
+    std::string_view starts;
+  };
+  const Case cases[] = {
+      {&missing, EmitCopyErrorKind::Read, "No such file or directory"},
+      {&junk, EmitCopyErrorKind::Package, "opc: "},
+      {&model, EmitCopyErrorKind::Model, "velm-doc: root is not w:document (found {}root)"},
+  };
+  for (const Case& c : cases) {
+    const auto loaded = load_emit_copy(*c.file);
+    ASSERT_FALSE(loaded) << *c.file;
+    EXPECT_EQ(loaded.error().kind, c.kind) << *c.file;
+    EXPECT_TRUE(display(loaded.error()).starts_with(c.starts)) << display(loaded.error());
+  }
+  const std::filesystem::path good = velm_test_support::temp_path("emit-good.docx");
+  velm_test_support::write_file(good, velm_opc::as_text(blank));
+  EXPECT_TRUE(load_emit_copy(good));
+}
 
 TEST(EmitFiles, StemsStayPlainNamesInsideTheOutputFolder) {
   struct Case {
@@ -17,8 +56,10 @@ TEST(EmitFiles, StemsStayPlainNamesInsideTheOutputFolder) {
     std::string_view stem;
   };
   const Case cases[] = {
-      {"docx/a.docx", "a"}, {"docs/a.b.docx", "a.b"}, {"noext", "noext"}, {".hidden", ".hidden"},
-      {"d/.x.docx", ".x"},  {"dir/", "x"},            {"..", "x"},        {"a/..", "x"},
+      {"docx/a.docx", "a"}, {"docs/a.b.docx", "a.b"},
+      {"noext", "noext"},   {".hidden", ".hidden"},
+      {"d/.x.docx", ".x"},  {"dir/", "x"},
+      {"..", "x"},          {"a/..", "x"},
       {"a/.", "x"},         {"", "x"},
   };
   for (const Case& c : cases) EXPECT_EQ(emit_stem(c.path), c.stem) << c.path;
@@ -51,7 +92,8 @@ TEST(EmitFiles, AnEmptyOutputFolderIsAUsageError) {
   velm_test_support::write_file(base / "file", "x");
   testing::internal::CaptureStderr();
   EXPECT_FALSE(prepare_emit_folder("--fmt-emit", base / "file" / "sub"));
-  EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("tạo " + (base / "file" / "sub").string() + ": ", 0), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("tạo " + (base / "file" / "sub").string() + ": ", 0),
+            0u);
 }
 
 }  // namespace
