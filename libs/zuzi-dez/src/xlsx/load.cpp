@@ -120,7 +120,7 @@ Result<std::vector<velm_opc::Relationship>> load_relationships(const velm_opc::Z
   return std::move(*relationships);
 }
 
-Result<void> load_sheets(Workbook& workbook, xlsx::LoadBudget& budget) {
+Result<void> load_sheets(Workbook& workbook, xlsx::LoadBudget& budget, const SheetReading& reading) {
   constexpr std::string_view kPart = "xl/workbook.xml";
   const auto& archive = workbook.package;
   const auto index = exact_entry(archive, kPart);
@@ -169,6 +169,17 @@ Result<void> load_sheets(Workbook& workbook, xlsx::LoadBudget& budget) {
     }
     const auto part_index = exact_entry(archive, part_name);
     if (!part_index) continue;
+    if (archive.entries[*part_index].uncompressed_size >= reading.stream_from_bytes) {
+      const xlsx::LoadBudget before = budget;
+      auto streamed = xlsx::read_worksheet_streamed(name, part_name, archive, *part_index, workbook.pool,
+                                                    budget, reading.window_bytes);
+      if (streamed) {
+        first_sheet_of_part.emplace(std::move(part_name), workbook.sheets.size());
+        workbook.sheets.push_back(std::move(*streamed));
+        continue;
+      }
+      budget = before;
+    }
     auto part_text = read_entry_text(archive, *part_index, budget);
     if (!part_text) return std::unexpected(part_text.error());
     auto sheet = xlsx::read_worksheet_budgeted(std::move(name), part_name, std::move(*part_text),
@@ -210,7 +221,18 @@ std::string resolve_part_target(std::string_view target) {
   return velm_opc::join_part_name("xl/", text);
 }
 
-std::expected<Workbook, WorkbookError> load_workbook(velm_opc::Bytes bytes, const LoadLimits& limits) {
+std::expected<std::shared_ptr<const std::string>, WorkbookError> sheet_part_text(const Workbook& workbook,
+                                                                                 const Worksheet& sheet) {
+  if (sheet.part) return sheet.part;
+  const auto index = exact_entry(workbook.package, sheet.part_name);
+  if (!index) return std::shared_ptr<const std::string>{};
+  auto text = velm_opc::read_entry_text(workbook.package, *index);
+  if (!text) return std::unexpected(package_error(text.error()));
+  return std::make_shared<const std::string>(std::move(*text));
+}
+
+std::expected<Workbook, WorkbookError> load_workbook(velm_opc::Bytes bytes, const LoadLimits& limits,
+                                                     const SheetReading& reading) {
   auto archive = velm_opc::open_zip(std::move(bytes));
   if (!archive) return std::unexpected(package_error(archive.error()));
   Workbook workbook;
@@ -239,7 +261,7 @@ std::expected<Workbook, WorkbookError> load_workbook(velm_opc::Bytes bytes, cons
   auto styles = load_styles(workbook.package, workbook.theme_colors, budget);
   if (!styles) return std::unexpected(styles.error());
   workbook.styles = std::move(*styles);
-  if (auto loaded = load_sheets(workbook, budget); !loaded) return std::unexpected(loaded.error());
+  if (auto loaded = load_sheets(workbook, budget, reading); !loaded) return std::unexpected(loaded.error());
   return workbook;
 }
 
