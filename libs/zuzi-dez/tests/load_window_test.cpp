@@ -1,6 +1,7 @@
-// A large worksheet part is read a window at a time: the workbook it gives
-// must be the one the part read whole gives, down to every cell's source
-// bytes, and saving must write the same package.
+// A large worksheet part is read a window at a time (or in place in the
+// package when stored): the workbook it gives must be the one the part read
+// whole gives, down to every cell's source bytes, and saving must write the
+// same package.
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,11 @@ using testing::ZipBuilder;
 
 constexpr std::string_view kWindowedMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 
-velm_opc::Bytes windowed_package(const std::string& part) {
-  return ZipBuilder()
-      .add("[Content_Types].xml",
-           R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-           R"(<Default Extension="xml" ContentType="application/xml"/></Types>)")
+velm_opc::Bytes windowed_package(const std::string& part, bool deflated = true) {
+  ZipBuilder zip;
+  zip.add("[Content_Types].xml",
+          R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+          R"(<Default Extension="xml" ContentType="application/xml"/></Types>)")
       .add("xl/workbook.xml",
            fmt::format(
                R"(<workbook xmlns="{}" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/)"
@@ -35,9 +36,9 @@ velm_opc::Bytes windowed_package(const std::string& part) {
       .add("xl/_rels/workbook.xml.rels",
            R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
            R"(<Relationship Id="rId1" Type="t" Target="worksheets/sheet1.xml"/></Relationships>)")
-      .add("xl/worksheets/sheet1.xml", part)
-      .deflated()
-      .build();
+      .add("xl/worksheets/sheet1.xml", part);
+  if (deflated) zip.deflated();
+  return zip.build();
 }
 
 // Rows of numbers, inline texts, shared formulas, errors and truths, with a
@@ -202,25 +203,31 @@ std::vector<WindowCase> window_cases() {
 
 TEST(LoadWorkbookInWindows, GivesWhatTheWholePartGives) {
   for (const WindowCase& c : window_cases()) {
-    const velm_opc::Bytes bytes = windowed_package(c.part);
-    auto whole = load_workbook(bytes, c.limits, SheetReading{.stream_from_bytes = UINT64_MAX});
-    for (const std::size_t window :
-         {std::size_t{64}, std::size_t{150}, std::size_t{1000}, std::size_t{1} << 20}) {
-      SCOPED_TRACE(fmt::format("{}, windows of {} bytes", c.what, window));
-      auto streamed =
-          load_workbook(bytes, c.limits, SheetReading{.stream_from_bytes = 0, .window_bytes = window});
-      ASSERT_EQ(streamed.has_value(), whole.has_value())
-          << (whole ? display(streamed.error()) : display(whole.error()));
-      if (!whole) {
-        EXPECT_EQ(display(streamed.error()), display(whole.error()));
-        continue;
+    // A deflated part is read a window at a time; a stored one where it
+    // lies in the package.
+    for (const bool deflated : {true, false}) {
+      const velm_opc::Bytes bytes = windowed_package(c.part, deflated);
+      auto whole = load_workbook(bytes, c.limits, SheetReading{.stream_from_bytes = UINT64_MAX});
+      for (const std::size_t window :
+           {std::size_t{64}, std::size_t{150}, std::size_t{1000}, std::size_t{1} << 20}) {
+        if (!deflated && window != 64) continue;  // no windows: one read is enough
+        SCOPED_TRACE(
+            fmt::format("{}, {}, windows of {} bytes", c.what, deflated ? "deflated" : "stored", window));
+        auto streamed =
+            load_workbook(bytes, c.limits, SheetReading{.stream_from_bytes = 0, .window_bytes = window});
+        ASSERT_EQ(streamed.has_value(), whole.has_value())
+            << (whole ? display(streamed.error()) : display(whole.error()));
+        if (!whole) {
+          EXPECT_EQ(display(streamed.error()), display(whole.error()));
+          continue;
+        }
+        EXPECT_EQ(described_load(*streamed), described_load(*whole));
+        if (c.always_windowed || !deflated) {
+          EXPECT_EQ(streamed->sheets.at(0).part, nullptr) << "read whole";
+        }
+        Workbook whole_copy = *whole;
+        EXPECT_EQ(saves_of(*streamed), saves_of(whole_copy));
       }
-      EXPECT_EQ(described_load(*streamed), described_load(*whole));
-      if (c.always_windowed) {
-        EXPECT_EQ(streamed->sheets.at(0).part, nullptr) << "read whole";
-      }
-      Workbook whole_copy = *whole;
-      EXPECT_EQ(saves_of(*streamed), saves_of(whole_copy));
     }
   }
 }

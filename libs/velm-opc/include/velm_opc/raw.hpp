@@ -79,6 +79,12 @@ std::expected<Bytes, PackageError> read_entry(const ZipArchive& archive, std::si
 // The same content as text, inflated straight into its final buffer.
 std::expected<std::string, PackageError> read_entry_text(const ZipArchive& archive, std::size_t index);
 
+// The content of a stored (not deflated) entry where it lies in the file's
+// bytes, its size and CRC-32 checked; none for a deflated entry or one that
+// fails a check (`read_entry` names what is wrong). Valid while the archive
+// lives.
+std::optional<std::string_view> stored_entry_text(const ZipArchive& archive, std::size_t index);
+
 // One entry's content a piece at a time, for a reader that never holds it
 // whole. Any failure (an unknown method, a broken stream, more or fewer bytes
 // than declared, another CRC-32) is only reported as such: `read_entry`

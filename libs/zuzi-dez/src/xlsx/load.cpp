@@ -170,6 +170,16 @@ Result<void> load_sheets(Workbook& workbook, xlsx::LoadBudget& budget, const She
     const auto part_index = exact_entry(archive, part_name);
     if (!part_index) continue;
     if (archive.entries[*part_index].uncompressed_size >= reading.stream_from_bytes) {
+      // A stored part is read where it lies in the package.
+      if (const auto in_place = velm_opc::stored_entry_text(archive, *part_index)) {
+        if (auto spent = budget.spend_bytes(in_place->size()); !spent) return std::unexpected(spent.error());
+        auto sheet =
+            xlsx::read_worksheet_in_place(std::move(name), part_name, *in_place, workbook.pool, budget);
+        if (!sheet) return std::unexpected(sheet.error());
+        first_sheet_of_part.emplace(std::move(part_name), workbook.sheets.size());
+        workbook.sheets.push_back(std::move(*sheet));
+        continue;
+      }
       const xlsx::LoadBudget before = budget;
       auto streamed = xlsx::read_worksheet_streamed(name, part_name, archive, *part_index, workbook.pool,
                                                     budget, reading.window_bytes);
@@ -229,6 +239,19 @@ std::expected<std::shared_ptr<const std::string>, WorkbookError> sheet_part_text
   auto text = velm_opc::read_entry_text(workbook.package, *index);
   if (!text) return std::unexpected(package_error(text.error()));
   return std::make_shared<const std::string>(std::move(*text));
+}
+
+std::expected<xlsx::SheetPartText, WorkbookError> xlsx::sheet_part_for_save(const Workbook& workbook,
+                                                                            const Worksheet& sheet) {
+  if (sheet.part) return SheetPartText{sheet.part, *sheet.part};
+  if (const auto index = exact_entry(workbook.package, sheet.part_name)) {
+    if (const auto in_place = velm_opc::stored_entry_text(workbook.package, *index))
+      return SheetPartText{nullptr, *in_place};
+  }
+  auto text = sheet_part_text(workbook, sheet);
+  if (!text) return std::unexpected(text.error());
+  const std::string_view view = *text ? std::string_view(**text) : std::string_view{};
+  return SheetPartText{std::move(*text), view};
 }
 
 std::expected<Workbook, WorkbookError> load_workbook(velm_opc::Bytes bytes, const LoadLimits& limits,

@@ -145,9 +145,17 @@ namespace xlsx {
 std::expected<Worksheet, WorkbookError> read_worksheet_budgeted(std::string name, std::string part_name,
                                                                 std::string bytes, StringPool& pool,
                                                                 LoadBudget& budget) {
-  const auto counts = spend_part(bytes, budget);
-  if (!counts) return std::unexpected(counts.error());
   auto part = std::make_shared<const std::string>(std::move(bytes));
+  auto sheet = read_worksheet_in_place(std::move(name), std::move(part_name), *part, pool, budget);
+  if (sheet) sheet->part = std::move(part);
+  return sheet;
+}
+
+std::expected<Worksheet, WorkbookError> read_worksheet_in_place(std::string name, std::string part_name,
+                                                                std::string_view text, StringPool& pool,
+                                                                LoadBudget& budget) {
+  const auto counts = spend_part(text, budget);
+  if (!counts) return std::unexpected(counts.error());
 
   Worksheet sheet;
   sheet.name = std::move(name);
@@ -161,11 +169,11 @@ std::expected<Worksheet, WorkbookError> read_worksheet_budgeted(std::string name
   // The reservations of a large sheet may have grown the heap: the texts
   // the rows add land in that room, which goes on huge pages before they
   // touch it (a small sheet's few pages are not worth a huge one).
-  if (part->size() >= kLargePartBytes) velm_base::advise_heap_huge_pages();
+  if (text.size() >= kLargePartBytes) velm_base::advise_heap_huge_pages();
   // The records' pages are mapped by a helper while the rows are read.
   const auto [room, room_bytes] = sheet.cells.spare_room();
   velm_base::PrefaultAhead prefault(room, room_bytes);
-  const auto span = read_sheet_data(*part, sheet.part_name, sheet, pool, budget, &prefault);
+  const auto span = read_sheet_data(text, sheet.part_name, sheet, pool, budget, &prefault);
   prefault.reset();
   if (!span) return std::unexpected(span.error());
   if (!span->has_root) {
@@ -174,12 +182,11 @@ std::expected<Worksheet, WorkbookError> read_worksheet_budgeted(std::string name
   }
   // The elements around the rows, as a tree.
   std::string outside;
-  outside.reserve(part->size() - (span->inner_end - span->inner_begin));
-  outside.append(std::string_view(*part).substr(0, span->inner_begin));
-  outside.append(std::string_view(*part).substr(span->inner_end));
+  outside.reserve(text.size() - (span->inner_end - span->inner_begin));
+  outside.append(text.substr(0, span->inner_begin));
+  outside.append(text.substr(span->inner_end));
   auto read = read_settings(sheet, std::move(outside));
   if (!read) return std::unexpected(read.error());
-  sheet.part = std::move(part);
   return sheet;
 }
 

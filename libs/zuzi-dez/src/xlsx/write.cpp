@@ -9,6 +9,7 @@
 
 #include "velm_opc/deflate_stream.hpp"
 #include "velm_opc/save.hpp"
+#include "xlsx/budget.hpp"
 #include "xlsx/tag_scan.hpp"
 #include "xlsx/write_parts.hpp"
 #include "zuzi_dez/format_edit.hpp"
@@ -121,9 +122,9 @@ std::expected<velm_opc::Bytes, WorkbookError> write_workbook(const Workbook& wor
       }
     }
     names.push_back(sheet.part_name);
-    const auto source = sheet_part_text(workbook, sheet);
+    const auto source = xlsx::sheet_part_for_save(workbook, sheet);
     if (!source) return std::unexpected(source.error());
-    const std::string_view part = *source ? std::string_view(**source) : std::string_view{};
+    const std::string_view part = source->text;
     if (stored_deflated(workbook.package, sheet.part_name)) {
       velm_opc::DeflateStream stream;
       const xlsx::TextSink sink = [&stream](std::string_view text) { stream.append(text); };
