@@ -84,6 +84,9 @@ std::expected<std::string, PackageError> read_entry_text(const ZipArchive& archi
 // fails a check (`read_entry` names what is wrong). Valid while the archive
 // lives.
 std::optional<std::string_view> stored_entry_text(const ZipArchive& archive, std::size_t index);
+// The same without the CRC-32, for an entry read and checked before (the
+// archive's bytes never change).
+std::optional<std::string_view> checked_stored_entry_text(const ZipArchive& archive, std::size_t index);
 
 // One entry's content a piece at a time, for a reader that never holds it
 // whole. Any failure (an unknown method, a broken stream, more or fewer bytes

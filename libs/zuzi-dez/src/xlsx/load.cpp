@@ -244,8 +244,9 @@ std::expected<std::shared_ptr<const std::string>, WorkbookError> sheet_part_text
 std::expected<xlsx::SheetPartText, WorkbookError> xlsx::sheet_part_for_save(const Workbook& workbook,
                                                                             const Worksheet& sheet) {
   if (sheet.part) return SheetPartText{sheet.part, *sheet.part};
+  // A sheet without its bytes read a stored part in place, checked then.
   if (const auto index = exact_entry(workbook.package, sheet.part_name)) {
-    if (const auto in_place = velm_opc::stored_entry_text(workbook.package, *index))
+    if (const auto in_place = velm_opc::checked_stored_entry_text(workbook.package, *index))
       return SheetPartText{nullptr, *in_place};
   }
   auto text = sheet_part_text(workbook, sheet);
