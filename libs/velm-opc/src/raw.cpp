@@ -354,6 +354,22 @@ std::expected<std::string, PackageError> read_entry_text(const ZipArchive& archi
   return read_entry_as<std::string>(archive, index, detail::inflate_raw_text);
 }
 
+std::optional<std::string_view> checked_stored_entry_text(const ZipArchive& archive, std::size_t index) {
+  if (index >= archive.entries.size()) velm_base::fatal("stored_entry_text: no such entry");
+  const ZipEntry& entry = archive.entries[index];
+  if (entry.method != 0) return std::nullopt;
+  const ByteReader reader(archive.bytes);
+  const auto stored = reader.range(entry.data_start, entry.compressed_size);
+  if (!stored || stored->size() != entry.uncompressed_size) return std::nullopt;
+  return as_text(*stored);
+}
+
+std::optional<std::string_view> stored_entry_text(const ZipArchive& archive, std::size_t index) {
+  const auto text = checked_stored_entry_text(archive, index);
+  if (!text || zip_crc32(as_bytes(*text)) != archive.entries[index].crc32) return std::nullopt;
+  return text;
+}
+
 std::string_view strip_leading_slash(std::string_view name) noexcept {
   if (!name.empty() && name.front() == '/') name.remove_prefix(1);
   return name;

@@ -20,6 +20,7 @@
 #include <zuzi_dez/errors.hpp>
 #include <zuzi_dez/model.hpp>
 #include <zuzi_dez/styles.hpp>
+#include <zuzi_dez/xlsx.hpp>
 
 #include "viewer/doc_state/load.hpp"
 #include "viewer/oracles/oracle_runner/mutant.hpp"
@@ -313,8 +314,12 @@ ScaleOutcome check_scale(const sheet::WorkbookLoad& load, const ui::painter::Pai
     return out;
   }
   const zuzi_dez::Workbook& workbook = *load.workbook;
-  if (!workbook.sheets.empty() && workbook.sheets.front().part) {
-    const HiddenRowsCols hidden = read_hidden_rows_cols(*workbook.sheets.front().part);
+  const auto first_part =
+      workbook.sheets.empty()
+          ? std::shared_ptr<const std::string>{}
+          : zuzi_dez::sheet_part_text(workbook, workbook.sheets.front()).value_or(nullptr);
+  if (first_part) {
+    const HiddenRowsCols hidden = read_hidden_rows_cols(*first_part);
     if (mutant_on(kSheetOpenMutant))
       row_headers.insert(row_headers.end(), hidden.rows.begin(), hidden.rows.end());
     for (const std::uint32_t row : row_headers) {
@@ -453,11 +458,12 @@ SheetOpenReport sheet_open_oracle_run(const std::filesystem::path& path, const S
   std::optional<std::string> hidden_failure;
   for (std::size_t index = 0; index < workbook.sheets.size(); ++index) {
     const zuzi_dez::Worksheet& ws = workbook.sheets[index];
-    if (!ws.part) continue;
+    const auto part = zuzi_dez::sheet_part_text(workbook, ws).value_or(nullptr);
+    if (!part) continue;
     sheet::SheetView view;
     view.sheet = index;
     const sheet::SheetGridModel model = sheet::sheet_grid_model_at(load->workbook, load->values, view, 1.0f);
-    const HiddenRowsCols hidden = read_hidden_rows_cols(*ws.part);
+    const HiddenRowsCols hidden = read_hidden_rows_cols(*part);
     report.hidden_rows += hidden.rows.size();
     report.hidden_cols += hidden.cols.size();
     if (hidden_failure) continue;

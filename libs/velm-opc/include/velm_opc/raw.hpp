@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -77,6 +78,41 @@ std::expected<Bytes, PackageError> read_entry(const ZipArchive& archive, std::si
 
 // The same content as text, inflated straight into its final buffer.
 std::expected<std::string, PackageError> read_entry_text(const ZipArchive& archive, std::size_t index);
+
+// The content of a stored (not deflated) entry where it lies in the file's
+// bytes, its size and CRC-32 checked; none for a deflated entry or one that
+// fails a check (`read_entry` names what is wrong). Valid while the archive
+// lives.
+std::optional<std::string_view> stored_entry_text(const ZipArchive& archive, std::size_t index);
+// The same without the CRC-32, for an entry read and checked before (the
+// archive's bytes never change).
+std::optional<std::string_view> checked_stored_entry_text(const ZipArchive& archive, std::size_t index);
+
+// One entry's content a piece at a time, for a reader that never holds it
+// whole. Any failure (an unknown method, a broken stream, more or fewer bytes
+// than declared, another CRC-32) is only reported as such: `read_entry`
+// names it.
+class EntryStream {
+ public:
+  // None when the entry's method is neither stored nor deflate, or its data
+  // lies outside the file. An index past the entries stops the program.
+  static std::optional<EntryStream> open(const ZipArchive& archive, std::size_t index);
+  EntryStream(EntryStream&&) noexcept;
+  EntryStream& operator=(EntryStream&&) noexcept;
+  ~EntryStream();
+
+  // Fills `out` with the next bytes; how many were written, short only at
+  // the end (0 once everything was read). None on any failure; the size and
+  // checksum are checked when the end is reached.
+  std::optional<std::size_t> read(std::span<char> out);
+  [[nodiscard]] bool finished() const noexcept;
+  [[nodiscard]] std::uint64_t declared_size() const noexcept;
+
+ private:
+  struct State;
+  explicit EntryStream(std::unique_ptr<State> state) noexcept;
+  std::unique_ptr<State> state_;
+};
 
 // The first entry whose name equals `name` (one leading "/" ignored) byte for byte.
 std::optional<std::size_t> find_entry(const ZipArchive& archive, std::string_view name) noexcept;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,8 +87,24 @@ void collect_text(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId elemen
 // decoded; "/x" is absolute, anything else relative to "xl/".
 [[nodiscard]] std::string resolve_part_target(std::string_view target);
 
+// How `load_workbook` reads a large worksheet part: from its declared size
+// of `stream_from_bytes` on, a window of about `window_bytes` at a time, so
+// its text is never held whole; such a sheet keeps no `part` (saving reads
+// it from the package again). A part out of the ordinary is read whole.
+struct SheetReading {
+  std::uint64_t stream_from_bytes = std::uint64_t{8} << 20;
+  std::size_t window_bytes = std::size_t{2} << 20;
+};
+
+// The part a sheet was read from: the bytes it keeps, else its part read
+// from the package again (the same bytes the load read); none for a sheet
+// without either.
+[[nodiscard]] std::expected<std::shared_ptr<const std::string>, WorkbookError> sheet_part_text(
+    const Workbook& workbook, const Worksheet& sheet);
+
 // The whole package; all or nothing.
 [[nodiscard]] std::expected<Workbook, WorkbookError> load_workbook(velm_opc::Bytes bytes,
-                                                                   const LoadLimits& limits = {});
+                                                                   const LoadLimits& limits = {},
+                                                                   const SheetReading& reading = {});
 
 }  // namespace zuzi_dez

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,6 +60,28 @@ namespace zuzi_dez::xlsx {
 // `read_worksheet` spending its elements and cells from a workbook budget.
 [[nodiscard]] std::expected<Worksheet, WorkbookError> read_worksheet_budgeted(
     std::string name, std::string part_name, std::string bytes, StringPool& pool, LoadBudget& budget);
+
+// The same over text the caller keeps; the sheet keeps no `part`.
+[[nodiscard]] std::expected<Worksheet, WorkbookError> read_worksheet_in_place(
+    std::string name, std::string part_name, std::string_view text, StringPool& pool, LoadBudget& budget);
+
+// The same read from the package a window at a time, the part never held
+// whole (nor kept: a save reads it again). None when anything about the part
+// is out of the ordinary: the caller reads it whole then, which reports what
+// is wrong; the budget is then as it was.
+[[nodiscard]] std::optional<Worksheet> read_worksheet_streamed(std::string name, std::string part_name,
+                                                               const velm_opc::ZipArchive& archive,
+                                                               std::size_t entry, StringPool& pool,
+                                                               LoadBudget& budget, std::size_t window_bytes);
+
+// The part a sheet was read from, for a save: the bytes the sheet keeps,
+// where it lies in the package when stored, else inflated again (`owned`).
+struct SheetPartText {
+  std::shared_ptr<const std::string> owned;
+  std::string_view text;
+};
+[[nodiscard]] std::expected<SheetPartText, WorkbookError> sheet_part_for_save(const Workbook& workbook,
+                                                                              const Worksheet& sheet);
 
 // The day serial (1900 date system, fraction for the time of day) of an
 // ISO 8601 date or date-time text; none when it does not read or lies

@@ -120,7 +120,7 @@ Result<std::vector<velm_opc::Relationship>> load_relationships(const velm_opc::Z
   return std::move(*relationships);
 }
 
-Result<void> load_sheets(Workbook& workbook, xlsx::LoadBudget& budget) {
+Result<void> load_sheets(Workbook& workbook, xlsx::LoadBudget& budget, const SheetReading& reading) {
   constexpr std::string_view kPart = "xl/workbook.xml";
   const auto& archive = workbook.package;
   const auto index = exact_entry(archive, kPart);
@@ -169,6 +169,27 @@ Result<void> load_sheets(Workbook& workbook, xlsx::LoadBudget& budget) {
     }
     const auto part_index = exact_entry(archive, part_name);
     if (!part_index) continue;
+    if (archive.entries[*part_index].uncompressed_size >= reading.stream_from_bytes) {
+      // A stored part is read where it lies in the package.
+      if (const auto in_place = velm_opc::stored_entry_text(archive, *part_index)) {
+        if (auto spent = budget.spend_bytes(in_place->size()); !spent) return std::unexpected(spent.error());
+        auto sheet =
+            xlsx::read_worksheet_in_place(std::move(name), part_name, *in_place, workbook.pool, budget);
+        if (!sheet) return std::unexpected(sheet.error());
+        first_sheet_of_part.emplace(std::move(part_name), workbook.sheets.size());
+        workbook.sheets.push_back(std::move(*sheet));
+        continue;
+      }
+      const xlsx::LoadBudget before = budget;
+      auto streamed = xlsx::read_worksheet_streamed(name, part_name, archive, *part_index, workbook.pool,
+                                                    budget, reading.window_bytes);
+      if (streamed) {
+        first_sheet_of_part.emplace(std::move(part_name), workbook.sheets.size());
+        workbook.sheets.push_back(std::move(*streamed));
+        continue;
+      }
+      budget = before;
+    }
     auto part_text = read_entry_text(archive, *part_index, budget);
     if (!part_text) return std::unexpected(part_text.error());
     auto sheet = xlsx::read_worksheet_budgeted(std::move(name), part_name, std::move(*part_text),
@@ -210,7 +231,32 @@ std::string resolve_part_target(std::string_view target) {
   return velm_opc::join_part_name("xl/", text);
 }
 
-std::expected<Workbook, WorkbookError> load_workbook(velm_opc::Bytes bytes, const LoadLimits& limits) {
+std::expected<std::shared_ptr<const std::string>, WorkbookError> sheet_part_text(const Workbook& workbook,
+                                                                                 const Worksheet& sheet) {
+  if (sheet.part) return sheet.part;
+  const auto index = exact_entry(workbook.package, sheet.part_name);
+  if (!index) return std::shared_ptr<const std::string>{};
+  auto text = velm_opc::read_entry_text(workbook.package, *index);
+  if (!text) return std::unexpected(package_error(text.error()));
+  return std::make_shared<const std::string>(std::move(*text));
+}
+
+std::expected<xlsx::SheetPartText, WorkbookError> xlsx::sheet_part_for_save(const Workbook& workbook,
+                                                                            const Worksheet& sheet) {
+  if (sheet.part) return SheetPartText{sheet.part, *sheet.part};
+  // A sheet without its bytes read a stored part in place, checked then.
+  if (const auto index = exact_entry(workbook.package, sheet.part_name)) {
+    if (const auto in_place = velm_opc::checked_stored_entry_text(workbook.package, *index))
+      return SheetPartText{nullptr, *in_place};
+  }
+  auto text = sheet_part_text(workbook, sheet);
+  if (!text) return std::unexpected(text.error());
+  const std::string_view view = *text ? std::string_view(**text) : std::string_view{};
+  return SheetPartText{std::move(*text), view};
+}
+
+std::expected<Workbook, WorkbookError> load_workbook(velm_opc::Bytes bytes, const LoadLimits& limits,
+                                                     const SheetReading& reading) {
   auto archive = velm_opc::open_zip(std::move(bytes));
   if (!archive) return std::unexpected(package_error(archive.error()));
   Workbook workbook;
@@ -239,7 +285,7 @@ std::expected<Workbook, WorkbookError> load_workbook(velm_opc::Bytes bytes, cons
   auto styles = load_styles(workbook.package, workbook.theme_colors, budget);
   if (!styles) return std::unexpected(styles.error());
   workbook.styles = std::move(*styles);
-  if (auto loaded = load_sheets(workbook, budget); !loaded) return std::unexpected(loaded.error());
+  if (auto loaded = load_sheets(workbook, budget, reading); !loaded) return std::unexpected(loaded.error());
   return workbook;
 }
 

@@ -3,9 +3,11 @@
 // straight into the sheet's store, each `c` start tag scanned once. What
 // lies outside `sheetData` is returned for the settings reader.
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "velm_base/number.hpp"
 #include "velm_xmltree/node.hpp"
@@ -157,13 +159,14 @@ std::optional<std::string> decoded(std::string_view raw) {
 class SheetDataReader {
  public:
   SheetDataReader(std::string_view part, std::string_view part_name, Worksheet& sheet, StringPool& pool,
-                  LoadBudget& budget, velm_base::PrefaultAhead* prefault)
+                  LoadBudget& budget, velm_base::PrefaultAhead* prefault, StreamedPart* streamed)
       : part_(part),
         part_name_(part_name),
         sheet_(sheet),
         pool_(pool),
         budget_(budget),
         prefault_(prefault),
+        streamed_(streamed),
         reader_(part, bom(part)) {}
 
   std::expected<SheetDataSpan, WorkbookError> run() {
@@ -181,8 +184,11 @@ class SheetDataReader {
             result.found = true;
             result.inner_begin = e.end;
             if (!open_element(e.start)) return std::unexpected(failure_);
+            rows_depth_ = depth_;
+            if (streamed_ != nullptr) streamed_->head = e.end;
             if (!read_rows()) return std::unexpected(failure_);
-            result.inner_end = reader_.event().start;
+            rows_depth_ = 0;
+            result.inner_end = in_part(reader_.event().start);
             break;
           }
           if (!open_element(e.start)) return std::unexpected(failure_);
@@ -217,6 +223,46 @@ class SheetDataReader {
 
  private:
   static std::size_t bom(std::string_view part) { return part.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
+
+  // A window offset as the part's offset.
+  [[nodiscard]] std::size_t in_part(std::size_t at) const noexcept {
+    return streamed_ != nullptr && at >= streamed_->head ? at + streamed_->delta : at;
+  }
+
+  bool fail_window() {
+    failure_ = WorkbookError::Xml{std::string(part_name_), "the part's window could not be read on"};
+    return false;
+  }
+
+  // At the end of a window between two rows: the next window, its reader
+  // brought to where the rows go on. False at the part's end (nothing was
+  // cut off) and on a failure (`failure_` set).
+  bool next_window() {
+    if (streamed_ == nullptr) return false;
+    StreamedPart& part = *streamed_;
+    if (part.window == part.filled && part.stream.finished()) return false;
+    if (reader_.position() != part.window || part.head == 0 || part.window < part.head) return fail_window();
+    // The texts waiting to be interned lie in the window about to go.
+    intern_pending(0);
+    const std::size_t carried = part.filled - part.window;
+    part.delta += part.window - part.head;
+    std::memmove(part.buffer.data() + part.head, part.buffer.data() + part.window, carried);
+    part.filled = part.head + carried;
+    if (!fill_window(part, part.head)) return fail_window();
+    const std::string_view rows = std::string_view(part.buffer).substr(part.head, part.window - part.head);
+    const TagCounts counts = count_start_tags(rows);
+    part.counts.elements += counts.elements;
+    if (part.counts.elements > budget_.limits.xml_elements_per_part) return fail_window();
+    if (auto spent = budget_.spend_elements(counts.elements); !spent) return fail_window();
+    part_ = std::string_view(part.buffer.data(), part.window);
+    reader_ = PullReader(part_, bom(part_));
+    // The head again, read as before, up to where the rows begin.
+    while (reader_.position() < part.head) {
+      if (!reader_.advance()) return fail_window();
+    }
+    if (reader_.position() != part.head) return fail_window();
+    return true;
+  }
 
   std::unexpected<WorkbookError> fail(const XmlError& error) {
     return std::unexpected(
@@ -349,7 +395,10 @@ class SheetDataReader {
         if (depth_ < own_depth) return true;
         continue;
       }
-      if (child.kind == XmlEventKind::Eof) return fail_unclosed();
+      if (child.kind == XmlEventKind::Eof) {
+        if (depth_ == rows_depth_ && next_window()) continue;
+        return fail_unclosed();
+      }
       if (child.kind != XmlEventKind::StartTag && child.kind != XmlEventKind::EmptyTag) continue;
       const bool empty = child.kind == XmlEventKind::EmptyTag;
       if (!empty && !open_element(child.start)) return false;
@@ -373,7 +422,7 @@ class SheetDataReader {
     static constexpr std::array<std::string_view, 5> kNames = {"r", "ht", "hidden", "customFormat", "s"};
     const AttributeValues<5> found = attribute_values(e.attributes, kNames);
     const std::size_t row_start = e.start;
-    const SourceSpan start_tag{offset32(e.start), offset32(e.end - e.start)};
+    const SourceSpan start_tag{offset32(in_part(e.start)), offset32(e.end - e.start)};
     const std::uint32_t r = raw_u32(found[0], 0, 0, kRowCount).value_or(0);
     const std::uint64_t index = r == 0 ? running : r - 1;
     RowInfo info;
@@ -524,7 +573,7 @@ class SheetDataReader {
     if (pending_count_ != 0 && !(last_key_ < key)) intern_pending(0);
     last_key_ = key;
     const auto previous = sheet_.cells.put_view(key, value, formula ? &*formula : nullptr, style,
-                                                SourceSpan{offset32(start), offset32(end - start)});
+                                                SourceSpan{offset32(in_part(start)), offset32(end - start)});
     if (later) {
       pending_[(pending_first_ + pending_count_) % kTextsAhead] =
           PendingText{key, *plain_inline, pool_.index.hash_ahead(*plain_inline)};
@@ -658,8 +707,10 @@ class SheetDataReader {
   StringPool& pool_;
   LoadBudget& budget_;
   velm_base::PrefaultAhead* prefault_;
+  StreamedPart* streamed_;
   PullReader reader_;
   std::size_t depth_ = 0;
+  std::size_t rows_depth_ = 0;  // inside `sheetData`, while its rows are read
   std::vector<std::size_t> open_starts_;
   WorkbookError failure_ = WorkbookError::NotAWorkbook{};
   std::string formula_text_;
@@ -691,9 +742,64 @@ class SheetDataReader {
 std::expected<SheetDataSpan, WorkbookError> read_sheet_data(std::string_view part, std::string_view part_name,
                                                             Worksheet& sheet, StringPool& pool,
                                                             LoadBudget& budget,
-                                                            velm_base::PrefaultAhead* prefault) {
-  SheetDataReader reader(part, part_name, sheet, pool, budget, prefault);
+                                                            velm_base::PrefaultAhead* prefault,
+                                                            StreamedPart* streamed) {
+  SheetDataReader reader(part, part_name, sheet, pool, budget, prefault, streamed);
   return reader.run();
+}
+
+namespace {
+
+// Where the last end tag of a row in `text` ends: "</row>" or a prefixed
+// "</x:row>".
+std::optional<std::size_t> last_row_end(std::string_view text) {
+  constexpr std::string_view kTail = "row>";
+  std::size_t at = text.size();
+  while (at >= kTail.size()) {
+    const std::size_t found = text.rfind(kTail, at - kTail.size());
+    if (found == std::string_view::npos) return std::nullopt;
+    if (found >= 2 && text[found - 1] == '/' && text[found - 2] == '<') return found + kTail.size();
+    if (found >= 1 && text[found - 1] == ':') {
+      // A prefix is a few name characters after "</".
+      const std::size_t open = text.rfind('<', found);
+      if (open != std::string_view::npos && found - open < 64 && text[open + 1] == '/') {
+        return found + kTail.size();
+      }
+    }
+    if (found == 0) return std::nullopt;
+    at = found + kTail.size() - 1;
+  }
+  return std::nullopt;
+}
+
+// A window is grown this far at most to hold one row.
+constexpr std::size_t kLargestWindow = std::size_t{64} << 20;
+
+}  // namespace
+
+bool fill_window(StreamedPart& part, std::size_t from) {
+  while (true) {
+    if (!part.stream.finished()) {
+      if (part.buffer.size() - part.filled < part.chunk) {
+        const std::size_t grown = std::max(part.buffer.size() * 2, part.filled + part.chunk);
+        if (grown > kLargestWindow) return false;
+        part.buffer.resize(grown);
+      }
+      const auto got = part.stream.read(
+          std::span<char>(part.buffer.data() + part.filled, part.buffer.size() - part.filled));
+      if (!got) return false;
+      part.filled += *got;
+    }
+    if (part.stream.finished()) {
+      part.window = part.filled;
+      return true;
+    }
+    const std::string_view fresh = std::string_view(part.buffer).substr(from, part.filled - from);
+    if (const auto cut = last_row_end(fresh)) {
+      part.window = from + *cut;
+      return true;
+    }
+  }
 }
 
 }  // namespace zuzi_dez::xlsx

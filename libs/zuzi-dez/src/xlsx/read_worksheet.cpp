@@ -2,6 +2,7 @@
 // (read by the streaming pass), and the sheet settings the grid needs, read
 // from the tree of the elements around the rows, which is kept for saving.
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -101,54 +102,9 @@ void read_view(const XmlTree& tree, NodeId root, Worksheet& sheet) {
   sheet.pane = std::move(result);
 }
 
-}  // namespace
-
-std::optional<std::pair<CellKey, CellKey>> parse_range_ref(std::string_view text) {
-  const auto colon = text.find(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  const auto first = parse_a1(xlsx::trim_xml_space(text.substr(0, colon)));
-  const auto last = parse_a1(xlsx::trim_xml_space(text.substr(colon + 1)));
-  if (!first || !last || last->row < first->row || last->col < first->col) return std::nullopt;
-  return std::pair{*first, *last};
-}
-
-namespace xlsx {
-
-std::expected<Worksheet, WorkbookError> read_worksheet_budgeted(std::string name, std::string part_name,
-                                                                std::string bytes, StringPool& pool,
-                                                                LoadBudget& budget) {
-  const auto counts = spend_part(bytes, budget);
-  if (!counts) return std::unexpected(counts.error());
-  auto part = std::make_shared<const std::string>(std::move(bytes));
-
-  Worksheet sheet;
-  sheet.name = std::move(name);
-  sheet.part_name = std::move(part_name);
-  // Sized from the tags counted, so the stores never move what they hold
-  // while the rows stream in. The counts are estimates (a prefixed `x:c` is
-  // not counted, a `c` outside the rows is); stores still grow past them.
-  sheet.cells.reserve(static_cast<std::size_t>(counts->cells), static_cast<std::size_t>(counts->rows),
-                      static_cast<std::size_t>(counts->formulas));
-  pool.index.reserve(pool.index.size() + static_cast<std::size_t>(counts->inline_strings));
-  // The reservations of a large sheet may have grown the heap: the texts
-  // the rows add land in that room, which goes on huge pages before they
-  // touch it (a small sheet's few pages are not worth a huge one).
-  if (part->size() >= kLargePartBytes) velm_base::advise_heap_huge_pages();
-  // The records' pages are mapped by a helper while the rows are read.
-  const auto [room, room_bytes] = sheet.cells.spare_room();
-  velm_base::PrefaultAhead prefault(room, room_bytes);
-  const auto span = read_sheet_data(*part, sheet.part_name, sheet, pool, budget, &prefault);
-  prefault.reset();
-  if (!span) return std::unexpected(span.error());
-  if (!span->has_root) {
-    return std::unexpected(
-        WorkbookError::Xml{std::move(sheet.part_name), "worksheet part has no root element"});
-  }
-  // The elements around the rows, as a tree.
-  std::string outside;
-  outside.reserve(part->size() - (span->inner_end - span->inner_begin));
-  outside.append(std::string_view(*part).substr(0, span->inner_begin));
-  outside.append(std::string_view(*part).substr(span->inner_end));
+// The sheet's settings from the elements around its rows (the part without
+// the content of `sheetData`), whose tree the sheet keeps for saving.
+std::expected<void, WorkbookError> read_settings(Worksheet& sheet, std::string outside) {
   auto parsed = velm_xmltree::parse_xml(std::move(outside));
   if (!parsed || !parsed->root) {
     return std::unexpected(
@@ -167,10 +123,124 @@ std::expected<Worksheet, WorkbookError> read_worksheet_budgeted(std::string name
   if (const auto sheet_data = child_by_name(*tree, root, "sheetData")) {
     sheet.sheet_data = *sheet_data;
     if (const auto tag = xlsx::element_tag(*tree, *sheet_data))
-      sheet.sheet_data_prefix = std::string(name_prefix(tag->name));
+      sheet.sheet_data_prefix = std::string(xlsx::name_prefix(tag->name));
   }
   sheet.tree = std::move(tree);
-  sheet.part = std::move(part);
+  return {};
+}
+
+}  // namespace
+
+std::optional<std::pair<CellKey, CellKey>> parse_range_ref(std::string_view text) {
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const auto first = parse_a1(xlsx::trim_xml_space(text.substr(0, colon)));
+  const auto last = parse_a1(xlsx::trim_xml_space(text.substr(colon + 1)));
+  if (!first || !last || last->row < first->row || last->col < first->col) return std::nullopt;
+  return std::pair{*first, *last};
+}
+
+namespace xlsx {
+
+std::expected<Worksheet, WorkbookError> read_worksheet_budgeted(std::string name, std::string part_name,
+                                                                std::string bytes, StringPool& pool,
+                                                                LoadBudget& budget) {
+  auto part = std::make_shared<const std::string>(std::move(bytes));
+  auto sheet = read_worksheet_in_place(std::move(name), std::move(part_name), *part, pool, budget);
+  if (sheet) sheet->part = std::move(part);
+  return sheet;
+}
+
+std::expected<Worksheet, WorkbookError> read_worksheet_in_place(std::string name, std::string part_name,
+                                                                std::string_view text, StringPool& pool,
+                                                                LoadBudget& budget) {
+  const auto counts = spend_part(text, budget);
+  if (!counts) return std::unexpected(counts.error());
+
+  Worksheet sheet;
+  sheet.name = std::move(name);
+  sheet.part_name = std::move(part_name);
+  // Sized from the tags counted, so the stores never move what they hold
+  // while the rows stream in. The counts are estimates (a prefixed `x:c` is
+  // not counted, a `c` outside the rows is); stores still grow past them.
+  sheet.cells.reserve(static_cast<std::size_t>(counts->cells), static_cast<std::size_t>(counts->rows),
+                      static_cast<std::size_t>(counts->formulas));
+  pool.index.reserve(pool.index.size() + static_cast<std::size_t>(counts->inline_strings));
+  // The reservations of a large sheet may have grown the heap: the texts
+  // the rows add land in that room, which goes on huge pages before they
+  // touch it (a small sheet's few pages are not worth a huge one).
+  if (text.size() >= kLargePartBytes) velm_base::advise_heap_huge_pages();
+  // The records' pages are mapped by a helper while the rows are read.
+  const auto [room, room_bytes] = sheet.cells.spare_room();
+  velm_base::PrefaultAhead prefault(room, room_bytes);
+  const auto span = read_sheet_data(text, sheet.part_name, sheet, pool, budget, &prefault);
+  prefault.reset();
+  if (!span) return std::unexpected(span.error());
+  if (!span->has_root) {
+    return std::unexpected(
+        WorkbookError::Xml{std::move(sheet.part_name), "worksheet part has no root element"});
+  }
+  // The elements around the rows, as a tree.
+  std::string outside;
+  outside.reserve(text.size() - (span->inner_end - span->inner_begin));
+  outside.append(text.substr(0, span->inner_begin));
+  outside.append(text.substr(span->inner_end));
+  auto read = read_settings(sheet, std::move(outside));
+  if (!read) return std::unexpected(read.error());
+  return sheet;
+}
+
+std::optional<Worksheet> read_worksheet_streamed(std::string name, std::string part_name,
+                                                 const velm_opc::ZipArchive& archive, std::size_t entry,
+                                                 StringPool& pool, LoadBudget& budget,
+                                                 std::size_t window_bytes) {
+  auto stream = velm_opc::EntryStream::open(archive, entry);
+  if (!stream) return std::nullopt;
+  const std::uint64_t declared = stream->declared_size();
+  if (declared > limits::kXmlPartBytes) return std::nullopt;
+  if (auto spent = budget.spend_bytes(declared); !spent) return std::nullopt;
+  StreamedPart part{std::move(*stream), {}, 0, 0, 0, 0, std::max<std::size_t>(window_bytes, 64), {}};
+  part.buffer.resize(part.chunk * 2);
+  if (!fill_window(part, 0)) return std::nullopt;
+  const std::string_view first = std::string_view(part.buffer).substr(0, part.window);
+  part.counts = count_start_tags(first);
+  if (part.counts.elements > budget.limits.xml_elements_per_part) return std::nullopt;
+  if (auto spent = budget.spend_elements(part.counts.elements); !spent) return std::nullopt;
+
+  Worksheet sheet;
+  sheet.name = std::move(name);
+  sheet.part_name = std::move(part_name);
+  // The stores are sized from the first window's tags, as many more as the
+  // rest of the part is larger; they still grow past that when needed.
+  const double scale =
+      part.window == 0 ? 1.0 : static_cast<double>(declared) / static_cast<double>(part.window);
+  const auto scaled = [scale](std::uint64_t count) {
+    return static_cast<std::size_t>(static_cast<double>(count) * scale * 1.02) + 16;
+  };
+  sheet.cells.reserve(scaled(part.counts.cells), scaled(part.counts.rows), scaled(part.counts.formulas));
+  pool.index.reserve(pool.index.size() + scaled(part.counts.inline_strings));
+  if (declared >= kLargePartBytes) velm_base::advise_heap_huge_pages();
+  const auto [room, room_bytes] = sheet.cells.spare_room();
+  velm_base::PrefaultAhead prefault(room, room_bytes);
+  const auto span = read_sheet_data(first, sheet.part_name, sheet, pool, budget, &prefault, &part);
+  prefault.reset();
+  if (!span || !span->has_root || !part.stream.finished() || part.window != part.filled) return std::nullopt;
+  const std::string_view window(part.buffer.data(), part.window);
+  std::string outside;
+  if (span->found) {
+    const std::size_t tail = span->inner_end - (span->inner_end >= part.head ? part.delta : 0);
+    // Rows read a window at a time began right after the head.
+    if ((part.head != 0 && span->inner_begin != part.head) || tail > window.size()) return std::nullopt;
+    outside.reserve(span->inner_begin + window.size() - tail);
+    outside.append(window.substr(0, span->inner_begin));
+    outside.append(window.substr(tail));
+  } else {
+    // Without rows the window is the whole part.
+    outside.assign(window);
+  }
+  auto read = read_settings(sheet, std::move(outside));
+  if (!read) return std::nullopt;
+  // The part is not kept: a save reads it from the package again.
   return sheet;
 }
 

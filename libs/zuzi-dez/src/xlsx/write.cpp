@@ -9,6 +9,7 @@
 
 #include "velm_opc/deflate_stream.hpp"
 #include "velm_opc/save.hpp"
+#include "xlsx/budget.hpp"
 #include "xlsx/tag_scan.hpp"
 #include "xlsx/write_parts.hpp"
 #include "zuzi_dez/format_edit.hpp"
@@ -36,7 +37,8 @@ constexpr char kRowsMark = '\0';
 
 // The worksheet part given to `sink` in pieces: the elements around the rows
 // as read, the dimension of the cells as written, and the rows.
-std::expected<void, WorkbookError> write_worksheet_to(const Worksheet& sheet, const StringPool& pool,
+std::expected<void, WorkbookError> write_worksheet_to(const Worksheet& sheet, std::string_view part,
+                                                      const StringPool& pool,
                                                       std::span<const xlsx::FreshValue> fresh,
                                                       const xlsx::TextSink& sink) {
   if (!sheet.tree) return {};
@@ -52,7 +54,7 @@ std::expected<void, WorkbookError> write_worksheet_to(const Worksheet& sheet, co
   if (marked) {
     overrides.emplace(*sheet.sheet_data, std::string(1, kRowsMark));
   } else {
-    auto sheet_data = xlsx::build_sheet_data(sheet, pool, fresh);
+    auto sheet_data = xlsx::build_sheet_data(sheet, part, pool, fresh);
     if (!sheet_data) return std::unexpected(sheet_data.error());
     overrides.emplace(*sheet.sheet_data, std::move(*sheet_data));
   }
@@ -71,7 +73,7 @@ std::expected<void, WorkbookError> write_worksheet_to(const Worksheet& sheet, co
     return {};
   }
   sink(std::string_view(shell).substr(0, mark));
-  if (auto rows = xlsx::build_sheet_data(sheet, pool, fresh, sink); !rows) {
+  if (auto rows = xlsx::build_sheet_data(sheet, part, pool, fresh, sink); !rows) {
     return std::unexpected(rows.error());
   }
   sink(std::string_view(shell).substr(mark + 1));
@@ -83,12 +85,13 @@ bool stored_deflated(const velm_opc::ZipArchive& archive, std::string_view part_
   return index && archive.entries[*index].method == 8;
 }
 
-std::expected<std::string, WorkbookError> write_worksheet_with(const Worksheet& sheet, const StringPool& pool,
+std::expected<std::string, WorkbookError> write_worksheet_with(const Worksheet& sheet, std::string_view part,
+                                                               const StringPool& pool,
                                                                std::span<const xlsx::FreshValue> fresh) {
   std::string out;
-  if (sheet.part) out.reserve(sheet.part->size() + 256);
+  out.reserve(part.size() + 256);
   const xlsx::TextSink sink = [&out](std::string_view text) { out += text; };
-  if (auto written = write_worksheet_to(sheet, pool, fresh, sink); !written) {
+  if (auto written = write_worksheet_to(sheet, part, pool, fresh, sink); !written) {
     return std::unexpected(written.error());
   }
   return out;
@@ -97,7 +100,8 @@ std::expected<std::string, WorkbookError> write_worksheet_with(const Worksheet& 
 }  // namespace
 
 std::expected<std::string, WorkbookError> write_worksheet(const Worksheet& sheet, const StringPool& pool) {
-  return write_worksheet_with(sheet, pool, {});
+  const std::string_view part = sheet.part ? std::string_view(*sheet.part) : std::string_view{};
+  return write_worksheet_with(sheet, part, pool, {});
 }
 
 std::expected<velm_opc::Bytes, WorkbookError> write_workbook(const Workbook& workbook,
@@ -118,16 +122,19 @@ std::expected<velm_opc::Bytes, WorkbookError> write_workbook(const Workbook& wor
       }
     }
     names.push_back(sheet.part_name);
+    const auto source = xlsx::sheet_part_for_save(workbook, sheet);
+    if (!source) return std::unexpected(source.error());
+    const std::string_view part = source->text;
     if (stored_deflated(workbook.package, sheet.part_name)) {
       velm_opc::DeflateStream stream;
       const xlsx::TextSink sink = [&stream](std::string_view text) { stream.append(text); };
-      if (auto written = write_worksheet_to(sheet, workbook.pool, fresh[index], sink); !written) {
+      if (auto written = write_worksheet_to(sheet, part, workbook.pool, fresh[index], sink); !written) {
         return std::unexpected(written.error());
       }
       deflated.push_back(stream.finish());
       deflated_edits.push_back({sheet.part_name, &deflated.back()});
     } else {
-      auto text = write_worksheet_with(sheet, workbook.pool, fresh[index]);
+      auto text = write_worksheet_with(sheet, part, workbook.pool, fresh[index]);
       if (!text) return std::unexpected(text.error());
       texts.push_back(std::move(*text));
       edits.push_back({sheet.part_name, velm_opc::as_bytes(texts.back())});

@@ -20,10 +20,13 @@ using TextSink = std::function<void(std::string_view)>;
 // The new text of an edited sheet's `sheetData` element, given to `sink` a row
 // at a time; an unedited row is one piece, the bytes it was read from. The
 // cells of `fresh` (in key order) are written with their computed values.
-std::expected<void, WorkbookError> build_sheet_data(const Worksheet& sheet, const StringPool& pool,
-                                                    std::span<const FreshValue> fresh, const TextSink& sink);
+// `part` is the sheet's part as read, which the cells' sources lie in.
+std::expected<void, WorkbookError> build_sheet_data(const Worksheet& sheet, std::string_view part,
+                                                    const StringPool& pool, std::span<const FreshValue> fresh,
+                                                    const TextSink& sink);
 // The same text whole.
-std::expected<std::string, WorkbookError> build_sheet_data(const Worksheet& sheet, const StringPool& pool,
+std::expected<std::string, WorkbookError> build_sheet_data(const Worksheet& sheet, std::string_view part,
+                                                           const StringPool& pool,
                                                            std::span<const FreshValue> fresh);
 
 // The workbook part with `fullCalcOnLoad="1"` on its calculation properties,

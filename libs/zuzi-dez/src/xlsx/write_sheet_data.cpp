@@ -332,9 +332,9 @@ bool row_copies_whole(const CellStore::RowView& row) {
 
 }  // namespace
 
-std::expected<void, WorkbookError> build_sheet_data(const Worksheet& sheet, const StringPool& pool,
-                                                    std::span<const FreshValue> fresh, const TextSink& sink) {
-  const std::string_view part = sheet.part ? std::string_view(*sheet.part) : std::string_view{};
+std::expected<void, WorkbookError> build_sheet_data(const Worksheet& sheet, std::string_view part,
+                                                    const StringPool& pool, std::span<const FreshValue> fresh,
+                                                    const TextSink& sink) {
   const std::string& p = sheet.sheet_data_prefix;
   const std::string row_end = fmt::format("</{}row>", p);
   sink(fmt::format("<{}sheetData>", p));
@@ -393,12 +393,14 @@ std::expected<void, WorkbookError> build_sheet_data(const Worksheet& sheet, cons
   return {};
 }
 
-std::expected<std::string, WorkbookError> build_sheet_data(const Worksheet& sheet, const StringPool& pool,
+std::expected<std::string, WorkbookError> build_sheet_data(const Worksheet& sheet, std::string_view part,
+                                                           const StringPool& pool,
                                                            std::span<const FreshValue> fresh) {
   std::string out;
-  out.reserve(sheet.part ? sheet.part->size() : 0);
+  out.reserve(part.size());
   const TextSink sink = [&out](std::string_view text) { out += text; };
-  if (auto built = build_sheet_data(sheet, pool, fresh, sink); !built) return std::unexpected(built.error());
+  if (auto built = build_sheet_data(sheet, part, pool, fresh, sink); !built)
+    return std::unexpected(built.error());
   return out;
 }
 
