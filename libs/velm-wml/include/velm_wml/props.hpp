@@ -248,6 +248,25 @@ struct WmlPgMar {
   std::optional<WmlMeasure> top, right, bottom, left, header, footer, gutter;
 };
 
+// The pages a header or footer reference serves (its `type`); words are
+// compared exactly.
+enum class HfKind : std::uint8_t { Default, First, Even };
+std::optional<HfKind> parse_hf_kind(std::string_view text) noexcept;
+using WmlHfKind = WmlKeyword<HfKind, parse_hf_kind>;
+
+// A `headerReference` or `footerReference`: which pages it serves and the
+// relationship id of its part.
+struct WmlHfReference {
+  std::optional<WmlHfKind> type;
+  std::optional<std::string> id;
+  bool operator==(const WmlHfReference&) const = default;
+};
+
+// Where a section starts (`type`); words are compared exactly.
+enum class SectionStart : std::uint8_t { NextPage, Continuous, EvenPage, OddPage, NextColumn };
+std::optional<SectionStart> parse_section_start(std::string_view text) noexcept;
+using WmlSectionStart = WmlKeyword<SectionStart, parse_section_start>;
+
 // The typed children of section properties.
 enum class SectPrKind : std::uint8_t { PgSz, PgMar };
 
@@ -255,6 +274,11 @@ struct WmlSection {
   std::vector<OrderEntry<SectPrKind>> order;
   std::optional<WmlPgSz> pg_sz;
   std::optional<WmlPgMar> pg_mar;
+  // Read from kept children, which the writer copies as they stand (the
+  // editor never changes them): the header and footer references in source
+  // order, and the `val` of the last `type` (none when it has none).
+  std::vector<WmlHfReference> header_refs, footer_refs;
+  std::optional<WmlSectionStart> start;
   std::vector<KeptChild> kept;
   ResolvedElement rest;
   NodeId node = kNoNode;
