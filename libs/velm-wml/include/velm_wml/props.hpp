@@ -58,6 +58,9 @@ struct OrderEntry {
 class WmlMeasure {
  public:
   WmlMeasure() = default;
+  // Made from its text, so an editor sets it as it sets a text attribute.
+  WmlMeasure(std::string text) : WmlMeasure(from_text(std::move(text))) {}  // NOLINT: as written
+  WmlMeasure(const char* text) : WmlMeasure(std::string(text)) {}           // NOLINT: as written
   // The text as the file holds it; the number is its finite decimal value
   // (XML white space around it allowed), none for anything else.
   static WmlMeasure from_text(std::string text);
@@ -70,6 +73,12 @@ class WmlMeasure {
   std::optional<std::int64_t> whole() const noexcept;
 
   bool operator==(const WmlMeasure&) const = default;
+  // Compared with a text: whether it was read from that text.
+  template <class Text>
+  requires std::is_convertible_v<const Text&, std::string_view>
+  friend bool operator==(const WmlMeasure& measure, const Text& text) noexcept {
+    return measure.text_ == std::string_view(text);
+  }
 
  private:
   std::string text_;
@@ -184,7 +193,8 @@ struct WmlShading {
 };
 
 struct WmlWidth {
-  std::optional<std::string> w, type;
+  std::optional<WmlMeasure> w;
+  std::optional<std::string> type;
 };
 
 // The sides of table and cell margins, in schema order.
