@@ -40,7 +40,7 @@ void tables_in(const velm_xmltree::XmlTree& tree,
   for (const auto& [position, block] : blocks) {
     const auto* table = std::get_if<velm_wml::WmlTable>(&block);
     if (!table) continue;
-    auto model = velm_layout::build_table_model(tree, *table, nullptr);
+    auto model = velm_layout::build_table_model(*table, nullptr);
     check(model, velm_layout::autofit_columns(model, 1440, 9360));
     std::vector<velm_layout::ColumnContentWidths> content;
     for (std::size_t i = 0; i < bytes.size() && i < 64; i += 2) {

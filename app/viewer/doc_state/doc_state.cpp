@@ -128,7 +128,7 @@ std::unique_ptr<DocState> open_loaded_built(LoadedDocx loaded, std::optional<vel
                                                 state->layout_parts(), view_of(state->footnotes));
     } else {
       state->pending_layout = std::make_unique<velm_layout::PaginationPass>(
-          velm_layout::begin_pagination(state->ctx, state->doc->xml, state->blocks->blocks, &state->blocks->cells,
+          velm_layout::begin_pagination(state->ctx, state->blocks->blocks, &state->blocks->cells,
                                    state->layout_parts(), view_of(state->footnotes)));
       state->pending_revision = state->revision();
       continue_layout(*state, first_pages);

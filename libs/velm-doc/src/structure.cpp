@@ -258,10 +258,10 @@ bool table_touches_at(const std::unordered_set<Uid>& set, const WmlTable& table,
 
 // Parses a grid column width: digits with an optional "+"; anything else, or
 // an overflow, gives 0; capped at 22 inches.
-std::uint32_t grid_width_value(const std::optional<std::string>& text) {
+std::uint32_t grid_width_value(const std::optional<velm_wml::WmlMeasure>& width) {
   constexpr std::uint32_t kMaxGridWidth = 31680;
-  if (!text) return 0;
-  const auto value = velm_base::parse_unsigned<std::uint32_t>(*text);
+  if (!width) return 0;
+  const auto value = velm_base::parse_unsigned<std::uint32_t>(width->text());
   return value ? std::min(*value, kMaxGridWidth) : 0;
 }
 

@@ -77,7 +77,7 @@ const velm_wml::WmlTable& first_table(const Doc& doc) {
 std::vector<std::string> grid_of(const velm_wml::WmlTable& table) {
   std::vector<std::string> out;
   if (table.grid) {
-    for (const auto& col : table.grid->cols) out.push_back(col.w.value_or("?"));
+    for (const auto& col : table.grid->cols) out.push_back(col.w ? col.w->text() : "?");
   }
   return out;
 }

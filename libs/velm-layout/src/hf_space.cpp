@@ -45,11 +45,6 @@ void take_margins(SectionLayout& section, const velm_wml::WmlPgMar& margins) {
   take_length(section.footer_dist, margins.footer, LengthFloor::Zero);
 }
 
-bool has_type_default(const velm_xmltree::XmlElement& element) {
-  const auto type = velm_xmltree::attr_value(element, "type");
-  return type && *type == "default";
-}
-
 SharedPartBytes part_with_id(const std::vector<HeaderFooterPart>& parts, const std::string& id) {
   for (const HeaderFooterPart& part : parts) {
     if (std::ranges::find(part.rel_ids, id) != part.rel_ids.end()) return part.xml;
@@ -62,36 +57,25 @@ float part_height(LayoutContext& ctx, const SharedPartBytes& part, float width) 
 }
 
 // Appends the sections blocks `from` .. `to` - 1 carry.
-void read_sections_of(const velm_xmltree::XmlTree& tree, const std::vector<LayoutBlock>& blocks,
-                      std::size_t from, std::size_t to, std::vector<SectionLayout>& sections) {
+void read_sections_of(const std::vector<LayoutBlock>& blocks, std::size_t from, std::size_t to,
+                      std::vector<SectionLayout>& sections) {
   for (std::size_t l = from; l < to; ++l) {
     const LayoutBlock& block = blocks[l];
-    std::optional<SectionLayout> found;
-    if (block.kind == BlockKind::Paragraph && block.paragraph->ppr) {
-      const velm_wml::WmlPPr& ppr = *block.paragraph->ppr;
-      if (ppr.sectPr) {
-        found = read_section(tree, *ppr.sectPr);
-      } else {
-        for (const velm_wml::KeptChild& kept : ppr.kept) {
-          const auto element = velm_xmltree::element_view(tree, kept.node);
-          if (element && velm_xmltree::name_local_is(*element, "sectPr"))
-            found = read_section_xml(tree, kept.node);
-        }
-      }
+    const velm_wml::WmlSection* typed = nullptr;
+    if (block.kind == BlockKind::Paragraph && block.paragraph->ppr && block.paragraph->ppr->sectPr) {
+      typed = &*block.paragraph->ppr->sectPr;
     } else if (block.kind == BlockKind::SectionProperties) {
-      found = read_section(tree, *block.section);
+      typed = block.section;
     }
-    if (found) {
-      found->last_block = l;
-      sections.push_back(std::move(*found));
-    }
+    if (!typed) continue;
+    sections.push_back(read_section(*typed));
+    sections.back().last_block = l;
   }
 }
 
-std::vector<SectionLayout> sections_of(const velm_xmltree::XmlTree& tree,
-                                       const std::vector<LayoutBlock>& blocks) {
+std::vector<SectionLayout> sections_of(const std::vector<LayoutBlock>& blocks) {
   std::vector<SectionLayout> sections;
-  read_sections_of(tree, blocks, 0, blocks.size(), sections);
+  read_sections_of(blocks, 0, blocks.size(), sections);
   if (sections.empty()) sections.emplace_back();
   return sections;
 }
@@ -99,8 +83,7 @@ std::vector<SectionLayout> sections_of(const velm_xmltree::XmlTree& tree,
 // The sections after an edit that replaced blocks `first` .. `first +
 // old_count - 1` by `new_count` blocks: those the new blocks carry read
 // again, the others the previous ones, those after the edit shifted.
-std::vector<SectionLayout> sections_after_edit(const velm_xmltree::XmlTree& tree,
-                                               const std::vector<LayoutBlock>& blocks,
+std::vector<SectionLayout> sections_after_edit(const std::vector<LayoutBlock>& blocks,
                                                const std::vector<SectionLayout>& previous,
                                                const velm_doc::DirtyRange& edit) {
   std::vector<SectionLayout> sections;
@@ -109,7 +92,7 @@ std::vector<SectionLayout> sections_after_edit(const velm_xmltree::XmlTree& tree
   for (const SectionLayout& s : previous) {
     if (carried(s) && s.last_block < edit.first) sections.push_back(s);
   }
-  read_sections_of(tree, blocks, edit.first, edit.first + edit.new_count, sections);
+  read_sections_of(blocks, edit.first, edit.first + edit.new_count, sections);
   for (const SectionLayout& s : previous) {
     if (!carried(s) || s.last_block < edit.first + edit.old_count) continue;
     sections.push_back(s);
@@ -117,6 +100,17 @@ std::vector<SectionLayout> sections_after_edit(const velm_xmltree::XmlTree& tree
   }
   if (sections.empty()) sections.emplace_back();
   return sections;
+}
+
+// The relationship id of the last reference that serves every page, as
+// written; none when no such reference names one.
+std::optional<std::string> default_reference(const std::vector<velm_wml::WmlHfReference>& references) {
+  std::optional<std::string> id;
+  for (const velm_wml::WmlHfReference& reference : references) {
+    const auto kind = reference.type ? reference.type->value() : std::nullopt;
+    if (kind == velm_wml::HfKind::Default && reference.id) id = reference.id;
+  }
+  return id;
 }
 
 // Footnote ids read as signed decimals; 0 when missing or unreadable.
@@ -146,34 +140,11 @@ BodyArea section_body_area(LayoutContext& ctx, const SectionLayout& section, con
   return area;
 }
 
-SectionLayout read_section_xml(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId sect_pr) {
+SectionLayout read_section(const velm_wml::WmlSection& typed) {
   SectionLayout section;
-  for (const velm_xmltree::XmlChild& child : tree.children_of(sect_pr)) {
-    if (!child.is_element()) continue;
-    const auto element = velm_xmltree::element_view(tree, child.node);
-    if (!element) continue;
-    const std::string_view local = velm_xmltree::element_local_name(*element);
-    const auto attr = [&](std::string_view name) { return velm_xmltree::attr_value(*element, name); };
-    if (local == "headerReference" || local == "footerReference") {
-      if (!has_type_default(*element)) continue;
-      auto id = attr("id");
-      if (!id) continue;
-      (local == "headerReference" ? section.header_rel : section.footer_rel) = std::move(*id);
-    } else if (local == "pgMar") {
-      take_margins(section, velm_wml::read_pg_mar(*element));
-    } else if (local == "pgSz") {
-      take_length(section.page_w, velm_wml::WmlMeasure::from_text(attr("w").value_or("")), LengthFloor::Page);
-      take_length(section.page_h, velm_wml::WmlMeasure::from_text(attr("h").value_or("")), LengthFloor::Page);
-    } else if (local == "type") {
-      section.continuous = attr("val") == std::optional<std::string>("continuous");
-    }
-  }
-  return section;
-}
-
-SectionLayout read_section(const velm_xmltree::XmlTree& tree, const velm_wml::WmlSection& typed) {
-  SectionLayout section =
-      typed.node == velm_wml::kNoNode ? SectionLayout{} : read_section_xml(tree, typed.node);
+  section.header_rel = default_reference(typed.header_refs);
+  section.footer_rel = default_reference(typed.footer_refs);
+  section.continuous = typed.start && typed.start->value() == velm_wml::SectionStart::Continuous;
   if (typed.pg_sz) {
     take_length(section.page_w, typed.pg_sz->w, LengthFloor::Page);
     take_length(section.page_h, typed.pg_sz->h, LengthFloor::Page);
@@ -273,19 +244,17 @@ HfClaim claim_for_sections(LayoutContext& ctx, std::vector<SectionLayout> sectio
 
 }  // namespace
 
-HfClaim claim_header_footer_space(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
-                                  const std::vector<LayoutBlock>& blocks,
+HfClaim claim_header_footer_space(LayoutContext& ctx, const std::vector<LayoutBlock>& blocks,
                                   const CellParagraphMap* cell_paragraphs, const LayoutParts& parts,
                                   std::optional<std::string_view> footnotes, bool measure_footnotes) {
-  return claim_for_sections(ctx, sections_of(tree, blocks), cell_paragraphs, parts, footnotes,
-                            measure_footnotes);
+  return claim_for_sections(ctx, sections_of(blocks), cell_paragraphs, parts, footnotes, measure_footnotes);
 }
 
-HfClaim claim_after_edit(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
-                         const std::vector<LayoutBlock>& blocks, const CellParagraphMap* cell_paragraphs,
-                         const LayoutParts& parts, std::optional<std::string_view> footnotes,
+HfClaim claim_after_edit(LayoutContext& ctx, const std::vector<LayoutBlock>& blocks,
+                         const CellParagraphMap* cell_paragraphs, const LayoutParts& parts,
+                         std::optional<std::string_view> footnotes,
                          const std::vector<SectionLayout>& previous, const velm_doc::DirtyRange& edit) {
-  return claim_for_sections(ctx, sections_after_edit(tree, blocks, previous, edit), cell_paragraphs, parts,
+  return claim_for_sections(ctx, sections_after_edit(blocks, previous, edit), cell_paragraphs, parts,
                             footnotes, /*measure_footnotes=*/false);
 }
 

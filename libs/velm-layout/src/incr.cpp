@@ -221,7 +221,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
     return full();
   }
   const HfClaim claim =
-      claim_after_edit(ctx, tree, blocks, cell_paragraphs, parts, footnotes, previous.sections, r);
+      claim_after_edit(ctx, blocks, cell_paragraphs, parts, footnotes, previous.sections, r);
   if (!sections_unchanged(claim.sections, previous.sections, r)) return full();
 
   const BlockLayout start = previous.blocks[resume];

@@ -61,12 +61,11 @@ DocLayout take_layout(PageCursor& cursor, const HfClaim& claim, std::vector<Bloc
   return layout;
 }
 
-PaginationPass begin_pagination(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
-                                const std::vector<LayoutBlock>& blocks,
+PaginationPass begin_pagination(LayoutContext& ctx, const std::vector<LayoutBlock>& blocks,
                                 const CellParagraphMap* cell_paragraphs, const LayoutParts& parts,
                                 std::optional<std::string_view> footnotes) {
   PaginationPass pass;
-  pass.claim = claim_header_footer_space(ctx, tree, blocks, cell_paragraphs, parts, footnotes, true);
+  pass.claim = claim_header_footer_space(ctx, blocks, cell_paragraphs, parts, footnotes, true);
   pass.cursor = start_cursor(pass.claim);
   pass.checkpoints.reserve(blocks.size());
   return pass;
@@ -149,7 +148,7 @@ void extend_preview(const PaginationPass& pass, DocLayout& preview) {
 DocLayout paginate_blocks(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                           const std::vector<LayoutBlock>& blocks, const CellParagraphMap* cell_paragraphs,
                           const LayoutParts& parts, std::optional<std::string_view> footnotes) {
-  PaginationPass pass = begin_pagination(ctx, tree, blocks, cell_paragraphs, parts, footnotes);
+  PaginationPass pass = begin_pagination(ctx, blocks, cell_paragraphs, parts, footnotes);
   paginate_more(pass, ctx, tree, blocks, kAllPages);
   return finish_pagination(pass);
 }

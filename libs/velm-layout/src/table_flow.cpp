@@ -23,7 +23,7 @@ struct PreparedTable {
 
 PreparedTable prepare_table(const TableFlowEnv& env, const velm_wml::WmlTable& table, float x, float width) {
   PreparedTable prepared;
-  prepared.model = velm_layout::build_table_model(env.tree, table, &env.ctx.styles);
+  prepared.model = velm_layout::build_table_model(table, &env.ctx.styles);
   if (!prepared.model.fixed) {
     prepared.model.content_widths = measure_column_content(env, table.rows, prepared.model.rows);
   }

@@ -1,5 +1,6 @@
 // The table model: typed table, grid, row and cell properties first, then
-// the property elements the document model kept as XML.
+// the property children the document model kept for the writer, read as it
+// read them.
 
 #include <algorithm>
 #include <cmath>
@@ -13,21 +14,19 @@
 
 namespace velm_layout {
 
-namespace xt = velm_xmltree;
 using namespace detail;
 
 namespace {
 
-void set_table_width(TableModel& model, const std::optional<std::string>& w,
-                     const std::optional<std::string>& type) {
-  if (!type) {
+void set_table_width(TableModel& model, const velm_wml::WmlWidth& width) {
+  if (!width.type) {
     model.width_kind = TableWidthKind::Auto;
     return;
   }
-  model.width = length_or_zero(w);
-  if (*type == "dxa" && model.width > 0.0f && model.width <= 200000.0f) {
+  model.width = length_or_zero(width.w);
+  if (*width.type == "dxa" && model.width > 0.0f && model.width <= 200000.0f) {
     model.width_kind = TableWidthKind::Dxa;
-  } else if (*type == "pct" && model.width > 0.0f && model.width <= 100000.0f) {
+  } else if (*width.type == "pct" && model.width > 0.0f && model.width <= 100000.0f) {
     model.width_kind = TableWidthKind::Pct;
   } else {
     model.width_kind = TableWidthKind::Auto;
@@ -48,7 +47,7 @@ std::optional<std::string> read_typed_table_props(const velm_wml::WmlTblPr& pr, 
   if (pr.tblW) {
     // An untyped typed width still records its value; only a kept one does not.
     model.width = length_or_zero(pr.tblW->w);
-    set_table_width(model, pr.tblW->w, pr.tblW->type);
+    set_table_width(model, *pr.tblW);
   }
   if (pr.tblCellMar) model.cell_margins = cell_margins_from_model(*pr.tblCellMar);
   if (pr.tblBorders) {
@@ -71,23 +70,36 @@ std::optional<std::string> read_typed_table_props(const velm_wml::WmlTblPr& pr, 
   return pr.tblStyle;
 }
 
-void read_kept_table_borders(const xt::XmlTree& tree, xt::NodeId element, TableModel& model,
-                             OwnBorderSides& own) {
-  for_each_element_child(tree, element, [&](xt::NodeId, const xt::XmlElement& view, std::string_view local) {
-    if (local == "left" || local == "start") {
-      model.border_left = border_width_xml(view);
-      own.left = true;
-    } else if (local == "right" || local == "end") {
-      model.border_right = border_width_xml(view);
-      own.right = true;
-    } else if (local == "insideV") {
-      model.border_inside_v = border_width_xml(view);
-      own.inside_v = true;
-    } else if (local == "top" || local == "bottom" || local == "insideH") {
-      model.border_h = std::max(model.border_h, border_width_xml(view));
-      (local == "top" ? own.top : local == "bottom" ? own.bottom : own.inside_h) = true;
+// A kept border group: vertical sides replace, horizontal ones raise.
+void read_kept_table_borders(const std::vector<std::pair<velm_wml::BorderSide, velm_wml::WmlBorder>>& sides,
+                             TableModel& model, OwnBorderSides& own) {
+  using velm_wml::BorderSide;
+  for (const auto& [side, border] : sides) {
+    const float width = border_width_from_model(border);
+    switch (side) {
+      case BorderSide::Left:
+        model.border_left = width;
+        own.left = true;
+        break;
+      case BorderSide::Right:
+        model.border_right = width;
+        own.right = true;
+        break;
+      case BorderSide::InsideV:
+        model.border_inside_v = width;
+        own.inside_v = true;
+        break;
+      case BorderSide::Top:
+      case BorderSide::Bottom:
+      case BorderSide::InsideH:
+        model.border_h = std::max(model.border_h, width);
+        (side == BorderSide::Top ? own.top : side == BorderSide::Bottom ? own.bottom : own.inside_h) = true;
+        break;
+      case BorderSide::Tl2br:
+      case BorderSide::Tr2bl:
+        break;
     }
-  });
+  }
 }
 
 // Each side the table leaves unset takes its style's: a "Table Grid" table
@@ -109,28 +121,37 @@ void apply_style_borders(const velm_style::StyleSheet& styles, const std::option
   }
 }
 
-void read_kept_table_props(const xt::XmlTree& tree, const velm_wml::WmlTblPr& pr, TableModel& model,
+void read_kept_table_props(const velm_wml::WmlTblPr& pr, TableModel& model,
                            std::optional<std::string>& style_id, OwnBorderSides& own) {
-  for_each_kept_element(tree, pr.kept,
-                        [&](xt::NodeId node, const xt::XmlElement& view, std::string_view local) {
-                          if (local == "jc") {
-                            model.jc = velm_wml::placement_of(xt::attr_value(view, "val"));
-                          } else if (local == "tblInd") {
-                            if (is_dxa_or_untyped(xt::attr_value(view, "type")))
-                              model.indent = length_or_zero(xt::attr_value(view, "w"));
-                          } else if (local == "tblLayout") {
-                            const auto type = xt::attr_value(view, "type");
-                            model.fixed = type && *type == "fixed";
-                          } else if (local == "tblW") {
-                            set_table_width(model, xt::attr_value(view, "w"), xt::attr_value(view, "type"));
-                          } else if (local == "tblCellMar") {
-                            model.cell_margins = read_cell_margins_xml(tree, node);
-                          } else if (local == "tblBorders") {
-                            read_kept_table_borders(tree, node, model, own);
-                          } else if (local == "tblStyle") {
-                            style_id = xt::attr_value(view, "val");
-                          }
-                        });
+  using velm_wml::TblPrKind;
+  for (const auto& kept : pr.kept_values) {
+    switch (kept.kind) {
+      case TblPrKind::Jc:
+        model.jc =
+            velm_wml::placement_of(kept.val ? std::optional<velm_wml::WmlJc>(*kept.val) : std::nullopt);
+        break;
+      case TblPrKind::TblInd:
+        if (kept.width && is_dxa_or_untyped(kept.width->type)) model.indent = length_or_zero(kept.width->w);
+        break;
+      case TblPrKind::TblLayout:
+        model.fixed = kept.val && *kept.val == "fixed";
+        break;
+      case TblPrKind::TblW:
+        if (kept.width) set_table_width(model, *kept.width);
+        break;
+      case TblPrKind::TblCellMar:
+        model.cell_margins = cell_margins_from_kept(kept.margins);
+        break;
+      case TblPrKind::TblBorders:
+        read_kept_table_borders(kept.borders, model, own);
+        break;
+      case TblPrKind::TblStyle:
+        style_id = kept.val;
+        break;
+      default:
+        break;
+    }
+  }
 }
 
 void apply_style_margins(const velm_style::StyleSheet& styles, const std::optional<std::string>& style_id,
@@ -146,16 +167,13 @@ void apply_style_margins(const velm_style::StyleSheet& styles, const std::option
   if (!margins.right) margins.right = clamp(from_style.right);
 }
 
-std::vector<float> read_grid(const xt::XmlTree& tree, const velm_wml::WmlTblGrid& grid) {
+std::vector<float> read_grid(const velm_wml::WmlTblGrid& grid) {
   std::vector<std::pair<std::uint32_t, float>> columns;
-  columns.reserve(grid.cols.size() + grid.kept.size());
-  // A typed width that reads as infinite counts as 0 like every other
-  // length, so that no column sum can become infinite or NaN.
-  for (const auto& col : grid.cols) columns.emplace_back(col.position, length_or_zero(col.w));
-  for (const auto& kept : grid.kept) {
-    const auto view = xt::element_view(tree, kept.node);
-    if (!view || xt::element_local_name(*view) != "gridCol") continue;
-    columns.emplace_back(kept.position, length_or_zero(xt::attr_value(*view, "w")));
+  columns.reserve(grid.cols.size() + grid.kept_cols.size());
+  // A width that reads as infinite counts as 0 like every other length, so
+  // that no column sum can become infinite or NaN.
+  for (const auto* cols : {&grid.cols, &grid.kept_cols}) {
+    for (const auto& col : *cols) columns.emplace_back(col.position, length_or_zero(col.w));
   }
   std::ranges::stable_sort(columns, {}, &std::pair<std::uint32_t, float>::first);
   std::vector<float> widths;
@@ -164,21 +182,56 @@ std::vector<float> read_grid(const xt::XmlTree& tree, const velm_wml::WmlTblGrid
   return widths;
 }
 
-std::optional<float> positive_dxa_width(const std::optional<std::string>& w,
-                                        const std::optional<std::string>& type) {
-  if (!is_dxa_or_untyped(type)) return std::nullopt;
-  const auto value = finite_length(w);
+std::optional<float> positive_dxa_width(const velm_wml::WmlWidth& width) {
+  if (!is_dxa_or_untyped(width.type)) return std::nullopt;
+  const auto value = finite_length(width.w);
   if (!value || *value <= 0.0f) return std::nullopt;
   return value;
 }
 
 void raise_to(float& target, float value) { target = std::max(target, value); }
 
-TableCellModel read_cell(const xt::XmlTree& tree, const velm_wml::WmlCell& cell, TableRowModel& row) {
+void read_kept_cell_props(const velm_wml::WmlTcPr& pr, TableCellModel& model, TableRowModel& row) {
+  using velm_wml::TcPrKind;
+  for (const auto& kept : pr.kept_values) {
+    switch (kept.kind) {
+      case TcPrKind::TcW:
+        if (kept.width && is_dxa_or_untyped(kept.width->type))
+          model.pref_width = positive_dxa_width(*kept.width);
+        break;
+      case TcPrKind::GridSpan:
+        model.grid_span = grid_span_of(kept.val);
+        break;
+      case TcPrKind::VMerge:
+        model.vmerge = vmerge_of(kept.val);
+        break;
+      case TcPrKind::TcMar:
+        model.margins = cell_margins_from_kept(kept.margins);
+        break;
+      case TcPrKind::VAlign:
+        model.valign = valign_of(kept.val);
+        break;
+      case TcPrKind::Shd:
+        model.shading = kept.shading ? shading_of(kept.shading->fill) : std::nullopt;
+        break;
+      case TcPrKind::TcBorders:
+        for (const auto& [side, border] : kept.borders) {
+          if (side == velm_wml::BorderSide::Left) model.border_left = border_width_from_model(border);
+          if (side == velm_wml::BorderSide::Top || side == velm_wml::BorderSide::Bottom)
+            raise_to(row.border_h, border_width_from_model(border));
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+TableCellModel read_cell(const velm_wml::WmlCell& cell, TableRowModel& row) {
   TableCellModel model;
   if (!cell.tc_pr) return model;
   const auto& pr = *cell.tc_pr;
-  if (pr.tcW) model.pref_width = positive_dxa_width(pr.tcW->w, pr.tcW->type);
+  if (pr.tcW) model.pref_width = positive_dxa_width(*pr.tcW);
   model.grid_span = grid_span_of(pr.gridSpan);
   model.vmerge = pr.vMerge ? vmerge_of(pr.vMerge) : VMerge::None;
   if (pr.tcMar) model.margins = cell_margins_from_model(*pr.tcMar);
@@ -189,71 +242,42 @@ TableCellModel read_cell(const xt::XmlTree& tree, const velm_wml::WmlCell& cell,
     if (pr.tcBorders->top) raise_to(row.border_h, border_width_from_model(*pr.tcBorders->top));
     if (pr.tcBorders->bottom) raise_to(row.border_h, border_width_from_model(*pr.tcBorders->bottom));
   }
-  for_each_kept_element(
-      tree, pr.kept, [&](xt::NodeId node, const xt::XmlElement& view, std::string_view local) {
-        if (local == "tcW") {
-          const auto type = xt::attr_value(view, "type");
-          if (is_dxa_or_untyped(type)) model.pref_width = positive_dxa_width(xt::attr_value(view, "w"), type);
-        } else if (local == "gridSpan") {
-          model.grid_span = grid_span_of(xt::attr_value(view, "val"));
-        } else if (local == "vMerge") {
-          model.vmerge = vmerge_of(xt::attr_value(view, "val"));
-        } else if (local == "tcMar") {
-          model.margins = read_cell_margins_xml(tree, node);
-        } else if (local == "vAlign") {
-          model.valign = valign_of(xt::attr_value(view, "val"));
-        } else if (local == "shd") {
-          model.shading = shading_of(xt::attr_value(view, "fill"));
-        } else if (local == "tcBorders") {
-          for_each_element_child(tree, node,
-                                 [&](xt::NodeId, const xt::XmlElement& side, std::string_view name) {
-                                   if (name == "left" || name == "start")
-                                     model.border_left = border_width_xml(side);
-                                   if (name == "top" || name == "bottom")
-                                     raise_to(row.border_h, border_width_xml(side));
-                                 });
-        }
-      });
+  read_kept_cell_props(pr, model, row);
   return model;
 }
 
-TableRowModel read_row(const xt::XmlTree& tree, const velm_wml::WmlRow& row) {
+TableRowModel read_row(const velm_wml::WmlRow& row) {
   TableRowModel model;
   if (row.tr_pr) {
-    if (const auto& height = row.tr_pr->trHeight) {
-      model.height = length_or_zero(height->val);
-      model.height_rule = height_rule_of(height->hRule);
-    }
-    for_each_kept_element(tree, row.tr_pr->kept,
-                          [&](xt::NodeId, const xt::XmlElement& view, std::string_view local) {
-                            if (local != "trHeight") return;
-                            model.height = length_or_zero(xt::attr_value(view, "val"));
-                            model.height_rule = height_rule_of(xt::attr_value(view, "hRule"));
-                          });
+    const auto take_height = [&](const velm_wml::WmlTrHeight& height) {
+      model.height = length_or_zero(height.val);
+      model.height_rule = height_rule_of(height.hRule);
+    };
+    if (row.tr_pr->trHeight) take_height(*row.tr_pr->trHeight);
+    for (const auto& height : row.tr_pr->kept_heights) take_height(height);
   }
   model.cells.reserve(row.cells.size());
-  for (const auto& [position, cell] : row.cells) model.cells.push_back(read_cell(tree, cell, model));
+  for (const auto& [position, cell] : row.cells) model.cells.push_back(read_cell(cell, model));
   return model;
 }
 
 }  // namespace
 
-TableModel build_table_model(const xt::XmlTree& tree, const velm_wml::WmlTable& table,
-                             const velm_style::StyleSheet* styles) {
+TableModel build_table_model(const velm_wml::WmlTable& table, const velm_style::StyleSheet* styles) {
   TableModel model;
   std::optional<std::string> style_id;
   OwnBorderSides own;
   if (table.tbl_pr) {
     style_id = read_typed_table_props(*table.tbl_pr, model, own);
-    read_kept_table_props(tree, *table.tbl_pr, model, style_id, own);
+    read_kept_table_props(*table.tbl_pr, model, style_id, own);
   }
   if (styles) {
     apply_style_margins(*styles, style_id, model.cell_margins);
     apply_style_borders(*styles, style_id, own, model);
   }
-  if (table.grid) model.grid = read_grid(tree, *table.grid);
+  if (table.grid) model.grid = read_grid(*table.grid);
   model.rows.reserve(table.rows.size());
-  for (const auto& [position, row] : table.rows) model.rows.push_back(read_row(tree, row));
+  for (const auto& [position, row] : table.rows) model.rows.push_back(read_row(row));
   return model;
 }
 

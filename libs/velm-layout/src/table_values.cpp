@@ -10,16 +10,18 @@
 
 namespace velm_layout::detail {
 
-namespace xt = velm_xmltree;
-
-std::optional<float> finite_length(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  const auto value = velm_base::parse_f32(*text);
-  if (!value || !std::isfinite(*value)) return std::nullopt;
-  return std::clamp(*value, -kMaxTableLengthTwips, kMaxTableLengthTwips);
+std::optional<float> finite_length(const std::optional<velm_wml::WmlMeasure>& measure) {
+  const auto number = measure ? measure->number() : std::nullopt;
+  if (!number) return std::nullopt;
+  // A number beyond a float's range counts as unreadable, as it always has.
+  const auto value = static_cast<float>(*number);
+  if (!std::isfinite(value)) return std::nullopt;
+  return std::clamp(value, -kMaxTableLengthTwips, kMaxTableLengthTwips);
 }
 
-float length_or_zero(const std::optional<std::string>& text) { return finite_length(text).value_or(0.0f); }
+float length_or_zero(const std::optional<velm_wml::WmlMeasure>& measure) {
+  return finite_length(measure).value_or(0.0f);
+}
 
 bool is_dxa_or_untyped(const std::optional<std::string>& type) { return !type || *type == "dxa"; }
 
@@ -43,21 +45,11 @@ float border_width_from_model(const velm_wml::WmlBorder& border) {
   return single;
 }
 
-float border_width_xml(const xt::XmlElement& element) {
-  return border_width_from_model(velm_wml::read_border(element));
-}
-
 namespace {
 
-std::optional<float> margin_side(const std::optional<std::string>& w,
-                                 const std::optional<std::string>& type) {
-  if (!is_dxa_or_untyped(type)) return std::nullopt;
-  return finite_length(w);
-}
-
 std::optional<float> margin_side(const std::optional<velm_wml::WmlWidth>& width) {
-  if (!width) return std::nullopt;
-  return margin_side(width->w, width->type);
+  if (!width || !is_dxa_or_untyped(width->type)) return std::nullopt;
+  return finite_length(width->w);
 }
 
 }  // namespace
@@ -69,18 +61,27 @@ CellMargins cell_margins_from_model(const velm_wml::WmlMargins& margins) {
                      .bottom = margin_side(margins.bottom)};
 }
 
-CellMargins read_cell_margins_xml(const xt::XmlTree& tree, xt::NodeId element) {
+CellMargins cell_margins_from_kept(
+    const std::vector<std::pair<velm_wml::MarginSide, velm_wml::WmlWidth>>& sides) {
   CellMargins margins;
-  for_each_element_child(tree, element, [&](xt::NodeId, const xt::XmlElement& view, std::string_view local) {
-    std::optional<float>* side = nullptr;
-    if (local == "left" || local == "start") side = &margins.left;
-    if (local == "right" || local == "end") side = &margins.right;
-    if (local == "top") side = &margins.top;
-    if (local == "bottom") side = &margins.bottom;
-    if (!side) return;
-    const auto value = margin_side(xt::attr_value(view, "w"), xt::attr_value(view, "type"));
-    if (value) *side = value;
-  });
+  for (const auto& [side, width] : sides) {
+    std::optional<float>* slot = nullptr;
+    switch (side) {
+      case velm_wml::MarginSide::Left:
+        slot = &margins.left;
+        break;
+      case velm_wml::MarginSide::Right:
+        slot = &margins.right;
+        break;
+      case velm_wml::MarginSide::Top:
+        slot = &margins.top;
+        break;
+      case velm_wml::MarginSide::Bottom:
+        slot = &margins.bottom;
+        break;
+    }
+    if (const auto value = margin_side(width)) *slot = value;
+  }
   return margins;
 }
 

@@ -170,8 +170,8 @@ TEST(Pagination, SectionWithOnlyAnEvenHeaderKeepsThePreviousDefaultHeader) {
       paragraph("A", "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/></w:sectPr>") +
       paragraph("B") + "<w:sectPr><w:headerReference w:type=\"even\" r:id=\"rIdX\"/></w:sectPr>");
   LayoutContext ctx = layout_test::context();
-  const HfClaim claim = claim_header_footer_space(ctx, loaded->tree, blocks_from_body(loaded->doc), nullptr,
-                                                  parts, std::nullopt, true);
+  const HfClaim claim =
+      claim_header_footer_space(ctx, blocks_from_body(loaded->doc), nullptr, parts, std::nullopt, true);
   ASSERT_EQ(claim.hf_content.size(), 2u);
   EXPECT_NE(claim.hf_content[1].header, nullptr);
   EXPECT_EQ(claim.hf_content[1].header, claim.hf_content[0].header);
@@ -183,7 +183,7 @@ TEST(Pagination, SectionValuesOutOfRangeAreIgnoredOrFloored) {
       "<w:sectPr><w:pgSz w:w=\"100\" w:h=\"40000\"/><w:pgMar w:top=\"-50\" w:left=\" 900 \" "
       "w:right=\"abc\"/><w:type w:val=\"continuous\"/></w:sectPr>");
   const auto& section = std::get<velm_wml::WmlSection>(loaded->doc.body->blocks.at(0).second);
-  const SectionLayout s = read_section(loaded->tree, section);
+  const SectionLayout s = read_section(section);
   EXPECT_EQ(s.page_w, 144);
   EXPECT_EQ(s.page_h, 16838);
   EXPECT_EQ(s.margin_top, 0);

@@ -75,7 +75,7 @@ void expect_resumed_equals_full(LayoutContext& ctx, const velm_xmltree::XmlTree&
                                 const std::vector<LayoutBlock>& blocks, const LayoutParts& parts,
                                 std::optional<std::string_view> footnotes, const DocLayout& full,
                                 std::uint64_t step, const std::string& where) {
-  PaginationPass pass = begin_pagination(ctx, tree, blocks, nullptr, parts, footnotes);
+  PaginationPass pass = begin_pagination(ctx, blocks, nullptr, parts, footnotes);
   DocLayout preview;
   std::uint64_t stops = 0;
   while (!paginate_more(pass, ctx, tree, blocks, preview.pages.size() + step)) {

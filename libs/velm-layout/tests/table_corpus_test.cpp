@@ -74,7 +74,7 @@ struct Walk {
       const auto* table = std::get_if<velm_wml::WmlTable>(&block);
       if (!table) continue;
       ++tables;
-      auto model = build_table_model(tree, *table, &styles);
+      auto model = build_table_model(*table, &styles);
       check_model(model, where);
       check_placed(model, autofit_columns(model, 1440, 9360), where);
       model.content_widths = synthetic_content(model);

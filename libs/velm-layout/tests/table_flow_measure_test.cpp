@@ -62,7 +62,7 @@ class Measure : public testing::Test {
         flow.items.emplace_back(p.node, rows[r][k].second);
       }
     }
-    const auto model = velm_layout::build_table_model(body->tree, t, nullptr);
+    const auto model = velm_layout::build_table_model(t, nullptr);
     return measure_column_content(TableFlowEnv{ctx, flow, body->tree, map}, t.rows, model.rows);
   }
 
@@ -125,7 +125,7 @@ TEST_F(Measure, CellsBeyondTheColumnCountAreNotMeasured) {
   const auto columns = measure({{{"", {word("a")}}, {"", {word("b")}}, {"", {word("c")}}}});
   ASSERT_EQ(columns.size(), 3u);
   // The same row against a model that counts two columns.
-  auto model = velm_layout::build_table_model(body->tree, table_in(*body), nullptr);
+  auto model = velm_layout::build_table_model(table_in(*body), nullptr);
   model.rows[0].cells.pop_back();
   const auto counted =
       measure_column_content(TableFlowEnv{ctx, flow, body->tree}, table_in(*body).rows, model.rows);
@@ -155,7 +155,7 @@ TEST_F(Measure, MappedParagraphsAreMeasuredInstead) {
   CellParagraphMap map;
   map[p.node] = CellParagraphReplacement{1, listed};
   flow.items.erase(flow.items.begin() + 2, flow.items.end());
-  const auto model = velm_layout::build_table_model(body->tree, table_in(*body), nullptr);
+  const auto model = velm_layout::build_table_model(table_in(*body), nullptr);
   const auto columns =
       measure_column_content(TableFlowEnv{ctx, flow, body->tree, &map}, table_in(*body).rows, model.rows);
   EXPECT_FLOAT_EQ(columns[0].max, width("replacement"));

@@ -18,7 +18,7 @@ using table_test::table_xml;
 
 TableModel model_of(std::string_view body, const velm_style::StyleSheet* styles = nullptr) {
   const auto loaded = load_table(body);
-  return build_table_model(loaded->tree, loaded->table(), styles);
+  return build_table_model(loaded->table(), styles);
 }
 
 TableModel model_with_props(std::string_view tbl_pr) { return model_of(table_xml(tbl_pr, "", "")); }

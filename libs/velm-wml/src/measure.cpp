@@ -47,6 +47,22 @@ std::optional<Justify> parse_level_justify(std::string_view text) noexcept {
   return Justify::Start;
 }
 
+std::optional<HfKind> parse_hf_kind(std::string_view text) noexcept {
+  if (text == "default") return HfKind::Default;
+  if (text == "first") return HfKind::First;
+  if (text == "even") return HfKind::Even;
+  return std::nullopt;
+}
+
+std::optional<SectionStart> parse_section_start(std::string_view text) noexcept {
+  if (text == "nextPage") return SectionStart::NextPage;
+  if (text == "continuous") return SectionStart::Continuous;
+  if (text == "evenPage") return SectionStart::EvenPage;
+  if (text == "oddPage") return SectionStart::OddPage;
+  if (text == "nextColumn") return SectionStart::NextColumn;
+  return std::nullopt;
+}
+
 Justify placement_of(const std::optional<WmlJc>& jc) noexcept {
   const auto value = jc ? jc->value() : std::nullopt;
   return value && *value != Justify::Both ? *value : Justify::Start;

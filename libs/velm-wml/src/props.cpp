@@ -181,8 +181,34 @@ std::span<const ChildField<WmlSection, SectPrKind>> sect_pr_fields() {
 
 }  // namespace detail
 
+namespace {
+
+// The references and the start of a section, from the children the record
+// keeps, named by local name as every reader of them has named them.
+void read_kept_section_values(const XmlTree& tree, WmlSection& section) {
+  for (const KeptChild& kept : section.kept) {
+    const auto element = xt::element_view(tree, kept.node);
+    if (!element) continue;
+    const std::string_view local = xt::element_local_name(*element);
+    if (local == "headerReference" || local == "footerReference") {
+      WmlHfReference reference;
+      if (auto type = xt::attr_value(*element, "type")) reference.type = WmlHfKind(std::move(*type));
+      reference.id = xt::attr_value(*element, "id");
+      (local == "headerReference" ? section.header_refs : section.footer_refs)
+          .push_back(std::move(reference));
+    } else if (local == "type") {
+      auto val = xt::attr_value(*element, "val");
+      section.start = val ? std::optional(WmlSectionStart(std::move(*val))) : std::nullopt;
+    }
+  }
+}
+
+}  // namespace
+
 WmlSection read_sect_pr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
-  return detail::read_record(ctx, node, std::move(rest), detail::sect_pr_fields());
+  WmlSection section = detail::read_record(ctx, node, std::move(rest), detail::sect_pr_fields());
+  read_kept_section_values(*ctx.tree, section);
+  return section;
 }
 
 // ---------------------------------------------------------------------------

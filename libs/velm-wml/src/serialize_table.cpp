@@ -52,7 +52,7 @@ void write_tbl_grid(const XmlTree& tree, const WmlTblGrid& grid, std::string& ou
   for (const auto& entry : entries) {
     if (entry.col) {
       std::vector<NewAttr> attrs;
-      add_attr(attrs, prefix, "w", entry.col->w);
+      if (entry.col->w) attrs.push_back({detail::attr_name(prefix, "w"), entry.col->w->text()});
       write_empty_element(prefix, "gridCol", attrs, out);
     } else {
       write_kept_node(tree, entry.kept, out);

@@ -87,16 +87,138 @@ std::span<const ChildField<WmlTcPr, TcPrKind>> tc_pr_fields() {
 
 }  // namespace detail
 
+namespace {
+
+namespace xt = velm_xmltree;
+
+// Calls `each(kept child, view, local name)` for every kept child that is an
+// element.
+template <class Each>
+void for_each_kept_element(const XmlTree& tree, const std::vector<KeptChild>& kept, Each&& each) {
+  for (const KeptChild& child : kept) {
+    const auto view = xt::element_view(tree, child.node);
+    if (view) each(child, *view, xt::element_local_name(*view));
+  }
+}
+
+// Calls `each(view, local name)` for every element child of `parent`.
+template <class Each>
+void for_each_child_element(const XmlTree& tree, NodeId parent, Each&& each) {
+  for (const xt::XmlChild& child : tree.children_of(parent)) {
+    if (!child.is_element()) continue;
+    const auto view = xt::element_view(tree, child.node);
+    if (view) each(*view, xt::element_local_name(*view));
+  }
+}
+
+std::vector<std::pair<BorderSide, WmlBorder>> kept_borders(const XmlTree& tree, NodeId group) {
+  std::vector<std::pair<BorderSide, WmlBorder>> borders;
+  for_each_child_element(tree, group, [&](const xt::XmlElement& view, std::string_view local) {
+    std::optional<BorderSide> side;
+    if (local == "start") side = BorderSide::Left;
+    if (local == "end") side = BorderSide::Right;
+    for (const BorderSide each : kBorderSides) {
+      if (border_side_name(each) == local) side = each;
+    }
+    if (side) borders.emplace_back(*side, read_border(view));
+  });
+  return borders;
+}
+
+std::vector<std::pair<MarginSide, WmlWidth>> kept_margins(const XmlTree& tree, NodeId group) {
+  std::vector<std::pair<MarginSide, WmlWidth>> margins;
+  for_each_child_element(tree, group, [&](const xt::XmlElement& view, std::string_view local) {
+    std::optional<MarginSide> side;
+    if (local == "start") side = MarginSide::Left;
+    if (local == "end") side = MarginSide::Right;
+    for (const MarginSide each : kMarginSides) {
+      if (margin_side_name(each) == local) side = each;
+    }
+    if (side) margins.emplace_back(*side, detail::read_attr_record(view, detail::kWidthAttrs));
+  });
+  return margins;
+}
+
+void read_kept_table_values(const XmlTree& tree, WmlTblPr& pr) {
+  for_each_kept_element(tree, pr.kept,
+                        [&](const KeptChild& kept, const xt::XmlElement& view, std::string_view local) {
+                          WmlKeptProperty<TblPrKind> value;
+                          if (local == "jc" || local == "tblStyle") {
+                            value.kind = local == "jc" ? TblPrKind::Jc : TblPrKind::TblStyle;
+                            value.val = xt::attr_value(view, "val");
+                          } else if (local == "tblLayout") {
+                            value.kind = TblPrKind::TblLayout;
+                            value.val = xt::attr_value(view, "type");
+                          } else if (local == "tblW" || local == "tblInd") {
+                            value.kind = local == "tblW" ? TblPrKind::TblW : TblPrKind::TblInd;
+                            value.width = detail::read_attr_record(view, detail::kWidthAttrs);
+                          } else if (local == "tblCellMar") {
+                            value.kind = TblPrKind::TblCellMar;
+                            value.margins = kept_margins(tree, kept.node);
+                          } else if (local == "tblBorders") {
+                            value.kind = TblPrKind::TblBorders;
+                            value.borders = kept_borders(tree, kept.node);
+                          } else {
+                            return;
+                          }
+                          pr.kept_values.push_back(std::move(value));
+                        });
+}
+
+void read_kept_cell_values(const XmlTree& tree, WmlTcPr& pr) {
+  for_each_kept_element(tree, pr.kept,
+                        [&](const KeptChild& kept, const xt::XmlElement& view, std::string_view local) {
+                          WmlKeptProperty<TcPrKind> value;
+                          if (local == "gridSpan" || local == "vMerge" || local == "vAlign") {
+                            value.kind = local == "gridSpan" ? TcPrKind::GridSpan
+                                         : local == "vMerge" ? TcPrKind::VMerge
+                                                             : TcPrKind::VAlign;
+                            value.val = xt::attr_value(view, "val");
+                          } else if (local == "tcW") {
+                            value.kind = TcPrKind::TcW;
+                            value.width = detail::read_attr_record(view, detail::kWidthAttrs);
+                          } else if (local == "shd") {
+                            value.kind = TcPrKind::Shd;
+                            value.shading = detail::read_attr_record(view, detail::kShadingAttrs);
+                          } else if (local == "tcMar") {
+                            value.kind = TcPrKind::TcMar;
+                            value.margins = kept_margins(tree, kept.node);
+                          } else if (local == "tcBorders") {
+                            value.kind = TcPrKind::TcBorders;
+                            value.borders = kept_borders(tree, kept.node);
+                          } else {
+                            return;
+                          }
+                          pr.kept_values.push_back(std::move(value));
+                        });
+}
+
+void read_kept_row_heights(const XmlTree& tree, WmlTrPr& pr) {
+  for_each_kept_element(tree, pr.kept,
+                        [&](const KeptChild&, const xt::XmlElement& view, std::string_view local) {
+                          if (local == "trHeight")
+                            pr.kept_heights.push_back(detail::read_attr_record(view, detail::kTrHeightAttrs));
+                        });
+}
+
+}  // namespace
+
 WmlTblPr read_tbl_pr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
-  return detail::read_record(ctx, node, std::move(rest), detail::tbl_pr_fields());
+  WmlTblPr pr = detail::read_record(ctx, node, std::move(rest), detail::tbl_pr_fields());
+  read_kept_table_values(*ctx.tree, pr);
+  return pr;
 }
 
 WmlTrPr read_tr_pr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
-  return detail::read_record(ctx, node, std::move(rest), detail::tr_pr_fields());
+  WmlTrPr pr = detail::read_record(ctx, node, std::move(rest), detail::tr_pr_fields());
+  read_kept_row_heights(*ctx.tree, pr);
+  return pr;
 }
 
 WmlTcPr read_tc_pr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
-  return detail::read_record(ctx, node, std::move(rest), detail::tc_pr_fields());
+  WmlTcPr pr = detail::read_record(ctx, node, std::move(rest), detail::tc_pr_fields());
+  read_kept_cell_values(*ctx.tree, pr);
+  return pr;
 }
 
 WmlCell::WmlCell() = default;
@@ -126,6 +248,11 @@ WmlTblGrid read_grid(WmlReader& ctx, NodeId node, ResolvedElement rest) {
     grid.cols.push_back({position, std::move(w)});
     return true;
   });
+  for_each_kept_element(*ctx.tree, grid.kept,
+                        [&](const KeptChild& kept, const xt::XmlElement& view, std::string_view local) {
+                          if (local == "gridCol")
+                            grid.kept_cols.push_back({kept.position, xt::attr_value(view, "w")});
+                        });
   return grid;
 }
 

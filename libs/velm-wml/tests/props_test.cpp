@@ -324,6 +324,51 @@ TEST(WmlSectionProperties, ReadAndWrite) {
   }
 }
 
+// The references and the start are read once from the children the writer
+// keeps: the section writes back as it was read.
+TEST(WmlSectionProperties, ReferencesAndStartReadFromKeptChildren) {
+  using Ref = WmlHfReference;
+  struct Case {
+    std::string children;
+    std::vector<Ref> headers, footers;
+    std::optional<SectionStart> start;
+    bool has_start = false;
+  };
+  const Case cases[] = {
+      {"<w:headerReference w:type=\"default\" r:id=\"rH\"/><w:footerReference w:type=\"first\" r:id=\"rF\"/>"
+       "<w:type w:val=\"continuous\"/>",
+       {Ref{WmlHfKind("default"), "rH"}},
+       {Ref{WmlHfKind("first"), "rF"}},
+       SectionStart::Continuous,
+       true},
+      // Without a type, with an unknown one, without an id: read as written.
+      {"<w:headerReference r:id=\"a\"/><w:headerReference w:type=\"Default\" r:id=\"b\"/>"
+       "<w:headerReference w:type=\"even\"/>",
+       {Ref{std::nullopt, "a"}, Ref{WmlHfKind("Default"), "b"}, Ref{WmlHfKind("even"), std::nullopt}},
+       {},
+       std::nullopt,
+       false},
+      // The last `type` counts; one without a value leaves none.
+      {"<w:type w:val=\"continuous\"/><w:type/>", {}, {}, std::nullopt, false},
+      {"<w:type w:val=\"oddPage\"/>", {}, {}, SectionStart::OddPage, true},
+      {"<w:type w:val=\" continuous\"/>", {}, {}, std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    const std::string source = "<w:sectPr>" + c.children + "<w:pgSz w:w=\"1\"/></w:sectPr>";
+    auto loaded = load(document(source));
+    const auto& section = std::get<WmlSection>(wml_test::blocks(loaded).at(0).second);
+    EXPECT_EQ(section.header_refs, c.headers) << source;
+    EXPECT_EQ(section.footer_refs, c.footers) << source;
+    EXPECT_EQ(section.start.has_value(), c.has_start) << source;
+    EXPECT_EQ(section.start ? section.start->value() : std::nullopt, c.start) << source;
+    std::string out;
+    write_sect_pr(loaded.tree, section, out);
+    EXPECT_EQ(out, source);
+  }
+  EXPECT_EQ(parse_hf_kind("even"), HfKind::Even);
+  EXPECT_EQ(parse_section_start("nextColumn"), SectionStart::NextColumn);
+}
+
 TEST(WmlSharedGroups, TakeAndWrite) {
   auto loaded = load(document("<w:p><w:pPr><w:pBdr><w:top w:color=\"FF0000\"/></w:pBdr></w:pPr></w:p>"));
   // A border without val is not a paragraph border side.

@@ -124,6 +124,86 @@ TEST(WmlTableRead, PropertyRecords) {
   EXPECT_EQ(grid_span(first), 1u);
 }
 
+// Children the typed reader refuses stay for the writer to copy, and what
+// their readers need of them is read once beside them: by local name, in
+// document order, `start` and `end` as the left and right sides.
+TEST(WmlTableRead, KeptPropertyChildrenReadOnce) {
+  const std::string source =
+      "<w:tbl><w:tblPr><w:tblW w:w=\" 5000 \" w:type=\"pct\"/><w:tblW w:w=\"300\"/>"
+      "<w:jc w:val=\"center\" x:a=\"1\" xmlns:x=\"urn:x\"/><w:tblLayout/><w:tblStyle/>"
+      "<w:tblBorders><w:start w:val=\"single\" w:sz=\"4\"/><w:insideH w:sz=\"8\"/></w:tblBorders>"
+      "<w:tblCellMar><w:end w:w=\"90\"/><w:top w:w=\"7\" w:type=\"nil\"/></w:tblCellMar></w:tblPr>"
+      "<w:tblGrid><w:gridCol w:w=\"10\"/><w:gridCol w:w=\"20\" w:x=\"1\"/><w:gridCol w:w=\"30\"/></w:tblGrid>"
+      "<w:tr><w:trPr><w:trHeight w:val=\"400\"/><w:trHeight w:val=\"500\" w:hRule=\"exact\"/></w:trPr>"
+      "<w:tc><w:tcPr><w:gridSpan w:val=\"2\"/><w:gridSpan w:val=\"3\"/><w:vMerge/><w:vMerge "
+      "w:val=\"restart\"/>"
+      "<w:shd w:fill=\"FF0000\" w:y=\"1\"/><w:tcBorders><w:start w:sz=\"2\"/><w:bottom "
+      "w:sz=\"6\"/></w:tcBorders>"
+      "</w:tcPr><w:p/></w:tc></w:tr></w:tbl>";
+  auto loaded = load(document(source));
+  const auto& table = first_table(loaded);
+  ASSERT_TRUE(table.tbl_pr);
+  const auto& pr = *table.tbl_pr;
+  ASSERT_TRUE(pr.tblW);
+  EXPECT_EQ(pr.tblW->w, " 5000 ");
+  EXPECT_EQ(pr.tblW->w->number(), 5000.0);
+
+  using Kept = WmlKeptProperty<TblPrKind>;
+  ASSERT_EQ(pr.kept_values.size(), 6u);
+  const Kept& width = pr.kept_values[0];
+  EXPECT_EQ(width.kind, TblPrKind::TblW);
+  ASSERT_TRUE(width.width);
+  EXPECT_EQ(width.width->w->number(), 300.0);
+  EXPECT_FALSE(width.width->type);
+  EXPECT_EQ(pr.kept_values[1].kind, TblPrKind::Jc);
+  EXPECT_EQ(pr.kept_values[1].val, "center");
+  EXPECT_EQ(pr.kept_values[2].kind, TblPrKind::TblLayout);
+  EXPECT_FALSE(pr.kept_values[2].val);
+  EXPECT_EQ(pr.kept_values[3].kind, TblPrKind::TblStyle);
+  const Kept& borders = pr.kept_values[4];
+  EXPECT_EQ(borders.kind, TblPrKind::TblBorders);
+  ASSERT_EQ(borders.borders.size(), 2u);
+  EXPECT_EQ(borders.borders[0].first, BorderSide::Left);
+  EXPECT_EQ(borders.borders[0].second.sz->number(), 4.0);
+  EXPECT_EQ(borders.borders[1].first, BorderSide::InsideH);
+  const Kept& margins = pr.kept_values[5];
+  ASSERT_EQ(margins.margins.size(), 2u);
+  EXPECT_EQ(margins.margins[0].first, MarginSide::Right);
+  EXPECT_EQ(margins.margins[1].first, MarginSide::Top);
+  EXPECT_EQ(margins.margins[1].second.type, "nil");
+
+  ASSERT_TRUE(table.grid);
+  ASSERT_EQ(table.grid->kept_cols.size(), 1u);
+  EXPECT_EQ(table.grid->kept_cols[0].position, table.grid->kept[0].position);
+  EXPECT_EQ(table.grid->kept_cols[0].w->number(), 20.0);
+
+  const auto& row = table.rows.at(0).second;
+  ASSERT_TRUE(row.tr_pr);
+  ASSERT_EQ(row.tr_pr->kept_heights.size(), 1u);
+  EXPECT_EQ(row.tr_pr->kept_heights[0].val->number(), 500.0);
+  EXPECT_EQ(row.tr_pr->kept_heights[0].hRule, "exact");
+
+  const auto& cell = row.cells.at(0).second;
+  ASSERT_TRUE(cell.tc_pr);
+  const auto& kept = cell.tc_pr->kept_values;
+  ASSERT_EQ(kept.size(), 4u);
+  EXPECT_EQ(kept[0].kind, TcPrKind::GridSpan);
+  EXPECT_EQ(kept[0].val, "3");
+  EXPECT_EQ(kept[1].kind, TcPrKind::VMerge);
+  EXPECT_EQ(kept[1].val, "restart");
+  EXPECT_EQ(kept[2].kind, TcPrKind::Shd);
+  ASSERT_TRUE(kept[2].shading && kept[2].shading->fill);
+  EXPECT_EQ(kept[2].shading->fill->rgb(), (Rgba{0xFF, 0x00, 0x00}));
+  EXPECT_EQ(kept[3].kind, TcPrKind::TcBorders);
+  ASSERT_EQ(kept[3].borders.size(), 2u);
+  EXPECT_EQ(kept[3].borders[0].first, BorderSide::Left);
+
+  // Unedited, the table writes back as it was read.
+  std::string out;
+  write_table(loaded.tree, table, out);
+  EXPECT_EQ(out, source);
+}
+
 TEST(WmlTableRead, GridSpanCount) {
   struct Case {
     std::optional<std::string> value;

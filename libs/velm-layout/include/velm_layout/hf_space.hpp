@@ -68,8 +68,7 @@ BodyArea section_body_area(LayoutContext& ctx, const SectionLayout& section, con
 // A section's text width: page width less the side margins.
 float section_text_width(const SectionLayout& section);
 
-HfClaim claim_header_footer_space(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
-                                  const std::vector<LayoutBlock>& blocks,
+HfClaim claim_header_footer_space(LayoutContext& ctx, const std::vector<LayoutBlock>& blocks,
                                   const CellParagraphMap* cell_paragraphs, const LayoutParts& parts,
                                   std::optional<std::string_view> footnotes, bool measure_footnotes);
 // The same for a pass after an edit that replaced blocks `edit.first` ..
@@ -78,16 +77,14 @@ HfClaim claim_header_footer_space(LayoutContext& ctx, const velm_xmltree::XmlTre
 // (an edit of a section's properties asks for a full layout, so the blocks
 // outside the edit carry the sections they carried). Footnotes are not
 // measured again.
-HfClaim claim_after_edit(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
-                         const std::vector<LayoutBlock>& blocks, const CellParagraphMap* cell_paragraphs,
-                         const LayoutParts& parts, std::optional<std::string_view> footnotes,
+HfClaim claim_after_edit(LayoutContext& ctx, const std::vector<LayoutBlock>& blocks,
+                         const CellParagraphMap* cell_paragraphs, const LayoutParts& parts,
+                         std::optional<std::string_view> footnotes,
                          const std::vector<SectionLayout>& previous, const velm_doc::DirtyRange& edit);
 
-// Page geometry and default header and footer references of one `sectPr`.
-SectionLayout read_section_xml(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId sect_pr);
-
-// The same, with the typed section's own page size and margins on top.
-SectionLayout read_section(const velm_xmltree::XmlTree& tree, const velm_wml::WmlSection& section);
+// Page geometry, default header and footer references and start of one
+// section.
+SectionLayout read_section(const velm_wml::WmlSection& section);
 
 // Measures every normal footnote of a footnotes part at `width` into the
 // context's heights, and the separator space; clears both without a part.

@@ -43,8 +43,7 @@ struct PaginationPass {
 
 inline constexpr std::uint64_t kAllPages = std::numeric_limits<std::uint64_t>::max();
 
-PaginationPass begin_pagination(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
-                                const std::vector<LayoutBlock>& blocks,
+PaginationPass begin_pagination(LayoutContext& ctx, const std::vector<LayoutBlock>& blocks,
                                 const CellParagraphMap* cell_paragraphs, const LayoutParts& parts,
                                 std::optional<std::string_view> footnotes);
 

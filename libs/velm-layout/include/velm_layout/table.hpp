@@ -89,11 +89,11 @@ struct TableModel {
   friend bool operator==(const TableModel&, const TableModel&) = default;
 };
 
-// Reads the table's typed properties first, then the property elements the
-// document model kept as XML children of tblPr, tblGrid, trPr and tcPr.
-// Never fails: malformed or missing values fall back to the defaults above.
-TableModel build_table_model(const velm_xmltree::XmlTree& tree, const velm_wml::WmlTable& table,
-                             const velm_style::StyleSheet* styles);
+// Reads the table's typed properties first, then the values the document
+// model read from the children of tblPr, tblGrid, trPr and tcPr it keeps for
+// the writer. Never fails: malformed or missing values fall back to the
+// defaults above.
+TableModel build_table_model(const velm_wml::WmlTable& table, const velm_style::StyleSheet* styles);
 
 // ---------------------------------------------------------------------------
 // Column fitting

@@ -283,6 +283,22 @@ struct WmlParagraph {
 // ---------------------------------------------------------------------------
 // Tables
 
+// A table, row or cell property child that the typed reader left to the
+// writer to copy (a repeated child, an attribute it does not know, a `start`
+// or `end` side), read once where the document enters the model so that its
+// readers need not go back to the XML: by local name, whatever the prefix,
+// in document order, and within a border or margin group `start` as the left
+// side and `end` as the right one. Only the fields its kind uses are set.
+template <class Kind>
+struct WmlKeptProperty {
+  Kind kind{};
+  std::optional<std::string> val;  // `val`; `type` for `tblLayout`
+  std::optional<WmlWidth> width;   // `w` and `type`
+  std::optional<WmlShading> shading;
+  std::vector<std::pair<BorderSide, WmlBorder>> borders;
+  std::vector<std::pair<MarginSide, WmlWidth>> margins;
+};
+
 struct WmlTblpPr {
   std::optional<std::string> leftFromText, rightFromText, bottomFromText, vertAnchor, horzAnchor, tblpXSpec,
       tblpX, tblpYSpec, tblpY;
@@ -322,12 +338,14 @@ struct WmlTblPr {
   std::optional<WmlMargins> tblCellMar;
   std::optional<WmlTblLook> tblLook;
   std::vector<KeptChild> kept;
+  std::vector<WmlKeptProperty<TblPrKind>> kept_values;
   ResolvedElement rest;
   NodeId node = kNoNode;
 };
 
 struct WmlTrHeight {
-  std::optional<std::string> val, hRule;
+  std::optional<WmlMeasure> val;
+  std::optional<std::string> hRule;
 };
 
 // The typed children of row properties.
@@ -351,6 +369,8 @@ struct WmlTrPr {
   std::optional<std::string> gridBefore, gridAfter;
   std::optional<WmlWidth> wBefore, wAfter, tblCellSpacing;
   std::vector<KeptChild> kept;
+  // Kept `trHeight` children, read as the typed one is.
+  std::vector<WmlTrHeight> kept_heights;
   ResolvedElement rest;
   NodeId node = kNoNode;
 };
@@ -379,18 +399,21 @@ struct WmlTcPr {
   std::optional<WmlMargins> tcMar;
   std::optional<std::string> textDirection, vAlign, hideMark;
   std::vector<KeptChild> kept;
+  std::vector<WmlKeptProperty<TcPrKind>> kept_values;
   ResolvedElement rest;
   NodeId node = kNoNode;
 };
 
 struct WmlGridCol {
   std::uint32_t position = 0;
-  std::optional<std::string> w;
+  std::optional<WmlMeasure> w;
 };
 
 struct WmlTblGrid {
   std::vector<WmlGridCol> cols;
   std::vector<KeptChild> kept;
+  // Kept `gridCol` children (by local name), read as the typed ones are.
+  std::vector<WmlGridCol> kept_cols;
   ResolvedElement rest;
   NodeId node = kNoNode;
 };

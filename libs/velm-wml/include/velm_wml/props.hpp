@@ -58,6 +58,9 @@ struct OrderEntry {
 class WmlMeasure {
  public:
   WmlMeasure() = default;
+  // Made from its text, so an editor sets it as it sets a text attribute.
+  WmlMeasure(std::string text) : WmlMeasure(from_text(std::move(text))) {}  // NOLINT: as written
+  WmlMeasure(const char* text) : WmlMeasure(std::string(text)) {}           // NOLINT: as written
   // The text as the file holds it; the number is its finite decimal value
   // (XML white space around it allowed), none for anything else.
   static WmlMeasure from_text(std::string text);
@@ -70,6 +73,12 @@ class WmlMeasure {
   std::optional<std::int64_t> whole() const noexcept;
 
   bool operator==(const WmlMeasure&) const = default;
+  // Compared with a text: whether it was read from that text.
+  template <class Text>
+  requires std::is_convertible_v<const Text&, std::string_view>
+  friend bool operator==(const WmlMeasure& measure, const Text& text) noexcept {
+    return measure.text_ == std::string_view(text);
+  }
 
  private:
   std::string text_;
@@ -184,7 +193,8 @@ struct WmlShading {
 };
 
 struct WmlWidth {
-  std::optional<std::string> w, type;
+  std::optional<WmlMeasure> w;
+  std::optional<std::string> type;
 };
 
 // The sides of table and cell margins, in schema order.
@@ -248,6 +258,25 @@ struct WmlPgMar {
   std::optional<WmlMeasure> top, right, bottom, left, header, footer, gutter;
 };
 
+// The pages a header or footer reference serves (its `type`); words are
+// compared exactly.
+enum class HfKind : std::uint8_t { Default, First, Even };
+std::optional<HfKind> parse_hf_kind(std::string_view text) noexcept;
+using WmlHfKind = WmlKeyword<HfKind, parse_hf_kind>;
+
+// A `headerReference` or `footerReference`: which pages it serves and the
+// relationship id of its part.
+struct WmlHfReference {
+  std::optional<WmlHfKind> type;
+  std::optional<std::string> id;
+  bool operator==(const WmlHfReference&) const = default;
+};
+
+// Where a section starts (`type`); words are compared exactly.
+enum class SectionStart : std::uint8_t { NextPage, Continuous, EvenPage, OddPage, NextColumn };
+std::optional<SectionStart> parse_section_start(std::string_view text) noexcept;
+using WmlSectionStart = WmlKeyword<SectionStart, parse_section_start>;
+
 // The typed children of section properties.
 enum class SectPrKind : std::uint8_t { PgSz, PgMar };
 
@@ -255,6 +284,11 @@ struct WmlSection {
   std::vector<OrderEntry<SectPrKind>> order;
   std::optional<WmlPgSz> pg_sz;
   std::optional<WmlPgMar> pg_mar;
+  // Read from kept children, which the writer copies as they stand (the
+  // editor never changes them): the header and footer references in source
+  // order, and the `val` of the last `type` (none when it has none).
+  std::vector<WmlHfReference> header_refs, footer_refs;
+  std::optional<WmlSectionStart> start;
   std::vector<KeptChild> kept;
   ResolvedElement rest;
   NodeId node = kNoNode;
