@@ -157,24 +157,6 @@ std::optional<UnseenMarkCheck> unseen_mark_check(const DocState& state, TextPos 
   return UnseenMarkCheck{from.para, std::move(*content), doc.dirty};
 }
 
-std::optional<RulerTabKind> ruler_tab_kind(std::string_view value) {
-  const std::optional<layout::TabKind> kind = layout::parse_tab_alignment(value);
-  if (!kind) return std::nullopt;
-  switch (*kind) {
-    case layout::TabKind::Left:
-      return RulerTabKind::Left;
-    case layout::TabKind::Center:
-      return RulerTabKind::Center;
-    case layout::TabKind::Right:
-      return RulerTabKind::Right;
-    case layout::TabKind::Decimal:
-      return RulerTabKind::Decimal;
-    case layout::TabKind::Bar:
-      return RulerTabKind::Bar;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 bool dropped_when_typed(char32_t c) {
@@ -289,7 +271,7 @@ std::optional<RulerMarks> paragraph_ruler_marks(const DocState& state, std::size
     marks.first_line = marks.left + body - std::max(body + hang, 60.0f);
   }
   for (const velm_style::TabStopDef& tab : props.ppr.tabs) {
-    if (const std::optional<RulerTabKind> kind = ruler_tab_kind(tab.kind)) {
+    if (const std::optional<velm_wml::TabKind> kind = velm_wml::tab_alignment(tab.kind)) {
       marks.tabs.push_back(RulerTab{tab.pos, *kind, tab.leader});
     }
   }

@@ -85,12 +85,11 @@ void apply_spacing(const SpacingTexts& s, PPrLayer& layer) {
   }
 }
 
-void append_tab(PPrLayer& layer, std::optional<std::string> val, const std::optional<std::string>& pos,
+void append_tab(PPrLayer& layer, velm_wml::WmlTabVal val, const velm_wml::WmlMeasure& pos,
                 std::optional<std::string> leader) {
-  if (!val || !pos) return;
-  const auto position = detail::float_in_range(*pos, -kMaxParaTwips, kMaxParaTwips);
+  const auto position = detail::measure_in_range(pos, -kMaxParaTwips, kMaxParaTwips);
   if (!position) return;
-  layer.tabs->push_back(TabStopDef{std::move(*val), std::move(leader), *position});
+  layer.tabs->push_back(TabStopDef{std::move(val), std::move(leader), *position});
 }
 
 // One child of a `pPr`. `read_jc` is false for the verbatim children of a
@@ -113,7 +112,10 @@ void apply_ppr_child(const XmlTree& tree, NodeId id, const xt::XmlElement& e, st
     if (!layer.tabs) layer.tabs.emplace();
     detail::for_each_child_element(tree, id, [&](NodeId, const xt::XmlElement& tab, std::string_view name) {
       if (name != "tab") return;
-      append_tab(layer, xt::attr_value(tab, "val"), xt::attr_value(tab, "pos"),
+      auto val = xt::attr_value(tab, "val");
+      auto pos = xt::attr_value(tab, "pos");
+      if (!val || !pos) return;
+      append_tab(layer, std::move(*val), velm_wml::WmlMeasure::from_text(std::move(*pos)),
                  xt::attr_value(tab, "leader"));
     });
   } else if (local == "numPr") {

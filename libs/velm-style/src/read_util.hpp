@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include <velm_base/number.hpp>
+#include <velm_wml/props.hpp>
 #include <velm_xmltree/node.hpp>
 #include <velm_xmltree/tree.hpp>
 
@@ -30,6 +31,16 @@ void for_each_child_element(const velm_xmltree::XmlTree& tree, velm_xmltree::Nod
 inline std::optional<float> float_in_range(std::string_view text, float minimum, float maximum) {
   const auto value = velm_base::parse_f32(text);
   if (!value || !std::isfinite(*value) || *value < minimum || *value > maximum) return std::nullopt;
+  return value;
+}
+
+// A measure's number as a finite 32-bit float within [minimum, maximum].
+inline std::optional<float> measure_in_range(const velm_wml::WmlMeasure& measure, float minimum,
+                                             float maximum) {
+  const auto number = measure.number();
+  if (!number) return std::nullopt;
+  const auto value = static_cast<float>(*number);
+  if (!std::isfinite(value) || value < minimum || value > maximum) return std::nullopt;
   return value;
 }
 

@@ -52,6 +52,23 @@ Justify placement_of(const std::optional<WmlJc>& jc) noexcept {
   return value && *value != Justify::Both ? *value : Justify::Start;
 }
 
+std::optional<TabVal> parse_tab_val(std::string_view text) noexcept {
+  if (text == "left" || text == "start" || text == "num") return TabVal{TabKind::Left};
+  if (text == "center") return TabVal{TabKind::Center};
+  if (text == "right" || text == "end") return TabVal{TabKind::Right};
+  if (text == "decimal") return TabVal{TabKind::Decimal};
+  if (text == "bar") return TabVal{TabKind::Bar};
+  if (text == "clear") return TabVal{std::nullopt};
+  return std::nullopt;
+}
+
+std::optional<std::string_view> tab_kind_text(TabKind kind) noexcept {
+  static constexpr std::string_view kTexts[] = {"left", "center", "right", "decimal", "bar"};
+  const auto index = static_cast<std::size_t>(kind);
+  if (index >= std::size(kTexts)) return std::nullopt;
+  return kTexts[index];
+}
+
 WmlColour::WmlColour(std::string text) : text_(std::move(text)) {
   const std::string_view value = velm_xmltree::trim_xml_space(text_);
   auto_ = velm_base::ascii_iequals(value, "auto");

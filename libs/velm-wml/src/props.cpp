@@ -237,7 +237,7 @@ std::optional<std::vector<WmlTabStop>> read_tabs(WmlReader& ctx, NodeId node) {
     auto pos = take_w(entered.rest, "pos");
     auto leader = take_w(entered.rest, "leader");
     if (!val || !pos || has_leftover(entered.rest)) return false;
-    tabs.push_back({position, std::move(*val), std::move(*pos), std::move(leader)});
+    tabs.push_back({position, std::move(*val), WmlMeasure::from_text(std::move(*pos)), std::move(leader)});
     return true;
   });
   if (!ok) return std::nullopt;

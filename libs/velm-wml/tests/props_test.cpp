@@ -496,6 +496,46 @@ namespace {
 // Every child run and paragraph properties type is read into its field and,
 // when the writer has to place it anew, written back at its place in the
 // schema in the form it was read.
+// A tab stop's `val` is read once into the one tab alignment enum, "clear"
+// apart; its position is a measure; both texts go back as written.
+TEST(WmlTabStops, KindsReadOnceTextsKept) {
+  struct Case {
+    const char* text;
+    std::optional<TabKind> kind;
+    bool clears;
+  };
+  const Case cases[] = {
+      {"left", TabKind::Left, false},       {"start", TabKind::Left, false},  {"num", TabKind::Left, false},
+      {"center", TabKind::Center, false},   {"right", TabKind::Right, false}, {"end", TabKind::Right, false},
+      {"decimal", TabKind::Decimal, false}, {"bar", TabKind::Bar, false},     {"clear", std::nullopt, true},
+      {"Left", std::nullopt, false},        {" left", std::nullopt, false},   {"", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    const WmlTabVal val(c.text);
+    EXPECT_EQ(val.text(), c.text);
+    EXPECT_EQ(tab_alignment(val), c.kind) << c.text;
+    EXPECT_EQ(val.value() && val.value()->clears(), c.clears) << c.text;
+  }
+  for (std::uint8_t k = 0; k < kTabKindCount; ++k) {
+    const auto kind = static_cast<TabKind>(k);
+    ASSERT_TRUE(tab_kind_text(kind));
+    EXPECT_EQ(tab_alignment(WmlTabVal(std::string(*tab_kind_text(kind)))), kind);
+  }
+  EXPECT_FALSE(tab_kind_text(static_cast<TabKind>(kTabKindCount)));
+
+  auto f = ppr_of(
+      "<w:pPr><w:tabs><w:tab w:val=\"end\" w:leader=\"dot\" w:pos=\" 720.5\"/>"
+      "<w:tab w:val=\"clear\" w:pos=\"x\"/></w:tabs></w:pPr>");
+  ASSERT_TRUE(f.ppr.tabs && f.ppr.tabs->size() == 2);
+  EXPECT_EQ(tab_alignment(f.ppr.tabs->at(0).val), TabKind::Right);
+  EXPECT_EQ(f.ppr.tabs->at(0).pos.number(), 720.5);
+  EXPECT_TRUE(f.ppr.tabs->at(1).val.value()->clears());
+  EXPECT_FALSE(f.ppr.tabs->at(1).pos.number());
+  EXPECT_EQ(written(f),
+            "<w:pPr><w:tabs><w:tab w:val=\"end\" w:leader=\"dot\" w:pos=\" 720.5\"/>"
+            "<w:tab w:val=\"clear\" w:pos=\"x\"/></w:tabs></w:pPr>");
+}
+
 TEST(WmlParagraphProperties, EveryTypedChildRoundTripsThroughItsField) {
   const std::string rpr =
       "<w:rPr><w:rFonts w:ascii=\"A\" w:hAnsi=\"H\"/><w:b/><w:i w:val=\"0\"/><w:strike/>"

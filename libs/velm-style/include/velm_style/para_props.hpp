@@ -55,7 +55,7 @@ enum class DropCap : std::uint8_t { None, Drop, Margin };
 DropCap drop_cap_from_val(const std::optional<std::string>& val) noexcept;
 
 struct TabStopDef {
-  std::string kind;                   // `val` as written: "left", "center", "clear" ...
+  velm_wml::WmlTabVal kind;           // `val`: an alignment, or "clear"
   std::optional<std::string> leader;  // as written
   float pos = 0.0f;                   // twips, |pos| <= 31680
   friend bool operator==(const TabStopDef&, const TabStopDef&) = default;

@@ -70,6 +70,12 @@ class WmlMeasure {
   std::optional<std::int64_t> whole() const noexcept;
 
   bool operator==(const WmlMeasure&) const = default;
+  // Compared with a text: whether it was read from that text.
+  template <class Text>
+  requires std::is_convertible_v<const Text&, std::string_view>
+  friend bool operator==(const WmlMeasure& measure, const Text& text) noexcept {
+    return measure.text_ == std::string_view(text);
+  }
 
  private:
   std::string text_;
@@ -278,10 +284,35 @@ struct WmlNumPr {
   std::optional<NodeId> numberingChange, ins;
 };
 
+// The alignment of a tab stop, in the order the ruler's tab-kind box steps
+// through them: the model, the style layers, layout and the ruler share it.
+enum class TabKind : std::uint8_t { Left, Center, Right, Decimal, Bar };
+inline constexpr std::uint8_t kTabKindCount = 5;
+
+// A tab stop's `val`: "left", "start" and "num" set a left stop, "right" and
+// "end" a right one, "center", "decimal" and "bar" their own; "clear" sets
+// none and takes away a stop inherited at the same position. Words are
+// compared exactly; none for any other.
+struct TabVal {
+  std::optional<TabKind> kind;  // none for "clear"
+  bool clears() const noexcept { return !kind; }
+  bool operator==(const TabVal&) const = default;
+};
+std::optional<TabVal> parse_tab_val(std::string_view text) noexcept;
+using WmlTabVal = WmlKeyword<TabVal, parse_tab_val>;
+// The alignment a `val` sets; none for "clear" and for an unknown word.
+inline std::optional<TabKind> tab_alignment(const WmlTabVal& val) noexcept {
+  const auto read = val.value();
+  return read ? read->kind : std::nullopt;
+}
+// The `val` text the writer puts for a stop of `kind`; none for a value
+// outside the enumeration.
+std::optional<std::string_view> tab_kind_text(TabKind kind) noexcept;
+
 struct WmlTabStop {
   std::uint32_t position = 0;
-  std::string val;
-  std::string pos;
+  WmlTabVal val;
+  WmlMeasure pos;
   std::optional<std::string> leader;
 };
 
