@@ -27,7 +27,9 @@ using velm_wml::WmlPPr;
 
 using detail::kMaxTwips;
 
-std::string twips_text(std::int64_t value) { return fmt::format("{}", clamp_twips(value)); }
+velm_wml::WmlMeasure twips_measure(std::int64_t value) {
+  return velm_wml::WmlMeasure::from_whole(clamp_twips(value));
+}
 
 std::string_view jc_text(ParaAlign align) {
   switch (align) {
@@ -47,20 +49,20 @@ std::string style_text(const StyleEdit& edit, const std::optional<std::string>& 
 }
 
 struct LineTexts {
-  std::string line;
+  velm_wml::WmlMeasure line;
   std::string_view rule;
 };
 
 LineTexts line_texts(const LineSpacing& spacing) {
   switch (spacing.rule) {
     case LineSpacing::Rule::Auto:
-      return {fmt::format("{}", auto_line_value(spacing.multiple)), "auto"};
+      return {velm_wml::WmlMeasure::from_whole(auto_line_value(spacing.multiple)), "auto"};
     case LineSpacing::Rule::Exact:
-      return {twips_text(spacing.twips), "exact"};
+      return {twips_measure(spacing.twips), "exact"};
     case LineSpacing::Rule::AtLeast:
-      return {twips_text(spacing.twips), "atLeast"};
+      return {twips_measure(spacing.twips), "atLeast"};
   }
-  return {"240", "auto"};
+  return {velm_wml::WmlMeasure::from_whole(240), "auto"};
 }
 
 bool borders_touched(const ParaPropsEdit& edit) {
@@ -93,24 +95,10 @@ KeptPprValues read_kept_child(const velm_xmltree::XmlTree& tree, NodeId node, st
   KeptPprValues values;
   const auto view = velm_xmltree::element_view(tree, node);
   if (!view) return values;
-  const auto attr = [&](std::string_view name) { return velm_xmltree::attr_value(*view, name); };
   if (local == "spacing") {
-    values.spacing = velm_wml::WmlSpacing{attr("before"), attr("beforeLines"), attr("beforeAutospacing"),
-                                          attr("after"),  attr("afterLines"),  attr("afterAutospacing"),
-                                          attr("line"),   attr("lineRule")};
+    values.spacing = velm_wml::read_spacing(*view);
   } else if (local == "ind") {
-    auto left = attr("left");
-    if (!left) left = attr("start");
-    auto right = attr("right");
-    if (!right) right = attr("end");
-    values.ind = velm_wml::WmlInd{left,
-                                  attr("leftChars"),
-                                  right,
-                                  attr("rightChars"),
-                                  attr("hanging"),
-                                  attr("hangingChars"),
-                                  attr("firstLine"),
-                                  attr("firstLineChars")};
+    values.ind = velm_wml::read_ind(*view);
   } else if (local == "pBdr") {
     for (const auto& child : tree.children_of(node)) {
       if (!child.is_element()) continue;
@@ -169,9 +157,16 @@ bool border_equal(const WmlBorder& a, const WmlBorder& b) {
          a.shadow == b.shadow && a.frame == b.frame;
 }
 
-// A value to write counts as a change unless it is there already.
+// A value to write counts as a change unless it is there already as written.
 bool text_differs(const std::optional<std::string>& present, std::string_view wanted) {
   return !present || *present != wanted;
+}
+bool text_differs(const std::optional<velm_wml::WmlMeasure>& present, const velm_wml::WmlMeasure& wanted) {
+  return !present || present->text() != wanted.text();
+}
+
+std::optional<std::string> text_of(const std::optional<velm_wml::WmlMeasure>& measure) {
+  return measure ? std::optional(measure->text()) : std::nullopt;
 }
 
 }  // namespace
@@ -193,19 +188,19 @@ ParaProps para_props_of(const WmlParagraph& paragraph) {
   props.style_id = ppr.pStyle;
   props.align = ppr.jc ? para_align(*ppr.jc) : ParaAlign::None;
   if (ppr.spacing) {
-    props.before = ppr.spacing->before;
-    props.after = ppr.spacing->after;
-    props.line = ppr.spacing->line;
+    props.before = text_of(ppr.spacing->before);
+    props.after = text_of(ppr.spacing->after);
+    props.line = text_of(ppr.spacing->line);
     props.line_rule = ppr.spacing->lineRule;
   }
   if (ppr.ind) {
-    props.left = ppr.ind->left;
-    props.right = ppr.ind->right;
-    props.hanging = ppr.ind->hanging;
+    props.left = text_of(ppr.ind->left);
+    props.right = text_of(ppr.ind->right);
+    props.hanging = text_of(ppr.ind->hanging);
     if (ppr.ind->firstLine) {
-      props.first_line = ppr.ind->firstLine;
+      props.first_line = ppr.ind->firstLine->text();
     } else if (ppr.ind->hanging) {
-      props.first_line = "-" + *ppr.ind->hanging;
+      props.first_line = "-" + ppr.ind->hanging->text();
     }
   }
   if (ppr.numPr) {
@@ -277,12 +272,12 @@ void build_ppr(velm_base::HeapOptional<WmlPPr>& slot, const ParaPropsEdit& edit,
       spacing.lineRule = std::string(texts.rule);
     }
     if (edit.before) {
-      spacing.before = twips_text(*edit.before);
+      spacing.before = twips_measure(*edit.before);
       spacing.beforeLines.reset();
       spacing.beforeAutospacing.reset();
     }
     if (edit.after) {
-      spacing.after = twips_text(*edit.after);
+      spacing.after = twips_measure(*edit.after);
       spacing.afterLines.reset();
       spacing.afterAutospacing.reset();
     }
@@ -290,29 +285,29 @@ void build_ppr(velm_base::HeapOptional<WmlPPr>& slot, const ParaPropsEdit& edit,
   if (ind_touched(edit)) {
     auto& ind = ppr.ind ? *ppr.ind : ppr.ind.emplace();
     if (edit.left) {
-      ind.left = twips_text(*edit.left);
+      ind.left = twips_measure(*edit.left);
       ind.leftChars.reset();
     }
     if (edit.right) {
-      ind.right = twips_text(*edit.right);
+      ind.right = twips_measure(*edit.right);
       ind.rightChars.reset();
     }
     if (edit.first_line) {
       const std::int32_t value = clamp_twips(*edit.first_line);
       if (value >= 0) {
-        ind.firstLine = fmt::format("{}", value);
+        ind.firstLine = velm_wml::WmlMeasure::from_whole(value);
         ind.firstLineChars.reset();
         ind.hanging.reset();
         ind.hangingChars.reset();
       } else {
-        ind.hanging = fmt::format("{}", -value);
+        ind.hanging = velm_wml::WmlMeasure::from_whole(-std::int64_t{value});
         ind.hangingChars.reset();
         ind.firstLine.reset();
         ind.firstLineChars.reset();
       }
     }
     if (edit.hanging) {
-      ind.hanging = fmt::format("{}", std::clamp<std::int64_t>(*edit.hanging, 0, kMaxTwips));
+      ind.hanging = velm_wml::WmlMeasure::from_whole(std::clamp<std::int64_t>(*edit.hanging, 0, kMaxTwips));
       ind.hangingChars.reset();
       ind.firstLine.reset();
       ind.firstLineChars.reset();
@@ -355,20 +350,20 @@ bool para_would_change(const ParaPropsEdit& edit, const std::optional<std::strin
     const auto texts = line_texts(*edit.line_spacing);
     if (text_differs(spacing.line, texts.line) || text_differs(spacing.lineRule, texts.rule)) return true;
   }
-  if (edit.before && text_differs(spacing.before, twips_text(*edit.before))) return true;
-  if (edit.after && text_differs(spacing.after, twips_text(*edit.after))) return true;
+  if (edit.before && text_differs(spacing.before, twips_measure(*edit.before))) return true;
+  if (edit.after && text_differs(spacing.after, twips_measure(*edit.after))) return true;
   const velm_wml::WmlInd no_ind;
   const auto& ind = ppr.ind ? *ppr.ind : no_ind;
-  if (edit.left && text_differs(ind.left, twips_text(*edit.left))) return true;
-  if (edit.right && text_differs(ind.right, twips_text(*edit.right))) return true;
+  if (edit.left && text_differs(ind.left, twips_measure(*edit.left))) return true;
+  if (edit.right && text_differs(ind.right, twips_measure(*edit.right))) return true;
   if (edit.first_line) {
     const std::int32_t value = clamp_twips(*edit.first_line);
-    if (value >= 0 ? text_differs(ind.firstLine, fmt::format("{}", value))
-                   : text_differs(ind.hanging, fmt::format("{}", -value)))
+    if (value >= 0 ? text_differs(ind.firstLine, velm_wml::WmlMeasure::from_whole(value))
+                   : text_differs(ind.hanging, velm_wml::WmlMeasure::from_whole(-std::int64_t{value})))
       return true;
   }
-  if (edit.hanging &&
-      text_differs(ind.hanging, fmt::format("{}", std::clamp<std::int64_t>(*edit.hanging, 0, kMaxTwips))))
+  if (edit.hanging && text_differs(ind.hanging, velm_wml::WmlMeasure::from_whole(
+                                                    std::clamp<std::int64_t>(*edit.hanging, 0, kMaxTwips))))
     return true;
   if (borders_touched(edit)) {
     for (std::size_t i = 0; i < 6; ++i) {

@@ -45,43 +45,30 @@ std::optional<BorderSide> border_side_from_name(std::string_view local) noexcept
   return std::nullopt;
 }
 
-void read_ind(const xt::XmlElement& e, PPrLayer& layer) {
-  // "start" and "end" are the bidi-neutral spellings; the physical side wins
-  // only when it reads.
-  if (auto v = detail::attr_float_in_range(e, "left", -kMaxParaTwips, kMaxParaTwips)) {
-    layer.ind_left = v;
-  } else if (auto start = detail::attr_float_in_range(e, "start", -kMaxParaTwips, kMaxParaTwips)) {
-    layer.ind_left = start;
-  }
-  if (auto v = detail::attr_float_in_range(e, "right", -kMaxParaTwips, kMaxParaTwips)) {
-    layer.ind_right = v;
-  } else if (auto end = detail::attr_float_in_range(e, "end", -kMaxParaTwips, kMaxParaTwips)) {
-    layer.ind_right = end;
-  }
-  if (auto v = detail::attr_float_in_range(e, "firstLine", 0.0f, kMaxParaTwips)) layer.ind_first_line = v;
-  if (auto v = detail::attr_float_in_range(e, "hanging", 0.0f, kMaxParaTwips)) layer.ind_hanging = v;
+// A length within [minimum, 31680] twips, or none.
+std::optional<float> para_length(const std::optional<velm_wml::WmlMeasure>& measure, float minimum) {
+  return measure ? detail::measure_in_range(*measure, minimum, kMaxParaTwips) : std::nullopt;
+}
+
+// The indentation rules shared by the element reader and the typed model
+// values: a side that does not read leaves the layer's value.
+void apply_ind(const velm_wml::WmlInd& ind, PPrLayer& layer) {
+  if (auto v = para_length(ind.left, -kMaxParaTwips)) layer.ind_left = v;
+  if (auto v = para_length(ind.right, -kMaxParaTwips)) layer.ind_right = v;
+  if (auto v = para_length(ind.firstLine, 0.0f)) layer.ind_first_line = v;
+  if (auto v = para_length(ind.hanging, 0.0f)) layer.ind_hanging = v;
 }
 
 // The spacing rules shared by the element reader and the typed model values.
-struct SpacingTexts {
-  std::optional<std::string> before, after, before_autospacing, after_autospacing, line, line_rule;
-};
-
-void apply_spacing(const SpacingTexts& s, PPrLayer& layer) {
-  if (s.before) {
-    if (auto v = detail::float_in_range(*s.before, 0.0f, kMaxParaTwips)) layer.space_before = v;
-  }
-  if (s.after) {
-    if (auto v = detail::float_in_range(*s.after, 0.0f, kMaxParaTwips)) layer.space_after = v;
-  }
-  if (s.before_autospacing) layer.before_autospacing = detail::is_true_text(*s.before_autospacing);
-  if (s.after_autospacing) layer.after_autospacing = detail::is_true_text(*s.after_autospacing);
-  if (s.line) {
-    if (auto v = detail::float_in_range(*s.line, 0.0f, kMaxParaTwips)) {
-      layer.line = v;
-      // A rule without a readable line means nothing on its own.
-      if (s.line_rule) layer.line_rule = s.line_rule;
-    }
+void apply_spacing(const velm_wml::WmlSpacing& s, PPrLayer& layer) {
+  if (auto v = para_length(s.before, 0.0f)) layer.space_before = v;
+  if (auto v = para_length(s.after, 0.0f)) layer.space_after = v;
+  if (s.beforeAutospacing) layer.before_autospacing = detail::is_true_text(*s.beforeAutospacing);
+  if (s.afterAutospacing) layer.after_autospacing = detail::is_true_text(*s.afterAutospacing);
+  if (auto v = para_length(s.line, 0.0f)) {
+    layer.line = v;
+    // A rule without a readable line means nothing on its own.
+    if (s.lineRule) layer.line_rule = s.lineRule;
   }
 }
 
@@ -100,7 +87,7 @@ void apply_ppr_child(const XmlTree& tree, NodeId id, const xt::XmlElement& e, st
     if (!read_jc) return;
     if (auto val = xt::attr_value(e, "val")) layer.jc = std::move(val);
   } else if (local == "ind") {
-    read_ind(e, layer);
+    apply_ind(velm_wml::read_ind(e), layer);
   } else if (local == "pBdr") {
     auto borders = read_para_borders(tree, id);
     if (layer.borders) {
@@ -128,10 +115,7 @@ void apply_ppr_child(const XmlTree& tree, NodeId id, const xt::XmlElement& e, st
       (name == "ilvl" ? layer.ilvl : layer.num_id) = *number;
     });
   } else if (local == "spacing") {
-    apply_spacing(SpacingTexts{xt::attr_value(e, "before"), xt::attr_value(e, "after"),
-                               xt::attr_value(e, "beforeAutospacing"), xt::attr_value(e, "afterAutospacing"),
-                               xt::attr_value(e, "line"), xt::attr_value(e, "lineRule")},
-                  layer);
+    apply_spacing(velm_wml::read_spacing(e), layer);
   } else if (local == "widowControl") {
     layer.widow_control = detail::element_toggle(e);
   } else if (local == "pageBreakBefore") {
@@ -218,21 +202,8 @@ DirectParaProps parse_paragraph_props(const XmlTree& tree, const velm_wml::WmlPa
   PPrLayer& layer = result.layer;
   result.style_id = ppr.pStyle;
   layer.jc = ppr.jc;
-  if (ppr.spacing) {
-    const auto& s = *ppr.spacing;
-    apply_spacing(
-        SpacingTexts{s.before, s.after, s.beforeAutospacing, s.afterAutospacing, s.line, s.lineRule}, layer);
-  }
-  if (ppr.ind) {
-    const auto& ind = *ppr.ind;
-    const auto take = [](const std::optional<std::string>& text, float minimum) -> std::optional<float> {
-      return text ? detail::float_in_range(*text, minimum, kMaxParaTwips) : std::nullopt;
-    };
-    if (auto v = take(ind.left, -kMaxParaTwips)) layer.ind_left = v;
-    if (auto v = take(ind.right, -kMaxParaTwips)) layer.ind_right = v;
-    if (auto v = take(ind.firstLine, 0.0f)) layer.ind_first_line = v;
-    if (auto v = take(ind.hanging, 0.0f)) layer.ind_hanging = v;
-  }
+  if (ppr.spacing) apply_spacing(*ppr.spacing, layer);
+  if (ppr.ind) apply_ind(*ppr.ind, layer);
   if (ppr.tabs) {
     layer.tabs.emplace();
     for (const auto& tab : *ppr.tabs) append_tab(layer, tab.val, tab.pos, tab.leader);

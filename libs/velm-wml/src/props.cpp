@@ -84,6 +84,21 @@ WmlPgMar read_pg_mar(const xt::XmlElement& element) {
   return detail::read_attr_record(element, detail::kPgMarAttrs);
 }
 
+WmlSpacing read_spacing(const xt::XmlElement& element) {
+  return detail::read_attr_record(element, detail::kSpacingAttrs);
+}
+
+WmlInd read_ind(const xt::XmlElement& element) {
+  WmlInd ind = detail::read_attr_record(element, detail::kIndAttrs);
+  const auto side_neutral = [&](std::optional<WmlMeasure>& side, std::string_view name) {
+    if (side) return;
+    if (auto text = xt::attr_value(element, name)) side = WmlMeasure::from_text(std::move(*text));
+  };
+  side_neutral(ind.left, "start");
+  side_neutral(ind.right, "end");
+  return ind;
+}
+
 // ---------------------------------------------------------------------------
 // Run properties
 

@@ -217,7 +217,7 @@ TEST(WmlParagraphProperties, CanonicalInsertion) {
   };
   const Case cases[] = {
       {"<w:pPr><w:pStyle w:val=\"A\"/><w:keepNext/><w:spacing w:after=\"0\"/><w:jc w:val=\"left\"/></w:pPr>",
-       [](WmlPPr& p) { p.ind = WmlInd{.left = "720"}; },
+       [](WmlPPr& p) { p.ind = WmlInd{.left = WmlMeasure::from_text("720")}; },
        "<w:pPr><w:pStyle w:val=\"A\"/><w:keepNext/><w:spacing w:after=\"0\"/><w:ind w:left=\"720\"/>"
        "<w:jc w:val=\"left\"/></w:pPr>"},
       {"<w:pPr/>",
@@ -252,8 +252,11 @@ TEST(WmlParagraphProperties, CanonicalInsertion) {
        "<w:pPr><w:pBdr/></w:pPr>"},
       {"<w:pPr><w:spacing/></w:pPr>",
        [](WmlPPr& p) {
-         p.spacing =
-             WmlSpacing{.before = "1", .beforeLines = "2", .after = "3", .line = "4", .lineRule = "auto"};
+         p.spacing = WmlSpacing{.before = WmlMeasure::from_text("1"),
+                                .beforeLines = WmlMeasure::from_text("2"),
+                                .after = WmlMeasure::from_text("3"),
+                                .line = WmlMeasure::from_text("4"),
+                                .lineRule = "auto"};
        },
        "<w:pPr><w:spacing w:beforeLines=\"2\" w:before=\"1\" w:after=\"3\" w:line=\"4\" w:lineRule=\"auto\"/>"
        "</w:pPr>"},
@@ -496,6 +499,40 @@ namespace {
 // Every child run and paragraph properties type is read into its field and,
 // when the writer has to place it anew, written back at its place in the
 // schema in the form it was read.
+// Spacing and indentation lengths are read once as measures beside their
+// texts; the reader of a property element outside the typed records (the
+// styles part, a kept child) reads them by the same rule, `start` and `end`
+// standing for absent `left` and `right`.
+TEST(WmlParagraphProperties, SpacingAndIndentsAreMeasures) {
+  const std::string source =
+      "<w:pPr><w:spacing w:before=\" 240\" w:after=\"x\" w:line=\"276\" w:lineRule=\"auto\"/>"
+      "<w:ind w:left=\"-720\" w:hanging=\"360.5\"/></w:pPr>";
+  auto f = ppr_of(source);
+  ASSERT_TRUE(f.ppr.spacing && f.ppr.ind);
+  EXPECT_EQ(f.ppr.spacing->before->number(), 240.0);
+  EXPECT_EQ(f.ppr.spacing->before, " 240");
+  EXPECT_FALSE(f.ppr.spacing->after->number());
+  EXPECT_EQ(f.ppr.spacing->line->whole(), 276);
+  EXPECT_EQ(f.ppr.spacing->lineRule, "auto");
+  EXPECT_EQ(f.ppr.ind->left->whole(), -720);
+  EXPECT_EQ(f.ppr.ind->hanging->number(), 360.5);
+  EXPECT_FALSE(f.ppr.ind->firstLine);
+  EXPECT_EQ(written(f), source);
+
+  auto loose =
+      load(document("<w:p><w:pPr><w:ind w:start=\"10\" w:end=\"20\" w:right=\"30\"/>"
+                    "<w:spacing w:after=\"120\" w:afterLines=\"50\"/></w:pPr></w:p>"));
+  const WmlParagraph& paragraph = first_paragraph(loose);
+  ASSERT_TRUE(paragraph.ppr && paragraph.ppr->kept.size() == 1);  // `start` and `end` are not typed
+  const auto ind_view = xt::element_view(loose.tree, paragraph.ppr->kept[0].node);
+  ASSERT_TRUE(ind_view);
+  const WmlInd ind = read_ind(*ind_view);
+  EXPECT_EQ(ind.left, "10");
+  EXPECT_EQ(ind.right, "30");
+  ASSERT_TRUE(paragraph.ppr->spacing);
+  EXPECT_EQ(paragraph.ppr->spacing->afterLines->whole(), 50);
+}
+
 // A tab stop's `val` is read once into the one tab alignment enum, "clear"
 // apart; its position is a measure; both texts go back as written.
 TEST(WmlTabStops, KindsReadOnceTextsKept) {

@@ -269,13 +269,19 @@ struct WmlSection {
 // ---------------------------------------------------------------------------
 // Paragraph properties
 
+// Lengths (twips, hundredths of a line, 240ths of a line under "auto") are
+// measures; the autospacing flags and the line rule stay as written.
 struct WmlSpacing {
-  std::optional<std::string> before, beforeLines, beforeAutospacing, after, afterLines, afterAutospacing,
-      line, lineRule;
+  std::optional<WmlMeasure> before, beforeLines;
+  std::optional<std::string> beforeAutospacing;
+  std::optional<WmlMeasure> after, afterLines;
+  std::optional<std::string> afterAutospacing;
+  std::optional<WmlMeasure> line;
+  std::optional<std::string> lineRule;
 };
 
 struct WmlInd {
-  std::optional<std::string> left, leftChars, right, rightChars, hanging, hangingChars, firstLine,
+  std::optional<WmlMeasure> left, leftChars, right, rightChars, hanging, hangingChars, firstLine,
       firstLineChars;
 };
 
@@ -384,5 +390,9 @@ struct WmlPPr {
 // local name, the rest ignored.
 WmlBorder read_border(const velm_xmltree::XmlElement& element);
 WmlPgMar read_pg_mar(const velm_xmltree::XmlElement& element);
+WmlSpacing read_spacing(const velm_xmltree::XmlElement& element);
+// `start` and `end`, the spellings that name no side, stand for `left` and
+// `right` where those are absent.
+WmlInd read_ind(const velm_xmltree::XmlElement& element);
 
 }  // namespace velm_wml
