@@ -11,6 +11,7 @@
 #include <velm_base/utf8.hpp>
 #include <velm_doc/history.hpp>
 #include <velm_doc/styles.hpp>
+#include <velm_wml/props_by_name.hpp>
 #include <velm_wml/serialize.hpp>
 #include <velm_xmltree/node.hpp>
 
@@ -91,25 +92,20 @@ bool edit_is_empty(const ParaPropsEdit& edit) {
          !edit.line_spacing && !edit.style_edit && edit.align == ParaAlign::None && !borders_touched(edit);
 }
 
-KeptPprValues read_kept_child(const velm_xmltree::XmlTree& tree, NodeId node, std::string_view local) {
+KeptPprValues read_kept_child(const velm_xmltree::XmlTree& tree, NodeId node) {
   KeptPprValues values;
-  const auto view = velm_xmltree::element_view(tree, node);
-  if (!view) return values;
-  if (local == "spacing") {
-    values.spacing = velm_wml::read_spacing(*view);
-  } else if (local == "ind") {
-    values.ind = velm_wml::read_ind(*view);
-  } else if (local == "pBdr") {
-    for (const auto& child : tree.children_of(node)) {
-      if (!child.is_element()) continue;
-      const auto side_view = velm_xmltree::element_view(tree, child.node);
-      if (!side_view || !velm_xmltree::attr_value(*side_view, "val")) continue;
-      const std::string_view name = velm_xmltree::element_local_name(*side_view);
-      for (std::size_t i = 0; i < 6; ++i) {
-        if (name == velm_wml::para_border_side_name(velm_wml::kParaBorderSides[i]))
-          values.borders[i] = velm_wml::read_border(*side_view);
-      }
-    }
+  const auto value = velm_wml::read_ppr_child(tree, node);
+  if (!value) return values;
+  if (const auto* spacing = std::get_if<velm_wml::WmlSpacing>(&*value)) {
+    values.spacing = *spacing;
+  } else if (const auto* element = std::get_if<velm_wml::PprInd>(&*value)) {
+    // "start" and "end", the spellings that name no side, stand for absent
+    // "left" and "right".
+    values.ind = element->ind;
+    if (!values.ind->left) values.ind->left = element->start;
+    if (!values.ind->right) values.ind->right = element->end;
+  } else if (const auto* borders = std::get_if<velm_wml::WmlParaBorders>(&*value)) {
+    for (std::size_t i = 0; i < 6; ++i) values.borders[i] = borders->side(velm_wml::kParaBorderSides[i]);
   }
   return values;
 }
@@ -242,7 +238,7 @@ KeptPprMap touched_ppr_children(const Doc& doc, const ResolvedRange& range, cons
       if (!view) continue;
       const std::string_view local = velm_xmltree::local_part(view->name);
       if (std::find(names.begin(), names.end(), local) == names.end()) continue;
-      map[child.node] = read_kept_child(doc.xml, child.node, local);
+      map[child.node] = read_kept_child(doc.xml, child.node);
     }
   }
   return map;

@@ -15,8 +15,10 @@ namespace velm_wml {
 
 WmlMeasure WmlMeasure::from_text(std::string text) {
   WmlMeasure measure;
-  const auto number = velm_base::parse_f64(velm_xmltree::trim_xml_space(text));
+  const std::string_view trimmed = velm_xmltree::trim_xml_space(text);
+  const auto number = velm_base::parse_f64(trimmed);
   if (number && std::isfinite(*number)) measure.number_ = *number;
+  measure.bare_ = trimmed.size() == text.size();
   measure.text_ = std::move(text);
   return measure;
 }

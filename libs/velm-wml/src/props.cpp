@@ -89,14 +89,7 @@ WmlSpacing read_spacing(const xt::XmlElement& element) {
 }
 
 WmlInd read_ind(const xt::XmlElement& element) {
-  WmlInd ind = detail::read_attr_record(element, detail::kIndAttrs);
-  const auto side_neutral = [&](std::optional<WmlMeasure>& side, std::string_view name) {
-    if (side) return;
-    if (auto text = xt::attr_value(element, name)) side = WmlMeasure::from_text(std::move(*text));
-  };
-  side_neutral(ind.left, "start");
-  side_neutral(ind.right, "end");
-  return ind;
+  return detail::read_attr_record(element, detail::kIndAttrs);
 }
 
 // ---------------------------------------------------------------------------

@@ -500,9 +500,9 @@ namespace {
 // when the writer has to place it anew, written back at its place in the
 // schema in the form it was read.
 // Spacing and indentation lengths are read once as measures beside their
-// texts; the reader of a property element outside the typed records (the
-// styles part, a kept child) reads them by the same rule, `start` and `end`
-// standing for absent `left` and `right`.
+// texts; a property element outside the typed records (the styles part, a
+// kept child) is read by the same attribute lists. Property readers take a
+// bare number only: white space around it makes it unreadable.
 TEST(WmlParagraphProperties, SpacingAndIndentsAreMeasures) {
   const std::string source =
       "<w:pPr><w:spacing w:before=\" 240\" w:after=\"x\" w:line=\"276\" w:lineRule=\"auto\"/>"
@@ -510,7 +510,9 @@ TEST(WmlParagraphProperties, SpacingAndIndentsAreMeasures) {
   auto f = ppr_of(source);
   ASSERT_TRUE(f.ppr.spacing && f.ppr.ind);
   EXPECT_EQ(f.ppr.spacing->before->number(), 240.0);
+  EXPECT_FALSE(f.ppr.spacing->before->bare_number());
   EXPECT_EQ(f.ppr.spacing->before, " 240");
+  EXPECT_EQ(f.ppr.spacing->line->bare_number(), 276.0);
   EXPECT_FALSE(f.ppr.spacing->after->number());
   EXPECT_EQ(f.ppr.spacing->line->whole(), 276);
   EXPECT_EQ(f.ppr.spacing->lineRule, "auto");
@@ -527,7 +529,7 @@ TEST(WmlParagraphProperties, SpacingAndIndentsAreMeasures) {
   const auto ind_view = xt::element_view(loose.tree, paragraph.ppr->kept[0].node);
   ASSERT_TRUE(ind_view);
   const WmlInd ind = read_ind(*ind_view);
-  EXPECT_EQ(ind.left, "10");
+  EXPECT_FALSE(ind.left) << "`start` is no attribute of the record";
   EXPECT_EQ(ind.right, "30");
   ASSERT_TRUE(paragraph.ppr->spacing);
   EXPECT_EQ(paragraph.ppr->spacing->afterLines->whole(), 50);

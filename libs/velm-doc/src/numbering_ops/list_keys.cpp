@@ -51,9 +51,10 @@ bool leave_list(Doc& doc, const ParaLocation& at, ListInfo info) {
   return true;
 }
 
-// A whole number of twips at most 32 bits wide; none for a fraction.
+// A whole number of twips at most 32 bits wide, written bare; none for a
+// fraction.
 std::optional<std::int32_t> whole_twips(const velm_wml::WmlMeasure& measure) {
-  const auto number = measure.number();
+  const auto number = measure.bare_number();
   if (!number || *number != std::trunc(*number) || *number < std::numeric_limits<std::int32_t>::min() ||
       *number > std::numeric_limits<std::int32_t>::max())
     return std::nullopt;

@@ -97,8 +97,6 @@ DirectParaProps parse_paragraph_props(const XmlTree& tree, const velm_wml::WmlPa
 // element read as `parse_ppr_element` reads it, plus its `pStyle`.
 DirectParaProps parse_paragraph_props(const XmlTree& tree, NodeId ppr);
 
-// The six edges of a `pBdr` element; a later edge of the same name wins.
-ParaBorders read_para_borders(const XmlTree& tree, NodeId pbdr);
 ParaBorders borders_from_model(const velm_wml::WmlParaBorders& borders);
 // None when the border has no `val`.
 std::optional<BorderSpec> convert_border(const velm_wml::WmlBorder& border);

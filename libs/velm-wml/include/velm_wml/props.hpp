@@ -66,6 +66,9 @@ class WmlMeasure {
 
   const std::string& text() const noexcept { return text_; }
   std::optional<double> number() const noexcept { return number_; }
+  // The number when the text is the number alone, no white space around it:
+  // the rule of the paragraph and run property readers.
+  std::optional<double> bare_number() const noexcept { return bare_ ? number_ : std::nullopt; }
   // The number rounded half away from zero; none when there is no number.
   std::optional<std::int64_t> whole() const noexcept;
 
@@ -80,6 +83,7 @@ class WmlMeasure {
  private:
   std::string text_;
   std::optional<double> number_;
+  bool bare_ = true;
 };
 
 using velm_base::Rgba;
@@ -391,8 +395,6 @@ struct WmlPPr {
 WmlBorder read_border(const velm_xmltree::XmlElement& element);
 WmlPgMar read_pg_mar(const velm_xmltree::XmlElement& element);
 WmlSpacing read_spacing(const velm_xmltree::XmlElement& element);
-// `start` and `end`, the spellings that name no side, stand for `left` and
-// `right` where those are absent.
 WmlInd read_ind(const velm_xmltree::XmlElement& element);
 
 }  // namespace velm_wml
