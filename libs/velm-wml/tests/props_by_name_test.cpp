@@ -12,12 +12,12 @@ namespace xt = velm_xmltree;
 
 using wml_test::parse;
 
-constexpr std::string_view kOpen =
+constexpr std::string_view kParagraphPropsOpen =
     "<w:pPr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">";
 
 TEST(WmlPropsByName, ParagraphChildrenGiveOneValueEachInOrder) {
   const auto tree =
-      parse(std::string(kOpen) +
+      parse(std::string(kParagraphPropsOpen) +
             "<w:pStyle w:val=\"H1\"/><w:pStyle/><w:jc w:val=\"both\"/><w:jc/>"
             "<w:ind w:start=\"10\" w:hanging=\"20\"/><w:spacing w:before=\"x\" w:line=\"240\"/>"
             "<w:tabs><w:tab w:val=\"clear\" w:pos=\"720\"/><w:tab w:val=\"left\"/></w:tabs>"
