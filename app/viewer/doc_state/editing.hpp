@@ -84,10 +84,9 @@ bool dropped_when_typed(char32_t c);
 bool insert_text_nfc(velm_doc::Doc& doc, TextPos& caret, std::optional<TextPos>& anchor,
                      std::string_view text, const std::optional<velm_doc::RunMarks>& marks);
 
-enum class RulerTabKind : std::uint8_t { Left, Center, Right, Decimal, Bar };
 struct RulerTab {
   float position = 0;
-  RulerTabKind kind = RulerTabKind::Left;
+  velm_wml::TabKind kind = velm_wml::TabKind::Left;
   std::optional<std::string> leader;
   bool operator==(const RulerTab&) const = default;
 };

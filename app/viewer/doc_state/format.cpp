@@ -157,24 +157,6 @@ std::optional<UnseenMarkCheck> unseen_mark_check(const DocState& state, TextPos 
   return UnseenMarkCheck{from.para, std::move(*content), doc.dirty};
 }
 
-std::optional<RulerTabKind> ruler_tab_kind(std::string_view value) {
-  const std::optional<velm_layout::TabKind> kind = velm_layout::parse_tab_alignment(value);
-  if (!kind) return std::nullopt;
-  switch (*kind) {
-    case velm_layout::TabKind::Left:
-      return RulerTabKind::Left;
-    case velm_layout::TabKind::Center:
-      return RulerTabKind::Center;
-    case velm_layout::TabKind::Right:
-      return RulerTabKind::Right;
-    case velm_layout::TabKind::Decimal:
-      return RulerTabKind::Decimal;
-    case velm_layout::TabKind::Bar:
-      return RulerTabKind::Bar;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 bool dropped_when_typed(char32_t c) {
@@ -289,7 +271,7 @@ std::optional<RulerMarks> paragraph_ruler_marks(const DocState& state, std::size
     marks.first_line = marks.left + body - std::max(body + hang, 60.0f);
   }
   for (const velm_style::TabStopDef& tab : props.ppr.tabs) {
-    if (const std::optional<RulerTabKind> kind = ruler_tab_kind(tab.kind)) {
+    if (const std::optional<velm_wml::TabKind> kind = velm_wml::tab_alignment(tab.kind)) {
       marks.tabs.push_back(RulerTab{tab.pos, *kind, tab.leader});
     }
   }

@@ -44,8 +44,6 @@ ui::RulerPageBox section_of_page(const velm_layout::DocLayout& layout, std::size
   return found.value_or(ui::RulerPageBox{});
 }
 
-ui::TabKind ui_kind(doc_state::RulerTabKind kind) { return static_cast<ui::TabKind>(kind); }
-
 bool is_vertical(RulerHandleKind kind) {
   return kind == RulerHandleKind::MarginT || kind == RulerHandleKind::MarginB || kind == RulerHandleKind::Row;
 }
@@ -91,7 +89,7 @@ std::vector<velm_doc::TabSpec> tab_specs(const std::vector<ui::TabStopEntry>& li
   std::vector<velm_doc::TabSpec> out;
   out.reserve(list.size());
   for (const ui::TabStopEntry& e : list) {
-    out.push_back({static_cast<velm_doc::TabKind>(e.kind), e.position, e.leader});
+    out.push_back({e.kind, e.position, e.leader});
   }
   return out;
 }
@@ -259,7 +257,7 @@ std::optional<ui::RulerGeometry> ruler_geometry(const AppState& app, const Rect&
       m.right = marks->right;
       m.first_line = marks->first_line;
       for (const doc_state::RulerTab& tab : marks->tabs)
-        m.tabs.push_back({tab.position, ui_kind(tab.kind), tab.leader});
+        m.tabs.push_back({tab.position, tab.kind, tab.leader});
       g.marks = std::move(m);
     }
   }

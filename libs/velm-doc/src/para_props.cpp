@@ -11,6 +11,7 @@
 #include <velm_base/utf8.hpp>
 #include <velm_doc/history.hpp>
 #include <velm_doc/styles.hpp>
+#include <velm_wml/props_by_name.hpp>
 #include <velm_wml/serialize.hpp>
 #include <velm_xmltree/node.hpp>
 
@@ -27,7 +28,9 @@ using velm_wml::WmlPPr;
 
 using detail::kMaxTwips;
 
-std::string twips_text(std::int64_t value) { return fmt::format("{}", clamp_twips(value)); }
+velm_wml::WmlMeasure twips_measure(std::int64_t value) {
+  return velm_wml::WmlMeasure::from_whole(clamp_twips(value));
+}
 
 std::string_view jc_text(ParaAlign align) {
   switch (align) {
@@ -47,20 +50,20 @@ std::string style_text(const StyleEdit& edit, const std::optional<std::string>& 
 }
 
 struct LineTexts {
-  std::string line;
+  velm_wml::WmlMeasure line;
   std::string_view rule;
 };
 
 LineTexts line_texts(const LineSpacing& spacing) {
   switch (spacing.rule) {
     case LineSpacing::Rule::Auto:
-      return {fmt::format("{}", auto_line_value(spacing.multiple)), "auto"};
+      return {velm_wml::WmlMeasure::from_whole(auto_line_value(spacing.multiple)), "auto"};
     case LineSpacing::Rule::Exact:
-      return {twips_text(spacing.twips), "exact"};
+      return {twips_measure(spacing.twips), "exact"};
     case LineSpacing::Rule::AtLeast:
-      return {twips_text(spacing.twips), "atLeast"};
+      return {twips_measure(spacing.twips), "atLeast"};
   }
-  return {"240", "auto"};
+  return {velm_wml::WmlMeasure::from_whole(240), "auto"};
 }
 
 bool borders_touched(const ParaPropsEdit& edit) {
@@ -89,39 +92,20 @@ bool edit_is_empty(const ParaPropsEdit& edit) {
          !edit.line_spacing && !edit.style_edit && edit.align == ParaAlign::None && !borders_touched(edit);
 }
 
-KeptPprValues read_kept_child(const velm_xmltree::XmlTree& tree, NodeId node, std::string_view local) {
+KeptPprValues read_kept_child(const velm_xmltree::XmlTree& tree, NodeId node) {
   KeptPprValues values;
-  const auto view = velm_xmltree::element_view(tree, node);
-  if (!view) return values;
-  const auto attr = [&](std::string_view name) { return velm_xmltree::attr_value(*view, name); };
-  if (local == "spacing") {
-    values.spacing = velm_wml::WmlSpacing{attr("before"), attr("beforeLines"), attr("beforeAutospacing"),
-                                          attr("after"),  attr("afterLines"),  attr("afterAutospacing"),
-                                          attr("line"),   attr("lineRule")};
-  } else if (local == "ind") {
-    auto left = attr("left");
-    if (!left) left = attr("start");
-    auto right = attr("right");
-    if (!right) right = attr("end");
-    values.ind = velm_wml::WmlInd{left,
-                                  attr("leftChars"),
-                                  right,
-                                  attr("rightChars"),
-                                  attr("hanging"),
-                                  attr("hangingChars"),
-                                  attr("firstLine"),
-                                  attr("firstLineChars")};
-  } else if (local == "pBdr") {
-    for (const auto& child : tree.children_of(node)) {
-      if (!child.is_element()) continue;
-      const auto side_view = velm_xmltree::element_view(tree, child.node);
-      if (!side_view || !velm_xmltree::attr_value(*side_view, "val")) continue;
-      const std::string_view name = velm_xmltree::element_local_name(*side_view);
-      for (std::size_t i = 0; i < 6; ++i) {
-        if (name == velm_wml::para_border_side_name(velm_wml::kParaBorderSides[i]))
-          values.borders[i] = velm_wml::read_border(*side_view);
-      }
-    }
+  const auto value = velm_wml::read_ppr_child(tree, node);
+  if (!value) return values;
+  if (const auto* spacing = std::get_if<velm_wml::WmlSpacing>(&*value)) {
+    values.spacing = *spacing;
+  } else if (const auto* element = std::get_if<velm_wml::PprInd>(&*value)) {
+    // "start" and "end", the spellings that name no side, stand for absent
+    // "left" and "right".
+    values.ind = element->ind;
+    if (!values.ind->left) values.ind->left = element->start;
+    if (!values.ind->right) values.ind->right = element->end;
+  } else if (const auto* borders = std::get_if<velm_wml::WmlParaBorders>(&*value)) {
+    for (std::size_t i = 0; i < 6; ++i) values.borders[i] = borders->side(velm_wml::kParaBorderSides[i]);
   }
   return values;
 }
@@ -169,9 +153,16 @@ bool border_equal(const WmlBorder& a, const WmlBorder& b) {
          a.shadow == b.shadow && a.frame == b.frame;
 }
 
-// A value to write counts as a change unless it is there already.
+// A value to write counts as a change unless it is there already as written.
 bool text_differs(const std::optional<std::string>& present, std::string_view wanted) {
   return !present || *present != wanted;
+}
+bool text_differs(const std::optional<velm_wml::WmlMeasure>& present, const velm_wml::WmlMeasure& wanted) {
+  return !present || present->text() != wanted.text();
+}
+
+std::optional<std::string> text_of(const std::optional<velm_wml::WmlMeasure>& measure) {
+  return measure ? std::optional(measure->text()) : std::nullopt;
 }
 
 }  // namespace
@@ -193,19 +184,19 @@ ParaProps para_props_of(const WmlParagraph& paragraph) {
   props.style_id = ppr.pStyle;
   props.align = ppr.jc ? para_align(*ppr.jc) : ParaAlign::None;
   if (ppr.spacing) {
-    props.before = ppr.spacing->before;
-    props.after = ppr.spacing->after;
-    props.line = ppr.spacing->line;
+    props.before = text_of(ppr.spacing->before);
+    props.after = text_of(ppr.spacing->after);
+    props.line = text_of(ppr.spacing->line);
     props.line_rule = ppr.spacing->lineRule;
   }
   if (ppr.ind) {
-    props.left = ppr.ind->left;
-    props.right = ppr.ind->right;
-    props.hanging = ppr.ind->hanging;
+    props.left = text_of(ppr.ind->left);
+    props.right = text_of(ppr.ind->right);
+    props.hanging = text_of(ppr.ind->hanging);
     if (ppr.ind->firstLine) {
-      props.first_line = ppr.ind->firstLine;
+      props.first_line = ppr.ind->firstLine->text();
     } else if (ppr.ind->hanging) {
-      props.first_line = "-" + *ppr.ind->hanging;
+      props.first_line = "-" + ppr.ind->hanging->text();
     }
   }
   if (ppr.numPr) {
@@ -247,7 +238,7 @@ KeptPprMap touched_ppr_children(const Doc& doc, const ResolvedRange& range, cons
       if (!view) continue;
       const std::string_view local = velm_xmltree::local_part(view->name);
       if (std::find(names.begin(), names.end(), local) == names.end()) continue;
-      map[child.node] = read_kept_child(doc.xml, child.node, local);
+      map[child.node] = read_kept_child(doc.xml, child.node);
     }
   }
   return map;
@@ -277,12 +268,12 @@ void build_ppr(velm_base::HeapOptional<WmlPPr>& slot, const ParaPropsEdit& edit,
       spacing.lineRule = std::string(texts.rule);
     }
     if (edit.before) {
-      spacing.before = twips_text(*edit.before);
+      spacing.before = twips_measure(*edit.before);
       spacing.beforeLines.reset();
       spacing.beforeAutospacing.reset();
     }
     if (edit.after) {
-      spacing.after = twips_text(*edit.after);
+      spacing.after = twips_measure(*edit.after);
       spacing.afterLines.reset();
       spacing.afterAutospacing.reset();
     }
@@ -290,29 +281,29 @@ void build_ppr(velm_base::HeapOptional<WmlPPr>& slot, const ParaPropsEdit& edit,
   if (ind_touched(edit)) {
     auto& ind = ppr.ind ? *ppr.ind : ppr.ind.emplace();
     if (edit.left) {
-      ind.left = twips_text(*edit.left);
+      ind.left = twips_measure(*edit.left);
       ind.leftChars.reset();
     }
     if (edit.right) {
-      ind.right = twips_text(*edit.right);
+      ind.right = twips_measure(*edit.right);
       ind.rightChars.reset();
     }
     if (edit.first_line) {
       const std::int32_t value = clamp_twips(*edit.first_line);
       if (value >= 0) {
-        ind.firstLine = fmt::format("{}", value);
+        ind.firstLine = velm_wml::WmlMeasure::from_whole(value);
         ind.firstLineChars.reset();
         ind.hanging.reset();
         ind.hangingChars.reset();
       } else {
-        ind.hanging = fmt::format("{}", -value);
+        ind.hanging = velm_wml::WmlMeasure::from_whole(-std::int64_t{value});
         ind.hangingChars.reset();
         ind.firstLine.reset();
         ind.firstLineChars.reset();
       }
     }
     if (edit.hanging) {
-      ind.hanging = fmt::format("{}", std::clamp<std::int64_t>(*edit.hanging, 0, kMaxTwips));
+      ind.hanging = velm_wml::WmlMeasure::from_whole(std::clamp<std::int64_t>(*edit.hanging, 0, kMaxTwips));
       ind.hangingChars.reset();
       ind.firstLine.reset();
       ind.firstLineChars.reset();
@@ -355,20 +346,20 @@ bool para_would_change(const ParaPropsEdit& edit, const std::optional<std::strin
     const auto texts = line_texts(*edit.line_spacing);
     if (text_differs(spacing.line, texts.line) || text_differs(spacing.lineRule, texts.rule)) return true;
   }
-  if (edit.before && text_differs(spacing.before, twips_text(*edit.before))) return true;
-  if (edit.after && text_differs(spacing.after, twips_text(*edit.after))) return true;
+  if (edit.before && text_differs(spacing.before, twips_measure(*edit.before))) return true;
+  if (edit.after && text_differs(spacing.after, twips_measure(*edit.after))) return true;
   const velm_wml::WmlInd no_ind;
   const auto& ind = ppr.ind ? *ppr.ind : no_ind;
-  if (edit.left && text_differs(ind.left, twips_text(*edit.left))) return true;
-  if (edit.right && text_differs(ind.right, twips_text(*edit.right))) return true;
+  if (edit.left && text_differs(ind.left, twips_measure(*edit.left))) return true;
+  if (edit.right && text_differs(ind.right, twips_measure(*edit.right))) return true;
   if (edit.first_line) {
     const std::int32_t value = clamp_twips(*edit.first_line);
-    if (value >= 0 ? text_differs(ind.firstLine, fmt::format("{}", value))
-                   : text_differs(ind.hanging, fmt::format("{}", -value)))
+    if (value >= 0 ? text_differs(ind.firstLine, velm_wml::WmlMeasure::from_whole(value))
+                   : text_differs(ind.hanging, velm_wml::WmlMeasure::from_whole(-std::int64_t{value})))
       return true;
   }
-  if (edit.hanging &&
-      text_differs(ind.hanging, fmt::format("{}", std::clamp<std::int64_t>(*edit.hanging, 0, kMaxTwips))))
+  if (edit.hanging && text_differs(ind.hanging, velm_wml::WmlMeasure::from_whole(
+                                                    std::clamp<std::int64_t>(*edit.hanging, 0, kMaxTwips))))
     return true;
   if (borders_touched(edit)) {
     for (std::size_t i = 0; i < 6; ++i) {

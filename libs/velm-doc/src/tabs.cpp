@@ -44,10 +44,12 @@ Plan para_tabs_plan(const Doc& doc, const velm_wml::WmlParagraph& paragraph,
   Plan plan;
   const std::set<std::int32_t> inherited = inherited_tab_stops(doc, paragraph);
   std::set<std::string> wanted;
-  for (const WmlTabStop& entry : requested) wanted.insert(entry.pos);
+  for (const WmlTabStop& entry : requested) wanted.insert(entry.pos.text());
   for (const std::int32_t position : inherited) {
     const std::string pos = fmt::format("{}", position);
-    if (!wanted.contains(pos)) plan.entries.push_back(WmlTabStop{0, "clear", pos, std::nullopt});
+    if (!wanted.contains(pos))
+      plan.entries.push_back(
+          WmlTabStop{0, "clear", velm_wml::WmlMeasure::from_whole(position), std::nullopt});
   }
   plan.entries.insert(plan.entries.end(), requested.begin(), requested.end());
   const auto& ppr = paragraph.ppr;
@@ -66,13 +68,6 @@ Plan para_tabs_plan(const Doc& doc, const velm_wml::WmlParagraph& paragraph,
 }
 
 }  // namespace
-
-std::optional<std::string_view> tab_kind_text(TabKind kind) {
-  static constexpr std::string_view kTexts[] = {"left", "center", "right", "decimal", "bar"};
-  const auto index = static_cast<std::size_t>(kind);
-  if (index >= std::size(kTexts)) return std::nullopt;
-  return kTexts[index];
-}
 
 std::set<std::int32_t> inherited_tab_stops(const Doc& doc, const velm_wml::WmlParagraph& paragraph) {
   std::set<std::int32_t> stops;
@@ -99,9 +94,10 @@ bool set_tabs(Doc& doc, TextPos a, TextPos b, std::vector<TabSpec> tabs) {
   if (!range) return false;
   std::vector<WmlTabStop> requested;
   for (TabSpec& spec : tabs) {
-    const auto text = tab_kind_text(spec.kind);
+    const auto text = velm_wml::tab_kind_text(spec.kind);
     if (!text || (spec.leader && velm_xmltree::find_non_xml_char(*spec.leader))) return false;
-    requested.push_back(WmlTabStop{0, std::string(*text), fmt::format("{}", clamp_twips(spec.position)),
+    requested.push_back(WmlTabStop{0, std::string(*text),
+                                   velm_wml::WmlMeasure::from_whole(clamp_twips(spec.position)),
                                    std::move(spec.leader)});
   }
   const auto places = range_paras(doc, *range);

@@ -198,7 +198,8 @@ TEST(ListKeys, BackspaceStepsAnIndentedParagraphLeft) {
   std::vector<std::optional<std::string>> lefts;
   while (list_key_action(doc, 0)) {
     const auto* paragraph = para_at(doc, 0);
-    lefts.push_back(paragraph->ppr->ind ? paragraph->ppr->ind->left : std::nullopt);
+    const auto& left = paragraph->ppr->ind ? paragraph->ppr->ind->left : std::nullopt;
+    lefts.push_back(left ? std::optional(left->text()) : std::nullopt);
     EXPECT_FALSE(paragraph->ppr->ind && paragraph->ppr->ind->leftChars);
   }
   EXPECT_EQ(lefts, (std::vector<std::optional<std::string>>{"540", "180", std::nullopt}));

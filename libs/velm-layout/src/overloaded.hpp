@@ -2,13 +2,10 @@
 // One visitor from several lambdas, for `std::visit` over the module's
 // variants.
 
+#include <velm_base/overloaded.hpp>
+
 namespace velm_layout {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using velm_base::Overloaded;
 
 }  // namespace velm_layout

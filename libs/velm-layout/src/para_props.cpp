@@ -91,19 +91,11 @@ float apply_line_rule(const LineSpacing& spacing, float natural, float inline_he
   return std::max(height, grown);
 }
 
-std::optional<TabKind> parse_tab_alignment(std::string_view val) {
-  if (val == "left" || val == "start" || val == "num") return TabKind::Left;
-  if (val == "center") return TabKind::Center;
-  if (val == "right" || val == "end") return TabKind::Right;
-  if (val == "decimal") return TabKind::Decimal;
-  if (val == "bar") return TabKind::Bar;
-  return std::nullopt;
-}
-
 std::vector<TabStop> layout_tab_stops(std::span<const velm_style::TabStopDef> tabs) {
   std::vector<TabStop> stops;
   for (const velm_style::TabStopDef& tab : tabs) {
-    if (std::optional<TabKind> kind = parse_tab_alignment(tab.kind)) stops.push_back(TabStop{tab.pos, *kind});
+    if (const std::optional<TabKind> kind = velm_wml::tab_alignment(tab.kind))
+      stops.push_back(TabStop{tab.pos, *kind});
   }
   return stops;
 }

@@ -89,16 +89,16 @@ TEST(LineRule, ACapitalLettersExactLineIsAnAtLeastLine) {
 }
 
 TEST(TabStops, AlignmentCodesAndTheLayoutList) {
-  EXPECT_EQ(parse_tab_alignment("left"), TabKind::Left);
-  EXPECT_EQ(parse_tab_alignment("start"), TabKind::Left);
-  EXPECT_EQ(parse_tab_alignment("num"), TabKind::Left);
-  EXPECT_EQ(parse_tab_alignment("center"), TabKind::Center);
-  EXPECT_EQ(parse_tab_alignment("right"), TabKind::Right);
-  EXPECT_EQ(parse_tab_alignment("end"), TabKind::Right);
-  EXPECT_EQ(parse_tab_alignment("decimal"), TabKind::Decimal);
-  EXPECT_EQ(parse_tab_alignment("bar"), TabKind::Bar);
-  EXPECT_EQ(parse_tab_alignment("clear"), std::nullopt);
-  EXPECT_EQ(parse_tab_alignment("Left"), std::nullopt);
+  EXPECT_EQ(velm_wml::tab_alignment("left"), TabKind::Left);
+  EXPECT_EQ(velm_wml::tab_alignment("start"), TabKind::Left);
+  EXPECT_EQ(velm_wml::tab_alignment("num"), TabKind::Left);
+  EXPECT_EQ(velm_wml::tab_alignment("center"), TabKind::Center);
+  EXPECT_EQ(velm_wml::tab_alignment("right"), TabKind::Right);
+  EXPECT_EQ(velm_wml::tab_alignment("end"), TabKind::Right);
+  EXPECT_EQ(velm_wml::tab_alignment("decimal"), TabKind::Decimal);
+  EXPECT_EQ(velm_wml::tab_alignment("bar"), TabKind::Bar);
+  EXPECT_EQ(velm_wml::tab_alignment("clear"), std::nullopt);
+  EXPECT_EQ(velm_wml::tab_alignment("Left"), std::nullopt);
   const std::vector<velm_style::TabStopDef> defs{
       {"clear", std::nullopt, 720}, {"left", "dot", 1440}, {"bar", std::nullopt, 2160}};
   EXPECT_EQ(layout_tab_stops(defs), (std::vector<TabStop>{{1440, TabKind::Left}, {2160, TabKind::Bar}}));

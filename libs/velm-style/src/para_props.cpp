@@ -2,18 +2,19 @@
 
 #include <algorithm>
 #include <string_view>
+#include <variant>
 
 #include <velm_base/ascii.hpp>
 #include <velm_base/number.hpp>
+#include <velm_base/overloaded.hpp>
 #include <velm_dml/theme.hpp>
 #include <velm_wml/model.hpp>
+#include <velm_wml/props_by_name.hpp>
 #include <velm_xmltree/node.hpp>
 
 #include "read_util.hpp"
 
 namespace velm_style {
-
-namespace xt = velm_xmltree;
 
 BorderStyle border_style_from_val(std::string_view val) noexcept {
   if (val == "single") return BorderStyle::Single;
@@ -35,110 +36,92 @@ std::int64_t capped_count(const std::optional<velm_wml::WmlMeasure>& measure, st
   return std::clamp<std::int64_t>(measure->whole().value_or(0), 0, cap);
 }
 
-std::optional<BorderSide> border_side_from_name(std::string_view local) noexcept {
-  if (local == "top") return BorderSide::Top;
-  if (local == "left") return BorderSide::Left;
-  if (local == "bottom") return BorderSide::Bottom;
-  if (local == "right") return BorderSide::Right;
-  if (local == "between") return BorderSide::Between;
-  if (local == "bar") return BorderSide::Bar;
-  return std::nullopt;
+// A length within [minimum, 31680] twips, or none.
+std::optional<float> para_length(const std::optional<velm_wml::WmlMeasure>& measure, float minimum) {
+  return measure ? detail::measure_in_range(*measure, minimum, kMaxParaTwips) : std::nullopt;
 }
 
-void read_ind(const xt::XmlElement& e, PPrLayer& layer) {
-  // "start" and "end" are the bidi-neutral spellings; the physical side wins
-  // only when it reads.
-  if (auto v = detail::attr_float_in_range(e, "left", -kMaxParaTwips, kMaxParaTwips)) {
-    layer.ind_left = v;
-  } else if (auto start = detail::attr_float_in_range(e, "start", -kMaxParaTwips, kMaxParaTwips)) {
-    layer.ind_left = start;
+// The indentation rules shared by the element reader and the typed model
+// values: a side that does not read leaves the layer's value.
+void apply_ind(const velm_wml::WmlInd& ind, PPrLayer& layer) {
+  if (auto v = para_length(ind.left, -kMaxParaTwips)) layer.ind_left = v;
+  if (auto v = para_length(ind.right, -kMaxParaTwips)) layer.ind_right = v;
+  if (auto v = para_length(ind.firstLine, 0.0f)) layer.ind_first_line = v;
+  if (auto v = para_length(ind.hanging, 0.0f)) layer.ind_hanging = v;
+}
+
+// An `ind` element: "start" and "end", the spellings that name no side,
+// count where the side's own attribute does not read.
+void apply_ind_element(const velm_wml::PprInd& element, PPrLayer& layer) {
+  apply_ind(element.ind, layer);
+  if (!para_length(element.ind.left, -kMaxParaTwips)) {
+    if (auto v = para_length(element.start, -kMaxParaTwips)) layer.ind_left = v;
   }
-  if (auto v = detail::attr_float_in_range(e, "right", -kMaxParaTwips, kMaxParaTwips)) {
-    layer.ind_right = v;
-  } else if (auto end = detail::attr_float_in_range(e, "end", -kMaxParaTwips, kMaxParaTwips)) {
-    layer.ind_right = end;
+  if (!para_length(element.ind.right, -kMaxParaTwips)) {
+    if (auto v = para_length(element.end, -kMaxParaTwips)) layer.ind_right = v;
   }
-  if (auto v = detail::attr_float_in_range(e, "firstLine", 0.0f, kMaxParaTwips)) layer.ind_first_line = v;
-  if (auto v = detail::attr_float_in_range(e, "hanging", 0.0f, kMaxParaTwips)) layer.ind_hanging = v;
 }
 
 // The spacing rules shared by the element reader and the typed model values.
-struct SpacingTexts {
-  std::optional<std::string> before, after, before_autospacing, after_autospacing, line, line_rule;
-};
-
-void apply_spacing(const SpacingTexts& s, PPrLayer& layer) {
-  if (s.before) {
-    if (auto v = detail::float_in_range(*s.before, 0.0f, kMaxParaTwips)) layer.space_before = v;
-  }
-  if (s.after) {
-    if (auto v = detail::float_in_range(*s.after, 0.0f, kMaxParaTwips)) layer.space_after = v;
-  }
-  if (s.before_autospacing) layer.before_autospacing = detail::is_true_text(*s.before_autospacing);
-  if (s.after_autospacing) layer.after_autospacing = detail::is_true_text(*s.after_autospacing);
-  if (s.line) {
-    if (auto v = detail::float_in_range(*s.line, 0.0f, kMaxParaTwips)) {
-      layer.line = v;
-      // A rule without a readable line means nothing on its own.
-      if (s.line_rule) layer.line_rule = s.line_rule;
-    }
+void apply_spacing(const velm_wml::WmlSpacing& s, PPrLayer& layer) {
+  if (auto v = para_length(s.before, 0.0f)) layer.space_before = v;
+  if (auto v = para_length(s.after, 0.0f)) layer.space_after = v;
+  if (s.beforeAutospacing) layer.before_autospacing = detail::is_true_text(*s.beforeAutospacing);
+  if (s.afterAutospacing) layer.after_autospacing = detail::is_true_text(*s.afterAutospacing);
+  if (auto v = para_length(s.line, 0.0f)) {
+    layer.line = v;
+    // A rule without a readable line means nothing on its own.
+    if (s.lineRule) layer.line_rule = s.lineRule;
   }
 }
 
-void append_tab(PPrLayer& layer, std::optional<std::string> val, const std::optional<std::string>& pos,
+void append_tab(PPrLayer& layer, velm_wml::WmlTabVal val, const velm_wml::WmlMeasure& pos,
                 std::optional<std::string> leader) {
-  if (!val || !pos) return;
-  const auto position = detail::float_in_range(*pos, -kMaxParaTwips, kMaxParaTwips);
+  const auto position = detail::measure_in_range(pos, -kMaxParaTwips, kMaxParaTwips);
   if (!position) return;
-  layer.tabs->push_back(TabStopDef{std::move(*val), std::move(leader), *position});
+  layer.tabs->push_back(TabStopDef{std::move(val), std::move(leader), *position});
 }
 
-// One child of a `pPr`. `read_jc` is false for the verbatim children of a
-// body paragraph, whose `jc` the model has already typed.
-void apply_ppr_child(const XmlTree& tree, NodeId id, const xt::XmlElement& e, std::string_view local,
-                     PPrLayer& layer, bool read_jc) {
-  if (local == "jc") {
-    if (!read_jc) return;
-    if (auto val = xt::attr_value(e, "val")) layer.jc = std::move(val);
-  } else if (local == "ind") {
-    read_ind(e, layer);
-  } else if (local == "pBdr") {
-    auto borders = read_para_borders(tree, id);
-    if (layer.borders) {
-      merge_borders(*layer.borders, borders);
-    } else {
-      layer.borders = std::move(borders);
-    }
-  } else if (local == "tabs") {
-    if (!layer.tabs) layer.tabs.emplace();
-    detail::for_each_child_element(tree, id, [&](NodeId, const xt::XmlElement& tab, std::string_view name) {
-      if (name != "tab") return;
-      append_tab(layer, xt::attr_value(tab, "val"), xt::attr_value(tab, "pos"),
-                 xt::attr_value(tab, "leader"));
-    });
-  } else if (local == "numPr") {
-    detail::for_each_child_element(tree, id, [&](NodeId, const xt::XmlElement& item, std::string_view name) {
-      if (name != "ilvl" && name != "numId") return;
-      const auto val = xt::attr_value(item, "val");
-      if (!val) return;
-      const auto number = velm_base::parse_signed_i64(*val);
-      if (!number) return;
-      (name == "ilvl" ? layer.ilvl : layer.num_id) = *number;
-    });
-  } else if (local == "spacing") {
-    apply_spacing(SpacingTexts{xt::attr_value(e, "before"), xt::attr_value(e, "after"),
-                               xt::attr_value(e, "beforeAutospacing"), xt::attr_value(e, "afterAutospacing"),
-                               xt::attr_value(e, "line"), xt::attr_value(e, "lineRule")},
-                  layer);
-  } else if (local == "widowControl") {
-    layer.widow_control = detail::element_toggle(e);
-  } else if (local == "pageBreakBefore") {
-    layer.page_break_before = detail::element_toggle(e);
-  } else if (local == "contextualSpacing") {
-    layer.contextual_spacing = detail::element_toggle(e);
-  } else if (local == "framePr") {
-    layer.drop_cap = drop_cap_from_val(xt::attr_value(e, "dropCap"));
-  }
+// One child of a `pPr` as the model reads it by name.
+void apply_ppr_value(const velm_wml::PprChildValue& value, PPrLayer& layer) {
+  std::visit(velm_base::Overloaded{
+                 [&](const velm_wml::WmlJc& jc) { layer.jc = jc; },
+                 [&](const velm_wml::PprInd& ind) { apply_ind_element(ind, layer); },
+                 [&](const velm_wml::WmlSpacing& spacing) { apply_spacing(spacing, layer); },
+                 [&](const velm_wml::PprTabs& tabs) {
+                   if (!layer.tabs) layer.tabs.emplace();
+                   for (const velm_wml::WmlTabStop& tab : tabs.stops)
+                     append_tab(layer, tab.val, tab.pos, tab.leader);
+                 },
+                 [&](const velm_wml::PprNumbering& numbering) {
+                   if (numbering.ilvl) layer.ilvl = numbering.ilvl;
+                   if (numbering.num_id) layer.num_id = numbering.num_id;
+                 },
+                 [&](const velm_wml::WmlParaBorders& model) {
+                   const ParaBorders borders = borders_from_model(model);
+                   if (layer.borders) {
+                     merge_borders(*layer.borders, borders);
+                   } else {
+                     layer.borders = borders;
+                   }
+                 },
+                 [&](const velm_wml::PprSwitchValue& flag) {
+                   switch (flag.which) {
+                     case velm_wml::PprSwitch::WidowControl:
+                       layer.widow_control = flag.on;
+                       break;
+                     case velm_wml::PprSwitch::PageBreakBefore:
+                       layer.page_break_before = flag.on;
+                       break;
+                     case velm_wml::PprSwitch::ContextualSpacing:
+                       layer.contextual_spacing = flag.on;
+                       break;
+                   }
+                 },
+                 [&](const velm_wml::PprFrame& frame) { layer.drop_cap = drop_cap_from_val(frame.drop_cap); },
+                 [](const velm_wml::PprStyleRef&) {},
+             },
+             value);
 }
 
 // The model's numbering reference: an unsigned number capped at `cap`, 0
@@ -171,16 +154,6 @@ void merge_borders(ParaBorders& target, const ParaBorders& source) {
   }
 }
 
-ParaBorders read_para_borders(const XmlTree& tree, NodeId pbdr) {
-  ParaBorders borders;
-  detail::for_each_child_element(tree, pbdr, [&](NodeId, const xt::XmlElement& e, std::string_view local) {
-    const auto side = border_side_from_name(local);
-    if (!side) return;
-    if (auto edge = convert_border(velm_wml::read_border(e))) borders.side(*side) = std::move(edge);
-  });
-  return borders;
-}
-
 ParaBorders borders_from_model(const velm_wml::WmlParaBorders& model) {
   ParaBorders borders;
   for (const auto side : velm_wml::kParaBorderSides) {
@@ -191,21 +164,19 @@ ParaBorders borders_from_model(const velm_wml::WmlParaBorders& model) {
 
 PPrLayer parse_ppr_element(const XmlTree& tree, NodeId ppr) {
   PPrLayer layer;
-  detail::for_each_child_element(tree, ppr, [&](NodeId id, const xt::XmlElement& e, std::string_view local) {
-    apply_ppr_child(tree, id, e, local, layer, true);
-  });
+  for (const auto& value : velm_wml::read_ppr_children(tree, ppr)) apply_ppr_value(value, layer);
   return layer;
 }
 
 DirectParaProps parse_paragraph_props(const XmlTree& tree, NodeId ppr) {
   DirectParaProps result;
-  detail::for_each_child_element(tree, ppr, [&](NodeId id, const xt::XmlElement& e, std::string_view local) {
-    if (local == "pStyle") {
-      if (auto val = xt::attr_value(e, "val")) result.style_id = std::move(val);
-      return;
+  for (const auto& value : velm_wml::read_ppr_children(tree, ppr)) {
+    if (const auto* style = std::get_if<velm_wml::PprStyleRef>(&value)) {
+      result.style_id = style->id;
+      continue;
     }
-    apply_ppr_child(tree, id, e, local, result.layer, true);
-  });
+    apply_ppr_value(value, result.layer);
+  }
   return result;
 }
 
@@ -216,21 +187,8 @@ DirectParaProps parse_paragraph_props(const XmlTree& tree, const velm_wml::WmlPa
   PPrLayer& layer = result.layer;
   result.style_id = ppr.pStyle;
   layer.jc = ppr.jc;
-  if (ppr.spacing) {
-    const auto& s = *ppr.spacing;
-    apply_spacing(
-        SpacingTexts{s.before, s.after, s.beforeAutospacing, s.afterAutospacing, s.line, s.lineRule}, layer);
-  }
-  if (ppr.ind) {
-    const auto& ind = *ppr.ind;
-    const auto take = [](const std::optional<std::string>& text, float minimum) -> std::optional<float> {
-      return text ? detail::float_in_range(*text, minimum, kMaxParaTwips) : std::nullopt;
-    };
-    if (auto v = take(ind.left, -kMaxParaTwips)) layer.ind_left = v;
-    if (auto v = take(ind.right, -kMaxParaTwips)) layer.ind_right = v;
-    if (auto v = take(ind.firstLine, 0.0f)) layer.ind_first_line = v;
-    if (auto v = take(ind.hanging, 0.0f)) layer.ind_hanging = v;
-  }
+  if (ppr.spacing) apply_spacing(*ppr.spacing, layer);
+  if (ppr.ind) apply_ind(*ppr.ind, layer);
   if (ppr.tabs) {
     layer.tabs.emplace();
     for (const auto& tab : *ppr.tabs) append_tab(layer, tab.val, tab.pos, tab.leader);
@@ -240,18 +198,15 @@ DirectParaProps parse_paragraph_props(const XmlTree& tree, const velm_wml::WmlPa
     if (ppr.numPr->numId) layer.num_id = typed_num_value(*ppr.numPr->numId, 2147483647u);
     if (ppr.numPr->ilvl) layer.ilvl = typed_num_value(*ppr.numPr->ilvl, 8u);
   }
-  // Children the model did not type (repeated or unusual elements) are read
-  // from the tree and override the typed values.
+  // Children the record keeps as written (repeated or unusual elements), as
+  // the model reads them by name, override the typed values; their `jc` is
+  // the record's already.
   for (const auto& kept : ppr.kept) {
-    if (kept.node.value >= tree.nodes.size()) continue;
-    const auto view = xt::element_view(tree, kept.node);
-    if (!view) continue;
-    const auto local = xt::element_local_name(*view);
-    static constexpr std::string_view kRead[] = {
-        "numPr",   "tabs",   "pBdr", "ind", "pageBreakBefore", "widowControl", "contextualSpacing",
-        "spacing", "framePr"};
-    if (std::ranges::find(kRead, local) == std::end(kRead)) continue;
-    apply_ppr_child(tree, kept.node, *view, local, layer, false);
+    const auto value = velm_wml::read_ppr_child(tree, kept.node);
+    if (!value || std::holds_alternative<velm_wml::WmlJc>(*value) ||
+        std::holds_alternative<velm_wml::PprStyleRef>(*value))
+      continue;
+    apply_ppr_value(*value, layer);
   }
   return result;
 }

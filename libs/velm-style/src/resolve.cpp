@@ -115,7 +115,8 @@ ResolvedPPr resolve_ppr(const StyleSheet& sheet, std::optional<std::string_view>
   ResolvedPPr out;
   if (acc.tabs) {
     out.tabs = std::move(*acc.tabs);
-    std::erase_if(out.tabs, [](const TabStopDef& tab) { return tab.kind == "clear"; });
+    std::erase_if(out.tabs,
+                  [](const TabStopDef& tab) { return tab.kind.value() && tab.kind.value()->clears(); });
     std::ranges::stable_sort(out.tabs, {}, [](const TabStopDef& tab) { return total_order_key(tab.pos); });
   }
   if (acc.borders) {

@@ -2,17 +2,18 @@
 
 #include <algorithm>
 #include <string_view>
+#include <variant>
 
 #include <velm_base/number.hpp>
+#include <velm_base/overloaded.hpp>
 #include <velm_dml/theme.hpp>
 #include <velm_wml/model.hpp>
+#include <velm_wml/props_by_name.hpp>
 #include <velm_xmltree/node.hpp>
 
 #include "read_util.hpp"
 
 namespace velm_style {
-
-namespace xt = velm_xmltree;
 
 namespace {
 
@@ -24,54 +25,66 @@ std::uint32_t size_from_text(std::string_view text) {
   return std::clamp(value, kMinFontHalfPoints, kMaxFontHalfPoints);
 }
 
-template <class Field>
-void set_if_present(std::optional<Field>& field, std::optional<std::string> value) {
-  if (value) field = Field(std::move(*value));
+void set_if_present(std::optional<std::string>& field, const std::optional<std::string>& value) {
+  if (value) field = value;
 }
 
-void apply_rpr_child(const xt::XmlElement& e, std::string_view local, RPrLayer& layer) {
-  if (local == "b") {
-    layer.bold = detail::element_toggle(e);
-  } else if (local == "i") {
-    layer.italic = detail::element_toggle(e);
-  } else if (local == "strike") {
-    layer.strike = detail::element_toggle(e);
-  } else if (local == "u") {
-    layer.underline = xt::attr_value(e, "val").value_or("single");
-  } else if (local == "w") {
-    if (auto v = detail::attr_float_in_range(e, "val", 1.0f, 600.0f)) layer.char_scale = v;
-  } else if (local == "sz") {
-    if (auto val = xt::attr_value(e, "val")) layer.sz = size_from_text(*val);
-  } else if (local == "shd") {
-    set_if_present(layer.shd_fill, xt::attr_value(e, "fill"));
-  } else if (local == "color") {
-    set_if_present(layer.color, xt::attr_value(e, "val"));
-  } else if (local == "rFonts") {
-    set_if_present(layer.ascii, xt::attr_value(e, "ascii"));
-    set_if_present(layer.h_ansi, xt::attr_value(e, "hAnsi"));
-    set_if_present(layer.east_asia, xt::attr_value(e, "eastAsia"));
-    set_if_present(layer.cs, xt::attr_value(e, "cs"));
-    set_if_present(layer.ascii_theme, xt::attr_value(e, "asciiTheme"));
-    set_if_present(layer.h_ansi_theme, xt::attr_value(e, "hAnsiTheme"));
-    set_if_present(layer.east_asia_theme, xt::attr_value(e, "eastAsiaTheme"));
-    set_if_present(layer.cs_theme, xt::attr_value(e, "cstheme"));
-  } else if (local == "spacing") {
-    if (auto v = detail::attr_float_in_range(e, "val", -kMaxCharSpacing, kMaxCharSpacing))
-      layer.char_spacing = v;
-  } else if (local == "highlight") {
-    set_if_present(layer.highlight, xt::attr_value(e, "val"));
-  } else if (local == "vertAlign") {
-    set_if_present(layer.vert_align, xt::attr_value(e, "val"));
-  }
-}
-
-// `rStyle` is read beside the layer for body runs only.
-void apply_run_child(const xt::XmlElement& e, std::string_view local, DirectRunProps& result) {
-  if (local == "rStyle") {
-    result.style_id = xt::attr_value(e, "val");
-    return;
-  }
-  apply_rpr_child(e, local, result.layer);
+// One child of an `rPr` as the model reads it by name; `rStyle` is read
+// beside the layer, for body runs only.
+void apply_rpr_value(const velm_wml::RprChildValue& value, RPrLayer& layer,
+                     std::optional<std::string>* style_id) {
+  using velm_wml::RprLength;
+  using velm_wml::RprPaint;
+  using velm_wml::RprSwitch;
+  using velm_wml::RprWord;
+  std::visit(
+      velm_base::Overloaded{
+          [&](const velm_wml::RprSwitchValue& flag) {
+            (flag.which == RprSwitch::Bold     ? layer.bold
+             : flag.which == RprSwitch::Italic ? layer.italic
+                                               : layer.strike) = flag.on;
+          },
+          [&](const velm_wml::RprWordValue& word) {
+            switch (word.which) {
+              case RprWord::Underline:
+                layer.underline = word.val;
+                break;
+              case RprWord::Size:
+                if (word.val) layer.sz = size_from_text(*word.val);
+                break;
+              case RprWord::Highlight:
+                set_if_present(layer.highlight, word.val);
+                break;
+              case RprWord::VertAlign:
+                set_if_present(layer.vert_align, word.val);
+                break;
+              case RprWord::Style:
+                if (style_id) *style_id = word.val;
+                break;
+            }
+          },
+          [&](const velm_wml::RprLengthValue& length) {
+            if (length.which == RprLength::Scale) {
+              if (auto v = detail::measure_in_range(length.val, 1.0f, 600.0f)) layer.char_scale = v;
+            } else if (auto v = detail::measure_in_range(length.val, -kMaxCharSpacing, kMaxCharSpacing)) {
+              layer.char_spacing = v;
+            }
+          },
+          [&](const velm_wml::RprPaintValue& paint) {
+            (paint.which == RprPaint::Color ? layer.color : layer.shd_fill) = paint.val;
+          },
+          [&](const velm_wml::RprFonts& fonts) {
+            set_if_present(layer.ascii, fonts.ascii);
+            set_if_present(layer.h_ansi, fonts.h_ansi);
+            set_if_present(layer.east_asia, fonts.east_asia);
+            set_if_present(layer.cs, fonts.cs);
+            set_if_present(layer.ascii_theme, fonts.ascii_theme);
+            set_if_present(layer.h_ansi_theme, fonts.h_ansi_theme);
+            set_if_present(layer.east_asia_theme, fonts.east_asia_theme);
+            set_if_present(layer.cs_theme, fonts.cs_theme);
+          },
+      },
+      value);
 }
 
 void resolve_slot(std::optional<std::string>& slot, const std::optional<std::string>& explicit_name,
@@ -95,17 +108,14 @@ void override_text(std::optional<Field>& field, const std::optional<Field>& valu
 
 RPrLayer parse_rpr_element(const XmlTree& tree, NodeId rpr) {
   RPrLayer layer;
-  detail::for_each_child_element(tree, rpr, [&](NodeId, const xt::XmlElement& e, std::string_view local) {
-    apply_rpr_child(e, local, layer);
-  });
+  for (const auto& value : velm_wml::read_rpr_children(tree, rpr)) apply_rpr_value(value, layer, nullptr);
   return layer;
 }
 
 DirectRunProps parse_run_props(const XmlTree& tree, NodeId rpr) {
   DirectRunProps result;
-  detail::for_each_child_element(tree, rpr, [&](NodeId, const xt::XmlElement& e, std::string_view local) {
-    apply_run_child(e, local, result);
-  });
+  for (const auto& value : velm_wml::read_rpr_children(tree, rpr))
+    apply_rpr_value(value, result.layer, &result.style_id);
   return result;
 }
 
@@ -129,11 +139,10 @@ DirectRunProps parse_run_props(const XmlTree& tree, const velm_wml::WmlRun& run)
   layer.highlight = rpr.highlight;
   if (rpr.shd) layer.shd_fill = rpr.shd->fill;
   if (rpr.sz) layer.sz = size_from_text(*rpr.sz);
+  // Children the record keeps as written, as the model reads them by name.
   for (const auto& kept : rpr.kept) {
-    if (kept.node.value >= tree.nodes.size()) continue;
-    const auto view = xt::element_view(tree, kept.node);
-    if (!view) continue;
-    apply_run_child(*view, xt::element_local_name(*view), result);
+    if (const auto value = velm_wml::read_rpr_child(tree, kept.node))
+      apply_rpr_value(*value, layer, &result.style_id);
   }
   return result;
 }

@@ -15,8 +15,10 @@ namespace velm_wml {
 
 WmlMeasure WmlMeasure::from_text(std::string text) {
   WmlMeasure measure;
-  const auto number = velm_base::parse_f64(velm_xmltree::trim_xml_space(text));
+  const std::string_view trimmed = velm_xmltree::trim_xml_space(text);
+  const auto number = velm_base::parse_f64(trimmed);
   if (number && std::isfinite(*number)) measure.number_ = *number;
+  measure.bare_ = trimmed.size() == text.size();
   measure.text_ = std::move(text);
   return measure;
 }
@@ -66,6 +68,23 @@ std::optional<SectionStart> parse_section_start(std::string_view text) noexcept 
 Justify placement_of(const std::optional<WmlJc>& jc) noexcept {
   const auto value = jc ? jc->value() : std::nullopt;
   return value && *value != Justify::Both ? *value : Justify::Start;
+}
+
+std::optional<TabVal> parse_tab_val(std::string_view text) noexcept {
+  if (text == "left" || text == "start" || text == "num") return TabVal{TabKind::Left};
+  if (text == "center") return TabVal{TabKind::Center};
+  if (text == "right" || text == "end") return TabVal{TabKind::Right};
+  if (text == "decimal") return TabVal{TabKind::Decimal};
+  if (text == "bar") return TabVal{TabKind::Bar};
+  if (text == "clear") return TabVal{std::nullopt};
+  return std::nullopt;
+}
+
+std::optional<std::string_view> tab_kind_text(TabKind kind) noexcept {
+  static constexpr std::string_view kTexts[] = {"left", "center", "right", "decimal", "bar"};
+  const auto index = static_cast<std::size_t>(kind);
+  if (index >= std::size(kTexts)) return std::nullopt;
+  return kTexts[index];
 }
 
 WmlColour::WmlColour(std::string text) : text_(std::move(text)) {

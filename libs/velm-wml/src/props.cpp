@@ -84,6 +84,14 @@ WmlPgMar read_pg_mar(const xt::XmlElement& element) {
   return detail::read_attr_record(element, detail::kPgMarAttrs);
 }
 
+WmlSpacing read_spacing(const xt::XmlElement& element) {
+  return detail::read_attr_record(element, detail::kSpacingAttrs);
+}
+
+WmlInd read_ind(const xt::XmlElement& element) {
+  return detail::read_attr_record(element, detail::kIndAttrs);
+}
+
 // ---------------------------------------------------------------------------
 // Run properties
 
@@ -263,7 +271,7 @@ std::optional<std::vector<WmlTabStop>> read_tabs(WmlReader& ctx, NodeId node) {
     auto pos = take_w(entered.rest, "pos");
     auto leader = take_w(entered.rest, "leader");
     if (!val || !pos || has_leftover(entered.rest)) return false;
-    tabs.push_back({position, std::move(*val), std::move(*pos), std::move(leader)});
+    tabs.push_back({position, std::move(*val), WmlMeasure::from_text(std::move(*pos)), std::move(leader)});
     return true;
   });
   if (!ok) return std::nullopt;

@@ -90,9 +90,9 @@ void write_tabs_child(const std::vector<WmlTabStop>& tabs, std::string_view name
   const std::string element = element_name(to.prefix, name);
   to.out += '<' + element + '>';
   for (const auto& tab : tabs) {
-    std::vector<NewAttr> attrs{{qualified(to.prefix, "val"), tab.val}};
+    std::vector<NewAttr> attrs{{qualified(to.prefix, "val"), tab.val.text()}};
     add_attr(attrs, to.prefix, "leader", tab.leader);
-    attrs.push_back({qualified(to.prefix, "pos"), tab.pos});
+    attrs.push_back({qualified(to.prefix, "pos"), tab.pos.text()});
     write_empty_element(to.prefix, "tab", attrs, to.out);
   }
   write_end_tag(element, to.out);

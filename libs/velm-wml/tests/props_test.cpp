@@ -217,7 +217,7 @@ TEST(WmlParagraphProperties, CanonicalInsertion) {
   };
   const Case cases[] = {
       {"<w:pPr><w:pStyle w:val=\"A\"/><w:keepNext/><w:spacing w:after=\"0\"/><w:jc w:val=\"left\"/></w:pPr>",
-       [](WmlPPr& p) { p.ind = WmlInd{.left = "720"}; },
+       [](WmlPPr& p) { p.ind = WmlInd{.left = WmlMeasure::from_text("720")}; },
        "<w:pPr><w:pStyle w:val=\"A\"/><w:keepNext/><w:spacing w:after=\"0\"/><w:ind w:left=\"720\"/>"
        "<w:jc w:val=\"left\"/></w:pPr>"},
       {"<w:pPr/>",
@@ -252,8 +252,11 @@ TEST(WmlParagraphProperties, CanonicalInsertion) {
        "<w:pPr><w:pBdr/></w:pPr>"},
       {"<w:pPr><w:spacing/></w:pPr>",
        [](WmlPPr& p) {
-         p.spacing =
-             WmlSpacing{.before = "1", .beforeLines = "2", .after = "3", .line = "4", .lineRule = "auto"};
+         p.spacing = WmlSpacing{.before = WmlMeasure::from_text("1"),
+                                .beforeLines = WmlMeasure::from_text("2"),
+                                .after = WmlMeasure::from_text("3"),
+                                .line = WmlMeasure::from_text("4"),
+                                .lineRule = "auto"};
        },
        "<w:pPr><w:spacing w:beforeLines=\"2\" w:before=\"1\" w:after=\"3\" w:line=\"4\" w:lineRule=\"auto\"/>"
        "</w:pPr>"},
@@ -541,6 +544,82 @@ namespace {
 // Every child run and paragraph properties type is read into its field and,
 // when the writer has to place it anew, written back at its place in the
 // schema in the form it was read.
+// Spacing and indentation lengths are read once as measures beside their
+// texts; a property element outside the typed records (the styles part, a
+// kept child) is read by the same attribute lists. Property readers take a
+// bare number only: white space around it makes it unreadable.
+TEST(WmlParagraphProperties, SpacingAndIndentsAreMeasures) {
+  const std::string source =
+      "<w:pPr><w:spacing w:before=\" 240\" w:after=\"x\" w:line=\"276\" w:lineRule=\"auto\"/>"
+      "<w:ind w:left=\"-720\" w:hanging=\"360.5\"/></w:pPr>";
+  auto f = ppr_of(source);
+  ASSERT_TRUE(f.ppr.spacing && f.ppr.ind);
+  EXPECT_EQ(f.ppr.spacing->before->number(), 240.0);
+  EXPECT_FALSE(f.ppr.spacing->before->bare_number());
+  EXPECT_EQ(f.ppr.spacing->before, " 240");
+  EXPECT_EQ(f.ppr.spacing->line->bare_number(), 276.0);
+  EXPECT_FALSE(f.ppr.spacing->after->number());
+  EXPECT_EQ(f.ppr.spacing->line->whole(), 276);
+  EXPECT_EQ(f.ppr.spacing->lineRule, "auto");
+  EXPECT_EQ(f.ppr.ind->left->whole(), -720);
+  EXPECT_EQ(f.ppr.ind->hanging->number(), 360.5);
+  EXPECT_FALSE(f.ppr.ind->firstLine);
+  EXPECT_EQ(written(f), source);
+
+  auto loose =
+      load(document("<w:p><w:pPr><w:ind w:start=\"10\" w:end=\"20\" w:right=\"30\"/>"
+                    "<w:spacing w:after=\"120\" w:afterLines=\"50\"/></w:pPr></w:p>"));
+  const WmlParagraph& paragraph = first_paragraph(loose);
+  ASSERT_TRUE(paragraph.ppr && paragraph.ppr->kept.size() == 1);  // `start` and `end` are not typed
+  const auto ind_view = xt::element_view(loose.tree, paragraph.ppr->kept[0].node);
+  ASSERT_TRUE(ind_view);
+  const WmlInd ind = read_ind(*ind_view);
+  EXPECT_FALSE(ind.left) << "`start` is no attribute of the record";
+  EXPECT_EQ(ind.right, "30");
+  ASSERT_TRUE(paragraph.ppr->spacing);
+  EXPECT_EQ(paragraph.ppr->spacing->afterLines->whole(), 50);
+}
+
+// A tab stop's `val` is read once into the one tab alignment enum, "clear"
+// apart; its position is a measure; both texts go back as written.
+TEST(WmlTabStops, KindsReadOnceTextsKept) {
+  struct Case {
+    const char* text;
+    std::optional<TabKind> kind;
+    bool clears;
+  };
+  const Case cases[] = {
+      {"left", TabKind::Left, false},       {"start", TabKind::Left, false},  {"num", TabKind::Left, false},
+      {"center", TabKind::Center, false},   {"right", TabKind::Right, false}, {"end", TabKind::Right, false},
+      {"decimal", TabKind::Decimal, false}, {"bar", TabKind::Bar, false},     {"clear", std::nullopt, true},
+      {"Left", std::nullopt, false},        {" left", std::nullopt, false},   {"", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    const WmlTabVal val(c.text);
+    EXPECT_EQ(val.text(), c.text);
+    EXPECT_EQ(tab_alignment(val), c.kind) << c.text;
+    EXPECT_EQ(val.value() && val.value()->clears(), c.clears) << c.text;
+  }
+  for (std::uint8_t k = 0; k < kTabKindCount; ++k) {
+    const auto kind = static_cast<TabKind>(k);
+    ASSERT_TRUE(tab_kind_text(kind));
+    EXPECT_EQ(tab_alignment(WmlTabVal(std::string(*tab_kind_text(kind)))), kind);
+  }
+  EXPECT_FALSE(tab_kind_text(static_cast<TabKind>(kTabKindCount)));
+
+  auto f = ppr_of(
+      "<w:pPr><w:tabs><w:tab w:val=\"end\" w:leader=\"dot\" w:pos=\" 720.5\"/>"
+      "<w:tab w:val=\"clear\" w:pos=\"x\"/></w:tabs></w:pPr>");
+  ASSERT_TRUE(f.ppr.tabs && f.ppr.tabs->size() == 2);
+  EXPECT_EQ(tab_alignment(f.ppr.tabs->at(0).val), TabKind::Right);
+  EXPECT_EQ(f.ppr.tabs->at(0).pos.number(), 720.5);
+  EXPECT_TRUE(f.ppr.tabs->at(1).val.value()->clears());
+  EXPECT_FALSE(f.ppr.tabs->at(1).pos.number());
+  EXPECT_EQ(written(f),
+            "<w:pPr><w:tabs><w:tab w:val=\"end\" w:leader=\"dot\" w:pos=\" 720.5\"/>"
+            "<w:tab w:val=\"clear\" w:pos=\"x\"/></w:tabs></w:pPr>");
+}
+
 TEST(WmlParagraphProperties, EveryTypedChildRoundTripsThroughItsField) {
   const std::string rpr =
       "<w:rPr><w:rFonts w:ascii=\"A\" w:hAnsi=\"H\"/><w:b/><w:i w:val=\"0\"/><w:strike/>"

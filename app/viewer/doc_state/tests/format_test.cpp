@@ -152,8 +152,8 @@ TEST(RulerMarks, IndentsAndTabStops) {
     EXPECT_FALSE(marks->in_list);
   }
   const auto tabs = paragraph_ruler_marks(*state, 2, 9000)->tabs;
-  EXPECT_EQ(tabs, (std::vector<RulerTab>{{2000, RulerTabKind::Center, "dot"},
-                                         {4000, RulerTabKind::Right, std::nullopt}}));
+  EXPECT_EQ(tabs, (std::vector<RulerTab>{{2000, velm_wml::TabKind::Center, "dot"},
+                                         {4000, velm_wml::TabKind::Right, std::nullopt}}));
   EXPECT_FALSE(paragraph_ruler_marks(*state, 3, 9000));
 }
 

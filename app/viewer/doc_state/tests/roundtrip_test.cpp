@@ -117,7 +117,7 @@ TEST(RoundTrip, EveryEditSavesReopensAndUndoes) {
        },
        [](DocState& s) {
          EXPECT_EQ(paragraph_ruler_marks(s, 1, 9000)->tabs,
-                   (std::vector<RulerTab>{{2880, RulerTabKind::Center, std::nullopt}}));
+                   (std::vector<RulerTab>{{2880, velm_wml::TabKind::Center, std::nullopt}}));
        }},
       {"paste of lines",
        [](DocState& s) {

@@ -115,8 +115,6 @@ std::string marks_listing(const doc_state::RulerMarks& marks) {
   return fmt::format("[{}]", fmt::join(tabs, ", "));
 }
 
-velm_doc::TabKind tab_kind_of(doc_state::RulerTabKind kind) { return static_cast<velm_doc::TabKind>(kind); }
-
 std::uint32_t plus_step(std::int64_t value) {
   const std::int64_t sum = value + kMarginStep;
   return static_cast<std::uint32_t>(
@@ -218,8 +216,7 @@ bool emit_tabs_variant(const OutPath& src, const OutPath& out, const std::string
         }
         std::vector<velm_doc::TabSpec> stops;
         for (const doc_state::RulerTab& tab : before->tabs)
-          stops.push_back(
-              {tab_kind_of(tab.kind), static_cast<std::int32_t>(std::lround(tab.position)), tab.leader});
+          stops.push_back({tab.kind, static_cast<std::int32_t>(std::lround(tab.position)), tab.leader});
         stops.push_back({velm_doc::TabKind::Left, kSentinelTab, std::nullopt});
         if (!velm_doc::set_tabs(doc, {0, 0}, {0, 0}, std::move(stops))) {
           fmt::print(stderr, "EMIT SKIP {}.tabs: set_tabs từ chối (đoạn 0 đã có ĐÚNG mốc này?)\n", stem);

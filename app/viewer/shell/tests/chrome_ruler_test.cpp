@@ -157,7 +157,7 @@ TEST_F(ChromeRuler, AClickAddsATabStopAndADoubleClickOpensTheTabsDialog) {
   const auto after = tabs();
   ASSERT_EQ(after.size(), 2u);
   EXPECT_EQ(std::lround(after[0].position), 1440);
-  EXPECT_EQ(after[0].kind, doc_state::RulerTabKind::Center);
+  EXPECT_EQ(after[0].kind, velm_wml::TabKind::Center);
 }
 
 TEST_F(ChromeRuler, DraggingTheLeftIndentHandleSetsTheIndent) {

@@ -104,8 +104,7 @@ std::vector<velm_doc::TabSpec> tab_specs_of(const TabsDialogState& dialog) {
   std::vector<velm_doc::TabSpec> out;
   out.reserve(dialog.rows.size());
   for (const TabsDialogRow& row : dialog.rows) {
-    out.push_back(
-        {static_cast<velm_doc::TabKind>(row.kind), whole_twips(row.position), leader_name(row.leader)});
+    out.push_back({row.kind, whole_twips(row.position), leader_name(row.leader)});
   }
   return out;
 }

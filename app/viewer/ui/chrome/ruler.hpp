@@ -14,6 +14,7 @@
 
 #include <dozu_du/frame.hpp>
 #include <dozu_du/frame_ids.hpp>
+#include <velm_wml/props.hpp>
 
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/settings.hpp"
@@ -22,9 +23,9 @@ namespace viewer::ui {
 
 using dozu_du::RulerHandleKind;
 
-// Tab kinds: the order the tab-kind box steps through.
-enum class TabKind : std::uint8_t { Left, Center, Right, Decimal, Bar };
-inline constexpr std::uint8_t kTabKindCount = 5;
+// Tab kinds, in the order the tab-kind box steps through: the document's own.
+using velm_wml::kTabKindCount;
+using velm_wml::TabKind;
 
 // The page box of a section or of one visible page, in twips.
 struct RulerPageBox {

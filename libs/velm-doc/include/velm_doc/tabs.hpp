@@ -10,19 +10,17 @@
 #include <vector>
 
 #include <velm_doc/doc.hpp>
+#include <velm_wml/props.hpp>
 
 namespace velm_doc {
 
-enum class TabKind : std::uint8_t { Left = 0, Center = 1, Right = 2, Decimal = 3, Bar = 4 };
+using velm_wml::TabKind;
 
 struct TabSpec {
   TabKind kind = TabKind::Left;
   std::int32_t position = 0;
   std::optional<std::string> leader;
 };
-
-// The `val` text of a kind; none for a value outside the enumeration.
-std::optional<std::string_view> tab_kind_text(TabKind kind);
 
 // The positions a paragraph inherits: the defaults' stops, then its style
 // chain from the root down, "clear" entries taking positions away.

@@ -141,7 +141,7 @@ WmlCell new_table_cell(std::uint32_t width) {
   WmlParagraph paragraph;
   velm_wml::WmlPPr paragraph_props;
   velm_wml::WmlInd ind;
-  ind.firstLine = "0";
+  ind.firstLine = velm_wml::WmlMeasure::from_whole(0);
   paragraph_props.ind = std::move(ind);
   paragraph.ppr = std::move(paragraph_props);
   cell.blocks.emplace_back(0, WmlBlock{std::move(paragraph)});

@@ -45,16 +45,26 @@ bool leave_list(Doc& doc, const ParaLocation& at, ListInfo info) {
   WmlParagraph& paragraph = doc.slots[at.slot].paras[at.index];
   set_para_num_pr(paragraph, style_list ? NumPrMode::Override : NumPrMode::Remove, drop);
   auto& ind = paragraph.ppr->ind ? *paragraph.ppr->ind : paragraph.ppr->ind.emplace();
-  ind.left = fmt::format("{}", left);
+  ind.left = velm_wml::WmlMeasure::from_whole(left);
   ind.leftChars.reset();
   commit_ops(doc, std::move(pending));
   return true;
 }
 
+// A whole number of twips at most 32 bits wide, written bare; none for a
+// fraction.
+std::optional<std::int32_t> whole_twips(const velm_wml::WmlMeasure& measure) {
+  const auto number = measure.bare_number();
+  if (!number || *number != std::trunc(*number) || *number < std::numeric_limits<std::int32_t>::min() ||
+      *number > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  return static_cast<std::int32_t>(*number);
+}
+
 bool step_left(Doc& doc, const ParaLocation& at) {
   const WmlParagraph& current = doc.slots[at.slot].paras[at.index];
   if (!current.ppr || !current.ppr->ind || !current.ppr->ind->left) return false;
-  const auto value = velm_base::parse_signed<std::int32_t>(*current.ppr->ind->left);
+  const auto value = whole_twips(*current.ppr->ind->left);
   if (!value || *value <= 0) return false;
   auto pending = detail::snapshot_paras(doc, at, at);
   auto& ind = *doc.slots[at.slot].paras[at.index].ppr->ind;
@@ -66,7 +76,7 @@ bool step_left(Doc& doc, const ParaLocation& at) {
       doc.slots[at.slot].paras[at.index].ppr->ind.reset();
     }
   } else {
-    ind.left = fmt::format("{}", *value - kIndentStep);
+    ind.left = velm_wml::WmlMeasure::from_whole(*value - kIndentStep);
   }
   commit_ops(doc, std::move(pending));
   return true;

@@ -63,10 +63,6 @@ bool exact_line(const LineSpacing& spacing);
 // The height of a line with inline pictures of `inline_height` on it.
 float apply_line_rule(const LineSpacing& spacing, float natural, float inline_height);
 
-// The alignment of a `w:tab` value, or none for a value that is not one
-// (such as "clear").
-std::optional<TabKind> parse_tab_alignment(std::string_view val);
-
 // The paragraph's tab stops in their order, values that are no alignment
 // dropped and leaders not carried.
 std::vector<TabStop> layout_tab_stops(std::span<const velm_style::TabStopDef> tabs);

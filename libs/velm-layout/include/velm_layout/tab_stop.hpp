@@ -1,11 +1,11 @@
 #pragma once
 // Tab stops as layout uses them.
 
-#include <cstdint>
+#include <velm_wml/props.hpp>
 
 namespace velm_layout {
 
-enum class TabKind : std::uint8_t { Left = 0, Center = 1, Right = 2, Decimal = 3, Bar = 4 };
+using velm_wml::TabKind;
 
 struct TabStop {
   float position = 0;  // twips, in tab-stop coordinates

@@ -55,7 +55,7 @@ enum class DropCap : std::uint8_t { None, Drop, Margin };
 DropCap drop_cap_from_val(const std::optional<std::string>& val) noexcept;
 
 struct TabStopDef {
-  std::string kind;                   // `val` as written: "left", "center", "clear" ...
+  velm_wml::WmlTabVal kind;           // `val`: an alignment, or "clear"
   std::optional<std::string> leader;  // as written
   float pos = 0.0f;                   // twips, |pos| <= 31680
   friend bool operator==(const TabStopDef&, const TabStopDef&) = default;
@@ -97,8 +97,6 @@ DirectParaProps parse_paragraph_props(const XmlTree& tree, const velm_wml::WmlPa
 // element read as `parse_ppr_element` reads it, plus its `pStyle`.
 DirectParaProps parse_paragraph_props(const XmlTree& tree, NodeId ppr);
 
-// The six edges of a `pBdr` element; a later edge of the same name wins.
-ParaBorders read_para_borders(const XmlTree& tree, NodeId pbdr);
 ParaBorders borders_from_model(const velm_wml::WmlParaBorders& borders);
 // None when the border has no `val`.
 std::optional<BorderSpec> convert_border(const velm_wml::WmlBorder& border);

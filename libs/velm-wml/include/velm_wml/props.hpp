@@ -69,6 +69,9 @@ class WmlMeasure {
 
   const std::string& text() const noexcept { return text_; }
   std::optional<double> number() const noexcept { return number_; }
+  // The number when the text is the number alone, no white space around it:
+  // the rule of the paragraph and run property readers.
+  std::optional<double> bare_number() const noexcept { return bare_ ? number_ : std::nullopt; }
   // The number rounded half away from zero; none when there is no number.
   std::optional<std::int64_t> whole() const noexcept;
 
@@ -83,6 +86,7 @@ class WmlMeasure {
  private:
   std::string text_;
   std::optional<double> number_;
+  bool bare_ = true;
 };
 
 using velm_base::Rgba;
@@ -297,13 +301,19 @@ struct WmlSection {
 // ---------------------------------------------------------------------------
 // Paragraph properties
 
+// Lengths (twips, hundredths of a line, 240ths of a line under "auto") are
+// measures; the autospacing flags and the line rule stay as written.
 struct WmlSpacing {
-  std::optional<std::string> before, beforeLines, beforeAutospacing, after, afterLines, afterAutospacing,
-      line, lineRule;
+  std::optional<WmlMeasure> before, beforeLines;
+  std::optional<std::string> beforeAutospacing;
+  std::optional<WmlMeasure> after, afterLines;
+  std::optional<std::string> afterAutospacing;
+  std::optional<WmlMeasure> line;
+  std::optional<std::string> lineRule;
 };
 
 struct WmlInd {
-  std::optional<std::string> left, leftChars, right, rightChars, hanging, hangingChars, firstLine,
+  std::optional<WmlMeasure> left, leftChars, right, rightChars, hanging, hangingChars, firstLine,
       firstLineChars;
 };
 
@@ -312,10 +322,35 @@ struct WmlNumPr {
   std::optional<NodeId> numberingChange, ins;
 };
 
+// The alignment of a tab stop, in the order the ruler's tab-kind box steps
+// through them: the model, the style layers, layout and the ruler share it.
+enum class TabKind : std::uint8_t { Left, Center, Right, Decimal, Bar };
+inline constexpr std::uint8_t kTabKindCount = 5;
+
+// A tab stop's `val`: "left", "start" and "num" set a left stop, "right" and
+// "end" a right one, "center", "decimal" and "bar" their own; "clear" sets
+// none and takes away a stop inherited at the same position. Words are
+// compared exactly; none for any other.
+struct TabVal {
+  std::optional<TabKind> kind;  // none for "clear"
+  bool clears() const noexcept { return !kind; }
+  bool operator==(const TabVal&) const = default;
+};
+std::optional<TabVal> parse_tab_val(std::string_view text) noexcept;
+using WmlTabVal = WmlKeyword<TabVal, parse_tab_val>;
+// The alignment a `val` sets; none for "clear" and for an unknown word.
+inline std::optional<TabKind> tab_alignment(const WmlTabVal& val) noexcept {
+  const auto read = val.value();
+  return read ? read->kind : std::nullopt;
+}
+// The `val` text the writer puts for a stop of `kind`; none for a value
+// outside the enumeration.
+std::optional<std::string_view> tab_kind_text(TabKind kind) noexcept;
+
 struct WmlTabStop {
   std::uint32_t position = 0;
-  std::string val;
-  std::string pos;
+  WmlTabVal val;
+  WmlMeasure pos;
   std::optional<std::string> leader;
 };
 
@@ -387,5 +422,7 @@ struct WmlPPr {
 // local name, the rest ignored.
 WmlBorder read_border(const velm_xmltree::XmlElement& element);
 WmlPgMar read_pg_mar(const velm_xmltree::XmlElement& element);
+WmlSpacing read_spacing(const velm_xmltree::XmlElement& element);
+WmlInd read_ind(const velm_xmltree::XmlElement& element);
 
 }  // namespace velm_wml
