@@ -29,7 +29,7 @@ inline Rect from_ui(const dozu_du::Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
 struct ChromeSession {
   ChromeSession();
   ~ChromeSession();
-  // Menus, combos and dialogs live in `AppState::chrome`, which keys and
+  // Menus, combos and dialogs live in `Chrome::ui`, which keys and
   // the dispatcher share; this holds what only painting and the pointer need.
   ui::ContextMenuState context_menu;
   std::optional<dozu_du::WidgetId> hovered;

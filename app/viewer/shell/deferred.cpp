@@ -39,25 +39,25 @@ using Code = doc_state::OutcomeCode;
 // The view's height for page-wise scrolling: the last painted frame's, else
 // the window's.
 float view_height(const AppState& app) {
-  if (app.last_frame) return app.last_frame->view_rect.height();
-  if (app.window) return static_cast<float>(app.window->inner_size().second);
+  if (app.frame.last_frame) return app.frame.last_frame->view_rect.height();
+  if (app.frame.window) return static_cast<float>(app.frame.window->inner_size().second);
   return 1.0f;
 }
 
 void save(AppState& app, Instant now) {
-  if (app.sheet) {
-    app.sheet->run(keys::SheetCommand::plain(keys::SheetCommandKind::Save));
+  if (app.session.sheet) {
+    app.session.sheet->run(keys::SheetCommand::plain(keys::SheetCommandKind::Save));
     return;
   }
-  if (app.doc) save_document(app, *app.doc, now);
+  if (app.session.doc) save_document(app, *app.session.doc, now);
 }
 
 void save_as(AppState& app, Instant now) {
-  if (app.sheet) {
-    app.sheet->run(keys::SheetCommand::plain(keys::SheetCommandKind::SaveAs));
+  if (app.session.sheet) {
+    app.session.sheet->run(keys::SheetCommand::plain(keys::SheetCommandKind::SaveAs));
     return;
   }
-  if (app.doc) save_docx_as(app, *app.doc, now);
+  if (app.session.doc) save_docx_as(app, *app.session.doc, now);
 }
 
 // The blank template with the user's document defaults, opened untitled; the
@@ -75,18 +75,19 @@ void new_document(AppState& app, Instant now) {
 }
 
 void copy(AppState& app, bool cut) {
-  if (!app.doc) return;
-  const std::optional<std::string> text = doc_state::selected_text(*app.doc);
+  if (!app.session.doc) return;
+  const std::optional<std::string> text = doc_state::selected_text(*app.session.doc);
   if (!text || text->empty()) return;
-  if (!app.clipboard || !app.clipboard->set_text(*text)) {
-    const std::string detail = app.clipboard ? app.clipboard->last_error() : "clipboard: no window system";
+  if (!app.frame.clipboard || !app.frame.clipboard->set_text(*text)) {
+    const std::string detail =
+        app.frame.clipboard ? app.frame.clipboard->last_error() : "clipboard: no window system";
     show_notice(app, i18n::fill_template(i18n::current_strings().edit.copy_failed, {{"detail", detail}}));
     request_redraw(app);
     return;
   }
   if (!cut) return;
-  if (doc_state::delete_selected(*app.doc)) {
-    app.doc->selection = doc_state::TextSelection{};
+  if (doc_state::delete_selected(*app.session.doc)) {
+    app.session.doc->selection = doc_state::TextSelection{};
     relayout_and_refresh(app);
   } else {
     show_notice(app, i18n::current_strings().edit.op_rejected_selection);
@@ -95,21 +96,21 @@ void copy(AppState& app, bool cut) {
 }
 
 void paste(AppState& app) {
-  if (!app.clipboard) {
+  if (!app.frame.clipboard) {
     show_notice(app, i18n::fill_template(i18n::current_strings().edit.clipboard_read_failed,
                                          {{"detail", "clipboard: no window system"}}));
     request_redraw(app);
     return;
   }
-  const std::optional<std::string> text = app.clipboard->get_text();
-  if (!text && !app.clipboard->last_error().empty()) {
+  const std::optional<std::string> text = app.frame.clipboard->get_text();
+  if (!text && !app.frame.clipboard->last_error().empty()) {
     show_notice(app, i18n::fill_template(i18n::current_strings().edit.clipboard_read_failed,
-                                         {{"detail", app.clipboard->last_error()}}));
+                                         {{"detail", app.frame.clipboard->last_error()}}));
     request_redraw(app);
     return;
   }
-  if (!app.doc) return;
-  DocState& doc = *app.doc;
+  if (!app.session.doc) return;
+  DocState& doc = *app.session.doc;
   const bool empty_selection =
       !doc_state::text_range(doc) && !std::holds_alternative<doc_state::CellBlock>(doc.selection);
   if (doc_state::paste_text(doc, text.value_or(std::string()))) {
@@ -156,13 +157,13 @@ void install_theme_from_dialog(AppState& app, Instant now) {
 // The user's new-document settings laid over the open document's page and
 // default styles; false when there is nothing it could change.
 bool apply_doc_defaults_to_open(AppState& app) {
-  if (!app.doc || !app.doc->editable() || !app.doc->doc) return false;
+  if (!app.session.doc || !app.session.doc->editable() || !app.session.doc->doc) return false;
   const settings::DocDefaultsPrefs prefs =
-      app.doc_defaults ? *app.doc_defaults : settings::DocDefaultsPrefs{};
+      app.prefs.doc_defaults ? *app.prefs.doc_defaults : settings::DocDefaultsPrefs{};
   const velm_style::ResolvedRunStyle base =
-      velm_style::resolve_style(app.doc->ctx.styles, std::nullopt, std::nullopt);
+      velm_style::resolve_style(app.session.doc->ctx.styles, std::nullopt, std::nullopt);
   const bool has_size = base.sz.has_value();
-  if (!velm_doc::rebuild_doc_defaults(*app.doc->doc,
+  if (!velm_doc::rebuild_doc_defaults(*app.session.doc->doc,
                                       doc_state::defaults_request(settings::resolve_doc_defaults(prefs)),
                                       has_size, base.sz.value_or(0)))
     return false;
@@ -179,7 +180,7 @@ void open_with_dialog(AppState& app, Instant now) {
   const files::FileFilter word{"Word (*.docx)", "docx"};
   const files::FileFilter excel{"Excel (*.xlsx)", "xlsx"};
   const std::vector<files::FileFilter> filters =
-      app.sheet ? std::vector<files::FileFilter>{excel, word} : std::vector<files::FileFilter>{word};
+      app.session.sheet ? std::vector<files::FileFilter>{excel, word} : std::vector<files::FileFilter>{word};
   const files::DialogAnswer answer =
       files::portal_open_dialog(i18n::current_strings().file.choose_file_prompt, filters);
   if (answer.kind == files::DialogAnswer::Kind::Chosen) {
@@ -197,8 +198,8 @@ void not_in_this_build(AppState& app, std::string_view what) {
 }
 
 void show_notice(AppState& app, std::string text) {
-  app.notices.clear();
-  app.notices.push_back(std::move(text));
+  app.chrome.notices.clear();
+  app.chrome.notices.push_back(std::move(text));
 }
 
 void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, Instant now) {
@@ -216,7 +217,7 @@ void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, I
       return;
     case Code::Quit:
       keep_unsaved_before_leaving(app, now);
-      app.exit_requested = true;
+      app.frame.exit_requested = true;
       return;
     case Code::OpenFile:
       open_with_dialog(app, now);
@@ -228,7 +229,7 @@ void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, I
       install_theme_from_dialog(app, now);
       return;
     case Code::InstallUpdate:
-      update::install_update(app.update, update_host(app));
+      update::install_update(app.chrome.update, update_host(app));
       sync_update_flags(app);
       request_redraw(app);
       return;
@@ -251,20 +252,20 @@ void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, I
       set_zoom(app, outcome.value);
       return;
     case Code::ZoomAuto:
-      app.manual_zoom = false;
+      app.frame.manual_zoom = false;
       request_redraw(app);
       return;
     case Code::ScrollPages:
-      app.scroll_y += outcome.value * view_height(app);
-      app.scroll_activity_at = now;
+      app.frame.scroll_y += outcome.value * view_height(app);
+      app.timers.scroll_activity_at = now;
       request_redraw(app);
       return;
     case Code::ScrollToTop:
-      app.scroll_y = 0;
+      app.frame.scroll_y = 0;
       request_redraw(app);
       return;
     case Code::ScrollToBottom:
-      app.scroll_y = std::numeric_limits<float>::max();
+      app.frame.scroll_y = std::numeric_limits<float>::max();
       request_redraw(app);
       return;
     case Code::Copy:

@@ -92,10 +92,10 @@ std::optional<fs::path> fallback_save_path(std::string_view display_name) {
 }
 
 void forget_recovery_copy(AppState& app) {
-  app.recovery_timer.reset();
-  if (!app.recovery_path) return;
-  app_state::remove_recovery_copy_quiet(*app.recovery_path);
-  app.recovery_path.reset();
+  app.session.recovery_timer.reset();
+  if (!app.session.recovery_path) return;
+  app_state::remove_recovery_copy_quiet(*app.session.recovery_path);
+  app.session.recovery_path.reset();
 }
 
 void show_save_outcome(AppState& app, SaveOutcome outcome,
@@ -157,35 +157,35 @@ void save_docx_as(AppState& app, doc_state::DocState& doc, Instant now) {
   const std::string suggested = doc_state::ensure_docx_name(fs::path(doc.name)).string();
   const files::FileFilter filters[] = {{"Word (*.docx)", "docx"}};
   auto pending = std::make_shared<PendingSaveAs>();
-  pending->document_number = app.document_counter;
+  pending->document_number = app.session.document_counter;
   pending->suggested = suggested;
-  pending->dialog =
-      files::DialogThread::save(strings.file.save_as_prompt, suggested, filters, [waker = app.wake_loop] {
-        if (waker) waker();
-      });
-  app.save_as_dialog = std::move(pending);
+  pending->dialog = files::DialogThread::save(strings.file.save_as_prompt, suggested, filters,
+                                              [waker = app.frame.wake_loop] {
+                                                if (waker) waker();
+                                              });
+  app.session.save_as_dialog = std::move(pending);
 }
 
-bool save_dialog_open(const AppState& app) { return app.save_as_dialog != nullptr; }
+bool save_dialog_open(const AppState& app) { return app.session.save_as_dialog != nullptr; }
 
 bool collect_save_dialog(AppState& app, Instant now) {
-  if (!app.save_as_dialog) return false;
-  std::optional<files::DialogAnswer> answer = app.save_as_dialog->dialog->take();
+  if (!app.session.save_as_dialog) return false;
+  std::optional<files::DialogAnswer> answer = app.session.save_as_dialog->dialog->take();
   if (!answer) return false;
-  const std::shared_ptr<PendingSaveAs> pending = std::move(app.save_as_dialog);
+  const std::shared_ptr<PendingSaveAs> pending = std::move(app.session.save_as_dialog);
   // The document the dialog was asked for was closed or replaced meanwhile:
   // nothing of it is left to save.
-  if (!app.doc || app.document_counter != pending->document_number) {
+  if (!app.session.doc || app.session.document_counter != pending->document_number) {
     request_redraw(app);
     return true;
   }
-  save_to_answer(app, *app.doc, *answer, pending->suggested, now);
+  save_to_answer(app, *app.session.doc, *answer, pending->suggested, now);
   return true;
 }
 
 void wait_for_save_dialog(AppState& app, doc_state::DocState& doc, Instant now) {
-  if (!app.save_as_dialog) return;
-  const std::shared_ptr<PendingSaveAs> pending = std::move(app.save_as_dialog);
+  if (!app.session.save_as_dialog) return;
+  const std::shared_ptr<PendingSaveAs> pending = std::move(app.session.save_as_dialog);
   pending->dialog->wait();
   if (std::optional<files::DialogAnswer> answer = pending->dialog->take())
     save_to_answer(app, doc, *answer, pending->suggested, now);

@@ -11,27 +11,28 @@ namespace viewer::shell {
 
 void open_present_diag(AppState& app, Instant now) {
   const bool on = present::diag_switched_on();
-  app.present_diag =
-      present::present_diag_new(app.presenter_line, on, on ? app_state::state_dir() : std::nullopt, now);
+  app.frame.present_diag = present::present_diag_new(app.frame.presenter_line, on,
+                                                     on ? app_state::state_dir() : std::nullopt, now);
 }
 
 void diag_after_redraw(AppState& app, const std::optional<RelayoutTime>& relayout, double frame_ms,
                        Instant now) {
-  if (!app.present_diag || !app.present_diag->writer) return;
+  if (!app.frame.present_diag || !app.frame.present_diag->writer) return;
   present::FrameSample sample{.frame_ms = frame_ms};
   if (relayout) {
     sample.relayout_ms = relayout->ms;
     sample.relayout_reset = relayout->pages_changed;
   }
-  if (app.presenter && app.presenter->kind == present::PresentKind::Gpu && app.presenter->gpu) {
-    sample.gpu = present::gpu_memory_figures(*app.presenter->gpu);
+  if (app.frame.presenter && app.frame.presenter->kind == present::PresentKind::Gpu &&
+      app.frame.presenter->gpu) {
+    sample.gpu = present::gpu_memory_figures(*app.frame.presenter->gpu);
   }
-  present::diag_frame(*app.present_diag, sample, kVersion, now, &present::resident_set_mb);
+  present::diag_frame(*app.frame.present_diag, sample, kVersion, now, &present::resident_set_mb);
 }
 
 void redraw_and_report(AppState& app, Instant now) {
   // The redraw consumes the relayout figures; the edit line needs them.
-  const std::optional<RelayoutTime> relayout = app.relayout_ms;
+  const std::optional<RelayoutTime> relayout = app.frame.relayout_ms;
   const auto started = std::chrono::steady_clock::now();
   redraw_window(app, now);
   const auto ended = std::chrono::steady_clock::now();

@@ -14,6 +14,7 @@
 #include "viewer/sheet/host.hpp"
 #include "viewer/sheet/session.hpp"
 #include "viewer/shell/app_state.hpp"
+#include "viewer/shell/sheet_screen.hpp"
 #include "viewer/shell/window_events.hpp"
 
 struct _cairo;
@@ -23,21 +24,6 @@ class Painter;
 }
 
 namespace viewer::shell {
-
-struct SheetWindow {
-  SheetWindow();
-  ~SheetWindow();
-  sheet::SheetApp sheet;
-  std::unique_ptr<ui::painter::Painter> painter;  // made once per theme and scale
-  float painter_scale = 0.0f;
-  bool painter_dark = false;
-  // The last frame's pixels and commands, so a frame repaints what changed
-  // and a scroll step moves the grid's pixels instead of painting them.
-  render::ReusedFrame pixels;
-  std::optional<dozu_du::Rect> pixels_grid;
-  float pixels_scroll_x = 0.0f;
-  float pixels_scroll_y = 0.0f;
-};
 
 // The window's side of what the open workbook asks for: notices, redraws,
 // the save dialog and the recent list.

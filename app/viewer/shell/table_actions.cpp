@@ -30,8 +30,8 @@ std::string table_refusal_text(std::string_view key, std::uint64_t max_cols) {
 }
 
 DocState* editable_doc(AppState& app) {
-  if (!app.doc || !app.doc->editable()) return nullptr;
-  return app.doc.get();
+  if (!app.session.doc || !app.session.doc->editable()) return nullptr;
+  return app.session.doc.get();
 }
 
 // The caret starts over at the start of `para`: no selection, no column to
@@ -83,13 +83,14 @@ TableStatus compute_table_status(const velm_doc::Doc& doc, std::size_t para) {
 }  // namespace
 
 TableStatus table_status_at_caret(const AppState& app) {
-  if (!app.doc || !app.doc->editable()) return TableStatus{};
-  const DocState& doc = *app.doc;
-  const TableStatusKey key{app.doc_view ? app.doc_view->document_number : 0, doc.revision(), doc.caret.para,
-                           doc.caret.offset};
-  if (app.table_status_cache && app.table_status_cache->key == key) return app.table_status_cache->status;
+  if (!app.session.doc || !app.session.doc->editable()) return TableStatus{};
+  const DocState& doc = *app.session.doc;
+  const TableStatusKey key{app.session.doc_view ? app.session.doc_view->document_number : 0, doc.revision(),
+                           doc.caret.para, doc.caret.offset};
+  if (app.session.table_status_cache && app.session.table_status_cache->key == key)
+    return app.session.table_status_cache->status;
   const TableStatus status = compute_table_status(*doc.doc, doc.caret.para);
-  app.table_status_cache = TableStatusCache{key, status};
+  app.session.table_status_cache = TableStatusCache{key, status};
   return status;
 }
 

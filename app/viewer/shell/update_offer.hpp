@@ -86,7 +86,7 @@ std::optional<ui::UpdatePanelView> update_panel_view(const update::UpdateState& 
 
 // Fills the host's thread starters: each runs its work on a thread of its
 // own, and the thread's message comes back through the idle turn
-// (`collect_update_messages`), the loop woken by `AppState::wake_loop`.
+// (`collect_update_messages`), the loop woken by `WindowFrame::wake_loop`.
 void start_update_threads(AppState& app);
 // Applies the messages the update threads left; the idle turn calls it.
 void collect_update_messages(AppState& app);

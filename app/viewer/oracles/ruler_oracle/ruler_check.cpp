@@ -153,7 +153,7 @@ bool is_box(const layout::RunBox& run) { return run.checkbox != layout::CheckBox
 
 void check_first_line(shell::AppState& app, const ui::RulerGeometry& g, const CaretProbe& probe,
                       std::string_view file, float zoom, RulerReport& report) {
-  const doc_state::DocState& state = *app.doc;
+  const doc_state::DocState& state = *app.session.doc;
   const layout::LineBox* line = nullptr;
   for (const layout::LineBox& l : state.layout.lines) {
     if (l.para_key != probe.para) continue;
@@ -327,13 +327,13 @@ RulerReport ruler_oracle_check_file(const std::filesystem::path& root, std::stri
   check_sections(*state, path, report);
   const std::vector<CaretProbe> probes = probe_positions(*state);
   auto app = shell::app_state_new(false, false, std::chrono::steady_clock::now());
-  app->doc = std::move(state);
+  app->session.doc = std::move(state);
   const std::string file(path);
   for (const float zoom : zooms) {
-    app->zoom = zoom;
-    app->manual_zoom = true;
+    app->frame.zoom = zoom;
+    app->frame.manual_zoom = true;
     for (const CaretProbe& probe : probes) {
-      doc_state::DocState* doc = app->doc.get();
+      doc_state::DocState* doc = app->session.doc.get();
       if (doc == nullptr) throw OracleFault("vừa gán trước vòng lặp");
       doc->caret = {probe.para, probe.offset};
       doc->selection = doc_state::TextSelection{};

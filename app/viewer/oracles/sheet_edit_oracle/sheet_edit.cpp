@@ -30,15 +30,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-sheet::SheetApp& sheet_app(shell::AppState& app) { return app.sheet_window->sheet; }
+sheet::SheetApp& sheet_app(shell::AppState& app) { return app.session.sheet_window->sheet; }
 
 // The open session; its loss in the middle of a file is a broken invariant.
 sheet::SheetSession& session_of(shell::AppState& app) {
-  if (!app.sheet_window || !app.sheet_window->sheet.session) {
+  if (!app.session.sheet_window || !app.session.sheet_window->sheet.session) {
     fmt::print(stderr, "sheet-edit-oracle: workbook còn mở\n");
     std::abort();
   }
-  return *app.sheet_window->sheet.session;
+  return *app.session.sheet_window->sheet.session;
 }
 
 zuzi_dez::Workbook& workbook_of(shell::AppState& app) { return *session_of(app).load.workbook; }

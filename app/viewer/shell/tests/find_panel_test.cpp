@@ -135,7 +135,7 @@ class FindPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     i18n::set_current_lang(i18n::Lang::En);
-    app.window = window;
+    app.frame.window = window;
   }
   void open(std::string body) { ASSERT_TRUE(testing::put_body(app, std::move(body))); }
   void type_needle(std::string text, Instant now) {
@@ -152,7 +152,7 @@ class FindPanelTest : public ::testing::Test {
     EXPECT_TRUE(find_panel(app).hits) << "searched";
   }
   std::string para_text(std::size_t index) const {
-    return velm_doc::para_text(*app.doc->doc, index).value_or("?");
+    return velm_doc::para_text(*app.session.doc->doc, index).value_or("?");
   }
 
   AppState app;
@@ -176,8 +176,8 @@ TEST_F(FindPanelTest, TypingSearchesAfterAPauseAndAtLeastEverySixHundredMs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AppState fresh;
-    std::swap(app.window, fresh.window);
-    app.find.reset();
+    std::swap(app.frame.window, fresh.frame.window);
+    app.chrome.find.reset();
     open(para("x"));
     std::vector<int> searches;
     std::size_t next_key = 0;
@@ -193,7 +193,7 @@ TEST_F(FindPanelTest, TypingSearchesAfterAPauseAndAtLeastEverySixHundredMs) {
       EXPECT_FALSE(find_deadline(app) && *find_deadline(app) <= at_ms(ms)) << "no search is left overdue";
     }
     EXPECT_EQ(searches, c.searches);
-    std::swap(app.window, fresh.window);
+    std::swap(app.frame.window, fresh.frame.window);
   }
 }
 
@@ -231,12 +231,12 @@ TEST_F(FindPanelTest, ANewerSearchReplacesTheRunningOneAndEditsRestartIt) {
   // The document changed while a search ran: its hits are not shown.
   find_panel(app).view.query.needle = "apple";
   run_find_now(app);
-  app.doc->caret = TextPos{0, 0};
-  ASSERT_TRUE(doc_state::type_text(*app.doc, "apple "));
-  doc_state::relayout(*app.doc);
+  app.session.doc->caret = TextPos{0, 0};
+  ASSERT_TRUE(doc_state::type_text(*app.session.doc, "apple "));
+  doc_state::relayout(*app.session.doc);
   await_find_search(app);
   ASSERT_TRUE(find_panel(app).hits);
-  EXPECT_EQ(find_panel(app).hits->revision, app.doc->revision());
+  EXPECT_EQ(find_panel(app).hits->revision, app.session.doc->revision());
   EXPECT_EQ(find_panel(app).hits->hits.size(), 3u);
 }
 
@@ -246,25 +246,25 @@ TEST_F(FindPanelTest, EnterStepsThroughTheHitsAndWraps) {
   search("cat");
   ASSERT_EQ(focused_find_field(app), FindKind::FindField);
   const auto selection = [&] {
-    const auto range = doc_state::text_range(*app.doc);
+    const auto range = doc_state::text_range(*app.session.doc);
     return range ? std::pair{range->first, range->second} : std::pair{TextPos{}, TextPos{}};
   };
   EXPECT_TRUE(find_field_key(app, KeyPressed{Key::Enter}, at_ms(0)));
   EXPECT_EQ(find_panel(app).view.active_hit, 0u);
   EXPECT_EQ(selection(), (std::pair{TextPos{0, 0}, TextPos{0, 3}}));
-  app.modifiers = kModShift;
+  app.frame.modifiers = kModShift;
   find_field_key(app, KeyPressed{Key::Enter}, at_ms(0));
   EXPECT_EQ(find_panel(app).view.active_hit, 2u) << "Shift+Enter from the first wraps to the last";
   EXPECT_EQ(selection(), (std::pair{TextPos{1, 0}, TextPos{1, 3}}));
-  app.modifiers = 0;
+  app.frame.modifiers = 0;
   find_field_key(app, KeyPressed{Key::Enter}, at_ms(0));
   EXPECT_EQ(find_panel(app).view.active_hit, 0u) << "Enter at the last wraps to the first";
 
   find_panel(app).view.active_hit.reset();
-  app.modifiers = kModShift;
+  app.frame.modifiers = kModShift;
   find_field_key(app, KeyPressed{Key::Enter}, at_ms(0));
   EXPECT_EQ(find_panel(app).view.active_hit, 2u) << "Shift+Enter with no current hit: the last";
-  app.modifiers = 0;
+  app.frame.modifiers = 0;
   EXPECT_TRUE(find_field_key(app, KeyPressed{Key::Escape}, at_ms(0)));
   EXPECT_FALSE(focused_find_field(app));
 }
@@ -295,7 +295,7 @@ TEST_F(FindPanelTest, ReplaceAllSkipsExcludedHitsReachesHeadersAndUndoesInOneSte
   EXPECT_EQ(tally->replaced, 2u);
   EXPECT_EQ(para_text(0), "dog cat");
   EXPECT_EQ(para_text(1), "Dog") << "keep case";
-  EXPECT_EQ(*velm_doc::hf_part_get(*app.doc->doc, "word/header1.xml"), header_xml("dog header"));
+  EXPECT_EQ(*velm_doc::hf_part_get(*app.session.doc->doc, "word/header1.xml"), header_xml("dog header"));
   EXPECT_EQ(find_panel(app).view.replaced, (ui::ReplaceCounts{3, 3}));
   const std::string summary =
       fmt::format("{}/{}", find_panel(app).view.replaced->replaced, find_panel(app).view.replaced->total);
@@ -305,20 +305,20 @@ TEST_F(FindPanelTest, ReplaceAllSkipsExcludedHitsReachesHeadersAndUndoesInOneSte
       << "the search after it keeps the report";
   EXPECT_EQ(find_panel(app).hits->hits.size(), 1u) << "searched again: one cat left";
 
-  ASSERT_TRUE(doc_state::undo_or_redo(*app.doc, false));
+  ASSERT_TRUE(doc_state::undo_or_redo(*app.session.doc, false));
   EXPECT_EQ(para_text(0), "cat cat");
   EXPECT_EQ(para_text(1), "Cat");
-  EXPECT_EQ(*velm_doc::hf_part_get(*app.doc->doc, "word/header1.xml"), header_xml("cat header"));
+  EXPECT_EQ(*velm_doc::hf_part_get(*app.session.doc->doc, "word/header1.xml"), header_xml("cat header"));
 }
 
 TEST_F(FindPanelTest, ReplacingAfterAnEditIsRefusedAsStaleAndSearchesAgain) {
   open(para("cat cat"));
   search("cat");
-  app.doc->caret = TextPos{0, 7};
-  ASSERT_TRUE(doc_state::type_text(*app.doc, "!"));
+  app.session.doc->caret = TextPos{0, 7};
+  ASSERT_TRUE(doc_state::type_text(*app.session.doc, "!"));
   EXPECT_FALSE(replace_one_hit(app, 0, "dog", false));
-  ASSERT_EQ(app.notices.size(), 1u);
-  EXPECT_EQ(app.notices[0], i18n::strings_for(i18n::Lang::En).find.refused_stale);
+  ASSERT_EQ(app.chrome.notices.size(), 1u);
+  EXPECT_EQ(app.chrome.notices[0], i18n::strings_for(i18n::Lang::En).find.refused_stale);
   EXPECT_TRUE(find_panel(app).search) << "a new search runs";
   await_find_search(app);
   EXPECT_TRUE(replace_one_hit(app, 1, "dog", false));
@@ -327,16 +327,17 @@ TEST_F(FindPanelTest, ReplacingAfterAnEditIsRefusedAsStaleAndSearchesAgain) {
 
 TEST_F(FindPanelTest, CtrlFOpensThePanelAndTypingSchedulesTheSearch) {
   open(para("find me here"));
-  app.modifiers = kModCtrl;
+  app.frame.modifiers = kModCtrl;
   on_window_event(app, KeyPressed{Key::Character, U'f'}, at_ms(0));
-  app.modifiers = 0;
-  EXPECT_TRUE(app.chrome.find_tab_shown);
+  app.frame.modifiers = 0;
+  EXPECT_TRUE(app.chrome.ui.find_tab_shown);
   EXPECT_TRUE(chrome_session(app).left.visible) << "the left sidebar shows the panel";
   EXPECT_EQ(chrome_session(app).left_tab, 2) << "on its find tab";
   ASSERT_EQ(focused_find_field(app), FindKind::FindField);
   on_window_event(app, TextCommitted{"me"}, at_ms(10));
   EXPECT_EQ(find_panel(app).view.find_edit.text, "me");
-  EXPECT_EQ(velm_doc::para_text(*app.doc->doc, 0), "find me here") << "typed into the field, not the page";
+  EXPECT_EQ(velm_doc::para_text(*app.session.doc->doc, 0), "find me here")
+      << "typed into the field, not the page";
   ASSERT_TRUE(find_deadline(app));
   EXPECT_TRUE(find_idle_turn(app, at_ms(210)));
   await_find_search(app);
