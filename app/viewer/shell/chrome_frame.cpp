@@ -137,7 +137,7 @@ void fill_ruler_and_sidebar_facts(const AppState& app, const ChromeSession& sess
   s.splitter_drag = session.splitter_drag;
   if (app.session.doc && dozu_du::rect_is_valid(session.frame.content_area)) {
     // The pages' extent at the zoom in effect, as the view steps them.
-    const float p = effective_scale(app) / 15.0f * effective_zoom(app);
+    const float p = effective_scale(app.frame) / 15.0f * effective_zoom(app);
     const auto pages = static_cast<float>(app.session.doc->layout.pages.size());
     ui::ScrollExtents extents;
     extents.content_height =
@@ -163,9 +163,9 @@ ChromeSession& chrome_session(AppState& app) {
   return *app.chrome.session;
 }
 
-std::optional<Instant> tooltip_due_at(const AppState& app, Instant now) {
-  if (!app.chrome.session) return std::nullopt;
-  const ChromeSession& session = *app.chrome.session;
+std::optional<Instant> tooltip_due_at(const Chrome& chrome, Instant now) {
+  if (!chrome.session) return std::nullopt;
+  const ChromeSession& session = *chrome.session;
   if (!session.hovered || session.tooltip_suppressed) return std::nullopt;
   const Instant due = session.hovered_since + kTooltipRest;
   if (now >= due) return std::nullopt;
@@ -255,7 +255,7 @@ bool chrome_pointer_moved(AppState& app, Instant now) {
     } else if (hit->kind() == dozu_du::WidgetKind::MenuItem) {
       // Resting on a row opens its submenu, or closes the deeper ones.
       ui::MenuPath path = hit->menu_path();
-      const ui::MenuRow* row = ui::menu_item_at_path(active_menu_bar(app), path);
+      const ui::MenuRow* row = ui::menu_item_at_path(active_menu_bar(app.session), path);
       if (row == nullptr || row->kind != ui::MenuRowKind::Submenu) {
         path.depth = static_cast<std::uint8_t>(path.depth - 1);
         for (std::size_t i = path.depth; i < path.idx.size(); ++i) path.idx[i] = 0;

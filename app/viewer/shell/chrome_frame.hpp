@@ -94,7 +94,7 @@ void fill_paragraph_style(const DocState& doc, const velm_doc::MarksSummary& mar
                           ui::ToolbarState& toolbar);
 
 // When the hovered element's tooltip is due and not yet shown, its time.
-std::optional<Instant> tooltip_due_at(const AppState& app, Instant now);
+std::optional<Instant> tooltip_due_at(const Chrome& chrome, Instant now);
 
 // Paints the chrome's frame for this redraw (no pixels yet) and returns the
 // document area, where the pages go.

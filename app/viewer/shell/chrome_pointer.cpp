@@ -93,7 +93,7 @@ void set_document_offset(AppState& app, ScrollAxis axis, float offset) {
   (axis == ScrollAxis::Vertical ? app.frame.scroll_y : app.frame.scroll_x) = offset;
 }
 
-float find_list_offset(AppState& app) { return find_panel(app).view.scroll.value_or(0.0f); }
+float find_list_offset(AppState& app) { return find_panel(app.chrome).view.scroll.value_or(0.0f); }
 
 }  // namespace
 
@@ -202,7 +202,7 @@ bool scrollbar_hit(AppState& app, float x, float y, Instant now) {
     return true;
   }
   const float step = y < thumb->y0 ? -viewport : viewport;
-  find_panel(app).view.scroll = std::clamp(offset + step, 0.0f, std::max(0.0f, content - viewport));
+  find_panel(app.chrome).view.scroll = std::clamp(offset + step, 0.0f, std::max(0.0f, content - viewport));
   session.scrollbar_action_at = now;
   request_redraw(app);
   return true;
@@ -258,7 +258,7 @@ bool scrollbar_drag_move(AppState& app, float x, float y, Instant now) {
         std::clamp(viewport / content * bar.height(), std::min(kMinThumb * s, bar.height()), bar.height());
     const float room = bar.height() - thumb;
     const float f = room > 0.0f ? std::clamp((y - drag.grab - bar.y0) / room, 0.0f, 1.0f) : 0.0f;
-    find_panel(app).view.scroll = f * (content - viewport);
+    find_panel(app.chrome).view.scroll = f * (content - viewport);
   } else {
     const std::optional<BarParts> p = document_bar(app, drag.axis, s);
     if (!p || !(p->content > p->viewport)) return false;

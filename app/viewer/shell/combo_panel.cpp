@@ -512,16 +512,16 @@ void apply_combo_item(AppState& app, std::size_t row) {
       if (ui::pref_row_opens_custom_page(kind.pref, row)) {
         open_custom_page_dialog(app);
       } else if (const std::optional<settings::DocDefaultsPrefs> prefs = pref_choice(app, kind.pref, row)) {
-        store_doc_defaults(app, *prefs);
+        store_doc_defaults(app.prefs, *prefs);
       }
       request_redraw(app);
       return;
   }
 }
 
-void store_doc_defaults(AppState& app, const settings::DocDefaultsPrefs& value) {
-  if (app.prefs.doc_defaults && *app.prefs.doc_defaults == value) return;
-  app.prefs.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>(value);
+void store_doc_defaults(Prefs& prefs, const settings::DocDefaultsPrefs& value) {
+  if (prefs.doc_defaults && *prefs.doc_defaults == value) return;
+  prefs.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>(value);
   settings::Settings saved = settings::load_ui_settings();
   saved.doc_defaults = value;
   settings::settings_json(saved);

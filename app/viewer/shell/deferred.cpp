@@ -67,7 +67,8 @@ void new_document(AppState& app, Instant now) {
   auto made = doc_state::new_document(settings::load_ui_settings().doc_defaults, name);
   if (!made) {
     app_state::log_event("new_document_failed", {{"err", made.error()}});
-    show_notice(app, i18n::fill_template(i18n::current_strings().save.failed, {{"detail", made.error()}}));
+    show_notice(app.chrome,
+                i18n::fill_template(i18n::current_strings().save.failed, {{"detail", made.error()}}));
     request_redraw(app);
     return;
   }
@@ -81,7 +82,8 @@ void copy(AppState& app, bool cut) {
   if (!app.frame.clipboard || !app.frame.clipboard->set_text(*text)) {
     const std::string detail =
         app.frame.clipboard ? app.frame.clipboard->last_error() : "clipboard: no window system";
-    show_notice(app, i18n::fill_template(i18n::current_strings().edit.copy_failed, {{"detail", detail}}));
+    show_notice(app.chrome,
+                i18n::fill_template(i18n::current_strings().edit.copy_failed, {{"detail", detail}}));
     request_redraw(app);
     return;
   }
@@ -90,22 +92,22 @@ void copy(AppState& app, bool cut) {
     app.session.doc->selection = doc_state::TextSelection{};
     relayout_and_refresh(app);
   } else {
-    show_notice(app, i18n::current_strings().edit.op_rejected_selection);
+    show_notice(app.chrome, i18n::current_strings().edit.op_rejected_selection);
   }
   request_redraw(app);
 }
 
 void paste(AppState& app) {
   if (!app.frame.clipboard) {
-    show_notice(app, i18n::fill_template(i18n::current_strings().edit.clipboard_read_failed,
-                                         {{"detail", "clipboard: no window system"}}));
+    show_notice(app.chrome, i18n::fill_template(i18n::current_strings().edit.clipboard_read_failed,
+                                                {{"detail", "clipboard: no window system"}}));
     request_redraw(app);
     return;
   }
   const std::optional<std::string> text = app.frame.clipboard->get_text();
   if (!text && !app.frame.clipboard->last_error().empty()) {
-    show_notice(app, i18n::fill_template(i18n::current_strings().edit.clipboard_read_failed,
-                                         {{"detail", app.frame.clipboard->last_error()}}));
+    show_notice(app.chrome, i18n::fill_template(i18n::current_strings().edit.clipboard_read_failed,
+                                                {{"detail", app.frame.clipboard->last_error()}}));
     request_redraw(app);
     return;
   }
@@ -116,7 +118,7 @@ void paste(AppState& app) {
   if (doc_state::paste_text(doc, text.value_or(std::string()))) {
     relayout_and_refresh(app);
   } else if (!empty_selection) {
-    show_notice(app, i18n::current_strings().edit.op_rejected_selection);
+    show_notice(app.chrome, i18n::current_strings().edit.op_rejected_selection);
   }
   request_redraw(app);
 }
@@ -193,13 +195,13 @@ void open_with_dialog(AppState& app, Instant now) {
 
 void not_in_this_build(AppState& app, std::string_view what) {
   app_state::log_event("not_in_this_build", {{"what", std::string(what)}});
-  show_notice(app, i18n::current_strings().ui.not_in_this_build);
+  show_notice(app.chrome, i18n::current_strings().ui.not_in_this_build);
   request_redraw(app);
 }
 
-void show_notice(AppState& app, std::string text) {
-  app.chrome.notices.clear();
-  app.chrome.notices.push_back(std::move(text));
+void show_notice(Chrome& chrome, std::string text) {
+  chrome.notices.clear();
+  chrome.notices.push_back(std::move(text));
 }
 
 void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, Instant now) {
@@ -230,7 +232,7 @@ void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, I
       return;
     case Code::InstallUpdate:
       update::install_update(app.chrome.update, update_host(app));
-      sync_update_flags(app);
+      sync_update_flags(app.chrome);
       request_redraw(app);
       return;
     case Code::Save:
@@ -276,13 +278,13 @@ void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, I
       return;
     case Code::ApplyDocDefaults:
       if (!apply_doc_defaults_to_open(app)) {
-        show_notice(app, i18n::current_strings().prefs.apply_refused);
+        show_notice(app.chrome, i18n::current_strings().prefs.apply_refused);
         request_redraw(app);
       }
       return;
     case Code::Refused:
-      show_notice(app, outcome.flag ? i18n::current_strings().edit.op_rejected_char
-                                    : i18n::current_strings().edit.op_rejected_selection);
+      show_notice(app.chrome, outcome.flag ? i18n::current_strings().edit.op_rejected_char
+                                           : i18n::current_strings().edit.op_rejected_selection);
       request_redraw(app);
       return;
   }

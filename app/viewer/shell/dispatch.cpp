@@ -251,7 +251,7 @@ ui::Availability availability(const AppState& app) {
     facts.selection = doc_state::text_range(doc).has_value();
     if (doc.doc) {
       facts.has_styles = doc.doc->styles.has_value();
-      const TableStatus table = table_status_at_caret(app);
+      const TableStatus table = table_status_at_caret(app.session);
       facts.caret_in_table = table.caret_in_table;
       facts.table_insertable = table.can_insert_table;
       facts.cells_mergeable = std::holds_alternative<doc_state::CellBlock>(doc.selection);
@@ -263,8 +263,8 @@ ui::Availability availability(const AppState& app) {
   return facts;
 }
 
-std::span<const ui::MenuRow> active_menu_bar(const AppState& app) {
-  return app.session.sheet ? ui::sheet_menu_bar() : ui::menu_bar();
+std::span<const ui::MenuRow> active_menu_bar(const DocSession& session) {
+  return session.sheet ? ui::sheet_menu_bar() : ui::menu_bar();
 }
 
 void run_command(AppState& app, const keys::Command& command, Instant now) {
@@ -324,7 +324,7 @@ void execute_command(AppState& app, const keys::PanelAction& action, Instant now
       i18n::set_current_lang(english ? i18n::Lang::En : i18n::Lang::Vi);
       save_preference([&](settings::Settings& s) { s.lang = english ? "en" : "vi"; });
       // The sheet's statistics were written in the old language's marks.
-      if (workbook_open(app)) sheet::rebuild_sheet_grid(*app.session.sheet_window->sheet.session);
+      if (workbook_open(app.session)) sheet::rebuild_sheet_grid(*app.session.sheet_window->sheet.session);
       return;
     }
     case PanelKind::ToggleRuler:
@@ -395,7 +395,7 @@ void execute_command(AppState& app, const keys::PanelAction& action, Instant now
 
 bool menu_bar_press(AppState& app, const std::optional<dozu_du::WidgetId>& element, Instant now) {
   ui::MenuState& menu = app.chrome.ui.menu;
-  const std::span<const ui::MenuRow> top = active_menu_bar(app);
+  const std::span<const ui::MenuRow> top = active_menu_bar(app.session);
   if (!element) {
     if (!menu.open) return false;
     menu = {};
@@ -442,7 +442,7 @@ ui::MenuState open_top_menu(std::span<const ui::MenuRow> top, std::int32_t index
 bool menu_key(AppState& app, keys::NamedKey key, Instant now) {
   ui::MenuState& menu = app.chrome.ui.menu;
   if (!menu.open) return false;
-  const std::span<const ui::MenuRow> top = active_menu_bar(app);
+  const std::span<const ui::MenuRow> top = active_menu_bar(app.session);
   if (top.empty()) return true;
   const ui::MenuPath open = *menu.open;
   switch (key) {

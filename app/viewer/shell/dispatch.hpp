@@ -36,7 +36,7 @@ ui::Availability availability(const AppState& app);
 
 // The menus in use: the spreadsheet's eight while a workbook is open, else
 // the word processor's seven.
-std::span<const ui::MenuRow> active_menu_bar(const AppState& app);
+std::span<const ui::MenuRow> active_menu_bar(const DocSession& session);
 
 // Runs a command on the open document, then what it asks of the application.
 // Refused while an update is being installed.

@@ -91,11 +91,11 @@ std::optional<fs::path> fallback_save_path(std::string_view display_name) {
   return std::nullopt;
 }
 
-void forget_recovery_copy(AppState& app) {
-  app.session.recovery_timer.reset();
-  if (!app.session.recovery_path) return;
-  app_state::remove_recovery_copy_quiet(*app.session.recovery_path);
-  app.session.recovery_path.reset();
+void forget_recovery_copy(DocSession& session) {
+  session.recovery_timer.reset();
+  if (!session.recovery_path) return;
+  app_state::remove_recovery_copy_quiet(*session.recovery_path);
+  session.recovery_path.reset();
 }
 
 void show_save_outcome(AppState& app, SaveOutcome outcome,
@@ -143,7 +143,7 @@ void save_document(AppState& app, doc_state::DocState& doc, Instant now) {
                              {"result", doc_state::save_outcome_text(outcome, doc.last_save_failure)}});
   if (outcome == SaveOutcome::Saved) {
     if (doc.file_path) settings::add_recent_file(*doc.file_path, app_state::unix_now_secs());
-    forget_recovery_copy(app);
+    forget_recovery_copy(app.session);
   }
   show_save_outcome(app, outcome, doc.last_save_failure, now);
   if (outcome == SaveOutcome::Saved && doc.file_path) report_stale_copies(app, *doc.file_path, now);
@@ -152,7 +152,7 @@ void save_document(AppState& app, doc_state::DocState& doc, Instant now) {
 void save_docx_as(AppState& app, doc_state::DocState& doc, Instant now) {
   (void)now;
   // One dialog at a time: a second Save As while it is open does nothing.
-  if (save_dialog_open(app)) return;
+  if (save_dialog_open(app.session)) return;
   const i18n::Strings& strings = i18n::strings_for(i18n::current_lang());
   const std::string suggested = doc_state::ensure_docx_name(fs::path(doc.name)).string();
   const files::FileFilter filters[] = {{"Word (*.docx)", "docx"}};
@@ -166,7 +166,7 @@ void save_docx_as(AppState& app, doc_state::DocState& doc, Instant now) {
   app.session.save_as_dialog = std::move(pending);
 }
 
-bool save_dialog_open(const AppState& app) { return app.session.save_as_dialog != nullptr; }
+bool save_dialog_open(const DocSession& session) { return session.save_as_dialog != nullptr; }
 
 bool collect_save_dialog(AppState& app, Instant now) {
   if (!app.session.save_as_dialog) return false;
@@ -223,7 +223,7 @@ void save_to_answer(AppState& app, doc_state::DocState& doc, const files::Dialog
                                 {"result", doc_state::save_outcome_text(outcome, doc.last_save_failure)}});
   if (outcome == SaveOutcome::Saved) {
     settings::add_recent_file(chosen, app_state::unix_now_secs());
-    forget_recovery_copy(app);
+    forget_recovery_copy(app.session);
     refresh_recent_files(app, now);
   }
   show_save_outcome(app, outcome, doc.last_save_failure, now);

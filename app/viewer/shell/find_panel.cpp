@@ -44,7 +44,7 @@ dr::LineEdit& field_of(FindPanel& panel, FindKind field) {
 
 std::optional<ReplaceTally> replace_hits(AppState& app, std::vector<velm_doc::FindHit> hits,
                                          const std::string& replacement, bool keep_case, bool with_headers) {
-  FindPanel& panel = find_panel(app);
+  FindPanel& panel = find_panel(app.chrome);
   if (!app.session.doc || !app.session.doc->editable() || !panel.hits) return std::nullopt;
   const std::size_t given = hits.size();
   const velm_doc::FindResults results{std::move(hits), panel.hits->revision};
@@ -81,12 +81,12 @@ class ShellFindFields final : public ui::FindFieldHost {
  public:
   explicit ShellFindFields(AppState& app) : app_(app) {}
   void find_field_focused(FindKind field, bool caret_at_end) override {
-    dr::LineEdit& edit = field_of(find_panel(app_), field);
+    dr::LineEdit& edit = field_of(find_panel(app_.chrome), field);
     dr::textline_select_all_or_end(edit, caret_at_end);
     request_redraw(app_);
   }
   void find_field_left(FindKind field, bool keep_selection) override {
-    FindPanel& panel = find_panel(app_);
+    FindPanel& panel = find_panel(app_.chrome);
     dr::LineEdit& edit = field_of(panel, field);
     dr::textline_end_preedit(edit);
     if (!keep_selection) {
@@ -124,7 +124,7 @@ void take_results(ui::FindPanelState& view, ui::FindPanelState found) {
 }
 
 void apply_search(AppState& app, velm_doc::FindResults hits) {
-  FindPanel& panel = find_panel(app);
+  FindPanel& panel = find_panel(app.chrome);
   panel.search.reset();
   panel.view.searching = false;
   if (!app.session.doc || open_document_number(app) != panel.search_document) return;
@@ -168,7 +168,7 @@ std::optional<std::uint32_t> field_char_at(AppState& app, FindKind kind, float x
   ChromeSession& session = chrome_session(app);
   const std::optional<dozu_du::Rect> rect = field_rect(app, kind);
   if (!session.painter || !rect) return std::nullopt;
-  const dr::LineEdit& field = field_of(find_panel(app), kind);
+  const dr::LineEdit& field = field_of(find_panel(app.chrome), kind);
   return dozu_du::text_field_hit(dozu_du::TextFieldView{field, ui::kFindFieldVisibleLines}, *rect,
                                  *session.painter, x, y);
 }
@@ -178,7 +178,7 @@ std::optional<std::uint32_t> field_char_at(AppState& app, FindKind kind, float x
 // past the first (last) line, or with the field not on screen, to the start
 // (end) of the text.
 void move_field_line(AppState& app, FindKind kind, dr::LineEdit& edit, bool up, bool shift) {
-  FindPanel& panel = find_panel(app);
+  FindPanel& panel = find_panel(app.chrome);
   ChromeSession& session = chrome_session(app);
   const std::optional<dozu_du::Rect> rect = field_rect(app, kind);
   std::optional<std::pair<std::uint32_t, float>> moved;
@@ -228,16 +228,16 @@ ui::ReplaceCounts replace_report_counts(std::size_t given, const velm_doc::Repla
   return {report.body.replaced + report.hf_replaced, given + report.hf_replaced + report.hf_skipped};
 }
 
-FindPanel& find_panel(AppState& app) {
-  if (!app.chrome.find) app.chrome.find = std::make_shared<FindPanel>();
-  return *app.chrome.find;
+FindPanel& find_panel(Chrome& chrome) {
+  if (!chrome.find) chrome.find = std::make_shared<FindPanel>();
+  return *chrome.find;
 }
 
-const FindPanel* find_panel_if_any(const AppState& app) { return app.chrome.find.get(); }
+const FindPanel* find_panel_if_any(const Chrome& chrome) { return chrome.find.get(); }
 
 void edit_find_field(AppState& app, FindKind field, dr::LineEdit edited, Instant now) {
   restart_caret_blink(app.timers.caret_blink, now);
-  FindPanel& panel = find_panel(app);
+  FindPanel& panel = find_panel(app.chrome);
   if (field == FindKind::ReplaceField) {
     panel.view.replacement = edited.text;
     panel.view.replace_edit = std::move(edited);
@@ -256,7 +256,7 @@ void edit_find_field(AppState& app, FindKind field, dr::LineEdit edited, Instant
 
 void refresh_find_hits(AppState& app) {
   const std::optional<std::uint64_t> number = open_document_number(app);
-  FindPanel& panel = find_panel(app);
+  FindPanel& panel = find_panel(app.chrome);
   if (panel.doc_identity == number) return;
   panel = FindPanel{};
   panel.doc_identity = number;
@@ -264,7 +264,7 @@ void refresh_find_hits(AppState& app) {
 
 void run_find_now(AppState& app) {
   refresh_find_hits(app);
-  FindPanel& panel = find_panel(app);
+  FindPanel& panel = find_panel(app.chrome);
   panel.first_edit.reset();
   panel.last_edit.reset();
   panel.deadline.reset();
@@ -301,7 +301,7 @@ void await_find_search(AppState& app) {
 }
 
 void select_find_hit(AppState& app, std::uint32_t index) {
-  FindPanel& panel = find_panel(app);
+  FindPanel& panel = find_panel(app.chrome);
   if (!panel.hits || index >= panel.hits->hits.size() || !app.session.doc) return;
   const velm_doc::FindHit& hit = panel.hits->hits[index];
   DocState& doc = *app.session.doc;
@@ -314,7 +314,7 @@ void select_find_hit(AppState& app, std::uint32_t index) {
 }
 
 void step_find_hit(AppState& app, bool backward) {
-  FindPanel& panel = find_panel(app);
+  FindPanel& panel = find_panel(app.chrome);
   if (!panel.hits || panel.hits->hits.empty()) return;
   const auto count = static_cast<std::uint32_t>(panel.hits->hits.size());
   std::uint32_t next = backward ? count - 1 : 0;
@@ -325,7 +325,7 @@ void step_find_hit(AppState& app, bool backward) {
 }
 
 bool replace_one_hit(AppState& app, std::uint32_t index, const std::string& replacement, bool keep_case) {
-  FindPanel& panel = find_panel(app);
+  FindPanel& panel = find_panel(app.chrome);
   if (!panel.hits || index >= panel.hits->hits.size()) return false;
   const std::optional<ReplaceTally> tally =
       replace_hits(app, {panel.hits->hits[index]}, replacement, keep_case, false);
@@ -334,7 +334,7 @@ bool replace_one_hit(AppState& app, std::uint32_t index, const std::string& repl
 
 std::optional<ReplaceTally> replace_all_hits(AppState& app, const std::string& replacement, bool keep_case,
                                              const std::vector<std::uint32_t>& excluded) {
-  FindPanel& panel = find_panel(app);
+  FindPanel& panel = find_panel(app.chrome);
   if (!panel.hits) return std::nullopt;
   std::vector<velm_doc::FindHit> hits;
   for (std::size_t i = 0; i < panel.hits->hits.size(); ++i) {
@@ -357,13 +357,13 @@ void open_find_panel(AppState& app) {
 
 bool find_element_press(AppState& app, const dozu_du::FindId& element,
                         std::optional<std::uint32_t> caret_index, Instant now) {
-  FindPanel& panel = find_panel(app);
+  FindPanel& panel = find_panel(app.chrome);
   ui::FindPanelState& view = panel.view;
   const auto expanded_replacement = [&] { return velm_find::expand_caret_escapes(view.replacement); };
   switch (element.kind) {
     case FindKind::FindField:
     case FindKind::ReplaceField: {
-      DocPress& press = doc_input(app).press;
+      DocPress& press = doc_input(app.session).press;
       press.drag_mode = doc_state::DragMode::FindField;
       panel.drag_field = element.kind;
       focus_find_field(app, element.kind);
@@ -428,7 +428,7 @@ bool find_element_press(AppState& app, const dozu_du::FindId& element,
       break;
     case FindKind::ScopeSelection: {
       view.scope_range.reset();
-      const DocInput* input = doc_input_if_any(app);
+      const DocInput* input = doc_input_if_any(app.session);
       if (app.session.doc && !(input != nullptr && input->ime.composing())) {
         if (const auto range = doc_state::text_range(*app.session.doc)) view.scope_range = *range;
       }
@@ -448,7 +448,7 @@ void choose_sidebar_tab(AppState& app, dozu_du::SidebarTabId tab) {
   }
   chrome_session(app).left_tab = static_cast<std::uint8_t>(tab);
   app.chrome.ui.find_tab_shown = false;
-  if (focused_find_field(app)) leave_find_field(app);
+  if (focused_find_field(app.chrome)) leave_find_field(app);
   request_redraw(app);
 }
 
@@ -466,12 +466,12 @@ bool find_panel_press(AppState& app, float x, float y, Instant now) {
       caret_index = field_char_at(app, element.kind, x, y);
     return find_element_press(app, element, caret_index, now);
   }
-  if (focused_find_field(app)) leave_find_field(app);
+  if (focused_find_field(app.chrome)) leave_find_field(app);
   return false;
 }
 
-std::optional<FindKind> focused_find_field(const AppState& app) {
-  const std::optional<WidgetId> focus = ui::focused_element(app.chrome.ui);
+std::optional<FindKind> focused_find_field(const Chrome& chrome) {
+  const std::optional<WidgetId> focus = ui::focused_element(chrome.ui);
   if (!focus || focus->kind() != dozu_du::WidgetKind::Find) return std::nullopt;
   const FindKind kind = focus->find_id().kind;
   if (kind != FindKind::FindField && kind != FindKind::ReplaceField) return std::nullopt;
@@ -479,9 +479,9 @@ std::optional<FindKind> focused_find_field(const AppState& app) {
 }
 
 bool find_field_text(AppState& app, const std::string& text, Instant now) {
-  const std::optional<FindKind> field = focused_find_field(app);
+  const std::optional<FindKind> field = focused_find_field(app.chrome);
   if (!field || (app.frame.modifiers & (kModCtrl | kModSuper)) != 0) return false;
-  dr::LineEdit edit = field_of(find_panel(app), *field);
+  dr::LineEdit edit = field_of(find_panel(app.chrome), *field);
   const dr::CharSpan span = edit.selection();
   dr::textline_replace_range(edit, span.start, span.end, text, ms_of(now));
   edit_find_field(app, *field, std::move(edit), now);
@@ -489,18 +489,18 @@ bool find_field_text(AppState& app, const std::string& text, Instant now) {
 }
 
 bool find_field_ime(AppState& app, const ui::ImeEvent& event, Instant now) {
-  const std::optional<FindKind> field = focused_find_field(app);
+  const std::optional<FindKind> field = focused_find_field(app.chrome);
   if (!field) return false;
   if (input_trace_on())
-    fmt::print(stderr, "{}", find_ime_trace_line(event, field_of(find_panel(app), *field)));
-  edited_into(app, *field, ui::apply_text_edit(field_of(find_panel(app), *field), event), now);
+    fmt::print(stderr, "{}", find_ime_trace_line(event, field_of(find_panel(app.chrome), *field)));
+  edited_into(app, *field, ui::apply_text_edit(field_of(find_panel(app.chrome), *field), event), now);
   return true;
 }
 
 bool find_field_key(AppState& app, const KeyPressed& key, Instant now) {
-  const std::optional<FindKind> field = focused_find_field(app);
+  const std::optional<FindKind> field = focused_find_field(app.chrome);
   if (!field || (app.frame.modifiers & kModCtrl) != 0) return false;
-  FindPanel& panel = find_panel(app);
+  FindPanel& panel = find_panel(app.chrome);
   dr::LineEdit edit = field_of(panel, *field);
   const bool shift = (app.frame.modifiers & kModShift) != 0;
   const bool alt = (app.frame.modifiers & kModAlt) != 0;
@@ -565,7 +565,7 @@ bool find_field_key(AppState& app, const KeyPressed& key, Instant now) {
 }
 
 bool find_field_drag(AppState& app, float x, float y) {
-  const DocInput* input = doc_input_if_any(app);
+  const DocInput* input = doc_input_if_any(app.session);
   if (input == nullptr || input->press.drag_mode != doc_state::DragMode::FindField || !app.chrome.find ||
       !app.chrome.find->drag_field)
     return false;
@@ -604,8 +604,8 @@ void step_keyboard_focus(AppState& app, bool backward) {
   request_redraw(app);
 }
 
-std::optional<Instant> find_deadline(const AppState& app) {
-  return app.chrome.find ? app.chrome.find->deadline : std::nullopt;
+std::optional<Instant> find_deadline(const Chrome& chrome) {
+  return chrome.find ? chrome.find->deadline : std::nullopt;
 }
 
 bool find_idle_turn(AppState& app, Instant now) {
@@ -619,7 +619,7 @@ bool find_idle_turn(AppState& app, Instant now) {
 void copy_find_panel(const AppState& app, ui::UiState& state) {
   state.find_panel = app.chrome.find ? app.chrome.find->view : ui::find_panel_state_new();
   // The keyboard focus is the chrome's; the painted copy names the field.
-  state.find_panel->focus = focused_find_field(app);
+  state.find_panel->focus = focused_find_field(app.chrome);
   state.find_panel->caret_visible = state.caret_shown;
 }
 

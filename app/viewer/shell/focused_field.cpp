@@ -46,8 +46,9 @@ std::optional<FocusedFieldSeen> focused_field_seen(const AppState& app) {
     case WidgetKind::PageCustomField:
       return group_field(app.chrome.ui.page_dialog, FieldKind::DialogField);
     case WidgetKind::Find:
-      if (const FindPanel* panel = find_panel_if_any(app); panel != nullptr && focused_find_field(app)) {
-        const bool replace = *focused_find_field(app) == dozu_du::FindKind::ReplaceField;
+      if (const FindPanel* panel = find_panel_if_any(app.chrome);
+          panel != nullptr && focused_find_field(app.chrome)) {
+        const bool replace = *focused_find_field(app.chrome) == dozu_du::FindKind::ReplaceField;
         return seen_of(replace ? panel->view.replace_edit : panel->view.find_edit, FieldKind::FindField,
                        replace ? 1 : 0);
       }

@@ -62,7 +62,7 @@ void run_command_unless_modal(AppState& app, keys::CommandKind kind) {
     app_state::update_log(fmt::format("dropped {} while a modal blocks input", static_cast<int>(kind)));
     return;
   }
-  queue_command(app, keys::cmd::plain(kind));
+  queue_command(app.chrome, keys::cmd::plain(kind));
   request_redraw(app);
 }
 
@@ -218,7 +218,7 @@ void open_recent_entry(AppState& app, std::size_t index, Instant now) {
   if (::stat(entry->path.c_str(), &st) != 0) {
     settings::forget_recent_file(entry->path);
     refresh_recent_files(app, now);
-    show_notice(app, i18n::current_strings().ui.file_missing);
+    show_notice(app.chrome, i18n::current_strings().ui.file_missing);
     request_redraw(app);
     return;
   }
@@ -282,7 +282,7 @@ void press_pref_row(AppState& app, const dozu_du::PrefId& pref, Instant now) {
 }
 
 bool home_screen_click(AppState& app, float x, float y, Instant now) {
-  if (app.session.doc || workbook_open(app) || !app.frame.first_frame_presented) return false;
+  if (app.session.doc || workbook_open(app.session) || !app.frame.first_frame_presented) return false;
   const std::optional<WidgetId> hit = hit_at(app, x, y);
   if (!hit) return false;
   switch (hit->kind()) {
@@ -336,7 +336,7 @@ bool activate_home_element(AppState& app, const WidgetId& element, Instant now) 
 }
 
 bool home_key_press(AppState& app, const KeyPressed& key, Instant now) {
-  if (app.session.doc || workbook_open(app) || !app.chrome.session) return false;
+  if (app.session.doc || workbook_open(app.session) || !app.chrome.session) return false;
   app.chrome.ui.home_screen = true;
   const bool modal = app.chrome.ui.confirmation.has_value();
   switch (key.key) {
@@ -374,14 +374,14 @@ bool home_key_press(AppState& app, const KeyPressed& key, Instant now) {
 }
 
 bool home_press(AppState& app, float x, float y, Instant now) {
-  if (app.session.doc || workbook_open(app)) return false;
+  if (app.session.doc || workbook_open(app.session)) return false;
   if (confirmation_press(app, hit_at(app, x, y), now)) return true;
   if (recent_menu_press(app, x, y, now)) return true;
   return home_screen_click(app, x, y, now);
 }
 
 bool scroll_home_list(AppState& app, float lines) {
-  if (app.session.doc || workbook_open(app) || !app.chrome.session || !app.chrome.home ||
+  if (app.session.doc || workbook_open(app.session) || !app.chrome.session || !app.chrome.home ||
       !app.frame.pointer_inside)
     return false;
   const dozu_du::Frame& frame = app.chrome.session->frame;

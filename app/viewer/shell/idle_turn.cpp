@@ -55,8 +55,8 @@ std::optional<Deadline> next_deadline(const AppState& app, Instant now) {
   if (app.timers.scroll_activity_at && now < *app.timers.scroll_activity_at + kScrollActivity) {
     consider(TimerKind::ScrollActivity, *app.timers.scroll_activity_at + kScrollActivity);
   }
-  if (const std::optional<Instant> find = find_deadline(app)) consider(TimerKind::FindSearch, *find);
-  if (const std::optional<Instant> due = tooltip_due_at(app, now)) consider(TimerKind::Tooltip, *due);
+  if (const std::optional<Instant> find = find_deadline(app.chrome)) consider(TimerKind::FindSearch, *find);
+  if (const std::optional<Instant> due = tooltip_due_at(app.chrome, now)) consider(TimerKind::Tooltip, *due);
   if (const auto flip =
           caret_blink_deadline(app.timers.caret_blink, focused_field_seen(app).has_value(), now))
     consider(TimerKind::CaretBlink, *flip);
@@ -71,12 +71,12 @@ std::optional<Deadline> next_deadline(const AppState& app, Instant now) {
   return earliest;
 }
 
-void queue_command(AppState& app, keys::Command command) {
-  app.chrome.queued_commands.push_back({std::move(command), false});
+void queue_command(Chrome& chrome, keys::Command command) {
+  chrome.queued_commands.push_back({std::move(command), false});
 }
 
-void mark_commands_painted(AppState& app) {
-  for (QueuedCommand& queued : app.chrome.queued_commands) queued.painted = true;
+void mark_commands_painted(Chrome& chrome) {
+  for (QueuedCommand& queued : chrome.queued_commands) queued.painted = true;
 }
 
 WakeUp on_about_to_wait(AppState& app, Instant now) {
@@ -102,7 +102,7 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
   // 4 hours (20 minutes while one is still under way); never for workbooks.
   if (!app.session.sheet_mode) {
     update::run_automatic_update_check(app.chrome.update, update_host(app));
-    sync_update_flags(app);
+    sync_update_flags(app.chrome);
   }
 
   bool redraw_due = false;
@@ -124,7 +124,7 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
   if (find_idle_turn(app, now)) redraw_due = true;
   if (caret_blink_turn(app.timers.caret_blink, focused_field_seen(app), now)) redraw_due = true;
   if (app.chrome.session && app.chrome.session->hovered && !app.chrome.session->tooltip_suppressed &&
-      !tooltip_due_at(app, now) && !app.chrome.session->tooltip_painted) {
+      !tooltip_due_at(app.chrome, now) && !app.chrome.session->tooltip_painted) {
     redraw_due = true;
   }
   // One piece of work ahead a turn, each after a painted frame, so input

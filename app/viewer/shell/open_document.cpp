@@ -215,7 +215,7 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
   // unsaved edits go to a recovery copy first. The notice saying so lasts
   // from now, not from before the load.
   keep_unsaved_before_leaving(app, now + (Clock::now() - began));
-  close_workbook(app);
+  close_workbook(app.session);
   sync_workbook_host(app);
   ++app.session.document_counter;
   view->document_number = app.session.document_counter;

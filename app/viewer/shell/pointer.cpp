@@ -28,7 +28,7 @@ std::uint64_t click_ms(Instant now) {
 }
 
 bool composing(const AppState& app) {
-  const DocInput* input = doc_input_if_any(app);
+  const DocInput* input = doc_input_if_any(app.session);
   return input != nullptr && input->ime.composing();
 }
 
@@ -49,7 +49,7 @@ void put_caret(DocState& doc, const doc_state::DocHit& hit) {
 }
 
 std::pair<float, float> logical(const AppState& app, float x, float y) {
-  const float scale = effective_scale(app);
+  const float scale = effective_scale(app.frame);
   return {x / scale, y / scale};
 }
 
@@ -67,12 +67,12 @@ Rect document_view(const AppState& app) {
   return Rect{0, 0, width, height};
 }
 
-DocInput& doc_input(AppState& app) {
-  if (!app.session.input) app.session.input = std::make_shared<DocInput>();
-  return *app.session.input;
+DocInput& doc_input(DocSession& session) {
+  if (!session.input) session.input = std::make_shared<DocInput>();
+  return *session.input;
 }
 
-const DocInput* doc_input_if_any(const AppState& app) { return app.session.input.get(); }
+const DocInput* doc_input_if_any(const DocSession& session) { return session.input.get(); }
 
 std::optional<DocPoint> window_point_to_doc(const AppState& app, float x, float y) {
   if (!app.session.doc || app.session.doc->layout.pages.empty()) return std::nullopt;
@@ -115,7 +115,7 @@ void place_caret_at_point(AppState& app, bool extend, float x, float y) {
 }
 
 std::uint8_t count_clicks(AppState& app, float x, float y, Instant now) {
-  DocPress& press = doc_input(app).press;
+  DocPress& press = doc_input(app.session).press;
   const auto [lx, ly] = logical(app, x, y);
   const std::uint64_t ms = click_ms(now);
   const std::uint8_t count = doc_state::click_count_after(press.last, ms, lx, ly);
@@ -136,7 +136,7 @@ void press_on_document(AppState& app, float x, float y, Instant now) {
       }
     }
   }
-  DocPress& press = doc_input(app).press;
+  DocPress& press = doc_input(app.session).press;
   press.pending = true;
   const std::uint8_t count = count_clicks(app, x, y, now);
   press.drag_mode = DragMode::DocumentSelection;
@@ -209,16 +209,17 @@ bool drag_on_document(AppState& app, float x, float y) {
   return true;
 }
 
-void end_document_drag(AppState& app) {
-  if (!app.session.input) return;
-  app.session.input->press.pending = false;
-  app.session.input->press.drag_mode = DragMode::None;
+void end_document_drag(DocSession& session) {
+  if (!session.input) return;
+  session.input->press.pending = false;
+  session.input->press.drag_mode = DragMode::None;
 }
 
 bool document_ime_event(AppState& app, const ui::ImeEvent& event) {
-  DocInput& input = doc_input(app);
+  DocInput& input = doc_input(app.session);
   auto* selection = app.session.doc ? std::get_if<TextSelection>(&app.session.doc->selection) : nullptr;
-  if (workbook_open(app) || !app.session.doc || !app.session.doc->editable() || selection == nullptr) {
+  if (workbook_open(app.session) || !app.session.doc || !app.session.doc->editable() ||
+      selection == nullptr) {
     doc_state::ime_reset(input.ime);
     return false;
   }
@@ -268,7 +269,7 @@ void pointer_pressed(AppState& app, const MousePressed& press, Instant now) {
   commit_composition(app);
   if (chrome_press(app, press.x, press.y, false, now, press.time_ms)) return;
   if (find_panel_press(app, press.x, press.y, now)) return;
-  if (!workbook_open(app) && !is_over_chrome(app, press.x, press.y))
+  if (!workbook_open(app.session) && !is_over_chrome(app, press.x, press.y))
     press_on_document(app, press.x, press.y, now);
 }
 

@@ -50,7 +50,7 @@ struct UnsavedPackage {
 };
 
 const sheet::SheetSession* open_session(const AppState& app) {
-  return workbook_open(app) ? &*app.session.sheet_window->sheet.session : nullptr;
+  return workbook_open(app.session) ? &*app.session.sheet_window->sheet.session : nullptr;
 }
 
 bool has_extension(const fs::path& path, std::string_view wanted) {
@@ -220,7 +220,7 @@ bool keep_recovery_copies(AppState& app) { return !unsaved_work_open(app) || wri
 
 void keep_unsaved_before_leaving(AppState& app, Instant now) {
   // Text typed into a cell and not yet entered is part of what would be lost.
-  if (workbook_open(app) && app.session.sheet_window->sheet.session->editor) {
+  if (workbook_open(app.session) && app.session.sheet_window->sheet.session->editor) {
     ShellSheetHost host(app, now);
     sheet::commit_cell_edit(app.session.sheet_window->sheet, host, sheet::MoveDir::Stay, false);
   }
@@ -237,7 +237,7 @@ void keep_unsaved_before_leaving(AppState& app, Instant now) {
 void open_recovery_copy(AppState& app, const fs::path& copy, std::string_view name, Instant now) {
   auto bytes = doc_state::read_package_file(copy);
   if (!bytes) {
-    show_notice(app, i18n::current_strings().err.cannot_read_file);
+    show_notice(app.chrome, i18n::current_strings().err.cannot_read_file);
     request_redraw(app);
     return;
   }

@@ -425,7 +425,7 @@ void check_frame(AppState& app, RedrawCache& cache, const Rect& view, const dozu
   }
   cache.check_whole.reset();
   // The spreadsheet screen keeps its own pixels between frames: not painted twice.
-  if (workbook_open(app)) return;
+  if (workbook_open(app.session)) return;
   auto whole = render::Pixmap::create(w, h);
   if (!whole) return;
   std::optional<DocumentPlacement> placed;
@@ -471,7 +471,7 @@ void check_presented(AppState& app, RedrawCache& cache) {
 
 std::optional<std::size_t> neighbour_page_due(const AppState& app) {
   if (!app.frame.redraw_cache || !app.session.doc || !app.session.doc_view || app.timers.resize_burst ||
-      workbook_open(app)) {
+      workbook_open(app.session)) {
     return std::nullopt;
   }
   const RedrawCache& cache = *app.frame.redraw_cache;
@@ -515,7 +515,7 @@ void redraw_window(AppState& app, Instant now) {
     app.prefs.scroller_fixed = true;
   }
   drop_expired_toasts(app, now);
-  app.frame.ui_scale = effective_scale(app);
+  app.frame.ui_scale = effective_scale(app.frame);
 
   // Frames of a resize burst show stretched pages; the first after it, sharp ones.
   const bool settled = std::exchange(app.timers.resize_settled, false);
@@ -534,7 +534,8 @@ void redraw_window(AppState& app, Instant now) {
   // The chrome read the fit-width zoom from the previous frame's view; when
   // the view's width changed (a sidebar opened or closed), one more frame
   // brings the zoom readout, rulers and scroll bars up to date.
-  if (!app.frame.manual_zoom && app.session.doc && !workbook_open(app) && previous_width != view.width()) {
+  if (!app.frame.manual_zoom && app.session.doc && !workbook_open(app.session) &&
+      previous_width != view.width()) {
     request_redraw(app);
   }
   clamp_scroll(app, view, effective_zoom(app));
@@ -548,7 +549,7 @@ void redraw_window(AppState& app, Instant now) {
     cache.scene.reset();
   }
   const dozu_du::Theme& theme = active_theme(app);
-  const bool document_shown = !workbook_open(app) && app.session.doc && app.session.doc_view;
+  const bool document_shown = !workbook_open(app.session) && app.session.doc && app.session.doc_view;
   std::optional<DocumentPlacement> placed;
   if (document_shown) {
     mark.kind = frame_kind;
@@ -588,7 +589,7 @@ void redraw_window(AppState& app, Instant now) {
     paint_window_chrome(app, cr.get(), ChromeLayer::Under);
     paint_document_area(app, cr.get(), view, theme, placed ? &*placed : nullptr);
     // The spreadsheet screen is painted whole over the window.
-    if (workbook_open(app)) {
+    if (workbook_open(app.session)) {
       paint_sheet_window(app, cr.get(), w, h, now);
     } else {
       paint_window_chrome(app, cr.get(), ChromeLayer::Over);
@@ -636,12 +637,12 @@ void redraw_window(AppState& app, Instant now) {
     // Once per run: what is new in this version; the automatic update
     // checks count from the first presented frame.
     update::check_whats_new(app.chrome.update, update_host(app));
-    sync_update_flags(app);
+    sync_update_flags(app.chrome);
   }
   diag_resize_frame(mark, presented);
   app.frame.first_frame_presented = true;
   app.frame.relayout_ms.reset();
-  mark_commands_painted(app);
+  mark_commands_painted(app.chrome);
 }
 
 }  // namespace viewer::shell

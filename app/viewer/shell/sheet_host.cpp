@@ -34,7 +34,7 @@ class WorkbookHost final : public SheetHost {
   bool has(const SheetCommand& command) const override { return workbook_has(command); }
 
   void run(const SheetCommand& command) override {
-    if (!workbook_has(command) || !workbook_open(app_)) return;
+    if (!workbook_has(command) || !workbook_open(app_.session)) return;
     const Instant now = std::chrono::steady_clock::now();
     sheet::SheetApp& sheet = app_.session.sheet_window->sheet;
     ShellSheetHost services(app_, now);
@@ -97,7 +97,7 @@ class WorkbookHost final : public SheetHost {
 
   ui::WorkbookFacts facts() const override {
     ui::WorkbookFacts facts;
-    if (!workbook_open(app_)) return facts;
+    if (!workbook_open(app_.session)) return facts;
     const sheet::SheetSession& session = *app_.session.sheet_window->sheet.session;
     if (session.grid) {
       facts.can_undo = session.grid->can_undo;
@@ -157,7 +157,7 @@ class WorkbookHost final : public SheetHost {
   void clipboard_missing(bool reading) {
     const std::string& text = reading ? i18n::current_strings().edit.clipboard_read_failed
                                       : i18n::current_strings().edit.copy_failed;
-    show_notice(app_, i18n::fill_template(text, {{"detail", "clipboard: no window system"}}));
+    show_notice(app_.chrome, i18n::fill_template(text, {{"detail", "clipboard: no window system"}}));
     request_redraw(app_);
   }
 
@@ -198,7 +198,7 @@ bool workbook_has(const SheetCommand& command) {
 std::unique_ptr<SheetHost> make_workbook_host(AppState& app) { return std::make_unique<WorkbookHost>(app); }
 
 void sync_workbook_host(AppState& app) {
-  if (!workbook_open(app)) {
+  if (!workbook_open(app.session)) {
     app.session.sheet.reset();
   } else if (!app.session.sheet) {
     app.session.sheet = make_workbook_host(app);

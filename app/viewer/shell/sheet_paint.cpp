@@ -18,7 +18,7 @@ SheetWindow::SheetWindow() = default;
 SheetWindow::~SheetWindow() = default;
 
 void paint_sheet_window(AppState& app, _cairo* cr, std::uint32_t width, std::uint32_t height, Instant now) {
-  if (!workbook_open(app)) return;
+  if (!workbook_open(app.session)) return;
   sheet::SheetApp* sheet = &app.session.sheet_window->sheet;
   SheetWindow& window = *app.session.sheet_window;
   const float scale = app.frame.ui_scale;

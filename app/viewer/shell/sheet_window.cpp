@@ -99,7 +99,7 @@ void ShellSheetHost::show_error_toast(std::string text) {
 void ShellSheetHost::show_info_toast(std::string text) {
   shell::show_info_toast(app_, std::move(text), now_);
 }
-void ShellSheetHost::replace_notices(std::string text) { show_notice(app_, std::move(text)); }
+void ShellSheetHost::replace_notices(std::string text) { show_notice(app_.chrome, std::move(text)); }
 void ShellSheetHost::restart_caret_blink() {
   shell::restart_caret_blink(app_.timers.caret_blink, now_);
   shell::request_redraw(app_);
@@ -124,15 +124,15 @@ std::optional<std::filesystem::path> ShellSheetHost::ask_save_path(const std::st
 
 void ShellSheetHost::refresh_recent_files() { shell::refresh_recent_files(app_, now_); }
 
-void ShellSheetHost::workbook_saved() { forget_recovery_copy(app_); }
+void ShellSheetHost::workbook_saved() { forget_recovery_copy(app_.session); }
 
 void ShellSheetHost::close_overlays_and_notices() {
   ui::close_all_overlays(app_.chrome.ui);
   app_.chrome.notices.clear();
 }
 
-bool workbook_open(const AppState& app) {
-  return app.session.sheet_window && app.session.sheet_window->sheet.session.has_value();
+bool workbook_open(const DocSession& session) {
+  return session.sheet_window && session.sheet_window->sheet.session.has_value();
 }
 
 WorkbookRead read_workbook_file(std::string path) {
@@ -205,8 +205,8 @@ void open_workbook_file(AppState& app, std::string_view path, Instant now) {
   install_workbook_read(app, std::move(read), now + (std::chrono::steady_clock::now() - began));
 }
 
-void close_workbook(AppState& app) {
-  if (app.session.sheet_window) app.session.sheet_window->sheet = sheet::SheetApp{};
+void close_workbook(DocSession& session) {
+  if (session.sheet_window) session.sheet_window->sheet = sheet::SheetApp{};
 }
 
 bool sheet_window_key(AppState& app, const KeyPressed& key, Instant now) {
@@ -348,7 +348,7 @@ void after_sheet_frame(AppState& app) {
 }
 
 std::optional<std::string> sheet_window_title(const AppState& app) {
-  if (!workbook_open(app)) return std::nullopt;
+  if (!workbook_open(app.session)) return std::nullopt;
   const sheet::SheetSession& session = *app.session.sheet_window->sheet.session;
   const auto& sheets = session.load.workbook->sheets;
   const std::string sheet_name = session.view.sheet < sheets.size() ? sheets[session.view.sheet].name : "";

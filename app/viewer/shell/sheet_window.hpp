@@ -47,7 +47,7 @@ class ShellSheetHost final : public sheet::SheetHost {
   Instant now_;
 };
 
-bool workbook_open(const AppState& app);
+bool workbook_open(const DocSession& session);
 
 // Opens the path as a workbook; a failure is reported and leaves whatever
 // was open as it was.
@@ -76,7 +76,7 @@ void install_workbook_read(AppState& app, WorkbookRead read, Instant now);
 void put_workbook_in_window(AppState& app, sheet::SheetSession session, Instant now);
 
 // Drops the open workbook (a document is about to take the window).
-void close_workbook(AppState& app);
+void close_workbook(DocSession& session);
 
 // True when the open workbook took the key or the text.
 bool sheet_window_key(AppState& app, const KeyPressed& key, Instant now);

@@ -82,15 +82,15 @@ TableStatus compute_table_status(const velm_doc::Doc& doc, std::size_t para) {
 
 }  // namespace
 
-TableStatus table_status_at_caret(const AppState& app) {
-  if (!app.session.doc || !app.session.doc->editable()) return TableStatus{};
-  const DocState& doc = *app.session.doc;
-  const TableStatusKey key{app.session.doc_view ? app.session.doc_view->document_number : 0, doc.revision(),
+TableStatus table_status_at_caret(const DocSession& session) {
+  if (!session.doc || !session.doc->editable()) return TableStatus{};
+  const DocState& doc = *session.doc;
+  const TableStatusKey key{session.doc_view ? session.doc_view->document_number : 0, doc.revision(),
                            doc.caret.para, doc.caret.offset};
-  if (app.session.table_status_cache && app.session.table_status_cache->key == key)
-    return app.session.table_status_cache->status;
+  if (session.table_status_cache && session.table_status_cache->key == key)
+    return session.table_status_cache->status;
   const TableStatus status = compute_table_status(*doc.doc, doc.caret.para);
-  app.session.table_status_cache = TableStatusCache{key, status};
+  session.table_status_cache = TableStatusCache{key, status};
   return status;
 }
 

@@ -96,14 +96,14 @@ ui::UiState ui_state_default() {
   return state;
 }
 
-ui::UiState base_ui_state(const AppState& app) {
+ui::UiState base_ui_state(const Chrome& chrome, const Prefs& prefs) {
   ui::UiState state = ui_state_default();
   state.lang = i18n::current_lang();
   state.combo.english = state.lang == i18n::Lang::En;
-  state.combo.typed = app.chrome.ui.combo.type_ahead.typed;
-  if (app.chrome.font_names) state.font_families = app.chrome.font_names;
+  state.combo.typed = chrome.ui.combo.type_ahead.typed;
+  if (chrome.font_names) state.font_families = chrome.font_names;
   state.combo.fonts = *state.font_families;
-  if (app.prefs.doc_defaults) state.doc_defaults = app.prefs.doc_defaults;
+  if (prefs.doc_defaults) state.doc_defaults = prefs.doc_defaults;
   state.combo.prefs = *state.doc_defaults;
   return state;
 }
@@ -193,7 +193,7 @@ void fill_document_facts(const AppState& app, float view_height, ui::UiState& s)
   s.combo.zoom_percent = s.zoom_percent;
   s.read_only = !doc.editable();
   s.modified = doc.file_path.has_value() && doc.editable() && has_unsaved_edits(doc);
-  if (const TableStatus table = table_status_at_caret(app); table.kind != TableStatusKind::NotInTable)
+  if (const TableStatus table = table_status_at_caret(app.session); table.kind != TableStatusKind::NotInTable)
     s.table_pos = ui::CaretTablePos{table.row, table.col, table.rows, table.cols};
   if (!doc.editable()) {
     s.words = ui::WordCounts{0, 0, std::nullopt};
@@ -236,7 +236,7 @@ void fill_picker_and_themes(const AppState& app, ui::UiState& s) {
 }  // namespace
 
 ui::UiState build_ui_state(const AppState& app, float view_height, Instant now) {
-  ui::UiState s = base_ui_state(app);
+  ui::UiState s = base_ui_state(app.chrome, app.prefs);
   s.profile = app.session.sheet_mode ? &sheet_profile() : &document_profile();
   s.chrome = app.chrome.ui;
   s.chrome.home_screen = !app.session.doc;
@@ -256,7 +256,7 @@ ui::UiState build_ui_state(const AppState& app, float view_height, Instant now) 
   s.first_frame_done = app.frame.first_frame_presented;
   // The menus and toolbar enable what the dispatch would run.
   s.facts = availability(app);
-  s.workbook_open = workbook_open(app);
+  s.workbook_open = workbook_open(app.session);
   s.caret_shown = focused_field_seen(app).has_value() && app.timers.caret_blink.visible;
   fill_picker_and_themes(app, s);
   fill_home_view(app, s);

@@ -45,7 +45,7 @@ void ShellUpdateHost::show_error_toast(std::string text) {
 }
 
 void ShellUpdateHost::request_redraw() {
-  sync_update_flags(app_);
+  sync_update_flags(app_.chrome);
   shell::request_redraw(app_);
 }
 
@@ -75,19 +75,19 @@ update::UpdateHost& update_host(AppState& app) {
 
 void check_updates_now(AppState& app) {
   update::check_for_updates_now(app.chrome.update, update_host(app));
-  sync_update_flags(app);
+  sync_update_flags(app.chrome);
 }
 
 void show_whats_new(AppState& app) {
   update::whats_new_notes(app.chrome.update, update_host(app));
-  sync_update_flags(app);
+  sync_update_flags(app.chrome);
   shell::request_redraw(app);
 }
 
 void show_about(AppState& app) {
   ui::close_all_overlays(app.chrome.ui);
   app.chrome.update.update_panel = update::panel::About{};
-  sync_update_flags(app);
+  sync_update_flags(app.chrome);
   shell::request_redraw(app);
 }
 
@@ -95,7 +95,7 @@ namespace {
 
 void press_panel(AppState& app, update::PanelPress press) {
   update::update_panel_press(app.chrome.update, update_host(app), press);
-  sync_update_flags(app);
+  sync_update_flags(app.chrome);
   shell::request_redraw(app);
 }
 
@@ -122,7 +122,7 @@ bool scroll_whats_new(AppState& app, std::int64_t step) {
 
 bool update_panel_key_press(AppState& app, const KeyPressed& key) {
   if (!app.chrome.update.update_panel) return false;
-  sync_update_flags(app);
+  sync_update_flags(app.chrome);
   const auto notes_step = [&]() -> std::optional<std::int64_t> {
     constexpr std::int64_t kAll = std::numeric_limits<std::uint16_t>::max();
     switch (key.key) {
@@ -161,7 +161,7 @@ bool update_panel_key_press(AppState& app, const KeyPressed& key) {
     }
   }
   update::update_panel_key(app.chrome.update, update_host(app), key.key == Key::Escape);
-  sync_update_flags(app);
+  sync_update_flags(app.chrome);
   shell::request_redraw(app);
   return true;
 }
@@ -244,13 +244,13 @@ void collect_update_messages(AppState& app) {
   }
   for (update::UpdateMsg& message : messages)
     update::handle_update_msg(app.chrome.update, *host, std::move(message));
-  if (!messages.empty()) sync_update_flags(app);
+  if (!messages.empty()) sync_update_flags(app.chrome);
 }
 
-void sync_update_flags(AppState& app) {
-  app.chrome.ui.update_panel_open = app.chrome.update.update_panel.has_value();
-  app.chrome.update_installing =
-      update::status_kind(app.chrome.update.status) == update::UpdateStatusKind::Installing;
+void sync_update_flags(Chrome& chrome) {
+  chrome.ui.update_panel_open = chrome.update.update_panel.has_value();
+  chrome.update_installing =
+      update::status_kind(chrome.update.status) == update::UpdateStatusKind::Installing;
 }
 
 }  // namespace viewer::shell

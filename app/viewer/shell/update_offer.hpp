@@ -93,6 +93,6 @@ void collect_update_messages(AppState& app);
 
 // The update panel's mirror in the chrome and the installing flag follow
 // the update state.
-void sync_update_flags(AppState& app);
+void sync_update_flags(Chrome& chrome);
 
 }  // namespace viewer::shell

@@ -30,9 +30,9 @@ Rect fallback_view(const AppState& app) {
 
 }  // namespace
 
-float effective_scale(const AppState& app) {
-  if (!app.frame.window) return 1.0f;
-  const float s = app.frame.window->scale_factor();
+float effective_scale(const WindowFrame& frame) {
+  if (!frame.window) return 1.0f;
+  const float s = frame.window->scale_factor();
   return std::isfinite(s) ? std::max(s, 0.5f) : 1.0f;
 }
 
@@ -55,12 +55,12 @@ float effective_zoom(const AppState& app) {
   } else if (app.frame.window) {
     width = static_cast<float>(std::max<std::uint32_t>(app.frame.window->inner_size().first, 1));
   }
-  return fit_zoom(width, app.session.doc->layout.page_width, effective_scale(app));
+  return fit_zoom(width, app.session.doc->layout.page_width, effective_scale(app.frame));
 }
 
 DocViewport doc_viewport(const AppState& app, float view_left, float view_right, float area_left,
                          float area_right) {
-  const float s = effective_scale(app);
+  const float s = effective_scale(app.frame);
   float zoom = 1.0f;
   if (app.frame.manual_zoom) {
     zoom = app.frame.zoom;
@@ -88,7 +88,7 @@ void set_zoom(AppState& app, float zoom) {
   const float z = std::clamp(zoom, kMinZoom, kMaxZoom);
   if (has_word_document(app)) {
     Rect view = app.frame.last_frame ? app.frame.last_frame->view_rect : fallback_view(app);
-    const float s = app.frame.window ? effective_scale(app) : 1.0f;
+    const float s = app.frame.window ? effective_scale(app.frame) : 1.0f;
     const float old_ppt = s / 15.0f * effective_zoom(app);
     const float new_ppt = s / 15.0f * z;
     if (old_ppt > 0) {
@@ -138,7 +138,7 @@ void scroll_caret_into_view(AppState& app) {
 
 void clamp_scroll(AppState& app, const Rect& view, float zoom) {
   if (!has_word_document(app)) return;
-  const float p = zoom * effective_scale(app) / 15.0f;
+  const float p = zoom * effective_scale(app.frame) / 15.0f;
   const auto pages = static_cast<float>(app.session.doc->layout.pages.size());
   const auto at_least_zero = [](float v) { return std::isnan(v) ? 0.0f : std::max(v, 0.0f); };
   const float max_x =
@@ -152,7 +152,7 @@ void clamp_scroll(AppState& app, const Rect& view, float zoom) {
 
 std::uint64_t page_shown(const AppState& app, float view_height) {
   if (!has_word_document(app)) return 1;
-  const float pitch = effective_scale(app) / 15.0f * effective_zoom(app) *
+  const float pitch = effective_scale(app.frame) / 15.0f * effective_zoom(app) *
                           static_cast<float>(app.session.doc->layout.page_height) +
                       kPageGap;
   if (!(pitch > 0)) return 1;
@@ -164,7 +164,7 @@ std::uint64_t page_shown(const AppState& app, float view_height) {
 
 std::uint64_t last_page_in(const AppState& app, float view_height) {
   if (!has_word_document(app)) return 0;
-  const float pitch = effective_scale(app) / 15.0f * effective_zoom(app) *
+  const float pitch = effective_scale(app.frame) / 15.0f * effective_zoom(app) *
                           static_cast<float>(app.session.doc->layout.page_height) +
                       kPageGap;
   const std::uint64_t last = std::max<std::uint64_t>(app.session.doc->layout.pages.size(), 1) - 1;

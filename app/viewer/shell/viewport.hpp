@@ -23,7 +23,7 @@ struct DocViewport {
 };
 
 // The window's scale factor raised to at least 0.5; 1.0 without a window.
-float effective_scale(const AppState& app);
+float effective_scale(const WindowFrame& frame);
 
 // The zoom that makes the page as wide as the view less 16 pixels a side,
 // never narrower than 64 pixels and never beyond 1.0.

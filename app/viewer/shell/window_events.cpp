@@ -30,7 +30,7 @@ namespace viewer::shell {
 namespace {
 
 bool composition_held(const AppState& app) {
-  const DocInput* input = doc_input_if_any(app);
+  const DocInput* input = doc_input_if_any(app.session);
   return input != nullptr && input->ime.composing();
 }
 
@@ -121,7 +121,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           if (!find_field_drag(app, e.x, e.y)) drag_on_document(app, e.x, e.y);
         } else if constexpr (std::is_same_v<E, PointerLeft>) {
           app.frame.pointer_inside = false;
-          end_document_drag(app);
+          end_document_drag(app.session);
           if (chrome_pointer_moved(app, now)) request_redraw(app);
         } else if constexpr (std::is_same_v<E, MousePressed>) {
           complete_document_layout(app);
@@ -130,7 +130,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           if (!e.right && toolbar_press(app, e.x, e.y)) return;
           pointer_pressed(app, e, now);
         } else if constexpr (std::is_same_v<E, MouseReleased>) {
-          end_document_drag(app);
+          end_document_drag(app.session);
           chrome_release(app, e.x, e.y);
         } else if constexpr (std::is_same_v<E, InputMethod>) {
           complete_document_layout(app);

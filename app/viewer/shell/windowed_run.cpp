@@ -180,7 +180,7 @@ bool on_resumed(AppState& app, std::shared_ptr<SdlWindow>& sdl_window) {
   app.frame.presenter = std::move(*presenter);
   app.frame.presenter_line = present::presenter_line(*app.frame.presenter);
   app.frame.window = sdl_window;
-  open_present_diag(app, Clock::now());
+  open_present_diag(app.frame, Clock::now());
   request_redraw(app);
   return true;
 }
@@ -344,7 +344,7 @@ void wake_event_loop() {
 void place_input_method_window(const AppState& app) {
   const std::optional<Rect> caret = caret_window_rect(app);
   if (!caret) return;
-  const float scale = std::max(effective_scale(app), 0.5f);
+  const float scale = std::max(effective_scale(app.frame), 0.5f);
   SDL_Rect rect{static_cast<int>(caret->x0 / scale), static_cast<int>(caret->y0 / scale),
                 std::max(1, static_cast<int>(caret->width() / scale)),
                 std::max(1, static_cast<int>(caret->height() / scale))};

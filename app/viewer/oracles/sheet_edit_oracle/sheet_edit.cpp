@@ -262,10 +262,10 @@ std::uint8_t run_sheet_edit_oracle(const std::string& root) {
       ++failures;
       continue;
     }
-    shell::close_workbook(*app);
+    shell::close_workbook(app->session);
     shell::open_document_tab(*app, path.string(), Clock::now());
     FileOutcome outcome;
-    if (!shell::workbook_open(*app)) {
+    if (!shell::workbook_open(app->session)) {
       outcome.refused = true;
     } else {
       outcome.formulas = session_of(*app).load.formulas;
@@ -295,7 +295,7 @@ std::uint8_t run_sheet_edit_oracle(const std::string& root) {
       for (const std::string& text : outcome.failures) fmt::print("FAIL {} — {}\n", name, text);
     }
   }
-  shell::close_workbook(*app);
+  shell::close_workbook(app->session);
   fmt::print("--- sheet-edit-oracle ---\n");
   fmt::print("files {} · FAIL {} · từ chối {} (trần {}) · file CÓ công thức {}\n", files->size(), failures,
              refused, kRefusalCeiling, with_formulas);

@@ -108,9 +108,9 @@ std::uint8_t run_sheet_save_probe(const std::string& out, const std::string& roo
       fmt::print("FAIL {} — không chép được sang {}\n", name, out);
       continue;
     }
-    shell::close_workbook(*app);
+    shell::close_workbook(app->session);
     shell::open_document_tab(*app, copy.string(), Clock::now());
-    if (!shell::workbook_open(*app)) {
+    if (!shell::workbook_open(app->session)) {
       fmt::print("FAIL {} — mở bản chép không được\n", name);
       continue;
     }
@@ -144,7 +144,7 @@ std::uint8_t run_sheet_save_probe(const std::string& out, const std::string& roo
     ++saved;
     fmt::print("emit {} — {}!{} = {} · {} = =1+1\n", name, sheet_name, a, kSheetSaveMarker, b);
   }
-  shell::close_workbook(*app);
+  shell::close_workbook(app->session);
   if (saved == 0) {
     fmt::print(stderr, "FAIL: 0 bản đã sửa — thước hỏng\n");
     return 2;

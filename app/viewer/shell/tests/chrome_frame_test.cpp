@@ -335,14 +335,14 @@ TEST_F(ChromeApp, TooltipTargetAfterTheRestUntilAPress) {
   ASSERT_TRUE(chrome_pointer_moved(app));
   const Instant since = session.hovered_since;
   EXPECT_FALSE(build_ui_state(app, 0, since + std::chrono::milliseconds(499)).tooltip_target);
-  ASSERT_EQ(tooltip_due_at(app, since), since + kTooltipRest) << "the idle turn wakes for it";
+  ASSERT_EQ(tooltip_due_at(app.chrome, since), since + kTooltipRest) << "the idle turn wakes for it";
   EXPECT_EQ(build_ui_state(app, 0, since + kTooltipRest).tooltip_target,
             WidgetId::tool(dozu_du::ToolId::Bold));
-  EXPECT_FALSE(tooltip_due_at(app, since + kTooltipRest));
+  EXPECT_FALSE(tooltip_due_at(app.chrome, since + kTooltipRest));
   // A press hides it while the pointer stays on the same element.
   chrome_press(app, x, y, false);
   EXPECT_FALSE(build_ui_state(app, 0, since + std::chrono::seconds(5)).tooltip_target);
-  EXPECT_FALSE(tooltip_due_at(app, since));
+  EXPECT_FALSE(tooltip_due_at(app.chrome, since));
 }
 
 TEST_F(ChromeApp, TheStyleBoxNamesAHeadingByItsLevel) {

@@ -463,7 +463,7 @@ ui::FindPanelState many_results() {
 
 TEST_F(ChromeRuler, TheFindListsBarPagesAndDragsTheListNotTheDocument) {
   session().left.visible = true;
-  find_panel(app).view = many_results();
+  find_panel(app.chrome).view = many_results();
   relayout();
   std::optional<dozu_du::Rect> list;
   for (const auto& [kind, rect] : session().frame.scroll_areas) {
@@ -479,14 +479,14 @@ TEST_F(ChromeRuler, TheFindListsBarPagesAndDragsTheListNotTheDocument) {
   const float doc_scroll = app.frame.scroll_y;
   // Below the thumb: a page down.
   ASSERT_TRUE(chrome_press(app, bar_x, list->y1 - 2.0f, false));
-  EXPECT_FLOAT_EQ(find_panel(app).view.scroll.value_or(-1.0f), list->height());
-  find_panel(app).view.scroll.reset();
+  EXPECT_FLOAT_EQ(find_panel(app.chrome).view.scroll.value_or(-1.0f), list->height());
+  find_panel(app.chrome).view.scroll.reset();
   relayout();
   // The thumb dragged down moves the list.
   const float top = (thumb->y0 + thumb->y1) * 0.5f;
   ASSERT_TRUE(chrome_press(app, bar_x, top, false));
   move_to(bar_x, top + 60.0f);
-  EXPECT_GT(find_panel(app).view.scroll.value_or(0.0f), 0.0f);
+  EXPECT_GT(find_panel(app.chrome).view.scroll.value_or(0.0f), 0.0f);
   EXPECT_EQ(app.frame.scroll_y, doc_scroll) << "the document stays";
   chrome_release(app, bar_x, top + 60.0f);
   EXPECT_FALSE(session().scrollbar_drag.has_value());

@@ -253,7 +253,7 @@ TEST_F(ComboPanels, PreferenceRowsStoreTheDefaults) {
 }
 
 TEST_F(ComboPanels, StoringEqualDefaultsWritesNothing) {
-  store_doc_defaults(app, *app.prefs.doc_defaults);
+  store_doc_defaults(app.prefs, *app.prefs.doc_defaults);
   EXPECT_FALSE(std::filesystem::exists(state() / "ui.json"));
   // A row outside the choices changes nothing either.
   open_combo_panel(app, pref(dozu_du::DocDefaultsKind::Orientation));

@@ -102,9 +102,9 @@ ui::MenuPath path_of(std::initializer_list<std::uint8_t> indexes) {
 }
 
 TEST_F(Dispatch, AWorkbookUsesTheSpreadsheetsEightMenus) {
-  EXPECT_EQ(active_menu_bar(app).size(), 7u);
+  EXPECT_EQ(active_menu_bar(app.session).size(), 7u);
   FakeSheet& sheet = open_workbook();
-  ASSERT_EQ(active_menu_bar(app).size(), 8u);
+  ASSERT_EQ(active_menu_bar(app.session).size(), 8u);
 
   // A press on the eighth title opens Help, which the document's tree lacks.
   EXPECT_TRUE(menu_bar_press(app, dozu_du::WidgetId::indexed(dozu_du::WidgetKind::MenuTop, 7), kNow));

@@ -95,13 +95,13 @@ TEST(IdleTurn, QueuedCommandRunsOnlyAfterAPaintedFrame) {
   AppState app;
   app.timers.started_at = kIdleTurnStart;
   app.timers.recent_refreshed_at = kIdleTurnStart;
-  queue_command(app, keys::cmd::zoom_by(1.15f));
-  queue_command(app, keys::cmd::plain(keys::CommandKind::Quit));
+  queue_command(app.chrome, keys::cmd::zoom_by(1.15f));
+  queue_command(app.chrome, keys::cmd::plain(keys::CommandKind::Quit));
   on_about_to_wait(app, kIdleTurnStart);
   EXPECT_FALSE(app.frame.manual_zoom) << "the turn right after queueing must not run it";
   EXPECT_EQ(app.chrome.queued_commands.size(), 2u) << "a second command never replaces the first";
-  mark_commands_painted(app);
-  queue_command(app,
+  mark_commands_painted(app.chrome);
+  queue_command(app.chrome,
                 keys::cmd::zoom_by(keys::kZoomOutFactor));  // queued after the frame: waits for the next one
   on_about_to_wait(app, kIdleTurnStart + milliseconds(5));
   EXPECT_TRUE(app.frame.manual_zoom) << "zoom in ran";

@@ -302,19 +302,19 @@ TEST_F(InputRouting, ListHighlightTypeAheadAndTypedColour) {
 TEST_F(InputRouting, FindFieldsGainAndLeaveTheKeyboard) {
   open();
   open_find_panel(app);
-  ASSERT_EQ(focused_find_field(app), FindKind::FindField);
+  ASSERT_EQ(focused_find_field(app.chrome), FindKind::FindField);
   feed({typed("w"), typed("o"), typed("r")});
-  const dedi_rareravu::LineEdit& field = find_panel(app).view.find_edit;
+  const dedi_rareravu::LineEdit& field = find_panel(app.chrome).view.find_edit;
   EXPECT_EQ(field.text, "wor");
   // Escape leaves it: the selection collapses.
   feed({key(Key::Home, kModShift), key(Key::Escape)});
-  EXPECT_FALSE(focused_find_field(app));
+  EXPECT_FALSE(focused_find_field(app.chrome));
   EXPECT_EQ(field.anchor, field.caret) << "leaving collapses the selection";
   // Tab into it (from nothing: the first of the ring) selects the whole text.
   chrome_session(app).frame.regions = {{{0, 0, 100, 20}, WidgetId::find({FindKind::FindField, 0})},
                                        {{0, 30, 100, 50}, WidgetId::find({FindKind::ToggleCase, 0})}};
   step_keyboard_focus(app, false);
-  ASSERT_EQ(focused_find_field(app), FindKind::FindField);
+  ASSERT_EQ(focused_find_field(app.chrome), FindKind::FindField);
   EXPECT_EQ(field.selection().start, 0u);
   EXPECT_EQ(field.selection().end, 3u) << "Tab selects the whole text";
   feed({key(Key::Tab)});
@@ -326,7 +326,7 @@ TEST_F(InputRouting, FindFieldsGainAndLeaveTheKeyboard) {
   EXPECT_FALSE(ui::focused_element(app.chrome.ui));
   EXPECT_EQ(chrome_session(app).left_tab, 0u);
   choose_sidebar_tab(app, dozu_du::SidebarTabId::Find);
-  ASSERT_EQ(focused_find_field(app), FindKind::FindField);
+  ASSERT_EQ(focused_find_field(app.chrome), FindKind::FindField);
   EXPECT_EQ(field.caret, 3u);
   EXPECT_EQ(field.anchor, 3u);
   // The painted copy names the focused field.
@@ -351,7 +351,7 @@ TEST_F(InputRouting, UpAndDownWalkTheFindFieldsWrappedLines) {
   const std::string text =
       "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron pi rho sigma";
   feed({typed(text)});
-  const dedi_rareravu::LineEdit& field = find_panel(app).view.find_edit;
+  const dedi_rareravu::LineEdit& field = find_panel(app.chrome).view.find_edit;
   ASSERT_EQ(field.text, text);
   // Without a painted field: the whole text's start and end.
   feed({key(Key::ArrowUp)});

@@ -114,7 +114,7 @@ TEST_F(OpenDocument, FailuresGiveTheReasonTheHintAndTheJournal) {
     const std::string other = kind == ".xlsx" ? ".docx" : ".xlsx";
     EXPECT_EQ(app.chrome.notices.front().find(other), std::string::npos) << c.path;
     EXPECT_EQ(app.session.doc, nullptr);
-    EXPECT_FALSE(workbook_open(app));
+    EXPECT_FALSE(workbook_open(app.session));
   }
   const std::string events = journal();
   EXPECT_NE(events.find(R"("bytes":0,"err":"cannot read the file: )"), std::string::npos) << events;

@@ -122,7 +122,7 @@ TEST_F(Pointer, DragSelectsAcrossPagesOnlyPastTheThreshold) {
   EXPECT_EQ(anchor(), (TextPos{0, 6}));
   EXPECT_EQ(app.session.doc->caret, (TextPos{last, 7}));
   EXPECT_EQ(doc_state::selected_text(*app.session.doc).value_or("").substr(0, 9), "page text");
-  end_document_drag(app);
+  end_document_drag(app.session);
   EXPECT_FALSE(drag_on_document(app, x0, y0)) << "released: no drag";
 }
 

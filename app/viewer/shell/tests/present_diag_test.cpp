@@ -57,7 +57,7 @@ TEST_F(PresentDiagRun, StartupLineAndResizeFramesScaledThenSettled) {
   open_document_tab(app, kData + "/pages.docx", kDiagStart);
   ASSERT_TRUE(app.session.doc);
   app.frame.presenter_line = "cpu-present";
-  open_present_diag(app, kDiagStart);
+  open_present_diag(app.frame, kDiagStart);
   ASSERT_TRUE(app.frame.present_diag && app.frame.present_diag->writer)
       << "VELM_DIAG=1 with a state folder opens diag.log";
 
@@ -96,7 +96,7 @@ TEST_F(PresentDiagRun, StartupLineAndResizeFramesScaledThenSettled) {
 }
 
 TEST_F(PresentDiagRun, NoDocumentNoResizeLineAndSwitchedOffNothingAtAll) {
-  open_present_diag(app, kDiagStart);
+  open_present_diag(app.frame, kDiagStart);
   window->set_size(500, 400);
   on_window_event(app, Resized{500, 400}, kDiagStart);
   on_window_event(app, RedrawRequested{}, kDiagStart);
@@ -104,7 +104,7 @@ TEST_F(PresentDiagRun, NoDocumentNoResizeLineAndSwitchedOffNothingAtAll) {
 
   std::filesystem::remove(state() / "diag.log");
   ::setenv("VELM_DIAG", "true", 1);
-  open_present_diag(app, kDiagStart);
+  open_present_diag(app.frame, kDiagStart);
   EXPECT_FALSE(app.frame.present_diag->writer.has_value());
   on_window_event(app, RedrawRequested{}, kDiagStart + milliseconds(5));
   EXPECT_FALSE(std::filesystem::exists(state() / "diag.log"));

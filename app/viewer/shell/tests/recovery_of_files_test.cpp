@@ -91,7 +91,7 @@ class RecoveryOfFiles : public velm_test_support::TempHomeTest {
   }
   void open_book_and_type(std::string_view text, bool enter) {
     open_document_tab(app, book.string(), kNow);
-    ASSERT_TRUE(workbook_open(app));
+    ASSERT_TRUE(workbook_open(app.session));
     app.frame.modifiers = 0;
     ASSERT_TRUE(sheet_window_text(app, text, kNow));
     if (enter) dispatch_ui_input(app, KeyPressed{Key::Enter}, kNow);
@@ -129,7 +129,7 @@ TEST_F(RecoveryOfFiles, TimedCopiesOfAnOpenedDocumentAndWorkbook) {
   // The workbook opened over it: its own copy, its own timer.
   const Instant later = kNow + seconds(100);
   open_document_tab(app, book.string(), later);
-  ASSERT_TRUE(workbook_open(app));
+  ASSERT_TRUE(workbook_open(app.session));
   app.frame.modifiers = 0;
   ASSERT_TRUE(sheet_window_text(app, "7", later));
   dispatch_ui_input(app, KeyPressed{Key::Enter}, later);
@@ -186,7 +186,7 @@ TEST_F(RecoveryOfFiles, AWorkbookLeavingTheWindowKeepsItsEdits) {
     for (const auto& draft : draft_list(draft_extensions(false))) listed = listed || draft.path == books[0];
     EXPECT_TRUE(listed);
     app_state::remove_recovery_copy_quiet(books[0]);
-    if (workbook_open(app)) close_workbook(app);
+    if (workbook_open(app.session)) close_workbook(app.session);
     app.session.doc.reset();
     app.session.recovery_path.reset();
   }
@@ -225,7 +225,7 @@ TEST_F(RecoveryOfFiles, ADraftOfAFileSavesOverThatFile) {
   ASSERT_EQ(copies().size(), 1u);
   const fs::path book_draft = copies()[0];
   open_draft(app, 0, kNow);
-  ASSERT_TRUE(workbook_open(app));
+  ASSERT_TRUE(workbook_open(app.session));
   const sheet::SheetSession& session = *app.session.sheet_window->sheet.session;
   EXPECT_EQ(session.name, "book.xlsx");
   EXPECT_EQ(session.path, book);

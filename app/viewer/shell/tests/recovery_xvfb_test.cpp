@@ -253,7 +253,7 @@ std::optional<dozu_du::Rect> notice_spot(const fs::path& file, std::uint32_t w, 
   AppState probe;
   probe.frame.window = std::make_shared<FakeWindow>(w, h, 1.0f);
   open_workbook_file(probe, file.string(), Instant{});
-  if (!workbook_open(probe)) return std::nullopt;
+  if (!workbook_open(probe.session)) return std::nullopt;
   probe.chrome.notices = {
       "NOT saved (the original file is untouched): a reason long enough to fill the notice"};
   testing::paint_sheet_probe(probe, w, h);

@@ -77,7 +77,7 @@ class WorkbookHostTest : public velm_test_support::TempHomeTest {
 
   void open_book() {
     open_document_tab(app, book.string(), kNow);
-    ASSERT_TRUE(workbook_open(app));
+    ASSERT_TRUE(workbook_open(app.session));
     ASSERT_NE(app.session.sheet, nullptr);
   }
   const sheet::SheetSession& session() const { return *app.session.sheet_window->sheet.session; }
@@ -141,7 +141,7 @@ class WorkbookHostTest : public velm_test_support::TempHomeTest {
 TEST_F(WorkbookHostTest, ComesWithTheWorkbookAndGoesWithIt) {
   EXPECT_EQ(app.session.sheet, nullptr);
   open_book();
-  EXPECT_EQ(active_menu_bar(app).size(), 8u);
+  EXPECT_EQ(active_menu_bar(app.session).size(), 8u);
   ASSERT_TRUE(availability(app).workbook.has_value());
   EXPECT_FALSE(availability(app).workbook->can_undo) << "nothing to undo right after opening";
 
@@ -151,9 +151,9 @@ TEST_F(WorkbookHostTest, ComesWithTheWorkbookAndGoesWithIt) {
 
   // File > Close of the workbook's menus closes it.
   choose({0, 7});
-  EXPECT_FALSE(workbook_open(app));
+  EXPECT_FALSE(workbook_open(app.session));
   EXPECT_EQ(app.session.sheet, nullptr);
-  EXPECT_EQ(active_menu_bar(app).size(), 7u);
+  EXPECT_EQ(active_menu_bar(app.session).size(), 7u);
   EXPECT_EQ(journal("close_workbook").size(), 1u);
 
   // A document that opens replaces the workbook and its host.
@@ -237,7 +237,7 @@ TEST_F(WorkbookHostTest, EveryMenuItemRunsOrSaysItIsMissing) {
       ASSERT_EQ(after.size(), before + 1) << text;
       EXPECT_EQ(after.back().at("what"), "sheet:" + text);
     }
-    ASSERT_TRUE(workbook_open(app)) << text;
+    ASSERT_TRUE(workbook_open(app.session)) << text;
   }
   EXPECT_GT(lacking, 0u);
 }

@@ -54,13 +54,13 @@ class SheetWindowTest : public velm_test_support::TempHomeTest {
 
 TEST_F(SheetWindowTest, AFailedOpenKeepsTheWorkbook) {
   open_document_tab(app, book.string(), kNow);
-  ASSERT_TRUE(workbook_open(app));
+  ASSERT_TRUE(workbook_open(app.session));
   EXPECT_EQ(sheet_window_title(app), "Velm Sheet — book.xlsx · Sheet1");
 
   velm_test_support::write_file(root_ / "broken.xlsx", "not a zip");
   for (const std::string& path : {(root_ / "missing.docx").string(), (root_ / "broken.xlsx").string()}) {
     open_document_tab(app, path, kNow);
-    EXPECT_TRUE(workbook_open(app)) << path;
+    EXPECT_TRUE(workbook_open(app.session)) << path;
     ASSERT_EQ(app.chrome.notices.size(), 1u) << path;
     EXPECT_TRUE(app.chrome.notices.front().starts_with(i18n::strings_for(i18n::Lang::En).file.open_failed))
         << path;
@@ -70,7 +70,7 @@ TEST_F(SheetWindowTest, AFailedOpenKeepsTheWorkbook) {
   // A document that opens takes the window.
   open_document_tab(app, std::string(VELM_TEST_DATA_DIR) + "/pages.docx", kNow);
   EXPECT_TRUE(app.session.doc);
-  EXPECT_FALSE(workbook_open(app));
+  EXPECT_FALSE(workbook_open(app.session));
 }
 
 // A workbook named at start is read on another thread while the window
@@ -84,21 +84,21 @@ TEST_F(SheetWindowTest, AWorkbookReadAwayFromTheWindowIsInstalledLikeAnOpen) {
   }
   std::vector<WorkbookRead> done;
   for (auto& read : reads) done.push_back(read.get());
-  EXPECT_FALSE(workbook_open(app));
+  EXPECT_FALSE(workbook_open(app.session));
   EXPECT_TRUE(app.chrome.notices.empty());
   ASSERT_TRUE(done[0].session.has_value());
   EXPECT_FALSE(done[1].session.has_value());
   EXPECT_FALSE(done[2].session.has_value());
 
   install_workbook_read(app, std::move(done[0]), kNow);
-  ASSERT_TRUE(workbook_open(app));
+  ASSERT_TRUE(workbook_open(app.session));
   EXPECT_EQ(sheet_window_title(app), "Velm Sheet — book.xlsx · Sheet1");
   ASSERT_TRUE(app.session.sheet_window->sheet.session->grid) << "the first screen model comes with it";
 
   i18n::set_current_lang(i18n::Lang::Vi);
   const i18n::Strings& vi = i18n::strings_for(i18n::Lang::Vi);
   install_workbook_read(app, std::move(done[1]), kNow);
-  EXPECT_TRUE(workbook_open(app)) << "a failed read keeps the open workbook";
+  EXPECT_TRUE(workbook_open(app.session)) << "a failed read keeps the open workbook";
   EXPECT_EQ(app.chrome.notices,
             (std::vector<std::string>{vi.file.open_failed + " " + vi.err.cannot_read_file + "\n" +
                                       vi.file.open_failed_hint_sheet}));
@@ -112,7 +112,7 @@ TEST_F(SheetWindowTest, AWorkbookReadAwayFromTheWindowIsInstalledLikeAnOpen) {
 
 TEST_F(SheetWindowTest, KeysTextAndSaveReachTheSheet) {
   open_document_tab(app, book.string(), kNow);
-  ASSERT_TRUE(workbook_open(app));
+  ASSERT_TRUE(workbook_open(app.session));
   const sheet::SheetSession& session = *app.session.sheet_window->sheet.session;
   EXPECT_TRUE(sheet_window_key(app, KeyPressed{Key::Tab}, kNow));
   EXPECT_EQ(session.view.active, (sheet::CellAddr{1, 0}));
@@ -139,7 +139,7 @@ TEST_F(SheetWindowTest, KeysTextAndSaveReachTheSheet) {
 // writes nothing and says nothing.
 TEST_F(SheetWindowTest, SaveAsGoesThroughThePortal) {
   open_document_tab(app, book.string(), kNow);
-  ASSERT_TRUE(workbook_open(app));
+  ASSERT_TRUE(workbook_open(app.session));
   const std::filesystem::path chosen = root_ / "Budget";
   files_test::FakePortal portal;
   if (!portal.start(velm_fake_portal, "uri:file://" + chosen.string(), root_ / "portal.jsonl")) {
@@ -160,7 +160,7 @@ TEST_F(SheetWindowTest, SaveAsGoesThroughThePortal) {
 
 TEST_F(SheetWindowTest, ACancelledSaveAsWritesNothing) {
   open_document_tab(app, book.string(), kNow);
-  ASSERT_TRUE(workbook_open(app));
+  ASSERT_TRUE(workbook_open(app.session));
   files_test::FakePortal portal;
   if (!portal.start(velm_fake_portal, "cancel", root_ / "portal.jsonl")) {
     GTEST_SKIP() << "no private session bus (dbus-run-session)";
@@ -186,7 +186,7 @@ TEST_F(SheetWindowTest, ACancelledSaveAsWritesNothing) {
 // the cells' area, with its close button.
 TEST_F(SheetWindowTest, NoticesArePaintedOverTheWorkbook) {
   open_document_tab(app, book.string(), kNow);
-  ASSERT_TRUE(workbook_open(app));
+  ASSERT_TRUE(workbook_open(app.session));
   const auto toast_over_cells = [&] {
     testing::paint_sheet_probe(app, 800, 600, kNow);
     const dozu_du::Frame& frame = chrome_session(app).frame;
@@ -205,7 +205,7 @@ TEST_F(SheetWindowTest, NoticesArePaintedOverTheWorkbook) {
     const char* what;
     std::function<void()> show;
   } notices[] = {
-      {"not saved", [&] { show_notice(app, "NOT saved (the original file is untouched): no room"); }},
+      {"not saved", [&] { show_notice(app.chrome, "NOT saved (the original file is untouched): no room"); }},
       {"saved", [&] { show_info_toast(app, "Saved", kNow); }},
       {"not in this build", [&] { not_in_this_build(app, "sheet-new"); }},
       {"an error", [&] { show_error_toast(app, "Could not copy", kNow); }},

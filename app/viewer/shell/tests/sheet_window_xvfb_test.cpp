@@ -161,7 +161,7 @@ std::optional<std::pair<int, int>> screen_spot(const fs::path& file, std::uint32
   AppState probe;
   probe.frame.window = std::make_shared<FakeWindow>(w, h, 1.0f);
   open_workbook_file(probe, file.string(), Instant{});
-  if (!workbook_open(probe)) return std::nullopt;
+  if (!workbook_open(probe.session)) return std::nullopt;
   sheet::SheetSession& session = *probe.session.sheet_window->sheet.session;
   session.view.number_menu_open = number_menu;
   sheet::rebuild_sheet_grid(session);

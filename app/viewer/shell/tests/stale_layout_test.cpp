@@ -150,11 +150,12 @@ TEST_F(StaleLayout, FindListsAHitOnALatePageUnderItsSettledPage) {
   int which = 0;
   for (AppState* a : {&app, &whole}) {
     refresh_find_hits(*a);
-    find_panel(*a).view.query.needle = "Paragraph 199 ";
+    find_panel(a->chrome).view.query.needle = "Paragraph 199 ";
     run_find_now(*a);
     await_find_search(*a);
-    ASSERT_TRUE(find_panel(*a).view.groups);
-    for (const ui::FindResultGroup& group : *find_panel(*a).view.groups) pages[which].push_back(group.page);
+    ASSERT_TRUE(find_panel(a->chrome).view.groups);
+    for (const ui::FindResultGroup& group : *find_panel(a->chrome).view.groups)
+      pages[which].push_back(group.page);
     ++which;
   }
   ASSERT_EQ(pages[1].size(), 1u);

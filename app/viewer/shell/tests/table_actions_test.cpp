@@ -69,7 +69,7 @@ TEST_F(TableActions, StatusOfTheCaretInAndOutOfTables) {
   };
   for (const Case& c : cases) {
     app.session.doc->caret = TextPos{c.para, 0};
-    const TableStatus status = table_status_at_caret(app);
+    const TableStatus status = table_status_at_caret(app.session);
     EXPECT_EQ(status.kind, c.kind) << c.para;
     EXPECT_EQ(status.row, c.row) << c.para;
     EXPECT_EQ(status.col, c.col) << c.para;
@@ -101,16 +101,16 @@ TEST_F(TableActions, NestedAndMergedCells) {
       fmt::format(fmt::runtime(cell), "", inner + para("")) + "</w:tr></w:tbl>";
   open(para("x") + merged + para("y") + outer + para("z"));
   app.session.doc->caret = TextPos{1, 0};  // "wide"
-  TableStatus status = table_status_at_caret(app);
+  TableStatus status = table_status_at_caret(app.session);
   EXPECT_TRUE(status.can_split_cell) << "a cell spanning two columns splits";
   EXPECT_EQ(status.row, 1u);
   app.session.doc->caret = TextPos{2, 0};  // "c"
-  EXPECT_FALSE(table_status_at_caret(app).can_split_cell);
+  EXPECT_FALSE(table_status_at_caret(app.session).can_split_cell);
 
   const std::size_t inner_para = 6;  // "i2"
   ASSERT_EQ(velm_doc::para_text(*app.session.doc->doc, inner_para), "i2");
   app.session.doc->caret = TextPos{inner_para, 0};
-  status = table_status_at_caret(app);
+  status = table_status_at_caret(app.session);
   EXPECT_EQ(status.kind, TableStatusKind::CountsUnknown) << "a nested table's counts are not given";
   EXPECT_EQ(status.row, 1u);
   EXPECT_EQ(status.col, 2u);
@@ -121,22 +121,22 @@ TEST_F(TableActions, NestedAndMergedCells) {
 TEST_F(TableActions, TheAnswerIsKeptUntilTheDocumentOrCaretChanges) {
   open(two_by_three());
   app.session.doc->caret = TextPos{2, 0};
-  const TableStatus first = table_status_at_caret(app);
+  const TableStatus first = table_status_at_caret(app.session);
   ASSERT_TRUE(app.session.table_status_cache);
   // A planted answer under the same key is what comes back: nothing is
   // computed again while document, revision and caret stay.
   TableStatus planted = first;
   planted.row = 99;
   app.session.table_status_cache->status = planted;
-  EXPECT_EQ(table_status_at_caret(app).row, 99u);
+  EXPECT_EQ(table_status_at_caret(app.session).row, 99u);
   app.session.doc->caret = TextPos{2, 1};
-  EXPECT_EQ(table_status_at_caret(app), first) << "another caret offset";
+  EXPECT_EQ(table_status_at_caret(app.session), first) << "another caret offset";
   app.session.table_status_cache->status = planted;
   ASSERT_TRUE(run_table_command(app, tc::InsertRow{velm_doc::RowSide::Above}, false, kNow));
-  EXPECT_EQ(table_status_at_caret(app).rows, 3u) << "a new revision";
+  EXPECT_EQ(table_status_at_caret(app.session).rows, 3u) << "a new revision";
   // No editable document: not in a table, nothing kept.
   app.session.doc.reset();
-  EXPECT_EQ(table_status_at_caret(app), TableStatus{});
+  EXPECT_EQ(table_status_at_caret(app.session), TableStatus{});
 }
 
 TEST_F(TableActions, CommandsMoveTheCaretOrShowTheirRefusal) {
@@ -145,7 +145,7 @@ TEST_F(TableActions, CommandsMoveTheCaretOrShowTheirRefusal) {
   app.session.doc->remembered_x = {true, 40.0f};
   ASSERT_TRUE(run_table_command(app, tc::InsertRow{velm_doc::RowSide::Below}, true, kNow));
   EXPECT_EQ(app.session.doc->caret.offset, 0u);
-  EXPECT_EQ(table_status_at_caret(app).row, 3u) << "the caret is in the new row";
+  EXPECT_EQ(table_status_at_caret(app.session).row, 3u) << "the caret is in the new row";
   EXPECT_FALSE(app.session.doc->remembered_x.set);
   EXPECT_TRUE(toast().empty());
 
@@ -153,7 +153,7 @@ TEST_F(TableActions, CommandsMoveTheCaretOrShowTheirRefusal) {
   app.session.doc->caret = TextPos{2, 1};
   ASSERT_TRUE(run_table_command(app, tc::InsertCol{velm_doc::ColSide::Right}, false, kNow));
   EXPECT_EQ(app.session.doc->caret, (TextPos{2, 1}));
-  EXPECT_EQ(table_status_at_caret(app).cols, 4u);
+  EXPECT_EQ(table_status_at_caret(app.session).cols, 4u);
 
   const std::uint64_t revision = app.session.doc->revision();
   app.session.doc->caret = TextPos{0, 0};
@@ -174,7 +174,7 @@ TEST_F(TableActions, ActionsOnlyOnAnEditableDocument) {
   open(two_by_three());
   app.session.doc->caret = TextPos{1, 0};
   run_table_action(app, keys::TableAction::command(tc::DeleteTable{}), kNow);
-  EXPECT_FALSE(table_status_at_caret(app).caret_in_table);
+  EXPECT_FALSE(table_status_at_caret(app.session).caret_in_table);
   EXPECT_EQ(velm_doc::para_text(*app.session.doc->doc, 0), "before");
   // A document shown for reading: nothing happens and nothing is said.
   app.session.doc->doc.reset();

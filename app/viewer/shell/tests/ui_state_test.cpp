@@ -111,7 +111,7 @@ TEST_F(UiStateBuild, BaseStateAndTheSharedListsAndThePicker) {
   prefs.paper = "letter";
   app.prefs.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>(prefs);
   app.chrome.ui.combo.type_ahead.typed = "Ta";
-  const ui::UiState base = base_ui_state(app);
+  const ui::UiState base = base_ui_state(app.chrome, app.prefs);
   EXPECT_EQ(base.combo.typed, "Ta");
   EXPECT_EQ(base.font_families, app.chrome.font_names) << "shared, not copied";
   ASSERT_EQ(base.combo.fonts.size(), 2u);

@@ -115,7 +115,7 @@ TEST_F(UpdateOffer, LaterHoldsTheOfferForADayThenItDownloads) {
 
   // Escape on the panel is "Later".
   ASSERT_TRUE(update::update_panel_key(app.chrome.update, update_host(app), true));
-  sync_update_flags(app);
+  sync_update_flags(app.chrome);
   EXPECT_EQ(update::status_kind(app.chrome.update.status), UpdateStatusKind::Snoozed);
   EXPECT_FALSE(app.chrome.ui.update_panel_open);
   const auto snooze = settings::load_ui_settings().update_snooze;
@@ -248,7 +248,7 @@ TEST_F(UpdateOffer, MenuActionsReachTheUpdateState) {
   EXPECT_TRUE(std::holds_alternative<update::panel::About>(*app.chrome.update.update_panel));
 
   app.chrome.update.update_panel.reset();
-  sync_update_flags(app);
+  sync_update_flags(app.chrome);
   dispatch_command(app, keys::PanelAction{.kind = keys::PanelKind::CheckForUpdates}, now);
   EXPECT_EQ(update::status_kind(app.chrome.update.status), UpdateStatusKind::Checking);
   EXPECT_EQ(checks.size(), 1u);
@@ -287,7 +287,7 @@ TEST_F(UpdateOffer, EachPanelFaceComesFromTheUpdateState) {
     app.chrome.update.update_panel = c.panel;
     EXPECT_EQ(update_panel_view(app.chrome.update), c.view);
     // The chrome's snapshot carries the same face.
-    sync_update_flags(app);
+    sync_update_flags(app.chrome);
     layout_window_chrome(app, {0, 0, 800, 600}, now);
     bool primary = false;
     for (const dozu_du::HitRegion& region : chrome_session(app).frame.regions)
@@ -316,7 +316,7 @@ TEST_F(UpdateOffer, ThePanelsButtonsTakeTabEnterAndPresses) {
   // The offer: the stored focus still names the first button (a panel's
   // opening does not move it); Tab reaches "Later", Space snoozes.
   app.chrome.update.update_panel = update::panel::Offer{"99.0.0", {"note"}};
-  sync_update_flags(app);
+  sync_update_flags(app.chrome);
   relayout();
   ASSERT_EQ(ui::focused_element(app.chrome.ui), dozu_du::WidgetId::plain(dozu_du::WidgetKind::UpdatePrimary));
   dispatch_ui_input(app, KeyPressed{Key::Tab}, now);
@@ -340,7 +340,7 @@ TEST_F(UpdateOffer, ThePanelsButtonsTakeTabEnterAndPresses) {
   EXPECT_EQ(update::status_kind(app.chrome.update.status), UpdateStatusKind::Checking);
   EXPECT_FALSE(checks.empty()) << "the check thread was started";
   app.chrome.update.update_panel = update::panel::WhatsNew{"0.1.7", {"n"}, 0};
-  sync_update_flags(app);
+  sync_update_flags(app.chrome);
   relayout();
   EXPECT_TRUE(chrome_press(app, 2, 598, false, now));
   EXPECT_FALSE(app.chrome.update.update_panel) << "outside is Later";

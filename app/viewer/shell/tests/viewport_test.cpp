@@ -50,7 +50,7 @@ TEST(EffectiveZoom, ScaleBelowHalfCountsAsHalf) {
   AppState app;
   app.session.doc = fake_document(12240, 15840, 3);
   app.frame.window = std::make_shared<FakeWindow>(600, 800, 0.25f);
-  EXPECT_FLOAT_EQ(effective_scale(app), 0.5f);
+  EXPECT_FLOAT_EQ(effective_scale(app.frame), 0.5f);
   app.frame.last_frame = LastFrame{{0, 0, 600, 800}, {0, 0, 600, 800}};
   EXPECT_NEAR(effective_zoom(app), std::min(1.0f, 568.0f / 12240 / (0.5f / 15)), 1e-5);
   app.session.doc.reset();
