@@ -22,20 +22,18 @@ std::unique_ptr<AppState> app_state_new(bool sheet_mode, bool cpu_present, Insta
   return app;
 }
 
-void request_redraw(AppState& app) { request_redraw(app.frame); }
-
 void show_error_toast(AppState& app, std::string text, Instant now) {
   app.chrome.notices.clear();
   app.chrome.info_toast.reset();
   app.chrome.error_toast = Toast{std::move(text), now};
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void show_info_toast(AppState& app, std::string text, Instant now) {
   app.chrome.notices.clear();
   app.chrome.error_toast.reset();
   app.chrome.info_toast = Toast{std::move(text), now};
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 bool dark_theme_chosen(keys::Appearance appearance, std::optional<SystemTheme> system) {

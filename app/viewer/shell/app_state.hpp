@@ -2,8 +2,8 @@
 // The application state the window's event loop hands its handlers, in
 // parts: the open document or workbook, the window and its frames, the
 // chrome, the preferences and the timers. A handler that needs one part
-// takes that part; the few services every handler shares (redraw requests,
-// the two toasts, the active theme) are here.
+// takes that part; the few services that join parts (the two toasts, which
+// clear the notices and ask for a redraw, and the active theme) are here.
 
 #include <memory>
 #include <optional>
@@ -32,9 +32,6 @@ struct AppState {
 // A fresh state: the preferences of the settings and the theme family they
 // name, every other field at its initial value, the timers started at `now`.
 std::unique_ptr<AppState> app_state_new(bool sheet_mode, bool cpu_present, Instant now);
-
-// Asks the window (when there is one) for a redraw.
-void request_redraw(AppState& app);
 
 // A toast replaces the other kind and the notices, and restarts its lifetime.
 void show_error_toast(AppState& app, std::string text, Instant now);

@@ -86,7 +86,7 @@ bool context_menu_key(AppState& app, keys::NamedKey key, Instant now) {
     default:
       break;  // an open context menu keeps the keyboard
   }
-  request_redraw(app);
+  request_redraw(app.frame);
   return true;
 }
 
@@ -137,7 +137,7 @@ void fill_ruler_and_sidebar_facts(const AppState& app, const ChromeSession& sess
   s.splitter_drag = session.splitter_drag;
   if (app.session.doc && dozu_du::rect_is_valid(session.frame.content_area)) {
     // The pages' extent at the zoom in effect, as the view steps them.
-    const float p = effective_scale(app.frame) / 15.0f * effective_zoom(app);
+    const float p = effective_scale(app.frame) / 15.0f * effective_zoom(app.frame, app.session);
     const auto pages = static_cast<float>(app.session.doc->layout.pages.size());
     ui::ScrollExtents extents;
     extents.content_height =
@@ -190,7 +190,7 @@ bool chrome_press(AppState& app, float x, float y, bool right_button, Instant no
   if (!right_button && update_panel_pointer_press(app, x, y)) return true;
   if (!right_button && !was_open && home_press(app, x, y, now)) return true;
   session.tooltip_suppressed = true;
-  request_redraw(app);
+  request_redraw(app.frame);
   if (right_button) {
     close_menus(app, session);
     const Rect area = from_ui(session.frame.content_area);

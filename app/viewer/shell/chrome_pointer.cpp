@@ -159,7 +159,7 @@ void toggle_sidebar(AppState& app, dozu_du::Side side) {
     app.chrome.ui.focus.reset();
     app.chrome.ui.focus_resume.reset();
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 bool sidebar_click(AppState& app, float x, float y) {
@@ -172,7 +172,7 @@ bool sidebar_click(AppState& app, float x, float y) {
   }
   if (hit->kind() == WidgetKind::Splitter) {
     session.splitter_drag = hit->side();
-    request_redraw(app);
+    request_redraw(app.frame);
     return true;
   }
   if (hit->kind() == WidgetKind::SidebarTab) {
@@ -204,7 +204,7 @@ bool scrollbar_hit(AppState& app, float x, float y, Instant now) {
   const float step = y < thumb->y0 ? -viewport : viewport;
   find_panel(app.chrome).view.scroll = std::clamp(offset + step, 0.0f, std::max(0.0f, content - viewport));
   session.scrollbar_action_at = now;
-  request_redraw(app);
+  request_redraw(app.frame);
   return true;
 }
 
@@ -235,7 +235,7 @@ bool document_scrollbar_pointer(AppState& app, float x, float y, Instant now) {
     }
     session.scrollbar_action_at = now;
     app.timers.scroll_activity_at = now;
-    request_redraw(app);
+    request_redraw(app.frame);
     return true;
   }
   return false;
@@ -274,7 +274,7 @@ bool scrollbar_drag_move(AppState& app, float x, float y, Instant now) {
     app.timers.scroll_activity_at = now;
   }
   session.scrollbar_action_at = now;
-  request_redraw(app);
+  request_redraw(app.frame);
   return true;
 }
 
@@ -292,20 +292,20 @@ bool dialog_press(AppState& app, float x, float y) {
         app.chrome.ui.para_dialog = ui::para_dialog_focus_field(*app.chrome.ui.para_dialog, hit->index());
         // The field takes the keyboard too, even from a button Tab moved it to.
         app.chrome.ui.focus = *hit;
-        request_redraw(app);
+        request_redraw(app.frame);
       }
       return true;
     case WidgetKind::PageCustomField:
       if (page && hit->index() < 6) {
         app.chrome.ui.page_dialog = ui::page_dialog_focus_field(*app.chrome.ui.page_dialog, hit->index());
         app.chrome.ui.focus = *hit;
-        request_redraw(app);
+        request_redraw(app.frame);
       }
       return true;
     case WidgetKind::TabsDialogRow:
       if (tabs && hit->index() < session.tabs_dialog->rows.size()) {
         session.tabs_dialog->selected = hit->index();
-        request_redraw(app);
+        request_redraw(app.frame);
       }
       return true;
     default:
@@ -395,7 +395,7 @@ void confirm_dialog(AppState& app, const WidgetId& button) {
     default:
       return;
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 bool status_press(AppState& app, float x, float y) {
@@ -404,10 +404,10 @@ bool status_press(AppState& app, float x, float y) {
   if (!hit || hit->kind() != WidgetKind::Status || !app.session.doc) return false;
   switch (hit->status_id()) {
     case dozu_du::StatusId::ZoomIn:
-      set_zoom(app, effective_zoom(app) * keys::kZoomInFactor);
+      set_zoom(app.frame, app.session, effective_zoom(app.frame, app.session) * keys::kZoomInFactor);
       return true;
     case dozu_du::StatusId::ZoomOut:
-      set_zoom(app, effective_zoom(app) * keys::kZoomOutFactor);
+      set_zoom(app.frame, app.session, effective_zoom(app.frame, app.session) * keys::kZoomOutFactor);
       return true;
     default:
       return false;
@@ -419,7 +419,7 @@ void chrome_release(AppState& app, float x, float y) {
   if (session.ruler_drag) ruler_drag_release(app, x, y);
   if (session.scrollbar_drag) {
     session.scrollbar_drag.reset();
-    request_redraw(app);
+    request_redraw(app.frame);
   }
   if (session.splitter_drag) {
     // The widths are kept in the settings for the next start.
@@ -428,7 +428,7 @@ void chrome_release(AppState& app, float x, float y) {
     stored.sidebar_left_px = static_cast<std::uint32_t>(std::max(0.0f, session.left.width));
     stored.sidebar_right_px = static_cast<std::uint32_t>(std::max(0.0f, session.right.width));
     settings::settings_json(stored);
-    request_redraw(app);
+    request_redraw(app.frame);
   }
   update_window_cursor(app);
 }

@@ -208,7 +208,7 @@ Rect viewport_of(const AppState& app) {
 std::optional<ui::RulerGeometry> ruler_geometry(const AppState& app, const Rect& view) {
   if (!app.session.doc || app.session.doc->layout.pages.empty()) return std::nullopt;
   const DocState& doc = *app.session.doc;
-  const DocViewport viewport = doc_viewport(app, view.x0, view.x1, view.x0, view.x1);
+  const DocViewport viewport = doc_viewport(app.frame, app.session, view.x0, view.x1, view.x0, view.x1);
   ui::RulerGeometry g;
   g.zoom = viewport.px_per_twip;
   const float page_w = static_cast<float>(doc.layout.page_width) * g.zoom;
@@ -290,7 +290,7 @@ bool ruler_press(AppState& app, float x, float y, Instant now, std::uint32_t tim
       if (!at) return false;
       session.ruler_drag =
           ChromeSession::RulerDrag{handle, *at, *at, (app.frame.modifiers & kModAlt) != 0, y, y};
-      request_redraw(app);
+      request_redraw(app.frame);
       return true;
     }
     case WidgetKind::RulerTabBox: {
@@ -298,7 +298,7 @@ bool ruler_press(AppState& app, float x, float y, Instant now, std::uint32_t tim
       settings::Settings stored = settings::load_ui_settings();
       stored.ruler_tab_kind = std::string(ui::tab_kind_name(session.tab_kind));
       settings::settings_json(stored);
-      request_redraw(app);
+      request_redraw(app.frame);
       return true;
     }
     case WidgetKind::RulerH: {
@@ -318,7 +318,7 @@ bool ruler_press(AppState& app, float x, float y, Instant now, std::uint32_t tim
         if (const std::optional<ui::RulerGeometry> g = ruler_geometry(app, view); g && g->marks) {
           session.tabs_dialog = ui::tabs_dialog_for(*g->marks);
           app.chrome.ui.tabs_dialog_open = true;
-          request_redraw(app);
+          request_redraw(app.frame);
         }
         return true;
       }
@@ -334,7 +334,7 @@ bool ruler_press(AppState& app, float x, float y, Instant now, std::uint32_t tim
       ui::upsert_tab_stop(list, current_tab_kind(app), std::nullopt, position);
       if (doc_state::set_tabs_on_selection(*app.session.doc, tab_specs(list))) {
         relayout_and_refresh(app);
-        request_redraw(app);
+        request_redraw(app.frame);
       }
       return true;
     }
@@ -374,7 +374,7 @@ bool ruler_drag_move(AppState& app, float x, float y) {
   if (position == drag.current && alt == drag.alt) return false;
   drag.current = position;
   drag.alt = alt;
-  request_redraw(app);
+  request_redraw(app.frame);
   return true;
 }
 
@@ -384,7 +384,7 @@ void ruler_drag_release(AppState& app, float x, float y) {
   ruler_drag_move(app, x, y);
   const ChromeSession::RulerDrag drag = *session.ruler_drag;
   session.ruler_drag.reset();
-  request_redraw(app);
+  request_redraw(app.frame);
   if (!app.session.doc || !app.session.doc->editable()) return;
   const std::optional<ui::RulerGeometry> g = ruler_geometry(app, viewport_of(app));
   if (!g) return;

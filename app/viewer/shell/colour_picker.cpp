@@ -50,7 +50,7 @@ const dozu_du::HitRegion* topmost_region(const AppState& app, float x, float y) 
 
 void refill_hex(AppState& app) {
   app.chrome.colour_picker->hex = dedi_rareravu::textline_new(picker_color_hex(*app.chrome.colour_picker));
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ void open_color_picker(AppState& app, const keys::ComboKind& kind) {
   ui::close_combo(app.chrome.ui.combo);
   app.chrome.ui.combo.type_ahead = {};
   app.chrome.combo_has_current = false;
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void apply_picker_color(AppState& app, std::string_view colour) {
@@ -117,7 +117,7 @@ void apply_picker_color(AppState& app, std::string_view colour) {
     (highlight ? change.fill : change.color) = hex;
     if (doc_state::apply_mark_to_selection(*app.session.doc, change)) relayout_and_refresh(app);
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void store_picker_hex(AppState& app, dedi_rareravu::LineEdit field) {
@@ -125,7 +125,7 @@ void store_picker_hex(AppState& app, dedi_rareravu::LineEdit field) {
   if (const std::optional<dozu_du::Rgba> colour = dozu_du::parse_hex_color(field.text))
     app.chrome.colour_picker->hsv = colour_to_hsv(*colour);
   app.chrome.colour_picker->hex = std::move(field);
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 bool picker_press(AppState& app, float x, float y) {

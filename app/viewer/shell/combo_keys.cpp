@@ -198,7 +198,7 @@ bool combo_key(AppState& app, const KeyPressed& key, Instant now) {
         break;
     }
   }
-  if (taken) request_redraw(app);
+  if (taken) request_redraw(app.frame);
   return taken;
 }
 
@@ -214,7 +214,7 @@ bool combo_text(AppState& app, std::string_view text, Instant now) {
     const dedi_rareravu::CharSpan span = field.selection();
     dedi_rareravu::textline_replace_range(field, span.start, span.end, text, ms_of(now));
     group = ui::size_field_with(std::move(*group), std::move(field));
-    request_redraw(app);
+    request_redraw(app.frame);
     return true;
   }
   if (!first || first->length != text.size() || first->value < 0x20 ||
@@ -228,7 +228,7 @@ bool combo_text(AppState& app, std::string_view text, Instant now) {
     combo.type_ahead = dozu_du::type_ahead_key(combo.type_ahead, first->value, ms_of(now));
     if (!is_colour_list(kind)) jump_to_typed(app, kind);
   }
-  request_redraw(app);
+  request_redraw(app.frame);
   return true;
 }
 

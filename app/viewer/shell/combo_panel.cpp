@@ -93,7 +93,8 @@ std::optional<std::size_t> line_spacing_row(const velm_doc::ParaProps& para) {
 
 std::uint32_t percent_of(const AppState& app) {
   return std::max<std::uint32_t>(
-      1, static_cast<std::uint32_t>(std::lround(static_cast<double>(effective_zoom(app)) * 100.0)));
+      1, static_cast<std::uint32_t>(
+             std::lround(static_cast<double>(effective_zoom(app.frame, app.session)) * 100.0)));
 }
 
 ui::ComboContext context_of(const AppState& app) {
@@ -355,7 +356,7 @@ void close_combo_panel(AppState& app) {
   app.chrome.ui.size_box.group.reset();
   app.chrome.combo_has_current = false;
   ui::close_combo(app.chrome.ui.combo);
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void open_combo_panel(AppState& app, const keys::ComboKind& kind) {
@@ -371,7 +372,7 @@ void open_combo_panel(AppState& app, const keys::ComboKind& kind) {
   if (combo.open && same_panel(*combo.open, kind)) {
     app.chrome.combo_has_current = false;
     ui::close_combo(combo);
-    request_redraw(app);
+    request_redraw(app.frame);
     return;
   }
   app.chrome.combo_has_current = current && *current < rows;
@@ -387,7 +388,7 @@ void open_combo_panel(AppState& app, const keys::ComboKind& kind) {
     app.chrome.ui.size_box.group =
         ui::font_size_group(size, ui::decimal_separator(i18n::current_lang() == i18n::Lang::En));
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 bool combo_panel_click(AppState& app, float x, float y) {
@@ -416,7 +417,7 @@ bool combo_panel_click(AppState& app, float x, float y) {
       case dozu_du::WidgetKind::ComboNumberInc:
         ui::step_size_field(app.chrome.ui.size_box, size_target,
                             hit->kind() == dozu_du::WidgetKind::ComboNumberInc ? 1 : -1);
-        request_redraw(app);
+        request_redraw(app.frame);
         return true;
       case dozu_du::WidgetKind::ComboMoreColors:
         open_color_picker(app, *app.chrome.ui.combo.open);
@@ -514,7 +515,7 @@ void apply_combo_item(AppState& app, std::size_t row) {
       } else if (const std::optional<settings::DocDefaultsPrefs> prefs = pref_choice(app, kind.pref, row)) {
         store_doc_defaults(app.prefs, *prefs);
       }
-      request_redraw(app);
+      request_redraw(app.frame);
       return;
   }
 }
@@ -542,7 +543,7 @@ void apply_typed_color(AppState& app, bool highlight, std::string hex) {
   app.chrome.ui.combo.type_ahead = {};
   app.chrome.combo_has_current = false;
   if (app.session.doc) apply_marks(app, change);
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 std::optional<std::size_t> size_field_hit(const AppState& app, float x, float y) {
@@ -573,7 +574,7 @@ void size_field_click(AppState& app, std::uint8_t click_kind, float x, float y) 
   dedi_rareravu::textline_click_at(field, index, std::min<std::uint8_t>(click_kind, 2));
   group = ui::size_field_with(std::move(group), std::move(field));
   app.chrome.ui.focus = dozu_du::WidgetId::plain(dozu_du::WidgetKind::ComboNumberField);
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 }  // namespace viewer::shell

@@ -69,7 +69,7 @@ void new_document(AppState& app, Instant now) {
     app_state::log_event("new_document_failed", {{"err", made.error()}});
     show_notice(app.chrome,
                 i18n::fill_template(i18n::current_strings().save.failed, {{"detail", made.error()}}));
-    request_redraw(app);
+    request_redraw(app.frame);
     return;
   }
   install_document(app, std::move(*made), now);
@@ -84,7 +84,7 @@ void copy(AppState& app, bool cut) {
         app.frame.clipboard ? app.frame.clipboard->last_error() : "clipboard: no window system";
     show_notice(app.chrome,
                 i18n::fill_template(i18n::current_strings().edit.copy_failed, {{"detail", detail}}));
-    request_redraw(app);
+    request_redraw(app.frame);
     return;
   }
   if (!cut) return;
@@ -94,21 +94,21 @@ void copy(AppState& app, bool cut) {
   } else {
     show_notice(app.chrome, i18n::current_strings().edit.op_rejected_selection);
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void paste(AppState& app) {
   if (!app.frame.clipboard) {
     show_notice(app.chrome, i18n::fill_template(i18n::current_strings().edit.clipboard_read_failed,
                                                 {{"detail", "clipboard: no window system"}}));
-    request_redraw(app);
+    request_redraw(app.frame);
     return;
   }
   const std::optional<std::string> text = app.frame.clipboard->get_text();
   if (!text && !app.frame.clipboard->last_error().empty()) {
     show_notice(app.chrome, i18n::fill_template(i18n::current_strings().edit.clipboard_read_failed,
                                                 {{"detail", app.frame.clipboard->last_error()}}));
-    request_redraw(app);
+    request_redraw(app.frame);
     return;
   }
   if (!app.session.doc) return;
@@ -120,7 +120,7 @@ void paste(AppState& app) {
   } else if (!empty_selection) {
     show_notice(app.chrome, i18n::current_strings().edit.op_rejected_selection);
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 // A theme file picked in the desktop's open dialog, installed and chosen.
@@ -131,13 +131,13 @@ void install_theme_from_dialog(AppState& app, Instant now) {
   if (answer.kind != files::DialogAnswer::Kind::Chosen) {
     if (std::optional<std::string> notice = dialog_failure_notice(answer))
       show_error_toast(app, std::move(*notice), now);
-    request_redraw(app);
+    request_redraw(app.frame);
     return;
   }
   const std::expected<std::string, dozu_du::ThemeWarning> text = dozu_du::theme_read_file(answer.path);
   if (!text) {
     show_theme_install_error(app, text.error().message);
-    request_redraw(app);
+    request_redraw(app.frame);
     return;
   }
   const std::u8string stem = answer.path.stem().u8string();
@@ -153,7 +153,7 @@ void install_theme_from_dialog(AppState& app, Instant now) {
   } else {
     show_theme_install_error(app, display(installed.error()));
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 // The user's new-document settings laid over the open document's page and
@@ -189,14 +189,14 @@ void open_with_dialog(AppState& app, Instant now) {
     open_document_tab(app, answer.path.string(), now);
   } else if (std::optional<std::string> notice = dialog_failure_notice(answer)) {
     show_error_toast(app, std::move(*notice), now);
-    request_redraw(app);
+    request_redraw(app.frame);
   }
 }
 
 void not_in_this_build(AppState& app, std::string_view what) {
   app_state::log_event("not_in_this_build", {{"what", std::string(what)}});
   show_notice(app.chrome, i18n::current_strings().ui.not_in_this_build);
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void show_notice(Chrome& chrome, std::string text) {
@@ -211,11 +211,11 @@ void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, I
       return;
     case Code::Edited:
       relayout_and_refresh(app);
-      request_redraw(app);
+      request_redraw(app.frame);
       return;
     case Code::CaretMoved:
       scroll_caret_into_view(app);
-      request_redraw(app);
+      request_redraw(app.frame);
       return;
     case Code::Quit:
       keep_unsaved_before_leaving(app, now);
@@ -233,7 +233,7 @@ void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, I
     case Code::InstallUpdate:
       update::install_update(app.chrome.update, update_host(app));
       sync_update_flags(app.chrome);
-      request_redraw(app);
+      request_redraw(app.frame);
       return;
     case Code::Save:
       save(app, now);
@@ -248,27 +248,27 @@ void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, I
       close_document(app, now);
       return;
     case Code::ZoomBy:
-      set_zoom(app, effective_zoom(app) * outcome.value);
+      set_zoom(app.frame, app.session, effective_zoom(app.frame, app.session) * outcome.value);
       return;
     case Code::ZoomTo:
-      set_zoom(app, outcome.value);
+      set_zoom(app.frame, app.session, outcome.value);
       return;
     case Code::ZoomAuto:
       app.frame.manual_zoom = false;
-      request_redraw(app);
+      request_redraw(app.frame);
       return;
     case Code::ScrollPages:
       app.frame.scroll_y += outcome.value * view_height(app);
       app.timers.scroll_activity_at = now;
-      request_redraw(app);
+      request_redraw(app.frame);
       return;
     case Code::ScrollToTop:
       app.frame.scroll_y = 0;
-      request_redraw(app);
+      request_redraw(app.frame);
       return;
     case Code::ScrollToBottom:
       app.frame.scroll_y = std::numeric_limits<float>::max();
-      request_redraw(app);
+      request_redraw(app.frame);
       return;
     case Code::Copy:
       copy(app, outcome.flag);
@@ -279,13 +279,13 @@ void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, I
     case Code::ApplyDocDefaults:
       if (!apply_doc_defaults_to_open(app)) {
         show_notice(app.chrome, i18n::current_strings().prefs.apply_refused);
-        request_redraw(app);
+        request_redraw(app.frame);
       }
       return;
     case Code::Refused:
       show_notice(app.chrome, outcome.flag ? i18n::current_strings().edit.op_rejected_char
                                            : i18n::current_strings().edit.op_rejected_selection);
-      request_redraw(app);
+      request_redraw(app.frame);
       return;
   }
 }

@@ -115,7 +115,7 @@ bool tabs_dialog_key(AppState& app, const KeyPressed& key) {
     default:
       break;
   }
-  request_redraw(app);
+  request_redraw(app.frame);
   return true;
 }
 
@@ -131,7 +131,7 @@ bool dialog_field_edit_key(AppState& app, const keys::Command& command) {
   } else if (std::holds_alternative<ui::TextNotHandled>(result)) {
     return false;
   }
-  request_redraw(app);
+  request_redraw(app.frame);
   return true;
 }
 
@@ -172,7 +172,7 @@ bool dialog_key(AppState& app, const KeyPressed& key) {
         **group = ui::text_group_key(std::move(**group), *field_key, shift);
       break;
   }
-  request_redraw(app);
+  request_redraw(app.frame);
   return true;
 }
 
@@ -186,7 +186,7 @@ bool dialog_text(AppState& app, std::string_view text) {
   const dedi_rareravu::CharSpan span = field.selection();
   dedi_rareravu::textline_replace_range(field, span.start, span.end, text, 0);
   **group = ui::text_group_with_field(std::move(**group), std::move(field));
-  request_redraw(app);
+  request_redraw(app.frame);
   return true;
 }
 

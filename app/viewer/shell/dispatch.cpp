@@ -79,7 +79,7 @@ std::string_view unit_text(settings::RulerUnit unit) {
 // painted in every case.
 void after_document_action(AppState& app, bool changed) {
   if (changed) relayout_and_refresh(app);
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void list_action(AppState& app, const keys::PanelAction& action) {
@@ -120,7 +120,7 @@ void open_para_dialog(AppState& app) {
   app.chrome.ui.para_dialog =
       ui::para_options_group(fields, ui::decimal_separator(i18n::current_lang() == i18n::Lang::En));
   app.chrome.ui.para_line_rule = values->line_rule;
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void sheet_action(AppState& app, const keys::SheetCommand& command) {
@@ -132,7 +132,7 @@ void sheet_action(AppState& app, const keys::SheetCommand& command) {
     if (command.kind == keys::SheetCommandKind::Close || command.kind == keys::SheetCommandKind::Open) {
       sync_workbook_host(app);
     }
-    request_redraw(app);
+    request_redraw(app.frame);
     return;
   }
   not_in_this_build(app, fmt::format("sheet:{}", keys::sheet_command_text(command)));
@@ -495,7 +495,7 @@ void run_key(AppState& app, const KeyPressed& key, Instant now) {
   const std::optional<keys::LogicalKey> logical = logical_key_of(key);
   if (!logical) return;
   if (app.chrome.ui.menu.open && menu_key(app, logical->named, now)) {
-    request_redraw(app);
+    request_redraw(app.frame);
     return;
   }
   // A space's text arrives as typed text; it runs there, once.
@@ -503,7 +503,7 @@ void run_key(AppState& app, const KeyPressed& key, Instant now) {
   const keys::Mods mods = mods_of(app.frame.modifiers);
   if (logical->named == keys::NamedKey::Escape && (app.chrome.ui.para_dialog || app.chrome.ui.page_dialog)) {
     ui::close_all_overlays(app.chrome.ui);
-    request_redraw(app);
+    request_redraw(app.frame);
     return;
   }
   if (input_held(app)) {

@@ -123,7 +123,7 @@ void show_save_outcome(AppState& app, SaveOutcome outcome,
       }
       break;
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void save_document(AppState& app, doc_state::DocState& doc, Instant now) {
@@ -176,7 +176,7 @@ bool collect_save_dialog(AppState& app, Instant now) {
   // The document the dialog was asked for was closed or replaced meanwhile:
   // nothing of it is left to save.
   if (!app.session.doc || app.session.document_counter != pending->document_number) {
-    request_redraw(app);
+    request_redraw(app.frame);
     return true;
   }
   save_to_answer(app, *app.session.doc, *answer, pending->suggested, now);
@@ -203,14 +203,14 @@ void save_to_answer(AppState& app, doc_state::DocState& doc, const files::Dialog
     const auto path = fallback_save_path(doc.name.empty() ? suggested : doc.name);
     if (!path) {
       show_error_toast(app, *dialog_failure_notice(answer), now);
-      request_redraw(app);
+      request_redraw(app.frame);
       return;
     }
     chosen = *path;
     fallback = true;
   } else {
     if (auto notice = dialog_failure_notice(answer)) show_error_toast(app, std::move(*notice), now);
-    request_redraw(app);
+    request_redraw(app.frame);
     return;
   }
 

@@ -60,7 +60,7 @@ void carry_out_delete(AppState& app, const PendingDelete& pending, Instant now) 
       break;
     }
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 }  // namespace viewer::shell

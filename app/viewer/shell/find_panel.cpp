@@ -65,7 +65,7 @@ std::optional<ReplaceTally> replace_hits(AppState& app, std::vector<velm_doc::Fi
         app.chrome.notices = {strings.find.refused_none};
         break;
     }
-    request_redraw(app);
+    request_redraw(app.frame);
     return std::nullopt;
   }
   doc_state::clamp_selection(*app.session.doc);
@@ -73,7 +73,7 @@ std::optional<ReplaceTally> replace_hits(AppState& app, std::vector<velm_doc::Fi
   run_find_now(app);
   // The search just started clears the report; this one is the replacement's.
   panel.view.replaced = replace_report_counts(given, *outcome);
-  request_redraw(app);
+  request_redraw(app.frame);
   return ReplaceTally{outcome->body.replaced, outcome->body.skipped + outcome->hf_skipped};
 }
 
@@ -83,7 +83,7 @@ class ShellFindFields final : public ui::FindFieldHost {
   void find_field_focused(FindKind field, bool caret_at_end) override {
     dr::LineEdit& edit = field_of(find_panel(app_.chrome), field);
     dr::textline_select_all_or_end(edit, caret_at_end);
-    request_redraw(app_);
+    request_redraw(app_.frame);
   }
   void find_field_left(FindKind field, bool keep_selection) override {
     FindPanel& panel = find_panel(app_.chrome);
@@ -95,7 +95,7 @@ class ShellFindFields final : public ui::FindFieldHost {
       edit.select_mode = dr::SelectMode::Char;
     }
     panel.drag_field.reset();
-    request_redraw(app_);
+    request_redraw(app_.frame);
   }
 
  private:
@@ -143,7 +143,7 @@ void apply_search(AppState& app, velm_doc::FindResults hits) {
   take_results(panel.view, std::move(found.panel));
   panel.hits = std::move(found.hits);
   if (panel.view.active_hit) select_find_hit(app, *panel.view.active_hit);
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 bool edited_into(AppState& app, FindKind field, const ui::TextEditResult& result, Instant now) {
@@ -251,7 +251,7 @@ void edit_find_field(AppState& app, FindKind field, dr::LineEdit edited, Instant
       panel.deadline = std::min(*panel.first_edit + kFindAtLeastEvery, now + kFindQuiet);
     }
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void refresh_find_hits(AppState& app) {
@@ -285,7 +285,7 @@ void run_find_now(AppState& app) {
                                                     app.frame.wake_loop);
     panel.view.searching = true;
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 bool poll_find_search(AppState& app) {
@@ -310,7 +310,7 @@ void select_find_hit(AppState& app, std::uint32_t index) {
   doc_state::clear_motion_caches(doc);
   panel.view.active_hit = index;
   scroll_caret_into_view(app);
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void step_find_hit(AppState& app, bool backward) {
@@ -352,7 +352,7 @@ void open_find_panel(AppState& app) {
   session.left.visible = true;
   session.left_tab = 2;
   focus_find_field(app, FindKind::FindField);
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 bool find_element_press(AppState& app, const dozu_du::FindId& element,
@@ -437,7 +437,7 @@ bool find_element_press(AppState& app, const dozu_du::FindId& element,
       break;
     }
   }
-  request_redraw(app);
+  request_redraw(app.frame);
   return true;
 }
 
@@ -449,7 +449,7 @@ void choose_sidebar_tab(AppState& app, dozu_du::SidebarTabId tab) {
   chrome_session(app).left_tab = static_cast<std::uint8_t>(tab);
   app.chrome.ui.find_tab_shown = false;
   if (focused_find_field(app.chrome)) leave_find_field(app);
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 bool find_panel_press(AppState& app, float x, float y, Instant now) {
@@ -576,32 +576,32 @@ bool find_field_drag(AppState& app, float x, float y) {
   const std::uint64_t before = edit.revision;
   const std::uint32_t caret = edit.caret;
   dr::textline_drag_to(edit, *index);
-  if (edit.caret != caret || edit.revision != before) request_redraw(app);
+  if (edit.caret != caret || edit.revision != before) request_redraw(app.frame);
   return true;
 }
 
 void leave_find_field(AppState& app) {
   clear_keyboard_focus(app);
   if (app.chrome.find) app.chrome.find->drag_field.reset();
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void focus_element(AppState& app, const WidgetId& element, bool caret_at_end) {
   ShellFindFields fields(app);
   ui::set_focus(app.chrome.ui, element, caret_at_end, &fields);
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void clear_keyboard_focus(AppState& app) {
   ShellFindFields fields(app);
   ui::clear_focus(app.chrome.ui, &fields);
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void step_keyboard_focus(AppState& app, bool backward) {
   ShellFindFields fields(app);
   ui::focus_step(app.chrome.ui, chrome_session(app).frame.regions, backward, &fields);
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 std::optional<Instant> find_deadline(const Chrome& chrome) {
@@ -616,10 +616,10 @@ bool find_idle_turn(AppState& app, Instant now) {
   return poll_find_search(app);
 }
 
-void copy_find_panel(const AppState& app, ui::UiState& state) {
-  state.find_panel = app.chrome.find ? app.chrome.find->view : ui::find_panel_state_new();
+void copy_find_panel(const Chrome& chrome, ui::UiState& state) {
+  state.find_panel = chrome.find ? chrome.find->view : ui::find_panel_state_new();
   // The keyboard focus is the chrome's; the painted copy names the field.
-  state.find_panel->focus = focused_find_field(app.chrome);
+  state.find_panel->focus = focused_find_field(chrome);
   state.find_panel->caret_visible = state.caret_shown;
 }
 

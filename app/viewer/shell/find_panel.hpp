@@ -133,6 +133,6 @@ std::optional<Instant> find_deadline(const Chrome& chrome);
 bool find_idle_turn(AppState& app, Instant now);
 
 // The copy of the panel a frame paints (after `caret_shown` is known).
-void copy_find_panel(const AppState& app, ui::UiState& state);
+void copy_find_panel(const Chrome& chrome, ui::UiState& state);
 
 }  // namespace viewer::shell

@@ -63,20 +63,20 @@ void run_command_unless_modal(AppState& app, keys::CommandKind kind) {
     return;
   }
   queue_command(app.chrome, keys::cmd::plain(kind));
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void cancel_confirmation(AppState& app) {
   app.chrome.ui.confirmation.reset();
   app.chrome.confirm_path.clear();
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void accept_confirmation(AppState& app, Instant now) {
   const ui::Confirmation confirmation = *app.chrome.ui.confirmation;
   app.chrome.ui.confirmation.reset();
   const std::string path = std::exchange(app.chrome.confirm_path, {});
-  request_redraw(app);
+  request_redraw(app.frame);
   switch (confirmation.kind) {
     case 1:
       carry_out_delete(app, PendingDelete{PendingDelete::Kind::Recent, path, confirmation.name}, now);
@@ -97,7 +97,7 @@ void accept_confirmation(AppState& app, Instant now) {
 bool confirmation_press(AppState& app, const std::optional<WidgetId>& hit, Instant now) {
   if (!app.chrome.ui.confirmation) return false;
   // The confirmation is modal: every press is its own.
-  request_redraw(app);
+  request_redraw(app.frame);
   if (hit && (hit->kind() == WidgetKind::ConfirmCancel || hit->kind() == WidgetKind::ConfirmOk))
     activate_home_element(app, *hit, now);
   return true;
@@ -125,11 +125,11 @@ bool recent_menu_press(AppState& app, float x, float y, Instant now) {
   if (hit && hit->kind() == WidgetKind::RecentMenuIcon) {
     const auto row = static_cast<std::uint16_t>(hit->index());
     menu = menu == row ? std::nullopt : std::optional<std::uint16_t>(row);
-    request_redraw(app);
+    request_redraw(app.frame);
     return true;
   }
   if (!menu) return false;
-  request_redraw(app);
+  request_redraw(app.frame);
   if (hit && hit->kind() == WidgetKind::RecentMenuItem) {
     const std::uint32_t item = hit->index();
     if (item == 1 || item > 4) return true;  // Share: not in this build; the menu stays
@@ -171,7 +171,7 @@ bool recent_menu_press(AppState& app, float x, float y, Instant now) {
 void set_home_page(AppState& app, std::uint8_t page) {
   if (app.chrome.home && app.chrome.home->page == page) return;
   replace_home(app, [&](HomeScreenState& home) { home.page = page; });
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void press_home_nav(AppState& app, dozu_du::NavId nav, Instant now) {
@@ -219,7 +219,7 @@ void open_recent_entry(AppState& app, std::size_t index, Instant now) {
     settings::forget_recent_file(entry->path);
     refresh_recent_files(app, now);
     show_notice(app.chrome, i18n::current_strings().ui.file_missing);
-    request_redraw(app);
+    request_redraw(app.frame);
     return;
   }
   open_document_tab(app, entry->path, now);
@@ -278,7 +278,7 @@ void press_pref_row(AppState& app, const dozu_du::PrefId& pref, Instant now) {
   if (action) execute_command(app, *action, now);
   // A new language relabels the lists (ages and sizes) too.
   refresh_recent_files(app, now);
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 bool home_screen_click(AppState& app, float x, float y, Instant now) {
@@ -304,7 +304,7 @@ bool home_screen_click(AppState& app, float x, float y, Instant now) {
       if (hit->index() < drafts.size()) {
         app.chrome.ui.confirmation = ui::Confirmation{2, drafts[hit->index()].name};
         app.chrome.confirm_path = drafts[hit->index()].path.string();
-        request_redraw(app);
+        request_redraw(app.frame);
       }
       return true;
     }
@@ -343,7 +343,7 @@ bool home_key_press(AppState& app, const KeyPressed& key, Instant now) {
     case Key::Tab:
       ui::focus_step(app.chrome.ui, app.chrome.session->frame.regions,
                      (app.frame.modifiers & kModShift) != 0);
-      request_redraw(app);
+      request_redraw(app.frame);
       return true;
     case Key::Enter:
     case Key::Space: {
@@ -359,12 +359,12 @@ bool home_key_press(AppState& app, const KeyPressed& key, Instant now) {
       }
       if (app.chrome.ui.recent_menu) {
         app.chrome.ui.recent_menu.reset();
-        request_redraw(app);
+        request_redraw(app.frame);
         return true;
       }
       if (ui::focused_element(app.chrome.ui)) {
         ui::clear_focus(app.chrome.ui);
-        request_redraw(app);
+        request_redraw(app.frame);
         return true;
       }
       return false;
@@ -402,7 +402,7 @@ bool scroll_home_list(AppState& app, float lines) {
   const auto next = static_cast<std::size_t>(wanted);
   if (next != old) {
     replace_home(app, [&](HomeScreenState& home) { (recent ? home.recent_first : home.draft_first) = next; });
-    request_redraw(app);
+    request_redraw(app.frame);
   }
   return true;
 }

@@ -86,11 +86,11 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
     const keys::Command command = app.chrome.queued_commands.front().command;
     app.chrome.queued_commands.pop_front();
     run_command(app, command, now);
-    request_redraw(app);
+    request_redraw(app.frame);
   }
 
-  collect_save_dialog(app, now);  // a Save As whose dialog has answered
-  collect_update_messages(app);   // what the update threads found
+  collect_save_dialog(app, now);        // a Save As whose dialog has answered
+  collect_update_messages(app.chrome);  // what the update threads found
 
   // Edit tracking for the recovery copy of the open document or workbook.
   track_unsaved_edits(app, now);
@@ -135,7 +135,7 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
       continue_document_layout(app, kIdleLayoutPages)) {
     redraw_due = true;
   }
-  if (redraw_due) request_redraw(app);
+  if (redraw_due) request_redraw(app.frame);
 
   WakeUp wake;
   if (const std::optional<Deadline> deadline = next_deadline(app, now)) wake.until = deadline->at;

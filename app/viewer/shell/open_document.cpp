@@ -134,7 +134,7 @@ void report_open_failure(AppState& app, std::string_view path, std::uint64_t byt
   fmt::print(stderr, "open failed: {}\n", detail);
   app.chrome.notices.clear();
   app.chrome.notices.push_back(open_failure_notice(reason, choose_editor(path, app.session.sheet_mode)));
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void open_document_tab(AppState& app, std::string_view path, Instant now) {
@@ -223,7 +223,7 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
   app.session.doc_view = std::move(view);
   reset_view_for_new_document(app);
   settings::add_recent_file(std::filesystem::path(path), app_state::unix_now_secs());
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void install_document(AppState& app, std::unique_ptr<DocState> state, Instant now) {
@@ -237,7 +237,7 @@ void install_document(AppState& app, std::unique_ptr<DocState> state, Instant no
   app.session.doc = std::move(state);
   app.session.doc_view = std::move(view);
   reset_view_for_new_document(app);
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 bool has_unsaved_edits(const DocState& doc) { return doc.editable() && doc.revision() != doc.saved_revision; }
@@ -263,7 +263,7 @@ void after_settling(AppState& app, std::uint64_t from, std::uint64_t counter_bef
       }
     }
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 }  // namespace
@@ -297,7 +297,7 @@ bool continue_document_layout(AppState& app, std::uint64_t pages) {
   // Pages already shown are final: their cached images stay (the layout
   // counter is left alone), and only the page count and what follows grow.
   if (app.session.doc_view) refresh_page_inputs(state, *app.session.doc_view);
-  request_redraw(app);
+  request_redraw(app.frame);
   return state.layout.pages.size() != shown || !state.pending_layout;
 }
 
@@ -311,7 +311,7 @@ void relayout_and_refresh(AppState& app) {
   const std::size_t pages_before = state.layout.pages.size();
   // Only the pages a person can see (or the caret stands on) are laid out
   // now; the rest follows in idle turns, or when something reads it.
-  std::uint64_t in_use = last_page_on_screen(app);
+  std::uint64_t in_use = last_page_on_screen(app.frame, app.session);
   if (const std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(state)) {
     in_use = std::max(in_use, caret->page);
   }
@@ -339,7 +339,7 @@ void close_document(AppState& app, Instant now) {
   ui::close_all_overlays(app.chrome.ui);
   refresh_recent_files(app, now);
   app_state::log_event("close_document", nlohmann::json::object());
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 }  // namespace viewer::shell

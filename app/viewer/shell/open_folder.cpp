@@ -29,7 +29,7 @@ void open_containing_folder(AppState& app, const std::filesystem::path& path, In
     settings::forget_recent_file(path.string());
     refresh_recent_files(app, now);
     app.chrome.notices = {strings.ui.file_missing};
-    request_redraw(app);
+    request_redraw(app.frame);
     return;
   }
   // Started detached: a helper thread collects it whenever it ends.

@@ -55,12 +55,12 @@ std::pair<float, float> logical(const AppState& app, float x, float y) {
 
 }  // namespace
 
-Rect document_view(const AppState& app) {
-  if (app.frame.last_frame) return app.frame.last_frame->view_rect;
+Rect document_view(const WindowFrame& frame) {
+  if (frame.last_frame) return frame.last_frame->view_rect;
   float width = 1;
   float height = 1;
-  if (app.frame.window) {
-    const auto [w, h] = app.frame.window->inner_size();
+  if (frame.window) {
+    const auto [w, h] = frame.window->inner_size();
     width = std::max(static_cast<float>(w), 1.0f);
     height = std::max(static_cast<float>(h), 1.0f);
   }
@@ -76,8 +76,8 @@ const DocInput* doc_input_if_any(const DocSession& session) { return session.inp
 
 std::optional<DocPoint> window_point_to_doc(const AppState& app, float x, float y) {
   if (!app.session.doc || app.session.doc->layout.pages.empty()) return std::nullopt;
-  const Rect view = document_view(app);
-  const DocViewport viewport = doc_viewport(app, view.x0, view.x1, view.x0, view.x1);
+  const Rect view = document_view(app.frame);
+  const DocViewport viewport = doc_viewport(app.frame, app.session, view.x0, view.x1, view.x0, view.x1);
   const float p = viewport.px_per_twip;
   if (!(p > 0)) return std::nullopt;
   const float cx = x - view.x0;
@@ -111,7 +111,7 @@ void place_caret_at_point(AppState& app, bool extend, float x, float y) {
   } else {
     put_caret(*app.session.doc, *hit);
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 std::uint8_t count_clicks(AppState& app, float x, float y, Instant now) {
@@ -131,7 +131,7 @@ void press_on_document(AppState& app, float x, float y, Instant now) {
     if (const std::optional<DocPoint> point = window_point_to_doc(app, x, y)) {
       if (doc_state::toggle_checkbox_at(*app.session.doc, point->page, point->x, point->y)) {
         relayout_and_refresh(app);
-        request_redraw(app);
+        request_redraw(app.frame);
         return;
       }
     }
@@ -164,7 +164,7 @@ void press_on_document(AppState& app, float x, float y, Instant now) {
     put_caret(doc, *hit);
     press.unit = PressUnit::Chars;
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 bool drag_on_document(AppState& app, float x, float y) {
@@ -189,7 +189,7 @@ bool drag_on_document(AppState& app, float x, float y) {
         if (const auto block = doc_state::cell_block_of(doc.layout.cell_boxes, *press.cell, *under)) {
           doc_state::select_cell_block(doc, *block);
           doc_state::drop_pending_marks(doc);
-          request_redraw(app);
+          request_redraw(app.frame);
           return true;
         }
       }
@@ -205,7 +205,7 @@ bool drag_on_document(AppState& app, float x, float y) {
   doc.caret = caret;
   doc_state::clear_motion_caches(doc);
   doc_state::drop_pending_marks(doc);
-  request_redraw(app);
+  request_redraw(app.frame);
   return true;
 }
 
@@ -237,7 +237,7 @@ bool document_ime_event(AppState& app, const ui::ImeEvent& event) {
   if (changed) {
     relayout_and_refresh(app);
     scroll_caret_into_view(app);
-    request_redraw(app);
+    request_redraw(app.frame);
   }
   return changed;
 }
@@ -278,8 +278,8 @@ std::optional<Rect> caret_window_rect(const AppState& app) {
     return std::nullopt;
   const std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(*app.session.doc);
   if (!caret) return std::nullopt;
-  const Rect view = document_view(app);
-  const DocViewport viewport = doc_viewport(app, view.x0, view.x1, view.x0, view.x1);
+  const Rect view = document_view(app.frame);
+  const DocViewport viewport = doc_viewport(app.frame, app.session, view.x0, view.x1, view.x0, view.x1);
   const float p = viewport.px_per_twip;
   const float page_w = static_cast<float>(app.session.doc->layout.page_width) * p;
   const float page_h = static_cast<float>(app.session.doc->layout.page_height) * p;

@@ -37,7 +37,7 @@ struct DocPoint {
 // A point relative to the document canvas, on the page the view shows there.
 // The view the pages are painted in: the last frame's, or before any frame
 // the window's inner area (1 by 1 without a window).
-Rect document_view(const AppState& app);
+Rect document_view(const WindowFrame& frame);
 
 std::optional<DocPoint> window_point_to_doc(const AppState& app, float x, float y);
 

@@ -113,7 +113,7 @@ void open_document_copy(AppState& app, velm_opc::Bytes bytes, const fs::path& co
   if (!loaded) {
     app_state::log_event("new_document", {{"name", std::string(name)}, {"bytes", size}, {"ok", false}});
     app.chrome.notices = {i18n::current_strings().file.open_failed, doc_state::display(loaded.error())};
-    request_redraw(app);
+    request_redraw(app.frame);
     return;
   }
   install_document(app, doc_state::open_loaded(std::move(*loaded), std::string(name), origin), now);
@@ -130,7 +130,7 @@ void open_workbook_copy(AppState& app, velm_opc::Bytes bytes, const fs::path& co
     app_state::log_event("new_document", {{"name", std::string(name)}, {"bytes", size}, {"ok", false}});
     app.chrome.notices = {i18n::current_strings().file.open_failed,
                           sheet::cell_edit_error_text(load.error())};
-    request_redraw(app);
+    request_redraw(app.frame);
     return;
   }
   sheet::SheetSession session = sheet::sheet_session_new(std::move(*load), copy);
@@ -238,7 +238,7 @@ void open_recovery_copy(AppState& app, const fs::path& copy, std::string_view na
   auto bytes = doc_state::read_package_file(copy);
   if (!bytes) {
     show_notice(app.chrome, i18n::current_strings().err.cannot_read_file);
-    request_redraw(app);
+    request_redraw(app.frame);
     return;
   }
   // A copy of a file is that file again: its name, and a save goes there.

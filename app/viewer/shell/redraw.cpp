@@ -218,10 +218,10 @@ DocumentPlacement place_document(AppState& app, const Rect& view, present::Resiz
                                  bool fresh) {
   // Pages an edit left stale are laid out before they show: the ones on
   // screen and the next, which the idle turn rasterises ahead.
-  settle_document_layout(
-      app, velm_base::saturating_add<std::uint64_t>(last_page_in(app, view.height()), kPagesPastScreen));
+  settle_document_layout(app, velm_base::saturating_add<std::uint64_t>(
+                                  last_page_in(app.frame, app.session, view.height()), kPagesPastScreen));
   DocState& doc = *app.session.doc;
-  const DocViewport viewport = doc_viewport(app, view.x0, view.x1, view.x0, view.x1);
+  const DocViewport viewport = doc_viewport(app.frame, app.session, view.x0, view.x1, view.x0, view.x1);
   DocumentPlacement placed;
   const float p = placed.px_per_twip = viewport.px_per_twip;
   const float page_w = static_cast<float>(doc.layout.page_width) * p;
@@ -500,8 +500,8 @@ bool raster_neighbour_page(AppState& app) {
   return true;
 }
 
-void forget_frame_pixels(AppState& app) {
-  if (app.frame.redraw_cache) app.frame.redraw_cache->scene.reset();
+void forget_frame_pixels(WindowFrame& frame) {
+  if (frame.redraw_cache) frame.redraw_cache->scene.reset();
 }
 
 void redraw_window(AppState& app, Instant now) {
@@ -536,10 +536,10 @@ void redraw_window(AppState& app, Instant now) {
   // brings the zoom readout, rulers and scroll bars up to date.
   if (!app.frame.manual_zoom && app.session.doc && !workbook_open(app.session) &&
       previous_width != view.width()) {
-    request_redraw(app);
+    request_redraw(app.frame);
   }
-  clamp_scroll(app, view, effective_zoom(app));
-  const std::uint64_t page_number = page_shown(app, view.height());
+  clamp_scroll(app.frame, app.session, view, effective_zoom(app.frame, app.session));
+  const std::uint64_t page_number = page_shown(app.frame, app.session, view.height());
 
   RedrawCache& cache = cache_of(app);
   if (!cache.frame || cache.frame->width() != w || cache.frame->height() != h) {
@@ -626,7 +626,8 @@ void redraw_window(AppState& app, Instant now) {
   cache.page_damage.clear();
   cairo_surface_flush(cache.frame->surface());
   if (cache.check) check_frame(app, cache, view, theme, damage, w, h);
-  app.frame.window->set_title(sheet_window_title(app).value_or(window_title(app, page_number)));
+  app.frame.window->set_title(
+      sheet_window_title(app.session).value_or(window_title(app.frame, app.session, page_number)));
   present::Presented presented;
   if (app.frame.presenter) {
     const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(cache.frame->surface())) / 4;

@@ -158,7 +158,7 @@ class WorkbookHost final : public SheetHost {
     const std::string& text = reading ? i18n::current_strings().edit.clipboard_read_failed
                                       : i18n::current_strings().edit.copy_failed;
     show_notice(app_.chrome, i18n::fill_template(text, {{"detail", "clipboard: no window system"}}));
-    request_redraw(app_);
+    request_redraw(app_.frame);
   }
 
   AppState& app_;

@@ -92,7 +92,7 @@ std::optional<sheet::SheetKey> sheet_key_of(const KeyPressed& key) {
 
 }  // namespace
 
-void ShellSheetHost::request_redraw() { shell::request_redraw(app_); }
+void ShellSheetHost::request_redraw() { shell::request_redraw(app_.frame); }
 void ShellSheetHost::show_error_toast(std::string text) {
   shell::show_error_toast(app_, std::move(text), now_);
 }
@@ -102,7 +102,7 @@ void ShellSheetHost::show_info_toast(std::string text) {
 void ShellSheetHost::replace_notices(std::string text) { show_notice(app_.chrome, std::move(text)); }
 void ShellSheetHost::restart_caret_blink() {
   shell::restart_caret_blink(app_.timers.caret_blink, now_);
-  shell::request_redraw(app_);
+  shell::request_redraw(app_.frame);
 }
 void ShellSheetHost::report_not_in_build(std::string_view feature) { not_in_this_build(app_, feature); }
 bool ShellSheetHost::modal_open() const {
@@ -195,7 +195,7 @@ void put_workbook_in_window(AppState& app, sheet::SheetSession session, Instant 
   // The copy of what was open stays; this workbook's copies go to a file of their own.
   app.session.recovery_timer.reset();
   app.session.recovery_path.reset();
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void open_workbook_file(AppState& app, std::string_view path, Instant now) {
@@ -347,9 +347,9 @@ void after_sheet_frame(AppState& app) {
   sheet::tab_strip_after_frame(*sheet, host);
 }
 
-std::optional<std::string> sheet_window_title(const AppState& app) {
-  if (!workbook_open(app.session)) return std::nullopt;
-  const sheet::SheetSession& session = *app.session.sheet_window->sheet.session;
+std::optional<std::string> sheet_window_title(const DocSession& doc_session) {
+  if (!workbook_open(doc_session)) return std::nullopt;
+  const sheet::SheetSession& session = *doc_session.sheet_window->sheet.session;
   const auto& sheets = session.load.workbook->sheets;
   const std::string sheet_name = session.view.sheet < sheets.size() ? sheets[session.view.sheet].name : "";
   const bool unsaved = session.load.workbook->generation != session.saved_generation;

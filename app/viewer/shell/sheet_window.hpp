@@ -94,6 +94,6 @@ void after_sheet_frame(AppState& app);
 void paint_sheet_window(AppState& app, _cairo* cr, std::uint32_t width, std::uint32_t height, Instant now);
 
 // The window title while a workbook is open.
-std::optional<std::string> sheet_window_title(const AppState& app);
+std::optional<std::string> sheet_window_title(const DocSession& session);
 
 }  // namespace viewer::shell

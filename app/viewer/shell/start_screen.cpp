@@ -106,7 +106,7 @@ void refresh_recent_files(AppState& app, Instant now) {
     kept->draft_first = app.chrome.home->draft_first;
   }
   app.chrome.home = std::move(home);
-  if (!app.session.doc) request_redraw(app);
+  if (!app.session.doc) request_redraw(app.frame);
 }
 
 }  // namespace viewer::shell

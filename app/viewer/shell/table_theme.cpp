@@ -97,7 +97,7 @@ void store_theme_choice(AppState& app, std::size_t index) {
   settings::Settings saved = settings::load_ui_settings();
   saved.theme_name = family.id;
   settings::settings_json(saved);
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 bool select_theme_file(AppState& app, const std::filesystem::path& path) {
@@ -192,7 +192,7 @@ void delete_theme(AppState& app) {
   if (!family.path) return;
   app.chrome.ui.confirmation =
       ui::Confirmation{ui::Confirmation::kUserTheme, family.display_name, *family.path};
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 }  // namespace viewer::shell

@@ -186,10 +186,11 @@ void fill_document_facts(const AppState& app, float view_height, ui::UiState& s)
   const DocState& doc = *app.session.doc;
   s.document_open = true;
   const std::uint64_t count = std::max<std::uint64_t>(doc.layout.pages.size(), 1);
-  s.page = ui::PageInfo{std::min(page_shown(app, view_height), count), count};
+  s.page = ui::PageInfo{std::min(page_shown(app.frame, app.session, view_height), count), count};
   s.doc_name = ui::DocName{doc.name, has_unsaved_edits(doc)};
   s.zoom_percent = std::max<std::uint32_t>(
-      1, static_cast<std::uint32_t>(std::lround(static_cast<double>(effective_zoom(app)) * 100.0)));
+      1, static_cast<std::uint32_t>(
+             std::lround(static_cast<double>(effective_zoom(app.frame, app.session)) * 100.0)));
   s.combo.zoom_percent = s.zoom_percent;
   s.read_only = !doc.editable();
   s.modified = doc.file_path.has_value() && doc.editable() && has_unsaved_edits(doc);
@@ -261,7 +262,7 @@ ui::UiState build_ui_state(const AppState& app, float view_height, Instant now) 
   fill_picker_and_themes(app, s);
   fill_home_view(app, s);
   fill_chrome_session_facts(app, now, s);
-  copy_find_panel(app, s);
+  copy_find_panel(app.chrome, s);
   if (app.session.doc) fill_document_facts(app, view_height, s);
   return s;
 }
@@ -325,7 +326,7 @@ bool toolbar_press(AppState& app, float x, float y) {
       return false;
   }
   // A zoom waiting in the queue is the one the press steps from.
-  float zoom = effective_zoom(app);
+  float zoom = effective_zoom(app.frame, app.session);
   for (const QueuedCommand& queued : app.chrome.queued_commands)
     if (queued.command.kind == keys::CommandKind::ZoomTo) zoom = queued.command.amount;
   const double scaled = std::isfinite(zoom) ? std::round(static_cast<double>(zoom) * 100.0) : 1.0;

@@ -46,7 +46,7 @@ void ShellUpdateHost::show_error_toast(std::string text) {
 
 void ShellUpdateHost::request_redraw() {
   sync_update_flags(app_.chrome);
-  shell::request_redraw(app_);
+  shell::request_redraw(app_.frame);
 }
 
 void ShellUpdateHost::prepare_panel() { ui::close_all_overlays(app_.chrome.ui); }
@@ -81,14 +81,14 @@ void check_updates_now(AppState& app) {
 void show_whats_new(AppState& app) {
   update::whats_new_notes(app.chrome.update, update_host(app));
   sync_update_flags(app.chrome);
-  shell::request_redraw(app);
+  shell::request_redraw(app.frame);
 }
 
 void show_about(AppState& app) {
   ui::close_all_overlays(app.chrome.ui);
   app.chrome.update.update_panel = update::panel::About{};
   sync_update_flags(app.chrome);
-  shell::request_redraw(app);
+  shell::request_redraw(app.frame);
 }
 
 namespace {
@@ -96,7 +96,7 @@ namespace {
 void press_panel(AppState& app, update::PanelPress press) {
   update::update_panel_press(app.chrome.update, update_host(app), press);
   sync_update_flags(app.chrome);
-  shell::request_redraw(app);
+  shell::request_redraw(app.frame);
 }
 
 }  // namespace
@@ -116,7 +116,7 @@ bool scroll_whats_new(AppState& app, std::int64_t step) {
   const std::int64_t target = std::clamp<std::int64_t>(static_cast<std::int64_t>(shown->scroll) + step, 0,
                                                        static_cast<std::int64_t>(last));
   shown->scroll = static_cast<std::uint16_t>(target);
-  shell::request_redraw(app);
+  shell::request_redraw(app.frame);
   return true;
 }
 
@@ -146,7 +146,7 @@ bool update_panel_key_press(AppState& app, const KeyPressed& key) {
   const bool tab = key.key == Key::Tab;
   if (tab && app.chrome.session) {
     ui::focus_step(app.chrome.ui, app.chrome.session->frame.regions, (app.frame.modifiers & kModShift) != 0);
-    shell::request_redraw(app);
+    shell::request_redraw(app.frame);
     return true;
   }
   if (key.key == Key::Enter || key.key == Key::Space) {
@@ -162,7 +162,7 @@ bool update_panel_key_press(AppState& app, const KeyPressed& key) {
   }
   update::update_panel_key(app.chrome.update, update_host(app), key.key == Key::Escape);
   sync_update_flags(app.chrome);
-  shell::request_redraw(app);
+  shell::request_redraw(app.frame);
   return true;
 }
 
@@ -234,8 +234,8 @@ void start_update_threads(AppState& app) {
   };
 }
 
-void collect_update_messages(AppState& app) {
-  auto* host = dynamic_cast<ShellUpdateHost*>(app.chrome.update_host.get());
+void collect_update_messages(Chrome& chrome) {
+  auto* host = dynamic_cast<ShellUpdateHost*>(chrome.update_host.get());
   if (host == nullptr || !host->mailbox) return;
   std::vector<update::UpdateMsg> messages;
   {
@@ -243,8 +243,8 @@ void collect_update_messages(AppState& app) {
     messages.swap(host->mailbox->messages);
   }
   for (update::UpdateMsg& message : messages)
-    update::handle_update_msg(app.chrome.update, *host, std::move(message));
-  if (!messages.empty()) sync_update_flags(app.chrome);
+    update::handle_update_msg(chrome.update, *host, std::move(message));
+  if (!messages.empty()) sync_update_flags(chrome);
 }
 
 void sync_update_flags(Chrome& chrome) {

@@ -89,7 +89,7 @@ std::optional<ui::UpdatePanelView> update_panel_view(const update::UpdateState& 
 // (`collect_update_messages`), the loop woken by `WindowFrame::wake_loop`.
 void start_update_threads(AppState& app);
 // Applies the messages the update threads left; the idle turn calls it.
-void collect_update_messages(AppState& app);
+void collect_update_messages(Chrome& chrome);
 
 // The update panel's mirror in the chrome and the installing flag follow
 // the update state.

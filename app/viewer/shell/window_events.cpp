@@ -38,7 +38,7 @@ void scroll_document_by(AppState& app, float dx, float dy, Instant now) {
   app.frame.scroll_x -= dx;
   app.frame.scroll_y -= dy;
   app.timers.scroll_activity_at = now;
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ void on_mouse_wheel(AppState& app, const MouseWheel& wheel, Instant now) {
   if ((app.frame.modifiers & kModCtrl) == 0 && sheet_window_wheel(app, wheel, now)) return;
   if ((app.frame.modifiers & kModCtrl) != 0) {
     if (lines == 0 || !std::isfinite(lines)) return;
-    set_zoom(app, effective_zoom(app) * std::pow(1.1f, lines));
+    set_zoom(app.frame, app.session, effective_zoom(app.frame, app.session) * std::pow(1.1f, lines));
     return;
   }
   if (!app.session.doc && scroll_home_list(app, lines)) return;
@@ -85,7 +85,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           app.timers.resize_burst->latest = now;
           if (app.frame.presenter && app.frame.presenter->cpu)
             app.frame.presenter->cpu->resize(e.width, e.height);
-          request_redraw(app);
+          request_redraw(app.frame);
         } else if constexpr (std::is_same_v<E, CloseRequested>) {
           keep_unsaved_before_leaving(app, now);
           app.frame.exit_requested = true;
@@ -93,7 +93,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           open_document_tab(app, e.path, now);
         } else if constexpr (std::is_same_v<E, FocusChanged>) {
           if (!e.focused) commit_composition(app);
-          request_redraw(app);
+          request_redraw(app.frame);
         } else if constexpr (std::is_same_v<E, KeyPressed>) {
           complete_document_layout(app);
           if (input_trace_on()) {
@@ -117,12 +117,12 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           app.frame.pointer_x = e.x;
           app.frame.pointer_y = e.y;
           app.frame.pointer_inside = true;
-          if (chrome_pointer_moved(app, now)) request_redraw(app);
+          if (chrome_pointer_moved(app, now)) request_redraw(app.frame);
           if (!find_field_drag(app, e.x, e.y)) drag_on_document(app, e.x, e.y);
         } else if constexpr (std::is_same_v<E, PointerLeft>) {
           app.frame.pointer_inside = false;
           end_document_drag(app.session);
-          if (chrome_pointer_moved(app, now)) request_redraw(app);
+          if (chrome_pointer_moved(app, now)) request_redraw(app.frame);
         } else if constexpr (std::is_same_v<E, MousePressed>) {
           complete_document_layout(app);
           if (!e.right && (picker_press(app, e.x, e.y) || combo_panel_click(app, e.x, e.y))) return;
@@ -140,7 +140,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
         } else if constexpr (std::is_same_v<E, RedrawRequested>) {
           redraw_and_report(app, now);
         } else if constexpr (std::is_same_v<E, PinchGesture>) {
-          set_zoom(app, effective_zoom(app) * (e.delta + 1.0f));
+          set_zoom(app.frame, app.session, effective_zoom(app.frame, app.session) * (e.delta + 1.0f));
         }
       },
       event);

@@ -181,7 +181,7 @@ bool on_resumed(AppState& app, std::shared_ptr<SdlWindow>& sdl_window) {
   app.frame.presenter_line = present::presenter_line(*app.frame.presenter);
   app.frame.window = sdl_window;
   open_present_diag(app.frame, Clock::now());
-  request_redraw(app);
+  request_redraw(app.frame);
   return true;
 }
 
@@ -257,8 +257,8 @@ void handle_sdl_event(AppState& app, const SDL_Event& event, Instant now) {
                           now);
           break;
         case SDL_WINDOWEVENT_EXPOSED:
-          forget_frame_pixels(app);
-          request_redraw(app);
+          forget_frame_pixels(app.frame);
+          request_redraw(app.frame);
           break;
         case SDL_WINDOWEVENT_CLOSE:
           on_window_event(app, CloseRequested{}, now);

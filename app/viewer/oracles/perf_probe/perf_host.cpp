@@ -63,7 +63,7 @@ PointerTarget point_at_target(shell::AppState& app, bool last) {
     }
   }
   // The document view, or before any frame the window's inner area.
-  const shell::Rect view = shell::document_view(app);
+  const shell::Rect view = shell::document_view(app.frame);
   return {view.x0 + view.width() * across, view.y0 + view.height() * 0.3f};
 }
 
@@ -86,7 +86,7 @@ void resize_to(shell::AppState& app, std::uint32_t width, std::uint32_t height, 
     // Applied at once: no resize event follows, so it is recorded here.
     if (!app.timers.resize_burst) app.timers.resize_burst = shell::ResizeBurst{now, now};
     app.timers.resize_burst->latest = now;
-    shell::request_redraw(app);
+    shell::request_redraw(app.frame);
   }
 }
 
@@ -144,9 +144,9 @@ void PerfHost::apply(shell::AppState& app, const SyntheticInput& input, Instant 
           velm_base::append_utf8(text, e.ch);
           shell::on_window_event(app, shell::TextCommitted{text}, now);
         } else if constexpr (std::is_same_v<E, input::ZoomIn>) {
-          shell::set_zoom(app, shell::effective_zoom(app) * 1.25f);
+          shell::set_zoom(app.frame, app.session, shell::effective_zoom(app.frame, app.session) * 1.25f);
         } else if constexpr (std::is_same_v<E, input::ZoomOut>) {
-          shell::set_zoom(app, shell::effective_zoom(app) * 0.8f);
+          shell::set_zoom(app.frame, app.session, shell::effective_zoom(app.frame, app.session) * 0.8f);
         } else if constexpr (std::is_same_v<E, input::MenuClick>) {
           if (!app.frame.last_frame) return;
           if (const auto rect = first_menu_top(shell::chrome_session(app).frame)) {
@@ -219,7 +219,7 @@ void PerfHost::frame_done(shell::AppState& app, Instant now) {
     }
   }
   if (setup_.scenario == PerfScenario::CalibSleep50)
-    shell::request_redraw(app);  // the next calibration frame
+    shell::request_redraw(app.frame);  // the next calibration frame
   check_end(app, now);
 }
 

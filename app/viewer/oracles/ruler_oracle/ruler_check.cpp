@@ -186,7 +186,7 @@ void check_first_line(shell::AppState& app, const ui::RulerGeometry& g, const Ca
   }
   const auto caret = doc_state::caret_rect(state);
   if (!caret) return;
-  const shell::DocViewport view = shell::doc_viewport(app, 0, kArea, 0, kArea);
+  const shell::DocViewport view = shell::doc_viewport(app.frame, app.session, 0, kArea, 0, kArea);
   const float v = view.px_per_twip;
   const float width = static_cast<float>(state.layout.page_width);
   const float page_left = width * v <= kArea ? (kArea - width * v) / 2 + view.column_shift : -view.scroll_x;
@@ -343,7 +343,7 @@ RulerReport ruler_oracle_check_file(const std::filesystem::path& root, std::stri
       if (!g) continue;
       report.positions += 1;
       if (probe.check_a && g->marks) check_first_line(*app, *g, probe, file, zoom, report);
-      const shell::DocViewport view = shell::doc_viewport(*app, 0, kArea, 0, kArea);
+      const shell::DocViewport view = shell::doc_viewport(app->frame, app->session, 0, kArea, 0, kArea);
       const float page_h = static_cast<float>(doc->layout.page_height);
       for (std::size_t k = 0; k < g->pages.size(); ++k) {
         const ui::RulerPage& slot = g->pages[k];

@@ -99,12 +99,12 @@ TEST_F(ChromeApp, MenuTitlesOpenToggleAndSwitchOnHover) {
 }
 
 TEST_F(ChromeApp, AMenuItemRunsItsCommandAndClosesTheMenu) {
-  const float zoom_before = effective_zoom(app);
+  const float zoom_before = effective_zoom(app.frame, app.session);
   press(WidgetId::indexed(WidgetKind::MenuTop, 5));           // View
   press(WidgetId::menu_item(ui::MenuPath{2, {5, 0, 0, 0}}));  // Zoom
   press(WidgetId::menu_item(ui::MenuPath{3, {5, 0, 0, 0}}));  // Zoom in
   EXPECT_FALSE(app.chrome.ui.menu.open.has_value());
-  EXPECT_GT(effective_zoom(app), zoom_before);
+  EXPECT_GT(effective_zoom(app.frame, app.session), zoom_before);
   EXPECT_FALSE(app.frame.exit_requested);
   press(WidgetId::indexed(WidgetKind::MenuTop, 0));           // File
   press(WidgetId::menu_item(ui::MenuPath{2, {0, 5, 0, 0}}));  // Quit
@@ -308,7 +308,7 @@ TEST_F(ChromeApp, TheZoomReadoutFollowsASidebarOpening) {
   window->set_size(800, 700);  // narrow enough that the page is fitted below 100%
   const auto settled_zoom = [&] {
     for (int i = 0; i < 3; ++i) redraw_window(app, Instant{});
-    return fmt::format("{}%", std::lround(effective_zoom(app) * 100.0f));
+    return fmt::format("{}%", std::lround(effective_zoom(app.frame, app.session) * 100.0f));
   };
   const std::string before = settled_zoom();
   ASSERT_EQ(painted_zoom(chrome_session(app)), before);
@@ -320,7 +320,7 @@ TEST_F(ChromeApp, TheZoomReadoutFollowsASidebarOpening) {
   window->redraws = 0;
   redraw_window(app, Instant{});
   EXPECT_EQ(window->redraws, 0) << "the width held still: no further frame";
-  const std::string after = fmt::format("{}%", std::lround(effective_zoom(app) * 100.0f));
+  const std::string after = fmt::format("{}%", std::lround(effective_zoom(app.frame, app.session) * 100.0f));
   EXPECT_NE(after, before) << "the page is fitted to a narrower view";
   EXPECT_EQ(painted_zoom(chrome_session(app)), after);
   EXPECT_NE(window->title.find("· " + after), std::string::npos) << window->title;

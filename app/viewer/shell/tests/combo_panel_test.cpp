@@ -211,7 +211,7 @@ TEST_F(ComboPanels, RowsThatOnlyCloseOrDispatch) {
   // The zoom list's last row is 300 %.
   open_combo_panel(app, ComboKind::of(Combo::StatusZoom));
   apply_combo_item(app, 6);
-  EXPECT_FLOAT_EQ(effective_zoom(app), 3.0f);
+  EXPECT_FLOAT_EQ(effective_zoom(app.frame, app.session), 3.0f);
 
   // Table cell 23 is a table of 3 rows and 4 columns.
   app.session.doc->selection = doc_state::TextSelection{};

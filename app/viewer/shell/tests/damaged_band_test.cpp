@@ -116,7 +116,7 @@ TEST_F(DamagedBand, AFrameAfterTheWindowWasUncoveredIsPaintedWhole) {
   open_document_tab(app, kData + "/small.docx", kBandNow);
   ASSERT_TRUE(app.session.doc);
   redraw();
-  forget_frame_pixels(app);
+  forget_frame_pixels(app.frame);
   redraw();
   EXPECT_EQ(check().damaged_frames, 0u);
   EXPECT_EQ(check().differing_pixels, 0u);

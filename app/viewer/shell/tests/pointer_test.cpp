@@ -149,7 +149,7 @@ TEST_F(Pointer, WindowPointsMapToThePageTheFormulaGives) {
   open(para("one") + page_break() + para("two"));
   ASSERT_GE(app.session.doc->layout.pages.size(), 2u);
   const Rect view = app.frame.last_frame->view_rect;
-  const DocViewport viewport = doc_viewport(app, view.x0, view.x1, view.x0, view.x1);
+  const DocViewport viewport = doc_viewport(app.frame, app.session, view.x0, view.x1, view.x0, view.x1);
   const float p = viewport.px_per_twip;
   const float page_h = static_cast<float>(app.session.doc->layout.page_height) * p;
   const float page_w = static_cast<float>(app.session.doc->layout.page_width) * p;

@@ -55,7 +55,7 @@ class SheetWindowTest : public velm_test_support::TempHomeTest {
 TEST_F(SheetWindowTest, AFailedOpenKeepsTheWorkbook) {
   open_document_tab(app, book.string(), kNow);
   ASSERT_TRUE(workbook_open(app.session));
-  EXPECT_EQ(sheet_window_title(app), "Velm Sheet — book.xlsx · Sheet1");
+  EXPECT_EQ(sheet_window_title(app.session), "Velm Sheet — book.xlsx · Sheet1");
 
   velm_test_support::write_file(root_ / "broken.xlsx", "not a zip");
   for (const std::string& path : {(root_ / "missing.docx").string(), (root_ / "broken.xlsx").string()}) {
@@ -92,7 +92,7 @@ TEST_F(SheetWindowTest, AWorkbookReadAwayFromTheWindowIsInstalledLikeAnOpen) {
 
   install_workbook_read(app, std::move(done[0]), kNow);
   ASSERT_TRUE(workbook_open(app.session));
-  EXPECT_EQ(sheet_window_title(app), "Velm Sheet — book.xlsx · Sheet1");
+  EXPECT_EQ(sheet_window_title(app.session), "Velm Sheet — book.xlsx · Sheet1");
   ASSERT_TRUE(app.session.sheet_window->sheet.session->grid) << "the first screen model comes with it";
 
   i18n::set_current_lang(i18n::Lang::Vi);
@@ -123,7 +123,7 @@ TEST_F(SheetWindowTest, KeysTextAndSaveReachTheSheet) {
   ASSERT_TRUE(session.editor);
   EXPECT_TRUE(sheet_window_key(app, KeyPressed{Key::Enter}, kNow));
   EXPECT_EQ(session.view.active, (sheet::CellAddr{1, 1}));
-  EXPECT_EQ(sheet_window_title(app), "Velm Sheet — •book.xlsx · Sheet1");
+  EXPECT_EQ(sheet_window_title(app.session), "Velm Sheet — •book.xlsx · Sheet1");
 
   app.frame.modifiers = kModCtrl;
   EXPECT_TRUE(sheet_window_key(app, KeyPressed{Key::Character, U's'}, kNow));
@@ -153,7 +153,7 @@ TEST_F(SheetWindowTest, SaveAsGoesThroughThePortal) {
   EXPECT_EQ(velm_test_support::read_file(written).substr(0, 2), "PK");
   ASSERT_TRUE(app.chrome.info_toast);
   EXPECT_EQ(app.chrome.info_toast->text, "Saved");
-  EXPECT_EQ(sheet_window_title(app), "Velm Sheet — Budget.xlsx · Sheet1");
+  EXPECT_EQ(sheet_window_title(app.session), "Velm Sheet — Budget.xlsx · Sheet1");
   const auto call = nlohmann::json::parse(velm_test_support::read_file(root_ / "portal.jsonl"));
   EXPECT_EQ(call.at("current_name"), "book.xlsx");
 }

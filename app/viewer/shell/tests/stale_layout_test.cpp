@@ -53,7 +53,7 @@ class StaleLayout : public velm_test_support::TempHomeTest {
     full = whole_layout();
     ASSERT_GT(full.pages.size(), 8u);
     EXPECT_GE(*doc_state::first_stale_page(*app.session.doc),
-              last_page_on_screen(app) + 1 + kPagesPastScreen);
+              last_page_on_screen(app.frame, app.session) + 1 + kPagesPastScreen);
     expect_settled("after the edit");
   }
   // The long document in a window that painted it once, with lines gained

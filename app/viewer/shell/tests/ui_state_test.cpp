@@ -162,21 +162,21 @@ TEST_F(UiStateBuild, StatusBarPresses) {
   app.frame.zoom = 1.1f;
   app.frame.manual_zoom = true;
   ASSERT_TRUE(toolbar_press(app, 12, 5));
-  EXPECT_FLOAT_EQ(effective_zoom(app), 1.25f);
+  EXPECT_FLOAT_EQ(effective_zoom(app.frame, app.session), 1.25f);
   ASSERT_TRUE(toolbar_press(app, 5, 5));
-  EXPECT_FLOAT_EQ(effective_zoom(app), 1.0f);
+  EXPECT_FLOAT_EQ(effective_zoom(app.frame, app.session), 1.0f);
   EXPECT_FALSE(toolbar_press(app, 17, 5)) << "the ruler lies on top";
   EXPECT_FALSE(toolbar_press(app, 35, 5)) << "the file name is not a button";
   app.frame.zoom = 0.5f;
   ASSERT_TRUE(toolbar_press(app, 5, 5));
-  EXPECT_FLOAT_EQ(effective_zoom(app), 0.5f) << "handled, nothing below 50 %";
+  EXPECT_FLOAT_EQ(effective_zoom(app.frame, app.session), 0.5f) << "handled, nothing below 50 %";
   ASSERT_TRUE(toolbar_press(app, 25, 5));
   EXPECT_EQ(app.chrome.ui.combo.open, keys::ComboKind::of(keys::Combo::StatusZoom));
   // With a zoom of 200 % waiting in the queue, zoom-in steps from it.
   app.chrome.ui.combo = {};
   app.chrome.queued_commands.push_back({keys::cmd::zoom_to(2.0f), false});
   ASSERT_TRUE(toolbar_press(app, 12, 5));
-  EXPECT_FLOAT_EQ(effective_zoom(app), 3.0f);
+  EXPECT_FLOAT_EQ(effective_zoom(app.frame, app.session), 3.0f);
 }
 
 }  // namespace

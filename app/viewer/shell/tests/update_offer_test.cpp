@@ -394,7 +394,7 @@ TEST_F(UpdateOffer, ThreadMessagesArriveThroughTheIdleTurn) {
   ASSERT_TRUE(update::start_update_check(app.chrome.update, *host, true));
   host->mailbox->messages.emplace_back(
       update::CheckedMsg{app.chrome.update.check_cycle, update::NoPlatformEntry{}});
-  collect_update_messages(app);
+  collect_update_messages(app.chrome);
   EXPECT_TRUE(host->mailbox->messages.empty());
   EXPECT_NE(update::status_kind(app.chrome.update.status), UpdateStatusKind::Checking);
   // The windowed run's starters post into the mailbox and wake the loop.

@@ -52,12 +52,12 @@ TEST(EffectiveZoom, ScaleBelowHalfCountsAsHalf) {
   app.frame.window = std::make_shared<FakeWindow>(600, 800, 0.25f);
   EXPECT_FLOAT_EQ(effective_scale(app.frame), 0.5f);
   app.frame.last_frame = LastFrame{{0, 0, 600, 800}, {0, 0, 600, 800}};
-  EXPECT_NEAR(effective_zoom(app), std::min(1.0f, 568.0f / 12240 / (0.5f / 15)), 1e-5);
+  EXPECT_NEAR(effective_zoom(app.frame, app.session), std::min(1.0f, 568.0f / 12240 / (0.5f / 15)), 1e-5);
   app.session.doc.reset();
-  EXPECT_FLOAT_EQ(effective_zoom(app), 1.0f) << "no document: neutral zoom";
+  EXPECT_FLOAT_EQ(effective_zoom(app.frame, app.session), 1.0f) << "no document: neutral zoom";
   app.frame.manual_zoom = true;
   app.frame.zoom = 1.5f;
-  EXPECT_FLOAT_EQ(effective_zoom(app), 1.5f);
+  EXPECT_FLOAT_EQ(effective_zoom(app.frame, app.session), 1.5f);
 }
 
 TEST(SetZoom, ClampsAndSetsTheManualFlag) {
@@ -66,7 +66,7 @@ TEST(SetZoom, ClampsAndSetsTheManualFlag) {
     AppState app;
     auto window = std::make_shared<FakeWindow>(800, 600, 1.0f);
     app.frame.window = window;
-    set_zoom(app, asked);
+    set_zoom(app.frame, app.session, asked);
     EXPECT_TRUE(app.frame.manual_zoom);
     EXPECT_FLOAT_EQ(app.frame.zoom, stored) << asked;
     EXPECT_EQ(window->redraws, 1) << "a redraw is asked for even without a document";
@@ -82,7 +82,7 @@ TEST(SetZoom, KeepsTheMiddleOfTheViewInPlace) {
   app.frame.zoom = 1.0f;
   app.frame.scroll_x = 0;
   app.frame.scroll_y = 1000;
-  set_zoom(app, 2.0f);
+  set_zoom(app.frame, app.session, 2.0f);
   EXPECT_FLOAT_EQ(app.frame.scroll_x, 400.0f);
   EXPECT_FLOAT_EQ(app.frame.scroll_y, 2300.0f);
 }
@@ -101,7 +101,7 @@ TEST(DocViewport, ColumnCentredOnTheWindowWhileItFits) {
     app.session.doc = fake_document(c.page_width_twips, 15840, 1);
     app.frame.manual_zoom = true;
     app.frame.zoom = 1.0f;
-    const DocViewport viewport = doc_viewport(app, 200, 1000, 0, 1000);
+    const DocViewport viewport = doc_viewport(app.frame, app.session, 200, 1000, 0, 1000);
     EXPECT_FLOAT_EQ(viewport.column_shift, c.expected_shift) << c.name;
     EXPECT_FLOAT_EQ(viewport.px_per_twip, 1.0f / 15) << c.name;
   }
@@ -121,21 +121,22 @@ TEST(PageShown, MiddleOfTheViewNamesThePage) {
     app.frame.manual_zoom = true;
     app.frame.zoom = 1.0f;
     app.frame.scroll_y = c.scroll_y;
-    EXPECT_EQ(page_shown(app, 800), c.expected) << "scroll " << c.scroll_y << " pages " << c.pages;
+    EXPECT_EQ(page_shown(app.frame, app.session, 800), c.expected)
+        << "scroll " << c.scroll_y << " pages " << c.pages;
   }
 }
 
 TEST(WindowTitle, NameMarkPageAndZoom) {
   i18n::set_current_lang(i18n::Lang::En);
   AppState app;
-  EXPECT_EQ(window_title(app, 1), "Velm Zovuze — drop a .docx file onto this window");
+  EXPECT_EQ(window_title(app.frame, app.session, 1), "Velm Zovuze — drop a .docx file onto this window");
   app.session.doc = fake_document(12240, 15840, 5);
   app.frame.manual_zoom = true;
   app.frame.zoom = 1.25f;
-  EXPECT_EQ(window_title(app, 2), "Velm Zovuze — report.docx · page 2/5 · 125%");
+  EXPECT_EQ(window_title(app.frame, app.session, 2), "Velm Zovuze — report.docx · page 2/5 · 125%");
   // The mark needs an edited document with a file path; a read-only one never has it.
   app.session.doc->file_path = "/tmp/report.docx";
-  EXPECT_EQ(window_title(app, 2), "Velm Zovuze — report.docx · page 2/5 · 125%");
+  EXPECT_EQ(window_title(app.frame, app.session, 2), "Velm Zovuze — report.docx · page 2/5 · 125%");
 }
 
 TEST(ClampScroll, KeepsTheScrollInsideTheContent) {
@@ -143,11 +144,11 @@ TEST(ClampScroll, KeepsTheScrollInsideTheContent) {
   app.session.doc = fake_document(12240, 15840, 2);  // 816 × 1056 px at zoom 1
   app.frame.scroll_x = -20;
   app.frame.scroll_y = 1e9f;
-  clamp_scroll(app, {0, 0, 600, 800}, 1.0f);
+  clamp_scroll(app.frame, app.session, {0, 0, 600, 800}, 1.0f);
   EXPECT_FLOAT_EQ(app.frame.scroll_x, 0.0f);
   EXPECT_FLOAT_EQ(app.frame.scroll_y, 3 * 16 + 2 * 1056.0f - 800);
   app.frame.scroll_x = 1e9f;
-  clamp_scroll(app, {0, 0, 600, 800}, 1.0f);
+  clamp_scroll(app.frame, app.session, {0, 0, 600, 800}, 1.0f);
   EXPECT_FLOAT_EQ(app.frame.scroll_x, 816.0f - 600);
 }
 

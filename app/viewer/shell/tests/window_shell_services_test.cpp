@@ -50,7 +50,7 @@ TEST(PinchGesture, ZoomsByTheScaleChangeAndKeepsTheZoomLimits) {
     app.frame.manual_zoom = true;
     app.frame.zoom = c.zoom;
     handle_sdl_event(app, pinch_event(c.distance, c.fingers), Instant{});
-    EXPECT_NEAR(effective_zoom(app), c.expected, 1e-5);
+    EXPECT_NEAR(effective_zoom(app.frame, app.session), c.expected, 1e-5);
   }
 }
 
