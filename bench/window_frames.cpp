@@ -75,12 +75,12 @@ void run_once(AppState& app, Figures& figures, int frames) {
   const auto now = Clock::now();
   std::vector<double> full;
   std::vector<double> scroll;
-  app.scroll_y = 0;
+  app.frame.scroll_y = 0;
   viewer::shell::on_window_event(app, viewer::shell::RedrawRequested{}, now);  // warm: caches, uploads
   for (int i = 0; i < frames; ++i) {
     SDL_PumpEvents();
     const Clock::time_point start = Clock::now();
-    if (app.redraw_cache) app.redraw_cache->pages.clear();
+    if (app.frame.redraw_cache) app.frame.redraw_cache->pages.clear();
     viewer::shell::on_window_event(app, viewer::shell::RedrawRequested{}, now);
     full.push_back(since_ms(start));
   }
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
   {
     std::unique_ptr<AppState> app = viewer::shell::app_state_new(false, true, Clock::now());
     viewer::shell::open_document_tab(*app, docx, Clock::now());
-    if (!app->doc) {
+    if (!app->session.doc) {
       std::fprintf(stderr, "bench-window_frames: cannot open %s\n", docx.c_str());
       return 1;
     }
@@ -156,23 +156,23 @@ int main(int argc, char** argv) {
       }
     }
     std::printf("document: %s, %zu pages; window %dx%d; %d runs of %d frames each, presenters taking turns\n",
-                docx.c_str(), app->doc->layout.pages.size(), kWidth, kHeight, runs, frames);
+                docx.c_str(), app->session.doc->layout.pages.size(), kWidth, kHeight, runs, frames);
     auto cpu_port = std::make_shared<BenchWindow>(cpu_window);
     auto gpu_port = std::make_shared<BenchWindow>(gpu_window);
     Figures cpu_figures;
     Figures gpu_figures;
     for (int run = 0; run < runs; ++run) {
-      app->window = cpu_port;
-      app->presenter = std::move(cpu);
+      app->frame.window = cpu_port;
+      app->frame.presenter = std::move(cpu);
       run_once(*app, cpu_figures, frames);
-      cpu = std::move(*app->presenter);
+      cpu = std::move(*app->frame.presenter);
       if (gpu && gpu->kind == viewer::present::PresentKind::Gpu) {
-        app->window = gpu_port;
-        app->presenter = std::move(*gpu);
+        app->frame.window = gpu_port;
+        app->frame.presenter = std::move(*gpu);
         run_once(*app, gpu_figures, frames);
-        gpu = std::move(*app->presenter);
+        gpu = std::move(*app->frame.presenter);
       }
-      app->presenter.reset();
+      app->frame.presenter.reset();
     }
     print("cpu", cpu_figures);
     if (!gpu_figures.full_p50.empty()) {
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
                   median(gpu_figures.full_p50) / median(cpu_figures.full_p50),
                   median(gpu_figures.scroll_p50) / median(cpu_figures.scroll_p50));
     }
-    app->window.reset();
+    app->frame.window.reset();
   }
   if (gpu_window != nullptr) SDL_DestroyWindow(gpu_window);
   SDL_DestroyWindow(cpu_window);

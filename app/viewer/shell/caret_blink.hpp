@@ -8,11 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "viewer/shell/instant.hpp"
+
 namespace viewer::shell {
-
-using Instant = std::chrono::steady_clock::time_point;
-
-struct AppState;
 
 inline constexpr auto kCaretBlinkPhase = std::chrono::milliseconds(530);
 
@@ -31,10 +29,6 @@ struct CaretBlink {
   bool paused = false;
   bool visible = true;
 };
-
-// The focused text field as the blink sees it; none when no field has the
-// keyboard.
-std::optional<FocusedFieldSeen> focused_field_seen(const AppState& app);
 
 void restart_caret_blink(CaretBlink& blink, Instant now);
 

@@ -27,7 +27,7 @@ namespace viewer::shell {
 namespace {
 
 void close_menus(AppState& app, ChromeSession& session) {
-  app.chrome.menu = {};
+  app.chrome.ui.menu = {};
   session.context_menu = {};
 }
 
@@ -68,8 +68,8 @@ std::optional<std::size_t> step_context_highlight(std::span<const ui::ContextMen
 }  // namespace
 
 bool context_menu_key(AppState& app, keys::NamedKey key, Instant now) {
-  if (!app.chrome_session || !app.chrome_session->context_menu.open) return false;
-  ChromeSession& session = *app.chrome_session;
+  if (!app.chrome.session || !app.chrome.session->context_menu.open) return false;
+  ChromeSession& session = *app.chrome.session;
   ui::ContextMenuState& menu = session.context_menu;
   switch (key) {
     case keys::NamedKey::Escape:
@@ -86,7 +86,7 @@ bool context_menu_key(AppState& app, keys::NamedKey key, Instant now) {
     default:
       break;  // an open context menu keeps the keyboard
   }
-  request_redraw(app);
+  request_redraw(app.frame);
   return true;
 }
 
@@ -114,19 +114,19 @@ namespace {
 bool splitter_drag_move(const AppState& app, ChromeSession& session) {
   if (!session.splitter_drag) return false;
   const dozu_du::Rect& window = session.frame.notice_area;
-  const float s = app.ui_scale > 0.0f ? app.ui_scale : 1.0f;
+  const float s = app.frame.ui_scale > 0.0f ? app.frame.ui_scale : 1.0f;
   if (*session.splitter_drag == dozu_du::Side::Left) {
-    session.left.width = std::max(0.0f, (app.pointer_x - window.x0) / s);
+    session.left.width = std::max(0.0f, (app.frame.pointer_x - window.x0) / s);
   } else {
-    session.right.width = std::max(0.0f, (window.x1 - app.pointer_x) / s);
+    session.right.width = std::max(0.0f, (window.x1 - app.frame.pointer_x) / s);
   }
   return true;
 }
 
 // The rulers, the Tabs dialog and the sidebars as the chrome shows them.
 void fill_ruler_and_sidebar_facts(const AppState& app, const ChromeSession& session, ui::UiState& s) {
-  s.ruler_visible = app.ruler_visible;
-  s.ruler_unit = app.ruler_unit;
+  s.ruler_visible = app.prefs.ruler_visible;
+  s.ruler_unit = app.prefs.ruler_unit;
   s.ruler_tab_kind = session.tab_kind;
   if (session.ruler_drag)
     s.ruler_drag = ui::RulerDragView{session.ruler_drag->handle, session.ruler_drag->current};
@@ -135,16 +135,16 @@ void fill_ruler_and_sidebar_facts(const AppState& app, const ChromeSession& sess
   s.right = session.right;
   s.left_tab = session.left_tab;
   s.splitter_drag = session.splitter_drag;
-  if (app.doc && dozu_du::rect_is_valid(session.frame.content_area)) {
+  if (app.session.doc && dozu_du::rect_is_valid(session.frame.content_area)) {
     // The pages' extent at the zoom in effect, as the view steps them.
-    const float p = effective_scale(app) / 15.0f * effective_zoom(app);
-    const auto pages = static_cast<float>(app.doc->layout.pages.size());
+    const float p = effective_scale(app.frame) / 15.0f * effective_zoom(app.frame, app.session);
+    const auto pages = static_cast<float>(app.session.doc->layout.pages.size());
     ui::ScrollExtents extents;
     extents.content_height =
-        (pages + 1.0f) * kPageGap + pages * static_cast<float>(app.doc->layout.page_height) * p;
-    extents.content_width = static_cast<float>(app.doc->layout.page_width) * p;
-    extents.offset_x = app.scroll_x;
-    extents.offset_y = app.scroll_y;
+        (pages + 1.0f) * kPageGap + pages * static_cast<float>(app.session.doc->layout.page_height) * p;
+    extents.content_width = static_cast<float>(app.session.doc->layout.page_width) * p;
+    extents.offset_x = app.frame.scroll_x;
+    extents.offset_y = app.frame.scroll_y;
     s.scroll = extents;
   }
 }
@@ -155,17 +155,17 @@ ChromeSession::ChromeSession() = default;
 ChromeSession::~ChromeSession() = default;
 
 ChromeSession& chrome_session(AppState& app) {
-  if (!app.chrome_session) {
-    app.chrome_session = std::make_shared<ChromeSession>();
-    app.chrome_session->left.width = app.sidebar_left_start;
-    app.chrome_session->right.width = app.sidebar_right_start;
+  if (!app.chrome.session) {
+    app.chrome.session = std::make_shared<ChromeSession>();
+    app.chrome.session->left.width = app.prefs.sidebar_left_start;
+    app.chrome.session->right.width = app.prefs.sidebar_right_start;
   }
-  return *app.chrome_session;
+  return *app.chrome.session;
 }
 
-std::optional<Instant> tooltip_due_at(const AppState& app, Instant now) {
-  if (!app.chrome_session) return std::nullopt;
-  const ChromeSession& session = *app.chrome_session;
+std::optional<Instant> tooltip_due_at(const Chrome& chrome, Instant now) {
+  if (!chrome.session) return std::nullopt;
+  const ChromeSession& session = *chrome.session;
   if (!session.hovered || session.tooltip_suppressed) return std::nullopt;
   const Instant due = session.hovered_since + kTooltipRest;
   if (now >= due) return std::nullopt;
@@ -173,8 +173,8 @@ std::optional<Instant> tooltip_due_at(const AppState& app, Instant now) {
 }
 
 void fill_chrome_session_facts(const AppState& app, Instant now, ui::UiState& s) {
-  if (!app.chrome_session) return;
-  const ChromeSession& session = *app.chrome_session;
+  if (!app.chrome.session) return;
+  const ChromeSession& session = *app.chrome.session;
   s.hovered = session.hovered;
   if (session.hovered && !session.tooltip_suppressed && now - session.hovered_since >= kTooltipRest) {
     s.tooltip_target = session.hovered;
@@ -186,15 +186,15 @@ void fill_chrome_session_facts(const AppState& app, Instant now, ui::UiState& s)
 bool chrome_press(AppState& app, float x, float y, bool right_button, Instant now, std::uint32_t time_ms) {
   ChromeSession& session = chrome_session(app);
   const std::optional<dozu_du::WidgetId> hit = dozu_du::frame_topmost_hit(session.frame, x, y);
-  const bool was_open = app.chrome.menu.open.has_value() || session.context_menu.open;
+  const bool was_open = app.chrome.ui.menu.open.has_value() || session.context_menu.open;
   if (!right_button && update_panel_pointer_press(app, x, y)) return true;
   if (!right_button && !was_open && home_press(app, x, y, now)) return true;
   session.tooltip_suppressed = true;
-  request_redraw(app);
+  request_redraw(app.frame);
   if (right_button) {
     close_menus(app, session);
     const Rect area = from_ui(session.frame.content_area);
-    if (app.doc && area.contains(x, y)) {
+    if (app.session.doc && area.contains(x, y)) {
       session.context_menu.open = true;
       session.context_menu.x = x;
       session.context_menu.y = y;
@@ -222,7 +222,7 @@ bool chrome_press(AppState& app, float x, float y, bool right_button, Instant no
       close_menus(app, session);
       return click_toolbar_toggle(app, x, y, now);
     case dozu_du::WidgetKind::ContextMenuItem:
-      app.chrome.menu = {};
+      app.chrome.ui.menu = {};
       run_context_row(app, session, hit->index(), now);
       return true;
     default:
@@ -235,25 +235,27 @@ bool chrome_pointer_moved(AppState& app, Instant now) {
   ChromeSession& session = chrome_session(app);
   // A drag in progress follows the pointer.
   bool dragged = false;
-  if (app.pointer_inside) {
-    dragged = ruler_drag_move(app, app.pointer_x, app.pointer_y) ||
-              scrollbar_drag_move(app, app.pointer_x, app.pointer_y, now) || splitter_drag_move(app, session);
+  if (app.frame.pointer_inside) {
+    dragged = ruler_drag_move(app, app.frame.pointer_x, app.frame.pointer_y) ||
+              scrollbar_drag_move(app, app.frame.pointer_x, app.frame.pointer_y, now) ||
+              splitter_drag_move(app, session);
   }
   update_window_cursor(app);
   std::optional<dozu_du::WidgetId> hit;
-  if (app.pointer_inside) hit = dozu_du::frame_topmost_hit(session.frame, app.pointer_x, app.pointer_y);
+  if (app.frame.pointer_inside)
+    hit = dozu_du::frame_topmost_hit(session.frame, app.frame.pointer_x, app.frame.pointer_y);
   if (hit == session.hovered) return dragged;
   session.hovered = hit;
   session.hovered_since = now;
   session.tooltip_suppressed = false;
-  auto& open = app.chrome.menu.open;
+  auto& open = app.chrome.ui.menu.open;
   if (hit && open) {
     if (hit->kind() == dozu_du::WidgetKind::MenuTop) {
       open = ui::MenuPath{1, {static_cast<std::uint8_t>(hit->index()), 0, 0, 0}};
     } else if (hit->kind() == dozu_du::WidgetKind::MenuItem) {
       // Resting on a row opens its submenu, or closes the deeper ones.
       ui::MenuPath path = hit->menu_path();
-      const ui::MenuRow* row = ui::menu_item_at_path(active_menu_bar(app), path);
+      const ui::MenuRow* row = ui::menu_item_at_path(active_menu_bar(app.session), path);
       if (row == nullptr || row->kind != ui::MenuRowKind::Submenu) {
         path.depth = static_cast<std::uint8_t>(path.depth - 1);
         for (std::size_t i = path.depth; i < path.idx.size(); ++i) path.idx[i] = 0;

@@ -29,7 +29,7 @@ inline Rect from_ui(const dozu_du::Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
 struct ChromeSession {
   ChromeSession();
   ~ChromeSession();
-  // Menus, combos and dialogs live in `AppState::chrome`, which keys and
+  // Menus, combos and dialogs live in `Chrome::ui`, which keys and
   // the dispatcher share; this holds what only painting and the pointer need.
   ui::ContextMenuState context_menu;
   std::optional<dozu_du::WidgetId> hovered;
@@ -94,7 +94,7 @@ void fill_paragraph_style(const DocState& doc, const velm_doc::MarksSummary& mar
                           ui::ToolbarState& toolbar);
 
 // When the hovered element's tooltip is due and not yet shown, its time.
-std::optional<Instant> tooltip_due_at(const AppState& app, Instant now);
+std::optional<Instant> tooltip_due_at(const Chrome& chrome, Instant now);
 
 // Paints the chrome's frame for this redraw (no pixels yet) and returns the
 // document area, where the pages go.

@@ -14,14 +14,14 @@ dozu_du::Rect to_ui(const Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
 
 const ui::painter::Painter& painter_of(AppState& app, ChromeSession& session) {
   const dozu_du::Theme& theme = active_theme(app);
-  if (!session.painter || session.painter_theme != &theme || session.painter_scale != app.ui_scale) {
+  if (!session.painter || session.painter_theme != &theme || session.painter_scale != app.frame.ui_scale) {
     // The interface faces are embedded; the installed fonts are not needed
     // for the chrome's labels.
     velm_layout::LayoutFonts fonts;
     fonts.font_db = fonts::load_font_files({});
-    session.painter = std::make_unique<ui::painter::Painter>(theme, app.ui_scale, std::move(fonts));
+    session.painter = std::make_unique<ui::painter::Painter>(theme, app.frame.ui_scale, std::move(fonts));
     session.painter_theme = &theme;
-    session.painter_scale = app.ui_scale;
+    session.painter_scale = app.frame.ui_scale;
   }
   return *session.painter;
 }
@@ -31,7 +31,8 @@ const ui::painter::Painter& painter_of(AppState& app, ChromeSession& session) {
 Rect layout_window_chrome(AppState& app, const Rect& window, Instant now) {
   ChromeSession& session = chrome_session(app);
   const ui::painter::Painter& painter = painter_of(app, session);
-  ui::UiState state = build_ui_state(app, app.last_frame ? app.last_frame->view_rect.height() : 0.0f, now);
+  ui::UiState state =
+      build_ui_state(app, app.frame.last_frame ? app.frame.last_frame->view_rect.height() : 0.0f, now);
   // The rulers measure the pages where this frame puts them.
   if (state.document_open && state.ruler_visible) {
     state.ruler = ruler_geometry(app, from_ui(ui::document_viewport_rect(state, to_ui(window), painter)));

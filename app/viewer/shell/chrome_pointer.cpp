@@ -5,9 +5,9 @@
 
 #include <dozu_du/widget_scroll.hpp>
 
+#include "velm_layout/hit_test.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/keys/command.hpp"
-#include "velm_layout/hit_test.hpp"
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/chrome_ruler.hpp"
@@ -66,19 +66,19 @@ struct BarParts {
 };
 
 std::optional<BarParts> document_bar(const AppState& app, ScrollAxis axis, float s) {
-  const ChromeSession& session = *app.chrome_session;
+  const ChromeSession& session = *app.chrome.session;
   const std::optional<dozu_du::Rect> area = scroll_area(session.frame, ScrollId::Document);
   if (!area) return std::nullopt;
   const dozu_du::ScrollbarGeometry g =
-      dozu_du::scrollbar_geometry(*area, app.scroller_style, {kBar * s, kBar * s, kMinThumb * s});
+      dozu_du::scrollbar_geometry(*area, app.prefs.scroller_style, {kBar * s, kBar * s, kMinThumb * s});
   if (axis == ScrollAxis::Vertical) {
     const std::optional<float> content = content_height(session.frame, ScrollId::Document);
     if (!g.vertical_present || !content) return std::nullopt;
-    return BarParts{g.vertical, *content, area->height(), app.scroll_y};
+    return BarParts{g.vertical, *content, area->height(), app.frame.scroll_y};
   }
   const std::optional<float> content = content_width(session.frame, ScrollId::Document);
   if (!g.horizontal_present || !content) return std::nullopt;
-  return BarParts{g.horizontal, *content, area->width(), app.scroll_x};
+  return BarParts{g.horizontal, *content, area->width(), app.frame.scroll_x};
 }
 
 float along(ScrollAxis axis, float x, float y) { return axis == ScrollAxis::Vertical ? y : x; }
@@ -90,10 +90,10 @@ float track_length(const BarParts& p, ScrollAxis axis) {
 }
 
 void set_document_offset(AppState& app, ScrollAxis axis, float offset) {
-  (axis == ScrollAxis::Vertical ? app.scroll_y : app.scroll_x) = offset;
+  (axis == ScrollAxis::Vertical ? app.frame.scroll_y : app.frame.scroll_x) = offset;
 }
 
-float find_list_offset(AppState& app) { return find_panel(app).view.scroll.value_or(0.0f); }
+float find_list_offset(AppState& app) { return find_panel(app.chrome).view.scroll.value_or(0.0f); }
 
 }  // namespace
 
@@ -102,13 +102,13 @@ namespace {
 // Whether the pointer is over the square a check box of the document is
 // drawn in (from the line's baseline up by the box's width).
 bool over_check_box(const AppState& app) {
-  if (!app.doc || app.doc->layout.lines.empty()) return false;
-  const std::optional<DocPoint> at = window_point_to_doc(app, app.pointer_x, app.pointer_y);
+  if (!app.session.doc || app.session.doc->layout.lines.empty()) return false;
+  const std::optional<DocPoint> at = window_point_to_doc(app, app.frame.pointer_x, app.frame.pointer_y);
   if (!at) return false;
-  const std::optional<std::size_t> index =
-      velm_layout::hit_test_lines(app.doc->layout.lines, app.doc->ctx.fonts, at->page, at->x, at->y);
+  const std::optional<std::size_t> index = velm_layout::hit_test_lines(
+      app.session.doc->layout.lines, app.session.doc->ctx.fonts, at->page, at->x, at->y);
   if (!index) return false;
-  const velm_layout::LineBox& line = app.doc->layout.lines[*index];
+  const velm_layout::LineBox& line = app.session.doc->layout.lines[*index];
   if (line.page != at->page) return false;
   const float bottom = line.top + line.baseline;
   return std::ranges::any_of(line.runs, [&](const velm_layout::RunBox& run) {
@@ -120,14 +120,15 @@ bool over_check_box(const AppState& app) {
 }  // namespace
 
 CursorClass cursor_class(const AppState& app) {
-  if (!app.chrome_session) return CursorClass::Default;
-  const ChromeSession& session = *app.chrome_session;
+  if (!app.chrome.session) return CursorClass::Default;
+  const ChromeSession& session = *app.chrome.session;
   if (session.splitter_drag) return CursorClass::ColResize;
   if (session.ruler_drag) {
     return vertical_handle(session.ruler_drag->handle.kind) ? CursorClass::RowResize : CursorClass::ColResize;
   }
-  if (!app.pointer_inside) return CursorClass::Default;
-  const std::optional<WidgetId> hit = dozu_du::frame_topmost_hit(session.frame, app.pointer_x, app.pointer_y);
+  if (!app.frame.pointer_inside) return CursorClass::Default;
+  const std::optional<WidgetId> hit =
+      dozu_du::frame_topmost_hit(session.frame, app.frame.pointer_x, app.frame.pointer_y);
   if (!hit) return over_check_box(app) ? CursorClass::Pointer : CursorClass::Default;
   switch (hit->kind()) {
     case WidgetKind::RulerHandle:
@@ -145,24 +146,20 @@ void update_window_cursor(AppState& app) {
   const auto code = static_cast<std::uint8_t>(c);
   if (session.cursor_class == code) return;
   session.cursor_class = code;
-  if (app.window) app.window->set_cursor(code);
-}
-
-float stored_sidebar_width(std::optional<std::uint32_t> stored) {
-  return stored ? std::max(static_cast<float>(*stored), 200.0f) : 280.0f;
+  if (app.frame.window) app.frame.window->set_cursor(code);
 }
 
 void toggle_sidebar(AppState& app, dozu_du::Side side) {
   ChromeSession& session = chrome_session(app);
   ui::SidebarRecord& record = side == dozu_du::Side::Left ? session.left : session.right;
   record.visible = !record.visible;
-  if (side == dozu_du::Side::Left && !record.visible && (app.chrome.focus || app.chrome.focus_resume)) {
+  if (side == dozu_du::Side::Left && !record.visible && (app.chrome.ui.focus || app.chrome.ui.focus_resume)) {
     // The find panel's fields go with the sidebar: the keyboard leaves them.
     clear_keyboard_focus(app);
-    app.chrome.focus.reset();
-    app.chrome.focus_resume.reset();
+    app.chrome.ui.focus.reset();
+    app.chrome.ui.focus_resume.reset();
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 bool sidebar_click(AppState& app, float x, float y) {
@@ -175,7 +172,7 @@ bool sidebar_click(AppState& app, float x, float y) {
   }
   if (hit->kind() == WidgetKind::Splitter) {
     session.splitter_drag = hit->side();
-    request_redraw(app);
+    request_redraw(app.frame);
     return true;
   }
   if (hit->kind() == WidgetKind::SidebarTab) {
@@ -187,7 +184,7 @@ bool sidebar_click(AppState& app, float x, float y) {
 
 bool scrollbar_hit(AppState& app, float x, float y, Instant now) {
   ChromeSession& session = chrome_session(app);
-  const float s = app.ui_scale;
+  const float s = app.frame.ui_scale;
   const float w = kBar * s;
   const std::optional<dozu_du::Rect> list = scroll_area(session.frame, ScrollId::FindResults);
   if (!list || list->width() <= 3.0f * w) return false;
@@ -205,20 +202,20 @@ bool scrollbar_hit(AppState& app, float x, float y, Instant now) {
     return true;
   }
   const float step = y < thumb->y0 ? -viewport : viewport;
-  find_panel(app).view.scroll = std::clamp(offset + step, 0.0f, std::max(0.0f, content - viewport));
+  find_panel(app.chrome).view.scroll = std::clamp(offset + step, 0.0f, std::max(0.0f, content - viewport));
   session.scrollbar_action_at = now;
-  request_redraw(app);
+  request_redraw(app.frame);
   return true;
 }
 
 bool document_scrollbar_pointer(AppState& app, float x, float y, Instant now) {
   ChromeSession& session = chrome_session(app);
-  if (app.scroller_style == dozu_du::ScrollerStyle::Overlay &&
-      !(app.scroll_activity_at && now - *app.scroll_activity_at < kBarsShown) &&
+  if (app.prefs.scroller_style == dozu_du::ScrollerStyle::Overlay &&
+      !(app.timers.scroll_activity_at && now - *app.timers.scroll_activity_at < kBarsShown) &&
       !(session.scrollbar_action_at && now - *session.scrollbar_action_at < kBarsShown)) {
     return false;
   }
-  const float s = app.ui_scale;
+  const float s = app.frame.ui_scale;
   for (const ScrollAxis axis : {ScrollAxis::Vertical, ScrollAxis::Horizontal}) {
     const std::optional<BarParts> p = document_bar(app, axis, s);
     if (!p || !(x >= p->track.x0 && x < p->track.x1 && y >= p->track.y0 && y < p->track.y1)) continue;
@@ -237,8 +234,8 @@ bool document_scrollbar_pointer(AppState& app, float x, float y, Instant now) {
                           std::clamp(p->offset + step, 0.0f, std::max(0.0f, p->content - p->viewport)));
     }
     session.scrollbar_action_at = now;
-    app.scroll_activity_at = now;
-    request_redraw(app);
+    app.timers.scroll_activity_at = now;
+    request_redraw(app.frame);
     return true;
   }
   return false;
@@ -248,7 +245,7 @@ bool scrollbar_drag_move(AppState& app, float x, float y, Instant now) {
   ChromeSession& session = chrome_session(app);
   if (!session.scrollbar_drag) return false;
   const ChromeSession::ScrollbarDrag drag = *session.scrollbar_drag;
-  const float s = app.ui_scale;
+  const float s = app.frame.ui_scale;
   if (drag.kind == ScrollId::FindResults) {
     // The find list's thumb moves the list, never the document.
     const std::optional<dozu_du::Rect> list = scroll_area(session.frame, ScrollId::FindResults);
@@ -261,7 +258,7 @@ bool scrollbar_drag_move(AppState& app, float x, float y, Instant now) {
         std::clamp(viewport / content * bar.height(), std::min(kMinThumb * s, bar.height()), bar.height());
     const float room = bar.height() - thumb;
     const float f = room > 0.0f ? std::clamp((y - drag.grab - bar.y0) / room, 0.0f, 1.0f) : 0.0f;
-    find_panel(app).view.scroll = f * (content - viewport);
+    find_panel(app.chrome).view.scroll = f * (content - viewport);
   } else {
     const std::optional<BarParts> p = document_bar(app, drag.axis, s);
     if (!p || !(p->content > p->viewport)) return false;
@@ -274,17 +271,17 @@ bool scrollbar_drag_move(AppState& app, float x, float y, Instant now) {
             ? std::clamp((along(drag.axis, x, y) - drag.grab - track_start(*p, drag.axis)) / room, 0.0f, 1.0f)
             : 0.0f;
     set_document_offset(app, drag.axis, f * (p->content - p->viewport));
-    app.scroll_activity_at = now;
+    app.timers.scroll_activity_at = now;
   }
   session.scrollbar_action_at = now;
-  request_redraw(app);
+  request_redraw(app.frame);
   return true;
 }
 
 bool dialog_press(AppState& app, float x, float y) {
   ChromeSession& session = chrome_session(app);
-  const bool para = app.chrome.para_dialog.has_value();
-  const bool page = app.chrome.page_dialog.has_value();
+  const bool para = app.chrome.ui.para_dialog.has_value();
+  const bool page = app.chrome.ui.page_dialog.has_value();
   const bool tabs = session.tabs_dialog.has_value();
   if (!para && !page && !tabs) return false;
   const std::optional<WidgetId> hit = dozu_du::frame_topmost_hit(session.frame, x, y);
@@ -292,23 +289,23 @@ bool dialog_press(AppState& app, float x, float y) {
   switch (hit->kind()) {
     case WidgetKind::ParaDialogField:
       if (para && hit->index() < 4) {
-        app.chrome.para_dialog = ui::para_dialog_focus_field(*app.chrome.para_dialog, hit->index());
+        app.chrome.ui.para_dialog = ui::para_dialog_focus_field(*app.chrome.ui.para_dialog, hit->index());
         // The field takes the keyboard too, even from a button Tab moved it to.
-        app.chrome.focus = *hit;
-        request_redraw(app);
+        app.chrome.ui.focus = *hit;
+        request_redraw(app.frame);
       }
       return true;
     case WidgetKind::PageCustomField:
       if (page && hit->index() < 6) {
-        app.chrome.page_dialog = ui::page_dialog_focus_field(*app.chrome.page_dialog, hit->index());
-        app.chrome.focus = *hit;
-        request_redraw(app);
+        app.chrome.ui.page_dialog = ui::page_dialog_focus_field(*app.chrome.ui.page_dialog, hit->index());
+        app.chrome.ui.focus = *hit;
+        request_redraw(app.frame);
       }
       return true;
     case WidgetKind::TabsDialogRow:
       if (tabs && hit->index() < session.tabs_dialog->rows.size()) {
         session.tabs_dialog->selected = hit->index();
-        request_redraw(app);
+        request_redraw(app.frame);
       }
       return true;
     default:
@@ -322,41 +319,41 @@ void confirm_dialog(AppState& app, const WidgetId& button) {
   const i18n::Strings& strings = i18n::strings_for(i18n::current_lang());
   switch (button.kind()) {
     case WidgetKind::ParaDialogOk: {
-      if (!app.chrome.para_dialog) return;
-      ui::CommittedGroup committed = ui::commit_text_group(*app.chrome.para_dialog);
+      if (!app.chrome.ui.para_dialog) return;
+      ui::CommittedGroup committed = ui::commit_text_group(*app.chrome.ui.para_dialog);
       if (!committed.accepted) {
-        app.chrome.para_dialog = std::move(committed.group);
+        app.chrome.ui.para_dialog = std::move(committed.group);
         break;
       }
-      const std::optional<std::string> rule = std::move(app.chrome.para_line_rule);
-      app.chrome.para_dialog.reset();
-      app.chrome.para_line_rule.reset();
-      app.chrome.focus.reset();
+      const std::optional<std::string> rule = std::move(app.chrome.ui.para_line_rule);
+      app.chrome.ui.para_dialog.reset();
+      app.chrome.ui.para_line_rule.reset();
+      app.chrome.ui.focus.reset();
       const std::optional<velm_doc::ParaPropsEdit> edit = ui::para_dialog_edit(committed.group, rule);
-      if (edit && app.doc && doc_state::apply_para_format_to_selection(*app.doc, *edit))
+      if (edit && app.session.doc && doc_state::apply_para_format_to_selection(*app.session.doc, *edit))
         relayout_and_refresh(app);
       break;
     }
     case WidgetKind::ParaDialogCancel:
-      if (!app.chrome.para_dialog) return;
-      app.chrome.para_dialog.reset();
-      app.chrome.para_line_rule.reset();
-      app.chrome.focus.reset();
+      if (!app.chrome.ui.para_dialog) return;
+      app.chrome.ui.para_dialog.reset();
+      app.chrome.ui.para_line_rule.reset();
+      app.chrome.ui.focus.reset();
       break;
     case WidgetKind::PageCustomOk: {
-      if (!app.chrome.page_dialog) return;
-      ui::CommittedGroup committed = ui::commit_text_group(*app.chrome.page_dialog);
+      if (!app.chrome.ui.page_dialog) return;
+      ui::CommittedGroup committed = ui::commit_text_group(*app.chrome.ui.page_dialog);
       const auto outcome = ui::custom_page_of(committed.group, committed.accepted);
       if (const auto* refused = std::get_if<ui::PageDialogRefusal>(&outcome)) {
-        app.chrome.page_dialog = std::move(committed.group);
-        app.notices.assign(1, *refused == ui::PageDialogRefusal::InvalidValue
-                                  ? strings.prefs.page_custom_invalid
-                                  : strings.prefs.page_custom_margin_exceeds);
+        app.chrome.ui.page_dialog = std::move(committed.group);
+        app.chrome.notices.assign(1, *refused == ui::PageDialogRefusal::InvalidValue
+                                         ? strings.prefs.page_custom_invalid
+                                         : strings.prefs.page_custom_margin_exceeds);
         break;
       }
       const ui::CustomPage& page = std::get<ui::CustomPage>(outcome);
-      app.chrome.page_dialog.reset();
-      app.chrome.focus.reset();
+      app.chrome.ui.page_dialog.reset();
+      app.chrome.ui.focus.reset();
       settings::Settings stored = settings::load_ui_settings();
       settings::DocDefaultsPrefs defaults = stored.doc_defaults;
       defaults.paper_custom = page.paper;
@@ -368,9 +365,9 @@ void confirm_dialog(AppState& app, const WidgetId& button) {
       break;
     }
     case WidgetKind::PageCustomCancel:
-      if (!app.chrome.page_dialog) return;
-      app.chrome.page_dialog.reset();
-      app.chrome.focus.reset();
+      if (!app.chrome.ui.page_dialog) return;
+      app.chrome.ui.page_dialog.reset();
+      app.chrome.ui.focus.reset();
       break;
     case WidgetKind::TabsDialogKind:
       if (!session.tabs_dialog) return;
@@ -388,8 +385,9 @@ void confirm_dialog(AppState& app, const WidgetId& button) {
       if (!session.tabs_dialog) return;
       const std::vector<velm_doc::TabSpec> tabs = ui::tab_specs_of(*session.tabs_dialog);
       session.tabs_dialog.reset();
-      app.chrome.tabs_dialog_open = false;
-      if (app.doc && app.doc->editable() && doc_state::set_tabs_on_selection(*app.doc, tabs)) {
+      app.chrome.ui.tabs_dialog_open = false;
+      if (app.session.doc && app.session.doc->editable() &&
+          doc_state::set_tabs_on_selection(*app.session.doc, tabs)) {
         relayout_and_refresh(app);
       }
       break;
@@ -397,19 +395,19 @@ void confirm_dialog(AppState& app, const WidgetId& button) {
     default:
       return;
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 bool status_press(AppState& app, float x, float y) {
   ChromeSession& session = chrome_session(app);
   const std::optional<WidgetId> hit = dozu_du::frame_topmost_hit(session.frame, x, y);
-  if (!hit || hit->kind() != WidgetKind::Status || !app.doc) return false;
+  if (!hit || hit->kind() != WidgetKind::Status || !app.session.doc) return false;
   switch (hit->status_id()) {
     case dozu_du::StatusId::ZoomIn:
-      set_zoom(app, effective_zoom(app) * keys::kZoomInFactor);
+      set_zoom(app.frame, app.session, effective_zoom(app.frame, app.session) * keys::kZoomInFactor);
       return true;
     case dozu_du::StatusId::ZoomOut:
-      set_zoom(app, effective_zoom(app) * keys::kZoomOutFactor);
+      set_zoom(app.frame, app.session, effective_zoom(app.frame, app.session) * keys::kZoomOutFactor);
       return true;
     default:
       return false;
@@ -421,7 +419,7 @@ void chrome_release(AppState& app, float x, float y) {
   if (session.ruler_drag) ruler_drag_release(app, x, y);
   if (session.scrollbar_drag) {
     session.scrollbar_drag.reset();
-    request_redraw(app);
+    request_redraw(app.frame);
   }
   if (session.splitter_drag) {
     // The widths are kept in the settings for the next start.
@@ -430,7 +428,7 @@ void chrome_release(AppState& app, float x, float y) {
     stored.sidebar_left_px = static_cast<std::uint32_t>(std::max(0.0f, session.left.width));
     stored.sidebar_right_px = static_cast<std::uint32_t>(std::max(0.0f, session.right.width));
     settings::settings_json(stored);
-    request_redraw(app);
+    request_redraw(app.frame);
   }
   update_window_cursor(app);
 }

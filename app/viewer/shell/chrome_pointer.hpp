@@ -20,9 +20,6 @@ CursorClass cursor_class(const AppState& app);
 void update_window_cursor(AppState& app);
 
 void toggle_sidebar(AppState& app, dozu_du::Side side);
-// A sidebar's width at start from its stored width: 280 when none was
-// stored, never below 200.
-float stored_sidebar_width(std::optional<std::uint32_t> stored);
 bool sidebar_click(AppState& app, float x, float y);
 
 // The find results list's bar: a press on the thumb starts its drag, above

@@ -194,19 +194,19 @@ bool set_table_edge(DocState& doc, RulerHandleKind kind, std::size_t index, floa
 }
 
 Rect viewport_of(const AppState& app) {
-  if (app.chrome_session) {
-    const dozu_du::Rect& a = app.chrome_session->frame.content_area;
+  if (app.chrome.session) {
+    const dozu_du::Rect& a = app.chrome.session->frame.content_area;
     if (dozu_du::rect_is_valid(a)) return {a.x0, a.y0, a.x1, a.y1};
   }
-  return app.last_frame ? app.last_frame->view_rect : Rect{};
+  return app.frame.last_frame ? app.frame.last_frame->view_rect : Rect{};
 }
 
 }  // namespace
 
 std::optional<ui::RulerGeometry> ruler_geometry(const AppState& app, const Rect& view) {
-  if (!app.doc || app.doc->layout.pages.empty()) return std::nullopt;
-  const DocState& doc = *app.doc;
-  const DocViewport viewport = doc_viewport(app, view.x0, view.x1, view.x0, view.x1);
+  if (!app.session.doc || app.session.doc->layout.pages.empty()) return std::nullopt;
+  const DocState& doc = *app.session.doc;
+  const DocViewport viewport = doc_viewport(app.frame, app.session, view.x0, view.x1, view.x0, view.x1);
   ui::RulerGeometry g;
   g.zoom = viewport.px_per_twip;
   const float page_w = static_cast<float>(doc.layout.page_width) * g.zoom;
@@ -261,7 +261,7 @@ std::optional<ui::RulerGeometry> ruler_geometry(const AppState& app, const Rect&
       g.marks = std::move(m);
     }
   }
-  g.unit = app.ruler_unit;
+  g.unit = app.prefs.ruler_unit;
   return g;
 }
 
@@ -286,8 +286,9 @@ bool ruler_press(AppState& app, float x, float y, Instant now, std::uint32_t tim
       if (!g) return false;
       const std::optional<float> at = ui::ruler_handle_exists(*g, handle.kind, handle.index);
       if (!at) return false;
-      session.ruler_drag = ChromeSession::RulerDrag{handle, *at, *at, (app.modifiers & kModAlt) != 0, y, y};
-      request_redraw(app);
+      session.ruler_drag =
+          ChromeSession::RulerDrag{handle, *at, *at, (app.frame.modifiers & kModAlt) != 0, y, y};
+      request_redraw(app.frame);
       return true;
     }
     case WidgetKind::RulerTabBox: {
@@ -295,7 +296,7 @@ bool ruler_press(AppState& app, float x, float y, Instant now, std::uint32_t tim
       settings::Settings stored = settings::load_ui_settings();
       stored.ruler_tab_kind = std::string(ui::tab_kind_name(session.tab_kind));
       settings::settings_json(stored);
-      request_redraw(app);
+      request_redraw(app.frame);
       return true;
     }
     case WidgetKind::RulerH: {
@@ -314,13 +315,13 @@ bool ruler_press(AppState& app, float x, float y, Instant now, std::uint32_t tim
       if (clicks.count >= 2) {
         if (const std::optional<ui::RulerGeometry> g = ruler_geometry(app, view); g && g->marks) {
           session.tabs_dialog = ui::tabs_dialog_for(*g->marks);
-          app.chrome.tabs_dialog_open = true;
-          request_redraw(app);
+          app.chrome.ui.tabs_dialog_open = true;
+          request_redraw(app.frame);
         }
         return true;
       }
       const std::optional<ui::RulerGeometry> g = ruler_geometry(app, view);
-      if (!g || !g->marks || !app.doc->editable()) return true;
+      if (!g || !g->marks || !app.session.doc->editable()) return true;
       const float o = ui::ruler_origin(*g);
       const float width = ui::ruler_text_width(*g);
       if (!(width >= 0.0f) || !(g->zoom > 0.0f)) return true;
@@ -329,9 +330,9 @@ bool ruler_press(AppState& app, float x, float y, Instant now, std::uint32_t tim
       const float position = std::clamp(std::round((t - o) / step) * step, 0.0f, width);
       std::vector<ui::TabStopEntry> list = ui::copy_tab_stops(g->marks->tabs);
       ui::upsert_tab_stop(list, current_tab_kind(app), std::nullopt, position);
-      if (doc_state::set_tabs_on_selection(*app.doc, tab_specs(list))) {
+      if (doc_state::set_tabs_on_selection(*app.session.doc, tab_specs(list))) {
         relayout_and_refresh(app);
-        request_redraw(app);
+        request_redraw(app.frame);
       }
       return true;
     }
@@ -362,7 +363,7 @@ bool ruler_drag_move(AppState& app, float x, float y) {
     position = (x - g->page_left) / g->zoom - ui::ruler_origin(*g);
   }
   // Alt places the handle freely; otherwise it lands on the ruler's ticks.
-  const bool alt = (app.modifiers & kModAlt) != 0;
+  const bool alt = (app.frame.modifiers & kModAlt) != 0;
   if (!alt) {
     const float step = ui::ruler_tick_step(g->unit);
     position = std::round(position / step) * step;
@@ -371,7 +372,7 @@ bool ruler_drag_move(AppState& app, float x, float y) {
   if (position == drag.current && alt == drag.alt) return false;
   drag.current = position;
   drag.alt = alt;
-  request_redraw(app);
+  request_redraw(app.frame);
   return true;
 }
 
@@ -381,8 +382,8 @@ void ruler_drag_release(AppState& app, float x, float y) {
   ruler_drag_move(app, x, y);
   const ChromeSession::RulerDrag drag = *session.ruler_drag;
   session.ruler_drag.reset();
-  request_redraw(app);
-  if (!app.doc || !app.doc->editable()) return;
+  request_redraw(app.frame);
+  if (!app.session.doc || !app.session.doc->editable()) return;
   const std::optional<ui::RulerGeometry> g = ruler_geometry(app, viewport_of(app));
   if (!g) return;
   const RulerHandleKind kind = drag.handle.kind;
@@ -401,13 +402,13 @@ void ruler_drag_release(AppState& app, float x, float y) {
       ui::upsert_tab_stop(list, moved.kind, std::optional<std::optional<std::string>>(moved.leader),
                           position);
     }
-    changed = doc_state::set_tabs_on_selection(*app.doc, tab_specs(list));
+    changed = doc_state::set_tabs_on_selection(*app.session.doc, tab_specs(list));
   } else if (drag.current != drag.start) {
     const float value = ui::ruler_drag_value(kind, drag.handle.index, *g, drag.current);
     switch (kind) {
       case RulerHandleKind::MarginL:
       case RulerHandleKind::MarginR:
-        changed = set_margin(*app.doc, kind, app.doc->caret.para, value, g->section);
+        changed = set_margin(*app.session.doc, kind, app.session.doc->caret.para, value, g->section);
         break;
       case RulerHandleKind::MarginT:
       case RulerHandleKind::MarginB: {
@@ -415,17 +416,17 @@ void ruler_drag_release(AppState& app, float x, float y) {
         for (const ui::RulerPage& p : g->pages) {
           if (p.index == drag.handle.index) page = &p;
         }
-        const std::optional<std::size_t> para = first_para_on_page(*app.doc, drag.handle.index);
-        if (page != nullptr && para) changed = set_margin(*app.doc, kind, *para, value, page->box);
+        const std::optional<std::size_t> para = first_para_on_page(*app.session.doc, drag.handle.index);
+        if (page != nullptr && para) changed = set_margin(*app.session.doc, kind, *para, value, page->box);
         break;
       }
       case RulerHandleKind::Col:
       case RulerHandleKind::Row:
         if (ui::ruler_handle_exists(*g, kind, drag.handle.index))
-          changed = set_table_edge(*app.doc, kind, drag.handle.index, value);
+          changed = set_table_edge(*app.session.doc, kind, drag.handle.index, value);
         break;
       default:
-        changed = set_indents(*app.doc, kind, value, *g->marks);
+        changed = set_indents(*app.session.doc, kind, value, *g->marks);
         break;
     }
   }

@@ -21,8 +21,8 @@ constexpr float kEpsilon = 1.1920929e-7f;
 
 // The hex the open list treats as its current colour: the selection's.
 std::optional<std::string> list_colour(const AppState& app, bool highlight) {
-  if (!app.doc) return std::nullopt;
-  const std::optional<velm_doc::MarksSummary> marks = doc_state::selection_format_state(*app.doc);
+  if (!app.session.doc) return std::nullopt;
+  const std::optional<velm_doc::MarksSummary> marks = doc_state::selection_format_state(*app.session.doc);
   if (!marks) return std::nullopt;
   if (!highlight) return marks->color;
   if (marks->fill.kind != velm_doc::FillSummary::Kind::Value || marks->fill.value == "auto")
@@ -31,15 +31,15 @@ std::optional<std::string> list_colour(const AppState& app, bool highlight) {
 }
 
 void close_and_reopen_list(AppState& app) {
-  const keys::ComboKind combo = app.colour_picker->combo;
-  app.colour_picker.reset();
-  app.chrome.color_picker_open = false;
+  const keys::ComboKind combo = app.chrome.colour_picker->combo;
+  app.chrome.colour_picker.reset();
+  app.chrome.ui.color_picker_open = false;
   open_combo_panel(app, combo);
 }
 
 const dozu_du::HitRegion* topmost_region(const AppState& app, float x, float y) {
-  if (!app.chrome_session) return nullptr;
-  const std::vector<dozu_du::HitRegion>& regions = app.chrome_session->frame.regions;
+  if (!app.chrome.session) return nullptr;
+  const std::vector<dozu_du::HitRegion>& regions = app.chrome.session->frame.regions;
   for (auto it = regions.rbegin(); it != regions.rend(); ++it) {
     const dozu_du::Rect& r = it->rect;
     if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
@@ -49,8 +49,8 @@ const dozu_du::HitRegion* topmost_region(const AppState& app, float x, float y) 
 }
 
 void refill_hex(AppState& app) {
-  app.colour_picker->hex = dedi_rareravu::textline_new(picker_color_hex(*app.colour_picker));
-  request_redraw(app);
+  app.chrome.colour_picker->hex = dedi_rareravu::textline_new(picker_color_hex(*app.chrome.colour_picker));
+  request_redraw(app.frame);
 }
 
 }  // namespace
@@ -94,42 +94,42 @@ void open_color_picker(AppState& app, const keys::ComboKind& kind) {
   picker->hex = dedi_rareravu::textline_new(velm_base::hex_rgb_text(colour));
   picker->combo = kind;
   picker->highlight = highlight;
-  app.colour_picker = std::move(picker);
-  app.chrome.color_picker_open = true;
-  ui::close_combo(app.chrome.combo);
-  app.chrome.combo.type_ahead = {};
-  app.combo_has_current = false;
-  request_redraw(app);
+  app.chrome.colour_picker = std::move(picker);
+  app.chrome.ui.color_picker_open = true;
+  ui::close_combo(app.chrome.ui.combo);
+  app.chrome.ui.combo.type_ahead = {};
+  app.chrome.combo_has_current = false;
+  request_redraw(app.frame);
 }
 
 void apply_picker_color(AppState& app, std::string_view colour) {
-  if (!app.colour_picker) return;
+  if (!app.chrome.colour_picker) return;
   const std::size_t start = colour.find_first_not_of('#');
   std::string hex(start == std::string_view::npos ? std::string_view{} : colour.substr(start));
   for (char& c : hex)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  app.recent_colours = dozu_du::recent_colors_push(app.recent_colours, hex);
-  const bool highlight = app.colour_picker->highlight;
-  app.colour_picker.reset();
-  app.chrome.color_picker_open = false;
-  if (app.doc && app.doc->editable()) {
+  app.chrome.recent_colours = dozu_du::recent_colors_push(app.chrome.recent_colours, hex);
+  const bool highlight = app.chrome.colour_picker->highlight;
+  app.chrome.colour_picker.reset();
+  app.chrome.ui.color_picker_open = false;
+  if (app.session.doc && app.session.doc->editable()) {
     velm_doc::RunMarks change;
     (highlight ? change.fill : change.color) = hex;
-    if (doc_state::apply_mark_to_selection(*app.doc, change)) relayout_and_refresh(app);
+    if (doc_state::apply_mark_to_selection(*app.session.doc, change)) relayout_and_refresh(app);
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void store_picker_hex(AppState& app, dedi_rareravu::LineEdit field) {
-  if (!app.colour_picker) return;
+  if (!app.chrome.colour_picker) return;
   if (const std::optional<dozu_du::Rgba> colour = dozu_du::parse_hex_color(field.text))
-    app.colour_picker->hsv = colour_to_hsv(*colour);
-  app.colour_picker->hex = std::move(field);
-  request_redraw(app);
+    app.chrome.colour_picker->hsv = colour_to_hsv(*colour);
+  app.chrome.colour_picker->hex = std::move(field);
+  request_redraw(app.frame);
 }
 
 bool picker_press(AppState& app, float x, float y) {
-  if (!app.colour_picker) return false;
+  if (!app.chrome.colour_picker) return false;
   const dozu_du::HitRegion* region = topmost_region(app, x, y);
   if (region == nullptr) {
     close_and_reopen_list(app);
@@ -142,21 +142,21 @@ bool picker_press(AppState& app, float x, float y) {
         apply_picker_color(app, dozu_du::kPickerStandardColors[id.index()]);
       return true;
     case dozu_du::WidgetKind::PickerRecent:
-      if (id.index() < app.recent_colours.size()) {
-        const std::string colour = app.recent_colours[id.index()];
+      if (id.index() < app.chrome.recent_colours.size()) {
+        const std::string colour = app.chrome.recent_colours[id.index()];
         apply_picker_color(app, colour);
       }
       return true;
     case dozu_du::WidgetKind::PickerSv: {
       const auto [s, v] = dozu_du::palette_point_to_sv(region->rect, x, y);
-      app.colour_picker->hsv.s = s;
-      app.colour_picker->hsv.v = v;
+      app.chrome.colour_picker->hsv.s = s;
+      app.chrome.colour_picker->hsv.v = v;
       refill_hex(app);
       return true;
     }
     case dozu_du::WidgetKind::PickerHue: {
       const float width = region->rect.x1 - region->rect.x0;
-      app.colour_picker->hsv.h =
+      app.chrome.colour_picker->hsv.h =
           width > 0.0f ? std::clamp((x - region->rect.x0) / width, 0.0f, 1.0f) * 360.0f : 0.0f;
       refill_hex(app);
       return true;
@@ -164,7 +164,7 @@ bool picker_press(AppState& app, float x, float y) {
     case dozu_du::WidgetKind::PickerHex:
       return true;
     case dozu_du::WidgetKind::PickerApply:
-      apply_picker_color(app, picker_color_hex(*app.colour_picker));
+      apply_picker_color(app, picker_color_hex(*app.chrome.colour_picker));
       return true;
     default:
       close_and_reopen_list(app);
@@ -173,8 +173,8 @@ bool picker_press(AppState& app, float x, float y) {
 }
 
 bool picker_key(AppState& app, const keys::LogicalKey& key, bool shift) {
-  if (!app.colour_picker) return false;
-  dedi_rareravu::LineEdit field = app.colour_picker->hex;
+  if (!app.chrome.colour_picker) return false;
+  dedi_rareravu::LineEdit field = app.chrome.colour_picker->hex;
   using keys::NamedKey;
   switch (key.named) {
     case NamedKey::Character: {
@@ -203,7 +203,7 @@ bool picker_key(AppState& app, const keys::LogicalKey& key, bool shift) {
       dedi_rareravu::textline_delete_forward(field, false);
       break;
     case NamedKey::Enter:
-      apply_picker_color(app, picker_color_hex(*app.colour_picker));
+      apply_picker_color(app, picker_color_hex(*app.chrome.colour_picker));
       return true;
     case NamedKey::Escape:
       close_and_reopen_list(app);
@@ -216,16 +216,16 @@ bool picker_key(AppState& app, const keys::LogicalKey& key, bool shift) {
 }
 
 bool picker_key_press(AppState& app, const KeyPressed& key) {
-  if (!app.colour_picker) return false;
+  if (!app.chrome.colour_picker) return false;
   // Printable keys arrive again as text; only the named keys act here.
   if (key.key == Key::Character) return true;
   if (const std::optional<keys::LogicalKey> logical = logical_key_of(key))
-    picker_key(app, *logical, (app.modifiers & kModShift) != 0);
+    picker_key(app, *logical, (app.frame.modifiers & kModShift) != 0);
   return true;
 }
 
 bool picker_text(AppState& app, std::string_view text) {
-  if (!app.colour_picker) return false;
+  if (!app.chrome.colour_picker) return false;
   std::size_t at = 0;
   while (at < text.size()) {
     const auto scalar = velm_base::decode_utf8_at(text, at);

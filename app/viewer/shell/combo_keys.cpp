@@ -32,7 +32,7 @@ std::size_t row_count(const AppState& app, const keys::ComboKind& kind) {
 }
 
 void move_highlight(AppState& app, const keys::ComboKind& kind, std::int32_t step) {
-  ui::ComboState& combo = app.chrome.combo;
+  ui::ComboState& combo = app.chrome.ui.combo;
   dozu_du::ComboListState list;
   list.highlight = combo.highlight;
   list.scroll = combo.scroll;
@@ -45,18 +45,19 @@ void move_highlight(AppState& app, const keys::ComboKind& kind, std::int32_t ste
 void jump_to_typed(AppState& app, const keys::ComboKind& kind) {
   const std::vector<ui::ComboRow> rows =
       ui::combo_rows(combo_context(app), kind, std::span<const keys::ToolbarSlot>());
-  if (const std::optional<std::size_t> row = ui::type_ahead_match(rows, app.chrome.combo.type_ahead.typed)) {
-    app.chrome.combo.highlight = *row;
+  if (const std::optional<std::size_t> row =
+          ui::type_ahead_match(rows, app.chrome.ui.combo.type_ahead.typed)) {
+    app.chrome.ui.combo.highlight = *row;
     move_highlight(app, kind, 0);  // scrolled into view
   }
 }
 
 void refilter_fonts(AppState& app, const keys::ComboKind& kind) {
-  ui::open_combo(app.chrome.combo, kind, row_count(app, kind));
+  ui::open_combo(app.chrome.ui.combo, kind, row_count(app, kind));
 }
 
 bool table_grid_key(AppState& app, Key key) {
-  ui::ComboState& combo = app.chrome.combo;
+  ui::ComboState& combo = app.chrome.ui.combo;
   switch (key) {
     case Key::Enter:
       if (combo.highlight) apply_combo_item(app, *combo.highlight);
@@ -90,10 +91,10 @@ bool table_grid_key(AppState& app, Key key) {
 
 // The size box's caret and deletion keys.
 bool size_field_key(AppState& app, Key key) {
-  std::optional<ui::TextGroup>& group = app.chrome.size_box.group;
+  std::optional<ui::TextGroup>& group = app.chrome.ui.size_box.group;
   if (!group) return false;
-  const bool shift = (app.modifiers & kModShift) != 0;
-  const bool alt = (app.modifiers & kModAlt) != 0;
+  const bool shift = (app.frame.modifiers & kModShift) != 0;
+  const bool alt = (app.frame.modifiers & kModAlt) != 0;
   dedi_rareravu::LineEdit field = group->fields[std::min(group->focused, group->fields.size() - 1)];
   switch (key) {
     case Key::ArrowLeft:
@@ -127,10 +128,10 @@ bool size_field_key(AppState& app, Key key) {
 
 bool combo_key(AppState& app, const KeyPressed& key, Instant now) {
   (void)now;
-  if (!app.chrome.combo.open) return false;
-  const keys::ComboKind kind = *app.chrome.combo.open;
+  if (!app.chrome.ui.combo.open) return false;
+  const keys::ComboKind kind = *app.chrome.ui.combo.open;
   // A shortcut goes on to the commands.
-  if ((app.modifiers & kModCtrl) != 0) return false;
+  if ((app.frame.modifiers & kModCtrl) != 0) return false;
   bool taken = false;
   if (kind.combo == Combo::TableSize) {
     taken = table_grid_key(app, key.key);
@@ -156,17 +157,17 @@ bool combo_key(AppState& app, const KeyPressed& key, Instant now) {
         taken = true;
         if (kind.combo == Combo::Size) {
           DocSizeTarget target(app);
-          ui::commit_size_field(app.chrome.size_box, &target);
+          ui::commit_size_field(app.chrome.ui.size_box, &target);
           close_combo_panel(app);
-        } else if (is_colour_list(kind) && !app.chrome.combo.type_ahead.typed.empty()) {
-          const std::optional<std::string> hex = dozu_du::type_ahead_hex(app.chrome.combo.type_ahead);
+        } else if (is_colour_list(kind) && !app.chrome.ui.combo.type_ahead.typed.empty()) {
+          const std::optional<std::string> hex = dozu_du::type_ahead_hex(app.chrome.ui.combo.type_ahead);
           if (hex) {
             apply_typed_color(app, kind.combo == Combo::Highlight, *hex);
           } else {
             close_combo_panel(app);
           }
-        } else if (app.chrome.combo.highlight) {
-          apply_combo_item(app, *app.chrome.combo.highlight);
+        } else if (app.chrome.ui.combo.highlight) {
+          apply_combo_item(app, *app.chrome.ui.combo.highlight);
         } else {
           close_combo_panel(app);
         }
@@ -177,14 +178,14 @@ bool combo_key(AppState& app, const KeyPressed& key, Instant now) {
         break;
       case Key::Character:
         // Its text arrives as typed text.
-        taken = (app.modifiers & kModSuper) == 0;
+        taken = (app.frame.modifiers & kModSuper) == 0;
         break;
       case Key::Backspace:
         if (kind.combo == Combo::Size) {
           taken = size_field_key(app, key.key);
           break;
         }
-        app.chrome.combo.type_ahead = dozu_du::type_ahead_backspace(app.chrome.combo.type_ahead);
+        app.chrome.ui.combo.type_ahead = dozu_du::type_ahead_backspace(app.chrome.ui.combo.type_ahead);
         if (combo_is_font_list(kind)) {
           refilter_fonts(app, kind);
         } else if (!is_colour_list(kind)) {
@@ -197,29 +198,29 @@ bool combo_key(AppState& app, const KeyPressed& key, Instant now) {
         break;
     }
   }
-  if (taken) request_redraw(app);
+  if (taken) request_redraw(app.frame);
   return taken;
 }
 
 bool combo_text(AppState& app, std::string_view text, Instant now) {
-  if (!app.chrome.combo.open || (app.modifiers & (kModCtrl | kModSuper)) != 0) return false;
-  const keys::ComboKind kind = *app.chrome.combo.open;
+  if (!app.chrome.ui.combo.open || (app.frame.modifiers & (kModCtrl | kModSuper)) != 0) return false;
+  const keys::ComboKind kind = *app.chrome.ui.combo.open;
   if (kind.combo == Combo::TableSize) return false;
   const std::optional<velm_base::DecodedScalar> first = velm_base::decode_utf8_at(text, 0);
   if (kind.combo == Combo::Size) {
-    std::optional<ui::TextGroup>& group = app.chrome.size_box.group;
+    std::optional<ui::TextGroup>& group = app.chrome.ui.size_box.group;
     if (!group) return false;
     dedi_rareravu::LineEdit field = group->fields[std::min(group->focused, group->fields.size() - 1)];
     const dedi_rareravu::CharSpan span = field.selection();
     dedi_rareravu::textline_replace_range(field, span.start, span.end, text, ms_of(now));
     group = ui::size_field_with(std::move(*group), std::move(field));
-    request_redraw(app);
+    request_redraw(app.frame);
     return true;
   }
   if (!first || first->length != text.size() || first->value < 0x20 ||
       (first->value >= 0x7f && first->value <= 0x9f))
     return false;
-  ui::ComboState& combo = app.chrome.combo;
+  ui::ComboState& combo = app.chrome.ui.combo;
   if (combo_is_font_list(kind)) {
     combo.type_ahead = dozu_du::type_ahead_push(combo.type_ahead, first->value, ms_of(now));
     refilter_fonts(app, kind);
@@ -227,7 +228,7 @@ bool combo_text(AppState& app, std::string_view text, Instant now) {
     combo.type_ahead = dozu_du::type_ahead_key(combo.type_ahead, first->value, ms_of(now));
     if (!is_colour_list(kind)) jump_to_typed(app, kind);
   }
-  request_redraw(app);
+  request_redraw(app.frame);
   return true;
 }
 

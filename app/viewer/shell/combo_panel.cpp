@@ -54,25 +54,25 @@ bool same_panel(const keys::ComboKind& open, const keys::ComboKind& kind) {
 }
 
 void load_font_names(AppState& app) {
-  if (app.font_names && !app.font_names->empty()) return;
+  if (app.chrome.font_names && !app.chrome.font_names->empty()) return;
   const std::vector<std::filesystem::path> dirs = fonts::default_font_dirs();
   const fonts::FontDb db = fonts::load_font_files(dirs);
   std::vector<std::string> families;
   families.reserve(db.faces.size());
   for (const fonts::FaceInfo& face : db.faces) families.push_back(face.family);
-  app.font_names = std::make_shared<const std::vector<std::string>>(sorted_family_names(families));
+  app.chrome.font_names = std::make_shared<const std::vector<std::string>>(sorted_family_names(families));
 }
 
 // Rows the panel shows at once.
 std::size_t visible_rows(const AppState& app, const keys::ComboKind& kind) {
   std::size_t visible = 1;
-  if (app.last_frame && app.window) {
-    const float scale = app.ui_scale;
+  if (app.frame.last_frame && app.frame.window) {
+    const float scale = app.frame.ui_scale;
     const float pitch = scale * 280.0f / 15.0f + 8.0f * scale;
     if (pitch <= 0.0f) {
       visible = 0;
     } else {
-      const float height = static_cast<float>(app.window->inner_size().second);
+      const float height = static_cast<float>(app.frame.window->inner_size().second);
       const float rows = std::floor((0.6f * height - 8.0f * scale) / pitch);
       visible = std::max<std::size_t>(1, rows > 0.0f ? static_cast<std::size_t>(rows) : 0);
     }
@@ -93,28 +93,29 @@ std::optional<std::size_t> line_spacing_row(const velm_doc::ParaProps& para) {
 
 std::uint32_t percent_of(const AppState& app) {
   return std::max<std::uint32_t>(
-      1, static_cast<std::uint32_t>(std::lround(static_cast<double>(effective_zoom(app)) * 100.0)));
+      1, static_cast<std::uint32_t>(
+             std::lround(static_cast<double>(effective_zoom(app.frame, app.session)) * 100.0)));
 }
 
 ui::ComboContext context_of(const AppState& app) {
   ui::ComboContext context;
   context.english = i18n::current_lang() == i18n::Lang::En;
-  context.typed = app.chrome.combo.type_ahead.typed;
-  if (app.font_names) context.fonts = *app.font_names;
-  if (app.doc_defaults) context.prefs = *app.doc_defaults;
+  context.typed = app.chrome.ui.combo.type_ahead.typed;
+  if (app.chrome.font_names) context.fonts = *app.chrome.font_names;
+  if (app.prefs.doc_defaults) context.prefs = *app.prefs.doc_defaults;
   return context;
 }
 
 std::optional<std::size_t> current_row(const AppState& app, const keys::ComboKind& kind) {
-  const DocState* doc = app.doc && app.doc->editable() ? app.doc.get() : nullptr;
+  const DocState* doc = app.session.doc && app.session.doc->editable() ? app.session.doc.get() : nullptr;
   const std::optional<velm_doc::MarksSummary> marks =
       doc != nullptr ? doc_state::selection_format_state(*doc) : std::nullopt;
   switch (kind.combo) {
     case Combo::Font: {
-      if (!marks || !marks->font || !app.font_names) return std::nullopt;
-      const auto at = std::find(app.font_names->begin(), app.font_names->end(), *marks->font);
-      if (at == app.font_names->end()) return std::nullopt;
-      return static_cast<std::size_t>(at - app.font_names->begin());
+      if (!marks || !marks->font || !app.chrome.font_names) return std::nullopt;
+      const auto at = std::find(app.chrome.font_names->begin(), app.chrome.font_names->end(), *marks->font);
+      if (at == app.chrome.font_names->end()) return std::nullopt;
+      return static_cast<std::size_t>(at - app.chrome.font_names->begin());
     }
     case Combo::Size: {
       if (!marks || !marks->size) return std::nullopt;
@@ -140,8 +141,8 @@ std::optional<std::size_t> current_row(const AppState& app, const keys::ComboKin
       return std::nullopt;
     }
     case Combo::ColorTheme:
-      if (app.theme_from_cli) return std::nullopt;
-      return app.theme_index;
+      if (app.prefs.theme_from_cli) return std::nullopt;
+      return app.prefs.theme_index;
     case Combo::StatusLang:
       return i18n::current_lang() == i18n::Lang::En ? 1 : 0;
     case Combo::StatusZoom: {
@@ -171,14 +172,14 @@ std::optional<std::size_t> current_row(const AppState& app, const keys::ComboKin
 }
 
 std::size_t hidden_slot_count(const AppState& app) {
-  return app.chrome_session ? app.chrome_session->frame.combo_codes.size() : 0;
+  return app.chrome.session ? app.chrome.session->frame.combo_codes.size() : 0;
 }
 
 // A mark change on the open document's selection, or on the typing format
 // at a caret; laid out again when it changed.
 void apply_marks(AppState& app, const velm_doc::RunMarks& change) {
-  if (!app.doc || !app.doc->editable()) return;
-  if (doc_state::apply_mark_to_selection(*app.doc, change)) relayout_and_refresh(app);
+  if (!app.session.doc || !app.session.doc->editable()) return;
+  if (doc_state::apply_mark_to_selection(*app.session.doc, change)) relayout_and_refresh(app);
 }
 
 void dispatch_now(AppState& app, const keys::MenuAction& action) {
@@ -194,7 +195,7 @@ std::optional<std::string> filtered_font(const AppState& app, std::size_t row) {
 
 void open_custom_page_dialog(AppState& app) {
   const settings::DocDefaultsPrefs prefs =
-      app.doc_defaults ? *app.doc_defaults : settings::default_doc_settings();
+      app.prefs.doc_defaults ? *app.prefs.doc_defaults : settings::default_doc_settings();
   const settings::MarginsPreset& margins =
       settings::kMarginsPresets[settings::parse_margins_choice(prefs.margins)];
   std::array<std::uint32_t, 4> m = {margins.top, margins.bottom, margins.left, margins.right};
@@ -208,7 +209,7 @@ void open_custom_page_dialog(AppState& app) {
   std::array<double, 6> values{};
   for (std::size_t k = 0; k < 4; ++k) values[k] = std::min(m[k] / kTwipsPerCm, 55.88);
   for (std::size_t k = 0; k < 2; ++k) values[4 + k] = std::clamp(size[k] / kTwipsPerCm, 0.254, 55.88);
-  app.chrome.page_dialog =
+  app.chrome.ui.page_dialog =
       ui::custom_page_group(values, ui::decimal_separator(i18n::current_lang() == i18n::Lang::En));
 }
 
@@ -216,7 +217,8 @@ void open_custom_page_dialog(AppState& app) {
 // when the row changes nothing.
 std::optional<settings::DocDefaultsPrefs> pref_choice(const AppState& app,
                                                       const dozu_du::DocDefaultsPick& pick, std::size_t row) {
-  settings::DocDefaultsPrefs prefs = app.doc_defaults ? *app.doc_defaults : settings::default_doc_settings();
+  settings::DocDefaultsPrefs prefs =
+      app.prefs.doc_defaults ? *app.prefs.doc_defaults : settings::default_doc_settings();
   const std::span<const std::uint32_t> sizes = ui::font_size_points();
   const std::span<const ui::Swatch> swatches = ui::standard_swatches();
   const bool level_ok = pick.level >= 1 && pick.level <= 6;
@@ -312,20 +314,20 @@ std::size_t combo_page_rows(const AppState& app, const keys::ComboKind& kind) {
 ui::ComboContext combo_context(const AppState& app) { return context_of(app); }
 std::size_t combo_hidden_slots(const AppState& app) { return hidden_slot_count(app); }
 
-bool DocSizeTarget::editable() const { return app_.doc && app_.doc->editable(); }
+bool DocSizeTarget::editable() const { return app_.session.doc && app_.session.doc->editable(); }
 
-std::uint64_t DocSizeTarget::revision() const { return app_.doc ? app_.doc->revision() : 0; }
+std::uint64_t DocSizeTarget::revision() const { return app_.session.doc ? app_.session.doc->revision() : 0; }
 
 void DocSizeTarget::undo_discard() {
-  if (app_.doc && app_.doc->doc) velm_doc::doc_undo_discard(*app_.doc->doc);
+  if (app_.session.doc && app_.session.doc->doc) velm_doc::doc_undo_discard(*app_.session.doc->doc);
 }
 
 bool DocSizeTarget::apply_size(std::uint32_t half_points) {
   if (!editable()) return false;
   velm_doc::RunMarks change;
   change.size = half_points;
-  const bool had_range = doc_state::text_range(*app_.doc).has_value();
-  if (!doc_state::apply_mark_to_selection(*app_.doc, change)) return false;
+  const bool had_range = doc_state::text_range(*app_.session.doc).has_value();
+  if (!doc_state::apply_mark_to_selection(*app_.session.doc, change)) return false;
   if (had_range) relayout_and_refresh(app_);
   return true;
 }
@@ -347,60 +349,61 @@ std::vector<std::string> sorted_family_names(std::span<const std::string> famili
 }
 
 void close_combo_panel(AppState& app) {
-  if (app.chrome.size_box.group) {
+  if (app.chrome.ui.size_box.group) {
     DocSizeTarget target(app);
-    ui::close_size_field(app.chrome.size_box, app.doc ? &target : nullptr);
+    ui::close_size_field(app.chrome.ui.size_box, app.session.doc ? &target : nullptr);
   }
-  app.chrome.size_box.group.reset();
-  app.combo_has_current = false;
-  ui::close_combo(app.chrome.combo);
-  request_redraw(app);
+  app.chrome.ui.size_box.group.reset();
+  app.chrome.combo_has_current = false;
+  ui::close_combo(app.chrome.ui.combo);
+  request_redraw(app.frame);
 }
 
 void open_combo_panel(AppState& app, const keys::ComboKind& kind) {
   if (is_font_list(kind)) load_font_names(app);
-  app.chrome.combo.type_ahead = {};
-  app.chrome.combo_search.clear();
-  app.chrome.size_box.group.reset();
-  app.chrome.size_box.preview.active = false;
+  app.chrome.ui.combo.type_ahead = {};
+  app.chrome.ui.combo_search.clear();
+  app.chrome.ui.size_box.group.reset();
+  app.chrome.ui.size_box.preview.active = false;
   const std::size_t rows = ui::combo_row_count(context_of(app), kind, hidden_slot_count(app));
   const std::size_t visible = visible_rows(app, kind);
   const std::optional<std::size_t> current = current_row(app, kind);
-  ui::ComboState& combo = app.chrome.combo;
+  ui::ComboState& combo = app.chrome.ui.combo;
   if (combo.open && same_panel(*combo.open, kind)) {
-    app.combo_has_current = false;
+    app.chrome.combo_has_current = false;
     ui::close_combo(combo);
-    request_redraw(app);
+    request_redraw(app.frame);
     return;
   }
-  app.combo_has_current = current && *current < rows;
-  combo.highlight = app.combo_has_current ? *current : 0;
+  app.chrome.combo_has_current = current && *current < rows;
+  combo.highlight = app.chrome.combo_has_current ? *current : 0;
   const auto less = [](std::size_t a, std::size_t b) { return a > b ? a - b : 0; };
-  combo.scroll = app.combo_has_current ? std::min(less(rows, visible), less(*current, visible / 2)) : 0;
+  combo.scroll =
+      app.chrome.combo_has_current ? std::min(less(rows, visible), less(*current, visible / 2)) : 0;
   combo.open = kind;
   if (kind.combo == Combo::Size) {
     std::optional<std::uint32_t> size;
-    if (app.doc && app.doc->editable())
-      if (const auto marks = doc_state::selection_format_state(*app.doc)) size = marks->size;
-    app.chrome.size_box.group =
+    if (app.session.doc && app.session.doc->editable())
+      if (const auto marks = doc_state::selection_format_state(*app.session.doc)) size = marks->size;
+    app.chrome.ui.size_box.group =
         ui::font_size_group(size, ui::decimal_separator(i18n::current_lang() == i18n::Lang::En));
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 bool combo_panel_click(AppState& app, float x, float y) {
-  if (!app.chrome.combo.open) return false;
-  if (!app.chrome_session) {
+  if (!app.chrome.ui.combo.open) return false;
+  if (!app.chrome.session) {
     close_combo_panel(app);
     return true;
   }
-  const std::optional<dozu_du::WidgetId> hit = dozu_du::frame_topmost_hit(app.chrome_session->frame, x, y);
+  const std::optional<dozu_du::WidgetId> hit = dozu_du::frame_topmost_hit(app.chrome.session->frame, x, y);
   DocSizeTarget target(app);
-  ui::SizeTarget* size_target = app.doc ? &target : nullptr;
+  ui::SizeTarget* size_target = app.session.doc ? &target : nullptr;
   if (hit) {
     switch (hit->kind()) {
       case dozu_du::WidgetKind::Tool:
-        ui::close_size_field(app.chrome.size_box, size_target);
+        ui::close_size_field(app.chrome.ui.size_box, size_target);
         return false;
       case dozu_du::WidgetKind::ComboItem:
         apply_combo_item(app, static_cast<std::size_t>(hit->index()));
@@ -412,12 +415,12 @@ bool combo_panel_click(AppState& app, float x, float y) {
         return true;
       case dozu_du::WidgetKind::ComboNumberDec:
       case dozu_du::WidgetKind::ComboNumberInc:
-        ui::step_size_field(app.chrome.size_box, size_target,
+        ui::step_size_field(app.chrome.ui.size_box, size_target,
                             hit->kind() == dozu_du::WidgetKind::ComboNumberInc ? 1 : -1);
-        request_redraw(app);
+        request_redraw(app.frame);
         return true;
       case dozu_du::WidgetKind::ComboMoreColors:
-        open_color_picker(app, *app.chrome.combo.open);
+        open_color_picker(app, *app.chrome.ui.combo.open);
         return true;
       default:
         break;
@@ -428,14 +431,14 @@ bool combo_panel_click(AppState& app, float x, float y) {
 }
 
 void apply_combo_item(AppState& app, std::size_t row) {
-  if (!app.chrome.combo.open) return;
-  const keys::ComboKind kind = *app.chrome.combo.open;
+  if (!app.chrome.ui.combo.open) return;
+  const keys::ComboKind kind = *app.chrome.ui.combo.open;
   const std::optional<std::string> font = kind.combo == Combo::Font ? filtered_font(app, row) : std::nullopt;
   // The overflow list's slots are those of the frame the press was made on.
   std::optional<keys::ToolbarSlot> slot;
-  if (kind.combo == Combo::Overflow && app.chrome_session &&
-      row < app.chrome_session->frame.combo_codes.size())
-    slot = static_cast<keys::ToolbarSlot>(app.chrome_session->frame.combo_codes[row]);
+  if (kind.combo == Combo::Overflow && app.chrome.session &&
+      row < app.chrome.session->frame.combo_codes.size())
+    slot = static_cast<keys::ToolbarSlot>(app.chrome.session->frame.combo_codes[row]);
   close_combo_panel(app);
   const std::span<const std::uint32_t> sizes = ui::font_size_points();
   velm_doc::RunMarks change;
@@ -458,14 +461,15 @@ void apply_combo_item(AppState& app, std::size_t row) {
       return;
     }
     case Combo::ParaStyle:
-      if (row > 6 || !app.doc) return;
+      if (row > 6 || !app.session.doc) return;
       dispatch_now(app, keys::cmd::set_para_style(
                             row == 0 ? keys::FontRole::body()
                                      : keys::FontRole::heading_level(static_cast<std::uint8_t>(row))));
       return;
     case Combo::LineSpacing:
       if (row < 5) {
-        if (app.doc) dispatch_now(app, keys::cmd::set_line_spacing(static_cast<keys::LineSpacing>(row)));
+        if (app.session.doc)
+          dispatch_now(app, keys::cmd::set_line_spacing(static_cast<keys::LineSpacing>(row)));
       } else if (row < 7) {
         dispatch_now(app, keys::cmd::toggle_para_space(row == 5 ? keys::ParaSpaceSide::Before
                                                                 : keys::ParaSpaceSide::After));
@@ -497,11 +501,11 @@ void apply_combo_item(AppState& app, std::size_t row) {
       if (row >= entries.size()) return;
       if (entries[row].style) {
         dispatch_now(app, keys::panel::apply_list(*entries[row].style));
-      } else if (app.doc && app.doc->editable() && app.doc->doc) {
-        const auto range = doc_state::text_range(*app.doc);
-        const velm_doc::TextPos from = range ? range->first : app.doc->caret;
-        const velm_doc::TextPos to = range ? range->second : app.doc->caret;
-        if (ui::remove_list_from_selection(*app.doc->doc, from, to)) relayout_and_refresh(app);
+      } else if (app.session.doc && app.session.doc->editable() && app.session.doc->doc) {
+        const auto range = doc_state::text_range(*app.session.doc);
+        const velm_doc::TextPos from = range ? range->first : app.session.doc->caret;
+        const velm_doc::TextPos to = range ? range->second : app.session.doc->caret;
+        if (ui::remove_list_from_selection(*app.session.doc->doc, from, to)) relayout_and_refresh(app);
       }
       return;
     }
@@ -509,16 +513,16 @@ void apply_combo_item(AppState& app, std::size_t row) {
       if (ui::pref_row_opens_custom_page(kind.pref, row)) {
         open_custom_page_dialog(app);
       } else if (const std::optional<settings::DocDefaultsPrefs> prefs = pref_choice(app, kind.pref, row)) {
-        store_doc_defaults(app, *prefs);
+        store_doc_defaults(app.prefs, *prefs);
       }
-      request_redraw(app);
+      request_redraw(app.frame);
       return;
   }
 }
 
-void store_doc_defaults(AppState& app, const settings::DocDefaultsPrefs& value) {
-  if (app.doc_defaults && *app.doc_defaults == value) return;
-  app.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>(value);
+void store_doc_defaults(Prefs& prefs, const settings::DocDefaultsPrefs& value) {
+  if (prefs.doc_defaults && *prefs.doc_defaults == value) return;
+  prefs.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>(value);
   settings::Settings saved = settings::load_ui_settings();
   saved.doc_defaults = value;
   settings::settings_json(saved);
@@ -535,41 +539,42 @@ std::optional<std::size_t> find_name_position(std::span<const std::size_t> index
 void apply_typed_color(AppState& app, bool highlight, std::string hex) {
   velm_doc::RunMarks change;
   (highlight ? change.fill : change.color) = std::move(hex);
-  ui::close_combo(app.chrome.combo);
-  app.chrome.combo.type_ahead = {};
-  app.combo_has_current = false;
-  if (app.doc) apply_marks(app, change);
-  request_redraw(app);
+  ui::close_combo(app.chrome.ui.combo);
+  app.chrome.ui.combo.type_ahead = {};
+  app.chrome.combo_has_current = false;
+  if (app.session.doc) apply_marks(app, change);
+  request_redraw(app.frame);
 }
 
 std::optional<std::size_t> size_field_hit(const AppState& app, float x, float y) {
-  if (!app.chrome_session || !app.chrome_session->painter || !app.chrome.size_box.group) return std::nullopt;
-  const ui::TextGroup& group = *app.chrome.size_box.group;
+  if (!app.chrome.session || !app.chrome.session->painter || !app.chrome.ui.size_box.group)
+    return std::nullopt;
+  const ui::TextGroup& group = *app.chrome.ui.size_box.group;
   if (group.fields.empty()) return std::nullopt;
-  for (const dozu_du::HitRegion& region : app.chrome_session->frame.regions) {
+  for (const dozu_du::HitRegion& region : app.chrome.session->frame.regions) {
     if (region.id.kind() != dozu_du::WidgetKind::ComboNumberField) continue;
     dozu_du::Rect area = region.rect;
-    const float scale = app.ui_scale;
+    const float scale = app.frame.ui_scale;
     area.x0 += std::min(area.x1 - area.x0, 12.0f * scale);
     area.x0 += std::min(area.x1 - area.x0, 20.0f * scale);
     const dozu_du::TextFieldView view{group.fields[std::min(group.focused, group.fields.size() - 1)], 1,
                                       dozu_du::TextStyle::BodyMedium, nullptr};
-    return dozu_du::text_field_hit(view, area, *app.chrome_session->painter, x, y);
+    return dozu_du::text_field_hit(view, area, *app.chrome.session->painter, x, y);
   }
   return std::nullopt;
 }
 
 void size_field_click(AppState& app, std::uint8_t click_kind, float x, float y) {
-  if (!app.chrome.size_box.group || app.chrome.size_box.group->fields.empty()) return;
-  ui::TextGroup& group = *app.chrome.size_box.group;
+  if (!app.chrome.ui.size_box.group || app.chrome.ui.size_box.group->fields.empty()) return;
+  ui::TextGroup& group = *app.chrome.ui.size_box.group;
   const std::size_t focused = std::min(group.focused, group.fields.size() - 1);
   dedi_rareravu::LineEdit field = group.fields[focused];
   const std::optional<std::size_t> hit = size_field_hit(app, x, y);
   const auto index = static_cast<std::uint32_t>(hit.value_or(field.caret));
   dedi_rareravu::textline_click_at(field, index, std::min<std::uint8_t>(click_kind, 2));
   group = ui::size_field_with(std::move(group), std::move(field));
-  app.chrome.focus = dozu_du::WidgetId::plain(dozu_du::WidgetKind::ComboNumberField);
-  request_redraw(app);
+  app.chrome.ui.focus = dozu_du::WidgetId::plain(dozu_du::WidgetKind::ComboNumberField);
+  request_redraw(app.frame);
 }
 
 }  // namespace viewer::shell

@@ -63,7 +63,7 @@ void apply_combo_item(AppState& app, std::size_t row);
 
 // Makes `value` the new-document defaults, in memory and in "ui.json",
 // when it differs from the current ones.
-void store_doc_defaults(AppState& app, const settings::DocDefaultsPrefs& value);
+void store_doc_defaults(Prefs& prefs, const settings::DocDefaultsPrefs& value);
 
 // The position in `indexes` of the first index naming `name` in `names`.
 std::optional<std::size_t> find_name_position(std::span<const std::size_t> indexes,

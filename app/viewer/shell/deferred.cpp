@@ -39,25 +39,25 @@ using Code = doc_state::OutcomeCode;
 // The view's height for page-wise scrolling: the last painted frame's, else
 // the window's.
 float view_height(const AppState& app) {
-  if (app.last_frame) return app.last_frame->view_rect.height();
-  if (app.window) return static_cast<float>(app.window->inner_size().second);
+  if (app.frame.last_frame) return app.frame.last_frame->view_rect.height();
+  if (app.frame.window) return static_cast<float>(app.frame.window->inner_size().second);
   return 1.0f;
 }
 
 void save(AppState& app, Instant now) {
-  if (app.sheet) {
-    app.sheet->run(keys::SheetCommand::plain(keys::SheetCommandKind::Save));
+  if (app.session.sheet) {
+    app.session.sheet->run(keys::SheetCommand::plain(keys::SheetCommandKind::Save));
     return;
   }
-  if (app.doc) save_document(app, *app.doc, now);
+  if (app.session.doc) save_document(app, *app.session.doc, now);
 }
 
 void save_as(AppState& app, Instant now) {
-  if (app.sheet) {
-    app.sheet->run(keys::SheetCommand::plain(keys::SheetCommandKind::SaveAs));
+  if (app.session.sheet) {
+    app.session.sheet->run(keys::SheetCommand::plain(keys::SheetCommandKind::SaveAs));
     return;
   }
-  if (app.doc) save_docx_as(app, *app.doc, now);
+  if (app.session.doc) save_docx_as(app, *app.session.doc, now);
 }
 
 // The blank template with the user's document defaults, opened untitled; the
@@ -68,57 +68,59 @@ void new_document(AppState& app, Instant now) {
   if (!made) {
     const std::string error = doc_state::display(made.error());
     app_state::log_event("new_document_failed", {{"err", error}});
-    show_notice(app, i18n::fill_template(i18n::current_strings().save.failed, {{"detail", error}}));
-    request_redraw(app);
+    show_notice(app.chrome, i18n::fill_template(i18n::current_strings().save.failed, {{"detail", error}}));
+    request_redraw(app.frame);
     return;
   }
   install_document(app, std::move(*made), now);
 }
 
 void copy(AppState& app, bool cut) {
-  if (!app.doc) return;
-  const std::optional<std::string> text = doc_state::selected_text(*app.doc);
+  if (!app.session.doc) return;
+  const std::optional<std::string> text = doc_state::selected_text(*app.session.doc);
   if (!text || text->empty()) return;
-  if (!app.clipboard || !app.clipboard->set_text(*text)) {
-    const std::string detail = app.clipboard ? app.clipboard->last_error() : "clipboard: no window system";
-    show_notice(app, i18n::fill_template(i18n::current_strings().edit.copy_failed, {{"detail", detail}}));
-    request_redraw(app);
+  if (!app.frame.clipboard || !app.frame.clipboard->set_text(*text)) {
+    const std::string detail =
+        app.frame.clipboard ? app.frame.clipboard->last_error() : "clipboard: no window system";
+    show_notice(app.chrome,
+                i18n::fill_template(i18n::current_strings().edit.copy_failed, {{"detail", detail}}));
+    request_redraw(app.frame);
     return;
   }
   if (!cut) return;
-  if (doc_state::delete_selected(*app.doc)) {
-    app.doc->selection = doc_state::TextSelection{};
+  if (doc_state::delete_selected(*app.session.doc)) {
+    app.session.doc->selection = doc_state::TextSelection{};
     relayout_and_refresh(app);
   } else {
-    show_notice(app, i18n::current_strings().edit.op_rejected_selection);
+    show_notice(app.chrome, i18n::current_strings().edit.op_rejected_selection);
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void paste(AppState& app) {
-  if (!app.clipboard) {
-    show_notice(app, i18n::fill_template(i18n::current_strings().edit.clipboard_read_failed,
-                                         {{"detail", "clipboard: no window system"}}));
-    request_redraw(app);
+  if (!app.frame.clipboard) {
+    show_notice(app.chrome, i18n::fill_template(i18n::current_strings().edit.clipboard_read_failed,
+                                                {{"detail", "clipboard: no window system"}}));
+    request_redraw(app.frame);
     return;
   }
-  const std::optional<std::string> text = app.clipboard->get_text();
-  if (!text && !app.clipboard->last_error().empty()) {
-    show_notice(app, i18n::fill_template(i18n::current_strings().edit.clipboard_read_failed,
-                                         {{"detail", app.clipboard->last_error()}}));
-    request_redraw(app);
+  const std::optional<std::string> text = app.frame.clipboard->get_text();
+  if (!text && !app.frame.clipboard->last_error().empty()) {
+    show_notice(app.chrome, i18n::fill_template(i18n::current_strings().edit.clipboard_read_failed,
+                                                {{"detail", app.frame.clipboard->last_error()}}));
+    request_redraw(app.frame);
     return;
   }
-  if (!app.doc) return;
-  DocState& doc = *app.doc;
+  if (!app.session.doc) return;
+  DocState& doc = *app.session.doc;
   const bool empty_selection =
       !doc_state::text_range(doc) && !std::holds_alternative<doc_state::CellBlock>(doc.selection);
   if (doc_state::paste_text(doc, text.value_or(std::string()))) {
     relayout_and_refresh(app);
   } else if (!empty_selection) {
-    show_notice(app, i18n::current_strings().edit.op_rejected_selection);
+    show_notice(app.chrome, i18n::current_strings().edit.op_rejected_selection);
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 // A theme file picked in the desktop's open dialog, installed and chosen.
@@ -129,13 +131,13 @@ void install_theme_from_dialog(AppState& app, Instant now) {
   if (answer.kind != files::DialogAnswer::Kind::Chosen) {
     if (std::optional<std::string> notice = dialog_failure_notice(answer))
       show_error_toast(app, std::move(*notice), now);
-    request_redraw(app);
+    request_redraw(app.frame);
     return;
   }
   const std::expected<std::string, dozu_du::ThemeWarning> text = dozu_du::theme_read_file(answer.path);
   if (!text) {
     show_theme_install_error(app, text.error().message);
-    request_redraw(app);
+    request_redraw(app.frame);
     return;
   }
   const std::u8string stem = answer.path.stem().u8string();
@@ -151,19 +153,19 @@ void install_theme_from_dialog(AppState& app, Instant now) {
   } else {
     show_theme_install_error(app, display(installed.error()));
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 // The user's new-document settings laid over the open document's page and
 // default styles; false when there is nothing it could change.
 bool apply_doc_defaults_to_open(AppState& app) {
-  if (!app.doc || !app.doc->editable() || !app.doc->doc) return false;
+  if (!app.session.doc || !app.session.doc->editable() || !app.session.doc->doc) return false;
   const settings::DocDefaultsPrefs prefs =
-      app.doc_defaults ? *app.doc_defaults : settings::DocDefaultsPrefs{};
+      app.prefs.doc_defaults ? *app.prefs.doc_defaults : settings::DocDefaultsPrefs{};
   const velm_style::ResolvedRunStyle base =
-      velm_style::resolve_style(app.doc->ctx.styles, std::nullopt, std::nullopt);
+      velm_style::resolve_style(app.session.doc->ctx.styles, std::nullopt, std::nullopt);
   const bool has_size = base.sz.has_value();
-  if (!velm_doc::rebuild_doc_defaults(*app.doc->doc,
+  if (!velm_doc::rebuild_doc_defaults(*app.session.doc->doc,
                                       doc_state::defaults_request(settings::resolve_doc_defaults(prefs)),
                                       has_size, base.sz.value_or(0)))
     return false;
@@ -180,26 +182,26 @@ void open_with_dialog(AppState& app, Instant now) {
   const files::FileFilter word{"Word (*.docx)", "docx"};
   const files::FileFilter excel{"Excel (*.xlsx)", "xlsx"};
   const std::vector<files::FileFilter> filters =
-      app.sheet ? std::vector<files::FileFilter>{excel, word} : std::vector<files::FileFilter>{word};
+      app.session.sheet ? std::vector<files::FileFilter>{excel, word} : std::vector<files::FileFilter>{word};
   const files::DialogAnswer answer =
       files::portal_open_dialog(i18n::current_strings().file.choose_file_prompt, filters);
   if (answer.kind == files::DialogAnswer::Kind::Chosen) {
     open_document_tab(app, answer.path.string(), now);
   } else if (std::optional<std::string> notice = dialog_failure_notice(answer)) {
     show_error_toast(app, std::move(*notice), now);
-    request_redraw(app);
+    request_redraw(app.frame);
   }
 }
 
 void not_in_this_build(AppState& app, std::string_view what) {
   app_state::log_event("not_in_this_build", {{"what", std::string(what)}});
-  show_notice(app, i18n::current_strings().ui.not_in_this_build);
-  request_redraw(app);
+  show_notice(app.chrome, i18n::current_strings().ui.not_in_this_build);
+  request_redraw(app.frame);
 }
 
-void show_notice(AppState& app, std::string text) {
-  app.notices.clear();
-  app.notices.push_back(std::move(text));
+void show_notice(Chrome& chrome, std::string text) {
+  chrome.notices.clear();
+  chrome.notices.push_back(std::move(text));
 }
 
 void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, Instant now) {
@@ -209,15 +211,15 @@ void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, I
       return;
     case Code::Edited:
       relayout_and_refresh(app);
-      request_redraw(app);
+      request_redraw(app.frame);
       return;
     case Code::CaretMoved:
       scroll_caret_into_view(app);
-      request_redraw(app);
+      request_redraw(app.frame);
       return;
     case Code::Quit:
       keep_unsaved_before_leaving(app, now);
-      app.exit_requested = true;
+      app.frame.exit_requested = true;
       return;
     case Code::OpenFile:
       open_with_dialog(app, now);
@@ -229,9 +231,9 @@ void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, I
       install_theme_from_dialog(app, now);
       return;
     case Code::InstallUpdate:
-      update::install_update(app.update, update_host(app));
-      sync_update_flags(app);
-      request_redraw(app);
+      update::install_update(app.chrome.update, update_host(app));
+      sync_update_flags(app.chrome);
+      request_redraw(app.frame);
       return;
     case Code::Save:
       save(app, now);
@@ -246,27 +248,27 @@ void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, I
       close_document(app, now);
       return;
     case Code::ZoomBy:
-      set_zoom(app, effective_zoom(app) * outcome.value);
+      set_zoom(app.frame, app.session, effective_zoom(app.frame, app.session) * outcome.value);
       return;
     case Code::ZoomTo:
-      set_zoom(app, outcome.value);
+      set_zoom(app.frame, app.session, outcome.value);
       return;
     case Code::ZoomAuto:
-      app.manual_zoom = false;
-      request_redraw(app);
+      app.frame.manual_zoom = false;
+      request_redraw(app.frame);
       return;
     case Code::ScrollPages:
-      app.scroll_y += outcome.value * view_height(app);
-      app.scroll_activity_at = now;
-      request_redraw(app);
+      app.frame.scroll_y += outcome.value * view_height(app);
+      app.timers.scroll_activity_at = now;
+      request_redraw(app.frame);
       return;
     case Code::ScrollToTop:
-      app.scroll_y = 0;
-      request_redraw(app);
+      app.frame.scroll_y = 0;
+      request_redraw(app.frame);
       return;
     case Code::ScrollToBottom:
-      app.scroll_y = std::numeric_limits<float>::max();
-      request_redraw(app);
+      app.frame.scroll_y = std::numeric_limits<float>::max();
+      request_redraw(app.frame);
       return;
     case Code::Copy:
       copy(app, outcome.flag);
@@ -276,14 +278,14 @@ void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, I
       return;
     case Code::ApplyDocDefaults:
       if (!apply_doc_defaults_to_open(app)) {
-        show_notice(app, i18n::current_strings().prefs.apply_refused);
-        request_redraw(app);
+        show_notice(app.chrome, i18n::current_strings().prefs.apply_refused);
+        request_redraw(app.frame);
       }
       return;
     case Code::Refused:
-      show_notice(app, outcome.flag ? i18n::current_strings().edit.op_rejected_char
-                                    : i18n::current_strings().edit.op_rejected_selection);
-      request_redraw(app);
+      show_notice(app.chrome, outcome.flag ? i18n::current_strings().edit.op_rejected_char
+                                           : i18n::current_strings().edit.op_rejected_selection);
+      request_redraw(app.frame);
       return;
   }
 }

@@ -22,7 +22,7 @@ void not_in_this_build(AppState& app, std::string_view what);
 void open_with_dialog(AppState& app, Instant now);
 
 // The notice line that replaces the notices.
-void show_notice(AppState& app, std::string text);
+void show_notice(Chrome& chrome, std::string text);
 
 void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, Instant now);
 

@@ -21,24 +21,26 @@ using dozu_du::WidgetKind;
 
 // The group of the dialog whose fields take the keyboard, if one is open.
 std::optional<ui::TextGroup>* open_field_group(AppState& app) {
-  if (app.chrome.para_dialog && app.chrome.para_dialog->focused < 4) return &app.chrome.para_dialog;
-  if (app.chrome.page_dialog && app.chrome.page_dialog->focused < 6) return &app.chrome.page_dialog;
+  if (app.chrome.ui.para_dialog && app.chrome.ui.para_dialog->focused < 4) return &app.chrome.ui.para_dialog;
+  if (app.chrome.ui.page_dialog && app.chrome.ui.page_dialog->focused < 6) return &app.chrome.ui.page_dialog;
   return nullptr;
 }
 
-bool input_held_by_dialog(const AppState& app) { return app.chrome.para_dialog || app.chrome.page_dialog; }
+bool input_held_by_dialog(const AppState& app) {
+  return app.chrome.ui.para_dialog || app.chrome.ui.page_dialog;
+}
 
 bool focus_on_dialog_button(const AppState& app) {
-  const std::optional<WidgetId> focus = ui::focused_element(app.chrome);
+  const std::optional<WidgetId> focus = ui::focused_element(app.chrome.ui);
   return focus && ui::is_dialog_button(focus->kind());
 }
 
 void step_focus(AppState& app, bool backward) { step_keyboard_focus(app, backward); }
 
 void apply_dialog(AppState& app) {
-  if (app.chrome.para_dialog) {
+  if (app.chrome.ui.para_dialog) {
     confirm_dialog(app, WidgetId::plain(WidgetKind::ParaDialogOk));
-  } else if (app.chrome.page_dialog) {
+  } else if (app.chrome.ui.page_dialog) {
     confirm_dialog(app, WidgetId::plain(WidgetKind::PageCustomOk));
   } else {
     confirm_dialog(app, WidgetId::plain(WidgetKind::TabsDialogOk));
@@ -46,13 +48,13 @@ void apply_dialog(AppState& app) {
 }
 
 void close_dialog(AppState& app) {
-  if (app.chrome.para_dialog) {
+  if (app.chrome.ui.para_dialog) {
     confirm_dialog(app, WidgetId::plain(WidgetKind::ParaDialogCancel));
-  } else if (app.chrome.page_dialog) {
+  } else if (app.chrome.ui.page_dialog) {
     confirm_dialog(app, WidgetId::plain(WidgetKind::PageCustomCancel));
   } else {
     chrome_session(app).tabs_dialog.reset();
-    app.chrome.tabs_dialog_open = false;
+    app.chrome.ui.tabs_dialog_open = false;
     clear_keyboard_focus(app);
   }
 }
@@ -93,10 +95,10 @@ bool tabs_dialog_key(AppState& app, const KeyPressed& key) {
       apply_dialog(app);
       break;
     case Key::Tab:
-      step_focus(app, (app.modifiers & kModShift) != 0);
+      step_focus(app, (app.frame.modifiers & kModShift) != 0);
       break;
     case Key::Space:
-      if (focus_on_dialog_button(app)) confirm_dialog(app, *ui::focused_element(app.chrome));
+      if (focus_on_dialog_button(app)) confirm_dialog(app, *ui::focused_element(app.chrome.ui));
       break;
     case Key::ArrowDown:
     case Key::ArrowUp:
@@ -113,7 +115,7 @@ bool tabs_dialog_key(AppState& app, const KeyPressed& key) {
     default:
       break;
   }
-  request_redraw(app);
+  request_redraw(app.frame);
   return true;
 }
 
@@ -121,26 +123,27 @@ bool tabs_dialog_key(AppState& app, const KeyPressed& key) {
 
 bool dialog_field_edit_key(AppState& app, const keys::Command& command) {
   std::optional<ui::TextGroup>* group = open_field_group(app);
-  if (group == nullptr || !app.clipboard) return false;
+  if (group == nullptr || !app.frame.clipboard) return false;
   const dedi_rareravu::LineEdit& field = (*group)->fields[(*group)->focused];
-  ui::TextEditResult result = ui::text_line_key(field, command, true, *app.clipboard);
+  ui::TextEditResult result = ui::text_line_key(field, command, true, *app.frame.clipboard);
   if (auto* edited = std::get_if<ui::TextEdited>(&result)) {
     **group = ui::text_group_with_field(std::move(**group), std::move(edited->field));
   } else if (std::holds_alternative<ui::TextNotHandled>(result)) {
     return false;
   }
-  request_redraw(app);
+  request_redraw(app.frame);
   return true;
 }
 
 bool dialog_key(AppState& app, const KeyPressed& key) {
   // A shortcut goes on: the dispatch drops it (and logs it) while a dialog
   // holds the input.
-  if (key.key == Key::Character && (app.modifiers & kModCtrl) != 0 && input_held_by_dialog(app)) return false;
+  if (key.key == Key::Character && (app.frame.modifiers & kModCtrl) != 0 && input_held_by_dialog(app))
+    return false;
   if (tabs_dialog_key(app, key)) return true;
   std::optional<ui::TextGroup>* group = open_field_group(app);
-  if (group == nullptr) return app.chrome.para_dialog || app.chrome.page_dialog;
-  const bool shift = (app.modifiers & kModShift) != 0;
+  if (group == nullptr) return app.chrome.ui.para_dialog || app.chrome.ui.page_dialog;
+  const bool shift = (app.frame.modifiers & kModShift) != 0;
   const bool on_button = focus_on_dialog_button(app);
   switch (key.key) {
     case Key::Enter:
@@ -153,10 +156,10 @@ bool dialog_key(AppState& app, const KeyPressed& key) {
       close_dialog(app);
       break;
     case Key::Space:
-      if (on_button) confirm_dialog(app, *ui::focused_element(app.chrome));
+      if (on_button) confirm_dialog(app, *ui::focused_element(app.chrome.ui));
       break;
     case Key::Character:
-      if (!on_button && (app.modifiers & kModSuper) != 0) {
+      if (!on_button && (app.frame.modifiers & kModSuper) != 0) {
         std::string text;
         velm_base::append_utf8(text, key.character);
         if (const std::optional<keys::Command> command = ui::text_field_shortcut(text, shift))
@@ -169,21 +172,21 @@ bool dialog_key(AppState& app, const KeyPressed& key) {
         **group = ui::text_group_key(std::move(**group), *field_key, shift);
       break;
   }
-  request_redraw(app);
+  request_redraw(app.frame);
   return true;
 }
 
 bool dialog_text(AppState& app, std::string_view text) {
   if (chrome_session(app).tabs_dialog) return true;
   std::optional<ui::TextGroup>* group = open_field_group(app);
-  if (group == nullptr) return app.chrome.para_dialog || app.chrome.page_dialog;
-  if ((app.modifiers & (kModCtrl | kModSuper)) != 0 || focus_on_dialog_button(app)) return true;
+  if (group == nullptr) return app.chrome.ui.para_dialog || app.chrome.ui.page_dialog;
+  if ((app.frame.modifiers & (kModCtrl | kModSuper)) != 0 || focus_on_dialog_button(app)) return true;
   if (!one_printable_char(text)) return true;
   dedi_rareravu::LineEdit field = (*group)->fields[(*group)->focused];
   const dedi_rareravu::CharSpan span = field.selection();
   dedi_rareravu::textline_replace_range(field, span.start, span.end, text, 0);
   **group = ui::text_group_with_field(std::move(**group), std::move(field));
-  request_redraw(app);
+  request_redraw(app.frame);
   return true;
 }
 

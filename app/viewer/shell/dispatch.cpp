@@ -79,12 +79,12 @@ std::string_view unit_text(settings::RulerUnit unit) {
 // painted in every case.
 void after_document_action(AppState& app, bool changed) {
   if (changed) relayout_and_refresh(app);
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void list_action(AppState& app, const keys::PanelAction& action) {
-  if (!app.doc || !app.doc->doc) return;
-  DocState& doc = *app.doc;
+  if (!app.session.doc || !app.session.doc->doc) return;
+  DocState& doc = *app.session.doc;
   const auto [from, to] = panel_range(doc);
   bool changed = false;
   switch (action.kind) {
@@ -111,28 +111,28 @@ void list_action(AppState& app, const keys::PanelAction& action) {
 
 // The paragraph dialog's four fields from the selected paragraphs.
 void open_para_dialog(AppState& app) {
-  if (!app.doc || !app.doc->doc) return;
-  const std::optional<doc_state::ParaDialogValues> values = doc_state::para_dialog_values(*app.doc);
+  if (!app.session.doc || !app.session.doc->doc) return;
+  const std::optional<doc_state::ParaDialogValues> values = doc_state::para_dialog_values(*app.session.doc);
   if (!values) return;
   constexpr double kTwipsPerCm = 566.9291338582677;
   const std::array<double, 4> fields = {values->line / 240.0, values->before / 20.0, values->after / 20.0,
                                         values->indent / kTwipsPerCm};
-  app.chrome.para_dialog =
+  app.chrome.ui.para_dialog =
       ui::para_options_group(fields, ui::decimal_separator(i18n::current_lang() == i18n::Lang::En));
-  app.chrome.para_line_rule = values->line_rule;
-  request_redraw(app);
+  app.chrome.ui.para_line_rule = values->line_rule;
+  request_redraw(app.frame);
 }
 
 void sheet_action(AppState& app, const keys::SheetCommand& command) {
   // Every command the workbook host carries out runs; only those it lacks
   // are reported as missing from this build.
-  if (app.sheet && app.sheet->has(command)) {
-    app.sheet->run(command);
+  if (app.session.sheet && app.session.sheet->has(command)) {
+    app.session.sheet->run(command);
     // Close and Open may have taken the workbook away or brought another.
     if (command.kind == keys::SheetCommandKind::Close || command.kind == keys::SheetCommandKind::Open) {
       sync_workbook_host(app);
     }
-    request_redraw(app);
+    request_redraw(app.frame);
     return;
   }
   not_in_this_build(app, fmt::format("sheet:{}", keys::sheet_command_text(command)));
@@ -145,12 +145,12 @@ void activate_row(AppState& app, std::span<const ui::MenuRow> top, const ui::Men
     case ui::MenuRowKind::Separator:
       return;
     case ui::MenuRowKind::Submenu:
-      app.chrome.menu.open = path;
-      app.chrome.menu.highlight = path;
+      app.chrome.ui.menu.open = path;
+      app.chrome.ui.menu.highlight = path;
       return;
     case ui::MenuRowKind::Item:
       if (row->action && !ui::command_enabled(*row->action, availability(app))) return;
-      app.chrome.menu = {};
+      app.chrome.ui.menu = {};
       if (row->action) dispatch_command(app, *row->action, now);
       return;
   }
@@ -159,11 +159,11 @@ void activate_row(AppState& app, std::span<const ui::MenuRow> top, const ui::Men
 // An installing update, or a dialog holding the keyboard, holds commands
 // back; each one dropped is logged.
 bool command_blocked(const AppState& app, const keys::Command& command) {
-  if (app.update_installing && command.kind != keys::CommandKind::InstallUpdate) {
+  if (app.chrome.update_installing && command.kind != keys::CommandKind::InstallUpdate) {
     app_state::update_log(fmt::format("dropped {} while install pending", keys::command_text(command)));
     return true;
   }
-  if (app.chrome.para_dialog || app.chrome.page_dialog) {
+  if (app.chrome.ui.para_dialog || app.chrome.ui.page_dialog) {
     app_state::update_log(fmt::format("dropped {} while a modal blocks input", keys::command_text(command)));
     return true;
   }
@@ -173,7 +173,7 @@ bool command_blocked(const AppState& app, const keys::Command& command) {
 // While a workbook is open, the editing and file commands are the
 // workbook's: they run on its host, or say they are missing from this build.
 bool run_on_workbook(AppState& app, const keys::Command& command) {
-  if (!app.sheet) return false;
+  if (!app.session.sheet) return false;
   const std::optional<keys::SheetCommand> on_sheet = workbook_command_of(command);
   if (!on_sheet) return false;
   sheet_action(app, *on_sheet);
@@ -181,7 +181,7 @@ bool run_on_workbook(AppState& app, const keys::Command& command) {
 }
 
 bool input_held(const AppState& app) {
-  return app.update_installing || app.chrome.para_dialog || app.chrome.page_dialog;
+  return app.chrome.update_installing || app.chrome.ui.para_dialog || app.chrome.ui.page_dialog;
 }
 
 }  // namespace
@@ -245,49 +245,50 @@ doc_state::KeyOptions key_options() {
 
 ui::Availability availability(const AppState& app) {
   ui::Availability facts;
-  if (app.doc) {
-    const DocState& doc = *app.doc;
+  if (app.session.doc) {
+    const DocState& doc = *app.session.doc;
     facts.document = doc.editable() ? ui::DocumentState::Editable : ui::DocumentState::ReadOnly;
     facts.selection = doc_state::text_range(doc).has_value();
     if (doc.doc) {
       facts.has_styles = doc.doc->styles.has_value();
-      const TableStatus table = table_status_at_caret(app);
+      const TableStatus table = table_status_at_caret(app.session);
       facts.caret_in_table = table.caret_in_table;
       facts.table_insertable = table.can_insert_table;
       facts.cells_mergeable = std::holds_alternative<doc_state::CellBlock>(doc.selection);
       facts.cell_splittable = table.can_split_cell;
     }
   }
-  if (app.sheet) facts.workbook = app.sheet->facts();
-  facts.update_installing = app.update_installing;
+  if (app.session.sheet) facts.workbook = app.session.sheet->facts();
+  facts.update_installing = app.chrome.update_installing;
   return facts;
 }
 
-std::span<const ui::MenuRow> active_menu_bar(const AppState& app) {
-  return app.sheet ? ui::sheet_menu_bar() : ui::menu_bar();
+std::span<const ui::MenuRow> active_menu_bar(const DocSession& session) {
+  return session.sheet ? ui::sheet_menu_bar() : ui::menu_bar();
 }
 
 void run_command(AppState& app, const keys::Command& command, Instant now) {
   if (command_blocked(app, command)) return;
   if (run_on_workbook(app, command)) return;
-  const doc_state::EditOutcome outcome = doc_state::run_key_command(app.doc.get(), command, key_options());
+  const doc_state::EditOutcome outcome =
+      doc_state::run_key_command(app.session.doc.get(), command, key_options());
   run_deferred_action(app, outcome, now);
 }
 
 void dispatch_command(AppState& app, const keys::MenuAction& action, Instant now) {
   // What was typed into the size box or the picker's hex field is applied
   // before the action runs.
-  if (app.chrome.size_box.group) {
+  if (app.chrome.ui.size_box.group) {
     DocSizeTarget target(app);
-    ui::close_size_field(app.chrome.size_box, app.doc ? &target : nullptr);
-  } else if (app.colour_picker &&
-             app.chrome.focus == dozu_du::WidgetId::plain(dozu_du::WidgetKind::PickerHex) &&
-             ui::open_overlays(app.chrome).modal == dozu_du::ModalKind::None) {
-    if (const std::optional<std::string> typed = settled_hex_text(app.colour_picker->hex)) {
+    ui::close_size_field(app.chrome.ui.size_box, app.session.doc ? &target : nullptr);
+  } else if (app.chrome.colour_picker &&
+             app.chrome.ui.focus == dozu_du::WidgetId::plain(dozu_du::WidgetKind::PickerHex) &&
+             ui::open_overlays(app.chrome.ui).modal == dozu_du::ModalKind::None) {
+    if (const std::optional<std::string> typed = settled_hex_text(app.chrome.colour_picker->hex)) {
       apply_picker_color(app, *typed);
     }
   }
-  ui::close_all_overlays(app.chrome);
+  ui::close_all_overlays(app.chrome.ui);
   // Text the input method is still composing belongs to the document before
   // a command acts on it.
   commit_composition(app);
@@ -308,13 +309,13 @@ std::optional<std::string> settled_hex_text(dedi_rareravu::LineEdit field) {
 void execute_command(AppState& app, const keys::PanelAction& action, Instant now) {
   const bool update_view = action.kind == PanelKind::ShowAbout || action.kind == PanelKind::ShowWhatsNew ||
                            action.kind == PanelKind::CheckForUpdates;
-  if (update_view && app.update_installing) {
+  if (update_view && app.chrome.update_installing) {
     app_state::update_log(fmt::format("ignored {} while installing", keys::panel_kind_name(action.kind)));
     return;
   }
   switch (action.kind) {
     case PanelKind::SetAppearance:
-      app.appearance = action.appearance;
+      app.prefs.appearance = action.appearance;
       save_preference(
           [&](settings::Settings& s) { s.theme = std::string(appearance_text(action.appearance)); });
       return;
@@ -323,27 +324,27 @@ void execute_command(AppState& app, const keys::PanelAction& action, Instant now
       i18n::set_current_lang(english ? i18n::Lang::En : i18n::Lang::Vi);
       save_preference([&](settings::Settings& s) { s.lang = english ? "en" : "vi"; });
       // The sheet's statistics were written in the old language's marks.
-      if (workbook_open(app)) sheet::rebuild_sheet_grid(*app.sheet_window->sheet.session);
+      if (workbook_open(app.session)) sheet::rebuild_sheet_grid(*app.session.sheet_window->sheet.session);
       return;
     }
     case PanelKind::ToggleRuler:
-      app.ruler_visible = !app.ruler_visible;
-      save_preference([&](settings::Settings& s) { s.ruler_visible = app.ruler_visible; });
+      app.prefs.ruler_visible = !app.prefs.ruler_visible;
+      save_preference([&](settings::Settings& s) { s.ruler_visible = app.prefs.ruler_visible; });
       return;
     case PanelKind::SetUnit:
-      app.ruler_unit = action.unit;
+      app.prefs.ruler_unit = action.unit;
       save_preference([&](settings::Settings& s) { s.ruler_unit = std::string(unit_text(action.unit)); });
       return;
     case PanelKind::ToggleCanvasTexture:
-      app.canvas_texture = !app.canvas_texture;
-      save_preference([&](settings::Settings& s) { s.canvas_texture = app.canvas_texture; });
+      app.prefs.canvas_texture = !app.prefs.canvas_texture;
+      save_preference([&](settings::Settings& s) { s.canvas_texture = app.prefs.canvas_texture; });
       return;
     case PanelKind::ToggleDarkPaper:
-      app.dark_paper = !app.dark_paper;
-      save_preference([&](settings::Settings& s) { s.dark_paper = app.dark_paper; });
+      app.prefs.dark_paper = !app.prefs.dark_paper;
+      save_preference([&](settings::Settings& s) { s.dark_paper = app.prefs.dark_paper; });
       return;
     case PanelKind::SetRenderer:
-      app.renderer = action.renderer;
+      app.prefs.renderer = action.renderer;
       save_preference([&](settings::Settings& s) { s.renderer = action.renderer; });
       return;
     case PanelKind::OpenCombo:
@@ -393,8 +394,8 @@ void execute_command(AppState& app, const keys::PanelAction& action, Instant now
 }
 
 bool menu_bar_press(AppState& app, const std::optional<dozu_du::WidgetId>& element, Instant now) {
-  ui::MenuState& menu = app.chrome.menu;
-  const std::span<const ui::MenuRow> top = active_menu_bar(app);
+  ui::MenuState& menu = app.chrome.ui.menu;
+  const std::span<const ui::MenuRow> top = active_menu_bar(app.session);
   if (!element) {
     if (!menu.open) return false;
     menu = {};
@@ -439,9 +440,9 @@ ui::MenuState open_top_menu(std::span<const ui::MenuRow> top, std::int32_t index
 }  // namespace
 
 bool menu_key(AppState& app, keys::NamedKey key, Instant now) {
-  ui::MenuState& menu = app.chrome.menu;
+  ui::MenuState& menu = app.chrome.ui.menu;
   if (!menu.open) return false;
-  const std::span<const ui::MenuRow> top = active_menu_bar(app);
+  const std::span<const ui::MenuRow> top = active_menu_bar(app.session);
   if (top.empty()) return true;
   const ui::MenuPath open = *menu.open;
   switch (key) {
@@ -458,9 +459,9 @@ bool menu_key(AppState& app, keys::NamedKey key, Instant now) {
         // The title under a resting pointer would keep its hover fill and
         // look as if the menu were still open; it comes back when the
         // pointer moves.
-        if (app.chrome_session && app.chrome_session->hovered &&
-            app.chrome_session->hovered->kind() == dozu_du::WidgetKind::MenuTop) {
-          app.chrome_session->hovered.reset();
+        if (app.chrome.session && app.chrome.session->hovered &&
+            app.chrome.session->hovered->kind() == dozu_du::WidgetKind::MenuTop) {
+          app.chrome.session->hovered.reset();
         }
       } else {
         menu = open_top_menu(top, static_cast<std::int32_t>(open.idx[0]) - 1, availability(app));
@@ -493,16 +494,16 @@ bool menu_key(AppState& app, keys::NamedKey key, Instant now) {
 void run_key(AppState& app, const KeyPressed& key, Instant now) {
   const std::optional<keys::LogicalKey> logical = logical_key_of(key);
   if (!logical) return;
-  if (app.chrome.menu.open && menu_key(app, logical->named, now)) {
-    request_redraw(app);
+  if (app.chrome.ui.menu.open && menu_key(app, logical->named, now)) {
+    request_redraw(app.frame);
     return;
   }
   // A space's text arrives as typed text; it runs there, once.
   if (logical->named == keys::NamedKey::Space) return;
-  const keys::Mods mods = mods_of(app.modifiers);
-  if (logical->named == keys::NamedKey::Escape && (app.chrome.para_dialog || app.chrome.page_dialog)) {
-    ui::close_all_overlays(app.chrome);
-    request_redraw(app);
+  const keys::Mods mods = mods_of(app.frame.modifiers);
+  if (logical->named == keys::NamedKey::Escape && (app.chrome.ui.para_dialog || app.chrome.ui.page_dialog)) {
+    ui::close_all_overlays(app.chrome.ui);
+    request_redraw(app.frame);
     return;
   }
   if (input_held(app)) {
@@ -511,26 +512,26 @@ void run_key(AppState& app, const KeyPressed& key, Instant now) {
     if (const auto command = keys::resolve_key_chord(true, *logical, mods)) command_blocked(app, *command);
     return;
   }
-  if (app.sheet) {
+  if (app.session.sheet) {
     if (const auto command = keys::resolve_key_chord(true, *logical, mods)) {
       if (run_on_workbook(app, *command)) return;
     }
   }
   const doc_state::EditOutcome outcome =
-      doc_state::handle_doc_key(app.doc.get(), *logical, std::nullopt, mods, key_options());
+      doc_state::handle_doc_key(app.session.doc.get(), *logical, std::nullopt, mods, key_options());
   run_deferred_action(app, outcome, now);
 }
 
 void run_text(AppState& app, std::string_view text, Instant now) {
   // Text typed with Ctrl or Super held is a shortcut, handled as a key.
-  if ((app.modifiers & (kModCtrl | kModSuper)) != 0 || text.empty() || input_held(app)) return;
-  if (app.chrome.menu.open) return;  // an open menu keeps the keyboard
+  if ((app.frame.modifiers & (kModCtrl | kModSuper)) != 0 || text.empty() || input_held(app)) return;
+  if (app.chrome.ui.menu.open) return;  // an open menu keeps the keyboard
   doc_state::EditOutcome outcome;
   if (text == " ") {
-    outcome = doc_state::handle_doc_key(app.doc.get(), keys::LogicalKey::key(keys::NamedKey::Space), text,
-                                        mods_of(app.modifiers), key_options());
+    outcome = doc_state::handle_doc_key(app.session.doc.get(), keys::LogicalKey::key(keys::NamedKey::Space),
+                                        text, mods_of(app.frame.modifiers), key_options());
   } else {
-    outcome = doc_state::type_into_document(app.doc.get(), text);
+    outcome = doc_state::type_into_document(app.session.doc.get(), text);
   }
   run_deferred_action(app, outcome, now);
 }

@@ -16,20 +16,11 @@
 #include "viewer/keys/key_table.hpp"
 #include "viewer/keys/panel_action.hpp"
 #include "viewer/shell/app_state.hpp"
+#include "viewer/shell/sheet_commands.hpp"
 #include "viewer/shell/window_events.hpp"
 #include "viewer/ui/menu_tree.hpp"
 
 namespace viewer::shell {
-
-// The open workbook's commands, as its host offers them.
-class SheetHost {
- public:
-  virtual ~SheetHost() = default;
-  // Whether this build's workbook host carries out the command.
-  virtual bool has(const keys::SheetCommand& command) const = 0;
-  virtual void run(const keys::SheetCommand& command) = 0;
-  virtual ui::WorkbookFacts facts() const = 0;
-};
 
 // The key table's modifier set from the window's modifier bits.
 keys::Mods mods_of(std::uint16_t bits);
@@ -45,7 +36,7 @@ ui::Availability availability(const AppState& app);
 
 // The menus in use: the spreadsheet's eight while a workbook is open, else
 // the word processor's seven.
-std::span<const ui::MenuRow> active_menu_bar(const AppState& app);
+std::span<const ui::MenuRow> active_menu_bar(const DocSession& session);
 
 // Runs a command on the open document, then what it asks of the application.
 // Refused while an update is being installed.

@@ -91,11 +91,11 @@ std::optional<fs::path> fallback_save_path(std::string_view display_name) {
   return std::nullopt;
 }
 
-void forget_recovery_copy(AppState& app) {
-  app.recovery_timer.reset();
-  if (!app.recovery_path) return;
-  app_state::remove_recovery_copy_quiet(*app.recovery_path);
-  app.recovery_path.reset();
+void forget_recovery_copy(DocSession& session) {
+  session.recovery_timer.reset();
+  if (!session.recovery_path) return;
+  app_state::remove_recovery_copy_quiet(*session.recovery_path);
+  session.recovery_path.reset();
 }
 
 void show_save_outcome(AppState& app, SaveOutcome outcome,
@@ -123,7 +123,7 @@ void show_save_outcome(AppState& app, SaveOutcome outcome,
       }
       break;
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void save_document(AppState& app, doc_state::DocState& doc, Instant now) {
@@ -143,7 +143,7 @@ void save_document(AppState& app, doc_state::DocState& doc, Instant now) {
                              {"result", doc_state::save_outcome_text(outcome, doc.last_save_failure)}});
   if (outcome == SaveOutcome::Saved) {
     if (doc.file_path) settings::add_recent_file(*doc.file_path, app_state::unix_now_secs());
-    forget_recovery_copy(app);
+    forget_recovery_copy(app.session);
   }
   show_save_outcome(app, outcome, doc.last_save_failure, now);
   if (outcome == SaveOutcome::Saved && doc.file_path) report_stale_copies(app, *doc.file_path, now);
@@ -152,40 +152,40 @@ void save_document(AppState& app, doc_state::DocState& doc, Instant now) {
 void save_docx_as(AppState& app, doc_state::DocState& doc, Instant now) {
   (void)now;
   // One dialog at a time: a second Save As while it is open does nothing.
-  if (save_dialog_open(app)) return;
+  if (save_dialog_open(app.session)) return;
   const i18n::Strings& strings = i18n::strings_for(i18n::current_lang());
   const std::string suggested = doc_state::ensure_docx_name(fs::path(doc.name)).string();
   const files::FileFilter filters[] = {{"Word (*.docx)", "docx"}};
   auto pending = std::make_shared<PendingSaveAs>();
-  pending->document_number = app.document_counter;
+  pending->document_number = app.session.document_counter;
   pending->suggested = suggested;
-  pending->dialog =
-      files::DialogThread::save(strings.file.save_as_prompt, suggested, filters, [waker = app.wake_loop] {
-        if (waker) waker();
-      });
-  app.save_as_dialog = std::move(pending);
+  pending->dialog = files::DialogThread::save(strings.file.save_as_prompt, suggested, filters,
+                                              [waker = app.frame.wake_loop] {
+                                                if (waker) waker();
+                                              });
+  app.session.save_as_dialog = std::move(pending);
 }
 
-bool save_dialog_open(const AppState& app) { return app.save_as_dialog != nullptr; }
+bool save_dialog_open(const DocSession& session) { return session.save_as_dialog != nullptr; }
 
 bool collect_save_dialog(AppState& app, Instant now) {
-  if (!app.save_as_dialog) return false;
-  std::optional<files::DialogAnswer> answer = app.save_as_dialog->dialog->take();
+  if (!app.session.save_as_dialog) return false;
+  std::optional<files::DialogAnswer> answer = app.session.save_as_dialog->dialog->take();
   if (!answer) return false;
-  const std::shared_ptr<PendingSaveAs> pending = std::move(app.save_as_dialog);
+  const std::shared_ptr<PendingSaveAs> pending = std::move(app.session.save_as_dialog);
   // The document the dialog was asked for was closed or replaced meanwhile:
   // nothing of it is left to save.
-  if (!app.doc || app.document_counter != pending->document_number) {
-    request_redraw(app);
+  if (!app.session.doc || app.session.document_counter != pending->document_number) {
+    request_redraw(app.frame);
     return true;
   }
-  save_to_answer(app, *app.doc, *answer, pending->suggested, now);
+  save_to_answer(app, *app.session.doc, *answer, pending->suggested, now);
   return true;
 }
 
 void wait_for_save_dialog(AppState& app, doc_state::DocState& doc, Instant now) {
-  if (!app.save_as_dialog) return;
-  const std::shared_ptr<PendingSaveAs> pending = std::move(app.save_as_dialog);
+  if (!app.session.save_as_dialog) return;
+  const std::shared_ptr<PendingSaveAs> pending = std::move(app.session.save_as_dialog);
   pending->dialog->wait();
   if (std::optional<files::DialogAnswer> answer = pending->dialog->take())
     save_to_answer(app, doc, *answer, pending->suggested, now);
@@ -203,14 +203,14 @@ void save_to_answer(AppState& app, doc_state::DocState& doc, const files::Dialog
     const auto path = fallback_save_path(doc.name.empty() ? suggested : doc.name);
     if (!path) {
       show_error_toast(app, *dialog_failure_notice(answer), now);
-      request_redraw(app);
+      request_redraw(app.frame);
       return;
     }
     chosen = *path;
     fallback = true;
   } else {
     if (auto notice = dialog_failure_notice(answer)) show_error_toast(app, std::move(*notice), now);
-    request_redraw(app);
+    request_redraw(app.frame);
     return;
   }
 
@@ -223,7 +223,7 @@ void save_to_answer(AppState& app, doc_state::DocState& doc, const files::Dialog
                                 {"result", doc_state::save_outcome_text(outcome, doc.last_save_failure)}});
   if (outcome == SaveOutcome::Saved) {
     settings::add_recent_file(chosen, app_state::unix_now_secs());
-    forget_recovery_copy(app);
+    forget_recovery_copy(app.session);
     refresh_recent_files(app, now);
   }
   show_save_outcome(app, outcome, doc.last_save_failure, now);

@@ -39,7 +39,7 @@ struct PendingSaveAs {
 void save_docx_as(AppState& app, doc_state::DocState& doc, Instant now);
 
 // Whether a Save As dialog is open.
-bool save_dialog_open(const AppState& app);
+bool save_dialog_open(const DocSession& session);
 // Takes the answer of the open Save As dialog when it is there and saves
 // the document it was asked for (a document closed or replaced meanwhile
 // is not saved); true when an answer was taken.
@@ -63,6 +63,6 @@ void show_save_outcome(AppState& app, doc_state::SaveOutcome outcome,
 std::optional<std::string> dialog_failure_notice(const files::DialogAnswer& answer);
 
 // After a successful save to a path: the recovery copy of this run goes.
-void forget_recovery_copy(AppState& app);
+void forget_recovery_copy(DocSession& session);
 
 }  // namespace viewer::shell

@@ -54,13 +54,13 @@ void carry_out_delete(AppState& app, const PendingDelete& pending, Instant now) 
         break;
       }
       if (const std::optional<std::filesystem::path> folder = dozu_du::user_themes_folder())
-        app.themes = dozu_du::theme_registry_load(*folder);
+        app.prefs.themes = dozu_du::theme_registry_load(*folder);
       store_theme_choice(app, 0);
       show_info_toast(app, i18n::fill_template(strings.prefs.theme_deleted, {{"name", pending.name}}), now);
       break;
     }
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 }  // namespace viewer::shell

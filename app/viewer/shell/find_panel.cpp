@@ -29,8 +29,8 @@ using dozu_du::FindKind;
 using dozu_du::WidgetId;
 
 std::optional<std::uint64_t> open_document_number(const AppState& app) {
-  if (!app.doc || !app.doc_view) return std::nullopt;
-  return app.doc_view->document_number;
+  if (!app.session.doc || !app.session.doc_view) return std::nullopt;
+  return app.session.doc_view->document_number;
 }
 
 std::uint64_t ms_of(Instant now) {
@@ -44,36 +44,36 @@ dr::LineEdit& field_of(FindPanel& panel, FindKind field) {
 
 std::optional<ReplaceTally> replace_hits(AppState& app, std::vector<velm_doc::FindHit> hits,
                                          const std::string& replacement, bool keep_case, bool with_headers) {
-  FindPanel& panel = find_panel(app);
-  if (!app.doc || !app.doc->editable() || !panel.hits) return std::nullopt;
+  FindPanel& panel = find_panel(app.chrome);
+  if (!app.session.doc || !app.session.doc->editable() || !panel.hits) return std::nullopt;
   const std::size_t given = hits.size();
   const velm_doc::FindResults results{std::move(hits), panel.hits->revision};
   std::optional<velm_find::FindQuery> query;
   if (with_headers && panel.view.scope != ui::FindScope::NoHeadersFooters) query = panel.view.query;
-  const auto outcome = velm_doc::replace_all(*app.doc->doc, results, replacement, keep_case, query);
+  const auto outcome = velm_doc::replace_all(*app.session.doc->doc, results, replacement, keep_case, query);
   if (!outcome) {
     const i18n::Strings& strings = i18n::strings_for(i18n::current_lang());
     switch (outcome.error()) {
       case velm_doc::ReplaceError::StaleRevision:
-        app.notices = {strings.find.refused_stale};
+        app.chrome.notices = {strings.find.refused_stale};
         run_find_now(app);
         break;
       case velm_doc::ReplaceError::DisallowedText:
-        app.notices = {strings.find.refused_char};
+        app.chrome.notices = {strings.find.refused_char};
         break;
       case velm_doc::ReplaceError::NoEditableHit:
-        app.notices = {strings.find.refused_none};
+        app.chrome.notices = {strings.find.refused_none};
         break;
     }
-    request_redraw(app);
+    request_redraw(app.frame);
     return std::nullopt;
   }
-  doc_state::clamp_selection(*app.doc);
+  doc_state::clamp_selection(*app.session.doc);
   relayout_and_refresh(app);
   run_find_now(app);
   // The search just started clears the report; this one is the replacement's.
   panel.view.replaced = replace_report_counts(given, *outcome);
-  request_redraw(app);
+  request_redraw(app.frame);
   return ReplaceTally{outcome->body.replaced, outcome->body.skipped + outcome->hf_skipped};
 }
 
@@ -81,12 +81,12 @@ class ShellFindFields final : public ui::FindFieldHost {
  public:
   explicit ShellFindFields(AppState& app) : app_(app) {}
   void find_field_focused(FindKind field, bool caret_at_end) override {
-    dr::LineEdit& edit = field_of(find_panel(app_), field);
+    dr::LineEdit& edit = field_of(find_panel(app_.chrome), field);
     dr::textline_select_all_or_end(edit, caret_at_end);
-    request_redraw(app_);
+    request_redraw(app_.frame);
   }
   void find_field_left(FindKind field, bool keep_selection) override {
-    FindPanel& panel = find_panel(app_);
+    FindPanel& panel = find_panel(app_.chrome);
     dr::LineEdit& edit = field_of(panel, field);
     dr::textline_end_preedit(edit);
     if (!keep_selection) {
@@ -95,7 +95,7 @@ class ShellFindFields final : public ui::FindFieldHost {
       edit.select_mode = dr::SelectMode::Char;
     }
     panel.drag_field.reset();
-    request_redraw(app_);
+    request_redraw(app_.frame);
   }
 
  private:
@@ -124,11 +124,11 @@ void take_results(ui::FindPanelState& view, ui::FindPanelState found) {
 }
 
 void apply_search(AppState& app, velm_doc::FindResults hits) {
-  FindPanel& panel = find_panel(app);
+  FindPanel& panel = find_panel(app.chrome);
   panel.search.reset();
   panel.view.searching = false;
-  if (!app.doc || open_document_number(app) != panel.search_document) return;
-  if (hits.revision != app.doc->revision()) {
+  if (!app.session.doc || open_document_number(app) != panel.search_document) return;
+  if (hits.revision != app.session.doc->revision()) {
     // The document changed while the search ran: its hits would point at
     // old text.
     run_find_now(app);
@@ -137,13 +137,13 @@ void apply_search(AppState& app, velm_doc::FindResults hits) {
   // The rows are grouped by page: every hit's page must be settled.
   settle_document_layout(app, velm_layout::kAllPages);
   FindHostResult found =
-      find_host_rows(panel.view, *app.doc, panel.search_query, panel.search_scope, std::move(hits));
+      find_host_rows(panel.view, *app.session.doc, panel.search_query, panel.search_scope, std::move(hits));
   // The fields may have been edited while the search ran: only its results
   // are taken.
   take_results(panel.view, std::move(found.panel));
   panel.hits = std::move(found.hits);
   if (panel.view.active_hit) select_find_hit(app, *panel.view.active_hit);
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 bool edited_into(AppState& app, FindKind field, const ui::TextEditResult& result, Instant now) {
@@ -168,7 +168,7 @@ std::optional<std::uint32_t> field_char_at(AppState& app, FindKind kind, float x
   ChromeSession& session = chrome_session(app);
   const std::optional<dozu_du::Rect> rect = field_rect(app, kind);
   if (!session.painter || !rect) return std::nullopt;
-  const dr::LineEdit& field = field_of(find_panel(app), kind);
+  const dr::LineEdit& field = field_of(find_panel(app.chrome), kind);
   return dozu_du::text_field_hit(dozu_du::TextFieldView{field, ui::kFindFieldVisibleLines}, *rect,
                                  *session.painter, x, y);
 }
@@ -178,7 +178,7 @@ std::optional<std::uint32_t> field_char_at(AppState& app, FindKind kind, float x
 // past the first (last) line, or with the field not on screen, to the start
 // (end) of the text.
 void move_field_line(AppState& app, FindKind kind, dr::LineEdit& edit, bool up, bool shift) {
-  FindPanel& panel = find_panel(app);
+  FindPanel& panel = find_panel(app.chrome);
   ChromeSession& session = chrome_session(app);
   const std::optional<dozu_du::Rect> rect = field_rect(app, kind);
   std::optional<std::pair<std::uint32_t, float>> moved;
@@ -228,16 +228,16 @@ ui::ReplaceCounts replace_report_counts(std::size_t given, const velm_doc::Repla
   return {report.body.replaced + report.hf_replaced, given + report.hf_replaced + report.hf_skipped};
 }
 
-FindPanel& find_panel(AppState& app) {
-  if (!app.find) app.find = std::make_shared<FindPanel>();
-  return *app.find;
+FindPanel& find_panel(Chrome& chrome) {
+  if (!chrome.find) chrome.find = std::make_shared<FindPanel>();
+  return *chrome.find;
 }
 
-const FindPanel* find_panel_if_any(const AppState& app) { return app.find.get(); }
+const FindPanel* find_panel_if_any(const Chrome& chrome) { return chrome.find.get(); }
 
 void edit_find_field(AppState& app, FindKind field, dr::LineEdit edited, Instant now) {
-  restart_caret_blink(app.caret_blink, now);
-  FindPanel& panel = find_panel(app);
+  restart_caret_blink(app.timers.caret_blink, now);
+  FindPanel& panel = find_panel(app.chrome);
   if (field == FindKind::ReplaceField) {
     panel.view.replacement = edited.text;
     panel.view.replace_edit = std::move(edited);
@@ -251,12 +251,12 @@ void edit_find_field(AppState& app, FindKind field, dr::LineEdit edited, Instant
       panel.deadline = std::min(*panel.first_edit + kFindAtLeastEvery, now + kFindQuiet);
     }
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void refresh_find_hits(AppState& app) {
   const std::optional<std::uint64_t> number = open_document_number(app);
-  FindPanel& panel = find_panel(app);
+  FindPanel& panel = find_panel(app.chrome);
   if (panel.doc_identity == number) return;
   panel = FindPanel{};
   panel.doc_identity = number;
@@ -264,7 +264,7 @@ void refresh_find_hits(AppState& app) {
 
 void run_find_now(AppState& app) {
   refresh_find_hits(app);
-  FindPanel& panel = find_panel(app);
+  FindPanel& panel = find_panel(app.chrome);
   panel.first_edit.reset();
   panel.last_edit.reset();
   panel.deadline.reset();
@@ -274,46 +274,47 @@ void run_find_now(AppState& app) {
   panel.search_query = panel.view.query;
   panel.search_scope = panel.view.scope;
   panel.search_document = open_document_number(app).value_or(0);
-  if (!app.doc || !app.doc->editable() || panel.view.query.needle.empty()) {
+  if (!app.session.doc || !app.session.doc->editable() || panel.view.query.needle.empty()) {
     take_results(panel.view, ui::find_results_new(panel.view, panel.view.query, panel.view.scope));
     panel.hits.reset();
     panel.view.searching = false;
   } else {
     std::optional<velm_doc::FindSelection> range;
     if (panel.view.scope == ui::FindScope::Selection) range = panel.view.scope_range;
-    panel.search = std::make_unique<BackgroundFind>(*app.doc->doc, panel.search_query, range, app.wake_loop);
+    panel.search = std::make_unique<BackgroundFind>(*app.session.doc->doc, panel.search_query, range,
+                                                    app.frame.wake_loop);
     panel.view.searching = true;
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 bool poll_find_search(AppState& app) {
-  if (!app.find || !app.find->search) return false;
-  std::optional<velm_doc::FindResults> hits = app.find->search->take();
+  if (!app.chrome.find || !app.chrome.find->search) return false;
+  std::optional<velm_doc::FindResults> hits = app.chrome.find->search->take();
   if (!hits) return false;
   apply_search(app, std::move(*hits));
   return true;
 }
 
 void await_find_search(AppState& app) {
-  while (app.find && app.find->search) apply_search(app, app.find->search->wait());
+  while (app.chrome.find && app.chrome.find->search) apply_search(app, app.chrome.find->search->wait());
 }
 
 void select_find_hit(AppState& app, std::uint32_t index) {
-  FindPanel& panel = find_panel(app);
-  if (!panel.hits || index >= panel.hits->hits.size() || !app.doc) return;
+  FindPanel& panel = find_panel(app.chrome);
+  if (!panel.hits || index >= panel.hits->hits.size() || !app.session.doc) return;
   const velm_doc::FindHit& hit = panel.hits->hits[index];
-  DocState& doc = *app.doc;
+  DocState& doc = *app.session.doc;
   doc.selection = doc_state::TextSelection{doc_state::TextPos{hit.para, hit.start}};
   doc.caret = doc_state::TextPos{hit.para, hit.end};
   doc_state::clear_motion_caches(doc);
   panel.view.active_hit = index;
   scroll_caret_into_view(app);
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void step_find_hit(AppState& app, bool backward) {
-  FindPanel& panel = find_panel(app);
+  FindPanel& panel = find_panel(app.chrome);
   if (!panel.hits || panel.hits->hits.empty()) return;
   const auto count = static_cast<std::uint32_t>(panel.hits->hits.size());
   std::uint32_t next = backward ? count - 1 : 0;
@@ -324,7 +325,7 @@ void step_find_hit(AppState& app, bool backward) {
 }
 
 bool replace_one_hit(AppState& app, std::uint32_t index, const std::string& replacement, bool keep_case) {
-  FindPanel& panel = find_panel(app);
+  FindPanel& panel = find_panel(app.chrome);
   if (!panel.hits || index >= panel.hits->hits.size()) return false;
   const std::optional<ReplaceTally> tally =
       replace_hits(app, {panel.hits->hits[index]}, replacement, keep_case, false);
@@ -333,7 +334,7 @@ bool replace_one_hit(AppState& app, std::uint32_t index, const std::string& repl
 
 std::optional<ReplaceTally> replace_all_hits(AppState& app, const std::string& replacement, bool keep_case,
                                              const std::vector<std::uint32_t>& excluded) {
-  FindPanel& panel = find_panel(app);
+  FindPanel& panel = find_panel(app.chrome);
   if (!panel.hits) return std::nullopt;
   std::vector<velm_doc::FindHit> hits;
   for (std::size_t i = 0; i < panel.hits->hits.size(); ++i) {
@@ -345,29 +346,29 @@ std::optional<ReplaceTally> replace_all_hits(AppState& app, const std::string& r
 
 void open_find_panel(AppState& app) {
   refresh_find_hits(app);
-  app.chrome.find_tab_shown = true;
+  app.chrome.ui.find_tab_shown = true;
   // The panel lives on the left sidebar's find tab: show both.
   ChromeSession& session = chrome_session(app);
   session.left.visible = true;
   session.left_tab = 2;
   focus_find_field(app, FindKind::FindField);
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 bool find_element_press(AppState& app, const dozu_du::FindId& element,
                         std::optional<std::uint32_t> caret_index, Instant now) {
-  FindPanel& panel = find_panel(app);
+  FindPanel& panel = find_panel(app.chrome);
   ui::FindPanelState& view = panel.view;
   const auto expanded_replacement = [&] { return velm_find::expand_caret_escapes(view.replacement); };
   switch (element.kind) {
     case FindKind::FindField:
     case FindKind::ReplaceField: {
-      DocPress& press = doc_input(app).press;
+      DocPress& press = doc_input(app.session).press;
       press.drag_mode = doc_state::DragMode::FindField;
       panel.drag_field = element.kind;
       focus_find_field(app, element.kind);
       dr::LineEdit field = field_of(panel, element.kind);
-      const std::uint8_t clicks = count_clicks(app, app.pointer_x, app.pointer_y, now);
+      const std::uint8_t clicks = count_clicks(app, app.frame.pointer_x, app.frame.pointer_y, now);
       dr::textline_click_at(field, caret_index.value_or(static_cast<std::uint32_t>(field.text.size())),
                             static_cast<std::uint8_t>(clicks - 1));
       edit_find_field(app, element.kind, std::move(field), now);
@@ -375,7 +376,7 @@ bool find_element_press(AppState& app, const dozu_du::FindId& element,
     }
     case FindKind::Expand:
       view.expanded = !view.expanded;
-      app.chrome.find_replace_open = view.expanded;  // the focus ring reads it
+      app.chrome.ui.find_replace_open = view.expanded;  // the focus ring reads it
       if (!view.expanded) focus_find_field(app, FindKind::FindField);
       break;
     case FindKind::ToggleCase:
@@ -399,7 +400,7 @@ bool find_element_press(AppState& app, const dozu_du::FindId& element,
       break;
     case FindKind::More:
       view.advanced = !view.advanced;
-      app.chrome.find_advanced_open = view.advanced;
+      app.chrome.ui.find_advanced_open = view.advanced;
       break;
     case FindKind::Group:
       flip_group(panel, element.index);
@@ -427,16 +428,16 @@ bool find_element_press(AppState& app, const dozu_du::FindId& element,
       break;
     case FindKind::ScopeSelection: {
       view.scope_range.reset();
-      const DocInput* input = doc_input_if_any(app);
-      if (app.doc && !(input != nullptr && input->ime.composing())) {
-        if (const auto range = doc_state::text_range(*app.doc)) view.scope_range = *range;
+      const DocInput* input = doc_input_if_any(app.session);
+      if (app.session.doc && !(input != nullptr && input->ime.composing())) {
+        if (const auto range = doc_state::text_range(*app.session.doc)) view.scope_range = *range;
       }
       view.scope = ui::FindScope::Selection;
       run_find_now(app);
       break;
     }
   }
-  request_redraw(app);
+  request_redraw(app.frame);
   return true;
 }
 
@@ -446,9 +447,9 @@ void choose_sidebar_tab(AppState& app, dozu_du::SidebarTabId tab) {
     return;
   }
   chrome_session(app).left_tab = static_cast<std::uint8_t>(tab);
-  app.chrome.find_tab_shown = false;
-  if (focused_find_field(app)) leave_find_field(app);
-  request_redraw(app);
+  app.chrome.ui.find_tab_shown = false;
+  if (focused_find_field(app.chrome)) leave_find_field(app);
+  request_redraw(app.frame);
 }
 
 bool find_panel_press(AppState& app, float x, float y, Instant now) {
@@ -465,12 +466,12 @@ bool find_panel_press(AppState& app, float x, float y, Instant now) {
       caret_index = field_char_at(app, element.kind, x, y);
     return find_element_press(app, element, caret_index, now);
   }
-  if (focused_find_field(app)) leave_find_field(app);
+  if (focused_find_field(app.chrome)) leave_find_field(app);
   return false;
 }
 
-std::optional<FindKind> focused_find_field(const AppState& app) {
-  const std::optional<WidgetId> focus = ui::focused_element(app.chrome);
+std::optional<FindKind> focused_find_field(const Chrome& chrome) {
+  const std::optional<WidgetId> focus = ui::focused_element(chrome.ui);
   if (!focus || focus->kind() != dozu_du::WidgetKind::Find) return std::nullopt;
   const FindKind kind = focus->find_id().kind;
   if (kind != FindKind::FindField && kind != FindKind::ReplaceField) return std::nullopt;
@@ -478,9 +479,9 @@ std::optional<FindKind> focused_find_field(const AppState& app) {
 }
 
 bool find_field_text(AppState& app, const std::string& text, Instant now) {
-  const std::optional<FindKind> field = focused_find_field(app);
-  if (!field || (app.modifiers & (kModCtrl | kModSuper)) != 0) return false;
-  dr::LineEdit edit = field_of(find_panel(app), *field);
+  const std::optional<FindKind> field = focused_find_field(app.chrome);
+  if (!field || (app.frame.modifiers & (kModCtrl | kModSuper)) != 0) return false;
+  dr::LineEdit edit = field_of(find_panel(app.chrome), *field);
   const dr::CharSpan span = edit.selection();
   dr::textline_replace_range(edit, span.start, span.end, text, ms_of(now));
   edit_find_field(app, *field, std::move(edit), now);
@@ -488,22 +489,22 @@ bool find_field_text(AppState& app, const std::string& text, Instant now) {
 }
 
 bool find_field_ime(AppState& app, const ui::ImeEvent& event, Instant now) {
-  const std::optional<FindKind> field = focused_find_field(app);
+  const std::optional<FindKind> field = focused_find_field(app.chrome);
   if (!field) return false;
   if (input_trace_on())
-    fmt::print(stderr, "{}", find_ime_trace_line(event, field_of(find_panel(app), *field)));
-  edited_into(app, *field, ui::apply_text_edit(field_of(find_panel(app), *field), event), now);
+    fmt::print(stderr, "{}", find_ime_trace_line(event, field_of(find_panel(app.chrome), *field)));
+  edited_into(app, *field, ui::apply_text_edit(field_of(find_panel(app.chrome), *field), event), now);
   return true;
 }
 
 bool find_field_key(AppState& app, const KeyPressed& key, Instant now) {
-  const std::optional<FindKind> field = focused_find_field(app);
-  if (!field || (app.modifiers & kModCtrl) != 0) return false;
-  FindPanel& panel = find_panel(app);
+  const std::optional<FindKind> field = focused_find_field(app.chrome);
+  if (!field || (app.frame.modifiers & kModCtrl) != 0) return false;
+  FindPanel& panel = find_panel(app.chrome);
   dr::LineEdit edit = field_of(panel, *field);
-  const bool shift = (app.modifiers & kModShift) != 0;
-  const bool alt = (app.modifiers & kModAlt) != 0;
-  if ((app.modifiers & kModSuper) != 0) {
+  const bool shift = (app.frame.modifiers & kModShift) != 0;
+  const bool alt = (app.frame.modifiers & kModAlt) != 0;
+  if ((app.frame.modifiers & kModSuper) != 0) {
     switch (key.key) {
       case Key::ArrowRight:
         dr::textline_move_caret(edit, dr::CaretMove::End, shift);
@@ -515,8 +516,8 @@ bool find_field_key(AppState& app, const KeyPressed& key, Instant now) {
         std::string text;
         velm_base::append_utf8(text, key.character);
         const std::optional<keys::Command> command = ui::text_field_shortcut(text, shift);
-        if (!command || !app.clipboard) return false;
-        return edited_into(app, *field, ui::text_line_key(edit, *command, true, *app.clipboard), now);
+        if (!command || !app.frame.clipboard) return false;
+        return edited_into(app, *field, ui::text_line_key(edit, *command, true, *app.frame.clipboard), now);
       }
       default:
         return false;
@@ -564,61 +565,61 @@ bool find_field_key(AppState& app, const KeyPressed& key, Instant now) {
 }
 
 bool find_field_drag(AppState& app, float x, float y) {
-  const DocInput* input = doc_input_if_any(app);
-  if (input == nullptr || input->press.drag_mode != doc_state::DragMode::FindField || !app.find ||
-      !app.find->drag_field)
+  const DocInput* input = doc_input_if_any(app.session);
+  if (input == nullptr || input->press.drag_mode != doc_state::DragMode::FindField || !app.chrome.find ||
+      !app.chrome.find->drag_field)
     return false;
-  const FindKind kind = *app.find->drag_field;
+  const FindKind kind = *app.chrome.find->drag_field;
   const std::optional<std::uint32_t> index = field_char_at(app, kind, x, y);
   if (!index) return true;
-  dr::LineEdit& edit = field_of(*app.find, kind);
+  dr::LineEdit& edit = field_of(*app.chrome.find, kind);
   const std::uint64_t before = edit.revision;
   const std::uint32_t caret = edit.caret;
   dr::textline_drag_to(edit, *index);
-  if (edit.caret != caret || edit.revision != before) request_redraw(app);
+  if (edit.caret != caret || edit.revision != before) request_redraw(app.frame);
   return true;
 }
 
 void leave_find_field(AppState& app) {
   clear_keyboard_focus(app);
-  if (app.find) app.find->drag_field.reset();
-  request_redraw(app);
+  if (app.chrome.find) app.chrome.find->drag_field.reset();
+  request_redraw(app.frame);
 }
 
 void focus_element(AppState& app, const WidgetId& element, bool caret_at_end) {
   ShellFindFields fields(app);
-  ui::set_focus(app.chrome, element, caret_at_end, &fields);
-  request_redraw(app);
+  ui::set_focus(app.chrome.ui, element, caret_at_end, &fields);
+  request_redraw(app.frame);
 }
 
 void clear_keyboard_focus(AppState& app) {
   ShellFindFields fields(app);
-  ui::clear_focus(app.chrome, &fields);
-  request_redraw(app);
+  ui::clear_focus(app.chrome.ui, &fields);
+  request_redraw(app.frame);
 }
 
 void step_keyboard_focus(AppState& app, bool backward) {
   ShellFindFields fields(app);
-  ui::focus_step(app.chrome, chrome_session(app).frame.regions, backward, &fields);
-  request_redraw(app);
+  ui::focus_step(app.chrome.ui, chrome_session(app).frame.regions, backward, &fields);
+  request_redraw(app.frame);
 }
 
-std::optional<Instant> find_deadline(const AppState& app) {
-  return app.find ? app.find->deadline : std::nullopt;
+std::optional<Instant> find_deadline(const Chrome& chrome) {
+  return chrome.find ? chrome.find->deadline : std::nullopt;
 }
 
 bool find_idle_turn(AppState& app, Instant now) {
-  if (app.find && app.find->deadline && now >= *app.find->deadline) {
+  if (app.chrome.find && app.chrome.find->deadline && now >= *app.chrome.find->deadline) {
     run_find_now(app);
     return true;
   }
   return poll_find_search(app);
 }
 
-void copy_find_panel(const AppState& app, ui::UiState& state) {
-  state.find_panel = app.find ? app.find->view : ui::find_panel_state_new();
+void copy_find_panel(const Chrome& chrome, ui::UiState& state) {
+  state.find_panel = chrome.find ? chrome.find->view : ui::find_panel_state_new();
   // The keyboard focus is the chrome's; the painted copy names the field.
-  state.find_panel->focus = focused_find_field(app);
+  state.find_panel->focus = focused_find_field(chrome);
   state.find_panel->caret_visible = state.caret_shown;
 }
 

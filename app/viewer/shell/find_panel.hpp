@@ -55,8 +55,8 @@ struct FindPanel {
   std::uint64_t search_document = 0;
 };
 
-FindPanel& find_panel(AppState& app);
-const FindPanel* find_panel_if_any(const AppState& app);
+FindPanel& find_panel(Chrome& chrome);
+const FindPanel* find_panel_if_any(const Chrome& chrome);
 
 // Stores an edit of the find or replacement field; an edit of the find
 // field that changes the needle schedules the search.
@@ -107,7 +107,7 @@ void choose_sidebar_tab(AppState& app, dozu_du::SidebarTabId tab);
 bool find_panel_press(AppState& app, float x, float y, Instant now);
 
 // The find field or replacement field holding the keyboard, if one does.
-std::optional<dozu_du::FindKind> focused_find_field(const AppState& app);
+std::optional<dozu_du::FindKind> focused_find_field(const Chrome& chrome);
 
 // Keys and typed text on a focused find field; true when it took them.
 bool find_field_key(AppState& app, const KeyPressed& key, Instant now);
@@ -127,12 +127,12 @@ void clear_keyboard_focus(AppState& app);
 void step_keyboard_focus(AppState& app, bool backward);
 
 // The earliest instant the debounced search is due, if one is scheduled.
-std::optional<Instant> find_deadline(const AppState& app);
+std::optional<Instant> find_deadline(const Chrome& chrome);
 // The idle turn's part: the due search started, a finished one applied.
 // True when a redraw is due.
 bool find_idle_turn(AppState& app, Instant now);
 
 // The copy of the panel a frame paints (after `caret_shown` is known).
-void copy_find_panel(const AppState& app, ui::UiState& state);
+void copy_find_panel(const Chrome& chrome, ui::UiState& state);
 
 }  // namespace viewer::shell

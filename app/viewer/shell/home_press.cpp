@@ -39,44 +39,44 @@ using dozu_du::WidgetId;
 using dozu_du::WidgetKind;
 
 std::span<const std::string_view> extensions(const AppState& app) {
-  return app.sheet_mode ? sheet_extensions() : document_extensions();
+  return app.session.sheet_mode ? sheet_extensions() : document_extensions();
 }
 
 // The element of the last frame under the point, the last painted first; a
 // region without an element ends the search.
 std::optional<WidgetId> hit_at(const AppState& app, float x, float y) {
-  if (!app.chrome_session) return std::nullopt;
-  return dozu_du::frame_topmost_hit(app.chrome_session->frame, x, y);
+  if (!app.chrome.session) return std::nullopt;
+  return dozu_du::frame_topmost_hit(app.chrome.session->frame, x, y);
 }
 
 void replace_home(AppState& app, const std::function<void(HomeScreenState&)>& change) {
-  if (!app.home) refresh_recent_files(app, Instant{});
-  auto next = std::make_shared<HomeScreenState>(*app.home);
+  if (!app.chrome.home) refresh_recent_files(app, Instant{});
+  auto next = std::make_shared<HomeScreenState>(*app.chrome.home);
   change(*next);
-  app.home = std::move(next);
+  app.chrome.home = std::move(next);
 }
 
 // Commands from the start screen wait for a painted frame, like menu rows.
 void run_command_unless_modal(AppState& app, keys::CommandKind kind) {
-  if (app.chrome.confirmation || app.chrome.update_panel_open) {
+  if (app.chrome.ui.confirmation || app.chrome.ui.update_panel_open) {
     app_state::update_log(fmt::format("dropped {} while a modal blocks input", static_cast<int>(kind)));
     return;
   }
-  queue_command(app, keys::cmd::plain(kind));
-  request_redraw(app);
+  queue_command(app.chrome, keys::cmd::plain(kind));
+  request_redraw(app.frame);
 }
 
 void cancel_confirmation(AppState& app) {
-  app.chrome.confirmation.reset();
-  app.confirm_path.clear();
-  request_redraw(app);
+  app.chrome.ui.confirmation.reset();
+  app.chrome.confirm_path.clear();
+  request_redraw(app.frame);
 }
 
 void accept_confirmation(AppState& app, Instant now) {
-  const ui::Confirmation confirmation = *app.chrome.confirmation;
-  app.chrome.confirmation.reset();
-  const std::string path = std::exchange(app.confirm_path, {});
-  request_redraw(app);
+  const ui::Confirmation confirmation = *app.chrome.ui.confirmation;
+  app.chrome.ui.confirmation.reset();
+  const std::string path = std::exchange(app.chrome.confirm_path, {});
+  request_redraw(app.frame);
   switch (confirmation.kind) {
     case 1:
       carry_out_delete(app, PendingDelete{PendingDelete::Kind::Recent, path, confirmation.name}, now);
@@ -95,9 +95,9 @@ void accept_confirmation(AppState& app, Instant now) {
 }
 
 bool confirmation_press(AppState& app, const std::optional<WidgetId>& hit, Instant now) {
-  if (!app.chrome.confirmation) return false;
+  if (!app.chrome.ui.confirmation) return false;
   // The confirmation is modal: every press is its own.
-  request_redraw(app);
+  request_redraw(app.frame);
   if (hit && (hit->kind() == WidgetKind::ConfirmCancel || hit->kind() == WidgetKind::ConfirmOk))
     activate_home_element(app, *hit, now);
   return true;
@@ -112,23 +112,24 @@ std::string path_display_name(const std::filesystem::path& path) {
 }
 
 void toggle_recent_pin(AppState& app, std::size_t row, std::string_view path, Instant now) {
-  const bool pinned = !(app.home && row < app.home->recent.size() && app.home->recent[row].pinned);
+  const bool pinned =
+      !(app.chrome.home && row < app.chrome.home->recent.size() && app.chrome.home->recent[row].pinned);
   settings::store_recent_pinned(path, pinned);
   refresh_recent_files(app, now);
 }
 
 bool recent_menu_press(AppState& app, float x, float y, Instant now) {
-  if (!app.chrome_session) return false;
+  if (!app.chrome.session) return false;
   const std::optional<WidgetId> hit = hit_at(app, x, y);
-  auto& menu = app.chrome.recent_menu;
+  auto& menu = app.chrome.ui.recent_menu;
   if (hit && hit->kind() == WidgetKind::RecentMenuIcon) {
     const auto row = static_cast<std::uint16_t>(hit->index());
     menu = menu == row ? std::nullopt : std::optional<std::uint16_t>(row);
-    request_redraw(app);
+    request_redraw(app.frame);
     return true;
   }
   if (!menu) return false;
-  request_redraw(app);
+  request_redraw(app.frame);
   if (hit && hit->kind() == WidgetKind::RecentMenuItem) {
     const std::uint32_t item = hit->index();
     if (item == 1 || item > 4) return true;  // Share: not in this build; the menu stays
@@ -151,10 +152,11 @@ bool recent_menu_press(AppState& app, float x, float y, Instant now) {
         refresh_recent_files(app, now);
         break;
       case 4: {
-        const std::string name = app.home && row < app.home->recent.size() ? app.home->recent[row].name
-                                                                           : path_display_name(entry->path);
-        app.chrome.confirmation = ui::Confirmation{1, name};
-        app.confirm_path = entry->path;
+        const std::string name = app.chrome.home && row < app.chrome.home->recent.size()
+                                     ? app.chrome.home->recent[row].name
+                                     : path_display_name(entry->path);
+        app.chrome.ui.confirmation = ui::Confirmation{1, name};
+        app.chrome.confirm_path = entry->path;
         break;
       }
       default:
@@ -167,9 +169,9 @@ bool recent_menu_press(AppState& app, float x, float y, Instant now) {
 }
 
 void set_home_page(AppState& app, std::uint8_t page) {
-  if (app.home && app.home->page == page) return;
+  if (app.chrome.home && app.chrome.home->page == page) return;
   replace_home(app, [&](HomeScreenState& home) { home.page = page; });
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void press_home_nav(AppState& app, dozu_du::NavId nav, Instant now) {
@@ -198,7 +200,7 @@ void press_home_nav(AppState& app, dozu_du::NavId nav, Instant now) {
 }
 
 void press_template(AppState& app, std::size_t index, Instant now) {
-  if (app.sheet_mode) {
+  if (app.session.sheet_mode) {
     not_in_this_build(app, "sheet-new");
     return;
   }
@@ -216,15 +218,15 @@ void open_recent_entry(AppState& app, std::size_t index, Instant now) {
   if (::stat(entry->path.c_str(), &st) != 0) {
     settings::forget_recent_file(entry->path);
     refresh_recent_files(app, now);
-    show_notice(app, i18n::current_strings().ui.file_missing);
-    request_redraw(app);
+    show_notice(app.chrome, i18n::current_strings().ui.file_missing);
+    request_redraw(app.frame);
     return;
   }
   open_document_tab(app, entry->path, now);
 }
 
 void open_draft(AppState& app, std::size_t index, Instant now) {
-  const std::vector<app_state::RecoveryCopy> drafts = draft_list(draft_extensions(app.sheet_mode));
+  const std::vector<app_state::RecoveryCopy> drafts = draft_list(draft_extensions(app.session.sheet_mode));
   if (index >= drafts.size()) return;
   open_recovery_copy(app, drafts[index].path, drafts[index].name, now);
 }
@@ -276,11 +278,11 @@ void press_pref_row(AppState& app, const dozu_du::PrefId& pref, Instant now) {
   if (action) execute_command(app, *action, now);
   // A new language relabels the lists (ages and sizes) too.
   refresh_recent_files(app, now);
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 bool home_screen_click(AppState& app, float x, float y, Instant now) {
-  if (app.doc || workbook_open(app) || !app.first_frame_presented) return false;
+  if (app.session.doc || workbook_open(app.session) || !app.frame.first_frame_presented) return false;
   const std::optional<WidgetId> hit = hit_at(app, x, y);
   if (!hit) return false;
   switch (hit->kind()) {
@@ -297,11 +299,12 @@ bool home_screen_click(AppState& app, float x, float y, Instant now) {
       open_recent_entry(app, hit->index(), now);
       return true;
     case WidgetKind::RecoveredDelete: {
-      const std::vector<app_state::RecoveryCopy> drafts = draft_list(draft_extensions(app.sheet_mode));
+      const std::vector<app_state::RecoveryCopy> drafts =
+          draft_list(draft_extensions(app.session.sheet_mode));
       if (hit->index() < drafts.size()) {
-        app.chrome.confirmation = ui::Confirmation{2, drafts[hit->index()].name};
-        app.confirm_path = drafts[hit->index()].path.string();
-        request_redraw(app);
+        app.chrome.ui.confirmation = ui::Confirmation{2, drafts[hit->index()].name};
+        app.chrome.confirm_path = drafts[hit->index()].path.string();
+        request_redraw(app.frame);
       }
       return true;
     }
@@ -319,10 +322,10 @@ bool home_screen_click(AppState& app, float x, float y, Instant now) {
 bool activate_home_element(AppState& app, const WidgetId& element, Instant now) {
   switch (element.kind()) {
     case WidgetKind::ConfirmCancel:
-      if (app.chrome.confirmation) cancel_confirmation(app);
+      if (app.chrome.ui.confirmation) cancel_confirmation(app);
       return true;
     case WidgetKind::ConfirmOk:
-      if (app.chrome.confirmation) accept_confirmation(app, now);
+      if (app.chrome.ui.confirmation) accept_confirmation(app, now);
       return true;
     case WidgetKind::Pref:
       press_pref_row(app, element.pref_id(), now);
@@ -333,17 +336,18 @@ bool activate_home_element(AppState& app, const WidgetId& element, Instant now) 
 }
 
 bool home_key_press(AppState& app, const KeyPressed& key, Instant now) {
-  if (app.doc || workbook_open(app) || !app.chrome_session) return false;
-  app.chrome.home_screen = true;
-  const bool modal = app.chrome.confirmation.has_value();
+  if (app.session.doc || workbook_open(app.session) || !app.chrome.session) return false;
+  app.chrome.ui.home_screen = true;
+  const bool modal = app.chrome.ui.confirmation.has_value();
   switch (key.key) {
     case Key::Tab:
-      ui::focus_step(app.chrome, app.chrome_session->frame.regions, (app.modifiers & kModShift) != 0);
-      request_redraw(app);
+      ui::focus_step(app.chrome.ui, app.chrome.session->frame.regions,
+                     (app.frame.modifiers & kModShift) != 0);
+      request_redraw(app.frame);
       return true;
     case Key::Enter:
     case Key::Space: {
-      const std::optional<WidgetId> focused = ui::focused_element(app.chrome);
+      const std::optional<WidgetId> focused = ui::focused_element(app.chrome.ui);
       if (!focused) return modal;
       activate_home_element(app, *focused, now);
       return true;
@@ -353,14 +357,14 @@ bool home_key_press(AppState& app, const KeyPressed& key, Instant now) {
         cancel_confirmation(app);
         return true;
       }
-      if (app.chrome.recent_menu) {
-        app.chrome.recent_menu.reset();
-        request_redraw(app);
+      if (app.chrome.ui.recent_menu) {
+        app.chrome.ui.recent_menu.reset();
+        request_redraw(app.frame);
         return true;
       }
-      if (ui::focused_element(app.chrome)) {
-        ui::clear_focus(app.chrome);
-        request_redraw(app);
+      if (ui::focused_element(app.chrome.ui)) {
+        ui::clear_focus(app.chrome.ui);
+        request_redraw(app.frame);
         return true;
       }
       return false;
@@ -370,17 +374,19 @@ bool home_key_press(AppState& app, const KeyPressed& key, Instant now) {
 }
 
 bool home_press(AppState& app, float x, float y, Instant now) {
-  if (app.doc || workbook_open(app)) return false;
+  if (app.session.doc || workbook_open(app.session)) return false;
   if (confirmation_press(app, hit_at(app, x, y), now)) return true;
   if (recent_menu_press(app, x, y, now)) return true;
   return home_screen_click(app, x, y, now);
 }
 
 bool scroll_home_list(AppState& app, float lines) {
-  if (app.doc || workbook_open(app) || !app.chrome_session || !app.home || !app.pointer_inside) return false;
-  const dozu_du::Frame& frame = app.chrome_session->frame;
+  if (app.session.doc || workbook_open(app.session) || !app.chrome.session || !app.chrome.home ||
+      !app.frame.pointer_inside)
+    return false;
+  const dozu_du::Frame& frame = app.chrome.session->frame;
   const std::optional<dozu_du::ScrollId> list =
-      dozu_du::scroll_area_at(frame.scroll_areas, app.pointer_x, app.pointer_y);
+      dozu_du::scroll_area_at(frame.scroll_areas, app.frame.pointer_x, app.frame.pointer_y);
   if (!list || (*list != dozu_du::ScrollId::HomeRecent && *list != dozu_du::ScrollId::HomeRecovered))
     return false;
   const bool recent = *list == dozu_du::ScrollId::HomeRecent;
@@ -388,30 +394,31 @@ bool scroll_home_list(AppState& app, float lines) {
   std::size_t visible = 0;
   for (const dozu_du::HitRegion& region : frame.regions)
     if (region.id.kind() == row_kind) ++visible;
-  const std::size_t total = recent ? app.home->recent.size() : app.home->drafts.size();
+  const std::size_t total = recent ? app.chrome.home->recent.size() : app.chrome.home->drafts.size();
   const std::size_t largest = total > visible ? total - visible : 0;
-  const std::size_t old = recent ? app.home->recent_first : app.home->draft_first;
+  const std::size_t old = recent ? app.chrome.home->recent_first : app.chrome.home->draft_first;
   const float step = std::isfinite(lines) ? std::trunc(-lines) : 0.0f;
   const double wanted = std::clamp(static_cast<double>(old) + step, 0.0, static_cast<double>(largest));
   const auto next = static_cast<std::size_t>(wanted);
   if (next != old) {
     replace_home(app, [&](HomeScreenState& home) { (recent ? home.recent_first : home.draft_first) = next; });
-    request_redraw(app);
+    request_redraw(app.frame);
   }
   return true;
 }
 
 void fill_home_view(const AppState& app, ui::UiState& state) {
   ui::HomeView& view = state.home;
-  view.sheet = app.sheet_mode;
-  view.renderer_info = app.presenter_line;
+  view.sheet = app.session.sheet_mode;
+  view.renderer_info = app.frame.presenter_line;
   view.app_version = kVersion;
-  view.update_panel = update_panel_view(app.update);
-  view.user_theme = app.theme_index < app.themes.families.size() && app.themes.families[app.theme_index].path;
-  state.canvas_texture = app.canvas_texture;
-  state.renderer = app.renderer;
-  if (!app.home) return;
-  const HomeScreenState& home = *app.home;
+  view.update_panel = update_panel_view(app.chrome.update);
+  view.user_theme = app.prefs.theme_index < app.prefs.themes.families.size() &&
+                    app.prefs.themes.families[app.prefs.theme_index].path;
+  state.canvas_texture = app.prefs.canvas_texture;
+  state.renderer = app.prefs.renderer;
+  if (!app.chrome.home) return;
+  const HomeScreenState& home = *app.chrome.home;
   view.prefs_page = home.page == 1;
   view.recent_first = home.recent_first;
   view.draft_first = home.draft_first;

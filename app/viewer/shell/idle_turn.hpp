@@ -54,9 +54,9 @@ struct WakeUp {
 WakeUp on_about_to_wait(AppState& app, Instant now);
 
 // Puts a command at the back of the queue; it runs after the next painted frame.
-void queue_command(AppState& app, keys::Command command);
+void queue_command(Chrome& chrome, keys::Command command);
 
 // Marks every queued command as having had its frame painted.
-void mark_commands_painted(AppState& app);
+void mark_commands_painted(Chrome& chrome);
 
 }  // namespace viewer::shell

@@ -19,15 +19,15 @@
 #include "app_state/recovery.hpp"
 #include "app_state/state_dir.hpp"
 #include "velm_base/ascii.hpp"
+#include "velm_layout/caret.hpp"
+#include "velm_layout/doc_relayout.hpp"
+#include "velm_layout/font_resolution.hpp"
+#include "velm_layout/pagination.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/open_built.hpp"
 #include "viewer/doc_state/save.hpp"
 #include "viewer/i18n/format.hpp"
 #include "viewer/i18n/strings.hpp"
-#include "velm_layout/doc_relayout.hpp"
-#include "velm_layout/font_resolution.hpp"
-#include "velm_layout/pagination.hpp"
-#include "velm_layout/caret.hpp"
 #include "viewer/settings/recent.hpp"
 #include "viewer/shell/redraw_cache.hpp"
 #include "viewer/shell/sheet_host.hpp"
@@ -60,12 +60,12 @@ void refresh_page_inputs(DocState& state, DocView& view) {
 }
 
 void reset_view_for_new_document(AppState& app) {
-  app.notices.clear();
-  app.manual_zoom = false;
-  app.scroll_x = 0;
-  app.scroll_y = 0;
-  app.recovery_timer.reset();
-  app.recovery_path.reset();
+  app.chrome.notices.clear();
+  app.frame.manual_zoom = false;
+  app.frame.scroll_x = 0;
+  app.frame.scroll_y = 0;
+  app.session.recovery_timer.reset();
+  app.session.recovery_path.reset();
 }
 
 std::expected<doc_state::LoadedDocx, DocxLoadError> load_document_file(const std::filesystem::path& path) {
@@ -132,13 +132,13 @@ void report_open_failure(AppState& app, std::string_view path, std::uint64_t byt
   app_state::log_event(
       "open", {{"file", std::string(path)}, {"bytes", bytes}, {"ok", false}, {"err", std::string(detail)}});
   fmt::print(stderr, "open failed: {}\n", detail);
-  app.notices.clear();
-  app.notices.push_back(open_failure_notice(reason, choose_editor(path, app.sheet_mode)));
-  request_redraw(app);
+  app.chrome.notices.clear();
+  app.chrome.notices.push_back(open_failure_notice(reason, choose_editor(path, app.session.sheet_mode)));
+  request_redraw(app.frame);
 }
 
 void open_document_tab(AppState& app, std::string_view path, Instant now) {
-  if (choose_editor(path, app.sheet_mode) == EditorRoute::Workbook) {
+  if (choose_editor(path, app.session.sheet_mode) == EditorRoute::Workbook) {
     open_workbook_file(app, path, now);
     sync_workbook_host(app);
     return;
@@ -151,8 +151,8 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
   }
   // The installed fonts are scanned (once per process) while the package is
   // read and its document built: neither needs the other before layout.
-  std::future<velm_layout::LayoutFonts> fonts =
-      std::async(std::launch::async, [] { return velm_layout::load_layout_fonts(app_state::font_index_file()); });
+  std::future<velm_layout::LayoutFonts> fonts = std::async(
+      std::launch::async, [] { return velm_layout::load_layout_fonts(app_state::font_index_file()); });
   const auto t0 = Clock::now();
   const auto began = t0;
   auto file = load_document_file(std::filesystem::path(path));
@@ -191,9 +191,11 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
   const auto t2 = Clock::now();
   auto view = std::make_unique<DocView>();
   view->main_part = file->main_part;
-  const velm_layout::SharedMediaMap media = file->media ? file->media : std::make_shared<const velm_layout::MediaMap>();
-  auto state = doc_state::open_loaded_built(std::move(*file), std::move(doc), display_name_of(path),
-                                            std::filesystem::path(path), fonts.get(), app.first_layout_pages);
+  const velm_layout::SharedMediaMap media =
+      file->media ? file->media : std::make_shared<const velm_layout::MediaMap>();
+  auto state =
+      doc_state::open_loaded_built(std::move(*file), std::move(doc), display_name_of(path),
+                                   std::filesystem::path(path), fonts.get(), app.session.first_layout_pages);
   // Pictures are found in the tree the layout read: the editable document's,
   // or the parsed body of one shown for reading only.
   view->drawings = render::collect_page_drawings(state->doc ? state->doc->xml : *tree, *media);
@@ -214,15 +216,15 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
   // unsaved edits go to a recovery copy first. The notice saying so lasts
   // from now, not from before the load.
   keep_unsaved_before_leaving(app, now + (Clock::now() - began));
-  close_workbook(app);
+  close_workbook(app.session);
   sync_workbook_host(app);
-  ++app.document_counter;
-  view->document_number = app.document_counter;
-  app.doc = std::move(state);
-  app.doc_view = std::move(view);
+  ++app.session.document_counter;
+  view->document_number = app.session.document_counter;
+  app.session.doc = std::move(state);
+  app.session.doc_view = std::move(view);
   reset_view_for_new_document(app);
   settings::add_recent_file(std::filesystem::path(path), app_state::unix_now_secs());
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 void install_document(AppState& app, std::unique_ptr<DocState> state, Instant now) {
@@ -231,12 +233,12 @@ void install_document(AppState& app, std::unique_ptr<DocState> state, Instant no
   if (state->doc) view->drawings = render::collect_page_drawings(state->doc->xml, *state->media);
   refresh_page_inputs(*state, *view);
   keep_unsaved_before_leaving(app, now);
-  ++app.document_counter;
-  view->document_number = app.document_counter;
-  app.doc = std::move(state);
-  app.doc_view = std::move(view);
+  ++app.session.document_counter;
+  view->document_number = app.session.document_counter;
+  app.session.doc = std::move(state);
+  app.session.doc_view = std::move(view);
   reset_view_for_new_document(app);
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 bool has_unsaved_edits(const DocState& doc) { return doc.editable() && doc.revision() != doc.saved_revision; }
@@ -248,12 +250,12 @@ namespace {
 // a header may print) changed; the rest are rasterised again.
 void after_settling(AppState& app, std::uint64_t from, std::uint64_t counter_before,
                     std::size_t pages_before) {
-  DocState& state = *app.doc;
-  if (app.doc_view) refresh_page_inputs(state, *app.doc_view);
-  if (app.redraw_cache && app.doc_view) {
-    RedrawCache& cache = *app.redraw_cache;
-    if (cache.document_number == app.doc_view->document_number && cache.layout_generation == counter_before &&
-        state.layout.pages.size() == pages_before) {
+  DocState& state = *app.session.doc;
+  if (app.session.doc_view) refresh_page_inputs(state, *app.session.doc_view);
+  if (app.frame.redraw_cache && app.session.doc_view) {
+    RedrawCache& cache = *app.frame.redraw_cache;
+    if (cache.document_number == app.session.doc_view->document_number &&
+        cache.layout_generation == counter_before && state.layout.pages.size() == pages_before) {
       cache.layout_generation = state.layout_counter;
       // Their images wait to be repainted where the layout changed them.
       for (auto page = cache.pages.lower_bound(from); page != cache.pages.end();) {
@@ -262,14 +264,14 @@ void after_settling(AppState& app, std::uint64_t from, std::uint64_t counter_bef
       }
     }
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 }  // namespace
 
 bool settle_document_layout(AppState& app, std::uint64_t through_page) {
-  if (!app.doc) return false;
-  DocState& state = *app.doc;
+  if (!app.session.doc) return false;
+  DocState& state = *app.session.doc;
   const std::optional<std::uint64_t> from = doc_state::first_stale_page(state);
   if (!from || *from > through_page) return false;
   const std::uint64_t counter = state.layout_counter;
@@ -280,8 +282,8 @@ bool settle_document_layout(AppState& app, std::uint64_t through_page) {
 }
 
 bool continue_document_layout(AppState& app, std::uint64_t pages) {
-  if (!app.doc) return false;
-  DocState& state = *app.doc;
+  if (!app.session.doc) return false;
+  DocState& state = *app.session.doc;
   if (!state.pending_layout) {
     const std::optional<std::uint64_t> from = doc_state::first_stale_page(state);
     if (!from) return false;
@@ -295,50 +297,51 @@ bool continue_document_layout(AppState& app, std::uint64_t pages) {
   doc_state::continue_layout(state, pages);
   // Pages already shown are final: their cached images stay (the layout
   // counter is left alone), and only the page count and what follows grow.
-  if (app.doc_view) refresh_page_inputs(state, *app.doc_view);
-  request_redraw(app);
+  if (app.session.doc_view) refresh_page_inputs(state, *app.session.doc_view);
+  request_redraw(app.frame);
   return state.layout.pages.size() != shown || !state.pending_layout;
 }
 
 void complete_document_layout(AppState& app) {
-  if (app.doc && app.doc->pending_layout) continue_document_layout(app, velm_layout::kAllPages);
+  if (app.session.doc && app.session.doc->pending_layout)
+    continue_document_layout(app, velm_layout::kAllPages);
 }
 
 void relayout_and_refresh(AppState& app) {
-  if (!app.doc || !app.doc->doc) return;
-  DocState& state = *app.doc;
+  if (!app.session.doc || !app.session.doc->doc) return;
+  DocState& state = *app.session.doc;
   const std::size_t pages_before = state.layout.pages.size();
   // Only the pages a person can see (or the caret stands on) are laid out
   // now; the rest follows in idle turns, or when something reads it.
-  std::uint64_t in_use = last_page_on_screen(app);
+  std::uint64_t in_use = last_page_on_screen(app.frame, app.session);
   if (const std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(state)) {
     in_use = std::max(in_use, caret->page);
   }
   const doc_state::RelayoutFacts result =
       doc_state::relayout(state, velm_base::saturating_add<std::uint64_t>(in_use, kPagesPastScreen + 1));
   const bool pages_changed = result.full || state.layout.pages.size() != pages_before;
-  if (app.doc_view) refresh_page_inputs(state, *app.doc_view);
-  if (app.relayout_ms) {
-    app.relayout_ms->ms += result.elapsed_ms;
-    app.relayout_ms->pages_changed = app.relayout_ms->pages_changed || pages_changed;
+  if (app.session.doc_view) refresh_page_inputs(state, *app.session.doc_view);
+  if (app.frame.relayout_ms) {
+    app.frame.relayout_ms->ms += result.elapsed_ms;
+    app.frame.relayout_ms->pages_changed = app.frame.relayout_ms->pages_changed || pages_changed;
   } else {
-    app.relayout_ms = RelayoutTime{result.elapsed_ms, pages_changed};
+    app.frame.relayout_ms = RelayoutTime{result.elapsed_ms, pages_changed};
   }
   scroll_caret_into_view(app);
-  app.notices.clear();
+  app.chrome.notices.clear();
 }
 
 void close_document(AppState& app, Instant now) {
-  if (!app.doc) return;
+  if (!app.session.doc) return;
   keep_unsaved_before_leaving(app, now);
-  app.doc.reset();
-  app.doc_view.reset();
+  app.session.doc.reset();
+  app.session.doc_view.reset();
   reset_view_for_new_document(app);
   // The start screen shows again: with the file just closed among its rows.
-  ui::close_all_overlays(app.chrome);
+  ui::close_all_overlays(app.chrome.ui);
   refresh_recent_files(app, now);
   app_state::log_event("close_document", nlohmann::json::object());
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 }  // namespace viewer::shell

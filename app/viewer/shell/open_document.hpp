@@ -11,29 +11,18 @@
 #include <velm_opc/error.hpp>
 #include <velm_xmltree/tree.hpp>
 
-#include "viewer/doc_state/doc_state.hpp"
-#include "viewer/doc_state/load.hpp"
 #include "velm_layout/doc_layout.hpp"
 #include "velm_layout/hf_marks.hpp"
 #include "velm_layout/layout_context.hpp"
+#include "viewer/doc_state/doc_state.hpp"
+#include "viewer/doc_state/load.hpp"
 #include "viewer/render/face_map.hpp"
 #include "viewer/render/page_drawings.hpp"
 #include "viewer/shell/app_state.hpp"
+#include "viewer/shell/doc_view.hpp"
 #include "viewer/shell/recovery_copy.hpp"
 
 namespace viewer::shell {
-
-// What the shell keeps beside the open document: the painters' inputs
-// (headers and footers of every page, pictures, font faces), which follow
-// the layout, the document's number among those opened in this run, and the
-// package's main part name for recovery copies.
-struct DocView {
-  velm_layout::PageHeaderFooters header_footers;
-  render::PageDrawings drawings;
-  render::FaceMap faces;
-  std::uint64_t document_number = 0;
-  std::string main_part = "word/document.xml";
-};
 
 // Whether the document holds edits a save has not written.
 bool has_unsaved_edits(const DocState& doc);

@@ -28,8 +28,8 @@ void open_containing_folder(AppState& app, const std::filesystem::path& path, In
   if (::stat(path.c_str(), &info) != 0) {
     settings::forget_recent_file(path.string());
     refresh_recent_files(app, now);
-    app.notices = {strings.ui.file_missing};
-    request_redraw(app);
+    app.chrome.notices = {strings.ui.file_missing};
+    request_redraw(app.frame);
     return;
   }
   // Started detached: a helper thread collects it whenever it ends.

@@ -28,14 +28,14 @@ std::uint64_t click_ms(Instant now) {
 }
 
 bool composing(const AppState& app) {
-  const DocInput* input = doc_input_if_any(app);
+  const DocInput* input = doc_input_if_any(app.session);
   return input != nullptr && input->ime.composing();
 }
 
 std::optional<doc_state::DocHit> position_at(const AppState& app, float x, float y) {
   const std::optional<DocPoint> point = window_point_to_doc(app, x, y);
   if (!point) return std::nullopt;
-  return doc_state::doc_position_at(*app.doc, point->page, point->x, point->y);
+  return doc_state::doc_position_at(*app.session.doc, point->page, point->x, point->y);
 }
 
 // The caret goes to a position: no selection, no remembered column, no
@@ -49,46 +49,46 @@ void put_caret(DocState& doc, const doc_state::DocHit& hit) {
 }
 
 std::pair<float, float> logical(const AppState& app, float x, float y) {
-  const float scale = effective_scale(app);
+  const float scale = effective_scale(app.frame);
   return {x / scale, y / scale};
 }
 
 }  // namespace
 
-Rect document_view(const AppState& app) {
-  if (app.last_frame) return app.last_frame->view_rect;
+Rect document_view(const WindowFrame& frame) {
+  if (frame.last_frame) return frame.last_frame->view_rect;
   float width = 1;
   float height = 1;
-  if (app.window) {
-    const auto [w, h] = app.window->inner_size();
+  if (frame.window) {
+    const auto [w, h] = frame.window->inner_size();
     width = std::max(static_cast<float>(w), 1.0f);
     height = std::max(static_cast<float>(h), 1.0f);
   }
   return Rect{0, 0, width, height};
 }
 
-DocInput& doc_input(AppState& app) {
-  if (!app.input) app.input = std::make_shared<DocInput>();
-  return *app.input;
+DocInput& doc_input(DocSession& session) {
+  if (!session.input) session.input = std::make_shared<DocInput>();
+  return *session.input;
 }
 
-const DocInput* doc_input_if_any(const AppState& app) { return app.input.get(); }
+const DocInput* doc_input_if_any(const DocSession& session) { return session.input.get(); }
 
 std::optional<DocPoint> window_point_to_doc(const AppState& app, float x, float y) {
-  if (!app.doc || app.doc->layout.pages.empty()) return std::nullopt;
-  const Rect view = document_view(app);
-  const DocViewport viewport = doc_viewport(app, view.x0, view.x1, view.x0, view.x1);
+  if (!app.session.doc || app.session.doc->layout.pages.empty()) return std::nullopt;
+  const Rect view = document_view(app.frame);
+  const DocViewport viewport = doc_viewport(app.frame, app.session, view.x0, view.x1, view.x0, view.x1);
   const float p = viewport.px_per_twip;
   if (!(p > 0)) return std::nullopt;
   const float cx = x - view.x0;
   const float cy = y - view.y0;
-  const float page_w = static_cast<float>(app.doc->layout.page_width) * p;
-  const float page_h = static_cast<float>(app.doc->layout.page_height) * p;
+  const float page_w = static_cast<float>(app.session.doc->layout.page_width) * p;
+  const float page_h = static_cast<float>(app.session.doc->layout.page_height) * p;
   const auto view_width = static_cast<float>(static_cast<std::uint32_t>(std::max(view.width(), 0.0f)));
   const float column_left =
       view_width >= page_w ? (view_width - page_w) / 2 + viewport.column_shift : -viewport.scroll_x;
   const float row = std::floor(std::max(0.0f, cy + viewport.scroll_y - kPageGap) / (page_h + kPageGap));
-  const std::uint64_t last = app.doc->layout.pages.size() - 1;
+  const std::uint64_t last = app.session.doc->layout.pages.size() - 1;
   const std::uint64_t page = std::min(static_cast<std::uint64_t>(std::max(row, 0.0f)), last);
   const float top =
       viewport.page_gap + static_cast<float>(page) * (page_h + viewport.page_gap) - viewport.scroll_y;
@@ -98,24 +98,24 @@ std::optional<DocPoint> window_point_to_doc(const AppState& app, float x, float 
 std::optional<velm_layout::CellBox> hit_test_page_object(const AppState& app, float x, float y) {
   const std::optional<DocPoint> point = window_point_to_doc(app, x, y);
   if (!point) return std::nullopt;
-  return doc_state::innermost_cell_at(app.doc->layout.cell_boxes, point->page, point->x, point->y);
+  return doc_state::innermost_cell_at(app.session.doc->layout.cell_boxes, point->page, point->x, point->y);
 }
 
 void place_caret_at_point(AppState& app, bool extend, float x, float y) {
-  if (composing(app) || !app.doc) return;
+  if (composing(app) || !app.session.doc) return;
   const std::optional<doc_state::DocHit> hit = position_at(app, x, y);
   if (!hit) return;
   if (extend) {
-    doc_state::extend_selection_to(*app.doc, hit->pos);
-    app.doc->caret_line = {true, hit->line};
+    doc_state::extend_selection_to(*app.session.doc, hit->pos);
+    app.session.doc->caret_line = {true, hit->line};
   } else {
-    put_caret(*app.doc, *hit);
+    put_caret(*app.session.doc, *hit);
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 std::uint8_t count_clicks(AppState& app, float x, float y, Instant now) {
-  DocPress& press = doc_input(app).press;
+  DocPress& press = doc_input(app.session).press;
   const auto [lx, ly] = logical(app, x, y);
   const std::uint64_t ms = click_ms(now);
   const std::uint8_t count = doc_state::click_count_after(press.last, ms, lx, ly);
@@ -126,17 +126,17 @@ std::uint8_t count_clicks(AppState& app, float x, float y, Instant now) {
 }
 
 void press_on_document(AppState& app, float x, float y, Instant now) {
-  if (!app.doc) return;
+  if (!app.session.doc) return;
   if (!composing(app)) {
     if (const std::optional<DocPoint> point = window_point_to_doc(app, x, y)) {
-      if (doc_state::toggle_checkbox_at(*app.doc, point->page, point->x, point->y)) {
+      if (doc_state::toggle_checkbox_at(*app.session.doc, point->page, point->x, point->y)) {
         relayout_and_refresh(app);
-        request_redraw(app);
+        request_redraw(app.frame);
         return;
       }
     }
   }
-  DocPress& press = doc_input(app).press;
+  DocPress& press = doc_input(app.session).press;
   press.pending = true;
   const std::uint8_t count = count_clicks(app, x, y, now);
   press.drag_mode = DragMode::DocumentSelection;
@@ -144,7 +144,7 @@ void press_on_document(AppState& app, float x, float y, Instant now) {
     press.unit = PressUnit::Chars;
     press.drag_origin.reset();
     press.cell = hit_test_page_object(app, x, y);
-    place_caret_at_point(app, (app.modifiers & kModShift) != 0, x, y);
+    place_caret_at_point(app, (app.frame.modifiers & kModShift) != 0, x, y);
     return;
   }
   press.unit = count == 2 ? PressUnit::Words : PressUnit::Paragraphs;
@@ -152,7 +152,7 @@ void press_on_document(AppState& app, float x, float y, Instant now) {
   if (composing(app)) return;
   const std::optional<doc_state::DocHit> hit = position_at(app, x, y);
   if (!hit) return;
-  DocState& doc = *app.doc;
+  DocState& doc = *app.session.doc;
   const auto unit = count == 2 ? doc_state::SelectUnit::Word : doc_state::SelectUnit::Paragraph;
   if (const auto range = doc_state::select_word_at(doc, unit, hit->pos)) {
     doc.selection = TextSelection{range->first};
@@ -164,12 +164,12 @@ void press_on_document(AppState& app, float x, float y, Instant now) {
     put_caret(doc, *hit);
     press.unit = PressUnit::Chars;
   }
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 bool drag_on_document(AppState& app, float x, float y) {
-  if (!app.input || !app.doc) return false;
-  DocPress& press = app.input->press;
+  if (!app.session.input || !app.session.doc) return false;
+  DocPress& press = app.session.input->press;
   if (press.drag_mode != DragMode::DocumentSelection || !press.pending) return false;
   if (!press.drag_moving) {
     const auto [lx, ly] = logical(app, x, y);
@@ -181,7 +181,7 @@ bool drag_on_document(AppState& app, float x, float y) {
     press.press_point.reset();
   }
   if (composing(app)) return false;
-  DocState& doc = *app.doc;
+  DocState& doc = *app.session.doc;
   if (press.unit == PressUnit::Chars) {
     if (press.cell) {
       const std::optional<velm_layout::CellBox> under = hit_test_page_object(app, x, y);
@@ -189,7 +189,7 @@ bool drag_on_document(AppState& app, float x, float y) {
         if (const auto block = doc_state::cell_block_of(doc.layout.cell_boxes, *press.cell, *under)) {
           doc_state::select_cell_block(doc, *block);
           doc_state::drop_pending_marks(doc);
-          request_redraw(app);
+          request_redraw(app.frame);
           return true;
         }
       }
@@ -205,24 +205,25 @@ bool drag_on_document(AppState& app, float x, float y) {
   doc.caret = caret;
   doc_state::clear_motion_caches(doc);
   doc_state::drop_pending_marks(doc);
-  request_redraw(app);
+  request_redraw(app.frame);
   return true;
 }
 
-void end_document_drag(AppState& app) {
-  if (!app.input) return;
-  app.input->press.pending = false;
-  app.input->press.drag_mode = DragMode::None;
+void end_document_drag(DocSession& session) {
+  if (!session.input) return;
+  session.input->press.pending = false;
+  session.input->press.drag_mode = DragMode::None;
 }
 
 bool document_ime_event(AppState& app, const ui::ImeEvent& event) {
-  DocInput& input = doc_input(app);
-  auto* selection = app.doc ? std::get_if<TextSelection>(&app.doc->selection) : nullptr;
-  if (workbook_open(app) || !app.doc || !app.doc->editable() || selection == nullptr) {
+  DocInput& input = doc_input(app.session);
+  auto* selection = app.session.doc ? std::get_if<TextSelection>(&app.session.doc->selection) : nullptr;
+  if (workbook_open(app.session) || !app.session.doc || !app.session.doc->editable() ||
+      selection == nullptr) {
     doc_state::ime_reset(input.ime);
     return false;
   }
-  DocState& doc = *app.doc;
+  DocState& doc = *app.session.doc;
   bool changed = false;
   if (const auto* preedit = std::get_if<ui::ImeComposition>(&event)) {
     changed = doc_state::ime_place(input.ime, *doc.doc, doc.caret, selection->anchor, preedit->text,
@@ -236,27 +237,27 @@ bool document_ime_event(AppState& app, const ui::ImeEvent& event) {
   if (changed) {
     relayout_and_refresh(app);
     scroll_caret_into_view(app);
-    request_redraw(app);
+    request_redraw(app.frame);
   }
   return changed;
 }
 
 void commit_composition(AppState& app) {
-  if (!app.input || !app.input->ime.composing()) return;
-  const std::string text = *app.input->ime.provisional;
+  if (!app.session.input || !app.session.input->ime.composing()) return;
+  const std::string text = *app.session.input->ime.provisional;
   document_ime_event(app, ui::ImeCommit{text});
 }
 
 bool commit_text_of_composition(AppState& app, const std::string& text) {
-  if (!app.input || !app.input->ime.composing()) return false;
+  if (!app.session.input || !app.session.input->ime.composing()) return false;
   document_ime_event(app, ui::ImeCommit{text});
   return true;
 }
 
 bool is_over_chrome(AppState& app, float x, float y) {
-  if (!app.last_frame) return false;
+  if (!app.frame.last_frame) return false;
   if (dozu_du::frame_topmost_hit(chrome_session(app).frame, x, y)) return true;
-  const Rect& view = app.last_frame->view_rect;
+  const Rect& view = app.frame.last_frame->view_rect;
   return view.x0 >= view.x1 || !(view.height() > 0) || !view.contains(x, y);
 }
 
@@ -268,19 +269,20 @@ void pointer_pressed(AppState& app, const MousePressed& press, Instant now) {
   commit_composition(app);
   if (chrome_press(app, press.x, press.y, false, now, press.time_ms)) return;
   if (find_panel_press(app, press.x, press.y, now)) return;
-  if (!workbook_open(app) && !is_over_chrome(app, press.x, press.y))
+  if (!workbook_open(app.session) && !is_over_chrome(app, press.x, press.y))
     press_on_document(app, press.x, press.y, now);
 }
 
 std::optional<Rect> caret_window_rect(const AppState& app) {
-  if (!app.doc || !app.doc->editable() || app.doc->layout.pages.empty()) return std::nullopt;
-  const std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(*app.doc);
+  if (!app.session.doc || !app.session.doc->editable() || app.session.doc->layout.pages.empty())
+    return std::nullopt;
+  const std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(*app.session.doc);
   if (!caret) return std::nullopt;
-  const Rect view = document_view(app);
-  const DocViewport viewport = doc_viewport(app, view.x0, view.x1, view.x0, view.x1);
+  const Rect view = document_view(app.frame);
+  const DocViewport viewport = doc_viewport(app.frame, app.session, view.x0, view.x1, view.x0, view.x1);
   const float p = viewport.px_per_twip;
-  const float page_w = static_cast<float>(app.doc->layout.page_width) * p;
-  const float page_h = static_cast<float>(app.doc->layout.page_height) * p;
+  const float page_w = static_cast<float>(app.session.doc->layout.page_width) * p;
+  const float page_h = static_cast<float>(app.session.doc->layout.page_height) * p;
   const float column_left =
       view.width() >= page_w ? (view.width() - page_w) * 0.5f + viewport.column_shift : -viewport.scroll_x;
   const float x = view.x0 + column_left + caret->x * p;

@@ -25,8 +25,8 @@ struct DocInput {
   doc_state::ImeComposition ime;
 };
 
-DocInput& doc_input(AppState& app);
-const DocInput* doc_input_if_any(const AppState& app);
+DocInput& doc_input(DocSession& session);
+const DocInput* doc_input_if_any(const DocSession& session);
 
 struct DocPoint {
   std::uint64_t page = 0;
@@ -37,7 +37,7 @@ struct DocPoint {
 // A point relative to the document canvas, on the page the view shows there.
 // The view the pages are painted in: the last frame's, or before any frame
 // the window's inner area (1 by 1 without a window).
-Rect document_view(const AppState& app);
+Rect document_view(const WindowFrame& frame);
 
 std::optional<DocPoint> window_point_to_doc(const AppState& app, float x, float y);
 
@@ -58,7 +58,7 @@ void press_on_document(AppState& app, float x, float y, Instant now);
 bool drag_on_document(AppState& app, float x, float y);
 
 // The primary button released, or the pointer gone: the drag ends.
-void end_document_drag(AppState& app);
+void end_document_drag(DocSession& session);
 
 // An input-method event for the open document (after the panels' fields
 // have had their turn); true when the document changed.

@@ -9,34 +9,35 @@
 
 namespace viewer::shell {
 
-void open_present_diag(AppState& app, Instant now) {
+void open_present_diag(WindowFrame& frame, Instant now) {
   const bool on = present::diag_switched_on();
-  app.present_diag =
-      present::present_diag_new(app.presenter_line, on, on ? app_state::state_dir() : std::nullopt, now);
+  frame.present_diag =
+      present::present_diag_new(frame.presenter_line, on, on ? app_state::state_dir() : std::nullopt, now);
 }
 
-void diag_after_redraw(AppState& app, const std::optional<RelayoutTime>& relayout, double frame_ms,
+void diag_after_redraw(WindowFrame& frame, const std::optional<RelayoutTime>& relayout, double frame_ms,
                        Instant now) {
-  if (!app.present_diag || !app.present_diag->writer) return;
+  if (!frame.present_diag || !frame.present_diag->writer) return;
   present::FrameSample sample{.frame_ms = frame_ms};
   if (relayout) {
     sample.relayout_ms = relayout->ms;
     sample.relayout_reset = relayout->pages_changed;
   }
-  if (app.presenter && app.presenter->kind == present::PresentKind::Gpu && app.presenter->gpu) {
-    sample.gpu = present::gpu_memory_figures(*app.presenter->gpu);
+  if (frame.presenter && frame.presenter->kind == present::PresentKind::Gpu && frame.presenter->gpu) {
+    sample.gpu = present::gpu_memory_figures(*frame.presenter->gpu);
   }
-  present::diag_frame(*app.present_diag, sample, kVersion, now, &present::resident_set_mb);
+  present::diag_frame(*frame.present_diag, sample, kVersion, now, &present::resident_set_mb);
 }
 
 void redraw_and_report(AppState& app, Instant now) {
   // The redraw consumes the relayout figures; the edit line needs them.
-  const std::optional<RelayoutTime> relayout = app.relayout_ms;
+  const std::optional<RelayoutTime> relayout = app.frame.relayout_ms;
   const auto started = std::chrono::steady_clock::now();
   redraw_window(app, now);
   const auto ended = std::chrono::steady_clock::now();
   // The frame's time is measured; the line is stamped with the frame's own instant.
-  diag_after_redraw(app, relayout, std::chrono::duration<double, std::milli>(ended - started).count(), now);
+  diag_after_redraw(app.frame, relayout, std::chrono::duration<double, std::milli>(ended - started).count(),
+                    now);
 }
 
 void diag_resize_frame(const present::ResizeFrameMark& mark, const present::Presented& presented) {

@@ -11,11 +11,11 @@ namespace viewer::shell {
 
 // A new diagnostics record for the window just made (the writer only while
 // VELM_DIAG is "1" and the state directory is known).
-void open_present_diag(AppState& app, Instant now);
+void open_present_diag(WindowFrame& frame, Instant now);
 
 // After a redraw that took `frame_ms`: the edit line when a relayout came
 // before it, the start-up line, the samples and their summary.
-void diag_after_redraw(AppState& app, const std::optional<RelayoutTime>& relayout, double frame_ms,
+void diag_after_redraw(WindowFrame& frame, const std::optional<RelayoutTime>& relayout, double frame_ms,
                        Instant now);
 
 // The redraw for a redraw request, measured and reported to the diagnostics.

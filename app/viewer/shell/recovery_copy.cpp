@@ -50,7 +50,7 @@ struct UnsavedPackage {
 };
 
 const sheet::SheetSession* open_session(const AppState& app) {
-  return workbook_open(app) ? &*app.sheet_window->sheet.session : nullptr;
+  return workbook_open(app.session) ? &*app.session.sheet_window->sheet.session : nullptr;
 }
 
 bool has_extension(const fs::path& path, std::string_view wanted) {
@@ -69,8 +69,8 @@ std::optional<fs::path> origin_of(const std::optional<fs::path>& path) {
 }
 
 std::expected<UnsavedPackage, ShellError> unsaved_package(const AppState& app) {
-  if (app.doc) {
-    const DocState& state = *app.doc;
+  if (app.session.doc) {
+    const DocState& state = *app.session.doc;
     // The same package a save would write: numbering, header and footer
     // edits belong in the copy too.
     auto built = doc_state::write_docx_package(*state.doc, state.source->package, state.source->main_part);
@@ -91,8 +91,8 @@ std::expected<UnsavedPackage, ShellError> unsaved_package(const AppState& app) {
 // retry every idle turn does not bury the window in notices.
 void recovery_failed(AppState& app, std::string_view error) {
   app_state::log_event("recovery_failed", {{"err", error}});
-  if (app.recovery_failure_shown) return;
-  app.recovery_failure_shown = true;
+  if (app.session.recovery_failure_shown) return;
+  app.session.recovery_failure_shown = true;
   show_error_toast(app,
                    i18n::current_lang() == i18n::Lang::Vi
                        ? fmt::format("Không ghi được bản khôi phục: {}", error)
@@ -101,9 +101,9 @@ void recovery_failed(AppState& app, std::string_view error) {
 }
 
 std::uint64_t ms_since_start(const AppState& app, Instant now) {
-  if (now <= app.started_at) return 0;
+  if (now <= app.timers.started_at) return 0;
   return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now - app.started_at).count());
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - app.timers.started_at).count());
 }
 
 void open_document_copy(AppState& app, velm_opc::Bytes bytes, const fs::path& copy, std::string_view name,
@@ -112,13 +112,13 @@ void open_document_copy(AppState& app, velm_opc::Bytes bytes, const fs::path& co
   auto loaded = doc_state::load_docx_for_view(std::move(bytes));
   if (!loaded) {
     app_state::log_event("new_document", {{"name", std::string(name)}, {"bytes", size}, {"ok", false}});
-    app.notices = {i18n::current_strings().file.open_failed, doc_state::display(loaded.error())};
-    request_redraw(app);
+    app.chrome.notices = {i18n::current_strings().file.open_failed, doc_state::display(loaded.error())};
+    request_redraw(app.frame);
     return;
   }
   install_document(app, doc_state::open_loaded(std::move(*loaded), std::string(name), origin), now);
-  if (origin && app.doc) app.doc->saved_revision = kNeverSaved;
-  app.recovery_path = copy;
+  if (origin && app.session.doc) app.session.doc->saved_revision = kNeverSaved;
+  app.session.recovery_path = copy;
   app_state::log_event("new_document", {{"name", std::string(name)}, {"bytes", size}, {"ok", true}});
 }
 
@@ -128,8 +128,9 @@ void open_workbook_copy(AppState& app, velm_opc::Bytes bytes, const fs::path& co
   auto load = sheet::open_workbook_session(std::move(bytes), sheet::today_serial());
   if (!load) {
     app_state::log_event("new_document", {{"name", std::string(name)}, {"bytes", size}, {"ok", false}});
-    app.notices = {i18n::current_strings().file.open_failed, sheet::cell_edit_error_text(load.error())};
-    request_redraw(app);
+    app.chrome.notices = {i18n::current_strings().file.open_failed,
+                          sheet::cell_edit_error_text(load.error())};
+    request_redraw(app.frame);
     return;
   }
   sheet::SheetSession session = sheet::sheet_session_new(std::move(*load), copy);
@@ -138,14 +139,14 @@ void open_workbook_copy(AppState& app, velm_opc::Bytes bytes, const fs::path& co
   if (origin) session.saved_generation = kNeverSaved;
   put_workbook_in_window(app, std::move(session), now);
   sync_workbook_host(app);
-  app.recovery_path = copy;
+  app.session.recovery_path = copy;
   app_state::log_event("new_document", {{"name", std::string(name)}, {"bytes", size}, {"ok", true}});
 }
 
 }  // namespace
 
 bool unsaved_work_open(const AppState& app) {
-  if (app.doc) return app.doc->source && has_unsaved_edits(*app.doc);
+  if (app.session.doc) return app.session.doc->source && has_unsaved_edits(*app.session.doc);
   const sheet::SheetSession* session = open_session(app);
   return session != nullptr && session->load.workbook->generation != session->saved_generation;
 }
@@ -168,21 +169,21 @@ void track_unsaved_edits(AppState& app, Instant now) {
     if (current != seen) changed = true;
     seen = current;
   };
-  note(app.doc ? app.doc->revision() : 0, app.last_revision_seen);
+  note(app.session.doc ? app.session.doc->revision() : 0, app.session.last_revision_seen);
   const sheet::SheetSession* session = open_session(app);
-  note(session != nullptr ? session->load.workbook->generation : 0, app.last_generation_seen);
+  note(session != nullptr ? session->load.workbook->generation : 0, app.session.last_generation_seen);
   if (!changed || !unsaved_work_open(app)) return;
   const std::uint64_t m = ms_since_start(app, now);
-  if (app.recovery_timer) {
-    app.recovery_timer->latest = m;
+  if (app.session.recovery_timer) {
+    app.session.recovery_timer->latest = m;
   } else {
-    app.recovery_timer = RecoveryTimer{m, m};
+    app.session.recovery_timer = RecoveryTimer{m, m};
   }
 }
 
 std::optional<fs::path> write_recovery_copy(AppState& app) {
   if (!unsaved_work_open(app)) {
-    app.recovery_timer.reset();
+    app.session.recovery_timer.reset();
     return std::nullopt;
   }
   auto package = unsaved_package(app);
@@ -190,38 +191,38 @@ std::optional<fs::path> write_recovery_copy(AppState& app) {
     recovery_failed(app, display(package.error()));
     return std::nullopt;
   }
-  if (!app.recovery_path) {
-    app.recovery_path = app_state::write_recovery(package->name, package->extension);
-    if (!app.recovery_path) {
+  if (!app.session.recovery_path) {
+    app.session.recovery_path = app_state::write_recovery(package->name, package->extension);
+    if (!app.session.recovery_path) {
       recovery_failed(app, "cannot allocate a recovery file");
       return std::nullopt;
     }
   }
   // The file it came from goes beside the copy first, so that no whole copy
   // is ever found without it.
-  if (auto kept = app_state::write_recovery_origin(*app.recovery_path, package->origin); !kept) {
+  if (auto kept = app_state::write_recovery_origin(*app.session.recovery_path, package->origin); !kept) {
     recovery_failed(app, kept.error().display());
     return std::nullopt;
   }
   const velm_opc::Bytes& bytes = package->bytes;
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (auto written = app_state::write_file_synced(*app.recovery_path, text); !written) {
+  if (auto written = app_state::write_file_synced(*app.session.recovery_path, text); !written) {
     recovery_failed(app, written.error().display());
     return std::nullopt;
   }
   app_state::log_event("recovery_write", {{"bytes", bytes.size()}});
-  app.recovery_timer.reset();
-  app.recovery_failure_shown = false;
-  return app.recovery_path;
+  app.session.recovery_timer.reset();
+  app.session.recovery_failure_shown = false;
+  return app.session.recovery_path;
 }
 
 bool keep_recovery_copies(AppState& app) { return !unsaved_work_open(app) || write_recovery_copy(app); }
 
 void keep_unsaved_before_leaving(AppState& app, Instant now) {
   // Text typed into a cell and not yet entered is part of what would be lost.
-  if (workbook_open(app) && app.sheet_window->sheet.session->editor) {
+  if (workbook_open(app.session) && app.session.sheet_window->sheet.session->editor) {
     ShellSheetHost host(app, now);
-    sheet::commit_cell_edit(app.sheet_window->sheet, host, sheet::MoveDir::Stay, false);
+    sheet::commit_cell_edit(app.session.sheet_window->sheet, host, sheet::MoveDir::Stay, false);
   }
   const auto path = write_recovery_copy(app);
   if (!path) return;
@@ -236,8 +237,8 @@ void keep_unsaved_before_leaving(AppState& app, Instant now) {
 void open_recovery_copy(AppState& app, const fs::path& copy, std::string_view name, Instant now) {
   auto bytes = doc_state::read_package_file(copy);
   if (!bytes) {
-    show_notice(app, i18n::current_strings().err.cannot_read_file);
-    request_redraw(app);
+    show_notice(app.chrome, i18n::current_strings().err.cannot_read_file);
+    request_redraw(app.frame);
     return;
   }
   // A copy of a file is that file again: its name, and a save goes there.

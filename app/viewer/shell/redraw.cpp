@@ -38,16 +38,18 @@ namespace {
 constexpr render::RgbaF kPaper{1, 1, 1, 1};
 
 RedrawCache& cache_of(AppState& app) {
-  if (!app.redraw_cache) app.redraw_cache = std::make_unique<RedrawCache>();
-  return *app.redraw_cache;
+  if (!app.frame.redraw_cache) app.frame.redraw_cache = std::make_unique<RedrawCache>();
+  return *app.frame.redraw_cache;
 }
 
 void drop_expired_toasts(AppState& app, Instant now) {
-  if (app.info_toast && now >= app.info_toast->shown && now - app.info_toast->shown >= kInfoToastLife) {
-    app.info_toast.reset();
+  if (app.chrome.info_toast && now >= app.chrome.info_toast->shown &&
+      now - app.chrome.info_toast->shown >= kInfoToastLife) {
+    app.chrome.info_toast.reset();
   }
-  if (app.error_toast && now >= app.error_toast->shown && now - app.error_toast->shown >= kErrorToastLife) {
-    app.error_toast.reset();
+  if (app.chrome.error_toast && now >= app.chrome.error_toast->shown &&
+      now - app.chrome.error_toast->shown >= kErrorToastLife) {
+    app.chrome.error_toast.reset();
   }
 }
 
@@ -62,8 +64,9 @@ const render::Pixmap* page_image(RedrawCache& cache, const DocState& doc, const 
   const bool same_document =
       cache.document_number == view.document_number && cache.layout_generation == doc.layout_counter;
   const std::span<const velm_layout::PlacedHfBox> header_footer =
-      index < view.header_footers.size() ? std::span<const velm_layout::PlacedHfBox>(view.header_footers[index])
-                                         : std::span<const velm_layout::PlacedHfBox>();
+      index < view.header_footers.size()
+          ? std::span<const velm_layout::PlacedHfBox>(view.header_footers[index])
+          : std::span<const velm_layout::PlacedHfBox>();
   const auto render_page = [&](float scale) {
     return render::render_page_pixmap(doc.layout, index, view.faces, view.drawings, kPaper,
                                       dozu_du::DarkPaper{}, scale, header_footer);
@@ -217,10 +220,10 @@ DocumentPlacement place_document(AppState& app, const Rect& view, present::Resiz
                                  bool fresh) {
   // Pages an edit left stale are laid out before they show: the ones on
   // screen and the next, which the idle turn rasterises ahead.
-  settle_document_layout(
-      app, velm_base::saturating_add<std::uint64_t>(last_page_in(app, view.height()), kPagesPastScreen));
-  DocState& doc = *app.doc;
-  const DocViewport viewport = doc_viewport(app, view.x0, view.x1, view.x0, view.x1);
+  settle_document_layout(app, velm_base::saturating_add<std::uint64_t>(
+                                  last_page_in(app.frame, app.session, view.height()), kPagesPastScreen));
+  DocState& doc = *app.session.doc;
+  const DocViewport viewport = doc_viewport(app.frame, app.session, view.x0, view.x1, view.x0, view.x1);
   DocumentPlacement placed;
   const float p = placed.px_per_twip = viewport.px_per_twip;
   const float page_w = static_cast<float>(doc.layout.page_width) * p;
@@ -229,7 +232,7 @@ DocumentPlacement place_document(AppState& app, const Rect& view, present::Resiz
   placed.column_left =
       view.width() >= page_w ? (view.width() - page_w) * 0.5f + viewport.column_shift : -viewport.scroll_x;
   RedrawCache& cache = cache_of(app);
-  const bool resizing = app.resize_burst.has_value();
+  const bool resizing = app.timers.resize_burst.has_value();
   std::map<std::size_t, CachedPage> kept;
   std::optional<std::pair<std::size_t, std::size_t>> shown;
   for (std::size_t i = 0; i < doc.layout.pages.size(); ++i) {
@@ -242,14 +245,15 @@ DocumentPlacement place_document(AppState& app, const Rect& view, present::Resiz
     if (fresh) {
       // The check's whole frame: every page rasterised again.
       const std::span<const velm_layout::PlacedHfBox> header_footer =
-          i < app.doc_view->header_footers.size()
-              ? std::span<const velm_layout::PlacedHfBox>(app.doc_view->header_footers[i])
+          i < app.session.doc_view->header_footers.size()
+              ? std::span<const velm_layout::PlacedHfBox>(app.session.doc_view->header_footers[i])
               : std::span<const velm_layout::PlacedHfBox>();
-      auto pixmap = render::render_page_pixmap(doc.layout, i, app.doc_view->faces, app.doc_view->drawings,
-                                               kPaper, dozu_du::DarkPaper{}, p, header_footer);
+      auto pixmap = render::render_page_pixmap(doc.layout, i, app.session.doc_view->faces,
+                                               app.session.doc_view->drawings, kPaper, dozu_du::DarkPaper{},
+                                               p, header_footer);
       if (pixmap) image = &placed.scaled.emplace_back(std::move(*pixmap));
     } else {
-      image = page_image(cache, doc, *app.doc_view, i, p, resizing, placed.scaled);
+      image = page_image(cache, doc, *app.session.doc_view, i, p, resizing, placed.scaled);
     }
     mark.raster_ms +=
         std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - raster_start).count();
@@ -286,7 +290,7 @@ DocumentPlacement place_document(AppState& app, const Rect& view, present::Resiz
 // The pages, their frames, the tints and the caret over the canvas.
 void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du::Theme& theme,
                     const DocumentPlacement& placed) {
-  DocState& doc = *app.doc;
+  DocState& doc = *app.session.doc;
   for (std::size_t k = 0; k < placed.pages.size(); ++k) {
     const ShownPage& page = placed.pages[k];
     const render::Pixmap& image = *placed.images[k];
@@ -338,17 +342,17 @@ void paint_document_area(AppState& app, cairo_t* cr, const Rect& view, const doz
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   if (placed != nullptr) paint_document(app, cr, view, theme, *placed);
   cairo_restore(cr);
-  if (placed != nullptr) paint_caret(*app.doc, cr, view, theme, *placed);
+  if (placed != nullptr) paint_caret(*app.session.doc, cr, view, theme, *placed);
   cairo_restore(cr);
 }
 
 // Whether nothing but the chrome, the pages' own pixels and the caret can
 // differ from the last frame, so that the frame repaints what they changed.
 bool scene_reusable(const AppState& app, bool document_shown, bool resize_frame) {
-  if (!document_shown || resize_frame || app.resize_burst) return false;
-  const DocState& doc = *app.doc;
+  if (!document_shown || resize_frame || app.timers.resize_burst) return false;
+  const DocState& doc = *app.session.doc;
   if (doc_state::text_range(doc) || std::holds_alternative<doc_state::CellBlock>(doc.selection)) return false;
-  return !app.chrome.find_tab_shown;
+  return !app.chrome.ui.find_tab_shown;
 }
 
 // The chrome's commands below and over the pages, with the pixels each
@@ -521,12 +525,12 @@ void check_frame(AppState& app, RedrawCache& cache, const Rect& view, const dozu
   }
   cache.check_whole.reset();
   // The spreadsheet screen keeps its own pixels between frames: not painted twice.
-  if (workbook_open(app)) return;
+  if (workbook_open(app.session)) return;
   auto whole = render::Pixmap::create(w, h);
   if (!whole) return;
   std::optional<DocumentPlacement> placed;
   present::ResizeFrameMark unused;
-  if (app.doc && app.doc_view) placed = place_document(app, view, unused, true);
+  if (app.session.doc && app.session.doc_view) placed = place_document(app, view, unused, true);
   {
     const render::CairoContext cr = whole->context();
     paint_window_chrome(app, cr.get(), ChromeLayer::Under);
@@ -547,8 +551,8 @@ void check_frame(AppState& app, RedrawCache& cache, const Rect& view, const dozu
 
 // The same whole frame beside what the presenter holds after the frame.
 void check_presented(AppState& app, RedrawCache& cache) {
-  if (!cache.check_whole || !app.presenter) return;
-  const std::optional<present::ShownPixels> shown = present::shown_pixels(*app.presenter);
+  if (!cache.check_whole || !app.frame.presenter) return;
+  const std::optional<present::ShownPixels> shown = present::shown_pixels(*app.frame.presenter);
   if (!shown) return;
   DamageCheck& check = *cache.check;
   ++check.presented_frames;
@@ -566,16 +570,18 @@ void check_presented(AppState& app, RedrawCache& cache) {
 }  // namespace
 
 std::optional<std::size_t> neighbour_page_due(const AppState& app) {
-  if (!app.redraw_cache || !app.doc || !app.doc_view || app.resize_burst || workbook_open(app)) {
+  if (!app.frame.redraw_cache || !app.session.doc || !app.session.doc_view || app.timers.resize_burst ||
+      workbook_open(app.session)) {
     return std::nullopt;
   }
-  const RedrawCache& cache = *app.redraw_cache;
-  if (!cache.shown || !(cache.px_per_twip > 0) || cache.document_number != app.doc_view->document_number ||
-      cache.layout_generation != app.doc->layout_counter) {
+  const RedrawCache& cache = *app.frame.redraw_cache;
+  if (!cache.shown || !(cache.px_per_twip > 0) ||
+      cache.document_number != app.session.doc_view->document_number ||
+      cache.layout_generation != app.session.doc->layout_counter) {
     return std::nullopt;
   }
   const auto [first, last] = *cache.shown;
-  const std::size_t count = app.doc->layout.pages.size();
+  const std::size_t count = app.session.doc->layout.pages.size();
   if (last + 1 < count && !cache.pages.contains(last + 1)) return last + 1;
   if (first > 0 && first - 1 < count && !cache.pages.contains(first - 1)) return first - 1;
   return std::nullopt;
@@ -584,54 +590,56 @@ std::optional<std::size_t> neighbour_page_due(const AppState& app) {
 bool raster_neighbour_page(AppState& app) {
   const std::optional<std::size_t> index = neighbour_page_due(app);
   if (!index) return false;
-  RedrawCache& cache = *app.redraw_cache;
+  RedrawCache& cache = *app.frame.redraw_cache;
   std::deque<render::Pixmap> scaled;
-  if (page_image(cache, *app.doc, *app.doc_view, *index, cache.px_per_twip, false, scaled) == nullptr) {
+  if (page_image(cache, *app.session.doc, *app.session.doc_view, *index, cache.px_per_twip, false, scaled) ==
+      nullptr) {
     cache.shown.reset();  // not again every turn
     return false;
   }
   return true;
 }
 
-void forget_frame_pixels(AppState& app) {
-  if (app.redraw_cache) app.redraw_cache->scene.reset();
+void forget_frame_pixels(WindowFrame& frame) {
+  if (frame.redraw_cache) frame.redraw_cache->scene.reset();
 }
 
 void redraw_window(AppState& app, Instant now) {
-  if (!app.window) return;
-  if (app.presenter) app.presenter_line = present::presenter_line(*app.presenter);
-  const auto [raw_w, raw_h] = app.window->inner_size();
+  if (!app.frame.window) return;
+  if (app.frame.presenter) app.frame.presenter_line = present::presenter_line(*app.frame.presenter);
+  const auto [raw_w, raw_h] = app.frame.window->inner_size();
   const std::uint32_t w = std::clamp<std::uint32_t>(raw_w, 1, render::kMaxPixmapSide);
   const std::uint32_t h = std::clamp<std::uint32_t>(raw_h, 1, render::kMaxPixmapSide);
-  if (!app.scroller_fixed) {
-    app.scroller_style = dozu_du::ScrollerStyle::Legacy;
-    app.scroller_fixed = true;
+  if (!app.prefs.scroller_fixed) {
+    app.prefs.scroller_style = dozu_du::ScrollerStyle::Legacy;
+    app.prefs.scroller_fixed = true;
   }
   drop_expired_toasts(app, now);
-  app.ui_scale = effective_scale(app);
+  app.frame.ui_scale = effective_scale(app.frame);
 
   // Frames of a resize burst show stretched pages; the first after it, sharp ones.
-  const bool settled = std::exchange(app.resize_settled, false);
+  const bool settled = std::exchange(app.timers.resize_settled, false);
   const std::optional<std::string_view> frame_kind =
-      app.resize_burst ? std::optional<std::string_view>("scaled")
-                       : (settled ? std::optional<std::string_view>("settled") : std::nullopt);
+      app.timers.resize_burst ? std::optional<std::string_view>("scaled")
+                              : (settled ? std::optional<std::string_view>("settled") : std::nullopt);
   present::ResizeFrameMark mark;
 
   const Rect area{0, 0, static_cast<float>(w), static_cast<float>(h)};
   // The chrome takes its bands; the pages go in what is left.
   // -1 before the first frame: no view is that wide, so the first frame
   // counts as a change.
-  const float previous_width = app.last_frame ? app.last_frame->view_rect.width() : -1.0f;
+  const float previous_width = app.frame.last_frame ? app.frame.last_frame->view_rect.width() : -1.0f;
   const Rect view = layout_window_chrome(app, area, now);
-  app.last_frame = LastFrame{view, area};
+  app.frame.last_frame = LastFrame{view, area};
   // The chrome read the fit-width zoom from the previous frame's view; when
   // the view's width changed (a sidebar opened or closed), one more frame
   // brings the zoom readout, rulers and scroll bars up to date.
-  if (!app.manual_zoom && app.doc && !workbook_open(app) && previous_width != view.width()) {
-    request_redraw(app);
+  if (!app.frame.manual_zoom && app.session.doc && !workbook_open(app.session) &&
+      previous_width != view.width()) {
+    request_redraw(app.frame);
   }
-  clamp_scroll(app, view, effective_zoom(app));
-  const std::uint64_t page_number = page_shown(app, view.height());
+  clamp_scroll(app.frame, app.session, view, effective_zoom(app.frame, app.session));
+  const std::uint64_t page_number = page_shown(app.frame, app.session, view.height());
 
   RedrawCache& cache = cache_of(app);
   if (!cache.frame || cache.frame->width() != w || cache.frame->height() != h) {
@@ -641,7 +649,7 @@ void redraw_window(AppState& app, Instant now) {
     cache.scene.reset();
   }
   const dozu_du::Theme& theme = active_theme(app);
-  const bool document_shown = !workbook_open(app) && app.doc && app.doc_view;
+  const bool document_shown = !workbook_open(app.session) && app.session.doc && app.session.doc_view;
   std::optional<DocumentPlacement> placed;
   if (document_shown) {
     mark.kind = frame_kind;
@@ -652,13 +660,13 @@ void redraw_window(AppState& app, Instant now) {
                     view,
                     &theme,
                     &chrome_painter(app),
-                    app.ui_scale,
+                    app.frame.ui_scale,
                     0,
                     0.0f,
                     {},
                     scene_reusable(app, document_shown, frame_kind.has_value())};
   if (placed) {
-    scene.document_number = app.doc_view->document_number;
+    scene.document_number = app.session.doc_view->document_number;
     scene.px_per_twip = placed->px_per_twip;
     scene.pages = placed->pages;
   }
@@ -689,7 +697,7 @@ void redraw_window(AppState& app, Instant now) {
     paint_window_chrome(app, cr.get(), ChromeLayer::Under);
     paint_document_area(app, cr.get(), view, theme, placed ? &*placed : nullptr);
     // The spreadsheet screen is painted whole over the window.
-    if (workbook_open(app)) {
+    if (workbook_open(app.session)) {
       paint_sheet_window(app, cr.get(), w, h, now);
     } else {
       paint_window_chrome(app, cr.get(), ChromeLayer::Over);
@@ -726,23 +734,24 @@ void redraw_window(AppState& app, Instant now) {
   cache.page_damage.clear();
   cairo_surface_flush(cache.frame->surface());
   if (cache.check) check_frame(app, cache, view, theme, damage, w, h);
-  app.window->set_title(sheet_window_title(app).value_or(window_title(app, page_number)));
+  app.frame.window->set_title(
+      sheet_window_title(app.session).value_or(window_title(app.frame, app.session, page_number)));
   present::Presented presented;
-  if (app.presenter) {
+  if (app.frame.presenter) {
     const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(cache.frame->surface())) / 4;
     presented = present::present(
-        *app.presenter, {cache.frame->row(0), w, h, stride},
+        *app.frame.presenter, {cache.frame->row(0), w, h, stride},
         damage ? std::optional<std::span<const render::PixelBox>>(*damage) : std::nullopt, scrolled);
     if (cache.check) check_presented(app, cache);
     // Once per run: what is new in this version; the automatic update
     // checks count from the first presented frame.
-    update::check_whats_new(app.update, update_host(app));
-    sync_update_flags(app);
+    update::check_whats_new(app.chrome.update, update_host(app));
+    sync_update_flags(app.chrome);
   }
   diag_resize_frame(mark, presented);
-  app.first_frame_presented = true;
-  app.relayout_ms.reset();
-  mark_commands_painted(app);
+  app.frame.first_frame_presented = true;
+  app.frame.relayout_ms.reset();
+  mark_commands_painted(app.chrome);
 }
 
 }  // namespace viewer::shell

@@ -13,7 +13,7 @@ void redraw_window(AppState& app, Instant now);
 
 // The next frame is painted and presented whole: what the window showed
 // may be gone (it was uncovered, or its surface was replaced).
-void forget_frame_pixels(AppState& app);
+void forget_frame_pixels(WindowFrame& frame);
 
 // The page next below the ones the last frame showed, else the one next
 // above, when it is laid out and not in the page cache; none during a resize

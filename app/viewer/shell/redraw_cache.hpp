@@ -12,7 +12,7 @@
 #include "viewer/render/page_repaint.hpp"
 #include "viewer/render/pixel_box.hpp"
 #include "viewer/render/pixmap.hpp"
-#include "viewer/shell/app_state.hpp"
+#include "viewer/shell/window_port.hpp"
 
 namespace dozu_du {
 struct Theme;

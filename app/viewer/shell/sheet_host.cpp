@@ -34,9 +34,9 @@ class WorkbookHost final : public SheetHost {
   bool has(const SheetCommand& command) const override { return workbook_has(command); }
 
   void run(const SheetCommand& command) override {
-    if (!workbook_has(command) || !workbook_open(app_)) return;
+    if (!workbook_has(command) || !workbook_open(app_.session)) return;
     const Instant now = std::chrono::steady_clock::now();
-    sheet::SheetApp& sheet = app_.sheet_window->sheet;
+    sheet::SheetApp& sheet = app_.session.sheet_window->sheet;
     ShellSheetHost services(app_, now);
     switch (command.kind) {
       case SheetCommandKind::Save:
@@ -62,8 +62,8 @@ class WorkbookHost final : public SheetHost {
         // Its unsaved edits stay in a recovery copy, offered on the start screen.
         keep_unsaved_before_leaving(app_, now);
         sheet::close_workbook_session(sheet, services);
-        app_.recovery_timer.reset();
-        app_.recovery_path.reset();
+        app_.session.recovery_timer.reset();
+        app_.session.recovery_path.reset();
         return;
       case SheetCommandKind::Open:
         open_with_dialog(app_, now);
@@ -97,8 +97,8 @@ class WorkbookHost final : public SheetHost {
 
   ui::WorkbookFacts facts() const override {
     ui::WorkbookFacts facts;
-    if (!workbook_open(app_)) return facts;
-    const sheet::SheetSession& session = *app_.sheet_window->sheet.session;
+    if (!workbook_open(app_.session)) return facts;
+    const sheet::SheetSession& session = *app_.session.sheet_window->sheet.session;
     if (session.grid) {
       facts.can_undo = session.grid->can_undo;
       facts.can_redo = session.grid->can_redo;
@@ -146,19 +146,19 @@ class WorkbookHost final : public SheetHost {
         as = keys::CommandKind::Paste;
         break;
     }
-    if (!app_.clipboard) {
+    if (!app_.frame.clipboard) {
       clipboard_missing(kind == SheetCommandKind::Paste);
       return true;
     }
-    sheet::sheet_run_command(sheet, services, keys::cmd::plain(as), *app_.clipboard);
+    sheet::sheet_run_command(sheet, services, keys::cmd::plain(as), *app_.frame.clipboard);
     return true;
   }
 
   void clipboard_missing(bool reading) {
     const std::string& text = reading ? i18n::current_strings().edit.clipboard_read_failed
                                       : i18n::current_strings().edit.copy_failed;
-    show_notice(app_, i18n::fill_template(text, {{"detail", "clipboard: no window system"}}));
-    request_redraw(app_);
+    show_notice(app_.chrome, i18n::fill_template(text, {{"detail", "clipboard: no window system"}}));
+    request_redraw(app_.frame);
   }
 
   AppState& app_;
@@ -198,10 +198,10 @@ bool workbook_has(const SheetCommand& command) {
 std::unique_ptr<SheetHost> make_workbook_host(AppState& app) { return std::make_unique<WorkbookHost>(app); }
 
 void sync_workbook_host(AppState& app) {
-  if (!workbook_open(app)) {
-    app.sheet.reset();
-  } else if (!app.sheet) {
-    app.sheet = make_workbook_host(app);
+  if (!workbook_open(app.session)) {
+    app.session.sheet.reset();
+  } else if (!app.session.sheet) {
+    app.session.sheet = make_workbook_host(app);
   }
 }
 

@@ -18,10 +18,10 @@ class SheetHost;
 // spreadsheet's menus and toolbar name is missing from this build.
 bool workbook_has(const keys::SheetCommand& command);
 
-// The host over the window's open workbook (`AppState::sheet_window`).
+// The host over the window's open workbook (`DocSession::sheet_window`).
 std::unique_ptr<SheetHost> make_workbook_host(AppState& app);
 
-// `AppState::sheet` follows the window: a host while a workbook is open,
+// `DocSession::sheet` follows the window: a host while a workbook is open,
 // none otherwise. Called wherever a workbook may have opened or closed.
 void sync_workbook_host(AppState& app);
 

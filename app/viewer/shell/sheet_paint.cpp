@@ -18,14 +18,14 @@ SheetWindow::SheetWindow() = default;
 SheetWindow::~SheetWindow() = default;
 
 void paint_sheet_window(AppState& app, _cairo* cr, std::uint32_t width, std::uint32_t height, Instant now) {
-  if (!workbook_open(app)) return;
-  sheet::SheetApp* sheet = &app.sheet_window->sheet;
-  SheetWindow& window = *app.sheet_window;
-  const float scale = app.ui_scale;
-  if (!window.painter || window.painter_scale != scale || window.painter_dark != app.dark_paper) {
+  if (!workbook_open(app.session)) return;
+  sheet::SheetApp* sheet = &app.session.sheet_window->sheet;
+  SheetWindow& window = *app.session.sheet_window;
+  const float scale = app.frame.ui_scale;
+  if (!window.painter || window.painter_scale != scale || window.painter_dark != app.prefs.dark_paper) {
     window.painter = std::make_unique<ui::painter::Painter>(active_theme(app), scale);
     window.painter_scale = scale;
-    window.painter_dark = app.dark_paper;
+    window.painter_dark = app.prefs.dark_paper;
     window.pixels.reset();
   }
   sheet::sync_sheet_scale(*sheet->session, scale);
@@ -36,9 +36,9 @@ void paint_sheet_window(AppState& app, _cairo* cr, std::uint32_t width, std::uin
                                       chrome.hovered,
                                       std::nullopt,
                                       i18n::current_lang() == i18n::Lang::En,
-                                      app.caret_blink.visible,
-                                      app.scroller_style == dozu_du::ScrollerStyle::Legacy,
-                                      app.scroll_recent,
+                                      app.timers.caret_blink.visible,
+                                      app.prefs.scroller_style == dozu_du::ScrollerStyle::Legacy,
+                                      app.timers.scroll_recent,
                                       &ui_state};
   const dozu_du::Rect window_rect{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
   const sheet::SheetScreenResult result =

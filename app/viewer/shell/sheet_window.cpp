@@ -32,21 +32,23 @@ namespace viewer::shell {
 namespace {
 
 sheet::SheetApp* open_sheet(AppState& app) {
-  return app.sheet_window && app.sheet_window->sheet.session ? &app.sheet_window->sheet : nullptr;
+  return app.session.sheet_window && app.session.sheet_window->sheet.session
+             ? &app.session.sheet_window->sheet
+             : nullptr;
 }
 
 // Menus, combos and dialogs take keys and presses before the grid does.
 bool chrome_overlay_open(const AppState& app) {
-  const dozu_du::OverlayStack open = ui::open_overlays(app.chrome);
+  const dozu_du::OverlayStack open = ui::open_overlays(app.chrome.ui);
   return !open.popups.empty() || open.modal != dozu_du::ModalKind::None;
 }
 
 void sync_mods(AppState& app) {
-  sheet::Mods& mods = app.sheet_window->sheet.mods;
-  mods.shift = (app.modifiers & kModShift) != 0;
-  mods.ctrl = (app.modifiers & kModCtrl) != 0;
-  mods.alt = (app.modifiers & kModAlt) != 0;
-  mods.super = (app.modifiers & kModSuper) != 0;
+  sheet::Mods& mods = app.session.sheet_window->sheet.mods;
+  mods.shift = (app.frame.modifiers & kModShift) != 0;
+  mods.ctrl = (app.frame.modifiers & kModCtrl) != 0;
+  mods.alt = (app.frame.modifiers & kModAlt) != 0;
+  mods.super = (app.frame.modifiers & kModSuper) != 0;
 }
 
 std::optional<sheet::SheetKey> sheet_key_of(const KeyPressed& key) {
@@ -90,21 +92,21 @@ std::optional<sheet::SheetKey> sheet_key_of(const KeyPressed& key) {
 
 }  // namespace
 
-void ShellSheetHost::request_redraw() { shell::request_redraw(app_); }
+void ShellSheetHost::request_redraw() { shell::request_redraw(app_.frame); }
 void ShellSheetHost::show_error_toast(std::string text) {
   shell::show_error_toast(app_, std::move(text), now_);
 }
 void ShellSheetHost::show_info_toast(std::string text) {
   shell::show_info_toast(app_, std::move(text), now_);
 }
-void ShellSheetHost::replace_notices(std::string text) { show_notice(app_, std::move(text)); }
+void ShellSheetHost::replace_notices(std::string text) { show_notice(app_.chrome, std::move(text)); }
 void ShellSheetHost::restart_caret_blink() {
-  shell::restart_caret_blink(app_.caret_blink, now_);
-  shell::request_redraw(app_);
+  shell::restart_caret_blink(app_.timers.caret_blink, now_);
+  shell::request_redraw(app_.frame);
 }
 void ShellSheetHost::report_not_in_build(std::string_view feature) { not_in_this_build(app_, feature); }
 bool ShellSheetHost::modal_open() const {
-  return ui::open_overlays(app_.chrome).modal != dozu_du::ModalKind::None;
+  return ui::open_overlays(app_.chrome.ui).modal != dozu_du::ModalKind::None;
 }
 
 // The desktop's save dialog; a person's cancel ends Save As silently, any
@@ -122,15 +124,15 @@ std::optional<std::filesystem::path> ShellSheetHost::ask_save_path(const std::st
 
 void ShellSheetHost::refresh_recent_files() { shell::refresh_recent_files(app_, now_); }
 
-void ShellSheetHost::workbook_saved() { forget_recovery_copy(app_); }
+void ShellSheetHost::workbook_saved() { forget_recovery_copy(app_.session); }
 
 void ShellSheetHost::close_overlays_and_notices() {
-  ui::close_all_overlays(app_.chrome);
-  app_.notices.clear();
+  ui::close_all_overlays(app_.chrome.ui);
+  app_.chrome.notices.clear();
 }
 
-bool workbook_open(const AppState& app) {
-  return app.sheet_window && app.sheet_window->sheet.session.has_value();
+bool workbook_open(const DocSession& session) {
+  return session.sheet_window && session.sheet_window->sheet.session.has_value();
 }
 
 WorkbookRead read_workbook_file(std::string path) {
@@ -185,15 +187,15 @@ void install_workbook_read(AppState& app, WorkbookRead read, Instant now) {
 
 void put_workbook_in_window(AppState& app, sheet::SheetSession session, Instant now) {
   keep_unsaved_before_leaving(app, now);
-  app.doc.reset();
-  if (!app.sheet_window) app.sheet_window = std::make_unique<SheetWindow>();
-  app.sheet_window->sheet = sheet::SheetApp{};
-  app.sheet_window->sheet.session = std::move(session);
-  app.notices.clear();
+  app.session.doc.reset();
+  if (!app.session.sheet_window) app.session.sheet_window = std::make_unique<SheetWindow>();
+  app.session.sheet_window->sheet = sheet::SheetApp{};
+  app.session.sheet_window->sheet.session = std::move(session);
+  app.chrome.notices.clear();
   // The copy of what was open stays; this workbook's copies go to a file of their own.
-  app.recovery_timer.reset();
-  app.recovery_path.reset();
-  request_redraw(app);
+  app.session.recovery_timer.reset();
+  app.session.recovery_path.reset();
+  request_redraw(app.frame);
 }
 
 void open_workbook_file(AppState& app, std::string_view path, Instant now) {
@@ -203,8 +205,8 @@ void open_workbook_file(AppState& app, std::string_view path, Instant now) {
   install_workbook_read(app, std::move(read), now + (std::chrono::steady_clock::now() - began));
 }
 
-void close_workbook(AppState& app) {
-  if (app.sheet_window) app.sheet_window->sheet = sheet::SheetApp{};
+void close_workbook(DocSession& session) {
+  if (session.sheet_window) session.sheet_window->sheet = sheet::SheetApp{};
 }
 
 bool sheet_window_key(AppState& app, const KeyPressed& key, Instant now) {
@@ -251,7 +253,7 @@ bool sheet_window_wheel(AppState& app, const MouseWheel& wheel, Instant now) {
   if (sheet == nullptr) return false;
   ShellSheetHost host(app, now);
   sheet::sheet_wheel_scroll(*sheet, host, wheel.x, wheel.y, wheel.pixels);
-  app.scroll_activity_at = now;
+  app.timers.scroll_activity_at = now;
   return true;
 }
 
@@ -345,9 +347,9 @@ void after_sheet_frame(AppState& app) {
   sheet::tab_strip_after_frame(*sheet, host);
 }
 
-std::optional<std::string> sheet_window_title(const AppState& app) {
-  if (!workbook_open(app)) return std::nullopt;
-  const sheet::SheetSession& session = *app.sheet_window->sheet.session;
+std::optional<std::string> sheet_window_title(const DocSession& doc_session) {
+  if (!workbook_open(doc_session)) return std::nullopt;
+  const sheet::SheetSession& session = *doc_session.sheet_window->sheet.session;
   const auto& sheets = session.load.workbook->sheets;
   const std::string sheet_name = session.view.sheet < sheets.size() ? sheets[session.view.sheet].name : "";
   const bool unsaved = session.load.workbook->generation != session.saved_generation;

@@ -14,6 +14,7 @@
 #include "viewer/sheet/host.hpp"
 #include "viewer/sheet/session.hpp"
 #include "viewer/shell/app_state.hpp"
+#include "viewer/shell/sheet_screen.hpp"
 #include "viewer/shell/window_events.hpp"
 
 struct _cairo;
@@ -23,21 +24,6 @@ class Painter;
 }
 
 namespace viewer::shell {
-
-struct SheetWindow {
-  SheetWindow();
-  ~SheetWindow();
-  sheet::SheetApp sheet;
-  std::unique_ptr<ui::painter::Painter> painter;  // made once per theme and scale
-  float painter_scale = 0.0f;
-  bool painter_dark = false;
-  // The last frame's pixels and commands, so a frame repaints what changed
-  // and a scroll step moves the grid's pixels instead of painting them.
-  render::ReusedFrame pixels;
-  std::optional<dozu_du::Rect> pixels_grid;
-  float pixels_scroll_x = 0.0f;
-  float pixels_scroll_y = 0.0f;
-};
 
 // The window's side of what the open workbook asks for: notices, redraws,
 // the save dialog and the recent list.
@@ -61,7 +47,7 @@ class ShellSheetHost final : public sheet::SheetHost {
   Instant now_;
 };
 
-bool workbook_open(const AppState& app);
+bool workbook_open(const DocSession& session);
 
 // Opens the path as a workbook; a failure is reported and leaves whatever
 // was open as it was.
@@ -90,7 +76,7 @@ void install_workbook_read(AppState& app, WorkbookRead read, Instant now);
 void put_workbook_in_window(AppState& app, sheet::SheetSession session, Instant now);
 
 // Drops the open workbook (a document is about to take the window).
-void close_workbook(AppState& app);
+void close_workbook(DocSession& session);
 
 // True when the open workbook took the key or the text.
 bool sheet_window_key(AppState& app, const KeyPressed& key, Instant now);
@@ -108,6 +94,6 @@ void after_sheet_frame(AppState& app);
 void paint_sheet_window(AppState& app, _cairo* cr, std::uint32_t width, std::uint32_t height, Instant now);
 
 // The window title while a workbook is open.
-std::optional<std::string> sheet_window_title(const AppState& app);
+std::optional<std::string> sheet_window_title(const DocSession& session);
 
 }  // namespace viewer::shell

@@ -95,17 +95,18 @@ std::shared_ptr<const HomeScreenState> build_home_screen(std::span<const std::st
 }
 
 void refresh_recent_files(AppState& app, Instant now) {
-  app.recent_refreshed_at = now;
-  auto home = build_home_screen(app.sheet_mode ? sheet_extensions() : document_extensions(),
+  app.timers.recent_refreshed_at = now;
+  auto home = build_home_screen(app.session.sheet_mode ? sheet_extensions() : document_extensions(),
                                 app_state::unix_now_secs(), i18n::current_lang(),
-                                app.home ? app.home->page : 0, draft_extensions(app.sheet_mode));
-  if (app.home) {
+                                app.chrome.home ? app.chrome.home->page : 0,
+                                draft_extensions(app.session.sheet_mode));
+  if (app.chrome.home) {
     auto kept = std::const_pointer_cast<HomeScreenState>(home);
-    kept->recent_first = app.home->recent_first;
-    kept->draft_first = app.home->draft_first;
+    kept->recent_first = app.chrome.home->recent_first;
+    kept->draft_first = app.chrome.home->draft_first;
   }
-  app.home = std::move(home);
-  if (!app.doc) request_redraw(app);
+  app.chrome.home = std::move(home);
+  if (!app.session.doc) request_redraw(app.frame);
 }
 
 }  // namespace viewer::shell

@@ -46,7 +46,7 @@ std::shared_ptr<const HomeScreenState> build_home_screen(std::span<const std::st
                                                          std::uint8_t page,
                                                          std::span<const std::string_view> drafts = {});
 
-// Rebuilds `app.home` for the edition, keeping the page shown and the
+// Rebuilds `app.chrome.home` for the edition, keeping the page shown and the
 // lists' scroll, notes the instant of the refresh and asks for a redraw
 // while the start screen shows.
 void refresh_recent_files(AppState& app, Instant now);

@@ -30,8 +30,8 @@ std::string table_refusal_text(std::string_view key, std::uint64_t max_cols) {
 }
 
 DocState* editable_doc(AppState& app) {
-  if (!app.doc || !app.doc->editable()) return nullptr;
-  return app.doc.get();
+  if (!app.session.doc || !app.session.doc->editable()) return nullptr;
+  return app.session.doc.get();
 }
 
 // The caret starts over at the start of `para`: no selection, no column to
@@ -82,14 +82,15 @@ TableStatus compute_table_status(const velm_doc::Doc& doc, std::size_t para) {
 
 }  // namespace
 
-TableStatus table_status_at_caret(const AppState& app) {
-  if (!app.doc || !app.doc->editable()) return TableStatus{};
-  const DocState& doc = *app.doc;
-  const TableStatusKey key{app.doc_view ? app.doc_view->document_number : 0, doc.revision(), doc.caret.para,
-                           doc.caret.offset};
-  if (app.table_status_cache && app.table_status_cache->key == key) return app.table_status_cache->status;
+TableStatus table_status_at_caret(const DocSession& session) {
+  if (!session.doc || !session.doc->editable()) return TableStatus{};
+  const DocState& doc = *session.doc;
+  const TableStatusKey key{session.doc_view ? session.doc_view->document_number : 0, doc.revision(),
+                           doc.caret.para, doc.caret.offset};
+  if (session.table_status_cache && session.table_status_cache->key == key)
+    return session.table_status_cache->status;
   const TableStatus status = compute_table_status(*doc.doc, doc.caret.para);
-  app.table_status_cache = TableStatusCache{key, status};
+  session.table_status_cache = TableStatusCache{key, status};
   return status;
 }
 

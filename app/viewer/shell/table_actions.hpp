@@ -15,9 +15,9 @@
 namespace viewer::shell {
 
 // The caret's table position and the three table flags, answered from the
-// cache in `AppState` while the document, its revision and the caret are
+// cache in `DocSession` while the document, its revision and the caret are
 // unchanged. Not in a table without an editable document.
-TableStatus table_status_at_caret(const AppState& app);
+TableStatus table_status_at_caret(const DocSession& session);
 
 // Runs one table command at the caret of the editable document; true when
 // it applied. With `move_caret` the caret goes to the start of the

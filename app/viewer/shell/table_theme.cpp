@@ -88,25 +88,25 @@ velm_doc::NewTableSpec new_table_spec(const DocState& doc, std::uint64_t rows, s
 }
 
 void store_theme_choice(AppState& app, std::size_t index) {
-  if (index >= app.themes.families.size()) return;
-  const dozu_du::ThemeFamily& family = app.themes.families[index];
-  app.theme_light = family.light;
-  app.theme_dark = family.dark;
-  app.theme_index = index;
-  app.theme_from_cli = false;
+  if (index >= app.prefs.themes.families.size()) return;
+  const dozu_du::ThemeFamily& family = app.prefs.themes.families[index];
+  app.prefs.theme_light = family.light;
+  app.prefs.theme_dark = family.dark;
+  app.prefs.theme_index = index;
+  app.prefs.theme_from_cli = false;
   settings::Settings saved = settings::load_ui_settings();
   saved.theme_name = family.id;
   settings::settings_json(saved);
-  request_redraw(app);
+  request_redraw(app.frame);
 }
 
 bool select_theme_file(AppState& app, const std::filesystem::path& path) {
-  std::optional<std::size_t> found = family_of_file(app.themes, path);
+  std::optional<std::size_t> found = family_of_file(app.prefs.themes, path);
   if (!found) {
     const std::optional<std::filesystem::path> folder = dozu_du::user_themes_folder();
     if (!folder) return false;
-    app.themes = dozu_du::theme_registry_load(*folder);
-    found = family_of_file(app.themes, path);
+    app.prefs.themes = dozu_du::theme_registry_load(*folder);
+    found = family_of_file(app.prefs.themes, path);
   }
   if (!found) return false;
   store_theme_choice(app, *found);
@@ -135,7 +135,7 @@ void announce_derived_theme(AppState& app, std::string_view name, std::string_vi
   show_info_toast(app,
                   i18n::fill_template(i18n::current_strings().prefs.theme_derive_saved, {{"name", name}}),
                   std::chrono::steady_clock::now());
-  if (!note.empty()) app.notices = {fmt::format("derive fallback: {}", note)};
+  if (!note.empty()) app.chrome.notices = {fmt::format("derive fallback: {}", note)};
 }
 
 std::string derive_fallback_note(std::span<const dozu_du::DeriveFallback> fallbacks) {
@@ -187,11 +187,12 @@ void apply_derive_preset(AppState& app, std::uint8_t index) {
 }
 
 void delete_theme(AppState& app) {
-  if (app.theme_index >= app.themes.families.size()) return;
-  const dozu_du::ThemeFamily& family = app.themes.families[app.theme_index];
+  if (app.prefs.theme_index >= app.prefs.themes.families.size()) return;
+  const dozu_du::ThemeFamily& family = app.prefs.themes.families[app.prefs.theme_index];
   if (!family.path) return;
-  app.chrome.confirmation = ui::Confirmation{ui::Confirmation::kUserTheme, family.display_name, *family.path};
-  request_redraw(app);
+  app.chrome.ui.confirmation =
+      ui::Confirmation{ui::Confirmation::kUserTheme, family.display_name, *family.path};
+  request_redraw(app.frame);
 }
 
 }  // namespace viewer::shell

@@ -20,6 +20,7 @@
 #include "viewer/shell/combo_panel.hpp"
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/find_panel.hpp"
+#include "viewer/shell/focused_field.hpp"
 #include "viewer/shell/home_press.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/sheet_window.hpp"
@@ -95,14 +96,14 @@ ui::UiState ui_state_default() {
   return state;
 }
 
-ui::UiState base_ui_state(const AppState& app) {
+ui::UiState base_ui_state(const Chrome& chrome, const Prefs& prefs) {
   ui::UiState state = ui_state_default();
   state.lang = i18n::current_lang();
   state.combo.english = state.lang == i18n::Lang::En;
-  state.combo.typed = app.chrome.combo.type_ahead.typed;
-  if (app.font_names) state.font_families = app.font_names;
+  state.combo.typed = chrome.ui.combo.type_ahead.typed;
+  if (chrome.font_names) state.font_families = chrome.font_names;
   state.combo.fonts = *state.font_families;
-  if (app.doc_defaults) state.doc_defaults = app.doc_defaults;
+  if (prefs.doc_defaults) state.doc_defaults = prefs.doc_defaults;
   state.combo.prefs = *state.doc_defaults;
   return state;
 }
@@ -182,24 +183,25 @@ void fill_list_facts(const DocState& doc, ui::UiState& s, ui::ToolbarState& tool
 }
 
 void fill_document_facts(const AppState& app, float view_height, ui::UiState& s) {
-  const DocState& doc = *app.doc;
+  const DocState& doc = *app.session.doc;
   s.document_open = true;
   const std::uint64_t count = std::max<std::uint64_t>(doc.layout.pages.size(), 1);
-  s.page = ui::PageInfo{std::min(page_shown(app, view_height), count), count};
+  s.page = ui::PageInfo{std::min(page_shown(app.frame, app.session, view_height), count), count};
   s.doc_name = ui::DocName{doc.name, has_unsaved_edits(doc)};
   s.zoom_percent = std::max<std::uint32_t>(
-      1, static_cast<std::uint32_t>(std::lround(static_cast<double>(effective_zoom(app)) * 100.0)));
+      1, static_cast<std::uint32_t>(
+             std::lround(static_cast<double>(effective_zoom(app.frame, app.session)) * 100.0)));
   s.combo.zoom_percent = s.zoom_percent;
   s.read_only = !doc.editable();
   s.modified = doc.file_path.has_value() && doc.editable() && has_unsaved_edits(doc);
-  if (const TableStatus table = table_status_at_caret(app); table.kind != TableStatusKind::NotInTable)
+  if (const TableStatus table = table_status_at_caret(app.session); table.kind != TableStatusKind::NotInTable)
     s.table_pos = ui::CaretTablePos{table.row, table.col, table.rows, table.cols};
   if (!doc.editable()) {
     s.words = ui::WordCounts{0, 0, std::nullopt};
     return;
   }
   // Counting refreshes the document's own cache of the counts.
-  velm_doc::Doc& counted = *app.doc->doc;
+  velm_doc::Doc& counted = *app.session.doc->doc;
   const velm_doc::WordStats stats = velm_doc::word_stats(counted);
   s.words = ui::WordCounts{stats.words, stats.paras, std::nullopt};
   if (const auto range = doc_state::text_range(doc))
@@ -213,55 +215,55 @@ void fill_document_facts(const AppState& app, float view_height, ui::UiState& s)
 
 void fill_picker_and_themes(const AppState& app, ui::UiState& s) {
   std::vector<std::string> names;
-  names.reserve(app.themes.families.size());
-  for (const dozu_du::ThemeFamily& family : app.themes.families) names.push_back(family.display_name);
+  names.reserve(app.prefs.themes.families.size());
+  for (const dozu_du::ThemeFamily& family : app.prefs.themes.families) names.push_back(family.display_name);
   s.theme_names = std::make_shared<const std::vector<std::string>>(std::move(names));
   std::vector<std::optional<std::string>> stories;
-  stories.reserve(app.themes.families.size());
+  stories.reserve(app.prefs.themes.families.size());
   const bool english = i18n::current_lang() == i18n::Lang::En;
-  for (const dozu_du::ThemeFamily& family : app.themes.families)
+  for (const dozu_du::ThemeFamily& family : app.prefs.themes.families)
     stories.push_back(dozu_du::theme_story_text(family.story, english));
   s.theme_stories = std::make_shared<const std::vector<std::optional<std::string>>>(std::move(stories));
   s.combo.theme_names = *s.theme_names;
-  s.combo.current_theme = app.theme_index;
-  s.combo.theme_from_flag = app.theme_from_cli;
-  if (!app.colour_picker) return;
-  const ColourPicker& picker = *app.colour_picker;
+  s.combo.current_theme = app.prefs.theme_index;
+  s.combo.theme_from_flag = app.prefs.theme_from_cli;
+  if (!app.chrome.colour_picker) return;
+  const ColourPicker& picker = *app.chrome.colour_picker;
   s.colour_picker = ui::ColourPickerState{
-      picker.hsv, picker.hex, app.recent_colours,
+      picker.hsv, picker.hex, app.chrome.recent_colours,
       dozu_du::WidgetId::tool(picker.highlight ? dozu_du::ToolId::Highlight : dozu_du::ToolId::TextColor)};
 }
 
 }  // namespace
 
 ui::UiState build_ui_state(const AppState& app, float view_height, Instant now) {
-  ui::UiState s = base_ui_state(app);
-  s.profile = app.sheet_mode ? &sheet_profile() : &document_profile();
-  s.chrome = app.chrome;
-  s.chrome.home_screen = !app.doc;
+  ui::UiState s = base_ui_state(app.chrome, app.prefs);
+  s.profile = app.session.sheet_mode ? &sheet_profile() : &document_profile();
+  s.chrome = app.chrome.ui;
+  s.chrome.home_screen = !app.session.doc;
   // At most one toast shows; it replaces the notices while it lasts.
-  for (const std::string& notice : app.notices) s.chrome.notices.push_back({notice, false});
-  if (app.error_toast) s.chrome.notices.push_back({app.error_toast->text, true});
-  if (app.info_toast) s.chrome.notices.push_back({app.info_toast->text, false});
-  if (app.home) s.start_lists = app.home;
-  s.scroller = app.scroller_style;
-  s.recently_scrolled = app.scroll_recent;
-  s.appearance = app.appearance;
-  s.ruler_visible = app.ruler_visible;
-  s.ruler_unit = app.ruler_unit;
-  s.canvas_texture = app.canvas_texture;
-  s.dark_paper = app.dark_paper;
-  s.renderer = app.renderer;
-  s.first_frame_done = app.first_frame_presented;
+  for (const std::string& notice : app.chrome.notices) s.chrome.notices.push_back({notice, false});
+  if (app.chrome.error_toast) s.chrome.notices.push_back({app.chrome.error_toast->text, true});
+  if (app.chrome.info_toast) s.chrome.notices.push_back({app.chrome.info_toast->text, false});
+  if (app.chrome.home) s.start_lists = app.chrome.home;
+  s.scroller = app.prefs.scroller_style;
+  s.recently_scrolled = app.timers.scroll_recent;
+  s.appearance = app.prefs.appearance;
+  s.ruler_visible = app.prefs.ruler_visible;
+  s.ruler_unit = app.prefs.ruler_unit;
+  s.canvas_texture = app.prefs.canvas_texture;
+  s.dark_paper = app.prefs.dark_paper;
+  s.renderer = app.prefs.renderer;
+  s.first_frame_done = app.frame.first_frame_presented;
   // The menus and toolbar enable what the dispatch would run.
   s.facts = availability(app);
-  s.workbook_open = workbook_open(app);
-  s.caret_shown = focused_field_seen(app).has_value() && app.caret_blink.visible;
+  s.workbook_open = workbook_open(app.session);
+  s.caret_shown = focused_field_seen(app).has_value() && app.timers.caret_blink.visible;
   fill_picker_and_themes(app, s);
   fill_home_view(app, s);
   fill_chrome_session_facts(app, now, s);
-  copy_find_panel(app, s);
-  if (app.doc) fill_document_facts(app, view_height, s);
+  copy_find_panel(app.chrome, s);
+  if (app.session.doc) fill_document_facts(app, view_height, s);
   return s;
 }
 
@@ -283,8 +285,8 @@ namespace {
 // The topmost region of the last painted frame holding the point; empty
 // rectangles hold nothing.
 const dozu_du::HitRegion* topmost_region(const AppState& app, float x, float y) {
-  if (!app.chrome_session) return nullptr;
-  const std::vector<dozu_du::HitRegion>& regions = app.chrome_session->frame.regions;
+  if (!app.chrome.session) return nullptr;
+  const std::vector<dozu_du::HitRegion>& regions = app.chrome.session->frame.regions;
   for (auto it = regions.rbegin(); it != regions.rend(); ++it) {
     const dozu_du::Rect& r = it->rect;
     if (r.x0 < r.x1 && r.y0 < r.y1 && x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1) return &*it;
@@ -324,8 +326,8 @@ bool toolbar_press(AppState& app, float x, float y) {
       return false;
   }
   // A zoom waiting in the queue is the one the press steps from.
-  float zoom = effective_zoom(app);
-  for (const QueuedCommand& queued : app.queued_commands)
+  float zoom = effective_zoom(app.frame, app.session);
+  for (const QueuedCommand& queued : app.chrome.queued_commands)
     if (queued.command.kind == keys::CommandKind::ZoomTo) zoom = queued.command.amount;
   const double scaled = std::isfinite(zoom) ? std::round(static_cast<double>(zoom) * 100.0) : 1.0;
   const auto current = static_cast<std::uint32_t>(std::clamp(scaled, 1.0, 4294967295.0));

@@ -28,7 +28,7 @@ ui::UiState ui_state_default();
 // The default plus what the combo panels need to count and apply their
 // rows: the language, the combo's typed text, the font list and the
 // new-document defaults.
-ui::UiState base_ui_state(const AppState& app);
+ui::UiState base_ui_state(const Chrome& chrome, const Prefs& prefs);
 
 // The snapshot of the application state for one frame or event, for a
 // document view `view_height` pixels high (0 while it is not known yet).

@@ -9,8 +9,8 @@
 #include <dozu_du/frame.hpp>
 
 #include "viewer/shell/chrome_frame.hpp"
-#include "viewer/ui/chrome/home/home_paint.hpp"
 #include "viewer/shell/recovery_copy.hpp"
+#include "viewer/ui/chrome/home/home_paint.hpp"
 #include "viewer/ui/focus.hpp"
 #include "viewer/ui/painter/painter.hpp"
 #include "viewer/update/threads.hpp"
@@ -45,14 +45,14 @@ void ShellUpdateHost::show_error_toast(std::string text) {
 }
 
 void ShellUpdateHost::request_redraw() {
-  sync_update_flags(app_);
-  shell::request_redraw(app_);
+  sync_update_flags(app_.chrome);
+  shell::request_redraw(app_.frame);
 }
 
-void ShellUpdateHost::prepare_panel() { ui::close_all_overlays(app_.chrome); }
+void ShellUpdateHost::prepare_panel() { ui::close_all_overlays(app_.chrome.ui); }
 
 void ShellUpdateHost::queue_install_command() {
-  app_.queued_commands.push_back({keys::cmd::plain(keys::CommandKind::InstallUpdate), false});
+  app_.chrome.queued_commands.push_back({keys::cmd::plain(keys::CommandKind::InstallUpdate), false});
 }
 
 void ShellUpdateHost::end_process(int code) {
@@ -64,64 +64,65 @@ void ShellUpdateHost::end_process(int code) {
 }
 
 update::UpdateHost& update_host(AppState& app) {
-  if (!app.update_host) {
+  if (!app.chrome.update_host) {
     auto host = std::make_shared<ShellUpdateHost>(app);
     // The restart an install ends with keeps every unsaved edit in a copy.
     host->write_recovery = [&app] { return keep_recovery_copies(app); };
-    app.update_host = std::move(host);
+    app.chrome.update_host = std::move(host);
   }
-  return *app.update_host;
+  return *app.chrome.update_host;
 }
 
 void check_updates_now(AppState& app) {
-  update::check_for_updates_now(app.update, update_host(app));
-  sync_update_flags(app);
+  update::check_for_updates_now(app.chrome.update, update_host(app));
+  sync_update_flags(app.chrome);
 }
 
 void show_whats_new(AppState& app) {
-  update::whats_new_notes(app.update, update_host(app));
-  sync_update_flags(app);
-  shell::request_redraw(app);
+  update::whats_new_notes(app.chrome.update, update_host(app));
+  sync_update_flags(app.chrome);
+  shell::request_redraw(app.frame);
 }
 
 void show_about(AppState& app) {
-  ui::close_all_overlays(app.chrome);
-  app.update.update_panel = update::panel::About{};
-  sync_update_flags(app);
-  shell::request_redraw(app);
+  ui::close_all_overlays(app.chrome.ui);
+  app.chrome.update.update_panel = update::panel::About{};
+  sync_update_flags(app.chrome);
+  shell::request_redraw(app.frame);
 }
 
 namespace {
 
 void press_panel(AppState& app, update::PanelPress press) {
-  update::update_panel_press(app.update, update_host(app), press);
-  sync_update_flags(app);
-  shell::request_redraw(app);
+  update::update_panel_press(app.chrome.update, update_host(app), press);
+  sync_update_flags(app.chrome);
+  shell::request_redraw(app.frame);
 }
 
 }  // namespace
 
 bool scroll_whats_new(AppState& app, std::int64_t step) {
-  auto* shown =
-      app.update.update_panel ? std::get_if<update::panel::WhatsNew>(&*app.update.update_panel) : nullptr;
+  auto* shown = app.chrome.update.update_panel
+                    ? std::get_if<update::panel::WhatsNew>(&*app.chrome.update.update_panel)
+                    : nullptr;
   if (shown == nullptr) return false;
   std::size_t last = shown->notes.empty() ? 0 : shown->notes.size() - 1;
   // The bound is measured as the last frame laid the panel out.
-  if (app.chrome_session && app.chrome_session->painter) {
-    last = ui::whats_new_last_first(shown->notes, app.chrome_session->frame.notice_area,
-                                    *app.chrome_session->painter);
+  if (app.chrome.session && app.chrome.session->painter) {
+    last = ui::whats_new_last_first(shown->notes, app.chrome.session->frame.notice_area,
+                                    *app.chrome.session->painter);
   }
   last = std::min<std::size_t>(last, std::numeric_limits<std::uint16_t>::max());
   const std::int64_t target = std::clamp<std::int64_t>(static_cast<std::int64_t>(shown->scroll) + step, 0,
                                                        static_cast<std::int64_t>(last));
   shown->scroll = static_cast<std::uint16_t>(target);
-  shell::request_redraw(app);
+  shell::request_redraw(app.frame);
   return true;
 }
 
 bool update_panel_key_press(AppState& app, const KeyPressed& key) {
-  if (!app.update.update_panel) return false;
-  sync_update_flags(app);
+  if (!app.chrome.update.update_panel) return false;
+  sync_update_flags(app.chrome);
   const auto notes_step = [&]() -> std::optional<std::int64_t> {
     constexpr std::int64_t kAll = std::numeric_limits<std::uint16_t>::max();
     switch (key.key) {
@@ -143,13 +144,13 @@ bool update_panel_key_press(AppState& app, const KeyPressed& key) {
   }();
   if (notes_step && scroll_whats_new(app, *notes_step)) return true;
   const bool tab = key.key == Key::Tab;
-  if (tab && app.chrome_session) {
-    ui::focus_step(app.chrome, app.chrome_session->frame.regions, (app.modifiers & kModShift) != 0);
-    shell::request_redraw(app);
+  if (tab && app.chrome.session) {
+    ui::focus_step(app.chrome.ui, app.chrome.session->frame.regions, (app.frame.modifiers & kModShift) != 0);
+    shell::request_redraw(app.frame);
     return true;
   }
   if (key.key == Key::Enter || key.key == Key::Space) {
-    const std::optional<dozu_du::WidgetId> focused = ui::focused_element(app.chrome);
+    const std::optional<dozu_du::WidgetId> focused = ui::focused_element(app.chrome.ui);
     if (focused && focused->kind() == dozu_du::WidgetKind::UpdatePrimary) {
       press_panel(app, update::PanelPress::Primary);
       return true;
@@ -159,17 +160,17 @@ bool update_panel_key_press(AppState& app, const KeyPressed& key) {
       return true;
     }
   }
-  update::update_panel_key(app.update, update_host(app), key.key == Key::Escape);
-  sync_update_flags(app);
-  shell::request_redraw(app);
+  update::update_panel_key(app.chrome.update, update_host(app), key.key == Key::Escape);
+  sync_update_flags(app.chrome);
+  shell::request_redraw(app.frame);
   return true;
 }
 
 bool update_panel_pointer_press(AppState& app, float x, float y) {
-  if (!app.update.update_panel) return false;
+  if (!app.chrome.update.update_panel) return false;
   update::PanelPress press = update::PanelPress::Outside;
-  if (app.chrome_session) {
-    const dozu_du::Frame& frame = app.chrome_session->frame;
+  if (app.chrome.session) {
+    const dozu_du::Frame& frame = app.chrome.session->frame;
     const std::optional<dozu_du::WidgetId> hit = dozu_du::frame_topmost_hit(frame, x, y);
     // The panel is the last pop-up rectangle the frame painted.
     bool inside = false;
@@ -215,7 +216,8 @@ void start_update_threads(AppState& app) {
   host->mailbox = std::make_shared<UpdateMailbox>();
   // The sender outlives the window: it holds the mailbox and the waker, never
   // the application state.
-  update::UpdateSender sender = [mailbox = host->mailbox, wake = app.wake_loop](update::UpdateMsg message) {
+  update::UpdateSender sender = [mailbox = host->mailbox,
+                                 wake = app.frame.wake_loop](update::UpdateMsg message) {
     {
       const std::lock_guard<std::mutex> held(mailbox->lock);
       mailbox->messages.push_back(std::move(message));
@@ -232,8 +234,8 @@ void start_update_threads(AppState& app) {
   };
 }
 
-void collect_update_messages(AppState& app) {
-  auto* host = dynamic_cast<ShellUpdateHost*>(app.update_host.get());
+void collect_update_messages(Chrome& chrome) {
+  auto* host = dynamic_cast<ShellUpdateHost*>(chrome.update_host.get());
   if (host == nullptr || !host->mailbox) return;
   std::vector<update::UpdateMsg> messages;
   {
@@ -241,13 +243,14 @@ void collect_update_messages(AppState& app) {
     messages.swap(host->mailbox->messages);
   }
   for (update::UpdateMsg& message : messages)
-    update::handle_update_msg(app.update, *host, std::move(message));
-  if (!messages.empty()) sync_update_flags(app);
+    update::handle_update_msg(chrome.update, *host, std::move(message));
+  if (!messages.empty()) sync_update_flags(chrome);
 }
 
-void sync_update_flags(AppState& app) {
-  app.chrome.update_panel_open = app.update.update_panel.has_value();
-  app.update_installing = update::status_kind(app.update.status) == update::UpdateStatusKind::Installing;
+void sync_update_flags(Chrome& chrome) {
+  chrome.ui.update_panel_open = chrome.update.update_panel.has_value();
+  chrome.update_installing =
+      update::status_kind(chrome.update.status) == update::UpdateStatusKind::Installing;
 }
 
 }  // namespace viewer::shell

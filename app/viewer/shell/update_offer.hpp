@@ -86,13 +86,13 @@ std::optional<ui::UpdatePanelView> update_panel_view(const update::UpdateState& 
 
 // Fills the host's thread starters: each runs its work on a thread of its
 // own, and the thread's message comes back through the idle turn
-// (`collect_update_messages`), the loop woken by `AppState::wake_loop`.
+// (`collect_update_messages`), the loop woken by `WindowFrame::wake_loop`.
 void start_update_threads(AppState& app);
 // Applies the messages the update threads left; the idle turn calls it.
-void collect_update_messages(AppState& app);
+void collect_update_messages(Chrome& chrome);
 
 // The update panel's mirror in the chrome and the installing flag follow
 // the update state.
-void sync_update_flags(AppState& app);
+void sync_update_flags(Chrome& chrome);
 
 }  // namespace viewer::shell

@@ -23,36 +23,36 @@ struct DocViewport {
 };
 
 // The window's scale factor raised to at least 0.5; 1.0 without a window.
-float effective_scale(const AppState& app);
+float effective_scale(const WindowFrame& frame);
 
 // The zoom that makes the page as wide as the view less 16 pixels a side,
 // never narrower than 64 pixels and never beyond 1.0.
 float fit_zoom(float view_width, std::int32_t page_width, float scale);
 
-float effective_zoom(const AppState& app);
+float effective_zoom(const WindowFrame& frame, const DocSession& session);
 
-DocViewport doc_viewport(const AppState& app, float view_left, float view_right, float area_left,
-                         float area_right);
+DocViewport doc_viewport(const WindowFrame& frame, const DocSession& session, float view_left,
+                         float view_right, float area_left, float area_right);
 
 // Stores a manual zoom (clamped to 0.25..3.0) keeping the document point in
 // the middle of the view in place, and asks for a redraw.
-void set_zoom(AppState& app, float zoom);
+void set_zoom(WindowFrame& frame, const DocSession& session, float zoom);
 
 // Moves the scroll so the caret stands inside the view; nothing is clamped.
 void scroll_caret_into_view(AppState& app);
 
 // Keeps the scroll inside the content for a view of that size at that zoom.
-void clamp_scroll(AppState& app, const Rect& view, float zoom);
+void clamp_scroll(WindowFrame& frame, const DocSession& session, const Rect& view, float zoom);
 
 // The page (from 1) the middle of a view of that height shows.
-std::uint64_t page_shown(const AppState& app, float view_height);
+std::uint64_t page_shown(const WindowFrame& frame, const DocSession& session, float view_height);
 
 // The last page (from 0) a view of that height shows, or that the view
 // the last frame had (the window's inner size before one) shows.
-std::uint64_t last_page_in(const AppState& app, float view_height);
-std::uint64_t last_page_on_screen(const AppState& app);
+std::uint64_t last_page_in(const WindowFrame& frame, const DocSession& session, float view_height);
+std::uint64_t last_page_on_screen(const WindowFrame& frame, const DocSession& session);
 
 // The window title for the open document, or the empty title.
-std::string window_title(const AppState& app, std::uint64_t page_number);
+std::string window_title(const WindowFrame& frame, const DocSession& session, std::uint64_t page_number);
 
 }  // namespace viewer::shell

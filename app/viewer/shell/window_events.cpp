@@ -30,15 +30,15 @@ namespace viewer::shell {
 namespace {
 
 bool composition_held(const AppState& app) {
-  const DocInput* input = doc_input_if_any(app);
+  const DocInput* input = doc_input_if_any(app.session);
   return input != nullptr && input->ime.composing();
 }
 
 void scroll_document_by(AppState& app, float dx, float dy, Instant now) {
-  app.scroll_x -= dx;
-  app.scroll_y -= dy;
-  app.scroll_activity_at = now;
-  request_redraw(app);
+  app.frame.scroll_x -= dx;
+  app.frame.scroll_y -= dy;
+  app.timers.scroll_activity_at = now;
+  request_redraw(app.frame);
 }
 
 }  // namespace
@@ -47,14 +47,14 @@ void on_mouse_wheel(AppState& app, const MouseWheel& wheel, Instant now) {
   const float lines = wheel.pixels ? wheel.y / kWheelLinePixels : wheel.y;
   // Over the what's-new panel the wheel scrolls its notes, a note a turn.
   if (lines != 0 && std::isfinite(lines) && scroll_whats_new(app, lines > 0 ? -1 : 1)) return;
-  if ((app.modifiers & kModCtrl) == 0 && sheet_window_wheel(app, wheel, now)) return;
-  if ((app.modifiers & kModCtrl) != 0) {
+  if ((app.frame.modifiers & kModCtrl) == 0 && sheet_window_wheel(app, wheel, now)) return;
+  if ((app.frame.modifiers & kModCtrl) != 0) {
     if (lines == 0 || !std::isfinite(lines)) return;
-    set_zoom(app, effective_zoom(app) * std::pow(1.1f, lines));
+    set_zoom(app.frame, app.session, effective_zoom(app.frame, app.session) * std::pow(1.1f, lines));
     return;
   }
-  if (!app.doc && scroll_home_list(app, lines)) return;
-  if (!app.doc) return;
+  if (!app.session.doc && scroll_home_list(app, lines)) return;
+  if (!app.session.doc) return;
   if (wheel.pixels) {
     scroll_document_by(app, wheel.x, wheel.y, now);
   } else {
@@ -68,9 +68,9 @@ void dispatch_ui_input(AppState& app, const KeyPressed& key, Instant now) {
   if (home_key_press(app, key, now)) return;
   if (combo_key(app, key, now) || dialog_key(app, key) || find_field_key(app, key, now)) return;
   // An open menu keeps the keyboard, over a workbook too.
-  if (!app.chrome.menu.open && sheet_window_key(app, key, now)) return;
-  if (key.key == Key::Tab && (app.modifiers & kModCtrl) == 0 && ui::focused_element(app.chrome)) {
-    step_keyboard_focus(app, (app.modifiers & kModShift) != 0);
+  if (!app.chrome.ui.menu.open && sheet_window_key(app, key, now)) return;
+  if (key.key == Key::Tab && (app.frame.modifiers & kModCtrl) == 0 && ui::focused_element(app.chrome.ui)) {
+    step_keyboard_focus(app, (app.frame.modifiers & kModShift) != 0);
     return;
   }
   run_key(app, key, now);
@@ -81,47 +81,48 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
       [&](const auto& e) {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, Resized>) {
-          if (!app.resize_burst) app.resize_burst = ResizeBurst{now, now};
-          app.resize_burst->latest = now;
-          if (app.presenter && app.presenter->cpu) app.presenter->cpu->resize(e.width, e.height);
-          request_redraw(app);
+          if (!app.timers.resize_burst) app.timers.resize_burst = ResizeBurst{now, now};
+          app.timers.resize_burst->latest = now;
+          if (app.frame.presenter && app.frame.presenter->cpu)
+            app.frame.presenter->cpu->resize(e.width, e.height);
+          request_redraw(app.frame);
         } else if constexpr (std::is_same_v<E, CloseRequested>) {
           keep_unsaved_before_leaving(app, now);
-          app.exit_requested = true;
+          app.frame.exit_requested = true;
         } else if constexpr (std::is_same_v<E, DroppedFile>) {
           open_document_tab(app, e.path, now);
         } else if constexpr (std::is_same_v<E, FocusChanged>) {
           if (!e.focused) commit_composition(app);
-          request_redraw(app);
+          request_redraw(app.frame);
         } else if constexpr (std::is_same_v<E, KeyPressed>) {
           complete_document_layout(app);
           if (input_trace_on()) {
             const std::optional<std::uint64_t> rev =
-                app.doc ? std::optional<std::uint64_t>(app.doc->revision()) : std::nullopt;
-            fmt::print(stderr, "{}", key_trace_line(e, app.modifiers, composition_held(app), rev));
+                app.session.doc ? std::optional<std::uint64_t>(app.session.doc->revision()) : std::nullopt;
+            fmt::print(stderr, "{}", key_trace_line(e, app.frame.modifiers, composition_held(app), rev));
           }
           dispatch_ui_input(app, e, now);
         } else if constexpr (std::is_same_v<E, TextCommitted>) {
           complete_document_layout(app);
           // An open context menu keeps the keyboard, typed text included.
-          if (app.chrome_session && app.chrome_session->context_menu.open) return;
+          if (app.chrome.session && app.chrome.session->context_menu.open) return;
           if (picker_text(app, e.text) || combo_text(app, e.text, now) || dialog_text(app, e.text)) return;
           if (find_field_text(app, e.text, now) || commit_text_of_composition(app, e.text)) return;
-          if (!app.chrome.menu.open && sheet_window_text(app, e.text, now)) return;
+          if (!app.chrome.ui.menu.open && sheet_window_text(app, e.text, now)) return;
           run_text(app, e.text, now);
         } else if constexpr (std::is_same_v<E, ModifiersChanged>) {
           if (input_trace_on()) fmt::print(stderr, "{}", mods_trace_line(e.modifiers, composition_held(app)));
-          app.modifiers = e.modifiers;
+          app.frame.modifiers = e.modifiers;
         } else if constexpr (std::is_same_v<E, PointerMoved>) {
-          app.pointer_x = e.x;
-          app.pointer_y = e.y;
-          app.pointer_inside = true;
-          if (chrome_pointer_moved(app, now)) request_redraw(app);
+          app.frame.pointer_x = e.x;
+          app.frame.pointer_y = e.y;
+          app.frame.pointer_inside = true;
+          if (chrome_pointer_moved(app, now)) request_redraw(app.frame);
           if (!find_field_drag(app, e.x, e.y)) drag_on_document(app, e.x, e.y);
         } else if constexpr (std::is_same_v<E, PointerLeft>) {
-          app.pointer_inside = false;
-          end_document_drag(app);
-          if (chrome_pointer_moved(app, now)) request_redraw(app);
+          app.frame.pointer_inside = false;
+          end_document_drag(app.session);
+          if (chrome_pointer_moved(app, now)) request_redraw(app.frame);
         } else if constexpr (std::is_same_v<E, MousePressed>) {
           complete_document_layout(app);
           if (!e.right && (picker_press(app, e.x, e.y) || combo_panel_click(app, e.x, e.y))) return;
@@ -129,7 +130,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           if (!e.right && toolbar_press(app, e.x, e.y)) return;
           pointer_pressed(app, e, now);
         } else if constexpr (std::is_same_v<E, MouseReleased>) {
-          end_document_drag(app);
+          end_document_drag(app.session);
           chrome_release(app, e.x, e.y);
         } else if constexpr (std::is_same_v<E, InputMethod>) {
           complete_document_layout(app);
@@ -139,7 +140,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
         } else if constexpr (std::is_same_v<E, RedrawRequested>) {
           redraw_and_report(app, now);
         } else if constexpr (std::is_same_v<E, PinchGesture>) {
-          set_zoom(app, effective_zoom(app) * (e.delta + 1.0f));
+          set_zoom(app.frame, app.session, effective_zoom(app.frame, app.session) * (e.delta + 1.0f));
         }
       },
       event);

@@ -11,7 +11,7 @@
 
 namespace viewer::shell {
 
-// Modifier bits of `AppState::modifiers`.
+// Modifier bits of `WindowFrame::modifiers`.
 inline constexpr std::uint16_t kModShift = 1;
 inline constexpr std::uint16_t kModCtrl = 2;
 inline constexpr std::uint16_t kModAlt = 4;

@@ -156,11 +156,11 @@ std::optional<MonitorInfo> primary_monitor() {
 // Creates the window and the presenter on the first start of the loop.
 // False when no presenter can be built: the run then ends with code 1.
 bool on_resumed(AppState& app, std::shared_ptr<SdlWindow>& sdl_window) {
-  if (app.window) return true;
+  if (app.frame.window) return true;
   const i18n::Strings& strings = i18n::strings_for(i18n::current_lang());
   const LogicalSize size = initial_inner_size(primary_monitor());
   const bool pref_gpu = settings::load_ui_settings().renderer == settings::RendererPref::Gpu;
-  const bool try_gpu = present::gpu_wanted(app.cpu_present, pref_gpu);
+  const bool try_gpu = present::gpu_wanted(app.frame.cpu_present, pref_gpu);
   const auto create = [&](Uint32 flags) {
     return SDL_CreateWindow(strings.app.app_name.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                             static_cast<int>(size.width), static_cast<int>(size.height),
@@ -175,13 +175,13 @@ bool on_resumed(AppState& app, std::shared_ptr<SdlWindow>& sdl_window) {
   SDL_StartTextInput();
   sdl_window = std::make_shared<SdlWindow>(window);
 
-  auto presenter = present::choose_presenter(window, app.cpu_present, pref_gpu);
+  auto presenter = present::choose_presenter(window, app.frame.cpu_present, pref_gpu);
   if (!presenter) return false;
-  app.presenter = std::move(*presenter);
-  app.presenter_line = present::presenter_line(*app.presenter);
-  app.window = sdl_window;
-  open_present_diag(app, Clock::now());
-  request_redraw(app);
+  app.frame.presenter = std::move(*presenter);
+  app.frame.presenter_line = present::presenter_line(*app.frame.presenter);
+  app.frame.window = sdl_window;
+  open_present_diag(app.frame, Clock::now());
+  request_redraw(app.frame);
   return true;
 }
 
@@ -234,11 +234,11 @@ KeyPressed key_of(SDL_Keycode sym) {
   return {Key::Other};
 }
 
-// Keeps `AppState::modifiers` in step with the key events in their order:
+// Keeps `WindowFrame::modifiers` in step with the key events in their order:
 // SDL's global modifier state is already past the events still queued.
 void sync_modifiers(AppState& app, const SDL_KeyboardEvent& key, Instant now) {
   const std::uint16_t bits = modifiers_of(static_cast<SDL_Keymod>(key.keysym.mod));
-  if (bits != app.modifiers) on_window_event(app, ModifiersChanged{bits}, now);
+  if (bits != app.frame.modifiers) on_window_event(app, ModifiersChanged{bits}, now);
 }
 
 }  // namespace
@@ -257,8 +257,8 @@ void handle_sdl_event(AppState& app, const SDL_Event& event, Instant now) {
                           now);
           break;
         case SDL_WINDOWEVENT_EXPOSED:
-          forget_frame_pixels(app);
-          request_redraw(app);
+          forget_frame_pixels(app.frame);
+          request_redraw(app.frame);
           break;
         case SDL_WINDOWEVENT_CLOSE:
           on_window_event(app, CloseRequested{}, now);
@@ -326,7 +326,7 @@ void handle_sdl_event(AppState& app, const SDL_Event& event, Instant now) {
       }
       break;
     default:
-      if (app.loop_probe) app.loop_probe->sdl_event(app, event, now);
+      if (app.frame.loop_probe) app.frame.loop_probe->sdl_event(app, event, now);
       break;
   }
 }
@@ -344,7 +344,7 @@ void wake_event_loop() {
 void place_input_method_window(const AppState& app) {
   const std::optional<Rect> caret = caret_window_rect(app);
   if (!caret) return;
-  const float scale = std::max(effective_scale(app), 0.5f);
+  const float scale = std::max(effective_scale(app.frame), 0.5f);
   SDL_Rect rect{static_cast<int>(caret->x0 / scale), static_cast<int>(caret->y0 / scale),
                 std::max(1, static_cast<int>(caret->width() / scale)),
                 std::max(1, static_cast<int>(caret->height() / scale))};
@@ -356,7 +356,7 @@ int run_loop(AppState& app, const std::function<void()>& window_made) {
   if (!on_resumed(app, window)) return 1;
   window_made();
   WakeUp wake;
-  while (!app.exit_requested) {
+  while (!app.frame.exit_requested) {
     SDL_Event event;
     bool got = false;
     if (window->redraw_pending()) {
@@ -369,21 +369,22 @@ int run_loop(AppState& app, const std::function<void()>& window_made) {
     }
     if (got) {
       handle_sdl_event(app, event, Clock::now());
-      while (!app.exit_requested && SDL_PollEvent(&event) != 0) handle_sdl_event(app, event, Clock::now());
+      while (!app.frame.exit_requested && SDL_PollEvent(&event) != 0)
+        handle_sdl_event(app, event, Clock::now());
     }
-    if (app.exit_requested) break;
+    if (app.frame.exit_requested) break;
     if (window->take_redraw_request()) {
-      if (app.loop_probe) app.loop_probe->frame_started(app, Clock::now());
+      if (app.frame.loop_probe) app.frame.loop_probe->frame_started(app, Clock::now());
       on_window_event(app, RedrawRequested{}, Clock::now());
-      if (app.loop_probe) app.loop_probe->frame_done(app, Clock::now());
+      if (app.frame.loop_probe) app.frame.loop_probe->frame_done(app, Clock::now());
       place_input_method_window(app);
     }
     wake = on_about_to_wait(app, Clock::now());
   }
   // Loop exit: unsaved edits go to the recovery copy.
   write_recovery_copy(app);
-  app.presenter.reset();
-  app.window.reset();
+  app.frame.presenter.reset();
+  app.frame.window.reset();
   return 0;
 }
 
@@ -414,19 +415,19 @@ int run_windowed_app(const WindowedRunOptions& options) {
                                      {"app", options.sheet_mode ? "velm-sheet" : "velm-document"}});
   const Instant started = Clock::now();
   std::unique_ptr<AppState> app = app_state_new(options.sheet_mode, options.cpu_present, started);
-  app->clipboard = std::make_shared<SdlClipboard>();
-  app->wake_loop = wake_event_loop;
+  app->frame.clipboard = std::make_shared<SdlClipboard>();
+  app->frame.wake_loop = wake_event_loop;
   start_update_threads(*app);
   if (options.scroller) {
-    app->scroller_style = *options.scroller;
-    app->scroller_fixed = true;
+    app->prefs.scroller_style = *options.scroller;
+    app->prefs.scroller_fixed = true;
   }
   if (options.theme) {
-    app->theme_light = options.theme->light;
-    app->theme_dark = options.theme->dark;
-    app->theme_from_cli = true;
+    app->prefs.theme_light = options.theme->light;
+    app->prefs.theme_dark = options.theme->dark;
+    app->prefs.theme_from_cli = true;
   }
-  app->first_layout_pages = kFirstScreenPages;
+  app->session.first_layout_pages = kFirstScreenPages;
   // A workbook is read and built while the window starts, and put in it
   // once the window is made, before its first frame; a document opens here.
   std::future<WorkbookRead> workbook_read;
@@ -437,7 +438,7 @@ int run_windowed_app(const WindowedRunOptions& options) {
   }
   const bool workbook_pending = workbook_read.valid();
   const auto launch_warnings = [&] {
-    for (const std::string& warning : options.launch_warnings) app->notices.push_back(warning);
+    for (const std::string& warning : options.launch_warnings) app->chrome.notices.push_back(warning);
   };
   if (!workbook_pending) launch_warnings();
 
@@ -453,18 +454,18 @@ int run_windowed_app(const WindowedRunOptions& options) {
     return 1;
   }
   if (driver != nullptr && std::string_view(driver) == "x11") install_x_error_handler();
-  app->loop_probe = options.loop_probe;
+  app->frame.loop_probe = options.loop_probe;
   // A measured run must not start an update check or show what is new:
   // either would land in the figures it takes.
-  if (app->loop_probe) app->update.probe_running = true;
-  if (app->loop_probe) app->loop_probe->loop_starting(*app);
-  const int code = app->exit_requested ? 1 : run_loop(*app, [&] {
+  if (app->frame.loop_probe) app->chrome.update.probe_running = true;
+  if (app->frame.loop_probe) app->frame.loop_probe->loop_starting(*app);
+  const int code = app->frame.exit_requested ? 1 : run_loop(*app, [&] {
     if (!workbook_pending) return;
     install_workbook_read(*app, workbook_read.get(), Clock::now());
     sync_workbook_host(*app);
     launch_warnings();
   });
-  if (app->loop_probe) app->loop_probe->loop_ended(*app);
+  if (app->frame.loop_probe) app->frame.loop_probe->loop_ended(*app);
   app.reset();
   SDL_Quit();
   return code;

@@ -48,7 +48,7 @@ bool start_screen_item(dozu_du::WidgetKind kind) {
 
 PointerTarget point_at_target(shell::AppState& app, bool last) {
   const float across = last ? 0.6f : 0.3f;
-  if (app.last_frame) {
+  if (app.frame.last_frame) {
     std::vector<dozu_du::Rect> items;
     for (const dozu_du::HitRegion& region : shell::chrome_session(app).frame.regions) {
       if (start_screen_item(region.id.kind())) items.push_back(region.rect);
@@ -63,7 +63,7 @@ PointerTarget point_at_target(shell::AppState& app, bool last) {
     }
   }
   // The document view, or before any frame the window's inner area.
-  const shell::Rect view = shell::document_view(app);
+  const shell::Rect view = shell::document_view(app.frame);
   return {view.x0 + view.width() * across, view.y0 + view.height() * 0.3f};
 }
 
@@ -77,16 +77,16 @@ std::optional<shell::MonitorArea> largest_monitor(std::span<const shell::Monitor
 }
 
 void resize_to(shell::AppState& app, std::uint32_t width, std::uint32_t height, shell::Instant now) {
-  if (!app.window) return;
+  if (!app.frame.window) return;
   if (velm_base::env_switch_is_one(velm_base::EnvSwitch::PerfMoveToLargestMonitor)) {
-    if (const auto monitor = largest_monitor(app.window->monitors()))
-      app.window->set_outer_position(monitor->x, monitor->y);
+    if (const auto monitor = largest_monitor(app.frame.window->monitors()))
+      app.frame.window->set_outer_position(monitor->x, monitor->y);
   }
-  if (app.window->request_inner_size(width, height)) {
+  if (app.frame.window->request_inner_size(width, height)) {
     // Applied at once: no resize event follows, so it is recorded here.
-    if (!app.resize_burst) app.resize_burst = shell::ResizeBurst{now, now};
-    app.resize_burst->latest = now;
-    shell::request_redraw(app);
+    if (!app.timers.resize_burst) app.timers.resize_burst = shell::ResizeBurst{now, now};
+    app.timers.resize_burst->latest = now;
+    shell::request_redraw(app.frame);
   }
 }
 
@@ -98,15 +98,15 @@ PerfHost::PerfHost(PerfProbeSetup setup) : setup_(std::move(setup)) {
 
 void PerfHost::loop_starting(shell::AppState& app) {
   if (setup_.check) {
-    if (!app.redraw_cache) app.redraw_cache = std::make_unique<shell::RedrawCache>();
-    app.redraw_cache->check.emplace();
+    if (!app.frame.redraw_cache) app.frame.redraw_cache = std::make_unique<shell::RedrawCache>();
+    app.frame.redraw_cache->check.emplace();
   }
-  if (setup_.needs_document && !app.doc) {
+  if (setup_.needs_document && !app.session.doc) {
     fmt::print(stderr,
                "perf-probe: {}: không mở được tài liệu {} — dừng, không đo trạng thái không-tài-liệu\n",
                perf_scenario_name(setup_.scenario), setup_.file);
     refused_ = true;
-    app.exit_requested = true;
+    app.frame.exit_requested = true;
     return;
   }
   if (setup_.scenario == PerfScenario::CalibSleep50 || setup_.scenario == PerfScenario::Startup) {
@@ -117,7 +117,7 @@ void PerfHost::loop_starting(shell::AppState& app) {
   if (type == static_cast<Uint32>(-1)) {
     fmt::print(stderr, "perf-probe: không đăng ký được sự kiện người dùng: {}\n", SDL_GetError());
     refused_ = true;
-    app.exit_requested = true;
+    app.frame.exit_requested = true;
     return;
   }
   proxy_ = std::make_shared<PumpProxy>(type);
@@ -144,11 +144,11 @@ void PerfHost::apply(shell::AppState& app, const SyntheticInput& input, Instant 
           velm_base::append_utf8(text, e.ch);
           shell::on_window_event(app, shell::TextCommitted{text}, now);
         } else if constexpr (std::is_same_v<E, input::ZoomIn>) {
-          shell::set_zoom(app, shell::effective_zoom(app) * 1.25f);
+          shell::set_zoom(app.frame, app.session, shell::effective_zoom(app.frame, app.session) * 1.25f);
         } else if constexpr (std::is_same_v<E, input::ZoomOut>) {
-          shell::set_zoom(app, shell::effective_zoom(app) * 0.8f);
+          shell::set_zoom(app.frame, app.session, shell::effective_zoom(app.frame, app.session) * 0.8f);
         } else if constexpr (std::is_same_v<E, input::MenuClick>) {
-          if (!app.last_frame) return;
+          if (!app.frame.last_frame) return;
           if (const auto rect = first_menu_top(shell::chrome_session(app).frame)) {
             const float x = (rect->x0 + rect->x1) / 2.0f;
             const float y = (rect->y0 + rect->y1) / 2.0f;
@@ -168,11 +168,11 @@ void PerfHost::apply(shell::AppState& app, const SyntheticInput& input, Instant 
 }
 
 void PerfHost::memory_line(shell::AppState& app, Instant now) {
-  if (!app.present_diag || !app.present_diag->writer || !app.presenter) return;
+  if (!app.frame.present_diag || !app.frame.present_diag->writer || !app.frame.presenter) return;
   if (next_memory_line_ && now < *next_memory_line_) return;
   next_memory_line_ = now + kMemoryLinePeriod;
-  present::diag_write_fmt(*app.present_diag->writer,
-                          present::gpu_mem_line(present::probe_memory_figures(*app.presenter),
+  present::diag_write_fmt(*app.frame.present_diag->writer,
+                          present::gpu_mem_line(present::probe_memory_figures(*app.frame.presenter),
                                                 present::resident_set_mb(), present::GpuMemKeys::PerfHost));
 }
 
@@ -201,7 +201,7 @@ void PerfHost::frame_done(shell::AppState& app, Instant now) {
     if (setup_.scenario == PerfScenario::Startup) {
       samples_.push_back(ms_between(setup_.start, now));
       verdict_ = perf_stats_report(samples_, setup_.scenario, std::nullopt);
-      app.exit_requested = true;
+      app.frame.exit_requested = true;
       return;
     }
     if (setup_.size && setup_.scenario != PerfScenario::Resize &&
@@ -213,13 +213,13 @@ void PerfHost::frame_done(shell::AppState& app, Instant now) {
     // Frames before the one at the asked size are not measured.
     if (!skip_next_sample_) {
       samples_.push_back(ms_between(frame_start_, now));
-    } else if (app.window && setup_.size) {
-      const auto [width, height] = app.window->inner_size();
+    } else if (app.frame.window && setup_.size) {
+      const auto [width, height] = app.frame.window->inner_size();
       skip_next_sample_ = WindowSize{width, height} != *setup_.size;
     }
   }
   if (setup_.scenario == PerfScenario::CalibSleep50)
-    shell::request_redraw(app);  // the next calibration frame
+    shell::request_redraw(app.frame);  // the next calibration frame
   check_end(app, now);
 }
 
@@ -231,19 +231,19 @@ void PerfHost::check_end(shell::AppState& app, Instant now) {
   if (pumped_) pumped = pumped_->load();
   verdict_ = perf_stats_report(samples_, setup_.scenario, pumped);
   if (setup_.check) verdict_ = report_check(app) && *verdict_;
-  app.exit_requested = true;
+  app.frame.exit_requested = true;
 }
 
 bool PerfHost::report_check(shell::AppState& app) const {
-  if (!app.redraw_cache || !app.redraw_cache->check) return false;
-  const shell::DamageCheck& c = *app.redraw_cache->check;
+  if (!app.frame.redraw_cache || !app.frame.redraw_cache->check) return false;
+  const shell::DamageCheck& c = *app.frame.redraw_cache->check;
   const double share = c.window_pixels == 0 ? 0.0
                                             : 100.0 * static_cast<double>(c.repainted_pixels) /
                                                   static_cast<double>(c.window_pixels);
   fmt::print(
       "DAMAGE-CHECK {} presenter={} frames={} damaged_frames={} repainted={:.2f}% differing_frames={} "
       "differing_pixels={} presented_frames={} presented_differing_pixels={}\n",
-      perf_scenario_name(setup_.scenario), app.presenter_line, c.frames, c.damaged_frames, share,
+      perf_scenario_name(setup_.scenario), app.frame.presenter_line, c.frames, c.damaged_frames, share,
       c.differing_frames, c.differing_pixels, c.presented_frames, c.presented_differing_pixels);
   std::fflush(stdout);
   return c.differing_pixels == 0 && c.presented_differing_pixels == 0 && c.damaged_frames > 0;

@@ -11,8 +11,8 @@
 #include <velm_doc/sections.hpp>
 #include <velm_doc/slots.hpp>
 
-#include "viewer/doc_state/editing.hpp"
 #include "velm_layout/para_props.hpp"
+#include "viewer/doc_state/editing.hpp"
 
 #include "viewer/oracles/oracle_runner/doc_helpers.hpp"
 #include "viewer/oracles/oracle_runner/fault.hpp"
@@ -127,7 +127,8 @@ void check_sections(const doc_state::DocState& state, std::string_view file, Rul
 std::optional<velm_style::ParaJustify> alignment(const doc_state::DocState& state, std::size_t para) {
   const velm_wml::WmlParagraph* paragraph = velm_doc::para_at(*state.doc, para);
   if (paragraph == nullptr) return std::nullopt;
-  return velm_layout::resolve_para_props(state.ctx.numbering_state, state.ctx.styles, state.doc->xml, *paragraph)
+  return velm_layout::resolve_para_props(state.ctx.numbering_state, state.ctx.styles, state.doc->xml,
+                                         *paragraph)
       .ppr.jc;
 }
 
@@ -149,11 +150,13 @@ std::vector<ui::RulerItem> items_of(const ui::RulerGeometry& g, const Rect& h_ba
   return ui::ruler_items(g, h_bar, v_bar, i18n::Lang::En);
 }
 
-bool is_box(const velm_layout::RunBox& run) { return run.checkbox != velm_layout::CheckBoxState::NotACheckBox; }
+bool is_box(const velm_layout::RunBox& run) {
+  return run.checkbox != velm_layout::CheckBoxState::NotACheckBox;
+}
 
 void check_first_line(shell::AppState& app, const ui::RulerGeometry& g, const CaretProbe& probe,
                       std::string_view file, float zoom, RulerReport& report) {
-  const doc_state::DocState& state = *app.doc;
+  const doc_state::DocState& state = *app.session.doc;
   const velm_layout::LineBox* line = nullptr;
   for (const velm_layout::LineBox& l : state.layout.lines) {
     if (l.para_key != probe.para) continue;
@@ -186,7 +189,7 @@ void check_first_line(shell::AppState& app, const ui::RulerGeometry& g, const Ca
   }
   const auto caret = doc_state::caret_rect(state);
   if (!caret) return;
-  const shell::DocViewport view = shell::doc_viewport(app, 0, kArea, 0, kArea);
+  const shell::DocViewport view = shell::doc_viewport(app.frame, app.session, 0, kArea, 0, kArea);
   const float v = view.px_per_twip;
   const float width = static_cast<float>(state.layout.page_width);
   const float page_left = width * v <= kArea ? (kArea - width * v) / 2 + view.column_shift : -view.scroll_x;
@@ -327,13 +330,13 @@ RulerReport ruler_oracle_check_file(const std::filesystem::path& root, std::stri
   check_sections(*state, path, report);
   const std::vector<CaretProbe> probes = probe_positions(*state);
   auto app = shell::app_state_new(false, false, std::chrono::steady_clock::now());
-  app->doc = std::move(state);
+  app->session.doc = std::move(state);
   const std::string file(path);
   for (const float zoom : zooms) {
-    app->zoom = zoom;
-    app->manual_zoom = true;
+    app->frame.zoom = zoom;
+    app->frame.manual_zoom = true;
     for (const CaretProbe& probe : probes) {
-      doc_state::DocState* doc = app->doc.get();
+      doc_state::DocState* doc = app->session.doc.get();
       if (doc == nullptr) throw OracleFault("vừa gán trước vòng lặp");
       doc->caret = {probe.para, probe.offset};
       doc->selection = doc_state::TextSelection{};
@@ -343,7 +346,7 @@ RulerReport ruler_oracle_check_file(const std::filesystem::path& root, std::stri
       if (!g) continue;
       report.positions += 1;
       if (probe.check_a && g->marks) check_first_line(*app, *g, probe, file, zoom, report);
-      const shell::DocViewport view = shell::doc_viewport(*app, 0, kArea, 0, kArea);
+      const shell::DocViewport view = shell::doc_viewport(app->frame, app->session, 0, kArea, 0, kArea);
       const float page_h = static_cast<float>(doc->layout.page_height);
       for (std::size_t k = 0; k < g->pages.size(); ++k) {
         const ui::RulerPage& slot = g->pages[k];

@@ -30,15 +30,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-sheet::SheetApp& sheet_app(shell::AppState& app) { return app.sheet_window->sheet; }
+sheet::SheetApp& sheet_app(shell::AppState& app) { return app.session.sheet_window->sheet; }
 
 // The open session; its loss in the middle of a file is a broken invariant.
 sheet::SheetSession& session_of(shell::AppState& app) {
-  if (!app.sheet_window || !app.sheet_window->sheet.session) {
+  if (!app.session.sheet_window || !app.session.sheet_window->sheet.session) {
     fmt::print(stderr, "sheet-edit-oracle: workbook còn mở\n");
     std::abort();
   }
-  return *app.sheet_window->sheet.session;
+  return *app.session.sheet_window->sheet.session;
 }
 
 zuzi_dez::Workbook& workbook_of(shell::AppState& app) { return *session_of(app).load.workbook; }
@@ -262,10 +262,10 @@ std::uint8_t run_sheet_edit_oracle(const std::string& root) {
       ++failures;
       continue;
     }
-    shell::close_workbook(*app);
+    shell::close_workbook(app->session);
     shell::open_document_tab(*app, path.string(), Clock::now());
     FileOutcome outcome;
-    if (!shell::workbook_open(*app)) {
+    if (!shell::workbook_open(app->session)) {
       outcome.refused = true;
     } else {
       outcome.formulas = session_of(*app).load.formulas;
@@ -295,7 +295,7 @@ std::uint8_t run_sheet_edit_oracle(const std::string& root) {
       for (const std::string& text : outcome.failures) fmt::print("FAIL {} — {}\n", name, text);
     }
   }
-  shell::close_workbook(*app);
+  shell::close_workbook(app->session);
   fmt::print("--- sheet-edit-oracle ---\n");
   fmt::print("files {} · FAIL {} · từ chối {} (trần {}) · file CÓ công thức {}\n", files->size(), failures,
              refused, kRefusalCeiling, with_formulas);

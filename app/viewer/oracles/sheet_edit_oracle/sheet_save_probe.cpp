@@ -108,13 +108,13 @@ std::uint8_t run_sheet_save_probe(const std::string& out, const std::string& roo
       fmt::print("FAIL {} — không chép được sang {}\n", name, out);
       continue;
     }
-    shell::close_workbook(*app);
+    shell::close_workbook(app->session);
     shell::open_document_tab(*app, copy.string(), Clock::now());
-    if (!shell::workbook_open(*app)) {
+    if (!shell::workbook_open(app->session)) {
       fmt::print("FAIL {} — mở bản chép không được\n", name);
       continue;
     }
-    sheet::SheetApp& sheet = app->sheet_window->sheet;
+    sheet::SheetApp& sheet = app->session.sheet_window->sheet;
     const zuzi_dez::Workbook& workbook = *sheet.session->load.workbook;
     const auto used = workbook.sheets.empty() ? std::nullopt : zuzi_dez::used_range(workbook.sheets.front());
     if (!used) continue;
@@ -129,13 +129,13 @@ std::uint8_t run_sheet_save_probe(const std::string& out, const std::string& roo
     select_sheet_cell(sheet, formula.col, formula.row);
     sheet::start_cell_edit(sheet, host, false, "=1+1");
     sheet::sheet_key_press(sheet, host, sheet::SheetKey::Enter, "");
-    app->notices.clear();
+    app->chrome.notices.clear();
     if (!sheet::save_sheet_file(sheet, host)) {
       fmt::print("FAIL {} — đường lưu Sheet không nhận ⌘S\n", name);
       continue;
     }
-    if (!app->notices.empty()) {
-      fmt::print("FAIL {} — lưu báo lỗi: [{}]\n", name, fmt::join(app->notices, ", "));
+    if (!app->chrome.notices.empty()) {
+      fmt::print("FAIL {} — lưu báo lỗi: [{}]\n", name, fmt::join(app->chrome.notices, ", "));
       continue;
     }
     const std::string a = zuzi_dez::format_a1(marker);
@@ -144,7 +144,7 @@ std::uint8_t run_sheet_save_probe(const std::string& out, const std::string& roo
     ++saved;
     fmt::print("emit {} — {}!{} = {} · {} = =1+1\n", name, sheet_name, a, kSheetSaveMarker, b);
   }
-  shell::close_workbook(*app);
+  shell::close_workbook(app->session);
   if (saved == 0) {
     fmt::print(stderr, "FAIL: 0 bản đã sửa — thước hỏng\n");
     return 2;

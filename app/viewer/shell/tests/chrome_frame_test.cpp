@@ -48,8 +48,8 @@ std::pair<float, float> centre_of(const ChromeSession& session, const WidgetId& 
 struct ChromeApp : ::testing::Test {
   void SetUp() override {
     i18n::set_current_lang(i18n::Lang::En);
-    app.window = window;
-    app.doc = std::make_unique<DocState>();
+    app.frame.window = window;
+    app.session.doc = std::make_unique<DocState>();
     relayout();
   }
   void relayout() { view = layout_window_chrome(app, {0, 0, 1200, 800}); }
@@ -75,52 +75,52 @@ TEST_F(ChromeApp, PagesGoInTheDocumentViewport) {
 TEST_F(ChromeApp, MenuTitlesOpenToggleAndSwitchOnHover) {
   ChromeSession& session = chrome_session(app);
   press(WidgetId::indexed(WidgetKind::MenuTop, 0));
-  ASSERT_TRUE(app.chrome.menu.open.has_value());
-  EXPECT_EQ(*app.chrome.menu.open, (ui::MenuPath{1, {0, 0, 0, 0}}));
+  ASSERT_TRUE(app.chrome.ui.menu.open.has_value());
+  EXPECT_EQ(*app.chrome.ui.menu.open, (ui::MenuPath{1, {0, 0, 0, 0}}));
   EXPECT_FALSE(dozu_du::frame_overlay_regions(session.frame).empty());
   // Resting on another title while a menu is open opens that one.
   const auto [x, y] = centre_of(session, WidgetId::indexed(WidgetKind::MenuTop, 3));
-  app.pointer_x = x;
-  app.pointer_y = y;
-  app.pointer_inside = true;
+  app.frame.pointer_x = x;
+  app.frame.pointer_y = y;
+  app.frame.pointer_inside = true;
   EXPECT_TRUE(chrome_pointer_moved(app));
-  EXPECT_EQ(app.chrome.menu.open->idx[0], 3);
+  EXPECT_EQ(app.chrome.ui.menu.open->idx[0], 3);
   EXPECT_FALSE(chrome_pointer_moved(app)) << "nothing changed";
   relayout();
   // Resting on a submenu row opens it; pressing the title again closes all.
   const auto [sx, sy] = centre_of(session, WidgetId::menu_item(ui::MenuPath{2, {3, 1, 0, 0}}));
-  app.pointer_x = sx;
-  app.pointer_y = sy;
+  app.frame.pointer_x = sx;
+  app.frame.pointer_y = sy;
   EXPECT_TRUE(chrome_pointer_moved(app));
-  EXPECT_EQ(*app.chrome.menu.open, (ui::MenuPath{2, {3, 1, 0, 0}}));
+  EXPECT_EQ(*app.chrome.ui.menu.open, (ui::MenuPath{2, {3, 1, 0, 0}}));
   relayout();
   press(WidgetId::indexed(WidgetKind::MenuTop, 3));
-  EXPECT_FALSE(app.chrome.menu.open.has_value());
+  EXPECT_FALSE(app.chrome.ui.menu.open.has_value());
 }
 
 TEST_F(ChromeApp, AMenuItemRunsItsCommandAndClosesTheMenu) {
-  const float zoom_before = effective_zoom(app);
+  const float zoom_before = effective_zoom(app.frame, app.session);
   press(WidgetId::indexed(WidgetKind::MenuTop, 5));           // View
   press(WidgetId::menu_item(ui::MenuPath{2, {5, 0, 0, 0}}));  // Zoom
   press(WidgetId::menu_item(ui::MenuPath{3, {5, 0, 0, 0}}));  // Zoom in
-  EXPECT_FALSE(app.chrome.menu.open.has_value());
-  EXPECT_GT(effective_zoom(app), zoom_before);
-  EXPECT_FALSE(app.exit_requested);
+  EXPECT_FALSE(app.chrome.ui.menu.open.has_value());
+  EXPECT_GT(effective_zoom(app.frame, app.session), zoom_before);
+  EXPECT_FALSE(app.frame.exit_requested);
   press(WidgetId::indexed(WidgetKind::MenuTop, 0));           // File
   press(WidgetId::menu_item(ui::MenuPath{2, {0, 5, 0, 0}}));  // Quit
-  EXPECT_TRUE(app.exit_requested);
+  EXPECT_TRUE(app.frame.exit_requested);
 }
 
 TEST_F(ChromeApp, AToolbarButtonRunsItsCommandThroughTheDispatch) {
   open_document_tab(app, std::string(VELM_TEST_DATA_DIR) + "/small.docx", Instant{});
-  ASSERT_NE(app.doc, nullptr);
+  ASSERT_NE(app.session.doc, nullptr);
   relayout();
-  doc_state::select_whole_document(*app.doc);
+  doc_state::select_whole_document(*app.session.doc);
   press(WidgetId::tool(dozu_du::ToolId::Bold));
-  const auto marks = doc_state::selection_format_state(*app.doc);
+  const auto marks = doc_state::selection_format_state(*app.session.doc);
   ASSERT_TRUE(marks.has_value());
   EXPECT_EQ(marks->bold, velm_doc::MarkState::All);
-  EXPECT_TRUE(has_unsaved_edits(*app.doc));
+  EXPECT_TRUE(has_unsaved_edits(*app.session.doc));
   // The toolbar shows the selection's marks: Bold on, Italic off.
   const ui::UiState state = build_ui_state(app, 0);
   ASSERT_TRUE(state.toolbar.has_value());
@@ -147,7 +147,7 @@ TEST_F(ChromeApp, RightClickOnThePageOpensTheContextMenuAndAPressElsewhereCloses
 // highlight over the rows that can run, Enter runs one, Escape closes it.
 TEST_F(ChromeApp, TheContextMenuTakesArrowsEnterAndEscape) {
   open_document_tab(app, std::string(VELM_TEST_DATA_DIR) + "/small.docx", Instant{});
-  ASSERT_NE(app.doc, nullptr);
+  ASSERT_NE(app.session.doc, nullptr);
   relayout();
   ChromeSession& session = chrome_session(app);
   const auto open_menu = [&] {
@@ -171,21 +171,21 @@ TEST_F(ChromeApp, TheContextMenuTakesArrowsEnterAndEscape) {
   EXPECT_TRUE(session.context_menu.open);
   EXPECT_TRUE(context_menu_key(app, keys::NamedKey::Enter, Instant{}));
   EXPECT_FALSE(session.context_menu.open);
-  ASSERT_TRUE(app.chrome.combo.open.has_value()) << "row " << last << " opens the table grid";
-  EXPECT_EQ(app.chrome.combo.open->combo, keys::Combo::TableSize);
+  ASSERT_TRUE(app.chrome.ui.combo.open.has_value()) << "row " << last << " opens the table grid";
+  EXPECT_EQ(app.chrome.ui.combo.open->combo, keys::Combo::TableSize);
 
   // A press on a row runs it too.
-  app.chrome.combo = {};
+  app.chrome.ui.combo = {};
   open_menu();
   press(WidgetId::indexed(WidgetKind::ContextMenuItem, static_cast<std::uint32_t>(last)));
   EXPECT_FALSE(session.context_menu.open);
-  ASSERT_TRUE(app.chrome.combo.open.has_value());
-  EXPECT_EQ(app.chrome.combo.open->combo, keys::Combo::TableSize);
+  ASSERT_TRUE(app.chrome.ui.combo.open.has_value());
+  EXPECT_EQ(app.chrome.ui.combo.open->combo, keys::Combo::TableSize);
 
   // The window's own key and text events reach the open menu before the
   // document: Escape closes it, typed text changes nothing, the arrows and
   // Enter run a row.
-  app.chrome.combo = {};
+  app.chrome.ui.combo = {};
   const auto key = [&](Key pressed) { on_window_event(app, KeyPressed{pressed, 0}, Instant{}); };
   open_menu();
   key(Key::Escape);
@@ -201,8 +201,8 @@ TEST_F(ChromeApp, TheContextMenuTakesArrowsEnterAndEscape) {
   key(Key::ArrowUp);
   key(Key::Enter);
   EXPECT_FALSE(session.context_menu.open);
-  ASSERT_TRUE(app.chrome.combo.open.has_value()) << "the last row opens the table grid";
-  EXPECT_EQ(app.chrome.combo.open->combo, keys::Combo::TableSize);
+  ASSERT_TRUE(app.chrome.ui.combo.open.has_value()) << "the last row opens the table grid";
+  EXPECT_EQ(app.chrome.ui.combo.open->combo, keys::Combo::TableSize);
 }
 
 // Escape closes the menu bar and leaves no title highlighted, although the
@@ -212,10 +212,10 @@ TEST_F(ChromeApp, EscapeLeavesTheMenuTitleUnhighlighted) {
   const WidgetId file = WidgetId::indexed(WidgetKind::MenuTop, 0);
   press(file);
   session.hovered = file;
-  ASSERT_TRUE(app.chrome.menu.open.has_value());
+  ASSERT_TRUE(app.chrome.ui.menu.open.has_value());
   EXPECT_TRUE(menu_key(app, keys::NamedKey::Escape, Instant{}));
   relayout();
-  EXPECT_FALSE(app.chrome.menu.open.has_value());
+  EXPECT_FALSE(app.chrome.ui.menu.open.has_value());
   dozu_du::Rect title{};
   for (const dozu_du::HitRegion& r : session.frame.regions)
     if (r.id == file) title = r.rect;
@@ -226,8 +226,8 @@ TEST_F(ChromeApp, EscapeLeavesTheMenuTitleUnhighlighted) {
     EXPECT_NE(fill->fill, dozu_du::ThemeToken::ElementActive);
   }
   // Moving the pointer onto the title shows its hover again.
-  app.pointer_inside = true;
-  std::tie(app.pointer_x, app.pointer_y) = centre_of(session, file);
+  app.frame.pointer_inside = true;
+  std::tie(app.frame.pointer_x, app.frame.pointer_y) = centre_of(session, file);
   EXPECT_TRUE(chrome_pointer_moved(app));
   EXPECT_EQ(session.hovered, file);
 }
@@ -237,7 +237,7 @@ struct ChromeAppAtHome : velm_test_support::TempHomeTest {
   void SetUp() override {
     TempHomeTest::SetUp();
     i18n::set_current_lang(i18n::Lang::En);
-    app.window = std::make_shared<FakeWindow>(1200, 800, 1.0f);
+    app.frame.window = std::make_shared<FakeWindow>(1200, 800, 1.0f);
   }
   AppState app;
 };
@@ -247,7 +247,7 @@ struct ChromeAppAtHome : velm_test_support::TempHomeTest {
 // was used), the arrow rows open the libraries.
 TEST_F(ChromeAppAtHome, TheOverflowRowsOfTheListButtonsRunTheirSlots) {
   open_document_tab(app, std::string(VELM_TEST_DATA_DIR) + "/small.docx", Instant{});
-  ASSERT_NE(app.doc, nullptr);
+  ASSERT_NE(app.session.doc, nullptr);
   const auto row_of = [&](dozu_du::ToolId slot) -> std::optional<std::size_t> {
     const std::vector<std::uint8_t>& codes = chrome_session(app).frame.combo_codes;
     for (std::size_t i = 0; i < codes.size(); ++i)
@@ -274,9 +274,9 @@ TEST_F(ChromeAppAtHome, TheOverflowRowsOfTheListButtonsRunTheirSlots) {
     execute_command(app, keys::panel::open_combo(keys::Combo::Overflow), Instant{});
     apply_combo_item(app, *row);
     if (c.opens) {
-      ASSERT_TRUE(app.chrome.combo.open.has_value());
-      EXPECT_EQ(app.chrome.combo.open->combo, *c.opens);
-      app.chrome.combo = {};
+      ASSERT_TRUE(app.chrome.ui.combo.open.has_value());
+      EXPECT_EQ(app.chrome.ui.combo.open->combo, *c.opens);
+      app.chrome.ui.combo = {};
       continue;
     }
     const ui::UiState state = build_ui_state(app, 0);
@@ -304,11 +304,11 @@ std::optional<std::string> painted_zoom(const ChromeSession& session) {
 // title and the pages agree.
 TEST_F(ChromeApp, TheZoomReadoutFollowsASidebarOpening) {
   open_document_tab(app, std::string(VELM_TEST_DATA_DIR) + "/small.docx", Instant{});
-  ASSERT_NE(app.doc, nullptr);
+  ASSERT_NE(app.session.doc, nullptr);
   window->set_size(800, 700);  // narrow enough that the page is fitted below 100%
   const auto settled_zoom = [&] {
     for (int i = 0; i < 3; ++i) redraw_window(app, Instant{});
-    return fmt::format("{}%", std::lround(effective_zoom(app) * 100.0f));
+    return fmt::format("{}%", std::lround(effective_zoom(app.frame, app.session) * 100.0f));
   };
   const std::string before = settled_zoom();
   ASSERT_EQ(painted_zoom(chrome_session(app)), before);
@@ -320,7 +320,7 @@ TEST_F(ChromeApp, TheZoomReadoutFollowsASidebarOpening) {
   window->redraws = 0;
   redraw_window(app, Instant{});
   EXPECT_EQ(window->redraws, 0) << "the width held still: no further frame";
-  const std::string after = fmt::format("{}%", std::lround(effective_zoom(app) * 100.0f));
+  const std::string after = fmt::format("{}%", std::lround(effective_zoom(app.frame, app.session) * 100.0f));
   EXPECT_NE(after, before) << "the page is fitted to a narrower view";
   EXPECT_EQ(painted_zoom(chrome_session(app)), after);
   EXPECT_NE(window->title.find("· " + after), std::string::npos) << window->title;
@@ -329,25 +329,25 @@ TEST_F(ChromeApp, TheZoomReadoutFollowsASidebarOpening) {
 TEST_F(ChromeApp, TooltipTargetAfterTheRestUntilAPress) {
   ChromeSession& session = chrome_session(app);
   const auto [x, y] = centre_of(session, WidgetId::tool(dozu_du::ToolId::Bold));
-  app.pointer_x = x;
-  app.pointer_y = y;
-  app.pointer_inside = true;
+  app.frame.pointer_x = x;
+  app.frame.pointer_y = y;
+  app.frame.pointer_inside = true;
   ASSERT_TRUE(chrome_pointer_moved(app));
   const Instant since = session.hovered_since;
   EXPECT_FALSE(build_ui_state(app, 0, since + std::chrono::milliseconds(499)).tooltip_target);
-  ASSERT_EQ(tooltip_due_at(app, since), since + kTooltipRest) << "the idle turn wakes for it";
+  ASSERT_EQ(tooltip_due_at(app.chrome, since), since + kTooltipRest) << "the idle turn wakes for it";
   EXPECT_EQ(build_ui_state(app, 0, since + kTooltipRest).tooltip_target,
             WidgetId::tool(dozu_du::ToolId::Bold));
-  EXPECT_FALSE(tooltip_due_at(app, since + kTooltipRest));
+  EXPECT_FALSE(tooltip_due_at(app.chrome, since + kTooltipRest));
   // A press hides it while the pointer stays on the same element.
   chrome_press(app, x, y, false);
   EXPECT_FALSE(build_ui_state(app, 0, since + std::chrono::seconds(5)).tooltip_target);
-  EXPECT_FALSE(tooltip_due_at(app, since));
+  EXPECT_FALSE(tooltip_due_at(app.chrome, since));
 }
 
 TEST_F(ChromeApp, TheStyleBoxNamesAHeadingByItsLevel) {
   open_document_tab(app, std::string(VELM_TEST_DATA_DIR) + "/small.docx", Instant{});
-  ASSERT_NE(app.doc, nullptr);
+  ASSERT_NE(app.session.doc, nullptr);
   const auto style_of = [&] {
     const ui::UiState state = build_ui_state(app, 0, Instant{});
     return state.toolbar ? std::optional<ui::ToolbarState>(*state.toolbar) : std::nullopt;
@@ -357,7 +357,7 @@ TEST_F(ChromeApp, TheStyleBoxNamesAHeadingByItsLevel) {
   EXPECT_FALSE(plain->heading);
   velm_doc::ParaPropsEdit heading;
   heading.style_edit = velm_doc::StyleEdit{velm_doc::StyleEdit::Kind::Heading, 2};
-  ASSERT_TRUE(doc_state::apply_para_format_to_selection(*app.doc, heading));
+  ASSERT_TRUE(doc_state::apply_para_format_to_selection(*app.session.doc, heading));
   const auto styled = style_of();
   ASSERT_TRUE(styled.has_value());
   EXPECT_TRUE(styled->heading);

@@ -48,11 +48,11 @@ struct ChromeRuler : velm_test_support::TempHomeTest {
   void SetUp() override {
     TempHomeTest::SetUp();
     i18n::set_current_lang(i18n::Lang::En);
-    app.window = window;
+    app.frame.window = window;
     open_document_tab(app, std::string(VELM_TEST_DATA_DIR) + "/small.docx", Instant{});
-    ASSERT_NE(app.doc, nullptr);
-    ASSERT_TRUE(app.doc->editable());
-    app.ruler_unit = settings::RulerUnit::Inch;
+    ASSERT_NE(app.session.doc, nullptr);
+    ASSERT_TRUE(app.session.doc->editable());
+    app.prefs.ruler_unit = settings::RulerUnit::Inch;
     relayout();
   }
   void relayout() { view = layout_window_chrome(app, {0, 0, 1200, 800}); }
@@ -64,9 +64,9 @@ struct ChromeRuler : velm_test_support::TempHomeTest {
     return {(r->x0 + r->x1) * 0.5f, (r->y0 + r->y1) * 0.5f};
   }
   void move_to(float x, float y) {
-    app.pointer_x = x;
-    app.pointer_y = y;
-    app.pointer_inside = true;
+    app.frame.pointer_x = x;
+    app.frame.pointer_y = y;
+    app.frame.pointer_inside = true;
     chrome_pointer_moved(app);
   }
   ui::RulerGeometry geometry() {
@@ -75,7 +75,8 @@ struct ChromeRuler : velm_test_support::TempHomeTest {
     return g.value_or(ui::RulerGeometry{});
   }
   std::vector<doc_state::RulerTab> tabs() {
-    const auto marks = doc_state::paragraph_ruler_marks(*app.doc, app.doc->caret.para, 9026.0f);
+    const auto marks =
+        doc_state::paragraph_ruler_marks(*app.session.doc, app.session.doc->caret.para, 9026.0f);
     return marks ? marks->tabs : std::vector<doc_state::RulerTab>{};
   }
   AppState app;
@@ -121,7 +122,7 @@ TEST_F(ChromeRuler, AClickAddsATabStopAndADoubleClickOpensTheTabsDialog) {
     });
     EXPECT_TRUE(found) << c.twips;
   }
-  EXPECT_TRUE(has_unsaved_edits(*app.doc));
+  EXPECT_TRUE(has_unsaved_edits(*app.session.doc));
   // Pressing the same place again at once is a double click: the dialog
   // lists the paragraph's stops in position order.
   const float x = g.page_left + (ui::ruler_origin(g) + 1460.0f) * g.zoom;
@@ -178,7 +179,7 @@ TEST_F(ChromeRuler, DraggingTheLeftIndentHandleSetsTheIndent) {
   const ui::RulerGeometry after = geometry();
   ASSERT_TRUE(after.marks.has_value());
   EXPECT_NEAR(after.marks->left, left + 1440.0f, 1.0f);
-  EXPECT_TRUE(has_unsaved_edits(*app.doc));
+  EXPECT_TRUE(has_unsaved_edits(*app.session.doc));
 }
 
 // Press a handle, drag it by `dx`/`dy` twips and release; the edit lands
@@ -192,8 +193,8 @@ struct HandleDrag {
 
 TEST_F(ChromeRuler, DraggingAMarginHandleSetsThatMarginAsOneEdit) {
   // Half size, so the whole first page and both its vertical handles show.
-  app.zoom = 0.5f;
-  app.manual_zoom = true;
+  app.frame.zoom = 0.5f;
+  app.frame.manual_zoom = true;
   relayout();
   struct Case {
     HandleDrag drag;
@@ -207,7 +208,7 @@ TEST_F(ChromeRuler, DraggingAMarginHandleSetsThatMarginAsOneEdit) {
       {{RulerHandleKind::MarginT, 0, 0.0f, 720.0f}, {2160, 1800, 1440, 1800}},
       {{RulerHandleKind::MarginB, 0, 0.0f, -720.0f}, {1440, 1800, 2160, 1800}},
   };
-  const velm_doc::PageMargins before = velm_doc::section_margins_at(*app.doc->doc, 0);
+  const velm_doc::PageMargins before = velm_doc::section_margins_at(*app.session.doc->doc, 0);
   ASSERT_EQ(before, (velm_doc::PageMargins{1440, 1800, 1440, 1800}));
   for (const Case& c : cases) {
     const std::string name = dozu_du::widget_id_text(WidgetId::ruler_handle({c.drag.kind, c.drag.index}));
@@ -217,15 +218,15 @@ TEST_F(ChromeRuler, DraggingAMarginHandleSetsThatMarginAsOneEdit) {
     move_to(x + c.drag.dx * zoom, y + c.drag.dy * zoom);
     chrome_release(app, x + c.drag.dx * zoom, y + c.drag.dy * zoom);
     relayout();
-    EXPECT_EQ(velm_doc::section_margins_at(*app.doc->doc, 0), c.want) << name;
+    EXPECT_EQ(velm_doc::section_margins_at(*app.session.doc->doc, 0), c.want) << name;
     // The page on screen follows the section.
     const ui::RulerGeometry g = geometry();
     EXPECT_EQ(g.section.left, static_cast<float>(c.want.left)) << name;
     EXPECT_EQ(g.section.top, static_cast<float>(c.want.top)) << name;
     // One undo gives the margins back and is the only step.
-    EXPECT_TRUE(velm_doc::doc_undo(*app.doc->doc)) << name;
-    EXPECT_FALSE(velm_doc::doc_undo(*app.doc->doc)) << name;
-    EXPECT_EQ(velm_doc::section_margins_at(*app.doc->doc, 0), before) << name;
+    EXPECT_TRUE(velm_doc::doc_undo(*app.session.doc->doc)) << name;
+    EXPECT_FALSE(velm_doc::doc_undo(*app.session.doc->doc)) << name;
+    EXPECT_EQ(velm_doc::section_margins_at(*app.session.doc->doc, 0), before) << name;
     relayout_and_refresh(app);
     relayout();
   }
@@ -233,14 +234,14 @@ TEST_F(ChromeRuler, DraggingAMarginHandleSetsThatMarginAsOneEdit) {
   const auto [x, y] = centre(WidgetId::ruler_handle({RulerHandleKind::MarginL, 0}));
   ASSERT_TRUE(chrome_press(app, x, y, false));
   chrome_release(app, x, y);
-  EXPECT_FALSE(velm_doc::doc_undo(*app.doc->doc));
+  EXPECT_FALSE(velm_doc::doc_undo(*app.session.doc->doc));
 }
 
 // A dragged handle lands on the ruler's ticks (an eighth of an inch here),
 // unless Alt is held: then it follows the pointer to the twip.
 TEST_F(ChromeRuler, DraggingSnapsToTheTicksUnlessAltIsHeld) {
-  app.zoom = 0.5f;
-  app.manual_zoom = true;
+  app.frame.zoom = 0.5f;
+  app.frame.manual_zoom = true;
   relayout();
   struct Case {
     std::uint16_t mods;
@@ -250,36 +251,36 @@ TEST_F(ChromeRuler, DraggingSnapsToTheTicksUnlessAltIsHeld) {
     const float zoom = geometry().zoom;
     const auto [x, y] = centre(WidgetId::ruler_handle({RulerHandleKind::MarginL, 0}));
     ASSERT_TRUE(chrome_press(app, x, y, false));
-    app.modifiers = c.mods;
+    app.frame.modifiers = c.mods;
     move_to(x + 1000.0f * zoom, y);
     chrome_release(app, x + 1000.0f * zoom, y);
-    app.modifiers = 0;
+    app.frame.modifiers = 0;
     relayout();
-    EXPECT_NEAR(static_cast<float>(velm_doc::section_margins_at(*app.doc->doc, 0).left),
+    EXPECT_NEAR(static_cast<float>(velm_doc::section_margins_at(*app.session.doc->doc, 0).left),
                 static_cast<float>(c.want_left), 2.0f)
         << c.mods;
-    ASSERT_TRUE(velm_doc::doc_undo(*app.doc->doc));
+    ASSERT_TRUE(velm_doc::doc_undo(*app.session.doc->doc));
     relayout_and_refresh(app);
     relayout();
   }
 }
 
 TEST_F(ChromeRuler, DraggingAColumnOrRowEdgeSetsItsSizeAsOneEdit) {
-  const auto first =
-      velm_doc::insert_table_at(*app.doc->doc, 0, 0, false, velm_doc::NewTableSpec{2, 2, 8640, false});
+  const auto first = velm_doc::insert_table_at(*app.session.doc->doc, 0, 0, false,
+                                               velm_doc::NewTableSpec{2, 2, 8640, false});
   ASSERT_TRUE(first.has_value());
-  app.doc->caret = velm_doc::TextPos{*first, 0};
-  app.doc->selection = doc_state::TextSelection{};
+  app.session.doc->caret = velm_doc::TextPos{*first, 0};
+  app.session.doc->selection = doc_state::TextSelection{};
   relayout_and_refresh(app);
   relayout();
-  const auto path = velm_doc::cell_of_para(*app.doc->doc, *first);
+  const auto path = velm_doc::cell_of_para(*app.session.doc->doc, *first);
   ASSERT_TRUE(path && !path->empty());
   const velm_doc::NodeRef table = path->front().table;
   // A column's width is its grid column's; a row's height shows on the
   // vertical ruler.
   const auto size_of = [&](RulerHandleKind kind, std::size_t index) -> float {
     if (kind == RulerHandleKind::Col) {
-      const auto widths = velm_doc::grid_widths(*app.doc->doc, table);
+      const auto widths = velm_doc::grid_widths(*app.session.doc->doc, table);
       return widths && index < widths->size() ? static_cast<float>((*widths)[index]) : -1.0f;
     }
     const std::optional<ui::RulerGeometry> g = ruler_geometry(app, view);
@@ -311,9 +312,9 @@ TEST_F(ChromeRuler, DraggingAColumnOrRowEdgeSetsItsSizeAsOneEdit) {
     relayout();
     // The edge lands on the ruler's nearest tick (an eighth of an inch).
     EXPECT_NEAR(size_of(c.drag.kind, c.drag.index), size + c.grow, 90.0f) << name;
-    EXPECT_EQ(app.doc->caret.para, *first) << name << ": the caret stays in its cell";
+    EXPECT_EQ(app.session.doc->caret.para, *first) << name << ": the caret stays in its cell";
     // One undo step takes the drag back and leaves the table.
-    EXPECT_TRUE(velm_doc::doc_undo(*app.doc->doc)) << name;
+    EXPECT_TRUE(velm_doc::doc_undo(*app.session.doc->doc)) << name;
     relayout_and_refresh(app);
     relayout();
     EXPECT_NEAR(size_of(c.drag.kind, c.drag.index), size, 0.5f) << name;
@@ -347,12 +348,12 @@ TEST_F(ChromeRuler, CursorClassesOverEachRegion) {
 }
 
 TEST_F(ChromeRuler, ThePointerOverACheckBoxIsAHand) {
-  ASSERT_TRUE(velm_doc::insert_checkbox(*app.doc->doc, 1));
+  ASSERT_TRUE(velm_doc::insert_checkbox(*app.session.doc->doc, 1));
   relayout_and_refresh(app);
   relayout();
   const velm_layout::LineBox* line = nullptr;
   const velm_layout::RunBox* box = nullptr;
-  for (const velm_layout::LineBox& l : app.doc->layout.lines) {
+  for (const velm_layout::LineBox& l : app.session.doc->layout.lines) {
     for (const velm_layout::RunBox& r : l.runs) {
       if (r.checkbox != velm_layout::CheckBoxState::NotACheckBox && box == nullptr) {
         line = &l;
@@ -362,7 +363,7 @@ TEST_F(ChromeRuler, ThePointerOverACheckBoxIsAHand) {
   }
   ASSERT_NE(box, nullptr) << "the check box is laid out";
   // The view of the last painted frame, as a redraw leaves it.
-  app.last_frame = LastFrame{view, {0, 0, 1200, 800}};
+  app.frame.last_frame = LastFrame{view, {0, 0, 1200, 800}};
   const ui::RulerGeometry g = geometry();
   ASSERT_FALSE(g.pages.empty());
   const float bottom = line->top + line->baseline;
@@ -430,18 +431,18 @@ TEST_F(ChromeRuler, TheSidebarsStartAtTheirStoredWidths) {
 }
 
 TEST_F(ChromeRuler, APressOnADialogFieldTakesTheKeyboard) {
-  app.chrome.para_dialog = ui::para_options_group({1.0, 0.0, 0.0, 0.0}, '.');
+  app.chrome.ui.para_dialog = ui::para_options_group({1.0, 0.0, 0.0, 0.0}, '.');
   relayout();
   // Tab had moved the keyboard to OK.
-  app.chrome.focus = WidgetId::plain(WidgetKind::ParaDialogOk);
+  app.chrome.ui.focus = WidgetId::plain(WidgetKind::ParaDialogOk);
   const auto [x, y] = centre(WidgetId::indexed(WidgetKind::ParaDialogField, 2));
   EXPECT_TRUE(chrome_press(app, x, y, false));
-  ASSERT_TRUE(app.chrome.para_dialog.has_value());
-  EXPECT_EQ(app.chrome.para_dialog->focused, 2u);
-  EXPECT_EQ(app.chrome.focus, WidgetId::indexed(WidgetKind::ParaDialogField, 2));
+  ASSERT_TRUE(app.chrome.ui.para_dialog.has_value());
+  EXPECT_EQ(app.chrome.ui.para_dialog->focused, 2u);
+  EXPECT_EQ(app.chrome.ui.focus, WidgetId::indexed(WidgetKind::ParaDialogField, 2));
   // A press outside every region is the dialog's and does nothing.
   EXPECT_TRUE(chrome_press(app, 1, 799, false));
-  EXPECT_TRUE(app.chrome.para_dialog.has_value());
+  EXPECT_TRUE(app.chrome.ui.para_dialog.has_value());
 }
 
 ui::FindPanelState many_results() {
@@ -462,7 +463,7 @@ ui::FindPanelState many_results() {
 
 TEST_F(ChromeRuler, TheFindListsBarPagesAndDragsTheListNotTheDocument) {
   session().left.visible = true;
-  find_panel(app).view = many_results();
+  find_panel(app.chrome).view = many_results();
   relayout();
   std::optional<dozu_du::Rect> list;
   for (const auto& [kind, rect] : session().frame.scroll_areas) {
@@ -475,24 +476,24 @@ TEST_F(ChromeRuler, TheFindListsBarPagesAndDragsTheListNotTheDocument) {
   }
   ASSERT_TRUE(thumb.has_value());
   const float bar_x = list->x1 - 5.0f;
-  const float doc_scroll = app.scroll_y;
+  const float doc_scroll = app.frame.scroll_y;
   // Below the thumb: a page down.
   ASSERT_TRUE(chrome_press(app, bar_x, list->y1 - 2.0f, false));
-  EXPECT_FLOAT_EQ(find_panel(app).view.scroll.value_or(-1.0f), list->height());
-  find_panel(app).view.scroll.reset();
+  EXPECT_FLOAT_EQ(find_panel(app.chrome).view.scroll.value_or(-1.0f), list->height());
+  find_panel(app.chrome).view.scroll.reset();
   relayout();
   // The thumb dragged down moves the list.
   const float top = (thumb->y0 + thumb->y1) * 0.5f;
   ASSERT_TRUE(chrome_press(app, bar_x, top, false));
   move_to(bar_x, top + 60.0f);
-  EXPECT_GT(find_panel(app).view.scroll.value_or(0.0f), 0.0f);
-  EXPECT_EQ(app.scroll_y, doc_scroll) << "the document stays";
+  EXPECT_GT(find_panel(app.chrome).view.scroll.value_or(0.0f), 0.0f);
+  EXPECT_EQ(app.frame.scroll_y, doc_scroll) << "the document stays";
   chrome_release(app, bar_x, top + 60.0f);
   EXPECT_FALSE(session().scrollbar_drag.has_value());
 }
 
 TEST_F(ChromeRuler, TheDocumentBarPagesAndStopsAtTheEnds) {
-  app.scroller_style = dozu_du::ScrollerStyle::Legacy;
+  app.prefs.scroller_style = dozu_du::ScrollerStyle::Legacy;
   relayout();
   std::optional<dozu_du::Rect> area;
   for (const auto& [kind, rect] : session().frame.scroll_areas) {
@@ -506,12 +507,12 @@ TEST_F(ChromeRuler, TheDocumentBarPagesAndStopsAtTheEnds) {
   if (!(content > area->height())) GTEST_SKIP() << "the document fits its view";
   const float x = area->x1 + 5.0f;
   ASSERT_TRUE(chrome_press(app, x, area->y1 - 3.0f, false));
-  EXPECT_FLOAT_EQ(app.scroll_y, std::min(area->height(), content - area->height()));
+  EXPECT_FLOAT_EQ(app.frame.scroll_y, std::min(area->height(), content - area->height()));
   for (int i = 0; i < 50; ++i) {
     relayout();
     chrome_press(app, x, area->y1 - 3.0f, false);
   }
-  EXPECT_FLOAT_EQ(app.scroll_y, content - area->height());
+  EXPECT_FLOAT_EQ(app.frame.scroll_y, content - area->height());
 }
 
 }  // namespace

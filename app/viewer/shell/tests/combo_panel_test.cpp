@@ -44,18 +44,20 @@ class ComboPanels : public velm_test_support::TempHomeTest {
   void SetUp() override {
     TempHomeTest::SetUp();
     i18n::set_current_lang(i18n::Lang::En);
-    app.started_at = kNow;
-    app.window = window;
-    app.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>();
+    app.timers.started_at = kNow;
+    app.frame.window = window;
+    app.prefs.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>();
     // The font list is given, so no font folder is scanned.
-    app.font_names = std::make_shared<const std::vector<std::string>>(
+    app.chrome.font_names = std::make_shared<const std::vector<std::string>>(
         std::vector<std::string>{"Arial", "Courier New", "Times New Roman"});
   }
   void open_doc() {
     open_document_tab(app, kData + "/small.docx", kNow);
-    ASSERT_TRUE(app.doc);
+    ASSERT_TRUE(app.session.doc);
   }
-  std::optional<velm_doc::MarksSummary> marks() const { return doc_state::selection_format_state(*app.doc); }
+  std::optional<velm_doc::MarksSummary> marks() const {
+    return doc_state::selection_format_state(*app.session.doc);
+  }
 
   AppState app;
   std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
@@ -95,72 +97,72 @@ TEST_F(ComboPanels, OpeningTogglesAndSwitches) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    app.chrome.combo = {};
+    app.chrome.ui.combo = {};
     open_combo_panel(app, c.first);
-    ASSERT_EQ(app.chrome.combo.open, c.first);
-    app.chrome.combo.type_ahead.typed = "ar";
+    ASSERT_EQ(app.chrome.ui.combo.open, c.first);
+    app.chrome.ui.combo.type_ahead.typed = "ar";
     open_combo_panel(app, c.second);
-    EXPECT_EQ(app.chrome.combo.open.has_value(), c.open_after);
+    EXPECT_EQ(app.chrome.ui.combo.open.has_value(), c.open_after);
     if (c.open_after) {
-      EXPECT_EQ(*app.chrome.combo.open, c.second);
+      EXPECT_EQ(*app.chrome.ui.combo.open, c.second);
     }
-    EXPECT_TRUE(app.chrome.combo.type_ahead.typed.empty());
+    EXPECT_TRUE(app.chrome.ui.combo.type_ahead.typed.empty());
   }
 }
 
 TEST_F(ComboPanels, CurrentRowsAreHighlighted) {
   open_doc();
-  app.zoom = 1.5f;
-  app.manual_zoom = true;
+  app.frame.zoom = 1.5f;
+  app.frame.manual_zoom = true;
   open_combo_panel(app, ComboKind::of(Combo::StatusZoom));
-  EXPECT_TRUE(app.combo_has_current);
-  EXPECT_EQ(app.chrome.combo.highlight, 4u);  // 150 %
+  EXPECT_TRUE(app.chrome.combo_has_current);
+  EXPECT_EQ(app.chrome.ui.combo.highlight, 4u);  // 150 %
   close_combo_panel(app);
 
   open_combo_panel(app, ComboKind::of(Combo::StatusLang));
-  EXPECT_EQ(app.chrome.combo.highlight, 1u);
+  EXPECT_EQ(app.chrome.ui.combo.highlight, 1u);
   close_combo_panel(app);
 
   // An unknown zoom has no current row.
-  app.zoom = 1.1f;
+  app.frame.zoom = 1.1f;
   open_combo_panel(app, ComboKind::of(Combo::StatusZoom));
-  EXPECT_FALSE(app.combo_has_current);
-  EXPECT_EQ(app.chrome.combo.highlight, 0u);
-  EXPECT_EQ(app.chrome.combo.scroll, 0u);
+  EXPECT_FALSE(app.chrome.combo_has_current);
+  EXPECT_EQ(app.chrome.ui.combo.highlight, 0u);
+  EXPECT_EQ(app.chrome.ui.combo.scroll, 0u);
   close_combo_panel(app);
 
   // The default paper is the first paper row.
   open_combo_panel(app, pref(dozu_du::DocDefaultsKind::Paper));
-  EXPECT_TRUE(app.combo_has_current);
-  EXPECT_EQ(app.chrome.combo.highlight, 0u);
+  EXPECT_TRUE(app.chrome.combo_has_current);
+  EXPECT_EQ(app.chrome.ui.combo.highlight, 0u);
 }
 
 TEST_F(ComboPanels, SizeBoxShowsTheSelectionsSize) {
   open_combo_panel(app, ComboKind::of(Combo::Size));
-  ASSERT_TRUE(app.chrome.size_box.group);
-  EXPECT_EQ(app.chrome.size_box.group->fields[0].text, "12");
+  ASSERT_TRUE(app.chrome.ui.size_box.group);
+  EXPECT_EQ(app.chrome.ui.size_box.group->fields[0].text, "12");
   open_combo_panel(app, ComboKind::of(Combo::Size));
-  EXPECT_FALSE(app.chrome.size_box.group) << "closing removes the box";
+  EXPECT_FALSE(app.chrome.ui.size_box.group) << "closing removes the box";
 
   open_doc();
-  doc_state::select_whole_document(*app.doc);
+  doc_state::select_whole_document(*app.session.doc);
   velm_doc::RunMarks change;
   change.size = 23;
-  ASSERT_TRUE(doc_state::apply_mark_to_selection(*app.doc, change));
+  ASSERT_TRUE(doc_state::apply_mark_to_selection(*app.session.doc, change));
   open_combo_panel(app, ComboKind::of(Combo::Size));
-  ASSERT_TRUE(app.chrome.size_box.group);
-  EXPECT_EQ(app.chrome.size_box.group->fields[0].text, "11.5");
-  EXPECT_FALSE(app.combo_has_current) << "23 half-points is not one of the listed sizes";
+  ASSERT_TRUE(app.chrome.ui.size_box.group);
+  EXPECT_EQ(app.chrome.ui.size_box.group->fields[0].text, "11.5");
+  EXPECT_FALSE(app.chrome.combo_has_current) << "23 half-points is not one of the listed sizes";
   close_combo_panel(app);
 
   i18n::set_current_lang(i18n::Lang::Vi);
   open_combo_panel(app, ComboKind::of(Combo::Size));
-  EXPECT_EQ(app.chrome.size_box.group->fields[0].text, "11,5");
+  EXPECT_EQ(app.chrome.ui.size_box.group->fields[0].text, "11,5");
 }
 
 TEST_F(ComboPanels, RowsChangeTheSelection) {
   open_doc();
-  doc_state::select_whole_document(*app.doc);
+  doc_state::select_whole_document(*app.session.doc);
   const struct {
     const char* what;
     Combo combo;
@@ -184,7 +186,7 @@ TEST_F(ComboPanels, RowsChangeTheSelection) {
     SCOPED_TRACE(c.what);
     open_combo_panel(app, ComboKind::of(c.combo));
     apply_combo_item(app, c.row);
-    EXPECT_FALSE(app.chrome.combo.open);
+    EXPECT_FALSE(app.chrome.ui.combo.open);
     const auto m = marks();
     ASSERT_TRUE(m);
     EXPECT_TRUE(!c.size || m->size == c.size);
@@ -200,23 +202,23 @@ TEST_F(ComboPanels, RowsChangeTheSelection) {
 TEST_F(ComboPanels, RowsThatOnlyCloseOrDispatch) {
   open_doc();
   // Row 7 of the spacing list only closes it.
-  const std::uint64_t revision = app.doc->revision();
+  const std::uint64_t revision = app.session.doc->revision();
   open_combo_panel(app, ComboKind::of(Combo::LineSpacing));
   apply_combo_item(app, 7);
-  EXPECT_FALSE(app.chrome.combo.open);
-  EXPECT_EQ(app.doc->revision(), revision);
+  EXPECT_FALSE(app.chrome.ui.combo.open);
+  EXPECT_EQ(app.session.doc->revision(), revision);
 
   // The zoom list's last row is 300 %.
   open_combo_panel(app, ComboKind::of(Combo::StatusZoom));
   apply_combo_item(app, 6);
-  EXPECT_FLOAT_EQ(effective_zoom(app), 3.0f);
+  EXPECT_FLOAT_EQ(effective_zoom(app.frame, app.session), 3.0f);
 
   // Table cell 23 is a table of 3 rows and 4 columns.
-  app.doc->selection = doc_state::TextSelection{};
-  const std::size_t paragraphs = velm_doc::para_count(*app.doc->doc);
+  app.session.doc->selection = doc_state::TextSelection{};
+  const std::size_t paragraphs = velm_doc::para_count(*app.session.doc->doc);
   open_combo_panel(app, ComboKind::of(Combo::TableSize));
   apply_combo_item(app, 23);
-  EXPECT_EQ(velm_doc::para_count(*app.doc->doc), paragraphs + 12) << "one paragraph per new cell";
+  EXPECT_EQ(velm_doc::para_count(*app.session.doc->doc), paragraphs + 12) << "one paragraph per new cell";
 }
 
 TEST_F(ComboPanels, PreferenceRowsStoreTheDefaults) {
@@ -245,13 +247,13 @@ TEST_F(ComboPanels, PreferenceRowsStoreTheDefaults) {
     SCOPED_TRACE(c.what);
     open_combo_panel(app, c.kind);
     apply_combo_item(app, c.row);
-    c.check(*app.doc_defaults);
+    c.check(*app.prefs.doc_defaults);
     c.check(settings::load_ui_settings().doc_defaults);
   }
 }
 
 TEST_F(ComboPanels, StoringEqualDefaultsWritesNothing) {
-  store_doc_defaults(app, *app.doc_defaults);
+  store_doc_defaults(app.prefs, *app.prefs.doc_defaults);
   EXPECT_FALSE(std::filesystem::exists(state() / "ui.json"));
   // A row outside the choices changes nothing either.
   open_combo_panel(app, pref(dozu_du::DocDefaultsKind::Orientation));
@@ -272,24 +274,24 @@ TEST_F(ComboPanels, CustomPaperRowOpensThePageDialog) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.paper);
     prefs.paper = c.paper;
-    app.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>(prefs);
+    app.prefs.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>(prefs);
     open_combo_panel(app, pref(dozu_du::DocDefaultsKind::Paper));
     apply_combo_item(app, 5);
-    ASSERT_TRUE(app.chrome.page_dialog);
-    for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(app.chrome.page_dialog->fields[k].text, c.texts[k]) << k;
-    EXPECT_EQ(*app.doc_defaults, prefs);
+    ASSERT_TRUE(app.chrome.ui.page_dialog);
+    for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(app.chrome.ui.page_dialog->fields[k].text, c.texts[k]) << k;
+    EXPECT_EQ(*app.prefs.doc_defaults, prefs);
   }
 }
 
 TEST_F(ComboPanels, TypedColourSetsTheSelectionAndClosesTheList) {
   apply_typed_color(app, false, "00FF00");  // no document: only closes
   open_doc();
-  doc_state::select_whole_document(*app.doc);
+  doc_state::select_whole_document(*app.session.doc);
   open_combo_panel(app, ComboKind::of(Combo::TextColor));
-  app.chrome.combo.type_ahead.typed = "0f0";
+  app.chrome.ui.combo.type_ahead.typed = "0f0";
   apply_typed_color(app, false, "00FF00");
-  EXPECT_FALSE(app.chrome.combo.open);
-  EXPECT_TRUE(app.chrome.combo.type_ahead.typed.empty());
+  EXPECT_FALSE(app.chrome.ui.combo.open);
+  EXPECT_TRUE(app.chrome.ui.combo.type_ahead.typed.empty());
   EXPECT_EQ(marks()->color, "00FF00");
 }
 
@@ -314,26 +316,26 @@ TEST(ColourPicker, HsvOfColours) {
 
 TEST_F(ComboPanels, PickerTypedShortHexIsAppliedInFull) {
   open_doc();
-  doc_state::select_whole_document(*app.doc);
+  doc_state::select_whole_document(*app.session.doc);
   // No highlight: the picker starts black.
   open_color_picker(app, ComboKind::of(Combo::Highlight));
-  ASSERT_TRUE(app.colour_picker);
-  EXPECT_EQ(app.colour_picker->hex.text, "000000");
-  EXPECT_EQ(app.colour_picker->hsv, (dozu_du::Hsv{0, 0, 0}));
-  EXPECT_FALSE(app.chrome.combo.open);
+  ASSERT_TRUE(app.chrome.colour_picker);
+  EXPECT_EQ(app.chrome.colour_picker->hex.text, "000000");
+  EXPECT_EQ(app.chrome.colour_picker->hsv, (dozu_du::Hsv{0, 0, 0}));
+  EXPECT_FALSE(app.chrome.ui.combo.open);
   picker_key(app, keys::LogicalKey::key(keys::NamedKey::Escape), false);
-  EXPECT_FALSE(app.colour_picker);
-  EXPECT_EQ(app.chrome.combo.open, ComboKind::of(Combo::Highlight)) << "Escape reopens the list";
+  EXPECT_FALSE(app.chrome.colour_picker);
+  EXPECT_EQ(app.chrome.ui.combo.open, ComboKind::of(Combo::Highlight)) << "Escape reopens the list";
 
   open_color_picker(app, ComboKind::of(Combo::TextColor));
   store_picker_hex(app, dedi_rareravu::textline_new("#12a"));
-  EXPECT_EQ(picker_color_hex(*app.colour_picker), "1122AA");
+  EXPECT_EQ(picker_color_hex(*app.chrome.colour_picker), "1122AA");
   // An unreadable text keeps the last colour.
   store_picker_hex(app, dedi_rareravu::textline_new("#12"));
   picker_key(app, keys::LogicalKey::key(keys::NamedKey::Enter), false);
-  EXPECT_FALSE(app.colour_picker);
+  EXPECT_FALSE(app.chrome.colour_picker);
   EXPECT_EQ(marks()->color, "1122AA");
-  EXPECT_EQ(app.recent_colours, std::vector<std::string>{"1122AA"});
+  EXPECT_EQ(app.chrome.recent_colours, std::vector<std::string>{"1122AA"});
   const ui::UiState shown = build_ui_state(app, 0);
   ASSERT_TRUE(shown.toolbar);
   EXPECT_EQ(shown.toolbar->text_color, "1122AA") << "the toolbar's colour bar follows";
@@ -343,20 +345,20 @@ TEST_F(ComboPanels, PickerTypedShortHexIsAppliedInFull) {
 // keyboard applies what was typed there first; the action then runs too.
 TEST_F(ComboPanels, AnActionSettlesTheFocusedHexFieldFirst) {
   open_doc();
-  doc_state::select_whole_document(*app.doc);
+  doc_state::select_whole_document(*app.session.doc);
   open_color_picker(app, ComboKind::of(Combo::TextColor));
-  ASSERT_TRUE(app.colour_picker);
-  app.colour_picker->hex = dedi_rareravu::textline_new("#3c0");
-  app.chrome.focus = dozu_du::WidgetId::plain(dozu_du::WidgetKind::PickerHex);
+  ASSERT_TRUE(app.chrome.colour_picker);
+  app.chrome.colour_picker->hex = dedi_rareravu::textline_new("#3c0");
+  app.chrome.ui.focus = dozu_du::WidgetId::plain(dozu_du::WidgetKind::PickerHex);
   dispatch_command(app, keys::cmd::toggle_mark(keys::MarkKind::Bold), kNow);
-  EXPECT_FALSE(app.colour_picker);
+  EXPECT_FALSE(app.chrome.colour_picker);
   EXPECT_EQ(marks()->color, "33CC00");
   EXPECT_EQ(marks()->bold, velm_doc::MarkState::All);
 
   // Without the keyboard in the field, an unapplied text stays unapplied.
   open_color_picker(app, ComboKind::of(Combo::TextColor));
-  app.colour_picker->hex = dedi_rareravu::textline_new("#ff0000");
-  app.chrome.focus.reset();
+  app.chrome.colour_picker->hex = dedi_rareravu::textline_new("#ff0000");
+  app.chrome.ui.focus.reset();
   dispatch_command(app, keys::cmd::toggle_mark(keys::MarkKind::Italic), kNow);
   EXPECT_EQ(marks()->color, "33CC00");
 }
@@ -367,8 +369,8 @@ TEST_F(ComboPanels, RecentColoursMostRecentFirstAtMostEight) {
     open_color_picker(app, ComboKind::of(Combo::TextColor));
     apply_picker_color(app, colour);
   }
-  EXPECT_EQ(app.recent_colours, (std::vector<std::string>{"999999", "222222", "888888", "777777", "666666",
-                                                          "555555", "444444", "333333"}));
+  EXPECT_EQ(app.chrome.recent_colours, (std::vector<std::string>{"999999", "222222", "888888", "777777",
+                                                                 "666666", "555555", "444444", "333333"}));
 }
 
 }  // namespace

@@ -40,13 +40,13 @@ class DamagedBand : public velm_test_support::TempHomeTest {
   void SetUp() override {
     TempHomeTest::SetUp();
     i18n::set_current_lang(i18n::Lang::En);
-    app.started_at = kBandNow;
-    app.recent_refreshed_at = kBandNow;
-    app.window = window;
-    app.redraw_cache = std::make_unique<RedrawCache>();
-    app.redraw_cache->check.emplace();
+    app.timers.started_at = kBandNow;
+    app.timers.recent_refreshed_at = kBandNow;
+    app.frame.window = window;
+    app.frame.redraw_cache = std::make_unique<RedrawCache>();
+    app.frame.redraw_cache->check.emplace();
   }
-  const DamageCheck& check() const { return *app.redraw_cache->check; }
+  const DamageCheck& check() const { return *app.frame.redraw_cache->check; }
   void redraw() { on_window_event(app, RedrawRequested{}, kBandNow); }
   void run(const TypingStep& step) {
     if (step.key) run_key(app, *step.key, kBandNow);
@@ -85,7 +85,7 @@ const std::vector<TypingStep> kTypingSteps{
 
 TEST_F(DamagedBand, TypingInAParagraphRepaintsTheBandAndEqualsAWholeFrame) {
   open_document_tab(app, kData + "/small.docx", kBandNow);
-  ASSERT_TRUE(app.doc);
+  ASSERT_TRUE(app.session.doc);
   run_script(kTypingSteps);
   EXPECT_EQ(check().differing_frames, 0u);
   // A letter changes a line, the caret and the status bar, not the window.
@@ -94,15 +94,15 @@ TEST_F(DamagedBand, TypingInAParagraphRepaintsTheBandAndEqualsAWholeFrame) {
 
 TEST_F(DamagedBand, TypingIntoATableCellRepaintsTheBandAndEqualsAWholeFrame) {
   open_document_tab(app, kData + "/table_first.docx", kBandNow);
-  ASSERT_TRUE(app.doc);
-  ASSERT_FALSE(app.doc->layout.cell_boxes.empty()) << "the fixture starts with a table";
+  ASSERT_TRUE(app.session.doc);
+  ASSERT_FALSE(app.session.doc->layout.cell_boxes.empty()) << "the fixture starts with a table";
   run_script(kTypingSteps);
   EXPECT_EQ(check().differing_frames, 0u);
 }
 
 TEST_F(DamagedBand, AFrameWithNothingChangedPaintsNothing) {
   open_document_tab(app, kData + "/small.docx", kBandNow);
-  ASSERT_TRUE(app.doc);
+  ASSERT_TRUE(app.session.doc);
   redraw();
   run({"a letter", std::nullopt, "a"});
   const std::uint64_t repainted = check().repainted_pixels;
@@ -145,9 +145,9 @@ TEST_F(DamagedBand, ScrollStepsMoveTheViewAndEqualAWholeFrame) {
 
 TEST_F(DamagedBand, AFrameAfterTheWindowWasUncoveredIsPaintedWhole) {
   open_document_tab(app, kData + "/small.docx", kBandNow);
-  ASSERT_TRUE(app.doc);
+  ASSERT_TRUE(app.session.doc);
   redraw();
-  forget_frame_pixels(app);
+  forget_frame_pixels(app.frame);
   redraw();
   EXPECT_EQ(check().damaged_frames, 0u);
   EXPECT_EQ(check().differing_pixels, 0u);

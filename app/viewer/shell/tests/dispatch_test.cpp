@@ -71,23 +71,23 @@ class Dispatch : public velm_test_support::TempHomeTest {
   void SetUp() override {
     TempHomeTest::SetUp();
     i18n::set_current_lang(i18n::Lang::En);
-    app.started_at = kNow;
-    app.window = window;
-    app.clipboard = clipboard;
+    app.timers.started_at = kNow;
+    app.frame.window = window;
+    app.frame.clipboard = clipboard;
   }
   std::string journal() const { return velm_test_support::read_file(state() / "events.jsonl"); }
   FakeSheet& open_workbook() {
     auto sheet = std::make_unique<FakeSheet>();
     FakeSheet& held = *sheet;
-    app.sheet = std::move(sheet);
+    app.session.sheet = std::move(sheet);
     return held;
   }
   void open_small() {
     open_document_tab(app, kData + "/small.docx", kNow);
-    ASSERT_NE(app.doc, nullptr);
+    ASSERT_NE(app.session.doc, nullptr);
   }
   std::string para(std::size_t index) const {
-    return velm_doc::para_text(*app.doc->doc, index).value_or("?");
+    return velm_doc::para_text(*app.session.doc->doc, index).value_or("?");
   }
 
   AppState app;
@@ -102,24 +102,24 @@ ui::MenuPath path_of(std::initializer_list<std::uint8_t> indexes) {
 }
 
 TEST_F(Dispatch, AWorkbookUsesTheSpreadsheetsEightMenus) {
-  EXPECT_EQ(active_menu_bar(app).size(), 7u);
+  EXPECT_EQ(active_menu_bar(app.session).size(), 7u);
   FakeSheet& sheet = open_workbook();
-  ASSERT_EQ(active_menu_bar(app).size(), 8u);
+  ASSERT_EQ(active_menu_bar(app.session).size(), 8u);
 
   // A press on the eighth title opens Help, which the document's tree lacks.
   EXPECT_TRUE(menu_bar_press(app, dozu_du::WidgetId::indexed(dozu_du::WidgetKind::MenuTop, 7), kNow));
-  ASSERT_TRUE(app.chrome.menu.open.has_value());
-  EXPECT_EQ(*app.chrome.menu.open, path_of({7}));
+  ASSERT_TRUE(app.chrome.ui.menu.open.has_value());
+  EXPECT_EQ(*app.chrome.ui.menu.open, path_of({7}));
   // Right wraps from the eighth menu to the first, Left back to the eighth.
   EXPECT_TRUE(menu_key(app, keys::NamedKey::ArrowRight, kNow));
-  EXPECT_EQ(*app.chrome.menu.open, path_of({0}));
+  EXPECT_EQ(*app.chrome.ui.menu.open, path_of({0}));
   EXPECT_TRUE(menu_key(app, keys::NamedKey::ArrowLeft, kNow));
-  EXPECT_EQ(*app.chrome.menu.open, path_of({7}));
+  EXPECT_EQ(*app.chrome.ui.menu.open, path_of({7}));
 
   // File > New of the workbook runs the workbook's New, by pointer and by keys.
   EXPECT_TRUE(menu_bar_press(app, dozu_du::WidgetId::indexed(dozu_du::WidgetKind::MenuTop, 0), kNow));
   EXPECT_TRUE(menu_bar_press(app, dozu_du::WidgetId::menu_item(path_of({0, 0})), kNow));
-  EXPECT_FALSE(app.chrome.menu.open.has_value()) << "an item closes the menus";
+  EXPECT_FALSE(app.chrome.ui.menu.open.has_value()) << "an item closes the menus";
   ASSERT_EQ(sheet.ran.size(), 1u);
   EXPECT_EQ(sheet.ran[0].kind, SheetCommandKind::New);
   EXPECT_TRUE(menu_bar_press(app, dozu_du::WidgetId::indexed(dozu_du::WidgetKind::MenuTop, 0), kNow));
@@ -131,10 +131,10 @@ TEST_F(Dispatch, AWorkbookUsesTheSpreadsheetsEightMenus) {
   EXPECT_EQ(sheet.ran[1].kind, SheetCommandKind::Save) << "the third row of the workbook's File menu";
 
   // Without a workbook the document's seven menus wrap instead.
-  app.sheet.reset();
+  app.session.sheet.reset();
   EXPECT_TRUE(menu_bar_press(app, dozu_du::WidgetId::indexed(dozu_du::WidgetKind::MenuTop, 0), kNow));
   EXPECT_TRUE(menu_key(app, keys::NamedKey::ArrowLeft, kNow));
-  EXPECT_EQ(*app.chrome.menu.open, path_of({6}));
+  EXPECT_EQ(*app.chrome.ui.menu.open, path_of({6}));
   EXPECT_TRUE(menu_bar_press(app, std::nullopt, kNow)) << "a press elsewhere closes the menus";
   EXPECT_FALSE(menu_bar_press(app, std::nullopt, kNow)) << "and with none open it is not the menus'";
 }
@@ -155,15 +155,15 @@ TEST_F(Dispatch, SheetCommandsRunWhereTheWorkbookHostHasThem) {
   };
   for (const auto& c : cases) {
     sheet.ran.clear();
-    app.notices.clear();
+    app.chrome.notices.clear();
     dispatch_command(app, keys::panel::sheet(c.command), kNow);
     EXPECT_EQ(sheet.ran.size(), c.runs ? 1u : 0u) << c.what;
-    EXPECT_EQ(app.notices.empty(), c.runs) << c.what;
+    EXPECT_EQ(app.chrome.notices.empty(), c.runs) << c.what;
     EXPECT_EQ(journal().find(fmt::format(R"("what":"{}")", c.what)) != std::string::npos, !c.runs) << c.what;
   }
   // Ctrl+S with a workbook open saves the workbook.
   sheet.ran.clear();
-  app.modifiers = kModCtrl;
+  app.frame.modifiers = kModCtrl;
   dispatch_ui_input(app, KeyPressed{Key::Character, U's'}, kNow);
   ASSERT_EQ(sheet.ran.size(), 1u);
   EXPECT_EQ(sheet.ran[0].kind, SheetCommandKind::Save);
@@ -196,37 +196,37 @@ TEST_F(Dispatch, AvailabilityFollowsTheDocumentAndTheMatrix) {
   open_small();
   for (const Row& row : rows)
     EXPECT_EQ(enabled(row.command), row.editable) << keys::command_kind_name(row.command.kind);
-  app.doc->selection = doc_state::TextSelection{velm_doc::TextPos{0, 0}};
-  app.doc->caret = velm_doc::TextPos{0, 5};
+  app.session.doc->selection = doc_state::TextSelection{velm_doc::TextPos{0, 0}};
+  app.session.doc->caret = velm_doc::TextPos{0, 5};
   EXPECT_TRUE(availability(app).selection);
   for (const Row& row : rows)
     EXPECT_EQ(enabled(row.command), row.selected) << keys::command_kind_name(row.command.kind);
-  app.doc->doc.reset();
+  app.session.doc->doc.reset();
   EXPECT_EQ(availability(app).document, ui::DocumentState::ReadOnly);
-  app.doc->selection = doc_state::TextSelection{};
+  app.session.doc->selection = doc_state::TextSelection{};
   for (const Row& row : rows)
     EXPECT_EQ(enabled(row.command), row.read_only) << keys::command_kind_name(row.command.kind);
 }
 
 TEST_F(Dispatch, CopyCutAndPasteGoThroughTheClipboard) {
   open_small();
-  DocState& doc = *app.doc;
+  DocState& doc = *app.session.doc;
   // Nothing selected: copy leaves the clipboard alone.
   clipboard->held = "kept";
   dispatch_command(app, keys::cmd::plain(CommandKind::Copy), kNow);
   EXPECT_EQ(clipboard->held, "kept");
   // Select "Hello" with Shift+Right and copy it.
-  app.modifiers = kModShift;
+  app.frame.modifiers = kModShift;
   for (int i = 0; i < 5; ++i) dispatch_ui_input(app, KeyPressed{Key::ArrowRight, 0}, kNow);
-  app.modifiers = kModCtrl;
+  app.frame.modifiers = kModCtrl;
   dispatch_ui_input(app, KeyPressed{Key::Character, U'c'}, kNow);
   EXPECT_EQ(clipboard->held, "Hello");
   // Cut removes it; paste at the end of the paragraph puts it back there.
   dispatch_ui_input(app, KeyPressed{Key::Character, U'x'}, kNow);
   EXPECT_EQ(para(0), " window shell.");
-  app.modifiers = 0;
+  app.frame.modifiers = 0;
   dispatch_ui_input(app, KeyPressed{Key::End, 0}, kNow);
-  app.modifiers = kModCtrl;
+  app.frame.modifiers = kModCtrl;
   dispatch_ui_input(app, KeyPressed{Key::Character, U'v'}, kNow);
   EXPECT_EQ(para(0), " window shell.Hello");
   // Two lines pasted split the paragraph.
@@ -238,32 +238,32 @@ TEST_F(Dispatch, CopyCutAndPasteGoThroughTheClipboard) {
   // A clipboard that fails says so and changes nothing.
   clipboard->broken = true;
   dispatch_ui_input(app, KeyPressed{Key::Character, U'v'}, kNow);
-  ASSERT_EQ(app.notices.size(), 1u);
-  EXPECT_EQ(app.notices[0], "Could not read the clipboard: clipboard: no owner");
-  app.modifiers = kModCtrl | kModShift;
+  ASSERT_EQ(app.chrome.notices.size(), 1u);
+  EXPECT_EQ(app.chrome.notices[0], "Could not read the clipboard: clipboard: no owner");
+  app.frame.modifiers = kModCtrl | kModShift;
   dispatch_ui_input(app, KeyPressed{Key::ArrowLeft, 0}, kNow);
-  app.modifiers = kModCtrl;
+  app.frame.modifiers = kModCtrl;
   dispatch_ui_input(app, KeyPressed{Key::Character, U'c'}, kNow);
-  EXPECT_EQ(app.notices[0], "Could not copy to the clipboard: clipboard: no owner");
+  EXPECT_EQ(app.chrome.notices[0], "Could not copy to the clipboard: clipboard: no owner");
 }
 
 TEST_F(Dispatch, SaveWritesTheFileTheJournalAndTheToast) {
   const std::filesystem::path copy = root_ / "small.docx";
   std::filesystem::copy_file(kData + "/small.docx", copy);
   open_document_tab(app, copy.string(), kNow);
-  ASSERT_NE(app.doc, nullptr);
-  app.modifiers = kModCtrl;
+  ASSERT_NE(app.session.doc, nullptr);
+  app.frame.modifiers = kModCtrl;
   dispatch_ui_input(app, KeyPressed{Key::Character, U's'}, kNow);
-  ASSERT_TRUE(app.info_toast.has_value());
-  EXPECT_EQ(app.info_toast->text, "No changes");
+  ASSERT_TRUE(app.chrome.info_toast.has_value());
+  EXPECT_EQ(app.chrome.info_toast->text, "No changes");
   EXPECT_NE(journal().find(R"("result":"NoChange")"), std::string::npos) << journal();
-  app.modifiers = 0;
+  app.frame.modifiers = 0;
   run_text(app, "New ", kNow);
-  EXPECT_TRUE(has_unsaved_edits(*app.doc));
-  app.modifiers = kModCtrl;
+  EXPECT_TRUE(has_unsaved_edits(*app.session.doc));
+  app.frame.modifiers = kModCtrl;
   dispatch_ui_input(app, KeyPressed{Key::Character, U's'}, kNow);
-  EXPECT_EQ(app.info_toast->text, "Saved");
-  EXPECT_FALSE(has_unsaved_edits(*app.doc));
+  EXPECT_EQ(app.chrome.info_toast->text, "Saved");
+  EXPECT_FALSE(has_unsaved_edits(*app.session.doc));
   EXPECT_NE(journal().find(R"("ev":"save","file":"small.docx")"), std::string::npos) << journal();
   auto reopened = doc_state::load_docx_file(copy);
   ASSERT_TRUE(reopened.has_value());
@@ -274,29 +274,29 @@ TEST_F(Dispatch, DeferredZoomScrollAndNotices) {
   open_small();
   using doc_state::EditOutcome;
   using doc_state::OutcomeCode;
-  app.manual_zoom = true;
-  app.zoom = 0.8f;
+  app.frame.manual_zoom = true;
+  app.frame.zoom = 0.8f;
   run_deferred_action(app, {OutcomeCode::ZoomBy, false, 1.25f}, kNow);
-  EXPECT_FLOAT_EQ(app.zoom, 1.0f);
+  EXPECT_FLOAT_EQ(app.frame.zoom, 1.0f);
   run_deferred_action(app, {OutcomeCode::ZoomTo, false, 5.0f}, kNow);
-  EXPECT_FLOAT_EQ(app.zoom, 3.0f);
+  EXPECT_FLOAT_EQ(app.frame.zoom, 3.0f);
   run_deferred_action(app, EditOutcome::of(OutcomeCode::ZoomAuto), kNow);
-  EXPECT_FALSE(app.manual_zoom);
-  app.scroll_y = 1000;
+  EXPECT_FALSE(app.frame.manual_zoom);
+  app.frame.scroll_y = 1000;
   run_deferred_action(app, {OutcomeCode::ScrollPages, false, -1.0f}, kNow);
-  EXPECT_FLOAT_EQ(app.scroll_y, 400) << "one window height up before any frame";
+  EXPECT_FLOAT_EQ(app.frame.scroll_y, 400) << "one window height up before any frame";
   run_deferred_action(app, EditOutcome::of(OutcomeCode::ScrollToTop), kNow);
-  EXPECT_FLOAT_EQ(app.scroll_y, 0);
+  EXPECT_FLOAT_EQ(app.frame.scroll_y, 0);
   run_deferred_action(app, {OutcomeCode::Refused, true, 0}, kNow);
-  EXPECT_EQ(app.notices, std::vector<std::string>{i18n::strings_en().edit.op_rejected_char});
+  EXPECT_EQ(app.chrome.notices, std::vector<std::string>{i18n::strings_en().edit.op_rejected_char});
   run_deferred_action(app, {OutcomeCode::Refused, false, 0}, kNow);
-  EXPECT_EQ(app.notices, std::vector<std::string>{i18n::strings_en().edit.op_rejected_selection});
+  EXPECT_EQ(app.chrome.notices, std::vector<std::string>{i18n::strings_en().edit.op_rejected_selection});
   // Keys with Ctrl never type their letter when the text arrives too.
-  app.modifiers = kModCtrl;
+  app.frame.modifiers = kModCtrl;
   run_text(app, "b", kNow);
   EXPECT_EQ(para(0), "Hello window shell.");
   // A space arrives as a key and as text: it is typed once.
-  app.modifiers = 0;
+  app.frame.modifiers = 0;
   dispatch_ui_input(app, KeyPressed{Key::Space, U' '}, kNow);
   run_text(app, " ", kNow);
   EXPECT_EQ(para(0), " Hello window shell.");
@@ -305,13 +305,13 @@ TEST_F(Dispatch, DeferredZoomScrollAndNotices) {
 TEST_F(Dispatch, PanelActionsChangePreferencesListsAndTheDocument) {
   dispatch_command(app, keys::panel::set_unit(settings::RulerUnit::Inch), kNow);
   EXPECT_EQ(settings::load_ui_settings().ruler_unit, "inch");
-  EXPECT_EQ(app.ruler_unit, settings::RulerUnit::Inch);
-  const bool dark = app.dark_paper;
+  EXPECT_EQ(app.prefs.ruler_unit, settings::RulerUnit::Inch);
+  const bool dark = app.prefs.dark_paper;
   dispatch_command(app, keys::PanelAction{.kind = keys::PanelKind::ToggleDarkPaper}, kNow);
-  EXPECT_NE(app.dark_paper, dark);
+  EXPECT_NE(app.prefs.dark_paper, dark);
   EXPECT_EQ(settings::load_ui_settings().dark_paper, !dark);
   dispatch_command(app, keys::PanelAction{.kind = keys::PanelKind::ToggleDarkPaper}, kNow);
-  EXPECT_EQ(app.dark_paper, dark);
+  EXPECT_EQ(app.prefs.dark_paper, dark);
   EXPECT_EQ(settings::load_ui_settings().dark_paper, dark);
   EXPECT_EQ(settings::load_ui_settings().ruler_unit, "inch") << "other keys stay";
 
@@ -320,59 +320,59 @@ TEST_F(Dispatch, PanelActionsChangePreferencesListsAndTheDocument) {
                    keys::PanelAction{.kind = keys::PanelKind::ApplyList,
                                      .list = velm_doc::TemplateChoice{velm_doc::ListFamily::Bullets, 1}},
                    kNow);
-  ASSERT_TRUE(velm_doc::list_info_at(*app.doc->doc, 0).has_value());
+  ASSERT_TRUE(velm_doc::list_info_at(*app.session.doc->doc, 0).has_value());
   dispatch_command(app, keys::PanelAction{.kind = keys::PanelKind::ChangeLevel, .level_step = 1}, kNow);
-  EXPECT_EQ(velm_doc::list_info_at(*app.doc->doc, 0)->level, 1u);
+  EXPECT_EQ(velm_doc::list_info_at(*app.session.doc->doc, 0)->level, 1u);
   // The bullets button on a bulleted paragraph takes the list away.
   dispatch_command(app, keys::PanelAction{.kind = keys::PanelKind::ToggleBullets}, kNow);
-  EXPECT_FALSE(velm_doc::list_info_at(*app.doc->doc, 0).has_value());
+  EXPECT_FALSE(velm_doc::list_info_at(*app.session.doc->doc, 0).has_value());
   // The paragraph dialog opens on the caret paragraph's values.
   dispatch_command(app, keys::PanelAction{.kind = keys::PanelKind::OpenParaDialog}, kNow);
-  ASSERT_TRUE(app.chrome.para_dialog.has_value());
-  EXPECT_EQ(app.chrome.para_dialog->fields.size(), 4u);
-  EXPECT_EQ(app.chrome.para_dialog->decimal_sep, '.');
-  EXPECT_EQ(app.chrome.para_dialog->fields[0].text, "1.15") << "the document defaults' 276";
+  ASSERT_TRUE(app.chrome.ui.para_dialog.has_value());
+  EXPECT_EQ(app.chrome.ui.para_dialog->fields.size(), 4u);
+  EXPECT_EQ(app.chrome.ui.para_dialog->decimal_sep, '.');
+  EXPECT_EQ(app.chrome.ui.para_dialog->fields[0].text, "1.15") << "the document defaults' 276";
   dispatch_command(app, keys::PanelAction{.kind = keys::PanelKind::MultilevelNotYet}, kNow);
   EXPECT_NE(journal().find(R"("what":"list-multilevel")"), std::string::npos);
-  EXPECT_EQ(app.notices, std::vector<std::string>{i18n::strings_en().ui.not_in_this_build});
+  EXPECT_EQ(app.chrome.notices, std::vector<std::string>{i18n::strings_en().ui.not_in_this_build});
 }
 
 TEST_F(Dispatch, TableActionsInsertEditAndRefuse) {
   open_small();
-  const std::size_t before = velm_doc::para_count(*app.doc->doc);
-  app.doc->caret = velm_doc::TextPos{0, 19};
+  const std::size_t before = velm_doc::para_count(*app.session.doc->doc);
+  app.session.doc->caret = velm_doc::TextPos{0, 19};
   dispatch_command(app, keys::panel::table(keys::TableAction::insert_new(2, 3)), kNow);
-  EXPECT_EQ(velm_doc::para_count(*app.doc->doc), before + 6) << "six empty cells";
+  EXPECT_EQ(velm_doc::para_count(*app.session.doc->doc), before + 6) << "six empty cells";
   EXPECT_TRUE(availability(app).caret_in_table) << "the caret goes into the new table";
   dispatch_command(app, keys::panel::table(keys::TableAction::command(velm_doc::table_cmds::DeleteRow{})),
                    kNow);
-  EXPECT_EQ(velm_doc::para_count(*app.doc->doc), before + 3);
+  EXPECT_EQ(velm_doc::para_count(*app.session.doc->doc), before + 3);
   dispatch_command(app, keys::panel::table(keys::TableAction::command(velm_doc::table_cmds::DeleteTable{})),
                    kNow);
-  EXPECT_EQ(velm_doc::para_count(*app.doc->doc), before);
+  EXPECT_EQ(velm_doc::para_count(*app.session.doc->doc), before);
   // Outside a table a row cannot be added: the refusal is shown in words,
   // as an error toast.
-  app.doc->caret = velm_doc::TextPos{0, 0};
+  app.session.doc->caret = velm_doc::TextPos{0, 0};
   dispatch_command(app, keys::panel::table(keys::TableAction::command(velm_doc::table_cmds::InsertRow{})),
                    kNow);
-  ASSERT_TRUE(app.error_toast);
-  EXPECT_EQ(app.error_toast->text, i18n::strings_en().cmd.table.refused_not_in_cell);
+  ASSERT_TRUE(app.chrome.error_toast);
+  EXPECT_EQ(app.chrome.error_toast->text, i18n::strings_en().cmd.table.refused_not_in_cell);
 }
 
 TEST_F(Dispatch, CommandsWaitForAnInstallingUpdateAndAnOpenDialog) {
   open_small();
-  app.update_installing = true;
-  app.modifiers = kModCtrl;
+  app.chrome.update_installing = true;
+  app.frame.modifiers = kModCtrl;
   dispatch_ui_input(app, KeyPressed{Key::Character, U'q'}, kNow);
-  EXPECT_FALSE(app.exit_requested);
+  EXPECT_FALSE(app.frame.exit_requested);
   dispatch_command(app, keys::PanelAction{.kind = keys::PanelKind::ShowAbout}, kNow);
-  EXPECT_FALSE(app.chrome.update_panel_open);
-  app.update_installing = false;
-  app.chrome.para_dialog = ui::para_options_group({1, 0, 0, 0}, '.');
+  EXPECT_FALSE(app.chrome.ui.update_panel_open);
+  app.chrome.update_installing = false;
+  app.chrome.ui.para_dialog = ui::para_options_group({1, 0, 0, 0}, '.');
   dispatch_ui_input(app, KeyPressed{Key::Character, U'b'}, kNow);
-  EXPECT_EQ(velm_doc::doc_to_xml(*app.doc->doc).find("<w:b/>"), std::string::npos);
+  EXPECT_EQ(velm_doc::doc_to_xml(*app.session.doc->doc).find("<w:b/>"), std::string::npos);
   dispatch_ui_input(app, KeyPressed{Key::Escape, 0}, kNow);
-  EXPECT_FALSE(app.chrome.para_dialog.has_value()) << "Escape closes the dialog";
+  EXPECT_FALSE(app.chrome.ui.para_dialog.has_value()) << "Escape closes the dialog";
   const std::string log = velm_test_support::read_file(state() / "update.log");
   EXPECT_NE(log.find("dropped Quit while install pending"), std::string::npos) << log;
   EXPECT_NE(log.find("ignored ShowAbout while installing"), std::string::npos) << log;
@@ -380,17 +380,17 @@ TEST_F(Dispatch, CommandsWaitForAnInstallingUpdateAndAnOpenDialog) {
 }
 
 TEST_F(Dispatch, SidebarsToggleAndHidingTheLeftOneTakesTheKeyboard) {
-  app.chrome.focus = dozu_du::WidgetId::indexed(dozu_du::WidgetKind::Find, 14);
+  app.chrome.ui.focus = dozu_du::WidgetId::indexed(dozu_du::WidgetKind::Find, 14);
   dispatch_command(app, keys::panel::toggle_sidebar(dozu_du::Side::Left), kNow);
   EXPECT_TRUE(chrome_session(app).left.visible);
   EXPECT_FALSE(chrome_session(app).right.visible);
-  EXPECT_TRUE(app.chrome.focus.has_value()) << "showing it leaves the focus where it was";
+  EXPECT_TRUE(app.chrome.ui.focus.has_value()) << "showing it leaves the focus where it was";
   dispatch_command(app, keys::panel::toggle_sidebar(dozu_du::Side::Right), kNow);
   EXPECT_TRUE(chrome_session(app).right.visible);
   dispatch_command(app, keys::panel::toggle_sidebar(dozu_du::Side::Left), kNow);
   EXPECT_FALSE(chrome_session(app).left.visible);
-  EXPECT_FALSE(app.chrome.focus.has_value());
-  EXPECT_FALSE(app.chrome.focus_resume.has_value());
+  EXPECT_FALSE(app.chrome.ui.focus.has_value());
+  EXPECT_FALSE(app.chrome.ui.focus_resume.has_value());
   EXPECT_TRUE(chrome_session(app).right.visible);
   EXPECT_EQ(journal().find("not_in_this_build"), std::string::npos) << journal();
 }
@@ -433,15 +433,16 @@ TEST_F(Dispatch, ApplyingTheDocumentDefaultsChangesTheOpenDocumentOrSaysWhy) {
   open_small();
   settings::DocDefaultsPrefs prefs = settings::default_doc_settings();
   prefs.landscape = true;
-  app.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>(prefs);
-  ASSERT_LT(app.doc->layout.page_width, app.doc->layout.page_height);
+  app.prefs.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>(prefs);
+  ASSERT_LT(app.session.doc->layout.page_width, app.session.doc->layout.page_height);
   run_command(app, apply, kNow);
-  EXPECT_TRUE(app.notices.empty());
-  EXPECT_GT(app.doc->layout.page_width, app.doc->layout.page_height) << "laid out again in landscape";
-  EXPECT_TRUE(has_unsaved_edits(*app.doc));
+  EXPECT_TRUE(app.chrome.notices.empty());
+  EXPECT_GT(app.session.doc->layout.page_width, app.session.doc->layout.page_height)
+      << "laid out again in landscape";
+  EXPECT_TRUE(has_unsaved_edits(*app.session.doc));
 
   run_command(app, apply, kNow);
-  EXPECT_EQ(app.notices, std::vector<std::string>{i18n::strings_en().prefs.apply_refused})
+  EXPECT_EQ(app.chrome.notices, std::vector<std::string>{i18n::strings_en().prefs.apply_refused})
       << "a second time changes nothing";
 }
 

@@ -35,7 +35,7 @@ class SaveFromWindow : public velm_test_support::TempHomeTest {
   void SetUp() override {
     TempHomeTest::SetUp();
     i18n::set_current_lang(i18n::Lang::En);
-    app.started_at = kNow;
+    app.timers.started_at = kNow;
     auto made =
         doc_state::new_document(settings::default_doc_settings(), "Untitled", layout_test::system_fonts());
     ASSERT_TRUE(made) << doc_state::display(made.error());
@@ -79,8 +79,8 @@ TEST_F(SaveFromWindow, SaveAsAddsTheExtensionAndRemembersTheFile) {
   EXPECT_EQ(doc->name, "a.txt.docx");
   EXPECT_EQ(doc->file_path, written);
   EXPECT_EQ(doc->saved_revision, doc->revision());
-  ASSERT_TRUE(app.info_toast);
-  EXPECT_EQ(app.info_toast->text, "Saved");
+  ASSERT_TRUE(app.chrome.info_toast);
+  EXPECT_EQ(app.chrome.info_toast->text, "Saved");
   const auto events = journal("save_as");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].at("result"), "Saved");
@@ -94,7 +94,7 @@ TEST_F(SaveFromWindow, SaveAsAddsTheExtensionAndRemembersTheFile) {
 
   // A second Save goes to that path without a dialog; nothing changed.
   save_document(app, *doc, kNow);
-  EXPECT_EQ(app.info_toast->text, "No changes");
+  EXPECT_EQ(app.chrome.info_toast->text, "No changes");
 }
 
 TEST_F(SaveFromWindow, StagedCopiesOfAnInterruptedSaveAreNamedNotDeleted) {
@@ -103,8 +103,8 @@ TEST_F(SaveFromWindow, StagedCopiesOfAnInterruptedSaveAreNamedNotDeleted) {
   if (!start_portal("uri:file://" + (root_ / "b.docx").string())) GTEST_SKIP() << "no private session bus";
   save_docx_as(app, *doc, kNow);
   wait_for_save_dialog(app, *doc, kNow);
-  ASSERT_TRUE(app.info_toast);
-  EXPECT_EQ(app.info_toast->text,
+  ASSERT_TRUE(app.chrome.info_toast);
+  EXPECT_EQ(app.chrome.info_toast->text,
             "Saved — copies left by an interrupted save are beside it: velm-save-99999999-0-b.docx");
   EXPECT_EQ(velm_test_support::read_file(stale), "the only whole copy");
   ASSERT_EQ(journal("save_stale_copies").size(), 1u);
@@ -116,25 +116,25 @@ TEST_F(SaveFromWindow, OpenGoesThroughThePortal) {
   if (!start_portal("uri:file://" + picked.string()))
     GTEST_SKIP() << "no private session bus (dbus-run-session)";
   run_deferred_action(app, doc_state::EditOutcome::of(doc_state::OutcomeCode::OpenFile), kNow);
-  ASSERT_NE(app.doc, nullptr);
-  EXPECT_EQ(app.doc->file_path, picked);
-  EXPECT_TRUE(app.notices.empty());
+  ASSERT_NE(app.session.doc, nullptr);
+  EXPECT_EQ(app.session.doc->file_path, picked);
+  EXPECT_TRUE(app.chrome.notices.empty());
 }
 
 TEST_F(SaveFromWindow, ACancelledOpenOpensNothingAndSaysNothing) {
   if (!start_portal("cancel")) GTEST_SKIP() << "no private session bus (dbus-run-session)";
   run_deferred_action(app, doc_state::EditOutcome::of(doc_state::OutcomeCode::OpenFile), kNow);
-  EXPECT_EQ(app.doc, nullptr);
-  EXPECT_FALSE(app.error_toast.has_value());
-  EXPECT_TRUE(app.notices.empty());
+  EXPECT_EQ(app.session.doc, nullptr);
+  EXPECT_FALSE(app.chrome.error_toast.has_value());
+  EXPECT_TRUE(app.chrome.notices.empty());
 }
 
 TEST_F(SaveFromWindow, CancelIsSilentAndLeavesTheDocumentUnsaved) {
   if (!start_portal("cancel")) GTEST_SKIP() << "no private session bus (dbus-run-session)";
   save_docx_as(app, *doc, kNow);
   wait_for_save_dialog(app, *doc, kNow);
-  EXPECT_FALSE(app.info_toast);
-  EXPECT_FALSE(app.error_toast);
+  EXPECT_FALSE(app.chrome.info_toast);
+  EXPECT_FALSE(app.chrome.error_toast);
   EXPECT_FALSE(doc->file_path);
   EXPECT_NE(doc->saved_revision, doc->revision());
   EXPECT_TRUE(journal("save_as").empty());
@@ -154,11 +154,11 @@ TEST_F(SaveFromWindow, ABrokenDialogIsANoticeAndNothingIsWritten) {
     files_test::FakePortal own;
     if (!own.start(velm_fake_portal, c.mode, root_ / "portal.jsonl"))
       GTEST_SKIP() << "no private session bus";
-    app.error_toast.reset();
+    app.chrome.error_toast.reset();
     save_docx_as(app, *doc, kNow);
     wait_for_save_dialog(app, *doc, kNow);
-    ASSERT_TRUE(app.error_toast) << c.mode;
-    EXPECT_TRUE(app.error_toast->text.starts_with(c.notice_start)) << app.error_toast->text;
+    ASSERT_TRUE(app.chrome.error_toast) << c.mode;
+    EXPECT_TRUE(app.chrome.error_toast->text.starts_with(c.notice_start)) << app.chrome.error_toast->text;
     EXPECT_FALSE(doc->file_path);
   }
   EXPECT_FALSE(fs::exists(state() / "documents"));
@@ -176,8 +176,8 @@ TEST_F(SaveFromWindow, WithoutAPortalAnUntitledDocumentGoesToTheStateFolder) {
   EXPECT_NE(saved_text(written).find("Typed words"), std::string::npos);
   EXPECT_EQ(velm_test_support::read_file(state() / "documents" / "Untitled.docx"), "someone else's");
   EXPECT_EQ(doc->file_path, written);
-  ASSERT_TRUE(app.info_toast) << (app.error_toast ? app.error_toast->text : "");
-  EXPECT_EQ(app.info_toast->text, "No file dialog is available — saved to " + written.string());
+  ASSERT_TRUE(app.chrome.info_toast) << (app.chrome.error_toast ? app.chrome.error_toast->text : "");
+  EXPECT_EQ(app.chrome.info_toast->text, "No file dialog is available — saved to " + written.string());
 }
 
 TEST_F(SaveFromWindow, AFailedSaveShowsTheFailureNotice) {
@@ -185,8 +185,8 @@ TEST_F(SaveFromWindow, AFailedSaveShowsTheFailureNotice) {
   if (!start_portal("uri:file://" + (folder / "x.docx").string())) GTEST_SKIP() << "no private session bus";
   save_docx_as(app, *doc, kNow);
   wait_for_save_dialog(app, *doc, kNow);
-  ASSERT_TRUE(app.error_toast);
-  EXPECT_EQ(app.error_toast->text,
+  ASSERT_TRUE(app.chrome.error_toast);
+  EXPECT_EQ(app.chrome.error_toast->text,
             "NOT saved (the original file is untouched): cannot write the full copy to " +
                 (folder / "x.docx").string() + ": No such file or directory (os error 2)");
   const auto events = journal("save_as");
@@ -207,10 +207,11 @@ TEST_F(SaveFromWindow, ThemeFilesAreInstalledFromTheOpenDialog) {
     GTEST_SKIP() << "no private session bus (dbus-run-session)";
   run_deferred_action(app, doc_state::EditOutcome::of(doc_state::OutcomeCode::InstallThemeFile), kNow);
   EXPECT_TRUE(fs::exists(state() / "themes" / "ocean.toml"));
-  ASSERT_TRUE(app.info_toast);
-  EXPECT_NE(app.info_toast->text.find("Installed theme"), std::string::npos) << app.info_toast->text;
-  ASSERT_LT(app.theme_index, app.themes.families.size());
-  EXPECT_EQ(app.themes.families[app.theme_index].id, "ocean");
+  ASSERT_TRUE(app.chrome.info_toast);
+  EXPECT_NE(app.chrome.info_toast->text.find("Installed theme"), std::string::npos)
+      << app.chrome.info_toast->text;
+  ASSERT_LT(app.prefs.theme_index, app.prefs.themes.families.size());
+  EXPECT_EQ(app.prefs.themes.families[app.prefs.theme_index].id, "ocean");
 }
 
 TEST_F(SaveFromWindow, APickedFileThatIsNoThemeIsAToast) {
@@ -219,8 +220,8 @@ TEST_F(SaveFromWindow, APickedFileThatIsNoThemeIsAToast) {
   if (!start_portal("uri:file://" + picked.string()))
     GTEST_SKIP() << "no private session bus (dbus-run-session)";
   run_deferred_action(app, doc_state::EditOutcome::of(doc_state::OutcomeCode::InstallThemeFile), kNow);
-  ASSERT_TRUE(app.error_toast);
-  EXPECT_EQ(app.error_toast->text.rfind("Install failed: ", 0), 0u) << app.error_toast->text;
+  ASSERT_TRUE(app.chrome.error_toast);
+  EXPECT_EQ(app.chrome.error_toast->text.rfind("Install failed: ", 0), 0u) << app.chrome.error_toast->text;
   EXPECT_FALSE(fs::exists(state() / "themes" / "notes.toml"));
 }
 

@@ -135,24 +135,24 @@ class FindPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     i18n::set_current_lang(i18n::Lang::En);
-    app.window = window;
+    app.frame.window = window;
   }
   void open(std::string body) { ASSERT_TRUE(testing::put_body(app, std::move(body))); }
   void type_needle(std::string text, Instant now) {
     refresh_find_hits(app);
-    dedi_rareravu::LineEdit field = find_panel(app).view.find_edit;
+    dedi_rareravu::LineEdit field = find_panel(app.chrome).view.find_edit;
     dedi_rareravu::textline_replace_range(field, 0, static_cast<std::uint32_t>(field.text.size()), text);
     edit_find_field(app, FindKind::FindField, std::move(field), now);
   }
   void search(std::string needle) {
     refresh_find_hits(app);  // the panel takes the open document first
-    find_panel(app).view.query.needle = std::move(needle);
+    find_panel(app.chrome).view.query.needle = std::move(needle);
     run_find_now(app);
     await_find_search(app);
-    EXPECT_TRUE(find_panel(app).hits) << "searched";
+    EXPECT_TRUE(find_panel(app.chrome).hits) << "searched";
   }
   std::string para_text(std::size_t index) const {
-    return velm_doc::para_text(*app.doc->doc, index).value_or("?");
+    return velm_doc::para_text(*app.session.doc->doc, index).value_or("?");
   }
 
   AppState app;
@@ -176,8 +176,8 @@ TEST_F(FindPanelTest, TypingSearchesAfterAPauseAndAtLeastEverySixHundredMs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AppState fresh;
-    std::swap(app.window, fresh.window);
-    app.find.reset();
+    std::swap(app.frame.window, fresh.frame.window);
+    app.chrome.find.reset();
     open(para("x"));
     std::vector<int> searches;
     std::size_t next_key = 0;
@@ -186,87 +186,88 @@ TEST_F(FindPanelTest, TypingSearchesAfterAPauseAndAtLeastEverySixHundredMs) {
         type_needle(repeat("x", next_key + 1), at_ms(ms));
         ++next_key;
       }
-      if (find_deadline(app) && at_ms(ms) >= *find_deadline(app)) {
+      if (find_deadline(app.chrome) && at_ms(ms) >= *find_deadline(app.chrome)) {
         ASSERT_TRUE(find_idle_turn(app, at_ms(ms)));
         searches.push_back(ms);
       }
-      EXPECT_FALSE(find_deadline(app) && *find_deadline(app) <= at_ms(ms)) << "no search is left overdue";
+      EXPECT_FALSE(find_deadline(app.chrome) && *find_deadline(app.chrome) <= at_ms(ms))
+          << "no search is left overdue";
     }
     EXPECT_EQ(searches, c.searches);
-    std::swap(app.window, fresh.window);
+    std::swap(app.frame.window, fresh.frame.window);
   }
 }
 
 TEST_F(FindPanelTest, TheReplacementFieldNeverSearchesAndFieldsHaveLimits) {
   open(para("x"));
-  dedi_rareravu::LineEdit field = find_panel(app).view.replace_edit;
+  dedi_rareravu::LineEdit field = find_panel(app.chrome).view.replace_edit;
   dedi_rareravu::textline_insert_text(field, "new");
   edit_find_field(app, FindKind::ReplaceField, std::move(field), at_ms(0));
-  EXPECT_EQ(find_panel(app).view.replacement, "new");
-  EXPECT_FALSE(find_deadline(app));
+  EXPECT_EQ(find_panel(app.chrome).view.replacement, "new");
+  EXPECT_FALSE(find_deadline(app.chrome));
 
   type_needle(repeat("n", 300), at_ms(0));
-  EXPECT_EQ(find_panel(app).view.find_edit.text.size(), ui::kFindFieldMaxChars);
-  EXPECT_EQ(find_panel(app).view.query.needle.size(), ui::kFindFieldMaxChars);
-  dedi_rareravu::LineEdit replace = find_panel(app).view.replace_edit;
+  EXPECT_EQ(find_panel(app.chrome).view.find_edit.text.size(), ui::kFindFieldMaxChars);
+  EXPECT_EQ(find_panel(app.chrome).view.query.needle.size(), ui::kFindFieldMaxChars);
+  dedi_rareravu::LineEdit replace = find_panel(app.chrome).view.replace_edit;
   dedi_rareravu::textline_insert_text(replace, repeat("r", 2000));
   EXPECT_EQ(replace.text.size(), ui::kReplaceFieldMaxChars);
 
   type_needle("a^tb", at_ms(100));
-  EXPECT_EQ(find_panel(app).view.query.needle, "a\tb") << "caret escapes expanded";
+  EXPECT_EQ(find_panel(app.chrome).view.query.needle, "a\tb") << "caret escapes expanded";
 }
 
 TEST_F(FindPanelTest, ANewerSearchReplacesTheRunningOneAndEditsRestartIt) {
   open(para("apple banana apple") + para("banana"));
-  find_panel(app).view.query.needle = "apple";
+  find_panel(app.chrome).view.query.needle = "apple";
   run_find_now(app);
-  find_panel(app).view.query.needle = "banana";
+  find_panel(app.chrome).view.query.needle = "banana";
   run_find_now(app);  // the apple search is dropped unfinished or not
   await_find_search(app);
-  ASSERT_TRUE(find_panel(app).hits);
-  EXPECT_EQ(find_panel(app).hits->hits.size(), 2u);
-  EXPECT_EQ(find_panel(app).hits->hits[0], (velm_doc::FindHit{0, 6, 12}));
-  EXPECT_FALSE(find_panel(app).view.searching);
+  ASSERT_TRUE(find_panel(app.chrome).hits);
+  EXPECT_EQ(find_panel(app.chrome).hits->hits.size(), 2u);
+  EXPECT_EQ(find_panel(app.chrome).hits->hits[0], (velm_doc::FindHit{0, 6, 12}));
+  EXPECT_FALSE(find_panel(app.chrome).view.searching);
 
   // The document changed while a search ran: its hits are not shown.
-  find_panel(app).view.query.needle = "apple";
+  find_panel(app.chrome).view.query.needle = "apple";
   run_find_now(app);
-  app.doc->caret = TextPos{0, 0};
-  ASSERT_TRUE(doc_state::type_text(*app.doc, "apple "));
-  doc_state::relayout(*app.doc);
+  app.session.doc->caret = TextPos{0, 0};
+  ASSERT_TRUE(doc_state::type_text(*app.session.doc, "apple "));
+  doc_state::relayout(*app.session.doc);
   await_find_search(app);
-  ASSERT_TRUE(find_panel(app).hits);
-  EXPECT_EQ(find_panel(app).hits->revision, app.doc->revision());
-  EXPECT_EQ(find_panel(app).hits->hits.size(), 3u);
+  ASSERT_TRUE(find_panel(app.chrome).hits);
+  EXPECT_EQ(find_panel(app.chrome).hits->revision, app.session.doc->revision());
+  EXPECT_EQ(find_panel(app.chrome).hits->hits.size(), 3u);
 }
 
 TEST_F(FindPanelTest, EnterStepsThroughTheHitsAndWraps) {
   open(para("cat dog cat") + para("cat"));
   open_find_panel(app);
   search("cat");
-  ASSERT_EQ(focused_find_field(app), FindKind::FindField);
+  ASSERT_EQ(focused_find_field(app.chrome), FindKind::FindField);
   const auto selection = [&] {
-    const auto range = doc_state::text_range(*app.doc);
+    const auto range = doc_state::text_range(*app.session.doc);
     return range ? std::pair{range->first, range->second} : std::pair{TextPos{}, TextPos{}};
   };
   EXPECT_TRUE(find_field_key(app, KeyPressed{Key::Enter}, at_ms(0)));
-  EXPECT_EQ(find_panel(app).view.active_hit, 0u);
+  EXPECT_EQ(find_panel(app.chrome).view.active_hit, 0u);
   EXPECT_EQ(selection(), (std::pair{TextPos{0, 0}, TextPos{0, 3}}));
-  app.modifiers = kModShift;
+  app.frame.modifiers = kModShift;
   find_field_key(app, KeyPressed{Key::Enter}, at_ms(0));
-  EXPECT_EQ(find_panel(app).view.active_hit, 2u) << "Shift+Enter from the first wraps to the last";
+  EXPECT_EQ(find_panel(app.chrome).view.active_hit, 2u) << "Shift+Enter from the first wraps to the last";
   EXPECT_EQ(selection(), (std::pair{TextPos{1, 0}, TextPos{1, 3}}));
-  app.modifiers = 0;
+  app.frame.modifiers = 0;
   find_field_key(app, KeyPressed{Key::Enter}, at_ms(0));
-  EXPECT_EQ(find_panel(app).view.active_hit, 0u) << "Enter at the last wraps to the first";
+  EXPECT_EQ(find_panel(app.chrome).view.active_hit, 0u) << "Enter at the last wraps to the first";
 
-  find_panel(app).view.active_hit.reset();
-  app.modifiers = kModShift;
+  find_panel(app.chrome).view.active_hit.reset();
+  app.frame.modifiers = kModShift;
   find_field_key(app, KeyPressed{Key::Enter}, at_ms(0));
-  EXPECT_EQ(find_panel(app).view.active_hit, 2u) << "Shift+Enter with no current hit: the last";
-  app.modifiers = 0;
+  EXPECT_EQ(find_panel(app.chrome).view.active_hit, 2u) << "Shift+Enter with no current hit: the last";
+  app.frame.modifiers = 0;
   EXPECT_TRUE(find_field_key(app, KeyPressed{Key::Escape}, at_ms(0)));
-  EXPECT_FALSE(focused_find_field(app));
+  EXPECT_FALSE(focused_find_field(app.chrome));
 }
 
 TEST_F(FindPanelTest, TheReportCountsHeadersAndFooters) {
@@ -287,39 +288,40 @@ TEST_F(FindPanelTest, ReplaceAllSkipsExcludedHitsReachesHeadersAndUndoesInOneSte
   ASSERT_TRUE(testing::put_document(app, open_with_header(para("cat cat") + para("Cat"), "cat header")));
   open_find_panel(app);
   search("cat");
-  ASSERT_EQ(find_panel(app).hits->hits.size(), 3u);
+  ASSERT_EQ(find_panel(app.chrome).hits->hits.size(), 3u);
   ASSERT_TRUE(find_element_press(app, {FindKind::ExcludeHit, 1}, std::nullopt, at_ms(0)));
-  find_panel(app).view.keep_case = true;
-  const std::optional<ReplaceTally> tally = replace_all_hits(app, "dog", true, find_panel(app).view.excluded);
+  find_panel(app.chrome).view.keep_case = true;
+  const std::optional<ReplaceTally> tally =
+      replace_all_hits(app, "dog", true, find_panel(app.chrome).view.excluded);
   ASSERT_TRUE(tally);
   EXPECT_EQ(tally->replaced, 2u);
   EXPECT_EQ(para_text(0), "dog cat");
   EXPECT_EQ(para_text(1), "Dog") << "keep case";
-  EXPECT_EQ(*velm_doc::hf_part_get(*app.doc->doc, "word/header1.xml"), header_xml("dog header"));
-  EXPECT_EQ(find_panel(app).view.replaced, (ui::ReplaceCounts{3, 3}));
-  const std::string summary =
-      fmt::format("{}/{}", find_panel(app).view.replaced->replaced, find_panel(app).view.replaced->total);
+  EXPECT_EQ(*velm_doc::hf_part_get(*app.session.doc->doc, "word/header1.xml"), header_xml("dog header"));
+  EXPECT_EQ(find_panel(app.chrome).view.replaced, (ui::ReplaceCounts{3, 3}));
+  const std::string summary = fmt::format("{}/{}", find_panel(app.chrome).view.replaced->replaced,
+                                          find_panel(app.chrome).view.replaced->total);
   EXPECT_EQ(summary, "3/3");
   await_find_search(app);
-  EXPECT_EQ(find_panel(app).view.replaced, (ui::ReplaceCounts{3, 3}))
+  EXPECT_EQ(find_panel(app.chrome).view.replaced, (ui::ReplaceCounts{3, 3}))
       << "the search after it keeps the report";
-  EXPECT_EQ(find_panel(app).hits->hits.size(), 1u) << "searched again: one cat left";
+  EXPECT_EQ(find_panel(app.chrome).hits->hits.size(), 1u) << "searched again: one cat left";
 
-  ASSERT_TRUE(doc_state::undo_or_redo(*app.doc, false));
+  ASSERT_TRUE(doc_state::undo_or_redo(*app.session.doc, false));
   EXPECT_EQ(para_text(0), "cat cat");
   EXPECT_EQ(para_text(1), "Cat");
-  EXPECT_EQ(*velm_doc::hf_part_get(*app.doc->doc, "word/header1.xml"), header_xml("cat header"));
+  EXPECT_EQ(*velm_doc::hf_part_get(*app.session.doc->doc, "word/header1.xml"), header_xml("cat header"));
 }
 
 TEST_F(FindPanelTest, ReplacingAfterAnEditIsRefusedAsStaleAndSearchesAgain) {
   open(para("cat cat"));
   search("cat");
-  app.doc->caret = TextPos{0, 7};
-  ASSERT_TRUE(doc_state::type_text(*app.doc, "!"));
+  app.session.doc->caret = TextPos{0, 7};
+  ASSERT_TRUE(doc_state::type_text(*app.session.doc, "!"));
   EXPECT_FALSE(replace_one_hit(app, 0, "dog", false));
-  ASSERT_EQ(app.notices.size(), 1u);
-  EXPECT_EQ(app.notices[0], i18n::strings_for(i18n::Lang::En).find.refused_stale);
-  EXPECT_TRUE(find_panel(app).search) << "a new search runs";
+  ASSERT_EQ(app.chrome.notices.size(), 1u);
+  EXPECT_EQ(app.chrome.notices[0], i18n::strings_for(i18n::Lang::En).find.refused_stale);
+  EXPECT_TRUE(find_panel(app.chrome).search) << "a new search runs";
   await_find_search(app);
   EXPECT_TRUE(replace_one_hit(app, 1, "dog", false));
   EXPECT_EQ(para_text(0), "cat dog!");
@@ -327,27 +329,28 @@ TEST_F(FindPanelTest, ReplacingAfterAnEditIsRefusedAsStaleAndSearchesAgain) {
 
 TEST_F(FindPanelTest, CtrlFOpensThePanelAndTypingSchedulesTheSearch) {
   open(para("find me here"));
-  app.modifiers = kModCtrl;
+  app.frame.modifiers = kModCtrl;
   on_window_event(app, KeyPressed{Key::Character, U'f'}, at_ms(0));
-  app.modifiers = 0;
-  EXPECT_TRUE(app.chrome.find_tab_shown);
+  app.frame.modifiers = 0;
+  EXPECT_TRUE(app.chrome.ui.find_tab_shown);
   EXPECT_TRUE(chrome_session(app).left.visible) << "the left sidebar shows the panel";
   EXPECT_EQ(chrome_session(app).left_tab, 2) << "on its find tab";
-  ASSERT_EQ(focused_find_field(app), FindKind::FindField);
+  ASSERT_EQ(focused_find_field(app.chrome), FindKind::FindField);
   on_window_event(app, TextCommitted{"me"}, at_ms(10));
-  EXPECT_EQ(find_panel(app).view.find_edit.text, "me");
-  EXPECT_EQ(velm_doc::para_text(*app.doc->doc, 0), "find me here") << "typed into the field, not the page";
-  ASSERT_TRUE(find_deadline(app));
+  EXPECT_EQ(find_panel(app.chrome).view.find_edit.text, "me");
+  EXPECT_EQ(velm_doc::para_text(*app.session.doc->doc, 0), "find me here")
+      << "typed into the field, not the page";
+  ASSERT_TRUE(find_deadline(app.chrome));
   EXPECT_TRUE(find_idle_turn(app, at_ms(210)));
   await_find_search(app);
-  ASSERT_TRUE(find_panel(app).hits);
-  EXPECT_EQ(find_panel(app).hits->hits, (std::vector<velm_doc::FindHit>{{0, 5, 7}}));
+  ASSERT_TRUE(find_panel(app.chrome).hits);
+  EXPECT_EQ(find_panel(app.chrome).hits->hits, (std::vector<velm_doc::FindHit>{{0, 5, 7}}));
 
   // Another document: the panel starts afresh.
   open(para("other"));
   refresh_find_hits(app);
-  EXPECT_EQ(find_panel(app).view.query.needle, "");
-  EXPECT_FALSE(find_panel(app).hits);
+  EXPECT_EQ(find_panel(app.chrome).view.query.needle, "");
+  EXPECT_FALSE(find_panel(app.chrome).hits);
 }
 
 }  // namespace

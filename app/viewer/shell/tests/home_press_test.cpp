@@ -45,8 +45,8 @@ class HomePress : public velm_test_support::TempHomeTest {
     TempHomeTest::SetUp();
     ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
     i18n::set_current_lang(i18n::Lang::En);
-    app.window = window;
-    app.first_frame_presented = true;
+    app.frame.window = window;
+    app.frame.first_frame_presented = true;
     for (const char* name : {"a.docx", "b.docx", "c.docx"}) {
       fs::copy_file(fs::path(VELM_TEST_DATA_DIR) / "small.docx", root_ / name);
     }
@@ -74,9 +74,9 @@ class HomePress : public velm_test_support::TempHomeTest {
   void hover(const WidgetId& id) {
     const auto at = centre_of(id);
     ASSERT_TRUE(at) << dozu_du::widget_id_text(id);
-    app.pointer_x = at->first;
-    app.pointer_y = at->second;
-    app.pointer_inside = true;
+    app.frame.pointer_x = at->first;
+    app.frame.pointer_y = at->second;
+    app.frame.pointer_inside = true;
     chrome_pointer_moved(app);
     relayout();
   }
@@ -91,36 +91,36 @@ TEST_F(HomePress, TheRecentRowMenuOpensMovesClosesAndPins) {
   ASSERT_TRUE(centre_of(WidgetId::indexed(WidgetKind::Recent, 2)));
   hover(WidgetId::indexed(WidgetKind::Recent, 1));
   ASSERT_TRUE(press(menu_icon(1)));
-  EXPECT_EQ(app.chrome.recent_menu, 1);
+  EXPECT_EQ(app.chrome.ui.recent_menu, 1);
   // Its own button closes it.
   hover(menu_icon(1));
   ASSERT_TRUE(press(menu_icon(1)));
-  EXPECT_FALSE(app.chrome.recent_menu);
+  EXPECT_FALSE(app.chrome.ui.recent_menu);
   // Another row's button moves it (a row above: the menu hangs below).
   hover(WidgetId::indexed(WidgetKind::Recent, 2));
   ASSERT_TRUE(press(menu_icon(2)));
-  EXPECT_EQ(app.chrome.recent_menu, 2);
+  EXPECT_EQ(app.chrome.ui.recent_menu, 2);
   hover(WidgetId::indexed(WidgetKind::Recent, 1));
   ASSERT_TRUE(press(menu_icon(1)));
-  EXPECT_EQ(app.chrome.recent_menu, 1);
+  EXPECT_EQ(app.chrome.ui.recent_menu, 1);
   // Share keeps it open and does nothing else.
   ASSERT_TRUE(press(menu_item(1)));
-  EXPECT_EQ(app.chrome.recent_menu, 1);
+  EXPECT_EQ(app.chrome.ui.recent_menu, 1);
   // Pin: stored in the settings, and the pinned row comes first.
   ASSERT_TRUE(press(menu_item(0)));
-  EXPECT_FALSE(app.chrome.recent_menu);
+  EXPECT_FALSE(app.chrome.ui.recent_menu);
   const auto entries = settings::load_ui_settings().recent;
   const auto pinned = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.pinned; });
   ASSERT_NE(pinned, entries.end());
   EXPECT_EQ(fs::path(pinned->path).filename(), "b.docx");
-  EXPECT_EQ(app.home->recent.front().name, "b.docx");
-  EXPECT_TRUE(app.home->recent.front().pinned);
+  EXPECT_EQ(app.chrome.home->recent.front().name, "b.docx");
+  EXPECT_TRUE(app.chrome.home->recent.front().pinned);
   // A press outside every region closes an open menu and is taken; with no
   // menu open the same press is not the start screen's.
   hover(WidgetId::indexed(WidgetKind::Recent, 0));
   ASSERT_TRUE(press(menu_icon(0)));
   EXPECT_TRUE(recent_menu_press(app, 1199, 899, kPressNow));
-  EXPECT_FALSE(app.chrome.recent_menu);
+  EXPECT_FALSE(app.chrome.ui.recent_menu);
   EXPECT_FALSE(recent_menu_press(app, 1199, 899, kPressNow));
 }
 
@@ -128,16 +128,16 @@ TEST_F(HomePress, DeleteAsksFirstAndCancelKeepsTheFile) {
   hover(WidgetId::indexed(WidgetKind::Recent, 0));
   ASSERT_TRUE(press(menu_icon(0)));
   ASSERT_TRUE(press(menu_item(4)));
-  ASSERT_TRUE(app.chrome.confirmation);
-  EXPECT_EQ(app.chrome.confirmation->kind, 1);
-  EXPECT_EQ(app.chrome.confirmation->name, "a.docx");
+  ASSERT_TRUE(app.chrome.ui.confirmation);
+  EXPECT_EQ(app.chrome.ui.confirmation->kind, 1);
+  EXPECT_EQ(app.chrome.ui.confirmation->name, "a.docx");
   // Modal: the rows under it take no press; Cancel keeps the file.
   EXPECT_FALSE(centre_of(WidgetId::indexed(WidgetKind::Template, 0)) &&
-               press(WidgetId::indexed(WidgetKind::Template, 0)) && app.doc);
+               press(WidgetId::indexed(WidgetKind::Template, 0)) && app.session.doc);
   ASSERT_TRUE(press(WidgetId::plain(WidgetKind::ConfirmCancel)));
-  EXPECT_FALSE(app.chrome.confirmation);
+  EXPECT_FALSE(app.chrome.ui.confirmation);
   EXPECT_TRUE(fs::exists(root_ / "a.docx"));
-  EXPECT_EQ(app.home->recent.size(), 3u);
+  EXPECT_EQ(app.chrome.home->recent.size(), 3u);
   // A draft's delete button asks too; OK deletes the draft for good. (The
   // trash itself is the start screen's own test: GIO reads XDG_DATA_HOME
   // once per process.)
@@ -148,12 +148,12 @@ TEST_F(HomePress, DeleteAsksFirstAndCancelKeepsTheFile) {
   relayout();
   hover(WidgetId::indexed(WidgetKind::Recovered, 0));
   ASSERT_TRUE(press(WidgetId::indexed(WidgetKind::RecoveredDelete, 0)));
-  ASSERT_TRUE(app.chrome.confirmation);
-  EXPECT_EQ(app.chrome.confirmation->kind, 2);
+  ASSERT_TRUE(app.chrome.ui.confirmation);
+  EXPECT_EQ(app.chrome.ui.confirmation->kind, 2);
   ASSERT_TRUE(press(WidgetId::plain(WidgetKind::ConfirmOk)));
-  EXPECT_FALSE(app.chrome.confirmation);
+  EXPECT_FALSE(app.chrome.ui.confirmation);
   EXPECT_FALSE(fs::exists(*draft));
-  EXPECT_TRUE(app.home->drafts.empty());
+  EXPECT_TRUE(app.chrome.home->drafts.empty());
 }
 
 TEST_F(HomePress, PinningFlipsOnlyTheFirstOfDuplicatePaths) {
@@ -167,7 +167,7 @@ TEST_F(HomePress, PinningFlipsOnlyTheFirstOfDuplicatePaths) {
   ASSERT_EQ(after.size(), 2u);
   EXPECT_TRUE(after[0].pinned);
   EXPECT_FALSE(after[1].pinned);
-  ASSERT_TRUE(app.home->recent.front().pinned);
+  ASSERT_TRUE(app.chrome.home->recent.front().pinned);
   toggle_recent_pin(app, 0, path, kPressNow);  // the row now shows pinned: unpin
   const auto again = settings::load_ui_settings().recent;
   EXPECT_FALSE(again[0].pinned);
@@ -177,13 +177,13 @@ TEST_F(HomePress, PinningFlipsOnlyTheFirstOfDuplicatePaths) {
 TEST_F(HomePress, ARecentRowOpensItsFileAndAMissingOneLeavesTheList) {
   fs::remove(root_ / "b.docx");
   ASSERT_TRUE(press(WidgetId::indexed(WidgetKind::Recent, 1)));
-  EXPECT_EQ(app.doc, nullptr);
-  ASSERT_EQ(app.notices.size(), 1u);
-  EXPECT_EQ(app.notices[0], i18n::strings_for(i18n::Lang::En).ui.file_missing);
-  EXPECT_EQ(app.home->recent.size(), 2u);
+  EXPECT_EQ(app.session.doc, nullptr);
+  ASSERT_EQ(app.chrome.notices.size(), 1u);
+  EXPECT_EQ(app.chrome.notices[0], i18n::strings_for(i18n::Lang::En).ui.file_missing);
+  EXPECT_EQ(app.chrome.home->recent.size(), 2u);
   ASSERT_TRUE(press(WidgetId::indexed(WidgetKind::Recent, 0)));
-  ASSERT_NE(app.doc, nullptr);
-  EXPECT_EQ(app.doc->file_path, fs::canonical(root_ / "a.docx"));
+  ASSERT_NE(app.session.doc, nullptr);
+  EXPECT_EQ(app.session.doc->file_path, fs::canonical(root_ / "a.docx"));
 }
 
 TEST_F(HomePress, ADraftOpensUntitledAndKeepsItsRecoveryFile) {
@@ -194,22 +194,22 @@ TEST_F(HomePress, ADraftOpensUntitledAndKeepsItsRecoveryFile) {
                                 std::string_view(reinterpret_cast<const char*>(blank.data()), blank.size()));
   refresh_recent_files(app, kPressNow);
   relayout();
-  ASSERT_EQ(app.home->drafts.size(), 1u);
+  ASSERT_EQ(app.chrome.home->drafts.size(), 1u);
   ASSERT_TRUE(press(WidgetId::indexed(WidgetKind::Recovered, 0)));
-  ASSERT_NE(app.doc, nullptr);
-  EXPECT_FALSE(app.doc->file_path);
-  EXPECT_EQ(app.recovery_path, *draft);
+  ASSERT_NE(app.session.doc, nullptr);
+  EXPECT_FALSE(app.session.doc->file_path);
+  EXPECT_EQ(app.session.recovery_path, *draft);
 }
 
 TEST_F(HomePress, TheSidebarSwitchesPagesAndQueuesNew) {
   ASSERT_TRUE(press(WidgetId::nav(dozu_du::NavId::Prefs)));
-  EXPECT_EQ(app.home->page, 1);
+  EXPECT_EQ(app.chrome.home->page, 1);
   EXPECT_TRUE(centre_of(WidgetId::pref({dozu_du::PrefKind::LangEn, {}, 0})));
   ASSERT_TRUE(press(WidgetId::nav(dozu_du::NavId::Home)));
-  EXPECT_EQ(app.home->page, 0);
+  EXPECT_EQ(app.chrome.home->page, 0);
   ASSERT_TRUE(press(WidgetId::nav(dozu_du::NavId::New)));
-  ASSERT_EQ(app.queued_commands.size(), 1u);
-  EXPECT_EQ(app.queued_commands.front().command.kind, keys::CommandKind::NewDocument);
+  ASSERT_EQ(app.chrome.queued_commands.size(), 1u);
+  EXPECT_EQ(app.chrome.queued_commands.front().command.kind, keys::CommandKind::NewDocument);
 }
 
 TEST_F(HomePress, EveryPreferenceRowChangesItsSettingAndSavesIt) {
@@ -225,30 +225,30 @@ TEST_F(HomePress, EveryPreferenceRowChangesItsSettingAndSavesIt) {
       {PrefKind::ThemeDark, [](const auto& s) { return s.theme == "dark"; }},
       {PrefKind::ThemeLight, [](const auto& s) { return s.theme == "light"; }},
       {PrefKind::ThemeSystem, [](const auto& s) { return s.theme == "system"; }},
-      {PrefKind::CanvasTexture, [&](const auto& s) { return s.canvas_texture == app.canvas_texture; }},
+      {PrefKind::CanvasTexture, [&](const auto& s) { return s.canvas_texture == app.prefs.canvas_texture; }},
       {PrefKind::RendererGpu, [](const auto& s) { return s.renderer == settings::RendererPref::Gpu; }},
       {PrefKind::RendererCpu, [](const auto& s) { return s.renderer == settings::RendererPref::Cpu; }},
   };
   for (const Case& c : cases) {
-    const bool texture_before = app.canvas_texture;
+    const bool texture_before = app.prefs.canvas_texture;
     ASSERT_TRUE(press(WidgetId::pref({c.kind, {}, 0}))) << static_cast<int>(c.kind);
     EXPECT_TRUE(c.saved(settings::load_ui_settings())) << static_cast<int>(c.kind);
     if (c.kind == PrefKind::CanvasTexture) {
-      EXPECT_NE(app.canvas_texture, texture_before);
+      EXPECT_NE(app.prefs.canvas_texture, texture_before);
     }
   }
   EXPECT_EQ(i18n::current_lang(), i18n::Lang::En);
-  EXPECT_EQ(app.appearance, keys::Appearance::System);
+  EXPECT_EQ(app.prefs.appearance, keys::Appearance::System);
   // The fields open their pickers.
   const dozu_du::DocDefaultsPick paper{dozu_du::DocDefaultsKind::Paper, 0};
   ASSERT_TRUE(press(WidgetId::pref({PrefKind::Pick, paper, 0})));
-  ASSERT_TRUE(app.chrome.combo.open);
-  EXPECT_EQ(*app.chrome.combo.open, keys::ComboKind::pref_picker(paper));
+  ASSERT_TRUE(app.chrome.ui.combo.open);
+  EXPECT_EQ(*app.chrome.ui.combo.open, keys::ComboKind::pref_picker(paper));
   const dozu_du::DocDefaultsPick level3{dozu_du::DocDefaultsKind::HeadingSize, 3};
-  app.chrome.combo = {};
+  app.chrome.ui.combo = {};
   relayout();
   ASSERT_TRUE(press(WidgetId::pref({PrefKind::Pick, level3, 0})));
-  EXPECT_EQ(*app.chrome.combo.open, keys::ComboKind::pref_picker(level3));
+  EXPECT_EQ(*app.chrome.ui.combo.open, keys::ComboKind::pref_picker(level3));
 }
 
 // The preferences page in the program's own interface fonts at the default
@@ -268,7 +268,8 @@ TEST_F(HomePress, ThePreferencesShowEveryTextWholeAtTheDefaultWindowSize) {
     SCOPED_TRACE(::testing::Message() << static_cast<int>(c.lang) << " " << c.width << "x" << c.height);
     i18n::set_current_lang(c.lang);
     AppState probe;
-    probe.window = std::make_shared<FakeWindow>(static_cast<int>(c.width), static_cast<int>(c.height), 1.0f);
+    probe.frame.window =
+        std::make_shared<FakeWindow>(static_cast<int>(c.width), static_cast<int>(c.height), 1.0f);
     refresh_recent_files(probe, kPressNow);
     set_home_page(probe, 1);
     layout_window_chrome(probe, {0, 0, c.width, c.height});
@@ -298,11 +299,11 @@ TEST_F(HomePress, TheWheelTurnsTheListUnderThePointer) {
   relayout();
   hover(WidgetId::indexed(WidgetKind::Recent, 0));
   EXPECT_TRUE(scroll_home_list(app, -3.0f));
-  EXPECT_EQ(app.home->recent_first, 3u);
+  EXPECT_EQ(app.chrome.home->recent_first, 3u);
   EXPECT_TRUE(scroll_home_list(app, 100.0f));
-  EXPECT_EQ(app.home->recent_first, 0u);
-  app.pointer_x = 5;  // over the sidebar: not a list
-  app.pointer_y = 5;
+  EXPECT_EQ(app.chrome.home->recent_first, 0u);
+  app.frame.pointer_x = 5;  // over the sidebar: not a list
+  app.frame.pointer_y = 5;
   EXPECT_FALSE(scroll_home_list(app, -3.0f));
 }
 
@@ -315,12 +316,12 @@ namespace {
 class HomeKeys : public HomePress {
  protected:
   void key(Key k, std::uint16_t mods = 0) {
-    app.modifiers = mods;
+    app.frame.modifiers = mods;
     dispatch_ui_input(app, KeyPressed{k}, kPressNow);
-    app.modifiers = 0;
+    app.frame.modifiers = 0;
     relayout();
   }
-  std::optional<WidgetId> focused() const { return ui::focused_element(app.chrome); }
+  std::optional<WidgetId> focused() const { return ui::focused_element(app.chrome.ui); }
   // The elements of a kind in the order the frame painted them.
   std::vector<WidgetId> painted(WidgetKind kind) {
     std::vector<WidgetId> ids;
@@ -366,7 +367,7 @@ TEST_F(HomeKeys, TabWalksThePreferencesAndEnterPressesTheFocusedRow) {
   key(Key::Escape);
   EXPECT_FALSE(focused());
   EXPECT_FALSE(ring_painted());
-  app.modifiers = 0;
+  app.frame.modifiers = 0;
   EXPECT_FALSE(home_key_press(app, KeyPressed{Key::Escape}, kPressNow));
 }
 
@@ -374,7 +375,7 @@ TEST_F(HomeKeys, TheConfirmationKeepsTheKeyboardUntilItCloses) {
   hover(WidgetId::indexed(WidgetKind::Recent, 0));
   ASSERT_TRUE(press(menu_icon(0)));
   ASSERT_TRUE(press(menu_item(4)));
-  ASSERT_TRUE(app.chrome.confirmation);
+  ASSERT_TRUE(app.chrome.ui.confirmation);
   const WidgetId ok = WidgetId::plain(WidgetKind::ConfirmOk);
   const WidgetId cancel = WidgetId::plain(WidgetKind::ConfirmCancel);
   struct Step {
@@ -389,17 +390,17 @@ TEST_F(HomeKeys, TheConfirmationKeepsTheKeyboardUntilItCloses) {
   for (const Step& step : steps) {
     key(step.key, step.mods);
     EXPECT_EQ(focused(), step.focus);
-    EXPECT_TRUE(app.chrome.confirmation);
+    EXPECT_TRUE(app.chrome.ui.confirmation);
   }
   key(Key::Enter);  // on Cancel
-  EXPECT_FALSE(app.chrome.confirmation);
+  EXPECT_FALSE(app.chrome.ui.confirmation);
   EXPECT_TRUE(fs::exists(root_ / "a.docx"));
   // Escape cancels it as well.
   hover(WidgetId::indexed(WidgetKind::Recent, 0));
   ASSERT_TRUE(press(menu_icon(0)));
   ASSERT_TRUE(press(menu_item(4)));
   key(Key::Escape);
-  EXPECT_FALSE(app.chrome.confirmation);
+  EXPECT_FALSE(app.chrome.ui.confirmation);
   // A draft's confirmation: Tab to OK, Enter deletes it.
   const auto draft = app_state::write_recovery("Old draft");
   ASSERT_TRUE(draft);
@@ -411,7 +412,7 @@ TEST_F(HomeKeys, TheConfirmationKeepsTheKeyboardUntilItCloses) {
   key(Key::Tab);
   ASSERT_EQ(focused(), ok);
   key(Key::Enter);
-  EXPECT_FALSE(app.chrome.confirmation);
+  EXPECT_FALSE(app.chrome.ui.confirmation);
   EXPECT_FALSE(fs::exists(*draft));
 }
 
@@ -423,27 +424,27 @@ namespace {
 
 TEST_F(HomePress, AUserThemeGoesToTheTrashThroughItsConfirmation) {
   apply_derive_preset(app, 0);
-  ASSERT_LT(app.theme_index, app.themes.families.size());
-  ASSERT_TRUE(app.themes.families[app.theme_index].path);
-  const fs::path file = *app.themes.families[app.theme_index].path;
-  const std::string name = app.themes.families[app.theme_index].display_name;
+  ASSERT_LT(app.prefs.theme_index, app.prefs.themes.families.size());
+  ASSERT_TRUE(app.prefs.themes.families[app.prefs.theme_index].path);
+  const fs::path file = *app.prefs.themes.families[app.prefs.theme_index].path;
+  const std::string name = app.prefs.themes.families[app.prefs.theme_index].display_name;
   ASSERT_TRUE(press(WidgetId::nav(dozu_du::NavId::Prefs)));
   ASSERT_TRUE(press(WidgetId::pref({dozu_du::PrefKind::ThemeDelete, {}, 0})));
-  ASSERT_TRUE(app.chrome.confirmation);
-  EXPECT_EQ(app.chrome.confirmation->kind, 3);
-  EXPECT_EQ(app.chrome.confirmation->name, name);
+  ASSERT_TRUE(app.chrome.ui.confirmation);
+  EXPECT_EQ(app.chrome.ui.confirmation->kind, 3);
+  EXPECT_EQ(app.chrome.ui.confirmation->name, name);
   // Cancel keeps it; OK moves it to the trash and the built-in theme returns.
   ASSERT_TRUE(press(WidgetId::plain(WidgetKind::ConfirmCancel)));
   EXPECT_TRUE(fs::exists(file));
   ASSERT_TRUE(press(WidgetId::pref({dozu_du::PrefKind::ThemeDelete, {}, 0})));
   ASSERT_TRUE(press(WidgetId::plain(WidgetKind::ConfirmOk)));
-  EXPECT_FALSE(app.chrome.confirmation);
+  EXPECT_FALSE(app.chrome.ui.confirmation);
   EXPECT_FALSE(fs::exists(file));
   EXPECT_TRUE(fs::exists(root_ / "data" / "Trash" / "files" / file.filename()));
-  EXPECT_FALSE(app.themes.families[app.theme_index].path) << "a built-in theme is current again";
-  ASSERT_TRUE(app.info_toast);
-  EXPECT_NE(app.info_toast->text.find(name), std::string::npos);
-  EXPECT_EQ(settings::load_ui_settings().theme_name, app.themes.families[app.theme_index].id);
+  EXPECT_FALSE(app.prefs.themes.families[app.prefs.theme_index].path) << "a built-in theme is current again";
+  ASSERT_TRUE(app.chrome.info_toast);
+  EXPECT_NE(app.chrome.info_toast->text.find(name), std::string::npos);
+  EXPECT_EQ(settings::load_ui_settings().theme_name, app.prefs.themes.families[app.prefs.theme_index].id);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class HomeWindow : public WindowedRun {
                                                 std::uint8_t page, i18n::Lang lang) {
     const auto [w, h] = size_of(window);
     AppState probe;
-    probe.window = std::make_shared<FakeWindow>(w, h, 1.0f);
+    probe.frame.window = std::make_shared<FakeWindow>(w, h, 1.0f);
     const i18n::Lang before = i18n::current_lang();
     i18n::set_current_lang(lang);
     refresh_recent_files(probe, Instant{});

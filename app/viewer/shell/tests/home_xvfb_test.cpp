@@ -164,17 +164,17 @@ TEST_F(HomeWindow, TabAndEnterPressAPreferenceFromTheKeyboard) {
   // the same page laid out here.
   const auto [w, h] = size_of(window);
   AppState probe;
-  probe.window = std::make_shared<FakeWindow>(w, h, 1.0f);
+  probe.frame.window = std::make_shared<FakeWindow>(w, h, 1.0f);
   refresh_recent_files(probe, Instant{});
   set_home_page(probe, 1);
   layout_window_chrome(probe, {0, 0, static_cast<float>(w), static_cast<float>(h)});
   const WidgetId vietnamese = WidgetId::pref({dozu_du::PrefKind::LangVi, {}, 0});
   std::size_t tabs = 0;
-  for (std::size_t i = 0; i < 64 && ui::focused_element(probe.chrome) != vietnamese; ++i) {
-    ui::focus_step(probe.chrome, chrome_session(probe).frame.regions, false);
+  for (std::size_t i = 0; i < 64 && ui::focused_element(probe.chrome.ui) != vietnamese; ++i) {
+    ui::focus_step(probe.chrome.ui, chrome_session(probe).frame.regions, false);
     ++tabs;
   }
-  ASSERT_EQ(ui::focused_element(probe.chrome), vietnamese);
+  ASSERT_EQ(ui::focused_element(probe.chrome.ui), vietnamese);
   // The pointer rests away from every row, so hovering changes nothing.
   xdotool("mousemove --window " + window + " " + std::to_string(w - 10) + " " + std::to_string(h - 10));
   for (std::size_t i = 0; i < tabs; ++i) xdotool("key --delay 60 Tab");

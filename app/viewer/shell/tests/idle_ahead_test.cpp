@@ -35,16 +35,16 @@ class LayoutRest : public velm_test_support::TempHomeTest {
   void SetUp() override {
     TempHomeTest::SetUp();
     i18n::set_current_lang(i18n::Lang::En);
-    app.started_at = kIdleNow;
-    app.recent_refreshed_at = kIdleNow;
-    app.window = window;
+    app.timers.started_at = kIdleNow;
+    app.timers.recent_refreshed_at = kIdleNow;
+    app.frame.window = window;
   }
   // The layout of the fixture laid out at once.
   velm_layout::DocLayout whole_layout() {
     AppState other;
     open_document_tab(other, kData + "/pages.docx", kIdleNow);
-    EXPECT_TRUE(other.doc && !other.doc->pending_layout);
-    return other.doc ? other.doc->layout : velm_layout::DocLayout{};
+    EXPECT_TRUE(other.session.doc && !other.session.doc->pending_layout);
+    return other.session.doc ? other.session.doc->layout : velm_layout::DocLayout{};
   }
 
   AppState app;
@@ -55,19 +55,19 @@ TEST_F(LayoutRest, TheFirstPagesArePaintedAndTheRestFollowsThroughIdleTurns) {
   const velm_layout::DocLayout whole = whole_layout();
   ASSERT_GE(whole.pages.size(), 3u) << "the fixture must be longer than the first screen asked for";
 
-  app.first_layout_pages = 1;
+  app.session.first_layout_pages = 1;
   open_document_tab(app, kData + "/pages.docx", kIdleNow);
-  ASSERT_TRUE(app.doc);
-  ASSERT_TRUE(app.doc->pending_layout);
-  const velm_layout::DocLayout& shown = app.doc->layout;
+  ASSERT_TRUE(app.session.doc);
+  ASSERT_TRUE(app.session.doc->pending_layout);
+  const velm_layout::DocLayout& shown = app.session.doc->layout;
   ASSERT_GE(shown.pages.size(), 1u);
   ASSERT_LT(shown.pages.size(), whole.pages.size());
   for (std::size_t p = 0; p < shown.pages.size(); ++p) EXPECT_EQ(shown.pages[p], whole.pages[p]) << p;
 
   // The window paints what is there, before the rest is laid out.
   on_window_event(app, RedrawRequested{}, kIdleNow);
-  ASSERT_TRUE(app.redraw_cache && app.redraw_cache->frame);
-  EXPECT_TRUE(app.doc->pending_layout);
+  ASSERT_TRUE(app.frame.redraw_cache && app.frame.redraw_cache->frame);
+  EXPECT_TRUE(app.session.doc->pending_layout);
   EXPECT_NE(window->title.find(fmt::format("/{}", shown.pages.size())), std::string::npos) << window->title;
   const std::optional<Deadline> due = next_deadline(app, kIdleNow);
   ASSERT_TRUE(due);
@@ -78,23 +78,23 @@ TEST_F(LayoutRest, TheFirstPagesArePaintedAndTheRestFollowsThroughIdleTurns) {
   // on its own.
   std::size_t turns = 0;
   std::size_t pages_before = shown.pages.size();
-  while (app.doc->pending_layout && turns < whole.pages.size()) {
+  while (app.session.doc->pending_layout && turns < whole.pages.size()) {
     const int redraws = window->redraws;
     const Instant now = kIdleNow + std::chrono::milliseconds(turns);
     const WakeUp wake = on_about_to_wait(app, now);
     ++turns;
     EXPECT_GT(window->redraws, redraws) << "a turn that brought pages asks for a frame";
-    EXPECT_GE(app.doc->layout.pages.size(), pages_before);
-    pages_before = app.doc->layout.pages.size();
-    if (app.doc->pending_layout) {
+    EXPECT_GE(app.session.doc->layout.pages.size(), pages_before);
+    pages_before = app.session.doc->layout.pages.size();
+    if (app.session.doc->pending_layout) {
       ASSERT_TRUE(wake.until);
       EXPECT_EQ(*wake.until, now);
     }
     on_window_event(app, RedrawRequested{}, now);
   }
-  EXPECT_FALSE(app.doc->pending_layout) << "the rest never arrived";
-  EXPECT_TRUE(app.doc->layout == whole) << "the layout made in turns differs from the whole one";
-  EXPECT_EQ(app.doc->layout.blocks, whole.blocks);
+  EXPECT_FALSE(app.session.doc->pending_layout) << "the rest never arrived";
+  EXPECT_TRUE(app.session.doc->layout == whole) << "the layout made in turns differs from the whole one";
+  EXPECT_EQ(app.session.doc->layout.blocks, whole.blocks);
   EXPECT_NE(window->title.find("/" + std::to_string(whole.pages.size())), std::string::npos) << window->title;
   const std::optional<Deadline> after = next_deadline(app, kIdleNow + std::chrono::seconds(1));
   EXPECT_TRUE(!after || after->kind != TimerKind::LayoutRest);
@@ -115,19 +115,19 @@ TEST_F(LayoutRest, InputEndsThePendingLayoutBeforeItIsHandled) {
     // the layout, so both must have met the same input.
     AppState whole_app;
     open_document_tab(whole_app, kData + "/pages.docx", kIdleNow);
-    ASSERT_TRUE(whole_app.doc && !whole_app.doc->pending_layout) << c.name;
+    ASSERT_TRUE(whole_app.session.doc && !whole_app.session.doc->pending_layout) << c.name;
     on_window_event(whole_app, c.event, kIdleNow);
     relayout_and_refresh(whole_app);
 
-    app.first_layout_pages = 1;
+    app.session.first_layout_pages = 1;
     open_document_tab(app, kData + "/pages.docx", kIdleNow);
-    ASSERT_TRUE(app.doc && app.doc->pending_layout) << c.name;
-    ASSERT_LT(app.doc->layout.pages.size(), whole.pages.size()) << c.name;
+    ASSERT_TRUE(app.session.doc && app.session.doc->pending_layout) << c.name;
+    ASSERT_LT(app.session.doc->layout.pages.size(), whole.pages.size()) << c.name;
     on_window_event(app, c.event, kIdleNow);
-    EXPECT_FALSE(app.doc->pending_layout) << c.name;
+    EXPECT_FALSE(app.session.doc->pending_layout) << c.name;
     relayout_and_refresh(app);
-    EXPECT_EQ(app.doc->layout.pages, whole_app.doc->layout.pages) << c.name;
-    EXPECT_EQ(app.doc->layout.blocks.size(), whole_app.doc->layout.blocks.size()) << c.name;
+    EXPECT_EQ(app.session.doc->layout.pages, whole_app.session.doc->layout.pages) << c.name;
+    EXPECT_EQ(app.session.doc->layout.blocks.size(), whole_app.session.doc->layout.blocks.size()) << c.name;
   }
 }
 
@@ -137,33 +137,33 @@ TEST_F(LayoutRest, ARelayoutReachedWithoutInputStillGivesTheWholeLayout) {
   for (const bool edited : {false, true}) {
     AppState whole_app;
     open_document_tab(whole_app, kData + "/pages.docx", kIdleNow);
-    ASSERT_TRUE(whole_app.doc);
+    ASSERT_TRUE(whole_app.session.doc);
     if (edited) {
-      ASSERT_TRUE(doc_state::type_text(*whole_app.doc, "Typed "));
+      ASSERT_TRUE(doc_state::type_text(*whole_app.session.doc, "Typed "));
     }
     relayout_and_refresh(whole_app);
 
-    app.first_layout_pages = 1;
+    app.session.first_layout_pages = 1;
     open_document_tab(app, kData + "/pages.docx", kIdleNow);
-    ASSERT_TRUE(app.doc && app.doc->pending_layout);
+    ASSERT_TRUE(app.session.doc && app.session.doc->pending_layout);
     if (edited) {
-      ASSERT_TRUE(doc_state::type_text(*app.doc, "Typed "));
+      ASSERT_TRUE(doc_state::type_text(*app.session.doc, "Typed "));
     }
     relayout_and_refresh(app);
-    EXPECT_FALSE(app.doc->pending_layout) << edited;
-    EXPECT_EQ(app.doc->layout.pages, whole_app.doc->layout.pages) << edited;
-    EXPECT_EQ(app.doc->layout.lines, whole_app.doc->layout.lines) << edited;
-    EXPECT_EQ(app.doc->layout.blocks, whole_app.doc->layout.blocks) << edited;
+    EXPECT_FALSE(app.session.doc->pending_layout) << edited;
+    EXPECT_EQ(app.session.doc->layout.pages, whole_app.session.doc->layout.pages) << edited;
+    EXPECT_EQ(app.session.doc->layout.lines, whole_app.session.doc->layout.lines) << edited;
+    EXPECT_EQ(app.session.doc->layout.blocks, whole_app.session.doc->layout.blocks) << edited;
   }
 }
 
 TEST_F(LayoutRest, ThePageBelowIsRasterisedAheadAndCopiedWhenItScrollsIn) {
   open_document_tab(app, kData + "/pages.docx", kIdleNow);
-  ASSERT_TRUE(app.doc && !app.doc->pending_layout);
-  const std::size_t page_count = app.doc->layout.pages.size();
+  ASSERT_TRUE(app.session.doc && !app.session.doc->pending_layout);
+  const std::size_t page_count = app.session.doc->layout.pages.size();
   on_window_event(app, RedrawRequested{}, kIdleNow);
-  ASSERT_TRUE(app.redraw_cache && app.redraw_cache->shown);
-  RedrawCache& cache = *app.redraw_cache;
+  ASSERT_TRUE(app.frame.redraw_cache && app.frame.redraw_cache->shown);
+  RedrawCache& cache = *app.frame.redraw_cache;
   const auto [first, last] = *cache.shown;
   EXPECT_EQ(first, 0u);
   ASSERT_LT(last + 1, page_count);
@@ -186,8 +186,8 @@ TEST_F(LayoutRest, ThePageBelowIsRasterisedAheadAndCopiedWhenItScrollsIn) {
 
   // Scrolled to the page below: its image is the one made ahead, and the
   // page above the shown ones is now the one due.
-  app.scroll_y =
-      static_cast<float>(app.doc->layout.page_height) * cache.px_per_twip * static_cast<float>(last + 1);
+  app.frame.scroll_y = static_cast<float>(app.session.doc->layout.page_height) * cache.px_per_twip *
+                       static_cast<float>(last + 1);
   on_window_event(app, RedrawRequested{}, kIdleNow);
   ASSERT_TRUE(cache.shown);
   ASSERT_LE(cache.shown->first, last + 1);
@@ -198,7 +198,7 @@ TEST_F(LayoutRest, ThePageBelowIsRasterisedAheadAndCopiedWhenItScrollsIn) {
   }
 
   // A changed layout makes the images ahead stale: none is made for it.
-  ++app.doc->layout_counter;
+  ++app.session.doc->layout_counter;
   EXPECT_EQ(neighbour_page_due(app), std::nullopt);
 }
 

@@ -59,27 +59,29 @@ class InputRouting : public velm_test_support::TempHomeTest {
   void SetUp() override {
     TempHomeTest::SetUp();
     i18n::set_current_lang(i18n::Lang::En);
-    app.started_at = kNow;
-    app.window = window;
-    app.clipboard = clipboard;
-    app.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>();
-    app.font_names = std::make_shared<const std::vector<std::string>>(
+    app.timers.started_at = kNow;
+    app.frame.window = window;
+    app.frame.clipboard = clipboard;
+    app.prefs.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>();
+    app.chrome.font_names = std::make_shared<const std::vector<std::string>>(
         std::vector<std::string>{"Arial", "Courier New", "DejaVu Sans", "Times New Roman"});
   }
   void open(std::string body = para("Hello world")) { ASSERT_TRUE(testing::put_body(app, std::move(body))); }
   // Each input as the window delivers it: a key press, or typed text.
   void feed(const std::vector<Input>& inputs) {
     for (const Input& input : inputs) {
-      app.modifiers = input.mods;
+      app.frame.modifiers = input.mods;
       if (input.text.empty()) {
         on_window_event(app, KeyPressed{input.key, input.character}, kNow);
       } else {
         on_window_event(app, TextCommitted{input.text}, kNow);
       }
     }
-    app.modifiers = 0;
+    app.frame.modifiers = 0;
   }
-  std::optional<velm_doc::MarksSummary> marks() const { return doc_state::selection_format_state(*app.doc); }
+  std::optional<velm_doc::MarksSummary> marks() const {
+    return doc_state::selection_format_state(*app.session.doc);
+  }
 
   AppState app;
   std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
@@ -109,40 +111,42 @@ TEST_F(InputRouting, TypingEditsTheFocusedDialogField) {
   open();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ui::close_all_overlays(app.chrome);
+    ui::close_all_overlays(app.chrome.ui);
     if (c.page) {
-      app.chrome.page_dialog = ui::custom_page_group({2.54, 2.54, 2.54, 2.54, 21, 29.7}, '.');
+      app.chrome.ui.page_dialog = ui::custom_page_group({2.54, 2.54, 2.54, 2.54, 21, 29.7}, '.');
     } else {
-      app.chrome.para_dialog = ui::para_options_group({1, 0, 0, 0}, '.');
+      app.chrome.ui.para_dialog = ui::para_options_group({1, 0, 0, 0}, '.');
     }
-    const std::string before = velm_doc::para_text(*app.doc->doc, 0).value_or("?");
+    const std::string before = velm_doc::para_text(*app.session.doc->doc, 0).value_or("?");
     feed(c.inputs);
-    const std::optional<ui::TextGroup>& group = c.page ? app.chrome.page_dialog : app.chrome.para_dialog;
+    const std::optional<ui::TextGroup>& group =
+        c.page ? app.chrome.ui.page_dialog : app.chrome.ui.para_dialog;
     ASSERT_TRUE(group.has_value());
     EXPECT_EQ(group->fields[group->focused].text, c.text);
-    EXPECT_EQ(velm_doc::para_text(*app.doc->doc, 0).value_or("?"), before) << "nothing reaches the document";
+    EXPECT_EQ(velm_doc::para_text(*app.session.doc->doc, 0).value_or("?"), before)
+        << "nothing reaches the document";
   }
 }
 
 TEST_F(InputRouting, EnterAppliesEscapeClosesAndShortcutsAreDropped) {
   open();
-  const std::uint64_t revision = app.doc->revision();
-  app.chrome.para_dialog = ui::para_options_group({1, 0, 0, 0}, '.');
+  const std::uint64_t revision = app.session.doc->revision();
+  app.chrome.ui.para_dialog = ui::para_options_group({1, 0, 0, 0}, '.');
   feed({chord(U'b', kModCtrl)});
-  EXPECT_TRUE(app.chrome.para_dialog.has_value());
+  EXPECT_TRUE(app.chrome.ui.para_dialog.has_value());
   EXPECT_FALSE(marks()->bold == velm_doc::MarkState::All) << "Ctrl+B is held back while the dialog is open";
   feed({key(Key::Escape)});
-  EXPECT_FALSE(app.chrome.para_dialog.has_value());
-  EXPECT_EQ(app.doc->revision(), revision) << "Escape applies nothing";
+  EXPECT_FALSE(app.chrome.ui.para_dialog.has_value());
+  EXPECT_EQ(app.session.doc->revision(), revision) << "Escape applies nothing";
   execute_command(app, keys::PanelAction{.kind = keys::PanelKind::OpenParaDialog}, kNow);
-  ASSERT_TRUE(app.chrome.para_dialog.has_value());
+  ASSERT_TRUE(app.chrome.ui.para_dialog.has_value());
   feed({key(Key::End), key(Key::Home, kModShift), typed("2"), key(Key::Enter)});
-  EXPECT_FALSE(app.chrome.para_dialog.has_value());
+  EXPECT_FALSE(app.chrome.ui.para_dialog.has_value());
   // A refused value keeps the dialog open.
-  app.chrome.page_dialog = ui::custom_page_group({2.54, 2.54, 2.54, 2.54, 21, 29.7}, '.');
+  app.chrome.ui.page_dialog = ui::custom_page_group({2.54, 2.54, 2.54, 2.54, 21, 29.7}, '.');
   feed({chord(U'a', kModSuper), typed("9"), typed("9"), key(Key::Enter)});
-  EXPECT_TRUE(app.chrome.page_dialog.has_value()) << "99 cm margins exceed the paper";
-  EXPECT_FALSE(app.notices.empty());
+  EXPECT_TRUE(app.chrome.ui.page_dialog.has_value()) << "99 cm margins exceed the paper";
+  EXPECT_FALSE(app.chrome.notices.empty());
 }
 
 // Enter in the paragraph dialog applies what was typed to the paragraphs:
@@ -161,41 +165,41 @@ TEST_F(InputRouting, EnterInTheParagraphDialogChangesTheSpacing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     open(para("First paragraph") + para("Second"));
-    const std::uint64_t revision = app.doc->revision();
+    const std::uint64_t revision = app.session.doc->revision();
     execute_command(app, keys::PanelAction{.kind = keys::PanelKind::OpenParaDialog}, kNow);
-    ASSERT_TRUE(app.chrome.para_dialog.has_value());
+    ASSERT_TRUE(app.chrome.ui.para_dialog.has_value());
     layout_window_chrome(app, {0, 0, 800, 600}, kNow);  // Tab walks the fields painted
     for (std::size_t k = 0; k < c.field; ++k) feed({key(Key::Tab)});
-    ASSERT_EQ(app.chrome.para_dialog->focused, c.field);
+    ASSERT_EQ(app.chrome.ui.para_dialog->focused, c.field);
     feed({key(Key::End), key(Key::Home, kModShift)});
     for (const char ch : c.typed) feed({typed(std::string(1, ch))});
     feed({key(Key::Enter)});
-    EXPECT_FALSE(app.chrome.para_dialog.has_value()) << "Enter closes the dialog";
-    EXPECT_NE(app.doc->revision(), revision) << "the document changed";
-    const auto values = doc_state::para_dialog_values(*app.doc);
+    EXPECT_FALSE(app.chrome.ui.para_dialog.has_value()) << "Enter closes the dialog";
+    EXPECT_NE(app.session.doc->revision(), revision) << "the document changed";
+    const auto values = doc_state::para_dialog_values(*app.session.doc);
     ASSERT_TRUE(values);
     EXPECT_EQ(values->line, c.expected.line);
     EXPECT_EQ(values->before, c.expected.before);
     EXPECT_EQ(values->after, c.expected.after);
     EXPECT_EQ(values->indent, c.expected.indent);
     // Only the caret's paragraph.
-    app.doc->caret = velm_doc::TextPos{1, 0};
-    EXPECT_EQ(doc_state::para_dialog_values(*app.doc)->line, 240);
+    app.session.doc->caret = velm_doc::TextPos{1, 0};
+    EXPECT_EQ(doc_state::para_dialog_values(*app.session.doc)->line, 240);
   }
 }
 
 TEST_F(InputRouting, ClipboardCommandsOnADialogField) {
   open();
-  app.chrome.para_dialog = ui::para_options_group({1.5, 0, 0, 0}, '.');
+  app.chrome.ui.para_dialog = ui::para_options_group({1.5, 0, 0, 0}, '.');
   EXPECT_TRUE(dialog_field_edit_key(app, keys::cmd::plain(keys::CommandKind::SelectAll)));
   EXPECT_TRUE(dialog_field_edit_key(app, keys::cmd::plain(keys::CommandKind::Copy)));
   EXPECT_EQ(clipboard->held, "1.5");
   clipboard->held = "2.25";
   EXPECT_TRUE(dialog_field_edit_key(app, keys::cmd::plain(keys::CommandKind::Paste)));
-  EXPECT_EQ(app.chrome.para_dialog->fields[0].text, "2.25");
+  EXPECT_EQ(app.chrome.ui.para_dialog->fields[0].text, "2.25");
   EXPECT_FALSE(dialog_field_edit_key(app, keys::cmd::plain(keys::CommandKind::Save)))
       << "not a field's command";
-  app.chrome.para_dialog.reset();
+  app.chrome.ui.para_dialog.reset();
   EXPECT_FALSE(dialog_field_edit_key(app, keys::cmd::plain(keys::CommandKind::SelectAll))) << "no dialog";
 }
 
@@ -203,12 +207,13 @@ TEST_F(InputRouting, TabsDialogRowsMoveAndEscapeCloses) {
   open();
   ChromeSession& session = chrome_session(app);
   session.tabs_dialog = ui::TabsDialogState{{{720.0f}, {1440.0f}, {2160.0f}}, 0};
-  app.chrome.tabs_dialog_open = true;
+  app.chrome.ui.tabs_dialog_open = true;
   feed({key(Key::ArrowDown), key(Key::ArrowDown), key(Key::ArrowDown)});
   EXPECT_EQ(session.tabs_dialog->selected, 2u) << "clamped to the last row";
   feed({key(Key::ArrowUp), typed("x")});
   EXPECT_EQ(session.tabs_dialog->selected, 1u);
-  EXPECT_EQ(velm_doc::para_text(*app.doc->doc, 0), "Hello world") << "typed text stays out of the document";
+  EXPECT_EQ(velm_doc::para_text(*app.session.doc->doc, 0), "Hello world")
+      << "typed text stays out of the document";
   feed({key(Key::Escape)});
   EXPECT_FALSE(session.tabs_dialog.has_value());
   // An empty list keeps its selection.
@@ -237,16 +242,16 @@ TEST_F(InputRouting, TableGridWalksItsCellsAndEnterInserts) {
   open();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ui::close_all_overlays(app.chrome);
+    ui::close_all_overlays(app.chrome.ui);
     open_combo_panel(app, ComboKind::of(Combo::TableSize));
-    app.chrome.combo.highlight = c.from;
+    app.chrome.ui.combo.highlight = c.from;
     feed({key(c.key)});
-    EXPECT_EQ(app.chrome.combo.highlight, c.to);
+    EXPECT_EQ(app.chrome.ui.combo.highlight, c.to);
   }
-  app.chrome.combo.highlight = 79;
+  app.chrome.ui.combo.highlight = 79;
   feed({key(Key::Enter)});
-  EXPECT_FALSE(app.chrome.combo.open);
-  const std::string xml = velm_doc::doc_to_xml(*app.doc->doc);
+  EXPECT_FALSE(app.chrome.ui.combo.open);
+  const std::string xml = velm_doc::doc_to_xml(*app.session.doc->doc);
   std::size_t rows = 0;
   for (std::size_t at = xml.find("<w:tr"); at != std::string::npos; at = xml.find("<w:tr", at + 1)) ++rows;
   EXPECT_EQ(rows, 8u) << "an 8 by 10 table";
@@ -256,72 +261,72 @@ TEST_F(InputRouting, ListHighlightTypeAheadAndTypedColour) {
   open();
   // Zoom list: arrows move, typing jumps to the first row it starts.
   open_combo_panel(app, ComboKind::of(Combo::StatusZoom));
-  ASSERT_TRUE(app.chrome.combo.open);
+  ASSERT_TRUE(app.chrome.ui.combo.open);
   const std::vector<ui::ComboRow> rows = ui::combo_rows(combo_context(app), ComboKind::of(Combo::StatusZoom),
                                                         std::span<const keys::ToolbarSlot>());
-  app.chrome.combo.highlight = 0;
+  app.chrome.ui.combo.highlight = 0;
   feed({key(Key::ArrowDown)});
-  EXPECT_EQ(app.chrome.combo.highlight, 1u);
+  EXPECT_EQ(app.chrome.ui.combo.highlight, 1u);
   feed({key(Key::ArrowUp), key(Key::ArrowUp)});
-  EXPECT_EQ(app.chrome.combo.highlight, 0u) << "kept in the list";
+  EXPECT_EQ(app.chrome.ui.combo.highlight, 0u) << "kept in the list";
   feed({typed("2")});
-  ASSERT_TRUE(app.chrome.combo.highlight.has_value());
-  EXPECT_EQ(app.chrome.combo.highlight, ui::type_ahead_match(rows, "2"));
-  EXPECT_TRUE(rows[*app.chrome.combo.highlight].label.starts_with("2"));
+  ASSERT_TRUE(app.chrome.ui.combo.highlight.has_value());
+  EXPECT_EQ(app.chrome.ui.combo.highlight, ui::type_ahead_match(rows, "2"));
+  EXPECT_TRUE(rows[*app.chrome.ui.combo.highlight].label.starts_with("2"));
   feed({key(Key::Escape)});
-  EXPECT_FALSE(app.chrome.combo.open);
+  EXPECT_FALSE(app.chrome.ui.combo.open);
 
   // Text colour list: six hex digits typed, Enter applies them.
-  doc_state::select_whole_document(*app.doc);
+  doc_state::select_whole_document(*app.session.doc);
   open_combo_panel(app, ComboKind::of(Combo::TextColor));
   feed({typed("1"), typed("1"), typed("2"), typed("2"), typed("a"), typed("a"), key(Key::Enter)});
-  EXPECT_FALSE(app.chrome.combo.open);
+  EXPECT_FALSE(app.chrome.ui.combo.open);
   EXPECT_EQ(marks()->color, "1122AA");
   // Not a colour code: the list closes and nothing changes.
   open_combo_panel(app, ComboKind::of(Combo::TextColor));
   feed({typed("z"), typed("z"), key(Key::Enter)});
-  EXPECT_FALSE(app.chrome.combo.open);
+  EXPECT_FALSE(app.chrome.ui.combo.open);
   EXPECT_EQ(marks()->color, "1122AA");
 
   // Font list: typing filters it, Backspace widens it again.
   open_combo_panel(app, ComboKind::of(Combo::Font));
   feed({typed("c"), typed("o")});
-  EXPECT_EQ(app.chrome.combo.type_ahead.typed, "co");
+  EXPECT_EQ(app.chrome.ui.combo.type_ahead.typed, "co");
   EXPECT_EQ(ui::combo_row_count(combo_context(app), ComboKind::of(Combo::Font), 0), 1u) << "Courier New";
   feed({key(Key::Backspace)});
-  EXPECT_EQ(app.chrome.combo.type_ahead.typed, "c");
+  EXPECT_EQ(app.chrome.ui.combo.type_ahead.typed, "c");
   feed({key(Key::Escape)});
-  EXPECT_FALSE(app.chrome.combo.open);
+  EXPECT_FALSE(app.chrome.ui.combo.open);
 }
 
 TEST_F(InputRouting, FindFieldsGainAndLeaveTheKeyboard) {
   open();
   open_find_panel(app);
-  ASSERT_EQ(focused_find_field(app), FindKind::FindField);
+  ASSERT_EQ(focused_find_field(app.chrome), FindKind::FindField);
   feed({typed("w"), typed("o"), typed("r")});
-  const dedi_rareravu::LineEdit& field = find_panel(app).view.find_edit;
+  const dedi_rareravu::LineEdit& field = find_panel(app.chrome).view.find_edit;
   EXPECT_EQ(field.text, "wor");
   // Escape leaves it: the selection collapses.
   feed({key(Key::Home, kModShift), key(Key::Escape)});
-  EXPECT_FALSE(focused_find_field(app));
+  EXPECT_FALSE(focused_find_field(app.chrome));
   EXPECT_EQ(field.anchor, field.caret) << "leaving collapses the selection";
   // Tab into it (from nothing: the first of the ring) selects the whole text.
   chrome_session(app).frame.regions = {{{0, 0, 100, 20}, WidgetId::find({FindKind::FindField, 0})},
                                        {{0, 30, 100, 50}, WidgetId::find({FindKind::ToggleCase, 0})}};
   step_keyboard_focus(app, false);
-  ASSERT_EQ(focused_find_field(app), FindKind::FindField);
+  ASSERT_EQ(focused_find_field(app.chrome), FindKind::FindField);
   EXPECT_EQ(field.selection().start, 0u);
   EXPECT_EQ(field.selection().end, 3u) << "Tab selects the whole text";
   feed({key(Key::Tab)});
-  EXPECT_EQ(ui::focused_element(app.chrome), WidgetId::find({FindKind::ToggleCase, 0}));
+  EXPECT_EQ(ui::focused_element(app.chrome.ui), WidgetId::find({FindKind::ToggleCase, 0}));
   EXPECT_EQ(field.anchor, field.caret);
   // Another sidebar tab takes the keyboard away; the find tab puts the
   // caret at the end of the text.
   choose_sidebar_tab(app, dozu_du::SidebarTabId::Outline);
-  EXPECT_FALSE(ui::focused_element(app.chrome));
+  EXPECT_FALSE(ui::focused_element(app.chrome.ui));
   EXPECT_EQ(chrome_session(app).left_tab, 0u);
   choose_sidebar_tab(app, dozu_du::SidebarTabId::Find);
-  ASSERT_EQ(focused_find_field(app), FindKind::FindField);
+  ASSERT_EQ(focused_find_field(app.chrome), FindKind::FindField);
   EXPECT_EQ(field.caret, 3u);
   EXPECT_EQ(field.anchor, 3u);
   // The painted copy names the focused field.
@@ -346,7 +351,7 @@ TEST_F(InputRouting, UpAndDownWalkTheFindFieldsWrappedLines) {
   const std::string text =
       "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron pi rho sigma";
   feed({typed(text)});
-  const dedi_rareravu::LineEdit& field = find_panel(app).view.find_edit;
+  const dedi_rareravu::LineEdit& field = find_panel(app.chrome).view.find_edit;
   ASSERT_EQ(field.text, text);
   // Without a painted field: the whole text's start and end.
   feed({key(Key::ArrowUp)});
@@ -397,17 +402,17 @@ TEST_F(InputRouting, UpAndDownWalkTheFindFieldsWrappedLines) {
 TEST_F(InputRouting, ArrowKeysWalkTheMenuBar) {
   open();
   const auto top_label = [&] {
-    const ui::MenuRow& row = ui::menu_bar()[app.chrome.menu.open->idx[0]];
+    const ui::MenuRow& row = ui::menu_bar()[app.chrome.ui.menu.open->idx[0]];
     return std::string(row.label(i18n::strings_for(i18n::Lang::En)));
   };
   const auto highlighted = [&]() -> const ui::MenuRow* {
-    return app.chrome.menu.highlight ? ui::menu_item_at_path(ui::menu_bar(), *app.chrome.menu.highlight)
-                                     : nullptr;
+    return app.chrome.ui.menu.highlight ? ui::menu_item_at_path(ui::menu_bar(), *app.chrome.ui.menu.highlight)
+                                        : nullptr;
   };
   // A click on File opens it with nothing highlighted.
-  app.chrome.menu = ui::MenuState{ui::MenuPath{1, {0, 0, 0, 0}}, std::nullopt};
+  app.chrome.ui.menu = ui::MenuState{ui::MenuPath{1, {0, 0, 0, 0}}, std::nullopt};
   feed({key(Key::ArrowRight)});
-  ASSERT_TRUE(app.chrome.menu.open);
+  ASSERT_TRUE(app.chrome.ui.menu.open);
   EXPECT_EQ(top_label(), "Edit");
   ASSERT_NE(highlighted(), nullptr);
   EXPECT_EQ(highlighted()->kind, ui::MenuRowKind::Item);
@@ -416,10 +421,10 @@ TEST_F(InputRouting, ArrowKeysWalkTheMenuBar) {
   ASSERT_NE(highlighted(), nullptr);
   ASSERT_EQ(highlighted()->kind, ui::MenuRowKind::Submenu) << "Insert starts with its Break submenu";
   feed({key(Key::ArrowRight)});
-  EXPECT_EQ(app.chrome.menu.open->depth, 2u) << "Right opens the highlighted submenu";
-  EXPECT_EQ(app.chrome.menu.highlight->depth, 3u);
+  EXPECT_EQ(app.chrome.ui.menu.open->depth, 2u) << "Right opens the highlighted submenu";
+  EXPECT_EQ(app.chrome.ui.menu.highlight->depth, 3u);
   feed({key(Key::ArrowLeft)});
-  EXPECT_EQ(app.chrome.menu.open->depth, 1u) << "Left closes it again";
+  EXPECT_EQ(app.chrome.ui.menu.open->depth, 1u) << "Left closes it again";
   EXPECT_EQ(top_label(), "Insert");
   EXPECT_EQ(highlighted()->kind, ui::MenuRowKind::Submenu);
   feed({key(Key::ArrowDown)});
@@ -427,17 +432,17 @@ TEST_F(InputRouting, ArrowKeysWalkTheMenuBar) {
   feed({key(Key::ArrowRight)});
   EXPECT_EQ(top_label(), "Format") << "the menu after Insert";
   feed({key(Key::ArrowRight)});
-  EXPECT_EQ(app.chrome.menu.open->depth, 2u) << "Format's first row is a submenu";
+  EXPECT_EQ(app.chrome.ui.menu.open->depth, 2u) << "Format's first row is a submenu";
   feed({key(Key::Escape)});
-  EXPECT_EQ(app.chrome.menu.open->depth, 1u) << "Escape closes the deepest submenu first";
+  EXPECT_EQ(app.chrome.ui.menu.open->depth, 1u) << "Escape closes the deepest submenu first";
   EXPECT_EQ(top_label(), "Format");
   feed({key(Key::Escape)});
-  EXPECT_FALSE(app.chrome.menu.open);
+  EXPECT_FALSE(app.chrome.ui.menu.open);
   // Left from File wraps to Help, Right from Help back to File.
-  app.chrome.menu = ui::MenuState{ui::MenuPath{1, {0, 0, 0, 0}}, std::nullopt};
+  app.chrome.ui.menu = ui::MenuState{ui::MenuPath{1, {0, 0, 0, 0}}, std::nullopt};
   feed({key(Key::ArrowLeft)});
   EXPECT_EQ(top_label(), "Help");
-  app.chrome.menu.highlight.reset();
+  app.chrome.ui.menu.highlight.reset();
   feed({key(Key::ArrowRight)});
   EXPECT_EQ(top_label(), "File");
 }

@@ -13,13 +13,13 @@ namespace viewer::shell::testing {
 
 inline bool put_document(AppState& app, std::unique_ptr<DocState> doc) {
   if (!doc) return false;
-  app.doc = std::move(doc);
-  app.doc_view = std::make_unique<DocView>();
-  app.doc_view->document_number = ++app.document_counter;
+  app.session.doc = std::move(doc);
+  app.session.doc_view = std::make_unique<DocView>();
+  app.session.doc_view->document_number = ++app.session.document_counter;
   const auto [w, h] =
-      app.window ? app.window->inner_size() : std::pair<std::uint32_t, std::uint32_t>{800, 600};
+      app.frame.window ? app.frame.window->inner_size() : std::pair<std::uint32_t, std::uint32_t>{800, 600};
   const Rect area{0, 0, static_cast<float>(w), static_cast<float>(h)};
-  app.last_frame = LastFrame{area, area};
+  app.frame.last_frame = LastFrame{area, area};
   return true;
 }
 

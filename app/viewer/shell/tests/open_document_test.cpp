@@ -49,8 +49,8 @@ class OpenDocument : public velm_test_support::TempHomeTest {
   void SetUp() override {
     TempHomeTest::SetUp();
     i18n::set_current_lang(i18n::Lang::En);
-    app.started_at = kNow;
-    app.window = window;
+    app.timers.started_at = kNow;
+    app.frame.window = window;
   }
   std::string journal() const { return velm_test_support::read_file(state() / "events.jsonl"); }
 
@@ -107,14 +107,14 @@ TEST_F(OpenDocument, FailuresGiveTheReasonTheHintAndTheJournal) {
     const std::string stderr_text = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(stderr_text.starts_with("open failed: " + c.detail_start)) << c.path << ": " << stderr_text;
     const std::string kind = c.path.ends_with(".xlsx") ? ".xlsx" : ".docx";
-    EXPECT_EQ(app.notices,
+    EXPECT_EQ(app.chrome.notices,
               (std::vector<std::string>{"Cannot open this file: " + c.reason + "\nDrop another " + kind +
                                         " file here, or press Ctrl+O to choose one."}))
         << c.path;
     const std::string other = kind == ".xlsx" ? ".docx" : ".xlsx";
-    EXPECT_EQ(app.notices.front().find(other), std::string::npos) << c.path;
-    EXPECT_EQ(app.doc, nullptr);
-    EXPECT_FALSE(workbook_open(app));
+    EXPECT_EQ(app.chrome.notices.front().find(other), std::string::npos) << c.path;
+    EXPECT_EQ(app.session.doc, nullptr);
+    EXPECT_FALSE(workbook_open(app.session));
   }
   const std::string events = journal();
   EXPECT_NE(events.find(R"("bytes":0,"err":"cannot read the file: )"), std::string::npos) << events;
@@ -125,26 +125,27 @@ TEST_F(OpenDocument, FailuresGiveTheReasonTheHintAndTheJournal) {
   i18n::set_current_lang(i18n::Lang::Vi);
   open_document_tab(app, broken_book, kNow);
   const i18n::Strings& vi = i18n::strings_for(i18n::Lang::Vi);
-  EXPECT_EQ(app.notices, (std::vector<std::string>{vi.file.open_failed + " " + vi.err.sheet_zip_broken +
-                                                   "\n" + vi.file.open_failed_hint_sheet}));
-  EXPECT_EQ(app.notices.front().find("Cmd"), std::string::npos);
+  EXPECT_EQ(app.chrome.notices,
+            (std::vector<std::string>{vi.file.open_failed + " " + vi.err.sheet_zip_broken + "\n" +
+                                      vi.file.open_failed_hint_sheet}));
+  EXPECT_EQ(app.chrome.notices.front().find("Cmd"), std::string::npos);
   i18n::set_current_lang(i18n::Lang::En);
 }
 
 TEST_F(OpenDocument, AFailedOpenLeavesTheOpenDocumentAlone) {
   open_document_tab(app, kData + "/small.docx", kNow);
-  ASSERT_NE(app.doc, nullptr);
-  EXPECT_TRUE(app.doc->editable());
-  EXPECT_EQ(app.doc->name, "small.docx");
-  EXPECT_EQ(app.doc_view->document_number, 1u);
-  DocState* before = app.doc.get();
-  app.scroll_y = 300;
+  ASSERT_NE(app.session.doc, nullptr);
+  EXPECT_TRUE(app.session.doc->editable());
+  EXPECT_EQ(app.session.doc->name, "small.docx");
+  EXPECT_EQ(app.session.doc_view->document_number, 1u);
+  DocState* before = app.session.doc.get();
+  app.frame.scroll_y = 300;
   ::testing::internal::CaptureStderr();
   open_document_tab(app, kData + "/not_a_zip.docx", kNow);
   ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(app.doc.get(), before) << "the failed open replaced the document";
-  EXPECT_FLOAT_EQ(app.scroll_y, 300) << "the view of the open document stays";
-  EXPECT_EQ(app.notices.size(), 1u);
+  EXPECT_EQ(app.session.doc.get(), before) << "the failed open replaced the document";
+  EXPECT_FLOAT_EQ(app.frame.scroll_y, 300) << "the view of the open document stays";
+  EXPECT_EQ(app.chrome.notices.size(), 1u);
   const std::string events = journal();
   EXPECT_NE(events.find(R"("editable":true)"), std::string::npos) << events;
   EXPECT_NE(events.find(R"("ev":"open")"), std::string::npos) << events;
@@ -153,15 +154,15 @@ TEST_F(OpenDocument, AFailedOpenLeavesTheOpenDocumentAlone) {
 
 TEST_F(OpenDocument, OpeningAnotherKeepsUnsavedEditsInARecoveryCopy) {
   open_document_tab(app, kData + "/small.docx", kNow);
-  ASSERT_NE(app.doc, nullptr);
-  ASSERT_TRUE(doc_state::type_text(*app.doc, "Edited "));
+  ASSERT_NE(app.session.doc, nullptr);
+  ASSERT_TRUE(doc_state::type_text(*app.session.doc, "Edited "));
   relayout_and_refresh(app);
-  EXPECT_TRUE(has_unsaved_edits(*app.doc));
+  EXPECT_TRUE(has_unsaved_edits(*app.session.doc));
   open_document_tab(app, kData + "/pages.docx", kNow);
-  ASSERT_NE(app.doc, nullptr);
-  EXPECT_EQ(app.doc->name, "pages.docx");
-  EXPECT_EQ(app.doc_view->document_number, 2u);
-  ASSERT_TRUE(app.info_toast.has_value()) << "the user is told where the edits went";
+  ASSERT_NE(app.session.doc, nullptr);
+  EXPECT_EQ(app.session.doc->name, "pages.docx");
+  EXPECT_EQ(app.session.doc_view->document_number, 2u);
+  ASSERT_TRUE(app.chrome.info_toast.has_value()) << "the user is told where the edits went";
   const std::filesystem::path recovery = state() / "recovery";
   std::vector<std::filesystem::path> copies;
   for (const auto& entry : std::filesystem::directory_iterator(recovery)) {
@@ -171,7 +172,8 @@ TEST_F(OpenDocument, OpeningAnotherKeepsUnsavedEditsInARecoveryCopy) {
   // Beside it, the file it came from.
   EXPECT_EQ(app_state::read_recovery_origin(copies[0]), std::filesystem::absolute(kData + "/small.docx"));
   EXPECT_EQ(velm_test_support::mode_of(copies[0]) & 0777, 0600u);
-  EXPECT_NE(app.info_toast->text.find(copies[0].string()), std::string::npos) << app.info_toast->text;
+  EXPECT_NE(app.chrome.info_toast->text.find(copies[0].string()), std::string::npos)
+      << app.chrome.info_toast->text;
   // The copy is a package whose main part holds the edit.
   auto reopened = doc_state::load_docx_file(copies[0]);
   ASSERT_TRUE(reopened.has_value());
@@ -180,8 +182,8 @@ TEST_F(OpenDocument, OpeningAnotherKeepsUnsavedEditsInARecoveryCopy) {
 
 TEST_F(OpenDocument, KeysAndTypedTextEditRelayOutAndMoveTheCaret) {
   open_document_tab(app, kData + "/small.docx", kNow);
-  ASSERT_NE(app.doc, nullptr);
-  DocState& doc = *app.doc;
+  ASSERT_NE(app.session.doc, nullptr);
+  DocState& doc = *app.session.doc;
   const auto key = [&](Key k) { dispatch_ui_input(app, KeyPressed{k, 0}, kNow); };
   const std::uint64_t generation = doc.layout_counter;
   run_text(app, "Xin chào ", kNow);
@@ -205,7 +207,7 @@ TEST_F(OpenDocument, KeysAndTypedTextEditRelayOutAndMoveTheCaret) {
   EXPECT_EQ(doc.caret.para, 1u);
   ASSERT_TRUE(doc_state::caret_rect(doc).has_value());
   // Ctrl+Z takes the edits back one by one.
-  app.modifiers = kModCtrl;
+  app.frame.modifiers = kModCtrl;
   dispatch_ui_input(app, KeyPressed{Key::Character, U'z'}, kNow);
   dispatch_ui_input(app, KeyPressed{Key::Character, U'z'}, kNow);
   dispatch_ui_input(app, KeyPressed{Key::Character, U'z'}, kNow);
@@ -214,17 +216,17 @@ TEST_F(OpenDocument, KeysAndTypedTextEditRelayOutAndMoveTheCaret) {
 
 TEST_F(OpenDocument, AWorkbookThatDoesNotLoadLeavesTheDocument) {
   open_document_tab(app, kData + "/small.docx", kNow);
-  ASSERT_NE(app.doc, nullptr);
+  ASSERT_NE(app.session.doc, nullptr);
   std::filesystem::copy_file(kData + "/not_a_zip.docx", root_ / "broken.xlsx");
   ::testing::internal::CaptureStderr();
   open_document_tab(app, kData + "/book.xlsx", kNow);
-  EXPECT_NE(app.doc, nullptr);
-  ASSERT_EQ(app.notices.size(), 1u);
-  EXPECT_NE(app.notices[0].find(i18n::strings_en().err.cannot_read_file), std::string::npos);
+  EXPECT_NE(app.session.doc, nullptr);
+  ASSERT_EQ(app.chrome.notices.size(), 1u);
+  EXPECT_NE(app.chrome.notices[0].find(i18n::strings_en().err.cannot_read_file), std::string::npos);
   open_document_tab(app, (root_ / "broken.xlsx").string(), kNow);
   ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(app.doc, nullptr);
-  EXPECT_EQ(app.notices.size(), 1u);
+  EXPECT_NE(app.session.doc, nullptr);
+  EXPECT_EQ(app.chrome.notices.size(), 1u);
 }
 
 }  // namespace

@@ -41,9 +41,9 @@ class OpenFolder : public velm_test_support::TempHomeTest {
   void SetUp() override {
     TempHomeTest::SetUp();
     i18n::set_current_lang(i18n::Lang::En);
-    app.window = window;
-    app.started_at = kFolderNow;
-    app.recent_refreshed_at = kFolderNow;
+    app.frame.window = window;
+    app.timers.started_at = kFolderNow;
+    app.timers.recent_refreshed_at = kFolderNow;
   }
   std::string journal() const { return velm_test_support::read_file(state() / "events.jsonl"); }
 
@@ -69,15 +69,15 @@ TEST_F(OpenFolder, TheOpenerGetsTheFolderAndIsCollectedWhenItEnds) {
   words >> pid >> argument;
   EXPECT_EQ(argument, fs::canonical(docs).string()) << "the canonical folder, the file's parent";
   EXPECT_TRUE(eventually([&] { return process_gone(pid); })) << "the ended opener was left a zombie";
-  EXPECT_FALSE(app.error_toast.has_value());
+  EXPECT_FALSE(app.chrome.error_toast.has_value());
   EXPECT_EQ(journal().find("open_folder_failed"), std::string::npos);
 }
 
 TEST_F(OpenFolder, AnOpenerThatCannotStartIsJournalledAndShown) {
   velm_test_support::write_file(root_ / "report.docx", "x");
   open_containing_folder(app, root_ / "report.docx", kFolderNow, (root_ / "no-such-opener").string());
-  ASSERT_TRUE(app.error_toast.has_value());
-  EXPECT_EQ(app.error_toast->text, "Could not open the folder containing this file.");
+  ASSERT_TRUE(app.chrome.error_toast.has_value());
+  EXPECT_EQ(app.chrome.error_toast->text, "Could not open the folder containing this file.");
   const std::string events = journal();
   EXPECT_NE(events.find("\"open_folder_failed\""), std::string::npos) << events;
   EXPECT_NE(events.find("no-such-opener"), std::string::npos) << events;
@@ -89,9 +89,10 @@ TEST_F(OpenFolder, AFileThatIsGoneLeavesTheRecentList) {
   settings::add_recent_file(gone, 100);
   fs::remove(gone);
   open_containing_folder(app, gone, kFolderNow, (root_ / "never-started").string());
-  ASSERT_EQ(app.notices.size(), 1u);
-  EXPECT_EQ(app.notices.front(), "This file is no longer at its old path — it was removed from the list.");
-  EXPECT_FALSE(app.error_toast.has_value()) << "nothing was started";
+  ASSERT_EQ(app.chrome.notices.size(), 1u);
+  EXPECT_EQ(app.chrome.notices.front(),
+            "This file is no longer at its old path — it was removed from the list.");
+  EXPECT_FALSE(app.chrome.error_toast.has_value()) << "nothing was started";
   EXPECT_EQ(velm_test_support::read_file(state() / "ui.json").find("gone.docx"), std::string::npos);
 }
 

@@ -29,9 +29,9 @@ class PresentDiagRun : public velm_test_support::TempHomeTest {
     TempHomeTest::SetUp();
     ::setenv("VELM_DIAG", "1", 1);
     i18n::set_current_lang(i18n::Lang::En);
-    app.started_at = kDiagStart;
-    app.recent_refreshed_at = kDiagStart;
-    app.window = window;
+    app.timers.started_at = kDiagStart;
+    app.timers.recent_refreshed_at = kDiagStart;
+    app.frame.window = window;
   }
   void TearDown() override {
     ::unsetenv("VELM_DIAG");
@@ -40,7 +40,7 @@ class PresentDiagRun : public velm_test_support::TempHomeTest {
   std::string diag_log() const { return velm_test_support::read_file(state() / "diag.log"); }
   // The last column of the middle row that is as white as a page.
   std::uint32_t page_right_edge() {
-    const render::Pixmap& frame = *app.redraw_cache->frame;
+    const render::Pixmap& frame = *app.frame.redraw_cache->frame;
     cairo_surface_flush(frame.surface());
     const std::uint32_t y = frame.height() / 2;
     for (std::uint32_t x = frame.width(); x-- > 0;) {
@@ -55,16 +55,16 @@ class PresentDiagRun : public velm_test_support::TempHomeTest {
 
 TEST_F(PresentDiagRun, StartupLineAndResizeFramesScaledThenSettled) {
   open_document_tab(app, kData + "/pages.docx", kDiagStart);
-  ASSERT_TRUE(app.doc);
-  app.presenter_line = "cpu-present";
-  open_present_diag(app, kDiagStart);
-  ASSERT_TRUE(app.present_diag && app.present_diag->writer)
+  ASSERT_TRUE(app.session.doc);
+  app.frame.presenter_line = "cpu-present";
+  open_present_diag(app.frame, kDiagStart);
+  ASSERT_TRUE(app.frame.present_diag && app.frame.present_diag->writer)
       << "VELM_DIAG=1 with a state folder opens diag.log";
 
   on_window_event(app, RedrawRequested{}, kDiagStart);
-  const float sharp_scale = app.redraw_cache->px_per_twip;
+  const float sharp_scale = app.frame.redraw_cache->px_per_twip;
   ASSERT_GT(sharp_scale, 0.0f);
-  const std::size_t cached_pages = app.redraw_cache->pages.size();
+  const std::size_t cached_pages = app.frame.redraw_cache->pages.size();
   const std::uint32_t wide_right = page_right_edge();
 
   // A narrower window mid-burst: the fitted zoom shrinks, the pages are
@@ -72,17 +72,17 @@ TEST_F(PresentDiagRun, StartupLineAndResizeFramesScaledThenSettled) {
   window->set_size(600, 600);
   on_window_event(app, Resized{600, 600}, kDiagStart + milliseconds(10));
   on_window_event(app, RedrawRequested{}, kDiagStart + milliseconds(10));
-  EXPECT_EQ(app.redraw_cache->px_per_twip, sharp_scale);
-  EXPECT_EQ(app.redraw_cache->pages.size(), cached_pages);
+  EXPECT_EQ(app.frame.redraw_cache->px_per_twip, sharp_scale);
+  EXPECT_EQ(app.frame.redraw_cache->pages.size(), cached_pages);
   const std::uint32_t scaled_right = page_right_edge();
   EXPECT_LT(scaled_right + 100, wide_right) << "the page narrows with the window";
 
   // The burst settles: the next frame renders the pages anew at the new scale.
   on_about_to_wait(app, kDiagStart + milliseconds(500));
-  ASSERT_TRUE(app.resize_settled);
+  ASSERT_TRUE(app.timers.resize_settled);
   on_window_event(app, RedrawRequested{}, kDiagStart + milliseconds(500));
-  EXPECT_FALSE(app.resize_settled);
-  EXPECT_LT(app.redraw_cache->px_per_twip, sharp_scale);
+  EXPECT_FALSE(app.timers.resize_settled);
+  EXPECT_LT(app.frame.redraw_cache->px_per_twip, sharp_scale);
   EXPECT_NEAR(static_cast<double>(page_right_edge()), static_cast<double>(scaled_right), 2.0)
       << "the stretched frame put the page where the sharp one does";
 
@@ -96,7 +96,7 @@ TEST_F(PresentDiagRun, StartupLineAndResizeFramesScaledThenSettled) {
 }
 
 TEST_F(PresentDiagRun, NoDocumentNoResizeLineAndSwitchedOffNothingAtAll) {
-  open_present_diag(app, kDiagStart);
+  open_present_diag(app.frame, kDiagStart);
   window->set_size(500, 400);
   on_window_event(app, Resized{500, 400}, kDiagStart);
   on_window_event(app, RedrawRequested{}, kDiagStart);
@@ -104,8 +104,8 @@ TEST_F(PresentDiagRun, NoDocumentNoResizeLineAndSwitchedOffNothingAtAll) {
 
   std::filesystem::remove(state() / "diag.log");
   ::setenv("VELM_DIAG", "true", 1);
-  open_present_diag(app, kDiagStart);
-  EXPECT_FALSE(app.present_diag->writer.has_value());
+  open_present_diag(app.frame, kDiagStart);
+  EXPECT_FALSE(app.frame.present_diag->writer.has_value());
   on_window_event(app, RedrawRequested{}, kDiagStart + milliseconds(5));
   EXPECT_FALSE(std::filesystem::exists(state() / "diag.log"));
 }

@@ -37,12 +37,12 @@ class RecoveryCopy : public velm_test_support::TempHomeTest {
   void SetUp() override {
     TempHomeTest::SetUp();
     i18n::set_current_lang(i18n::Lang::En);
-    app.started_at = kStart;
-    app.window = window;
+    app.timers.started_at = kStart;
+    app.frame.window = window;
     open_document_tab(app, kData + "/small.docx", kStart);
-    ASSERT_TRUE(app.doc);
+    ASSERT_TRUE(app.session.doc);
     // A document that never had a path: the kind the timer keeps safe.
-    app.doc->file_path.reset();
+    app.session.doc->file_path.reset();
   }
 
   std::vector<fs::path> copies() const {
@@ -60,7 +60,7 @@ class RecoveryCopy : public velm_test_support::TempHomeTest {
     const std::string bytes = velm_test_support::read_file(all[0]);
     auto archive = velm_opc::open_zip(velm_opc::Bytes(bytes.begin(), bytes.end()));
     if (!archive) return "<not a package>";
-    auto part = velm_opc::read_part(*archive, app.doc->source->main_part);
+    auto part = velm_opc::read_part(*archive, app.session.doc->source->main_part);
     return part ? std::string(velm_opc::as_text(*part)) : "<no main part>";
   }
 
@@ -73,7 +73,7 @@ class RecoveryCopy : public velm_test_support::TempHomeTest {
   }
 
   void edit_at(Instant when, std::string_view text) {
-    ASSERT_TRUE(doc_state::type_text(*app.doc, text));
+    ASSERT_TRUE(doc_state::type_text(*app.session.doc, text));
     on_about_to_wait(app, when);
   }
 
@@ -90,7 +90,7 @@ TEST_F(RecoveryCopy, ThirtySecondsAfterTheLastEditWithMode0600) {
   ASSERT_EQ(copies().size(), 1u);
   EXPECT_EQ(velm_test_support::mode_of(copies()[0]), 0600u);
   EXPECT_NE(copy_main_part().find("Quiet "), std::string::npos);
-  EXPECT_FALSE(app.recovery_timer);
+  EXPECT_FALSE(app.session.recovery_timer);
   EXPECT_EQ(journal_count("recovery_write"), 1u);
 }
 
@@ -125,19 +125,19 @@ TEST_F(RecoveryCopy, AWriteCutShortKeepsTheLastGoodCopy) {
     ASSERT_TRUE(limit.active());
     edit_at(second, "Lost? ");
     on_about_to_wait(app, second + seconds(30));
-    app.error_toast.reset();  // the notice was shown; a retry must not show it again
+    app.chrome.error_toast.reset();  // the notice was shown; a retry must not show it again
     on_about_to_wait(app, second + seconds(31));
   }
 
   EXPECT_EQ(velm_test_support::read_file(copy), good_bytes);
   EXPECT_EQ(copies(), std::vector<fs::path>{copy});  // no temporary file left beside it
   EXPECT_EQ(journal_count("recovery_failed"), 2u);
-  EXPECT_FALSE(app.error_toast);
-  EXPECT_TRUE(app.recovery_timer);  // kept, so the idle turn tries again
+  EXPECT_FALSE(app.chrome.error_toast);
+  EXPECT_TRUE(app.session.recovery_timer);  // kept, so the idle turn tries again
 
   on_about_to_wait(app, second + seconds(32));
   EXPECT_NE(copy_main_part().find("Good Lost? "), std::string::npos) << copy_main_part();
-  EXPECT_FALSE(app.recovery_timer);
+  EXPECT_FALSE(app.session.recovery_timer);
 }
 
 TEST_F(RecoveryCopy, TheFirstFailureShowsANotice) {
@@ -148,8 +148,8 @@ TEST_F(RecoveryCopy, TheFirstFailureShowsANotice) {
     edit_at(first, "x");
     on_about_to_wait(app, first + seconds(30));
   }
-  ASSERT_TRUE(app.error_toast);
-  EXPECT_EQ(app.error_toast->text, "Could not write the recovery copy: File too large (os error 27)");
+  ASSERT_TRUE(app.chrome.error_toast);
+  EXPECT_EQ(app.chrome.error_toast->text, "Could not write the recovery copy: File too large (os error 27)");
 }
 
 }  // namespace

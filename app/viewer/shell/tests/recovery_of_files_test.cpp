@@ -48,8 +48,8 @@ class RecoveryOfFiles : public velm_test_support::TempHomeTest {
   void SetUp() override {
     TempHomeTest::SetUp();
     i18n::set_current_lang(i18n::Lang::En);
-    app.started_at = kNow;
-    app.window = window;
+    app.timers.started_at = kNow;
+    app.frame.window = window;
     work = root_ / "work";
     fs::create_directories(work);
     document = work / "a.docx";
@@ -91,15 +91,15 @@ class RecoveryOfFiles : public velm_test_support::TempHomeTest {
   }
   void open_book_and_type(std::string_view text, bool enter) {
     open_document_tab(app, book.string(), kNow);
-    ASSERT_TRUE(workbook_open(app));
-    app.modifiers = 0;
+    ASSERT_TRUE(workbook_open(app.session));
+    app.frame.modifiers = 0;
     ASSERT_TRUE(sheet_window_text(app, text, kNow));
     if (enter) dispatch_ui_input(app, KeyPressed{Key::Enter}, kNow);
   }
   void press_ctrl(char32_t c) {
-    app.modifiers = kModCtrl;
+    app.frame.modifiers = kModCtrl;
     dispatch_ui_input(app, KeyPressed{Key::Character, c}, kNow);
-    app.modifiers = 0;
+    app.frame.modifiers = 0;
   }
 
   AppState app;
@@ -113,8 +113,8 @@ class RecoveryOfFiles : public velm_test_support::TempHomeTest {
 // after the latest edit, with the file they came from beside them.
 TEST_F(RecoveryOfFiles, TimedCopiesOfAnOpenedDocumentAndWorkbook) {
   open_document_tab(app, document.string(), kNow);
-  ASSERT_TRUE(app.doc && app.doc->file_path);
-  ASSERT_TRUE(doc_state::type_text(*app.doc, "Typed "));
+  ASSERT_TRUE(app.session.doc && app.session.doc->file_path);
+  ASSERT_TRUE(doc_state::type_text(*app.session.doc, "Typed "));
   on_about_to_wait(app, kNow + seconds(1));
   on_about_to_wait(app, kNow + seconds(30));
   EXPECT_TRUE(copies().empty()) << "before the wait is over";
@@ -129,8 +129,8 @@ TEST_F(RecoveryOfFiles, TimedCopiesOfAnOpenedDocumentAndWorkbook) {
   // The workbook opened over it: its own copy, its own timer.
   const Instant later = kNow + seconds(100);
   open_document_tab(app, book.string(), later);
-  ASSERT_TRUE(workbook_open(app));
-  app.modifiers = 0;
+  ASSERT_TRUE(workbook_open(app.session));
+  app.frame.modifiers = 0;
   ASSERT_TRUE(sheet_window_text(app, "7", later));
   dispatch_ui_input(app, KeyPressed{Key::Enter}, later);
   on_about_to_wait(app, later);
@@ -145,7 +145,7 @@ TEST_F(RecoveryOfFiles, TimedCopiesOfAnOpenedDocumentAndWorkbook) {
   EXPECT_EQ(workbook_cell(book, 0, 0), "2") << "the file itself is left alone";
   // The document's copy was written again as the workbook took its place.
   EXPECT_EQ(journal_count("recovery_write"), 3u);
-  EXPECT_FALSE(app.recovery_timer);
+  EXPECT_FALSE(app.session.recovery_timer);
 }
 
 // Every way a workbook leaves the window keeps its unsaved edits, typed text
@@ -164,18 +164,20 @@ TEST_F(RecoveryOfFiles, AWorkbookLeavingTheWindowKeepsItsEdits) {
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.way);
-    app.info_toast.reset();
-    app.exit_requested = false;
+    app.chrome.info_toast.reset();
+    app.frame.exit_requested = false;
     open_book_and_type("42", way.enter);
     way.leave();
-    ASSERT_TRUE(app.info_toast) << "no notice";
-    EXPECT_NE(app.info_toast->text.find("recovery copy"), std::string::npos) << app.info_toast->text;
+    ASSERT_TRUE(app.chrome.info_toast) << "no notice";
+    EXPECT_NE(app.chrome.info_toast->text.find("recovery copy"), std::string::npos)
+        << app.chrome.info_toast->text;
     std::vector<fs::path> books;
     for (const fs::path& found : copies()) {
-      if (found.extension() == ".xlsx" && app.info_toast->text.find(found.string()) != std::string::npos)
+      if (found.extension() == ".xlsx" &&
+          app.chrome.info_toast->text.find(found.string()) != std::string::npos)
         books.push_back(found);
     }
-    ASSERT_EQ(books.size(), 1u) << app.info_toast->text;
+    ASSERT_EQ(books.size(), 1u) << app.chrome.info_toast->text;
     EXPECT_EQ(workbook_cell(books[0], 0, 0), "42");
     EXPECT_EQ(app_state::read_recovery_origin(books[0]), book);
     EXPECT_EQ(workbook_cell(book, 0, 0), "2");
@@ -184,9 +186,9 @@ TEST_F(RecoveryOfFiles, AWorkbookLeavingTheWindowKeepsItsEdits) {
     for (const auto& draft : draft_list(draft_extensions(false))) listed = listed || draft.path == books[0];
     EXPECT_TRUE(listed);
     app_state::remove_recovery_copy_quiet(books[0]);
-    if (workbook_open(app)) close_workbook(app);
-    app.doc.reset();
-    app.recovery_path.reset();
+    if (workbook_open(app.session)) close_workbook(app.session);
+    app.session.doc.reset();
+    app.session.recovery_path.reset();
   }
 }
 
@@ -196,7 +198,7 @@ TEST_F(RecoveryOfFiles, AWorkbookLeavingTheWindowKeepsItsEdits) {
 TEST_F(RecoveryOfFiles, ADraftOfAFileSavesOverThatFile) {
   settings::add_recent_file(document, 100);
   open_document_tab(app, document.string(), kNow);
-  ASSERT_TRUE(doc_state::type_text(*app.doc, "Draft "));
+  ASSERT_TRUE(doc_state::type_text(*app.session.doc, "Draft "));
   close_document(app, kNow);
   ASSERT_EQ(copies().size(), 1u);
   const fs::path draft = copies()[0];
@@ -204,12 +206,12 @@ TEST_F(RecoveryOfFiles, ADraftOfAFileSavesOverThatFile) {
   refresh_recent_files(app, kNow);
   ASSERT_EQ(draft_list(draft_extensions(false)).size(), 1u);
   open_draft(app, 0, kNow);
-  ASSERT_TRUE(app.doc);
-  EXPECT_EQ(app.doc->name, "a.docx");
-  EXPECT_EQ(app.doc->file_path, document);
-  EXPECT_TRUE(has_unsaved_edits(*app.doc)) << "the draft differs from the file";
-  EXPECT_EQ(app.recovery_path, draft);
-  save_document(app, *app.doc, kNow);
+  ASSERT_TRUE(app.session.doc);
+  EXPECT_EQ(app.session.doc->name, "a.docx");
+  EXPECT_EQ(app.session.doc->file_path, document);
+  EXPECT_TRUE(has_unsaved_edits(*app.session.doc)) << "the draft differs from the file";
+  EXPECT_EQ(app.session.recovery_path, draft);
+  save_document(app, *app.session.doc, kNow);
   EXPECT_NE(document_text(document).find("Draft Hello"), std::string::npos);
   EXPECT_FALSE(fs::exists(draft));
   EXPECT_FALSE(fs::exists(app_state::recovery_origin_path(draft)));
@@ -223,8 +225,8 @@ TEST_F(RecoveryOfFiles, ADraftOfAFileSavesOverThatFile) {
   ASSERT_EQ(copies().size(), 1u);
   const fs::path book_draft = copies()[0];
   open_draft(app, 0, kNow);
-  ASSERT_TRUE(workbook_open(app));
-  const sheet::SheetSession& session = *app.sheet_window->sheet.session;
+  ASSERT_TRUE(workbook_open(app.session));
+  const sheet::SheetSession& session = *app.session.sheet_window->sheet.session;
   EXPECT_EQ(session.name, "book.xlsx");
   EXPECT_EQ(session.path, book);
   EXPECT_NE(session.load.workbook->generation, session.saved_generation);

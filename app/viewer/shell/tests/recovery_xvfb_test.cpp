@@ -251,10 +251,11 @@ TEST_F(RecoveryWindow, FilesKilledWhileTypedIntoAreOfferedOnTheNextStart) {
 // this size: the same screen painted here with a notice.
 std::optional<dozu_du::Rect> notice_spot(const fs::path& file, std::uint32_t w, std::uint32_t h) {
   AppState probe;
-  probe.window = std::make_shared<FakeWindow>(w, h, 1.0f);
+  probe.frame.window = std::make_shared<FakeWindow>(w, h, 1.0f);
   open_workbook_file(probe, file.string(), Instant{});
-  if (!workbook_open(probe)) return std::nullopt;
-  probe.notices = {"NOT saved (the original file is untouched): a reason long enough to fill the notice"};
+  if (!workbook_open(probe.session)) return std::nullopt;
+  probe.chrome.notices = {
+      "NOT saved (the original file is untouched): a reason long enough to fill the notice"};
   testing::paint_sheet_probe(probe, w, h);
   for (const dozu_du::HitRegion& r : chrome_session(probe).frame.regions) {
     if (r.id == WidgetId::indexed(WidgetKind::Toast, 0)) return r.rect;

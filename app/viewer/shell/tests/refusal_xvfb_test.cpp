@@ -37,7 +37,7 @@ class RefusedFile : public WindowedRun {
   // same refusal.
   std::vector<dozu_du::Rect> notice_boxes(AppState& probe, const fs::path& file, std::uint32_t w,
                                           std::uint32_t h) {
-    probe.window = std::make_shared<FakeWindow>(w, h, 1.0f);
+    probe.frame.window = std::make_shared<FakeWindow>(w, h, 1.0f);
     open_document_tab(probe, file.string(), Instant{});
     layout_window_chrome(probe, {0, 0, static_cast<float>(w), static_cast<float>(h)}, Instant{});
     std::vector<dozu_du::Rect> boxes;
@@ -71,8 +71,8 @@ TEST_F(RefusedFile, AnEncryptedWorkbookShowsOneNoticeThatSaysSo) {
   AppState probe;
   const std::vector<dozu_du::Rect> boxes = notice_boxes(probe, *found, w, h);
   const i18n::Strings& en = i18n::strings_for(i18n::Lang::En);
-  EXPECT_EQ(probe.notices, (std::vector<std::string>{en.file.open_failed + " " + en.err.encrypted + "\n" +
-                                                     en.file.open_failed_hint_sheet}));
+  EXPECT_EQ(probe.chrome.notices, (std::vector<std::string>{en.file.open_failed + " " + en.err.encrypted +
+                                                            "\n" + en.file.open_failed_hint_sheet}));
   ASSERT_EQ(boxes.size(), 1u);
   const dozu_du::Rect box = boxes.front();
   EXPECT_GT(box.height(), 2.0f * 14.0f) << "the notice has room for one line only";

@@ -28,9 +28,9 @@ struct HandleSpot {
 // window of this size: the same document laid out by the same chrome here.
 std::optional<HandleSpot> left_indent_handle(const fs::path& file, std::uint32_t w, std::uint32_t h) {
   AppState probe;
-  probe.window = std::make_shared<FakeWindow>(w, h, 1.0f);
+  probe.frame.window = std::make_shared<FakeWindow>(w, h, 1.0f);
   open_document_tab(probe, file.string(), Instant{});
-  if (probe.doc == nullptr) return std::nullopt;
+  if (probe.session.doc == nullptr) return std::nullopt;
   const Rect view =
       layout_window_chrome(probe, {0, 0, static_cast<float>(w), static_cast<float>(h)}, Instant{});
   const std::optional<ui::RulerGeometry> geometry = ruler_geometry(probe, view);

@@ -58,9 +58,9 @@ class WorkbookHostTest : public velm_test_support::TempHomeTest {
   void SetUp() override {
     TempHomeTest::SetUp();
     i18n::set_current_lang(i18n::Lang::En);
-    app.started_at = kNow;
-    app.window = window;
-    app.clipboard = clipboard;
+    app.timers.started_at = kNow;
+    app.frame.window = window;
+    app.frame.clipboard = clipboard;
     // A1 2, A2 3, B1 empty.
     zuzi_dez::testing::WorkbookParts parts;
     parts.sheets = {
@@ -77,10 +77,10 @@ class WorkbookHostTest : public velm_test_support::TempHomeTest {
 
   void open_book() {
     open_document_tab(app, book.string(), kNow);
-    ASSERT_TRUE(workbook_open(app));
-    ASSERT_NE(app.sheet, nullptr);
+    ASSERT_TRUE(workbook_open(app.session));
+    ASSERT_NE(app.session.sheet, nullptr);
   }
-  const sheet::SheetSession& session() const { return *app.sheet_window->sheet.session; }
+  const sheet::SheetSession& session() const { return *app.session.sheet_window->sheet.session; }
   std::string cell(std::uint32_t col, std::uint32_t row) const {
     return sheet::cell_source_text(*session().load.workbook, 0, sheet::CellAddr{col, row});
   }
@@ -116,14 +116,14 @@ class WorkbookHostTest : public velm_test_support::TempHomeTest {
     return found;
   }
   void type_into_cell(std::string_view text) {
-    app.modifiers = 0;
+    app.frame.modifiers = 0;
     ASSERT_TRUE(sheet_window_text(app, text, kNow));
     dispatch_ui_input(app, KeyPressed{Key::Enter}, kNow);
   }
   void press_ctrl(char32_t c) {
-    app.modifiers = kModCtrl;
+    app.frame.modifiers = kModCtrl;
     dispatch_ui_input(app, KeyPressed{Key::Character, c}, kNow);
-    app.modifiers = 0;
+    app.frame.modifiers = 0;
   }
   void choose(std::initializer_list<std::uint8_t> path) {
     const ui::MenuPath item = path_of(path);
@@ -139,28 +139,28 @@ class WorkbookHostTest : public velm_test_support::TempHomeTest {
 };
 
 TEST_F(WorkbookHostTest, ComesWithTheWorkbookAndGoesWithIt) {
-  EXPECT_EQ(app.sheet, nullptr);
+  EXPECT_EQ(app.session.sheet, nullptr);
   open_book();
-  EXPECT_EQ(active_menu_bar(app).size(), 8u);
+  EXPECT_EQ(active_menu_bar(app.session).size(), 8u);
   ASSERT_TRUE(availability(app).workbook.has_value());
   EXPECT_FALSE(availability(app).workbook->can_undo) << "nothing to undo right after opening";
 
   // A failed open keeps the workbook and its host.
   open_document_tab(app, (root_ / "missing.xlsx").string(), kNow);
-  EXPECT_NE(app.sheet, nullptr);
+  EXPECT_NE(app.session.sheet, nullptr);
 
   // File > Close of the workbook's menus closes it.
   choose({0, 7});
-  EXPECT_FALSE(workbook_open(app));
-  EXPECT_EQ(app.sheet, nullptr);
-  EXPECT_EQ(active_menu_bar(app).size(), 7u);
+  EXPECT_FALSE(workbook_open(app.session));
+  EXPECT_EQ(app.session.sheet, nullptr);
+  EXPECT_EQ(active_menu_bar(app.session).size(), 7u);
   EXPECT_EQ(journal("close_workbook").size(), 1u);
 
   // A document that opens replaces the workbook and its host.
   open_book();
   open_document_tab(app, std::string(VELM_TEST_DATA_DIR) + "/small.docx", kNow);
-  ASSERT_NE(app.doc, nullptr);
-  EXPECT_EQ(app.sheet, nullptr);
+  ASSERT_NE(app.session.doc, nullptr);
+  EXPECT_EQ(app.session.sheet, nullptr);
 }
 
 TEST_F(WorkbookHostTest, MenuAndKeyCommandsReachTheWorkbookAndItsFile) {
@@ -172,22 +172,22 @@ TEST_F(WorkbookHostTest, MenuAndKeyCommandsReachTheWorkbookAndItsFile) {
   // File > Save from the workbook's menus writes the file.
   choose({0, 2});
   EXPECT_EQ(saved_cell(book, 0, 0), "5");
-  ASSERT_TRUE(app.info_toast);
-  EXPECT_EQ(app.info_toast->text, "Saved");
+  ASSERT_TRUE(app.chrome.info_toast);
+  EXPECT_EQ(app.chrome.info_toast->text, "Saved");
 
   // Edit > Undo from the menus, then the key table's Ctrl+Shift+Z (Redo)
   // and Ctrl+Z, and Ctrl+S: the file has what the cell shows.
   choose({1, 0});
   EXPECT_EQ(cell(0, 0), "2");
   EXPECT_TRUE(availability(app).workbook->can_redo);
-  app.modifiers = kModCtrl | kModShift;
+  app.frame.modifiers = kModCtrl | kModShift;
   run_key(app, KeyPressed{Key::Character, U'z'}, kNow);
   EXPECT_EQ(cell(0, 0), "5");
-  app.modifiers = kModCtrl;
+  app.frame.modifiers = kModCtrl;
   run_key(app, KeyPressed{Key::Character, U'z'}, kNow);
   EXPECT_EQ(cell(0, 0), "2");
   run_key(app, KeyPressed{Key::Character, U's'}, kNow);
-  app.modifiers = 0;
+  app.frame.modifiers = 0;
   EXPECT_EQ(saved_cell(book, 0, 0), "2");
 
   // Bold from the Format menu makes the active cell (A2, where Enter left it)
@@ -237,7 +237,7 @@ TEST_F(WorkbookHostTest, EveryMenuItemRunsOrSaysItIsMissing) {
       ASSERT_EQ(after.size(), before + 1) << text;
       EXPECT_EQ(after.back().at("what"), "sheet:" + text);
     }
-    ASSERT_TRUE(workbook_open(app)) << text;
+    ASSERT_TRUE(workbook_open(app.session)) << text;
   }
   EXPECT_GT(lacking, 0u);
 }
@@ -258,11 +258,11 @@ TEST_F(WorkbookHostTest, OnTheGridCopyCutAndPasteDoNothing) {
   EXPECT_FALSE(session().editor.has_value());
   EXPECT_EQ(session().view.active, (sheet::CellAddr{1, 0}));
   EXPECT_FALSE(session().grid->can_undo) << "a paste left an undo step";
-  EXPECT_TRUE(app.notices.empty());
+  EXPECT_TRUE(app.chrome.notices.empty());
   EXPECT_TRUE(journal("not_in_this_build").empty());
 
   // In the cell editor the keys work on its text.
-  app.modifiers = 0;
+  app.frame.modifiers = 0;
   ASSERT_TRUE(sheet_window_text(app, "41", kNow));
   clipboard->held = "x";
   press_ctrl(U'v');
@@ -276,19 +276,19 @@ TEST_F(WorkbookHostTest, AnOpenMenuKeepsTheKeysOverTheWorkbook) {
   open_book();
   ASSERT_TRUE(menu_bar_press(app, dozu_du::WidgetId::indexed(dozu_du::WidgetKind::MenuTop, 7), kNow));
   dispatch_ui_input(app, KeyPressed{Key::ArrowRight}, kNow);
-  ASSERT_TRUE(app.chrome.menu.open);
-  EXPECT_EQ(*app.chrome.menu.open, path_of({0})) << "Help wraps to File";
+  ASSERT_TRUE(app.chrome.ui.menu.open);
+  EXPECT_EQ(*app.chrome.ui.menu.open, path_of({0})) << "Help wraps to File";
   EXPECT_EQ(session().view.active, (sheet::CellAddr{0, 0})) << "the grid kept still";
   // Typed text does not reach a cell while the menu is open.
   on_window_event(app, TextCommitted{"9"}, kNow);
   EXPECT_FALSE(session().editor.has_value());
   // Down three times lands on Save; Enter saves the edit made before.
-  app.chrome.menu = {};
+  app.chrome.ui.menu = {};
   type_into_cell("8");
   ASSERT_TRUE(menu_bar_press(app, dozu_du::WidgetId::indexed(dozu_du::WidgetKind::MenuTop, 0), kNow));
   for (int i = 0; i < 3; ++i) dispatch_ui_input(app, KeyPressed{Key::ArrowDown}, kNow);
   dispatch_ui_input(app, KeyPressed{Key::Enter}, kNow);
-  EXPECT_FALSE(app.chrome.menu.open);
+  EXPECT_FALSE(app.chrome.ui.menu.open);
   EXPECT_EQ(saved_cell(book, 0, 0), "8");
 }
 

@@ -36,8 +36,8 @@ class SheetWindowTest : public velm_test_support::TempHomeTest {
   void SetUp() override {
     TempHomeTest::SetUp();
     i18n::set_current_lang(i18n::Lang::En);
-    app.started_at = kNow;
-    app.window = window;
+    app.timers.started_at = kNow;
+    app.frame.window = window;
     const auto source = velm_test_support::corpus_file("xlsx", "merge_range05.xlsx");
     if (!source) {
       if (source.error().folder_absent) GTEST_SKIP() << source.error().text;
@@ -54,22 +54,23 @@ class SheetWindowTest : public velm_test_support::TempHomeTest {
 
 TEST_F(SheetWindowTest, AFailedOpenKeepsTheWorkbook) {
   open_document_tab(app, book.string(), kNow);
-  ASSERT_TRUE(workbook_open(app));
-  EXPECT_EQ(sheet_window_title(app), "Velm Sheet — book.xlsx · Sheet1");
+  ASSERT_TRUE(workbook_open(app.session));
+  EXPECT_EQ(sheet_window_title(app.session), "Velm Sheet — book.xlsx · Sheet1");
 
   velm_test_support::write_file(root_ / "broken.xlsx", "not a zip");
   for (const std::string& path : {(root_ / "missing.docx").string(), (root_ / "broken.xlsx").string()}) {
     open_document_tab(app, path, kNow);
-    EXPECT_TRUE(workbook_open(app)) << path;
-    ASSERT_EQ(app.notices.size(), 1u) << path;
-    EXPECT_TRUE(app.notices.front().starts_with(i18n::strings_for(i18n::Lang::En).file.open_failed)) << path;
+    EXPECT_TRUE(workbook_open(app.session)) << path;
+    ASSERT_EQ(app.chrome.notices.size(), 1u) << path;
+    EXPECT_TRUE(app.chrome.notices.front().starts_with(i18n::strings_for(i18n::Lang::En).file.open_failed))
+        << path;
   }
-  EXPECT_EQ(app.sheet_window->sheet.session->name, "book.xlsx");
+  EXPECT_EQ(app.session.sheet_window->sheet.session->name, "book.xlsx");
 
   // A document that opens takes the window.
   open_document_tab(app, std::string(VELM_TEST_DATA_DIR) + "/pages.docx", kNow);
-  EXPECT_TRUE(app.doc);
-  EXPECT_FALSE(workbook_open(app));
+  EXPECT_TRUE(app.session.doc);
+  EXPECT_FALSE(workbook_open(app.session));
 }
 
 // A workbook named at start is read on another thread while the window
@@ -83,34 +84,36 @@ TEST_F(SheetWindowTest, AWorkbookReadAwayFromTheWindowIsInstalledLikeAnOpen) {
   }
   std::vector<WorkbookRead> done;
   for (auto& read : reads) done.push_back(read.get());
-  EXPECT_FALSE(workbook_open(app));
-  EXPECT_TRUE(app.notices.empty());
+  EXPECT_FALSE(workbook_open(app.session));
+  EXPECT_TRUE(app.chrome.notices.empty());
   ASSERT_TRUE(done[0].session.has_value());
   EXPECT_FALSE(done[1].session.has_value());
   EXPECT_FALSE(done[2].session.has_value());
 
   install_workbook_read(app, std::move(done[0]), kNow);
-  ASSERT_TRUE(workbook_open(app));
-  EXPECT_EQ(sheet_window_title(app), "Velm Sheet — book.xlsx · Sheet1");
-  ASSERT_TRUE(app.sheet_window->sheet.session->grid) << "the first screen model comes with it";
+  ASSERT_TRUE(workbook_open(app.session));
+  EXPECT_EQ(sheet_window_title(app.session), "Velm Sheet — book.xlsx · Sheet1");
+  ASSERT_TRUE(app.session.sheet_window->sheet.session->grid) << "the first screen model comes with it";
 
   i18n::set_current_lang(i18n::Lang::Vi);
   const i18n::Strings& vi = i18n::strings_for(i18n::Lang::Vi);
   install_workbook_read(app, std::move(done[1]), kNow);
-  EXPECT_TRUE(workbook_open(app)) << "a failed read keeps the open workbook";
-  EXPECT_EQ(app.notices, (std::vector<std::string>{vi.file.open_failed + " " + vi.err.cannot_read_file +
-                                                   "\n" + vi.file.open_failed_hint_sheet}));
+  EXPECT_TRUE(workbook_open(app.session)) << "a failed read keeps the open workbook";
+  EXPECT_EQ(app.chrome.notices,
+            (std::vector<std::string>{vi.file.open_failed + " " + vi.err.cannot_read_file + "\n" +
+                                      vi.file.open_failed_hint_sheet}));
   install_workbook_read(app, std::move(done[2]), kNow);
-  EXPECT_EQ(app.notices, (std::vector<std::string>{vi.file.open_failed + " " + vi.err.sheet_zip_broken +
-                                                   "\n" + vi.file.open_failed_hint_sheet}))
+  EXPECT_EQ(app.chrome.notices,
+            (std::vector<std::string>{vi.file.open_failed + " " + vi.err.sheet_zip_broken + "\n" +
+                                      vi.file.open_failed_hint_sheet}))
       << "a broken package names its own reason";
-  EXPECT_EQ(app.sheet_window->sheet.session->name, "book.xlsx");
+  EXPECT_EQ(app.session.sheet_window->sheet.session->name, "book.xlsx");
 }
 
 TEST_F(SheetWindowTest, KeysTextAndSaveReachTheSheet) {
   open_document_tab(app, book.string(), kNow);
-  ASSERT_TRUE(workbook_open(app));
-  const sheet::SheetSession& session = *app.sheet_window->sheet.session;
+  ASSERT_TRUE(workbook_open(app.session));
+  const sheet::SheetSession& session = *app.session.sheet_window->sheet.session;
   EXPECT_TRUE(sheet_window_key(app, KeyPressed{Key::Tab}, kNow));
   EXPECT_EQ(session.view.active, (sheet::CellAddr{1, 0}));
   // A character key waits for its text.
@@ -120,14 +123,14 @@ TEST_F(SheetWindowTest, KeysTextAndSaveReachTheSheet) {
   ASSERT_TRUE(session.editor);
   EXPECT_TRUE(sheet_window_key(app, KeyPressed{Key::Enter}, kNow));
   EXPECT_EQ(session.view.active, (sheet::CellAddr{1, 1}));
-  EXPECT_EQ(sheet_window_title(app), "Velm Sheet — •book.xlsx · Sheet1");
+  EXPECT_EQ(sheet_window_title(app.session), "Velm Sheet — •book.xlsx · Sheet1");
 
-  app.modifiers = kModCtrl;
+  app.frame.modifiers = kModCtrl;
   EXPECT_TRUE(sheet_window_key(app, KeyPressed{Key::Character, U's'}, kNow));
-  ASSERT_TRUE(app.info_toast);
-  EXPECT_EQ(app.info_toast->text, "Saved");
+  ASSERT_TRUE(app.chrome.info_toast);
+  EXPECT_EQ(app.chrome.info_toast->text, "Saved");
   EXPECT_TRUE(sheet_window_key(app, KeyPressed{Key::Character, U's'}, kNow));
-  EXPECT_EQ(app.info_toast->text, "No changes");
+  EXPECT_EQ(app.chrome.info_toast->text, "No changes");
   EXPECT_FALSE(sheet_window_key(app, KeyPressed{Key::Character, U'q'}, kNow));  // the shell's own
 }
 
@@ -136,28 +139,28 @@ TEST_F(SheetWindowTest, KeysTextAndSaveReachTheSheet) {
 // writes nothing and says nothing.
 TEST_F(SheetWindowTest, SaveAsGoesThroughThePortal) {
   open_document_tab(app, book.string(), kNow);
-  ASSERT_TRUE(workbook_open(app));
+  ASSERT_TRUE(workbook_open(app.session));
   const std::filesystem::path chosen = root_ / "Budget";
   files_test::FakePortal portal;
   if (!portal.start(velm_fake_portal, "uri:file://" + chosen.string(), root_ / "portal.jsonl")) {
     GTEST_SKIP() << "no private session bus (dbus-run-session)";
   }
-  app.modifiers = kModCtrl | kModShift;
+  app.frame.modifiers = kModCtrl | kModShift;
   EXPECT_TRUE(sheet_window_key(app, KeyPressed{Key::Character, U's'}, kNow));
   const std::filesystem::path written = root_ / "Budget.xlsx";
   EXPECT_TRUE(std::filesystem::exists(written));
   EXPECT_FALSE(std::filesystem::exists(chosen));
   EXPECT_EQ(velm_test_support::read_file(written).substr(0, 2), "PK");
-  ASSERT_TRUE(app.info_toast);
-  EXPECT_EQ(app.info_toast->text, "Saved");
-  EXPECT_EQ(sheet_window_title(app), "Velm Sheet — Budget.xlsx · Sheet1");
+  ASSERT_TRUE(app.chrome.info_toast);
+  EXPECT_EQ(app.chrome.info_toast->text, "Saved");
+  EXPECT_EQ(sheet_window_title(app.session), "Velm Sheet — Budget.xlsx · Sheet1");
   const auto call = nlohmann::json::parse(velm_test_support::read_file(root_ / "portal.jsonl"));
   EXPECT_EQ(call.at("current_name"), "book.xlsx");
 }
 
 TEST_F(SheetWindowTest, ACancelledSaveAsWritesNothing) {
   open_document_tab(app, book.string(), kNow);
-  ASSERT_TRUE(workbook_open(app));
+  ASSERT_TRUE(workbook_open(app.session));
   files_test::FakePortal portal;
   if (!portal.start(velm_fake_portal, "cancel", root_ / "portal.jsonl")) {
     GTEST_SKIP() << "no private session bus (dbus-run-session)";
@@ -171,10 +174,10 @@ TEST_F(SheetWindowTest, ACancelledSaveAsWritesNothing) {
     return found;
   };
   const auto before = workbooks();
-  app.modifiers = kModCtrl | kModShift;
+  app.frame.modifiers = kModCtrl | kModShift;
   EXPECT_TRUE(sheet_window_key(app, KeyPressed{Key::Character, U's'}, kNow));
-  EXPECT_FALSE(app.info_toast);
-  EXPECT_FALSE(app.error_toast);
+  EXPECT_FALSE(app.chrome.info_toast);
+  EXPECT_FALSE(app.chrome.error_toast);
   EXPECT_EQ(workbooks(), before);
 }
 
@@ -183,7 +186,7 @@ TEST_F(SheetWindowTest, ACancelledSaveAsWritesNothing) {
 // the cells' area, with its close button.
 TEST_F(SheetWindowTest, NoticesArePaintedOverTheWorkbook) {
   open_document_tab(app, book.string(), kNow);
-  ASSERT_TRUE(workbook_open(app));
+  ASSERT_TRUE(workbook_open(app.session));
   const auto toast_over_cells = [&] {
     testing::paint_sheet_probe(app, 800, 600, kNow);
     const dozu_du::Frame& frame = chrome_session(app).frame;
@@ -202,15 +205,15 @@ TEST_F(SheetWindowTest, NoticesArePaintedOverTheWorkbook) {
     const char* what;
     std::function<void()> show;
   } notices[] = {
-      {"not saved", [&] { show_notice(app, "NOT saved (the original file is untouched): no room"); }},
+      {"not saved", [&] { show_notice(app.chrome, "NOT saved (the original file is untouched): no room"); }},
       {"saved", [&] { show_info_toast(app, "Saved", kNow); }},
       {"not in this build", [&] { not_in_this_build(app, "sheet-new"); }},
       {"an error", [&] { show_error_toast(app, "Could not copy", kNow); }},
   };
   for (const auto& notice : notices) {
-    app.notices.clear();
-    app.info_toast.reset();
-    app.error_toast.reset();
+    app.chrome.notices.clear();
+    app.chrome.info_toast.reset();
+    app.chrome.error_toast.reset();
     notice.show();
     EXPECT_TRUE(toast_over_cells()) << notice.what;
   }

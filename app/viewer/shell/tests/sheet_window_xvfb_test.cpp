@@ -159,10 +159,10 @@ TEST_F(WorkbookWindow, CtrlBMakesTheActiveCellBoldInTheSavedFile) {
 std::optional<std::pair<int, int>> screen_spot(const fs::path& file, std::uint32_t w, std::uint32_t h,
                                                dozu_du::WidgetId id, bool number_menu) {
   AppState probe;
-  probe.window = std::make_shared<FakeWindow>(w, h, 1.0f);
+  probe.frame.window = std::make_shared<FakeWindow>(w, h, 1.0f);
   open_workbook_file(probe, file.string(), Instant{});
-  if (!workbook_open(probe)) return std::nullopt;
-  sheet::SheetSession& session = *probe.sheet_window->sheet.session;
+  if (!workbook_open(probe.session)) return std::nullopt;
+  sheet::SheetSession& session = *probe.session.sheet_window->sheet.session;
   session.view.number_menu_open = number_menu;
   sheet::rebuild_sheet_grid(session);
   testing::paint_sheet_probe(probe, w, h);

@@ -74,9 +74,9 @@ TEST_F(StartScreen, RecentRowsWithLabelsAndMissingFilesAndDrafts) {
 
   AppState app;
   refresh_recent_files(app, Instant{} + std::chrono::seconds(7));
-  ASSERT_TRUE(app.home);
-  EXPECT_EQ(app.home->recent.size(), 2u);
-  EXPECT_EQ(app.recent_refreshed_at, Instant{} + std::chrono::seconds(7));
+  ASSERT_TRUE(app.chrome.home);
+  EXPECT_EQ(app.chrome.home->recent.size(), 2u);
+  EXPECT_EQ(app.timers.recent_refreshed_at, Instant{} + std::chrono::seconds(7));
 
   const auto sheets = build_home_screen(sheet_extensions(), now, i18n::Lang::En, 0);
   ASSERT_EQ(sheets->recent.size(), 1u);
@@ -100,9 +100,9 @@ TEST_F(StartScreen, DeletingListedFiles) {
   EXPECT_EQ(velm_test_support::read_file(root_ / "data" / "Trash" / "files" / "old.docx"), "old");
   EXPECT_TRUE(std::filesystem::exists(root_ / "data" / "Trash" / "info" / "old.docx.trashinfo"));
   EXPECT_TRUE(settings::recent_entries(document_extensions()).empty());
-  ASSERT_TRUE(app.home);  // the lists were rebuilt at once
-  EXPECT_TRUE(app.home->recent.empty());
-  EXPECT_FALSE(app.error_toast);
+  ASSERT_TRUE(app.chrome.home);  // the lists were rebuilt at once
+  EXPECT_TRUE(app.chrome.home->recent.empty());
+  EXPECT_FALSE(app.chrome.error_toast);
 
   const auto draft = app_state::write_recovery("Draft");
   ASSERT_TRUE(draft);
@@ -111,8 +111,8 @@ TEST_F(StartScreen, DeletingListedFiles) {
   EXPECT_FALSE(std::filesystem::exists(root_ / "data" / "Trash" / "files" / draft->filename()));
 
   carry_out_delete(app, {PendingDelete::Kind::Recovered, draft->string(), "Draft"}, Instant{});
-  ASSERT_TRUE(app.error_toast);
-  EXPECT_EQ(app.error_toast->text, "Could not delete Draft");
+  ASSERT_TRUE(app.chrome.error_toast);
+  EXPECT_EQ(app.chrome.error_toast->text, "Could not delete Draft");
   const auto journal = velm_test_support::read_file(state() / "events.jsonl");
   const std::string line =
       R"j("err":"No such file or directory (os error 2)","ev":"recovered_delete_failed")j";

@@ -39,11 +39,11 @@ class TableActions : public velm_test_support::TempHomeTest {
   void SetUp() override {
     TempHomeTest::SetUp();
     i18n::set_current_lang(i18n::Lang::En);
-    app.started_at = kNow;
-    app.window = window;
+    app.timers.started_at = kNow;
+    app.frame.window = window;
   }
   void open(const std::string& body) { ASSERT_TRUE(testing::put_body(app, body)); }
-  std::string toast() const { return app.error_toast ? app.error_toast->text : std::string(); }
+  std::string toast() const { return app.chrome.error_toast ? app.chrome.error_toast->text : std::string(); }
 
   AppState app;
   std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
@@ -68,8 +68,8 @@ TEST_F(TableActions, StatusOfTheCaretInAndOutOfTables) {
       {7, TableStatusKind::NotInTable, 0, 0, false},
   };
   for (const Case& c : cases) {
-    app.doc->caret = TextPos{c.para, 0};
-    const TableStatus status = table_status_at_caret(app);
+    app.session.doc->caret = TextPos{c.para, 0};
+    const TableStatus status = table_status_at_caret(app.session);
     EXPECT_EQ(status.kind, c.kind) << c.para;
     EXPECT_EQ(status.row, c.row) << c.para;
     EXPECT_EQ(status.col, c.col) << c.para;
@@ -100,17 +100,17 @@ TEST_F(TableActions, NestedAndMergedCells) {
       "<w:tr>" +
       fmt::format(fmt::runtime(cell), "", inner + para("")) + "</w:tr></w:tbl>";
   open(para("x") + merged + para("y") + outer + para("z"));
-  app.doc->caret = TextPos{1, 0};  // "wide"
-  TableStatus status = table_status_at_caret(app);
+  app.session.doc->caret = TextPos{1, 0};  // "wide"
+  TableStatus status = table_status_at_caret(app.session);
   EXPECT_TRUE(status.can_split_cell) << "a cell spanning two columns splits";
   EXPECT_EQ(status.row, 1u);
-  app.doc->caret = TextPos{2, 0};  // "c"
-  EXPECT_FALSE(table_status_at_caret(app).can_split_cell);
+  app.session.doc->caret = TextPos{2, 0};  // "c"
+  EXPECT_FALSE(table_status_at_caret(app.session).can_split_cell);
 
   const std::size_t inner_para = 6;  // "i2"
-  ASSERT_EQ(velm_doc::para_text(*app.doc->doc, inner_para), "i2");
-  app.doc->caret = TextPos{inner_para, 0};
-  status = table_status_at_caret(app);
+  ASSERT_EQ(velm_doc::para_text(*app.session.doc->doc, inner_para), "i2");
+  app.session.doc->caret = TextPos{inner_para, 0};
+  status = table_status_at_caret(app.session);
   EXPECT_EQ(status.kind, TableStatusKind::CountsUnknown) << "a nested table's counts are not given";
   EXPECT_EQ(status.row, 1u);
   EXPECT_EQ(status.col, 2u);
@@ -120,64 +120,64 @@ TEST_F(TableActions, NestedAndMergedCells) {
 
 TEST_F(TableActions, TheAnswerIsKeptUntilTheDocumentOrCaretChanges) {
   open(two_by_three());
-  app.doc->caret = TextPos{2, 0};
-  const TableStatus first = table_status_at_caret(app);
-  ASSERT_TRUE(app.table_status_cache);
+  app.session.doc->caret = TextPos{2, 0};
+  const TableStatus first = table_status_at_caret(app.session);
+  ASSERT_TRUE(app.session.table_status_cache);
   // A planted answer under the same key is what comes back: nothing is
   // computed again while document, revision and caret stay.
   TableStatus planted = first;
   planted.row = 99;
-  app.table_status_cache->status = planted;
-  EXPECT_EQ(table_status_at_caret(app).row, 99u);
-  app.doc->caret = TextPos{2, 1};
-  EXPECT_EQ(table_status_at_caret(app), first) << "another caret offset";
-  app.table_status_cache->status = planted;
+  app.session.table_status_cache->status = planted;
+  EXPECT_EQ(table_status_at_caret(app.session).row, 99u);
+  app.session.doc->caret = TextPos{2, 1};
+  EXPECT_EQ(table_status_at_caret(app.session), first) << "another caret offset";
+  app.session.table_status_cache->status = planted;
   ASSERT_TRUE(run_table_command(app, tc::InsertRow{velm_doc::RowSide::Above}, false, kNow));
-  EXPECT_EQ(table_status_at_caret(app).rows, 3u) << "a new revision";
+  EXPECT_EQ(table_status_at_caret(app.session).rows, 3u) << "a new revision";
   // No editable document: not in a table, nothing kept.
-  app.doc.reset();
-  EXPECT_EQ(table_status_at_caret(app), TableStatus{});
+  app.session.doc.reset();
+  EXPECT_EQ(table_status_at_caret(app.session), TableStatus{});
 }
 
 TEST_F(TableActions, CommandsMoveTheCaretOrShowTheirRefusal) {
   open(two_by_three());
-  app.doc->caret = TextPos{5, 1};  // "b2"
-  app.doc->remembered_x = {true, 40.0f};
+  app.session.doc->caret = TextPos{5, 1};  // "b2"
+  app.session.doc->remembered_x = {true, 40.0f};
   ASSERT_TRUE(run_table_command(app, tc::InsertRow{velm_doc::RowSide::Below}, true, kNow));
-  EXPECT_EQ(app.doc->caret.offset, 0u);
-  EXPECT_EQ(table_status_at_caret(app).row, 3u) << "the caret is in the new row";
-  EXPECT_FALSE(app.doc->remembered_x.set);
+  EXPECT_EQ(app.session.doc->caret.offset, 0u);
+  EXPECT_EQ(table_status_at_caret(app.session).row, 3u) << "the caret is in the new row";
+  EXPECT_FALSE(app.session.doc->remembered_x.set);
   EXPECT_TRUE(toast().empty());
 
   // Without moving the caret, the caret stays where it was.
-  app.doc->caret = TextPos{2, 1};
+  app.session.doc->caret = TextPos{2, 1};
   ASSERT_TRUE(run_table_command(app, tc::InsertCol{velm_doc::ColSide::Right}, false, kNow));
-  EXPECT_EQ(app.doc->caret, (TextPos{2, 1}));
-  EXPECT_EQ(table_status_at_caret(app).cols, 4u);
+  EXPECT_EQ(app.session.doc->caret, (TextPos{2, 1}));
+  EXPECT_EQ(table_status_at_caret(app.session).cols, 4u);
 
-  const std::uint64_t revision = app.doc->revision();
-  app.doc->caret = TextPos{0, 0};
+  const std::uint64_t revision = app.session.doc->revision();
+  app.session.doc->caret = TextPos{0, 0};
   EXPECT_FALSE(run_table_command(app, tc::DeleteRow{}, true, kNow));
   EXPECT_EQ(toast(), "Place the cursor inside a table cell first");
-  EXPECT_EQ(app.doc->revision(), revision);
+  EXPECT_EQ(app.session.doc->revision(), revision);
 }
 
 TEST_F(TableActions, TheColumnLimitIsNamedInItsRefusal) {
   std::vector<std::string> row(velm_doc::kMaxTableColumns, "c");
   open(table({row}) + para("after"));
-  app.doc->caret = TextPos{0, 0};
+  app.session.doc->caret = TextPos{0, 0};
   EXPECT_FALSE(run_table_command(app, tc::InsertCol{velm_doc::ColSide::Right}, true, kNow));
   EXPECT_EQ(toast(), "The table already has the maximum of 63 columns");
 }
 
 TEST_F(TableActions, ActionsOnlyOnAnEditableDocument) {
   open(two_by_three());
-  app.doc->caret = TextPos{1, 0};
+  app.session.doc->caret = TextPos{1, 0};
   run_table_action(app, keys::TableAction::command(tc::DeleteTable{}), kNow);
-  EXPECT_FALSE(table_status_at_caret(app).caret_in_table);
-  EXPECT_EQ(velm_doc::para_text(*app.doc->doc, 0), "before");
+  EXPECT_FALSE(table_status_at_caret(app.session).caret_in_table);
+  EXPECT_EQ(velm_doc::para_text(*app.session.doc->doc, 0), "before");
   // A document shown for reading: nothing happens and nothing is said.
-  app.doc->doc.reset();
+  app.session.doc->doc.reset();
   EXPECT_FALSE(run_table_command(app, tc::DeleteRow{}, true, kNow));
   run_table_action(app, keys::TableAction::insert_new(2, 2), kNow);
   EXPECT_TRUE(toast().empty());
@@ -195,20 +195,20 @@ TEST_F(TableActions, ToolbarButtonPresses) {
                            // A ruler lies over the italic button here.
                            {{25, 0, 30, 10}, WidgetId::plain(dozu_du::WidgetKind::RulerH)},
                            {{40, 0, 40, 10}, WidgetId::tool(ToolId::Bold)}};
-  app.doc->selection = doc_state::TextSelection{TextPos{0, 0}};
-  app.doc->caret = TextPos{0, 5};
+  app.session.doc->selection = doc_state::TextSelection{TextPos{0, 0}};
+  app.session.doc->caret = TextPos{0, 5};
   ASSERT_TRUE(click_toolbar_toggle(app, 5, 5, kNow));
-  EXPECT_EQ(doc_state::selection_format_state(*app.doc)->bold, velm_doc::MarkState::All);
+  EXPECT_EQ(doc_state::selection_format_state(*app.session.doc)->bold, velm_doc::MarkState::All);
   EXPECT_FALSE(click_toolbar_toggle(app, 27, 5, kNow)) << "the ruler is on top";
-  EXPECT_EQ(doc_state::selection_format_state(*app.doc)->italic, velm_doc::MarkState::None);
+  EXPECT_EQ(doc_state::selection_format_state(*app.session.doc)->italic, velm_doc::MarkState::None);
   EXPECT_FALSE(click_toolbar_toggle(app, 40, 5, kNow)) << "an empty rectangle holds nothing";
   EXPECT_FALSE(click_toolbar_toggle(app, 35, 5, kNow));
   // Undo on a document shown for reading is disabled: the press is taken,
   // nothing runs.
-  app.doc->doc.reset();
-  const std::uint64_t revision = app.doc->revision();
+  app.session.doc->doc.reset();
+  const std::uint64_t revision = app.session.doc->revision();
   EXPECT_TRUE(click_toolbar_toggle(app, 15, 5, kNow));
-  EXPECT_EQ(app.doc->revision(), revision);
+  EXPECT_EQ(app.session.doc->revision(), revision);
 }
 
 // Paragraph properties with a line value and, when given, a rule.
@@ -239,8 +239,8 @@ TEST_F(TableActions, LineSpacingLabelOfTheSelectedParagraphs) {
   for (const Case& c : cases) {
     i18n::set_current_lang(c.lang);
     open(c.body);
-    app.doc->selection = doc_state::TextSelection{TextPos{0, 0}};
-    app.doc->caret = TextPos{2, 1};
+    app.session.doc->selection = doc_state::TextSelection{TextPos{0, 0}};
+    app.session.doc->caret = TextPos{2, 1};
     const ui::UiState s = build_ui_state(app, 0);
     ASSERT_TRUE(s.toolbar) << c.body;
     EXPECT_EQ(s.toolbar->line_spacing, c.label) << c.body;
@@ -261,13 +261,13 @@ TEST_F(TableActions, ListCheckBoxWordAndTablePositionFacts) {
   EXPECT_FALSE(s.toolbar->checkbox);
 
   // Two words selected, backwards.
-  app.doc->selection = doc_state::TextSelection{TextPos{1, 9}};
-  app.doc->caret = TextPos{1, 0};
+  app.session.doc->selection = doc_state::TextSelection{TextPos{1, 9}};
+  app.session.doc->caret = TextPos{1, 0};
   s = build_ui_state(app, 0);
   EXPECT_EQ(s.words->selected, 2u);
 
-  app.doc->selection = doc_state::TextSelection{};
-  app.doc->caret = TextPos{0, 0};
+  app.session.doc->selection = doc_state::TextSelection{};
+  app.session.doc->caret = TextPos{0, 0};
   execute_command(app, keys::panel::apply_list({velm_doc::ListFamily::Bullets, 1}), kNow);
   s = build_ui_state(app, 0);
   ASSERT_TRUE(s.list_num_id);
@@ -276,7 +276,7 @@ TEST_F(TableActions, ListCheckBoxWordAndTablePositionFacts) {
   ASSERT_TRUE(s.list_lib);
   EXPECT_EQ(s.list_lib->family, velm_doc::ListFamily::Bullets);
 
-  app.doc->caret = TextPos{1, 0};
+  app.session.doc->caret = TextPos{1, 0};
   execute_command(app, keys::panel::apply_list({velm_doc::ListFamily::Numbered, 1}), kNow);
   execute_command(app, keys::PanelAction{.kind = keys::PanelKind::ToggleCheckbox}, kNow);
   s = build_ui_state(app, 0);
@@ -284,7 +284,7 @@ TEST_F(TableActions, ListCheckBoxWordAndTablePositionFacts) {
   EXPECT_TRUE(s.toolbar->checkbox);
   EXPECT_EQ(s.words->words, 8u) << "a check box counts as a word";
 
-  app.doc->caret = TextPos{3, 0};
+  app.session.doc->caret = TextPos{3, 0};
   s = build_ui_state(app, 0);
   ASSERT_TRUE(s.table_pos);
   EXPECT_EQ(s.table_pos->row, 1u);
@@ -293,7 +293,7 @@ TEST_F(TableActions, ListCheckBoxWordAndTablePositionFacts) {
   EXPECT_TRUE(s.facts.caret_in_table);
 
   // Shown for reading: zero counts and no toolbar facts.
-  app.doc->doc.reset();
+  app.session.doc->doc.reset();
   s = build_ui_state(app, 0);
   EXPECT_EQ(s.words->words, 0u);
   EXPECT_FALSE(s.toolbar);
@@ -305,7 +305,7 @@ TEST_F(TableActions, ThemeStoriesFollowTheFamiliesAndTheLanguage) {
   told.story = dozu_du::ThemeStoryTexts{"Một câu chuyện", "A story"};
   dozu_du::ThemeFamily silent;
   silent.display_name = "Silent";
-  app.themes.families = {told, silent};
+  app.prefs.themes.families = {told, silent};
   ui::UiState s = build_ui_state(app, 0);
   ASSERT_EQ(s.theme_stories->size(), 2u);
   EXPECT_EQ((*s.theme_stories)[0], "A story");

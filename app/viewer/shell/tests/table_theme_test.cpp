@@ -33,7 +33,7 @@ class TableAndThemes : public velm_test_support::TempHomeTest {
     TempHomeTest::SetUp();
     i18n::set_current_lang(i18n::Lang::En);
     app = app_state_new(false, true, kNow);
-    app->window = window;
+    app->frame.window = window;
   }
   std::size_t theme_files() const {
     std::size_t count = 0;
@@ -50,8 +50,8 @@ class TableAndThemes : public velm_test_support::TempHomeTest {
 
 TEST_F(TableAndThemes, NewTableWidthFromThePageOfTheCaret) {
   open_document_tab(*app, kData + "/small.docx", kNow);
-  ASSERT_TRUE(app->doc);
-  DocState& doc = *app->doc;
+  ASSERT_TRUE(app->session.doc);
+  DocState& doc = *app->session.doc;
   ASSERT_FALSE(doc.layout.sections.empty());
   const velm_layout::SectionLayout& section = doc.layout.sections.front();
   velm_doc::NewTableSpec request = new_table_spec(doc, 3, 4);
@@ -77,38 +77,38 @@ TEST_F(TableAndThemes, NewTableWidthFromThePageOfTheCaret) {
 }
 
 TEST_F(TableAndThemes, ChoosingAFamilyIsRemembered) {
-  ASSERT_GE(app->themes.families.size(), 2u);
+  ASSERT_GE(app->prefs.themes.families.size(), 2u);
   store_theme_choice(*app, 1);
-  EXPECT_EQ(app->theme_index, 1u);
-  EXPECT_EQ(settings::load_ui_settings().theme_name, app->themes.families[1].id);
-  EXPECT_EQ(app->theme_light, app->themes.families[1].light);
-  store_theme_choice(*app, app->themes.families.size());  // past the families: nothing
-  EXPECT_EQ(app->theme_index, 1u);
+  EXPECT_EQ(app->prefs.theme_index, 1u);
+  EXPECT_EQ(settings::load_ui_settings().theme_name, app->prefs.themes.families[1].id);
+  EXPECT_EQ(app->prefs.theme_light, app->prefs.themes.families[1].light);
+  store_theme_choice(*app, app->prefs.themes.families.size());  // past the families: nothing
+  EXPECT_EQ(app->prefs.theme_index, 1u);
 }
 
 TEST_F(TableAndThemes, DerivedThemeIsInstalledOnceAndChosenAgain) {
   EXPECT_EQ(derived_theme_id(kDerivePresetAccents[3]), "mix-1a5fb4");
   apply_derive_preset(*app, 3);
   ASSERT_TRUE(fs::exists(state() / "themes" / "mix-1a5fb4.toml"));
-  ASSERT_TRUE(app->info_toast);
+  ASSERT_TRUE(app->chrome.info_toast);
   const std::string name(dozu_du::hue_name(kDerivePresetAccents[3]));
   EXPECT_EQ(
-      app->info_toast->text,
+      app->chrome.info_toast->text,
       i18n::fill_template(i18n::strings_for(i18n::Lang::En).prefs.theme_derive_saved, {{"name", name}}));
-  const std::size_t chosen = app->theme_index;
-  ASSERT_LT(chosen, app->themes.families.size());
-  EXPECT_TRUE(app->themes.families[chosen].path);
+  const std::size_t chosen = app->prefs.theme_index;
+  ASSERT_LT(chosen, app->prefs.themes.families.size());
+  EXPECT_TRUE(app->prefs.themes.families[chosen].path);
 
   // Again: the identical file is chosen, nothing is written.
   store_theme_choice(*app, 0);
   apply_derive_preset(*app, 3);
   EXPECT_EQ(theme_files(), 1u);
-  EXPECT_EQ(app->theme_index, chosen);
+  EXPECT_EQ(app->prefs.theme_index, chosen);
 
   // Index 12 does nothing.
-  app->info_toast.reset();
+  app->chrome.info_toast.reset();
   apply_derive_preset(*app, 12);
-  EXPECT_FALSE(app->info_toast);
+  EXPECT_FALSE(app->chrome.info_toast);
   EXPECT_EQ(theme_files(), 1u);
 }
 
@@ -130,24 +130,24 @@ TEST_F(TableAndThemes, WithoutAStateFolderNothingIsWrittenAnywhere) {
   ::unsetenv("HOME");
   ::unsetenv("XDG_STATE_HOME");
   apply_derive_preset(*app, 3);
-  ASSERT_TRUE(app->error_toast);
+  ASSERT_TRUE(app->chrome.error_toast);
   const std::string failed = i18n::strings_for(i18n::Lang::En).prefs.theme_install_failed;
-  EXPECT_EQ(app->error_toast->text.substr(0, failed.find('{')), failed.substr(0, failed.find('{')));
+  EXPECT_EQ(app->chrome.error_toast->text.substr(0, failed.find('{')), failed.substr(0, failed.find('{')));
   EXPECT_TRUE(fs::is_empty(work));
 }
 
 TEST_F(TableAndThemes, DeletingAskBeforeAUserThemeOnly) {
-  app->theme_index = 0;  // built in
+  app->prefs.theme_index = 0;  // built in
   delete_theme(*app);
-  EXPECT_FALSE(app->chrome.confirmation);
+  EXPECT_FALSE(app->chrome.ui.confirmation);
 
   apply_derive_preset(*app, 0);
-  ASSERT_TRUE(app->themes.families[app->theme_index].path);
+  ASSERT_TRUE(app->prefs.themes.families[app->prefs.theme_index].path);
   delete_theme(*app);
-  ASSERT_TRUE(app->chrome.confirmation);
-  EXPECT_EQ(app->chrome.confirmation->kind, ui::Confirmation::kUserTheme);
-  EXPECT_EQ(app->chrome.confirmation->path, *app->themes.families[app->theme_index].path);
-  EXPECT_TRUE(fs::exists(app->chrome.confirmation->path)) << "nothing is deleted before the answer";
+  ASSERT_TRUE(app->chrome.ui.confirmation);
+  EXPECT_EQ(app->chrome.ui.confirmation->kind, ui::Confirmation::kUserTheme);
+  EXPECT_EQ(app->chrome.ui.confirmation->path, *app->prefs.themes.families[app->prefs.theme_index].path);
+  EXPECT_TRUE(fs::exists(app->chrome.ui.confirmation->path)) << "nothing is deleted before the answer";
 }
 
 TEST(DeriveFallbackNote, ListsEachAdjustment) {

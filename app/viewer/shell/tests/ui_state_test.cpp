@@ -60,8 +60,8 @@ class UiStateBuild : public velm_test_support::TempHomeTest {
   void SetUp() override {
     TempHomeTest::SetUp();
     i18n::set_current_lang(i18n::Lang::En);
-    app.started_at = kNow;
-    app.window = window;
+    app.timers.started_at = kNow;
+    app.frame.window = window;
   }
   AppState app;
   std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
@@ -73,7 +73,7 @@ TEST_F(UiStateBuild, FromTheApplicationStateAndCloned) {
   EXPECT_EQ(empty.facts.document, ui::DocumentState::None);
 
   open_document_tab(app, kData + "/small.docx", kNow);
-  ASSERT_TRUE(app.doc);
+  ASSERT_TRUE(app.session.doc);
   ui::UiState opened = build_ui_state(app, 600);
   ASSERT_TRUE(opened.doc_name);
   EXPECT_EQ(opened.doc_name->name, "small.docx");
@@ -84,10 +84,10 @@ TEST_F(UiStateBuild, FromTheApplicationStateAndCloned) {
   EXPECT_GE(opened.page->total, opened.page->page);
   EXPECT_GE(opened.zoom_percent, 1u);
 
-  ASSERT_TRUE(doc_state::type_text(*app.doc, "x"));
+  ASSERT_TRUE(doc_state::type_text(*app.session.doc, "x"));
   show_info_toast(app, "Saved", kNow);
   show_error_toast(app, "NOT saved", kNow);
-  app.info_toast = Toast{"Saved", kNow};
+  app.chrome.info_toast = Toast{"Saved", kNow};
   const ui::UiState edited = build_ui_state(app, 600);
   EXPECT_TRUE(edited.modified);
   ASSERT_EQ(edited.chrome.notices.size(), 2u);
@@ -105,33 +105,33 @@ TEST_F(UiStateBuild, FromTheApplicationStateAndCloned) {
 }
 
 TEST_F(UiStateBuild, BaseStateAndTheSharedListsAndThePicker) {
-  app.font_names =
+  app.chrome.font_names =
       std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"Arial", "Tahoma"});
   settings::DocDefaultsPrefs prefs;
   prefs.paper = "letter";
-  app.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>(prefs);
-  app.chrome.combo.type_ahead.typed = "Ta";
-  const ui::UiState base = base_ui_state(app);
+  app.prefs.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>(prefs);
+  app.chrome.ui.combo.type_ahead.typed = "Ta";
+  const ui::UiState base = base_ui_state(app.chrome, app.prefs);
   EXPECT_EQ(base.combo.typed, "Ta");
-  EXPECT_EQ(base.font_families, app.font_names) << "shared, not copied";
+  EXPECT_EQ(base.font_families, app.chrome.font_names) << "shared, not copied";
   ASSERT_EQ(base.combo.fonts.size(), 2u);
   EXPECT_EQ(base.combo.prefs.paper, "letter");
   EXPECT_FALSE(base.doc_name);
 
-  app.themes = dozu_du::theme_registry_load("");
-  app.theme_index = 2;
-  app.recent_colours = {"123456"};
+  app.prefs.themes = dozu_du::theme_registry_load("");
+  app.prefs.theme_index = 2;
+  app.chrome.recent_colours = {"123456"};
   open_color_picker(app, keys::ComboKind::of(keys::Combo::Highlight));
   const ui::UiState state = build_ui_state(app, 0);
   ASSERT_TRUE(state.theme_names);
-  EXPECT_EQ(state.theme_names->size(), app.themes.families.size());
+  EXPECT_EQ(state.theme_names->size(), app.prefs.themes.families.size());
   EXPECT_EQ(state.combo.current_theme, 2u);
   ASSERT_TRUE(state.colour_picker);
   EXPECT_EQ(state.colour_picker->hex.text, "000000");
-  EXPECT_EQ(state.colour_picker->recent, app.recent_colours);
+  EXPECT_EQ(state.colour_picker->recent, app.chrome.recent_colours);
   EXPECT_EQ(state.colour_picker->anchor, dozu_du::WidgetId::tool(dozu_du::ToolId::Highlight));
   // A kept snapshot does not follow the application.
-  app.colour_picker.reset();
+  app.chrome.colour_picker.reset();
   EXPECT_TRUE(state.colour_picker);
 }
 
@@ -148,7 +148,7 @@ TEST(ZoomSteps, PresetsAboveAndBelow) {
 
 TEST_F(UiStateBuild, StatusBarPresses) {
   open_document_tab(app, kData + "/small.docx", kNow);
-  ASSERT_TRUE(app.doc);
+  ASSERT_TRUE(app.session.doc);
   EXPECT_FALSE(toolbar_press(app, 5, 5)) << "no frame yet";
   using dozu_du::StatusId;
   using dozu_du::WidgetId;
@@ -159,24 +159,24 @@ TEST_F(UiStateBuild, StatusBarPresses) {
                            {{30, 0, 40, 10}, WidgetId::status(StatusId::FileName)},
                            // A ruler covers the zoom-in button here: the topmost region wins.
                            {{15, 0, 20, 10}, WidgetId::plain(dozu_du::WidgetKind::RulerH)}};
-  app.zoom = 1.1f;
-  app.manual_zoom = true;
+  app.frame.zoom = 1.1f;
+  app.frame.manual_zoom = true;
   ASSERT_TRUE(toolbar_press(app, 12, 5));
-  EXPECT_FLOAT_EQ(effective_zoom(app), 1.25f);
+  EXPECT_FLOAT_EQ(effective_zoom(app.frame, app.session), 1.25f);
   ASSERT_TRUE(toolbar_press(app, 5, 5));
-  EXPECT_FLOAT_EQ(effective_zoom(app), 1.0f);
+  EXPECT_FLOAT_EQ(effective_zoom(app.frame, app.session), 1.0f);
   EXPECT_FALSE(toolbar_press(app, 17, 5)) << "the ruler lies on top";
   EXPECT_FALSE(toolbar_press(app, 35, 5)) << "the file name is not a button";
-  app.zoom = 0.5f;
+  app.frame.zoom = 0.5f;
   ASSERT_TRUE(toolbar_press(app, 5, 5));
-  EXPECT_FLOAT_EQ(effective_zoom(app), 0.5f) << "handled, nothing below 50 %";
+  EXPECT_FLOAT_EQ(effective_zoom(app.frame, app.session), 0.5f) << "handled, nothing below 50 %";
   ASSERT_TRUE(toolbar_press(app, 25, 5));
-  EXPECT_EQ(app.chrome.combo.open, keys::ComboKind::of(keys::Combo::StatusZoom));
+  EXPECT_EQ(app.chrome.ui.combo.open, keys::ComboKind::of(keys::Combo::StatusZoom));
   // With a zoom of 200 % waiting in the queue, zoom-in steps from it.
-  app.chrome.combo = {};
-  app.queued_commands.push_back({keys::cmd::zoom_to(2.0f), false});
+  app.chrome.ui.combo = {};
+  app.chrome.queued_commands.push_back({keys::cmd::zoom_to(2.0f), false});
   ASSERT_TRUE(toolbar_press(app, 12, 5));
-  EXPECT_FLOAT_EQ(effective_zoom(app), 3.0f);
+  EXPECT_FLOAT_EQ(effective_zoom(app.frame, app.session), 3.0f);
 }
 
 }  // namespace

@@ -31,10 +31,10 @@ using testing::WindowedRun;
 std::optional<std::pair<int, int>> install_button(const fs::path& document, std::uint32_t w,
                                                   std::uint32_t h) {
   AppState probe;
-  probe.window = std::make_shared<FakeWindow>(w, h, 1.0f);
+  probe.frame.window = std::make_shared<FakeWindow>(w, h, 1.0f);
   open_document_tab(probe, document.string(), Instant{});
-  probe.update.update_panel = update::panel::Offer{"9.9.9", {"Faster saves"}};
-  sync_update_flags(probe);
+  probe.chrome.update.update_panel = update::panel::Offer{"9.9.9", {"Faster saves"}};
+  sync_update_flags(probe.chrome);
   fixed_instant::layout_window_chrome(probe, {0, 0, static_cast<float>(w), static_cast<float>(h)});
   for (const dozu_du::HitRegion& r : chrome_session(probe).frame.regions) {
     if (r.id.kind() == dozu_du::WidgetKind::UpdatePrimary)

@@ -51,8 +51,8 @@ class UpdateOffer : public velm_test_support::TempHomeTest {
   void SetUp() override {
     TempHomeTest::SetUp();
     i18n::set_current_lang(i18n::Lang::En);
-    app.started_at = kStart;
-    app.window = window;
+    app.timers.started_at = kStart;
+    app.frame.window = window;
     auto shell_host = std::make_shared<ShellUpdateHost>(app);
     shell_host->monotonic = [this] { return now; };
     shell_host->unix_seconds = [this] { return unix; };
@@ -60,7 +60,7 @@ class UpdateOffer : public velm_test_support::TempHomeTest {
     shell_host->start_download = [this](const update::UpdateInfo& info, std::uint32_t cycle) {
       downloads.emplace_back(info.version, cycle);
     };
-    app.update_host = shell_host;
+    app.chrome.update_host = shell_host;
   }
   void advance(std::uint64_t secs) {
     now += seconds(secs);
@@ -72,9 +72,9 @@ class UpdateOffer : public velm_test_support::TempHomeTest {
   }
   // An automatic check that the server answers with the offer.
   void automatic_check_offered() {
-    ASSERT_TRUE(update::start_update_check(app.update, update_host(app), false));
-    update::handle_update_msg(app.update, update_host(app),
-                              update::CheckedMsg{app.update.check_cycle, offer()});
+    ASSERT_TRUE(update::start_update_check(app.chrome.update, update_host(app), false));
+    update::handle_update_msg(app.chrome.update, update_host(app),
+                              update::CheckedMsg{app.chrome.update.check_cycle, offer()});
   }
 
   AppState app;
@@ -86,17 +86,17 @@ class UpdateOffer : public velm_test_support::TempHomeTest {
 };
 
 TEST_F(UpdateOffer, AStaleCycleIsOnlyLogged) {
-  ASSERT_TRUE(update::start_update_check(app.update, update_host(app), false));
-  const std::uint32_t old_cycle = app.update.check_cycle;
+  ASSERT_TRUE(update::start_update_check(app.chrome.update, update_host(app), false));
+  const std::uint32_t old_cycle = app.chrome.update.check_cycle;
   advance(1200);
-  ASSERT_TRUE(update::start_update_check(app.update, update_host(app), false));
+  ASSERT_TRUE(update::start_update_check(app.chrome.update, update_host(app), false));
   EXPECT_EQ(checks, (std::vector<std::uint32_t>{old_cycle, old_cycle + 1}));
-  update::handle_update_msg(app.update, update_host(app), update::CheckedMsg{old_cycle, offer()});
-  EXPECT_EQ(update::status_kind(app.update.status), UpdateStatusKind::Checking);
+  update::handle_update_msg(app.chrome.update, update_host(app), update::CheckedMsg{old_cycle, offer()});
+  EXPECT_EQ(update::status_kind(app.chrome.update.status), UpdateStatusKind::Checking);
   EXPECT_TRUE(downloads.empty());
-  EXPECT_FALSE(app.info_toast);
-  EXPECT_FALSE(app.error_toast);
-  EXPECT_TRUE(app.notices.empty());
+  EXPECT_FALSE(app.chrome.info_toast);
+  EXPECT_FALSE(app.chrome.error_toast);
+  EXPECT_TRUE(app.chrome.notices.empty());
   EXPECT_NE(update_log().find("stale message cycle=" + std::to_string(old_cycle) + " dropped"),
             std::string::npos)
       << update_log();
@@ -104,20 +104,20 @@ TEST_F(UpdateOffer, AStaleCycleIsOnlyLogged) {
 
 TEST_F(UpdateOffer, LaterHoldsTheOfferForADayThenItDownloads) {
   automatic_check_offered();
-  ASSERT_EQ(update::status_kind(app.update.status), UpdateStatusKind::Downloading);
+  ASSERT_EQ(update::status_kind(app.chrome.update.status), UpdateStatusKind::Downloading);
   ASSERT_EQ(downloads.size(), 1u);
   const fs::path package = state() / "p.tar.gz";
   std::ofstream(package) << "package";
-  update::handle_update_msg(app.update, update_host(app),
-                            update::DownloadedMsg{app.update.check_cycle, package});
-  ASSERT_EQ(update::status_kind(app.update.status), UpdateStatusKind::Ready);
-  EXPECT_TRUE(app.chrome.update_panel_open) << "the ready offer opens its panel";
+  update::handle_update_msg(app.chrome.update, update_host(app),
+                            update::DownloadedMsg{app.chrome.update.check_cycle, package});
+  ASSERT_EQ(update::status_kind(app.chrome.update.status), UpdateStatusKind::Ready);
+  EXPECT_TRUE(app.chrome.ui.update_panel_open) << "the ready offer opens its panel";
 
   // Escape on the panel is "Later".
-  ASSERT_TRUE(update::update_panel_key(app.update, update_host(app), true));
-  sync_update_flags(app);
-  EXPECT_EQ(update::status_kind(app.update.status), UpdateStatusKind::Snoozed);
-  EXPECT_FALSE(app.chrome.update_panel_open);
+  ASSERT_TRUE(update::update_panel_key(app.chrome.update, update_host(app), true));
+  sync_update_flags(app.chrome);
+  EXPECT_EQ(update::status_kind(app.chrome.update.status), UpdateStatusKind::Snoozed);
+  EXPECT_FALSE(app.chrome.ui.update_panel_open);
   const auto snooze = settings::load_ui_settings().update_snooze;
   ASSERT_TRUE(snooze);
   EXPECT_EQ(snooze->until_epoch, unix + 86400);
@@ -125,15 +125,15 @@ TEST_F(UpdateOffer, LaterHoldsTheOfferForADayThenItDownloads) {
   // An hour later the same offer stays held back.
   advance(3600);
   automatic_check_offered();
-  EXPECT_EQ(update::status_kind(app.update.status), UpdateStatusKind::Snoozed);
+  EXPECT_EQ(update::status_kind(app.chrome.update.status), UpdateStatusKind::Snoozed);
   EXPECT_EQ(downloads.size(), 1u);
 
   // Past the day it downloads again.
   advance(90000);
   automatic_check_offered();
-  EXPECT_EQ(update::status_kind(app.update.status), UpdateStatusKind::Downloading);
+  EXPECT_EQ(update::status_kind(app.chrome.update.status), UpdateStatusKind::Downloading);
   ASSERT_EQ(downloads.size(), 2u);
-  EXPECT_EQ(downloads.back().second, app.update.check_cycle);
+  EXPECT_EQ(downloads.back().second, app.chrome.update.check_cycle);
 }
 
 // The idle turn drives the automatic checks: none before the first
@@ -143,7 +143,7 @@ TEST_F(UpdateOffer, TheIdleTurnStartsTheAutomaticChecks) {
   const auto turn = [&] { return on_about_to_wait(app, now); };
   turn();
   EXPECT_TRUE(checks.empty()) << "no frame presented yet";
-  app.update.first_frame_at = now;
+  app.chrome.update.first_frame_at = now;
   advance(2);
   turn();
   EXPECT_TRUE(checks.empty());
@@ -158,9 +158,9 @@ TEST_F(UpdateOffer, TheIdleTurnStartsTheAutomaticChecks) {
   ASSERT_EQ(checks.size(), 1u);
   const Instant first_start = now;
   // The answer says there is nothing newer: the next check is 14400 s on.
-  update::handle_update_msg(app.update, update_host(app),
-                            update::CheckedMsg{app.update.check_cycle, update::NoPlatformEntry{}});
-  EXPECT_FALSE(app.info_toast) << "an automatic check says nothing";
+  update::handle_update_msg(app.chrome.update, update_host(app),
+                            update::CheckedMsg{app.chrome.update.check_cycle, update::NoPlatformEntry{}});
+  EXPECT_FALSE(app.chrome.info_toast) << "an automatic check says nothing";
   turn();
   due = next_deadline(app, now);
   ASSERT_TRUE(due);
@@ -180,7 +180,7 @@ TEST_F(UpdateOffer, TheIdleTurnStartsTheAutomaticChecks) {
   turn();
   EXPECT_EQ(checks.size(), 3u);
   // The spreadsheet edition never checks by itself.
-  app.sheet_mode = true;
+  app.session.sheet_mode = true;
   advance(100000);
   turn();
   EXPECT_EQ(checks.size(), 3u);
@@ -201,7 +201,8 @@ TEST_F(UpdateOffer, TheIdleTurnsCheckHonoursTheSnooze) {
   const auto idle_check_offered = [&] {
     on_about_to_wait(app, now);
     ASSERT_FALSE(checks.empty());
-    update::handle_update_msg(app.update, update_host(app), update::CheckedMsg{checks.back(), offer()});
+    update::handle_update_msg(app.chrome.update, update_host(app),
+                              update::CheckedMsg{checks.back(), offer()});
   };
   struct Case {
     std::uint64_t until;
@@ -211,48 +212,48 @@ TEST_F(UpdateOffer, TheIdleTurnsCheckHonoursTheSnooze) {
   for (const Case& c :
        {Case{3600, UpdateStatusKind::Snoozed, 0}, Case{90000, UpdateStatusKind::Downloading, 1}}) {
     SCOPED_TRACE(c.until);
-    app.update = update::UpdateState{};
+    app.chrome.update = update::UpdateState{};
     checks.clear();
     downloads.clear();
     snooze_until(c.until);
-    app.update.first_frame_at = now - seconds(3);
+    app.chrome.update.first_frame_at = now - seconds(3);
     idle_check_offered();
     EXPECT_EQ(checks.size(), 1u);
-    EXPECT_EQ(update::status_kind(app.update.status), c.status);
+    EXPECT_EQ(update::status_kind(app.chrome.update.status), c.status);
     EXPECT_EQ(downloads.size(), c.downloads);
   }
   // The holding snooze: four hours later it still holds; a day later not.
-  app.update = update::UpdateState{};
+  app.chrome.update = update::UpdateState{};
   checks.clear();
   downloads.clear();
   snooze_until(3600 * 5);
-  app.update.first_frame_at = now - seconds(3);
+  app.chrome.update.first_frame_at = now - seconds(3);
   idle_check_offered();
-  ASSERT_EQ(update::status_kind(app.update.status), UpdateStatusKind::Snoozed);
+  ASSERT_EQ(update::status_kind(app.chrome.update.status), UpdateStatusKind::Snoozed);
   advance(14400);
   idle_check_offered();
   EXPECT_EQ(checks.size(), 2u);
-  EXPECT_EQ(update::status_kind(app.update.status), UpdateStatusKind::Snoozed);
+  EXPECT_EQ(update::status_kind(app.chrome.update.status), UpdateStatusKind::Snoozed);
   advance(90000);
   idle_check_offered();
-  EXPECT_EQ(update::status_kind(app.update.status), UpdateStatusKind::Downloading);
+  EXPECT_EQ(update::status_kind(app.chrome.update.status), UpdateStatusKind::Downloading);
   ASSERT_EQ(downloads.size(), 1u);
   EXPECT_EQ(downloads.back().second, checks.back());
 }
 
 TEST_F(UpdateOffer, MenuActionsReachTheUpdateState) {
   dispatch_command(app, keys::PanelAction{.kind = keys::PanelKind::ShowAbout}, now);
-  EXPECT_TRUE(app.chrome.update_panel_open);
-  ASSERT_TRUE(app.update.update_panel);
-  EXPECT_TRUE(std::holds_alternative<update::panel::About>(*app.update.update_panel));
+  EXPECT_TRUE(app.chrome.ui.update_panel_open);
+  ASSERT_TRUE(app.chrome.update.update_panel);
+  EXPECT_TRUE(std::holds_alternative<update::panel::About>(*app.chrome.update.update_panel));
 
-  app.update.update_panel.reset();
-  sync_update_flags(app);
+  app.chrome.update.update_panel.reset();
+  sync_update_flags(app.chrome);
   dispatch_command(app, keys::PanelAction{.kind = keys::PanelKind::CheckForUpdates}, now);
-  EXPECT_EQ(update::status_kind(app.update.status), UpdateStatusKind::Checking);
+  EXPECT_EQ(update::status_kind(app.chrome.update.status), UpdateStatusKind::Checking);
   EXPECT_EQ(checks.size(), 1u);
-  ASSERT_TRUE(app.info_toast) << "a check the user asked for says so";
-  EXPECT_EQ(app.info_toast->text, i18n::strings_for(i18n::Lang::En).update.checking);
+  ASSERT_TRUE(app.chrome.info_toast) << "a check the user asked for says so";
+  EXPECT_EQ(app.chrome.info_toast->text, i18n::strings_for(i18n::Lang::En).update.checking);
 
   // A second request while one runs does nothing.
   dispatch_command(app, keys::PanelAction{.kind = keys::PanelKind::CheckForUpdates}, now);
@@ -280,13 +281,13 @@ TEST_F(UpdateOffer, EachPanelFaceComesFromTheUpdateState) {
        {Kind::WhatsNew, "0.1.7", {"n1", "n2", "n3"}, 2}},
       {"about", update::panel::About{}, {Kind::About, "", {}, 0}},
   };
-  EXPECT_FALSE(update_panel_view(app.update)) << "no panel, no face";
+  EXPECT_FALSE(update_panel_view(app.chrome.update)) << "no panel, no face";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app.update.update_panel = c.panel;
-    EXPECT_EQ(update_panel_view(app.update), c.view);
+    app.chrome.update.update_panel = c.panel;
+    EXPECT_EQ(update_panel_view(app.chrome.update), c.view);
     // The chrome's snapshot carries the same face.
-    sync_update_flags(app);
+    sync_update_flags(app.chrome);
     layout_window_chrome(app, {0, 0, 800, 600}, now);
     bool primary = false;
     for (const dozu_du::HitRegion& region : chrome_session(app).frame.regions)
@@ -305,24 +306,25 @@ TEST_F(UpdateOffer, ThePanelsButtonsTakeTabEnterAndPresses) {
   // What's new: Tab focuses "Close", Enter closes it.
   show_whats_new(app);
   relayout();
-  ASSERT_TRUE(app.chrome.update_panel_open);
+  ASSERT_TRUE(app.chrome.ui.update_panel_open);
   dispatch_ui_input(app, KeyPressed{Key::Tab}, now);
-  ASSERT_EQ(ui::focused_element(app.chrome), dozu_du::WidgetId::plain(dozu_du::WidgetKind::UpdatePrimary));
+  ASSERT_EQ(ui::focused_element(app.chrome.ui), dozu_du::WidgetId::plain(dozu_du::WidgetKind::UpdatePrimary));
   dispatch_ui_input(app, KeyPressed{Key::Enter}, now);
-  EXPECT_FALSE(app.update.update_panel);
-  EXPECT_FALSE(app.chrome.update_panel_open);
+  EXPECT_FALSE(app.chrome.update.update_panel);
+  EXPECT_FALSE(app.chrome.ui.update_panel_open);
 
   // The offer: the stored focus still names the first button (a panel's
   // opening does not move it); Tab reaches "Later", Space snoozes.
-  app.update.update_panel = update::panel::Offer{"99.0.0", {"note"}};
-  sync_update_flags(app);
+  app.chrome.update.update_panel = update::panel::Offer{"99.0.0", {"note"}};
+  sync_update_flags(app.chrome);
   relayout();
-  ASSERT_EQ(ui::focused_element(app.chrome), dozu_du::WidgetId::plain(dozu_du::WidgetKind::UpdatePrimary));
+  ASSERT_EQ(ui::focused_element(app.chrome.ui), dozu_du::WidgetId::plain(dozu_du::WidgetKind::UpdatePrimary));
   dispatch_ui_input(app, KeyPressed{Key::Tab}, now);
-  ASSERT_EQ(ui::focused_element(app.chrome), dozu_du::WidgetId::plain(dozu_du::WidgetKind::UpdateSecondary));
+  ASSERT_EQ(ui::focused_element(app.chrome.ui),
+            dozu_du::WidgetId::plain(dozu_du::WidgetKind::UpdateSecondary));
   dispatch_ui_input(app, KeyPressed{Key::Space}, now);
-  EXPECT_FALSE(app.update.update_panel) << "Later closed it";
-  EXPECT_FALSE(app.chrome.update_panel_open);
+  EXPECT_FALSE(app.chrome.update.update_panel) << "Later closed it";
+  EXPECT_FALSE(app.chrome.ui.update_panel_open);
 
   // Pointer presses: inside the panel it stays, "Close" of About closes it
   // and checks now; a press outside is "Later".
@@ -332,16 +334,16 @@ TEST_F(UpdateOffer, ThePanelsButtonsTakeTabEnterAndPresses) {
   ASSERT_TRUE(primary);
   const dozu_du::Rect panel = chrome_session(app).frame.panels.back();
   EXPECT_TRUE(chrome_press(app, panel.x0 + 4, panel.y0 + 4, false, now));
-  EXPECT_TRUE(app.update.update_panel) << "a press inside keeps the panel";
+  EXPECT_TRUE(app.chrome.update.update_panel) << "a press inside keeps the panel";
   EXPECT_TRUE(chrome_press(app, primary->first, primary->second, false, now));
-  EXPECT_FALSE(app.update.update_panel);
-  EXPECT_EQ(update::status_kind(app.update.status), UpdateStatusKind::Checking);
+  EXPECT_FALSE(app.chrome.update.update_panel);
+  EXPECT_EQ(update::status_kind(app.chrome.update.status), UpdateStatusKind::Checking);
   EXPECT_FALSE(checks.empty()) << "the check thread was started";
-  app.update.update_panel = update::panel::WhatsNew{"0.1.7", {"n"}, 0};
-  sync_update_flags(app);
+  app.chrome.update.update_panel = update::panel::WhatsNew{"0.1.7", {"n"}, 0};
+  sync_update_flags(app.chrome);
   relayout();
   EXPECT_TRUE(chrome_press(app, 2, 598, false, now));
-  EXPECT_FALSE(app.update.update_panel) << "outside is Later";
+  EXPECT_FALSE(app.chrome.update.update_panel) << "outside is Later";
 }
 
 // The built-in notes wrap past the what's-new panel's ten lines: End, the
@@ -353,7 +355,7 @@ TEST_F(UpdateOffer, WhatsNewScrollsToItsLastNote) {
     i18n::set_current_lang(lang);
     show_whats_new(app);
     layout_window_chrome(app, {0, 0, 800, 600}, now);
-    const auto* shown = std::get_if<update::panel::WhatsNew>(&*app.update.update_panel);
+    const auto* shown = std::get_if<update::panel::WhatsNew>(&*app.chrome.update.update_panel);
     ASSERT_NE(shown, nullptr);
     const std::size_t last = ui::whats_new_last_first(shown->notes, chrome_session(app).frame.notice_area,
                                                       *chrome_session(app).painter);
@@ -381,7 +383,7 @@ TEST_F(UpdateOffer, WhatsNewScrollsToItsLastNote) {
     EXPECT_EQ(shown->scroll, 0u);
     EXPECT_TRUE(painted(shown->notes.front()));
     dispatch_ui_input(app, KeyPressed{Key::Escape}, now);
-    EXPECT_FALSE(app.update.update_panel);
+    EXPECT_FALSE(app.chrome.update.update_panel);
   }
 }
 
@@ -389,14 +391,15 @@ TEST_F(UpdateOffer, ThreadMessagesArriveThroughTheIdleTurn) {
   auto* host = dynamic_cast<ShellUpdateHost*>(&update_host(app));
   ASSERT_NE(host, nullptr);
   host->mailbox = std::make_shared<UpdateMailbox>();
-  ASSERT_TRUE(update::start_update_check(app.update, *host, true));
-  host->mailbox->messages.emplace_back(update::CheckedMsg{app.update.check_cycle, update::NoPlatformEntry{}});
-  collect_update_messages(app);
+  ASSERT_TRUE(update::start_update_check(app.chrome.update, *host, true));
+  host->mailbox->messages.emplace_back(
+      update::CheckedMsg{app.chrome.update.check_cycle, update::NoPlatformEntry{}});
+  collect_update_messages(app.chrome);
   EXPECT_TRUE(host->mailbox->messages.empty());
-  EXPECT_NE(update::status_kind(app.update.status), UpdateStatusKind::Checking);
+  EXPECT_NE(update::status_kind(app.chrome.update.status), UpdateStatusKind::Checking);
   // The windowed run's starters post into the mailbox and wake the loop.
   int woken = 0;
-  app.wake_loop = [&woken] { ++woken; };
+  app.frame.wake_loop = [&woken] { ++woken; };
   start_update_threads(app);
   EXPECT_TRUE(host->start_check && host->start_download && host->start_install);
   EXPECT_TRUE(host->has_event_sender());

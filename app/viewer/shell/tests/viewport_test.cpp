@@ -48,16 +48,16 @@ TEST(FitZoom, PageAsWideAsTheViewNeverBeyondOne) {
 
 TEST(EffectiveZoom, ScaleBelowHalfCountsAsHalf) {
   AppState app;
-  app.doc = fake_document(12240, 15840, 3);
-  app.window = std::make_shared<FakeWindow>(600, 800, 0.25f);
-  EXPECT_FLOAT_EQ(effective_scale(app), 0.5f);
-  app.last_frame = LastFrame{{0, 0, 600, 800}, {0, 0, 600, 800}};
-  EXPECT_NEAR(effective_zoom(app), std::min(1.0f, 568.0f / 12240 / (0.5f / 15)), 1e-5);
-  app.doc.reset();
-  EXPECT_FLOAT_EQ(effective_zoom(app), 1.0f) << "no document: neutral zoom";
-  app.manual_zoom = true;
-  app.zoom = 1.5f;
-  EXPECT_FLOAT_EQ(effective_zoom(app), 1.5f);
+  app.session.doc = fake_document(12240, 15840, 3);
+  app.frame.window = std::make_shared<FakeWindow>(600, 800, 0.25f);
+  EXPECT_FLOAT_EQ(effective_scale(app.frame), 0.5f);
+  app.frame.last_frame = LastFrame{{0, 0, 600, 800}, {0, 0, 600, 800}};
+  EXPECT_NEAR(effective_zoom(app.frame, app.session), std::min(1.0f, 568.0f / 12240 / (0.5f / 15)), 1e-5);
+  app.session.doc.reset();
+  EXPECT_FLOAT_EQ(effective_zoom(app.frame, app.session), 1.0f) << "no document: neutral zoom";
+  app.frame.manual_zoom = true;
+  app.frame.zoom = 1.5f;
+  EXPECT_FLOAT_EQ(effective_zoom(app.frame, app.session), 1.5f);
 }
 
 TEST(SetZoom, ClampsAndSetsTheManualFlag) {
@@ -65,26 +65,26 @@ TEST(SetZoom, ClampsAndSetsTheManualFlag) {
        std::vector<std::pair<float, float>>{{5.0f, 3.0f}, {0.1f, 0.25f}, {1.25f, 1.25f}}) {
     AppState app;
     auto window = std::make_shared<FakeWindow>(800, 600, 1.0f);
-    app.window = window;
-    set_zoom(app, asked);
-    EXPECT_TRUE(app.manual_zoom);
-    EXPECT_FLOAT_EQ(app.zoom, stored) << asked;
+    app.frame.window = window;
+    set_zoom(app.frame, app.session, asked);
+    EXPECT_TRUE(app.frame.manual_zoom);
+    EXPECT_FLOAT_EQ(app.frame.zoom, stored) << asked;
     EXPECT_EQ(window->redraws, 1) << "a redraw is asked for even without a document";
   }
 }
 
 TEST(SetZoom, KeepsTheMiddleOfTheViewInPlace) {
   AppState app;
-  app.doc = fake_document(12240, 15840, 10);
-  app.window = std::make_shared<FakeWindow>(800, 600, 1.0f);
-  app.last_frame = LastFrame{{0, 0, 800, 600}, {0, 0, 800, 600}};
-  app.manual_zoom = true;
-  app.zoom = 1.0f;
-  app.scroll_x = 0;
-  app.scroll_y = 1000;
-  set_zoom(app, 2.0f);
-  EXPECT_FLOAT_EQ(app.scroll_x, 400.0f);
-  EXPECT_FLOAT_EQ(app.scroll_y, 2300.0f);
+  app.session.doc = fake_document(12240, 15840, 10);
+  app.frame.window = std::make_shared<FakeWindow>(800, 600, 1.0f);
+  app.frame.last_frame = LastFrame{{0, 0, 800, 600}, {0, 0, 800, 600}};
+  app.frame.manual_zoom = true;
+  app.frame.zoom = 1.0f;
+  app.frame.scroll_x = 0;
+  app.frame.scroll_y = 1000;
+  set_zoom(app.frame, app.session, 2.0f);
+  EXPECT_FLOAT_EQ(app.frame.scroll_x, 400.0f);
+  EXPECT_FLOAT_EQ(app.frame.scroll_y, 2300.0f);
 }
 
 TEST(DocViewport, ColumnCentredOnTheWindowWhileItFits) {
@@ -98,10 +98,10 @@ TEST(DocViewport, ColumnCentredOnTheWindowWhileItFits) {
                                                    {"700 px page", 700 * 15, -50},
                                                    {"page wider than the view", 900 * 15, 0}}) {
     AppState app;
-    app.doc = fake_document(c.page_width_twips, 15840, 1);
-    app.manual_zoom = true;
-    app.zoom = 1.0f;
-    const DocViewport viewport = doc_viewport(app, 200, 1000, 0, 1000);
+    app.session.doc = fake_document(c.page_width_twips, 15840, 1);
+    app.frame.manual_zoom = true;
+    app.frame.zoom = 1.0f;
+    const DocViewport viewport = doc_viewport(app.frame, app.session, 200, 1000, 0, 1000);
     EXPECT_FLOAT_EQ(viewport.column_shift, c.expected_shift) << c.name;
     EXPECT_FLOAT_EQ(viewport.px_per_twip, 1.0f / 15) << c.name;
   }
@@ -117,38 +117,39 @@ TEST(PageShown, MiddleOfTheViewNamesThePage) {
   for (const PageCase& c :
        std::vector<PageCase>{{0, 5, 1}, {1000, 5, 2}, {100000, 5, 5}, {1000, 1, 1}, {0, 0, 1}}) {
     AppState app;
-    app.doc = fake_document(12240, 15840, c.pages);
-    app.manual_zoom = true;
-    app.zoom = 1.0f;
-    app.scroll_y = c.scroll_y;
-    EXPECT_EQ(page_shown(app, 800), c.expected) << "scroll " << c.scroll_y << " pages " << c.pages;
+    app.session.doc = fake_document(12240, 15840, c.pages);
+    app.frame.manual_zoom = true;
+    app.frame.zoom = 1.0f;
+    app.frame.scroll_y = c.scroll_y;
+    EXPECT_EQ(page_shown(app.frame, app.session, 800), c.expected)
+        << "scroll " << c.scroll_y << " pages " << c.pages;
   }
 }
 
 TEST(WindowTitle, NameMarkPageAndZoom) {
   i18n::set_current_lang(i18n::Lang::En);
   AppState app;
-  EXPECT_EQ(window_title(app, 1), "Velm Zovuze — drop a .docx file onto this window");
-  app.doc = fake_document(12240, 15840, 5);
-  app.manual_zoom = true;
-  app.zoom = 1.25f;
-  EXPECT_EQ(window_title(app, 2), "Velm Zovuze — report.docx · page 2/5 · 125%");
+  EXPECT_EQ(window_title(app.frame, app.session, 1), "Velm Zovuze — drop a .docx file onto this window");
+  app.session.doc = fake_document(12240, 15840, 5);
+  app.frame.manual_zoom = true;
+  app.frame.zoom = 1.25f;
+  EXPECT_EQ(window_title(app.frame, app.session, 2), "Velm Zovuze — report.docx · page 2/5 · 125%");
   // The mark needs an edited document with a file path; a read-only one never has it.
-  app.doc->file_path = "/tmp/report.docx";
-  EXPECT_EQ(window_title(app, 2), "Velm Zovuze — report.docx · page 2/5 · 125%");
+  app.session.doc->file_path = "/tmp/report.docx";
+  EXPECT_EQ(window_title(app.frame, app.session, 2), "Velm Zovuze — report.docx · page 2/5 · 125%");
 }
 
 TEST(ClampScroll, KeepsTheScrollInsideTheContent) {
   AppState app;
-  app.doc = fake_document(12240, 15840, 2);  // 816 × 1056 px at zoom 1
-  app.scroll_x = -20;
-  app.scroll_y = 1e9f;
-  clamp_scroll(app, {0, 0, 600, 800}, 1.0f);
-  EXPECT_FLOAT_EQ(app.scroll_x, 0.0f);
-  EXPECT_FLOAT_EQ(app.scroll_y, 3 * 16 + 2 * 1056.0f - 800);
-  app.scroll_x = 1e9f;
-  clamp_scroll(app, {0, 0, 600, 800}, 1.0f);
-  EXPECT_FLOAT_EQ(app.scroll_x, 816.0f - 600);
+  app.session.doc = fake_document(12240, 15840, 2);  // 816 × 1056 px at zoom 1
+  app.frame.scroll_x = -20;
+  app.frame.scroll_y = 1e9f;
+  clamp_scroll(app.frame, app.session, {0, 0, 600, 800}, 1.0f);
+  EXPECT_FLOAT_EQ(app.frame.scroll_x, 0.0f);
+  EXPECT_FLOAT_EQ(app.frame.scroll_y, 3 * 16 + 2 * 1056.0f - 800);
+  app.frame.scroll_x = 1e9f;
+  clamp_scroll(app.frame, app.session, {0, 0, 600, 800}, 1.0f);
+  EXPECT_FLOAT_EQ(app.frame.scroll_x, 816.0f - 600);
 }
 
 }  // namespace

@@ -46,11 +46,11 @@ TEST(PinchGesture, ZoomsByTheScaleChangeAndKeepsTheZoomLimits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AppState app;
-    app.window = std::make_shared<FakeWindow>(800, 600, 1.0f);
-    app.manual_zoom = true;
-    app.zoom = c.zoom;
+    app.frame.window = std::make_shared<FakeWindow>(800, 600, 1.0f);
+    app.frame.manual_zoom = true;
+    app.frame.zoom = c.zoom;
     handle_sdl_event(app, pinch_event(c.distance, c.fingers), Instant{});
-    EXPECT_NEAR(effective_zoom(app), c.expected, 1e-5);
+    EXPECT_NEAR(effective_zoom(app.frame, app.session), c.expected, 1e-5);
   }
 }
 
@@ -75,19 +75,19 @@ TEST(SystemTheme, TheDesktopsSchemeAndThePreferencePickTheTheme) {
     bool dark;
   };
   const std::vector<Case> cases = {
-      {Appearance::Light, SystemTheme::Dark, false},   {Appearance::Dark, SystemTheme::Dark, true},
-      {Appearance::System, SystemTheme::Dark, true},   {Appearance::Light, SystemTheme::Light, false},
-      {Appearance::Dark, SystemTheme::Light, true},    {Appearance::System, SystemTheme::Light, false},
-      {Appearance::Light, std::nullopt, false},        {Appearance::Dark, std::nullopt, true},
+      {Appearance::Light, SystemTheme::Dark, false}, {Appearance::Dark, SystemTheme::Dark, true},
+      {Appearance::System, SystemTheme::Dark, true}, {Appearance::Light, SystemTheme::Light, false},
+      {Appearance::Dark, SystemTheme::Light, true},  {Appearance::System, SystemTheme::Light, false},
+      {Appearance::Light, std::nullopt, false},      {Appearance::Dark, std::nullopt, true},
       {Appearance::System, std::nullopt, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.appearance) * 10 + (c.system ? static_cast<int>(*c.system) : 9));
     EXPECT_EQ(dark_theme_chosen(c.appearance, c.system), c.dark);
     AppState app;
-    app.appearance = c.appearance;
-    app.window = std::make_shared<ThemedWindow>(c.system);
-    EXPECT_EQ(&active_theme(app), c.dark ? &app.theme_dark : &app.theme_light);
+    app.prefs.appearance = c.appearance;
+    app.frame.window = std::make_shared<ThemedWindow>(c.system);
+    EXPECT_EQ(&active_theme(app), c.dark ? &app.prefs.theme_dark : &app.prefs.theme_light);
   }
 }
 

@@ -186,12 +186,12 @@ class ChromeWindow : public WindowedRun {
   // to find where the program paints things.
   void lay_out_like(const std::string& window, AppState& probe) {
     const auto [w, h] = size_of(window);
-    probe.window = std::make_shared<FakeWindow>(w, h, 1.0f);
+    probe.frame.window = std::make_shared<FakeWindow>(w, h, 1.0f);
     open_document_tab(probe, document_.string(), Instant{});
     relayout(probe);
   }
   static void relayout(AppState& probe) {
-    const auto [w, h] = probe.window->inner_size();
+    const auto [w, h] = probe.frame.window->inner_size();
     layout_window_chrome(probe, {0, 0, static_cast<float>(w), static_cast<float>(h)});
   }
   static std::optional<dozu_du::Rect> region(AppState& probe, const WidgetId& id) {

@@ -26,8 +26,8 @@ void add_region(shell::AppState& app, WidgetId id, float x0, float y0, float x1,
 
 TEST(PointAt, StartScreenItemsInReadingOrder) {
   shell::AppState app;
-  app.window = std::make_shared<shell::FakeWindow>(1000, 800, 1.0f);
-  app.last_frame = shell::LastFrame{{0, 100, 1000, 800}, {0, 0, 1000, 800}};
+  app.frame.window = std::make_shared<shell::FakeWindow>(1000, 800, 1.0f);
+  app.frame.last_frame = shell::LastFrame{{0, 100, 1000, 800}, {0, 0, 1000, 800}};
   // Frame order is not reading order; other regions do not count.
   add_region(app, WidgetId::indexed(WidgetKind::MenuTop, 0), 0, 0, 50, 20);
   add_region(app, WidgetId::indexed(WidgetKind::Recent, 1), 300, 500, 700, 540);
@@ -46,19 +46,19 @@ TEST(PointAt, StartScreenItemsInReadingOrder) {
 
 TEST(PointAt, FewerThanTwoItemsUseTheViewThenTheWindow) {
   shell::AppState app;
-  app.window = std::make_shared<shell::FakeWindow>(1000, 800, 1.0f);
+  app.frame.window = std::make_shared<shell::FakeWindow>(1000, 800, 1.0f);
   // No frame yet: the window's inner area.
   EXPECT_FLOAT_EQ(point_at_target(app, false).x, 300);
   EXPECT_FLOAT_EQ(point_at_target(app, true).x, 600);
   EXPECT_FLOAT_EQ(point_at_target(app, true).y, 240);
-  app.last_frame = shell::LastFrame{{100, 100, 600, 500}, {0, 0, 1000, 800}};
+  app.frame.last_frame = shell::LastFrame{{100, 100, 600, 500}, {0, 0, 1000, 800}};
   add_region(app, WidgetId::indexed(WidgetKind::Template, 0), 200, 200, 300, 300);
   const PointerTarget first = point_at_target(app, false);
   EXPECT_FLOAT_EQ(first.x, 250);
   EXPECT_FLOAT_EQ(first.y, 220);
   EXPECT_FLOAT_EQ(point_at_target(app, true).x, 400);
-  app.window.reset();
-  app.last_frame.reset();
+  app.frame.window.reset();
+  app.frame.last_frame.reset();
   EXPECT_FLOAT_EQ(point_at_target(app, true).x, 0.6f);
 }
 
@@ -73,13 +73,13 @@ TEST(ResizeTo, MovesToTheLargestMonitorOnlyWhenAsked) {
   shell::AppState app;
   auto window = std::make_shared<shell::FakeWindow>(1000, 800, 1.0f);
   window->monitor_list = {{0, 0, 1600, 1000}, {1600, 0, 1600, 1000}};
-  app.window = window;
+  app.frame.window = window;
   ::unsetenv("VELM_PERF_MOVE_TO_LARGEST_MONITOR");
   resize_to(app, 900, 700, shell::Instant{});
   EXPECT_TRUE(window->moves.empty());
   ASSERT_EQ(window->size_requests.size(), 1u);
   EXPECT_EQ(window->size_requests[0], (std::pair<std::uint32_t, std::uint32_t>{900, 700}));
-  EXPECT_FALSE(app.resize_burst) << "a size that arrives later is recorded by its resize event";
+  EXPECT_FALSE(app.timers.resize_burst) << "a size that arrives later is recorded by its resize event";
 
   ::setenv("VELM_PERF_MOVE_TO_LARGEST_MONITOR", "1", 1);
   window->applies_size_at_once = true;
@@ -89,9 +89,9 @@ TEST(ResizeTo, MovesToTheLargestMonitorOnlyWhenAsked) {
   ASSERT_EQ(window->moves.size(), 1u);
   EXPECT_EQ(window->moves[0], (std::pair<std::int32_t, std::int32_t>{1600, 0}))
       << "equal sizes: the later one";
-  ASSERT_TRUE(app.resize_burst);
-  EXPECT_EQ(app.resize_burst->first, now);
-  EXPECT_EQ(app.resize_burst->latest, now);
+  ASSERT_TRUE(app.timers.resize_burst);
+  EXPECT_EQ(app.timers.resize_burst->first, now);
+  EXPECT_EQ(app.timers.resize_burst->latest, now);
   EXPECT_GE(window->redraws, 1);
 
   ::setenv("VELM_PERF_MOVE_TO_LARGEST_MONITOR", "yes", 1);

@@ -1,0 +1,13 @@
+#include "viewer/shell/doc_session.hpp"
+
+#include "viewer/doc_state/doc_state.hpp"
+#include "viewer/shell/doc_view.hpp"
+#include "viewer/shell/sheet_commands.hpp"
+#include "viewer/shell/sheet_screen.hpp"
+
+namespace viewer::shell {
+
+DocSession::DocSession() = default;
+DocSession::~DocSession() = default;
+
+}  // namespace viewer::shell
