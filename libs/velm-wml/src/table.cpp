@@ -2,6 +2,7 @@
 
 #include <velm_base/number.hpp>
 
+#include <velm_wml/props_by_name.hpp>
 #include <velm_wml/serialize.hpp>
 
 #include "child_fields.hpp"
@@ -101,19 +102,9 @@ void for_each_kept_element(const XmlTree& tree, const std::vector<KeptChild>& ke
   }
 }
 
-// Calls `each(view, local name)` for every element child of `parent`.
-template <class Each>
-void for_each_child_element(const XmlTree& tree, NodeId parent, Each&& each) {
-  for (const xt::XmlChild& child : tree.children_of(parent)) {
-    if (!child.is_element()) continue;
-    const auto view = xt::element_view(tree, child.node);
-    if (view) each(*view, xt::element_local_name(*view));
-  }
-}
-
 std::vector<std::pair<BorderSide, WmlBorder>> kept_borders(const XmlTree& tree, NodeId group) {
   std::vector<std::pair<BorderSide, WmlBorder>> borders;
-  for_each_child_element(tree, group, [&](const xt::XmlElement& view, std::string_view local) {
+  for_each_child_element(tree, group, [&](NodeId, const xt::XmlElement& view, std::string_view local) {
     std::optional<BorderSide> side;
     if (local == "start") side = BorderSide::Left;
     if (local == "end") side = BorderSide::Right;
@@ -127,7 +118,7 @@ std::vector<std::pair<BorderSide, WmlBorder>> kept_borders(const XmlTree& tree, 
 
 std::vector<std::pair<MarginSide, WmlWidth>> kept_margins(const XmlTree& tree, NodeId group) {
   std::vector<std::pair<MarginSide, WmlWidth>> margins;
-  for_each_child_element(tree, group, [&](const xt::XmlElement& view, std::string_view local) {
+  for_each_child_element(tree, group, [&](NodeId, const xt::XmlElement& view, std::string_view local) {
     std::optional<MarginSide> side;
     if (local == "start") side = MarginSide::Left;
     if (local == "end") side = MarginSide::Right;

@@ -117,8 +117,8 @@ TEST_F(DamagedBand, AFrameWithNothingChangedPaintsNothing) {
 // far enough for new pages to come in, back up, by pixels and by lines.
 TEST_F(DamagedBand, ScrollStepsMoveTheViewAndEqualAWholeFrame) {
   open_document_tab(app, kData + "/pages.docx", kBandNow);
-  ASSERT_TRUE(app.doc);
-  ASSERT_GT(app.doc->layout.pages.size(), 2u) << "the fixture has pages to scroll through";
+  ASSERT_TRUE(app.session.doc);
+  ASSERT_GT(app.session.doc->layout.pages.size(), 2u) << "the fixture has pages to scroll through";
   redraw();
   struct Step {
     const char* name;
