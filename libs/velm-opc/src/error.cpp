@@ -3,18 +3,14 @@
 #include <fmt/format.h>
 
 #include "velm_base/debug_text.hpp"
+#include "velm_base/overloaded.hpp"
 
 #include "velm_base/limits.hpp"
 
 namespace velm_opc {
 namespace {
 
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
+using velm_base::Overloaded;
 
 std::string range_text(const ByteRange& range) { return fmt::format("({}, {})", range.first, range.second); }
 

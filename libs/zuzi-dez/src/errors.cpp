@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "velm_base/limits.hpp"
+#include "velm_base/overloaded.hpp"
 
 namespace zuzi_dez {
 namespace {
@@ -28,13 +29,7 @@ static_assert(kind_names<WorkbookErrorKind::Opc, WorkbookError::Opc> &&
 static_assert(std::variant_size_v<WorkbookError::Value> ==
               static_cast<std::size_t>(WorkbookErrorKind::Internal) + 1);
 
-template <typename... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
-// Needed by compilers without aggregate deduction (clang).
-template <typename... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
+using velm_base::Overloaded;
 
 }  // namespace
 
