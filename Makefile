@@ -46,14 +46,16 @@ run: deps
 	fi
 
 # The sanitizer build fills about 4 GB; on a shared disk with less free, say
-# so first, since the linker's own failure then reads as a crash.
+# so first, since the linker's own failure then reads as a crash. -Og: the
+# sanitizers' checks stay whole, and the build takes about a third less time
+# than at -O1.
 test: test-deps
 	@start=$$(date +%s); \
 	free_mb=$$(df -Pm . | awk 'NR == 2 { print $$4 }'); \
 	if [ -n "$$free_mb" ] && [ "$$free_mb" -lt 5000 ]; then \
 	  echo "make test: only $$free_mb MB free here; the sanitizer build needs about 4000 MB"; fi; \
 	cmake -S . -B $(BUILD)/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" -DCMAKE_C_FLAGS_DEBUG="-Og -g1" \
 	  -DVELM_TESTS=ON -DVELM_SANITIZE=ON -DVELM_WERROR=ON >/dev/null && \
 	cmake --build $(BUILD)/test -j $(JOBS) && \
 	built=$$(date +%s) && echo "build time: $$((built - start)) s" && \

@@ -91,11 +91,16 @@ endfunction()
 # of its own) stays apart through VELM_UNITY_APART, which a folder's
 # CMakeLists may append to before declaring its target. The batch files include
 # the sources by paths relative to the build folder, so clones and worktrees
-# with the same build folder layout share compiler-cache entries.
+# with the same build folder layout share compiler-cache entries. The batches
+# are large because a cold build on two cores is what they are sized for: a
+# batch of 16 test files compiles in about three quarters of the time its two
+# halves take apart (the test framework's and the formatting library's
+# templates are instantiated once), at the cost of fewer, longer steps on a
+# machine with many cores.
 option(VELM_UNITY_TESTS "Compile every test program's test files in batches" ON)
 option(VELM_UNITY "Compile the libraries' and modules' source files in batches" ON)
-set(VELM_UNITY_BATCH 16 CACHE STRING "Library and module source files per batch")
-set(VELM_UNITY_TEST_BATCH 8 CACHE STRING "Test files per batch")
+set(VELM_UNITY_BATCH 32 CACHE STRING "Library and module source files per batch")
+set(VELM_UNITY_TEST_BATCH 16 CACHE STRING "Test files per batch")
 # Files (folder/name relative to the source tree) compiled on their own.
 set(VELM_UNITY_APART)
 
@@ -164,8 +169,8 @@ function(velm_tests owner)
     # AddressSanitizer and the arithmetic and control-flow checks stay; the
     # null, alignment, object-size, bounds and dynamic-type checks, which more
     # than double a batch's compile time (every assertion macro binds
-    # references and builds printers), are off, and -Og replaces -O1. The code
-    # under test keeps every check and its optimisation level.
+    # references and builds printers), are off. The code under test keeps
+    # every check.
     target_compile_options(${test_target} PRIVATE -Og -fno-sanitize=null,alignment,object-size,bounds,vptr)
   endif()
   target_link_libraries(${test_target} PRIVATE ${owner} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)

@@ -18,11 +18,6 @@ using keys::Combo;
 constexpr std::size_t kGridRows = 8;
 constexpr std::size_t kGridCols = 10;
 
-std::uint64_t ms_of(Instant now) {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
-}
-
 bool is_colour_list(const keys::ComboKind& kind) {
   return kind.combo == Combo::TextColor || kind.combo == Combo::Highlight;
 }

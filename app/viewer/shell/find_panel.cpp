@@ -33,11 +33,6 @@ std::optional<std::uint64_t> open_document_number(const AppState& app) {
   return app.session.doc_view->document_number;
 }
 
-std::uint64_t ms_of(Instant now) {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
-}
-
 dr::LineEdit& field_of(FindPanel& panel, FindKind field) {
   return field == FindKind::ReplaceField ? panel.view.replace_edit : panel.view.find_edit;
 }

@@ -20,13 +20,6 @@ namespace {
 using doc_state::PressUnit;
 using doc_state::TextSelection;
 
-// Click times are the event's own instant on the monotonic clock's scale,
-// so a press handled late still counts from when it happened.
-std::uint64_t click_ms(Instant now) {
-  const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-  return since > 0 ? static_cast<std::uint64_t>(since) : 0;
-}
-
 bool composing(const AppState& app) {
   const DocInput* input = doc_input_if_any(app.session);
   return input != nullptr && input->ime.composing();
@@ -117,7 +110,7 @@ void place_caret_at_point(AppState& app, bool extend, float x, float y) {
 std::uint8_t count_clicks(AppState& app, float x, float y, Instant now) {
   DocPress& press = doc_input(app.session).press;
   const auto [lx, ly] = logical(app, x, y);
-  const std::uint64_t ms = click_ms(now);
+  const std::uint64_t ms = ms_of(now);
   const std::uint8_t count = doc_state::click_count_after(press.last, ms, lx, ly);
   press.last = doc_state::LastPress{ms, lx, ly, count};
   press.drag_moving = false;

@@ -11,7 +11,7 @@ namespace dozu_du {
 namespace {
 
 using dedi_rareravu::LineEdit;
-using Result = std::pair<FormulaFieldState, FormulaFieldOutcome>;
+using FieldStep = std::pair<FormulaFieldState, FormulaFieldOutcome>;
 
 bool is_idle(const FormulaFieldState& state) {
   return std::holds_alternative<formula_mode::Idle>(state.mode);
@@ -30,7 +30,7 @@ void arm_pick(FormulaFieldState& state) {
 
 // Writes the reference of `first`..`last` at the insertion point, over the
 // reference the previous pick wrote there; one undo step of its own.
-Result write_reference(FormulaFieldState state, CellAddr first, CellAddr last, CellAddr anchor) {
+FieldStep write_reference(FormulaFieldState state, CellAddr first, CellAddr last, CellAddr anchor) {
   const auto picking = std::get<formula_mode::Picking>(state.mode);
   const std::string text = format_pick(first, last);
   LineEdit& edit = state.edit;
@@ -59,7 +59,7 @@ Result write_reference(FormulaFieldState state, CellAddr first, CellAddr last, C
   return {std::move(state), formula_outcome::Edited{}};
 }
 
-Result commit(FormulaFieldState state) {
+FieldStep commit(FormulaFieldState state) {
   if (is_idle(state)) return {std::move(state), formula_outcome::Unchanged{}};
   LineEdit& edit = state.edit;
   dedi_rareravu::textline_end_preedit(edit);
@@ -94,12 +94,12 @@ std::string format_pick(CellAddr first, CellAddr last) {
   return one(first) + ":" + one(last);
 }
 
-Result formula_field_update(FormulaFieldState state, const FormulaFieldEvent& event) {
-  const auto unchanged = [](FormulaFieldState s) -> Result {
+FieldStep formula_field_update(FormulaFieldState state, const FormulaFieldEvent& event) {
+  const auto unchanged = [](FormulaFieldState s) -> FieldStep {
     return {std::move(s), formula_outcome::Unchanged{}};
   };
   return std::visit(
-      [&](const auto& e) -> Result {
+      [&](const auto& e) -> FieldStep {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, formula_event::BeginEdit>) {
           begin_edit(state);

@@ -6,7 +6,7 @@ namespace zuzi_dez {
 namespace {
 
 template <typename T, typename Variant>
-const T& expect(const Variant& payload, const char* message) {
+const T& payload_as(const Variant& payload, const char* message) {
   const T* value = std::get_if<T>(&payload);
   if (value == nullptr) velm_base::fatal(message);
   return *value;
@@ -47,16 +47,16 @@ std::optional<FormulaError> formula_error_of(std::string_view text) noexcept {
 }
 
 double CellValue::number() const {
-  return expect<Number>(payload_, "CellValue::number trên giá trị không phải Num").value;
+  return payload_as<Number>(payload_, "CellValue::number trên giá trị không phải Num").value;
 }
 const std::string& CellValue::text() const {
-  return expect<std::string>(payload_, "CellValue::text trên giá trị không phải Str");
+  return payload_as<std::string>(payload_, "CellValue::text trên giá trị không phải Str");
 }
 bool CellValue::truth() const {
-  return expect<Truth>(payload_, "CellValue::truth trên giá trị không phải Bool").value;
+  return payload_as<Truth>(payload_, "CellValue::truth trên giá trị không phải Bool").value;
 }
 const CellError& CellValue::error() const {
-  return expect<CellError>(payload_, "CellValue::error trên giá trị không phải Err");
+  return payload_as<CellError>(payload_, "CellValue::error trên giá trị không phải Err");
 }
 
 std::string_view kind_name(CellValue::Kind kind) noexcept {
@@ -76,16 +76,16 @@ std::string_view kind_name(CellValue::Kind kind) noexcept {
 }
 
 double StoredValue::number() const {
-  return expect<Number>(payload_, "StoredValue::number trên giá trị không phải Num").value;
+  return payload_as<Number>(payload_, "StoredValue::number trên giá trị không phải Num").value;
 }
 std::uint32_t StoredValue::string_index() const {
-  return expect<PoolIndex>(payload_, "StoredValue::string_index trên giá trị không phải SharedString").value;
+  return payload_as<PoolIndex>(payload_, "StoredValue::string_index trên giá trị không phải SharedString").value;
 }
 bool StoredValue::truth() const {
-  return expect<Truth>(payload_, "StoredValue::truth trên giá trị không phải Bool").value;
+  return payload_as<Truth>(payload_, "StoredValue::truth trên giá trị không phải Bool").value;
 }
 const std::string& StoredValue::error_text() const {
-  return expect<std::string>(payload_, "StoredValue::error_text trên giá trị không phải Err");
+  return payload_as<std::string>(payload_, "StoredValue::error_text trên giá trị không phải Err");
 }
 
 }  // namespace zuzi_dez

@@ -44,7 +44,7 @@ std::uint32_t style_of(const Workbook& workbook, std::uint32_t row, std::uint32_
   return cell_at(workbook.sheets[0], row, col).value_or(StoredCell{}).style;
 }
 
-struct FormatCase {
+struct EditFormatCase {
   const char* name;
   CellFormatChange change;
   std::uint32_t col;
@@ -57,7 +57,7 @@ struct FormatCase {
 };
 
 TEST(ApplyCellFormat, EachChangeSetsItsPartAndKeepsTheRest) {
-  const std::array<FormatCase, 6> cases{{
+  const std::array<EditFormatCase, 6> cases{{
       {"bold on a plain cell reuses the bold font", {.bold = true}, 0, true, false, "General", 2, 3},
       {"bold off a bold cell gives the plain format back", {.bold = false}, 1, false, false, "General", 2, 3},
       {"italic adds a font and a format", {.italic = true}, 0, false, true, "General", 3, 4},
@@ -65,7 +65,7 @@ TEST(ApplyCellFormat, EachChangeSetsItsPartAndKeepsTheRest) {
       {"a built-in number format keeps the font", {.number_format_id = 10}, 1, true, false, "0.00%", 2, 4},
       {"a code of our own takes id 164", {}, 0, false, false, "#,##0.000", 2, 4, "#,##0.000"},
   }};
-  for (const FormatCase& c : cases) {
+  for (const EditFormatCase& c : cases) {
     SCOPED_TRACE(c.name);
     Workbook workbook = book();
     CellFormatChange change = c.change;

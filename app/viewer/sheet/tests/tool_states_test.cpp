@@ -29,14 +29,14 @@ constexpr std::string_view kToolStyles =
 
 // A1 B1 bold, C1 plain; A2 centred and wrapped, B2 percent, C2 currency;
 // A3 italic.
-constexpr std::string_view kData = R"(<row r="1"><c r="A1" s="1"><v>1</v></c><c r="B1" s="1"><v>2</v></c>)"
+constexpr std::string_view kToolBook = R"(<row r="1"><c r="A1" s="1"><v>1</v></c><c r="B1" s="1"><v>2</v></c>)"
                                    R"(<c r="C1"><v>3</v></c></row>)"
                                    R"(<row r="2"><c r="A2" s="2"><v>4</v></c><c r="B2" s="3"><v>0.5</v></c>)"
                                    R"(<c r="C2" s="4"><v>6</v></c></row>)"
                                    R"(<row r="3"><c r="A3" s="5" t="inlineStr"><is><t>x</t></is></c></row>)";
 
 TEST(SelectionToolStates, EachFormatOnWhereEveryCellHasItAndHalfWhereSomeDo) {
-  SheetApp app = testing::open_styled_book(kData, kToolStyles);
+  SheetApp app = testing::open_styled_book(kToolBook, kToolStyles);
   // B5:C6 merged.
   app.session->load.workbook->sheets[0].merges.push_back({zuzi_dez::CellKey{4, 1}, zuzi_dez::CellKey{5, 2}});
   const LiveCells cells{app.session->load.workbook, app.session->load.values, 0};
@@ -90,7 +90,7 @@ TEST(SelectionToolStates, EachFormatOnWhereEveryCellHasItAndHalfWhereSomeDo) {
 // The window's toolbar reads the states from the screen model, which
 // follows the active cell, the range and every format change.
 TEST(SelectionToolStates, TheScreenModelFollowsTheSelectionAndTheCommands) {
-  SheetApp app = testing::open_styled_book(kData, kToolStyles);
+  SheetApp app = testing::open_styled_book(kToolBook, kToolStyles);
   RecordingHost host;
   const auto bold_state = [&]() -> std::optional<ControlState> {
     for (const auto& [tool, state] : app.session->grid->tool_states)
@@ -119,7 +119,7 @@ TEST(SelectionToolStates, TheScreenModelFollowsTheSelectionAndTheCommands) {
 // the selection out again: what it shows is what a whole rebuild shows.
 TEST(SelectionToolStates, AWheelStepKeepsWhatAWholeRebuildShows) {
   const testing::LangScope lang(i18n::Lang::Vi);
-  SheetApp app = testing::open_styled_book(kData, kToolStyles);
+  SheetApp app = testing::open_styled_book(kToolBook, kToolStyles);
   RecordingHost host;
   extend_selection(app, 2, 1);
   app.last_frame.regions.push_back({{0, 0, 800, 600}, dozu_du::WidgetId::grid({})});
