@@ -56,7 +56,7 @@ TEST(SheetTabs, RenameRulesAndOutcomes) {
   const Case cases[] = {
       {"   ", Rejected{TabsRejection::EmptyName}, true},
       {"OTHER", Rejected{TabsRejection::DuplicateName}, true},
-      {"First", Unchanged{}, false},              // its own name, unchanged
+      {"First", tabs_outcome::Unchanged{}, false},              // its own name, unchanged
       {"first", NameChanged{"first", 1}, false},  // a change of case alone is a rename
       {"  Budget 2026 ", NameChanged{"Budget 2026", 1}, false},
       {std::string(31, 'x'), NameChanged{std::string(31, 'x'), 1}, false},
@@ -112,11 +112,11 @@ TEST(SheetTabs, DraggingMovesTabsAndActiveFollows) {
   };
   const Case cases[] = {
       {{BeginDrag{0}, DragOver{2}, Drop{}}, {"B", "C", "A"}, 0, Moved{1, 2}},
-      {{BeginDrag{0}, Drop{}}, {"A", "B", "C"}, 1, Unchanged{}},  // no DragOver
-      {{BeginDrag{1}, DragOver{1}, Drop{}}, {"A", "B", "C"}, 1, Unchanged{}},
-      {{BeginDrag{2}, DragOver{9}, Drop{}}, {"A", "B", "C"}, 1, Unchanged{}},  // clamped to the last index
+      {{BeginDrag{0}, Drop{}}, {"A", "B", "C"}, 1, tabs_outcome::Unchanged{}},  // no DragOver
+      {{BeginDrag{1}, DragOver{1}, Drop{}}, {"A", "B", "C"}, 1, tabs_outcome::Unchanged{}},
+      {{BeginDrag{2}, DragOver{9}, Drop{}}, {"A", "B", "C"}, 1, tabs_outcome::Unchanged{}},  // clamped to the last index
       {{BeginDrag{2}, DragOver{0}, Drop{}}, {"C", "A", "B"}, 2, Moved{3, 0}},
-      {{BeginDrag{0}, DragOver{2}, CancelDrag{}, Drop{}}, {"A", "B", "C"}, 1, Unchanged{}},
+      {{BeginDrag{0}, DragOver{2}, CancelDrag{}, Drop{}}, {"A", "B", "C"}, 1, tabs_outcome::Unchanged{}},
   };
   for (const Case& c : cases) {
     SheetTabsState s = tabs_of({"A", "B", "C"}, 1);
@@ -147,7 +147,7 @@ TEST(SheetTabs, DeletingKeepsAVisibleActiveTab) {
       {{"A", "B"}, {true, false}, 1, 0, Deleted{1}, 0},
       // Deleting the active tab never leaves a hidden one active.
       {{"A", "B", "C"}, {false, false, true}, 1, 1, Deleted{2}, 0},
-      {{"A", "B", "C"}, {false, false, false}, 0, 7, Unchanged{}, 0},
+      {{"A", "B", "C"}, {false, false, false}, 0, 7, tabs_outcome::Unchanged{}, 0},
   };
   for (const Case& c : cases) {
     SheetTabsState s = tabs_of(c.names, c.active);
