@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "velm_base/floor_div.hpp"
+
 namespace velm_base {
 
 struct CivilDate {
@@ -16,16 +18,6 @@ struct CivilDate {
   friend constexpr bool operator==(const CivilDate&, const CivilDate&) = default;
 };
 
-namespace detail {
-
-constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) noexcept {
-  std::int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
-
-}  // namespace detail
-
 constexpr bool is_leap_year(std::int64_t year) noexcept {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
@@ -34,7 +26,7 @@ constexpr bool is_leap_year(std::int64_t year) noexcept {
 // month's end (it counts on).
 constexpr std::int64_t days_from_civil(std::int64_t year, std::int64_t month, std::int64_t day) noexcept {
   year -= month <= 2 ? 1 : 0;
-  const std::int64_t era = detail::floor_div(year, 400);
+  const std::int64_t era = floor_div(year, 400);
   const std::int64_t year_of_era = year - era * 400;
   const std::int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
   const std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
@@ -43,7 +35,7 @@ constexpr std::int64_t days_from_civil(std::int64_t year, std::int64_t month, st
 
 constexpr CivilDate civil_from_days(std::int64_t days) noexcept {
   days += 719468;
-  const std::int64_t era = detail::floor_div(days, 146097);
+  const std::int64_t era = floor_div(days, 146097);
   const std::int64_t day_of_era = days - era * 146097;
   const std::int64_t year_of_era =
       (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;

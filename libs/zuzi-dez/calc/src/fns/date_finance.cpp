@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "fns/common.hpp"
+#include "velm_base/floor_div.hpp"
 #include "velm_base/number.hpp"
 #include "zuzi_dez/calc/lexer.hpp"
 #include "zuzi_dez/number_text.hpp"
@@ -71,12 +72,6 @@ std::expected<std::int64_t, CellError> to_date_serial_arg(const ValueStore& stor
   return std::unexpected(num_error_text());
 }
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
-
 std::int64_t clamp_whole(double x) {
   return std::clamp<std::int64_t>(velm_base::saturating_cast<std::int64_t>(std::trunc(x)), -1000000000,
                                   1000000000);
@@ -96,7 +91,7 @@ CellValue date_function(EvalContext& ctx, std::span<const Arg> args) {
   if (year < 0 || year > 9999) return CellValue::err(num_error_text());
   if (year < 1900) year += 1900;
   const std::int64_t t = year * 12 + month - 1;
-  const std::int64_t target_year = floor_div(t, 12);
+  const std::int64_t target_year = velm_base::floor_div(t, 12);
   const std::int64_t target_month = t - target_year * 12 + 1;
   const auto serial = serial_from_civil(target_year, target_month, day);
   if (!serial || *serial < 0 || *serial > kMaxDaySerial) return CellValue::err(num_error_text());
@@ -150,7 +145,7 @@ CellValue eomonth_function(EvalContext& ctx, std::span<const Arg> args) {
   CivilDate date = civil_from_serial(*serial);
   if (*serial == 0) date = CivilDate{1900, 1, 1};
   const std::int64_t t = date.year * 12 + (date.month - 1) + m;
-  const std::int64_t year = floor_div(t, 12);
+  const std::int64_t year = velm_base::floor_div(t, 12);
   const std::int64_t month = t - year * 12 + 1;
   const auto last = serial_from_civil(year, month, days_in_month(year, month));
   if (!last || *last < 0 || *last > kMaxDaySerial) return CellValue::err(num_error_text());

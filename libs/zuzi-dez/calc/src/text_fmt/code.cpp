@@ -7,6 +7,7 @@
 
 #include "text_fmt/code_token.hpp"
 #include "velm_base/ascii.hpp"
+#include "velm_base/floor_div.hpp"
 #include "velm_base/utf8.hpp"
 #include "zuzi_dez/calc/text_fmt.hpp"
 
@@ -143,12 +144,6 @@ std::string render_placeholders(const Runs& runs, const FormatSeparators& seps, 
   return out + fraction_text;
 }
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
-
 std::string render_scientific(TokenSpan section, std::size_t e, const FormatSeparators& seps, double x,
                               bool blank_questions) {
   const Runs mantissa = split_runs(section.subspan(0, e), seps);
@@ -159,7 +154,7 @@ std::string render_scientific(TokenSpan section, std::size_t e, const FormatSepa
   std::int64_t p = 0;
   if (x != 0.0) {
     const std::int64_t k = decimal_exponent(x);
-    p = n * floor_div(k - n + 1, n);
+    p = n * velm_base::floor_div(k - n + 1, n);
   }
   double scaled = std::fabs(x);
   if (p != 0) {
