@@ -250,10 +250,10 @@ class SheetDataReader {
     part.filled = part.head + carried;
     if (!fill_window(part, part.head)) return fail_window();
     const std::string_view rows = std::string_view(part.buffer).substr(part.head, part.window - part.head);
-    const TagCounts counts = count_start_tags(rows);
-    part.counts.elements += counts.elements;
+    const std::uint64_t elements = count_elements(rows);
+    part.counts.elements += elements;
     if (part.counts.elements > budget_.limits.xml_elements_per_part) return fail_window();
-    if (auto spent = budget_.spend_elements(counts.elements); !spent) return fail_window();
+    if (auto spent = budget_.spend_elements(elements); !spent) return fail_window();
     part_ = std::string_view(part.buffer.data(), part.window);
     reader_ = PullReader(part_, bom(part_));
     // The head again, read as before, up to where the rows begin.
@@ -673,11 +673,7 @@ class SheetDataReader {
     }
     next_column = key.col + 1;
 
-    std::uint32_t style = 0;
-    if (attributes.s) {
-      const auto text = decoded(*attributes.s);
-      if (text) style = velm_base::parse_u32_clamped(*text, 0, 0, kMaxStyleIndex);
-    }
+    const std::uint32_t style = attributes.s ? raw_u32(attributes.s, 0, 0, kMaxStyleIndex).value_or(0) : 0;
     std::string type_decoded;
     std::string_view type = "n";
     if (attributes.t) {
