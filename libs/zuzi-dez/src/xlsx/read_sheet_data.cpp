@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 
+#include "velm_base/byte_word.hpp"
 #include "velm_base/number.hpp"
 #include "velm_xmltree/node.hpp"
 #include "velm_xmltree/reader.hpp"
@@ -42,6 +44,31 @@ StoredValue number_value(std::string_view text) {
   if (!number || !std::isfinite(*number)) return StoredValue::empty();
   if (std::fabs(*number) < DBL_MIN) return StoredValue::num(0.0);
   return StoredValue::num(*number);
+}
+
+// Where the first "<", "&" or CR of `text` is, or its size: a value's few
+// bytes looked at eight at a time (a library search for each of the three
+// cost a call per byte).
+std::size_t first_markup_or_cr(std::string_view text) noexcept {
+  using velm_base::bytes_equal;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, 8);
+    const std::uint64_t found = bytes_equal(word, '<') | bytes_equal(word, '&') | bytes_equal(word, '\r');
+    if (found != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return at + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+      } else {
+        break;
+      }
+    }
+  }
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '<' || c == '&' || c == '\r') return at;
+  }
+  return text.size();
 }
 
 // The raw values of the attributes named (by local name) in a start tag's
@@ -752,13 +779,8 @@ class SheetDataReader {
       return true;
     };
     const auto take_text = [&rest](std::optional<std::string_view>& out) {
-      // One pass over the few bytes: a search for "<" and then for "&" or CR
-      // cost a library call per byte.
-      std::size_t stop = 0;
-      for (; stop < rest.size() && rest[stop] != '<'; ++stop) {
-        if (rest[stop] == '&' || rest[stop] == '\r') return false;
-      }
-      if (stop == rest.size()) return false;
+      const std::size_t stop = first_markup_or_cr(rest);
+      if (stop == rest.size() || rest[stop] != '<') return false;
       const std::string_view text = rest.substr(0, stop);
       if (text.size() >= limits::kCollectedTextBytes) return false;
       rest.remove_prefix(text.size());
